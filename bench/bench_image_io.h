@@ -1,0 +1,23 @@
+// Small image reading and writing for the command-line programs (JPEG, PNG, PPM).
+#ifndef LMV_BENCH_IMAGE_IO_H
+#define LMV_BENCH_IMAGE_IO_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct BenchImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;  // interleaved R, G, B, 8 bits
+};
+
+// Reads a JPEG, PNG or binary PPM; false with a message on failure.
+bool readImage(const std::string& path, BenchImage& image, std::string& error);
+// Writes a JPEG (quality 92) or PNG by the file's extension; the file is written under a
+// temporary name and renamed, so it is complete or absent.
+bool writeImage(const std::string& path, const BenchImage& image, std::string& error);
+// A generated photograph-like test image: sky gradient, a warm subject, noise, a cast.
+BenchImage generateImage(int width, int height, unsigned seed);
+
+#endif

@@ -1,0 +1,152 @@
+// libLumoraPro: the C interface of the correction library.
+//
+// Handles (engine, profile, background profile) are made and released by the library; every
+// other record and all pixels belong to the caller. Functions return 0 for success and a
+// negative status code for failure. Nothing throws across this interface.
+#ifndef LUMORAPRO_H
+#define LUMORAPRO_H
+
+#include <stdbool.h>
+#include <stddef.h>
+#include <stdint.h>
+
+#include "ILMVAIEngine.h"
+
+#if defined(LMV_BUILDING_LIBRARY)
+#define LMV_EXPORT __attribute__((visibility("default")))
+#else
+#define LMV_EXPORT
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define LMV_VERSION_NUMBER "10.7.1.0"
+
+// Status codes.
+enum {
+    LMV_OK = 0,
+    LMV_ERR_PROFILE = -1,        // profile missing or without image parameters; bad argument
+    LMV_ERR_ENGINE = -2,         // engine missing; a worker thread could not be started
+    LMV_ERR_CANCELLED = -3,      // cancelled by the progress callback; nothing detected
+    LMV_ERR_IMAGE = -4,          // image missing
+    LMV_ERR_FORMAT = -5,         // unsupported pixel type or size
+    LMV_ERR_XML_NO_TEXT = -6,    // preset element without text
+    LMV_ERR_XML_DEPTH = -7,      // preset nested too deeply
+    LMV_ERR_NO_PRESET = -8,      // no scene presets loaded, or no preset
+    LMV_ERR_PRESET_GROUP = -9,   // the document holds a group where one preset was expected
+    LMV_ERR_SCENE_MODEL = -10,   // scene presets read, but their model cannot be loaded
+    LMV_ERR_NO_AI = -13          // automatic AI values requested without AI detection
+};
+
+// Pixel types of LMVIMAGE.format; samples interleaved, 16-bit samples little-endian,
+// alpha last.
+enum {
+    LMV_FMT_BGR8 = 0,
+    LMV_FMT_RGB8 = 1,
+    LMV_FMT_RGBA8 = 2,
+    LMV_FMT_BGR16 = 3,
+    LMV_FMT_BGRA16 = 4,
+    LMV_FMT_BGRA8 = 5,
+    LMV_FMT_RGB16 = 6,
+    LMV_FMT_RGBA16 = 7
+};
+
+typedef struct LMVIMAGE {
+    int32_t width;
+    int32_t height;
+    int32_t stride;  // bytes from one row to the next
+    int32_t format;  // pixel type, 0 to 7
+    void* data;
+} LMVIMAGE;
+
+// Records of the engine, defined where they are built.
+typedef struct LMIMAGEPARAM LMIMAGEPARAM;
+typedef struct LMVNBLOCK LMVNBLOCK;
+typedef struct DOCFBBLOCK DOCFBBLOCK;
+typedef struct DOCREBLOCK DOCREBLOCK;
+
+typedef struct LMVENGINEDATA {
+    void* aiLibrary;  // handle of the opened AI engine library
+    struct ILMVAIEngine* sceneEngine;
+    struct ILMVAIEngine* dynamicEngine;
+    struct ILMVAIEngine* compositeEngine;
+    struct ILMVAIEngine* skintoneEngine;
+    struct ILMVAIEngine* aicolorEngine;
+    struct ILMVAIEngine* fdfrontEngine;
+    struct ILMVAIEngine* fdbackEngine;
+    struct ILMVAIEngine* facemeshEngine;
+    struct ILMVAIEngine* faceshapeEngine;
+    void* scenePresets;             // parsed scene-preset document, owned
+    char* modelFolder;              // owned copy
+    int32_t threadCount;            // 4 at creation, 1 single-threaded
+    int32_t lastSceneClass;         // -1 at creation
+    int32_t lastSceneConfidence;
+    int32_t scenePresetVersion;
+    int32_t aicolorNotOwned;     // the caller owns the AI colour engine
+    int32_t faceModelsNotOwned;  // the caller owns the four face models
+} LMVENGINEDATA;
+
+typedef struct LMVENGINE {
+    LMVENGINEDATA* data;
+    uint32_t status;  // bit 0 or 1: face beautification unavailable
+} LMVENGINE;
+
+// Feature bits of failedFeatures.
+enum {
+    LMV_FEATURE_CORE = 1,
+    LMV_FEATURE_NOISE = 2,
+    LMV_FEATURE_FB = 4,
+    LMV_FEATURE_REDEYE = 8
+};
+
+typedef struct LMVPROFILE {
+    LMIMAGEPARAM* imageParams;
+    LMVNBLOCK* noiseBlock;
+    DOCREBLOCK* redEyeBlock;
+    DOCFBBLOCK* fbBlock;
+    int32_t* analysedSize;  // width and height the core analysis ran on
+    int32_t coreStatus;
+    int32_t noiseStatus;
+    int32_t fbStatus;
+    int32_t redEyeStatus;
+    uint32_t failedFeatures;
+    uint32_t requestedFeatures;
+} LMVPROFILE;
+
+// Engine and profile life cycle, version.
+LMV_EXPORT LMVENGINE* LMV_CreateEngine(void);
+LMV_EXPORT void LMV_DestroyEngine(LMVENGINE* engine);
+LMV_EXPORT void LMV_SetSingleThreadedEngine(LMVENGINE* engine, bool singleThreaded);
+LMV_EXPORT void LMV_GetVersion(char* buffer, int* length, bool keyValueForm);
+LMV_EXPORT void LMV_ReleaseProfile(LMVPROFILE* profile);
+
+// Inert entries kept for callers of older versions.
+LMV_EXPORT void LMV_SetAddonPath(const char* path);
+LMV_EXPORT void LMV_ReleaseAddonPath(void);
+LMV_EXPORT void LMV_LoadAddonLooks(LMVENGINE* engine);
+LMV_EXPORT void* LMV_GetLooks3DLut(LMVENGINE* engine, int index);
+LMV_EXPORT void LMV_TrackSave(LMVENGINE* engine, LMVPROFILE* profile);
+LMV_EXPORT void LMV_SetParamPrePostProcess(void* param, int value);
+
+// Pixel-type helpers.
+LMV_EXPORT int getFormatFromProperties(int is16bit, int isBGR, int hasAlpha);
+LMV_EXPORT void getPropertiesFromFormat(int format, int* is16bit, int* isBGR, int* hasAlpha);
+LMV_EXPORT int toRange(int low, int high, float value);
+LMV_EXPORT int ARGB2ABGR(LMVIMAGE* image);
+LMV_EXPORT int ABGR2ARGB(LMVIMAGE* image);
+
+// Abnormal-tint flag lookup: word `kind` of the flag array, 0 for a null array.
+LMV_EXPORT int NeedTintCorrection(const int32_t* flags, int kind);
+
+// Red-eye stubs: nothing is detected and nothing changes.
+LMV_EXPORT DOCREBLOCK* PrecalcRedEye(LMVENGINE* engine, LMVIMAGE* image);
+LMV_EXPORT int RemoveRedEye(LMVENGINE* engine, LMVIMAGE* image, DOCREBLOCK* block);
+LMV_EXPORT void ReleaseDOCREBLOCK(DOCREBLOCK* block);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,148 @@
+#include "workers.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+FilterRecord* _g_FilterRecord = nullptr;
+int32_t WorkerThread::s_nums = 0;
+
+int32_t launchWorker(LMVWorkerRoutine routine, void* argument, pthread_t* handle, bool threaded) {
+    if (!threaded) {
+        routine(argument);
+        return 0;
+    }
+    if (pthread_create(handle, nullptr, routine, argument) != 0) return -2;
+    return 0;
+}
+
+int32_t joinAllWorkers(pthread_t* handles, const int32_t* statuses, int32_t count, bool threaded,
+                       const bool* notStarted) {
+    if (!threaded || count <= 0) return 0;
+    for (int32_t i = 0; i < count; ++i) {
+        if (notStarted && notStarted[i]) continue;
+        pthread_join(handles[i], nullptr);
+    }
+    if (!statuses) return 0;
+    for (int32_t i = 0; i < count; ++i)
+        if (statuses[i] != 0) return statuses[i];
+    return 0;
+}
+
+void SetFilterRecord(FilterRecord* record) { _g_FilterRecord = record; }
+
+namespace {
+// Host buffer header: buffer id, then the requested size.
+constexpr int32_t kHostHeader = 12;
+}
+
+uint8_t* AllocBuffer(int32_t size) {
+    FilterRecord* host = _g_FilterRecord;
+    if (!host) return size < 0 ? nullptr : static_cast<uint8_t*>(std::malloc(size ? size : 1));
+    if (size < 0 || size > INT32_MAX - kHostHeader) return nullptr;
+    int64_t id = 0;
+    if (host->bufferProcs->allocateProc(size + kHostHeader, &id) != 0 || id == 0) return nullptr;
+    auto* block = static_cast<uint8_t*>(host->bufferProcs->lockProc(id, true));
+    if (!block) {
+        host->bufferProcs->freeProc(id);
+        return nullptr;
+    }
+    std::memcpy(block, &id, sizeof id);
+    std::memcpy(block + 8, &size, sizeof size);
+    return block + kHostHeader;
+}
+
+void DeallocBuffer(void* buffer) {
+    FilterRecord* host = _g_FilterRecord;
+    if (!host) {
+        std::free(buffer);
+        return;
+    }
+    if (!buffer) return;
+    int64_t id;
+    std::memcpy(&id, static_cast<uint8_t*>(buffer) - kHostHeader, sizeof id);
+    host->bufferProcs->unlockProc(id);
+    host->bufferProcs->freeProc(id);
+}
+
+Allocator::~Allocator() {
+    for (void* b : m_buffers) DeallocBuffer(b);
+    m_buffers.clear();
+}
+
+uint8_t* Allocator::Alloc(int32_t size) {
+    uint8_t* b = AllocBuffer(size);
+    if (b) m_buffers.push_back(b);
+    return b;
+}
+
+int32_t WorkerThread::NumCoresFrom(long (*query)(int), int name) {
+    long n = query ? query(name) : -1;
+    if (n < 1 || n > INT32_MAX) return 1;
+    return static_cast<int32_t>(n);
+}
+
+int32_t WorkerThread::NumCores() { return NumCoresFrom(sysconf, _SC_NPROCESSORS_ONLN); }
+
+WorkerThread::WorkerThread(bool start) {
+    task = nullptr;
+    number = s_nums++;
+    started = start ? 1 : 0;
+    threadStarted = pthread_create(&thread, nullptr, &WorkerThread::Runner, this) == 0;
+}
+
+WorkerThread::~WorkerThread() {
+    exiting = 1;
+    finished = 1;
+    started = 1;
+    // The thread only reads this object until it sees the flags; wait for it so it never
+    // touches freed memory.
+    if (threadStarted) pthread_join(thread, nullptr);
+}
+
+void* WorkerThread::Runner(void* self) {
+    auto* w = static_cast<WorkerThread*>(self);
+    while (!w->started.load()) sched_yield();
+    w->running = 1;
+    w->loop();
+    return nullptr;
+}
+
+void WorkerThread::loop() {
+    while (!finished.load() && !exiting.load()) {
+        if (task) task->Run();
+        finished = 1;
+    }
+}
+
+int WorkerThread::Run() {
+    running = 1;
+    loop();
+    return 0;
+}
+
+ThreadTask* WorkerThread::SetTask(ThreadTask* t) {
+    ThreadTask* previous = task;
+    if (previous) previous->owner = nullptr;
+    if (t) t->owner = this;
+    task = t;
+    return previous;
+}
+
+int WorkerThread::WaitFinish() {
+    if (exiting.load() || !threadStarted) return 0;
+    threadStarted = false;
+    return pthread_join(thread, nullptr);
+}
+
+int WorkerThread::WaitExit() {
+    finished = 1;
+    exiting = 1;
+    started = 1;
+    if (!threadStarted) return 0;
+    threadStarted = false;
+    return pthread_join(thread, nullptr);
+}
+
+void WaitIdle() {}

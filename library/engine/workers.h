@@ -1,0 +1,129 @@
+// Worker threads and working buffers shared by every engine pass.
+#ifndef LMV_ENGINE_WORKERS_H
+#define LMV_ENGINE_WORKERS_H
+
+#include <pthread.h>
+#include <stdint.h>
+
+#include <atomic>
+#include <vector>
+
+#include "LumoraPro.h"
+
+typedef void* (*LMVWorkerRoutine)(void*);
+
+// Starts routine(argument) on a new thread (threaded) or runs it at once (not threaded).
+// Returns 0, or -2 when the thread cannot be started (no handle is stored then).
+LMV_EXPORT int32_t launchWorker(LMVWorkerRoutine routine, void* argument, pthread_t* handle,
+                                bool threaded);
+
+// Joins the first `count` handles in index order and returns the first nonzero status.
+// Handles listed in `notStarted` (may be null) are skipped: they were never started.
+LMV_EXPORT int32_t joinAllWorkers(pthread_t* handles, const int32_t* statuses, int32_t count,
+                                  bool threaded, const bool* notStarted = nullptr);
+
+// Launches `count` workers over args[i] and joins them. A worker that cannot be started runs
+// inline instead, so every slice is done. Returns joinAllWorkers' result.
+template <typename Arg>
+int32_t runWorkers(LMVWorkerRoutine routine, Arg* args, const int32_t* statuses, int32_t count,
+                   bool threaded);
+
+// Host buffer procedures of a plug-in host's filter record (only what the library calls).
+struct LMVHostBufferProcs {
+    int16_t (*allocateProc)(int32_t size, int64_t* bufferId);  // 0 = success
+    void* (*lockProc)(int64_t bufferId, bool moveHigh);
+    void (*unlockProc)(int64_t bufferId);
+    void (*freeProc)(int64_t bufferId);
+};
+
+struct FilterRecord {
+    LMVHostBufferProcs* bufferProcs;
+};
+
+extern FilterRecord* _g_FilterRecord;
+
+LMV_EXPORT void SetFilterRecord(FilterRecord* record);
+LMV_EXPORT uint8_t* AllocBuffer(int32_t size);
+LMV_EXPORT void DeallocBuffer(void* buffer);
+
+// Owns buffers from AllocBuffer; releases them in allocation order when destroyed.
+class LMV_EXPORT Allocator {
+public:
+    Allocator() = default;
+    Allocator(const Allocator&) = delete;
+    Allocator& operator=(const Allocator&) = delete;
+    ~Allocator();
+    // Allocates and records a buffer; null when the allocation fails.
+    uint8_t* Alloc(int32_t size);
+    void Add(void* buffer) { m_buffers.push_back(buffer); }
+
+private:
+    std::vector<void*> m_buffers;
+};
+
+class ThreadTask;
+
+// A thread that runs one task once, coordinated through flags the owner sets.
+class LMV_EXPORT WorkerThread {
+public:
+    explicit WorkerThread(bool start);
+    ~WorkerThread();
+    WorkerThread(const WorkerThread&) = delete;
+    WorkerThread& operator=(const WorkerThread&) = delete;
+
+    static int32_t NumCores();
+    // Processor count from a query (for sysconf-like functions); 1 when it fails.
+    static int32_t NumCoresFrom(long (*query)(int), int name);
+
+    int Run();
+    void Start() { started = 1; }
+    void CancelWork() { finished = 1; }
+    void Exit() {
+        finished = 1;
+        exiting = 1;
+    }
+    ThreadTask* SetTask(ThreadTask* task);
+    int WaitFinish();
+    int WaitExit();
+
+    std::atomic<uint8_t> started{0};
+    std::atomic<uint8_t> finished{0};
+    std::atomic<uint8_t> exiting{0};
+    std::atomic<uint8_t> running{0};
+    int32_t number = 0;
+    pthread_t thread{};
+    bool threadStarted = false;
+    ThreadTask* task = nullptr;
+
+    static int32_t s_nums;
+
+private:
+    static void* Runner(void* self);
+    void loop();
+};
+
+class LMV_EXPORT ThreadTask {
+public:
+    virtual ~ThreadTask() = default;
+    virtual void Run() = 0;
+    WorkerThread* owner = nullptr;
+};
+
+LMV_EXPORT void WaitIdle();
+
+template <typename Arg>
+int32_t runWorkers(LMVWorkerRoutine routine, Arg* args, const int32_t* statuses, int32_t count,
+                   bool threaded) {
+    std::vector<pthread_t> handles(count > 0 ? count : 0);
+    std::vector<char> notStarted(count > 0 ? count : 0, 0);
+    for (int32_t i = 0; i < count; ++i) {
+        if (launchWorker(routine, &args[i], &handles[i], threaded) != 0) {
+            notStarted[i] = 1;
+            routine(&args[i]);
+        }
+    }
+    return joinAllWorkers(handles.data(), statuses, count, threaded,
+                          reinterpret_cast<const bool*>(notStarted.data()));
+}
+
+#endif

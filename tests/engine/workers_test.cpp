@@ -1,0 +1,139 @@
+#include "workers.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct Job {
+    int32_t* status;
+    int32_t value;
+    std::atomic<int>* runs;
+};
+
+void* setStatus(void* p) {
+    auto* job = static_cast<Job*>(p);
+    *job->status = job->value;
+    job->runs->fetch_add(1);
+    return nullptr;
+}
+
+TEST(Workers, InlineLaunchRunsAtOnceAndReportsSuccess) {
+    int32_t status = 0;
+    std::atomic<int> runs{0};
+    Job job{&status, 9, &runs};
+    pthread_t handle{};
+    EXPECT_EQ(launchWorker(setStatus, &job, &handle, false), 0);
+    EXPECT_EQ(runs.load(), 1);
+    EXPECT_EQ(status, 9);
+    // Not threaded: the statuses are not read.
+    EXPECT_EQ(joinAllWorkers(&handle, &status, 1, false), 0);
+}
+
+TEST(Workers, JoinReturnsFirstNonzeroStatusInIndexOrder) {
+    std::vector<int32_t> statuses(3, 0);
+    std::atomic<int> runs{0};
+    std::vector<Job> jobs = {{&statuses[0], 0, &runs}, {&statuses[1], 5, &runs},
+                             {&statuses[2], 7, &runs}};
+    std::vector<pthread_t> handles(3);
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(launchWorker(setStatus, &jobs[i], &handles[i], true), 0);
+    EXPECT_EQ(joinAllWorkers(handles.data(), statuses.data(), 3, true), 5);
+    EXPECT_EQ(runs.load(), 3);
+    EXPECT_EQ(joinAllWorkers(handles.data(), statuses.data(), 0, true), 0);
+}
+
+TEST(Workers, RunWorkersDoesEverySlice) {
+    for (bool threaded : {false, true}) {
+        std::vector<int32_t> statuses(6, 0);
+        std::atomic<int> runs{0};
+        std::vector<Job> jobs;
+        for (int i = 0; i < 6; ++i) jobs.push_back({&statuses[i], 0, &runs});
+        EXPECT_EQ(runWorkers(setStatus, jobs.data(), statuses.data(), 6, threaded), 0);
+        EXPECT_EQ(runs.load(), 6);
+    }
+}
+
+TEST(Workers, NumCores) {
+    EXPECT_GE(WorkerThread::NumCores(), 1);
+    EXPECT_EQ(WorkerThread::NumCoresFrom([](int) -> long { return -1; }, 0), 1);
+    EXPECT_EQ(WorkerThread::NumCoresFrom(nullptr, 0), 1);
+    EXPECT_EQ(WorkerThread::NumCoresFrom([](int) -> long { return 12; }, 0), 12);
+}
+
+// A fake plug-in host that hands out blocks and records what is released.
+struct FakeHost {
+    static std::vector<std::vector<uint8_t>> blocks;
+    static std::vector<int64_t> unlocked, freed;
+    static bool fail;
+    static int16_t allocate(int32_t size, int64_t* id) {
+        if (fail) return -108;
+        blocks.emplace_back(size);
+        *id = static_cast<int64_t>(blocks.size());
+        return 0;
+    }
+    static void* lock(int64_t id, bool) { return blocks[id - 1].data(); }
+    static void unlock(int64_t id) { unlocked.push_back(id); }
+    static void release(int64_t id) { freed.push_back(id); }
+};
+std::vector<std::vector<uint8_t>> FakeHost::blocks;
+std::vector<int64_t> FakeHost::unlocked, FakeHost::freed;
+bool FakeHost::fail = false;
+
+TEST(Buffers, HostModeWritesHeaderAndReleasesThroughHost) {
+    FakeHost::blocks.reserve(16);
+    LMVHostBufferProcs procs{FakeHost::allocate, FakeHost::lock, FakeHost::unlock,
+                             FakeHost::release};
+    FilterRecord record{&procs};
+    SetFilterRecord(&record);
+    {
+        Allocator owner;
+        uint8_t* a = owner.Alloc(100);
+        uint8_t* b = owner.Alloc(50);
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(FakeHost::blocks[0].size(), 112u);
+        int32_t size;
+        std::memcpy(&size, a - 4, 4);
+        EXPECT_EQ(size, 100);
+        FakeHost::fail = true;
+        EXPECT_EQ(AllocBuffer(10), nullptr);
+        FakeHost::fail = false;
+        DeallocBuffer(nullptr);
+    }
+    EXPECT_EQ(FakeHost::unlocked, (std::vector<int64_t>{1, 2}));
+    EXPECT_EQ(FakeHost::freed, (std::vector<int64_t>{1, 2}));
+    SetFilterRecord(nullptr);
+    uint8_t* heap = AllocBuffer(10);
+    ASSERT_NE(heap, nullptr);
+    DeallocBuffer(heap);
+    DeallocBuffer(nullptr);
+}
+
+struct CountingTask : ThreadTask {
+    std::atomic<int> runs{0};
+    void Run() override { runs.fetch_add(1); }
+};
+
+TEST(WorkerThreadClass, RunsTaskOnceAndNeverWhenDestroyedUnstarted) {
+    CountingTask task;
+    {
+        WorkerThread idle(false);
+        idle.SetTask(&task);
+        EXPECT_EQ(task.owner, &idle);
+    }
+    EXPECT_EQ(task.runs.load(), 0);
+
+    CountingTask other;
+    WorkerThread worker(false);
+    worker.SetTask(&other);
+    worker.Start();
+    worker.WaitFinish();
+    EXPECT_EQ(other.runs.load(), 1);
+    EXPECT_EQ(worker.SetTask(nullptr), &other);
+    EXPECT_EQ(other.owner, nullptr);
+}
+
+}  // namespace

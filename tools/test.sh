@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test twice: an optimised build, then a build with
+# AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/tools/setup.sh"
+export QT_QPA_PLATFORM=offscreen
+jobs=$(nproc)
+
+echo "== optimised build"
+"$root/tools/build.sh" "$root/build/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+ctest --test-dir "$root/build/test" --output-on-failure -j "$jobs"
+
+echo "== sanitizer build"
+"$root/tools/build.sh" "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug -DLMV_SANITIZE=ON
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir "$root/build/asan" --output-on-failure -j "$jobs"
