@@ -11,6 +11,7 @@
 #include <stdint.h>
 
 #include "ILMVAIEngine.h"
+#include "LMVParam.h"
 
 #if defined(LMV_BUILDING_LIBRARY)
 #define LMV_EXPORT __attribute__((visibility("default")))
@@ -144,6 +145,11 @@ LMV_EXPORT int NeedTintCorrection(const int32_t* flags, int kind);
 LMV_EXPORT DOCREBLOCK* PrecalcRedEye(LMVENGINE* engine, LMVIMAGE* image);
 LMV_EXPORT int RemoveRedEye(LMVENGINE* engine, LMVIMAGE* image, DOCREBLOCK* block);
 LMV_EXPORT void ReleaseDOCREBLOCK(DOCREBLOCK* block);
+
+// Parameter blocks: built-in sets and overall strength.
+LMV_EXPORT void LMV_SetParam(LMVPARAM* param, int set);
+LMV_EXPORT void LMV_ApplyStrengthToParam(LMVPARAM* param, int percent);
+LMV_EXPORT float uber(int percent, float value, float low, float high);
 
 #ifdef __cplusplus
 }
