@@ -151,6 +151,10 @@ LMV_EXPORT void LMV_SetParam(LMVPARAM* param, int set);
 LMV_EXPORT void LMV_ApplyStrengthToParam(LMVPARAM* param, int percent);
 LMV_EXPORT float uber(int percent, float value, float low, float high);
 
+// Presets read from the preset XML format (a file, or zero-terminated text).
+LMV_EXPORT int LMV_ReadPresets(LMVPARAM* out, const char* path);
+LMV_EXPORT int LMV_ReadPresetsFromStream(LMVPARAM* out, const char* text);
+
 #ifdef __cplusplus
 }
 #endif

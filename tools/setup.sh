@@ -7,6 +7,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libjpeg-dev libpng-dev
   qtbase5-dev libopencv-dev
+  libtinyxml2-dev
 )
 
 missing=()
