@@ -9,26 +9,33 @@
 extern "C" {
 #endif
 
-typedef enum TINTCORRECTION {
+// Tint methods of the colour-cast detector.
+typedef int32_t TINTCORRECTION;
+enum {
     TINTCORRECT_AGGRESSIVE = 0,
     TINTCORRECT_DEFAULT = 1,
     TINTCORRECT_CONSERVATIVE = 2,
     TINTCORRECT_STRONGEST = 3
-} TINTCORRECTION;
+};
 
 enum { HIGH_CONTRAST = 0, HIGH_DEFINITION = 1 };
 
+// Exposure-bias curves.
+typedef int32_t BIASCURVE;
 enum {
     BIAS_NONE = 0,
     BIAS_ASIAN_PREFERENCE = 1,
     BIAS_AVERAGE_PREFERENCE = 2,
     BIAS_BRIGHTER_PREFERENCE = 3,
+    BIAS_SKIP = 4,  // no bias stage (trial pass of the analysis)
     BIAS_AUTO = 5
 };
 
-typedef enum AGGRESSIVENESS { CONSERVATIVE = 0, MODERATE = 1, AGGRESSIVE = 2 } AGGRESSIVENESS;
+typedef int32_t AGGRESSIVENESS;
+enum { CONSERVATIVE = 0, MODERATE = 1, AGGRESSIVE = 2 };
 
-typedef enum DCFMODE { DCF_STANDARD = 0, DCF_VIVID = 1 } DCFMODE;
+typedef int32_t DCFMODE;
+enum { DCF_STANDARD = 0, DCF_VIVID = 1 };
 
 enum { SKINMODE_FACE = 0, SKINMODE_BODY = 1 };
 enum { SKINSMOOTHTYPE_SUBTLE = 0, SKINSMOOTHTYPE_DEFAULT = 1, SKINSMOOTHTYPE_SUPERSMOOTH = 2 };

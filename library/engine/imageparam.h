@@ -10,27 +10,7 @@
 #include "face_rect.h"
 #include "vibrancy_types.h"
 
-// Tint methods of the colour-cast detector.
-typedef int32_t TINTCORRECTION;
-enum {
-    TINTCORRECT_AGGRESSIVE = 0,
-    TINTCORRECT_DEFAULT = 1,
-    TINTCORRECT_CONSERVATIVE = 2,
-    TINTCORRECT_STRONGEST = 3
-};
-
-// Parameter kinds of the unified correction.
-typedef int32_t BIASCURVE;
-enum {
-    BIAS_NONE = 0,
-    BIAS_ASIAN_PREFERENCE = 1,
-    BIAS_AVERAGE_PREFERENCE = 2,
-    BIAS_BRIGHTER_PREFERENCE = 3,
-    BIAS_SKIP = 4,  // no bias stage (trial pass of the analysis)
-    BIAS_AUTO = 5
-};
-typedef int32_t DCFMODE;
-enum { DCF_STANDARD = 0, DCF_VIVID = 1 };
+// TINTCORRECTION, BIASCURVE and DCFMODE come with the parameter block (LMVParam.h).
 typedef int32_t SKINTONEVERSION;
 
 // Progress callback of the engine passes: (step, total steps, context); nonzero cancels.
