@@ -1,6 +1,0 @@
-// Release of a face-beautification block; no code builds one yet.
-#include <cstdlib>
-
-#include "lmv_internal.h"
-
-void ReleaseDOCFBBLOCK(DOCFBBLOCK* block) { std::free(block); }
