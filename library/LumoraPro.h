@@ -145,6 +145,10 @@ LMV_EXPORT DOCREBLOCK* PrecalcRedEye(LMVENGINE* engine, LMVIMAGE* image);
 LMV_EXPORT int RemoveRedEye(LMVENGINE* engine, LMVIMAGE* image, DOCREBLOCK* block);
 LMV_EXPORT void ReleaseDOCREBLOCK(DOCREBLOCK* block);
 
+// Noise detection query: 1 when the profile's noise block holds a measured profile for the
+// noise level that `preset` selects (presets 3 and 4: level 5, all others level 0), else 0.
+LMV_EXPORT int LMV_IsNoiseDetected(LMVPROFILE* profile, int preset);
+
 #ifdef __cplusplus
 }
 #endif
