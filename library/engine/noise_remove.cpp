@@ -197,12 +197,20 @@ int32_t PlanNoiseStrips(int32_t height, int32_t threads, LMVNStrip* strips) {
     return count;
 }
 
+// Scale bounds of the profile mapping, the single-precision forms of 0.8 ... 0.15.
+constexpr double kBound08 = 0.7999999970197678;
+constexpr double kBound06 = 0.6000000014901161;
+constexpr double kBound04 = 0.3999999985098839;
+constexpr double kBound03 = 0.30000000074505806;
+constexpr double kBound02 = 0.19999999925494194;
+constexpr double kBound015 = 0.15000000037252903;
+
 extern "C" {
 
 int32_t ScaledownNoiseProfile(LMVNProfile* out, const LMVNProfile* in, double scale) {
     if (!in || !out) return 4;
     const LMVNProfile src = *in;  // out may be in
-    const int32_t result = (scale > 1 || scale < 0) ? 3 : 0;
+    const int32_t result = (scale >= 0 && scale <= 1) ? 0 : 3;  // NaN too
     double w = scale;
     if (std::isnan(w)) w = 1;
     if (w < 0.125) w = 0.125;
@@ -210,19 +218,19 @@ int32_t ScaledownNoiseProfile(LMVNProfile* out, const LMVNProfile* in, double sc
     LMVNProfile dst;
     for (int32_t j = 0; j < 4; ++j) putStep(dst, j, stepOf(dst, -1));
     auto at = [&](int32_t j) { return stepOf(src, j); };
-    if (w > static_cast<double>(0.8f)) {
+    if (w > kBound08) {
         for (int32_t j = 0; j < 4; ++j) putStep(dst, j, at(j));
-    } else if (w > static_cast<double>(0.6f)) {
+    } else if (w > kBound06) {
         const double f = 2 * (w - 0.5);
         for (int32_t j = 0; j < 4; ++j) putStep(dst, j, mixSteps(at(j - 1), at(j), f));
-    } else if (w > static_cast<double>(0.4f)) {
+    } else if (w > kBound04) {
         for (int32_t j = 1; j < 4; ++j) putStep(dst, j, at(j - 1));
-    } else if (w > static_cast<double>(0.3f)) {
+    } else if (w > kBound03) {
         const double f = 4 * (w - 0.25);
         for (int32_t j = 1; j < 4; ++j) putStep(dst, j, mixSteps(at(j - 2), at(j - 1), f));
-    } else if (w > static_cast<double>(0.2f)) {
+    } else if (w > kBound02) {
         for (int32_t j = 2; j < 4; ++j) putStep(dst, j, at(j - 2));
-    } else if (w > static_cast<double>(0.15f)) {
+    } else if (w > kBound015) {
         const double f = 8 * (w - 0.125);
         for (int32_t j = 2; j < 4; ++j) putStep(dst, j, mixSteps(at(j - 3), at(j - 2), f));
     } else {
