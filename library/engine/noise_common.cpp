@@ -50,8 +50,8 @@ int32_t NoiseTruncClamp(double value, int32_t lo, int32_t hi) {
 
 uint8_t NextDitherOffset(int32_t* index, const uint8_t* table) {
     int32_t used = *index;
-    if (used < 0 || used >= kDitherTableSize) used = 0;
+    if (used < 0 || used > kDitherTableSize - 2) used = 0;
     const uint8_t offset = table[used];
-    *index = used > 32766 ? table[used + 1 < kDitherTableSize ? used + 1 : 0] : used + 1;
+    *index = used > 32766 ? table[used + 1] : used + 1;
     return offset;
 }

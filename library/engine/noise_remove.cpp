@@ -20,10 +20,14 @@ constexpr int32_t kMinPlaneSide = 64;
 inline int32_t binOf(int32_t v) { return v / 28 < 8 ? v / 28 : 8; }
 inline uint8_t clamp255(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
 
-// Threshold table by low-pass value: trunc(gain * sigma(bin) + 0.5), 0..255.
-void thresholdTable(uint8_t* table, const double* sigmaRow, double gain) {
+// Threshold of every pixel by its low-pass value v: trunc(gain * sigma(bin of v) + 0.5),
+// limited to 0..255.
+void thresholdPlane(uint8_t* plane, const uint8_t* lowPass, size_t size, const double* sigmaRow,
+                    double gain) {
+    uint8_t table[256];
     for (int32_t v = 0; v < 256; ++v)
         table[v] = static_cast<uint8_t>(NoiseTruncClamp(gain * sigmaRow[binOf(v)] + 0.5, 0, 255));
+    for (size_t i = 0; i < size; ++i) plane[i] = table[lowPass[i]];
 }
 
 // One step of a profile: the nine sigmas of Y, U and V and the three gains.
@@ -140,9 +144,7 @@ bool filterChromaLevel(uint8_t* detail, const uint8_t* lowPass, const uint8_t* l
     uint8_t* prob = threshold + size;
     uint8_t* coherence = prob + size;
     uint8_t* scratch = coherence + size;
-    uint8_t T[256];
-    thresholdTable(T, sigmaRow, k * dc.a0);
-    for (size_t i = 0; i < size; ++i) threshold[i] = T[lowPass[i]];
+    thresholdPlane(threshold, lowPass, size, sigmaRow, k * dc.a0);
     if (!CalcModuleAndOrientationOfGradients(module, orient, level, width, height, width,
                                              sqrtTable, orientTable) ||
         !CalcProbSignal(prob, coherence, module, orient, width, height, width, threshold))
@@ -260,13 +262,8 @@ bool FilterLuminosity(uint8_t* edgeMask, uint8_t* detail, const uint8_t* lowPass
     uint8_t* scratch = weakProb + size;
 
     // 1. Thresholds by low-pass value.
-    uint8_t T[256], Tw[256];
-    thresholdTable(T, sigmaRow, a);
-    thresholdTable(Tw, sigmaRow, a / e);
-    for (size_t i = 0; i < size; ++i) {
-        strong[i] = T[lowPass[i]];
-        weak[i] = Tw[lowPass[i]];
-    }
+    thresholdPlane(strong, lowPass, size, sigmaRow, a);
+    thresholdPlane(weak, lowPass, size, sigmaRow, a / e);
     // 2. Gradients, weak and strong edge probabilities.
     if (!CalcModuleAndOrientationOfGradients(module, orient, level, width, height, width,
                                              sqrtTable, orientTable))
@@ -393,6 +390,9 @@ int32_t NoiseFilterInternal(uint8_t* pixels, uint8_t layout, int32_t width, int3
                             const LMVNProfile* profile) {
     if (!pixels || !profile || width <= 0 || height <= 0 || levels < 1 || levels > 4) return 3;
     const LMVNPixelLayout l = NoisePixelLayout(layout);
+    if (stride < static_cast<int64_t>(width) * l.pixelSize) return 3;
+    if (strength < 0) strength = 0;
+    if (strength > 100) strength = 100;
 
     // 1. Working block: square roots, orientations, the way back from YUV, clamps, dither.
     enum : size_t {

@@ -10,11 +10,6 @@
 
 namespace {
 
-struct BlockDeleter {
-    void operator()(LMVNBLOCK* b) const { ReleaseLMVNBLOCK(b); }
-};
-using BlockPtr = std::unique_ptr<LMVNBLOCK, BlockDeleter>;
-
 TEST(NoiseDetect, CameraClassIsAWholeCaseInsensitiveMatch) {
     struct Case {
         const char* model;

@@ -11,11 +11,6 @@
 
 namespace {
 
-struct BlockDeleter {
-    void operator()(LMVNBLOCK* b) const { ReleaseLMVNBLOCK(b); }
-};
-using BlockPtr = std::unique_ptr<LMVNBLOCK, BlockDeleter>;
-
 // A block whose level-0 and level-5 profiles come from a noisy image of the same kind.
 BlockPtr measuredBlock(const NoiseTestImage& img) {
     return BlockPtr(PrecalcNoise(&img.image, -1, nullptr));

@@ -5,11 +5,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <vector>
 
 #include "LumoraPro.h"
 #include "noise_common.h"
+#include "noise_detect.h"
 
 struct NoiseTestImage {
     std::vector<uint8_t> pixels;
@@ -61,6 +63,11 @@ struct NoiseTestImage {
         return std::sqrt(sq / n - mean * mean);
     }
 };
+
+struct NoiseBlockDeleter {
+    void operator()(LMVNBLOCK* b) const { ReleaseLMVNBLOCK(b); }
+};
+using BlockPtr = std::unique_ptr<LMVNBLOCK, NoiseBlockDeleter>;
 
 inline int32_t clampSample(double v) {
     return v < 0 ? 0 : v > 255 ? 255 : static_cast<int32_t>(std::lround(v));
