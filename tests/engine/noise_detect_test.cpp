@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "lmv_internal.h"
@@ -226,6 +227,14 @@ TEST(NoiseDetect, PresetBlocksMeasureOnlyTheirLevel) {
     EXPECT_EQ(LMV_IsNoiseDetected(&empty, 0), 0);
     EXPECT_EQ(LMV_IsNoiseDetected(nullptr, 0), 0);
     FreeNoiseBlock(nullptr);  // a null block is ignored
+
+    // Releasing a profile releases its block, the profiles and the model copy with it.
+    auto* profile = static_cast<LMVPROFILE*>(std::calloc(1, sizeof(LMVPROFILE)));
+    ASSERT_NE(profile, nullptr);
+    profile->noiseBlock = PrecalcNoise(&img.image, 200, "Nikon D90");
+    ASSERT_NE(profile->noiseBlock, nullptr);
+    EXPECT_EQ(LMV_IsNoiseDetected(profile, 0), 1);
+    LMV_ReleaseProfile(profile);
 }
 
 bool stopAtOnce(int, int) { return true; }
