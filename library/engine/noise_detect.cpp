@@ -359,8 +359,9 @@ int32_t CalcNoiseProfile(const uint8_t* pixels, uint8_t layout, int32_t width, i
     // 5. Survey.
     const int32_t w32 = width / kBlock * kBlock;
     const bool anyBlock = width >= kBlock && height > kBlock;
+    if (!anyBlock) return 0;
     const int32_t blocksPerRow = w32 / kBlock;
-    const int32_t blockRows = anyBlock ? (height - kBlock + kBlock - 1) / kBlock : 0;
+    const int32_t blockRows = (height - 1) / kBlock;
     const size_t stripSize = static_cast<size_t>(w32) * kBlock;
     NoiseBuffer strip(stripSize * 3);
     BlockEntry* list = static_cast<BlockEntry*>(
@@ -395,7 +396,7 @@ int32_t CalcNoiseProfile(const uint8_t* pixels, uint8_t layout, int32_t width, i
         std::memset(hist, 0, sizeof hist);
         listSize = 0;
 
-        for (int32_t y = 0; anyBlock && y < height - kBlock; y += kBlock) {
+        for (int32_t y = 0; y < height - kBlock; y += kBlock) {
             // 5.1 Luminance of the 32-row strip.
             for (int32_t r = 0; r < kBlock; ++r) {
                 const uint8_t* row = pixels + static_cast<ptrdiff_t>(y + r) * stride;
