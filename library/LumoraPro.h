@@ -155,6 +155,10 @@ LMV_EXPORT float uber(int percent, float value, float low, float high);
 LMV_EXPORT int LMV_ReadPresets(LMVPARAM* out, const char* path);
 LMV_EXPORT int LMV_ReadPresetsFromStream(LMVPARAM* out, const char* text);
 
+// Noise detection query: 1 when the profile's noise block holds a measured profile for the
+// noise level that `preset` selects (presets 3 and 4: level 5, all others level 0), else 0.
+LMV_EXPORT int LMV_IsNoiseDetected(LMVPROFILE* profile, int preset);
+
 #ifdef __cplusplus
 }
 #endif

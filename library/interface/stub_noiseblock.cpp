@@ -1,6 +1,0 @@
-// Release of a noise block; no code builds one yet.
-#include <cstdlib>
-
-#include "lmv_internal.h"
-
-void FreeNoiseBlock(LMVNBLOCK* block) { std::free(block); }

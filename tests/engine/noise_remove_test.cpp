@@ -1,0 +1,318 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "noise_common.h"
+#include "noise_detect.h"
+#include "noise_remove.h"
+#include "noise_test_images.h"
+
+namespace {
+
+// A block whose level-0 and level-5 profiles come from a noisy image of the same kind.
+BlockPtr measuredBlock(const NoiseTestImage& img) {
+    return BlockPtr(PrecalcNoise(&img.image, -1, nullptr));
+}
+
+NoiseTestImage copyOf(const NoiseTestImage& img) {
+    NoiseTestImage c = img;
+    c.image.data = c.pixels.data();
+    return c;
+}
+
+TEST(NoiseRemove, NoisyFlatImageComesOutClearlyLessNoisy) {
+    struct Case {
+        int32_t width, height, threads, preset;
+        double sigma;
+    } cases[] = {
+        {512, 384, 4, 4, 3.0},   // level 5, two strips
+        {400, 1100, 4, 3, 4.0},  // nine strips with cross-fades
+        {300, 200, 1, 0, 1.0},   // level 0, one piece; height not a multiple of 16
+        {40, 40, 1, 4, 3.0},     // smaller than the pyramid's 64-sample minimum
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " preset " << c.preset);
+        NoiseTestImage img(c.width, c.height, LMV_FMT_RGB8);
+        fillFlatNoise(img, 120, 128, 110, c.sigma);
+        BlockPtr block;
+        if (c.width < 64) {
+            // Too small to measure: borrow the profile of a larger image of the same noise.
+            NoiseTestImage big(512, 384, LMV_FMT_RGB8);
+            fillFlatNoise(big, 120, 128, 110, c.sigma);
+            block = measuredBlock(big);
+            block->iWidth = c.width;
+        } else {
+            block = measuredBlock(img);
+        }
+        ASSERT_TRUE(block);
+        ASSERT_EQ(IsNoiseDetected(block.get(), c.preset), 1);
+        const double before = img.lumaSigma();
+        ASSERT_EQ(RemoveNoisePreset(&img.image, block.get(), c.preset, 0, 0, c.threads), 0);
+        const double after = img.lumaSigma();
+        EXPECT_LT(after, 0.6 * before) << before << " -> " << after;
+    }
+}
+
+TEST(NoiseRemove, StripPlan) {
+    LMVNStrip s[kMaxNoiseStrips];
+    EXPECT_EQ(PlanNoiseStrips(255, 4, s), 0);   // one piece
+    EXPECT_EQ(PlanNoiseStrips(4000, 1, s), 0);  // one thread
+    ASSERT_EQ(PlanNoiseStrips(1024, 4, s), 8);
+    for (int k = 0; k < 8; ++k) {
+        EXPECT_EQ(s[k].firstRow, 128 * k);
+        EXPECT_EQ(s[k].rows, 128);
+        EXPECT_EQ(s[k].copied, k < 7 ? 144 : 128);
+    }
+    ASSERT_EQ(PlanNoiseStrips(1100, 4, s), 9);
+    EXPECT_EQ(s[8].firstRow, 1024);
+    EXPECT_EQ(s[8].rows, 76);
+    EXPECT_EQ(s[8].copied, 76);
+    // The last strip absorbs a remainder of up to 16 rows.
+    ASSERT_EQ(PlanNoiseStrips(400, 4, s), 2);
+    EXPECT_EQ(s[0].rows, 192);
+    EXPECT_EQ(s[1].firstRow, 192);
+    EXPECT_EQ(s[1].rows, 192);
+    EXPECT_EQ(s[1].copied, 208);
+    // Every image row lies in exactly one strip outside the overlaps.
+    for (int32_t h : {256, 383, 511, 777, 1151, 3000, 8191}) {
+        const int32_t n = PlanNoiseStrips(h, 8, s);
+        ASSERT_GT(n, 1) << h;
+        ASSERT_LE(n, 9) << h;
+        EXPECT_EQ(s[n - 1].firstRow + s[n - 1].copied, h) << h;
+        for (int k = 0; k + 1 < n; ++k) {
+            EXPECT_EQ(s[k].firstRow + s[k].rows, s[k + 1].firstRow) << h;
+            EXPECT_EQ(s[k].copied, s[k].rows + 16) << h;
+            EXPECT_EQ(s[k].rows % 32, 0) << h;
+        }
+    }
+}
+
+TEST(NoiseRemove, AlphaAndLowBytesAreUntouched) {
+    for (int32_t format : {LMV_FMT_RGBA16, LMV_FMT_BGR16, LMV_FMT_BGRA8}) {
+        SCOPED_TRACE(format);
+        NoiseTestImage img(256, 600, format);
+        fillFlatNoise(img, 120, 128, 110, 3.0);
+        const LMVNPixelLayout l = img.layout();
+        // Alpha: a pattern of its own.
+        if (l.pixelSize == 4 || l.pixelSize == 8)
+            for (int32_t y = 0; y < 600; ++y)
+                for (int32_t x = 0; x < 256; ++x) {
+                    uint8_t* p = img.at(x, y);
+                    p[l.pixelSize - 1] = static_cast<uint8_t>(x ^ y);
+                    if (l.wide) p[l.pixelSize - 2] = static_cast<uint8_t>(x + y);
+                }
+        const NoiseTestImage original = copyOf(img);
+        BlockPtr block = measuredBlock(img);
+        ASSERT_TRUE(block);
+        ASSERT_EQ(RemoveNoisePreset(&img.image, block.get(), 4, 0, 0, 4), 0);
+        size_t changed = 0;
+        for (int32_t y = 0; y < 600; ++y)
+            for (int32_t x = 0; x < 256; ++x) {
+                const uint8_t* a = img.at(x, y);
+                const uint8_t* b = original.pixels.data() +
+                                   static_cast<size_t>(y) * img.image.stride +
+                                   static_cast<size_t>(x) * l.pixelSize;
+                for (int32_t i = 0; i < l.pixelSize; ++i) {
+                    const bool colourHigh = i == l.red || i == l.green || i == l.blue;
+                    if (colourHigh)
+                        changed += a[i] != b[i];
+                    else
+                        ASSERT_EQ(a[i], b[i]) << "byte " << i << " at " << x << "," << y;
+                }
+            }
+        EXPECT_GT(changed, 10000u);
+        // Row padding is never written either.
+        for (int32_t y = 0; y < 600; ++y)
+            for (int32_t i = 256 * l.pixelSize; i < img.image.stride; ++i)
+                ASSERT_EQ(img.pixels[static_cast<size_t>(y) * img.image.stride + i], 0);
+    }
+}
+
+TEST(NoiseRemove, StrengthZeroLeavesAGreyImageUnchanged) {
+    // Grey pixels carry no chroma, so with strength 0 nothing may change at all.
+    NoiseTestImage img(300, 520, LMV_FMT_RGB8);
+    fillFlatNoise(img, 128, 128, 128, 3.0);
+    BlockPtr block = measuredBlock(img);
+    ASSERT_TRUE(block);
+    const NoiseTestImage original = copyOf(img);
+    for (int32_t threads : {1, 4}) {
+        ASSERT_EQ(RemoveNoisePreset(&img.image, block.get(), 4, -100, 0, threads), 0);
+        EXPECT_EQ(img.pixels, original.pixels) << threads;
+    }
+    // Full strength changes it.
+    ASSERT_EQ(RemoveNoisePreset(&img.image, block.get(), 4, 100, 0, 4), 0);
+    EXPECT_NE(img.pixels, original.pixels);
+}
+
+TEST(NoiseRemove, ThreadedStripsAreDeterministicAndCloseToOnePiece) {
+    NoiseTestImage img(320, 1100, LMV_FMT_BGR8);
+    fillFlatNoise(img, 90, 140, 60, 4.0);
+    BlockPtr block = measuredBlock(img);
+    ASSERT_TRUE(block);
+    NoiseTestImage a = copyOf(img), b = copyOf(img), single = copyOf(img);
+    ASSERT_EQ(RemoveNoisePreset(&a.image, block.get(), 3, 0, 0, 8), 0);
+    ASSERT_EQ(RemoveNoisePreset(&b.image, block.get(), 3, 0, 0, 8), 0);
+    ASSERT_EQ(RemoveNoisePreset(&single.image, block.get(), 3, 0, 0, 1), 0);
+    // Every strip draws its dither from its own generator, so runs repeat exactly.
+    EXPECT_EQ(a.pixels, b.pixels);
+    // Strips and the one-piece filter differ only by dither and the seams' cross-fades.
+    double diff = 0;
+    for (size_t i = 0; i < a.pixels.size(); ++i)
+        diff += std::abs(static_cast<int>(a.pixels[i]) - single.pixels[i]);
+    EXPECT_LT(diff / a.pixels.size(), 1.5);
+}
+
+TEST(NoiseRemove, MissingProfileAndBadArguments) {
+    NoiseTestImage img(256, 256, LMV_FMT_RGB8);
+    fillFlatNoise(img, 120, 128, 110, 3.0);
+    BlockPtr block(PrecalcNoisePreset(&img.image, 3, -1, nullptr));
+    ASSERT_TRUE(block);
+    ASSERT_EQ(block->iStatus0, 4);
+    ASSERT_EQ(block->iStatus5, 0);
+    const NoiseTestImage original = copyOf(img);
+    EXPECT_EQ(RemoveNoisePreset(&img.image, block.get(), 1, 0, 0, 4), 7);
+    EXPECT_EQ(RemoveNoise(&img.image, block.get(), 0, 0, 0, 4), 7);
+    EXPECT_EQ(img.pixels, original.pixels);
+    EXPECT_EQ(RemoveNoise(&img.image, block.get(), 3, 0, 0, 4), 0);
+    EXPECT_NE(img.pixels, original.pixels);
+    EXPECT_EQ(RemoveNoisePreset(&img.image, nullptr, 3, 0, 0, 4), 7);
+    EXPECT_EQ(RemoveNoisePreset(nullptr, block.get(), 3, 0, 0, 4), 5);
+    block->iStatus5 = 4;
+    EXPECT_EQ(RemoveNoisePreset(&img.image, block.get(), 3, 0, 0, 4), 7);
+
+    LMVNProfile profile{};
+    LMVNParams params{-1, 0, 101, 10, nullptr};
+    const uint8_t layout = NoiseLayoutFlags(LMV_FMT_RGB8);
+    EXPECT_EQ(NoiseFilter(&params, 0, img.pixels.data(), layout, 256, 256, 0, img.image.stride,
+                          nullptr, nullptr, &profile),
+              3);
+    params.iStrength = 50;
+    params.iDetail = 21;
+    EXPECT_EQ(NoiseFilter(&params, 0, img.pixels.data(), layout, 256, 256, 0, img.image.stride,
+                          nullptr, nullptr, &profile),
+              3);
+    params.iDetail = 20;
+    EXPECT_EQ(NoiseFilter(&params, 0, img.pixels.data(), layout, 256, 256, 0, img.image.stride,
+                          nullptr, nullptr, nullptr),
+              3);
+    EXPECT_EQ(NoiseFilter(&params, 0, img.pixels.data(), layout, 256, 256, 0, img.image.stride,
+                          nullptr, nullptr, &profile),
+              0);
+}
+
+bool stopInSecondBand(int percent, int total) { return total == 100 && percent >= 55; }
+
+TEST(NoiseRemove, BandedFilterAndCallbackStop) {
+    // A height that is not a multiple of 16 with more than 300000 bytes runs in bands.
+    NoiseTestImage img(400, 1001, LMV_FMT_RGB8);
+    fillFlatNoise(img, 120, 128, 110, 3.0);
+    BlockPtr block = measuredBlock(img);
+    ASSERT_TRUE(block);
+    NoiseTestImage banded = copyOf(img);
+    LMVNParams params{-1, 5, 60, 10, nullptr};
+    const uint8_t layout = NoiseLayoutFlags(LMV_FMT_RGB8);
+    const double before = banded.lumaSigma();
+    ASSERT_EQ(NoiseFilter(&params, 4, banded.pixels.data(), layout, 400, 1001, 0,
+                          banded.image.stride, nullptr, nullptr, block->pProfile5),
+              0);
+    EXPECT_LT(banded.lumaSigma(), 0.6 * before);
+
+    // The callback stops at a band boundary: earlier bands stay filtered, the rest untouched.
+    NoiseTestImage stopped = copyOf(img);
+    EXPECT_EQ(NoiseFilter(&params, 4, stopped.pixels.data(), layout, 400, 1001, 0,
+                          stopped.image.stride, stopInSecondBand, nullptr, block->pProfile5),
+              1);
+    const size_t rowBytes = static_cast<size_t>(stopped.image.stride);
+    EXPECT_NE(std::memcmp(stopped.pixels.data(), img.pixels.data(), rowBytes * 100), 0);
+    EXPECT_EQ(std::memcmp(stopped.pixels.data() + rowBytes * 1000,
+                          img.pixels.data() + rowBytes * 1000, rowBytes),
+              0);
+}
+
+TEST(NoiseRemove, NoiseFilterMTHandlesLowImages) {
+    for (int32_t height : {100, 255, 700}) {
+        NoiseTestImage img(200, height, LMV_FMT_RGB8);
+        fillFlatNoise(img, 120, 128, 110, 3.0);
+        NoiseTestImage big(512, 384, LMV_FMT_RGB8);
+        fillFlatNoise(big, 120, 128, 110, 3.0);
+        BlockPtr block = measuredBlock(big);
+        ASSERT_TRUE(block);
+        LMVNParams params{-1, 5, 60, 10, nullptr};
+        const double before = img.lumaSigma();
+        EXPECT_EQ(NoiseFilterMT(&params, 4, img.pixels.data(), NoiseLayoutFlags(LMV_FMT_RGB8), 200,
+                                height, img.image.stride, nullptr, nullptr, block->pProfile5),
+                  0);
+        EXPECT_LT(img.lumaSigma(), 0.7 * before) << height;
+    }
+}
+
+TEST(NoiseRemove, ProfileScaling) {
+    LMVNProfile in;
+    for (int j = 0; j < 4; ++j) {
+        for (int b = 0; b < 9; ++b) {
+            in.sigmaY[j][b] = 10 * (j + 1) + b;
+            in.sigmaU[j][b] = 100 * (j + 1) + b;
+            in.sigmaV[j][b] = 1000 * (j + 1) + b;
+        }
+        in.gainY[j] = in.gainU[j] = in.gainV[j] = 2 + j;
+    }
+    LMVNProfile out;
+    // 1000 -> 2000 pixels: plain copy, scale reported out of range.
+    EXPECT_EQ(ScaledownNoiseProfile(&out, &in, 2.0), 3);
+    EXPECT_EQ(std::memcmp(&out, &in, sizeof out), 0);
+    // 1000 -> 400 pixels: every step moves one finer, step 0 keeps the start values.
+    EXPECT_EQ(ScaledownNoiseProfile(&out, &in, 400.0 / 1000.0), 0);
+    for (int b = 0; b < 9; ++b) {
+        EXPECT_EQ(out.sigmaY[0][b], 0.0);
+        for (int j = 1; j < 4; ++j) {
+            EXPECT_EQ(out.sigmaY[j][b], in.sigmaY[j - 1][b]);
+            EXPECT_EQ(out.sigmaV[j][b], in.sigmaV[j - 1][b]);
+        }
+    }
+    EXPECT_EQ(out.gainY[0], 1.0);
+    EXPECT_EQ(out.gainU[3], in.gainU[2]);
+    // 0.7: halfway blend between the starting values and the steps.
+    EXPECT_EQ(ScaledownNoiseProfile(&out, &in, 0.7), 0);
+    EXPECT_DOUBLE_EQ(out.sigmaY[0][0], 0.4 * in.sigmaY[0][0]);
+    EXPECT_DOUBLE_EQ(out.sigmaY[2][3], in.sigmaY[1][3] + 0.4 * (in.sigmaY[2][3] - in.sigmaY[1][3]));
+    EXPECT_DOUBLE_EQ(out.gainY[0], 1 + 0.4 * (in.gainY[0] - 1));
+    // Tiny: only the full-resolution step, from the coarsest input step.
+    EXPECT_EQ(ScaledownNoiseProfile(&out, &in, 0.01), 0);
+    EXPECT_EQ(out.sigmaY[3][4], in.sigmaY[0][4]);
+    EXPECT_EQ(out.sigmaY[2][4], 0.0);
+    EXPECT_EQ(ScaledownNoiseProfile(&out, &in, -1), 3);
+    EXPECT_EQ(ScaledownNoiseProfile(&out, &in, std::nan("")), 3);
+    EXPECT_EQ(std::memcmp(&out, &in, sizeof out), 0);
+    // In place.
+    LMVNProfile same = in;
+    EXPECT_EQ(ScaledownNoiseProfile(&same, &same, 0.5), 0);
+    EXPECT_EQ(same.sigmaY[3][0], in.sigmaY[2][0]);
+    EXPECT_EQ(ScaledownNoiseProfile(&out, nullptr, 1.0), 4);
+}
+
+TEST(NoiseRemove, DetailControlsAndOffsets) {
+    struct Case {
+        int32_t detail, passes, passes2;
+        double a0;
+    } cases[] = {{0, 8, 4, 5.0}, {10, 5, 2, 4.0}, {20, 3, 1, 3.0}, {4, 7, 3, 4.6}};
+    for (const Case& c : cases) {
+        const LMVNDetailControls d = NoiseDetailControls(c.detail);
+        EXPECT_EQ(d.passes, c.passes) << c.detail;
+        EXPECT_EQ(d.passes2, c.passes2) << c.detail;
+        EXPECT_DOUBLE_EQ(d.a0, c.a0) << c.detail;
+    }
+    struct Offset {
+        int32_t strength, detail, ds, dd, wantS, wantD;
+    } offsets[] = {{60, 5, -80, 10, 0, 10}, {60, 5, 80, -10, 100, 0}, {55, 15, 0, 0, 55, 10},
+                   {60, 10, INT32_MAX, INT32_MIN, 100, 0}};
+    for (const Offset& o : offsets) {
+        LMVNParams p{-1, 0, o.strength, o.detail, nullptr};
+        AdjustNoiseParams(&p, o.ds, o.dd);
+        EXPECT_EQ(p.iStrength, o.wantS);
+        EXPECT_EQ(p.iDetail, o.wantD);
+    }
+}
+
+}  // namespace
