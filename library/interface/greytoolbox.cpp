@@ -1,5 +1,7 @@
 #include "greytoolbox.h"
 
+#include "gradientmaps.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -97,7 +99,42 @@ int32_t reflectRepeat(int32_t i, int32_t n) {
     return i;
 }
 
+// Eight direction classes of a gradient (gx, gy in -255..255).
+void buildOrientationTable8(uint8_t* table) {
+    for (int32_t gy = -255; gy <= 255; ++gy)
+        for (int32_t gx = -255; gx <= 255; ++gx) {
+            uint8_t c;
+            if (gx <= 0 && gy <= 0)
+                c = gy < gx ? 5 : 4;
+            else if (gx <= 0)
+                c = -gx >= gy ? 3 : 2;
+            else if (gy <= 0)
+                c = gx >= -gy ? 7 : 6;
+            else
+                c = gx < gy ? 1 : 0;
+            table[(gy + 255) * 512 + gx + 255] = c;
+        }
+}
+
 }  // namespace
+
+void fillSobel(uint8_t* out, const uint8_t* plane, int32_t W, int32_t H, uint8_t* scratch) {
+    if (W < 2 || H < 2) {
+        std::memset(out, 0, static_cast<size_t>(std::max(W, 0)) * std::max(H, 0));
+        return;
+    }
+    std::vector<uint8_t> sqrtTable(kSqrtTableSize), orientation(kOrientationTableSize);
+    BuildSqrtTable(sqrtTable.data());
+    buildOrientationTable8(orientation.data());
+    std::vector<uint8_t> temp;
+    if (!scratch) {
+        temp.resize(static_cast<size_t>(W) * H);
+        scratch = temp.data();
+    }
+    if (!CalcModuleAndOrientationOfGradients(out, scratch, plane, W, H, W, sqrtTable.data(),
+                                             orientation.data()))
+        std::memset(out, 0, static_cast<size_t>(W) * H);
+}
 
 void RGB2XYZ(int32_t R, int32_t G, int32_t B, double* X, double* Y, double* Z) {
     const double r = srgbInverse(R), g = srgbInverse(G), b = srgbInverse(B);

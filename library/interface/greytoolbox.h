@@ -46,6 +46,10 @@ LMV_EXPORT int32_t capTo255(double x);
 LMV_EXPORT void bradley_grey(uint8_t* plane, int32_t W, int32_t H, int32_t window, int32_t t,
                              bool invert, bool automatic, int32_t y, int32_t x, int32_t w,
                              int32_t h);
+// Gradient magnitude of the 3 x 3 Sobel responses (each / 4), limited to 99; the eight
+// direction classes go to `scratch` (a temporary plane when null).
+LMV_EXPORT void fillSobel(uint8_t* out, const uint8_t* plane, int32_t W, int32_t H,
+                          uint8_t* scratch);
 // New (W + 2p) x (H + 2p) plane (release with free()); *paddedWidth receives its width.
 LMV_EXPORT uint8_t* create_padded(const uint8_t* plane, int32_t W, int32_t H, uint8_t fill,
                                   int32_t p, bool mirror, int32_t* paddedWidth);
