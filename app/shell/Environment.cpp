@@ -29,6 +29,7 @@ std::atomic<ILMVAIEngine*> Environment::m_aiEngineAicolor{nullptr};
 std::atomic<ILMVProcessingDelegate*> Environment::m_processingDelegate{nullptr};
 std::atomic<void*> Environment::m_rawLibHandle{nullptr};
 std::atomic<bool> Environment::m_needSkintoneDetection{true};
+std::atomic<bool> Environment::m_isPhotoshopPlugin{false};
 
 namespace {
 
@@ -165,6 +166,9 @@ int Environment::classFromTwoModels(int modelId, int primaryClass, int secondary
 
 void Environment::setNeedSkintoneDetection(bool need) { m_needSkintoneDetection = need; }
 bool Environment::needSkintoneDetection() { return m_needSkintoneDetection; }
+
+void Environment::setIsPhotoshopPlugin(bool plugin) { m_isPhotoshopPlugin = plugin; }
+bool Environment::isPhotoshopPlugin() { return m_isPhotoshopPlugin; }
 
 void Environment::setProcessingDelegate(ILMVProcessingDelegate* delegate) {
     m_processingDelegate = delegate;

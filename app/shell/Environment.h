@@ -75,6 +75,10 @@ public:
     static void setDisplayColorSpace(const char* profile, int length);
     static QColorSpace displayColorSpace();
 
+    // Plug-in mode of the main window; this program always runs stand-alone.
+    static void setIsPhotoshopPlugin(bool plugin);
+    static bool isPhotoshopPlugin();
+
     // Fixed answers.
     static bool squareThumbnailsInFilmStrip() { return true; }
     static int lmversion() { return 6; }
@@ -97,6 +101,7 @@ private:
     static std::atomic<ILMVProcessingDelegate*> m_processingDelegate;
     static std::atomic<void*> m_rawLibHandle;
     static std::atomic<bool> m_needSkintoneDetection;
+    static std::atomic<bool> m_isPhotoshopPlugin;
 };
 
 #endif
