@@ -6,8 +6,10 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
+#include "ILMVPlatform.h"
 #include "ParametersLMStack.h"
 #include "QLMVParams.h"
 
@@ -32,6 +34,10 @@ ParametersLMStack convertedFrom(QLMVParams& source) {
     converted.FromLMVParamsStack(&view, nullptr);
     return converted;
 }
+
+// The platform interface is destroyed through Release(), never through a delete.
+static_assert(std::is_abstract<ILMVPlatform>::value, "ILMVPlatform is an interface");
+static_assert(!std::has_virtual_destructor<ILMVPlatform>::value, "no virtual destructor");
 
 }  // namespace
 
