@@ -1,0 +1,41 @@
+// QLMVParams: the layered correction parameter stack of the application (layer 0 main
+// correction, 1 and 2 the graduated filter, 3 finishing tools), with one mask per layer and one
+// crop record. It converts to the platform's LMVParamsStack view without copying.
+#ifndef KESTRUM_QLMVPARAMS_H
+#define KESTRUM_QLMVPARAMS_H
+
+#include "LMVPlatformTypes.h"
+
+class QLMVParams {
+public:
+    // An owning stack of `count` default layers (at least 1): layer 0's mask covers the whole
+    // image, the other masks are off; the default crop record.
+    explicit QLMVParams(int count);
+    ~QLMVParams();
+
+    QLMVParams(const QLMVParams&) = delete;
+    QLMVParams& operator=(const QLMVParams&) = delete;
+
+    int count() const { return m_count; }
+    bool gradFiltersEnabled() const { return m_gradFiltersEnabled; }
+    void setGradFiltersEnabled(bool enabled) { m_gradFiltersEnabled = enabled; }
+    // The graduated filters are on when there are at least 3 layers and layer 1 or 2 has a
+    // mask; stores and returns the result.
+    bool initializeGradFiltersEnabled();
+
+    // Fills the view with this stack's own arrays and stamps layer 0 with the current format
+    // version. With the graduated filters off, the masks of layers 1 and 2 are switched off in
+    // this stack itself. The view carries no faces.
+    void ToLMVParamsStack(LMVParamsStack* stack);
+
+    LMVParams* params;
+    LMVMask* masks;
+    LMVCropSettings* crop;
+
+private:
+    int m_count;
+    bool m_ownsMemory;
+    bool m_gradFiltersEnabled;
+};
+
+#endif

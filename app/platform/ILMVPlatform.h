@@ -1,0 +1,90 @@
+// The platform interface of one loaded photograph. Its implementation is made by the exported
+// C entries of the platform and destroyed by Release(); callers never delete it. Results of
+// type int are 0 for success and -1 for failure unless stated.
+#ifndef KESTRUM_ILMVPLATFORM_H
+#define KESTRUM_ILMVPLATFORM_H
+
+#include <string>
+#include <vector>
+
+#include "ILMVAIEngine.h"
+#include "LMVPlatformTypes.h"
+
+// Progress of a correction; answering true stops the rest of the current run.
+typedef bool (*LMVProgressCallback)(int current, int total, void* user);
+
+class ILMVPlatform {
+public:
+    // Loading and images.
+    virtual int LoadImageFromPath(const char* path, LMVParamsStack* stack, int previewSize,
+                                  float* originalScaling, void* rawLibrary,
+                                  LMVRAWParams* rawParams, ILMVAIEngine* dynamicEngine) = 0;
+    virtual int LoadImageFromPhotoshop(void* hostRecord, LMVParamsStack* stack, int previewSize,
+                                       float* originalScaling, bool convertTo8Bits,
+                                       const char* detectionFingerprint,
+                                       ILMVAIEngine* dynamicEngine) = 0;
+    virtual int GetImage(LMVImageTransfer* image, bool original, bool fullSize) = 0;
+
+    // Corrections.
+    virtual int ApplyCorrection(LMVParamsStack* stack, LMVDetector* detector, bool needFull) = 0;
+    virtual int ApplyCorrectionFullAsync(LMVParamsStack* stack, LMVProgressCallback callback,
+                                         void* user, LMVDetector* detector) = 0;
+    virtual int ApplyPhotoshopColorCorrection(bool full) = 0;
+    virtual int CopyImageResizedForAI(LMVImageTransfer* image, bool original, int size,
+                                      bool keepAspect) = 0;
+    virtual int ProcessImageFromPath(const char* inputPath, const char* outputPath,
+                                     LMVParamsStack* stack, bool doPrecalc,
+                                     LMVSaveSettings* saveSettings, LMVCropSettings* crop,
+                                     bool fixExifOrientation, const char* exifComment,
+                                     LMVImageTransfer* watermark, LMVProgressCallback callback,
+                                     void* user, int fileNumber, int filesTotal,
+                                     void* rawLibrary, LMVRAWParams* rawParams,
+                                     ILMVAIEngine* dynamicEngine, LMVDetector* detector) = 0;
+    virtual int ProcessImageForPhotoshop(void* hostRecord, LMVParamsStack* stack,
+                                         bool doPrecalc, int precalcSize,
+                                         const char* fingerprint,
+                                         ILMVAIEngine* dynamicEngine) = 0;
+    virtual std::vector<std::string> GetListOfLuts() = 0;
+
+    // Faces, histogram, thumbnails, masks and properties.
+    virtual int GetFaceList(LMV_FACE** faces, int* count) = 0;
+    virtual int GetFaceListFD(LMV_FACE_FD** faces, int* count) = 0;
+    virtual int ReplaceFace(const LMV_FACE* face) = 0;
+    virtual int AddFaces(const LMV_FACE* faces, int count) = 0;
+    virtual int ResetFaces() = 0;
+    virtual int GetHistogram(LMV_HISTOGRAM* histogram, LMVCropSettings* crop, bool original,
+                             int smoothing) = 0;
+    virtual int GetImageProperties(bool* rawInfo, std::string* cameraModel,
+                                   std::string* lensModel, int* fullWidth, int* fullHeight,
+                                   int* iso, float* aperture, float* focalLength,
+                                   float* exposureCompensation, float* shutterSpeed) = 0;
+    virtual int CreateThumbnail(const char* path, int size, LMVImageTransfer* thumbnail,
+                                int* exifOrientation, void* rawLibrary) = 0;
+    virtual int CreateMask(LMVImageTransfer* imageA, LMVImageTransfer* imageB,
+                           LMVParamsStack* stack, int layerA, int layerB, float aspect,
+                           int maskResolution, int flag) = 0;
+    virtual int ReleaseThumbnail(LMVImageTransfer* image) = 0;
+    virtual int GetFinishingLut(LMV_HISTOGRAM* histogram, LMVParams* params, int a, int b, int c,
+                                int d) = 0;
+    virtual int GetImageFingerprint(std::string* fingerprint) = 0;
+
+    // Modes and services.
+    virtual int toLowRes() = 0;
+    virtual void setSingleThreaded(bool singleThreaded) = 0;
+    virtual void setProcessingDelegate(void* delegate) = 0;
+    virtual void* processingDelegate() = 0;
+    virtual int GetAutoSkintoneParameters(int skintoneClass, int* lutStrength,
+                                          int* exposureStrength) = 0;
+    virtual void setCustomMask(LMVImageTransfer first, LMVImageTransfer second) = 0;
+    virtual void setDetectionFacemesh(int faceCount, float* landmarks, float* blendShapes,
+                                      int* skinTypes) = 0;
+    virtual void setAIEngines(ILMVAIEngine* aicolor, ILMVAIEngine* fdFront,
+                              ILMVAIEngine* fdBack, ILMVAIEngine* faceMesh,
+                              ILMVAIEngine* faceShape, ILMVAIEngine* skinSegmentation) = 0;
+    virtual void Release() = 0;
+
+protected:
+    ~ILMVPlatform() = default;
+};
+
+#endif

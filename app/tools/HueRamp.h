@@ -1,0 +1,31 @@
+// Hue ranges of selective colour. A range is a ramp over the hue circle: the effect rises from
+// r to a, stays full from a to m and falls back to nothing at p (degrees, wrapping at 360).
+#ifndef KESTRUM_HUERAMP_H
+#define KESTRUM_HUERAMP_H
+
+// Centre hue of each of the eight ranges; the selective-colour panel changes the entries, and
+// every later ramp is centred on what the table holds then.
+extern int kHueRangeCenters[8];
+// The values the table starts with (and returns to when the panel is reset).
+extern const int kDefaultHueRangeCenters[8];
+
+namespace HueRamp {
+
+// Ramp of range `index` (values above 7 count as 7) for a full-strength width `range` and a
+// slope width `feather`, centred on kHueRangeCenters[index].
+void rangefeather2ramp(int* r, int* a, int* m, int* p, int index, int range, int feather);
+
+// The same ramp centred on the hue `center`.
+void rampAroundCenter(int* r, int* a, int* m, int* p, int center, int range, int feather);
+
+// Centre of a stored ramp: the middle of the stretch from a to m (the upper middle degree of an
+// odd stretch).
+int rampCenter(int a, int m);
+
+// Range and feather of a ramp; both 0 when the corners are not in order r < a < m < p around
+// the circle.
+void ramp2rangefeather(int r, int a, int m, int p, int* range, int* feather);
+
+}  // namespace HueRamp
+
+#endif
