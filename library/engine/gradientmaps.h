@@ -16,11 +16,11 @@ enum {
 };
 
 // Builds the square-root table (kSqrtTableSize entries).
-LMV_EXPORT void BuildSqrtTable(uint8_t* table);
+void BuildSqrtTable(uint8_t* table);
 // Builds the four-class orientation table (kOrientationTableSize entries): 2 mostly vertical
 // gradient, 0 mostly horizontal (and no gradient), 1 diagonal with gx * gy > 0, 3 the other
 // diagonal.
-LMV_EXPORT void BuildOrientationTable4(uint8_t* table);
+void BuildOrientationTable4(uint8_t* table);
 
 // Sobel gradient divided by 4 (gx, gy in -255..255), edges replicated:
 // module = sqrtTable[min(gx^2 + gy^2, 9999)], orientation = orientationTable[index].

@@ -16,9 +16,9 @@
 // Border weights for decay a: entry i = trunc(32768 / (1 + a + ... + a^i)), saturated to
 // 0..65535 (entry 0 = 32768), for `count` entries; `count` must be at least the longer side of
 // the plane filtered.
-LMV_EXPORT void L1NormWeights16(uint16_t* weights, int32_t count, float decay);
+void L1NormWeights16(uint16_t* weights, int32_t count, float decay);
 // Float form: entry i = 1 / (1 + a + ... + a^i).
-LMV_EXPORT void L1NormWeightsF(float* weights, int32_t count, float decay);
+void L1NormWeightsF(float* weights, int32_t count, float decay);
 
 // Column filters: smooth columns firstColumn .. firstColumn + columns - 1 over `rows` rows.
 LMV_EXPORT void L1NormFilter16V(int16_t* plane, int32_t columns, int32_t rows,

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "workers.h"
+#include "failing_host.h"
 
 namespace {
 
@@ -22,18 +22,6 @@ struct Curves {
             if (!std::isfinite(a[i]) || !std::isfinite(b[i])) return false;
         return true;
     }
-};
-
-// A host whose buffer allocation always fails.
-struct FailingHost {
-    static int16_t allocate(int32_t, int64_t*) { return -108; }
-    static void* lock(int64_t, bool) { return nullptr; }
-    static void unlock(int64_t) {}
-    static void release(int64_t) {}
-    LMVHostBufferProcs procs{allocate, lock, unlock, release};
-    FilterRecord record{&procs};
-    FailingHost() { SetFilterRecord(&record); }
-    ~FailingHost() { SetFilterRecord(nullptr); }
 };
 
 TEST(DualCurves, Cor5ZeroStrengthIsIdentityAtBothSizes) {

@@ -6,6 +6,8 @@
 #include <random>
 #include <vector>
 
+#include "failing_host.h"
+
 namespace {
 
 // Straightforward per-line smoothing: samples scaled by `scale`, stored as (acc * w) >> shift.
@@ -263,18 +265,6 @@ TEST(L1NormTasks, EightBitAndFloatPlanesStayInTheirOwnType) {
         ASSERT_EQ(padded[y * pitch + width], -1.0f);
     }
 }
-
-// A host whose buffer allocation always fails.
-struct FailingHost {
-    static int16_t allocate(int32_t, int64_t*) { return -108; }
-    static void* lock(int64_t, bool) { return nullptr; }
-    static void unlock(int64_t) {}
-    static void release(int64_t) {}
-    LMVHostBufferProcs procs{allocate, lock, unlock, release};
-    FilterRecord record{&procs};
-    FailingHost() { SetFilterRecord(&record); }
-    ~FailingHost() { SetFilterRecord(nullptr); }
-};
 
 TEST(L1NormTasks, FailuresAreReportedAndLeaveThePlaneUnfiltered) {
     auto w = weightsFor(300, 0.9f);
