@@ -145,11 +145,12 @@ int32_t CalcProbSignal(uint8_t* probability, uint8_t* coherence, const uint8_t* 
         !planeValid(width, height, stride, 1))
         return 0;
     const uint64_t samples = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
-    // New orientations (packed), then per column the class counts of three rows.
-    uint8_t* scratch = MyNew(samples + (static_cast<uint64_t>(width) + 2) * sizeof(uint16_t));
+    // Per column the class counts of three rows, then the new orientations (packed).
+    const uint64_t countBytes = (static_cast<uint64_t>(width) + 2) * sizeof(uint16_t);
+    uint8_t* scratch = MyNew(countBytes + samples);
     if (!scratch) return 0;
-    uint8_t* classes = scratch;
-    auto* columnCounts = reinterpret_cast<uint16_t*>(scratch + samples);
+    auto* columnCounts = reinterpret_cast<uint16_t*>(scratch);
+    uint8_t* classes = scratch + countBytes;
     // Class counts are packed four bits per class (at most 9 each); classes above 3 count
     // nowhere.
     auto packedClass = [](uint8_t o) -> uint16_t {
