@@ -51,8 +51,8 @@ struct GradientFixture {
         gradients();
     }
     void gradients() {
-        CalcModuleAndOrientationOfGradients(module.data(), orientation.data(), source.data(),
-                                            kSide, kSide, kSide, roots.data(), classes.data());
+        CalcModuleAndOrientationOfGradients(module.data(), orientation.data(), source.data(), kSide,
+                                            kSide, kSide, roots.data(), classes.data());
     }
 };
 
@@ -71,8 +71,8 @@ void BM_EdgeProbability(benchmark::State& state) {
     const size_t n = static_cast<size_t>(f.kSide) * f.kSide;
     std::vector<uint8_t> prob(n), coherence(n), threshold(n, 20), orientation = f.orientation;
     for (auto _ : state) {
-        CalcProbSignal(prob.data(), coherence.data(), f.module.data(), orientation.data(),
-                       f.kSide, f.kSide, f.kSide, threshold.data());
+        CalcProbSignal(prob.data(), coherence.data(), f.module.data(), orientation.data(), f.kSide,
+                       f.kSide, f.kSide, threshold.data());
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * n);

@@ -11,7 +11,9 @@ uint8_t* MyNew(uint64_t count) {
     return new (std::nothrow) uint8_t[count ? static_cast<size_t>(count) : 1];
 }
 
-void MyDelete(uint8_t* array) { delete[] array; }
+void MyDelete(uint8_t* array) {
+    delete[] array;
+}
 
 void BuildSqrtTable(uint8_t* table) {
     if (!table) return;
@@ -51,9 +53,8 @@ bool planeValid(int32_t width, int32_t height, int32_t stride, int32_t minSide) 
 }  // namespace
 
 int32_t CalcModuleAndOrientationOfGradients(uint8_t* module, uint8_t* orientation,
-                                            const uint8_t* source, int32_t width,
-                                            int32_t height, int32_t stride,
-                                            const uint8_t* sqrtTable,
+                                            const uint8_t* source, int32_t width, int32_t height,
+                                            int32_t stride, const uint8_t* sqrtTable,
                                             const uint8_t* orientationTable) {
     if (!module || !orientation || !source || !sqrtTable || !orientationTable ||
         !planeValid(width, height, stride, 2))
@@ -177,8 +178,8 @@ int32_t CalcProbSignal(uint8_t* probability, uint8_t* coherence, const uint8_t* 
             }
             probability[at + x] =
                 static_cast<uint8_t>(11 * countAt(mrows, x, width, threshold[at + x]));
-            const uint32_t counts = static_cast<uint32_t>(columnCounts[x]) + columnCounts[x + 1] +
-                                    columnCounts[x + 2];
+            const uint32_t counts =
+                static_cast<uint32_t>(columnCounts[x]) + columnCounts[x + 1] + columnCounts[x + 2];
             // Keys of count and class: the largest key is the largest count, a tie going to
             // the higher class.
             uint32_t best = 0;
@@ -195,8 +196,8 @@ int32_t CalcProbSignal(uint8_t* probability, uint8_t* coherence, const uint8_t* 
     return 1;
 }
 
-void CalcProbWeakSignal(uint8_t* probability, const uint8_t* module, int32_t width,
-                        int32_t height, int32_t stride, const uint8_t* threshold) {
+void CalcProbWeakSignal(uint8_t* probability, const uint8_t* module, int32_t width, int32_t height,
+                        int32_t stride, const uint8_t* threshold) {
     if (!probability || !module || !threshold || !planeValid(width, height, stride, 1)) return;
     for (int32_t y = 0; y < height; ++y) {
         const ptrdiff_t at = static_cast<ptrdiff_t>(y) * stride;
@@ -275,8 +276,8 @@ void Transform2DByte(uint8_t* plane, int32_t width, int32_t height, int32_t* dit
         };
         const int32_t offset = nextDither(ditherIndex, ditherTable);
         for (int32_t i = 0; i < rowOut; ++i)
-            s[i] = reduceTaps(at(2 * i - 2), at(2 * i - 1), at(2 * i), at(2 * i + 1),
-                              at(2 * i + 2), ditherAt(ditherTable, offset, i));
+            s[i] = reduceTaps(at(2 * i - 2), at(2 * i - 1), at(2 * i), at(2 * i + 1), at(2 * i + 2),
+                              ditherAt(ditherTable, offset, i));
     }
 
     // Column pass, written packed with stride width / 2. Output rows are produced across all
