@@ -37,10 +37,9 @@ struct Gradients {
     Gradients(Plane& source, const Tables& t)
         : module(source.width, source.height, source.stride),
           orientation(source.width, source.height, source.stride) {
-        EXPECT_EQ(CalcModuleAndOrientationOfGradients(module.get(), orientation.get(),
-                                                      source.get(), source.width, source.height,
-                                                      source.stride, t.roots.data(),
-                                                      t.classes.data()),
+        EXPECT_EQ(CalcModuleAndOrientationOfGradients(module.get(), orientation.get(), source.get(),
+                                                      source.width, source.height, source.stride,
+                                                      t.roots.data(), t.classes.data()),
                   1);
     }
 };
@@ -53,8 +52,8 @@ TEST(GradientTables, RootsAndFourClasses) {
     EXPECT_EQ(t.roots[9999], 99);
     const struct {
         int gx, gy, cls;
-    } cases[] = {{0, 0, 0},   {10, 0, 0},  {-10, 3, 0},  {0, 10, 2},  {3, -10, 2},
-                 {10, 10, 1}, {-7, -8, 1}, {10, -10, 3}, {-9, 9, 3},  {255, -255, 3}};
+    } cases[] = {{0, 0, 0},   {10, 0, 0},  {-10, 3, 0},  {0, 10, 2}, {3, -10, 2},
+                 {10, 10, 1}, {-7, -8, 1}, {10, -10, 3}, {-9, 9, 3}, {255, -255, 3}};
     for (const auto& c : cases) EXPECT_EQ(t.classOf(c.gx, c.gy), c.cls) << c.gx << "," << c.gy;
 }
 
@@ -68,8 +67,8 @@ TEST(Gradients, FlatPlaneHasNoSignal) {
             ASSERT_EQ(g.module.at(x, y), 0);
             ASSERT_EQ(g.orientation.at(x, y), 0);
         }
-    ASSERT_EQ(CalcProbSignal(prob.get(), coh.get(), g.module.get(), g.orientation.get(), 20, 12,
-                             24, threshold.get()),
+    ASSERT_EQ(CalcProbSignal(prob.get(), coh.get(), g.module.get(), g.orientation.get(), 20, 12, 24,
+                             threshold.get()),
               1);
     for (int y = 0; y < 12; ++y)
         for (int x = 0; x < 20; ++x) {
@@ -118,19 +117,19 @@ TEST(Gradients, StepEdgesGiveTheirClasses) {
 TEST(Gradients, RejectsPlanesTooSmallOrWithoutScratch) {
     Tables t;
     uint8_t src[4] = {0, 1, 2, 3}, m[4] = {9, 9, 9, 9}, o[4] = {9, 9, 9, 9};
-    EXPECT_EQ(CalcModuleAndOrientationOfGradients(m, o, src, 4, 1, 4, t.roots.data(),
-                                                  t.classes.data()),
-              0);
-    EXPECT_EQ(CalcModuleAndOrientationOfGradients(m, o, src, 2, 2, 1, t.roots.data(),
-                                                  t.classes.data()),
-              0);
+    EXPECT_EQ(
+        CalcModuleAndOrientationOfGradients(m, o, src, 4, 1, 4, t.roots.data(), t.classes.data()),
+        0);
+    EXPECT_EQ(
+        CalcModuleAndOrientationOfGradients(m, o, src, 2, 2, 1, t.roots.data(), t.classes.data()),
+        0);
     EXPECT_EQ(CalcModuleAndOrientationOfGradients(m, o, src, 2, 2, 2, nullptr, t.classes.data()),
               0);
     EXPECT_EQ(m[0], 9);
     EXPECT_EQ(o[3], 9);
-    EXPECT_EQ(CalcModuleAndOrientationOfGradients(m, o, src, 2, 2, 2, t.roots.data(),
-                                                  t.classes.data()),
-              1);
+    EXPECT_EQ(
+        CalcModuleAndOrientationOfGradients(m, o, src, 2, 2, 2, t.roots.data(), t.classes.data()),
+        1);
 }
 
 TEST(EdgeProbability, CountsNeighboursReachingTheThreshold) {
@@ -156,9 +155,9 @@ TEST(EdgeProbability, CountsNeighboursReachingTheThreshold) {
     Plane corner2(2, 2, 2, [](int, int) { return 0; });
     Plane threshold(2, 2, 2, [](int, int) { return 50; });
     Plane p2(2, 2, 2), c2(2, 2, 2);
-    ASSERT_EQ(CalcProbSignal(p2.get(), c2.get(), corner.get(), corner2.get(), 2, 2, 2,
-                             threshold.get()),
-              1);
+    ASSERT_EQ(
+        CalcProbSignal(p2.get(), c2.get(), corner.get(), corner2.get(), 2, 2, 2, threshold.get()),
+        1);
     EXPECT_EQ(p2.at(0, 0), 44);
     EXPECT_EQ(c2.at(0, 0), 99);
     EXPECT_EQ(p2.at(1, 1), 0);
@@ -178,9 +177,8 @@ TEST(EdgeProbability, CoherenceTiesGoToTheHigherClass) {
     // Two against two with the rest of lower classes: 2 wins over 1 and 0.
     const int pairs[3][3] = {{2, 1, 0}, {1, 2, 0}, {4, 4, 4}};
     Plane o2(3, 3, 3, [&](int x, int y) { return pairs[y][x]; });
-    ASSERT_EQ(CalcProbSignal(prob.get(), coh.get(), module.get(), o2.get(), 3, 3, 3,
-                             threshold.get()),
-              1);
+    ASSERT_EQ(
+        CalcProbSignal(prob.get(), coh.get(), module.get(), o2.get(), 3, 3, 3, threshold.get()), 1);
     EXPECT_EQ(o2.at(1, 1), 2);
     EXPECT_EQ(coh.at(1, 1), 22);
 }
