@@ -89,48 +89,62 @@ void applyThreaded(RetouchPrecalc* profile, uint8_t* rgb, int width, int height,
 
 }  // namespace
 
+const RetouchStageTable& retouchStages() {
+    static const RetouchStageTable table = {doBlemish,        doShineRemoval,   doEyeCircles,
+                                            doSkinSmoothing,  doDepthAndVolume, doTeethWhitening,
+                                            doEyeEnhance,     doEyeEnlarge};
+    return table;
+}
+
 void apply_internal(RetouchPrecalc* profile, uint8_t* rgb, int width, int height, int stride,
-                    int is16bit, int isBGR, int hasAlpha, LMVFBPARAM p, bool quiet,
+                    int is16bit, int isBGR, int hasAlpha, LMVFBPARAM params, bool quiet,
                     RetouchThreadParam* thread) {
+    runRetouchStages(retouchStages(), profile, rgb, width, height, stride, is16bit, isBGR,
+                     hasAlpha, params, quiet, thread);
+}
+
+void runRetouchStages(const RetouchStageTable& s, RetouchPrecalc* profile, uint8_t* rgb,
+                      int width, int height, int stride, int is16bit, int isBGR, int hasAlpha,
+                      const LMVFBPARAM& p, bool quiet, RetouchThreadParam* thread) {
     quiet = quiet || thread != nullptr;
     if (runs(p.bBlemishOn, p.iBlemish))
         guarded("doBlemish", quiet, [&] {
-            doBlemish(rgb, width, height, stride, is16bit, isBGR, hasAlpha, profile, false,
+            s.blemish(rgb, width, height, stride, is16bit, isBGR, hasAlpha, profile, false,
                       p.iBlemish, nullptr, thread);
         });
     if (runs(p.bDeflashOn, p.iDeflash))
         guarded("doShineRemoval", quiet, [&] {
-            doShineRemoval(rgb, width, height, stride, is16bit, isBGR, hasAlpha, profile,
+            s.shineRemoval(rgb, width, height, stride, is16bit, isBGR, hasAlpha, profile,
                            p.iDeflash, 2000, nullptr, thread);
         });
     if (runs(p.bEyeCirclesOn, p.iEyeCircles))
         guarded("doEyeCircles", quiet, [&] {
-            doEyeCircles(rgb, width, height, stride, is16bit, isBGR, hasAlpha, profile, false,
+            s.eyeCircles(rgb, width, height, stride, is16bit, isBGR, hasAlpha, profile, false,
                          p.iEyeCircles, nullptr, thread);
         });
     if (runs(p.bSmoothOn, p.iSmooth))
         guarded("doSkinSmoothing", quiet, [&] {
-            doSkinSmoothing(rgb, width, height, stride, is16bit, isBGR, hasAlpha, profile, false,
+            s.skinSmoothing(rgb, width, height, stride, is16bit, isBGR, hasAlpha, profile, false,
                             p.iSmooth, nullptr, thread);
         });
     if (runs(p.bDepthVolumeOn, p.iDepthVolume))
         guarded("doDepthAndVolume", quiet, [&] {
-            doDepthAndVolume(rgb, width, height, stride, is16bit, isBGR, hasAlpha, profile,
+            s.depthAndVolume(rgb, width, height, stride, is16bit, isBGR, hasAlpha, profile,
                              p.iDepthVolume, 60, nullptr, thread);
         });
     if (runs(p.bTeethOn, p.iTeeth))
         guarded("doTeethWhitening", quiet, [&] {
-            doTeethWhitening(rgb, width, height, stride, is16bit, isBGR, hasAlpha, profile,
+            s.teethWhitening(rgb, width, height, stride, is16bit, isBGR, hasAlpha, profile,
                              p.iTeeth, nullptr, 0, false, nullptr, thread);
         });
     if (runs(p.bEyeEnhanceOn, p.iEyeEnhance))
         guarded("doEyeEnhance", quiet, [&] {
-            doEyeEnhance(rgb, width, height, stride, is16bit, isBGR, hasAlpha, profile, 60, false,
+            s.eyeEnhance(rgb, width, height, stride, is16bit, isBGR, hasAlpha, profile, 60, false,
                          p.iEyeEnhance, nullptr, thread);
         });
     if (runs(p.bEyeEnlargeOn, p.iEyeEnlarge))
         guarded("doEyeEnlarge", quiet, [&] {
-            doEyeEnlarge(rgb, width, height, stride, is16bit, isBGR, hasAlpha, profile,
+            s.eyeEnlarge(rgb, width, height, stride, is16bit, isBGR, hasAlpha, profile,
                          p.iEyeEnlarge, nullptr, thread);
         });
 }

@@ -5,15 +5,33 @@
 #include <stdint.h>
 
 #include "lmvretouch.h"
+#include "retouch_stages.h"
 #include "retouch_types.h"
 
 class RetouchPrecalc;
+
+// The eight stages as the runner calls them, in pipeline order.
+struct RetouchStageTable {
+    decltype(&doBlemish) blemish;
+    decltype(&doShineRemoval) shineRemoval;
+    decltype(&doEyeCircles) eyeCircles;
+    decltype(&doSkinSmoothing) skinSmoothing;
+    decltype(&doDepthAndVolume) depthAndVolume;
+    decltype(&doTeethWhitening) teethWhitening;
+    decltype(&doEyeEnhance) eyeEnhance;
+    decltype(&doEyeEnlarge) eyeEnlarge;
+};
+const RetouchStageTable& retouchStages();
 
 // Runs the switched-on stages in their fixed order on a packed RGB buffer. Each stage runs
 // inside its own guard: an exception ends that stage only.
 void apply_internal(RetouchPrecalc* profile, uint8_t* rgb, int width, int height, int stride,
                     int is16bit, int isBGR, int hasAlpha, LMVFBPARAM params, bool quiet,
                     RetouchThreadParam* thread);
+// The same with the stages of `stages`.
+void runRetouchStages(const RetouchStageTable& stages, RetouchPrecalc* profile, uint8_t* rgb,
+                      int width, int height, int stride, int is16bit, int isBGR, int hasAlpha,
+                      const LMVFBPARAM& params, bool quiet, RetouchThreadParam* thread);
 
 // A new packed 8-bit RGB copy of a buffer (high bytes of 16-bit samples, blue-first pixels
 // swapped); free it with std::free. Null when memory runs out.
