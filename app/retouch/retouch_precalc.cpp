@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "retouch-common.h"
 #include "skinmask.h"
 
 namespace {
@@ -82,6 +83,7 @@ void RetouchPrecalc::calc(int photoWidth, int photoHeight, int faceCount, const 
     std::lock_guard<std::mutex> guard(lock_);
     if (filled() || faceCount <= 0 || !landmarks) return;
     if (photoWidth <= 0 || photoHeight <= 0) return;
+    if (!retouch::bufferFits(image, width, height, stride, is16bit, hasAlpha)) return;
     try {
         skinSegEngine_ = engine;
         clearFaces();

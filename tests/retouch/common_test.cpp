@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include <opencv2/imgproc.hpp>
 
 #include "retouch-common.h"
+#include "retouch_types.h"
 
 using retouch::RGB_To_YUVplanar8;
 using retouch::YUVplanar8_To_RGB;
@@ -188,4 +191,16 @@ TEST(Profiler, QuietTimerCollectsButNeverPrints) {
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out.rfind("stage: step: ", 0), 0u);
     EXPECT_NE(out.find("stage: TOTAL: "), std::string::npos);
+}
+
+TEST(DoBlur, WritesOneTimingLineAndBlursInPlace) {
+    cv::Mat img(20, 20, CV_8UC3, cv::Scalar(0, 0, 0));
+    img.at<cv::Vec3b>(10, 10) = cv::Vec3b(255, 255, 255);
+    DEBUGRETOUCHParam debug;
+    doBlur(img.data, 20, 20, 60, 0, 0, 0, 5, nullptr, 2, &debug);  // r 3, k trunc(3 x 1.8) | 1 = 5
+    EXPECT_EQ(std::string(debug.debugText).rfind("cv::boxFilter  5 \t\t", 0), 0u);
+    EXPECT_EQ(img.at<cv::Vec3b>(10, 12)[0], 10);  // 255 / 25
+    std::strcpy(debug.debugText, "kept");
+    doBlur(img.data, 20, 20, 60, 0, 0, 0, 9, nullptr, 2, &debug);  // unknown method
+    EXPECT_STREQ(debug.debugText, "kept");
 }

@@ -67,6 +67,30 @@ TEST(RetouchApply, NullProfileAndBadBuffersFail) {
     lmvretouch_destroyProfile(nullptr);
 }
 
+TEST(RetouchPrecalcEntry, BuffersThatDoNotFitTheirDescriptionAreIgnored) {
+    FakeSkinSeg engine;
+    Picture pic = makePicture(200, 160, 0, 0, 1, 0);
+    const std::vector<float> lm = syntheticFace(0.5f, 0.5f, 0.2f, 0.25f);
+    void* profile = lmvretouch_createProfile();
+    // 4-byte pixels need a stride of 800; 600 would read past each row.
+    lmvretouch_precalc(profile, &engine, nullptr, 1000, 800, 1, lm.data(), nullptr, nullptr,
+                       pic.bytes.data(), 200, 160, 600, 0, 0, 1);
+    lmvretouch_precalc(profile, &engine, nullptr, 1000, 800, 1, lm.data(), nullptr, nullptr,
+                       nullptr, 200, 160, 800, 0, 0, 1);
+    lmvretouch_precalc(profile, &engine, nullptr, 0, 800, 1, lm.data(), nullptr, nullptr,
+                       pic.bytes.data(), 200, 160, 800, 0, 0, 1);
+    lmvretouch_precalc(profile, &engine, nullptr, 1000, 800, 1, nullptr, nullptr, nullptr,
+                       pic.bytes.data(), 200, 160, 800, 0, 0, 1);
+    lmvretouch_precalc(nullptr, &engine, nullptr, 1000, 800, 1, lm.data(), nullptr, nullptr,
+                       pic.bytes.data(), 200, 160, 800, 0, 0, 1);
+    EXPECT_FALSE(static_cast<RetouchPrecalc*>(profile)->filled());
+    EXPECT_EQ(engine.runs, 0);
+    lmvretouch_precalc(profile, &engine, nullptr, 1000, 800, 1, lm.data(), nullptr, nullptr,
+                       pic.bytes.data(), 200, 160, 800, 0, 0, 1);
+    EXPECT_TRUE(static_cast<RetouchPrecalc*>(profile)->filled());
+    lmvretouch_destroyProfile(profile);
+}
+
 TEST(RetouchApply, ProfileWithoutFacesLeavesTheBufferAlone) {
     Picture pic = makePicture(40, 30, 1, 1, 1, 6);
     const std::vector<uint8_t> before = pic.bytes;
