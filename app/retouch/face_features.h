@@ -42,11 +42,10 @@ void addFaceFeatureMaskOpenCV(uint8_t* mask, int width, int height, float faceLe
 
 // Remove facial hair from a face's small mask in place; the mask of maskWidth x maskHeight
 // covers the region x0..x1, y0..y1 of the image.
-void excludeFacialHairSlim(uint8_t* mask, const uint8_t* image, int width, int height,
-                           int stride, int is16bit, int isBGR, int hasAlpha,
-                           RetouchPrecalc* profile, int face, int* maskWidth, int* maskHeight,
-                           int x0, int x1, int y0, int y1, float faceScale, int skinType,
-                           DEBUGRETOUCHParam* debug);
+void excludeFacialHairSlim(uint8_t* mask, const uint8_t* image, int width, int height, int stride,
+                           int is16bit, int isBGR, int hasAlpha, RetouchPrecalc* profile, int face,
+                           int* maskWidth, int* maskHeight, int x0, int x1, int y0, int y1,
+                           float faceScale, int skinType, DEBUGRETOUCHParam* debug);
 void excludeFacialHair(uint8_t* mask, const uint8_t* image, int width, int height, int stride,
                        int is16bit, int isBGR, int hasAlpha, RetouchPrecalc* profile, int face,
                        int* maskWidth, int* maskHeight, int x0, int x1, int y0, int y1,

@@ -1,31 +1,29 @@
 // Separation of overlapping faces in a face's small skin mask.
 #include <cmath>
 #include <cstring>
-#include <vector>
-
 #include <opencv2/imgproc.hpp>
+#include <vector>
 
 #include "retouch_precalc.h"
 #include "skinmask.h"
 
 namespace {
 
-cv::Point2f maskPoint(const float* lm, int k, const cv::Rect& roi, int imageWidth,
-                      int imageHeight, float scale) {
+cv::Point2f maskPoint(const float* lm, int k, const cv::Rect& roi, int imageWidth, int imageHeight,
+                      float scale) {
     return cv::Point2f((float(imageWidth) * lm[3 * k] - float(roi.x)) * scale,
                        (float(imageHeight) * lm[3 * k + 1] - float(roi.y)) * scale);
 }
 
 // Landmarks of one face inside `area`: their count and the sum of their depths in pixels.
-void landmarksIn(const float* lm, const cv::Rect& area, int imageWidth, int imageHeight,
-                 int* count, float* depth) {
+void landmarksIn(const float* lm, const cv::Rect& area, int imageWidth, int imageHeight, int* count,
+                 float* depth) {
     *count = 0;
     *depth = 0;
     for (int k = 0; k < kFaceMeshLandmarks; ++k) {
         const int px = int(float(imageWidth) * lm[3 * k]);
         const int py = int(float(imageHeight) * lm[3 * k + 1]);
-        if (px >= area.x && px < area.x + area.width && py >= area.y &&
-            py < area.y + area.height) {
+        if (px >= area.x && px < area.x + area.width && py >= area.y && py < area.y + area.height) {
             ++*count;
             *depth += float(imageWidth) * lm[3 * k + 2];
         }

@@ -9,11 +9,12 @@ namespace {
 const int kFaceOval[] = {10,  338, 297, 332, 284, 251, 389, 356, 454, 323, 361, 288,
                          397, 365, 379, 378, 400, 377, 152, 148, 176, 149, 150, 136,
                          172, 58,  132, 93,  234, 127, 162, 21,  54,  103, 67,  109};
-const int kMouth[] = {61, 146, 91, 181, 84, 17, 314, 405, 321, 375,
-                      291, 185, 40, 39, 37, 0, 267, 269, 270, 409};
+const int kMouth[] = {61,  146, 91, 181, 84, 17, 314, 405, 321, 375,
+                      291, 185, 40, 39,  37, 0,  267, 269, 270, 409};
 const int kLeftEye[] = {362, 382, 381, 380, 374, 373, 390, 249,
                         263, 466, 388, 387, 386, 385, 384, 398};
-const int kRightEye[] = {33, 7, 163, 144, 145, 153, 154, 155, 133, 173, 157, 158, 159, 160, 161, 246};
+const int kRightEye[] = {33,  7,   163, 144, 145, 153, 154, 155,
+                         133, 173, 157, 158, 159, 160, 161, 246};
 
 struct Box {
     float x0, y0, x1, y1;
@@ -38,7 +39,9 @@ int32_t saturate(double v) {
     if (v <= -2147483648.0) return std::numeric_limits<int32_t>::min();
     return static_cast<int32_t>(v);
 }
-int32_t nearest(double v) { return saturate(std::round(v)); }
+int32_t nearest(double v) {
+    return saturate(std::round(v));
+}
 
 void storeBox(int32_t* out, const Box& b, int width, int height) {
     out[0] = nearest(double(b.x0) * width);
@@ -47,7 +50,9 @@ void storeBox(int32_t* out, const Box& b, int width, int height) {
     out[3] = nearest(double(b.y1 - b.y0) * height);
 }
 
-bool within(float v, float lo, float hi) { return v >= lo && v <= hi; }
+bool within(float v, float lo, float hi) {
+    return v >= lo && v <= hi;
+}
 
 }  // namespace
 
@@ -98,8 +103,7 @@ bool LMVFaceMesh::fillFaceRectsFromLandmarks(int width, int height,
     if (blendShapes.size() == size_t(kFaceMeshBlendShapes)) {
         rec.eyeBlink1Percent = saturate(double(blendShapes[9] * 100.0f));
         rec.eyeBlink2Percent = saturate(double(blendShapes[10] * 100.0f));
-        rec.eyeBlinkPercent =
-            int32_t((int64_t(rec.eyeBlink1Percent) + rec.eyeBlink2Percent) / 2);
+        rec.eyeBlinkPercent = int32_t((int64_t(rec.eyeBlink1Percent) + rec.eyeBlink2Percent) / 2);
         std::memcpy(rec.blendShapes, blendShapes.data(), sizeof rec.blendShapes);
         rec.blendShapeCount = kFaceMeshBlendShapes;
     }

@@ -15,10 +15,7 @@ struct NormalizedLandmark {
 };
 static_assert(sizeof(NormalizedLandmark) == 3 * sizeof(float), "landmarks are packed floats");
 
-enum {
-    kFaceMeshLandmarks = 478,
-    kFaceMeshBlendShapes = 52
-};
+enum { kFaceMeshLandmarks = 478, kFaceMeshBlendShapes = 52 };
 
 // One face, in pixels of the photograph it was computed for.
 struct LMVFaceMeshRect {
@@ -34,11 +31,11 @@ struct LMVFaceMeshRect {
     int32_t eyeBlink2Percent;  // blend shape 10 x 100 (right eye)
     int32_t width;             // photograph width and height the record was computed for
     int32_t height;
-    int32_t skinType;          // 0 when the record is made
+    int32_t skinType;  // 0 when the record is made
     NormalizedLandmark landmarks[kFaceMeshLandmarks];
-    int32_t landmarkCount;     // 478, or 0 when the list did not hold exactly 478
+    int32_t landmarkCount;  // 478, or 0 when the list did not hold exactly 478
     float blendShapes[kFaceMeshBlendShapes];
-    int32_t blendShapeCount;   // 52, or 0
+    int32_t blendShapeCount;  // 52, or 0
 };
 
 struct LMVFaceMesh {

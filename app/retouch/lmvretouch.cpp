@@ -18,7 +18,9 @@ static_assert(sizeof(LMVFBPARAM) == 33 * sizeof(int32_t), "the block is 33 words
 
 namespace {
 
-bool runs(int32_t on, int32_t strength) { return on != 0 && strength > 0; }
+bool runs(int32_t on, int32_t strength) {
+    return on != 0 && strength > 0;
+}
 
 // Runs one stage; a stage that throws gives up, and the stages after it still run.
 template <typename Stage>
@@ -46,8 +48,11 @@ cv::Rect faceRegion(const RetouchPrecalc* profile, int face, int width, int heig
     return roi & cv::Rect(0, 0, width, height);
 }
 
-void applyThreaded(RetouchPrecalc* profile, uint8_t* rgb, int width, int height, int stride,
-                   const LMVFBPARAM& params) {
+}  // namespace
+
+void runRetouchFacesOnThreads(const RetouchStageTable& stages, RetouchPrecalc* profile,
+                              uint8_t* rgb, int width, int height, int stride,
+                              const LMVFBPARAM& params) {
     cv::Mat whole(height, width, CV_8UC3, rgb, size_t(stride));
     std::vector<RetouchThreadParam> records;
     for (int i = 0; i < profile->getFaceCount(); ++i) {
@@ -60,9 +65,10 @@ void applyThreaded(RetouchPrecalc* profile, uint8_t* rgb, int width, int height,
         record.faceOriginal = whole(roi).clone();
         records.push_back(std::move(record));
     }
-    auto work = [=](RetouchThreadParam* record) {
+    auto work = [&stages, profile, rgb, width, height, stride, params](RetouchThreadParam* record) {
         try {
-            apply_internal(profile, rgb, width, height, stride, 0, 0, 0, params, true, record);
+            runRetouchStages(stages, profile, rgb, width, height, stride, 0, 0, 0, params, true,
+                             record);
         } catch (...) {
         }
     };
@@ -87,24 +93,22 @@ void applyThreaded(RetouchPrecalc* profile, uint8_t* rgb, int width, int height,
     }
 }
 
-}  // namespace
-
 const RetouchStageTable& retouchStages() {
-    static const RetouchStageTable table = {doBlemish,        doShineRemoval,   doEyeCircles,
-                                            doSkinSmoothing,  doDepthAndVolume, doTeethWhitening,
-                                            doEyeEnhance,     doEyeEnlarge};
+    static const RetouchStageTable table = {doBlemish,       doShineRemoval,   doEyeCircles,
+                                            doSkinSmoothing, doDepthAndVolume, doTeethWhitening,
+                                            doEyeEnhance,    doEyeEnlarge};
     return table;
 }
 
 void apply_internal(RetouchPrecalc* profile, uint8_t* rgb, int width, int height, int stride,
                     int is16bit, int isBGR, int hasAlpha, LMVFBPARAM params, bool quiet,
                     RetouchThreadParam* thread) {
-    runRetouchStages(retouchStages(), profile, rgb, width, height, stride, is16bit, isBGR,
-                     hasAlpha, params, quiet, thread);
+    runRetouchStages(retouchStages(), profile, rgb, width, height, stride, is16bit, isBGR, hasAlpha,
+                     params, quiet, thread);
 }
 
-void runRetouchStages(const RetouchStageTable& s, RetouchPrecalc* profile, uint8_t* rgb,
-                      int width, int height, int stride, int is16bit, int isBGR, int hasAlpha,
+void runRetouchStages(const RetouchStageTable& s, RetouchPrecalc* profile, uint8_t* rgb, int width,
+                      int height, int stride, int is16bit, int isBGR, int hasAlpha,
                       const LMVFBPARAM& p, bool quiet, RetouchThreadParam* thread) {
     quiet = quiet || thread != nullptr;
     if (runs(p.bBlemishOn, p.iBlemish))
@@ -206,19 +210,19 @@ void* lmvretouch_createProfile(void) {
     }
 }
 
-void lmvretouch_destroyProfile(void* profile) { delete static_cast<RetouchPrecalc*>(profile); }
+void lmvretouch_destroyProfile(void* profile) {
+    delete static_cast<RetouchPrecalc*>(profile);
+}
 
 void lmvretouch_precalc(void* profile, ILMVAIEngine* skinSegmentation, void* /*reserved*/,
                         int photoWidth, int photoHeight, int faceCount, const float* landmarks,
                         const float* blendShapes, const int* skinTypes, const uint8_t* image,
-                        int width, int height, int stride, int is16bit, int isBGR,
-                        int hasAlpha) {
+                        int width, int height, int stride, int is16bit, int isBGR, int hasAlpha) {
     if (!profile || !retouch::bufferFits(image, width, height, stride, is16bit, hasAlpha)) return;
     try {
-        static_cast<RetouchPrecalc*>(profile)->calc(photoWidth, photoHeight, faceCount, landmarks,
-                                                   blendShapes, skinTypes, skinSegmentation,
-                                                   image, width, height, stride, is16bit, isBGR,
-                                                   hasAlpha);
+        static_cast<RetouchPrecalc*>(profile)->calc(
+            photoWidth, photoHeight, faceCount, landmarks, blendShapes, skinTypes, skinSegmentation,
+            image, width, height, stride, is16bit, isBGR, hasAlpha);
     } catch (const std::exception& e) {
         std::printf("lmvretouch_precalc: FAILED %s\n", e.what());
     } catch (...) {
@@ -226,9 +230,10 @@ void lmvretouch_precalc(void* profile, ILMVAIEngine* skinSegmentation, void* /*r
     }
 }
 
-int lmvretouch_apply(void* profile, uint8_t* buffer, int width, int height, int stride,
-                     int is16bit, int isBGR, int hasAlpha, const LMVFBPARAM* params) {
-    if (!profile || !params || !retouch::bufferFits(buffer, width, height, stride, is16bit, hasAlpha))
+int lmvretouch_apply(void* profile, uint8_t* buffer, int width, int height, int stride, int is16bit,
+                     int isBGR, int hasAlpha, const LMVFBPARAM* params) {
+    if (!profile || !params ||
+        !retouch::bufferFits(buffer, width, height, stride, is16bit, hasAlpha))
         return -1;
     RetouchPrecalc* precalc = static_cast<RetouchPrecalc*>(profile);
     uint8_t* rgb = nullptr;
@@ -254,7 +259,8 @@ int lmvretouch_apply(void* profile, uint8_t* buffer, int width, int height, int 
             profiler.clockTick("lmvretouch_apply allocRGB24");
         }
         if (block.bFaceThreads != 0 && precalc->getFaceCount() >= 2)
-            applyThreaded(precalc, work, width, height, workStride, block);
+            runRetouchFacesOnThreads(retouchStages(), precalc, work, width, height, workStride,
+                                     block);
         else
             apply_internal(precalc, work, width, height, workStride, 0, 0, 0, block, true, nullptr);
         profiler.clockTick("processings done");

@@ -4,18 +4,16 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <opencv2/imgproc.hpp>
 #include <string>
 #include <vector>
-
-#include <opencv2/imgproc.hpp>
 
 #include "retouch_types.h"
 #include "stackblur.h"
 
 namespace retouch {
 
-bool bufferFits(const void* data, int width, int height, int stride, int is16bit,
-                int hasAlpha) {
+bool bufferFits(const void* data, int width, int height, int stride, int is16bit, int hasAlpha) {
     if (!data || width <= 0 || height <= 0 || stride <= 0) return false;
     return int64_t(stride) >= int64_t(width) * bytesPerPixel(is16bit, hasAlpha);
 }
@@ -40,8 +38,7 @@ void Profiler::clockTick(const char* label) {
 Profiler::~Profiler() {
     if (quiet_) return;
     char line[512];
-    std::snprintf(line, sizeof line, "%s: TOTAL: %d\n", name_.c_str(),
-                  int(clocktick() - start_));
+    std::snprintf(line, sizeof line, "%s: TOTAL: %d\n", name_.c_str(), int(clocktick() - start_));
     log_ += line;
     std::fputs(log_.c_str(), stdout);
     std::fputc('\n', stdout);
@@ -58,8 +55,7 @@ void gaussianBlur8(const cv::Mat& src, cv::Mat& dst, int radius) {
     const int r = radius | 1;
     if (dst.data != src.data || dst.size() != src.size()) src.copyTo(dst);
     // Blurring the copy in place equals blurring src into dst, whatever dst's row pitch.
-    stack_blur8_vec(dst.data, dst.data, dst.cols, dst.rows, int(dst.step[0]),
-                    int(float(r) * 2.2f));
+    stack_blur8_vec(dst.data, dst.data, dst.cols, dst.rows, int(dst.step[0]), int(float(r) * 2.2f));
 }
 
 void medianBlur8(const cv::Mat& src, cv::Mat& dst, int size) {
@@ -97,7 +93,7 @@ namespace {
 struct PixelLayout {
     int bpp;
     int sampleBytes;
-    int hi;  // offset of the high (or only) byte of a sample
+    int hi;            // offset of the high (or only) byte of a sample
     int first, third;  // sample index of red and blue
 };
 
@@ -111,7 +107,9 @@ PixelLayout layoutOf(int is16bit, int isBGR, int hasAlpha) {
     return l;
 }
 
-inline uint8_t clampByte(int v) { return uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+inline uint8_t clampByte(int v) {
+    return uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
 
 }  // namespace
 
@@ -226,8 +224,8 @@ void writeDump(const char* name, const uint8_t* data, size_t bytes, int width, i
     const std::string base(name);
     if (base.find('/') != std::string::npos) return;  // names stay inside the dump folder
     char file[1024];
-    std::snprintf(file, sizeof file, "%s/%s-%d-%d-%d.raw", KESTRUM_RETOUCH_DUMP_DIR, name,
-                  width, height, perPixel);
+    std::snprintf(file, sizeof file, "%s/%s-%d-%d-%d.raw", KESTRUM_RETOUCH_DUMP_DIR, name, width,
+                  height, perPixel);
     std::FILE* f = std::fopen(file, "wb");
     if (!f) return;
     std::fwrite(data, 1, bytes, f);

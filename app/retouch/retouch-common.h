@@ -5,9 +5,8 @@
 
 #include <stdint.h>
 
-#include <string>
-
 #include <opencv2/core.hpp>
+#include <string>
 
 struct DEBUGRETOUCHParam;
 
@@ -57,8 +56,12 @@ void medianBlur8(const cv::Mat& src, cv::Mat& dst, int size);
 void alphaBlend(const cv::Mat& foreground, const cv::Mat& background, const cv::Mat& alpha,
                 cv::Mat& out);
 
-inline int clip(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
-inline int clip16(int v) { return v < 0 ? 0 : (v > 65535 ? 65535 : v); }
+inline int clip(int v) {
+    return v < 0 ? 0 : (v > 255 ? 255 : v);
+}
+inline int clip16(int v) {
+    return v < 0 ? 0 : (v > 65535 ? 65535 : v);
+}
 
 // Interleaved buffer to three planes Y, U, V of width x height bytes each (U and V offset by
 // 128; both 0 with lumaOnly). yuv holds 3 x width x height bytes.
@@ -82,7 +85,7 @@ void dumpMat(const char* name, const cv::Mat& matrix);
 
 // Timing comparison of blur methods on an 8-bit image (3 channels, 4 with alpha), blurred in
 // place; the line goes to the debug block's text. Not called by the engine.
-void doBlur(uint8_t* image, int width, int height, int stride, int is16bit, int isBGR,
-            int hasAlpha, int method, void* reserved, int radius, DEBUGRETOUCHParam* debug);
+void doBlur(uint8_t* image, int width, int height, int stride, int is16bit, int isBGR, int hasAlpha,
+            int method, void* reserved, int radius, DEBUGRETOUCHParam* debug);
 
 #endif

@@ -33,6 +33,12 @@ void runRetouchStages(const RetouchStageTable& stages, RetouchPrecalc* profile, 
                       int width, int height, int stride, int is16bit, int isBGR, int hasAlpha,
                       const LMVFBPARAM& params, bool quiet, RetouchThreadParam* thread);
 
+// Retouches each face of the profile on a thread of its own, each on a copy of its region, and
+// copies back the channels each face changed (later faces win where regions overlap).
+void runRetouchFacesOnThreads(const RetouchStageTable& stages, RetouchPrecalc* profile,
+                              uint8_t* rgb, int width, int height, int stride,
+                              const LMVFBPARAM& params);
+
 // A new packed 8-bit RGB copy of a buffer (high bytes of 16-bit samples, blue-first pixels
 // swapped); free it with std::free. Null when memory runs out.
 uint8_t* allocRGB24(const uint8_t* buffer, int width, int height, int stride, int is16bit,

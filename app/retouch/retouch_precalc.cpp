@@ -15,8 +15,7 @@ bool landmarksUsable(const NormalizedLandmark* lm) {
     for (int i = 0; i < kFaceMeshLandmarks; ++i) {
         if (!std::isfinite(lm[i].x) || !std::isfinite(lm[i].y) || !std::isfinite(lm[i].z))
             return false;
-        if (std::fabs(lm[i].x) > 16.0f || std::fabs(lm[i].y) > 16.0f ||
-            std::fabs(lm[i].z) > 16.0f)
+        if (std::fabs(lm[i].x) > 16.0f || std::fabs(lm[i].y) > 16.0f || std::fabs(lm[i].z) > 16.0f)
             return false;
     }
     return true;
@@ -37,8 +36,7 @@ bool retouchFacePasses(const NormalizedLandmark* lm, int photoWidth, int photoHe
 
 RetouchPrecalc::RetouchPrecalc() = default;
 
-RetouchPrecalc::RetouchPrecalc(int width, int height, const void* detection,
-                               ILMVAIEngine* engine)
+RetouchPrecalc::RetouchPrecalc(int width, int height, const void* detection, ILMVAIEngine* engine)
     : skinSegEngine_(engine) {
     const LMVFaceMesh* source = static_cast<const LMVFaceMesh*>(detection);
     faceMesh_.reset(new LMVFaceMesh());
@@ -96,8 +94,8 @@ void RetouchPrecalc::calc(int photoWidth, int photoHeight, int faceCount, const 
                     skinTypes ? skinTypes[i] : 0);
         }
         std::vector<uint8_t> scratch(size_t(width) * size_t(height));
-        fillSkinMask(image, width, height, stride, is16bit, isBGR, hasAlpha, this,
-                     scratch.data(), nullptr);
+        fillSkinMask(image, width, height, stride, is16bit, isBGR, hasAlpha, this, scratch.data(),
+                     nullptr);
         if (skinMask_) filled_.store(true, std::memory_order_release);
     } catch (...) {
         // A profile is either filled completely or left empty for a later call.
@@ -138,7 +136,9 @@ void RetouchPrecalc::setSkinMask(int width, int height, const uint8_t* mask) {
     if (n) std::memcpy(skinMask_.get(), mask, n);
 }
 
-void RetouchPrecalc::setFaceROI(const cv::Rect& rect, int face) { faceROIs_[face] = rect; }
+void RetouchPrecalc::setFaceROI(const cv::Rect& rect, int face) {
+    faceROIs_[face] = rect;
+}
 
 cv::Rect RetouchPrecalc::faceROI(int face) const {
     auto it = faceROIs_.find(face);

@@ -9,9 +9,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <vector>
-
 #include <opencv2/core.hpp>
+#include <vector>
 
 #include "ILMVAIEngine.h"
 #include "facemesh.h"

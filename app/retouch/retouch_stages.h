@@ -27,21 +27,21 @@ int doSkinSmoothing(uint8_t* data, int width, int height, int stride, int is16bi
                     int hasAlpha, RetouchPrecalc* profile, bool tuning, int strength,
                     DEBUGRETOUCHParam* debug, RetouchThreadParam* thread);
 
-bool doDepthAndVolume(uint8_t* data, int width, int height, int stride, int is16bit,
-                      int isBGR, int hasAlpha, RetouchPrecalc* profile, int strength,
-                      int contourBlur, DEBUGRETOUCHParam* debug, RetouchThreadParam* thread);
-
-bool doTeethWhitening(uint8_t* data, int width, int height, int stride, int is16bit,
-                      int isBGR, int hasAlpha, RetouchPrecalc* profile, int strength,
-                      uint8_t* teethMask, int teethMaskStride, bool tuning,
+bool doDepthAndVolume(uint8_t* data, int width, int height, int stride, int is16bit, int isBGR,
+                      int hasAlpha, RetouchPrecalc* profile, int strength, int contourBlur,
                       DEBUGRETOUCHParam* debug, RetouchThreadParam* thread);
 
+bool doTeethWhitening(uint8_t* data, int width, int height, int stride, int is16bit, int isBGR,
+                      int hasAlpha, RetouchPrecalc* profile, int strength, uint8_t* teethMask,
+                      int teethMaskStride, bool tuning, DEBUGRETOUCHParam* debug,
+                      RetouchThreadParam* thread);
+
 bool doEyeEnhance(uint8_t* data, int width, int height, int stride, int is16bit, int isBGR,
-                  int hasAlpha, RetouchPrecalc* profile, int maskBlur, bool tuning,
-                  int strength, DEBUGRETOUCHParam* debug, RetouchThreadParam* thread);
+                  int hasAlpha, RetouchPrecalc* profile, int maskBlur, bool tuning, int strength,
+                  DEBUGRETOUCHParam* debug, RetouchThreadParam* thread);
 
 bool doEyeEnlarge(uint8_t* data, int width, int height, int stride, int is16bit, int isBGR,
-                  int hasAlpha, RetouchPrecalc* profile, int strength,
-                  DEBUGRETOUCHParam* debug, RetouchThreadParam* thread);
+                  int hasAlpha, RetouchPrecalc* profile, int strength, DEBUGRETOUCHParam* debug,
+                  RetouchThreadParam* thread);
 
 #endif

@@ -15,13 +15,13 @@ struct DEBUGRETOUCHParam {
     float faceValue = 0;                     // a skin type or a brightness value
     float eyeBrightnessLow = 0;              // eye enhance thresholds
     float eyeBrightnessHigh = 0;
-    int32_t maxSize = 0;                     // working-size limit of a face region
-    bool fullFacialHair = false;             // the fuller facial-hair method
-    bool lineSegments = false;               // line-segment facial-hair exclusion
+    int32_t maxSize = 0;          // working-size limit of a face region
+    bool fullFacialHair = false;  // the fuller facial-hair method
+    bool lineSegments = false;    // line-segment facial-hair exclusion
     float debugView = 0;
     bool blemishTuning = false;
     int32_t tuningPercent = 0;
-    int32_t strength = 50;                   // blur comparison: 50 is neutral
+    int32_t strength = 50;  // blur comparison: 50 is neutral
     char debugText[2048] = {0};
 };
 

@@ -4,9 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <vector>
-
 #include <opencv2/imgproc.hpp>
+#include <vector>
 
 #include "LumoraPro.h"
 #include "face_features.h"
@@ -21,11 +20,10 @@ extern "C" int LMV_Resize(LMVIMAGE* source, LMVIMAGE* target);
 
 namespace {
 
-const int kSkintypeLandmarks[54] = {117, 118, 119, 120, 121, 196, 197, 419, 343, 349, 348,
-                                    347, 330, 329, 255, 420, 456, 248, 195, 3,   236, 126,
-                                    101, 142, 209, 134, 51,  5,   281, 363, 371, 280, 266,
-                                    279, 360, 363, 281, 5,   51,  134, 131, 49,  36,  50,
-                                    36,  115, 220, 45,  4,   275, 440, 344, 278, 425};
+const int kSkintypeLandmarks[54] = {
+    117, 118, 119, 120, 121, 196, 197, 419, 343, 349, 348, 347, 330, 329, 255, 420, 456, 248,
+    195, 3,   236, 126, 101, 142, 209, 134, 51,  5,   281, 363, 371, 280, 266, 279, 360, 363,
+    281, 5,   51,  134, 131, 49,  36,  50,  36,  115, 220, 45,  4,   275, 440, 344, 278, 425};
 
 int truncSat(double v) {
     if (!std::isfinite(v)) return 0;
@@ -76,8 +74,8 @@ cv::Rect grownFaceRect(const int32_t* faceRect, float scale, float grow, int wid
 }
 
 void fill256x256skinSegm(const uint8_t* image, int stride, int b16bit, int bBGR, int hasAlpha,
-                         int x0, int x1, int y0, int y1, ILMVAIEngine* engine,
-                         uint8_t* labelsOut, bool flipVeto) {
+                         int x0, int x1, int y0, int y1, ILMVAIEngine* engine, uint8_t* labelsOut,
+                         bool flipVeto) {
     if (b16bit || bBGR) {
         std::puts("FAILED fill256x256skinSegm b16bit or bBGR");
         return;
@@ -134,8 +132,8 @@ void fill256x256skinSegm(const uint8_t* image, int stride, int b16bit, int bBGR,
     for (size_t k = 0; k < size_t(S) * S; ++k) labelsOut[k] = labels[k] == 3 ? 255 : 0;
 }
 
-void fillSkinMaskQuad(const uint8_t* image, int width, int height, int stride, int b16bit,
-                      int bBGR, int hasAlpha, RetouchPrecalc* precalc, uint8_t* skinMask,
+void fillSkinMaskQuad(const uint8_t* image, int width, int height, int stride, int b16bit, int bBGR,
+                      int hasAlpha, RetouchPrecalc* precalc, uint8_t* skinMask,
                       const std::vector<retouch::CropScaleData>& faces, int tile) {
     if ((tile != 64 && tile != 32) || faces.empty()) return;
     const int bpp = retouch::bytesPerPixel(b16bit, hasAlpha);
@@ -169,7 +167,8 @@ void fillSkinMaskQuad(const uint8_t* image, int width, int height, int stride, i
             const retouch::CropScaleData& f = faces[first + size_t(q)];
             const int left = (q / perRow) * cell, top = (q % perRow) * cell;
             const cv::Rect target(f.left, f.top, f.rightMargin - f.left, f.bottomMargin - f.top);
-            const cv::Rect slot(left, top, std::min(target.width, cell), std::min(target.height, cell));
+            const cv::Rect slot(left, top, std::min(target.width, cell),
+                                std::min(target.height, cell));
             if (slot.area() <= 0) continue;
             cv::Mat part;
             cv::resize(labelMat(slot), part, target.size(), 0, 0, cv::INTER_LINEAR);
@@ -210,8 +209,7 @@ int calcSkintype(const uint8_t* image, int width, int height, int stride, int b1
         }
     }
     cv::Mat colour(1, 1, CV_32FC3);
-    for (int c = 0; c < 3; ++c)
-        colour.at<cv::Vec3f>(0, 0)[c] = float(int(sums[c] / 54) / 255.0);
+    for (int c = 0; c < 3; ++c) colour.at<cv::Vec3f>(0, 0)[c] = float(int(sums[c] / 54) / 255.0);
     cv::Mat lab;
     cv::cvtColor(colour, lab, bBGR ? cv::COLOR_BGR2Lab : cv::COLOR_RGB2Lab);
     const cv::Vec3f v = lab.at<cv::Vec3f>(0, 0);
@@ -219,10 +217,10 @@ int calcSkintype(const uint8_t* image, int width, int height, int stride, int b1
 }
 
 cv::Mat allocSmallFaceSkinFeatureMask(const uint8_t* image, int width, int height, int stride,
-                                      int b16bit, int bBGR, int hasAlpha,
-                                      RetouchPrecalc* precalc, int face, int* maskWidth,
-                                      int* maskHeight, int* x0, int* x1, int* y0, int* y1,
-                                      float* faceScale, DEBUGRETOUCHParam* debug) {
+                                      int b16bit, int bBGR, int hasAlpha, RetouchPrecalc* precalc,
+                                      int face, int* maskWidth, int* maskHeight, int* x0, int* x1,
+                                      int* y0, int* y1, float* faceScale,
+                                      DEBUGRETOUCHParam* debug) {
     retouch::Profiler profiler("allocSmallFaceSkinFeatureMask", true);
     const float* lm = precalc->getFaceLandmarks(face);
     LMVFaceMeshRect record;
@@ -268,8 +266,7 @@ cv::Mat allocSmallFaceSkinFeatureMask(const uint8_t* image, int width, int heigh
     cv::Mat K(mh, mw, CV_8UC1);
     if (precalc->skinMask()) {
         cv::Mat whole(precalc->skinMaskHeight(), precalc->skinMaskWidth(), CV_8UC1,
-                      const_cast<uint8_t*>(precalc->skinMask()),
-                      size_t(precalc->skinMaskWidth()));
+                      const_cast<uint8_t*>(precalc->skinMask()), size_t(precalc->skinMaskWidth()));
         if (whole.cols != width) {
             cv::Mat resized;
             cv::resize(whole, resized, cv::Size(width, height), 0, 0, cv::INTER_LINEAR);
@@ -300,9 +297,8 @@ cv::Mat allocSmallFaceSkinFeatureMask(const uint8_t* image, int width, int heigh
         excludeFacialHair(F.data, image, width, height, stride, b16bit, bBGR, hasAlpha, precalc,
                           face, &mw, &mh, *x0, *x1, *y0, *y1, scaleOfFace, skinType, debug);
     else
-        excludeFacialHairSlim(F.data, image, width, height, stride, b16bit, bBGR, hasAlpha,
-                              precalc, face, &mw, &mh, *x0, *x1, *y0, *y1, scaleOfFace,
-                              skinType, debug);
+        excludeFacialHairSlim(F.data, image, width, height, stride, b16bit, bBGR, hasAlpha, precalc,
+                              face, &mw, &mh, *x0, *x1, *y0, *y1, scaleOfFace, skinType, debug);
     profiler.clockTick("After FacialHair");
     *maskWidth = F.cols;
     *maskHeight = F.rows;
@@ -312,7 +308,8 @@ cv::Mat allocSmallFaceSkinFeatureMask(const uint8_t* image, int width, int heigh
 void fillSkinMask(const uint8_t* image, int width, int height, int stride, int b16bit, int bBGR,
                   int hasAlpha, RetouchPrecalc* precalc, uint8_t* skinMask,
                   DEBUGRETOUCHParam* debug) {
-    if (!precalc || !skinMask || !retouch::bufferFits(image, width, height, stride, b16bit, hasAlpha))
+    if (!precalc || !skinMask ||
+        !retouch::bufferFits(image, width, height, stride, b16bit, hasAlpha))
         return;
     const int n = precalc->getFaceCount();
     std::memset(skinMask, 0, size_t(width) * size_t(height));
@@ -355,8 +352,8 @@ void fillSkinMask(const uint8_t* image, int width, int height, int stride, int b
     }
     fillSkinMaskQuad(image, width, height, stride, b16bit, bBGR, hasAlpha, precalc, skinMask,
                      medium, 64);
-    fillSkinMaskQuad(image, width, height, stride, b16bit, bBGR, hasAlpha, precalc, skinMask,
-                     small, 32);
+    fillSkinMaskQuad(image, width, height, stride, b16bit, bBGR, hasAlpha, precalc, skinMask, small,
+                     32);
 
     LMVFaceMeshRect first;
     std::memset(&first, 0, sizeof first);
@@ -367,8 +364,8 @@ void fillSkinMask(const uint8_t* image, int width, int height, int stride, int b
                 i, calcSkintype(image, width, height, stride, b16bit, bBGR, hasAlpha, precalc, i));
     } else if (n >= 2) {
         for (int i = 1; i < n; ++i) {
-            const int t = calcSkintype(image, width, height, stride, b16bit, bBGR, hasAlpha,
-                                       precalc, i);
+            const int t =
+                calcSkintype(image, width, height, stride, b16bit, bBGR, hasAlpha, precalc, i);
             precalc->setFaceSkintype(i, int(t * 0.5 + first.skinType * 0.5));
         }
     }
@@ -395,8 +392,7 @@ void accumulateHist(const cv::Mat& mat, const uint8_t* mask, int maskWidth, int 
                     float* hist, float* total) {
     for (int i = 0; i < 256; ++i) hist[i] = 0;
     *total = 0;
-    if (mat.empty() || mat.type() != CV_8UC1 || !mask || maskWidth <= 0 || maskHeight <= 0)
-        return;
+    if (mat.empty() || mat.type() != CV_8UC1 || !mask || maskWidth <= 0 || maskHeight <= 0) return;
     const float s = float(mat.cols) / float(maskWidth);
     for (int i = 0; i < maskHeight; ++i) {
         const int row = std::min(int(s * float(i)), mat.rows - 1);
@@ -414,8 +410,8 @@ void accumulateHist(const cv::Mat& mat, const uint8_t* mask, int maskWidth, int 
 
 }  // namespace
 
-void calcHist8(const cv::Mat& mat, const uint8_t* mask, int maskWidth, int maskHeight,
-               float* hist, float* total) {
+void calcHist8(const cv::Mat& mat, const uint8_t* mask, int maskWidth, int maskHeight, float* hist,
+               float* total) {
     accumulateHist(mat, mask, maskWidth, maskHeight, hist, total);
 }
 

@@ -5,9 +5,8 @@
 
 #include <stdint.h>
 
-#include <vector>
-
 #include <opencv2/core.hpp>
+#include <vector>
 
 #include "ILMVAIEngine.h"
 #include "face_features.h"
@@ -27,14 +26,14 @@ void fillSkinMask(const uint8_t* image, int width, int height, int stride, int b
 // Segments the crop [x0, x1) x [y0, y1) into labelsOut (256 x 256): 255 skin, 0 not. Leaves
 // labelsOut as it is for 16-bit or blue-first pixels and for an unusable model.
 void fill256x256skinSegm(const uint8_t* image, int stride, int b16bit, int bBGR, int hasAlpha,
-                         int x0, int x1, int y0, int y1, ILMVAIEngine* engine,
-                         uint8_t* labelsOut, bool flipVeto);
+                         int x0, int x1, int y0, int y1, ILMVAIEngine* engine, uint8_t* labelsOut,
+                         bool flipVeto);
 
 // Segments medium (tile 64) or small (tile 32) faces together in 256 x 256 mosaics and ORs the
 // results into skinMask. Entries hold the ROI corners x0, y0, x1, y1 in left, top,
 // rightMargin, bottomMargin.
-void fillSkinMaskQuad(const uint8_t* image, int width, int height, int stride, int b16bit,
-                      int bBGR, int hasAlpha, RetouchPrecalc* precalc, uint8_t* skinMask,
+void fillSkinMaskQuad(const uint8_t* image, int width, int height, int stride, int b16bit, int bBGR,
+                      int hasAlpha, RetouchPrecalc* precalc, uint8_t* skinMask,
                       const std::vector<retouch::CropScaleData>& faces, int tile);
 
 // Skin type 2 to 10 of one face from the colour of its cheeks, nose and forehead.
@@ -47,14 +46,13 @@ int skintypeFromLab(float L, float b);
 // maskHeight, row pitch maskWidth; at most 256 on the shorter side), with its ROI corners and
 // face scale. Empty for a face without a region.
 cv::Mat allocSmallFaceSkinFeatureMask(const uint8_t* image, int width, int height, int stride,
-                                      int b16bit, int bBGR, int hasAlpha,
-                                      RetouchPrecalc* precalc, int face, int* maskWidth,
-                                      int* maskHeight, int* x0, int* x1, int* y0, int* y1,
-                                      float* faceScale, DEBUGRETOUCHParam* debug);
+                                      int b16bit, int bBGR, int hasAlpha, RetouchPrecalc* precalc,
+                                      int face, int* maskWidth, int* maskHeight, int* x0, int* x1,
+                                      int* y0, int* y1, float* faceScale, DEBUGRETOUCHParam* debug);
 
 // Weighted histograms of an 8-bit one-channel matrix sampled at the mask grid.
-void calcHist8(const cv::Mat& mat, const uint8_t* mask, int maskWidth, int maskHeight,
-               float* hist, float* total);
+void calcHist8(const cv::Mat& mat, const uint8_t* mask, int maskWidth, int maskHeight, float* hist,
+               float* total);
 int percentile8(const cv::Mat& mat, const uint8_t* mask, int maskWidth, int maskHeight,
                 float percent, const float* hist, const float* total);
 void calcMinMax(const cv::Mat& mat, const uint8_t* mask, int maskWidth, int maskHeight,
@@ -69,8 +67,8 @@ void fillFacemeshOval(cv::Mat& oval, const cv::Mat& mask, const float* landmarks
 // The hull with each point on the forehead side of the iris line preceded by a copy raised to
 // twice its distance from that line.
 std::vector<cv::Point> expandTopHead(const std::vector<cv::Point>& hull, const cv::Mat& mask,
-                                     const float* landmarks, const cv::Rect& roi,
-                                     int imageWidth, int imageHeight);
+                                     const float* landmarks, const cv::Rect& roi, int imageWidth,
+                                     int imageHeight);
 
 // The face rectangle of a record scaled by `scale`, grown by `grow` of its size on each side
 // and clamped to the image; empty when the scaled rectangle is empty.

@@ -28,8 +28,8 @@ bool doDepthAndVolume(uint8_t*, int, int, int, int, int, int, RetouchPrecalc*, i
     return true;
 }
 
-bool doTeethWhitening(uint8_t*, int, int, int, int, int, int, RetouchPrecalc*, int, uint8_t*,
-                      int, bool, DEBUGRETOUCHParam*, RetouchThreadParam*) {
+bool doTeethWhitening(uint8_t*, int, int, int, int, int, int, RetouchPrecalc*, int, uint8_t*, int,
+                      bool, DEBUGRETOUCHParam*, RetouchThreadParam*) {
     return true;
 }
 
@@ -38,21 +38,20 @@ bool doEyeEnhance(uint8_t*, int, int, int, int, int, int, RetouchPrecalc*, int, 
     return true;
 }
 
-bool doEyeEnlarge(uint8_t*, int, int, int, int, int, int, RetouchPrecalc*, int,
-                  DEBUGRETOUCHParam*, RetouchThreadParam*) {
+bool doEyeEnlarge(uint8_t*, int, int, int, int, int, int, RetouchPrecalc*, int, DEBUGRETOUCHParam*,
+                  RetouchThreadParam*) {
     return true;
 }
 
 namespace retouch {
 
-void addFaceFeatureMaskOpenCV(uint8_t*, int, int, float, const float*, int, RETOUCH_FEATURE,
-                              float, bool, const CropScaleData*) {}
+void addFaceFeatureMaskOpenCV(uint8_t*, int, int, float, const float*, int, RETOUCH_FEATURE, float,
+                              bool, const CropScaleData*) {}
 
 }  // namespace retouch
 
-void excludeFacialHairSlim(uint8_t*, const uint8_t*, int, int, int, int, int, int,
-                           RetouchPrecalc*, int, int*, int*, int, int, int, int, float, int,
-                           DEBUGRETOUCHParam*) {}
+void excludeFacialHairSlim(uint8_t*, const uint8_t*, int, int, int, int, int, int, RetouchPrecalc*,
+                           int, int*, int*, int, int, int, int, float, int, DEBUGRETOUCHParam*) {}
 
-void excludeFacialHair(uint8_t*, const uint8_t*, int, int, int, int, int, int, RetouchPrecalc*,
-                       int, int*, int*, int, int, int, int, float, int, DEBUGRETOUCHParam*) {}
+void excludeFacialHair(uint8_t*, const uint8_t*, int, int, int, int, int, int, RetouchPrecalc*, int,
+                       int*, int*, int, int, int, int, float, int, DEBUGRETOUCHParam*) {}

@@ -2,10 +2,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <opencv2/imgproc.hpp>
 #include <string>
 #include <vector>
-
-#include <opencv2/imgproc.hpp>
 
 #include "retouch-common.h"
 #include "retouch_types.h"

@@ -46,9 +46,9 @@ void* filledProfile(FakeSkinSeg& engine, const Picture& pic) {
     const std::vector<float> lm = syntheticFace(0.5f, 0.5f, 0.2f, 0.25f);
     const std::vector<float> shapes(52, 0.0f);
     const int skinType = 4;
-    lmvretouch_precalc(profile, &engine, nullptr, 1000, 800, 1, lm.data(), shapes.data(),
-                       &skinType, pic.bytes.data(), pic.width, pic.height, pic.stride,
-                       pic.is16bit, pic.isBGR, pic.hasAlpha);
+    lmvretouch_precalc(profile, &engine, nullptr, 1000, 800, 1, lm.data(), shapes.data(), &skinType,
+                       pic.bytes.data(), pic.width, pic.height, pic.stride, pic.is16bit, pic.isBGR,
+                       pic.hasAlpha);
     return profile;
 }
 
@@ -96,9 +96,9 @@ TEST(RetouchApply, ProfileWithoutFacesLeavesTheBufferAlone) {
     const std::vector<uint8_t> before = pic.bytes;
     void* profile = lmvretouch_createProfile();
     const LMVFBPARAM p = allStagesOn(80);
-    EXPECT_EQ(lmvretouch_apply(profile, pic.bytes.data(), pic.width, pic.height, pic.stride, 1, 1,
-                               1, &p),
-              0);
+    EXPECT_EQ(
+        lmvretouch_apply(profile, pic.bytes.data(), pic.width, pic.height, pic.stride, 1, 1, 1, &p),
+        0);
     EXPECT_EQ(pic.bytes, before);
     lmvretouch_destroyProfile(profile);
 }
@@ -108,8 +108,9 @@ TEST(RetouchApply, EveryLayoutComesBackBitIdentical) {
         for (int isBGR : {0, 1})
             for (int hasAlpha : {0, 1})
                 for (int threads : {0, 1}) {
-                    SCOPED_TRACE(testing::Message() << "16-bit " << is16bit << " BGR " << isBGR
-                                                    << " alpha " << hasAlpha << " threads " << threads);
+                    SCOPED_TRACE(testing::Message()
+                                 << "16-bit " << is16bit << " BGR " << isBGR << " alpha "
+                                 << hasAlpha << " threads " << threads);
                     FakeSkinSeg engine;
                     Picture pic = makePicture(200, 160, is16bit, isBGR, hasAlpha, 5);
                     void* profile = filledProfile(engine, pic);
@@ -219,9 +220,9 @@ TEST(RetouchStages, FixedOrderGatingAndArguments) {
     };
     spy.teethWhitening = [](uint8_t*, int, int, int, int, int, int, RetouchPrecalc*, int s,
                             uint8_t* m, int ms, bool b, DEBUGRETOUCHParam*, RetouchThreadParam*) {
-        record("teeth", argsOf(s, (std::string(m ? "mask" : "null") + " " +
-                                      std::to_string(ms) + (b ? " true" : " false"))
-                                         .c_str()));
+        record("teeth", argsOf(s, (std::string(m ? "mask" : "null") + " " + std::to_string(ms) +
+                                   (b ? " true" : " false"))
+                                      .c_str()));
         return true;
     };
     spy.eyeEnhance = [](uint8_t*, int, int, int, int, int, int, RetouchPrecalc*, int blur, bool b,
@@ -249,7 +250,7 @@ TEST(RetouchStages, FixedOrderGatingAndArguments) {
     p.bSmoothOn = 7;  // any non-zero switch is on
     runRetouchStages(spy, nullptr, pixel, 1, 1, 3, 0, 0, 0, p, true, nullptr);
     const std::vector<std::string> expected = {
-        "blemish 11 false", "shine 12 2000",         "circles 13 false",   "smoothing 14 false",
+        "blemish 11 false", "shine 12 2000",         "circles 13 false",    "smoothing 14 false",
         "depth 15 60",      "teeth 16 null 0 false", "enhance 17 60 false", "enlarge 18"};
     EXPECT_EQ(calls, expected);
 
@@ -257,7 +258,7 @@ TEST(RetouchStages, FixedOrderGatingAndArguments) {
     LMVFBPARAM off = allStagesOn(0);  // switches on, strengths 0
     off.iTeeth = -5;                  // negative counts as off
     off.bEyeEnlargeOn = 0;
-    off.iEyeEnlarge = 100;            // strength without its switch
+    off.iEyeEnlarge = 100;  // strength without its switch
     runRetouchStages(spy, nullptr, pixel, 1, 1, 3, 0, 0, 0, off, true, nullptr);
     EXPECT_TRUE(calls.empty());
 
@@ -275,9 +276,8 @@ TEST(RetouchStages, AThrowingStageDoesNotStopTheOthers) {
     static int after;
     after = 0;
     table.blemish = [](uint8_t*, int, int, int, int, int, int, RetouchPrecalc*, bool, int,
-                       DEBUGRETOUCHParam*, RetouchThreadParam*) -> bool {
-        throw std::runtime_error("stage broke");
-    };
+                       DEBUGRETOUCHParam*,
+                       RetouchThreadParam*) -> bool { throw std::runtime_error("stage broke"); };
     table.eyeEnlarge = [](uint8_t*, int, int, int, int, int, int, RetouchPrecalc*, int,
                           DEBUGRETOUCHParam*, RetouchThreadParam*) {
         ++after;
@@ -333,11 +333,57 @@ TEST(RetouchPrecalcEntry, ApplyDuringAFillNeverSeesAHalfBuiltProfile) {
     const LMVFBPARAM p = allStagesOn(50);
     int rounds = 0;
     while (!done || rounds == 0) {
-        EXPECT_EQ(lmvretouch_apply(profile, other.bytes.data(), 200, 160, other.stride, 0, 0, 0, &p), 0);
+        EXPECT_EQ(
+            lmvretouch_apply(profile, other.bytes.data(), 200, 160, other.stride, 0, 0, 0, &p), 0);
         ++rounds;
     }
     filler.join();
     EXPECT_EQ(other.bytes, before);
     EXPECT_TRUE(static_cast<RetouchPrecalc*>(profile)->filled());
     lmvretouch_destroyProfile(profile);
+}
+
+TEST(RetouchThreads, EachFaceWorksOnItsCopyAndChangedChannelsAreMerged) {
+    // Two overlapping faces of a 200 x 160 picture.
+    FakeSkinSeg engine;
+    Picture pic = makePicture(200, 160, 0, 0, 0, 0);
+    std::vector<float> lm = syntheticFace(0.4f, 0.5f, 0.2f, 0.25f);
+    const std::vector<float> second = syntheticFace(0.6f, 0.5f, 0.2f, 0.25f);
+    lm.insert(lm.end(), second.begin(), second.end());
+    RetouchPrecalc profile;
+    profile.calc(1000, 800, 2, lm.data(), nullptr, nullptr, &engine, pic.bytes.data(), 200, 160,
+                 pic.stride, 0, 0, 0);
+    ASSERT_EQ(profile.getFaceCount(), 2);
+    const cv::Rect roi0 = profile.faceROI(0), roi1 = profile.faceROI(1);
+    ASSERT_FALSE((roi0 & roi1).empty());
+
+    RetouchStageTable table = retouchStages();
+    // Face i sets channel i of every pixel of its copy to 200 + i; the shared buffer must not
+    // be written while the faces run.
+    table.blemish = [](uint8_t*, int, int, int, int, int, int, RetouchPrecalc*, bool, int,
+                       DEBUGRETOUCHParam*, RetouchThreadParam* t) {
+        if (!t) return false;
+        for (int y = 0; y < t->faceImage.rows; ++y)
+            for (int x = 0; x < t->faceImage.cols; ++x)
+                t->faceImage.at<cv::Vec3b>(y, x)[t->faceIndex] = uint8_t(200 + t->faceIndex);
+        return true;
+    };
+    std::vector<uint8_t> work(size_t(200) * 160 * 3);
+    for (size_t i = 0; i < work.size(); ++i) work[i] = uint8_t(i % 7);
+    const std::vector<uint8_t> before = work;
+    LMVFBPARAM p{};
+    p.bFaceThreads = 1;
+    p.bBlemishOn = 1;
+    p.iBlemish = 10;
+    runRetouchFacesOnThreads(table, &profile, work.data(), 200, 160, 600, p);
+    const cv::Mat out(160, 200, CV_8UC3, work.data());
+    const cv::Mat old(160, 200, CV_8UC3, const_cast<uint8_t*>(before.data()));
+    for (int y = 0; y < 160; y += 3)
+        for (int x = 0; x < 200; x += 3) {
+            const cv::Point pt(x, y);
+            const cv::Vec3b o = old.at<cv::Vec3b>(pt), v = out.at<cv::Vec3b>(pt);
+            EXPECT_EQ(v[0], roi0.contains(pt) ? 200 : o[0]);
+            EXPECT_EQ(v[1], roi1.contains(pt) ? 201 : o[1]);
+            ASSERT_EQ(v[2], o[2]);
+        }
 }

@@ -45,13 +45,16 @@ TEST(RetouchFaceTest, SpansMustExceed200Pixels) {
     struct Case {
         float side, length;
         bool passes;
-    } cases[] = {{200, 200, false}, {200, 150, false}, {200.5f, 100, true},
-                 {100, 200.5f, true}, {150, 200, false}};
+    } cases[] = {{200, 200, false},
+                 {200, 150, false},
+                 {200.5f, 100, true},
+                 {100, 200.5f, true},
+                 {150, 200, false}};
     for (const Case& c : cases) {
         const std::vector<float> lm = faceOfSpans(c.side, c.length);
-        EXPECT_EQ(retouchFacePasses(reinterpret_cast<const NormalizedLandmark*>(lm.data()), 1000,
-                                    1000),
-                  c.passes)
+        EXPECT_EQ(
+            retouchFacePasses(reinterpret_cast<const NormalizedLandmark*>(lm.data()), 1000, 1000),
+            c.passes)
             << c.side << " / " << c.length;
     }
 }
@@ -97,7 +100,7 @@ TEST(RetouchProfile, SkinTypesAreStoredPerAcceptedFace) {
     LMVFaceMeshRect rec;
     profile.getFaceRect(0, &rec);
     EXPECT_EQ(rec.skinType, 7);
-    profile.setFaceSkintype(5, 2);   // out of range: ignored
+    profile.setFaceSkintype(5, 2);  // out of range: ignored
     profile.setFaceSkintype(-1, 2);
     profile.getFaceRect(0, &rec);
     EXPECT_EQ(rec.skinType, 7);
@@ -109,8 +112,8 @@ TEST(RetouchProfile, AFilledProfileNeverChanges) {
     Faces one;
     one.add(syntheticFace(0.5f, 0.5f, 0.2f, 0.2f), 5);
     RetouchPrecalc profile;
-    profile.calc(1000, 1000, 1, one.landmarks.data(), one.shapes.data(), one.types.data(),
-                 &engine, pic.data(), 100, 100, 300, 0, 0, 0);
+    profile.calc(1000, 1000, 1, one.landmarks.data(), one.shapes.data(), one.types.data(), &engine,
+                 pic.data(), 100, 100, 300, 0, 0, 0);
     ASSERT_TRUE(profile.filled());
     const cv::Rect roi = profile.faceROI(0);
     Faces two;

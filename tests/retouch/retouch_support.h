@@ -20,8 +20,8 @@ public:
     int sleepMs = 0;
     std::vector<std::vector<uint8_t>> inputs;  // RGB pixels of every run
 
-    void run(LMVAIResult* result, const void* pixels, int32_t width, int32_t height,
-             int32_t stride, int32_t, int32_t, int32_t, void* out1, void*, void*) override {
+    void run(LMVAIResult* result, const void* pixels, int32_t width, int32_t height, int32_t stride,
+             int32_t, int32_t, int32_t, void* out1, void*, void*) override {
         ++runs;
         if (sleepMs) std::this_thread::sleep_for(std::chrono::milliseconds(sleepMs));
         if (throwOnRun) throw std::runtime_error("model failed");
@@ -85,7 +85,7 @@ inline std::vector<float> syntheticFace(float cx, float cy, float rx, float ry, 
     set(356, cx + rx, cy);
     set(10, cx, cy - ry);
     set(152, cx, cy + ry);
-    auto eye = [&](const int (&idx)[16], float ex, float ey, int iris) {
+    auto eye = [&](const int(&idx)[16], float ex, float ey, int iris) {
         for (int i = 0; i < 16; ++i) {
             const float a = float(i) * 6.2831853f / 16;
             set(idx[i], ex + 0.12f * rx * std::cos(a), ey + 0.06f * ry * std::sin(a));

@@ -1,15 +1,15 @@
+#include "skinmask.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <opencv2/imgproc.hpp>
 #include <string>
 #include <vector>
 
-#include <opencv2/imgproc.hpp>
-
 #include "retouch_precalc.h"
 #include "retouch_support.h"
-#include "skinmask.h"
 
 namespace {
 
@@ -24,15 +24,16 @@ struct Scene {
         : width(w), height(h), photoScale(scale), picture(h, w, CV_8UC3, fill) {}
     // A face centred at pixel (x, y) of the picture, rx and ry its half sizes in pixels.
     void addFace(float x, float y, float rx, float ry, int type = 5, float z = 0) {
-        const std::vector<float> lm = syntheticFace(x / width, y / height, rx / width, ry / height, z);
+        const std::vector<float> lm =
+            syntheticFace(x / width, y / height, rx / width, ry / height, z);
         landmarks.insert(landmarks.end(), lm.begin(), lm.end());
         types.push_back(type);
     }
     int count() const { return int(types.size()); }
     void calc(RetouchPrecalc& profile, FakeSkinSeg& engine) {
         profile.calc(width * photoScale, height * photoScale, count(), landmarks.data(), nullptr,
-                     types.data(), &engine, picture.data, width, height, int(picture.step[0]), 0,
-                     0, 0);
+                     types.data(), &engine, picture.data, width, height, int(picture.step[0]), 0, 0,
+                     0);
     }
 };
 
@@ -54,7 +55,8 @@ TEST(SkinMask, LargeFaceIsSegmentedWithinItsRegion) {
     Scene scene(400, 300, 4);
     scene.addFace(200, 150, 50, 60);
     // Bright (skin for the model) left half of the face, and a bright patch far outside it.
-    cv::rectangle(scene.picture, cv::Rect(100, 40, 100, 220), cv::Scalar(200, 150, 120), cv::FILLED);
+    cv::rectangle(scene.picture, cv::Rect(100, 40, 100, 220), cv::Scalar(200, 150, 120),
+                  cv::FILLED);
     cv::rectangle(scene.picture, cv::Rect(0, 0, 40, 40), cv::Scalar(200, 150, 120), cv::FILLED);
     FakeSkinSeg engine;
     RetouchPrecalc profile;
@@ -75,7 +77,7 @@ TEST(SkinMask, LargeFaceIsSegmentedWithinItsRegion) {
     const cv::Mat small = profile.faceSkinMaskSmall(&smallRect, &faceScale, 0);
     ASSERT_FALSE(small.empty());
     EXPECT_EQ(smallRect, roi);
-    EXPECT_EQ(small.size(), roi.size());  // below 257 on a side: not reduced
+    EXPECT_EQ(small.size(), roi.size());   // below 257 on a side: not reduced
     EXPECT_NEAR(faceScale, 120.0f, 0.5f);  // forehead to chin in picture pixels
     EXPECT_EQ(small.at<uint8_t>(108, 40), 255);
     EXPECT_EQ(small.at<uint8_t>(108, 140), 0);
@@ -115,9 +117,16 @@ TEST(SkinMask, SizeClassesDecideHowFacesAreSegmented) {
         {"large alone", {{200, 200, 40, 25}}, 1},
         {"medium in a mosaic", {{200, 200, 28, 28}}, 1},
         {"too small", {{200, 200, 8, 8}}, 0},
-        {"five medium", {{50, 50, 25, 25}, {150, 50, 25, 25}, {250, 50, 25, 25}, {350, 50, 25, 25},
-                         {50, 200, 25, 25}}, 2},
-        {"large, medium and small", {{100, 100, 40, 40}, {300, 100, 25, 25}, {200, 300, 12, 12}}, 3},
+        {"five medium",
+         {{50, 50, 25, 25},
+          {150, 50, 25, 25},
+          {250, 50, 25, 25},
+          {350, 50, 25, 25},
+          {50, 200, 25, 25}},
+         2},
+        {"large, medium and small",
+         {{100, 100, 40, 40}, {300, 100, 25, 25}, {200, 300, 12, 12}},
+         3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -154,8 +163,8 @@ TEST(SkinMask, SmallFacesFillMosaicSlotsDownAColumnFirst) {
     for (int i = 0; i < 17; ++i) scene.addFace(40.0f + 80 * (i % 5), 40.0f + 80 * (i / 5), 11, 11);
     for (int i = 0; i < 17; ++i) {
         const cv::Point c(40 + 80 * (i % 5), 40 + 80 * (i / 5));
-        cv::rectangle(scene.picture, cv::Rect(c.x - 5, c.y - 5, 10, 10),
-                      cv::Scalar(130 + i, 0, 0), cv::FILLED);
+        cv::rectangle(scene.picture, cv::Rect(c.x - 5, c.y - 5, 10, 10), cv::Scalar(130 + i, 0, 0),
+                      cv::FILLED);
     }
     FakeSkinSeg engine;
     RetouchPrecalc profile;
@@ -174,7 +183,8 @@ TEST(SkinMask, SmallFacesFillMosaicSlotsDownAColumnFirst) {
     }
     // The fifth face sits in the second column, first row.
     const cv::Rect roi4 = profile.faceROI(4);
-    EXPECT_NEAR(first.at<cv::Vec3b>(cv::Point(64, 0) + (cv::Point(360, 40) - roi4.tl()))[0], 134, 2);
+    EXPECT_NEAR(first.at<cv::Vec3b>(cv::Point(64, 0) + (cv::Point(360, 40) - roi4.tl()))[0], 134,
+                2);
     const cv::Mat second(256, 256, CV_8UC3, engine.inputs[1].data());
     const cv::Rect roi16 = profile.faceROI(16);
     EXPECT_NEAR(second.at<cv::Vec3b>(cv::Point(120, 280) - roi16.tl())[0], 146, 2);
@@ -187,9 +197,9 @@ TEST(SkinMask, SmallFacesFillMosaicSlotsDownAColumnFirst) {
 
 TEST(SkinMask, RegionsAreClampedToThePicture) {
     Scene scene(300, 200, 10);
-    scene.addFace(20, 20, 30, 30);        // grows past the top-left corner
-    scene.addFace(290, 190, 30, 30);      // and past the bottom-right one
-    scene.addFace(1000, 1000, 30, 30);    // entirely outside the picture
+    scene.addFace(20, 20, 30, 30);      // grows past the top-left corner
+    scene.addFace(290, 190, 30, 30);    // and past the bottom-right one
+    scene.addFace(1000, 1000, 30, 30);  // entirely outside the picture
     FakeSkinSeg engine;
     RetouchPrecalc profile;
     scene.calc(profile, engine);
@@ -219,7 +229,8 @@ TEST(SkinMask, SkinTypesOfSeveralFaces) {
     // 16-bit pictures estimate 10.
     Scene scene(100, 100, 40);
     std::vector<uint8_t> pic16(size_t(100) * 100 * 6, 200);
-    for (int i = 0; i < 4; ++i) scene.addFace(25.0f + 50 * (i % 2), 25.0f + 50 * (i / 2), 10, 10, 3);
+    for (int i = 0; i < 4; ++i)
+        scene.addFace(25.0f + 50 * (i % 2), 25.0f + 50 * (i / 2), 10, 10, 3);
     FakeSkinSeg engine;
     RetouchPrecalc profile;
     testing::internal::CaptureStdout();
@@ -234,7 +245,7 @@ TEST(SkinMask, SkinTypeFromLab) {
     EXPECT_EQ(skintypeFromLab(80, 10), 2);  // about 71.6 degrees
     EXPECT_EQ(skintypeFromLab(80, 1), 10);  // b within [-1, 1]
     EXPECT_EQ(skintypeFromLab(20, -1), 10);
-    EXPECT_EQ(skintypeFromLab(50, 5), 7);   // angle 0 is not above 0
+    EXPECT_EQ(skintypeFromLab(50, 5), 7);  // angle 0 is not above 0
     EXPECT_EQ(skintypeFromLab(40, 30), 8);
     EXPECT_EQ(skintypeFromLab(0, 5), 10);
 }
@@ -257,10 +268,9 @@ TEST(SkinMask, SmallMaskShorterSideIsAtMost256) {
         profile.setFaceROI(c.roi, 0);
         int mw = 0, mh = 0, x0 = 0, x1 = 0, y0 = 0, y1 = 0;
         float faceScale = 0;
-        const cv::Mat m = allocSmallFaceSkinFeatureMask(scene.picture.data, 700, 700,
-                                                        int(scene.picture.step[0]), 0, 0, 0,
-                                                        &profile, 0, &mw, &mh, &x0, &x1, &y0, &y1,
-                                                        &faceScale, nullptr);
+        const cv::Mat m = allocSmallFaceSkinFeatureMask(
+            scene.picture.data, 700, 700, int(scene.picture.step[0]), 0, 0, 0, &profile, 0, &mw,
+            &mh, &x0, &x1, &y0, &y1, &faceScale, nullptr);
         EXPECT_EQ(m.size(), c.mask);
         EXPECT_EQ(cv::Size(mw, mh), c.mask);
         EXPECT_EQ(cv::Rect(x0, y0, x1 - x0, y1 - y0), c.roi);

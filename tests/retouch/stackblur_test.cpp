@@ -1,15 +1,15 @@
+#include "stackblur.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
-#include <utility>
+#include <opencv2/imgproc.hpp>
 #include <random>
+#include <utility>
 #include <vector>
 
-#include <opencv2/imgproc.hpp>
-
 #include "retouch-common.h"
-#include "stackblur.h"
 
 namespace {
 
@@ -56,11 +56,18 @@ std::vector<uint8_t> randomPlane(int width, int height, unsigned seed) {
 TEST(StackBlur, MatchesDirectWeightedSums) {
     struct Case {
         int width, height, radius;
-    } cases[] = {{13, 9, 1}, {13, 9, 3}, {16, 16, 6}, {1, 7, 2}, {8, 1, 2},
-                 {17, 23, 11}, {5, 4, 40} /* radius beyond the image */, {40, 33, 24}};
+    } cases[] = {{13, 9, 1},
+                 {13, 9, 3},
+                 {16, 16, 6},
+                 {1, 7, 2},
+                 {8, 1, 2},
+                 {17, 23, 11},
+                 {5, 4, 40} /* radius beyond the image */,
+                 {40, 33, 24}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " r" << c.radius);
-        const std::vector<uint8_t> src = randomPlane(c.width, c.height, unsigned(c.width * 31 + c.radius));
+        const std::vector<uint8_t> src =
+            randomPlane(c.width, c.height, unsigned(c.width * 31 + c.radius));
         std::vector<uint8_t> dst(src.size());
         stack_blur8_vec(src.data(), dst.data(), c.width, c.height, c.width, c.radius);
         EXPECT_EQ(dst, referenceBlur(src, c.width, c.height, c.radius));

@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <vector>
-
 #include <opencv2/imgproc.hpp>
+#include <vector>
 
 #include "retouch_precalc.h"
 #include "retouch_support.h"
@@ -37,10 +36,11 @@ TEST(FaceVignette, FaceInFrontTakesItsOvalOutOfTheOther) {
         const cv::Rect roi = scene.profile.faceROI(0);
         cv::Mat mask(roi.height, roi.width, CV_8UC1, cv::Scalar(255));
         addFaceVignette(mask, roi, 0, &scene.profile, 400, 300);
-        EXPECT_EQ(mask.at<uint8_t>(scene.inMask(0.35f, 0.5f, roi)), 255);   // A only
-        EXPECT_EQ(mask.at<uint8_t>(scene.inMask(0.4f, 0.5f, roi) + cv::Point(-75, 0)), 0);  // outside A's oval
+        EXPECT_EQ(mask.at<uint8_t>(scene.inMask(0.35f, 0.5f, roi)), 255);  // A only
+        EXPECT_EQ(mask.at<uint8_t>(scene.inMask(0.4f, 0.5f, roi) + cv::Point(-75, 0)),
+                  0);  // outside A's oval
         EXPECT_EQ(mask.at<uint8_t>(scene.inMask(0.5f, 0.5f, roi)), bInFront ? 0 : 255);  // both
-        EXPECT_EQ(mask.at<uint8_t>(scene.inMask(0.7f, 0.5f, roi)), 0);     // B only
+        EXPECT_EQ(mask.at<uint8_t>(scene.inMask(0.7f, 0.5f, roi)), 0);                   // B only
     }
 }
 
