@@ -1,0 +1,57 @@
+// Retouch stages and face-part masks whose work is not built yet: each leaves the picture and
+// the masks as they are.
+#include "face_features.h"
+#include "retouch_stages.h"
+
+bool doBlemish(uint8_t*, int, int, int, int, int, int, RetouchPrecalc*, bool, int,
+               DEBUGRETOUCHParam*, RetouchThreadParam*) {
+    return true;
+}
+
+bool doShineRemoval(uint8_t*, int, int, int, int, int, int, RetouchPrecalc*, int, int,
+                    DEBUGRETOUCHParam*, RetouchThreadParam*) {
+    return true;
+}
+
+bool doEyeCircles(uint8_t*, int, int, int, int, int, int, RetouchPrecalc*, bool, int,
+                  DEBUGRETOUCHParam*, RetouchThreadParam*) {
+    return true;
+}
+
+int doSkinSmoothing(uint8_t*, int, int, int, int, int, int, RetouchPrecalc*, bool, int,
+                    DEBUGRETOUCHParam*, RetouchThreadParam*) {
+    return 1;
+}
+
+bool doDepthAndVolume(uint8_t*, int, int, int, int, int, int, RetouchPrecalc*, int, int,
+                      DEBUGRETOUCHParam*, RetouchThreadParam*) {
+    return true;
+}
+
+bool doTeethWhitening(uint8_t*, int, int, int, int, int, int, RetouchPrecalc*, int, uint8_t*, int,
+                      bool, DEBUGRETOUCHParam*, RetouchThreadParam*) {
+    return true;
+}
+
+bool doEyeEnhance(uint8_t*, int, int, int, int, int, int, RetouchPrecalc*, int, bool, int,
+                  DEBUGRETOUCHParam*, RetouchThreadParam*) {
+    return true;
+}
+
+bool doEyeEnlarge(uint8_t*, int, int, int, int, int, int, RetouchPrecalc*, int, DEBUGRETOUCHParam*,
+                  RetouchThreadParam*) {
+    return true;
+}
+
+namespace retouch {
+
+void addFaceFeatureMaskOpenCV(uint8_t*, int, int, float, const float*, int, RETOUCH_FEATURE, float,
+                              bool, const CropScaleData*) {}
+
+}  // namespace retouch
+
+void excludeFacialHairSlim(uint8_t*, const uint8_t*, int, int, int, int, int, int, RetouchPrecalc*,
+                           int, int*, int*, int, int, int, int, float, int, DEBUGRETOUCHParam*) {}
+
+void excludeFacialHair(uint8_t*, const uint8_t*, int, int, int, int, int, int, RetouchPrecalc*, int,
+                       int*, int*, int, int, int, int, float, int, DEBUGRETOUCHParam*) {}

@@ -1,0 +1,104 @@
+// Test support: a skin-segmentation model with a known answer and synthetic face landmarks.
+#ifndef KESTRUM_TEST_RETOUCH_SUPPORT_H
+#define KESTRUM_TEST_RETOUCH_SUPPORT_H
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "ILMVAIEngine.h"
+
+// Labels a pixel skin (3) when its first byte is at least 128, else background (0).
+class FakeSkinSeg : public ILMVAIEngine {
+public:
+    int inputSize = 256;
+    int runs = 0;
+    bool throwOnRun = false;
+    int sleepMs = 0;
+    std::vector<std::vector<uint8_t>> inputs;  // RGB pixels of every run
+
+    void run(LMVAIResult* result, const void* pixels, int32_t width, int32_t height, int32_t stride,
+             int32_t, int32_t, int32_t, void* out1, void*, void*) override {
+        ++runs;
+        if (sleepMs) std::this_thread::sleep_for(std::chrono::milliseconds(sleepMs));
+        if (throwOnRun) throw std::runtime_error("model failed");
+        const uint8_t* p = static_cast<const uint8_t*>(pixels);
+        inputs.emplace_back(p, p + size_t(stride) * size_t(height));
+        uint8_t* labels = static_cast<uint8_t*>(out1);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                labels[size_t(y) * size_t(width) + size_t(x)] =
+                    p[size_t(y) * size_t(stride) + size_t(x) * 3] >= 128 ? 3 : 0;
+        std::memset(result, 0, sizeof *result);
+        result->valid = 1;
+    }
+    void runWithMetadata(LMVAIResult*, const void*, int32_t, int32_t, int32_t, int32_t, int32_t,
+                         int32_t, LMVAIResult) override {}
+    bool isSkintone(LMVAIResult) override { return false; }
+    void getInfo(LMVAIInfo* info, int32_t) override {
+        std::memset(info, 0, sizeof *info);
+        info->kind = 5;
+        info->inputSize = inputSize;
+        info->loaded = 1;
+    }
+    bool getEmbeddedData(int32_t* size, char*) override {
+        *size = 0;
+        return false;
+    }
+    void release() override {}
+};
+
+// 478 landmarks of a face centred at (cx, cy) with half sizes rx, ry (fractions of the photo):
+// the face oval on the ellipse with 127 and 356 at its sides and 10 and 152 at its top and
+// bottom, eyes with their irises, the other points inside; z is the face's depth.
+inline std::vector<float> syntheticFace(float cx, float cy, float rx, float ry, float z = 0) {
+    static const int oval[] = {10,  338, 297, 332, 284, 251, 389, 356, 454, 323, 361, 288,
+                               397, 365, 379, 378, 400, 377, 152, 148, 176, 149, 150, 136,
+                               172, 58,  132, 93,  234, 127, 162, 21,  54,  103, 67,  109};
+    static const int leftEye[] = {362, 382, 381, 380, 374, 373, 390, 249,
+                                  263, 466, 388, 387, 386, 385, 384, 398};
+    static const int rightEye[] = {33,  7,   163, 144, 145, 153, 154, 155,
+                                   133, 173, 157, 158, 159, 160, 161, 246};
+    std::vector<float> lm(478 * 3);
+    auto set = [&](int k, float x, float y) {
+        lm[size_t(3 * k)] = x;
+        lm[size_t(3 * k + 1)] = y;
+        lm[size_t(3 * k + 2)] = z;
+    };
+    uint32_t seed = 12345;
+    auto rnd = [&]() {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1u << 24);
+    };
+    for (int k = 0; k < 478; ++k) {
+        const float a = rnd() * 6.2831853f, r = 0.75f * std::sqrt(rnd());
+        set(k, cx + rx * r * std::cos(a), cy + ry * r * std::sin(a));
+    }
+    for (int i = 0; i < 36; ++i) {
+        const float a = -1.5707963f + float(i) * 6.2831853f / 36;
+        set(oval[i], cx + rx * std::cos(a), cy + ry * std::sin(a));
+    }
+    set(127, cx - rx, cy);
+    set(356, cx + rx, cy);
+    set(10, cx, cy - ry);
+    set(152, cx, cy + ry);
+    auto eye = [&](const int(&idx)[16], float ex, float ey, int iris) {
+        for (int i = 0; i < 16; ++i) {
+            const float a = float(i) * 6.2831853f / 16;
+            set(idx[i], ex + 0.12f * rx * std::cos(a), ey + 0.06f * ry * std::sin(a));
+        }
+        set(iris, ex, ey);
+        for (int i = 1; i <= 4; ++i) {
+            const float a = float(i) * 1.5707963f;
+            set(iris + i, ex + 0.03f * rx * std::cos(a), ey + 0.03f * ry * std::sin(a));
+        }
+    };
+    eye(rightEye, cx - 0.35f * rx, cy - 0.2f * ry, 468);
+    eye(leftEye, cx + 0.35f * rx, cy - 0.2f * ry, 473);
+    return lm;
+}
+
+#endif
