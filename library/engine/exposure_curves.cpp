@@ -206,7 +206,7 @@ void s_kita_cur3_1a(float* curve, float x) { toneCurve(curve, x, kBiasToneOffset
 void s_kita_cur4_1a(float* curve, float x) { toneCurve(curve, x, kBiasToneOffset4); }
 
 void Bias8S_BIAS_notNONE_one_vec(uint8_t* row, const int16_t* mapRow, int32_t x0,
-                                 int32_t bytesPerPixel, bool reversed, int32_t curve,
+                                 int32_t bytesPerPixel, bool reversed, BIASCURVE curve,
                                  const float* A, const float* B) {
     const float h = blendWeight(curve);
     sixteenPixels(row, mapRow, x0, bytesPerPixel, reversed,
@@ -221,7 +221,7 @@ void Bias8S_BIAS_NONE_one_vec(uint8_t* row, const int16_t* mapRow, int32_t x0,
 
 int32_t Bias8S(uint8_t* red, uint8_t* green, uint8_t* blue, void* map, int32_t width,
                int32_t height, int32_t mapPitch, int32_t bytesPerPixel, int32_t stride,
-               int32_t curve, float x) {
+               BIASCURVE curve, float x) {
     if (!isBiasCurve(curve)) return 1;
     Allocator buffers;
     auto* A = reinterpret_cast<float*>(buffers.Alloc(256 * sizeof(float)));
@@ -255,7 +255,7 @@ void RescaleToMap8(uint8_t* red, uint8_t* green, uint8_t* blue, const int16_t* m
 }
 
 int32_t Bias16S(uint16_t* red, uint16_t* green, uint16_t* blue, const float* map, int32_t width,
-                int32_t height, int32_t bytesPerPixel, int32_t stride, int32_t curve, float x) {
+                int32_t height, int32_t bytesPerPixel, int32_t stride, BIASCURVE curve, float x) {
     if (!isBiasCurve(curve)) return 1;
     Allocator buffers;
     auto* A = reinterpret_cast<float*>(buffers.Alloc(256 * sizeof(float)));

@@ -5,14 +5,7 @@
 #include <stdint.h>
 
 #include "LumoraPro.h"
-
-typedef enum BIASCURVE {
-    BIAS_NONE = 0,
-    BIAS_ASIAN_PREFERENCE = 1,
-    BIAS_AVERAGE_PREFERENCE = 2,
-    BIAS_BRIGHTER_PREFERENCE = 3,
-    BIAS_AUTO = 5
-} BIASCURVE;
+#include "imageparam.h"  // BIASCURVE
 
 // Tone offsets of the bias tone curves (256 levels each).
 extern const float kBiasToneOffset2[256];
@@ -30,12 +23,12 @@ LMV_EXPORT void s_kita_cur4_1a(float* curve, float x);
 // Returns 1, or 0 when a curve buffer cannot be allocated (nothing changed).
 LMV_EXPORT int32_t Bias8S(uint8_t* red, uint8_t* green, uint8_t* blue, void* map, int32_t width,
                           int32_t height, int32_t mapPitch, int32_t bytesPerPixel, int32_t stride,
-                          int32_t curve, float x);
+                          BIASCURVE curve, float x);
 
 // The rule of Bias8S for the 16 interleaved pixels from column x0 of a row; `row` points to the
 // lower-addressed of the red and blue samples of the row's first pixel.
 LMV_EXPORT void Bias8S_BIAS_notNONE_one_vec(uint8_t* row, const int16_t* mapRow, int32_t x0,
-                                            int32_t bytesPerPixel, bool reversed, int32_t curve,
+                                            int32_t bytesPerPixel, bool reversed, BIASCURVE curve,
                                             const float* A, const float* B);
 
 // Plain rescaling of 16 interleaved pixels to the map.
@@ -45,7 +38,7 @@ LMV_EXPORT void Bias8S_BIAS_NONE_one_vec(uint8_t* row, const int16_t* mapRow, in
 // 16-bit planes, float map holding levels; bytesPerPixel and stride in samples.
 LMV_EXPORT int32_t Bias16S(uint16_t* red, uint16_t* green, uint16_t* blue, const float* map,
                            int32_t width, int32_t height, int32_t bytesPerPixel, int32_t stride,
-                           int32_t curve, float x);
+                           BIASCURVE curve, float x);
 
 // Weight generators offered by the library.
 LMV_EXPORT int32_t s_make_strn_wght_1a(int32_t first, int32_t end, float* weights, int32_t count);
