@@ -178,6 +178,16 @@ void* deepTrue(void* argument) {
     return nullptr;
 }
 
+// A working array of 8-byte values. Host buffers start 12 bytes into the host's block, so the
+// array is placed at the next 8-byte boundary inside a slightly larger buffer.
+template <typename T>
+T* allocWide(Allocator& buffers, int32_t count) {
+    uint8_t* raw = buffers.Alloc(count * static_cast<int32_t>(sizeof(T)) + 8);
+    if (!raw) return nullptr;
+    const uintptr_t at = (reinterpret_cast<uintptr_t>(raw) + 7) & ~static_cast<uintptr_t>(7);
+    return reinterpret_cast<T*>(at);
+}
+
 // Sizes and constants of the two sample depths.
 struct DeepDepth {
     int32_t levels;
@@ -293,8 +303,8 @@ int32_t deepCalc(LUMORAIMAGEBLOB* blob, LMIMAGEPARAM* record, int32_t threads, i
     }
     auto* curve = reinterpret_cast<float*>(buffers.Alloc(L * 4));
     auto* scratch = reinterpret_cast<float*>(buffers.Alloc(L * 4));
-    auto* Q = reinterpret_cast<uint64_t*>(buffers.Alloc(L * 8));
-    auto* R = reinterpret_cast<uint64_t*>(buffers.Alloc(L * 8));
+    auto* Q = allocWide<uint64_t>(buffers, L);
+    auto* R = allocWide<uint64_t>(buffers, L);
     if (!curve || !scratch || !Q || !R) return 0;
     if (!exposureCurve(curve, scratch, curveMode, d)) return 0;
 
@@ -419,9 +429,9 @@ int32_t colorCalc(LUMORAIMAGEBLOB* blob, LUMORAPARAMBLOCK* block, const ColorDep
     Allocator buffers;
     auto* curve = reinterpret_cast<float*>(buffers.Alloc(L * 4));
     auto* scratch = reinterpret_cast<float*>(buffers.Alloc(L * 4));
-    auto* weighted = reinterpret_cast<double*>(buffers.Alloc(L * 8));
-    auto* Q = reinterpret_cast<uint64_t*>(buffers.Alloc(L * 8));
-    auto* R = reinterpret_cast<uint64_t*>(buffers.Alloc(L * 8));
+    auto* weighted = allocWide<double>(buffers, L);
+    auto* Q = allocWide<uint64_t>(buffers, L);
+    auto* R = allocWide<uint64_t>(buffers, L);
     if (!curve || !scratch || !weighted || !Q || !R) return 0;
     if (!s_vfsp_dual_cor5_univ_1a(curve, scratch, d.curveLevel, 1, 100, 0.0f, L)) return 0;
 
