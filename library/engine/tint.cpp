@@ -306,7 +306,11 @@ bool TintCoreCommon(const void* red, const void* green, const void* blue, int32_
                     const float* redHistogram, const float* greenHistogram,
                     const float* blueHistogram, int32_t levels, int32_t upperBound) {
     const bool wide = levels == 65536;
-    if ((!wide && levels != 256) || method < 0 || method > 3 || step < 1) {
+    // The method indexes fixed behaviour: an out-of-range value is taken as the nearest one.
+    method = method < TINTCORRECT_AGGRESSIVE ? TINTCORRECT_AGGRESSIVE
+             : method > TINTCORRECT_STRONGEST ? TINTCORRECT_STRONGEST
+                                              : method;
+    if ((!wide && levels != 256) || step < 1) {
         noEstimate(concentration, start, redFactor, greenFactor, blueFactor);
         return false;
     }

@@ -183,6 +183,11 @@ TEST(AnalysisTint, TintedGreyRampGivesTheInverseFactors) {
     EXPECT_LE(conservative.start, 2.5f);
     TintResult aggressive = runCore(ramp, TINTCORRECT_AGGRESSIVE);
     EXPECT_FLOAT_EQ(aggressive.start, 0.1f);
+    // Out-of-range methods are taken as the nearest valid one.
+    TintResult high = runCore(ramp, 9), low = runCore(ramp, -2);
+    EXPECT_EQ(high.g, runCore(ramp, TINTCORRECT_STRONGEST).g);
+    EXPECT_EQ(low.g, aggressive.g);
+    EXPECT_EQ(low.start, aggressive.start);
 }
 
 TEST(AnalysisTint, NoEstimateExits) {
