@@ -164,6 +164,13 @@ void FreeImageBlob(LUMORAIMAGEBLOB* blob) {
 
 namespace {
 
+// n cleared 32-bit counts from the allocator; null when memory runs out.
+uint32_t* counts(Allocator& buffers, int32_t n) {
+    auto* c = reinterpret_cast<uint32_t*>(buffers.Alloc(n * 4));
+    if (c) std::memset(c, 0, static_cast<size_t>(n) * 4);
+    return c;
+}
+
 // Adds or removes the static white over all bands of the blob.
 void shiftStaticWhite(LUMORAIMAGEBLOB* blob, int32_t level, int32_t T, LMVWorkerRoutine routine,
                       int32_t sampleBytes) {
@@ -261,13 +268,10 @@ int32_t CalcImageBlobParamOrig8(LUMORAIMAGEBLOB* blob, LMIMAGEPARAM* record, int
     storeSize(blob, record);
 
     Allocator buffers;
-    auto* all = reinterpret_cast<uint32_t*>(buffers.Alloc(256 * 4));
-    auto* mx = reinterpret_cast<uint32_t*>(buffers.Alloc(256 * 4));
-    auto* classes = reinterpret_cast<uint32_t*>(buffers.Alloc(45 * 4));
+    uint32_t* all = counts(buffers, 256);
+    uint32_t* mx = counts(buffers, 256);
+    uint32_t* classes = counts(buffers, 45);
     if (!all || !mx || !classes) return -1;
-    std::memset(all, 0, 256 * 4);
-    std::memset(mx, 0, 256 * 4);
-    std::memset(classes, 0, 45 * 4);
     const bool colourStatistics =
         (mode & (LMV_MODE_REFUSE_CLIPART | LMV_MODE_COLOUR_DESCRIPTORS)) != 0;
     {
@@ -276,13 +280,10 @@ int32_t CalcImageBlobParamOrig8(LUMORAIMAGEBLOB* blob, LMIMAGEPARAM* record, int
         float sums[4] = {};
         for (int32_t i = 0; i < T; ++i) {
             const AnalysisBand band = analysisBand(blob->height, T, i);
-            auto* ba = reinterpret_cast<uint32_t*>(bandBuffers.Alloc(256 * 4));
-            auto* bm = reinterpret_cast<uint32_t*>(bandBuffers.Alloc(256 * 4));
-            auto* bc = reinterpret_cast<uint32_t*>(bandBuffers.Alloc(45 * 4));
+            uint32_t* ba = counts(bandBuffers, 256);
+            uint32_t* bm = counts(bandBuffers, 256);
+            uint32_t* bc = counts(bandBuffers, 45);
             if (!ba || !bm || !bc) return -1;
-            std::memset(ba, 0, 256 * 4);
-            std::memset(bm, 0, 256 * 4);
-            std::memset(bc, 0, 45 * 4);
             const uint8_t* row = blob->data + static_cast<ptrdiff_t>(band.firstRow) * blob->stride;
             tasks[i] = {
                 row + 2,      row + 1,   row,         3,
@@ -350,23 +351,18 @@ int32_t CalcImageBlobParamOrig16(LUMORAIMAGEBLOB* blob, LMIMAGEPARAM* record, in
         return -1;
     const int32_t T = analysisThreads(threads);
     storeSize(blob, record);
-    const int32_t bytes = 65536 * 4;
     Allocator buffers;
-    auto* all = reinterpret_cast<uint32_t*>(buffers.Alloc(bytes));
-    auto* mx = reinterpret_cast<uint32_t*>(buffers.Alloc(bytes));
+    uint32_t* all = counts(buffers, 65536);
+    uint32_t* mx = counts(buffers, 65536);
     if (!all || !mx) return -1;
-    std::memset(all, 0, bytes);
-    std::memset(mx, 0, bytes);
     {
         Allocator bandBuffers;
         CalcHistogram16Task tasks[4];
         for (int32_t i = 0; i < T; ++i) {
             const AnalysisBand band = analysisBand(blob->height, T, i);
-            auto* ba = reinterpret_cast<uint32_t*>(bandBuffers.Alloc(bytes));
-            auto* bm = reinterpret_cast<uint32_t*>(bandBuffers.Alloc(bytes));
+            uint32_t* ba = counts(bandBuffers, 65536);
+            uint32_t* bm = counts(bandBuffers, 65536);
             if (!ba || !bm) return -1;
-            std::memset(ba, 0, bytes);
-            std::memset(bm, 0, bytes);
             const auto* row = reinterpret_cast<const uint16_t*>(
                 blob->data + static_cast<ptrdiff_t>(band.firstRow) * blob->stride);
             tasks[i] = {row + 2,   row + 1,     row, 3,  blob->stride / 2,
