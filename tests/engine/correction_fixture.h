@@ -20,6 +20,7 @@ struct Rgb {
     bool operator==(const Rgb& o) const {
         return width == o.width && height == o.height && r == o.r && g == o.g && b == o.b;
     }
+    bool operator!=(const Rgb& o) const { return !(*this == o); }
 };
 
 // Photograph-like content: a soft gradient, a few shapes and fine texture, scaled into
