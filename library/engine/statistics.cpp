@@ -13,64 +13,85 @@
 #include "numeric.h"
 #include "workers.h"
 
+namespace {
+
+// Calls f(red, green, blue) with references to the samples of every pixel of a band.
+template <typename Sample, typename F>
+void forEachPixel(Sample* r, Sample* g, Sample* b, int32_t rows, int32_t width, int32_t stride,
+                  int32_t pixelStep, F&& f) {
+    for (int32_t y = 0; y < rows; ++y) {
+        const ptrdiff_t row = static_cast<ptrdiff_t>(y) * stride;
+        for (int32_t x = 0; x < width; ++x) {
+            const ptrdiff_t o = row + static_cast<ptrdiff_t>(x) * pixelStep;
+            f(r[o], g[o], b[o]);
+        }
+    }
+}
+
+// All-channel and maximum-channel counts of a band.
+template <typename Sample>
+void countLevels(const Sample* r, const Sample* g, const Sample* b, int32_t rows, int32_t width,
+                 int32_t stride, int32_t pixelStep, uint32_t* all, uint32_t* max) {
+    forEachPixel(r, g, b, rows, width, stride, pixelStep, [&](Sample R, Sample G, Sample B) {
+        ++all[R];
+        ++all[G];
+        ++all[B];
+        ++max[std::max(R, std::max(G, B))];
+    });
+}
+
+}  // namespace
+
 // ---- histogram pass
 
 void* CalcHistogram8(void* argument) {
     auto* t = static_cast<CalcHistogram8Task*>(argument);
     *t->saturationSum = 0.0f;
-    for (int32_t y = 0; y < t->rows; ++y) {
-        const ptrdiff_t row = static_cast<ptrdiff_t>(y) * t->stride;
-        for (int32_t x = 0; x < t->width; ++x) {
-            const ptrdiff_t o = row + static_cast<ptrdiff_t>(x) * t->pixelStep;
-            const int32_t R = t->red[o], G = t->green[o], B = t->blue[o];
-            const int32_t mx = std::max(R, std::max(G, B));
-            ++t->allChannel[R];
-            ++t->allChannel[G];
-            ++t->allChannel[B];
-            ++t->maxChannel[mx];
-            if (!t->colourStatistics) continue;
-            // The low value follows the rule the clip-art model was trained with.
-            const int32_t mn = (B > R && B > G) ? std::min(R, G) : B;
-            const int32_t d = mx - mn;
-            const int32_t s = mx == 0 ? 0 : d * 255 / mx;
-            *t->saturationSum += static_cast<float>(s);
-            int32_t satClass = 1;
-            if (mx == 0 || 3 * d < mx)
-                satClass = 0;
-            else if (3 * d > 2 * mx)
-                satClass = 2;
-            int32_t hue = 0;
-            if (s != 0) {
-                int32_t m;
-                if (mx == R)
-                    m = 129 * (G - B);
-                else if (mx == G)
-                    m = 129 * (B - R) + 255;
-                else
-                    m = 129 * (R - G) + 513;
-                hue = m >= d ? 1 : 0;
-            }
-            const int32_t v = 1 + static_cast<int32_t>(std::round(mx / 255.0 * 4.0));
-            ++t->colourClasses[9 * v + 3 * satClass + hue - 8];
-        }
+    if (!t->colourStatistics) {
+        countLevels(t->red, t->green, t->blue, t->rows, t->width, t->stride, t->pixelStep,
+                    t->allChannel, t->maxChannel);
+        t->status = 0;
+        return nullptr;
     }
+    forEachPixel(t->red, t->green, t->blue, t->rows, t->width, t->stride, t->pixelStep,
+                 [t](int32_t R, int32_t G, int32_t B) {
+                     const int32_t mx = std::max(R, std::max(G, B));
+                     ++t->allChannel[R];
+                     ++t->allChannel[G];
+                     ++t->allChannel[B];
+                     ++t->maxChannel[mx];
+                     // The low value follows the rule the clip-art model was trained with.
+                     const int32_t mn = (B > R && B > G) ? std::min(R, G) : B;
+                     const int32_t d = mx - mn;
+                     const int32_t s = mx == 0 ? 0 : d * 255 / mx;
+                     *t->saturationSum += static_cast<float>(s);
+                     int32_t satClass = 1;
+                     if (mx == 0 || 3 * d < mx)
+                         satClass = 0;
+                     else if (3 * d > 2 * mx)
+                         satClass = 2;
+                     int32_t hue = 0;
+                     if (s != 0) {
+                         int32_t m;
+                         if (mx == R)
+                             m = 129 * (G - B);
+                         else if (mx == G)
+                             m = 129 * (B - R) + 255;
+                         else
+                             m = 129 * (R - G) + 513;
+                         hue = m >= d ? 1 : 0;
+                     }
+                     const int32_t v = 1 + static_cast<int32_t>(std::round(mx / 255.0 * 4.0));
+                     ++t->colourClasses[9 * v + 3 * satClass + hue - 8];
+                 });
     t->status = 0;
     return nullptr;
 }
 
 void* CalcHistogram16(void* argument) {
     auto* t = static_cast<CalcHistogram16Task*>(argument);
-    for (int32_t y = 0; y < t->rows; ++y) {
-        const ptrdiff_t row = static_cast<ptrdiff_t>(y) * t->stride;
-        for (int32_t x = 0; x < t->width; ++x) {
-            const ptrdiff_t o = row + static_cast<ptrdiff_t>(x) * t->pixelStep;
-            const uint16_t R = t->red[o], G = t->green[o], B = t->blue[o];
-            ++t->allChannel[R];
-            ++t->allChannel[G];
-            ++t->allChannel[B];
-            ++t->maxChannel[std::max(R, std::max(G, B))];
-        }
-    }
+    countLevels(t->red, t->green, t->blue, t->rows, t->width, t->stride, t->pixelStep,
+                t->allChannel, t->maxChannel);
     t->status = 0;
     return nullptr;
 }
@@ -82,16 +103,15 @@ namespace {
 template <typename Sample, int Sign>
 void* shiftBand(void* argument) {
     auto* t = static_cast<StaticWhiteTask*>(argument);
-    Sample* p[3] = {static_cast<Sample*>(t->red), static_cast<Sample*>(t->green),
-                    static_cast<Sample*>(t->blue)};
     const auto level = static_cast<Sample>(t->level);
-    for (int32_t y = 0; y < t->rows; ++y) {
-        const ptrdiff_t row = static_cast<ptrdiff_t>(y) * t->stride;
-        for (int32_t x = 0; x < t->width; ++x) {
-            const ptrdiff_t o = row + static_cast<ptrdiff_t>(x) * t->pixelStep;
-            for (Sample* c : p) c[o] = static_cast<Sample>(Sign > 0 ? c[o] + level : c[o] - level);
-        }
-    }
+    auto shift = [level](Sample& c) { c = static_cast<Sample>(Sign > 0 ? c + level : c - level); };
+    forEachPixel(static_cast<Sample*>(t->red), static_cast<Sample*>(t->green),
+                 static_cast<Sample*>(t->blue), t->rows, t->width, t->stride, t->pixelStep,
+                 [&](Sample& r, Sample& g, Sample& b) {
+                     shift(r);
+                     shift(g);
+                     shift(b);
+                 });
     t->status = 0;
     return nullptr;
 }
@@ -118,20 +138,9 @@ namespace {
 template <typename Sample>
 void* deepFalse(void* argument) {
     auto* t = static_cast<DeepHistogramFalseTask*>(argument);
-    const auto* r = static_cast<const Sample*>(t->red);
-    const auto* g = static_cast<const Sample*>(t->green);
-    const auto* b = static_cast<const Sample*>(t->blue);
-    for (int32_t y = 0; y < t->rows; ++y) {
-        const ptrdiff_t row = static_cast<ptrdiff_t>(y) * t->stride;
-        for (int32_t x = 0; x < t->width; ++x) {
-            const ptrdiff_t o = row + static_cast<ptrdiff_t>(x) * t->pixelStep;
-            const Sample R = r[o], G = g[o], B = b[o];
-            ++t->allChannel[R];
-            ++t->allChannel[G];
-            ++t->allChannel[B];
-            ++t->maxChannel[std::max(R, std::max(G, B))];
-        }
-    }
+    countLevels(static_cast<const Sample*>(t->red), static_cast<const Sample*>(t->green),
+                static_cast<const Sample*>(t->blue), t->rows, t->width, t->stride, t->pixelStep,
+                t->allChannel, t->maxChannel);
     return nullptr;
 }
 
@@ -161,26 +170,21 @@ void correctPixel(int64_t R, int64_t G, int64_t B, int32_t mr, int32_t mg, int32
 template <typename Sample, int32_t Aim, int32_t Cap>
 void* deepTrue(void* argument) {
     auto* t = static_cast<DeepHistogramTrueTask*>(argument);
-    const auto* r = static_cast<const Sample*>(t->red);
-    const auto* g = static_cast<const Sample*>(t->green);
-    const auto* b = static_cast<const Sample*>(t->blue);
-    for (int32_t y = 0; y < t->rows; ++y) {
-        const ptrdiff_t row = static_cast<ptrdiff_t>(y) * t->stride;
-        for (int32_t x = 0; x < t->width; ++x) {
-            const ptrdiff_t o = row + static_cast<ptrdiff_t>(x) * t->pixelStep;
-            for (int q = 0; q < LMV_TINT_METHODS; ++q) {
-                if (!t->detected[q]) continue;
-                int64_t c[3];
-                correctPixel<Aim, Cap>(r[o], g[o], b[o], t->redMultipliers[q + 1],
-                                       t->greenMultipliers[q + 1], t->blueMultipliers[q + 1],
-                                       t->limit, c);
-                ++t->maxChannel[q][std::max(c[0], std::max(c[1], c[2]))];
-                ++t->allChannel[q][c[0]];
-                ++t->allChannel[q][c[1]];
-                ++t->allChannel[q][c[2]];
-            }
-        }
-    }
+    forEachPixel(static_cast<const Sample*>(t->red), static_cast<const Sample*>(t->green),
+                 static_cast<const Sample*>(t->blue), t->rows, t->width, t->stride, t->pixelStep,
+                 [t](Sample R, Sample G, Sample B) {
+                     for (int q = 0; q < LMV_TINT_METHODS; ++q) {
+                         if (!t->detected[q]) continue;
+                         int64_t c[3];
+                         correctPixel<Aim, Cap>(R, G, B, t->redMultipliers[q + 1],
+                                                t->greenMultipliers[q + 1],
+                                                t->blueMultipliers[q + 1], t->limit, c);
+                         ++t->maxChannel[q][std::max(c[0], std::max(c[1], c[2]))];
+                         ++t->allChannel[q][c[0]];
+                         ++t->allChannel[q][c[1]];
+                         ++t->allChannel[q][c[2]];
+                     }
+                 });
     t->status = 0;
     return nullptr;
 }
