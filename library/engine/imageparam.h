@@ -74,7 +74,7 @@ struct LMIMAGEPARAM {
     float faceAreaRatio;
     float faceClipRatio;
     int32_t faceStrength[3][5];
-    LMVFaceRect* faceList;  // not owned: released by whoever releases the record
+    LMVFaceRect* faceList;  // not owned: whoever releases the record frees it (FreeFaceList)
     int32_t faceAnalysisWidth;
     int32_t faceAnalysisHeight;
     int32_t localContrastValid;
