@@ -94,6 +94,7 @@ TEST(AnalysisFlow, RecordOfAPhotographLikeImage) {
     EXPECT_EQ(r->autoSharpness, -1.0f);
     EXPECT_EQ(r->aicolorGamma, 1.0);
     EXPECT_EQ(r->localContrastValid, 1);  // from the trial correction
+    EXPECT_NE(r->localContrastDetail, nullptr);
     EXPECT_EQ(r->tintDetected[TINTCORRECT_DEFAULT], 1u);
     EXPECT_GT(r->highLevels[0], 200);
     ReleaseLMVBlock(r);
