@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "numeric.h"
 #include "workers.h"
 
@@ -82,13 +86,14 @@ inline void biasPixel8(uint8_t& r, uint8_t& g, uint8_t& b, int32_t m, const floa
 }
 
 // Plain rescaling of one 8-bit pixel to the map value m (level x 128).
+// Branch-free: the map holds 0..32640, so every product is finite and not negative.
 inline void rescalePixel8(uint8_t& r, uint8_t& g, uint8_t& b, int32_t m) {
     const int32_t M = std::max(r, std::max(g, b));
-    float factor = 0.0f;
-    if (m != 0 && M != 0) factor = (static_cast<float>(m) / 128.0f) / static_cast<float>(M);
-    r = static_cast<uint8_t>(truncClamp(r * factor, 0, 255, 0));
-    g = static_cast<uint8_t>(truncClamp(g * factor, 0, 255, 0));
-    b = static_cast<uint8_t>(truncClamp(b * factor, 0, 255, 0));
+    const float q = (static_cast<float>(m) / 128.0f) / static_cast<float>(M == 0 ? 1 : M);
+    const float factor = (m > 0 && M != 0) ? q : 0.0f;
+    r = static_cast<uint8_t>(std::min(static_cast<float>(r) * factor, 255.0f));
+    g = static_cast<uint8_t>(std::min(static_cast<float>(g) * factor, 255.0f));
+    b = static_cast<uint8_t>(std::min(static_cast<float>(b) * factor, 255.0f));
 }
 
 // Curve lookup at a 16-bit level, interpolating between entries.
@@ -215,8 +220,44 @@ void Bias8S_BIAS_notNONE_one_vec(uint8_t* row, const int16_t* mapRow, int32_t x0
 
 void Bias8S_BIAS_NONE_one_vec(uint8_t* row, const int16_t* mapRow, int32_t x0,
                               int32_t bytesPerPixel, bool reversed) {
+#if defined(__SSE2__)
+    // The rule of rescalePixel8 four pixels per vector; every operation is the same IEEE
+    // single-precision step, so the result is identical.
+    uint8_t* p = row + static_cast<ptrdiff_t>(x0) * bytesPerPixel;
+    const int ri = reversed ? 2 : 0;
+    const int bi = reversed ? 0 : 2;
+    const __m128 k128 = _mm_set1_ps(1.0f / 128.0f);
+    const __m128 k255 = _mm_set1_ps(255.0f);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 one = _mm_set1_ps(1.0f);
+    for (int i = 0; i < 16; i += 4) {
+        auto lane = [&](int k, int c) { return static_cast<int>(p[(i + k) * bytesPerPixel + c]); };
+        const __m128 r = _mm_cvtepi32_ps(_mm_setr_epi32(lane(0, ri), lane(1, ri), lane(2, ri), lane(3, ri)));
+        const __m128 g = _mm_cvtepi32_ps(_mm_setr_epi32(lane(0, 1), lane(1, 1), lane(2, 1), lane(3, 1)));
+        const __m128 b = _mm_cvtepi32_ps(_mm_setr_epi32(lane(0, bi), lane(1, bi), lane(2, bi), lane(3, bi)));
+        const __m128 m = _mm_mul_ps(
+            _mm_cvtepi32_ps(_mm_setr_epi32(mapRow[x0 + i], mapRow[x0 + i + 1], mapRow[x0 + i + 2],
+                                           mapRow[x0 + i + 3])),
+            k128);
+        const __m128 M = _mm_max_ps(r, _mm_max_ps(g, b));
+        const __m128 black = _mm_cmpeq_ps(M, zero);
+        const __m128 denominator = _mm_or_ps(_mm_and_ps(black, one), _mm_andnot_ps(black, M));
+        const __m128 use = _mm_andnot_ps(black, _mm_cmpgt_ps(m, zero));
+        const __m128 factor = _mm_and_ps(use, _mm_div_ps(m, denominator));
+        alignas(16) int32_t out[3][4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(out[0]), _mm_cvttps_epi32(_mm_min_ps(_mm_mul_ps(r, factor), k255)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(out[1]), _mm_cvttps_epi32(_mm_min_ps(_mm_mul_ps(g, factor), k255)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(out[2]), _mm_cvttps_epi32(_mm_min_ps(_mm_mul_ps(b, factor), k255)));
+        for (int k = 0; k < 4; ++k) {
+            p[(i + k) * bytesPerPixel + ri] = static_cast<uint8_t>(out[0][k]);
+            p[(i + k) * bytesPerPixel + 1] = static_cast<uint8_t>(out[1][k]);
+            p[(i + k) * bytesPerPixel + bi] = static_cast<uint8_t>(out[2][k]);
+        }
+    }
+#else
     sixteenPixels(row, mapRow, x0, bytesPerPixel, reversed,
                   [](uint8_t& r, uint8_t& g, uint8_t& b, int32_t m) { rescalePixel8(r, g, b, m); });
+#endif
 }
 
 int32_t Bias8S(uint8_t* red, uint8_t* green, uint8_t* blue, void* map, int32_t width,
