@@ -143,13 +143,15 @@ SELECTIVECOLOR* fillSelectiveColorPredefined(SELECTIVECOLOR* entry, int32_t satu
 
 int32_t fillHSLLutsInRange(int32_t r, int32_t a, int32_t m, int32_t p, int32_t H, int32_t S,
                            int32_t L, uint8_t* mask, int32_t* hue, int32_t* sat, int32_t* lum) {
+    // Angles may come from preset text: bring every one onto the circle first.
+    auto circle = [](int32_t v) { return ((v % 360) + 360) % 360; };
+    r = circle(r), a = circle(a), m = circle(m), p = circle(p);
     const int32_t A = (a - r + 360) % 360;
     const int32_t M = (m - r + 360) % 360;
     const int32_t P = (p - r + 360) % 360;
     if (!(A < M && M < P && A > 0)) return 0;
     for (int32_t j = 0; j < P; ++j) {
-        // Negative handles would make the remainder negative: keep the index on the circle.
-        const int32_t k = ((r + j + 1) % 360 + 360) % 360;
+        const int32_t k = (r + j + 1) % 360;
         float w;
         if (j < A)
             w = static_cast<float>(j) / static_cast<float>(A);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -53,6 +54,16 @@ TEST(SelectiveColor, RangeWrapsThroughZero) {
     EXPECT_EQ(l.sat[330], 0);
     EXPECT_EQ(l.sat[10], 20);       // full weight between a and m
     EXPECT_EQ(l.sat[345], 9);       // j = 14 of A = 30: floor(14/30 * 20)
+}
+
+TEST(SelectiveColor, NegativeAndLargeAnglesAreBroughtOntoTheCircle) {
+    Luts a, b;
+    EXPECT_EQ(a.fill(-30, 0, 50, 60, 0, 20, 0), 90);
+    EXPECT_EQ(b.fill(330, 720, 410, -300, 0, 20, 0), 90);
+    EXPECT_EQ(a.mask, b.mask);
+    EXPECT_EQ(a.sat, b.sat);
+    Luts c;
+    EXPECT_GE(c.fill(INT32_MIN, 10, 20, 30, 5, 0, 0), 0);  // any angle indexes inside the tables
 }
 
 TEST(SelectiveColor, OverlappingShiftsAddAndClamp) {
