@@ -1,0 +1,127 @@
+#include "dynamic.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <vector>
+
+namespace {
+
+struct Tables {
+    std::vector<int32_t> global = std::vector<int32_t>(54), local = std::vector<int32_t>(kDynamicLocalValues),
+                         fusion = std::vector<int32_t>(kDynamicFusionValues);
+    // Every record: slope s and offset o (65025 = 1.0).
+    void fill(int32_t gs, int32_t go, int32_t ls, int32_t lo, int32_t w) {
+        for (int i = 0; i < 54; i += 2) global[i] = gs, global[i + 1] = go;
+        for (int i = 0; i < kDynamicLocalValues; i += 2) local[i] = ls, local[i + 1] = lo;
+        for (auto& f : fusion) f = w;
+    }
+};
+
+using Fn = bool (*)(uint8_t*, const int32_t*, const int32_t*, const int32_t*, int32_t, int32_t,
+                    int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t);
+
+std::vector<uint8_t> randomPixels(size_t n) {
+    std::mt19937 rng(11);
+    std::vector<uint8_t> v(n);
+    for (auto& b : v) b = static_cast<uint8_t>(rng());
+    return v;
+}
+
+TEST(Dynamic, DeshuffleIsThePermutation) {
+    std::set<int32_t> seen(kDynamicFrom, kDynamicFrom + 54);
+    EXPECT_EQ(seen.size(), 54u);
+    std::vector<int32_t> src(54), dst(54);
+    for (int i = 0; i < 54; ++i) src[i] = 100 + i;
+    deshuffleDynamic(src.data(), dst.data());
+    EXPECT_EQ(dst[0], 143);
+    EXPECT_EQ(dst[53], 111);
+}
+
+TEST(Dynamic, IdentityRecordsKeepSamplesOrOneLower) {
+    for (Fn fn : {&doDynamicOpt, &doDynamicRef}) {
+        for (int32_t w : {0, 30000, 65025}) {
+            Tables t;
+            t.fill(65025, 0, 65025, 0, w);
+            const int W = 37, H = 19;
+            auto px = randomPixels(W * H * 4);
+            auto before = px;
+            ASSERT_TRUE(fn(px.data(), t.global.data(), t.local.data(), t.fusion.data(), W, H, W * 4, 0,
+                           1, 0, 100, 100, 3));
+            for (size_t i = 0; i < px.size(); ++i) {
+                if (i % 4 == 3) {
+                    EXPECT_EQ(px[i], before[i]);  // alpha
+                    continue;
+                }
+                EXPECT_LE(before[i] - px[i], 1) << i;
+                EXPECT_GE(before[i] - px[i], 0) << i;
+            }
+        }
+    }
+}
+
+TEST(Dynamic, FusionSelectsGlobalOrLocal) {
+    const int W = 20, H = 10;
+    for (Fn fn : {&doDynamicOpt, &doDynamicRef}) {
+        std::vector<uint8_t> px(W * H * 3, 100);
+        Tables t;
+        t.fill(65025, 6502, 65025, 0, 0);  // global adds 0.1, local none; global only
+        ASSERT_TRUE(fn(px.data(), t.global.data(), t.local.data(), t.fusion.data(), W, H, W * 3, 0, 0, 0,
+                       100, 100, 1));
+        EXPECT_NEAR(px[0], 125, 1);
+        std::vector<uint8_t> qx(W * H * 3, 100);
+        t.fill(65025, 6502, 65025, 0, 65025);  // local only
+        ASSERT_TRUE(fn(qx.data(), t.global.data(), t.local.data(), t.fusion.data(), W, H, W * 3, 0, 0, 0,
+                       100, 100, 4));
+        EXPECT_NEAR(qx[0], 100, 1);
+    }
+}
+
+TEST(Dynamic, StrengthAndWhiteBalance) {
+    const int W = 16, H = 16;
+    Tables t;
+    t.fill(65025, 6502, 65025, 6502, 0);
+    std::vector<uint8_t> px(W * H * 3, 80), before = px;
+    EXPECT_TRUE(doDynamicOpt(px.data(), t.global.data(), t.local.data(), t.fusion.data(), W, H, W * 3, 0, 0,
+                             0, 0, 100, 2));
+    EXPECT_EQ(px, before);  // strength 0
+    // strength 300 acts as 200
+    std::vector<uint8_t> a(W * H * 3, 80), b(W * H * 3, 80);
+    doDynamicOpt(a.data(), t.global.data(), t.local.data(), t.fusion.data(), W, H, W * 3, 0, 0, 0, 300, 100, 2);
+    doDynamicOpt(b.data(), t.global.data(), t.local.data(), t.fusion.data(), W, H, W * 3, 0, 0, 0, 200, 100, 2);
+    EXPECT_EQ(a, b);
+    // white balance 0 keeps the input channel ratios
+    std::vector<uint8_t> c(W * H * 3);
+    for (size_t i = 0; i < c.size(); i += 3) c[i] = 40, c[i + 1] = 80, c[i + 2] = 120;
+    doDynamicOpt(c.data(), t.global.data(), t.local.data(), t.fusion.data(), W, H, W * 3, 0, 0, 0, 100, 0, 2);
+    EXPECT_NEAR(c[1], 2 * c[0], 2);
+    EXPECT_NEAR(c[2], 3 * c[0], 3);
+    EXPECT_GT(c[0], 40);
+    EXPECT_FALSE(doDynamicOpt(c.data(), nullptr, t.local.data(), t.fusion.data(), W, H, W * 3, 0, 0, 0, 100,
+                              100, 1));
+}
+
+TEST(Dynamic, SixteenBitAndFormsAgree) {
+    const int W = 24, H = 12;
+    Tables t;
+    std::mt19937 rng(3);
+    for (int i = 0; i < 54; i += 2) t.global[i] = 50000 + rng() % 30000, t.global[i + 1] = (rng() % 8000) - 4000;
+    for (int i = 0; i < kDynamicLocalValues; i += 2)
+        t.local[i] = 50000 + rng() % 30000, t.local[i + 1] = (rng() % 8000) - 4000;
+    for (auto& f : t.fusion) f = rng() % 65026;
+    std::vector<uint16_t> px(W * H * 3);
+    for (auto& v : px) v = static_cast<uint16_t>(rng());
+    auto opt = px, ref = px;
+    ASSERT_TRUE(doDynamicOpt(reinterpret_cast<uint8_t*>(opt.data()), t.global.data(), t.local.data(),
+                             t.fusion.data(), W, H, W * 6, 1, 0, 1, 100, 100, 3));
+    ASSERT_TRUE(doDynamicRef(reinterpret_cast<uint8_t*>(ref.data()), t.global.data(), t.local.data(),
+                             t.fusion.data(), W, H, W * 6, 1, 0, 1, 100, 100, 1));
+    for (size_t i = 0; i < px.size(); ++i) EXPECT_NEAR(opt[i], ref[i], 40) << i;  // fixed-point rounding
+    auto threaded = px;
+    doDynamic(reinterpret_cast<uint8_t*>(threaded.data()), t.global.data(), t.local.data(), t.fusion.data(), W,
+              H, W * 6, 1, 0, 1, 100, 100, 1);
+    EXPECT_EQ(threaded, opt);
+}
+
+}  // namespace
