@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "LumoraPro.h"
+#include "imageparam.h"
 
 namespace {
 
@@ -107,6 +109,36 @@ TEST(Strength, ExtremesReachTheBounds) {
     LMV_SetParam(&p, 5);
     LMV_ApplyStrengthToParam(&p, 0);
     EXPECT_EQ(p.core.bUseAutomaticStrengthSelection, 1);
+}
+
+}  // namespace
+
+extern "C" {
+LUMORAIMAGEBLOB* _AllocImageBlob(LumoraImageTransfer* transfer);
+void _FreeImageBlob(LUMORAIMAGEBLOB* blob);
+LMIMAGEPARAM* _CalcImageBlobParam(LUMORAIMAGEBLOB* blob, int32_t threads, LMVStepProgress callback,
+                                  void* context);
+void _FreeImageParam(LMIMAGEPARAM* param);
+}
+
+namespace {
+
+TEST(Forwarders, AnalyseThroughTheOlderEntries) {
+    const int W = 64, H = 48;
+    std::vector<uint8_t> px(W * H * 3);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            uint8_t* p = &px[(y * W + x) * 3];
+            p[0] = static_cast<uint8_t>(x * 3), p[1] = static_cast<uint8_t>(y * 4), p[2] = 90;
+        }
+    LumoraImageTransfer t{0, W, H, W * 3, 3, px.data(), px.data() + 1, px.data() + 2};
+    LUMORAIMAGEBLOB* blob = _AllocImageBlob(&t);
+    ASSERT_NE(blob, nullptr);
+    LMIMAGEPARAM* param = _CalcImageBlobParam(blob, 2, nullptr, nullptr);
+    ASSERT_FALSE(IsAnalysisFailure(param));
+    ASSERT_NE(param, nullptr);
+    _FreeImageParam(param);
+    _FreeImageBlob(blob);
 }
 
 }  // namespace
