@@ -448,8 +448,8 @@ public:
         const double mouthWidth = std::max(1e-6f, dist(c0, c1));
         const double middle = 0.5 * (at(13).y + at(14).y);
         v[25] = clamp01(dist(at(13), at(14)) / mouthWidth * 2.0);  // jaw open
-        v[44] = clamp01((middle - c1.y) / mouthWidth * 4.0);       // smile, left corner
-        v[45] = clamp01((middle - c0.y) / mouthWidth * 4.0);       // smile, right corner
+        v[44] = clamp01((middle - c1.y) / mouthWidth * 4.0 - 0.05);  // smile, left corner
+        v[45] = clamp01((middle - c0.y) / mouthWidth * 4.0 - 0.05);  // smile, right corner
         result->value1 = 52;
         result->valid = 1;
     }
