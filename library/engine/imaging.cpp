@@ -28,7 +28,9 @@ bool modeBands(const char* mode, int32_t* bands) {
     return false;
 }
 
-inline uint8_t clip8(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+inline uint8_t clip8(int32_t v) {
+    return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
 
 // Splits [0, count) into bands of rows for up to NumCores (at most 8) workers, one band when
 // the work is small.
@@ -68,8 +70,12 @@ void forBands(int32_t count, int64_t work, Fn fn) {
 void copyRows(uint8_t* out, const uint8_t* in, int32_t pixels, int32_t bands) {
     std::memcpy(out, in, static_cast<size_t>(pixels) * bands);
 }
-void copyRows3(uint8_t* out, const uint8_t* in, int32_t pixels) { copyRows(out, in, pixels, 3); }
-void copyRows4(uint8_t* out, const uint8_t* in, int32_t pixels) { copyRows(out, in, pixels, 4); }
+void copyRows3(uint8_t* out, const uint8_t* in, int32_t pixels) {
+    copyRows(out, in, pixels, 3);
+}
+void copyRows4(uint8_t* out, const uint8_t* in, int32_t pixels) {
+    copyRows(out, in, pixels, 4);
+}
 
 KitShuffler findShuffler(const char* mode, const char* rawmode, int32_t* bits) {
     int32_t bands = 0;
@@ -132,44 +138,46 @@ bool precompute(int32_t inSize, double in0, double in1, int32_t outSize, double 
 
 void resampleHorizontal(KitImage* out, const KitImage* in, int32_t yOffset, const AxisWeights& w) {
     const int32_t bands = in->bands;
-    forBands(out->ysize, static_cast<int64_t>(out->ysize) * out->xsize * w.ksize, [&](int y0, int y1) {
-        for (int32_t y = y0; y < y1; ++y) {
-            const uint8_t* src = in->block + static_cast<size_t>(y + yOffset) * in->linesize;
-            uint8_t* dst = out->block + static_cast<size_t>(y) * out->linesize;
-            for (int32_t xx = 0; xx < out->xsize; ++xx) {
-                const int32_t* k = &w.weights[static_cast<size_t>(xx) * w.ksize];
-                const uint8_t* s = src + static_cast<size_t>(w.first[xx]) * bands;
-                const int32_t n = w.count[xx];
-                int32_t acc[4] = {1 << (kPrecisionBits - 1), 1 << (kPrecisionBits - 1),
-                                  1 << (kPrecisionBits - 1), 1 << (kPrecisionBits - 1)};
-                for (int32_t x = 0; x < n; ++x) {
-                    const int32_t kx = k[x];
-                    for (int32_t b = 0; b < bands; ++b) acc[b] += s[x * bands + b] * kx;
+    forBands(
+        out->ysize, static_cast<int64_t>(out->ysize) * out->xsize * w.ksize, [&](int y0, int y1) {
+            for (int32_t y = y0; y < y1; ++y) {
+                const uint8_t* src = in->block + static_cast<size_t>(y + yOffset) * in->linesize;
+                uint8_t* dst = out->block + static_cast<size_t>(y) * out->linesize;
+                for (int32_t xx = 0; xx < out->xsize; ++xx) {
+                    const int32_t* k = &w.weights[static_cast<size_t>(xx) * w.ksize];
+                    const uint8_t* s = src + static_cast<size_t>(w.first[xx]) * bands;
+                    const int32_t n = w.count[xx];
+                    int32_t acc[4] = {1 << (kPrecisionBits - 1), 1 << (kPrecisionBits - 1),
+                                      1 << (kPrecisionBits - 1), 1 << (kPrecisionBits - 1)};
+                    for (int32_t x = 0; x < n; ++x) {
+                        const int32_t kx = k[x];
+                        for (int32_t b = 0; b < bands; ++b) acc[b] += s[x * bands + b] * kx;
+                    }
+                    for (int32_t b = 0; b < bands; ++b)
+                        dst[xx * bands + b] = clip8(acc[b] >> kPrecisionBits);
                 }
-                for (int32_t b = 0; b < bands; ++b)
-                    dst[xx * bands + b] = clip8(acc[b] >> kPrecisionBits);
             }
-        }
-    });
+        });
 }
 
 void resampleVertical(KitImage* out, const KitImage* in, int32_t yOffset, const AxisWeights& w) {
     const int32_t rowBytes = out->xsize * out->bands;
-    forBands(out->ysize, static_cast<int64_t>(out->ysize) * out->xsize * w.ksize, [&](int y0, int y1) {
-        std::vector<int32_t> acc(rowBytes);
-        for (int32_t yy = y0; yy < y1; ++yy) {
-            std::fill(acc.begin(), acc.end(), 1 << (kPrecisionBits - 1));
-            const int32_t* k = &w.weights[static_cast<size_t>(yy) * w.ksize];
-            const int32_t first = w.first[yy] - yOffset;
-            for (int32_t y = 0; y < w.count[yy]; ++y) {
-                const uint8_t* src = in->block + static_cast<size_t>(first + y) * in->linesize;
-                const int32_t ky = k[y];
-                for (int32_t i = 0; i < rowBytes; ++i) acc[i] += src[i] * ky;
+    forBands(
+        out->ysize, static_cast<int64_t>(out->ysize) * out->xsize * w.ksize, [&](int y0, int y1) {
+            std::vector<int32_t> acc(rowBytes);
+            for (int32_t yy = y0; yy < y1; ++yy) {
+                std::fill(acc.begin(), acc.end(), 1 << (kPrecisionBits - 1));
+                const int32_t* k = &w.weights[static_cast<size_t>(yy) * w.ksize];
+                const int32_t first = w.first[yy] - yOffset;
+                for (int32_t y = 0; y < w.count[yy]; ++y) {
+                    const uint8_t* src = in->block + static_cast<size_t>(first + y) * in->linesize;
+                    const int32_t ky = k[y];
+                    for (int32_t i = 0; i < rowBytes; ++i) acc[i] += src[i] * ky;
+                }
+                uint8_t* dst = out->block + static_cast<size_t>(yy) * out->linesize;
+                for (int32_t i = 0; i < rowBytes; ++i) dst[i] = clip8(acc[i] >> kPrecisionBits);
             }
-            uint8_t* dst = out->block + static_cast<size_t>(yy) * out->linesize;
-            for (int32_t i = 0; i < rowBytes; ++i) dst[i] = clip8(acc[i] >> kPrecisionBits);
-        }
-    });
+        });
 }
 
 KitImage* copyImage(const KitImage* in) {
@@ -205,13 +213,14 @@ bool boxBlur(KitImage* out, const KitImage* in, double radius, bool horizontal) 
     const int32_t fw = static_cast<int32_t>(std::lround((1 << 24) * a / d));
     const int32_t bands = in->bands;
     if (horizontal) {
-        forBands(in->ysize, static_cast<int64_t>(in->ysize) * in->xsize * bands, [&](int y0, int y1) {
-            for (int32_t y = y0; y < y1; ++y)
-                for (int32_t b = 0; b < bands; ++b)
-                    boxLine(out->block + static_cast<size_t>(y) * out->linesize + b,
-                            in->block + static_cast<size_t>(y) * in->linesize + b, in->xsize, bands,
-                            l, ww, fw);
-        });
+        forBands(in->ysize, static_cast<int64_t>(in->ysize) * in->xsize * bands,
+                 [&](int y0, int y1) {
+                     for (int32_t y = y0; y < y1; ++y)
+                         for (int32_t b = 0; b < bands; ++b)
+                             boxLine(out->block + static_cast<size_t>(y) * out->linesize + b,
+                                     in->block + static_cast<size_t>(y) * in->linesize + b,
+                                     in->xsize, bands, l, ww, fw);
+                 });
         return true;
     }
     // Vertical: running sums over whole rows keep the access sequential.
@@ -315,12 +324,14 @@ bool kitRawDecode(KitImage* image, const KitCodecState* state, const uint8_t* bu
     for (int32_t y = 0; y < rows; ++y) {
         const size_t at = static_cast<size_t>(y) * state->pitch;
         if (at + rowBytes > bytes) return false;
-        state->shuffle(image->block + static_cast<size_t>(y) * image->linesize, buffer + at, pixels);
+        state->shuffle(image->block + static_cast<size_t>(y) * image->linesize, buffer + at,
+                       pixels);
     }
     return true;
 }
 
-bool kitRawEncode(const KitImage* image, const KitCodecState* state, uint8_t* buffer, size_t bytes) {
+bool kitRawEncode(const KitImage* image, const KitCodecState* state, uint8_t* buffer,
+                  size_t bytes) {
     if (!image || !state || !state->shuffle || !buffer || state->ystep != 1) return false;
     const int32_t rows = std::min(state->ysize, image->ysize);
     const int32_t pixels = std::min(state->xsize, image->xsize);
@@ -328,7 +339,8 @@ bool kitRawEncode(const KitImage* image, const KitCodecState* state, uint8_t* bu
     for (int32_t y = 0; y < rows; ++y) {
         const size_t at = static_cast<size_t>(y) * state->pitch;
         if (at + rowBytes > bytes) return false;
-        state->shuffle(buffer + at, image->block + static_cast<size_t>(y) * image->linesize, pixels);
+        state->shuffle(buffer + at, image->block + static_cast<size_t>(y) * image->linesize,
+                       pixels);
     }
     return true;
 }
@@ -409,7 +421,8 @@ KitImage* kitGaussianBlur(KitImage* out, const KitImage* in, float radius, int32
     if (box > 1e6) return nullptr;
     KitImage* temp = kitNew(in->mode, in->xsize, in->ysize);
     if (!temp) return nullptr;
-    if (out != in) std::memcpy(out->block, in->block, static_cast<size_t>(in->linesize) * in->ysize);
+    if (out != in)
+        std::memcpy(out->block, in->block, static_cast<size_t>(in->linesize) * in->ysize);
     for (int32_t p = 0; p < passes; ++p) {
         boxBlur(temp, out, box, true);
         std::swap(temp->block, out->block);

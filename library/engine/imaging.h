@@ -11,7 +11,7 @@
 
 struct KitImage {
     char mode[8];
-    int32_t bands;     // bytes per pixel
+    int32_t bands;  // bytes per pixel
     int32_t xsize;
     int32_t ysize;
     int32_t linesize;  // bytes per row (packed)
@@ -63,7 +63,7 @@ LMV_EXPORT KitImage* kitUnsharpMask(KitImage* out, const KitImage* in, float rad
 // Geometric transforms; `out` must have the transformed size and the same mode.
 LMV_EXPORT KitImage* kitFlipLeftRight(KitImage* out, const KitImage* in);
 LMV_EXPORT KitImage* kitFlipTopBottom(KitImage* out, const KitImage* in);
-LMV_EXPORT KitImage* kitRotate90(KitImage* out, const KitImage* in);   // counter-clockwise
+LMV_EXPORT KitImage* kitRotate90(KitImage* out, const KitImage* in);  // counter-clockwise
 LMV_EXPORT KitImage* kitRotate180(KitImage* out, const KitImage* in);
 LMV_EXPORT KitImage* kitRotate270(KitImage* out, const KitImage* in);  // clockwise
 LMV_EXPORT KitImage* kitTranspose(KitImage* out, const KitImage* in);

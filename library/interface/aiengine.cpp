@@ -198,9 +198,8 @@ void LMV_SetAIEngines(LMVENGINE* engine, ILMVAIEngine* aicolor, ILMVAIEngine* fd
     }
 }
 
-int LMV_LoadAIEngineNative(LMVENGINE* engine, int flags, void* p3, void*, void* p5, void*,
-                           void* p7, void*, void* p9, void*, void* p11, void*, void* p13, void*,
-                           void* p15) {
+int LMV_LoadAIEngineNative(LMVENGINE* engine, int flags, void* p3, void*, void* p5, void*, void* p7,
+                           void*, void* p9, void*, void* p11, void*, void* p13, void*, void* p15) {
     if (!engine || !engine->data) return 0;
     LMVENGINEDATA* d = engine->data;
     if ((flags & 0x2) && p3) releaseAIModel(d->dynamicEngine);

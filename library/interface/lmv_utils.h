@@ -2,8 +2,8 @@
 #ifndef LMV_UTILS_H
 #define LMV_UTILS_H
 
-#include "imaging.h"
 #include "LumoraPro.h"
+#include "imaging.h"
 
 extern "C" {
 LMV_EXPORT int get_unpacker(KitCodecState* state, KitImage* image, const char* rawmode);

@@ -22,25 +22,38 @@ struct PixelLayout {
 // Decomposition of a pixel type; values outside 0 to 7 count as RGB8.
 PixelLayout layoutOf(int32_t type) {
     switch (type) {
-        case LMV_FMT_BGR8: return {3, false, true, "RGB"};
-        case LMV_FMT_RGBA8: return {4, false, false, "RGBa"};
-        case LMV_FMT_BGR16: return {3, true, true, "RGB"};
-        case LMV_FMT_BGRA16: return {4, true, true, "RGBa"};
-        case LMV_FMT_BGRA8: return {4, false, true, "RGBa"};
-        case LMV_FMT_RGB16: return {3, true, false, "RGB"};
-        case LMV_FMT_RGBA16: return {4, true, false, "RGBa"};
-        default: return {3, false, false, "RGB"};
+        case LMV_FMT_BGR8:
+            return {3, false, true, "RGB"};
+        case LMV_FMT_RGBA8:
+            return {4, false, false, "RGBa"};
+        case LMV_FMT_BGR16:
+            return {3, true, true, "RGB"};
+        case LMV_FMT_BGRA16:
+            return {4, true, true, "RGBa"};
+        case LMV_FMT_BGRA8:
+            return {4, false, true, "RGBa"};
+        case LMV_FMT_RGB16:
+            return {3, true, false, "RGB"};
+        case LMV_FMT_RGBA16:
+            return {4, true, false, "RGBa"};
+        default:
+            return {3, false, false, "RGB"};
     }
 }
 
 // 8-bit type of the same channel layout as a 16-bit type.
 int32_t eightBitTypeOf(int32_t type) {
     switch (type) {
-        case LMV_FMT_BGR16: return LMV_FMT_BGR8;
-        case LMV_FMT_BGRA16: return LMV_FMT_BGRA8;
-        case LMV_FMT_RGB16: return LMV_FMT_RGB8;
-        case LMV_FMT_RGBA16: return LMV_FMT_RGBA8;
-        default: return type;
+        case LMV_FMT_BGR16:
+            return LMV_FMT_BGR8;
+        case LMV_FMT_BGRA16:
+            return LMV_FMT_BGRA8;
+        case LMV_FMT_RGB16:
+            return LMV_FMT_RGB8;
+        case LMV_FMT_RGBA16:
+            return LMV_FMT_RGBA8;
+        default:
+            return type;
     }
 }
 
@@ -182,8 +195,8 @@ void splitToLoHi(const LMVIMAGE* source, LMVIMAGE* high, LMVIMAGE* low) {
     if (!l.is16) return;
     const int32_t samples = source->width * l.channels;
     for (int32_t y = 0; y < source->height; ++y) {
-        const uint8_t* s = static_cast<const uint8_t*>(source->data) +
-                           static_cast<size_t>(y) * source->stride;
+        const uint8_t* s =
+            static_cast<const uint8_t*>(source->data) + static_cast<size_t>(y) * source->stride;
         uint8_t* h = static_cast<uint8_t*>(high->data) + static_cast<size_t>(y) * high->stride;
         uint8_t* o = static_cast<uint8_t*>(low->data) + static_cast<size_t>(y) * low->stride;
         for (int32_t k = 0; k < samples; ++k) {
@@ -198,8 +211,8 @@ void combineLoHi(LMVIMAGE* destination, const LMVIMAGE* high, const LMVIMAGE* lo
     if (!l.is16) return;
     const int32_t samples = destination->width * l.channels;
     for (int32_t y = 0; y < destination->height; ++y) {
-        uint8_t* d = static_cast<uint8_t*>(destination->data) +
-                     static_cast<size_t>(y) * destination->stride;
+        uint8_t* d =
+            static_cast<uint8_t*>(destination->data) + static_cast<size_t>(y) * destination->stride;
         const uint8_t* h =
             static_cast<const uint8_t*>(high->data) + static_cast<size_t>(y) * high->stride;
         const uint8_t* o =
@@ -306,10 +319,17 @@ int LMV_TransposeExif(LMVIMAGE* image, int orientation) {
     int32_t bpp;
     switch (image->format) {
         case LMV_FMT_BGR8:
-        case LMV_FMT_RGB8: mode = "RGB"; bpp = 3; break;
+        case LMV_FMT_RGB8:
+            mode = "RGB";
+            bpp = 3;
+            break;
         case LMV_FMT_RGBA8:
-        case LMV_FMT_BGRA8: mode = "RGBa"; bpp = 4; break;
-        default: return LMV_ERR_FORMAT;
+        case LMV_FMT_BGRA8:
+            mode = "RGBa";
+            bpp = 4;
+            break;
+        default:
+            return LMV_ERR_FORMAT;
     }
     if (checkImage(image) != LMV_OK) return LMV_ERR_FORMAT;
     const bool swaps = o >= 5;
@@ -320,14 +340,36 @@ int LMV_TransposeExif(LMVIMAGE* image, int orientation) {
     if (!out) return LMV_ERR_NO_MEMORY;
     KitImage* done = nullptr;
     switch (orientation) {
-        case 2: case -2: done = kitFlipLeftRight(out.get(), in.get()); break;
-        case 3: case -3: done = kitRotate180(out.get(), in.get()); break;
-        case 4: case -4: done = kitFlipTopBottom(out.get(), in.get()); break;
-        case 5: case -5: done = kitTranspose(out.get(), in.get()); break;
-        case 6: case -8: done = kitRotate270(out.get(), in.get()); break;
-        case 7: case -7: done = kitTransverse(out.get(), in.get()); break;
-        case 8: case -6: done = kitRotate90(out.get(), in.get()); break;
-        default: break;
+        case 2:
+        case -2:
+            done = kitFlipLeftRight(out.get(), in.get());
+            break;
+        case 3:
+        case -3:
+            done = kitRotate180(out.get(), in.get());
+            break;
+        case 4:
+        case -4:
+            done = kitFlipTopBottom(out.get(), in.get());
+            break;
+        case 5:
+        case -5:
+            done = kitTranspose(out.get(), in.get());
+            break;
+        case 6:
+        case -8:
+            done = kitRotate270(out.get(), in.get());
+            break;
+        case 7:
+        case -7:
+            done = kitTransverse(out.get(), in.get());
+            break;
+        case 8:
+        case -6:
+            done = kitRotate90(out.get(), in.get());
+            break;
+        default:
+            break;
     }
     if (!done) return LMV_ERR_NO_MEMORY;
     if (swaps) {

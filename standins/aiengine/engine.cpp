@@ -3,9 +3,8 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
-#include <sstream>
-
 #include <opencv2/imgproc.hpp>
+#include <sstream>
 
 #include "models.h"
 
@@ -158,8 +157,8 @@ public:
     void runWithMetadata(LMVAIResult* result, const void*, int32_t width, int32_t height,
                          int32_t stride, int32_t is16bit, int32_t isBGR, int32_t hasAlpha,
                          LMVAIResult m) override {
-        note("runWithMetadata %d %d %d %d %d %d %d %d %d %d %d %d", width, height, stride,
-             is16bit, isBGR, hasAlpha, m.value1, m.value2, m.value3, m.value4, m.valid, m.extra);
+        note("runWithMetadata %d %d %d %d %d %d %d %d %d %d %d %d", width, height, stride, is16bit,
+             isBGR, hasAlpha, m.value1, m.value2, m.value3, m.value4, m.valid, m.extra);
         if (result) *result = m_result;
     }
     bool isSkintone(LMVAIResult m) override {

@@ -1,14 +1,13 @@
 // The model kinds of our AI engine library. Face detection is OpenCV's cascade classifier;
 // every other model is a simple deterministic rule on image statistics (see README.md).
+#include "models.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
-
 #include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
-
-#include "models.h"
 
 namespace lmvai {
 
@@ -24,7 +23,9 @@ LMVAIInfo infoFrom(const Descriptor& d, LMVAIInfo base) {
     return base;
 }
 
-double luma(const uint8_t* p) { return (0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]) / 255.0; }
+double luma(const uint8_t* p) {
+    return (0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]) / 255.0;
+}
 
 // CIE L* and b* of a mean skin colour (R, G, B in 0..1).
 void labOf(double r, double g, double b, double* L, double* bStar) {
@@ -37,7 +38,7 @@ void labOf(double r, double g, double b, double* L, double* bStar) {
 }
 
 struct SkinStats {
-    double share = 0;  // fraction of skin pixels
+    double share = 0;            // fraction of skin pixels
     double r = 0, g = 0, b = 0;  // mean skin colour, 0..1
     double L = 0, bStar = 0;
 };
@@ -79,9 +80,10 @@ int skintoneType(const SkinStats& s) {
 // ---------------------------------------------------------------- dynamic range
 
 // Record order of the model output: the caller's table k places model word k[i] at i.
-const int kDynamicFrom[54] = {43, 17, 39, 12, 27, 41, 31, 52, 38, 44, 34, 25, 16, 3,  23, 28, 53, 14,
-                              42, 6,  5,  50, 51, 1,  32, 7,  22, 46, 26, 13, 19, 45, 33, 10, 47, 37,
-                              35, 24, 0,  20, 29, 8,  4,  21, 15, 9,  48, 49, 36, 2,  40, 18, 30, 11};
+const int kDynamicFrom[54] = {43, 17, 39, 12, 27, 41, 31, 52, 38, 44, 34, 25, 16, 3,
+                              23, 28, 53, 14, 42, 6,  5,  50, 51, 1,  32, 7,  22, 46,
+                              26, 13, 19, 45, 33, 10, 47, 37, 35, 24, 0,  20, 29, 8,
+                              4,  21, 15, 9,  48, 49, 36, 2,  40, 18, 30, 11};
 
 // Gamma that brings a mean brightness to 0.46, limited to 0.7..1.4.
 double gammaFor(double mean) {
@@ -143,10 +145,9 @@ public:
 
 // ---------------------------------------------------------------- faces
 
-const char* const kCascadeDirs[] = {"/usr/share/opencv4/haarcascades",
-                                    "/usr/share/opencv/haarcascades",
-                                    "/usr/local/share/opencv4/haarcascades",
-                                    "/usr/local/share/opencv/haarcascades"};
+const char* const kCascadeDirs[] = {
+    "/usr/share/opencv4/haarcascades", "/usr/share/opencv/haarcascades",
+    "/usr/local/share/opencv4/haarcascades", "/usr/local/share/opencv/haarcascades"};
 
 struct Cascades {
     cv::CascadeClassifier face;
@@ -250,8 +251,11 @@ public:
                 const cv::Point2f mid = (f.leftEye + f.rightEye) * 0.5f;
                 const cv::Point2f d = f.rightEye - f.leftEye;
                 const cv::Point2f down(-d.y, d.x);  // perpendicular, towards the chin
-                const cv::Point2f pts[6] = {f.leftEye, f.rightEye, mid + down * 0.55f,
-                                            mid + down * 1.0f, mid - d * 1.2f + down * 0.25f,
+                const cv::Point2f pts[6] = {f.leftEye,
+                                            f.rightEye,
+                                            mid + down * 0.55f,
+                                            mid + down * 1.0f,
+                                            mid - d * 1.2f + down * 0.25f,
                                             mid + d * 1.2f + down * 0.25f};
                 r[0] = scoreOf(f);
                 r[1] = f.box.x;
@@ -276,10 +280,12 @@ private:
 const int kOval[36] = {10,  338, 297, 332, 284, 251, 389, 356, 454, 323, 361, 288,
                        397, 365, 379, 378, 400, 377, 152, 148, 176, 149, 150, 136,
                        172, 58,  132, 93,  234, 127, 162, 21,  54,  103, 67,  109};
-const int kRightEye[16] = {33, 7, 163, 144, 145, 153, 154, 155, 133, 173, 157, 158, 159, 160, 161, 246};
-const int kLeftEye[16] = {362, 382, 381, 380, 374, 373, 390, 249, 263, 466, 388, 387, 386, 385, 384, 398};
-const int kMouth[20] = {61, 146, 91, 181, 84, 17, 314, 405, 321, 375, 291,
-                        185, 40, 39, 37, 0, 267, 269, 270, 409};
+const int kRightEye[16] = {33,  7,   163, 144, 145, 153, 154, 155,
+                           133, 173, 157, 158, 159, 160, 161, 246};
+const int kLeftEye[16] = {362, 382, 381, 380, 374, 373, 390, 249,
+                          263, 466, 388, 387, 386, 385, 384, 398};
+const int kMouth[20] = {61,  146, 91, 181, 84, 17, 314, 405, 321, 375,
+                        291, 185, 40, 39,  37, 0,  267, 269, 270, 409};
 const int kBlendInputs[146] = {
     0,   1,   4,   5,   6,   7,   8,   10,  13,  14,  17,  21,  33,  37,  39,  40,  46,  52,  53,
     54,  55,  58,  61,  63,  65,  66,  67,  70,  78,  80,  81,  82,  84,  87,  88,  91,  93,  95,
@@ -386,8 +392,10 @@ public:
         // unless the cascade finds it.
         Face face;
         face.box = cv::Rect(width / 4, height / 4, width / 2, height / 2);
-        face.leftEye = cv::Point2f(face.box.x + 0.3f * face.box.width, face.box.y + 0.4f * face.box.height);
-        face.rightEye = cv::Point2f(face.box.x + 0.7f * face.box.width, face.box.y + 0.4f * face.box.height);
+        face.leftEye =
+            cv::Point2f(face.box.x + 0.3f * face.box.width, face.box.y + 0.4f * face.box.height);
+        face.rightEye =
+            cv::Point2f(face.box.x + 0.7f * face.box.width, face.box.y + 0.4f * face.box.height);
         const std::vector<Face> found = findFaces(*m_cascades, rgb, 2);
         double best = -1;
         for (const Face& f : found) {
@@ -442,12 +450,12 @@ public:
         };
         float* v = static_cast<float*>(out2);
         std::fill(v, v + 52, 0.0f);
-        v[9] = blink(386, 374, 263, 362);   // left eye
-        v[10] = blink(159, 145, 33, 133);   // right eye
+        v[9] = blink(386, 374, 263, 362);  // left eye
+        v[10] = blink(159, 145, 33, 133);  // right eye
         const cv::Point2f c0 = at(61), c1 = at(291);
         const double mouthWidth = std::max(1e-6f, dist(c0, c1));
         const double middle = 0.5 * (at(13).y + at(14).y);
-        v[25] = clamp01(dist(at(13), at(14)) / mouthWidth * 2.0);  // jaw open
+        v[25] = clamp01(dist(at(13), at(14)) / mouthWidth * 2.0);    // jaw open
         v[44] = clamp01((middle - c1.y) / mouthWidth * 4.0 - 0.05);  // smile, left corner
         v[45] = clamp01((middle - c0.y) / mouthWidth * 4.0 - 0.05);  // smile, right corner
         result->value1 = 52;
@@ -567,9 +575,7 @@ public:
 class Skintone : public Model {
 public:
     using Model::Model;
-    bool isSkintone(LMVAIResult scene) override {
-        return scene.valid && scene.value1 == kPortrait;
-    }
+    bool isSkintone(LMVAIResult scene) override { return scene.valid && scene.value1 == kPortrait; }
     void runWithMetadata(LMVAIResult* result, const void* pixels, int32_t width, int32_t height,
                          int32_t stride, int32_t is16bit, int32_t isBGR, int32_t hasAlpha,
                          LMVAIResult) override {
@@ -631,13 +637,16 @@ private:
     static bool isFramed(const cv::Mat& g) {
         const int b = std::max(2, std::min(g.cols, g.rows) / 25);
         cv::Scalar mean, dev, innerMean, innerDev;
-        const cv::Rect strips[4] = {{0, 0, g.cols, b}, {0, g.rows - b, g.cols, b},
-                                    {0, 0, b, g.rows}, {g.cols - b, 0, b, g.rows}};
+        const cv::Rect strips[4] = {{0, 0, g.cols, b},
+                                    {0, g.rows - b, g.cols, b},
+                                    {0, 0, b, g.rows},
+                                    {g.cols - b, 0, b, g.rows}};
         for (const cv::Rect& r : strips) {
             cv::meanStdDev(g(r), mean, dev);
             if (dev[0] > 3.0) return false;
         }
-        cv::meanStdDev(g(cv::Rect(2 * b, 2 * b, g.cols - 4 * b, g.rows - 4 * b)), innerMean, innerDev);
+        cv::meanStdDev(g(cv::Rect(2 * b, 2 * b, g.cols - 4 * b, g.rows - 4 * b)), innerMean,
+                       innerDev);
         return innerDev[0] > 10.0;
     }
 };

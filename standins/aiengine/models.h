@@ -1,6 +1,7 @@
 // Model objects of our AI engine library. Each model file is a small text descriptor:
 //   LMVAIMODEL 1
-//   model <dynamic|fdfront|fdback|facemesh|faceshape|skinsegm|aicolor|scene|skintone|composite|double>
+//   model
+//   <dynamic|fdfront|fdback|facemesh|faceshape|skinsegm|aicolor|scene|skintone|composite|double>
 //   <key> <values...>          (optional settings, one per line)
 //   embedded                   (optional: the rest of the file is the model's embedded text)
 #ifndef LMVAIENGINE_MODELS_H
@@ -8,10 +9,9 @@
 
 #include <map>
 #include <memory>
+#include <opencv2/core.hpp>
 #include <string>
 #include <vector>
-
-#include <opencv2/core.hpp>
 
 #include "ILMVAIEngine.h"
 
@@ -39,8 +39,8 @@ public:
         : m_info(info), m_embedded(std::move(embedded)) {}
     virtual ~Model() = default;
 
-    void run(LMVAIResult* result, const void*, int32_t, int32_t, int32_t, int32_t, int32_t,
-             int32_t, void*, void*, void*) override {
+    void run(LMVAIResult* result, const void*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+             void*, void*, void*) override {
         if (result) *result = LMVAIResult{};
     }
     void runWithMetadata(LMVAIResult* result, const void*, int32_t, int32_t, int32_t, int32_t,

@@ -1,25 +1,24 @@
 #include <dlfcn.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <opencv2/imgcodecs.hpp>
-#include <opencv2/imgproc.hpp>
 
 #include "ILMVAIEngine.h"
 
 namespace {
 
-const int kDynamicFrom[54] = {43, 17, 39, 12, 27, 41, 31, 52, 38, 44, 34, 25, 16, 3,  23, 28, 53, 14,
-                              42, 6,  5,  50, 51, 1,  32, 7,  22, 46, 26, 13, 19, 45, 33, 10, 47, 37,
-                              35, 24, 0,  20, 29, 8,  4,  21, 15, 9,  48, 49, 36, 2,  40, 18, 30, 11};
+const int kDynamicFrom[54] = {43, 17, 39, 12, 27, 41, 31, 52, 38, 44, 34, 25, 16, 3,
+                              23, 28, 53, 14, 42, 6,  5,  50, 51, 1,  32, 7,  22, 46,
+                              26, 13, 19, 45, 33, 10, 47, 37, 35, 24, 0,  20, 29, 8,
+                              4,  21, 15, 9,  48, 49, 36, 2,  40, 18, 30, 11};
 
 class Engine : public ::testing::Test {
 protected:
@@ -62,7 +61,9 @@ protected:
 void* Engine::handle = nullptr;
 LMVCreateAIEngineFn Engine::factory = nullptr;
 
-cv::Mat flat(int w, int h, cv::Scalar rgb) { return cv::Mat(h, w, CV_8UC3, rgb); }
+cv::Mat flat(int w, int h, cv::Scalar rgb) {
+    return cv::Mat(h, w, CV_8UC3, rgb);
+}
 
 cv::Mat textured(int w, int h, int mean, int seed) {
     cv::Mat m(h, w, CV_8UC3);
@@ -126,8 +127,9 @@ TEST_F(Engine, RefusesWhatIsNotAModelFile) {
     EXPECT_EQ(fromText("LMVAIMODEL 1\n"), nullptr);
     EXPECT_EQ(fromText("LMVAIMODEL 1\nmodel scene\n"), nullptr);  // a scene model needs its id
     EXPECT_EQ(fromText("LMVAIMODEL 1\nmodel double\nfail 1\n"), nullptr);
-    EXPECT_EQ(fromText("LMVAIMODEL 1\nmodel fdfront\ncascades /nonexistent\n") == nullptr,
-              access("/usr/share/opencv4/haarcascades/haarcascade_frontalface_alt2.xml", R_OK) != 0);
+    EXPECT_EQ(
+        fromText("LMVAIMODEL 1\nmodel fdfront\ncascades /nonexistent\n") == nullptr,
+        access("/usr/share/opencv4/haarcascades/haarcascade_frontalface_alt2.xml", R_OK) != 0);
 }
 
 TEST_F(Engine, DoubleAnswersAsScriptedAndLogsCalls) {
@@ -155,7 +157,8 @@ TEST_F(Engine, DoubleAnswersAsScriptedAndLogsCalls) {
     std::stringstream s;
     s << in.rdbuf();
     unlink(log);
-    EXPECT_EQ(s.str(), "getInfo 1\nrun 298 224 894 0 0 0 0 1 0\nisSkintone 12 90 3 0 1 1\nrelease\n");
+    EXPECT_EQ(s.str(),
+              "getInfo 1\nrun 298 224 894 0 0 0 0 1 0\nisSkintone 12 90 3 0 1 1\nrelease\n");
 }
 
 TEST_F(Engine, FaceDetectorFindsARealFace) {
@@ -194,13 +197,14 @@ TEST_F(Engine, FaceDetectorFindsARealFace) {
     const int left = std::max(0, std::min(x + w / 2 - side / 2, rgb.cols - side));
     const int top = std::max(0, std::min(y + h / 2 - side / 2, rgb.rows - side));
     cv::Mat crop;
-    cv::resize(rgb(cv::Rect(left, top, side, side)), crop, cv::Size(192, 192), 0, 0, cv::INTER_AREA);
+    cv::resize(rgb(cv::Rect(left, top, side, side)), crop, cv::Size(192, 192), 0, 0,
+               cv::INTER_AREA);
     std::vector<float> pts(55296 / 4, 0.0f);
     ASSERT_TRUE(run(mesh.get(), crop, pts.data()).valid);
     auto px = [&](int i) { return cv::Point2f(pts[3 * i], pts[3 * i + 1]); };
-    EXPECT_LT(px(10).y, px(152).y);        // forehead above chin
-    EXPECT_LT(px(468).x, px(473).x);       // right eye on the image left
-    EXPECT_LT(px(468).y, px(13).y);        // eyes above the mouth
+    EXPECT_LT(px(10).y, px(152).y);   // forehead above chin
+    EXPECT_LT(px(468).x, px(473).x);  // right eye on the image left
+    EXPECT_LT(px(468).y, px(13).y);   // eyes above the mouth
     const cv::Point2f eyeInCrop((d[5] - left) * 192.0f / side, (d[6] - top) * 192.0f / side);
     EXPECT_NEAR(px(468).x, eyeInCrop.x, 192 * 0.08);
     EXPECT_NEAR(px(468).y, eyeInCrop.y, 192 * 0.08);
@@ -220,14 +224,15 @@ TEST_F(Engine, FaceShapeReadsEyesAndMouthFromLandmarks) {
     std::vector<float> pts(55296 / 4, 0.0f);
     ASSERT_TRUE(run(mesh.get(), flat(192, 192, cv::Scalar(90, 90, 90)), pts.data()).valid);
     const int inputs[146] = {
-        0,   1,   4,   5,   6,   7,   8,   10,  13,  14,  17,  21,  33,  37,  39,  40,  46,  52,  53,
-        54,  55,  58,  61,  63,  65,  66,  67,  70,  78,  80,  81,  82,  84,  87,  88,  91,  93,  95,
-        103, 105, 107, 109, 127, 132, 133, 136, 144, 145, 146, 148, 149, 150, 152, 153, 154, 155, 157,
-        158, 159, 160, 161, 162, 163, 168, 172, 173, 176, 178, 181, 185, 191, 195, 197, 234, 246, 249,
-        251, 263, 267, 269, 270, 276, 282, 283, 284, 285, 288, 291, 293, 295, 296, 297, 300, 308, 310,
-        311, 312, 314, 317, 318, 321, 323, 324, 332, 334, 336, 338, 356, 361, 362, 365, 373, 374, 375,
-        377, 378, 379, 380, 381, 382, 384, 385, 386, 387, 388, 389, 390, 397, 398, 400, 402, 405, 409,
-        415, 454, 466, 468, 469, 470, 471, 472, 473, 474, 475, 476, 477};
+        0,   1,   4,   5,   6,   7,   8,   10,  13,  14,  17,  21,  33,  37,  39,  40,  46,
+        52,  53,  54,  55,  58,  61,  63,  65,  66,  67,  70,  78,  80,  81,  82,  84,  87,
+        88,  91,  93,  95,  103, 105, 107, 109, 127, 132, 133, 136, 144, 145, 146, 148, 149,
+        150, 152, 153, 154, 155, 157, 158, 159, 160, 161, 162, 163, 168, 172, 173, 176, 178,
+        181, 185, 191, 195, 197, 234, 246, 249, 251, 263, 267, 269, 270, 276, 282, 283, 284,
+        285, 288, 291, 293, 295, 296, 297, 300, 308, 310, 311, 312, 314, 317, 318, 321, 323,
+        324, 332, 334, 336, 338, 356, 361, 362, 365, 373, 374, 375, 377, 378, 379, 380, 381,
+        382, 384, 385, 386, 387, 388, 389, 390, 397, 398, 400, 402, 405, 409, 415, 454, 466,
+        468, 469, 470, 471, 472, 473, 474, 475, 476, 477};
     auto shapeOf = [&](const std::vector<float>& p) {
         std::vector<float> in(292);
         for (int k = 0; k < 146; ++k) {

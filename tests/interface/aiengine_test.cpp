@@ -1,9 +1,8 @@
 // Loading of the AI engine library: the built libLMVAIEngine.so is opened by name from a
 // model folder (a symbolic link to the build's library folder, or that folder itself).
 #include <dlfcn.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,8 +25,12 @@ std::string buildDir() {
     return path.substr(0, path.find_last_of('/'));
 }
 
-std::string libraryDir() { return buildDir() + "/lib"; }
-std::string resourcesDir() { return buildDir() + "/Resources"; }
+std::string libraryDir() {
+    return buildDir() + "/lib";
+}
+std::string resourcesDir() {
+    return buildDir() + "/Resources";
+}
 
 void writeFile(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
@@ -48,10 +51,17 @@ int countLines(const std::string& text, const std::string& prefix) {
     return n;
 }
 
-const char* const kShippedModels[] = {
-    "dynamic.pnn", "fdfront.pnn", "fdback.pnn", "facemesh.pnn", "faceshape.pnn",
-    "aicolor.pnn", "composite.pnn", "pro_and_universal_20211221.pnn",
-    "school_and_sports_5000200.pnn", "skintone_20211221.pnn", "skintone_5000200.pnn"};
+const char* const kShippedModels[] = {"dynamic.pnn",
+                                      "fdfront.pnn",
+                                      "fdback.pnn",
+                                      "facemesh.pnn",
+                                      "faceshape.pnn",
+                                      "aicolor.pnn",
+                                      "composite.pnn",
+                                      "pro_and_universal_20211221.pnn",
+                                      "school_and_sports_5000200.pnn",
+                                      "skintone_20211221.pnn",
+                                      "skintone_5000200.pnn"};
 
 // A temporary model folder "<tmp>/models" with the engine library linked in.
 class ModelFolder : public ::testing::Test {
@@ -107,8 +117,8 @@ public:
              void*, void*, void*) override {
         *r = LMVAIResult{};
     }
-    void runWithMetadata(LMVAIResult* r, const void*, int32_t, int32_t, int32_t, int32_t,
-                         int32_t, int32_t, LMVAIResult) override {
+    void runWithMetadata(LMVAIResult* r, const void*, int32_t, int32_t, int32_t, int32_t, int32_t,
+                         int32_t, LMVAIResult) override {
         *r = LMVAIResult{};
     }
     bool isSkintone(LMVAIResult) override { return false; }

@@ -9,8 +9,12 @@
 
 namespace {
 
-int channelsOf(int type) { return (type == 2 || type == 4 || type == 5 || type == 7) ? 4 : 3; }
-bool is16(int type) { return type == 3 || type == 4 || type == 6 || type == 7; }
+int channelsOf(int type) {
+    return (type == 2 || type == 4 || type == 5 || type == 7) ? 4 : 3;
+}
+bool is16(int type) {
+    return type == 3 || type == 4 || type == 6 || type == 7;
+}
 
 struct Img {
     std::vector<uint8_t> bytes;
@@ -42,7 +46,8 @@ void fillPattern(Img& img) {
     for (int y = 0; y < img.rec.height; ++y)
         for (int x = 0; x < img.rec.width; ++x)
             for (int k = 0; k < c; ++k)
-                img.px(x, y)[k] = static_cast<uint8_t>((x * 7 + y * 13 + k * 50 + (x * y) % 17) & 0xFF);
+                img.px(x, y)[k] =
+                    static_cast<uint8_t>((x * 7 + y * 13 + k * 50 + (x * y) % 17) & 0xFF);
 }
 
 TEST(UtilsKernels, MitchellAndLanczosValues) {
@@ -315,7 +320,8 @@ TEST(UtilsTranspose, OrientationTable) {
             EXPECT_EQ(img.rec.stride, c.swaps ? H * bpp : W * bpp + 2);
             for (int y = 0; y < H; ++y)
                 for (int x = 0; x < W; ++x) {
-                    const uint8_t* p = img.bytes.data() + c.oy(x, y) * img.rec.stride + c.ox(x, y) * bpp;
+                    const uint8_t* p =
+                        img.bytes.data() + c.oy(x, y) * img.rec.stride + c.ox(x, y) * bpp;
                     ASSERT_EQ(p[0], 10 * y + x) << "orientation " << c.orientation;
                 }
         }
@@ -335,7 +341,8 @@ TEST(UtilsTranspose, FourByTwoTurnedBySix) {
 }
 
 TEST(UtilsTranspose, InversePairsAndInertValues) {
-    for (auto pair : std::vector<std::pair<int, int>>{{8, -8}, {6, -6}, {5, -5}, {7, -7}, {3, -3}}) {
+    for (auto pair :
+         std::vector<std::pair<int, int>>{{8, -8}, {6, -6}, {5, -5}, {7, -7}, {3, -3}}) {
         Img img(7, 4, LMV_FMT_RGBA8);
         fillPattern(img);
         const std::vector<uint8_t> before = img.bytes;
