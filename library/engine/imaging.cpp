@@ -258,19 +258,20 @@ bool sameShape(const KitImage* a, const KitImage* b, bool swapped) {
                    : (a->xsize == b->xsize && a->ysize == b->ysize);
 }
 
-// Generic pixel mover: input (x, y) goes to map(x, y).
-template <typename Map>
-KitImage* transform(KitImage* out, const KitImage* in, bool swapped, Map map) {
-    if (!sameShape(out, in, swapped) || out == in) return nullptr;
+// Pixel mover for the orientation transforms: input (x, y) goes to (u, v) = (y, x) when
+// `swap`, else (x, y); then u and v are mirrored within the output when `flipX` / `flipY`.
+KitImage* transform(KitImage* out, const KitImage* in, bool swap, bool flipX, bool flipY) {
+    if (!sameShape(out, in, swap) || out == in) return nullptr;
     const int32_t bands = in->bands;
     forBands(in->ysize, static_cast<int64_t>(in->ysize) * in->xsize * bands, [&](int y0, int y1) {
         for (int32_t y = y0; y < y1; ++y) {
             const uint8_t* src = in->block + static_cast<size_t>(y) * in->linesize;
             for (int32_t x = 0; x < in->xsize; ++x) {
-                int32_t ox, oy;
-                map(x, y, &ox, &oy);
-                std::memcpy(out->block + static_cast<size_t>(oy) * out->linesize +
-                                static_cast<size_t>(ox) * bands,
+                int32_t u = swap ? y : x, v = swap ? x : y;
+                if (flipX) u = out->xsize - 1 - u;
+                if (flipY) v = out->ysize - 1 - v;
+                std::memcpy(out->block + static_cast<size_t>(v) * out->linesize +
+                                static_cast<size_t>(u) * bands,
                             src + static_cast<size_t>(x) * bands, bands);
             }
         }
@@ -459,56 +460,23 @@ KitImage* kitUnsharpMask(KitImage* out, const KitImage* in, float radius, int32_
 }
 
 KitImage* kitFlipLeftRight(KitImage* out, const KitImage* in) {
-    const int32_t W = in ? in->xsize : 0;
-    return transform(out, in, false, [=](int32_t x, int32_t y, int32_t* ox, int32_t* oy) {
-        *ox = W - 1 - x;
-        *oy = y;
-    });
+    return transform(out, in, false, true, false);
 }
-
 KitImage* kitFlipTopBottom(KitImage* out, const KitImage* in) {
-    const int32_t H = in ? in->ysize : 0;
-    return transform(out, in, false, [=](int32_t x, int32_t y, int32_t* ox, int32_t* oy) {
-        *ox = x;
-        *oy = H - 1 - y;
-    });
+    return transform(out, in, false, false, true);
 }
-
 KitImage* kitRotate180(KitImage* out, const KitImage* in) {
-    const int32_t W = in ? in->xsize : 0, H = in ? in->ysize : 0;
-    return transform(out, in, false, [=](int32_t x, int32_t y, int32_t* ox, int32_t* oy) {
-        *ox = W - 1 - x;
-        *oy = H - 1 - y;
-    });
+    return transform(out, in, false, true, true);
 }
-
 KitImage* kitRotate90(KitImage* out, const KitImage* in) {
-    const int32_t W = in ? in->xsize : 0;
-    return transform(out, in, true, [=](int32_t x, int32_t y, int32_t* ox, int32_t* oy) {
-        *ox = y;
-        *oy = W - 1 - x;
-    });
+    return transform(out, in, true, false, true);
 }
-
 KitImage* kitRotate270(KitImage* out, const KitImage* in) {
-    const int32_t H = in ? in->ysize : 0;
-    return transform(out, in, true, [=](int32_t x, int32_t y, int32_t* ox, int32_t* oy) {
-        *ox = H - 1 - y;
-        *oy = x;
-    });
+    return transform(out, in, true, true, false);
 }
-
 KitImage* kitTranspose(KitImage* out, const KitImage* in) {
-    return transform(out, in, true, [](int32_t x, int32_t y, int32_t* ox, int32_t* oy) {
-        *ox = y;
-        *oy = x;
-    });
+    return transform(out, in, true, false, false);
 }
-
 KitImage* kitTransverse(KitImage* out, const KitImage* in) {
-    const int32_t W = in ? in->xsize : 0, H = in ? in->ysize : 0;
-    return transform(out, in, true, [=](int32_t x, int32_t y, int32_t* ox, int32_t* oy) {
-        *ox = H - 1 - y;
-        *oy = W - 1 - x;
-    });
+    return transform(out, in, true, true, true);
 }

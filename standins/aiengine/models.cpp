@@ -77,6 +77,24 @@ int skintoneType(const SkinStats& s) {
     return 11;
 }
 
+// A model that works on its input as an 8-bit R, G, B picture; `out` holds the three buffers.
+class ImageModel : public Model {
+public:
+    using Model::Model;
+    void run(LMVAIResult* result, const void* pixels, int32_t width, int32_t height, int32_t stride,
+             int32_t is16bit, int32_t isBGR, int32_t hasAlpha, void* out1, void* out2,
+             void* out3) override {
+        if (!result) return;
+        *result = LMVAIResult{};
+        const cv::Mat rgb = toRGB(pixels, width, height, stride, is16bit, isBGR, hasAlpha);
+        void* const out[3] = {out1, out2, out3};
+        if (!rgb.empty()) analyse(rgb, out, result);
+    }
+
+protected:
+    virtual void analyse(const cv::Mat& rgb, void* const* out, LMVAIResult* result) = 0;
+};
+
 // ---------------------------------------------------------------- dynamic range
 
 // Record order of the model output: the caller's table k places model word k[i] at i.
@@ -105,15 +123,11 @@ void writeRecord(int32_t* out, double gamma) {
     for (int i = 0; i < 54; ++i) out[kDynamicFrom[i]] = rec[i];
 }
 
-class Dynamic : public Model {
+class Dynamic : public ImageModel {
 public:
-    using Model::Model;
-    void run(LMVAIResult* result, const void* pixels, int32_t width, int32_t height, int32_t stride,
-             int32_t is16bit, int32_t isBGR, int32_t hasAlpha, void* out1, void* out2,
-             void* out3) override {
-        *result = LMVAIResult{};
-        cv::Mat rgb = toRGB(pixels, width, height, stride, is16bit, isBGR, hasAlpha);
-        if (rgb.empty() || !out1 || !out2 || !out3) return;
+    using ImageModel::ImageModel;
+    void analyse(const cv::Mat& rgb, void* const* out, LMVAIResult* result) override {
+        if (!out[0] || !out[1] || !out[2]) return;
         double total = 0;
         double cell[16][16] = {};
         int count[16][16] = {};
@@ -128,9 +142,9 @@ public:
             }
         }
         const double globalGamma = gammaFor(total / (static_cast<double>(rgb.rows) * rgb.cols));
-        writeRecord(static_cast<int32_t*>(out1), globalGamma);
-        auto* local = static_cast<int32_t*>(out2);
-        auto* fusion = static_cast<int32_t*>(out3);
+        writeRecord(static_cast<int32_t*>(out[0]), globalGamma);
+        auto* local = static_cast<int32_t*>(out[1]);
+        auto* fusion = static_cast<int32_t*>(out[2]);
         for (int r = 0; r < 16; ++r)
             for (int q = 0; q < 16; ++q) {
                 const double mean = count[r][q] ? cell[r][q] / count[r][q] : 0.46;
@@ -225,25 +239,30 @@ std::vector<Face> findFaces(Cascades& c, const cv::Mat& rgb, int minNeighbours) 
     return faces;
 }
 
+// A model that finds faces with the cascades.
+class CascadeModel : public ImageModel {
+public:
+    CascadeModel(const LMVAIInfo& info, std::shared_ptr<Cascades> c)
+        : ImageModel(info), m_cascades(std::move(c)) {}
+
+protected:
+    std::shared_ptr<Cascades> m_cascades;
+};
+
 // Score 0..99 from the detector's neighbour count and whether both eyes were seen.
 int32_t scoreOf(const Face& f) {
     return std::min(99, 30 + 5 * f.neighbours + (f.eyes ? 15 : 0));
 }
 
-class FaceDetector : public Model {
+class FaceDetector : public CascadeModel {
 public:
-    FaceDetector(const LMVAIInfo& info, std::shared_ptr<Cascades> c)
-        : Model(info), m_cascades(std::move(c)) {}
+    using CascadeModel::CascadeModel;
 
-    void run(LMVAIResult* result, const void* pixels, int32_t width, int32_t height, int32_t stride,
-             int32_t is16bit, int32_t isBGR, int32_t hasAlpha, void*, void* out2, void*) override {
-        *result = LMVAIResult{};
-        cv::Mat rgb = toRGB(pixels, width, height, stride, is16bit, isBGR, hasAlpha);
-        if (rgb.empty()) return;
+    void analyse(const cv::Mat& rgb, void* const* out, LMVAIResult* result) override {
         std::vector<Face> faces = findFaces(*m_cascades, rgb, 3);
         const size_t n = std::min<size_t>(faces.size(), 813);
-        if (out2) {
-            auto* w = static_cast<int32_t*>(out2);
+        if (out[1]) {
+            auto* w = static_cast<int32_t*>(out[1]);
             w[0] = static_cast<int32_t>(n);
             for (size_t i = 0; i < n; ++i) {
                 const Face& f = faces[i];
@@ -271,9 +290,6 @@ public:
         result->value1 = static_cast<int32_t>(n);
         result->valid = n > 0;
     }
-
-private:
-    std::shared_ptr<Cascades> m_cascades;
 };
 
 // Landmark groups of the mesh layout.
@@ -378,19 +394,16 @@ const std::vector<Point3>& meshTemplate() {
     return t;
 }
 
-class FaceMesh : public Model {
+class FaceMesh : public CascadeModel {
 public:
-    FaceMesh(const LMVAIInfo& info, std::shared_ptr<Cascades> c)
-        : Model(info), m_cascades(std::move(c)) {}
+    using CascadeModel::CascadeModel;
 
-    void run(LMVAIResult* result, const void* pixels, int32_t width, int32_t height, int32_t stride,
-             int32_t is16bit, int32_t isBGR, int32_t hasAlpha, void*, void* out2, void*) override {
-        *result = LMVAIResult{};
-        cv::Mat rgb = toRGB(pixels, width, height, stride, is16bit, isBGR, hasAlpha);
-        if (rgb.empty() || !out2) return;
+    void analyse(const cv::Mat& rgb, void* const* out, LMVAIResult* result) override {
+        if (!out[1]) return;
         // The crop is the detection grown twice about its centre: the face is the central half
         // unless the cascade finds it.
         Face face;
+        const int width = rgb.cols, height = rgb.rows;
         face.box = cv::Rect(width / 4, height / 4, width / 2, height / 2);
         face.leftEye =
             cv::Point2f(face.box.x + 0.3f * face.box.width, face.box.y + 0.4f * face.box.height);
@@ -413,20 +426,17 @@ public:
         const float scale = std::sqrt(e.x * e.x + e.y * e.y) / (t1.x - t0.x);
         const float ca = e.x / std::max(1e-6f, std::sqrt(e.x * e.x + e.y * e.y));
         const float sa = e.y / std::max(1e-6f, std::sqrt(e.x * e.x + e.y * e.y));
-        auto* out = static_cast<float*>(out2);
+        auto* points = static_cast<float*>(out[1]);
         const std::vector<Point3>& t = meshTemplate();
         for (int i = 0; i < 478; ++i) {
             const float u = (t[i].x - t0.x) * scale, v = (t[i].y - t0.y) * scale;
-            out[3 * i] = face.leftEye.x + u * ca - v * sa;
-            out[3 * i + 1] = face.leftEye.y + u * sa + v * ca;
-            out[3 * i + 2] = t[i].z * scale;
+            points[3 * i] = face.leftEye.x + u * ca - v * sa;
+            points[3 * i + 1] = face.leftEye.y + u * sa + v * ca;
+            points[3 * i + 2] = t[i].z * scale;
         }
         result->value1 = 478;
         result->valid = 1;
     }
-
-private:
-    std::shared_ptr<Cascades> m_cascades;
 };
 
 class FaceShape : public Model {
@@ -465,16 +475,13 @@ public:
 
 // ---------------------------------------------------------------- segmentation and colour
 
-class SkinSegmentation : public Model {
+class SkinSegmentation : public ImageModel {
 public:
-    using Model::Model;
+    using ImageModel::ImageModel;
     // Labels: 0 background, 1 hair (dark, unsaturated), 3 skin.
-    void run(LMVAIResult* result, const void* pixels, int32_t width, int32_t height, int32_t stride,
-             int32_t is16bit, int32_t isBGR, int32_t hasAlpha, void*, void* out2, void*) override {
-        *result = LMVAIResult{};
-        cv::Mat rgb = toRGB(pixels, width, height, stride, is16bit, isBGR, hasAlpha);
-        if (rgb.empty() || !out2) return;
-        auto* labels = static_cast<uint8_t*>(out2);
+    void analyse(const cv::Mat& rgb, void* const* out, LMVAIResult* result) override {
+        if (!out[1]) return;
+        auto* labels = static_cast<uint8_t*>(out[1]);
         for (int y = 0; y < rgb.rows; ++y) {
             const uint8_t* p = rgb.ptr<uint8_t>(y);
             for (int x = 0; x < rgb.cols; ++x, p += 3) {
@@ -493,14 +500,10 @@ public:
 
 // Grey world over the mid tones, corrected halfway; gains on the 65025 scale after the
 // inverse of the 0.45 power that callers apply.
-class AIColor : public Model {
+class AIColor : public ImageModel {
 public:
-    using Model::Model;
-    void run(LMVAIResult* result, const void* pixels, int32_t width, int32_t height, int32_t stride,
-             int32_t is16bit, int32_t isBGR, int32_t hasAlpha, void*, void*, void*) override {
-        *result = LMVAIResult{};
-        cv::Mat rgb = toRGB(pixels, width, height, stride, is16bit, isBGR, hasAlpha);
-        if (rgb.empty()) return;
+    using ImageModel::ImageModel;
+    void analyse(const cv::Mat& rgb, void* const*, LMVAIResult* result) override {
         double sum[3] = {0, 0, 0}, n = 0;
         for (int y = 0; y < rgb.rows; ++y) {
             const uint8_t* p = rgb.ptr<uint8_t>(y);
@@ -529,15 +532,11 @@ public:
 
 enum SceneClass { kPortrait = 0, kLandscape = 1, kNight = 2, kGeneral = 3 };
 
-class Scene : public Model {
+class Scene : public ImageModel {
 public:
-    using Model::Model;
+    using ImageModel::ImageModel;
     // value1 class, value2 confidence (0..100), value3 skin-tone type, extra: dark skin.
-    void run(LMVAIResult* result, const void* pixels, int32_t width, int32_t height, int32_t stride,
-             int32_t is16bit, int32_t isBGR, int32_t hasAlpha, void*, void*, void*) override {
-        *result = LMVAIResult{};
-        cv::Mat rgb = toRGB(pixels, width, height, stride, is16bit, isBGR, hasAlpha);
-        if (rgb.empty()) return;
+    void analyse(const cv::Mat& rgb, void* const*, LMVAIResult* result) override {
         double mean = 0, sky = 0, green = 0;
         for (int y = 0; y < rgb.rows; ++y) {
             const uint8_t* p = rgb.ptr<uint8_t>(y);
@@ -572,39 +571,32 @@ public:
     }
 };
 
-class Skintone : public Model {
+class Skintone : public ImageModel {
 public:
-    using Model::Model;
+    using ImageModel::ImageModel;
     bool isSkintone(LMVAIResult scene) override { return scene.valid && scene.value1 == kPortrait; }
     void runWithMetadata(LMVAIResult* result, const void* pixels, int32_t width, int32_t height,
                          int32_t stride, int32_t is16bit, int32_t isBGR, int32_t hasAlpha,
                          LMVAIResult) override {
-        *result = LMVAIResult{};
-        cv::Mat rgb = toRGB(pixels, width, height, stride, is16bit, isBGR, hasAlpha);
-        if (rgb.empty()) return;
+        run(result, pixels, width, height, stride, is16bit, isBGR, hasAlpha, nullptr, nullptr,
+            nullptr);
+    }
+    void analyse(const cv::Mat& rgb, void* const*, LMVAIResult* result) override {
         const SkinStats skin = skinStats(rgb);
         if (skin.share <= 0) return;
         result->value1 = skintoneType(skin);
         result->value2 = static_cast<int32_t>(std::lround(std::min(1.0, skin.share * 5) * 100));
         result->valid = 1;
     }
-    void run(LMVAIResult* result, const void* pixels, int32_t width, int32_t height, int32_t stride,
-             int32_t is16bit, int32_t isBGR, int32_t hasAlpha, void*, void*, void*) override {
-        runWithMetadata(result, pixels, width, height, stride, is16bit, isBGR, hasAlpha,
-                        LMVAIResult{});
-    }
 };
 
 // Class 0 single photograph, 1 collage (a straight seam through the picture), 2 framed (flat
 // borders around a textured middle).
-class Composite : public Model {
+class Composite : public ImageModel {
 public:
-    using Model::Model;
-    void run(LMVAIResult* result, const void* pixels, int32_t width, int32_t height, int32_t stride,
-             int32_t is16bit, int32_t isBGR, int32_t hasAlpha, void*, void*, void*) override {
-        *result = LMVAIResult{};
-        cv::Mat rgb = toRGB(pixels, width, height, stride, is16bit, isBGR, hasAlpha);
-        if (rgb.empty() || rgb.cols < 8 || rgb.rows < 8) return;
+    using ImageModel::ImageModel;
+    void analyse(const cv::Mat& rgb, void* const*, LMVAIResult* result) override {
+        if (rgb.cols < 8 || rgb.rows < 8) return;
         cv::Mat grey;
         cv::cvtColor(rgb, grey, cv::COLOR_RGB2GRAY);
         grey.convertTo(grey, CV_32F);
