@@ -136,28 +136,34 @@ bool precompute(int32_t inSize, double in0, double in1, int32_t outSize, double 
     return true;
 }
 
+template <int Bands>
+void resampleRow(uint8_t* dst, const uint8_t* src, int32_t outSize, const AxisWeights& w) {
+    for (int32_t xx = 0; xx < outSize; ++xx) {
+        const int32_t* k = &w.weights[static_cast<size_t>(xx) * w.ksize];
+        const uint8_t* s = src + static_cast<size_t>(w.first[xx]) * Bands;
+        const int32_t n = w.count[xx];
+        int32_t acc[Bands];
+        for (int b = 0; b < Bands; ++b) acc[b] = 1 << (kPrecisionBits - 1);
+        for (int32_t x = 0; x < n; ++x) {
+            const int32_t kx = k[x];
+            for (int b = 0; b < Bands; ++b) acc[b] += s[x * Bands + b] * kx;
+        }
+        for (int b = 0; b < Bands; ++b) dst[xx * Bands + b] = clip8(acc[b] >> kPrecisionBits);
+    }
+}
+
 void resampleHorizontal(KitImage* out, const KitImage* in, int32_t yOffset, const AxisWeights& w) {
-    const int32_t bands = in->bands;
-    forBands(
-        out->ysize, static_cast<int64_t>(out->ysize) * out->xsize * w.ksize, [&](int y0, int y1) {
-            for (int32_t y = y0; y < y1; ++y) {
-                const uint8_t* src = in->block + static_cast<size_t>(y + yOffset) * in->linesize;
-                uint8_t* dst = out->block + static_cast<size_t>(y) * out->linesize;
-                for (int32_t xx = 0; xx < out->xsize; ++xx) {
-                    const int32_t* k = &w.weights[static_cast<size_t>(xx) * w.ksize];
-                    const uint8_t* s = src + static_cast<size_t>(w.first[xx]) * bands;
-                    const int32_t n = w.count[xx];
-                    int32_t acc[4] = {1 << (kPrecisionBits - 1), 1 << (kPrecisionBits - 1),
-                                      1 << (kPrecisionBits - 1), 1 << (kPrecisionBits - 1)};
-                    for (int32_t x = 0; x < n; ++x) {
-                        const int32_t kx = k[x];
-                        for (int32_t b = 0; b < bands; ++b) acc[b] += s[x * bands + b] * kx;
-                    }
-                    for (int32_t b = 0; b < bands; ++b)
-                        dst[xx * bands + b] = clip8(acc[b] >> kPrecisionBits);
-                }
-            }
-        });
+    const int64_t work = static_cast<int64_t>(out->ysize) * out->xsize * w.ksize;
+    forBands(out->ysize, work, [&](int y0, int y1) {
+        for (int32_t y = y0; y < y1; ++y) {
+            const uint8_t* src = in->block + static_cast<size_t>(y + yOffset) * in->linesize;
+            uint8_t* dst = out->block + static_cast<size_t>(y) * out->linesize;
+            if (in->bands == 3)
+                resampleRow<3>(dst, src, out->xsize, w);
+            else
+                resampleRow<4>(dst, src, out->xsize, w);
+        }
+    });
 }
 
 void resampleVertical(KitImage* out, const KitImage* in, int32_t yOffset, const AxisWeights& w) {
