@@ -425,7 +425,8 @@ KitImage* kitGaussianBlur(KitImage* out, const KitImage* in, float radius, int32
     const double a = (2 * l + 1) * (l * (l + 1) - 3 * sigma2) / (6 * (sigma2 - (l + 1) * (l + 1)));
     double box = l + a;
     if (!(box >= 0.0)) box = 0.0;
-    if (box > 1e6) return nullptr;
+    // Beyond twice the longer side every box covers the whole clamped line anyway.
+    box = std::min({box, 2.0 * std::max(in->xsize, in->ysize) + 1.0, double{1 << 20}});
     KitImage* temp = kitNew(in->mode, in->xsize, in->ysize);
     if (!temp) return nullptr;
     if (out != in)

@@ -1,6 +1,7 @@
 // Image utilities: resize, sharpen, orientation, crop to an aspect ratio and median colour,
 // on the imaging kit. 16-bit images travel through the kit as two 8-bit byte planes.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -273,6 +274,7 @@ int LMV_Sharpen(LMVIMAGE* image, int percent, int threshold, float radius) {
     if (!image || !image->data) return LMV_ERR_IMAGE;
     if (image->height == 0 || image->width == 0) return LMV_ERR_FORMAT;
     if (checkImage(image) != LMV_OK) return LMV_ERR_FORMAT;
+    if (!std::isfinite(radius) || radius < 0.0f) return LMV_ERR_PROFILE;
     const PixelLayout l = layoutOf(image->format);
     if (!l.is16) {
         KitPtr in = load(image, l.mode);

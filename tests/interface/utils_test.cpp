@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -285,6 +286,10 @@ TEST(UtilsSharpen, Errors) {
     LMVIMAGE zero = img.rec;
     zero.width = 0;
     EXPECT_EQ(LMV_Sharpen(&zero, 100, 0, 1.0f), LMV_ERR_FORMAT);
+    EXPECT_EQ(LMV_Sharpen(&img.rec, 100, 0, -1.0f), LMV_ERR_PROFILE);
+    EXPECT_EQ(LMV_Sharpen(&img.rec, 100, 0, NAN), LMV_ERR_PROFILE);
+    // A radius far beyond the image blurs to the mean rather than failing.
+    EXPECT_EQ(LMV_Sharpen(&img.rec, 100, 0, 1e9f), 0);
 }
 
 TEST(UtilsTranspose, OrientationTable) {
