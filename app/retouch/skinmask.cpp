@@ -13,11 +13,6 @@
 #include "retouch_precalc.h"
 #include "retouch_types.h"
 
-// The correction library's resampler, reached by ordinary linking. Weak, so that the engine
-// still links against a library build without it; the resize below falls back to OpenCV then.
-extern "C" int LMV_Resize(LMVIMAGE* source, LMVIMAGE* target);
-#pragma weak LMV_Resize
-
 namespace {
 
 const int kSkintypeLandmarks[54] = {
@@ -32,20 +27,8 @@ int truncSat(double v) {
     return int(v);
 }
 
-// RGB 8-bit target from an RGB or RGBA 8-bit source.
-void resizeToRGB(LMVIMAGE* source, LMVIMAGE* target) {
-    if (LMV_Resize) {
-        LMV_Resize(source, target);
-        return;
-    }
-    cv::Mat src(source->height, source->width, source->format == LMV_FMT_RGBA8 ? CV_8UC4 : CV_8UC3,
-                source->data, size_t(source->stride));
-    cv::Mat dst(target->height, target->width, CV_8UC3, target->data, size_t(target->stride));
-    cv::Mat rgb = src;
-    if (src.channels() == 4) cv::cvtColor(src, rgb, cv::COLOR_RGBA2RGB);
-    const bool reduce = target->width <= source->width && target->height <= source->height;
-    cv::resize(rgb, dst, dst.size(), 0, 0, reduce ? cv::INTER_AREA : cv::INTER_CUBIC);
-}
+// RGB 8-bit target from an RGB or RGBA 8-bit source, through the library's resampler.
+void resizeToRGB(LMVIMAGE* source, LMVIMAGE* target) { LMV_Resize(source, target); }
 
 cv::Rect clampedRect(const cv::Rect& r, int width, int height) {
     return r & cv::Rect(0, 0, width, height);
