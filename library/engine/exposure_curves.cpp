@@ -1,0 +1,336 @@
+#include "exposure_curves.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "numeric.h"
+#include "workers.h"
+
+namespace {
+
+constexpr float kHalfPi = 1.5707964f;
+
+// Gain profile g of the bias gain curve.
+float gainProfile(int i) {
+    const float fi = static_cast<float>(i);
+    if (i <= 115) return 0.2f;
+    if (i <= 127) return 0.2f - (fi - 115.0f) * (fi - 115.0f) / 61200.0f;
+    if (i <= 140) return 0.1f + (255.0f - fi) / 1275.0f - (140.0f - fi) * (140.0f - fi) / 61200.0f;
+    return 0.1f + (255.0f - fi) / 1275.0f;
+}
+
+void toneCurve(float* curve, float x, const float* offsets) {
+    for (int i = 0; i < 256; ++i) curve[i] = static_cast<float>(i) / 255.0f + x * offsets[i];
+}
+
+// Blend weight of a bias curve: 1 for the Asian and brighter preferences, 0.5 for the average
+// one, 0 for anything else (no pull, no offset).
+float blendWeight(int32_t curve) {
+    switch (curve) {
+    case BIAS_ASIAN_PREFERENCE:
+    case BIAS_BRIGHTER_PREFERENCE: return 1.0f;
+    case BIAS_AVERAGE_PREFERENCE: return 0.5f;
+    default: return 0.0f;
+    }
+}
+
+bool isBiasCurve(int32_t curve) { return curve >= 1 && curve <= 3; }
+
+// Builds A and B for a bias curve (B not eased).
+void buildCurves(int32_t curve, float x, float* A, float* B) {
+    s_kita_cur1_1a(A, x);
+    if (curve == BIAS_BRIGHTER_PREFERENCE)
+        s_kita_cur3_1a(B, x);
+    else
+        s_kita_cur2_1a(B, x);
+}
+
+// Weight of the red share: 1 below 80 % of the largest channel, falling to 0 at 100 %.
+inline float redShareWeight(float share) {
+    return share < 0.8f ? 1.0f : 1.0f - (share - 0.8f) / 0.2f;
+}
+
+// The bias rule for one 8-bit pixel (levels r, g, b; map value m = level x 128).
+inline void biasPixel8(uint8_t& r, uint8_t& g, uint8_t& b, int32_t m, const float* A,
+                       const float* B, float h) {
+    const int32_t M = std::max(r, std::max(g, b));
+    const float f = M == 0 ? 1.0f : (static_cast<float>(m) / 128.0f) / static_cast<float>(M);
+    const float v = A[M];
+    const int32_t k = truncClamp((1.0f - v) * static_cast<float>(M), -65536, 65536, 0);
+    const int32_t r1 = clampInt(truncClamp(v * r, -65536, 65536, 0) + k, 0, 255);
+    const int32_t g1 = clampInt(truncClamp(v * g, -65536, 65536, 0) + k, 0, 255);
+    const int32_t b1 = clampInt(truncClamp(v * b, -65536, 65536, 0) + k, 0, 255);
+    const float s = M == 0 ? 1.0f : static_cast<float>(r) / static_cast<float>(M);
+    const float D = (1.0f - redShareWeight(s)) * h;
+    const int32_t rp = truncClamp(D * r1 + (1.0f - D) * r, 0, 255, 0);
+    const int32_t gp = truncClamp(D * g1 + (1.0f - D) * g, 0, 255, 0);
+    const int32_t bp = truncClamp(D * b1 + (1.0f - D) * b, 0, 255, 0);
+    const int32_t N = std::max(rp, std::max(gp, bp));
+    const float T = B[N];
+    const float n = static_cast<float>(N) / 255.0f;
+    const float d = N == 0 ? 1.0f : T / n;
+    const float o = 255.0f * (T - n);
+    const float sp = N == 0 ? 1.0f : static_cast<float>(rp) / static_cast<float>(N);
+    const float J = (1.0f - redShareWeight(sp)) * h;
+    auto out = [&](int32_t c) {
+        const float fc = static_cast<float>(c);
+        return static_cast<uint8_t>(truncClamp(f * ((o + fc) * J + d * fc * (1.0f - J)), 0, 255, 0));
+    };
+    r = out(rp);
+    g = out(gp);
+    b = out(bp);
+}
+
+// Plain rescaling of one 8-bit pixel to the map value m (level x 128).
+inline void rescalePixel8(uint8_t& r, uint8_t& g, uint8_t& b, int32_t m) {
+    const int32_t M = std::max(r, std::max(g, b));
+    float factor = 0.0f;
+    if (m != 0 && M != 0) factor = (static_cast<float>(m) / 128.0f) / static_cast<float>(M);
+    r = static_cast<uint8_t>(truncClamp(r * factor, 0, 255, 0));
+    g = static_cast<uint8_t>(truncClamp(g * factor, 0, 255, 0));
+    b = static_cast<uint8_t>(truncClamp(b * factor, 0, 255, 0));
+}
+
+// Curve lookup at a 16-bit level, interpolating between entries.
+inline float lookup16(const float* table, int32_t level) {
+    if (level >= 65280) return table[255];
+    if (level < 0) level = 0;
+    const int32_t i = level >> 8;
+    const int32_t frac = level & 255;
+    if (frac == 0) return table[i];
+    return table[i] + (table[i + 1] - table[i]) * static_cast<float>(frac) / 256.0f;
+}
+
+inline void biasPixel16(uint16_t& r, uint16_t& g, uint16_t& b, float m, const float* A,
+                        const float* B, float h) {
+    const int32_t M = std::max(r, std::max(g, b));
+    const float f = M == 0 ? 1.0f : m / static_cast<float>(M);
+    const float v = lookup16(A, M);
+    const int32_t k = truncClamp((1.0f - v) * static_cast<float>(M), -16777216, 16777216, 0);
+    const int32_t r1 = clampInt(int64_t{truncClamp(v * r, -16777216, 16777216, 0)} + k, 0, 65535);
+    const int32_t g1 = clampInt(int64_t{truncClamp(v * g, -16777216, 16777216, 0)} + k, 0, 65535);
+    const int32_t b1 = clampInt(int64_t{truncClamp(v * b, -16777216, 16777216, 0)} + k, 0, 65535);
+    const float s = M == 0 ? 1.0f : static_cast<float>(r) / static_cast<float>(M);
+    const float D = (1.0f - redShareWeight(s)) * h;
+    const int32_t rp = truncClamp(D * r1 + (1.0f - D) * r, 0, 65535, 0);
+    const int32_t gp = truncClamp(D * g1 + (1.0f - D) * g, 0, 65535, 0);
+    const int32_t bp = truncClamp(D * b1 + (1.0f - D) * b, 0, 65535, 0);
+    const int32_t N = std::max(rp, std::max(gp, bp));
+    const float T = lookup16(B, N);
+    const float n = static_cast<float>(N) / 65535.0f;
+    const float d = N == 0 ? 1.0f : T / n;
+    const float o = 65535.0f * (T - n);
+    const float sp = N == 0 ? 1.0f : static_cast<float>(rp) / static_cast<float>(N);
+    const float J = (1.0f - redShareWeight(sp)) * h;
+    auto out = [&](int32_t c) {
+        const float fc = static_cast<float>(c);
+        return static_cast<uint16_t>(
+            truncClamp(f * ((o + fc) * J + d * fc * (1.0f - J)), 0, 65280, 0));
+    };
+    r = out(rp);
+    g = out(gp);
+    b = out(bp);
+}
+
+// Interleaved layout of three channel pointers: the lower-addressed of red and blue, and
+// whether blue comes first. False when the planes are not one interleaved pixel row.
+bool interleavedBase(uint8_t* red, uint8_t* green, uint8_t* blue, int32_t bytesPerPixel,
+                     uint8_t** base, bool* reversed) {
+    if (bytesPerPixel != 3 && bytesPerPixel != 4) return false;
+    if (green == red + 1 && blue == red + 2) {
+        *base = red;
+        *reversed = false;
+        return true;
+    }
+    if (green == blue + 1 && red == blue + 2) {
+        *base = blue;
+        *reversed = true;
+        return true;
+    }
+    return false;
+}
+
+// Gathers 16 interleaved pixels into planes, runs `rule` on each, and scatters them back.
+template <typename Rule>
+void sixteenPixels(uint8_t* row, const int16_t* mapRow, int32_t x0, int32_t bytesPerPixel,
+                   bool reversed, Rule rule) {
+    uint8_t r[16], g[16], b[16];
+    int32_t m[16];
+    uint8_t* p = row + static_cast<ptrdiff_t>(x0) * bytesPerPixel;
+    const int ri = reversed ? 2 : 0;
+    const int bi = reversed ? 0 : 2;
+    for (int i = 0; i < 16; ++i) {
+        r[i] = p[i * bytesPerPixel + ri];
+        g[i] = p[i * bytesPerPixel + 1];
+        b[i] = p[i * bytesPerPixel + bi];
+        m[i] = mapRow[x0 + i];
+    }
+    for (int i = 0; i < 16; ++i) rule(r[i], g[i], b[i], m[i]);
+    for (int i = 0; i < 16; ++i) {
+        p[i * bytesPerPixel + ri] = r[i];
+        p[i * bytesPerPixel + 1] = g[i];
+        p[i * bytesPerPixel + bi] = b[i];
+    }
+}
+
+// Runs `rule` over every 8-bit pixel, 16 at a time on interleaved rows while more than 16
+// remain, then pixel by pixel.
+template <typename Rule, typename Vec>
+void forEachPixel8(uint8_t* red, uint8_t* green, uint8_t* blue, const int16_t* map, int32_t width,
+                   int32_t height, int32_t mapPitch, int32_t bytesPerPixel, int32_t stride,
+                   Rule rule, Vec vec) {
+    uint8_t* base = nullptr;
+    bool reversed = false;
+    const bool interleaved = interleavedBase(red, green, blue, bytesPerPixel, &base, &reversed);
+    for (int32_t y = 0; y < height; ++y) {
+        const ptrdiff_t rowOffset = static_cast<ptrdiff_t>(y) * stride;
+        const int16_t* mapRow = map + static_cast<ptrdiff_t>(y) * mapPitch;
+        int32_t x = 0;
+        if (interleaved)
+            for (; width - x > 16; x += 16) vec(base + rowOffset, mapRow, x, reversed);
+        for (; x < width; ++x) {
+            const ptrdiff_t o = rowOffset + static_cast<ptrdiff_t>(x) * bytesPerPixel;
+            rule(red[o], green[o], blue[o], mapRow[x]);
+        }
+    }
+}
+
+}  // namespace
+
+void s_kita_cur1_1a(float* curve, float x) {
+    for (int i = 0; i < 256; ++i) curve[i] = 1.0f - x * gainProfile(i);
+}
+
+void s_kita_cur2_1a(float* curve, float x) { toneCurve(curve, x, kBiasToneOffset2); }
+void s_kita_cur3_1a(float* curve, float x) { toneCurve(curve, x, kBiasToneOffset3); }
+void s_kita_cur4_1a(float* curve, float x) { toneCurve(curve, x, kBiasToneOffset4); }
+
+void Bias8S_BIAS_notNONE_one_vec(uint8_t* row, const int16_t* mapRow, int32_t x0,
+                                 int32_t bytesPerPixel, bool reversed, BIASCURVE curve,
+                                 const float* A, const float* B) {
+    const float h = blendWeight(curve);
+    sixteenPixels(row, mapRow, x0, bytesPerPixel, reversed,
+                  [&](uint8_t& r, uint8_t& g, uint8_t& b, int32_t m) { biasPixel8(r, g, b, m, A, B, h); });
+}
+
+void Bias8S_BIAS_NONE_one_vec(uint8_t* row, const int16_t* mapRow, int32_t x0,
+                              int32_t bytesPerPixel, bool reversed) {
+    sixteenPixels(row, mapRow, x0, bytesPerPixel, reversed,
+                  [](uint8_t& r, uint8_t& g, uint8_t& b, int32_t m) { rescalePixel8(r, g, b, m); });
+}
+
+int32_t Bias8S(uint8_t* red, uint8_t* green, uint8_t* blue, void* map, int32_t width,
+               int32_t height, int32_t mapPitch, int32_t bytesPerPixel, int32_t stride,
+               BIASCURVE curve, float x) {
+    if (!isBiasCurve(curve)) return 1;
+    Allocator buffers;
+    auto* A = reinterpret_cast<float*>(buffers.Alloc(256 * sizeof(float)));
+    auto* B = reinterpret_cast<float*>(buffers.Alloc(256 * sizeof(float)));
+    if (!A || !B) return 0;
+    buildCurves(curve, x, A, B);
+    // Ease B toward the identity; the top entry keeps its value.
+    for (int i = 0; i < 255; ++i) {
+        const float w = i <= 199 ? static_cast<float>(i) / 200.0f : 199.0f / 200.0f;
+        B[i] = B[i] + w * (static_cast<float>(i) / 255.0f - B[i]);
+    }
+    const float h = blendWeight(curve);
+    forEachPixel8(
+        red, green, blue, static_cast<const int16_t*>(map), width, height, mapPitch, bytesPerPixel,
+        stride,
+        [&](uint8_t& r, uint8_t& g, uint8_t& b, int32_t m) { biasPixel8(r, g, b, m, A, B, h); },
+        [&](uint8_t* row, const int16_t* mapRow, int32_t x0, bool reversed) {
+            Bias8S_BIAS_notNONE_one_vec(row, mapRow, x0, bytesPerPixel, reversed, curve, A, B);
+        });
+    return 1;
+}
+
+void RescaleToMap8(uint8_t* red, uint8_t* green, uint8_t* blue, const int16_t* map, int32_t width,
+                   int32_t height, int32_t mapPitch, int32_t bytesPerPixel, int32_t stride) {
+    forEachPixel8(
+        red, green, blue, map, width, height, mapPitch, bytesPerPixel, stride,
+        [](uint8_t& r, uint8_t& g, uint8_t& b, int32_t m) { rescalePixel8(r, g, b, m); },
+        [&](uint8_t* row, const int16_t* mapRow, int32_t x0, bool reversed) {
+            Bias8S_BIAS_NONE_one_vec(row, mapRow, x0, bytesPerPixel, reversed);
+        });
+}
+
+int32_t Bias16S(uint16_t* red, uint16_t* green, uint16_t* blue, const float* map, int32_t width,
+                int32_t height, int32_t bytesPerPixel, int32_t stride, BIASCURVE curve, float x) {
+    if (!isBiasCurve(curve)) return 1;
+    Allocator buffers;
+    auto* A = reinterpret_cast<float*>(buffers.Alloc(256 * sizeof(float)));
+    auto* B = reinterpret_cast<float*>(buffers.Alloc(256 * sizeof(float)));
+    if (!A || !B) return 0;
+    buildCurves(curve, x, A, B);
+    const float h = blendWeight(curve);
+    for (int32_t y = 0; y < height; ++y) {
+        const float* mapRow = map + static_cast<ptrdiff_t>(y) * width;
+        for (int32_t c = 0; c < width; ++c) {
+            const ptrdiff_t o =
+                static_cast<ptrdiff_t>(y) * stride + static_cast<ptrdiff_t>(c) * bytesPerPixel;
+            biasPixel16(red[o], green[o], blue[o], mapRow[c], A, B, h);
+        }
+    }
+    return 1;
+}
+
+void RescaleToMap16(uint16_t* red, uint16_t* green, uint16_t* blue, const float* map,
+                    int32_t width, int32_t height, int32_t bytesPerPixel, int32_t stride) {
+    for (int32_t y = 0; y < height; ++y) {
+        const float* mapRow = map + static_cast<ptrdiff_t>(y) * width;
+        for (int32_t c = 0; c < width; ++c) {
+            const ptrdiff_t o =
+                static_cast<ptrdiff_t>(y) * stride + static_cast<ptrdiff_t>(c) * bytesPerPixel;
+            const int32_t M = std::max(red[o], std::max(green[o], blue[o]));
+            const float m = mapRow[c];
+            const float factor = (M == 0 || m == 0.0f) ? 0.0f : m / static_cast<float>(M);
+            red[o] = static_cast<uint16_t>(truncClamp(red[o] * factor, 0, 65280, 0));
+            green[o] = static_cast<uint16_t>(truncClamp(green[o] * factor, 0, 65280, 0));
+            blue[o] = static_cast<uint16_t>(truncClamp(blue[o] * factor, 0, 65280, 0));
+        }
+    }
+}
+
+int32_t s_make_strn_wght_1a(int32_t first, int32_t end, float* weights, int32_t count) {
+    const float span = static_cast<float>(end - first + 1);
+    for (int32_t i = 0; i < count; ++i) {
+        if (i < first) {
+            weights[i] = 0.0f;
+        } else if (i <= end) {
+            const float c = std::cos(static_cast<float>(end - i) * kHalfPi / span);
+            weights[i] = c * c;
+        } else {
+            weights[i] = 1.0f;
+        }
+    }
+    return end + 1;
+}
+
+void s_make_gbra_wght_1a(float ignored, float* weights) {
+    (void)ignored;
+    for (int i = 0; i < 100; ++i) {
+        const float c = std::cos(static_cast<float>(i) * kHalfPi / 100.0f);
+        weights[i] = c * c;
+    }
+    weights[100] = 1.9106855e-15f;
+}
+
+void s_make_grra_wght_1a(float a, float b, float c, float* weights) {
+    // Percent positions; out-of-range or NaN amounts are kept to 0..100.
+    const int32_t p = truncClamp(100.0f * a, 0, 100, 0);
+    const int32_t q = std::max(p, truncClamp(100.0f * b, 0, 100, 0));
+    const int32_t t = std::max(q, truncClamp(100.0f * c, 0, 100, 0));
+    for (int32_t i = 0; i <= 100; ++i) {
+        float w = 1.0f;
+        if (i >= p && i <= q) {
+            // A zero-length ramp is the single point q, where the weight is 0.
+            float cs = 1.0f;
+            if (q > p) cs = std::cos(static_cast<float>(i - q) * kHalfPi / static_cast<float>(q - p));
+            w = 1.0f - cs * cs;
+        } else if (i > q && i <= t) {
+            const float cs = std::cos(static_cast<float>(i - q) * kHalfPi / static_cast<float>(t - q));
+            w = 1.0f - cs * cs;
+        }
+        weights[i] = w;
+    }
+}

@@ -1,0 +1,269 @@
+#include "gradientmaps.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+uint8_t* MyNew(uint64_t count) {
+    if (count > SIZE_MAX) return nullptr;
+    return new (std::nothrow) uint8_t[count ? static_cast<size_t>(count) : 1];
+}
+
+void MyDelete(uint8_t* array) { delete[] array; }
+
+void BuildSqrtTable(uint8_t* table) {
+    if (!table) return;
+    int32_t root = 0;
+    for (int32_t i = 0; i < kSqrtTableSize; ++i) {
+        while ((root + 1) * (root + 1) <= i) ++root;
+        table[i] = static_cast<uint8_t>(root);
+    }
+}
+
+void BuildOrientationTable4(uint8_t* table) {
+    if (!table) return;
+    const double t = 0.41421356237309503;  // tan 22.5 degrees
+    for (int32_t gy = -255; gy <= 255; ++gy) {
+        for (int32_t gx = -255; gx <= 255; ++gx) {
+            const double ax = std::abs(gx), ay = std::abs(gy);
+            uint8_t c;
+            if (ax < ay * t)
+                c = 2;
+            else if (ax * t > ay || (gx == 0 && gy == 0))
+                c = 0;
+            else if (gx * gy > 0)
+                c = 1;
+            else
+                c = 3;
+            table[(gy + 255) * 512 + gx + 255] = c;
+        }
+    }
+}
+
+namespace {
+
+bool planeValid(int32_t width, int32_t height, int32_t stride, int32_t minSide) {
+    return width >= minSide && height >= minSide && stride >= width;
+}
+
+}  // namespace
+
+int32_t CalcModuleAndOrientationOfGradients(uint8_t* module, uint8_t* orientation,
+                                            const uint8_t* source, int32_t width,
+                                            int32_t height, int32_t stride,
+                                            const uint8_t* sqrtTable,
+                                            const uint8_t* orientationTable) {
+    if (!module || !orientation || !source || !sqrtTable || !orientationTable ||
+        !planeValid(width, height, stride, 2))
+        return 0;
+    const uint64_t samples = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+    uint8_t* scratch = MyNew(samples * 2 * sizeof(int16_t));
+    if (!scratch) return 0;
+    // H: [1 2 1] along rows, V: [1 2 1] along columns; edges replicated. Both packed.
+    auto* h = reinterpret_cast<int16_t*>(scratch);
+    int16_t* v = h + samples;
+    const int32_t w = width;
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* s = source + static_cast<ptrdiff_t>(y) * stride;
+        const uint8_t* up = source + static_cast<ptrdiff_t>(y > 0 ? y - 1 : 0) * stride;
+        const uint8_t* down =
+            source + static_cast<ptrdiff_t>(y + 1 < height ? y + 1 : height - 1) * stride;
+        int16_t* hr = h + static_cast<ptrdiff_t>(y) * w;
+        int16_t* vr = v + static_cast<ptrdiff_t>(y) * w;
+        hr[0] = static_cast<int16_t>(3 * s[0] + s[1]);
+        for (int32_t x = 1; x < w - 1; ++x)
+            hr[x] = static_cast<int16_t>(s[x - 1] + 2 * s[x] + s[x + 1]);
+        hr[w - 1] = static_cast<int16_t>(s[w - 2] + 3 * s[w - 1]);
+        for (int32_t x = 0; x < w; ++x) vr[x] = static_cast<int16_t>(up[x] + 2 * s[x] + down[x]);
+    }
+    for (int32_t y = 0; y < height; ++y) {
+        const int16_t* vr = v + static_cast<ptrdiff_t>(y) * w;
+        const int16_t* hu = h + static_cast<ptrdiff_t>(y > 0 ? y - 1 : 0) * w;
+        const int16_t* hd = h + static_cast<ptrdiff_t>(y + 1 < height ? y + 1 : height - 1) * w;
+        uint8_t* mo = module + static_cast<ptrdiff_t>(y) * stride;
+        uint8_t* oo = orientation + static_cast<ptrdiff_t>(y) * stride;
+        for (int32_t x = 0; x < w; ++x) {
+            const int32_t left = x > 0 ? x - 1 : 0;
+            const int32_t right = x + 1 < w ? x + 1 : w - 1;
+            const int32_t gx = (vr[right] - vr[left]) / 4;
+            const int32_t gy = (hd[x] - hu[x]) / 4;
+            const int32_t m = gx * gx + gy * gy;
+            mo[x] = sqrtTable[m < 9999 ? m : 9999];
+            oo[x] = orientationTable[(gy + 255) * 512 + gx + 255];
+        }
+    }
+    MyDelete(scratch);
+    return 1;
+}
+
+namespace {
+
+// Number of positions of the clamped 3x3 neighbourhood of (x, y) whose module reaches t.
+inline int32_t countStrong(const uint8_t* const rows[3], const int32_t cols[3], uint8_t t) {
+    int32_t k = 0;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) k += rows[r][cols[c]] >= t;
+    return k;
+}
+
+inline void neighbourRows(const uint8_t* plane, int32_t y, int32_t height, int32_t stride,
+                          const uint8_t* out[3]) {
+    out[0] = plane + static_cast<ptrdiff_t>(y > 0 ? y - 1 : 0) * stride;
+    out[1] = plane + static_cast<ptrdiff_t>(y) * stride;
+    out[2] = plane + static_cast<ptrdiff_t>(y + 1 < height ? y + 1 : height - 1) * stride;
+}
+
+inline void neighbourCols(int32_t x, int32_t width, int32_t out[3]) {
+    out[0] = x > 0 ? x - 1 : 0;
+    out[1] = x;
+    out[2] = x + 1 < width ? x + 1 : width - 1;
+}
+
+}  // namespace
+
+int32_t CalcProbSignal(uint8_t* probability, uint8_t* coherence, const uint8_t* module,
+                       uint8_t* orientation, int32_t width, int32_t height, int32_t stride,
+                       const uint8_t* threshold) {
+    if (!probability || !coherence || !module || !orientation || !threshold ||
+        !planeValid(width, height, stride, 1))
+        return 0;
+    uint8_t* classes = MyNew(static_cast<uint64_t>(width) * static_cast<uint64_t>(height));
+    if (!classes) return 0;
+    for (int32_t y = 0; y < height; ++y) {
+        const ptrdiff_t at = static_cast<ptrdiff_t>(y) * stride;
+        const uint8_t* mrows[3];
+        const uint8_t* orows[3];
+        neighbourRows(module, y, height, stride, mrows);
+        neighbourRows(orientation, y, height, stride, orows);
+        uint8_t* newClass = classes + static_cast<ptrdiff_t>(y) * width;
+        for (int32_t x = 0; x < width; ++x) {
+            if (module[at + x] == 0) {
+                probability[at + x] = 0;
+                coherence[at + x] = 0;
+                newClass[x] = kNoOrientation;
+                continue;
+            }
+            int32_t cols[3];
+            neighbourCols(x, width, cols);
+            probability[at + x] = static_cast<uint8_t>(11 * countStrong(mrows, cols, threshold[at + x]));
+            int32_t counts[4] = {0, 0, 0, 0};
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 3; ++c) {
+                    const uint8_t o = orows[r][cols[c]];
+                    if (o < 4) ++counts[o];
+                }
+            // Ties go to the higher class.
+            int32_t best = 3;
+            for (int32_t k = 2; k >= 0; --k)
+                if (counts[k] > counts[best]) best = k;
+            coherence[at + x] = static_cast<uint8_t>(11 * counts[best]);
+            newClass[x] = static_cast<uint8_t>(best);
+        }
+    }
+    for (int32_t y = 0; y < height; ++y)
+        std::memcpy(orientation + static_cast<ptrdiff_t>(y) * stride,
+                    classes + static_cast<ptrdiff_t>(y) * width, width);
+    MyDelete(classes);
+    return 1;
+}
+
+void CalcProbWeakSignal(uint8_t* probability, const uint8_t* module, int32_t width,
+                        int32_t height, int32_t stride, const uint8_t* threshold) {
+    if (!probability || !module || !threshold || !planeValid(width, height, stride, 1)) return;
+    for (int32_t y = 0; y < height; ++y) {
+        const ptrdiff_t at = static_cast<ptrdiff_t>(y) * stride;
+        const uint8_t* mrows[3];
+        neighbourRows(module, y, height, stride, mrows);
+        for (int32_t x = 0; x < width; ++x) {
+            if (module[at + x] == 0) {
+                probability[at + x] = 0;
+                continue;
+            }
+            int32_t cols[3];
+            neighbourCols(x, width, cols);
+            probability[at + x] = static_cast<uint8_t>(11 * countStrong(mrows, cols, threshold[at + x]));
+        }
+    }
+}
+
+namespace {
+
+// Mirror index of position p on a line of n samples (s[-1] = s[1], s[n] = s[n-2]), kept
+// inside the line for lines too short to mirror.
+inline int32_t mirror(int32_t p, int32_t n) {
+    if (p < 0) p = -p;
+    if (p > n - 1) p = 2 * (n - 1) - p;
+    return p < 0 ? 0 : (p > n - 1 ? n - 1 : p);
+}
+
+// Dither offset for the next row or column; advances the index. An index just used above
+// 32766 continues at the table value after it. Indices outside the table restart at 0.
+inline int32_t nextDither(int32_t* index, const uint8_t* table) {
+    int32_t used = *index;
+    if (used < 0 || used > kDitherTableSize - 2) used = 0;
+    *index = used > 32766 ? table[used + 1] : used + 1;
+    return table[used];
+}
+
+inline uint8_t reduceTaps(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t dither) {
+    const int32_t v = (a + 8 * b + 14 * c + 8 * d + e + dither) >> 5;
+    return static_cast<uint8_t>(v > 255 ? 255 : v);
+}
+
+inline int32_t ditherAt(const uint8_t* table, int32_t offset, int32_t i) {
+    return table[(offset + i) & (kDitherTableSize - 1)];
+}
+
+// Output row r of the column pass, over the first `columns` samples of every row.
+void reduceColumnsRow(uint8_t* plane, int32_t width, int32_t rows, int32_t columns, int32_t r,
+                      int32_t ditherStart, const uint8_t* table) {
+    const uint8_t* src[5];
+    for (int32_t t = 0; t < 5; ++t)
+        src[t] = plane + static_cast<ptrdiff_t>(mirror(2 * r - 2 + t, rows)) * width;
+    uint8_t* out = plane + static_cast<ptrdiff_t>(r) * columns;
+    int32_t index = ditherStart;
+    for (int32_t c = 0; c < columns; ++c) {
+        const int32_t offset = nextDither(&index, table);
+        out[c] = reduceTaps(src[0][c], src[1][c], src[2][c], src[3][c], src[4][c],
+                            ditherAt(table, offset, r));
+    }
+}
+
+}  // namespace
+
+void Transform2DByte(uint8_t* plane, int32_t width, int32_t height, int32_t* ditherIndex,
+                     const uint8_t* ditherTable) {
+    if (!plane || !ditherIndex || !ditherTable || width < 1 || height < 2) return;
+    const int32_t rows = height / 2 * 2;  // rows are reduced in pairs
+    const int32_t rowOut = (width + 1) / 2;
+
+    // Row pass, in place: the first three samples are kept aside because outputs overwrite
+    // them while they are still read.
+    for (int32_t y = 0; y < rows; ++y) {
+        uint8_t* s = plane + static_cast<ptrdiff_t>(y) * width;
+        const uint8_t kept[3] = {s[0], s[width > 1 ? 1 : 0], s[width > 2 ? 2 : 0]};
+        auto at = [&](int32_t p) -> int32_t {
+            p = mirror(p, width);
+            return p < 3 ? kept[p] : s[p];
+        };
+        const int32_t offset = nextDither(ditherIndex, ditherTable);
+        for (int32_t i = 0; i < rowOut; ++i)
+            s[i] = reduceTaps(at(2 * i - 2), at(2 * i - 1), at(2 * i), at(2 * i + 1),
+                              at(2 * i + 2), ditherAt(ditherTable, offset, i));
+    }
+
+    // Column pass, written packed with stride width / 2. Output rows are produced across all
+    // columns at once; the column dither offsets are replayed from the same start index for
+    // every output row. Output row 1 lands in the unused right part of row 0 and goes first,
+    // then output row 0 over row 0 itself; each later output row only overwrites rows that no
+    // later output reads.
+    const int32_t columns = width / 2;
+    const int32_t outRows = rows / 2;
+    const int32_t start = *ditherIndex;
+    for (int32_t c = 0; c < columns; ++c) nextDither(ditherIndex, ditherTable);
+    if (outRows > 1) reduceColumnsRow(plane, width, rows, columns, 1, start, ditherTable);
+    reduceColumnsRow(plane, width, rows, columns, 0, start, ditherTable);
+    for (int32_t r = 2; r < outRows; ++r)
+        reduceColumnsRow(plane, width, rows, columns, r, start, ditherTable);
+}

@@ -1,0 +1,59 @@
+// 8-bit single-plane primitives of the noise code: gradient module and orientation through
+// caller tables, 3x3 edge-probability and orientation-coherence maps, and the dithered 2:1
+// reduction. Planes are rows of bytes with a row stride; outputs use the input's stride.
+#ifndef LMV_ENGINE_GRADIENTMAPS_H
+#define LMV_ENGINE_GRADIENTMAPS_H
+
+#include <stdint.h>
+
+#include "LumoraPro.h"
+
+enum {
+    kSqrtTableSize = 10000,             // entry i = trunc(sqrt(i))
+    kOrientationTableSize = 512 * 512,  // index (gy + 255) * 512 + gx + 255
+    kDitherTableSize = 65536,           // 5-bit values 0..31
+    kNoOrientation = 4                  // orientation class of a pixel without gradient
+};
+
+// Builds the square-root table (kSqrtTableSize entries).
+LMV_EXPORT void BuildSqrtTable(uint8_t* table);
+// Builds the four-class orientation table (kOrientationTableSize entries): 2 mostly vertical
+// gradient, 0 mostly horizontal (and no gradient), 1 diagonal with gx * gy > 0, 3 the other
+// diagonal.
+LMV_EXPORT void BuildOrientationTable4(uint8_t* table);
+
+// Sobel gradient divided by 4 (gx, gy in -255..255), edges replicated:
+// module = sqrtTable[min(gx^2 + gy^2, 9999)], orientation = orientationTable[index].
+// Needs width and height >= 2. Returns 1, or 0 (outputs untouched) for invalid arguments or
+// when the scratch planes cannot be allocated.
+LMV_EXPORT int32_t CalcModuleAndOrientationOfGradients(uint8_t* module, uint8_t* orientation,
+                                                       const uint8_t* source, int32_t width,
+                                                       int32_t height, int32_t stride,
+                                                       const uint8_t* sqrtTable,
+                                                       const uint8_t* orientationTable);
+
+// For each pixel with module > 0 and threshold T there: probability = 11 x (positions of the
+// clamped 3x3 neighbourhood with module >= T), coherence = 11 x (count of the most frequent
+// orientation class 0..3 in it), and the orientation becomes that class (ties to the higher
+// class). Pixels with module 0 get 0, 0 and kNoOrientation. The orientation plane is replaced
+// only after the whole plane is counted. Returns 1, or 0 (outputs untouched) for invalid
+// arguments or when the scratch plane cannot be allocated.
+LMV_EXPORT int32_t CalcProbSignal(uint8_t* probability, uint8_t* coherence,
+                                  const uint8_t* module, uint8_t* orientation, int32_t width,
+                                  int32_t height, int32_t stride, const uint8_t* threshold);
+
+// The probability map of CalcProbSignal alone.
+LMV_EXPORT void CalcProbWeakSignal(uint8_t* probability, const uint8_t* module, int32_t width,
+                                   int32_t height, int32_t stride, const uint8_t* threshold);
+
+// Reduces a packed plane (stride = width) in place to (width / 2) x (height / 2) samples,
+// packed at the start of the buffer, with the taps 1 8 14 8 1 plus a dither value, >> 5.
+// *ditherIndex runs on from one reduction to the next of the same call.
+LMV_EXPORT void Transform2DByte(uint8_t* plane, int32_t width, int32_t height,
+                                int32_t* ditherIndex, const uint8_t* ditherTable);
+
+// Scratch byte arrays of max(count, 1) bytes; MyNew returns null when memory is exhausted.
+LMV_EXPORT uint8_t* MyNew(uint64_t count);
+LMV_EXPORT void MyDelete(uint8_t* array);
+
+#endif

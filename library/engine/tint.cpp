@@ -1,0 +1,517 @@
+// Colour-cast detector: estimates the green and blue factors that bring the dominant colour of
+// an image to neutral grey (red is the reference channel).
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "imageparam.h"
+#include "workers.h"
+
+namespace {
+
+constexpr int kSide = LMV_CHROMA_SIDE;
+constexpr int kBins = LMV_CHROMA_BINS;
+
+// Factor of a code position x = code / 50.
+float codeFactor(float x) {
+    if (x < 1.0f) return 1.0f / x;
+    if (x > 1.0f) return 2.0f - x;
+    return 1.0f;
+}
+
+// Entry count for a share in percent of the bins, limited to the list.
+int32_t shareCount(float share) {
+    const float n = share * static_cast<float>(kBins) / 100.0f;
+    if (!(n >= 1.0f)) return 0;
+    if (n >= static_cast<float>(kBins)) return kBins;
+    return static_cast<int32_t>(n);
+}
+
+void noEstimate(float* concentration, float* start, float* r, float* g, float* b) {
+    *concentration = 0.0f;
+    *start = 0.0f;
+    *r = *g = *b = 1.0f;
+}
+
+// Top of a channel's histogram below its upper limit, from the integer counts.
+int32_t castTop(const float* h, int32_t up, int32_t lower) {
+    int64_t total = 0;
+    for (int32_t level = lower; level <= up; ++level) total += static_cast<int64_t>(h[level]);
+    if (total < 200 || up <= lower) return up;
+    const int64_t stop = total / 200;
+    int64_t running = 0;
+    int32_t top = up;
+    for (int32_t level = up; level >= lower + 1; --level) {
+        running += static_cast<int64_t>(h[level]);
+        top = level - 1;
+        if (running >= stop) break;
+    }
+    return top;
+}
+
+float castTolerance(const float* const h[3], const int32_t up[3], int32_t lower) {
+    const float tR = static_cast<float>(castTop(h[0], up[0], lower));
+    const float tG = static_cast<float>(castTop(h[1], up[1], lower));
+    const float tB = static_cast<float>(castTop(h[2], up[2], lower));
+    return std::fmax(std::fabs(tR / tG - 1.0f), std::fabs(tR / tB - 1.0f));
+}
+
+template <typename Sample>
+void channelHistograms(const Sample* red, const Sample* green, const Sample* blue, int32_t rows,
+                       int32_t columns, int32_t stride, int32_t pixelStep, int32_t step,
+                       float* hr, float* hg, float* hb) {
+    for (int32_t y = 0; y < rows; y += step) {
+        const ptrdiff_t row = static_cast<ptrdiff_t>(y) * stride;
+        for (int32_t x = 0; x < columns; x += step) {
+            const ptrdiff_t o = row + static_cast<ptrdiff_t>(x) * pixelStep;
+            hr[red[o]] += 1.0f;
+            hg[green[o]] += 1.0f;
+            hb[blue[o]] += 1.0f;
+        }
+    }
+}
+
+bool tintCore8(const uint8_t* red, const uint8_t* green, const uint8_t* blue, int32_t rows,
+               int32_t columns, int32_t stride, int32_t pixelStep, TINTCORRECTION method,
+               int32_t spread, int32_t reserved, float* concentration, float* start, float* r,
+               float* g, float* b, int32_t step) {
+    float hr[256] = {}, hg[256] = {}, hb[256] = {};
+    channelHistograms(red, green, blue, rows, columns, stride, pixelStep, step, hr, hg, hb);
+    return TintCoreCommon(red, green, blue, rows, columns, stride, pixelStep, method, spread,
+                          reserved, concentration, start, r, g, b, step, hr, hg, hb, 256, 245);
+}
+
+bool tintCore16(const uint16_t* red, const uint16_t* green, const uint16_t* blue, int32_t rows,
+                int32_t columns, int32_t stride, int32_t pixelStep, TINTCORRECTION method,
+                int32_t spread, int32_t reserved, float* concentration, float* start, float* r,
+                float* g, float* b, int32_t step) {
+    Allocator buffers;
+    const int32_t bytes = 65536 * static_cast<int32_t>(sizeof(float));
+    auto* hr = reinterpret_cast<float*>(buffers.Alloc(bytes));
+    auto* hg = hr ? reinterpret_cast<float*>(buffers.Alloc(bytes)) : nullptr;
+    auto* hb = hg ? reinterpret_cast<float*>(buffers.Alloc(bytes)) : nullptr;
+    if (!hb) {
+        noEstimate(concentration, start, r, g, b);
+        return false;
+    }
+    std::memset(hr, 0, bytes);
+    std::memset(hg, 0, bytes);
+    std::memset(hb, 0, bytes);
+    channelHistograms(red, green, blue, rows, columns, stride, pixelStep, step, hr, hg, hb);
+    return TintCoreCommon(red, green, blue, rows, columns, stride, pixelStep, method, spread,
+                          reserved, concentration, start, r, g, b, step, hr, hg, hb, 65536, 62720);
+}
+
+template <typename Sample>
+void fillChromaticity(float* chroma, const Sample* red, const Sample* green, const Sample* blue,
+                      int32_t rows, int32_t columns, int32_t stride, int32_t pixelStep,
+                      int32_t step, TINTCORRECTION method, int32_t lower, const int32_t up[3]) {
+    for (int32_t y = 0; y < rows; y += step) {
+        const ptrdiff_t row = static_cast<ptrdiff_t>(y) * stride;
+        for (int32_t x = 0; x < columns; x += step) {
+            const ptrdiff_t o = row + static_cast<ptrdiff_t>(x) * pixelStep;
+            const int32_t R = red[o], G = green[o], B = blue[o];
+            bool counted;
+            if (method == TINTCORRECT_CONSERVATIVE)
+                counted = R > lower && G > lower && B > lower &&
+                          !(R > up[0] && G > up[1] && B > up[2]);
+            else
+                counted = R > lower && R <= up[0] && G > lower && G <= up[1] && B > lower &&
+                          B <= up[2];
+            if (counted) chroma[f_hist_valu_i(R, G) * kSide + f_hist_valu_i(R, B)] += 1.0f;
+        }
+    }
+}
+
+}  // namespace
+
+float f_calc_dcay_cnst_1(float halfLife) { return 0.6931472f / halfLife; }
+
+int32_t f_hist_valu_i(int32_t a, int32_t b) {
+    if (a >= b) {
+        if (a == 0) return 50;  // both zero: equal levels
+        return static_cast<int32_t>(50.0f * static_cast<float>(b) / static_cast<float>(a));
+    }
+    return static_cast<int32_t>(50.0f * (2.0f - static_cast<float>(a) / static_cast<float>(b)));
+}
+
+float f_pcnt_1st__quad_1(const float* histogram) {
+    float quad = 0.0f, all = 0.0f;
+    for (int row = 0; row < kSide; ++row)
+        for (int col = 0; col < kSide; ++col) {
+            const float v = histogram[row * kSide + col];
+            all += v;
+            if (row <= 50 && col <= 50) quad += v;
+        }
+    return quad / all;
+}
+
+int32_t f_chan_univ_f(const float* h, float spikeFactor, float rangePercent, float massPercent,
+                      int32_t levels) {
+    int32_t top = -1, bottom = -1;
+    for (int32_t i = levels - 1; i >= 0; --i)
+        if (h[i] > 0.5f) {
+            top = i;
+            break;
+        }
+    if (top < 0) return 0;  // no samples: nothing to judge the channel by
+    for (int32_t i = 0; i <= top; ++i)
+        if (h[i] > 0.5f) {
+            bottom = i;
+            break;
+        }
+    float t = 0.0f;
+    for (int32_t i = bottom + 1; i < top; ++i) t = std::fmax(t, h[i]);
+    const int32_t w = static_cast<int32_t>(static_cast<float>(top - bottom + 1) * rangePercent /
+                                           100.0f);
+    float W = 0.0f, M = 0.0f, T = 0.0f;
+    for (int32_t i = bottom; i <= bottom + w && i < levels; ++i) W += h[i];
+    for (int32_t i = bottom + w + 1; i <= top - 1 - w; ++i) M += h[i];
+    for (int32_t i = top - w < 0 ? 0 : top - w; i <= top; ++i) T += h[i];
+    const float C = (M + T + W) * massPercent / 100.0f;
+    if ((W >= C && h[bottom] > spikeFactor * t) || (T >= C && h[top] > spikeFactor * t)) return 0;
+    return 1;
+}
+
+void s_filt_hist_ha(float* histogram, float halfLife) {
+    const float a = std::exp(-f_calc_dcay_cnst_1(halfLife));
+    for (int pass = 0; pass < 2; ++pass) {
+        // pass 0: along rows (unit step); pass 1: along columns.
+        const int along = pass == 0 ? 1 : kSide;
+        const int across = pass == 0 ? kSide : 1;
+        for (int line = 0; line < kSide; ++line) {
+            float* x = histogram + line * across;
+            for (int k = 1; k < kSide; ++k) x[k * along] += a * x[(k - 1) * along];
+            for (int k = kSide - 2; k >= 0; --k) x[k * along] += a * x[(k + 1) * along];
+        }
+    }
+}
+
+void ShellSort(float* values, int32_t* first, int32_t* second, int32_t count) {
+    for (int32_t gap = count / 2; gap > 0; gap /= 2) {
+        int32_t limit = count;
+        while (limit - gap > 0) {
+            int32_t lastSwap = -1;
+            for (int32_t i = 0; i < limit - gap; ++i) {
+                if (values[i] > values[i + gap]) {
+                    std::swap(values[i], values[i + gap]);
+                    std::swap(first[i], first[i + gap]);
+                    std::swap(second[i], second[i + gap]);
+                    lastSwap = i;
+                }
+            }
+            if (lastSwap < 0) break;
+            limit = lastSwap + 1;
+        }
+    }
+}
+
+void s_sort_re2d_ha(const float* histogram, float* values, int32_t* rows, int32_t* columns) {
+    for (int32_t k = 0; k < kBins; ++k) {
+        values[k] = histogram[k];
+        rows[k] = k / kSide;
+        columns[k] = k % kSide;
+    }
+    ShellSort(values, rows, columns, kBins);
+}
+
+void SurveyMultiplier2(const int32_t* rows, const int32_t* columns, float boxShare,
+                       float searchShare, float* redFactor, float* greenFactor,
+                       float* blueFactor) {
+    const int32_t boxCount = shareCount(boxShare);
+    if (boxCount >= 1) {
+        int32_t rMin = 100, cMin = 100, rMax = 0, cMax = 0;
+        for (int32_t i = 0; i < boxCount; ++i) {
+            rMin = std::min(rMin, rows[i]);
+            rMax = std::max(rMax, rows[i]);
+            cMin = std::min(cMin, columns[i]);
+            cMax = std::max(cMax, columns[i]);
+        }
+        if (rMin <= 50 && 50 <= rMax && cMin <= 50 && 50 <= cMax) {
+            *redFactor = *greenFactor = *blueFactor = 1.0f;
+            return;
+        }
+    }
+    const int32_t searchCount = shareCount(searchShare);
+    int32_t e = 0;
+    float best = 0.0f;
+    for (int32_t i = 0; i < searchCount; ++i) {
+        const int32_t dr = rows[i] - 50, dc = columns[i] - 50;
+        const float d = static_cast<float>(dr * dr + dc * dc);
+        if (i == 0 || d < best) {
+            best = d;
+            e = i;
+        }
+    }
+    const float x = std::fmin(std::fmax(static_cast<float>(rows[e]) / 50.0f, 0.2f), 1.8f);
+    const float y = std::fmin(std::fmax(static_cast<float>(columns[e]) / 50.0f, 0.2f), 1.8f);
+    *redFactor = 1.0f;
+    *greenFactor = codeFactor(x);
+    *blueFactor = codeFactor(y);
+}
+
+void SurveyMultiplier5(const int32_t* rows, const int32_t* columns, float share,
+                       float* redFactor, float* greenFactor, float* blueFactor) {
+    const int32_t count = std::max(shareCount(share), 1);
+    int32_t rMin = 30000, cMin = 30000, rMax = -30000, cMax = -30000;
+    for (int32_t i = 0; i < count; ++i) {
+        rMin = std::min(rMin, rows[i]);
+        rMax = std::max(rMax, rows[i]);
+        cMin = std::min(cMin, columns[i]);
+        cMax = std::max(cMax, columns[i]);
+    }
+    const bool rSpan = rMin <= 50 && rMax >= 50, cSpan = cMin <= 50 && cMax >= 50;
+    const bool rAbove = rMin > 50, rBelow = rMax < 50;
+    const bool cAbove = cMin > 50, cBelow = cMax < 50;
+    auto f = [](int32_t code) { return codeFactor(static_cast<float>(code) / 50.0f); };
+    float g = 1.0f, b = 1.0f;
+    if (rAbove && cAbove) {
+        g = f(rMin);
+        b = f(cMin);
+    } else if (rBelow && cBelow) {
+        g = f(rMax);
+        b = f(cMax);
+    } else if (rSpan && cAbove) {
+        b = f(cMin);
+    } else if (rSpan && cBelow) {
+        b = f(cMax);
+    } else if (cSpan && rAbove) {
+        g = f(rMin);
+    } else if (cSpan && rBelow) {
+        g = f(rMax);
+    }
+    *redFactor = 1.0f;
+    *greenFactor = g;
+    *blueFactor = b;
+}
+
+void SurveyMultiplier7(const float* values, const int32_t* rows, const int32_t* columns,
+                       float* redFactor, float* greenFactor, float* blueFactor) {
+    float S = 0.0f, sr = 0.0f, sc = 0.0f;
+    for (int32_t k = 0; k < kBins; ++k) S += values[k];
+    for (int32_t k = 0; k < kBins; ++k) {
+        sr += values[k] * static_cast<float>(rows[k]);
+        sc += values[k] * static_cast<float>(columns[k]);
+    }
+    *redFactor = 1.0f;
+    *greenFactor = codeFactor(sr / S / 50.0f);
+    *blueFactor = codeFactor(sc / S / 50.0f);
+}
+
+bool TintCoreCommon(const void* red, const void* green, const void* blue, int32_t rows,
+                    int32_t columns, int32_t stride, int32_t pixelStep, TINTCORRECTION method,
+                    int32_t spread, int32_t /*reserved*/, float* concentration, float* start,
+                    float* redFactor, float* greenFactor, float* blueFactor, int32_t step,
+                    const float* redHistogram, const float* greenHistogram,
+                    const float* blueHistogram, int32_t levels, int32_t upperBound) {
+    const bool wide = levels == 65536;
+    if ((!wide && levels != 256) || method < 0 || method > 3 || step < 1) {
+        noEstimate(concentration, start, redFactor, greenFactor, blueFactor);
+        return false;
+    }
+    const int32_t u = wide ? 256 : 1;
+    const int32_t lower = 30 * u;
+    const float* const h[3] = {redHistogram, greenHistogram, blueHistogram};
+
+    // 1. A channel piled up behind a spike at one end makes any estimate worthless.
+    for (const float* c : h)
+        if (!f_chan_univ_f(c, 1.3f, 30.0f, 70.0f, levels)) {
+            noEstimate(concentration, start, redFactor, greenFactor, blueFactor);
+            return false;
+        }
+
+    // 2. Channel tops and upper limits.
+    int32_t top[3], up[3];
+    for (int c = 0; c < 3; ++c) {
+        int32_t t = 0;
+        for (int32_t i = levels - 1; i >= 0; --i)
+            if (h[c][i] >= 0.5f) {
+                t = i;
+                break;
+            }
+        bool spike = true;
+        for (int32_t i = t - 1; i >= t - 5 * u && i >= 0; --i)
+            if (!(h[c][t] >= 1.3f * h[c][i])) {
+                spike = false;
+                break;
+            }
+        top[c] = t;
+        up[c] = spike ? t - 2 * (levels - upperBound) - 5 * u : upperBound;
+    }
+
+    // 3. One clipped channel that dominates the others.
+    float mean[3];
+    for (int c = 0; c < 3; ++c) {
+        float s = 0.0f;
+        for (int32_t i = 0; i < levels; ++i) s += static_cast<float>(i) * h[c][i];
+        mean[c] = s / static_cast<float>(levels);
+    }
+    for (int c = 0; c < 3; ++c) {
+        const int o1 = (c + 1) % 3, o2 = (c + 2) % 3;
+        if (top[c] == levels - 1 && top[o1] < upperBound && top[o2] < upperBound &&
+            mean[c] > mean[o1] && mean[c] > mean[o2]) {
+            noEstimate(concentration, start, redFactor, greenFactor, blueFactor);
+            return false;
+        }
+    }
+
+    // 4. Chromaticity histogram of the well-exposed pixels.
+    std::vector<float> chroma(kBins, 0.0f);
+    if (wide)
+        fillChromaticity(chroma.data(), static_cast<const uint16_t*>(red),
+                         static_cast<const uint16_t*>(green), static_cast<const uint16_t*>(blue),
+                         rows, columns, stride, pixelStep, step, method, lower, up);
+    else
+        fillChromaticity(chroma.data(), static_cast<const uint8_t*>(red),
+                         static_cast<const uint8_t*>(green), static_cast<const uint8_t*>(blue),
+                         rows, columns, stride, pixelStep, step, method, lower, up);
+    bool any = false;
+    for (float v : chroma)
+        if (v != 0.0f) {
+            any = true;
+            break;
+        }
+    if (!any) {
+        // No pixel inside the bounds: nothing to estimate from.
+        noEstimate(concentration, start, redFactor, greenFactor, blueFactor);
+        return false;
+    }
+
+    // 5. Red the largest channel practically everywhere.
+    if (method == TINTCORRECT_CONSERVATIVE && f_pcnt_1st__quad_1(chroma.data()) > 0.9999f) {
+        *redFactor = *greenFactor = *blueFactor = 1.0f;
+        return false;
+    }
+
+    // 6, 7. Smooth and rank in descending order.
+    s_filt_hist_ha(chroma.data(), 1.5f);
+    std::vector<float> values(kBins);
+    std::vector<int32_t> rowCodes(kBins), columnCodes(kBins);
+    s_sort_re2d_ha(chroma.data(), values.data(), rowCodes.data(), columnCodes.data());
+    for (int32_t i = 0; i < kBins / 2; ++i) {
+        std::swap(values[i], values[kBins - 1 - i]);
+        std::swap(rowCodes[i], rowCodes[kBins - 1 - i]);
+        std::swap(columnCodes[i], columnCodes[kBins - 1 - i]);
+    }
+
+    // 9. The centroid method.
+    if (method == TINTCORRECT_STRONGEST) {
+        SurveyMultiplier7(values.data(), rowCodes.data(), columnCodes.data(), redFactor,
+                          greenFactor, blueFactor);
+        return true;
+    }
+
+    // 8, 10. Concentration of the ranked histogram and the start share.
+    float S = 0.0f, T = 0.0f;
+    for (int32_t k = 0; k < kBins; ++k) S += values[k];
+    for (int32_t k = 0; k < 102; ++k) T += values[k];
+    const float lo = 0.3f - 0.02f * static_cast<float>(spread);
+    const float hi = 0.7f + 0.02f * static_cast<float>(spread);
+    float conc = T / S;
+    if (conc < lo) conc = lo;
+    if (conc > hi) conc = hi;
+    float share = 0.1f;
+    if (method == TINTCORRECT_CONSERVATIVE)
+        share = hi > lo ? 2.5f - 2.0f * (conc - lo) / (hi - lo) : 2.5f;
+    *concentration = conc;
+    *start = share;
+
+    // 11. Survey at 100 growing shares.
+    float survey[3][LMV_SURVEY_LEVELS];
+    float p = share;
+    for (int k = 0; k < LMV_SURVEY_LEVELS; ++k) {
+        if (method == TINTCORRECT_AGGRESSIVE)
+            SurveyMultiplier2(rowCodes.data(), columnCodes.data(), p, p, &survey[0][k],
+                              &survey[1][k], &survey[2][k]);
+        else
+            SurveyMultiplier5(rowCodes.data(), columnCodes.data(), p, &survey[0][k],
+                              &survey[1][k], &survey[2][k]);
+        p += 0.1f;
+    }
+
+    // 12. Tolerance from the disagreement of the channel tops.
+    float V;
+    if (method == TINTCORRECT_AGGRESSIVE) {
+        V = castTolerance(h, up, lower);
+    } else {
+        Allocator buffers;
+        const int32_t bytes = levels * static_cast<int32_t>(sizeof(float));
+        float* logH[3];
+        for (auto& l : logH) {
+            l = reinterpret_cast<float*>(buffers.Alloc(bytes));
+            if (!l) {
+                noEstimate(concentration, start, redFactor, greenFactor, blueFactor);
+                return false;
+            }
+        }
+        for (int c = 0; c < 3; ++c)
+            for (int32_t i = 0; i < levels; ++i) logH[c][i] = std::log(1.0f + h[c][i]);
+        const float* const lh[3] = {logH[0], logH[1], logH[2]};
+        V = castTolerance(lh, up, lower);
+        if (method == TINTCORRECT_CONSERVATIVE) V = std::fmin(V, castTolerance(h, up, lower));
+    }
+
+    // 13. The strongest correction within the tolerance.
+    int chosen = 0;
+    for (int k = 0; k < LMV_SURVEY_LEVELS; ++k)
+        if (std::fabs(survey[1][k] - 1.0f) <= 2.0f * V && std::fabs(survey[2][k] - 1.0f) <= 2.0f * V) {
+            chosen = k;
+            break;
+        }
+    *redFactor = survey[0][chosen];
+    *greenFactor = survey[1][chosen];
+    *blueFactor = survey[2][chosen];
+    return true;
+}
+
+bool TintCore8(const uint8_t* red, const uint8_t* green, const uint8_t* blue, int32_t rows,
+               int32_t columns, int32_t stride, int32_t pixelStep, TINTCORRECTION method,
+               int32_t spread, int32_t reserved, float* concentration, float* start,
+               float* redFactor, float* greenFactor, float* blueFactor) {
+    return tintCore8(red, green, blue, rows, columns, stride, pixelStep, method, spread, reserved,
+                     concentration, start, redFactor, greenFactor, blueFactor, 1);
+}
+
+bool TintCore8Quad(const uint8_t* red, const uint8_t* green, const uint8_t* blue, int32_t rows,
+                   int32_t columns, int32_t stride, int32_t pixelStep, TINTCORRECTION method,
+                   int32_t spread, int32_t reserved, float* concentration, float* start,
+                   float* redFactor, float* greenFactor, float* blueFactor) {
+    return tintCore8(red, green, blue, rows, columns, stride, pixelStep, method, spread, reserved,
+                     concentration, start, redFactor, greenFactor, blueFactor, 8);
+}
+
+bool TintCore16(const uint16_t* red, const uint16_t* green, const uint16_t* blue, int32_t rows,
+                int32_t columns, int32_t stride, int32_t pixelStep, TINTCORRECTION method,
+                int32_t spread, int32_t reserved, float* concentration, float* start,
+                float* redFactor, float* greenFactor, float* blueFactor) {
+    return tintCore16(red, green, blue, rows, columns, stride, pixelStep, method, spread, reserved,
+                      concentration, start, redFactor, greenFactor, blueFactor, 1);
+}
+
+bool TintCore16Quad(const uint16_t* red, const uint16_t* green, const uint16_t* blue,
+                    int32_t rows, int32_t columns, int32_t stride, int32_t pixelStep,
+                    TINTCORRECTION method, int32_t spread, int32_t reserved,
+                    float* concentration, float* start, float* redFactor, float* greenFactor,
+                    float* blueFactor) {
+    return tintCore16(red, green, blue, rows, columns, stride, pixelStep, method, spread, reserved,
+                      concentration, start, redFactor, greenFactor, blueFactor, 8);
+}
+
+void* TintCore8QuadWrapper(void* argument) {
+    auto* t = static_cast<TintCoreTask*>(argument);
+    TintCore8Quad(static_cast<const uint8_t*>(t->red), static_cast<const uint8_t*>(t->green),
+                  static_cast<const uint8_t*>(t->blue), t->rows, t->columns, t->stride,
+                  t->pixelStep, t->method, t->spread, t->reserved, &t->concentration,
+                  &t->startShare, t->redFactor, t->greenFactor, t->blueFactor);
+    return nullptr;
+}
+
+void* TintCore16QuadWrapper(void* argument) {
+    auto* t = static_cast<TintCoreTask*>(argument);
+    TintCore16Quad(static_cast<const uint16_t*>(t->red), static_cast<const uint16_t*>(t->green),
+                   static_cast<const uint16_t*>(t->blue), t->rows, t->columns, t->stride,
+                   t->pixelStep, t->method, t->spread, t->reserved, &t->concentration,
+                   &t->startShare, t->redFactor, t->greenFactor, t->blueFactor);
+    return nullptr;
+}

@@ -1,0 +1,745 @@
+#include "unified_correction.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "dualcurves.h"
+#include "exposure_curves.h"
+#include "fidelity_stage.h"
+#include "localcontrast.h"
+#include "numeric.h"
+#include "skintone_stage.h"
+#include "tint_removal.h"
+#include "vibrancy_stage.h"
+#include "workers.h"
+
+namespace {
+
+constexpr int kSteps = 6;
+constexpr int kMaxBands = 4;
+
+// Local-contrast detail histogram: 2551 bins of d >> 5 over -1275..1275.
+constexpr int64_t kDetailBound = 1275;
+constexpr int64_t kDetailBins = 2551;
+constexpr int32_t kDetailShift = 5;
+
+bool cancelled(LMVStepProgress progress, void* context, int step) {
+    return progress && progress(step, kSteps, context) != 0;
+}
+
+// Byte count of `count` elements of `size` bytes, or -1 when it does not fit AllocBuffer.
+int32_t byteCount(int64_t count, int64_t size) {
+    const int64_t bytes = count * size;
+    return (count < 0 || bytes > INT32_MAX) ? -1 : static_cast<int32_t>(bytes);
+}
+
+template <typename T>
+T* allocArray(Allocator& buffers, int64_t count) {
+    const int32_t bytes = byteCount(count, sizeof(T));
+    return bytes < 0 ? nullptr : reinterpret_cast<T*>(buffers.Alloc(bytes));
+}
+
+// Black and white level of the levels stretch and the tint variant they come from.
+struct LevelInputs {
+    int32_t variant;
+    int32_t black;
+    int32_t white;
+};
+
+LevelInputs levelInputs(const LMIMAGEPARAM* p, int32_t tintOn, int32_t tintMode, float tintScale,
+                        int32_t vibrancyOn, int32_t column) {
+    LevelInputs in{};
+    in.variant = tintOn ? tintMode + 1 : 0;
+    if (vibrancyOn) {
+        const float l0 = static_cast<float>(p->lowPercentiles[0][column]);
+        const float lk = static_cast<float>(p->lowPercentiles[in.variant][column]);
+        in.black = truncClamp(l0 + (lk - l0) * tintScale, -65536, 65536, 0);
+    }
+    const float h0 = static_cast<float>(p->highLevels[0]);
+    const float hk = static_cast<float>(p->highLevels[in.variant]);
+    in.white = truncClamp(h0 + (hk - h0) * tintScale, -65536, 65536, 0);
+    return in;
+}
+
+// Fills both tone curves (256 entries) for a generator mode; false when the generator refused.
+bool buildToneCurves(float* first, float* second, int32_t mode, int32_t level, int32_t strength,
+                     float contrast) {
+    if (mode == 18) return s_vfsp_dual_cor20_univ_1a(first, second, level, strength, contrast, 256) != 0;
+    if (mode == 6) return s_vfsp_dual_cor11_univ_1a(first, second, 4, 1, 100, 0.0f, 3, 0.6f, 256) != 0;
+    return s_vfsp_dual_cor5_univ_1a(first, second, level, 1, strength, contrast, 256) != 0;
+}
+
+// Lifts the first curve toward gain 1 in the highlights; amount 100 is a linear lift.
+void preserveHighlights(float* first, int32_t amount) {
+    const float r = static_cast<float>(100 - amount) / 27.0f;
+    const float e = r * r + 1.0f;
+    for (int i = 1; i < 255; ++i) {
+        const float p = std::pow(static_cast<float>(i) / 255.0f, e);
+        first[i] = first[i] + p * (1.0f - first[i]);
+    }
+    first[255] = 1.0f;
+}
+
+// Result of a levels product p = (level - low) x gain, in thousandths.
+inline int32_t levelsResult(int64_t p, int32_t top) {
+    if (p < -999) return 0;
+    if (p > int64_t{top} * 1000 + 999) return top;
+    return static_cast<int32_t>(p / 1000);
+}
+
+// 8-bit levels gain (thousandths) and table; the stretch is plain when it has no range.
+int32_t buildLevelsTable(int16_t* table, const LevelInputs& in, int32_t staticWhite,
+                         int32_t dynamicRange) {
+    const bool stretch = dynamicRange && in.white > in.black;
+    if (!stretch) {
+        for (int i = 0; i < 256; ++i) table[i] = static_cast<int16_t>(clampInt(int64_t{i} - in.black, 0, 255));
+        return 1000;
+    }
+    const int32_t gain = truncClamp(255.0f / static_cast<float>(in.white - in.black) * 1000.0f, 0,
+                                    INT32_MAX, 1000);
+    for (int i = 0; i < 256; ++i)
+        table[i] = static_cast<int16_t>(
+            levelsResult(int64_t{gain} * (int64_t{i} - (in.black + staticWhite)), 255));
+    return gain;
+}
+
+// Source of the first pass: the tile's own planes, or the analysis blob.
+struct Source {
+    const uint8_t* red;
+    const uint8_t* green;
+    const uint8_t* blue;
+    int32_t step;
+    int32_t stride;
+};
+
+// Runs a first-pass worker over `bands` bands of rows (the last takes the rest).
+template <typename Job>
+bool runBands(LMVWorkerRoutine routine, const Job& whole, int32_t bands) {
+    const int32_t rows = whole.rows;
+    const int32_t per = rows / bands;
+    std::vector<Job> jobs(bands, whole);
+    std::vector<int32_t> statuses(bands, 0);
+    for (int32_t i = 0; i < bands; ++i) {
+        const int32_t first = i * per;
+        Job& j = jobs[i];
+        j.rows = i == bands - 1 ? rows - first : per;
+        j.dstRed += static_cast<ptrdiff_t>(first) * j.dstStride;
+        j.dstGreen += static_cast<ptrdiff_t>(first) * j.dstStride;
+        j.dstBlue += static_cast<ptrdiff_t>(first) * j.dstStride;
+        j.srcRed += static_cast<ptrdiff_t>(first) * j.srcStride;
+        j.srcGreen += static_cast<ptrdiff_t>(first) * j.srcStride;
+        j.srcBlue += static_cast<ptrdiff_t>(first) * j.srcStride;
+        j.map += static_cast<ptrdiff_t>(first) * j.mapStride;
+        j.status = &statuses[i];
+    }
+    return runWorkers(routine, jobs.data(), statuses.data(), bands, bands >= 2) == 0;
+}
+
+template <typename Job>
+void fillCommon(Job& job, const LumoraImageTransfer* image, const Source& src, int16_t* map,
+                int32_t mapPitch) {
+    job.dstRed = image->red;
+    job.dstGreen = image->green;
+    job.dstBlue = image->blue;
+    job.srcRed = src.red;
+    job.srcGreen = src.green;
+    job.srcBlue = src.blue;
+    job.map = map;
+    job.dstStep = image->bytesPerPixel;
+    job.srcStep = src.step;
+    job.dstStride = image->stride;
+    job.srcStride = src.stride;
+    job.columns = image->width;
+    job.rows = image->height;
+    job.mapStride = mapPitch;
+}
+
+bool castRemoval(const LumoraImageTransfer* image, const Source& src, int16_t* map,
+                 int32_t mapPitch, const float* factors, float strength, int32_t black,
+                 int32_t low, int32_t gain, int32_t bands) {
+    ApplyTintTrueJob job{};
+    fillCommon(job, image, src, map, mapPitch);
+    job.redFactor = factors[0];
+    job.greenFactor = factors[1];
+    job.blueFactor = factors[2];
+    job.strength = strength;
+    job.blackLevel = black;
+    job.lowLevel = low;
+    job.gain = gain;
+    job.overflowLevel = 256;
+    job.maximumLevel = 255;
+    return runBands(CalcApplyTintTrue8, job, bands);
+}
+
+bool levelTable(const LumoraImageTransfer* image, const Source& src, int16_t* map,
+                int32_t mapPitch, const int16_t* table, int32_t bands) {
+    ApplyTintFalseJob job{};
+    fillCommon(job, image, src, map, mapPitch);
+    job.table = table;
+    return runBands(CalcApplyTintFalse8, job, bands);
+}
+
+void buildMap8(const LumoraImageTransfer* image, int16_t* map, int32_t mapPitch) {
+    for (int32_t y = 0; y < image->height; ++y) {
+        const ptrdiff_t row = static_cast<ptrdiff_t>(y) * image->stride;
+        int16_t* m = map + static_cast<ptrdiff_t>(y) * mapPitch;
+        for (int32_t x = 0; x < image->width; ++x) {
+            const ptrdiff_t o = row + static_cast<ptrdiff_t>(x) * image->bytesPerPixel;
+            m[x] = static_cast<int16_t>(
+                std::max(image->red[o], std::max(image->green[o], image->blue[o])) << 7);
+        }
+    }
+}
+
+LumoraImageData dataView(const LumoraImageTransfer* image) {
+    return LumoraImageData{image->depth, 3,           image->width, image->height, image->stride,
+                           image->bytesPerPixel, image->red, image->green, image->blue};
+}
+
+// The local-contrast cache can be read for a tile: valid, with a sane plane and scale.
+bool cacheUsable(const LMIMAGEPARAM* p, float imageScale) {
+    return p->localContrastValid && p->localContrastDetail && p->analysedWidth > 0 &&
+           p->analysedHeight > 0 && p->alignedWidth >= p->analysedWidth && std::isfinite(imageScale) &&
+           imageScale > 0.0f;
+}
+
+// Computes the local-contrast cache from the maximum-channel map of the analysis image (the
+// tile is the whole analysis image, so the map pitch is its aligned width). False on memory
+// failure; the record is unchanged then.
+bool computeLocalContrastCache(LMIMAGEPARAM* p, const int16_t* map, int32_t width, int32_t height,
+                               int32_t pitch, int32_t innerThreads, Allocator& buffers) {
+    const int32_t n = std::max(width, height);
+    const int32_t fifth = n / 5;
+    const float decay = fifth == 0 ? 0.0f : std::exp(-1.0f / (static_cast<float>(fifth) * 0.5f));
+    auto* weights = allocArray<uint16_t>(buffers, n);
+    const int32_t planeBytes = byteCount(int64_t{pitch} * height, sizeof(int16_t));
+    if (!weights || planeBytes < 0) return false;
+    L1NormWeights16(weights, n, decay);
+
+    // Local mean: a heap scratch plane; local deviation, then detail: the plane the cache keeps.
+    auto* mean = static_cast<int16_t*>(std::malloc(planeBytes > 0 ? planeBytes : 1));
+    auto* detail = reinterpret_cast<int16_t*>(AllocBuffer(planeBytes));
+    auto release = [&]() {
+        std::free(mean);
+        DeallocBuffer(detail);
+    };
+    if (!mean || !detail) {
+        release();
+        return false;
+    }
+    std::memcpy(mean, map, planeBytes);
+    if (!L1NormTask::DoL1NormTasks(mean, width, height, pitch, weights, decay, L1NormTask::kSigned16,
+                                   innerThreads)) {
+        release();
+        return false;
+    }
+    std::memset(detail, 0, planeBytes);
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            const ptrdiff_t o = static_cast<ptrdiff_t>(y) * pitch + x;
+            detail[o] = static_cast<int16_t>(std::abs(map[o] - mean[o]));
+        }
+    if (!L1NormTask::DoL1NormTasks(detail, width, height, pitch, weights, decay,
+                                   L1NormTask::kSigned16, innerThreads)) {
+        release();
+        return false;
+    }
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            const ptrdiff_t o = static_cast<ptrdiff_t>(y) * pitch + x;
+            const int64_t deviation = std::max<int64_t>(detail[o], 8);
+            detail[o] = static_cast<int16_t>(deviation * (map[o] - mean[o]) / 32640);
+        }
+    std::free(mean);
+    mean = nullptr;
+
+    // Detail histogram per band of rows, summed after the join.
+    const int32_t bands = std::min(std::max(innerThreads, 1), kMaxBands);
+    auto* histograms = allocArray<int64_t>(buffers, kDetailBins * bands);
+    if (!histograms) {
+        release();
+        return false;
+    }
+    std::memset(histograms, 0, sizeof(int64_t) * kDetailBins * bands);
+    std::vector<int64_t> totals(bands, 0);
+    std::vector<int32_t> statuses(bands, 0);
+    std::vector<CalcPostL1NormHistTask> tasks(bands);
+    const int32_t per = height / bands;
+    for (int32_t i = 0; i < bands; ++i) {
+        CalcPostL1NormHistTask& t = tasks[i];
+        t = CalcPostL1NormHistTask{};
+        t.plane = detail + static_cast<ptrdiff_t>(i) * per * pitch;
+        t.width = width;
+        t.rows = i == bands - 1 ? height - i * per : per;
+        t.stride = pitch;
+        t.highBound = kDetailBound;
+        t.lowBound = -kDetailBound;
+        t.binCount = kDetailBins;
+        t.shift = kDetailShift;
+        t.histogram = histograms + i * kDetailBins;
+        t.total = &totals[i];
+    }
+    runWorkers(CalcPostL1NormHist8, tasks.data(), statuses.data(), bands, bands >= 2);
+    int64_t total = 0;
+    for (int32_t i = 0; i < bands; ++i) {
+        total += totals[i];
+        if (i > 0)
+            for (int64_t k = 0; k < kDetailBins; ++k) histograms[k] += histograms[i * kDetailBins + k];
+    }
+
+    // Bounds: 1 % of the values on either side.
+    const int64_t share = total / 100;
+    int64_t lowBin = kDetailBins - 1;
+    int64_t sum = 0;
+    for (int64_t k = 0; k < kDetailBins; ++k) {
+        sum += histograms[k];
+        if (sum > share) {
+            lowBin = k;
+            break;
+        }
+    }
+    int64_t highBin = 0;
+    sum = 0;
+    for (int64_t k = kDetailBins - 1; k >= 0; --k) {
+        sum += histograms[k];
+        if (sum > share) {
+            highBin = k;
+            break;
+        }
+    }
+    DeallocBuffer(p->localContrastDetail);
+    p->localContrastDetail = detail;
+    p->localContrastLo = (lowBin - 1275) * 32;
+    p->localContrastHi = (highBin - 1277) * 32;
+    p->localContrastValid = 1;
+    return true;
+}
+
+// Blend weight of the first tone curve for detail d.
+inline float detailWeight(float d, float lower, float upper) {
+    if (upper <= lower) return 1.0f;
+    const float t = (d - lower) / (upper - lower);
+    return t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+}
+
+// Resamples the cached detail plane to a tile (pitch = destination pitch).
+void resampleDetail(const LMIMAGEPARAM* p, int16_t* destination, int32_t width, int32_t height,
+                    int32_t pitch, float imageScale, int32_t xOffset, int32_t yOffset) {
+    ScaleContrast16(p->localContrastDetail, destination, width, height, pitch, imageScale, xOffset,
+                    yOffset, p->analysedWidth, p->analysedHeight, p->alignedWidth);
+}
+
+int32_t clampedTintMode(int32_t mode) { return std::min(std::max(mode, 0), 3); }
+int32_t clampedColumn(int32_t column) { return std::min(std::max(column, 0), 200); }
+
+}  // namespace
+
+int32_t ApplyImageUnifiedParam8(
+    LumoraImageTransfer* image, LUMORAIMAGEBLOB* blob, LMIMAGEPARAM* imageParam, int32_t xOffset,
+    int32_t yOffset, float imageScale, int32_t tileColumns, int32_t bAbnormalTintRemoval,
+    TINTCORRECTION eTintMode, float fTintScale, int32_t bVibrancy, int32_t iVibrancy,
+    int32_t iBlackEnhancement, int32_t bAutoStrength, int32_t eAggressiveness,
+    int32_t iMaxStrength, int32_t iMinStrength, int32_t* pStrength, int32_t bContrast,
+    float fContrast, int32_t bSharpen, float fSharpenScale, int32_t bInfrared,
+    SKINTONEVERSION eSkintoneVersion, float fInfrared, int32_t bDCF, DCFMODE eDCFMode, float fDCF,
+    int32_t bLightDiffusion, float fLightDiffusion, int32_t curveMode, BIASCURVE eBiasMode,
+    float fBiasScale, int32_t iHighlightPreservation, int32_t bHighlightPreservation,
+    int32_t bDynamicRange, int32_t innerThreads, LMVStepProgress progress, void* context) {
+    (void)tileColumns;
+    (void)bAutoStrength;
+    (void)eAggressiveness;
+    (void)iMaxStrength;
+    (void)iMinStrength;
+    (void)fSharpenScale;
+    (void)eSkintoneVersion;
+    if (!image || !imageParam || !pStrength) return 0;
+    const int32_t width = image->width;
+    const int32_t height = image->height;
+    if (width <= 0 || height <= 0) return 1;
+    if (blob && (blob->depth != 0 || !blob->data || blob->width != width || blob->height != height))
+        return 0;
+    LMIMAGEPARAM* p = imageParam;
+    eTintMode = clampedTintMode(eTintMode);
+    iVibrancy = clampedColumn(iVibrancy);
+
+    // Buffers.
+    Allocator buffers;
+    const int32_t mapPitch = (width + 3) & ~3;
+    auto* first = allocArray<float>(buffers, 256);
+    auto* second = allocArray<float>(buffers, 256);
+    auto* map = allocArray<int16_t>(buffers, int64_t{mapPitch} * height);
+    auto* table = allocArray<int16_t>(buffers, 256);
+    if (!first || !second || !map || !table) return 0;
+
+    // Levels inputs and tone curves.
+    const LevelInputs levels = levelInputs(p, bAbnormalTintRemoval, eTintMode, fTintScale, bVibrancy, iVibrancy);
+    const int32_t mode = bContrast ? curveMode : 2;
+    if (!buildToneCurves(first, second, mode, iBlackEnhancement, *pStrength, fContrast)) return 0;
+    if (bHighlightPreservation && iHighlightPreservation > 0) preserveHighlights(first, iHighlightPreservation);
+
+    // First pass: cast removal, levels, maximum-channel map.
+    const bool cast = bAbnormalTintRemoval && p->tintDetected[eTintMode] != 0;
+    const int32_t bands = blob ? std::min(std::max(innerThreads, 1), kMaxBands) : 1;
+    Source src{image->red, image->green, image->blue, image->bytesPerPixel, image->stride};
+    if (blob) src = Source{blob->data + 2, blob->data + 1, blob->data, 3, blob->stride};
+    if (iVibrancy != 0) {
+        const int32_t gain = buildLevelsTable(table, levels, p->staticWhite, bDynamicRange);
+        const bool ok = cast ? castRemoval(image, src, map, mapPitch, p->tintMultipliers[eTintMode],
+                                           fTintScale, p->staticWhite, levels.black, gain, bands)
+                             : levelTable(image, src, map, mapPitch, table, bands);
+        if (!ok) return 0;
+    } else {
+        bool ok = true;
+        if (cast) {
+            ok = castRemoval(image, src, map, mapPitch, p->tintMultipliers[eTintMode], fTintScale, 0, 0,
+                             1000, bands);
+        } else if (blob) {
+            // The planes start as a copy of the blob.
+            for (int i = 0; i < 256; ++i) table[i] = static_cast<int16_t>(i);
+            ok = levelTable(image, src, map, mapPitch, table, bands);
+        }
+        if (!ok) return 0;
+        if (bVibrancy || bDynamicRange) {
+            LumoraImageData view = dataView(image);
+            s_appl_vibr_dynr_v7___adpt(&view, p, bDynamicRange != 0, bVibrancy != 0);
+        }
+        buildMap8(image, map, mapPitch);
+    }
+    if (cancelled(progress, context, 1)) return 0;
+
+    // Tone curves on the map.
+    if (bContrast) {
+        if (!p->localContrastValid && blob && width == p->analysedWidth && height == p->analysedHeight &&
+            mapPitch == p->alignedWidth) {
+            if (!computeLocalContrastCache(p, map, width, height, mapPitch, innerThreads, buffers)) return 0;
+        }
+        if (bSharpen || eBiasMode != 4) {
+            int16_t* detail = nullptr;
+            if (cacheUsable(p, imageScale)) {
+                detail = allocArray<int16_t>(buffers, int64_t{mapPitch} * height);
+                if (!detail) return 0;
+                resampleDetail(p, detail, width, height, mapPitch, imageScale, xOffset, yOffset);
+            }
+            const float lower = static_cast<float>(p->localContrastLo);
+            const float upper = static_cast<float>(p->localContrastHi);
+            for (int32_t y = 0; y < height; ++y) {
+                int16_t* m = map + static_cast<ptrdiff_t>(y) * mapPitch;
+                const int16_t* d = detail ? detail + static_cast<ptrdiff_t>(y) * mapPitch : nullptr;
+                for (int32_t x = 0; x < width; ++x) {
+                    const int32_t idx = m[x] >> 7;
+                    // Without a cache the blend keeps the first curve.
+                    const float t = d ? detailWeight(static_cast<float>(d[x]), lower, upper) : 1.0f;
+                    const float v = static_cast<float>(m[x]) / 128.0f * (t * first[idx] + (1.0f - t) * second[idx]);
+                    m[x] = static_cast<int16_t>(truncClamp(v, 0, 255, 0) << 7);
+                }
+            }
+        }
+    } else {
+        for (int32_t y = 0; y < height; ++y) {
+            int16_t* m = map + static_cast<ptrdiff_t>(y) * mapPitch;
+            for (int32_t x = 0; x < width; ++x) {
+                float v = static_cast<float>(m[x]) / 128.0f * first[m[x] >> 7];
+                v = v < 0.0f ? 0.0f : (v > 255.0f ? 255.0f : v);
+                m[x] = static_cast<int16_t>(truncClamp(v * 128.0f, 0, 32640, 0));
+            }
+        }
+    }
+    if (cancelled(progress, context, 2) || cancelled(progress, context, 3)) return 0;
+
+    // Exposure bias; modes outside the bias curves rescale to the map like BIAS_NONE.
+    if (eBiasMode != 4) {
+        if (eBiasMode >= 1 && eBiasMode <= 3)
+            Bias8S(image->red, image->green, image->blue, map, width, height, mapPitch,
+                   image->bytesPerPixel, image->stride, eBiasMode, fBiasScale);
+        else
+            RescaleToMap8(image->red, image->green, image->blue, map, width, height, mapPitch,
+                          image->bytesPerPixel, image->stride);
+    }
+    if (cancelled(progress, context, 4)) return 0;
+
+    if (bInfrared)
+        sdf_modi_skin_ia8(image->red, image->green, image->blue, height, width, image->bytesPerPixel,
+                          image->stride, fInfrared);
+    if (cancelled(progress, context, 5)) return 0;
+
+    if (bDCF)
+        DCF_correction8(eDCFMode, fDCF, bLightDiffusion, fLightDiffusion, image->red, image->green,
+                        image->blue, width, height, image->bytesPerPixel, image->stride);
+    else if (bLightDiffusion)
+        LightDiffusion8(fLightDiffusion, image->red, image->green, image->blue, width, height,
+                        image->bytesPerPixel, image->stride);
+    if (cancelled(progress, context, 6)) return 0;
+    return 1;
+}
+
+int32_t ApplyImageUnifiedParam16(
+    LumoraImageTransfer* image, LUMORAIMAGEBLOB* blob, LMIMAGEPARAM* imageParam, int32_t xOffset,
+    int32_t yOffset, float imageScale, int32_t tileColumns, int32_t bAbnormalTintRemoval,
+    TINTCORRECTION eTintMode, float fTintScale, int32_t bVibrancy, int32_t iVibrancy,
+    int32_t iBlackEnhancement, int32_t bAutoStrength, int32_t eAggressiveness,
+    int32_t iMaxStrength, int32_t iMinStrength, int32_t* pStrength, int32_t bContrast,
+    float fContrast, int32_t bSharpen, float fSharpenScale, int32_t bInfrared,
+    SKINTONEVERSION eSkintoneVersion, float fInfrared, int32_t bDCF, DCFMODE eDCFMode, float fDCF,
+    int32_t bLightDiffusion, float fLightDiffusion, int32_t curveMode, BIASCURVE eBiasMode,
+    float fBiasScale, int32_t iHighlightPreservation, int32_t bHighlightPreservation,
+    int32_t bDynamicRange, LMVStepProgress progress, void* context) {
+    (void)blob;
+    (void)tileColumns;
+    (void)iBlackEnhancement;
+    (void)bAutoStrength;
+    (void)eAggressiveness;
+    (void)iMaxStrength;
+    (void)iMinStrength;
+    (void)fSharpenScale;
+    (void)eSkintoneVersion;
+    (void)iHighlightPreservation;
+    (void)bHighlightPreservation;
+    if (!image || !imageParam || !pStrength) return 0;
+    const int32_t width = image->width;
+    const int32_t height = image->height;
+    if (width <= 0 || height <= 0) return 1;
+    const LMIMAGEPARAM* p = imageParam;
+    eTintMode = clampedTintMode(eTintMode);
+    iVibrancy = clampedColumn(iVibrancy);
+    auto* red = reinterpret_cast<uint16_t*>(image->red);
+    auto* green = reinterpret_cast<uint16_t*>(image->green);
+    auto* blue = reinterpret_cast<uint16_t*>(image->blue);
+    const int32_t step = image->bytesPerPixel / 2;
+    const int32_t stride = image->stride / 2;
+
+    Allocator buffers;
+    auto* first = allocArray<float>(buffers, 256);
+    auto* second = allocArray<float>(buffers, 256);
+    auto* map = allocArray<float>(buffers, int64_t{width} * height);
+    if (!first || !second || !map) return 0;
+
+    const LevelInputs levels = levelInputs(p, bAbnormalTintRemoval, eTintMode, fTintScale, bVibrancy, iVibrancy);
+    if (!buildToneCurves(first, second, curveMode, 12, *pStrength, fContrast)) return 0;
+
+    // First pass, per pixel.
+    const bool cast = bAbnormalTintRemoval && p->tintDetected[eTintMode] != 0;
+    const int64_t sw = int64_t{p->staticWhite} * 256;
+    const int64_t low = int64_t{levels.black} * 256;
+    int64_t gain = 1000;
+    if (bDynamicRange && iVibrancy != 0 && levels.white > levels.black)
+        gain = truncClamp(65280.0f / static_cast<float>((levels.white - levels.black) * 256) * 1000.0f, 0,
+                          INT32_MAX, 1000);
+    int32_t factor[3] = {1000, 1000, 1000};
+    if (cast) TintFactors1000(p->tintMultipliers[eTintMode], fTintScale, factor);
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            const ptrdiff_t o = static_cast<ptrdiff_t>(y) * stride + static_cast<ptrdiff_t>(x) * step;
+            uint16_t* s[3] = {&red[o], &green[o], &blue[o]};
+            if (cast) {
+                int64_t v[3];
+                for (int c = 0; c < 3; ++c) v[c] = (*s[c] - sw) * factor[c] / 1000;
+                const int64_t mx = std::max(v[0], std::max(v[1], v[2]));
+                if (mx >= 65536) {
+                    const int64_t mn = std::min(v[0], std::min(v[1], v[2]));
+                    const float mid = (static_cast<float>(mx) + static_cast<float>(mn)) * 0.5f;
+                    const int32_t span = truncInt(static_cast<float>(mx) - mid);
+                    const float scale =
+                        span >= 1 ? static_cast<float>(65535 - truncInt(mid)) / static_cast<float>(span) : 0.0f;
+                    for (int64_t& c : v) c = truncInt(mid + (static_cast<float>(c) - mid) * scale);
+                }
+                for (int c = 0; c < 3; ++c) {
+                    const int64_t limited = std::min<int64_t>(v[c], 65280);
+                    *s[c] = static_cast<uint16_t>(iVibrancy != 0 ? levelsResult((limited - low) * gain, 65280)
+                                                                 : clampInt(limited, 0, 65280));
+                }
+            } else if (iVibrancy != 0) {
+                for (int c = 0; c < 3; ++c) {
+                    const int64_t limited = std::min<int64_t>(*s[c], 65280);
+                    *s[c] = static_cast<uint16_t>(levelsResult((limited - low - sw) * gain, 65280));
+                }
+            }
+        }
+    }
+    if (iVibrancy == 0 && (bVibrancy || bDynamicRange)) {
+        LumoraImageData view = dataView(image);
+        s_appl_vibr_dynr_v7___adpt(&view, p, bDynamicRange != 0, bVibrancy != 0);
+    }
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            const ptrdiff_t o = static_cast<ptrdiff_t>(y) * stride + static_cast<ptrdiff_t>(x) * step;
+            map[static_cast<ptrdiff_t>(y) * width + x] = std::max(red[o], std::max(green[o], blue[o]));
+        }
+    if (cancelled(progress, context, 1)) return 0;
+
+    // Tone curves on the map.
+    const bool blend = bContrast && (bSharpen || eBiasMode != 4);
+    if (!bContrast || blend) {
+        int16_t* detail = nullptr;
+        if (blend && cacheUsable(p, imageScale)) {
+            detail = allocArray<int16_t>(buffers, int64_t{width} * height);
+            if (!detail) return 0;
+            resampleDetail(p, detail, width, height, width, imageScale, xOffset, yOffset);
+        }
+        const float lower = static_cast<float>(p->localContrastLo);
+        const float upper = static_cast<float>(p->localContrastHi);
+        for (int32_t y = 0; y < height; ++y) {
+            float* m = map + static_cast<ptrdiff_t>(y) * width;
+            const int16_t* d = detail ? detail + static_cast<ptrdiff_t>(y) * width : nullptr;
+            for (int32_t x = 0; x < width; ++x) {
+                const int32_t idx = std::min(truncClamp(m[x], 0, 65535, 0) >> 8, 255);
+                float g = first[idx];
+                if (blend) {
+                    const float t = d ? detailWeight(static_cast<float>(d[x]), lower, upper) : 1.0f;
+                    g = t * first[idx] + (1.0f - t) * second[idx];
+                }
+                const float v = m[x] * g;
+                m[x] = v > 0.0f ? (v < 65280.0f ? v : 65280.0f) : 0.0f;
+            }
+        }
+    }
+    if (cancelled(progress, context, 2) || cancelled(progress, context, 3)) return 0;
+
+    if (eBiasMode != 4) {
+        if (eBiasMode >= 1 && eBiasMode <= 3)
+            Bias16S(red, green, blue, map, width, height, step, stride, eBiasMode, fBiasScale);
+        else
+            RescaleToMap16(red, green, blue, map, width, height, step, stride);
+    }
+    if (cancelled(progress, context, 4)) return 0;
+
+    if (bInfrared) sdf_modi_skin_ia16(red, green, blue, height, width, step, stride, fInfrared);
+    if (cancelled(progress, context, 5)) return 0;
+
+    if (bDCF)
+        DCF_correction16(eDCFMode, fDCF, bLightDiffusion, fLightDiffusion, red, green, blue, width, height,
+                         step, stride);
+    else if (bLightDiffusion)
+        LightDiffusion16(fLightDiffusion, red, green, blue, width, height, step, stride);
+    if (cancelled(progress, context, 6)) return 0;
+    return 1;
+}
+
+void* thread_start(void* argument) {
+    auto* job = static_cast<TileJob*>(argument);
+    int32_t strength = job->iStrength;
+    const int32_t curveMode = job->eContrastMode != 0 ? 18 : 2;
+    int32_t done = 1;
+    if (job->view.depth == 1) {
+        done = ApplyImageUnifiedParam16(
+            &job->view, nullptr, job->imageParam, job->xOffset, job->yOffset, job->imageScale,
+            job->tileColumns, job->bAbnormalTintRemoval, job->eTintMode, job->fTintScale,
+            job->bVibrancy, job->iVibrancy, job->iBlackEnhancement, job->bAutoStrength,
+            job->eAggressiveness, job->iMaxStrength, job->iMinStrength, &strength, job->bContrast,
+            job->fContrast, job->bSharpen, job->fSharpenScale, job->bInfrared,
+            job->eSkintoneVersion, job->fInfrared, job->bDCF, job->eDCFMode, job->fDCF,
+            job->bLightDiffusion, job->fLightDiffusion, curveMode, job->eBiasMode, job->fBiasScale,
+            job->iHighlightPreservation, job->bHighlightPreservation ? 1 : 0, job->bDynamicRange,
+            nullptr, nullptr);
+    } else if (job->view.depth == 0) {
+        done = ApplyImageUnifiedParam8(&job->view, nullptr, job->imageParam, job->xOffset, job->yOffset,
+                     job->imageScale, job->tileColumns, job->bAbnormalTintRemoval, job->eTintMode,
+                     job->fTintScale, job->bVibrancy, job->iVibrancy, job->iBlackEnhancement,
+                     job->bAutoStrength, job->eAggressiveness, job->iMaxStrength,
+                     job->iMinStrength, &strength, job->bContrast, job->fContrast, job->bSharpen,
+                     job->fSharpenScale, job->bInfrared, job->eSkintoneVersion, job->fInfrared,
+                     job->bDCF, job->eDCFMode, job->fDCF, job->bLightDiffusion,
+                     job->fLightDiffusion, curveMode, job->eBiasMode, job->fBiasScale,
+                     job->iHighlightPreservation, job->bHighlightPreservation ? 1 : 0,
+                     job->bDynamicRange, 0, nullptr, nullptr);
+    }
+    job->status = done ? 0 : -1;
+    return nullptr;
+}
+
+int32_t ApplyImageParamMT(
+    LumoraImageTransfer* image, LMIMAGEPARAM* imageParam, float imageScale,
+    int32_t bAbnormalTintRemoval, TINTCORRECTION eTintMode, float fTintScale, int32_t bVibrancy,
+    int32_t iVibrancy, int32_t bAutoStrength, int32_t eAggressiveness, int32_t iMaxStrength,
+    int32_t iStrength, int32_t bContrast, float fContrast, int32_t eContrastMode,
+    int32_t iBlackEnhancement, BIASCURVE eBiasMode, float fBiasScale,
+    int32_t iHighlightPreservation, int32_t bHighlightPreservation, int32_t bSharpen,
+    float fSharpenScale, int32_t bInfrared, SKINTONEVERSION eSkintoneVersion, float fInfrared,
+    int32_t bDCF, DCFMODE eDCFMode, float fDCF, int32_t bLightDiffusion, float fLightDiffusion,
+    int32_t bDynamicRange, int32_t threadCount) {
+    if (!image || !imageParam) return -1;
+    if (image->depth != 0 && image->depth != 1) return 0;
+    const int32_t tiles = threadCount < 2 ? 1 : 4;
+    auto* jobs = static_cast<TileJob*>(std::calloc(tiles, sizeof(TileJob)));
+    if (!jobs) return -1;
+    const int32_t w = image->width;
+    const int32_t h = image->height;
+    for (int32_t k = 0; k < tiles; ++k) {
+        TileJob& j = jobs[k];
+        const int32_t col = k % 2;
+        const int32_t row = k / 2;
+        const int32_t x = tiles == 1 || col == 0 ? 0 : w / 2;
+        const int32_t y = tiles == 1 || row == 0 ? 0 : h / 2;
+        j.tileNumber = k + 1;
+        j.view = *image;
+        j.view.width = tiles == 1 ? w : (col == 0 ? w / 2 : w - w / 2);
+        j.view.height = tiles == 1 ? h : (row == 0 ? h / 2 : h - h / 2);
+        const ptrdiff_t offset = static_cast<ptrdiff_t>(x) * image->bytesPerPixel +
+                                 static_cast<ptrdiff_t>(y) * image->stride;
+        j.view.red = image->red + offset;
+        j.view.green = image->green + offset;
+        j.view.blue = image->blue + offset;
+        j.imageParam = imageParam;
+        j.xOffset = x;
+        j.yOffset = y;
+        j.tileColumns = tiles == 1 ? 1 : 2;
+        j.imageScale = imageScale;
+        j.bAbnormalTintRemoval = bAbnormalTintRemoval;
+        j.eTintMode = eTintMode;
+        j.fTintScale = fTintScale;
+        j.bVibrancy = bVibrancy;
+        j.iVibrancy = iVibrancy;
+        j.bAutoStrength = bAutoStrength;
+        j.eAggressiveness = eAggressiveness;
+        j.iMaxStrength = iMaxStrength;
+        j.iMinStrength = 0;
+        j.iStrength = iStrength;
+        j.bContrast = bContrast;
+        j.fContrast = fContrast;
+        j.eContrastMode = eContrastMode;
+        j.iBlackEnhancement = iBlackEnhancement;
+        j.eBiasMode = eBiasMode;
+        j.fBiasScale = fBiasScale;
+        j.iHighlightPreservation = iHighlightPreservation;
+        j.bHighlightPreservation = bHighlightPreservation != 0;
+        j.bSharpen = bSharpen;
+        j.fSharpenScale = fSharpenScale;
+        j.bInfrared = bInfrared;
+        j.eSkintoneVersion = eSkintoneVersion;
+        j.fInfrared = fInfrared;
+        j.bDCF = bDCF;
+        j.eDCFMode = eDCFMode;
+        j.fDCF = fDCF;
+        j.bLightDiffusion = bLightDiffusion;
+        j.fLightDiffusion = fLightDiffusion;
+        j.bDynamicRange = bDynamicRange;
+        j.status = 999;
+    }
+
+    int32_t result = 0;
+    if (tiles == 1) {
+        thread_start(&jobs[0]);
+        result = jobs[0].status;
+    } else {
+        pthread_t handles[4];
+        int32_t started = 0;
+        bool launchFailed = false;
+        for (; started < tiles; ++started) {
+            if (launchWorker(thread_start, &jobs[started], &jobs[started].thread, true) != 0) {
+                launchFailed = true;
+                break;
+            }
+            handles[started] = jobs[started].thread;
+        }
+        joinAllWorkers(handles, nullptr, started, true);
+        if (launchFailed) {
+            result = -2;
+        } else {
+            for (int32_t k = 0; k < tiles && result == 0; ++k) result = jobs[k].status;
+        }
+    }
+    std::free(jobs);
+    return result;
+}

@@ -1,0 +1,83 @@
+// Unified correction: every enabled correction of one image in a fixed order, in place, in one
+// or four tiles on worker threads.
+#ifndef LMV_ENGINE_UNIFIED_CORRECTION_H
+#define LMV_ENGINE_UNIFIED_CORRECTION_H
+
+#include <pthread.h>
+#include <stdint.h>
+
+#include "imageparam.h"
+
+// One tile of ApplyImageParamMT.
+struct TileJob {
+    pthread_t thread;
+    int32_t tileNumber;  // 1-based
+    LumoraImageTransfer view;
+    LMIMAGEPARAM* imageParam;
+    int32_t xOffset;
+    int32_t yOffset;
+    int32_t tileColumns;
+    float imageScale;
+    int32_t bAbnormalTintRemoval;
+    TINTCORRECTION eTintMode;
+    float fTintScale;
+    int32_t bVibrancy;
+    int32_t iVibrancy;
+    int32_t bAutoStrength;
+    int32_t eAggressiveness;
+    int32_t iMaxStrength;
+    int32_t iMinStrength;  // always 0
+    int32_t iStrength;
+    int32_t bContrast;
+    float fContrast;
+    int32_t eContrastMode;
+    int32_t iBlackEnhancement;
+    BIASCURVE eBiasMode;
+    float fBiasScale;
+    int32_t iHighlightPreservation;
+    bool bHighlightPreservation;
+    int32_t bSharpen;
+    float fSharpenScale;
+    int32_t bInfrared;
+    SKINTONEVERSION eSkintoneVersion;
+    float fInfrared;
+    int32_t bDCF;
+    DCFMODE eDCFMode;
+    float fDCF;
+    int32_t bLightDiffusion;
+    float fLightDiffusion;
+    int32_t bDynamicRange;
+    int32_t status;  // 999 before the tile runs, then 0 done or -1 failed
+};
+
+// Corrects the image in place. 0 success, -1 a tile failed or the job records could not be
+// allocated (or a missing image or record), -2 a tile thread could not be started.
+LMV_EXPORT int32_t ApplyImageParamMT(
+    LumoraImageTransfer* image, LMIMAGEPARAM* imageParam, float imageScale,
+    int32_t bAbnormalTintRemoval, TINTCORRECTION eTintMode, float fTintScale, int32_t bVibrancy,
+    int32_t iVibrancy, int32_t bAutoStrength, int32_t eAggressiveness, int32_t iMaxStrength,
+    int32_t iStrength, int32_t bContrast, float fContrast, int32_t eContrastMode,
+    int32_t iBlackEnhancement, BIASCURVE eBiasMode, float fBiasScale,
+    int32_t iHighlightPreservation, int32_t bHighlightPreservation, int32_t bSharpen,
+    float fSharpenScale, int32_t bInfrared, SKINTONEVERSION eSkintoneVersion, float fInfrared,
+    int32_t bDCF, DCFMODE eDCFMode, float fDCF, int32_t bLightDiffusion, float fLightDiffusion,
+    int32_t bDynamicRange, int32_t threadCount);
+
+// Thread routine of one tile (a TileJob); returns null.
+LMV_EXPORT void* thread_start(void* job);
+
+// 16-bit form of ApplyImageUnifiedParam8 (declared with the analysis records); reads the
+// local-contrast cache but never computes it, and ignores the blob.
+LMV_EXPORT int32_t ApplyImageUnifiedParam16(
+    LumoraImageTransfer* image, LUMORAIMAGEBLOB* blob, LMIMAGEPARAM* imageParam, int32_t xOffset,
+    int32_t yOffset, float imageScale, int32_t tileColumns, int32_t bAbnormalTintRemoval,
+    TINTCORRECTION eTintMode, float fTintScale, int32_t bVibrancy, int32_t iVibrancy,
+    int32_t iBlackEnhancement, int32_t bAutoStrength, int32_t eAggressiveness,
+    int32_t iMaxStrength, int32_t iMinStrength, int32_t* pStrength, int32_t bContrast,
+    float fContrast, int32_t bSharpen, float fSharpenScale, int32_t bInfrared,
+    SKINTONEVERSION eSkintoneVersion, float fInfrared, int32_t bDCF, DCFMODE eDCFMode, float fDCF,
+    int32_t bLightDiffusion, float fLightDiffusion, int32_t curveMode, BIASCURVE eBiasMode,
+    float fBiasScale, int32_t iHighlightPreservation, int32_t bHighlightPreservation,
+    int32_t bDynamicRange, LMVStepProgress progress, void* context);
+
+#endif
