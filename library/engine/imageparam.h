@@ -143,6 +143,21 @@ struct LUMORAPARAMBLOCK {
 
 // ---- analysis records and flow
 
+// Band i of T over `height` rows: floor(height / T) rows each, the last band takes the rest.
+struct AnalysisBand {
+    int32_t firstRow;
+    int32_t rows;
+};
+inline AnalysisBand analysisBand(int32_t height, int32_t bands, int32_t i) {
+    const int32_t per = height / bands;
+    return {i * per, i == bands - 1 ? height - (bands - 1) * per : per};
+}
+// Thread count of the analysis passes: 1 to 4.
+inline int32_t analysisThreads(int32_t threads) {
+    return threads < 1 ? 1 : (threads > 4 ? 4 : threads);
+}
+
+
 LMV_EXPORT LUMORAIMAGEBLOB* AllocImageBlob(LumoraImageTransfer* transfer);
 LMV_EXPORT void FreeImageBlob(LUMORAIMAGEBLOB* blob);
 
