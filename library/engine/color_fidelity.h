@@ -4,10 +4,8 @@
 
 #include <stdint.h>
 
+#include "fidelity_stage.h"  // DCF_correction8/16, LightDiffusion8/16
 #include "veskor_sets.h"
-
-typedef int32_t DCFMODE;
-enum { DCF_STANDARD = 0, DCF_VIVID = 1 };
 
 // Rounding of the pixels that are filtered one by one.
 enum VeskorTailRounding {
@@ -15,29 +13,10 @@ enum VeskorTailRounding {
     VESKOR_TAIL_ROUND = 1      // floor(2a(T - old) + old + 0.5), light diffusion alone
 };
 
-extern "C" {
-// 8-bit channels of one interleaved image; pixel step and row stride in bytes. Return 1.
-LMV_EXPORT int32_t DCF_correction8(DCFMODE mode, float strength, int32_t diffusionOn,
-                                   float diffusionStrength, uint8_t* red, uint8_t* green,
-                                   uint8_t* blue, int32_t width, int32_t height,
-                                   int32_t pixelStep, int32_t rowStride);
-LMV_EXPORT int32_t LightDiffusion8(float strength, uint8_t* red, uint8_t* green, uint8_t* blue,
-                                   int32_t width, int32_t height, int32_t pixelStep,
-                                   int32_t rowStride);
-// 16-bit channels; pixel step and row stride in samples. Return 1.
-LMV_EXPORT int32_t DCF_correction16(DCFMODE mode, float strength, int32_t diffusionOn,
-                                    float diffusionStrength, uint16_t* red, uint16_t* green,
-                                    uint16_t* blue, int32_t width, int32_t height,
-                                    int32_t pixelStep, int32_t rowStride);
-LMV_EXPORT int32_t LightDiffusion16(float strength, uint16_t* red, uint16_t* green,
-                                    uint16_t* blue, int32_t width, int32_t height,
-                                    int32_t pixelStep, int32_t rowStride);
-
 // Filters pixels firstPixel .. firstPixel + 15 of one interleaved row starting at base.
 LMV_EXPORT void DCF_correction8_one_vector(uint8_t* base, const s_VeskorCoeffs* set,
                                            float strength, bool blueFirst, int32_t channels,
                                            int32_t firstPixel);
-}
 
 // One pass of a decoded set over 8-bit channels (the filters above are made of these).
 LMV_EXPORT void VeskorPass8(const s_VeskorCoeffs* set, float strength, VeskorTailRounding tail,

@@ -7,7 +7,6 @@
 // Curves hold DP2_CURVE_SAMPLES values at x = i / 100, i = 0..100, mapping 0..1 to 0..1.
 #define DP2_CURVE_SAMPLES 101
 
-extern "C" {
 // Adjusts 3- or 4-sample pixels in place (alpha last, untouched; 16-bit samples are
 // little-endian words). stride in bytes.
 LMV_EXPORT void dp2_apply(DP2Param param, unsigned char* pixels, int width, int height,
@@ -16,7 +15,6 @@ LMV_EXPORT void dp2_fill_luts256(DP2Param param, unsigned char* lutR, unsigned c
                                  unsigned char* lutB, bool linear);
 // curve: DP2_CURVE_SAMPLES doubles.
 LMV_EXPORT void dp2_delta_curve(int delta, double* curve);
-}
 
 // Value of a curve at v (0..1; values outside are held at the ends).
 LMV_EXPORT double dp2_curve_lookup(const double* curve, double v);

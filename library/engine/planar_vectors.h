@@ -11,10 +11,6 @@ typedef struct LMVInt32x8 {
     int32_t lane[8];
 } LMVInt32x8;
 
-#ifdef __cplusplus
-extern "C" {
-#endif
-
 // Loads the 16 pixels at data + offset (48 bytes for 3 channels, 64 for 4). Each channel
 // argument points at two vectors. With swap the first and third channel are exchanged.
 LMV_EXPORT void Load3Channel8BitPlanarVectorFromInterleavedData(const uint8_t* data,
@@ -35,9 +31,5 @@ LMV_EXPORT void Save3Channel8BitPlanarVectorFromInterleavedData(uint8_t* data, i
 LMV_EXPORT void Save4Channel8BitPlanarVectorFromInterleavedData(
     uint8_t* data, int32_t offset, const LMVInt32x8* first, const LMVInt32x8* second,
     const LMVInt32x8* third, const LMVInt32x8* fourth, bool swap);
-
-#ifdef __cplusplus
-}
-#endif
 
 #endif

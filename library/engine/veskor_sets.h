@@ -38,7 +38,6 @@ struct s_VeskorCoeffsFloat {
     double coeffs[VESKOR_COEFF_COUNT];
 };
 
-extern "C" {
 // Builds the search tables (and, for the 16-bit filters, the double sets). Both run the one
 // process-wide initialisation exactly once; concurrent callers wait until it has finished.
 LMV_EXPORT void VeskorInit8(void);
@@ -46,7 +45,6 @@ LMV_EXPORT void VeskorInit16(void);
 
 LMV_EXPORT double convert_coefftype_to_double(int32_t coefficient);
 LMV_EXPORT void convert_fixed_to_float(const s_VeskorCoeffs* set, s_VeskorCoeffsFloat* out);
-}
 
 // Decodes a stored set; false when the bytes are not a set of 8 x 8 x 8 cells with rising
 // knots that start at 0 and end at 255.

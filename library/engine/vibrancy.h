@@ -5,46 +5,12 @@
 
 #include <stdint.h>
 
-#include "LumoraPro.h"
-
-// Interleaved image view of the engine. Channel c of pixel (x, y) is at
-// pointer + y * stride + x * bytesPerPixel; 16-bit samples are host-order words.
-struct LumoraImageData {
-    int32_t depth;     // 0: 8-bit samples, 1: 16-bit samples
-    int32_t channels;  // 3 or 4
-    int32_t width;
-    int32_t height;
-    int32_t stride;         // bytes
-    int32_t bytesPerPixel;  // bytes
-    uint8_t* red;
-    uint8_t* green;
-    uint8_t* blue;
-};
-
-struct colr {
-    int32_t red;
-    int32_t green;
-    int32_t blue;
-};
+#include "imageparam.h"
+#include "vibrancy_stage.h"  // LumoraImageData, s_appl_vibr_dynr_v7___adpt
+#include "vibrancy_types.h"  // colr, LMVV8DICTIONARY
 
 // Skin classes.
 enum { LMV_SKIN_BLACK = 0, LMV_SKIN_HISPANIC = 1, LMV_SKIN_WHITE = 2 };
-
-struct LMVV8DICTIONARY {
-    uint16_t whiteGreen[256];
-    uint16_t whiteBlue[256];
-    uint16_t hispanicGreen[256];
-    uint16_t hispanicBlue[256];
-    uint16_t blackGreen[256];
-    uint16_t blackBlue[256];
-    int32_t filterLength;
-    float filterTaps[201];  // read through its centre, filterTaps[100]
-    int32_t faceHeadroom[3][2];  // by skin class; the first member is added to the face level
-    int32_t reservedLevels[6];
-    float skinBlendFloor;
-    float blackPercent;  // per cent of the histogram total
-    float whitePercent;
-};
 
 struct LMVV8PARAM {
     void* workBuffers[4];  // malloc'ed buffers owned by the record
@@ -71,7 +37,6 @@ extern const uint16_t s_curve_blackBlue[256];
 // Releases the work buffers that are set, then clears the whole record.
 LMV_EXPORT void FreeImageParam(LMVV8PARAM* param);
 
-extern "C" {
 LMV_EXPORT void s_init_dict(LMVV8DICTIONARY* dict);
 LMV_EXPORT void s_make_whit_curv_ia(uint16_t* green, uint16_t* blue);
 LMV_EXPORT void s_make_hisp_curv_ia(uint16_t* green, uint16_t* blue);
@@ -127,6 +92,14 @@ LMV_EXPORT void s_drng_main_1a(LumoraImageData* image, const LMVV8DICTIONARY* di
                                const LMVV8PARAM* param);
 LMV_EXPORT void s_drng_full_1a(LumoraImageData* image, const LumoraImageData* face,
                                const LMVV8DICTIONARY* dict);
-}
+
+// Analysis entry: rebuilds the record's dictionary, measures the levels of the 8-bit analysis
+// image (and of the face image when given) and stores them; returns the black level.
+LMV_EXPORT int32_t s_pre__calc_vibr_dynr_v7___adpt(const LumoraImageData* image,
+                                                   const LumoraImageData* face,
+                                                   LMIMAGEPARAM* imageParam);
+// The analysis entry over a transfer view, without a face image. Returns 0.
+extern "C" LMV_EXPORT int32_t PrecalcQuessilVibDr(LumoraImageTransfer* transfer,
+                                                  LMIMAGEPARAM* imageParam);
 
 #endif
