@@ -29,6 +29,7 @@ inline int clamp100(int v) { return v < -100 ? -100 : v > 100 ? 100 : v; }
 // Position (0..1) where an increasing curve reaches y, interpolating between samples.
 double inverseAt(const double* curve, double y) {
     if (y <= curve[0]) return 0.0;
+    if (y >= curve[kLast]) return 1.0;
     for (int j = 0; j < kLast; ++j) {
         if (y <= curve[j + 1]) {
             double span = curve[j + 1] - curve[j];
@@ -42,7 +43,8 @@ double inverseAt(const double* curve, double y) {
 // Straight line from the value before sample n to 1 at x = 1, written from sample n on.
 void lineToWhite(double* curve, int n) {
     double o = curve[n - 1];
-    for (int i = n; i <= kLast; ++i) curve[i] = o + (1.0 - o) / (1.0 - n / 100.0) * (i - n) / 100.0;
+    for (int i = n; i < kLast; ++i) curve[i] = o + (1.0 - o) / (1.0 - n / 100.0) * (i - n) / 100.0;
+    curve[kLast] = 1.0;
 }
 
 void positiveDeltaCurve(int J, double* curve) {
@@ -53,8 +55,9 @@ void positiveDeltaCurve(int J, double* curve) {
         curve[i] = J <= 40 ? (N / O) * x : (2 * s / O + 1) * x - (s / (O * O)) * x * x;
     }
     for (int i = p.K; i < p.P && i <= kLast; ++i) curve[i] = i / 100.0 + s;
-    if (p.P > kLast) {
-        curve[kLast] = 1.0;
+    if (p.P > 98) {
+        // No last segment: the middle one runs to the end (only the unlifted rows, J 0 and 1).
+        for (int i = p.P; i <= kLast; ++i) curve[i] = i / 100.0 + s;
         return;
     }
     const double Q = s + p.P / 100.0;
@@ -71,6 +74,7 @@ void positiveDeltaCurve(int J, double* curve) {
         }
     }
     if (i <= kLast) lineToWhite(curve, i);
+    curve[kLast] = 1.0;  // both forms end at (1, 1); keep white exact
 }
 
 }  // namespace
@@ -139,6 +143,7 @@ void dp2_contrast_curve(int contrast, double* curve) {
             double q = i - 57 < 43 ? dp2_contrast_q[i - 57] : 0.0;  // the lift ends at x = 1
             curve[i] = v + E * (i / 100.0 - 0.57) + F * q;
         }
+        curve[kLast] = 1.0;  // v + E x 0.43, without rounding
         return;
     }
     double u = t < 0.8 ? (0.8 - t) * 0.5 * 0.37 / 0.8 : 0.0;
@@ -183,6 +188,7 @@ void dp2_fill_luts256(DP2Param param, unsigned char* lutR, unsigned char* lutG,
             for (int i = 0; i <= kLast; ++i)
                 channel[k][i] = i <= 74 ? t * i / 100.0
                                         : 0.75 * t + (1 - 0.75 * t) * 4 * (i - 75) / 100.0;
+            channel[k][kLast] = 1.0;  // the formula's value at x = 1, without rounding
         } else {
             dp2_delta_curve(deltas[k], channel[k]);
         }
