@@ -1,5 +1,5 @@
 // Tone-curve builders: dual gain curves for the statistics and the unified correction, and the
-// single contrast-lowering gain curves.
+// single S-shaped contrast gain curves.
 //
 // A gain curve has `size` entries; entry i is the factor by which a value i is multiplied
 // (entry 0 is always 1). Level, strength and size are in curve units (0..255 for 256 entries,
@@ -36,7 +36,7 @@ LMV_EXPORT int32_t s_vfsp_dual_cor11_univ_1a(float* curveA, float* curveB, int32
 LMV_EXPORT int32_t s_vfsp_dual_cor20_univ_1a(float* curveA, float* curveB, int32_t level,
                                              int32_t strength, float mix, int32_t size);
 
-// Contrast-lowering gain curves of `size` entries blended by strength (0 = gain 1
+// S-shaped contrast gain curves of `size` entries blended by strength (0 = gain 1
 // everywhere). s_Y3V4_univ_1a always has 256 entries.
 LMV_EXPORT void s_Y3V1_univ_1a(float* curve, int32_t size, float strength);
 LMV_EXPORT void s_Y3V2_univ_1a(float* curve, int32_t size, float strength);

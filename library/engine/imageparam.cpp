@@ -1,6 +1,7 @@
 // The image-parameter record, the analysis copy of an image and the analysis flow.
 #include "imageparam.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -152,4 +153,274 @@ void FreeImageBlob(LUMORAIMAGEBLOB* blob) {
     if (!blob) return;
     if (blob->data) DeallocBuffer(blob->data);
     std::free(blob);
+}
+
+// ---- analysis flow
+
+namespace {
+
+// Adds or removes the static white over all bands of the blob.
+void shiftStaticWhite(LUMORAIMAGEBLOB* blob, int32_t level, int32_t T, LMVWorkerRoutine routine,
+                      int32_t sampleBytes) {
+    StaticWhiteTask tasks[4];
+    const int32_t stride = blob->stride / sampleBytes;
+    for (int32_t i = 0; i < T; ++i) {
+        const AnalysisBand band = analysisBand(blob->height, T, i);
+        uint8_t* row = blob->data + static_cast<ptrdiff_t>(band.firstRow) * blob->stride;
+        tasks[i] = {row + 2 * sampleBytes, row + sampleBytes, row, level, 3, stride, band.rows,
+                    blob->width, 999};
+    }
+    runWorkers(routine, tasks, nullptr, T, T >= 2);
+}
+
+// The four colour-cast estimates, one task per tint method, into the record.
+void measureTint(LUMORAIMAGEBLOB* blob, LMIMAGEPARAM* record, int32_t T, LMVWorkerRoutine routine,
+                 int32_t sampleBytes) {
+    TintCoreTask tasks[LMV_TINT_METHODS];
+    for (int q = 0; q < LMV_TINT_METHODS; ++q) {
+        TintCoreTask& t = tasks[q];
+        t = {};
+        t.red = blob->data + 2 * sampleBytes;
+        t.green = blob->data + sampleBytes;
+        t.blue = blob->data;
+        t.rows = blob->height;
+        t.columns = blob->width;
+        t.stride = blob->stride / sampleBytes;
+        t.pixelStep = 3;
+        t.method = q;
+        t.spread = 10;
+        t.reserved = 0;
+        t.redFactor = &record->tintMultipliers[q][0];
+        t.greenFactor = &record->tintMultipliers[q][1];
+        t.blueFactor = &record->tintMultipliers[q][2];
+    }
+    runWorkers(routine, tasks, nullptr, LMV_TINT_METHODS, T >= 2);
+    for (int q = 0; q < LMV_TINT_METHODS; ++q) {
+        const float* m = record->tintMultipliers[q];
+        // A NaN factor counts as different from 1.
+        record->tintDetected[q] = !(m[0] == 1.0f) || !(m[1] == 1.0f) || !(m[2] == 1.0f);
+    }
+}
+
+void noTint(LMIMAGEPARAM* record) {
+    for (int q = 0; q < LMV_TINT_METHODS; ++q) {
+        record->tintDetected[q] = 0;
+        for (float& f : record->tintMultipliers[q]) f = 1.0f;
+    }
+}
+
+void storeSize(LUMORAIMAGEBLOB* blob, LMIMAGEPARAM* record) {
+    record->analysedWidth = blob->width;
+    record->analysedHeight = blob->height;
+    record->alignedWidth = (blob->width + 3) & ~3;
+}
+
+// Lowest and highest level present in a histogram; false when it is empty.
+bool levelRange(const uint32_t* histogram, int32_t levels, int32_t* lowest, int32_t* highest) {
+    int32_t lo = -1, hi = -1;
+    for (int32_t k = 0; k < levels; ++k)
+        if (histogram[k]) {
+            if (lo < 0) lo = k;
+            hi = k;
+        }
+    *lowest = lo;
+    *highest = hi;
+    return lo >= 0;
+}
+
+// Share of the maximum-channel histogram held by the 5 most populated 5-level bins, percent.
+double topBinsShare(const uint32_t* maxChannel, int64_t npix) {
+    float bins[50] = {};
+    for (int k = 0; k < 250; ++k) bins[k / 5] += static_cast<float>(maxChannel[k]);
+    std::sort(bins, bins + 50);
+    float top = 0.0f;
+    for (int k = 45; k < 50; ++k) top += bins[k];
+    return top / static_cast<float>(npix) * 100.0f;
+}
+
+}  // namespace
+
+int32_t CalcImageBlobParamOrig8(LUMORAIMAGEBLOB* blob, LMIMAGEPARAM* record, int32_t mode,
+                                int32_t tintAnalysis, int32_t threads) {
+    if (!blob || !record || blob->depth != 0 || !blob->data || blob->width <= 0 ||
+        blob->height <= 0)
+        return -1;
+    const int32_t T = analysisThreads(threads);
+    storeSize(blob, record);
+
+    Allocator buffers;
+    auto* all = reinterpret_cast<uint32_t*>(buffers.Alloc(256 * 4));
+    auto* mx = reinterpret_cast<uint32_t*>(buffers.Alloc(256 * 4));
+    auto* classes = reinterpret_cast<uint32_t*>(buffers.Alloc(45 * 4));
+    if (!all || !mx || !classes) return -1;
+    std::memset(all, 0, 256 * 4);
+    std::memset(mx, 0, 256 * 4);
+    std::memset(classes, 0, 45 * 4);
+    const bool colourStatistics = (mode & (LMV_MODE_REFUSE_CLIPART | LMV_MODE_COLOUR_DESCRIPTORS)) != 0;
+    {
+        Allocator bandBuffers;
+        CalcHistogram8Task tasks[4];
+        float sums[4] = {};
+        for (int32_t i = 0; i < T; ++i) {
+            const AnalysisBand band = analysisBand(blob->height, T, i);
+            auto* ba = reinterpret_cast<uint32_t*>(bandBuffers.Alloc(256 * 4));
+            auto* bm = reinterpret_cast<uint32_t*>(bandBuffers.Alloc(256 * 4));
+            auto* bc = reinterpret_cast<uint32_t*>(bandBuffers.Alloc(45 * 4));
+            if (!ba || !bm || !bc) return -1;
+            std::memset(ba, 0, 256 * 4);
+            std::memset(bm, 0, 256 * 4);
+            std::memset(bc, 0, 45 * 4);
+            const uint8_t* row = blob->data + static_cast<ptrdiff_t>(band.firstRow) * blob->stride;
+            tasks[i] = {row + 2, row + 1, row, 3, blob->stride, band.rows, blob->width,
+                        static_cast<uint8_t>(colourStatistics), &sums[i], ba, bm, bc, 999};
+        }
+        runWorkers(&CalcHistogram8, tasks, nullptr, T, T >= 2);
+        for (int32_t i = 0; i < T; ++i) {
+            for (int k = 0; k < 256; ++k) {
+                all[k] += tasks[i].allChannel[k];
+                mx[k] += tasks[i].maxChannel[k];
+            }
+            if (colourStatistics) {
+                for (int k = 0; k < 45; ++k) classes[k] += tasks[i].colourClasses[k];
+                record->cartoonDescriptors[1] += static_cast<double>(sums[i]);
+            }
+        }
+    }
+
+    const int64_t npix = static_cast<int64_t>(blob->width) * blob->height;
+    if (colourStatistics) {
+        record->cartoonDescriptors[1] /= static_cast<double>(npix) * 255.0;
+        for (int k = 0; k < 45; ++k)
+            record->cartoonDescriptors[2 + k] =
+                static_cast<double>(classes[k]) / static_cast<double>(npix);
+    }
+
+    int32_t tones = 0;
+    const float populated = static_cast<float>(npix) * 0.00390625f;
+    for (int k = 0; k < 256; ++k)
+        if (static_cast<float>(mx[k]) > populated) ++tones;
+    record->fewTones = tones < 9 ? 1 : 0;
+
+    if (colourStatistics) {
+        uint64_t bright = 0;
+        for (int k = 52; k < 256; ++k) bright += mx[k];
+        record->cartoonDescriptors[0] = static_cast<float>(bright) / static_cast<float>(npix);
+        record->cartoonDescriptors[89] = topBinsShare(mx, npix);
+        calcGradientDescriptors(record, blob->data, blob->height, blob->width, blob->stride);
+        const int32_t clipart = isCartoon(record, 0);
+        if ((mode & LMV_MODE_REFUSE_CLIPART) && clipart) return -3;
+    }
+    if ((mode & LMV_MODE_REFUSE_FEW_TONES) && tones < 9) return -2;
+
+    int32_t lowest, highest;
+    levelRange(all, 256, &lowest, &highest);
+    if (lowest == highest) return -2;
+    record->staticWhite = lowest;
+
+    shiftStaticWhite(blob, record->staticWhite, T, &CalcSubtractStaticWhite8, 1);
+    if (tintAnalysis)
+        measureTint(blob, record, T, &TintCore8QuadWrapper, 1);
+    else
+        noTint(record);
+    const int32_t deep = DeepCalcImageParam8(blob, record, T, 6, nullptr, nullptr);
+    // The blob is the caller's: it gets its levels back whatever the statistics did.
+    shiftStaticWhite(blob, record->staticWhite, T, &CalcAddStaticWhite8, 1);
+    return deep ? 0 : -1;
+}
+
+int32_t CalcImageBlobParamOrig16(LUMORAIMAGEBLOB* blob, LMIMAGEPARAM* record, int32_t threads) {
+    if (!blob || !record || blob->depth != 1 || !blob->data || blob->width <= 0 ||
+        blob->height <= 0)
+        return -1;
+    const int32_t T = analysisThreads(threads);
+    storeSize(blob, record);
+    const int32_t bytes = 65536 * 4;
+    Allocator buffers;
+    auto* all = reinterpret_cast<uint32_t*>(buffers.Alloc(bytes));
+    auto* mx = reinterpret_cast<uint32_t*>(buffers.Alloc(bytes));
+    if (!all || !mx) return -1;
+    std::memset(all, 0, bytes);
+    std::memset(mx, 0, bytes);
+    {
+        Allocator bandBuffers;
+        CalcHistogram16Task tasks[4];
+        for (int32_t i = 0; i < T; ++i) {
+            const AnalysisBand band = analysisBand(blob->height, T, i);
+            auto* ba = reinterpret_cast<uint32_t*>(bandBuffers.Alloc(bytes));
+            auto* bm = reinterpret_cast<uint32_t*>(bandBuffers.Alloc(bytes));
+            if (!ba || !bm) return -1;
+            std::memset(ba, 0, bytes);
+            std::memset(bm, 0, bytes);
+            const auto* row = reinterpret_cast<const uint16_t*>(
+                blob->data + static_cast<ptrdiff_t>(band.firstRow) * blob->stride);
+            tasks[i] = {row + 2, row + 1, row, 3, blob->stride / 2, band.rows, blob->width,
+                        ba, bm, 999};
+        }
+        runWorkers(&CalcHistogram16, tasks, nullptr, T, T >= 2);
+        for (int32_t i = 0; i < T; ++i)
+            for (int32_t k = 0; k < 65536; ++k) {
+                all[k] += tasks[i].allChannel[k];
+                mx[k] += tasks[i].maxChannel[k];
+            }
+    }
+    int32_t lowest, highest;
+    levelRange(all, 65536, &lowest, &highest);
+    if (lowest == highest) return 0;
+    record->staticWhite = lowest;
+    shiftStaticWhite(blob, lowest, T, &CalcSubtractStaticWhite16, 2);
+    measureTint(blob, record, T, &TintCore16QuadWrapper, 2);
+    const int32_t deep = DeepCalcImageParam16(blob, record, T, 6, nullptr, nullptr);
+    shiftStaticWhite(blob, lowest, T, &CalcAddStaticWhite16, 2);
+    return deep ? 0 : -1;
+}
+
+LMIMAGEPARAM* CalcImageBlobParam(LUMORAIMAGEBLOB* blob, int32_t mode, int32_t tintAnalysis,
+                                 LMVStepProgress progress, void* context, int32_t threads) {
+    auto* failed = reinterpret_cast<LMIMAGEPARAM*>(static_cast<uintptr_t>(LMV_ANALYSIS_FAILED));
+    if (!blob) return failed;
+    LMIMAGEPARAM* record = NewImageParam();
+    if (!record) return failed;
+    // Only 8-bit blobs are analysed here.
+    if (blob->depth != 0) {
+        FreeImageParam(record);
+        return failed;
+    }
+    const int32_t result = CalcImageBlobParamOrig8(blob, record, mode, tintAnalysis, threads);
+    if (result < 0) {
+        FreeImageParam(record);
+        return reinterpret_cast<LMIMAGEPARAM*>(static_cast<uintptr_t>(-result));
+    }
+
+    // Trial correction: fills the local-contrast cache of the record.
+    const int32_t w = blob->width, h = blob->height;
+    const int64_t planeBytes = static_cast<int64_t>(w) * h;
+    if (planeBytes > INT32_MAX) {
+        FreeImageParam(record);
+        return nullptr;
+    }
+    Allocator planes;
+    uint8_t* p[3];
+    for (auto& plane : p) {
+        plane = planes.Alloc(static_cast<int32_t>(planeBytes));
+        if (!plane) {
+            FreeImageParam(record);
+            return nullptr;
+        }
+    }
+    LumoraImageTransfer scratch{0, w, h, w, 1, p[0], p[1], p[2]};
+    int32_t strength = 80;
+    const int32_t done = ApplyImageUnifiedParam8(
+        &scratch, blob, record, 0, 0, 1.0f, 1, /*bAbnormalTintRemoval*/ 1,
+        TINTCORRECT_DEFAULT, 1.0f, /*bVibrancy*/ 1, /*iVibrancy*/ 2, /*iBlackEnhancement*/ 12,
+        /*bAutoStrength*/ 0, /*eAggressiveness*/ 1, /*iMaxStrength*/ 100, /*iMinStrength*/ 0,
+        &strength, /*bContrast*/ 1, 0.05f, /*bSharpen*/ 0, 1.0f, /*bInfrared*/ 0,
+        /*eSkintoneVersion*/ 0, 1.0f, /*bDCF*/ 0, DCF_STANDARD, 1.0f, /*bLightDiffusion*/ 0,
+        1.0f, /*curveMode*/ 6, BIAS_SKIP, 1.0f, /*iHighlightPreservation*/ 1,
+        /*bHighlightPreservation*/ 0, /*bDynamicRange*/ 1, analysisThreads(threads), progress,
+        context);
+    if (!done) {
+        FreeImageParam(record);
+        return nullptr;
+    }
+    return record;
 }

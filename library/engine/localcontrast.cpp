@@ -210,6 +210,12 @@ void* thread_startFilterV(void* p) {
     return nullptr;
 }
 
+int32_t L1NormColumnBand(int32_t width, int32_t threads) {
+    if (threads < 2) return width;
+    const int32_t c = (width / threads + 3) / 4 * 4;
+    return static_cast<int64_t>(c) * (threads - 1) >= width ? width / threads : c;
+}
+
 int32_t L1NormTask::DoL1NormTasks(void* plane, int32_t width, int32_t height, int32_t pitch,
                                   const void* weights, float decay, int32_t dataType,
                                   int32_t requestedThreads) {
@@ -261,8 +267,7 @@ int32_t L1NormTask::DoL1NormTasks(void* plane, int32_t width, int32_t height, in
     }
     runWorkers(thread_startFilterH, jobs, nullptr, threads, true);
 
-    int32_t bandColumns = (width / threads + 3) / 4 * 4;
-    if (bandColumns * (threads - 1) >= width) bandColumns = width / threads;
+    const int32_t bandColumns = L1NormColumnBand(width, threads);
     for (int32_t k = 0; k < threads; ++k) {
         L1NormJob& job = jobs[k];
         job.first = k * bandColumns;

@@ -61,6 +61,10 @@ struct L1NormJob {
     int32_t pitch;
 };
 
+// Columns of every band but the last when `width` columns are split over `threads` bands:
+// the band width rounded up to a multiple of 4, unless that leaves the last band empty.
+int32_t L1NormColumnBand(int32_t width, int32_t threads);
+
 // Thread routines over one L1NormJob (16-bit samples); return null.
 LMV_EXPORT void* thread_startFilterH(void* job);
 LMV_EXPORT void* thread_startFilterV(void* job);

@@ -1,6 +1,7 @@
 #include "tint_removal.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "numeric.h"
 
@@ -8,8 +9,12 @@ void TintFactors1000(const float factors[3], float strength, int32_t out[3]) {
     float t[3];
     for (int c = 0; c < 3; ++c) t[c] = 1.0f + strength * (factors[c] - 1.0f);
     const float n = (std::max(t[0], std::max(t[1], t[2])) + std::min(t[0], std::min(t[1], t[2]))) * 0.5f;
-    // A degenerate estimate (NaN, or a mid-range of 0) leaves the channel unchanged; the range
-    // keeps every product with an 8- or 16-bit sample inside 32 bits.
+    // A degenerate estimate (NaN, or a mid-range that is not positive) leaves the image
+    // unchanged; the range keeps every product with an 8- or 16-bit sample inside 32 bits.
+    if (!(n > 0.0f) || !std::isfinite(n)) {
+        out[0] = out[1] = out[2] = 1000;
+        return;
+    }
     for (int c = 0; c < 3; ++c) out[c] = truncClamp(1000.0f * t[c] / n, -1000000, 1000000, 1000);
 }
 

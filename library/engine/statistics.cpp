@@ -1,0 +1,448 @@
+// Image statistics of the analysis: histogram pass with colour classes, static-white shift,
+// percentile and automatic-strength tables per tint variant.
+#include <sys/time.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "dualcurves.h"
+#include "imageparam.h"
+#include "localcontrast.h"
+#include "numeric.h"
+#include "workers.h"
+
+// ---- histogram pass
+
+void* CalcHistogram8(void* argument) {
+    auto* t = static_cast<CalcHistogram8Task*>(argument);
+    *t->saturationSum = 0.0f;
+    for (int32_t y = 0; y < t->rows; ++y) {
+        const ptrdiff_t row = static_cast<ptrdiff_t>(y) * t->stride;
+        for (int32_t x = 0; x < t->width; ++x) {
+            const ptrdiff_t o = row + static_cast<ptrdiff_t>(x) * t->pixelStep;
+            const int32_t R = t->red[o], G = t->green[o], B = t->blue[o];
+            const int32_t mx = std::max(R, std::max(G, B));
+            ++t->allChannel[R];
+            ++t->allChannel[G];
+            ++t->allChannel[B];
+            ++t->maxChannel[mx];
+            if (!t->colourStatistics) continue;
+            // The low value follows the rule the clip-art model was trained with.
+            const int32_t mn = (B > R && B > G) ? std::min(R, G) : B;
+            const int32_t d = mx - mn;
+            const int32_t s = mx == 0 ? 0 : d * 255 / mx;
+            *t->saturationSum += static_cast<float>(s);
+            int32_t satClass = 1;
+            if (mx == 0 || 3 * d < mx)
+                satClass = 0;
+            else if (3 * d > 2 * mx)
+                satClass = 2;
+            int32_t hue = 0;
+            if (s != 0) {
+                int32_t m;
+                if (mx == R)
+                    m = 129 * (G - B);
+                else if (mx == G)
+                    m = 129 * (B - R) + 255;
+                else
+                    m = 129 * (R - G) + 513;
+                hue = m >= d ? 1 : 0;
+            }
+            const int32_t v = 1 + static_cast<int32_t>(std::round(mx / 255.0 * 4.0));
+            ++t->colourClasses[9 * v + 3 * satClass + hue - 8];
+        }
+    }
+    t->status = 0;
+    return nullptr;
+}
+
+void* CalcHistogram16(void* argument) {
+    auto* t = static_cast<CalcHistogram16Task*>(argument);
+    for (int32_t y = 0; y < t->rows; ++y) {
+        const ptrdiff_t row = static_cast<ptrdiff_t>(y) * t->stride;
+        for (int32_t x = 0; x < t->width; ++x) {
+            const ptrdiff_t o = row + static_cast<ptrdiff_t>(x) * t->pixelStep;
+            const uint16_t R = t->red[o], G = t->green[o], B = t->blue[o];
+            ++t->allChannel[R];
+            ++t->allChannel[G];
+            ++t->allChannel[B];
+            ++t->maxChannel[std::max(R, std::max(G, B))];
+        }
+    }
+    t->status = 0;
+    return nullptr;
+}
+
+// ---- static white
+
+namespace {
+
+template <typename Sample, int Sign>
+void* shiftBand(void* argument) {
+    auto* t = static_cast<StaticWhiteTask*>(argument);
+    Sample* p[3] = {static_cast<Sample*>(t->red), static_cast<Sample*>(t->green),
+                    static_cast<Sample*>(t->blue)};
+    const auto level = static_cast<Sample>(t->level);
+    for (int32_t y = 0; y < t->rows; ++y) {
+        const ptrdiff_t row = static_cast<ptrdiff_t>(y) * t->stride;
+        for (int32_t x = 0; x < t->width; ++x) {
+            const ptrdiff_t o = row + static_cast<ptrdiff_t>(x) * t->pixelStep;
+            for (Sample* c : p)
+                c[o] = static_cast<Sample>(Sign > 0 ? c[o] + level : c[o] - level);
+        }
+    }
+    t->status = 0;
+    return nullptr;
+}
+
+}  // namespace
+
+void* CalcSubtractStaticWhite8(void* task) { return shiftBand<uint8_t, -1>(task); }
+void* CalcAddStaticWhite8(void* task) { return shiftBand<uint8_t, 1>(task); }
+void* CalcSubtractStaticWhite16(void* task) { return shiftBand<uint16_t, -1>(task); }
+void* CalcAddStaticWhite16(void* task) { return shiftBand<uint16_t, 1>(task); }
+
+// ---- deep statistics
+
+namespace {
+
+template <typename Sample>
+void* deepFalse(void* argument) {
+    auto* t = static_cast<DeepHistogramFalseTask*>(argument);
+    const auto* r = static_cast<const Sample*>(t->red);
+    const auto* g = static_cast<const Sample*>(t->green);
+    const auto* b = static_cast<const Sample*>(t->blue);
+    for (int32_t y = 0; y < t->rows; ++y) {
+        const ptrdiff_t row = static_cast<ptrdiff_t>(y) * t->stride;
+        for (int32_t x = 0; x < t->width; ++x) {
+            const ptrdiff_t o = row + static_cast<ptrdiff_t>(x) * t->pixelStep;
+            const Sample R = r[o], G = g[o], B = b[o];
+            ++t->allChannel[R];
+            ++t->allChannel[G];
+            ++t->allChannel[B];
+            ++t->maxChannel[std::max(R, std::max(G, B))];
+        }
+    }
+    return nullptr;
+}
+
+// Corrected histograms of every detected variant. Channels at `limit` or more are rescaled
+// around their mid level toward `aim`; then any channel above `cap` becomes `cap`.
+template <typename Sample, int32_t Aim, int32_t Cap>
+void* deepTrue(void* argument) {
+    auto* t = static_cast<DeepHistogramTrueTask*>(argument);
+    const auto* r = static_cast<const Sample*>(t->red);
+    const auto* g = static_cast<const Sample*>(t->green);
+    const auto* b = static_cast<const Sample*>(t->blue);
+    for (int32_t y = 0; y < t->rows; ++y) {
+        const ptrdiff_t row = static_cast<ptrdiff_t>(y) * t->stride;
+        for (int32_t x = 0; x < t->width; ++x) {
+            const ptrdiff_t o = row + static_cast<ptrdiff_t>(x) * t->pixelStep;
+            const int64_t R = r[o], G = g[o], B = b[o];
+            for (int q = 0; q < LMV_TINT_METHODS; ++q) {
+                if (!t->detected[q]) continue;
+                int64_t c[3] = {R * t->redMultipliers[q + 1] / 1000,
+                                G * t->greenMultipliers[q + 1] / 1000,
+                                B * t->blueMultipliers[q + 1] / 1000};
+                const int64_t mx = std::max(c[0], std::max(c[1], c[2]));
+                if (mx >= t->limit) {
+                    const int64_t mn = std::min(c[0], std::min(c[1], c[2]));
+                    const float mid = static_cast<float>(mx + mn) * 0.5f;
+                    const int64_t h = static_cast<int64_t>(static_cast<float>(mx) - mid);
+                    const float gain = h > 0 ? static_cast<float>(Aim - static_cast<int64_t>(mid)) /
+                                                   static_cast<float>(h)
+                                             : 0.0f;
+                    for (int64_t& v : c)
+                        v = static_cast<int64_t>(mid + (static_cast<float>(v) - mid) * gain);
+                }
+                for (int64_t& v : c) v = v > Cap ? Cap : (v < 0 ? 0 : v);
+                ++t->maxChannel[q][std::max(c[0], std::max(c[1], c[2]))];
+                ++t->allChannel[q][c[0]];
+                ++t->allChannel[q][c[1]];
+                ++t->allChannel[q][c[2]];
+            }
+        }
+    }
+    t->status = 0;
+    return nullptr;
+}
+
+// Sizes and constants of the two sample depths.
+struct DeepDepth {
+    int32_t levels;
+    int32_t curveLevel4;   // curve argument for level 4
+    int32_t curveLevel12;  // curve argument for level 12
+    float weightStep;      // 1 / levels
+    float targets[3];
+    bool allTables;  // percentiles, high levels and bright strengths too
+    LMVWorkerRoutine falseTask;
+    LMVWorkerRoutine trueTask;
+    int32_t limit;
+};
+
+const DeepDepth kDeep8 = {256,     4,    12, 0.00390625f, {140.0f, 153.0f, 165.0f}, true,
+                          &deepFalse<uint8_t>, &deepTrue<uint8_t, 255, 255>, 256};
+const DeepDepth kDeep16 = {65536, 1024, 3072, 1.0f / 65536.0f, {35904.0f, 39168.0f, 42432.0f},
+                           false, &deepFalse<uint16_t>, &deepTrue<uint16_t, 65535, 65280>, 65536};
+
+// Full-strength exposure curve of the statistics; false when it cannot be built.
+bool exposureCurve(float* curve, float* scratch, int32_t curveMode, const DeepDepth& d) {
+    switch (curveMode) {
+        case 6:
+            return s_vfsp_dual_cor11_univ_1a(curve, scratch, d.curveLevel4, 1, 100, 0.0f, 3, 0.6f,
+                                             d.levels) != 0;
+        case 18:
+            return s_vfsp_dual_cor20_univ_1a(curve, scratch, d.curveLevel12, 100, 0.0f,
+                                             d.levels) != 0;
+        default:
+            return s_vfsp_dual_cor5_univ_1a(curve, scratch, d.curveLevel4, 1, 100, 0.0f,
+                                            d.levels) != 0;
+    }
+}
+
+// Strength that moves the weighted mean from m0 to the target, given the full-strength mean m1.
+int32_t strengthFor(float target, float m0, float m1) {
+    const double v = static_cast<double>(target - m0) * 200.0 / static_cast<double>(m1 - m0) * 0.5;
+    return truncClamp(v, 0, INT32_MAX, 0);
+}
+
+// Histogram moved through the curve: level k goes to k * curve[k].
+void throughCurve(const uint64_t* in, uint64_t* out, const float* curve, int32_t levels) {
+    std::fill(out, out + levels, 0);
+    for (int32_t k = 0; k < levels; ++k)
+        out[truncClamp(static_cast<float>(k) * curve[k], 0, levels - 1, 0)] += in[k];
+}
+
+void variantStatistics(LMIMAGEPARAM* record, int g, const uint32_t* all, const uint32_t* mx,
+                       const float* curve, uint64_t* Q, uint64_t* R, int64_t npix,
+                       const DeepDepth& d) {
+    const int32_t L = d.levels;
+    if (d.allTables) {
+        const int64_t w = 3 * npix / 1000;
+        int64_t sum = 0;
+        int32_t v = 0;
+        for (int j = 0; j < LMV_LOW_PERCENTILES; ++j) {
+            const int64_t threshold = (j + 1) * w;
+            while (v < L - 1 && sum + all[v] <= threshold) sum += all[v++];
+            record->lowPercentiles[g][j] = v;
+        }
+        const int64_t c = npix - npix / 1000;
+        int64_t below = 0;
+        int32_t high = 0;
+        for (int32_t level = 0; level < L; ++level) {
+            if (below < c) high = level;
+            below += mx[level];
+        }
+        record->highLevels[g] = high;
+    }
+    for (int32_t k = 0; k < L; ++k)
+        Q[k] = static_cast<uint64_t>((1.5f - static_cast<float>(k) * d.weightStep) *
+                                     static_cast<float>(mx[k]));
+    const float m0 = CalcWeightedAvg(Q, L);
+    throughCurve(Q, R, curve, L);
+    const float m1 = CalcWeightedAvg(R, L);
+    for (int t = 0; t < 3; ++t) record->autoStrength[t][g] = strengthFor(d.targets[t], m0, m1);
+    if (!d.allTables) return;
+    for (int32_t k = 0; k < L; ++k)
+        Q[k] = static_cast<uint64_t>(0.015625f * static_cast<float>(k) * static_cast<float>(Q[k]));
+    const float b0 = CalcWeightedAvg(Q, L);
+    throughCurve(Q, R, curve, L);
+    const float b1 = CalcWeightedAvg(R, L);
+    for (int t = 0; t < 3; ++t) record->autoStrengthBright[t][g] = strengthFor(d.targets[t], b0, b1);
+}
+
+// Integer cast multiplier x1000; a factor that is not a finite positive number corrects nothing.
+int32_t castMultiplier(float m, float e) {
+    const float v = m / e * 1000.0f;
+    if (!std::isfinite(v) || v < 0.0f || !std::isfinite(e) || !(e > 0.0f)) return 1000;
+    return truncClamp(v, 0, 1000000, 1000);
+}
+
+int32_t deepCalc(LUMORAIMAGEBLOB* blob, LMIMAGEPARAM* record, int32_t threads, int32_t curveMode,
+                 LMVStepProgress progress, void* context, const DeepDepth& d) {
+    if (!blob || !record || !blob->data) return 0;
+    const int32_t T = analysisThreads(threads);
+    const int32_t L = d.levels;
+    const int32_t histBytes = L * static_cast<int32_t>(sizeof(uint32_t));
+    const int32_t sampleBytes = d.levels == 256 ? 1 : 2;
+    Allocator buffers;
+    uint32_t* all[LMV_TINT_VARIANTS];
+    uint32_t* mx[LMV_TINT_VARIANTS];
+    uint32_t* bandAll[4][LMV_TINT_VARIANTS];
+    uint32_t* bandMax[4][LMV_TINT_VARIANTS];
+    for (int g = 0; g < LMV_TINT_VARIANTS; ++g) {
+        all[g] = reinterpret_cast<uint32_t*>(buffers.Alloc(histBytes));
+        mx[g] = reinterpret_cast<uint32_t*>(buffers.Alloc(histBytes));
+        if (!all[g] || !mx[g]) return 0;
+        for (int i = 0; i < T; ++i) {
+            bandAll[i][g] = reinterpret_cast<uint32_t*>(buffers.Alloc(histBytes));
+            bandMax[i][g] = reinterpret_cast<uint32_t*>(buffers.Alloc(histBytes));
+            if (!bandAll[i][g] || !bandMax[i][g]) return 0;
+        }
+    }
+    auto* curve = reinterpret_cast<float*>(buffers.Alloc(L * 4));
+    auto* scratch = reinterpret_cast<float*>(buffers.Alloc(L * 4));
+    auto* Q = reinterpret_cast<uint64_t*>(buffers.Alloc(L * 8));
+    auto* R = reinterpret_cast<uint64_t*>(buffers.Alloc(L * 8));
+    if (!curve || !scratch || !Q || !R) return 0;
+    if (!exposureCurve(curve, scratch, curveMode, d)) return 0;
+
+    const int64_t npix = static_cast<int64_t>(blob->width) * blob->height;
+    const int32_t stride = blob->stride / sampleBytes;
+    auto bandStart = [&](int32_t firstRow, int32_t channel) {
+        return blob->data + (static_cast<ptrdiff_t>(firstRow) * stride + channel) * sampleBytes;
+    };
+    const bool threaded = T >= 2;
+
+    // Uncorrected pass.
+    {
+        DeepHistogramFalseTask tasks[4];
+        for (int i = 0; i < T; ++i) {
+            const AnalysisBand band = analysisBand(blob->height, T, i);
+            std::memset(bandAll[i][0], 0, histBytes);
+            std::memset(bandMax[i][0], 0, histBytes);
+            tasks[i] = {bandStart(band.firstRow, 2), bandStart(band.firstRow, 1),
+                        bandStart(band.firstRow, 0), 3, stride, band.rows, blob->width,
+                        bandMax[i][0], bandAll[i][0]};
+        }
+        runWorkers(d.falseTask, tasks, nullptr, T, threaded);
+        std::memset(all[0], 0, histBytes);
+        std::memset(mx[0], 0, histBytes);
+        for (int i = 0; i < T; ++i)
+            for (int32_t k = 0; k < L; ++k) {
+                all[0][k] += bandAll[i][0][k];
+                mx[0][k] += bandMax[i][0][k];
+            }
+        for (int q = 0; q < LMV_TINT_METHODS; ++q)
+            if (!record->tintDetected[q]) {
+                std::memcpy(all[q + 1], all[0], histBytes);
+                std::memcpy(mx[q + 1], mx[0], histBytes);
+            }
+        if (progress && progress(0, 0, context) != 0) return 0;
+        variantStatistics(record, 0, all[0], mx[0], curve, Q, R, npix, d);
+        for (int q = 0; q < LMV_TINT_METHODS; ++q)
+            if (!record->tintDetected[q])
+                variantStatistics(record, q + 1, all[q + 1], mx[q + 1], curve, Q, R, npix, d);
+    }
+
+    // Corrected pass over every detected tint method.
+    bool anyDetected = false;
+    int32_t mr[LMV_TINT_VARIANTS] = {1000, 1000, 1000, 1000, 1000};
+    int32_t mg[LMV_TINT_VARIANTS] = {1000, 1000, 1000, 1000, 1000};
+    int32_t mb[LMV_TINT_VARIANTS] = {1000, 1000, 1000, 1000, 1000};
+    for (int q = 0; q < LMV_TINT_METHODS; ++q) {
+        if (!record->tintDetected[q]) continue;
+        anyDetected = true;
+        const float* m = record->tintMultipliers[q];
+        const float e = (std::fmax(m[0], std::fmax(m[1], m[2])) +
+                         std::fmin(m[0], std::fmin(m[1], m[2]))) / 2.0f;
+        mr[q + 1] = castMultiplier(m[0], e);
+        mg[q + 1] = castMultiplier(m[1], e);
+        mb[q + 1] = castMultiplier(m[2], e);
+    }
+    if (!anyDetected) return 1;
+    DeepHistogramTrueTask tasks[4];
+    for (int i = 0; i < T; ++i) {
+        const AnalysisBand band = analysisBand(blob->height, T, i);
+        DeepHistogramTrueTask& t = tasks[i];
+        t = {};
+        t.red = bandStart(band.firstRow, 2);
+        t.blue = bandStart(band.firstRow, 0);
+        t.green = bandStart(band.firstRow, 1);
+        t.redMultipliers = mr;
+        t.greenMultipliers = mg;
+        t.blueMultipliers = mb;
+        t.limit = d.limit;
+        t.pixelStep = 3;
+        t.stride = stride;
+        t.rows = band.rows;
+        t.width = blob->width;
+        t.detected = record->tintDetected;
+        for (int q = 0; q < LMV_TINT_METHODS; ++q) {
+            t.maxChannel[q] = bandMax[i][q + 1];
+            t.allChannel[q] = bandAll[i][q + 1];
+            std::memset(bandMax[i][q + 1], 0, histBytes);
+            std::memset(bandAll[i][q + 1], 0, histBytes);
+        }
+    }
+    runWorkers(d.trueTask, tasks, nullptr, T, threaded);
+    for (int q = 0; q < LMV_TINT_METHODS; ++q) {
+        if (!record->tintDetected[q]) continue;
+        std::memset(all[q + 1], 0, histBytes);
+        std::memset(mx[q + 1], 0, histBytes);
+        for (int i = 0; i < T; ++i)
+            for (int32_t k = 0; k < L; ++k) {
+                all[q + 1][k] += bandAll[i][q + 1][k];
+                mx[q + 1][k] += bandMax[i][q + 1][k];
+            }
+    }
+    if (progress && progress(0, 0, context) != 0) return 0;
+    for (int q = 0; q < LMV_TINT_METHODS; ++q)
+        if (record->tintDetected[q])
+            variantStatistics(record, q + 1, all[q + 1], mx[q + 1], curve, Q, R, npix, d);
+    return 1;
+}
+
+}  // namespace
+
+void* DeepHistogramTintCorrectionFalse8(void* task) { return deepFalse<uint8_t>(task); }
+void* DeepHistogramTintCorrectionFalse16(void* task) { return deepFalse<uint16_t>(task); }
+void* DeepHistogramTintCorrectionTrue8(void* task) { return deepTrue<uint8_t, 255, 255>(task); }
+void* DeepHistogramTintCorrectionTrue16(void* task) {
+    return deepTrue<uint16_t, 65535, 65280>(task);
+}
+
+int32_t DeepCalcImageParam8(LUMORAIMAGEBLOB* blob, LMIMAGEPARAM* record, int32_t threads,
+                            int32_t curveMode, LMVStepProgress progress, void* context) {
+    if (!blob || blob->depth != 0) return 0;
+    return deepCalc(blob, record, threads, curveMode, progress, context, kDeep8);
+}
+
+int32_t DeepCalcImageParam16(LUMORAIMAGEBLOB* blob, LMIMAGEPARAM* record, int32_t threads,
+                             int32_t curveMode, LMVStepProgress progress, void* context) {
+    if (!blob || blob->depth != 1) return 0;
+    return deepCalc(blob, record, threads, curveMode, progress, context, kDeep16);
+}
+
+// ---- detail histogram of the local contrast
+
+void* CalcPostL1NormHist8(void* argument) {
+    auto* t = static_cast<CalcPostL1NormHistTask*>(argument);
+    const int64_t last = t->binCount - 1;
+    for (int32_t y = 0; y < t->rows; ++y) {
+        const int16_t* row = t->plane + static_cast<ptrdiff_t>(y) * t->stride;
+        for (int32_t x = 0; x < t->width; ++x) {
+            const float v = static_cast<float>(row[x] >> t->shift);
+            int64_t bin;
+            if (v >= static_cast<float>(t->highBound))
+                bin = last;
+            else if (v <= static_cast<float>(t->lowBound))
+                bin = 0;
+            else
+                bin = static_cast<int64_t>(v) + t->highBound - 1;
+            ++t->histogram[std::min(std::max<int64_t>(bin, 0), last)];
+            ++*t->total;
+        }
+    }
+    t->status = 0;
+    return nullptr;
+}
+
+// ---- small helpers
+
+float Interpolate(const float* table, int32_t level) {
+    level = std::min(std::max(level, 0), 65535);
+    const int32_t i = level / 256;
+    const int32_t f = level - 256 * i;
+    if (f == 0) return table[i];
+    if (i == 255) return table[255];
+    return table[i] + (table[i + 1] - table[i]) * static_cast<float>(f) * 0.00390625f;
+}
+
+int64_t tick() {
+    timeval tv{};
+    gettimeofday(&tv, nullptr);
+    return static_cast<int64_t>(tv.tv_sec) * 1000 + tv.tv_usec / 1000;
+}

@@ -1,0 +1,404 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "correction_fixture.h"
+#include "unified_correction.h"
+
+using namespace correction_test;
+
+namespace {
+
+struct RecordDeleter {
+    void operator()(LMIMAGEPARAM* p) const { FreeImageParam(p); }
+};
+using Record = std::unique_ptr<LMIMAGEPARAM, RecordDeleter>;
+
+// A record as an analysis of `img` would leave it, with statistics set by hand: black levels
+// rise along the percentile columns, white at `white`, an optional cast of tint method 1.
+Record makeRecord(const Rgb& img, int black, int white, bool cast = false) {
+    Record p(NewImageParam());
+    p->analysedWidth = img.width;
+    p->analysedHeight = img.height;
+    p->alignedWidth = (img.width + 3) & ~3;
+    for (int v = 0; v < 5; ++v) {
+        for (int j = 0; j < 201; ++j) p->lowPercentiles[v][j] = black + j / 10;
+        p->highLevels[v] = white;
+    }
+    for (int q = 0; q < 4; ++q)
+        for (int c = 0; c < 3; ++c) p->tintMultipliers[q][c] = 1.0f;
+    if (cast) {
+        p->tintDetected[1] = 1;
+        p->tintMultipliers[1][0] = 0.8f;
+        p->tintMultipliers[1][1] = 1.0f;
+        p->tintMultipliers[1][2] = 1.25f;
+        p->lowPercentiles[2][2] = black + 2;
+        p->highLevels[2] = white - 4;
+    }
+    return p;
+}
+
+// Parameters of one correction (those of ApplyImageParamMT after the record).
+struct Params {
+    float imageScale = 1.0f;
+    int tintOn = 1, tintMode = 1;
+    float tintScale = 1.0f;
+    int vibrancyOn = 1, vibrancyColumn = 2;
+    int strength = 80;
+    int contrastOn = 1;
+    float contrast = 0.3f;
+    int contrastMode = 0, blackEnhancement = 12;
+    int biasMode = BIAS_AVERAGE_PREFERENCE;
+    float biasScale = 0.8f;
+    int highlightAmount = 40, highlightOn = 1;
+    int sharpen = 0;
+    int skinOn = 0, dcfOn = 0, diffusionOn = 0;
+    int dynamicRange = 1;
+};
+
+int32_t apply(LumoraImageTransfer* view, LMIMAGEPARAM* p, const Params& a, int threads) {
+    return ApplyImageParamMT(view, p, a.imageScale, a.tintOn, a.tintMode, a.tintScale, a.vibrancyOn,
+                             a.vibrancyColumn, 0, 1, 100, a.strength, a.contrastOn, a.contrast,
+                             a.contrastMode, a.blackEnhancement, a.biasMode, a.biasScale,
+                             a.highlightAmount, a.highlightOn, a.sharpen, 1.0f, a.skinOn, 0, 1.0f,
+                             a.dcfOn, 0, 1.0f, a.diffusionOn, 1.0f, a.dynamicRange, threads);
+}
+
+// The trial pass of the analysis on `img`: fills the local-contrast cache of the record.
+int32_t trialPass(const Rgb& img, LMIMAGEPARAM* p, int innerThreads, Rgb* planes = nullptr,
+                  LMVStepProgress progress = nullptr, void* context = nullptr) {
+    Blob blob(img);
+    Buffer scratch(Rgb(img.width, img.height), Layout::Planar, 0);
+    int strength = 80;
+    const int32_t r = ApplyImageUnifiedParam8(
+        &scratch.view, &blob.blob, p, 0, 0, 1.0f, 1, 1, 1, 1.0f, 1, 2, 12, 0, 1, 100, 0, &strength, 1,
+        0.05f, 0, 1.0f, 0, 0, 1.0f, 0, 0, 1.0f, 0, 1.0f, 6, 4, 1.0f, 1, 0, 1, innerThreads, progress,
+        context);
+    if (planes) *planes = scratch.read();
+    return r;
+}
+
+Rgb corrected(const Rgb& img, LMIMAGEPARAM* p, const Params& a, Layout layout, int threads,
+              int32_t* status = nullptr) {
+    Buffer buf(img, layout, 0);
+    const int32_t r = apply(&buf.view, p, a, threads);
+    if (status) *status = r;
+    return buf.read();
+}
+
+double mean(const Rgb& img) {
+    double s = 0;
+    for (size_t i = 0; i < img.r.size(); ++i) s += img.r[i] + img.g[i] + img.b[i];
+    return s / (3.0 * img.r.size());
+}
+
+TEST(CorrectionUnified, LayoutsTilesAndThreadsAgree) {
+    const Rgb img = makePhoto(37, 23, 10, 220, 1.1, 1.0, 0.85);
+    Record p = makeRecord(img, 6, 214, true);
+    ASSERT_EQ(trialPass(img, p.get(), 1), 1);
+
+    struct Case {
+        const char* name;
+        Params a;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"defaults", Params{}});
+    for (int bias = 0; bias <= 4; ++bias) {
+        Params a;
+        a.biasMode = bias;
+        cases.push_back({"bias", a});
+    }
+    Params contrastOff;
+    contrastOff.contrastOn = 0;
+    cases.push_back({"contrast off", contrastOff});
+    Params alternative;
+    alternative.contrastMode = 1;
+    cases.push_back({"alternative curves", alternative});
+    Params noLevels;
+    noLevels.vibrancyColumn = 0;
+    cases.push_back({"no levels table", noLevels});
+    Params noCast;
+    noCast.tintOn = 0;
+    noCast.dynamicRange = 0;
+    cases.push_back({"no cast", noCast});
+    Params sharpenNoBias;
+    sharpenNoBias.biasMode = 4;
+    sharpenNoBias.sharpen = 1;
+    cases.push_back({"sharpen without bias", sharpenNoBias});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + std::string(" ") + std::to_string(c.a.biasMode));
+        int32_t status = -7;
+        const Rgb reference = corrected(img, p.get(), c.a, Layout::RGB, 1, &status);
+        ASSERT_EQ(status, 0);
+        for (Layout layout : {Layout::RGB, Layout::BGRA, Layout::Planar})
+            for (int threads : {1, 4}) {
+                SCOPED_TRACE(static_cast<int>(layout) * 10 + threads);
+                EXPECT_EQ(corrected(img, p.get(), c.a, layout, threads, &status), reference);
+                EXPECT_EQ(status, 0);
+            }
+    }
+}
+
+TEST(CorrectionUnified, OddSizesSplitIntoFourCoveringTiles) {
+    for (int w : {1, 2, 5}) {
+        for (int h : {1, 3}) {
+            const Rgb img = makePhoto(w, h, 30, 200);
+            Record p = makeRecord(img, 20, 190);
+            Params a;
+            a.contrastOn = 0;  // no cache needed
+            int32_t one = -7, four = -7;
+            const Rgb single = corrected(img, p.get(), a, Layout::RGB, 1, &one);
+            EXPECT_EQ(corrected(img, p.get(), a, Layout::RGB, 4, &four), single) << w << "x" << h;
+            EXPECT_EQ(one, 0);
+            EXPECT_EQ(four, 0);
+            EXPECT_NE(single, img);
+        }
+    }
+}
+
+TEST(CorrectionUnified, SixteenBitFollowsEightBit) {
+    const Rgb img = makePhoto(40, 30, 15, 215, 1.1, 1.0, 0.9);
+    Record p = makeRecord(img, 8, 210, true);
+    ASSERT_EQ(trialPass(img, p.get(), 1), 1);
+    struct Case {
+        const char* name;
+        int bias, contrastOn, column;
+        double tolerance, meanTolerance;
+    };
+    // The 16-bit path interpolates its curves and keeps fractions, and its bias tone curve is
+    // not eased toward the identity.
+    // Truncations of the 8-bit cast removal and levels are amplified by the curve gains.
+    const Case cases[] = {{"rescale", BIAS_NONE, 1, 2, 5.0, 2.0},
+                          {"contrast off", BIAS_NONE, 0, 2, 5.0, 2.0},
+                          {"no levels", BIAS_NONE, 1, 0, 3.0, 2.0},
+                          {"bias", BIAS_AVERAGE_PREFERENCE, 1, 2, 14.0, 6.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Params a;
+        a.biasMode = c.bias;
+        a.contrastOn = c.contrastOn;
+        a.vibrancyColumn = c.column;
+        a.highlightOn = 0;  // an 8-bit stage
+        a.blackEnhancement = 12;
+        for (Layout layout : {Layout::RGB, Layout::Planar}) {
+            const Rgb o8 = corrected(img, p.get(), a, layout, 1);
+            Buffer b16(img, layout, 1);
+            ASSERT_EQ(apply(&b16.view, p.get(), a, 4), 0);
+            const Rgb o16 = b16.read();
+            double worst = 0, sum = 0;
+            for (size_t i = 0; i < o8.r.size(); ++i) {
+                for (int v : {o16.r[i], o16.g[i], o16.b[i]}) ASSERT_LE(v, 65280);
+                for (double d : {o16.r[i] / 256.0 - o8.r[i], o16.g[i] / 256.0 - o8.g[i],
+                                 o16.b[i] / 256.0 - o8.b[i]}) {
+                    worst = std::max(worst, std::fabs(d));
+                    sum += std::fabs(d);
+                }
+            }
+            EXPECT_LE(worst, c.tolerance);
+            EXPECT_LE(sum / (3.0 * o8.r.size()), c.meanTolerance);
+        }
+    }
+}
+
+int countSteps(int step, int total, void* context) {
+    auto* seen = static_cast<std::vector<int>*>(context);
+    EXPECT_EQ(total, 6);
+    seen->push_back(step);
+    return step == 4 ? 1 : 0;
+}
+
+TEST(CorrectionUnified, TrialPassFillsTheCacheAlikeOnOneAndFourThreads) {
+    const Rgb img = makePhoto(300, 260, 0, 255);  // both sides >= 256: threaded smoothing
+    Record one = makeRecord(img, 4, 250, true);
+    Record four = makeRecord(img, 4, 250, true);
+    Rgb planesOne, planesFour;
+    ASSERT_EQ(trialPass(img, one.get(), 1, &planesOne), 1);
+    ASSERT_EQ(trialPass(img, four.get(), 4, &planesFour), 1);
+    EXPECT_EQ(planesOne, planesFour);
+    ASSERT_EQ(one->localContrastValid, 1);
+    ASSERT_NE(one->localContrastDetail, nullptr);
+    EXPECT_LT(one->localContrastLo, one->localContrastHi);
+    EXPECT_EQ(one->localContrastLo, four->localContrastLo);
+    EXPECT_EQ(one->localContrastHi, four->localContrastHi);
+    const int pitch = one->alignedWidth;
+    for (int i = 0; i < pitch * img.height; ++i)
+        ASSERT_EQ(one->localContrastDetail[i], four->localContrastDetail[i]) << i;
+    // The trial pass skips the bias stage: the planes hold the first pass (cast removed).
+    EXPECT_NE(planesOne, img);
+
+    // A second trial pass keeps the cache and replaces nothing.
+    const int16_t* detail = one->localContrastDetail;
+    ASSERT_EQ(trialPass(img, one.get(), 2), 1);
+    EXPECT_EQ(one->localContrastDetail, detail);
+}
+
+TEST(CorrectionUnified, FlatImageHasNoDetail) {
+    Rgb img(12, 9);
+    for (size_t i = 0; i < img.r.size(); ++i) img.r[i] = img.g[i] = img.b[i] = 120;
+    Record p = makeRecord(img, 0, 240);
+    ASSERT_EQ(trialPass(img, p.get(), 1), 1);
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 12; ++x) EXPECT_EQ(p->localContrastDetail[y * p->alignedWidth + x], 0);
+}
+
+TEST(CorrectionUnified, ProgressCancelStopsAfterTheStep) {
+    const Rgb img = makePhoto(16, 8, 10, 240);
+    Record p = makeRecord(img, 5, 235);
+    std::vector<int> seen;
+    EXPECT_EQ(trialPass(img, p.get(), 1, nullptr, countSteps, &seen), 0);
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 4}));
+}
+
+TEST(CorrectionUnified, SkippedBiasKeepsTheFirstPass) {
+    const Rgb img = makePhoto(11, 7, 10, 240);
+    Record p = makeRecord(img, 5, 235);
+    Params a;
+    a.biasMode = 4;
+    a.vibrancyColumn = 0;
+    a.tintOn = 0;
+    a.vibrancyOn = 0;
+    a.dynamicRange = 0;
+    for (int threads : {1, 4}) EXPECT_EQ(corrected(img, p.get(), a, Layout::BGRA, threads), img);
+}
+
+TEST(CorrectionUnified, LevelsStretch) {
+    Rgb img(4, 1);
+    img.r = {10, 20, 110, 230};
+    img.g = {15, 60, 110, 200};
+    img.b = {30, 25, 110, 250};
+    Record p = makeRecord(img, 20, 200);
+    p->lowPercentiles[0][2] = 20;
+    Params a;
+    a.biasMode = 4;  // the planes keep the first pass
+    a.contrastOn = 0;
+    a.tintOn = 0;
+    // Gain trunc(255 / 180 x 1000) = 1416.
+    const Rgb stretched = corrected(img, p.get(), a, Layout::RGB, 1);
+    EXPECT_EQ(stretched.r, (std::vector<int>{0, 0, 127, 255}));
+    EXPECT_EQ(stretched.g, (std::vector<int>{0, 56, 127, 254}));
+    EXPECT_EQ(stretched.b, (std::vector<int>{14, 7, 127, 255}));
+
+    // Without dynamic range the table only takes the black level off.
+    a.dynamicRange = 0;
+    const Rgb plain = corrected(img, p.get(), a, Layout::RGB, 1);
+    EXPECT_EQ(plain.r, (std::vector<int>{0, 0, 90, 210}));
+
+    // A white level at or below the black level has no stretch: the plain rule holds.
+    for (int v = 0; v < 5; ++v) p->highLevels[v] = 15;
+    a.dynamicRange = 1;
+    EXPECT_EQ(corrected(img, p.get(), a, Layout::RGB, 4), plain);
+}
+
+TEST(CorrectionUnified, CastOfATintedGreyIsRemoved) {
+    // A grey ramp seen through a cast of (0.8, 1.0, 1.25) on red, green and blue.
+    Rgb img(32, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const int level = 40 + x * 5;
+            const int i = y * 32 + x;
+            img.r[i] = static_cast<int>(level * 0.8);
+            img.g[i] = level;
+            img.b[i] = std::min(255, static_cast<int>(level * 1.25));
+        }
+    Record p = makeRecord(img, 0, 255);
+    p->tintDetected[1] = 1;
+    p->tintMultipliers[1][0] = 1.25f;
+    p->tintMultipliers[1][1] = 1.0f;
+    p->tintMultipliers[1][2] = 0.8f;
+    Params a;
+    a.biasMode = 4;
+    a.contrastOn = 0;
+    a.vibrancyColumn = 0;
+    a.vibrancyOn = 0;
+    a.dynamicRange = 0;
+    const Rgb out = corrected(img, p.get(), a, Layout::Planar, 4);
+    double before = 0, after = 0;
+    for (size_t i = 0; i < out.r.size(); ++i) {
+        before += std::abs(img.r[i] - img.b[i]);
+        after += std::abs(out.r[i] - out.b[i]);
+    }
+    EXPECT_LT(after, before / 10);
+
+    // Without the detection flag, or with the removal off, nothing changes.
+    p->tintDetected[1] = 0;
+    EXPECT_EQ(corrected(img, p.get(), a, Layout::Planar, 4), img);
+}
+
+TEST(CorrectionUnified, DarkImageIsBrightenedAndHighlightsKept) {
+    const Rgb dark = makePhoto(48, 32, 5, 110);
+    Record p = makeRecord(dark, 3, 108);
+    ASSERT_EQ(trialPass(dark, p.get(), 1), 1);
+    Params a;
+    a.biasMode = BIAS_NONE;
+    const Rgb out = corrected(dark, p.get(), a, Layout::RGB, 4);
+    EXPECT_GT(mean(out), mean(dark) + 20);
+
+    // Highlight preservation lowers the gain of bright levels.
+    const Rgb bright = makePhoto(48, 32, 120, 250);
+    Record q = makeRecord(bright, 100, 250);
+    ASSERT_EQ(trialPass(bright, q.get(), 1), 1);
+    a.highlightOn = 0;
+    const Rgb lifted = corrected(bright, q.get(), a, Layout::RGB, 1);
+    a.highlightOn = 1;
+    a.highlightAmount = 1;
+    const Rgb kept = corrected(bright, q.get(), a, Layout::RGB, 1);
+    EXPECT_LE(mean(kept), mean(lifted));
+}
+
+TEST(CorrectionUnified, TilesWithoutACacheStillCorrect) {
+    const Rgb img = makePhoto(21, 13, 10, 200);
+    Record p = makeRecord(img, 5, 195);  // never analysed: the cache is not valid
+    Params a;
+    int32_t one = -7, four = -7;
+    const Rgb single = corrected(img, p.get(), a, Layout::RGB, 1, &one);
+    EXPECT_EQ(corrected(img, p.get(), a, Layout::Planar, 4, &four), single);
+    EXPECT_EQ(one, 0);
+    EXPECT_EQ(four, 0);
+    EXPECT_EQ(p->localContrastValid, 0);
+    EXPECT_EQ(p->localContrastDetail, nullptr);
+}
+
+TEST(CorrectionUnified, ErrorsAndOutOfRangeArguments) {
+    const Rgb img = makePhoto(9, 6, 10, 200);
+    Record p = makeRecord(img, 5, 195);
+    Buffer buf(img, Layout::RGB, 0);
+    Params a;
+    EXPECT_EQ(apply(nullptr, p.get(), a, 4), -1);
+    EXPECT_EQ(apply(&buf.view, nullptr, a, 4), -1);
+    buf.view.depth = 2;
+    EXPECT_EQ(apply(&buf.view, p.get(), a, 4), 0);
+    buf.view.depth = 0;
+    EXPECT_EQ(buf.read(), img);
+
+    // A black level the tone-curve generator refuses fails every tile before any pixel moves.
+    a.blackEnhancement = 300;
+    EXPECT_EQ(apply(&buf.view, p.get(), a, 4), -1);
+    EXPECT_EQ(buf.read(), img);
+
+    // Enumerations and columns out of range, and NaN amounts, still give defined results.
+    Params odd;
+    odd.tintMode = 9;
+    odd.vibrancyColumn = 500;
+    odd.tintScale = std::nanf("");
+    odd.biasScale = std::nanf("");
+    odd.imageScale = std::nanf("");
+    odd.biasMode = 7;
+    for (int threads : {1, 4}) {
+        int32_t status = -7;
+        corrected(img, p.get(), odd, Layout::BGRA, threads, &status);
+        EXPECT_EQ(status, 0);
+    }
+    Params clampedMode;
+    clampedMode.tintMode = 3;
+    clampedMode.vibrancyColumn = 200;
+    Params highMode = clampedMode;
+    highMode.tintMode = 42;
+    highMode.vibrancyColumn = 1000;
+    EXPECT_EQ(corrected(img, p.get(), highMode, Layout::RGB, 1),
+              corrected(img, p.get(), clampedMode, Layout::RGB, 1));
+}
+
+}  // namespace
