@@ -128,8 +128,29 @@ void* deepFalse(void* argument) {
     return nullptr;
 }
 
-// Corrected histograms of every detected variant. Channels at `limit` or more are rescaled
-// around their mid level toward `aim`; then any channel above `cap` becomes `cap`.
+// One pixel corrected with cast multipliers x1000. Channels at `limit` or more are rescaled
+// around their mid level toward `Aim`; then any channel above `Cap` becomes `Cap`.
+template <int32_t Aim, int32_t Cap>
+void correctPixel(int64_t R, int64_t G, int64_t B, int32_t mr, int32_t mg, int32_t mb,
+                  int32_t limit, int64_t c[3]) {
+    c[0] = R * mr / 1000;
+    c[1] = G * mg / 1000;
+    c[2] = B * mb / 1000;
+    const int64_t mx = std::max(c[0], std::max(c[1], c[2]));
+    if (mx >= limit) {
+        const int64_t mn = std::min(c[0], std::min(c[1], c[2]));
+        const float mid = static_cast<float>(mx + mn) * 0.5f;
+        const int64_t h = static_cast<int64_t>(static_cast<float>(mx) - mid);
+        const float gain =
+            h > 0 ? static_cast<float>(Aim - static_cast<int64_t>(mid)) / static_cast<float>(h)
+                  : 0.0f;
+        for (int i = 0; i < 3; ++i)
+            c[i] = static_cast<int64_t>(mid + (static_cast<float>(c[i]) - mid) * gain);
+    }
+    for (int i = 0; i < 3; ++i) c[i] = c[i] > Cap ? Cap : (c[i] < 0 ? 0 : c[i]);
+}
+
+// Corrected histograms of every detected variant.
 template <typename Sample, int32_t Aim, int32_t Cap>
 void* deepTrue(void* argument) {
     auto* t = static_cast<DeepHistogramTrueTask*>(argument);
@@ -140,24 +161,12 @@ void* deepTrue(void* argument) {
         const ptrdiff_t row = static_cast<ptrdiff_t>(y) * t->stride;
         for (int32_t x = 0; x < t->width; ++x) {
             const ptrdiff_t o = row + static_cast<ptrdiff_t>(x) * t->pixelStep;
-            const int64_t R = r[o], G = g[o], B = b[o];
             for (int q = 0; q < LMV_TINT_METHODS; ++q) {
                 if (!t->detected[q]) continue;
-                int64_t c[3] = {R * t->redMultipliers[q + 1] / 1000,
-                                G * t->greenMultipliers[q + 1] / 1000,
-                                B * t->blueMultipliers[q + 1] / 1000};
-                const int64_t mx = std::max(c[0], std::max(c[1], c[2]));
-                if (mx >= t->limit) {
-                    const int64_t mn = std::min(c[0], std::min(c[1], c[2]));
-                    const float mid = static_cast<float>(mx + mn) * 0.5f;
-                    const int64_t h = static_cast<int64_t>(static_cast<float>(mx) - mid);
-                    const float gain = h > 0 ? static_cast<float>(Aim - static_cast<int64_t>(mid)) /
-                                                   static_cast<float>(h)
-                                             : 0.0f;
-                    for (int64_t& v : c)
-                        v = static_cast<int64_t>(mid + (static_cast<float>(v) - mid) * gain);
-                }
-                for (int64_t& v : c) v = v > Cap ? Cap : (v < 0 ? 0 : v);
+                int64_t c[3];
+                correctPixel<Aim, Cap>(r[o], g[o], b[o], t->redMultipliers[q + 1],
+                                       t->greenMultipliers[q + 1], t->blueMultipliers[q + 1],
+                                       t->limit, c);
                 ++t->maxChannel[q][std::max(c[0], std::max(c[1], c[2]))];
                 ++t->allChannel[q][c[0]];
                 ++t->allChannel[q][c[1]];
@@ -167,6 +176,16 @@ void* deepTrue(void* argument) {
     }
     t->status = 0;
     return nullptr;
+}
+
+// A working array of 8-byte values. Host buffers start 12 bytes into the host's block, so the
+// array is placed at the next 8-byte boundary inside a slightly larger buffer.
+template <typename T>
+T* allocWide(Allocator& buffers, int32_t count) {
+    uint8_t* raw = buffers.Alloc(count * static_cast<int32_t>(sizeof(T)) + 8);
+    if (!raw) return nullptr;
+    const uintptr_t at = (reinterpret_cast<uintptr_t>(raw) + 7) & ~static_cast<uintptr_t>(7);
+    return reinterpret_cast<T*>(at);
 }
 
 // Sizes and constants of the two sample depths.
@@ -284,8 +303,8 @@ int32_t deepCalc(LUMORAIMAGEBLOB* blob, LMIMAGEPARAM* record, int32_t threads, i
     }
     auto* curve = reinterpret_cast<float*>(buffers.Alloc(L * 4));
     auto* scratch = reinterpret_cast<float*>(buffers.Alloc(L * 4));
-    auto* Q = reinterpret_cast<uint64_t*>(buffers.Alloc(L * 8));
-    auto* R = reinterpret_cast<uint64_t*>(buffers.Alloc(L * 8));
+    auto* Q = allocWide<uint64_t>(buffers, L);
+    auto* R = allocWide<uint64_t>(buffers, L);
     if (!curve || !scratch || !Q || !R) return 0;
     if (!exposureCurve(curve, scratch, curveMode, d)) return 0;
 
@@ -385,7 +404,98 @@ int32_t deepCalc(LUMORAIMAGEBLOB* blob, LMIMAGEPARAM* record, int32_t threads, i
     return 1;
 }
 
+// Weight of column (or row) i in the single-threaded statistics: 1 in the middle 64-pixel cell,
+// falling linearly to 0 at the border cells; pixels of a partial last cell count 0.
+float cellWeight(int32_t i, int32_t size) {
+    const int32_t cells = size / 64;
+    const int32_t cell = i / 64;
+    if (cell >= cells) return 0.0f;
+    if (cells == 1) return 1.0f;
+    const float middle = static_cast<float>(cells - 1) / 2.0f;
+    return 1.0f - std::fabs(static_cast<float>(cell) - middle) / middle;
+}
+
+struct ColorDepth {
+    int32_t levels;
+    int32_t curveLevel;
+    float targets[3];
+};
+
+template <typename Sample, int32_t Aim, int32_t Cap, typename Core>
+int32_t colorCalc(LUMORAIMAGEBLOB* blob, LUMORAPARAMBLOCK* block, const ColorDepth& d,
+                  Core core, LMVWorkerRoutine subtract, LMVWorkerRoutine add) {
+    if (!blob || !block || !blob->data || blob->width <= 0 || blob->height <= 0) return 0;
+    const int32_t L = d.levels;
+    Allocator buffers;
+    auto* curve = reinterpret_cast<float*>(buffers.Alloc(L * 4));
+    auto* scratch = reinterpret_cast<float*>(buffers.Alloc(L * 4));
+    auto* weighted = allocWide<double>(buffers, L);
+    auto* Q = allocWide<uint64_t>(buffers, L);
+    auto* R = allocWide<uint64_t>(buffers, L);
+    if (!curve || !scratch || !weighted || !Q || !R) return 0;
+    if (!s_vfsp_dual_cor5_univ_1a(curve, scratch, d.curveLevel, 1, 100, 0.0f, L)) return 0;
+
+    const int32_t sampleBytes = static_cast<int32_t>(sizeof(Sample));
+    const int32_t stride = blob->stride / sampleBytes;
+    auto* px = reinterpret_cast<Sample*>(blob->data);
+    StaticWhiteTask shift{px + 2, px + 1, px, block->staticWhite, 3, stride, blob->height,
+                          blob->width, 999};
+    subtract(&shift);
+    for (int q = 0; q < LMV_TINT_METHODS; ++q) {
+        float c = 0.0f, st = 0.0f;
+        block->detected[q] = core(px + 2, px + 1, px, blob->height, blob->width, stride, 3, q, 10,
+                                  0, &c, &st, &block->redFactor[q], &block->greenFactor[q],
+                                  &block->blueFactor[q])
+                                 ? 1
+                                 : 0;
+        int32_t mr = 1000, mg = 1000, mb = 1000;
+        if (block->detected[q]) {
+            const float f[3] = {block->redFactor[q], block->greenFactor[q], block->blueFactor[q]};
+            const float e = (std::fmax(f[0], std::fmax(f[1], f[2])) +
+                             std::fmin(f[0], std::fmin(f[1], f[2]))) / 2.0f;
+            mr = castMultiplier(f[0], e);
+            mg = castMultiplier(f[1], e);
+            mb = castMultiplier(f[2], e);
+        }
+        std::fill(weighted, weighted + L, 0.0);
+        for (int32_t y = 0; y < blob->height; ++y) {
+            const float ty = cellWeight(y, blob->height);
+            const Sample* row = px + static_cast<ptrdiff_t>(y) * stride;
+            for (int32_t x = 0; x < blob->width; ++x) {
+                const float w = 2.0f * (ty + cellWeight(x, blob->width));
+                if (w == 0.0f) continue;
+                int64_t v[3];
+                correctPixel<Aim, Cap>(row[3 * x + 2], row[3 * x + 1], row[3 * x], mr, mg, mb,
+                                       Aim + 1, v);
+                weighted[std::max(v[0], std::max(v[1], v[2]))] += w;
+            }
+        }
+        for (int32_t k = 0; k < L; ++k) Q[k] = static_cast<uint64_t>(weighted[k]);
+        const float m0 = CalcWeightedAvg(Q, L);
+        throughCurve(Q, R, curve, L);
+        const float m1 = CalcWeightedAvg(R, L);
+        for (int t = 0; t < 3; ++t) block->strength[q][t] = strengthFor(d.targets[t], m0, m1);
+    }
+    add(&shift);
+    return 1;
+}
+
 }  // namespace
+
+int32_t ColorCalc8(LUMORAIMAGEBLOB* blob, LUMORAPARAMBLOCK* block) {
+    if (!blob || blob->depth != 0) return 0;
+    return colorCalc<uint8_t, 255, 255>(blob, block, {256, 12, {140.25f, 153.0f, 165.75f}},
+                                        &TintCore8, &CalcSubtractStaticWhite8,
+                                        &CalcAddStaticWhite8);
+}
+
+int32_t ColorCalc16(LUMORAIMAGEBLOB* blob, LUMORAPARAMBLOCK* block) {
+    if (!blob || blob->depth != 1) return 0;
+    return colorCalc<uint16_t, 65535, 65280>(blob, block,
+                                             {65536, 3072, {36044.25f, 39321.0f, 42597.75f}},
+                                             &TintCore16, &CalcSubtractStaticWhite16,
+                                             &CalcAddStaticWhite16);
+}
 
 void* DeepHistogramTintCorrectionFalse8(void* task) { return deepFalse<uint8_t>(task); }
 void* DeepHistogramTintCorrectionFalse16(void* task) { return deepFalse<uint16_t>(task); }

@@ -307,3 +307,37 @@ TEST(AnalysisStatistics, ColourDescriptors) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AnalysisStatistics, SingleThreadedColourStatistics) {
+    // Dark and tinted, with 3 x 3 full weighting cells and partial ones (border cells and
+    // partial cells weigh 0, the middle cell most).
+    RgbImage img = tintedRamp(200, 210, 0.8f, 0.9f, 0, 120);
+    LUMORAIMAGEBLOB* blob = img.blob();
+    std::vector<uint8_t> before(blob->data, blob->data + blob->stride * blob->height);
+    LUMORAPARAMBLOCK block{};
+    EXPECT_EQ(ColorCalc8(blob, &block), 1);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), blob->data));
+    EXPECT_EQ(block.detected[TINTCORRECT_STRONGEST], 1);
+    EXPECT_NEAR(block.greenFactor[TINTCORRECT_STRONGEST], 1.25f, 0.06f);
+    for (int q = 0; q < 4; ++q) {
+        EXPECT_GT(block.strength[q][0], 0) << q;
+        EXPECT_LE(block.strength[q][0], block.strength[q][2]) << q;
+    }
+    EXPECT_EQ(ColorCalc16(blob, &block), 0);  // wrong depth
+    FreeImageBlob(blob);
+
+    const int w = 192, h = 200;
+    std::vector<uint16_t> px(w * h * 3);
+    for (int i = 0; i < w * h; ++i) px[i * 3] = px[i * 3 + 1] = px[i * 3 + 2] = 3000 + i;
+    auto* base = reinterpret_cast<uint8_t*>(px.data());
+    LumoraImageTransfer t{1, w, h, w * 6, 6, base, base + 2, base + 4};
+    blob = AllocImageBlob(&t);
+    LUMORAPARAMBLOCK wide{};
+    EXPECT_EQ(ColorCalc16(blob, &wide), 1);
+    EXPECT_GT(wide.strength[0][0], 0);
+    FreeImageBlob(blob);
+}
+
+}  // namespace
