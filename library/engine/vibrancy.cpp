@@ -114,6 +114,36 @@ bool hasPixels(const LumoraImageData* image) {
            image->height > 0;
 }
 
+// Smoothed joint histogram of the whole image, subsampled.
+void imageHistogram(const LumoraImageData* image, const LMVV8DICTIONARY* dict, float* hist) {
+    s_make_rgb__hist_1a(image, 0, image ? image->width : 0, 0, image ? image->height : 0, hist);
+    s_symm_conv_hist_1a(hist, &dict->filterTaps[100], dict->filterLength);
+}
+
+// White level of the central face rectangle.
+int32_t faceWhite(const LumoraImageData* face, const LMVV8DICTIONARY* dict) {
+    Rect r = faceRect(face);
+    float hist[256];
+    s_make_rgb__hist_full_1a(face, r.x0, r.x1, r.y0, r.y1, hist);
+    s_symm_conv_hist_1a(hist, &dict->filterTaps[100], dict->filterLength);
+    return upperEnd(hist, dict->whitePercent);
+}
+
+int32_t skinClassOf(colr colour, const LMVV8DICTIONARY* dict) {
+    return f_find_race_s(colour, dict->whiteGreen, dict->whiteBlue, dict->hispanicGreen,
+                         dict->hispanicBlue, dict->blackGreen, dict->blackBlue);
+}
+
+// Twice the red distance of the face colour below its class curve: the black level that
+// keeps the face's own shadows.
+int32_t faceBlackLimit(colr colour, int32_t skinClass, const LMVV8DICTIONARY* dict) {
+    const uint16_t* blue;
+    const uint16_t* green = classCurves(skinClass, dict, &blue);
+    colr p = f_find_minm_errr_face_rgb__u(colour, green, blue);
+    int32_t u = 2 * (p.red - colour.red);
+    return u < 0 ? 0 : u;
+}
+
 }  // namespace
 
 void FreeImageParam(LMVV8PARAM* param) {
@@ -293,8 +323,7 @@ colr f_find_minm_errr_face_rgb__u(colr colour, const uint16_t* green, const uint
 void s_pre__calc_vibr_dynr(const LumoraImageData* image, const LumoraImageData* face,
                            const LMVV8DICTIONARY* dict, LMVV8PARAM* param) {
     float hist[256];
-    s_make_rgb__hist_1a(image, 0, image ? image->width : 0, 0, image ? image->height : 0, hist);
-    s_symm_conv_hist_1a(hist, &dict->filterTaps[100], dict->filterLength);
+    imageHistogram(image, dict, hist);
     int32_t upper, lower;
     s_hist_thrs_uppr_lowr_i(0, dict->blackPercent, hist, &upper, &lower);
     param->blackLevel = lower;
@@ -303,42 +332,24 @@ void s_pre__calc_vibr_dynr(const LumoraImageData* image, const LumoraImageData* 
         param->hasFace = 0;
         return;
     }
-    Rect r = faceRect(face);
-    float faceHist[256];
-    s_make_rgb__hist_full_1a(face, r.x0, r.x1, r.y0, r.y1, faceHist);
-    s_symm_conv_hist_1a(faceHist, &dict->filterTaps[100], dict->filterLength);
-    param->faceWhiteLevel = upperEnd(faceHist, dict->whitePercent);
-    param->faceColour = measureFaceColour(face, r);
-    param->skinClass =
-        f_find_race_s(param->faceColour, dict->whiteGreen, dict->whiteBlue, dict->hispanicGreen,
-                      dict->hispanicBlue, dict->blackGreen, dict->blackBlue);
+    param->faceWhiteLevel = faceWhite(face, dict);
+    param->faceColour = measureFaceColour(face, faceRect(face));
+    param->skinClass = skinClassOf(param->faceColour, dict);
     param->hasFace = 1;
-    const uint16_t* blue;
-    const uint16_t* green = classCurves(param->skinClass, dict, &blue);
-    colr p = f_find_minm_errr_face_rgb__u(param->faceColour, green, blue);
-    int32_t u = 2 * (p.red - param->faceColour.red);
-    if (u < 0) u = 0;
+    int32_t u = faceBlackLimit(param->faceColour, param->skinClass, dict);
     if (u < param->blackLevel) param->blackLevel = u;
 }
 
 void s_pre__calc_vibr(const LumoraImageData* image, const LumoraImageData* face,
                       const LMVV8DICTIONARY* dict, LMVV8PARAM* param) {
     float hist[256];
-    s_make_rgb__hist_1a(image, 0, image ? image->width : 0, 0, image ? image->height : 0, hist);
-    s_symm_conv_hist_1a(hist, &dict->filterTaps[100], dict->filterLength);
+    imageHistogram(image, dict, hist);
     int32_t upper, lower;
     s_hist_thrs_uppr_lowr_i(0, 0.01f, hist, &upper, &lower);
     int32_t black = lower;
     if (hasPixels(face)) {
         colr colour = measureFaceColour(face, faceRect(face));
-        int32_t skinClass =
-            f_find_race_s(colour, dict->whiteGreen, dict->whiteBlue, dict->hispanicGreen,
-                          dict->hispanicBlue, dict->blackGreen, dict->blackBlue);
-        const uint16_t* blue;
-        const uint16_t* green = classCurves(skinClass, dict, &blue);
-        colr p = f_find_minm_errr_face_rgb__u(colour, green, blue);
-        int32_t u = 2 * (p.red - colour.red);
-        if (u < 0) u = 0;
+        int32_t u = faceBlackLimit(colour, skinClassOf(colour, dict), dict);
         if (u < black) black = u;
     }
     param->blackLevel = black;
@@ -537,23 +548,15 @@ void s_drng_full_1a(LumoraImageData* image, const LumoraImageData* face,
                     const LMVV8DICTIONARY* dict) {
     if (!image) return;
     float hist[256];
-    s_make_rgb__hist_1a(image, 0, image->width, 0, image->height, hist);
-    s_symm_conv_hist_1a(hist, &dict->filterTaps[100], dict->filterLength);
+    imageHistogram(image, dict, hist);
     int32_t w = upperEnd(hist, dict->whitePercent);
     const uint16_t* blue = dict->hispanicBlue;
     const uint16_t* green = dict->hispanicGreen;
     colr colour{0, 0, 0};
     if (hasPixels(face)) {
-        Rect r = faceRect(face);
-        float faceHist[256];
-        s_make_rgb__hist_full_1a(face, r.x0, r.x1, r.y0, r.y1, faceHist);
-        s_symm_conv_hist_1a(faceHist, &dict->filterTaps[100], dict->filterLength);
-        int32_t faceWhite = upperEnd(faceHist, dict->whitePercent);
         colour = measureFaceColour(face, Rect{0, face->width, 0, face->height});
-        int32_t skinClass =
-            f_find_race_s(colour, dict->whiteGreen, dict->whiteBlue, dict->hispanicGreen,
-                          dict->hispanicBlue, dict->blackGreen, dict->blackBlue);
-        w = faceRule(w, faceWhite, headroomOf(dict, skinClass));
+        int32_t skinClass = skinClassOf(colour, dict);
+        w = faceRule(w, faceWhite(face, dict), headroomOf(dict, skinClass));
         green = classCurves(skinClass, dict, &blue);
     }
     uint16_t stretch[256];
