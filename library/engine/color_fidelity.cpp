@@ -71,7 +71,11 @@ inline int32_t blendEven(int32_t old, int32_t T, float a) {
     float v = static_cast<float>(old) + 2.0f * a * static_cast<float>(T - old);
     if (v != v) return old;
     v = v < 0.0f ? 0.0f : v > 255.0f ? 255.0f : v;
-    return static_cast<int32_t>(std::nearbyint(v));
+    // Adding and removing 1.5 x 2^23 rounds to the nearest whole number, ties to even, in the
+    // default rounding mode (exact for 0..255).
+    const float shifter = 12582912.0f;
+    const float shifted = v + shifter;
+    return static_cast<int32_t>(shifted - shifter);
 }
 
 inline uint8_t blendTail(int32_t old, int32_t T, float a, VeskorTailRounding tail) {
