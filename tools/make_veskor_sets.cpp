@@ -21,10 +21,13 @@
 // 2. The one reference colour inside a cell, (200, 150, 120), gets what is left over as a
 //    smooth, chroma-weighted bump around it; the bump is zero at every other reference colour
 //    and on the grey axis, so greys and the other references keep their values.
-// 3. Corner values are clamped to 0..255.
-// 4. Trilinear coefficients are computed per cell with 22 fraction bits, each rounded up
-//    given the ones before it, so that the filter's truncating shift returns a whole level
-//    exactly where the corner value is one (greys and reference colours at the knots).
+// 3. Corner values are quantised to 1/128 of a level, and the corners next to the grey
+//    diagonal are balanced so that greys between the knots interpolate linearly between the
+//    grey knots: no colour cast on greys, and the standard set keeps every grey level.
+// 4. Trilinear coefficients are computed per cell with 22 fraction bits (exact in the cells
+//    32 levels wide); in the last cells, 31 wide, each is rounded up given the ones before it,
+//    and the last grey cell's red slope is lifted, so that the filter's truncating shift
+//    never falls a level short where the exact value is a whole level.
 // The program then checks that every reference row is met by the integer filter, that the
 // standard set keeps greys at the knots, and that every partial sum of the filter's 32-bit
 // evaluation order stays in range for all offsets 0..31, and fails otherwise.
@@ -188,6 +191,35 @@ void buildGrid(const Look& look, int setIndex, Grid& g) {
         }
         if (done) break;
     }
+    // Quantise to 1/128 of a level: in the cells 32 levels wide every coefficient is then a
+    // whole number of 2^-22, so the filter interpolates those cells exactly.
+    for (int i = 0; i < 9; ++i)
+        for (int j = 0; j < 9; ++j)
+            for (int k = 0; k < 9; ++k)
+                for (int c = 0; c < 3; ++c)
+                    g.v[i][j][k][c] = std::round(g.v[i][j][k][c] * 128.0) / 128.0;
+    // Grey axis: along the diagonal of a cell the trilinear value is linear between the two
+    // grey knots when the corners one step off the diagonal sum to 2 v0 + v1 and those two
+    // steps off sum to v0 + 2 v1. These corners belong to no other diagonal cell and are no
+    // reference colour, so each cell's are set on their own.
+    auto spread = [](double* a, double* b, double* c, double excess) {
+        double third = std::round(excess / 3.0 * 128.0) / 128.0;
+        *a -= third;
+        *b -= third;
+        *c -= excess - 2 * third;
+    };
+    for (int i = 0; i < 8; ++i)
+        for (int c = 0; c < 3; ++c) {
+            double v0 = g.v[i][i][i][c], v1 = g.v[i + 1][i + 1][i + 1][c];
+            double* a = &g.v[i + 1][i][i][c];
+            double* b = &g.v[i][i + 1][i][c];
+            double* d = &g.v[i][i][i + 1][c];
+            spread(a, b, d, *a + *b + *d - (2 * v0 + v1));
+            a = &g.v[i + 1][i + 1][i][c];
+            b = &g.v[i + 1][i][i + 1][c];
+            d = &g.v[i][i + 1][i + 1][c];
+            spread(a, b, d, *a + *b + *d - (v0 + 2 * v1));
+        }
 }
 
 int64_t up(double v) { return static_cast<int64_t>(std::ceil(v)); }
@@ -218,6 +250,19 @@ void coefficients(const Grid& g, std::vector<int32_t>& out) {
                     int64_t c0 = up((S(1, 1, 1) - (c7 + c3 * wR + c5 * wG + c6 * wB +
                                                    c1 * wR * wG + c2 * wR * wB + c4 * wG * wB)) /
                                     (wR * wG * wB));
+                    if (iR == 7 && iG == 7 && iB == 7) {
+                        // The last grey cell is 31 wide: lift the red slope until no grey
+                        // inside it falls below its exact value.
+                        double v0 = g.v[7][7][7][c], v1 = g.v[8][8][8][c];
+                        int64_t lift = 0;
+                        for (int d = 1; d <= 31; ++d) {
+                            int64_t sum = c0 * d * d * d + (c1 + c2 + c4) * d * d +
+                                          (c3 + c5 + c6) * d + c7;
+                            double exact = (v0 + d / 31.0 * (v1 - v0)) * kScale;
+                            lift = std::max(lift, up((exact - sum) / d));
+                        }
+                        c3 += lift;
+                    }
                     int64_t co[8] = {c0, c1, c2, c3, c4, c5, c6, c7};
                     for (int n = 0; n < 8; ++n)
                         out[c * 4096 + cell * 8 + n] = static_cast<int32_t>(co[n]);
@@ -270,6 +315,21 @@ bool verify(const std::vector<int32_t>& co, int setIndex, const char* name) {
                     std::fprintf(stderr, "%s: grey %d changes\n", name, kKnots[n]);
                     ok = false;
                 }
+        }
+    }
+    // Greys stay grey (the vivid set's blue ends at 254, so its last cell is left out) and the
+    // standard set keeps every grey level.
+    for (int v = 0; v < 256; ++v) {
+        int in[3] = {v, v, v};
+        int t[3];
+        for (int c = 0; c < 3; ++c) t[c] = filterTarget(co, in, c, overflow);
+        if ((v < 224 || setIndex != 1) && (t[0] != t[1] || t[1] != t[2])) {
+            std::fprintf(stderr, "%s: grey %d turns (%d,%d,%d)\n", name, v, t[0], t[1], t[2]);
+            ok = false;
+        }
+        if (setIndex == 0 && t[0] != v) {
+            std::fprintf(stderr, "%s: grey %d becomes %d\n", name, v, t[0]);
+            ok = false;
         }
     }
     // Every partial sum is multilinear in the offsets, so its extremes lie at the corners.

@@ -187,6 +187,48 @@ TEST(ColorFidelity8, StandardSetKeepsGreysAtTheKnots) {
         }
 }
 
+// Greys between the knots interpolate between the grey knots: the standard set keeps every
+// grey, the others keep greys neutral (the vivid set's white has blue 254).
+TEST(ColorFidelity8, GreysStayGrey) {
+    Image img(17, 256, 3, false);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 17; ++x) {
+            uint8_t g[3] = {uint8_t(y), uint8_t(y), uint8_t(y)};
+            img.set(x, y, g);
+        }
+    std::vector<uint8_t> grey = img.bytes;
+    DCF_correction8(DCF_STANDARD, 0.5f, 0, 0.0f, img.red(), img.green(), img.blue(), 17, 256, 3,
+                    img.stride);
+    EXPECT_EQ(img.bytes, grey);
+    for (int set = 1; set < 3; ++set) {
+        img.bytes = grey;
+        if (set == 1)
+            DCF_correction8(DCF_VIVID, 0.5f, 0, 0.0f, img.red(), img.green(), img.blue(), 17, 256,
+                            3, img.stride);
+        else
+            LightDiffusion8(0.5f, img.red(), img.green(), img.blue(), 17, 256, 3, img.stride);
+        for (int y = 0; y < (set == 1 ? 224 : 256); ++y)
+            for (int x : {0, 16}) {
+                uint8_t got[3];
+                img.get(x, y, got);
+                ASSERT_EQ(got[0], got[1]) << set << " grey " << y;
+                ASSERT_EQ(got[1], got[2]) << set << " grey " << y;
+                if (y > 0) {
+                    uint8_t below[3];
+                    img.get(x, y - 1, below);
+                    ASSERT_LE(below[0], got[0]) << set << " grey " << y;
+                }
+            }
+    }
+    std::vector<uint16_t> px;
+    for (int v = 0; v < 256; ++v)
+        for (int k = 0; k < 3; ++k) px.push_back(static_cast<uint16_t>(v * 256));
+    std::vector<uint16_t> before = px;
+    DCF_correction16(DCF_STANDARD, 0.5f, 0, 0.0f, px.data(), px.data() + 1, px.data() + 2, 256, 1,
+                     3, 768);
+    EXPECT_EQ(px, before);
+}
+
 TEST(ColorFidelity8, StrengthZeroChangesNothing) {
     Image img(40, 3, 3, false, 5);
     for (size_t i = 0; i < img.bytes.size(); ++i) img.bytes[i] = static_cast<uint8_t>(i * 37);
