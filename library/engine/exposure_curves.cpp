@@ -54,35 +54,60 @@ inline float redShareWeight(float share) {
     return share < 0.8f ? 1.0f : 1.0f - (share - 0.8f) / 0.2f;
 }
 
-// The bias rule for one 8-bit pixel (levels r, g, b; map value m = level x 128).
-inline void biasPixel8(uint8_t& r, uint8_t& g, uint8_t& b, int32_t m, const float* A,
-                       const float* B, float h) {
+// Curve lookup at a 16-bit level, interpolating between entries.
+inline float lookup16(const float* table, int32_t level) {
+    if (level >= 65280) return table[255];
+    if (level < 0) level = 0;
+    const int32_t i = level >> 8;
+    const int32_t frac = level & 255;
+    if (frac == 0) return table[i];
+    return table[i] + (table[i + 1] - table[i]) * static_cast<float>(frac) / 256.0f;
+}
+
+// The bias rule for one pixel of Full-level samples (255 or 65535), results limited to Top;
+// `level` is the new luminance from the map, `lookup` reads a curve at a sample level.
+template <typename Sample, int Full, int Top, typename Lookup>
+inline void biasPixel(Sample& r, Sample& g, Sample& b, float level, const float* A, const float* B, float h,
+                      Lookup lookup) {
+    constexpr int32_t kBound = 1 << 24;
+    const float full = static_cast<float>(Full);
     const int32_t M = std::max(r, std::max(g, b));
-    const float f = M == 0 ? 1.0f : (static_cast<float>(m) / 128.0f) / static_cast<float>(M);
-    const float v = A[M];
-    const int32_t k = truncClamp((1.0f - v) * static_cast<float>(M), -65536, 65536, 0);
-    const int32_t r1 = clampInt(truncClamp(v * r, -65536, 65536, 0) + k, 0, 255);
-    const int32_t g1 = clampInt(truncClamp(v * g, -65536, 65536, 0) + k, 0, 255);
-    const int32_t b1 = clampInt(truncClamp(v * b, -65536, 65536, 0) + k, 0, 255);
+    const float f = M == 0 ? 1.0f : level / static_cast<float>(M);
+    const float v = lookup(A, M);
+    const int64_t k = truncClamp((1.0f - v) * static_cast<float>(M), -kBound, kBound, 0);
+    const int32_t r1 = clampInt(truncClamp(v * r, -kBound, kBound, 0) + k, 0, Full);
+    const int32_t g1 = clampInt(truncClamp(v * g, -kBound, kBound, 0) + k, 0, Full);
+    const int32_t b1 = clampInt(truncClamp(v * b, -kBound, kBound, 0) + k, 0, Full);
     const float s = M == 0 ? 1.0f : static_cast<float>(r) / static_cast<float>(M);
     const float D = (1.0f - redShareWeight(s)) * h;
-    const int32_t rp = truncClamp(D * r1 + (1.0f - D) * r, 0, 255, 0);
-    const int32_t gp = truncClamp(D * g1 + (1.0f - D) * g, 0, 255, 0);
-    const int32_t bp = truncClamp(D * b1 + (1.0f - D) * b, 0, 255, 0);
+    const int32_t rp = truncClamp(D * r1 + (1.0f - D) * r, 0, Full, 0);
+    const int32_t gp = truncClamp(D * g1 + (1.0f - D) * g, 0, Full, 0);
+    const int32_t bp = truncClamp(D * b1 + (1.0f - D) * b, 0, Full, 0);
     const int32_t N = std::max(rp, std::max(gp, bp));
-    const float T = B[N];
-    const float n = static_cast<float>(N) / 255.0f;
+    const float T = lookup(B, N);
+    const float n = static_cast<float>(N) / full;
     const float d = N == 0 ? 1.0f : T / n;
-    const float o = 255.0f * (T - n);
+    const float o = full * (T - n);
     const float sp = N == 0 ? 1.0f : static_cast<float>(rp) / static_cast<float>(N);
     const float J = (1.0f - redShareWeight(sp)) * h;
     auto out = [&](int32_t c) {
         const float fc = static_cast<float>(c);
-        return static_cast<uint8_t>(truncClamp(f * ((o + fc) * J + d * fc * (1.0f - J)), 0, 255, 0));
+        return static_cast<Sample>(truncClamp(f * ((o + fc) * J + d * fc * (1.0f - J)), 0, Top, 0));
     };
     r = out(rp);
     g = out(gp);
     b = out(bp);
+}
+
+inline void biasPixel8(uint8_t& r, uint8_t& g, uint8_t& b, int32_t m, const float* A,
+                       const float* B, float h) {
+    biasPixel<uint8_t, 255, 255>(r, g, b, static_cast<float>(m) / 128.0f, A, B, h,
+                                 [](const float* t, int32_t level) { return t[level]; });
+}
+
+inline void biasPixel16(uint16_t& r, uint16_t& g, uint16_t& b, float m, const float* A,
+                        const float* B, float h) {
+    biasPixel<uint16_t, 65535, 65280>(r, g, b, m, A, B, h, lookup16);
 }
 
 // Plain rescaling of one 8-bit pixel to the map value m (level x 128).
@@ -94,47 +119,6 @@ inline void rescalePixel8(uint8_t& r, uint8_t& g, uint8_t& b, int32_t m) {
     r = static_cast<uint8_t>(std::min(static_cast<float>(r) * factor, 255.0f));
     g = static_cast<uint8_t>(std::min(static_cast<float>(g) * factor, 255.0f));
     b = static_cast<uint8_t>(std::min(static_cast<float>(b) * factor, 255.0f));
-}
-
-// Curve lookup at a 16-bit level, interpolating between entries.
-inline float lookup16(const float* table, int32_t level) {
-    if (level >= 65280) return table[255];
-    if (level < 0) level = 0;
-    const int32_t i = level >> 8;
-    const int32_t frac = level & 255;
-    if (frac == 0) return table[i];
-    return table[i] + (table[i + 1] - table[i]) * static_cast<float>(frac) / 256.0f;
-}
-
-inline void biasPixel16(uint16_t& r, uint16_t& g, uint16_t& b, float m, const float* A,
-                        const float* B, float h) {
-    const int32_t M = std::max(r, std::max(g, b));
-    const float f = M == 0 ? 1.0f : m / static_cast<float>(M);
-    const float v = lookup16(A, M);
-    const int32_t k = truncClamp((1.0f - v) * static_cast<float>(M), -16777216, 16777216, 0);
-    const int32_t r1 = clampInt(int64_t{truncClamp(v * r, -16777216, 16777216, 0)} + k, 0, 65535);
-    const int32_t g1 = clampInt(int64_t{truncClamp(v * g, -16777216, 16777216, 0)} + k, 0, 65535);
-    const int32_t b1 = clampInt(int64_t{truncClamp(v * b, -16777216, 16777216, 0)} + k, 0, 65535);
-    const float s = M == 0 ? 1.0f : static_cast<float>(r) / static_cast<float>(M);
-    const float D = (1.0f - redShareWeight(s)) * h;
-    const int32_t rp = truncClamp(D * r1 + (1.0f - D) * r, 0, 65535, 0);
-    const int32_t gp = truncClamp(D * g1 + (1.0f - D) * g, 0, 65535, 0);
-    const int32_t bp = truncClamp(D * b1 + (1.0f - D) * b, 0, 65535, 0);
-    const int32_t N = std::max(rp, std::max(gp, bp));
-    const float T = lookup16(B, N);
-    const float n = static_cast<float>(N) / 65535.0f;
-    const float d = N == 0 ? 1.0f : T / n;
-    const float o = 65535.0f * (T - n);
-    const float sp = N == 0 ? 1.0f : static_cast<float>(rp) / static_cast<float>(N);
-    const float J = (1.0f - redShareWeight(sp)) * h;
-    auto out = [&](int32_t c) {
-        const float fc = static_cast<float>(c);
-        return static_cast<uint16_t>(
-            truncClamp(f * ((o + fc) * J + d * fc * (1.0f - J)), 0, 65280, 0));
-    };
-    r = out(rp);
-    g = out(gp);
-    b = out(bp);
 }
 
 // Interleaved layout of three channel pointers: the lower-addressed of red and blue, and
