@@ -40,13 +40,17 @@ float blendWeight(int32_t curve) {
 
 bool isBiasCurve(int32_t curve) { return curve >= 1 && curve <= 3; }
 
-// Builds A and B for a bias curve (B not eased).
-void buildCurves(int32_t curve, float x, float* A, float* B) {
-    s_kita_cur1_1a(A, x);
+// Allocates and builds A and B for a bias curve (B not eased); false when memory runs out.
+bool buildCurves(Allocator& buffers, int32_t curve, float x, float** A, float** B) {
+    *A = reinterpret_cast<float*>(buffers.Alloc(256 * sizeof(float)));
+    *B = reinterpret_cast<float*>(buffers.Alloc(256 * sizeof(float)));
+    if (!*A || !*B) return false;
+    s_kita_cur1_1a(*A, x);
     if (curve == BIAS_BRIGHTER_PREFERENCE)
-        s_kita_cur3_1a(B, x);
+        s_kita_cur3_1a(*B, x);
     else
-        s_kita_cur2_1a(B, x);
+        s_kita_cur2_1a(*B, x);
+    return true;
 }
 
 // Weight of the red share: 1 below 80 % of the largest channel, falling to 0 at 100 %.
@@ -184,6 +188,19 @@ void forEachPixel8(uint8_t* red, uint8_t* green, uint8_t* blue, const int16_t* m
     }
 }
 
+// Runs `rule` over every 16-bit pixel with its float map value (tile width per map row).
+template <typename Rule>
+void forEachPixel16(uint16_t* red, uint16_t* green, uint16_t* blue, const float* map, int32_t width,
+                    int32_t height, int32_t bytesPerPixel, int32_t stride, Rule rule) {
+    for (int32_t y = 0; y < height; ++y) {
+        const float* mapRow = map + static_cast<ptrdiff_t>(y) * width;
+        for (int32_t c = 0; c < width; ++c) {
+            const ptrdiff_t o = static_cast<ptrdiff_t>(y) * stride + static_cast<ptrdiff_t>(c) * bytesPerPixel;
+            rule(red[o], green[o], blue[o], mapRow[c]);
+        }
+    }
+}
+
 }  // namespace
 
 void s_kita_cur1_1a(float* curve, float x) {
@@ -249,10 +266,9 @@ int32_t Bias8S(uint8_t* red, uint8_t* green, uint8_t* blue, void* map, int32_t w
                BIASCURVE curve, float x) {
     if (!isBiasCurve(curve)) return 1;
     Allocator buffers;
-    auto* A = reinterpret_cast<float*>(buffers.Alloc(256 * sizeof(float)));
-    auto* B = reinterpret_cast<float*>(buffers.Alloc(256 * sizeof(float)));
-    if (!A || !B) return 0;
-    buildCurves(curve, x, A, B);
+    float* A = nullptr;
+    float* B = nullptr;
+    if (!buildCurves(buffers, curve, x, &A, &B)) return 0;
     // Ease B toward the identity; the top entry keeps its value.
     for (int i = 0; i < 255; ++i) {
         const float w = i <= 199 ? static_cast<float>(i) / 200.0f : 199.0f / 200.0f;
@@ -283,37 +299,25 @@ int32_t Bias16S(uint16_t* red, uint16_t* green, uint16_t* blue, const float* map
                 int32_t height, int32_t bytesPerPixel, int32_t stride, BIASCURVE curve, float x) {
     if (!isBiasCurve(curve)) return 1;
     Allocator buffers;
-    auto* A = reinterpret_cast<float*>(buffers.Alloc(256 * sizeof(float)));
-    auto* B = reinterpret_cast<float*>(buffers.Alloc(256 * sizeof(float)));
-    if (!A || !B) return 0;
-    buildCurves(curve, x, A, B);
+    float* A = nullptr;
+    float* B = nullptr;
+    if (!buildCurves(buffers, curve, x, &A, &B)) return 0;
     const float h = blendWeight(curve);
-    for (int32_t y = 0; y < height; ++y) {
-        const float* mapRow = map + static_cast<ptrdiff_t>(y) * width;
-        for (int32_t c = 0; c < width; ++c) {
-            const ptrdiff_t o =
-                static_cast<ptrdiff_t>(y) * stride + static_cast<ptrdiff_t>(c) * bytesPerPixel;
-            biasPixel16(red[o], green[o], blue[o], mapRow[c], A, B, h);
-        }
-    }
+    forEachPixel16(red, green, blue, map, width, height, bytesPerPixel, stride,
+                   [&](uint16_t& r, uint16_t& g, uint16_t& b, float m) { biasPixel16(r, g, b, m, A, B, h); });
     return 1;
 }
 
 void RescaleToMap16(uint16_t* red, uint16_t* green, uint16_t* blue, const float* map,
                     int32_t width, int32_t height, int32_t bytesPerPixel, int32_t stride) {
-    for (int32_t y = 0; y < height; ++y) {
-        const float* mapRow = map + static_cast<ptrdiff_t>(y) * width;
-        for (int32_t c = 0; c < width; ++c) {
-            const ptrdiff_t o =
-                static_cast<ptrdiff_t>(y) * stride + static_cast<ptrdiff_t>(c) * bytesPerPixel;
-            const int32_t M = std::max(red[o], std::max(green[o], blue[o]));
-            const float m = mapRow[c];
-            const float factor = (M == 0 || m == 0.0f) ? 0.0f : m / static_cast<float>(M);
-            red[o] = static_cast<uint16_t>(truncClamp(red[o] * factor, 0, 65280, 0));
-            green[o] = static_cast<uint16_t>(truncClamp(green[o] * factor, 0, 65280, 0));
-            blue[o] = static_cast<uint16_t>(truncClamp(blue[o] * factor, 0, 65280, 0));
-        }
-    }
+    forEachPixel16(red, green, blue, map, width, height, bytesPerPixel, stride,
+                   [](uint16_t& r, uint16_t& g, uint16_t& b, float m) {
+                       const int32_t M = std::max(r, std::max(g, b));
+                       const float factor = (M == 0 || m == 0.0f) ? 0.0f : m / static_cast<float>(M);
+                       r = static_cast<uint16_t>(truncClamp(r * factor, 0, 65280, 0));
+                       g = static_cast<uint16_t>(truncClamp(g * factor, 0, 65280, 0));
+                       b = static_cast<uint16_t>(truncClamp(b * factor, 0, 65280, 0));
+                   });
 }
 
 int32_t s_make_strn_wght_1a(int32_t first, int32_t end, float* weights, int32_t count) {
