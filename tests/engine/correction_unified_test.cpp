@@ -157,6 +157,10 @@ TEST(CorrectionUnified, OddSizesSplitIntoFourCoveringTiles) {
             EXPECT_EQ(one, 0);
             EXPECT_EQ(four, 0);
             EXPECT_NE(single, img);
+            // The trial pass works on images this small too.
+            Record q = makeRecord(img, 20, 190);
+            EXPECT_EQ(trialPass(img, q.get(), 4), 1);
+            EXPECT_EQ(q->localContrastValid, 1);
         }
     }
 }
