@@ -18,8 +18,10 @@ void BM_CalcImageBlobParam(benchmark::State& state) {
     for (auto _ : state) {
         LUMORAIMAGEBLOB* blob = AllocImageBlob(&view);
         LMIMAGEPARAM* record = CalcImageBlobParam(blob, 1, 1, nullptr, nullptr, threads);
-        if (IsAnalysisFailure(record) || !record) state.SkipWithError("analysis failed");
-        else FreeImageParam(record);
+        if (IsAnalysisFailure(record) || !record)
+            state.SkipWithError("analysis failed");
+        else
+            FreeImageParam(record);
         FreeImageBlob(blob);
     }
 }
@@ -30,9 +32,9 @@ void BM_TintCore8Quad(benchmark::State& state) {
     const uint8_t* p = img.rgb.data();
     for (auto _ : state) {
         float c, s, r, g, b;
-        benchmark::DoNotOptimize(TintCore8Quad(p, p + 1, p + 2, img.height, img.width,
-                                               img.width * 3, 3, static_cast<int32_t>(state.range(0)),
-                                               10, 0, &c, &s, &r, &g, &b));
+        benchmark::DoNotOptimize(
+            TintCore8Quad(p, p + 1, p + 2, img.height, img.width, img.width * 3, 3,
+                          static_cast<int32_t>(state.range(0)), 10, 0, &c, &s, &r, &g, &b));
     }
 }
 BENCHMARK(BM_TintCore8Quad)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);

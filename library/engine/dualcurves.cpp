@@ -100,9 +100,9 @@ int32_t s_vfsp_dual_cor5_univ_1a(float* curveA, float* curveB, int32_t level, in
     const float amplitude = (1.0f - mix) * (curveA[w] - static_cast<float>(w));
     const float period = static_cast<float>(size - s.split);
     for (int32_t i = s.split; i < size; ++i) {
-        curveB[i] = std::sin(static_cast<float>(i - s.split) * 2.0f * 3.1415925f / period) *
-                        amplitude +
-                    static_cast<float>(i);
+        curveB[i] =
+            std::sin(static_cast<float>(i - s.split) * 2.0f * 3.1415925f / period) * amplitude +
+            static_cast<float>(i);
     }
 
     applyTwice(curveA, s, strength, size);
@@ -196,7 +196,9 @@ void valuesToGains(float* curve, int32_t size, float strength) {
         curve[j] = strength * (last * curve[j] / static_cast<float>(j) - 1.0f) + 1.0f;
 }
 
-float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+float clamp01(float v) {
+    return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+}
 
 template <typename ValueOf>
 void buildY3(float* curve, int32_t size, float strength, ValueOf valueOf) {

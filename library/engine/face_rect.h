@@ -1,4 +1,5 @@
 // One found face; the analysis keeps the faces of an image as a list chained through `next`.
+// Nodes of that list come from malloc/calloc: FreeFaceList (imageparam.h) releases them.
 #ifndef LMV_ENGINE_FACE_RECT_H
 #define LMV_ENGINE_FACE_RECT_H
 

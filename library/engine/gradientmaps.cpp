@@ -1,5 +1,6 @@
 #include "gradientmaps.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -10,7 +11,9 @@ uint8_t* MyNew(uint64_t count) {
     return new (std::nothrow) uint8_t[count ? static_cast<size_t>(count) : 1];
 }
 
-void MyDelete(uint8_t* array) { delete[] array; }
+void MyDelete(uint8_t* array) {
+    delete[] array;
+}
 
 void BuildSqrtTable(uint8_t* table) {
     if (!table) return;
@@ -50,9 +53,8 @@ bool planeValid(int32_t width, int32_t height, int32_t stride, int32_t minSide) 
 }  // namespace
 
 int32_t CalcModuleAndOrientationOfGradients(uint8_t* module, uint8_t* orientation,
-                                            const uint8_t* source, int32_t width,
-                                            int32_t height, int32_t stride,
-                                            const uint8_t* sqrtTable,
+                                            const uint8_t* source, int32_t width, int32_t height,
+                                            int32_t stride, const uint8_t* sqrtTable,
                                             const uint8_t* orientationTable) {
     if (!module || !orientation || !source || !sqrtTable || !orientationTable ||
         !planeValid(width, height, stride, 2))
@@ -107,6 +109,14 @@ inline int32_t countStrong(const uint8_t* const rows[3], const int32_t cols[3], 
     return k;
 }
 
+// The same away from the left and right edges.
+inline int32_t countStrongInner(const uint8_t* const rows[3], int32_t x, uint8_t t) {
+    int32_t k = 0;
+    for (int r = 0; r < 3; ++r)
+        k += (rows[r][x - 1] >= t) + (rows[r][x] >= t) + (rows[r][x + 1] >= t);
+    return k;
+}
+
 inline void neighbourRows(const uint8_t* plane, int32_t y, int32_t height, int32_t stride,
                           const uint8_t* out[3]) {
     out[0] = plane + static_cast<ptrdiff_t>(y > 0 ? y - 1 : 0) * stride;
@@ -120,6 +130,13 @@ inline void neighbourCols(int32_t x, int32_t width, int32_t out[3]) {
     out[2] = x + 1 < width ? x + 1 : width - 1;
 }
 
+inline int32_t countAt(const uint8_t* const rows[3], int32_t x, int32_t width, uint8_t t) {
+    if (x > 0 && x + 1 < width) return countStrongInner(rows, x, t);
+    int32_t cols[3];
+    neighbourCols(x, width, cols);
+    return countStrong(rows, cols, t);
+}
+
 }  // namespace
 
 int32_t CalcProbSignal(uint8_t* probability, uint8_t* coherence, const uint8_t* module,
@@ -128,14 +145,29 @@ int32_t CalcProbSignal(uint8_t* probability, uint8_t* coherence, const uint8_t* 
     if (!probability || !coherence || !module || !orientation || !threshold ||
         !planeValid(width, height, stride, 1))
         return 0;
-    uint8_t* classes = MyNew(static_cast<uint64_t>(width) * static_cast<uint64_t>(height));
-    if (!classes) return 0;
+    const uint64_t samples = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+    // Per column the class counts of three rows, then the new orientations (packed).
+    const uint64_t countBytes = (static_cast<uint64_t>(width) + 2) * sizeof(uint16_t);
+    uint8_t* scratch = MyNew(countBytes + samples);
+    if (!scratch) return 0;
+    auto* columnCounts = reinterpret_cast<uint16_t*>(scratch);
+    uint8_t* classes = scratch + countBytes;
+    // Class counts are packed four bits per class (at most 9 each); classes above 3 count
+    // nowhere.
+    auto packedClass = [](uint8_t o) -> uint16_t {
+        return o < 4 ? static_cast<uint16_t>(1u << (4 * o)) : 0;
+    };
     for (int32_t y = 0; y < height; ++y) {
         const ptrdiff_t at = static_cast<ptrdiff_t>(y) * stride;
         const uint8_t* mrows[3];
         const uint8_t* orows[3];
         neighbourRows(module, y, height, stride, mrows);
         neighbourRows(orientation, y, height, stride, orows);
+        for (int32_t x = 0; x < width; ++x)
+            columnCounts[x + 1] = static_cast<uint16_t>(
+                packedClass(orows[0][x]) + packedClass(orows[1][x]) + packedClass(orows[2][x]));
+        columnCounts[0] = columnCounts[1];
+        columnCounts[width + 1] = columnCounts[width];
         uint8_t* newClass = classes + static_cast<ptrdiff_t>(y) * width;
         for (int32_t x = 0; x < width; ++x) {
             if (module[at + x] == 0) {
@@ -144,32 +176,28 @@ int32_t CalcProbSignal(uint8_t* probability, uint8_t* coherence, const uint8_t* 
                 newClass[x] = kNoOrientation;
                 continue;
             }
-            int32_t cols[3];
-            neighbourCols(x, width, cols);
-            probability[at + x] = static_cast<uint8_t>(11 * countStrong(mrows, cols, threshold[at + x]));
-            int32_t counts[4] = {0, 0, 0, 0};
-            for (int r = 0; r < 3; ++r)
-                for (int c = 0; c < 3; ++c) {
-                    const uint8_t o = orows[r][cols[c]];
-                    if (o < 4) ++counts[o];
-                }
-            // Ties go to the higher class.
-            int32_t best = 3;
-            for (int32_t k = 2; k >= 0; --k)
-                if (counts[k] > counts[best]) best = k;
-            coherence[at + x] = static_cast<uint8_t>(11 * counts[best]);
-            newClass[x] = static_cast<uint8_t>(best);
+            probability[at + x] =
+                static_cast<uint8_t>(11 * countAt(mrows, x, width, threshold[at + x]));
+            const uint32_t counts =
+                static_cast<uint32_t>(columnCounts[x]) + columnCounts[x + 1] + columnCounts[x + 2];
+            // Keys of count and class: the largest key is the largest count, a tie going to
+            // the higher class.
+            uint32_t best = 0;
+            for (uint32_t k = 0; k < 4; ++k)
+                best = std::max(best, (((counts >> (4 * k)) & 15u) << 2) | k);
+            coherence[at + x] = static_cast<uint8_t>(11 * (best >> 2));
+            newClass[x] = static_cast<uint8_t>(best & 3u);
         }
     }
     for (int32_t y = 0; y < height; ++y)
         std::memcpy(orientation + static_cast<ptrdiff_t>(y) * stride,
                     classes + static_cast<ptrdiff_t>(y) * width, width);
-    MyDelete(classes);
+    MyDelete(scratch);
     return 1;
 }
 
-void CalcProbWeakSignal(uint8_t* probability, const uint8_t* module, int32_t width,
-                        int32_t height, int32_t stride, const uint8_t* threshold) {
+void CalcProbWeakSignal(uint8_t* probability, const uint8_t* module, int32_t width, int32_t height,
+                        int32_t stride, const uint8_t* threshold) {
     if (!probability || !module || !threshold || !planeValid(width, height, stride, 1)) return;
     for (int32_t y = 0; y < height; ++y) {
         const ptrdiff_t at = static_cast<ptrdiff_t>(y) * stride;
@@ -180,9 +208,8 @@ void CalcProbWeakSignal(uint8_t* probability, const uint8_t* module, int32_t wid
                 probability[at + x] = 0;
                 continue;
             }
-            int32_t cols[3];
-            neighbourCols(x, width, cols);
-            probability[at + x] = static_cast<uint8_t>(11 * countStrong(mrows, cols, threshold[at + x]));
+            probability[at + x] =
+                static_cast<uint8_t>(11 * countAt(mrows, x, width, threshold[at + x]));
         }
     }
 }
@@ -249,8 +276,8 @@ void Transform2DByte(uint8_t* plane, int32_t width, int32_t height, int32_t* dit
         };
         const int32_t offset = nextDither(ditherIndex, ditherTable);
         for (int32_t i = 0; i < rowOut; ++i)
-            s[i] = reduceTaps(at(2 * i - 2), at(2 * i - 1), at(2 * i), at(2 * i + 1),
-                              at(2 * i + 2), ditherAt(ditherTable, offset, i));
+            s[i] = reduceTaps(at(2 * i - 2), at(2 * i - 1), at(2 * i), at(2 * i + 1), at(2 * i + 2),
+                              ditherAt(ditherTable, offset, i));
     }
 
     // Column pass, written packed with stride width / 2. Output rows are produced across all

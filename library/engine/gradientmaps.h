@@ -16,11 +16,11 @@ enum {
 };
 
 // Builds the square-root table (kSqrtTableSize entries).
-LMV_EXPORT void BuildSqrtTable(uint8_t* table);
+void BuildSqrtTable(uint8_t* table);
 // Builds the four-class orientation table (kOrientationTableSize entries): 2 mostly vertical
 // gradient, 0 mostly horizontal (and no gradient), 1 diagonal with gx * gy > 0, 3 the other
 // diagonal.
-LMV_EXPORT void BuildOrientationTable4(uint8_t* table);
+void BuildOrientationTable4(uint8_t* table);
 
 // Sobel gradient divided by 4 (gx, gy in -255..255), edges replicated:
 // module = sqrtTable[min(gx^2 + gy^2, 9999)], orientation = orientationTable[index].
@@ -38,9 +38,9 @@ LMV_EXPORT int32_t CalcModuleAndOrientationOfGradients(uint8_t* module, uint8_t*
 // class). Pixels with module 0 get 0, 0 and kNoOrientation. The orientation plane is replaced
 // only after the whole plane is counted. Returns 1, or 0 (outputs untouched) for invalid
 // arguments or when the scratch plane cannot be allocated.
-LMV_EXPORT int32_t CalcProbSignal(uint8_t* probability, uint8_t* coherence,
-                                  const uint8_t* module, uint8_t* orientation, int32_t width,
-                                  int32_t height, int32_t stride, const uint8_t* threshold);
+LMV_EXPORT int32_t CalcProbSignal(uint8_t* probability, uint8_t* coherence, const uint8_t* module,
+                                  uint8_t* orientation, int32_t width, int32_t height,
+                                  int32_t stride, const uint8_t* threshold);
 
 // The probability map of CalcProbSignal alone.
 LMV_EXPORT void CalcProbWeakSignal(uint8_t* probability, const uint8_t* module, int32_t width,
@@ -49,8 +49,8 @@ LMV_EXPORT void CalcProbWeakSignal(uint8_t* probability, const uint8_t* module, 
 // Reduces a packed plane (stride = width) in place to (width / 2) x (height / 2) samples,
 // packed at the start of the buffer, with the taps 1 8 14 8 1 plus a dither value, >> 5.
 // *ditherIndex runs on from one reduction to the next of the same call.
-LMV_EXPORT void Transform2DByte(uint8_t* plane, int32_t width, int32_t height,
-                                int32_t* ditherIndex, const uint8_t* ditherTable);
+LMV_EXPORT void Transform2DByte(uint8_t* plane, int32_t width, int32_t height, int32_t* ditherIndex,
+                                const uint8_t* ditherTable);
 
 // Scratch byte arrays of max(count, 1) bytes; MyNew returns null when memory is exhausted.
 LMV_EXPORT uint8_t* MyNew(uint64_t count);

@@ -64,8 +64,12 @@ extern "C" void ReleaseLMVBlock(LMIMAGEPARAM* param) {
     FreeImageParam(param);
 }
 
-int32_t GetParamWidth(const LMIMAGEPARAM* record) { return record ? record->analysedWidth : 0; }
-int32_t GetParamHeight(const LMIMAGEPARAM* record) { return record ? record->analysedHeight : 0; }
+int32_t GetParamWidth(const LMIMAGEPARAM* record) {
+    return record ? record->analysedWidth : 0;
+}
+int32_t GetParamHeight(const LMIMAGEPARAM* record) {
+    return record ? record->analysedHeight : 0;
+}
 
 void CopyTintParam(LMIMAGEPARAM* destination, const LMIMAGEPARAM* source) {
     if (!destination || !source) return;
@@ -136,7 +140,8 @@ LUMORAIMAGEBLOB* AllocImageBlob(LumoraImageTransfer* transfer) {
             const auto* r = reinterpret_cast<const uint16_t*>(transfer->red) + row;
             const auto* g = reinterpret_cast<const uint16_t*>(transfer->green) + row;
             const auto* b = reinterpret_cast<const uint16_t*>(transfer->blue) + row;
-            auto* d = reinterpret_cast<uint16_t*>(blob->data + static_cast<ptrdiff_t>(y) * rowBytes);
+            auto* d =
+                reinterpret_cast<uint16_t*>(blob->data + static_cast<ptrdiff_t>(y) * rowBytes);
             for (int32_t x = 0; x < transfer->width; ++x) {
                 const ptrdiff_t o = static_cast<ptrdiff_t>(x) * step;
                 d[0] = b[o];
@@ -159,6 +164,13 @@ void FreeImageBlob(LUMORAIMAGEBLOB* blob) {
 
 namespace {
 
+// n cleared 32-bit counts from the allocator; null when memory runs out.
+uint32_t* counts(Allocator& buffers, int32_t n) {
+    auto* c = reinterpret_cast<uint32_t*>(buffers.Alloc(n * 4));
+    if (c) std::memset(c, 0, static_cast<size_t>(n) * 4);
+    return c;
+}
+
 // Adds or removes the static white over all bands of the blob.
 void shiftStaticWhite(LUMORAIMAGEBLOB* blob, int32_t level, int32_t T, LMVWorkerRoutine routine,
                       int32_t sampleBytes) {
@@ -167,8 +179,15 @@ void shiftStaticWhite(LUMORAIMAGEBLOB* blob, int32_t level, int32_t T, LMVWorker
     for (int32_t i = 0; i < T; ++i) {
         const AnalysisBand band = analysisBand(blob->height, T, i);
         uint8_t* row = blob->data + static_cast<ptrdiff_t>(band.firstRow) * blob->stride;
-        tasks[i] = {row + 2 * sampleBytes, row + sampleBytes, row, level, 3, stride, band.rows,
-                    blob->width, 999};
+        tasks[i] = {row + 2 * sampleBytes,
+                    row + sampleBytes,
+                    row,
+                    level,
+                    3,
+                    stride,
+                    band.rows,
+                    blob->width,
+                    999};
     }
     runWorkers(routine, tasks, nullptr, T, T >= 2);
 }
@@ -249,30 +268,28 @@ int32_t CalcImageBlobParamOrig8(LUMORAIMAGEBLOB* blob, LMIMAGEPARAM* record, int
     storeSize(blob, record);
 
     Allocator buffers;
-    auto* all = reinterpret_cast<uint32_t*>(buffers.Alloc(256 * 4));
-    auto* mx = reinterpret_cast<uint32_t*>(buffers.Alloc(256 * 4));
-    auto* classes = reinterpret_cast<uint32_t*>(buffers.Alloc(45 * 4));
+    uint32_t* all = counts(buffers, 256);
+    uint32_t* mx = counts(buffers, 256);
+    uint32_t* classes = counts(buffers, 45);
     if (!all || !mx || !classes) return -1;
-    std::memset(all, 0, 256 * 4);
-    std::memset(mx, 0, 256 * 4);
-    std::memset(classes, 0, 45 * 4);
-    const bool colourStatistics = (mode & (LMV_MODE_REFUSE_CLIPART | LMV_MODE_COLOUR_DESCRIPTORS)) != 0;
+    const bool colourStatistics =
+        (mode & (LMV_MODE_REFUSE_CLIPART | LMV_MODE_COLOUR_DESCRIPTORS)) != 0;
     {
         Allocator bandBuffers;
         CalcHistogram8Task tasks[4];
         float sums[4] = {};
         for (int32_t i = 0; i < T; ++i) {
             const AnalysisBand band = analysisBand(blob->height, T, i);
-            auto* ba = reinterpret_cast<uint32_t*>(bandBuffers.Alloc(256 * 4));
-            auto* bm = reinterpret_cast<uint32_t*>(bandBuffers.Alloc(256 * 4));
-            auto* bc = reinterpret_cast<uint32_t*>(bandBuffers.Alloc(45 * 4));
+            uint32_t* ba = counts(bandBuffers, 256);
+            uint32_t* bm = counts(bandBuffers, 256);
+            uint32_t* bc = counts(bandBuffers, 45);
             if (!ba || !bm || !bc) return -1;
-            std::memset(ba, 0, 256 * 4);
-            std::memset(bm, 0, 256 * 4);
-            std::memset(bc, 0, 45 * 4);
             const uint8_t* row = blob->data + static_cast<ptrdiff_t>(band.firstRow) * blob->stride;
-            tasks[i] = {row + 2, row + 1, row, 3, blob->stride, band.rows, blob->width,
-                        static_cast<uint8_t>(colourStatistics), &sums[i], ba, bm, bc, 999};
+            tasks[i] = {
+                row + 2,      row + 1,   row,         3,
+                blob->stride, band.rows, blob->width, static_cast<uint8_t>(colourStatistics),
+                &sums[i],     ba,        bm,          bc,
+                999};
         }
         runWorkers(&CalcHistogram8, tasks, nullptr, T, T >= 2);
         for (int32_t i = 0; i < T; ++i) {
@@ -334,27 +351,22 @@ int32_t CalcImageBlobParamOrig16(LUMORAIMAGEBLOB* blob, LMIMAGEPARAM* record, in
         return -1;
     const int32_t T = analysisThreads(threads);
     storeSize(blob, record);
-    const int32_t bytes = 65536 * 4;
     Allocator buffers;
-    auto* all = reinterpret_cast<uint32_t*>(buffers.Alloc(bytes));
-    auto* mx = reinterpret_cast<uint32_t*>(buffers.Alloc(bytes));
+    uint32_t* all = counts(buffers, 65536);
+    uint32_t* mx = counts(buffers, 65536);
     if (!all || !mx) return -1;
-    std::memset(all, 0, bytes);
-    std::memset(mx, 0, bytes);
     {
         Allocator bandBuffers;
         CalcHistogram16Task tasks[4];
         for (int32_t i = 0; i < T; ++i) {
             const AnalysisBand band = analysisBand(blob->height, T, i);
-            auto* ba = reinterpret_cast<uint32_t*>(bandBuffers.Alloc(bytes));
-            auto* bm = reinterpret_cast<uint32_t*>(bandBuffers.Alloc(bytes));
+            uint32_t* ba = counts(bandBuffers, 65536);
+            uint32_t* bm = counts(bandBuffers, 65536);
             if (!ba || !bm) return -1;
-            std::memset(ba, 0, bytes);
-            std::memset(bm, 0, bytes);
             const auto* row = reinterpret_cast<const uint16_t*>(
                 blob->data + static_cast<ptrdiff_t>(band.firstRow) * blob->stride);
-            tasks[i] = {row + 2, row + 1, row, 3, blob->stride / 2, band.rows, blob->width,
-                        ba, bm, 999};
+            tasks[i] = {row + 2,   row + 1,     row, 3,  blob->stride / 2,
+                        band.rows, blob->width, ba,  bm, 999};
         }
         runWorkers(&CalcHistogram16, tasks, nullptr, T, T >= 2);
         for (int32_t i = 0; i < T; ++i)
@@ -410,12 +422,12 @@ LMIMAGEPARAM* CalcImageBlobParam(LUMORAIMAGEBLOB* blob, int32_t mode, int32_t ti
     LumoraImageTransfer scratch{0, w, h, w, 1, p[0], p[1], p[2]};
     int32_t strength = 80;
     const int32_t done = ApplyImageUnifiedParam8(
-        &scratch, blob, record, 0, 0, 1.0f, 1, /*bAbnormalTintRemoval*/ 1,
-        TINTCORRECT_DEFAULT, 1.0f, /*bVibrancy*/ 1, /*iVibrancy*/ 2, /*iBlackEnhancement*/ 12,
+        &scratch, blob, record, 0, 0, 1.0f, 1, /*bAbnormalTintRemoval*/ 1, TINTCORRECT_DEFAULT,
+        1.0f, /*bVibrancy*/ 1, /*iVibrancy*/ 2, /*iBlackEnhancement*/ 12,
         /*bAutoStrength*/ 0, /*eAggressiveness*/ 1, /*iMaxStrength*/ 100, /*iMinStrength*/ 0,
         &strength, /*bContrast*/ 1, 0.05f, /*bSharpen*/ 0, 1.0f, /*bInfrared*/ 0,
-        /*eSkintoneVersion*/ 0, 1.0f, /*bDCF*/ 0, DCF_STANDARD, 1.0f, /*bLightDiffusion*/ 0,
-        1.0f, /*curveMode*/ 6, BIAS_SKIP, 1.0f, /*iHighlightPreservation*/ 1,
+        /*eSkintoneVersion*/ 0, 1.0f, /*bDCF*/ 0, DCF_STANDARD, 1.0f, /*bLightDiffusion*/ 0, 1.0f,
+        /*curveMode*/ 6, BIAS_SKIP, 1.0f, /*iHighlightPreservation*/ 1,
         /*bHighlightPreservation*/ 0, /*bDynamicRange*/ 1, analysisThreads(threads), progress,
         context);
     if (!done) {

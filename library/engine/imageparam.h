@@ -38,7 +38,7 @@ typedef int (*LMVStepProgress)(int step, int total, void* context);
 
 // Planar view of caller-owned pixels.
 struct LumoraImageTransfer {
-    int32_t depth;          // 0: 8-bit samples, 1: 16-bit samples
+    int32_t depth;  // 0: 8-bit samples, 1: 16-bit samples
     int32_t width;
     int32_t height;
     int32_t stride;         // bytes per row
@@ -74,7 +74,7 @@ struct LMIMAGEPARAM {
     float faceAreaRatio;
     float faceClipRatio;
     int32_t faceStrength[3][5];
-    LMVFaceRect* faceList;  // not owned: released by whoever releases the record
+    LMVFaceRect* faceList;  // not owned: whoever releases the record frees it (FreeFaceList)
     int32_t faceAnalysisWidth;
     int32_t faceAnalysisHeight;
     int32_t localContrastValid;
@@ -157,16 +157,11 @@ inline int32_t analysisThreads(int32_t threads) {
     return threads < 1 ? 1 : (threads > 4 ? 4 : threads);
 }
 
-
 LMV_EXPORT LUMORAIMAGEBLOB* AllocImageBlob(LumoraImageTransfer* transfer);
 LMV_EXPORT void FreeImageBlob(LUMORAIMAGEBLOB* blob);
 
 // Failure codes that CalcImageBlobParam returns in place of a record.
-enum {
-    LMV_ANALYSIS_FAILED = 1,
-    LMV_ANALYSIS_FEW_TONES = 2,
-    LMV_ANALYSIS_CLIPART = 3
-};
+enum { LMV_ANALYSIS_FAILED = 1, LMV_ANALYSIS_FEW_TONES = 2, LMV_ANALYSIS_CLIPART = 3 };
 // True when a result of CalcImageBlobParam is one of the failure codes.
 inline bool IsAnalysisFailure(const LMIMAGEPARAM* result) {
     return reinterpret_cast<uintptr_t>(result) < 4;
@@ -234,8 +229,8 @@ struct CalcHistogram8Task {
     int32_t width;
     uint8_t colourStatistics;
     float* saturationSum;
-    uint32_t* allChannel;  // 256 entries
-    uint32_t* maxChannel;  // 256 entries
+    uint32_t* allChannel;     // 256 entries
+    uint32_t* maxChannel;     // 256 entries
     uint32_t* colourClasses;  // 45 entries
     int32_t status;
 };
@@ -272,9 +267,8 @@ LMV_EXPORT void* CalcSubtractStaticWhite16(void* task);
 LMV_EXPORT void* CalcAddStaticWhite16(void* task);
 
 // 1 on success, 0 on memory failure or cancel.
-LMV_EXPORT int32_t DeepCalcImageParam8(LUMORAIMAGEBLOB* blob, LMIMAGEPARAM* record,
-                                       int32_t threads, int32_t curveMode,
-                                       LMVStepProgress progress, void* context);
+LMV_EXPORT int32_t DeepCalcImageParam8(LUMORAIMAGEBLOB* blob, LMIMAGEPARAM* record, int32_t threads,
+                                       int32_t curveMode, LMVStepProgress progress, void* context);
 LMV_EXPORT int32_t DeepCalcImageParam16(LUMORAIMAGEBLOB* blob, LMIMAGEPARAM* record,
                                         int32_t threads, int32_t curveMode,
                                         LMVStepProgress progress, void* context);
@@ -297,7 +291,7 @@ struct DeepHistogramTrueTask {
     const void* red;
     const void* blue;
     const void* green;
-    const int32_t* redMultipliers;    // x1000, indexed by variant
+    const int32_t* redMultipliers;  // x1000, indexed by variant
     const int32_t* greenMultipliers;
     const int32_t* blueMultipliers;
     int32_t limit;  // 256 (8-bit) or 65536 (16-bit)
@@ -305,8 +299,8 @@ struct DeepHistogramTrueTask {
     int32_t stride;
     int32_t rows;
     int32_t width;
-    const uint32_t* detected;   // the four tintDetected flags
-    uint32_t* maxChannel[4];    // variants 1..4
+    const uint32_t* detected;  // the four tintDetected flags
+    uint32_t* maxChannel[4];   // variants 1..4
     uint32_t* allChannel[4];
     int32_t status;
 };
@@ -350,8 +344,8 @@ LMV_EXPORT bool TintCoreCommon(const void* red, const void* green, const void* b
 LMV_EXPORT bool TintCore8(const uint8_t* red, const uint8_t* green, const uint8_t* blue,
                           int32_t rows, int32_t columns, int32_t stride, int32_t pixelStep,
                           TINTCORRECTION method, int32_t spread, int32_t reserved,
-                          float* concentration, float* start, float* redFactor,
-                          float* greenFactor, float* blueFactor);
+                          float* concentration, float* start, float* redFactor, float* greenFactor,
+                          float* blueFactor);
 LMV_EXPORT bool TintCore8Quad(const uint8_t* red, const uint8_t* green, const uint8_t* blue,
                               int32_t rows, int32_t columns, int32_t stride, int32_t pixelStep,
                               TINTCORRECTION method, int32_t spread, int32_t reserved,
@@ -360,8 +354,8 @@ LMV_EXPORT bool TintCore8Quad(const uint8_t* red, const uint8_t* green, const ui
 LMV_EXPORT bool TintCore16(const uint16_t* red, const uint16_t* green, const uint16_t* blue,
                            int32_t rows, int32_t columns, int32_t stride, int32_t pixelStep,
                            TINTCORRECTION method, int32_t spread, int32_t reserved,
-                           float* concentration, float* start, float* redFactor,
-                           float* greenFactor, float* blueFactor);
+                           float* concentration, float* start, float* redFactor, float* greenFactor,
+                           float* blueFactor);
 LMV_EXPORT bool TintCore16Quad(const uint16_t* red, const uint16_t* green, const uint16_t* blue,
                                int32_t rows, int32_t columns, int32_t stride, int32_t pixelStep,
                                TINTCORRECTION method, int32_t spread, int32_t reserved,
@@ -376,9 +370,8 @@ LMV_EXPORT void SurveyMultiplier2(const int32_t* rows, const int32_t* columns, f
                                   float* blueFactor);
 LMV_EXPORT void SurveyMultiplier5(const int32_t* rows, const int32_t* columns, float share,
                                   float* redFactor, float* greenFactor, float* blueFactor);
-LMV_EXPORT void SurveyMultiplier7(const float* values, const int32_t* rows,
-                                  const int32_t* columns, float* redFactor, float* greenFactor,
-                                  float* blueFactor);
+LMV_EXPORT void SurveyMultiplier7(const float* values, const int32_t* rows, const int32_t* columns,
+                                  float* redFactor, float* greenFactor, float* blueFactor);
 LMV_EXPORT float f_calc_dcay_cnst_1(float halfLife);
 LMV_EXPORT int32_t f_hist_valu_i(int32_t a, int32_t b);
 LMV_EXPORT float f_pcnt_1st__quad_1(const float* histogram);
@@ -393,17 +386,17 @@ LMV_EXPORT int32_t ApplyImageUnifiedParam8(
     LumoraImageTransfer* image, LUMORAIMAGEBLOB* blob, LMIMAGEPARAM* imageParam, int32_t xOffset,
     int32_t yOffset, float imageScale, int32_t tileColumns, int32_t bAbnormalTintRemoval,
     TINTCORRECTION eTintMode, float fTintScale, int32_t bVibrancy, int32_t iVibrancy,
-    int32_t iBlackEnhancement, int32_t bAutoStrength, int32_t eAggressiveness,
-    int32_t iMaxStrength, int32_t iMinStrength, int32_t* pStrength, int32_t bContrast,
-    float fContrast, int32_t bSharpen, float fSharpenScale, int32_t bInfrared,
-    SKINTONEVERSION eSkintoneVersion, float fInfrared, int32_t bDCF, DCFMODE eDCFMode, float fDCF,
-    int32_t bLightDiffusion, float fLightDiffusion, int32_t curveMode, BIASCURVE eBiasMode,
-    float fBiasScale, int32_t iHighlightPreservation, int32_t bHighlightPreservation,
-    int32_t bDynamicRange, int32_t innerThreads, LMVStepProgress progress, void* context);
+    int32_t iBlackEnhancement, int32_t bAutoStrength, int32_t eAggressiveness, int32_t iMaxStrength,
+    int32_t iMinStrength, int32_t* pStrength, int32_t bContrast, float fContrast, int32_t bSharpen,
+    float fSharpenScale, int32_t bInfrared, SKINTONEVERSION eSkintoneVersion, float fInfrared,
+    int32_t bDCF, DCFMODE eDCFMode, float fDCF, int32_t bLightDiffusion, float fLightDiffusion,
+    int32_t curveMode, BIASCURVE eBiasMode, float fBiasScale, int32_t iHighlightPreservation,
+    int32_t bHighlightPreservation, int32_t bDynamicRange, int32_t innerThreads,
+    LMVStepProgress progress, void* context);
 
 // Clip-art descriptors 47..88 of the analysis blob, and the clip-art verdict (1 = clip art).
-LMV_EXPORT void calcGradientDescriptors(LMIMAGEPARAM* record, const uint8_t* pixels,
-                                        int32_t height, int32_t width, int32_t stride);
+LMV_EXPORT void calcGradientDescriptors(LMIMAGEPARAM* record, const uint8_t* pixels, int32_t height,
+                                        int32_t width, int32_t stride);
 LMV_EXPORT int32_t isCartoon(LMIMAGEPARAM* record, int32_t sensitivity);
 
 #endif

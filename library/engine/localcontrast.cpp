@@ -191,8 +191,7 @@ void L1NormFilter88(uint8_t* plane, int32_t width, int32_t height, const uint16_
     Kernel88::plane(plane, width, height, weights, decay, width);
 }
 
-void L1NormFilterF(float* plane, int32_t width, int32_t height, const float* weights,
-                   float decay) {
+void L1NormFilterF(float* plane, int32_t width, int32_t height, const float* weights, float decay) {
     FloatKernel::plane(plane, width, height, weights, decay, width);
 }
 
@@ -236,8 +235,7 @@ int32_t L1NormTask::DoL1NormTasks(void* plane, int32_t width, int32_t height, in
                 Kernel88::plane(static_cast<uint8_t*>(plane), width, height, w16, decay, pitch);
                 break;
             case kSigned8:
-                Kernel8Signed::plane(static_cast<int8_t*>(plane), width, height, w16, decay,
-                                     pitch);
+                Kernel8Signed::plane(static_cast<int8_t*>(plane), width, height, w16, decay, pitch);
                 break;
             default:
                 FloatKernel::plane(static_cast<float*>(plane), width, height,
@@ -247,8 +245,8 @@ int32_t L1NormTask::DoL1NormTasks(void* plane, int32_t width, int32_t height, in
         return 1;
     }
 
-    auto* jobs =
-        reinterpret_cast<L1NormJob*>(AllocBuffer(threads * static_cast<int32_t>(sizeof(L1NormJob))));
+    auto* jobs = reinterpret_cast<L1NormJob*>(
+        AllocBuffer(threads * static_cast<int32_t>(sizeof(L1NormJob))));
     if (!jobs) return 0;
     std::memset(static_cast<void*>(jobs), 0, threads * sizeof(L1NormJob));
     auto* data = static_cast<int16_t*>(plane);
@@ -283,8 +281,8 @@ void L1NormHTask::Run() {
     const auto* w16 = static_cast<const uint16_t*>(m_weights);
     switch (m_dataType) {
         case kUnsigned8:
-            L1NormFilter8H(static_cast<uint8_t*>(m_plane), m_width, m_height, w16, m_decay,
-                           m_first, m_pitch);
+            L1NormFilter8H(static_cast<uint8_t*>(m_plane), m_width, m_height, w16, m_decay, m_first,
+                           m_pitch);
             break;
         case kSigned8:
             L1NormFilter8HSigned(static_cast<int8_t*>(m_plane), m_width, m_height, w16, m_decay,
@@ -305,8 +303,8 @@ void L1NormVTask::Run() {
     const auto* w16 = static_cast<const uint16_t*>(m_weights);
     switch (m_dataType) {
         case kUnsigned8:
-            L1NormFilter8V(static_cast<uint8_t*>(m_plane), m_width, m_height, w16, m_decay,
-                           m_first, m_pitch);
+            L1NormFilter8V(static_cast<uint8_t*>(m_plane), m_width, m_height, w16, m_decay, m_first,
+                           m_pitch);
             break;
         case kSigned8:
             L1NormFilter8VSigned(static_cast<int8_t*>(m_plane), m_width, m_height, w16, m_decay,
@@ -318,8 +316,7 @@ void L1NormVTask::Run() {
             break;
         default:
             FloatKernel::columns(static_cast<float*>(m_plane), m_width, m_height,
-                                 static_cast<const float*>(m_weights), m_decay, m_first,
-                                 m_pitch);
+                                 static_cast<const float*>(m_weights), m_decay, m_first, m_pitch);
             break;
     }
 }
@@ -340,8 +337,7 @@ int32_t clampIndex(int64_t v, int32_t size) {
 
 bool scaleArgumentsValid(const int16_t* source, const int16_t* destination, int32_t width,
                          int32_t height, int32_t sourceWidth, int32_t sourceHeight) {
-    return source && destination && width > 0 && height > 0 && sourceWidth > 0 &&
-           sourceHeight > 0;
+    return source && destination && width > 0 && height > 0 && sourceWidth > 0 && sourceHeight > 0;
 }
 
 }  // namespace
@@ -350,19 +346,18 @@ void ScaleContrast16(const int16_t* source, int16_t* destination, int32_t width,
                      int32_t destinationPitch, float scale, int32_t xOffset, int32_t yOffset,
                      int32_t sourceWidth, int32_t sourceHeight, int32_t sourcePitch) {
     if (scale > 4.0f)
-        ScaleContrast16HighDef(source, destination, width, height, destinationPitch, scale,
-                               xOffset, yOffset, sourceWidth, sourceHeight, sourcePitch);
+        ScaleContrast16HighDef(source, destination, width, height, destinationPitch, scale, xOffset,
+                               yOffset, sourceWidth, sourceHeight, sourcePitch);
     else
         ScaleContrast16Fast(source, destination, width, height, destinationPitch, scale, xOffset,
                             yOffset, sourceWidth, sourceHeight, sourcePitch);
 }
 
 void ScaleContrast16HighDef(const int16_t* source, int16_t* destination, int32_t width,
-                            int32_t height, int32_t destinationPitch, float scale,
-                            int32_t xOffset, int32_t yOffset, int32_t sourceWidth,
-                            int32_t sourceHeight, int32_t sourcePitch) {
-    if (!scaleArgumentsValid(source, destination, width, height, sourceWidth, sourceHeight))
-        return;
+                            int32_t height, int32_t destinationPitch, float scale, int32_t xOffset,
+                            int32_t yOffset, int32_t sourceWidth, int32_t sourceHeight,
+                            int32_t sourcePitch) {
+    if (!scaleArgumentsValid(source, destination, width, height, sourceWidth, sourceHeight)) return;
     constexpr int64_t kBound = int64_t(1) << 40;
     for (int32_t i = 0; i < height; ++i) {
         const float sy = static_cast<float>(yOffset + static_cast<int64_t>(i)) / scale;
@@ -371,8 +366,8 @@ void ScaleContrast16HighDef(const int16_t* source, int16_t* destination, int32_t
         const int32_t y1 = clampIndex(ty + 1, sourceHeight);
         const int16_t* row0 = source + static_cast<ptrdiff_t>(y0) * sourcePitch;
         const int16_t* row1 = source + static_cast<ptrdiff_t>(y1) * sourcePitch;
-        const float fy = y0 != y1 ? (sy - static_cast<float>(y0)) / static_cast<float>(y1 - y0)
-                                  : 0.0f;
+        const float fy =
+            y0 != y1 ? (sy - static_cast<float>(y0)) / static_cast<float>(y1 - y0) : 0.0f;
         int16_t* out = destination + static_cast<ptrdiff_t>(i) * destinationPitch;
         for (int32_t j = 0; j < width; ++j) {
             const float sx = static_cast<float>(xOffset + static_cast<int64_t>(j)) / scale;
@@ -392,12 +387,10 @@ void ScaleContrast16HighDef(const int16_t* source, int16_t* destination, int32_t
     }
 }
 
-void ScaleContrast16Fast(const int16_t* source, int16_t* destination, int32_t width,
-                         int32_t height, int32_t destinationPitch, float scale, int32_t xOffset,
-                         int32_t yOffset, int32_t sourceWidth, int32_t sourceHeight,
-                         int32_t sourcePitch) {
-    if (!scaleArgumentsValid(source, destination, width, height, sourceWidth, sourceHeight))
-        return;
+void ScaleContrast16Fast(const int16_t* source, int16_t* destination, int32_t width, int32_t height,
+                         int32_t destinationPitch, float scale, int32_t xOffset, int32_t yOffset,
+                         int32_t sourceWidth, int32_t sourceHeight, int32_t sourcePitch) {
+    if (!scaleArgumentsValid(source, destination, width, height, sourceWidth, sourceHeight)) return;
     // Positions in 16.16 fixed point, kept within +-2^40 so no product overflows.
     constexpr int64_t kBound = int64_t(1) << 24;
     const double s = scale;

@@ -16,9 +16,9 @@
 // Border weights for decay a: entry i = trunc(32768 / (1 + a + ... + a^i)), saturated to
 // 0..65535 (entry 0 = 32768), for `count` entries; `count` must be at least the longer side of
 // the plane filtered.
-LMV_EXPORT void L1NormWeights16(uint16_t* weights, int32_t count, float decay);
+void L1NormWeights16(uint16_t* weights, int32_t count, float decay);
 // Float form: entry i = 1 / (1 + a + ... + a^i).
-LMV_EXPORT void L1NormWeightsF(float* weights, int32_t count, float decay);
+void L1NormWeightsF(float* weights, int32_t count, float decay);
 
 // Column filters: smooth columns firstColumn .. firstColumn + columns - 1 over `rows` rows.
 LMV_EXPORT void L1NormFilter16V(int16_t* plane, int32_t columns, int32_t rows,
@@ -35,9 +35,8 @@ LMV_EXPORT void L1NormFilter8VSigned(int8_t* plane, int32_t columns, int32_t row
 LMV_EXPORT void L1NormFilter16H(int16_t* plane, int32_t width, int32_t rows,
                                 const uint16_t* weights, float decay, int32_t firstRow,
                                 int32_t pitch);
-LMV_EXPORT void L1NormFilter8H(uint8_t* plane, int32_t width, int32_t rows,
-                               const uint16_t* weights, float decay, int32_t firstRow,
-                               int32_t pitch);
+LMV_EXPORT void L1NormFilter8H(uint8_t* plane, int32_t width, int32_t rows, const uint16_t* weights,
+                               float decay, int32_t firstRow, int32_t pitch);
 LMV_EXPORT void L1NormFilter8HSigned(int8_t* plane, int32_t width, int32_t rows,
                                      const uint16_t* weights, float decay, int32_t firstRow,
                                      int32_t pitch);
@@ -129,11 +128,10 @@ LMV_EXPORT void ScaleContrast16Fast(const int16_t* source, int16_t* destination,
                                     int32_t height, int32_t destinationPitch, float scale,
                                     int32_t xOffset, int32_t yOffset, int32_t sourceWidth,
                                     int32_t sourceHeight, int32_t sourcePitch);
-LMV_EXPORT void ScaleContrast16HighDef(const int16_t* source, int16_t* destination,
-                                       int32_t width, int32_t height, int32_t destinationPitch,
-                                       float scale, int32_t xOffset, int32_t yOffset,
-                                       int32_t sourceWidth, int32_t sourceHeight,
-                                       int32_t sourcePitch);
+LMV_EXPORT void ScaleContrast16HighDef(const int16_t* source, int16_t* destination, int32_t width,
+                                       int32_t height, int32_t destinationPitch, float scale,
+                                       int32_t xOffset, int32_t yOffset, int32_t sourceWidth,
+                                       int32_t sourceHeight, int32_t sourcePitch);
 
 // Mean bin of a histogram, bins numbered from 1: sum (i + 1) * counts[i] / sum counts[i].
 // Not a number for n < 1 or an empty histogram.

@@ -13,64 +13,85 @@
 #include "numeric.h"
 #include "workers.h"
 
+namespace {
+
+// Calls f(red, green, blue) with references to the samples of every pixel of a band.
+template <typename Sample, typename F>
+void forEachPixel(Sample* r, Sample* g, Sample* b, int32_t rows, int32_t width, int32_t stride,
+                  int32_t pixelStep, F&& f) {
+    for (int32_t y = 0; y < rows; ++y) {
+        const ptrdiff_t row = static_cast<ptrdiff_t>(y) * stride;
+        for (int32_t x = 0; x < width; ++x) {
+            const ptrdiff_t o = row + static_cast<ptrdiff_t>(x) * pixelStep;
+            f(r[o], g[o], b[o]);
+        }
+    }
+}
+
+// All-channel and maximum-channel counts of a band.
+template <typename Sample>
+void countLevels(const Sample* r, const Sample* g, const Sample* b, int32_t rows, int32_t width,
+                 int32_t stride, int32_t pixelStep, uint32_t* all, uint32_t* max) {
+    forEachPixel(r, g, b, rows, width, stride, pixelStep, [&](Sample R, Sample G, Sample B) {
+        ++all[R];
+        ++all[G];
+        ++all[B];
+        ++max[std::max(R, std::max(G, B))];
+    });
+}
+
+}  // namespace
+
 // ---- histogram pass
 
 void* CalcHistogram8(void* argument) {
     auto* t = static_cast<CalcHistogram8Task*>(argument);
     *t->saturationSum = 0.0f;
-    for (int32_t y = 0; y < t->rows; ++y) {
-        const ptrdiff_t row = static_cast<ptrdiff_t>(y) * t->stride;
-        for (int32_t x = 0; x < t->width; ++x) {
-            const ptrdiff_t o = row + static_cast<ptrdiff_t>(x) * t->pixelStep;
-            const int32_t R = t->red[o], G = t->green[o], B = t->blue[o];
-            const int32_t mx = std::max(R, std::max(G, B));
-            ++t->allChannel[R];
-            ++t->allChannel[G];
-            ++t->allChannel[B];
-            ++t->maxChannel[mx];
-            if (!t->colourStatistics) continue;
-            // The low value follows the rule the clip-art model was trained with.
-            const int32_t mn = (B > R && B > G) ? std::min(R, G) : B;
-            const int32_t d = mx - mn;
-            const int32_t s = mx == 0 ? 0 : d * 255 / mx;
-            *t->saturationSum += static_cast<float>(s);
-            int32_t satClass = 1;
-            if (mx == 0 || 3 * d < mx)
-                satClass = 0;
-            else if (3 * d > 2 * mx)
-                satClass = 2;
-            int32_t hue = 0;
-            if (s != 0) {
-                int32_t m;
-                if (mx == R)
-                    m = 129 * (G - B);
-                else if (mx == G)
-                    m = 129 * (B - R) + 255;
-                else
-                    m = 129 * (R - G) + 513;
-                hue = m >= d ? 1 : 0;
-            }
-            const int32_t v = 1 + static_cast<int32_t>(std::round(mx / 255.0 * 4.0));
-            ++t->colourClasses[9 * v + 3 * satClass + hue - 8];
-        }
+    if (!t->colourStatistics) {
+        countLevels(t->red, t->green, t->blue, t->rows, t->width, t->stride, t->pixelStep,
+                    t->allChannel, t->maxChannel);
+        t->status = 0;
+        return nullptr;
     }
+    forEachPixel(t->red, t->green, t->blue, t->rows, t->width, t->stride, t->pixelStep,
+                 [t](int32_t R, int32_t G, int32_t B) {
+                     const int32_t mx = std::max(R, std::max(G, B));
+                     ++t->allChannel[R];
+                     ++t->allChannel[G];
+                     ++t->allChannel[B];
+                     ++t->maxChannel[mx];
+                     // The low value follows the rule the clip-art model was trained with.
+                     const int32_t mn = (B > R && B > G) ? std::min(R, G) : B;
+                     const int32_t d = mx - mn;
+                     const int32_t s = mx == 0 ? 0 : d * 255 / mx;
+                     *t->saturationSum += static_cast<float>(s);
+                     int32_t satClass = 1;
+                     if (mx == 0 || 3 * d < mx)
+                         satClass = 0;
+                     else if (3 * d > 2 * mx)
+                         satClass = 2;
+                     int32_t hue = 0;
+                     if (s != 0) {
+                         int32_t m;
+                         if (mx == R)
+                             m = 129 * (G - B);
+                         else if (mx == G)
+                             m = 129 * (B - R) + 255;
+                         else
+                             m = 129 * (R - G) + 513;
+                         hue = m >= d ? 1 : 0;
+                     }
+                     const int32_t v = 1 + static_cast<int32_t>(std::round(mx / 255.0 * 4.0));
+                     ++t->colourClasses[9 * v + 3 * satClass + hue - 8];
+                 });
     t->status = 0;
     return nullptr;
 }
 
 void* CalcHistogram16(void* argument) {
     auto* t = static_cast<CalcHistogram16Task*>(argument);
-    for (int32_t y = 0; y < t->rows; ++y) {
-        const ptrdiff_t row = static_cast<ptrdiff_t>(y) * t->stride;
-        for (int32_t x = 0; x < t->width; ++x) {
-            const ptrdiff_t o = row + static_cast<ptrdiff_t>(x) * t->pixelStep;
-            const uint16_t R = t->red[o], G = t->green[o], B = t->blue[o];
-            ++t->allChannel[R];
-            ++t->allChannel[G];
-            ++t->allChannel[B];
-            ++t->maxChannel[std::max(R, std::max(G, B))];
-        }
-    }
+    countLevels(t->red, t->green, t->blue, t->rows, t->width, t->stride, t->pixelStep,
+                t->allChannel, t->maxChannel);
     t->status = 0;
     return nullptr;
 }
@@ -82,27 +103,33 @@ namespace {
 template <typename Sample, int Sign>
 void* shiftBand(void* argument) {
     auto* t = static_cast<StaticWhiteTask*>(argument);
-    Sample* p[3] = {static_cast<Sample*>(t->red), static_cast<Sample*>(t->green),
-                    static_cast<Sample*>(t->blue)};
     const auto level = static_cast<Sample>(t->level);
-    for (int32_t y = 0; y < t->rows; ++y) {
-        const ptrdiff_t row = static_cast<ptrdiff_t>(y) * t->stride;
-        for (int32_t x = 0; x < t->width; ++x) {
-            const ptrdiff_t o = row + static_cast<ptrdiff_t>(x) * t->pixelStep;
-            for (Sample* c : p)
-                c[o] = static_cast<Sample>(Sign > 0 ? c[o] + level : c[o] - level);
-        }
-    }
+    auto shift = [level](Sample& c) { c = static_cast<Sample>(Sign > 0 ? c + level : c - level); };
+    forEachPixel(static_cast<Sample*>(t->red), static_cast<Sample*>(t->green),
+                 static_cast<Sample*>(t->blue), t->rows, t->width, t->stride, t->pixelStep,
+                 [&](Sample& r, Sample& g, Sample& b) {
+                     shift(r);
+                     shift(g);
+                     shift(b);
+                 });
     t->status = 0;
     return nullptr;
 }
 
 }  // namespace
 
-void* CalcSubtractStaticWhite8(void* task) { return shiftBand<uint8_t, -1>(task); }
-void* CalcAddStaticWhite8(void* task) { return shiftBand<uint8_t, 1>(task); }
-void* CalcSubtractStaticWhite16(void* task) { return shiftBand<uint16_t, -1>(task); }
-void* CalcAddStaticWhite16(void* task) { return shiftBand<uint16_t, 1>(task); }
+void* CalcSubtractStaticWhite8(void* task) {
+    return shiftBand<uint8_t, -1>(task);
+}
+void* CalcAddStaticWhite8(void* task) {
+    return shiftBand<uint8_t, 1>(task);
+}
+void* CalcSubtractStaticWhite16(void* task) {
+    return shiftBand<uint16_t, -1>(task);
+}
+void* CalcAddStaticWhite16(void* task) {
+    return shiftBand<uint16_t, 1>(task);
+}
 
 // ---- deep statistics
 
@@ -111,20 +138,9 @@ namespace {
 template <typename Sample>
 void* deepFalse(void* argument) {
     auto* t = static_cast<DeepHistogramFalseTask*>(argument);
-    const auto* r = static_cast<const Sample*>(t->red);
-    const auto* g = static_cast<const Sample*>(t->green);
-    const auto* b = static_cast<const Sample*>(t->blue);
-    for (int32_t y = 0; y < t->rows; ++y) {
-        const ptrdiff_t row = static_cast<ptrdiff_t>(y) * t->stride;
-        for (int32_t x = 0; x < t->width; ++x) {
-            const ptrdiff_t o = row + static_cast<ptrdiff_t>(x) * t->pixelStep;
-            const Sample R = r[o], G = g[o], B = b[o];
-            ++t->allChannel[R];
-            ++t->allChannel[G];
-            ++t->allChannel[B];
-            ++t->maxChannel[std::max(R, std::max(G, B))];
-        }
-    }
+    countLevels(static_cast<const Sample*>(t->red), static_cast<const Sample*>(t->green),
+                static_cast<const Sample*>(t->blue), t->rows, t->width, t->stride, t->pixelStep,
+                t->allChannel, t->maxChannel);
     return nullptr;
 }
 
@@ -154,26 +170,21 @@ void correctPixel(int64_t R, int64_t G, int64_t B, int32_t mr, int32_t mg, int32
 template <typename Sample, int32_t Aim, int32_t Cap>
 void* deepTrue(void* argument) {
     auto* t = static_cast<DeepHistogramTrueTask*>(argument);
-    const auto* r = static_cast<const Sample*>(t->red);
-    const auto* g = static_cast<const Sample*>(t->green);
-    const auto* b = static_cast<const Sample*>(t->blue);
-    for (int32_t y = 0; y < t->rows; ++y) {
-        const ptrdiff_t row = static_cast<ptrdiff_t>(y) * t->stride;
-        for (int32_t x = 0; x < t->width; ++x) {
-            const ptrdiff_t o = row + static_cast<ptrdiff_t>(x) * t->pixelStep;
-            for (int q = 0; q < LMV_TINT_METHODS; ++q) {
-                if (!t->detected[q]) continue;
-                int64_t c[3];
-                correctPixel<Aim, Cap>(r[o], g[o], b[o], t->redMultipliers[q + 1],
-                                       t->greenMultipliers[q + 1], t->blueMultipliers[q + 1],
-                                       t->limit, c);
-                ++t->maxChannel[q][std::max(c[0], std::max(c[1], c[2]))];
-                ++t->allChannel[q][c[0]];
-                ++t->allChannel[q][c[1]];
-                ++t->allChannel[q][c[2]];
-            }
-        }
-    }
+    forEachPixel(static_cast<const Sample*>(t->red), static_cast<const Sample*>(t->green),
+                 static_cast<const Sample*>(t->blue), t->rows, t->width, t->stride, t->pixelStep,
+                 [t](Sample R, Sample G, Sample B) {
+                     for (int q = 0; q < LMV_TINT_METHODS; ++q) {
+                         if (!t->detected[q]) continue;
+                         int64_t c[3];
+                         correctPixel<Aim, Cap>(R, G, B, t->redMultipliers[q + 1],
+                                                t->greenMultipliers[q + 1],
+                                                t->blueMultipliers[q + 1], t->limit, c);
+                         ++t->maxChannel[q][std::max(c[0], std::max(c[1], c[2]))];
+                         ++t->allChannel[q][c[0]];
+                         ++t->allChannel[q][c[1]];
+                         ++t->allChannel[q][c[2]];
+                     }
+                 });
     t->status = 0;
     return nullptr;
 }
@@ -201,10 +212,24 @@ struct DeepDepth {
     int32_t limit;
 };
 
-const DeepDepth kDeep8 = {256,     4,    12, 0.00390625f, {140.0f, 153.0f, 165.0f}, true,
-                          &deepFalse<uint8_t>, &deepTrue<uint8_t, 255, 255>, 256};
-const DeepDepth kDeep16 = {65536, 1024, 3072, 1.0f / 65536.0f, {35904.0f, 39168.0f, 42432.0f},
-                           false, &deepFalse<uint16_t>, &deepTrue<uint16_t, 65535, 65280>, 65536};
+const DeepDepth kDeep8 = {256,
+                          4,
+                          12,
+                          0.00390625f,
+                          {140.0f, 153.0f, 165.0f},
+                          true,
+                          &deepFalse<uint8_t>,
+                          &deepTrue<uint8_t, 255, 255>,
+                          256};
+const DeepDepth kDeep16 = {65536,
+                           1024,
+                           3072,
+                           1.0f / 65536.0f,
+                           {35904.0f, 39168.0f, 42432.0f},
+                           false,
+                           &deepFalse<uint16_t>,
+                           &deepTrue<uint16_t, 65535, 65280>,
+                           65536};
 
 // Full-strength exposure curve of the statistics; false when it cannot be built.
 bool exposureCurve(float* curve, float* scratch, int32_t curveMode, const DeepDepth& d) {
@@ -213,8 +238,8 @@ bool exposureCurve(float* curve, float* scratch, int32_t curveMode, const DeepDe
             return s_vfsp_dual_cor11_univ_1a(curve, scratch, d.curveLevel4, 1, 100, 0.0f, 3, 0.6f,
                                              d.levels) != 0;
         case 18:
-            return s_vfsp_dual_cor20_univ_1a(curve, scratch, d.curveLevel12, 100, 0.0f,
-                                             d.levels) != 0;
+            return s_vfsp_dual_cor20_univ_1a(curve, scratch, d.curveLevel12, 100, 0.0f, d.levels) !=
+                   0;
         default:
             return s_vfsp_dual_cor5_univ_1a(curve, scratch, d.curveLevel4, 1, 100, 0.0f,
                                             d.levels) != 0;
@@ -269,7 +294,8 @@ void variantStatistics(LMIMAGEPARAM* record, int g, const uint32_t* all, const u
     const float b0 = CalcWeightedAvg(Q, L);
     throughCurve(Q, R, curve, L);
     const float b1 = CalcWeightedAvg(R, L);
-    for (int t = 0; t < 3; ++t) record->autoStrengthBright[t][g] = strengthFor(d.targets[t], b0, b1);
+    for (int t = 0; t < 3; ++t)
+        record->autoStrengthBright[t][g] = strengthFor(d.targets[t], b0, b1);
 }
 
 // Integer cast multiplier x1000; a factor that is not a finite positive number corrects nothing.
@@ -322,9 +348,15 @@ int32_t deepCalc(LUMORAIMAGEBLOB* blob, LMIMAGEPARAM* record, int32_t threads, i
             const AnalysisBand band = analysisBand(blob->height, T, i);
             std::memset(bandAll[i][0], 0, histBytes);
             std::memset(bandMax[i][0], 0, histBytes);
-            tasks[i] = {bandStart(band.firstRow, 2), bandStart(band.firstRow, 1),
-                        bandStart(band.firstRow, 0), 3, stride, band.rows, blob->width,
-                        bandMax[i][0], bandAll[i][0]};
+            tasks[i] = {bandStart(band.firstRow, 2),
+                        bandStart(band.firstRow, 1),
+                        bandStart(band.firstRow, 0),
+                        3,
+                        stride,
+                        band.rows,
+                        blob->width,
+                        bandMax[i][0],
+                        bandAll[i][0]};
         }
         runWorkers(d.falseTask, tasks, nullptr, T, threaded);
         std::memset(all[0], 0, histBytes);
@@ -355,8 +387,9 @@ int32_t deepCalc(LUMORAIMAGEBLOB* blob, LMIMAGEPARAM* record, int32_t threads, i
         if (!record->tintDetected[q]) continue;
         anyDetected = true;
         const float* m = record->tintMultipliers[q];
-        const float e = (std::fmax(m[0], std::fmax(m[1], m[2])) +
-                         std::fmin(m[0], std::fmin(m[1], m[2]))) / 2.0f;
+        const float e =
+            (std::fmax(m[0], std::fmax(m[1], m[2])) + std::fmin(m[0], std::fmin(m[1], m[2]))) /
+            2.0f;
         mr[q + 1] = castMultiplier(m[0], e);
         mg[q + 1] = castMultiplier(m[1], e);
         mb[q + 1] = castMultiplier(m[2], e);
@@ -422,8 +455,8 @@ struct ColorDepth {
 };
 
 template <typename Sample, int32_t Aim, int32_t Cap, typename Core>
-int32_t colorCalc(LUMORAIMAGEBLOB* blob, LUMORAPARAMBLOCK* block, const ColorDepth& d,
-                  Core core, LMVWorkerRoutine subtract, LMVWorkerRoutine add) {
+int32_t colorCalc(LUMORAIMAGEBLOB* blob, LUMORAPARAMBLOCK* block, const ColorDepth& d, Core core,
+                  LMVWorkerRoutine subtract, LMVWorkerRoutine add) {
     if (!blob || !block || !blob->data || blob->width <= 0 || blob->height <= 0) return 0;
     const int32_t L = d.levels;
     Allocator buffers;
@@ -438,21 +471,22 @@ int32_t colorCalc(LUMORAIMAGEBLOB* blob, LUMORAPARAMBLOCK* block, const ColorDep
     const int32_t sampleBytes = static_cast<int32_t>(sizeof(Sample));
     const int32_t stride = blob->stride / sampleBytes;
     auto* px = reinterpret_cast<Sample*>(blob->data);
-    StaticWhiteTask shift{px + 2, px + 1, px, block->staticWhite, 3, stride, blob->height,
-                          blob->width, 999};
+    StaticWhiteTask shift{px + 2,       px + 1,      px, block->staticWhite, 3, stride,
+                          blob->height, blob->width, 999};
     subtract(&shift);
     for (int q = 0; q < LMV_TINT_METHODS; ++q) {
         float c = 0.0f, st = 0.0f;
-        block->detected[q] = core(px + 2, px + 1, px, blob->height, blob->width, stride, 3, q, 10,
-                                  0, &c, &st, &block->redFactor[q], &block->greenFactor[q],
-                                  &block->blueFactor[q])
-                                 ? 1
-                                 : 0;
+        block->detected[q] =
+            core(px + 2, px + 1, px, blob->height, blob->width, stride, 3, q, 10, 0, &c, &st,
+                 &block->redFactor[q], &block->greenFactor[q], &block->blueFactor[q])
+                ? 1
+                : 0;
         int32_t mr = 1000, mg = 1000, mb = 1000;
         if (block->detected[q]) {
             const float f[3] = {block->redFactor[q], block->greenFactor[q], block->blueFactor[q]};
-            const float e = (std::fmax(f[0], std::fmax(f[1], f[2])) +
-                             std::fmin(f[0], std::fmin(f[1], f[2]))) / 2.0f;
+            const float e =
+                (std::fmax(f[0], std::fmax(f[1], f[2])) + std::fmin(f[0], std::fmin(f[1], f[2]))) /
+                2.0f;
             mr = castMultiplier(f[0], e);
             mg = castMultiplier(f[1], e);
             mb = castMultiplier(f[2], e);
@@ -491,15 +525,20 @@ int32_t ColorCalc8(LUMORAIMAGEBLOB* blob, LUMORAPARAMBLOCK* block) {
 
 int32_t ColorCalc16(LUMORAIMAGEBLOB* blob, LUMORAPARAMBLOCK* block) {
     if (!blob || blob->depth != 1) return 0;
-    return colorCalc<uint16_t, 65535, 65280>(blob, block,
-                                             {65536, 3072, {36044.25f, 39321.0f, 42597.75f}},
-                                             &TintCore16, &CalcSubtractStaticWhite16,
-                                             &CalcAddStaticWhite16);
+    return colorCalc<uint16_t, 65535, 65280>(
+        blob, block, {65536, 3072, {36044.25f, 39321.0f, 42597.75f}}, &TintCore16,
+        &CalcSubtractStaticWhite16, &CalcAddStaticWhite16);
 }
 
-void* DeepHistogramTintCorrectionFalse8(void* task) { return deepFalse<uint8_t>(task); }
-void* DeepHistogramTintCorrectionFalse16(void* task) { return deepFalse<uint16_t>(task); }
-void* DeepHistogramTintCorrectionTrue8(void* task) { return deepTrue<uint8_t, 255, 255>(task); }
+void* DeepHistogramTintCorrectionFalse8(void* task) {
+    return deepFalse<uint8_t>(task);
+}
+void* DeepHistogramTintCorrectionFalse16(void* task) {
+    return deepFalse<uint16_t>(task);
+}
+void* DeepHistogramTintCorrectionTrue8(void* task) {
+    return deepTrue<uint8_t, 255, 255>(task);
+}
 void* DeepHistogramTintCorrectionTrue16(void* task) {
     return deepTrue<uint16_t, 65535, 65280>(task);
 }

@@ -2,4 +2,6 @@
 #include "imageparam.h"
 
 void calcGradientDescriptors(LMIMAGEPARAM*, const uint8_t*, int32_t, int32_t, int32_t) {}
-int32_t isCartoon(LMIMAGEPARAM*, int32_t) { return 0; }
+int32_t isCartoon(LMIMAGEPARAM*, int32_t) {
+    return 0;
+}

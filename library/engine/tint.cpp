@@ -59,8 +59,8 @@ float castTolerance(const float* const h[3], const int32_t up[3], int32_t lower)
 
 template <typename Sample>
 void channelHistograms(const Sample* red, const Sample* green, const Sample* blue, int32_t rows,
-                       int32_t columns, int32_t stride, int32_t pixelStep, int32_t step,
-                       float* hr, float* hg, float* hb) {
+                       int32_t columns, int32_t stride, int32_t pixelStep, int32_t step, float* hr,
+                       float* hg, float* hb) {
     for (int32_t y = 0; y < rows; y += step) {
         const ptrdiff_t row = static_cast<ptrdiff_t>(y) * stride;
         for (int32_t x = 0; x < columns; x += step) {
@@ -114,11 +114,11 @@ void fillChromaticity(float* chroma, const Sample* red, const Sample* green, con
             const int32_t R = red[o], G = green[o], B = blue[o];
             bool counted;
             if (method == TINTCORRECT_CONSERVATIVE)
-                counted = R > lower && G > lower && B > lower &&
-                          !(R > up[0] && G > up[1] && B > up[2]);
+                counted =
+                    R > lower && G > lower && B > lower && !(R > up[0] && G > up[1] && B > up[2]);
             else
-                counted = R > lower && R <= up[0] && G > lower && G <= up[1] && B > lower &&
-                          B <= up[2];
+                counted =
+                    R > lower && R <= up[0] && G > lower && G <= up[1] && B > lower && B <= up[2];
             if (counted) chroma[f_hist_valu_i(R, G) * kSide + f_hist_valu_i(R, B)] += 1.0f;
         }
     }
@@ -126,7 +126,9 @@ void fillChromaticity(float* chroma, const Sample* red, const Sample* green, con
 
 }  // namespace
 
-float f_calc_dcay_cnst_1(float halfLife) { return 0.6931472f / halfLife; }
+float f_calc_dcay_cnst_1(float halfLife) {
+    return 0.6931472f / halfLife;
+}
 
 int32_t f_hist_valu_i(int32_t a, int32_t b) {
     if (a >= b) {
@@ -163,8 +165,8 @@ int32_t f_chan_univ_f(const float* h, float spikeFactor, float rangePercent, flo
         }
     float t = 0.0f;
     for (int32_t i = bottom + 1; i < top; ++i) t = std::fmax(t, h[i]);
-    const int32_t w = static_cast<int32_t>(static_cast<float>(top - bottom + 1) * rangePercent /
-                                           100.0f);
+    const int32_t w =
+        static_cast<int32_t>(static_cast<float>(top - bottom + 1) * rangePercent / 100.0f);
     float W = 0.0f, M = 0.0f, T = 0.0f;
     for (int32_t i = bottom; i <= bottom + w && i < levels; ++i) W += h[i];
     for (int32_t i = bottom + w + 1; i <= top - 1 - w; ++i) M += h[i];
@@ -217,8 +219,7 @@ void s_sort_re2d_ha(const float* histogram, float* values, int32_t* rows, int32_
 }
 
 void SurveyMultiplier2(const int32_t* rows, const int32_t* columns, float boxShare,
-                       float searchShare, float* redFactor, float* greenFactor,
-                       float* blueFactor) {
+                       float searchShare, float* redFactor, float* greenFactor, float* blueFactor) {
     const int32_t boxCount = shareCount(boxShare);
     if (boxCount >= 1) {
         int32_t rMin = 100, cMin = 100, rMax = 0, cMax = 0;
@@ -251,8 +252,8 @@ void SurveyMultiplier2(const int32_t* rows, const int32_t* columns, float boxSha
     *blueFactor = codeFactor(y);
 }
 
-void SurveyMultiplier5(const int32_t* rows, const int32_t* columns, float share,
-                       float* redFactor, float* greenFactor, float* blueFactor) {
+void SurveyMultiplier5(const int32_t* rows, const int32_t* columns, float share, float* redFactor,
+                       float* greenFactor, float* blueFactor) {
     const int32_t count = std::max(shareCount(share), 1);
     int32_t rMin = 30000, cMin = 30000, rMax = -30000, cMax = -30000;
     for (int32_t i = 0; i < count; ++i) {
@@ -306,7 +307,11 @@ bool TintCoreCommon(const void* red, const void* green, const void* blue, int32_
                     const float* redHistogram, const float* greenHistogram,
                     const float* blueHistogram, int32_t levels, int32_t upperBound) {
     const bool wide = levels == 65536;
-    if ((!wide && levels != 256) || method < 0 || method > 3 || step < 1) {
+    // The method indexes fixed behaviour: an out-of-range value is taken as the nearest one.
+    method = method < TINTCORRECT_AGGRESSIVE  ? TINTCORRECT_AGGRESSIVE
+             : method > TINTCORRECT_STRONGEST ? TINTCORRECT_STRONGEST
+                                              : method;
+    if ((!wide && levels != 256) || step < 1) {
         noEstimate(concentration, start, redFactor, greenFactor, blueFactor);
         return false;
     }
@@ -425,8 +430,8 @@ bool TintCoreCommon(const void* red, const void* green, const void* blue, int32_
             SurveyMultiplier2(rowCodes.data(), columnCodes.data(), p, p, &survey[0][k],
                               &survey[1][k], &survey[2][k]);
         else
-            SurveyMultiplier5(rowCodes.data(), columnCodes.data(), p, &survey[0][k],
-                              &survey[1][k], &survey[2][k]);
+            SurveyMultiplier5(rowCodes.data(), columnCodes.data(), p, &survey[0][k], &survey[1][k],
+                              &survey[2][k]);
         p += 0.1f;
     }
 
@@ -455,7 +460,8 @@ bool TintCoreCommon(const void* red, const void* green, const void* blue, int32_
     // 13. The strongest correction within the tolerance.
     int chosen = 0;
     for (int k = 0; k < LMV_SURVEY_LEVELS; ++k)
-        if (std::fabs(survey[1][k] - 1.0f) <= 2.0f * V && std::fabs(survey[2][k] - 1.0f) <= 2.0f * V) {
+        if (std::fabs(survey[1][k] - 1.0f) <= 2.0f * V &&
+            std::fabs(survey[2][k] - 1.0f) <= 2.0f * V) {
             chosen = k;
             break;
         }
@@ -489,11 +495,10 @@ bool TintCore16(const uint16_t* red, const uint16_t* green, const uint16_t* blue
                       concentration, start, redFactor, greenFactor, blueFactor, 1);
 }
 
-bool TintCore16Quad(const uint16_t* red, const uint16_t* green, const uint16_t* blue,
-                    int32_t rows, int32_t columns, int32_t stride, int32_t pixelStep,
-                    TINTCORRECTION method, int32_t spread, int32_t reserved,
-                    float* concentration, float* start, float* redFactor, float* greenFactor,
-                    float* blueFactor) {
+bool TintCore16Quad(const uint16_t* red, const uint16_t* green, const uint16_t* blue, int32_t rows,
+                    int32_t columns, int32_t stride, int32_t pixelStep, TINTCORRECTION method,
+                    int32_t spread, int32_t reserved, float* concentration, float* start,
+                    float* redFactor, float* greenFactor, float* blueFactor) {
     return tintCore16(red, green, blue, rows, columns, stride, pixelStep, method, spread, reserved,
                       concentration, start, redFactor, greenFactor, blueFactor, 8);
 }

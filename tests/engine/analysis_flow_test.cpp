@@ -19,9 +19,9 @@ TEST(AnalysisFlow, BlobCopiesEightBitViewsAsBlueGreenRed) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             uint8_t* p = &px[y * stride + x * 4];
-            p[0] = 10 * x + y;      // red
-            p[1] = 100 + x;         // green
-            p[2] = 200 + y;         // blue
+            p[0] = 10 * x + y;  // red
+            p[1] = 100 + x;     // green
+            p[2] = 200 + y;     // blue
             p[3] = 255;
         }
     LumoraImageTransfer t{0, w, h, stride, 4, px.data(), px.data() + 1, px.data() + 2};
@@ -66,7 +66,9 @@ TEST(AnalysisFlow, BlobCopiesSixteenBitViews) {
     EXPECT_EQ(AllocImageBlob(nullptr), nullptr);
 }
 
-uintptr_t code(LMIMAGEPARAM* r) { return reinterpret_cast<uintptr_t>(r); }
+uintptr_t code(LMIMAGEPARAM* r) {
+    return reinterpret_cast<uintptr_t>(r);
+}
 
 LMIMAGEPARAM* analyseImage(RgbImage& img, int32_t mode, int32_t tint = 1,
                            LMVStepProgress progress = nullptr, void* context = nullptr) {
@@ -92,6 +94,7 @@ TEST(AnalysisFlow, RecordOfAPhotographLikeImage) {
     EXPECT_EQ(r->autoSharpness, -1.0f);
     EXPECT_EQ(r->aicolorGamma, 1.0);
     EXPECT_EQ(r->localContrastValid, 1);  // from the trial correction
+    EXPECT_NE(r->localContrastDetail, nullptr);
     EXPECT_EQ(r->tintDetected[TINTCORRECT_DEFAULT], 1u);
     EXPECT_GT(r->highLevels[0], 200);
     ReleaseLMVBlock(r);

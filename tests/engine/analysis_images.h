@@ -21,8 +21,8 @@ struct RgbImage {
     }
 
     LumoraImageTransfer transfer() {
-        return {0, width, height, width * 3, 3, pixels.data(), pixels.data() + 1,
-                pixels.data() + 2};
+        return {
+            0, width, height, width * 3, 3, pixels.data(), pixels.data() + 1, pixels.data() + 2};
     }
 
     // The analysis copy; the caller frees it with FreeImageBlob.

@@ -19,8 +19,18 @@ struct Histograms {
 Histograms histogramOf(std::vector<uint8_t> rgb, bool colour = true) {
     Histograms h;
     const int n = static_cast<int>(rgb.size() / 3);
-    CalcHistogram8Task t{rgb.data(), rgb.data() + 1, rgb.data() + 2, 3, n * 3, 1, n,
-                         static_cast<uint8_t>(colour), &h.saturation, h.all, h.max, h.classes,
+    CalcHistogram8Task t{rgb.data(),
+                         rgb.data() + 1,
+                         rgb.data() + 2,
+                         3,
+                         n * 3,
+                         1,
+                         n,
+                         static_cast<uint8_t>(colour),
+                         &h.saturation,
+                         h.all,
+                         h.max,
+                         h.classes,
                          999};
     CalcHistogram8(&t);
     EXPECT_EQ(t.status, 0);
@@ -51,8 +61,7 @@ TEST(AnalysisStatistics, ColourClassOfOnePixel) {
 }
 
 // Corrected histograms of one pixel for tint method 0 with the given multipliers.
-void corrected(uint8_t r, uint8_t g, uint8_t b, int32_t mr, int32_t mg, int32_t mb,
-               int out[3]) {
+void corrected(uint8_t r, uint8_t g, uint8_t b, int32_t mr, int32_t mg, int32_t mb, int out[3]) {
     const uint8_t px[3] = {b, g, r};
     uint32_t mx[4][256] = {}, all[4][256] = {};
     const int32_t rm[5] = {1000, mr, 1000, 1000, 1000}, gm[5] = {1000, mg, 1000, 1000, 1000},
@@ -130,8 +139,8 @@ void expectBins(const std::vector<BinCase>& cases, int64_t high, int64_t bins, i
     std::vector<int64_t> hist(bins, 0);
     int64_t total = 0;
     const int n = static_cast<int>(cases.size());
-    CalcPostL1NormHistTask t{plane.data(), n, 1, n + 1, high, -high, bins, shift, hist.data(),
-                             &total, 999};
+    CalcPostL1NormHistTask t{plane.data(), n,     1,           n + 1,  high, -high,
+                             bins,         shift, hist.data(), &total, 999};
     CalcPostL1NormHist8(&t);
     EXPECT_EQ(total, n);
     std::vector<int64_t> expected(bins, 0);
@@ -141,9 +150,9 @@ void expectBins(const std::vector<BinCase>& cases, int64_t high, int64_t bins, i
 
 TEST(AnalysisStatistics, DetailHistogramBins) {
     // The correction's settings: shift 5 (arithmetic), bounds +-1275, 2551 bins.
-    expectBins({{0, 1274}, {31, 1274}, {-1, 1273}, {-32, 1273}, {32, 1275}, {32767, 2297},
-                {-32768, 250}},
-               1275, 2551, 5);
+    expectBins(
+        {{0, 1274}, {31, 1274}, {-1, 1273}, {-32, 1273}, {32, 1275}, {32767, 2297}, {-32768, 250}},
+        1275, 2551, 5);
     // At and beyond the bounds: the end bins; just inside the low bound: bin 0 as well.
     expectBins({{10, 20}, {11, 20}, {-10, 0}, {-11, 0}, {-9, 0}, {9, 18}, {0, 9}}, 10, 21, 0);
 }
@@ -173,7 +182,8 @@ Analysed analyse(RgbImage& img, int32_t mode, int32_t tint, int32_t threads) {
 
 TEST(AnalysisStatistics, PercentilesAndHighLevelOfAKnownRamp) {
     // 1000 pixels, four at each level 5 .. 254: static white 5, then levels 0 .. 249.
-    RgbImage img(40, 25, [](int x, int y, uint8_t* p) { p[0] = p[1] = p[2] = 5 + (y * 40 + x) / 4; });
+    RgbImage img(40, 25,
+                 [](int x, int y, uint8_t* p) { p[0] = p[1] = p[2] = 5 + (y * 40 + x) / 4; });
     Analysed a = analyse(img, 0, 0, 1);
     ASSERT_EQ(a.result, 0);
     EXPECT_EQ(a.record->staticWhite, 5);
@@ -230,7 +240,8 @@ TEST(AnalysisStatistics, WithoutCastAllVariantsAreEqual) {
     for (int g = 1; g < 5; ++g) expectVariantsEqual(off.record, g);
     FreeImageParam(off.record);
 
-    RgbImage grey(64, 48, [](int x, int y, uint8_t* p) { p[0] = p[1] = p[2] = 40 + (x * 3 + y) % 190; });
+    RgbImage grey(64, 48,
+                  [](int x, int y, uint8_t* p) { p[0] = p[1] = p[2] = 40 + (x * 3 + y) % 190; });
     Analysed neutral = analyse(grey, 0, 1, 4);
     ASSERT_EQ(neutral.result, 0);
     for (int q : {0, 1, 2}) EXPECT_EQ(neutral.record->tintDetected[q], 0u) << q;

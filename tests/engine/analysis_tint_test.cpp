@@ -28,7 +28,7 @@ TEST(AnalysisTint, RatioCodes) {
     struct Case {
         int a, b, code;
     } cases[] = {{100, 100, 50}, {100, 50, 25}, {50, 100, 75}, {255, 30, 5},
-                 {30, 255, 94},  {0, 0, 50},    {0, 10, 100}, {10, 0, 0}};
+                 {30, 255, 94},  {0, 0, 50},    {0, 10, 100},  {10, 0, 0}};
     for (const Case& c : cases) EXPECT_EQ(f_hist_valu_i(c.a, c.b), c.code) << c.a << "," << c.b;
 }
 
@@ -64,7 +64,7 @@ TEST(AnalysisTint, SmoothingSpreadsAnImpulseSymmetrically) {
 TEST(AnalysisTint, ChannelUsability) {
     std::vector<float> h(256, 0.0f);
     EXPECT_EQ(f_chan_univ_f(h.data(), 1.3f, 30, 70, 256), 0);  // no samples
-    h[100] = 500;  // one level: usable
+    h[100] = 500;                                              // one level: usable
     EXPECT_EQ(f_chan_univ_f(h.data(), 1.3f, 30, 70, 256), 1);
     // Mass in the bottom 30 % of the range behind a spike at the lowest level: unusable.
     std::fill(h.begin(), h.end(), 0.0f);
@@ -117,14 +117,14 @@ TEST(AnalysisTint, SurveyMultiplier5Cases) {
         int rLo, rHi, cLo, cHi;
         float g, b;
     } cases[] = {
-        {60, 70, 70, 80, 0.8f, 0.6f},          // both above: minima
-        {30, 40, 20, 25, 1.25f, 2.0f},         // both below: maxima
-        {45, 55, 60, 70, 1.0f, 0.8f},          // rows span, columns above
-        {45, 55, 20, 25, 1.0f, 2.0f},          // rows span, columns below
-        {60, 70, 45, 55, 0.8f, 1.0f},          // columns span, rows above
-        {30, 40, 45, 55, 1.25f, 1.0f},         // columns span, rows below
-        {60, 70, 20, 25, 1.0f, 1.0f},          // two ways
-        {45, 55, 45, 55, 1.0f, 1.0f},          // holds neutral
+        {60, 70, 70, 80, 0.8f, 0.6f},   // both above: minima
+        {30, 40, 20, 25, 1.25f, 2.0f},  // both below: maxima
+        {45, 55, 60, 70, 1.0f, 0.8f},   // rows span, columns above
+        {45, 55, 20, 25, 1.0f, 2.0f},   // rows span, columns below
+        {60, 70, 45, 55, 0.8f, 1.0f},   // columns span, rows above
+        {30, 40, 45, 55, 1.25f, 1.0f},  // columns span, rows below
+        {60, 70, 20, 25, 1.0f, 1.0f},   // two ways
+        {45, 55, 45, 55, 1.0f, 1.0f},   // holds neutral
     };
     for (const Case& c : cases) {
         std::vector<int32_t> rows(LMV_CHROMA_BINS, 50), cols(LMV_CHROMA_BINS, 50);
@@ -141,7 +141,8 @@ TEST(AnalysisTint, SurveyMultiplier5Cases) {
 }
 
 TEST(AnalysisTint, NeutralImageHasNoCast) {
-    RgbImage grey(64, 64, [](int x, int y, uint8_t* p) { p[0] = p[1] = p[2] = 40 + (x + y) % 180; });
+    RgbImage grey(64, 64,
+                  [](int x, int y, uint8_t* p) { p[0] = p[1] = p[2] = 40 + (x + y) % 180; });
     for (TINTCORRECTION m : {0, 1, 2}) {
         TintResult r = runCore(grey, m);
         // Grey pixels sit in the red-dominant quadrant: the conservative method refuses them.
@@ -183,6 +184,11 @@ TEST(AnalysisTint, TintedGreyRampGivesTheInverseFactors) {
     EXPECT_LE(conservative.start, 2.5f);
     TintResult aggressive = runCore(ramp, TINTCORRECT_AGGRESSIVE);
     EXPECT_FLOAT_EQ(aggressive.start, 0.1f);
+    // Out-of-range methods are taken as the nearest valid one.
+    TintResult high = runCore(ramp, 9), low = runCore(ramp, -2);
+    EXPECT_EQ(high.g, runCore(ramp, TINTCORRECT_STRONGEST).g);
+    EXPECT_EQ(low.g, aggressive.g);
+    EXPECT_EQ(low.start, aggressive.start);
 }
 
 TEST(AnalysisTint, NoEstimateExits) {

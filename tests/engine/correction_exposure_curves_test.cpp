@@ -110,9 +110,14 @@ std::vector<int16_t> mapFor(const Rgb& img, double scale, int pitch) {
 }
 
 TEST(CorrectionBias8, SixteenPixelFormMatchesPixelByPixel) {
-    const Rgb img = makePhoto(45, 3, 10, 250, 1.3, 1.0, 0.8);  // 45 = two blocks of 16 + 13
+    Rgb img = makePhoto(45, 3, 10, 250, 1.3, 1.0, 0.8);  // 45 = two blocks of 16 + 13
+    img.r[3] = img.g[3] = img.b[3] = 0;                  // black pixels, with and without map
+    img.r[50] = img.g[50] = img.b[50] = 0;
     const int pitch = 48;
-    const std::vector<int16_t> map = mapFor(img, 1.1, pitch);
+    std::vector<int16_t> map = mapFor(img, 1.1, pitch);
+    map[48 + 5] = 90 << 7;  // pixel 50 is row 1, column 5
+    map[7] = 0;
+    map[8] = 255 << 7;  // a gain above 1 that saturates
     for (int curve = 0; curve <= 3; ++curve) {
         Buffer reference = planarOf(img);
         std::vector<int16_t> m = map;

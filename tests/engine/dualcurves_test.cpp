@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "workers.h"
+#include "failing_host.h"
 
 namespace {
 
@@ -24,23 +24,10 @@ struct Curves {
     }
 };
 
-// A host whose buffer allocation always fails.
-struct FailingHost {
-    static int16_t allocate(int32_t, int64_t*) { return -108; }
-    static void* lock(int64_t, bool) { return nullptr; }
-    static void unlock(int64_t) {}
-    static void release(int64_t) {}
-    LMVHostBufferProcs procs{allocate, lock, unlock, release};
-    FilterRecord record{&procs};
-    FailingHost() { SetFilterRecord(&record); }
-    ~FailingHost() { SetFilterRecord(nullptr); }
-};
-
 TEST(DualCurves, Cor5ZeroStrengthIsIdentityAtBothSizes) {
     for (int32_t size : {256, 65536}) {
         Curves c(size);
-        ASSERT_EQ(s_vfsp_dual_cor5_univ_1a(c.a.data(), c.b.data(), size / 64, 1, 0, 1.0f, size),
-                  1);
+        ASSERT_EQ(s_vfsp_dual_cor5_univ_1a(c.a.data(), c.b.data(), size / 64, 1, 0, 1.0f, size), 1);
         for (int32_t i = 0; i < size; ++i) {
             ASSERT_FLOAT_EQ(c.a[i], 1.0f) << size << " " << i;
             ASSERT_FLOAT_EQ(c.b[i], 1.0f) << size << " " << i;
@@ -71,12 +58,10 @@ TEST(DualCurves, StrengthAbove100AppliesHighlightPartTwice) {
     for (int32_t size : {256, 65536}) {
         const int32_t level = size / 32;
         Curves once(size), twice(size);
-        ASSERT_EQ(s_vfsp_dual_cor5_univ_1a(once.a.data(), once.b.data(), level, 1, 100, 0.5f,
-                                           size),
+        ASSERT_EQ(s_vfsp_dual_cor5_univ_1a(once.a.data(), once.b.data(), level, 1, 100, 0.5f, size),
                   1);
-        ASSERT_EQ(s_vfsp_dual_cor5_univ_1a(twice.a.data(), twice.b.data(), level, 1, 200, 0.5f,
-                                           size),
-                  1);
+        ASSERT_EQ(
+            s_vfsp_dual_cor5_univ_1a(twice.a.data(), twice.b.data(), level, 1, 200, 0.5f, size), 1);
         // Values of the single curve, then the second application in ascending order.
         std::vector<float> v(size);
         for (int32_t i = 0; i < size; ++i) v[i] = once.a[i] * static_cast<float>(i);
@@ -122,9 +107,9 @@ TEST(DualCurves, ShadowModeZeroDarkensBelowTheLevel) {
 
 TEST(DualCurves, Cor11BlendsCurveAWithTheBentLine) {
     Curves mixOne(256), mixZero(256), a5(256);
-    ASSERT_EQ(s_vfsp_dual_cor11_univ_1a(mixOne.a.data(), mixOne.b.data(), 4, 1, 100, 1.0f, 3,
-                                        0.6f, 256),
-              1);
+    ASSERT_EQ(
+        s_vfsp_dual_cor11_univ_1a(mixOne.a.data(), mixOne.b.data(), 4, 1, 100, 1.0f, 3, 0.6f, 256),
+        1);
     ASSERT_EQ(s_vfsp_dual_cor11_univ_1a(mixZero.a.data(), mixZero.b.data(), 4, 1, 100, 0.0f, 3,
                                         0.6f, 256),
               1);
@@ -150,8 +135,7 @@ TEST(DualCurves, RejectedArgumentsAndFailedAllocationsWriteNothing) {
     EXPECT_TRUE(c.untouched());
     {
         FailingHost host;
-        EXPECT_EQ(s_vfsp_dual_cor11_univ_1a(c.a.data(), c.b.data(), 4, 1, 100, 0.0f, 3, 0.6f,
-                                            256),
+        EXPECT_EQ(s_vfsp_dual_cor11_univ_1a(c.a.data(), c.b.data(), 4, 1, 100, 0.0f, 3, 0.6f, 256),
                   0);
         EXPECT_EQ(s_vfsp_dual_cor20_univ_1a(c.a.data(), c.b.data(), 12, 100, 0.0f, 256), 0);
         // The builder without working storage does not depend on the host.
@@ -224,7 +208,10 @@ TEST(SingleCurves, Y3V4FollowsItsOffsetTable) {
     const struct {
         int i;
         float d;
-    } points[] = {{1, -0.0019591f}, {2, -0.0039192f}, {51, -0.0771015f}, {168, 0.0951117f},
+    } points[] = {{1, -0.0019591f},
+                  {2, -0.0039192f},
+                  {51, -0.0771015f},
+                  {168, 0.0951117f},
                   {254, 0.0013072f}};
     for (const auto& p : points)
         EXPECT_NEAR(c[p.i], 255.0f * (p.i / 255.0f + p.d) / p.i, 1e-5f) << p.i;

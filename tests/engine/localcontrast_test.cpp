@@ -6,6 +6,8 @@
 #include <random>
 #include <vector>
 
+#include "failing_host.h"
+
 namespace {
 
 // Straightforward per-line smoothing: samples scaled by `scale`, stored as (acc * w) >> shift.
@@ -29,7 +31,8 @@ void referenceLine(T* x, int32_t n, ptrdiff_t step, const uint16_t* w, float dec
 template <typename T>
 void referencePlane(T* p, int32_t width, int32_t height, int32_t pitch, const uint16_t* w,
                     float decay, int64_t scale, int shift) {
-    for (int32_t y = 0; y < height; ++y) referenceLine(p + y * pitch, width, 1, w, decay, scale, shift);
+    for (int32_t y = 0; y < height; ++y)
+        referenceLine(p + y * pitch, width, 1, w, decay, scale, shift);
     for (int32_t x = 0; x < width; ++x) referenceLine(p + x, height, pitch, w, decay, scale, shift);
 }
 
@@ -204,9 +207,8 @@ TEST(L1NormTasks, ColumnBands) {
 
 TEST(L1NormTasks, ThreadedBandsGiveTheSingleThreadResult) {
     const float decay = std::exp(-1.0f / ((300 / 5) * 0.5f));
-    for (auto [width, height, pitch] :
-         {std::tuple{300, 300, 300}, std::tuple{301, 257, 308}, std::tuple{255, 600, 256},
-          std::tuple{517, 263, 520}}) {
+    for (auto [width, height, pitch] : {std::tuple{300, 300, 300}, std::tuple{301, 257, 308},
+                                        std::tuple{255, 600, 256}, std::tuple{517, 263, 520}}) {
         auto w = weightsFor(std::max(width, height), decay);
         auto single = randomPlane<int16_t>(pitch * height, 0, 32640, 8);
         auto expect = single;
@@ -215,8 +217,8 @@ TEST(L1NormTasks, ThreadedBandsGiveTheSingleThreadResult) {
         ASSERT_EQ(L1NormTask::DoL1NormTasks(single.data(), width, height, pitch, w.data(), decay,
                                             L1NormTask::kSigned16, 1),
                   1);
-        ASSERT_EQ(L1NormTask::DoL1NormTasks(threaded.data(), width, height, pitch, w.data(),
-                                            decay, L1NormTask::kSigned16, 8),
+        ASSERT_EQ(L1NormTask::DoL1NormTasks(threaded.data(), width, height, pitch, w.data(), decay,
+                                            L1NormTask::kSigned16, 8),
                   1);
         EXPECT_EQ(single, expect) << width << "x" << height;
         EXPECT_EQ(threaded, expect) << width << "x" << height;
@@ -264,18 +266,6 @@ TEST(L1NormTasks, EightBitAndFloatPlanesStayInTheirOwnType) {
     }
 }
 
-// A host whose buffer allocation always fails.
-struct FailingHost {
-    static int16_t allocate(int32_t, int64_t*) { return -108; }
-    static void* lock(int64_t, bool) { return nullptr; }
-    static void unlock(int64_t) {}
-    static void release(int64_t) {}
-    LMVHostBufferProcs procs{allocate, lock, unlock, release};
-    FilterRecord record{&procs};
-    FailingHost() { SetFilterRecord(&record); }
-    ~FailingHost() { SetFilterRecord(nullptr); }
-};
-
 TEST(L1NormTasks, FailuresAreReportedAndLeaveThePlaneUnfiltered) {
     auto w = weightsFor(300, 0.9f);
     auto plane = randomPlane<int16_t>(300 * 300, 0, 30000, 11);
@@ -290,9 +280,9 @@ TEST(L1NormTasks, FailuresAreReportedAndLeaveThePlaneUnfiltered) {
     EXPECT_EQ(L1NormTask::DoL1NormTasks(plane.data(), 300, 300, 299, w.data(), 0.9f,
                                         L1NormTask::kSigned16, 4),
               0);
-    EXPECT_EQ(L1NormTask::DoL1NormTasks(nullptr, 300, 300, 300, w.data(), 0.9f,
-                                        L1NormTask::kSigned16, 4),
-              0);
+    EXPECT_EQ(
+        L1NormTask::DoL1NormTasks(nullptr, 300, 300, 300, w.data(), 0.9f, L1NormTask::kSigned16, 4),
+        0);
     EXPECT_EQ(L1NormTask::DoL1NormTasks(plane.data(), 300, 300, 300, nullptr, 0.9f,
                                         L1NormTask::kSigned16, 4),
               0);

@@ -1,0 +1,322 @@
+#include "gradientmaps.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <vector>
+
+namespace {
+
+struct Tables {
+    std::vector<uint8_t> roots = std::vector<uint8_t>(kSqrtTableSize);
+    std::vector<uint8_t> classes = std::vector<uint8_t>(kOrientationTableSize);
+    Tables() {
+        BuildSqrtTable(roots.data());
+        BuildOrientationTable4(classes.data());
+    }
+    uint8_t classOf(int gx, int gy) const { return classes[(gy + 255) * 512 + gx + 255]; }
+};
+
+// A plane of width x height samples with `stride` bytes per row, filled by f(x, y).
+struct Plane {
+    int32_t width, height, stride;
+    std::vector<uint8_t> data;
+    Plane(int32_t w, int32_t h, int32_t s, const std::function<int(int, int)>& f = nullptr)
+        : width(w), height(h), stride(s), data(static_cast<size_t>(s) * h, 0xEE) {
+        if (f)
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) at(x, y) = static_cast<uint8_t>(f(x, y));
+    }
+    uint8_t& at(int x, int y) { return data[static_cast<size_t>(y) * stride + x]; }
+    uint8_t* get() { return data.data(); }
+};
+
+struct Gradients {
+    Plane module, orientation;
+    Gradients(Plane& source, const Tables& t)
+        : module(source.width, source.height, source.stride),
+          orientation(source.width, source.height, source.stride) {
+        EXPECT_EQ(CalcModuleAndOrientationOfGradients(module.get(), orientation.get(), source.get(),
+                                                      source.width, source.height, source.stride,
+                                                      t.roots.data(), t.classes.data()),
+                  1);
+    }
+};
+
+TEST(GradientTables, RootsAndFourClasses) {
+    Tables t;
+    EXPECT_EQ(t.roots[0], 0);
+    EXPECT_EQ(t.roots[99], 9);
+    EXPECT_EQ(t.roots[100], 10);
+    EXPECT_EQ(t.roots[9999], 99);
+    const struct {
+        int gx, gy, cls;
+    } cases[] = {{0, 0, 0},   {10, 0, 0},  {-10, 3, 0},  {0, 10, 2}, {3, -10, 2},
+                 {10, 10, 1}, {-7, -8, 1}, {10, -10, 3}, {-9, 9, 3}, {255, -255, 3}};
+    for (const auto& c : cases) EXPECT_EQ(t.classOf(c.gx, c.gy), c.cls) << c.gx << "," << c.gy;
+}
+
+TEST(Gradients, FlatPlaneHasNoSignal) {
+    Tables t;
+    Plane flat(20, 12, 24, [](int, int) { return 77; });
+    Gradients g(flat, t);
+    Plane prob(20, 12, 24), coh(20, 12, 24), threshold(20, 12, 24, [](int, int) { return 1; });
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 20; ++x) {
+            ASSERT_EQ(g.module.at(x, y), 0);
+            ASSERT_EQ(g.orientation.at(x, y), 0);
+        }
+    ASSERT_EQ(CalcProbSignal(prob.get(), coh.get(), g.module.get(), g.orientation.get(), 20, 12, 24,
+                             threshold.get()),
+              1);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 20; ++x) {
+            ASSERT_EQ(prob.at(x, y), 0);
+            ASSERT_EQ(coh.at(x, y), 0);
+            ASSERT_EQ(g.orientation.at(x, y), kNoOrientation);
+        }
+    // Padding beyond the width is not written.
+    EXPECT_EQ(g.module.data[20], 0xEE);
+    EXPECT_EQ(prob.data[23], 0xEE);
+}
+
+TEST(Gradients, StepEdgesGiveTheirClasses) {
+    Tables t;
+    // Vertical edge, dark left: gx = (V[x+1] - V[x-1]) / 4 = 4 * 20 / 4 = 20 on both sides.
+    Plane vertical(10, 6, 10, [](int x, int) { return x >= 5 ? 20 : 0; });
+    Gradients v(vertical, t);
+    for (int y = 0; y < 6; ++y) {
+        EXPECT_EQ(v.module.at(4, y), 20);
+        EXPECT_EQ(v.module.at(5, y), 20);
+        EXPECT_EQ(v.orientation.at(4, y), 0);
+        EXPECT_EQ(v.module.at(2, y), 0);
+    }
+    // Horizontal edge.
+    Plane horizontal(6, 10, 8, [](int, int y) { return y >= 5 ? 30 : 0; });
+    Gradients h(horizontal, t);
+    EXPECT_EQ(h.module.at(3, 5), 30);
+    EXPECT_EQ(h.orientation.at(3, 5), 2);
+    // Diagonal edge rising to the lower right.
+    Plane diagonal(12, 12, 12, [](int x, int y) { return x + y > 11 ? 100 : 0; });
+    Gradients d(diagonal, t);
+    EXPECT_EQ(d.orientation.at(6, 6), 1);
+    EXPECT_GT(d.module.at(6, 6), 0);
+    // Large jumps saturate the module at 99.
+    Plane strong(8, 4, 8, [](int x, int) { return x >= 4 ? 255 : 0; });
+    Gradients s(strong, t);
+    EXPECT_EQ(s.module.at(3, 1), 99);
+    EXPECT_EQ(s.module.at(4, 1), 99);
+    // Edges are replicated: the first column differences V[1] - V[0].
+    Plane border(5, 3, 5, [](int x, int) { return x >= 1 ? 40 : 0; });
+    Gradients b(border, t);
+    EXPECT_EQ(b.module.at(0, 1), 40);
+    EXPECT_EQ(b.module.at(4, 1), 0);
+}
+
+TEST(Gradients, RejectsPlanesTooSmallOrWithoutScratch) {
+    Tables t;
+    uint8_t src[4] = {0, 1, 2, 3}, m[4] = {9, 9, 9, 9}, o[4] = {9, 9, 9, 9};
+    EXPECT_EQ(
+        CalcModuleAndOrientationOfGradients(m, o, src, 4, 1, 4, t.roots.data(), t.classes.data()),
+        0);
+    EXPECT_EQ(
+        CalcModuleAndOrientationOfGradients(m, o, src, 2, 2, 1, t.roots.data(), t.classes.data()),
+        0);
+    EXPECT_EQ(CalcModuleAndOrientationOfGradients(m, o, src, 2, 2, 2, nullptr, t.classes.data()),
+              0);
+    EXPECT_EQ(m[0], 9);
+    EXPECT_EQ(o[3], 9);
+    EXPECT_EQ(
+        CalcModuleAndOrientationOfGradients(m, o, src, 2, 2, 2, t.roots.data(), t.classes.data()),
+        1);
+}
+
+TEST(EdgeProbability, CountsNeighboursReachingTheThreshold) {
+    Plane module(3, 3, 3, [](int, int) { return 50; });
+    Plane orientation(3, 3, 3, [](int, int) { return 1; });
+    Plane prob(3, 3, 3), coh(3, 3, 3);
+    Plane reach(3, 3, 3, [](int, int) { return 50; });
+    ASSERT_EQ(CalcProbSignal(prob.get(), coh.get(), module.get(), orientation.get(), 3, 3, 3,
+                             reach.get()),
+              1);
+    EXPECT_EQ(prob.at(1, 1), 99);
+    EXPECT_EQ(coh.at(1, 1), 99);
+    EXPECT_EQ(orientation.at(1, 1), 1);
+    Plane above(3, 3, 3, [](int, int) { return 51; });
+    ASSERT_EQ(CalcProbSignal(prob.get(), coh.get(), module.get(), orientation.get(), 3, 3, 3,
+                             above.get()),
+              1);
+    EXPECT_EQ(prob.at(1, 1), 0);  // own module is not 0, but nothing reaches the threshold
+    EXPECT_EQ(coh.at(1, 1), 99);
+
+    // A corner counts its own row and column again: (0, 0) is seen four times.
+    Plane corner(2, 2, 2, [](int x, int y) { return x == 0 && y == 0 ? 50 : 0; });
+    Plane corner2(2, 2, 2, [](int, int) { return 0; });
+    Plane threshold(2, 2, 2, [](int, int) { return 50; });
+    Plane p2(2, 2, 2), c2(2, 2, 2);
+    ASSERT_EQ(
+        CalcProbSignal(p2.get(), c2.get(), corner.get(), corner2.get(), 2, 2, 2, threshold.get()),
+        1);
+    EXPECT_EQ(p2.at(0, 0), 44);
+    EXPECT_EQ(c2.at(0, 0), 99);
+    EXPECT_EQ(p2.at(1, 1), 0);
+    EXPECT_EQ(corner2.at(1, 1), kNoOrientation);
+}
+
+TEST(EdgeProbability, CoherenceTiesGoToTheHigherClass) {
+    const int tie[3][3] = {{1, 3, 1}, {3, 0, 3}, {1, 3, 1}};
+    Plane module(3, 3, 3, [](int, int) { return 10; });
+    Plane orientation(3, 3, 3, [&](int x, int y) { return tie[y][x]; });
+    Plane prob(3, 3, 3), coh(3, 3, 3), threshold(3, 3, 3, [](int, int) { return 5; });
+    ASSERT_EQ(CalcProbSignal(prob.get(), coh.get(), module.get(), orientation.get(), 3, 3, 3,
+                             threshold.get()),
+              1);
+    EXPECT_EQ(orientation.at(1, 1), 3);
+    EXPECT_EQ(coh.at(1, 1), 44);
+    // Two against two with the rest of lower classes: 2 wins over 1 and 0.
+    const int pairs[3][3] = {{2, 1, 0}, {1, 2, 0}, {4, 4, 4}};
+    Plane o2(3, 3, 3, [&](int x, int y) { return pairs[y][x]; });
+    ASSERT_EQ(
+        CalcProbSignal(prob.get(), coh.get(), module.get(), o2.get(), 3, 3, 3, threshold.get()), 1);
+    EXPECT_EQ(o2.at(1, 1), 2);
+    EXPECT_EQ(coh.at(1, 1), 22);
+}
+
+TEST(EdgeProbability, OrientationsAreReplacedOnlyAfterTheWholePlane) {
+    // Processing order must not matter: the map of a plane turned by 180 degrees is the map
+    // of the plane, turned.
+    const int32_t w = 23, h = 17, stride = 25;
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> cls(0, 3), mod(0, 12);
+    Plane module(w, h, stride), orientation(w, h, stride), threshold(w, h, stride);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            module.at(x, y) = static_cast<uint8_t>(mod(rng) < 2 ? 0 : mod(rng));
+            orientation.at(x, y) = static_cast<uint8_t>(cls(rng));
+            threshold.at(x, y) = static_cast<uint8_t>(mod(rng));
+        }
+    auto turn = [&](Plane& p) {
+        Plane r(w, h, stride);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) r.at(x, y) = p.at(w - 1 - x, h - 1 - y);
+        return r;
+    };
+    Plane tm = turn(module), to = turn(orientation), tt = turn(threshold);
+    Plane prob(w, h, stride), coh(w, h, stride), tprob(w, h, stride), tcoh(w, h, stride);
+    Plane weak(w, h, stride);
+    ASSERT_EQ(CalcProbSignal(prob.get(), coh.get(), module.get(), orientation.get(), w, h, stride,
+                             threshold.get()),
+              1);
+    ASSERT_EQ(CalcProbSignal(tprob.get(), tcoh.get(), tm.get(), to.get(), w, h, stride, tt.get()),
+              1);
+    CalcProbWeakSignal(weak.get(), module.get(), w, h, stride, threshold.get());
+    Plane back = turn(to), pback = turn(tprob), cback = turn(tcoh);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            ASSERT_EQ(orientation.at(x, y), back.at(x, y)) << x << "," << y;
+            ASSERT_EQ(prob.at(x, y), pback.at(x, y));
+            ASSERT_EQ(coh.at(x, y), cback.at(x, y));
+            ASSERT_EQ(weak.at(x, y), prob.at(x, y));  // the weak map is the same count
+            ASSERT_EQ(prob.at(x, y) % 11, 0);
+        }
+}
+
+// Reduction with separate buffers: rows, then columns, with the mirrored five taps.
+std::vector<uint8_t> referenceReduce(const std::vector<uint8_t>& in, int32_t w, int32_t h,
+                                     int32_t* index, const std::vector<uint8_t>& d) {
+    auto next = [&]() {
+        const int32_t used = *index;
+        *index = used > 32766 ? d[used + 1] : used + 1;
+        return static_cast<int32_t>(d[used]);
+    };
+    auto reduce = [&](const std::function<int(int)>& s, int32_t n, int32_t out, int32_t o,
+                      const std::function<void(int, uint8_t)>& put) {
+        auto m = [&](int p) { return s(p < 0 ? -p : (p >= n ? 2 * n - 2 - p : p)); };
+        for (int i = 0; i < out; ++i)
+            put(i, static_cast<uint8_t>((m(2 * i - 2) + 8 * m(2 * i - 1) + 14 * m(2 * i) +
+                                         8 * m(2 * i + 1) + m(2 * i + 2) + d[o + i]) >>
+                                        5));
+    };
+    const int32_t rows = h / 2 * 2, rw = (w + 1) / 2;
+    std::vector<uint8_t> mid(static_cast<size_t>(rows) * rw);
+    for (int y = 0; y < rows; ++y)
+        reduce([&](int p) { return in[y * w + p]; }, w, rw, next(),
+               [&](int i, uint8_t v) { mid[y * rw + i] = v; });
+    const int32_t cols = w / 2;
+    std::vector<uint8_t> out(static_cast<size_t>(rows / 2) * cols);
+    for (int c = 0; c < cols; ++c)
+        reduce([&](int p) { return mid[p * rw + c]; }, rows, rows / 2, next(),
+               [&](int i, uint8_t v) { out[i * cols + c] = v; });
+    return out;
+}
+
+TEST(Reduction, ConstantPlaneWithoutDitherKeepsItsValue) {
+    std::vector<uint8_t> d(kDitherTableSize, 0);
+    std::vector<uint8_t> plane(32 * 32, 173);
+    int32_t index = 0;
+    Transform2DByte(plane.data(), 32, 32, &index, d.data());
+    for (int i = 0; i < 16 * 16; ++i) ASSERT_EQ(plane[i], 173) << i;
+    EXPECT_EQ(index, 32 + 16);  // one offset per row, then one per column
+}
+
+TEST(Reduction, MatchesTheSeparateBufferForm) {
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> byte(0, 255), five(0, 31);
+    std::vector<uint8_t> d(kDitherTableSize);
+    for (auto& v : d) v = static_cast<uint8_t>(five(rng));
+    const struct {
+        int32_t w, h, start;
+    } cases[] = {{32, 32, 0},   {33, 20, 100},  {37, 9, 32700},
+                 {6, 4, 32765}, {64, 4, 12345}, {101, 30, 32767}};
+    for (const auto& c : cases) {
+        std::vector<uint8_t> plane(static_cast<size_t>(c.w) * c.h);
+        for (auto& v : plane) v = static_cast<uint8_t>(byte(rng));
+        int32_t refIndex = c.start, index = c.start;
+        auto expect = referenceReduce(plane, c.w, c.h, &refIndex, d);
+        Transform2DByte(plane.data(), c.w, c.h, &index, d.data());
+        EXPECT_EQ(std::vector<uint8_t>(plane.begin(), plane.begin() + expect.size()), expect)
+            << c.w << "x" << c.h;
+        EXPECT_EQ(index, refIndex) << c.w << "x" << c.h;
+    }
+}
+
+TEST(Reduction, DitherIndexContinuesFromTheTableAfter32766) {
+    std::vector<uint8_t> d(kDitherTableSize, 0);
+    d[32768] = 5;
+    std::vector<uint8_t> plane(4 * 4, 9);
+    int32_t index = 32765;
+    // Rows use 32765, 32766, 32767; after 32767 the index is D[32768] = 5; the last row
+    // uses 5 and the two columns 6 and 7.
+    Transform2DByte(plane.data(), 4, 4, &index, d.data());
+    EXPECT_EQ(index, 8);
+    // An index outside the table starts again at 0.
+    index = -3;
+    Transform2DByte(plane.data(), 4, 4, &index, d.data());
+    EXPECT_EQ(index, 6);
+    index = kDitherTableSize;
+    Transform2DByte(plane.data(), 4, 4, &index, d.data());
+    EXPECT_EQ(index, 6);
+}
+
+TEST(Reduction, TinyPlanesStayInsideTheirRows) {
+    std::vector<uint8_t> d(kDitherTableSize, 31);
+    for (int32_t w : {1, 2, 3}) {
+        for (int32_t h : {1, 2, 3}) {
+            std::vector<uint8_t> plane(static_cast<size_t>(w) * h, 255);
+            int32_t index = 0;
+            Transform2DByte(plane.data(), w, h, &index, d.data());
+            for (uint8_t v : plane) EXPECT_EQ(v, 255);  // no overflow past 255
+        }
+    }
+}
+
+TEST(ScratchArrays, AtLeastOneByte) {
+    uint8_t* a = MyNew(0);
+    ASSERT_NE(a, nullptr);
+    a[0] = 1;
+    MyDelete(a);
+    MyDelete(nullptr);
+}
+
+}  // namespace
