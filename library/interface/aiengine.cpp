@@ -96,11 +96,13 @@ bool loadSDEngineSkintone(LMVENGINE* engine, int id) {
 }
 
 bool loadSDEngine(LMVENGINE* engine, int id) {
-    if (!usable(engine)) return false;
+    if (!engine || !engine->data) return false;
     LMVENGINEDATA* d = engine->data;
     if (id == 0) id = kDefaultSceneModel;
+    // The model already present satisfies the request.
     if ((d->sceneEngine && aiModelId(d->sceneEngine) == id) || (!d->sceneEngine && id == -1))
         return d->skintoneEngine ? true : loadSDEngineSkintone(engine, id);
+    if (!usable(engine)) return false;
     releaseAIModel(d->sceneEngine);
     releaseAIModel(d->skintoneEngine);
     LMVCreateAIEngineFn factory = factoryOf(d);
