@@ -142,6 +142,38 @@ TEST(CorrectionBias8, SixteenPixelFormMatchesPixelByPixel) {
     }
 }
 
+TEST(CorrectionBias8, SixteenPixelFormMatchesOnRandomPixelsAndAmounts) {
+    const int w = 203, h = 4, pitch = 204;
+    Rgb img(w, h);
+    std::vector<int16_t> map(static_cast<size_t>(pitch) * h);
+    uint32_t seed = 99;
+    auto rnd = [&]() {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int>(seed >> 24);
+    };
+    for (int i = 0; i < w * h; ++i) {
+        img.r[i] = rnd();
+        img.g[i] = i % 7 == 0 ? img.r[i] * 4 / 5 : rnd();  // red shares around 0.8
+        img.b[i] = i % 11 == 0 ? 0 : rnd();
+        if (i % 13 == 0) img.r[i] = img.g[i] = img.b[i] = 0;
+    }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) map[y * pitch + x] = static_cast<int16_t>((rnd() % 256) << 7);
+    for (int curve = 1; curve <= 3; ++curve)
+        for (float x : {0.3f, 1.05f, -0.5f, 37.0f, 1e30f}) {
+            SCOPED_TRACE(curve * 1000 + x);
+            Buffer reference = planarOf(img);
+            Bias8S(reference.view.red, reference.view.green, reference.view.blue, map.data(), w, h, pitch, 1,
+                   reference.view.stride, curve, x);
+            for (Layout layout : {Layout::RGB, Layout::BGRA}) {
+                Buffer buf(img, layout, 0);
+                Bias8S(buf.view.red, buf.view.green, buf.view.blue, map.data(), w, h, pitch,
+                       buf.view.bytesPerPixel, buf.view.stride, curve, x);
+                EXPECT_EQ(buf.read(), reference.read());
+            }
+        }
+}
+
 TEST(CorrectionBias8, ZeroAmountOnlyRescalesToTheMap) {
     // Red below 80 % of the largest channel: no pull, the tone curve acts as a gain of 1.
     Rgb img(4, 1);
