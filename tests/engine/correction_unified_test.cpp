@@ -258,6 +258,36 @@ TEST(CorrectionUnified, ProgressCancelStopsAfterTheStep) {
     EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 4}));
 }
 
+int cancelAtFour(int step, int, void*) { return step == 4 ? 1 : 0; }
+
+TEST(CorrectionUnified, CancelAtStepFourKeepsTheBiasStage) {
+    const Rgb img = makePhoto(19, 11, 10, 200);
+    Record p = makeRecord(img, 5, 195);
+    ASSERT_EQ(trialPass(img, p.get(), 1), 1);
+    for (int depth : {0, 1}) {
+        SCOPED_TRACE(depth);
+        Buffer full(img, Layout::BGRA, depth), cancelled(img, Layout::BGRA, depth);
+        for (Buffer* b : {&full, &cancelled}) {
+            int strength = 70;
+            const bool cancel = b == &cancelled;
+            int32_t r;
+            if (depth == 0)
+                r = ApplyImageUnifiedParam8(&b->view, nullptr, p.get(), 0, 0, 1.0f, 1, 1, 1, 1.0f, 1, 2, 12, 0, 1, 100, 0,
+                        &strength, 1, 0.3f, 0, 1.0f, 0, 0, 1.0f, 0, 0, 1.0f, 0, 1.0f, 2, BIAS_NONE, 1.0f,
+                        50, 1, 1, 0, cancel ? cancelAtFour : nullptr, nullptr);
+            else
+                r = ApplyImageUnifiedParam16(&b->view, nullptr, p.get(), 0, 0, 1.0f, 1, 1, 1, 1.0f, 1, 2,
+                                             12, 0, 1, 100, 0, &strength, 1, 0.3f, 0, 1.0f, 0, 0, 1.0f,
+                                             0, 0, 1.0f, 0, 1.0f, 2, BIAS_NONE, 1.0f, 50, 1, 1,
+                                             cancel ? cancelAtFour : nullptr, nullptr);
+            EXPECT_EQ(r, cancel ? 0 : 1);
+        }
+        // The stages after the bias change nothing yet, so the planes agree.
+        EXPECT_EQ(cancelled.read(), full.read());
+        EXPECT_NE(full.read(), Buffer(img, Layout::BGRA, depth).read());
+    }
+}
+
 TEST(CorrectionUnified, SkippedBiasKeepsTheFirstPass) {
     const Rgb img = makePhoto(11, 7, 10, 240);
     Record p = makeRecord(img, 5, 235);
