@@ -31,14 +31,19 @@ void toneCurve(float* curve, float x, const float* offsets) {
 // one, 0 for anything else (no pull, no offset).
 float blendWeight(int32_t curve) {
     switch (curve) {
-    case BIAS_ASIAN_PREFERENCE:
-    case BIAS_BRIGHTER_PREFERENCE: return 1.0f;
-    case BIAS_AVERAGE_PREFERENCE: return 0.5f;
-    default: return 0.0f;
+        case BIAS_ASIAN_PREFERENCE:
+        case BIAS_BRIGHTER_PREFERENCE:
+            return 1.0f;
+        case BIAS_AVERAGE_PREFERENCE:
+            return 0.5f;
+        default:
+            return 0.0f;
     }
 }
 
-bool isBiasCurve(int32_t curve) { return curve >= 1 && curve <= 3; }
+bool isBiasCurve(int32_t curve) {
+    return curve >= 1 && curve <= 3;
+}
 
 // Bias amounts are kept finite and within +-100 (the parameter sets use 0 to 1.05; NaN means
 // none), so the curves stay finite and every level conversion is defined.
@@ -78,8 +83,8 @@ inline float lookup16(const float* table, int32_t level) {
 // The bias rule for one pixel of Full-level samples (255 or 65535), results limited to Top;
 // `level` is the new luminance from the map, `lookup` reads a curve at a sample level.
 template <typename Sample, int Full, int Top, typename Lookup>
-inline void biasPixel(Sample& r, Sample& g, Sample& b, float level, const float* A, const float* B, float h,
-                      Lookup lookup) {
+inline void biasPixel(Sample& r, Sample& g, Sample& b, float level, const float* A, const float* B,
+                      float h, Lookup lookup) {
     constexpr int32_t kBound = 1 << 24;
     const float full = static_cast<float>(Full);
     const int32_t M = std::max(r, std::max(g, b));
@@ -202,7 +207,8 @@ void forEachPixel16(uint16_t* red, uint16_t* green, uint16_t* blue, const float*
     for (int32_t y = 0; y < height; ++y) {
         const float* mapRow = map + static_cast<ptrdiff_t>(y) * width;
         for (int32_t c = 0; c < width; ++c) {
-            const ptrdiff_t o = static_cast<ptrdiff_t>(y) * stride + static_cast<ptrdiff_t>(c) * bytesPerPixel;
+            const ptrdiff_t o =
+                static_cast<ptrdiff_t>(y) * stride + static_cast<ptrdiff_t>(c) * bytesPerPixel;
             rule(red[o], green[o], blue[o], mapRow[c]);
         }
     }
@@ -214,9 +220,15 @@ void s_kita_cur1_1a(float* curve, float x) {
     for (int i = 0; i < 256; ++i) curve[i] = 1.0f - x * gainProfile(i);
 }
 
-void s_kita_cur2_1a(float* curve, float x) { toneCurve(curve, x, kBiasToneOffset2); }
-void s_kita_cur3_1a(float* curve, float x) { toneCurve(curve, x, kBiasToneOffset3); }
-void s_kita_cur4_1a(float* curve, float x) { toneCurve(curve, x, kBiasToneOffset4); }
+void s_kita_cur2_1a(float* curve, float x) {
+    toneCurve(curve, x, kBiasToneOffset2);
+}
+void s_kita_cur3_1a(float* curve, float x) {
+    toneCurve(curve, x, kBiasToneOffset3);
+}
+void s_kita_cur4_1a(float* curve, float x) {
+    toneCurve(curve, x, kBiasToneOffset4);
+}
 
 void Bias8S_BIAS_notNONE_one_vec(uint8_t* row, const int16_t* mapRow, int32_t x0,
                                  int32_t bytesPerPixel, bool reversed, BIASCURVE curve,
@@ -255,13 +267,16 @@ void Bias8S_BIAS_notNONE_one_vec(uint8_t* row, const int16_t* mapRow, int32_t x0
     const __m128 negBound = _mm_sub_ps(zero, bound);
     for (int i = 0; i < 16; i += 4) {
         auto lane = [&](int k, int c) { return static_cast<int>(p[(i + k) * bytesPerPixel + c]); };
-        const __m128 r = _mm_cvtepi32_ps(_mm_setr_epi32(lane(0, ri), lane(1, ri), lane(2, ri), lane(3, ri)));
-        const __m128 g = _mm_cvtepi32_ps(_mm_setr_epi32(lane(0, 1), lane(1, 1), lane(2, 1), lane(3, 1)));
-        const __m128 b = _mm_cvtepi32_ps(_mm_setr_epi32(lane(0, bi), lane(1, bi), lane(2, bi), lane(3, bi)));
-        const __m128 level = _mm_div_ps(
-            _mm_cvtepi32_ps(_mm_setr_epi32(mapRow[x0 + i], mapRow[x0 + i + 1], mapRow[x0 + i + 2],
-                                           mapRow[x0 + i + 3])),
-            _mm_set1_ps(128.0f));
+        const __m128 r =
+            _mm_cvtepi32_ps(_mm_setr_epi32(lane(0, ri), lane(1, ri), lane(2, ri), lane(3, ri)));
+        const __m128 g =
+            _mm_cvtepi32_ps(_mm_setr_epi32(lane(0, 1), lane(1, 1), lane(2, 1), lane(3, 1)));
+        const __m128 b =
+            _mm_cvtepi32_ps(_mm_setr_epi32(lane(0, bi), lane(1, bi), lane(2, bi), lane(3, bi)));
+        const __m128 level =
+            _mm_div_ps(_mm_cvtepi32_ps(_mm_setr_epi32(mapRow[x0 + i], mapRow[x0 + i + 1],
+                                                      mapRow[x0 + i + 2], mapRow[x0 + i + 3])),
+                       _mm_set1_ps(128.0f));
         const __m128 M = _mm_max_ps(r, _mm_max_ps(g, b));
         const __m128 black = _mm_cmpeq_ps(M, zero);
         const __m128 safeM = select(black, one, M);
@@ -270,7 +285,8 @@ void Bias8S_BIAS_notNONE_one_vec(uint8_t* row, const int16_t* mapRow, int32_t x0
         const __m128 k = truncTo(_mm_mul_ps(_mm_sub_ps(one, v), M), negBound, bound);
         // Pulled channels: integer sums, kept to 8 bits (exact in single precision).
         auto pulled = [&](__m128 c) {
-            return _mm_min_ps(_mm_max_ps(_mm_add_ps(truncTo(_mm_mul_ps(v, c), negBound, bound), k), zero), full);
+            return _mm_min_ps(
+                _mm_max_ps(_mm_add_ps(truncTo(_mm_mul_ps(v, c), negBound, bound), k), zero), full);
         };
         const __m128 r1 = pulled(r), g1 = pulled(g), b1 = pulled(b);
         const __m128 s = select(black, one, _mm_div_ps(r, safeM));
@@ -289,7 +305,8 @@ void Bias8S_BIAS_notNONE_one_vec(uint8_t* row, const int16_t* mapRow, int32_t x0
         const __m128 J = _mm_mul_ps(_mm_sub_ps(one, redWeight(sp)), weight);
         const __m128 rest = _mm_sub_ps(one, J);
         auto out = [&](__m128 c) {
-            const __m128 t = _mm_add_ps(_mm_mul_ps(_mm_add_ps(o, c), J), _mm_mul_ps(_mm_mul_ps(d, c), rest));
+            const __m128 t =
+                _mm_add_ps(_mm_mul_ps(_mm_add_ps(o, c), J), _mm_mul_ps(_mm_mul_ps(d, c), rest));
             return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_mul_ps(f, t), zero), full));
         };
         alignas(16) int32_t res[3][4];
@@ -303,8 +320,9 @@ void Bias8S_BIAS_notNONE_one_vec(uint8_t* row, const int16_t* mapRow, int32_t x0
         }
     }
 #else
-    sixteenPixels(row, mapRow, x0, bytesPerPixel, reversed,
-                  [&](uint8_t& r, uint8_t& g, uint8_t& b, int32_t m) { biasPixel8(r, g, b, m, A, B, h); });
+    sixteenPixels(
+        row, mapRow, x0, bytesPerPixel, reversed,
+        [&](uint8_t& r, uint8_t& g, uint8_t& b, int32_t m) { biasPixel8(r, g, b, m, A, B, h); });
 #endif
 }
 
@@ -322,22 +340,28 @@ void Bias8S_BIAS_NONE_one_vec(uint8_t* row, const int16_t* mapRow, int32_t x0,
     const __m128 one = _mm_set1_ps(1.0f);
     for (int i = 0; i < 16; i += 4) {
         auto lane = [&](int k, int c) { return static_cast<int>(p[(i + k) * bytesPerPixel + c]); };
-        const __m128 r = _mm_cvtepi32_ps(_mm_setr_epi32(lane(0, ri), lane(1, ri), lane(2, ri), lane(3, ri)));
-        const __m128 g = _mm_cvtepi32_ps(_mm_setr_epi32(lane(0, 1), lane(1, 1), lane(2, 1), lane(3, 1)));
-        const __m128 b = _mm_cvtepi32_ps(_mm_setr_epi32(lane(0, bi), lane(1, bi), lane(2, bi), lane(3, bi)));
-        const __m128 m = _mm_mul_ps(
-            _mm_cvtepi32_ps(_mm_setr_epi32(mapRow[x0 + i], mapRow[x0 + i + 1], mapRow[x0 + i + 2],
-                                           mapRow[x0 + i + 3])),
-            k128);
+        const __m128 r =
+            _mm_cvtepi32_ps(_mm_setr_epi32(lane(0, ri), lane(1, ri), lane(2, ri), lane(3, ri)));
+        const __m128 g =
+            _mm_cvtepi32_ps(_mm_setr_epi32(lane(0, 1), lane(1, 1), lane(2, 1), lane(3, 1)));
+        const __m128 b =
+            _mm_cvtepi32_ps(_mm_setr_epi32(lane(0, bi), lane(1, bi), lane(2, bi), lane(3, bi)));
+        const __m128 m =
+            _mm_mul_ps(_mm_cvtepi32_ps(_mm_setr_epi32(mapRow[x0 + i], mapRow[x0 + i + 1],
+                                                      mapRow[x0 + i + 2], mapRow[x0 + i + 3])),
+                       k128);
         const __m128 M = _mm_max_ps(r, _mm_max_ps(g, b));
         const __m128 black = _mm_cmpeq_ps(M, zero);
         const __m128 denominator = _mm_or_ps(_mm_and_ps(black, one), _mm_andnot_ps(black, M));
         const __m128 use = _mm_andnot_ps(black, _mm_cmpgt_ps(m, zero));
         const __m128 factor = _mm_and_ps(use, _mm_div_ps(m, denominator));
         alignas(16) int32_t out[3][4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(out[0]), _mm_cvttps_epi32(_mm_min_ps(_mm_mul_ps(r, factor), k255)));
-        _mm_store_si128(reinterpret_cast<__m128i*>(out[1]), _mm_cvttps_epi32(_mm_min_ps(_mm_mul_ps(g, factor), k255)));
-        _mm_store_si128(reinterpret_cast<__m128i*>(out[2]), _mm_cvttps_epi32(_mm_min_ps(_mm_mul_ps(b, factor), k255)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(out[0]),
+                        _mm_cvttps_epi32(_mm_min_ps(_mm_mul_ps(r, factor), k255)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(out[1]),
+                        _mm_cvttps_epi32(_mm_min_ps(_mm_mul_ps(g, factor), k255)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(out[2]),
+                        _mm_cvttps_epi32(_mm_min_ps(_mm_mul_ps(b, factor), k255)));
         for (int k = 0; k < 4; ++k) {
             p[(i + k) * bytesPerPixel + ri] = static_cast<uint8_t>(out[0][k]);
             p[(i + k) * bytesPerPixel + 1] = static_cast<uint8_t>(out[1][k]);
@@ -392,17 +416,19 @@ int32_t Bias16S(uint16_t* red, uint16_t* green, uint16_t* blue, const float* map
     float* B = nullptr;
     if (!buildCurves(buffers, curve, saneAmount(x), &A, &B)) return 0;
     const float h = blendWeight(curve);
-    forEachPixel16(red, green, blue, map, width, height, bytesPerPixel, stride,
-                   [&](uint16_t& r, uint16_t& g, uint16_t& b, float m) { biasPixel16(r, g, b, m, A, B, h); });
+    forEachPixel16(
+        red, green, blue, map, width, height, bytesPerPixel, stride,
+        [&](uint16_t& r, uint16_t& g, uint16_t& b, float m) { biasPixel16(r, g, b, m, A, B, h); });
     return 1;
 }
 
-void RescaleToMap16(uint16_t* red, uint16_t* green, uint16_t* blue, const float* map,
-                    int32_t width, int32_t height, int32_t bytesPerPixel, int32_t stride) {
+void RescaleToMap16(uint16_t* red, uint16_t* green, uint16_t* blue, const float* map, int32_t width,
+                    int32_t height, int32_t bytesPerPixel, int32_t stride) {
     forEachPixel16(red, green, blue, map, width, height, bytesPerPixel, stride,
                    [](uint16_t& r, uint16_t& g, uint16_t& b, float m) {
                        const int32_t M = std::max(r, std::max(g, b));
-                       const float factor = (M == 0 || m == 0.0f) ? 0.0f : m / static_cast<float>(M);
+                       const float factor =
+                           (M == 0 || m == 0.0f) ? 0.0f : m / static_cast<float>(M);
                        r = static_cast<uint16_t>(truncClamp(r * factor, 0, 65280, 0));
                        g = static_cast<uint16_t>(truncClamp(g * factor, 0, 65280, 0));
                        b = static_cast<uint16_t>(truncClamp(b * factor, 0, 65280, 0));
@@ -443,10 +469,12 @@ void s_make_grra_wght_1a(float a, float b, float c, float* weights) {
         if (i >= p && i <= q) {
             // A zero-length ramp is the single point q, where the weight is 0.
             float cs = 1.0f;
-            if (q > p) cs = std::cos(static_cast<float>(i - q) * kHalfPi / static_cast<float>(q - p));
+            if (q > p)
+                cs = std::cos(static_cast<float>(i - q) * kHalfPi / static_cast<float>(q - p));
             w = 1.0f - cs * cs;
         } else if (i > q && i <= t) {
-            const float cs = std::cos(static_cast<float>(i - q) * kHalfPi / static_cast<float>(t - q));
+            const float cs =
+                std::cos(static_cast<float>(i - q) * kHalfPi / static_cast<float>(t - q));
             w = 1.0f - cs * cs;
         }
         weights[i] = w;
