@@ -230,6 +230,41 @@ void s_kita_cur4_1a(float* curve, float x) {
     toneCurve(curve, x, kBiasToneOffset4);
 }
 
+#if defined(__SSE2__)
+// Four interleaved 8-bit pixels from pixel i of a 16-pixel block as float lanes, with their map
+// values divided by 128 (exact: a power of two).
+struct FourPixels {
+    __m128 r, g, b, level;
+};
+
+inline FourPixels loadFour(const uint8_t* p, int i, int32_t bytesPerPixel, int ri, int bi,
+                           const int16_t* map) {
+    auto lane = [&](int k, int c) { return static_cast<int>(p[(i + k) * bytesPerPixel + c]); };
+    FourPixels f;
+    f.r = _mm_cvtepi32_ps(_mm_setr_epi32(lane(0, ri), lane(1, ri), lane(2, ri), lane(3, ri)));
+    f.g = _mm_cvtepi32_ps(_mm_setr_epi32(lane(0, 1), lane(1, 1), lane(2, 1), lane(3, 1)));
+    f.b = _mm_cvtepi32_ps(_mm_setr_epi32(lane(0, bi), lane(1, bi), lane(2, bi), lane(3, bi)));
+    f.level =
+        _mm_div_ps(_mm_cvtepi32_ps(_mm_setr_epi32(map[i], map[i + 1], map[i + 2], map[i + 3])),
+                   _mm_set1_ps(128.0f));
+    return f;
+}
+
+// Stores three lanes of levels back into the four pixels.
+inline void storeFour(uint8_t* p, int i, int32_t bytesPerPixel, int ri, int bi, __m128i r,
+                      __m128i g, __m128i b) {
+    alignas(16) int32_t out[3][4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(out[0]), r);
+    _mm_store_si128(reinterpret_cast<__m128i*>(out[1]), g);
+    _mm_store_si128(reinterpret_cast<__m128i*>(out[2]), b);
+    for (int k = 0; k < 4; ++k) {
+        p[(i + k) * bytesPerPixel + ri] = static_cast<uint8_t>(out[0][k]);
+        p[(i + k) * bytesPerPixel + 1] = static_cast<uint8_t>(out[1][k]);
+        p[(i + k) * bytesPerPixel + bi] = static_cast<uint8_t>(out[2][k]);
+    }
+}
+#endif
+
 void Bias8S_BIAS_notNONE_one_vec(uint8_t* row, const int16_t* mapRow, int32_t x0,
                                  int32_t bytesPerPixel, bool reversed, BIASCURVE curve,
                                  const float* A, const float* B) {
@@ -266,17 +301,8 @@ void Bias8S_BIAS_notNONE_one_vec(uint8_t* row, const int16_t* mapRow, int32_t x0
     };
     const __m128 negBound = _mm_sub_ps(zero, bound);
     for (int i = 0; i < 16; i += 4) {
-        auto lane = [&](int k, int c) { return static_cast<int>(p[(i + k) * bytesPerPixel + c]); };
-        const __m128 r =
-            _mm_cvtepi32_ps(_mm_setr_epi32(lane(0, ri), lane(1, ri), lane(2, ri), lane(3, ri)));
-        const __m128 g =
-            _mm_cvtepi32_ps(_mm_setr_epi32(lane(0, 1), lane(1, 1), lane(2, 1), lane(3, 1)));
-        const __m128 b =
-            _mm_cvtepi32_ps(_mm_setr_epi32(lane(0, bi), lane(1, bi), lane(2, bi), lane(3, bi)));
-        const __m128 level =
-            _mm_div_ps(_mm_cvtepi32_ps(_mm_setr_epi32(mapRow[x0 + i], mapRow[x0 + i + 1],
-                                                      mapRow[x0 + i + 2], mapRow[x0 + i + 3])),
-                       _mm_set1_ps(128.0f));
+        const FourPixels px = loadFour(p, i, bytesPerPixel, ri, bi, mapRow + x0);
+        const __m128 r = px.r, g = px.g, b = px.b, level = px.level;
         const __m128 M = _mm_max_ps(r, _mm_max_ps(g, b));
         const __m128 black = _mm_cmpeq_ps(M, zero);
         const __m128 safeM = select(black, one, M);
@@ -309,15 +335,7 @@ void Bias8S_BIAS_notNONE_one_vec(uint8_t* row, const int16_t* mapRow, int32_t x0
                 _mm_add_ps(_mm_mul_ps(_mm_add_ps(o, c), J), _mm_mul_ps(_mm_mul_ps(d, c), rest));
             return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_mul_ps(f, t), zero), full));
         };
-        alignas(16) int32_t res[3][4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(res[0]), out(rp));
-        _mm_store_si128(reinterpret_cast<__m128i*>(res[1]), out(gp));
-        _mm_store_si128(reinterpret_cast<__m128i*>(res[2]), out(bp));
-        for (int q = 0; q < 4; ++q) {
-            p[(i + q) * bytesPerPixel + ri] = static_cast<uint8_t>(res[0][q]);
-            p[(i + q) * bytesPerPixel + 1] = static_cast<uint8_t>(res[1][q]);
-            p[(i + q) * bytesPerPixel + bi] = static_cast<uint8_t>(res[2][q]);
-        }
+        storeFour(p, i, bytesPerPixel, ri, bi, out(rp), out(gp), out(bp));
     }
 #else
     sixteenPixels(
@@ -334,39 +352,21 @@ void Bias8S_BIAS_NONE_one_vec(uint8_t* row, const int16_t* mapRow, int32_t x0,
     uint8_t* p = row + static_cast<ptrdiff_t>(x0) * bytesPerPixel;
     const int ri = reversed ? 2 : 0;
     const int bi = reversed ? 0 : 2;
-    const __m128 k128 = _mm_set1_ps(1.0f / 128.0f);
     const __m128 k255 = _mm_set1_ps(255.0f);
     const __m128 zero = _mm_setzero_ps();
     const __m128 one = _mm_set1_ps(1.0f);
     for (int i = 0; i < 16; i += 4) {
-        auto lane = [&](int k, int c) { return static_cast<int>(p[(i + k) * bytesPerPixel + c]); };
-        const __m128 r =
-            _mm_cvtepi32_ps(_mm_setr_epi32(lane(0, ri), lane(1, ri), lane(2, ri), lane(3, ri)));
-        const __m128 g =
-            _mm_cvtepi32_ps(_mm_setr_epi32(lane(0, 1), lane(1, 1), lane(2, 1), lane(3, 1)));
-        const __m128 b =
-            _mm_cvtepi32_ps(_mm_setr_epi32(lane(0, bi), lane(1, bi), lane(2, bi), lane(3, bi)));
-        const __m128 m =
-            _mm_mul_ps(_mm_cvtepi32_ps(_mm_setr_epi32(mapRow[x0 + i], mapRow[x0 + i + 1],
-                                                      mapRow[x0 + i + 2], mapRow[x0 + i + 3])),
-                       k128);
+        const FourPixels px = loadFour(p, i, bytesPerPixel, ri, bi, mapRow + x0);
+        const __m128 r = px.r, g = px.g, b = px.b, m = px.level;
         const __m128 M = _mm_max_ps(r, _mm_max_ps(g, b));
         const __m128 black = _mm_cmpeq_ps(M, zero);
         const __m128 denominator = _mm_or_ps(_mm_and_ps(black, one), _mm_andnot_ps(black, M));
         const __m128 use = _mm_andnot_ps(black, _mm_cmpgt_ps(m, zero));
         const __m128 factor = _mm_and_ps(use, _mm_div_ps(m, denominator));
-        alignas(16) int32_t out[3][4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(out[0]),
-                        _mm_cvttps_epi32(_mm_min_ps(_mm_mul_ps(r, factor), k255)));
-        _mm_store_si128(reinterpret_cast<__m128i*>(out[1]),
-                        _mm_cvttps_epi32(_mm_min_ps(_mm_mul_ps(g, factor), k255)));
-        _mm_store_si128(reinterpret_cast<__m128i*>(out[2]),
-                        _mm_cvttps_epi32(_mm_min_ps(_mm_mul_ps(b, factor), k255)));
-        for (int k = 0; k < 4; ++k) {
-            p[(i + k) * bytesPerPixel + ri] = static_cast<uint8_t>(out[0][k]);
-            p[(i + k) * bytesPerPixel + 1] = static_cast<uint8_t>(out[1][k]);
-            p[(i + k) * bytesPerPixel + bi] = static_cast<uint8_t>(out[2][k]);
-        }
+        auto level = [&](__m128 c) {
+            return _mm_cvttps_epi32(_mm_min_ps(_mm_mul_ps(c, factor), k255));
+        };
+        storeFour(p, i, bytesPerPixel, ri, bi, level(r), level(g), level(b));
     }
 #else
     sixteenPixels(row, mapRow, x0, bytesPerPixel, reversed,
