@@ -15,6 +15,13 @@ void MyDelete(uint8_t* array) {
     delete[] array;
 }
 
+uint8_t NextDitherOffset(int32_t* index, const uint8_t* table) {
+    int32_t used = *index;
+    if (used < 0 || used > kDitherTableSize - 2) used = 0;
+    *index = used > 32766 ? table[used + 1] : used + 1;
+    return table[used];
+}
+
 void BuildSqrtTable(uint8_t* table) {
     if (!table) return;
     int32_t root = 0;
@@ -224,15 +231,6 @@ inline int32_t mirror(int32_t p, int32_t n) {
     return p < 0 ? 0 : (p > n - 1 ? n - 1 : p);
 }
 
-// Dither offset for the next row or column; advances the index. An index just used above
-// 32766 continues at the table value after it. Indices outside the table restart at 0.
-inline int32_t nextDither(int32_t* index, const uint8_t* table) {
-    int32_t used = *index;
-    if (used < 0 || used > kDitherTableSize - 2) used = 0;
-    *index = used > 32766 ? table[used + 1] : used + 1;
-    return table[used];
-}
-
 inline uint8_t reduceTaps(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t dither) {
     const int32_t v = (a + 8 * b + 14 * c + 8 * d + e + dither) >> 5;
     return static_cast<uint8_t>(v > 255 ? 255 : v);
@@ -251,7 +249,7 @@ void reduceColumnsRow(uint8_t* plane, int32_t width, int32_t rows, int32_t colum
     uint8_t* out = plane + static_cast<ptrdiff_t>(r) * columns;
     int32_t index = ditherStart;
     for (int32_t c = 0; c < columns; ++c) {
-        const int32_t offset = nextDither(&index, table);
+        const int32_t offset = NextDitherOffset(&index, table);
         out[c] = reduceTaps(src[0][c], src[1][c], src[2][c], src[3][c], src[4][c],
                             ditherAt(table, offset, r));
     }
@@ -274,7 +272,7 @@ void Transform2DByte(uint8_t* plane, int32_t width, int32_t height, int32_t* dit
             p = mirror(p, width);
             return p < 3 ? kept[p] : s[p];
         };
-        const int32_t offset = nextDither(ditherIndex, ditherTable);
+        const int32_t offset = NextDitherOffset(ditherIndex, ditherTable);
         for (int32_t i = 0; i < rowOut; ++i)
             s[i] = reduceTaps(at(2 * i - 2), at(2 * i - 1), at(2 * i), at(2 * i + 1), at(2 * i + 2),
                               ditherAt(ditherTable, offset, i));
@@ -288,7 +286,7 @@ void Transform2DByte(uint8_t* plane, int32_t width, int32_t height, int32_t* dit
     const int32_t columns = width / 2;
     const int32_t outRows = rows / 2;
     const int32_t start = *ditherIndex;
-    for (int32_t c = 0; c < columns; ++c) nextDither(ditherIndex, ditherTable);
+    for (int32_t c = 0; c < columns; ++c) NextDitherOffset(ditherIndex, ditherTable);
     if (outRows > 1) reduceColumnsRow(plane, width, rows, columns, 1, start, ditherTable);
     reduceColumnsRow(plane, width, rows, columns, 0, start, ditherTable);
     for (int32_t r = 2; r < outRows; ++r)

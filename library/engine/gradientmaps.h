@@ -52,6 +52,10 @@ LMV_EXPORT void CalcProbWeakSignal(uint8_t* probability, const uint8_t* module, 
 LMV_EXPORT void Transform2DByte(uint8_t* plane, int32_t width, int32_t height, int32_t* ditherIndex,
                                 const uint8_t* ditherTable);
 
+// Dither offset for the next row or column; advances the index. An index just used above
+// 32766 continues at the table value after it. Indices outside the table restart at 0.
+LMV_EXPORT uint8_t NextDitherOffset(int32_t* index, const uint8_t* table);
+
 // Scratch byte arrays of max(count, 1) bytes; MyNew returns null when memory is exhausted.
 LMV_EXPORT uint8_t* MyNew(uint64_t count);
 LMV_EXPORT void MyDelete(uint8_t* array);

@@ -48,10 +48,3 @@ int32_t NoiseTruncClamp(double value, int32_t lo, int32_t hi) {
     return static_cast<int32_t>(value);
 }
 
-uint8_t NextDitherOffset(int32_t* index, const uint8_t* table) {
-    int32_t used = *index;
-    if (used < 0 || used > kDitherTableSize - 2) used = 0;
-    const uint8_t offset = table[used];
-    *index = used > 32766 ? table[used + 1] : used + 1;
-    return offset;
-}

@@ -34,8 +34,6 @@ using NoiseDitherGenerator = std::minstd_rand;
 // Double to int with truncation toward zero, clamped to lo..hi; NaN gives lo.
 int32_t NoiseTruncClamp(double value, int32_t lo, int32_t hi);
 
-// Next row or column dither offset: the table value at the index, which then advances.
-uint8_t NextDitherOffset(int32_t* index, const uint8_t* table);
 
 // RGB to the 8-bit Y, U and V of the noise functions (12-bit fixed point).
 inline int32_t NoiseLuma(int32_t r, int32_t g, int32_t b) {
