@@ -40,60 +40,22 @@ float blendWeight(int32_t curve) {
 
 bool isBiasCurve(int32_t curve) { return curve >= 1 && curve <= 3; }
 
-// Builds A and B for a bias curve (B not eased).
-void buildCurves(int32_t curve, float x, float* A, float* B) {
-    s_kita_cur1_1a(A, x);
+// Allocates and builds A and B for a bias curve (B not eased); false when memory runs out.
+bool buildCurves(Allocator& buffers, int32_t curve, float x, float** A, float** B) {
+    *A = reinterpret_cast<float*>(buffers.Alloc(256 * sizeof(float)));
+    *B = reinterpret_cast<float*>(buffers.Alloc(256 * sizeof(float)));
+    if (!*A || !*B) return false;
+    s_kita_cur1_1a(*A, x);
     if (curve == BIAS_BRIGHTER_PREFERENCE)
-        s_kita_cur3_1a(B, x);
+        s_kita_cur3_1a(*B, x);
     else
-        s_kita_cur2_1a(B, x);
+        s_kita_cur2_1a(*B, x);
+    return true;
 }
 
 // Weight of the red share: 1 below 80 % of the largest channel, falling to 0 at 100 %.
 inline float redShareWeight(float share) {
     return share < 0.8f ? 1.0f : 1.0f - (share - 0.8f) / 0.2f;
-}
-
-// The bias rule for one 8-bit pixel (levels r, g, b; map value m = level x 128).
-inline void biasPixel8(uint8_t& r, uint8_t& g, uint8_t& b, int32_t m, const float* A,
-                       const float* B, float h) {
-    const int32_t M = std::max(r, std::max(g, b));
-    const float f = M == 0 ? 1.0f : (static_cast<float>(m) / 128.0f) / static_cast<float>(M);
-    const float v = A[M];
-    const int32_t k = truncClamp((1.0f - v) * static_cast<float>(M), -65536, 65536, 0);
-    const int32_t r1 = clampInt(truncClamp(v * r, -65536, 65536, 0) + k, 0, 255);
-    const int32_t g1 = clampInt(truncClamp(v * g, -65536, 65536, 0) + k, 0, 255);
-    const int32_t b1 = clampInt(truncClamp(v * b, -65536, 65536, 0) + k, 0, 255);
-    const float s = M == 0 ? 1.0f : static_cast<float>(r) / static_cast<float>(M);
-    const float D = (1.0f - redShareWeight(s)) * h;
-    const int32_t rp = truncClamp(D * r1 + (1.0f - D) * r, 0, 255, 0);
-    const int32_t gp = truncClamp(D * g1 + (1.0f - D) * g, 0, 255, 0);
-    const int32_t bp = truncClamp(D * b1 + (1.0f - D) * b, 0, 255, 0);
-    const int32_t N = std::max(rp, std::max(gp, bp));
-    const float T = B[N];
-    const float n = static_cast<float>(N) / 255.0f;
-    const float d = N == 0 ? 1.0f : T / n;
-    const float o = 255.0f * (T - n);
-    const float sp = N == 0 ? 1.0f : static_cast<float>(rp) / static_cast<float>(N);
-    const float J = (1.0f - redShareWeight(sp)) * h;
-    auto out = [&](int32_t c) {
-        const float fc = static_cast<float>(c);
-        return static_cast<uint8_t>(truncClamp(f * ((o + fc) * J + d * fc * (1.0f - J)), 0, 255, 0));
-    };
-    r = out(rp);
-    g = out(gp);
-    b = out(bp);
-}
-
-// Plain rescaling of one 8-bit pixel to the map value m (level x 128).
-// Branch-free: the map holds 0..32640, so every product is finite and not negative.
-inline void rescalePixel8(uint8_t& r, uint8_t& g, uint8_t& b, int32_t m) {
-    const int32_t M = std::max(r, std::max(g, b));
-    const float q = (static_cast<float>(m) / 128.0f) / static_cast<float>(M == 0 ? 1 : M);
-    const float factor = (m > 0 && M != 0) ? q : 0.0f;
-    r = static_cast<uint8_t>(std::min(static_cast<float>(r) * factor, 255.0f));
-    g = static_cast<uint8_t>(std::min(static_cast<float>(g) * factor, 255.0f));
-    b = static_cast<uint8_t>(std::min(static_cast<float>(b) * factor, 255.0f));
 }
 
 // Curve lookup at a 16-bit level, interpolating between entries.
@@ -106,35 +68,61 @@ inline float lookup16(const float* table, int32_t level) {
     return table[i] + (table[i + 1] - table[i]) * static_cast<float>(frac) / 256.0f;
 }
 
-inline void biasPixel16(uint16_t& r, uint16_t& g, uint16_t& b, float m, const float* A,
-                        const float* B, float h) {
+// The bias rule for one pixel of Full-level samples (255 or 65535), results limited to Top;
+// `level` is the new luminance from the map, `lookup` reads a curve at a sample level.
+template <typename Sample, int Full, int Top, typename Lookup>
+inline void biasPixel(Sample& r, Sample& g, Sample& b, float level, const float* A, const float* B, float h,
+                      Lookup lookup) {
+    constexpr int32_t kBound = 1 << 24;
+    const float full = static_cast<float>(Full);
     const int32_t M = std::max(r, std::max(g, b));
-    const float f = M == 0 ? 1.0f : m / static_cast<float>(M);
-    const float v = lookup16(A, M);
-    const int32_t k = truncClamp((1.0f - v) * static_cast<float>(M), -16777216, 16777216, 0);
-    const int32_t r1 = clampInt(int64_t{truncClamp(v * r, -16777216, 16777216, 0)} + k, 0, 65535);
-    const int32_t g1 = clampInt(int64_t{truncClamp(v * g, -16777216, 16777216, 0)} + k, 0, 65535);
-    const int32_t b1 = clampInt(int64_t{truncClamp(v * b, -16777216, 16777216, 0)} + k, 0, 65535);
+    const float f = M == 0 ? 1.0f : level / static_cast<float>(M);
+    const float v = lookup(A, M);
+    const int64_t k = truncClamp((1.0f - v) * static_cast<float>(M), -kBound, kBound, 0);
+    const int32_t r1 = clampInt(truncClamp(v * r, -kBound, kBound, 0) + k, 0, Full);
+    const int32_t g1 = clampInt(truncClamp(v * g, -kBound, kBound, 0) + k, 0, Full);
+    const int32_t b1 = clampInt(truncClamp(v * b, -kBound, kBound, 0) + k, 0, Full);
     const float s = M == 0 ? 1.0f : static_cast<float>(r) / static_cast<float>(M);
     const float D = (1.0f - redShareWeight(s)) * h;
-    const int32_t rp = truncClamp(D * r1 + (1.0f - D) * r, 0, 65535, 0);
-    const int32_t gp = truncClamp(D * g1 + (1.0f - D) * g, 0, 65535, 0);
-    const int32_t bp = truncClamp(D * b1 + (1.0f - D) * b, 0, 65535, 0);
+    const int32_t rp = truncClamp(D * r1 + (1.0f - D) * r, 0, Full, 0);
+    const int32_t gp = truncClamp(D * g1 + (1.0f - D) * g, 0, Full, 0);
+    const int32_t bp = truncClamp(D * b1 + (1.0f - D) * b, 0, Full, 0);
     const int32_t N = std::max(rp, std::max(gp, bp));
-    const float T = lookup16(B, N);
-    const float n = static_cast<float>(N) / 65535.0f;
+    const float T = lookup(B, N);
+    const float n = static_cast<float>(N) / full;
     const float d = N == 0 ? 1.0f : T / n;
-    const float o = 65535.0f * (T - n);
+    const float o = full * (T - n);
     const float sp = N == 0 ? 1.0f : static_cast<float>(rp) / static_cast<float>(N);
     const float J = (1.0f - redShareWeight(sp)) * h;
     auto out = [&](int32_t c) {
         const float fc = static_cast<float>(c);
-        return static_cast<uint16_t>(
-            truncClamp(f * ((o + fc) * J + d * fc * (1.0f - J)), 0, 65280, 0));
+        return static_cast<Sample>(truncClamp(f * ((o + fc) * J + d * fc * (1.0f - J)), 0, Top, 0));
     };
     r = out(rp);
     g = out(gp);
     b = out(bp);
+}
+
+inline void biasPixel8(uint8_t& r, uint8_t& g, uint8_t& b, int32_t m, const float* A,
+                       const float* B, float h) {
+    biasPixel<uint8_t, 255, 255>(r, g, b, static_cast<float>(m) / 128.0f, A, B, h,
+                                 [](const float* t, int32_t level) { return t[level]; });
+}
+
+inline void biasPixel16(uint16_t& r, uint16_t& g, uint16_t& b, float m, const float* A,
+                        const float* B, float h) {
+    biasPixel<uint16_t, 65535, 65280>(r, g, b, m, A, B, h, lookup16);
+}
+
+// Plain rescaling of one 8-bit pixel to the map value m (level x 128).
+// Branch-free: the map holds 0..32640, so every product is finite and not negative.
+inline void rescalePixel8(uint8_t& r, uint8_t& g, uint8_t& b, int32_t m) {
+    const int32_t M = std::max(r, std::max(g, b));
+    const float q = (static_cast<float>(m) / 128.0f) / static_cast<float>(M == 0 ? 1 : M);
+    const float factor = (m > 0 && M != 0) ? q : 0.0f;
+    r = static_cast<uint8_t>(std::min(static_cast<float>(r) * factor, 255.0f));
+    g = static_cast<uint8_t>(std::min(static_cast<float>(g) * factor, 255.0f));
+    b = static_cast<uint8_t>(std::min(static_cast<float>(b) * factor, 255.0f));
 }
 
 // Interleaved layout of three channel pointers: the lower-addressed of red and blue, and
@@ -196,6 +184,19 @@ void forEachPixel8(uint8_t* red, uint8_t* green, uint8_t* blue, const int16_t* m
         for (; x < width; ++x) {
             const ptrdiff_t o = rowOffset + static_cast<ptrdiff_t>(x) * bytesPerPixel;
             rule(red[o], green[o], blue[o], mapRow[x]);
+        }
+    }
+}
+
+// Runs `rule` over every 16-bit pixel with its float map value (tile width per map row).
+template <typename Rule>
+void forEachPixel16(uint16_t* red, uint16_t* green, uint16_t* blue, const float* map, int32_t width,
+                    int32_t height, int32_t bytesPerPixel, int32_t stride, Rule rule) {
+    for (int32_t y = 0; y < height; ++y) {
+        const float* mapRow = map + static_cast<ptrdiff_t>(y) * width;
+        for (int32_t c = 0; c < width; ++c) {
+            const ptrdiff_t o = static_cast<ptrdiff_t>(y) * stride + static_cast<ptrdiff_t>(c) * bytesPerPixel;
+            rule(red[o], green[o], blue[o], mapRow[c]);
         }
     }
 }
@@ -265,10 +266,9 @@ int32_t Bias8S(uint8_t* red, uint8_t* green, uint8_t* blue, void* map, int32_t w
                BIASCURVE curve, float x) {
     if (!isBiasCurve(curve)) return 1;
     Allocator buffers;
-    auto* A = reinterpret_cast<float*>(buffers.Alloc(256 * sizeof(float)));
-    auto* B = reinterpret_cast<float*>(buffers.Alloc(256 * sizeof(float)));
-    if (!A || !B) return 0;
-    buildCurves(curve, x, A, B);
+    float* A = nullptr;
+    float* B = nullptr;
+    if (!buildCurves(buffers, curve, x, &A, &B)) return 0;
     // Ease B toward the identity; the top entry keeps its value.
     for (int i = 0; i < 255; ++i) {
         const float w = i <= 199 ? static_cast<float>(i) / 200.0f : 199.0f / 200.0f;
@@ -299,37 +299,25 @@ int32_t Bias16S(uint16_t* red, uint16_t* green, uint16_t* blue, const float* map
                 int32_t height, int32_t bytesPerPixel, int32_t stride, BIASCURVE curve, float x) {
     if (!isBiasCurve(curve)) return 1;
     Allocator buffers;
-    auto* A = reinterpret_cast<float*>(buffers.Alloc(256 * sizeof(float)));
-    auto* B = reinterpret_cast<float*>(buffers.Alloc(256 * sizeof(float)));
-    if (!A || !B) return 0;
-    buildCurves(curve, x, A, B);
+    float* A = nullptr;
+    float* B = nullptr;
+    if (!buildCurves(buffers, curve, x, &A, &B)) return 0;
     const float h = blendWeight(curve);
-    for (int32_t y = 0; y < height; ++y) {
-        const float* mapRow = map + static_cast<ptrdiff_t>(y) * width;
-        for (int32_t c = 0; c < width; ++c) {
-            const ptrdiff_t o =
-                static_cast<ptrdiff_t>(y) * stride + static_cast<ptrdiff_t>(c) * bytesPerPixel;
-            biasPixel16(red[o], green[o], blue[o], mapRow[c], A, B, h);
-        }
-    }
+    forEachPixel16(red, green, blue, map, width, height, bytesPerPixel, stride,
+                   [&](uint16_t& r, uint16_t& g, uint16_t& b, float m) { biasPixel16(r, g, b, m, A, B, h); });
     return 1;
 }
 
 void RescaleToMap16(uint16_t* red, uint16_t* green, uint16_t* blue, const float* map,
                     int32_t width, int32_t height, int32_t bytesPerPixel, int32_t stride) {
-    for (int32_t y = 0; y < height; ++y) {
-        const float* mapRow = map + static_cast<ptrdiff_t>(y) * width;
-        for (int32_t c = 0; c < width; ++c) {
-            const ptrdiff_t o =
-                static_cast<ptrdiff_t>(y) * stride + static_cast<ptrdiff_t>(c) * bytesPerPixel;
-            const int32_t M = std::max(red[o], std::max(green[o], blue[o]));
-            const float m = mapRow[c];
-            const float factor = (M == 0 || m == 0.0f) ? 0.0f : m / static_cast<float>(M);
-            red[o] = static_cast<uint16_t>(truncClamp(red[o] * factor, 0, 65280, 0));
-            green[o] = static_cast<uint16_t>(truncClamp(green[o] * factor, 0, 65280, 0));
-            blue[o] = static_cast<uint16_t>(truncClamp(blue[o] * factor, 0, 65280, 0));
-        }
-    }
+    forEachPixel16(red, green, blue, map, width, height, bytesPerPixel, stride,
+                   [](uint16_t& r, uint16_t& g, uint16_t& b, float m) {
+                       const int32_t M = std::max(r, std::max(g, b));
+                       const float factor = (M == 0 || m == 0.0f) ? 0.0f : m / static_cast<float>(M);
+                       r = static_cast<uint16_t>(truncClamp(r * factor, 0, 65280, 0));
+                       g = static_cast<uint16_t>(truncClamp(g * factor, 0, 65280, 0));
+                       b = static_cast<uint16_t>(truncClamp(b * factor, 0, 65280, 0));
+                   });
 }
 
 int32_t s_make_strn_wght_1a(int32_t first, int32_t end, float* weights, int32_t count) {

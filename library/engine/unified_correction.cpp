@@ -36,10 +36,17 @@ int32_t byteCount(int64_t count, int64_t size) {
     return (count < 0 || bytes > INT32_MAX) ? -1 : static_cast<int32_t>(bytes);
 }
 
+// A working array from the call's Allocator, aligned for T (host buffers follow a 12-byte
+// header, so their addresses are only 4-byte aligned).
 template <typename T>
 T* allocArray(Allocator& buffers, int64_t count) {
-    const int32_t bytes = byteCount(count, sizeof(T));
-    return bytes < 0 ? nullptr : reinterpret_cast<T*>(buffers.Alloc(bytes));
+    const int32_t bytes = byteCount(count + 1, sizeof(T));
+    if (bytes < 0) return nullptr;
+    uint8_t* raw = buffers.Alloc(bytes);
+    if (!raw) return nullptr;
+    const uintptr_t a = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t aligned = (a + alignof(T) - 1) & ~static_cast<uintptr_t>(alignof(T) - 1);
+    return reinterpret_cast<T*>(raw + (aligned - a));
 }
 
 // Black and white level of the levels stretch and the tint variant they come from.

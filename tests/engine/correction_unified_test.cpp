@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
 #include "correction_fixture.h"
 #include "unified_correction.h"
+#include "workers.h"
 
 using namespace correction_test;
 
@@ -399,6 +401,70 @@ TEST(CorrectionUnified, ErrorsAndOutOfRangeArguments) {
     highMode.vibrancyColumn = 1000;
     EXPECT_EQ(corrected(img, p.get(), highMode, Layout::RGB, 1),
               corrected(img, p.get(), clampedMode, Layout::RGB, 1));
+}
+
+// Host buffer procedures over the heap that fail from one chosen allocation on.
+struct CountingHost {
+    static int calls;
+    static int failFrom;
+    static int16_t allocate(int32_t size, int64_t* id) {
+        if (failFrom >= 0 && calls++ >= failFrom) return -108;
+        void* block = std::malloc(static_cast<size_t>(size));
+        *id = reinterpret_cast<int64_t>(block);
+        return block ? 0 : -108;
+    }
+    static void* lock(int64_t id, bool) { return reinterpret_cast<void*>(id); }
+    static void unlock(int64_t) {}
+    static void release(int64_t id) { std::free(reinterpret_cast<void*>(id)); }
+};
+int CountingHost::calls = 0;
+int CountingHost::failFrom = -1;
+
+TEST(CorrectionUnified, HostBuffersGiveTheSameResultAndFailCleanly) {
+    const Rgb img = makePhoto(40, 28, 10, 230, 1.1, 1.0, 0.9);
+    Record heap = makeRecord(img, 6, 224, true);
+    ASSERT_EQ(trialPass(img, heap.get(), 2), 1);
+    Params a;
+    const Rgb expected = corrected(img, heap.get(), a, Layout::RGB, 4);
+
+    LMVHostBufferProcs procs{&CountingHost::allocate, &CountingHost::lock, &CountingHost::unlock,
+                             &CountingHost::release};
+    FilterRecord host{&procs};
+    SetFilterRecord(&host);
+    CountingHost::failFrom = -1;
+    {
+        Record p = makeRecord(img, 6, 224, true);
+        EXPECT_EQ(trialPass(img, p.get(), 2), 1);
+        EXPECT_EQ(corrected(img, p.get(), a, Layout::RGB, 4), expected);
+        EXPECT_EQ(p->localContrastLo, heap->localContrastLo);
+        // Every allocation that fails ends the pass with 0 and the record without a cache.
+        bool succeeded = false;
+        for (int failFrom = 0; failFrom < 40 && !succeeded; ++failFrom) {
+            Record q = makeRecord(img, 6, 224, true);
+            CountingHost::calls = 0;
+            CountingHost::failFrom = failFrom;
+            const int32_t r = trialPass(img, q.get(), 2);
+            CountingHost::failFrom = -1;
+            if (r == 1) {
+                succeeded = true;
+                EXPECT_EQ(q->localContrastValid, 1);
+            } else {
+                EXPECT_EQ(q->localContrastValid, 0) << failFrom;
+                EXPECT_EQ(q->localContrastDetail, nullptr) << failFrom;
+            }
+            q.reset();  // released while the host is still set
+        }
+        EXPECT_TRUE(succeeded);
+        // A correction whose buffers fail reports it and leaves the image as it was.
+        Buffer buf(img, Layout::RGB, 0);
+        CountingHost::calls = 0;
+        CountingHost::failFrom = 0;
+        EXPECT_EQ(apply(&buf.view, p.get(), a, 4), -1);
+        CountingHost::failFrom = -1;
+        EXPECT_EQ(buf.read(), img);
+        p.reset();
+    }
+    SetFilterRecord(nullptr);
 }
 
 }  // namespace
