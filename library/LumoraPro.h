@@ -141,6 +141,17 @@ LMV_EXPORT int ABGR2ARGB(LMVIMAGE* image);
 // Abnormal-tint flag lookup: word `kind` of the flag array, 0 for a null array.
 LMV_EXPORT int NeedTintCorrection(const int32_t* flags, int kind);
 
+// Density and colour balance of a correction layer (the dp2 member of the parameter block).
+typedef struct DP2Param {
+    int32_t iDensity;
+    int32_t iDeltaR;
+    int32_t iDeltaG;
+    int32_t iDeltaB;
+    float fGamma;  // 1.0 neutral
+    int32_t iContrast;
+    int32_t iSaturation;  // percent
+} DP2Param;
+
 // Red-eye stubs: nothing is detected and nothing changes.
 LMV_EXPORT DOCREBLOCK* PrecalcRedEye(LMVENGINE* engine, LMVIMAGE* image);
 LMV_EXPORT int RemoveRedEye(LMVENGINE* engine, LMVIMAGE* image, DOCREBLOCK* block);

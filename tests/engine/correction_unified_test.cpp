@@ -175,7 +175,9 @@ TEST(CorrectionUnified, SixteenBitFollowsEightBit) {
     // Truncations of the 8-bit cast removal and levels are amplified by the curve gains.
     const Case cases[] = {{"rescale", BIAS_NONE, 1, 2, 5.0, 2.0},
                           {"contrast off", BIAS_NONE, 0, 2, 5.0, 2.0},
-                          {"no levels", BIAS_NONE, 1, 0, 3.0, 2.0},
+                          // The vibrancy stage decides on high bytes and stretches the
+                          // full 16-bit samples: up to 3 levels apart before the curves.
+                          {"no levels", BIAS_NONE, 1, 0, 6.0, 2.0},
                           {"bias", BIAS_AVERAGE_PREFERENCE, 1, 2, 14.0, 6.0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
