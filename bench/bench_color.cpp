@@ -56,7 +56,7 @@ BENCHMARK(BM_s_drng_main_1a)->Unit(benchmark::kMillisecond);
 
 void BM_dp2_apply(benchmark::State& state) {
     BenchImage img = generateImage(2400, 1600, 3);
-    DP2Param p{10, 15, 5, -10, 1.2f, 20, static_cast<int32_t>(state.range(0))};
+    DP2Param p{10, 15, 5, -10, 1.2f, 20, static_cast<int32_t>(state.range(0)), 0, 0, 1};
     for (auto _ : state)
         dp2_apply(p, img.rgb.data(), img.width, img.height, img.width * 3, 0, 0, 0, false);
 }
