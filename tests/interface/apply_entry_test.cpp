@@ -12,19 +12,6 @@
 
 namespace {
 
-std::vector<int> g_reports;
-int g_cancelAt = -1;
-
-int recordProgress(int percent) {
-    g_reports.push_back(percent);
-    return percent == g_cancelAt ? 1 : 0;
-}
-
-void resetProgress(int cancelAt = -1) {
-    g_reports.clear();
-    g_cancelAt = cancelAt;
-}
-
 int packed(int noise, int core, int fb, int re) {
     return noise | core << 8 | fb << 16 | re << 24;
 }
@@ -73,10 +60,10 @@ TEST(ApplyEntry, CorrectsAndReportsProgressInQuarters) {
     ProfileHandle p(analyse(photo, e.engine));
     ASSERT_EQ(p->coreStatus, 0);
     LMVPARAM param = defaultSet();
-    resetProgress();
-    EXPECT_EQ(LMV_Apply(&photo.image, e.engine, p.profile, &param, recordProgress, 100, nullptr),
+    ProgressLog::reset();
+    EXPECT_EQ(LMV_Apply(&photo.image, e.engine, p.profile, &param, ProgressLog::record, 100, nullptr),
               0);
-    EXPECT_EQ(g_reports, (std::vector<int>{1, 26, 51, 76, 100}));
+    EXPECT_EQ(ProgressLog::reports(), (std::vector<int>{1, 26, 51, 76, 100}));
     EXPECT_FALSE(samePixels(photo, original));
 }
 
@@ -87,12 +74,12 @@ TEST(ApplyEntry, CancelAtAnyReportStops) {
         ProfileHandle p(analyse(photo, e.engine));
         const LMVPROFILE before = *p.profile;
         LMVPARAM param = defaultSet();
-        resetProgress(at);
-        EXPECT_EQ(LMV_Apply(&photo.image, e.engine, p.profile, &param, recordProgress, 100,
+        ProgressLog::reset(at);
+        EXPECT_EQ(LMV_Apply(&photo.image, e.engine, p.profile, &param, ProgressLog::record, 100,
                             nullptr),
                   -3)
             << at;
-        EXPECT_EQ(g_reports.back(), at);
+        EXPECT_EQ(ProgressLog::reports().back(), at);
         // A cancelled correction leaves the analysis statuses as they were.
         EXPECT_EQ(std::memcmp(&before, p.profile, sizeof before), 0);
     }
@@ -103,11 +90,11 @@ TEST(ApplyEntry, LayerProgressIsSpreadOverTheLayers) {
     EngineHandle e;
     ProfileHandle p(analyse(photo, e.engine));
     LMVPARAM param = defaultSet();
-    resetProgress();
-    EXPECT_GE(ApplySingleLayer(&photo.image, e.engine, p.profile, &param, recordProgress, 1, 100,
+    ProgressLog::reset();
+    EXPECT_GE(ApplySingleLayer(&photo.image, e.engine, p.profile, &param, ProgressLog::record, 1, 100,
                                1, 2),
               0);
-    EXPECT_EQ(g_reports, (std::vector<int>{51, 63, 75, 87, 100}));
+    EXPECT_EQ(ProgressLog::reports(), (std::vector<int>{51, 63, 75, 87, 100}));
     EXPECT_EQ(ApplySingleLayer(&photo.image, e.engine, p.profile, &param, nullptr, 1, 100, 0, 0),
               -1);
 }
@@ -116,9 +103,9 @@ TEST(ApplyEntry, FailedAnalysisStatusesComeBackPacked) {
     EngineHandle e;
     {
         TestPhoto photo(160, 120, LMV_FMT_RGB8);
-        resetProgress(50);
+        ProgressLog::reset(50);
         ProfileHandle p(LMV_Calc(&photo.image, nullptr, e.engine, 0xF, -1, nullptr, nullptr,
-                                 recordProgress, 1, nullptr));
+                                 ProgressLog::record, 1, nullptr));
         const TestPhoto before(photo);
         LMVPARAM param = defaultSet();
         param.nr.bEnabled = 1;

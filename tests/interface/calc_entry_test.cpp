@@ -3,27 +3,14 @@
 #include <cstring>
 #include <vector>
 
-#include "calc_images.h"
 #include "background.h"
+#include "calc_images.h"
 #include "facebeauty.h"
 #include "imageparam.h"
 #include "lmv_internal.h"
 #include "noise_detect.h"
 
 namespace {
-
-std::vector<int> g_reports;
-int g_cancelAt = -1;
-
-int recordProgress(int percent) {
-    g_reports.push_back(percent);
-    return percent == g_cancelAt ? 1 : 0;
-}
-
-void resetProgress(int cancelAt = -1) {
-    g_reports.clear();
-    g_cancelAt = cancelAt;
-}
 
 void expectStatuses(const LMVPROFILE* p, int core, int noise, int fb, int re) {
     EXPECT_EQ(p->coreStatus, core);
@@ -51,13 +38,13 @@ TEST(CalcEntry, NewProfileStartsWithEveryFeatureNotRequested) {
 TEST(CalcEntry, CoreAnalysisFillsTheImageParametersAndProgressRunsInQuarters) {
     TestPhoto photo(320, 240, LMV_FMT_RGB8);
     EngineHandle e;
-    resetProgress();
+    ProgressLog::reset();
     ProfileHandle p(LMV_Calc(&photo.image, nullptr, e.engine, LMV_CALC_CORE, -1, nullptr,
-                             nullptr, recordProgress, 1, nullptr));
+                             nullptr, ProgressLog::record, 1, nullptr));
     ASSERT_NE(p.profile, nullptr);
     expectStatuses(p.profile, 0, 1, 1, 1);
     EXPECT_EQ(p->failedFeatures, 0u);
-    EXPECT_EQ(g_reports, (std::vector<int>{0, 25, 50, 75, 100}));
+    EXPECT_EQ(ProgressLog::reports(), (std::vector<int>{0, 25, 50, 75, 100}));
     EXPECT_EQ(p->analysedSize[0], 320);
     EXPECT_EQ(p->analysedSize[1], 240);
     EXPECT_EQ(p->imageParams->localContrastValid, 1);
@@ -90,13 +77,13 @@ TEST(CalcEntry, ImageWithAShortSideOfAtMost31PixelsFailsEveryFeature) {
     EngineHandle e;
     for (int side : {31, 1}) {
         TestPhoto photo(side, 1000, LMV_FMT_RGB8);
-        resetProgress();
+        ProgressLog::reset();
         ProfileHandle p(LMV_Calc(&photo.image, nullptr, e.engine, 0xF, -1, nullptr, nullptr,
-                                 recordProgress, 1, nullptr));
+                                 ProgressLog::record, 1, nullptr));
         ASSERT_NE(p.profile, nullptr);
         expectStatuses(p.profile, 6, 3, 4, 7);
         EXPECT_EQ(p->failedFeatures, 15u);
-        EXPECT_EQ(g_reports, std::vector<int>{0});
+        EXPECT_EQ(ProgressLog::reports(), std::vector<int>{0});
     }
     // The reduced copy counts as well.
     TestPhoto photo(200, 200, LMV_FMT_RGB8), small(40, 20, LMV_FMT_RGB8);
@@ -127,15 +114,15 @@ TEST(CalcEntry, ElongatedImageSkipsFaceBeautificationAndRedEye) {
 TEST(CalcEntry, CancelAtTheStartReturnsNullAndLeavesAGivenProfileAlone) {
     TestPhoto photo(160, 120, LMV_FMT_RGB8);
     EngineHandle e;
-    resetProgress(0);
+    ProgressLog::reset(0);
     EXPECT_EQ(LMV_Calc(&photo.image, nullptr, e.engine, LMV_CALC_CORE, -1, nullptr, nullptr,
-                       recordProgress, 1, nullptr),
+                       ProgressLog::record, 1, nullptr),
               nullptr);
     ProfileHandle p(LMV_Calc(&photo.image, nullptr, e.engine, LMV_CALC_NOISE, -1, nullptr,
                              nullptr, nullptr, 1, nullptr));
     const LMVPROFILE before = *p.profile;
     EXPECT_EQ(LMV_Calc(&photo.image, nullptr, e.engine, LMV_CALC_CORE, -1, nullptr, p.profile,
-                       recordProgress, 1, nullptr),
+                       ProgressLog::record, 1, nullptr),
               nullptr);
     EXPECT_EQ(std::memcmp(&before, p.profile, sizeof before), 0);
 }
@@ -144,12 +131,12 @@ TEST(CalcEntry, CancelLaterMarksTheFeaturesCancelled) {
     TestPhoto photo(160, 120, LMV_FMT_RGB8);
     EngineHandle e;
     for (int at : {25, 50, 75}) {
-        resetProgress(at);
+        ProgressLog::reset(at);
         ProfileHandle p(LMV_Calc(&photo.image, nullptr, e.engine, 0xF, -1, nullptr, nullptr,
-                                 recordProgress, 1, nullptr));
+                                 ProgressLog::record, 1, nullptr));
         ASSERT_NE(p.profile, nullptr) << at;
         expectStatuses(p.profile, 2, 3, 4, 7);
-        EXPECT_EQ(g_reports.back(), at);
+        EXPECT_EQ(ProgressLog::reports().back(), at);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <vector>
+#include <vector>
 
 #include "LumoraPro.h"
 
@@ -59,6 +60,26 @@ struct TestPhoto {
         } else {
             *p = static_cast<uint8_t>(v);
         }
+    }
+};
+
+// Progress callback that records every report and cancels at one chosen percentage.
+struct ProgressLog {
+    static std::vector<int>& reports() {
+        static std::vector<int> r;
+        return r;
+    }
+    static int& cancelAt() {
+        static int at = -1;
+        return at;
+    }
+    static int record(int percent) {
+        reports().push_back(percent);
+        return percent == cancelAt() ? 1 : 0;
+    }
+    static void reset(int at = -1) {
+        reports().clear();
+        cancelAt() = at;
     }
 };
 
