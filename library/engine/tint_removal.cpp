@@ -8,7 +8,8 @@
 void TintFactors1000(const float factors[3], float strength, int32_t out[3]) {
     float t[3];
     for (int c = 0; c < 3; ++c) t[c] = 1.0f + strength * (factors[c] - 1.0f);
-    const float n = (std::max(t[0], std::max(t[1], t[2])) + std::min(t[0], std::min(t[1], t[2]))) * 0.5f;
+    const float n =
+        (std::max(t[0], std::max(t[1], t[2])) + std::min(t[0], std::min(t[1], t[2]))) * 0.5f;
     // A degenerate estimate (NaN, or a mid-range that is not positive) leaves the image
     // unchanged; the range keeps every product with an 8- or 16-bit sample inside 32 bits.
     if (!(n > 0.0f) || !std::isfinite(n)) {
@@ -73,9 +74,12 @@ void* CalcApplyTintTrue8(void* argument) {
     for (int c = 0; c < 3; ++c)
         for (int s = 0; s < 256; ++s) scaled[c][s] = (s - job->blackLevel) * M[c] / 1000;
     uint8_t levels[256];
-    for (int v = 0; v < 256; ++v) levels[v] = static_cast<uint8_t>(stretched(std::min(v, maximum), low, gain));
+    for (int v = 0; v < 256; ++v)
+        levels[v] = static_cast<uint8_t>(stretched(std::min(v, maximum), low, gain));
     auto out = [&](int32_t v) {
-        return v >= 0 && v <= 255 ? levels[v] : static_cast<uint8_t>(stretched(std::min(v, maximum), low, gain));
+        return v >= 0 && v <= 255
+                   ? levels[v]
+                   : static_cast<uint8_t>(stretched(std::min(v, maximum), low, gain));
     };
     forEachBandPixel(job, [&](uint8_t sr, uint8_t sg, uint8_t sb, uint8_t* o) {
         int32_t v[3] = {scaled[0][sr], scaled[1][sg], scaled[2][sb]};
@@ -87,7 +91,8 @@ void* CalcApplyTintTrue8(void* argument) {
             const float mid = (static_cast<float>(mx) + static_cast<float>(mn)) * 0.5f;
             const int32_t span = truncInt(static_cast<float>(mx) - mid);
             const float scale =
-                span >= 1 ? static_cast<float>(maximum - truncInt(mid)) / static_cast<float>(span) : 0.0f;
+                span >= 1 ? static_cast<float>(maximum - truncInt(mid)) / static_cast<float>(span)
+                          : 0.0f;
             for (int32_t& c : v) c = truncInt(mid + (static_cast<float>(c) - mid) * scale);
         }
         o[0] = out(v[0]);
@@ -144,25 +149,31 @@ void ApplyDeltaToImage16(uint16_t* red, uint16_t* green, uint16_t* blue, int32_t
 void ApplyDeltaToImageF(float* red, float* green, float* blue, int32_t rows, int32_t columns,
                         int32_t pixelStep, int32_t rowStride, int32_t delta) {
     const float d = static_cast<float>(delta);
-    addToPlanes(red, green, blue, rows, columns, pixelStep, rowStride, [d](float s) { return s + d; });
+    addToPlanes(red, green, blue, rows, columns, pixelStep, rowStride,
+                [d](float s) { return s + d; });
 }
 
 int32_t ApplyDeltaToImage(void* red, void* green, void* blue, int32_t rows, int32_t columns,
-                          int32_t pixelStep, int32_t rowStride, int32_t delta, int32_t bitsPerSample) {
+                          int32_t pixelStep, int32_t rowStride, int32_t delta,
+                          int32_t bitsPerSample) {
     switch (bitsPerSample) {
-    case 32:
-        ApplyDeltaToImageF(static_cast<float*>(red), static_cast<float*>(green),
-                           static_cast<float*>(blue), rows, columns, pixelStep, rowStride, delta);
-        break;
-    case 16:
-        ApplyDeltaToImage16(static_cast<uint16_t*>(red), static_cast<uint16_t*>(green),
-                            static_cast<uint16_t*>(blue), rows, columns, pixelStep, rowStride, delta);
-        break;
-    case 8:
-        ApplyDeltaToImage8(static_cast<uint8_t*>(red), static_cast<uint8_t*>(green),
-                           static_cast<uint8_t*>(blue), rows, columns, pixelStep, rowStride, delta);
-        break;
-    default: break;
+        case 32:
+            ApplyDeltaToImageF(static_cast<float*>(red), static_cast<float*>(green),
+                               static_cast<float*>(blue), rows, columns, pixelStep, rowStride,
+                               delta);
+            break;
+        case 16:
+            ApplyDeltaToImage16(static_cast<uint16_t*>(red), static_cast<uint16_t*>(green),
+                                static_cast<uint16_t*>(blue), rows, columns, pixelStep, rowStride,
+                                delta);
+            break;
+        case 8:
+            ApplyDeltaToImage8(static_cast<uint8_t*>(red), static_cast<uint8_t*>(green),
+                               static_cast<uint8_t*>(blue), rows, columns, pixelStep, rowStride,
+                               delta);
+            break;
+        default:
+            break;
     }
     return 0;
 }

@@ -74,10 +74,10 @@ int32_t trialPass(const Rgb& img, LMIMAGEPARAM* p, int innerThreads, Rgb* planes
     Blob blob(img);
     Buffer scratch(Rgb(img.width, img.height), Layout::Planar, 0);
     int strength = 80;
-    const int32_t r = ApplyImageUnifiedParam8(
-        &scratch.view, &blob.blob, p, 0, 0, 1.0f, 1, 1, 1, 1.0f, 1, 2, 12, 0, 1, 100, 0, &strength, 1,
-        0.05f, 0, 1.0f, 0, 0, 1.0f, 0, 0, 1.0f, 0, 1.0f, 6, 4, 1.0f, 1, 0, 1, innerThreads, progress,
-        context);
+    const int32_t r =
+        ApplyImageUnifiedParam8(&scratch.view, &blob.blob, p, 0, 0, 1.0f, 1, 1, 1, 1.0f, 1, 2, 12,
+                                0, 1, 100, 0, &strength, 1, 0.05f, 0, 1.0f, 0, 0, 1.0f, 0, 0, 1.0f,
+                                0, 1.0f, 6, 4, 1.0f, 1, 0, 1, innerThreads, progress, context);
     if (planes) *planes = scratch.read();
     return r;
 }
@@ -157,6 +157,10 @@ TEST(CorrectionUnified, OddSizesSplitIntoFourCoveringTiles) {
             EXPECT_EQ(one, 0);
             EXPECT_EQ(four, 0);
             EXPECT_NE(single, img);
+            // The trial pass works on images this small too.
+            Record q = makeRecord(img, 20, 190);
+            EXPECT_EQ(trialPass(img, q.get(), 4), 1);
+            EXPECT_EQ(q->localContrastValid, 1);
         }
     }
 }
@@ -254,6 +258,39 @@ TEST(CorrectionUnified, ProgressCancelStopsAfterTheStep) {
     std::vector<int> seen;
     EXPECT_EQ(trialPass(img, p.get(), 1, nullptr, countSteps, &seen), 0);
     EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 4}));
+}
+
+int cancelAtFour(int step, int, void*) {
+    return step == 4 ? 1 : 0;
+}
+
+TEST(CorrectionUnified, CancelAtStepFourKeepsTheBiasStage) {
+    const Rgb img = makePhoto(19, 11, 10, 200);
+    Record p = makeRecord(img, 5, 195);
+    ASSERT_EQ(trialPass(img, p.get(), 1), 1);
+    for (int depth : {0, 1}) {
+        SCOPED_TRACE(depth);
+        Buffer full(img, Layout::BGRA, depth), cancelled(img, Layout::BGRA, depth);
+        for (Buffer* b : {&full, &cancelled}) {
+            int strength = 70;
+            const bool cancel = b == &cancelled;
+            int32_t r;
+            if (depth == 0)
+                r = ApplyImageUnifiedParam8(&b->view, nullptr, p.get(), 0, 0, 1.0f, 1, 1, 1, 1.0f,
+                                            1, 2, 12, 0, 1, 100, 0, &strength, 1, 0.3f, 0, 1.0f, 0,
+                                            0, 1.0f, 0, 0, 1.0f, 0, 1.0f, 2, BIAS_NONE, 1.0f, 50, 1,
+                                            1, 0, cancel ? cancelAtFour : nullptr, nullptr);
+            else
+                r = ApplyImageUnifiedParam16(&b->view, nullptr, p.get(), 0, 0, 1.0f, 1, 1, 1, 1.0f,
+                                             1, 2, 12, 0, 1, 100, 0, &strength, 1, 0.3f, 0, 1.0f, 0,
+                                             0, 1.0f, 0, 0, 1.0f, 0, 1.0f, 2, BIAS_NONE, 1.0f, 50,
+                                             1, 1, cancel ? cancelAtFour : nullptr, nullptr);
+            EXPECT_EQ(r, cancel ? 0 : 1);
+        }
+        // The stages after the bias change nothing yet, so the planes agree.
+        EXPECT_EQ(cancelled.read(), full.read());
+        EXPECT_NE(full.read(), Buffer(img, Layout::BGRA, depth).read());
+    }
 }
 
 TEST(CorrectionUnified, SkippedBiasKeepsTheFirstPass) {
