@@ -4,10 +4,27 @@
 
 #include "LumoraPro.h"
 
+// The dp2 member of the correction parameter block; the parameter block's own header
+// (LMVParam.h, guard LMV_PARAM_H) defines it where that header is present.
+#ifndef LMV_PARAM_H
+typedef struct DP2Param {
+    int32_t iDensity;
+    int32_t iDeltaR;
+    int32_t iDeltaG;
+    int32_t iDeltaB;
+    float fGamma;  // 1.0 neutral
+    int32_t iContrast;
+    int32_t iSaturation;
+    int32_t mode;
+    int32_t bAuto;  // take the values from the AI colour detection
+    int32_t bEnabled;
+} DP2Param;
+#endif
+
 // Curves hold DP2_CURVE_SAMPLES values at x = i / 100, i = 0..100, mapping 0..1 to 0..1.
 #define DP2_CURVE_SAMPLES 101
 
-// Adjusts 3- or 4-sample pixels in place (alpha last, untouched; 16-bit samples are
+// Adjusts 3- or 4-sample pixels in place with iDensity .. iSaturation of the parameters (alpha last, untouched; 16-bit samples are
 // little-endian words). stride in bytes.
 LMV_EXPORT void dp2_apply(DP2Param param, unsigned char* pixels, int width, int height,
                           int stride, int is16bit, int hasAlpha, int isBGR, bool linear);
