@@ -60,7 +60,8 @@ struct LayerProgress {
 void blendOpacity(const LMVIMAGE* image, const uint8_t* before, int32_t opacity) {
     PixelLayout l{};
     pixelLayoutOf(image->format, &l);
-    const float o = static_cast<float>(opacity) / 100.0f;
+    // Opacities below 0 keep the uncorrected pixels (no extrapolation beyond the sample range).
+    const float o = static_cast<float>(opacity < 0 ? 0 : opacity) / 100.0f;
     auto* pixels = static_cast<uint8_t*>(image->data);
     const int32_t sample = l.is16bit ? 2 : 1;
     for (int32_t y = 0; y < image->height; ++y) {

@@ -229,6 +229,10 @@ extern "C" LMVPROFILE* Calc(LMVIMAGE* image, LMVIMAGE* smallImage, LMVENGINE* en
 
     LMVPROFILE* p = profile;
     if (p) {
+        if (!p->analysedSize) {
+            p->analysedSize = static_cast<int32_t*>(std::calloc(2, sizeof(int32_t)));
+            if (!p->analysedSize) return nullptr;
+        }
         p->requestedFeatures |= flags;
     } else {
         p = newProfile();

@@ -319,6 +319,17 @@ TEST(ApplyEntry, OpacityBlendsColourSamplesAndKeepsAlpha) {
     }
 }
 
+TEST(ApplyEntry, NegativeOpacityKeepsTheUncorrectedPixels) {
+    EngineHandle e;
+    TestPhoto photo(160, 120, LMV_FMT_RGB8);
+    const TestPhoto original(photo);
+    ProfileHandle p(analyse(photo, e.engine));
+    LMVPARAM param = defaultSet();
+    EXPECT_GE(ApplySingleLayer(&photo.image, e.engine, p.profile, &param, nullptr, 1, -50, 0, 1),
+              0);
+    EXPECT_TRUE(samePixels(photo, original));
+}
+
 TEST(ApplyEntry, BothSelectiveColourSetsAct) {
     EngineHandle e;
     TestPhoto photo(160, 120, LMV_FMT_RGB8);
