@@ -297,6 +297,28 @@ TEST(CalcEntry, SharpnessFlagStoresTheAutomaticAmount) {
     EXPECT_EQ(p->imageParams->autoSharpness, amount);
 }
 
+TEST(CalcEntry, ClassifiersWithoutModelsReportNothingFound) {
+    TestPhoto photo(160, 120, LMV_FMT_RGB8);
+    EngineHandle e;
+    e.engine->data->scenePresetVersion = 7;
+    e.engine->data->lastSceneClass = 5;
+    ProfileHandle p(LMV_Calc(&photo.image, nullptr, e.engine,
+                             LMV_CALC_CORE | LMV_CALC_SCENE | LMV_CALC_COMPOSITE |
+                                 LMV_CALC_SKINTONE | LMV_CALC_AICOLOR,
+                             -1, nullptr, nullptr, nullptr, 1, e.engine));
+    ASSERT_NE(p.profile, nullptr);
+    const LMIMAGEPARAM* r = p->imageParams;
+    EXPECT_EQ(r->scenePresetVersion, 7);
+    EXPECT_EQ(r->sceneClass, -1);
+    EXPECT_EQ(r->compositeClass, -1);
+    EXPECT_EQ(r->skintoneType, -1);
+    EXPECT_EQ(r->aicolorValid, 0);
+    EXPECT_EQ(r->aicolorGamma, 1.0);
+    EXPECT_EQ(e.engine->data->lastSceneClass, 5);  // no valid scene result
+    EXPECT_EQ(LMV_FAEFaceCount(p.profile), 0);
+    EXPECT_EQ(p->coreStatus, 0);
+}
+
 TEST(CalcEntry, ProfileQueries) {
     EXPECT_FALSE(LMV_AbnormalTintDetected(nullptr, 0));
     EXPECT_EQ(LMV_FAEFaceCount(nullptr), 0);
