@@ -246,6 +246,14 @@ LMV_EXPORT int LMV_FillAiAutoValues(LMVPARAM* param, LMVPROFILE* profile);
 // Copies in->core to out->core with the automatic strength and bias of the profile.
 LMV_EXPORT void LMV_GetRecommendedParam(LMVPROFILE* profile, LMVPARAM* out, const LMVPARAM* in);
 
+// One-call correction: analyse and correct in one call (scene presets optional).
+LMV_EXPORT int LMV_AutoCorrect(LMVIMAGE* image, LMVIMAGE* smallImage, LMVPARAM* param, int iso,
+                               char* cameraModel, int fastFaces, LMVProgressCallback progress,
+                               LMVENGINE* aiEngines, int useScenePresets);
+LMV_EXPORT int LMV_AutoCorrectPreset(LMVIMAGE* image, LMVIMAGE* smallImage, int set, int iso,
+                                     char* cameraModel, int fastFaces,
+                                     LMVProgressCallback progress, LMVENGINE* aiEngines);
+
 #ifdef __cplusplus
 }
 #endif

@@ -80,15 +80,15 @@ void blendOpacity(const LMVIMAGE* image, const uint8_t* before, int32_t opacity)
     }
 }
 
-int32_t packStatus(int32_t noise, int32_t core, int32_t fb, int32_t redEye) {
+}  // namespace
+
+int32_t PackStageStatus(int32_t noise, int32_t core, int32_t fb, int32_t redEye) {
     const auto field = [](int32_t v) {
         return v == LMV_STATUS_NOT_REQUESTED ? 0u : uint32_t(v) & 0xFFu;
     };
     return static_cast<int32_t>(field(noise) | field(core) << 8 | field(fb) << 16 |
                                 field(redEye) << 24);
 }
-
-}  // namespace
 
 extern "C" {
 
@@ -219,7 +219,7 @@ int ApplySingleLayer(LMVIMAGE* image, LMVENGINE* engine, LMVPROFILE* profile, LM
         applySelectiveColor(image, &second);
     }
     if (report.reportLast()) return LMV_ERR_CANCELLED;
-    return packStatus(noise, core, fb, redEye);
+    return PackStageStatus(noise, core, fb, redEye);
 }
 
 int LMV_FillAiAutoValues(LMVPARAM* param, LMVPROFILE* profile) {

@@ -104,33 +104,6 @@ int32_t analysisScale(const LMVIMAGE* image) {
     return longer < 2048 ? 1 : (longer < 3072 ? 2 : 3);
 }
 
-// 8-bit copy of a 16-bit image: the high byte of the first three samples of every pixel, rows
-// padded to 4 bytes; the pixel type becomes the 8-bit form without alpha.
-bool copyTo8Bit(const LMVIMAGE* image, LMVIMAGE* copy) {
-    PixelLayout l{};
-    pixelLayoutOf(image->format, &l);
-    const int64_t stride = (static_cast<int64_t>(image->width) * 3 + 3) & ~int64_t{3};
-    auto* out = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(stride) * image->height));
-    if (!out) return false;
-    const auto* in = static_cast<const uint8_t*>(image->data);
-    for (int32_t y = 0; y < image->height; ++y) {
-        const uint8_t* s = in + static_cast<int64_t>(y) * image->stride;
-        uint8_t* d = out + y * stride;
-        for (int32_t x = 0; x < image->width; ++x, s += l.bytesPerPixel, d += 3) {
-            d[0] = s[1];
-            d[1] = s[3];
-            d[2] = s[5];
-        }
-        std::memset(d, 0, static_cast<size_t>(stride - static_cast<int64_t>(image->width) * 3));
-    }
-    copy->width = image->width;
-    copy->height = image->height;
-    copy->stride = static_cast<int32_t>(stride);
-    copy->format = l.isBGR ? LMV_FMT_BGR8 : LMV_FMT_RGB8;
-    copy->data = out;
-    return true;
-}
-
 LMIMAGEPARAM* PrecalcLMV(LumoraImageTransfer* transfer, int32_t mode, int32_t tintAnalysis,
                          int32_t faceMode, int32_t clipartCheck, int32_t threads,
                          LMVENGINE* aiEngines) {

@@ -1,6 +1,9 @@
 // Views of caller images for the engine.
 #include "image_views.h"
 
+#include <cstdlib>
+#include <cstring>
+
 bool pixelLayoutOf(int32_t format, PixelLayout* l) {
     int32_t is16, bgr, alpha;
     if (format < 0 || format > 7) return false;
@@ -36,5 +39,32 @@ bool planarViewOf(const LMVIMAGE* image, LumoraImageTransfer* view) {
     view->red = base + l.redOffset;
     view->green = base + l.greenOffset;
     view->blue = base + l.blueOffset;
+    return true;
+}
+
+// 8-bit copy of a 16-bit image: the high byte of the first three samples of every pixel, rows
+// padded to 4 bytes; the pixel type becomes the 8-bit form without alpha.
+bool copyTo8Bit(const LMVIMAGE* image, LMVIMAGE* copy) {
+    PixelLayout l{};
+    pixelLayoutOf(image->format, &l);
+    const int64_t stride = (static_cast<int64_t>(image->width) * 3 + 3) & ~int64_t{3};
+    auto* out = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(stride) * image->height));
+    if (!out) return false;
+    const auto* in = static_cast<const uint8_t*>(image->data);
+    for (int32_t y = 0; y < image->height; ++y) {
+        const uint8_t* s = in + static_cast<int64_t>(y) * image->stride;
+        uint8_t* d = out + y * stride;
+        for (int32_t x = 0; x < image->width; ++x, s += l.bytesPerPixel, d += 3) {
+            d[0] = s[1];
+            d[1] = s[3];
+            d[2] = s[5];
+        }
+        std::memset(d, 0, static_cast<size_t>(stride - static_cast<int64_t>(image->width) * 3));
+    }
+    copy->width = image->width;
+    copy->height = image->height;
+    copy->stride = static_cast<int32_t>(stride);
+    copy->format = l.isBGR ? LMV_FMT_BGR8 : LMV_FMT_RGB8;
+    copy->data = out;
     return true;
 }

@@ -26,4 +26,9 @@ bool imageIsUsable(const LMVIMAGE* image);
 // pixel type.
 bool planarViewOf(const LMVIMAGE* image, LumoraImageTransfer* view);
 
+// 8-bit copy of a 16-bit image: the high byte of the first three samples of every pixel, rows
+// padded to 4 bytes; the pixel type becomes the 8-bit form without alpha (0 or 1). The copy's
+// pixels are released with free(). False when memory runs out.
+bool copyTo8Bit(const LMVIMAGE* image, LMVIMAGE* copy);
+
 #endif

@@ -45,6 +45,10 @@ extern "C" LMV_EXPORT int32_t _ApplyImageParamMT(
     int32_t bDCF, DCFMODE eDCFMode, float fDCF, int32_t bLightDiffusion, float fLightDiffusion,
     int32_t bDynamicRange, int32_t threadCount);
 
+// The packed status word of a correction: noise, core, face-beautification and red-eye
+// status in bytes 0 to 3; "not requested" packs as 0.
+int32_t PackStageStatus(int32_t noise, int32_t core, int32_t fb, int32_t redEye);
+
 // Layers and the core step of the correction entry.
 extern "C" LMV_EXPORT int ApplySingleLayer(LMVIMAGE* image, LMVENGINE* engine,
                                            LMVPROFILE* profile, LMVPARAM* param,
