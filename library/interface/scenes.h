@@ -33,6 +33,10 @@ LMV_EXPORT bool LMV_GetSceneDetectionEngineInfo(LMVENGINE* engine, int* modelId,
 LMV_EXPORT void doSceneDetection(LMVAIResult* out, ILMVAIEngine* model, const LMVIMAGE* image,
                                  const LMVAIResult* metadata);
 
+// Scene id of an image in one call (first word; the sixth holds the extra flag).
+extern "C" LMV_EXPORT void DetectScene(LMVAIResult* out, LMVIMAGE* image, LMVIMAGE* smallImage,
+                                       LMVENGINE* engine, LMVENGINE* aiEngines);
+
 // The classifications of the analysis entry, by feature flag: 0x200 scene (and skin tone
 // when the scene preset version is 6 or more), 0x400 composite, 0x800 skin tone, 0x1000 AI
 // colour. Writes the scene, skin-tone and AI-colour fields of `param`.

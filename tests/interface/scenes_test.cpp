@@ -196,3 +196,34 @@ TEST_F(EngineFixture, ClassificationWritesTheImageParameters) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EngineFixture, OneCallCorrectionTakesTheScenePreset) {
+    scene.info.resize = 0;
+    scene.answer = {3, 90, 0, 0, 1, 0};
+    engine->data->sceneEngine = &scene;
+    FakeModel skintone;
+    skintone.skintone = false;
+    engine->data->skintoneEngine = &skintone;
+    ASSERT_EQ(LMV_LoadScenePresetsFromStream(engine, kPresets, static_cast<int>(std::strlen(kPresets)), 0,
+                                             nullptr),
+              0);
+    std::vector<uint8_t> px(96 * 64 * 3);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint8_t>(40 + i % 97);
+    LMVIMAGE image{96, 64, 96 * 3, LMV_FMT_RGB8, px.data()};
+    LMVPARAM p;
+    LMV_SetParam(&p, 7);
+    LMV_AutoCorrect(&image, nullptr, &p, -1, nullptr, 0, nullptr, engine, 1);
+    LMVPARAM expected;
+    ASSERT_EQ(LMV_ReadScenePreset(&expected, engine, 3), 0);
+    EXPECT_EQ(p.core.bContrast, expected.core.bContrast);
+    EXPECT_EQ(p.core.iContrast, expected.core.iContrast);  // the preset's values, not set 7's
+    EXPECT_EQ(scene.runs > 0, true);
+    LMVAIResult r;
+    DetectScene(&r, &image, nullptr, engine, engine);
+    EXPECT_EQ(r.value1, 3);
+    engine->data->skintoneEngine = nullptr;
+}
+
+}  // namespace
