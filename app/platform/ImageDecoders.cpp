@@ -246,7 +246,6 @@ static Result decodePngSteps(PngState& st, DecodedImage& out) {
     if (setjmp(png_jmpbuf(st.png)))
         return fail(Status::Corrupt, "PNG data cannot be decoded: " + st.message);
     png_init_io(st.png, st.file);
-    png_set_user_limits(st.png, kMaxDecodedSide, kMaxDecodedSide);
     png_read_info(st.png, st.info);
 
     png_uint_32 width = 0, height = 0;
