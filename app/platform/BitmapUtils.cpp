@@ -186,6 +186,11 @@ void loadRow(const PixelLayout& src, int y, float* out) {
 
 void storeRow(const PixelLayout& dst, int y, const float* in, float scale) {
     uint8_t* row = dst.data + size_t(y) * dst.stride;
+    if (dst.bytesPerSample == 1 && dst.channels == 4 && scale == 1.f) {
+        for (int i = 0, n = dst.width * 4; i < n; ++i)
+            row[i] = uint8_t(std::min(255.f, std::max(0.f, in[i] + 0.5f)));
+        return;
+    }
     const size_t step = dst.pixelBytes();
     const float maxValue = float(dst.maxValue());
     for (int x = 0; x < dst.width; ++x, row += step)
