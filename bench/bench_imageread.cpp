@@ -1,9 +1,12 @@
 // Image reading: a 5120 x 2880 JPEG decoded to its 2400-pixel preview, and at full size.
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
 #include <QDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "BitmapUtils.h"
@@ -11,13 +14,22 @@
 
 namespace {
 
-// The photograph, written once per run into the temporary directory.
+std::string benchJpegPath() {
+    return QDir::temp()
+        .filePath(QString("kestrum_bench_imageread_%1.jpg").arg(QCoreApplication::applicationPid()))
+        .toStdString();
+}
+
+void removeBenchJpeg() { std::remove(benchJpegPath().c_str()); }
+
+// The photograph, written once per run into the temporary directory and removed at exit.
 const std::string& benchJpeg() {
     static const std::string path = [] {
-        std::string file = QDir::temp().filePath("kestrum_bench_imageread_5120.jpg").toStdString();
+        std::string file = benchJpegPath();
         std::string error;
         if (!writeImage(file, generateImage(5120, 2880, 11), error))
             std::fprintf(stderr, "%s\n", error.c_str());
+        std::atexit(removeBenchJpeg);
         return file;
     }();
     return path;

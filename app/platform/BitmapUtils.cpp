@@ -342,16 +342,14 @@ struct LcmsProfile {
     }
 };
 
-// Profile to convert from, or null when the pixels are taken as sRGB already.
+// Profile to convert from; null without a usable RGB profile, when the pixels are taken as sRGB.
 cmsHPROFILE sourceProfile(const std::vector<uint8_t>& icc) {
     if (icc.empty())
         return nullptr;
     cmsHPROFILE p = cmsOpenProfileFromMem(icc.data(), cmsUInt32Number(icc.size()));
     if (!p)
         return nullptr;
-    char description[256] = {0};
-    cmsGetProfileInfoASCII(p, cmsInfoDescription, "en", "US", description, sizeof description);
-    if (cmsGetColorSpace(p) != cmsSigRgbData || std::strstr(description, "sRGB")) {
+    if (cmsGetColorSpace(p) != cmsSigRgbData) {
         cmsCloseProfile(p);
         return nullptr;
     }
@@ -550,10 +548,10 @@ std::unique_ptr<BitmapImageRep> BitmapUtils::sRGBA8imageFromFileName(
 std::unique_ptr<BitmapImageRep> BitmapUtils::scaledImageRep(const BitmapImageRep& rep,
                                                             int orientation, int maxDim, int bps,
                                                             const std::string& colorSpaceName) {
-    if (!usableRep(rep) || (bps != 8 && bps != 16))
+    if (!usableRep(rep) || (bps != 8 && bps != 16) || maxDim < 1)
         return nullptr;
-    int o = std::abs(orientation);
-    if (o < 1 || o > 8)
+    int o = orientation < -8 || orientation > 8 ? 1 : std::abs(orientation);
+    if (o == 0)
         o = 1;
     // The inverse mapping: only the two quarter turns differ from their own inverse.
     if (orientation < 0 && (o == 6 || o == 8))

@@ -378,6 +378,8 @@ Result decodeTiff(const std::string& path, DecodedImage& out) {
     out.storedHeight = int(height);
     if ((photometric != PHOTOMETRIC_RGB && photometric != PHOTOMETRIC_YCBCR) || spp < 3)
         return notRGB();
+    if (spp > 16)
+        return fail(Status::Unsupported, "unsupported TIFF layout: too many samples per pixel");
     if (!sizeAllowed(width, height))
         return tooLarge(width, height);
 
@@ -418,6 +420,10 @@ Result decodeTiff(const std::string& path, DecodedImage& out) {
         return fail(Status::NoMemory, "not enough memory to decode the image");
     }
     const int planes = planar == PLANARCONFIG_SEPARATE ? components : 1;
+    if (line.size() < size_t(width) * (planes == 1 ? spp : 1) * bytesPerSample) {
+        out.pixels.clear();
+        return fail(Status::Corrupt, "TIFF data cannot be decoded: inconsistent row size");
+    }
     for (uint32_t y = 0; y < height; ++y) {
         uint8_t* dst = out.pixels.data() + size_t(y) * out.bytesPerRow;
         for (int plane = 0; plane < planes; ++plane) {

@@ -70,6 +70,16 @@ TEST_F(ImageReadTest, DecodesEveryTypeToRGBA8) {
          [&](const std::string& p) {
              return writeTiff(p, w, h, 3, 16, PHOTOMETRIC_RGB, words16(gradient(w, h, 3)));
          }},
+        {"planes16.tif", "public.tiff", 0,
+         [&](const std::string& p) {
+             return writeTiff(p, w, h, 3, 16, PHOTOMETRIC_RGB, words16(gradient(w, h, 3)), -1,
+                              TiffLayout::SeparatePlanes);
+         }},
+        {"tiles.tif", "public.tiff", 0,
+         [&](const std::string& p) {
+             return writeTiff(p, w, h, 3, 8, PHOTOMETRIC_RGB, gradient(w, h, 3), -1,
+                              TiffLayout::Tiles);
+         }},
         {"rgb.bmp", "com.microsoft.bmp", 0,
          [&](const std::string& p) {
              std::vector<uint8_t> px = gradient(w, h, 3);

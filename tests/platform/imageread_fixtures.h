@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -116,8 +117,11 @@ inline bool writePng(const std::string& path, int w, int h, int colorType, int d
     return true;
 }
 
+enum class TiffLayout { Strips, SeparatePlanes, Tiles };
+
 inline bool writeTiff(const std::string& path, int w, int h, int spp, int bps, int photometric,
-                      const std::vector<uint8_t>& px, int extraSample = -1) {
+                      const std::vector<uint8_t>& px, int extraSample = -1,
+                      TiffLayout layout = TiffLayout::Strips) {
     TIFF* t = TIFFOpen(path.c_str(), "w");
     if (!t)
         return false;
@@ -126,16 +130,47 @@ inline bool writeTiff(const std::string& path, int w, int h, int spp, int bps, i
     TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, uint16_t(spp));
     TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, uint16_t(bps));
     TIFFSetField(t, TIFFTAG_PHOTOMETRIC, uint16_t(photometric));
-    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, layout == TiffLayout::SeparatePlanes
+                                              ? PLANARCONFIG_SEPARATE
+                                              : PLANARCONFIG_CONTIG);
     TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, uint32_t(8));
     if (extraSample >= 0) {
         uint16_t extra = uint16_t(extraSample);
         TIFFSetField(t, TIFFTAG_EXTRASAMPLES, uint16_t(1), &extra);
     }
-    const size_t rowBytes = size_t(w) * spp * (bps / 8);
-    for (int y = 0; y < h; ++y)
-        TIFFWriteScanline(t, const_cast<uint8_t*>(&px[size_t(y) * rowBytes]), uint32_t(y), 0);
+    const size_t bytesPerSample = size_t(bps / 8);
+    const size_t pixelBytes = size_t(spp) * bytesPerSample;
+    const size_t rowBytes = size_t(w) * pixelBytes;
+    if (layout == TiffLayout::Tiles) {
+        const int tile = 16;
+        TIFFSetField(t, TIFFTAG_TILEWIDTH, uint32_t(tile));
+        TIFFSetField(t, TIFFTAG_TILELENGTH, uint32_t(tile));
+        std::vector<uint8_t> buf(size_t(tile) * tile * pixelBytes);
+        for (int ty = 0; ty < h; ty += tile)
+            for (int tx = 0; tx < w; tx += tile) {
+                std::fill(buf.begin(), buf.end(), 0);
+                for (int y = ty; y < std::min(h, ty + tile); ++y)
+                    for (int x = tx; x < std::min(w, tx + tile); ++x)
+                        std::memcpy(&buf[(size_t(y - ty) * tile + (x - tx)) * pixelBytes],
+                                    &px[size_t(y) * rowBytes + size_t(x) * pixelBytes], pixelBytes);
+                TIFFWriteTile(t, buf.data(), uint32_t(tx), uint32_t(ty), 0, 0);
+            }
+    } else if (layout == TiffLayout::SeparatePlanes) {
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, uint32_t(8));
+        std::vector<uint8_t> line(size_t(w) * bytesPerSample);
+        for (int s = 0; s < spp; ++s)
+            for (int y = 0; y < h; ++y) {
+                for (int x = 0; x < w; ++x)
+                    std::memcpy(&line[size_t(x) * bytesPerSample],
+                                &px[size_t(y) * rowBytes + size_t(x) * pixelBytes + s * bytesPerSample],
+                                bytesPerSample);
+                TIFFWriteScanline(t, line.data(), uint32_t(y), uint16_t(s));
+            }
+    } else {
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, uint32_t(8));
+        for (int y = 0; y < h; ++y)
+            TIFFWriteScanline(t, const_cast<uint8_t*>(&px[size_t(y) * rowBytes]), uint32_t(y), 0);
+    }
     TIFFClose(t);
     return true;
 }
