@@ -1,8 +1,6 @@
 // Reading files of every supported type into sRGB pictures, and refusing what cannot be read.
 #include <gtest/gtest.h>
 
-#include <libheif/heif.h>
-
 #include <cmath>
 #include <functional>
 
@@ -404,35 +402,24 @@ TEST_F(ImageReadTest, DecodesLinearDngThroughTheRawDecoder) {
     EXPECT_EQ(report.typeIdentifier, "public.jpeg");
 }
 
-TEST_F(ImageReadTest, DecodesHeic) {
-    if (!heif_have_encoder_for_format(heif_compression_HEVC))
-        GTEST_SKIP() << "no HEVC encoder";
-    const int w = 64, h = 48;
-    heif_context* ctx = heif_context_alloc();
-    heif_encoder* encoder = nullptr;
-    ASSERT_EQ(heif_context_get_encoder_for_format(ctx, heif_compression_HEVC, &encoder).code,
-              heif_error_Ok);
-    heif_encoder_set_lossy_quality(encoder, 95);
-    heif_image* image = nullptr;
-    heif_image_create(w, h, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image);
-    heif_image_add_plane(image, heif_channel_interleaved, w, h, 8);
-    int stride = 0;
-    uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
-    const std::vector<uint8_t> px = gradient(w, h, 3);
-    for (int y = 0; y < h; ++y)
-        std::memcpy(plane + size_t(y) * stride, &px[size_t(y) * w * 3], size_t(w) * 3);
-    ASSERT_EQ(heif_context_encode_image(ctx, image, encoder, nullptr, nullptr).code, heif_error_Ok);
-    ASSERT_EQ(heif_context_write_to_file(ctx, path("photo.HEIC").c_str()).code, heif_error_Ok);
-    heif_image_release(image);
-    heif_encoder_release(encoder);
-    heif_context_free(ctx);
-
+// A tiny HEIC kept with the tests (64 x 48 gradient; EXIF with ISO 400, Orientation 6): the
+// decoder applies the container's transforms, so the picture counts as upright.
+TEST(ImageReadHeic, DecodesHeicWithExif) {
+    const std::string file = std::string(LMV_TEST_DATA_DIR) + "/images/gradient_64x48.heic";
     ImageReadReport report;
-    std::unique_ptr<BitmapImageRep> rep = readPlain(path("photo.HEIC"), &report);
+    int iso = 0, orientation = 0;
+    std::string camera;
+    std::unique_ptr<BitmapImageRep> rep = BitmapUtils::sRGBA8imageFromFileName(
+        file, &iso, &orientation, nullptr, &camera, nullptr, nullptr, nullptr, nullptr, nullptr, 0,
+        &report);
     ASSERT_TRUE(rep) << report.error;
     EXPECT_EQ(report.typeIdentifier, "public.heic");
-    EXPECT_EQ(rep->pixelsWide(), w);
-    EXPECT_EQ(rep->pixelsHigh(), h);
-    EXPECT_NEAR(pixelAt(*rep, w - 2, h / 2)[0], 247, 16);
-    EXPECT_NEAR(pixelAt(*rep, 1, h / 2)[0], 4, 16);
+    EXPECT_EQ(rep->pixelsWide(), 64);
+    EXPECT_EQ(rep->pixelsHigh(), 48);
+    EXPECT_NEAR(pixelAt(*rep, 62, 24)[0], 250, 16);
+    EXPECT_NEAR(pixelAt(*rep, 1, 24)[0], 4, 16);
+    EXPECT_NEAR(pixelAt(*rep, 32, 46)[1], 250, 16);
+    EXPECT_EQ(iso, 400);
+    EXPECT_EQ(camera, "Kestrum Phone");
+    EXPECT_EQ(orientation, 1);
 }
