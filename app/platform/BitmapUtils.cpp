@@ -94,6 +94,7 @@ struct PixelLayout {
     size_t stride;
     int bytesPerSample;  // 1 or 2
     int channels;        // 3 or 4
+    bool alpha;          // the fourth channel is alpha; without it a fourth channel reads opaque
     int maxValue() const { return bytesPerSample == 2 ? 65535 : 255; }
     size_t pixelBytes() const { return size_t(channels) * size_t(bytesPerSample); }
 };
@@ -171,7 +172,7 @@ void loadRow(const PixelLayout& src, int y, float* out) {
     const uint8_t* row = src.data + size_t(y) * src.stride;
     const size_t step = src.pixelBytes();
     const float opaque = float(src.maxValue());
-    if (src.bytesPerSample == 1 && src.channels == 4) {
+    if (src.bytesPerSample == 1 && src.channels == 4 && src.alpha) {
         for (int x = 0, n = src.width * 4; x < n; ++x)
             out[x] = float(row[x]);
         return;
@@ -179,8 +180,9 @@ void loadRow(const PixelLayout& src, int y, float* out) {
     for (int x = 0; x < src.width; ++x, row += step) {
         for (int c = 0; c < 3; ++c)
             out[4 * x + c] = loadSample(row + c * src.bytesPerSample, src.bytesPerSample);
-        out[4 * x + 3] =
-            src.channels == 4 ? loadSample(row + 3 * src.bytesPerSample, src.bytesPerSample) : opaque;
+        out[4 * x + 3] = src.channels == 4 && src.alpha
+                             ? loadSample(row + 3 * src.bytesPerSample, src.bytesPerSample)
+                             : opaque;
     }
 }
 
@@ -201,7 +203,8 @@ void storeRow(const PixelLayout& dst, int y, const float* in, float scale) {
 
 // Copies or converts rows of the same size.
 void convertRows(const PixelLayout& src, const PixelLayout& dst, int y0, int y1) {
-    if (src.bytesPerSample == dst.bytesPerSample && src.channels == dst.channels) {
+    if (src.bytesPerSample == dst.bytesPerSample && src.channels == dst.channels &&
+        (src.alpha || !dst.alpha)) {
         const size_t bytes = size_t(src.width) * src.pixelBytes();
         for (int y = y0; y < y1; ++y)
             std::memcpy(dst.data + size_t(y) * dst.stride, src.data + size_t(y) * src.stride, bytes);
@@ -320,7 +323,7 @@ PixelLayout layoutOf(const BitmapImageRep& rep) {
     if (channels != 3 && channels != 4)
         channels = rep.samplesPerPixel();
     return {rep.bitmapData(), rep.pixelsWide(), rep.pixelsHigh(), size_t(rep.bytesPerRow()),
-            bytesPerSample, channels};
+            bytesPerSample, channels, rep.hasAlpha()};
 }
 
 bool usableRep(const BitmapImageRep& rep) {
@@ -454,7 +457,8 @@ std::unique_ptr<BitmapImageRep> BitmapUtils::sRGBA8FromCGImageRef(const DecodedI
         return nullptr;
     }
     const PixelLayout src{const_cast<uint8_t*>(image.pixels.data()), image.width, image.height,
-                          image.bytesPerRow, image.bitsPerComponent / 8, image.components};
+                          image.bytesPerRow, image.bitsPerComponent / 8, image.components,
+                          image.hasAlpha};
     const PixelLayout dst = layoutOf(*rep);
 
     LcmsProfile profile;
@@ -477,7 +481,7 @@ std::unique_ptr<BitmapImageRep> BitmapUtils::sRGBA8FromCGImageRef(const DecodedI
                                      dst.data + size_t(y0) * dst.stride, cmsUInt32Number(src.width),
                                      cmsUInt32Number(y1 - y0), cmsUInt32Number(src.stride),
                                      cmsUInt32Number(dst.stride), 0, 0);
-            if (image.components == 3)
+            if (!image.hasAlpha)
                 for (int y = y0; y < y1; ++y) {
                     uint8_t* p = dst.data + size_t(y) * dst.stride;
                     for (int x = 0; x < dst.width; ++x)
@@ -663,8 +667,8 @@ LMVImageTransfer* BitmapUtils::allocScaledTransfer(const LMVImageTransfer* trans
         return nullptr;
     }
     const PixelLayout src{transfer->data[0], transfer->width, transfer->height,
-                          size_t(transfer->stride), bytesPerSample, channels};
-    const PixelLayout dst{buffer, width, height, stride, bytesPerSample, channels};
+                          size_t(transfer->stride), bytesPerSample, channels, transfer->hasAlpha};
+    const PixelLayout dst{buffer, width, height, stride, bytesPerSample, channels, transfer->hasAlpha};
     resample(src, dst);
     *out = *transfer;
     out->width = width;

@@ -183,6 +183,22 @@ TEST(ImageReadScale, ConvertsSampleDepthAndAlpha) {
     std::memcpy(s, at(*wide, 2, 2), 8);
     EXPECT_EQ(s[0], 65535);
     EXPECT_EQ(s[3], 65535);
+
+    // Four samples without alpha: the fourth is padding and the result is opaque.
+    std::vector<uint8_t> rgbx(size_t(w) * h * 4, 0);
+    for (size_t i = 0; i < rgbx.size(); i += 4)
+        rgbx[i] = 90;
+    BitmapImageRep padded(rgbx.data(), nullptr, w, h, 8, 4, false, false, kDeviceRGBColorSpace,
+                          w * 4, 32);
+    for (int maxDim : {100, 3}) {
+        std::unique_ptr<BitmapImageRep> opaque =
+            BitmapUtils::scaledImageRep(padded, 1, maxDim, 8, kDeviceRGBColorSpace);
+        ASSERT_TRUE(opaque);
+        EXPECT_EQ(at(*opaque, 0, 0)[0], 90);
+        EXPECT_EQ(at(*opaque, 0, 0)[3], 255);
+    }
+    EXPECT_FALSE(BitmapUtils::scaledImageRep(padded, 1, 0, 8, kDeviceRGBColorSpace));
+    EXPECT_FALSE(BitmapUtils::scaledImageRep(padded, 1, 100, 12, kDeviceRGBColorSpace));
 }
 
 TEST(ImageReadScale, ExifCompensationAtFullSize) {
