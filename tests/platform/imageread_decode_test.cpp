@@ -377,8 +377,8 @@ TEST_F(ImageReadTest, CameraPropertiesFromExif) {
     EXPECT_FLOAT_EQ(bias, -2.f / 3.f);
 }
 
-TEST_F(ImageReadTest, DecodesLinearDngThroughTheRawDecoder) {
-    ASSERT_TRUE(writeLinearDng(path("tiny.dng"), 48, 32));
+TEST_F(ImageReadTest, DecodesDngThroughTheRawDecoder) {
+    ASSERT_TRUE(writeBayerDng(path("tiny.dng"), 64, 48));
     ImageReadReport report;
     std::string camera;
     int orientation = 0;
@@ -387,13 +387,20 @@ TEST_F(ImageReadTest, DecodesLinearDngThroughTheRawDecoder) {
         nullptr, nullptr, 0, &report);
     ASSERT_TRUE(rep) << report.error;
     EXPECT_EQ(report.typeIdentifier, "com.adobe.raw-image");
-    EXPECT_EQ(rep->pixelsWide(), 48);
-    EXPECT_EQ(rep->pixelsHigh(), 32);
+    EXPECT_EQ(rep->pixelsWide(), 64);
+    EXPECT_EQ(rep->pixelsHigh(), 48);
     EXPECT_EQ(camera, "Kestrum Test Camera");
     EXPECT_EQ(orientation, 1);
-    // Red grows to the right, green downwards.
-    EXPECT_GT(pixelAt(*rep, 46, 16)[0], pixelAt(*rep, 1, 16)[0]);
-    EXPECT_GT(pixelAt(*rep, 24, 30)[1], pixelAt(*rep, 24, 1)[1]);
+    EXPECT_GT(pixelAt(*rep, 60, 24)[1], pixelAt(*rep, 3, 24)[1]);
+    EXPECT_EQ(pixelAt(*rep, 30, 24)[3], 255);
+
+    // A preview of half the size or less is developed at half size.
+    std::unique_ptr<BitmapImageRep> half = readPlain(path("tiny.dng"), &report, 32);
+    ASSERT_TRUE(half) << report.error;
+    EXPECT_EQ(half->pixelsWide(), 32);
+    EXPECT_EQ(half->pixelsHigh(), 24);
+    EXPECT_EQ(report.storedWidth, 64);
+    EXPECT_EQ(report.storedHeight, 48);
 
     // A file with a RAW name that holds an ordinary picture is read as what it is.
     ASSERT_TRUE(writeJpegRGB(path("renamed.nef"), 24, 16));

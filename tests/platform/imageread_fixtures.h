@@ -175,17 +175,18 @@ inline bool writeTiff(const std::string& path, int w, int h, int spp, int bps, i
     return true;
 }
 
-// A linear DNG with three 16-bit samples per pixel; LibRaw takes sides of 22 pixels or more.
-inline bool writeLinearDng(const std::string& path, int w, int h) {
+// A Bayer (RGGB) DNG of 16-bit samples that brighten to the right; LibRaw takes sides of 22
+// pixels or more.
+inline bool writeBayerDng(const std::string& path, int w, int h) {
     TIFF* t = TIFFOpen(path.c_str(), "w");
     if (!t)
         return false;
     TIFFSetField(t, TIFFTAG_SUBFILETYPE, uint32_t(0));
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(w));
     TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(h));
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, uint16_t(3));
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
     TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, uint16_t(16));
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, uint16_t(34892));  // linear raw
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, uint16_t(32803));  // colour filter array
     TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
     TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, uint32_t(h));
@@ -196,18 +197,19 @@ inline bool writeLinearDng(const std::string& path, int w, int h) {
     TIFFSetField(t, TIFFTAG_DNGVERSION, version);
     TIFFSetField(t, TIFFTAG_DNGBACKWARDVERSION, version);
     TIFFSetField(t, TIFFTAG_UNIQUECAMERAMODEL, "Kestrum Test Camera");
+    const uint16_t patternSize[2] = {2, 2};
+    TIFFSetField(t, TIFFTAG_CFAREPEATPATTERNDIM, patternSize);
+    const uint8_t pattern[4] = {0, 1, 1, 2};
+    TIFFSetField(t, TIFFTAG_CFAPATTERN, 4, pattern);
     const float matrix[9] = {1.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f};
     TIFFSetField(t, TIFFTAG_COLORMATRIX1, uint16_t(9), matrix);
     TIFFSetField(t, TIFFTAG_CALIBRATIONILLUMINANT1, uint16_t(21));
     const float neutral[3] = {1.f, 1.f, 1.f};
     TIFFSetField(t, TIFFTAG_ASSHOTNEUTRAL, uint16_t(3), neutral);
-    std::vector<uint16_t> row(size_t(w) * 3);
+    std::vector<uint16_t> row(static_cast<size_t>(w));
     for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            row[size_t(x) * 3] = uint16_t(4000 + 200 * x);
-            row[size_t(x) * 3 + 1] = uint16_t(4000 + 200 * y);
-            row[size_t(x) * 3 + 2] = 6000;
-        }
+        for (int x = 0; x < w; ++x)
+            row[size_t(x)] = uint16_t(2000 + 150 * x);
         TIFFWriteScanline(t, row.data(), uint32_t(y), 0);
     }
     TIFFClose(t);
