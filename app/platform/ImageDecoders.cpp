@@ -1,5 +1,7 @@
 #include "ImageDecoders.h"
 
+#include <cstdio>  // before jpeglib.h, which uses FILE
+
 #include <jerror.h>
 #include <jpeglib.h>
 #include <libheif/heif.h>

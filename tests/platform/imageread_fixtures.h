@@ -2,6 +2,8 @@
 #ifndef KESTRUM_TESTS_IMAGEREAD_FIXTURES_H
 #define KESTRUM_TESTS_IMAGEREAD_FIXTURES_H
 
+#include <cstdio>  // before jpeglib.h, which uses FILE
+
 #include <jpeglib.h>
 #include <lcms2.h>
 #include <png.h>
@@ -12,7 +14,6 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <exiv2/exiv2.hpp>
 #include <fstream>
