@@ -13,9 +13,9 @@
 #include "retouch_precalc.h"
 #include "retouch_types.h"
 
-// The correction library's resampler, reached by ordinary linking. Weak, so that the engine
-// still links against a library build without it; the resize below falls back to OpenCV then.
-extern "C" int LMV_Resize(LMVIMAGE* source, LMVIMAGE* target);
+// The correction library's resampler (LumoraPro.h), reached by ordinary linking. Weak, so that
+// the engine still links against a library build without it; the resize below falls back to
+// OpenCV then.
 #pragma weak LMV_Resize
 
 namespace {

@@ -1,0 +1,89 @@
+// Shortage of memory inside the image utilities: a negative status, the caller's pixels as
+// they were. Run in a child process whose address space is capped (not under AddressSanitizer,
+// which needs far more address space than any cap allows).
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "LumoraPro.h"
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Caps the address space at what is mapped now plus `spare` bytes.
+void capAddressSpace(size_t spare) {
+    long pages = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+        std::fclose(f);
+    }
+    const rlim_t limit = static_cast<rlim_t>(pages) * 4096 + spare;
+    rlimit r{limit, limit};
+    setrlimit(RLIMIT_AS, &r);
+}
+
+// Runs `call` under the cap; the child exits 0 when the status is LMV_ERR_NO_MEMORY and the
+// bytes are unchanged.
+// Caps in megabytes: one that refuses the first working image, one that lets the first ones
+// through and refuses a later one.
+void expectRefusedUnchanged(std::vector<uint8_t>& bytes, const std::function<int()>& call,
+                            std::initializer_list<size_t> sparesMB) {
+    for (size_t spareMB : sparesMB) {
+        const size_t spare = spareMB << 20;
+        EXPECT_EXIT(
+            {
+                const std::vector<uint8_t> before = bytes;
+                capAddressSpace(spare);
+                const int status = call();
+                std::_Exit(status == LMV_ERR_NO_MEMORY && bytes == before ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << "spare " << (spare >> 20) << " MB";
+    }
+}
+
+TEST(UtilsMemoryDeathTest, ShortageLeavesPixelsUnchanged) {
+    if (kSanitized) GTEST_SKIP() << "address-space cap is incompatible with the sanitizer";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const int w = 3000, h = 2000;
+    std::vector<uint8_t> src(static_cast<size_t>(w) * h * 3);
+    for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint8_t>(i * 31);
+    std::vector<uint8_t> dst(static_cast<size_t>(2 * w) * 2 * h * 3, 7);
+
+    LMVIMAGE in{w, h, w * 3, LMV_FMT_RGB8, src.data()};
+    LMVIMAGE out{2 * w, 2 * h, 2 * w * 3, LMV_FMT_RGB8, dst.data()};
+    expectRefusedUnchanged(dst, [&] { return LMV_Resize(&in, &out); }, {16, 60});
+
+    std::vector<uint8_t> src16(static_cast<size_t>(w) * h * 6, 3);
+    LMVIMAGE in16{w, h, w * 6, LMV_FMT_RGB16, src16.data()};
+    std::vector<uint8_t> dst16(static_cast<size_t>(w) * h * 6, 9);
+    LMVIMAGE out16{w, h, w * 6, LMV_FMT_RGB16, dst16.data()};
+    expectRefusedUnchanged(dst16, [&] { return LMV_Resize(&in16, &out16); }, {16, 60});
+
+    expectRefusedUnchanged(src, [&] { return LMV_Sharpen(&in, 100, 0, 2.0f); }, {16, 44});
+    expectRefusedUnchanged(src16, [&] { return LMV_Sharpen(&in16, 100, 0, 2.0f); }, {16, 60});
+    expectRefusedUnchanged(src,
+                           [&] {
+                               LMVIMAGE turned = in;
+                               const int status = LMV_TransposeExif(&turned, 6);
+                               return std::memcmp(&turned, &in, sizeof in) == 0 ? status : 0;
+                           },
+                           {16, 30});
+}
+
+}  // namespace
