@@ -67,8 +67,8 @@ void BM_ApplyImageParamMT(benchmark::State& state) {
         LumoraImageTransfer view = rgbView(pixels, kWidth, kHeight);
         state.ResumeTiming();
         const int32_t status = ApplyImageParamMT(
-            &view, p.record, scale, 1, TINTCORRECT_DEFAULT, 1.0f, 1, 2, 1, 1, 100, 80, 1, 0.3f, 0, 12,
-            bias, 0.8f, 50, 1, 0, 1.0f, 0, 0, 1.0f, 0, 0, 1.0f, 0, 1.0f, 1, threads);
+            &view, p.record, scale, 1, TINTCORRECT_DEFAULT, 1.0f, 1, 2, 1, 1, 100, 80, 1, 0.3f, 0,
+            12, bias, 0.8f, 50, 1, 0, 1.0f, 0, 0, 1.0f, 0, 0, 1.0f, 0, 1.0f, 1, threads);
         if (status != 0) state.SkipWithError("correction failed");
         benchmark::DoNotOptimize(pixels.data());
     }

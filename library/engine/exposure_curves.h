@@ -50,7 +50,7 @@ LMV_EXPORT void s_make_grra_wght_1a(float a, float b, float c, float* weights);
 // width per row; steps in samples).
 void RescaleToMap8(uint8_t* red, uint8_t* green, uint8_t* blue, const int16_t* map, int32_t width,
                    int32_t height, int32_t mapPitch, int32_t bytesPerPixel, int32_t stride);
-void RescaleToMap16(uint16_t* red, uint16_t* green, uint16_t* blue, const float* map,
-                    int32_t width, int32_t height, int32_t bytesPerPixel, int32_t stride);
+void RescaleToMap16(uint16_t* red, uint16_t* green, uint16_t* blue, const float* map, int32_t width,
+                    int32_t height, int32_t bytesPerPixel, int32_t stride);
 
 #endif

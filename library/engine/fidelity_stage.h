@@ -10,8 +10,8 @@
 // Colour fidelity with the mode's coefficient set, then light diffusion when diffusionOn.
 LMV_EXPORT int32_t DCF_correction8(DCFMODE mode, float strength, int32_t diffusionOn,
                                    float diffusionStrength, uint8_t* red, uint8_t* green,
-                                   uint8_t* blue, int32_t width, int32_t height,
-                                   int32_t pixelStep, int32_t rowStride);
+                                   uint8_t* blue, int32_t width, int32_t height, int32_t pixelStep,
+                                   int32_t rowStride);
 LMV_EXPORT int32_t DCF_correction16(DCFMODE mode, float strength, int32_t diffusionOn,
                                     float diffusionStrength, uint16_t* red, uint16_t* green,
                                     uint16_t* blue, int32_t width, int32_t height,
@@ -19,8 +19,8 @@ LMV_EXPORT int32_t DCF_correction16(DCFMODE mode, float strength, int32_t diffus
 LMV_EXPORT int32_t LightDiffusion8(float strength, uint8_t* red, uint8_t* green, uint8_t* blue,
                                    int32_t width, int32_t height, int32_t pixelStep,
                                    int32_t rowStride);
-LMV_EXPORT int32_t LightDiffusion16(float strength, uint16_t* red, uint16_t* green,
-                                    uint16_t* blue, int32_t width, int32_t height,
-                                    int32_t pixelStep, int32_t rowStride);
+LMV_EXPORT int32_t LightDiffusion16(float strength, uint16_t* red, uint16_t* green, uint16_t* blue,
+                                    int32_t width, int32_t height, int32_t pixelStep,
+                                    int32_t rowStride);
 
 #endif

@@ -17,8 +17,12 @@ inline int32_t truncClamp(float v, int32_t lo, int32_t hi, int32_t nanValue) {
 }
 
 // Truncates toward zero into the whole 32-bit range; NaN gives 0.
-inline int32_t truncInt(double v) { return truncClamp(v, INT32_MIN, INT32_MAX, 0); }
-inline int32_t truncInt(float v) { return truncClamp(static_cast<double>(v), INT32_MIN, INT32_MAX, 0); }
+inline int32_t truncInt(double v) {
+    return truncClamp(v, INT32_MIN, INT32_MAX, 0);
+}
+inline int32_t truncInt(float v) {
+    return truncClamp(static_cast<double>(v), INT32_MIN, INT32_MAX, 0);
+}
 
 inline int32_t clampInt(int64_t v, int32_t lo, int32_t hi) {
     return v < lo ? lo : (v > hi ? hi : static_cast<int32_t>(v));

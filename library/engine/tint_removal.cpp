@@ -8,7 +8,8 @@
 void TintFactors1000(const float factors[3], float strength, int32_t out[3]) {
     float t[3];
     for (int c = 0; c < 3; ++c) t[c] = 1.0f + strength * (factors[c] - 1.0f);
-    const float n = (std::max(t[0], std::max(t[1], t[2])) + std::min(t[0], std::min(t[1], t[2]))) * 0.5f;
+    const float n =
+        (std::max(t[0], std::max(t[1], t[2])) + std::min(t[0], std::min(t[1], t[2]))) * 0.5f;
     // A degenerate estimate (NaN, or a mid-range that is not positive) leaves the image
     // unchanged; the range keeps every product with an 8- or 16-bit sample inside 32 bits.
     if (!(n > 0.0f) || !std::isfinite(n)) {
@@ -19,6 +20,37 @@ void TintFactors1000(const float factors[3], float strength, int32_t out[3]) {
 }
 
 namespace {
+
+// Runs pixel(source red, green, blue, output) over a job's band, storing the three outputs and
+// their largest level x 128 in the map.
+template <typename Job, typename Pixel>
+void forEachBandPixel(const Job* job, Pixel pixel) {
+    // Local copies: stores through the 8-bit planes could otherwise alias the job record.
+    const uint8_t* const srcRed = job->srcRed;
+    const uint8_t* const srcGreen = job->srcGreen;
+    const uint8_t* const srcBlue = job->srcBlue;
+    uint8_t* const dstRed = job->dstRed;
+    uint8_t* const dstGreen = job->dstGreen;
+    uint8_t* const dstBlue = job->dstBlue;
+    const ptrdiff_t srcStep = job->srcStep, dstStep = job->dstStep;
+    const ptrdiff_t srcStride = job->srcStride, dstStride = job->dstStride;
+    const int32_t rows = job->rows, columns = job->columns;
+    for (int32_t y = 0; y < rows; ++y) {
+        const ptrdiff_t src = y * srcStride;
+        const ptrdiff_t dst = y * dstStride;
+        int16_t* map = job->map + static_cast<ptrdiff_t>(y) * job->mapStride;
+        for (int32_t x = 0; x < columns; ++x) {
+            const ptrdiff_t so = src + x * srcStep;
+            const ptrdiff_t d = dst + x * dstStep;
+            uint8_t out[3];
+            pixel(srcRed[so], srcGreen[so], srcBlue[so], out);
+            dstRed[d] = out[0];
+            dstGreen[d] = out[1];
+            dstBlue[d] = out[2];
+            map[x] = static_cast<int16_t>(std::max(out[0], std::max(out[1], out[2])) << 7);
+        }
+    }
+}
 
 // Levels stretch of one cast-removed channel (already limited to the maximum level).
 inline int32_t stretched(int32_t v, int32_t low, int64_t gain) {
@@ -42,66 +74,42 @@ void* CalcApplyTintTrue8(void* argument) {
     for (int c = 0; c < 3; ++c)
         for (int s = 0; s < 256; ++s) scaled[c][s] = (s - job->blackLevel) * M[c] / 1000;
     uint8_t levels[256];
-    for (int v = 0; v < 256; ++v) levels[v] = static_cast<uint8_t>(stretched(std::min(v, maximum), low, gain));
+    for (int v = 0; v < 256; ++v)
+        levels[v] = static_cast<uint8_t>(stretched(std::min(v, maximum), low, gain));
     auto out = [&](int32_t v) {
-        return v >= 0 && v <= 255 ? levels[v] : static_cast<uint8_t>(stretched(std::min(v, maximum), low, gain));
+        return v >= 0 && v <= 255
+                   ? levels[v]
+                   : static_cast<uint8_t>(stretched(std::min(v, maximum), low, gain));
     };
-    for (int32_t y = 0; y < job->rows; ++y) {
-        const uint8_t* sr = job->srcRed + static_cast<ptrdiff_t>(y) * job->srcStride;
-        const uint8_t* sg = job->srcGreen + static_cast<ptrdiff_t>(y) * job->srcStride;
-        const uint8_t* sb = job->srcBlue + static_cast<ptrdiff_t>(y) * job->srcStride;
-        uint8_t* dr = job->dstRed + static_cast<ptrdiff_t>(y) * job->dstStride;
-        uint8_t* dg = job->dstGreen + static_cast<ptrdiff_t>(y) * job->dstStride;
-        uint8_t* db = job->dstBlue + static_cast<ptrdiff_t>(y) * job->dstStride;
-        int16_t* map = job->map + static_cast<ptrdiff_t>(y) * job->mapStride;
-        for (int32_t x = 0; x < job->columns; ++x) {
-            const ptrdiff_t so = static_cast<ptrdiff_t>(x) * job->srcStep;
-            const ptrdiff_t d = static_cast<ptrdiff_t>(x) * job->dstStep;
-            int32_t v[3] = {scaled[0][sr[so]], scaled[1][sg[so]], scaled[2][sb[so]]};
-            const int32_t mx = std::max(v[0], std::max(v[1], v[2]));
-            if (mx >= overflow) {
-                // Highlight protection: the largest channel back to the maximum level, the
-                // others scaled toward the same mid point.
-                const int32_t mn = std::min(v[0], std::min(v[1], v[2]));
-                const float mid = (static_cast<float>(mx) + static_cast<float>(mn)) * 0.5f;
-                const int32_t span = truncInt(static_cast<float>(mx) - mid);
-                const float scale =
-                    span >= 1 ? static_cast<float>(maximum - truncInt(mid)) / static_cast<float>(span) : 0.0f;
-                for (int32_t& c : v) c = truncInt(mid + (static_cast<float>(c) - mid) * scale);
-            }
-            const uint8_t r = out(v[0]), g = out(v[1]), b = out(v[2]);
-            dr[d] = r;
-            dg[d] = g;
-            db[d] = b;
-            map[x] = static_cast<int16_t>(std::max(r, std::max(g, b)) << 7);
+    forEachBandPixel(job, [&](uint8_t sr, uint8_t sg, uint8_t sb, uint8_t* o) {
+        int32_t v[3] = {scaled[0][sr], scaled[1][sg], scaled[2][sb]};
+        const int32_t mx = std::max(v[0], std::max(v[1], v[2]));
+        if (mx >= overflow) {
+            // Highlight protection: the largest channel back to the maximum level, the others
+            // scaled toward the same mid point.
+            const int32_t mn = std::min(v[0], std::min(v[1], v[2]));
+            const float mid = (static_cast<float>(mx) + static_cast<float>(mn)) * 0.5f;
+            const int32_t span = truncInt(static_cast<float>(mx) - mid);
+            const float scale =
+                span >= 1 ? static_cast<float>(maximum - truncInt(mid)) / static_cast<float>(span)
+                          : 0.0f;
+            for (int32_t& c : v) c = truncInt(mid + (static_cast<float>(c) - mid) * scale);
         }
-    }
+        o[0] = out(v[0]);
+        o[1] = out(v[1]);
+        o[2] = out(v[2]);
+    });
     return nullptr;
 }
 
 void* CalcApplyTintFalse8(void* argument) {
     const auto* job = static_cast<const ApplyTintFalseJob*>(argument);
     const int16_t* table = job->table;
-    for (int32_t y = 0; y < job->rows; ++y) {
-        const uint8_t* sr = job->srcRed + static_cast<ptrdiff_t>(y) * job->srcStride;
-        const uint8_t* sg = job->srcGreen + static_cast<ptrdiff_t>(y) * job->srcStride;
-        const uint8_t* sb = job->srcBlue + static_cast<ptrdiff_t>(y) * job->srcStride;
-        uint8_t* dr = job->dstRed + static_cast<ptrdiff_t>(y) * job->dstStride;
-        uint8_t* dg = job->dstGreen + static_cast<ptrdiff_t>(y) * job->dstStride;
-        uint8_t* db = job->dstBlue + static_cast<ptrdiff_t>(y) * job->dstStride;
-        int16_t* map = job->map + static_cast<ptrdiff_t>(y) * job->mapStride;
-        for (int32_t x = 0; x < job->columns; ++x) {
-            const ptrdiff_t so = static_cast<ptrdiff_t>(x) * job->srcStep;
-            const ptrdiff_t d = static_cast<ptrdiff_t>(x) * job->dstStep;
-            const int16_t r = table[sr[so]];
-            const int16_t g = table[sg[so]];
-            const int16_t b = table[sb[so]];
-            dr[d] = static_cast<uint8_t>(r);
-            dg[d] = static_cast<uint8_t>(g);
-            db[d] = static_cast<uint8_t>(b);
-            map[x] = static_cast<int16_t>(std::max(r, std::max(g, b)) << 7);
-        }
-    }
+    forEachBandPixel(job, [&](uint8_t sr, uint8_t sg, uint8_t sb, uint8_t* o) {
+        o[0] = static_cast<uint8_t>(table[sr]);
+        o[1] = static_cast<uint8_t>(table[sg]);
+        o[2] = static_cast<uint8_t>(table[sb]);
+    });
     return nullptr;
 }
 
@@ -141,25 +149,31 @@ void ApplyDeltaToImage16(uint16_t* red, uint16_t* green, uint16_t* blue, int32_t
 void ApplyDeltaToImageF(float* red, float* green, float* blue, int32_t rows, int32_t columns,
                         int32_t pixelStep, int32_t rowStride, int32_t delta) {
     const float d = static_cast<float>(delta);
-    addToPlanes(red, green, blue, rows, columns, pixelStep, rowStride, [d](float s) { return s + d; });
+    addToPlanes(red, green, blue, rows, columns, pixelStep, rowStride,
+                [d](float s) { return s + d; });
 }
 
 int32_t ApplyDeltaToImage(void* red, void* green, void* blue, int32_t rows, int32_t columns,
-                          int32_t pixelStep, int32_t rowStride, int32_t delta, int32_t bitsPerSample) {
+                          int32_t pixelStep, int32_t rowStride, int32_t delta,
+                          int32_t bitsPerSample) {
     switch (bitsPerSample) {
-    case 32:
-        ApplyDeltaToImageF(static_cast<float*>(red), static_cast<float*>(green),
-                           static_cast<float*>(blue), rows, columns, pixelStep, rowStride, delta);
-        break;
-    case 16:
-        ApplyDeltaToImage16(static_cast<uint16_t*>(red), static_cast<uint16_t*>(green),
-                            static_cast<uint16_t*>(blue), rows, columns, pixelStep, rowStride, delta);
-        break;
-    case 8:
-        ApplyDeltaToImage8(static_cast<uint8_t*>(red), static_cast<uint8_t*>(green),
-                           static_cast<uint8_t*>(blue), rows, columns, pixelStep, rowStride, delta);
-        break;
-    default: break;
+        case 32:
+            ApplyDeltaToImageF(static_cast<float*>(red), static_cast<float*>(green),
+                               static_cast<float*>(blue), rows, columns, pixelStep, rowStride,
+                               delta);
+            break;
+        case 16:
+            ApplyDeltaToImage16(static_cast<uint16_t*>(red), static_cast<uint16_t*>(green),
+                                static_cast<uint16_t*>(blue), rows, columns, pixelStep, rowStride,
+                                delta);
+            break;
+        case 8:
+            ApplyDeltaToImage8(static_cast<uint8_t*>(red), static_cast<uint8_t*>(green),
+                               static_cast<uint8_t*>(blue), rows, columns, pixelStep, rowStride,
+                               delta);
+            break;
+        default:
+            break;
     }
     return 0;
 }

@@ -36,10 +36,17 @@ int32_t byteCount(int64_t count, int64_t size) {
     return (count < 0 || bytes > INT32_MAX) ? -1 : static_cast<int32_t>(bytes);
 }
 
+// A working array from the call's Allocator, aligned for T (host buffers follow a 12-byte
+// header, so their addresses are only 4-byte aligned).
 template <typename T>
 T* allocArray(Allocator& buffers, int64_t count) {
-    const int32_t bytes = byteCount(count, sizeof(T));
-    return bytes < 0 ? nullptr : reinterpret_cast<T*>(buffers.Alloc(bytes));
+    const int32_t bytes = byteCount(count + 1, sizeof(T));
+    if (bytes < 0) return nullptr;
+    uint8_t* raw = buffers.Alloc(bytes);
+    if (!raw) return nullptr;
+    const uintptr_t a = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t aligned = (a + alignof(T) - 1) & ~static_cast<uintptr_t>(alignof(T) - 1);
+    return reinterpret_cast<T*>(raw + (aligned - a));
 }
 
 // Black and white level of the levels stretch and the tint variant they come from.
@@ -67,8 +74,10 @@ LevelInputs levelInputs(const LMIMAGEPARAM* p, int32_t tintOn, int32_t tintMode,
 // Fills both tone curves (256 entries) for a generator mode; false when the generator refused.
 bool buildToneCurves(float* first, float* second, int32_t mode, int32_t level, int32_t strength,
                      float contrast) {
-    if (mode == 18) return s_vfsp_dual_cor20_univ_1a(first, second, level, strength, contrast, 256) != 0;
-    if (mode == 6) return s_vfsp_dual_cor11_univ_1a(first, second, 4, 1, 100, 0.0f, 3, 0.6f, 256) != 0;
+    if (mode == 18)
+        return s_vfsp_dual_cor20_univ_1a(first, second, level, strength, contrast, 256) != 0;
+    if (mode == 6)
+        return s_vfsp_dual_cor11_univ_1a(first, second, 4, 1, 100, 0.0f, 3, 0.6f, 256) != 0;
     return s_vfsp_dual_cor5_univ_1a(first, second, level, 1, strength, contrast, 256) != 0;
 }
 
@@ -95,11 +104,12 @@ int32_t buildLevelsTable(int16_t* table, const LevelInputs& in, int32_t staticWh
                          int32_t dynamicRange) {
     const bool stretch = dynamicRange && in.white > in.black;
     if (!stretch) {
-        for (int i = 0; i < 256; ++i) table[i] = static_cast<int16_t>(clampInt(int64_t{i} - in.black, 0, 255));
+        for (int i = 0; i < 256; ++i)
+            table[i] = static_cast<int16_t>(clampInt(int64_t{i} - in.black, 0, 255));
         return 1000;
     }
-    const int32_t gain = truncClamp(255.0f / static_cast<float>(in.white - in.black) * 1000.0f, 0,
-                                    INT32_MAX, 1000);
+    const int32_t gain =
+        truncClamp(255.0f / static_cast<float>(in.white - in.black) * 1000.0f, 0, INT32_MAX, 1000);
     for (int i = 0; i < 256; ++i)
         table[i] = static_cast<int16_t>(
             levelsResult(int64_t{gain} * (int64_t{i} - (in.black + staticWhite)), 255));
@@ -158,8 +168,8 @@ void fillCommon(Job& job, const LumoraImageTransfer* image, const Source& src, i
 }
 
 bool castRemoval(const LumoraImageTransfer* image, const Source& src, int16_t* map,
-                 int32_t mapPitch, const float* factors, float strength, int32_t black,
-                 int32_t low, int32_t gain, int32_t bands) {
+                 int32_t mapPitch, const float* factors, float strength, int32_t black, int32_t low,
+                 int32_t gain, int32_t bands) {
     ApplyTintTrueJob job{};
     fillCommon(job, image, src, map, mapPitch);
     job.redFactor = factors[0];
@@ -174,8 +184,8 @@ bool castRemoval(const LumoraImageTransfer* image, const Source& src, int16_t* m
     return runBands(CalcApplyTintTrue8, job, bands);
 }
 
-bool levelTable(const LumoraImageTransfer* image, const Source& src, int16_t* map,
-                int32_t mapPitch, const int16_t* table, int32_t bands) {
+bool levelTable(const LumoraImageTransfer* image, const Source& src, int16_t* map, int32_t mapPitch,
+                const int16_t* table, int32_t bands) {
     ApplyTintFalseJob job{};
     fillCommon(job, image, src, map, mapPitch);
     job.table = table;
@@ -195,15 +205,16 @@ void buildMap8(const LumoraImageTransfer* image, int16_t* map, int32_t mapPitch)
 }
 
 LumoraImageData dataView(const LumoraImageTransfer* image) {
-    return LumoraImageData{image->depth, 3,           image->width, image->height, image->stride,
-                           image->bytesPerPixel, image->red, image->green, image->blue};
+    return LumoraImageData{
+        image->depth,         3,          image->width, image->height, image->stride,
+        image->bytesPerPixel, image->red, image->green, image->blue};
 }
 
 // The local-contrast cache can be read for a tile: valid, with a sane plane and scale.
 bool cacheUsable(const LMIMAGEPARAM* p, float imageScale) {
     return p->localContrastValid && p->localContrastDetail && p->analysedWidth > 0 &&
-           p->analysedHeight > 0 && p->alignedWidth >= p->analysedWidth && std::isfinite(imageScale) &&
-           imageScale > 0.0f;
+           p->analysedHeight > 0 && p->alignedWidth >= p->analysedWidth &&
+           std::isfinite(imageScale) && imageScale > 0.0f;
 }
 
 // Computes the local-contrast cache from the maximum-channel map of the analysis image (the
@@ -231,8 +242,8 @@ bool computeLocalContrastCache(LMIMAGEPARAM* p, const int16_t* map, int32_t widt
         return false;
     }
     std::memcpy(mean, map, planeBytes);
-    if (!L1NormTask::DoL1NormTasks(mean, width, height, pitch, weights, decay, L1NormTask::kSigned16,
-                                   innerThreads)) {
+    if (!L1NormTask::DoL1NormTasks(mean, width, height, pitch, weights, decay,
+                                   L1NormTask::kSigned16, innerThreads)) {
         release();
         return false;
     }
@@ -287,7 +298,8 @@ bool computeLocalContrastCache(LMIMAGEPARAM* p, const int16_t* map, int32_t widt
     for (int32_t i = 0; i < bands; ++i) {
         total += totals[i];
         if (i > 0)
-            for (int64_t k = 0; k < kDetailBins; ++k) histograms[k] += histograms[i * kDetailBins + k];
+            for (int64_t k = 0; k < kDetailBins; ++k)
+                histograms[k] += histograms[i * kDetailBins + k];
     }
 
     // Bounds: 1 % of the values on either side.
@@ -332,8 +344,12 @@ void resampleDetail(const LMIMAGEPARAM* p, int16_t* destination, int32_t width, 
                     yOffset, p->analysedWidth, p->analysedHeight, p->alignedWidth);
 }
 
-int32_t clampedTintMode(int32_t mode) { return std::min(std::max(mode, 0), 3); }
-int32_t clampedColumn(int32_t column) { return std::min(std::max(column, 0), 200); }
+int32_t clampedTintMode(int32_t mode) {
+    return std::min(std::max(mode, 0), 3);
+}
+int32_t clampedColumn(int32_t column) {
+    return std::min(std::max(column, 0), 200);
+}
 
 }  // namespace
 
@@ -341,13 +357,13 @@ int32_t ApplyImageUnifiedParam8(
     LumoraImageTransfer* image, LUMORAIMAGEBLOB* blob, LMIMAGEPARAM* imageParam, int32_t xOffset,
     int32_t yOffset, float imageScale, int32_t tileColumns, int32_t bAbnormalTintRemoval,
     TINTCORRECTION eTintMode, float fTintScale, int32_t bVibrancy, int32_t iVibrancy,
-    int32_t iBlackEnhancement, int32_t bAutoStrength, int32_t eAggressiveness,
-    int32_t iMaxStrength, int32_t iMinStrength, int32_t* pStrength, int32_t bContrast,
-    float fContrast, int32_t bSharpen, float fSharpenScale, int32_t bInfrared,
-    SKINTONEVERSION eSkintoneVersion, float fInfrared, int32_t bDCF, DCFMODE eDCFMode, float fDCF,
-    int32_t bLightDiffusion, float fLightDiffusion, int32_t curveMode, BIASCURVE eBiasMode,
-    float fBiasScale, int32_t iHighlightPreservation, int32_t bHighlightPreservation,
-    int32_t bDynamicRange, int32_t innerThreads, LMVStepProgress progress, void* context) {
+    int32_t iBlackEnhancement, int32_t bAutoStrength, int32_t eAggressiveness, int32_t iMaxStrength,
+    int32_t iMinStrength, int32_t* pStrength, int32_t bContrast, float fContrast, int32_t bSharpen,
+    float fSharpenScale, int32_t bInfrared, SKINTONEVERSION eSkintoneVersion, float fInfrared,
+    int32_t bDCF, DCFMODE eDCFMode, float fDCF, int32_t bLightDiffusion, float fLightDiffusion,
+    int32_t curveMode, BIASCURVE eBiasMode, float fBiasScale, int32_t iHighlightPreservation,
+    int32_t bHighlightPreservation, int32_t bDynamicRange, int32_t innerThreads,
+    LMVStepProgress progress, void* context) {
     (void)tileColumns;
     (void)bAutoStrength;
     (void)eAggressiveness;
@@ -375,10 +391,12 @@ int32_t ApplyImageUnifiedParam8(
     if (!first || !second || !map || !table) return 0;
 
     // Levels inputs and tone curves.
-    const LevelInputs levels = levelInputs(p, bAbnormalTintRemoval, eTintMode, fTintScale, bVibrancy, iVibrancy);
+    const LevelInputs levels =
+        levelInputs(p, bAbnormalTintRemoval, eTintMode, fTintScale, bVibrancy, iVibrancy);
     const int32_t mode = bContrast ? curveMode : 2;
     if (!buildToneCurves(first, second, mode, iBlackEnhancement, *pStrength, fContrast)) return 0;
-    if (bHighlightPreservation && iHighlightPreservation > 0) preserveHighlights(first, iHighlightPreservation);
+    if (bHighlightPreservation && iHighlightPreservation > 0)
+        preserveHighlights(first, iHighlightPreservation);
 
     // First pass: cast removal, levels, maximum-channel map.
     const bool cast = bAbnormalTintRemoval && p->tintDetected[eTintMode] != 0;
@@ -394,8 +412,8 @@ int32_t ApplyImageUnifiedParam8(
     } else {
         bool ok = true;
         if (cast) {
-            ok = castRemoval(image, src, map, mapPitch, p->tintMultipliers[eTintMode], fTintScale, 0, 0,
-                             1000, bands);
+            ok = castRemoval(image, src, map, mapPitch, p->tintMultipliers[eTintMode], fTintScale,
+                             0, 0, 1000, bands);
         } else if (blob) {
             // The planes start as a copy of the blob.
             for (int i = 0; i < 256; ++i) table[i] = static_cast<int16_t>(i);
@@ -412,9 +430,10 @@ int32_t ApplyImageUnifiedParam8(
 
     // Tone curves on the map.
     if (bContrast) {
-        if (!p->localContrastValid && blob && width == p->analysedWidth && height == p->analysedHeight &&
-            mapPitch == p->alignedWidth) {
-            if (!computeLocalContrastCache(p, map, width, height, mapPitch, innerThreads, buffers)) return 0;
+        if (!p->localContrastValid && blob && width == p->analysedWidth &&
+            height == p->analysedHeight && mapPitch == p->alignedWidth) {
+            if (!computeLocalContrastCache(p, map, width, height, mapPitch, innerThreads, buffers))
+                return 0;
         }
         if (bSharpen || eBiasMode != 4) {
             int16_t* detail = nullptr;
@@ -432,7 +451,8 @@ int32_t ApplyImageUnifiedParam8(
                     const int32_t idx = m[x] >> 7;
                     // Without a cache the blend keeps the first curve.
                     const float t = d ? detailWeight(static_cast<float>(d[x]), lower, upper) : 1.0f;
-                    const float v = static_cast<float>(m[x]) / 128.0f * (t * first[idx] + (1.0f - t) * second[idx]);
+                    const float v = static_cast<float>(m[x]) / 128.0f *
+                                    (t * first[idx] + (1.0f - t) * second[idx]);
                     m[x] = static_cast<int16_t>(truncClamp(v, 0, 255, 0) << 7);
                 }
             }
@@ -461,8 +481,8 @@ int32_t ApplyImageUnifiedParam8(
     if (cancelled(progress, context, 4)) return 0;
 
     if (bInfrared)
-        sdf_modi_skin_ia8(image->red, image->green, image->blue, height, width, image->bytesPerPixel,
-                          image->stride, fInfrared);
+        sdf_modi_skin_ia8(image->red, image->green, image->blue, height, width,
+                          image->bytesPerPixel, image->stride, fInfrared);
     if (cancelled(progress, context, 5)) return 0;
 
     if (bDCF)
@@ -479,13 +499,13 @@ int32_t ApplyImageUnifiedParam16(
     LumoraImageTransfer* image, LUMORAIMAGEBLOB* blob, LMIMAGEPARAM* imageParam, int32_t xOffset,
     int32_t yOffset, float imageScale, int32_t tileColumns, int32_t bAbnormalTintRemoval,
     TINTCORRECTION eTintMode, float fTintScale, int32_t bVibrancy, int32_t iVibrancy,
-    int32_t iBlackEnhancement, int32_t bAutoStrength, int32_t eAggressiveness,
-    int32_t iMaxStrength, int32_t iMinStrength, int32_t* pStrength, int32_t bContrast,
-    float fContrast, int32_t bSharpen, float fSharpenScale, int32_t bInfrared,
-    SKINTONEVERSION eSkintoneVersion, float fInfrared, int32_t bDCF, DCFMODE eDCFMode, float fDCF,
-    int32_t bLightDiffusion, float fLightDiffusion, int32_t curveMode, BIASCURVE eBiasMode,
-    float fBiasScale, int32_t iHighlightPreservation, int32_t bHighlightPreservation,
-    int32_t bDynamicRange, LMVStepProgress progress, void* context) {
+    int32_t iBlackEnhancement, int32_t bAutoStrength, int32_t eAggressiveness, int32_t iMaxStrength,
+    int32_t iMinStrength, int32_t* pStrength, int32_t bContrast, float fContrast, int32_t bSharpen,
+    float fSharpenScale, int32_t bInfrared, SKINTONEVERSION eSkintoneVersion, float fInfrared,
+    int32_t bDCF, DCFMODE eDCFMode, float fDCF, int32_t bLightDiffusion, float fLightDiffusion,
+    int32_t curveMode, BIASCURVE eBiasMode, float fBiasScale, int32_t iHighlightPreservation,
+    int32_t bHighlightPreservation, int32_t bDynamicRange, LMVStepProgress progress,
+    void* context) {
     (void)blob;
     (void)tileColumns;
     (void)iBlackEnhancement;
@@ -516,7 +536,8 @@ int32_t ApplyImageUnifiedParam16(
     auto* map = allocArray<float>(buffers, int64_t{width} * height);
     if (!first || !second || !map) return 0;
 
-    const LevelInputs levels = levelInputs(p, bAbnormalTintRemoval, eTintMode, fTintScale, bVibrancy, iVibrancy);
+    const LevelInputs levels =
+        levelInputs(p, bAbnormalTintRemoval, eTintMode, fTintScale, bVibrancy, iVibrancy);
     if (!buildToneCurves(first, second, curveMode, 12, *pStrength, fContrast)) return 0;
 
     // First pass, per pixel.
@@ -525,13 +546,15 @@ int32_t ApplyImageUnifiedParam16(
     const int64_t low = int64_t{levels.black} * 256;
     int64_t gain = 1000;
     if (bDynamicRange && iVibrancy != 0 && levels.white > levels.black)
-        gain = truncClamp(65280.0f / static_cast<float>((levels.white - levels.black) * 256) * 1000.0f, 0,
-                          INT32_MAX, 1000);
+        gain =
+            truncClamp(65280.0f / static_cast<float>((levels.white - levels.black) * 256) * 1000.0f,
+                       0, INT32_MAX, 1000);
     int32_t factor[3] = {1000, 1000, 1000};
     if (cast) TintFactors1000(p->tintMultipliers[eTintMode], fTintScale, factor);
     for (int32_t y = 0; y < height; ++y) {
         for (int32_t x = 0; x < width; ++x) {
-            const ptrdiff_t o = static_cast<ptrdiff_t>(y) * stride + static_cast<ptrdiff_t>(x) * step;
+            const ptrdiff_t o =
+                static_cast<ptrdiff_t>(y) * stride + static_cast<ptrdiff_t>(x) * step;
             uint16_t* s[3] = {&red[o], &green[o], &blue[o]};
             if (cast) {
                 int64_t v[3];
@@ -541,14 +564,16 @@ int32_t ApplyImageUnifiedParam16(
                     const int64_t mn = std::min(v[0], std::min(v[1], v[2]));
                     const float mid = (static_cast<float>(mx) + static_cast<float>(mn)) * 0.5f;
                     const int32_t span = truncInt(static_cast<float>(mx) - mid);
-                    const float scale =
-                        span >= 1 ? static_cast<float>(65535 - truncInt(mid)) / static_cast<float>(span) : 0.0f;
+                    const float scale = span >= 1 ? static_cast<float>(65535 - truncInt(mid)) /
+                                                        static_cast<float>(span)
+                                                  : 0.0f;
                     for (int64_t& c : v) c = truncInt(mid + (static_cast<float>(c) - mid) * scale);
                 }
                 for (int c = 0; c < 3; ++c) {
                     const int64_t limited = std::min<int64_t>(v[c], 65280);
-                    *s[c] = static_cast<uint16_t>(iVibrancy != 0 ? levelsResult((limited - low) * gain, 65280)
-                                                                 : clampInt(limited, 0, 65280));
+                    *s[c] = static_cast<uint16_t>(iVibrancy != 0
+                                                      ? levelsResult((limited - low) * gain, 65280)
+                                                      : clampInt(limited, 0, 65280));
                 }
             } else if (iVibrancy != 0) {
                 for (int c = 0; c < 3; ++c) {
@@ -564,8 +589,10 @@ int32_t ApplyImageUnifiedParam16(
     }
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x) {
-            const ptrdiff_t o = static_cast<ptrdiff_t>(y) * stride + static_cast<ptrdiff_t>(x) * step;
-            map[static_cast<ptrdiff_t>(y) * width + x] = std::max(red[o], std::max(green[o], blue[o]));
+            const ptrdiff_t o =
+                static_cast<ptrdiff_t>(y) * stride + static_cast<ptrdiff_t>(x) * step;
+            map[static_cast<ptrdiff_t>(y) * width + x] =
+                std::max(red[o], std::max(green[o], blue[o]));
         }
     if (cancelled(progress, context, 1)) return 0;
 
@@ -609,8 +636,8 @@ int32_t ApplyImageUnifiedParam16(
     if (cancelled(progress, context, 5)) return 0;
 
     if (bDCF)
-        DCF_correction16(eDCFMode, fDCF, bLightDiffusion, fLightDiffusion, red, green, blue, width, height,
-                         step, stride);
+        DCF_correction16(eDCFMode, fDCF, bLightDiffusion, fLightDiffusion, red, green, blue, width,
+                         height, step, stride);
     else if (bLightDiffusion)
         LightDiffusion16(fLightDiffusion, red, green, blue, width, height, step, stride);
     if (cancelled(progress, context, 6)) return 0;
@@ -634,31 +661,32 @@ void* thread_start(void* argument) {
             job->iHighlightPreservation, job->bHighlightPreservation ? 1 : 0, job->bDynamicRange,
             nullptr, nullptr);
     } else if (job->view.depth == 0) {
-        done = ApplyImageUnifiedParam8(&job->view, nullptr, job->imageParam, job->xOffset, job->yOffset,
-                     job->imageScale, job->tileColumns, job->bAbnormalTintRemoval, job->eTintMode,
-                     job->fTintScale, job->bVibrancy, job->iVibrancy, job->iBlackEnhancement,
-                     job->bAutoStrength, job->eAggressiveness, job->iMaxStrength,
-                     job->iMinStrength, &strength, job->bContrast, job->fContrast, job->bSharpen,
-                     job->fSharpenScale, job->bInfrared, job->eSkintoneVersion, job->fInfrared,
-                     job->bDCF, job->eDCFMode, job->fDCF, job->bLightDiffusion,
-                     job->fLightDiffusion, curveMode, job->eBiasMode, job->fBiasScale,
-                     job->iHighlightPreservation, job->bHighlightPreservation ? 1 : 0,
-                     job->bDynamicRange, 0, nullptr, nullptr);
+        done = ApplyImageUnifiedParam8(
+            &job->view, nullptr, job->imageParam, job->xOffset, job->yOffset, job->imageScale,
+            job->tileColumns, job->bAbnormalTintRemoval, job->eTintMode, job->fTintScale,
+            job->bVibrancy, job->iVibrancy, job->iBlackEnhancement, job->bAutoStrength,
+            job->eAggressiveness, job->iMaxStrength, job->iMinStrength, &strength, job->bContrast,
+            job->fContrast, job->bSharpen, job->fSharpenScale, job->bInfrared,
+            job->eSkintoneVersion, job->fInfrared, job->bDCF, job->eDCFMode, job->fDCF,
+            job->bLightDiffusion, job->fLightDiffusion, curveMode, job->eBiasMode, job->fBiasScale,
+            job->iHighlightPreservation, job->bHighlightPreservation ? 1 : 0, job->bDynamicRange, 0,
+            nullptr, nullptr);
     }
     job->status = done ? 0 : -1;
     return nullptr;
 }
 
-int32_t ApplyImageParamMT(
-    LumoraImageTransfer* image, LMIMAGEPARAM* imageParam, float imageScale,
-    int32_t bAbnormalTintRemoval, TINTCORRECTION eTintMode, float fTintScale, int32_t bVibrancy,
-    int32_t iVibrancy, int32_t bAutoStrength, int32_t eAggressiveness, int32_t iMaxStrength,
-    int32_t iStrength, int32_t bContrast, float fContrast, int32_t eContrastMode,
-    int32_t iBlackEnhancement, BIASCURVE eBiasMode, float fBiasScale,
-    int32_t iHighlightPreservation, int32_t bHighlightPreservation, int32_t bSharpen,
-    float fSharpenScale, int32_t bInfrared, SKINTONEVERSION eSkintoneVersion, float fInfrared,
-    int32_t bDCF, DCFMODE eDCFMode, float fDCF, int32_t bLightDiffusion, float fLightDiffusion,
-    int32_t bDynamicRange, int32_t threadCount) {
+int32_t ApplyImageParamMT(LumoraImageTransfer* image, LMIMAGEPARAM* imageParam, float imageScale,
+                          int32_t bAbnormalTintRemoval, TINTCORRECTION eTintMode, float fTintScale,
+                          int32_t bVibrancy, int32_t iVibrancy, int32_t bAutoStrength,
+                          int32_t eAggressiveness, int32_t iMaxStrength, int32_t iStrength,
+                          int32_t bContrast, float fContrast, int32_t eContrastMode,
+                          int32_t iBlackEnhancement, BIASCURVE eBiasMode, float fBiasScale,
+                          int32_t iHighlightPreservation, int32_t bHighlightPreservation,
+                          int32_t bSharpen, float fSharpenScale, int32_t bInfrared,
+                          SKINTONEVERSION eSkintoneVersion, float fInfrared, int32_t bDCF,
+                          DCFMODE eDCFMode, float fDCF, int32_t bLightDiffusion,
+                          float fLightDiffusion, int32_t bDynamicRange, int32_t threadCount) {
     if (!image || !imageParam) return -1;
     if (image->depth != 0 && image->depth != 1) return 0;
     const int32_t tiles = threadCount < 2 ? 1 : 4;

@@ -72,12 +72,11 @@ LMV_EXPORT int32_t ApplyImageUnifiedParam16(
     LumoraImageTransfer* image, LUMORAIMAGEBLOB* blob, LMIMAGEPARAM* imageParam, int32_t xOffset,
     int32_t yOffset, float imageScale, int32_t tileColumns, int32_t bAbnormalTintRemoval,
     TINTCORRECTION eTintMode, float fTintScale, int32_t bVibrancy, int32_t iVibrancy,
-    int32_t iBlackEnhancement, int32_t bAutoStrength, int32_t eAggressiveness,
-    int32_t iMaxStrength, int32_t iMinStrength, int32_t* pStrength, int32_t bContrast,
-    float fContrast, int32_t bSharpen, float fSharpenScale, int32_t bInfrared,
-    SKINTONEVERSION eSkintoneVersion, float fInfrared, int32_t bDCF, DCFMODE eDCFMode, float fDCF,
-    int32_t bLightDiffusion, float fLightDiffusion, int32_t curveMode, BIASCURVE eBiasMode,
-    float fBiasScale, int32_t iHighlightPreservation, int32_t bHighlightPreservation,
-    int32_t bDynamicRange, LMVStepProgress progress, void* context);
+    int32_t iBlackEnhancement, int32_t bAutoStrength, int32_t eAggressiveness, int32_t iMaxStrength,
+    int32_t iMinStrength, int32_t* pStrength, int32_t bContrast, float fContrast, int32_t bSharpen,
+    float fSharpenScale, int32_t bInfrared, SKINTONEVERSION eSkintoneVersion, float fInfrared,
+    int32_t bDCF, DCFMODE eDCFMode, float fDCF, int32_t bLightDiffusion, float fLightDiffusion,
+    int32_t curveMode, BIASCURVE eBiasMode, float fBiasScale, int32_t iHighlightPreservation,
+    int32_t bHighlightPreservation, int32_t bDynamicRange, LMVStepProgress progress, void* context);
 
 #endif

@@ -95,7 +95,9 @@ TEST(CorrectionBiasCurves, GainAndToneCurves) {
 }
 
 // Planar copy of an interleaved buffer: the same pixels, taking the pixel-by-pixel path.
-Buffer planarOf(const Rgb& img) { return Buffer(img, Layout::Planar, 0); }
+Buffer planarOf(const Rgb& img) {
+    return Buffer(img, Layout::Planar, 0);
+}
 
 std::vector<int16_t> mapFor(const Rgb& img, double scale, int pitch) {
     std::vector<int16_t> map(static_cast<size_t>(pitch) * img.height, 0);
@@ -122,11 +124,11 @@ TEST(CorrectionBias8, SixteenPixelFormMatchesPixelByPixel) {
         Buffer reference = planarOf(img);
         std::vector<int16_t> m = map;
         if (curve == 0)
-            RescaleToMap8(reference.view.red, reference.view.green, reference.view.blue, m.data(), 45, 3,
-                          pitch, 1, reference.view.stride);
+            RescaleToMap8(reference.view.red, reference.view.green, reference.view.blue, m.data(),
+                          45, 3, pitch, 1, reference.view.stride);
         else
-            ASSERT_EQ(Bias8S(reference.view.red, reference.view.green, reference.view.blue, m.data(), 45,
-                             3, pitch, 1, reference.view.stride, curve, 0.9f),
+            ASSERT_EQ(Bias8S(reference.view.red, reference.view.green, reference.view.blue,
+                             m.data(), 45, 3, pitch, 1, reference.view.stride, curve, 0.9f),
                       1);
         for (Layout layout : {Layout::RGB, Layout::BGRA}) {
             SCOPED_TRACE(curve * 10 + static_cast<int>(layout));
@@ -142,6 +144,38 @@ TEST(CorrectionBias8, SixteenPixelFormMatchesPixelByPixel) {
     }
 }
 
+TEST(CorrectionBias8, SixteenPixelFormMatchesOnRandomPixelsAndAmounts) {
+    const int w = 203, h = 4, pitch = 204;
+    Rgb img(w, h);
+    std::vector<int16_t> map(static_cast<size_t>(pitch) * h);
+    uint32_t seed = 99;
+    auto rnd = [&]() {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int>(seed >> 24);
+    };
+    for (int i = 0; i < w * h; ++i) {
+        img.r[i] = rnd();
+        img.g[i] = i % 7 == 0 ? img.r[i] * 4 / 5 : rnd();  // red shares around 0.8
+        img.b[i] = i % 11 == 0 ? 0 : rnd();
+        if (i % 13 == 0) img.r[i] = img.g[i] = img.b[i] = 0;
+    }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) map[y * pitch + x] = static_cast<int16_t>((rnd() % 256) << 7);
+    for (int curve = 1; curve <= 3; ++curve)
+        for (float x : {0.3f, 1.05f, -0.5f, 37.0f, 1e30f}) {
+            SCOPED_TRACE(curve * 1000 + x);
+            Buffer reference = planarOf(img);
+            Bias8S(reference.view.red, reference.view.green, reference.view.blue, map.data(), w, h,
+                   pitch, 1, reference.view.stride, curve, x);
+            for (Layout layout : {Layout::RGB, Layout::BGRA}) {
+                Buffer buf(img, layout, 0);
+                Bias8S(buf.view.red, buf.view.green, buf.view.blue, map.data(), w, h, pitch,
+                       buf.view.bytesPerPixel, buf.view.stride, curve, x);
+                EXPECT_EQ(buf.read(), reference.read());
+            }
+        }
+}
+
 TEST(CorrectionBias8, ZeroAmountOnlyRescalesToTheMap) {
     // Red below 80 % of the largest channel: no pull, the tone curve acts as a gain of 1.
     Rgb img(4, 1);
@@ -152,8 +186,8 @@ TEST(CorrectionBias8, ZeroAmountOnlyRescalesToTheMap) {
     std::vector<int16_t> map = {100 << 7, 50 << 7, 90 << 7, 200 << 7};
     for (int curve = 1; curve <= 3; ++curve) {
         Buffer buf(img, Layout::RGB, 0);
-        Bias8S(buf.view.red, buf.view.green, buf.view.blue, map.data(), 4, 1, pitch, 3, buf.view.stride,
-               curve, 0.0f);
+        Bias8S(buf.view.red, buf.view.green, buf.view.blue, map.data(), 4, 1, pitch, 3,
+               buf.view.stride, curve, 0.0f);
         const Rgb out = buf.read();
         EXPECT_EQ(out.r, (std::vector<int>{50, 2, 0, 60}));
         EXPECT_EQ(out.g, (std::vector<int>{75, 50, 0, 200}));
@@ -195,13 +229,15 @@ TEST(CorrectionBias16, LimitsAndAgreementWithEightBit) {
         std::vector<float> map16(map8.size());
         for (size_t i = 0; i < map8.size(); ++i) map16[i] = (map8[i] >> 7) * 256.0f;
         if (curve == 0) {
-            RescaleToMap8(b8.view.red, b8.view.green, b8.view.blue, map8.data(), 40, 6, 40, 3, b8.view.stride);
-            RescaleToMap16(reinterpret_cast<uint16_t*>(b16.view.red), reinterpret_cast<uint16_t*>(b16.view.green),
+            RescaleToMap8(b8.view.red, b8.view.green, b8.view.blue, map8.data(), 40, 6, 40, 3,
+                          b8.view.stride);
+            RescaleToMap16(reinterpret_cast<uint16_t*>(b16.view.red),
+                           reinterpret_cast<uint16_t*>(b16.view.green),
                            reinterpret_cast<uint16_t*>(b16.view.blue), map16.data(), 40, 6, 3,
                            b16.view.stride / 2);
         } else {
-            Bias8S(b8.view.red, b8.view.green, b8.view.blue, map8.data(), 40, 6, 40, 3, b8.view.stride,
-                   curve, 0.8f);
+            Bias8S(b8.view.red, b8.view.green, b8.view.blue, map8.data(), 40, 6, 40, 3,
+                   b8.view.stride, curve, 0.8f);
             ASSERT_EQ(Bias16S(reinterpret_cast<uint16_t*>(b16.view.red),
                               reinterpret_cast<uint16_t*>(b16.view.green),
                               reinterpret_cast<uint16_t*>(b16.view.blue), map16.data(), 40, 6, 3,

@@ -31,8 +31,8 @@ Rgb correct(const Rgb& img, LMIMAGEPARAM* p, Layout layout, int threads, int dep
     Buffer buf(img, layout, depth);
     const int strength = p->autoStrength[1][TINTCORRECT_DEFAULT + 1];
     EXPECT_EQ(ApplyImageParamMT(&buf.view, p, 1.0f, 1, TINTCORRECT_DEFAULT, 1.0f, 1, 2, 1, 1, 100,
-                                strength, 1, 0.3f, 0, 12, BIAS_NONE, 0.0f, 50, highlights, 0, 1.0f, 0, 0,
-                                1.0f, 0, 0, 1.0f, 0, 1.0f, 1, threads),
+                                strength, 1, 0.3f, 0, 12, BIAS_NONE, 0.0f, 50, highlights, 0, 1.0f,
+                                0, 0, 1.0f, 0, 0, 1.0f, 0, 1.0f, 1, threads),
               0);
     return buf.read();
 }

@@ -77,7 +77,8 @@ TEST(CorrectionTintRemoval, CastHighlightsLevelsAndBlack) {
     };
     const Case cases[] = {
         // Green would reach 300 with red 200 and blue 100: mid 200, scale 0.55.
-        {"highlight", 1.0f, 1.5f, 0.5f, 0, 0, 1000, pixels({200}, {200}, {200}), pixels({200}, {255}, {145})},
+        {"highlight", 1.0f, 1.5f, 0.5f, 0, 0, 1000, pixels({200}, {200}, {200}),
+         pixels({200}, {255}, {145})},
         // Factors are normalised by their mid-range: (1.2, 1, 0.8) has mid 1.0.
         {"cast", 1.2f, 1.0f, 0.8f, 0, 0, 1000, pixels({100, 10}, {100, 10}, {100, 10}),
          pixels({120, 12}, {100, 10}, {80, 8})},

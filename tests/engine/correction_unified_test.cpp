@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
 #include "correction_fixture.h"
 #include "unified_correction.h"
+#include "workers.h"
 
 using namespace correction_test;
 
@@ -72,10 +74,10 @@ int32_t trialPass(const Rgb& img, LMIMAGEPARAM* p, int innerThreads, Rgb* planes
     Blob blob(img);
     Buffer scratch(Rgb(img.width, img.height), Layout::Planar, 0);
     int strength = 80;
-    const int32_t r = ApplyImageUnifiedParam8(
-        &scratch.view, &blob.blob, p, 0, 0, 1.0f, 1, 1, 1, 1.0f, 1, 2, 12, 0, 1, 100, 0, &strength, 1,
-        0.05f, 0, 1.0f, 0, 0, 1.0f, 0, 0, 1.0f, 0, 1.0f, 6, 4, 1.0f, 1, 0, 1, innerThreads, progress,
-        context);
+    const int32_t r =
+        ApplyImageUnifiedParam8(&scratch.view, &blob.blob, p, 0, 0, 1.0f, 1, 1, 1, 1.0f, 1, 2, 12,
+                                0, 1, 100, 0, &strength, 1, 0.05f, 0, 1.0f, 0, 0, 1.0f, 0, 0, 1.0f,
+                                0, 1.0f, 6, 4, 1.0f, 1, 0, 1, innerThreads, progress, context);
     if (planes) *planes = scratch.read();
     return r;
 }
@@ -155,6 +157,10 @@ TEST(CorrectionUnified, OddSizesSplitIntoFourCoveringTiles) {
             EXPECT_EQ(one, 0);
             EXPECT_EQ(four, 0);
             EXPECT_NE(single, img);
+            // The trial pass works on images this small too.
+            Record q = makeRecord(img, 20, 190);
+            EXPECT_EQ(trialPass(img, q.get(), 4), 1);
+            EXPECT_EQ(q->localContrastValid, 1);
         }
     }
 }
@@ -173,7 +179,9 @@ TEST(CorrectionUnified, SixteenBitFollowsEightBit) {
     // Truncations of the 8-bit cast removal and levels are amplified by the curve gains.
     const Case cases[] = {{"rescale", BIAS_NONE, 1, 2, 5.0, 2.0},
                           {"contrast off", BIAS_NONE, 0, 2, 5.0, 2.0},
-                          {"no levels", BIAS_NONE, 1, 0, 3.0, 2.0},
+                          // The vibrancy stage decides on high bytes and stretches the
+                          // full 16-bit samples: up to 3 levels apart before the curves.
+                          {"no levels", BIAS_NONE, 1, 0, 6.0, 2.0},
                           {"bias", BIAS_AVERAGE_PREFERENCE, 1, 2, 14.0, 6.0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -250,6 +258,39 @@ TEST(CorrectionUnified, ProgressCancelStopsAfterTheStep) {
     std::vector<int> seen;
     EXPECT_EQ(trialPass(img, p.get(), 1, nullptr, countSteps, &seen), 0);
     EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 4}));
+}
+
+int cancelAtFour(int step, int, void*) {
+    return step == 4 ? 1 : 0;
+}
+
+TEST(CorrectionUnified, CancelAtStepFourKeepsTheBiasStage) {
+    const Rgb img = makePhoto(19, 11, 10, 200);
+    Record p = makeRecord(img, 5, 195);
+    ASSERT_EQ(trialPass(img, p.get(), 1), 1);
+    for (int depth : {0, 1}) {
+        SCOPED_TRACE(depth);
+        Buffer full(img, Layout::BGRA, depth), cancelled(img, Layout::BGRA, depth);
+        for (Buffer* b : {&full, &cancelled}) {
+            int strength = 70;
+            const bool cancel = b == &cancelled;
+            int32_t r;
+            if (depth == 0)
+                r = ApplyImageUnifiedParam8(&b->view, nullptr, p.get(), 0, 0, 1.0f, 1, 1, 1, 1.0f,
+                                            1, 2, 12, 0, 1, 100, 0, &strength, 1, 0.3f, 0, 1.0f, 0,
+                                            0, 1.0f, 0, 0, 1.0f, 0, 1.0f, 2, BIAS_NONE, 1.0f, 50, 1,
+                                            1, 0, cancel ? cancelAtFour : nullptr, nullptr);
+            else
+                r = ApplyImageUnifiedParam16(&b->view, nullptr, p.get(), 0, 0, 1.0f, 1, 1, 1, 1.0f,
+                                             1, 2, 12, 0, 1, 100, 0, &strength, 1, 0.3f, 0, 1.0f, 0,
+                                             0, 1.0f, 0, 0, 1.0f, 0, 1.0f, 2, BIAS_NONE, 1.0f, 50,
+                                             1, 1, cancel ? cancelAtFour : nullptr, nullptr);
+            EXPECT_EQ(r, cancel ? 0 : 1);
+        }
+        // The stages after the bias change nothing yet, so the planes agree.
+        EXPECT_EQ(cancelled.read(), full.read());
+        EXPECT_NE(full.read(), Buffer(img, Layout::BGRA, depth).read());
+    }
 }
 
 TEST(CorrectionUnified, SkippedBiasKeepsTheFirstPass) {
@@ -399,6 +440,70 @@ TEST(CorrectionUnified, ErrorsAndOutOfRangeArguments) {
     highMode.vibrancyColumn = 1000;
     EXPECT_EQ(corrected(img, p.get(), highMode, Layout::RGB, 1),
               corrected(img, p.get(), clampedMode, Layout::RGB, 1));
+}
+
+// Host buffer procedures over the heap that fail from one chosen allocation on.
+struct CountingHost {
+    static int calls;
+    static int failFrom;
+    static int16_t allocate(int32_t size, int64_t* id) {
+        if (failFrom >= 0 && calls++ >= failFrom) return -108;
+        void* block = std::malloc(static_cast<size_t>(size));
+        *id = reinterpret_cast<int64_t>(block);
+        return block ? 0 : -108;
+    }
+    static void* lock(int64_t id, bool) { return reinterpret_cast<void*>(id); }
+    static void unlock(int64_t) {}
+    static void release(int64_t id) { std::free(reinterpret_cast<void*>(id)); }
+};
+int CountingHost::calls = 0;
+int CountingHost::failFrom = -1;
+
+TEST(CorrectionUnified, HostBuffersGiveTheSameResultAndFailCleanly) {
+    const Rgb img = makePhoto(40, 28, 10, 230, 1.1, 1.0, 0.9);
+    Record heap = makeRecord(img, 6, 224, true);
+    ASSERT_EQ(trialPass(img, heap.get(), 2), 1);
+    Params a;
+    const Rgb expected = corrected(img, heap.get(), a, Layout::RGB, 4);
+
+    LMVHostBufferProcs procs{&CountingHost::allocate, &CountingHost::lock, &CountingHost::unlock,
+                             &CountingHost::release};
+    FilterRecord host{&procs};
+    SetFilterRecord(&host);
+    CountingHost::failFrom = -1;
+    {
+        Record p = makeRecord(img, 6, 224, true);
+        EXPECT_EQ(trialPass(img, p.get(), 2), 1);
+        EXPECT_EQ(corrected(img, p.get(), a, Layout::RGB, 4), expected);
+        EXPECT_EQ(p->localContrastLo, heap->localContrastLo);
+        // Every allocation that fails ends the pass with 0 and the record without a cache.
+        bool succeeded = false;
+        for (int failFrom = 0; failFrom < 40 && !succeeded; ++failFrom) {
+            Record q = makeRecord(img, 6, 224, true);
+            CountingHost::calls = 0;
+            CountingHost::failFrom = failFrom;
+            const int32_t r = trialPass(img, q.get(), 2);
+            CountingHost::failFrom = -1;
+            if (r == 1) {
+                succeeded = true;
+                EXPECT_EQ(q->localContrastValid, 1);
+            } else {
+                EXPECT_EQ(q->localContrastValid, 0) << failFrom;
+                EXPECT_EQ(q->localContrastDetail, nullptr) << failFrom;
+            }
+            q.reset();  // released while the host is still set
+        }
+        EXPECT_TRUE(succeeded);
+        // A correction whose buffers fail reports it and leaves the image as it was.
+        Buffer buf(img, Layout::RGB, 0);
+        CountingHost::calls = 0;
+        CountingHost::failFrom = 0;
+        EXPECT_EQ(apply(&buf.view, p.get(), a, 4), -1);
+        CountingHost::failFrom = -1;
+        EXPECT_EQ(buf.read(), img);
+        p.reset();
+    }
+    SetFilterRecord(nullptr);
 }
 
 }  // namespace

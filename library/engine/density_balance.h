@@ -1,0 +1,51 @@
+// Density and colour balance: per-channel tone shifts, gamma, contrast and saturation.
+#ifndef LMV_ENGINE_DENSITY_BALANCE_H
+#define LMV_ENGINE_DENSITY_BALANCE_H
+
+#include "LumoraPro.h"
+
+// The dp2 member of the correction parameter block; the parameter block's own header
+// (LMVParam.h, guard LMV_PARAM_H) defines it where that header is present.
+#ifndef LMV_PARAM_H
+typedef struct DP2Param {
+    int32_t iDensity;
+    int32_t iDeltaR;
+    int32_t iDeltaG;
+    int32_t iDeltaB;
+    float fGamma;  // 1.0 neutral
+    int32_t iContrast;
+    int32_t iSaturation;
+    int32_t mode;
+    int32_t bAuto;  // take the values from the AI colour detection
+    int32_t bEnabled;
+} DP2Param;
+#endif
+
+// Curves hold DP2_CURVE_SAMPLES values at x = i / 100, i = 0..100, mapping 0..1 to 0..1.
+#define DP2_CURVE_SAMPLES 101
+
+// Adjusts 3- or 4-sample pixels in place with iDensity .. iSaturation of the parameters (alpha last, untouched; 16-bit samples are
+// little-endian words). stride in bytes.
+LMV_EXPORT void dp2_apply(DP2Param param, unsigned char* pixels, int width, int height,
+                          int stride, int is16bit, int hasAlpha, int isBGR, bool linear);
+LMV_EXPORT void dp2_fill_luts256(DP2Param param, unsigned char* lutR, unsigned char* lutG,
+                                 unsigned char* lutB, bool linear);
+// curve: DP2_CURVE_SAMPLES doubles.
+LMV_EXPORT void dp2_delta_curve(int delta, double* curve);
+
+// Value of a curve at v (0..1; values outside are held at the ends).
+LMV_EXPORT double dp2_curve_lookup(const double* curve, double v);
+// Contrast curve for iContrast (clamped to -100..100, nonzero).
+LMV_EXPORT void dp2_contrast_curve(int contrast, double* curve);
+
+// Tables of the contrast curve and the delta-curve parameters, as the curves use them.
+extern const double dp2_contrast_k[37];
+extern const double dp2_contrast_q[43];
+struct DP2DeltaParams {
+    int K;     // samples of the first segment
+    int P;     // first sample of the last segment
+    double s;  // lift
+};
+LMV_EXPORT DP2DeltaParams dp2_delta_params(int J);
+
+#endif

@@ -1,0 +1,126 @@
+#include "skin_tone.h"
+
+#include <cmath>
+
+#include "workers.h"
+
+namespace {
+
+const double kPi = 3.14159265358979323846;
+
+struct SkinTables8 {
+    float bb[256];
+    float bc[104];
+    float bd[102];
+    SkinTables8() {
+        for (int v = 0; v < 256; ++v)
+            bb[v] = v <= 127   ? 0.0f
+                    : v >= 191 ? 1.0f
+                               : static_cast<float>((1.0 - std::cos(kPi * (v - 127) / 64.0)) / 2.0);
+        for (int i = 0; i < 104; ++i)
+            bc[i] = i <= 100 ? static_cast<float>((1.0 + std::cos(kPi * i / 100.0)) / 2.0) : 0.0f;
+        for (int i = 0; i < 102; ++i)
+            bd[i] = (i < 35 || (i >= 86 && i <= 100))
+                        ? 1.0f
+                        : i <= 85 ? static_cast<float>(
+                                        (1.0 + std::cos(2.0 * kPi * (i - 35) / 50.0)) / 2.0)
+                                  : 0.0f;
+    }
+};
+
+const SkinTables8& tables8() {
+    static const SkinTables8 tables;
+    return tables;
+}
+
+// Truncates a blended level into 0..limit; NaN keeps the old level.
+inline int32_t toLevel(float v, int32_t old, int32_t limit) {
+    if (v != v) return old;
+    if (v <= 0.0f) return 0;
+    if (v >= static_cast<float>(limit)) return limit;
+    return static_cast<int32_t>(v);
+}
+
+inline int index(float v, int last) {
+    if (!(v > 0.0f)) return 0;
+    return v >= static_cast<float>(last) ? last : static_cast<int>(v);
+}
+
+// One pixel, left alone unless it is skin-like; redWeight is the red table's entry.
+template <typename Sample>
+void adjust(int32_t R, Sample* green, Sample* blue, float redWeight, const float* blueTable,
+            int blueLast, const float* ratioTable, int ratioLast, float strength,
+            int32_t limit) {
+    int32_t G = *green, B = *blue;
+    float g = static_cast<float>(G) / static_cast<float>(R);
+    if (!(g > 0.35f && g < 0.85f)) return;
+    float rg = static_cast<float>(R - G);
+    if (!(static_cast<float>(G - B) / rg > -0.2f)) return;
+    float o = 1.0f;
+    if (B > G) o = blueTable[index(100.0f * (static_cast<float>(B - G) / rg) / 0.2f, blueLast)];
+    float t = ratioTable[index(100.0f * g, ratioLast)];
+    float v = o * redWeight * (1.0f - (0.35f * t + 0.65f)) * strength;
+    float targetG = std::trunc(0.77f * static_cast<float>(R));
+    float targetB = std::trunc(0.6f * static_cast<float>(R));
+    int32_t newG = toLevel(v * targetG + (1.0f - v) * static_cast<float>(G), G, limit);
+    int32_t newB = toLevel(v * targetB + (1.0f - v) * static_cast<float>(B), B, limit);
+    *green = static_cast<Sample>(newG);
+    *blue = static_cast<Sample>(newB);
+}
+
+}  // namespace
+
+const float* SkinToneRedWeights8() { return tables8().bb; }
+const float* SkinToneBlueWeights8() { return tables8().bc; }
+const float* SkinToneRatioWeights8() { return tables8().bd; }
+
+void sdf_modi_skin_ia8(const uint8_t* red, uint8_t* green, uint8_t* blue, int32_t rows,
+                       int32_t columns, int32_t pixelStep, int32_t rowStride, float strength) {
+    if (!red || !green || !blue) return;
+    const SkinTables8& t = tables8();
+    for (int32_t y = 0; y < rows; ++y) {
+        ptrdiff_t row = static_cast<ptrdiff_t>(y) * rowStride;
+        for (int32_t x = 0; x < columns; ++x) {
+            ptrdiff_t at = row + static_cast<ptrdiff_t>(x) * pixelStep;
+            int32_t R = red[at];
+            if (R < 129) continue;
+            adjust<uint8_t>(R, green + at, blue + at, t.bb[R], t.bc, 103, t.bd, 101, strength,
+                            255);
+        }
+    }
+}
+
+void sdf_modi_skin_ia16(const uint16_t* red, uint16_t* green, uint16_t* blue, int32_t rows,
+                        int32_t columns, int32_t pixelStep, int32_t rowStride, float strength) {
+    if (!red || !green || !blue) return;
+    float* redTable = reinterpret_cast<float*>(AllocBuffer(65536 * sizeof(float)));
+    if (!redTable) return;
+    const float pi = static_cast<float>(kPi);
+    for (int v = 0; v < 65536; ++v) {
+        if (v <= 32767) {
+            redTable[v] = 0.0f;
+        } else if (v <= 49151) {
+            float c = std::cos(pi * static_cast<float>(49151 - v) / 32768.0f);
+            redTable[v] = c * c;
+        } else {
+            redTable[v] = 1.0f;
+        }
+    }
+    float blueTable[100];
+    for (int i = 0; i < 100; ++i) {
+        float c = std::cos(pi * static_cast<float>(i) / 200.0f);
+        blueTable[i] = c * c;
+    }
+    const float* ratioTable = tables8().bd;
+    for (int32_t y = 0; y < rows; ++y) {
+        ptrdiff_t row = static_cast<ptrdiff_t>(y) * rowStride;
+        for (int32_t x = 0; x < columns; ++x) {
+            ptrdiff_t at = row + static_cast<ptrdiff_t>(x) * pixelStep;
+            int32_t R = red[at];
+            if (R <= 32768) continue;
+            adjust<uint16_t>(R, green + at, blue + at, redTable[R], blueTable, 99, ratioTable,
+                             100, strength, 65535);
+        }
+    }
+    DeallocBuffer(redTable);
+}

@@ -1,0 +1,14 @@
+// Skin-tone adjustment: pulls bright skin-like pixels toward a fixed skin colour.
+#ifndef LMV_ENGINE_SKIN_TONE_H
+#define LMV_ENGINE_SKIN_TONE_H
+
+#include <stdint.h>
+
+#include "skintone_stage.h"  // sdf_modi_skin_ia8, sdf_modi_skin_ia16
+
+// The 8-bit weight tables: red level (256), blue excess (104), green-to-red ratio (102).
+LMV_EXPORT const float* SkinToneRedWeights8();
+LMV_EXPORT const float* SkinToneBlueWeights8();
+LMV_EXPORT const float* SkinToneRatioWeights8();
+
+#endif
