@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 #include <string>
 #include <vector>
 
@@ -74,8 +76,8 @@ struct Fake {
 } g;
 
 LMVPROFILE* fakeCalc(LMVIMAGE* image, LMVIMAGE* small, LMVENGINE* engine, unsigned features,
-                     int iso, char* camera, LMVPROFILE* profile, void* progress, int mode,
-                     LMVENGINE* ai) {
+                     int iso, char* camera, LMVPROFILE* profile, LMVProgressCallback progress,
+                     int mode, LMVENGINE* ai) {
     EXPECT_EQ(small, nullptr);
     EXPECT_EQ(profile, nullptr);
     EXPECT_EQ(progress, nullptr);
@@ -216,12 +218,15 @@ TEST_F(PrecalcTest, Outcomes) {
         int result;
         bool profile;
     } cases[] = {
-        {31, 1000, 0, 0, -1, false},                               // too narrow: nothing computed
-        {1000, 31, 0, 0, -1, false},  {4000, 150, 0, 0, 0, true},  // ratio 26: marked, red-eye and
-                                                                   // faces off
-        {4200, 200, 0, 0, 0, true},                                // 21 in integers: extreme
-        {4199, 200, 0, 0, 0, true},                                // 20: not extreme
-        {200, 200, 0x1, 5, -9, true}, {200, 200, 0x1, 7, -10, true}, {200, 200, 0x1, 3, -1, true},
+        {31, 1000, 0, 0, -1, false},  // too narrow: nothing computed
+        {1000, 31, 0, 0, -1, false},
+        {4000, 150, 0, 0, 0, true},  // ratio 26: marked, red-eye and
+                                     // faces off
+        {4200, 200, 0, 0, 0, true},  // 21 in integers: extreme
+        {4199, 200, 0, 0, 0, true},  // 20: not extreme
+        {200, 200, 0x1, 5, -9, true},
+        {200, 200, 0x1, 7, -10, true},
+        {200, 200, 0x1, 3, -1, true},
         {200, 200, 0x2, 0, 0, true},
     };
     for (const Case& c : cases) {
@@ -602,4 +607,70 @@ TEST(DetectionData, DumpFile) {
     }
     std::remove(path);
     EXPECT_FALSE(back.fromDumpFacemesh(path));
+}
+
+// The real correction library, our red-eye library, face kit and AI engine library together.
+TEST(PrecalcWithLibraries, PhotographOfAFace) {
+    cv::Mat bgr = cv::imread("/usr/share/doc/opencv-doc/examples/data/messi5.jpg");
+    if (bgr.empty()) GTEST_SKIP() << "no photograph with a face (opencv-doc)";
+    cv::Mat rgba;
+    cv::cvtColor(bgr, rgba, cv::COLOR_BGR2RGBA);
+    Image img(rgba.cols, rgba.rows, 4);
+    for (int y = 0; y < rgba.rows; ++y)
+        std::memcpy(img.pixels.data() + y * img.t.stride, rgba.ptr(y), rgba.cols * 4);
+
+    void* lumora = dlopen(LMV_LUMORA_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lumora, nullptr) << dlerror();
+    auto createEngine =
+        reinterpret_cast<decltype(&LMV_CreateEngine)>(dlsym(lumora, "LMV_CreateEngine"));
+    auto destroyEngine =
+        reinterpret_cast<decltype(&LMV_DestroyEngine)>(dlsym(lumora, "LMV_DestroyEngine"));
+    auto loadAI = reinterpret_cast<decltype(&LMV_LoadAIEngine)>(dlsym(lumora, "LMV_LoadAIEngine"));
+    ASSERT_TRUE(createEngine && destroyEngine && loadAI);
+    LMVPlatformLibraries platform;
+    platform.lmv = bindLibraryFunctions(lumora);
+    ASSERT_NE(platform.lmv.calc, nullptr);
+    platform.engine = createEngine();
+    ASSERT_NE(platform.engine, nullptr);
+    loadAI(platform.engine, 0x30, LMV_RESOURCES_DIR);  // AI colour and the face models
+    ASSERT_TRUE(platform.redEye.open(libraryFolder()));
+
+    void* ai = dlopen(LMV_AIENGINE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(ai, nullptr);
+    auto createModel = reinterpret_cast<LMVCreateAIEngineFn>(dlsym(ai, "createLMVAIEngine"));
+    ILMVAIEngine* dynamic = createModel(LMV_RESOURCES_DIR "/dynamic.pnn");
+    ASSERT_NE(dynamic, nullptr);
+    {
+        PrecalcParams p(&platform);
+        ASSERT_EQ(p.precalculateParams(&img.t, &img.t, nullptr, 200, "", false, nullptr, true, true,
+                                       true, true, true, false, false, 1, nullptr, 0, "", dynamic),
+                  0);
+        ASSERT_NE(p.getLMVProfile(), nullptr);
+        EXPECT_EQ(p.getLMVProfile()->failedFeatures & 0x1, 0u);
+        EXPECT_EQ(p.getPrecalcNoiseWidth(), img.t.width);
+        float d[90];
+        float threshold = 0, value = 0;
+        int version = 0;
+        bool detected = true, monolith = true;
+        p.getCartoonDetection(d, &threshold, &value, &version, &detected, &monolith);
+        EXPECT_EQ(version, 1);
+        EXPECT_NE(p.m_cartoonDescriptors, nullptr);
+        EXPECT_TRUE(p.m_reListsMade);
+        EXPECT_GE(p.m_sfbFaceCount, 1);
+        EXPECT_NE(p.m_sfbFaceResults, nullptr);
+        EXPECT_NE(p.m_dynamicCurves, nullptr);
+        // The library's face-aware exposure list, scaled to the analysed image.
+        for (int i = 0; i < p.m_fdFaceCount; ++i) {
+            EXPECT_GT(p.m_fdFaces[i].face.width, 0);
+            EXPECT_LE(p.m_fdFaces[i].face.x + p.m_fdFaces[i].face.width, img.t.width + 1);
+        }
+        char expected[40];
+        std::snprintf(expected, sizeof(expected), "%08x%08x", img.t.width, img.t.height);
+        EXPECT_EQ(p.imageFingerprint().substr(0, 16), expected);
+        EXPECT_EQ(p.imageFingerprint().size(), 32u);
+    }
+    dynamic->release();
+    destroyEngine(platform.engine);
+    dlclose(ai);
+    dlclose(lumora);
 }
