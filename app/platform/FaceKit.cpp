@@ -13,6 +13,11 @@
 #include "PlatformNumeric.h"
 #include "PrecalcParams.h"
 
+// Face-set scaling of the correction library (linked), the same rule the kit's faces need.
+extern "C" int32_t utilScaleSfbFaceSet(const SFB_FACE* set, int32_t n, SFB_FACE** out, int32_t from,
+                                       int32_t to);
+extern "C" void utilDestroySfbFaceSet(int32_t n, SFB_FACE* set);
+
 namespace {
 
 // Around detection at pre-calculation and around each per-face processing with blemishes.
@@ -138,10 +143,6 @@ int32_t mode(int value, int cap) {
 }
 
 const int kBlendable[] = {0, 12, 16, 20, 36, 40, 44, 128, 132};
-
-int32_t scaled(int32_t v, int longer, int dim) {
-    return static_cast<int32_t>(static_cast<int64_t>(v) * longer / dim);
-}
 
 inline uint8_t lumaOf(int r, int g, int b) {
     return static_cast<uint8_t>(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
@@ -595,42 +596,10 @@ bool SFB_Process(const ParametersLM* run, const LMVImageTransfer* image, bool is
         const int longer = std::max(image->width, image->height);
         // Without a known analysis size the faces are taken as they are.
         const int dim = p->m_sfbAnalysisDim > 0 ? p->m_sfbAnalysisDim : longer;
-        std::vector<SFB_FACE> copies(static_cast<size_t>(n));
-        std::vector<std::vector<int32_t>> points(static_cast<size_t>(n));
-        bool copied = true;
-        try {
-            for (int i = 0; i < n; ++i) {
-                const SFB_FACE& s = p->m_sfbFaces[i];
-                SFB_FACE& f = copies[i];
-                std::memset(&f, 0, sizeof(f));
-                f.id = s.id;
-                f.word20 = s.word20;
-                f.word24 = s.word24;
-                f.word68 = s.word68;
-                f.pointCount = s.pointCount;
-                f.x = scaled(s.x, longer, dim);
-                f.y = scaled(s.y, longer, dim);
-                f.width = scaled(s.width, longer, dim);
-                f.height = scaled(s.height, longer, dim);
-                f.eye1x = scaled(s.eye1x, longer, dim);
-                f.eye1y = scaled(s.eye1y, longer, dim);
-                f.eye2x = scaled(s.eye2x, longer, dim);
-                f.eye2y = scaled(s.eye2y, longer, dim);
-                f.pointX = scaled(s.pointX, longer, dim);
-                f.pointY = scaled(s.pointY, longer, dim);
-                if (s.points && s.pointCount > 0) {
-                    points[i].resize(static_cast<size_t>(s.pointCount) * 2);
-                    for (size_t k = 0; k < points[i].size(); ++k)
-                        points[i][k] = scaled(s.points[k], longer, dim);
-                    f.points = points[i].data();
-                } else {
-                    f.pointCount = 0;
-                }
-            }
-        } catch (const std::bad_alloc&) {
-            copied = false;
-        }
-        for (int i = 0; copied && i < n; ++i) {
+        // Copies scaled to this image (value x longer side / analysed side, truncated).
+        SFB_FACE* copies = nullptr;
+        const bool copied = utilScaleSfbFaceSet(p->m_sfbFaces, n, &copies, dim, longer) == 1;
+        for (int i = 0; copied && copies && i < n; ++i) {
             _SFB_ENGINE_CFG settings = defaults;
             if (useResults && p->m_sfbFaceResults)
                 std::memcpy(&settings,
@@ -650,11 +619,12 @@ bool SFB_Process(const ParametersLM* run, const LMVImageTransfer* image, bool is
                            SFB_BlendLevel(getInt(&defaults, off), getInt(&analysis, off)));
             if (getInt(&settings, 132) != 0) {
                 std::lock_guard<std::mutex> global(globalMutexSFBProcess);
-                engine->ops->process(engine, &gt, &copies[i], 1, &settings);
+                engine->ops->process(engine, &gt, copies + i, 1, &settings);
             } else {
-                engine->ops->process(engine, &gt, &copies[i], 1, &settings);
+                engine->ops->process(engine, &gt, copies + i, 1, &settings);
             }
         }
+        utilDestroySfbFaceSet(n, copies);
     } else {
         engine->ops->process(engine, &gt, nullptr, 0, &defaults);
     }

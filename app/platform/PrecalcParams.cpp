@@ -207,6 +207,7 @@ void PrecalcParams::calcLibrary(const LMVImageTransfer& analysis, bool doNoise, 
     }
 
     const int count = lmv->faeFaceCount ? lmv->faeFaceCount(m_profile) : 0;
+    releaseFaceLists();
     if (count > 0 && lmv->enumFAEFaceRect) {
         m_fdFaces =
             static_cast<LMV_FACE_FD*>(std::calloc(static_cast<size_t>(count), sizeof(LMV_FACE_FD)));
