@@ -135,11 +135,12 @@ void putColour(_SFB_ENGINE_CFG* c, int offset, uint32_t rgb) {
 }
 
 int32_t level(bool on, int strength) {
-    return on ? truncToInt(strength * 255 / 100.0) : 0;
+    return on ? truncToInt(strength * 255.0 / 100.0) : 0;
 }
 
+// (value < 0 ? 1 : value + 1) capped, without overflow at the top of the range.
 int32_t mode(int value, int cap) {
-    return std::min(value < 0 ? 1 : value + 1, cap);
+    return value < 0 ? std::min(1, cap) : (value >= cap ? cap : value + 1);
 }
 
 const int kBlendable[] = {0, 12, 16, 20, 36, 40, 44, 128, 132};
@@ -526,7 +527,7 @@ void SFB_DefaultSettings(const ParametersLM& r, _SFB_ENGINE_CFG* c) {
     std::memset(c, 0, sizeof(*c));
     putInt(c, 0, level(r.fbSmoothOn, r.fbSmooth));
     putInt(c, 4, mode(r.fbSmoothMode, 2));
-    const int t = r.fbSmoothType < 0 ? 1 : r.fbSmoothType + 1;
+    const int t = mode(r.fbSmoothType, 3);
     putInt(c, 8, t == 2 ? 3 : (t >= 3 ? 2 : 1));
     putInt(c, 12, level(r.fbEyeEnhanceOn, r.fbEyeEnhance));
     putInt(c, 16, level(r.fbTeethOn, r.fbTeeth));

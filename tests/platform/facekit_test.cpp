@@ -369,6 +369,15 @@ TEST(FaceKitGlue, SettingsFromTheRun) {
         int v, analysis, result;
     } blends[] = {{127, 200, 198}, {255, 200, 254}, {128, 200, 200}, {0, 200, 0}, {129, 0, 1}};
     for (const Blend& b : blends) EXPECT_EQ(SFB_BlendLevel(b.v, b.analysis), b.result) << b.v;
+
+    // Extreme slider values stay defined.
+    run.fbSmooth = 2000000000;
+    run.fbSmoothMode = 2147483647;
+    run.fbSmoothType = 2147483647;
+    SFB_DefaultSettings(run, &c);
+    EXPECT_EQ(cfgInt(c, 0), 2147483647);
+    EXPECT_EQ(cfgInt(c, 4), 2);
+    EXPECT_EQ(cfgInt(c, 8), 2);
 }
 
 TEST(FaceKitGlue, ProcessScalesFacesAndBlendsWithTheAnalysis) {
