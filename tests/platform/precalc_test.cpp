@@ -639,6 +639,12 @@ TEST(PrecalcWithLibraries, PhotographOfAFace) {
         ASSERT_NE(p.getLMVProfile(), nullptr);
         EXPECT_EQ(p.getLMVProfile()->failedFeatures & 0x1, 0u);
         EXPECT_EQ(p.getPrecalcNoiseWidth(), img.t.width);
+        // The verdicts are the library's own answers for this profile.
+        LMVPROFILE* profile = p.getLMVProfile();
+        EXPECT_EQ(p.noiseDetectedForPreset(0), platform.lmv.isNoiseDetected(profile, 0) != 0);
+        EXPECT_EQ(p.noiseDetectedForPreset(4), platform.lmv.isNoiseDetected(profile, 4) != 0);
+        for (int kind = 0; kind < 4; ++kind)
+            EXPECT_EQ(p.tintDetected(kind), platform.lmv.abnormalTintDetected(profile, kind));
         float d[90];
         float threshold = 0, value = 0;
         int version = 0;
