@@ -189,7 +189,7 @@ LMV_EXPORT void calcMedianColor(const LMVIMAGE* image, float* first, float* seco
 // the same photograph (at any size) from that profile and a parameter block.
 
 // Progress callback: a percentage; a nonzero answer cancels.
-typedef int (*LMVProgressCallback)(int percent);
+typedef int (*LMVPercentCallback)(int percent);
 
 typedef struct LMVFaceRect LMVFaceRect;
 typedef struct LMVFBFACEINFO LMVFBFACEINFO;
@@ -220,7 +220,7 @@ enum {
 // not supported, the callback cancels at once, or memory runs out.
 LMV_EXPORT LMVPROFILE* LMV_Calc(LMVIMAGE* image, LMVIMAGE* smallImage, LMVENGINE* engine,
                                 unsigned flags, int iso, char* cameraModel,
-                                LMVPROFILE* profile, LMVProgressCallback progress, int mode,
+                                LMVPROFILE* profile, LMVPercentCallback progress, int mode,
                                 LMVENGINE* aiEngines);
 
 // Profile queries.
@@ -239,7 +239,7 @@ LMV_EXPORT int LMV_GetFaceInfo(LMVPROFILE* profile, LMVFBFACEINFO* info, int ind
 // (0 in a field: the stage ran or had nothing to do). Only param->core.iStrength is written
 // back. With `background`, the image's background colour is added to it afterwards.
 LMV_EXPORT int LMV_Apply(LMVIMAGE* image, LMVENGINE* engine, LMVPROFILE* profile,
-                         LMVPARAM* param, LMVProgressCallback progress, int reserved,
+                         LMVPARAM* param, LMVPercentCallback progress, int reserved,
                          LMVBGPROFILE* background);
 // Replaces automatic requests (dp2.bAuto, core.bSkintoneAuto) by the profile's detections.
 LMV_EXPORT int LMV_FillAiAutoValues(LMVPARAM* param, LMVPROFILE* profile);
@@ -248,11 +248,11 @@ LMV_EXPORT void LMV_GetRecommendedParam(LMVPROFILE* profile, LMVPARAM* out, cons
 
 // One-call correction: analyse and correct in one call (scene presets optional).
 LMV_EXPORT int LMV_AutoCorrect(LMVIMAGE* image, LMVIMAGE* smallImage, LMVPARAM* param, int iso,
-                               char* cameraModel, int fastFaces, LMVProgressCallback progress,
+                               char* cameraModel, int fastFaces, LMVPercentCallback progress,
                                LMVENGINE* aiEngines, int useScenePresets);
 LMV_EXPORT int LMV_AutoCorrectPreset(LMVIMAGE* image, LMVIMAGE* smallImage, int set, int iso,
                                      char* cameraModel, int fastFaces,
-                                     LMVProgressCallback progress, LMVENGINE* aiEngines);
+                                     LMVPercentCallback progress, LMVENGINE* aiEngines);
 
 #ifdef __cplusplus
 }

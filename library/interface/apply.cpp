@@ -40,7 +40,7 @@ const int32_t kSkintonePairs[12][2] = {{0, 0},   {20, 10},  {15, 10},  {10, 15},
 
 // Progress reports of one layer: first, then one step more each time, the last on its own.
 struct LayerProgress {
-    LMVProgressCallback callback;
+    LMVPercentCallback callback;
     int32_t next;
     int32_t step;
     int32_t last;
@@ -135,7 +135,7 @@ int32_t ApplyLMV(LumoraImageTransfer* transfer, LMVPROFILE* profile, LMVCOREPARA
 
 // One layer of a layered correction. A negative code, or the packed stage statuses.
 int ApplySingleLayer(LMVIMAGE* image, LMVENGINE* engine, LMVPROFILE* profile, LMVPARAM* param,
-                     LMVProgressCallback progress, int useNoisePreset, int opacity, int layer,
+                     LMVPercentCallback progress, int useNoisePreset, int opacity, int layer,
                      int layerCount) {
     if (!profile || !param) return LMV_ERR_PROFILE;
     if (!engine || !engine->data) return LMV_ERR_ENGINE;
@@ -263,7 +263,7 @@ int LMV_FillAiAutoValues(LMVPARAM* param, LMVPROFILE* profile) {
 
 // LMV_Apply without the image checks and without the background.
 int Apply(LMVIMAGE* image, LMVENGINE* engine, LMVPROFILE* profile, LMVPARAM* param,
-          LMVProgressCallback progress) {
+          LMVPercentCallback progress) {
     if (!param) return LMV_ERR_PROFILE;
     LMVPARAM working = *param;
     int result = LMV_FillAiAutoValues(&working, profile);
@@ -275,7 +275,7 @@ int Apply(LMVIMAGE* image, LMVENGINE* engine, LMVPROFILE* profile, LMVPARAM* par
 }
 
 int LMV_Apply(LMVIMAGE* image, LMVENGINE* engine, LMVPROFILE* profile, LMVPARAM* param,
-              LMVProgressCallback progress, int reserved, LMVBGPROFILE* background) {
+              LMVPercentCallback progress, int reserved, LMVBGPROFILE* background) {
     (void)reserved;
     if (!image || !image->data) return LMV_ERR_IMAGE;
     if (!imageIsUsable(image)) return LMV_ERR_FORMAT;

@@ -47,7 +47,7 @@ unsigned featureFlags(const LMVPARAM& p, int fastFaces) {
 extern "C" {
 
 LMV_EXPORT int AutoCorrect(LMVIMAGE* image, LMVIMAGE* smallImage, LMVPARAM* param, int iso,
-                           char* cameraModel, int fastFaces, LMVProgressCallback progress,
+                           char* cameraModel, int fastFaces, LMVPercentCallback progress,
                            LMVENGINE* aiEngines, int useScenePresets) {
     LMVENGINE* engine = LMV_CreateEngine();
     if (!engine) return LMV_ERR_ENGINE;
@@ -90,7 +90,7 @@ LMV_EXPORT int AutoCorrect(LMVIMAGE* image, LMVIMAGE* smallImage, LMVPARAM* para
 }
 
 int LMV_AutoCorrect(LMVIMAGE* image, LMVIMAGE* smallImage, LMVPARAM* param, int iso,
-                    char* cameraModel, int fastFaces, LMVProgressCallback progress,
+                    char* cameraModel, int fastFaces, LMVPercentCallback progress,
                     LMVENGINE* aiEngines, int useScenePresets) {
     if (!image || !image->data) return LMV_ERR_IMAGE;
     if (image->format < 0 || image->format > 7 || !param) return LMV_ERR_FORMAT;
@@ -134,7 +134,7 @@ int LMV_AutoCorrect(LMVIMAGE* image, LMVIMAGE* smallImage, LMVPARAM* param, int 
 }
 
 int LMV_AutoCorrectPreset(LMVIMAGE* image, LMVIMAGE* smallImage, int set, int iso,
-                          char* cameraModel, int fastFaces, LMVProgressCallback progress,
+                          char* cameraModel, int fastFaces, LMVPercentCallback progress,
                           LMVENGINE* aiEngines) {
     LMVPARAM param;
     LMV_SetParam(&param, set);

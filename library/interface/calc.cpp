@@ -42,7 +42,7 @@ void setStopped(LMVPROFILE* p, int32_t core) {
     p->redEyeStatus = RE_CANCELLED;
 }
 
-bool cancelled(LMVProgressCallback progress, int percent) {
+bool cancelled(LMVPercentCallback progress, int percent) {
     return progress && progress(percent) != 0;
 }
 
@@ -139,7 +139,7 @@ LumoraImageAlphaTransfer alphaViewOf(const LMVIMAGE* image) {
 
 extern "C" LMVPROFILE* Calc(LMVIMAGE* image, LMVIMAGE* smallImage, LMVENGINE* engine,
                             unsigned flags, int noisePreset, int iso, char* cameraModel,
-                            LMVPROFILE* profile, LMVProgressCallback progress, int mode,
+                            LMVPROFILE* profile, LMVPercentCallback progress, int mode,
                             LMVENGINE* aiEngines) {
     if (!image && !smallImage) return nullptr;
     if ((image && !imageIsUsable(image)) || (smallImage && !imageIsUsable(smallImage)))
@@ -267,7 +267,7 @@ extern "C" LMVPROFILE* Calc(LMVIMAGE* image, LMVIMAGE* smallImage, LMVENGINE* en
 extern "C" {
 
 LMVPROFILE* LMV_Calc(LMVIMAGE* image, LMVIMAGE* smallImage, LMVENGINE* engine, unsigned flags,
-                     int iso, char* cameraModel, LMVPROFILE* profile, LMVProgressCallback progress,
+                     int iso, char* cameraModel, LMVPROFILE* profile, LMVPercentCallback progress,
                      int mode, LMVENGINE* aiEngines) {
     const LMVIMAGE* decides = image ? image : smallImage;
     if (!decides) return nullptr;

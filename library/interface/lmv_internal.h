@@ -52,16 +52,16 @@ int32_t PackStageStatus(int32_t noise, int32_t core, int32_t fb, int32_t redEye)
 // Layers and the core step of the correction entry.
 extern "C" LMV_EXPORT int ApplySingleLayer(LMVIMAGE* image, LMVENGINE* engine,
                                            LMVPROFILE* profile, LMVPARAM* param,
-                                           LMVProgressCallback progress, int useNoisePreset,
+                                           LMVPercentCallback progress, int useNoisePreset,
                                            int opacity, int layer, int layerCount);
 extern "C" LMV_EXPORT int32_t ApplyLMV(LumoraImageTransfer* transfer, LMVPROFILE* profile,
                                        LMVCOREPARAM* core, float scale, int32_t threads);
 extern "C" LMV_EXPORT int Apply(LMVIMAGE* image, LMVENGINE* engine, LMVPROFILE* profile,
-                                LMVPARAM* param, LMVProgressCallback progress);
+                                LMVPARAM* param, LMVPercentCallback progress);
 extern "C" LMV_EXPORT LMVPROFILE* Calc(LMVIMAGE* image, LMVIMAGE* smallImage, LMVENGINE* engine,
                                        unsigned flags, int noisePreset, int iso,
                                        char* cameraModel, LMVPROFILE* profile,
-                                       LMVProgressCallback progress, int mode,
+                                       LMVPercentCallback progress, int mode,
                                        LMVENGINE* aiEngines);
 
 #endif

@@ -77,7 +77,7 @@ struct Fake {
 } g;
 
 LMVPROFILE* fakeCalc(LMVIMAGE* image, LMVIMAGE* small, LMVENGINE* engine, unsigned features,
-                     int iso, char* camera, LMVPROFILE* profile, LMVProgressCallback progress,
+                     int iso, char* camera, LMVPROFILE* profile, LMVPercentCallback progress,
                      int mode, LMVENGINE* ai) {
     EXPECT_EQ(small, nullptr);
     EXPECT_EQ(profile, nullptr);
