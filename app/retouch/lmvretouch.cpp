@@ -14,7 +14,7 @@
 #include "retouch_precalc.h"
 #include "retouch_stages.h"
 
-static_assert(sizeof(LMVFBPARAM) == 33 * sizeof(int32_t), "the block is 33 words");
+static_assert(sizeof(LMVRetouchParams) == 33 * sizeof(int32_t), "the block is 33 words");
 
 namespace {
 
@@ -52,7 +52,7 @@ cv::Rect faceRegion(const RetouchPrecalc* profile, int face, int width, int heig
 
 void runRetouchFacesOnThreads(const RetouchStageTable& stages, RetouchPrecalc* profile,
                               uint8_t* rgb, int width, int height, int stride,
-                              const LMVFBPARAM& params) {
+                              const LMVRetouchParams& params) {
     cv::Mat whole(height, width, CV_8UC3, rgb, size_t(stride));
     std::vector<RetouchThreadParam> records;
     for (int i = 0; i < profile->getFaceCount(); ++i) {
@@ -101,7 +101,7 @@ const RetouchStageTable& retouchStages() {
 }
 
 void apply_internal(RetouchPrecalc* profile, uint8_t* rgb, int width, int height, int stride,
-                    int is16bit, int isBGR, int hasAlpha, LMVFBPARAM params, bool quiet,
+                    int is16bit, int isBGR, int hasAlpha, LMVRetouchParams params, bool quiet,
                     RetouchThreadParam* thread) {
     runRetouchStages(retouchStages(), profile, rgb, width, height, stride, is16bit, isBGR, hasAlpha,
                      params, quiet, thread);
@@ -109,7 +109,7 @@ void apply_internal(RetouchPrecalc* profile, uint8_t* rgb, int width, int height
 
 void runRetouchStages(const RetouchStageTable& s, RetouchPrecalc* profile, uint8_t* rgb, int width,
                       int height, int stride, int is16bit, int isBGR, int hasAlpha,
-                      const LMVFBPARAM& p, bool quiet, RetouchThreadParam* thread) {
+                      const LMVRetouchParams& p, bool quiet, RetouchThreadParam* thread) {
     quiet = quiet || thread != nullptr;
     if (runs(p.bBlemishOn, p.iBlemish))
         guarded("doBlemish", quiet, [&] {
@@ -231,7 +231,7 @@ void lmvretouch_precalc(void* profile, ILMVAIEngine* skinSegmentation, void* /*r
 }
 
 int lmvretouch_apply(void* profile, uint8_t* buffer, int width, int height, int stride, int is16bit,
-                     int isBGR, int hasAlpha, const LMVFBPARAM* params) {
+                     int isBGR, int hasAlpha, const void* params) {
     if (!profile || !params ||
         !retouch::bufferFits(buffer, width, height, stride, is16bit, hasAlpha))
         return -1;
@@ -240,7 +240,8 @@ int lmvretouch_apply(void* profile, uint8_t* buffer, int width, int height, int 
     uint8_t* snapshot = nullptr;
     int status = 0;
     try {
-        const LMVFBPARAM block = *params;
+        LMVRetouchParams block;
+        std::memcpy(&block, params, sizeof block);
         retouch::Profiler profiler("lmvretouch_apply", true);
         profiler.clockTick("lmvretouch_apply SFB");
         if (!precalc->filled()) return 0;

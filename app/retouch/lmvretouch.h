@@ -20,7 +20,9 @@ extern "C" {
 // switch and eight (switch, strength) pairs; the words in between belong to the library's
 // face-beautification record of the same layout and are not read here (the caller leaves
 // them 0). A switch is on when non-zero; a stage runs only when its strength is above 0.
-typedef struct LMVFBPARAM {
+// The 33-word face block of a parameter layer (the library's LMVFBPARAM) as the retouch
+// engine reads it.
+typedef struct LMVRetouchParams {
     int32_t bFaceThreads;    // 0: non-zero retouches each face on a thread of its own
     int32_t bSmoothOn;       // 1
     int32_t iSmooth;         // 2
@@ -42,7 +44,7 @@ typedef struct LMVFBPARAM {
     int32_t bDepthVolumeOn;  // 22
     int32_t iDepthVolume;    // 23
     int32_t unused24[9];     // 24 to 32
-} LMVFBPARAM;
+} LMVRetouchParams;
 
 // A new, empty profile; null when memory runs out. The caller owns it.
 void* lmvretouch_createProfile(void);
@@ -62,10 +64,10 @@ void lmvretouch_precalc(void* profile, struct ILMVAIEngine* skinSegmentation, vo
 
 // Retouches the buffer in place with the stages that `params` switches on. Returns 0 (also
 // when the profile is not filled and nothing was done); -1 for a null profile, a buffer that
-// its description does not fit, a null block, or working memory that cannot be had (the
+// its description does not fit, a null block (`params`: the 33-word face block), or working memory that cannot be had (the
 // buffer is left untouched then).
 int lmvretouch_apply(void* profile, uint8_t* buffer, int width, int height, int stride, int is16bit,
-                     int isBGR, int hasAlpha, const LMVFBPARAM* params);
+                     int isBGR, int hasAlpha, const void* params);
 
 #ifdef __cplusplus
 }

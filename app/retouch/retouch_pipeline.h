@@ -26,18 +26,18 @@ const RetouchStageTable& retouchStages();
 // Runs the switched-on stages in their fixed order on a packed RGB buffer. Each stage runs
 // inside its own guard: an exception ends that stage only.
 void apply_internal(RetouchPrecalc* profile, uint8_t* rgb, int width, int height, int stride,
-                    int is16bit, int isBGR, int hasAlpha, LMVFBPARAM params, bool quiet,
+                    int is16bit, int isBGR, int hasAlpha, LMVRetouchParams params, bool quiet,
                     RetouchThreadParam* thread);
 // The same with the stages of `stages`.
 void runRetouchStages(const RetouchStageTable& stages, RetouchPrecalc* profile, uint8_t* rgb,
                       int width, int height, int stride, int is16bit, int isBGR, int hasAlpha,
-                      const LMVFBPARAM& params, bool quiet, RetouchThreadParam* thread);
+                      const LMVRetouchParams& params, bool quiet, RetouchThreadParam* thread);
 
 // Retouches each face of the profile on a thread of its own, each on a copy of its region, and
 // copies back the channels each face changed (later faces win where regions overlap).
 void runRetouchFacesOnThreads(const RetouchStageTable& stages, RetouchPrecalc* profile,
                               uint8_t* rgb, int width, int height, int stride,
-                              const LMVFBPARAM& params);
+                              const LMVRetouchParams& params);
 
 // A new packed 8-bit RGB copy of a buffer (high bytes of 16-bit samples, blue-first pixels
 // swapped); free it with std::free. Null when memory runs out.

@@ -14,8 +14,8 @@
 
 namespace {
 
-LMVFBPARAM allStagesOn(int strength) {
-    LMVFBPARAM p{};
+LMVRetouchParams allStagesOn(int strength) {
+    LMVRetouchParams p{};
     p.bSmoothOn = p.bEyeEnlargeOn = p.bEyeEnhanceOn = p.bEyeCirclesOn = 1;
     p.bTeethOn = p.bBlemishOn = p.bDeflashOn = p.bDepthVolumeOn = 1;
     p.iSmooth = p.iEyeEnlarge = p.iEyeEnhance = p.iEyeCircles = strength;
@@ -56,7 +56,7 @@ void* filledProfile(FakeSkinSeg& engine, const Picture& pic) {
 
 TEST(RetouchApply, NullProfileAndBadBuffersFail) {
     Picture pic = makePicture(8, 8, 0, 0, 0, 0);
-    const LMVFBPARAM p = allStagesOn(50);
+    const LMVRetouchParams p = allStagesOn(50);
     EXPECT_EQ(lmvretouch_apply(nullptr, pic.bytes.data(), 8, 8, pic.stride, 0, 0, 0, &p), -1);
     void* profile = lmvretouch_createProfile();
     EXPECT_EQ(lmvretouch_apply(profile, nullptr, 8, 8, 24, 0, 0, 0, &p), -1);
@@ -95,7 +95,7 @@ TEST(RetouchApply, ProfileWithoutFacesLeavesTheBufferAlone) {
     Picture pic = makePicture(40, 30, 1, 1, 1, 6);
     const std::vector<uint8_t> before = pic.bytes;
     void* profile = lmvretouch_createProfile();
-    const LMVFBPARAM p = allStagesOn(80);
+    const LMVRetouchParams p = allStagesOn(80);
     EXPECT_EQ(
         lmvretouch_apply(profile, pic.bytes.data(), pic.width, pic.height, pic.stride, 1, 1, 1, &p),
         0);
@@ -116,7 +116,7 @@ TEST(RetouchApply, EveryLayoutComesBackBitIdentical) {
                     void* profile = filledProfile(engine, pic);
                     ASSERT_TRUE(static_cast<RetouchPrecalc*>(profile)->filled());
                     const std::vector<uint8_t> before = pic.bytes;
-                    LMVFBPARAM p = allStagesOn(100);
+                    LMVRetouchParams p = allStagesOn(100);
                     p.bFaceThreads = threads;
                     // a preview of another size of the same photograph, too
                     for (int width : {200, 120}) {
@@ -238,7 +238,7 @@ TEST(RetouchStages, FixedOrderGatingAndArguments) {
     std::vector<std::string> calls;
     g_calls = &calls;
     uint8_t pixel[3] = {0, 0, 0};
-    LMVFBPARAM p = allStagesOn(0);
+    LMVRetouchParams p = allStagesOn(0);
     p.iBlemish = 11;
     p.iDeflash = 12;
     p.iEyeCircles = 13;
@@ -255,7 +255,7 @@ TEST(RetouchStages, FixedOrderGatingAndArguments) {
     EXPECT_EQ(calls, expected);
 
     calls.clear();
-    LMVFBPARAM off = allStagesOn(0);  // switches on, strengths 0
+    LMVRetouchParams off = allStagesOn(0);  // switches on, strengths 0
     off.iTeeth = -5;                  // negative counts as off
     off.bEyeEnlargeOn = 0;
     off.iEyeEnlarge = 100;  // strength without its switch
@@ -263,7 +263,7 @@ TEST(RetouchStages, FixedOrderGatingAndArguments) {
     EXPECT_TRUE(calls.empty());
 
     calls.clear();
-    LMVFBPARAM one{};
+    LMVRetouchParams one{};
     one.bDeflashOn = 1;
     one.iDeflash = 1;
     runRetouchStages(spy, nullptr, pixel, 1, 1, 3, 0, 0, 0, one, true, nullptr);
@@ -303,7 +303,7 @@ TEST(RetouchPrecalcEntry, FailedSegmentationLeavesTheProfileEmptyForALaterCall) 
     EXPECT_FALSE(precalc->filled());
     EXPECT_EQ(precalc->getFaceCount(), 0);
     const std::vector<uint8_t> before = pic.bytes;
-    const LMVFBPARAM p = allStagesOn(50);
+    const LMVRetouchParams p = allStagesOn(50);
     EXPECT_EQ(lmvretouch_apply(profile, pic.bytes.data(), 200, 160, pic.stride, 0, 0, 0, &p), 0);
     EXPECT_EQ(pic.bytes, before);
 
@@ -330,7 +330,7 @@ TEST(RetouchPrecalcEntry, ApplyDuringAFillNeverSeesAHalfBuiltProfile) {
                            pic.bytes.data(), 200, 160, pic.stride, 0, 0, 0);
         done = true;
     });
-    const LMVFBPARAM p = allStagesOn(50);
+    const LMVRetouchParams p = allStagesOn(50);
     int rounds = 0;
     while (!done || rounds == 0) {
         EXPECT_EQ(
@@ -371,7 +371,7 @@ TEST(RetouchThreads, EachFaceWorksOnItsCopyAndChangedChannelsAreMerged) {
     std::vector<uint8_t> work(size_t(200) * 160 * 3);
     for (size_t i = 0; i < work.size(); ++i) work[i] = uint8_t(i % 7);
     const std::vector<uint8_t> before = work;
-    LMVFBPARAM p{};
+    LMVRetouchParams p{};
     p.bFaceThreads = 1;
     p.bBlemishOn = 1;
     p.iBlemish = 10;
