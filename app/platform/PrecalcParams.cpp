@@ -11,11 +11,8 @@
 #include "PixelFormats.h"
 #include "PlatformNumeric.h"
 #include "engine/face_rect.h"
+#include "lmvretouch.h"
 
-// Retouch profile entries of the face retouch engine (lmvretouch.h, whose parameter block
-// clashes with the library's record of the same name).
-extern "C" void* lmvretouch_createProfile(void);
-extern "C" void lmvretouch_destroyProfile(void* profile);
 
 namespace {
 
