@@ -159,6 +159,32 @@ LMV_EXPORT int LMV_ReadPresetsFromStream(LMVPARAM* out, const char* text);
 // noise level that `preset` selects (presets 3 and 4: level 5, all others level 0), else 0.
 LMV_EXPORT int LMV_IsNoiseDetected(LMVPROFILE* profile, int preset);
 
+// AI engine loading: models from the AI engine library in a folder, or handed in by the
+// caller (never released by the library). LMV_LoadAIEngine returns the flag bits loaded:
+// 0x1 scene (with its skin-tone model), 0x2 dynamic range, 0x4 composite, 0x8 skin tone,
+// 0x10 AI colour, 0x20 the four face models.
+LMV_EXPORT int LMV_LoadAIEngine(LMVENGINE* engine, int flags, const char* folder);
+LMV_EXPORT void LMV_SetAIEngines(LMVENGINE* engine, struct ILMVAIEngine* aicolor,
+                                 struct ILMVAIEngine* fdfront, struct ILMVAIEngine* fdback,
+                                 struct ILMVAIEngine* facemesh, struct ILMVAIEngine* faceshape);
+LMV_EXPORT int LMV_LoadAIEngineNative(LMVENGINE* engine, int flags, void* p3, void* p4, void* p5,
+                                      void* p6, void* p7, void* p8, void* p9, void* p10,
+                                      void* p11, void* p12, void* p13, void* p14, void* p15);
+LMV_EXPORT bool loadSDEngine(LMVENGINE* engine, int id);
+LMV_EXPORT bool loadSDEngineSkintone(LMVENGINE* engine, int id);
+LMV_EXPORT void destroyAIEngineAicolor(LMVENGINEDATA* data);
+LMV_EXPORT void destroyAIEngineFacemesh(LMVENGINEDATA* data);
+
+// Image utilities. Results: 0, LMV_ERR_IMAGE, LMV_ERR_FORMAT, or LMV_ERR_NO_MEMORY with the
+// caller's pixels unchanged.
+#define LMV_ERR_NO_MEMORY (-11)
+LMV_EXPORT int LMV_Resize(const LMVIMAGE* source, LMVIMAGE* destination);
+LMV_EXPORT int LMV_Sharpen(LMVIMAGE* image, int percent, int threshold, float radius);
+LMV_EXPORT int LMV_TransposeExif(LMVIMAGE* image, int orientation);
+LMV_EXPORT void LMV_CropToFill(const LMVIMAGE* source, LMVIMAGE* destination, int* targetWidth,
+                               int* targetHeight);
+LMV_EXPORT void calcMedianColor(const LMVIMAGE* image, float* first, float* second, float* third);
+
 #ifdef __cplusplus
 }
 #endif

@@ -6,7 +6,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   libjpeg-dev libpng-dev
-  qtbase5-dev libopencv-dev
+  qtbase5-dev libopencv-dev opencv-data libvips-tools
   libtinyxml2-dev
 )
 

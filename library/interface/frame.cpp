@@ -13,28 +13,18 @@
 #define LMV_SOURCE_REVISION "0000000000000000000000000000000000000000"
 #endif
 
-namespace {
-
-void releaseModel(ILMVAIEngine*& model) {
-    if (model) model->release();
-    model = nullptr;
-}
-
-// Empties the engine record; also used before loading a new AI engine library.
-void clearEngineData(LMVENGINEDATA* d) {
-    releaseModel(d->sceneEngine);
-    releaseModel(d->dynamicEngine);
-    releaseModel(d->compositeEngine);
-    releaseModel(d->skintoneEngine);
-    if (!d->aicolorNotOwned) releaseModel(d->aicolorEngine);
-    d->aicolorEngine = nullptr;
-    if (!d->faceModelsNotOwned) {
-        releaseModel(d->fdbackEngine);
-        releaseModel(d->fdfrontEngine);
-        releaseModel(d->facemeshEngine);
-        releaseModel(d->faceshapeEngine);
-    }
-    d->fdbackEngine = d->fdfrontEngine = d->facemeshEngine = d->faceshapeEngine = nullptr;
+// Empties the engine record; also used before loading a new AI engine library, which keeps
+// the models the caller handed in (`keepHandedIn`).
+void clearEngineData(LMVENGINEDATA* d, bool keepHandedIn) {
+    releaseAIModel(d->sceneEngine);
+    releaseAIModel(d->dynamicEngine);
+    releaseAIModel(d->compositeEngine);
+    releaseAIModel(d->skintoneEngine);
+    destroyAIEngineAicolor(d);
+    if (!keepHandedIn || !d->aicolorNotOwned) d->aicolorEngine = nullptr;
+    destroyAIEngineFacemesh(d);
+    if (!keepHandedIn || !d->faceModelsNotOwned)
+        d->fdbackEngine = d->fdfrontEngine = d->facemeshEngine = d->faceshapeEngine = nullptr;
     if (d->aiLibrary) dlclose(d->aiLibrary);
     d->aiLibrary = nullptr;
     if (d->scenePresets) DeleteScenePresets(d->scenePresets);
@@ -42,6 +32,8 @@ void clearEngineData(LMVENGINEDATA* d) {
     std::free(d->modelFolder);
     d->modelFolder = nullptr;
 }
+
+namespace {
 
 std::string versionText(bool keyValueForm) {
     static const char* const kFlags[] = {"avx", "sfb", "resize", "clipart_detection",
@@ -80,7 +72,7 @@ LMVENGINE* LMV_CreateEngine(void) {
 void LMV_DestroyEngine(LMVENGINE* engine) {
     if (!engine) return;
     if (engine->data) {
-        clearEngineData(engine->data);
+        clearEngineData(engine->data, false);
         std::free(engine->data);
     }
     std::free(engine);

@@ -1,0 +1,371 @@
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "ILMVAIEngine.h"
+
+namespace {
+
+const int kDynamicFrom[54] = {43, 17, 39, 12, 27, 41, 31, 52, 38, 44, 34, 25, 16, 3,  23, 28, 53, 14,
+                              42, 6,  5,  50, 51, 1,  32, 7,  22, 46, 26, 13, 19, 45, 33, 10, 47, 37,
+                              35, 24, 0,  20, 29, 8,  4,  21, 15, 9,  48, 49, 36, 2,  40, 18, 30, 11};
+
+class Engine : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        handle = dlopen(LMV_AIENGINE_LIBRARY, RTLD_LOCAL | RTLD_LAZY);
+        ASSERT_NE(handle, nullptr) << dlerror();
+        factory = reinterpret_cast<LMVCreateAIEngineFn>(dlsym(handle, "createLMVAIEngine"));
+        ASSERT_NE(factory, nullptr);
+    }
+    struct Released {
+        void operator()(ILMVAIEngine* m) const {
+            if (m) m->release();
+        }
+    };
+    using ModelPtr = std::unique_ptr<ILMVAIEngine, Released>;
+
+    static ModelPtr shipped(const std::string& name) {
+        return ModelPtr(factory((std::string(LMV_RESOURCES_DIR) + "/" + name).c_str()));
+    }
+    static ModelPtr fromText(const std::string& text) {
+        char tmpl[] = "/tmp/lmv_model_XXXXXX";
+        const int fd = mkstemp(tmpl);
+        EXPECT_GE(fd, 0);
+        EXPECT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        close(fd);
+        ModelPtr m(factory(tmpl));
+        unlink(tmpl);
+        return m;
+    }
+    static LMVAIResult run(ILMVAIEngine* m, const cv::Mat& rgb, void* out2 = nullptr,
+                           void* out1 = nullptr, void* out3 = nullptr) {
+        LMVAIResult r{};
+        m->run(&r, rgb.data, rgb.cols, rgb.rows, static_cast<int32_t>(rgb.step[0]), 0, 0,
+               rgb.channels() == 4, out1, out2, out3);
+        return r;
+    }
+    static void* handle;
+    static LMVCreateAIEngineFn factory;
+};
+void* Engine::handle = nullptr;
+LMVCreateAIEngineFn Engine::factory = nullptr;
+
+cv::Mat flat(int w, int h, cv::Scalar rgb) { return cv::Mat(h, w, CV_8UC3, rgb); }
+
+cv::Mat textured(int w, int h, int mean, int seed) {
+    cv::Mat m(h, w, CV_8UC3);
+    cv::RNG rng(seed);
+    rng.fill(m, cv::RNG::NORMAL, cv::Scalar::all(mean), cv::Scalar::all(25));
+    cv::GaussianBlur(m, m, cv::Size(5, 5), 1.5);
+    return m;
+}
+
+TEST_F(Engine, ShippedModelsAnswerTheirInfo) {
+    struct Row {
+        const char* file;
+        LMVAIInfo info;
+    } rows[] = {
+        {"dynamic.pnn", {1, 256, 1, 1, 1, 0}},
+        {"fdfront.pnn", {5, 256, 1, 1, 1, -2}},
+        {"fdback.pnn", {5, 512, 1, 1, 1, -2}},
+        {"facemesh.pnn", {5, 192, 1, 1, 1, 478}},
+        {"faceshape.pnn", {5, 146, 0, 0, 1, 52}},
+        {"skinsegm.pnn", {7, 256, 1, 1, 1, 0}},
+        {"aicolor.pnn", {6, 224, 1, 1, 1, 0}},
+        {"composite.pnn", {2, 256, 1, 0, 1, 0}},
+        {"pro_and_universal_20211221.pnn", {4, 224, 1, 0, 1, 20211221}},
+        {"school_and_sports_5000200.pnn", {4, 224, 1, 0, 1, 5000200}},
+        {"skintone_20211221.pnn", {3, 128, 1, 1, 1, 20211221}},
+    };
+    for (const Row& row : rows) {
+        ModelPtr m = shipped(row.file);
+        ASSERT_NE(m, nullptr) << row.file;
+        for (int index : {0, 1}) {
+            LMVAIInfo info{};
+            m->getInfo(&info, index);
+            EXPECT_EQ(std::memcmp(&info, &row.info, sizeof info), 0) << row.file;
+        }
+    }
+}
+
+TEST_F(Engine, SceneModelEmbedsItsPresets) {
+    ModelPtr scene = shipped("pro_and_universal_20211221.pnn");
+    int32_t size = 0;
+    ASSERT_TRUE(scene->getEmbeddedData(&size, nullptr));
+    ASSERT_GT(size, 100);
+    std::vector<char> text(size);
+    int32_t small = size - 1;
+    EXPECT_FALSE(scene->getEmbeddedData(&small, text.data()));  // too small a buffer
+    ASSERT_TRUE(scene->getEmbeddedData(&size, text.data()));
+    EXPECT_EQ(text.back(), '\0');
+    const std::string xml(text.data());
+    EXPECT_EQ(xml.rfind("<?xml", 0), 0u);
+    EXPECT_NE(xml.find("<group uuid=\"20211221\">"), std::string::npos);
+    EXPECT_NE(xml.find("<uid>1000</uid>"), std::string::npos);
+    ModelPtr colour = shipped("aicolor.pnn");
+    EXPECT_FALSE(colour->getEmbeddedData(&size, nullptr));
+}
+
+TEST_F(Engine, RefusesWhatIsNotAModelFile) {
+    EXPECT_EQ(factory(nullptr), nullptr);
+    EXPECT_EQ(factory("/nonexistent/model.pnn"), nullptr);
+    EXPECT_EQ(fromText("not a model\n"), nullptr);
+    EXPECT_EQ(fromText("LMVAIMODEL 1\nmodel teleport\n"), nullptr);
+    EXPECT_EQ(fromText("LMVAIMODEL 1\n"), nullptr);
+    EXPECT_EQ(fromText("LMVAIMODEL 1\nmodel scene\n"), nullptr);  // a scene model needs its id
+    EXPECT_EQ(fromText("LMVAIMODEL 1\nmodel double\nfail 1\n"), nullptr);
+    EXPECT_EQ(fromText("LMVAIMODEL 1\nmodel fdfront\ncascades /nonexistent\n") == nullptr,
+              access("/usr/share/opencv4/haarcascades/haarcascade_frontalface_alt2.xml", R_OK) != 0);
+}
+
+TEST_F(Engine, DoubleAnswersAsScriptedAndLogsCalls) {
+    char log[] = "/tmp/lmv_double_log_XXXXXX";
+    close(mkstemp(log));
+    ModelPtr m = fromText(std::string("LMVAIMODEL 1\nmodel double\ninfo 4 224 1 0 1 777\n"
+                                      "result 12 90 3 0 1 1\nskintone 1\nlog ") +
+                          log + "\ndetection 88 10 20 30 40 1 2 3 4 5 6 7 8 9 10 11 12\n");
+    ASSERT_NE(m, nullptr);
+    LMVAIInfo info{};
+    m->getInfo(&info, 1);
+    EXPECT_EQ(info.kind, 4);
+    EXPECT_EQ(info.modelId, 777);
+    std::vector<int32_t> out(55296 / 4, 0);
+    cv::Mat img = flat(298, 224, cv::Scalar(1, 2, 3));
+    const LMVAIResult r = run(m.get(), img, out.data());
+    EXPECT_EQ(r.value1, 12);
+    EXPECT_EQ(r.extra, 1);
+    EXPECT_EQ(out[0], 1);
+    EXPECT_EQ(out[1], 88);
+    EXPECT_EQ(out[17], 12);
+    EXPECT_TRUE(m->isSkintone(r));
+    m.reset();
+    std::ifstream in(log);
+    std::stringstream s;
+    s << in.rdbuf();
+    unlink(log);
+    EXPECT_EQ(s.str(), "getInfo 1\nrun 298 224 894 0 0 0 0 1 0\nisSkintone 12 90 3 0 1 1\nrelease\n");
+}
+
+TEST_F(Engine, FaceDetectorFindsARealFace) {
+    const char* photo = "/usr/share/doc/opencv-doc/examples/data/messi5.jpg";
+    cv::Mat bgr = cv::imread(photo);
+    if (bgr.empty()) GTEST_SKIP() << "no photograph with a face at " << photo << " (opencv-doc)";
+    cv::Mat rgb;
+    cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
+    ModelPtr fd = shipped("fdback.pnn");
+    ASSERT_NE(fd, nullptr);
+    std::vector<int32_t> out(55296 / 4, 0);
+    const LMVAIResult r = run(fd.get(), rgb, out.data());
+    ASSERT_TRUE(r.valid);
+    ASSERT_GE(out[0], 1);
+    int best = 0;
+    for (int i = 1; i < out[0]; ++i)
+        if (out[1 + 17 * i] > out[1 + 17 * best]) best = i;
+    const int32_t* d = &out[1 + 17 * best];
+    EXPECT_GE(d[0], 60);
+    const int x = d[1], y = d[2], w = d[3], h = d[4];
+    EXPECT_GT(w, 20);
+    EXPECT_LE(x + w, rgb.cols);
+    EXPECT_LE(y + h, rgb.rows);
+    // Eyes in the upper half of the box, the image-left one first.
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_GT(d[5 + 2 * k], x);
+        EXPECT_LT(d[5 + 2 * k], x + w);
+        EXPECT_GT(d[6 + 2 * k], y);
+        EXPECT_LT(d[6 + 2 * k], y + h / 2 + h / 10);
+    }
+    EXPECT_LT(d[5], d[7]);
+
+    // Mesh the face crop as the face finder does: the box grown twice, scaled to the input.
+    ModelPtr mesh = shipped("facemesh.pnn");
+    const int side = std::min({2 * w, rgb.cols, rgb.rows});
+    const int left = std::max(0, std::min(x + w / 2 - side / 2, rgb.cols - side));
+    const int top = std::max(0, std::min(y + h / 2 - side / 2, rgb.rows - side));
+    cv::Mat crop;
+    cv::resize(rgb(cv::Rect(left, top, side, side)), crop, cv::Size(192, 192), 0, 0, cv::INTER_AREA);
+    std::vector<float> pts(55296 / 4, 0.0f);
+    ASSERT_TRUE(run(mesh.get(), crop, pts.data()).valid);
+    auto px = [&](int i) { return cv::Point2f(pts[3 * i], pts[3 * i + 1]); };
+    EXPECT_LT(px(10).y, px(152).y);        // forehead above chin
+    EXPECT_LT(px(468).x, px(473).x);       // right eye on the image left
+    EXPECT_LT(px(468).y, px(13).y);        // eyes above the mouth
+    const cv::Point2f eyeInCrop((d[5] - left) * 192.0f / side, (d[6] - top) * 192.0f / side);
+    EXPECT_NEAR(px(468).x, eyeInCrop.x, 192 * 0.08);
+    EXPECT_NEAR(px(468).y, eyeInCrop.y, 192 * 0.08);
+}
+
+TEST_F(Engine, FaceDetectorFindsNothingInAFlatPicture) {
+    ModelPtr fd = shipped("fdfront.pnn");
+    std::vector<int32_t> out(55296 / 4, -1);
+    const LMVAIResult r = run(fd.get(), flat(256, 256, cv::Scalar(128, 128, 128)), out.data());
+    EXPECT_FALSE(r.valid);
+    EXPECT_EQ(out[0], 0);
+}
+
+TEST_F(Engine, FaceShapeReadsEyesAndMouthFromLandmarks) {
+    // Landmarks of the mesh template (a flat crop falls back to the central box).
+    ModelPtr mesh = shipped("facemesh.pnn");
+    std::vector<float> pts(55296 / 4, 0.0f);
+    ASSERT_TRUE(run(mesh.get(), flat(192, 192, cv::Scalar(90, 90, 90)), pts.data()).valid);
+    const int inputs[146] = {
+        0,   1,   4,   5,   6,   7,   8,   10,  13,  14,  17,  21,  33,  37,  39,  40,  46,  52,  53,
+        54,  55,  58,  61,  63,  65,  66,  67,  70,  78,  80,  81,  82,  84,  87,  88,  91,  93,  95,
+        103, 105, 107, 109, 127, 132, 133, 136, 144, 145, 146, 148, 149, 150, 152, 153, 154, 155, 157,
+        158, 159, 160, 161, 162, 163, 168, 172, 173, 176, 178, 181, 185, 191, 195, 197, 234, 246, 249,
+        251, 263, 267, 269, 270, 276, 282, 283, 284, 285, 288, 291, 293, 295, 296, 297, 300, 308, 310,
+        311, 312, 314, 317, 318, 321, 323, 324, 332, 334, 336, 338, 356, 361, 362, 365, 373, 374, 375,
+        377, 378, 379, 380, 381, 382, 384, 385, 386, 387, 388, 389, 390, 397, 398, 400, 402, 405, 409,
+        415, 454, 466, 468, 469, 470, 471, 472, 473, 474, 475, 476, 477};
+    auto shapeOf = [&](const std::vector<float>& p) {
+        std::vector<float> in(292);
+        for (int k = 0; k < 146; ++k) {
+            in[2 * k] = p[3 * inputs[k]] / 192.0f;
+            in[2 * k + 1] = p[3 * inputs[k] + 1] / 192.0f;
+        }
+        ModelPtr shape = shipped("faceshape.pnn");
+        std::vector<float> out(52, -1.0f);
+        LMVAIResult r{};
+        shape->run(&r, in.data(), 146, 0, 0, 0, 0, 0, nullptr, out.data(), nullptr);
+        EXPECT_TRUE(r.valid);
+        return out;
+    };
+    std::vector<float> open = shapeOf(pts);
+    EXPECT_EQ(open[9], 0.0f);
+    EXPECT_EQ(open[10], 0.0f);
+    EXPECT_EQ(open[44], 0.0f);
+    // Close the left eye (upper lid onto the lower one) and lift both mouth corners.
+    pts[3 * 386 + 1] = pts[3 * 374 + 1];
+    pts[3 * 61 + 1] -= 10;
+    pts[3 * 291 + 1] -= 10;
+    std::vector<float> changed = shapeOf(pts);
+    EXPECT_EQ(changed[9], 1.0f);
+    EXPECT_EQ(changed[10], 0.0f);
+    EXPECT_GT(changed[44], 0.5f);
+    EXPECT_GT(changed[45], 0.5f);
+}
+
+TEST_F(Engine, AIColourGainsUndoACast) {
+    ModelPtr m = shipped("aicolor.pnn");
+    auto p = [](int32_t v) { return std::pow(v * 1.53787e-5f, 0.45f); };
+    LMVAIResult grey = run(m.get(), flat(64, 64, cv::Scalar(120, 120, 120)));
+    ASSERT_TRUE(grey.valid);
+    EXPECT_NEAR(p(grey.value1), 1.0, 1e-3);
+    EXPECT_NEAR(p(grey.value3), 1.0, 1e-3);
+    LMVAIResult warm = run(m.get(), flat(64, 64, cv::Scalar(160, 120, 90)));
+    EXPECT_LT(p(warm.value1), 0.95);
+    EXPECT_GT(p(warm.value3), 1.05);
+    // 16-bit blue-first input reads the high bytes.
+    std::vector<uint16_t> bgr16(64 * 64 * 3);
+    for (size_t i = 0; i < bgr16.size(); i += 3) {
+        bgr16[i] = 200 << 8;
+        bgr16[i + 1] = 120 << 8;
+        bgr16[i + 2] = 120 << 8;
+    }
+    LMVAIResult cool{};
+    m->run(&cool, bgr16.data(), 64, 64, 64 * 6, 1, 1, 0, nullptr, nullptr, nullptr);
+    EXPECT_NEAR(p(cool.value1), 1.0, 1e-3);
+    EXPECT_LT(p(cool.value3), 0.9);
+}
+
+TEST_F(Engine, SceneAndSkintoneRules) {
+    ModelPtr scene = shipped("pro_and_universal_20211221.pnn");
+    ModelPtr skintone = shipped("skintone_20211221.pnn");
+    const cv::Scalar lightSkin(225, 175, 150), darkSkin(100, 62, 45);
+    cv::Mat portrait = textured(224, 168, 110, 1);
+    portrait(cv::Rect(60, 30, 100, 120)).setTo(lightSkin);
+    cv::Mat darkPortrait = textured(224, 168, 110, 2);
+    darkPortrait(cv::Rect(60, 30, 100, 120)).setTo(darkSkin);
+    cv::Mat landscape(168, 224, CV_8UC3);
+    landscape(cv::Rect(0, 0, 224, 84)).setTo(cv::Scalar(90, 140, 220));
+    landscape(cv::Rect(0, 84, 224, 84)).setTo(cv::Scalar(60, 140, 50));
+    struct Case {
+        const cv::Mat& image;
+        int cls;
+        int extra;
+    } cases[] = {{portrait, 0, 0},
+                 {darkPortrait, 0, 1},
+                 {landscape, 1, 0},
+                 {textured(224, 168, 20, 3), 2, 0},
+                 {textured(224, 168, 128, 4), 3, 0}};
+    for (const Case& c : cases) {
+        const LMVAIResult r = run(scene.get(), c.image);
+        ASSERT_TRUE(r.valid);
+        EXPECT_EQ(r.value1, c.cls);
+        EXPECT_EQ(r.extra, c.extra) << c.cls;
+        EXPECT_GT(r.value2, 0);
+        EXPECT_LE(r.value2, 100);
+        EXPECT_EQ(skintone->isSkintone(r), c.cls == 0);
+    }
+    LMVAIResult light{}, dark{};
+    skintone->runWithMetadata(&light, portrait.data, 224, 168, 224 * 3, 0, 0, 0,
+                              LMVAIResult{0, 90, 0, 0, 1, 0});
+    skintone->runWithMetadata(&dark, darkPortrait.data, 224, 168, 224 * 3, 0, 0, 0,
+                              LMVAIResult{0, 90, 0, 0, 1, 1});
+    ASSERT_TRUE(light.valid && dark.valid);
+    EXPECT_GE(light.value1, 0);
+    EXPECT_LE(dark.value1, 11);
+    EXPECT_LT(light.value1, dark.value1);
+    LMVAIResult none{};
+    skintone->runWithMetadata(&none, landscape.data, 224, 168, 224 * 3, 0, 0, 0, LMVAIResult{});
+    EXPECT_FALSE(none.valid);
+}
+
+TEST_F(Engine, DynamicTablesBrightenDarkAndDarkenBrightImages) {
+    ModelPtr m = shipped("dynamic.pnn");
+    auto slopeAtMiddle = [&](int mean) {
+        std::vector<int32_t> global(54), local(16 * 16 * 54), fusion(256, -1);
+        const LMVAIResult r = run(m.get(), textured(256, 256, mean, mean), local.data(),
+                                  global.data(), fusion.data());
+        EXPECT_TRUE(r.valid);
+        int32_t rec[54];
+        for (int i = 0; i < 54; ++i) rec[i] = global[kDynamicFrom[i]];
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(rec[6 * 4 + 2 * c + 1], 0);  // offsets
+        EXPECT_EQ(fusion[17], 32512);
+        return rec[6 * 4];  // slope of red at the middle knot
+    };
+    EXPECT_GT(slopeAtMiddle(40), 65025);
+    EXPECT_LT(slopeAtMiddle(210), 65025);
+    EXPECT_NEAR(slopeAtMiddle(118), 65025, 4000);
+    LMVAIResult r{};
+    m->run(&r, nullptr, 10, 10, 30, 0, 0, 0, nullptr, nullptr, nullptr);
+    EXPECT_FALSE(r.valid);
+}
+
+TEST_F(Engine, SkinSegmentationLabelsSkin) {
+    ModelPtr m = shipped("skinsegm.pnn");
+    cv::Mat img = flat(256, 256, cv::Scalar(70, 110, 200));
+    img(cv::Rect(64, 64, 128, 128)).setTo(cv::Scalar(220, 170, 140));
+    img(cv::Rect(0, 0, 256, 20)).setTo(cv::Scalar(20, 18, 15));
+    std::vector<uint8_t> labels(256 * 256, 255);
+    ASSERT_TRUE(run(m.get(), img, labels.data()).valid);
+    EXPECT_EQ(labels[128 * 256 + 128], 3);
+    EXPECT_EQ(labels[230 * 256 + 10], 0);
+    EXPECT_EQ(labels[5 * 256 + 100], 1);
+}
+
+TEST_F(Engine, CompositeRules) {
+    ModelPtr m = shipped("composite.pnn");
+    cv::Mat single = textured(256, 192, 120, 5);
+    cv::Mat collage = textured(256, 192, 60, 6);
+    textured(128, 192, 190, 7).copyTo(collage(cv::Rect(128, 0, 128, 192)));
+    cv::Mat framed = flat(256, 192, cv::Scalar(250, 250, 250));
+    textured(200, 140, 120, 8).copyTo(framed(cv::Rect(28, 26, 200, 140)));
+    EXPECT_EQ(run(m.get(), single).value1, 0);
+    EXPECT_EQ(run(m.get(), collage).value1, 1);
+    EXPECT_EQ(run(m.get(), framed).value1, 2);
+    EXPECT_TRUE(run(m.get(), framed).valid);
+}
+
+}  // namespace
