@@ -185,6 +185,25 @@ LMV_EXPORT void LMV_CropToFill(const LMVIMAGE* source, LMVIMAGE* destination, in
                                int* targetHeight);
 LMV_EXPORT void calcMedianColor(const LMVIMAGE* image, float* first, float* second, float* third);
 
+// Faces and clip art of an analysed profile. The face records chain through their `next`
+// field (see face_rect.h); the list belongs to the profile.
+typedef struct LMVFaceRect LMVFaceRect;
+// Faces found by face-aware exposure; 0 for a null profile or no image parameters.
+LMV_EXPORT int LMV_FAEFaceCount(LMVPROFILE* profile);
+// The first face record with `previous` null, else the one after `previous`; null at the end.
+LMV_EXPORT LMVFaceRect* LMV_EnumFAEFaceRect(LMVPROFILE* profile, LMVFaceRect* previous);
+// *count = 90 when the profile has image parameters, else 0. With a descriptor buffer (90
+// floats) and image parameters: copies the descriptors, the detector's threshold (score1) and
+// kernel sum (score2), the verdict (1 clip art) and sets *filled to 1; else *filled = 0.
+// Any output may be null.
+LMV_EXPORT void LMV_GetCartoonDetectionDescriptors(LMVPROFILE* profile, float* descriptors,
+                                                   int* count, float* score1, float* score2,
+                                                   int* isClipart, int* filled);
+// The 256-entry curve builder of the local exposure measurement: 1, or 0 for invalid arguments.
+LMV_EXPORT int32_t s_vfsp_dual_cor11_univ_1a(float* curveA, float* curveB, int32_t level,
+                                             int32_t mode, int32_t strength, float mix,
+                                             int32_t divisor, float slope);
+
 #ifdef __cplusplus
 }
 #endif
