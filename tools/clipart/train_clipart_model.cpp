@@ -57,6 +57,15 @@ bool loadPhoto(const char* path, clipart_samples::Picture* out) {
     return true;
 }
 
+// A float literal that reads back to the same value.
+std::string lit(double v) {
+    char b[40];
+    std::snprintf(b, sizeof b, "%.9g", static_cast<double>(static_cast<float>(v)));
+    std::string s = b;
+    if (s.find_first_of(".en") == std::string::npos) s += ".0";
+    return s + "f";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -144,22 +153,23 @@ int main(int argc, char** argv) {
                  "// vectors, five-fold cross-validation accuracy %.1f %%. Do not edit.\n"
                  "#include \"clipart.h\"\n\nnamespace {\n\n"
                  "struct ModelData {\n    cd_model header;\n    cd_model_row rows[%d];\n};\n\n"
-                 "const ModelData kModel = {\n    {%.9gf, %.9gf, %d, %d, %d,\n     {",
-                 160, 160 + photos, photos, model->l, 100.0 * right / n, model->l, param.gamma,
-                 kRho, model->l, model->nSV[0], model->nSV[1]);
+                 "const ModelData kModel = {\n    {%s, %s, %d, %d, %d,\n     {",
+                 160, 160 + photos, photos, model->l, 100.0 * right / n, model->l,
+                 lit(param.gamma).c_str(), lit(kRho).c_str(), model->l, model->nSV[0], model->nSV[1]);
     for (int f = 0; f < kCdFeatures; ++f) std::fprintf(out, "%s%d", f ? ", " : "", kFeatures[f]);
     std::fprintf(out, "},\n     -1.0f, 1.0f,\n     {");
     for (int f = 0; f < kCdFeatures; ++f)
-        std::fprintf(out, "%s{%.9gf, %.9gf}", f ? (f % 4 ? ", " : ",\n      ") : "", range[f][0], range[f][1]);
+        std::fprintf(out, "%s{%s, %s}", f ? (f % 4 ? ", " : ",\n      ") : "",
+                     lit(range[f][0]).c_str(), lit(range[f][1]).c_str());
     std::fprintf(out, "}},\n    {\n");
     for (int i = 0; i < model->l; ++i) {
-        std::fprintf(out, "        {%.9gf, {", model->sv_coef[0][i] * factor);
+        std::fprintf(out, "        {%s, {", lit(model->sv_coef[0][i] * factor).c_str());
         const svm_node* sv = model->SV[i];
         double v[kCdFeatures] = {};
         for (; sv->index != -1; ++sv)
             for (int f = 0; f < kCdFeatures; ++f)
                 if (kFeatures[f] == sv->index) v[f] = sv->value;
-        for (int f = 0; f < kCdFeatures; ++f) std::fprintf(out, "%s%.9gf", f ? "," : "", v[f]);
+        for (int f = 0; f < kCdFeatures; ++f) std::fprintf(out, "%s%s", f ? "," : "", lit(v[f]).c_str());
         std::fprintf(out, "}},\n");
     }
     std::fprintf(out, "    }};\n\n}  // namespace\n\n"
