@@ -23,13 +23,19 @@ struct BrightBox {
     int x = 0, y = 0, w = 0, h = 0;
 };
 
-inline BrightBox findBright(const void* pixels, int width, int height, int stride, int b) {
+// A face is where the red byte is above 200, or 10..99 with `dark` (black is letterbox
+// padding); only columns
+// [from, to) are searched.
+inline BrightBox findBright(const void* pixels, int width, int height, int stride, int b,
+                            bool dark = false, int from = 0, int to = -1) {
     BrightBox box;
+    if (to < 0) to = width;
     int x0 = width, y0 = height, x1 = -1, y1 = -1;
     const auto* p = static_cast<const uint8_t*>(pixels);
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            if (p[static_cast<size_t>(y) * stride + static_cast<size_t>(x) * b] > 200) {
+        for (int x = from; x < to; ++x)
+            if (const int v = p[static_cast<size_t>(y) * stride + static_cast<size_t>(x) * b];
+                dark ? (v >= 10 && v < 100) : v > 200) {
                 x0 = std::min(x0, x);
                 y0 = std::min(y0, y);
                 x1 = std::max(x1, x);
@@ -67,6 +73,8 @@ public:
     bool overrideCount = false;
     int32_t count = 0;
     std::vector<int> inputWidths;
+    bool dark = false;
+    bool halves = false;  // one face in each half of the input
     explicit FakeDetector(int s, int size = 128) : FakeModel({5, size, 1, 1, 1, -2}), score(s) {}
     void run(LMVAIResult* r, const void* pixels, int32_t width, int32_t height, int32_t stride,
              int32_t, int32_t, int32_t hasAlpha, void*, void* out2, void*) override {
@@ -76,9 +84,13 @@ public:
         r->valid = valid;
         auto* o = static_cast<int32_t*>(out2);
         int n = 0;
-        const BrightBox box = findBright(pixels, width, height, stride, hasAlpha ? 4 : 3);
-        if (box.found) {
-            int32_t* d = o + 1;
+        const int b = hasAlpha ? 4 : 3;
+        for (int part = 0; part < (halves ? 2 : 1); ++part) {
+            const BrightBox box = halves ? findBright(pixels, width, height, stride, b, dark,
+                                                      part * width / 2, (part + 1) * width / 2)
+                                         : findBright(pixels, width, height, stride, b, dark);
+            if (!box.found) continue;
+            int32_t* d = o + 1 + 17 * n;
             const int dy = static_cast<int>(std::lround(1000.0 * std::tan(tiltDegrees * M_PI / 180.0)));
             const int32_t v[17] = {score, box.x, box.y, box.w, box.h,
                                    box.x, box.y, box.x + 1000, box.y + dy,
@@ -100,6 +112,7 @@ public:
 class FakeMesh : public FakeModel {
 public:
     bool nonFinite = false;
+    bool dark = false;
     std::vector<int> cornerRed;
     explicit FakeMesh(int size = 64) : FakeModel({5, size, 1, 1, 1, 478}) {}
     void run(LMVAIResult* r, const void* pixels, int32_t width, int32_t height, int32_t stride,
@@ -108,7 +121,7 @@ public:
         *r = LMVAIResult{};
         r->valid = valid;
         cornerRed.push_back(static_cast<const uint8_t*>(pixels)[0]);
-        BrightBox b = findBright(pixels, width, height, stride, hasAlpha ? 4 : 3);
+        BrightBox b = findBright(pixels, width, height, stride, hasAlpha ? 4 : 3, dark);
         if (!b.found) b = {true, width / 4, height / 4, width / 2, height / 2};
         auto* p = static_cast<float*>(out2);
         const float cx = b.x + 0.5f * b.w, cy = b.y + 0.5f * b.h;
