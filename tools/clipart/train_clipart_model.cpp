@@ -3,21 +3,23 @@
 //   train_clipart_model OUTPUT.cpp [PHOTO...]
 //
 // Samples: generated flat-colour drawings (label +1) and generated photograph-like pictures
-// (label -1), plus any photographs named on the command line (label -1). Each sample is
-// described by the library's own gradient descriptors and the colour descriptors of the image
-// statistics; the 59 model features are scaled to -1..1 over the training set and an RBF
-// C-SVC (gamma 0.5, C 2) is trained with libsvm. The decision values are then rescaled by a
+// (label -1), plus any photographs named on the command line and their quarters (label -1).
+// Each sample is described by the library's own gradient descriptors and the colour
+// descriptors of the image statistics; the 59 model features are scaled to -1..1 over the
+// training set (each range at least 0.3 wide) and an RBF C-SVC (gamma 0.5, C 2) is trained
+// with libsvm. The decision values are then rescaled by a
 // positive factor so that rho is the stored -0.2362229973077774 (the verdicts do not change).
 #include <svm.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include <opencv2/imgcodecs.hpp>
-#include <opencv2/imgproc.hpp>
 
 #include "../../library/engine/imageparam.h"
 #include "../../library/interface/clipart.h"
@@ -44,16 +46,20 @@ Sample describe(const clipart_samples::Picture& p, int label) {
     return {std::vector<double>(record.cartoonDescriptors, record.cartoonDescriptors + 90), label};
 }
 
+// A photograph as the analysis sees it: every scale-th pixel of every scale-th row, scale 1
+// below 2048 pixels on the longer side, 2 below 3072, else 3.
 bool loadPhoto(const char* path, clipart_samples::Picture* out) {
     cv::Mat m = cv::imread(path, cv::IMREAD_COLOR);
     if (m.empty()) return false;
-    const double s = 480.0 / std::max(m.cols, m.rows);
-    if (s < 1.0) cv::resize(m, m, cv::Size(), s, s, cv::INTER_AREA);
-    out->width = m.cols;
-    out->height = m.rows;
-    out->bgr.resize(static_cast<size_t>(m.cols) * m.rows * 3);
-    for (int y = 0; y < m.rows; ++y)
-        std::memcpy(&out->bgr[static_cast<size_t>(y) * m.cols * 3], m.ptr(y), m.cols * 3);
+    const int longer = std::max(m.cols, m.rows);
+    const int scale = longer < 2048 ? 1 : (longer < 3072 ? 2 : 3);
+    out->width = (m.cols + scale - 1) / scale;
+    out->height = (m.rows + scale - 1) / scale;
+    out->bgr.resize(static_cast<size_t>(out->width) * out->height * 3);
+    for (int y = 0; y < out->height; ++y)
+        for (int x = 0; x < out->width; ++x)
+            std::memcpy(&out->bgr[(static_cast<size_t>(y) * out->width + x) * 3],
+                        m.ptr(y * scale) + 3 * x * scale, 3);
     return true;
 }
 
@@ -88,6 +94,18 @@ int main(int argc, char** argv) {
             continue;
         }
         samples.push_back(describe(p, -1));
+        // Its quarters too: more photographs of the same kind.
+        for (int q = 0; q < 4; ++q) {
+            clipart_samples::Picture c;
+            c.width = p.width / 2;
+            c.height = p.height / 2;
+            c.bgr.resize(static_cast<size_t>(c.width) * c.height * 3);
+            const int x0 = (q % 2) * c.width, y0 = (q / 2) * c.height;
+            for (int y = 0; y < c.height; ++y)
+                std::memcpy(&c.bgr[static_cast<size_t>(y) * c.width * 3],
+                            &p.bgr[(static_cast<size_t>(y0 + y) * p.width + x0) * 3], c.width * 3);
+            samples.push_back(describe(c, -1));
+        }
         ++photos;
     }
 
@@ -98,8 +116,12 @@ int main(int argc, char** argv) {
             lo = std::min(lo, s.descriptors[kFeatures[f] - 1]);
             hi = std::max(hi, s.descriptors[kFeatures[f] - 1]);
         }
+        // Shares rarely seen in training would otherwise spread over the whole scale and push
+        // every new picture far from all support vectors: each range spans at least 0.3 of
+        // the descriptor's own scale (percent for the last one).
+        const double floor = kFeatures[f] == 90 ? 30.0 : 0.3;
         range[f][0] = static_cast<float>(lo);
-        range[f][1] = static_cast<float>(hi);
+        range[f][1] = static_cast<float>(std::max(hi, lo + floor));
     }
     auto scale = [&](double v, int f) {
         const double mn = range[f][0], mx = range[f][1];
@@ -148,13 +170,13 @@ int main(int argc, char** argv) {
     FILE* out = std::fopen(argv[1], "w");
     if (!out) return 1;
     std::fprintf(out,
-                 "// Built-in clip-art model, written by tools/clipart/train_clipart_model (see its\n"
-                 "// README): %d drawings and %d photographs (%d read from files), %d support\n"
+                 "// Built-in clip-art model, written by tools/clipart/train_clipart_model (see the\n"
+                 "// README): %d drawings, %d photograph samples (%d files and their quarters), %d support\n"
                  "// vectors, five-fold cross-validation accuracy %.1f %%. Do not edit.\n"
                  "#include \"clipart.h\"\n\nnamespace {\n\n"
                  "struct ModelData {\n    cd_model header;\n    cd_model_row rows[%d];\n};\n\n"
                  "const ModelData kModel = {\n    {%s, %s, %d, %d, %d,\n     {",
-                 160, 160 + photos, photos, model->l, 100.0 * right / n, model->l,
+                 160, n - 160, photos, model->l, 100.0 * right / n, model->l,
                  lit(param.gamma).c_str(), lit(kRho).c_str(), model->l, model->nSV[0], model->nSV[1]);
     for (int f = 0; f < kCdFeatures; ++f) std::fprintf(out, "%s%d", f ? ", " : "", kFeatures[f]);
     std::fprintf(out, "},\n     -1.0f, 1.0f,\n     {");
