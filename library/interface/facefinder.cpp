@@ -119,20 +119,24 @@ bool finiteRect(const myRECT& r) {
 
 }  // namespace
 
+namespace {
+
+// Start of the overlap of [a, a + aw] and [b, b + bw] on one axis; false when they are apart.
+bool overlapStart(float a, float aw, float b, float bw, float* start) {
+    if (a >= b && a <= b + bw)
+        *start = a;
+    else if (b >= a && b <= a + aw)
+        *start = b;
+    else
+        return false;
+    return true;
+}
+
+}  // namespace
+
 float FaceBoxIoU(float ax, float ay, float aw, float ah, float bx, float by, float bw, float bh) {
     float ix, iy;
-    if (ax >= bx && ax <= bx + bw)
-        ix = ax;
-    else if (bx >= ax && bx <= ax + aw)
-        ix = bx;
-    else
-        return 0.0f;
-    if (ay >= by && ay <= by + bh)
-        iy = ay;
-    else if (by >= ay && by <= ay + ah)
-        iy = by;
-    else
-        return 0.0f;
+    if (!overlapStart(ax, aw, bx, bw, &ix) || !overlapStart(ay, ah, by, bh, &iy)) return 0.0f;
     const float inter = (std::min(ax + aw, bx + bw) - ix) * (std::min(ay + ah, by + bh) - iy);
     const float all = aw * ah + bw * bh - inter;
     return all > 0.0f ? inter / all : 0.0f;

@@ -149,27 +149,20 @@ TEST(FacesFinder, SmallFrontFaceSkipsTheFrontPass) {
 }
 
 TEST(FacesFinder, WideAndTallPicturesAreSearchedInTwoSquares) {
-    {
-        RgbPicture p(2000, 1000);
-        p.fill(1400, 400, 200, 200, 230, 230, 230);
+    // The face lies in the second square only (starting at W - H - 1 or H - W - 1).
+    struct Case {
+        int w, h, x, y;
+    } cases[] = {{2000, 1000, 1400, 400}, {1000, 2000, 100, 1500}};
+    for (const Case& c : cases) {
+        RgbPicture p(c.w, c.h);
+        p.fill(c.x, c.y, 200, 200, 230, 230, 230);
         Models m;
         m.front.score = 70;
         LMVFaceMesh mesh;
-        ASSERT_TRUE(find(mesh, p, m));
+        ASSERT_TRUE(find(mesh, p, m)) << c.w << "x" << c.h;
         EXPECT_EQ(m.back.runs, 2);
         ASSERT_EQ(mesh.faceRects.size(), 1u);
-        expectNear(mesh.faceRects[0].faceRect, 1400, 400, 200, 200, 10);
-    }
-    {
-        RgbPicture p(1000, 2000);
-        p.fill(100, 1500, 200, 200, 230, 230, 230);
-        Models m;
-        m.front.score = 70;
-        LMVFaceMesh mesh;
-        ASSERT_TRUE(find(mesh, p, m));
-        EXPECT_EQ(m.back.runs, 2);
-        ASSERT_EQ(mesh.faceRects.size(), 1u);
-        expectNear(mesh.faceRects[0].faceRect, 100, 1500, 200, 200, 10);
+        expectNear(mesh.faceRects[0].faceRect, c.x, c.y, 200, 200, 10);
     }
 }
 
