@@ -48,10 +48,12 @@ bool packCopy(const LumoraImageTransfer& src, LumoraImageTransfer* dst, int32_t 
     return true;
 }
 
-// The box shrunk by `margin` of its sides and clipped to the picture; false when empty.
+// The box shrunk by `margin` of its sides and clipped to the picture; false when empty (or
+// for a margin outside -1..1).
 bool innerBox(const LumoraImageTransfer* p, int32_t x, int32_t y, int32_t w, int32_t h,
               float margin, int64_t* x0, int64_t* y0, int64_t* x1, int64_t* y1) {
     int64_t bx = x, by = y, bw = w, bh = h;
+    if (!(margin > -1.0f && margin < 1.0f)) return false;
     if (margin != 0.0f) {
         const int64_t dx = static_cast<int64_t>(margin * static_cast<float>(w));
         const int64_t dy = static_cast<int64_t>(margin * static_cast<float>(h));
