@@ -73,6 +73,7 @@ public:
     bool overrideCount = false;
     int32_t count = 0;
     std::vector<int> inputWidths;
+    std::vector<int> firstPixels;  // red + 256 x green of each input's first pixel
     bool dark = false;
     bool halves = false;  // one face in each half of the input
     explicit FakeDetector(int s, int size = 128) : FakeModel({5, size, 1, 1, 1, -2}), score(s) {}
@@ -80,6 +81,8 @@ public:
              int32_t, int32_t, int32_t hasAlpha, void*, void* out2, void*) override {
         ++runs;
         inputWidths.push_back(width);
+        const auto* first = static_cast<const uint8_t*>(pixels);
+        firstPixels.push_back(first[0] + 256 * first[1]);
         *r = LMVAIResult{};
         r->valid = valid;
         auto* o = static_cast<int32_t*>(out2);

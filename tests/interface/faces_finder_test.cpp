@@ -166,6 +166,21 @@ TEST(FacesFinder, WideAndTallPicturesAreSearchedInTwoSquares) {
     }
 }
 
+TEST(FacesFinder, RightSquareStartsOneColumnShortOfTheEdge) {
+    // Column numbers in red and green; a back detector of the picture's height sees each
+    // square unscaled.
+    RgbPicture p(2000, 1000);
+    for (int x = 0; x < 2000; ++x) p.fill(x, 0, 1, 1000, x & 255, x >> 8, 0);
+    Models m;
+    m.front.score = 0;
+    m.back = FakeDetector(0, 1000);
+    LMVFaceMesh mesh;
+    find(mesh, p, m);
+    ASSERT_GE(m.back.firstPixels.size(), 2u);
+    EXPECT_EQ(m.back.firstPixels[0], 0);
+    EXPECT_EQ(m.back.firstPixels[1], 999);
+}
+
 TEST(FacesFinder, TiltedFacesAreStraightenedBeyondEightDegrees) {
     for (double tilt : {7.5, 8.5, -8.5}) {
         RgbPicture p(400, 400);
