@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -10,26 +11,35 @@ int bytesPerPixelOf(int32_t format) { return format == LMV_FMT_RGBA8 ? 4 : 3; }
 
 // One line of n source pixels sheared into a line of m destination pixels by k + f pixels;
 // pixels are `step` bytes apart, b bytes each. Each pixel keeps the share that spills into its
-// right neighbour, so the line is spread over two pixels without a filter.
+// right neighbour, so the line is spread over two pixels without a filter: a pixel's output is
+// its value less its spill plus the spill of the pixel before it (the background for the
+// first), and the last pixel's spill lands behind the line.
 void shearLine(const uint8_t* src, ptrdiff_t srcStep, int64_t n, uint8_t* dst, ptrdiff_t dstStep,
                int64_t m, int64_t k, double f, const uint8_t* bg, int b) {
     for (int64_t i = 0; i < k && i < m; ++i) std::memcpy(dst + i * dstStep, bg, b);
-    uint8_t carry[4];
-    std::memcpy(carry, bg, b);
-    for (int64_t i = 0; i < n; ++i) {
+    // Spill of every byte value; long lines look it up.
+    uint8_t table[4][256];
+    const bool tabled = n >= 256;
+    auto spill = [&](int c, uint8_t p) {
+        return tabled ? table[c][p]
+                      : static_cast<uint8_t>(static_cast<int>(0.5 + bg[c] + f * (p - bg[c])));
+    };
+    if (tabled)
+        for (int c = 0; c < b; ++c)
+            for (int p = 0; p < 256; ++p)
+                table[c][p] = static_cast<uint8_t>(static_cast<int>(0.5 + bg[c] + f * (p - bg[c])));
+    const int64_t first = std::max<int64_t>(0, -k), last = std::min<int64_t>(n, m - k);
+    for (int64_t i = first; i < last; ++i) {
         const uint8_t* p = src + i * srcStep;
-        const int64_t o = i + k;
-        uint8_t* d = (o >= 0 && o < m) ? dst + o * dstStep : nullptr;
+        uint8_t* d = dst + (i + k) * dstStep;
         for (int c = 0; c < b; ++c) {
-            const int spill = static_cast<int>(0.5 + bg[c] + f * (p[c] - bg[c]));
-            const uint8_t out = static_cast<uint8_t>(p[c] - spill + carry[c]);
-            if (d) d[c] = out;
-            carry[c] = static_cast<uint8_t>(spill);
+            const uint8_t carry = i ? spill(c, p[c - srcStep]) : bg[c];
+            d[c] = static_cast<uint8_t>(p[c] - spill(c, p[c]) + carry);
         }
     }
     const int64_t end = n + k;
     if (end >= 0 && end < m) {
-        std::memcpy(dst + end * dstStep, carry, b);
+        for (int c = 0; c < b; ++c) dst[end * dstStep + c] = n ? spill(c, src[(n - 1) * srcStep + c]) : bg[c];
         for (int64_t i = end + 1; i < m; ++i) std::memcpy(dst + i * dstStep, bg, b);
     }
 }
@@ -95,13 +105,54 @@ bool Rotate45(const LMVIMAGE* source, LMVIMAGE* destination, double angle, const
         std::free(first);
         return false;
     }
+    // The columns are sheared together, row by row, each with its own offset, weight and carry:
+    // the same writes as one column after the other, in memory order.
+    int64_t* offsets = static_cast<int64_t*>(std::malloc(W1 * sizeof(int64_t)));
+    double* weights = static_cast<double*>(std::malloc(W1 * sizeof(double)));
+    uint8_t* carries = static_cast<uint8_t*>(std::malloc(W1 * b));
+    if (!offsets || !weights || !carries) {
+        std::free(offsets);
+        std::free(weights);
+        std::free(carries);
+        std::free(second);
+        std::free(first);
+        return false;
+    }
     double d = s > 0 ? (W - 1) * s : (W - W1) * (-s);
     for (int64_t u = 0; u < W1; ++u) {
         const double k = std::floor(d);
-        shearLine(first + u * b, W1 * b, H, second + u * b, W1 * b, H2, static_cast<int64_t>(k),
-                  d - k, bg, b);
+        offsets[u] = static_cast<int64_t>(k);
+        weights[u] = d - k;
+        std::memcpy(carries + u * b, bg, b);
+        for (int64_t i = 0; i < offsets[u] && i < H2; ++i)
+            std::memcpy(second + (i * W1 + u) * b, bg, b);
         d -= s;
     }
+    for (int64_t i = 0; i < H; ++i) {
+        const uint8_t* row = first + i * W1 * b;
+        for (int64_t u = 0; u < W1; ++u) {
+            const int64_t o = i + offsets[u];
+            uint8_t* out = (o >= 0 && o < H2) ? second + (o * W1 + u) * b : nullptr;
+            uint8_t* carry = carries + u * b;
+            const double f = weights[u];
+            for (int c = 0; c < b; ++c) {
+                const uint8_t p = row[u * b + c];
+                const uint8_t spill =
+                    static_cast<uint8_t>(static_cast<int>(0.5 + bg[c] + f * (p - bg[c])));
+                if (out) out[c] = static_cast<uint8_t>(p - spill + carry[c]);
+                carry[c] = spill;
+            }
+        }
+    }
+    for (int64_t u = 0; u < W1; ++u) {
+        const int64_t end = H + offsets[u];
+        if (end < 0 || end >= H2) continue;
+        std::memcpy(second + (end * W1 + u) * b, carries + u * b, b);
+        for (int64_t i = end + 1; i < H2; ++i) std::memcpy(second + (i * W1 + u) * b, bg, b);
+    }
+    std::free(carries);
+    std::free(weights);
+    std::free(offsets);
     std::free(first);
 
     uint8_t* result = newPicture(W3, H2, b);
