@@ -1,4 +1,4 @@
-// Built-in clip-art model, written by tools/clipart/train_clipart_model (see its
+// Built-in clip-art model, written by tools/clipart/train_clipart_model (see the
 // README): 160 drawings, 285 photograph samples (25 files and their quarters), 114 support
 // vectors, five-fold cross-validation accuracy 99.1 %. Do not edit.
 #include "clipart.h"

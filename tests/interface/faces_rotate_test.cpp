@@ -116,6 +116,11 @@ TEST(FacesRotate, ShearSpreadsEachPixelOverTwoNeighbours) {
     // spill 50 then 100; out = p - spill + carry; the last carry lands behind the line.
     const uint8_t expected[4] = {0, 50, 150, 100};
     for (int i = 0; i < 4; ++i) EXPECT_EQ(dst[3 * i], expected[i]) << i;
+    // With a background colour the shares are taken of the difference to it.
+    const uint8_t bg[3] = {10, 10, 10};
+    HorizontalSkew(&s, &d, 0, 1, 0.5, bg);
+    const uint8_t withFill[4] = {10, 55, 150, 105};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(dst[3 * i], withFill[i]) << i;
     // A line shifted out to the left writes only what still falls inside.
     std::fill(dst, dst + 12, 7);
     LMVIMAGE one = {1, 1, 3, LMV_FMT_RGB8, dst};

@@ -16,7 +16,7 @@ for f in aero1.jpg aero3.jpg baboon.jpg building.jpg fruits.jpg home.jpg orange.
   [ -f "$data/$f" ] && photos+=("$data/$f")
 done
 exe="$build/train_clipart_model"
-g++ -std=c++17 -O2 -ffp-contract=off -I"$root/library" -I"$root/library/engine" \
+g++ -std=c++17 -O2 -Wall -Wextra -ffp-contract=off -I"$root/library" -I"$root/library/engine" \
   -I"$root/library/interface" -I/usr/include/libsvm -I/usr/include/opencv4 \
   "$root/tools/clipart/train_clipart_model.cpp" -o "$exe" \
   "$build/library/liblumora_static.a" -lsvm -ltinyxml2 -lopencv_imgcodecs -lopencv_core -lpthread -ldl
