@@ -254,6 +254,11 @@ LMV_EXPORT int LMV_AutoCorrectPreset(LMVIMAGE* image, LMVIMAGE* smallImage, int 
                                      char* cameraModel, int fastFaces,
                                      LMVPercentCallback progress, LMVENGINE* aiEngines);
 
+// The 256-entry curve builder of the local exposure measurement: 1, or 0 for invalid arguments.
+LMV_EXPORT int32_t s_vfsp_dual_cor11_univ_1a(float* curveA, float* curveB, int32_t level,
+                                             int32_t mode, int32_t strength, float mix,
+                                             int32_t divisor, float slope);
+
 #ifdef __cplusplus
 }
 #endif

@@ -7,7 +7,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libjpeg-dev libpng-dev libtiff-dev libheif-dev libraw-dev libexiv2-dev liblcms2-dev
   qtbase5-dev libopencv-dev opencv-data libvips-tools
-  libtinyxml2-dev
+  libtinyxml2-dev libsvm-dev
 )
 
 missing=()

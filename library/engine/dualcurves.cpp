@@ -111,14 +111,12 @@ int32_t s_vfsp_dual_cor5_univ_1a(float* curveA, float* curveB, int32_t level, in
     return 1;
 }
 
-int32_t s_vfsp_dual_cor11_univ_1a(float* curveA, float* curveB, int32_t level, int32_t mode,
-                                  int32_t strength, float mix, int32_t divisor, float slope,
-                                  int32_t size) {
-    LevelSplit s;
-    if (!curveA || !curveB || divisor == 0 || !levelSplit(level, size, &s)) return 0;
-    float* t = allocCurve(size);
-    if (!t) return 0;
+namespace {
 
+// The cor11 curves with a caller's working curve t of `size` entries.
+void dualCor11(float* curveA, float* curveB, const LevelSplit& s, int32_t level, int32_t mode,
+               int32_t strength, float mix, int32_t divisor, float slope, int32_t size,
+               float* t) {
     shadowPart(curveA, t, s, mode, strength);
     highlightPart(curveA, s, strength, size);
     applyTwice(curveA, s, strength, size);
@@ -133,7 +131,29 @@ int32_t s_vfsp_dual_cor11_univ_1a(float* curveA, float* curveB, int32_t level, i
     for (int32_t i = 0; i < size; ++i) curveB[i] = mix * curveA[i] + (1.0f - mix) * t[i];
     toGains(curveA, size);
     toGains(curveB, size);
+}
+
+}  // namespace
+
+int32_t s_vfsp_dual_cor11_univ_1a(float* curveA, float* curveB, int32_t level, int32_t mode,
+                                  int32_t strength, float mix, int32_t divisor, float slope,
+                                  int32_t size) {
+    LevelSplit s;
+    if (!curveA || !curveB || divisor == 0 || !levelSplit(level, size, &s)) return 0;
+    float* t = allocCurve(size);
+    if (!t) return 0;
+    dualCor11(curveA, curveB, s, level, mode, strength, mix, divisor, slope, size, t);
     DeallocBuffer(t);
+    return 1;
+}
+
+extern "C" int32_t s_vfsp_dual_cor11_univ_1a(float* curveA, float* curveB, int32_t level,
+                                             int32_t mode, int32_t strength, float mix,
+                                             int32_t divisor, float slope) {
+    LevelSplit s;
+    if (!curveA || !curveB || divisor == 0 || !levelSplit(level, 256, &s)) return 0;
+    float t[256];
+    dualCor11(curveA, curveB, s, level, mode, strength, mix, divisor, slope, 256, t);
     return 1;
 }
 

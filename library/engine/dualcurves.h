@@ -23,8 +23,9 @@ LMV_EXPORT int32_t s_vfsp_dual_cor5_univ_1a(float* curveA, float* curveB, int32_
 // level + (size - size / 256 - level) / divisor and a line of slope mix * (1 - slope) + slope
 // beyond. Returns 1; 0 when the working curve cannot be allocated or the arguments are invalid
 // (as above, or divisor 0), writing nothing then.
-// The fixed 256-entry plain-C form of this builder (no size argument) may share its name: this
-// one has C++ linkage.
+// This sized form has C++ linkage; the plain-C form of the same name in LumoraPro.h is fixed at
+// 256 entries and works on a local table, so it fails only for invalid arguments. C++ callers
+// pick one by the argument count.
 LMV_EXPORT int32_t s_vfsp_dual_cor11_univ_1a(float* curveA, float* curveB, int32_t level,
                                              int32_t mode, int32_t strength, float mix,
                                              int32_t divisor, float slope, int32_t size);

@@ -51,6 +51,20 @@ void BuildOrientationTable4(uint8_t* table) {
     }
 }
 
+void BuildOrientationTable8(uint8_t* table) {
+    if (!table) return;
+    for (int32_t gy = -255; gy <= 255; ++gy) {
+        for (int32_t gx = -255; gx <= 255; ++gx) {
+            uint8_t c;
+            if (gx <= 0)
+                c = gy <= 0 ? (gy < gx ? 5 : 4) : (-gx >= gy ? 3 : 2);
+            else
+                c = gy <= 0 ? (gx >= -gy ? 7 : 6) : (gx < gy ? 1 : 0);
+            table[(gy + 255) * 512 + gx + 255] = c;
+        }
+    }
+}
+
 namespace {
 
 bool planeValid(int32_t width, int32_t height, int32_t stride, int32_t minSide) {

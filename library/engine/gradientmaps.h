@@ -20,7 +20,12 @@ void BuildSqrtTable(uint8_t* table);
 // Builds the four-class orientation table (kOrientationTableSize entries): 2 mostly vertical
 // gradient, 0 mostly horizontal (and no gradient), 1 diagonal with gx * gy > 0, 3 the other
 // diagonal.
-void BuildOrientationTable4(uint8_t* table);
+LMV_EXPORT void BuildOrientationTable4(uint8_t* table);
+// Builds the eight-class orientation table (kOrientationTableSize entries), one class per
+// half-quadrant: gx <= 0, gy <= 0: 5 when gy < gx, else 4 (so no gradient is 4);
+// gx <= 0, gy >= 1: 3 when -gx >= gy, else 2; gx >= 1, gy <= 0: 7 when gx >= -gy, else 6;
+// gx >= 1, gy >= 1: 1 when gx < gy, else 0.
+LMV_EXPORT void BuildOrientationTable8(uint8_t* table);
 
 // Sobel gradient divided by 4 (gx, gy in -255..255), edges replicated:
 // module = sqrtTable[min(gx^2 + gy^2, 9999)], orientation = orientationTable[index].

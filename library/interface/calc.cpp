@@ -9,7 +9,8 @@
 #include "image_views.h"
 #include "lmv_internal.h"
 #include "noise_detect.h"
-#include "pending_seams.h"
+#include "clipart.h"
+#include "faceexposure.h"
 #include "scenes.h"
 #include "vibrancy.h"
 
@@ -298,29 +299,6 @@ bool LMV_AbnormalTintDetected(LMVPROFILE* profile, int kind) {
     if (!profile || !profile->imageParams || kind < 0 || kind > 3) return false;
     return NeedTintCorrection(reinterpret_cast<const int32_t*>(profile->imageParams->tintDetected),
                               kind) != 0;
-}
-
-int LMV_FAEFaceCount(LMVPROFILE* profile) {
-    return profile && profile->imageParams ? profile->imageParams->faceCount : 0;
-}
-
-LMVFaceRect* LMV_EnumFAEFaceRect(LMVPROFILE* profile, LMVFaceRect* previous) {
-    if (previous) return previous->next;
-    return profile && profile->imageParams ? profile->imageParams->faceList : nullptr;
-}
-
-void LMV_GetCartoonDetectionDescriptors(LMVPROFILE* profile, float* descriptors, int* count,
-                                        float* score1, float* score2, int* isClipart, int* filled) {
-    if (count) *count = 0;
-    if (!profile || !profile->imageParams) return;
-    if (count) *count = 90;
-    if (!descriptors) return;
-    const LMIMAGEPARAM* r = profile->imageParams;
-    for (int i = 0; i < 90; ++i) descriptors[i] = static_cast<float>(r->cartoonDescriptors[i]);
-    if (score1) *score1 = static_cast<float>(r->cartoonThreshold);
-    if (score2) *score2 = static_cast<float>(r->cartoonValue);
-    if (isClipart) *isClipart = r->clipartDetected;
-    if (filled) *filled = 1;
 }
 
 int LMV_HasFaceBeautification(LMVENGINE* engine) {

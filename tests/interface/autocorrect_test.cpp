@@ -1,20 +1,27 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "LumoraPro.h"
 
 namespace {
 
+// A dark, photograph-like picture: gradients with fine grain (a flat synthetic gradient is
+// taken for clip art and refused).
 std::vector<uint8_t> photo(int w, int h) {
     std::vector<uint8_t> px(w * h * 3);
+    std::mt19937 rng(5);
+    std::normal_distribution<float> grain(0.0f, 6.0f);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             uint8_t* p = &px[(y * w + x) * 3];
-            p[0] = static_cast<uint8_t>(40 + (x * 120) / w);
-            p[1] = static_cast<uint8_t>(30 + (y * 100) / h);
-            p[2] = static_cast<uint8_t>(20 + ((x + y) * 60) / (w + h));
+            const float base[3] = {40.0f + (x * 120.0f) / w, 30.0f + (y * 100.0f) / h,
+                                   20.0f + ((x + y) * 60.0f) / (w + h)};
+            for (int c = 0; c < 3; ++c)
+                p[c] = static_cast<uint8_t>(std::clamp(base[c] + grain(rng), 0.0f, 255.0f));
         }
     return px;
 }
