@@ -433,7 +433,9 @@ uint64_t LMVRawEngine::rationalFromFloat(float value) {
 }
 
 void* LibRawEngine::initLibRaw(const char* path) {
-    void* handle = path ? dlopen(path, RTLD_LAZY | RTLD_LOCAL) : nullptr;
+    // Never unloaded: LibRaw's OpenMP worker threads outlive a dlclose and would run unmapped
+    // code.
+    void* handle = path ? dlopen(path, RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE) : nullptr;
     if (!handle) {
         std::printf("FAILED libpath=%s\n", path ? path : "(null)");
         std::fflush(stdout);
