@@ -50,6 +50,12 @@ int fail(const std::string& outputPath, const std::string& reason) {
     return -1;
 }
 
+// Every run that got a picture ends with this line, whatever its result.
+struct ProcessedLine {
+    const std::string& path;
+    ~ProcessedLine() { std::fprintf(stderr, "image processed to %s\n", path.c_str()); }
+};
+
 }  // namespace
 
 std::string proPhotoProfilePath(const std::string& binDir) {
@@ -91,6 +97,7 @@ int writeCorrectedImage(const LMVImageTransfer& upright, bool premultiplied,
                                                             OutputColorSpace::sRGB());
     if (!picture)
         return fail(job.outputPath, "no picture to write");
+    const ProcessedLine processed{job.outputPath};
     picture->hasAlpha = picture->hasAlpha && job.sourceHasAlpha;
     if (!job.fixOrientation && orientation != 1) {
         picture = OutputBitmaps::orientedPicture(*picture, orientation, true);
@@ -194,6 +201,5 @@ int writeCorrectedImage(const LMVImageTransfer& upright, bool premultiplied,
                      job.outputPath.c_str());
         return -1;
     }
-    std::fprintf(stderr, "image processed to %s\n", job.outputPath.c_str());
     return 0;
 }
