@@ -145,12 +145,6 @@ bool encodeJpeg(const OutputPicture& picture, const std::string& path, const Enc
     return true;
 }
 
-namespace {
-
-void tiffSilentHandler(const char*, const char*, va_list) {}
-
-}  // namespace
-
 bool encodeTiff(const OutputPicture& picture, const std::string& path, const EncodeOptions& options,
                 std::string& error) {
     const QImage straight = straightImage(picture);
@@ -162,7 +156,6 @@ bool encodeTiff(const OutputPicture& picture, const std::string& path, const Enc
     const int bytesPerSample = bits / 8;
     size_t rowBytes = 0;
     std::vector<uint8_t> rows = packRows(straight, bytesPerSample, options.writeAlpha, rowBytes);
-    TIFFSetWarningHandler(tiffSilentHandler);
     TIFF* tiff = TIFFOpen(path.c_str(), "w");
     if (!tiff) {
         error = "cannot open " + path;

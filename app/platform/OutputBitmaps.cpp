@@ -79,6 +79,26 @@ int inverseOrientation(int o) {
     return o == 6 ? 8 : (o == 8 ? 6 : o);
 }
 
+// A picture without alpha stays opaque: samples that smooth drawing left partly covered are
+// taken at their own colour with full alpha.
+void makeOpaque(OutputPicture& picture) {
+    const bool wide = picture.bitsPerSample() == 16;
+    QImage straight = picture.image.convertToFormat(wide ? QImage::Format_RGBA64 : QImage::Format_RGBA8888);
+    if (straight.isNull())
+        return;
+    for (int y = 0; y < straight.height(); ++y) {
+        uint8_t* row = straight.scanLine(y);
+        for (int x = 0; x < straight.width(); ++x) {
+            if (wide)
+                reinterpret_cast<uint16_t*>(row)[4 * x + 3] = 65535;
+            else
+                row[4 * x + 3] = 255;
+        }
+    }
+    straight.reinterpretAsFormat(formatForBits(picture.bitsPerSample()));
+    picture.image = straight;
+}
+
 int lmvFormatOf(const OutputPicture& picture) {
     return picture.bitsPerSample() == 16 ? LMV_FMT_RGBA16 : LMV_FMT_RGBA8;
 }
@@ -215,6 +235,8 @@ PicturePtr createScaledRotated45(const OutputPicture& picture, const PlatformCro
             painter.rotate(copy.angle45());
         painter.drawImage(QRectF(-tw / 2.0, -th / 2.0, tw, th), picture.image, source);
         painter.end();
+        if (!out->hasAlpha)
+            makeOpaque(*out);
     } else {
         out->image = picture.image.copy();
         if (out->image.isNull())

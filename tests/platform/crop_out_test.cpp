@@ -149,6 +149,18 @@ TEST(CropChain, TurnsFlipsAndCrops) {
     EXPECT_LT(straight->height(), 300);
     for (const QPoint corner : {QPoint(0, 0), QPoint(straight->width() - 1, straight->height() - 1)})
         EXPECT_EQ(straight->image.constScanLine(corner.y())[4 * corner.x() + 3], 255);
+    // The same in 16 bits: the picture stays 16-bit and is drawn (opaque, graded).
+    PicturePtr deep = picture(400, 300, true);
+    settings.setDepth(2);
+    PicturePtr deepStraight = OutputBitmaps::createCropRotatedBitmapImageRep(
+        *deep, tilted, settings, OutputColorSpace::sRGB());
+    ASSERT_TRUE(deepStraight);
+    EXPECT_EQ(deepStraight->bitsPerSample(), 16);
+    EXPECT_EQ(deepStraight->width(), straight->width());
+    const uint16_t* mid = reinterpret_cast<const uint16_t*>(
+        deepStraight->image.constScanLine(deepStraight->height() / 2));
+    EXPECT_EQ(mid[4 * (deepStraight->width() / 2) + 3], 65535);
+    EXPECT_NEAR(mid[4 * (deepStraight->width() / 2)], 200 * 257, 3 * 257);
 }
 
 TEST(CropChain, OutputSizeDepthAndColour) {
