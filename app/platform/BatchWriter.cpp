@@ -98,7 +98,10 @@ int writeCorrectedImage(const LMVImageTransfer& upright, bool premultiplied,
     if (!picture)
         return fail(job.outputPath, "no picture to write");
     const ProcessedLine processed{job.outputPath};
-    picture->hasAlpha = picture->hasAlpha && job.sourceHasAlpha;
+    if (picture->hasAlpha && !job.sourceHasAlpha) {
+        OutputBitmaps::makeOpaque(*picture);
+        picture->hasAlpha = false;
+    }
     if (!job.fixOrientation && orientation != 1) {
         picture = OutputBitmaps::orientedPicture(*picture, orientation, true);
         if (!picture)

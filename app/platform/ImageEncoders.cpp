@@ -25,8 +25,11 @@ std::string lowerExtension(const std::string& path) {
     return ext;
 }
 
-// Straight (unassociated) RGBA samples of the picture, 8 or 16 bits, host order.
+// Straight (unassociated) RGBA samples of the picture, 8 or 16 bits, host order. An opaque
+// picture's samples are already straight.
 QImage straightImage(const OutputPicture& picture) {
+    if (!picture.hasAlpha)
+        return picture.image;
     return picture.image.convertToFormat(picture.bitsPerSample() == 16 ? QImage::Format_RGBA64
                                                                          : QImage::Format_RGBA8888);
 }
@@ -95,7 +98,9 @@ OutputFormat outputFormatForPath(const std::string& path) {
 bool encodeJpeg(const OutputPicture& picture, const std::string& path, const EncodeOptions& options,
                 std::string& error) {
     // JPEG holds 8-bit samples without alpha: the alpha is dropped from the straight samples.
-    QImage image = picture.image.convertToFormat(QImage::Format_RGBA8888);
+    const QImage image = picture.bitsPerSample() == 8
+                             ? straightImage(picture)
+                             : picture.image.convertToFormat(QImage::Format_RGBA8888);
     if (image.isNull()) {
         error = "out of memory";
         return false;

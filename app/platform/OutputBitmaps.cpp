@@ -79,26 +79,6 @@ int inverseOrientation(int o) {
     return o == 6 ? 8 : (o == 8 ? 6 : o);
 }
 
-// A picture without alpha stays opaque: samples that smooth drawing left partly covered are
-// taken at their own colour with full alpha.
-void makeOpaque(OutputPicture& picture) {
-    const bool wide = picture.bitsPerSample() == 16;
-    QImage straight = picture.image.convertToFormat(wide ? QImage::Format_RGBA64 : QImage::Format_RGBA8888);
-    if (straight.isNull())
-        return;
-    for (int y = 0; y < straight.height(); ++y) {
-        uint8_t* row = straight.scanLine(y);
-        for (int x = 0; x < straight.width(); ++x) {
-            if (wide)
-                reinterpret_cast<uint16_t*>(row)[4 * x + 3] = 65535;
-            else
-                row[4 * x + 3] = 255;
-        }
-    }
-    straight.reinterpretAsFormat(formatForBits(picture.bitsPerSample()));
-    picture.image = straight;
-}
-
 int lmvFormatOf(const OutputPicture& picture) {
     return picture.bitsPerSample() == 16 ? LMV_FMT_RGBA16 : LMV_FMT_RGBA8;
 }
@@ -154,6 +134,24 @@ PicturePtr pictureFromTransfer(const LMVImageTransfer& transfer, bool premultipl
     return picture;
 }
 
+void makeOpaque(OutputPicture& picture) {
+    const bool wide = picture.bitsPerSample() == 16;
+    QImage straight = picture.image.convertToFormat(wide ? QImage::Format_RGBA64 : QImage::Format_RGBA8888);
+    if (straight.isNull())
+        return;
+    for (int y = 0; y < straight.height(); ++y) {
+        uint8_t* row = straight.scanLine(y);
+        for (int x = 0; x < straight.width(); ++x) {
+            if (wide)
+                reinterpret_cast<uint16_t*>(row)[4 * x + 3] = 65535;
+            else
+                row[4 * x + 3] = 255;
+        }
+    }
+    straight.reinterpretAsFormat(formatForBits(picture.bitsPerSample()));
+    picture.image = straight;
+}
+
 PicturePtr orientedPicture(const OutputPicture& picture, int orientation, bool invert) {
     if (orientation < 1 || orientation > 8)
         orientation = 1;
@@ -180,8 +178,7 @@ PicturePtr createFlipRotated90(const OutputPicture& picture, PlatformCropSetting
         static const int kTurnOrientation[4] = {1, 6, 3, 8};
         out = remapped(picture, kTurnOrientation[quarterTurns], turn.bFlipX(), turn.bFlipY());
     } else {
-        out = std::make_unique<OutputPicture>(picture);
-        out->image.detach();
+        out = std::make_unique<OutputPicture>(picture);  // shares the pixels until written
     }
     if (!out || out->image.isNull())
         return nullptr;
@@ -238,9 +235,7 @@ PicturePtr createScaledRotated45(const OutputPicture& picture, const PlatformCro
         if (!out->hasAlpha)
             makeOpaque(*out);
     } else {
-        out->image = picture.image.copy();
-        if (out->image.isNull())
-            return nullptr;
+        out->image = picture.image;  // shares the pixels until written
     }
     return out;
 }
@@ -424,15 +419,10 @@ void applyLMVResizeAndSharp(PicturePtr& picture, const SaveSettings& settings,
         if (!picture)
             return;
     }
-    if (settings.bSharpen()) {
-        // Sharpening works on a copy so that a failure keeps the picture unchanged.
-        OutputPicture copy = *picture;
-        copy.image.detach();
-        if (applyLMVSharpen(copy, settings.iSharpen(), settings.bAutoShapren(), library))
-            *picture = std::move(copy);
-        else
-            std::fprintf(stderr, "Failed LMV_Sharpen\n");
-    }
+    // The library leaves the pixels unchanged when sharpening fails.
+    if (settings.bSharpen() &&
+        !applyLMVSharpen(*picture, settings.iSharpen(), settings.bAutoShapren(), library))
+        std::fprintf(stderr, "Failed LMV_Sharpen\n");
 }
 
 }  // namespace OutputBitmaps

@@ -45,6 +45,9 @@ namespace OutputBitmaps {
 PicturePtr pictureFromTransfer(const LMVImageTransfer& transfer, bool premultiplied,
                                ColorSpaceRef space);
 
+// Full alpha everywhere; partly covered samples keep their own colour.
+void makeOpaque(OutputPicture& picture);
+
 // The picture with EXIF orientation o applied (its inverse with `invert`).
 PicturePtr orientedPicture(const OutputPicture& picture, int orientation, bool invert);
 
