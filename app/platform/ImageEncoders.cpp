@@ -80,6 +80,20 @@ std::vector<uint8_t> packRows(const QImage& straight, int bytesPerSample, bool k
     return out;
 }
 
+// The picture's straight samples packed for an encoder; false when memory runs out.
+bool packPicture(const OutputPicture& picture, bool keepAlpha, std::vector<uint8_t>& rows,
+                 size_t& rowBytes, int& width, int& height, std::string& error) {
+    const QImage straight = straightImage(picture);
+    if (straight.isNull()) {
+        error = "out of memory";
+        return false;
+    }
+    rows = packRows(straight, picture.bitsPerSample() / 8, keepAlpha, rowBytes);
+    width = straight.width();
+    height = straight.height();
+    return true;
+}
+
 }  // namespace
 
 OutputFormat outputFormatForPath(const std::string& path) {
@@ -152,23 +166,20 @@ bool encodeJpeg(const OutputPicture& picture, const std::string& path, const Enc
 
 bool encodeTiff(const OutputPicture& picture, const std::string& path, const EncodeOptions& options,
                 std::string& error) {
-    const QImage straight = straightImage(picture);
-    if (straight.isNull()) {
-        error = "out of memory";
-        return false;
-    }
     const int bits = picture.bitsPerSample();
-    const int bytesPerSample = bits / 8;
+    std::vector<uint8_t> rows;
     size_t rowBytes = 0;
-    std::vector<uint8_t> rows = packRows(straight, bytesPerSample, options.writeAlpha, rowBytes);
+    int width = 0, height = 0;
+    if (!packPicture(picture, options.writeAlpha, rows, rowBytes, width, height, error))
+        return false;
     TIFF* tiff = TIFFOpen(path.c_str(), "w");
     if (!tiff) {
         error = "cannot open " + path;
         return false;
     }
     const uint16_t samples = options.writeAlpha ? 4 : 3;
-    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(straight.width()));
-    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, uint32_t(straight.height()));
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(width));
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, uint32_t(height));
     TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, uint16_t(bits));
     TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, samples);
     TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
@@ -191,7 +202,7 @@ bool encodeTiff(const OutputPicture& picture, const std::string& path, const Enc
         TIFFSetField(tiff, TIFFTAG_ICCPROFILE, uint32_t(picture.space->icc().size()),
                      picture.space->icc().data());
     bool ok = true;
-    for (int y = 0; y < straight.height() && ok; ++y)
+    for (int y = 0; y < height && ok; ++y)
         ok = TIFFWriteScanline(tiff, rows.data() + rowBytes * size_t(y), uint32_t(y), 0) == 1;
     if (ok)
         ok = TIFFWriteDirectory(tiff) == 1;
@@ -276,15 +287,13 @@ bool runPng(FILE* file, const PngJob& job, std::string& error) {
 
 bool encodePng(const OutputPicture& picture, const std::string& path, const EncodeOptions& options,
                std::string& error) {
-    const QImage straight = straightImage(picture);
-    if (straight.isNull()) {
-        error = "out of memory";
-        return false;
-    }
     const int bits = picture.bitsPerSample();
+    std::vector<uint8_t> rows;
     size_t rowBytes = 0;
-    std::vector<uint8_t> rows = packRows(straight, bits / 8, options.writeAlpha, rowBytes);
-    std::vector<png_bytep> pointers(size_t(straight.height()));
+    int width = 0, height = 0;
+    if (!packPicture(picture, options.writeAlpha, rows, rowBytes, width, height, error))
+        return false;
+    std::vector<png_bytep> pointers(static_cast<size_t>(height));
     for (size_t y = 0; y < pointers.size(); ++y)
         pointers[y] = rows.data() + rowBytes * y;
     std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
@@ -292,7 +301,7 @@ bool encodePng(const OutputPicture& picture, const std::string& path, const Enco
         error = "cannot open " + path;
         return false;
     }
-    const PngJob job{straight.width(), straight.height(), bits, options.writeAlpha,
+    const PngJob job{width, height, bits, options.writeAlpha,
                      picture.space ? &picture.space->icc() : nullptr, options.dpiX, options.dpiY,
                      pointers.data()};
     if (!runPng(file.get(), job, error))

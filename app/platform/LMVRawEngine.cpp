@@ -1,5 +1,7 @@
 #include "LMVRawEngine.h"
 
+#include "QLMVPlatform.h"
+
 #include <dlfcn.h>
 
 #include <libraw/libraw.h>
@@ -82,29 +84,14 @@ void LMVRawEngine::releaseImages() {
 void LMVRawEngine::setToDefault(LMVRAWParams* p) {
     if (!p)
         return;
+    // The panel's RAW defaults with the switches the engine starts from, and an empty layer.
     std::memset(p, 0, sizeof *p);
+    QLMVPlatform::initializeDefaultRawParams(QSharedPointer<LMVRAWParams>(p, [](LMVRAWParams*) {}));
     p->bEnabled = true;
-    p->bLensCorrection = true;
-    p->dBlacks = 0;
     p->bExposure = false;
-    p->fExposure = 0;
     p->bHighlights = false;
-    p->iHighlights = 0;
-    p->iHighlightRange = 25;
     p->bFillLight = false;
-    p->dFillLight = 0;
-    p->dFillRange = 0.25;
-    p->iContrast = 0;
-    p->iSharpen = 3;
     p->bWhiteBalance = false;
-    p->iWhiteBalance = 0;
-    p->iProfile = 1;
-    p->iCustomWB1 = 0;
-    p->iCustomWB2 = 0;
-    p->iTint = 0;
-    p->iTemperature = 6500;
-    p->iBitDepth = 0;
-    p->bPreviewQuality = false;
 }
 
 bool LMVRawEngine::initWithFile(const char* path) {

@@ -312,3 +312,27 @@ TEST(SaveWriter, IptcPadRepair) {
     huge[5] = 0xFF;
     EXPECT_FALSE(patchIptcBytes(huge));
 }
+
+TEST(SaveWriter, AlphaIsKeptOnlyWhenTheSourceHasIt) {
+    Writer w;
+    w.upright = savetest::gradient(40, 60, 4);
+    for (size_t i = 3; i < w.upright.bytes.size(); i += 4)
+        w.upright.bytes[i] = 128;
+    w.job.fixOrientation = true;
+    w.job.sourceHasAlpha = true;
+    const std::string path = w.out("alpha.png");
+    w.job.outputPath = path;
+    ASSERT_EQ(writeCorrectedImage(w.upright.transfer, false, w.job), 0);
+    QImage back(QString::fromStdString(path));
+    ASSERT_TRUE(back.hasAlphaChannel());
+    const QColor c = back.pixelColor(30, 50);
+    EXPECT_EQ(c.alpha(), 128);
+    EXPECT_NEAR(c.red(), 30, 2);
+    EXPECT_NEAR(c.green(), 50, 2);
+    // Without alpha in the source the colours are written as they are, opaque.
+    w.job.sourceHasAlpha = false;
+    ASSERT_EQ(writeCorrectedImage(w.upright.transfer, false, w.job), 0);
+    back = QImage(QString::fromStdString(path));
+    EXPECT_FALSE(back.hasAlphaChannel());
+    EXPECT_NEAR(back.pixelColor(30, 50).red(), 30, 2);
+}
