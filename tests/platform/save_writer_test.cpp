@@ -8,6 +8,9 @@
 #include <QTemporaryDir>
 
 #include <exiv2/exiv2.hpp>
+#include <lcms2.h>
+
+#include <thread>
 
 #include "BatchWriter.h"
 #include "ImageEncoders.h"
@@ -162,6 +165,7 @@ TEST(SaveWriter, TiffDepthsAndMetadata) {
     EXPECT_NE(b.find("Orientation: row 0 rhs, col 0 top"), std::string::npos) << b;
     EXPECT_EQ(exif("-ImageWidth -ImageHeight -XMP-dc:Subject -IPTC:Keywords", eight),
               "60\n40\nalpha, beta\niptcword");
+    EXPECT_EQ(exif("-ICC_Profile:ProfileDescription", eight), "sRGB built-in");
     EXPECT_EQ(run("identify -format '%w %h %z' " + quote(deep)), "60 40 16");
 }
 
@@ -335,4 +339,65 @@ TEST(SaveWriter, AlphaIsKeptOnlyWhenTheSourceHasIt) {
     back = QImage(QString::fromStdString(path));
     EXPECT_FALSE(back.hasAlphaChannel());
     EXPECT_NEAR(back.pixelColor(30, 50).red(), 30, 2);
+}
+
+namespace {
+
+void embedProfile(const std::string& path, const std::vector<uint8_t>& icc) {
+    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path);
+    image->readMetadata();
+    Exiv2::DataBuf buffer(icc.data(), long(icc.size()));
+    image->setIccProfile(buffer, false);
+    image->writeMetadata();
+}
+
+}  // namespace
+
+TEST(SaveWriter, SourceProfileKeptOrRefused) {
+    SKIP_WITHOUT("identify");
+    Writer w;
+    embedProfile(w.source, OutputColorSpace::adobeRGB1998()->icc());
+    w.settings.setIColorSpace(3);  // keep the source's colour space
+    const std::string kept = w.out("kept.tif");
+    ASSERT_EQ(w.write(kept), 0);
+    EXPECT_EQ(run("identify -format '%[icc:description]' " + quote(kept)), "Adobe RGB (1998)");
+    // A grey profile cannot take RGB output: logged, and the output falls back to sRGB.
+    cmsHPROFILE grey = cmsCreateGrayProfile(cmsD50_xyY(), cmsBuildGamma(nullptr, 2.2));
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(grey, nullptr, &size);
+    std::vector<uint8_t> bytes(size);
+    cmsSaveProfileToMem(grey, bytes.data(), &size);
+    cmsCloseProfile(grey);
+    embedProfile(w.source, bytes);
+    w.settings.setIColorSpace(5);
+    const std::string refused = w.out("refused.jpg");
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(w.write(refused), 0);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("non-RGB source image, unsupported"), std::string::npos) << log;
+    EXPECT_NE(log.find("source color space does not support output"), std::string::npos) << log;
+    EXPECT_NE(log.find("image processed to " + refused), std::string::npos) << log;
+    // Option 5 without the source variant is Adobe RGB (1998).
+    EXPECT_EQ(run("identify -format '%[icc:description]' " + quote(refused)), "Adobe RGB (1998)");
+}
+
+TEST(SaveWriter, ConcurrentWritersShareNothing) {
+    Writer w;
+    std::vector<std::thread> threads;
+    std::vector<int> results(4, 1);
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([&, i] {
+            SaveSettings settings(QStringLiteral("/nonexistent/kestrum/SaveSettings.xml"));
+            settings.setIColorSpace(i % 3);
+            settings.setBSharpen(true);
+            CorrectedImageWrite job = w.job;
+            job.settings = &settings;
+            const char* names[] = {"t0.jpg", "t1.tif", "t2.png", "t3.jpg"};
+            job.outputPath = w.out(names[i]);
+            results[size_t(i)] = writeCorrectedImage(w.upright.transfer, true, job);
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(results, std::vector<int>(4, 0));
+    EXPECT_EQ(w.files().size(), 5);
 }
