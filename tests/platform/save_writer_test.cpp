@@ -362,7 +362,9 @@ TEST(SaveWriter, SourceProfileKeptOrRefused) {
     ASSERT_EQ(w.write(kept), 0);
     EXPECT_EQ(run("identify -format '%[icc:description]' " + quote(kept)), "Adobe RGB (1998)");
     // A grey profile cannot take RGB output: logged, and the output falls back to sRGB.
-    cmsHPROFILE grey = cmsCreateGrayProfile(cmsD50_xyY(), cmsBuildGamma(nullptr, 2.2));
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, 2.2);
+    cmsHPROFILE grey = cmsCreateGrayProfile(cmsD50_xyY(), curve);
+    cmsFreeToneCurve(curve);
     cmsUInt32Number size = 0;
     cmsSaveProfileToMem(grey, nullptr, &size);
     std::vector<uint8_t> bytes(size);
