@@ -95,30 +95,27 @@ std::unique_ptr<PlatformCropSettings> PlatformCropSettings::getCropSettingsForEX
     auto result = initWithCropSettings(crop);
     if (orientation < 2 || orientation > 8)
         return result;
-    // Map the centre and the size from the upright frame into the stored pixels at pixel
-    // scale; the upright picture measures height x width for orientations 5 to 8.
-    const bool swapped = orientation >= 5;
-    const double W = width, H = height;
-    const double uw = swapped ? H : W, uh = swapped ? W : H;
-    const double ux = crop->m_crop_center_x * uw, uy = crop->m_crop_center_y * uh;
-    const double sw = crop->m_crop_w * uw, sh = crop->m_crop_h * uh;
-    double x = ux, y = uy;  // centre in stored pixels
+    // The orientation's transform from the upright frame into the stored pixels, in unit
+    // coordinates (the same values as at pixel scale, for any picture size).
+    (void)width;
+    (void)height;
+    const float cx = crop->m_crop_center_x, cy = crop->m_crop_center_y;
+    float x = cx, y = cy;
     switch (orientation) {
-    case 2: x = W - ux; y = uy; break;
-    case 3: x = W - ux; y = H - uy; break;
-    case 4: x = ux; y = H - uy; break;
-    case 5: x = uy; y = ux; break;
-    case 6: x = uy; y = H - ux; break;
-    case 7: x = W - uy; y = H - ux; break;
-    case 8: x = W - uy; y = ux; break;
+    case 2: x = 1.0f - cx; y = cy; break;
+    case 3: x = 1.0f - cx; y = 1.0f - cy; break;
+    case 4: x = cx; y = 1.0f - cy; break;
+    case 5: x = cy; y = cx; break;
+    case 6: x = cy; y = 1.0f - cx; break;
+    case 7: x = 1.0f - cy; y = 1.0f - cx; break;
+    case 8: x = 1.0f - cy; y = cx; break;
     default: break;
     }
-    const double w = swapped ? sh : sw, h = swapped ? sw : sh;
-    if (W > 0 && H > 0) {
-        result->m_crop_center_x = static_cast<float>(x / W);
-        result->m_crop_center_y = static_cast<float>(y / H);
-        result->m_crop_w = static_cast<float>(w / W);
-        result->m_crop_h = static_cast<float>(h / H);
+    result->m_crop_center_x = x;
+    result->m_crop_center_y = y;
+    if (orientation >= 5) {
+        result->m_crop_w = crop->m_crop_h;
+        result->m_crop_h = crop->m_crop_w;
     }
     if (orientation == 2 || orientation == 4 || orientation == 5 || orientation == 7) {
         if (result->m_crop_alpha == 90.0f)

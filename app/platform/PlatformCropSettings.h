@@ -38,7 +38,8 @@ public:
     CropRectF getCropRectInImageSize(float width, float height) const;
 
     // The crop given for the upright picture (after EXIF orientation o), expressed for the
-    // stored pixels of width x height. Null crop gives null.
+    // stored pixels of width x height (the mapping is the same for every size). Null crop gives
+    // null.
     static std::unique_ptr<PlatformCropSettings> getCropSettingsForEXIFOrientation(
         int orientation, const PlatformCropSettings* crop, int width, int height);
 
