@@ -6,6 +6,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   libjpeg-dev libpng-dev libtiff-dev libheif-dev libraw-dev libexiv2-dev liblcms2-dev
+  libimage-exiftool-perl libtiff-tools imagemagick
   qtbase5-dev libopencv-dev opencv-data libvips-tools
   libtinyxml2-dev libsvm-dev
 )

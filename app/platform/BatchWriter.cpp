@@ -1,0 +1,208 @@
+#include "BatchWriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+
+#include <cstdio>
+
+#include "ImageEncoders.h"
+#include "OutputMetadata.h"
+
+namespace {
+
+QString qPath(const std::string& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+const char* suffixFor(OutputFormat format) {
+    switch (format) {
+    case OutputFormat::Tiff: return "tif";
+    case OutputFormat::Png: return "png";
+    case OutputFormat::Bmp: return "bmp";
+    default: return "jpg";
+    }
+}
+
+// Copies the encoded file into the opened atomic output and commits it.
+bool commitCopy(const QString& encoded, QSaveFile& output) {
+    QFile in(encoded);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    char buffer[1 << 16];
+    for (;;) {
+        const qint64 n = in.read(buffer, sizeof buffer);
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        if (output.write(buffer, n) != n)
+            return false;
+    }
+    return output.commit();
+}
+
+int fail(const std::string& outputPath, const std::string& reason) {
+    std::fprintf(stderr, "processImageFromPath: %s: %s\n", outputPath.c_str(), reason.c_str());
+    return -1;
+}
+
+// Every run that got a picture ends with this line, whatever its result.
+struct ProcessedLine {
+    const std::string& path;
+    ~ProcessedLine() { std::fprintf(stderr, "image processed to %s\n", path.c_str()); }
+};
+
+}  // namespace
+
+std::string proPhotoProfilePath(const std::string& binDir) {
+    return QDir(qPath(binDir)).filePath(QStringLiteral("supportfiles/Profiles/ProPhotoRGB.icm"))
+        .toStdString();
+}
+
+int writeCorrectedImage(const LMVImageTransfer& upright, bool premultiplied,
+                        const CorrectedImageWrite& job) {
+    if (job.outputPath.empty() || !job.settings)
+        return -1;
+    const OutputFormat format = outputFormatForPath(job.outputPath);
+    if (format == OutputFormat::Unknown)
+        return fail(job.outputPath, "unsupported output type");
+
+    SaveSettings copy;
+    copy.makeEqualTo(*job.settings);
+    if (copy.bResize() && (copy.iResizeMode() == 6 || copy.iResizeMode() == 7))
+        copy.setBResize(false);  // sized by the library at the end
+
+    const SourceInfo source = readSourceInfo(job.sourcePath);
+    const int orientation = job.orientation > 0 ? job.orientation : source.orientation;
+
+    // The source's colour space: its embedded profile, or sRGB without one.
+    ColorSpaceRef sourceSpace = OutputColorSpace::sRGB();
+    if (!source.icc.empty()) {
+        ColorSpaceRef embedded = OutputColorSpace::fromIcc(source.icc);
+        if (embedded && !embedded->isRGB())
+            std::fprintf(stderr, "non-RGB source image, unsupported\n");
+        if (!embedded || !embedded->supportsOutput()) {
+            std::fprintf(stderr, "source color space does not support output\n");
+            copy.disableOriginalColorSpace();
+        } else {
+            sourceSpace = embedded;
+        }
+    }
+
+    PicturePtr picture = OutputBitmaps::pictureFromTransfer(upright, premultiplied,
+                                                            OutputColorSpace::sRGB());
+    if (!picture)
+        return fail(job.outputPath, "no picture to write");
+    const ProcessedLine processed{job.outputPath};
+    if (picture->hasAlpha && !job.sourceHasAlpha) {
+        OutputBitmaps::makeOpaque(*picture);
+        picture->hasAlpha = false;
+    }
+    if (!job.fixOrientation && orientation != 1) {
+        picture = OutputBitmaps::orientedPicture(*picture, orientation, true);
+        if (!picture)
+            return fail(job.outputPath, "out of memory");
+    }
+    const int storedOrientation = job.fixOrientation ? 1 : orientation;
+
+    // Resolution keys and the record's TIFF dictionary.
+    ResolutionProperties dpi = source.dpi;
+    TiffResolution tiff = source.tiff;
+    copy.updateResolutionInDictionary(dpi, tiff);
+
+    // Open the output first: a folder that cannot be written costs no encoding.
+    QSaveFile output(qPath(job.outputPath));
+    output.setDirectWriteFallback(false);
+    if (!output.open(QIODevice::WriteOnly)) {
+        std::fprintf(stderr, "Write file %s failed, probably insufficient rights!\n",
+                     job.outputPath.c_str());
+        return -1;
+    }
+
+    if (format == OutputFormat::Bmp) {
+        OutputBitmaps::applyLMVResizeAndSharp(picture, *job.settings, job.library);
+        if (!picture)
+            return fail(job.outputPath, "library resize failed");
+    } else {
+        const std::string sourceExt = QFileInfo(qPath(job.sourcePath)).suffix().toLower().toStdString();
+        const bool sourceKeepsSpace = sourceExt == "jpg" || sourceExt == "jpeg" ||
+                                      sourceExt == "tif" || sourceExt == "tiff";
+        const ColorSpaceRef space = copy.createOutputColorSpace(
+            sourceKeepsSpace ? sourceSpace : nullptr, qPath(proPhotoProfilePath(job.binDir)));
+        if (!space)
+            return fail(job.outputPath, "the output colour profile cannot be read");
+        if (format == OutputFormat::Jpeg)
+            copy.setDepth(0);
+        std::unique_ptr<PlatformCropSettings> crop =
+            PlatformCropSettings::getCropSettingsForEXIFOrientation(
+                storedOrientation, job.crop, picture->width(), picture->height());
+        if (!crop)
+            crop = std::make_unique<PlatformCropSettings>();
+        picture = OutputBitmaps::createCropRotatedBitmapImageRep(*picture, *crop, copy, space);
+        if (!picture)
+            return fail(job.outputPath, "crop chain failed");
+        OutputBitmaps::applyWatermark(job.watermark, *picture);
+        OutputBitmaps::applyLMVResizeAndSharp(picture, *job.settings, job.library);
+        if (!picture)
+            return fail(job.outputPath, "library resize failed");
+    }
+
+    // Encode into a private folder, add the metadata there, then move it into place.
+    QTemporaryDir privateDir(QDir::tempPath() + QStringLiteral("/kestrum-writer-XXXXXX"));
+    if (!privateDir.isValid())
+        return fail(job.outputPath, "no temporary folder");
+    QTemporaryFile encoded(privateDir.filePath(QStringLiteral("XXXXXX.") +
+                                               QLatin1String(suffixFor(format))));
+    if (!encoded.open())
+        return fail(job.outputPath, "no temporary file");
+    encoded.close();
+    const std::string encodedPath = QFile::encodeName(encoded.fileName()).toStdString();
+
+    EncodeOptions options;
+    options.jpegQuality = copy.getJPEGQuality();
+    options.writeAlpha = picture->hasAlpha;
+    options.dpiX = dpi.dpiWidth.value_or(72.0);
+    options.dpiY = dpi.dpiHeight.value_or(72.0);
+    options.tiffXResolution = tiff.xResolution.value_or(72.0);
+    options.tiffYResolution = tiff.yResolution.value_or(72.0);
+    options.tiffResolutionUnit = tiff.resolutionUnit.value_or(2);
+    options.orientation = storedOrientation;
+    options.software = job.comment;
+    std::string error;
+    bool ok = false;
+    switch (format) {
+    case OutputFormat::Jpeg: ok = encodeJpeg(*picture, encodedPath, options, error); break;
+    case OutputFormat::Tiff: ok = encodeTiff(*picture, encodedPath, options, error); break;
+    case OutputFormat::Png: ok = encodePng(*picture, encodedPath, options, error); break;
+    case OutputFormat::Bmp: ok = encodeBmp(*picture, encodedPath, error); break;
+    default: break;
+    }
+    if (!ok)
+        return fail(job.outputPath, error);
+
+    if (format != OutputFormat::Bmp) {
+        OutputTags tags;
+        tags.fixOrientation = job.fixOrientation;
+        tags.software = job.comment;
+        tags.tiff = tiff;
+        tags.width = picture->width();
+        tags.height = picture->height();
+        SourceInfo merged = source;
+        merged.orientation = storedOrientation;
+        if (!mergeMetadata(encodedPath, merged, tags, error))
+            return fail(job.outputPath, "metadata: " + error);
+        if (format == OutputFormat::Jpeg)
+            patchJPEG_8BIM_IPTC(encodedPath);
+    }
+    picture.reset();
+    if (!commitCopy(encoded.fileName(), output)) {
+        std::fprintf(stderr, "Write file %s failed, probably insufficient rights!\n",
+                     job.outputPath.c_str());
+        return -1;
+    }
+    return 0;
+}

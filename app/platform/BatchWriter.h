@@ -1,0 +1,41 @@
+// The batch writer's output half: takes a corrected, upright full-size picture and writes the
+// output file: turned back to the stored orientation (or written upright with orientation 1),
+// crop chain, watermark, library resize and sharpening, output colour space and depth, JPEG /
+// TIFF / PNG / BMP encoding and the source's metadata. The file is encoded in a private
+// temporary folder and moved into place through a temporary file in the target folder, so an
+// output is complete or absent and an existing file is never half-overwritten.
+#ifndef KESTRUM_BATCHWRITER_H
+#define KESTRUM_BATCHWRITER_H
+
+#include <string>
+
+#include "OutputBitmaps.h"
+#include "PlatformCropSettings.h"
+#include "SaveSettings.h"
+
+struct CorrectedImageWrite {
+    std::string sourcePath;  // metadata, orientation and colour profile are read from it
+    std::string outputPath;  // its extension chooses the format
+    const SaveSettings* settings = nullptr;     // required
+    const PlatformCropSettings* crop = nullptr; // for the upright picture; null: none
+    bool fixOrientation = false;  // write upright pixels and orientation 1
+    std::string comment;          // written as the software tag
+    const LMVImageTransfer* watermark = nullptr;
+    // EXIF orientation of the source's stored pixels; 0 reads it from the source file (a
+    // developed RAW image passes 1).
+    int orientation = 0;
+    bool sourceHasAlpha = false;  // TIFF and PNG keep the alpha channel
+    std::string binDir;           // program folder holding supportfiles/Profiles/ProPhotoRGB.icm
+    LibraryImageFunctions library;
+};
+
+// Writes `upright` (sRGB samples; `premultiplied` says how its alpha is stored). Answers 0 when
+// the file was written and -1 for every failure, an output extension outside jpg, jpeg, tif,
+// tiff, png and bmp included; every failure logs one line.
+int writeCorrectedImage(const LMVImageTransfer& upright, bool premultiplied,
+                        const CorrectedImageWrite& job);
+
+// The file name of the ProPhoto profile below the program folder.
+std::string proPhotoProfilePath(const std::string& binDir);
+
+#endif

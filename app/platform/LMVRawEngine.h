@@ -1,0 +1,110 @@
+// Camera RAW development through LibRaw, reached only through a library handle opened by name
+// at run time: open a file, report camera and lens, deliver a thumbnail or a developed 8- or
+// 16-bit RGB image, then hand it to the platform's final correction.
+#ifndef KESTRUM_LMVRAWENGINE_H
+#define KESTRUM_LMVRAWENGINE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "LMVPlatformTypes.h"
+
+typedef int LMVRAWENGINE_TYPE;  // 2: LibRaw; 0: a host application's RAW kit (not available)
+enum { LMVRAWENGINE_HOSTKIT = 0, LMVRAWENGINE_LIBRAW = 2 };
+
+// The final correction of a developed image: runs the correction pipeline once over the
+// transfer with the embedded correction layer of the RAW settings. Supplied by the platform.
+using RawFinalCorrection = std::function<void(LMVImageTransfer& image, const LMVParams& layer)>;
+
+class LMVRawEngine {
+public:
+    LMVRawEngine(LMVRAWENGINE_TYPE type, void* libHandle);
+    ~LMVRawEngine();
+    LMVRawEngine(const LMVRawEngine&) = delete;
+    LMVRawEngine& operator=(const LMVRawEngine&) = delete;
+
+    bool initWithFile(const char* path);
+    static void setToDefault(LMVRAWParams* params);
+
+    int imageFinalW();
+    int imageFinalH();
+    int imageW();
+    int imageH();
+
+    // "make model" into a buffer of `capacity` bytes, cut to fit and always terminated.
+    bool getCameraModelString(char* out, size_t capacity);
+    // Camera ("make model") and lens name, bounded like getCameraModelString; a null buffer
+    // is skipped.
+    bool getRawProperties(char* camera, size_t cameraCapacity, char* lens, size_t lensCapacity);
+    bool getRawProperties(std::string* camera, std::string* lens);
+
+    // mode 0 thumbnail smaller than `size` on both sides, 1 preview, 2 final development (1
+    // with bPreviewQuality). The transfer's buffer (allocated with malloc, or null) is freed
+    // and replaced. A JPEG thumbnail is copied with its byte count in the width and answers
+    // false. The final correction runs when given.
+    bool deliverImage(int mode, int size, LMVImageTransfer* transfer, LMVRAWParams* params,
+                      const RawFinalCorrection& finalCorrection);
+    bool needsRawConversion(LMVRAWParams* params);
+
+    const char* filePath() const { return m_path.c_str(); }
+    void destroyLenseInfo();
+    int getExifCount() const { return 0; }
+    int fillExifTagArray() { return 0; }
+    int getExif() const { return 0; }
+    void destroyExifTagArray() {}
+    int getTiffTagItem() const { return 0; }
+
+    // Numerator in the low 32 bits, denominator in the high 32 bits; denominators up to 1000.
+    static uint64_t rationalFromFloat(float value);
+
+private:
+    struct LensInfo {
+        char make[1000];
+        char model[1000];
+        char lens[1000];
+        float focalLength;
+    };
+    void* symbol(const char* name) const;
+    bool directFieldsUsable() const;
+    void releaseImages();
+    void applySettings(LMVRAWParams& used, LMVRAWParams* params) const;
+
+    LMVRAWENGINE_TYPE m_type;
+    void* m_hostKitFile = nullptr;
+    void* m_lib;
+    void* m_processor = nullptr;
+    bool m_unpacked = false;
+    void* m_image = nullptr;
+    void* m_thumb = nullptr;
+    LensInfo* m_lens = nullptr;
+    void* m_exifItems = nullptr;
+    int m_exifCount = 0;
+    std::string m_path;
+    LMVRAWParams m_last;
+};
+
+class LibRawEngine {
+public:
+    explicit LibRawEngine(const char* path) : m_handle(initLibRaw(path)) {}
+    ~LibRawEngine() { terminateLibRaw(m_handle); }
+    LibRawEngine(const LibRawEngine&) = delete;
+    LibRawEngine& operator=(const LibRawEngine&) = delete;
+    void* handle() const { return m_handle; }
+
+    static void* initLibRaw(const char* path);
+    static int terminateLibRaw(void* handle);
+
+private:
+    void* m_handle;
+};
+
+extern "C" {
+void* LmvPlatformRawInit(const char* libraryPath);
+int LmvPlatformRawTerminate(void* handle);
+bool LmvPlatformRawIsSupported(const char* path, std::string* camera, std::string* lens,
+                               void* handle);
+}
+
+#endif

@@ -1,0 +1,405 @@
+// Writing a corrected picture: orientation, crop, depth, format, metadata from the source,
+// resolution, atomic replacement and the failures. Checked with exiftool, tiffinfo, identify.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <exiv2/exiv2.hpp>
+#include <lcms2.h>
+
+#include <thread>
+
+#include "BatchWriter.h"
+#include "ImageEncoders.h"
+#include "OutputMetadata.h"
+#include "save_test_support.h"
+
+using savetest::quote;
+using savetest::run;
+
+namespace {
+
+// A 60 x 40 JPEG tagged with orientation 6, 118 pixels per centimetre, GPS, keywords in Dublin
+// Core and IPTC.
+std::string makeSource(const QTemporaryDir& dir) {
+    const std::string path = dir.filePath(QStringLiteral("source.jpg")).toStdString();
+    savetest::Buffer b = savetest::gradient(60, 40);
+    PicturePtr p = OutputBitmaps::pictureFromTransfer(b.transfer, true, OutputColorSpace::sRGB());
+    std::string error;
+    EncodeOptions options;
+    EXPECT_TRUE(encodeJpeg(*p, path, options, error)) << error;
+    Exiv2::XmpParser::initialize();
+    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path);
+    image->readMetadata();
+    Exiv2::ExifData exif;
+    exif["Exif.Image.Orientation"] = uint16_t(6);
+    exif["Exif.Image.XResolution"] = Exiv2::URational(118, 1);
+    exif["Exif.Image.YResolution"] = Exiv2::URational(118, 1);
+    exif["Exif.Image.ResolutionUnit"] = uint16_t(3);
+    exif["Exif.Image.Make"] = "Maker";
+    exif["Exif.Photo.DateTimeOriginal"] = "2024:05:06 07:08:09";
+    exif["Exif.GPSInfo.GPSLatitudeRef"] = "N";
+    Exiv2::URationalValue latitude;
+    latitude.read("48/1 30/1 0/1");
+    exif.add(Exiv2::ExifKey("Exif.GPSInfo.GPSLatitude"), &latitude);
+    Exiv2::XmpData xmp;
+    Exiv2::XmpArrayValue bag(Exiv2::xmpBag);
+    bag.read("alpha");
+    bag.read("beta");
+    xmp.add(Exiv2::XmpKey("Xmp.dc.subject"), &bag);
+    xmp["Xmp.tiff.Orientation"] = "6";
+    Exiv2::IptcData iptc;
+    iptc["Iptc.Application2.Keywords"] = "iptcword";
+    image->setExifData(exif);
+    image->setXmpData(xmp);
+    image->setIptcData(iptc);
+    image->writeMetadata();
+    return path;
+}
+
+struct Writer {
+    QTemporaryDir dir;
+    std::string source;
+    SaveSettings settings{QStringLiteral("/nonexistent/kestrum/SaveSettings.xml")};
+    savetest::Buffer upright = savetest::gradient(40, 60);  // the source turned upright
+    CorrectedImageWrite job;
+
+    Writer() {
+        source = makeSource(dir);
+        job.sourcePath = source;
+        job.settings = &settings;
+        job.comment = "Kestrum 5.0";
+        job.library = savetest::libraryFunctions();
+        job.binDir = dir.path().toStdString();
+    }
+    std::string out(const char* name) const { return dir.filePath(QString::fromLatin1(name)).toStdString(); }
+    int write(const std::string& path) {
+        job.outputPath = path;
+        return writeCorrectedImage(upright.transfer, true, job);
+    }
+    QStringList files() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }
+};
+
+std::string exif(const std::string& args, const std::string& path) {
+    return run("exiftool -s3 -n " + args + " " + quote(path));
+}
+
+}  // namespace
+
+TEST(SaveWriter, JpegKeepsStoredOrientationAndMetadata) {
+    SKIP_WITHOUT("exiftool");
+    SKIP_WITHOUT("identify");
+    Writer w;
+    w.settings.setDepth(1);  // JPEG is always 8-bit
+    const std::string path = w.out("out.jpg");
+    ASSERT_EQ(w.write(path), 0);
+    EXPECT_EQ(run("identify -format '%w %h %z' " + quote(path)), "60 40 8");
+    EXPECT_EQ(exif("-EXIF:Orientation", path), "6");
+    EXPECT_EQ(exif("-EXIF:Software", path), "Kestrum 5.0");
+    EXPECT_EQ(exif("-EXIF:XResolution -EXIF:ResolutionUnit", path), "118\n3");
+    EXPECT_EQ(exif("-JFIF:XResolution", path), "299");
+    EXPECT_EQ(exif("-XMP-dc:Subject", path), "alpha, beta");
+    EXPECT_EQ(exif("-XMP-tiff:Orientation", path), "");
+    EXPECT_EQ(exif("-IPTC:Keywords", path), "iptcword");
+    EXPECT_EQ(exif("-GPSLatitude", path), "48.5");
+    EXPECT_EQ(exif("-Make -DateTimeOriginal", path), "Maker\n2024:05:06 07:08:09");
+    EXPECT_EQ(exif("-ICC_Profile:ProfileDescription", path), "sRGB built-in");
+    // Stored pixel (0, 39) is the upright top-left, (59, 39) the upright bottom-left.
+    const QImage back(QString::fromStdString(path));
+    EXPECT_NEAR(QColor(back.pixel(0, 39)).green(), 0, 8);
+    EXPECT_NEAR(QColor(back.pixel(59, 39)).green(), 59, 8);
+    EXPECT_NEAR(QColor(back.pixel(0, 0)).red(), 39, 8);
+    EXPECT_EQ(w.files(), QStringList({"out.jpg", "source.jpg"}));
+}
+
+TEST(SaveWriter, FixOrientationWritesUprightWithTagOne) {
+    SKIP_WITHOUT("exiftool");
+    Writer w;
+    w.job.fixOrientation = true;
+    const std::string path = w.out("upright.jpg");
+    ASSERT_EQ(w.write(path), 0);
+    EXPECT_EQ(exif("-ImageWidth -ImageHeight -EXIF:Orientation", path), "40\n60\n1");
+}
+
+TEST(SaveWriter, CropOnTheUprightPictureCoversTheSameScene) {
+    Writer w;
+    PlatformCropSettings crop;  // left half of the upright picture: red below 20
+    crop.setCrop_center_x(0.25f);
+    crop.setCrop_w(0.5f);
+    w.job.crop = &crop;
+    for (bool fix : {false, true}) {
+        w.job.fixOrientation = fix;
+        const std::string path = w.out(fix ? "crop-fixed.png" : "crop.png");
+        ASSERT_EQ(w.write(path), 0);
+        const QImage back(QString::fromStdString(path));
+        EXPECT_EQ(back.width(), fix ? 20 : 60);
+        EXPECT_EQ(back.height(), fix ? 60 : 20);
+        int maxRed = 0;
+        for (int y = 0; y < back.height(); ++y)
+            for (int x = 0; x < back.width(); ++x)
+                maxRed = std::max(maxRed, QColor(back.pixel(x, y)).red());
+        EXPECT_LE(maxRed, 20) << fix;
+    }
+}
+
+TEST(SaveWriter, TiffDepthsAndMetadata) {
+    SKIP_WITHOUT("identify");
+    SKIP_WITHOUT("tiffinfo");
+    SKIP_WITHOUT("exiftool");
+    Writer w;
+    w.settings.setDepth(1);
+    const std::string deep = w.out("deep.tif"), eight = w.out("eight.tiff");
+    ASSERT_EQ(w.write(deep), 0);
+    w.settings.setDepth(0);
+    ASSERT_EQ(w.write(eight), 0);
+    const std::string a = run("tiffinfo " + quote(deep) + " 2>&1");
+    EXPECT_NE(a.find("Bits/Sample: 16"), std::string::npos) << a;
+    EXPECT_NE(a.find("Compression Scheme: None"), std::string::npos) << a;
+    const std::string b = run("tiffinfo " + quote(eight) + " 2>&1");
+    EXPECT_NE(b.find("Bits/Sample: 8"), std::string::npos) << b;
+    EXPECT_NE(b.find("Compression Scheme: LZW"), std::string::npos) << b;
+    EXPECT_NE(b.find("Software: Kestrum 5.0"), std::string::npos) << b;
+    EXPECT_NE(b.find("Orientation: row 0 rhs, col 0 top"), std::string::npos) << b;
+    EXPECT_EQ(exif("-ImageWidth -ImageHeight -XMP-dc:Subject -IPTC:Keywords", eight),
+              "60\n40\nalpha, beta\niptcword");
+    EXPECT_EQ(exif("-ICC_Profile:ProfileDescription", eight), "sRGB built-in");
+    EXPECT_EQ(run("identify -format '%w %h %z' " + quote(deep)), "60 40 16");
+}
+
+TEST(SaveWriter, PngSixteenBitAdobeAndLibraryResize) {
+    SKIP_WITHOUT("identify");
+    SKIP_WITHOUT("exiftool");
+    Writer w;
+    w.settings.setDepth(1);
+    w.settings.setIColorSpace(2);
+    w.settings.setBResize(true);
+    w.settings.setIResizeMode(7);
+    w.settings.setICustomW(30);
+    w.settings.setICustomH(30);
+    const std::string path = w.out("small.png");
+    ASSERT_EQ(w.write(path), 0);
+    EXPECT_EQ(run("identify -format '%w %h %z %[icc:description]' " + quote(path)),
+              "30 20 16 Adobe RGB (1998)");
+    EXPECT_EQ(exif("-XMP-dc:Subject", path), "alpha, beta");
+    EXPECT_EQ(exif("-PNG:PixelsPerUnitX", path), "11772");  // 299 dpi
+}
+
+TEST(SaveWriter, ProPhotoFromTheProgramFolder) {
+    SKIP_WITHOUT("identify");
+    Writer w;
+    QDir(w.dir.path()).mkpath(QStringLiteral("supportfiles/Profiles"));
+    ASSERT_TRUE(writeProPhotoProfile(proPhotoProfilePath(w.job.binDir)));
+    w.settings.setIColorSpace(1);
+    const std::string path = w.out("wide.jpg");
+    ASSERT_EQ(w.write(path), 0);
+    EXPECT_EQ(run("identify -format '%[icc:description]' " + quote(path)), "ProPhoto RGB");
+}
+
+TEST(SaveWriter, BmpIsWrittenWithoutCropOrMetadata) {
+    Writer w;
+    PlatformCropSettings crop;
+    crop.setCrop_w(0.5f);
+    w.job.crop = &crop;
+    const std::string path = w.out("plain.bmp");
+    ASSERT_EQ(w.write(path), 0);
+    const QImage back(QString::fromStdString(path));
+    EXPECT_EQ(back.width(), 60);
+    EXPECT_EQ(back.height(), 40);
+}
+
+TEST(SaveWriter, FailuresWriteNothing) {
+    Writer w;
+    // An extension outside the table fails.
+    EXPECT_EQ(w.write(w.out("picture.gif")), -1);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(w.out("picture.gif"))));
+    // A folder that cannot be written to.
+    for (const char* name : {"missing/out.jpg", "missing/out.tif", "missing/out.png"}) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(w.write(w.out(name)), -1) << name;
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find("failed, probably insufficient rights!"), std::string::npos) << log;
+    }
+    // A file that is not a profile where the ProPhoto profile should be: the existing output
+    // stays as it was and no temporary file is left.
+    const std::string existing = w.out("keep.jpg");
+    {
+        QFile f(QString::fromStdString(existing));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old contents");
+    }
+    QDir(w.dir.path()).mkpath(QStringLiteral("supportfiles/Profiles"));
+    {
+        QFile f(QString::fromStdString(proPhotoProfilePath(w.job.binDir)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a profile");
+    }
+    w.settings.setIColorSpace(1);
+    EXPECT_EQ(w.write(existing), -1);
+    EXPECT_EQ(savetest::readFile(existing).size(), 12u);
+    EXPECT_EQ(w.files(), QStringList({"keep.jpg", "source.jpg"}));
+    // A successful write replaces it whole.
+    w.settings.setIColorSpace(0);
+    ASSERT_EQ(w.write(existing), 0);
+    EXPECT_FALSE(QImage(QString::fromStdString(existing)).isNull());
+    // No source metadata at all still writes.
+    w.job.sourcePath = w.out("absent.jpg");
+    EXPECT_EQ(w.write(w.out("nometa.jpg")), 0);
+    // A bad transfer is refused.
+    w.upright.transfer.data[0] = nullptr;
+    EXPECT_EQ(w.write(w.out("null.jpg")), -1);
+}
+
+namespace {
+
+// An APP13 segment after SOI holding one IPTC resource of `size` data bytes followed by
+// `after` (the next resource or a pad), the segment ending with `tail`.
+std::vector<uint8_t> app13(uint32_t size, std::vector<uint8_t> after, std::vector<uint8_t> tail,
+                           int lengthAdjust = 0) {
+    std::vector<uint8_t> body = {'P', 'h', 'o', 't', 'o', 's', 'h', 'o', 'p', ' ', '3', '.', '0', 0};
+    const uint8_t head[] = {'8', 'B', 'I', 'M', 4, 4, 0, 0, uint8_t(size >> 24),
+                            uint8_t(size >> 16), uint8_t(size >> 8), uint8_t(size)};
+    body.insert(body.end(), head, head + 12);
+    for (uint32_t i = 0; i < size && i < 4096; ++i)
+        body.push_back(uint8_t(0x1C + (i % 50)));
+    body.insert(body.end(), after.begin(), after.end());
+    body.insert(body.end(), tail.begin(), tail.end());
+    const int length = int(body.size()) + 2 + lengthAdjust;
+    std::vector<uint8_t> file = {0xFF, 0xD8, 0xFF, 0xED, uint8_t(length >> 8), uint8_t(length)};
+    file.insert(file.end(), body.begin(), body.end());
+    const uint8_t end[] = {0xFF, 0xD9};
+    file.insert(file.end(), end, end + 2);
+    return file;
+}
+
+}  // namespace
+
+TEST(SaveWriter, IptcPadRepair) {
+    const std::vector<uint8_t> next = {'8', 'B', 'I', 'M', 4, 0x25, 0, 0, 0, 0, 0, 2, 'a', 'b'};
+    {
+        // 45 bytes directly followed by the next resource, the segment ending with a spare 0.
+        std::vector<uint8_t> bytes = app13(45, next, {0});
+        const std::vector<uint8_t> before = bytes;
+        ASSERT_TRUE(patchIptcBytes(bytes));
+        ASSERT_EQ(bytes.size(), before.size());
+        const size_t pad = 6 + 14 + 12 + 45;
+        EXPECT_EQ(bytes[pad], 0);
+        EXPECT_TRUE(std::equal(before.begin() + pad, before.end() - 3, bytes.begin() + pad + 1));
+        EXPECT_EQ(bytes[4], before[4]);
+        EXPECT_EQ(bytes[5], before[5]);
+        EXPECT_EQ(bytes[bytes.size() - 2], 0xFF);
+    }
+    {
+        // No spare byte: the segment grows by one.
+        std::vector<uint8_t> bytes = app13(45, next, {});
+        const size_t length = (size_t(bytes[4]) << 8) | bytes[5];
+        ASSERT_TRUE(patchIptcBytes(bytes));
+        EXPECT_EQ((size_t(bytes[4]) << 8) | bytes[5], length + 1);
+        EXPECT_EQ(bytes[6 + 14 + 12 + 45], 0);
+    }
+    // Left alone: even size, already padded, data past the segment, a segment at its limit.
+    for (auto bytes : {app13(44, next, {0}), app13(45, {0}, {0}),
+                       app13(0x7FFFFFFF, {}, {0}), app13(45, next, {0}, -20)}) {
+        const std::vector<uint8_t> before = bytes;
+        EXPECT_FALSE(patchIptcBytes(bytes));
+        EXPECT_EQ(bytes, before);
+    }
+    std::vector<uint8_t> full = app13(45, next, {});
+    full.resize(6);
+    EXPECT_FALSE(patchIptcBytes(full));
+    std::vector<uint8_t> empty;
+    EXPECT_FALSE(patchIptcBytes(empty));
+    std::vector<uint8_t> huge = app13(45, next, std::vector<uint8_t>(65535 - 90, 1));
+    huge[4] = 0xFF;
+    huge[5] = 0xFF;
+    EXPECT_FALSE(patchIptcBytes(huge));
+}
+
+TEST(SaveWriter, AlphaIsKeptOnlyWhenTheSourceHasIt) {
+    Writer w;
+    w.upright = savetest::gradient(40, 60, 4);
+    for (size_t i = 3; i < w.upright.bytes.size(); i += 4)
+        w.upright.bytes[i] = 128;
+    w.job.fixOrientation = true;
+    w.job.sourceHasAlpha = true;
+    const std::string path = w.out("alpha.png");
+    w.job.outputPath = path;
+    ASSERT_EQ(writeCorrectedImage(w.upright.transfer, false, w.job), 0);
+    QImage back(QString::fromStdString(path));
+    ASSERT_TRUE(back.hasAlphaChannel());
+    const QColor c = back.pixelColor(30, 50);
+    EXPECT_EQ(c.alpha(), 128);
+    EXPECT_NEAR(c.red(), 30, 2);
+    EXPECT_NEAR(c.green(), 50, 2);
+    // Without alpha in the source the colours are written as they are, opaque.
+    w.job.sourceHasAlpha = false;
+    ASSERT_EQ(writeCorrectedImage(w.upright.transfer, false, w.job), 0);
+    back = QImage(QString::fromStdString(path));
+    EXPECT_FALSE(back.hasAlphaChannel());
+    EXPECT_NEAR(back.pixelColor(30, 50).red(), 30, 2);
+}
+
+namespace {
+
+void embedProfile(const std::string& path, const std::vector<uint8_t>& icc) {
+    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path);
+    image->readMetadata();
+    Exiv2::DataBuf buffer(icc.data(), long(icc.size()));
+    image->setIccProfile(buffer, false);
+    image->writeMetadata();
+}
+
+}  // namespace
+
+TEST(SaveWriter, SourceProfileKeptOrRefused) {
+    SKIP_WITHOUT("identify");
+    Writer w;
+    embedProfile(w.source, OutputColorSpace::adobeRGB1998()->icc());
+    w.settings.setIColorSpace(3);  // keep the source's colour space
+    const std::string kept = w.out("kept.tif");
+    ASSERT_EQ(w.write(kept), 0);
+    EXPECT_EQ(run("identify -format '%[icc:description]' " + quote(kept)), "Adobe RGB (1998)");
+    // A grey profile cannot take RGB output: logged, and the output falls back to sRGB.
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, 2.2);
+    cmsHPROFILE grey = cmsCreateGrayProfile(cmsD50_xyY(), curve);
+    cmsFreeToneCurve(curve);
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(grey, nullptr, &size);
+    std::vector<uint8_t> bytes(size);
+    cmsSaveProfileToMem(grey, bytes.data(), &size);
+    cmsCloseProfile(grey);
+    embedProfile(w.source, bytes);
+    w.settings.setIColorSpace(5);
+    const std::string refused = w.out("refused.jpg");
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(w.write(refused), 0);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("non-RGB source image, unsupported"), std::string::npos) << log;
+    EXPECT_NE(log.find("source color space does not support output"), std::string::npos) << log;
+    EXPECT_NE(log.find("image processed to " + refused), std::string::npos) << log;
+    // Option 5 without the source variant is Adobe RGB (1998).
+    EXPECT_EQ(run("identify -format '%[icc:description]' " + quote(refused)), "Adobe RGB (1998)");
+}
+
+TEST(SaveWriter, ConcurrentWritersShareNothing) {
+    Writer w;
+    std::vector<std::thread> threads;
+    std::vector<int> results(4, 1);
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([&, i] {
+            SaveSettings settings(QStringLiteral("/nonexistent/kestrum/SaveSettings.xml"));
+            settings.setIColorSpace(i % 3);
+            settings.setBSharpen(true);
+            CorrectedImageWrite job = w.job;
+            job.settings = &settings;
+            const char* names[] = {"t0.jpg", "t1.tif", "t2.png", "t3.jpg"};
+            job.outputPath = w.out(names[i]);
+            results[size_t(i)] = writeCorrectedImage(w.upright.transfer, true, job);
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(results, std::vector<int>(4, 0));
+    EXPECT_EQ(w.files().size(), 5);
+}
