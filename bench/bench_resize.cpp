@@ -1,6 +1,8 @@
 // Resize speed: a 5120 x 2880 photograph reduced to 2400 pixels on its long side, and the same
 // reduction by the vips command-line tool when it is installed (ratio printed as a counter).
 #include <benchmark/benchmark.h>
+
+#include "bench_process.h"
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -47,33 +49,6 @@ void BM_Resize5120x2880To2400(benchmark::State& state) {
 }
 BENCHMARK(BM_Resize5120x2880To2400)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-std::string findOnPath(const char* name) {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        const size_t end = dirs.find(':', start);
-        const std::string dir =
-            dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return std::string();
-}
-
-// Runs a program with arguments (no shell); true when it exits with 0.
-bool runProgram(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 void BM_ResizeAgainstVips(benchmark::State& state) {
     const std::string vips = findOnPath("vips");

@@ -20,6 +20,7 @@
 
 #include "LumoraPro.h"
 #include "bench_image_io.h"
+#include "bench_process.h"
 
 extern char** environ;
 
@@ -92,33 +93,6 @@ bool correct(LMVENGINE* engine, BenchImage& image, Timing& t, std::string& error
     return true;
 }
 
-std::string findOnPath(const char* name) {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        const size_t end = dirs.find(':', start);
-        const std::string dir =
-            dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return std::string();
-}
-
-// Runs a program with its arguments (no shell); true when it exits with 0.
-bool runProgram(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 // 8-bit binary PPM of an image (high bytes of 16-bit samples) for the vips comparison.
 bool writePpm(const std::string& path, const BenchImage& image) {
