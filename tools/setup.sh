@@ -6,7 +6,8 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   libjpeg-dev libpng-dev
-  qtbase5-dev libopencv-dev opencv-data libvips-tools
+  qtbase5-dev libqt5opengl5-dev libopencv-dev opencv-data libvips-tools
+  xvfb xauth libgl1-mesa-dri
   libtinyxml2-dev
 )
 
