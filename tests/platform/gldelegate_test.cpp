@@ -7,6 +7,7 @@
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -103,6 +104,9 @@ protected:
         }
         if (!gServer.start(&gSkipReason))
             return;
+        // Keep the software driver mapped after its last context goes, so that what it keeps
+        // for the process stays attributable to it.
+        dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
         setenv("DISPLAY", gServer.display().c_str(), 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
         gApp.reset(new QGuiApplication(gArgc, gArgv));
