@@ -1,6 +1,7 @@
 // The whole correction pipeline on a 5120 x 2880 photograph with the default stack, and its
 // ratio to the library pass alone (printed as a counter).
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
 
 #include <chrono>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "LibraryPass.h"
 #include "PipelineFormats.h"
 #include "PipelineSeams.h"
+#include "PrecalcParams.h"
 #include "QLMVPlatform.h"
 #include "bench_image_io.h"
 
@@ -18,21 +20,36 @@ namespace {
 
 constexpr int kWidth = 5120, kHeight = 2880;
 
-// A pre-calculation of the photograph made with the library, reached through the seams.
+// The photograph, the library bound as the platform binds it, and a pre-calculation of the
+// photograph made by PrecalcParams.
 struct BenchPrecalc {
     LMVLibraryEntries library;
-    LMVPROFILE* profile = nullptr;
+    LMVPlatformLibraries libraries;
     BenchImage photo;
+    PrecalcParams* precalc = nullptr;
 
     BenchPrecalc() : photo(generateImage(kWidth, kHeight, 11)) {
         bindLinkedLMVLibrary(&library);
-        library.engine = library.LMV_CreateEngine();
-        LMVIMAGE view{kWidth, kHeight, kWidth * 3, LMV_FMT_RGB8, photo.rgb.data()};
-        profile = library.LMV_Calc(&view, nullptr, library.engine, LMV_CALC_CORE | LMV_CALC_NOISE,
-                                   -1, nullptr, nullptr, nullptr, 0, nullptr);
+        if (void* handle = dlopen("libLumoraPro.so", RTLD_NOW | RTLD_NOLOAD)) {
+            libraries.lmv = bindLibraryFunctions(handle);
+            dlclose(handle);
+        }
+        library.engine = libraries.engine = library.LMV_CreateEngine();
+        precalc = new PrecalcParams(&libraries);
+        LMVImageTransfer view;
+        std::memset(&view, 0, sizeof view);
+        view.width = kWidth;
+        view.height = kHeight;
+        view.stride = kWidth * 3;
+        view.bytesPerPixel = 3;
+        view.data[0] = photo.rgb.data();
+        view.data[1] = photo.rgb.data() + 1;
+        view.data[2] = photo.rgb.data() + 2;
+        precalc->precalculateParams(&view, &view, nullptr, -1, "", false, nullptr, true, true,
+                                    false, false, false, false, false, 0, nullptr, 0, "", nullptr);
     }
     ~BenchPrecalc() {
-        library.LMV_ReleaseProfile(profile);
+        delete precalc;
         library.LMV_DestroyEngine(library.engine);
     }
 };
@@ -42,11 +59,10 @@ BenchPrecalc& bench() {
     return b;
 }
 
-PrecalcParams* handle() { return reinterpret_cast<PrecalcParams*>(&bench()); }
+PrecalcParams* handle() { return bench().precalc; }
 
 void installSeams() {
     PipelineSeams& s = pipelineSeams();
-    s.precalcProfile = [](PrecalcParams*) { return bench().profile; };
     s.precalcPlatform = [](PrecalcParams*) { return reinterpret_cast<LMVPlatformImpl*>(&bench()); };
     s.library = [](LMVPlatformImpl*) -> const LMVLibraryEntries* { return &bench().library; };
 }

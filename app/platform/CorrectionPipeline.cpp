@@ -331,11 +331,12 @@ bool DoRedEye(PrecalcParams* precalc, const LumoraImageTransfer& image, bool isB
     PipelineSeams& seams = pipelineSeams();
     if (!seams.redeyeDetected(precalc))
         return false;
-    RedEyeImageDesc desc;
+    RE_IMAGE desc;
+    std::memset(&desc, 0, sizeof desc);
     desc.size = 96;
     desc.width = image.width;
     desc.height = image.height;
-    desc.format = getReFmt(image, isBGR);
+    desc.format = static_cast<uint32_t>(getReFmt(image, isBGR));
     desc.stride = image.stride;
     desc.pixels = image.red;
     void* list = seams.redEyeList(precalc, image.width);
@@ -344,7 +345,7 @@ bool DoRedEye(PrecalcParams* precalc, const LumoraImageTransfer& image, bool isB
     const bool swap = image.depth == 1 && hasAlpha(image) && isBGR;
     if (swap)
         swapRBinBGRA16(image, isBGR);
-    const uint32_t rc = seams.reCorrectRegions(seams.precalcPlatform(precalc), &desc, list);
+    const uint32_t rc = seams.reCorrectRegions(precalc, &desc, list);
     if (swap)
         swapRBinBGRA16(image, isBGR);
     return rc == 0;

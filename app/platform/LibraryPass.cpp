@@ -8,6 +8,7 @@
 #include "LMVLibraryEntries.h"
 #include "PipelineFormats.h"
 #include "PipelineSeams.h"
+#include "PixelFormats.h"
 
 namespace {
 
@@ -187,16 +188,7 @@ bool allocLmvResized(const LMVIMAGE* source, LMVIMAGE* target, int width, int he
 
 void lmvimagePropertiesFromFormat(int format, bool* is16, bool* isBGR, bool* hasAlpha) {
     bool s = false, b = false, a = false;
-    switch (format) {
-    case LMV_FMT_BGR8: b = true; break;
-    case LMV_FMT_RGBA8: a = true; break;
-    case LMV_FMT_BGR16: s = b = true; break;
-    case LMV_FMT_BGRA16: s = b = a = true; break;
-    case LMV_FMT_BGRA8: b = a = true; break;
-    case LMV_FMT_RGB16: s = true; break;
-    case LMV_FMT_RGBA16: s = a = true; break;
-    default: break;
-    }
+    lmvFormatProperties(format, &s, &b, &a);
     if (is16)
         *is16 = s;
     if (isBGR)

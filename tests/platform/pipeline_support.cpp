@@ -112,7 +112,7 @@ bool sListEmpty(void*) { return false; }
 const LMVLibraryEntries* sLibrary(LMVPlatformImpl*) { return &gWorld->library; }
 ILMVProcessingDelegate* sDelegate(LMVPlatformImpl*) { return gWorld->delegate; }
 FaceMeshData sFaces(LMVPlatformImpl*) { return gWorld->faces; }
-uint32_t sReCorrect(LMVPlatformImpl*, RedEyeImageDesc* d, void*) {
+uint32_t sReCorrect(PrecalcParams*, RE_IMAGE* d, void*) {
     record("red-eye " + std::to_string(d->format));
     return 0;
 }
