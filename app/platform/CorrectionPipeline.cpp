@@ -15,20 +15,12 @@
 #include "LibraryPass.h"
 #include "LutContext.h"
 #include "PipelineFormats.h"
+#include "PlatformNumeric.h"
 #include "PipelineSeams.h"
 #include "RetouchRoad.h"
 
 namespace {
 
-int32_t toInt(double v) {
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483647.0)
-        return 2147483647;
-    if (v <= -2147483648.0)
-        return -2147483647 - 1;
-    return static_cast<int32_t>(v);
-}
 
 size_t bufferBytes(const LumoraImageTransfer& image) {
     return static_cast<size_t>(image.stride) * static_cast<size_t>(image.height);
@@ -289,13 +281,13 @@ int localContrastRadius(int width, int height) {
     if (t < 800.0)
         return 25;
     if (t < 1360.0)
-        return toInt(std::floor(0.0357 * t));
+        return truncToInt(std::floor(0.0357 * t));
     return 50;
 }
 
 uint32_t packBackgroundColour(double red, double green, double blue) {
     auto component = [](double v) -> uint32_t {
-        const int32_t i = toInt(std::floor(v));
+        const int32_t i = truncToInt(std::floor(v));
         return static_cast<uint32_t>(((i % 256) + 256) % 256);
     };
     return component(red) * 65536u + component(green) * 256u + component(blue);
@@ -619,7 +611,7 @@ bool applyCorrectionToBufferStacked(LumoraImageTransfer image, uint8_t* original
         lib.LMV_Sharpen(&view, run0.iLocalContrast, 0,
                         static_cast<float>(localContrastRadius(image.width, image.height)));
     if (run0.sharpenOn && sharpening)
-        lib.LMV_Sharpen(&view, toInt(std::floor(run0.shrp_scal_1 * 100.0f)),
+        lib.LMV_Sharpen(&view, truncToInt(std::floor(run0.shrp_scal_1 * 100.0f)),
                         run0.iSharpenThreshold, run0.fSharpenRadius);
     backgroundSync(&run0, image, precalc, detector, &view);
     return result;

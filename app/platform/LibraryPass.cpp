@@ -7,6 +7,7 @@
 
 #include "LMVLibraryEntries.h"
 #include "PipelineFormats.h"
+#include "PlatformNumeric.h"
 #include "PipelineSeams.h"
 #include "PixelFormats.h"
 
@@ -26,16 +27,6 @@ void copyRanges(SELECTIVECOLOR* to, const LMVP_SELECTIVECOLOR* from) {
     }
 }
 
-// Truncation toward zero that never leaves the int range (a NaN gives 0).
-int32_t truncToInt(double v) {
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483647.0)
-        return 2147483647;
-    if (v <= -2147483648.0)
-        return -2147483647 - 1;
-    return static_cast<int32_t>(v);
-}
 
 }  // namespace
 
