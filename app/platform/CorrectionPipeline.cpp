@@ -232,9 +232,6 @@ struct RunMask {
 
 bool buildRunMask(RunMask* out, const LMVMask& mask, const LMVCropSettings& crop,
                   const LumoraImageTransfer& image, PrecalcParams* precalc) {
-    std::memset(&out->view, 0, sizeof out->view);
-    out->view.width = image.width;
-    out->view.height = image.height;
     if (mask.type == MASK_CUSTOM) {
         PipelineSeams& seams = pipelineSeams();
         const uint8_t* custom =
@@ -246,9 +243,7 @@ bool buildRunMask(RunMask* out, const LMVMask& mask, const LMVCropSettings& crop
             out->pixels = static_cast<uint8_t*>(
                 std::calloc(static_cast<size_t>(image.width) * image.height, 1));
         }
-        out->view.format = 0;
-        out->view.stride = image.width;
-        out->view.bytesPerPixel = 1;
+        out->view = maskTransfer(out->pixels, image.width, image.height, image.width, false);
     } else {
         float aspect = (static_cast<float>(image.width) * crop.crop_w / crop.crop_h) /
                        static_cast<float>(image.height);
@@ -266,11 +261,8 @@ bool buildRunMask(RunMask* out, const LMVMask& mask, const LMVCropSettings& crop
                            : nullptr;
         std::free(primitive);
         std::free(unit);
-        out->view.format = 1;
-        out->view.stride = stride;
-        out->view.bytesPerPixel = 2;
+        out->view = maskTransfer(out->pixels, image.width, image.height, stride, true);
     }
-    out->view.data[0] = out->pixels;
     return out->pixels != nullptr;
 }
 

@@ -332,19 +332,11 @@ bool DoPortraitLight(const LumoraImageTransfer& image, bool isBGR, PrecalcParams
         set.FromLMVParams(&params);
         DoLumora(&set, copyImage, precalc, false, nullptr, isBGR);
 
-        LMVImageTransfer maskView;
-        std::memset(&maskView, 0, sizeof maskView);
-        maskView.format = 0;
-        maskView.width = width;
-        maskView.height = height;
-        maskView.stride = combinedStride;
-        maskView.bytesPerPixel = 1;
-        maskView.data[0] = combined;
+        const LMVImageTransfer maskView = maskTransfer(combined, width, height, combinedStride, false);
         DoBlend(toPlatformTransfer(copyImage), toPlatformTransfer(image), 100, &maskView, true);
         std::free(copy);
     }
     std::free(combined);
-    (void)maskBytes;
 
     if (drawLandmarks) {
         std::vector<uint8_t> dots(maskBytes, 0);
@@ -366,13 +358,7 @@ bool DoPortraitLight(const LumoraImageTransfer& image, bool isBGR, PrecalcParams
         std::vector<uint8_t> black(bytes, 0);
         LumoraImageTransfer blackImage = image;
         blackImage.red = black.data();
-        LMVImageTransfer maskView;
-        std::memset(&maskView, 0, sizeof maskView);
-        maskView.width = width;
-        maskView.height = height;
-        maskView.stride = width;
-        maskView.bytesPerPixel = 1;
-        maskView.data[0] = dots.data();
+        const LMVImageTransfer maskView = maskTransfer(dots.data(), width, height, width, false);
         DoBlend(toPlatformTransfer(blackImage), toPlatformTransfer(image), 100, &maskView, false);
     }
     return true;

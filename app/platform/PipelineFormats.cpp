@@ -66,3 +66,15 @@ LMVIMAGE lmvImageOf(const LumoraImageTransfer& image, bool isBGR) {
     v.data = image.red;
     return v;
 }
+
+LMVImageTransfer maskTransfer(uint8_t* pixels, int width, int height, int stride, bool is16) {
+    LMVImageTransfer t;
+    std::memset(&t, 0, sizeof t);
+    t.format = is16 ? 1 : 0;
+    t.width = width;
+    t.height = height;
+    t.stride = stride;
+    t.bytesPerPixel = is16 ? 2 : 1;
+    t.data[0] = pixels;
+    return t;
+}
