@@ -291,6 +291,26 @@ TEST_F(pipeline_Run, MiddleLayerStartsFromRunZero) {
     EXPECT_EQ(stop.seen, (std::vector<int>{4, 5, 6, 7, 8, 13, 14, 15, 16, 17}));
 }
 
+TEST_F(pipeline_Run, StopInRunZeroStillRunsLaterRunsAndPostSteps) {
+    spy::World& w = spy::world();
+    ParametersLMStack stack(3);
+    for (int i = 0; i < 3; ++i) {
+        stack.layers[i] = spy::quietRun();
+        stack.layers[i].exposureOn = 1;
+    }
+    stack.layers[0].sharpenOn = 1;
+    stack.layers[0].shrp_scal_1 = 0.3f;
+    stack.masks[2].type = MASK_ALL;
+    StopAt stop;
+    stop.report = 2;  // run 0 stops at its first report
+    applyCorrectionToBufferStacked(image, nullptr, &stack, spy::precalc(), nullptr, nullptr, 0,
+                                   22, stopCallback, &stop);
+    // Run 0 asked 2..6; run 2 (base 11) asked again and ran its library pass.
+    EXPECT_EQ(stop.seen, (std::vector<int>{2, 3, 4, 5, 6, 13, 14, 15, 16, 17}));
+    EXPECT_EQ(w.blocks.size(), 1u);
+    EXPECT_EQ(w.log.back(), "sharpen 30 0");
+}
+
 TEST_F(pipeline_Run, CustomMaskWithoutImageKeepsRunZero) {
     spy::World& w = spy::world();
     w.applyDelta = 10;
