@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QSettings>
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -109,6 +110,10 @@ protected:
         dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
         setenv("DISPLAY", gServer.display().c_str(), 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
+        // Settings of this process go to a folder of its own.
+        char folder[] = "/tmp/gldelegate-settings-XXXXXX";
+        if (mkdtemp(folder))
+            setenv("XDG_CONFIG_HOME", folder, 1);
         gApp.reset(new QGuiApplication(gArgc, gArgv));
         QOffscreenSurface probeSurface;
         probeSurface.create();
@@ -261,6 +266,29 @@ TEST_F(gldelegate_GL, BlackStaysBlack) {
                                           0));
     for (size_t i = 0; i < px.size(); ++i)
         ASSERT_EQ(px[i], (i % 4 == 3) ? 255 : 0) << i;
+}
+
+TEST_F(gldelegate_GL, DisplayModeThreeShowsTheFusionWeights) {
+    Tables t(8);
+    const int w = 64, h = 32;
+    std::vector<uint8_t> px = spy::randomPixels(static_cast<size_t>(w) * h * 4, 21);
+    QSettings(QStringLiteral("Tolvane"), QStringLiteral("LumoraKestrum"))
+        .setValue(QStringLiteral("displayMode"), 3);
+    const bool ok = gDelegate->processDynamic(px.data(), false, false, true, w, h, w * 4,
+                                              t.global.data(), t.local.data(), t.fusion.data(),
+                                              100, 100);
+    QSettings(QStringLiteral("Tolvane"), QStringLiteral("LumoraKestrum"))
+        .remove(QStringLiteral("displayMode"));
+    ASSERT_TRUE(ok);
+    // The weights run from 0.3 at the left to 0.7 at the right, the same in every row.
+    for (int y : {0, h / 2, h - 1}) {
+        const uint8_t* left = px.data() + static_cast<size_t>(y) * w * 4;
+        const uint8_t* right = left + (w - 1) * 4;
+        EXPECT_NEAR(left[0], 0.3 * 255, 3);
+        EXPECT_EQ(left[0], left[1]);
+        EXPECT_EQ(left[1], left[2]);
+        EXPECT_NEAR(right[0], 0.7 * 255, 3);
+    }
 }
 
 TEST_F(gldelegate_GL, PipelineUsesTheDelegate) {
