@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -91,6 +92,7 @@ XServer gServer;
 std::unique_ptr<QGuiApplication> gApp;
 std::unique_ptr<ProcessingDelegateDynamic> gDelegate;
 std::string gSkipReason;
+std::string gSettingsFolder;
 int gArgc = 1;
 char gArg0[] = "test_platform";
 char* gArgv[] = {gArg0, nullptr};
@@ -112,8 +114,10 @@ protected:
         setenv("QT_QPA_PLATFORM", "xcb", 1);
         // Settings of this process go to a folder of its own.
         char folder[] = "/tmp/gldelegate-settings-XXXXXX";
-        if (mkdtemp(folder))
+        if (mkdtemp(folder)) {
+            gSettingsFolder = folder;
             setenv("XDG_CONFIG_HOME", folder, 1);
+        }
         gApp.reset(new QGuiApplication(gArgc, gArgv));
         QOffscreenSurface probeSurface;
         probeSurface.create();
@@ -133,6 +137,9 @@ protected:
         gDelegate.reset();
         gApp.reset();
         gServer.stop();
+        if (!gSettingsFolder.empty())
+            QDir(QString::fromStdString(gSettingsFolder)).removeRecursively();
+        gSettingsFolder.clear();
     }
     void SetUp() override {
         if (!gSkipReason.empty())
