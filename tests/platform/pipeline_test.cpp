@@ -9,6 +9,7 @@
 #include "CorrectionPipeline.h"
 #include "FinishingCurves.h"
 #include "LutContext.h"
+#include "RetouchRoad.h"
 #include "pipeline_support.h"
 
 namespace {
@@ -323,6 +324,37 @@ TEST_F(pipeline_Run, CustomMaskWithoutImageKeepsRunZero) {
                                                nullptr, 0, 22, nullptr, nullptr));
     EXPECT_EQ(std::count(w.log.begin(), w.log.end(), "custom mask"), 1);
     EXPECT_EQ(w.blocks.size(), 1u);
+}
+
+TEST(pipeline_Helpers, RetouchBlockWords) {
+    ParametersLM run = spy::quietRun();
+    run.fbSmoothOn = true;
+    run.fbSmooth = 11;
+    run.fbEyeEnlargeOn = true;
+    run.fbEyeEnlarge = 12;
+    run.fbEyeEnhance = 13;  // switch off: the level is still passed
+    run.fbEyeCirclesOn = true;
+    run.fbEyeCircles = 14;
+    run.fbTeethOn = true;
+    run.fbTeeth = 15;
+    run.fbBlemishOn = true;
+    run.fbBlemish = 16;
+    run.fbDeflashOn = true;
+    run.fbDeflash = 17;
+    run.fbDepthVolumeOn = true;
+    run.fbDepthVolume = 18;
+    run.fbFaceSlimOn = true;  // not a retouch stage
+    run.fbFaceSlim = 99;
+    int32_t words[33];
+    fillRetouchBlock(&run, words);
+    int32_t expected[33] = {};
+    const int filled[][2] = {{1, 1},  {2, 11}, {5, 1},  {6, 12},  {7, 0},  {8, 13},
+                             {9, 1},  {10, 14}, {11, 1}, {12, 15}, {13, 1}, {14, 16},
+                             {17, 1}, {18, 17}, {22, 1}, {23, 18}};
+    for (const auto& f : filled)
+        expected[f[0]] = f[1];
+    for (int i = 0; i < 33; ++i)
+        EXPECT_EQ(words[i], expected[i]) << "word " << i;
 }
 
 TEST(pipeline_Helpers, LocalContrastRadius) {
