@@ -163,6 +163,8 @@ World& install() {
     s.precalcPlatform = sPlatform;
     s.precalcProfile = sProfile;
     s.precalcDynamicTables = sTables;
+    s.precalcDynamicEngine = [](PrecalcParams*) -> ILMVAIEngine* { return nullptr; };
+    s.retouchProfile = [](PrecalcParams*) -> void* { return nullptr; };
     s.freshPrecalc = sFresh;
     s.releasePrecalc = sRelease;
     s.redeyeDetected = sRedEyes;
