@@ -275,20 +275,18 @@ bool applyFinishingCurves(uint8_t* pixels, int stride, int width, int height, bo
     std::unique_ptr<LMVParams> layer(new LMVParams);
     std::memset(layer.get(), 0, sizeof(LMVParams));
     layer->bGroupFinishing = true;
-    layer->iFinishExposure = exposure;
-    layer->bFinishExposure = exposure != 0;
-    layer->iFinishContrast = contrast;
-    layer->bFinishContrast = contrast != 0;
-    layer->iFinishShadows = shadows;
-    layer->bFinishShadows = shadows != 0;
-    layer->iFinishBlacks = blacks;
-    layer->bFinishBlacks = blacks != 0;
-    layer->iFinishWhites = whites;
-    layer->bFinishWhites = whites != 0;
-    layer->iFinishHighlights = highlights;
-    layer->bFinishHighlights = highlights != 0;
-    layer->iFinishPositiveContrast = positiveContrast;
-    layer->bFinishPositiveContrast = positiveContrast != 0;
+    // Each tool is on exactly when its amount is not 0.
+    auto tool = [](bool& on, int32_t& field, int amount) {
+        field = amount;
+        on = amount != 0;
+    };
+    tool(layer->bFinishExposure, layer->iFinishExposure, exposure);
+    tool(layer->bFinishContrast, layer->iFinishContrast, contrast);
+    tool(layer->bFinishShadows, layer->iFinishShadows, shadows);
+    tool(layer->bFinishBlacks, layer->iFinishBlacks, blacks);
+    tool(layer->bFinishWhites, layer->iFinishWhites, whites);
+    tool(layer->bFinishHighlights, layer->iFinishHighlights, highlights);
+    tool(layer->bFinishPositiveContrast, layer->iFinishPositiveContrast, positiveContrast);
     Curve curve(allocFinishing1DLut8(layer.get(), 0, 0, 70));
     if (curve)
         applyCurves(pixels, stride, width, height, is16, hasAlpha, curve.get(), curve.get(),

@@ -459,7 +459,7 @@ void drawBezierCurve(uint8_t* table, float x1, float y1, float endX, float endY,
     if (bitmap.isNull())
         return;
     {
-        YUpPainter yup(&bitmap, 2);
+        YUpPainter yup(&bitmap, 0);  // aliased: every column of the stroke gets a full pixel
         QPainter& p = yup.painter();
         p.setPen(QPen(QColor(255, 255, 255), 1));
         p.setBrush(Qt::NoBrush);

@@ -231,6 +231,23 @@ int readCube(LutTable* table, FILE* file) {
     return found ? LUT_OK : LUT_INVALIDDATA;
 }
 
+// n^3 entries from consecutive content lines, blue fastest; the current line is the first
+// entry when `lineIsEntry`.
+template <typename Parse>
+int readBlueFastestEntries(LutTable* table, LineReader& in, int n, bool lineIsEntry, Parse parse) {
+    Lattice lattice(table, n);
+    if (!lattice.allocate())
+        return LUT_INVALIDDATA;
+    for (size_t k = 0; k < lattice.points(); ++k) {
+        if (!(k == 0 && lineIsEntry) && !in.nextContent())
+            return LUT_INVALIDDATA;
+        if (!parse(in.line, &lattice.blueFastest(k)))
+            return LUT_INVALIDDATA;
+    }
+    lattice.finish();
+    return LUT_OK;
+}
+
 int readDat(LutTable* table, FILE* file) {
     LineReader in(file);
     if (!in.nextContent())
@@ -242,19 +259,13 @@ int readDat(LutTable* table, FILE* file) {
             return LUT_EINVAL;
         lineIsEntry = false;
     }
-    Lattice lattice(table, n);
-    if (!lattice.allocate())
-        return LUT_INVALIDDATA;
-    for (size_t k = 0; k < lattice.points(); ++k) {
-        if (!(k == 0 && lineIsEntry) && !in.nextContent())
-            return LUT_INVALIDDATA;
+    return readBlueFastestEntries(table, in, n, lineIsEntry, [](const char* line, LutRgb* entry) {
         float v[3];
-        if (scanFloats(in.line, v, 3) != 3)
-            return LUT_INVALIDDATA;
-        lattice.blueFastest(k) = LutRgb{v[0], v[1], v[2]};
-    }
-    lattice.finish();
-    return LUT_OK;
+        if (scanFloats(line, v, 3) != 3)
+            return false;
+        *entry = LutRgb{v[0], v[1], v[2]};
+        return true;
+    });
 }
 
 // Whitespace-separated tokens of a line and the last of them.
@@ -311,19 +322,13 @@ int read3dl(LutTable* table, FILE* file) {
             }
         }
     }
-    Lattice lattice(table, n);
-    if (!lattice.allocate())
-        return LUT_INVALIDDATA;
-    for (size_t k = 0; k < lattice.points(); ++k) {
-        if (!(k == 0 && lineIsEntry) && !in.nextContent())
-            return LUT_INVALIDDATA;
+    return readBlueFastestEntries(table, in, n, lineIsEntry, [scale](const char* line, LutRgb* entry) {
         int v[3];
-        if (scanInts(in.line, v, 3) != 3)
-            return LUT_INVALIDDATA;
-        lattice.blueFastest(k) = LutRgb{v[0] * scale, v[1] * scale, v[2] * scale};
-    }
-    lattice.finish();
-    return LUT_OK;
+        if (scanInts(line, v, 3) != 3)
+            return false;
+        *entry = LutRgb{v[0] * scale, v[1] * scale, v[2] * scale};
+        return true;
+    });
 }
 
 int readM3d(LutTable* table, FILE* file) {
