@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "AIEngineObjects.h"
+#include "recording_engine.h"
 
 namespace {
 
-class Recorder : public ILMVAIEngine {
+class Recorder : public RecordingEngine {
 public:
-    LMVAIInfo info{6, 64, 0, 0, 1, 7};
-    std::vector<std::string> calls;
+    Recorder() : RecordingEngine(LMVAIInfo{6, 64, 0, 0, 1, 7}) {}
     int width = 0, height = 0, stride = 0;
     void run(LMVAIResult* r, const void*, int32_t w, int32_t h, int32_t s, int32_t a, int32_t b,
              int32_t c, void*, void*, void*) override {
@@ -20,15 +20,6 @@ public:
         width = w, height = h, stride = s;
         *r = LMVAIResult{11, 22, 33, 44, 1, 66};
     }
-    void runWithMetadata(LMVAIResult*, const void*, int32_t, int32_t, int32_t, int32_t, int32_t,
-                         int32_t, LMVAIResult) override {}
-    bool isSkintone(LMVAIResult) override { return false; }
-    void getInfo(LMVAIInfo* out, int32_t index) override {
-        calls.push_back("getInfo " + std::to_string(index));
-        *out = info;
-    }
-    bool getEmbeddedData(int32_t*, char*) override { return false; }
-    void release() override {}
 };
 
 int g_resizeResult = 0;

@@ -14,6 +14,7 @@
 #include "DetectionData.h"
 #include "PrecalcParams.h"
 #include "engine/face_rect.h"
+#include "recording_engine.h"
 
 namespace {
 
@@ -408,11 +409,10 @@ TEST(Fingerprint, Comparison) {
 namespace {
 
 // A dynamic-range model that records its calls.
-class FakeDynamic : public ILMVAIEngine {
+class FakeDynamic : public RecordingEngine {
 public:
-    LMVAIInfo info{1, 0, 0, 0, 1, 0};
+    FakeDynamic() : RecordingEngine(LMVAIInfo{1, 0, 0, 0, 1, 0}) {}
     int valid = 1;
-    std::vector<std::string> calls;
     int width = 0, height = 0, stride = 0, is16 = -1, bgr = -1, alpha = -1;
     void run(LMVAIResult* r, const void*, int32_t w, int32_t h, int32_t s, int32_t a, int32_t b,
              int32_t c, void* o1, void* o2, void* o3) override {
@@ -425,15 +425,6 @@ public:
         static_cast<uint8_t*>(o3)[1023] = 9;
         *r = LMVAIResult{0, 0, 0, 0, valid, 0};
     }
-    void runWithMetadata(LMVAIResult*, const void*, int32_t, int32_t, int32_t, int32_t, int32_t,
-                         int32_t, LMVAIResult) override {}
-    bool isSkintone(LMVAIResult) override { return false; }
-    void getInfo(LMVAIInfo* out, int32_t index) override {
-        calls.push_back("getInfo " + std::to_string(index));
-        *out = info;
-    }
-    bool getEmbeddedData(int32_t*, char*) override { return false; }
-    void release() override {}
 };
 
 int g_resizes = 0;
@@ -648,6 +639,12 @@ TEST(PrecalcWithLibraries, PhotographOfAFace) {
         ASSERT_NE(p.getLMVProfile(), nullptr);
         EXPECT_EQ(p.getLMVProfile()->failedFeatures & 0x1, 0u);
         EXPECT_EQ(p.getPrecalcNoiseWidth(), img.t.width);
+        // The verdicts are the library's own answers for this profile.
+        LMVPROFILE* profile = p.getLMVProfile();
+        EXPECT_EQ(p.noiseDetectedForPreset(0), platform.lmv.isNoiseDetected(profile, 0) != 0);
+        EXPECT_EQ(p.noiseDetectedForPreset(4), platform.lmv.isNoiseDetected(profile, 4) != 0);
+        for (int kind = 0; kind < 4; ++kind)
+            EXPECT_EQ(p.tintDetected(kind), platform.lmv.abnormalTintDetected(profile, kind));
         float d[90];
         float threshold = 0, value = 0;
         int version = 0;
