@@ -249,6 +249,8 @@ bool buildRunMask(RunMask* out, const LMVMask& mask, const LMVCropSettings& crop
                        static_cast<float>(image.height);
         if (needSwapWH(crop.crop_alpha))
             aspect = 1.0f / aspect;
+        if (!(aspect > 0.0f) || !std::isfinite(aspect))  // a degenerate crop record
+            aspect = static_cast<float>(image.width) / static_cast<float>(image.height);
         float scale = 1.0f;
         uint8_t* primitive = allocPrimitiveMask(&mask, aspect, &scale, 1024);
         int w = 1024, h = 1024;
