@@ -238,11 +238,9 @@ bool applyDynamicTables(const LumoraImageTransfer& image, const int32_t* global,
                              isBGR, b * per, b == bands - 1 ? image.height - b * per : per, false};
     }
     std::vector<std::thread> threads;
-    std::vector<bool> started(bands, false);
     for (int b = 1; b < bands; ++b) {
         try {
             threads.emplace_back(runDynamicBand, &jobs[b]);
-            started[b] = true;
         } catch (...) {
             runDynamicBand(&jobs[b]);  // a thread that cannot start runs here
         }
