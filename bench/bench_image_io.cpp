@@ -82,7 +82,9 @@ bool readPng(FILE* f, BenchImage& image, std::string& error) {
     }
     png_init_io(png, f);
     png_read_info(png, info);
-    png_set_strip_16(png);
+    const bool deep = png_get_bit_depth(png, info) == 16;
+    if (deep)
+        png_set_swap(png);  // native 16-bit words
     png_set_strip_alpha(png);
     png_set_palette_to_rgb(png);
     png_set_expand_gray_1_2_4_to_8(png);
@@ -90,9 +92,21 @@ bool readPng(FILE* f, BenchImage& image, std::string& error) {
     png_read_update_info(png, info);
     image.width = static_cast<int>(png_get_image_width(png, info));
     image.height = static_cast<int>(png_get_image_height(png, info));
-    image.rgb.assign(static_cast<size_t>(image.width) * image.height * 3, 0);
+    image.bits = deep ? 16 : 8;
+    const size_t samples = static_cast<size_t>(image.width) * image.height * 3;
+    image.rgb.clear();
+    image.rgb16.clear();
     std::vector<png_bytep> rows(image.height);
-    for (int y = 0; y < image.height; ++y) rows[y] = image.rgb.data() + static_cast<size_t>(y) * image.width * 3;
+    if (deep) {
+        image.rgb16.assign(samples, 0);
+        for (int y = 0; y < image.height; ++y)
+            rows[y] = reinterpret_cast<png_bytep>(image.rgb16.data() +
+                                                  static_cast<size_t>(y) * image.width * 3);
+    } else {
+        image.rgb.assign(samples, 0);
+        for (int y = 0; y < image.height; ++y)
+            rows[y] = image.rgb.data() + static_cast<size_t>(y) * image.width * 3;
+    }
     png_read_image(png, rows.data());
     png_destroy_read_struct(&png, &info, nullptr);
     return true;
@@ -135,9 +149,17 @@ bool writeJpeg(FILE* f, const BenchImage& image, std::string& error) {
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, 92, TRUE);
     jpeg_start_compress(&cinfo, TRUE);
+    std::vector<uint8_t> high(image.bits == 16 ? static_cast<size_t>(image.width) * 3 : 0);
     while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<uint8_t*>(image.rgb.data()) +
-                       static_cast<size_t>(cinfo.next_scanline) * image.width * 3;
+        const size_t start = static_cast<size_t>(cinfo.next_scanline) * image.width * 3;
+        JSAMPROW row;
+        if (image.bits == 16) {
+            for (size_t i = 0; i < high.size(); ++i)
+                high[i] = static_cast<uint8_t>(image.rgb16[start + i] >> 8);
+            row = high.data();
+        } else {
+            row = const_cast<uint8_t*>(image.rgb.data()) + start;
+        }
         jpeg_write_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_compress(&cinfo);
@@ -159,11 +181,16 @@ bool writePng(FILE* f, const BenchImage& image, std::string& error) {
         return false;
     }
     png_init_io(png, f);
-    png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    const bool deep = image.bits == 16;
+    png_set_IHDR(png, info, image.width, image.height, deep ? 16 : 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    for (int y = 0; y < image.height; ++y)
-        png_write_row(png, image.rgb.data() + static_cast<size_t>(y) * image.width * 3);
+    if (deep) png_set_swap(png);
+    for (int y = 0; y < image.height; ++y) {
+        const size_t row = static_cast<size_t>(y) * image.width * 3;
+        png_write_row(png, deep ? reinterpret_cast<png_const_bytep>(image.rgb16.data() + row)
+                                : image.rgb.data() + row);
+    }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return true;
@@ -172,6 +199,7 @@ bool writePng(FILE* f, const BenchImage& image, std::string& error) {
 }  // namespace
 
 bool readImage(const std::string& path, BenchImage& image, std::string& error) {
+    image = BenchImage();
     File f(std::fopen(path.c_str(), "rb"));
     if (!f) {
         error = std::string("cannot open: ") + std::strerror(errno);

@@ -9,13 +9,17 @@
 struct BenchImage {
     int width = 0;
     int height = 0;
-    std::vector<uint8_t> rgb;  // interleaved R, G, B, 8 bits
+    int bits = 8;                // 8: samples in rgb; 16: samples in rgb16
+    std::vector<uint8_t> rgb;    // interleaved R, G, B, 8 bits
+    std::vector<uint16_t> rgb16; // interleaved R, G, B, 16 bits (16-bit PNG files)
 };
 
-// Reads a JPEG, PNG or binary PPM; false with a message on failure.
+// Reads a JPEG, PNG or binary PPM; false with a message on failure. 16-bit PNG files keep
+// their 16 bits.
 bool readImage(const std::string& path, BenchImage& image, std::string& error);
 // Writes a JPEG (quality 92) or PNG by the file's extension; the file is written under a
-// temporary name and renamed, so it is complete or absent.
+// temporary name and renamed, so it is complete or absent. A 16-bit image becomes a 16-bit
+// PNG, or a JPEG of its high bytes.
 bool writeImage(const std::string& path, const BenchImage& image, std::string& error);
 // A generated photograph-like test image: sky gradient, a warm subject, noise, a cast.
 BenchImage generateImage(int width, int height, unsigned seed);

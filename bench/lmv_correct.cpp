@@ -1,11 +1,19 @@
-// Analyses and corrects the photographs named on the command line (or a few generated ones)
-// and writes the corrected copies and the timings.
+// Analyses and corrects the photographs named on the command line (or generated ones) with
+// the default built-in parameter set, writes the corrected copies and prints the speed of
+// each step, the peak memory and, when the vips tool is installed, how the time compares
+// with vips sharpening the same image.
 //
 //   lmv_correct [--out DIR] [FILE...]
+#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,9 +21,14 @@
 #include "LumoraPro.h"
 #include "bench_image_io.h"
 
+extern char** environ;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// LMV_SetParam's default set (the one every unnamed set number selects).
+constexpr int kBuiltInSet = 7;
 
 double msSince(Clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
@@ -28,21 +41,122 @@ std::string baseName(const std::string& path) {
     return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
+double peakMemoryMB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
+
 struct Input {
     std::string name;
     std::string path;  // empty for a generated image
+    int width = 0, height = 0;
 };
 
-// Corrects one RGB image in place; returns a status code of the library.
-int correct(LMVENGINE* engine, BenchImage& image, double& analyseMs, double& applyMs) {
-    LMVIMAGE view{image.width, image.height, image.width * 3, LMV_FMT_RGB8, image.rgb.data()};
-    (void)engine;
-    (void)view;
+struct Timing {
+    double analyseMs = 0;
+    double applyMs = 0;
+    int applyStatus = 0;
+};
+
+LMVIMAGE viewOf(BenchImage& image) {
+    if (image.bits == 16)
+        return {image.width, image.height, image.width * 6, LMV_FMT_RGB16, image.rgb16.data()};
+    return {image.width, image.height, image.width * 3, LMV_FMT_RGB8, image.rgb.data()};
+}
+
+// Analyses and corrects one image in place; false with a message on failure.
+bool correct(LMVENGINE* engine, BenchImage& image, Timing& t, std::string& error) {
+    LMVIMAGE view = viewOf(image);
     auto t0 = Clock::now();
-    analyseMs = msSince(t0);
+    LMVPROFILE* profile =
+        LMV_Calc(&view, nullptr, engine, LMV_CALC_CORE, -1, nullptr, nullptr, nullptr, 1, nullptr);
+    t.analyseMs = msSince(t0);
+    if (!profile) {
+        error = "analysis failed";
+        return false;
+    }
+    if (profile->coreStatus != 0)
+        std::fprintf(stderr, "note: the analysis reports status %d; the image is not corrected\n",
+                     profile->coreStatus);
+    LMVPARAM param;
+    LMV_SetParam(&param, kBuiltInSet);
     t0 = Clock::now();
-    applyMs = msSince(t0);
-    return LMV_OK;
+    t.applyStatus = LMV_Apply(&view, engine, profile, &param, nullptr, 100, nullptr);
+    t.applyMs = msSince(t0);
+    LMV_ReleaseProfile(profile);
+    if (t.applyStatus < 0) {
+        error = "correction failed with status " + std::to_string(t.applyStatus);
+        return false;
+    }
+    return true;
+}
+
+std::string findOnPath(const char* name) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        const size_t end = dirs.find(':', start);
+        const std::string dir =
+            dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return std::string();
+}
+
+// Runs a program with its arguments (no shell); true when it exits with 0.
+bool runProgram(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// 8-bit binary PPM of an image (high bytes of 16-bit samples) for the vips comparison.
+bool writePpm(const std::string& path, const BenchImage& image) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    std::fprintf(f, "P6\n%d %d\n255\n", image.width, image.height);
+    bool ok = true;
+    if (image.bits == 16) {
+        std::vector<uint8_t> row(static_cast<size_t>(image.width) * 3);
+        for (int y = 0; y < image.height && ok; ++y) {
+            for (size_t i = 0; i < row.size(); ++i)
+                row[i] = static_cast<uint8_t>(image.rgb16[y * row.size() + i] >> 8);
+            ok = std::fwrite(row.data(), 1, row.size(), f) == row.size();
+        }
+    } else {
+        ok = std::fwrite(image.rgb.data(), 1, image.rgb.size(), f) == image.rgb.size();
+    }
+    return std::fclose(f) == 0 && ok;
+}
+
+// Time in milliseconds that the vips tool takes to sharpen the image, or a negative value
+// when it cannot be measured. The image is first converted to vips's own format, which vips
+// maps instead of decoding, so the timed run is mostly the sharpening.
+double vipsSharpenMs(const std::string& vips, const std::string& dir, const BenchImage& image) {
+    const std::string ppm = dir + "/in.ppm", in = dir + "/in.v", out = dir + "/out.v";
+    double ms = -1;
+    if (writePpm(ppm, image) && runProgram({vips, "copy", ppm, in})) {
+        const auto t0 = Clock::now();
+        if (runProgram({vips, "sharpen", in, out})) ms = msSince(t0);
+    }
+    std::remove(ppm.c_str());
+    std::remove(in.c_str());
+    std::remove(out.c_str());
+    return ms;
+}
+
+double megapixelsPerSecond(const BenchImage& image, double ms) {
+    return ms > 0 ? static_cast<double>(image.width) * image.height / 1e6 / (ms / 1000.0) : 0.0;
 }
 
 }  // namespace
@@ -55,16 +169,19 @@ int main(int argc, char** argv) {
             outDir = argv[++i];
         } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::printf("usage: %s [--out DIR] [FILE...]\n"
-                        "Corrects JPEG, PNG or PPM photographs (a few generated ones when none "
-                        "is given) and writes DIR/<name>_corrected.jpg.\n",
+                        "Corrects JPEG, PNG (8 or 16 bits) or PPM photographs (generated ones "
+                        "when none is given) and writes DIR/<name>_corrected.jpg, or .png for "
+                        "16-bit images.\n",
                         argv[0]);
             return 0;
         } else {
             inputs.push_back({baseName(argv[i]), argv[i]});
         }
     }
-    if (inputs.empty())
-        for (int i = 1; i <= 3; ++i) inputs.push_back({"generated" + std::to_string(i), ""});
+    if (inputs.empty()) {
+        inputs.push_back({"generated2400x1600", "", 2400, 1600});
+        inputs.push_back({"generated5120x2880", "", 5120, 2880});
+    }
 
     if (mkdir(outDir.c_str(), 0755) != 0 && errno != EEXIST) {
         std::fprintf(stderr, "cannot create %s: %s\n", outDir.c_str(), std::strerror(errno));
@@ -75,6 +192,7 @@ int main(int argc, char** argv) {
     LMV_GetVersion(nullptr, &length, false);
     std::string version(static_cast<size_t>(length), '\0');
     LMV_GetVersion(version.data(), &length, false);
+    version.resize(std::strlen(version.c_str()));
     std::printf("libLumoraPro %s\n", version.c_str());
 
     LMVENGINE* engine = LMV_CreateEngine();
@@ -82,38 +200,70 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot create the correction engine\n");
         return 1;
     }
+    const int threads = engine->data->threadCount;
+
+    // The comparison tool runs with as many threads as the engine.
+    const std::string vips = findOnPath("vips");
+    std::string vipsDir;
+    if (!vips.empty()) {
+        setenv("VIPS_CONCURRENCY", std::to_string(threads).c_str(), 1);
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/lmv_correct.XXXXXX";
+        if (mkdtemp(pattern.data())) vipsDir = pattern;
+    }
+    std::printf("threads %d, built-in parameter set %d, %s\n", threads, kBuiltInSet,
+                vips.empty() ? "vips not installed" : "compared with vips sharpen");
 
     int failures = 0;
-    std::printf("%-28s %11s %10s %10s %10s  %s\n", "image", "size", "read ms", "analyse ms",
-                "apply ms", "output");
-    for (size_t i = 0; i < inputs.size(); ++i) {
-        const Input& in = inputs[i];
+    std::printf("%-24s %11s %4s %8s %10s %7s %10s %7s %8s %8s %6s  %s\n", "image", "size", "bits",
+                "read ms", "analyse ms", "MP/s", "apply ms", "MP/s", "peak MB", "vips ms",
+                "ratio", "output");
+    for (const Input& in : inputs) {
         BenchImage image;
         std::string error;
         auto t0 = Clock::now();
         if (in.path.empty()) {
-            image = generateImage(2400, 1600, static_cast<unsigned>(i + 1));
+            image = generateImage(in.width, in.height, static_cast<unsigned>(in.width));
         } else if (!readImage(in.path, image, error)) {
             std::fprintf(stderr, "%s: %s\n", in.path.c_str(), error.c_str());
             ++failures;
             continue;
         }
-        double readMs = msSince(t0), analyseMs = 0, applyMs = 0;
-        int status = correct(engine, image, analyseMs, applyMs);
-        if (status < 0) {
-            std::fprintf(stderr, "%s: correction failed with status %d\n", in.name.c_str(), status);
+        const double readMs = msSince(t0);
+        const double vipsMs =
+            vipsDir.empty() ? -1.0 : vipsSharpenMs(vips, vipsDir, image);
+        Timing t;
+        if (!correct(engine, image, t, error)) {
+            std::fprintf(stderr, "%s: %s\n", in.name.c_str(), error.c_str());
             ++failures;
             continue;
         }
-        const std::string out = outDir + "/" + in.name + "_corrected.jpg";
+        const std::string out =
+            outDir + "/" + in.name + (image.bits == 16 ? "_corrected.png" : "_corrected.jpg");
         if (!writeImage(out, image, error)) {
             std::fprintf(stderr, "%s: %s\n", out.c_str(), error.c_str());
             ++failures;
             continue;
         }
-        std::printf("%-28s %5dx%-5d %10.1f %10.1f %10.1f  %s\n", in.name.c_str(), image.width,
-                    image.height, readMs, analyseMs, applyMs, out.c_str());
+        char vipsText[32] = "-", ratioText[32] = "-";
+        if (vipsMs > 0) {
+            std::snprintf(vipsText, sizeof vipsText, "%.1f", vipsMs);
+            std::snprintf(ratioText, sizeof ratioText, "%.2f", (t.analyseMs + t.applyMs) / vipsMs);
+        }
+        std::printf("%-24s %5dx%-5d %4d %8.1f %10.1f %7.1f %10.1f %7.1f %8.1f %8s %6s  %s\n",
+                    in.name.c_str(), image.width, image.height, image.bits, readMs, t.analyseMs,
+                    megapixelsPerSecond(image, t.analyseMs), t.applyMs,
+                    megapixelsPerSecond(image, t.applyMs), peakMemoryMB(), vipsText, ratioText,
+                    out.c_str());
+        if (t.applyStatus > 0)
+            std::printf("  stage statuses 0x%08x (noise, core, face beautification, red eye)\n",
+                        static_cast<unsigned>(t.applyStatus));
     }
+    if (!vips.empty() && vipsDir.empty())
+        std::fprintf(stderr, "vips comparison skipped: no temporary folder\n");
+    if (!vipsDir.empty()) rmdir(vipsDir.c_str());
+    std::printf("ratio: (analyse + apply) / vips sharpen of the same image; peak memory %.1f MB\n",
+                peakMemoryMB());
     LMV_DestroyEngine(engine);
     return failures ? 1 : 0;
 }

@@ -185,6 +185,67 @@ LMV_EXPORT void LMV_CropToFill(const LMVIMAGE* source, LMVIMAGE* destination, in
                                int* targetHeight);
 LMV_EXPORT void calcMedianColor(const LMVIMAGE* image, float* first, float* second, float* third);
 
+// ---- Analysis and correction: LMV_Calc measures an image into a profile, LMV_Apply corrects
+// the same photograph (at any size) from that profile and a parameter block.
+
+// Progress callback: a percentage; a nonzero answer cancels.
+typedef int (*LMVProgressCallback)(int percent);
+
+typedef struct LMVFaceRect LMVFaceRect;
+typedef struct LMVFBFACEINFO LMVFBFACEINFO;
+typedef struct LMVBGPROFILE LMVBGPROFILE;
+
+// Feature flags of LMV_Calc.
+enum {
+    LMV_CALC_CORE = 0x1,
+    LMV_CALC_NOISE = 0x2,
+    LMV_CALC_FB = 0x4,
+    LMV_CALC_RE = 0x8,
+    LMV_CALC_NO_TINT = 0x10,
+    LMV_CALC_NO_FAE = 0x20,
+    LMV_CALC_FAST_FAE = 0x40,
+    LMV_CALC_CLIPART = 0x80,
+    LMV_CALC_SHARPNESS = 0x100,
+    LMV_CALC_SCENE = 0x200,
+    LMV_CALC_COMPOSITE = 0x400,
+    LMV_CALC_SKINTONE = 0x800,
+    LMV_CALC_AICOLOR = 0x1000
+};
+
+// Status word of a feature that was not requested.
+#define LMV_STATUS_NOT_REQUESTED 1
+
+// Analyses `image` (or `smallImage`, a reduced copy, for the core analysis) into `profile`, or
+// into a new profile when `profile` is null. Null when both images are null, the pixel type is
+// not supported, the callback cancels at once, or memory runs out.
+LMV_EXPORT LMVPROFILE* LMV_Calc(LMVIMAGE* image, LMVIMAGE* smallImage, LMVENGINE* engine,
+                                unsigned flags, int iso, char* cameraModel,
+                                LMVPROFILE* profile, LMVProgressCallback progress, int mode,
+                                LMVENGINE* aiEngines);
+
+// Profile queries.
+LMV_EXPORT bool LMV_AbnormalTintDetected(LMVPROFILE* profile, int kind);
+LMV_EXPORT int LMV_FAEFaceCount(LMVPROFILE* profile);
+LMV_EXPORT LMVFaceRect* LMV_EnumFAEFaceRect(LMVPROFILE* profile, LMVFaceRect* previous);
+LMV_EXPORT void LMV_GetCartoonDetectionDescriptors(LMVPROFILE* profile, float* descriptors,
+                                                   int* count, float* score1, float* score2,
+                                                   int* isClipart, int* filled);
+LMV_EXPORT int LMV_HasFaceBeautification(LMVENGINE* engine);
+LMV_EXPORT int LMV_FBFaceCount(LMVPROFILE* profile);
+LMV_EXPORT int LMV_GetFaceInfo(LMVPROFILE* profile, LMVFBFACEINFO* info, int index);
+
+// Corrects `image` in place. Returns a negative status code, or the packed stage statuses:
+// bits 0-7 noise removal, 8-15 core correction, 16-23 face beautification, 24-31 red eye
+// (0 in a field: the stage ran or had nothing to do). Only param->core.iStrength is written
+// back. With `background`, the image's background colour is added to it afterwards.
+LMV_EXPORT int LMV_Apply(LMVIMAGE* image, LMVENGINE* engine, LMVPROFILE* profile,
+                         LMVPARAM* param, LMVProgressCallback progress, int reserved,
+                         LMVBGPROFILE* background);
+// Replaces automatic requests (dp2.bAuto, core.bSkintoneAuto) by the profile's detections.
+LMV_EXPORT int LMV_FillAiAutoValues(LMVPARAM* param, LMVPROFILE* profile);
+// Copies in->core to out->core with the automatic strength and bias of the profile.
+LMV_EXPORT void LMV_GetRecommendedParam(LMVPROFILE* profile, LMVPARAM* out, const LMVPARAM* in);
+
 #ifdef __cplusplus
 }
 #endif

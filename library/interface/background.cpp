@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "greytoolbox.h"
+#include "image_views.h"
 #include "morphology.h"
 #include "workers.h"
 
@@ -184,15 +185,7 @@ void AccumulateBGColor(LMVBGPROFILE* profile, uint32_t c) {
 int32_t LMVImageToLMIT8(const LMVIMAGE* image, LumoraImageTransfer* t) {
     Layout l{};
     if (!layoutOf(image->format, l)) return LMV_ERR_FORMAT;
-    auto* base = static_cast<uint8_t*>(image->data);
-    t->depth = 0;
-    t->width = image->width;
-    t->height = image->height;
-    t->stride = image->stride;
-    t->bytesPerPixel = l.bytes;
-    t->red = base + l.red;
-    t->green = base + l.green;
-    t->blue = base + l.blue;
+    planarViewOf(image, t);
     return 0;
 }
 

@@ -7,7 +7,9 @@
 #include <new>
 #include <string>
 
+#include "auto_strength.h"
 #include "lmv_internal.h"
+#include "unified_correction.h"
 
 #ifndef LMV_SOURCE_REVISION
 #define LMV_SOURCE_REVISION "0000000000000000000000000000000000000000"
@@ -183,6 +185,29 @@ void ReleaseDOCREBLOCK(DOCREBLOCK* block) {
     if (!block) return;
     delete block->list;
     delete block;
+}
+
+int32_t _ApplyImageParamMT(
+    LumoraImageTransfer* image, LMIMAGEPARAM* imageParam, float imageScale,
+    int32_t bAbnormalTintRemoval, TINTCORRECTION eTintMode, float fTintScale, int32_t bVibrancy,
+    int32_t iVibrancy, int32_t bAutoStrength, int32_t eAggressiveness, int32_t iMaxStrength,
+    int32_t* pStrength, int32_t bContrast, float fContrast, int32_t eContrastMode,
+    int32_t iBlackEnhancement, BIASCURVE eBiasMode, float fBiasScale,
+    int32_t iHighlightPreservation, int32_t bHighlightPreservation, int32_t bSharpen,
+    float fSharpenScale, int32_t bInfrared, SKINTONEVERSION eSkintoneVersion, float fInfrared,
+    int32_t bDCF, DCFMODE eDCFMode, float fDCF, int32_t bLightDiffusion, float fLightDiffusion,
+    int32_t bDynamicRange, int32_t threadCount) {
+    if (!pStrength) return -1;
+    if (bAutoStrength)
+        *pStrength = getAutoStrength(imageParam, 0, eAggressiveness, bAbnormalTintRemoval,
+                                     eTintMode, fTintScale, iMaxStrength, 0);
+    return ApplyImageParamMT(image, imageParam, imageScale, bAbnormalTintRemoval, eTintMode,
+                             fTintScale, bVibrancy, iVibrancy, bAutoStrength, eAggressiveness,
+                             iMaxStrength, *pStrength, bContrast, fContrast, eContrastMode,
+                             iBlackEnhancement, eBiasMode, fBiasScale, iHighlightPreservation,
+                             bHighlightPreservation, bSharpen, fSharpenScale, bInfrared,
+                             eSkintoneVersion, fInfrared, bDCF, eDCFMode, fDCF, bLightDiffusion,
+                             fLightDiffusion, bDynamicRange, threadCount);
 }
 
 }  // extern "C"

@@ -3,6 +3,7 @@
 #define LMV_INTERNAL_H
 
 #include "LumoraPro.h"
+#include "imageparam.h"
 
 // Releases of the blocks a profile or an engine owns; each lives with the code that builds it.
 extern "C" LMV_EXPORT void ReleaseLMVBlock(LMIMAGEPARAM* param);
@@ -30,5 +31,33 @@ struct DOCREBLOCK {
     int32_t result;  // 0: no red eye found
     LMVListNode* list;
 };
+
+// Unified correction for callers that hold the strength in a variable of their own: with
+// bAutoStrength the automatic strength (without faces) is stored there first.
+extern "C" LMV_EXPORT int32_t _ApplyImageParamMT(
+    LumoraImageTransfer* image, LMIMAGEPARAM* imageParam, float imageScale,
+    int32_t bAbnormalTintRemoval, TINTCORRECTION eTintMode, float fTintScale, int32_t bVibrancy,
+    int32_t iVibrancy, int32_t bAutoStrength, int32_t eAggressiveness, int32_t iMaxStrength,
+    int32_t* pStrength, int32_t bContrast, float fContrast, int32_t eContrastMode,
+    int32_t iBlackEnhancement, BIASCURVE eBiasMode, float fBiasScale,
+    int32_t iHighlightPreservation, int32_t bHighlightPreservation, int32_t bSharpen,
+    float fSharpenScale, int32_t bInfrared, SKINTONEVERSION eSkintoneVersion, float fInfrared,
+    int32_t bDCF, DCFMODE eDCFMode, float fDCF, int32_t bLightDiffusion, float fLightDiffusion,
+    int32_t bDynamicRange, int32_t threadCount);
+
+// Layers and the core step of the correction entry.
+extern "C" LMV_EXPORT int ApplySingleLayer(LMVIMAGE* image, LMVENGINE* engine,
+                                           LMVPROFILE* profile, LMVPARAM* param,
+                                           LMVProgressCallback progress, int useNoisePreset,
+                                           int opacity, int layer, int layerCount);
+extern "C" LMV_EXPORT int32_t ApplyLMV(LumoraImageTransfer* transfer, LMVPROFILE* profile,
+                                       LMVCOREPARAM* core, float scale, int32_t threads);
+extern "C" LMV_EXPORT int Apply(LMVIMAGE* image, LMVENGINE* engine, LMVPROFILE* profile,
+                                LMVPARAM* param, LMVProgressCallback progress);
+extern "C" LMV_EXPORT LMVPROFILE* Calc(LMVIMAGE* image, LMVIMAGE* smallImage, LMVENGINE* engine,
+                                       unsigned flags, int noisePreset, int iso,
+                                       char* cameraModel, LMVPROFILE* profile,
+                                       LMVProgressCallback progress, int mode,
+                                       LMVENGINE* aiEngines);
 
 #endif

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "LumoraPro.h"
+#include "auto_strength.h"
 
 namespace {
 
@@ -158,6 +159,24 @@ void LMV_ApplyStrengthToParam(LMVPARAM* param, int percent) {
     uberFloat(percent, c.fDCF, 0, 1);
     uberFloat(percent, c.fLightDiffusion, 0, 1);
     uberInt(percent, c.iLocalContrast, 0, 50);
+}
+
+void LMV_GetRecommendedParam(LMVPROFILE* profile, LMVPARAM* out, const LMVPARAM* in) {
+    if (!out || !in) return;
+    const LMVCOREPARAM c = in->core;
+    out->core = c;
+    if (!profile || !profile->imageParams) return;
+    const LMIMAGEPARAM* record = profile->imageParams;
+    const int32_t strength = getAutoStrength(record, c.bUseFAE, c.eAggressiveness,
+                                             c.bAbnormalTintRemoval, c.eTintMode, c.fTintScale,
+                                             c.iMaxStrength, c.iMinStrength);
+    if (c.bUseAutomaticStrengthSelection) {
+        out->core.iStrength = strength;
+        out->core.bUseAutomaticStrengthSelection = 0;
+    }
+    getAutoBias(record, c.bUseFAE, c.eAggressiveness, c.bAbnormalTintRemoval, c.eTintMode,
+                c.fTintScale, c.iMaxStrength, &out->core.eBiasMode, &out->core.fBiasScale,
+                c.iMinStrength);
 }
 
 }  // extern "C"

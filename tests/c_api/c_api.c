@@ -119,12 +119,64 @@ static void test_redeye_stubs(void) {
     CHECK(NeedTintCorrection(NULL, 1) == 0);
 }
 
+static int progress_calls = 0;
+static int count_progress(int percent) {
+    (void)percent;
+    ++progress_calls;
+    return 0;
+}
+
+/* The main road: analyse, fill a parameter block, correct. */
+static void test_calc_apply(void) {
+    enum { W = 200, H = 150 };
+    unsigned char* pixels = (unsigned char*)malloc((size_t)W * H * 3);
+    LMVENGINE* engine = LMV_CreateEngine();
+    CHECK(pixels != NULL && engine != NULL);
+    if (!pixels || !engine) {
+        free(pixels);
+        LMV_DestroyEngine(engine);
+        return;
+    }
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            unsigned char* p = pixels + ((size_t)y * W + x) * 3;
+            p[0] = (unsigned char)(40 + x / 4 + (x * 7 + y * 3) % 5);
+            p[1] = (unsigned char)(50 + y / 3);
+            p[2] = (unsigned char)(80 + (x + y) / 6);
+        }
+    LMVIMAGE image = {W, H, W * 3, LMV_FMT_RGB8, pixels};
+    LMVPROFILE* profile = LMV_Calc(&image, NULL, engine, LMV_CALC_CORE | LMV_CALC_NOISE, -1, NULL,
+                                   NULL, count_progress, 1, NULL);
+    CHECK(profile != NULL);
+    if (profile) {
+        CHECK(profile->coreStatus == 0);
+        CHECK(profile->fbStatus == LMV_STATUS_NOT_REQUESTED);
+        CHECK(progress_calls == 5);
+        LMVPARAM param;
+        LMV_SetParam(&param, 7);
+        param.core.iStrength = -1;
+        progress_calls = 0;
+        int r = LMV_Apply(&image, engine, profile, &param, count_progress, 100, NULL);
+        CHECK(r >= 0);
+        CHECK((r & 0xFFFFFF00) == 0);
+        CHECK(param.core.iStrength >= 0);
+        CHECK(progress_calls == 5);
+        CHECK(LMV_Apply(NULL, engine, profile, &param, NULL, 100, NULL) == LMV_ERR_IMAGE);
+        CHECK(LMV_Apply(&image, NULL, profile, &param, NULL, 100, NULL) == LMV_ERR_ENGINE);
+        CHECK(LMV_FillAiAutoValues(&param, NULL) == LMV_ERR_PROFILE);
+        LMV_ReleaseProfile(profile);
+    }
+    LMV_DestroyEngine(engine);
+    free(pixels);
+}
+
 int main(void) {
     test_engine();
     test_version();
     test_profile_release();
     test_formats();
     test_redeye_stubs();
+    test_calc_apply();
     printf("%d passed, %d failed\n", checks - failures, failures);
     return failures ? 1 : 0;
 }

@@ -1,0 +1,429 @@
+// Image analysis entry: measures a photograph for the requested features into a profile, and
+// the queries that read a profile.
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "background.h"
+#include "facebeauty.h"
+#include "image_views.h"
+#include "lmv_internal.h"
+#include "noise_detect.h"
+#include "pending_seams.h"
+#include "vibrancy.h"
+
+namespace {
+
+enum {
+    CORE_DONE = 0,
+    CORE_CANCELLED = 2,
+    CORE_FAILED = 4,
+    CORE_REFUSED = 5,
+    CORE_TOO_SMALL = 6,
+    CORE_CLIPART = 7,
+    NOISE_DONE = 0,
+    NOISE_NO_IMAGE = 2,
+    NOISE_CANCELLED = 3,
+    NOISE_FAILED = 5,
+    NOISE_NO_BLOCK = 7,
+    FB_NO_IMAGE = 3,
+    FB_CANCELLED = 4,
+    FB_NO_BLOCK = 6,
+    RE_DONE = 0,
+    RE_NO_IMAGE = 2,
+    RE_CANCELLED = 7
+};
+
+void setStopped(LMVPROFILE* p, int32_t core) {
+    p->coreStatus = core;
+    p->noiseStatus = NOISE_CANCELLED;
+    p->fbStatus = FB_CANCELLED;
+    p->redEyeStatus = RE_CANCELLED;
+}
+
+bool cancelled(LMVProgressCallback progress, int percent) {
+    return progress && progress(percent) != 0;
+}
+
+bool shorterSideTooSmall(const LMVIMAGE* image) {
+    return image && (image->width <= 31 || image->height <= 31);
+}
+
+bool elongated(const LMVIMAGE* image) {
+    return image && (image->width / image->height > 20 || image->height / image->width > 20);
+}
+
+LMVPROFILE* newProfile() {
+    auto* p = static_cast<LMVPROFILE*>(std::calloc(1, sizeof(LMVPROFILE)));
+    if (!p) return nullptr;
+    p->analysedSize = static_cast<int32_t*>(std::calloc(2, sizeof(int32_t)));
+    if (!p->analysedSize) {
+        std::free(p);
+        return nullptr;
+    }
+    p->coreStatus = p->noiseStatus = p->fbStatus = p->redEyeStatus = LMV_STATUS_NOT_REQUESTED;
+    return p;
+}
+
+// Status of a noise block: automatic detection looks at both levels, detection for a preset
+// at level 0 only. A block that could not be made at all counts as a failed detection.
+int32_t noiseStatusOf(const LMVNBLOCK* block, bool automatic) {
+    if (!block) return NOISE_FAILED;
+    if (automatic) {
+        if (block->iStatus0 == LMVN_NO_TEST_BLOCK && block->iStatus5 == LMVN_NO_TEST_BLOCK)
+            return NOISE_NO_BLOCK;
+        if (block->iStatus0 == LMVN_BAD_PARAMS || block->iStatus5 == LMVN_BAD_PARAMS)
+            return NOISE_FAILED;
+        return NOISE_DONE;
+    }
+    if (block->iStatus0 == LMVN_BAD_PARAMS) return NOISE_FAILED;
+    if (block->iStatus0 == LMVN_NO_TEST_BLOCK) return NOISE_NO_BLOCK;
+    return NOISE_DONE;
+}
+
+// Every scale-th pixel of every scale-th row of an 8-bit image.
+LumoraImageTransfer analysedView(const LMVIMAGE* image, int32_t scale) {
+    PixelLayout l{};
+    pixelLayoutOf(image->format, &l);
+    auto* base = static_cast<uint8_t*>(image->data);
+    LumoraImageTransfer t{};
+    t.depth = 0;
+    t.width = (image->width + scale - 1) / scale;
+    t.height = (image->height + scale - 1) / scale;
+    t.stride = image->stride * scale;
+    t.bytesPerPixel = l.bytesPerPixel * scale;
+    t.red = base + l.redOffset;
+    t.green = base + l.greenOffset;
+    t.blue = base + l.blueOffset;
+    return t;
+}
+
+int32_t analysisScale(const LMVIMAGE* image) {
+    const int32_t longer = image->width > image->height ? image->width : image->height;
+    return longer < 2048 ? 1 : (longer < 3072 ? 2 : 3);
+}
+
+// 8-bit copy of a 16-bit image: the high byte of the first three samples of every pixel, rows
+// padded to 4 bytes; the pixel type becomes the 8-bit form without alpha.
+bool copyTo8Bit(const LMVIMAGE* image, LMVIMAGE* copy) {
+    PixelLayout l{};
+    pixelLayoutOf(image->format, &l);
+    const int64_t stride = (static_cast<int64_t>(image->width) * 3 + 3) & ~int64_t{3};
+    auto* out = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(stride) * image->height));
+    if (!out) return false;
+    const auto* in = static_cast<const uint8_t*>(image->data);
+    for (int32_t y = 0; y < image->height; ++y) {
+        const uint8_t* s = in + static_cast<int64_t>(y) * image->stride;
+        uint8_t* d = out + y * stride;
+        for (int32_t x = 0; x < image->width; ++x, s += l.bytesPerPixel, d += 3) {
+            d[0] = s[1];
+            d[1] = s[3];
+            d[2] = s[5];
+        }
+        std::memset(d, 0, static_cast<size_t>(stride - static_cast<int64_t>(image->width) * 3));
+    }
+    copy->width = image->width;
+    copy->height = image->height;
+    copy->stride = static_cast<int32_t>(stride);
+    copy->format = l.isBGR ? LMV_FMT_BGR8 : LMV_FMT_RGB8;
+    copy->data = out;
+    return true;
+}
+
+LMIMAGEPARAM* PrecalcLMV(LumoraImageTransfer* transfer, int32_t mode, int32_t tintAnalysis,
+                         int32_t faceMode, int32_t clipartCheck, int32_t threads,
+                         LMVENGINE* aiEngines) {
+    LUMORAIMAGEBLOB* blob = AllocImageBlob(transfer);
+    if (!blob) return nullptr;
+    LMIMAGEPARAM* record = CalcImageBlobParam(blob, mode, tintAnalysis, nullptr, nullptr, threads);
+    FreeImageBlob(blob);
+    if (!record || IsAnalysisFailure(record)) return record;
+    FaceAwareExposure(transfer, record, faceMode == 2 ? 1 : 0, faceMode == 0 ? 1 : 0, aiEngines);
+    PrecalcQuessilVibDr(transfer, record);
+    if (clipartCheck) detectCartoonInFaceCrop(record, transfer, threads);
+    return record;
+}
+
+// AI colour p(x) of the model's 16-bit-scaled outputs.
+double aicolorPower(int32_t x) {
+    return static_cast<double>(std::pow(static_cast<float>(x) * 1.53787e-5f, 0.45f));
+}
+
+void runClassifiers(LMIMAGEPARAM* record, LMVENGINE* aiEngines, LMVIMAGE* image, unsigned flags) {
+    LMVENGINEDATA* d = aiEngines->data;
+    if (!d) return;
+    record->scenePresetVersion = d->scenePresetVersion;
+    LMVAIResult scene{};
+    if (flags & LMV_CALC_SCENE) {
+        doSceneDetection(&scene, d->sceneEngine, image, nullptr);
+        if (scene.valid) {
+            record->sceneClass = scene.value1;
+            record->sceneConfidence = scene.value2;
+            record->sceneExtra = scene.extra;
+            d->lastSceneClass = scene.value1;
+            d->lastSceneConfidence = scene.value2;
+        }
+    }
+    const bool skintone = (flags & LMV_CALC_SKINTONE) ||
+                          ((flags & LMV_CALC_SCENE) && record->scenePresetVersion >= 6);
+    if (skintone && d->skintoneEngine && record->sceneClass >= 0) {
+        record->skintoneType = 0;
+        LMVAIInfo info{};
+        d->skintoneEngine->getInfo(&info, 1);
+        LMVAIResult asked{record->sceneClass, record->sceneConfidence, 0, 0, 1, record->sceneExtra};
+        if (scene.valid) asked = scene;
+        if (d->skintoneEngine->isSkintone(asked)) {
+            LMVAIResult metadata{record->sceneClass, 0, 0, 0, 1, record->sceneExtra};
+            LMVAIResult r{};
+            doSceneDetection(&r, d->skintoneEngine, image, &metadata);
+            if (r.valid) record->skintoneType = r.value1;
+        }
+    }
+    if (flags & LMV_CALC_COMPOSITE) {
+        LMVAIResult r{};
+        doSceneDetection(&r, d->compositeEngine, image, nullptr);
+        if (r.valid) record->compositeClass = r.value1;
+    }
+    if (flags & LMV_CALC_AICOLOR) {
+        initAicolorDetection(record);
+        record->aicolorValid = 0;
+        LMVAIResult r{};
+        doSceneDetection(&r, d->aicolorEngine, image, nullptr);
+        if (r.valid) {
+            record->aicolorRed = (aicolorPower(r.value1) - 1.0) * 100.0;
+            record->aicolorBlue = (aicolorPower(r.value3) - 1.0) * 100.0;
+            record->aicolorGreen = 0.0;
+            record->aicolorValid = 1;
+        }
+    }
+}
+
+LumoraImageAlphaTransfer alphaViewOf(const LMVIMAGE* image) {
+    PixelLayout l{};
+    pixelLayoutOf(image->format, &l);
+    auto* base = static_cast<uint8_t*>(image->data);
+    LumoraImageAlphaTransfer t{};
+    t.depth = 0;
+    t.width = image->width;
+    t.height = image->height;
+    t.stride = image->stride;
+    t.bytesPerPixel = l.bytesPerPixel;
+    t.red = base + l.redOffset;
+    t.green = base + l.greenOffset;
+    t.blue = base + l.blueOffset;
+    t.alpha = l.hasAlpha ? base + 3 : nullptr;
+    return t;
+}
+
+}  // namespace
+
+extern "C" LMVPROFILE* Calc(LMVIMAGE* image, LMVIMAGE* smallImage, LMVENGINE* engine,
+                                       unsigned flags, int noisePreset, int iso,
+                                       char* cameraModel, LMVPROFILE* profile,
+                                       LMVProgressCallback progress, int mode,
+                                       LMVENGINE* aiEngines) {
+    if (!image && !smallImage) return nullptr;
+    if ((image && !imageIsUsable(image)) || (smallImage && !imageIsUsable(smallImage)))
+        return nullptr;
+    if (cancelled(progress, 0)) return nullptr;
+
+    LMVPROFILE* p = profile;
+    if (p) {
+        if (!p->analysedSize) {
+            p->analysedSize = static_cast<int32_t*>(std::calloc(2, sizeof(int32_t)));
+            if (!p->analysedSize) return nullptr;
+        }
+        p->requestedFeatures |= flags;
+    } else {
+        p = newProfile();
+        if (!p) return nullptr;
+        p->requestedFeatures = flags;
+    }
+    p->failedFeatures = 0;
+
+    if (shorterSideTooSmall(image) || shorterSideTooSmall(smallImage)) {
+        setStopped(p, CORE_TOO_SMALL);
+        p->failedFeatures = LMV_FEATURE_CORE | LMV_FEATURE_NOISE | LMV_FEATURE_FB |
+                            LMV_FEATURE_REDEYE;
+        return p;
+    }
+    unsigned work = flags;
+    if (elongated(image) || elongated(smallImage))
+        work = (work & ~unsigned{LMV_CALC_FB | LMV_CALC_RE | LMV_CALC_NO_FAE}) | LMV_CALC_NO_FAE;
+    const int32_t threads = engine && engine->data ? engine->data->threadCount : 4;
+
+    if (work & LMV_CALC_NOISE) {
+        p->noiseStatus = LMV_STATUS_NOT_REQUESTED;
+        if (!image) {
+            p->noiseStatus = NOISE_NO_IMAGE;
+        } else {
+            if (p->noiseBlock) FreeNoiseBlock(p->noiseBlock);
+            p->noiseBlock = noisePreset == -1
+                                ? PrecalcNoise(image, iso, cameraModel)
+                                : PrecalcNoisePreset(image, noisePreset, iso, cameraModel);
+            p->noiseStatus = noiseStatusOf(p->noiseBlock, noisePreset == -1);
+        }
+        if (p->noiseStatus == NOISE_NO_IMAGE || p->noiseStatus == NOISE_FAILED)
+            p->failedFeatures |= LMV_FEATURE_NOISE;
+    }
+    if (cancelled(progress, 25)) {
+        setStopped(p, CORE_CANCELLED);
+        return p;
+    }
+
+    if (work & (LMV_CALC_CORE | LMV_CALC_CLIPART | LMV_CALC_SHARPNESS)) {
+        if (p->imageParams) ReleaseLMVBlock(p->imageParams);
+        p->imageParams = nullptr;
+        LMVIMAGE* picture = smallImage ? smallImage : image;
+        const int32_t scale = smallImage ? 1 : analysisScale(image);
+        LumoraImageTransfer view = analysedView(picture, scale);
+        p->analysedSize[0] = view.width;
+        p->analysedSize[1] = view.height;
+        const int32_t faceMode = (work & LMV_CALC_NO_FAE)     ? 0
+                                 : (work & LMV_CALC_FAST_FAE) ? 2
+                                                              : 1;
+        LMIMAGEPARAM* record =
+            PrecalcLMV(&view, mode | static_cast<int32_t>(work & LMV_CALC_CLIPART),
+                       (work & LMV_CALC_NO_TINT) ? 0 : 1, faceMode,
+                       static_cast<int32_t>(work & LMV_CALC_CLIPART), threads, aiEngines);
+        const uintptr_t code = reinterpret_cast<uintptr_t>(record);
+        if (!record || code == LMV_ANALYSIS_FAILED) {
+            p->coreStatus = CORE_FAILED;
+        } else if (code == LMV_ANALYSIS_FEW_TONES) {
+            p->coreStatus = CORE_REFUSED;
+        } else if (code == LMV_ANALYSIS_CLIPART) {
+            p->coreStatus = CORE_CLIPART;
+        } else {
+            p->coreStatus = CORE_DONE;
+            p->imageParams = record;
+            if ((work & LMV_CALC_SHARPNESS) && image) {
+                float amount = -1.0f, measure = -1.0f, noise = -1.0f;
+                CalcAutoSharpness(image, &amount, &measure, &noise, nullptr);
+                record->autoSharpness = amount;
+            }
+        }
+        if (p->coreStatus != CORE_DONE) p->failedFeatures |= LMV_FEATURE_CORE;
+    }
+    if (cancelled(progress, 50)) {
+        setStopped(p, CORE_CANCELLED);
+        return p;
+    }
+
+    if ((work & LMV_CALC_FB) && engine && (engine->status & 3u) == 0) {
+        if (!image) {
+            p->fbStatus = FB_NO_IMAGE;
+        } else {
+            if (p->fbBlock) ReleaseDOCFBBLOCK(p->fbBlock);
+            LumoraImageAlphaTransfer view = alphaViewOf(image);
+            p->fbBlock = PrecalcSFB(&view, engine);
+            p->fbStatus = p->fbBlock ? p->fbBlock->status : FB_NO_BLOCK;
+        }
+        if (p->fbStatus == FB_NO_IMAGE || p->fbStatus == FB_NO_BLOCK ||
+            (p->fbBlock && p->fbBlock->status != 0 && p->fbBlock->status != 8))
+            p->failedFeatures |= LMV_FEATURE_FB;
+    }
+    if (cancelled(progress, 75)) {
+        setStopped(p, CORE_CANCELLED);
+        return p;
+    }
+
+    if (work & LMV_CALC_RE) {
+        ReleaseDOCREBLOCK(p->redEyeBlock);
+        p->redEyeBlock = nullptr;
+        if (!image) {
+            p->redEyeStatus = RE_NO_IMAGE;
+            p->failedFeatures |= LMV_FEATURE_REDEYE;
+        } else {
+            p->redEyeBlock = PrecalcRedEye(engine, image);
+            p->redEyeStatus = RE_DONE;
+        }
+    }
+
+    if (!p->imageParams) p->imageParams = NewImageParam();
+    if (LMIMAGEPARAM* record = p->imageParams) {
+        record->sceneClass = -1;
+        record->sceneConfidence = 0;
+        record->sceneAuxiliary = 0;
+        record->sceneExtra = 0;
+        record->compositeClass = -1;
+        record->skintoneType = -1;
+        if (aiEngines && image) runClassifiers(record, aiEngines, image, work);
+    }
+    if (progress) progress(100);
+    return p;
+}
+
+extern "C" {
+
+LMVPROFILE* LMV_Calc(LMVIMAGE* image, LMVIMAGE* smallImage, LMVENGINE* engine, unsigned flags,
+                     int iso, char* cameraModel, LMVPROFILE* profile,
+                     LMVProgressCallback progress, int mode, LMVENGINE* aiEngines) {
+    const LMVIMAGE* decides = image ? image : smallImage;
+    if (!decides) return nullptr;
+    PixelLayout l{};
+    if (!pixelLayoutOf(decides->format, &l)) return nullptr;
+    if ((image && !imageIsUsable(image)) || (smallImage && !imageIsUsable(smallImage)))
+        return nullptr;
+
+    // 16-bit images are analysed from 8-bit copies of their high bytes.
+    LMVIMAGE copies[2] = {};
+    LMVIMAGE* given[2] = {image, smallImage};
+    LMVIMAGE* used[2] = {image, smallImage};
+    bool ok = true;
+    for (int i = 0; i < 2 && ok; ++i) {
+        PixelLayout own{};
+        if (!given[i] || !pixelLayoutOf(given[i]->format, &own) || !own.is16bit) continue;
+        ok = copyTo8Bit(given[i], &copies[i]);
+        used[i] = &copies[i];
+    }
+    LMVPROFILE* result = ok ? Calc(used[0], used[1], engine, flags, -1, iso, cameraModel,
+                                   profile, progress, mode, aiEngines)
+                            : nullptr;
+    for (LMVIMAGE& c : copies) std::free(c.data);
+    return result;
+}
+
+bool LMV_AbnormalTintDetected(LMVPROFILE* profile, int kind) {
+    if (!profile || !profile->imageParams || kind < 0 || kind > 3) return false;
+    return NeedTintCorrection(reinterpret_cast<const int32_t*>(profile->imageParams->tintDetected),
+                              kind) != 0;
+}
+
+int LMV_FAEFaceCount(LMVPROFILE* profile) {
+    return profile && profile->imageParams ? profile->imageParams->faceCount : 0;
+}
+
+LMVFaceRect* LMV_EnumFAEFaceRect(LMVPROFILE* profile, LMVFaceRect* previous) {
+    if (previous) return previous->next;
+    return profile && profile->imageParams ? profile->imageParams->faceList : nullptr;
+}
+
+void LMV_GetCartoonDetectionDescriptors(LMVPROFILE* profile, float* descriptors, int* count,
+                                        float* score1, float* score2, int* isClipart,
+                                        int* filled) {
+    if (count) *count = 0;
+    if (!profile || !profile->imageParams) return;
+    if (count) *count = 90;
+    if (!descriptors) return;
+    const LMIMAGEPARAM* r = profile->imageParams;
+    for (int i = 0; i < 90; ++i) descriptors[i] = static_cast<float>(r->cartoonDescriptors[i]);
+    if (score1) *score1 = static_cast<float>(r->cartoonThreshold);
+    if (score2) *score2 = static_cast<float>(r->cartoonValue);
+    if (isClipart) *isClipart = r->clipartDetected;
+    if (filled) *filled = 1;
+}
+
+int LMV_HasFaceBeautification(LMVENGINE* engine) {
+    return engine && (engine->status & 3u) == 0 ? 1 : 0;
+}
+
+int LMV_FBFaceCount(LMVPROFILE* profile) {
+    return profile && profile->fbBlock ? GetFaceCount(profile->fbBlock) : 0;
+}
+
+int LMV_GetFaceInfo(LMVPROFILE* profile, LMVFBFACEINFO* info, int index) {
+    if (!profile || !info || !profile->fbBlock) return 0;
+    return GetFaceInfo(profile->fbBlock, info, index) ? 1 : 0;
+}
+
+}  // extern "C"
