@@ -5,7 +5,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
-  libjpeg-dev libpng-dev
+  libjpeg-dev libpng-dev libtiff-dev libheif-dev libraw-dev libexiv2-dev liblcms2-dev
   qtbase5-dev libopencv-dev opencv-data libvips-tools
   libtinyxml2-dev
 )

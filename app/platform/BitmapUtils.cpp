@@ -1,0 +1,688 @@
+#include "BitmapUtils.h"
+
+#include <QDebug>
+
+#include <lcms2.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <iostream>
+#include <new>
+#include <thread>
+
+#include "ImageDecoders.h"
+#include "PlatformNumeric.h"
+
+const char* const kDeviceRGBColorSpace = "DeviceRGB";
+const char* const kSRGBColorSpace = "sRGB";
+
+// ---------------------------------------------------------------------------------------------
+// BitmapImageRep
+
+BitmapImageRep::BitmapImageRep(int pixelsWide, int pixelsHigh, int bitsPerSample,
+                               int samplesPerPixel, bool hasAlpha, bool isPlanar,
+                               std::string colorSpaceName, int bytesPerRow, int bitsPerPixel)
+    : m_width(pixelsWide), m_height(pixelsHigh), m_bitsPerSample(bitsPerSample),
+      m_samplesPerPixel(samplesPerPixel), m_hasAlpha(hasAlpha), m_isPlanar(isPlanar),
+      m_colorSpaceName(std::move(colorSpaceName)), m_bytesPerRow(bytesPerRow),
+      m_bitsPerPixel(bitsPerPixel) {
+    size_t size = byteCount();
+    uint8_t* pixels = static_cast<uint8_t*>(std::calloc(size ? size : 1, 1));
+    if (!pixels)
+        throw std::bad_alloc();
+    m_pixels = pixels;
+    m_owner = std::shared_ptr<void>(pixels, std::free);
+}
+
+BitmapImageRep::BitmapImageRep(uint8_t* pixels, std::shared_ptr<void> owner, int pixelsWide,
+                               int pixelsHigh, int bitsPerSample, int samplesPerPixel,
+                               bool hasAlpha, bool isPlanar, std::string colorSpaceName,
+                               int bytesPerRow, int bitsPerPixel)
+    : m_pixels(pixels), m_owner(std::move(owner)), m_width(pixelsWide), m_height(pixelsHigh),
+      m_bitsPerSample(bitsPerSample), m_samplesPerPixel(samplesPerPixel), m_hasAlpha(hasAlpha),
+      m_isPlanar(isPlanar), m_colorSpaceName(std::move(colorSpaceName)),
+      m_bytesPerRow(bytesPerRow), m_bitsPerPixel(bitsPerPixel) {}
+
+std::unique_ptr<BitmapImageRep> BitmapImageRep::retaggedWithColorSpace(
+    const std::string& name) const {
+    return std::make_unique<BitmapImageRep>(m_pixels, m_owner, m_width, m_height, m_bitsPerSample,
+                                            m_samplesPerPixel, m_hasAlpha, m_isPlanar, name,
+                                            m_bytesPerRow, m_bitsPerPixel);
+}
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Row-parallel helper
+
+void parallelRows(int rows, const std::function<void(int, int)>& work) {
+    int threads = int(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
+    threads = std::max(1, std::min(threads, rows / 64));
+    if (threads <= 1) {
+        work(0, rows);
+        return;
+    }
+    std::vector<std::thread> pool;
+    int band = (rows + threads - 1) / threads;
+    for (int t = 1; t < threads; ++t) {
+        int y0 = t * band, y1 = std::min(rows, y0 + band);
+        if (y0 >= y1)
+            break;
+        try {
+            pool.emplace_back(work, y0, y1);
+        } catch (const std::system_error&) {
+            work(y0, y1);  // no thread: do the band here
+        }
+    }
+    work(0, std::min(rows, band));
+    for (std::thread& t : pool)
+        t.join();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Resampling between interleaved layouts of 3 or 4 channels, 8 or 16 bits per sample.
+
+struct PixelLayout {
+    uint8_t* data;
+    int width;
+    int height;
+    size_t stride;
+    int bytesPerSample;  // 1 or 2
+    int channels;        // 3 or 4
+    bool alpha;          // the fourth channel is alpha; without it a fourth channel reads opaque
+    int maxValue() const { return bytesPerSample == 2 ? 65535 : 255; }
+    size_t pixelBytes() const { return size_t(channels) * size_t(bytesPerSample); }
+};
+
+// Filter taps of one axis: area coverage when reducing, linear interpolation when enlarging.
+struct Taps {
+    int maxCount = 0;
+    std::vector<int> start;
+    std::vector<int> count;
+    std::vector<float> weight;  // maxCount per output position
+};
+
+Taps makeTaps(int src, int dst) {
+    Taps t;
+    const double ratio = double(src) / double(dst);
+    t.maxCount = ratio >= 1.0 ? int(std::ceil(ratio)) + 1 : 2;
+    t.start.resize(dst);
+    t.count.resize(dst);
+    t.weight.assign(size_t(dst) * t.maxCount, 0.f);
+    for (int i = 0; i < dst; ++i) {
+        float* w = &t.weight[size_t(i) * t.maxCount];
+        if (ratio >= 1.0) {
+            const double a = i * ratio, b = std::min(double(src), (i + 1) * ratio);
+            const int j0 = int(std::floor(a));
+            const int j1 = std::min(src, int(std::ceil(b)));
+            double sum = 0;
+            int n = 0;
+            for (int j = j0; j < j1 && n < t.maxCount; ++j, ++n) {
+                double cover = std::min(b, double(j + 1)) - std::max(a, double(j));
+                w[n] = float(std::max(0.0, cover));
+                sum += w[n];
+            }
+            for (int k = 0; k < n; ++k)
+                w[k] = sum > 0 ? float(w[k] / sum) : 1.f / n;
+            t.start[i] = j0;
+            t.count[i] = std::max(1, n);
+        } else {
+            const double c = std::max(0.0, (i + 0.5) * ratio - 0.5);
+            int j0 = std::min(src - 1, int(std::floor(c)));
+            const float f = float(c - j0);
+            if (j0 + 1 < src) {
+                w[0] = 1.f - f;
+                w[1] = f;
+                t.count[i] = 2;
+            } else {
+                w[0] = 1.f;
+                t.count[i] = 1;
+            }
+            t.start[i] = j0;
+        }
+    }
+    return t;
+}
+
+inline float loadSample(const uint8_t* p, int bytesPerSample) {
+    if (bytesPerSample == 1)
+        return float(*p);
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return float(v);
+}
+
+inline void storeSample(uint8_t* p, int bytesPerSample, float v, float maxValue) {
+    v = std::min(maxValue, std::max(0.f, v + 0.5f));
+    if (bytesPerSample == 1) {
+        *p = uint8_t(v);
+    } else {
+        uint16_t s = uint16_t(v);
+        std::memcpy(p, &s, 2);
+    }
+}
+
+// One source row as 4 float channels; a missing fourth channel reads as opaque.
+void loadRow(const PixelLayout& src, int y, float* out) {
+    const uint8_t* row = src.data + size_t(y) * src.stride;
+    const size_t step = src.pixelBytes();
+    const float opaque = float(src.maxValue());
+    if (src.bytesPerSample == 1 && src.channels == 4 && src.alpha) {
+        for (int x = 0, n = src.width * 4; x < n; ++x)
+            out[x] = float(row[x]);
+        return;
+    }
+    for (int x = 0; x < src.width; ++x, row += step) {
+        for (int c = 0; c < 3; ++c)
+            out[4 * x + c] = loadSample(row + c * src.bytesPerSample, src.bytesPerSample);
+        out[4 * x + 3] = src.channels == 4 && src.alpha
+                             ? loadSample(row + 3 * src.bytesPerSample, src.bytesPerSample)
+                             : opaque;
+    }
+}
+
+void storeRow(const PixelLayout& dst, int y, const float* in, float scale) {
+    uint8_t* row = dst.data + size_t(y) * dst.stride;
+    if (dst.bytesPerSample == 1 && dst.channels == 4 && scale == 1.f) {
+        for (int i = 0, n = dst.width * 4; i < n; ++i)
+            row[i] = uint8_t(std::min(255.f, std::max(0.f, in[i] + 0.5f)));
+        return;
+    }
+    const size_t step = dst.pixelBytes();
+    const float maxValue = float(dst.maxValue());
+    for (int x = 0; x < dst.width; ++x, row += step)
+        for (int c = 0; c < dst.channels; ++c)
+            storeSample(row + c * dst.bytesPerSample, dst.bytesPerSample, in[4 * x + c] * scale,
+                        maxValue);
+}
+
+// Copies or converts rows of the same size.
+void convertRows(const PixelLayout& src, const PixelLayout& dst, int y0, int y1) {
+    if (src.bytesPerSample == dst.bytesPerSample && src.channels == dst.channels &&
+        (src.alpha || !dst.alpha)) {
+        const size_t bytes = size_t(src.width) * src.pixelBytes();
+        for (int y = y0; y < y1; ++y)
+            std::memcpy(dst.data + size_t(y) * dst.stride, src.data + size_t(y) * src.stride, bytes);
+        return;
+    }
+    if (src.bytesPerSample == 1 && dst.bytesPerSample == 1 && src.channels == 3) {
+        for (int y = y0; y < y1; ++y) {
+            const uint8_t* s = src.data + size_t(y) * src.stride;
+            uint8_t* d = dst.data + size_t(y) * dst.stride;
+            for (int x = 0; x < src.width; ++x, s += 3, d += 4) {
+                d[0] = s[0];
+                d[1] = s[1];
+                d[2] = s[2];
+                d[3] = 255;
+            }
+        }
+        return;
+    }
+    std::vector<float> line(size_t(src.width) * 4);
+    const float scale = float(dst.maxValue()) / float(src.maxValue());
+    for (int y = y0; y < y1; ++y) {
+        loadRow(src, y, line.data());
+        storeRow(dst, y, line.data(), scale);
+    }
+}
+
+void resample(const PixelLayout& src, const PixelLayout& dst) {
+    if (src.width == dst.width && src.height == dst.height) {
+        parallelRows(dst.height, [&](int y0, int y1) { convertRows(src, dst, y0, y1); });
+        return;
+    }
+    const Taps tx = makeTaps(src.width, dst.width);
+    const Taps ty = makeTaps(src.height, dst.height);
+    const float scale = float(dst.maxValue()) / float(src.maxValue());
+    parallelRows(dst.height, [&](int y0, int y1) {
+        const size_t rowFloats = size_t(dst.width) * 4;
+        const int cacheSize = ty.maxCount + 1;
+        std::vector<float> srcLine(size_t(src.width) * 4);
+        std::vector<float> cache(rowFloats * cacheSize);
+        std::vector<int> cachedRow(cacheSize, -1);
+        std::vector<float> acc(rowFloats);
+        auto horizontal = [&](int sy) -> const float* {
+            int slot = sy % cacheSize;
+            float* out = &cache[size_t(slot) * rowFloats];
+            if (cachedRow[slot] == sy)
+                return out;
+            loadRow(src, sy, srcLine.data());
+            for (int x = 0; x < dst.width; ++x) {
+                const float* w = &tx.weight[size_t(x) * tx.maxCount];
+                const float* s = &srcLine[size_t(tx.start[x]) * 4];
+                float r = 0, g = 0, b = 0, a = 0;
+                for (int k = 0; k < tx.count[x]; ++k, s += 4) {
+                    r += w[k] * s[0];
+                    g += w[k] * s[1];
+                    b += w[k] * s[2];
+                    a += w[k] * s[3];
+                }
+                out[4 * x] = r;
+                out[4 * x + 1] = g;
+                out[4 * x + 2] = b;
+                out[4 * x + 3] = a;
+            }
+            cachedRow[slot] = sy;
+            return out;
+        };
+        for (int y = y0; y < y1; ++y) {
+            std::fill(acc.begin(), acc.end(), 0.f);
+            const float* w = &ty.weight[size_t(y) * ty.maxCount];
+            for (int k = 0; k < ty.count[y]; ++k) {
+                const float* h = horizontal(ty.start[y] + k);
+                const float wk = w[k];
+                for (size_t i = 0; i < rowFloats; ++i)
+                    acc[i] += wk * h[i];
+            }
+            storeRow(dst, y, acc.data(), scale);
+        }
+    });
+}
+
+// Orientation: where the output pixel (X, Y) comes from in a W x H source, for the mapping of
+// orientation o (1..8).
+inline void sourceOf(int o, int X, int Y, int W, int H, int& x, int& y) {
+    switch (o) {
+    case 2: x = W - 1 - X; y = Y; break;
+    case 3: x = W - 1 - X; y = H - 1 - Y; break;
+    case 4: x = X; y = H - 1 - Y; break;
+    case 5: x = Y; y = X; break;
+    case 6: x = Y; y = H - 1 - X; break;
+    case 7: x = W - 1 - Y; y = H - 1 - X; break;
+    case 8: x = W - 1 - Y; y = X; break;
+    default: x = X; y = Y; break;
+    }
+}
+
+// Moves whole pixels of `src` (W x H) into `dst` laid out for orientation o.
+void orientPixels(const PixelLayout& src, const PixelLayout& dst, int o) {
+    const size_t px = src.pixelBytes();
+    parallelRows(dst.height, [&](int y0, int y1) {
+        constexpr int kTile = 64;
+        for (int ty = y0; ty < y1; ty += kTile)
+            for (int tx = 0; tx < dst.width; tx += kTile)
+                for (int Y = ty; Y < std::min(y1, ty + kTile); ++Y) {
+                    uint8_t* d = dst.data + size_t(Y) * dst.stride + size_t(tx) * px;
+                    for (int X = tx; X < std::min(dst.width, tx + kTile); ++X, d += px) {
+                        int x, y;
+                        sourceOf(o, X, Y, src.width, src.height, x, y);
+                        std::memcpy(d, src.data + size_t(y) * src.stride + size_t(x) * px, px);
+                    }
+                }
+    });
+}
+
+PixelLayout layoutOf(const BitmapImageRep& rep) {
+    const int bytesPerSample = rep.bitsPerSample() == 16 ? 2 : 1;
+    int channels = rep.bitsPerPixel() / rep.bitsPerSample();
+    if (channels != 3 && channels != 4)
+        channels = rep.samplesPerPixel();
+    return {rep.bitmapData(), rep.pixelsWide(), rep.pixelsHigh(), size_t(rep.bytesPerRow()),
+            bytesPerSample, channels, rep.hasAlpha()};
+}
+
+bool usableRep(const BitmapImageRep& rep) {
+    const int bits = rep.bitsPerSample();
+    const PixelLayout l = layoutOf(rep);
+    return rep.bitmapData() && !rep.isPlanar() && (bits == 8 || bits == 16) &&
+           (l.channels == 3 || l.channels == 4) && rep.pixelsWide() > 0 && rep.pixelsHigh() > 0 &&
+           size_t(rep.bytesPerRow()) >= size_t(rep.pixelsWide()) * l.pixelBytes();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Colour conversion to sRGB
+
+struct LcmsProfile {
+    cmsHPROFILE p = nullptr;
+    ~LcmsProfile() {
+        if (p)
+            cmsCloseProfile(p);
+    }
+};
+
+// Profile to convert from; null without a usable RGB profile, when the pixels are taken as sRGB.
+cmsHPROFILE sourceProfile(const std::vector<uint8_t>& icc) {
+    if (icc.empty())
+        return nullptr;
+    cmsHPROFILE p = cmsOpenProfileFromMem(icc.data(), cmsUInt32Number(icc.size()));
+    if (!p)
+        return nullptr;
+    if (cmsGetColorSpace(p) != cmsSigRgbData) {
+        cmsCloseProfile(p);
+        return nullptr;
+    }
+    return p;
+}
+
+void premultiplyRows(uint8_t* data, size_t stride, int width, int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+        uint8_t* p = data + size_t(y) * stride;
+        for (int x = 0; x < width; ++x, p += 4) {
+            const unsigned a = p[3];
+            if (a == 255)
+                continue;
+            for (int c = 0; c < 3; ++c)
+                p[c] = uint8_t((p[c] * a + 127) / 255);
+        }
+    }
+}
+
+void logLine(const std::string& text) { qInfo().noquote() << QString::fromStdString(text); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+std::unique_ptr<DecodedImage> BitmapUtils::CreateCGImageFromPath(const std::string& path,
+                                                                 int previewMaxDim,
+                                                                 ImageReadReport* report) {
+    using namespace imagedecode;
+    ImageReadReport local;
+    ImageReadReport& rep = report ? *report : local;
+    rep = ImageReadReport();
+    auto failWith = [&](const std::string& error) -> std::unique_ptr<DecodedImage> {
+        rep.error = error;
+        return nullptr;
+    };
+
+    struct stat st;
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return failWith("Plugin: file open failed create CGImage from " + path);
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return failWith("Plugin: file open failed create CGImage from " + path);
+    unsigned char head[32] = {0};
+    const size_t headLength = std::fread(head, 1, sizeof head, file);
+    std::fclose(file);
+    if (headLength == 0)
+        return failWith("the file is empty: " + path);
+
+    std::unique_ptr<DecodedImage> image;
+    try {
+        image = std::make_unique<DecodedImage>();
+    } catch (const std::bad_alloc&) {
+        return failWith("not enough memory to decode the image");
+    }
+    Result result;
+    bool decoded = false;
+    if (isCameraRawExtension(lowerExtension(path))) {
+        result = decodeRaw(path, previewMaxDim, *image);
+        // A file that is no RAW file at all is tried as an ordinary image below.
+        decoded = result.status != Status::Unsupported;
+        if (!decoded)
+            *image = DecodedImage();
+    }
+    if (!decoded) {
+        switch (sniff(head, headLength)) {
+        case FileKind::Jpeg: result = decodeJpeg(path, previewMaxDim, *image); break;
+        case FileKind::Png: result = decodePng(path, *image); break;
+        case FileKind::Tiff: result = decodeTiff(path, *image); break;
+        case FileKind::Heif: result = decodeHeif(path, *image); break;
+        case FileKind::Bmp: result = decodeBmp(path, *image); break;
+        case FileKind::Gif:
+            image->typeIdentifier = "com.compuserve.gif";
+            result = notRGB();  // palette images only
+            break;
+        case FileKind::Unknown:
+            result = fail(Status::Unsupported, "unsupported image type: " + path);
+            break;
+        }
+    }
+    rep.typeIdentifier = image->typeIdentifier;
+    rep.storedWidth = image->storedWidth;
+    rep.storedHeight = image->storedHeight;
+    if (result.status != Status::Ok)
+        return failWith(result.message);
+    image->model = ColorModel::RGB;
+    return image;
+}
+
+std::unique_ptr<BitmapImageRep> BitmapUtils::sRGBA8FromCGImageRef(const DecodedImage& image) {
+    if (image.model != ColorModel::RGB || image.width <= 0 || image.height <= 0 ||
+        (image.components != 3 && image.components != 4) ||
+        (image.bitsPerComponent != 8 && image.bitsPerComponent != 16) ||
+        image.pixels.size() < image.bytesPerRow * size_t(image.height))
+        return nullptr;
+    std::unique_ptr<BitmapImageRep> rep;
+    try {
+        rep = std::make_unique<BitmapImageRep>(image.width, image.height, 8, 4, true, false,
+                                               kDeviceRGBColorSpace, 4 * image.width, 32);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    const PixelLayout src{const_cast<uint8_t*>(image.pixels.data()), image.width, image.height,
+                          image.bytesPerRow, image.bitsPerComponent / 8, image.components,
+                          image.hasAlpha};
+    const PixelLayout dst = layoutOf(*rep);
+
+    LcmsProfile profile;
+    profile.p = sourceProfile(image.iccProfile);
+    cmsHTRANSFORM transform = nullptr;
+    if (profile.p) {
+        LcmsProfile srgb;
+        srgb.p = cmsCreate_sRGBProfile();
+        const bool sixteen = image.bitsPerComponent == 16;
+        cmsUInt32Number inFormat = image.components == 4 ? (sixteen ? TYPE_RGBA_16 : TYPE_RGBA_8)
+                                                         : (sixteen ? TYPE_RGB_16 : TYPE_RGB_8);
+        if (srgb.p)
+            transform = cmsCreateTransform(profile.p, inFormat, srgb.p, TYPE_RGBA_8,
+                                           INTENT_PERCEPTUAL,
+                                           cmsFLAGS_COPY_ALPHA | cmsFLAGS_NOCACHE);
+    }
+    parallelRows(image.height, [&](int y0, int y1) {
+        if (transform) {
+            cmsDoTransformLineStride(transform, src.data + size_t(y0) * src.stride,
+                                     dst.data + size_t(y0) * dst.stride, cmsUInt32Number(src.width),
+                                     cmsUInt32Number(y1 - y0), cmsUInt32Number(src.stride),
+                                     cmsUInt32Number(dst.stride), 0, 0);
+            if (!image.hasAlpha)
+                for (int y = y0; y < y1; ++y) {
+                    uint8_t* p = dst.data + size_t(y) * dst.stride;
+                    for (int x = 0; x < dst.width; ++x)
+                        p[4 * x + 3] = 255;
+                }
+        } else {
+            convertRows(src, dst, y0, y1);
+        }
+        if (image.hasAlpha && !image.alphaPremultiplied)
+            premultiplyRows(dst.data, dst.stride, dst.width, y0, y1);
+    });
+    if (transform)
+        cmsDeleteTransform(transform);
+    return rep;
+}
+
+std::unique_ptr<BitmapImageRep> BitmapUtils::sRGBA8imageFromFileName(
+    const std::string& path, int* iso, int* orientation, bool* flashNotFired,
+    std::string* cameraModel, std::string* lensModel, float* aperture, float* focalLength,
+    float* exposureCompensation, float* shutterSpeed, int previewMaxDim, ImageReadReport* report) {
+    ImageReadReport local;
+    ImageReadReport& rep = report ? *report : local;
+    std::unique_ptr<DecodedImage> image = CreateCGImageFromPath(path, previewMaxDim, &rep);
+    if (!rep.typeIdentifier.empty())
+        logLine("image type= " + rep.typeIdentifier);
+    if (!image) {
+        logLine(rep.error);
+        return nullptr;
+    }
+
+    imagedecode::CameraProperties props;
+    imagedecode::readCameraProperties(path, *image, props);
+    if (image->orientationApplied)
+        props.orientation = 1;
+    else if (!props.hasOrientation && image->orientationHint > 0)
+        props.orientation = image->orientationHint;
+
+    std::unique_ptr<BitmapImageRep> picture = sRGBA8FromCGImageRef(*image);
+    if (!picture) {
+        rep.error = "invalid or non-RGB source image, unsupported";
+        logLine(rep.error);
+        return nullptr;
+    }
+    if (iso && props.hasIso)
+        *iso = props.iso;
+    if (orientation)
+        *orientation = props.orientation;
+    if (flashNotFired)
+        *flashNotFired = props.flashNotFired;
+    if (cameraModel && props.hasCameraModel)
+        *cameraModel = props.cameraModel;
+    if (lensModel)
+        *lensModel = props.lensModel;
+    if (aperture)
+        *aperture = props.aperture;
+    if (focalLength)
+        *focalLength = props.focalLength;
+    if (exposureCompensation)
+        *exposureCompensation = props.exposureCompensation;
+    if (shutterSpeed)
+        *shutterSpeed = props.shutterSpeed;
+    return picture;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Orientation and scaling
+
+std::unique_ptr<BitmapImageRep> BitmapUtils::scaledImageRep(const BitmapImageRep& rep,
+                                                            int orientation, int maxDim, int bps,
+                                                            const std::string& colorSpaceName) {
+    if (!usableRep(rep) || (bps != 8 && bps != 16) || maxDim < 1)
+        return nullptr;
+    int o = orientation < -8 || orientation > 8 ? 1 : std::abs(orientation);
+    if (o == 0)
+        o = 1;
+    // The inverse mapping: only the two quarter turns differ from their own inverse.
+    if (orientation < 0 && (o == 6 || o == 8))
+        o = 14 - o;
+    const int w = rep.pixelsWide(), h = rep.pixelsHigh();
+    const int ow = o < 5 ? w : h, oh = o < 5 ? h : w;
+    float s = 1.f;
+    if (maxDim < ow || maxDim < oh)
+        s = float(std::min(double(maxDim) / ow, double(maxDim) / oh));
+    // Never a side of zero pixels, however thin the picture.
+    const int outW = std::max(1, truncToInt(double(ow) * double(s)));
+    const int outH = std::max(1, truncToInt(double(oh) * double(s)));
+    if (!imagedecode::sizeAllowed(outW, outH))
+        return nullptr;
+    const int bytesPerRow = (bps == 16 ? 8 : 4) * outW;
+
+    std::unique_ptr<BitmapImageRep> out;
+    std::unique_ptr<BitmapImageRep> unrotated;
+    try {
+        out = std::make_unique<BitmapImageRep>(outW, outH, bps, 4, true, rep.isPlanar(),
+                                               colorSpaceName, bytesPerRow, 4 * bps);
+        if (o != 1) {
+            const int sw = o < 5 ? outW : outH, sh = o < 5 ? outH : outW;
+            unrotated = std::make_unique<BitmapImageRep>(sw, sh, bps, 4, true, false,
+                                                         colorSpaceName, (bps == 16 ? 8 : 4) * sw,
+                                                         4 * bps);
+        }
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    const PixelLayout src = layoutOf(rep);
+    if (o == 1) {
+        resample(src, layoutOf(*out));
+    } else {
+        resample(src, layoutOf(*unrotated));
+        orientPixels(layoutOf(*unrotated), layoutOf(*out), o);
+    }
+    return out;
+}
+
+void BitmapUtils::bitmapExifCompensated(std::unique_ptr<BitmapImageRep>& rep, int exifOrientation,
+                                        bool invert) {
+    if (!rep || exifOrientation == 1)
+        return;
+    const int longer = std::max(rep->pixelsWide(), rep->pixelsHigh());
+    std::unique_ptr<BitmapImageRep> turned =
+        scaledImageRep(*rep, invert ? -exifOrientation : exifOrientation, longer,
+                       rep->bitsPerSample(), kDeviceRGBColorSpace);
+    if (turned)
+        rep = std::move(turned);
+}
+
+bool BitmapUtils::isRaw(const std::string& path) {
+    static const char* const ordinary[] = {"jpg", "jpeg", "tif", "tiff", "bmp", "png", "gif", "heic"};
+    const std::string ext = imagedecode::lowerExtension(path);
+    for (const char* e : ordinary)
+        if (ext == e)
+            return false;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing contexts and scaled transfers
+
+std::unique_ptr<BitmapContext> BitmapUtils::CreateARGBBitmapContext(int width, int height,
+                                                                    const char* colorSpaceName,
+                                                                    uint8_t* bitmapData,
+                                                                    int bitsPerChannel,
+                                                                    int bytesPerRow) {
+    if (!colorSpaceName)
+        return nullptr;
+    if (!bitmapData) {
+        std::cerr << "Memory not allocated!" << std::endl;
+        return nullptr;
+    }
+    const bool valid = width > 0 && height > 0 && (bitsPerChannel == 8 || bitsPerChannel == 16) &&
+                       int64_t(bytesPerRow) >= int64_t(width) * 4 * (bitsPerChannel / 8);
+    QImage image;
+    if (valid)
+        image = QImage(bitmapData, width, height, bytesPerRow,
+                       bitsPerChannel == 8 ? QImage::Format_RGBA8888_Premultiplied
+                                           : QImage::Format_RGBA64_Premultiplied);
+    if (image.isNull()) {
+        std::cerr << "Context not created!" << std::endl;
+        return nullptr;
+    }
+    return std::make_unique<BitmapContext>(image);
+}
+
+LMVImageTransfer* BitmapUtils::allocScaledTransfer(const LMVImageTransfer* transfer, int width) {
+    if (!transfer || !transfer->data[0] || width <= 0 || transfer->width <= 0 ||
+        transfer->height <= 0)
+        return nullptr;
+    const int bytesPerSample = transfer->format == 0 ? 1 : 2;
+    const int channels = transfer->bytesPerPixel / bytesPerSample;
+    if ((channels != 3 && channels != 4) || transfer->bytesPerPixel % bytesPerSample != 0 ||
+        int64_t(transfer->stride) < int64_t(transfer->width) * transfer->bytesPerPixel)
+        return nullptr;
+    const int height = std::max(
+        1, truncToInt(double(width) / double(transfer->width) * double(transfer->height)));
+    if (!imagedecode::sizeAllowed(width, height))
+        return nullptr;
+    const size_t stride = size_t(width) * size_t(transfer->bytesPerPixel);
+    uint8_t* buffer = static_cast<uint8_t*>(std::malloc(stride * size_t(height)));
+    auto* out = static_cast<LMVImageTransfer*>(std::malloc(sizeof(LMVImageTransfer)));
+    if (!buffer || !out) {
+        std::free(buffer);
+        std::free(out);
+        return nullptr;
+    }
+    const PixelLayout src{transfer->data[0], transfer->width, transfer->height,
+                          size_t(transfer->stride), bytesPerSample, channels, transfer->hasAlpha};
+    const PixelLayout dst{buffer, width, height, stride, bytesPerSample, channels, transfer->hasAlpha};
+    resample(src, dst);
+    *out = *transfer;
+    out->width = width;
+    out->height = height;
+    out->stride = int(stride);
+    out->data[0] = buffer;
+    out->data[1] = buffer + bytesPerSample;
+    out->data[2] = buffer + 2 * bytesPerSample;
+    return out;
+}
+
+void BitmapUtils::deleteTransfer(LMVImageTransfer* transfer) {
+    if (!transfer)
+        return;
+    std::free(transfer->data[0]);
+    std::free(transfer);
+}

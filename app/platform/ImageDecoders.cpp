@@ -1,0 +1,631 @@
+#include "ImageDecoders.h"
+
+#include <QImage>
+#include <QImageReader>
+#include <QString>
+#include <QSysInfo>
+
+#include <algorithm>
+#include <cstdarg>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include <jpeglib.h>
+#include <jerror.h>
+#include <png.h>
+#include <tiffio.h>
+#include <libheif/heif.h>
+#include <libraw/libraw.h>
+
+namespace imagedecode {
+
+bool sizeAllowed(int64_t width, int64_t height) {
+    return width > 0 && height > 0 && width <= kMaxDecodedSide && height <= kMaxDecodedSide &&
+           width * height <= kMaxDecodedPixels;
+}
+
+Result tooLarge(int64_t width, int64_t height) {
+    return fail(Status::TooLarge, "image of " + std::to_string(width) + " x " +
+                                      std::to_string(height) +
+                                      " pixels is empty or exceeds the decoding limit");
+}
+
+Result notRGB() { return fail(Status::NotRGB, "invalid or non-RGB source image, unsupported"); }
+
+FileKind sniff(const unsigned char* h, size_t n) {
+    if (n >= 3 && h[0] == 0xFF && h[1] == 0xD8 && h[2] == 0xFF)
+        return FileKind::Jpeg;
+    if (n >= 8 && std::memcmp(h, "\x89PNG\r\n\x1a\n", 8) == 0)
+        return FileKind::Png;
+    if (n >= 4 && (std::memcmp(h, "II*\0", 4) == 0 || std::memcmp(h, "MM\0*", 4) == 0 ||
+                   std::memcmp(h, "II+\0", 4) == 0 || std::memcmp(h, "MM\0+", 4) == 0))
+        return FileKind::Tiff;
+    if (n >= 6 && (std::memcmp(h, "GIF87a", 6) == 0 || std::memcmp(h, "GIF89a", 6) == 0))
+        return FileKind::Gif;
+    if (n >= 14 && h[0] == 'B' && h[1] == 'M')
+        return FileKind::Bmp;
+    if (n >= 12 && std::memcmp(h + 4, "ftyp", 4) == 0) {
+        static const char* const brands[] = {"heic", "heix", "hevc", "hevx", "heim",
+                                             "heis", "mif1", "msf1"};
+        for (const char* brand : brands)
+            if (std::memcmp(h + 8, brand, 4) == 0)
+                return FileKind::Heif;
+    }
+    return FileKind::Unknown;
+}
+
+std::string lowerExtension(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return std::string();
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return ext;
+}
+
+bool isCameraRawExtension(const std::string& ext) {
+    static const char* const raws[] = {"nef", "orf", "cr2", "arw", "dng", "raf"};
+    for (const char* raw : raws)
+        if (ext == raw)
+            return true;
+    return false;
+}
+
+static Result allocatePixels(DecodedImage& out, int width, int height, int bits, int components) {
+    if (!sizeAllowed(width, height))
+        return tooLarge(width, height);
+    out.width = width;
+    out.height = height;
+    out.bitsPerComponent = bits;
+    out.components = components;
+    out.bytesPerRow = size_t(width) * size_t(components) * size_t(bits / 8);
+    try {
+        out.pixels.assign(out.bytesPerRow * size_t(height), 0);
+    } catch (const std::bad_alloc&) {
+        return fail(Status::NoMemory, "not enough memory to decode the image");
+    }
+    return ok();
+}
+
+// ---------------------------------------------------------------------------------------------
+// JPEG
+
+namespace {
+
+struct JpegErrorManager {
+    jpeg_error_mgr mgr;
+    jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+void jpegErrorExit(j_common_ptr cinfo) {
+    auto* err = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, err->message);
+    longjmp(err->jump, 1);
+}
+
+// Warnings are counted; running out of data is an error, so a truncated file is refused
+// instead of coming out with its missing part filled in.
+void jpegEmitMessage(j_common_ptr cinfo, int level) {
+    if (level >= 0)
+        return;
+    if (cinfo->err->msg_code == JWRN_JPEG_EOF) {
+        auto* err = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+        std::snprintf(err->message, sizeof err->message, "the file is truncated");
+        longjmp(err->jump, 1);
+    }
+    cinfo->err->num_warnings++;
+}
+
+struct JpegState {
+    jpeg_decompress_struct cinfo;
+    JpegErrorManager err;
+    FILE* file = nullptr;
+    bool created = false;
+    ~JpegState() {
+        if (created)
+            jpeg_destroy_decompress(&cinfo);
+        if (file)
+            std::fclose(file);
+    }
+};
+
+}  // namespace
+
+// Runs the libjpeg steps; state lives in `st` and `out` so nothing local is live across the
+// error jump.
+static Result decodeJpegSteps(JpegState& st, int previewMaxDim, DecodedImage& out) {
+    jpeg_decompress_struct& cinfo = st.cinfo;
+    Result alloc;
+    if (setjmp(st.err.jump))
+        return fail(Status::Corrupt, std::string("JPEG data cannot be decoded: ") + st.err.message);
+    jpeg_create_decompress(&cinfo);
+    st.created = true;
+    jpeg_stdio_src(&cinfo, st.file);
+    for (int n = 0; n < 16; ++n)
+        jpeg_save_markers(&cinfo, JPEG_APP0 + n, 0xFFFF);
+    jpeg_read_header(&cinfo, TRUE);
+
+    out.storedWidth = int(cinfo.image_width);
+    out.storedHeight = int(cinfo.image_height);
+    if (cinfo.num_components != 3 ||
+        (cinfo.jpeg_color_space != JCS_YCbCr && cinfo.jpeg_color_space != JCS_RGB))
+        return notRGB();
+    if (!sizeAllowed(cinfo.image_width, cinfo.image_height))
+        return tooLarge(cinfo.image_width, cinfo.image_height);
+
+    JOCTET* icc = nullptr;
+    unsigned int iccLength = 0;
+    if (jpeg_read_icc_profile(&cinfo, &icc, &iccLength) && icc) {
+        out.iccProfile.assign(icc, icc + iccLength);
+        std::free(icc);
+    }
+    for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next)
+        out.markers.push_back({int(m->marker), std::vector<uint8_t>(m->data, m->data + m->data_length)});
+
+    // Reduced DCT decoding when the caller needs at most half the size.
+    if (previewMaxDim > 0) {
+        unsigned longer = std::max(cinfo.image_width, cinfo.image_height);
+        unsigned denom = 1;
+        while (denom < 8 && (longer + denom * 2 - 1) / (denom * 2) >= unsigned(previewMaxDim))
+            denom *= 2;
+        cinfo.scale_num = 1;
+        cinfo.scale_denom = denom;
+    }
+    cinfo.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+    alloc = allocatePixels(out, int(cinfo.output_width), int(cinfo.output_height), 8, 3);
+    if (alloc.status != Status::Ok) {
+        jpeg_abort_decompress(&cinfo);
+        return alloc;
+    }
+    JSAMPROW rows[16];
+    while (cinfo.output_scanline < cinfo.output_height) {
+        unsigned count = std::min<unsigned>(16, cinfo.output_height - cinfo.output_scanline);
+        for (unsigned i = 0; i < count; ++i)
+            rows[i] = out.pixels.data() + size_t(cinfo.output_scanline + i) * out.bytesPerRow;
+        jpeg_read_scanlines(&cinfo, rows, count);
+    }
+    jpeg_finish_decompress(&cinfo);
+    return ok();
+}
+
+Result decodeJpeg(const std::string& path, int previewMaxDim, DecodedImage& out) {
+    auto st = std::make_unique<JpegState>();
+    st->file = std::fopen(path.c_str(), "rb");
+    if (!st->file)
+        return fail(Status::OpenFailed, "the file cannot be opened");
+    st->cinfo.err = jpeg_std_error(&st->err.mgr);
+    st->err.mgr.error_exit = jpegErrorExit;
+    st->err.mgr.emit_message = jpegEmitMessage;
+    st->err.message[0] = 0;
+    out.typeIdentifier = "public.jpeg";
+    Result r = decodeJpegSteps(*st, previewMaxDim, out);
+    if (r.status != Status::Ok)
+        out.pixels.clear();
+    return r;
+}
+
+// ---------------------------------------------------------------------------------------------
+// PNG
+
+namespace {
+
+struct PngState {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    FILE* file = nullptr;
+    std::string message;
+    std::vector<png_bytep> rows;
+    ~PngState() {
+        if (png)
+            png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+        if (file)
+            std::fclose(file);
+    }
+};
+
+void pngError(png_structp png, png_const_charp message) {
+    auto* st = static_cast<PngState*>(png_get_error_ptr(png));
+    st->message = message ? message : "unknown error";
+    png_longjmp(png, 1);
+}
+
+void pngWarning(png_structp, png_const_charp) {}
+
+}  // namespace
+
+static Result decodePngSteps(PngState& st, DecodedImage& out) {
+    Result alloc;
+    if (setjmp(png_jmpbuf(st.png)))
+        return fail(Status::Corrupt, "PNG data cannot be decoded: " + st.message);
+    png_init_io(st.png, st.file);
+    png_read_info(st.png, st.info);
+
+    png_uint_32 width = 0, height = 0;
+    int depth = 0, colorType = 0, interlace = 0;
+    png_get_IHDR(st.png, st.info, &width, &height, &depth, &colorType, &interlace, nullptr,
+                 nullptr);
+    out.storedWidth = int(width);
+    out.storedHeight = int(height);
+    if (colorType != PNG_COLOR_TYPE_RGB && colorType != PNG_COLOR_TYPE_RGB_ALPHA)
+        return notRGB();
+    if (!sizeAllowed(width, height))
+        return tooLarge(width, height);
+
+    png_charp iccName = nullptr;
+    int compression = 0;
+    png_bytep icc = nullptr;
+    png_uint_32 iccLength = 0;
+    if (png_get_iCCP(st.png, st.info, &iccName, &compression, &icc, &iccLength) && icc)
+        out.iccProfile.assign(icc, icc + iccLength);
+
+    bool alpha = colorType == PNG_COLOR_TYPE_RGB_ALPHA;
+    if (png_get_valid(st.png, st.info, PNG_INFO_tRNS)) {
+        png_set_tRNS_to_alpha(st.png);
+        alpha = true;
+    }
+    if (depth == 16 && QSysInfo::ByteOrder == QSysInfo::LittleEndian)
+        png_set_swap(st.png);
+    png_set_interlace_handling(st.png);
+    png_read_update_info(st.png, st.info);
+
+    alloc = allocatePixels(out, int(width), int(height), depth == 16 ? 16 : 8, alpha ? 4 : 3);
+    if (alloc.status != Status::Ok)
+        return alloc;
+    if (png_get_rowbytes(st.png, st.info) != out.bytesPerRow)
+        return fail(Status::Corrupt, "PNG data cannot be decoded: unexpected row layout");
+    out.hasAlpha = alpha;
+    st.rows.resize(height);
+    for (png_uint_32 y = 0; y < height; ++y)
+        st.rows[y] = out.pixels.data() + size_t(y) * out.bytesPerRow;
+    png_read_image(st.png, st.rows.data());
+    png_read_end(st.png, nullptr);
+    return ok();
+}
+
+Result decodePng(const std::string& path, DecodedImage& out) {
+    auto st = std::make_unique<PngState>();
+    st->file = std::fopen(path.c_str(), "rb");
+    if (!st->file)
+        return fail(Status::OpenFailed, "the file cannot be opened");
+    st->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, st.get(), pngError, pngWarning);
+    if (st->png)
+        st->info = png_create_info_struct(st->png);
+    if (!st->png || !st->info)
+        return fail(Status::NoMemory, "not enough memory to decode the image");
+    out.typeIdentifier = "public.png";
+    Result r = decodePngSteps(*st, out);
+    if (r.status != Status::Ok)
+        out.pixels.clear();
+    return r;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TIFF
+
+namespace {
+
+int tiffError(TIFF*, void* user, const char* module, const char* fmt, va_list ap) {
+    auto* message = static_cast<std::string*>(user);
+    char text[512];
+    std::vsnprintf(text, sizeof text, fmt, ap);
+    if (message->empty())
+        *message = std::string(module ? module : "") + (module ? ": " : "") + text;
+    return 1;
+}
+
+int tiffWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+struct TiffCloser {
+    void operator()(TIFF* tif) const { TIFFClose(tif); }
+};
+
+}  // namespace
+
+static Result decodeTiffRGBA(TIFF* tif, DecodedImage& out, std::string& message) {
+    char emsg[1024] = {0};
+    if (!TIFFRGBAImageOK(tif, emsg))
+        return fail(Status::Unsupported, std::string("unsupported TIFF layout: ") + emsg);
+    Result r = allocatePixels(out, out.storedWidth, out.storedHeight, 8, 4);
+    if (r.status != Status::Ok)
+        return r;
+    // The RGBA interface gives packed A, B, G, R words (R in the low byte), associated alpha.
+    if (!TIFFReadRGBAImageOriented(tif, uint32_t(out.width), uint32_t(out.height),
+                                   reinterpret_cast<uint32_t*>(out.pixels.data()),
+                                   ORIENTATION_TOPLEFT, 0))
+        return fail(Status::Corrupt, "TIFF data cannot be decoded: " + message);
+    for (size_t i = 0, n = size_t(out.width) * size_t(out.height); i < n; ++i) {
+        uint32_t v;
+        std::memcpy(&v, out.pixels.data() + 4 * i, 4);
+        uint8_t px[4] = {uint8_t(TIFFGetR(v)), uint8_t(TIFFGetG(v)), uint8_t(TIFFGetB(v)),
+                         uint8_t(TIFFGetA(v))};
+        std::memcpy(out.pixels.data() + 4 * i, px, 4);
+    }
+    out.hasAlpha = true;
+    out.alphaPremultiplied = true;
+    return ok();
+}
+
+Result decodeTiff(const std::string& path, DecodedImage& out) {
+    std::string message;
+    TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetErrorHandlerExtR(opts, tiffError, &message);
+    TIFFOpenOptionsSetWarningHandlerExtR(opts, tiffWarning, nullptr);
+    TIFFOpenOptionsSetMaxSingleMemAlloc(opts, tmsize_t(kMaxDecodedPixels) * 8);
+    std::unique_ptr<TIFF, TiffCloser> tif(TIFFOpenExt(path.c_str(), "r", opts));
+    TIFFOpenOptionsFree(opts);
+    out.typeIdentifier = "public.tiff";
+    if (!tif)
+        return fail(Status::Corrupt, "TIFF data cannot be decoded: " + message);
+
+    uint32_t width = 0, height = 0;
+    uint16_t bps = 1, spp = 1, photometric = 0, planar = PLANARCONFIG_CONTIG;
+    TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height);
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_BITSPERSAMPLE, &bps);
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &spp);
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_PLANARCONFIG, &planar);
+    if (!TIFFGetField(tif.get(), TIFFTAG_PHOTOMETRIC, &photometric))
+        return fail(Status::Corrupt, "TIFF data cannot be decoded: no photometric interpretation");
+    out.storedWidth = int(width);
+    out.storedHeight = int(height);
+    if ((photometric != PHOTOMETRIC_RGB && photometric != PHOTOMETRIC_YCBCR) || spp < 3)
+        return notRGB();
+    if (spp > 16)
+        return fail(Status::Unsupported, "unsupported TIFF layout: too many samples per pixel");
+    if (!sizeAllowed(width, height))
+        return tooLarge(width, height);
+
+    uint32_t iccLength = 0;
+    void* icc = nullptr;
+    if (TIFFGetField(tif.get(), TIFFTAG_ICCPROFILE, &iccLength, &icc) && icc)
+        out.iccProfile.assign(static_cast<uint8_t*>(icc), static_cast<uint8_t*>(icc) + iccLength);
+
+    uint16_t extraCount = 0;
+    uint16_t* extra = nullptr;
+    TIFFGetField(tif.get(), TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
+    bool alpha = spp >= 4 && extraCount > 0 && extra &&
+                 (extra[0] == EXTRASAMPLE_ASSOCALPHA || extra[0] == EXTRASAMPLE_UNASSALPHA);
+    uint16_t sampleFormat = SAMPLEFORMAT_UINT;
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLEFORMAT, &sampleFormat);
+
+    bool direct = photometric == PHOTOMETRIC_RGB && !TIFFIsTiled(tif.get()) &&
+                  (bps == 8 || bps == 16) && sampleFormat == SAMPLEFORMAT_UINT;
+    if (!direct) {
+        Result r = decodeTiffRGBA(tif.get(), out, message);
+        if (r.status != Status::Ok)
+            out.pixels.clear();
+        return r;
+    }
+
+    int components = alpha ? 4 : 3;
+    Result r = allocatePixels(out, int(width), int(height), bps, components);
+    if (r.status != Status::Ok)
+        return r;
+    out.hasAlpha = alpha;
+    out.alphaPremultiplied = alpha && extra[0] == EXTRASAMPLE_ASSOCALPHA;
+    const size_t bytesPerSample = bps / 8;
+    std::vector<uint8_t> line;
+    try {
+        line.resize(size_t(TIFFScanlineSize(tif.get())));
+    } catch (const std::bad_alloc&) {
+        out.pixels.clear();
+        return fail(Status::NoMemory, "not enough memory to decode the image");
+    }
+    const int planes = planar == PLANARCONFIG_SEPARATE ? components : 1;
+    if (line.size() < size_t(width) * (planes == 1 ? spp : 1) * bytesPerSample) {
+        out.pixels.clear();
+        return fail(Status::Corrupt, "TIFF data cannot be decoded: inconsistent row size");
+    }
+    for (uint32_t y = 0; y < height; ++y) {
+        uint8_t* dst = out.pixels.data() + size_t(y) * out.bytesPerRow;
+        for (int plane = 0; plane < planes; ++plane) {
+            if (TIFFReadScanline(tif.get(), line.data(), y, uint16_t(plane)) < 0) {
+                out.pixels.clear();
+                return fail(Status::Corrupt, "TIFF data cannot be decoded: " + message);
+            }
+            if (planes == 1) {
+                for (uint32_t x = 0; x < width; ++x)
+                    std::memcpy(dst + x * components * bytesPerSample,
+                                line.data() + x * spp * bytesPerSample, components * bytesPerSample);
+            } else {
+                for (uint32_t x = 0; x < width; ++x)
+                    std::memcpy(dst + (x * components + plane) * bytesPerSample,
+                                line.data() + x * bytesPerSample, bytesPerSample);
+            }
+        }
+    }
+    return ok();
+}
+
+// ---------------------------------------------------------------------------------------------
+// HEIF / HEIC
+
+namespace {
+struct HeifDeleter {
+    void operator()(heif_context* p) const { heif_context_free(p); }
+    void operator()(heif_image_handle* p) const { heif_image_handle_release(p); }
+    void operator()(heif_image* p) const { heif_image_release(p); }
+    void operator()(heif_decoding_options* p) const { heif_decoding_options_free(p); }
+};
+}  // namespace
+
+Result decodeHeif(const std::string& path, DecodedImage& out) {
+    out.typeIdentifier = "public.heic";
+    std::unique_ptr<heif_context, HeifDeleter> ctx(heif_context_alloc());
+    if (!ctx)
+        return fail(Status::NoMemory, "not enough memory to decode the image");
+    heif_context_set_maximum_image_size_limit(ctx.get(), kMaxDecodedSide);
+    heif_error err = heif_context_read_from_file(ctx.get(), path.c_str(), nullptr);
+    if (err.code != heif_error_Ok)
+        return fail(Status::Corrupt, std::string("HEIF data cannot be decoded: ") + err.message);
+    heif_image_handle* rawHandle = nullptr;
+    err = heif_context_get_primary_image_handle(ctx.get(), &rawHandle);
+    std::unique_ptr<heif_image_handle, HeifDeleter> handle(rawHandle);
+    if (err.code != heif_error_Ok)
+        return fail(Status::Corrupt, std::string("HEIF data cannot be decoded: ") + err.message);
+
+    int width = heif_image_handle_get_width(handle.get());
+    int height = heif_image_handle_get_height(handle.get());
+    out.storedWidth = width;
+    out.storedHeight = height;
+    if (!sizeAllowed(width, height))
+        return tooLarge(width, height);
+    bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
+
+    heif_color_profile_type profileType = heif_image_handle_get_color_profile_type(handle.get());
+    if (profileType == heif_color_profile_type_prof || profileType == heif_color_profile_type_rICC) {
+        size_t size = heif_image_handle_get_raw_color_profile_size(handle.get());
+        std::vector<uint8_t> icc(size);
+        if (size && heif_image_handle_get_raw_color_profile(handle.get(), icc.data()).code ==
+                        heif_error_Ok)
+            out.iccProfile = std::move(icc);
+    }
+    heif_item_id exifId = 0;
+    if (heif_image_handle_get_list_of_metadata_block_IDs(handle.get(), "Exif", &exifId, 1) == 1) {
+        size_t size = heif_image_handle_get_metadata_size(handle.get(), exifId);
+        std::vector<uint8_t> block(size);
+        if (size > 4 &&
+            heif_image_handle_get_metadata(handle.get(), exifId, block.data()).code == heif_error_Ok) {
+            // The block starts with the offset of the TIFF header after these 4 bytes.
+            uint32_t offset = (uint32_t(block[0]) << 24) | (uint32_t(block[1]) << 16) |
+                              (uint32_t(block[2]) << 8) | block[3];
+            if (offset < size - 4)
+                out.exif.assign(block.begin() + 4 + offset, block.end());
+        }
+    }
+
+    std::unique_ptr<heif_decoding_options, HeifDeleter> options(heif_decoding_options_alloc());
+    options->convert_hdr_to_8bit = 1;
+    heif_image* rawImage = nullptr;
+    err = heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB,
+                            alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB,
+                            options.get());
+    std::unique_ptr<heif_image, HeifDeleter> image(rawImage);
+    if (err.code != heif_error_Ok)
+        return fail(Status::Corrupt, std::string("HEIF data cannot be decoded: ") + err.message);
+    int stride = 0;
+    const uint8_t* plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+    width = heif_image_get_width(image.get(), heif_channel_interleaved);
+    height = heif_image_get_height(image.get(), heif_channel_interleaved);
+    if (!plane)
+        return fail(Status::Corrupt, "HEIF data cannot be decoded: no picture");
+    Result r = allocatePixels(out, width, height, 8, alpha ? 4 : 3);
+    if (r.status != Status::Ok)
+        return r;
+    for (int y = 0; y < height; ++y)
+        std::memcpy(out.pixels.data() + size_t(y) * out.bytesPerRow, plane + size_t(y) * stride,
+                    out.bytesPerRow);
+    out.hasAlpha = alpha;
+    out.alphaPremultiplied = alpha && heif_image_is_premultiplied_alpha(image.get());
+    // The container's rotation and mirroring are applied by the decoder.
+    out.orientationApplied = true;
+    return ok();
+}
+
+// ---------------------------------------------------------------------------------------------
+// BMP through Qt
+
+Result decodeBmp(const std::string& path, DecodedImage& out) {
+    out.typeIdentifier = "com.microsoft.bmp";
+    QImageReader reader(QString::fromStdString(path), "bmp");
+    QSize size = reader.size();
+    out.storedWidth = size.width();
+    out.storedHeight = size.height();
+    if (!sizeAllowed(size.width(), size.height()))
+        return size.isValid() ? tooLarge(size.width(), size.height())
+                              : fail(Status::Corrupt, "BMP data cannot be decoded");
+    QImage image = reader.read();
+    if (image.isNull())
+        return fail(Status::Corrupt,
+                    "BMP data cannot be decoded: " + reader.errorString().toStdString());
+    switch (image.format()) {
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB:
+    case QImage::Format_Indexed8:
+    case QImage::Format_Grayscale8:
+    case QImage::Format_Grayscale16:
+    case QImage::Format_Alpha8:
+        return notRGB();
+    default:
+        break;
+    }
+    bool alpha = image.hasAlphaChannel();
+    image = image.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    Result r = allocatePixels(out, image.width(), image.height(), 8, alpha ? 4 : 3);
+    if (r.status != Status::Ok)
+        return r;
+    for (int y = 0; y < image.height(); ++y)
+        std::memcpy(out.pixels.data() + size_t(y) * out.bytesPerRow, image.constScanLine(y),
+                    out.bytesPerRow);
+    out.hasAlpha = alpha;
+    return ok();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Camera RAW through LibRaw
+
+Result decodeRaw(const std::string& path, int previewMaxDim, DecodedImage& out) {
+    const std::string ext = lowerExtension(path);
+    out.typeIdentifier = ext == "dng"   ? "com.adobe.raw-image"
+                         : ext == "nef" ? "com.nikon.raw-image"
+                         : ext == "orf" ? "com.olympus.raw-image"
+                         : ext == "cr2" ? "com.canon.cr2-raw-image"
+                         : ext == "arw" ? "com.sony.arw-raw-image"
+                                        : "com.fuji.raw-image";
+    std::unique_ptr<LibRaw> raw;
+    try {
+        raw = std::make_unique<LibRaw>(0);
+    } catch (const std::bad_alloc&) {
+        return fail(Status::NoMemory, "not enough memory to decode the image");
+    }
+    libraw_output_params_t& params = raw->imgdata.params;
+    params.use_camera_wb = 1;
+    params.output_color = 1;  // sRGB
+    params.output_bps = 8;
+    params.user_flip = 0;     // stored orientation; the metadata says how to turn it
+    int rc = raw->open_file(path.c_str());
+    if (rc != LIBRAW_SUCCESS)
+        return fail(rc == LIBRAW_FILE_UNSUPPORTED ? Status::Unsupported : Status::Corrupt,
+                    std::string("RAW data cannot be decoded: ") + libraw_strerror(rc));
+    const libraw_image_sizes_t& sizes = raw->imgdata.sizes;
+    out.storedWidth = sizes.width;
+    out.storedHeight = sizes.height;
+    if (!sizeAllowed(sizes.raw_width, sizes.raw_height) || !sizeAllowed(sizes.width, sizes.height))
+        return tooLarge(sizes.width, sizes.height);
+    if (previewMaxDim > 0 && std::max(sizes.width, sizes.height) / 2 >= previewMaxDim)
+        params.half_size = 1;
+    switch (sizes.flip) {
+    case 3: out.orientationHint = 3; break;
+    case 5: out.orientationHint = 8; break;
+    case 6: out.orientationHint = 6; break;
+    default: out.orientationHint = 1; break;
+    }
+    if ((rc = raw->unpack()) != LIBRAW_SUCCESS || (rc = raw->dcraw_process()) != LIBRAW_SUCCESS)
+        return fail(Status::Corrupt, std::string("RAW data cannot be decoded: ") + libraw_strerror(rc));
+    libraw_processed_image_t* image = raw->dcraw_make_mem_image(&rc);
+    if (!image)
+        return fail(Status::Corrupt, std::string("RAW data cannot be decoded: ") + libraw_strerror(rc));
+    std::unique_ptr<libraw_processed_image_t, void (*)(libraw_processed_image_t*)> guard(
+        image, [](libraw_processed_image_t* p) { LibRaw::dcraw_clear_mem(p); });
+    if (image->type != LIBRAW_IMAGE_BITMAP || image->bits != 8)
+        return fail(Status::Unsupported, "RAW data cannot be decoded: unexpected output");
+    if (image->colors != 3)
+        return notRGB();
+    Result r = allocatePixels(out, image->width, image->height, 8, 3);
+    if (r.status != Status::Ok)
+        return r;
+    if (size_t(image->data_size) < out.pixels.size())
+        return fail(Status::Corrupt, "RAW data cannot be decoded: short output");
+    std::memcpy(out.pixels.data(), image->data, out.pixels.size());
+    return ok();
+}
+
+}  // namespace imagedecode

@@ -1,0 +1,68 @@
+// The codec layer behind image reading: one decoder per file type, each on its own library,
+// and the camera properties of a file's metadata.
+#ifndef KESTRUM_IMAGEDECODERS_H
+#define KESTRUM_IMAGEDECODERS_H
+
+#include <string>
+
+#include "BitmapUtils.h"
+
+namespace imagedecode {
+
+enum class Status { Ok, OpenFailed, Unsupported, Corrupt, TooLarge, NotRGB, NoMemory };
+
+struct Result {
+    Status status = Status::Ok;
+    std::string message;  // why it failed, for the caller's error text
+};
+
+inline Result ok() { return {}; }
+inline Result fail(Status status, std::string message) { return {status, std::move(message)}; }
+Result tooLarge(int64_t width, int64_t height);
+Result notRGB();
+
+// True when a picture of this size may be allocated.
+bool sizeAllowed(int64_t width, int64_t height);
+
+// File kinds told from the first bytes of a file.
+enum class FileKind { Unknown, Jpeg, Png, Tiff, Heif, Bmp, Gif };
+FileKind sniff(const unsigned char* head, size_t length);
+
+// Each decoder fills `out` with RGB(A) pixels or reports why it cannot.
+Result decodeJpeg(const std::string& path, int previewMaxDim, DecodedImage& out);
+Result decodePng(const std::string& path, DecodedImage& out);
+Result decodeTiff(const std::string& path, DecodedImage& out);
+Result decodeHeif(const std::string& path, DecodedImage& out);
+Result decodeBmp(const std::string& path, DecodedImage& out);
+Result decodeRaw(const std::string& path, int previewMaxDim, DecodedImage& out);
+
+// True when the extension names a camera RAW type the RAW decoder takes.
+bool isCameraRawExtension(const std::string& lowerExtension);
+// Lower-cased extension of a path without the dot; empty when there is none.
+std::string lowerExtension(const std::string& path);
+
+// Camera properties from a file's metadata (EXIF, TIFF, XMP).
+struct CameraProperties {
+    bool hasIso = false;
+    int iso = 0;
+    int orientation = 1;
+    bool hasOrientation = false;  // the metadata names one
+    bool flashNotFired = false;
+    bool hasCameraModel = false;
+    std::string cameraModel;
+    std::string lensModel;
+    float aperture = 0.f;
+    float focalLength = 0.f;
+    float exposureCompensation = 0.f;
+    float shutterSpeed = 0.f;
+};
+// Reads what the file holds; a file without readable metadata leaves the defaults.
+void readCameraProperties(const std::string& path, const DecodedImage& image,
+                          CameraProperties& props);
+
+// Text cut to at most maxBytes bytes without splitting a UTF-8 sequence.
+std::string truncateUtf8(const std::string& text, size_t maxBytes);
+
+}  // namespace imagedecode
+
+#endif

@@ -1,0 +1,425 @@
+// Reading files of every supported type into sRGB pictures, and refusing what cannot be read.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "BitmapUtils.h"
+#include "imageread_fixtures.h"
+
+using namespace imageread_fixtures;
+
+namespace {
+
+class ImageReadTest : public ::testing::Test {
+protected:
+    std::string path(const std::string& name) const {
+        return QDir(dir.path()).filePath(QString::fromStdString(name)).toStdString();
+    }
+    QTemporaryDir dir;
+};
+
+std::unique_ptr<BitmapImageRep> readPlain(const std::string& file, ImageReadReport* report = nullptr,
+                                          int previewMaxDim = 0) {
+    return BitmapUtils::sRGBA8imageFromFileName(file, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                nullptr, nullptr, nullptr, nullptr, previewMaxDim,
+                                                report);
+}
+
+const uint8_t* pixelAt(const BitmapImageRep& rep, int x, int y) {
+    return rep.bitmapData() + size_t(y) * rep.bytesPerRow() + size_t(x) * 4;
+}
+
+std::vector<uint8_t> words16(const std::vector<uint8_t>& px8) {
+    std::vector<uint8_t> out(px8.size() * 2);
+    for (size_t i = 0; i < px8.size(); ++i) {
+        uint16_t v = uint16_t(px8[i] * 257);
+        std::memcpy(&out[2 * i], &v, 2);
+    }
+    return out;
+}
+
+}  // namespace
+
+// Each supported type decodes to an 8-bit RGBA picture of the stored size with the stored
+// values (within the tolerance of lossy coding).
+TEST_F(ImageReadTest, DecodesEveryTypeToRGBA8) {
+    const int w = 40, h = 24;
+    struct Case {
+        std::string name;
+        std::string type;
+        int tolerance;
+        std::function<bool(const std::string&)> write;
+    };
+    const std::vector<Case> cases = {
+        {"rgb.jpg", "public.jpeg", 12,
+         [&](const std::string& p) { return writeJpegRGB(p, w, h); }},
+        {"rgb8.png", "public.png", 0,
+         [&](const std::string& p) {
+             return writePng(p, w, h, PNG_COLOR_TYPE_RGB, 8, gradient(w, h, 3));
+         }},
+        {"rgb16.png", "public.png", 0,
+         [&](const std::string& p) {
+             return writePng(p, w, h, PNG_COLOR_TYPE_RGB, 16, words16(gradient(w, h, 3)));
+         }},
+        {"rgb8.tif", "public.tiff", 0,
+         [&](const std::string& p) { return writeTiff(p, w, h, 3, 8, PHOTOMETRIC_RGB, gradient(w, h, 3)); }},
+        {"rgb16.tiff", "public.tiff", 0,
+         [&](const std::string& p) {
+             return writeTiff(p, w, h, 3, 16, PHOTOMETRIC_RGB, words16(gradient(w, h, 3)));
+         }},
+        {"planes16.tif", "public.tiff", 0,
+         [&](const std::string& p) {
+             return writeTiff(p, w, h, 3, 16, PHOTOMETRIC_RGB, words16(gradient(w, h, 3)), -1,
+                              TiffLayout::SeparatePlanes);
+         }},
+        {"tiles.tif", "public.tiff", 0,
+         [&](const std::string& p) {
+             return writeTiff(p, w, h, 3, 8, PHOTOMETRIC_RGB, gradient(w, h, 3), -1,
+                              TiffLayout::Tiles);
+         }},
+        {"rgb.bmp", "com.microsoft.bmp", 0,
+         [&](const std::string& p) {
+             std::vector<uint8_t> px = gradient(w, h, 3);
+             return QImage(px.data(), w, h, w * 3, QImage::Format_RGB888)
+                 .save(QString::fromStdString(p), "BMP");
+         }},
+        // The type is taken from the content, not from the name.
+        {"jpeg-named.png", "public.jpeg", 12,
+         [&](const std::string& p) { return writeJpegRGB(p, w, h); }},
+    };
+    const std::vector<uint8_t> expected = gradient(w, h, 3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = path(c.name);
+        ASSERT_TRUE(c.write(file));
+        ImageReadReport report;
+        std::unique_ptr<BitmapImageRep> rep = readPlain(file, &report);
+        ASSERT_TRUE(rep) << report.error;
+        EXPECT_EQ(report.typeIdentifier, c.type);
+        EXPECT_TRUE(report.error.empty());
+        EXPECT_EQ(rep->pixelsWide(), w);
+        EXPECT_EQ(rep->pixelsHigh(), h);
+        EXPECT_EQ(rep->bitsPerSample(), 8);
+        EXPECT_EQ(rep->samplesPerPixel(), 4);
+        EXPECT_TRUE(rep->hasAlpha());
+        EXPECT_EQ(rep->bytesPerRow(), 4 * w);
+        EXPECT_EQ(rep->colorSpaceName(), kDeviceRGBColorSpace);
+        int worst = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint8_t* p = pixelAt(*rep, x, y);
+                for (int ch = 0; ch < 3; ++ch)
+                    worst = std::max(worst, std::abs(int(p[ch]) - int(expected[(size_t(y) * w + x) * 3 + ch])));
+                ASSERT_EQ(p[3], 255);
+            }
+        EXPECT_LE(worst, c.tolerance);
+    }
+}
+
+// Alpha comes out premultiplied, whichever way the file stores it.
+TEST_F(ImageReadTest, AlphaIsPremultiplied) {
+    const int w = 8, h = 8;
+    std::vector<uint8_t> px(size_t(w) * h * 4);
+    for (size_t i = 0; i < px.size(); i += 4) {
+        px[i] = 200;
+        px[i + 1] = 100;
+        px[i + 2] = 50;
+        px[i + 3] = 128;
+    }
+    ASSERT_TRUE(writePng(path("a.png"), w, h, PNG_COLOR_TYPE_RGB_ALPHA, 8, px));
+    ASSERT_TRUE(writeTiff(path("a.tif"), w, h, 4, 8, PHOTOMETRIC_RGB, px, EXTRASAMPLE_UNASSALPHA));
+    std::vector<uint8_t> assoc = px;
+    for (size_t i = 0; i < assoc.size(); i += 4)
+        for (int c = 0; c < 3; ++c)
+            assoc[i + c] = uint8_t((px[i + c] * 128 + 127) / 255);
+    ASSERT_TRUE(writeTiff(path("p.tif"), w, h, 4, 8, PHOTOMETRIC_RGB, assoc, EXTRASAMPLE_ASSOCALPHA));
+    for (const char* name : {"a.png", "a.tif", "p.tif"}) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<BitmapImageRep> rep = readPlain(path(name));
+        ASSERT_TRUE(rep);
+        const uint8_t* p = pixelAt(*rep, 3, 3);
+        EXPECT_EQ(p[3], 128);
+        EXPECT_NEAR(p[0], 100, 1);
+        EXPECT_NEAR(p[1], 50, 1);
+        EXPECT_NEAR(p[2], 25, 1);
+    }
+}
+
+// Greyscale, CMYK and palette sources are refused with the one message, and nothing is written
+// to the caller's variables.
+TEST_F(ImageReadTest, RefusesNonRGBSources) {
+    const int w = 16, h = 16;
+    ASSERT_TRUE(writeJpeg(path("grey.jpg"), w, h, 1, JCS_GRAYSCALE, gradient(w, h, 1)));
+    ASSERT_TRUE(writeJpeg(path("cmyk.jpg"), w, h, 4, JCS_CMYK, gradient(w, h, 4)));
+    ASSERT_TRUE(writePng(path("grey.png"), w, h, PNG_COLOR_TYPE_GRAY, 8, gradient(w, h, 1)));
+    ASSERT_TRUE(writePng(path("greya.png"), w, h, PNG_COLOR_TYPE_GRAY_ALPHA, 8, gradient(w, h, 2)));
+    ASSERT_TRUE(writePng(path("palette.png"), w, h, PNG_COLOR_TYPE_PALETTE, 8, gradient(w, h, 1)));
+    ASSERT_TRUE(writeTiff(path("grey.tif"), w, h, 1, 8, PHOTOMETRIC_MINISBLACK, gradient(w, h, 1)));
+    ASSERT_TRUE(writeTiff(path("cmyk.tif"), w, h, 4, 8, PHOTOMETRIC_SEPARATED, gradient(w, h, 4)));
+    QImage indexed(w, h, QImage::Format_Indexed8);
+    indexed.setColorCount(2);
+    indexed.setColor(0, qRgb(0, 0, 0));
+    indexed.setColor(1, qRgb(255, 0, 0));
+    indexed.fill(1);
+    ASSERT_TRUE(indexed.save(QString::fromStdString(path("palette.bmp")), "BMP"));
+    writeBytes(path("anim.gif"), std::string("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 13));
+
+    for (const char* name : {"grey.jpg", "cmyk.jpg", "grey.png", "greya.png", "palette.png",
+                             "grey.tif", "cmyk.tif", "palette.bmp", "anim.gif"}) {
+        SCOPED_TRACE(name);
+        int iso = 77, orientation = 77;
+        bool flash = true;
+        std::string camera = "kept", lens = "kept";
+        float aperture = 7.f, focal = 7.f, bias = 7.f, shutter = 7.f;
+        ImageReadReport report;
+        std::unique_ptr<BitmapImageRep> rep = BitmapUtils::sRGBA8imageFromFileName(
+            path(name), &iso, &orientation, &flash, &camera, &lens, &aperture, &focal, &bias,
+            &shutter, 0, &report);
+        EXPECT_FALSE(rep);
+        EXPECT_EQ(report.error, "invalid or non-RGB source image, unsupported");
+        EXPECT_EQ(iso, 77);
+        EXPECT_EQ(orientation, 77);
+        EXPECT_TRUE(flash);
+        EXPECT_EQ(camera, "kept");
+        EXPECT_EQ(lens, "kept");
+        EXPECT_EQ(aperture, 7.f);
+        EXPECT_EQ(shutter, 7.f);
+    }
+}
+
+// Broken, empty, oversized and foreign files give null with a reason; none is decoded.
+TEST_F(ImageReadTest, RefusesBadInputWithAReason) {
+    ASSERT_TRUE(writeJpegRGB(path("whole.jpg"), 256, 160));
+    const std::string whole = readBytes(path("whole.jpg"));
+    writeBytes(path("truncated.jpg"), whole.substr(0, whole.size() / 2));
+    writeBytes(path("header-only.jpg"), whole.substr(0, 400));
+    writeBytes(path("empty.jpg"), "");
+    writeBytes(path("text.jpg"), "This is not a picture at all.\n");
+    writeBytes(path("huge.png"), pngHeaderOnly(100000, 100000));
+    writeBytes(path("too-many-pixels.png"), pngHeaderOnly(30000, 30000));
+    ASSERT_TRUE(writePng(path("whole.png"), 64, 64, PNG_COLOR_TYPE_RGB, 8, gradient(64, 64, 3)));
+    const std::string png = readBytes(path("whole.png"));
+    writeBytes(path("truncated.png"), png.substr(0, png.size() * 2 / 3));
+    writeBytes(path("data.xyz"), std::string("\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09", 10));
+    ASSERT_TRUE(writeTiff(path("whole.tif"), 64, 64, 3, 8, PHOTOMETRIC_RGB, gradient(64, 64, 3)));
+    const std::string tif = readBytes(path("whole.tif"));
+    writeBytes(path("truncated.tif"), tif.substr(0, tif.size() / 3));
+    writeBytes(path("broken.heic"), std::string("\0\0\0\x18" "ftypheic\0\0\0\0mif1heic", 24));
+
+    struct Case {
+        const char* name;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"truncated.jpg", "truncated"},
+        {"header-only.jpg", "truncated"},
+        {"empty.jpg", "empty"},
+        {"text.jpg", "unsupported image type"},
+        {"huge.png", "100000 x 100000"},
+        {"too-many-pixels.png", "exceeds the decoding limit"},
+        {"truncated.png", "PNG data cannot be decoded"},
+        {"truncated.tif", "TIFF data cannot be decoded"},
+        {"broken.heic", "HEIF data cannot be decoded"},
+        {"data.xyz", "unsupported image type"},
+        {"missing.jpg", "Plugin: file open failed create CGImage from"},
+        {"", "Plugin: file open failed create CGImage from"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageReadReport report;
+        int orientation = 77;
+        std::unique_ptr<BitmapImageRep> rep = BitmapUtils::sRGBA8imageFromFileName(
+            *c.name ? path(c.name) : std::string(), nullptr, &orientation, nullptr, nullptr,
+            nullptr, nullptr, nullptr, nullptr, nullptr, 0, &report);
+        EXPECT_FALSE(rep);
+        EXPECT_NE(report.error.find(c.reason), std::string::npos) << report.error;
+        EXPECT_EQ(orientation, 77);
+    }
+    // The directory itself is no file.
+    ImageReadReport report;
+    EXPECT_FALSE(readPlain(dir.path().toStdString(), &report));
+    EXPECT_NE(report.error.find("file open failed"), std::string::npos);
+}
+
+// A preview at half the size or less is decoded reduced by the JPEG decoder, never below the
+// requested size; the stored size is still reported.
+TEST_F(ImageReadTest, ReducedJpegDecodingForPreviews) {
+    ASSERT_TRUE(writeJpegRGB(path("big.jpg"), 512, 256));
+    struct Case {
+        int previewMaxDim;
+        int width;
+    };
+    for (const Case& c : {Case{0, 512}, Case{300, 512}, Case{257, 512}, Case{256, 256},
+                          Case{200, 256}, Case{128, 128}, Case{100, 128}, Case{64, 64},
+                          Case{10, 64}}) {
+        SCOPED_TRACE(c.previewMaxDim);
+        ImageReadReport report;
+        std::unique_ptr<BitmapImageRep> rep = readPlain(path("big.jpg"), &report, c.previewMaxDim);
+        ASSERT_TRUE(rep);
+        EXPECT_EQ(rep->pixelsWide(), c.width);
+        EXPECT_EQ(rep->pixelsHigh(), c.width / 2);
+        EXPECT_EQ(report.storedWidth, 512);
+        EXPECT_EQ(report.storedHeight, 256);
+    }
+}
+
+// An embedded profile stays with the decoded JPEG with its APP markers, and pictures are
+// converted from it to sRGB.
+TEST_F(ImageReadTest, EmbeddedProfileIsKeptAndConverted) {
+    const std::vector<uint8_t> icc = wideGamutProfile();
+    const int w = 8, h = 8;
+    std::vector<uint8_t> green(size_t(w) * h * 3);
+    for (size_t i = 0; i < green.size(); i += 3)
+        green[i + 1] = 160;
+    ASSERT_TRUE(writeJpeg(path("wide.jpg"), w, h, 3, JCS_RGB, green, icc));
+    ASSERT_TRUE(writePng(path("wide.png"), w, h, PNG_COLOR_TYPE_RGB, 8, green, icc));
+    ASSERT_TRUE(writePng(path("plain.png"), w, h, PNG_COLOR_TYPE_RGB, 8, green));
+
+    std::unique_ptr<DecodedImage> decoded = BitmapUtils::CreateCGImageFromPath(path("wide.jpg"));
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->iccProfile, icc);
+    bool hasApp2 = false;
+    for (const JpegMarker& m : decoded->markers)
+        hasApp2 |= m.code == JPEG_APP0 + 2;
+    EXPECT_TRUE(hasApp2);
+
+    std::unique_ptr<BitmapImageRep> plain = readPlain(path("plain.png"));
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(pixelAt(*plain, 4, 4)[1], 160);
+    for (const char* name : {"wide.jpg", "wide.png"}) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<BitmapImageRep> rep = readPlain(path(name));
+        ASSERT_TRUE(rep);
+        const uint8_t* p = pixelAt(*rep, 4, 4);
+        // A wide-gamut green is more saturated than sRGB can show: green rises, red stays low.
+        EXPECT_GT(p[1], 175);
+        EXPECT_LT(p[0], 40);
+        EXPECT_EQ(p[3], 255);
+    }
+}
+
+TEST_F(ImageReadTest, CameraPropertiesFromExif) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> exif;
+        int iso;
+        int orientation;
+        bool flashNotFired;
+        std::string camera;
+        std::string lens;
+        float aperture;
+        float shutter;
+    };
+    const std::vector<Case> cases = {
+        {"none", {}, 55, 1, false, "unchanged", "", 0.f, 0.f},
+        {"iso capped",
+         {{"Exif.Photo.ISOSpeedRatings", "6400"}, {"Exif.Photo.Flash", "16"}},
+         3200, 1, true, "unchanged", "", 0.f, 0.f},
+        {"flash fired", {{"Exif.Photo.ISOSpeedRatings", "200"}, {"Exif.Photo.Flash", "1"}},
+         200, 1, false, "unchanged", "", 0.f, 0.f},
+        {"apex values",
+         {{"Exif.Photo.ApertureValue", "4/1"}, {"Exif.Photo.ShutterSpeedValue", "7/1"}},
+         55, 1, false, "unchanged", "", 4.f, 1.f / 128.f},
+        {"direct values",
+         {{"Exif.Photo.FNumber", "28/10"}, {"Exif.Photo.ApertureValue", "4/1"},
+          {"Exif.Photo.ExposureTime", "1/250"}, {"Exif.Photo.ShutterSpeedValue", "7/1"}},
+         55, 1, false, "unchanged", "", 2.8f, 1.f / 250.f},
+        {"models",
+         {{"Exif.Image.Make", "Kestrum"}, {"Exif.Image.Model", "K-1"},
+          {"Exif.Photo.LensModel", "50mm F1.4"}, {"Exif.Image.Orientation", "6"}},
+         55, 6, false, "Kestrum K-1", "50mm F1.4", 0.f, 0.f},
+        {"make only", {{"Exif.Image.Make", "Kestrum"}, {"Exif.Image.Orientation", "9"}},
+         55, 1, false, "Kestrum (null)", "", 0.f, 0.f},
+        {"zero denominators",
+         {{"Exif.Photo.FNumber", "28/0"}, {"Exif.Photo.ExposureTime", "1/0"},
+          {"Exif.Image.Orientation", "8"}},
+         55, 8, false, "unchanged", "", 0.f, 0.f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = path(std::string(c.name) + ".jpg");
+        ASSERT_TRUE(writeJpegRGB(file, 16, 16));
+        if (!c.exif.empty())
+            addExif(file, c.exif);
+        int iso = 55, orientation = 0;
+        bool flash = true;
+        std::string camera = "unchanged", lens = "stale";
+        float aperture = -1.f, focal = -1.f, bias = -1.f, shutter = -1.f;
+        std::unique_ptr<BitmapImageRep> rep = BitmapUtils::sRGBA8imageFromFileName(
+            file, &iso, &orientation, &flash, &camera, &lens, &aperture, &focal, &bias, &shutter);
+        ASSERT_TRUE(rep);
+        EXPECT_EQ(iso, c.iso);
+        EXPECT_EQ(orientation, c.orientation);
+        EXPECT_EQ(flash, c.flashNotFired);
+        EXPECT_EQ(camera, c.camera);
+        EXPECT_EQ(lens, c.lens);
+        EXPECT_FLOAT_EQ(aperture, c.aperture);
+        EXPECT_FLOAT_EQ(shutter, c.shutter);
+        EXPECT_EQ(focal, 0.f);
+        EXPECT_EQ(bias, 0.f);
+    }
+
+    // Focal length and exposure bias, and a lens text longer than the field is shortened
+    // without splitting a character.
+    const std::string file = path("long.jpg");
+    ASSERT_TRUE(writeJpegRGB(file, 16, 16));
+    std::string longLens(509, 'L');
+    longLens += "\xC3\xA9\xC3\xA9";  // two 2-byte characters across the 511-byte limit
+    addExif(file, {{"Exif.Photo.LensModel", longLens}, {"Exif.Photo.FocalLength", "85/1"},
+                   {"Exif.Photo.ExposureBiasValue", "-2/3"}});
+    std::string lens;
+    float focal = 0.f, bias = 0.f;
+    ASSERT_TRUE(BitmapUtils::sRGBA8imageFromFileName(file, nullptr, nullptr, nullptr, nullptr,
+                                                     &lens, nullptr, &focal, &bias, nullptr));
+    EXPECT_EQ(lens, longLens.substr(0, 511));
+    EXPECT_FLOAT_EQ(focal, 85.f);
+    EXPECT_FLOAT_EQ(bias, -2.f / 3.f);
+}
+
+TEST_F(ImageReadTest, DecodesLinearDngThroughTheRawDecoder) {
+    ASSERT_TRUE(writeLinearDng(path("tiny.dng"), 48, 32));
+    ImageReadReport report;
+    std::string camera;
+    int orientation = 0;
+    std::unique_ptr<BitmapImageRep> rep = BitmapUtils::sRGBA8imageFromFileName(
+        path("tiny.dng"), nullptr, &orientation, nullptr, &camera, nullptr, nullptr, nullptr,
+        nullptr, nullptr, 0, &report);
+    ASSERT_TRUE(rep) << report.error;
+    EXPECT_EQ(report.typeIdentifier, "com.adobe.raw-image");
+    EXPECT_EQ(rep->pixelsWide(), 48);
+    EXPECT_EQ(rep->pixelsHigh(), 32);
+    EXPECT_EQ(camera, "Kestrum Test Camera");
+    EXPECT_EQ(orientation, 1);
+    // Red grows to the right, green downwards.
+    EXPECT_GT(pixelAt(*rep, 46, 16)[0], pixelAt(*rep, 1, 16)[0]);
+    EXPECT_GT(pixelAt(*rep, 24, 30)[1], pixelAt(*rep, 24, 1)[1]);
+
+    // A file with a RAW name that holds an ordinary picture is read as what it is.
+    ASSERT_TRUE(writeJpegRGB(path("renamed.nef"), 24, 16));
+    std::unique_ptr<BitmapImageRep> jpeg = readPlain(path("renamed.nef"), &report);
+    ASSERT_TRUE(jpeg) << report.error;
+    EXPECT_EQ(report.typeIdentifier, "public.jpeg");
+}
+
+// A tiny HEIC kept with the tests (64 x 48 gradient; EXIF with ISO 400, Orientation 6): the
+// decoder applies the container's transforms, so the picture counts as upright.
+TEST(ImageReadHeic, DecodesHeicWithExif) {
+    const std::string file = std::string(LMV_TEST_DATA_DIR) + "/images/gradient_64x48.heic";
+    ImageReadReport report;
+    int iso = 0, orientation = 0;
+    std::string camera;
+    std::unique_ptr<BitmapImageRep> rep = BitmapUtils::sRGBA8imageFromFileName(
+        file, &iso, &orientation, nullptr, &camera, nullptr, nullptr, nullptr, nullptr, nullptr, 0,
+        &report);
+    ASSERT_TRUE(rep) << report.error;
+    EXPECT_EQ(report.typeIdentifier, "public.heic");
+    EXPECT_EQ(rep->pixelsWide(), 64);
+    EXPECT_EQ(rep->pixelsHigh(), 48);
+    EXPECT_NEAR(pixelAt(*rep, 62, 24)[0], 250, 16);
+    EXPECT_NEAR(pixelAt(*rep, 1, 24)[0], 4, 16);
+    EXPECT_NEAR(pixelAt(*rep, 32, 46)[1], 250, 16);
+    EXPECT_EQ(iso, 400);
+    EXPECT_EQ(camera, "Kestrum Phone");
+    EXPECT_EQ(orientation, 1);
+}
