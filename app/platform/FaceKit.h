@@ -1,0 +1,65 @@
+// Face beautification through the face kit: planar YUV conversions, the kit engine and face
+// set inside a pre-calculation, faces from eye centres, and the per-image processing.
+//
+// Locks: the pre-calculation's m_sfbMutex before the process-wide kit mutex.
+#ifndef KESTRUM_FACEKIT_H
+#define KESTRUM_FACEKIT_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "LMVPlatformTypes.h"
+#include "sfb_kit.h"
+
+class ParametersLM;
+class PrecalcParams;
+
+// Bytes of a planar YUV 4:2:0 buffer: w x h luma and two ((w + 1) / 2) x ((h + 1) / 2) planes.
+size_t SFB_YUVBufferSize(int width, int height);
+int SFB_GetChromaSize420(int width, int height);
+// Describes a YUV buffer as the kit's image record.
+void SFB_DescribeYUV(GT_IMAGE* image, uint8_t* buffer, int width, int height);
+
+void SFB_RGB888toUYVY_420_P3(const LMVImageTransfer* image, uint8_t* yuv, bool isBGR);
+// Writes back, from row 6 on, the pixels whose Y, U or V differ from `before`.
+void SFB_UYVY_420_P3toRGB888(const LMVImageTransfer* image, const uint8_t* yuv, bool isBGR,
+                             const uint8_t* before);
+
+void SFB_AllocFullYUV(PrecalcParams* precalc, const LMVImageTransfer* image, bool isBGR);
+void SFB_FreeFullYUV(PrecalcParams* precalc);
+
+bool SFB_InitAnalyze(const LMVImageTransfer* analysis, const LMVImageTransfer* third,
+                     bool wantResults, bool isBGR, bool fd, PrecalcParams* precalc,
+                     const SFB_FACE* faces, int count);
+// The caller holds m_sfbMutex.
+bool SFB_InitAnalyze_YUV(GT_IMAGE* image, bool wantResults, PrecalcParams* precalc,
+                         const SFB_FACE* faces, int count);
+bool SFB_DetectFaces(PrecalcParams* precalc, const LMVImageTransfer* image, bool isBGR);
+bool SFB_AnalyzeFaces(PrecalcParams* precalc, bool wantResults, const LMVImageTransfer* image,
+                      bool isBGR);
+
+bool SFB_AddFaces(PrecalcParams* precalc, const SFB_FACE* faces, int count);
+bool SFB_ReplaceFace(PrecalcParams* precalc, const SFB_FACE* face);
+// The kit's own set (not a copy), after filling its missing eye centres.
+bool SFB_GetFaceList(PrecalcParams* precalc, SFB_FACE** faces, int* count);
+void SFB_DestroyFaceSet(PrecalcParams* precalc);
+void SFB_Free(PrecalcParams* precalc);
+
+void SFB_FillEmptyEyeCenters(PrecalcParams* precalc, SFB_FACE* faces, int count);
+// Square of 2.2 eye distances half an eye distance below the eyes; roll angle in degrees,
+// positive when the right eye is lower.
+void SFB_updateFaceRectAndAngle(SFB_FACE* face);
+// A zeroed record with the source's id and eyes and the rectangle and angle derived from them.
+void SFB_InitFaceWithIdAndEyeCenters(SFB_FACE* out, const SFB_FACE* source);
+
+// The kit's settings record for a run with every listed field filled from it.
+void SFB_DefaultSettings(const ParametersLM& run, _SFB_ENGINE_CFG* settings);
+// Blend of a slider level v (0..255) with an analysis value.
+int32_t SFB_BlendLevel(int32_t v, int32_t analysis);
+bool SFB_Process(const ParametersLM* run, const LMVImageTransfer* image, bool isBGR,
+                 bool useResults, bool blendWithAnalysis, PrecalcParams* precalc);
+
+extern "C" __attribute__((visibility("default"))) void LmvPlatformUpdateFaceRectAndAngle(
+    LMV_FACE* face);
+
+#endif

@@ -1,0 +1,406 @@
+#include "PrecalcParams.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "AIEngineObjects.h"
+#include "FaceKit.h"
+#include "PixelFormats.h"
+#include "PlatformNumeric.h"
+#include "engine/face_rect.h"
+
+// Retouch profile entries of the face retouch engine (lmvretouch.h, whose parameter block
+// clashes with the library's record of the same name).
+extern "C" void* lmvretouch_createProfile(void);
+extern "C" void lmvretouch_destroyProfile(void* profile);
+
+namespace {
+
+const int kDeshuffle[kDynamicValues] = {43, 17, 39, 12, 27, 41, 31, 52, 38, 44, 34, 25, 16, 3,
+                                        23, 28, 53, 14, 42, 6,  5,  50, 51, 1,  32, 7,  22, 46,
+                                        26, 13, 19, 45, 33, 10, 47, 37, 35, 24, 0,  20, 29, 8,
+                                        4,  21, 15, 9,  48, 49, 36, 2,  40, 18, 30, 11};
+
+const char kEmptyFingerprint[] = "00000000000000000000000000000000";
+
+constexpr unsigned kRedEyeDetectFlags = 0x7000000u;
+
+// Bytes from one pixel to the next.
+int bytesPerPixelOf(const LMVImageTransfer& image) {
+    const int bpp = image.bytesPerPixel;
+    if (image.format == 1) {
+        if (bpp == 6 || bpp == 8) return bpp;
+        if (bpp == 3 || bpp == 4) return 2 * bpp;
+        return image.stride >= 8LL * image.width ? 8 : 6;
+    }
+    if (bpp == 3 || bpp == 4) return bpp;
+    return image.stride >= 4LL * image.width ? 4 : 3;
+}
+
+bool parseFingerprint(const std::string& text, unsigned* w, unsigned* h,
+                      unsigned long long* pattern) {
+    if (text.size() != 32) return false;
+    return std::sscanf(text.c_str(), "%8x%8x%16llx", w, h, pattern) == 3;
+}
+
+void fillReImage(RE_IMAGE* r, const LMVImageTransfer& image, bool isBGR) {
+    std::memset(r, 0, sizeof(*r));
+    r->size = sizeof(RE_IMAGE);
+    r->width = image.width;
+    r->height = image.height;
+    r->format = getReFmt(image, isBGR);
+    r->stride = image.stride;
+    r->pixels = image.data[0];
+}
+
+void initList(RE_LIST* list) {
+    list->next = list->prev = list;
+}
+
+}  // namespace
+
+void deshuffle(const int32_t* in, int32_t* out) {
+    for (int k = 0; k < kDynamicValues; ++k) out[k] = in[kDeshuffle[k]];
+}
+
+PrecalcParams::PrecalcParams(LMVPlatformLibraries* platform)
+    : m_platform(platform), m_fingerprint(kEmptyFingerprint) {
+    initList(&m_reList);
+    initList(&m_reListPreview);
+}
+
+PrecalcParams::~PrecalcParams() {
+    releaseProfile();
+    if (m_reListsMade && m_platform) {
+        m_platform->redEye.fnReListEmpty(&m_reList);
+        m_platform->redEye.fnReListEmpty(&m_reListPreview);
+    }
+    // The kit state goes whether or not face analysis was ever switched on.
+    const bool enabled = m_sfbEnabled;
+    m_sfbEnabled = true;
+    SFB_Free(this);
+    m_sfbEnabled = enabled;
+    releaseFaceLists();
+    std::free(m_cartoonDescriptors);
+    freeDynamic();
+    lmvretouch_destroyProfile(m_retouchProfile);
+}
+
+void PrecalcParams::releaseProfile() {
+    if (m_profile && m_platform && m_platform->lmv.releaseProfile)
+        m_platform->lmv.releaseProfile(m_profile);
+    m_profile = nullptr;
+}
+
+void PrecalcParams::releaseFaceLists() {
+    std::free(m_fdFaces);
+    m_fdFaces = nullptr;
+    m_fdFaceCount = 0;
+}
+
+int PrecalcParams::precalculateParams(LMVImageTransfer* analysis, LMVImageTransfer* preview,
+                                      LMVImageTransfer* third, int iso,
+                                      const std::string& cameraModel, bool flashNotFired,
+                                      void* filterRecord, bool doLM, bool doNoise, bool doRedEye,
+                                      bool doSFB, bool doFD, bool /*convertTo16*/, bool isBGR,
+                                      int extraMode, SFB_FACE* faces, int faceCount,
+                                      const std::string& fingerprint, ILMVAIEngine* dynamicEngine) {
+    if (!analysis || !analysis->data[0] || analysis->width < 32 || analysis->height < 32)
+        return PRECALC_FAILED;
+    const int w = analysis->width, h = analysis->height;
+    const bool extreme = w / h > 20 || h / w > 20;
+    // Without the red-eye library red-eye correction is off (the library logged it).
+    const bool redEye = !extreme && doRedEye && m_platform && m_platform->redEye.available();
+    const bool face = !extreme && doSFB;
+
+    m_redEyeEnabled = m_redEyeEnabled || redEye;
+    m_noiseEnabled = m_noiseEnabled || doNoise;
+    m_sfbEnabled = m_sfbEnabled || face;
+    m_fdEnabled = m_fdEnabled || doFD;
+    m_iso = iso;
+    m_cameraModel = cameraModel;
+    m_flashNotFired = flashNotFired;
+    m_filterRecord = filterRecord;
+    m_analysisWidth = w;
+    m_analysisHeight = h;
+
+    calcImageFingerprint(*analysis);
+    const bool fingerprintMatch = filterRecord ? compareToImageFingerprint(fingerprint) : true;
+
+    releaseProfile();
+    m_precalcNoiseWidth = w;
+    if (doNoise) m_noiseDetected[0] = m_noiseDetected[1] = false;
+    if (redEye) m_redEyeDetected = false;
+    if (face) {
+        {
+            std::lock_guard<std::mutex> lock(m_sfbMutex);
+            SFB_Free(this);
+        }
+        releaseFaceLists();
+        lmvretouch_destroyProfile(m_retouchProfile);
+        m_retouchProfile = nullptr;
+    }
+
+    if (doLM || extraMode > 0) {
+        int result = PRECALC_OK;
+        calcLibrary(*analysis, doNoise, extreme, isBGR, extraMode, &result);
+        if (result != PRECALC_OK) return result;
+    }
+
+    if (redEye && !m_flashNotFired) detectRedEyes(analysis, preview ? preview : analysis, isBGR);
+
+    if (face) {
+        SFB_InitAnalyze(analysis, third, true, isBGR, m_fdEnabled, this,
+                        fingerprintMatch ? faces : nullptr, fingerprintMatch ? faceCount : 0);
+        m_retouchProfile = lmvretouch_createProfile();
+    }
+
+    if (dynamicEngine) {
+        m_aiEngineDynamic = dynamicEngine;
+        precalcDynamic(*analysis, isBGR);
+    }
+    return PRECALC_OK;
+}
+
+void PrecalcParams::calcLibrary(const LMVImageTransfer& analysis, bool doNoise, bool extremeAspect,
+                                bool isBGR, int extraMode, int* result) {
+    const LMVLibraryFunctions* lmv = m_platform ? &m_platform->lmv : nullptr;
+    if (!lmv || !lmv->calc) {
+        *result = PRECALC_FAILED;
+        return;
+    }
+    LMVIMAGE image = toLMVImage(analysis, getLMFmt(analysis, isBGR && !is16Bit(analysis)));
+    unsigned features = PRECALC_FEATURES;
+    if (doNoise) features |= PRECALC_FEATURE_NOISE;
+    if (extremeAspect) features |= PRECALC_FEATURE_EXTREME_ASPECT;
+    std::vector<char> camera(m_cameraModel.begin(), m_cameraModel.end());
+    camera.push_back('\0');
+    LMVENGINE* engine = m_platform->engine;
+    m_profile = lmv->calc(&image, nullptr, engine, features, m_iso, camera.data(), nullptr, nullptr,
+                          extraMode, engine);
+    if (!m_profile) {
+        *result = PRECALC_FAILED;
+        return;
+    }
+    bool coreFailed = false;
+    if (m_profile->failedFeatures & LMV_FEATURE_CORE) {
+        if (m_profile->coreStatus == 5) {
+            *result = PRECALC_REFUSED_5;
+            return;
+        }
+        if (m_profile->coreStatus == 7) {
+            *result = PRECALC_REFUSED_7;
+            return;
+        }
+        coreFailed = true;
+    }
+    if (!(m_profile->failedFeatures & LMV_FEATURE_NOISE) && doNoise && lmv->isNoiseDetected) {
+        m_noiseDetected[0] = lmv->isNoiseDetected(m_profile, 0) != 0;
+        m_noiseDetected[1] = lmv->isNoiseDetected(m_profile, 4) != 0;
+    }
+    if (coreFailed) {
+        *result = PRECALC_FAILED;
+        return;
+    }
+
+    const int count = lmv->faeFaceCount ? lmv->faeFaceCount(m_profile) : 0;
+    if (count > 0 && lmv->enumFAEFaceRect) {
+        m_fdFaces =
+            static_cast<LMV_FACE_FD*>(std::calloc(static_cast<size_t>(count), sizeof(LMV_FACE_FD)));
+        int n = 0;
+        for (LMVFaceRect* r = lmv->enumFAEFaceRect(m_profile, nullptr); r && m_fdFaces && n < count;
+             r = lmv->enumFAEFaceRect(m_profile, r), ++n) {
+            const double scale = r->analysisWidth > 0
+                                     ? static_cast<double>(m_analysisWidth) / r->analysisWidth
+                                     : 1.0;
+            const LMVRect* rects[3] = {&r->faceRect, &r->leftEyeRect, &r->rightEyeRect};
+            LMVRECT* out[3] = {&m_fdFaces[n].face, &m_fdFaces[n].firstFeature,
+                               &m_fdFaces[n].secondFeature};
+            for (int k = 0; k < 3; ++k) {
+                out[k]->x = truncToInt(rects[k]->x * scale);
+                out[k]->y = truncToInt(rects[k]->y * scale);
+                out[k]->width = truncToInt(rects[k]->width * scale);
+                out[k]->height = truncToInt(rects[k]->height * scale);
+            }
+            m_fdFaces[n].eyeFlag = r->eyeBlinkPercent >= 51;
+            m_fdFaces[n].faceFlag = r->smilePercent >= 51;
+        }
+        m_fdFaceCount = m_fdFaces ? n : 0;
+    }
+
+    if (lmv->getCartoonDescriptors) {
+        int n = 0;
+        float threshold = 0, value = 0;
+        int monolith = 0, version = 0;
+        lmv->getCartoonDescriptors(m_profile, nullptr, &n, &threshold, &value, &monolith, &version);
+        if (n == kCartoonDescriptorCount) {
+            std::free(m_cartoonDescriptors);
+            m_cartoonDescriptors =
+                static_cast<float*>(std::malloc(kCartoonDescriptorCount * sizeof(float)));
+            if (m_cartoonDescriptors)
+                lmv->getCartoonDescriptors(m_profile, m_cartoonDescriptors, &n, &m_cartoonThreshold,
+                                           &m_cartoonValue, &m_monolith, &m_cartoonVersion);
+        }
+    }
+}
+
+void PrecalcParams::detectRedEyes(LMVImageTransfer* analysis, LMVImageTransfer* preview,
+                                  bool isBGR) {
+    const RedEyeLibrary& lib = m_platform->redEye;
+    RE_IMAGE full, small;
+    fillReImage(&full, *analysis, isBGR);
+    fillReImage(&small, *preview, isBGR);
+    small.listWidth = analysis->width;
+    small.listHeight = analysis->height;
+    RE_EXTRA_INFO extra;
+    std::memset(&extra, 0, sizeof(extra));
+    extra.size = sizeof(RE_EXTRA_INFO);
+    extra.other = &full;
+
+    if (m_reListsMade) {
+        lib.fnReListEmpty(&m_reList);
+        lib.fnReListEmpty(&m_reListPreview);
+    }
+    initList(&m_reList);
+    initList(&m_reListPreview);
+    m_reListsMade = true;
+
+    const bool separate = preview->data[0] != analysis->data[0];
+    swapRBinBGRA16(*analysis, isBGR);
+    if (separate) swapRBinBGRA16(*preview, isBGR);
+    lib.fnReDetectAutoEx(&small, &extra, nullptr, nullptr, nullptr, kRedEyeDetectFlags, &m_reList);
+    small.listWidth = preview->width;
+    small.listHeight = preview->height;
+    const unsigned status = lib.fnReDetectAutoEx(&small, &extra, nullptr, nullptr, nullptr,
+                                                 kRedEyeDetectFlags, &m_reListPreview);
+    m_redEyeWidth = preview->width;
+    swapRBinBGRA16(*analysis, isBGR);
+    if (separate) swapRBinBGRA16(*preview, isBGR);
+    if (status == 0) m_redEyeDetected = true;
+}
+
+void PrecalcParams::calcImageFingerprint(const LMVImageTransfer& image) {
+    const int w = image.width, h = image.height;
+    const int stepX = w / 9, stepY = h / 9;
+    unsigned long long pattern = 0;
+    int previous = 0;
+    if (h >= 9 && w >= 9 && image.data[0]) {
+        const int bpp = bytesPerPixelOf(image);
+        for (int y = 0; y < 8 * stepY; y += stepY) {
+            for (int x = 0; x < 8 * stepX; x += stepX) {
+                const uint8_t* p = image.data[0] + static_cast<size_t>(y) * image.stride +
+                                   static_cast<size_t>(x) * bpp;
+                int brightness;
+                if (image.format == 1) {
+                    uint16_t s[3];
+                    std::memcpy(s, p, sizeof(s));
+                    brightness = (s[0] + s[1] + s[2]) / 768;
+                } else {
+                    brightness = (p[0] + p[1] + p[2]) / 3;
+                }
+                pattern <<= 1;
+                if (brightness > previous) pattern |= 1;
+                previous = brightness;
+            }
+        }
+    }
+    char text[64];
+    std::snprintf(text, sizeof(text), "%08x%08x%16llx", static_cast<unsigned>(w),
+                  static_cast<unsigned>(h), pattern);
+    m_fingerprint = text;
+}
+
+bool PrecalcParams::compareToImageFingerprint(const std::string& other) const {
+    unsigned w1, h1, w2, h2;
+    unsigned long long p1, p2;
+    if (!parseFingerprint(other, &w2, &h2, &p2) || !parseFingerprint(m_fingerprint, &w1, &h1, &p1))
+        return false;
+    return w1 == w2 && h1 == h2 && __builtin_popcountll(p1 ^ p2) <= 2;
+}
+
+void PrecalcParams::precalcDynamic(const LMVImageTransfer& image, bool isBGR) {
+    if (!m_aiEngineDynamic || !image.data[0]) return;
+    const bool is16 = is16Bit(image);
+    const LMVIMAGE lmv = toLMVImage(image, getLMFmt(image, isBGR && !is16));
+    const LMVAIInfo info = aiEngineInfo(m_aiEngineDynamic, 0);
+    if (info.kind != LMV_AI_KIND_DYNAMIC) return;
+    if (!m_dynamicCurves)
+        m_dynamicCurves = static_cast<int32_t*>(std::calloc(1, kDynamicCurvesBytes));
+    if (!m_dynamicLocal) m_dynamicLocal = static_cast<int32_t*>(std::calloc(1, kDynamicLocalBytes));
+    if (!m_dynamicExtra) m_dynamicExtra = static_cast<uint8_t*>(std::calloc(1, kDynamicExtraBytes));
+    if (!m_dynamicCurves || !m_dynamicLocal || !m_dynamicExtra) {
+        freeDynamic();
+        return;
+    }
+    LMVAIResult result{0, 0, 0, 0, 0, 0};
+    const bool ran = runAIEngine(
+        m_aiEngineDynamic, info, lmv, m_platform ? m_platform->lmv.resize : nullptr, is16, isBGR,
+        hasAlpha(image), m_dynamicCurves, m_dynamicLocal, m_dynamicExtra, &result);
+    if (!ran || result.valid == 0) {
+        freeDynamic();
+        return;
+    }
+    int32_t block[kDynamicValues];
+    std::memcpy(block, m_dynamicCurves, sizeof(block));
+    deshuffle(block, m_dynamicCurves);
+    for (int b = 0; b < 16 * 16; ++b) {
+        int32_t* values = m_dynamicLocal + b * kDynamicValues;
+        std::memcpy(block, values, sizeof(block));
+        deshuffle(block, values);
+    }
+}
+
+void PrecalcParams::freeDynamic() {
+    std::free(m_dynamicCurves);
+    std::free(m_dynamicLocal);
+    std::free(m_dynamicExtra);
+    m_dynamicCurves = nullptr;
+    m_dynamicLocal = nullptr;
+    m_dynamicExtra = nullptr;
+}
+
+bool PrecalcParams::noiseDetected(int level) const {
+    return level == 5 ? m_noiseDetected[1] : m_noiseDetected[0];
+}
+
+bool PrecalcParams::noiseDetectedForPreset(int preset) const {
+    return preset == 3 || preset == 4 ? m_noiseDetected[1] : m_noiseDetected[0];
+}
+
+bool PrecalcParams::tintDetected(int kind) const {
+    if (!m_profile || !m_platform || !m_platform->lmv.abnormalTintDetected) return false;
+    return m_platform->lmv.abnormalTintDetected(m_profile, kind);
+}
+
+void* PrecalcParams::getFilterRecord() const {
+    return m_platform && m_platform->usePSMM ? m_filterRecord : nullptr;
+}
+
+void PrecalcParams::getCartoonDetection(float* descriptors, float* threshold, float* value,
+                                        int* version, bool* detected, bool* monolith) const {
+    if (!descriptors) return;
+    if (m_cartoonDescriptors) {
+        std::memcpy(descriptors, m_cartoonDescriptors, kCartoonDescriptorCount * sizeof(float));
+        if (threshold) *threshold = m_cartoonThreshold;
+        if (value) *value = m_cartoonValue;
+        if (version) *version = m_cartoonVersion;
+        if (detected) *detected = m_cartoonValue > m_cartoonThreshold;
+        if (monolith) *monolith = m_monolith == 1;
+        return;
+    }
+    // No descriptors (image too small, analysis failed): nothing was detected.
+    std::memset(descriptors, 0, kCartoonDescriptorCount * sizeof(float));
+    if (threshold) *threshold = 0;
+    if (value) *value = 0;
+    if (version) *version = 0;
+    if (detected) *detected = false;
+    if (monolith) *monolith = false;
+}
+
+void PrecalcParams::destroyFullYUV() {
+    std::lock_guard<std::mutex> lock(m_sfbMutex);
+    SFB_FreeFullYUV(this);
+}

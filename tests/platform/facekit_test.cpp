@@ -1,0 +1,523 @@
+// The face kit through dlopen, and the platform's glue around it.
+#include "FaceKit.h"
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <string>
+#include <vector>
+
+#include "ParametersLM.h"
+#include "PrecalcParams.h"
+#include "sfb_kit.h"
+
+namespace {
+
+const char kPhoto[] = "/usr/share/doc/opencv-doc/examples/data/messi5.jpg";
+
+LMVImageTransfer transfer(std::vector<uint8_t>& pixels, int w, int h, int bpp, bool sixteen) {
+    LMVImageTransfer t;
+    std::memset(&t, 0, sizeof(t));
+    t.format = sixteen ? 1 : 0;
+    t.width = w;
+    t.height = h;
+    t.bytesPerPixel = bpp;
+    t.stride = w * bpp * (sixteen ? 2 : 1);
+    pixels.resize(static_cast<size_t>(t.stride) * h);
+    t.data[0] = pixels.data();
+    t.data[1] = pixels.data() + (sixteen ? 2 : 1);
+    t.data[2] = pixels.data() + (sixteen ? 4 : 2);
+    return t;
+}
+
+SFB_FACE eyes(int lx, int ly, int rx, int ry) {
+    SFB_FACE f;
+    std::memset(&f, 0, sizeof(f));
+    f.eye1x = lx;
+    f.eye1y = ly;
+    f.eye2x = rx;
+    f.eye2y = ry;
+    return f;
+}
+
+int32_t cfgInt(const _SFB_ENGINE_CFG& c, int offset) {
+    int32_t v;
+    std::memcpy(&v, c.bytes + offset, 4);
+    return v;
+}
+
+// A kit engine that records what the glue hands it.
+struct FakeCall {
+    int count;
+    SFB_FACE face;
+    int32_t firstPoint;
+    _SFB_ENGINE_CFG settings;
+};
+std::vector<FakeCall> g_calls;
+int g_destroyed = 0;
+
+const SFB_ENGINE_OPS kFakeOps = {
+    [](SFB_ENGINE* e) {
+        ++g_destroyed;
+        delete e;
+    },
+    [](SFB_ENGINE*, SFB_FACE* set, int32_t) { delete[] set; },
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    [](SFB_ENGINE*, GT_IMAGE* image, SFB_FACE* face, int32_t count, _SFB_ENGINE_CFG* cfg) {
+        FakeCall c{count, {}, -1, *cfg};
+        if (face) c.face = *face;
+        if (face && face->points) c.firstPoint = face->points[0];
+        g_calls.push_back(c);
+        image->planes[0].data[image->planes[0].pitch * 7 + 1] = 0;  // one luma change
+        return int32_t{0};
+    },
+    {},
+    nullptr};
+
+SFB_ENGINE* fakeEngine() {
+    auto* e = new SFB_ENGINE;
+    e->ops = &kFakeOps;
+    return e;
+}
+
+ParametersLM smoothingRun(int strength) {
+    ParametersLM run;
+    run.fbSmoothOn = true;
+    run.fbSmooth = strength;
+    return run;
+}
+
+}  // namespace
+
+TEST(SFBKitAbi, EveryEntry) {
+    void* handle = dlopen(LMV_SFBKIT_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << dlerror();
+    auto create = reinterpret_cast<decltype(&SfbEngineCreate)>(dlsym(handle, "SfbEngineCreate"));
+    ASSERT_NE(create, nullptr);
+    SFB_ENGINE* engine = nullptr;
+    ASSERT_EQ(create(&engine), 0);
+    ASSERT_NE(engine, nullptr);
+    const SFB_ENGINE_OPS* ops = engine->ops;
+    ASSERT_TRUE(ops->destroy && ops->freeFaceSet && ops->detect && ops->analyze && ops->results &&
+                ops->process && ops->makeFaceSet);
+    EXPECT_EQ(ops->slot3, nullptr);
+
+    // A skin-coloured, noisy picture without a face.
+    const int w = 160, h = 160;
+    std::vector<uint8_t> yuv(SFB_YUVBufferSize(w, h));
+    cv::Mat luma(h, w, CV_8UC1, yuv.data());
+    cv::randu(luma, 110, 170);
+    std::memset(yuv.data() + w * h, 110, SFB_GetChromaSize420(w, h));  // U
+    std::memset(yuv.data() + w * h + SFB_GetChromaSize420(w, h), 150,
+                SFB_GetChromaSize420(w, h));  // V
+    GT_IMAGE image;
+    SFB_DescribeYUV(&image, yuv.data(), w, h);
+    SFB_FACE* set = nullptr;
+    int32_t count = -1;
+    const int32_t detected = ops->detect(engine, &image, &set, &count);
+    if (detected == SFB_ERR_NO_DETECTOR) GTEST_SKIP() << "no cascades of opencv-data";
+    EXPECT_EQ(detected, SFB_NO_FACE);
+    EXPECT_EQ(count, 0);
+
+    int32_t points[4] = {60, 60, 100, 60};
+    SFB_FACE face = eyes(60, 60, 100, 60);
+    face.id = 7;
+    face.x = 30;
+    face.y = 30;
+    face.width = face.height = 100;
+    face.points = points;
+    face.pointCount = 2;
+    ASSERT_EQ(ops->makeFaceSet(engine, &face, 1, &set, &count), 0);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(set[0].id, 7);
+    EXPECT_NE(set[0].points, points);
+    EXPECT_EQ(set[0].points[2], 100);
+
+    EXPECT_EQ(ops->analyze(engine, &image, set, count), 0);
+    _SFB_ENGINE_CFG result;
+    EXPECT_EQ(ops->results(engine, &image, set, count, &result), 0);
+    EXPECT_GE(cfgInt(result, SFB_CFG_SMOOTH_LEVEL), 40);
+    EXPECT_LE(cfgInt(result, SFB_CFG_SMOOTH_LEVEL), 200);
+
+    const std::vector<uint8_t> before = yuv;
+    _SFB_ENGINE_CFG settings;
+    std::memset(&settings, 0, sizeof(settings));
+    EXPECT_EQ(ops->process(engine, &image, nullptr, 0, &settings), 0);
+    EXPECT_EQ(yuv, before);
+    std::memcpy(settings.bytes + SFB_CFG_SMOOTH_LEVEL, "\xff\0\0\0", 4);
+    std::memcpy(settings.bytes + SFB_CFG_EYE_ENHANCE_LEVEL, "\xff\0\0\0", 4);
+    EXPECT_EQ(ops->process(engine, &image, set, 1, &settings), 0);
+    // The face is smoother, the eye brighter, the corners and the chroma untouched.
+    cv::Scalar mean0, sd0, mean1, sd1;
+    cv::meanStdDev(
+        cv::Mat(h, w, CV_8UC1, const_cast<uint8_t*>(before.data()))(cv::Rect(60, 70, 40, 40)),
+        mean0, sd0);
+    cv::meanStdDev(luma(cv::Rect(60, 70, 40, 40)), mean1, sd1);
+    EXPECT_LT(sd1[0], sd0[0] * 0.8);
+    EXPECT_GT(yuv[60 * w + 60], before[60 * w + 60]);
+    EXPECT_EQ(yuv[2 * w + 2], before[2 * w + 2]);
+    EXPECT_TRUE(std::equal(yuv.begin() + w * h, yuv.end(), before.begin() + w * h));
+
+    ops->freeFaceSet(engine, set, count);
+    ops->destroy(engine);
+    dlclose(handle);
+}
+
+TEST(SFBKitAbi, FindsARealFace) {
+    cv::Mat bgr = cv::imread(kPhoto);
+    if (bgr.empty()) GTEST_SKIP() << "no photograph with a face at " << kPhoto;
+    cv::Mat rgb;
+    cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
+    std::vector<uint8_t> pixels;
+    LMVImageTransfer t = transfer(pixels, rgb.cols, rgb.rows, 3, false);
+    for (int y = 0; y < rgb.rows; ++y)
+        std::memcpy(pixels.data() + y * t.stride, rgb.ptr(y), rgb.cols * 3);
+    std::vector<uint8_t> yuv(SFB_YUVBufferSize(t.width, t.height));
+    SFB_RGB888toUYVY_420_P3(&t, yuv.data(), false);
+    GT_IMAGE image;
+    SFB_DescribeYUV(&image, yuv.data(), t.width, t.height);
+    SFB_ENGINE* engine = nullptr;
+    ASSERT_EQ(SfbEngineCreate(&engine), 0);
+    SFB_FACE* set = nullptr;
+    int32_t count = 0;
+    const int32_t status = engine->ops->detect(engine, &image, &set, &count);
+    if (status == SFB_ERR_NO_DETECTOR) GTEST_SKIP() << "no cascades of opencv-data";
+    ASSERT_EQ(status, 0);
+    ASSERT_GE(count, 1);
+    EXPECT_GT(set[0].width, 20);
+    EXPECT_EQ(set[0].id, 1);
+    engine->ops->freeFaceSet(engine, set, count);
+    engine->ops->destroy(engine);
+}
+
+TEST(FaceKitGlue, FaceFromEyes) {
+    struct Case {
+        int lx, ly, rx, ry;
+        int angle, x, y, side;
+    } cases[] = {
+        {100, 200, 160, 200, 0, 64, 164, 132},
+        {100, 200, 160, 210, 9, 58, 168, 133},   // the right eye lower: positive angle
+        {100, 210, 160, 200, -9, 68, 168, 133},  // the left eye lower
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ry);
+        SFB_FACE f = eyes(c.lx, c.ly, c.rx, c.ry);
+        SFB_updateFaceRectAndAngle(&f);
+        EXPECT_EQ(f.word20, c.angle);
+        EXPECT_EQ(f.width, c.side);
+        EXPECT_EQ(f.height, c.side);
+        EXPECT_EQ(f.x, c.x);
+        EXPECT_EQ(f.y, c.y);
+
+        LMV_FACE lf;
+        std::memset(&lf, 0, sizeof(lf));
+        lf.leftEye = {c.lx, c.ly};
+        lf.rightEye = {c.rx, c.ry};
+        LmvPlatformUpdateFaceRectAndAngle(&lf);
+        EXPECT_EQ(lf.angle, c.angle);
+        EXPECT_EQ(lf.rect.x, c.x);
+        EXPECT_EQ(lf.rect.width, c.side);
+
+        SFB_FACE source = eyes(c.lx, c.ly, c.rx, c.ry);
+        source.id = 5;
+        source.word24 = 99;
+        SFB_FACE made;
+        SFB_InitFaceWithIdAndEyeCenters(&made, &source);
+        EXPECT_EQ(made.id, 5);
+        EXPECT_EQ(made.word24, 0);
+        EXPECT_EQ(made.x, c.x);
+    }
+}
+
+TEST(FaceKitGlue, FillEmptyEyeCenters) {
+    SFB_FACE faces[5];
+    std::memset(faces, 0, sizeof(faces));
+    for (SFB_FACE& f : faces) f.x = 100, f.y = 200, f.width = 100, f.height = 120;
+    // 0: both missing, few points: 30 % from the top corners.
+    // 1: the right eye present: the left one 0.455 widths to its left.
+    faces[1].eye2x = 170, faces[1].eye2y = 240;
+    // 2: the left eye present.
+    faces[2].eye1x = 130, faces[2].eye1y = 240;
+    // 3: 24 feature points: the means of points 12-17 and 18-23.
+    std::vector<int32_t> points(48, 0);
+    for (int k = 12; k < 18; ++k) points[2 * k] = 120 + k, points[2 * k + 1] = 230;
+    for (int k = 18; k < 24; ++k) points[2 * k] = 170, points[2 * k + 1] = 240 + k;
+    faces[3].points = points.data();
+    faces[3].pointCount = 24;
+    // 4: an estimate outside the rectangle is not stored.
+    faces[4].eye1x = 110, faces[4].eye1y = 250;
+    SFB_FillEmptyEyeCenters(nullptr, faces, 5);
+    EXPECT_EQ(faces[0].eye1x, 130);
+    EXPECT_EQ(faces[0].eye1y, 236);
+    EXPECT_EQ(faces[0].eye2x, 170);
+    EXPECT_EQ(faces[0].eye2y, 236);
+    EXPECT_EQ(faces[1].eye1x, 124);  // 170 - 45.5
+    EXPECT_EQ(faces[1].eye1y, 240);
+    EXPECT_EQ(faces[2].eye2x, 175);  // 130 + 45.5
+    EXPECT_EQ(faces[3].eye1x, 134);  // 120 + 14.5
+    EXPECT_EQ(faces[3].eye1y, 230);
+    EXPECT_EQ(faces[3].eye2x, 170);
+    EXPECT_EQ(faces[3].eye2y, 260);  // 240 + 20.5
+    EXPECT_EQ(faces[4].eye2x, 155);  // 110 + 45.5 is inside
+    faces[4].eye2x = faces[4].eye2y = 0;
+    faces[4].eye1x = 190;  // 190 + 45.5 is outside
+    SFB_FillEmptyEyeCenters(nullptr, &faces[4], 1);
+    EXPECT_EQ(faces[4].eye2x, 0);
+    EXPECT_EQ(faces[4].eye2y, 0);
+}
+
+TEST(FaceKitGlue, YuvConversionAndWriteBack) {
+    // One pixel each way by the formulas.
+    std::vector<uint8_t> pixels;
+    LMVImageTransfer t = transfer(pixels, 3, 7, 4, false);
+    for (size_t i = 0; i < pixels.size(); i += 4)
+        pixels[i] = 200, pixels[i + 1] = 100, pixels[i + 2] = 50, pixels[i + 3] = 77;
+    pixels[4] = 0;  // pixel (1, 0): its chroma is that of pixel (0, 0)
+    std::vector<uint8_t> yuv(SFB_YUVBufferSize(3, 7));
+    ASSERT_EQ(yuv.size(), 3u * 7 + 2 * 2 * 4);
+    SFB_RGB888toUYVY_420_P3(&t, yuv.data(), false);
+    EXPECT_EQ(yuv[0], ((66 * 200 + 129 * 100 + 25 * 50 + 128) >> 8) + 16);
+    EXPECT_EQ(yuv[1], ((129 * 100 + 25 * 50 + 128) >> 8) + 16);
+    const size_t u = 21, v = 21 + 8;
+    EXPECT_EQ(yuv[u], ((112 * 50 - 38 * 200 - 74 * 100 + 128) >> 8) + 128);
+    EXPECT_EQ(yuv[v], ((112 * 200 - 94 * 100 - 18 * 50 + 128) >> 8) + 128);
+
+    // Back: unchanged pixels and rows 0-5 stay; a changed pixel of row 6 is rewritten, alpha not.
+    const std::vector<uint8_t> original = pixels;
+    std::vector<uint8_t> changed = yuv;
+    changed[0] = 20;
+    changed[6 * 3 + 2] = 200;
+    SFB_UYVY_420_P3toRGB888(&t, changed.data(), false, yuv.data());
+    const size_t p = (6 * 3 + 2) * 4;
+    for (size_t i = 0; i < pixels.size(); ++i)
+        if (i < p || i >= p + 3) {
+            EXPECT_EQ(pixels[i], original[i]) << i;
+        }
+    const int Y = 200, U = yuv[u + 3 * 2 + 1], V = yuv[v + 3 * 2 + 1];
+    EXPECT_EQ(pixels[p], std::min(255, std::max(0, (298 * Y + 409 * V - 56992) >> 8)));
+    EXPECT_EQ(pixels[p + 1],
+              std::min(255, std::max(0, (298 * Y - 100 * U - 208 * V + 34784) >> 8)));
+    EXPECT_EQ(pixels[p + 2], std::min(255, std::max(0, (298 * Y + 516 * U - 70688) >> 8)));
+
+    // Fewer than 7 rows get nothing back.
+    LMVImageTransfer six = t;
+    six.height = 6;
+    changed.assign(SFB_YUVBufferSize(3, 6), 0);
+    const std::vector<uint8_t> kept = pixels;
+    SFB_UYVY_420_P3toRGB888(&six, changed.data(), false, yuv.data());
+    EXPECT_EQ(pixels, kept);
+
+    // 16-bit BGR: high bytes in, values << 8 out, blue first.
+    std::vector<uint8_t> deep;
+    LMVImageTransfer d = transfer(deep, 2, 8, 3, true);
+    for (size_t i = 0; i < deep.size(); i += 6) {
+        const uint16_t s[3] = {50 << 8 | 9, 100 << 8 | 9, 200 << 8 | 9};  // B, G, R
+        std::memcpy(&deep[i], s, 6);
+    }
+    std::vector<uint8_t> y16(SFB_YUVBufferSize(2, 8));
+    SFB_RGB888toUYVY_420_P3(&d, y16.data(), true);
+    EXPECT_EQ(y16[0], yuv[0]);
+    std::vector<uint8_t> c16 = y16;
+    c16[7 * 2] = 100;
+    SFB_UYVY_420_P3toRGB888(&d, c16.data(), true, y16.data());
+    uint16_t out[3];
+    std::memcpy(out, &deep[7 * 12], 6);
+    EXPECT_EQ(out[0] & 0xff, 0);
+    EXPECT_EQ(out[2] & 0xff, 0);
+    EXPECT_LT(out[2], 200 << 8);  // darker red
+}
+
+TEST(FaceKitGlue, SettingsFromTheRun) {
+    ParametersLM run;
+    run.fbSmoothOn = true;
+    run.fbSmooth = 50;
+    run.fbSmoothMode = 5;
+    run.fbSmoothType = 1;
+    run.fbEyeEnhanceOn = false;
+    run.fbEyeEnhance = 80;
+    run.fbSkinToningType = -3;
+    run.colorSkinToning = 0xff102030;
+    run.fbLipSharpType = 1;
+    run.fbCatchlightMode = 4;
+    run.fbBlemishOn = true;
+    run.fbBlemish = 100;
+    _SFB_ENGINE_CFG c;
+    SFB_DefaultSettings(run, &c);
+    EXPECT_EQ(cfgInt(c, 0), 127);
+    EXPECT_EQ(cfgInt(c, 4), 2);  // mode 2 caps 6
+    EXPECT_EQ(cfgInt(c, 8), 3);  // t = 2
+    EXPECT_EQ(cfgInt(c, 12), 0);
+    EXPECT_EQ(cfgInt(c, 28), 1);  // a negative value gives 1
+    EXPECT_EQ(c.bytes[32], 0x10);
+    EXPECT_EQ(c.bytes[33], 0x20);
+    EXPECT_EQ(c.bytes[34], 0x30);
+    EXPECT_EQ(c.bytes[35], 0);
+    EXPECT_EQ(cfgInt(c, 52), 4);
+    EXPECT_EQ(cfgInt(c, 124), 2);
+    EXPECT_EQ(cfgInt(c, 132), 255);
+
+    struct Blend {
+        int v, analysis, result;
+    } blends[] = {{127, 200, 198}, {255, 200, 254}, {128, 200, 200}, {0, 200, 0}, {129, 0, 1}};
+    for (const Blend& b : blends) EXPECT_EQ(SFB_BlendLevel(b.v, b.analysis), b.result) << b.v;
+}
+
+TEST(FaceKitGlue, ProcessScalesFacesAndBlendsWithTheAnalysis) {
+    LMVPlatformLibraries platform;
+    PrecalcParams precalc(&platform);
+    precalc.m_sfbEnabled = true;
+    precalc.m_sfbEngine = fakeEngine();
+    precalc.m_sfbAnalysisDim = 6000;
+    precalc.m_sfbFaceCount = 2;
+    precalc.m_sfbFaces = new SFB_FACE[2];
+    std::memset(precalc.m_sfbFaces, 0, 2 * sizeof(SFB_FACE));
+    int32_t points[2] = {3000, 1500};
+    SFB_FACE& f = precalc.m_sfbFaces[0];
+    f.id = 4;
+    f.x = 1000, f.y = 2000, f.width = 600, f.height = 600;
+    f.eye1x = 1100, f.eye1y = 2100, f.eye2x = 1500, f.eye2y = 2101;
+    f.pointX = 1301, f.pointY = 2400;
+    f.word20 = -7;
+    f.points = points;
+    f.pointCount = 1;
+    precalc.m_sfbFaces[1] = f;
+    precalc.m_sfbFaces[1].points = nullptr;
+    precalc.m_sfbFaces[1].pointCount = 0;
+    // Analysis results of both faces: smoothing 200.
+    precalc.m_sfbFaceResults = static_cast<uint8_t*>(calloc(2, sizeof(_SFB_ENGINE_CFG)));
+    const int32_t analysed = 200;
+    std::memcpy(precalc.m_sfbFaceResults, &analysed, 4);
+    std::memcpy(precalc.m_sfbFaceResults + 136 + 8, &analysed, 4);  // a field the run overwrites
+
+    std::vector<uint8_t> pixels(2400 * 8 * 3, 90);
+    LMVImageTransfer t = transfer(pixels, 2400, 8, 3, false);
+    std::fill(pixels.begin(), pixels.end(), 90);
+    g_calls.clear();
+    const ParametersLM run = smoothingRun(50);
+    ASSERT_TRUE(SFB_Process(&run, &t, false, true, true, &precalc));
+    ASSERT_EQ(g_calls.size(), 2u);
+    const FakeCall& c = g_calls[0];
+    EXPECT_EQ(c.count, 1);
+    EXPECT_EQ(c.face.id, 4);
+    EXPECT_EQ(c.face.x, 400);
+    EXPECT_EQ(c.face.width, 240);
+    EXPECT_EQ(c.face.eye2y, 2101 * 2400 / 6000);
+    EXPECT_EQ(c.face.pointX, 1301 * 2400 / 6000);
+    EXPECT_EQ(c.face.word20, -7);
+    ASSERT_EQ(c.face.pointCount, 1);
+    EXPECT_EQ(c.firstPoint, 1200);
+    EXPECT_EQ(cfgInt(c.settings, 0), 198);         // 127 x 200 / 128
+    EXPECT_EQ(cfgInt(g_calls[1].settings, 0), 0);  // the second face's analysis had no smoothing
+    EXPECT_EQ(cfgInt(g_calls[1].settings, 8), 2);  // overwritten from the run (type 2)
+    // Only the pixel whose luma the kit changed is written back.
+    EXPECT_NE(pixels[(7 * 2400 + 1) * 3], 90);
+    EXPECT_EQ(pixels[(7 * 2400 + 2) * 3], 90);
+
+    // Without results the run's own levels blend with themselves.
+    free(precalc.m_sfbFaceResults);
+    precalc.m_sfbFaceResults = nullptr;
+    g_calls.clear();
+    const ParametersLM full = smoothingRun(100);
+    ASSERT_TRUE(SFB_Process(&full, &t, false, true, true, &precalc));
+    EXPECT_EQ(cfgInt(g_calls[0].settings, 0), 255);
+
+    // No face beautification asked: nothing runs.
+    g_calls.clear();
+    ParametersLM off;
+    const std::vector<uint8_t> kept = pixels;
+    EXPECT_TRUE(SFB_Process(&off, &t, false, true, true, &precalc));
+    EXPECT_TRUE(g_calls.empty());
+    EXPECT_EQ(pixels, kept);
+
+    // Without faces the kit is called once with none.
+    delete[] precalc.m_sfbFaces;
+    precalc.m_sfbFaces = nullptr;
+    precalc.m_sfbFaceCount = 0;
+    ASSERT_TRUE(SFB_Process(&run, &t, false, true, true, &precalc));
+    ASSERT_EQ(g_calls.size(), 1u);
+    EXPECT_EQ(g_calls[0].count, 0);
+    EXPECT_EQ(cfgInt(g_calls[0].settings, 0), 127);
+}
+
+TEST(FaceKitGlue, AddReplaceAndListFaces) {
+    LMVPlatformLibraries platform;
+    PrecalcParams precalc(&platform);
+    precalc.m_sfbEnabled = true;
+    EXPECT_FALSE(SFB_AddFaces(&precalc, nullptr, 0));
+    SFB_ENGINE* engine = nullptr;
+    ASSERT_EQ(SfbEngineCreate(&engine), 0);
+    precalc.m_sfbEngine = engine;
+    SFB_FACE given[2] = {eyes(100, 200, 160, 200), eyes(300, 200, 360, 210)};
+    given[0].id = 1;
+    given[1].id = 2;
+    given[1].word24 = 5;
+    ASSERT_TRUE(SFB_AddFaces(&precalc, given, 2));
+    SFB_FACE* list = nullptr;
+    int count = 0;
+    ASSERT_TRUE(SFB_GetFaceList(&precalc, &list, &count));
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(list[0].x, 64);
+    EXPECT_EQ(list[1].word20, 9);
+    EXPECT_EQ(list[1].word24, 0);  // only id and eyes are kept
+
+    SFB_FACE moved = eyes(400, 300, 460, 300);
+    moved.id = 2;
+    ASSERT_TRUE(SFB_ReplaceFace(&precalc, &moved));
+    EXPECT_NE(precalc.m_sfbEngine, nullptr);
+    ASSERT_TRUE(SFB_GetFaceList(&precalc, &list, &count));
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(list[0].eye1x, 100);
+    EXPECT_EQ(list[1].eye1x, 400);
+    EXPECT_EQ(list[1].word20, 0);
+    SFB_DestroyFaceSet(&precalc);
+    EXPECT_EQ(precalc.m_sfbFaceCount, 0);
+    EXPECT_FALSE(SFB_ReplaceFace(&precalc, &moved));
+}
+
+// Detection and analysis at pre-calculation, then processing of the photograph with the kit.
+TEST(FaceKitGlue, BeautifiesARealFace) {
+    cv::Mat bgr = cv::imread(kPhoto);
+    if (bgr.empty()) GTEST_SKIP() << "no photograph with a face at " << kPhoto;
+    cv::Mat rgba;
+    cv::cvtColor(bgr, rgba, cv::COLOR_BGR2RGBA);
+    std::vector<uint8_t> pixels;
+    LMVImageTransfer t = transfer(pixels, rgba.cols, rgba.rows, 4, false);
+    t.hasAlpha = true;
+    for (int y = 0; y < rgba.rows; ++y)
+        std::memcpy(pixels.data() + y * t.stride, rgba.ptr(y), rgba.cols * 4);
+    LMVPlatformLibraries platform;
+    PrecalcParams precalc(&platform);
+    ASSERT_EQ(
+        precalc.precalculateParams(&t, &t, nullptr, -1, "", false, nullptr, false, false, false,
+                                   true, true, false, false, 0, nullptr, 0, "", nullptr),
+        0);
+    EXPECT_TRUE(precalc.IsSFBEnabled());
+    if (precalc.m_sfbFaceCount == 0) GTEST_SKIP() << "no face found (cascades missing?)";
+    EXPECT_EQ(precalc.m_sfbAnalysisDim, std::max(t.width, t.height));
+    ASSERT_NE(precalc.m_sfbFaceResults, nullptr);
+    EXPECT_NE(precalc.m_retouchProfile, nullptr);
+    SFB_FACE* faces = nullptr;
+    int count = 0;
+    ASSERT_TRUE(SFB_GetFaceList(&precalc, &faces, &count));
+    for (int i = 0; i < count; ++i) {
+        EXPECT_FALSE(faces[i].eye1x == 0 && faces[i].eye1y == 0);
+        EXPECT_FALSE(faces[i].eye2x == 0 && faces[i].eye2y == 0);
+    }
+
+    const std::vector<uint8_t> before = pixels;
+    ParametersLM run = smoothingRun(100);
+    run.fbEyeEnhanceOn = true;
+    run.fbEyeEnhance = 100;
+    ASSERT_TRUE(SFB_Process(&run, &t, false, true, true, &precalc));
+    size_t changed = 0;
+    for (size_t i = 0; i < pixels.size(); ++i) changed += pixels[i] != before[i];
+    EXPECT_GT(changed, 100u);
+    EXPECT_TRUE(std::equal(pixels.begin(), pixels.begin() + 6 * t.stride, before.begin()));
+    for (size_t i = 3; i < pixels.size(); i += 4) ASSERT_EQ(pixels[i], 255);  // alpha untouched
+}

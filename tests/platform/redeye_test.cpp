@@ -1,0 +1,221 @@
+// Our red-eye library through dlopen, and the platform's binding of it.
+#include "RedEye.h"
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "RedEyeLibrary.h"
+
+namespace {
+
+std::string libraryFolder() {
+    std::string path = LMV_REDEYE_LIBRARY;
+    return path.substr(0, path.find_last_of('/'));
+}
+
+// Grey picture with red discs of radius 4 at the given centres; samples of `bytes` each.
+struct Picture {
+    int width, height, samples, bytes;
+    std::vector<uint8_t> pixels;
+    Picture(int w, int h, int s, int b) : width(w), height(h), samples(s), bytes(b) {
+        pixels.assign(static_cast<size_t>(w) * h * s * b, 0);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) set(x, y, 0, 120), set(x, y, 1, 110), set(x, y, 2, 100);
+    }
+    int stride() const { return width * samples * bytes; }
+    size_t at(int x, int y, int s) const {
+        return static_cast<size_t>(y) * stride() + static_cast<size_t>(x) * samples * bytes +
+               s * bytes;
+    }
+    void set(int x, int y, int s, int v) {
+        if (bytes == 1) {
+            pixels[at(x, y, s)] = static_cast<uint8_t>(v);
+        } else {
+            const uint16_t w = static_cast<uint16_t>(v << 8 | v);
+            std::memcpy(&pixels[at(x, y, s)], &w, 2);
+        }
+    }
+    int get(int x, int y, int s) const { return pixels[at(x, y, s) + bytes - 1]; }
+    // Red in sample `red`, dark in the others.
+    void disc(int cx, int cy, int red, int blue) {
+        for (int y = cy - 4; y <= cy + 4; ++y)
+            for (int x = cx - 4; x <= cx + 4; ++x)
+                if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= 16)
+                    set(x, y, red, 220), set(x, y, 1, 30), set(x, y, blue, 40);
+    }
+    RE_IMAGE record(uint32_t format) {
+        RE_IMAGE r;
+        std::memset(&r, 0, sizeof(r));
+        r.size = sizeof(RE_IMAGE);
+        r.width = width;
+        r.height = height;
+        r.format = format;
+        r.stride = stride();
+        r.pixels = pixels.data();
+        return r;
+    }
+};
+
+struct Library {
+    void* handle = dlopen(LMV_REDEYE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ~Library() {
+        if (handle) dlclose(handle);
+    }
+    template <typename Fn>
+    Fn get(const char* name) {
+        return reinterpret_cast<Fn>(dlsym(handle, name));
+    }
+};
+
+// The four entries, opened once for the whole program.
+struct Api {
+    decltype(&ReDetectAutoEx) detect;
+    decltype(&ReCorrectAuto) correctAuto;
+    decltype(&ReCorrectRegions) correct;
+    decltype(&ReListEmpty) empty;
+};
+
+const Api& re() {
+    static Library lib;
+    static const Api api{lib.get<decltype(&ReDetectAutoEx)>("ReDetectAutoEx"),
+                         lib.get<decltype(&ReCorrectAuto)>("ReCorrectAuto"),
+                         lib.get<decltype(&ReCorrectRegions)>("ReCorrectRegions"),
+                         lib.get<decltype(&ReListEmpty)>("ReListEmpty")};
+    return api;
+}
+
+std::vector<RE_REGION> regions(RE_LIST* list) {
+    std::vector<RE_REGION> out;
+    for (RE_LIST* n = list->next; n != list; n = n->next)
+        out.push_back(reinterpret_cast<RE_ENTRY*>(n)->region);
+    return out;
+}
+
+}  // namespace
+
+// Every entry the library exports, called through dlopen as the platform reaches them.
+TEST(RedEyeLibraryAbi, EveryEntry) {
+    Library lib;
+    ASSERT_NE(lib.handle, nullptr) << dlerror();
+    auto detect = lib.get<decltype(&ReDetectAutoEx)>("ReDetectAutoEx");
+    auto correctAuto = lib.get<decltype(&ReCorrectAuto)>("ReCorrectAuto");
+    auto correct = lib.get<decltype(&ReCorrectRegions)>("ReCorrectRegions");
+    auto empty = lib.get<decltype(&ReListEmpty)>("ReListEmpty");
+    ASSERT_TRUE(detect && correctAuto && correct && empty);
+
+    Picture full(200, 100, 3, 1);
+    full.disc(60, 40, 0, 2);
+    full.disc(140, 40, 0, 2);
+    RE_IMAGE image = full.record(RE_FMT_RGB8);
+    image.listWidth = 400;  // report for a picture twice as large
+    image.listHeight = 200;
+    RE_LIST list{&list, &list};
+    RE_EXTRA_INFO extra{sizeof(RE_EXTRA_INFO), 0, &image};
+    EXPECT_EQ(detect(&image, &extra, nullptr, nullptr, nullptr, 0x7000000, &list), RE_OK);
+    std::vector<RE_REGION> found = regions(&list);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].refWidth, 400);
+    EXPECT_EQ(found[0].refHeight, 200);
+    EXPECT_NEAR(found[0].x + found[0].width / 2, 120, 2);
+    EXPECT_NEAR(found[0].y + found[0].height / 2, 80, 2);
+
+    // The list was made for a picture twice as large: correction scales it back.
+    image.listWidth = image.listHeight = 0;
+    EXPECT_EQ(correct(&image, &list, nullptr, nullptr, 0), RE_OK);
+    EXPECT_EQ(full.get(60, 40, 0), (30 + 40) / 2);
+    EXPECT_EQ(full.get(140, 41, 0), (30 + 40) / 2);
+    EXPECT_EQ(full.get(10, 10, 0), 120);  // outside the eyes nothing changed
+
+    EXPECT_EQ(empty(&list), RE_OK);
+    EXPECT_EQ(list.next, &list);
+    EXPECT_EQ(list.prev, &list);
+
+    Picture again(200, 100, 3, 1);
+    again.disc(100, 50, 0, 2);
+    RE_IMAGE second = again.record(RE_FMT_RGB8);
+    EXPECT_EQ(correctAuto(&second, nullptr, nullptr, nullptr, 0, 0), RE_OK);
+    EXPECT_EQ(again.get(100, 50, 0), 35);
+    EXPECT_EQ(detect(&second, nullptr, nullptr, nullptr, nullptr, 0, &list), RE_NOT_FOUND);
+    EXPECT_EQ(regions(&list).size(), 0u);
+}
+
+TEST(RedEyeLibraryAbi, FormatsAndSearchAreas) {
+    ASSERT_NE(re().detect, nullptr);
+    struct Case {
+        uint32_t format;
+        int samples, bytes, red, blue;
+    } cases[] = {{RE_FMT_RGB8, 3, 1, 0, 2},  {RE_FMT_BGR8, 3, 1, 2, 0},  {RE_FMT_RGBA8, 4, 1, 0, 2},
+                 {RE_FMT_BGRA8, 4, 1, 2, 0}, {RE_FMT_RGB16, 3, 2, 0, 2}, {RE_FMT_BGR16, 3, 2, 2, 0},
+                 {RE_FMT_RGBA16, 4, 2, 0, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        Picture p(120, 80, c.samples, c.bytes);
+        p.disc(30, 30, c.red, c.blue);
+        p.disc(90, 30, c.red, c.blue);
+        RE_IMAGE image = p.record(c.format);
+        RE_LIST list{&list, &list};
+        EXPECT_EQ(re().detect(&image, nullptr, nullptr, nullptr, nullptr, 0, &list), RE_OK);
+        EXPECT_EQ(regions(&list).size(), 2u);
+        re().empty(&list);
+        // Only the left eye's area is searched.
+        const RE_RECT area{10, 10, 40, 40};
+        const RE_ROI roi{sizeof(RE_ROI), 1, &area};
+        EXPECT_EQ(re().detect(&image, nullptr, &roi, nullptr, nullptr, 0, &list), RE_OK);
+        EXPECT_EQ(regions(&list).size(), 1u);
+        EXPECT_EQ(re().correct(&image, &list, nullptr, nullptr, 0), RE_OK);
+        EXPECT_EQ(p.get(30, 30, c.red), 35);
+        EXPECT_EQ(p.get(90, 30, c.red), 220);
+        re().empty(&list);
+    }
+}
+
+TEST(RedEyeLibraryAbi, RefusesBadRecordsAndStopsOnRequest) {
+    Picture p(64, 64, 3, 1);
+    p.disc(20, 20, 0, 2);
+    RE_LIST list{&list, &list};
+    RE_IMAGE image = p.record(99);
+    EXPECT_EQ(re().detect(&image, nullptr, nullptr, nullptr, nullptr, 0, &list), RE_E_FORMAT);
+    image = p.record(RE_FMT_RGB8);
+    image.stride = 10;
+    EXPECT_EQ(re().detect(&image, nullptr, nullptr, nullptr, nullptr, 0, &list), RE_E_ARGUMENT);
+    image = p.record(RE_FMT_RGB8);
+    image.size = 64;
+    EXPECT_EQ(re().correct(&image, &list, nullptr, nullptr, 0), RE_E_ARGUMENT);
+    image = p.record(RE_FMT_RGB8);
+    EXPECT_EQ(re().detect(&image, nullptr, nullptr, nullptr, nullptr, 0, nullptr), RE_E_ARGUMENT);
+    const RE_PROGRESS stop = [](void*, unsigned, unsigned) -> unsigned { return 1; };
+    EXPECT_EQ(re().detect(&image, nullptr, nullptr, stop, nullptr, 0, &list), RE_E_CANCELLED);
+    EXPECT_EQ(regions(&list).size(), 0u);
+}
+
+TEST(RedEyeBinding, OpensTheLibraryBesideTheProgram) {
+    RedEyeLibrary lib;
+    ASSERT_TRUE(lib.open(libraryFolder()));
+    EXPECT_TRUE(lib.available());
+    RE_LIST list{&list, &list};
+    EXPECT_EQ(lib.fnReListEmpty(&list), RE_OK);
+    Picture p(64, 64, 3, 1);
+    RE_IMAGE image = p.record(RE_FMT_RGB8);
+    EXPECT_EQ(lib.fnReDetectAutoEx(&image, nullptr, nullptr, nullptr, nullptr, 0, &list),
+              RE_NOT_FOUND);
+    EXPECT_EQ(lib.fnReCorrectRegions(&image, &list, nullptr, nullptr, 0), RE_OK);
+    EXPECT_EQ(lib.fnReCorrectAuto(&image, nullptr, nullptr, nullptr, 0, 0), RE_NOT_FOUND);
+}
+
+TEST(RedEyeBinding, MissingLibraryTurnsRedEyeOff) {
+    RedEyeLibrary lib;
+    EXPECT_FALSE(lib.open("/nonexistent-folder"));
+    EXPECT_FALSE(lib.available());
+    RE_LIST list{&list, &list};
+    Picture p(64, 64, 3, 1);
+    RE_IMAGE image = p.record(RE_FMT_RGB8);
+    EXPECT_EQ(lib.fnReDetectAutoEx(&image, nullptr, nullptr, nullptr, nullptr, 0, &list),
+              kRedEyeMissing);
+    EXPECT_EQ(lib.fnReCorrectAuto(&image, nullptr, nullptr, nullptr, 0, 0), kRedEyeMissing);
+    EXPECT_EQ(lib.fnReCorrectRegions(&image, &list, nullptr, nullptr, 0), kRedEyeMissing);
+    EXPECT_EQ(lib.fnReListEmpty(&list), kRedEyeMissing);
+}
