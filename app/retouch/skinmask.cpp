@@ -13,14 +13,6 @@
 #include "retouch_precalc.h"
 #include "retouch_types.h"
 
-<<<<<<< HEAD
-=======
-// The correction library's resampler (LumoraPro.h), reached by ordinary linking. Weak, so that
-// the engine still links against a library build without it; the resize below falls back to
-// OpenCV then.
-#pragma weak LMV_Resize
-
->>>>>>> platform2
 namespace {
 
 const int kSkintypeLandmarks[54] = {
