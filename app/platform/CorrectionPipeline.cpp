@@ -1,0 +1,717 @@
+#include "CorrectionPipeline.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "BGMaskManager.h"
+#include "CropGeometry.h"
+#include "DynamicTone.h"
+#include "FinishingCurves.h"
+#include "ILMVProcessingDelegate.h"
+#include "LMVLibraryEntries.h"
+#include "LayerMasks.h"
+#include "LibraryPass.h"
+#include "LutContext.h"
+#include "PipelineFormats.h"
+#include "PipelineSeams.h"
+#include "RetouchRoad.h"
+
+namespace {
+
+int32_t toInt(double v) {
+    if (!(v == v))
+        return 0;
+    if (v >= 2147483647.0)
+        return 2147483647;
+    if (v <= -2147483648.0)
+        return -2147483647 - 1;
+    return static_cast<int32_t>(v);
+}
+
+size_t bufferBytes(const LumoraImageTransfer& image) {
+    return static_cast<size_t>(image.stride) * static_cast<size_t>(image.height);
+}
+
+LumoraImageTransfer withPixels(const LumoraImageTransfer& image, uint8_t* pixels) {
+    return makeLumoraImageTransfer(pixels, image.depth, image.width, image.height, image.stride,
+                                   image.bytesPerPixel);
+}
+
+// A parameter set with every member off (all groups closed).
+ParametersLM emptySet() {
+    LMVParams zero;
+    std::memset(&zero, 0, sizeof zero);
+    ParametersLM set;
+    set.FromLMVParams(&zero);
+    return set;
+}
+
+// Progress reports 1..6 of a run.
+struct Reporter {
+    void* host;
+    int base;
+    int total;
+    LMVStopCallback callback;
+    void* user;
+    // True when the report asks the run to stop (never with a host record).
+    bool report(int k) const {
+        if (host) {
+            pipelineSeams().hostProgress(host, base + k, total);
+            return false;
+        }
+        return callback && callback(base + k, total, user);
+    }
+};
+
+// The original copy of stage 2, released on every path.
+struct OriginalCopy {
+    void* host = nullptr;
+    uint8_t* pixels = nullptr;
+    bool fromHost = false;
+    ~OriginalCopy() { release(); }
+    void release() {
+        if (!pixels)
+            return;
+        if (fromHost)
+            pipelineSeams().hostRelease(host, pixels);
+        else
+            std::free(pixels);
+        pixels = nullptr;
+    }
+};
+
+// The two members a run changes while it works, put back on every return path.
+struct RunRestore {
+    ParametersLM* run;
+    bool dp2;
+    int noise;
+    ~RunRestore() {
+        run->dp2_bEnable = dp2;
+        run->noiseRemovalOn = noise ? 1 : 0;
+    }
+};
+
+PrecalcParams* makeFreshPrecalc(PrecalcParams* given, const LumoraImageTransfer& image,
+                                void* host, bool doLM, ILMVAIEngine* dynamicEngine) {
+    return pipelineSeams().freshPrecalc(given, &image, host, doLM, dynamicEngine);
+}
+
+void runDynamicStage(ParametersLM* run, const LumoraImageTransfer& image, PrecalcParams* precalc,
+                     bool changed, void* host) {
+    PipelineSeams& seams = pipelineSeams();
+    PrecalcParams* fresh = nullptr;
+    if (changed)
+        fresh = makeFreshPrecalc(precalc, image, host, false, seams.precalcDynamicEngine(precalc));
+    PrecalcParams* chosen = fresh ? fresh : precalc;
+    bool done = false;
+    if (ILMVProcessingDelegate* delegate = seams.processingDelegate(seams.precalcPlatform(precalc))) {
+        const int32_t *global = nullptr, *local = nullptr, *fusion = nullptr;
+        seams.precalcDynamicTables(chosen, &global, &local, &fusion);
+        done = delegate->processDynamic(image.red, image.depth == 1, false,
+                                        hasAlphaByPixelSize(image), image.width, image.height,
+                                        image.stride, global, local, fusion, run->iDynamic,
+                                        run->iDynamicWB);
+    }
+    if (!done)
+        DoDynamic(image, chosen, run->iDynamic, false, run->iDynamicWB);
+    if (fresh)
+        seams.releasePrecalc(fresh);
+}
+
+void applyFinishingStage(const ParametersLM* run, const LumoraImageTransfer& image) {
+    if (!(run->bFinishExposure || run->bFinishContrast || run->bFinishShadows ||
+          run->bFinishBlacks || run->bFinishWhites || run->bFinishHighlights ||
+          run->bFinishPositiveContrast || run->bToneWhitePoint || run->bToneBlackPoint))
+        return;
+    LMVParams p;
+    std::memset(&p, 0, sizeof p);
+    run->ToLMVParams(&p);
+    if (p.bToneWhitePoint) {
+        p.iFinishWhites = (p.bFinishWhites ? p.iFinishWhites : 0) - p.iToneWhitePoint;
+        p.bFinishWhites = true;
+    }
+    if (p.bToneBlackPoint) {
+        p.iFinishBlacks = (p.bFinishBlacks ? p.iFinishBlacks : 0) + p.iToneBlackPoint;
+        p.bFinishBlacks = true;
+    }
+    applyFinishingCurves(image.red, image.stride, image.width, image.height, image.depth == 1,
+                         false, hasAlphaByPixelSize(image),
+                         p.bFinishExposure ? p.iFinishExposure : 0,
+                         p.bFinishContrast ? p.iFinishContrast : 0,
+                         p.bFinishShadows ? p.iFinishShadows : 0,
+                         p.bFinishBlacks ? p.iFinishBlacks : 0,
+                         p.bFinishWhites ? p.iFinishWhites : 0,
+                         p.bFinishHighlights ? p.iFinishHighlights : 0,
+                         p.bFinishPositiveContrast ? p.iFinishPositiveContrast : 0);
+}
+
+void applyOutputLooks(const ParametersLM* run, const LumoraImageTransfer& image) {
+    LutContext* output = run->lutContexts[LUT_OUTPUT];
+    LutContext* copy = output ? createLutContext(output) : nullptr;
+    applyContrastSaturationToLutContext(copy, run->iOutLUTcontrast, run->iOutLUTsaturation);
+    applyLookGroup({{run->lutContexts[LUT_VIBRANCY], run->iBuiltinOutLutVibrancy},
+                    {run->lutContexts[LUT_DARK_SKIN], run->iDarkSkin},
+                    {copy, run->iOutLUTstrength},
+                    {run->lutContexts[LUT_SPLIT_WARM], std::abs(run->iSplitColorWarm)},
+                    {run->lutContexts[LUT_SPLIT_COLD], std::abs(run->iSplitColorCold)}},
+                   image);
+    deleteLutContext(copy);
+}
+
+std::pair<LutContext*, int> signedLook(const ParametersLM* run, int minus, int plus, int v) {
+    if (v > 0)
+        return {run->lutContexts[plus], v};
+    return {run->lutContexts[minus], -v};
+}
+
+void backgroundSync(const ParametersLM* run0, const LumoraImageTransfer& image,
+                    PrecalcParams* precalc, LMVDetector* detector, LMVIMAGE* view) {
+    const LMVLibraryEntries& lib = libraryOf(precalc);
+    const bool detect = detector && detector->bDoBGDetection;
+    if (!lib.LMV_CreateBGProfile || !lib.LMV_BGSyncCalc || !lib.LMV_RGBFromBGProfile ||
+        !(detect || run0->bgm_bEnable))
+        return;
+    LMVBGPROFILE* profile = lib.LMV_CreateBGProfile();
+    if (!profile)
+        return;
+    lib.LMV_BGSyncCalc(view, lib.engine, profile, 1);
+    double r = 0, g = 0, b = 0;
+    lib.LMV_RGBFromBGProfile(profile, &r, &g, &b);
+    if (detect) {
+        detector->bDoneBGDetection = true;
+        detector->rgbBG = packBackgroundColour(r, g, b);
+    }
+    if (run0->bgm_bEnable && lib.LMV_BGSyncApply) {
+        LMVParams params;
+        std::memset(&params, 0, sizeof params);
+        run0->ToLMVParams(&params);
+        const uint32_t target = params.bgm_rgbBG;
+        PipelineSeams& seams = pipelineSeams();
+        LMVPlatformImpl* platform = seams.precalcPlatform(precalc);
+        int fullWidth = 0, fullHeight = 0;
+        const uint8_t* mask = nullptr;
+        BGMaskManager* local = nullptr;
+        if (seams.imageProperties(platform, &fullWidth, &fullHeight)) {
+            mask = seams.loadedBGMask(platform, &params, image.width == fullWidth);
+        } else {
+            local = new BGMaskManager(platform, precalc);
+            if (local->calcBGMaskFull(&params, image.red, image.width, image.height,
+                                      image.stride, image.depth == 1, false, hasAlpha(image)))
+                mask = local->getBGMask(&params, true);
+        }
+        if (mask)
+            lib.LMV_BGSyncApply(view, mask, lib.engine, nullptr, params.bgm_iExposure,
+                                params.bgm_iTolerance, (target >> 16) & 0xFF, (target >> 8) & 0xFF,
+                                target & 0xFF, r, g, b, params.bgm_iBG, params.bgm_iFG);
+        delete local;
+    }
+    if (lib.LMV_ReleaseBGProfile)
+        lib.LMV_ReleaseBGProfile(profile);
+}
+
+LMVIMAGE postStepView(const LumoraImageTransfer& image) {
+    LMVIMAGE view;
+    view.width = image.width;
+    view.height = image.height;
+    view.stride = image.stride;
+    view.data = image.red;
+    const bool alpha = hasAlpha(image);
+    if (image.depth == 0)
+        view.format = alpha ? LMV_FMT_RGBA8 : LMV_FMT_RGB8;
+    else if (image.depth == 1)
+        view.format = alpha ? LMV_FMT_RGBA16 : LMV_FMT_RGB16;
+    else
+        view.format = LMV_FMT_RGB8;
+    return view;
+}
+
+// The blend mask of a masked run, the size of the buffer; null when it cannot be made.
+struct RunMask {
+    uint8_t* pixels = nullptr;
+    bool owned = true;
+    LMVImageTransfer view;
+    ~RunMask() {
+        if (owned)
+            std::free(pixels);
+    }
+};
+
+bool buildRunMask(RunMask* out, const LMVMask& mask, const LMVCropSettings& crop,
+                  const LumoraImageTransfer& image, PrecalcParams* precalc) {
+    std::memset(&out->view, 0, sizeof out->view);
+    out->view.width = image.width;
+    out->view.height = image.height;
+    if (mask.type == MASK_CUSTOM) {
+        PipelineSeams& seams = pipelineSeams();
+        const uint8_t* custom =
+            seams.customMask(seams.precalcPlatform(precalc), image.width, image.height);
+        if (custom) {
+            out->pixels = const_cast<uint8_t*>(custom);
+            out->owned = false;
+        } else {
+            out->pixels = static_cast<uint8_t*>(
+                std::calloc(static_cast<size_t>(image.width) * image.height, 1));
+        }
+        out->view.format = 0;
+        out->view.stride = image.width;
+        out->view.bytesPerPixel = 1;
+    } else {
+        float aspect = (static_cast<float>(image.width) * crop.crop_w / crop.crop_h) /
+                       static_cast<float>(image.height);
+        if (needSwapWH(crop.crop_alpha))
+            aspect = 1.0f / aspect;
+        float scale = 1.0f;
+        uint8_t* primitive = allocPrimitiveMask(&mask, aspect, &scale, 1024);
+        int w = 1024, h = 1024;
+        uint8_t* unit =
+            primitive ? allocUnitMask(&mask, primitive, aspect, scale, &crop, &w, &h, 1024, 2)
+                      : nullptr;
+        int stride = 0;
+        out->pixels = unit ? allocFullMask(image.width, image.height, &crop, &mask, unit, w, h,
+                                           &stride, nullptr, true)
+                           : nullptr;
+        std::free(primitive);
+        std::free(unit);
+        out->view.format = 1;
+        out->view.stride = stride;
+        out->view.bytesPerPixel = 2;
+    }
+    out->view.data[0] = out->pixels;
+    return out->pixels != nullptr;
+}
+
+}  // namespace
+
+int localContrastRadius(int width, int height) {
+    const double t = std::sqrt(static_cast<double>(width) * static_cast<double>(height));
+    if (t < 800.0)
+        return 25;
+    if (t < 1360.0)
+        return toInt(std::floor(0.0357 * t));
+    return 50;
+}
+
+uint32_t packBackgroundColour(double red, double green, double blue) {
+    auto component = [](double v) -> uint32_t {
+        const int32_t i = toInt(std::floor(v));
+        return static_cast<uint32_t>(((i % 256) + 256) % 256);
+    };
+    return component(red) * 65536u + component(green) * 256u + component(blue);
+}
+
+void applyLookGroup(const LookGroup& group, const LumoraImageTransfer& image) {
+    const bool is16 = image.depth == 1;
+    const bool alpha = hasAlphaByPixelSize(image);
+    LutContext* combined = createLutContext(nullptr);
+    bool all = combined != nullptr;
+    if (combined) {
+        for (const auto& pair : group) {
+            if (!pair.first || pair.second < 1)
+                continue;
+            if (combineWithLutContext(combined, pair.first, pair.second) != 1)
+                all = false;
+        }
+    }
+    if (all) {
+        apply_lut_lmv(combined, image.red, image.stride, image.width, image.height, is16, false,
+                      alpha, 2, 100);
+    } else {
+        for (const auto& pair : group) {
+            if (pair.first && pair.second >= 1)
+                apply_lut_lmv(pair.first, image.red, image.stride, image.width, image.height,
+                              is16, false, alpha, 2, pair.second);
+        }
+    }
+    deleteLutContext(combined);
+}
+
+bool DoRedEye(PrecalcParams* precalc, const LumoraImageTransfer& image, bool isBGR) {
+    PipelineSeams& seams = pipelineSeams();
+    if (!seams.redeyeDetected(precalc))
+        return false;
+    RedEyeImageDesc desc;
+    desc.size = 96;
+    desc.width = image.width;
+    desc.height = image.height;
+    desc.format = getReFmt(image, isBGR);
+    desc.stride = image.stride;
+    desc.pixels = image.red;
+    void* list = seams.redEyeList(precalc, image.width);
+    if (!list || seams.redEyeListEmpty(list))
+        return true;
+    const bool swap = image.depth == 1 && hasAlpha(image) && isBGR;
+    if (swap)
+        swapRBinBGRA16(image, isBGR);
+    const uint32_t rc = seams.reCorrectRegions(seams.precalcPlatform(precalc), &desc, list);
+    if (swap)
+        swapRBinBGRA16(image, isBGR);
+    return rc == 0;
+}
+
+void DoDeltaCorrection(const LumoraImageTransfer& image, int deltaR, int deltaG, int deltaB,
+                       bool isBGR) {
+    if ((deltaR == 0 && deltaG == 0 && deltaB == 0) || !image.red)
+        return;
+    if (isBGR)
+        std::swap(deltaR, deltaB);
+    const int delta[3] = {deltaR, deltaG, deltaB};
+    if (image.depth == 1) {
+        const int step = image.bytesPerPixel < 7 ? 3 : 4;
+        for (int y = 0; y < image.height; ++y) {
+            uint16_t* p = reinterpret_cast<uint16_t*>(image.red + static_cast<size_t>(y) * image.stride);
+            for (int x = 0; x < image.width; ++x, p += step)
+                for (int k = 0; k < 3; ++k)
+                    p[k] = static_cast<uint16_t>(std::clamp(p[k] + delta[k] * 256, 0, 65535));
+        }
+    } else {
+        const int step = image.bytesPerPixel > 3 ? 4 : 3;
+        for (int y = 0; y < image.height; ++y) {
+            uint8_t* p = image.red + static_cast<size_t>(y) * image.stride;
+            for (int x = 0; x < image.width; ++x, p += step)
+                for (int k = 0; k < 3; ++k)
+                    p[k] = static_cast<uint8_t>(std::clamp(p[k] + delta[k], 0, 255));
+        }
+    }
+}
+
+bool applyCorrectionToBuffer(LumoraImageTransfer image, uint8_t* original, ParametersLM* run,
+                             PrecalcParams* precalc, LMVDetector* detector, void* host,
+                             int progressBase, int progressTotal, LMVStopCallback stopCallback,
+                             void* userData) {
+    if (!run || !image.red || image.width <= 0 || image.height <= 0)
+        return false;
+    PipelineSeams& seams = pipelineSeams();
+    const Reporter reporter{host, progressBase, progressTotal, stopCallback, userData};
+    const bool is16 = image.depth == 1;
+    const bool alpha = hasAlphaByPixelSize(image);
+    RunRestore restore{run, run->dp2_bEnable, run->noiseRemovalOn};
+
+    // 1. What the run wants.
+    const int opacity = run->lmOpacity;
+    const bool redEyeWanted = run->redeye && opacity > 0;
+    const bool libraryWanted = run->doLM() && opacity > 0;
+    const bool facesWanted = run->doFB();
+
+    // 2. Original copy for a partial opacity.
+    OriginalCopy copy;
+    copy.host = host;
+    if (!original && opacity >= 1 && opacity <= 99) {
+        const size_t bytes = bufferBytes(image);
+        if (host) {
+            copy.pixels = static_cast<uint8_t*>(seams.hostAllocate(host, bytes));
+            copy.fromHost = true;
+        } else {
+            copy.pixels = static_cast<uint8_t*>(std::malloc(bytes));
+        }
+        if (copy.pixels)
+            std::memcpy(copy.pixels, image.red, bytes);
+    }
+    if (host)
+        seams.hostProgress(host, progressBase + 1, progressTotal);
+
+    // 3. AI white-balance pass.
+    const bool whiteBalanceRan = run->dp2_bEnable;
+    if (run->dp2_bEnable) {
+        ParametersLM wb = emptySet();
+        wb.dp2_bEnable = true;
+        wb.dp2_bAuto = run->dp2_bAuto;
+        wb.dp2_iDensity = run->dp2_iDensity;
+        wb.dp2_iDeltaR = run->dp2_iDeltaR;
+        wb.dp2_iDeltaG = run->dp2_iDeltaG;
+        wb.dp2_iDeltaB = run->dp2_iDeltaB;
+        wb.dp2_fGamma = run->dp2_fGamma;
+        wb.dp2_iContrast = run->dp2_iContrast;
+        wb.dp2_iSaturation = run->dp2_iSaturation;
+        DoLumora(&wb, image, precalc, false, nullptr, false);
+        run->dp2_bEnable = false;
+    }
+
+    // 4. Exposure pre-step.
+    const bool evRan = run->bPreprocessEV;
+    if (evRan)
+        applyEV(image.red, image.stride, image.width, image.height, is16, false, alpha,
+                run->iPreprocessEV);
+
+    // 5. Input looks.
+    const LookGroup inputLooks = {
+        {run->lutContexts[LUT_NEUTRAL_DENSITY], run->iNeutralDensity},
+        {run->lutContexts[LUT_INPUT], run->iInLUTstrength},
+        {run->lutContexts[LUT_SKY], run->iBuiltinInLutSky},
+        {run->lutContexts[LUT_FOLIAGE_GREEN], run->iBuiltinInLutFoliageGreen},
+        {run->lutContexts[LUT_FOLIAGE_BROWN], run->iBuiltinInLutFoliageBrown},
+        {run->lutContexts[LUT_SKINTONE_TYPE], run->iSkintoneStrengthLut}};
+    bool looksRan = false;
+    for (const auto& pair : inputLooks)
+        looksRan = looksRan || (pair.first && pair.second != 0);
+    if (looksRan)
+        applyLookGroup(inputLooks, image);
+
+    // 6.-7.
+    const bool changed = evRan || looksRan;
+    bool stopped = reporter.report(2);
+
+    if (!stopped) {
+        // 8. Dynamic tone correction.
+        const bool dynamicRan = run->bDynamic && run->iDynamic > 0;
+        if (dynamicRan)
+            runDynamicStage(run, image, precalc, changed, host);
+
+        // 9. Fresh analysis of the current pixels when an earlier stage changed them.
+        PrecalcParams* fresh = nullptr;
+        if (dynamicRan || whiteBalanceRan || changed) {
+            fresh = makeFreshPrecalc(precalc, image, host, true, nullptr);
+            if (run->noiseRemovalOn) {
+                ParametersLM noise = emptySet();
+                noise.noiseRemovalOn = run->noiseRemovalOn;
+                noise.presetNumber = run->presetNumber;
+                noise.noiseStrength = run->noiseStrength;
+                noise.noiseDetail = run->noiseDetail;
+                DoLumora(&noise, image, precalc, false, nullptr, false);
+                run->noiseRemovalOn = 0;
+            }
+        }
+
+        // 10. Library pass and portrait light.
+        const bool autoExposure = run->exposureOn && run->ASSOn;
+        int exposure = (run->exposureOn && !run->ASSOn) ? run->strength : 0;
+        if (libraryWanted) {
+            PrecalcParams* pass = fresh ? fresh : precalc;
+            DoLumora(run, image, pass, autoExposure, &exposure, false);
+            if (run->bPortraitLight)
+                DoPortraitLight(image, false, pass, run->iPortraitLight, run->iPortraitLightDepth,
+                                run->iPortraitLightFeather, detector != nullptr, false);
+        }
+        if (fresh)
+            seams.releasePrecalc(fresh);
+        if (detector && autoExposure) {
+            detector->bAutoExposureDone = true;
+            detector->iAutoexposure = exposure;
+        }
+
+        // 11.
+        run->noiseRemovalOn = restore.noise ? 1 : 0;
+    }
+
+    // 12.
+    stopped = reporter.report(3) || stopped;
+
+    // 13. Opacity blend.
+    uint8_t* originalPixels = original ? original : copy.pixels;
+    if (!stopped && opacity >= 1 && opacity <= 99 && originalPixels)
+        DoBlend(toPlatformTransfer(withPixels(image, originalPixels)), toPlatformTransfer(image),
+                opacity, nullptr, false);
+    copy.release();
+
+    // 14. Red-eye.
+    stopped = reporter.report(4) || stopped;
+    if (!stopped && redEyeWanted)
+        DoRedEye(precalc, image, false);
+
+    // 15. Faces.
+    stopped = reporter.report(5) || stopped;
+    if (!stopped && facesWanted) {
+        if (run->bComplexionAdjustment) {
+            runRetouchRoad(run, image.red, image.depth, image.width, image.height, image.stride,
+                           precalc);
+        } else {
+            ParametersLM faces(run);
+            DoSFB(&faces, image, false, true, true, precalc);
+        }
+    }
+
+    // 16.
+    stopped = reporter.report(6) || stopped;
+    if (stopped)
+        return false;
+
+    // 17. Output looks.
+    applyOutputLooks(run, image);
+    // 18. Colour delta.
+    DoDeltaCorrection(image, run->iDeltaR, run->iDeltaG, run->iDeltaB, false);
+    // 19. Finishing curves.
+    applyFinishingStage(run, image);
+    // 20. Finishing looks.
+    applyLookGroup({signedLook(run, LUT_FINISH_SATURATION_MINUS, LUT_FINISH_SATURATION_PLUS,
+                               run->iFinishSaturation),
+                    signedLook(run, LUT_FINISH_TEMP_MINUS, LUT_FINISH_TEMP_PLUS, run->iFinishTemp),
+                    signedLook(run, LUT_FINISH_TINT_MINUS, LUT_FINISH_TINT_PLUS, run->iFinishTint),
+                    signedLook(run, LUT_FINISH_VIBRANCE_MINUS, LUT_FINISH_VIBRANCE_PLUS,
+                               run->iFinishVibrancy)},
+                   image);
+    // 21.
+    return true;
+}
+
+bool applyCorrectionToBufferStacked(LumoraImageTransfer image, uint8_t* original,
+                                    ParametersLMStack* stack, PrecalcParams* precalc,
+                                    LMVDetector* detector, void* host, int progressBase,
+                                    int progressTotal, LMVStopCallback stopCallback,
+                                    void* userData) {
+    if (!stack)
+        return false;
+    if (stack->skip)
+        return true;
+    const int layers = std::min<int>(stack->count, static_cast<int>(stack->layers.size()));
+    const int runs = stack->numStackRuns();
+    const size_t bytes = bufferBytes(image);
+    bool result = false;
+
+    if (layers >= 1 && image.red) {
+        result = applyCorrectionToBuffer(image, original, &stack->layers[0], precalc, detector,
+                                         host, progressBase, progressTotal, stopCallback,
+                                         userData);
+        uint8_t* working = nullptr;
+        uint8_t* base = nullptr;
+        if (runs > 1) {
+            working = static_cast<uint8_t*>(std::malloc(bytes));
+            if (working)
+                std::memcpy(working, image.red, bytes);
+        }
+        if (runs > 2) {
+            base = static_cast<uint8_t*>(std::malloc(bytes));
+            if (base)
+                std::memcpy(base, image.red, bytes);
+        }
+        if ((runs > 1 && !working) || (runs > 2 && !base)) {
+            // Without its copies no masked run can start from the right pixels.
+            std::free(working);
+            working = nullptr;
+            result = false;
+        }
+        int done = 1;
+        for (int i = 1; i < layers && working; ++i) {
+            const LMVMask& mask = stack->masks[static_cast<size_t>(i)];
+            if (mask.type == MASK_NONE)
+                continue;
+            if (i == 2 && base)
+                std::memcpy(working, base, bytes);
+            else if (i == 3)
+                std::memcpy(working, image.red, bytes);
+            const int runBase = runs > 0 ? done * progressTotal / runs : 0;
+            result = applyCorrectionToBuffer(withPixels(image, working), original,
+                                             &stack->layers[static_cast<size_t>(i)], precalc,
+                                             nullptr, host, runBase, progressTotal, stopCallback,
+                                             userData);
+            ++done;
+            RunMask runMask;
+            buildRunMask(&runMask, mask, stack->crop, image, precalc);
+            if (runMask.pixels) {
+                const bool invert = mask.type == MASK_RADIAL ? !mask.invert : mask.invert;
+                DoBlend(toPlatformTransfer(withPixels(image, working)), toPlatformTransfer(image),
+                        100, &runMask.view, invert);
+            }
+        }
+        std::free(working);
+        std::free(base);
+    }
+
+    // Post steps with run 0's parameters.
+    if (stack->layers.empty() || !image.red)
+        return result;
+    const ParametersLM run0(&stack->layers[0]);
+    LMVIMAGE view = postStepView(image);
+    const LMVLibraryEntries& lib = libraryOf(precalc);
+    const bool sharpening = lib.LMV_Sharpen && lib.LMV_CalcAutoSharpness;
+    if (run0.bLocalContrast && sharpening)
+        lib.LMV_Sharpen(&view, run0.iLocalContrast, 0,
+                        static_cast<float>(localContrastRadius(image.width, image.height)));
+    if (run0.sharpenOn && sharpening)
+        lib.LMV_Sharpen(&view, toInt(std::floor(run0.shrp_scal_1 * 100.0f)),
+                        run0.iSharpenThreshold, run0.fSharpenRadius);
+    backgroundSync(&run0, image, precalc, detector, &view);
+    return result;
+}
+
+void get8From16(const uint16_t* src16, uint8_t* dst8, int width, int height, int dstStride,
+                int srcStride) {
+    if (!src16 || !dst8)
+        return;
+    for (int y = 0; y < height; ++y) {
+        const uint16_t* s = reinterpret_cast<const uint16_t*>(
+            reinterpret_cast<const uint8_t*>(src16) + static_cast<size_t>(y) * srcStride);
+        uint8_t* d = dst8 + static_cast<size_t>(y) * dstStride;
+        for (int x = 0; x < width * 3; ++x)
+            d[x] = static_cast<uint8_t>(s[x] >> 8);
+    }
+}
+
+void blend8on16ifChanged(uint16_t* dst16, const uint8_t* src8, int width, int height,
+                         int srcStride, int dstStride) {
+    if (!dst16 || !src8)
+        return;
+    for (int y = 0; y < height; ++y) {
+        uint16_t* d = reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(dst16) +
+                                                  static_cast<size_t>(y) * dstStride);
+        const uint8_t* s = src8 + static_cast<size_t>(y) * srcStride;
+        for (int x = 0; x < width * 3; ++x)
+            if ((d[x] >> 8) != s[x])
+                d[x] = static_cast<uint16_t>(s[x] << 8);
+    }
+}
+
+void BGR8from8(LMVImageTransfer* image) {
+    if (!image || image->isBGR || image->format != 0 || !image->data[0])
+        return;
+    const int step = image->bytesPerPixel > 3 ? 4 : 3;
+    for (int y = 0; y < image->height; ++y) {
+        uint8_t* p = image->data[0] + static_cast<size_t>(y) * image->stride;
+        for (int x = 0; x < image->width; ++x, p += step)
+            std::swap(p[0], p[2]);
+    }
+    image->isBGR = true;
+}
+
+bool create24from16bitLMITR(LMVImageTransfer* dst, const LMVImageTransfer* src) {
+    if (!dst || !src || src->format != 1 || !src->data[0] || src->width <= 0 || src->height <= 0)
+        return false;
+    const int samples = src->bytesPerPixel >= 8 || src->hasAlpha ? 4 : 3;
+    const size_t stride = static_cast<size_t>(src->width) * 3;
+    uint8_t* pixels = static_cast<uint8_t*>(std::malloc(stride * src->height));
+    if (!pixels)
+        return false;
+    for (int y = 0; y < src->height; ++y) {
+        const uint16_t* s = reinterpret_cast<const uint16_t*>(src->data[0] +
+                                                              static_cast<size_t>(y) * src->stride);
+        uint8_t* d = pixels + y * stride;
+        for (int x = 0; x < src->width; ++x, s += samples, d += 3) {
+            d[0] = static_cast<uint8_t>(s[0] >> 8);
+            d[1] = static_cast<uint8_t>(s[1] >> 8);
+            d[2] = static_cast<uint8_t>(s[2] >> 8);
+        }
+    }
+    std::memset(dst, 0, sizeof *dst);
+    dst->format = 0;
+    dst->width = src->width;
+    dst->height = src->height;
+    dst->stride = static_cast<int32_t>(stride);
+    dst->bytesPerPixel = 3;
+    dst->isBGR = src->isBGR;
+    dst->data[0] = pixels;
+    dst->data[1] = pixels + 1;
+    dst->data[2] = pixels + 2;
+    return true;
+}
+
+bool CombineLuts(LutContext* dst, const LutContext* src, int strength) {
+    return combineWithLutContext(dst, src, strength) == 1;
+}
+
+bool DoLUT(LutContext* context, const LumoraImageTransfer& image, bool isBGR, int strength) {
+    return apply_lut_lmv(context, image.red, image.stride, image.width, image.height,
+                         image.depth == 1, isBGR, hasAlphaByPixelSize(image), 2, strength) == 0;
+}
+
+void applyContrastSaturationToLutContext(LutContext* context, int contrast, int saturation) {
+    if (!context || (contrast == 0 && saturation == 0))
+        return;
+    uint8_t* curve = contrast != 0 ? Alloc1DLut8(2, contrast, 0) : nullptr;
+    modifyLutContext(context, curve, saturation);
+    std::free(curve);
+}
+
+bool DoSFB(ParametersLM* run, const LumoraImageTransfer& image, bool isBGR, bool first,
+           bool second, PrecalcParams* precalc) {
+    return pipelineSeams().sfbProcess(run, &image, isBGR, first, second, precalc);
+}

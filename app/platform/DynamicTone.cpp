@@ -1,0 +1,381 @@
+#include "DynamicTone.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "FaceMeshMask.h"
+#include "LayerMasks.h"
+#include "LibraryPass.h"
+#include "ParametersLM.h"
+#include "PipelineFormats.h"
+#include "PipelineSeams.h"
+
+namespace {
+
+constexpr float kTableScale = 1.0f / 65025.0f;
+constexpr float kKnotScale = 0.031372543f;
+constexpr int kTableValues = 54;
+constexpr int kGrid = 16;
+
+int32_t toInt(double v) {
+    if (!(v == v))
+        return 0;
+    if (v >= 2147483647.0)
+        return 2147483647;
+    if (v <= -2147483648.0)
+        return -2147483647 - 1;
+    return static_cast<int32_t>(v);
+}
+
+int clampSample(double v, int maxValue) {
+    const int32_t t = toInt(v);
+    return t < 0 ? 0 : (t > maxValue ? maxValue : t);
+}
+
+struct Knot {
+    int o;
+    float f;
+};
+
+inline Knot knotOf(int sample, bool is16) {
+    const int b = is16 ? (sample >> 8) : sample;
+    const float m = static_cast<float>(b) * kKnotScale;
+    int o = static_cast<int>(m);
+    if (o > 7)
+        o = 7;
+    return {o, m - static_cast<float>(o)};
+}
+
+// Curve value before truncation.
+inline float curveValue(const float* T, const Knot& k, int ch, float s, float maxValue) {
+    const int i = k.o * 6 + ch * 2;
+    const float gain = (1.0f - k.f) * T[i] + k.f * T[i + 6];
+    const float offset = (1.0f - k.f) * T[i + 1] + k.f * T[i + 7];
+    return gain * s + offset * maxValue;
+}
+
+inline int readSample(const uint8_t* p, bool is16) {
+    if (!is16)
+        return *p;
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+
+inline void writeSample(uint8_t* p, bool is16, int v) {
+    if (!is16) {
+        *p = static_cast<uint8_t>(v);
+        return;
+    }
+    const uint16_t s = static_cast<uint16_t>(v);
+    std::memcpy(p, &s, 2);
+}
+
+struct DynamicJob {
+    const LumoraImageTransfer* image;
+    const float* global;
+    const float* local;
+    const float* fusion;
+    int strength;
+    int whiteBalance;
+    bool isBGR;
+    int firstRow;
+    int rows;
+    bool ok;
+};
+
+void runDynamicBand(DynamicJob* job) {
+    const LumoraImageTransfer& im = *job->image;
+    const bool is16 = im.depth == 1;
+    const bool alpha = hasAlpha(im);
+    const int samples = alpha ? 4 : 3;
+    const int sampleBytes = is16 ? 2 : 1;
+    const int maxValue = is16 ? 65535 : 255;
+    const float fmax = static_cast<float>(maxValue);
+    const int width = im.width;
+    const float sy = im.height > 1 ? 15.0f / static_cast<float>(im.height - 1) * 0.9999999f : 0.0f;
+    const float sx = width > 1 ? 15.0f / static_cast<float>(width - 1) * 0.9999999f : 0.0f;
+    int channel[3] = {0, 1, 2};
+    if (job->isBGR) {
+        channel[0] = 2;
+        channel[2] = 0;
+    }
+    std::vector<int32_t> globalOut, localOut;
+    try {
+        globalOut.resize(static_cast<size_t>(job->rows) * width * 3);
+        localOut.resize(globalOut.size());
+    } catch (...) {
+        job->ok = false;
+        return;
+    }
+    // Work arrays: global pass, then local pass, over the band.
+    for (int yy = 0; yy < job->rows; ++yy) {
+        const int y = job->firstRow + yy;
+        const uint8_t* row = im.red + static_cast<size_t>(y) * im.stride;
+        int32_t* g = globalOut.data() + static_cast<size_t>(yy) * width * 3;
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* px = row + static_cast<size_t>(x) * samples * sampleBytes;
+            for (int k = 0; k < 3; ++k) {
+                const int s = readSample(px + k * sampleBytes, is16);
+                g[3 * x + k] = toInt(curveValue(job->global, knotOf(s, is16), channel[k],
+                                                static_cast<float>(s), fmax));
+            }
+        }
+    }
+    for (int yy = 0; yy < job->rows; ++yy) {
+        const int y = job->firstRow + yy;
+        const float ty = static_cast<float>(y) * sy;
+        int r = static_cast<int>(ty);
+        if (r > kGrid - 2)
+            r = kGrid - 2;
+        const float fy = ty - static_cast<float>(r);
+        const float* rowTop = job->local + static_cast<size_t>(r) * kGrid * kTableValues;
+        const float* rowBottom = rowTop + kGrid * kTableValues;
+        const uint8_t* row = im.red + static_cast<size_t>(y) * im.stride;
+        int32_t* l = localOut.data() + static_cast<size_t>(yy) * width * 3;
+        for (int x = 0; x < width; ++x) {
+            const float tx = static_cast<float>(x) * sx;
+            int c = static_cast<int>(tx);
+            if (c > kGrid - 2)
+                c = kGrid - 2;
+            const float fx = tx - static_cast<float>(c);
+            const float w00 = (1.0f - fy) * (1.0f - fx), w01 = (1.0f - fy) * fx;
+            const float w10 = fy * (1.0f - fx), w11 = fy * fx;
+            const float* t00 = rowTop + c * kTableValues;
+            const float* t01 = t00 + kTableValues;
+            const float* t10 = rowBottom + c * kTableValues;
+            const float* t11 = t10 + kTableValues;
+            const uint8_t* px = row + static_cast<size_t>(x) * samples * sampleBytes;
+            for (int k = 0; k < 3; ++k) {
+                const int s = readSample(px + k * sampleBytes, is16);
+                const Knot kn = knotOf(s, is16);
+                const float fs = static_cast<float>(s);
+                const int ch = channel[k];
+                const float v = w00 * curveValue(t00, kn, ch, fs, fmax) +
+                                w01 * curveValue(t01, kn, ch, fs, fmax) +
+                                w10 * curveValue(t10, kn, ch, fs, fmax) +
+                                w11 * curveValue(t11, kn, ch, fs, fmax);
+                l[3 * x + k] = toInt(v);
+            }
+        }
+    }
+    // Fusion, strength, white balance.
+    const double strength = job->strength;
+    const double q = job->whiteBalance / 100.0;
+    for (int yy = 0; yy < job->rows; ++yy) {
+        const int y = job->firstRow + yy;
+        const float ty = static_cast<float>(y) * sy;
+        int r = static_cast<int>(ty);
+        if (r > kGrid - 2)
+            r = kGrid - 2;
+        const float fy = ty - static_cast<float>(r);
+        uint8_t* row = im.red + static_cast<size_t>(y) * im.stride;
+        const int32_t* g = globalOut.data() + static_cast<size_t>(yy) * width * 3;
+        const int32_t* l = localOut.data() + static_cast<size_t>(yy) * width * 3;
+        for (int x = 0; x < width; ++x) {
+            const float tx = static_cast<float>(x) * sx;
+            int c = static_cast<int>(tx);
+            if (c > kGrid - 2)
+                c = kGrid - 2;
+            const float fx = tx - static_cast<float>(c);
+            const float* f = job->fusion + r * kGrid + c;
+            const double w = (1.0f - fy) * (1.0f - fx) * f[0] + (1.0f - fy) * fx * f[1] +
+                             fy * (1.0f - fx) * f[kGrid] + fy * fx * f[kGrid + 1];
+            uint8_t* px = row + static_cast<size_t>(x) * samples * sampleBytes;
+            int32_t original[3], result[3];
+            for (int k = 0; k < 3; ++k) {
+                original[k] = readSample(px + k * sampleBytes, is16);
+                int32_t fused = toInt((1.0 - w) * g[3 * x + k] + w * l[3 * x + k]);
+                if (strength <= 99)
+                    fused = toInt(original[k] * (1.0 - strength / 100.0) +
+                                  fused * (strength / 100.0));
+                result[k] = fused;
+            }
+            if (job->whiteBalance < 100) {
+                const double ratio =
+                    (static_cast<double>(result[0]) + result[1] + result[2] + 1.0) /
+                    (static_cast<double>(original[0]) + original[1] + original[2] + 1.0);
+                for (int k = 0; k < 3; ++k)
+                    writeSample(px + k * sampleBytes, is16,
+                                clampSample(result[k] * q + original[k] * ratio * (1.0 - q),
+                                            maxValue));
+            } else {
+                for (int k = 0; k < 3; ++k)
+                    writeSample(px + k * sampleBytes, is16, clampSample(result[k], maxValue));
+            }
+        }
+    }
+    job->ok = true;
+}
+
+}  // namespace
+
+bool applyDynamicTables(const LumoraImageTransfer& image, const int32_t* global,
+                        const int32_t* local, const int32_t* fusion, int strength, bool isBGR,
+                        int whiteBalance) {
+    if (!global || !local || !fusion || !image.red || image.width <= 0 || image.height <= 0 ||
+        (image.depth != 0 && image.depth != 1))
+        return false;
+    const int sampleBytes = image.depth == 1 ? 2 : 1;
+    if (static_cast<long long>(image.width) * 3 * sampleBytes > image.stride)
+        return false;
+    std::vector<float> g(kTableValues), l(kGrid * kGrid * kTableValues), f(kGrid * kGrid);
+    for (int i = 0; i < kTableValues; ++i)
+        g[i] = static_cast<float>(global[i]) * kTableScale;
+    for (size_t i = 0; i < l.size(); ++i)
+        l[i] = static_cast<float>(local[i]) * kTableScale;
+    for (size_t i = 0; i < f.size(); ++i)
+        f[i] = static_cast<float>(fusion[i]) * kTableScale;
+
+    const unsigned cores = std::max(1u, std::min(16u, std::thread::hardware_concurrency()));
+    const int bands = std::max(1, std::min(static_cast<int>(cores), image.height / 16));
+    std::vector<DynamicJob> jobs(bands);
+    const int per = image.height / bands;
+    for (int b = 0; b < bands; ++b) {
+        jobs[b] = DynamicJob{&image, g.data(), l.data(), f.data(), strength, whiteBalance,
+                             isBGR, b * per, b == bands - 1 ? image.height - b * per : per, false};
+    }
+    std::vector<std::thread> threads;
+    std::vector<bool> started(bands, false);
+    for (int b = 1; b < bands; ++b) {
+        try {
+            threads.emplace_back(runDynamicBand, &jobs[b]);
+            started[b] = true;
+        } catch (...) {
+            runDynamicBand(&jobs[b]);  // a thread that cannot start runs here
+        }
+    }
+    runDynamicBand(&jobs[0]);
+    for (std::thread& t : threads)
+        t.join();
+    bool ok = true;
+    for (const DynamicJob& j : jobs)
+        ok = ok && j.ok;
+    return ok;
+}
+
+bool DoDynamic(const LumoraImageTransfer& image, PrecalcParams* precalc, int strength,
+               bool isBGR, int whiteBalance) {
+    const int32_t *global = nullptr, *local = nullptr, *fusion = nullptr;
+    pipelineSeams().precalcDynamicTables(precalc, &global, &local, &fusion);
+    if (!global)
+        return false;
+    return applyDynamicTables(image, global, local, fusion, strength, isBGR, whiteBalance);
+}
+
+bool DoPortraitLight(const LumoraImageTransfer& image, bool isBGR, PrecalcParams* precalc,
+                     int strength, int depth, int feather, bool /*detectorGiven*/,
+                     bool drawLandmarks) {
+    PipelineSeams& seams = pipelineSeams();
+    const FaceMeshData faces = seams.faceMesh(seams.precalcPlatform(precalc));
+    if (faces.faceCount <= 0 || !faces.landmarks || strength <= 0 || !image.red ||
+        image.width <= 0 || image.height <= 0)
+        return true;
+    const int width = image.width, height = image.height;
+    const size_t maskBytes = static_cast<size_t>(width) * height;
+    const float aspect = static_cast<float>(width) / static_cast<float>(height);
+    uint8_t* combined = nullptr;
+    int combinedStride = width;
+    for (int face = 0; face < faces.faceCount; ++face) {
+        LMVMask mask;
+        lmvmaskFromFaceFeacemesh(&mask, faces.landmarks + static_cast<size_t>(face) * 1434,
+                                 static_cast<float>(feather));
+        float scale = 1.0f;
+        uint8_t* primitive = allocPrimitiveMask(&mask, aspect, &scale, 1024);
+        int uw = 1024, uh = 1024;
+        uint8_t* unit = primitive ? allocUnitMask(&mask, primitive, aspect, scale, nullptr, &uw,
+                                                  &uh, 1024, 2)
+                                  : nullptr;
+        int stride = 0;
+        uint8_t* full = unit ? allocFullMask(width, height, nullptr, &mask, unit, uw, uh, &stride,
+                                             nullptr, false)
+                             : nullptr;
+        std::free(primitive);
+        std::free(unit);
+        if (!full)
+            continue;
+        if (!combined) {
+            combined = full;
+            combinedStride = stride;
+            continue;
+        }
+        for (int y = 0; y < height; ++y) {
+            uint8_t* a = combined + static_cast<size_t>(y) * combinedStride;
+            const uint8_t* m = full + static_cast<size_t>(y) * stride;
+            for (int x = 0; x < width; ++x)
+                a[x] = static_cast<uint8_t>(std::max(0, a[x] + m[x] - 255));
+        }
+        std::free(full);
+    }
+    const size_t bytes = static_cast<size_t>(image.stride) * height;
+    uint8_t* copy = combined ? static_cast<uint8_t*>(std::malloc(bytes)) : nullptr;
+    if (copy) {
+        std::memcpy(copy, image.red, bytes);
+        LumoraImageTransfer copyImage = image;
+        const int sampleBytes = image.depth == 1 ? 2 : 1;
+        copyImage.red = copy;
+        copyImage.green = copy + sampleBytes;
+        copyImage.blue = copy + 2 * sampleBytes;
+        LMVParams params;
+        std::memset(&params, 0, sizeof params);
+        params.bGroupTone = true;
+        params.exposureOn = true;
+        params.lmOpacity = 100;
+        params.strength = toInt(std::floor(strength * 1.5));
+        if (depth > 0) {
+            params.contrastOn = true;
+            params.contrast = static_cast<float>(depth) / 100.0f;
+        }
+        ParametersLM set;
+        set.FromLMVParams(&params);
+        DoLumora(&set, copyImage, precalc, false, nullptr, isBGR);
+
+        LMVImageTransfer maskView;
+        std::memset(&maskView, 0, sizeof maskView);
+        maskView.format = 0;
+        maskView.width = width;
+        maskView.height = height;
+        maskView.stride = combinedStride;
+        maskView.bytesPerPixel = 1;
+        maskView.data[0] = combined;
+        DoBlend(toPlatformTransfer(copyImage), toPlatformTransfer(image), 100, &maskView, true);
+        std::free(copy);
+    }
+    std::free(combined);
+    (void)maskBytes;
+
+    if (drawLandmarks) {
+        std::vector<uint8_t> dots(maskBytes, 0);
+        int s = static_cast<int>(width * 0.005);
+        if (s < 3)
+            s = 2;
+        for (int face = 0; face < faces.faceCount; ++face) {
+            const float* lm = faces.landmarks + static_cast<size_t>(face) * 1434;
+            for (int i = 0; i < FACEMESH_MESH_POINTS; ++i) {
+                int x0 = toInt(std::floor(lm[3 * i] * width)) - s;
+                int y0 = toInt(std::floor(lm[3 * i + 1] * height)) - s;
+                x0 = std::clamp(x0, 0, std::max(0, width - s));
+                y0 = std::clamp(y0, 0, std::max(0, height - s));
+                for (int y = y0; y < std::min(height, y0 + s); ++y)
+                    std::memset(dots.data() + static_cast<size_t>(y) * width + x0, 255,
+                                static_cast<size_t>(std::min(s, width - x0)));
+            }
+        }
+        std::vector<uint8_t> black(bytes, 0);
+        LumoraImageTransfer blackImage = image;
+        blackImage.red = black.data();
+        LMVImageTransfer maskView;
+        std::memset(&maskView, 0, sizeof maskView);
+        maskView.width = width;
+        maskView.height = height;
+        maskView.stride = width;
+        maskView.bytesPerPixel = 1;
+        maskView.data[0] = dots.data();
+        DoBlend(toPlatformTransfer(blackImage), toPlatformTransfer(image), 100, &maskView, false);
+    }
+    return true;
+}

@@ -1,0 +1,221 @@
+#include "LibraryPass.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "LMVLibraryEntries.h"
+#include "PipelineFormats.h"
+#include "PipelineSeams.h"
+
+namespace {
+
+int32_t flag(bool on) { return on ? 1 : 0; }
+
+void copyRanges(SELECTIVECOLOR* to, const LMVP_SELECTIVECOLOR* from) {
+    for (int i = 0; i < LMV_SELECTIVE_COLOR_RANGES; ++i) {
+        to[i].r = from[i].r;
+        to[i].a = from[i].a;
+        to[i].m = from[i].m;
+        to[i].p = from[i].p;
+        to[i].H = from[i].H;
+        to[i].S = from[i].S;
+        to[i].L = from[i].L;
+    }
+}
+
+// Truncation toward zero that never leaves the int range (a NaN gives 0).
+int32_t truncToInt(double v) {
+    if (!(v == v))
+        return 0;
+    if (v >= 2147483647.0)
+        return 2147483647;
+    if (v <= -2147483648.0)
+        return -2147483647 - 1;
+    return static_cast<int32_t>(v);
+}
+
+}  // namespace
+
+void setLMV7Param(LMVPARAM* block, const ParametersLM* s) {
+    if (!block)
+        return;
+    std::memset(block, 0, sizeof *block);
+    if (!s)
+        return;
+    LMVCOREPARAM& c = block->core;
+    c.bEnabled = flag(s->doLM() && s->lmOpacity > 0);
+    c.bAbnormalTintRemoval = flag(s->tintOn);
+    c.eTintMode = s->tintMethod;
+    c.fTintScale = s->tintScale;
+    c.iBlackEnhancement = s->iBlackEnhance;
+    c.bVibrancy = flag(s->TCCOn);
+    c.iVibrancy = s->TCC;
+    c.iStrength = (s->exposureOn && !s->ASSOn) ? s->strength : 0;
+    c.bContrast = flag(s->contrastOn);
+    c.eContrastMode = s->contrastMode;
+    c.iContrast = truncToInt(std::floor(static_cast<double>(s->contrast * 100.0f)));
+    c.eBiasMode = s->skinDepthOn ? s->skinDepthBias : 0;
+    c.fBiasScale = s->skinDepthOn ? static_cast<float>(s->skinDepth) / 100.0f : 0.0f;
+    c.iHighlightPreservation = s->iHighlightPreservation;
+    c.bHighlightPreservation = flag(s->bHighlightPreservation);
+    c.fSharpenScale = s->shrp_scal_1;
+    c.bUseAutomaticStrengthSelection = flag(s->exposureOn && s->ASSOn);
+    c.bUseFAE = flag(s->bFAE);
+    c.eAggressiveness = s->aggressive;
+    c.iMaxStrength = s->governor;
+    c.bInfrared = flag(s->skinToneCorrectionOn);
+    c.fInfrared = s->skinToneScale;
+    c.bLightDiffusion = flag(s->lightDiffusionOn);
+    c.fLightDiffusion = static_cast<float>(s->iLightDiffusion) / 100.0f;
+    if (s->iDynamicRangeMode == 2)
+        c.bDynamicRange = 0;
+    else if (s->iDynamicRangeMode == 1)
+        c.bDynamicRange = flag(s->exposureOn || s->contrastOn);
+    else
+        c.bDynamicRange = 1;
+    c.bDCF = flag(s->DCFOn);
+    c.eDCFMode = s->DCF;
+    c.fDCF = static_cast<float>(s->iFidelity) / 100.0f;
+    c.iLocalContrast = s->iLocalContrast;
+    c.iMinStrength = s->MinStrength;
+    c.iSkintoneStrengthExposure = s->iSkintoneStrengthExposure;
+    c.bSelectiveColor = flag(s->bSelectiveColor);
+    copyRanges(c.selectiveColor, s->selectiveColor);
+    c.bSelectiveColor2 = flag(s->bSelectiveColor2);
+    copyRanges(c.selectiveColor2, s->selectiveColor2);
+
+    block->nr.bEnabled = flag(s->noiseRemovalOn);
+    block->nr.iPreset = s->presetNumber;
+    block->nr.iStrengthOffset = s->noiseStrength;
+    block->nr.iDetailOffset = s->noiseDetail;
+
+    DP2Param& d = block->dp2;
+    d.iDensity = s->dp2_iDensity;
+    d.iDeltaR = s->dp2_iDeltaR;
+    d.iDeltaG = s->dp2_iDeltaG;
+    d.iDeltaB = s->dp2_iDeltaB;
+    d.fGamma = s->dp2_fGamma;
+    d.iContrast = s->dp2_iContrast;
+    d.iSaturation = s->dp2_iSaturation;
+    d.mode = s->dp2_mode;
+    d.bAuto = flag(s->dp2_bAuto);
+    d.bEnabled = flag(s->dp2_bEnable);
+}
+
+bool DoLumora(ParametersLM* set, const LumoraImageTransfer& image, PrecalcParams* precalc,
+              bool autoExposure, int* exposure, bool isBGR) {
+    LMVPROFILE* profile = pipelineSeams().precalcProfile(precalc);
+    if (!profile || !set)
+        return false;
+    const LMVLibraryEntries& lib = libraryOf(precalc);
+    if (!lib.LMV_Apply)
+        return false;
+    LMVIMAGE view = lmvImageOf(image, isBGR);
+    LMVPARAM block;
+    setLMV7Param(&block, set);
+    const int rc = lib.LMV_Apply(&view, lib.engine, profile, &block, nullptr, 100, nullptr);
+    if (rc != 0)
+        return false;
+    if (autoExposure && exposure)
+        *exposure = block.core.iStrength;
+    return true;
+}
+
+bool lmvSharpen(LMVIMAGE* image, bool enabled, bool automatic, int amount,
+                LMVPlatformImpl* platform, float radius, int threshold) {
+    if (!enabled)
+        return true;
+    const LMVLibraryEntries& lib = libraryOfPlatform(platform);
+    if (!lib.LMV_Sharpen || !lib.LMV_CalcAutoSharpness)
+        return false;
+    if (!automatic)
+        return lib.LMV_Sharpen(image, amount, threshold, radius) == 0;
+    float autoAmount = 0.0f, unused1 = 0.0f, unused2 = 0.0f;
+    if (lib.LMV_CalcAutoSharpness(image, nullptr, &autoAmount, &unused1, &unused2, nullptr) != 0)
+        return false;
+    const double a = autoAmount;
+    const double effective = a + amount * (amount < 0 ? a : 150.0 - a) / 100.0;
+    return lib.LMV_Sharpen(image, truncToInt(std::floor(effective)), threshold, radius) == 0;
+}
+
+bool allocLmvResized(const LMVIMAGE* source, LMVIMAGE* target, int width, int height,
+                     bool cropToFill, LMVPlatformImpl* platform) {
+    const LMVLibraryEntries& lib = libraryOfPlatform(platform);
+    if (!lib.LMV_Sharpen || !lib.LMV_Resize || !lib.LMV_CropToFill || !lib.LMV_CalcAutoSharpness)
+        return false;
+    if (!source || !target || source->width <= 0 || source->height <= 0 || width <= 0 ||
+        height <= 0)
+        return false;
+    LMVIMAGE view = *source;
+    if (cropToFill) {
+        lib.LMV_CropToFill(source, &view, &width, &height);
+    } else {
+        const double a = static_cast<double>(source->width) / source->height;
+        double b = static_cast<double>(width) / height;
+        if ((a < 1.0 && b > 1.0) || (a > 1.0 && b < 1.0)) {
+            const int t = width;
+            width = height;
+            height = t;
+            b = 1.0 / b;
+        }
+        if (b > a)
+            width = truncToInt(a * height);
+        else
+            height = truncToInt(width / a);
+    }
+    if (width <= 0 || height <= 0)
+        return false;
+    bool is16 = false, isBGR = false, alpha = false;
+    lmvimagePropertiesFromFormat(source->format, &is16, &isBGR, &alpha);
+    const size_t bytesPerPixel = static_cast<size_t>(alpha ? 4 : 3) * (is16 ? 2 : 1);
+    target->width = width;
+    target->height = height;
+    target->format = source->format;
+    target->stride = static_cast<int32_t>(bytesPerPixel * static_cast<size_t>(width));
+    target->data = std::malloc(static_cast<size_t>(target->stride) * static_cast<size_t>(height));
+    if (!target->data)
+        return false;
+    if (lib.LMV_Resize(&view, target) != 0) {
+        std::free(target->data);
+        target->data = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void lmvimagePropertiesFromFormat(int format, bool* is16, bool* isBGR, bool* hasAlpha) {
+    bool s = false, b = false, a = false;
+    switch (format) {
+    case LMV_FMT_BGR8: b = true; break;
+    case LMV_FMT_RGBA8: a = true; break;
+    case LMV_FMT_BGR16: s = b = true; break;
+    case LMV_FMT_BGRA16: s = b = a = true; break;
+    case LMV_FMT_BGRA8: b = a = true; break;
+    case LMV_FMT_RGB16: s = true; break;
+    case LMV_FMT_RGBA16: s = a = true; break;
+    default: break;
+    }
+    if (is16)
+        *is16 = s;
+    if (isBGR)
+        *isBGR = b;
+    if (hasAlpha)
+        *hasAlpha = a;
+}
+
+void dump_data(const char* prefix, const uint8_t* pixels, const char* name, int width,
+               int height, int stride) {
+    char path[4096];
+    std::snprintf(path, sizeof path, "%s_%s_%dx%d_stride_%d.raw", prefix ? prefix : "",
+                  name ? name : "", width, height, stride);
+    FILE* f = std::fopen(path, "wb");
+    if (!f) {
+        std::printf("ERR: File not found: %s\n", prefix ? prefix : "");
+        return;
+    }
+    if (pixels && stride > 0 && height > 0)
+        std::fwrite(pixels, 1, static_cast<size_t>(stride) * static_cast<size_t>(height), f);
+    std::fclose(f);
+}
