@@ -162,7 +162,8 @@ bool LMVPlatformMac::runCorrection(ParametersLMStack* stack, LMVDetector* detect
     StoredPicture& pic = full ? _full : _preview;
     std::unique_ptr<ParametersLMStack>& last = full ? _lastAppliedParamsFull : _lastAppliedParams;
     if (!pic.present() || !_precalc) return false;
-    const bool equal = last && stack->IsEqual(last.get());
+    // The recorded stack is a copy (never fresh); a newly converted one always is.
+    const bool equal = last && last->IsEqual(stack);
     if (doBG) {
         detector->bDoBGDetection = true;
         std::lock_guard<std::mutex> shared(_sharedMutex);
@@ -178,6 +179,9 @@ bool LMVPlatformMac::runCorrection(ParametersLMStack* stack, LMVDetector* detect
     (full ? _isFullColorCorrected : _isColorCorrected) = false;
     if (reportProgress(1, total)) return false;
 
+    // The stack as asked for: filling looks and the pipeline write into its runs.
+    auto asked = std::make_unique<ParametersLMStack>(stack->count);
+    asked->CopyParams(stack);
     fillLutContextsInParams(stack);
     LMVDetector found;
     {
@@ -203,7 +207,7 @@ bool LMVPlatformMac::runCorrection(ParametersLMStack* stack, LMVDetector* detect
         last.reset();
         return false;
     }
-    last = std::make_unique<ParametersLMStack>(*stack);
+    last = std::move(asked);
     {
         std::lock_guard<std::mutex> shared(_sharedMutex);
         _lastDetector = found;
