@@ -112,6 +112,7 @@ bool LMVPlatformMac::LoadImageFromPath(const std::string& path,
     cancelAndWaitFullProcessingQueue();
     waitForPrecalc();
     std::lock_guard<std::timed_mutex> reload(_reloadMutex);
+    HolderMark mark(_reloadHolder);
 
     if (path.empty()) return false;  // re-development needs a RAW engine, which there is not
     Destroy(false);
@@ -190,6 +191,7 @@ bool LMVPlatformMac::LoadImageFromImageData(const BitmapImageRep* preview,
     cancelAndWaitFullProcessingQueue();
     waitForPrecalc();
     std::lock_guard<std::timed_mutex> reload(_reloadMutex);
+    HolderMark mark(_reloadHolder);
     if (!preview || !full) return false;
     Destroy(false);
     _filterRecord = filterRecord;
@@ -206,8 +208,11 @@ bool LMVPlatformMac::LoadImageFromImageData(const BitmapImageRep* preview,
 }
 
 bool LMVPlatformMac::GetImage(LMVImageTransfer* transfer, bool original, bool fullSize) {
-    std::unique_lock<std::timed_mutex> reload(_reloadMutex);
-    if (!_bLowRes) reload.unlock();
+    std::unique_lock<std::timed_mutex> reload(_reloadMutex, std::defer_lock);
+    if (!holdsReload()) {
+        reload.lock();
+        if (!_bLowRes) reload.unlock();
+    }
     const StoredPicture& pic = (fullSize && !_bLowRes) ? _full : _preview;
     std::memset(transfer, 0, sizeof *transfer);
     if (!pic.present()) return false;
@@ -225,7 +230,8 @@ bool LMVPlatformMac::GetImage(LMVImageTransfer* transfer, bool original, bool fu
 }
 
 std::unique_ptr<BitmapImageRep> LMVPlatformMac::getOriginalRep(bool full) {
-    std::lock_guard<std::timed_mutex> reload(_reloadMutex);
+    std::unique_lock<std::timed_mutex> reload(_reloadMutex, std::defer_lock);
+    if (!holdsReload()) reload.lock();
     const StoredPicture& pic = full ? _full : _preview;
     if (!pic.present()) return nullptr;
     return std::make_unique<BitmapImageRep>(pic.original->data(), pic.original, pic.width,

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BitmapUtils.h"
@@ -173,6 +174,17 @@ private:
     std::string _sourceFilePath;
     int _iPrecalcDim = 1200;
     std::timed_mutex _reloadMutex;
+    // The thread holding _reloadMutex for a load or a low-resolution correction: image access
+    // from inside that work (the pipeline's hooks) must not take it again.
+    std::atomic<std::thread::id> _reloadHolder{};
+    struct HolderMark {
+        explicit HolderMark(std::atomic<std::thread::id>& holder) : h(holder) {
+            h = std::this_thread::get_id();
+        }
+        ~HolderMark() { h = std::thread::id(); }
+        std::atomic<std::thread::id>& h;
+    };
+    bool holdsReload() const { return _reloadHolder.load() == std::this_thread::get_id(); }
     std::mutex _sharedMutex;
     BGMaskManager* _bgMaskManager = nullptr;
     ILMVProcessingDelegate* _processingDelegate = nullptr;

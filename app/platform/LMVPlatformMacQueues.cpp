@@ -148,7 +148,11 @@ bool LMVPlatformMac::runCorrection(ParametersLMStack* stack, LMVDetector* detect
     std::shared_ptr<SerialWorkQueue::Operation> op = onQueue ? onQueue->currentOperation() : nullptr;
     while (!reload.try_lock_for(std::chrono::milliseconds(5)))
         if (op && op->isCancelled()) return false;
-    if (!_bLowRes) reload.unlock();
+    std::unique_ptr<HolderMark> mark;
+    if (_bLowRes)
+        mark = std::make_unique<HolderMark>(_reloadHolder);
+    else
+        reload.unlock();
 
     stack->setDoFB(true);
     stack->setForDetector(detector);

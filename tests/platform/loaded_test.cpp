@@ -322,3 +322,22 @@ TEST(LoadedImage, LoadingWhileACorrectionIsQueuedDoesNotDeadlock) {
     }
     EXPECT_EQ(p->toLowRes(), 0);
 }
+
+TEST(LoadedImage, LowResolutionCorrectionWithBackgroundMaskReadsItsOwnPicture) {
+    // The correction holds the reload mutex; the background mask reads the picture through the
+    // platform from inside it.
+    QTemporaryDir dir;
+    const std::string picture = writePicture(dir, "ramp.png", 320, 200, 0, true);
+    PlatformPtr p = makePlatform(true);
+    QLMVParams params(4);
+    params.params[0].bgm_bEnable = true;
+    LMVParamsStack stack;
+    plainStack(params, &stack);
+    ASSERT_EQ(p->LoadImageFromPath(picture.c_str(), &stack, 160, nullptr, nullptr, nullptr,
+                                   nullptr),
+              0);
+    LMVDetector detector;
+    std::memset(&detector, 0, sizeof detector);
+    EXPECT_EQ(p->ApplyCorrection(&stack, &detector, false), 0);
+    EXPECT_EQ(p->ApplyCorrection(&stack, &detector, true), -1);  // unchanged: the preview again
+}
