@@ -1,6 +1,8 @@
 // Connects the correction pipeline's hooks to the platform objects: the pre-calculation, the
 // bound library, the red-eye library, the face kit, face-mesh data and the loaded images.
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <mutex>
 
 #include "FaceKit.h"
@@ -111,22 +113,43 @@ const uint8_t* loadedBGMask(LMVPlatformImpl* platform, LMVParams* params, bool f
     return platform->loadedImage()->getBGMaskforParams(params, fullRes);
 }
 
+LMVImageTransfer transferOf(const LumoraImageTransfer& image, bool isBGR) {
+    LMVImageTransfer t;
+    std::memset(&t, 0, sizeof t);
+    t.format = image.depth;
+    t.width = image.width;
+    t.height = image.height;
+    t.stride = image.stride;
+    const int sample = image.depth == 1 ? 2 : 1;
+    t.bytesPerPixel = image.bytesPerPixel / sample;
+    t.hasAlpha = t.bytesPerPixel == 4;
+    t.isBGR = isBGR;
+    t.data[0] = std::min(image.red, image.blue);
+    t.data[1] = t.data[0] + sample;
+    t.data[2] = t.data[0] + 2 * sample;
+    return t;
+}
+
+// A pre-calculation of the pipeline's current buffer, for the given one's platform.
+PrecalcParams* freshPrecalc(PrecalcParams* given, const LumoraImageTransfer* image, void* host,
+                            bool doLM, ILMVAIEngine* dynamicEngine) {
+    if (!given || !given->m_platform || !image) return nullptr;
+    LMVImageTransfer t = transferOf(*image, false);
+    PrecalcParams* fresh = new PrecalcParams(given->m_platform);
+    fresh->precalculateParams(&t, &t, nullptr, -1, std::string(), false, host, doLM, false,
+                              false, false, false, false, false, 0, nullptr, 0, std::string(),
+                              dynamicEngine);
+    return fresh;
+}
+
+void releasePrecalc(PrecalcParams* precalc) {
+    delete precalc;
+}
+
 bool sfbProcess(ParametersLM* run, const LumoraImageTransfer* image, bool isBGR, bool first,
                 bool second, PrecalcParams* precalc) {
     if (!image) return false;
-    LMVImageTransfer t;
-    std::memset(&t, 0, sizeof t);
-    t.format = image->depth;
-    t.width = image->width;
-    t.height = image->height;
-    t.stride = image->stride;
-    const int sample = image->depth == 1 ? 2 : 1;
-    t.bytesPerPixel = image->bytesPerPixel / sample;
-    t.hasAlpha = t.bytesPerPixel == 4;
-    t.isBGR = isBGR;
-    t.data[0] = std::min(image->red, image->blue);
-    t.data[1] = t.data[0] + sample;
-    t.data[2] = t.data[0] + 2 * sample;
+    LMVImageTransfer t = transferOf(*image, isBGR);
     return SFB_Process(run, &t, isBGR, first, second, precalc);
 }
 
@@ -140,6 +163,8 @@ void installPlatformPipelineHooks() {
         s.precalcProfile = profileOf;
         s.precalcDynamicTables = dynamicTables;
         s.precalcDynamicEngine = dynamicEngine;
+        s.freshPrecalc = freshPrecalc;
+        s.releasePrecalc = releasePrecalc;
         s.redeyeDetected = redeyeDetected;
         s.redEyeList = redEyeList;
         s.redEyeListEmpty = redEyeListEmpty;

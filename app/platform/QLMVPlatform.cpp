@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "DetectionData.h"
 #include "Environment.h"
 #include "FaceKit.h"
 #include "LMVPlatformImpl.h"
@@ -350,7 +351,11 @@ void QLMVPlatform::setDetectionFacemesh(int faceCount, float* landmarks, float* 
                                         int pointsPerFace, int skinType) {
     if (m_platform) {
         std::vector<int> types(size_t(std::max(faceCount, 0)), skinType);
-        m_platform->setDetectionFacemesh(faceCount, landmarks, blendShapes,
+        // The platform copies 478 points per face: other layouts would be read past their end,
+        // so it gets no landmarks (and no blend shapes) for them.
+        const bool fullMesh = pointsPerFace == kFacemeshFloats / 3;
+        m_platform->setDetectionFacemesh(faceCount, fullMesh ? landmarks : nullptr,
+                                         fullMesh ? blendShapes : nullptr,
                                          types.empty() ? nullptr : types.data());
     }
     m_facemesh.clear();

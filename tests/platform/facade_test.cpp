@@ -245,13 +245,26 @@ TEST_F(Facade, FacesAreAddedOneAtATimeAndFaceMeshPointsKept) {
     EXPECT_EQ(facade->addFaces(faces, 2), -1);
     EXPECT_EQ(faces[0].id, 0u);
 
+    // A short mesh is kept for the view only; the platform reads 478 points per face.
     std::vector<float> landmarks(2 * 3 * 3);
     for (size_t i = 0; i < landmarks.size(); ++i) landmarks[i] = float(i);
     facade->setDetectionFacemesh(2, landmarks.data(), nullptr, 3, 1);
-    const auto mesh = facade->detectionFacemesh();
+    auto mesh = facade->detectionFacemesh();
     ASSERT_EQ(mesh.size(), 2u);
     ASSERT_EQ(mesh[1].size(), 3u);
     EXPECT_EQ(mesh[1][2], QPointF(15, 16));
+    DetectionData* data = static_cast<LMVPlatformImpl*>(facade->platform())->detectionData();
+    EXPECT_EQ(data->facemeshLandmarks(1)[0], 0.f);
+
+    std::vector<float> full(2 * 478 * 3, 0.25f);
+    full[478 * 3 + 3] = 0.5f;
+    facade->setDetectionFacemesh(2, full.data(), nullptr, 478, 1);
+    mesh = facade->detectionFacemesh();
+    ASSERT_EQ(mesh[1].size(), 478u);
+    EXPECT_EQ(mesh[1][1], QPointF(0.5, 0.25));
+    EXPECT_EQ(data->faceMeshFaceCount(), 2);
+    EXPECT_EQ(data->facemeshLandmarks(1)[3], 0.5f);
+    EXPECT_EQ(*data->skintype(1), 1);
     facade->setDetectionFacemesh(0, nullptr, nullptr, 3, 1);
     EXPECT_TRUE(facade->detectionFacemesh().empty());
 }

@@ -183,14 +183,27 @@ TEST(LoadedImage, BadFilesAreRefusedAndDropThePreviousPicture) {
     }
 }
 
-TEST(LoadedImage, SynchronousCorrectionFillsTheDetectorAndSkipsAnUnchangedStack) {
+// A loaded 320 x 200 ramp (preview 160) and a plain 4-layer stack.
+class LoadedCorrection : public ::testing::Test {
+protected:
+    void start(bool lowResOnly = false) {
+        ASSERT_TRUE(dir.isValid());
+        picture = writePicture(dir, "ramp.png", 320, 200, 0, true);
+        p = makePlatform(lowResOnly);
+        plainStack(params, &stack);
+        ASSERT_EQ(p->LoadImageFromPath(picture.c_str(), &stack, 160, nullptr, nullptr, nullptr,
+                                       nullptr),
+                  0);
+    }
     QTemporaryDir dir;
-    const std::string picture = writePicture(dir, "ramp.png", 320, 200, 0, true);
-    PlatformPtr p = makePlatform();
-    ASSERT_EQ(load(p.get(), picture, 160), 0);
-    QLMVParams params(4);
-    LMVParamsStack stack;
-    plainStack(params, &stack);
+    std::string picture;
+    PlatformPtr p;
+    QLMVParams params{4};
+    LMVParamsStack stack{};
+};
+
+TEST_F(LoadedCorrection, SynchronousCorrectionFillsTheDetectorAndSkipsAnUnchangedStack) {
+    start();
     LMVDetector detector;
     std::memset(&detector, 0, sizeof detector);
     detector.isDarkSkin = true;
@@ -212,14 +225,8 @@ TEST(LoadedImage, SynchronousCorrectionFillsTheDetectorAndSkipsAnUnchangedStack)
     EXPECT_EQ(p->ApplyCorrection(&stack, &detector, true), 0);
 }
 
-TEST(LoadedImage, QueuedCorrectionReportsFromZeroToTotal) {
-    QTemporaryDir dir;
-    const std::string picture = writePicture(dir, "ramp.png", 320, 200, 0, true);
-    PlatformPtr p = makePlatform();
-    ASSERT_EQ(load(p.get(), picture, 160), 0);
-    QLMVParams params(4);
-    LMVParamsStack stack;
-    plainStack(params, &stack);
+TEST_F(LoadedCorrection, QueuedCorrectionReportsFromZeroToTotal) {
+    start();
     Reports reports;
     ASSERT_EQ(p->ApplyCorrectionFullAsync(&stack, Reports::callback, &reports, nullptr), 0);
     ASSERT_TRUE(eventually([&] { return reports.saw(11, 11); }));
@@ -239,14 +246,8 @@ TEST(LoadedImage, QueuedCorrectionReportsFromZeroToTotal) {
     EXPECT_EQ(reports.copy().size(), before);
 }
 
-TEST(LoadedImage, NewerRequestCancelsTheRunningOneWhichReportsToTheNewestCallback) {
-    QTemporaryDir dir;
-    const std::string picture = writePicture(dir, "ramp.png", 320, 200, 0, true);
-    PlatformPtr p = makePlatform();
-    ASSERT_EQ(load(p.get(), picture, 160), 0);
-    QLMVParams params(4);
-    LMVParamsStack stack;
-    plainStack(params, &stack);
+TEST_F(LoadedCorrection, NewerRequestCancelsTheRunningOneWhichReportsToTheNewestCallback) {
+    start();
     std::mutex gateMutex;
     std::condition_variable gate;
     bool entered = false, open = false;
@@ -283,14 +284,8 @@ TEST(LoadedImage, NewerRequestCancelsTheRunningOneWhichReportsToTheNewestCallbac
     EXPECT_EQ(finals, 1);
 }
 
-TEST(LoadedImage, CorrectionStoppedInsideThePipelineIsNotRecordedAsApplied) {
-    QTemporaryDir dir;
-    const std::string picture = writePicture(dir, "ramp.png", 320, 200, 0, true);
-    PlatformPtr p = makePlatform();
-    ASSERT_EQ(load(p.get(), picture, 160), 0);
-    QLMVParams params(4);
-    LMVParamsStack stack;
-    plainStack(params, &stack);
+TEST_F(LoadedCorrection, CorrectionStoppedInsideThePipelineIsNotRecordedAsApplied) {
+    start();
     Reports stopping;
     stopping.answer = [](int current, int) { return current >= 2; };
     ASSERT_EQ(p->ApplyCorrectionFullAsync(&stack, Reports::callback, &stopping, nullptr), 0);
@@ -305,14 +300,8 @@ TEST(LoadedImage, CorrectionStoppedInsideThePipelineIsNotRecordedAsApplied) {
     EXPECT_FALSE(full.saw(12, 11));
 }
 
-TEST(LoadedImage, LoadingWhileACorrectionIsQueuedDoesNotDeadlock) {
-    QTemporaryDir dir;
-    const std::string picture = writePicture(dir, "ramp.png", 320, 200, 0, true);
-    PlatformPtr p = makePlatform(true);  // low resolution: corrections hold the reload mutex
-    ASSERT_EQ(load(p.get(), picture, 160), 0);
-    QLMVParams params(4);
-    LMVParamsStack stack;
-    plainStack(params, &stack);
+TEST_F(LoadedCorrection, LoadingWhileACorrectionIsQueuedDoesNotDeadlock) {
+    start(true);  // low resolution: corrections hold the reload mutex
     Reports reports;
     for (int i = 0; i < 5; ++i) {
         params.params[0].contrast = 0.1f * float(i + 1);
@@ -323,19 +312,11 @@ TEST(LoadedImage, LoadingWhileACorrectionIsQueuedDoesNotDeadlock) {
     EXPECT_EQ(p->toLowRes(), 0);
 }
 
-TEST(LoadedImage, LowResolutionCorrectionWithBackgroundMaskReadsItsOwnPicture) {
+TEST_F(LoadedCorrection, LowResolutionCorrectionWithBackgroundMaskReadsItsOwnPicture) {
     // The correction holds the reload mutex; the background mask reads the picture through the
     // platform from inside it.
-    QTemporaryDir dir;
-    const std::string picture = writePicture(dir, "ramp.png", 320, 200, 0, true);
-    PlatformPtr p = makePlatform(true);
-    QLMVParams params(4);
     params.params[0].bgm_bEnable = true;
-    LMVParamsStack stack;
-    plainStack(params, &stack);
-    ASSERT_EQ(p->LoadImageFromPath(picture.c_str(), &stack, 160, nullptr, nullptr, nullptr,
-                                   nullptr),
-              0);
+    start(true);
     LMVDetector detector;
     std::memset(&detector, 0, sizeof detector);
     EXPECT_EQ(p->ApplyCorrection(&stack, &detector, false), 0);
