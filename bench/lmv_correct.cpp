@@ -168,11 +168,12 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc) {
             outDir = argv[++i];
         } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::printf("usage: %s [--out DIR] [FILE...]\n"
-                        "Corrects JPEG, PNG (8 or 16 bits) or PPM photographs (generated ones "
-                        "when none is given) and writes DIR/<name>_corrected.jpg, or .png for "
-                        "16-bit images.\n",
-                        argv[0]);
+            std::printf(
+                "usage: %s [--out DIR] [FILE...]\n"
+                "Corrects JPEG, PNG (8 or 16 bits) or PPM photographs (generated ones "
+                "when none is given) and writes DIR/<name>_corrected.jpg, or .png for "
+                "16-bit images.\n",
+                argv[0]);
             return 0;
         } else {
             inputs.push_back({baseName(argv[i]), argv[i]});
@@ -216,8 +217,8 @@ int main(int argc, char** argv) {
 
     int failures = 0;
     std::printf("%-24s %11s %4s %8s %10s %7s %10s %7s %8s %8s %6s  %s\n", "image", "size", "bits",
-                "read ms", "analyse ms", "MP/s", "apply ms", "MP/s", "peak MB", "vips ms",
-                "ratio", "output");
+                "read ms", "analyse ms", "MP/s", "apply ms", "MP/s", "peak MB", "vips ms", "ratio",
+                "output");
     for (const Input& in : inputs) {
         BenchImage image;
         std::string error;
@@ -230,8 +231,7 @@ int main(int argc, char** argv) {
             continue;
         }
         const double readMs = msSince(t0);
-        const double vipsMs =
-            vipsDir.empty() ? -1.0 : vipsSharpenMs(vips, vipsDir, image);
+        const double vipsMs = vipsDir.empty() ? -1.0 : vipsSharpenMs(vips, vipsDir, image);
         Timing t;
         if (!correct(engine, image, t, error)) {
             std::fprintf(stderr, "%s: %s\n", in.name.c_str(), error.c_str());

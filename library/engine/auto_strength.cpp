@@ -5,7 +5,9 @@
 
 namespace {
 
-int32_t clampIndex(int32_t v, int32_t last) { return v < 0 ? 0 : (v > last ? last : v); }
+int32_t clampIndex(int32_t v, int32_t last) {
+    return v < 0 ? 0 : (v > last ? last : v);
+}
 
 }  // namespace
 
@@ -41,8 +43,8 @@ int32_t getAutoStrength(const LMIMAGEPARAM* record, int32_t useFaces, int32_t ag
 int32_t getAutoBias(const LMIMAGEPARAM* record, int32_t useFaces, int32_t aggressiveness,
                     int32_t tintOn, int32_t tintMode, float tintScale, int32_t maximum,
                     BIASCURVE* curve, float* bias, int32_t minimum) {
-    const int32_t s = getAutoStrength(record, useFaces, aggressiveness, tintOn, tintMode,
-                                      tintScale, maximum, minimum);
+    const int32_t s = getAutoStrength(record, useFaces, aggressiveness, tintOn, tintMode, tintScale,
+                                      maximum, minimum);
     if (!curve || !bias) return s;
     if (record && s >= 61 && record->faceHistogramWeight > 0.0f &&
         record->faceHistogramClass == 1) {

@@ -14,10 +14,9 @@ LMV_EXPORT int32_t getAutoStrength(const LMIMAGEPARAM* record, int32_t useFaces,
                                    float tintScale, int32_t maximum, int32_t minimum);
 // Writes the bias curve kind (BIAS_NONE or BIAS_BRIGHTER_PREFERENCE) and the bias factor
 // (scaled from the value *bias holds) and returns the strength of getAutoStrength.
-LMV_EXPORT int32_t getAutoBias(const LMIMAGEPARAM* record, int32_t useFaces,
-                               int32_t aggressiveness, int32_t tintOn, int32_t tintMode,
-                               float tintScale, int32_t maximum, BIASCURVE* curve, float* bias,
-                               int32_t minimum);
+LMV_EXPORT int32_t getAutoBias(const LMIMAGEPARAM* record, int32_t useFaces, int32_t aggressiveness,
+                               int32_t tintOn, int32_t tintMode, float tintScale, int32_t maximum,
+                               BIASCURVE* curve, float* bias, int32_t minimum);
 }
 
 #endif

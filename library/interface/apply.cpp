@@ -18,15 +18,11 @@
 
 namespace {
 
-enum {
-    CORE_DONE = 0,
-    CORE_FAILED = 4,
-    NOISE_CANCELLED = 3,
-    FB_CANCELLED = 4,
-    RE_CANCELLED = 7
-};
+enum { CORE_DONE = 0, CORE_FAILED = 4, NOISE_CANCELLED = 3, FB_CANCELLED = 4, RE_CANCELLED = 7 };
 
-int32_t clampTo(int32_t v, int32_t low, int32_t high) { return v < low ? low : (v > high ? high : v); }
+int32_t clampTo(int32_t v, int32_t low, int32_t high) {
+    return v < low ? low : (v > high ? high : v);
+}
 
 // Truncates a double into an int; values that are not numbers give 0, values beyond the
 // range its nearest end.
@@ -38,8 +34,8 @@ int32_t truncDouble(double v) {
 }
 
 // Skin-tone (LUT, exposure) strengths by skin-tone type 1 to 11.
-const int32_t kSkintonePairs[12][2] = {{0, 0},   {20, 10}, {15, 10}, {10, 15},
-                                       {0, 15},  {10, 10}, {15, 5},  {10, 0},
+const int32_t kSkintonePairs[12][2] = {{0, 0},   {20, 10},  {15, 10},  {10, 15},
+                                       {0, 15},  {10, 10},  {15, 5},   {10, 0},
                                        {20, -5}, {30, -15}, {35, -20}, {40, -20}};
 
 // Progress reports of one layer: first, then one step more each time, the last on its own.
@@ -85,7 +81,9 @@ void blendOpacity(const LMVIMAGE* image, const uint8_t* before, int32_t opacity)
 }
 
 int32_t packStatus(int32_t noise, int32_t core, int32_t fb, int32_t redEye) {
-    const auto field = [](int32_t v) { return v == LMV_STATUS_NOT_REQUESTED ? 0u : uint32_t(v) & 0xFFu; };
+    const auto field = [](int32_t v) {
+        return v == LMV_STATUS_NOT_REQUESTED ? 0u : uint32_t(v) & 0xFFu;
+    };
     return static_cast<int32_t>(field(noise) | field(core) << 8 | field(fb) << 16 |
                                 field(redEye) << 24);
 }
@@ -96,19 +94,19 @@ extern "C" {
 
 // The core step of a layer: automatic strength and bias, then the unified correction.
 // Writes the chosen strength into core->iStrength. 0 done, 4 the correction failed.
-int32_t ApplyLMV(LumoraImageTransfer* transfer, LMVPROFILE* profile,
-                            LMVCOREPARAM* core, float scale, int32_t threads) {
+int32_t ApplyLMV(LumoraImageTransfer* transfer, LMVPROFILE* profile, LMVCOREPARAM* core,
+                 float scale, int32_t threads) {
     LMIMAGEPARAM* record = profile->imageParams;
     const int32_t tint =
         core->bAbnormalTintRemoval && !(profile->requestedFeatures & LMV_CALC_NO_TINT) ? 1 : 0;
     // Modes that index tables or pick stages are brought into their ranges.
-    const int32_t tintMode = clampTo(core->eTintMode, TINTCORRECT_AGGRESSIVE, TINTCORRECT_STRONGEST);
+    const int32_t tintMode =
+        clampTo(core->eTintMode, TINTCORRECT_AGGRESSIVE, TINTCORRECT_STRONGEST);
     const int32_t aggressiveness = clampTo(core->eAggressiveness, CONSERVATIVE, AGGRESSIVE);
     const int32_t contrastMode = clampTo(core->eContrastMode, 0, 1);
     const int32_t dcfMode = clampTo(core->eDCFMode, 0, 1);
-    BIASCURVE biasMode = core->eBiasMode >= BIAS_NONE && core->eBiasMode <= BIAS_AUTO
-                             ? core->eBiasMode
-                             : BIAS_NONE;
+    BIASCURVE biasMode =
+        core->eBiasMode >= BIAS_NONE && core->eBiasMode <= BIAS_AUTO ? core->eBiasMode : BIAS_NONE;
 
     int32_t strength = core->iStrength;
     if (core->bUseAutomaticStrengthSelection)
@@ -116,8 +114,8 @@ int32_t ApplyLMV(LumoraImageTransfer* transfer, LMVPROFILE* profile,
                                    core->fTintScale, core->iMaxStrength, core->iMinStrength);
     core->iStrength = strength;
     const int64_t handed = int64_t{strength} + core->iSkintoneStrengthExposure;
-    const int32_t handedStrength =
-        static_cast<int32_t>(handed > INT32_MAX ? INT32_MAX : (handed < INT32_MIN ? INT32_MIN : handed));
+    const int32_t handedStrength = static_cast<int32_t>(
+        handed > INT32_MAX ? INT32_MAX : (handed < INT32_MIN ? INT32_MIN : handed));
 
     float biasScale = core->fBiasScale;
     if (biasMode == BIAS_AUTO)
@@ -125,8 +123,8 @@ int32_t ApplyLMV(LumoraImageTransfer* transfer, LMVPROFILE* profile,
                     core->iMaxStrength, &biasMode, &biasScale, core->iMinStrength);
 
     const int32_t r = ApplyImageParamMT(
-        transfer, record, scale, tint, tintMode, core->fTintScale, core->bVibrancy,
-        core->iVibrancy, 0, aggressiveness, core->iMaxStrength, handedStrength, core->bContrast,
+        transfer, record, scale, tint, tintMode, core->fTintScale, core->bVibrancy, core->iVibrancy,
+        0, aggressiveness, core->iMaxStrength, handedStrength, core->bContrast,
         static_cast<float>(core->iContrast) / 100.0f, contrastMode, core->iBlackEnhancement,
         biasMode, biasScale, core->iHighlightPreservation, core->bHighlightPreservation,
         core->bSharpen, core->fSharpenScale, core->bInfrared, 0, core->fInfrared, core->bDCF,
@@ -136,9 +134,9 @@ int32_t ApplyLMV(LumoraImageTransfer* transfer, LMVPROFILE* profile,
 }
 
 // One layer of a layered correction. A negative code, or the packed stage statuses.
-int ApplySingleLayer(LMVIMAGE* image, LMVENGINE* engine, LMVPROFILE* profile,
-                                LMVPARAM* param, LMVProgressCallback progress,
-                                int useNoisePreset, int opacity, int layer, int layerCount) {
+int ApplySingleLayer(LMVIMAGE* image, LMVENGINE* engine, LMVPROFILE* profile, LMVPARAM* param,
+                     LMVProgressCallback progress, int useNoisePreset, int opacity, int layer,
+                     int layerCount) {
     if (!profile || !param) return LMV_ERR_PROFILE;
     if (!engine || !engine->data) return LMV_ERR_ENGINE;
     if (!image || !image->data) return LMV_ERR_IMAGE;
@@ -164,20 +162,19 @@ int ApplySingleLayer(LMVIMAGE* image, LMVENGINE* engine, LMVPROFILE* profile,
     if (report.report()) return stop();
 
     if (param->dp2.bEnabled)
-        dp2_apply(param->dp2, static_cast<unsigned char*>(image->data), image->width,
-                  image->height, image->stride, l.is16bit, l.hasAlpha, l.isBGR, false);
+        dp2_apply(param->dp2, static_cast<unsigned char*>(image->data), image->width, image->height,
+                  image->stride, l.is16bit, l.hasAlpha, l.isBGR, false);
 
     int32_t noise = profile->noiseStatus;
     if (noise != NOISE_CANCELLED) {
         noise = LMV_STATUS_NOT_REQUESTED;
         if (param->nr.bEnabled && profile->noiseBlock)
-            noise = useNoisePreset
-                        ? RemoveNoisePreset(image, profile->noiseBlock, param->nr.iPreset,
-                                            param->nr.iStrengthOffset, param->nr.iDetailOffset,
-                                            threads)
-                        : RemoveNoise(image, profile->noiseBlock, param->nr.iPreset,
-                                      param->nr.iStrengthOffset, param->nr.iDetailOffset,
-                                      threads);
+            noise =
+                useNoisePreset
+                    ? RemoveNoisePreset(image, profile->noiseBlock, param->nr.iPreset,
+                                        param->nr.iStrengthOffset, param->nr.iDetailOffset, threads)
+                    : RemoveNoise(image, profile->noiseBlock, param->nr.iPreset,
+                                  param->nr.iStrengthOffset, param->nr.iDetailOffset, threads);
     }
     if (report.report()) return stop();
 
@@ -194,9 +191,9 @@ int ApplySingleLayer(LMVIMAGE* image, LMVENGINE* engine, LMVPROFILE* profile,
             if (!record->localContrastValid || analysedWidth <= 0)
                 core = CORE_FAILED;
             else
-                core = ApplyLMV(&view, profile, &param->core,
-                                static_cast<float>(image->width) / static_cast<float>(analysedWidth),
-                                threads);
+                core = ApplyLMV(
+                    &view, profile, &param->core,
+                    static_cast<float>(image->width) / static_cast<float>(analysedWidth), threads);
         }
     }
     if (report.report()) return stop();
@@ -266,7 +263,7 @@ int LMV_FillAiAutoValues(LMVPARAM* param, LMVPROFILE* profile) {
 
 // LMV_Apply without the image checks and without the background.
 int Apply(LMVIMAGE* image, LMVENGINE* engine, LMVPROFILE* profile, LMVPARAM* param,
-                     LMVProgressCallback progress) {
+          LMVProgressCallback progress) {
     if (!param) return LMV_ERR_PROFILE;
     LMVPARAM working = *param;
     int result = LMV_FillAiAutoValues(&working, profile);
@@ -285,8 +282,8 @@ int LMV_Apply(LMVIMAGE* image, LMVENGINE* engine, LMVPROFILE* profile, LMVPARAM*
     if (!param) return LMV_ERR_PROFILE;
     const int result = Apply(image, engine, profile, param, progress);
     if (background && engine && engine->data && profile && profile->imageParams) {
-        const uint32_t colour = FindBGColor(image, 0, engine->data->threadCount,
-                                            profile->imageParams->faceList, 0);
+        const uint32_t colour =
+            FindBGColor(image, 0, engine->data->threadCount, profile->imageParams->faceList, 0);
         AccumulateBGColor(background, colour);
     }
     return result;

@@ -218,10 +218,9 @@ LumoraImageAlphaTransfer alphaViewOf(const LMVIMAGE* image) {
 }  // namespace
 
 extern "C" LMVPROFILE* Calc(LMVIMAGE* image, LMVIMAGE* smallImage, LMVENGINE* engine,
-                                       unsigned flags, int noisePreset, int iso,
-                                       char* cameraModel, LMVPROFILE* profile,
-                                       LMVProgressCallback progress, int mode,
-                                       LMVENGINE* aiEngines) {
+                            unsigned flags, int noisePreset, int iso, char* cameraModel,
+                            LMVPROFILE* profile, LMVProgressCallback progress, int mode,
+                            LMVENGINE* aiEngines) {
     if (!image && !smallImage) return nullptr;
     if ((image && !imageIsUsable(image)) || (smallImage && !imageIsUsable(smallImage)))
         return nullptr;
@@ -243,8 +242,8 @@ extern "C" LMVPROFILE* Calc(LMVIMAGE* image, LMVIMAGE* smallImage, LMVENGINE* en
 
     if (shorterSideTooSmall(image) || shorterSideTooSmall(smallImage)) {
         setStopped(p, CORE_TOO_SMALL);
-        p->failedFeatures = LMV_FEATURE_CORE | LMV_FEATURE_NOISE | LMV_FEATURE_FB |
-                            LMV_FEATURE_REDEYE;
+        p->failedFeatures =
+            LMV_FEATURE_CORE | LMV_FEATURE_NOISE | LMV_FEATURE_FB | LMV_FEATURE_REDEYE;
         return p;
     }
     unsigned work = flags;
@@ -279,9 +278,7 @@ extern "C" LMVPROFILE* Calc(LMVIMAGE* image, LMVIMAGE* smallImage, LMVENGINE* en
         LumoraImageTransfer view = analysedView(picture, scale);
         p->analysedSize[0] = view.width;
         p->analysedSize[1] = view.height;
-        const int32_t faceMode = (work & LMV_CALC_NO_FAE)     ? 0
-                                 : (work & LMV_CALC_FAST_FAE) ? 2
-                                                              : 1;
+        const int32_t faceMode = (work & LMV_CALC_NO_FAE) ? 0 : (work & LMV_CALC_FAST_FAE) ? 2 : 1;
         LMIMAGEPARAM* record =
             PrecalcLMV(&view, mode | static_cast<int32_t>(work & LMV_CALC_CLIPART),
                        (work & LMV_CALC_NO_TINT) ? 0 : 1, faceMode,
@@ -356,8 +353,8 @@ extern "C" LMVPROFILE* Calc(LMVIMAGE* image, LMVIMAGE* smallImage, LMVENGINE* en
 extern "C" {
 
 LMVPROFILE* LMV_Calc(LMVIMAGE* image, LMVIMAGE* smallImage, LMVENGINE* engine, unsigned flags,
-                     int iso, char* cameraModel, LMVPROFILE* profile,
-                     LMVProgressCallback progress, int mode, LMVENGINE* aiEngines) {
+                     int iso, char* cameraModel, LMVPROFILE* profile, LMVProgressCallback progress,
+                     int mode, LMVENGINE* aiEngines) {
     const LMVIMAGE* decides = image ? image : smallImage;
     if (!decides) return nullptr;
     PixelLayout l{};
@@ -376,8 +373,8 @@ LMVPROFILE* LMV_Calc(LMVIMAGE* image, LMVIMAGE* smallImage, LMVENGINE* engine, u
         ok = copyTo8Bit(given[i], &copies[i]);
         used[i] = &copies[i];
     }
-    LMVPROFILE* result = ok ? Calc(used[0], used[1], engine, flags, -1, iso, cameraModel,
-                                   profile, progress, mode, aiEngines)
+    LMVPROFILE* result = ok ? Calc(used[0], used[1], engine, flags, -1, iso, cameraModel, profile,
+                                   progress, mode, aiEngines)
                             : nullptr;
     for (LMVIMAGE& c : copies) std::free(c.data);
     return result;
@@ -399,8 +396,7 @@ LMVFaceRect* LMV_EnumFAEFaceRect(LMVPROFILE* profile, LMVFaceRect* previous) {
 }
 
 void LMV_GetCartoonDetectionDescriptors(LMVPROFILE* profile, float* descriptors, int* count,
-                                        float* score1, float* score2, int* isClipart,
-                                        int* filled) {
+                                        float* score1, float* score2, int* isClipart, int* filled) {
     if (count) *count = 0;
     if (!profile || !profile->imageParams) return;
     if (count) *count = 90;

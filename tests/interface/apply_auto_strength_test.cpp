@@ -31,8 +31,8 @@ TEST(AutoStrength, BlendsTheTintVariantIntoTheBase) {
         float scale;
         int max, min, expected;
     } cases[] = {
-        {0, 0, 1, 2, 0.5f, 100, 0, 55},   // trunc((70 - 40) x 0.5 + 40)
-        {0, 0, 0, 2, 0.5f, 100, 0, 40},   // tint off: the variant-0 entry
+        {0, 0, 1, 2, 0.5f, 100, 0, 55},  // trunc((70 - 40) x 0.5 + 40)
+        {0, 0, 0, 2, 0.5f, 100, 0, 40},  // tint off: the variant-0 entry
         {0, 0, 0, 3, 1.5f, 100, 0, 40},
         {0, 1, 1, 3, 1.0f, 100, 0, 90},
         {0, 2, 1, 0, 1.5f, 100, 0, 82},   // 60 + 15 x 1.5 = 82.5
@@ -136,34 +136,46 @@ TEST(RecommendedParam, CopiesTheCoreAndFillsStrengthAndBias) {
 TEST(ApplyImageParamForwarder, StoresTheAutomaticStrengthThroughThePointer) {
     TestPhoto photo(160, 120, LMV_FMT_RGB8);
     EngineHandle e;
-    ProfileHandle p(LMV_Calc(&photo.image, nullptr, e.engine, LMV_CALC_CORE, -1, nullptr,
-                             nullptr, nullptr, 1, nullptr));
+    ProfileHandle p(LMV_Calc(&photo.image, nullptr, e.engine, LMV_CALC_CORE, -1, nullptr, nullptr,
+                             nullptr, 1, nullptr));
     ASSERT_EQ(p->coreStatus, 0);
     LMIMAGEPARAM* r = p->imageParams;
-    LumoraImageTransfer view{0, 160, 120, 160 * 3, 3, photo.pixels.data(),
-                             photo.pixels.data() + 1, photo.pixels.data() + 2};
+    LumoraImageTransfer view{0,
+                             160,
+                             120,
+                             160 * 3,
+                             3,
+                             photo.pixels.data(),
+                             photo.pixels.data() + 1,
+                             photo.pixels.data() + 2};
     TestPhoto twin(photo);
-    LumoraImageTransfer twinView{0, 160, 120, 160 * 3, 3, twin.pixels.data(),
-                                 twin.pixels.data() + 1, twin.pixels.data() + 2};
+    LumoraImageTransfer twinView{0,
+                                 160,
+                                 120,
+                                 160 * 3,
+                                 3,
+                                 twin.pixels.data(),
+                                 twin.pixels.data() + 1,
+                                 twin.pixels.data() + 2};
     r->faceCount = 1;  // faces are never used by the forwarder
     int32_t strength = -7;
-    ASSERT_EQ(_ApplyImageParamMT(&view, r, 1.0f, 1, 1, 0.5f, 0, 0, 1, 1, 100, &strength, 1,
-                                 0.9f, 0, 12, BIAS_NONE, 0.0f, 0, 0, 1, 0.5f, 0, 0, 0.0f, 0, 0,
-                                 0.0f, 0, 0.0f, 1, 2),
-              0);
+    ASSERT_EQ(
+        _ApplyImageParamMT(&view, r, 1.0f, 1, 1, 0.5f, 0, 0, 1, 1, 100, &strength, 1, 0.9f, 0, 12,
+                           BIAS_NONE, 0.0f, 0, 0, 1, 0.5f, 0, 0, 0.0f, 0, 0, 0.0f, 0, 0.0f, 1, 2),
+        0);
     EXPECT_EQ(strength, getAutoStrength(r, 0, 1, 1, 1, 0.5f, 100, 0));
-    ASSERT_EQ(ApplyImageParamMT(&twinView, r, 1.0f, 1, 1, 0.5f, 0, 0, 1, 1, 100, strength, 1,
-                                0.9f, 0, 12, BIAS_NONE, 0.0f, 0, 0, 1, 0.5f, 0, 0, 0.0f, 0, 0,
-                                0.0f, 0, 0.0f, 1, 2),
-              0);
+    ASSERT_EQ(
+        ApplyImageParamMT(&twinView, r, 1.0f, 1, 1, 0.5f, 0, 0, 1, 1, 100, strength, 1, 0.9f, 0, 12,
+                          BIAS_NONE, 0.0f, 0, 0, 1, 0.5f, 0, 0, 0.0f, 0, 0, 0.0f, 0, 0.0f, 1, 2),
+        0);
     EXPECT_EQ(photo.pixels, twin.pixels);
 
     // Without the flag the strength is read from the variable and left there.
     strength = 25;
-    ASSERT_EQ(_ApplyImageParamMT(&view, r, 1.0f, 1, 1, 0.5f, 0, 0, 0, 1, 100, &strength, 1,
-                                 0.9f, 0, 12, BIAS_NONE, 0.0f, 0, 0, 1, 0.5f, 0, 0, 0.0f, 0, 0,
-                                 0.0f, 0, 0.0f, 1, 2),
-              0);
+    ASSERT_EQ(
+        _ApplyImageParamMT(&view, r, 1.0f, 1, 1, 0.5f, 0, 0, 0, 1, 100, &strength, 1, 0.9f, 0, 12,
+                           BIAS_NONE, 0.0f, 0, 0, 1, 0.5f, 0, 0, 0.0f, 0, 0, 0.0f, 0, 0.0f, 1, 2),
+        0);
     EXPECT_EQ(strength, 25);
 }
 

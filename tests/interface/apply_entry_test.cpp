@@ -27,7 +27,9 @@ LMVPARAM defaultSet() {
     return p;
 }
 
-bool samePixels(const TestPhoto& a, const TestPhoto& b) { return a.pixels == b.pixels; }
+bool samePixels(const TestPhoto& a, const TestPhoto& b) {
+    return a.pixels == b.pixels;
+}
 
 TEST(ApplyEntry, StatusCodesBeforeAnyPixelIsTouched) {
     TestPhoto photo(160, 120, LMV_FMT_RGB8);
@@ -61,8 +63,8 @@ TEST(ApplyEntry, CorrectsAndReportsProgressInQuarters) {
     ASSERT_EQ(p->coreStatus, 0);
     LMVPARAM param = defaultSet();
     ProgressLog::reset();
-    EXPECT_EQ(LMV_Apply(&photo.image, e.engine, p.profile, &param, ProgressLog::record, 100, nullptr),
-              0);
+    EXPECT_EQ(
+        LMV_Apply(&photo.image, e.engine, p.profile, &param, ProgressLog::record, 100, nullptr), 0);
     EXPECT_EQ(ProgressLog::reports(), (std::vector<int>{1, 26, 51, 76, 100}));
     EXPECT_FALSE(samePixels(photo, original));
 }
@@ -75,9 +77,9 @@ TEST(ApplyEntry, CancelAtAnyReportStops) {
         const LMVPROFILE before = *p.profile;
         LMVPARAM param = defaultSet();
         ProgressLog::reset(at);
-        EXPECT_EQ(LMV_Apply(&photo.image, e.engine, p.profile, &param, ProgressLog::record, 100,
-                            nullptr),
-                  -3)
+        EXPECT_EQ(
+            LMV_Apply(&photo.image, e.engine, p.profile, &param, ProgressLog::record, 100, nullptr),
+            -3)
             << at;
         EXPECT_EQ(ProgressLog::reports().back(), at);
         // A cancelled correction leaves the analysis statuses as they were.
@@ -91,8 +93,8 @@ TEST(ApplyEntry, LayerProgressIsSpreadOverTheLayers) {
     ProfileHandle p(analyse(photo, e.engine));
     LMVPARAM param = defaultSet();
     ProgressLog::reset();
-    EXPECT_GE(ApplySingleLayer(&photo.image, e.engine, p.profile, &param, ProgressLog::record, 1, 100,
-                               1, 2),
+    EXPECT_GE(ApplySingleLayer(&photo.image, e.engine, p.profile, &param, ProgressLog::record, 1,
+                               100, 1, 2),
               0);
     EXPECT_EQ(ProgressLog::reports(), (std::vector<int>{51, 63, 75, 87, 100}));
     EXPECT_EQ(ApplySingleLayer(&photo.image, e.engine, p.profile, &param, nullptr, 1, 100, 0, 0),
@@ -121,8 +123,7 @@ TEST(ApplyEntry, FailedAnalysisStatusesComeBackPacked) {
         // The analysis stopped before it made image parameters: the profile is refused.
         EXPECT_EQ(LMV_Apply(&tiny.image, e.engine, p.profile, &param, nullptr, 100, nullptr), -1);
         // A single layer still reports the analysis statuses.
-        EXPECT_EQ(ApplySingleLayer(&tiny.image, e.engine, p.profile, &param, nullptr, 1, 100, 0,
-                                   1),
+        EXPECT_EQ(ApplySingleLayer(&tiny.image, e.engine, p.profile, &param, nullptr, 1, 100, 0, 1),
                   packed(3, 6, 4, 7));
     }
 }
@@ -232,7 +233,7 @@ TEST(ApplyEntry, FillAiAutoValues) {
 
     struct Case {
         int type, lut, exposure;
-    } cases[] = {{0, 8, 6},   {1, 10, 5},  {4, 0, 7},    {7, 5, 0},
+    } cases[] = {{0, 8, 6},   {1, 10, 5},    {4, 0, 7}, {7, 5, 0},
                  {9, 15, -7}, {11, 20, -10}, {12, 0, 0}};
     for (const Case& c : cases) {
         param = defaultSet();
@@ -270,8 +271,8 @@ TEST(ApplyEntry, NoiseRemovalStatusesArePacked) {
 
     // A measured photograph is filtered.
     TestPhoto photo(320, 240, LMV_FMT_RGB8);
-    ProfileHandle q(LMV_Calc(&photo.image, nullptr, e.engine, LMV_CALC_NOISE | LMV_CALC_CORE,
-                             400, nullptr, nullptr, nullptr, 1, nullptr));
+    ProfileHandle q(LMV_Calc(&photo.image, nullptr, e.engine, LMV_CALC_NOISE | LMV_CALC_CORE, 400,
+                             nullptr, nullptr, nullptr, 1, nullptr));
     ASSERT_NE(q->noiseBlock, nullptr);
     ASSERT_EQ(q->noiseStatus, 0);
     const int preset = LMV_IsNoiseDetected(q.profile, 4) ? 4 : 0;
@@ -367,8 +368,8 @@ TEST(ApplyEntry, EveryPixelTypeIsCorrected) {
         // Row padding is never written.
         for (int y = 0; y < photo.image.height; ++y)
             for (int k = 0; k < 4; ++k) {
-                const size_t at = static_cast<size_t>(y) * photo.image.stride +
-                                  (photo.image.stride - 4) + k;
+                const size_t at =
+                    static_cast<size_t>(y) * photo.image.stride + (photo.image.stride - 4) + k;
                 ASSERT_EQ(photo.pixels[at], original.pixels[at]);
             }
     }

@@ -22,8 +22,8 @@ void expectStatuses(const LMVPROFILE* p, int core, int noise, int fb, int re) {
 TEST(CalcEntry, NewProfileStartsWithEveryFeatureNotRequested) {
     TestPhoto photo(160, 120, LMV_FMT_RGB8);
     EngineHandle e;
-    ProfileHandle p(LMV_Calc(&photo.image, nullptr, e.engine, 0, -1, nullptr, nullptr, nullptr,
-                             1, nullptr));
+    ProfileHandle p(
+        LMV_Calc(&photo.image, nullptr, e.engine, 0, -1, nullptr, nullptr, nullptr, 1, nullptr));
     ASSERT_NE(p.profile, nullptr);
     expectStatuses(p.profile, 1, 1, 1, 1);
     EXPECT_EQ(p->failedFeatures, 0u);
@@ -39,8 +39,8 @@ TEST(CalcEntry, CoreAnalysisFillsTheImageParametersAndProgressRunsInQuarters) {
     TestPhoto photo(320, 240, LMV_FMT_RGB8);
     EngineHandle e;
     ProgressLog::reset();
-    ProfileHandle p(LMV_Calc(&photo.image, nullptr, e.engine, LMV_CALC_CORE, -1, nullptr,
-                             nullptr, ProgressLog::record, 1, nullptr));
+    ProfileHandle p(LMV_Calc(&photo.image, nullptr, e.engine, LMV_CALC_CORE, -1, nullptr, nullptr,
+                             ProgressLog::record, 1, nullptr));
     ASSERT_NE(p.profile, nullptr);
     expectStatuses(p.profile, 0, 1, 1, 1);
     EXPECT_EQ(p->failedFeatures, 0u);
@@ -54,7 +54,9 @@ TEST(CalcEntry, CoreAnalysisFillsTheImageParametersAndProgressRunsInQuarters) {
 TEST(CalcEntry, AnalysisScaleFollowsTheLongerSide) {
     struct Case {
         int w, h, aw, ah;
-    } cases[] = {{2047, 200, 2047, 200}, {2500, 200, 1250, 100}, {3072, 200, 1024, 67},
+    } cases[] = {{2047, 200, 2047, 200},
+                 {2500, 200, 1250, 100},
+                 {3072, 200, 1024, 67},
                  {3071, 160, 1536, 80}};
     EngineHandle e;
     for (const Case& c : cases) {
@@ -105,8 +107,8 @@ TEST(CalcEntry, ElongatedImageSkipsFaceBeautificationAndRedEye) {
     EXPECT_EQ(p->requestedFeatures, unsigned(LMV_CALC_CORE | LMV_CALC_FB | LMV_CALC_RE));
 
     TestPhoto wide(2000, 100, LMV_FMT_RGB8);  // ratio 20 is not elongated
-    ProfileHandle q(LMV_Calc(&wide.image, nullptr, e.engine, LMV_CALC_FB | LMV_CALC_RE, -1,
-                             nullptr, nullptr, nullptr, 1, nullptr));
+    ProfileHandle q(LMV_Calc(&wide.image, nullptr, e.engine, LMV_CALC_FB | LMV_CALC_RE, -1, nullptr,
+                             nullptr, nullptr, 1, nullptr));
     EXPECT_NE(q->fbBlock, nullptr);
     EXPECT_EQ(q->redEyeStatus, 0);
 }
@@ -118,8 +120,8 @@ TEST(CalcEntry, CancelAtTheStartReturnsNullAndLeavesAGivenProfileAlone) {
     EXPECT_EQ(LMV_Calc(&photo.image, nullptr, e.engine, LMV_CALC_CORE, -1, nullptr, nullptr,
                        ProgressLog::record, 1, nullptr),
               nullptr);
-    ProfileHandle p(LMV_Calc(&photo.image, nullptr, e.engine, LMV_CALC_NOISE, -1, nullptr,
-                             nullptr, nullptr, 1, nullptr));
+    ProfileHandle p(LMV_Calc(&photo.image, nullptr, e.engine, LMV_CALC_NOISE, -1, nullptr, nullptr,
+                             nullptr, 1, nullptr));
     const LMVPROFILE before = *p.profile;
     EXPECT_EQ(LMV_Calc(&photo.image, nullptr, e.engine, LMV_CALC_CORE, -1, nullptr, p.profile,
                        ProgressLog::record, 1, nullptr),
@@ -166,8 +168,8 @@ TEST(CalcEntry, SixteenBitImagesAreAnalysedFromTheirHighBytes) {
 TEST(CalcEntry, RepeatedCallsOnOneProfileAddFeatures) {
     TestPhoto photo(320, 240, LMV_FMT_RGB8);
     EngineHandle e;
-    ProfileHandle p(LMV_Calc(&photo.image, nullptr, e.engine, LMV_CALC_NOISE, -1, nullptr,
-                             nullptr, nullptr, 1, nullptr));
+    ProfileHandle p(LMV_Calc(&photo.image, nullptr, e.engine, LMV_CALC_NOISE, -1, nullptr, nullptr,
+                             nullptr, 1, nullptr));
     ASSERT_NE(p->noiseBlock, nullptr);
     const int noise = p->noiseStatus;
     LMVNBLOCK* block = p->noiseBlock;
@@ -190,8 +192,8 @@ TEST(CalcEntry, RepeatedCallsOnOneProfileAddFeatures) {
 TEST(CalcEntry, TintAndFaceFlagsAloneLeaveTheCoreNotRequested) {
     TestPhoto photo(160, 120, LMV_FMT_RGB8);
     EngineHandle e;
-    ProfileHandle p(LMV_Calc(&photo.image, nullptr, e.engine, 0x30, -1, nullptr, nullptr, nullptr,
-                             1, nullptr));
+    ProfileHandle p(
+        LMV_Calc(&photo.image, nullptr, e.engine, 0x30, -1, nullptr, nullptr, nullptr, 1, nullptr));
     EXPECT_EQ(p->coreStatus, 1);
     ASSERT_NE(p->imageParams, nullptr);
     EXPECT_EQ(p->imageParams->autoStrength[0][0], 0);
@@ -219,10 +221,10 @@ TEST(CalcEntry, RejectsMissingOrMalformedImages) {
 TEST(CalcEntry, FeaturesThatNeedTheFullImageReportItsAbsence) {
     TestPhoto small(200, 150, LMV_FMT_RGB8);
     EngineHandle e;
-    ProfileHandle p(LMV_Calc(nullptr, &small.image, e.engine,
-                             LMV_CALC_CORE | LMV_CALC_NOISE | LMV_CALC_FB | LMV_CALC_RE |
-                                 LMV_CALC_SHARPNESS,
-                             -1, nullptr, nullptr, nullptr, 1, nullptr));
+    ProfileHandle p(
+        LMV_Calc(nullptr, &small.image, e.engine,
+                 LMV_CALC_CORE | LMV_CALC_NOISE | LMV_CALC_FB | LMV_CALC_RE | LMV_CALC_SHARPNESS,
+                 -1, nullptr, nullptr, nullptr, 1, nullptr));
     ASSERT_NE(p.profile, nullptr);
     expectStatuses(p.profile, 0, 2, 3, 2);
     EXPECT_EQ(p->failedFeatures, unsigned(LMV_FEATURE_NOISE | LMV_FEATURE_FB | LMV_FEATURE_REDEYE));
@@ -232,8 +234,8 @@ TEST(CalcEntry, FeaturesThatNeedTheFullImageReportItsAbsence) {
 TEST(CalcEntry, NoiseStatusFollowsTheDetection) {
     EngineHandle e;
     TestPhoto photo(320, 240, LMV_FMT_RGB8);
-    ProfileHandle p(LMV_Calc(&photo.image, nullptr, e.engine, LMV_CALC_NOISE, 200, nullptr,
-                             nullptr, nullptr, 1, nullptr));
+    ProfileHandle p(LMV_Calc(&photo.image, nullptr, e.engine, LMV_CALC_NOISE, 200, nullptr, nullptr,
+                             nullptr, 1, nullptr));
     ASSERT_NE(p->noiseBlock, nullptr);
     const LMVNBLOCK* b = p->noiseBlock;
     int expected = 0;
@@ -302,10 +304,10 @@ TEST(CalcEntry, ClassifiersWithoutModelsReportNothingFound) {
     EngineHandle e;
     e.engine->data->scenePresetVersion = 7;
     e.engine->data->lastSceneClass = 5;
-    ProfileHandle p(LMV_Calc(&photo.image, nullptr, e.engine,
-                             LMV_CALC_CORE | LMV_CALC_SCENE | LMV_CALC_COMPOSITE |
-                                 LMV_CALC_SKINTONE | LMV_CALC_AICOLOR,
-                             -1, nullptr, nullptr, nullptr, 1, e.engine));
+    ProfileHandle p(LMV_Calc(
+        &photo.image, nullptr, e.engine,
+        LMV_CALC_CORE | LMV_CALC_SCENE | LMV_CALC_COMPOSITE | LMV_CALC_SKINTONE | LMV_CALC_AICOLOR,
+        -1, nullptr, nullptr, nullptr, 1, e.engine));
     ASSERT_NE(p.profile, nullptr);
     const LMIMAGEPARAM* r = p->imageParams;
     EXPECT_EQ(r->scenePresetVersion, 7);
@@ -331,8 +333,8 @@ TEST(CalcEntry, ProfileQueries) {
 
     TestPhoto photo(160, 120, LMV_FMT_RGB8);
     EngineHandle e;
-    ProfileHandle p(LMV_Calc(&photo.image, nullptr, e.engine, LMV_CALC_CORE, -1, nullptr,
-                             nullptr, nullptr, 1, nullptr));
+    ProfileHandle p(LMV_Calc(&photo.image, nullptr, e.engine, LMV_CALC_CORE, -1, nullptr, nullptr,
+                             nullptr, 1, nullptr));
     std::memset(p->imageParams->tintDetected, 0, sizeof p->imageParams->tintDetected);
     p->imageParams->tintDetected[2] = 1;
     EXPECT_TRUE(LMV_AbnormalTintDetected(p.profile, 2));

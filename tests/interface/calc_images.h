@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstring>
 #include <vector>
-#include <vector>
 
 #include "LumoraPro.h"
 
@@ -25,7 +24,8 @@ struct TestPhoto {
             for (int32_t x = 0; x < w; ++x) {
                 int rgb[3];
                 colourAt(x, y, w, h, rgb);
-                uint8_t* p = &pixels[static_cast<size_t>(y) * stride + static_cast<size_t>(x) * bpp];
+                uint8_t* p =
+                    &pixels[static_cast<size_t>(y) * stride + static_cast<size_t>(x) * bpp];
                 const int order[3] = {bgr ? rgb[2] : rgb[0], rgb[1], bgr ? rgb[0] : rgb[2]};
                 for (int c = 0; c < 3; ++c) put(p + c * sample, order[c], is16, x + y);
                 if (alpha) put(p + 3 * sample, 200, is16, 0);
@@ -36,8 +36,8 @@ struct TestPhoto {
     TestPhoto& operator=(const TestPhoto&) = delete;
 
     static void colourAt(int32_t x, int32_t y, int32_t w, int32_t h, int rgb[3]) {
-        const uint32_t hash = (static_cast<uint32_t>(x) * 2654435761u) ^
-                              (static_cast<uint32_t>(y) * 40503u);
+        const uint32_t hash =
+            (static_cast<uint32_t>(x) * 2654435761u) ^ (static_cast<uint32_t>(y) * 40503u);
         const int grain = static_cast<int>((hash >> 13) % 9) - 4;
         const int dx = x - w / 2, dy = y - h * 3 / 5;
         const bool subject = dx * dx * 4 + dy * dy * 9 < (w * w) / 4;
