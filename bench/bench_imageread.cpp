@@ -3,7 +3,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +19,9 @@ std::string benchJpegPath() {
         .toStdString();
 }
 
-void removeBenchJpeg() { std::remove(benchJpegPath().c_str()); }
+void removeBenchJpeg() {
+    std::remove(benchJpegPath().c_str());
+}
 
 // The photograph, written once per run into the temporary directory and removed at exit.
 const std::string& benchJpeg() {
@@ -56,10 +57,14 @@ void readToPreview(benchmark::State& state, int decodeHint) {
     }
 }
 
-void BM_ImageReadPreview2400(benchmark::State& state) { readToPreview(state, 2400); }
+void BM_ImageReadPreview2400(benchmark::State& state) {
+    readToPreview(state, 2400);
+}
 BENCHMARK(BM_ImageReadPreview2400)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_ImageReadFullAndPreview(benchmark::State& state) { readToPreview(state, 0); }
+void BM_ImageReadFullAndPreview(benchmark::State& state) {
+    readToPreview(state, 0);
+}
 BENCHMARK(BM_ImageReadFullAndPreview)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ImageReadFullSize(benchmark::State& state) {

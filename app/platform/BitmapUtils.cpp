@@ -1,10 +1,9 @@
 #include "BitmapUtils.h"
 
-#include <QDebug>
-
 #include <lcms2.h>
 #include <sys/stat.h>
 
+#include <QDebug>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -27,14 +26,18 @@ const char* const kSRGBColorSpace = "sRGB";
 BitmapImageRep::BitmapImageRep(int pixelsWide, int pixelsHigh, int bitsPerSample,
                                int samplesPerPixel, bool hasAlpha, bool isPlanar,
                                std::string colorSpaceName, int bytesPerRow, int bitsPerPixel)
-    : m_width(pixelsWide), m_height(pixelsHigh), m_bitsPerSample(bitsPerSample),
-      m_samplesPerPixel(samplesPerPixel), m_hasAlpha(hasAlpha), m_isPlanar(isPlanar),
-      m_colorSpaceName(std::move(colorSpaceName)), m_bytesPerRow(bytesPerRow),
+    : m_width(pixelsWide),
+      m_height(pixelsHigh),
+      m_bitsPerSample(bitsPerSample),
+      m_samplesPerPixel(samplesPerPixel),
+      m_hasAlpha(hasAlpha),
+      m_isPlanar(isPlanar),
+      m_colorSpaceName(std::move(colorSpaceName)),
+      m_bytesPerRow(bytesPerRow),
       m_bitsPerPixel(bitsPerPixel) {
     size_t size = byteCount();
     uint8_t* pixels = static_cast<uint8_t*>(std::calloc(size ? size : 1, 1));
-    if (!pixels)
-        throw std::bad_alloc();
+    if (!pixels) throw std::bad_alloc();
     m_pixels = pixels;
     m_owner = std::shared_ptr<void>(pixels, std::free);
 }
@@ -43,10 +46,17 @@ BitmapImageRep::BitmapImageRep(uint8_t* pixels, std::shared_ptr<void> owner, int
                                int pixelsHigh, int bitsPerSample, int samplesPerPixel,
                                bool hasAlpha, bool isPlanar, std::string colorSpaceName,
                                int bytesPerRow, int bitsPerPixel)
-    : m_pixels(pixels), m_owner(std::move(owner)), m_width(pixelsWide), m_height(pixelsHigh),
-      m_bitsPerSample(bitsPerSample), m_samplesPerPixel(samplesPerPixel), m_hasAlpha(hasAlpha),
-      m_isPlanar(isPlanar), m_colorSpaceName(std::move(colorSpaceName)),
-      m_bytesPerRow(bytesPerRow), m_bitsPerPixel(bitsPerPixel) {}
+    : m_pixels(pixels),
+      m_owner(std::move(owner)),
+      m_width(pixelsWide),
+      m_height(pixelsHigh),
+      m_bitsPerSample(bitsPerSample),
+      m_samplesPerPixel(samplesPerPixel),
+      m_hasAlpha(hasAlpha),
+      m_isPlanar(isPlanar),
+      m_colorSpaceName(std::move(colorSpaceName)),
+      m_bytesPerRow(bytesPerRow),
+      m_bitsPerPixel(bitsPerPixel) {}
 
 std::unique_ptr<BitmapImageRep> BitmapImageRep::retaggedWithColorSpace(
     const std::string& name) const {
@@ -71,8 +81,7 @@ void parallelRows(int rows, const std::function<void(int, int)>& work) {
     int band = (rows + threads - 1) / threads;
     for (int t = 1; t < threads; ++t) {
         int y0 = t * band, y1 = std::min(rows, y0 + band);
-        if (y0 >= y1)
-            break;
+        if (y0 >= y1) break;
         try {
             pool.emplace_back(work, y0, y1);
         } catch (const std::system_error&) {
@@ -80,8 +89,7 @@ void parallelRows(int rows, const std::function<void(int, int)>& work) {
         }
     }
     work(0, std::min(rows, band));
-    for (std::thread& t : pool)
-        t.join();
+    for (std::thread& t : pool) t.join();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -127,8 +135,7 @@ Taps makeTaps(int src, int dst) {
                 w[n] = float(std::max(0.0, cover));
                 sum += w[n];
             }
-            for (int k = 0; k < n; ++k)
-                w[k] = sum > 0 ? float(w[k] / sum) : 1.f / n;
+            for (int k = 0; k < n; ++k) w[k] = sum > 0 ? float(w[k] / sum) : 1.f / n;
             t.start[i] = j0;
             t.count[i] = std::max(1, n);
         } else {
@@ -150,8 +157,7 @@ Taps makeTaps(int src, int dst) {
 }
 
 inline float loadSample(const uint8_t* p, int bytesPerSample) {
-    if (bytesPerSample == 1)
-        return float(*p);
+    if (bytesPerSample == 1) return float(*p);
     uint16_t v;
     std::memcpy(&v, p, 2);
     return float(v);
@@ -173,8 +179,7 @@ void loadRow(const PixelLayout& src, int y, float* out) {
     const size_t step = src.pixelBytes();
     const float opaque = float(src.maxValue());
     if (src.bytesPerSample == 1 && src.channels == 4 && src.alpha) {
-        for (int x = 0, n = src.width * 4; x < n; ++x)
-            out[x] = float(row[x]);
+        for (int x = 0, n = src.width * 4; x < n; ++x) out[x] = float(row[x]);
         return;
     }
     for (int x = 0; x < src.width; ++x, row += step) {
@@ -207,7 +212,8 @@ void convertRows(const PixelLayout& src, const PixelLayout& dst, int y0, int y1)
         (src.alpha || !dst.alpha)) {
         const size_t bytes = size_t(src.width) * src.pixelBytes();
         for (int y = y0; y < y1; ++y)
-            std::memcpy(dst.data + size_t(y) * dst.stride, src.data + size_t(y) * src.stride, bytes);
+            std::memcpy(dst.data + size_t(y) * dst.stride, src.data + size_t(y) * src.stride,
+                        bytes);
         return;
     }
     if (src.bytesPerSample == 1 && dst.bytesPerSample == 1 && src.channels == 3) {
@@ -249,8 +255,7 @@ void resample(const PixelLayout& src, const PixelLayout& dst) {
         auto horizontal = [&](int sy) -> const float* {
             int slot = sy % cacheSize;
             float* out = &cache[size_t(slot) * rowFloats];
-            if (cachedRow[slot] == sy)
-                return out;
+            if (cachedRow[slot] == sy) return out;
             loadRow(src, sy, srcLine.data());
             for (int x = 0; x < dst.width; ++x) {
                 const float* w = &tx.weight[size_t(x) * tx.maxCount];
@@ -276,8 +281,7 @@ void resample(const PixelLayout& src, const PixelLayout& dst) {
             for (int k = 0; k < ty.count[y]; ++k) {
                 const float* h = horizontal(ty.start[y] + k);
                 const float wk = w[k];
-                for (size_t i = 0; i < rowFloats; ++i)
-                    acc[i] += wk * h[i];
+                for (size_t i = 0; i < rowFloats; ++i) acc[i] += wk * h[i];
             }
             storeRow(dst, y, acc.data(), scale);
         }
@@ -288,14 +292,38 @@ void resample(const PixelLayout& src, const PixelLayout& dst) {
 // orientation o (1..8).
 inline void sourceOf(int o, int X, int Y, int W, int H, int& x, int& y) {
     switch (o) {
-    case 2: x = W - 1 - X; y = Y; break;
-    case 3: x = W - 1 - X; y = H - 1 - Y; break;
-    case 4: x = X; y = H - 1 - Y; break;
-    case 5: x = Y; y = X; break;
-    case 6: x = Y; y = H - 1 - X; break;
-    case 7: x = W - 1 - Y; y = H - 1 - X; break;
-    case 8: x = W - 1 - Y; y = X; break;
-    default: x = X; y = Y; break;
+        case 2:
+            x = W - 1 - X;
+            y = Y;
+            break;
+        case 3:
+            x = W - 1 - X;
+            y = H - 1 - Y;
+            break;
+        case 4:
+            x = X;
+            y = H - 1 - Y;
+            break;
+        case 5:
+            x = Y;
+            y = X;
+            break;
+        case 6:
+            x = Y;
+            y = H - 1 - X;
+            break;
+        case 7:
+            x = W - 1 - Y;
+            y = H - 1 - X;
+            break;
+        case 8:
+            x = W - 1 - Y;
+            y = X;
+            break;
+        default:
+            x = X;
+            y = Y;
+            break;
     }
 }
 
@@ -320,10 +348,9 @@ void orientPixels(const PixelLayout& src, const PixelLayout& dst, int o) {
 PixelLayout layoutOf(const BitmapImageRep& rep) {
     const int bytesPerSample = rep.bitsPerSample() == 16 ? 2 : 1;
     int channels = rep.bitsPerPixel() / rep.bitsPerSample();
-    if (channels != 3 && channels != 4)
-        channels = rep.samplesPerPixel();
+    if (channels != 3 && channels != 4) channels = rep.samplesPerPixel();
     return {rep.bitmapData(), rep.pixelsWide(), rep.pixelsHigh(), size_t(rep.bytesPerRow()),
-            bytesPerSample, channels, rep.hasAlpha()};
+            bytesPerSample,   channels,         rep.hasAlpha()};
 }
 
 bool usableRep(const BitmapImageRep& rep) {
@@ -340,18 +367,15 @@ bool usableRep(const BitmapImageRep& rep) {
 struct LcmsProfile {
     cmsHPROFILE p = nullptr;
     ~LcmsProfile() {
-        if (p)
-            cmsCloseProfile(p);
+        if (p) cmsCloseProfile(p);
     }
 };
 
 // Profile to convert from; null without a usable RGB profile, when the pixels are taken as sRGB.
 cmsHPROFILE sourceProfile(const std::vector<uint8_t>& icc) {
-    if (icc.empty())
-        return nullptr;
+    if (icc.empty()) return nullptr;
     cmsHPROFILE p = cmsOpenProfileFromMem(icc.data(), cmsUInt32Number(icc.size()));
-    if (!p)
-        return nullptr;
+    if (!p) return nullptr;
     if (cmsGetColorSpace(p) != cmsSigRgbData) {
         cmsCloseProfile(p);
         return nullptr;
@@ -364,15 +388,15 @@ void premultiplyRows(uint8_t* data, size_t stride, int width, int y0, int y1) {
         uint8_t* p = data + size_t(y) * stride;
         for (int x = 0; x < width; ++x, p += 4) {
             const unsigned a = p[3];
-            if (a == 255)
-                continue;
-            for (int c = 0; c < 3; ++c)
-                p[c] = uint8_t((p[c] * a + 127) / 255);
+            if (a == 255) continue;
+            for (int c = 0; c < 3; ++c) p[c] = uint8_t((p[c] * a + 127) / 255);
         }
     }
 }
 
-void logLine(const std::string& text) { qInfo().noquote() << QString::fromStdString(text); }
+void logLine(const std::string& text) {
+    qInfo().noquote() << QString::fromStdString(text);
+}
 
 }  // namespace
 
@@ -395,13 +419,11 @@ std::unique_ptr<DecodedImage> BitmapUtils::CreateCGImageFromPath(const std::stri
     if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return failWith("Plugin: file open failed create CGImage from " + path);
     FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return failWith("Plugin: file open failed create CGImage from " + path);
+    if (!file) return failWith("Plugin: file open failed create CGImage from " + path);
     unsigned char head[32] = {0};
     const size_t headLength = std::fread(head, 1, sizeof head, file);
     std::fclose(file);
-    if (headLength == 0)
-        return failWith("the file is empty: " + path);
+    if (headLength == 0) return failWith("the file is empty: " + path);
 
     std::unique_ptr<DecodedImage> image;
     try {
@@ -411,34 +433,47 @@ std::unique_ptr<DecodedImage> BitmapUtils::CreateCGImageFromPath(const std::stri
     }
     Result result;
     bool decoded = false;
-    if (isCameraRawExtension(lowerExtension(path))) {
-        result = decodeRaw(path, previewMaxDim, *image);
-        // A file that is no RAW file at all is tried as an ordinary image below.
-        decoded = result.status != Status::Unsupported;
-        if (!decoded)
-            *image = DecodedImage();
-    }
-    if (!decoded) {
-        switch (sniff(head, headLength)) {
-        case FileKind::Jpeg: result = decodeJpeg(path, previewMaxDim, *image); break;
-        case FileKind::Png: result = decodePng(path, *image); break;
-        case FileKind::Tiff: result = decodeTiff(path, *image); break;
-        case FileKind::Heif: result = decodeHeif(path, *image); break;
-        case FileKind::Bmp: result = decodeBmp(path, *image); break;
-        case FileKind::Gif:
-            image->typeIdentifier = "com.compuserve.gif";
-            result = notRGB();  // palette images only
-            break;
-        case FileKind::Unknown:
-            result = fail(Status::Unsupported, "unsupported image type: " + path);
-            break;
+    try {
+        if (isCameraRawExtension(lowerExtension(path))) {
+            result = decodeRaw(path, previewMaxDim, *image);
+            // A file that is no RAW file at all is tried as an ordinary image below.
+            decoded = result.status != Status::Unsupported;
+            if (!decoded) *image = DecodedImage();
         }
+        if (!decoded) {
+            switch (sniff(head, headLength)) {
+                case FileKind::Jpeg:
+                    result = decodeJpeg(path, previewMaxDim, *image);
+                    break;
+                case FileKind::Png:
+                    result = decodePng(path, *image);
+                    break;
+                case FileKind::Tiff:
+                    result = decodeTiff(path, *image);
+                    break;
+                case FileKind::Heif:
+                    result = decodeHeif(path, *image);
+                    break;
+                case FileKind::Bmp:
+                    result = decodeBmp(path, *image);
+                    break;
+                case FileKind::Gif:
+                    image->typeIdentifier = "com.compuserve.gif";
+                    result = notRGB();  // palette images only
+                    break;
+                case FileKind::Unknown:
+                    result = fail(Status::Unsupported, "unsupported image type: " + path);
+                    break;
+            }
+        }
+    } catch (const std::exception&) {
+        image->pixels.clear();
+        result = fail(Status::NoMemory, "not enough memory to decode the image");
     }
     rep.typeIdentifier = image->typeIdentifier;
     rep.storedWidth = image->storedWidth;
     rep.storedHeight = image->storedHeight;
-    if (result.status != Status::Ok)
-        return failWith(result.message);
+    if (result.status != Status::Ok) return failWith(result.message);
     image->model = ColorModel::RGB;
     return image;
 }
@@ -456,8 +491,12 @@ std::unique_ptr<BitmapImageRep> BitmapUtils::sRGBA8FromCGImageRef(const DecodedI
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    const PixelLayout src{const_cast<uint8_t*>(image.pixels.data()), image.width, image.height,
-                          image.bytesPerRow, image.bitsPerComponent / 8, image.components,
+    const PixelLayout src{const_cast<uint8_t*>(image.pixels.data()),
+                          image.width,
+                          image.height,
+                          image.bytesPerRow,
+                          image.bitsPerComponent / 8,
+                          image.components,
                           image.hasAlpha};
     const PixelLayout dst = layoutOf(*rep);
 
@@ -471,9 +510,9 @@ std::unique_ptr<BitmapImageRep> BitmapUtils::sRGBA8FromCGImageRef(const DecodedI
         cmsUInt32Number inFormat = image.components == 4 ? (sixteen ? TYPE_RGBA_16 : TYPE_RGBA_8)
                                                          : (sixteen ? TYPE_RGB_16 : TYPE_RGB_8);
         if (srgb.p)
-            transform = cmsCreateTransform(profile.p, inFormat, srgb.p, TYPE_RGBA_8,
-                                           INTENT_PERCEPTUAL,
-                                           cmsFLAGS_COPY_ALPHA | cmsFLAGS_NOCACHE);
+            transform =
+                cmsCreateTransform(profile.p, inFormat, srgb.p, TYPE_RGBA_8, INTENT_PERCEPTUAL,
+                                   cmsFLAGS_COPY_ALPHA | cmsFLAGS_NOCACHE);
     }
     parallelRows(image.height, [&](int y0, int y1) {
         if (transform) {
@@ -484,8 +523,7 @@ std::unique_ptr<BitmapImageRep> BitmapUtils::sRGBA8FromCGImageRef(const DecodedI
             if (!image.hasAlpha)
                 for (int y = y0; y < y1; ++y) {
                     uint8_t* p = dst.data + size_t(y) * dst.stride;
-                    for (int x = 0; x < dst.width; ++x)
-                        p[4 * x + 3] = 255;
+                    for (int x = 0; x < dst.width; ++x) p[4 * x + 3] = 255;
                 }
         } else {
             convertRows(src, dst, y0, y1);
@@ -493,8 +531,7 @@ std::unique_ptr<BitmapImageRep> BitmapUtils::sRGBA8FromCGImageRef(const DecodedI
         if (image.hasAlpha && !image.alphaPremultiplied)
             premultiplyRows(dst.data, dst.stride, dst.width, y0, y1);
     });
-    if (transform)
-        cmsDeleteTransform(transform);
+    if (transform) cmsDeleteTransform(transform);
     return rep;
 }
 
@@ -505,8 +542,7 @@ std::unique_ptr<BitmapImageRep> BitmapUtils::sRGBA8imageFromFileName(
     ImageReadReport local;
     ImageReadReport& rep = report ? *report : local;
     std::unique_ptr<DecodedImage> image = CreateCGImageFromPath(path, previewMaxDim, &rep);
-    if (!rep.typeIdentifier.empty())
-        logLine("image type= " + rep.typeIdentifier);
+    if (!rep.typeIdentifier.empty()) logLine("image type= " + rep.typeIdentifier);
     if (!image) {
         logLine(rep.error);
         return nullptr;
@@ -525,24 +561,15 @@ std::unique_ptr<BitmapImageRep> BitmapUtils::sRGBA8imageFromFileName(
         logLine(rep.error);
         return nullptr;
     }
-    if (iso && props.hasIso)
-        *iso = props.iso;
-    if (orientation)
-        *orientation = props.orientation;
-    if (flashNotFired)
-        *flashNotFired = props.flashNotFired;
-    if (cameraModel && props.hasCameraModel)
-        *cameraModel = props.cameraModel;
-    if (lensModel)
-        *lensModel = props.lensModel;
-    if (aperture)
-        *aperture = props.aperture;
-    if (focalLength)
-        *focalLength = props.focalLength;
-    if (exposureCompensation)
-        *exposureCompensation = props.exposureCompensation;
-    if (shutterSpeed)
-        *shutterSpeed = props.shutterSpeed;
+    if (iso && props.hasIso) *iso = props.iso;
+    if (orientation) *orientation = props.orientation;
+    if (flashNotFired) *flashNotFired = props.flashNotFired;
+    if (cameraModel && props.hasCameraModel) *cameraModel = props.cameraModel;
+    if (lensModel) *lensModel = props.lensModel;
+    if (aperture) *aperture = props.aperture;
+    if (focalLength) *focalLength = props.focalLength;
+    if (exposureCompensation) *exposureCompensation = props.exposureCompensation;
+    if (shutterSpeed) *shutterSpeed = props.shutterSpeed;
     return picture;
 }
 
@@ -552,24 +579,19 @@ std::unique_ptr<BitmapImageRep> BitmapUtils::sRGBA8imageFromFileName(
 std::unique_ptr<BitmapImageRep> BitmapUtils::scaledImageRep(const BitmapImageRep& rep,
                                                             int orientation, int maxDim, int bps,
                                                             const std::string& colorSpaceName) {
-    if (!usableRep(rep) || (bps != 8 && bps != 16) || maxDim < 1)
-        return nullptr;
+    if (!usableRep(rep) || (bps != 8 && bps != 16) || maxDim < 1) return nullptr;
     int o = orientation < -8 || orientation > 8 ? 1 : std::abs(orientation);
-    if (o == 0)
-        o = 1;
+    if (o == 0) o = 1;
     // The inverse mapping: only the two quarter turns differ from their own inverse.
-    if (orientation < 0 && (o == 6 || o == 8))
-        o = 14 - o;
+    if (orientation < 0 && (o == 6 || o == 8)) o = 14 - o;
     const int w = rep.pixelsWide(), h = rep.pixelsHigh();
     const int ow = o < 5 ? w : h, oh = o < 5 ? h : w;
     float s = 1.f;
-    if (maxDim < ow || maxDim < oh)
-        s = float(std::min(double(maxDim) / ow, double(maxDim) / oh));
+    if (maxDim < ow || maxDim < oh) s = float(std::min(double(maxDim) / ow, double(maxDim) / oh));
     // Never a side of zero pixels, however thin the picture.
     const int outW = std::max(1, truncToInt(double(ow) * double(s)));
     const int outH = std::max(1, truncToInt(double(oh) * double(s)));
-    if (!imagedecode::sizeAllowed(outW, outH))
-        return nullptr;
+    if (!imagedecode::sizeAllowed(outW, outH)) return nullptr;
     const int bytesPerRow = (bps == 16 ? 8 : 4) * outW;
 
     std::unique_ptr<BitmapImageRep> out;
@@ -579,9 +601,8 @@ std::unique_ptr<BitmapImageRep> BitmapUtils::scaledImageRep(const BitmapImageRep
                                                colorSpaceName, bytesPerRow, 4 * bps);
         if (o != 1) {
             const int sw = o < 5 ? outW : outH, sh = o < 5 ? outH : outW;
-            unrotated = std::make_unique<BitmapImageRep>(sw, sh, bps, 4, true, false,
-                                                         colorSpaceName, (bps == 16 ? 8 : 4) * sw,
-                                                         4 * bps);
+            unrotated = std::make_unique<BitmapImageRep>(
+                sw, sh, bps, 4, true, false, colorSpaceName, (bps == 16 ? 8 : 4) * sw, 4 * bps);
         }
     } catch (const std::bad_alloc&) {
         return nullptr;
@@ -598,22 +619,20 @@ std::unique_ptr<BitmapImageRep> BitmapUtils::scaledImageRep(const BitmapImageRep
 
 void BitmapUtils::bitmapExifCompensated(std::unique_ptr<BitmapImageRep>& rep, int exifOrientation,
                                         bool invert) {
-    if (!rep || exifOrientation == 1)
-        return;
+    if (!rep || exifOrientation == 1) return;
     const int longer = std::max(rep->pixelsWide(), rep->pixelsHigh());
     std::unique_ptr<BitmapImageRep> turned =
         scaledImageRep(*rep, invert ? -exifOrientation : exifOrientation, longer,
                        rep->bitsPerSample(), kDeviceRGBColorSpace);
-    if (turned)
-        rep = std::move(turned);
+    if (turned) rep = std::move(turned);
 }
 
 bool BitmapUtils::isRaw(const std::string& path) {
-    static const char* const ordinary[] = {"jpg", "jpeg", "tif", "tiff", "bmp", "png", "gif", "heic"};
+    static const char* const ordinary[] = {"jpg", "jpeg", "tif", "tiff",
+                                           "bmp", "png",  "gif", "heic"};
     const std::string ext = imagedecode::lowerExtension(path);
     for (const char* e : ordinary)
-        if (ext == e)
-            return false;
+        if (ext == e) return false;
     return true;
 }
 
@@ -625,8 +644,7 @@ std::unique_ptr<BitmapContext> BitmapUtils::CreateARGBBitmapContext(int width, i
                                                                     uint8_t* bitmapData,
                                                                     int bitsPerChannel,
                                                                     int bytesPerRow) {
-    if (!colorSpaceName)
-        return nullptr;
+    if (!colorSpaceName) return nullptr;
     if (!bitmapData) {
         std::cerr << "Memory not allocated!" << std::endl;
         return nullptr;
@@ -654,10 +672,9 @@ LMVImageTransfer* BitmapUtils::allocScaledTransfer(const LMVImageTransfer* trans
     if ((channels != 3 && channels != 4) || transfer->bytesPerPixel % bytesPerSample != 0 ||
         int64_t(transfer->stride) < int64_t(transfer->width) * transfer->bytesPerPixel)
         return nullptr;
-    const int height = std::max(
-        1, truncToInt(double(width) / double(transfer->width) * double(transfer->height)));
-    if (!imagedecode::sizeAllowed(width, height))
-        return nullptr;
+    const int height =
+        std::max(1, truncToInt(double(width) / double(transfer->width) * double(transfer->height)));
+    if (!imagedecode::sizeAllowed(width, height)) return nullptr;
     const size_t stride = size_t(width) * size_t(transfer->bytesPerPixel);
     uint8_t* buffer = static_cast<uint8_t*>(std::malloc(stride * size_t(height)));
     auto* out = static_cast<LMVImageTransfer*>(std::malloc(sizeof(LMVImageTransfer)));
@@ -666,9 +683,11 @@ LMVImageTransfer* BitmapUtils::allocScaledTransfer(const LMVImageTransfer* trans
         std::free(out);
         return nullptr;
     }
-    const PixelLayout src{transfer->data[0], transfer->width, transfer->height,
-                          size_t(transfer->stride), bytesPerSample, channels, transfer->hasAlpha};
-    const PixelLayout dst{buffer, width, height, stride, bytesPerSample, channels, transfer->hasAlpha};
+    const PixelLayout src{transfer->data[0],        transfer->width, transfer->height,
+                          size_t(transfer->stride), bytesPerSample,  channels,
+                          transfer->hasAlpha};
+    const PixelLayout dst{
+        buffer, width, height, stride, bytesPerSample, channels, transfer->hasAlpha};
     resample(src, dst);
     *out = *transfer;
     out->width = width;
@@ -681,8 +700,7 @@ LMVImageTransfer* BitmapUtils::allocScaledTransfer(const LMVImageTransfer* trans
 }
 
 void BitmapUtils::deleteTransfer(LMVImageTransfer* transfer) {
-    if (!transfer)
-        return;
+    if (!transfer) return;
     std::free(transfer->data[0]);
     std::free(transfer);
 }

@@ -5,7 +5,6 @@
 #define KESTRUM_BITMAPUTILS_H
 
 #include <QImage>
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -87,7 +86,7 @@ struct DecodedImage {
     std::vector<uint8_t> exif;  // raw EXIF block when the container holds one outside the file's
                                 // own metadata structure (HEIF); otherwise read from the file
     std::string typeIdentifier;
-    int storedWidth = 0;   // size stored in the file, before any reduced decoding
+    int storedWidth = 0;  // size stored in the file, before any reduced decoding
     int storedHeight = 0;
     bool orientationApplied = false;  // the decoder already turned the pixels upright
     int orientationHint = 0;          // the decoder's own orientation, used without metadata

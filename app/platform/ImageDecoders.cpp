@@ -1,24 +1,25 @@
 #include "ImageDecoders.h"
 
+#include <cstdio>  // before jpeglib.h, which uses FILE
+
+#include <jerror.h>
+#include <jpeglib.h>
+#include <libheif/heif.h>
+#include <libraw/libraw.h>
+#include <png.h>
+#include <tiffio.h>
+
 #include <QImage>
 #include <QImageReader>
 #include <QString>
 #include <QSysInfo>
-
 #include <algorithm>
-#include <cstdarg>
 #include <csetjmp>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
-
-#include <jpeglib.h>
-#include <jerror.h>
-#include <png.h>
-#include <tiffio.h>
-#include <libheif/heif.h>
-#include <libraw/libraw.h>
 
 namespace imagedecode {
 
@@ -33,26 +34,24 @@ Result tooLarge(int64_t width, int64_t height) {
                                       " pixels is empty or exceeds the decoding limit");
 }
 
-Result notRGB() { return fail(Status::NotRGB, "invalid or non-RGB source image, unsupported"); }
+Result notRGB() {
+    return fail(Status::NotRGB, "invalid or non-RGB source image, unsupported");
+}
 
 FileKind sniff(const unsigned char* h, size_t n) {
-    if (n >= 3 && h[0] == 0xFF && h[1] == 0xD8 && h[2] == 0xFF)
-        return FileKind::Jpeg;
-    if (n >= 8 && std::memcmp(h, "\x89PNG\r\n\x1a\n", 8) == 0)
-        return FileKind::Png;
+    if (n >= 3 && h[0] == 0xFF && h[1] == 0xD8 && h[2] == 0xFF) return FileKind::Jpeg;
+    if (n >= 8 && std::memcmp(h, "\x89PNG\r\n\x1a\n", 8) == 0) return FileKind::Png;
     if (n >= 4 && (std::memcmp(h, "II*\0", 4) == 0 || std::memcmp(h, "MM\0*", 4) == 0 ||
                    std::memcmp(h, "II+\0", 4) == 0 || std::memcmp(h, "MM\0+", 4) == 0))
         return FileKind::Tiff;
     if (n >= 6 && (std::memcmp(h, "GIF87a", 6) == 0 || std::memcmp(h, "GIF89a", 6) == 0))
         return FileKind::Gif;
-    if (n >= 14 && h[0] == 'B' && h[1] == 'M')
-        return FileKind::Bmp;
+    if (n >= 14 && h[0] == 'B' && h[1] == 'M') return FileKind::Bmp;
     if (n >= 12 && std::memcmp(h + 4, "ftyp", 4) == 0) {
-        static const char* const brands[] = {"heic", "heix", "hevc", "hevx", "heim",
-                                             "heis", "mif1", "msf1"};
+        static const char* const brands[] = {"heic", "heix", "hevc", "hevx",
+                                             "heim", "heis", "mif1", "msf1"};
         for (const char* brand : brands)
-            if (std::memcmp(h + 8, brand, 4) == 0)
-                return FileKind::Heif;
+            if (std::memcmp(h + 8, brand, 4) == 0) return FileKind::Heif;
     }
     return FileKind::Unknown;
 }
@@ -64,22 +63,19 @@ std::string lowerExtension(const std::string& path) {
         return std::string();
     std::string ext = path.substr(dot + 1);
     for (char& c : ext)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
     return ext;
 }
 
 bool isCameraRawExtension(const std::string& ext) {
     static const char* const raws[] = {"nef", "orf", "cr2", "arw", "dng", "raf"};
     for (const char* raw : raws)
-        if (ext == raw)
-            return true;
+        if (ext == raw) return true;
     return false;
 }
 
 static Result allocatePixels(DecodedImage& out, int width, int height, int bits, int components) {
-    if (!sizeAllowed(width, height))
-        return tooLarge(width, height);
+    if (!sizeAllowed(width, height)) return tooLarge(width, height);
     out.width = width;
     out.height = height;
     out.bitsPerComponent = bits;
@@ -113,8 +109,7 @@ void jpegErrorExit(j_common_ptr cinfo) {
 // Warnings are counted; running out of data is an error, so a truncated file is refused
 // instead of coming out with its missing part filled in.
 void jpegEmitMessage(j_common_ptr cinfo, int level) {
-    if (level >= 0)
-        return;
+    if (level >= 0) return;
     if (cinfo->err->msg_code == JWRN_JPEG_EOF) {
         auto* err = reinterpret_cast<JpegErrorManager*>(cinfo->err);
         std::snprintf(err->message, sizeof err->message, "the file is truncated");
@@ -129,10 +124,8 @@ struct JpegState {
     FILE* file = nullptr;
     bool created = false;
     ~JpegState() {
-        if (created)
-            jpeg_destroy_decompress(&cinfo);
-        if (file)
-            std::fclose(file);
+        if (created) jpeg_destroy_decompress(&cinfo);
+        if (file) std::fclose(file);
     }
 };
 
@@ -148,8 +141,7 @@ static Result decodeJpegSteps(JpegState& st, int previewMaxDim, DecodedImage& ou
     jpeg_create_decompress(&cinfo);
     st.created = true;
     jpeg_stdio_src(&cinfo, st.file);
-    for (int n = 0; n < 16; ++n)
-        jpeg_save_markers(&cinfo, JPEG_APP0 + n, 0xFFFF);
+    for (int n = 0; n < 16; ++n) jpeg_save_markers(&cinfo, JPEG_APP0 + n, 0xFFFF);
     jpeg_read_header(&cinfo, TRUE);
 
     out.storedWidth = int(cinfo.image_width);
@@ -167,7 +159,8 @@ static Result decodeJpegSteps(JpegState& st, int previewMaxDim, DecodedImage& ou
         std::free(icc);
     }
     for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next)
-        out.markers.push_back({int(m->marker), std::vector<uint8_t>(m->data, m->data + m->data_length)});
+        out.markers.push_back(
+            {int(m->marker), std::vector<uint8_t>(m->data, m->data + m->data_length)});
 
     // Reduced DCT decoding when the caller needs at most half the size.
     if (previewMaxDim > 0) {
@@ -199,16 +192,14 @@ static Result decodeJpegSteps(JpegState& st, int previewMaxDim, DecodedImage& ou
 Result decodeJpeg(const std::string& path, int previewMaxDim, DecodedImage& out) {
     auto st = std::make_unique<JpegState>();
     st->file = std::fopen(path.c_str(), "rb");
-    if (!st->file)
-        return fail(Status::OpenFailed, "the file cannot be opened");
+    if (!st->file) return fail(Status::OpenFailed, "the file cannot be opened");
     st->cinfo.err = jpeg_std_error(&st->err.mgr);
     st->err.mgr.error_exit = jpegErrorExit;
     st->err.mgr.emit_message = jpegEmitMessage;
     st->err.message[0] = 0;
     out.typeIdentifier = "public.jpeg";
     Result r = decodeJpegSteps(*st, previewMaxDim, out);
-    if (r.status != Status::Ok)
-        out.pixels.clear();
+    if (r.status != Status::Ok) out.pixels.clear();
     return r;
 }
 
@@ -224,10 +215,8 @@ struct PngState {
     std::string message;
     std::vector<png_bytep> rows;
     ~PngState() {
-        if (png)
-            png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
-        if (file)
-            std::fclose(file);
+        if (png) png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+        if (file) std::fclose(file);
     }
 };
 
@@ -254,10 +243,8 @@ static Result decodePngSteps(PngState& st, DecodedImage& out) {
                  nullptr);
     out.storedWidth = int(width);
     out.storedHeight = int(height);
-    if (colorType != PNG_COLOR_TYPE_RGB && colorType != PNG_COLOR_TYPE_RGB_ALPHA)
-        return notRGB();
-    if (!sizeAllowed(width, height))
-        return tooLarge(width, height);
+    if (colorType != PNG_COLOR_TYPE_RGB && colorType != PNG_COLOR_TYPE_RGB_ALPHA) return notRGB();
+    if (!sizeAllowed(width, height)) return tooLarge(width, height);
 
     png_charp iccName = nullptr;
     int compression = 0;
@@ -271,14 +258,12 @@ static Result decodePngSteps(PngState& st, DecodedImage& out) {
         png_set_tRNS_to_alpha(st.png);
         alpha = true;
     }
-    if (depth == 16 && QSysInfo::ByteOrder == QSysInfo::LittleEndian)
-        png_set_swap(st.png);
+    if (depth == 16 && QSysInfo::ByteOrder == QSysInfo::LittleEndian) png_set_swap(st.png);
     png_set_interlace_handling(st.png);
     png_read_update_info(st.png, st.info);
 
     alloc = allocatePixels(out, int(width), int(height), depth == 16 ? 16 : 8, alpha ? 4 : 3);
-    if (alloc.status != Status::Ok)
-        return alloc;
+    if (alloc.status != Status::Ok) return alloc;
     if (png_get_rowbytes(st.png, st.info) != out.bytesPerRow)
         return fail(Status::Corrupt, "PNG data cannot be decoded: unexpected row layout");
     out.hasAlpha = alpha;
@@ -293,17 +278,14 @@ static Result decodePngSteps(PngState& st, DecodedImage& out) {
 Result decodePng(const std::string& path, DecodedImage& out) {
     auto st = std::make_unique<PngState>();
     st->file = std::fopen(path.c_str(), "rb");
-    if (!st->file)
-        return fail(Status::OpenFailed, "the file cannot be opened");
+    if (!st->file) return fail(Status::OpenFailed, "the file cannot be opened");
     st->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, st.get(), pngError, pngWarning);
-    if (st->png)
-        st->info = png_create_info_struct(st->png);
+    if (st->png) st->info = png_create_info_struct(st->png);
     if (!st->png || !st->info)
         return fail(Status::NoMemory, "not enough memory to decode the image");
     out.typeIdentifier = "public.png";
     Result r = decodePngSteps(*st, out);
-    if (r.status != Status::Ok)
-        out.pixels.clear();
+    if (r.status != Status::Ok) out.pixels.clear();
     return r;
 }
 
@@ -321,7 +303,9 @@ int tiffError(TIFF*, void* user, const char* module, const char* fmt, va_list ap
     return 1;
 }
 
-int tiffWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+int tiffWarning(TIFF*, void*, const char*, const char*, va_list) {
+    return 1;
+}
 
 struct TiffCloser {
     void operator()(TIFF* tif) const { TIFFClose(tif); }
@@ -334,8 +318,7 @@ static Result decodeTiffRGBA(TIFF* tif, DecodedImage& out, std::string& message)
     if (!TIFFRGBAImageOK(tif, emsg))
         return fail(Status::Unsupported, std::string("unsupported TIFF layout: ") + emsg);
     Result r = allocatePixels(out, out.storedWidth, out.storedHeight, 8, 4);
-    if (r.status != Status::Ok)
-        return r;
+    if (r.status != Status::Ok) return r;
     // The RGBA interface gives packed A, B, G, R words (R in the low byte), associated alpha.
     if (!TIFFReadRGBAImageOriented(tif, uint32_t(out.width), uint32_t(out.height),
                                    reinterpret_cast<uint32_t*>(out.pixels.data()),
@@ -362,8 +345,7 @@ Result decodeTiff(const std::string& path, DecodedImage& out) {
     std::unique_ptr<TIFF, TiffCloser> tif(TIFFOpenExt(path.c_str(), "r", opts));
     TIFFOpenOptionsFree(opts);
     out.typeIdentifier = "public.tiff";
-    if (!tif)
-        return fail(Status::Corrupt, "TIFF data cannot be decoded: " + message);
+    if (!tif) return fail(Status::Corrupt, "TIFF data cannot be decoded: " + message);
 
     uint32_t width = 0, height = 0;
     uint16_t bps = 1, spp = 1, photometric = 0, planar = PLANARCONFIG_CONTIG;
@@ -380,8 +362,7 @@ Result decodeTiff(const std::string& path, DecodedImage& out) {
         return notRGB();
     if (spp > 16)
         return fail(Status::Unsupported, "unsupported TIFF layout: too many samples per pixel");
-    if (!sizeAllowed(width, height))
-        return tooLarge(width, height);
+    if (!sizeAllowed(width, height)) return tooLarge(width, height);
 
     uint32_t iccLength = 0;
     void* icc = nullptr;
@@ -400,15 +381,13 @@ Result decodeTiff(const std::string& path, DecodedImage& out) {
                   (bps == 8 || bps == 16) && sampleFormat == SAMPLEFORMAT_UINT;
     if (!direct) {
         Result r = decodeTiffRGBA(tif.get(), out, message);
-        if (r.status != Status::Ok)
-            out.pixels.clear();
+        if (r.status != Status::Ok) out.pixels.clear();
         return r;
     }
 
     int components = alpha ? 4 : 3;
     Result r = allocatePixels(out, int(width), int(height), bps, components);
-    if (r.status != Status::Ok)
-        return r;
+    if (r.status != Status::Ok) return r;
     out.hasAlpha = alpha;
     out.alphaPremultiplied = alpha && extra[0] == EXTRASAMPLE_ASSOCALPHA;
     const size_t bytesPerSample = bps / 8;
@@ -434,7 +413,8 @@ Result decodeTiff(const std::string& path, DecodedImage& out) {
             if (planes == 1) {
                 for (uint32_t x = 0; x < width; ++x)
                     std::memcpy(dst + x * components * bytesPerSample,
-                                line.data() + x * spp * bytesPerSample, components * bytesPerSample);
+                                line.data() + x * spp * bytesPerSample,
+                                components * bytesPerSample);
             } else {
                 for (uint32_t x = 0; x < width; ++x)
                     std::memcpy(dst + (x * components + plane) * bytesPerSample,
@@ -460,8 +440,7 @@ struct HeifDeleter {
 Result decodeHeif(const std::string& path, DecodedImage& out) {
     out.typeIdentifier = "public.heic";
     std::unique_ptr<heif_context, HeifDeleter> ctx(heif_context_alloc());
-    if (!ctx)
-        return fail(Status::NoMemory, "not enough memory to decode the image");
+    if (!ctx) return fail(Status::NoMemory, "not enough memory to decode the image");
     heif_context_set_maximum_image_size_limit(ctx.get(), kMaxDecodedSide);
     heif_error err = heif_context_read_from_file(ctx.get(), path.c_str(), nullptr);
     if (err.code != heif_error_Ok)
@@ -476,29 +455,28 @@ Result decodeHeif(const std::string& path, DecodedImage& out) {
     int height = heif_image_handle_get_height(handle.get());
     out.storedWidth = width;
     out.storedHeight = height;
-    if (!sizeAllowed(width, height))
-        return tooLarge(width, height);
+    if (!sizeAllowed(width, height)) return tooLarge(width, height);
     bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
 
     heif_color_profile_type profileType = heif_image_handle_get_color_profile_type(handle.get());
-    if (profileType == heif_color_profile_type_prof || profileType == heif_color_profile_type_rICC) {
+    if (profileType == heif_color_profile_type_prof ||
+        profileType == heif_color_profile_type_rICC) {
         size_t size = heif_image_handle_get_raw_color_profile_size(handle.get());
         std::vector<uint8_t> icc(size);
-        if (size && heif_image_handle_get_raw_color_profile(handle.get(), icc.data()).code ==
-                        heif_error_Ok)
+        if (size &&
+            heif_image_handle_get_raw_color_profile(handle.get(), icc.data()).code == heif_error_Ok)
             out.iccProfile = std::move(icc);
     }
     heif_item_id exifId = 0;
     if (heif_image_handle_get_list_of_metadata_block_IDs(handle.get(), "Exif", &exifId, 1) == 1) {
         size_t size = heif_image_handle_get_metadata_size(handle.get(), exifId);
         std::vector<uint8_t> block(size);
-        if (size > 4 &&
-            heif_image_handle_get_metadata(handle.get(), exifId, block.data()).code == heif_error_Ok) {
+        if (size > 4 && heif_image_handle_get_metadata(handle.get(), exifId, block.data()).code ==
+                            heif_error_Ok) {
             // The block starts with the offset of the TIFF header after these 4 bytes.
             uint32_t offset = (uint32_t(block[0]) << 24) | (uint32_t(block[1]) << 16) |
                               (uint32_t(block[2]) << 8) | block[3];
-            if (offset < size - 4)
-                out.exif.assign(block.begin() + 4 + offset, block.end());
+            if (offset < size - 4) out.exif.assign(block.begin() + 4 + offset, block.end());
         }
     }
 
@@ -512,14 +490,13 @@ Result decodeHeif(const std::string& path, DecodedImage& out) {
     if (err.code != heif_error_Ok)
         return fail(Status::Corrupt, std::string("HEIF data cannot be decoded: ") + err.message);
     int stride = 0;
-    const uint8_t* plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+    const uint8_t* plane =
+        heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
     width = heif_image_get_width(image.get(), heif_channel_interleaved);
     height = heif_image_get_height(image.get(), heif_channel_interleaved);
-    if (!plane)
-        return fail(Status::Corrupt, "HEIF data cannot be decoded: no picture");
+    if (!plane) return fail(Status::Corrupt, "HEIF data cannot be decoded: no picture");
     Result r = allocatePixels(out, width, height, 8, alpha ? 4 : 3);
-    if (r.status != Status::Ok)
-        return r;
+    if (r.status != Status::Ok) return r;
     for (int y = 0; y < height; ++y)
         std::memcpy(out.pixels.data() + size_t(y) * out.bytesPerRow, plane + size_t(y) * stride,
                     out.bytesPerRow);
@@ -547,21 +524,20 @@ Result decodeBmp(const std::string& path, DecodedImage& out) {
         return fail(Status::Corrupt,
                     "BMP data cannot be decoded: " + reader.errorString().toStdString());
     switch (image.format()) {
-    case QImage::Format_Mono:
-    case QImage::Format_MonoLSB:
-    case QImage::Format_Indexed8:
-    case QImage::Format_Grayscale8:
-    case QImage::Format_Grayscale16:
-    case QImage::Format_Alpha8:
-        return notRGB();
-    default:
-        break;
+        case QImage::Format_Mono:
+        case QImage::Format_MonoLSB:
+        case QImage::Format_Indexed8:
+        case QImage::Format_Grayscale8:
+        case QImage::Format_Grayscale16:
+        case QImage::Format_Alpha8:
+            return notRGB();
+        default:
+            break;
     }
     bool alpha = image.hasAlphaChannel();
     image = image.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
     Result r = allocatePixels(out, image.width(), image.height(), 8, alpha ? 4 : 3);
-    if (r.status != Status::Ok)
-        return r;
+    if (r.status != Status::Ok) return r;
     for (int y = 0; y < image.height(); ++y)
         std::memcpy(out.pixels.data() + size_t(y) * out.bytesPerRow, image.constScanLine(y),
                     out.bytesPerRow);
@@ -590,7 +566,7 @@ Result decodeRaw(const std::string& path, int previewMaxDim, DecodedImage& out) 
     params.use_camera_wb = 1;
     params.output_color = 1;  // sRGB
     params.output_bps = 8;
-    params.user_flip = 0;     // stored orientation; the metadata says how to turn it
+    params.user_flip = 0;  // stored orientation; the metadata says how to turn it
     int rc = raw->open_file(path.c_str());
     if (rc != LIBRAW_SUCCESS)
         return fail(rc == LIBRAW_FILE_UNSUPPORTED ? Status::Unsupported : Status::Corrupt,
@@ -603,25 +579,33 @@ Result decodeRaw(const std::string& path, int previewMaxDim, DecodedImage& out) 
     if (previewMaxDim > 0 && std::max(sizes.width, sizes.height) / 2 >= previewMaxDim)
         params.half_size = 1;
     switch (sizes.flip) {
-    case 3: out.orientationHint = 3; break;
-    case 5: out.orientationHint = 8; break;
-    case 6: out.orientationHint = 6; break;
-    default: out.orientationHint = 1; break;
+        case 3:
+            out.orientationHint = 3;
+            break;
+        case 5:
+            out.orientationHint = 8;
+            break;
+        case 6:
+            out.orientationHint = 6;
+            break;
+        default:
+            out.orientationHint = 1;
+            break;
     }
     if ((rc = raw->unpack()) != LIBRAW_SUCCESS || (rc = raw->dcraw_process()) != LIBRAW_SUCCESS)
-        return fail(Status::Corrupt, std::string("RAW data cannot be decoded: ") + libraw_strerror(rc));
+        return fail(Status::Corrupt,
+                    std::string("RAW data cannot be decoded: ") + libraw_strerror(rc));
     libraw_processed_image_t* image = raw->dcraw_make_mem_image(&rc);
     if (!image)
-        return fail(Status::Corrupt, std::string("RAW data cannot be decoded: ") + libraw_strerror(rc));
+        return fail(Status::Corrupt,
+                    std::string("RAW data cannot be decoded: ") + libraw_strerror(rc));
     std::unique_ptr<libraw_processed_image_t, void (*)(libraw_processed_image_t*)> guard(
         image, [](libraw_processed_image_t* p) { LibRaw::dcraw_clear_mem(p); });
     if (image->type != LIBRAW_IMAGE_BITMAP || image->bits != 8)
         return fail(Status::Unsupported, "RAW data cannot be decoded: unexpected output");
-    if (image->colors != 3)
-        return notRGB();
+    if (image->colors != 3) return notRGB();
     Result r = allocatePixels(out, image->width, image->height, 8, 3);
-    if (r.status != Status::Ok)
-        return r;
+    if (r.status != Status::Ok) return r;
     if (size_t(image->data_size) < out.pixels.size())
         return fail(Status::Corrupt, "RAW data cannot be decoded: short output");
     std::memcpy(out.pixels.data(), image->data, out.pixels.size());

@@ -16,8 +16,12 @@ struct Result {
     std::string message;  // why it failed, for the caller's error text
 };
 
-inline Result ok() { return {}; }
-inline Result fail(Status status, std::string message) { return {status, std::move(message)}; }
+inline Result ok() {
+    return {};
+}
+inline Result fail(Status status, std::string message) {
+    return {status, std::move(message)};
+}
 Result tooLarge(int64_t width, int64_t height);
 Result notRGB();
 

@@ -1,7 +1,6 @@
 // Camera properties of an image file through exiv2.
-#include <exiv2/exiv2.hpp>
-
 #include <cmath>
+#include <exiv2/exiv2.hpp>
 #include <mutex>
 
 #include "ImageDecoders.h"
@@ -9,12 +8,10 @@
 namespace imagedecode {
 
 std::string truncateUtf8(const std::string& text, size_t maxBytes) {
-    if (text.size() <= maxBytes)
-        return text;
+    if (text.size() <= maxBytes) return text;
     size_t end = maxBytes;
     // Step back over continuation bytes so no sequence is cut.
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
     return text.substr(0, end);
 }
 
@@ -25,38 +22,32 @@ constexpr size_t kModelTextBytes = 511;
 
 std::string trimmed(std::string text) {
     size_t end = text.find('\0');
-    if (end != std::string::npos)
-        text.resize(end);
+    if (end != std::string::npos) text.resize(end);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n'))
         text.pop_back();
     size_t start = 0;
-    while (start < text.size() && text[start] == ' ')
-        ++start;
+    while (start < text.size() && text[start] == ' ') ++start;
     return text.substr(start);
 }
 
 const Exiv2::Exifdatum* findExif(const Exiv2::ExifData& data, const char* key) {
     auto it = data.findKey(Exiv2::ExifKey(key));
-    if (it == data.end() || it->count() == 0)
-        return nullptr;
+    if (it == data.end() || it->count() == 0) return nullptr;
     return &*it;
 }
 
 bool exifFloat(const Exiv2::ExifData& data, const char* key, float* value) {
     const Exiv2::Exifdatum* d = findExif(data, key);
-    if (!d)
-        return false;
+    if (!d) return false;
     float v = d->toFloat(0);
-    if (!std::isfinite(v))
-        return false;
+    if (!std::isfinite(v)) return false;
     *value = v;
     return true;
 }
 
 bool exifText(const Exiv2::ExifData& data, const char* key, std::string* value) {
     const Exiv2::Exifdatum* d = findExif(data, key);
-    if (!d)
-        return false;
+    if (!d) return false;
     *value = trimmed(d->toString());
     return true;
 }
@@ -75,8 +66,7 @@ void fromExif(const Exiv2::ExifData& exif, const Exiv2::XmpData* xmp, CameraProp
         props.orientation = int(d->toLong(0));
         props.hasOrientation = true;
     }
-    if (props.orientation < 1 || props.orientation > 8)
-        props.orientation = 1;
+    if (props.orientation < 1 || props.orientation > 8) props.orientation = 1;
 
     if (const Exiv2::Exifdatum* d = findExif(exif, "Exif.Photo.ISOSpeedRatings")) {
         long iso = d->toLong(0);
@@ -95,10 +85,8 @@ void fromExif(const Exiv2::ExifData& exif, const Exiv2::XmpData* xmp, CameraProp
         props.aperture = v;
     else if (exifFloat(exif, "Exif.Photo.ApertureValue", &v))
         props.aperture = std::pow(2.f, v / 2.f);
-    if (exifFloat(exif, "Exif.Photo.FocalLength", &v))
-        props.focalLength = v;
-    if (exifFloat(exif, "Exif.Photo.ExposureBiasValue", &v))
-        props.exposureCompensation = v;
+    if (exifFloat(exif, "Exif.Photo.FocalLength", &v)) props.focalLength = v;
+    if (exifFloat(exif, "Exif.Photo.ExposureBiasValue", &v)) props.exposureCompensation = v;
     if (exifFloat(exif, "Exif.Photo.ExposureTime", &v))
         props.shutterSpeed = v;
     else if (exifFloat(exif, "Exif.Photo.ShutterSpeedValue", &v))
@@ -110,9 +98,8 @@ void fromExif(const Exiv2::ExifData& exif, const Exiv2::XmpData* xmp, CameraProp
     if (hasMake || hasModel) {
         // A missing half reads as the platform's text for a missing value.
         props.hasCameraModel = true;
-        props.cameraModel = truncateUtf8((hasMake ? make : "(null)") + " " +
-                                             (hasModel ? model : "(null)"),
-                                         kModelTextBytes);
+        props.cameraModel = truncateUtf8(
+            (hasMake ? make : "(null)") + " " + (hasModel ? model : "(null)"), kModelTextBytes);
     }
 }
 
@@ -130,8 +117,7 @@ void readCameraProperties(const std::string& path, const DecodedImage& image,
             fromExif(exif, nullptr, props);
         } else {
             Exiv2::Image::AutoPtr file = Exiv2::ImageFactory::open(path);
-            if (!file.get())
-                return;
+            if (!file.get()) return;
             file->readMetadata();
             fromExif(file->exifData(), &file->xmpData(), props);
         }

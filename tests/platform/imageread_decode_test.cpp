@@ -19,7 +19,8 @@ protected:
     QTemporaryDir dir;
 };
 
-std::unique_ptr<BitmapImageRep> readPlain(const std::string& file, ImageReadReport* report = nullptr,
+std::unique_ptr<BitmapImageRep> readPlain(const std::string& file,
+                                          ImageReadReport* report = nullptr,
                                           int previewMaxDim = 0) {
     return BitmapUtils::sRGBA8imageFromFileName(file, nullptr, nullptr, nullptr, nullptr, nullptr,
                                                 nullptr, nullptr, nullptr, nullptr, previewMaxDim,
@@ -52,8 +53,7 @@ TEST_F(ImageReadTest, DecodesEveryTypeToRGBA8) {
         std::function<bool(const std::string&)> write;
     };
     const std::vector<Case> cases = {
-        {"rgb.jpg", "public.jpeg", 12,
-         [&](const std::string& p) { return writeJpegRGB(p, w, h); }},
+        {"rgb.jpg", "public.jpeg", 12, [&](const std::string& p) { return writeJpegRGB(p, w, h); }},
         {"rgb8.png", "public.png", 0,
          [&](const std::string& p) {
              return writePng(p, w, h, PNG_COLOR_TYPE_RGB, 8, gradient(w, h, 3));
@@ -63,7 +63,9 @@ TEST_F(ImageReadTest, DecodesEveryTypeToRGBA8) {
              return writePng(p, w, h, PNG_COLOR_TYPE_RGB, 16, words16(gradient(w, h, 3)));
          }},
         {"rgb8.tif", "public.tiff", 0,
-         [&](const std::string& p) { return writeTiff(p, w, h, 3, 8, PHOTOMETRIC_RGB, gradient(w, h, 3)); }},
+         [&](const std::string& p) {
+             return writeTiff(p, w, h, 3, 8, PHOTOMETRIC_RGB, gradient(w, h, 3));
+         }},
         {"rgb16.tiff", "public.tiff", 0,
          [&](const std::string& p) {
              return writeTiff(p, w, h, 3, 16, PHOTOMETRIC_RGB, words16(gradient(w, h, 3)));
@@ -110,7 +112,8 @@ TEST_F(ImageReadTest, DecodesEveryTypeToRGBA8) {
             for (int x = 0; x < w; ++x) {
                 const uint8_t* p = pixelAt(*rep, x, y);
                 for (int ch = 0; ch < 3; ++ch)
-                    worst = std::max(worst, std::abs(int(p[ch]) - int(expected[(size_t(y) * w + x) * 3 + ch])));
+                    worst = std::max(
+                        worst, std::abs(int(p[ch]) - int(expected[(size_t(y) * w + x) * 3 + ch])));
                 ASSERT_EQ(p[3], 255);
             }
         EXPECT_LE(worst, c.tolerance);
@@ -131,9 +134,9 @@ TEST_F(ImageReadTest, AlphaIsPremultiplied) {
     ASSERT_TRUE(writeTiff(path("a.tif"), w, h, 4, 8, PHOTOMETRIC_RGB, px, EXTRASAMPLE_UNASSALPHA));
     std::vector<uint8_t> assoc = px;
     for (size_t i = 0; i < assoc.size(); i += 4)
-        for (int c = 0; c < 3; ++c)
-            assoc[i + c] = uint8_t((px[i + c] * 128 + 127) / 255);
-    ASSERT_TRUE(writeTiff(path("p.tif"), w, h, 4, 8, PHOTOMETRIC_RGB, assoc, EXTRASAMPLE_ASSOCALPHA));
+        for (int c = 0; c < 3; ++c) assoc[i + c] = uint8_t((px[i + c] * 128 + 127) / 255);
+    ASSERT_TRUE(
+        writeTiff(path("p.tif"), w, h, 4, 8, PHOTOMETRIC_RGB, assoc, EXTRASAMPLE_ASSOCALPHA));
     for (const char* name : {"a.png", "a.tif", "p.tif"}) {
         SCOPED_TRACE(name);
         std::unique_ptr<BitmapImageRep> rep = readPlain(path(name));
@@ -205,7 +208,9 @@ TEST_F(ImageReadTest, RefusesBadInputWithAReason) {
     ASSERT_TRUE(writeTiff(path("whole.tif"), 64, 64, 3, 8, PHOTOMETRIC_RGB, gradient(64, 64, 3)));
     const std::string tif = readBytes(path("whole.tif"));
     writeBytes(path("truncated.tif"), tif.substr(0, tif.size() / 3));
-    writeBytes(path("broken.heic"), std::string("\0\0\0\x18" "ftypheic\0\0\0\0mif1heic", 24));
+    writeBytes(path("broken.heic"), std::string("\0\0\0\x18"
+                                                "ftypheic\0\0\0\0mif1heic",
+                                                24));
 
     struct Case {
         const char* name;
@@ -250,9 +255,9 @@ TEST_F(ImageReadTest, ReducedJpegDecodingForPreviews) {
         int previewMaxDim;
         int width;
     };
-    for (const Case& c : {Case{0, 512}, Case{300, 512}, Case{257, 512}, Case{256, 256},
-                          Case{200, 256}, Case{128, 128}, Case{100, 128}, Case{64, 64},
-                          Case{10, 64}}) {
+    for (const Case& c :
+         {Case{0, 512}, Case{300, 512}, Case{257, 512}, Case{256, 256}, Case{200, 256},
+          Case{128, 128}, Case{100, 128}, Case{64, 64}, Case{10, 64}}) {
         SCOPED_TRACE(c.previewMaxDim);
         ImageReadReport report;
         std::unique_ptr<BitmapImageRep> rep = readPlain(path("big.jpg"), &report, c.previewMaxDim);
@@ -270,8 +275,7 @@ TEST_F(ImageReadTest, EmbeddedProfileIsKeptAndConverted) {
     const std::vector<uint8_t> icc = wideGamutProfile();
     const int w = 8, h = 8;
     std::vector<uint8_t> green(size_t(w) * h * 3);
-    for (size_t i = 0; i < green.size(); i += 3)
-        green[i + 1] = 160;
+    for (size_t i = 0; i < green.size(); i += 3) green[i + 1] = 160;
     ASSERT_TRUE(writeJpeg(path("wide.jpg"), w, h, 3, JCS_RGB, green, icc));
     ASSERT_TRUE(writePng(path("wide.png"), w, h, PNG_COLOR_TYPE_RGB, 8, green, icc));
     ASSERT_TRUE(writePng(path("plain.png"), w, h, PNG_COLOR_TYPE_RGB, 8, green));
@@ -280,8 +284,7 @@ TEST_F(ImageReadTest, EmbeddedProfileIsKeptAndConverted) {
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->iccProfile, icc);
     bool hasApp2 = false;
-    for (const JpegMarker& m : decoded->markers)
-        hasApp2 |= m.code == JPEG_APP0 + 2;
+    for (const JpegMarker& m : decoded->markers) hasApp2 |= m.code == JPEG_APP0 + 2;
     EXPECT_TRUE(hasApp2);
 
     std::unique_ptr<BitmapImageRep> plain = readPlain(path("plain.png"));
@@ -315,33 +318,81 @@ TEST_F(ImageReadTest, CameraPropertiesFromExif) {
         {"none", {}, 55, 1, false, "unchanged", "", 0.f, 0.f},
         {"iso capped",
          {{"Exif.Photo.ISOSpeedRatings", "6400"}, {"Exif.Photo.Flash", "16"}},
-         3200, 1, true, "unchanged", "", 0.f, 0.f},
-        {"flash fired", {{"Exif.Photo.ISOSpeedRatings", "200"}, {"Exif.Photo.Flash", "1"}},
-         200, 1, false, "unchanged", "", 0.f, 0.f},
+         3200,
+         1,
+         true,
+         "unchanged",
+         "",
+         0.f,
+         0.f},
+        {"flash fired",
+         {{"Exif.Photo.ISOSpeedRatings", "200"}, {"Exif.Photo.Flash", "1"}},
+         200,
+         1,
+         false,
+         "unchanged",
+         "",
+         0.f,
+         0.f},
         {"apex values",
          {{"Exif.Photo.ApertureValue", "4/1"}, {"Exif.Photo.ShutterSpeedValue", "7/1"}},
-         55, 1, false, "unchanged", "", 4.f, 1.f / 128.f},
+         55,
+         1,
+         false,
+         "unchanged",
+         "",
+         4.f,
+         1.f / 128.f},
         {"direct values",
-         {{"Exif.Photo.FNumber", "28/10"}, {"Exif.Photo.ApertureValue", "4/1"},
-          {"Exif.Photo.ExposureTime", "1/250"}, {"Exif.Photo.ShutterSpeedValue", "7/1"}},
-         55, 1, false, "unchanged", "", 2.8f, 1.f / 250.f},
+         {{"Exif.Photo.FNumber", "28/10"},
+          {"Exif.Photo.ApertureValue", "4/1"},
+          {"Exif.Photo.ExposureTime", "1/250"},
+          {"Exif.Photo.ShutterSpeedValue", "7/1"}},
+         55,
+         1,
+         false,
+         "unchanged",
+         "",
+         2.8f,
+         1.f / 250.f},
         {"models",
-         {{"Exif.Image.Make", "Kestrum"}, {"Exif.Image.Model", "K-1"},
-          {"Exif.Photo.LensModel", "50mm F1.4"}, {"Exif.Image.Orientation", "6"}},
-         55, 6, false, "Kestrum K-1", "50mm F1.4", 0.f, 0.f},
-        {"make only", {{"Exif.Image.Make", "Kestrum"}, {"Exif.Image.Orientation", "9"}},
-         55, 1, false, "Kestrum (null)", "", 0.f, 0.f},
+         {{"Exif.Image.Make", "Kestrum"},
+          {"Exif.Image.Model", "K-1"},
+          {"Exif.Photo.LensModel", "50mm F1.4"},
+          {"Exif.Image.Orientation", "6"}},
+         55,
+         6,
+         false,
+         "Kestrum K-1",
+         "50mm F1.4",
+         0.f,
+         0.f},
+        {"make only",
+         {{"Exif.Image.Make", "Kestrum"}, {"Exif.Image.Orientation", "9"}},
+         55,
+         1,
+         false,
+         "Kestrum (null)",
+         "",
+         0.f,
+         0.f},
         {"zero denominators",
-         {{"Exif.Photo.FNumber", "28/0"}, {"Exif.Photo.ExposureTime", "1/0"},
+         {{"Exif.Photo.FNumber", "28/0"},
+          {"Exif.Photo.ExposureTime", "1/0"},
           {"Exif.Image.Orientation", "8"}},
-         55, 8, false, "unchanged", "", 0.f, 0.f},
+         55,
+         8,
+         false,
+         "unchanged",
+         "",
+         0.f,
+         0.f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string file = path(std::string(c.name) + ".jpg");
         ASSERT_TRUE(writeJpegRGB(file, 16, 16));
-        if (!c.exif.empty())
-            addExif(file, c.exif);
+        if (!c.exif.empty()) addExif(file, c.exif);
         int iso = 55, orientation = 0;
         bool flash = true;
         std::string camera = "unchanged", lens = "stale";
@@ -366,7 +417,8 @@ TEST_F(ImageReadTest, CameraPropertiesFromExif) {
     ASSERT_TRUE(writeJpegRGB(file, 16, 16));
     std::string longLens(509, 'L');
     longLens += "\xC3\xA9\xC3\xA9";  // two 2-byte characters across the 511-byte limit
-    addExif(file, {{"Exif.Photo.LensModel", longLens}, {"Exif.Photo.FocalLength", "85/1"},
+    addExif(file, {{"Exif.Photo.LensModel", longLens},
+                   {"Exif.Photo.FocalLength", "85/1"},
                    {"Exif.Photo.ExposureBiasValue", "-2/3"}});
     std::string lens;
     float focal = 0.f, bias = 0.f;
@@ -377,8 +429,8 @@ TEST_F(ImageReadTest, CameraPropertiesFromExif) {
     EXPECT_FLOAT_EQ(bias, -2.f / 3.f);
 }
 
-TEST_F(ImageReadTest, DecodesLinearDngThroughTheRawDecoder) {
-    ASSERT_TRUE(writeLinearDng(path("tiny.dng"), 48, 32));
+TEST_F(ImageReadTest, DecodesDngThroughTheRawDecoder) {
+    ASSERT_TRUE(writeBayerDng(path("tiny.dng"), 64, 48));
     ImageReadReport report;
     std::string camera;
     int orientation = 0;
@@ -387,13 +439,20 @@ TEST_F(ImageReadTest, DecodesLinearDngThroughTheRawDecoder) {
         nullptr, nullptr, 0, &report);
     ASSERT_TRUE(rep) << report.error;
     EXPECT_EQ(report.typeIdentifier, "com.adobe.raw-image");
-    EXPECT_EQ(rep->pixelsWide(), 48);
-    EXPECT_EQ(rep->pixelsHigh(), 32);
+    EXPECT_EQ(rep->pixelsWide(), 64);
+    EXPECT_EQ(rep->pixelsHigh(), 48);
     EXPECT_EQ(camera, "Kestrum Test Camera");
     EXPECT_EQ(orientation, 1);
-    // Red grows to the right, green downwards.
-    EXPECT_GT(pixelAt(*rep, 46, 16)[0], pixelAt(*rep, 1, 16)[0]);
-    EXPECT_GT(pixelAt(*rep, 24, 30)[1], pixelAt(*rep, 24, 1)[1]);
+    EXPECT_GT(pixelAt(*rep, 60, 24)[1], pixelAt(*rep, 3, 24)[1]);
+    EXPECT_EQ(pixelAt(*rep, 30, 24)[3], 255);
+
+    // A preview of half the size or less is developed at half size.
+    std::unique_ptr<BitmapImageRep> half = readPlain(path("tiny.dng"), &report, 32);
+    ASSERT_TRUE(half) << report.error;
+    EXPECT_EQ(half->pixelsWide(), 32);
+    EXPECT_EQ(half->pixelsHigh(), 24);
+    EXPECT_EQ(report.storedWidth, 64);
+    EXPECT_EQ(report.storedHeight, 48);
 
     // A file with a RAW name that holds an ordinary picture is read as what it is.
     ASSERT_TRUE(writeJpegRGB(path("renamed.nef"), 24, 16));
@@ -409,9 +468,9 @@ TEST(ImageReadHeic, DecodesHeicWithExif) {
     ImageReadReport report;
     int iso = 0, orientation = 0;
     std::string camera;
-    std::unique_ptr<BitmapImageRep> rep = BitmapUtils::sRGBA8imageFromFileName(
-        file, &iso, &orientation, nullptr, &camera, nullptr, nullptr, nullptr, nullptr, nullptr, 0,
-        &report);
+    std::unique_ptr<BitmapImageRep> rep =
+        BitmapUtils::sRGBA8imageFromFileName(file, &iso, &orientation, nullptr, &camera, nullptr,
+                                             nullptr, nullptr, nullptr, nullptr, 0, &report);
     ASSERT_TRUE(rep) << report.error;
     EXPECT_EQ(report.typeIdentifier, "public.heic");
     EXPECT_EQ(rep->pixelsWide(), 64);

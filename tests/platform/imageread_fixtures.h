@@ -2,23 +2,23 @@
 #ifndef KESTRUM_TESTS_IMAGEREAD_FIXTURES_H
 #define KESTRUM_TESTS_IMAGEREAD_FIXTURES_H
 
-#include <QDir>
-#include <QImage>
-#include <QTemporaryDir>
+#include <cstdio>  // before jpeglib.h, which uses FILE
 
-#include <algorithm>
-#include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <string>
-#include <vector>
-
-#include <exiv2/exiv2.hpp>
 #include <jpeglib.h>
 #include <lcms2.h>
 #include <png.h>
 #include <tiffio.h>
 #include <zlib.h>
+
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstring>
+#include <exiv2/exiv2.hpp>
+#include <fstream>
+#include <string>
+#include <vector>
 
 namespace imageread_fixtures {
 
@@ -29,7 +29,7 @@ inline std::vector<uint8_t> gradient(int w, int h, int components) {
         for (int x = 0; x < w; ++x) {
             uint8_t* p = &px[(size_t(y) * w + x) * components];
             for (int c = 0; c < components; ++c)
-                p[c] = uint8_t(c == 0 ? x * 255 / std::max(1, w - 1)
+                p[c] = uint8_t(c == 0   ? x * 255 / std::max(1, w - 1)
                                : c == 1 ? y * 255 / std::max(1, h - 1)
                                : c == 2 ? 96
                                         : 200);
@@ -50,8 +50,7 @@ inline bool writeJpeg(const std::string& path, int w, int h, int components, J_C
                       const std::vector<uint8_t>& px, const std::vector<uint8_t>& icc = {},
                       int quality = 95) {
     FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
+    if (!f) return false;
     jpeg_compress_struct c;
     jpeg_error_mgr err;
     c.err = jpeg_std_error(&err);
@@ -64,8 +63,7 @@ inline bool writeJpeg(const std::string& path, int w, int h, int components, J_C
     jpeg_set_defaults(&c);
     jpeg_set_quality(&c, quality, TRUE);
     jpeg_start_compress(&c, TRUE);
-    if (!icc.empty())
-        jpeg_write_icc_profile(&c, icc.data(), unsigned(icc.size()));
+    if (!icc.empty()) jpeg_write_icc_profile(&c, icc.data(), unsigned(icc.size()));
     while (c.next_scanline < c.image_height) {
         JSAMPROW row = const_cast<uint8_t*>(&px[size_t(c.next_scanline) * w * components]);
         jpeg_write_scanlines(&c, &row, 1);
@@ -76,7 +74,8 @@ inline bool writeJpeg(const std::string& path, int w, int h, int components, J_C
     return true;
 }
 
-inline bool writeJpegRGB(const std::string& path, int w, int h, const std::vector<uint8_t>& icc = {}) {
+inline bool writeJpegRGB(const std::string& path, int w, int h,
+                         const std::vector<uint8_t>& icc = {}) {
     return writeJpeg(path, w, h, 3, JCS_RGB, gradient(w, h, 3), icc);
 }
 
@@ -84,8 +83,7 @@ inline bool writeJpegRGB(const std::string& path, int w, int h, const std::vecto
 inline bool writePng(const std::string& path, int w, int h, int colorType, int depth,
                      const std::vector<uint8_t>& px, const std::vector<uint8_t>& icc = {}) {
     FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
+    if (!f) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     if (setjmp(png_jmpbuf(png))) {
@@ -106,11 +104,9 @@ inline bool writePng(const std::string& path, int w, int h, int colorType, int d
         png_set_iCCP(png, info, "profile", PNG_COMPRESSION_TYPE_BASE, icc.data(),
                      png_uint_32(icc.size()));
     png_write_info(png, info);
-    if (depth == 16)
-        png_set_swap(png);
+    if (depth == 16) png_set_swap(png);
     const size_t rowBytes = png_get_rowbytes(png, info);
-    for (int y = 0; y < h; ++y)
-        png_write_row(png, &px[size_t(y) * rowBytes]);
+    for (int y = 0; y < h; ++y) png_write_row(png, &px[size_t(y) * rowBytes]);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     std::fclose(f);
@@ -123,16 +119,15 @@ inline bool writeTiff(const std::string& path, int w, int h, int spp, int bps, i
                       const std::vector<uint8_t>& px, int extraSample = -1,
                       TiffLayout layout = TiffLayout::Strips) {
     TIFF* t = TIFFOpen(path.c_str(), "w");
-    if (!t)
-        return false;
+    if (!t) return false;
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(w));
     TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(h));
     TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, uint16_t(spp));
     TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, uint16_t(bps));
     TIFFSetField(t, TIFFTAG_PHOTOMETRIC, uint16_t(photometric));
-    TIFFSetField(t, TIFFTAG_PLANARCONFIG, layout == TiffLayout::SeparatePlanes
-                                              ? PLANARCONFIG_SEPARATE
-                                              : PLANARCONFIG_CONTIG);
+    TIFFSetField(
+        t, TIFFTAG_PLANARCONFIG,
+        layout == TiffLayout::SeparatePlanes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
     TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
     if (extraSample >= 0) {
         uint16_t extra = uint16_t(extraSample);
@@ -161,9 +156,10 @@ inline bool writeTiff(const std::string& path, int w, int h, int spp, int bps, i
         for (int s = 0; s < spp; ++s)
             for (int y = 0; y < h; ++y) {
                 for (int x = 0; x < w; ++x)
-                    std::memcpy(&line[size_t(x) * bytesPerSample],
-                                &px[size_t(y) * rowBytes + size_t(x) * pixelBytes + s * bytesPerSample],
-                                bytesPerSample);
+                    std::memcpy(
+                        &line[size_t(x) * bytesPerSample],
+                        &px[size_t(y) * rowBytes + size_t(x) * pixelBytes + s * bytesPerSample],
+                        bytesPerSample);
                 TIFFWriteScanline(t, line.data(), uint32_t(y), uint16_t(s));
             }
     } else {
@@ -175,17 +171,17 @@ inline bool writeTiff(const std::string& path, int w, int h, int spp, int bps, i
     return true;
 }
 
-// A linear DNG with three 16-bit samples per pixel; LibRaw takes sides of 22 pixels or more.
-inline bool writeLinearDng(const std::string& path, int w, int h) {
+// A Bayer (RGGB) DNG of 16-bit samples that brighten to the right; LibRaw takes sides of 22
+// pixels or more.
+inline bool writeBayerDng(const std::string& path, int w, int h) {
     TIFF* t = TIFFOpen(path.c_str(), "w");
-    if (!t)
-        return false;
+    if (!t) return false;
     TIFFSetField(t, TIFFTAG_SUBFILETYPE, uint32_t(0));
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(w));
     TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(h));
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, uint16_t(3));
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
     TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, uint16_t(16));
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, uint16_t(34892));  // linear raw
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, uint16_t(32803));  // colour filter array
     TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
     TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, uint32_t(h));
@@ -196,18 +192,18 @@ inline bool writeLinearDng(const std::string& path, int w, int h) {
     TIFFSetField(t, TIFFTAG_DNGVERSION, version);
     TIFFSetField(t, TIFFTAG_DNGBACKWARDVERSION, version);
     TIFFSetField(t, TIFFTAG_UNIQUECAMERAMODEL, "Kestrum Test Camera");
+    const uint16_t patternSize[2] = {2, 2};
+    TIFFSetField(t, TIFFTAG_CFAREPEATPATTERNDIM, patternSize);
+    const uint8_t pattern[4] = {0, 1, 1, 2};
+    TIFFSetField(t, TIFFTAG_CFAPATTERN, 4, pattern);
     const float matrix[9] = {1.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f};
     TIFFSetField(t, TIFFTAG_COLORMATRIX1, uint16_t(9), matrix);
     TIFFSetField(t, TIFFTAG_CALIBRATIONILLUMINANT1, uint16_t(21));
     const float neutral[3] = {1.f, 1.f, 1.f};
     TIFFSetField(t, TIFFTAG_ASSHOTNEUTRAL, uint16_t(3), neutral);
-    std::vector<uint16_t> row(size_t(w) * 3);
+    std::vector<uint16_t> row(static_cast<size_t>(w));
     for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            row[size_t(x) * 3] = uint16_t(4000 + 200 * x);
-            row[size_t(x) * 3 + 1] = uint16_t(4000 + 200 * y);
-            row[size_t(x) * 3 + 2] = 6000;
-        }
+        for (int x = 0; x < w; ++x) row[size_t(x)] = uint16_t(2000 + 150 * x);
         TIFFWriteScanline(t, row.data(), uint32_t(y), 0);
     }
     TIFFClose(t);
@@ -236,8 +232,7 @@ inline void addExif(const std::string& path,
     Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path);
     image->readMetadata();
     Exiv2::ExifData& exif = image->exifData();
-    for (const auto& e : entries)
-        exif[e.first] = e.second;
+    for (const auto& e : entries) exif[e.first] = e.second;
     image->writeMetadata();
 }
 
@@ -251,7 +246,8 @@ inline void setExifRational(const std::string& path, const std::string& key, int
 // An RGB profile with wide primaries, so converting to sRGB visibly moves saturated colours.
 inline std::vector<uint8_t> wideGamutProfile() {
     cmsCIExyY white = {0.3127, 0.3290, 1.0};
-    cmsCIExyYTRIPLE primaries = {{0.7347, 0.2653, 1.0}, {0.1152, 0.8264, 1.0}, {0.1566, 0.0177, 1.0}};
+    cmsCIExyYTRIPLE primaries = {
+        {0.7347, 0.2653, 1.0}, {0.1152, 0.8264, 1.0}, {0.1566, 0.0177, 1.0}};
     cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
     cmsToneCurve* curves[3] = {gamma, gamma, gamma};
     cmsHPROFILE p = cmsCreateRGBProfile(&white, &primaries, curves);

@@ -2,10 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
-
 #include <cstdlib>
-#include <functional>
 #include <cstring>
+#include <functional>
 
 #include "BitmapUtils.h"
 
@@ -13,8 +12,8 @@ namespace {
 
 // A w x h RGBA picture whose pixel (x, y) holds (x, y, x ^ y, 255).
 std::unique_ptr<BitmapImageRep> numbered(int w, int h) {
-    auto rep = std::make_unique<BitmapImageRep>(w, h, 8, 4, true, false, kDeviceRGBColorSpace,
-                                                4 * w, 32);
+    auto rep =
+        std::make_unique<BitmapImageRep>(w, h, 8, 4, true, false, kDeviceRGBColorSpace, 4 * w, 32);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             uint8_t* p = rep->bitmapData() + size_t(y) * rep->bytesPerRow() + 4 * x;
@@ -31,11 +30,9 @@ const uint8_t* at(const BitmapImageRep& rep, int x, int y) {
 }
 
 bool samePixels(const BitmapImageRep& a, const BitmapImageRep& b) {
-    if (a.pixelsWide() != b.pixelsWide() || a.pixelsHigh() != b.pixelsHigh())
-        return false;
+    if (a.pixelsWide() != b.pixelsWide() || a.pixelsHigh() != b.pixelsHigh()) return false;
     for (int y = 0; y < a.pixelsHigh(); ++y)
-        if (std::memcmp(at(a, 0, y), at(b, 0, y), size_t(a.pixelsWide()) * 4) != 0)
-            return false;
+        if (std::memcmp(at(a, 0, y), at(b, 0, y), size_t(a.pixelsWide()) * 4) != 0) return false;
     return true;
 }
 
@@ -113,7 +110,8 @@ TEST(ImageReadScale, OrientationSixReducesToFit) {
 
 TEST(ImageReadScale, ReductionAveragesAndNeverEnlarges) {
     // 4 x 4 made of 2 x 2 blocks of 0, 100, 200, 40 in red.
-    auto src = std::make_unique<BitmapImageRep>(4, 4, 8, 4, true, false, kDeviceRGBColorSpace, 16, 32);
+    auto src =
+        std::make_unique<BitmapImageRep>(4, 4, 8, 4, true, false, kDeviceRGBColorSpace, 16, 32);
     const uint8_t blocks[2][2] = {{0, 100}, {200, 40}};
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x) {
@@ -186,8 +184,7 @@ TEST(ImageReadScale, ConvertsSampleDepthAndAlpha) {
 
     // Four samples without alpha: the fourth is padding and the result is opaque.
     std::vector<uint8_t> rgbx(size_t(w) * h * 4, 0);
-    for (size_t i = 0; i < rgbx.size(); i += 4)
-        rgbx[i] = 90;
+    for (size_t i = 0; i < rgbx.size(); i += 4) rgbx[i] = 90;
     BitmapImageRep padded(rgbx.data(), nullptr, w, h, 8, 4, false, false, kDeviceRGBColorSpace,
                           w * 4, 32);
     for (int maxDim : {100, 3}) {
@@ -217,13 +214,12 @@ TEST(ImageReadScale, ExifCompensationAtFullSize) {
 
 TEST(ImageReadScale, RawIsToldByExtension) {
     const std::pair<const char*, bool> cases[] = {
-        {"/p/a.jpg", false},  {"/p/a.JPEG", false}, {"a.tif", false},  {"a.TIFF", false},
-        {"a.bmp", false},     {"a.png", false},     {"a.gif", false},  {"/p/IMG.HEIC", false},
-        {"a.heif", true},     {"a.NEF", true},      {"/p/noext", true}, {"/p.d/noext", true},
-        {"a.dng", true},      {"a.", true},
+        {"/p/a.jpg", false}, {"/p/a.JPEG", false}, {"a.tif", false},   {"a.TIFF", false},
+        {"a.bmp", false},    {"a.png", false},     {"a.gif", false},   {"/p/IMG.HEIC", false},
+        {"a.heif", true},    {"a.NEF", true},      {"/p/noext", true}, {"/p.d/noext", true},
+        {"a.dng", true},     {"a.", true},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(BitmapUtils::isRaw(c.first), c.second) << c.first;
+    for (const auto& c : cases) EXPECT_EQ(BitmapUtils::isRaw(c.first), c.second) << c.first;
 }
 
 TEST(ImageReadScale, DrawingContextOverPixels) {
@@ -233,10 +229,12 @@ TEST(ImageReadScale, DrawingContextOverPixels) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     testing::internal::CaptureStderr();
     EXPECT_FALSE(BitmapUtils::CreateARGBBitmapContext(8, 4, kSRGBColorSpace, nullptr, 8, 32));
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("Memory not allocated!"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Memory not allocated!"),
+              std::string::npos);
     testing::internal::CaptureStderr();
     EXPECT_FALSE(BitmapUtils::CreateARGBBitmapContext(8, 4, kSRGBColorSpace, pixels.data(), 8, 16));
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("Context not created!"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Context not created!"),
+              std::string::npos);
 
     std::unique_ptr<BitmapContext> ctx =
         BitmapUtils::CreateARGBBitmapContext(8, 4, kSRGBColorSpace, pixels.data(), 8, 32);
@@ -259,7 +257,8 @@ TEST(ImageReadScale, ScaledTransfer) {
         int bytesPerPixel;
         bool hasAlpha;
     };
-    for (const Case& c : {Case{0, 4, true}, Case{0, 3, false}, Case{1, 8, true}, Case{1, 6, false}}) {
+    for (const Case& c :
+         {Case{0, 4, true}, Case{0, 3, false}, Case{1, 8, true}, Case{1, 6, false}}) {
         SCOPED_TRACE(c.bytesPerPixel);
         const int w = 1200, h = 800;
         std::vector<uint8_t> pixels(size_t(w) * h * c.bytesPerPixel, 0x40);
