@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -11,6 +12,11 @@
 #include "ParametersLM.h"
 #include "PlatformNumeric.h"
 #include "PrecalcParams.h"
+
+// Face-set scaling of the correction library (linked), the same rule the kit's faces need.
+extern "C" int32_t utilScaleSfbFaceSet(const SFB_FACE* set, int32_t n, SFB_FACE** out, int32_t from,
+                                       int32_t to);
+extern "C" void utilDestroySfbFaceSet(int32_t n, SFB_FACE* set);
 
 namespace {
 
@@ -129,17 +135,37 @@ void putColour(_SFB_ENGINE_CFG* c, int offset, uint32_t rgb) {
 }
 
 int32_t level(bool on, int strength) {
-    return on ? truncToInt(strength * 255 / 100.0) : 0;
+    return on ? truncToInt(strength * 255.0 / 100.0) : 0;
 }
 
+// (value < 0 ? 1 : value + 1) capped, without overflow at the top of the range.
 int32_t mode(int value, int cap) {
-    return std::min(value < 0 ? 1 : value + 1, cap);
+    return value < 0 ? std::min(1, cap) : (value >= cap ? cap : value + 1);
 }
 
 const int kBlendable[] = {0, 12, 16, 20, 36, 40, 44, 128, 132};
 
-int32_t scaled(int32_t v, int longer, int dim) {
-    return static_cast<int32_t>(static_cast<int64_t>(v) * longer / dim);
+inline uint8_t lumaOf(int r, int g, int b) {
+    return static_cast<uint8_t>(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
+}
+inline uint8_t chromaU(int r, int g, int b) {
+    return static_cast<uint8_t>(((112 * b - 38 * r - 74 * g + 128) >> 8) + 128);
+}
+inline uint8_t chromaV(int r, int g, int b) {
+    return static_cast<uint8_t>(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128);
+}
+inline void toRGB(int Y, int U, int V, int rgb[3]) {
+    rgb[0] = std::min(255, std::max(0, (298 * Y + 409 * V - 56992) >> 8));
+    rgb[1] = std::min(255, std::max(0, (298 * Y - 100 * U - 208 * V + 34784) >> 8));
+    rgb[2] = std::min(255, std::max(0, (298 * Y + 516 * U - 70688) >> 8));
+}
+
+// 8-bit pixels whose rows can hold the packed pairs (not so for one 3-byte pixel).
+bool packed8(const LMVImageTransfer* image) {
+    if (!usableImage(image) || image->format != 0) return false;
+    int sampleBytes, bpp;
+    pixelLayout(*image, &sampleBytes, &bpp);
+    return static_cast<long long>(image->width) * bpp >= 4LL * ((image->width + 1) / 2);
 }
 
 }  // namespace
@@ -181,12 +207,11 @@ void SFB_RGB888toUYVY_420_P3(const LMVImageTransfer* image, uint8_t* yuv, bool i
         for (int x = 0; x < w; ++x, p += samples * sampleBytes) {
             int r = p[hi], g = p[sampleBytes + hi], b = p[2 * sampleBytes + hi];
             if (isBGR) std::swap(r, b);
-            yPlane[static_cast<size_t>(y) * w + x] =
-                static_cast<uint8_t>(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
+            yPlane[static_cast<size_t>(y) * w + x] = lumaOf(r, g, b);
             if ((y & 1) == 0 && (x & 1) == 0) {
                 const size_t c = static_cast<size_t>(y / 2) * cw + x / 2;
-                uPlane[c] = static_cast<uint8_t>(((112 * b - 38 * r - 74 * g + 128) >> 8) + 128);
-                vPlane[c] = static_cast<uint8_t>(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128);
+                uPlane[c] = chromaU(r, g, b);
+                vPlane[c] = chromaV(r, g, b);
             }
         }
     }
@@ -207,10 +232,8 @@ void SFB_UYVY_420_P3toRGB888(const LMVImageTransfer* image, const uint8_t* yuv, 
             const size_t c = static_cast<size_t>(y / 2) * cw + x / 2;
             const int Y = yuv[i], U = yuv[uOffset + c], V = yuv[vOffset + c];
             if (Y == before[i] && U == before[uOffset + c] && V == before[vOffset + c]) continue;
-            int rgb[3] = {(298 * Y + 409 * V - 56992) >> 8,
-                          (298 * Y - 100 * U - 208 * V + 34784) >> 8,
-                          (298 * Y + 516 * U - 70688) >> 8};
-            for (int& v : rgb) v = std::min(255, std::max(0, v));
+            int rgb[3];
+            toRGB(Y, U, V, rgb);
             if (isBGR) std::swap(rgb[0], rgb[2]);
             for (int s = 0; s < 3; ++s) {
                 if (sampleBytes == 1) {
@@ -222,6 +245,80 @@ void SFB_UYVY_420_P3toRGB888(const LMVImageTransfer* image, const uint8_t* yuv, 
             }
         }
     }
+}
+
+void SFB_RGB888toUYVY_422(LMVImageTransfer* image, bool isBGR) {
+    if (!packed8(image)) return;
+    int sampleBytes, bpp;
+    pixelLayout(*image, &sampleBytes, &bpp);
+    const int w = image->width;
+    for (int y = 0; y < image->height; ++y) {
+        uint8_t* row = image->data[0] + static_cast<size_t>(y) * image->stride;
+        // Left to right: the two bytes of a pair never reach past the pixels already read.
+        for (int x = 0; x < w; x += 2) {
+            const uint8_t* a = row + static_cast<size_t>(x) * bpp;
+            const uint8_t* b = x + 1 < w ? a + bpp : a;
+            int r0 = a[0], g0 = a[1], b0 = a[2], r1 = b[0], g1 = b[1], b1 = b[2];
+            if (isBGR) std::swap(r0, b0), std::swap(r1, b1);
+            uint8_t* out = row + static_cast<size_t>(x) * 2;
+            out[0] = chromaU(r0, g0, b0);
+            out[1] = lumaOf(r0, g0, b0);
+            out[2] = chromaV(r0, g0, b0);
+            out[3] = lumaOf(r1, g1, b1);
+        }
+    }
+}
+
+void SFB_RGB888toUYVY_422_DEBUG(LMVImageTransfer* image, bool isBGR) {
+    SFB_RGB888toUYVY_422(image, isBGR);
+}
+
+bool SFB_UYVY_422toRGB888(LMVImageTransfer* image, bool isBGR) {
+    if (!packed8(image)) return false;
+    int sampleBytes, bpp;
+    pixelLayout(*image, &sampleBytes, &bpp);
+    const int w = image->width;
+    std::vector<uint8_t> pairs;
+    try {
+        pairs.resize(static_cast<size_t>((w + 1) / 2) * 4);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (int y = 0; y < image->height; ++y) {
+        uint8_t* row = image->data[0] + static_cast<size_t>(y) * image->stride;
+        std::memcpy(pairs.data(), row, pairs.size());
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* q = pairs.data() + static_cast<size_t>(x / 2) * 4;
+            int rgb[3];
+            toRGB(q[(x & 1) ? 3 : 1], q[0], q[2], rgb);
+            if (isBGR) std::swap(rgb[0], rgb[2]);
+            uint8_t* p = row + static_cast<size_t>(x) * bpp;
+            p[0] = static_cast<uint8_t>(rgb[0]);
+            p[1] = static_cast<uint8_t>(rgb[1]);
+            p[2] = static_cast<uint8_t>(rgb[2]);
+            if (bpp == 4) p[3] = 255;
+        }
+    }
+    return true;
+}
+
+void SFB_dump_data(const char* prefix, const uint8_t* data, const char* name, int width, int height,
+                   int stride, const _SFB_ENGINE_CFG* settings) {
+    if (!prefix || !name || !data || height <= 0 || stride <= 0) return;
+    char path[4096];
+    const auto write = [&](const char* suffix, const void* bytes, size_t size) {
+        std::snprintf(path, sizeof(path), "%s_%s_%dx%d_stride_%d.%s", prefix, name, width, height,
+                      stride, suffix);
+        FILE* f = std::fopen(path, "wb");
+        if (!f) {
+            std::printf("ERR: File not found: %s\n", path);
+            return;
+        }
+        std::fwrite(bytes, 1, size, f);
+        std::fclose(f);
+    };
+    write("raw", data, static_cast<size_t>(height) * stride);
+    if (settings) write("config", settings, sizeof(*settings));
 }
 
 void SFB_AllocFullYUV(PrecalcParams* p, const LMVImageTransfer* image, bool isBGR) {
@@ -430,7 +527,7 @@ void SFB_DefaultSettings(const ParametersLM& r, _SFB_ENGINE_CFG* c) {
     std::memset(c, 0, sizeof(*c));
     putInt(c, 0, level(r.fbSmoothOn, r.fbSmooth));
     putInt(c, 4, mode(r.fbSmoothMode, 2));
-    const int t = r.fbSmoothType < 0 ? 1 : r.fbSmoothType + 1;
+    const int t = mode(r.fbSmoothType, 3);
     putInt(c, 8, t == 2 ? 3 : (t >= 3 ? 2 : 1));
     putInt(c, 12, level(r.fbEyeEnhanceOn, r.fbEyeEnhance));
     putInt(c, 16, level(r.fbTeethOn, r.fbTeeth));
@@ -500,42 +597,10 @@ bool SFB_Process(const ParametersLM* run, const LMVImageTransfer* image, bool is
         const int longer = std::max(image->width, image->height);
         // Without a known analysis size the faces are taken as they are.
         const int dim = p->m_sfbAnalysisDim > 0 ? p->m_sfbAnalysisDim : longer;
-        std::vector<SFB_FACE> copies(static_cast<size_t>(n));
-        std::vector<std::vector<int32_t>> points(static_cast<size_t>(n));
-        bool copied = true;
-        try {
-            for (int i = 0; i < n; ++i) {
-                const SFB_FACE& s = p->m_sfbFaces[i];
-                SFB_FACE& f = copies[i];
-                std::memset(&f, 0, sizeof(f));
-                f.id = s.id;
-                f.word20 = s.word20;
-                f.word24 = s.word24;
-                f.word68 = s.word68;
-                f.pointCount = s.pointCount;
-                f.x = scaled(s.x, longer, dim);
-                f.y = scaled(s.y, longer, dim);
-                f.width = scaled(s.width, longer, dim);
-                f.height = scaled(s.height, longer, dim);
-                f.eye1x = scaled(s.eye1x, longer, dim);
-                f.eye1y = scaled(s.eye1y, longer, dim);
-                f.eye2x = scaled(s.eye2x, longer, dim);
-                f.eye2y = scaled(s.eye2y, longer, dim);
-                f.pointX = scaled(s.pointX, longer, dim);
-                f.pointY = scaled(s.pointY, longer, dim);
-                if (s.points && s.pointCount > 0) {
-                    points[i].resize(static_cast<size_t>(s.pointCount) * 2);
-                    for (size_t k = 0; k < points[i].size(); ++k)
-                        points[i][k] = scaled(s.points[k], longer, dim);
-                    f.points = points[i].data();
-                } else {
-                    f.pointCount = 0;
-                }
-            }
-        } catch (const std::bad_alloc&) {
-            copied = false;
-        }
-        for (int i = 0; copied && i < n; ++i) {
+        // Copies scaled to this image (value x longer side / analysed side, truncated).
+        SFB_FACE* copies = nullptr;
+        const bool copied = utilScaleSfbFaceSet(p->m_sfbFaces, n, &copies, dim, longer) == 1;
+        for (int i = 0; copied && copies && i < n; ++i) {
             _SFB_ENGINE_CFG settings = defaults;
             if (useResults && p->m_sfbFaceResults)
                 std::memcpy(&settings,
@@ -555,11 +620,12 @@ bool SFB_Process(const ParametersLM* run, const LMVImageTransfer* image, bool is
                            SFB_BlendLevel(getInt(&defaults, off), getInt(&analysis, off)));
             if (getInt(&settings, 132) != 0) {
                 std::lock_guard<std::mutex> global(globalMutexSFBProcess);
-                engine->ops->process(engine, &gt, &copies[i], 1, &settings);
+                engine->ops->process(engine, &gt, copies + i, 1, &settings);
             } else {
-                engine->ops->process(engine, &gt, &copies[i], 1, &settings);
+                engine->ops->process(engine, &gt, copies + i, 1, &settings);
             }
         }
+        utilDestroySfbFaceSet(n, copies);
     } else {
         engine->ops->process(engine, &gt, nullptr, 0, &defaults);
     }

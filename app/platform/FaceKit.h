@@ -25,6 +25,18 @@ void SFB_RGB888toUYVY_420_P3(const LMVImageTransfer* image, uint8_t* yuv, bool i
 void SFB_UYVY_420_P3toRGB888(const LMVImageTransfer* image, const uint8_t* yuv, bool isBGR,
                              const uint8_t* before);
 
+// In place: every two pixels of a row (3 or 4 bytes each, 8-bit) become U, Y0, V, Y1; the
+// chroma is the first pixel's; the last pixel of an odd row is paired with itself.
+void SFB_RGB888toUYVY_422(LMVImageTransfer* image, bool isBGR);
+void SFB_RGB888toUYVY_422_DEBUG(LMVImageTransfer* image, bool isBGR);
+// The reverse, through a temporary buffer; alpha becomes 255 when present. False when the
+// buffer cannot be allocated.
+bool SFB_UYVY_422toRGB888(LMVImageTransfer* image, bool isBGR);
+// Debug dump of height x stride bytes to "<prefix>_<name>_<w>x<h>_stride_<s>.raw" and, with
+// settings, of the 136 settings bytes to the same name with ".config".
+void SFB_dump_data(const char* prefix, const uint8_t* data, const char* name, int width, int height,
+                   int stride, const _SFB_ENGINE_CFG* settings);
+
 void SFB_AllocFullYUV(PrecalcParams* precalc, const LMVImageTransfer* image, bool isBGR);
 void SFB_FreeFullYUV(PrecalcParams* precalc);
 

@@ -6,20 +6,15 @@
 #include "LumoraPro.h"
 #include "RedEyeLibrary.h"
 
-struct LMVFaceRect;
-
-typedef LMVPROFILE* (*LMVCalcFn)(LMVIMAGE* image, LMVIMAGE* smallImage, LMVENGINE* engine,
-                                 unsigned features, int iso, char* cameraModel, LMVPROFILE* profile,
-                                 void* progress, int mode, LMVENGINE* aiEngines);
-typedef void (*LMVReleaseProfileFn)(LMVPROFILE* profile);
-typedef int (*LMVIsNoiseDetectedFn)(LMVPROFILE* profile, int level);
-typedef bool (*LMVAbnormalTintDetectedFn)(LMVPROFILE* profile, int kind);
-typedef int (*LMVFAEFaceCountFn)(LMVPROFILE* profile);
-typedef LMVFaceRect* (*LMVEnumFAEFaceRectFn)(LMVPROFILE* profile, LMVFaceRect* previous);
-typedef void (*LMVGetCartoonDescriptorsFn)(LMVPROFILE* profile, float* descriptors, int* count,
-                                           float* threshold, float* value, int* monolith,
-                                           int* version);
-typedef int (*LMVResizeFn)(const LMVIMAGE* source, LMVIMAGE* target);
+// Types of the entries as the library declares them.
+typedef decltype(&LMV_Calc) LMVCalcFn;
+typedef decltype(&LMV_ReleaseProfile) LMVReleaseProfileFn;
+typedef decltype(&LMV_IsNoiseDetected) LMVIsNoiseDetectedFn;
+typedef decltype(&LMV_AbnormalTintDetected) LMVAbnormalTintDetectedFn;
+typedef decltype(&LMV_FAEFaceCount) LMVFAEFaceCountFn;
+typedef decltype(&LMV_EnumFAEFaceRect) LMVEnumFAEFaceRectFn;
+typedef decltype(&LMV_GetCartoonDetectionDescriptors) LMVGetCartoonDescriptorsFn;
+typedef decltype(&LMV_Resize) LMVResizeFn;
 
 struct LMVLibraryFunctions {
     LMVCalcFn calc = nullptr;

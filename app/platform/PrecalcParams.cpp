@@ -207,6 +207,7 @@ void PrecalcParams::calcLibrary(const LMVImageTransfer& analysis, bool doNoise, 
     }
 
     const int count = lmv->faeFaceCount ? lmv->faeFaceCount(m_profile) : 0;
+    releaseFaceLists();
     if (count > 0 && lmv->enumFAEFaceRect) {
         m_fdFaces =
             static_cast<LMV_FACE_FD*>(std::calloc(static_cast<size_t>(count), sizeof(LMV_FACE_FD)));
@@ -287,8 +288,9 @@ void PrecalcParams::calcImageFingerprint(const LMVImageTransfer& image) {
     const int stepX = w / 9, stepY = h / 9;
     unsigned long long pattern = 0;
     int previous = 0;
-    if (h >= 9 && w >= 9 && image.data[0]) {
-        const int bpp = bytesPerPixelOf(image);
+    const int bpp = bytesPerPixelOf(image);
+    // Rows shorter than their pixels give no pattern rather than a read past them.
+    if (h >= 9 && w >= 9 && image.data[0] && image.stride >= static_cast<long long>(w) * bpp) {
         for (int y = 0; y < 8 * stepY; y += stepY) {
             for (int x = 0; x < 8 * stepX; x += stepX) {
                 const uint8_t* p = image.data[0] + static_cast<size_t>(y) * image.stride +

@@ -3,7 +3,10 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -366,6 +369,15 @@ TEST(FaceKitGlue, SettingsFromTheRun) {
         int v, analysis, result;
     } blends[] = {{127, 200, 198}, {255, 200, 254}, {128, 200, 200}, {0, 200, 0}, {129, 0, 1}};
     for (const Blend& b : blends) EXPECT_EQ(SFB_BlendLevel(b.v, b.analysis), b.result) << b.v;
+
+    // Extreme slider values stay defined.
+    run.fbSmooth = 2000000000;
+    run.fbSmoothMode = 2147483647;
+    run.fbSmoothType = 2147483647;
+    SFB_DefaultSettings(run, &c);
+    EXPECT_EQ(cfgInt(c, 0), 2147483647);
+    EXPECT_EQ(cfgInt(c, 4), 2);
+    EXPECT_EQ(cfgInt(c, 8), 2);
 }
 
 TEST(FaceKitGlue, ProcessScalesFacesAndBlendsWithTheAnalysis) {
@@ -520,4 +532,63 @@ TEST(FaceKitGlue, BeautifiesARealFace) {
     EXPECT_GT(changed, 100u);
     EXPECT_TRUE(std::equal(pixels.begin(), pixels.begin() + 6 * t.stride, before.begin()));
     for (size_t i = 3; i < pixels.size(); i += 4) ASSERT_EQ(pixels[i], 255);  // alpha untouched
+}
+
+TEST(FaceKitGlue, PackedConversionsAndDump) {
+    for (int bpp : {3, 4}) {
+        SCOPED_TRACE(bpp);
+        std::vector<uint8_t> pixels;
+        LMVImageTransfer t = transfer(pixels, 5, 2, bpp, false);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 5; ++x)  // both pixels of a pair alike, so chroma survives
+                for (int s = 0; s < bpp; ++s)
+                    pixels[y * t.stride + x * bpp + s] =
+                        static_cast<uint8_t>(60 + (x / 2 * 3 + s) % 7 * 20);
+        const std::vector<uint8_t> before = pixels;
+        SFB_RGB888toUYVY_422(&t, false);
+        // First pair of row 0: U, Y0, V, Y1 of pixels 0 and 1.
+        const int r0 = before[0], g0 = before[1], b0 = before[2];
+        const int r1 = before[bpp], g1 = before[bpp + 1], b1 = before[bpp + 2];
+        EXPECT_EQ(pixels[0], ((112 * b0 - 38 * r0 - 74 * g0 + 128) >> 8) + 128);
+        EXPECT_EQ(pixels[1], ((66 * r0 + 129 * g0 + 25 * b0 + 128) >> 8) + 16);
+        EXPECT_EQ(pixels[3], ((66 * r1 + 129 * g1 + 25 * b1 + 128) >> 8) + 16);
+        // The last pixel of the odd row is paired with itself.
+        const int r4 = before[4 * bpp], g4 = before[4 * bpp + 1], b4 = before[4 * bpp + 2];
+        EXPECT_EQ(pixels[9], pixels[11]);
+        EXPECT_EQ(pixels[9], ((66 * r4 + 129 * g4 + 25 * b4 + 128) >> 8) + 16);
+        ASSERT_TRUE(SFB_UYVY_422toRGB888(&t, false));
+        for (int x = 0; x < 5; ++x) {
+            for (int s = 0; s < 3; ++s) EXPECT_NEAR(pixels[x * bpp + s], before[x * bpp + s], 3);
+            if (bpp == 4) {
+                EXPECT_EQ(pixels[x * bpp + 3], 255);
+            }
+        }
+    }
+    std::vector<uint8_t> one;
+    LMVImageTransfer single = transfer(one, 1, 1, 3, false);
+    SFB_RGB888toUYVY_422(&single, false);  // a lone 3-byte pixel cannot hold a pair
+    EXPECT_FALSE(SFB_UYVY_422toRGB888(&single, false));
+
+    char dir[] = "/tmp/kestrum-sfbdump-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string prefix = std::string(dir) + "/face";
+    std::vector<uint8_t> data(2 * 8, 3);
+    _SFB_ENGINE_CFG settings;
+    std::memset(&settings, 1, sizeof(settings));
+    SFB_dump_data(prefix.c_str(), data.data(), "luma", 6, 2, 8, &settings);
+    const std::string raw = prefix + "_luma_6x2_stride_8.raw";
+    const std::string config = prefix + "_luma_6x2_stride_8.config";
+    FILE* f = std::fopen(raw.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::fseek(f, 0, SEEK_END);
+    EXPECT_EQ(std::ftell(f), 16);
+    std::fclose(f);
+    f = std::fopen(config.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::fseek(f, 0, SEEK_END);
+    EXPECT_EQ(std::ftell(f), 136);
+    std::fclose(f);
+    std::remove(raw.c_str());
+    std::remove(config.c_str());
+    rmdir(dir);
 }
