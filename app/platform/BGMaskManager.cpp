@@ -23,6 +23,8 @@ void BGMaskManager::createCopyOfOriginal(const uint8_t* src, int stride, int wid
     m_fullWidth = width;
     m_fullHeight = height;
     m_originalStride = stride;
+    m_originalWidth = width;
+    m_originalHeight = height;
     if (!src || stride <= 0 || height <= 0)
         return;
     const size_t bytes = static_cast<size_t>(stride) * static_cast<size_t>(height);
@@ -83,10 +85,13 @@ bool BGMaskManager::calcBGMask(LMVParams* layer) {
     bool ok;
     if (full.width == m_fullWidth) {
         releaseCopyOfOriginal();
+        m_fullHeight = full.height;  // never read past the image the platform holds
         ok = calcBGMaskFull(layer, full.data[0], m_fullWidth, m_fullHeight, full.stride, false,
                             full.isBGR, full.hasAlpha);
     } else {
-        if (!m_originalCopy)
+        // The kept copy serves only the size it was made at.
+        if (!m_originalCopy || m_originalWidth != m_fullWidth || m_originalHeight != m_fullHeight ||
+            m_originalStride < 3 * m_fullWidth)
             return false;
         ok = calcBGMaskFull(layer, m_originalCopy, m_fullWidth, m_fullHeight, m_originalStride,
                             false, false, m_originalStride >= 4 * m_fullWidth);
@@ -147,7 +152,8 @@ bool BGMaskManager::calcBGMaskFull(LMVParams* layer, uint8_t* pixels, int width,
     }
     m_settings = *layer;
     std::free(m_fullMask);
-    m_fullMask = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(width) * height));
+    // Cleared, so that a failed library call leaves a defined mask behind.
+    m_fullMask = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(width) * height, 1));
     if (!m_fullMask)
         return false;
     m_fullWidth = width;

@@ -52,6 +52,8 @@ private:
     LMVParams m_settings;
     uint8_t* m_originalCopy = nullptr;
     int m_originalStride = 0;
+    int m_originalWidth = 0;  // size the copy was made at
+    int m_originalHeight = 0;
 };
 
 #endif

@@ -15,20 +15,12 @@
 #include "LibraryPass.h"
 #include "LutContext.h"
 #include "PipelineFormats.h"
+#include "PlatformNumeric.h"
 #include "PipelineSeams.h"
 #include "RetouchRoad.h"
 
 namespace {
 
-int32_t toInt(double v) {
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483647.0)
-        return 2147483647;
-    if (v <= -2147483648.0)
-        return -2147483647 - 1;
-    return static_cast<int32_t>(v);
-}
 
 size_t bufferBytes(const LumoraImageTransfer& image) {
     return static_cast<size_t>(image.stride) * static_cast<size_t>(image.height);
@@ -240,9 +232,6 @@ struct RunMask {
 
 bool buildRunMask(RunMask* out, const LMVMask& mask, const LMVCropSettings& crop,
                   const LumoraImageTransfer& image, PrecalcParams* precalc) {
-    std::memset(&out->view, 0, sizeof out->view);
-    out->view.width = image.width;
-    out->view.height = image.height;
     if (mask.type == MASK_CUSTOM) {
         PipelineSeams& seams = pipelineSeams();
         const uint8_t* custom =
@@ -254,14 +243,14 @@ bool buildRunMask(RunMask* out, const LMVMask& mask, const LMVCropSettings& crop
             out->pixels = static_cast<uint8_t*>(
                 std::calloc(static_cast<size_t>(image.width) * image.height, 1));
         }
-        out->view.format = 0;
-        out->view.stride = image.width;
-        out->view.bytesPerPixel = 1;
+        out->view = maskTransfer(out->pixels, image.width, image.height, image.width, false);
     } else {
         float aspect = (static_cast<float>(image.width) * crop.crop_w / crop.crop_h) /
                        static_cast<float>(image.height);
         if (needSwapWH(crop.crop_alpha))
             aspect = 1.0f / aspect;
+        if (!(aspect > 0.0f) || !std::isfinite(aspect))  // a degenerate crop record
+            aspect = static_cast<float>(image.width) / static_cast<float>(image.height);
         float scale = 1.0f;
         uint8_t* primitive = allocPrimitiveMask(&mask, aspect, &scale, 1024);
         int w = 1024, h = 1024;
@@ -274,11 +263,8 @@ bool buildRunMask(RunMask* out, const LMVMask& mask, const LMVCropSettings& crop
                            : nullptr;
         std::free(primitive);
         std::free(unit);
-        out->view.format = 1;
-        out->view.stride = stride;
-        out->view.bytesPerPixel = 2;
+        out->view = maskTransfer(out->pixels, image.width, image.height, stride, true);
     }
-    out->view.data[0] = out->pixels;
     return out->pixels != nullptr;
 }
 
@@ -289,13 +275,13 @@ int localContrastRadius(int width, int height) {
     if (t < 800.0)
         return 25;
     if (t < 1360.0)
-        return toInt(std::floor(0.0357 * t));
+        return truncToInt(std::floor(0.0357 * t));
     return 50;
 }
 
 uint32_t packBackgroundColour(double red, double green, double blue) {
     auto component = [](double v) -> uint32_t {
-        const int32_t i = toInt(std::floor(v));
+        const int32_t i = truncToInt(std::floor(v));
         return static_cast<uint32_t>(((i % 256) + 256) % 256);
     };
     return component(red) * 65536u + component(green) * 256u + component(blue);
@@ -331,11 +317,12 @@ bool DoRedEye(PrecalcParams* precalc, const LumoraImageTransfer& image, bool isB
     PipelineSeams& seams = pipelineSeams();
     if (!seams.redeyeDetected(precalc))
         return false;
-    RedEyeImageDesc desc;
+    RE_IMAGE desc;
+    std::memset(&desc, 0, sizeof desc);
     desc.size = 96;
     desc.width = image.width;
     desc.height = image.height;
-    desc.format = getReFmt(image, isBGR);
+    desc.format = static_cast<uint32_t>(getReFmt(image, isBGR));
     desc.stride = image.stride;
     desc.pixels = image.red;
     void* list = seams.redEyeList(precalc, image.width);
@@ -344,7 +331,7 @@ bool DoRedEye(PrecalcParams* precalc, const LumoraImageTransfer& image, bool isB
     const bool swap = image.depth == 1 && hasAlpha(image) && isBGR;
     if (swap)
         swapRBinBGRA16(image, isBGR);
-    const uint32_t rc = seams.reCorrectRegions(seams.precalcPlatform(precalc), &desc, list);
+    const uint32_t rc = seams.reCorrectRegions(precalc, &desc, list);
     if (swap)
         swapRBinBGRA16(image, isBGR);
     return rc == 0;
@@ -618,7 +605,7 @@ bool applyCorrectionToBufferStacked(LumoraImageTransfer image, uint8_t* original
         lib.LMV_Sharpen(&view, run0.iLocalContrast, 0,
                         static_cast<float>(localContrastRadius(image.width, image.height)));
     if (run0.sharpenOn && sharpening)
-        lib.LMV_Sharpen(&view, toInt(std::floor(run0.shrp_scal_1 * 100.0f)),
+        lib.LMV_Sharpen(&view, truncToInt(std::floor(run0.shrp_scal_1 * 100.0f)),
                         run0.iSharpenThreshold, run0.fSharpenRadius);
     backgroundSync(&run0, image, precalc, detector, &view);
     return result;

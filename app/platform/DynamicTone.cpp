@@ -12,6 +12,7 @@
 #include "LibraryPass.h"
 #include "ParametersLM.h"
 #include "PipelineFormats.h"
+#include "PlatformNumeric.h"
 #include "PipelineSeams.h"
 
 namespace {
@@ -21,19 +22,24 @@ constexpr float kKnotScale = 0.031372543f;
 constexpr int kTableValues = 54;
 constexpr int kGrid = 16;
 
-int32_t toInt(double v) {
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483647.0)
-        return 2147483647;
-    if (v <= -2147483648.0)
-        return -2147483647 - 1;
-    return static_cast<int32_t>(v);
-}
 
 int clampSample(double v, int maxValue) {
-    const int32_t t = toInt(v);
+    const int32_t t = truncToInt(v);
     return t < 0 ? 0 : (t > maxValue ? maxValue : t);
+}
+
+// Grid node and fraction of a pixel row or column: index 0..14, the last node pair included.
+struct GridPos {
+    int node;
+    float f;
+};
+
+inline GridPos gridAt(int v, float step) {
+    const float t = static_cast<float>(v) * step;
+    int node = static_cast<int>(t);
+    if (node > kGrid - 2)
+        node = kGrid - 2;
+    return {node, t - static_cast<float>(node)};
 }
 
 struct Knot {
@@ -121,28 +127,24 @@ void runDynamicBand(DynamicJob* job) {
             const uint8_t* px = row + static_cast<size_t>(x) * samples * sampleBytes;
             for (int k = 0; k < 3; ++k) {
                 const int s = readSample(px + k * sampleBytes, is16);
-                g[3 * x + k] = toInt(curveValue(job->global, knotOf(s, is16), channel[k],
+                g[3 * x + k] = truncToInt(curveValue(job->global, knotOf(s, is16), channel[k],
                                                 static_cast<float>(s), fmax));
             }
         }
     }
     for (int yy = 0; yy < job->rows; ++yy) {
         const int y = job->firstRow + yy;
-        const float ty = static_cast<float>(y) * sy;
-        int r = static_cast<int>(ty);
-        if (r > kGrid - 2)
-            r = kGrid - 2;
-        const float fy = ty - static_cast<float>(r);
+        const GridPos gy = gridAt(y, sy);
+        const int r = gy.node;
+        const float fy = gy.f;
         const float* rowTop = job->local + static_cast<size_t>(r) * kGrid * kTableValues;
         const float* rowBottom = rowTop + kGrid * kTableValues;
         const uint8_t* row = im.red + static_cast<size_t>(y) * im.stride;
         int32_t* l = localOut.data() + static_cast<size_t>(yy) * width * 3;
         for (int x = 0; x < width; ++x) {
-            const float tx = static_cast<float>(x) * sx;
-            int c = static_cast<int>(tx);
-            if (c > kGrid - 2)
-                c = kGrid - 2;
-            const float fx = tx - static_cast<float>(c);
+            const GridPos gx = gridAt(x, sx);
+            const int c = gx.node;
+            const float fx = gx.f;
             const float w00 = (1.0f - fy) * (1.0f - fx), w01 = (1.0f - fy) * fx;
             const float w10 = fy * (1.0f - fx), w11 = fy * fx;
             const float* t00 = rowTop + c * kTableValues;
@@ -159,7 +161,7 @@ void runDynamicBand(DynamicJob* job) {
                                 w01 * curveValue(t01, kn, ch, fs, fmax) +
                                 w10 * curveValue(t10, kn, ch, fs, fmax) +
                                 w11 * curveValue(t11, kn, ch, fs, fmax);
-                l[3 * x + k] = toInt(v);
+                l[3 * x + k] = truncToInt(v);
             }
         }
     }
@@ -168,20 +170,16 @@ void runDynamicBand(DynamicJob* job) {
     const double q = job->whiteBalance / 100.0;
     for (int yy = 0; yy < job->rows; ++yy) {
         const int y = job->firstRow + yy;
-        const float ty = static_cast<float>(y) * sy;
-        int r = static_cast<int>(ty);
-        if (r > kGrid - 2)
-            r = kGrid - 2;
-        const float fy = ty - static_cast<float>(r);
+        const GridPos gy = gridAt(y, sy);
+        const int r = gy.node;
+        const float fy = gy.f;
         uint8_t* row = im.red + static_cast<size_t>(y) * im.stride;
         const int32_t* g = globalOut.data() + static_cast<size_t>(yy) * width * 3;
         const int32_t* l = localOut.data() + static_cast<size_t>(yy) * width * 3;
         for (int x = 0; x < width; ++x) {
-            const float tx = static_cast<float>(x) * sx;
-            int c = static_cast<int>(tx);
-            if (c > kGrid - 2)
-                c = kGrid - 2;
-            const float fx = tx - static_cast<float>(c);
+            const GridPos gx = gridAt(x, sx);
+            const int c = gx.node;
+            const float fx = gx.f;
             const float* f = job->fusion + r * kGrid + c;
             const double w = (1.0f - fy) * (1.0f - fx) * f[0] + (1.0f - fy) * fx * f[1] +
                              fy * (1.0f - fx) * f[kGrid] + fy * fx * f[kGrid + 1];
@@ -189,9 +187,9 @@ void runDynamicBand(DynamicJob* job) {
             int32_t original[3], result[3];
             for (int k = 0; k < 3; ++k) {
                 original[k] = readSample(px + k * sampleBytes, is16);
-                int32_t fused = toInt((1.0 - w) * g[3 * x + k] + w * l[3 * x + k]);
+                int32_t fused = truncToInt((1.0 - w) * g[3 * x + k] + w * l[3 * x + k]);
                 if (strength <= 99)
-                    fused = toInt(original[k] * (1.0 - strength / 100.0) +
+                    fused = truncToInt(original[k] * (1.0 - strength / 100.0) +
                                   fused * (strength / 100.0));
                 result[k] = fused;
             }
@@ -240,11 +238,9 @@ bool applyDynamicTables(const LumoraImageTransfer& image, const int32_t* global,
                              isBGR, b * per, b == bands - 1 ? image.height - b * per : per, false};
     }
     std::vector<std::thread> threads;
-    std::vector<bool> started(bands, false);
     for (int b = 1; b < bands; ++b) {
         try {
             threads.emplace_back(runDynamicBand, &jobs[b]);
-            started[b] = true;
         } catch (...) {
             runDynamicBand(&jobs[b]);  // a thread that cannot start runs here
         }
@@ -325,7 +321,7 @@ bool DoPortraitLight(const LumoraImageTransfer& image, bool isBGR, PrecalcParams
         params.bGroupTone = true;
         params.exposureOn = true;
         params.lmOpacity = 100;
-        params.strength = toInt(std::floor(strength * 1.5));
+        params.strength = truncToInt(std::floor(strength * 1.5));
         if (depth > 0) {
             params.contrastOn = true;
             params.contrast = static_cast<float>(depth) / 100.0f;
@@ -334,19 +330,11 @@ bool DoPortraitLight(const LumoraImageTransfer& image, bool isBGR, PrecalcParams
         set.FromLMVParams(&params);
         DoLumora(&set, copyImage, precalc, false, nullptr, isBGR);
 
-        LMVImageTransfer maskView;
-        std::memset(&maskView, 0, sizeof maskView);
-        maskView.format = 0;
-        maskView.width = width;
-        maskView.height = height;
-        maskView.stride = combinedStride;
-        maskView.bytesPerPixel = 1;
-        maskView.data[0] = combined;
+        const LMVImageTransfer maskView = maskTransfer(combined, width, height, combinedStride, false);
         DoBlend(toPlatformTransfer(copyImage), toPlatformTransfer(image), 100, &maskView, true);
         std::free(copy);
     }
     std::free(combined);
-    (void)maskBytes;
 
     if (drawLandmarks) {
         std::vector<uint8_t> dots(maskBytes, 0);
@@ -356,8 +344,8 @@ bool DoPortraitLight(const LumoraImageTransfer& image, bool isBGR, PrecalcParams
         for (int face = 0; face < faces.faceCount; ++face) {
             const float* lm = faces.landmarks + static_cast<size_t>(face) * 1434;
             for (int i = 0; i < FACEMESH_MESH_POINTS; ++i) {
-                int x0 = toInt(std::floor(lm[3 * i] * width)) - s;
-                int y0 = toInt(std::floor(lm[3 * i + 1] * height)) - s;
+                int x0 = truncToInt(std::floor(lm[3 * i] * width)) - s;
+                int y0 = truncToInt(std::floor(lm[3 * i + 1] * height)) - s;
                 x0 = std::clamp(x0, 0, std::max(0, width - s));
                 y0 = std::clamp(y0, 0, std::max(0, height - s));
                 for (int y = y0; y < std::min(height, y0 + s); ++y)
@@ -368,13 +356,7 @@ bool DoPortraitLight(const LumoraImageTransfer& image, bool isBGR, PrecalcParams
         std::vector<uint8_t> black(bytes, 0);
         LumoraImageTransfer blackImage = image;
         blackImage.red = black.data();
-        LMVImageTransfer maskView;
-        std::memset(&maskView, 0, sizeof maskView);
-        maskView.width = width;
-        maskView.height = height;
-        maskView.stride = width;
-        maskView.bytesPerPixel = 1;
-        maskView.data[0] = dots.data();
+        const LMVImageTransfer maskView = maskTransfer(dots.data(), width, height, width, false);
         DoBlend(toPlatformTransfer(blackImage), toPlatformTransfer(image), 100, &maskView, false);
     }
     return true;

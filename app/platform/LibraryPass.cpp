@@ -7,7 +7,9 @@
 
 #include "LMVLibraryEntries.h"
 #include "PipelineFormats.h"
+#include "PlatformNumeric.h"
 #include "PipelineSeams.h"
+#include "PixelFormats.h"
 
 namespace {
 
@@ -25,16 +27,6 @@ void copyRanges(SELECTIVECOLOR* to, const LMVP_SELECTIVECOLOR* from) {
     }
 }
 
-// Truncation toward zero that never leaves the int range (a NaN gives 0).
-int32_t truncToInt(double v) {
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483647.0)
-        return 2147483647;
-    if (v <= -2147483648.0)
-        return -2147483647 - 1;
-    return static_cast<int32_t>(v);
-}
 
 }  // namespace
 
@@ -187,16 +179,7 @@ bool allocLmvResized(const LMVIMAGE* source, LMVIMAGE* target, int width, int he
 
 void lmvimagePropertiesFromFormat(int format, bool* is16, bool* isBGR, bool* hasAlpha) {
     bool s = false, b = false, a = false;
-    switch (format) {
-    case LMV_FMT_BGR8: b = true; break;
-    case LMV_FMT_RGBA8: a = true; break;
-    case LMV_FMT_BGR16: s = b = true; break;
-    case LMV_FMT_BGRA16: s = b = a = true; break;
-    case LMV_FMT_BGRA8: b = a = true; break;
-    case LMV_FMT_RGB16: s = true; break;
-    case LMV_FMT_RGBA16: s = a = true; break;
-    default: break;
-    }
+    lmvFormatProperties(format, &s, &b, &a);
     if (is16)
         *is16 = s;
     if (isBGR)

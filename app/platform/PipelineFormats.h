@@ -23,6 +23,8 @@ LumoraImageTransfer makeLumoraImageTransfer(uint8_t* pixels, int depth, int widt
                                             int stride, int bytesPerPixel);
 // The platform's record of the same buffer (for the blend and the look helpers).
 LMVImageTransfer toPlatformTransfer(const LumoraImageTransfer& image);
+// A one-sample mask of 8-bit (or, with is16, 16-bit) samples as the blend takes it.
+LMVImageTransfer maskTransfer(uint8_t* pixels, int width, int height, int stride, bool is16);
 // The library's view of the buffer with the pixel type of getLMFmt.
 LMVIMAGE lmvImageOf(const LumoraImageTransfer& image, bool isBGR);
 

@@ -1,8 +1,9 @@
-// Seams of the correction pipeline: the few services it needs from the pre-calculation, the
+// Seams of the correction pipeline: the services it needs from the pre-calculation, the
 // platform object, the red-eye library and the face kit, each reached through one named hook.
-// The defaults answer "not available" (no profile, no tables, no faces, no delegate), so every
-// stage that depends on them is skipped; the owners of those objects install the real hooks,
-// and tests install spies.
+// The pre-calculation, red-eye and face-kit hooks default to the real PrecalcParams,
+// red-eye library and face kit. The platform-object hooks answer "not available" (no library
+// entries, faces, delegate or loaded image), so the stages that need them are skipped until the
+// platform object installs its own; tests install spies.
 #ifndef KESTRUM_PIPELINESEAMS_H
 #define KESTRUM_PIPELINESEAMS_H
 
@@ -11,6 +12,7 @@
 
 #include "ILMVAIEngine.h"
 #include "LMVPlatformTypes.h"
+#include "RedEye.h"
 
 class PrecalcParams;
 class LMVPlatformImpl;
@@ -19,16 +21,6 @@ class ParametersLM;
 struct LMVLibraryEntries;
 struct LumoraImageTransfer;
 struct LMVPROFILE;
-
-// What the pipeline fills of the red-eye library's image record.
-struct RedEyeImageDesc {
-    uint32_t size;  // 96
-    int32_t width;
-    int32_t height;
-    int32_t format;  // pixel code of getReFmt
-    int32_t stride;
-    uint8_t* pixels;
-};
 
 // Face-mesh data handed to a platform: per face 478 x 3 landmark floats, 52 blend shapes and
 // one skin type, all faces contiguous.
@@ -56,14 +48,15 @@ struct PipelineSeams {
     void* (*redEyeList)(PrecalcParams* precalc, int width);
     bool (*redEyeListEmpty)(void* list);
     void* (*retouchProfile)(PrecalcParams* precalc);
+    // The red-eye library's correction of listed regions through the pre-calculation's
+    // platform; 0 is success.
+    uint32_t (*reCorrectRegions)(PrecalcParams* precalc, RE_IMAGE* image, void* list);
 
     // Platform object.
     const LMVLibraryEntries* (*library)(LMVPlatformImpl* platform);
     ILMVProcessingDelegate* (*processingDelegate)(LMVPlatformImpl* platform);
     FaceMeshData (*faceMesh)(LMVPlatformImpl* platform);
     ILMVAIEngine* (*skinSegmentation)(LMVPlatformImpl* platform);
-    // The red-eye library's correction of listed regions; 0 is success.
-    uint32_t (*reCorrectRegions)(LMVPlatformImpl* platform, RedEyeImageDesc* image, void* list);
     // Full size of the loaded image; false when nothing is loaded.
     bool (*imageProperties)(LMVPlatformImpl* platform, int* fullWidth, int* fullHeight);
     // The loaded original or corrected image; false when there is none.
