@@ -389,3 +389,41 @@ TEST_F(Facade, AutomaticValuesAreFilledOnceIntoTheLayer) {
     EXPECT_EQ(layer.iSkintoneStrengthLut, lut);
     EXPECT_EQ(layer.iSkintoneStrengthExposure, exposure);
 }
+
+TEST_F(Facade, EveryFileTypeLoadsAtPreviewAndFullSizeAndIsCorrected) {
+    using namespace imageread_fixtures;
+    const std::string base = dir.path().toStdString() + "/";
+    struct Case {
+        std::string path;
+        int width, height;  // upright full size
+    };
+    ASSERT_TRUE(writeJpegRGB(base + "a.jpg", 300, 200));
+    ASSERT_TRUE(writeTiff(base + "a.tif", 120, 80, 3, 8, PHOTOMETRIC_RGB, gradient(120, 80, 3)));
+    ASSERT_TRUE(writeBayerDng(base + "a.dng", 64, 48));
+    const Case cases[] = {
+        {base + "a.jpg", 300, 200},
+        {writePicture(dir, "a.png", 90, 60, 0, true), 90, 60},
+        {base + "a.tif", 120, 80},
+        // The container turns the picture itself; its EXIF orientation is not applied again.
+        {std::string(LMV_TEST_DATA_DIR) + "/images/gradient_64x48.heic", 64, 48},
+        {base + "a.dng", 64, 48},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        for (const int previewSize : {2400, 40}) {
+            auto facade = loaded(c.path, QLMVPlatform::Modes(), previewSize);
+            QImage full, preview, corrected;
+            ASSERT_EQ(facade->getImage(full, true, true), 0);
+            EXPECT_EQ(full.size(), QSize(c.width, c.height));
+            ASSERT_EQ(facade->getImage(preview, true, false), 0);
+            EXPECT_EQ(std::max(preview.width(), preview.height()),
+                      std::min(previewSize, std::max(c.width, c.height)));
+            QLMVParams params(4);
+            LMVDetector detector = QLMVPlatform::defaultDetector();
+            EXPECT_EQ(facade->applyCorrection(&params, &detector, QLMVAIDetection{}, true), 0);
+            EXPECT_TRUE(detector.bDone);
+            ASSERT_EQ(facade->getImage(corrected, false, true), 0);
+            EXPECT_EQ(corrected.size(), full.size());
+        }
+    }
+}
