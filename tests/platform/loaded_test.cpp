@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -321,4 +322,76 @@ TEST_F(LoadedCorrection, LowResolutionCorrectionWithBackgroundMaskReadsItsOwnPic
     std::memset(&detector, 0, sizeof detector);
     EXPECT_EQ(p->ApplyCorrection(&stack, &detector, false), 0);
     EXPECT_EQ(p->ApplyCorrection(&stack, &detector, true), -1);  // unchanged: the preview again
+}
+
+TEST(LoadedImage, BuffersHandedOutAreFreedByReleaseAndCustomMasksAreCopies) {
+    QTemporaryDir dir;
+    const std::string picture = dir.filePath("t.jpg").toStdString();
+    ASSERT_TRUE(imageread_fixtures::writeJpegRGB(picture, 300, 200));
+    PlatformPtr p = makePlatform();
+    LMVImageTransfer kept, released, stranger;
+    std::memset(&kept, 0, sizeof kept);
+    std::memset(&released, 0, sizeof released);
+    std::memset(&stranger, 0, sizeof stranger);
+    int orientation = 1;
+    ASSERT_EQ(p->CreateThumbnail(picture.c_str(), 100, &kept, &orientation, nullptr), 0);
+    EXPECT_EQ(kept.width, 100);
+    EXPECT_NEAR(kept.height, 67, 1);
+    ASSERT_EQ(p->CreateThumbnail(picture.c_str(), 50, &released, &orientation, nullptr), 0);
+    EXPECT_EQ(p->ReleaseThumbnail(&released), 0);
+    EXPECT_EQ(released.data[0], nullptr);
+    EXPECT_EQ(p->ReleaseThumbnail(&stranger), 0);  // never handed out: nothing happens
+    EXPECT_EQ(p->CreateThumbnail((picture + ".missing").c_str(), 50, &stranger, &orientation,
+                                 nullptr),
+              -1);
+    EXPECT_EQ(p->GetFinishingLut(nullptr, nullptr, 0, 0, 0, 0), -1);
+
+    std::vector<uint8_t> maskPixels(16 * 8, 200);
+    LMVImageTransfer mask{0, 16, 8, 16, 1, false, false, {maskPixels.data(), nullptr, nullptr}};
+    LMVImageTransfer none{};
+    p->setCustomMask(mask, none);
+    maskPixels.assign(maskPixels.size(), 0);
+    LMVImageTransfer out{};
+    EXPECT_FALSE(p->getCustomMask(&out, 8, 16));
+    EXPECT_EQ(out.data[0], nullptr);
+    ASSERT_TRUE(p->getCustomMask(&out, 16, 8));
+    EXPECT_EQ(out.data[0][5], 200);
+    // Release frees the thumbnail still handed out and the custom mask (checked by the leak
+    // detector of the sanitizer build).
+}
+
+TEST(LoadedImage, DroppingToLowResolutionServesThePreviewForFullSizeRequests) {
+    QTemporaryDir dir;
+    const std::string picture = writePicture(dir, "ramp.png", 320, 200, 0, true);
+    PlatformPtr p = makePlatform();
+    ASSERT_EQ(load(p.get(), picture, 160), 0);
+    EXPECT_EQ(image(p.get(), true, true).width, 320);
+    EXPECT_EQ(p->toLowRes(), 0);
+    EXPECT_TRUE(p->isLowRes());
+    EXPECT_EQ(image(p.get(), true, true).width, 160);
+    int w = 0, h = 0;
+    EXPECT_EQ(p->GetImageProperties(nullptr, nullptr, nullptr, &w, &h, nullptr, nullptr, nullptr,
+                                    nullptr, nullptr),
+              0);
+    EXPECT_EQ(w, 320);
+}
+
+TEST(LoadedImage, OnTheMainThreadThePrecalculationIsQueuedAndReadersWaitForIt) {
+    int argc = 1;
+    char name[] = "test_platform";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const std::string picture = writePicture(dir, "ramp.png", 320, 200, 0, true);
+    PlatformPtr p = makePlatform();
+    ASSERT_EQ(load(p.get(), picture, 160), 0);
+    ASSERT_NE(p->loadedImage()->getPrecalcParams(), nullptr);
+    std::string fingerprint;
+    ASSERT_EQ(p->GetImageFingerprint(&fingerprint), 0);
+    EXPECT_NE(fingerprint, std::string(32, '0'));
+    QLMVParams params(4);
+    LMVParamsStack stack;
+    plainStack(params, &stack);
+    LMVDetector detector{};
+    EXPECT_EQ(p->ApplyCorrection(&stack, &detector, false), 0);
 }
