@@ -295,16 +295,24 @@ void LMVPlatformMac::DestroyFullImages() {
 }
 
 void LMVPlatformMac::DestroyImagesAndProcessing() {
+    // The queues stay in place while they drain, so a running correction still recognises its
+    // queue and stops at its next progress report.
+    SerialWorkQueue *applyQueue, *precalcQueue;
+    {
+        std::lock_guard<std::mutex> lock(_queueMutex);
+        applyQueue = _applyQueue.get();
+        precalcQueue = _precalcQueue.get();
+    }
+    for (SerialWorkQueue* q : {applyQueue, precalcQueue}) {
+        if (!q) continue;
+        q->cancelAllOperations();
+        q->waitUntilAllOperationsAreFinished();
+    }
     std::unique_ptr<SerialWorkQueue> apply, precalc;
     {
         std::lock_guard<std::mutex> lock(_queueMutex);
         apply = std::move(_applyQueue);
         precalc = std::move(_precalcQueue);
-    }
-    for (SerialWorkQueue* q : {apply.get(), precalc.get()}) {
-        if (!q) continue;
-        q->cancelAllOperations();
-        q->waitUntilAllOperationsAreFinished();
     }
     apply.reset();
     precalc.reset();
