@@ -65,18 +65,20 @@ const uint8_t* loadedBGMask(LMVPlatformImpl* platform, LMVParams* params, bool f
 
 }  // namespace
 
+// Installed by every new platform, so hooks that were put back to their defaults (as tests of
+// the pipeline do) are installed again; written only when they differ.
 void installPlatformPipelineHooks() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        PipelineSeams& s = pipelineSeams();
-        s.precalcPlatform = platformOf;
-        s.library = library;
-        s.processingDelegate = processingDelegate;
-        s.faceMesh = faceMesh;
-        s.skinSegmentation = skinSegmentation;
-        s.imageProperties = imageProperties;
-        s.getImage = getImage;
-        s.customMask = customMask;
-        s.loadedBGMask = loadedBGMask;
-    });
+    static std::mutex mutex;
+    std::lock_guard<std::mutex> lock(mutex);
+    PipelineSeams& s = pipelineSeams();
+    if (s.precalcPlatform == platformOf && s.loadedBGMask == loadedBGMask) return;
+    s.precalcPlatform = platformOf;
+    s.library = library;
+    s.processingDelegate = processingDelegate;
+    s.faceMesh = faceMesh;
+    s.skinSegmentation = skinSegmentation;
+    s.imageProperties = imageProperties;
+    s.getImage = getImage;
+    s.customMask = customMask;
+    s.loadedBGMask = loadedBGMask;
 }
