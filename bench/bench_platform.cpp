@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,7 +21,9 @@ std::string photographPath() {
         .toStdString();
 }
 
-void removePhotograph() { std::remove(photographPath().c_str()); }
+void removePhotograph() {
+    std::remove(photographPath().c_str());
+}
 
 const std::string& photograph() {
     static const std::string path = [] {
@@ -62,10 +63,14 @@ void loadPlatform(benchmark::State& state, bool correct) {
     platform->Release();
 }
 
-void BM_PlatformLoadToPreview(benchmark::State& state) { loadPlatform(state, false); }
+void BM_PlatformLoadToPreview(benchmark::State& state) {
+    loadPlatform(state, false);
+}
 BENCHMARK(BM_PlatformLoadToPreview)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_PlatformLoadToCorrectedPreview(benchmark::State& state) { loadPlatform(state, true); }
+void BM_PlatformLoadToCorrectedPreview(benchmark::State& state) {
+    loadPlatform(state, true);
+}
 BENCHMARK(BM_PlatformLoadToCorrectedPreview)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <dlfcn.h>
 
 #include <QtGlobal>
-
 #include <cstdlib>
 #include <cstring>
 
@@ -14,19 +13,30 @@
 
 void installPlatformPipelineHooks();
 
-const char* const kLMVBindingNames[24] = {
-    "LMV_SetParam",        "LMV_Apply",
-    "LMV_Calc",            "LMV_CreateEngine",
-    "LMV_DestroyEngine",   "LMV_ReleaseProfile",
-    "LMV_AbnormalTintDetected", "LMV_IsNoiseDetected",
-    "LMV_FAEFaceCount",    "LMV_EnumFAEFaceRect",
-    "LMV_SetSingleThreadedEngine", "LMV_BGSyncCalc",
-    "LMV_BGSyncApply",     "LMV_FillBGMask",
-    "LMV_GetCartoonDetectionDescriptors", "LMV_CreateBGProfile",
-    "LMV_ReleaseBGProfile", "LMV_RGBFromBGProfile",
-    "LMV_Resize",          "LMV_CalcAutoSharpness",
-    "LMV_Sharpen",         "LMV_CropToFill",
-    "LMV_SetAIEngines",    "LMV_GetAutoSkintoneParameters"};
+const char* const kLMVBindingNames[24] = {"LMV_SetParam",
+                                          "LMV_Apply",
+                                          "LMV_Calc",
+                                          "LMV_CreateEngine",
+                                          "LMV_DestroyEngine",
+                                          "LMV_ReleaseProfile",
+                                          "LMV_AbnormalTintDetected",
+                                          "LMV_IsNoiseDetected",
+                                          "LMV_FAEFaceCount",
+                                          "LMV_EnumFAEFaceRect",
+                                          "LMV_SetSingleThreadedEngine",
+                                          "LMV_BGSyncCalc",
+                                          "LMV_BGSyncApply",
+                                          "LMV_FillBGMask",
+                                          "LMV_GetCartoonDetectionDescriptors",
+                                          "LMV_CreateBGProfile",
+                                          "LMV_ReleaseBGProfile",
+                                          "LMV_RGBFromBGProfile",
+                                          "LMV_Resize",
+                                          "LMV_CalcAutoSharpness",
+                                          "LMV_Sharpen",
+                                          "LMV_CropToFill",
+                                          "LMV_SetAIEngines",
+                                          "LMV_GetAutoSkintoneParameters"};
 
 const char* lmvLibraryFileName(bool avx) {
     return avx ? "libLumoraPro_x64_AVX.so" : "libLumoraPro_x64.so";
@@ -193,8 +203,7 @@ int LMVPlatformImpl::LoadImageFromPath(const char* path, LMVParamsStack* stack, 
     m_sourceFilePath = text(path);
     std::unique_ptr<ParametersLMStack> converted = convert(stack, 4);
     const bool ok = m_mac->LoadImageFromPath(m_sourceFilePath, converted.get(), previewSize,
-                                             originalScaling, rawLibrary, rawParams,
-                                             dynamicEngine);
+                                             originalScaling, rawLibrary, rawParams, dynamicEngine);
     return ok ? 0 : -1;
 }
 
@@ -207,9 +216,8 @@ int LMVPlatformImpl::LoadImageFromPhotoshop(void* hostRecord, LMVParamsStack* st
     m_filterRecord = hostRecord;
     setUsePSMM(LMVPlatformMac::hostSupportsPSMM());
     std::unique_ptr<ParametersLMStack> converted = convert(stack, 4);
-    return m_mac->LoadImageFromPhotoshop(hostRecord, converted.get(), previewSize,
-                                         originalScaling, convertTo8Bits, text(fingerprint),
-                                         dynamicEngine)
+    return m_mac->LoadImageFromPhotoshop(hostRecord, converted.get(), previewSize, originalScaling,
+                                         convertTo8Bits, text(fingerprint), dynamicEngine)
                ? 0
                : -1;
 }
@@ -235,14 +243,12 @@ int LMVPlatformImpl::GetImage(LMVImageTransfer* image, bool original, bool fullS
     return 0;
 }
 
-int LMVPlatformImpl::ApplyCorrection(LMVParamsStack* stack, LMVDetector* detector,
-                                     bool needFull) {
+int LMVPlatformImpl::ApplyCorrection(LMVParamsStack* stack, LMVDetector* detector, bool needFull) {
     if (!stack || !m_mac) return -1;
     std::unique_ptr<ParametersLMStack> converted = convert(stack, stack->count);
     LMVDetector local;
     std::memset(&local, 0, sizeof local);
-    return m_mac->applyCorrection(converted.get(), detector ? detector : &local, needFull) ? 0
-                                                                                           : -1;
+    return m_mac->applyCorrection(converted.get(), detector ? detector : &local, needFull) ? 0 : -1;
 }
 
 int LMVPlatformImpl::ApplyCorrectionFullAsync(LMVParamsStack* stack,
@@ -289,12 +295,14 @@ int LMVPlatformImpl::CopyImageResizedForAI(LMVImageTransfer* image, bool origina
     return m_entries.LMV_Resize(&src, &dst) == 0 ? 0 : -1;
 }
 
-int LMVPlatformImpl::ProcessImageFromPath(
-    const char* inputPath, const char* outputPath, LMVParamsStack* stack, bool doPrecalc,
-    LMVSaveSettings* saveSettings, LMVCropSettings* crop, bool fixExifOrientation,
-    const char* exifComment, LMVImageTransfer* watermark, LMVPlatformProgressCallback, void*,
-    int fileNumber, int filesTotal, void* rawLibrary, LMVRAWParams* rawParams,
-    ILMVAIEngine* dynamicEngine, LMVDetector* detector) {
+int LMVPlatformImpl::ProcessImageFromPath(const char* inputPath, const char* outputPath,
+                                          LMVParamsStack* stack, bool doPrecalc,
+                                          LMVSaveSettings* saveSettings, LMVCropSettings* crop,
+                                          bool fixExifOrientation, const char* exifComment,
+                                          LMVImageTransfer* watermark, LMVPlatformProgressCallback,
+                                          void*, int fileNumber, int filesTotal, void* rawLibrary,
+                                          LMVRAWParams* rawParams, ILMVAIEngine* dynamicEngine,
+                                          LMVDetector* detector) {
     std::lock_guard<std::mutex> lock(m_reloadLock);
     if (m_unusable || !m_mac) return -1;
     std::unique_ptr<ParametersLMStack> converted =
@@ -365,8 +373,7 @@ void LMVPlatformImpl::setAIEngines(ILMVAIEngine* aicolor, ILMVAIEngine* fdFront,
                                    ILMVAIEngine* fdBack, ILMVAIEngine* faceMesh,
                                    ILMVAIEngine* faceShape, ILMVAIEngine* skinSegmentation) {
     if (m_entries.engine && m_entries.LMV_SetAIEngines)
-        m_entries.LMV_SetAIEngines(m_entries.engine, aicolor, fdFront, fdBack, faceMesh,
-                                   faceShape);
+        m_entries.LMV_SetAIEngines(m_entries.engine, aicolor, fdFront, fdBack, faceMesh, faceShape);
     m_skinSegmentation = skinSegmentation;
 }
 
@@ -399,8 +406,8 @@ void LMVPlatformImpl::Release() {
 }
 
 extern "C" ILMVPlatform* LmvPlatformCreate(const char* productId, const char* binDir,
-                                           const char* workDir, const char* lutDir,
-                                           bool lowResOnly, int precalcMode) {
+                                           const char* workDir, const char* lutDir, bool lowResOnly,
+                                           int precalcMode) {
     LMVPlatformImpl* platform = new LMVPlatformImpl();
     platform->create(productId, binDir, workDir, lutDir, lowResOnly, precalcMode);
     return platform;

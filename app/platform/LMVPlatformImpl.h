@@ -36,10 +36,9 @@ public:
     LMVPlatformImpl();
 
     // Creation and copying (the exported entries call these).
-    void create(const char* productId, const char* binDir, const char* workDir,
-                const char* lutDir, bool lowResOnly, int precalcMode);
-    void createCopy(LMVPlatformImpl* source, int previewSize, bool lowResOnly,
-                    bool lowResPrecalc);
+    void create(const char* productId, const char* binDir, const char* workDir, const char* lutDir,
+                bool lowResOnly, int precalcMode);
+    void createCopy(LMVPlatformImpl* source, int previewSize, bool lowResOnly, bool lowResPrecalc);
 
     // Opens both libraries from the bin directory and binds the entries. False (and the
     // platform unusable) when the directory is empty or relative, or either library is missing.
@@ -55,18 +54,18 @@ public:
                                ILMVAIEngine* dynamicEngine) override;
     int GetImage(LMVImageTransfer* image, bool original, bool fullSize) override;
     int ApplyCorrection(LMVParamsStack* stack, LMVDetector* detector, bool needFull) override;
-    int ApplyCorrectionFullAsync(LMVParamsStack* stack, LMVPlatformProgressCallback callback, void* user,
-                                 LMVDetector* detector) override;
+    int ApplyCorrectionFullAsync(LMVParamsStack* stack, LMVPlatformProgressCallback callback,
+                                 void* user, LMVDetector* detector) override;
     int ApplyPhotoshopColorCorrection(bool full) override;
     int CopyImageResizedForAI(LMVImageTransfer* image, bool original, int size,
                               bool keepAspect) override;
-    int ProcessImageFromPath(const char* inputPath, const char* outputPath,
-                             LMVParamsStack* stack, bool doPrecalc, LMVSaveSettings* saveSettings,
-                             LMVCropSettings* crop, bool fixExifOrientation,
-                             const char* exifComment, LMVImageTransfer* watermark,
-                             LMVPlatformProgressCallback callback, void* user, int fileNumber,
-                             int filesTotal, void* rawLibrary, LMVRAWParams* rawParams,
-                             ILMVAIEngine* dynamicEngine, LMVDetector* detector) override;
+    int ProcessImageFromPath(const char* inputPath, const char* outputPath, LMVParamsStack* stack,
+                             bool doPrecalc, LMVSaveSettings* saveSettings, LMVCropSettings* crop,
+                             bool fixExifOrientation, const char* exifComment,
+                             LMVImageTransfer* watermark, LMVPlatformProgressCallback callback,
+                             void* user, int fileNumber, int filesTotal, void* rawLibrary,
+                             LMVRAWParams* rawParams, ILMVAIEngine* dynamicEngine,
+                             LMVDetector* detector) override;
     int ProcessImageForPhotoshop(void* hostRecord, LMVParamsStack* stack, bool doPrecalc,
                                  int precalcSize, const char* fingerprint,
                                  ILMVAIEngine* dynamicEngine) override;
@@ -114,7 +113,10 @@ public:
     std::string sourceFilePath() const { return m_sourceFilePath; }
     void* filterRecord() const { return m_filterRecord; }
     bool getUsePSMM() const { return m_usePSMM; }
-    void setUsePSMM(bool use) { m_usePSMM = use; m_libraries.usePSMM = use; }
+    void setUsePSMM(bool use) {
+        m_usePSMM = use;
+        m_libraries.usePSMM = use;
+    }
     bool isLowRes() const { return m_lowResOnly; }
     bool isLowResPrecalc() const { return m_lowResPrecalc; }
     bool isUsable() const { return !m_unusable; }
@@ -159,8 +161,10 @@ extern "C" {
 __attribute__((visibility("default"))) ILMVPlatform* LmvPlatformCreate(
     const char* productId, const char* binDir, const char* workDir, const char* lutDir,
     bool lowResOnly, int precalcMode);
-__attribute__((visibility("default"))) ILMVPlatform* LmvPlatformCreateCopy(
-    ILMVPlatform* source, int previewSize, bool lowResOnly, bool lowResPrecalc);
+__attribute__((visibility("default"))) ILMVPlatform* LmvPlatformCreateCopy(ILMVPlatform* source,
+                                                                           int previewSize,
+                                                                           bool lowResOnly,
+                                                                           bool lowResPrecalc);
 }
 
 #endif

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <QtGlobal>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -136,8 +135,8 @@ bool LMVPlatformMac::LoadImageFromPath(const std::string& path,
     float aperture = 0, focal = 0, compensation = 0, shutter = 0;
     ImageReadReport report;
     std::unique_ptr<BitmapImageRep> decoded = BitmapUtils::sRGBA8imageFromFileName(
-        path, &iso, &orientation, &flashNotFired, &camera, &lens, &aperture, &focal,
-        &compensation, &shutter, fullKept ? 0 : previewSize, &report);
+        path, &iso, &orientation, &flashNotFired, &camera, &lens, &aperture, &focal, &compensation,
+        &shutter, fullKept ? 0 : previewSize, &report);
     if (!decoded || _destroyed) {
         if (!decoded) qWarning("cannot load %s: %s", path.c_str(), report.error.c_str());
         return false;
@@ -244,17 +243,17 @@ bool LMVPlatformMac::CreateThumbnailOS(const std::string& path, int previewSize,
                                        LMVImageTransfer* transfer) {
     if (!transfer || previewSize < 1) return false;
     int iso = -1, orientation = 1;
-    std::unique_ptr<BitmapImageRep> decoded = BitmapUtils::sRGBA8imageFromFileName(
-        path, &iso, &orientation, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-        previewSize);
+    std::unique_ptr<BitmapImageRep> decoded =
+        BitmapUtils::sRGBA8imageFromFileName(path, &iso, &orientation, nullptr, nullptr, nullptr,
+                                             nullptr, nullptr, nullptr, nullptr, previewSize);
     if (!decoded) return false;
     std::unique_ptr<BitmapImageRep> thumb =
         BitmapUtils::scaledImageRep(*decoded, orientation, previewSize, 8, kDeviceRGBColorSpace);
     if (!thumb) return false;
     const size_t size = size_t(thumb->pixelsHigh()) * size_t(thumb->bytesPerRow());
-    const size_t held =
-        transfer->data[0] ? size_t(std::max(transfer->height, 0)) * size_t(std::max(transfer->stride, 0))
-                          : 0;
+    const size_t held = transfer->data[0] ? size_t(std::max(transfer->height, 0)) *
+                                                size_t(std::max(transfer->stride, 0))
+                                          : 0;
     if (!transfer->data[0] || held < size) {
         uint8_t* buffer = static_cast<uint8_t*>(std::malloc(size));
         if (!buffer) return false;
@@ -289,8 +288,8 @@ void LMVPlatformMac::DestroyFullImages() {
     std::lock_guard<std::mutex> shared(_sharedMutex);
     if (_bgMaskManager && _detectionParams && !_detectionParams->layers.empty() &&
         _detectionParams->layers[0].bgm_bEnable && _full.present())
-        _bgMaskManager->createCopyOfOriginal(_full.original->data(), _full.bytesPerRow,
-                                             _iFullWidth, _iFullHeight);
+        _bgMaskManager->createCopyOfOriginal(_full.original->data(), _full.bytesPerRow, _iFullWidth,
+                                             _iFullHeight);
     _full.reset();
 }
 
@@ -363,10 +362,9 @@ void LMVPlatformMac::getFullWidth(int* width, int* height) const {
     if (height) *height = _iFullHeight;
 }
 
-void LMVPlatformMac::getImageProperties(int* iso, std::string* cameraModel,
-                                        std::string* lensModel, float* aperture,
-                                        float* focalLength, float* exposureCompensation,
-                                        float* shutterSpeed) const {
+void LMVPlatformMac::getImageProperties(int* iso, std::string* cameraModel, std::string* lensModel,
+                                        float* aperture, float* focalLength,
+                                        float* exposureCompensation, float* shutterSpeed) const {
     if (iso) *iso = _ISO;
     if (cameraModel) *cameraModel = _cameraModel;
     if (lensModel) *lensModel = _lensModel;
@@ -378,8 +376,7 @@ void LMVPlatformMac::getImageProperties(int* iso, std::string* cameraModel,
 
 void LMVPlatformMac::setImageProperties(const int* iso, const std::string* cameraModel,
                                         const std::string* lensModel, const float* aperture,
-                                        const float* focalLength,
-                                        const float* exposureCompensation,
+                                        const float* focalLength, const float* exposureCompensation,
                                         const float* shutterSpeed) {
     if (iso) _ISO = *iso;
     if (cameraModel) _cameraModel = *cameraModel;
@@ -397,9 +394,9 @@ const uint8_t* LMVPlatformMac::getBGMaskforParams(LMVParams* firstLayer, bool fu
     if (!_bgMaskManager || !firstLayer) return nullptr;
     const uint8_t* mask = _bgMaskManager->getBGMask(firstLayer, fullRes);
     if (!mask) return nullptr;
-    const size_t size = fullRes ? size_t(_bgMaskManager->fullWidth()) * _bgMaskManager->fullHeight()
-                                : size_t(_bgMaskManager->previewWidth()) *
-                                      _bgMaskManager->previewHeight();
+    const size_t size =
+        fullRes ? size_t(_bgMaskManager->fullWidth()) * _bgMaskManager->fullHeight()
+                : size_t(_bgMaskManager->previewWidth()) * _bgMaskManager->previewHeight();
     copy.assign(mask, mask + size);
     return copy.data();
 }
@@ -410,8 +407,8 @@ int LMVPlatformMac::processImageFromPath(const std::string& inputPath,
                                          const LMVCropSettings* crop, bool fixExifOrientation,
                                          const std::string& exifComment,
                                          LMVImageTransfer* watermark, int fileNumber,
-                                         int filesTotal, void* rawLibrary,
-                                         LMVRAWParams* rawParams, ILMVAIEngine* dynamicEngine) {
+                                         int filesTotal, void* rawLibrary, LMVRAWParams* rawParams,
+                                         ILMVAIEngine* dynamicEngine) {
     if (stack) stack->setDoFB(true);
     if (stack) fillLutContextsInParams(stack);
     return platformseam::batchWriterProcess(

@@ -58,9 +58,8 @@ struct StoredPicture {
 
 class LMVPlatformMac {
 public:
-    LMVPlatformMac(const std::string& binDir, const std::string& workDir,
-                   const std::string& lutDir, LMVPlatformImpl* platform, bool lowRes,
-                   int precalcMode);
+    LMVPlatformMac(const std::string& binDir, const std::string& workDir, const std::string& lutDir,
+                   LMVPlatformImpl* platform, bool lowRes, int precalcMode);
     ~LMVPlatformMac();
     LMVPlatformMac(const LMVPlatformMac&) = delete;
     LMVPlatformMac& operator=(const LMVPlatformMac&) = delete;
@@ -108,8 +107,8 @@ public:
     // Correction queues.
     void doPrecalcPreview(const PrecalcOptions* options);
     bool applyCorrection(ParametersLMStack* stack, LMVDetector* detector, bool needFull);
-    void applyCorrectionFullAsync(const ParametersLMStack* stack, LMVPlatformProgressCallback callback,
-                                  void* userData);
+    void applyCorrectionFullAsync(const ParametersLMStack* stack,
+                                  LMVPlatformProgressCallback callback, void* userData);
     void updateDetector(LMVDetector* detector, bool done);
     void cancelAndWaitFullProcessingQueue();
     // Called by the pipeline with (current, total, this object); true stops the run.
@@ -118,8 +117,8 @@ public:
     void waitForPrecalc();
 
     // Plug-in host paths; inert in this program.
-    bool LoadImageFromPhotoshop(void* filterRecord, const ParametersLMStack* stack,
-                                int previewSize, float* originalScaling, bool convertTo8bps,
+    bool LoadImageFromPhotoshop(void* filterRecord, const ParametersLMStack* stack, int previewSize,
+                                float* originalScaling, bool convertTo8bps,
                                 const std::string& fingerprint, ILMVAIEngine* dynamicEngine);
     bool ProcessImageForPhotoshop(void* filterRecord, const ParametersLMStack* stack,
                                   bool doPrecalc, int precalcSize, const std::string& fingerprint,

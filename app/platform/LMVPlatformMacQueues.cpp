@@ -65,10 +65,10 @@ void LMVPlatformMac::doPrecalcPreview(const PrecalcOptions* given) {
         faces = reinterpret_cast<SFB_FACE*>(_detectionParams->faces.data());
         faceCount = _detectionParams->faceCount;
     }
-    _precalc->precalculateParams(&analysis, &preview, nullptr, _ISO, _cameraModel,
-                                 _bFlashNotFired, _filterRecord, options.bDoLM, options.bDoNoise,
-                                 options.bDoRedEye, options.bDoSFB, false, false, false, 0, faces,
-                                 faceCount, fingerprint, options.aiEngineDynamic);
+    _precalc->precalculateParams(&analysis, &preview, nullptr, _ISO, _cameraModel, _bFlashNotFired,
+                                 _filterRecord, options.bDoLM, options.bDoNoise, options.bDoRedEye,
+                                 options.bDoSFB, false, false, false, 0, faces, faceCount,
+                                 fingerprint, options.aiEngineDynamic);
     if (_bLowRes) {
         if (_bgMaskManager && _detectionParams && _detectionParams->layers[0].bgm_bEnable &&
             _full.present())
@@ -111,12 +111,10 @@ void LMVPlatformMac::updateDetector(LMVDetector* detector, bool done) {
     std::lock_guard<std::mutex> shared(_sharedMutex);
     if (done && _lastDetector.bDone) {
         if (_precalc)
-            _precalc->getCartoonDetection(_lastDetector.CartoonDetectors,
-                                          &_lastDetector.CartoonThreshold,
-                                          &_lastDetector.CartoonValue,
-                                          &_lastDetector.CartoonVersion,
-                                          &_lastDetector.CartoonDetected,
-                                          &_lastDetector.MonolithDetected);
+            _precalc->getCartoonDetection(
+                _lastDetector.CartoonDetectors, &_lastDetector.CartoonThreshold,
+                &_lastDetector.CartoonValue, &_lastDetector.CartoonVersion,
+                &_lastDetector.CartoonDetected, &_lastDetector.MonolithDetected);
         *detector = _lastDetector;
     } else {
         std::memset(detector, 0, sizeof *detector);
@@ -131,8 +129,7 @@ bool LMVPlatformMac::applyCorrection(ParametersLMStack* stack, LMVDetector* dete
     return runCorrection(stack, detector, needFull);
 }
 
-bool LMVPlatformMac::runCorrection(ParametersLMStack* stack, LMVDetector* detector,
-                                   bool needFull) {
+bool LMVPlatformMac::runCorrection(ParametersLMStack* stack, LMVDetector* detector, bool needFull) {
     waitForPrecalc();
     if (_bgMaskManager && !stack->layers.empty() && stack->layers[0].bgm_bEnable) {
         LMVParams first;
@@ -145,7 +142,8 @@ bool LMVPlatformMac::runCorrection(ParametersLMStack* stack, LMVDetector* detect
     // load that holds it and cancels the queue never waits on this correction.
     std::unique_lock<std::timed_mutex> reload(_reloadMutex, std::defer_lock);
     SerialWorkQueue* onQueue = SerialWorkQueue::current();
-    std::shared_ptr<SerialWorkQueue::Operation> op = onQueue ? onQueue->currentOperation() : nullptr;
+    std::shared_ptr<SerialWorkQueue::Operation> op =
+        onQueue ? onQueue->currentOperation() : nullptr;
     while (!reload.try_lock_for(std::chrono::milliseconds(5)))
         if (op && op->isCancelled()) return false;
     std::unique_ptr<HolderMark> mark;
@@ -226,7 +224,8 @@ bool LMVPlatformMac::runCorrection(ParametersLMStack* stack, LMVDetector* detect
 }
 
 void LMVPlatformMac::applyCorrectionFullAsync(const ParametersLMStack* stack,
-                                              LMVPlatformProgressCallback callback, void* userData) {
+                                              LMVPlatformProgressCallback callback,
+                                              void* userData) {
     waitForPrecalc();
     if (!_precalc || !stack) return;
     SerialWorkQueue* queue = ensureApplyQueue();

@@ -110,8 +110,8 @@ int LMVPlatformImpl::ResetFaces() {
     return SFB_AnalyzeFaces(precalc, true, &image, false) ? 0 : -1;
 }
 
-int LMVPlatformImpl::GetHistogram(LMV_HISTOGRAM* histogram, LMVCropSettings* crop,
-                                  bool original, int smoothing) {
+int LMVPlatformImpl::GetHistogram(LMV_HISTOGRAM* histogram, LMVCropSettings* crop, bool original,
+                                  int smoothing) {
     LMVImageTransfer image;
     if (!histogram || GetImage(&image, original, false) != 0) return -1;
     double acc[4][256];
@@ -232,8 +232,8 @@ int LMVPlatformImpl::CreateMask(LMVImageTransfer* imageA, LMVImageTransfer* imag
             std::free(made[0]);
             return -1;
         }
-        const bool invert =
-            (mask->type == MASK_RADIAL && !mask->invert) || (mask->type != MASK_RADIAL && mask->invert);
+        const bool invert = (mask->type == MASK_RADIAL && !mask->invert) ||
+                            (mask->type != MASK_RADIAL && mask->invert);
         uint8_t* rgba = static_cast<uint8_t*>(std::malloc(size_t(w) * 4 * h));
         if (!rgba) {
             std::free(unit);

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTransform>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -31,8 +30,8 @@ QLMVPlatform::QLMVPlatform(char* productId, QString binDir, QString workDir, QSt
                            Modes modes, QObject* parent)
     : QObject(parent) {
     const QByteArray bin = utf8(binDir), work = utf8(workDir), lut = utf8(lutDir);
-    const int precalcMode = (modes.testFlag(NO_PRECALC) ? 2 : 0) +
-                            (modes.testFlag(LOWRES_PRECALC) ? 1 : 0);
+    const int precalcMode =
+        (modes.testFlag(NO_PRECALC) ? 2 : 0) + (modes.testFlag(LOWRES_PRECALC) ? 1 : 0);
     m_platform = LmvPlatformCreate(productId, bin.constData(), work.constData(), lut.constData(),
                                    modes.testFlag(LOWRES_ONLY), precalcMode);
     m_platform->setAIEngines(Environment::aiEngineAicolor(), Environment::aiEngineFDfront(),
@@ -96,8 +95,8 @@ int QLMVPlatform::getImage(QImage& image, bool original, bool fullSize) {
     std::memset(&t, 0, sizeof t);
     const int status = m_platform->GetImage(&t, original, fullSize);
     if (status != 0 || !t.data[0]) {
-        qInfo() << "GetImage failed status: " << status << "transfer->data[0]: "
-                << static_cast<void*>(t.data[0]);
+        qInfo() << "GetImage failed status: " << status
+                << "transfer->data[0]: " << static_cast<void*>(t.data[0]);
         return status != 0 ? status : -1;
     }
     const QImage view(t.data[0], t.width, t.height, t.stride,
@@ -150,25 +149,42 @@ int QLMVPlatform::getThumbnail(QImage& image, QString path, QSize size) {
     std::memset(&t, 0, sizeof t);
     int orientation = 1;
     const QByteArray p = utf8(path);
-    const int status = m_platform->CreateThumbnail(p.constData(),
-                                                   std::max(size.width(), size.height()), &t,
-                                                   &orientation, Environment::rawLibHandle());
+    const int status =
+        m_platform->CreateThumbnail(p.constData(), std::max(size.width(), size.height()), &t,
+                                    &orientation, Environment::rawLibHandle());
     if (status != 0) return status;
-    QImage thumb = QImage(t.data[0], t.width, t.height, t.stride,
-                          t.hasAlpha ? QImage::Format_RGBA8888_Premultiplied
-                                     : QImage::Format_RGB888)
-                       .copy();
+    QImage thumb =
+        QImage(t.data[0], t.width, t.height, t.stride,
+               t.hasAlpha ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGB888)
+            .copy();
     m_platform->ReleaseThumbnail(&t);
     QTransform transform;
     switch (orientation) {
-    case 2: transform.scale(-1, 1); break;
-    case 3: transform.rotate(180); break;
-    case 4: transform.scale(1, -1); break;
-    case 5: transform.rotate(90); transform.scale(-1, 1); break;
-    case 6: transform.rotate(90); break;
-    case 7: transform.rotate(90); transform.scale(1, -1); break;
-    case 8: transform.rotate(-90); break;
-    default: break;
+        case 2:
+            transform.scale(-1, 1);
+            break;
+        case 3:
+            transform.rotate(180);
+            break;
+        case 4:
+            transform.scale(1, -1);
+            break;
+        case 5:
+            transform.rotate(90);
+            transform.scale(-1, 1);
+            break;
+        case 6:
+            transform.rotate(90);
+            break;
+        case 7:
+            transform.rotate(90);
+            transform.scale(1, -1);
+            break;
+        case 8:
+            transform.rotate(-90);
+            break;
+        default:
+            break;
     }
     if (t.isBGR) thumb = thumb.rgbSwapped();
     thumb = thumb.transformed(transform, Qt::FastTransformation);
@@ -177,8 +193,8 @@ int QLMVPlatform::getThumbnail(QImage& image, QString path, QSize size) {
                          Qt::SmoothTransformation);
     thumb.setText("owned", "app");
     if (square && (thumb.width() > size.width() || thumb.height() > size.height())) {
-        thumb = thumb.copy((thumb.width() - size.width()) / 2,
-                           (thumb.height() - size.height()) / 2, size.width(), size.height());
+        thumb = thumb.copy((thumb.width() - size.width()) / 2, (thumb.height() - size.height()) / 2,
+                           size.width(), size.height());
         thumb.setText("owned", "app");
     }
     image = thumb;
@@ -196,11 +212,9 @@ int QLMVPlatform::getMask(QImage& maskA, QImage& maskB, int a, int b, QSize size
     const int status = m_platform->CreateMask(&ta, &tb, &view, a, b,
                                               float(size.width()) / float(size.height()), 128, 1);
     if (status != 0) return status;
-    maskA = QImage(ta.data[0], ta.width, ta.height, ta.stride,
-                   QImage::Format_ARGB32_Premultiplied)
+    maskA = QImage(ta.data[0], ta.width, ta.height, ta.stride, QImage::Format_ARGB32_Premultiplied)
                 .copy();
-    maskB = QImage(tb.data[0], tb.width, tb.height, tb.stride,
-                   QImage::Format_ARGB32_Premultiplied)
+    maskB = QImage(tb.data[0], tb.width, tb.height, tb.stride, QImage::Format_ARGB32_Premultiplied)
                 .copy();
     maskA.setText("owned", "app");
     maskB.setText("owned", "app");
@@ -288,15 +302,14 @@ int QLMVPlatform::processImageFromPath(QString inPath, QString outPath, QLMVPara
     view.faceCount = converted ? faces.size() : 0;
     return m_platform->ProcessImageFromPath(
         in.constData(), out.constData(), stack ? &view : nullptr, doPrecalc, saveSettings,
-        cropSettings, fixExifOrientation, comment.constData(), watermark, nullptr, nullptr,
-        fileNum, filesTotal, rawHandle, rawParams, Environment::aiEngineDynamic(), detector);
+        cropSettings, fixExifOrientation, comment.constData(), watermark, nullptr, nullptr, fileNum,
+        filesTotal, rawHandle, rawParams, Environment::aiEngineDynamic(), detector);
 }
 
 bool QLMVPlatform::hasLoadedImage() {
     LMVImageTransfer t;
     std::memset(&t, 0, sizeof t);
-    return m_platform && m_platform->GetImage(&t, true, true) == 0 && t.width >= 1 &&
-           t.height >= 1;
+    return m_platform && m_platform->GetImage(&t, true, true) == 0 && t.width >= 1 && t.height >= 1;
 }
 
 int QLMVPlatform::getFaceList(LMV_FACE** faces, int* count) {

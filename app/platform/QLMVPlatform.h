@@ -14,7 +14,6 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
-
 #include <string>
 #include <vector>
 
@@ -26,12 +25,7 @@ class QLMVParams;
 class QLMVPlatform : public QObject {
     Q_OBJECT
 public:
-    enum Mode {
-        LOWRES_ONLY = 2,
-        LOWRES_PRECALC = 4,
-        SINGLETHREADED_LMV = 8,
-        NO_PRECALC = 16
-    };
+    enum Mode { LOWRES_ONLY = 2, LOWRES_PRECALC = 4, SINGLETHREADED_LMV = 8, NO_PRECALC = 16 };
     Q_DECLARE_FLAGS(Modes, Mode)
     Q_FLAG(Modes)
 
@@ -57,8 +51,8 @@ public:
     // The image as the application's own copy ("owned" = "app"): it stays valid whatever the
     // platform does next.
     int getImage(QImage& image, bool original, bool fullSize);
-    uchar* getOriginalFullBuffer8(int* width, int* height, int* stride, int* isBGR,
-                                  int* hasAlpha, bool fullSize);
+    uchar* getOriginalFullBuffer8(int* width, int* height, int* stride, int* isBGR, int* hasAlpha,
+                                  bool fullSize);
     QSize lowResImageSize();
     QSize fullResImageSize();
     int getThumbnail(QImage& image, QString path, QSize size);
@@ -66,8 +60,7 @@ public:
     QStringList getListOfLutGuids();
     int getImageProperties(bool* rawInfo, std::string* cameraModel, std::string* lensModel,
                            int* fullWidth, int* fullHeight, int* iso, float* aperture,
-                           float* focalLength, float* exposureCompensation,
-                           float* shutterSpeed);
+                           float* focalLength, float* exposureCompensation, float* shutterSpeed);
     // False: no RAW library is loaded in this program.
     bool isRaw(QString path, std::string* camera, std::string* lens);
     int toLowRes();
@@ -82,8 +75,8 @@ public:
                              LMVSaveSettings* saveSettings, LMVCropSettings* cropSettings,
                              bool fixExifOrientation, QString exifComment,
                              LMVImageTransfer* watermark, int fileNum, int filesTotal,
-                             void* rawHandle, LMVRAWParams* rawParams,
-                             const QList<LMV_FACE>& faces, LMVDetector* detector);
+                             void* rawHandle, LMVRAWParams* rawParams, const QList<LMV_FACE>& faces,
+                             LMVDetector* detector);
     // The output path the file is written to: jpg, jpeg, tif, tiff and png are kept, any other
     // extension becomes .jpg.
     static QString outputPathFor(const QString& outPath);
@@ -138,10 +131,9 @@ private:
     static bool correctionCallBack(int current, int total, void* user);
     bool hasLoadedImage();
     // Runs a model on the preview, resized for it when it asks; false without a valid result.
-    bool runOnPreview(ILMVAIEngine* engine, const LMVAIInfo& info,
-                      const LMVImageTransfer& preview, LMVAIResult* result,
-                      const LMVAIResult* metadata = nullptr, ILMVAIEngine* secondary = nullptr,
-                      LMVAIResult* secondaryResult = nullptr);
+    bool runOnPreview(ILMVAIEngine* engine, const LMVAIInfo& info, const LMVImageTransfer& preview,
+                      LMVAIResult* result, const LMVAIResult* metadata = nullptr,
+                      ILMVAIEngine* secondary = nullptr, LMVAIResult* secondaryResult = nullptr);
 
     ILMVPlatform* m_platform = nullptr;
     bool m_notOwned = false;

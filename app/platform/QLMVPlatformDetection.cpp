@@ -1,7 +1,6 @@
 // Scene, skin-tone and AI colour detection of the facade, and the automatic values it writes
 // into a layer before each correction.
 #include <QReadLocker>
-
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -16,8 +15,8 @@ bool QLMVPlatform::runOnPreview(ILMVAIEngine* engine, const LMVAIInfo& info,
     std::memset(result, 0, sizeof *result);
     auto runOne = [&](ILMVAIEngine* e, const LMVImageTransfer& t, LMVAIResult* out) {
         if (metadata)
-            e->runWithMetadata(out, t.data[0], t.width, t.height, t.stride, 0, t.isBGR,
-                               t.hasAlpha, *metadata);
+            e->runWithMetadata(out, t.data[0], t.width, t.height, t.stride, 0, t.isBGR, t.hasAlpha,
+                               *metadata);
         else
             e->run(out, t.data[0], t.width, t.height, t.stride, 0, t.isBGR, t.hasAlpha, nullptr,
                    nullptr, nullptr);
@@ -135,8 +134,7 @@ void QLMVPlatform::updateLmvParamsForApply(LMVParams* layer, QLMVAIDetection det
         if (m_platform) GetAutoSkintoneParameters(layer->iSkintoneType, &lut, &exposure);
     }
     layer->iSkintoneStrengthLut = int(double(lut) * layer->iSkintoneAutoStrength / 100.0);
-    layer->iSkintoneStrengthExposure =
-        int(double(exposure) * layer->iSkintoneAutoStrength / 100.0);
+    layer->iSkintoneStrengthExposure = int(double(exposure) * layer->iSkintoneAutoStrength / 100.0);
     layer->bSkintoneAuto = false;
     if (layer->dp2_bEnable && layer->dp2_bAuto && detection.aiColorValid) {
         layer->dp2_iDeltaR = detection.aiColorDeltaR;

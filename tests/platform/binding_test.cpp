@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
-
 #include <cstdio>
 #include <string>
 
@@ -30,25 +29,37 @@ TEST(PlatformBinding, BoundPlatformHasEveryEntryAndAnEngine) {
     PlatformPtr platform = makePlatform();
     ASSERT_TRUE(platform->isUsable());
     const LMVLibraryEntries& e = platform->entries();
-    const void* entries[24] = {
-        (void*)e.LMV_SetParam, (void*)e.LMV_Apply, (void*)e.LMV_Calc, (void*)e.LMV_CreateEngine,
-        (void*)e.LMV_DestroyEngine, (void*)e.LMV_ReleaseProfile,
-        (void*)e.LMV_AbnormalTintDetected, (void*)e.LMV_IsNoiseDetected,
-        (void*)e.LMV_FAEFaceCount, (void*)e.LMV_EnumFAEFaceRect,
-        (void*)e.LMV_SetSingleThreadedEngine, (void*)e.LMV_BGSyncCalc, (void*)e.LMV_BGSyncApply,
-        (void*)e.LMV_FillBGMask, (void*)e.LMV_GetCartoonDetectionDescriptors,
-        (void*)e.LMV_CreateBGProfile, (void*)e.LMV_ReleaseBGProfile,
-        (void*)e.LMV_RGBFromBGProfile, (void*)e.LMV_Resize, (void*)e.LMV_CalcAutoSharpness,
-        (void*)e.LMV_Sharpen, (void*)e.LMV_CropToFill, (void*)e.LMV_SetAIEngines,
-        (void*)e.LMV_GetAutoSkintoneParameters};
+    const void* entries[24] = {(void*)e.LMV_SetParam,
+                               (void*)e.LMV_Apply,
+                               (void*)e.LMV_Calc,
+                               (void*)e.LMV_CreateEngine,
+                               (void*)e.LMV_DestroyEngine,
+                               (void*)e.LMV_ReleaseProfile,
+                               (void*)e.LMV_AbnormalTintDetected,
+                               (void*)e.LMV_IsNoiseDetected,
+                               (void*)e.LMV_FAEFaceCount,
+                               (void*)e.LMV_EnumFAEFaceRect,
+                               (void*)e.LMV_SetSingleThreadedEngine,
+                               (void*)e.LMV_BGSyncCalc,
+                               (void*)e.LMV_BGSyncApply,
+                               (void*)e.LMV_FillBGMask,
+                               (void*)e.LMV_GetCartoonDetectionDescriptors,
+                               (void*)e.LMV_CreateBGProfile,
+                               (void*)e.LMV_ReleaseBGProfile,
+                               (void*)e.LMV_RGBFromBGProfile,
+                               (void*)e.LMV_Resize,
+                               (void*)e.LMV_CalcAutoSharpness,
+                               (void*)e.LMV_Sharpen,
+                               (void*)e.LMV_CropToFill,
+                               (void*)e.LMV_SetAIEngines,
+                               (void*)e.LMV_GetAutoSkintoneParameters};
     for (int i = 0; i < 24; ++i) EXPECT_NE(entries[i], nullptr) << kLMVBindingNames[i];
     EXPECT_NE(platform->getLMV_Engine(), nullptr);
     EXPECT_TRUE(platform->redEye().available());
     // The entries come from the opened file, not from the copy linked into this program.
     Dl_info info;
     ASSERT_NE(dladdr(reinterpret_cast<void*>(e.LMV_Apply), &info), 0);
-    EXPECT_NE(std::string(info.dli_fname).find(lmvLibraryFileName(cpuHasAVX())),
-              std::string::npos);
+    EXPECT_NE(std::string(info.dli_fname).find(lmvLibraryFileName(cpuHasAVX())), std::string::npos);
     platform->setSingleThreaded(true);
 }
 
@@ -62,7 +73,7 @@ TEST(PlatformBinding, RelativeEmptyOrIncompleteDirectoriesLeaveThePlatformUnusab
     QTemporaryDir pictures;
     const std::string picture = writePicture(pictures, "a.png", 40, 30, qRgb(10, 20, 30));
     for (const std::string& dir : {std::string(), std::string("lib"), std::string("./lib"),
-                                  onlyLumora.path().toStdString()}) {
+                                   onlyLumora.path().toStdString()}) {
         PlatformPtr platform = makePlatform(false, 0, dir);
         EXPECT_FALSE(platform->isUsable()) << dir;
         EXPECT_EQ(platform->LoadImageFromPath(picture.c_str(), nullptr, 20, nullptr, nullptr,
@@ -81,8 +92,8 @@ TEST(PlatformBinding, ResizedCopyForAIKeepsTheAspectWhenAsked) {
     QTemporaryDir dir;
     const std::string picture = writePicture(dir, "big.png", 3000, 2000, qRgb(120, 130, 140));
     PlatformPtr platform = makePlatform(false, 2);
-    ASSERT_EQ(platform->LoadImageFromPath(picture.c_str(), nullptr, 3000, nullptr, nullptr,
-                                          nullptr, nullptr),
+    ASSERT_EQ(platform->LoadImageFromPath(picture.c_str(), nullptr, 3000, nullptr, nullptr, nullptr,
+                                          nullptr),
               0);
     struct Case {
         bool keepAspect;

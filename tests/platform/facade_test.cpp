@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
-
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -23,8 +22,8 @@ struct ScriptedEngine : ILMVAIEngine {
     bool skintone = true;
     int runs = 0, lastWidth = 0, lastHeight = 0;
     LMVAIResult lastMetadata{};
-    void run(LMVAIResult* r, const void*, int32_t w, int32_t h, int32_t, int32_t, int32_t,
-             int32_t, void*, void*, void*) override {
+    void run(LMVAIResult* r, const void*, int32_t w, int32_t h, int32_t, int32_t, int32_t, int32_t,
+             void*, void*, void*) override {
         ++runs;
         lastWidth = w;
         lastHeight = h;
@@ -206,8 +205,7 @@ TEST_F(Facade, WrappedPlatformOutlivesItsFacadeAndCopiesStayLowResolution) {
     ILMVPlatform* raw = LmvPlatformCreate("kestrum", libDir().c_str(), "/tmp", "", true, 0);
     delete new QLMVPlatform(raw, true);
     const std::string path = writePicture(dir, "p.png", 120, 80, qRgb(30, 40, 50));
-    EXPECT_EQ(raw->LoadImageFromPath(path.c_str(), nullptr, 60, nullptr, nullptr, nullptr,
-                                     nullptr),
+    EXPECT_EQ(raw->LoadImageFromPath(path.c_str(), nullptr, 60, nullptr, nullptr, nullptr, nullptr),
               0);
     QLMVPlatform owner(raw, false);
     std::unique_ptr<QLMVPlatform> copy(owner.createCopy(QLMVPlatform::Modes()));

@@ -4,7 +4,6 @@
 
 #include <QImage>
 #include <QTemporaryDir>
-
 #include <chrono>
 #include <cstring>
 #include <functional>

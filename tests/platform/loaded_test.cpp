@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
-
 #include <atomic>
 #include <cstring>
 #include <fstream>
@@ -65,8 +64,8 @@ TEST(LoadedImage, ModesDecideWhatIsKeptAndWhetherThePictureIsPrecalculated) {
         const char* name;
         bool lowResOnly;
         int precalcMode;
-        bool fullKept;        // a full-size request answers the 600 x 400 picture
-        bool fullIsPreview;   // a full-size request answers the preview
+        bool fullKept;       // a full-size request answers the 600 x 400 picture
+        bool fullIsPreview;  // a full-size request answers the preview
         bool precalculated;
     };
     const Case cases[] = {
@@ -192,9 +191,9 @@ protected:
         picture = writePicture(dir, "ramp.png", 320, 200, 0, true);
         p = makePlatform(lowResOnly);
         plainStack(params, &stack);
-        ASSERT_EQ(p->LoadImageFromPath(picture.c_str(), &stack, 160, nullptr, nullptr, nullptr,
-                                       nullptr),
-                  0);
+        ASSERT_EQ(
+            p->LoadImageFromPath(picture.c_str(), &stack, 160, nullptr, nullptr, nullptr, nullptr),
+            0);
     }
     QTemporaryDir dir;
     std::string picture;
@@ -341,9 +340,9 @@ TEST(LoadedImage, BuffersHandedOutAreFreedByReleaseAndCustomMasksAreCopies) {
     EXPECT_EQ(p->ReleaseThumbnail(&released), 0);
     EXPECT_EQ(released.data[0], nullptr);
     EXPECT_EQ(p->ReleaseThumbnail(&stranger), 0);  // never handed out: nothing happens
-    EXPECT_EQ(p->CreateThumbnail((picture + ".missing").c_str(), 50, &stranger, &orientation,
-                                 nullptr),
-              -1);
+    EXPECT_EQ(
+        p->CreateThumbnail((picture + ".missing").c_str(), 50, &stranger, &orientation, nullptr),
+        -1);
     EXPECT_EQ(p->GetFinishingLut(nullptr, nullptr, 0, 0, 0, 0), -1);
 
     std::vector<uint8_t> maskPixels(16 * 8, 200);
