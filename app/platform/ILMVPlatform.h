@@ -11,7 +11,7 @@
 #include "LMVPlatformTypes.h"
 
 // Progress of a correction; answering true stops the rest of the current run.
-typedef bool (*LMVProgressCallback)(int current, int total, void* user);
+typedef bool (*LMVPlatformProgressCallback)(int current, int total, void* user);
 
 class ILMVPlatform {
 public:
@@ -27,7 +27,7 @@ public:
 
     // Corrections.
     virtual int ApplyCorrection(LMVParamsStack* stack, LMVDetector* detector, bool needFull) = 0;
-    virtual int ApplyCorrectionFullAsync(LMVParamsStack* stack, LMVProgressCallback callback,
+    virtual int ApplyCorrectionFullAsync(LMVParamsStack* stack, LMVPlatformProgressCallback callback,
                                          void* user, LMVDetector* detector) = 0;
     virtual int ApplyPhotoshopColorCorrection(bool full) = 0;
     virtual int CopyImageResizedForAI(LMVImageTransfer* image, bool original, int size,
@@ -36,7 +36,7 @@ public:
                                      LMVParamsStack* stack, bool doPrecalc,
                                      LMVSaveSettings* saveSettings, LMVCropSettings* crop,
                                      bool fixExifOrientation, const char* exifComment,
-                                     LMVImageTransfer* watermark, LMVProgressCallback callback,
+                                     LMVImageTransfer* watermark, LMVPlatformProgressCallback callback,
                                      void* user, int fileNumber, int filesTotal,
                                      void* rawLibrary, LMVRAWParams* rawParams,
                                      ILMVAIEngine* dynamicEngine, LMVDetector* detector) = 0;

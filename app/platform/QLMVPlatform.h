@@ -1,14 +1,110 @@
-// Class-level services of the platform facade: default parameter layers and RAW settings, and
-// the detector record's defaults.
+// The Qt facade of one platform: builds it with the program's directories, AI engines and
+// processing delegate, converts Qt types to the platform's records and back, fills automatic
+// values into the parameters before each correction, and reports full-size progress as a
+// signal. Also the class-level services: default parameter layers and RAW settings, and the
+// detector record's defaults.
 #ifndef KESTRUM_QLMVPLATFORM_H
 #define KESTRUM_QLMVPLATFORM_H
 
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QPointF>
 #include <QSharedPointer>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <string>
+#include <vector>
 
+#include "ILMVPlatform.h"
 #include "LMVPlatformTypes.h"
 
-class QLMVPlatform {
+class QLMVParams;
+
+class QLMVPlatform : public QObject {
+    Q_OBJECT
 public:
+    enum Mode { LOWRES_ONLY = 2, LOWRES_PRECALC = 4, SINGLETHREADED_LMV = 8, NO_PRECALC = 16 };
+    Q_DECLARE_FLAGS(Modes, Mode)
+    Q_FLAG(Modes)
+
+    // Uses Environment's product id and directories.
+    explicit QLMVPlatform(Modes modes = Modes(), QObject* parent = nullptr);
+    QLMVPlatform(char* productId, QString binDir, QString workDir, QString lutDir, Modes modes,
+                 QObject* parent = nullptr);
+    // Wraps an existing platform; with notOwned the destructor leaves it alone.
+    QLMVPlatform(ILMVPlatform* platform, bool notOwned, QObject* parent = nullptr);
+    ~QLMVPlatform() override;
+
+    // A copy of the loaded original (preview 1200) in a new owned facade without parent.
+    QLMVPlatform* createCopy(Modes modes);
+    ILMVPlatform* platform() const { return m_platform; }
+
+    // Loading and image access.
+    int loadImageFromFile(const QString& path, LMVParams* params, int previewSize, float* scale,
+                          void* rawHandle, LMVRAWParams* rawParams,
+                          const QList<LMV_FACE>& faces = QList<LMV_FACE>());
+    // Null for an empty list, else a new zero-filled array (delete[]) with id, angle and eyes
+    // copied and rectangle and angle recomputed.
+    static LMV_FACE* fromLMVQList(const QList<LMV_FACE>& faces);
+    // The image as the application's own copy ("owned" = "app"): it stays valid whatever the
+    // platform does next.
+    int getImage(QImage& image, bool original, bool fullSize);
+    uchar* getOriginalFullBuffer8(int* width, int* height, int* stride, int* isBGR, int* hasAlpha,
+                                  bool fullSize);
+    QSize lowResImageSize();
+    QSize fullResImageSize();
+    int getThumbnail(QImage& image, QString path, QSize size);
+    int getMask(QImage& maskA, QImage& maskB, int a, int b, QSize size, QLMVParams* stack);
+    QStringList getListOfLutGuids();
+    int getImageProperties(bool* rawInfo, std::string* cameraModel, std::string* lensModel,
+                           int* fullWidth, int* fullHeight, int* iso, float* aperture,
+                           float* focalLength, float* exposureCompensation, float* shutterSpeed);
+    // False: no RAW library is loaded in this program.
+    bool isRaw(QString path, std::string* camera, std::string* lens);
+    int toLowRes();
+
+    // Corrections; layer 0 of the caller's stack receives the automatic values.
+    int applyCorrection(QLMVParams* stack, LMVDetector* detector, QLMVAIDetection detection,
+                        bool needFull);
+    int applyCorrectionFullAsync(QLMVParams* stack, LMVDetector* detector,
+                                 QLMVAIDetection detection);
+    int applyPhotoshopColorCorrection(bool full);
+    int processImageFromPath(QString inPath, QString outPath, QLMVParams* stack, bool doPrecalc,
+                             LMVSaveSettings* saveSettings, LMVCropSettings* cropSettings,
+                             bool fixExifOrientation, QString exifComment,
+                             LMVImageTransfer* watermark, int fileNum, int filesTotal,
+                             void* rawHandle, LMVRAWParams* rawParams, const QList<LMV_FACE>& faces,
+                             LMVDetector* detector);
+    // The output path the file is written to: jpg, jpeg, tif, tiff and png are kept, any other
+    // extension becomes .jpg.
+    static QString outputPathFor(const QString& outPath);
+
+    // Faces and histogram: -3 without a loaded image.
+    int getFaceList(LMV_FACE** faces, int* count);
+    int getFaceListFD(LMV_FACE_FD** faces, int* count);
+    int getHistogram(LMV_HISTOGRAM* histogram, LMVCropSettings* crop, bool original);
+    int replaceFace(const LMV_FACE* face);
+    int ResetFaces();
+    // Only one face at a time: it gets the next free id.
+    int addFaces(LMV_FACE* face, int count);
+    static void updateFaceRectAndAngle(LMV_FACE* face);
+    int GetAutoSkintoneParameters(int skintoneClass, int* lut, int* exposure);
+
+    // Face mesh.
+    void setDetectionFacemesh(int faceCount, float* landmarks, float* blendShapes,
+                              int pointsPerFace, int skinType);
+    std::vector<std::vector<QPointF>> detectionFacemesh() const { return m_facemesh; }
+    void setTopHeadGap(float gap) { m_topHeadGap = gap; }
+    float topHeadGap() const { return m_topHeadGap; }
+
+    // Detection.
+    LMVAIDetection detectClass();
+    LMVParams detectAicolorParams();
+    void updateLmvParamsForApply(LMVParams* layer, QLMVAIDetection detection);
+
+    // Class-level services.
     // Zero-fills the layer and writes the defaults (the other product line's defaults when the
     // product id names it).
     static void initializeDefaultParams(LMVParams* params);
@@ -27,7 +123,25 @@ public:
     // Clears every result up to and including MonolithDetected, sets bDoBGDetection to doBG
     // and keeps isDarkSkin and sceneLabel.
     static void resetDetector(LMVDetector* detector, bool doBG);
+
+signals:
+    void progress(int current, int total);
+
+private:
+    static bool correctionCallBack(int current, int total, void* user);
+    bool hasLoadedImage();
+    // Runs a model on the preview, resized for it when it asks; false without a valid result.
+    bool runOnPreview(ILMVAIEngine* engine, const LMVAIInfo& info, const LMVImageTransfer& preview,
+                      LMVAIResult* result, const LMVAIResult* metadata = nullptr,
+                      ILMVAIEngine* secondary = nullptr, LMVAIResult* secondaryResult = nullptr);
+
+    ILMVPlatform* m_platform = nullptr;
+    bool m_notOwned = false;
+    std::vector<std::vector<QPointF>> m_facemesh;
+    float m_topHeadGap = 0;
 };
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(QLMVPlatform::Modes)
 
 namespace LMV {
 // Reference defaults, filled before main runs; panels show them as reset values.

@@ -1,0 +1,428 @@
+#include "LMVPlatformMac.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QtGlobal>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "BGMaskManager.h"
+#include "LMVPlatformImpl.h"
+#include "LutCatalogue.h"
+#include "ParametersLMStack.h"
+#include "PlatformSeams.h"
+#include "PrecalcParams.h"
+
+namespace {
+
+const char* const kNoFingerprint = "00000000000000000000000000000000";
+
+bool onMainThread() {
+    QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+std::string expandTilde(const std::string& path) {
+    if (path.empty() || path[0] != '~') return path;
+    const char* home = std::getenv("HOME");
+    return std::string(home ? home : "") + path.substr(1);
+}
+
+}  // namespace
+
+void StoredPicture::store(const BitmapImageRep& rep) {
+    original = std::make_shared<std::vector<uint8_t>>(rep.bitmapData(),
+                                                      rep.bitmapData() + rep.byteCount());
+    corrected = std::make_shared<std::vector<uint8_t>>(*original);
+    width = rep.pixelsWide();
+    height = rep.pixelsHigh();
+    bytesPerRow = rep.bytesPerRow();
+    bitsPerSample = rep.bitsPerSample();
+    samplesPerPixel = rep.samplesPerPixel();
+    hasAlpha = rep.hasAlpha();
+    colorSpace = kSRGBColorSpace;
+}
+
+LMVPlatformMac::LMVPlatformMac(const std::string& binDir, const std::string& workDir,
+                               const std::string& lutDir, LMVPlatformImpl* platform, bool lowRes,
+                               int precalcMode)
+    : _workDir(workDir), _binDir(binDir), _lutDir(expandTilde(lutDir)), _platformImpl(platform) {
+    std::memset(&_lastDetector, 0, sizeof _lastDetector);
+    _bLowRes = lowRes;
+    _bLowResPrecalc = (precalcMode & 1) != 0;
+    _bNoPrecalc = (precalcMode & 2) != 0;
+    if (_bNoPrecalc) {
+        _bLowRes = true;
+        _bLowResPrecalc = true;
+    }
+    LMVPlatformImpl* owner = platform;
+    _luts = std::make_unique<LutCatalogue>(
+        _binDir.empty() ? std::string() : _binDir + "/lut", _lutDir, [owner](int type) {
+            int lut = 0, exposure = 0;
+            const char* guid = nullptr;
+            if (owner && owner->entries().LMV_GetAutoSkintoneParameters)
+                guid = owner->entries().LMV_GetAutoSkintoneParameters(type, &lut, &exposure);
+            return std::string(guid ? guid : "");
+        });
+}
+
+LMVPlatformMac::~LMVPlatformMac() {
+    Destroy(true);
+}
+
+void LMVPlatformMac::makeQueuesAndStacks(const ParametersLMStack* detectionStack) {
+    {
+        std::lock_guard<std::mutex> lock(_queueMutex);
+        _precalcQueue = std::make_unique<SerialWorkQueue>();
+    }
+    _lastAppliedParams.reset();
+    _lastAppliedParamsFull.reset();
+    _detectionParams = std::make_unique<ParametersLMStack>(4);
+    if (detectionStack) {
+        _detectionParams->CopyParams(detectionStack);
+        _detectionParams->CopyFaces(detectionStack->facesData(), detectionStack->faceCount);
+        _detectionParams->setDoFB(true);
+    }
+}
+
+void LMVPlatformMac::initImage(const BitmapImageRep& rep, bool full) {
+    (full ? _full : _preview).store(rep);
+}
+
+void LMVPlatformMac::startPrecalc(const PrecalcOptions& options) {
+    if (onMainThread()) {
+        std::lock_guard<std::mutex> lock(_queueMutex);
+        if (_precalcQueue)
+            _precalcQueue->addOperation(
+                [this, options](const SerialWorkQueue::Operation&) { doPrecalcPreview(&options); });
+    } else {
+        doPrecalcPreview(&options);
+    }
+}
+
+bool LMVPlatformMac::LoadImageFromPath(const std::string& path,
+                                       const ParametersLMStack* precalcOnlyFor, int previewSize,
+                                       float* originalScaling, void* rawLibrary,
+                                       LMVRAWParams* rawParams, ILMVAIEngine* dynamicEngine) {
+    (void)rawParams;
+    // Drain and cancel both queues before taking the mutex: a queued correction may be
+    // waiting for it.
+    cancelAndWaitFullProcessingQueue();
+    waitForPrecalc();
+    std::lock_guard<std::timed_mutex> reload(_reloadMutex);
+    HolderMark mark(_reloadHolder);
+
+    if (path.empty()) return false;  // re-development needs a RAW engine, which there is not
+    Destroy(false);
+    _iFullWidth = _iFullHeight = 0;
+    _iPrecalcDim = previewSize;
+    _sourceFilePath = path;
+    if (BitmapUtils::isRaw(path)) {
+        // A RAW engine of our own is not built yet; RAW files go through image reading.
+        platformseam::createRawEngine(2, rawLibrary);
+    }
+    if (_destroyed) return false;
+    makeQueuesAndStacks(precalcOnlyFor);
+    if (_destroyed) return false;
+
+    // The full-size picture is dropped at once in the reduced modes, so a reduced decode that
+    // still covers the preview is enough there.
+    const bool fullKept = !_bLowResPrecalc;
+    int iso = -1, orientation = 1;
+    bool flashNotFired = false;
+    std::string camera, lens;
+    float aperture = 0, focal = 0, compensation = 0, shutter = 0;
+    ImageReadReport report;
+    std::unique_ptr<BitmapImageRep> decoded = BitmapUtils::sRGBA8imageFromFileName(
+        path, &iso, &orientation, &flashNotFired, &camera, &lens, &aperture, &focal, &compensation,
+        &shutter, fullKept ? 0 : previewSize, &report);
+    if (!decoded || _destroyed) {
+        if (!decoded) qWarning("cannot load %s: %s", path.c_str(), report.error.c_str());
+        return false;
+    }
+    _ISO = iso;
+    _bFlashNotFired = flashNotFired;
+    _cameraModel = camera;
+    _lensModel = lens;
+    _fAperture = aperture;
+    _fFocalLength = focal;
+    _fExposureCompensation = compensation;
+    _fShutterSpeed = shutter;
+
+    std::unique_ptr<BitmapImageRep> full = BitmapUtils::scaledImageRep(
+        *decoded, orientation, std::max(decoded->pixelsWide(), decoded->pixelsHigh()), 8,
+        kDeviceRGBColorSpace);
+    const bool reduced = report.storedWidth > 0 && report.storedWidth != decoded->pixelsWide() &&
+                         report.storedHeight != decoded->pixelsHigh();
+    decoded.reset();
+    if (!full || _destroyed) return false;
+    _iFullWidth = full->pixelsWide();
+    _iFullHeight = full->pixelsHigh();
+    if (reduced) {
+        const bool swap = orientation > 4;
+        _iFullWidth = swap ? report.storedHeight : report.storedWidth;
+        _iFullHeight = swap ? report.storedWidth : report.storedHeight;
+    }
+
+    std::unique_ptr<BitmapImageRep> preview =
+        BitmapUtils::scaledImageRep(*full, 1, previewSize, 8, kDeviceRGBColorSpace);
+    if (!preview) return false;
+    if (originalScaling) *originalScaling = float(preview->pixelsWide()) / float(_iFullWidth);
+    if (_destroyed) return false;
+    initImage(*preview->retaggedWithColorSpace(kSRGBColorSpace), false);
+    if (_bLowResPrecalc)
+        DestroyFullImages();
+    else
+        initImage(*full->retaggedWithColorSpace(kSRGBColorSpace), true);
+    full.reset();
+    if (_destroyed) return _bNoPrecalc;
+    if (_bNoPrecalc) return true;
+    PrecalcOptions options;
+    options.aiEngineDynamic = dynamicEngine;
+    startPrecalc(options);
+    return true;
+}
+
+bool LMVPlatformMac::LoadImageFromImageData(const BitmapImageRep* preview,
+                                            const BitmapImageRep* full, void* filterRecord,
+                                            int /*previewSize*/) {
+    cancelAndWaitFullProcessingQueue();
+    waitForPrecalc();
+    std::lock_guard<std::timed_mutex> reload(_reloadMutex);
+    HolderMark mark(_reloadHolder);
+    if (!preview || !full) return false;
+    Destroy(false);
+    _filterRecord = filterRecord;
+    makeQueuesAndStacks(nullptr);
+    _ISO = -1;
+    _cameraModel.clear();
+    _bFlashNotFired = false;
+    if (_destroyed) return false;
+    initImage(*preview, false);
+    if (!(_bLowRes && _bLowResPrecalc)) initImage(*full, true);
+    if (_destroyed) return false;
+    startPrecalc(PrecalcOptions());
+    return true;
+}
+
+bool LMVPlatformMac::GetImage(LMVImageTransfer* transfer, bool original, bool fullSize) {
+    std::unique_lock<std::timed_mutex> reload(_reloadMutex, std::defer_lock);
+    if (!holdsReload()) {
+        reload.lock();
+        if (!_bLowRes) reload.unlock();
+    }
+    const StoredPicture& pic = (fullSize && !_bLowRes) ? _full : _preview;
+    std::memset(transfer, 0, sizeof *transfer);
+    if (!pic.present()) return false;
+    transfer->format = 0;
+    transfer->width = pic.width;
+    transfer->height = pic.height;
+    transfer->stride = pic.bytesPerRow;
+    transfer->bytesPerPixel = pic.bytesPerRow < 4 * pic.width ? 3 : 4;
+    transfer->hasAlpha = pic.hasAlpha;
+    uint8_t* pixels = original ? pic.original->data() : pic.corrected->data();
+    transfer->data[0] = pixels;
+    transfer->data[1] = pixels + 1;
+    transfer->data[2] = pixels + 2;
+    return true;
+}
+
+std::unique_ptr<BitmapImageRep> LMVPlatformMac::getOriginalRep(bool full) {
+    std::unique_lock<std::timed_mutex> reload(_reloadMutex, std::defer_lock);
+    if (!holdsReload()) reload.lock();
+    const StoredPicture& pic = full ? _full : _preview;
+    if (!pic.present()) return nullptr;
+    return std::make_unique<BitmapImageRep>(pic.original->data(), pic.original, pic.width,
+                                            pic.height, pic.bitsPerSample, pic.samplesPerPixel,
+                                            pic.hasAlpha, false, pic.colorSpace, pic.bytesPerRow,
+                                            pic.bitsPerSample * pic.samplesPerPixel);
+}
+
+bool LMVPlatformMac::CreateThumbnailOS(const std::string& path, int previewSize,
+                                       LMVImageTransfer* transfer) {
+    if (!transfer || previewSize < 1) return false;
+    int iso = -1, orientation = 1;
+    std::unique_ptr<BitmapImageRep> decoded =
+        BitmapUtils::sRGBA8imageFromFileName(path, &iso, &orientation, nullptr, nullptr, nullptr,
+                                             nullptr, nullptr, nullptr, nullptr, previewSize);
+    if (!decoded) return false;
+    std::unique_ptr<BitmapImageRep> thumb =
+        BitmapUtils::scaledImageRep(*decoded, orientation, previewSize, 8, kDeviceRGBColorSpace);
+    if (!thumb) return false;
+    const size_t size = size_t(thumb->pixelsHigh()) * size_t(thumb->bytesPerRow());
+    const size_t held = transfer->data[0] ? size_t(std::max(transfer->height, 0)) *
+                                                size_t(std::max(transfer->stride, 0))
+                                          : 0;
+    if (!transfer->data[0] || held < size) {
+        uint8_t* buffer = static_cast<uint8_t*>(std::malloc(size));
+        if (!buffer) return false;
+        std::free(transfer->data[0]);
+        transfer->data[0] = buffer;
+    }
+    transfer->format = 0;
+    transfer->width = thumb->pixelsWide();
+    transfer->height = thumb->pixelsHigh();
+    transfer->bytesPerPixel = thumb->hasAlpha() ? 4 : 3;
+    transfer->hasAlpha = thumb->hasAlpha();
+    transfer->isBGR = false;
+    transfer->stride = thumb->bytesPerRow();
+    std::memcpy(transfer->data[0], thumb->bitmapData(), size);
+    transfer->data[1] = transfer->data[0] + 1;
+    transfer->data[2] = transfer->data[0] + 2;
+    return true;
+}
+
+bool LMVPlatformMac::toLowRes() {
+    if (_filterRecord) return true;
+    waitForPrecalc();
+    SerialWorkQueue* queue = ensureApplyQueue();
+    queue->waitUntilAllOperationsAreFinished();
+    queue->addOperation([this](const SerialWorkQueue::Operation&) { DestroyFullImages(); });
+    queue->waitUntilAllOperationsAreFinished();
+    _bLowRes = true;
+    return true;
+}
+
+void LMVPlatformMac::DestroyFullImages() {
+    std::lock_guard<std::mutex> shared(_sharedMutex);
+    if (_bgMaskManager && _detectionParams && !_detectionParams->layers.empty() &&
+        _detectionParams->layers[0].bgm_bEnable && _full.present())
+        _bgMaskManager->createCopyOfOriginal(_full.original->data(), _full.bytesPerRow, _iFullWidth,
+                                             _iFullHeight);
+    _full.reset();
+}
+
+void LMVPlatformMac::DestroyImagesAndProcessing() {
+    // The queues stay in place while they drain, so a running correction still recognises its
+    // queue and stops at its next progress report.
+    SerialWorkQueue *applyQueue, *precalcQueue;
+    {
+        std::lock_guard<std::mutex> lock(_queueMutex);
+        applyQueue = _applyQueue.get();
+        precalcQueue = _precalcQueue.get();
+    }
+    for (SerialWorkQueue* q : {applyQueue, precalcQueue}) {
+        if (!q) continue;
+        q->cancelAllOperations();
+        q->waitUntilAllOperationsAreFinished();
+    }
+    std::unique_ptr<SerialWorkQueue> apply, precalc;
+    {
+        std::lock_guard<std::mutex> lock(_queueMutex);
+        apply = std::move(_applyQueue);
+        precalc = std::move(_precalcQueue);
+    }
+    apply.reset();
+    precalc.reset();
+    DestroyFullImages();
+    _preview.reset();
+    std::lock_guard<std::mutex> shared(_sharedMutex);
+    delete _bgMaskManager;
+    _bgMaskManager = nullptr;
+    delete _precalc;
+    _precalc = nullptr;
+    _lastAppliedParams.reset();
+    _lastAppliedParamsFull.reset();
+    _detectionParams.reset();
+    std::memset(&_lastDetector, 0, sizeof _lastDetector);
+}
+
+void LMVPlatformMac::DestroyGamma() {
+    std::free(_gammaCurve.pLut8);
+    std::free(_gammaCurve.pLut16);
+    _gammaCurve = GammaCurve();
+}
+
+int LMVPlatformMac::Destroy(bool full) {
+    DestroyImagesAndProcessing();
+    if (full) {
+        _luts.reset();
+        DestroyGamma();
+        _workDir.clear();
+        _binDir.clear();
+        _lutDir.clear();
+        _sourceFilePath.clear();
+    }
+    return 0;
+}
+
+std::string LMVPlatformMac::imageFingerprint() {
+    waitForPrecalc();
+    return _precalc ? _precalc->imageFingerprint() : std::string(kNoFingerprint);
+}
+
+PrecalcParams* LMVPlatformMac::getPrecalcParams() {
+    waitForPrecalc();
+    return _precalc;
+}
+
+void LMVPlatformMac::getFullWidth(int* width, int* height) const {
+    if (width) *width = _iFullWidth;
+    if (height) *height = _iFullHeight;
+}
+
+void LMVPlatformMac::getImageProperties(int* iso, std::string* cameraModel, std::string* lensModel,
+                                        float* aperture, float* focalLength,
+                                        float* exposureCompensation, float* shutterSpeed) const {
+    if (iso) *iso = _ISO;
+    if (cameraModel) *cameraModel = _cameraModel;
+    if (lensModel) *lensModel = _lensModel;
+    if (aperture) *aperture = _fAperture;
+    if (focalLength) *focalLength = _fFocalLength;
+    if (exposureCompensation) *exposureCompensation = _fExposureCompensation;
+    if (shutterSpeed) *shutterSpeed = _fShutterSpeed;
+}
+
+void LMVPlatformMac::setImageProperties(const int* iso, const std::string* cameraModel,
+                                        const std::string* lensModel, const float* aperture,
+                                        const float* focalLength, const float* exposureCompensation,
+                                        const float* shutterSpeed) {
+    if (iso) _ISO = *iso;
+    if (cameraModel) _cameraModel = *cameraModel;
+    if (lensModel) _lensModel = *lensModel;
+    if (aperture) _fAperture = *aperture;
+    if (focalLength) _fFocalLength = *focalLength;
+    if (exposureCompensation) _fExposureCompensation = *exposureCompensation;
+    if (shutterSpeed) _fShutterSpeed = *shutterSpeed;
+}
+
+const uint8_t* LMVPlatformMac::getBGMaskforParams(LMVParams* firstLayer, bool fullRes) {
+    // The mask is copied under the shared lock: another correction may rebuild it.
+    thread_local std::vector<uint8_t> copy;
+    std::lock_guard<std::mutex> shared(_sharedMutex);
+    if (!_bgMaskManager || !firstLayer) return nullptr;
+    const uint8_t* mask = _bgMaskManager->getBGMask(firstLayer, fullRes);
+    if (!mask) return nullptr;
+    const size_t size =
+        fullRes ? size_t(_bgMaskManager->fullWidth()) * _bgMaskManager->fullHeight()
+                : size_t(_bgMaskManager->previewWidth()) * _bgMaskManager->previewHeight();
+    copy.assign(mask, mask + size);
+    return copy.data();
+}
+
+int LMVPlatformMac::processImageFromPath(const std::string& inputPath,
+                                         const std::string& outputPath, ParametersLMStack* stack,
+                                         bool doPrecalc, const LMVSaveSettings* saveSettings,
+                                         const LMVCropSettings* crop, bool fixExifOrientation,
+                                         const std::string& exifComment,
+                                         LMVImageTransfer* watermark, int fileNumber,
+                                         int filesTotal, void* rawLibrary, LMVRAWParams* rawParams,
+                                         ILMVAIEngine* dynamicEngine) {
+    if (stack) stack->setDoFB(true);
+    if (stack) fillLutContextsInParams(stack);
+    return platformseam::batchWriterProcess(
+        inputPath, outputPath, stack, doPrecalc ? nullptr : _precalc, saveSettings, crop,
+        fixExifOrientation, exifComment, watermark, fileNumber, filesTotal, _platformImpl,
+        rawLibrary, rawParams, dynamicEngine);
+}
+
+std::vector<std::string> LMVPlatformMac::GetListOfLuts() {
+    std::lock_guard<std::mutex> shared(_sharedMutex);
+    return _luts ? _luts->GetListOfLuts() : std::vector<std::string>();
+}
+
+void LMVPlatformMac::fillLutContextsInParams(ParametersLMStack* stack) {
+    std::lock_guard<std::mutex> shared(_sharedMutex);
+    if (_luts && stack) _luts->fillLutContextsInParams(stack);
+}

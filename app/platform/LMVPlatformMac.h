@@ -1,0 +1,195 @@
+// The loaded-image object of one platform: the photograph's original and corrected pictures at
+// preview and full size, its camera properties, the pre-calculation, the stacks last applied,
+// the detector of the last correction, two serial work queues (pre-calculation, full-size
+// corrections), the look catalogue and the background masks.
+//
+// Locks: _reloadMutex guards loading against image access. A load drains and cancels both
+// queues before it takes _reloadMutex, so it never waits on a queued correction that itself
+// waits for the mutex. _sharedMutex guards what preview corrections and the queued full-size
+// correction share: the look cache, the background masks and the last detector.
+#ifndef KESTRUM_LMVPLATFORMMAC_H
+#define KESTRUM_LMVPLATFORMMAC_H
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "BitmapUtils.h"
+#include "ILMVPlatform.h"
+#include "LMVPlatformTypes.h"
+#include "SerialWorkQueue.h"
+
+class BGMaskManager;
+class ILMVProcessingDelegate;
+class LMVPlatformImpl;
+class LutCatalogue;
+class ParametersLMStack;
+class PrecalcParams;
+
+// Options of one pre-calculation.
+struct PrecalcOptions {
+    bool bDoRedEye = true;
+    bool bDoNoise = true;
+    bool bDoLM = true;
+    bool bDoSFB = true;
+    std::string imageFingerprint;
+    ILMVAIEngine* aiEngineDynamic = nullptr;
+};
+
+// One stored picture: the original's private pixels and the corrected copy of the same layout.
+struct StoredPicture {
+    std::shared_ptr<std::vector<uint8_t>> original;
+    std::shared_ptr<std::vector<uint8_t>> corrected;
+    int width = 0;
+    int height = 0;
+    int bytesPerRow = 0;
+    int bitsPerSample = 8;
+    int samplesPerPixel = 4;
+    bool hasAlpha = true;
+    std::string colorSpace;
+
+    bool present() const { return original && corrected; }
+    void store(const BitmapImageRep& rep);
+    void reset() { *this = StoredPicture(); }
+};
+
+class LMVPlatformMac {
+public:
+    LMVPlatformMac(const std::string& binDir, const std::string& workDir, const std::string& lutDir,
+                   LMVPlatformImpl* platform, bool lowRes, int precalcMode);
+    ~LMVPlatformMac();
+    LMVPlatformMac(const LMVPlatformMac&) = delete;
+    LMVPlatformMac& operator=(const LMVPlatformMac&) = delete;
+
+    // Images and loading.
+    bool LoadImageFromPath(const std::string& path, const ParametersLMStack* precalcOnlyFor,
+                           int previewSize, float* originalScaling, void* rawLibrary,
+                           LMVRAWParams* rawParams, ILMVAIEngine* dynamicEngine);
+    bool LoadImageFromImageData(const BitmapImageRep* preview, const BitmapImageRep* full,
+                                void* filterRecord, int previewSize);
+    bool GetImage(LMVImageTransfer* transfer, bool original, bool fullSize);
+    // A bitmap sharing the stored original's pixels; null when there is none.
+    std::unique_ptr<BitmapImageRep> getOriginalRep(bool full);
+    bool CreateThumbnailOS(const std::string& path, int previewSize, LMVImageTransfer* transfer);
+    bool toLowRes();
+    void DestroyFullImages();
+    void DestroyImagesAndProcessing();
+    int Destroy(bool full);
+    void setDestroyed() { _destroyed = true; }
+    std::string imageFingerprint();
+    PrecalcParams* getPrecalcParams();
+    void getFullWidth(int* width, int* height) const;
+    void getImageProperties(int* iso, std::string* cameraModel, std::string* lensModel,
+                            float* aperture, float* focalLength, float* exposureCompensation,
+                            float* shutterSpeed) const;
+    void setImageProperties(const int* iso, const std::string* cameraModel,
+                            const std::string* lensModel, const float* aperture,
+                            const float* focalLength, const float* exposureCompensation,
+                            const float* shutterSpeed);
+    void setSourceFilePath(const std::string& path) { _sourceFilePath = path; }
+    const uint8_t* getBGMaskforParams(LMVParams* firstLayer, bool fullRes);
+    int processImageFromPath(const std::string& inputPath, const std::string& outputPath,
+                             ParametersLMStack* stack, bool doPrecalc,
+                             const LMVSaveSettings* saveSettings, const LMVCropSettings* crop,
+                             bool fixExifOrientation, const std::string& exifComment,
+                             LMVImageTransfer* watermark, int fileNumber, int filesTotal,
+                             void* rawLibrary, LMVRAWParams* rawParams,
+                             ILMVAIEngine* dynamicEngine);
+    std::vector<std::string> GetListOfLuts();
+    void fillLutContextsInParams(ParametersLMStack* stack);
+    void setProcessingDelegate(ILMVProcessingDelegate* d) { _processingDelegate = d; }
+    ILMVProcessingDelegate* processingDelegate() const { return _processingDelegate; }
+    bool isLowRes() const { return _bLowRes; }
+
+    // Correction queues.
+    void doPrecalcPreview(const PrecalcOptions* options);
+    bool applyCorrection(ParametersLMStack* stack, LMVDetector* detector, bool needFull);
+    void applyCorrectionFullAsync(const ParametersLMStack* stack,
+                                  LMVPlatformProgressCallback callback, void* userData);
+    void updateDetector(LMVDetector* detector, bool done);
+    void cancelAndWaitFullProcessingQueue();
+    // Called by the pipeline with (current, total, this object); true stops the run.
+    static bool progressBridge(int current, int total, void* object);
+    // Waits until the pre-calculation queue is empty.
+    void waitForPrecalc();
+
+    // Plug-in host paths; inert in this program.
+    bool LoadImageFromPhotoshop(void* filterRecord, const ParametersLMStack* stack, int previewSize,
+                                float* originalScaling, bool convertTo8bps,
+                                const std::string& fingerprint, ILMVAIEngine* dynamicEngine);
+    bool ProcessImageForPhotoshop(void* filterRecord, const ParametersLMStack* stack,
+                                  bool doPrecalc, int precalcSize, const std::string& fingerprint,
+                                  ILMVAIEngine* dynamicEngine);
+    void applyPhotoshopColorCorrection(bool full);
+    bool isPhotoshopPlugin() const { return _filterRecord != nullptr; }
+    static bool hostSupportsPSMM();
+
+    // Read by tests and the platform.
+    bool hasPrecalc() const { return _precalc != nullptr; }
+    const LMVDetector& lastDetector() const { return _lastDetector; }
+
+private:
+    void makeQueuesAndStacks(const ParametersLMStack* detectionStack);
+    void startPrecalc(const PrecalcOptions& options);
+    void initImage(const BitmapImageRep& rep, bool full);
+    void DestroyGamma();
+    bool runCorrection(ParametersLMStack* stack, LMVDetector* detector, bool needFull);
+    bool reportProgress(int current, int total);
+    SerialWorkQueue* ensureApplyQueue();
+
+    std::string _workDir, _binDir, _lutDir;
+    int _ISO = 0;
+    bool _bFlashNotFired = false;
+    std::unique_ptr<SerialWorkQueue> _precalcQueue;
+    std::unique_ptr<SerialWorkQueue> _applyQueue;
+    std::mutex _queueMutex;  // guards the two queue pointers
+    StoredPicture _preview;
+    StoredPicture _full;
+    PrecalcParams* _precalc = nullptr;
+    std::unique_ptr<ParametersLMStack> _lastAppliedParams;
+    std::unique_ptr<ParametersLMStack> _lastAppliedParamsFull;
+    LMVDetector _lastDetector;
+    void* _filterRecord = nullptr;
+    std::atomic<LMVPlatformProgressCallback> _callBack{nullptr};
+    std::atomic<void*> _callbackUserData{nullptr};
+    std::atomic<bool> _asyncStopped{false};
+    struct GammaCurve {
+        uint8_t* pLut8 = nullptr;
+        uint16_t* pLut16 = nullptr;
+        int iEV = 0;
+    } _gammaCurve;
+    LMVPlatformImpl* _platformImpl;
+    bool _isColorCorrected = true;
+    bool _isFullColorCorrected = true;
+    std::atomic<bool> _destroyed{false};
+    std::unique_ptr<ParametersLMStack> _detectionParams;
+    bool _bLowRes = false;
+    bool _bLowResPrecalc = false;
+    bool _bNoPrecalc = false;
+    int _iFullWidth = 0, _iFullHeight = 0;
+    std::string _sourceFilePath;
+    int _iPrecalcDim = 1200;
+    std::timed_mutex _reloadMutex;
+    // The thread holding _reloadMutex for a load or a low-resolution correction: image access
+    // from inside that work (the pipeline's hooks) must not take it again.
+    std::atomic<std::thread::id> _reloadHolder{};
+    struct HolderMark {
+        explicit HolderMark(std::atomic<std::thread::id>& holder) : h(holder) {
+            h = std::this_thread::get_id();
+        }
+        ~HolderMark() { h = std::thread::id(); }
+        std::atomic<std::thread::id>& h;
+    };
+    bool holdsReload() const { return _reloadHolder.load() == std::this_thread::get_id(); }
+    std::mutex _sharedMutex;
+    BGMaskManager* _bgMaskManager = nullptr;
+    ILMVProcessingDelegate* _processingDelegate = nullptr;
+    std::string _cameraModel, _lensModel;
+    float _fAperture = 0, _fFocalLength = 0, _fExposureCompensation = 0, _fShutterSpeed = 0;
+    std::unique_ptr<LutCatalogue> _luts;
+};
+
+#endif

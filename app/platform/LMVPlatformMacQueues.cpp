@@ -1,0 +1,256 @@
+// The work side of the loaded-image object: the pre-calculation, the synchronous correction,
+// the queued full-size correction and the detector it hands back.
+#include <chrono>
+#include <cstring>
+
+#include "BGMaskManager.h"
+#include "CorrectionPipeline.h"
+#include "LMVPlatformImpl.h"
+#include "LMVPlatformMac.h"
+#include "ParametersLMStack.h"
+#include "PrecalcParams.h"
+
+namespace {
+
+LMVImageTransfer describe(const StoredPicture& pic) {
+    LMVImageTransfer t;
+    std::memset(&t, 0, sizeof t);
+    t.format = 0;
+    t.width = pic.width;
+    t.height = pic.height;
+    t.stride = pic.bytesPerRow;
+    t.bytesPerPixel = pic.width > 0 ? pic.bytesPerRow / pic.width : 0;
+    t.hasAlpha = pic.hasAlpha;
+    uint8_t* p = pic.original->data();
+    t.data[0] = p;
+    t.data[1] = p + 1;
+    t.data[2] = p + 2;
+    return t;
+}
+
+}  // namespace
+
+void LMVPlatformMac::waitForPrecalc() {
+    SerialWorkQueue* queue;
+    {
+        std::lock_guard<std::mutex> lock(_queueMutex);
+        queue = _precalcQueue.get();
+    }
+    // The queue is released only by a load or teardown, which do not overlap corrections.
+    if (queue) queue->waitUntilAllOperationsAreFinished();
+}
+
+SerialWorkQueue* LMVPlatformMac::ensureApplyQueue() {
+    std::lock_guard<std::mutex> lock(_queueMutex);
+    if (!_applyQueue) _applyQueue = std::make_unique<SerialWorkQueue>();
+    return _applyQueue.get();
+}
+
+void LMVPlatformMac::doPrecalcPreview(const PrecalcOptions* given) {
+    const PrecalcOptions options = given ? *given : PrecalcOptions();
+    if (!_preview.present()) return;
+    LMVImageTransfer preview = describe(_preview);
+    LMVImageTransfer analysis = preview;
+    if (!_bLowResPrecalc && _full.present()) analysis = describe(_full);
+
+    std::lock_guard<std::mutex> shared(_sharedMutex);
+    delete _precalc;
+    _precalc = new PrecalcParams(_platformImpl->libraries());
+    delete _bgMaskManager;
+    _bgMaskManager = new BGMaskManager(_platformImpl, _precalc);
+    std::string fingerprint = options.imageFingerprint.substr(0, 32);
+    SFB_FACE* faces = nullptr;
+    int faceCount = 0;
+    if (_detectionParams && _detectionParams->facesData()) {
+        faces = reinterpret_cast<SFB_FACE*>(_detectionParams->faces.data());
+        faceCount = _detectionParams->faceCount;
+    }
+    _precalc->precalculateParams(&analysis, &preview, nullptr, _ISO, _cameraModel, _bFlashNotFired,
+                                 _filterRecord, options.bDoLM, options.bDoNoise, options.bDoRedEye,
+                                 options.bDoSFB, false, false, false, 0, faces, faceCount,
+                                 fingerprint, options.aiEngineDynamic);
+    if (_bLowRes) {
+        if (_bgMaskManager && _detectionParams && _detectionParams->layers[0].bgm_bEnable &&
+            _full.present())
+            _bgMaskManager->createCopyOfOriginal(_full.original->data(), _full.bytesPerRow,
+                                                 _iFullWidth, _iFullHeight);
+        _full.reset();
+    }
+}
+
+bool LMVPlatformMac::reportProgress(int current, int total) {
+    return progressBridge(current, total, this);
+}
+
+bool LMVPlatformMac::progressBridge(int current, int total, void* object) {
+    LMVPlatformMac* self = static_cast<LMVPlatformMac*>(object);
+    SerialWorkQueue* queue = SerialWorkQueue::current();
+    {
+        std::lock_guard<std::mutex> lock(self->_queueMutex);
+        if (!queue || queue != self->_applyQueue.get()) return false;
+    }
+    std::shared_ptr<SerialWorkQueue::Operation> running = queue->currentOperation();
+    if (!running) return false;
+    LMVPlatformProgressCallback callback = self->_callBack.load();
+    void* user = self->_callbackUserData.load();
+    if (callback && user && callback(current, total, user)) {
+        self->_asyncStopped = true;
+        return true;
+    }
+    if (running->isCancelled()) {
+        self->_asyncStopped = true;
+        return true;
+    }
+    return false;
+}
+
+void LMVPlatformMac::updateDetector(LMVDetector* detector, bool done) {
+    if (!detector) return;
+    const bool darkSkin = detector->isDarkSkin;
+    const int32_t label = detector->sceneLabel;
+    std::lock_guard<std::mutex> shared(_sharedMutex);
+    if (done && _lastDetector.bDone) {
+        if (_precalc)
+            _precalc->getCartoonDetection(
+                _lastDetector.CartoonDetectors, &_lastDetector.CartoonThreshold,
+                &_lastDetector.CartoonValue, &_lastDetector.CartoonVersion,
+                &_lastDetector.CartoonDetected, &_lastDetector.MonolithDetected);
+        *detector = _lastDetector;
+    } else {
+        std::memset(detector, 0, sizeof *detector);
+    }
+    detector->isDarkSkin = darkSkin;
+    detector->sceneLabel = label;
+}
+
+bool LMVPlatformMac::applyCorrection(ParametersLMStack* stack, LMVDetector* detector,
+                                     bool needFull) {
+    if (!stack || !detector) return false;
+    return runCorrection(stack, detector, needFull);
+}
+
+bool LMVPlatformMac::runCorrection(ParametersLMStack* stack, LMVDetector* detector, bool needFull) {
+    waitForPrecalc();
+    if (_bgMaskManager && !stack->layers.empty() && stack->layers[0].bgm_bEnable) {
+        LMVParams first;
+        stack->layers[0].ToLMVParams(&first);
+        std::lock_guard<std::mutex> shared(_sharedMutex);
+        if (_bgMaskManager) _bgMaskManager->getBGMask(&first, true);
+    }
+
+    // On the apply queue the mutex is awaited only while the operation is not cancelled, so a
+    // load that holds it and cancels the queue never waits on this correction.
+    std::unique_lock<std::timed_mutex> reload(_reloadMutex, std::defer_lock);
+    SerialWorkQueue* onQueue = SerialWorkQueue::current();
+    std::shared_ptr<SerialWorkQueue::Operation> op =
+        onQueue ? onQueue->currentOperation() : nullptr;
+    while (!reload.try_lock_for(std::chrono::milliseconds(5)))
+        if (op && op->isCancelled()) return false;
+    std::unique_ptr<HolderMark> mark;
+    if (_bLowRes)
+        mark = std::make_unique<HolderMark>(_reloadHolder);
+    else
+        reload.unlock();
+
+    stack->setDoFB(true);
+    stack->setForDetector(detector);
+    const int runs = stack->numStackRuns();
+    const int total = 11 * runs;
+    if (reportProgress(0, total)) return false;
+
+    const bool doBG = detector->bDoBGDetection;
+    updateDetector(detector, false);
+    const bool full = needFull && !_bLowRes;
+    StoredPicture& pic = full ? _full : _preview;
+    std::unique_ptr<ParametersLMStack>& last = full ? _lastAppliedParamsFull : _lastAppliedParams;
+    if (!pic.present() || !_precalc) return false;
+    // The recorded stack is a copy (never fresh); a newly converted one always is.
+    const bool equal = last && last->IsEqual(stack);
+    if (doBG) {
+        detector->bDoBGDetection = true;
+        std::lock_guard<std::mutex> shared(_sharedMutex);
+        _lastDetector.bDoBGDetection = true;
+        _lastDetector.bDoneBGDetection = false;
+    } else if (equal && !stack->doFB()) {
+        updateDetector(detector, true);
+        reportProgress(total + 1, total);
+        return false;
+    }
+
+    std::memcpy(pic.corrected->data(), pic.original->data(), pic.original->size());
+    (full ? _isFullColorCorrected : _isColorCorrected) = false;
+    if (reportProgress(1, total)) return false;
+
+    // The stack as asked for: filling looks and the pipeline write into its runs.
+    auto asked = std::make_unique<ParametersLMStack>(stack->count);
+    asked->CopyParams(stack);
+    fillLutContextsInParams(stack);
+    LMVDetector found;
+    {
+        std::lock_guard<std::mutex> shared(_sharedMutex);
+        found = _lastDetector;
+    }
+    const int b = pic.bitsPerSample / 8;
+    uint8_t* pixels = pic.corrected->data();
+    LumoraImageTransfer image;
+    image.depth = 0;
+    image.width = pic.width;
+    image.height = pic.height;
+    image.stride = pic.bytesPerRow;
+    image.bytesPerPixel = pic.bytesPerRow < 4 * pic.width ? 3 : 4;
+    image.red = pixels;
+    image.green = pixels + b;
+    image.blue = pixels + 2 * b;
+    const bool finished =
+        applyCorrectionToBufferStacked(image, pic.original->data(), stack, _precalc, &found,
+                                       nullptr, 2, total, progressBridge, this);
+    // A correction stopped inside the pipeline is not recorded: the next request runs again.
+    if (!finished && (_asyncStopped || (op && op->isCancelled()))) {
+        last.reset();
+        return false;
+    }
+    last = std::move(asked);
+    {
+        std::lock_guard<std::mutex> shared(_sharedMutex);
+        _lastDetector = found;
+        _lastDetector.bNoiseDetected = _precalc->noiseDetectedForPreset(0);
+        _lastDetector.bNoiseDetected5 = _precalc->noiseDetectedForPreset(4);
+        _lastDetector.bTintDetected = _precalc->tintDetected(stack->layers[0].tintMethod);
+        _lastDetector.bDone = true;
+    }
+    updateDetector(detector, true);
+    reportProgress(total, total);
+    return true;
+}
+
+void LMVPlatformMac::applyCorrectionFullAsync(const ParametersLMStack* stack,
+                                              LMVPlatformProgressCallback callback,
+                                              void* userData) {
+    waitForPrecalc();
+    if (!_precalc || !stack) return;
+    SerialWorkQueue* queue = ensureApplyQueue();
+    queue->cancelAllOperations();
+    auto copy = std::make_shared<ParametersLMStack>(4);
+    copy->CopyParams(stack);
+    copy->CopyFaces(stack->facesData(), stack->faceCount);
+    copy->setDoFB(true);
+    queue->addOperation([this, copy](const SerialWorkQueue::Operation&) {
+        LMVDetector detector;
+        std::memset(&detector, 0, sizeof detector);
+        _asyncStopped = false;
+        runCorrection(copy.get(), &detector, !_bLowRes);
+    });
+    _callBack = callback;
+    _callbackUserData = userData;
+}
+
+void LMVPlatformMac::cancelAndWaitFullProcessingQueue() {
+    SerialWorkQueue* queue;
+    {
+        std::lock_guard<std::mutex> lock(_queueMutex);
+        queue = _applyQueue.get();
+    }
+    if (!queue) return;
+    queue->cancelAllOperations();
+    queue->waitUntilAllOperationsAreFinished();
+}

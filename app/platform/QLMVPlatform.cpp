@@ -1,0 +1,385 @@
+#include "QLMVPlatform.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QTransform>
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "DetectionData.h"
+#include "Environment.h"
+#include "FaceKit.h"
+#include "LMVPlatformImpl.h"
+#include "QLMVParams.h"
+
+namespace {
+
+QByteArray utf8(const QString& s) {
+    return s.toUtf8();
+}
+
+}  // namespace
+
+QLMVPlatform::QLMVPlatform(Modes modes, QObject* parent)
+    : QLMVPlatform(Environment::productId(), Environment::binDirectory(),
+                   Environment::workDirectory(), Environment::looksLocation(), modes, parent) {}
+
+QLMVPlatform::QLMVPlatform(char* productId, QString binDir, QString workDir, QString lutDir,
+                           Modes modes, QObject* parent)
+    : QObject(parent) {
+    const QByteArray bin = utf8(binDir), work = utf8(workDir), lut = utf8(lutDir);
+    const int precalcMode =
+        (modes.testFlag(NO_PRECALC) ? 2 : 0) + (modes.testFlag(LOWRES_PRECALC) ? 1 : 0);
+    m_platform = LmvPlatformCreate(productId, bin.constData(), work.constData(), lut.constData(),
+                                   modes.testFlag(LOWRES_ONLY), precalcMode);
+    m_platform->setAIEngines(Environment::aiEngineAicolor(), Environment::aiEngineFDfront(),
+                             Environment::aiEngineFDback(), Environment::aiEngineFacemesh(),
+                             Environment::aiEngineFaceshape(), Environment::aiEngineSkinsegm());
+    if (modes.testFlag(SINGLETHREADED_LMV)) m_platform->setSingleThreaded(true);
+    m_platform->setProcessingDelegate(Environment::processingDelegate());
+}
+
+QLMVPlatform::QLMVPlatform(ILMVPlatform* platform, bool notOwned, QObject* parent)
+    : QObject(parent), m_platform(platform), m_notOwned(notOwned) {}
+
+QLMVPlatform::~QLMVPlatform() {
+    if (m_platform && !m_notOwned) m_platform->Release();
+    m_platform = nullptr;
+    m_facemesh.clear();
+}
+
+QLMVPlatform* QLMVPlatform::createCopy(Modes modes) {
+    if (!m_platform) return nullptr;
+    ILMVPlatform* copy = LmvPlatformCreateCopy(m_platform, 1200, modes.testFlag(LOWRES_ONLY),
+                                               modes.testFlag(LOWRES_PRECALC));
+    return copy ? new QLMVPlatform(copy, false, nullptr) : nullptr;
+}
+
+LMV_FACE* QLMVPlatform::fromLMVQList(const QList<LMV_FACE>& faces) {
+    if (faces.isEmpty()) return nullptr;
+    LMV_FACE* out = new LMV_FACE[size_t(faces.size())];
+    std::memset(out, 0, sizeof(LMV_FACE) * size_t(faces.size()));
+    for (int i = 0; i < faces.size(); ++i) {
+        out[i].id = faces[i].id;
+        out[i].angle = faces[i].angle;
+        out[i].leftEye = faces[i].leftEye;
+        out[i].rightEye = faces[i].rightEye;
+        LmvPlatformUpdateFaceRectAndAngle(&out[i]);
+    }
+    return out;
+}
+
+int QLMVPlatform::loadImageFromFile(const QString& path, LMVParams* params, int previewSize,
+                                    float* scale, void* rawHandle, LMVRAWParams* rawParams,
+                                    const QList<LMV_FACE>& faces) {
+    if (!m_platform) return -1;
+    QLMVParams stack(4);
+    if (params) stack.params[0] = *params;
+    LMVParamsStack view;
+    stack.ToLMVParamsStack(&view);
+    std::unique_ptr<LMV_FACE[]> converted(fromLMVQList(faces));
+    view.faces = converted.get();
+    view.faceCount = converted ? faces.size() : 0;
+    float localScale = 1.0f;
+    const QByteArray p = utf8(path);
+    return m_platform->LoadImageFromPath(p.constData(), &view, previewSize,
+                                         scale ? scale : &localScale, rawHandle, rawParams,
+                                         Environment::aiEngineDynamic());
+}
+
+int QLMVPlatform::getImage(QImage& image, bool original, bool fullSize) {
+    if (!m_platform) return -1;
+    LMVImageTransfer t;
+    std::memset(&t, 0, sizeof t);
+    const int status = m_platform->GetImage(&t, original, fullSize);
+    if (status != 0 || !t.data[0]) {
+        qInfo() << "GetImage failed status: " << status
+                << "transfer->data[0]: " << static_cast<void*>(t.data[0]);
+        return status != 0 ? status : -1;
+    }
+    const QImage view(t.data[0], t.width, t.height, t.stride,
+                      t.hasAlpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    if (view.isNull()) {
+        qInfo() << "imageBGR.isNull";
+        return -1;
+    }
+    // The platform's buffer goes away with the next load: hand out the application's own copy.
+    QImage result = t.isBGR ? view.rgbSwapped() : view.copy();
+    if (result.isNull()) return -1;
+    result.setText("owned", "app");
+    const QColorSpace display = Environment::displayColorSpace();
+    if (display.isValid()) {
+        result.setColorSpace(QColorSpace::SRgb);
+        result.convertToColorSpace(display);
+    }
+    image = result;
+    return 0;
+}
+
+uchar* QLMVPlatform::getOriginalFullBuffer8(int* width, int* height, int* stride, int* isBGR,
+                                            int* hasAlpha, bool fullSize) {
+    LMVImageTransfer t;
+    std::memset(&t, 0, sizeof t);
+    const bool ok = m_platform && m_platform->GetImage(&t, true, fullSize) == 0 && t.data[0];
+    if (width) *width = ok ? t.width : 0;
+    if (height) *height = ok ? t.height : 0;
+    if (stride) *stride = ok ? t.stride : 0;
+    if (isBGR) *isBGR = ok ? t.isBGR : 0;
+    if (hasAlpha) *hasAlpha = ok ? t.hasAlpha : 0;
+    return ok ? t.data[0] : nullptr;
+}
+
+QSize QLMVPlatform::lowResImageSize() {
+    int w = 0, h = 0;
+    getOriginalFullBuffer8(&w, &h, nullptr, nullptr, nullptr, false);
+    return QSize(w, h);
+}
+
+QSize QLMVPlatform::fullResImageSize() {
+    int w = 0, h = 0;
+    getOriginalFullBuffer8(&w, &h, nullptr, nullptr, nullptr, true);
+    return QSize(w, h);
+}
+
+int QLMVPlatform::getThumbnail(QImage& image, QString path, QSize size) {
+    if (!m_platform) return -1;
+    LMVImageTransfer t;
+    std::memset(&t, 0, sizeof t);
+    int orientation = 1;
+    const QByteArray p = utf8(path);
+    const int status =
+        m_platform->CreateThumbnail(p.constData(), std::max(size.width(), size.height()), &t,
+                                    &orientation, Environment::rawLibHandle());
+    if (status != 0) return status;
+    QImage thumb =
+        QImage(t.data[0], t.width, t.height, t.stride,
+               t.hasAlpha ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGB888)
+            .copy();
+    m_platform->ReleaseThumbnail(&t);
+    QTransform transform;
+    switch (orientation) {
+        case 2:
+            transform.scale(-1, 1);
+            break;
+        case 3:
+            transform.rotate(180);
+            break;
+        case 4:
+            transform.scale(1, -1);
+            break;
+        case 5:
+            transform.rotate(90);
+            transform.scale(-1, 1);
+            break;
+        case 6:
+            transform.rotate(90);
+            break;
+        case 7:
+            transform.rotate(90);
+            transform.scale(1, -1);
+            break;
+        case 8:
+            transform.rotate(-90);
+            break;
+        default:
+            break;
+    }
+    if (t.isBGR) thumb = thumb.rgbSwapped();
+    thumb = thumb.transformed(transform, Qt::FastTransformation);
+    const bool square = Environment::squareThumbnailsInFilmStrip();
+    thumb = thumb.scaled(size, square ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio,
+                         Qt::SmoothTransformation);
+    thumb.setText("owned", "app");
+    if (square && (thumb.width() > size.width() || thumb.height() > size.height())) {
+        thumb = thumb.copy((thumb.width() - size.width()) / 2, (thumb.height() - size.height()) / 2,
+                           size.width(), size.height());
+        thumb.setText("owned", "app");
+    }
+    image = thumb;
+    return 0;
+}
+
+int QLMVPlatform::getMask(QImage& maskA, QImage& maskB, int a, int b, QSize size,
+                          QLMVParams* stack) {
+    if (!m_platform || !stack || size.height() == 0) return -1;
+    LMVParamsStack view;
+    stack->ToLMVParamsStack(&view);
+    LMVImageTransfer ta, tb;
+    std::memset(&ta, 0, sizeof ta);
+    std::memset(&tb, 0, sizeof tb);
+    const int status = m_platform->CreateMask(&ta, &tb, &view, a, b,
+                                              float(size.width()) / float(size.height()), 128, 1);
+    if (status != 0) return status;
+    maskA = QImage(ta.data[0], ta.width, ta.height, ta.stride, QImage::Format_ARGB32_Premultiplied)
+                .copy();
+    maskB = QImage(tb.data[0], tb.width, tb.height, tb.stride, QImage::Format_ARGB32_Premultiplied)
+                .copy();
+    maskA.setText("owned", "app");
+    maskB.setText("owned", "app");
+    m_platform->ReleaseThumbnail(&ta);
+    m_platform->ReleaseThumbnail(&tb);
+    return 0;
+}
+
+QStringList QLMVPlatform::getListOfLutGuids() {
+    QStringList list;
+    if (!m_platform) return list;
+    for (const std::string& s : m_platform->GetListOfLuts()) list << QString::fromStdString(s);
+    return list;
+}
+
+int QLMVPlatform::getImageProperties(bool* rawInfo, std::string* cameraModel,
+                                     std::string* lensModel, int* fullWidth, int* fullHeight,
+                                     int* iso, float* aperture, float* focalLength,
+                                     float* exposureCompensation, float* shutterSpeed) {
+    if (!m_platform) return -1;
+    return m_platform->GetImageProperties(rawInfo, cameraModel, lensModel, fullWidth, fullHeight,
+                                          iso, aperture, focalLength, exposureCompensation,
+                                          shutterSpeed);
+}
+
+bool QLMVPlatform::isRaw(QString, std::string*, std::string*) {
+    return false;
+}
+
+int QLMVPlatform::toLowRes() {
+    return m_platform ? m_platform->toLowRes() : -1;
+}
+
+bool QLMVPlatform::correctionCallBack(int current, int total, void* user) {
+    emit static_cast<QLMVPlatform*>(user)->progress(current, total);
+    return false;
+}
+
+int QLMVPlatform::applyCorrection(QLMVParams* stack, LMVDetector* detector,
+                                  QLMVAIDetection detection, bool needFull) {
+    if (!m_platform || !stack) return -1;
+    LMVParamsStack view;
+    stack->ToLMVParamsStack(&view);
+    updateLmvParamsForApply(&view.params[0], detection);
+    return m_platform->ApplyCorrection(&view, detector, needFull);
+}
+
+int QLMVPlatform::applyCorrectionFullAsync(QLMVParams* stack, LMVDetector* detector,
+                                           QLMVAIDetection detection) {
+    if (!m_platform || !stack) return -1;
+    LMVParamsStack view;
+    stack->ToLMVParamsStack(&view);
+    updateLmvParamsForApply(&view.params[0], detection);
+    return m_platform->ApplyCorrectionFullAsync(&view, correctionCallBack, this, detector);
+}
+
+int QLMVPlatform::applyPhotoshopColorCorrection(bool full) {
+    return m_platform ? m_platform->ApplyPhotoshopColorCorrection(full) : -1;
+}
+
+QString QLMVPlatform::outputPathFor(const QString& outPath) {
+    QString out = QDir::toNativeSeparators(outPath);
+    const int dot = out.lastIndexOf('.');
+    const QString ext = dot < 0 ? QString() : out.mid(dot + 1).toLower();
+    static const QStringList kept = {"jpg", "jpeg", "tif", "tiff", "png"};
+    if (dot >= 0 && kept.contains(ext)) return out;
+    return (dot < 0 ? out : out.left(dot)) + ".jpg";
+}
+
+int QLMVPlatform::processImageFromPath(QString inPath, QString outPath, QLMVParams* stack,
+                                       bool doPrecalc, LMVSaveSettings* saveSettings,
+                                       LMVCropSettings* cropSettings, bool fixExifOrientation,
+                                       QString exifComment, LMVImageTransfer* watermark,
+                                       int fileNum, int filesTotal, void* rawHandle,
+                                       LMVRAWParams* rawParams, const QList<LMV_FACE>& faces,
+                                       LMVDetector* detector) {
+    if (!m_platform) return -1;
+    const QByteArray in = utf8(inPath), out = utf8(outputPathFor(outPath)),
+                     comment = utf8(exifComment);
+    LMVParamsStack view;
+    std::memset(&view, 0, sizeof view);
+    if (stack) stack->ToLMVParamsStack(&view);
+    std::unique_ptr<LMV_FACE[]> converted(fromLMVQList(faces));
+    view.faces = converted.get();
+    view.faceCount = converted ? faces.size() : 0;
+    return m_platform->ProcessImageFromPath(
+        in.constData(), out.constData(), stack ? &view : nullptr, doPrecalc, saveSettings,
+        cropSettings, fixExifOrientation, comment.constData(), watermark, nullptr, nullptr, fileNum,
+        filesTotal, rawHandle, rawParams, Environment::aiEngineDynamic(), detector);
+}
+
+bool QLMVPlatform::hasLoadedImage() {
+    LMVImageTransfer t;
+    std::memset(&t, 0, sizeof t);
+    return m_platform && m_platform->GetImage(&t, true, true) == 0 && t.width >= 1 && t.height >= 1;
+}
+
+int QLMVPlatform::getFaceList(LMV_FACE** faces, int* count) {
+    if (!hasLoadedImage()) return -3;
+    return m_platform->GetFaceList(faces, count);
+}
+
+int QLMVPlatform::getFaceListFD(LMV_FACE_FD** faces, int* count) {
+    if (!hasLoadedImage()) return -3;
+    return m_platform->GetFaceListFD(faces, count);
+}
+
+int QLMVPlatform::getHistogram(LMV_HISTOGRAM* histogram, LMVCropSettings* crop, bool original) {
+    if (!hasLoadedImage()) return -3;
+    return m_platform->GetHistogram(histogram, crop, original, 0);
+}
+
+int QLMVPlatform::replaceFace(const LMV_FACE* face) {
+    return m_platform ? m_platform->ReplaceFace(face) : -1;
+}
+
+int QLMVPlatform::ResetFaces() {
+    return m_platform ? m_platform->ResetFaces() : -1;
+}
+
+int QLMVPlatform::addFaces(LMV_FACE* face, int count) {
+    if (count != 1 || !face || !m_platform) return -1;
+    LMV_FACE* list = nullptr;
+    int n = 0;
+    if (m_platform->GetFaceList(&list, &n) != 0) {
+        face->id = 1;
+    } else {
+        uint32_t largest = 1;
+        for (int i = 0; list && i < n; ++i) largest = std::max(largest, list[i].id);
+        face->id = largest + 1;
+    }
+    LmvPlatformUpdateFaceRectAndAngle(face);
+    return m_platform->AddFaces(face, 1);
+}
+
+void QLMVPlatform::updateFaceRectAndAngle(LMV_FACE* face) {
+    LmvPlatformUpdateFaceRectAndAngle(face);
+}
+
+int QLMVPlatform::GetAutoSkintoneParameters(int skintoneClass, int* lut, int* exposure) {
+    if (lut) *lut = 0;
+    if (exposure) *exposure = 0;
+    return m_platform ? m_platform->GetAutoSkintoneParameters(skintoneClass, lut, exposure) : -1;
+}
+
+void QLMVPlatform::setDetectionFacemesh(int faceCount, float* landmarks, float* blendShapes,
+                                        int pointsPerFace, int skinType) {
+    if (m_platform) {
+        std::vector<int> types(size_t(std::max(faceCount, 0)), skinType);
+        // The platform copies 478 points per face: other layouts would be read past their end,
+        // so it gets no landmarks (and no blend shapes) for them.
+        const bool fullMesh = pointsPerFace == kFacemeshFloats / 3;
+        m_platform->setDetectionFacemesh(faceCount, fullMesh ? landmarks : nullptr,
+                                         fullMesh ? blendShapes : nullptr,
+                                         types.empty() ? nullptr : types.data());
+    }
+    m_facemesh.clear();
+    if (!landmarks || faceCount <= 0 || pointsPerFace <= 0) return;
+    for (int i = 0; i < faceCount; ++i) {
+        std::vector<QPointF> points;
+        points.reserve(size_t(pointsPerFace));
+        for (int k = 0; k < pointsPerFace; ++k) {
+            const size_t at = 3 * (size_t(i) * size_t(pointsPerFace) + size_t(k));
+            points.emplace_back(double(landmarks[at]), double(landmarks[at + 1]));
+        }
+        m_facemesh.push_back(std::move(points));
+    }
+}
