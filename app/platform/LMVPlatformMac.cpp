@@ -118,10 +118,7 @@ bool LMVPlatformMac::LoadImageFromPath(const std::string& path,
     _iFullWidth = _iFullHeight = 0;
     _iPrecalcDim = previewSize;
     _sourceFilePath = path;
-    if (BitmapUtils::isRaw(path)) {
-        // A RAW engine of our own is not built yet; RAW files go through image reading.
-        platformseam::createRawEngine(2, rawLibrary);
-    }
+    (void)rawLibrary;  // previews of RAW files are decoded by image reading
     if (_destroyed) return false;
     makeQueuesAndStacks(precalcOnlyFor);
     if (_destroyed) return false;

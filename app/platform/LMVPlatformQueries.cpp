@@ -193,7 +193,7 @@ int LMVPlatformImpl::CreateThumbnail(const char* path, int size, LMVImageTransfe
     }();
     bool ok = false;
     if (ext == "jpg" || ext == "jpeg") ok = m_mac->CreateThumbnailOS(path, size, thumbnail);
-    if (!ok) platformseam::createRawEngine(2, rawLibrary);
+    (void)rawLibrary;  // RAW thumbnails come from image reading
     if (!ok && ext != "jpg" && ext != "jpeg") ok = m_mac->CreateThumbnailOS(path, size, thumbnail);
     if (!ok) return -1;
     addRemoveThumbnail(thumbnail, true);

@@ -1,19 +1,230 @@
 #include "PlatformSeams.h"
 
 #include <QtGlobal>
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+#include "BatchWriter.h"
+#include "BitmapUtils.h"
+#include "CorrectionPipeline.h"
+#include "Environment.h"
+#include "LMVPlatformImpl.h"
+#include "LMVRawEngine.h"
+#include "ParametersLMStack.h"
+#include "PlatformCropSettings.h"
+#include "PrecalcParams.h"
+#include "SaveSettings.h"
+#include "imageparam.h"
 
 namespace platformseam {
 
-void* createRawEngine(int, void*) {
-    return nullptr;
+namespace {
+
+std::string lowerExtension(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    std::string e = path.substr(dot + 1);
+    for (char& c : e) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return e;
 }
 
-int batchWriterProcess(const std::string& inputPath, const std::string&, ParametersLMStack*,
-                       PrecalcParams*, const LMVSaveSettings*, const LMVCropSettings*, bool,
-                       const std::string&, LMVImageTransfer*, int, int, LMVPlatformImpl*, void*,
-                       LMVRAWParams*, ILMVAIEngine*) {
-    qWarning("cannot process %s: the batch writer is not available", inputPath.c_str());
-    return -1;
+bool writableExtension(const std::string& e) {
+    return e == "jpg" || e == "jpeg" || e == "tif" || e == "tiff" || e == "png" || e == "bmp";
+}
+
+// Interleaved view of an RGBA picture for the pre-calculation.
+LMVImageTransfer transferOf(const BitmapImageRep& rep) {
+    const int b = rep.bitsPerSample() / 8;
+    LMVImageTransfer t{};
+    t.format = b == 2 ? 1 : 0;
+    t.width = rep.pixelsWide();
+    t.height = rep.pixelsHigh();
+    t.stride = rep.bytesPerRow();
+    t.bytesPerPixel = rep.samplesPerPixel() * b;
+    t.hasAlpha = rep.hasAlpha();
+    t.isBGR = false;
+    t.data[0] = rep.bitmapData();
+    t.data[1] = rep.bitmapData() + b;
+    t.data[2] = rep.bitmapData() + 2 * b;
+    return t;
+}
+
+// An opaque RGBA picture of a developed RAW image (RGB, 8 or 16 bits per sample).
+std::unique_ptr<BitmapImageRep> pictureOfRaw(const LMVImageTransfer& raw) {
+    if (!raw.data[0] || raw.width < 1 || raw.height < 1) return nullptr;
+    const int b = raw.format == 1 ? 2 : 1;
+    const int samples = raw.bytesPerPixel / b;
+    if (samples < 3) return nullptr;
+    std::unique_ptr<BitmapImageRep> rep;
+    try {
+        rep = std::make_unique<BitmapImageRep>(raw.width, raw.height, 8 * b, 4, true, false,
+                                               kSRGBColorSpace, raw.width * 4 * b, 32 * b);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    for (int y = 0; y < raw.height; ++y) {
+        const uint8_t* s = raw.data[0] + size_t(y) * raw.stride;
+        uint8_t* d = rep->bitmapData() + size_t(y) * rep->bytesPerRow();
+        for (int x = 0; x < raw.width; ++x, s += raw.bytesPerPixel, d += 4 * b) {
+            std::memcpy(d, s, size_t(3 * b));
+            std::memset(d + 3 * b, 0xFF, size_t(b));
+        }
+    }
+    return rep;
+}
+
+bool anyTransparent(const BitmapImageRep& rep) {
+    if (!rep.hasAlpha() || rep.samplesPerPixel() < 4) return false;
+    const int b = rep.bitsPerSample() / 8;
+    for (int y = 0; y < rep.pixelsHigh(); ++y) {
+        const uint8_t* p = rep.bitmapData() + size_t(y) * rep.bytesPerRow() + 3 * b;
+        for (int x = 0; x < rep.pixelsWide(); ++x, p += 4 * b)
+            for (int i = 0; i < b; ++i)
+                if (p[i] != 0xFF) return true;
+    }
+    return false;
+}
+
+// Corrects the upright picture in place: pre-calculation on a copy of at most 1200 pixels,
+// then the stacked pass at full size. 0, or the pre-calculation's -9/-10, or -1.
+int processFullScaleImage(BitmapImageRep& picture, ParametersLMStack* stack, int iso,
+                          const std::string& cameraModel, bool flashNotFired,
+                          PrecalcParams* given, LMVPlatformImpl* platform,
+                          ILMVAIEngine* dynamicEngine) {
+    if (!stack || !platform) return -1;
+    std::string camera;
+    for (char c : cameraModel)
+        if (static_cast<unsigned char>(c) < 0x80 && camera.size() < 255) camera += c;
+    std::unique_ptr<BitmapImageRep> copy =
+        BitmapUtils::scaledImageRep(picture, 1, 1200, picture.bitsPerSample(), kSRGBColorSpace);
+    if (!copy) return -1;
+    LMVImageTransfer full = transferOf(picture);
+    LMVImageTransfer small = transferOf(*copy);
+
+    std::unique_ptr<PrecalcParams> own;
+    PrecalcParams* precalc = given;
+    if (!precalc || picture.bitsPerSample() != 8) {
+        own = std::make_unique<PrecalcParams>(platform->libraries());
+        precalc = own.get();
+    }
+    SFB_FACE* faces = stack->faces.empty() ? nullptr
+                                           : reinterpret_cast<SFB_FACE*>(stack->faces.data());
+    const int answer = precalc->precalculateParams(
+        &full, &small, nullptr, iso, camera, flashNotFired, nullptr, stack->doLM(),
+        stack->doNoise(), stack->doRedEye(), stack->doFB(), false, false, false,
+        stack->saveCalcOption, faces, faces ? stack->faceCount : 0, std::string(), dynamicEngine);
+    if (answer != 0) return answer == -9 || answer == -10 ? answer : -1;
+
+    LumoraImageTransfer image;
+    image.depth = full.format;
+    image.width = full.width;
+    image.height = full.height;
+    image.stride = full.stride;
+    image.bytesPerPixel = full.bytesPerPixel;
+    image.red = full.data[0];
+    image.green = full.data[1];
+    image.blue = full.data[2];
+    if (!applyCorrectionToBufferStacked(image, nullptr, stack, precalc, nullptr, nullptr, 0, 0,
+                                        nullptr, nullptr))
+        return -1;
+    return 0;
+}
+
+}  // namespace
+
+std::unique_ptr<LMVRawEngine> createRawEngine(int kind, void* rawLibrary) {
+    if (!rawLibrary) return nullptr;
+    return std::make_unique<LMVRawEngine>(kind, rawLibrary);
+}
+
+int batchWriterProcess(const std::string& inputPath, const std::string& outputPath,
+                       ParametersLMStack* stack, PrecalcParams* precalc,
+                       const LMVSaveSettings* saveSettings, const LMVCropSettings* crop,
+                       bool fixExifOrientation, const std::string& exifComment,
+                       LMVImageTransfer* watermark, int, int, LMVPlatformImpl* platform,
+                       void* rawLibrary, LMVRAWParams* rawParams, ILMVAIEngine* dynamicEngine) {
+    if (outputPath.empty() || !saveSettings) return -1;
+    // An output type outside the table would write nothing; that is a failure, not a success.
+    if (!writableExtension(lowerExtension(outputPath))) {
+        qWarning("processImageFromPath: unsupported output type %s", outputPath.c_str());
+        return -1;
+    }
+
+    int iso = -1, orientation = 1;
+    bool flashNotFired = false;
+    std::string camera;
+    std::unique_ptr<BitmapImageRep> picture;
+    if (BitmapUtils::isRaw(inputPath)) {
+        std::unique_ptr<LMVRawEngine> engine = createRawEngine(LMVRAWENGINE_LIBRAW, rawLibrary);
+        if (engine && engine->initWithFile(inputPath.c_str()) && engine->imageFinalW() > 0 &&
+            engine->imageFinalH() > 0) {
+            LMVRAWParams defaults;
+            LMVRawEngine::setToDefault(&defaults);
+            LMVImageTransfer raw{};
+            if (engine->deliverImage(2, 0, &raw, rawParams ? rawParams : &defaults, {}))
+                picture = pictureOfRaw(raw);
+            std::free(raw.data[0]);
+            engine->getRawProperties(&camera, nullptr);
+        }
+    }
+    if (!picture) {
+        ImageReadReport report;
+        picture = BitmapUtils::sRGBA8imageFromFileName(inputPath, &iso, &orientation,
+                                                       &flashNotFired, &camera, nullptr, nullptr,
+                                                       nullptr, nullptr, nullptr, 0, &report);
+        if (!picture)
+            qWarning("processImageFromPath: file open failed create CGImage from %s",
+                     inputPath.c_str());
+    }
+    if (!picture) {
+        qWarning("processImageFromPath: file open as raw failed from %s", inputPath.c_str());
+        return -1;
+    }
+    const bool sourceHasAlpha = anyTransparent(*picture);
+    BitmapUtils::bitmapExifCompensated(picture, orientation, false);
+    if (!picture) return -1;
+
+    int result = processFullScaleImage(*picture, stack, iso, camera, flashNotFired, precalc,
+                                       platform, dynamicEngine);
+    if (result == 0) {
+        SaveSettings settings;
+        settings.setBResize(saveSettings->bResize);
+        settings.setIResizeMode(saveSettings->iResizeMode);
+        settings.setJPEGQuality(saveSettings->fJpegQuality);
+        settings.setIColorSpace(saveSettings->iColorSpace);
+        settings.setICustomW(saveSettings->iCustomW);
+        settings.setICustomH(saveSettings->iCustomH);
+        settings.setBSharpen(saveSettings->bSharpen);
+        settings.setBAutoShapren(saveSettings->bAutoSharpen);
+        settings.setISharpen(saveSettings->iSharpen);
+        settings.setDepth(saveSettings->depth);
+        settings.setIDefaultDPI(saveSettings->iDefaultDPI);
+        std::unique_ptr<PlatformCropSettings> cropSettings;
+        if (crop) cropSettings = std::make_unique<PlatformCropSettings>(crop);
+
+        CorrectedImageWrite job;
+        job.sourcePath = inputPath;
+        job.outputPath = outputPath;
+        job.settings = &settings;
+        job.crop = cropSettings.get();
+        job.fixOrientation = fixExifOrientation;
+        job.comment = exifComment;
+        job.watermark = watermark;
+        job.orientation = orientation;
+        job.sourceHasAlpha = sourceHasAlpha;
+        job.binDir = platform->binDir();
+        if (job.binDir.empty()) job.binDir = Environment::binDirectory().toStdString();
+        const LMVLibraryEntries& entries = platform->entries();
+        job.library.resize = entries.LMV_Resize;
+        job.library.sharpen = entries.LMV_Sharpen;
+        job.library.cropToFill = entries.LMV_CropToFill;
+        job.library.calcAutoSharpness = entries.LMV_CalcAutoSharpness;
+        result = writeCorrectedImage(transferOf(*picture), true, job);  // logs the outcome
+    }
+    return result;
 }
 
 }  // namespace platformseam

@@ -1,25 +1,25 @@
-// Pieces of the platform that are not built yet, each behind one named hook:
-// - the RAW engine (RAW files are decoded by image reading until it exists);
-// - the batch writer's processing of one file.
+// The batch writer's processing of one file and the platform's RAW engine factory.
 #ifndef KESTRUM_PLATFORMSEAMS_H
 #define KESTRUM_PLATFORMSEAMS_H
 
+#include <memory>
 #include <string>
 
 #include "ILMVAIEngine.h"
 #include "LMVPlatformTypes.h"
 
 class LMVPlatformImpl;
+class LMVRawEngine;
 class ParametersLMStack;
 class PrecalcParams;
 
 namespace platformseam {
 
-// RAW engine of a kind for a RAW library handle; null: none available.
-void* createRawEngine(int kind, void* rawLibrary);
+// RAW engine of a kind over a RAW library handle; null without a handle.
+std::unique_ptr<LMVRawEngine> createRawEngine(int kind, void* rawLibrary);
 
-// Loads, corrects and writes one file; the writer's status (0 written, -9/-10 refused by the
-// pre-calculation, -1 any other failure). Answers -1 until the writer is built.
+// Reads, corrects and writes one file: 0 written, -9/-10 refused by the pre-calculation
+// (nothing written), -1 any other failure (nothing written; an existing output is kept).
 int batchWriterProcess(const std::string& inputPath, const std::string& outputPath,
                        ParametersLMStack* stack, PrecalcParams* precalc,
                        const LMVSaveSettings* saveSettings, const LMVCropSettings* crop,

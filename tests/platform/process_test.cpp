@@ -1,0 +1,240 @@
+// Processing one file through the facade: read, correct and write JPEG, TIFF and PNG with
+// turns, flips, crop and resizing; failures leave no file and never damage an existing one.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <cstring>
+
+#include "BitmapUtils.h"
+#include "Environment.h"
+#include "QLMVParams.h"
+#include "QLMVPlatform.h"
+#include "imageread_fixtures.h"
+#include "loaded_fixtures.h"
+#include "save_test_support.h"
+
+namespace {
+
+LMVCropSettings noCrop() {
+    LMVCropSettings c;
+    std::memset(&c, 0, sizeof c);
+    c.crop_center_x = c.crop_center_y = 0.5f;
+    c.crop_w = c.crop_h = 1.0f;
+    return c;
+}
+
+LMVSaveSettings plainSave() {
+    LMVSaveSettings s;
+    std::memset(&s, 0, sizeof s);
+    s.fJpegQuality = 0.9f;
+    s.iDefaultDPI = 72;
+    return s;
+}
+
+// The written file read back by our own decoder, in its stored orientation.
+struct ReadBack {
+    std::unique_ptr<BitmapImageRep> rep;
+    int width() const { return rep->pixelsWide(); }
+    int height() const { return rep->pixelsHigh(); }
+    int sample(int x, int y, int c) const {
+        return rep->bitmapData()[size_t(y) * rep->bytesPerRow() + size_t(x) * 4 + c];
+    }
+};
+
+ReadBack readBack(const std::string& path) {
+    return ReadBack{BitmapUtils::sRGBA8imageFromFileName(path, nullptr, nullptr, nullptr, nullptr,
+                                                         nullptr, nullptr, nullptr, nullptr,
+                                                         nullptr)};
+}
+
+class Process : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        Environment::setBinDirectory(QString::fromStdString(loaded_fixtures::libDir()));
+        Environment::setAiEngine(nullptr);
+        source = path("source.jpg");
+        ASSERT_TRUE(imageread_fixtures::writeJpegRGB(source, 240, 160));
+    }
+    std::string path(const char* name) const { return dir.filePath(name).toStdString(); }
+
+    int process(const std::string& in, const std::string& out, LMVSaveSettings save,
+                LMVCropSettings crop, bool fixOrientation = false) {
+        QLMVPlatform facade(QLMVPlatform::NO_PRECALC);
+        QLMVParams params(4);
+        return facade.processImageFromPath(QString::fromStdString(in), QString::fromStdString(out),
+                                           &params, true, &save, &crop, fixOrientation,
+                                           QStringLiteral("Kestrum test"), nullptr, 0, 1, nullptr,
+                                           nullptr, {}, nullptr);
+    }
+    // Files of the folder other than the given ones: leftovers of a failed or finished write.
+    QStringList others(const QStringList& expected) const {
+        QStringList all = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        for (const QString& e : expected) all.removeAll(e);
+        return all;
+    }
+
+    QTemporaryDir dir;
+    std::string source;
+};
+
+TEST_F(Process, WritesEveryFormatWithTurnsFlipsCropAndResize) {
+    struct Case {
+        const char* name;
+        float turn;
+        bool flipX;
+        float cropW, cropH;
+        int resizeMode, boxW, boxH;
+        int depth;
+        int width, height;
+    };
+    const Case cases[] = {
+        {"plain.jpg", 0, false, 1, 1, 0, 0, 0, 1, 240, 160},
+        {"turned.tif", 90, false, 1, 1, 0, 0, 0, 0, 160, 240},
+        {"deep.tif", 0, false, 1, 1, 0, 0, 0, 1, 240, 160},
+        {"quarter.png", 270, false, 1, 1, 0, 0, 0, 0, 160, 240},
+        {"mirrored.png", 0, true, 1, 1, 0, 0, 0, 0, 240, 160},
+        {"cropped.png", 0, false, 0.5f, 0.5f, 0, 0, 0, 0, 120, 80},
+        {"boxed.jpg", 0, false, 1, 1, 7, 120, 120, 0, 120, 80},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LMVSaveSettings save = plainSave();
+        save.depth = c.depth;
+        if (c.resizeMode) {
+            save.bResize = true;
+            save.iResizeMode = c.resizeMode;
+            save.iCustomW = c.boxW;
+            save.iCustomH = c.boxH;
+        }
+        LMVCropSettings crop = noCrop();
+        crop.crop_alpha = c.turn;
+        crop.bFlipX = c.flipX;
+        crop.crop_w = c.cropW;
+        crop.crop_h = c.cropH;
+        const std::string out = path(c.name);
+        ASSERT_EQ(process(source, out, save, crop), 0);
+        const ReadBack read = readBack(out);
+        ASSERT_TRUE(read.rep);
+        EXPECT_EQ(read.width(), c.width);
+        EXPECT_EQ(read.height(), c.height);
+        if (c.turn == 90) {
+            // A clockwise quarter turn: the top row is the source's left column, bottom up
+            // (green falls from left to right), and red stays low.
+            EXPECT_GT(read.sample(0, 0, 1), read.sample(read.width() - 1, 0, 1) + 100);
+            EXPECT_LT(read.sample(read.width() / 2, 0, 0), 80);
+        }
+        if (c.flipX) {
+            EXPECT_GT(read.sample(0, 0, 0), 170);  // the right edge comes first
+        }
+        if (c.turn == 270) {
+            // Turned counter-clockwise: the top row is the source's right column (red high).
+            EXPECT_GT(read.sample(read.width() / 2, 0, 0), 170);
+        }
+    }
+    EXPECT_TRUE(others({"source.jpg", "plain.jpg", "turned.tif", "deep.tif", "quarter.png",
+                        "mirrored.png", "cropped.png", "boxed.jpg"})
+                    .isEmpty());
+
+    if (savetest::haveTool("tiffinfo")) {
+        const std::string eight = savetest::run("tiffinfo " + savetest::quote(path("turned.tif")));
+        EXPECT_NE(eight.find("LZW"), std::string::npos) << eight;
+        EXPECT_NE(eight.find("Bits/Sample: 8"), std::string::npos) << eight;
+        const std::string deep = savetest::run("tiffinfo " + savetest::quote(path("deep.tif")));
+        EXPECT_NE(deep.find("Bits/Sample: 16"), std::string::npos) << deep;
+        EXPECT_EQ(deep.find("LZW"), std::string::npos) << deep;
+    } else {
+        std::printf("tiffinfo is not installed: TIFF tags not checked\n");
+    }
+    if (savetest::haveTool("identify")) {
+        EXPECT_EQ(savetest::run("identify -format '%w %h %z' " +
+                                savetest::quote(path("plain.jpg"))),
+                  "240 160 8");  // JPEG is always 8-bit, whatever the depth option
+        EXPECT_EQ(savetest::run("identify -format '%w %h' " + savetest::quote(path("quarter.png"))),
+                  "160 240");
+    } else {
+        std::printf("identify is not installed: image sizes not checked from outside\n");
+    }
+    if (savetest::haveTool("exiftool")) {
+        EXPECT_EQ(savetest::run("exiftool -s3 -Software " + savetest::quote(path("plain.jpg"))),
+                  "Kestrum test");
+    } else {
+        std::printf("exiftool is not installed: metadata not checked\n");
+    }
+}
+
+TEST_F(Process, OrientationIsFixedOrKept) {
+    imageread_fixtures::addExif(source, {{"Exif.Image.Orientation", "6"}});
+    const std::string upright = path("upright.jpg"), kept = path("kept.jpg");
+    ASSERT_EQ(process(source, upright, plainSave(), noCrop(), true), 0);
+    ASSERT_EQ(process(source, kept, plainSave(), noCrop(), false), 0);
+    // Fixed: upright pixels (the stored 240 x 160 turned) and orientation 1; kept: the stored
+    // pixels and orientation 6.
+    const ReadBack a = readBack(upright);
+    ASSERT_TRUE(a.rep);
+    EXPECT_EQ(a.width(), 160);
+    EXPECT_EQ(a.height(), 240);
+    if (savetest::haveTool("identify")) {
+        EXPECT_EQ(savetest::run("identify -format '%w %h' " + savetest::quote(kept)), "240 160");
+    } else {
+        std::printf("identify is not installed: stored size not checked\n");
+    }
+    if (savetest::haveTool("exiftool")) {
+        EXPECT_EQ(savetest::run("exiftool -n -s3 -Orientation " + savetest::quote(upright)), "1");
+        EXPECT_EQ(savetest::run("exiftool -n -s3 -Orientation " + savetest::quote(kept)), "6");
+    } else {
+        std::printf("exiftool is not installed: orientation tags not checked\n");
+    }
+}
+
+TEST_F(Process, FailuresAnswerMinusOneAndWriteNothing) {
+    // A folder that cannot be written: its parent is a plain file.
+    const std::string notAFolder = path("plain-file");
+    imageread_fixtures::writeBytes(notAFolder, "x");
+    EXPECT_EQ(process(source, notAFolder + "/out.jpg", plainSave(), noCrop()), -1);
+    EXPECT_EQ(process(source, notAFolder + "/out.png", plainSave(), noCrop()), -1);
+    EXPECT_EQ(process(source, notAFolder + "/out.tif", plainSave(), noCrop()), -1);
+
+    // An unknown output type, asked of the platform itself (the facade renames it to .jpg).
+    QLMVPlatform facade(QLMVPlatform::NO_PRECALC);
+    LMVSaveSettings save = plainSave();
+    const std::string gif = path("out.gif");
+    EXPECT_EQ(facade.platform()->ProcessImageFromPath(source.c_str(), gif.c_str(), nullptr, true,
+                                                      &save, nullptr, false, "", nullptr, nullptr,
+                                                      nullptr, 0, 1, nullptr, nullptr, nullptr,
+                                                      nullptr),
+              -1);
+    // A missing source, and a picture too small for the pre-calculation (which would otherwise
+    // be written uncorrected).
+    EXPECT_EQ(process(path("missing.jpg"), path("missing-out.jpg"), plainSave(), noCrop()), -1);
+    const std::string tiny = path("tiny.jpg");
+    ASSERT_TRUE(imageread_fixtures::writeJpegRGB(tiny, 20, 20));
+    EXPECT_EQ(process(tiny, path("tiny-out.jpg"), plainSave(), noCrop()), -1);
+    EXPECT_TRUE(others({"source.jpg", "plain-file", "tiny.jpg"}).isEmpty())
+        << others({"source.jpg", "plain-file", "tiny.jpg"}).join(' ').toStdString();
+}
+
+TEST_F(Process, AnExistingOutputIsReplacedWholeOrKept) {
+    const std::string out = path("existing.jpg");
+    imageread_fixtures::writeBytes(out, "earlier contents");
+    // A failing run keeps the earlier file byte for byte.
+    const std::string tiny = path("tiny.jpg");
+    ASSERT_TRUE(imageread_fixtures::writeJpegRGB(tiny, 20, 20));
+    EXPECT_EQ(process(tiny, out, plainSave(), noCrop()), -1);
+    EXPECT_EQ(imageread_fixtures::readBytes(out), "earlier contents");
+    EXPECT_EQ(process(path("missing.jpg"), out, plainSave(), noCrop()), -1);
+    EXPECT_EQ(imageread_fixtures::readBytes(out), "earlier contents");
+    // A successful run replaces it with a complete picture and leaves no temporary file.
+    ASSERT_EQ(process(source, out, plainSave(), noCrop()), 0);
+    const ReadBack read = readBack(out);
+    ASSERT_TRUE(read.rep);
+    EXPECT_EQ(read.width(), 240);
+    EXPECT_EQ(read.height(), 160);
+    EXPECT_TRUE(others({"source.jpg", "tiny.jpg", "existing.jpg"}).isEmpty());
+}
+
+}  // namespace
