@@ -1,6 +1,7 @@
 // Writing a corrected 5120 x 2880 photograph as JPEG with sharpening (crop chain, library
 // sharpening, encoding, metadata, atomic replacement), next to the vips command-line tool
-// loading, sharpening and saving the same file when it is installed.
+// loading, sharpening and saving the same file when it is installed; and the whole processing of
+// one file (read, analyse, correct at full size, save as JPEG) next to the same vips run.
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -11,7 +12,10 @@
 #include <cstdio>
 
 #include "BatchWriter.h"
+#include "ILMVPlatform.h"
 #include "ImageEncoders.h"
+#include "LMVPlatformImpl.h"
+#include "QLMVParams.h"
 #include "LumoraPro.h"
 #include "bench_image_io.h"
 
@@ -104,5 +108,65 @@ void BM_WriteAgainstVips(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WriteAgainstVips)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// Analyse, correct and save: the platform reads the JPEG at full size, pre-calculates on a
+// small copy, corrects the full picture and writes it as JPEG with sharpening.
+void BM_ProcessFileAgainstVips(benchmark::State& state) {
+    WriterScene& s = scene();
+    const bool haveVips =
+        QProcess::execute(QStringLiteral("vips"), {QStringLiteral("--version")}) == 0;
+    const QString in = QString::fromStdString(s.source);
+    const QString vipsOut = s.dir.filePath(QStringLiteral("vips.jpg")) + QStringLiteral("[Q=93]");
+    const std::string out = s.dir.filePath(QStringLiteral("processed.jpg")).toStdString();
+    ILMVPlatform* platform = LmvPlatformCreate("kestrum", LMV_LIB_DIR, "/tmp", "", true, 0);
+    QLMVParams params(4);
+    LMVParamsStack stack;
+    params.ToLMVParamsStack(&stack);
+    LMVSaveSettings save{};
+    save.fJpegQuality = 0.93f;
+    save.bSharpen = true;
+    save.iSharpen = 50;
+    save.iDefaultDPI = 72;
+    double ours = 0, theirs = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const int rc = platform->ProcessImageFromPath(s.source.c_str(), out.c_str(), &stack, true,
+                                                      &save, nullptr, false, "Kestrum", nullptr,
+                                                      nullptr, nullptr, 0, 1, nullptr, nullptr,
+                                                      nullptr, nullptr);
+        const qint64 a = timer.nsecsElapsed();
+        if (rc != 0) {
+            state.SkipWithError("processing failed");
+            break;
+        }
+        if (haveVips &&
+            QProcess::execute(QStringLiteral("vips"), {QStringLiteral("sharpen"), in, vipsOut}) != 0) {
+            state.SkipWithError("vips sharpen failed");
+            break;
+        }
+        const qint64 b = timer.nsecsElapsed();
+        ours += a / 1e6;
+        theirs += (b - a) / 1e6;
+        state.SetIterationTime(a / 1e9);
+    }
+    platform->Release();
+    if (state.iterations() > 0) {
+        const double o = ours / state.iterations(), t = theirs / state.iterations();
+        state.counters["ours_ms"] = o;
+        if (haveVips && t > 0) {
+            state.counters["vips_ms"] = t;
+            state.counters["ratio"] = o / t;
+            std::printf("analyse-correct-save 5120x2880 JPEG: ours %.1f ms, vips "
+                        "load+sharpen+save %.1f ms, ratio %.2f\n",
+                        o, t, o / t);
+        } else {
+            std::printf("analyse-correct-save 5120x2880 JPEG: ours %.1f ms (vips is not "
+                        "installed)\n",
+                        o);
+        }
+    }
+}
+BENCHMARK(BM_ProcessFileAgainstVips)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 }  // namespace
