@@ -11,7 +11,7 @@
 #include "LMVPlatformImpl.h"
 #include "LutCatalogue.h"
 #include "ParametersLMStack.h"
-#include "PlatformSeams.h"
+#include "FileProcessing.h"
 #include "PrecalcParams.h"
 
 namespace {
@@ -113,7 +113,7 @@ bool LMVPlatformMac::LoadImageFromPath(const std::string& path,
     std::lock_guard<std::timed_mutex> reload(_reloadMutex);
     HolderMark mark(_reloadHolder);
 
-    if (path.empty()) return false;  // re-development needs a RAW engine, which there is not
+    if (path.empty()) return false;  // nothing to develop again: previews come from image reading
     Destroy(false);
     _iFullWidth = _iFullHeight = 0;
     _iPrecalcDim = previewSize;
@@ -408,7 +408,7 @@ int LMVPlatformMac::processImageFromPath(const std::string& inputPath,
                                          ILMVAIEngine* dynamicEngine) {
     if (stack) stack->setDoFB(true);
     if (stack) fillLutContextsInParams(stack);
-    return platformseam::batchWriterProcess(
+    return processImageFile(
         inputPath, outputPath, stack, doPrecalc ? nullptr : _precalc, saveSettings, crop,
         fixExifOrientation, exifComment, watermark, fileNumber, filesTotal, _platformImpl,
         rawLibrary, rawParams, dynamicEngine);

@@ -10,7 +10,6 @@
 #include "LMVPlatformImpl.h"
 #include "LMVPlatformMac.h"
 #include "LayerMasks.h"
-#include "PlatformSeams.h"
 #include "PrecalcParams.h"
 
 namespace {

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
-
 #include <cstring>
 
 #include "BitmapUtils.h"
@@ -46,9 +45,8 @@ struct ReadBack {
 };
 
 ReadBack readBack(const std::string& path) {
-    return ReadBack{BitmapUtils::sRGBA8imageFromFileName(path, nullptr, nullptr, nullptr, nullptr,
-                                                         nullptr, nullptr, nullptr, nullptr,
-                                                         nullptr)};
+    return ReadBack{BitmapUtils::sRGBA8imageFromFileName(
+        path, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr)};
 }
 
 class Process : public ::testing::Test {
@@ -151,9 +149,9 @@ TEST_F(Process, WritesEveryFormatWithTurnsFlipsCropAndResize) {
         std::printf("tiffinfo is not installed: TIFF tags not checked\n");
     }
     if (savetest::haveTool("identify")) {
-        EXPECT_EQ(savetest::run("identify -format '%w %h %z' " +
-                                savetest::quote(path("plain.jpg"))),
-                  "240 160 8");  // JPEG is always 8-bit, whatever the depth option
+        EXPECT_EQ(
+            savetest::run("identify -format '%w %h %z' " + savetest::quote(path("plain.jpg"))),
+            "240 160 8");  // JPEG is always 8-bit, whatever the depth option
         EXPECT_EQ(savetest::run("identify -format '%w %h' " + savetest::quote(path("quarter.png"))),
                   "160 240");
     } else {
@@ -203,10 +201,9 @@ TEST_F(Process, FailuresAnswerMinusOneAndWriteNothing) {
     QLMVPlatform facade(QLMVPlatform::NO_PRECALC);
     LMVSaveSettings save = plainSave();
     const std::string gif = path("out.gif");
-    EXPECT_EQ(facade.platform()->ProcessImageFromPath(source.c_str(), gif.c_str(), nullptr, true,
-                                                      &save, nullptr, false, "", nullptr, nullptr,
-                                                      nullptr, 0, 1, nullptr, nullptr, nullptr,
-                                                      nullptr),
+    EXPECT_EQ(facade.platform()->ProcessImageFromPath(
+                  source.c_str(), gif.c_str(), nullptr, true, &save, nullptr, false, "", nullptr,
+                  nullptr, nullptr, 0, 1, nullptr, nullptr, nullptr, nullptr),
               -1);
     // A missing source, and a picture too small for the pre-calculation (which would otherwise
     // be written uncorrected).

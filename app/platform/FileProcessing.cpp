@@ -1,4 +1,4 @@
-#include "PlatformSeams.h"
+#include "FileProcessing.h"
 
 #include <QtGlobal>
 #include <algorithm>
@@ -17,8 +17,6 @@
 #include "PrecalcParams.h"
 #include "SaveSettings.h"
 #include "imageparam.h"
-
-namespace platformseam {
 
 namespace {
 
@@ -91,9 +89,8 @@ bool anyTransparent(const BitmapImageRep& rep) {
 // Corrects the upright picture in place: pre-calculation on a copy of at most 1200 pixels,
 // then the stacked pass at full size. 0, or the pre-calculation's -9/-10, or -1.
 int processFullScaleImage(BitmapImageRep& picture, ParametersLMStack* stack, int iso,
-                          const std::string& cameraModel, bool flashNotFired,
-                          PrecalcParams* given, LMVPlatformImpl* platform,
-                          ILMVAIEngine* dynamicEngine) {
+                          const std::string& cameraModel, bool flashNotFired, PrecalcParams* given,
+                          LMVPlatformImpl* platform, ILMVAIEngine* dynamicEngine) {
     if (!stack || !platform) return -1;
     std::string camera;
     for (char c : cameraModel)
@@ -110,8 +107,8 @@ int processFullScaleImage(BitmapImageRep& picture, ParametersLMStack* stack, int
         own = std::make_unique<PrecalcParams>(platform->libraries());
         precalc = own.get();
     }
-    SFB_FACE* faces = stack->faces.empty() ? nullptr
-                                           : reinterpret_cast<SFB_FACE*>(stack->faces.data());
+    SFB_FACE* faces =
+        stack->faces.empty() ? nullptr : reinterpret_cast<SFB_FACE*>(stack->faces.data());
     const int answer = precalc->precalculateParams(
         &full, &small, nullptr, iso, camera, flashNotFired, nullptr, stack->doLM(),
         stack->doNoise(), stack->doRedEye(), stack->doFB(), false, false, false,
@@ -135,17 +132,12 @@ int processFullScaleImage(BitmapImageRep& picture, ParametersLMStack* stack, int
 
 }  // namespace
 
-std::unique_ptr<LMVRawEngine> createRawEngine(int kind, void* rawLibrary) {
-    if (!rawLibrary) return nullptr;
-    return std::make_unique<LMVRawEngine>(kind, rawLibrary);
-}
-
-int batchWriterProcess(const std::string& inputPath, const std::string& outputPath,
-                       ParametersLMStack* stack, PrecalcParams* precalc,
-                       const LMVSaveSettings* saveSettings, const LMVCropSettings* crop,
-                       bool fixExifOrientation, const std::string& exifComment,
-                       LMVImageTransfer* watermark, int, int, LMVPlatformImpl* platform,
-                       void* rawLibrary, LMVRAWParams* rawParams, ILMVAIEngine* dynamicEngine) {
+int processImageFile(const std::string& inputPath, const std::string& outputPath,
+                     ParametersLMStack* stack, PrecalcParams* precalc,
+                     const LMVSaveSettings* saveSettings, const LMVCropSettings* crop,
+                     bool fixExifOrientation, const std::string& exifComment,
+                     LMVImageTransfer* watermark, int, int, LMVPlatformImpl* platform,
+                     void* rawLibrary, LMVRAWParams* rawParams, ILMVAIEngine* dynamicEngine) {
     if (outputPath.empty() || !saveSettings) return -1;
     // An output type outside the table would write nothing; that is a failure, not a success.
     if (!writableExtension(lowerExtension(outputPath))) {
@@ -158,7 +150,8 @@ int batchWriterProcess(const std::string& inputPath, const std::string& outputPa
     std::string camera;
     std::unique_ptr<BitmapImageRep> picture;
     if (BitmapUtils::isRaw(inputPath)) {
-        std::unique_ptr<LMVRawEngine> engine = createRawEngine(LMVRAWENGINE_LIBRAW, rawLibrary);
+        std::unique_ptr<LMVRawEngine> engine =
+            rawLibrary ? std::make_unique<LMVRawEngine>(LMVRAWENGINE_LIBRAW, rawLibrary) : nullptr;
         if (engine && engine->initWithFile(inputPath.c_str()) && engine->imageFinalW() > 0 &&
             engine->imageFinalH() > 0) {
             LMVRAWParams defaults;
@@ -226,5 +219,3 @@ int batchWriterProcess(const std::string& inputPath, const std::string& outputPa
     }
     return result;
 }
-
-}  // namespace platformseam
