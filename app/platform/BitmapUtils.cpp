@@ -394,6 +394,17 @@ void premultiplyRows(uint8_t* data, size_t stride, int width, int y0, int y1) {
     }
 }
 
+void premultiplyRows16(uint8_t* data, size_t stride, int width, int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+        uint16_t* p = reinterpret_cast<uint16_t*>(data + size_t(y) * stride);
+        for (int x = 0; x < width; ++x, p += 4) {
+            const uint32_t a = p[3];
+            if (a == 65535) continue;
+            for (int c = 0; c < 3; ++c) p[c] = uint16_t((p[c] * a + 32767) / 65535);
+        }
+    }
+}
+
 void logLine(const std::string& text) {
     qInfo().noquote() << QString::fromStdString(text);
 }
@@ -479,6 +490,12 @@ std::unique_ptr<DecodedImage> BitmapUtils::CreateCGImageFromPath(const std::stri
 }
 
 std::unique_ptr<BitmapImageRep> BitmapUtils::sRGBA8FromCGImageRef(const DecodedImage& image) {
+    return sRGBAFromCGImageRef(image, 8);
+}
+
+std::unique_ptr<BitmapImageRep> BitmapUtils::sRGBAFromCGImageRef(const DecodedImage& image,
+                                                                 int bitsPerSample) {
+    if (bitsPerSample != 8 && bitsPerSample != 16) return nullptr;
     if (image.model != ColorModel::RGB || image.width <= 0 || image.height <= 0 ||
         (image.components != 3 && image.components != 4) ||
         (image.bitsPerComponent != 8 && image.bitsPerComponent != 16) ||
@@ -486,8 +503,10 @@ std::unique_ptr<BitmapImageRep> BitmapUtils::sRGBA8FromCGImageRef(const DecodedI
         return nullptr;
     std::unique_ptr<BitmapImageRep> rep;
     try {
-        rep = std::make_unique<BitmapImageRep>(image.width, image.height, 8, 4, true, false,
-                                               kDeviceRGBColorSpace, 4 * image.width, 32);
+        const int b = bitsPerSample / 8;
+        rep = std::make_unique<BitmapImageRep>(image.width, image.height, bitsPerSample, 4, true,
+                                               false, kDeviceRGBColorSpace, 4 * b * image.width,
+                                               32 * b);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -509,9 +528,10 @@ std::unique_ptr<BitmapImageRep> BitmapUtils::sRGBA8FromCGImageRef(const DecodedI
         const bool sixteen = image.bitsPerComponent == 16;
         cmsUInt32Number inFormat = image.components == 4 ? (sixteen ? TYPE_RGBA_16 : TYPE_RGBA_8)
                                                          : (sixteen ? TYPE_RGB_16 : TYPE_RGB_8);
+        const cmsUInt32Number outFormat = bitsPerSample == 16 ? TYPE_RGBA_16 : TYPE_RGBA_8;
         if (srgb.p)
             transform =
-                cmsCreateTransform(profile.p, inFormat, srgb.p, TYPE_RGBA_8, INTENT_PERCEPTUAL,
+                cmsCreateTransform(profile.p, inFormat, srgb.p, outFormat, INTENT_PERCEPTUAL,
                                    cmsFLAGS_COPY_ALPHA | cmsFLAGS_NOCACHE);
     }
     parallelRows(image.height, [&](int y0, int y1) {
@@ -523,13 +543,21 @@ std::unique_ptr<BitmapImageRep> BitmapUtils::sRGBA8FromCGImageRef(const DecodedI
             if (!image.hasAlpha)
                 for (int y = y0; y < y1; ++y) {
                     uint8_t* p = dst.data + size_t(y) * dst.stride;
-                    for (int x = 0; x < dst.width; ++x) p[4 * x + 3] = 255;
+                    if (bitsPerSample == 16)
+                        for (int x = 0; x < dst.width; ++x)
+                            reinterpret_cast<uint16_t*>(p)[4 * x + 3] = 65535;
+                    else
+                        for (int x = 0; x < dst.width; ++x) p[4 * x + 3] = 255;
                 }
         } else {
             convertRows(src, dst, y0, y1);
         }
-        if (image.hasAlpha && !image.alphaPremultiplied)
-            premultiplyRows(dst.data, dst.stride, dst.width, y0, y1);
+        if (image.hasAlpha && !image.alphaPremultiplied) {
+            if (bitsPerSample == 16)
+                premultiplyRows16(dst.data, dst.stride, dst.width, y0, y1);
+            else
+                premultiplyRows(dst.data, dst.stride, dst.width, y0, y1);
+        }
     });
     if (transform) cmsDeleteTransform(transform);
     return rep;
@@ -539,6 +567,16 @@ std::unique_ptr<BitmapImageRep> BitmapUtils::sRGBA8imageFromFileName(
     const std::string& path, int* iso, int* orientation, bool* flashNotFired,
     std::string* cameraModel, std::string* lensModel, float* aperture, float* focalLength,
     float* exposureCompensation, float* shutterSpeed, int previewMaxDim, ImageReadReport* report) {
+    return sRGBAimageFromFileName(path, iso, orientation, flashNotFired, cameraModel, lensModel,
+                                  aperture, focalLength, exposureCompensation, shutterSpeed,
+                                  previewMaxDim, report, false);
+}
+
+std::unique_ptr<BitmapImageRep> BitmapUtils::sRGBAimageFromFileName(
+    const std::string& path, int* iso, int* orientation, bool* flashNotFired,
+    std::string* cameraModel, std::string* lensModel, float* aperture, float* focalLength,
+    float* exposureCompensation, float* shutterSpeed, int previewMaxDim, ImageReadReport* report,
+    bool keepDepth) {
     ImageReadReport local;
     ImageReadReport& rep = report ? *report : local;
     std::unique_ptr<DecodedImage> image = CreateCGImageFromPath(path, previewMaxDim, &rep);
@@ -555,7 +593,8 @@ std::unique_ptr<BitmapImageRep> BitmapUtils::sRGBA8imageFromFileName(
     else if (!props.hasOrientation && image->orientationHint > 0)
         props.orientation = image->orientationHint;
 
-    std::unique_ptr<BitmapImageRep> picture = sRGBA8FromCGImageRef(*image);
+    std::unique_ptr<BitmapImageRep> picture =
+        sRGBAFromCGImageRef(*image, keepDepth && image->bitsPerComponent == 16 ? 16 : 8);
     if (!picture) {
         rep.error = "invalid or non-RGB source image, unsupported";
         logLine(rep.error);

@@ -122,6 +122,14 @@ public:
         float* exposureCompensation, float* shutterSpeed, int previewMaxDim = 0,
         ImageReadReport* report = nullptr);
 
+    // The same with the picture at the decoded image's depth when keepDepth is set: 16 bits per
+    // sample for a 16-bit source, 8 bits otherwise.
+    static std::unique_ptr<BitmapImageRep> sRGBAimageFromFileName(
+        const std::string& path, int* iso, int* orientation, bool* flashNotFired,
+        std::string* cameraModel, std::string* lensModel, float* aperture, float* focalLength,
+        float* exposureCompensation, float* shutterSpeed, int previewMaxDim,
+        ImageReadReport* report, bool keepDepth);
+
     // Decodes image 0 of a file; null for an unreadable, unsupported, oversized or non-RGB file.
     static std::unique_ptr<DecodedImage> CreateCGImageFromPath(const std::string& path,
                                                                int previewMaxDim = 0,
@@ -129,6 +137,9 @@ public:
 
     // 8-bit premultiplied RGBA sRGB picture of a decoded image; null when it cannot be made.
     static std::unique_ptr<BitmapImageRep> sRGBA8FromCGImageRef(const DecodedImage& image);
+    // The same at 8 or 16 bits per sample.
+    static std::unique_ptr<BitmapImageRep> sRGBAFromCGImageRef(const DecodedImage& image,
+                                                               int bitsPerSample);
 
     // New picture with the orientation applied (its inverse when negative), scaled down to fit
     // maxDim (never enlarged), 4 samples with alpha at bitsPerSample 8 or 16.

@@ -165,9 +165,10 @@ int processImageFile(const std::string& inputPath, const std::string& outputPath
     }
     if (!picture) {
         ImageReadReport report;
-        picture = BitmapUtils::sRGBA8imageFromFileName(inputPath, &iso, &orientation,
-                                                       &flashNotFired, &camera, nullptr, nullptr,
-                                                       nullptr, nullptr, nullptr, 0, &report);
+        // Corrected at the source's own depth: 16-bit sources keep their precision.
+        picture = BitmapUtils::sRGBAimageFromFileName(inputPath, &iso, &orientation,
+                                                      &flashNotFired, &camera, nullptr, nullptr,
+                                                      nullptr, nullptr, nullptr, 0, &report, true);
         if (!picture)
             qWarning("processImageFromPath: file open failed create CGImage from %s",
                      inputPath.c_str());

@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <cstring>
+#include <set>
+#include <vector>
 
 #include "BitmapUtils.h"
 #include "Environment.h"
@@ -162,6 +164,65 @@ TEST_F(Process, WritesEveryFormatWithTurnsFlipsCropAndResize) {
                   "Kestrum test");
     } else {
         std::printf("exiftool is not installed: metadata not checked\n");
+    }
+}
+
+// 16-bit sources are corrected at 16 bits: a fine gradient written as 16-bit PNG or TIFF keeps
+// far more than 256 levels; an 8-bit source stays 8-bit.
+TEST_F(Process, SixteenBitSourcesKeepTheirPrecision) {
+    const int w = 1024, h = 64;
+    std::vector<uint8_t> deep(size_t(w) * h * 3 * 2), flat(size_t(w) * h * 3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint16_t* p = reinterpret_cast<uint16_t*>(&deep[(size_t(y) * w + x) * 6]);
+            p[0] = uint16_t(8192 + 40 * x);
+            p[1] = uint16_t(16384 + 24 * x);
+            p[2] = uint16_t(12000);
+            uint8_t* q = &flat[(size_t(y) * w + x) * 3];
+            q[0] = uint8_t(32 + x / 8);
+            q[1] = uint8_t(64 + x / 16);
+            q[2] = 47;
+        }
+    const std::string png16 = path("deep16.png"), tif16 = path("deep16.tif"),
+                      png8 = path("flat8.png");
+    ASSERT_TRUE(imageread_fixtures::writePng(png16, w, h, PNG_COLOR_TYPE_RGB, 16, deep));
+    ASSERT_TRUE(imageread_fixtures::writeTiff(tif16, w, h, 3, 16, PHOTOMETRIC_RGB, deep));
+    ASSERT_TRUE(imageread_fixtures::writePng(png8, w, h, PNG_COLOR_TYPE_RGB, 8, flat));
+
+    struct Case {
+        const std::string* source;
+        const char* output;
+        bool sixteen;
+    };
+    const Case cases[] = {
+        {&png16, "out16.png", true},
+        {&png16, "out16.tif", true},
+        {&tif16, "fromtif16.tif", true},
+        {&tif16, "fromtif16.png", true},
+        {&png8, "from8.png", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        LMVSaveSettings save = plainSave();
+        save.depth = 1;
+        const std::string out = path(c.output);
+        ASSERT_EQ(process(*c.source, out, save, noCrop()), 0);
+        std::unique_ptr<BitmapImageRep> read = BitmapUtils::sRGBAimageFromFileName(
+            out, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0,
+            nullptr, true);
+        ASSERT_TRUE(read);
+        ASSERT_EQ(read->pixelsWide(), w);
+        ASSERT_EQ(read->pixelsHigh(), h);
+        ASSERT_EQ(read->bitsPerSample(), 16);  // written at depth 16 in every case
+        std::set<uint16_t> levels;
+        const uint16_t* row = reinterpret_cast<const uint16_t*>(read->bitmapData());
+        for (int x = 0; x < w; ++x) levels.insert(row[4 * x]);
+        if (c.sixteen)
+            EXPECT_GT(levels.size(), 256u);
+        else
+            EXPECT_LE(levels.size(), 256u);
+        EXPECT_GT(levels.size(), 64u);  // the gradient survives the correction
+        EXPECT_LT(row[0], row[4 * (w - 1)]);
     }
 }
 
