@@ -234,14 +234,16 @@ void LMVPlatformMac::applyCorrectionFullAsync(const ParametersLMStack* stack,
     copy->CopyParams(stack);
     copy->CopyFaces(stack->facesData(), stack->faceCount);
     copy->setDoFB(true);
+    // The newest callback hears the cancelled run's last reports too. It is stored before the
+    // new run is queued, so that run can never report to (and be stopped by) an older caller.
+    _callBack = callback;
+    _callbackUserData = userData;
     queue->addOperation([this, copy](const SerialWorkQueue::Operation&) {
         LMVDetector detector;
         std::memset(&detector, 0, sizeof detector);
         _asyncStopped = false;
         runCorrection(copy.get(), &detector, !_bLowRes);
     });
-    _callBack = callback;
-    _callbackUserData = userData;
 }
 
 void LMVPlatformMac::cancelAndWaitFullProcessingQueue() {
