@@ -99,23 +99,6 @@ int32_t reflectRepeat(int32_t i, int32_t n) {
     return i;
 }
 
-// Eight direction classes of a gradient (gx, gy in -255..255).
-void buildOrientationTable8(uint8_t* table) {
-    for (int32_t gy = -255; gy <= 255; ++gy)
-        for (int32_t gx = -255; gx <= 255; ++gx) {
-            uint8_t c;
-            if (gx <= 0 && gy <= 0)
-                c = gy < gx ? 5 : 4;
-            else if (gx <= 0)
-                c = -gx >= gy ? 3 : 2;
-            else if (gy <= 0)
-                c = gx >= -gy ? 7 : 6;
-            else
-                c = gx < gy ? 1 : 0;
-            table[(gy + 255) * 512 + gx + 255] = c;
-        }
-}
-
 }  // namespace
 
 void fillSobel(uint8_t* out, const uint8_t* plane, int32_t W, int32_t H, uint8_t* scratch) {
@@ -125,7 +108,7 @@ void fillSobel(uint8_t* out, const uint8_t* plane, int32_t W, int32_t H, uint8_t
     }
     std::vector<uint8_t> sqrtTable(kSqrtTableSize), orientation(kOrientationTableSize);
     BuildSqrtTable(sqrtTable.data());
-    buildOrientationTable8(orientation.data());
+    BuildOrientationTable8(orientation.data());
     std::vector<uint8_t> temp;
     if (!scratch) {
         temp.resize(static_cast<size_t>(W) * H);
