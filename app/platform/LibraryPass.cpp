@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "LMVLibraryEntries.h"
+#include "OutputBitmaps.h"
 #include "PipelineFormats.h"
 #include "PlatformNumeric.h"
 #include "PipelineSeams.h"
@@ -115,66 +116,31 @@ bool DoLumora(ParametersLM* set, const LumoraImageTransfer& image, PrecalcParams
     return true;
 }
 
+namespace {
+
+// The library's image functions as the platform bound them.
+LibraryImageFunctions imageFunctionsOf(LMVPlatformImpl* platform) {
+    const LMVLibraryEntries& lib = libraryOfPlatform(platform);
+    LibraryImageFunctions f;
+    f.resize = lib.LMV_Resize;
+    f.sharpen = lib.LMV_Sharpen;
+    f.cropToFill = lib.LMV_CropToFill;
+    f.calcAutoSharpness = lib.LMV_CalcAutoSharpness;
+    return f;
+}
+
+}  // namespace
+
 bool lmvSharpen(LMVIMAGE* image, bool enabled, bool automatic, int amount,
                 LMVPlatformImpl* platform, float radius, int threshold) {
-    if (!enabled)
-        return true;
-    const LMVLibraryEntries& lib = libraryOfPlatform(platform);
-    if (!lib.LMV_Sharpen || !lib.LMV_CalcAutoSharpness)
-        return false;
-    if (!automatic)
-        return lib.LMV_Sharpen(image, amount, threshold, radius) == 0;
-    float autoAmount = 0.0f, unused1 = 0.0f, unused2 = 0.0f;
-    if (lib.LMV_CalcAutoSharpness(image, nullptr, &autoAmount, &unused1, &unused2, nullptr) != 0)
-        return false;
-    const double a = autoAmount;
-    const double effective = a + amount * (amount < 0 ? a : 150.0 - a) / 100.0;
-    return lib.LMV_Sharpen(image, truncToInt(std::floor(effective)), threshold, radius) == 0;
+    return OutputBitmaps::lmvSharpen(image, enabled, automatic, amount, imageFunctionsOf(platform),
+                                     radius, threshold);
 }
 
 bool allocLmvResized(const LMVIMAGE* source, LMVIMAGE* target, int width, int height,
                      bool cropToFill, LMVPlatformImpl* platform) {
-    const LMVLibraryEntries& lib = libraryOfPlatform(platform);
-    if (!lib.LMV_Sharpen || !lib.LMV_Resize || !lib.LMV_CropToFill || !lib.LMV_CalcAutoSharpness)
-        return false;
-    if (!source || !target || source->width <= 0 || source->height <= 0 || width <= 0 ||
-        height <= 0)
-        return false;
-    LMVIMAGE view = *source;
-    if (cropToFill) {
-        lib.LMV_CropToFill(source, &view, &width, &height);
-    } else {
-        const double a = static_cast<double>(source->width) / source->height;
-        double b = static_cast<double>(width) / height;
-        if ((a < 1.0 && b > 1.0) || (a > 1.0 && b < 1.0)) {
-            const int t = width;
-            width = height;
-            height = t;
-            b = 1.0 / b;
-        }
-        if (b > a)
-            width = truncToInt(a * height);
-        else
-            height = truncToInt(width / a);
-    }
-    if (width <= 0 || height <= 0)
-        return false;
-    bool is16 = false, isBGR = false, alpha = false;
-    lmvimagePropertiesFromFormat(source->format, &is16, &isBGR, &alpha);
-    const size_t bytesPerPixel = static_cast<size_t>(alpha ? 4 : 3) * (is16 ? 2 : 1);
-    target->width = width;
-    target->height = height;
-    target->format = source->format;
-    target->stride = static_cast<int32_t>(bytesPerPixel * static_cast<size_t>(width));
-    target->data = std::malloc(static_cast<size_t>(target->stride) * static_cast<size_t>(height));
-    if (!target->data)
-        return false;
-    if (lib.LMV_Resize(&view, target) != 0) {
-        std::free(target->data);
-        target->data = nullptr;
-        return false;
-    }
-    return true;
+    return OutputBitmaps::allocLmvResized(source, target, width, height, cropToFill,
+                                          imageFunctionsOf(platform));
 }
 
 void lmvimagePropertiesFromFormat(int format, bool* is16, bool* isBGR, bool* hasAlpha) {

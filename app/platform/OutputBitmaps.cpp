@@ -333,8 +333,9 @@ bool allocLmvResized(const LMVIMAGE* source, LMVIMAGE* target, int width, int he
                      bool cropToFill, const LibraryImageFunctions& library) {
     if (!library.sharpen || !library.resize || !library.cropToFill || !library.calcAutoSharpness)
         return false;
-    if (!source || !target || !source->data || source->width <= 0 || source->height <= 0 ||
-        width <= 0 || height <= 0)
+    // Missing pixels are refused by the library's resize itself.
+    if (!source || !target || source->width <= 0 || source->height <= 0 || width <= 0 ||
+        height <= 0)
         return false;
     LMVIMAGE view = *source;
     if (cropToFill) {
