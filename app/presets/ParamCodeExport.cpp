@@ -2,7 +2,6 @@
 
 #include "ParamFunctions.h"
 #include "QLMVParams.h"
-bool getAPIParams(LMVParams* out, LMVParams* in);  // SCRATCH
 
 namespace {
 

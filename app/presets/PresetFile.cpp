@@ -7,6 +7,8 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <memory>
+
 #include "Environment.h"
 #include "Preset.h"
 #include "PresetGroup.h"
@@ -120,9 +122,10 @@ bool PresetFile::save(const QString& path, bool forExport) const {
         group->toXml(writer, forExport);
     for (const SharedPreset& preset : m_ungroupedPresets)
         preset->toXml(writer, forExport);
-    writer.writeEndElement();
-    writer.writeEndDocument();
-    if (writer.hasError() || file.error() != QFileDevice::NoError) {
+    writer.writeEndElement();  // no end-of-document line break
+    // The writer and the device report a short write only after a flush; commit() alone
+    // would rename a cut file into place.
+    if (writer.hasError() || !file.flush() || file.error() != QFileDevice::NoError) {
         file.cancelWriting();
         return false;
     }
@@ -167,4 +170,34 @@ PresetGroup* PresetFile::ungroupedAsGroup(const QString& name) const {
     group->setName(name, QStringLiteral("user"));
     group->setPresets(m_ungroupedPresets);
     return group;
+}
+
+std::function<SharedPreset(const Preset&)> PresetFile::lookupIn(const QString& path) {
+    // The groups read live as long as the lookup.
+    auto file = std::shared_ptr<PresetFile>(new PresetFile(fromFile(path, false, false, true)),
+                                            [](PresetFile* f) {
+                                                qDeleteAll(f->m_groups);
+                                                delete f;
+                                            });
+    return [file](const Preset& wanted) -> SharedPreset {
+        const QString name = wanted.name();
+        auto confirmed = [&](const SharedPreset& candidate) {
+            return candidate && candidate->fileIndex == wanted.fileIndex &&
+                   candidate->fileGroupIndex == wanted.fileGroupIndex && candidate->name() == name;
+        };
+        if (wanted.fileIndex >= 0) {
+            if (wanted.fileGroupIndex < 0) {
+                const SharedPreset candidate = file->m_ungroupedPresets.value(wanted.fileIndex);
+                if (confirmed(candidate))
+                    return candidate;
+            } else {
+                for (PresetGroup* group : qAsConst(file->m_groups)) {
+                    const SharedPreset candidate = group->presets().value(wanted.fileIndex);
+                    if (confirmed(candidate))
+                        return candidate;
+                }
+            }
+        }
+        return file->preset(name);
+    };
 }

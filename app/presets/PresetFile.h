@@ -8,6 +8,8 @@
 #include <QSharedPointer>
 #include <QString>
 
+#include <functional>
+
 class Preset;
 class PresetGroup;
 
@@ -55,6 +57,10 @@ public:
     QString skippedGroupName() const { return m_skippedGroupName; }
 
     static QString profilesElementName();
+
+    // Reads the file with parameters and finds in it the preset that a preset was read as: by
+    // its place in the file, confirmed by its name, else the first of that name.
+    static std::function<QSharedPointer<Preset>(const Preset&)> lookupIn(const QString& path);
 
 private:
     QList<PresetGroup*> m_groups;

@@ -38,7 +38,13 @@ bool inPresetsFolder(const QString& path) {
 
 }  // namespace
 
-PresetManager::PresetManager(QObject* parent) : QObject(parent) {}
+PresetManager::PresetManager(QObject* parent) : QObject(parent) {
+    qRegisterMetaType<PresetGroup*>("PresetGroup*");
+    qRegisterMetaType<QList<PresetGroup*>>("QList<PresetGroup*>");
+    qRegisterMetaType<SharedPreset>("QSharedPointer<Preset>");
+    qRegisterMetaType<QList<SharedPreset>>("QList<QSharedPointer<Preset> >");
+    qRegisterMetaType<GroupAndPresetNames>("GroupAndPresetNames");
+}
 
 PresetManager::~PresetManager() {
     const QList<PresetGroup*> groups = m_groups;

@@ -16,8 +16,8 @@
 #include <functional>
 
 #include "Preset.h"
+#include "PresetGroup.h"
 
-class PresetGroup;
 class QLMVParams;
 
 // Group name to the names of its presets that were merged with a dark-skin variant.

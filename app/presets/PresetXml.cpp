@@ -204,7 +204,10 @@ void Preset::writeVersion2(QXmlStreamWriter& writer, bool forExport) const {
     const LMVParams& p = m_params->params[0];
     writer.writeStartElement(QStringLiteral("profile"));
     writeText(writer, "name", name());
-    writeText(writer, "description", description());
+    // An empty description is left out: read back it would become an empty "user" entry.
+    const QString text = description();
+    if (!text.isEmpty())
+        writeText(writer, "description", text);
     presetxml::writeInt(writer, "uid", uid);
     presetxml::writeBool(writer, "current", current);
     writeText(writer, "redeye", p.redeye != 0 && p.bGroupEyes ? QStringLiteral("1") : QStringLiteral("0"));

@@ -11,6 +11,6 @@ int main(int argc, char** argv) {
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("KestrumTests"));
-    QApplication::setApplicationName(QStringLiteral("test_presets"));
+    QApplication::setApplicationName(QStringLiteral("test_presetfiles"));
     return RUN_ALL_TESTS();
 }

@@ -183,7 +183,7 @@ std::unique_ptr<QLMVParams> disabledGroupsStack() {
 }
 
 QString goldenPath(const char* name) {
-    return QStringLiteral(PRESETS_TEST_DATA_DIR "/export/") + QLatin1String(name) + ".txt";
+    return QStringLiteral(PRESETFILES_DATA_DIR "/export/") + QLatin1String(name) + ".txt";
 }
 
 // The main window's file: the C and C++ form, a line feed, the C# and .NET form, two line feeds.
@@ -194,7 +194,7 @@ QString exportFile(QLMVParams* stack) {
 void expectGolden(const char* name, QLMVParams* stack) {
     const QString text = exportFile(stack);
     QFile file(goldenPath(name));
-    if (qEnvironmentVariableIsSet("PRESETS_UPDATE_GOLDEN")) {
+    if (qEnvironmentVariableIsSet("PRESETFILES_UPDATE_GOLDEN")) {
         QDir().mkpath(QFileInfo(file).absolutePath());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(text.toUtf8());
