@@ -155,6 +155,7 @@ bool PresetManager::isLegacyCategoryGroup(PresetGroup* group) {
 void PresetManager::migrateLegacyCategoryGroup(PresetGroup* group) {
     group->ensureParamsAreInitialized();
     PresetGroup* copy = group->clone();
+    copy->setParent(this);  // deleted with the registry should the posted step never run
     copy->system = false;
     copy->setName(QCoreApplication::translate("PresetManager", "%1 - presets").arg(group->name(QString())),
                   QStringLiteral("user"));
@@ -182,9 +183,11 @@ void PresetManager::migrateLegacyCategoryGroup(PresetGroup* group) {
     QTimer::singleShot(0, this, [this, migrated, copy] {
         if (migrated)
             emit presetGroupChanged(migrated);
-        if (copy->presets().isEmpty())
+        if (copy->presets().isEmpty()) {
             delete copy;
-        else
-            sortedAddGroup(copy);
+            return;
+        }
+        copy->setParent(nullptr);
+        sortedAddGroup(copy);
     });
 }

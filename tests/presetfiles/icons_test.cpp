@@ -1,9 +1,11 @@
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include "Preset.h"
 #include "PresetIconGenerator.h"
 
 namespace {
@@ -98,4 +100,47 @@ TEST(PresetIcons, SvgWithoutBytesIsNullAndInvalidSvgIsTransparent) {
     ASSERT_FALSE(icon.isNull());
     EXPECT_TRUE(fullyTransparent(state(icon, QIcon::Off, QSize(64, 64))));
     EXPECT_TRUE(fullyTransparent(state(icon, QIcon::On, QSize(64, 64))));
+}
+
+TEST(PresetIcons, PresetChoosesItsSource) {
+    Preset preset;
+    preset.setName("soft warm light", "en");
+    QIcon icon = preset.icon();
+    EXPECT_EQ(state(icon, QIcon::Off, QSize(32, 32)).size(), QSize(32, 32));
+    EXPECT_EQ(icon.availableSizes(), QList<QSize>{QSize(32, 32)});
+    EXPECT_EQ(preset.icon().cacheKey(), icon.cacheKey());  // cached
+    EXPECT_GT(pixelsNear(state(preset.generateIcon(QString()), QIcon::On, QSize(32, 32)),
+                         QColor(kPresetIconHighlightColor)),
+              5);
+
+    // An "svg" anywhere wins over a "builtIn" before it.
+    preset.iconRepresentations = {{"builtIn", ":/Style/dialog-styles.css"}, {"svg", kWhiteSquare}};
+    preset.clearIcon();
+    icon = preset.icon();
+    EXPECT_EQ(icon.availableSizes(), QList<QSize>{QSize(64, 64)});
+    EXPECT_EQ(state(icon, QIcon::On, QSize(64, 64)).pixelColor(32, 32), QColor("#46D2F2"));
+
+    // Built-in icons come only from the compiled-in resources.
+    QTemporaryDir dir;
+    QFile file(dir.filePath("white.svg"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(kWhiteSquare);
+    file.close();
+    preset.iconRepresentations = {{"builtIn", file.fileName().toUtf8()}};
+    EXPECT_TRUE(preset.generateIcon(QString()).isNull());
+    preset.iconRepresentations = {{"builtIn", QByteArray(":/Style/dialog-styles.css\0junk", 30)}};
+    EXPECT_FALSE(preset.generateIcon(QString()).isNull());
+
+    // Empty bytes: no icon and no initials, and icon() tries again each time.
+    preset.iconRepresentations = {{"svg", QByteArray()}};
+    preset.clearIcon();
+    EXPECT_TRUE(preset.icon().isNull());
+    preset.iconRepresentations = {{"svg", kWhiteSquare}};
+    EXPECT_FALSE(preset.icon().isNull());
+
+    preset.iconRepresentations = {{"svg", QByteArray((1 << 20) + 1, ' ')}};
+    EXPECT_TRUE(preset.generateIcon(QString()).isNull());
+    preset.setAutoGenerateIcon(false);
+    preset.clearIcon();
+    EXPECT_TRUE(preset.icon().isNull());
 }

@@ -118,7 +118,8 @@ TEST(PresetMigrations, VariantsMergeIntoTheirBase) {
 
     PresetGroup* modern = groupOf("Modern", {legacyPreset("A", 1, 6), legacyPreset("B", 1001, 6)});
     EXPECT_FALSE(manager.containsLegacyDarkSkinPresets(modern));
-    EXPECT_FALSE(manager.containsLegacyDarkSkinPresets(groupOf("Empty", {})));
+    PresetGroup empty;
+    EXPECT_FALSE(manager.containsLegacyDarkSkinPresets(&empty));
     delete group;
     delete modern;
 }

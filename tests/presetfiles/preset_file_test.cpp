@@ -276,3 +276,24 @@ TEST(PresetFile, IconsAndMarks) {
     EXPECT_TRUE(withoutIcons.group(0)->presets()[0]->iconRepresentations.isEmpty());
     delete group;
 }
+
+TEST(PresetFile, VersionTwoRedEyeAndContentOperations) {
+    QTemporaryDir dir;
+    ReadFile read(writeFile(dir, "sample.preset", fixture("sample.preset")), false);
+    const SharedPreset legacy = read.file.ungroupedPresets().first();
+    legacy->params(0)->bGroupEyes = false;
+    const QString path = dir.filePath("eyes.preset");
+    ASSERT_TRUE(read.file.save(path, true));
+    EXPECT_TRUE(readFile(path).contains("<redeye>0</redeye><readonly>false</readonly><LMVersion>2</LMVersion>"));
+
+    PresetGroup* ungrouped = read.file.ungroupedAsGroup("Loose");
+    EXPECT_EQ(ungrouped->name(QString()), "Loose");
+    EXPECT_EQ(ungrouped->presets(), read.file.ungroupedPresets());
+    delete ungrouped;
+
+    read.file.removePreset("Warm Portrait");  // only a grouped preset has that name
+    EXPECT_TRUE(read.group(0)->presets().isEmpty());
+    EXPECT_EQ(read.file.ungroupedPresets().size(), 1);
+    read.file.removeUngroupedPreset("Legacy Preset");
+    EXPECT_TRUE(read.file.ungroupedPresets().isEmpty());
+}
