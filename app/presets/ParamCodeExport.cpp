@@ -73,11 +73,15 @@ QString skinMode(int value, const Form& form) {
     return form.enumValue("SKINMODE.", value == 0 ? "SKINMODE_FACE" : "SKINMODE_BODY");
 }
 
+// The first name for 0, the second for 1, the last for every other value.
+const char* oneOfThree(int value, const char* zero, const char* one, const char* other) {
+    return value == 0 ? zero : value == 1 ? one : other;
+}
+
 QString smoothType(int value, const Form& form) {
-    const char* name = value == 0   ? "SKINSMOOTHTYPE_SUBTLE"
-                       : value == 1 ? "SKINSMOOTHTYPE_DEFAULT"
-                                    : "SKINSMOOTHTYPE_SUPERSMOOTH";
-    return form.enumValue("SKINSMOOTHTYPE.", name);
+    return form.enumValue("SKINSMOOTHTYPE.", oneOfThree(value, "SKINSMOOTHTYPE_SUBTLE",
+                                                        "SKINSMOOTHTYPE_DEFAULT",
+                                                        "SKINSMOOTHTYPE_SUPERSMOOTH"));
 }
 
 QString skinToningType(int value, const Form& form) {
@@ -88,10 +92,9 @@ QString skinToningType(int value, const Form& form) {
 }
 
 QString lipSharpenType(int value, const Form& form) {
-    const char* name = value == 0   ? "LIPSHARPENTYPE_FINE"
-                       : value == 1 ? "LIPSHARPENTYPE_MEDIUM"
-                                    : "LIPSHARPENTYPE_COARSE";
-    return form.enumValue("LIPSHARPENTYPE.", name);
+    return form.enumValue("LIPSHARPENTYPE.", oneOfThree(value, "LIPSHARPENTYPE_FINE",
+                                                        "LIPSHARPENTYPE_MEDIUM",
+                                                        "LIPSHARPENTYPE_COARSE"));
 }
 
 // Null for a type without a name: the caller leaves the line out.

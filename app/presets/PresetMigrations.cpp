@@ -50,22 +50,18 @@ void PresetManager::migrateDarkSkinPreset(QSharedPointer<Preset> preset, bool da
     p.bDarkSkin = false;
     if (darkSkin)
         p.iSkintoneAutoStrength = 100;
-    if (p.bGroupSkin && p.skinToneCorrectionOn) {
-        if (!p.bGroupSkintone) {
+    // A tool that was in use moves under the skin-tone group, with the detection off unless the
+    // preset was a dark-skin one; an unused tool is switched off.
+    auto keepUnderSkintone = [&p](bool groupOn, bool& tool) {
+        if (!groupOn || !tool) {
+            tool = false;
+        } else if (!p.bGroupSkintone) {
             p.bGroupSkintone = true;
             p.bSkintone = false;
         }
-    } else {
-        p.skinToneCorrectionOn = false;
-    }
-    if (p.bGroupTone && p.skinDepthOn) {
-        if (!p.bGroupSkintone) {
-            p.bGroupSkintone = true;
-            p.bSkintone = false;
-        }
-    } else {
-        p.skinDepthOn = false;
-    }
+    };
+    keepUnderSkintone(p.bGroupSkin, p.skinToneCorrectionOn);
+    keepUnderSkintone(p.bGroupTone, p.skinDepthOn);
     preset->version = Environment::lmversion();
 }
 
