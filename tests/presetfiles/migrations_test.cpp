@@ -232,3 +232,20 @@ TEST(PresetMigrations, LegacyCategoryGroup) {
     EXPECT_FALSE(manager.isLegacyCategoryGroup(partly));
     delete partly;
 }
+
+TEST(PresetMigrations, InsertGroupShowsTheMessageAtOnce) {
+    PresetsFolder folder;
+    PresetManager manager;
+    MessageCatcher catcher;
+    catcher.arm();
+    QSignalSpy added(&manager, &PresetManager::presetGroupAdded);
+    PresetGroup* group = groupOf("Old", {legacyPreset("A", 1), legacyPreset("A dark", 1001)});
+    manager.insertGroup(group, 5);
+    EXPECT_EQ(catcher.shown, 1);  // the dialog ran inside the call
+    EXPECT_TRUE(catcher.text.contains("Old:"));
+    ASSERT_EQ(added.count(), 1);
+    EXPECT_EQ(added[0][1].toInt(), 5);  // the position as given
+    EXPECT_EQ(manager.groups(), QList<PresetGroup*>{group});
+    EXPECT_EQ(group->presets().size(), 1);
+    processPosted();
+}
