@@ -55,16 +55,17 @@ const Field kMask[] = {
 };
 #undef LMV_MASK_FIELD
 
-// The selective-colour switches before and after the index entry.
-const Field kSelectiveColorHead[] = {
-    LMV_FIELD(Boolean, bSelectiveColor),
-    LMV_FIELD(Boolean, bGroupSelectiveColor),
-    LMV_FIELD(Boolean, bSplitColor),
-    LMV_FIELD(Integer, iSplitColorCold),
+// The selective-colour values; the range index is written between the last two.
+const Field kSelectiveColorValues[] = {
+    LMV_FIELD(Boolean, bSelectiveColor), LMV_FIELD(Boolean, bGroupSelectiveColor),
+    LMV_FIELD(Boolean, bSplitColor),     LMV_FIELD(Integer, iSplitColorCold),
+    LMV_FIELD(Integer, iSplitColorWarm),
 };
-const Field kSelectiveColorWarm = LMV_FIELD(Integer, iSplitColorWarm);
-const Field kSelectiveColor2 = LMV_FIELD(Boolean, bSelectiveColor2);
-const Field kGroupBlackWhite = LMV_FIELD(Boolean, bGroupBlackWhite);
+// The black-and-white values; the group switch is written only in the other product line.
+const Field kBlackWhiteValues[] = {
+    LMV_FIELD(Boolean, bSelectiveColor2),
+    LMV_FIELD(Boolean, bGroupBlackWhite),
+};
 
 // The make-up section; the two switches are written only while the make-up group is on.
 const Field kMakeUp[] = {
@@ -140,6 +141,44 @@ void writeBlocks(const LMVP_SELECTIVECOLOR* blocks, const char* prefix, QXmlStre
                                 Preset::writeSelectiveColorBlock(&blocks[i]));
 }
 
+// The selective-colour and black-and-white sections: their values, then block keys "<prefix>N",
+// then the range index, which lives in the settings store.
+struct RangeSection {
+    const Field* values;
+    size_t valueCount;
+    const char* blockPrefix;
+    LMVP_SELECTIVECOLOR (LMVParams::*blocks)[LMV_SELECTIVE_COLOR_RANGES];
+    const char* indexKey;
+    const char* settingsKey;
+};
+
+const RangeSection kSelectiveColorSection = {
+    kSelectiveColorValues,      std::size(kSelectiveColorValues), "SelectiveColor",
+    &LMVParams::selectiveColor, "iSelectiveColorIndex",           kSelectiveColorIndex};
+const RangeSection kBlackWhiteSection = {kBlackWhiteValues,  std::size(kBlackWhiteValues),
+                                         "BlackWhite",       &LMVParams::selectiveColor2,
+                                         "iBlackWhiteIndex", kBlackWhiteIndex};
+
+bool readRanges(const RangeSection& section, QLMVParams* stack, QXmlStreamReader& reader) {
+    if (!stack)
+        return false;
+    LMVParams& layer = stack->params[0];
+    const QStringRef name = reader.name();
+    for (size_t i = 0; i < section.valueCount; ++i) {
+        if (name == QLatin1String(section.values[i].key)) {
+            presetxml::readField(reader, section.values[i], &layer);
+            return true;
+        }
+    }
+    if (name.startsWith(QLatin1String(section.blockPrefix)))
+        return readBlock(layer.*section.blocks, reader);
+    if (name == QLatin1String(section.indexKey)) {
+        storeIndex(section.settingsKey, presetxml::intFromText(reader.readElementText()));
+        return true;
+    }
+    return false;
+}
+
 // One "%d" of a scan: optional blanks, an optional sign and decimal digits within 32 bits.
 bool scanInt(const char*& at, int32_t& value) {
     char* end = nullptr;
@@ -182,62 +221,30 @@ void Preset::writeMask(const QLMVParams* stack, QXmlStreamWriter& writer, int la
 }
 
 bool Preset::readSelectiveColor(QLMVParams* stack, QXmlStreamReader& reader) {
-    if (!stack)
-        return false;
-    LMVParams& layer = stack->params[0];
-    if (readFrom(kSelectiveColorHead, reader, &layer))
-        return true;
-    const QStringRef name = reader.name();
-    if (name == QLatin1String(kSelectiveColorWarm.key)) {
-        presetxml::readField(reader, kSelectiveColorWarm, &layer);
-        return true;
-    }
-    if (name.startsWith(QLatin1String("SelectiveColor")))
-        return readBlock(layer.selectiveColor, reader);
-    if (name == QLatin1String("iSelectiveColorIndex")) {
-        storeIndex(kSelectiveColorIndex, presetxml::intFromText(reader.readElementText()));
-        return true;
-    }
-    return false;
+    return readRanges(kSelectiveColorSection, stack, reader);
 }
 
 void Preset::writeSelectiveColor(const QLMVParams* stack, QXmlStreamWriter& writer) {
     if (!stack)
         return;
     const LMVParams& layer = stack->params[0];
-    writeAll(kSelectiveColorHead, writer, &layer);
+    for (int i = 0; i < 4; ++i) presetxml::writeField(writer, kSelectiveColorValues[i], &layer);
     presetxml::writeInt(writer, "iSelectiveColorIndex", storedIndex(kSelectiveColorIndex));
-    presetxml::writeField(writer, kSelectiveColorWarm, &layer);
+    presetxml::writeField(writer, kSelectiveColorValues[4], &layer);
     writeBlocks(layer.selectiveColor, "SelectiveColor", writer);
 }
 
 bool Preset::readBlackWhite(QLMVParams* stack, QXmlStreamReader& reader) {
-    if (!stack)
-        return false;
-    LMVParams& layer = stack->params[0];
-    const QStringRef name = reader.name();
-    for (const Field* field : {&kSelectiveColor2, &kGroupBlackWhite}) {
-        if (name == QLatin1String(field->key)) {
-            presetxml::readField(reader, *field, &layer);
-            return true;
-        }
-    }
-    if (name.startsWith(QLatin1String("BlackWhite")))
-        return readBlock(layer.selectiveColor2, reader);
-    if (name == QLatin1String("iBlackWhiteIndex")) {
-        storeIndex(kBlackWhiteIndex, presetxml::intFromText(reader.readElementText()));
-        return true;
-    }
-    return false;
+    return readRanges(kBlackWhiteSection, stack, reader);
 }
 
 void Preset::writeBlackWhite(const QLMVParams* stack, QXmlStreamWriter& writer) {
     if (!stack)
         return;
     const LMVParams& layer = stack->params[0];
-    presetxml::writeField(writer, kSelectiveColor2, &layer);
+    presetxml::writeField(writer, kBlackWhiteValues[0], &layer);
     if (Environment::isSorvel())
-        presetxml::writeField(writer, kGroupBlackWhite, &layer);
+        presetxml::writeField(writer, kBlackWhiteValues[1], &layer);
     presetxml::writeInt(writer, "iBlackWhiteIndex", storedIndex(kBlackWhiteIndex));
     writeBlocks(layer.selectiveColor2, "BlackWhite", writer);
 }

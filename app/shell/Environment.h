@@ -41,7 +41,7 @@ public:
     static QString languageIsoCode();
     static QString presetExtension();
     static QString presetsLocation();
-    static bool m_hideSubcategoryPresets;
+    static std::atomic<bool> m_hideSubcategoryPresets;
     static bool hasModelForSDuid(int uid);
 
     // AI engines: borrowed, start-up owns and releases them.

@@ -5,7 +5,7 @@
 #include "Environment.h"
 #include "SDEngineHolder.h"
 
-bool Environment::m_hideSubcategoryPresets = true;
+std::atomic<bool> Environment::m_hideSubcategoryPresets{true};
 
 namespace {
 
