@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr qint64 kMaxIconBytes = 1 << 20;
-
 // Only compiled-in resources are read, and no more than the icon limit.
 QByteArray builtInIcon(const QByteArray& pathBytes) {
     const int end = pathBytes.indexOf('\0');
@@ -15,13 +13,13 @@ QByteArray builtInIcon(const QByteArray& pathBytes) {
     if (!path.startsWith(QLatin1String(":/")))
         return QByteArray();
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxIconBytes)
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxPresetIconBytes)
         return QByteArray();
     return file.readAll();
 }
 
 QIcon svgIcon(const QByteArray& document, const QString& highlightColor) {
-    if (document.size() > kMaxIconBytes)
+    if (document.size() > kMaxPresetIconBytes)
         return QIcon();
     PresetSvgIconGenerator generator(document);
     generator.setHighlightColor(highlightColor);

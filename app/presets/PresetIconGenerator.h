@@ -12,6 +12,8 @@
 
 // Highlight colour of the selected preset.
 extern const char* const kPresetIconHighlightColor;
+// Icon documents above this size are neither kept nor drawn.
+constexpr int kMaxPresetIconBytes = 1 << 20;
 
 class PresetIconGenerator {
 public:

@@ -7,13 +7,11 @@
 #include "Environment.h"
 #include "Preset.h"
 #include "PresetGroup.h"
+#include "PresetIconGenerator.h"
 #include "PresetValues.h"
 #include "QLMVParams.h"
 
 namespace {
-
-// Larger icon documents are dropped when read.
-constexpr int kMaxIconBytes = 1 << 20;
 
 const char* presetTypeText(PresetType type) {
     switch (type) {
@@ -187,7 +185,7 @@ void Preset::readIcons(QXmlStreamReader& reader, bool withIcons) {
         }
         const QString format = attributes.value(QStringLiteral("format")).toString();
         const QByteArray data = QByteArray::fromBase64(reader.readElementText().toUtf8());
-        if (data.size() <= kMaxIconBytes)
+        if (data.size() <= kMaxPresetIconBytes)
             iconRepresentations.append(IconRepresentation{format, data});
     }
 }
