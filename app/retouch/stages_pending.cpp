@@ -8,11 +8,6 @@ bool doBlemish(uint8_t*, int, int, int, int, int, int, RetouchPrecalc*, bool, in
     return true;
 }
 
-bool doShineRemoval(uint8_t*, int, int, int, int, int, int, RetouchPrecalc*, int, int,
-                    DEBUGRETOUCHParam*, RetouchThreadParam*) {
-    return true;
-}
-
 bool doEyeCircles(uint8_t*, int, int, int, int, int, int, RetouchPrecalc*, bool, int,
                   DEBUGRETOUCHParam*, RetouchThreadParam*) {
     return true;
