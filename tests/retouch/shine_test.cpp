@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lmvretouch.h"
+#include "photo_fixture.h"
 #include "retouch_precalc.h"
 #include "retouch_stages.h"
 #include "retouch_support.h"
@@ -398,4 +399,66 @@ TEST(ShineRemoval, LargeRegionIsCorrectedReducedAndWrittenThroughTheSkinMask) {
     cv::Mat outside = cv::Mat(face.picture.size(), CV_8UC1, cv::Scalar(255));
     outside(rect).setTo(0, mask);
     EXPECT_EQ(cv::countNonZero(movedAny & outside), 0);
+}
+
+TEST(ShineRemoval, HighlightPaintedOnThePhotographIsToned) {
+    const RetouchPhoto& photo = retouchPhoto();
+    ASSERT_TRUE(photo.ok()) << photo.error;
+    // A soft white highlight on the forehead, a sixth of the face's width across.
+    const float* lm = photo.face(0);
+    const cv::Point2f top(lm[3 * 10] * photo.width, lm[3 * 10 + 1] * photo.height);
+    const cv::Point2f brows(lm[3 * 9] * photo.width, lm[3 * 9 + 1] * photo.height);
+    const float faceWidth = std::hypot((lm[3 * 454] - lm[3 * 234]) * photo.width,
+                                       (lm[3 * 454 + 1] - lm[3 * 234 + 1]) * photo.height);
+    const cv::Point centre((top + brows) * 0.5f);
+    const int radius = int(faceWidth / 20);
+    cv::Mat spot = cv::Mat::zeros(photo.rgb.size(), CV_8UC1);
+    cv::circle(spot, centre, radius, cv::Scalar(255), cv::FILLED);
+    cv::GaussianBlur(spot, spot, cv::Size(0, 0), radius / 3.0);
+    cv::Mat picture = photo.rgb.clone();
+    for (int y = centre.y - 2 * radius; y < centre.y + 2 * radius; ++y)
+        for (int x = centre.x - 2 * radius; x < centre.x + 2 * radius; ++x) {
+            const float a = spot.at<uint8_t>(y, x) / 255.0f;
+            cv::Vec3b& p = picture.at<cv::Vec3b>(y, x);
+            for (int c = 0; c < 3; ++c) p[c] = uint8_t(p[c] + a * (250 - p[c]));
+        }
+    // The stand-in skin segmentation marks little of this face, and white as background: the
+    // face's small mask becomes its oval, as a model that knows shiny skin would draw it.
+    void* profile = lmvretouch_createProfile();
+    photo.precalc(profile);
+    {
+        RetouchPrecalc* p = static_cast<RetouchPrecalc*>(profile);
+        cv::Rect rect;
+        float scale = 0;
+        const cv::Mat small = p->faceSkinMaskSmall(&rect, &scale, 0);
+        ASSERT_FALSE(small.empty());
+        const int oval[] = {10,  338, 297, 332, 284, 251, 389, 356, 454, 323, 361, 288,
+                            397, 365, 379, 378, 400, 377, 152, 148, 176, 149, 150, 136,
+                            172, 58,  132, 93,  234, 127, 162, 21,  54,  103, 67,  109};
+        std::vector<cv::Point> outline;
+        for (int k : oval)
+            outline.emplace_back(
+                int((lm[3 * k] * photo.width - rect.x) * small.cols / rect.width),
+                int((lm[3 * k + 1] * photo.height - rect.y) * small.rows / rect.height));
+        cv::Mat mask = cv::Mat::zeros(small.size(), CV_8UC1);
+        cv::fillPoly(mask, std::vector<std::vector<cv::Point>>{outline}, cv::Scalar(255));
+        p->setFaceSkinMaskSmall(mask, rect, scale, 0);
+    }
+    const cv::Mat before = picture.clone();
+    LMVRetouchParams params{};
+    params.bDeflashOn = 1;
+    params.iDeflash = 100;
+    EXPECT_EQ(lmvretouch_apply(profile, picture.data, picture.cols, picture.rows,
+                               int(picture.step[0]), 0, 0, 0, &params),
+              0);
+    lmvretouch_destroyProfile(profile);
+    const cv::Rect core(centre.x - radius / 3, centre.y - radius / 3, 2 * (radius / 3),
+                        2 * (radius / 3));
+    const double skin = yccMean(photo.rgb, core)[0];
+    const double was = yccMean(before, core)[0], now = yccMean(picture, core)[0];
+    EXPECT_LT(now - skin, 0.6 * (was - skin)) << skin << " " << was << " " << now;
+    // Far from the face nothing moves.
+    EXPECT_EQ(
+        cv::norm(picture(cv::Rect(0, 0, 200, 200)), before(cv::Rect(0, 0, 200, 200)), cv::NORM_INF),
+        0);
 }
