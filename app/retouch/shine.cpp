@@ -487,20 +487,22 @@ bool doShineRemoval(uint8_t* data, int width, int height, int stride, int is16bi
             rect = cv::Rect(int(float(rect.x) * f), int(float(rect.y) * f),
                             int(float(rect.width) * f), int(float(rect.height) * f));
         }
-        cv::Mat region;
+        cv::Mat region, regionMask;
         if (thread) {
             // The record's copy of the face region stands in for the buffer.
             region = thread->faceImage;
-            if (region.type() != CV_8UC3) continue;
+            if (region.empty() || region.type() != CV_8UC3) continue;
             rect = cv::Rect(thread->roi.x, thread->roi.y, region.cols, region.rows);
+            cv::resize(small, regionMask, region.size(), 0, 0, cv::INTER_LINEAR);
         } else {
-            rect &= cv::Rect(0, 0, width, height);
-            if (rect.empty()) continue;
+            // A rectangle reaching outside the buffer is cut to it, the mask with it.
+            const cv::Rect inside = rect & cv::Rect(0, 0, width, height);
+            if (inside.empty()) continue;
+            cv::resize(small, regionMask, rect.size(), 0, 0, cv::INTER_LINEAR);
+            regionMask = regionMask(inside - rect.tl()).clone();
+            rect = inside;
             region = whole(rect);
         }
-        if (region.empty()) continue;
-        cv::Mat regionMask;
-        cv::resize(small, regionMask, region.size(), 0, 0, cv::INTER_LINEAR);
 
         float r = 1;
         cv::Mat work = region, workMask = regionMask, reducedBefore;

@@ -225,7 +225,9 @@ TEST(ShineEval, GradesByDropRecoveryAndSpread) {
         EXPECT_LE(cv::norm(r.image(cv::Rect(20, 20, 60, 60)), expected(cv::Rect(20, 20, 60, 60)),
                            cv::NORM_INF),
                   1);
-        if (c.weight == 0.0) EXPECT_EQ(cv::norm(r.image, b, cv::NORM_INF), 0);
+        if (c.weight == 0.0) {
+            EXPECT_EQ(cv::norm(r.image, b, cv::NORM_INF), 0);
+        }
     }
 }
 
@@ -461,4 +463,35 @@ TEST(ShineRemoval, HighlightPaintedOnThePhotographIsToned) {
     EXPECT_EQ(
         cv::norm(picture(cv::Rect(0, 0, 200, 200)), before(cv::Rect(0, 0, 200, 200)), cv::NORM_INF),
         0);
+}
+
+TEST(ShineRemoval, RegionFollowsTheBufferWidthAndIsCutToTheBuffer) {
+    ShinyFace face;
+    face.calc();
+    // A buffer twice as wide as the picture the profile was made from: the region doubles.
+    cv::Mat twice;
+    cv::resize(face.picture, twice, cv::Size(), 2, 2, cv::INTER_CUBIC);
+    const cv::Mat before = twice.clone();
+    EXPECT_TRUE(doShineRemoval(twice.data, twice.cols, twice.rows, int(twice.step[0]), 0, 0, 0,
+                               &face.profile, 100, 2000, nullptr, nullptr));
+    const cv::Rect core(2 * face.blob.x + face.blob.width / 2,
+                        2 * face.blob.y + face.blob.height / 2, face.blob.width, face.blob.height);
+    EXPECT_LT(yccMean(twice, core)[0], yccMean(before, core)[0] - 10);
+
+    // Regions reaching past the buffer, or wholly outside it.
+    cv::Rect rect;
+    float scale = 0;
+    const cv::Mat small = face.profile.faceSkinMaskSmall(&rect, &scale, 0).clone();
+    for (const cv::Rect& moved : {rect + cv::Point(250, 0), rect + cv::Point(0, 700)}) {
+        face.profile.setFaceSkinMaskSmall(small, moved, scale, 0);
+        cv::Mat image = face.picture.clone();
+        EXPECT_TRUE(doShineRemoval(image.data, image.cols, image.rows, int(image.step[0]), 0, 0, 0,
+                                   &face.profile, 100, 2000, nullptr, nullptr));
+        cv::Mat outside(image.size(), CV_8UC1, cv::Scalar(255));
+        outside(moved & cv::Rect(0, 0, image.cols, image.rows)).setTo(0);
+        cv::Mat diff;
+        cv::absdiff(image, face.picture, diff);
+        cv::cvtColor(diff, diff, cv::COLOR_RGB2GRAY);
+        EXPECT_EQ(cv::countNonZero(diff & outside), 0);
+    }
 }
