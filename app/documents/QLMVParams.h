@@ -11,10 +11,18 @@ public:
     // An owning stack of `count` default layers (at least 1): layer 0's mask covers the whole
     // image, the other masks are off; the default crop record.
     explicit QLMVParams(int count);
+    // A default stack of 4 layers whose layer 0 is a copy of the record.
+    explicit QLMVParams(const LMVParams* layer0);
+    // An owning deep copy: layers, masks, crop record and graduated-filter flag.
+    explicit QLMVParams(const QLMVParams* other);
+    // A view on the platform stack's blocks; it never releases them.
+    explicit QLMVParams(const LMVParamsStack* stack);
     ~QLMVParams();
 
     QLMVParams(const QLMVParams&) = delete;
-    QLMVParams& operator=(const QLMVParams&) = delete;
+    // Onto an owning stack: takes the other's count, layers, masks and graduated-filter flag;
+    // this stack's crop record stays as it was.
+    QLMVParams& operator=(const QLMVParams& other);
 
     int count() const { return m_count; }
     bool gradFiltersEnabled() const { return m_gradFiltersEnabled; }
@@ -22,6 +30,14 @@ public:
     // The graduated filters are on when there are at least 3 layers and layer 1 or 2 has a
     // mask; stores and returns the result.
     bool initializeGradFiltersEnabled();
+
+    // 1 for fewer than 2 layers, else 1 plus the layers from 1 on that have a mask.
+    int numStackRuns() const;
+    // Layer 0 takes the four background-mask values from bgm_iTolerance on of the other's
+    // layer 0; a null stack changes nothing.
+    void CopyJobBGMaskParams(const QLMVParams* other);
+    void swapParams(int a, int b);
+    void swapMasks(int a, int b);
 
     // Fills the view with this stack's own arrays and stamps layer 0 with the current format
     // version. With the graduated filters off, the masks of layers 1 and 2 are switched off in
@@ -33,6 +49,8 @@ public:
     LMVCropSettings* crop;
 
 private:
+    void allocateDefaults(int count);
+
     int m_count;
     bool m_ownsMemory;
     bool m_gradFiltersEnabled;
