@@ -59,6 +59,13 @@ QFuture<void> whenAllSettled(const QList<QFuture<void>>& futures, QObject* conte
     return pending->handle.future();
 }
 
+QFuture<void> afterSettled(const QFuture<void>& future, QObject* context) {
+    CompletionHandle handle;
+    onSettled(future, context, [handle](const QFuture<void>&) mutable { handle.finish(); },
+              [handle]() mutable { handle.finish(); });
+    return handle.future();
+}
+
 void forward(const QFuture<void>& future, QObject* context, CompletionHandle handle) {
     onSettled(future, context, [handle](const QFuture<void>&) mutable { handle.finish(); },
               [handle]() mutable { handle.cancel(); });

@@ -57,6 +57,9 @@ void onSettled(const QFuture<T>& future, QObject* context, OnFinished onFinished
 // An empty list gives a finished future.
 QFuture<void> whenAllSettled(const QList<QFuture<void>>& futures, QObject* context);
 
+// Finishes normally once the future has finished, however it ended.
+QFuture<void> afterSettled(const QFuture<void>& future, QObject* context);
+
 // The future's state passed on to the handle: finished or cancelled alike.
 void forward(const QFuture<void>& future, QObject* context, CompletionHandle handle);
 
