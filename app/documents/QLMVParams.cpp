@@ -4,6 +4,7 @@
 
 #include "CropGeometry.h"
 #include "Environment.h"
+#include "ParamFunctions.h"
 #include "QLMVPlatform.h"
 
 QLMVParams::QLMVParams(int layerCount)
@@ -137,4 +138,46 @@ void QLMVParams::ToLMVParamsStack(LMVParamsStack* stack) {
     }
     stack->faces = nullptr;
     stack->faceCount = 0;
+}
+
+void QLMVParams::CopyParams(const QLMVParams* other) {
+    if (!other || other == this)
+        return;
+    const int layers = std::min(m_count, other->m_count);
+    std::copy(other->params, other->params + layers, params);
+    std::copy(other->masks, other->masks + layers, masks);
+    *crop = *other->crop;
+    m_gradFiltersEnabled = other->m_gradFiltersEnabled;
+}
+
+namespace {
+
+bool sameMask(const LMVMask& a, const LMVMask& b) {
+    if (a.type != b.type)
+        return false;
+    if (a.type == MASK_NONE)
+        return true;
+    return a.centerX == b.centerX && a.centerY == b.centerY && a.width == b.width &&
+           a.height == b.height && a.radius == b.radius && a.feather == b.feather &&
+           a.angle == b.angle && a.transparency == b.transparency && a.invert == b.invert;
+}
+
+}  // namespace
+
+bool QLMVParams::IsEqual(const QLMVParams* other) const {
+    if (!other || other->m_count != m_count || other->m_gradFiltersEnabled != m_gradFiltersEnabled)
+        return false;
+    for (int i = 0; i < m_count; ++i) {
+        if (params[i] != other->params[i] || !sameMask(masks[i], other->masks[i]))
+            return false;
+    }
+    // The crop only places masks, so it counts only when a masked layer needs its own run;
+    // the straightening angle never does.
+    if (numStackRuns() < 2)
+        return true;
+    const LMVCropSettings& a = *crop;
+    const LMVCropSettings& b = *other->crop;
+    return a.bFlipX == b.bFlipX && a.bFlipY == b.bFlipY && a.crop_alpha == b.crop_alpha &&
+           a.crop_center_x == b.crop_center_x && a.crop_center_y == b.crop_center_y &&
+           a.crop_w == b.crop_w && a.crop_h == b.crop_h;
 }

@@ -5,6 +5,7 @@
 #define KESTRUM_QLMVPARAMS_H
 
 #include "LMVPlatformTypes.h"
+#include "UberSettings.h"
 
 class QLMVParams {
 public:
@@ -31,6 +32,15 @@ public:
     // mask; stores and returns the result.
     bool initializeGradFiltersEnabled();
 
+    // Copies the layers and masks of `other` (which has at least as many layers), then its crop
+    // record and graduated-filter switch; each stack keeps its own memory.
+    void CopyParams(const QLMVParams* other);
+    // Same layer count and graduated-filter switch, layers equal as corrections, masks of the same
+    // type with equal fields when a type is set; the crop record (without the straightening
+    // angle) when this stack needs two or more runs.
+    bool IsEqual(const QLMVParams* other) const;
+    // The finishing-tools group switch of layer 3; the stack has four layers.
+    bool finishingToolsEnabled() const { return params[3].bGroupFinishing; }
     // 1 for fewer than 2 layers, else 1 plus the layers from 1 on that have a mask.
     int numStackRuns() const;
     // Layer 0 takes the four background-mask values from bgm_iTolerance on of the other's
