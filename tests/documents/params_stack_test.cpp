@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <limits>
+#include <string>
 
 #include "QLMVParams.h"
 
@@ -111,6 +114,60 @@ TEST(ParamsStack, ViewBorrowsThePlatformBlocks) {
     // Destroying the view left the blocks alive.
     EXPECT_EQ(owner.params[0].strength, 55);
     EXPECT_EQ(owner.masks[2].type, 4);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ParamsStack, EqualityTable) {
+    struct Case {
+        const char* name;
+        bool maskedLayer;  // layer 3 of both stacks has a mask, so the stack needs two runs
+        std::function<void(QLMVParams&)> change;
+        bool equal;
+    };
+    const Case cases[] = {
+        {"untouched", false, [](QLMVParams&) {}, true},
+        {"crop without masked layers", false, [](QLMVParams& s) { s.crop->crop_w = 0.5f; }, true},
+        {"crop with a masked layer", true, [](QLMVParams& s) { s.crop->crop_w = 0.5f; }, false},
+        {"flip with a masked layer", true, [](QLMVParams& s) { s.crop->bFlipY = true; }, false},
+        {"straightening with a masked layer", true, [](QLMVParams& s) { s.crop->angle45 = 3; },
+         true},
+        {"fields of an unused mask", false, [](QLMVParams& s) { s.masks[2].angle = 45; }, true},
+        {"NaN in a used mask", false,
+         [](QLMVParams& s) { s.masks[0].radius = std::numeric_limits<float>::quiet_NaN(); },
+         false},
+        {"mask type", false, [](QLMVParams& s) { s.masks[3].type = 1; }, false},
+        {"filter flag", false, [](QLMVParams& s) { s.setGradFiltersEnabled(true); }, false},
+        {"a layer field", false, [](QLMVParams& s) { s.params[2].TCC += 3; }, false},
+    };
+    for (const Case& c : cases) {
+        QLMVParams base(4), changed(4);
+        if (c.maskedLayer)
+            base.masks[3].type = changed.masks[3].type = 1;
+        c.change(changed);
+        EXPECT_EQ(changed.IsEqual(&base), c.equal) << c.name;
+    }
+    QLMVParams nanStack(4);
+    nanStack.masks[0].radius = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_FALSE(nanStack.IsEqual(&nanStack)) << "NaN equals nothing, itself included";
+}
+
+TEST(ParamsStack, ConversionClearsFilterMasksInTheStackItself) {
+    QLMVParams stack(4);
+    stack.masks[1].type = 2;
+    stack.masks[2].type = 3;
+    stack.masks[3].type = 1;
+    stack.params[0].LMVersion = 2;
+    LMVParamsStack view{};
+    stack.ToLMVParamsStack(&view);
+    EXPECT_EQ(view.params[0].LMVersion, 6);
+    EXPECT_EQ(stack.masks[1].type, 0);
+    EXPECT_EQ(stack.masks[2].type, 0);
+    EXPECT_EQ(stack.masks[0].type, 1);
+    EXPECT_EQ(stack.masks[3].type, 1);
+    EXPECT_EQ(view.faces, nullptr);
 }
 
 }  // namespace
