@@ -1,10 +1,23 @@
 #include "ExpandableGroup.h"
 
-ExpandableGroup::ExpandableGroup(QObject* parent) : QObject(parent) {}
+#include <QMetaType>
+
+ExpandableGroup::ExpandableGroup(QObject* parent) : QObject(parent) {
+    static const int registered = qRegisterMetaType<ExpandableGroup*>("ExpandableGroup*");
+    Q_UNUSED(registered)
+}
 
 void ExpandableGroup::setExpanded(bool expanded) {
     if (expanded == m_expanded)
         return;
     m_expanded = expanded;
     emit statusChanged(expanded);
+}
+
+void ExpandableGroup::expand() {
+    setExpanded(true);
+}
+
+void ExpandableGroup::collapse() {
+    setExpanded(false);
 }

@@ -1,5 +1,6 @@
-// ExpandableGroup: the base of groups shown as folders that open and close (preset groups, look
-// groups). It holds the expanded flag, collapsed at first; subclasses name the group.
+// ExpandableGroup: the base of groups shown as sections that open and close (preset groups,
+// look groups). It holds the expanded flag, collapsed at first; subclasses name the group.
+// Views carry a group in item data as the metatype "ExpandableGroup*".
 #ifndef KESTRUM_EXPANDABLEGROUP_H
 #define KESTRUM_EXPANDABLEGROUP_H
 
@@ -15,10 +16,10 @@ public:
     virtual QString name(QString lang) const = 0;
 
     bool isExpanded() const { return m_expanded; }
-    // Each emits statusChanged only when the flag changes.
+    // Each emits statusChanged, synchronously, only when the flag changes.
     void setExpanded(bool expanded);
-    void expand() { setExpanded(true); }
-    void collapse() { setExpanded(false); }
+    void expand();
+    void collapse();
 
 signals:
     void statusChanged(bool expanded);

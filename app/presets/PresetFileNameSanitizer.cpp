@@ -1,11 +1,13 @@
 #include "PresetFileNameSanitizer.h"
 
-#include <QRegularExpression>
+QString PresetFileNameSanitizer::illegalCharacters() {
+    return QStringLiteral("'!*,?|\u00A1\u00BF<>\\/:;");
+}
 
 QString PresetFileNameSanitizer::sanitizeFileName(const QString& name) {
-    static const QString removed = QStringLiteral("'!*,?|\u00A1\u00BF<>\\/:;^");
     static const QRegularExpression characters(
-        QLatin1Char('[') + QRegularExpression::escape(removed) + QLatin1Char(']'));
+        QLatin1Char('[') + QRegularExpression::escape(illegalCharacters() + QLatin1Char('^')) +
+        QLatin1Char(']'));
     static const QRegularExpression leadingDot(QStringLiteral("^\\."));
     QString result = name.simplified();
     result.remove(characters);
@@ -13,4 +15,8 @@ QString PresetFileNameSanitizer::sanitizeFileName(const QString& name) {
     if (result.isEmpty())
         result = QStringLiteral("preset");
     return result;
+}
+
+QRegularExpression PresetFileNameSanitizer::regularExpression() {
+    return QRegularExpression(QStringLiteral("[^\\\\/?*<>\":]*"));
 }

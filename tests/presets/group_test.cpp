@@ -306,3 +306,12 @@ TEST(ExpandableGroup, SignalsOnlyOnChange) {
     EXPECT_TRUE(status.at(0).at(0).toBool());
     EXPECT_FALSE(status.at(1).at(0).toBool());
 }
+
+TEST(ExpandableGroup, TravelsInItemDataByItsTypeName) {
+    PresetGroup group;
+    const int type = QMetaType::type("ExpandableGroup*");
+    ASSERT_NE(type, QMetaType::UnknownType);
+    QVariant data = QVariant::fromValue<ExpandableGroup*>(&group);
+    EXPECT_EQ(data.userType(), type);
+    EXPECT_EQ(data.value<ExpandableGroup*>(), &group);
+}
