@@ -3,11 +3,6 @@
 #include "face_features.h"
 #include "retouch_stages.h"
 
-bool doBlemish(uint8_t*, int, int, int, int, int, int, RetouchPrecalc*, bool, int,
-               DEBUGRETOUCHParam*, RetouchThreadParam*) {
-    return true;
-}
-
 bool doShineRemoval(uint8_t*, int, int, int, int, int, int, RetouchPrecalc*, int, int,
                     DEBUGRETOUCHParam*, RetouchThreadParam*) {
     return true;
@@ -15,16 +10,6 @@ bool doShineRemoval(uint8_t*, int, int, int, int, int, int, RetouchPrecalc*, int
 
 bool doEyeCircles(uint8_t*, int, int, int, int, int, int, RetouchPrecalc*, bool, int,
                   DEBUGRETOUCHParam*, RetouchThreadParam*) {
-    return true;
-}
-
-int doSkinSmoothing(uint8_t*, int, int, int, int, int, int, RetouchPrecalc*, bool, int,
-                    DEBUGRETOUCHParam*, RetouchThreadParam*) {
-    return 1;
-}
-
-bool doDepthAndVolume(uint8_t*, int, int, int, int, int, int, RetouchPrecalc*, int, int,
-                      DEBUGRETOUCHParam*, RetouchThreadParam*) {
     return true;
 }
 
