@@ -31,14 +31,14 @@ void fillRetouchBlock(const ParametersLM* run, int32_t words[33]) {
 }
 
 void runRetouchRoad(const ParametersLM* run, uint8_t* pixels, int depth, int width, int height,
-                    int stride, PrecalcParams* precalc) {
-    if (!run || !pixels || width <= 0 || height <= 0)
+                    int stride, int channels, PrecalcParams* precalc) {
+    if (!run || !pixels || width <= 0 || height <= 0 || (channels != 3 && channels != 4))
         return;
     PipelineSeams& seams = pipelineSeams();
     LMVPlatformImpl* platform = seams.precalcPlatform(precalc);
     const FaceMeshData faces = seams.faceMesh(platform);
     const bool is16 = depth == 1;
-    const bool alpha = stride / width >= (is16 ? 8 : 4);
+    const bool alpha = channels == 4;
     int fullWidth = 0, fullHeight = 0;
     seams.imageProperties(platform, &fullWidth, &fullHeight);
     if (fullWidth == 0 || fullHeight == 0) {
