@@ -182,6 +182,38 @@ cv::Mat depthVolumeLightMap(const cv::Mat& skinMask, const std::vector<Vertice>&
     return light;
 }
 
+float depthVolumeScale(int columns, int rows, const DEBUGRETOUCHParam* debug) {
+    const int Z = debug ? debug->maxSize : 600;
+    if (Z > 0 && Z < columns && Z < rows) return float(double(Z) / double(columns));
+    return 1.0f;
+}
+
+cv::Mat depthVolumeFaceLight(const RetouchPrecalc* profile, int face, const cv::Mat& small,
+                             const cv::Rect& roi, int width, int height, int strength,
+                             const DEBUGRETOUCHParam* debug, DepthVolumeMasks* masks,
+                             Profiler* profiler) {
+    const float* lm = profile->getFaceLandmarks(face);
+    if (!lm || roi.empty()) return cv::Mat();
+    LMVFaceMeshRect record;
+    std::memset(&record, 0, sizeof record);
+    profile->getFaceRect(face, &record);
+    cv::Mat skin;
+    cv::resize(small, skin, roi.size(), 0, 0, cv::INTER_LINEAR);
+    const float s = depthVolumeScale(roi.width, roi.height, debug);
+    // Only the light map is worked out at the reduced size.
+    if (s != 1.0f) cv::resize(skin, skin, cv::Size(), s, s, cv::INTER_LINEAR);
+    std::vector<Vertice> vertices(478);
+    for (int k = 0; k < 478; ++k)
+        vertices[size_t(k)] = {s * (lm[3 * k] * float(width) - float(roi.x)),
+                               s * (lm[3 * k + 1] * float(height) - float(roi.y)),
+                               lm[3 * k + 2] * 256.0f};
+    const cv::Rect2d rect(0, 0, int(float(roi.width) * s), int(float(roi.height) * s));
+    cv::Mat light =
+        depthVolumeLightMap(skin, vertices, rect, strength, record.skinType, masks, profiler);
+    if (light.size() != roi.size()) cv::resize(light, light, roi.size(), 0, 0, cv::INTER_LINEAR);
+    return light;
+}
+
 }  // namespace retouch
 
 bool doDepthAndVolume(uint8_t* data, int width, int height, int stride, int is16bit, int /*isBGR*/,
@@ -199,32 +231,9 @@ bool doDepthAndVolume(uint8_t* data, int width, int height, int stride, int is16
             readStageFace(profile, i, data, width, height, stride, CV_8UC3, thread, &face);
         if (status == FaceStatus::NoMask) result = false;
         if (status != FaceStatus::Ready) continue;
-        const cv::Rect& r = face.roi;
-        const float* lm = profile->getFaceLandmarks(i);
-        if (!lm) continue;
-        LMVFaceMeshRect record;
-        std::memset(&record, 0, sizeof record);
-        profile->getFaceRect(i, &record);
-
-        cv::Mat skin;
-        cv::resize(face.small, skin, r.size(), 0, 0, cv::INTER_LINEAR);
-        const int Z = debug ? debug->maxSize : 600;
-        float s = 1.0f;
-        if (Z > 0 && Z < face.image.cols && Z < face.image.rows) {
-            // Only the light map is worked out at the reduced size.
-            s = float(double(Z) / double(face.image.cols));
-            cv::resize(skin, skin, cv::Size(), s, s, cv::INTER_LINEAR);
-        }
-        std::vector<Vertice> vertices(478);
-        for (int k = 0; k < 478; ++k)
-            vertices[size_t(k)] = {s * (lm[3 * k] * float(width) - float(r.x)),
-                                   s * (lm[3 * k + 1] * float(height) - float(r.y)),
-                                   lm[3 * k + 2] * 256.0f};
-        const cv::Rect2d rect(0, 0, int(float(r.width) * s), int(float(r.height) * s));
-        cv::Mat light = depthVolumeLightMap(skin, vertices, rect, strength, record.skinType,
-                                            nullptr, &profiler);
-        if (light.size() != face.image.size())
-            cv::resize(light, light, face.image.size(), 0, 0, cv::INTER_LINEAR);
+        const cv::Mat light = depthVolumeFaceLight(profile, i, face.small, face.roi, width, height,
+                                                   strength, debug, nullptr, &profiler);
+        if (light.empty()) continue;
         apply_depth_mask(face.image, light);
         profiler.clockTick("DV 8");
     }

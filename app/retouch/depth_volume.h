@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "face_regions.h"
+#include "retouch_types.h"
+
+class RetouchPrecalc;
 
 namespace retouch {
 
@@ -47,6 +50,17 @@ struct DepthVolumeMasks {
 cv::Mat depthVolumeLightMap(const cv::Mat& skinMask, const std::vector<Vertice>& vertices,
                             const cv::Rect2d& rect, int strength, int skinType,
                             DepthVolumeMasks* masks, Profiler* profiler);
+
+// Working scale of a face region of columns x rows: 600 (or the debug record's size) / columns
+// when both sides exceed it, else 1.
+float depthVolumeScale(int columns, int rows, const DEBUGRETOUCHParam* debug);
+
+// Light map of face `face` at the size of its region `roi` in a width x height buffer, from its
+// small mask; empty when the face has no landmarks.
+cv::Mat depthVolumeFaceLight(const RetouchPrecalc* profile, int face, const cv::Mat& small,
+                             const cv::Rect& roi, int width, int height, int strength,
+                             const DEBUGRETOUCHParam* debug, DepthVolumeMasks* masks,
+                             Profiler* profiler);
 
 }  // namespace retouch
 
