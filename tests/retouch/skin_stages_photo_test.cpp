@@ -136,15 +136,15 @@ Spot cheekSpot(const RetouchPhoto& photo, const cv::Rect& roi, const cv::Mat& fa
     const double iris =
         std::hypot((lm[3 * 469] - lm[3 * 471]) * photo.width, (lm[3 * 469 + 1] - lm[3 * 471 + 1]) * photo.height);
     const int radius = std::max(2, int(iris / 6));
-    // Below the right eye and beside the nose: the skin point deepest inside the mask there.
-    const cv::Point eye(int(lm[3 * 468] * photo.width), int(lm[3 * 468 + 1] * photo.height));
+    // The skin point deepest inside the face mask: with the stand-in mesh and the feature
+    // masks that is on the cheek beside the jaw.
     cv::Mat inside = faceMask > 250, distance;
     cv::distanceTransform(inside, distance, cv::DIST_L2, 3);
-    cv::Rect area(eye.x - roi.x - int(iris), eye.y - roi.y + int(iris), int(2 * iris),
-                  int(2 * iris));
-    area &= cv::Rect(0, 0, roi.width, roi.height);
+    const cv::Rect area(0, 0, roi.width, roi.height);
     cv::Point best;
-    cv::minMaxLoc(distance(area), nullptr, nullptr, nullptr, &best);
+    double deepest = 0;
+    cv::minMaxLoc(distance, nullptr, &deepest, nullptr, &best);
+    EXPECT_GT(deepest, 5.0 * radius) << "no skin wide enough for the spot";
     return {best + area.tl() + roi.tl(), radius};
 }
 
