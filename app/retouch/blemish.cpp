@@ -236,8 +236,7 @@ bool doBlemish(uint8_t* data, int width, int height, int stride, int is16bit, in
         if (!lm) continue;
         profiler.clockTick("Blemish skinmask");
         const cv::Rect& r = face.roi;
-        cv::Mat F;
-        cv::resize(face.small, F, r.size(), 0, 0, cv::INTER_LINEAR);
+        const cv::Mat F = faceMaskAtImageSize(face);
         const double raw = blemishRawEyeSize(lm, width);
         cv::Mat R = F;
         double s = 1.0;

@@ -188,7 +188,7 @@ float depthVolumeScale(int columns, int rows, const DEBUGRETOUCHParam* debug) {
     return 1.0f;
 }
 
-cv::Mat depthVolumeFaceLight(const RetouchPrecalc* profile, int face, const cv::Mat& small,
+cv::Mat depthVolumeFaceLight(const RetouchPrecalc* profile, int face, const cv::Mat& faceMask,
                              const cv::Rect& roi, int width, int height, int strength,
                              const DEBUGRETOUCHParam* debug, DepthVolumeMasks* masks,
                              Profiler* profiler) {
@@ -197,8 +197,8 @@ cv::Mat depthVolumeFaceLight(const RetouchPrecalc* profile, int face, const cv::
     LMVFaceMeshRect record;
     std::memset(&record, 0, sizeof record);
     profile->getFaceRect(face, &record);
-    cv::Mat skin;
-    cv::resize(small, skin, roi.size(), 0, 0, cv::INTER_LINEAR);
+    if (faceMask.size() != roi.size()) return cv::Mat();
+    cv::Mat skin = faceMask.clone();
     const float s = depthVolumeScale(roi.width, roi.height, debug);
     // Only the light map is worked out at the reduced size.
     if (s != 1.0f) cv::resize(skin, skin, cv::Size(), s, s, cv::INTER_LINEAR);
@@ -231,8 +231,9 @@ bool doDepthAndVolume(uint8_t* data, int width, int height, int stride, int is16
             readStageFace(profile, i, data, width, height, stride, CV_8UC3, thread, &face);
         if (status == FaceStatus::NoMask) result = false;
         if (status != FaceStatus::Ready) continue;
-        const cv::Mat light = depthVolumeFaceLight(profile, i, face.small, face.roi, width, height,
-                                                   strength, debug, nullptr, &profiler);
+        const cv::Mat light = depthVolumeFaceLight(profile, i, faceMaskAtImageSize(face), face.roi,
+                                                   width, height, strength, debug, nullptr,
+                                                   &profiler);
         if (light.empty()) continue;
         apply_depth_mask(face.image, light);
         profiler.clockTick("DV 8");

@@ -56,8 +56,8 @@ cv::Mat depthVolumeLightMap(const cv::Mat& skinMask, const std::vector<Vertice>&
 float depthVolumeScale(int columns, int rows, const DEBUGRETOUCHParam* debug);
 
 // Light map of face `face` at the size of its region `roi` in a width x height buffer, from its
-// small mask; empty when the face has no landmarks.
-cv::Mat depthVolumeFaceLight(const RetouchPrecalc* profile, int face, const cv::Mat& small,
+// skin mask at that size; empty when the face has no landmarks.
+cv::Mat depthVolumeFaceLight(const RetouchPrecalc* profile, int face, const cv::Mat& faceMask,
                              const cv::Rect& roi, int width, int height, int strength,
                              const DEBUGRETOUCHParam* debug, DepthVolumeMasks* masks,
                              Profiler* profiler);

@@ -1,12 +1,13 @@
 #include "retouch_face.h"
 
 #include <cstdio>
+#include <opencv2/imgproc.hpp>
 
 #include "retouch_precalc.h"
 
 namespace retouch {
 
-cv::Rect scaledFaceRegion(const RetouchPrecalc* profile, int face, int width, int height) {
+cv::Rect scaledFaceRegionUnclipped(const RetouchPrecalc* profile, int face, int width) {
     cv::Rect roi = profile->faceROI(face);
     const int maskWidth = profile->skinMaskWidth();
     if (maskWidth > 0 && width != maskWidth) {
@@ -14,7 +15,22 @@ cv::Rect scaledFaceRegion(const RetouchPrecalc* profile, int face, int width, in
         roi = cv::Rect(int(float(roi.x) * s), int(float(roi.y) * s), int(float(roi.width) * s),
                        int(float(roi.height) * s));
     }
-    return roi & cv::Rect(0, 0, width, height);
+    return roi;
+}
+
+cv::Rect scaledFaceRegion(const RetouchPrecalc* profile, int face, int width, int height) {
+    return scaledFaceRegionUnclipped(profile, face, width) & cv::Rect(0, 0, width, height);
+}
+
+cv::Mat faceMaskAtImageSize(const StageFace& face) {
+    cv::Mat mask;
+    if (face.whole == face.roi) {
+        cv::resize(face.small, mask, face.roi.size(), 0, 0, cv::INTER_LINEAR);
+        return mask;
+    }
+    // The region was cut at the buffer's edge: the mask keeps its place in the whole region.
+    cv::resize(face.small, mask, face.whole.size(), 0, 0, cv::INTER_LINEAR);
+    return mask(face.roi - face.whole.tl()).clone();
 }
 
 std::vector<int> stageFaces(const RetouchPrecalc* profile, const RetouchThreadParam* thread) {
@@ -37,7 +53,8 @@ FaceStatus readStageFace(const RetouchPrecalc* profile, int face, uint8_t* data,
         std::fflush(stdout);
         return FaceStatus::NoMask;
     }
-    out->roi = scaledFaceRegion(profile, face, width, height);
+    out->whole = scaledFaceRegionUnclipped(profile, face, width);
+    out->roi = out->whole & cv::Rect(0, 0, width, height);
     if (out->roi.empty()) return FaceStatus::Skip;
     if (thread) {
         // The record holds a copy of the same region of the same buffer.

@@ -17,6 +17,8 @@ namespace retouch {
 // Region of face `face` in a buffer of width x height: the stored region scaled by width /
 // the skin mask's width when they differ (truncated), kept inside the buffer.
 cv::Rect scaledFaceRegion(const RetouchPrecalc* profile, int face, int width, int height);
+// The same before it is kept inside the buffer.
+cv::Rect scaledFaceRegionUnclipped(const RetouchPrecalc* profile, int face, int width);
 
 // The faces a stage works on: the thread record's face, else every face of the profile.
 std::vector<int> stageFaces(const RetouchPrecalc* profile, const RetouchThreadParam* thread);
@@ -25,6 +27,7 @@ std::vector<int> stageFaces(const RetouchPrecalc* profile, const RetouchThreadPa
 struct StageFace {
     cv::Mat small;      // the profile's small mask (shared: only read)
     cv::Rect roi;       // the face's region in the buffer
+    cv::Rect whole;     // the region before it was kept inside the buffer
     float scale = 0;    // face scale
     cv::Mat image;      // the region's pixels: a view into the buffer, or the thread's copy
 };
@@ -39,6 +42,9 @@ enum class FaceStatus {
 FaceStatus readStageFace(const RetouchPrecalc* profile, int face, uint8_t* data, int width,
                          int height, int stride, int cvType, RetouchThreadParam* thread,
                          StageFace* out);
+
+// The small mask at image size over the face's region (bilinear), a new buffer.
+cv::Mat faceMaskAtImageSize(const StageFace& face);
 
 }  // namespace retouch
 

@@ -236,8 +236,7 @@ int doSkinSmoothing(uint8_t* data, int width, int height, int stride, int is16bi
         if (status == FaceStatus::NoMask) result = 0;
         if (status != FaceStatus::Ready) continue;
         profiler.clockTick("skinmask");
-        cv::Mat F;
-        cv::resize(face.small, F, face.roi.size(), 0, 0, cv::INTER_LINEAR);
+        const cv::Mat F = faceMaskAtImageSize(face);
         if (showMask) {
             if (!thread)
                 paintMaskPreview(data, width, height, stride, bpp, preview, F, face.roi,

@@ -180,8 +180,7 @@ TEST_F(Photo, BlemishRemovalTakesOutADarkSpotOnACheek) {
 TEST_F(Photo, DepthAndVolumeLightensAndDarkensTheRegionsOnTheSkinOnly) {
     std::vector<uint8_t> before = photo.bytes();
     retouch::DepthVolumeMasks masks;
-    const cv::Mat small = profile->faceSkinMaskSmall(nullptr, nullptr, 0);
-    const cv::Mat light = retouch::depthVolumeFaceLight(profile, 0, small, roi, photo.width,
+    const cv::Mat light = retouch::depthVolumeFaceLight(profile, 0, faceMask, roi, photo.width,
                                                         photo.height, 100, nullptr, &masks,
                                                         nullptr);
     ASSERT_EQ(light.size(), roi.size());
@@ -362,6 +361,27 @@ TEST_F(Photo, AFaceWithoutAMaskIsSkippedAndTheNextFaceIsStillRetouched) {
         EXPECT_NE(bytes, before);  // the second face was retouched all the same
         EXPECT_EQ(cv::countNonZero(changed(bytes, before) & ~reach(16)), 0);
     }
+}
+
+// A buffer cut through the face (a rendering of another aspect): the region is cut at the
+// buffer's edge and the mask keeps its place.
+TEST_F(Photo, ARegionCutAtTheBuffersEdgeKeepsItsMaskInPlace) {
+    const int rows = roi.y + roi.height / 2;
+    std::vector<uint8_t> before = photo.bytes();
+    before.resize(size_t(rows) * photo.rgb.step[0]);
+    std::vector<uint8_t> after = before;
+    const LMVRetouchParams p = only(kSmooth, 100);
+    ASSERT_EQ(lmvretouch_apply(profile, after.data(), photo.width, rows, int(photo.rgb.step[0]), 0,
+                               0, 0, &p),
+              0);
+    ASSERT_NE(after, before);
+    const cv::Mat a(rows, photo.width, CV_8UC3, after.data()), b(rows, photo.width, CV_8UC3,
+                                                                  before.data());
+    cv::Mat d;
+    cv::absdiff(a, b, d);
+    cv::Mat moved;
+    cv::transform(d, moved, cv::Matx13f(1, 1, 1));
+    EXPECT_EQ(cv::countNonZero((moved > 0) & ~reach(0).rowRange(0, rows)), 0);
 }
 
 }  // namespace
