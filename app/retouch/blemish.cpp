@@ -109,7 +109,8 @@ void blemishFilterCandidateBlobs(const cv::Mat& candidates, cv::Mat& smallOut, c
         }
     }
     auto erase = [&contours](cv::Mat& out, const std::vector<int>& which) {
-        for (int i : which) cv::drawContours(out, contours, i, cv::Scalar(0), cv::FILLED, cv::LINE_8);
+        for (int i : which)
+            cv::drawContours(out, contours, i, cv::Scalar(0), cv::FILLED, cv::LINE_8);
     };
     erase(smallOut, removeSmall);
     erase(mediumOut, removeMedium);

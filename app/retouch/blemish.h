@@ -11,7 +11,7 @@ namespace retouch {
 
 // Median sizes and difference threshold of an eye size.
 struct BlemishScales {
-    int eyeSize;       // at least 9
+    int eyeSize;  // at least 9
     int smallMedian;
     int mediumMedian;  // the large median is 2 x this - 1
     int threshold;     // 127 + the smallest difference that counts

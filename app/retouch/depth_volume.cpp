@@ -231,9 +231,9 @@ bool doDepthAndVolume(uint8_t* data, int width, int height, int stride, int is16
             readStageFace(profile, i, data, width, height, stride, CV_8UC3, thread, &face);
         if (status == FaceStatus::NoMask) result = false;
         if (status != FaceStatus::Ready) continue;
-        const cv::Mat light = depthVolumeFaceLight(profile, i, faceMaskAtImageSize(face), face.roi,
-                                                   width, height, strength, debug, nullptr,
-                                                   &profiler);
+        const cv::Mat light =
+            depthVolumeFaceLight(profile, i, faceMaskAtImageSize(face), face.roi, width, height,
+                                 strength, debug, nullptr, &profiler);
         if (light.empty()) continue;
         apply_depth_mask(face.image, light);
         profiler.clockTick("DV 8");

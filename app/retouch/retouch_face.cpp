@@ -62,10 +62,10 @@ FaceStatus readStageFace(const RetouchPrecalc* profile, int face, uint8_t* data,
             return FaceStatus::Skip;
         out->image = thread->faceImage;
     } else {
-        out->image = cv::Mat(out->roi.height, out->roi.width, cvType,
-                             data + size_t(out->roi.y) * size_t(stride) +
-                                 size_t(out->roi.x) * CV_ELEM_SIZE(cvType),
-                             size_t(stride));
+        out->image = cv::Mat(
+            out->roi.height, out->roi.width, cvType,
+            data + size_t(out->roi.y) * size_t(stride) + size_t(out->roi.x) * CV_ELEM_SIZE(cvType),
+            size_t(stride));
     }
     return FaceStatus::Ready;
 }

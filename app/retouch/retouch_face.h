@@ -25,11 +25,11 @@ std::vector<int> stageFaces(const RetouchPrecalc* profile, const RetouchThreadPa
 
 // One face as a stage sees it.
 struct StageFace {
-    cv::Mat small;      // the profile's small mask (shared: only read)
-    cv::Rect roi;       // the face's region in the buffer
-    cv::Rect whole;     // the region before it was kept inside the buffer
-    float scale = 0;    // face scale
-    cv::Mat image;      // the region's pixels: a view into the buffer, or the thread's copy
+    cv::Mat small;    // the profile's small mask (shared: only read)
+    cv::Rect roi;     // the face's region in the buffer
+    cv::Rect whole;   // the region before it was kept inside the buffer
+    float scale = 0;  // face scale
+    cv::Mat image;    // the region's pixels: a view into the buffer, or the thread's copy
 };
 
 enum class FaceStatus {

@@ -7,9 +7,9 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "Environment.h"
-#include "QLMVParams.h"
 #include "ParametersLM.h"
 #include "PipelineSeams.h"
+#include "QLMVParams.h"
 #include "QLMVPlatform.h"
 #include "RetouchRoad.h"
 #include "loaded_fixtures.h"
@@ -107,7 +107,9 @@ void installRoad(RoadWorld* world) {
         d.skinTypes = p.skinTypes.data();
         return d;
     };
-    s.skinSegmentation = [](LMVPlatformImpl*) { return RoadWorld::current->photo->skinSegmentation; };
+    s.skinSegmentation = [](LMVPlatformImpl*) {
+        return RoadWorld::current->photo->skinSegmentation;
+    };
     s.imageProperties = [](LMVPlatformImpl*, int* w, int* h) {
         *w = RoadWorld::current->photo->width;
         *h = RoadWorld::current->photo->height;
@@ -136,8 +138,8 @@ TEST(RetouchRoad, PaddedThreeChannelRowsAreNotTakenForAlpha) {
     lmvretouch_destroyProfile(reference);
     ASSERT_NE(rgbAfter, rgbBefore);
 
-    const LayoutPicture before = layoutFromRgb(rgbBefore.data(), photo.width, photo.height, 0, 0,
-                                               0, photo.width);  // stride 4 x width
+    const LayoutPicture before = layoutFromRgb(rgbBefore.data(), photo.width, photo.height, 0, 0, 0,
+                                               photo.width);  // stride 4 x width
     LayoutPicture after = before;
     RoadWorld world;
     world.photo = &photo;

@@ -2,12 +2,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
-
-#include <cstdint>
-#include <cstring>
 #include <opencv2/imgproc.hpp>
 #include <string>
 #include <vector>

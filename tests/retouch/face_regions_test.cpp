@@ -18,7 +18,7 @@ std::vector<int> triangle(int t) {
 }
 
 TEST(FaceMeshTesselation, PublishedOrderAndClosedTriangles) {
-    const std::vector<std::vector<int>> first = {{127, 34, 139}, {11, 0, 37},   {232, 231, 120},
+    const std::vector<std::vector<int>> first = {{127, 34, 139}, {11, 0, 37},    {232, 231, 120},
                                                  {72, 37, 39},   {128, 121, 47}, {232, 121, 128},
                                                  {104, 69, 67},  {175, 171, 148}};
     for (int t = 0; t < 8; ++t) EXPECT_EQ(triangle(t), first[size_t(t)]) << t;
@@ -26,7 +26,7 @@ TEST(FaceMeshTesselation, PublishedOrderAndClosedTriangles) {
     const struct {
         int t;
         std::vector<int> v;
-    } rows[] = {{25, {21, 71, 68}},     {139, {71, 21, 162}},  {238, {251, 284, 298}},
+    } rows[] = {{25, {21, 71, 68}},     {139, {71, 21, 162}},   {238, {251, 284, 298}},
                 {318, {329, 349, 350}}, {417, {357, 465, 412}}, {566, {116, 111, 143}},
                 {599, {194, 201, 182}}, {636, {245, 128, 188}}, {780, {251, 301, 389}},
                 {851, {339, 448, 255}}};
@@ -114,27 +114,27 @@ TEST(FaceMeshRaster, BackFacesAreCulledAndCollinearTrianglesDrawn) {
     const std::vector<int> only0 = {0};
     {  // cross <= 0 is drawn
         cv::Mat d = freshDepth();
-        retouch::fillFaceMeshDepth(d, meshWithTriangle0({2, 2, 1}, {2, 12, 1}, {12, 12, 1}),
-                                   &only0, nullptr);
+        retouch::fillFaceMeshDepth(d, meshWithTriangle0({2, 2, 1}, {2, 12, 1}, {12, 12, 1}), &only0,
+                                   nullptr);
         EXPECT_GT(drawn(d), 20);
     }
     {  // the same triangle the other way round faces away
         cv::Mat d = freshDepth();
-        retouch::fillFaceMeshDepth(d, meshWithTriangle0({2, 2, 1}, {12, 12, 1}, {2, 12, 1}),
-                                   &only0, nullptr);
+        retouch::fillFaceMeshDepth(d, meshWithTriangle0({2, 2, 1}, {12, 12, 1}, {2, 12, 1}), &only0,
+                                   nullptr);
         EXPECT_EQ(drawn(d), 0);
     }
     {  // collinear on one row: cross 0, drawn through the flat path
         cv::Mat d = freshDepth();
-        retouch::fillFaceMeshDepth(d, meshWithTriangle0({2, 5, 1}, {6, 5, 1}, {10, 5, 1}),
-                                   &only0, nullptr);
+        retouch::fillFaceMeshDepth(d, meshWithTriangle0({2, 5, 1}, {6, 5, 1}, {10, 5, 1}), &only0,
+                                   nullptr);
         EXPECT_GT(drawn(d), 0);
-        EXPECT_EQ(cv::countNonZero(d < 256.0f) , cv::countNonZero(d.row(5) < 256.0f));
+        EXPECT_EQ(cv::countNonZero(d < 256.0f), cv::countNonZero(d.row(5) < 256.0f));
     }
     {  // collinear on a slant: cross 0, split and drawn without a fault
         cv::Mat d = freshDepth();
-        retouch::fillFaceMeshDepth(d, meshWithTriangle0({2, 2, 1}, {6, 6, 1}, {10, 10, 1}),
-                                   &only0, nullptr);
+        retouch::fillFaceMeshDepth(d, meshWithTriangle0({2, 2, 1}, {6, 6, 1}, {10, 10, 1}), &only0,
+                                   nullptr);
         EXPECT_GT(drawn(d), 0);
     }
 }
@@ -173,8 +173,10 @@ std::vector<Vertice> ovalVertices(float cx, float cy, float rx, float ry) {
     const int brow2[] = {107, 66, 105, 63, 70, 46, 53, 52, 65, 55};
     for (int i = 0; i < 10; ++i) {
         const float t = float(i % 5) / 4.0f, up = i < 5 ? 0.0f : 4.0f;
-        v[size_t(brow1[i])] = {cx + rx * (0.15f + 0.4f * (i < 5 ? t : 1 - t)), cy - 0.4f * ry + up, 0};
-        v[size_t(brow2[i])] = {cx - rx * (0.15f + 0.4f * (i < 5 ? t : 1 - t)), cy - 0.4f * ry + up, 0};
+        v[size_t(brow1[i])] = {cx + rx * (0.15f + 0.4f * (i < 5 ? t : 1 - t)), cy - 0.4f * ry + up,
+                               0};
+        v[size_t(brow2[i])] = {cx - rx * (0.15f + 0.4f * (i < 5 ? t : 1 - t)), cy - 0.4f * ry + up,
+                               0};
     }
     v[468] = {cx - 0.35f * rx, cy - 0.2f * ry, 0};
     v[473] = {cx + 0.35f * rx, cy - 0.2f * ry, 0};
@@ -197,7 +199,7 @@ TEST(FaceRegionMasks, AuxiliaryMasksFromTheSkinMask) {
     const int eyeLine = int(v[468].y);
     // Top of head: skin values outside the oval, above the eye line, last column cleared.
     EXPECT_EQ(top.at<uint8_t>(2, 50), 200);
-    EXPECT_EQ(top.at<uint8_t>(75, 60), 0);                  // inside the oval
+    EXPECT_EQ(top.at<uint8_t>(75, 60), 0);                         // inside the oval
     EXPECT_EQ(cv::countNonZero(top.rowRange(eyeLine + 1, H)), 0);  // below the eye line
     EXPECT_EQ(cv::countNonZero(top.col(W - 1)), 0);
     EXPECT_GT(cv::countNonZero(top.col(W - 2)), 0);
@@ -229,7 +231,9 @@ TEST(DepthVolume, GainsWorkingScaleAndRamps) {
     const struct {
         int skinType;
         float bright, dark;
-    } gains[] = {{6, 1.056f, 0.8808f}, {7, 1.1008f, 0.78544f}, {10, 1.1008f, 0.78544f},
+    } gains[] = {{6, 1.056f, 0.8808f},
+                 {7, 1.1008f, 0.78544f},
+                 {10, 1.1008f, 0.78544f},
                  {11, 1.056f, 0.8808f}};
     for (const auto& g : gains) {
         const retouch::DepthVolumeGains v = retouch::depthVolumeGains(100, g.skinType);
@@ -256,8 +260,7 @@ TEST(DepthVolume, GainsWorkingScaleAndRamps) {
     cv::minMaxLoc(narrow, nullptr, &hi);
     EXPECT_NEAR(hi, 0.55, 0.03);
     // An empty region has no ramp.
-    cv::minMaxLoc(retouch::create_smooth_mask(cv::Mat::zeros(10, 10, CV_8UC1), 1.0f), nullptr,
-                  &hi);
+    cv::minMaxLoc(retouch::create_smooth_mask(cv::Mat::zeros(10, 10, CV_8UC1), 1.0f), nullptr, &hi);
     EXPECT_EQ(hi, 0.0);
 
     // Light values within half a step of 1 leave the pixels' bytes alone.
@@ -274,8 +277,9 @@ TEST(DepthVolume, TopOfHeadLightOverridesTheRegions) {
     forehead(cv::Rect(5, 10, 20, 15)).setTo(255);
     cv::Mat top = cv::Mat::zeros(30, 30, CV_8UC1);
     top(cv::Rect(5, 0, 20, 12)).setTo(90);
-    const cv::Mat T = retouch::create_adaptive_lightmap_scaled_for_tophead(top, forehead, 1.2f, 2.0f);
-    EXPECT_EQ(T.at<float>(20, 15), 0.0f);  // outside the top of the head
+    const cv::Mat T =
+        retouch::create_adaptive_lightmap_scaled_for_tophead(top, forehead, 1.2f, 2.0f);
+    EXPECT_EQ(T.at<float>(20, 15), 0.0f);       // outside the top of the head
     EXPECT_FLOAT_EQ(T.at<float>(2, 15), 1.0f);  // top of head, outside the forehead
     EXPECT_GT(T.at<float>(11, 15), 1.0f);
     cv::Mat light(30, 30, CV_32FC1, cv::Scalar(0.9f));

@@ -121,31 +121,30 @@ TEST(RetouchApply, EveryLayoutMatchesThePackedRgbPath) {
             LMVRetouchParams p = allStagesOn(100);
             p.bFaceThreads = threads;
             FakeSkinSeg engine;
-            const LayoutPicture rgbBefore = layoutFromRgb(source.bytes.data(), width, height, 0,
-                                                          0, 0, 0);
+            const LayoutPicture rgbBefore =
+                layoutFromRgb(source.bytes.data(), width, height, 0, 0, 0, 0);
             void* reference = fill(engine, rgbBefore);
             ASSERT_TRUE(static_cast<RetouchPrecalc*>(reference)->filled());
             LayoutPicture rgb = rgbBefore;
-            ASSERT_EQ(lmvretouch_apply(reference, rgb.bytes.data(), applyWidth, height,
-                                       rgb.stride, 0, 0, 0, &p),
+            ASSERT_EQ(lmvretouch_apply(reference, rgb.bytes.data(), applyWidth, height, rgb.stride,
+                                       0, 0, 0, &p),
                       0);
             lmvretouch_destroyProfile(reference);
             ASSERT_NE(rgb.bytes, rgbBefore.bytes);
             // The packed copies of the applied columns, before and after.
             std::vector<uint8_t> was(size_t(applyWidth) * height * 3), now(was.size());
             for (int y = 0; y < height; ++y) {
-                std::memcpy(&was[size_t(y) * applyWidth * 3], &rgbBefore.bytes[size_t(y) * rgb.stride],
-                            size_t(applyWidth) * 3);
+                std::memcpy(&was[size_t(y) * applyWidth * 3],
+                            &rgbBefore.bytes[size_t(y) * rgb.stride], size_t(applyWidth) * 3);
                 std::memcpy(&now[size_t(y) * applyWidth * 3], &rgb.bytes[size_t(y) * rgb.stride],
                             size_t(applyWidth) * 3);
             }
             for (int is16bit : {0, 1})
                 for (int isBGR : {0, 1})
                     for (int hasAlpha : {0, 1}) {
-                        SCOPED_TRACE(testing::Message()
-                                     << "16-bit " << is16bit << " BGR " << isBGR << " alpha "
-                                     << hasAlpha << " threads " << threads << " width "
-                                     << applyWidth);
+                        SCOPED_TRACE(testing::Message() << "16-bit " << is16bit << " BGR " << isBGR
+                                                        << " alpha " << hasAlpha << " threads "
+                                                        << threads << " width " << applyWidth);
                         const LayoutPicture before = layoutFromRgb(
                             source.bytes.data(), width, height, is16bit, isBGR, hasAlpha);
                         FakeSkinSeg other;
@@ -290,7 +289,7 @@ TEST(RetouchStages, FixedOrderGatingAndArguments) {
 
     calls.clear();
     LMVRetouchParams off = allStagesOn(0);  // switches on, strengths 0
-    off.iTeeth = -5;                  // negative counts as off
+    off.iTeeth = -5;                        // negative counts as off
     off.bEyeEnlargeOn = 0;
     off.iEyeEnlarge = 100;  // strength without its switch
     runRetouchStages(spy, nullptr, pixel, 1, 1, 3, 0, 0, 0, off, true, nullptr);

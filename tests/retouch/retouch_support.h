@@ -160,6 +160,20 @@ inline std::vector<float> syntheticFace(float cx, float cy, float rx, float ry, 
     return lm;
 }
 
+// A buffer layout of the retouch engine's entry points.
+struct Layout {
+    int is16bit, isBGR, hasAlpha;
+};
+// The seven layouts other than packed 8-bit R, G, B.
+inline std::vector<Layout> convertedLayouts() {
+    std::vector<Layout> layouts;
+    for (int is16bit : {0, 1})
+        for (int isBGR : {0, 1})
+            for (int hasAlpha : {0, 1})
+                if (is16bit || isBGR || hasAlpha) layouts.push_back({is16bit, isBGR, hasAlpha});
+    return layouts;
+}
+
 // A picture in one of the retouch engine's layouts made from packed 8-bit R, G, B pixels:
 // 16-bit samples get the byte as their high byte and a random low byte; alpha and row padding
 // are random too.
@@ -187,7 +201,8 @@ inline LayoutPicture layoutFromRgb(const uint8_t* rgb, int width, int height, in
     }
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            for (int c = 0; c < 3; ++c) p.bytes[p.at(x, y, c)] = rgb[(size_t(y) * width + x) * 3 + c];
+            for (int c = 0; c < 3; ++c)
+                p.bytes[p.at(x, y, c)] = rgb[(size_t(y) * width + x) * 3 + c];
     return p;
 }
 

@@ -18,8 +18,8 @@ TEST(SkinSmoothingChoices, PathsAndColourWidthsFollowTheFaceWidth) {
         int z;
         int colour;
     } cases[] = {
-        {999, false, false, 2, 499},  {1000, false, true, 2, 500}, {1999, false, true, 2, 999},
-        {2000, false, true, 4, 1000}, {800, false, false, 2, 400}, {2400, false, true, 4, 1200},
+        {999, false, false, 2, 499},  {1000, false, true, 2, 500},  {1999, false, true, 2, 999},
+        {2000, false, true, 4, 1000}, {800, false, false, 2, 400},  {2400, false, true, 4, 1200},
         {6000, false, true, 4, 1500}, {3000, true, false, 4, 3000}, {800, true, false, 2, 800},
     };
     for (const auto& c : cases) {
@@ -38,9 +38,9 @@ TEST(SkinSmoothingChoices, KernelSizes) {
         float faceScale, workScale;
         int k0, k1, k2, k3;
     } cases[] = {
-        {1000, 1, 1, 5, 9, 17},  // a = 0.5
-        {200, 1, 1, 1, 3, 7},    // a below 1/9: the smallest kernels
-        {4000, 1, 7, 19, 35, 71},   // a = 2
+        {1000, 1, 1, 5, 9, 17},      // a = 0.5
+        {200, 1, 1, 1, 3, 7},        // a below 1/9: the smallest kernels
+        {4000, 1, 7, 19, 35, 71},    // a = 2
         {4000, 0.5f, 3, 9, 17, 35},  // a shrunk face: a = 1
     };
     for (const auto& c : cases) {
@@ -57,8 +57,8 @@ TEST(BlemishChoices, EyeSizeRowsAndWorkingScale) {
         double raw, scale;
         int eye, small, medium, threshold;
     } cases[] = {
-        {9.9, 1, 9, 1, 9, 132},   {10, 1, 10, 3, 17, 130},  {16, 1, 16, 3, 17, 130},
-        {17, 1, 17, 5, 35, 132},  {34, 1, 34, 5, 35, 132},  {35, 1, 35, 7, 71, 132},
+        {9.9, 1, 9, 1, 9, 132},      {10, 1, 10, 3, 17, 130}, {16, 1, 16, 3, 17, 130},
+        {17, 1, 17, 5, 35, 132},     {34, 1, 34, 5, 35, 132}, {35, 1, 35, 7, 71, 132},
         {40.7, 0.5, 20, 5, 35, 132},  // a 2400-wide face worked at 1200: halved first
         {19.9, 0.5, 9, 1, 9, 132},
     };
@@ -94,13 +94,13 @@ TEST(BlemishBlobs, AreaLimitsSplitBlobsIntoClasses) {
                                  cv::countNonZero(l) > 0};
     };
     using V = std::vector<bool>;
-    EXPECT_EQ(classes(8, 25, true), V({true, false, false}));   // area 49 = A0: small
-    EXPECT_EQ(classes(9, 25, true), V({false, true, false}));   // area 64: medium
-    EXPECT_EQ(classes(8, 49, true), V({false, false, false}));  // area = minArea: gone
-    EXPECT_EQ(classes(1, 25, true), V({true, true, true}));     // area 0: stays everywhere
-    EXPECT_EQ(classes(16, 25, true), V({false, false, true}));  // area 225: large, side 15
-    EXPECT_EQ(classes(30, 25, true), V({false, false, false})); // area 841 > A2: gone
-    EXPECT_EQ(classes(9, 25, false), V({true, false, false}));  // red: A0 = 111
+    EXPECT_EQ(classes(8, 25, true), V({true, false, false}));    // area 49 = A0: small
+    EXPECT_EQ(classes(9, 25, true), V({false, true, false}));    // area 64: medium
+    EXPECT_EQ(classes(8, 49, true), V({false, false, false}));   // area = minArea: gone
+    EXPECT_EQ(classes(1, 25, true), V({true, true, true}));      // area 0: stays everywhere
+    EXPECT_EQ(classes(16, 25, true), V({false, false, true}));   // area 225: large, side 15
+    EXPECT_EQ(classes(30, 25, true), V({false, false, false}));  // area 841 > A2: gone
+    EXPECT_EQ(classes(9, 25, false), V({true, false, false}));   // red: A0 = 111
     // A thin line fails the shape test in its class.
     cv::Mat line = cv::Mat::zeros(60, 60, CV_8UC1);
     line(cv::Rect(5, 20, 50, 2)).setTo(255);

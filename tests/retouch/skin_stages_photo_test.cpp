@@ -133,8 +133,8 @@ struct Spot {
 
 Spot cheekSpot(const RetouchPhoto& photo, const cv::Rect& roi, const cv::Mat& faceMask) {
     const float* lm = photo.face(0);
-    const double iris =
-        std::hypot((lm[3 * 469] - lm[3 * 471]) * photo.width, (lm[3 * 469 + 1] - lm[3 * 471 + 1]) * photo.height);
+    const double iris = std::hypot((lm[3 * 469] - lm[3 * 471]) * photo.width,
+                                   (lm[3 * 469 + 1] - lm[3 * 471 + 1]) * photo.height);
     const int radius = std::max(2, int(iris / 6));
     // The skin point deepest inside the face mask: with the stand-in mesh and the feature
     // masks that is on the cheek beside the jaw.
@@ -180,9 +180,8 @@ TEST_F(Photo, BlemishRemovalTakesOutADarkSpotOnACheek) {
 TEST_F(Photo, DepthAndVolumeLightensAndDarkensTheRegionsOnTheSkinOnly) {
     std::vector<uint8_t> before = photo.bytes();
     retouch::DepthVolumeMasks masks;
-    const cv::Mat light = retouch::depthVolumeFaceLight(profile, 0, faceMask, roi, photo.width,
-                                                        photo.height, 100, nullptr, &masks,
-                                                        nullptr);
+    const cv::Mat light = retouch::depthVolumeFaceLight(
+        profile, 0, faceMask, roi, photo.width, photo.height, 100, nullptr, &masks, nullptr);
     ASSERT_EQ(light.size(), roi.size());
     ASSERT_EQ(masks.skin.size(), roi.size());  // no reduction below 600 columns
     std::vector<uint8_t> after = applied(only(kDepth, 100), before);
@@ -262,24 +261,21 @@ TEST_F(Photo, SixteenBitBlueFirstAndAlphaBuffersGetTheRgbPathsBytes) {
     const std::vector<uint8_t> rgbAfter = applied(all, rgbBefore);
     ASSERT_NE(rgbAfter, rgbBefore);
     ASSERT_EQ(photo.rgb.step[0], size_t(photo.width) * 3);
-    for (int is16bit : {0, 1})
-        for (int isBGR : {0, 1})
-            for (int hasAlpha : {0, 1}) {
-                if (!is16bit && !isBGR && !hasAlpha) continue;
-                SCOPED_TRACE(testing::Message() << "16-bit " << is16bit << " BGR " << isBGR
-                                                << " alpha " << hasAlpha);
-                const LayoutPicture before = layoutFromRgb(rgbBefore.data(), photo.width,
-                                                           photo.height, is16bit, isBGR, hasAlpha);
-                void* handle = lmvretouch_createProfile();
-                photo.precalc(handle, before.bytes.data(), before.stride, is16bit, isBGR,
-                              hasAlpha);
-                LayoutPicture after = before;
-                EXPECT_EQ(lmvretouch_apply(handle, after.bytes.data(), after.width, after.height,
-                                           after.stride, is16bit, isBGR, hasAlpha, &all),
-                          0);
-                EXPECT_EQ(layoutMismatches(after, before, rgbBefore.data(), rgbAfter.data()), 0u);
-                lmvretouch_destroyProfile(handle);
-            }
+    for (const Layout& layout : convertedLayouts()) {
+        const int is16bit = layout.is16bit, isBGR = layout.isBGR, hasAlpha = layout.hasAlpha;
+        SCOPED_TRACE(testing::Message()
+                     << "16-bit " << is16bit << " BGR " << isBGR << " alpha " << hasAlpha);
+        const LayoutPicture before =
+            layoutFromRgb(rgbBefore.data(), photo.width, photo.height, is16bit, isBGR, hasAlpha);
+        void* handle = lmvretouch_createProfile();
+        photo.precalc(handle, before.bytes.data(), before.stride, is16bit, isBGR, hasAlpha);
+        LayoutPicture after = before;
+        EXPECT_EQ(lmvretouch_apply(handle, after.bytes.data(), after.width, after.height,
+                                   after.stride, is16bit, isBGR, hasAlpha, &all),
+                  0);
+        EXPECT_EQ(layoutMismatches(after, before, rgbBefore.data(), rgbAfter.data()), 0u);
+        lmvretouch_destroyProfile(handle);
+    }
 }
 
 // Two equal faces side by side: the faces-on-threads path gives the same bytes as the one after
@@ -353,8 +349,8 @@ TEST_F(Photo, AFaceWithoutAMaskIsSkippedAndTheNextFaceIsStillRetouched) {
         SCOPED_TRACE(i);
         std::vector<uint8_t> before = photo.bytes(), bytes = before;
         testing::internal::CaptureStdout();
-        const bool ok = stages[i](bytes.data(), photo.width, photo.height,
-                                  int(photo.rgb.step[0]), &two);
+        const bool ok =
+            stages[i](bytes.data(), photo.width, photo.height, int(photo.rgb.step[0]), &two);
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_FALSE(ok);
         EXPECT_NE(out.find("NO SKINMASK!"), std::string::npos);
@@ -375,8 +371,8 @@ TEST_F(Photo, ARegionCutAtTheBuffersEdgeKeepsItsMaskInPlace) {
                                0, 0, &p),
               0);
     ASSERT_NE(after, before);
-    const cv::Mat a(rows, photo.width, CV_8UC3, after.data()), b(rows, photo.width, CV_8UC3,
-                                                                  before.data());
+    const cv::Mat a(rows, photo.width, CV_8UC3, after.data()),
+        b(rows, photo.width, CV_8UC3, before.data());
     cv::Mat d;
     cv::absdiff(a, b, d);
     cv::Mat moved;

@@ -77,8 +77,8 @@ TEST(SkinMask, LargeFaceIsSegmentedWithinItsRegion) {
     const cv::Mat small = profile.faceSkinMaskSmall(&smallRect, &faceScale, 0);
     ASSERT_FALSE(small.empty());
     EXPECT_EQ(smallRect, roi);
-    EXPECT_EQ(small.size(), roi.size());   // below 257 on a side: not reduced
-    EXPECT_NEAR(faceScale, 120.0f, 0.5f);  // forehead to chin in picture pixels
+    EXPECT_EQ(small.size(), roi.size());         // below 257 on a side: not reduced
+    EXPECT_NEAR(faceScale, 120.0f, 0.5f);        // forehead to chin in picture pixels
     EXPECT_EQ(small.at<uint8_t>(160, 40), 255);  // below the ear band and the eye
     EXPECT_EQ(small.at<uint8_t>(108, 140), 0);
 }
@@ -113,16 +113,14 @@ TEST(SkinMask, SixteenBitBlueFirstAndAlphaPicturesAreSegmentedAsTheirRgbCopy) {
     const cv::Mat reference = build(0, 0, 0, &out);
     ASSERT_GT(cv::countNonZero(reference), 0);
     EXPECT_EQ(cv::countNonZero(reference(cv::Rect(width / 2 + 8, 0, width / 2 - 8, height))), 0);
-    for (int is16bit : {0, 1})
-        for (int isBGR : {0, 1})
-            for (int hasAlpha : {0, 1}) {
-                if (!is16bit && !isBGR && !hasAlpha) continue;
-                SCOPED_TRACE(testing::Message() << "16-bit " << is16bit << " BGR " << isBGR
-                                                << " alpha " << hasAlpha);
-                const cv::Mat mask = build(is16bit, isBGR, hasAlpha, &out);
-                EXPECT_EQ(out.find("FAILED fill256x256skinSegm"), std::string::npos);
-                EXPECT_EQ(cv::countNonZero(mask != reference), 0);
-            }
+    for (const Layout& layout : convertedLayouts()) {
+        const int is16bit = layout.is16bit, isBGR = layout.isBGR, hasAlpha = layout.hasAlpha;
+        SCOPED_TRACE(testing::Message()
+                     << "16-bit " << is16bit << " BGR " << isBGR << " alpha " << hasAlpha);
+        const cv::Mat mask = build(is16bit, isBGR, hasAlpha, &out);
+        EXPECT_EQ(out.find("FAILED fill256x256skinSegm"), std::string::npos);
+        EXPECT_EQ(cv::countNonZero(mask != reference), 0);
+    }
 }
 
 TEST(SkinMask, SizeClassesDecideHowFacesAreSegmented) {
