@@ -85,11 +85,11 @@ cv::Mat create_adaptive_lightmap_scaled(const RegionMasks& regions, const Region
                                         float factor) {
     cv::Mat light;
     for (const auto& region : regions) {
-        const RegionLight* spec = regionLight(region.first);
+        const RegionLight* kind = regionLight(region.first);
         auto value = values.find(region.first);
-        if (!spec || value == values.end()) continue;
+        if (!kind || value == values.end()) continue;
         if (light.empty()) light = cv::Mat(region.second.size(), CV_32FC1, cv::Scalar(1.0f));
-        const cv::Mat w = create_smooth_mask(region.second, factor * spec->rampScale);
+        const cv::Mat w = create_smooth_mask(region.second, factor * kind->rampScale);
         cv::Mat inverse;
         cv::subtract(cv::Scalar(1.0f), w, inverse);
         light = light.mul(inverse) + value->second.mul(w);

@@ -103,6 +103,34 @@ TEST(RetouchApply, ProfileWithoutFacesLeavesTheBufferAlone) {
     lmvretouch_destroyProfile(profile);
 }
 
+TEST(RetouchApply, EveryLayoutComesBackBitIdentical) {
+    for (int is16bit : {0, 1})
+        for (int isBGR : {0, 1})
+            for (int hasAlpha : {0, 1})
+                for (int threads : {0, 1}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "16-bit " << is16bit << " BGR " << isBGR << " alpha "
+                                 << hasAlpha << " threads " << threads);
+                    FakeSkinSeg engine;
+                    Picture pic = makePicture(200, 160, is16bit, isBGR, hasAlpha, 5);
+                    void* profile = filledProfile(engine, pic);
+                    ASSERT_TRUE(static_cast<RetouchPrecalc*>(profile)->filled());
+                    const std::vector<uint8_t> before = pic.bytes;
+                    // Stages at strength 0 do not run: the buffer only goes through the
+                    // layout conversions.
+                    LMVRetouchParams p = allStagesOn(0);
+                    p.bFaceThreads = threads;
+                    // a preview of another size of the same photograph, too
+                    for (int width : {200, 120}) {
+                        EXPECT_EQ(lmvretouch_apply(profile, pic.bytes.data(), width, pic.height,
+                                                   pic.stride, is16bit, isBGR, hasAlpha, &p),
+                                  0);
+                        EXPECT_EQ(pic.bytes, before);
+                    }
+                    lmvretouch_destroyProfile(profile);
+                }
+}
+
 TEST(RetouchApply, EveryLayoutMatchesThePackedRgbPath) {
     const int width = 200, height = 160;
     Picture source = makePicture(width * 3, height, 0, 0, 0, 0);  // random packed RGB

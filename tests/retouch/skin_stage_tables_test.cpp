@@ -27,7 +27,9 @@ TEST(SkinSmoothingChoices, PathsAndColourWidthsFollowTheFaceWidth) {
         const retouch::SmoothingPath p =
             retouch::smoothingPath(c.columns, c.columns, c.tuned ? &tuning : nullptr);
         EXPECT_EQ(p.multiResolution, c.multi);
-        if (c.multi) EXPECT_EQ(p.z, c.z);
+        if (c.multi) {
+            EXPECT_EQ(p.z, c.z);
+        }
         EXPECT_EQ(p.colourColumns, c.colour);
         EXPECT_FLOAT_EQ(p.colourScale, float(c.colour) / float(c.columns));
     }
@@ -118,7 +120,7 @@ TEST(BlemishRepair, OnlyMaskedPixelsMoveTowardsTheMedian) {
     retouch::blemishFilterChannel(channel, out, nullptr, nullptr, nullptr, zero, zero, final3, 9,
                                   60);
     EXPECT_GT(out.at<uint8_t>(20, 20), 60 + 40);  // 60 % of the way to the median skin
-    EXPECT_EQ(cv::countNonZero(out != channel & final3 == 0), 0);
+    EXPECT_EQ(cv::countNonZero((out != channel) & (final3 == 0)), 0);
     retouch::blemishFilterChannel(channel, out, nullptr, nullptr, nullptr, zero, zero, final3, 9,
                                   0);  // strength 1 gives percent 0: nothing moves
     EXPECT_EQ(cv::countNonZero(out != channel), 0);

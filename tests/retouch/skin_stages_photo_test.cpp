@@ -168,7 +168,9 @@ TEST_F(Photo, BlemishRemovalTakesOutADarkSpotOnACheek) {
     for (int strength : {25, 50, 100}) {
         SCOPED_TRACE(strength);
         std::vector<uint8_t> after = applied(only(kBlemish, strength), before);
-        if (strength == 100) EXPECT_LT(contrast(after), painted * 0.5);
+        if (strength == 100) {
+            EXPECT_LT(contrast(after), painted * 0.5);
+        }
         const double change = sumAbsDiff(after, before);
         EXPECT_GT(change, lastChange);
         lastChange = change;
