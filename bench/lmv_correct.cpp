@@ -3,7 +3,7 @@
 // each step, the peak memory and, when the vips tool is installed, how the time compares
 // with vips sharpening the same image.
 //
-//   lmv_correct [--out DIR] [--preset FILE] [FILE...]
+//   lmv_correct [--out DIR] [--preset FILE] [--threads N] [FILE...]
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -77,19 +77,22 @@ double megapixelsPerSecond(const BenchImage& image, double ms) {
 int main(int argc, char** argv) {
     std::string outDir = "corrected";
     std::string presetPath = defaultPresetPath();
+    int threadOption = 0;
     std::vector<Input> inputs;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc) {
             outDir = argv[++i];
         } else if (std::strcmp(argv[i], "--preset") == 0 && i + 1 < argc) {
             presetPath = argv[++i];
+        } else if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) {
+            threadOption = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::printf(
-                "usage: %s [--out DIR] [--preset FILE] [FILE...]\n"
+                "usage: %s [--out DIR] [--preset FILE] [--threads N] [FILE...]\n"
                 "Corrects JPEG, PNG (8 or 16 bits) or PPM photographs (generated ones "
                 "when none is given) and writes DIR/<name>_corrected.jpg, or .png for "
                 "16-bit images. The correction is the preset FILE, by default %s beside "
-                "the program.\n",
+                "the program. The engine uses N threads, by default one per core.\n",
                 argv[0], kDefaultPresetName);
             return 0;
         } else {
@@ -130,6 +133,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot create the correction engine\n");
         return 1;
     }
+    LMV_SetEngineThreadCount(engine, threadOption > 0
+                                         ? threadOption
+                                         : static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
     const int threads = engine->data->threadCount;
 
     // The comparison tool runs with as many threads as the engine.
