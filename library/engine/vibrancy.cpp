@@ -469,9 +469,10 @@ struct DrngRule {
         if (b > M) M = b;
         const int32_t t = target[M];
         const float k = factor[M];
-        float R1 = std::trunc(k * static_cast<float>(*R));
-        float G1 = std::trunc(k * static_cast<float>(*G));
-        float B1 = std::trunc(k * static_cast<float>(*B));
+        // k * sample is finite, not negative and below 2^31: truncation through an integer.
+        float R1 = static_cast<float>(static_cast<int32_t>(k * static_cast<float>(*R)));
+        float G1 = static_cast<float>(static_cast<int32_t>(k * static_cast<float>(*G)));
+        float B1 = static_cast<float>(static_cast<int32_t>(k * static_cast<float>(*B)));
         if (M != 0 && r == M) {
             const float P = blendP[r * 256 + g];
             const float Q = blendQ[r * 256 + g];
