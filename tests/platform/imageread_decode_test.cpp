@@ -482,3 +482,39 @@ TEST(ImageReadHeic, DecodesHeicWithExif) {
     EXPECT_EQ(camera, "Kestrum Phone");
     EXPECT_EQ(orientation, 1);
 }
+
+// Files that broke or strained the readers: each is refused with its reason before the sizes
+// they hide inside are allocated.
+TEST(ImageReadMalformed, RefusesHiddenSizesAndCorruptData) {
+    struct Case {
+        const char* name;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"heic-grid-64x48-canvas-30000x30000.heic", "30000 x 30000"},
+        {"heic-grid-20x14-decodes-34324x2574.heic", "the grid's size is not the declared size"},
+        {"heic-tile-25991x33234-in-44x1610-grid.heic", "the grid's size is not the declared size"},
+        // the same tile in a grid of the declared size: its coded size is past libheif's limit
+        {"heic-tile-25991x33234-in-64x48-grid.heic", "Security limit exceeded"},
+        {"jpeg-scan-cut-short-with-eoi.jpg", "Corrupt JPEG data"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = std::string(LMV_TEST_DATA_DIR) + "/malformed/" + c.name;
+        ASSERT_TRUE(QFileInfo(QString::fromStdString(file)).isReadable()) << "missing " << file;
+        ImageReadReport report;
+        EXPECT_FALSE(readPlain(file, &report));
+        EXPECT_NE(report.error.find(c.reason), std::string::npos) << report.error;
+    }
+}
+
+// A few bytes declaring a picture at the cap, its scan cut short: refused as corrupt (read as a
+// preview, so the test does not allocate the full picture first).
+TEST(ImageReadMalformed, HugeDeclaredJpegWithAShortScanIsRefused) {
+    const std::string file =
+        std::string(LMV_TEST_DATA_DIR) + "/malformed/jpeg-311-bytes-declares-16384x16384.jpg";
+    ASSERT_TRUE(QFileInfo(QString::fromStdString(file)).isReadable()) << "missing " << file;
+    ImageReadReport report;
+    EXPECT_FALSE(readPlain(file, &report, 1024));
+    EXPECT_NE(report.error.find("Corrupt JPEG data"), std::string::npos) << report.error;
+}

@@ -1,5 +1,7 @@
 #include "ImageDecoders.h"
 
+#include "HeifLayout.h"
+
 #include <cstdio>  // before jpeglib.h, which uses FILE
 
 #include <jerror.h>
@@ -22,6 +24,12 @@
 #include <new>
 
 namespace imagedecode {
+
+namespace {
+// libheif's largest side for every picture it decodes (grid canvas and tiles alike), set so
+// that a square at the limit is within our pixel cap.
+constexpr int kHeifMaxSide = 16384;
+}  // namespace
 
 bool sizeAllowed(int64_t width, int64_t height) {
     return width > 0 && height > 0 && width <= kMaxDecodedSide && height <= kMaxDecodedSide &&
@@ -106,16 +114,27 @@ void jpegErrorExit(j_common_ptr cinfo) {
     longjmp(err->jump, 1);
 }
 
-// Warnings are counted; running out of data is an error, so a truncated file is refused
-// instead of coming out with its missing part filled in.
+// Running out of data and corrupt entropy-coded data are errors, so a damaged file is refused
+// instead of coming out with its missing or broken part filled in. Other warnings (an unknown
+// JFIF revision or Adobe transform, a bad ICC marker) leave the picture intact and are counted.
 void jpegEmitMessage(j_common_ptr cinfo, int level) {
     if (level >= 0) return;
-    if (cinfo->err->msg_code == JWRN_JPEG_EOF) {
-        auto* err = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+    auto* err = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+    switch (cinfo->err->msg_code) {
+    case JWRN_JPEG_EOF:
         std::snprintf(err->message, sizeof err->message, "the file is truncated");
         longjmp(err->jump, 1);
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_MUST_RESYNC:
+    case JWRN_EXTRANEOUS_DATA:
+    case JWRN_NOT_SEQUENTIAL:
+    case JWRN_BOGUS_PROGRESSION:
+        (*cinfo->err->format_message)(cinfo, err->message);
+        longjmp(err->jump, 1);
+    default:
+        cinfo->err->num_warnings++;
     }
-    cinfo->err->num_warnings++;
 }
 
 struct JpegState {
@@ -140,6 +159,9 @@ static Result decodeJpegSteps(JpegState& st, int previewMaxDim, DecodedImage& ou
         return fail(Status::Corrupt, std::string("JPEG data cannot be decoded: ") + st.err.message);
     jpeg_create_decompress(&cinfo);
     st.created = true;
+    // The decoder's own buffers (whole-image coefficients of a progressive file) stay within
+    // what the largest allowed picture needs, whatever the file declares.
+    cinfo.mem->max_memory_to_use = long(kMaxDecodedPixels * 8);
     jpeg_stdio_src(&cinfo, st.file);
     for (int n = 0; n < 16; ++n) jpeg_save_markers(&cinfo, JPEG_APP0 + n, 0xFFFF);
     jpeg_read_header(&cinfo, TRUE);
@@ -441,7 +463,9 @@ Result decodeHeif(const std::string& path, DecodedImage& out) {
     out.typeIdentifier = "public.heic";
     std::unique_ptr<heif_context, HeifDeleter> ctx(heif_context_alloc());
     if (!ctx) return fail(Status::NoMemory, "not enough memory to decode the image");
-    heif_context_set_maximum_image_size_limit(ctx.get(), kMaxDecodedSide);
+    // libheif's own limit is no looser than our cap; the grid and tile sizes the boxes give
+    // are checked against the cap before anything is decoded.
+    heif_context_set_maximum_image_size_limit(ctx.get(), kHeifMaxSide);
     heif_error err = heif_context_read_from_file(ctx.get(), path.c_str(), nullptr);
     if (err.code != heif_error_Ok)
         return fail(Status::Corrupt, std::string("HEIF data cannot be decoded: ") + err.message);
@@ -456,6 +480,20 @@ Result decodeHeif(const std::string& path, DecodedImage& out) {
     out.storedWidth = width;
     out.storedHeight = height;
     if (!sizeAllowed(width, height)) return tooLarge(width, height);
+    HeifLayout layout;
+    std::string why;
+    if (!readHeifLayout(path, &layout, &why))
+        return fail(Status::Corrupt, "HEIF data cannot be decoded: " + why);
+    for (const auto& size : layout.itemSizes)
+        if (!sizeAllowed(size.first, size.second)) return tooLarge(size.first, size.second);
+    if (layout.grid) {
+        if (!sizeAllowed(layout.canvasWidth, layout.canvasHeight))
+            return tooLarge(layout.canvasWidth, layout.canvasHeight);
+        if (layout.canvasWidth != layout.itemSizes[0].first ||
+            layout.canvasHeight != layout.itemSizes[0].second)
+            return fail(Status::Corrupt,
+                        "HEIF data cannot be decoded: the grid's size is not the declared size");
+    }
     bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
 
     heif_color_profile_type profileType = heif_image_handle_get_color_profile_type(handle.get());
@@ -495,6 +533,9 @@ Result decodeHeif(const std::string& path, DecodedImage& out) {
     width = heif_image_get_width(image.get(), heif_channel_interleaved);
     height = heif_image_get_height(image.get(), heif_channel_interleaved);
     if (!plane) return fail(Status::Corrupt, "HEIF data cannot be decoded: no picture");
+    if (width != out.storedWidth || height != out.storedHeight)
+        return fail(Status::Corrupt,
+                    "HEIF data cannot be decoded: the picture is not the declared size");
     Result r = allocatePixels(out, width, height, 8, alpha ? 4 : 3);
     if (r.status != Status::Ok) return r;
     for (int y = 0; y < height; ++y)
