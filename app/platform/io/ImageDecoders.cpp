@@ -168,9 +168,22 @@ static Result decodeJpegSteps(JpegState& st, int previewMaxDim, DecodedImage& ou
 
     out.storedWidth = int(cinfo.image_width);
     out.storedHeight = int(cinfo.image_height);
-    if (cinfo.num_components != 3 ||
-        (cinfo.jpeg_color_space != JCS_YCbCr && cinfo.jpeg_color_space != JCS_RGB))
+    int components = 3;
+    cinfo.out_color_space = JCS_RGB;
+    if (cinfo.num_components == 1 && cinfo.jpeg_color_space == JCS_GRAYSCALE) {
+        components = 1;
+        out.model = ColorModel::Grey;
+        cinfo.out_color_space = JCS_GRAYSCALE;
+    } else if (cinfo.num_components == 4 &&
+               (cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK)) {
+        components = 4;
+        out.model = ColorModel::CMYK;
+        cinfo.out_color_space = JCS_CMYK;
+        out.cmykInverted = cinfo.saw_Adobe_marker != 0;  // as the Adobe marker's writers store it
+    } else if (cinfo.num_components != 3 ||
+               (cinfo.jpeg_color_space != JCS_YCbCr && cinfo.jpeg_color_space != JCS_RGB)) {
         return notRGB();
+    }
     if (!sizeAllowed(cinfo.image_width, cinfo.image_height))
         return tooLarge(cinfo.image_width, cinfo.image_height);
 
@@ -193,9 +206,8 @@ static Result decodeJpegSteps(JpegState& st, int previewMaxDim, DecodedImage& ou
         cinfo.scale_num = 1;
         cinfo.scale_denom = denom;
     }
-    cinfo.out_color_space = JCS_RGB;
     jpeg_start_decompress(&cinfo);
-    alloc = allocatePixels(out, int(cinfo.output_width), int(cinfo.output_height), 8, 3);
+    alloc = allocatePixels(out, int(cinfo.output_width), int(cinfo.output_height), 8, components);
     if (alloc.status != Status::Ok) {
         jpeg_abort_decompress(&cinfo);
         return alloc;
@@ -265,17 +277,25 @@ static Result decodePngSteps(PngState& st, DecodedImage& out) {
                  nullptr);
     out.storedWidth = int(width);
     out.storedHeight = int(height);
-    if (colorType != PNG_COLOR_TYPE_RGB && colorType != PNG_COLOR_TYPE_RGB_ALPHA) return notRGB();
+    const bool grey = colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA;
+    if (colorType != PNG_COLOR_TYPE_RGB && colorType != PNG_COLOR_TYPE_RGB_ALPHA && !grey)
+        return notRGB();
     if (!sizeAllowed(width, height)) return tooLarge(width, height);
+    if (grey) {
+        // Grey becomes RGB with equal channels; its profile (a grey one) is not used.
+        if (depth < 8) png_set_expand_gray_1_2_4_to_8(st.png);
+        png_set_gray_to_rgb(st.png);
+        depth = std::max(depth, 8);
+    }
 
     png_charp iccName = nullptr;
     int compression = 0;
     png_bytep icc = nullptr;
     png_uint_32 iccLength = 0;
-    if (png_get_iCCP(st.png, st.info, &iccName, &compression, &icc, &iccLength) && icc)
+    if (!grey && png_get_iCCP(st.png, st.info, &iccName, &compression, &icc, &iccLength) && icc)
         out.iccProfile.assign(icc, icc + iccLength);
 
-    bool alpha = colorType == PNG_COLOR_TYPE_RGB_ALPHA;
+    bool alpha = colorType == PNG_COLOR_TYPE_RGB_ALPHA || colorType == PNG_COLOR_TYPE_GRAY_ALPHA;
     if (png_get_valid(st.png, st.info, PNG_INFO_tRNS)) {
         png_set_tRNS_to_alpha(st.png);
         alpha = true;
@@ -380,7 +400,12 @@ Result decodeTiff(const std::string& path, DecodedImage& out) {
         return fail(Status::Corrupt, "TIFF data cannot be decoded: no photometric interpretation");
     out.storedWidth = int(width);
     out.storedHeight = int(height);
-    if ((photometric != PHOTOMETRIC_RGB && photometric != PHOTOMETRIC_YCBCR) || spp < 3)
+    uint16_t inkSet = INKSET_CMYK;
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_INKSET, &inkSet);
+    const bool grey = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
+    const bool cmyk = photometric == PHOTOMETRIC_SEPARATED && inkSet == INKSET_CMYK && spp >= 4;
+    if (!grey && !cmyk &&
+        ((photometric != PHOTOMETRIC_RGB && photometric != PHOTOMETRIC_YCBCR) || spp < 3))
         return notRGB();
     if (spp > 16)
         return fail(Status::Unsupported, "unsupported TIFF layout: too many samples per pixel");
@@ -394,20 +419,29 @@ Result decodeTiff(const std::string& path, DecodedImage& out) {
     uint16_t extraCount = 0;
     uint16_t* extra = nullptr;
     TIFFGetField(tif.get(), TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
-    bool alpha = spp >= 4 && extraCount > 0 && extra &&
+    const int colours = grey ? 1 : cmyk ? 4 : 3;
+    bool alpha = !cmyk && spp > colours && extraCount > 0 && extra &&
                  (extra[0] == EXTRASAMPLE_ASSOCALPHA || extra[0] == EXTRASAMPLE_UNASSALPHA);
     uint16_t sampleFormat = SAMPLEFORMAT_UINT;
     TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLEFORMAT, &sampleFormat);
 
-    bool direct = photometric == PHOTOMETRIC_RGB && !TIFFIsTiled(tif.get()) &&
-                  (bps == 8 || bps == 16) && sampleFormat == SAMPLEFORMAT_UINT;
+    // Grey (black is zero) and CMYK go the direct way to keep their samples for conversion;
+    // other layouts through libtiff's RGBA interface.
+    bool direct = (photometric == PHOTOMETRIC_RGB || photometric == PHOTOMETRIC_MINISBLACK || cmyk) &&
+                  !TIFFIsTiled(tif.get()) && (bps == 8 || bps == 16) &&
+                  sampleFormat == SAMPLEFORMAT_UINT;
     if (!direct) {
         Result r = decodeTiffRGBA(tif.get(), out, message);
         if (r.status != Status::Ok) out.pixels.clear();
         return r;
     }
 
-    int components = alpha ? 4 : 3;
+    if (grey) out.model = ColorModel::Grey;
+    if (cmyk) {
+        out.model = ColorModel::CMYK;
+        out.cmykInverted = false;
+    }
+    int components = colours + (alpha ? 1 : 0);
     Result r = allocatePixels(out, int(width), int(height), bps, components);
     if (r.status != Status::Ok) return r;
     out.hasAlpha = alpha;
