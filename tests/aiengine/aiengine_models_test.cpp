@@ -188,7 +188,7 @@ TEST_F(Engine, DoubleAnswersAsScriptedAndLogsCalls) {
 TEST_F(Engine, FaceDetectorFindsARealFace) {
     const char* photo = "/usr/share/doc/opencv-doc/examples/data/messi5.jpg";
     cv::Mat bgr = cv::imread(photo);
-    if (bgr.empty()) GTEST_SKIP() << "no photograph with a face at " << photo << " (opencv-doc)";
+    if (bgr.empty()) FAIL() << "no photograph with a face at " << photo << " (opencv-doc)";
     cv::Mat rgb;
     cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
     ModelPtr fd = shipped("fdback.pnn");
