@@ -4,6 +4,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <csetjmp>
@@ -40,6 +41,67 @@ void jpegErrorExit(j_common_ptr info) {
     longjmp(err->jump, 1);
 }
 
+// EXIF orientation (1 to 8) of a TIFF-structured block, 1 when it names none.
+int exifOrientation(const uint8_t* data, size_t size) {
+    if (size < 8) return 1;
+    const bool little = data[0] == 'I' && data[1] == 'I';
+    if (!little && !(data[0] == 'M' && data[1] == 'M')) return 1;
+    const auto u16 = [&](size_t at) -> unsigned {
+        return little ? data[at] | data[at + 1] << 8 : data[at] << 8 | data[at + 1];
+    };
+    const auto u32 = [&](size_t at) -> size_t {
+        return little ? size_t(u16(at)) | size_t(u16(at + 2)) << 16
+                      : size_t(u16(at)) << 16 | size_t(u16(at + 2));
+    };
+    const size_t ifd = u32(4);
+    if (ifd > size - 2) return 1;
+    const unsigned count = u16(ifd);
+    for (unsigned i = 0; i < count; ++i) {
+        const size_t entry = ifd + 2 + 12 * size_t(i);
+        if (entry + 12 > size) break;
+        if (u16(entry) == 0x0112) {
+            const unsigned v = u16(entry + 8);
+            return v >= 1 && v <= 8 ? int(v) : 1;
+        }
+    }
+    return 1;
+}
+
+// Turns the pixels upright from the stored EXIF orientation.
+template <typename Sample>
+void orient(std::vector<Sample>& px, int& width, int& height, int orientation) {
+    if (orientation <= 1 || orientation > 8 || px.empty()) return;
+    const int w = width, h = height;
+    const bool swap = orientation >= 5;
+    const int ow = swap ? h : w, oh = swap ? w : h;
+    std::vector<Sample> out(px.size());
+    for (int y = 0; y < oh; ++y)
+        for (int x = 0; x < ow; ++x) {
+            int sx = x, sy = y;  // source position of the output pixel
+            switch (orientation) {
+                case 2: sx = w - 1 - x; break;
+                case 3: sx = w - 1 - x; sy = h - 1 - y; break;
+                case 4: sy = h - 1 - y; break;
+                case 5: sx = y; sy = x; break;
+                case 6: sx = y; sy = h - 1 - x; break;
+                case 7: sx = w - 1 - y; sy = h - 1 - x; break;
+                case 8: sx = w - 1 - y; sy = x; break;
+            }
+            const Sample* s = &px[(size_t(sy) * w + sx) * 3];
+            std::copy(s, s + 3, &out[(size_t(y) * ow + x) * 3]);
+        }
+    px.swap(out);
+    width = ow;
+    height = oh;
+}
+
+void orientImage(BenchImage& image, int orientation) {
+    if (image.bits == 16)
+        orient(image.rgb16, image.width, image.height, orientation);
+    else
+        orient(image.rgb, image.width, image.height, orientation);
+}
+
 bool readJpeg(FILE* f, BenchImage& image, std::string& error) {
     jpeg_decompress_struct cinfo;
     JpegError err;
@@ -52,7 +114,18 @@ bool readJpeg(FILE* f, BenchImage& image, std::string& error) {
     }
     jpeg_create_decompress(&cinfo);
     jpeg_stdio_src(&cinfo, f);
+    jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(&cinfo, TRUE);
+    if (cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK) {
+        error = "a CMYK JPEG file (only greyscale and RGB JPEG files are read)";
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    int orientation = 1;
+    for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next)
+        if (m->marker == JPEG_APP0 + 1 && m->data_length > 6 &&
+            std::memcmp(m->data, "Exif\0\0", 6) == 0)
+            orientation = exifOrientation(m->data + 6, m->data_length - 6);
     cinfo.out_color_space = JCS_RGB;
     jpeg_start_decompress(&cinfo);
     image.width = static_cast<int>(cinfo.output_width);
@@ -64,6 +137,7 @@ bool readJpeg(FILE* f, BenchImage& image, std::string& error) {
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
+    orientImage(image, orientation);
     return true;
 }
 
@@ -108,24 +182,101 @@ bool readPng(FILE* f, BenchImage& image, std::string& error) {
             rows[y] = image.rgb.data() + static_cast<size_t>(y) * image.width * 3;
     }
     png_read_image(png, rows.data());
+    png_read_end(png, info);
+    int orientation = 1;
+    png_uint_32 exifLength = 0;
+    png_bytep exif = nullptr;
+    if (png_get_eXIf_1(png, info, &exifLength, &exif) && exif)
+        orientation = exifOrientation(exif, exifLength);
     png_destroy_read_struct(&png, &info, nullptr);
+    orientImage(image, orientation);
     return true;
 }
 
+// Next header number of a PPM, skipping white space and comments; -1 when there is none.
+long ppmNumber(FILE* f) {
+    int c = std::fgetc(f);
+    for (;;) {
+        while (c != EOF && std::isspace(c)) c = std::fgetc(f);
+        if (c != '#') break;
+        while (c != EOF && c != '\n') c = std::fgetc(f);
+    }
+    long v = 0;
+    if (c == EOF || !std::isdigit(c)) return -1;
+    for (; c != EOF && std::isdigit(c); c = std::fgetc(f)) {
+        v = v * 10 + (c - '0');
+        if (v > 1000000) return -1;
+    }
+    return v;  // the single white-space character after it is consumed
+}
+
+// Binary (P6) or ASCII (P3) PPM with a maximum value up to 65535 (16 bits above 255).
 bool readPpm(FILE* f, BenchImage& image, std::string& error) {
-    int w = 0, h = 0, maxv = 0;
-    if (std::fscanf(f, "P6 %d %d %d", &w, &h, &maxv) != 3 || w <= 0 || h <= 0 || maxv != 255 ||
-        w > 65535 || h > 65535) {
-        error = "not an 8-bit binary PPM file";
+    char magic[2];
+    if (std::fread(magic, 1, 2, f) != 2 || magic[0] != 'P' || (magic[1] != '6' && magic[1] != '3')) {
+        error = "not a PPM file";
         return false;
     }
-    std::fgetc(f);
-    image.width = w;
-    image.height = h;
-    image.rgb.assign(static_cast<size_t>(w) * h * 3, 0);
-    if (std::fread(image.rgb.data(), 1, image.rgb.size(), f) != image.rgb.size()) {
-        error = "PPM file is truncated";
+    const bool ascii = magic[1] == '3';
+    const long w = ppmNumber(f), h = ppmNumber(f), maxv = ppmNumber(f);
+    if (w <= 0 || h <= 0 || maxv < 0) {
+        error = "PPM header is incomplete or not a number";
         return false;
+    }
+    if (w > 65535 || h > 65535) {
+        error = "PPM size " + std::to_string(w) + "x" + std::to_string(h) +
+                " exceeds 65535 pixels on a side";
+        return false;
+    }
+    if (maxv < 1 || maxv > 65535) {
+        error = "PPM maximum value " + std::to_string(maxv) + " is outside 1 to 65535";
+        return false;
+    }
+    image.width = int(w);
+    image.height = int(h);
+    image.bits = maxv > 255 ? 16 : 8;
+    const size_t samples = size_t(w) * size_t(h) * 3;
+    std::vector<uint32_t> values(samples);
+    if (ascii) {
+        for (size_t i = 0; i < samples; ++i) {
+            const long v = ppmNumber(f);
+            if (v < 0) {
+                error = "PPM file is truncated or holds a value that is not a number";
+                return false;
+            }
+            if (v > maxv) {
+                error = "PPM value " + std::to_string(v) + " exceeds the maximum " +
+                        std::to_string(maxv);
+                return false;
+            }
+            values[i] = uint32_t(v);
+        }
+    } else {
+        const size_t bytes = maxv > 255 ? 2 : 1;
+        std::vector<uint8_t> raw(samples * bytes);
+        if (std::fread(raw.data(), 1, raw.size(), f) != raw.size()) {
+            error = "PPM file is truncated";
+            return false;
+        }
+        for (size_t i = 0; i < samples; ++i)
+            values[i] = bytes == 2 ? uint32_t(raw[2 * i] << 8 | raw[2 * i + 1]) : raw[i];
+        for (size_t i = 0; i < samples; ++i)
+            if (values[i] > uint32_t(maxv)) {
+                error = "PPM value " + std::to_string(values[i]) + " exceeds the maximum " +
+                        std::to_string(maxv);
+                return false;
+            }
+    }
+    // Scaled to the full 8- or 16-bit range.
+    const uint32_t top = image.bits == 16 ? 65535 : 255;
+    if (image.bits == 16) {
+        image.rgb16.resize(samples);
+        for (size_t i = 0; i < samples; ++i)
+            image.rgb16[i] = uint16_t((values[i] * top + uint32_t(maxv) / 2) / uint32_t(maxv));
+    } else {
+        image.rgb.resize(samples);
+        for (size_t i = 0; i < samples; ++i)
+            image.rgb[i] = uint8_t((values[i] * top + uint32_t(maxv) / 2) / uint32_t(maxv));
     }
     return true;
 }
@@ -216,8 +367,24 @@ bool readImage(const std::string& path, BenchImage& image, std::string& error) {
     if (n >= 2 && magic[0] == 0xFF && magic[1] == 0xD8) return readJpeg(f.get(), image, error);
     if (n >= 4 && magic[0] == 0x89 && magic[1] == 'P' && magic[2] == 'N' && magic[3] == 'G')
         return readPng(f.get(), image, error);
-    if (n >= 2 && magic[0] == 'P' && magic[1] == '6') return readPpm(f.get(), image, error);
-    error = "unsupported file type (JPEG, PNG and PPM are read)";
+    if (n >= 2 && magic[0] == 'P' && (magic[1] == '6' || magic[1] == '3'))
+        return readPpm(f.get(), image, error);
+    // Say what the file is when it is a picture of another kind.
+    const std::string head(reinterpret_cast<const char*>(magic), n);
+    std::string kind;
+    if (n == 0)
+        kind = "an empty file";
+    else if (head.rfind("II*", 0) == 0 || head.rfind("MM", 0) == 0)
+        kind = "a TIFF file";
+    else if (head.rfind("GIF", 0) == 0)
+        kind = "a GIF file";
+    else if (head.rfind("BM", 0) == 0)
+        kind = "a BMP file";
+    else if (n >= 2 && magic[0] == 'P' && magic[1] >= '1' && magic[1] <= '7')
+        kind = std::string("a P") + char(magic[1]) + " portable map, not a colour PPM";
+    else
+        kind = "not a JPEG, PNG or PPM file";
+    error = kind + " (JPEG, PNG and PPM files, binary or ASCII, are read)";
     return false;
 }
 

@@ -11,11 +11,11 @@ struct BenchImage {
     int height = 0;
     int bits = 8;                // 8: samples in rgb; 16: samples in rgb16
     std::vector<uint8_t> rgb;    // interleaved R, G, B, 8 bits
-    std::vector<uint16_t> rgb16; // interleaved R, G, B, 16 bits (16-bit PNG files)
+    std::vector<uint16_t> rgb16; // interleaved R, G, B, 16 bits (16-bit PNG and PPM files)
 };
 
-// Reads a JPEG, PNG or binary PPM; false with a message on failure. 16-bit PNG files keep
-// their 16 bits.
+// Reads a JPEG, PNG or PPM (binary or ASCII); false with the exact reason on failure. 16-bit
+// PNG and PPM files keep their 16 bits; the pixels are turned upright from the EXIF orientation.
 bool readImage(const std::string& path, BenchImage& image, std::string& error);
 // Writes a JPEG (quality 92) or PNG by the file's extension; the file is written under a
 // temporary name and renamed, so it is complete or absent. A 16-bit image becomes a 16-bit

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,24 @@ struct Input {
     std::string path;  // empty for a generated image
     int width = 0, height = 0;
 };
+
+// Inputs with the same base name (a/photo.jpg, b/photo.png) get "-2", "-3", ... in the order
+// given, so no output overwrites another.
+void uniqueNames(std::vector<Input>& inputs) {
+    std::set<std::string> taken;
+    for (const Input& in : inputs) taken.insert(in.name);
+    std::set<std::string> used;
+    for (Input& in : inputs) {
+        if (used.insert(in.name).second) continue;
+        for (int n = 2;; ++n) {
+            const std::string name = in.name + "-" + std::to_string(n);
+            if (!taken.count(name) && used.insert(name).second) {
+                in.name = name;
+                break;
+            }
+        }
+    }
+}
 
 // Time in milliseconds that the vips tool takes to sharpen the image, or a negative value
 // when it cannot be measured. The image is first converted to vips's own format, which vips
@@ -107,17 +126,19 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::printf(
                 "usage: %s [--out DIR] [--preset FILE] [--threads N] [--large] [FILE...]\n"
-                "Corrects JPEG, PNG (8 or 16 bits) or PPM photographs (generated ones of 1, 4 "
-                "and 15 megapixels when none is given, and 59 with --large) and writes "
-                "DIR/<name>_corrected.jpg, or .png for "
-                "16-bit images. The correction is the preset FILE, by default %s beside "
-                "the program. The engine uses N threads, by default one per core.\n",
+                "Corrects JPEG, PNG or PPM photographs (8 or 16 bits; generated ones of 1, 4 "
+                "and 15 megapixels when none is given, and 59 with --large), turned upright "
+                "from their EXIF orientation, and writes DIR/<name>_corrected.jpg, or .png for "
+                "16-bit images; inputs with the same name get <name>-2, <name>-3, ... The "
+                "correction is the preset FILE, by default %s beside the program. The engine "
+                "uses N threads, by default one per core.\n",
                 argv[0], kDefaultPresetName);
             return 0;
         } else {
             inputs.push_back({baseName(argv[i]), argv[i]});
         }
     }
+    uniqueNames(inputs);
     if (inputs.empty()) {
         inputs.push_back({"generated1280x800", "", 1280, 800});
         inputs.push_back({"generated2560x1600", "", 2560, 1600});

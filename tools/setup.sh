@@ -11,6 +11,8 @@ PACKAGES=(
   xvfb xauth libgl1-mesa-dri
   libtinyxml2-dev libsvm-dev
   libqt5svg5-dev xdg-utils shared-mime-info
+  libqt5svg5-dev xdg-utils
+  clang libclang-rt-14-dev
 )
 
 missing=()

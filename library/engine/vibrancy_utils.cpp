@@ -1,5 +1,8 @@
 #include "vibrancy_utils.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -209,9 +212,17 @@ void SFB_RGB888toUYVY_422(uint8_t* pixels, int32_t width, int32_t height, int32_
 }
 
 int32_t ShowHistogram(const float* values, int32_t count, const char* path) {
-    if (!path) return -1;
-    std::FILE* f = std::fopen(path, "w");
-    if (!f) return -1;
+    // A debugging aid: off unless the switch is set, and it never replaces an existing file
+    // or follows a link.
+    const char* on = std::getenv("LMV_DEBUG_HISTOGRAM");
+    if (!on || std::strcmp(on, "1") != 0 || !path || (count > 0 && !values)) return -1;
+    const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return -1;
+    std::FILE* f = fdopen(fd, "w");
+    if (!f) {
+        close(fd);
+        return -1;
+    }
     for (int32_t i = 0; i < count; ++i) std::fprintf(f, "%03d  %1.2f\n", i, values[i]);
     return std::fclose(f);
 }

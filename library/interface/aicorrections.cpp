@@ -1,5 +1,7 @@
 // AI corrections: the dynamic-range model's tables kept in the profile, images prepared for
 // AI models, and a preview with the automatic AI corrections applied.
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +11,7 @@
 #include "aicorrections.h"
 #include "density_balance.h"
 #include "dynamic.h"
+#include "lmv_internal.h"
 #include "workers.h"
 
 namespace {
@@ -19,15 +22,14 @@ void imageFlags(int32_t format, int32_t& is16, int32_t& bgr, int32_t& alpha) {
     alpha = format == 2 || format == 4 || format == 5 || format == 7;
 }
 
-// Target size of a model input: square, or the shorter side becomes `size`.
+// Target size of a model input: square, or the shorter side becomes `size`; the longer side
+// saturates instead of overflowing.
 void targetSize(int32_t width, int32_t height, int32_t size, bool square, int32_t& w, int32_t& h) {
     w = h = size;
     if (square || width <= 0 || height <= 0) return;
     const double r = static_cast<double>(width) / height;
-    if (r > 1)
-        w = static_cast<int32_t>(r * size);
-    else
-        h = static_cast<int32_t>(size / r);
+    const double longer = std::min(r > 1 ? r * size : size / r, static_cast<double>(INT32_MAX));
+    (r > 1 ? w : h) = static_cast<int32_t>(longer);
 }
 
 void fillCache(LMIMAGEPARAM* p, const LMVPARAM& param) {
@@ -44,6 +46,12 @@ void fillCache(LMIMAGEPARAM* p, const LMVPARAM& param) {
 }
 
 }  // namespace
+
+bool modelInputSize(const LMVAIInfo& info, int32_t width, int32_t height, int32_t* w, int32_t* h) {
+    if (info.inputSize < 1 || info.inputSize > kMaxModelSide) return false;
+    targetSize(width, height, info.inputSize, info.square != 0, *w, *h);
+    return *w > 0 && *h > 0 && *w <= kMaxModelInputSide && *h <= kMaxModelInputSide;
+}
 
 void allocDynamic(void** global, void** local, void** fusion) {
     *global = AllocBuffer(kDynamicGlobalBytes);
@@ -72,7 +80,10 @@ void precalcDynamic(LMVENGINEDATA* d, const LMVIMAGE* image, void** global, void
     std::vector<uint8_t> pixels;
     if (info.resize && info.inputSize > 0) {
         int32_t w, h;
-        targetSize(image->width, image->height, info.inputSize, info.square != 0, w, h);
+        if (!modelInputSize(info, image->width, image->height, &w, &h)) {
+            freeDynamic(global, local, fusion);
+            return;
+        }
         const int32_t stride = image->width > 0 ? (image->stride / image->width) * w : 0;
         pixels.resize(static_cast<size_t>(stride) * h);
         copy = {w, h, stride, image->format, pixels.data()};

@@ -21,8 +21,14 @@ LMVCreateAIEngineFn factoryOf(const LMVENGINEDATA* d) {
     return reinterpret_cast<LMVCreateAIEngineFn>(dlsym(d->aiLibrary, kFactoryName));
 }
 
+// A model from its file; one whose declared input size is out of bounds is refused.
 ILMVAIEngine* createModel(LMVCreateAIEngineFn factory, const std::string& path) {
-    return factory ? factory(path.c_str()) : nullptr;
+    ILMVAIEngine* model = factory ? factory(path.c_str()) : nullptr;
+    if (!model) return nullptr;
+    LMVAIInfo info{};
+    model->getInfo(&info, 0);
+    if (info.inputSize < 0 || info.inputSize > kMaxModelSide) releaseAIModel(model);
+    return model;
 }
 
 std::string inFolder(const LMVENGINEDATA* d, const std::string& name) {

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <memory>
 
+#include "lmv_internal.h"
+
 namespace {
 
 const int kFaceOval[36] = {10,  338, 297, 332, 284, 251, 389, 356, 454, 323, 361, 288,
@@ -28,8 +30,6 @@ const int kBlendShapeInputs[kBlendShapeInputCount] = {
     390, 397, 398, 400, 402, 405, 409, 415, 454, 466, 468, 469, 470, 471, 472, 473, 474, 475,
     476, 477};
 
-// Model inputs are at most this many pixels on a side.
-const int kMaxModelSide = 4096;
 const int32_t kModelKind = 5;
 const int32_t kDetectorId = -2;
 

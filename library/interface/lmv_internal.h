@@ -16,6 +16,13 @@ void releaseAIModel(ILMVAIEngine*& model);
 void clearEngineData(LMVENGINEDATA* data, bool keepHandedIn);
 // Model id from getInfo: the info's id, or -1 for a model of kind 1 (or none).
 int32_t aiModelId(ILMVAIEngine* model);
+// Largest side a model may ask its input to have; a model file asking for more is refused.
+constexpr int32_t kMaxModelSide = 4096;
+// Largest side of a resized model input that keeps the picture's aspect.
+constexpr int32_t kMaxModelInputSide = 4 * kMaxModelSide;
+// Size a picture is resized to for a model: both sides the input size when square, else the
+// shorter side. False when the input size or the result is out of bounds.
+bool modelInputSize(const LMVAIInfo& info, int32_t width, int32_t height, int32_t* w, int32_t* h);
 // Scene presets from a file, a text or the scene model's embedded text (0 on success).
 int loadScenePresetsFromStreamOrFile(LMVENGINE* engine, const char* path, const char* text,
                                      int length, int modelId, int* groupUid);

@@ -2,6 +2,7 @@
 
 #include <tinyxml2.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -79,15 +80,8 @@ void doSceneDetection(LMVAIResult* out, ILMVAIEngine* model, const LMVIMAGE* ima
     LMVIMAGE copy{};
     std::vector<uint8_t> pixels;
     if (info.resize && info.inputSize > 0) {
-        const int32_t s = info.inputSize;
-        int32_t w = s, h = s;
-        if (!info.square) {
-            const double ratio = static_cast<double>(image->width) / image->height;
-            if (ratio > 1.0)
-                w = static_cast<int32_t>(ratio * s);
-            else
-                h = static_cast<int32_t>(s / ratio);
-        }
+        int32_t w, h;
+        if (!modelInputSize(info, image->width, image->height, &w, &h)) return;
         const int32_t stride = bytesPerPixel(image->format) * w;
         pixels.resize(static_cast<size_t>(stride) * h);
         copy = {w, h, stride, image->format, pixels.data()};
@@ -287,12 +281,15 @@ bool LMV_GetSceneDetectionEngineInfo(LMVENGINE* engine, int* modelId, int* scene
     const std::string text = count ? embeddedText(model) : std::string();
     if (!count || text.empty()) return true;
     XMLDocument doc;
+    const int capacityIn = *count;
     *count = 0;
     if (doc.Parse(text.c_str()) != tinyxml2::XML_SUCCESS) return false;
     PresetList list{presetsOf(&doc)};
+    // With a buffer, *count is its capacity on entry; without one it is a size query.
+    const int capacity = sceneIds ? std::max(capacityIn, 0) : 0;
     int n = 0;
     for (const tagLMVPRESET* p = list.head; p; p = p->next) {
-        if (sceneIds) sceneIds[n] = p->uid;
+        if (n < capacity) sceneIds[n] = p->uid;
         ++n;
     }
     *count = n;

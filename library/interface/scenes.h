@@ -24,6 +24,9 @@ LMV_EXPORT void LMV_GetLastSceneProperties(const LMVENGINE* engine, int* sceneCl
                                            int* confidence);
 LMV_EXPORT int LMV_DetectCompositeImage(LMVIMAGE* image, LMVENGINE* aiEngines);
 LMV_EXPORT bool LMV_GetSceneDescription(LMVENGINE* engine, int index, LMVSCENEDESCRIPTION* out);
+// The scene model's id and the ids of its embedded scene presets. `*count` is the capacity of
+// `sceneIds` on entry (ignored when it is null: a size query); at most that many are written and
+// `*count` receives how many there are.
 LMV_EXPORT bool LMV_GetSceneDetectionEngineInfo(LMVENGINE* engine, int* modelId, int* sceneIds,
                                                 int* count);
 }

@@ -1,4 +1,7 @@
 // Factory of our AI engine library, model descriptors, and the scriptable test double.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -26,6 +29,18 @@ std::string Descriptor::text(const std::string& key) const {
     std::string s;
     for (size_t i = 0; i < it->second.size(); ++i) s += (i ? " " : "") + it->second[i];
     return s;
+}
+
+bool Descriptor::pathInside(const std::string& key, std::string* path) const {
+    path->clear();
+    const std::string value = text(key);
+    if (value.empty()) return true;
+    if (value[0] == '/') return false;
+    std::istringstream parts(value);
+    for (std::string part; std::getline(parts, part, '/');)
+        if (part == "..") return false;
+    *path = sourceFolder + "/" + value;
+    return true;
 }
 
 bool readDescriptor(const std::string& path, Descriptor* out) {
@@ -107,7 +122,7 @@ bool isSkinPixel(const uint8_t* rgb) {
 namespace {
 
 // Scriptable model for tests: answers what its descriptor says and appends one line per call
-// to the file named by "log".
+// to the file named by "log" (a name inside the model's folder).
 //   info KIND INPUT RESIZE SQUARE LOADED ID
 //   result V1 V2 V3 V4 VALID EXTRA
 //   skintone 0|1                    (isSkintone answer)
@@ -127,7 +142,7 @@ public:
         ints("result", r, 6);
         m_result = {r[0], r[1], r[2], r[3], r[4], r[5]};
         m_skintone = d.intValue("skintone", 0) != 0;
-        m_log = d.text("log");
+        d.pathInside("log", &m_log);
         for (const auto& line : d.lines) {
             if (line[0] == "detection" && line.size() == 18) {
                 std::vector<int32_t> rec;
@@ -180,10 +195,14 @@ private:
     void note(const char* format, Args... args) {
         if (m_log.empty()) return;
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (FILE* f = std::fopen(m_log.c_str(), "a")) {
+        const int fd = open(m_log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, 0644);
+        if (fd < 0) return;
+        if (FILE* f = fdopen(fd, "a")) {
             std::fprintf(f, format, args...);
             std::fputc('\n', f);
             std::fclose(f);
+        } else {
+            close(fd);
         }
     }
 
@@ -198,11 +217,13 @@ private:
 }  // namespace
 
 ILMVAIEngine* makeDouble(const Descriptor& d) {
-    if (d.intValue("fail", 0)) return nullptr;
+    std::string log;
+    if (d.intValue("fail", 0) || !d.pathInside("log", &log)) return nullptr;
     int32_t v[6] = {1, 0, 0, 0, 1, 0};
     auto it = d.keys.find("info");
     if (it != d.keys.end())
         for (size_t i = 0; i < 6 && i < it->second.size(); ++i) v[i] = std::stoi(it->second[i]);
+    if (v[1] < 0 || v[1] > kMaxInputSide) return nullptr;
     return new Double(LMVAIInfo{v[0], v[1], v[2], v[3], v[4], v[5]}, d);
 }
 
@@ -215,6 +236,10 @@ extern "C" __attribute__((visibility("default"))) ILMVAIEngine* createLMVAIEngin
     try {
         Descriptor d;
         if (!readDescriptor(modelPath, &d)) return nullptr;
+        if (d.keys.count("input")) {
+            const int side = d.intValue("input", -1);
+            if (side < 1 || side > kMaxInputSide) return nullptr;
+        }
         const std::string& m = d.model;
         if (m == "dynamic") return makeDynamic(d);
         if (m == "fdfront") return makeFaceDetector(d, true);

@@ -171,7 +171,9 @@ struct Cascades {
 
 bool loadCascade(cv::CascadeClassifier* c, const Descriptor& d, const char* name) {
     std::vector<std::string> dirs;
-    if (!d.text("cascades").empty()) dirs.push_back(d.text("cascades"));
+    std::string own;
+    if (!d.pathInside("cascades", &own)) return false;
+    if (!own.empty()) dirs.push_back(own);
     for (const char* dir : kCascadeDirs) dirs.push_back(dir);
     for (const std::string& dir : dirs) {
         try {

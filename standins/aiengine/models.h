@@ -27,7 +27,13 @@ struct Descriptor {
     int intValue(const std::string& key, int fallback) const;
     std::string text(const std::string& key) const;  // the rest of the line, empty when absent
     std::string sourceFolder;                        // folder of the model file
+    // The key's value as a path inside the model file's folder: empty when absent, false when
+    // the value is absolute or climbs out with "..".
+    bool pathInside(const std::string& key, std::string* path) const;
 };
+
+// Largest side a model input may declare; a descriptor asking for more is refused.
+constexpr int kMaxInputSide = 4096;
 
 // Parses a descriptor; false for a file that is missing or not one of ours.
 bool readDescriptor(const std::string& path, Descriptor* out);

@@ -127,17 +127,41 @@ TEST_F(Engine, RefusesWhatIsNotAModelFile) {
     EXPECT_EQ(fromText("LMVAIMODEL 1\n"), nullptr);
     EXPECT_EQ(fromText("LMVAIMODEL 1\nmodel scene\n"), nullptr);  // a scene model needs its id
     EXPECT_EQ(fromText("LMVAIMODEL 1\nmodel double\nfail 1\n"), nullptr);
+    // a folder of our own that is missing falls back to the system's cascades
     EXPECT_EQ(
-        fromText("LMVAIMODEL 1\nmodel fdfront\ncascades /nonexistent\n") == nullptr,
+        fromText("LMVAIMODEL 1\nmodel fdfront\ncascades nonexistent\n") == nullptr,
         access("/usr/share/opencv4/haarcascades/haarcascade_frontalface_alt2.xml", R_OK) != 0);
+}
+
+// Sizes and paths a model file names are bounded: nothing is allocated for a huge input and
+// nothing outside the model's own folder is written or loaded.
+TEST_F(Engine, RefusesModelsWithUnboundedSizesOrOutsidePaths) {
+    for (const char* name : {"scene-model-input-100000.pnn", "scene-model-input-1000000000.pnn",
+                             "double-model-overflow.pnn"}) {
+        const std::string path = std::string(LMV_TEST_DATA_DIR) + "/malformed/" + name;
+        ASSERT_EQ(access(path.c_str(), R_OK), 0) << "missing fixture " << path;
+        EXPECT_EQ(ModelPtr(factory(path.c_str())), nullptr) << name;
+    }
+    const std::string scene = "LMVAIMODEL 1\nmodel scene\nid 20211221\n";
+    const std::string dbl = "LMVAIMODEL 1\nmodel double\n";
+    for (const std::string& text : std::vector<std::string>{scene + "input 0\n", scene + "input -5\n", scene + "input 4097\n",
+          scene + "input 99999999999\n", scene + "input many\n", dbl + "info 4 4097 1 1 1 0\n",
+          dbl + "log /tmp/lmv_outside.log\n", dbl + "log ../outside.log\n",
+          dbl + "log sub/../../outside.log\n",
+          "LMVAIMODEL 1\nmodel fdfront\ncascades /usr/share/opencv4/haarcascades\n",
+          "LMVAIMODEL 1\nmodel fdfront\ncascades ../haarcascades\n"})
+        EXPECT_EQ(fromText(text), nullptr) << text;
+    EXPECT_NE(fromText(scene + "input 4096\n"), nullptr);
+    EXPECT_NE(fromText(dbl + "log missing-folder/inside.log\n"), nullptr);
 }
 
 TEST_F(Engine, DoubleAnswersAsScriptedAndLogsCalls) {
     char log[] = "/tmp/lmv_double_log_XXXXXX";
     close(mkstemp(log));
+    // the log is named inside the model's folder (both are in /tmp)
     ModelPtr m = fromText(std::string("LMVAIMODEL 1\nmodel double\ninfo 4 224 1 0 1 777\n"
                                       "result 12 90 3 0 1 1\nskintone 1\nlog ") +
-                          log + "\ndetection 88 10 20 30 40 1 2 3 4 5 6 7 8 9 10 11 12\n");
+                          (log + 5) + "\ndetection 88 10 20 30 40 1 2 3 4 5 6 7 8 9 10 11 12\n");
     ASSERT_NE(m, nullptr);
     LMVAIInfo info{};
     m->getInfo(&info, 1);
@@ -164,7 +188,7 @@ TEST_F(Engine, DoubleAnswersAsScriptedAndLogsCalls) {
 TEST_F(Engine, FaceDetectorFindsARealFace) {
     const char* photo = "/usr/share/doc/opencv-doc/examples/data/messi5.jpg";
     cv::Mat bgr = cv::imread(photo);
-    if (bgr.empty()) GTEST_SKIP() << "no photograph with a face at " << photo << " (opencv-doc)";
+    if (bgr.empty()) FAIL() << "no photograph with a face at " << photo << " (opencv-doc)";
     cv::Mat rgb;
     cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
     ModelPtr fd = shipped("fdback.pnn");

@@ -1,5 +1,6 @@
 // Curve, histogram and image utilities of the vibrancy engine.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -187,16 +188,40 @@ TEST(VibrancyUtils, UyvyConversion) {
     EXPECT_EQ(one[0], 1);
 }
 
-TEST(VibrancyUtils, HistogramDump) {
-    std::string path = ::testing::TempDir() + "color_histogram_dump.txt";
-    float v[3] = {1.0f, 2.345f, 100.0f};
-    EXPECT_EQ(ShowHistogram(v, 3, path.c_str()), 0);
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str(), "000  1.00\n001  2.35\n002  100.00\n");
+TEST(VibrancyUtils, HistogramDumpOnlyWhenSwitchedOnIntoANewFile) {
+    const std::string dir = ::testing::TempDir();
+    const std::string path = dir + "color_histogram_dump.txt";
+    const std::string link = dir + "color_histogram_link.txt";
+    const std::string target = dir + "color_histogram_target.txt";
     std::remove(path.c_str());
+    float v[3] = {1.0f, 2.345f, 100.0f};
+    const auto read = [](const std::string& p) {
+        std::ifstream in(p);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+
+    unsetenv("LMV_DEBUG_HISTOGRAM");
+    EXPECT_EQ(ShowHistogram(v, 3, path.c_str()), -1);
+    EXPECT_NE(access(path.c_str(), F_OK), 0);  // nothing created while off
+
+    setenv("LMV_DEBUG_HISTOGRAM", "1", 1);
+    EXPECT_EQ(ShowHistogram(v, 3, path.c_str()), 0);
+    EXPECT_EQ(read(path), "000  1.00\n001  2.35\n002  100.00\n");
+    // an existing file is never truncated
+    EXPECT_EQ(ShowHistogram(v, 1, path.c_str()), -1);
+    EXPECT_EQ(read(path), "000  1.00\n001  2.35\n002  100.00\n");
+    // a link is not followed, even to a missing file
+    std::remove(target.c_str());
+    std::remove(link.c_str());
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    EXPECT_EQ(ShowHistogram(v, 3, link.c_str()), -1);
+    EXPECT_NE(access(target.c_str(), F_OK), 0);
     EXPECT_EQ(ShowHistogram(v, 3, "/nonexistent-dir/x/h.txt"), -1);
+    unsetenv("LMV_DEBUG_HISTOGRAM");
+    std::remove(path.c_str());
+    std::remove(link.c_str());
 }
 
 TEST(VibrancyUtils, EngineExposureCurvesMatch) {

@@ -101,7 +101,7 @@ protected:
     std::string writeDouble(const std::string& name, const std::string& info) {
         const std::string log = dir + "/" + name + ".log";
         writeFile(dir + "/" + name,
-                  "LMVAIMODEL 1\nmodel double\ninfo " + info + "\nlog " + log + "\n");
+                  "LMVAIMODEL 1\nmodel double\ninfo " + info + "\nlog " + name + ".log\n");
         return log;
     }
 

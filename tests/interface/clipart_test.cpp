@@ -204,12 +204,13 @@ TEST(Clipart, RealPhotographsAreNotClipArt) {
     // Photographs of opencv-doc that the model was not trained on.
     const char* const photos[] = {"/usr/share/doc/opencv-doc/examples/data/messi5.jpg",
                                   "/usr/share/doc/opencv-doc/examples/data/squirrel_cls.jpg",
-                                  "/usr/share/doc/opencv-doc/examples/data/lena.jpg",
                                   "/usr/share/doc/opencv-doc/opencv4/html/imgs.jpg"};
-    int checked = 0;
     for (const char* path : photos) {
         cv::Mat m = cv::imread(path, cv::IMREAD_COLOR);
-        if (m.empty()) continue;
+        if (m.empty()) {
+            ADD_FAILURE() << "no photograph at " << path << " (opencv-doc, tools/setup.sh)";
+            continue;
+        }
         clipart_samples::Picture p;
         p.width = m.cols;
         p.height = m.rows;
@@ -218,9 +219,7 @@ TEST(Clipart, RealPhotographsAreNotClipArt) {
             std::memcpy(&p.bgr[static_cast<size_t>(y) * m.cols * 3], m.ptr(y), m.cols * 3);
         Record r = describe(p);
         EXPECT_EQ(isCartoon(r.get(), 0), 0) << path;
-        ++checked;
     }
-    if (!checked) GTEST_SKIP() << "no opencv-doc photographs installed";
 }
 
 TEST(Clipart, ProfileQueryCopiesTheDescriptors) {

@@ -41,7 +41,7 @@ const char kTwoFaces[] = "/usr/share/doc/opencv-doc/opencv4/html/imgs.jpg";
 TEST(FacesPhoto, TwoFacesAreFoundInARealPhotograph) {
     // A stereo pair: one photograph file holding two views of a person, one face in each half.
     cv::Mat bgr = cv::imread(kTwoFaces);
-    if (bgr.empty()) GTEST_SKIP() << "no photograph with two faces at " << kTwoFaces << " (opencv-doc)";
+    if (bgr.empty()) FAIL() << "no photograph with two faces at " << kTwoFaces << " (opencv-doc)";
     StandInModels m;
     ASSERT_TRUE(m.ready()) << "the AI engine library or its face models did not load";
     LMVENGINEDATA data = {};

@@ -91,6 +91,32 @@ TEST(SceneDetection, ResizesToTheModelInput) {
     EXPECT_EQ(r.valid, 0);
 }
 
+// A model asking for a huge input, or a picture so long its resized copy would be, is not run.
+TEST(SceneDetection, RefusesInputSizesOutOfBounds) {
+    std::vector<uint8_t> px(400 * 300 * 3, 100);
+    const LMVIMAGE image{400, 300, 1200, LMV_FMT_RGB8, px.data()};
+    std::vector<uint8_t> strip(20000 * 3, 100);
+    const LMVIMAGE longStrip{20000, 1, 60000, LMV_FMT_RGB8, strip.data()};
+    const struct {
+        int32_t input;
+        const LMVIMAGE* picture;
+    } cases[] = {{100000, &image}, {1000000000, &image}, {4097, &image}, {224, &longStrip}};
+    for (const auto& c : cases) {
+        FakeModel m;
+        m.info.inputSize = c.input;
+        LMVAIResult r{};
+        doSceneDetection(&r, &m, c.picture, nullptr);
+        EXPECT_EQ(m.runs, 0) << c.input;
+        EXPECT_EQ(r.valid, 0) << c.input;
+    }
+    FakeModel largest;
+    largest.info.inputSize = 4096;
+    largest.info.square = 1;
+    LMVAIResult r{};
+    doSceneDetection(&r, &largest, &image, nullptr);
+    EXPECT_EQ(largest.lastWidth, 4096);
+}
+
 TEST_F(EngineFixture, PresetsFromTextWithoutSceneModel) {
     int group = 0;
     ASSERT_EQ(LMV_LoadScenePresetsFromStream(engine, kPresets, static_cast<int>(std::strlen(kPresets)), 0,
@@ -145,8 +171,19 @@ TEST_F(EngineFixture, DescriptionsAndEngineInfoFromEmbeddedText) {
     EXPECT_EQ(id, 20211221);
     EXPECT_EQ(count, 4);
     std::vector<int> ids(count);
-    LMV_GetSceneDetectionEngineInfo(engine, &id, ids.data(), &count);
+    ASSERT_TRUE(LMV_GetSceneDetectionEngineInfo(engine, &id, ids.data(), &count));
+    EXPECT_EQ(count, 4);
     EXPECT_EQ(ids, (std::vector<int>{3, 4, 5, 1003}));
+    // a smaller buffer gets only what fits, and the count says how many there are
+    std::vector<int> small{-7, -7};
+    count = 1;
+    LMV_GetSceneDetectionEngineInfo(engine, &id, small.data(), &count);
+    EXPECT_EQ(small, (std::vector<int>{3, -7}));
+    EXPECT_EQ(count, 4);
+    count = 0;
+    LMV_GetSceneDetectionEngineInfo(engine, &id, small.data(), &count);
+    EXPECT_EQ(small[0], 3);
+    EXPECT_EQ(count, 4);
     // the embedded text loads as the engine's presets
     EXPECT_EQ(loadScenePresetsFromStreamOrFile(engine, nullptr, nullptr, 0, 20211221, nullptr), 0);
     EXPECT_NE(engine->data->scenePresets, nullptr);

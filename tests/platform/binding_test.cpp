@@ -76,6 +76,15 @@ TEST(PlatformBinding, RelativeEmptyOrIncompleteDirectoriesLeaveThePlatformUnusab
                                    onlyLumora.path().toStdString()}) {
         PlatformPtr platform = makePlatform(false, 0, dir);
         EXPECT_FALSE(platform->isUsable()) << dir;
+        // the reason names what is missing and where it was looked for
+        const std::string& why = platform->loadError();
+        if (dir.empty() || dir[0] != '/') {
+            EXPECT_NE(why.find("is not an absolute path"), std::string::npos) << why;
+        } else {
+            EXPECT_NE(why.find("libRedEye.so cannot be opened from " + dir), std::string::npos)
+                << why;
+            EXPECT_NE(why.find("the platform cannot load pictures"), std::string::npos) << why;
+        }
         EXPECT_EQ(platform->LoadImageFromPath(picture.c_str(), nullptr, 20, nullptr, nullptr,
                                               nullptr, nullptr),
                   -1)

@@ -39,7 +39,7 @@ TEST(Encode, FormatByExtension) {
 }
 
 TEST(Encode, TiffCompressionDepthAndTags) {
-    SKIP_WITHOUT("tiffinfo");
+    REQUIRE_TOOL("tiffinfo");
     QTemporaryDir dir;
     EncodeOptions options;
     options.software = "Kestrum test";
@@ -64,7 +64,7 @@ TEST(Encode, TiffCompressionDepthAndTags) {
 }
 
 TEST(Encode, PngAndJpegCarryDepthProfileAndResolution) {
-    SKIP_WITHOUT("identify");
+    REQUIRE_TOOL("identify");
     QTemporaryDir dir;
     EncodeOptions options;
     options.dpiX = options.dpiY = 300;

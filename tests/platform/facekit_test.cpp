@@ -124,7 +124,7 @@ TEST(SFBKitAbi, EveryEntry) {
     SFB_FACE* set = nullptr;
     int32_t count = -1;
     const int32_t detected = ops->detect(engine, &image, &set, &count);
-    if (detected == SFB_ERR_NO_DETECTOR) GTEST_SKIP() << "no cascades of opencv-data";
+    if (detected == SFB_ERR_NO_DETECTOR) FAIL() << "no cascades of opencv-data";
     EXPECT_EQ(detected, SFB_NO_FACE);
     EXPECT_EQ(count, 0);
 
@@ -174,7 +174,7 @@ TEST(SFBKitAbi, EveryEntry) {
 
 TEST(SFBKitAbi, FindsARealFace) {
     cv::Mat bgr = cv::imread(kPhoto);
-    if (bgr.empty()) GTEST_SKIP() << "no photograph with a face at " << kPhoto;
+    if (bgr.empty()) FAIL() << "no photograph with a face at " << kPhoto;
     cv::Mat rgb;
     cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
     std::vector<uint8_t> pixels;
@@ -190,7 +190,7 @@ TEST(SFBKitAbi, FindsARealFace) {
     SFB_FACE* set = nullptr;
     int32_t count = 0;
     const int32_t status = engine->ops->detect(engine, &image, &set, &count);
-    if (status == SFB_ERR_NO_DETECTOR) GTEST_SKIP() << "no cascades of opencv-data";
+    if (status == SFB_ERR_NO_DETECTOR) FAIL() << "no cascades of opencv-data";
     ASSERT_EQ(status, 0);
     ASSERT_GE(count, 1);
     EXPECT_GT(set[0].width, 20);
@@ -495,7 +495,7 @@ TEST(FaceKitGlue, AddReplaceAndListFaces) {
 // Detection and analysis at pre-calculation, then processing of the photograph with the kit.
 TEST(FaceKitGlue, BeautifiesARealFace) {
     cv::Mat bgr = cv::imread(kPhoto);
-    if (bgr.empty()) GTEST_SKIP() << "no photograph with a face at " << kPhoto;
+    if (bgr.empty()) FAIL() << "no photograph with a face at " << kPhoto;
     cv::Mat rgba;
     cv::cvtColor(bgr, rgba, cv::COLOR_BGR2RGBA);
     std::vector<uint8_t> pixels;
@@ -510,7 +510,7 @@ TEST(FaceKitGlue, BeautifiesARealFace) {
                                    true, true, false, false, 0, nullptr, 0, "", nullptr),
         0);
     EXPECT_TRUE(precalc.IsSFBEnabled());
-    if (precalc.m_sfbFaceCount == 0) GTEST_SKIP() << "no face found (cascades missing?)";
+    if (precalc.m_sfbFaceCount == 0) FAIL() << "no face found (cascades missing?)";
     EXPECT_EQ(precalc.m_sfbAnalysisDim, std::max(t.width, t.height));
     ASSERT_NE(precalc.m_sfbFaceResults, nullptr);
     EXPECT_NE(precalc.m_retouchProfile, nullptr);

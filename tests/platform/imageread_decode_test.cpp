@@ -149,17 +149,77 @@ TEST_F(ImageReadTest, AlphaIsPremultiplied) {
     }
 }
 
-// Greyscale, CMYK and palette sources are refused with the one message, and nothing is written
-// to the caller's variables.
-TEST_F(ImageReadTest, RefusesNonRGBSources) {
+// Greyscale sources read as RGB with equal channels, alpha kept.
+TEST_F(ImageReadTest, GreySourcesReadWithEqualChannels) {
     const int w = 16, h = 16;
-    ASSERT_TRUE(writeJpeg(path("grey.jpg"), w, h, 1, JCS_GRAYSCALE, gradient(w, h, 1)));
-    ASSERT_TRUE(writeJpeg(path("cmyk.jpg"), w, h, 4, JCS_CMYK, gradient(w, h, 4)));
-    ASSERT_TRUE(writePng(path("grey.png"), w, h, PNG_COLOR_TYPE_GRAY, 8, gradient(w, h, 1)));
+    const std::vector<uint8_t> grey = gradient(w, h, 1);
+    ASSERT_TRUE(writeJpeg(path("grey.jpg"), w, h, 1, JCS_GRAYSCALE, grey));
+    ASSERT_TRUE(writePng(path("grey.png"), w, h, PNG_COLOR_TYPE_GRAY, 8, grey));
     ASSERT_TRUE(writePng(path("greya.png"), w, h, PNG_COLOR_TYPE_GRAY_ALPHA, 8, gradient(w, h, 2)));
+    ASSERT_TRUE(writeTiff(path("grey.tif"), w, h, 1, 8, PHOTOMETRIC_MINISBLACK, grey));
+    ASSERT_TRUE(writeTiff(path("grey16.tif"), w, h, 1, 16, PHOTOMETRIC_MINISBLACK, words16(grey)));
+    for (const char* name : {"grey.jpg", "grey.png", "greya.png", "grey.tif", "grey16.tif"}) {
+        SCOPED_TRACE(name);
+        ImageReadReport report;
+        std::unique_ptr<BitmapImageRep> rep = readPlain(path(name), &report);
+        ASSERT_TRUE(rep) << report.error;
+        const bool alpha = std::string(name) == "greya.png";
+        for (int y = 0; y < h; y += 5)
+            for (int x = 0; x < w; x += 5) {
+                const uint8_t* p = pixelAt(*rep, x, y);
+                EXPECT_EQ(p[0], p[1]);
+                EXPECT_EQ(p[1], p[2]);
+                // premultiplied by the alpha the gradient's second channel holds
+                const int a = alpha ? y * 255 / (h - 1) : 255;
+                EXPECT_EQ(p[3], a);
+                EXPECT_NEAR(p[0], (x * 255 / (w - 1)) * a / 255, 4);
+            }
+    }
+}
+
+// CMYK sources become sRGB through their profile or the standard one: no ink is white, full
+// black is black, cyan and magenta with yellow keep their hues. A JPEG's samples are stored
+// inverted, as the writers that mark them store them.
+TEST_F(ImageReadTest, CmykSourcesConvertToSRGB) {
+    const int w = 32, h = 32;
+    // Four flat quarters: no ink, cyan, magenta + yellow, black.
+    const uint8_t inks[4][4] = {{0, 0, 0, 0}, {255, 0, 0, 0}, {0, 255, 255, 0}, {0, 0, 0, 255}};
+    const auto quarters = [&](bool inverted) {
+        std::vector<uint8_t> px(size_t(w) * h * 4);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < 4; ++c)
+                    px[(size_t(y) * w + x) * 4 + c] =
+                        uint8_t(inverted ? 255 - inks[(y / 16) * 2 + x / 16][c]
+                                         : inks[(y / 16) * 2 + x / 16][c]);
+        return px;
+    };
+    ASSERT_TRUE(writeTiff(path("cmyk.tif"), w, h, 4, 8, PHOTOMETRIC_SEPARATED, quarters(false)));
+    ASSERT_TRUE(writeJpeg(path("cmyk.jpg"), w, h, 4, JCS_CMYK, quarters(true)));
+    for (const char* name : {"cmyk.tif", "cmyk.jpg"}) {
+        SCOPED_TRACE(name);
+        ImageReadReport report;
+        std::unique_ptr<BitmapImageRep> rep = readPlain(path(name), &report);
+        ASSERT_TRUE(rep) << report.error;
+        const uint8_t* white = pixelAt(*rep, 8, 8);
+        const uint8_t* cyan = pixelAt(*rep, 24, 8);
+        const uint8_t* red = pixelAt(*rep, 8, 24);
+        const uint8_t* black = pixelAt(*rep, 24, 24);
+        EXPECT_GE(std::min({white[0], white[1], white[2]}), 245);
+        EXPECT_LE(std::max({black[0], black[1], black[2]}), 10);
+        EXPECT_LE(cyan[0], 30);
+        EXPECT_GE(std::min(cyan[1], cyan[2]), 220);
+        EXPECT_GE(red[0], 220);
+        EXPECT_LE(std::max(red[1], red[2]), 30);
+        EXPECT_EQ(white[3], 255);
+    }
+}
+
+// Palette and animated sources are refused with the one message, and nothing is written to
+// the caller's variables.
+TEST_F(ImageReadTest, RefusesPaletteSources) {
+    const int w = 16, h = 16;
     ASSERT_TRUE(writePng(path("palette.png"), w, h, PNG_COLOR_TYPE_PALETTE, 8, gradient(w, h, 1)));
-    ASSERT_TRUE(writeTiff(path("grey.tif"), w, h, 1, 8, PHOTOMETRIC_MINISBLACK, gradient(w, h, 1)));
-    ASSERT_TRUE(writeTiff(path("cmyk.tif"), w, h, 4, 8, PHOTOMETRIC_SEPARATED, gradient(w, h, 4)));
     QImage indexed(w, h, QImage::Format_Indexed8);
     indexed.setColorCount(2);
     indexed.setColor(0, qRgb(0, 0, 0));
@@ -168,8 +228,7 @@ TEST_F(ImageReadTest, RefusesNonRGBSources) {
     ASSERT_TRUE(indexed.save(QString::fromStdString(path("palette.bmp")), "BMP"));
     writeBytes(path("anim.gif"), std::string("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 13));
 
-    for (const char* name : {"grey.jpg", "cmyk.jpg", "grey.png", "greya.png", "palette.png",
-                             "grey.tif", "cmyk.tif", "palette.bmp", "anim.gif"}) {
+    for (const char* name : {"palette.png", "palette.bmp", "anim.gif"}) {
         SCOPED_TRACE(name);
         int iso = 77, orientation = 77;
         bool flash = true;
@@ -481,4 +540,40 @@ TEST(ImageReadHeic, DecodesHeicWithExif) {
     EXPECT_EQ(iso, 400);
     EXPECT_EQ(camera, "Kestrum Phone");
     EXPECT_EQ(orientation, 1);
+}
+
+// Files that broke or strained the readers: each is refused with its reason before the sizes
+// they hide inside are allocated.
+TEST(ImageReadMalformed, RefusesHiddenSizesAndCorruptData) {
+    struct Case {
+        const char* name;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"heic-grid-64x48-canvas-30000x30000.heic", "30000 x 30000"},
+        {"heic-grid-20x14-decodes-34324x2574.heic", "the grid's size is not the declared size"},
+        {"heic-tile-25991x33234-in-44x1610-grid.heic", "the grid's size is not the declared size"},
+        // the same tile in a grid of the declared size: its coded size is past libheif's limit
+        {"heic-tile-25991x33234-in-64x48-grid.heic", "Security limit exceeded"},
+        {"jpeg-scan-cut-short-with-eoi.jpg", "Corrupt JPEG data"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = std::string(LMV_TEST_DATA_DIR) + "/malformed/" + c.name;
+        ASSERT_TRUE(QFileInfo(QString::fromStdString(file)).isReadable()) << "missing " << file;
+        ImageReadReport report;
+        EXPECT_FALSE(readPlain(file, &report));
+        EXPECT_NE(report.error.find(c.reason), std::string::npos) << report.error;
+    }
+}
+
+// A few bytes declaring a picture at the cap, its scan cut short: refused as corrupt (read as a
+// preview, so the test does not allocate the full picture first).
+TEST(ImageReadMalformed, HugeDeclaredJpegWithAShortScanIsRefused) {
+    const std::string file =
+        std::string(LMV_TEST_DATA_DIR) + "/malformed/jpeg-311-bytes-declares-16384x16384.jpg";
+    ASSERT_TRUE(QFileInfo(QString::fromStdString(file)).isReadable()) << "missing " << file;
+    ImageReadReport report;
+    EXPECT_FALSE(readPlain(file, &report, 1024));
+    EXPECT_NE(report.error.find("Corrupt JPEG data"), std::string::npos) << report.error;
 }

@@ -161,15 +161,16 @@ TEST(LoadedImage, BadFilesAreRefusedAndDropThePreviousPicture) {
     imageread_fixtures::writeBytes(base + "truncated.jpg", whole.substr(0, whole.size() / 3));
     imageread_fixtures::writeBytes(base + "huge.png",
                                    imageread_fixtures::pngHeaderOnly(100000, 100000));
-    QImage grey(32, 32, QImage::Format_Grayscale8);
-    grey.fill(128);
-    grey.save(QString::fromStdString(base + "grey.png"));
-    ASSERT_TRUE(imageread_fixtures::writeJpeg(base + "cmyk.jpg", 16, 16, 4, JCS_CMYK,
-                                              std::vector<uint8_t>(16 * 16 * 4, 100)));
+    QImage palette(32, 32, QImage::Format_Indexed8);
+    palette.setColorCount(2);
+    palette.setColor(0, qRgb(0, 0, 0));
+    palette.setColor(1, qRgb(255, 0, 0));
+    palette.fill(1);
+    ASSERT_TRUE(palette.save(QString::fromStdString(base + "palette.bmp"), "BMP"));
     imageread_fixtures::writeBytes(base + "unknown.xyz", std::string(256, '\x42'));
     PlatformPtr p = makePlatform(false, 2);
-    for (const char* name : {"empty.jpg", "text.jpg", "truncated.jpg", "huge.png", "grey.png",
-                             "cmyk.jpg", "unknown.xyz", "missing.png"}) {
+    for (const char* name : {"empty.jpg", "text.jpg", "truncated.jpg", "huge.png", "palette.bmp",
+                             "unknown.xyz", "missing.png"}) {
         SCOPED_TRACE(name);
         ASSERT_EQ(load(p.get(), good, 32), 0);
         EXPECT_EQ(load(p.get(), base + name, 32), -1);
@@ -180,6 +181,27 @@ TEST(LoadedImage, BadFilesAreRefusedAndDropThePreviousPicture) {
         EXPECT_EQ(p->GetImageProperties(nullptr, nullptr, nullptr, &w, &h, nullptr, nullptr,
                                         nullptr, nullptr, nullptr),
                   -1);
+    }
+}
+
+// Greyscale and CMYK pictures load as ordinary photographs.
+TEST(LoadedImage, GreyAndCmykPicturesLoad) {
+    QTemporaryDir dir;
+    const std::string base = dir.path().toStdString() + "/";
+    QImage grey(32, 32, QImage::Format_Grayscale8);
+    grey.fill(128);
+    ASSERT_TRUE(grey.save(QString::fromStdString(base + "grey.png")));
+    ASSERT_TRUE(imageread_fixtures::writeJpeg(base + "cmyk.jpg", 16, 16, 4, JCS_CMYK,
+                                              std::vector<uint8_t>(16 * 16 * 4, 100)));
+    PlatformPtr p = makePlatform(false, 2);
+    for (const char* name : {"grey.png", "cmyk.jpg"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(load(p.get(), base + name, 32), 0);
+        int w = 0, h = 0;
+        EXPECT_EQ(p->GetImageProperties(nullptr, nullptr, nullptr, &w, &h, nullptr, nullptr,
+                                        nullptr, nullptr, nullptr),
+                  0);
+        EXPECT_GT(w, 0);
     }
 }
 

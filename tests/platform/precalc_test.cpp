@@ -603,7 +603,7 @@ TEST(DetectionData, DumpFile) {
 // The real correction library, our red-eye library, face kit and AI engine library together.
 TEST(PrecalcWithLibraries, PhotographOfAFace) {
     cv::Mat bgr = cv::imread("/usr/share/doc/opencv-doc/examples/data/messi5.jpg");
-    if (bgr.empty()) GTEST_SKIP() << "no photograph with a face (opencv-doc)";
+    if (bgr.empty()) FAIL() << "no photograph with a face (opencv-doc)";
     cv::Mat rgba;
     cv::cvtColor(bgr, rgba, cv::COLOR_BGR2RGBA);
     Image img(rgba.cols, rgba.rows, 4);

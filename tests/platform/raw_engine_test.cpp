@@ -118,7 +118,7 @@ TEST(RawEngine, LoadingTheLibrary) {
     void* handle = LmvPlatformRawInit(kLibRaw);
     const std::string log = testing::internal::GetCapturedStdout();
     if (!handle)
-        GTEST_SKIP() << kLibRaw << " is not installed (libraw-dev)";
+        FAIL() << kLibRaw << " is not installed (libraw-dev)";
     EXPECT_EQ(log, std::string("OK libpath=") + kLibRaw + "\nlibraw LOADED\n");
     // A file LibRaw cannot open.
     QTemporaryDir dir;
@@ -141,7 +141,7 @@ TEST(RawEngine, LoadingTheLibrary) {
 TEST(RawEngine, DevelopsADng) {
     LibRawEngine library(kLibRaw);
     if (!library.handle())
-        GTEST_SKIP() << kLibRaw << " is not installed (libraw-dev)";
+        FAIL() << kLibRaw << " is not installed (libraw-dev)";
     QTemporaryDir dir;
     const std::string dng = makeDng(dir);
     ASSERT_FALSE(dng.empty());

@@ -104,10 +104,11 @@ inline LibraryImageFunctions libraryFunctions() {
 
 }  // namespace savetest
 
-#define SKIP_WITHOUT(tool)                                                              \
-    do {                                                                                \
-        if (!savetest::haveTool(tool))                                                  \
-            GTEST_SKIP() << tool << " is not installed (tools/setup.sh installs it)";   \
+// A test that needs a program fails, with the reason, when it is not installed.
+#define REQUIRE_TOOL(tool)                                                     \
+    do {                                                                       \
+        if (!savetest::haveTool(tool))                                         \
+            FAIL() << tool << " is not installed (tools/setup.sh installs it)"; \
     } while (0)
 
 #endif

@@ -90,8 +90,8 @@ std::string exif(const std::string& args, const std::string& path) {
 }  // namespace
 
 TEST(SaveWriter, JpegKeepsStoredOrientationAndMetadata) {
-    SKIP_WITHOUT("exiftool");
-    SKIP_WITHOUT("identify");
+    REQUIRE_TOOL("exiftool");
+    REQUIRE_TOOL("identify");
     Writer w;
     w.settings.setDepth(1);  // JPEG is always 8-bit
     const std::string path = w.out("out.jpg");
@@ -116,7 +116,7 @@ TEST(SaveWriter, JpegKeepsStoredOrientationAndMetadata) {
 }
 
 TEST(SaveWriter, FixOrientationWritesUprightWithTagOne) {
-    SKIP_WITHOUT("exiftool");
+    REQUIRE_TOOL("exiftool");
     Writer w;
     w.job.fixOrientation = true;
     const std::string path = w.out("upright.jpg");
@@ -146,9 +146,9 @@ TEST(SaveWriter, CropOnTheUprightPictureCoversTheSameScene) {
 }
 
 TEST(SaveWriter, TiffDepthsAndMetadata) {
-    SKIP_WITHOUT("identify");
-    SKIP_WITHOUT("tiffinfo");
-    SKIP_WITHOUT("exiftool");
+    REQUIRE_TOOL("identify");
+    REQUIRE_TOOL("tiffinfo");
+    REQUIRE_TOOL("exiftool");
     Writer w;
     w.settings.setDepth(1);
     const std::string deep = w.out("deep.tif"), eight = w.out("eight.tiff");
@@ -170,8 +170,8 @@ TEST(SaveWriter, TiffDepthsAndMetadata) {
 }
 
 TEST(SaveWriter, PngSixteenBitAdobeAndLibraryResize) {
-    SKIP_WITHOUT("identify");
-    SKIP_WITHOUT("exiftool");
+    REQUIRE_TOOL("identify");
+    REQUIRE_TOOL("exiftool");
     Writer w;
     w.settings.setDepth(1);
     w.settings.setIColorSpace(2);
@@ -188,7 +188,7 @@ TEST(SaveWriter, PngSixteenBitAdobeAndLibraryResize) {
 }
 
 TEST(SaveWriter, ProPhotoFromTheProgramFolder) {
-    SKIP_WITHOUT("identify");
+    REQUIRE_TOOL("identify");
     Writer w;
     QDir(w.dir.path()).mkpath(QStringLiteral("supportfiles/Profiles"));
     ASSERT_TRUE(writeProPhotoProfile(proPhotoProfilePath(w.job.binDir)));
@@ -354,7 +354,7 @@ void embedProfile(const std::string& path, const std::vector<uint8_t>& icc) {
 }  // namespace
 
 TEST(SaveWriter, SourceProfileKeptOrRefused) {
-    SKIP_WITHOUT("identify");
+    REQUIRE_TOOL("identify");
     Writer w;
     embedProfile(w.source, OutputColorSpace::adobeRGB1998()->icc());
     w.settings.setIColorSpace(3);  // keep the source's colour space

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <QtGlobal>
+#include <utility>
 
 RedEyeLibrary::~RedEyeLibrary() {
     close();
@@ -10,11 +11,14 @@ RedEyeLibrary::~RedEyeLibrary() {
 
 bool RedEyeLibrary::open(const std::string& folder) {
     close();
-    const std::string path = (folder.empty() ? std::string(".") : folder) + "/" + fileName();
+    const std::string where = folder.empty() ? std::string(".") : folder;
+    const std::string path = where + "/" + fileName();
     m_handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!m_handle) {
-        qWarning("red-eye library %s cannot be opened (%s): red-eye correction is off",
-                 path.c_str(), dlerror());
+        const char* why = dlerror();
+        m_error = std::string("the red-eye library ") + fileName() + " cannot be opened from " +
+                  where + " (" + (why ? why : "unknown reason") + ")";
+        qWarning("%s", m_error.c_str());
         return false;
     }
     m_detectAutoEx = reinterpret_cast<decltype(m_detectAutoEx)>(dlsym(m_handle, "ReDetectAutoEx"));
@@ -23,7 +27,13 @@ bool RedEyeLibrary::open(const std::string& folder) {
         reinterpret_cast<decltype(m_correctRegions)>(dlsym(m_handle, "ReCorrectRegions"));
     m_listEmpty = reinterpret_cast<decltype(m_listEmpty)>(dlsym(m_handle, "ReListEmpty"));
     if (!available()) {
-        qWarning("red-eye library %s lacks an entry: red-eye correction is off", path.c_str());
+        std::string missing;
+        for (const auto& entry : {std::make_pair("ReDetectAutoEx", m_detectAutoEx != nullptr),
+                                  std::make_pair("ReCorrectRegions", m_correctRegions != nullptr),
+                                  std::make_pair("ReListEmpty", m_listEmpty != nullptr)})
+            if (!entry.second) missing += std::string(missing.empty() ? "" : ", ") + entry.first;
+        m_error = "the red-eye library " + path + " lacks " + missing;
+        qWarning("%s", m_error.c_str());
         return false;
     }
     return true;
@@ -31,6 +41,7 @@ bool RedEyeLibrary::open(const std::string& folder) {
 
 void RedEyeLibrary::close() {
     if (m_handle) dlclose(m_handle);
+    m_error.clear();
     m_handle = nullptr;
     m_detectAutoEx = nullptr;
     m_correctAuto = nullptr;

@@ -19,10 +19,12 @@ public:
 
     static const char* fileName() { return "libRedEye.so"; }
 
-    // Opens fileName() in the folder and looks up the four functions. Without the library
-    // red-eye correction is off: a line is logged and false returned; nothing else fails.
+    // Opens fileName() in the folder and looks up the four functions. Without the library or
+    // one of its functions, error() says what is missing and where it was looked for (also
+    // logged), and false is returned.
     bool open(const std::string& folder);
     void close();
+    const std::string& error() const { return m_error; }
     // The library is open and offers detection, correction of regions and list emptying.
     bool available() const;
 
@@ -37,6 +39,7 @@ public:
 
 private:
     void* m_handle = nullptr;
+    std::string m_error;
     decltype(&ReDetectAutoEx) m_detectAutoEx = nullptr;
     decltype(&ReCorrectAuto) m_correctAuto = nullptr;
     decltype(&ReCorrectRegions) m_correctRegions = nullptr;

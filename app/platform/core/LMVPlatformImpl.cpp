@@ -175,19 +175,26 @@ bool LMVPlatformImpl::LoadDynamicLibs() {
     m_libraries.lmv = LMVLibraryFunctions();
     m_libraries.engine = nullptr;
     m_skinSegmentation = nullptr;
+    m_loadError.clear();
     // The libraries are opened by absolute path only: a relative or empty directory would make
     // the loader search, and a file planted there would be run.
     if (m_binDir.empty() || m_binDir[0] != '/') {
-        qWarning("library directory \"%s\" is not an absolute path: libraries not opened",
-                 m_binDir.c_str());
+        m_loadError = "the library folder \"" + m_binDir +
+                      "\" is not an absolute path: no library is opened";
+        qWarning("%s", m_loadError.c_str());
         return false;
     }
     const bool redEye = m_libraries.redEye.open(m_binDir);
+    if (!redEye)
+        m_loadError = m_libraries.redEye.error() + ": the platform cannot load pictures";
     const std::string path = m_binDir + "/" + lmvLibraryFileName(cpuHasAVX());
     // The library's own symbols stay its own (it is linked -Bsymbolic).
     m_library = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (!m_library) {
-        qWarning("cannot open the correction library %s: %s", path.c_str(), dlerror());
+        const char* why = dlerror();
+        m_loadError = "the correction library " + path + " cannot be opened (" +
+                      (why ? why : "unknown reason") + "): the platform cannot load pictures";
+        qWarning("%s", m_loadError.c_str());
         return false;
     }
     bindEntries(m_library, m_entries);
@@ -198,6 +205,7 @@ bool LMVPlatformImpl::LoadDynamicLibs() {
         m_entries.LMV_SetEngineThreadCount(m_entries.engine,
                                            static_cast<int32_t>(std::thread::hardware_concurrency()));
     m_libraries.engine = m_entries.engine;
+    if (!redEye) qWarning("%s", m_loadError.c_str());
     return redEye;
 }
 

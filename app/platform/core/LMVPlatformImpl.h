@@ -120,6 +120,8 @@ public:
     bool isLowRes() const { return m_lowResOnly; }
     bool isLowResPrecalc() const { return m_lowResPrecalc; }
     bool isUsable() const { return !m_unusable; }
+    // Why the platform is unusable: the library missing and the folder it was looked for in.
+    const std::string& loadError() const { return m_loadError; }
     LMVENGINE* getLMV_Engine() const { return m_entries.engine; }
     ILMVAIEngine* getAiengineSkinsegm() const { return m_skinSegmentation; }
     const LMVLibraryEntries& entries() const { return m_entries; }
@@ -148,6 +150,7 @@ private:
     void* m_filterRecord = nullptr;
     std::mutex m_reloadLock;
     bool m_unusable = true;
+    std::string m_loadError;
     bool m_lowResOnly = false;
     bool m_lowResPrecalc = false;
     void* m_library = nullptr;

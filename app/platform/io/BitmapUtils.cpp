@@ -383,6 +383,121 @@ cmsHPROFILE sourceProfile(const std::vector<uint8_t>& icc) {
     return p;
 }
 
+// Lab of a naive ink mix (every ink removes its share of one sRGB primary, black of all).
+cmsInt32Number sampleNaiveCmyk(const cmsUInt16Number in[], cmsUInt16Number out[], void* cargo) {
+    const double k = 1.0 - in[3] / 65535.0;
+    const double rgb[3] = {(1.0 - in[0] / 65535.0) * k, (1.0 - in[1] / 65535.0) * k,
+                           (1.0 - in[2] / 65535.0) * k};
+    cmsCIELab lab;
+    cmsDoTransform(static_cast<cmsHTRANSFORM>(cargo), rgb, &lab, 1);
+    cmsFloat2LabEncoded(out, &lab);
+    return TRUE;
+}
+
+// The standard CMYK profile for files without one of their own: the naive ink mix over sRGB.
+cmsHPROFILE standardCmykProfile() {
+    LcmsProfile srgb, lab;
+    srgb.p = cmsCreate_sRGBProfile();
+    lab.p = cmsCreateLab4Profile(nullptr);
+    if (!srgb.p || !lab.p) return nullptr;
+    cmsHTRANSFORM toLab =
+        cmsCreateTransform(srgb.p, TYPE_RGB_DBL, lab.p, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
+    if (!toLab) return nullptr;
+    cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
+    cmsPipeline* pipeline = cmsPipelineAlloc(nullptr, 4, 3);
+    cmsStage* clut = cmsStageAllocCLut16bit(nullptr, 9, 4, 3, nullptr);
+    bool made = profile && pipeline && clut &&
+                cmsStageSampleCLut16bit(clut, sampleNaiveCmyk, toLab, 0) &&
+                cmsPipelineInsertStage(pipeline, cmsAT_BEGIN, clut);
+    if (made) clut = nullptr;  // owned by the pipeline
+    if (made) {
+        cmsSetProfileVersion(profile, 4.3);
+        cmsSetDeviceClass(profile, cmsSigOutputClass);
+        cmsSetColorSpace(profile, cmsSigCmykData);
+        cmsSetPCS(profile, cmsSigLabData);
+        made = cmsWriteTag(profile, cmsSigAToB0Tag, pipeline) &&
+               cmsWriteTag(profile, cmsSigMediaWhitePointTag, cmsD50_XYZ());
+    }
+    if (clut) cmsStageFree(clut);
+    if (pipeline) cmsPipelineFree(pipeline);
+    cmsDeleteTransform(toLab);
+    if (!made && profile) {
+        cmsCloseProfile(profile);
+        profile = nullptr;
+    }
+    return profile;
+}
+
+// Grey becomes RGB with equal channels (its profile, a grey one, is not used); CMYK becomes
+// sRGB through lcms2 with its embedded CMYK profile, else the standard one.
+imagedecode::Result convertToRGB(DecodedImage& image) {
+    using imagedecode::Status;
+    if (image.model == ColorModel::RGB) return imagedecode::ok();
+    const size_t b = size_t(image.bitsPerComponent / 8);
+    const bool grey = image.model == ColorModel::Grey &&
+                      (image.components == 1 || image.components == 2);
+    const bool cmyk = image.model == ColorModel::CMYK && image.components == 4;
+    if ((!grey && !cmyk) || (b != 1 && b != 2)) return imagedecode::notRGB();
+    const int components = grey ? image.components + 2 : 3;
+    const size_t rowBytes = size_t(image.width) * size_t(components) * b;
+    std::vector<uint8_t> rgb;
+    try {
+        rgb.assign(rowBytes * size_t(image.height), 0);
+    } catch (const std::bad_alloc&) {
+        return imagedecode::fail(Status::NoMemory, "not enough memory to decode the image");
+    }
+    if (grey) {
+        parallelRows(image.height, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                const uint8_t* s = image.pixels.data() + size_t(y) * image.bytesPerRow;
+                uint8_t* d = rgb.data() + size_t(y) * rowBytes;
+                for (int x = 0; x < image.width; ++x) {
+                    for (int c = 0; c < 3; ++c, d += b) std::memcpy(d, s, b);
+                    s += b;
+                    if (image.components == 2) {
+                        std::memcpy(d, s, b);
+                        d += b;
+                        s += b;
+                    }
+                }
+            }
+        });
+    } else {
+        LcmsProfile source, srgb;
+        source.p = cmsOpenProfileFromMem(image.iccProfile.data(),
+                                         cmsUInt32Number(image.iccProfile.size()));
+        if (source.p && cmsGetColorSpace(source.p) != cmsSigCmykData) {
+            cmsCloseProfile(source.p);
+            source.p = nullptr;
+        }
+        if (!source.p) source.p = standardCmykProfile();
+        srgb.p = cmsCreate_sRGBProfile();
+        cmsUInt32Number inFormat = b == 2 ? TYPE_CMYK_16 : TYPE_CMYK_8;
+        if (image.cmykInverted) inFormat |= FLAVOR_SH(1);
+        cmsHTRANSFORM transform =
+            source.p && srgb.p ? cmsCreateTransform(source.p, inFormat, srgb.p,
+                                                    b == 2 ? TYPE_RGB_16 : TYPE_RGB_8,
+                                                    INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE)
+                               : nullptr;
+        if (!transform) return imagedecode::notRGB();
+        parallelRows(image.height, [&](int y0, int y1) {
+            cmsDoTransformLineStride(transform, image.pixels.data() + size_t(y0) * image.bytesPerRow,
+                                     rgb.data() + size_t(y0) * rowBytes,
+                                     cmsUInt32Number(image.width), cmsUInt32Number(y1 - y0),
+                                     cmsUInt32Number(image.bytesPerRow), cmsUInt32Number(rowBytes),
+                                     0, 0);
+        });
+        cmsDeleteTransform(transform);
+    }
+    image.pixels = std::move(rgb);
+    image.components = components;
+    image.bytesPerRow = rowBytes;
+    image.hasAlpha = components == 4;
+    image.iccProfile.clear();  // the pixels are sRGB now
+    image.model = ColorModel::RGB;
+    return imagedecode::ok();
+}
+
 void premultiplyRows(uint8_t* data, size_t stride, int width, int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
         uint8_t* p = data + size_t(y) * stride;
@@ -484,8 +599,8 @@ std::unique_ptr<DecodedImage> BitmapUtils::CreateCGImageFromPath(const std::stri
     rep.typeIdentifier = image->typeIdentifier;
     rep.storedWidth = image->storedWidth;
     rep.storedHeight = image->storedHeight;
+    if (result.status == Status::Ok) result = convertToRGB(*image);
     if (result.status != Status::Ok) return failWith(result.message);
-    image->model = ColorModel::RGB;
     return image;
 }
 

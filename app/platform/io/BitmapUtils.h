@@ -80,7 +80,8 @@ struct DecodedImage {
     bool alphaPremultiplied = false;
     size_t bytesPerRow = 0;
     std::vector<uint8_t> pixels;
-    ColorModel model = ColorModel::RGB;
+    ColorModel model = ColorModel::RGB;  // Grey (1 or 2 components) and CMYK (4) are converted
+    bool cmykInverted = false;           // CMYK samples stored as 255 - ink
     std::vector<uint8_t> iccProfile;
     std::vector<JpegMarker> markers;
     std::vector<uint8_t> exif;  // raw EXIF block when the container holds one outside the file's

@@ -1,5 +1,7 @@
 #include "ImageDecoders.h"
 
+#include "HeifLayout.h"
+
 #include <cstdio>  // before jpeglib.h, which uses FILE
 
 #include <jerror.h>
@@ -22,6 +24,12 @@
 #include <new>
 
 namespace imagedecode {
+
+namespace {
+// libheif's largest side for every picture it decodes (grid canvas and tiles alike), set so
+// that a square at the limit is within our pixel cap.
+constexpr int kHeifMaxSide = 16384;
+}  // namespace
 
 bool sizeAllowed(int64_t width, int64_t height) {
     return width > 0 && height > 0 && width <= kMaxDecodedSide && height <= kMaxDecodedSide &&
@@ -106,16 +114,27 @@ void jpegErrorExit(j_common_ptr cinfo) {
     longjmp(err->jump, 1);
 }
 
-// Warnings are counted; running out of data is an error, so a truncated file is refused
-// instead of coming out with its missing part filled in.
+// Running out of data and corrupt entropy-coded data are errors, so a damaged file is refused
+// instead of coming out with its missing or broken part filled in. Other warnings (an unknown
+// JFIF revision or Adobe transform, a bad ICC marker) leave the picture intact and are counted.
 void jpegEmitMessage(j_common_ptr cinfo, int level) {
     if (level >= 0) return;
-    if (cinfo->err->msg_code == JWRN_JPEG_EOF) {
-        auto* err = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+    auto* err = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+    switch (cinfo->err->msg_code) {
+    case JWRN_JPEG_EOF:
         std::snprintf(err->message, sizeof err->message, "the file is truncated");
         longjmp(err->jump, 1);
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_MUST_RESYNC:
+    case JWRN_EXTRANEOUS_DATA:
+    case JWRN_NOT_SEQUENTIAL:
+    case JWRN_BOGUS_PROGRESSION:
+        (*cinfo->err->format_message)(cinfo, err->message);
+        longjmp(err->jump, 1);
+    default:
+        cinfo->err->num_warnings++;
     }
-    cinfo->err->num_warnings++;
 }
 
 struct JpegState {
@@ -140,15 +159,31 @@ static Result decodeJpegSteps(JpegState& st, int previewMaxDim, DecodedImage& ou
         return fail(Status::Corrupt, std::string("JPEG data cannot be decoded: ") + st.err.message);
     jpeg_create_decompress(&cinfo);
     st.created = true;
+    // The decoder's own buffers (whole-image coefficients of a progressive file) stay within
+    // what the largest allowed picture needs, whatever the file declares.
+    cinfo.mem->max_memory_to_use = long(kMaxDecodedPixels * 8);
     jpeg_stdio_src(&cinfo, st.file);
     for (int n = 0; n < 16; ++n) jpeg_save_markers(&cinfo, JPEG_APP0 + n, 0xFFFF);
     jpeg_read_header(&cinfo, TRUE);
 
     out.storedWidth = int(cinfo.image_width);
     out.storedHeight = int(cinfo.image_height);
-    if (cinfo.num_components != 3 ||
-        (cinfo.jpeg_color_space != JCS_YCbCr && cinfo.jpeg_color_space != JCS_RGB))
+    int components = 3;
+    cinfo.out_color_space = JCS_RGB;
+    if (cinfo.num_components == 1 && cinfo.jpeg_color_space == JCS_GRAYSCALE) {
+        components = 1;
+        out.model = ColorModel::Grey;
+        cinfo.out_color_space = JCS_GRAYSCALE;
+    } else if (cinfo.num_components == 4 &&
+               (cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK)) {
+        components = 4;
+        out.model = ColorModel::CMYK;
+        cinfo.out_color_space = JCS_CMYK;
+        out.cmykInverted = cinfo.saw_Adobe_marker != 0;  // as the Adobe marker's writers store it
+    } else if (cinfo.num_components != 3 ||
+               (cinfo.jpeg_color_space != JCS_YCbCr && cinfo.jpeg_color_space != JCS_RGB)) {
         return notRGB();
+    }
     if (!sizeAllowed(cinfo.image_width, cinfo.image_height))
         return tooLarge(cinfo.image_width, cinfo.image_height);
 
@@ -171,9 +206,8 @@ static Result decodeJpegSteps(JpegState& st, int previewMaxDim, DecodedImage& ou
         cinfo.scale_num = 1;
         cinfo.scale_denom = denom;
     }
-    cinfo.out_color_space = JCS_RGB;
     jpeg_start_decompress(&cinfo);
-    alloc = allocatePixels(out, int(cinfo.output_width), int(cinfo.output_height), 8, 3);
+    alloc = allocatePixels(out, int(cinfo.output_width), int(cinfo.output_height), 8, components);
     if (alloc.status != Status::Ok) {
         jpeg_abort_decompress(&cinfo);
         return alloc;
@@ -243,17 +277,25 @@ static Result decodePngSteps(PngState& st, DecodedImage& out) {
                  nullptr);
     out.storedWidth = int(width);
     out.storedHeight = int(height);
-    if (colorType != PNG_COLOR_TYPE_RGB && colorType != PNG_COLOR_TYPE_RGB_ALPHA) return notRGB();
+    const bool grey = colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA;
+    if (colorType != PNG_COLOR_TYPE_RGB && colorType != PNG_COLOR_TYPE_RGB_ALPHA && !grey)
+        return notRGB();
     if (!sizeAllowed(width, height)) return tooLarge(width, height);
+    if (grey) {
+        // Grey becomes RGB with equal channels; its profile (a grey one) is not used.
+        if (depth < 8) png_set_expand_gray_1_2_4_to_8(st.png);
+        png_set_gray_to_rgb(st.png);
+        depth = std::max(depth, 8);
+    }
 
     png_charp iccName = nullptr;
     int compression = 0;
     png_bytep icc = nullptr;
     png_uint_32 iccLength = 0;
-    if (png_get_iCCP(st.png, st.info, &iccName, &compression, &icc, &iccLength) && icc)
+    if (!grey && png_get_iCCP(st.png, st.info, &iccName, &compression, &icc, &iccLength) && icc)
         out.iccProfile.assign(icc, icc + iccLength);
 
-    bool alpha = colorType == PNG_COLOR_TYPE_RGB_ALPHA;
+    bool alpha = colorType == PNG_COLOR_TYPE_RGB_ALPHA || colorType == PNG_COLOR_TYPE_GRAY_ALPHA;
     if (png_get_valid(st.png, st.info, PNG_INFO_tRNS)) {
         png_set_tRNS_to_alpha(st.png);
         alpha = true;
@@ -358,7 +400,12 @@ Result decodeTiff(const std::string& path, DecodedImage& out) {
         return fail(Status::Corrupt, "TIFF data cannot be decoded: no photometric interpretation");
     out.storedWidth = int(width);
     out.storedHeight = int(height);
-    if ((photometric != PHOTOMETRIC_RGB && photometric != PHOTOMETRIC_YCBCR) || spp < 3)
+    uint16_t inkSet = INKSET_CMYK;
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_INKSET, &inkSet);
+    const bool grey = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
+    const bool cmyk = photometric == PHOTOMETRIC_SEPARATED && inkSet == INKSET_CMYK && spp >= 4;
+    if (!grey && !cmyk &&
+        ((photometric != PHOTOMETRIC_RGB && photometric != PHOTOMETRIC_YCBCR) || spp < 3))
         return notRGB();
     if (spp > 16)
         return fail(Status::Unsupported, "unsupported TIFF layout: too many samples per pixel");
@@ -372,20 +419,29 @@ Result decodeTiff(const std::string& path, DecodedImage& out) {
     uint16_t extraCount = 0;
     uint16_t* extra = nullptr;
     TIFFGetField(tif.get(), TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
-    bool alpha = spp >= 4 && extraCount > 0 && extra &&
+    const int colours = grey ? 1 : cmyk ? 4 : 3;
+    bool alpha = !cmyk && spp > colours && extraCount > 0 && extra &&
                  (extra[0] == EXTRASAMPLE_ASSOCALPHA || extra[0] == EXTRASAMPLE_UNASSALPHA);
     uint16_t sampleFormat = SAMPLEFORMAT_UINT;
     TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLEFORMAT, &sampleFormat);
 
-    bool direct = photometric == PHOTOMETRIC_RGB && !TIFFIsTiled(tif.get()) &&
-                  (bps == 8 || bps == 16) && sampleFormat == SAMPLEFORMAT_UINT;
+    // Grey (black is zero) and CMYK go the direct way to keep their samples for conversion;
+    // other layouts through libtiff's RGBA interface.
+    bool direct = (photometric == PHOTOMETRIC_RGB || photometric == PHOTOMETRIC_MINISBLACK || cmyk) &&
+                  !TIFFIsTiled(tif.get()) && (bps == 8 || bps == 16) &&
+                  sampleFormat == SAMPLEFORMAT_UINT;
     if (!direct) {
         Result r = decodeTiffRGBA(tif.get(), out, message);
         if (r.status != Status::Ok) out.pixels.clear();
         return r;
     }
 
-    int components = alpha ? 4 : 3;
+    if (grey) out.model = ColorModel::Grey;
+    if (cmyk) {
+        out.model = ColorModel::CMYK;
+        out.cmykInverted = false;
+    }
+    int components = colours + (alpha ? 1 : 0);
     Result r = allocatePixels(out, int(width), int(height), bps, components);
     if (r.status != Status::Ok) return r;
     out.hasAlpha = alpha;
@@ -441,7 +497,9 @@ Result decodeHeif(const std::string& path, DecodedImage& out) {
     out.typeIdentifier = "public.heic";
     std::unique_ptr<heif_context, HeifDeleter> ctx(heif_context_alloc());
     if (!ctx) return fail(Status::NoMemory, "not enough memory to decode the image");
-    heif_context_set_maximum_image_size_limit(ctx.get(), kMaxDecodedSide);
+    // libheif's own limit is no looser than our cap; the grid and tile sizes the boxes give
+    // are checked against the cap before anything is decoded.
+    heif_context_set_maximum_image_size_limit(ctx.get(), kHeifMaxSide);
     heif_error err = heif_context_read_from_file(ctx.get(), path.c_str(), nullptr);
     if (err.code != heif_error_Ok)
         return fail(Status::Corrupt, std::string("HEIF data cannot be decoded: ") + err.message);
@@ -456,6 +514,20 @@ Result decodeHeif(const std::string& path, DecodedImage& out) {
     out.storedWidth = width;
     out.storedHeight = height;
     if (!sizeAllowed(width, height)) return tooLarge(width, height);
+    HeifLayout layout;
+    std::string why;
+    if (!readHeifLayout(path, &layout, &why))
+        return fail(Status::Corrupt, "HEIF data cannot be decoded: " + why);
+    for (const auto& size : layout.itemSizes)
+        if (!sizeAllowed(size.first, size.second)) return tooLarge(size.first, size.second);
+    if (layout.grid) {
+        if (!sizeAllowed(layout.canvasWidth, layout.canvasHeight))
+            return tooLarge(layout.canvasWidth, layout.canvasHeight);
+        if (layout.canvasWidth != layout.itemSizes[0].first ||
+            layout.canvasHeight != layout.itemSizes[0].second)
+            return fail(Status::Corrupt,
+                        "HEIF data cannot be decoded: the grid's size is not the declared size");
+    }
     bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
 
     heif_color_profile_type profileType = heif_image_handle_get_color_profile_type(handle.get());
@@ -495,6 +567,9 @@ Result decodeHeif(const std::string& path, DecodedImage& out) {
     width = heif_image_get_width(image.get(), heif_channel_interleaved);
     height = heif_image_get_height(image.get(), heif_channel_interleaved);
     if (!plane) return fail(Status::Corrupt, "HEIF data cannot be decoded: no picture");
+    if (width != out.storedWidth || height != out.storedHeight)
+        return fail(Status::Corrupt,
+                    "HEIF data cannot be decoded: the picture is not the declared size");
     Result r = allocatePixels(out, width, height, 8, alpha ? 4 : 3);
     if (r.status != Status::Ok) return r;
     for (int y = 0; y < height; ++y)

@@ -1,0 +1,161 @@
+// The corrector's picture reading (PPM in both forms, EXIF orientation, exact refusals) and its
+// output names.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>  // before jpeglib.h, which uses FILE
+#include <cstdlib>
+#include <fstream>
+#include <jpeglib.h>
+#include <string>
+#include <vector>
+
+#include "bench_image_io.h"
+
+namespace {
+
+struct TempDir {
+    std::string path;
+    TempDir() {
+        char pattern[] = "/tmp/lmv_corrector_XXXXXX";
+        path = mkdtemp(pattern) ? pattern : "";
+    }
+    ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
+    std::string file(const std::string& name) const { return path + "/" + name; }
+};
+
+void writeBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+// A JPEG of a 4 x 2 picture, left half red and right half blue, with an EXIF orientation.
+void writeOrientedJpeg(const std::string& path, int orientation) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    jpeg_compress_struct c;
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    jpeg_stdio_dest(&c, f);
+    c.image_width = 16;
+    c.image_height = 8;
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 98, TRUE);
+    jpeg_start_compress(&c, TRUE);
+    // Exif header, little-endian TIFF with one IFD entry: Orientation (SHORT).
+    const uint8_t exif[] = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0,
+                            0x12, 0x01, 3, 0, 1, 0, 0, 0, uint8_t(orientation), 0, 0, 0,
+                            0, 0, 0, 0};
+    jpeg_write_marker(&c, JPEG_APP0 + 1, exif, sizeof exif);
+    std::vector<uint8_t> row(16 * 3);
+    for (int x = 0; x < 16; ++x) {
+        row[3 * x] = x < 8 ? 250 : 0;
+        row[3 * x + 2] = x < 8 ? 0 : 250;
+    }
+    for (int y = 0; y < 8; ++y) {
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&c, &r, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::fclose(f);
+}
+
+}  // namespace
+
+TEST(CorrectorRead, AsciiAndBinaryPpmOfAnyDepth) {
+    TempDir dir;
+    writeBytes(dir.file("a.ppm"), "P3\n# a comment\n2 1\n255\n255 0 0  0 128 255\n");
+    writeBytes(dir.file("b.ppm"), std::string("P6 2 1 15\n", 10) + std::string("\x0f\x00\x00\x00\x0f\x0f", 6));
+    writeBytes(dir.file("c.ppm"), std::string("P6\n1 1\n65535\n", 13) + std::string("\xff\xff\x80\x00\x00\x00", 6));
+    struct Case {
+        const char* name;
+        int bits;
+        std::vector<int> samples;
+    };
+    for (const Case& c : {Case{"a.ppm", 8, {255, 0, 0, 0, 128, 255}},
+                          Case{"b.ppm", 8, {255, 0, 0, 0, 255, 255}},
+                          Case{"c.ppm", 16, {65535, 32768, 0}}}) {
+        SCOPED_TRACE(c.name);
+        BenchImage image;
+        std::string error;
+        ASSERT_TRUE(readImage(dir.file(c.name), image, error)) << error;
+        EXPECT_EQ(image.bits, c.bits);
+        std::vector<int> got;
+        if (c.bits == 16)
+            got.assign(image.rgb16.begin(), image.rgb16.end());
+        else
+            got.assign(image.rgb.begin(), image.rgb.end());
+        EXPECT_EQ(got, c.samples);
+    }
+}
+
+TEST(CorrectorRead, RefusalsSayExactlyWhy) {
+    TempDir dir;
+    writeBytes(dir.file("trunc.ppm"), "P6 4 4 255\nabc");
+    writeBytes(dir.file("over.ppm"), "P3 1 1 100 101 0 0");
+    writeBytes(dir.file("maxval.ppm"), "P3 1 1 0 0 0 0");
+    writeBytes(dir.file("grey.pgm"), "P5 1 1 255\n\x10");
+    writeBytes(dir.file("pic.tif"), std::string("II*\0\x08\0\0\0", 8));
+    writeBytes(dir.file("empty.jpg"), "");
+    writeBytes(dir.file("text.txt"), "hello");
+    const std::pair<const char*, const char*> cases[] = {
+        {"trunc.ppm", "PPM file is truncated"},
+        {"over.ppm", "PPM value 101 exceeds the maximum 100"},
+        {"maxval.ppm", "PPM maximum value 0 is outside 1 to 65535"},
+        {"grey.pgm", "a P5 portable map, not a colour PPM"},
+        {"pic.tif", "a TIFF file"},
+        {"empty.jpg", "an empty file"},
+        {"text.txt", "not a JPEG, PNG or PPM file"},
+        {"missing.jpg", "cannot open"},
+    };
+    for (const auto& c : cases) {
+        BenchImage image;
+        std::string error;
+        EXPECT_FALSE(readImage(dir.file(c.first), image, error)) << c.first;
+        EXPECT_NE(error.find(c.second), std::string::npos) << c.first << ": " << error;
+    }
+}
+
+// The picture comes out the way it is shown: orientation 6 turns the 16 x 8 picture a quarter
+// clockwise (red on top), 3 a half turn (blue on the left).
+TEST(CorrectorRead, JpegIsTurnedUprightFromExif) {
+    TempDir dir;
+    const struct {
+        int orientation, width, height;
+        int redX, redY;  // a pixel that must be red
+    } cases[] = {{1, 16, 8, 2, 4}, {6, 8, 16, 4, 2}, {3, 16, 8, 13, 4}, {8, 8, 16, 4, 13}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.orientation);
+        const std::string path = dir.file("o" + std::to_string(c.orientation) + ".jpg");
+        writeOrientedJpeg(path, c.orientation);
+        BenchImage image;
+        std::string error;
+        ASSERT_TRUE(readImage(path, image, error)) << error;
+        EXPECT_EQ(image.width, c.width);
+        EXPECT_EQ(image.height, c.height);
+        const uint8_t* p = &image.rgb[(size_t(c.redY) * image.width + c.redX) * 3];
+        EXPECT_GT(p[0], 200);
+        EXPECT_LT(p[2], 50);
+    }
+}
+
+// Two inputs with the same base name give two outputs.
+TEST(Corrector, SameBaseNamesGetDistinctOutputs) {
+    TempDir dir;
+    ASSERT_EQ(mkdir(dir.file("a").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(dir.file("b").c_str(), 0755), 0);
+    std::string px;
+    for (int i = 0; i < 64 * 48; ++i) px += std::string("\x60\x80\xa0", 3);
+    writeBytes(dir.file("a/photo.ppm"), "P6 64 48 255\n" + px);
+    writeBytes(dir.file("b/photo.ppm"), "P6 64 48 255\n" + px);
+    const std::string command = std::string(LMV_CORRECT) + " --out '" + dir.file("out") + "' '" +
+                                dir.file("a/photo.ppm") + "' '" + dir.file("b/photo.ppm") +
+                                "' > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(access(dir.file("out/photo_corrected.jpg").c_str(), R_OK), 0);
+    EXPECT_EQ(access(dir.file("out/photo-2_corrected.jpg").c_str(), R_OK), 0);
+}
