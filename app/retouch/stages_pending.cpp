@@ -13,11 +13,6 @@ bool doShineRemoval(uint8_t*, int, int, int, int, int, int, RetouchPrecalc*, int
     return true;
 }
 
-bool doEyeCircles(uint8_t*, int, int, int, int, int, int, RetouchPrecalc*, bool, int,
-                  DEBUGRETOUCHParam*, RetouchThreadParam*) {
-    return true;
-}
-
 int doSkinSmoothing(uint8_t*, int, int, int, int, int, int, RetouchPrecalc*, bool, int,
                     DEBUGRETOUCHParam*, RetouchThreadParam*) {
     return 1;
@@ -27,28 +22,6 @@ bool doDepthAndVolume(uint8_t*, int, int, int, int, int, int, RetouchPrecalc*, i
                       DEBUGRETOUCHParam*, RetouchThreadParam*) {
     return true;
 }
-
-bool doTeethWhitening(uint8_t*, int, int, int, int, int, int, RetouchPrecalc*, int, uint8_t*, int,
-                      bool, DEBUGRETOUCHParam*, RetouchThreadParam*) {
-    return true;
-}
-
-bool doEyeEnhance(uint8_t*, int, int, int, int, int, int, RetouchPrecalc*, int, bool, int,
-                  DEBUGRETOUCHParam*, RetouchThreadParam*) {
-    return true;
-}
-
-bool doEyeEnlarge(uint8_t*, int, int, int, int, int, int, RetouchPrecalc*, int, DEBUGRETOUCHParam*,
-                  RetouchThreadParam*) {
-    return true;
-}
-
-namespace retouch {
-
-void addFaceFeatureMaskOpenCV(uint8_t*, int, int, float, const float*, int, RETOUCH_FEATURE, float,
-                              bool, const CropScaleData*) {}
-
-}  // namespace retouch
 
 void excludeFacialHairSlim(uint8_t*, const uint8_t*, int, int, int, int, int, int, RetouchPrecalc*,
                            int, int*, int*, int, int, int, int, float, int, DEBUGRETOUCHParam*) {}
