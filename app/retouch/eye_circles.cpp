@@ -142,7 +142,7 @@ bool doEyeCircles(uint8_t* data, int width, int height, int stride, int is16bit,
                   int hasAlpha, RetouchPrecalc* profile, bool showMask, int strength,
                   DEBUGRETOUCHParam* debug, RetouchThreadParam* thread) {
     const EyeCircleStrength st = eyeCircleStrength(strength);
-    const int faces = profile->getFaceCount();
+    const int faces = profile ? profile->getFaceCount() : 0;
     if (faces <= 0 || is16bit) return true;
     const int channels = hasAlpha ? 4 : 3;
     cv::Mat image(height, width, CV_8UC(channels), data, size_t(stride));

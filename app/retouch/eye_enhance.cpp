@@ -34,7 +34,7 @@ bool doEyeEnhance(uint8_t* data, int width, int height, int stride, int is16bit,
                   DEBUGRETOUCHParam* debug, RetouchThreadParam* thread) {
     const float low = debug ? debug->eyeBrightnessLow : 15.0f;
     const float high = debug ? debug->eyeBrightnessHigh : 50.0f;
-    const int faces = profile->getFaceCount();
+    const int faces = profile ? profile->getFaceCount() : 0;
     if (faces <= 0 || is16bit) return true;  // the library retouch takes 8-bit data only
     const int channels = hasAlpha ? 4 : 3;
     cv::Mat image(height, width, CV_8UC(channels), data, size_t(stride));

@@ -283,7 +283,7 @@ bool doEyeEnlarge(uint8_t* data, int width, int height, int stride, int is16bit,
                   RetouchThreadParam* thread) {
     if (is16bit != 0) return false;
     const EyeEnlargeConfig config = eyeEnlargeConfig(strength);
-    const int faces = profile->getFaceCount();
+    const int faces = profile ? profile->getFaceCount() : 0;
     if (faces <= 0) return true;
     const float aspect = float(width) / float(height);
     const float maskScale = float(double(profile->skinMaskWidth()) / double(width));

@@ -88,8 +88,8 @@ void addFaceFeatureMaskOpenCV(uint8_t* mask, int width, int height, float faceLe
                 mask[i] = uint8_t(255 - int(factor * float(255 - mask[i])));
         return;
     }
-    fillPoly(mask, width, height, lm, feature == FEATURE_UNDER_EYE, kUnderEye[alternate ? 1 : 0],
-             15, crop);
+    if (feature == FEATURE_UNDER_EYE)
+        fillPoly(mask, width, height, lm, true, kUnderEye[alternate ? 1 : 0], 15, crop);
 }
 
 }  // namespace retouch

@@ -90,7 +90,7 @@ bool doTeethWhitening(uint8_t* data, int width, int height, int stride, int is16
                       int externalMaskStride, bool showMask, DEBUGRETOUCHParam* /*debug*/,
                       RetouchThreadParam* thread) {
     if (is16bit != 0) return false;
-    const int faces = profile->getFaceCount();
+    const int faces = profile ? profile->getFaceCount() : 0;
     if (faces <= 0) return true;
     const int bpp = hasAlpha ? 4 : 3;
     std::vector<uint8_t> mask(size_t(width) * size_t(height));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <random>
@@ -103,7 +104,25 @@ TEST(RetouchApply, ProfileWithoutFacesLeavesTheBufferAlone) {
     lmvretouch_destroyProfile(profile);
 }
 
-TEST(RetouchApply, EveryLayoutComesBackBitIdentical) {
+namespace {
+
+// The packed 8-bit RGB copy of a picture (high bytes, red first), as the entry makes it.
+std::vector<uint8_t> packedRGB(const Picture& pic) {
+    std::vector<uint8_t> rgb(size_t(pic.width) * pic.height * 3);
+    const int bpp = (pic.hasAlpha ? 4 : 3) * (pic.is16bit ? 2 : 1), sample = pic.is16bit ? 2 : 1;
+    for (int y = 0; y < pic.height; ++y)
+        for (int x = 0; x < pic.width; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const int at = pic.isBGR ? 2 - c : c;
+                rgb[(size_t(y) * pic.width + x) * 3 + c] =
+                    pic.bytes[size_t(y) * pic.stride + size_t(x) * bpp + at * sample + sample - 1];
+            }
+    return rgb;
+}
+
+}  // namespace
+
+TEST(RetouchApply, EveryLayoutGivesThePackedRgbResult) {
     for (int is16bit : {0, 1})
         for (int isBGR : {0, 1})
             for (int hasAlpha : {0, 1})
@@ -115,15 +134,39 @@ TEST(RetouchApply, EveryLayoutComesBackBitIdentical) {
                     Picture pic = makePicture(200, 160, is16bit, isBGR, hasAlpha, 5);
                     void* profile = filledProfile(engine, pic);
                     ASSERT_TRUE(static_cast<RetouchPrecalc*>(profile)->filled());
-                    const std::vector<uint8_t> before = pic.bytes;
                     LMVRetouchParams p = allStagesOn(100);
                     p.bFaceThreads = threads;
                     // a preview of another size of the same photograph, too
                     for (int width : {200, 120}) {
-                        EXPECT_EQ(lmvretouch_apply(profile, pic.bytes.data(), width, pic.height,
+                        Picture view = pic;
+                        view.width = width;
+                        const std::vector<uint8_t> rgbBefore = packedRGB(view);
+                        std::vector<uint8_t> rgb = rgbBefore;
+                        EXPECT_EQ(lmvretouch_apply(profile, rgb.data(), width, pic.height,
+                                                   width * 3, 0, 0, 0, &p),
+                                  0);
+                        EXPECT_NE(rgb, rgbBefore) << "the stages retouch the face";
+                        const std::vector<uint8_t> before = view.bytes;
+                        EXPECT_EQ(lmvretouch_apply(profile, view.bytes.data(), width, pic.height,
                                                    pic.stride, is16bit, isBGR, hasAlpha, &p),
                                   0);
-                        EXPECT_EQ(pic.bytes, before);
+                        // Changed pixels take the packed result (16-bit: shifted left by 8);
+                        // every other byte, alpha and padding included, is kept.
+                        const int bpp = (hasAlpha ? 4 : 3) * (is16bit ? 2 : 1);
+                        const int sample = is16bit ? 2 : 1;
+                        std::vector<uint8_t> expected = before;
+                        for (int y = 0; y < pic.height; ++y)
+                            for (int x = 0; x < width; ++x) {
+                                const size_t i = (size_t(y) * width + x) * 3;
+                                if (std::equal(&rgb[i], &rgb[i] + 3, &rgbBefore[i])) continue;
+                                for (int c = 0; c < 3; ++c) {
+                                    const size_t at = size_t(y) * pic.stride + size_t(x) * bpp +
+                                                      size_t((isBGR ? 2 - c : c) * sample);
+                                    if (is16bit) expected[at] = 0;
+                                    expected[at + sample - 1] = rgb[i + size_t(c)];
+                                }
+                            }
+                        EXPECT_EQ(view.bytes, expected);
                     }
                     lmvretouch_destroyProfile(profile);
                 }
@@ -320,7 +363,10 @@ TEST(RetouchPrecalcEntry, ApplyDuringAFillNeverSeesAHalfBuiltProfile) {
     FakeSkinSeg slow;
     slow.sleepMs = 30;
     Picture pic = makePicture(200, 160, 0, 0, 0, 0);
+    // A black picture, which the stages leave black: whether a round found the profile
+    // filled or not, the picture must come back as it was.
     Picture other = makePicture(200, 160, 0, 0, 0, 0);
+    std::fill(other.bytes.begin(), other.bytes.end(), 0);
     const std::vector<uint8_t> before = other.bytes;
     void* profile = lmvretouch_createProfile();
     const std::vector<float> lm = syntheticFace(0.5f, 0.5f, 0.2f, 0.25f);
