@@ -112,7 +112,8 @@ bool applyEyeCircles(uint8_t* region, int width, int height, int stride, int is1
                 uint8_t(Y.at<uint8_t>(y, x) - base.at<uint8_t>(y, x) + 127);  // wraps
     const float amount = float(strength) * v / 50.0f;
     uint8_t curve[256];
-    for (int x = 0; x < 256; ++x) curve[x] = uint8_t(eyeCircleCurve(x, low, high, amount, kneeFraction));
+    for (int x = 0; x < 256; ++x)
+        curve[x] = uint8_t(eyeCircleCurve(x, low, high, amount, kneeFraction));
     for (int y = 0; y < height; ++y) {
         uint8_t* b = base.ptr<uint8_t>(y);
         for (int x = 0; x < width; ++x) b[x] = curve[b[x]];
@@ -120,8 +121,8 @@ bool applyEyeCircles(uint8_t* region, int width, int height, int stride, int is1
     retouch::gaussianBlur8(base, base, int(float(toneBlur) * scale));
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            Y.at<uint8_t>(y, x) = uint8_t(
-                retouch::clip(base.at<uint8_t>(y, x) + detail.at<uint8_t>(y, x) - 127));
+            Y.at<uint8_t>(y, x) =
+                uint8_t(retouch::clip(base.at<uint8_t>(y, x) + detail.at<uint8_t>(y, x) - 127));
     retouch::YUVplanar8_To_RGB(region, width, height, stride, is16bit, isBGR, hasAlpha, yuv, mask,
                                maskStride, true, 1, skinType);
     return true;
@@ -174,9 +175,8 @@ bool doEyeCircles(uint8_t* data, int width, int height, int stride, int is16bit,
             const std::string n = std::to_string(e + 1);
             EyeStats& eye = eyes[e];
             eye.mask = cv::Mat(rows, cols, CV_8UC1, cv::Scalar(255));
-            retouch::addFaceFeatureMaskOpenCV(eye.mask.data, cols, rows, Fs, landmarks,
-                                              st.maskSize, retouch::FEATURE_UNDER_EYE, 0.0f,
-                                              e == 1, &work.crop);
+            retouch::addFaceFeatureMaskOpenCV(eye.mask.data, cols, rows, Fs, landmarks, st.maskSize,
+                                              retouch::FEATURE_UNDER_EYE, 0.0f, e == 1, &work.crop);
             profiler.clockTick(("addFaceFeatureMaskOpenCV " + n).c_str());
             int x0, x1, y0, y1;
             if (!findMaskBounds(cols, rows, eye.mask.data, &x0, &x1, &y0, &y1)) continue;

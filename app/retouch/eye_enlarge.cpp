@@ -69,8 +69,8 @@ void applyEyeData(uint8_t* data, int stride, int hasAlpha, const EyeData& eye,
     const float b = eye.eyeHeight * config.heightFactor;
     const float c = float(double(eye.eyeHeight) * 0.2);
     const float d = float(double(eye.eyeHeight) * 0.15 * double(config.amplitude - 1.0f));
-    create_displacement_maps(box.width, box.height, eye.angle, mapX, mapY, eye.irisX, eye.irisY,
-                             a, b, c, d, config);
+    create_displacement_maps(box.width, box.height, eye.angle, mapX, mapY, eye.irisX, eye.irisY, a,
+                             b, c, d, config);
     cv::Mat after;
     cv::remap(before, after, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_REPLICATE, cv::Scalar(0));
     after.copyTo(view);
@@ -140,8 +140,8 @@ float eyeContourElongation(const float* lm, bool left, float aspect) {
     return std::sqrt(maxD / minD);
 }
 
-void detectBlink(const uint8_t*, int width, int height, int, int, int, int, const float* lm,
-                 int A, int B, const uint8_t* skinMask, int skinMaskWidth, int skinMaskHeight,
+void detectBlink(const uint8_t*, int width, int height, int, int, int, int, const float* lm, int A,
+                 int B, const uint8_t* skinMask, int skinMaskWidth, int skinMaskHeight,
                  float maskScale, bool* leftBlinks, bool* rightBlinks) {
     const float aspect = float(double(width) / double(height));
     const float rL = eyeContourElongation(lm, true, aspect);
@@ -157,13 +157,13 @@ void detectBlink(const uint8_t*, int width, int height, int, int, int, int, cons
                  ((rR > t1 * rL || qL > t2 * qR) && qL / qR > t3 && B > A);
     if (left != right && double(std::abs(A - B)) / double(A + B) < 0.05) left = right = false;
     if (skinMask) {
-        if (!left && !irisOnSkin(lm, 0, width, height, skinMask, skinMaskWidth, skinMaskHeight,
-                                 maskScale)) {
+        if (!left &&
+            !irisOnSkin(lm, 0, width, height, skinMask, skinMaskWidth, skinMaskHeight, maskScale)) {
             std::printf("Left eye not in skinmask!\n");
             left = true;
         }
-        if (!right && !irisOnSkin(lm, 1, width, height, skinMask, skinMaskWidth, skinMaskHeight,
-                                  maskScale)) {
+        if (!right &&
+            !irisOnSkin(lm, 1, width, height, skinMask, skinMaskWidth, skinMaskHeight, maskScale)) {
             std::printf("Right eye not in skinmask!\n");
             right = true;
         }
@@ -217,8 +217,15 @@ bool calcEyeData(const uint8_t*, int width, int height, int, int, int, int, cons
     const float ix = float(width) * lx(lm, kIris[eye]), iy = float(height) * ly(lm, kIris[eye]);
     const int x0 = std::max(int(ix - hx), 0), y0 = std::max(int(iy - hy), 0);
     const int x1 = std::min(width, int(ix + hx)), y1 = std::min(height, int(iy + hy));
-    *eyeData = EyeData{x0,       y0,       (x1 - x0) & ~3, (y1 - y0) & ~3,  angle,
-                       eyeWidth, eyeHeight, float(int(ix - float(x0))), float(int(iy - float(y0)))};
+    *eyeData = EyeData{x0,
+                       y0,
+                       (x1 - x0) & ~3,
+                       (y1 - y0) & ~3,
+                       angle,
+                       eyeWidth,
+                       eyeHeight,
+                       float(int(ix - float(x0))),
+                       float(int(iy - float(y0)))};
     return true;
 }
 

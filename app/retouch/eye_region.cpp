@@ -128,8 +128,8 @@ RetouchLibrarySettings lmvRetouchSettings(int strength, int mode) {
     const int s = std::min(strength, 100);
     out.chromaDamp = s >= 51 ? float(s - 50) * 0.15f / 50.0f : 0.0f;
     float f = float(s) / 100.0f;
-    const float g = s < 50 ? f * 30.0f / 50.0f
-                           : ((40.0f * float(s) - 2000.0f) / 50.0f + 30.0f) / 100.0f;
+    const float g =
+        s < 50 ? f * 30.0f / 50.0f : ((40.0f * float(s) - 2000.0f) / 50.0f + 30.0f) / 100.0f;
     out.gain = float(double(g) * 0.8);
     LMVCOREPARAM& core = out.block.core;
     if (mode == 1) {
@@ -194,8 +194,8 @@ void lmvApplyRetouch(uint8_t* region, int width, int height, int stride, int is1
 
     int64_t t0 = retouch::clocktick();
     LMVENGINE* engine = LMV_CreateEngine();
-    LMVPROFILE* profile = LMV_Calc(&image, nullptr, engine, 48, -1, nullptr, nullptr, nullptr, 1,
-                                   nullptr);
+    LMVPROFILE* profile =
+        LMV_Calc(&image, nullptr, engine, 48, -1, nullptr, nullptr, nullptr, 1, nullptr);
     int64_t t1 = retouch::clocktick();
     LMV_Apply(&image, engine, profile, &settings.block, nullptr, 100, nullptr);
     int64_t t2 = retouch::clocktick();
@@ -278,8 +278,8 @@ bool prepareEyeFace(cv::Mat& image, const cv::Mat& skin, const RetouchPrecalc* p
     work->face = thread ? thread->faceImage : image(r);
     if (work->face.rows != r.height || work->face.cols != r.width) return false;
     const cv::Mat faceSkin = skin(r);
-    work->crop = retouch::CropScaleData{r.x, r.y, width - (r.x + r.width),
-                                        height - (r.y + r.height), 1.0f};
+    work->crop =
+        retouch::CropScaleData{r.x, r.y, width - (r.x + r.width), height - (r.y + r.height), 1.0f};
     work->reduced = maxSize > 0 && maxSize < r.width && maxSize < r.height;
     if (work->reduced) {
         work->scale = float(double(maxSize) / double(r.width));

@@ -20,8 +20,7 @@ float faceHeightFactor(const float* landmarks);
 // its extent on each side and clipped to the mask. The vertical extent is the first run of
 // marked rows; false (outputs untouched) when the mask has no such run that ends above its
 // last row, or its marked pixels span a single column.
-bool findMaskBounds(int width, int height, const uint8_t* mask, int* x0, int* x1, int* y0,
-                    int* y1);
+bool findMaskBounds(int width, int height, const uint8_t* mask, int* x0, int* x1, int* y0, int* y1);
 
 // mask = min(255, mask + 255 - skin) inside [x0, x1) x [y0, y1); both buffers `width` bytes per
 // row. Nothing for a null buffer or y1 <= y0.

@@ -14,12 +14,12 @@ struct RetouchThreadParam;
 // ---- One face's working images, shared by the eye stages
 
 struct EyeFaceWork {
-    cv::Rect region;     // the face's region in the caller's image
-    cv::Mat face;        // pixels of the region: a view of the image, or the thread's copy
-    cv::Mat work;        // the face, reduced to the working size when both sides exceed it
-    cv::Mat workSkin;    // the skin mask of the region at the working size
+    cv::Rect region;   // the face's region in the caller's image
+    cv::Mat face;      // pixels of the region: a view of the image, or the thread's copy
+    cv::Mat work;      // the face, reduced to the working size when both sides exceed it
+    cv::Mat workSkin;  // the skin mask of the region at the working size
     retouch::CropScaleData crop;
-    float scale = 1;     // working pixels per image pixel
+    float scale = 1;  // working pixels per image pixel
     bool reduced = false;
 };
 

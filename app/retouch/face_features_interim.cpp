@@ -14,7 +14,7 @@ const int kUnderEye[2][15] = {
 const int kEye[2][16] = {
     {33, 246, 161, 160, 159, 158, 157, 173, 133, 155, 154, 153, 145, 144, 163, 7},
     {362, 398, 384, 385, 386, 387, 388, 466, 263, 249, 390, 373, 374, 380, 381, 382}};
-const int kMouth[20] = {78,  191, 80,  81,  82, 13, 312, 311, 310, 415,
+const int kMouth[20] = {78,  191, 80,  81,  82,  13, 312, 311, 310, 415,
                         308, 325, 319, 403, 316, 15, 86,  179, 89,  96};
 
 void moveTo(const float* lm, float* x, float* y, int index, float fraction) {
@@ -32,8 +32,10 @@ void fillPoly(uint8_t* mask, int width, int height, const float* lm, bool tweak,
         if (crop) {
             const int fw = int(float(width) / crop->scale + float(crop->left + crop->rightMargin));
             const int fh = int(float(height) / crop->scale + float(crop->top + crop->bottomMargin));
-            p.x = std::min(width, std::max(0, int(crop->scale * (x * float(fw) - float(crop->left)))));
-            p.y = std::min(height, std::max(0, int(crop->scale * (y * float(fh) - float(crop->top)))));
+            p.x = std::min(width,
+                           std::max(0, int(crop->scale * (x * float(fw) - float(crop->left)))));
+            p.y = std::min(height,
+                           std::max(0, int(crop->scale * (y * float(fh) - float(crop->top)))));
         } else {
             p = cv::Point(int(x * float(width)), int(y * float(height)));
         }
@@ -49,20 +51,48 @@ void fillPoly(uint8_t* mask, int width, int height, const float* lm, bool tweak,
 
 void tweakEyeCircleLandmark(const float* lm, int index, float* x, float* y) {
     switch (index) {
-        case 22: moveTo(lm, x, y, 231, 0.5f); moveTo(lm, x, y, 232, 0.375f); break;
-        case 23: moveTo(lm, x, y, 230, 0.5f); break;
-        case 24: moveTo(lm, x, y, 229, 0.5f); break;
-        case 25: moveTo(lm, x, y, 228, 0.25f); break;
-        case 26: moveTo(lm, x, y, 232, 0.375f); break;
-        case 110: moveTo(lm, x, y, 228, 0.25f); break;
-        case 112: moveTo(lm, x, y, 233, 0.25f); break;
-        case 252: moveTo(lm, x, y, 451, 0.25f); break;
-        case 253: moveTo(lm, x, y, 450, 0.5f); break;
-        case 254: moveTo(lm, x, y, 449, 0.5f); break;
-        case 255: moveTo(lm, x, y, 448, 0.25f); break;
-        case 256: moveTo(lm, x, y, 452, 0.25f); break;
-        case 339: moveTo(lm, x, y, 448, 0.3f); break;
-        default: break;
+        case 22:
+            moveTo(lm, x, y, 231, 0.5f);
+            moveTo(lm, x, y, 232, 0.375f);
+            break;
+        case 23:
+            moveTo(lm, x, y, 230, 0.5f);
+            break;
+        case 24:
+            moveTo(lm, x, y, 229, 0.5f);
+            break;
+        case 25:
+            moveTo(lm, x, y, 228, 0.25f);
+            break;
+        case 26:
+            moveTo(lm, x, y, 232, 0.375f);
+            break;
+        case 110:
+            moveTo(lm, x, y, 228, 0.25f);
+            break;
+        case 112:
+            moveTo(lm, x, y, 233, 0.25f);
+            break;
+        case 252:
+            moveTo(lm, x, y, 451, 0.25f);
+            break;
+        case 253:
+            moveTo(lm, x, y, 450, 0.5f);
+            break;
+        case 254:
+            moveTo(lm, x, y, 449, 0.5f);
+            break;
+        case 255:
+            moveTo(lm, x, y, 448, 0.25f);
+            break;
+        case 256:
+            moveTo(lm, x, y, 452, 0.25f);
+            break;
+        case 339:
+            moveTo(lm, x, y, 448, 0.3f);
+            break;
+        default:
+            break;
     }
 }
 

@@ -115,7 +115,8 @@ bool doTeethWhitening(uint8_t* data, int width, int height, int stride, int is16
                 for (int x = 0; x < width; ++x) {
                     const float k =
                         externalMask
-                            ? 1.0f - externalMask[size_t(y) * size_t(externalMaskStride) + x] / 255.0f
+                            ? 1.0f -
+                                  externalMask[size_t(y) * size_t(externalMaskStride) + x] / 255.0f
                             : mask[size_t(y) * size_t(width) + size_t(x)] / 255.0f;
                     for (int c = 0; c < 3; ++c) p[x * bpp + c] = uint8_t(float(p[x * bpp + c]) * k);
                 }
@@ -126,7 +127,8 @@ bool doTeethWhitening(uint8_t* data, int width, int height, int stride, int is16
         int maskStride = width;
         std::vector<uint8_t> external;
         if (externalMask) {
-            external.assign(externalMask, externalMask + size_t(height) * size_t(externalMaskStride));
+            external.assign(externalMask,
+                            externalMask + size_t(height) * size_t(externalMaskStride));
             invertMask(external.data(), width, height, externalMaskStride);
             m = external.data();
             maskStride = externalMaskStride;

@@ -85,9 +85,9 @@ TEST(LibraryRetouchSettings, StrengthTableOfBothModes) {
         int strength, exposure, fine;
         float damp;
     };
-    for (const Eye& e : {Eye{1, 0, 0, 0}, Eye{40, 19, 15, 0}, Eye{50, 24, 19, 0},
-                         Eye{51, 24, 19, 0.003f}, Eye{80, 43, 34, 0.09f}, Eye{100, 56, 44, 0.15f},
-                         Eye{150, 56, 44, 0.15f}}) {
+    for (const Eye& e :
+         {Eye{1, 0, 0, 0}, Eye{40, 19, 15, 0}, Eye{50, 24, 19, 0}, Eye{51, 24, 19, 0.003f},
+          Eye{80, 43, 34, 0.09f}, Eye{100, 56, 44, 0.15f}, Eye{150, 56, 44, 0.15f}}) {
         const RetouchLibrarySettings s = lmvRetouchSettings(e.strength, 1);
         EXPECT_EQ(s.block.core.bEnabled, 1) << e.strength;
         EXPECT_EQ(s.block.core.iBlackEnhancement, 12);
@@ -102,12 +102,12 @@ TEST(LibraryRetouchSettings, StrengthTableOfBothModes) {
         SELECTIVECOLOR first, second;
     };
     const SELECTIVECOLOR none{0, 0, 0, 0, 0, 0, 0};
-    for (const Teeth& t : {Teeth{1, {8, 48, 70, 110, 0, 0, 0}, none},
-                           Teeth{40, {8, 48, 70, 110, 0, -9, 16}, none},
-                           Teeth{50, {8, 48, 70, 110, 0, -12, 20}, none},
-                           Teeth{51, {8, 48, 69, 110, 0, -12, 20}, {340, 9, 24, 53, 0, 0, 0}},
-                           Teeth{80, {8, 50, 67, 110, 0, -13, 32}, {340, 9, 24, 53, 0, -3, 3}},
-                           Teeth{100, {8, 52, 66, 110, 0, -15, 40}, {340, 9, 24, 53, 0, -5, 5}}}) {
+    for (const Teeth& t :
+         {Teeth{1, {8, 48, 70, 110, 0, 0, 0}, none}, Teeth{40, {8, 48, 70, 110, 0, -9, 16}, none},
+          Teeth{50, {8, 48, 70, 110, 0, -12, 20}, none},
+          Teeth{51, {8, 48, 69, 110, 0, -12, 20}, {340, 9, 24, 53, 0, 0, 0}},
+          Teeth{80, {8, 50, 67, 110, 0, -13, 32}, {340, 9, 24, 53, 0, -3, 3}},
+          Teeth{100, {8, 52, 66, 110, 0, -15, 40}, {340, 9, 24, 53, 0, -5, 5}}}) {
         const RetouchLibrarySettings s = lmvRetouchSettings(t.strength, 2);
         const LMVCOREPARAM& c = s.block.core;
         EXPECT_EQ(c.bEnabled, 0);
@@ -174,7 +174,8 @@ TEST(LibraryRetouch, RegionAtTheEndOfTheImageIsNotReadPast) {
                     << "alpha is kept";
         for (int y = 0; y + 1 < height; ++y)
             for (int x = width * bpp; x < stride; ++x)
-                ASSERT_EQ(image[size_t(y) * stride + size_t(x)], before[size_t(y) * stride + size_t(x)]);
+                ASSERT_EQ(image[size_t(y) * stride + size_t(x)],
+                          before[size_t(y) * stride + size_t(x)]);
     }
 }
 

@@ -22,7 +22,7 @@ const int kRightContour[16] = {33,  7,   163, 144, 145, 153, 154, 155,
 const int kUnderLeft[15] = {463, 341, 256, 252, 253, 254, 339, 255,
                             359, 261, 347, 330, 355, 343, 357};
 const int kUnderRight[15] = {130, 25, 110, 24, 23, 22, 26, 112, 243, 128, 114, 126, 101, 118, 228};
-const int kMouth[20] = {78,  191, 80,  81,  82, 13, 312, 311, 310, 415,
+const int kMouth[20] = {78,  191, 80,  81,  82,  13, 312, 311, 310, 415,
                         308, 325, 319, 403, 316, 15, 86,  179, 89,  96};
 
 struct Geometry {
@@ -60,7 +60,8 @@ inline std::vector<float> landmarks(const Geometry& g) {
         set(lm, iris, ex, ey);
         for (int i = 1; i <= 4; ++i) {
             const float a = float(i) * 1.5707963f;
-            set(lm, iris + i, ex + g.irisR() * std::cos(a), ey + g.irisR() * std::sin(a) * g.rx / g.ry);
+            set(lm, iris + i, ex + g.irisR() * std::cos(a),
+                ey + g.irisR() * std::sin(a) * g.rx / g.ry);
         }
         // Width measures: 362 to 467 and 247 to 133 span the eye.
         if (left)
@@ -86,7 +87,8 @@ inline std::vector<float> landmarks(const Geometry& g) {
     }
     for (int i = 0; i < 20; ++i) {
         const float a = 3.1415927f + float(i) * 6.2831853f / 20;  // left corner, upper lip first
-        set(lm, kMouth[i], g.cx + g.mouthHalfW() * std::cos(a), g.mouthY() + g.mouthHalfH() * std::sin(a));
+        set(lm, kMouth[i], g.cx + g.mouthHalfW() * std::cos(a),
+            g.mouthY() + g.mouthHalfH() * std::sin(a));
     }
     set(lm, 2, g.cx, g.cy + 0.3f * g.ry);
     return lm;
@@ -94,7 +96,7 @@ inline std::vector<float> landmarks(const Geometry& g) {
 
 struct Colours {
     cv::Scalar skin{200, 150, 120};
-    cv::Scalar band{150, 105, 85};   // darker under the eyes
+    cv::Scalar band{150, 105, 85};  // darker under the eyes
     cv::Scalar sclera{225, 222, 215};
     cv::Scalar iris{60, 40, 30};
     cv::Scalar lips{185, 40, 55};
@@ -113,7 +115,8 @@ inline void paint(cv::Mat& rgb, cv::Mat& skin, const Geometry& g, const Colours&
         const bool left = side == 0;
         const float ex = g.eyeX(left);
         // Darkest under the lid, fading toward the cheek.
-        const cv::Rect band(pt(ex - g.eyeHalfW(), g.bandTop()), pt(ex + g.eyeHalfW(), g.bandBottom()));
+        const cv::Rect band(pt(ex - g.eyeHalfW(), g.bandTop()),
+                            pt(ex + g.eyeHalfW(), g.bandBottom()));
         for (int y = band.y; y < band.br().y; ++y) {
             const double t = 0.7 * (y - band.y) / std::max(1, band.height - 1);
             cv::line(rgb, cv::Point(band.x, y), cv::Point(band.br().x - 1, y),
@@ -139,8 +142,9 @@ struct Scene {
     std::vector<std::vector<float>> blendShapes;
     std::unique_ptr<RetouchPrecalc> profile;
 
-    Scene(int width, int height) : rgb(height, width, CV_8UC3, cv::Scalar(40, 60, 90)),
-                                   skin(height, width, CV_8UC1, cv::Scalar(0)) {}
+    Scene(int width, int height)
+        : rgb(height, width, CV_8UC3, cv::Scalar(40, 60, 90)),
+          skin(height, width, CV_8UC1, cv::Scalar(0)) {}
 
     void add(const Geometry& g, const Colours& c = Colours()) {
         faces.push_back(g);

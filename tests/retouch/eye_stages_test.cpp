@@ -38,7 +38,8 @@ cv::Rect eyeBox(const cv::Mat& m, const Geometry& g, bool left, int margin = 0) 
 }
 cv::Rect bandBox(const cv::Mat& m, const Geometry& g, bool left, int margin = 0) {
     const float ex = g.eyeX(left);
-    cv::Rect r = eyescene::box(m, ex - g.eyeHalfW(), g.bandTop(), ex + g.eyeHalfW(), g.bandBottom());
+    cv::Rect r =
+        eyescene::box(m, ex - g.eyeHalfW(), g.bandTop(), ex + g.eyeHalfW(), g.bandBottom());
     return (r + cv::Size(2 * margin, 2 * margin) - cv::Point(margin, margin)) &
            cv::Rect(0, 0, m.cols, m.rows);
 }
@@ -127,8 +128,8 @@ TEST(EyeFaceWork, ReducedOnlyWhenBothSidesExceedTheWorkingSize) {
         bool reduced;
         int cols;
     };
-    for (const Case& c : {Case{500, 700, false, 500}, Case{700, 800, true, 600},
-                          Case{600, 900, false, 600}}) {
+    for (const Case& c :
+         {Case{500, 700, false, 500}, Case{700, 800, true, 600}, Case{600, 900, false, 600}}) {
         cv::Mat image(1000, 1000, CV_8UC3, cv::Scalar(10, 20, 30));
         cv::Mat skin(1000, 1000, CV_8UC1, cv::Scalar(255));
         Scene scene(1000, 1000);
@@ -166,9 +167,9 @@ TEST(EyeCircles, LightenTheBandsOnlyAndKeepNonSkin) {
         const cv::Rect inner = size == 800 ? hole : hole - cv::Point(-3, -3) - cv::Size(6, 6);
         EXPECT_TRUE(same(scene.rgb(inner), before(inner))) << "non-skin in the polygon";
         const int margin = size * 3 / 100;
-        EXPECT_TRUE(eyescene::changesInside(scene.rgb, before,
-                                            {bandBox(scene.rgb, kFace, true, margin),
-                                             bandBox(scene.rgb, kFace, false, margin)}))
+        EXPECT_TRUE(eyescene::changesInside(
+            scene.rgb, before,
+            {bandBox(scene.rgb, kFace, true, margin), bandBox(scene.rgb, kFace, false, margin)}))
             << size;
         int lowered = 0;
         for (int y = 0; y < size; ++y)
@@ -271,8 +272,8 @@ TEST(EyeEnlargeTables, ConfigRotationAndBlink) {
         float degrees, noseDy;
         int rotation;
     };
-    for (const R& r : {R{0, 0.1f, 0}, R{50, 0.1f, 1}, R{-50, 0.1f, 3}, R{30, 0.1f, 0},
-                       R{0, -0.1f, 2}}) {
+    for (const R& r :
+         {R{0, 0.1f, 0}, R{50, 0.1f, 1}, R{-50, 0.1f, 3}, R{30, 0.1f, 0}, R{0, -0.1f, 2}}) {
         std::vector<float> lm(478 * 3, 0.0f);
         const float a = r.degrees * 3.1415927f / 180;
         eyescene::set(lm, 33, 0.4f, 0.4f);
@@ -339,8 +340,8 @@ TEST(EyeEnlargeTables, DisplacementGridStaysAlignedWithTheBox) {
     for (const cv::Size s : {cv::Size(280, 140), cv::Size(520, 260), cv::Size(1000, 400)}) {
         cv::Mat mapX, mapY;
         create_displacement_maps(s.width, s.height, 0.3f, mapX, mapY, s.width / 2.0f,
-                                 s.height / 2.0f, s.width / 3.0f, s.height / 3.0f,
-                                 s.height * 0.2f, 0.0f, config);
+                                 s.height / 2.0f, s.width / 3.0f, s.height / 3.0f, s.height * 0.2f,
+                                 0.0f, config);
         ASSERT_EQ(mapX.size(), s);
         const int edge = s.width > 600 ? 4 : (s.width > 300 ? 2 : 0);
         double worst = 0;
@@ -373,8 +374,8 @@ std::vector<cv::Rect> eyeDataBoxes(const Scene& scene, int face) {
     std::vector<cv::Rect> boxes;
     for (bool left : {true, false}) {
         EyeData d;
-        calcEyeData(nullptr, scene.rgb.cols, scene.rgb.rows, 0, 0, 0, 0, scene.lm[size_t(face)].data(),
-                    &d, left);
+        calcEyeData(nullptr, scene.rgb.cols, scene.rgb.rows, 0, 0, 0, 0,
+                    scene.lm[size_t(face)].data(), &d, left);
         EXPECT_EQ(d.width % 4, 0);
         EXPECT_EQ(d.height % 4, 0);
         boxes.emplace_back(d.x, d.y, d.width, d.height);
@@ -400,8 +401,8 @@ TEST(EyeEnlarge, WidensTheIrisInsideTheEyeBoxesOnly) {
             << e;
     EXPECT_TRUE(eyescene::changesInside(scene.rgb, before, boxes));
     // 16-bit data is refused.
-    EXPECT_FALSE(doEyeEnlarge(scene.rgb.data, 400, 800, int(scene.rgb.step), 1, 0, 0, &profile,
-                              100, nullptr, nullptr));
+    EXPECT_FALSE(doEyeEnlarge(scene.rgb.data, 400, 800, int(scene.rgb.step), 1, 0, 0, &profile, 100,
+                              nullptr, nullptr));
 }
 
 TEST(EyeEnlarge, BlinkingAndOffSkinEyesAreLeftAlone) {
@@ -424,8 +425,8 @@ TEST(EyeEnlarge, BlinkingAndOffSkinEyesAreLeftAlone) {
         const cv::Mat before = scene.rgb.clone();
         const std::vector<cv::Rect> boxes = eyeDataBoxes(scene, 0);
         testing::internal::CaptureStdout();
-        doEyeEnlarge(scene.rgb.data, 800, 800, int(scene.rgb.step), 0, 0, 0, &profile, 100,
-                     nullptr, nullptr);
+        doEyeEnlarge(scene.rgb.data, 800, 800, int(scene.rgb.step), 0, 0, 0, &profile, 100, nullptr,
+                     nullptr);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message);
         EXPECT_EQ(!same(scene.rgb(boxes[0]), before(boxes[0])), c.leftChanges) << c.message;
         EXPECT_EQ(!same(scene.rgb(boxes[1]), before(boxes[1])), c.rightChanges) << c.message;
@@ -445,7 +446,8 @@ TEST(TeethMask, OtsuMatchesOpenCvOverTheUnmaskedPixels) {
             for (int x = 0; x < 40; ++x)
                 if (mask.at<uint8_t>(y, x) <= 244) kept.push_back(channel.at<uint8_t>(y, x));
         cv::Mat row(1, int(kept.size()), CV_8UC1, kept.data()), out;
-        const double expected = cv::threshold(row, out, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
+        const double expected =
+            cv::threshold(row, out, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
         EXPECT_DOUBLE_EQ(otsuThresh(channel, mask.data, 50), expected) << round;
     }
     cv::Mat channel(5, 5, CV_8UC1, cv::Scalar(200)), none(5, 5, CV_8UC1, cv::Scalar(250));
@@ -483,10 +485,14 @@ TEST(Teeth, LighterAndLessYellowWhileTheLipsKeepTheirColour) {
     // The lips: the ring between the teeth and the lips' outline.
     cv::Mat ring(800, 800, CV_8UC1, cv::Scalar(0));
     const cv::Point centre(400, int(kFace.mouthY() * 800));
-    cv::ellipse(ring, centre, cv::Size(int(kFace.mouthHalfW() * 1.2f * 800), int(kFace.mouthHalfH() * 1.9f * 800)), 0, 0,
-                360, cv::Scalar(255), cv::FILLED);
-    cv::ellipse(ring, centre, cv::Size(int(kFace.mouthHalfW() * 1.1f * 800), int(kFace.mouthHalfH() * 1.3f * 800)), 0, 0,
-                360, cv::Scalar(0), cv::FILLED);
+    cv::ellipse(
+        ring, centre,
+        cv::Size(int(kFace.mouthHalfW() * 1.2f * 800), int(kFace.mouthHalfH() * 1.9f * 800)), 0, 0,
+        360, cv::Scalar(255), cv::FILLED);
+    cv::ellipse(
+        ring, centre,
+        cv::Size(int(kFace.mouthHalfW() * 1.1f * 800), int(kFace.mouthHalfH() * 1.3f * 800)), 0, 0,
+        360, cv::Scalar(0), cv::FILLED);
     cv::Mat diff;
     cv::absdiff(scene.rgb, before, diff);
     EXPECT_LE(cv::mean(diff, ring)[0] + cv::mean(diff, ring)[1] + cv::mean(diff, ring)[2], 1.0);
@@ -502,8 +508,8 @@ TEST(Teeth, AMouthOutsideThePictureIsReportedAndTheNextFaceWhitened) {
     RetouchPrecalc& profile = scene.build();
     const cv::Mat before = scene.rgb.clone();
     testing::internal::CaptureStdout();
-    doTeethWhitening(scene.rgb.data, 1600, 800, int(scene.rgb.step), 0, 0, 0, &profile, 80,
-                     nullptr, 0, false, nullptr, nullptr);
+    doTeethWhitening(scene.rgb.data, 1600, 800, int(scene.rgb.step), 0, 0, 0, &profile, 80, nullptr,
+                     0, false, nullptr, nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "FAILED get teeth ROI\n");
     EXPECT_TRUE(same(scene.rgb(mouthBox(before, first, 30)), before(mouthBox(before, first, 30))));
     EXPECT_FALSE(same(scene.rgb(mouthBox(before, second)), before(mouthBox(before, second))));
