@@ -23,8 +23,5 @@ bool doDepthAndVolume(uint8_t*, int, int, int, int, int, int, RetouchPrecalc*, i
     return true;
 }
 
-void excludeFacialHairSlim(uint8_t*, const uint8_t*, int, int, int, int, int, int, RetouchPrecalc*,
-                           int, int*, int*, int, int, int, int, float, int, DEBUGRETOUCHParam*) {}
-
 void excludeFacialHair(uint8_t*, const uint8_t*, int, int, int, int, int, int, RetouchPrecalc*, int,
                        int*, int*, int, int, int, int, float, int, DEBUGRETOUCHParam*) {}
