@@ -196,18 +196,7 @@ bool doEyeCircles(uint8_t* data, int width, int height, int stride, int is16bit,
 
         if (showMask) {
             cv::Mat shown(height, width, CV_8UC1, cv::Scalar(255));
-            for (EyeStats& eye : eyes) {
-                cv::Mat resized;
-                cv::resize(eye.mask, resized, work.region.size(), 0, 0, cv::INTER_LINEAR);
-                if (!thread) resized.copyTo(shown(work.region));
-                for (int y = 0; y < height; ++y) {
-                    uint8_t* p = image.ptr<uint8_t>(y);
-                    const uint8_t* m = shown.ptr<uint8_t>(y);
-                    for (int x = 0; x < width; ++x)
-                        for (int c = 0; c < 3; ++c)
-                            p[x * channels + c] = uint8_t(p[x * channels + c] * m[x] / 255);
-                }
-            }
+            for (EyeStats& eye : eyes) showEyeMask(image, shown, eye.mask, work.region);
             continue;
         }
 

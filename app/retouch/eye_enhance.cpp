@@ -76,16 +76,8 @@ bool doEyeEnhance(uint8_t* data, int width, int height, int stride, int is16bit,
                                               retouch::FEATURE_EYE, f, left, &work.crop);
             profiler.clockTick("mask");
             if (showMask) {
-                cv::Mat shown(height, width, CV_8UC1, cv::Scalar(255)), resized;
-                cv::resize(mask, resized, work.region.size(), 0, 0, cv::INTER_LINEAR);
-                resized.copyTo(shown(work.region));
-                for (int y = 0; y < height; ++y) {
-                    uint8_t* p = image.ptr<uint8_t>(y);
-                    const uint8_t* m = shown.ptr<uint8_t>(y);
-                    for (int x = 0; x < width; ++x)
-                        for (int c = 0; c < 3; ++c)
-                            p[x * channels + c] = uint8_t(p[x * channels + c] * m[x] / 255);
-                }
+                cv::Mat shown(height, width, CV_8UC1, cv::Scalar(255));
+                showEyeMask(image, shown, mask, work.region);
                 continue;
             }
             int x0, x1, y0, y1;

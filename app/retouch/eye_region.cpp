@@ -310,3 +310,17 @@ bool eyeMaskArea(const EyeFaceWork& work, cv::Mat& mask, int* x0, int* x1, int* 
     }
     return *x1 > *x0 && *y1 > *y0;
 }
+
+void showEyeMask(cv::Mat& image, cv::Mat& shown, const cv::Mat& mask, const cv::Rect& region) {
+    cv::Mat resized;
+    cv::resize(mask, resized, region.size(), 0, 0, cv::INTER_LINEAR);
+    resized.copyTo(shown(region & cv::Rect(0, 0, shown.cols, shown.rows)));
+    const int channels = image.channels();
+    for (int y = 0; y < image.rows; ++y) {
+        uint8_t* p = image.ptr<uint8_t>(y);
+        const uint8_t* m = shown.ptr<uint8_t>(y);
+        for (int x = 0; x < image.cols; ++x)
+            for (int c = 0; c < 3; ++c)
+                p[x * channels + c] = uint8_t(p[x * channels + c] * m[x] / 255);
+    }
+}

@@ -32,6 +32,9 @@ bool prepareEyeFace(cv::Mat& image, const cv::Mat& skin, const RetouchPrecalc* p
 // to the region's full size when the face was reduced (in place) and the bounds with it.
 // False when the mask has no bounds.
 bool eyeMaskArea(const EyeFaceWork& work, cv::Mat& mask, int* x0, int* x1, int* y0, int* y1);
+// Shows an eye mask instead of correcting: the mask, resized into `region` of the whole-image
+// matrix `shown`, darkens the colour channels of an 8-bit image.
+void showEyeMask(cv::Mat& image, cv::Mat& shown, const cv::Mat& mask, const cv::Rect& region);
 
 // ---- Eye circles
 

@@ -25,48 +25,38 @@ void mark(std::vector<uint8_t>& m, int w, int x0, int x1, int y0, int y1, uint8_
 }  // namespace
 
 TEST(FindMaskBounds, BandsAndFailures) {
-    int x0 = -7, x1 = -7, y0 = -7, y1 = -7;
-    {
-        std::vector<uint8_t> m = blankMask(100, 100);
-        mark(m, 100, 40, 59, 10, 19, 254);  // every byte other than 255 is marked
-        ASSERT_TRUE(findMaskBounds(100, 100, m.data(), &x0, &x1, &y0, &y1));
-        EXPECT_EQ(x0, 38);
-        EXPECT_EQ(x1, 60);
-        EXPECT_EQ(y0, 9);
-        EXPECT_EQ(y1, 21);
-    }
-    {
-        // A second, lower band is dropped from the y range but widens the x range.
-        std::vector<uint8_t> m = blankMask(100, 100);
-        mark(m, 100, 40, 59, 10, 19);
-        mark(m, 100, 10, 20, 50, 60);
-        ASSERT_TRUE(findMaskBounds(100, 100, m.data(), &x0, &x1, &y0, &y1));
-        EXPECT_EQ(x0, 5);
-        EXPECT_EQ(x1, 63);
-        EXPECT_EQ(y0, 9);
-        EXPECT_EQ(y1, 21);
-    }
-    {
-        // Grown bounds are clipped to the mask.
-        std::vector<uint8_t> m = blankMask(50, 50);
-        mark(m, 50, 0, 49, 0, 30);
-        ASSERT_TRUE(findMaskBounds(50, 50, m.data(), &x0, &x1, &y0, &y1));
-        EXPECT_EQ(x0, 0);
-        EXPECT_EQ(x1, 50);
-        EXPECT_EQ(y0, 0);
-        EXPECT_EQ(y1, 34);
-    }
-    struct Fail {
+    struct Band {
+        int x0, x1, y0, y1;  // inclusive
+    };
+    struct Case {
+        const char* what;
+        int size;
+        std::vector<Band> bands;
+        bool found;
         int x0, x1, y0, y1;
     };
-    // Marked rows down to the last row; a single column; nothing marked.
-    for (const Fail& f : {Fail{10, 80, 30, 99}, Fail{40, 40, 10, 20}, Fail{-1, -1, -1, -1}}) {
-        std::vector<uint8_t> m = blankMask(100, 100);
-        if (f.x0 >= 0) mark(m, 100, f.x0, f.x1, f.y0, f.y1);
-        x0 = x1 = y0 = y1 = -7;
-        EXPECT_FALSE(findMaskBounds(100, 100, m.data(), &x0, &x1, &y0, &y1)) << f.x0 << "," << f.y1;
-        EXPECT_EQ(x0, -7);
-        EXPECT_EQ(y1, -7);
+    const std::vector<Case> cases = {
+        {"one band", 100, {{40, 59, 10, 19}}, true, 38, 60, 9, 21},
+        // A second, lower band is dropped from the y range but widens the x range.
+        {"two bands", 100, {{40, 59, 10, 19}, {10, 20, 50, 60}}, true, 5, 63, 9, 21},
+        {"clipped to the mask", 50, {{0, 49, 0, 30}}, true, 0, 50, 0, 34},
+        {"down to the last row", 100, {{10, 80, 30, 99}}, false, 0, 0, 0, 0},
+        {"a single column", 100, {{40, 40, 10, 20}}, false, 0, 0, 0, 0},
+        {"nothing marked", 100, {}, false, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> m = blankMask(c.size, c.size);
+        for (const Band& b : c.bands) mark(m, c.size, b.x0, b.x1, b.y0, b.y1, 254);
+        int x0 = -7, x1 = -7, y0 = -7, y1 = -7;
+        ASSERT_EQ(findMaskBounds(c.size, c.size, m.data(), &x0, &x1, &y0, &y1), c.found) << c.what;
+        if (!c.found) {
+            EXPECT_TRUE(x0 == -7 && x1 == -7 && y0 == -7 && y1 == -7) << "untouched: " << c.what;
+            continue;
+        }
+        EXPECT_EQ(x0, c.x0) << c.what;
+        EXPECT_EQ(x1, c.x1) << c.what;
+        EXPECT_EQ(y0, c.y0) << c.what;
+        EXPECT_EQ(y1, c.y1) << c.what;
     }
 }
 
