@@ -1,5 +1,6 @@
 // Teeth whitening: the library's selective colour on the mouth opening, with lips, gums and
 // tongue kept out of the mask by an Otsu split of Lab a*.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <opencv2/imgproc.hpp>
