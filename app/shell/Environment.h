@@ -6,7 +6,6 @@
 #include <QColorSpace>
 #include <QReadWriteLock>
 #include <QString>
-
 #include <atomic>
 #include <memory>
 
@@ -34,6 +33,16 @@ public:
     static QString dataLocation();
     static QString lumoraSharedLocation(bool machineWide = false);
     static QString looksLocation();
+
+    // Presets: the user-interface language code ("en" when none is chosen), the preset file
+    // extension, the user presets folder (ends with "/"), whether positional access to a category
+    // group hides its sub-category presets (always true), and whether the scene-detection holder
+    // has a model of that uid (true while no holder is registered).
+    static QString languageIsoCode();
+    static QString presetExtension();
+    static QString presetsLocation();
+    static std::atomic<bool> m_hideSubcategoryPresets;
+    static bool hasModelForSDuid(int uid);
 
     // AI engines: borrowed, start-up owns and releases them.
     static void setAiEngineDynamic(ILMVAIEngine* engine);

@@ -14,6 +14,12 @@ public:
     ILMVAIEngine* skintoneEngine() const { return m_skintoneEngine; }
     ILMVAIEngine* secondaryEngine() const { return m_secondaryEngine; }
     int currentUid() const { return m_currentUid; }
+    // The default model is always known; others when a model file of that uid was found.
+    bool hasModelForSDuid(int uid) const {
+        return uid == kDefaultModelUid || m_modelPaths.contains(uid);
+    }
+
+    static constexpr int kDefaultModelUid = 20211221;
 
 private:
     ILMVAIEngine* m_primaryEngine = nullptr;    // owned
