@@ -12,6 +12,7 @@
 #include "eye_stages.h"
 #include "face_features.h"
 #include "retouch-common.h"
+#include "retouch_face.h"
 #include "retouch_precalc.h"
 #include "retouch_types.h"
 
@@ -243,21 +244,6 @@ void lmvApplyRetouch(uint8_t* region, int width, int height, int stride, int is1
         debug->durations[3] = t4 - t3;
     }
 }
-
-namespace retouch {
-
-cv::Rect scaledFaceRegion(const RetouchPrecalc* profile, int face, int width, int height) {
-    cv::Rect roi = profile->faceROI(face);
-    const int maskWidth = profile->skinMaskWidth();
-    if (maskWidth > 0 && width != maskWidth) {
-        const float s = float(double(width) / double(maskWidth));
-        roi = cv::Rect(int(float(roi.x) * s), int(float(roi.y) * s), int(float(roi.width) * s),
-                       int(float(roi.height) * s));
-    }
-    return roi & cv::Rect(0, 0, width, height);
-}
-
-}  // namespace retouch
 
 cv::Mat eyeStageSkinMask(const RetouchPrecalc* profile, int width, int height) {
     const int w = profile->skinMaskWidth(), h = profile->skinMaskHeight();

@@ -63,12 +63,4 @@ void lmvApplyRetouch(uint8_t* region, int width, int height, int stride, int is1
                      int hasAlpha, const uint8_t* mask, int maskStride, int strength, int mode,
                      DEBUGRETOUCHParam* debug, float faceScale);
 
-namespace retouch {
-
-// A face's region in a buffer of width x height: the stored region, scaled when the buffer's
-// width differs from the skin mask's, and kept inside the buffer.
-cv::Rect scaledFaceRegion(const RetouchPrecalc* profile, int face, int width, int height);
-
-}  // namespace retouch
-
 #endif

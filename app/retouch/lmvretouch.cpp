@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "eye_region.h"
 #include "retouch-common.h"
+#include "retouch_face.h"
 #include "retouch_pipeline.h"
 #include "retouch_precalc.h"
 #include "retouch_stages.h"
