@@ -60,6 +60,13 @@ void addFaceFeatureMaskOpenCV(uint8_t* mask, int width, int height, float faceLe
                               const float* landmarks, int blurRadius, RETOUCH_FEATURE feature,
                               float factor, bool alternate, const CropScaleData* crop);
 
+// Moves the point (x, y) of landmark `index` part of the way toward a neighbouring landmark
+// (under-eye outline points only).
+void tweakEyeCircleLandmark(const float* landmarks, int index, float* x, float* y);
+
+// Normalised box blur of a packed mask in place, its kernel growing with the face length.
+void blurMaskOpenCV(uint8_t* mask, int width, int height, float faceLength, int blurRadius);
+
 }  // namespace retouch
 
 // Remove facial hair from a face's small mask in place; the mask of maskWidth x maskHeight

@@ -208,6 +208,15 @@ void YUVplanar8_To_RGB(uint8_t* dst, int width, int height, int stride, int is16
                 }
             }
             const int values[3] = {first, second, third};
+            // Lighten-only holds for the written samples: rounding must not darken either.
+            if (blendMask && onlyBrighten) {
+                int before = 0, after = 0;
+                for (int c = 0; c < 3; ++c) {
+                    before += is16bit ? old[c] : old[c] >> 8;
+                    after += is16bit ? clip16(values[c]) : clip(values[c] >> 8);
+                }
+                if (after < before) continue;
+            }
             for (int c = 0; c < 3; ++c) {
                 uint8_t* s = p + c * l.sampleBytes;
                 if (is16bit) {
