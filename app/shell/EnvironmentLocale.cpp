@@ -83,6 +83,8 @@ QTranslator* Environment::loadTranslation(const QLocale& locale, const QString& 
 }
 
 QTranslator* Environment::loadQtTranslation(const QLocale& locale) {
-    return loadTranslation(locale, QStringLiteral("translations/qt"),
-                           QCoreApplication::applicationDirPath());
+    // "translations/qt_XX.qm" beside the executable. The folder goes with the directory, not
+    // the file name: the catalogue names module catalogues that Qt looks up in the directory.
+    return loadTranslation(locale, QStringLiteral("qt"),
+                           QCoreApplication::applicationDirPath() + QStringLiteral("/translations"));
 }
