@@ -22,7 +22,7 @@ QFileInfoList visibleEntries(const QString& folder) {
 
 bool FileUtils::copyDir(const QString& src, const QString& dstParent, bool overwrite,
                         bool stopOnError) {
-    const QFileInfo source(src);
+    const QFileInfo source(QDir::cleanPath(src));  // "Looks/" is named "Looks"
     if (!source.isDir())
         return false;
     const QString target = dstParent + QLatin1Char('/') + source.fileName();

@@ -236,12 +236,11 @@ QString Environment::channelsLocation() {
 }
 
 QString Environment::channelsRV4Location() {
-    QDir dir(dataLocation());
-    dir.cdUp();
-    dir.cdUp();
-    if (!dir.cd(QStringLiteral("Tolvane/Relvo")))
+    const QString folder =
+        QDir::cleanPath(dataLocation() + QStringLiteral("/../../Tolvane/Relvo"));
+    if (!QFileInfo(folder).isDir())
         return QString("");
-    return dir.absolutePath() + QStringLiteral("/channels.xml");
+    return folder + QStringLiteral("/channels.xml");
 }
 
 QString Environment::presetsQEX5Location() {
