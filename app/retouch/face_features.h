@@ -33,7 +33,29 @@ struct CropScaleData {
 // Distance of landmarks a and b in landmark units (x and y only).
 float dist(const float* landmarks, int a, int b);
 
-// Draws `feature` with 0 into the width x height mask (rows packed).
+// Moves (x, y) by `fraction` of the way toward landmark `index`.
+void moveToPoint(const float* landmarks, float* x, float* y, int index, float fraction);
+
+// Moves the point of an under-eye landmark toward its neighbour on the cheek; other indices
+// keep their point.
+void tweakEyeCircleLandmark(const float* landmarks, int index, float* x, float* y);
+
+// Whether each ear shows: the nose is far enough from that side of the face and the side's
+// edge landmarks lie on the hull of the mesh.
+void getEarVisible(const float* landmarks, bool* leftVisible, bool* rightVisible);
+
+// Normalised box blur of a mask in place, its side growing with the face length; small sides
+// leave the mask alone.
+void blurMaskOpenCV(uint8_t* mask, int width, int height, float faceLength, int blurRadius);
+
+// Fills with 0 the polygon through the listed landmarks, with the under-eye point moves, the
+// band outside the ears and the closing through the image corners of the lower face.
+void fillPolyOpenCV(uint8_t* mask, int width, int height, float faceLength, const float* landmarks,
+                    RETOUCH_FEATURE feature, const int* indices, int count,
+                    const CropScaleData* crop);
+
+// Draws `feature` with 0 into the width x height mask (rows packed); the eye and the mouth
+// are blurred by blurRadius, and `factor` lightens the eye mask.
 void addFaceFeatureMaskOpenCV(uint8_t* mask, int width, int height, float faceLength,
                               const float* landmarks, int blurRadius, RETOUCH_FEATURE feature,
                               float factor, bool alternate, const CropScaleData* crop);

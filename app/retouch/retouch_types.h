@@ -18,6 +18,8 @@ struct DEBUGRETOUCHParam {
     int32_t maxSize = 0;          // working-size limit of a face region
     bool fullFacialHair = false;  // the fuller facial-hair method
     bool lineSegments = false;    // line-segment facial-hair exclusion
+    float hairFeather = 15;       // feathering of the facial-hair cut: a side of this + 3
+    uint32_t hairView = 0;        // above 50: the line-segment pass shows a diagnostic image
     float debugView = 0;
     bool blemishTuning = false;
     int32_t tuningPercent = 0;

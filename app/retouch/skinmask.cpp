@@ -276,7 +276,7 @@ cv::Mat allocSmallFaceSkinFeatureMask(const uint8_t* image, int width, int heigh
     *y1 = y + h;
 
     profiler.clockTick("Before FacialHair");
-    if (debug && debug->fullFacialHair)
+    if (debug && debug->lineSegments)
         excludeFacialHair(F.data, image, width, height, stride, b16bit, bBGR, hasAlpha, precalc,
                           face, &mw, &mh, *x0, *x1, *y0, *y1, scaleOfFace, skinType, debug);
     else

@@ -43,15 +43,5 @@ bool doEyeEnlarge(uint8_t*, int, int, int, int, int, int, RetouchPrecalc*, int, 
     return true;
 }
 
-namespace retouch {
-
-void addFaceFeatureMaskOpenCV(uint8_t*, int, int, float, const float*, int, RETOUCH_FEATURE, float,
-                              bool, const CropScaleData*) {}
-
-}  // namespace retouch
-
-void excludeFacialHairSlim(uint8_t*, const uint8_t*, int, int, int, int, int, int, RetouchPrecalc*,
-                           int, int*, int*, int, int, int, int, float, int, DEBUGRETOUCHParam*) {}
-
 void excludeFacialHair(uint8_t*, const uint8_t*, int, int, int, int, int, int, RetouchPrecalc*, int,
                        int*, int*, int, int, int, int, float, int, DEBUGRETOUCHParam*) {}

@@ -98,6 +98,65 @@ inline std::vector<float> syntheticFace(float cx, float cy, float rx, float ry, 
     };
     eye(rightEye, cx - 0.35f * rx, cy - 0.2f * ry, 468);
     eye(leftEye, cx + 0.35f * rx, cy - 0.2f * ry, 473);
+    // Outlines of the face parts drawn as masks, in face units from the centre, laid out so
+    // that their polygons are simple where outlines share landmarks. `arc` puts the listed
+    // points on an ellipse from angle a0 to a1 (y downward).
+    auto arc = [&](std::initializer_list<int> idx, float ex, float ey, float erx, float ery,
+                   float a0, float a1, bool ends = true) {
+        const float n = float(idx.size()) + (ends ? -1.0f : 1.0f);
+        int i = ends ? 0 : 1;
+        for (int k : idx) {
+            const float a = a0 + (a1 - a0) * float(i++) / n;
+            set(k, cx + rx * (ex + erx * std::cos(a)), cy + ry * (ey + ery * std::sin(a)));
+        }
+    };
+    auto line = [&](std::initializer_list<int> idx, float x0, float y0, float x1, float y1) {
+        int i = 0;
+        const float n = float(idx.size()) - 1;
+        for (int k : idx) {
+            const float t = float(i++) / n;
+            set(k, cx + rx * (x0 + (x1 - x0) * t), cy + ry * (y0 + (y1 - y0) * t));
+        }
+    };
+    const float pi = 3.1415927f;
+    // Brows, nostrils.
+    arc({139, 70, 63, 105, 66, 107, 55, 65, 52, 53, 46, 156}, -0.35f, -0.4f, 0.15f, 0.04f, 0,
+        2 * pi, false);
+    arc({336, 296, 334, 293, 300, 383, 276, 282, 295, 285}, 0.35f, -0.4f, 0.15f, 0.04f, 0, 2 * pi,
+        false);
+    arc({240, 218, 237, 141, 97}, -0.14f, 0.14f, 0.05f, 0.04f, 0, 2 * pi, false);
+    arc({370, 354, 457, 392, 460, 328}, 0.14f, 0.14f, 0.05f, 0.04f, 0, 2 * pi, false);
+    // Eye areas: upper arc, then the lower arc they share with the under-eye outlines, whose
+    // lower edges lie on the cheeks with the targets of the under-eye point moves below them.
+    arc({226, 247, 30, 29, 27, 28, 56, 190, 244}, -0.35f, -0.2f, 0.2f, 0.11f, pi, 2 * pi);
+    arc({112, 26, 22, 23, 24, 110, 25}, -0.35f, -0.2f, 0.2f, 0.11f, 0, pi, false);
+    set(130, cx - 0.55f * rx, cy - 0.2f * ry);
+    set(243, cx - 0.15f * rx, cy - 0.2f * ry);
+    line({128, 114, 126, 101, 118, 228}, -0.17f, -0.02f, -0.53f, -0.02f);
+    line({233, 232, 231, 230, 229}, -0.2f, 0.06f, -0.5f, 0.06f);
+    arc({463, 414, 286, 258, 257, 259, 260, 467, 446}, 0.35f, -0.2f, 0.2f, 0.11f, pi, 2 * pi);
+    arc({255, 339, 254, 253, 252, 256, 341}, 0.35f, -0.2f, 0.2f, 0.11f, 0, pi, false);
+    set(359, cx + 0.55f * rx, cy - 0.2f * ry);
+    line({261, 347, 330, 355, 343, 357}, 0.53f, -0.02f, 0.17f, -0.02f);
+    line({452, 451, 450, 449, 448}, 0.2f, 0.06f, 0.5f, 0.06f);
+    set(5, cx, cy);
+    set(4, cx, cy + 0.1f * ry);
+    // Lips from the face's right corner (image left) over the top, and the mouth opening.
+    arc({61, 185, 40, 39, 37, 0, 267, 269, 270, 409, 308, 375, 321, 405, 314, 17, 84, 181, 91, 146},
+        0, 0.5f, 0.3f, 0.12f, pi, 3 * pi, false);
+    arc({78, 191, 80, 81, 82, 13, 312, 311, 310, 415, 308, 325, 319, 403, 316, 15, 86, 179, 89, 96},
+        0, 0.5f, 0.28f, 0.04f, pi, 3 * pi, false);
+    // The cheek-to-cheek line under the nose between oval points 132 and 361, the jaw line
+    // under the mouth, and the corners of the upper-lip zone.
+    line({213, 207, 206, 97, 94, 326, 426, 427, 433}, -0.8f, 0.2f, 0.8f, 0.2f);
+    const int jaw[] = {212, 43, 106, 182, 83, 18, 313, 406, 335, 273, 432, 433, 435};
+    for (int i = 0; i < 13; ++i) {
+        const float t = -0.76f + 1.66f * float(i) / 12;
+        if (jaw[i] != 433) set(jaw[i], cx + rx * t, cy + ry * (0.68f - 0.45f * t * t));
+    }
+    set(186, cx - 0.25f * rx, cy + 0.42f * ry);
+    set(410, cx + 0.25f * rx, cy + 0.42f * ry);
+    set(287, cx + 0.35f * rx, cy + 0.48f * ry);
     return lm;
 }
 

@@ -1,6 +1,6 @@
 #include "LMVRawEngine.h"
 
-#include "QLMVPlatform.h"
+#include "RawDefaults.h"
 
 #include <dlfcn.h>
 
@@ -86,7 +86,7 @@ void LMVRawEngine::setToDefault(LMVRAWParams* p) {
         return;
     // The panel's RAW defaults with the switches the engine starts from, and an empty layer.
     std::memset(p, 0, sizeof *p);
-    QLMVPlatform::initializeDefaultRawParams(QSharedPointer<LMVRAWParams>(p, [](LMVRAWParams*) {}));
+    initializeDefaultRawParams(p);
     p->bEnabled = true;
     p->bExposure = false;
     p->bHighlights = false;

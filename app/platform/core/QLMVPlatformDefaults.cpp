@@ -4,6 +4,7 @@
 #include "HueRamp.h"
 #include "ParamFunctions.h"
 #include "QLMVPlatform.h"
+#include "RawDefaults.h"
 
 namespace {
 
@@ -160,31 +161,8 @@ LMVParams* QLMVPlatform::defaultParams() {
 }
 
 void QLMVPlatform::initializeDefaultRawParams(QSharedPointer<LMVRAWParams> params) {
-    if (!params)
-        return;
-    LMVRAWParams* p = params.data();
-    p->bEnabled = false;
-    p->bLensCorrection = true;
-    p->dBlacks = 0;
-    p->bExposure = true;
-    p->fExposure = 0;
-    p->bHighlights = true;
-    p->iHighlights = 0;
-    p->iHighlightRange = 25;
-    p->bFillLight = true;
-    p->dFillLight = 0;
-    p->dFillRange = 0.25;
-    p->iContrast = 0;
-    p->iSharpen = 3;
-    p->bWhiteBalance = true;
-    p->iWhiteBalance = 0;
-    p->iProfile = 1;
-    p->iCustomWB1 = 0;
-    p->iCustomWB2 = 0;
-    p->iTint = 0;
-    p->iTemperature = 6500;
-    p->iBitDepth = 0;
-    p->bPreviewQuality = false;
+    if (params)
+        ::initializeDefaultRawParams(params.data());
 }
 
 QSharedPointer<LMVRAWParams> QLMVPlatform::defaultRawParams() {
