@@ -208,6 +208,8 @@ public:
     static DebuggingArchiveResult writeDebuggingArchive(const QString& archivePath);
 
     // --- Configuration-override file and stored values.
+    // Reads overrides from a file inside the resources directory (others are ignored); an
+    // override of an address is taken only when it is an https address.
     static void setConfigFile(const QString& path);
     static QString configString(const QString& key);
     static void saveLastSaveFolder(const QString& folder);

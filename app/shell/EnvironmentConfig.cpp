@@ -3,7 +3,9 @@
 #include <QFile>
 #include <QMutexLocker>
 #include <QSettings>
+#include <QFileInfo>
 #include <QTextStream>
+#include <QUrl>
 
 #include "Environment.h"
 
@@ -24,9 +26,31 @@ bool quotedText(const QString& part, QString* text) {
     return true;
 }
 
+bool isUrlKey(const QString& key) {
+    return key.startsWith(QLatin1String("https://")) || key.startsWith(QLatin1String("http://"));
+}
+
+// An override of an address must itself be an https address.
+bool acceptableValue(const QString& key, const QString& value) {
+    if (!isUrlKey(key))
+        return true;
+    const QUrl url(value, QUrl::StrictMode);
+    return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty();
+}
+
+// Overrides are read only from the program's own resources folder.
+bool insideResources(const QString& path) {
+    const QString resources = QFileInfo(Environment::resourcesDirectory()).canonicalFilePath();
+    const QString file = QFileInfo(path).canonicalFilePath();
+    return !resources.isEmpty() && !file.isEmpty() &&
+           file.startsWith(resources + QLatin1Char('/'));
+}
+
 }  // namespace
 
 void Environment::setConfigFile(const QString& path) {
+    if (!insideResources(path))
+        return;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return;
@@ -44,7 +68,8 @@ void Environment::setConfigFile(const QString& path) {
             continue;
         QString key;
         QString value;
-        if (quotedText(parts[0], &key) && quotedText(parts[1], &value))
+        if (quotedText(parts[0], &key) && quotedText(parts[1], &value) &&
+            acceptableValue(key, value))
             m_configMap.insert(key, value);
     }
 }

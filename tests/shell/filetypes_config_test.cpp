@@ -60,6 +60,7 @@ TEST(FileTypes, OtherEntriesStayAsGivenAndDuplicatesRepeat) {
 
 TEST(ConfigFile, LinesAreKeptByTheirQuotesAndSemicolon) {
     QTemporaryDir dir;
+    Environment::setResourcesDirectory(dir.path());
     const QString path = dir.filePath(QStringLiteral("overrides.cfg"));
     ASSERT_TRUE(writeFile(path,
                           "\"Server\"=\"alpha\";\r\n"          // CR LF
@@ -94,6 +95,35 @@ TEST(ConfigFile, LinesAreKeptByTheirQuotesAndSemicolon) {
     EXPECT_EQ(Environment::configString(QStringLiteral("Other")), QLatin1String("omega"));
     EXPECT_EQ(Environment::configString(QStringLiteral("Server")), QLatin1String("alpha"));
     EXPECT_EQ(Environment::configString(QStringLiteral("https://help/x")), "https://help/x");
+    Environment::setResourcesDirectory(QString());
+}
+
+TEST(ConfigFile, OnlyFromTheResourcesFolderAndAddressesOnlyAsHttps) {
+    QTemporaryDir resources;
+    QTemporaryDir elsewhere;
+    Environment::setResourcesDirectory(resources.path());
+    const QByteArray lines = "\"outside\"=\"taken\";\n";
+    ASSERT_TRUE(writeFile(elsewhere.filePath("o.cfg"), lines));
+    Environment::setConfigFile(elsewhere.filePath("o.cfg"));
+    ASSERT_TRUE(writeFile(resources.filePath("../o-escape.cfg"), lines));
+    Environment::setConfigFile(resources.filePath("sub/../../o-escape.cfg"));
+    EXPECT_EQ(Environment::configString(QStringLiteral("outside")), QLatin1String("outside"));
+    QFile::remove(resources.filePath("../o-escape.cfg"));
+
+    ASSERT_TRUE(writeFile(resources.filePath("o.cfg"),
+                          "\"https://help.site/manual.html\"=\"http://plain.site/manual.html\";\n"
+                          "\"https://help.site/learn.html\"=\"javascript:alert(1)\";\n"
+                          "\"https://help.site/support.html\"=\"https://mirror.site/support.html\";\n"
+                          "\"Label\"=\"Any text\";\n"));
+    Environment::setConfigFile(resources.filePath("o.cfg"));
+    EXPECT_EQ(Environment::configString(QStringLiteral("https://help.site/manual.html")),
+              QLatin1String("https://help.site/manual.html"));
+    EXPECT_EQ(Environment::configString(QStringLiteral("https://help.site/learn.html")),
+              QLatin1String("https://help.site/learn.html"));
+    EXPECT_EQ(Environment::configString(QStringLiteral("https://help.site/support.html")),
+              QLatin1String("https://mirror.site/support.html"));
+    EXPECT_EQ(Environment::configString(QStringLiteral("Label")), QLatin1String("Any text"));
+    Environment::setResourcesDirectory(QString());
 }
 
 TEST(StoredValues, LastSaveFolderAndFixedTexts) {
