@@ -45,7 +45,7 @@ public:
     // Read by tests and the paint code.
     int currentCounter() const { return m_currentCounter; }
     int timerInterval() const;
-    // Colour of bar i when bar `current` is the bright one.
+    // Colour of the bar `distance` places behind the bright one.
     static QColor currentLineColor(int distance, int totalLines, double trailFadePercentage,
                                    double minimumOpacity, QColor color);
 
