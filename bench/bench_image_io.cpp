@@ -248,6 +248,24 @@ bool writeImage(const std::string& path, const BenchImage& image, std::string& e
     return ok;
 }
 
+bool writePpm(const std::string& path, const BenchImage& image) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    std::fprintf(f, "P6\n%d %d\n255\n", image.width, image.height);
+    bool ok = true;
+    if (image.bits == 16) {
+        std::vector<uint8_t> row(static_cast<size_t>(image.width) * 3);
+        for (int y = 0; y < image.height && ok; ++y) {
+            for (size_t i = 0; i < row.size(); ++i)
+                row[i] = static_cast<uint8_t>(image.rgb16[y * row.size() + i] >> 8);
+            ok = std::fwrite(row.data(), 1, row.size(), f) == row.size();
+        }
+    } else {
+        ok = std::fwrite(image.rgb.data(), 1, image.rgb.size(), f) == image.rgb.size();
+    }
+    return std::fclose(f) == 0 && ok;
+}
+
 BenchImage generateImage(int width, int height, unsigned seed) {
     BenchImage image;
     image.width = width;

@@ -21,6 +21,8 @@ bool readImage(const std::string& path, BenchImage& image, std::string& error);
 // temporary name and renamed, so it is complete or absent. A 16-bit image becomes a 16-bit
 // PNG, or a JPEG of its high bytes.
 bool writeImage(const std::string& path, const BenchImage& image, std::string& error);
+// Writes an 8-bit binary PPM (the high bytes of 16-bit samples), for the comparison tools.
+bool writePpm(const std::string& path, const BenchImage& image);
 // A generated photograph-like test image: sky gradient, a warm subject, noise, a cast.
 BenchImage generateImage(int width, int height, unsigned seed);
 

@@ -1,9 +1,9 @@
 // Analyses and corrects the photographs named on the command line (or generated ones) with
-// the default built-in parameter set, writes the corrected copies and prints the speed of
+// the default correction (the preset file beside the program), writes the corrected copies and prints the speed of
 // each step, the peak memory and, when the vips tool is installed, how the time compares
 // with vips sharpening the same image.
 //
-//   lmv_correct [--out DIR] [FILE...]
+//   lmv_correct [--out DIR] [--preset FILE] [FILE...]
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "LumoraPro.h"
+#include "bench_correct.h"
 #include "bench_image_io.h"
 #include "bench_process.h"
 
@@ -27,9 +28,6 @@ extern char** environ;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// LMV_SetParam's default set (the one every unnamed set number selects).
-constexpr int kBuiltInSet = 7;
 
 double msSince(Clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
@@ -53,65 +51,6 @@ struct Input {
     std::string path;  // empty for a generated image
     int width = 0, height = 0;
 };
-
-struct Timing {
-    double analyseMs = 0;
-    double applyMs = 0;
-    int applyStatus = 0;
-};
-
-LMVIMAGE viewOf(BenchImage& image) {
-    if (image.bits == 16)
-        return {image.width, image.height, image.width * 6, LMV_FMT_RGB16, image.rgb16.data()};
-    return {image.width, image.height, image.width * 3, LMV_FMT_RGB8, image.rgb.data()};
-}
-
-// Analyses and corrects one image in place; false with a message on failure.
-bool correct(LMVENGINE* engine, BenchImage& image, Timing& t, std::string& error) {
-    LMVIMAGE view = viewOf(image);
-    auto t0 = Clock::now();
-    LMVPROFILE* profile =
-        LMV_Calc(&view, nullptr, engine, LMV_CALC_CORE, -1, nullptr, nullptr, nullptr, 1, nullptr);
-    t.analyseMs = msSince(t0);
-    if (!profile) {
-        error = "analysis failed";
-        return false;
-    }
-    if (profile->coreStatus != 0)
-        std::fprintf(stderr, "note: the analysis reports status %d; the image is not corrected\n",
-                     profile->coreStatus);
-    LMVPARAM param;
-    LMV_SetParam(&param, kBuiltInSet);
-    t0 = Clock::now();
-    t.applyStatus = LMV_Apply(&view, engine, profile, &param, nullptr, 100, nullptr);
-    t.applyMs = msSince(t0);
-    LMV_ReleaseProfile(profile);
-    if (t.applyStatus < 0) {
-        error = "correction failed with status " + std::to_string(t.applyStatus);
-        return false;
-    }
-    return true;
-}
-
-
-// 8-bit binary PPM of an image (high bytes of 16-bit samples) for the vips comparison.
-bool writePpm(const std::string& path, const BenchImage& image) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    std::fprintf(f, "P6\n%d %d\n255\n", image.width, image.height);
-    bool ok = true;
-    if (image.bits == 16) {
-        std::vector<uint8_t> row(static_cast<size_t>(image.width) * 3);
-        for (int y = 0; y < image.height && ok; ++y) {
-            for (size_t i = 0; i < row.size(); ++i)
-                row[i] = static_cast<uint8_t>(image.rgb16[y * row.size() + i] >> 8);
-            ok = std::fwrite(row.data(), 1, row.size(), f) == row.size();
-        }
-    } else {
-        ok = std::fwrite(image.rgb.data(), 1, image.rgb.size(), f) == image.rgb.size();
-    }
-    return std::fclose(f) == 0 && ok;
-}
 
 // Time in milliseconds that the vips tool takes to sharpen the image, or a negative value
 // when it cannot be measured. The image is first converted to vips's own format, which vips
@@ -137,17 +76,21 @@ double megapixelsPerSecond(const BenchImage& image, double ms) {
 
 int main(int argc, char** argv) {
     std::string outDir = "corrected";
+    std::string presetPath = defaultPresetPath();
     std::vector<Input> inputs;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc) {
             outDir = argv[++i];
+        } else if (std::strcmp(argv[i], "--preset") == 0 && i + 1 < argc) {
+            presetPath = argv[++i];
         } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::printf(
-                "usage: %s [--out DIR] [FILE...]\n"
+                "usage: %s [--out DIR] [--preset FILE] [FILE...]\n"
                 "Corrects JPEG, PNG (8 or 16 bits) or PPM photographs (generated ones "
                 "when none is given) and writes DIR/<name>_corrected.jpg, or .png for "
-                "16-bit images.\n",
-                argv[0]);
+                "16-bit images. The correction is the preset FILE, by default %s beside "
+                "the program.\n",
+                argv[0], kDefaultPresetName);
             return 0;
         } else {
             inputs.push_back({baseName(argv[i]), argv[i]});
@@ -156,6 +99,18 @@ int main(int argc, char** argv) {
     if (inputs.empty()) {
         inputs.push_back({"generated2400x1600", "", 2400, 1600});
         inputs.push_back({"generated5120x2880", "", 5120, 2880});
+    }
+
+    LMVPARAM param;
+    std::string presetError;
+    if (presetPath.empty()) {
+        std::fprintf(stderr, "no correction: %s is not beside the program; give --preset FILE\n",
+                     kDefaultPresetName);
+        return 1;
+    }
+    if (!loadPreset(presetPath, param, presetError)) {
+        std::fprintf(stderr, "%s\n", presetError.c_str());
+        return 1;
     }
 
     if (mkdir(outDir.c_str(), 0755) != 0 && errno != EEXIST) {
@@ -186,7 +141,8 @@ int main(int argc, char** argv) {
         std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/lmv_correct.XXXXXX";
         if (mkdtemp(pattern.data())) vipsDir = pattern;
     }
-    std::printf("threads %d, built-in parameter set %d, %s\n", threads, kBuiltInSet,
+    std::printf("threads %d, correction %s (analysis flags 0x%x), %s\n", threads,
+                presetPath.c_str(), analysisFlags(param),
                 vips.empty() ? "vips not installed" : "compared with vips sharpen");
 
     int failures = 0;
@@ -206,8 +162,8 @@ int main(int argc, char** argv) {
         }
         const double readMs = msSince(t0);
         const double vipsMs = vipsDir.empty() ? -1.0 : vipsSharpenMs(vips, vipsDir, image);
-        Timing t;
-        if (!correct(engine, image, t, error)) {
+        CorrectionTiming t;
+        if (!correctImage(engine, image, param, t, error)) {
             std::fprintf(stderr, "%s: %s\n", in.name.c_str(), error.c_str());
             ++failures;
             continue;

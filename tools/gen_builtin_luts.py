@@ -5,8 +5,30 @@
   foliage/green/Green.cube    fresher foliage: green-dominant colours gain green saturation
   foliage/brown/Brown.cube    autumn foliage: green-dominant colours turn toward brown
 
-Each table leaves colours outside its hue range unchanged; the effect grows smoothly with how
-much the range's channel dominates the other two.
+  vibrancy/Vibrancy.cube             output vibrancy: saturation x (1 + 0.25 (1 - s)), where s is
+                                     the colour's spread max - min; saturated colours change least
+  skintone/DarkSkin.cube             skin hues (red > green > blue, hue below 50 degrees) lifted
+                                     toward white by up to 12 %, weighted by how skin-like the hue is
+  density/NeutralDensity.cube        one third of a stop darker: every channel x 0.8 in linear light
+                                     (gamma 2.2), hue and saturation kept
+  finishing/SaturationMinus.cube     saturation x 0.6 around the Rec. 709 luma
+  finishing/SaturationPlus.cube      saturation x 1.4 around the luma
+  finishing/TempMinus.cube           cooler: red x 0.92, blue x 1.08
+  finishing/TempPlus.cube            warmer: red x 1.08, blue x 0.92
+  finishing/TintMinus.cube           toward green: green x 1.06
+  finishing/TintPlus.cube            toward magenta: green x 0.94
+  finishing/VibranceMinus.cube       saturation x (1 - 0.35 (1 - s))
+  finishing/VibrancePlus.cube        saturation x (1 + 0.35 (1 - s))
+  splitcolor/WarmPlus.cube           warm highlights: red + 0.06 h, blue - 0.06 h, with
+                                     h = clamp(2 (luma - 0.5)) the highlight weight
+  splitcolor/WarmMinus.cube          cool highlights: red - 0.06 h, blue + 0.06 h
+  splitcolor/ColdPlus.cube           cold shadows: blue + 0.06 d, red - 0.03 d, with
+                                     d = clamp(2 (0.5 - luma)) the shadow weight
+  splitcolor/ColdMinus.cube          warm shadows: blue - 0.06 d, red + 0.03 d
+
+The sky and foliage tables leave colours outside their hue range unchanged; the effect grows
+smoothly with how much the range's channel dominates the other two. Values are encoded RGB in
+0..1; results are clipped to that range.
 
 Usage: tools/gen_builtin_luts.py [output folder, default app/platform/lut]
 """
@@ -39,10 +61,74 @@ def brown(r, g, b):
     return clamp(r + 0.25 * w * (g - r)), g - 0.10 * w * g, b - 0.10 * w * b
 
 
+def luma(r, g, b):
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b
+
+
+def saturate(r, g, b, k):
+    y = luma(r, g, b)
+    return tuple(y + k * (c - y) for c in (r, g, b))
+
+
+def spread(r, g, b):
+    return max(r, g, b) - min(r, g, b)
+
+
+def vibrance(amount):
+    return lambda r, g, b: saturate(r, g, b, 1.0 + amount * (1.0 - spread(r, g, b)))
+
+
+def saturation(k):
+    return lambda r, g, b: saturate(r, g, b, k)
+
+
+def gains(gr, gg, gb):
+    return lambda r, g, b: (r * gr, g * gg, b * gb)
+
+
+def neutral_density(r, g, b):
+    k = 0.8 ** (1 / 2.2)
+    return r * k, g * k, b * k
+
+
+def dark_skin(r, g, b):
+    if not (r > g > b):
+        return r, g, b
+    hue = 60.0 * (g - b) / (r - b)  # 0..60 degrees between red and yellow
+    w = clamp((50.0 - hue) / 25.0) * clamp((r - b) * 4.0)
+    return tuple(c + 0.12 * w * (1.0 - c) for c in (r, g, b))
+
+
+def split(highlights, sign):
+    def transform(r, g, b):
+        y = luma(r, g, b)
+        if highlights:
+            h = clamp(2.0 * (y - 0.5))
+            return r + sign * 0.06 * h, g, b - sign * 0.06 * h
+        d = clamp(2.0 * (0.5 - y))
+        return r - sign * 0.03 * d, g, b + sign * 0.06 * d
+    return transform
+
+
 TABLES = [
     ("sky/Sky.cube", "Sky", sky),
     ("foliage/green/Green.cube", "Green foliage", green),
     ("foliage/brown/Brown.cube", "Brown foliage", brown),
+    ("vibrancy/Vibrancy.cube", "Vibrancy", vibrance(0.25)),
+    ("skintone/DarkSkin.cube", "Skin tone", dark_skin),
+    ("density/NeutralDensity.cube", "Neutral density", neutral_density),
+    ("finishing/SaturationMinus.cube", "Saturation -", saturation(0.6)),
+    ("finishing/SaturationPlus.cube", "Saturation +", saturation(1.4)),
+    ("finishing/TempMinus.cube", "Temperature -", gains(0.92, 1.0, 1.08)),
+    ("finishing/TempPlus.cube", "Temperature +", gains(1.08, 1.0, 0.92)),
+    ("finishing/TintMinus.cube", "Tint -", gains(1.0, 1.06, 1.0)),
+    ("finishing/TintPlus.cube", "Tint +", gains(1.0, 0.94, 1.0)),
+    ("finishing/VibranceMinus.cube", "Vibrance -", vibrance(-0.35)),
+    ("finishing/VibrancePlus.cube", "Vibrance +", vibrance(0.35)),
+    ("splitcolor/WarmPlus.cube", "Split colour warm +", split(True, 1.0)),
+    ("splitcolor/WarmMinus.cube", "Split colour warm -", split(True, -1.0)),
+    ("splitcolor/ColdPlus.cube", "Split colour cold +", split(False, 1.0)),
+    ("splitcolor/ColdMinus.cube", "Split colour cold -", split(False, -1.0)),
 ]
 
 

@@ -7,7 +7,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libjpeg-dev libpng-dev libtiff-dev libheif-dev libraw-dev libexiv2-dev liblcms2-dev libyuv-dev
   libimage-exiftool-perl libtiff-tools imagemagick
-  qtbase5-dev libqt5opengl5-dev libopencv-dev opencv-data libvips-tools
+  qtbase5-dev libqt5opengl5-dev libopencv-dev opencv-data opencv-doc libvips-tools
   xvfb xauth libgl1-mesa-dri
   libtinyxml2-dev libsvm-dev
   libsqlite3-dev libjsoncpp-dev libcrossguid-dev libcurlpp-dev libcurl4-openssl-dev

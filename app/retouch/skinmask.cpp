@@ -91,7 +91,7 @@ void fill256x256skinSegm(const uint8_t* image, int stride, int b16bit, int bBGR,
     std::vector<uint8_t> labels(size_t(S) * S, 0);
     LMVAIResult result;
     std::memset(&result, 0, sizeof result);
-    engine->run(&result, rgb.data(), S, S, 3 * S, 0, 0, 0, labels.data(), nullptr, nullptr);
+    engine->run(&result, rgb.data(), S, S, 3 * S, 0, 0, 0, nullptr, labels.data(), nullptr);
 
     if (flipVeto) {
         const size_t row = size_t(3) * S;
@@ -105,7 +105,7 @@ void fill256x256skinSegm(const uint8_t* image, int stride, int b16bit, int bBGR,
         }
         std::vector<uint8_t> flipped(size_t(S) * S, 0);
         std::memset(&result, 0, sizeof result);
-        engine->run(&result, rgb.data(), S, S, 3 * S, 0, 0, 0, flipped.data(), nullptr, nullptr);
+        engine->run(&result, rgb.data(), S, S, 3 * S, 0, 0, 0, nullptr, flipped.data(), nullptr);
         for (int y = 0; y < S; ++y)
             for (int x = 0; x < S; ++x) {
                 uint8_t& l = labels[size_t(y) * S + size_t(x)];

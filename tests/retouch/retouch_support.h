@@ -21,13 +21,13 @@ public:
     std::vector<std::vector<uint8_t>> inputs;  // RGB pixels of every run
 
     void run(LMVAIResult* result, const void* pixels, int32_t width, int32_t height, int32_t stride,
-             int32_t, int32_t, int32_t, void* out1, void*, void*) override {
+             int32_t, int32_t, int32_t, void*, void* out2, void*) override {
         ++runs;
         if (sleepMs) std::this_thread::sleep_for(std::chrono::milliseconds(sleepMs));
         if (throwOnRun) throw std::runtime_error("model failed");
         const uint8_t* p = static_cast<const uint8_t*>(pixels);
         inputs.emplace_back(p, p + size_t(stride) * size_t(height));
-        uint8_t* labels = static_cast<uint8_t*>(out1);
+        uint8_t* labels = static_cast<uint8_t*>(out2);  // segmentation labels go to the second
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
                 labels[size_t(y) * size_t(width) + size_t(x)] =

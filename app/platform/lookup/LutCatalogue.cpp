@@ -109,6 +109,21 @@ const std::map<std::string, std::string>& LutCatalogue::builtInAliases() {
     static const std::map<std::string, std::string> aliases = {
         {"7215dd55be396c262099798f7d37f084", "foliage/green/Green.cube"},
         {"a5dc5b180d3e730407cdf780dd7e3a8c", "foliage/brown/Brown.cube"},
+        {ParametersLM::GetVibrancyLutGuid(), "vibrancy/Vibrancy.cube"},
+        {ParametersLM::GetSkinToneLutGuid(), "skintone/DarkSkin.cube"},
+        {ParametersLM::GetNeutralDensityLutGuid(), "density/NeutralDensity.cube"},
+        {ParametersLM::GetFinishingSaturationMinusLutGuid(), "finishing/SaturationMinus.cube"},
+        {ParametersLM::GetFinishingSaturationPlusLutGuid(), "finishing/SaturationPlus.cube"},
+        {ParametersLM::GetFinishingTempMinusLutGuid(), "finishing/TempMinus.cube"},
+        {ParametersLM::GetFinishingTempPlusLutGuid(), "finishing/TempPlus.cube"},
+        {ParametersLM::GetFinishingTintMinusLutGuid(), "finishing/TintMinus.cube"},
+        {ParametersLM::GetFinishingTintPlusLutGuid(), "finishing/TintPlus.cube"},
+        {ParametersLM::GetFinishingVibranceMinusLutGuid(), "finishing/VibranceMinus.cube"},
+        {ParametersLM::GetFinishingVibrancePlusLutGuid(), "finishing/VibrancePlus.cube"},
+        {ParametersLM::GetSplitColorWarmPlusGuid(), "splitcolor/WarmPlus.cube"},
+        {ParametersLM::GetSplitColorWarmMinusGuid(), "splitcolor/WarmMinus.cube"},
+        {ParametersLM::GetSplitColorColdPlusGuid(), "splitcolor/ColdPlus.cube"},
+        {ParametersLM::GetSplitColorColdMinusGuid(), "splitcolor/ColdMinus.cube"},
     };
     return aliases;
 }

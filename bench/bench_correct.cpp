@@ -1,0 +1,74 @@
+#include "bench_correct.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <cstdio>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+LMVIMAGE viewOf(BenchImage& image) {
+    if (image.bits == 16)
+        return {image.width, image.height, image.width * 6, LMV_FMT_RGB16, image.rgb16.data()};
+    return {image.width, image.height, image.width * 3, LMV_FMT_RGB8, image.rgb.data()};
+}
+
+}  // namespace
+
+std::string defaultPresetPath() {
+    char exe[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) return std::string();
+    std::string dir(exe, static_cast<size_t>(n));
+    dir.resize(dir.find_last_of('/') + 1);
+    const std::string path = dir + kDefaultPresetName;
+    return access(path.c_str(), R_OK) == 0 ? path : std::string();
+}
+
+bool loadPreset(const std::string& path, LMVPARAM& param, std::string& error) {
+    const int status = LMV_ReadPresets(&param, path.c_str());
+    if (status != 0) {
+        error = "cannot read the preset " + path + " (status " + std::to_string(status) + ")";
+        return false;
+    }
+    return true;
+}
+
+unsigned analysisFlags(const LMVPARAM& param) {
+    unsigned flags = LMV_CALC_CORE;
+    if (param.nr.bEnabled) flags |= LMV_CALC_NOISE;
+    return flags;
+}
+
+bool correctImage(LMVENGINE* engine, BenchImage& image, const LMVPARAM& param,
+                  CorrectionTiming& t, std::string& error) {
+    LMVIMAGE view = viewOf(image);
+    auto t0 = Clock::now();
+    LMVPROFILE* profile = LMV_Calc(&view, nullptr, engine, analysisFlags(param), -1, nullptr,
+                                   nullptr, nullptr, 1, nullptr);
+    t.analyseMs = msSince(t0);
+    if (!profile) {
+        error = "analysis failed";
+        return false;
+    }
+    if (profile->coreStatus != 0)
+        std::fprintf(stderr, "note: the analysis reports status %d; the image is not corrected\n",
+                     profile->coreStatus);
+    LMVPARAM applied = param;
+    t0 = Clock::now();
+    t.applyStatus = LMV_Apply(&view, engine, profile, &applied, nullptr, 100, nullptr);
+    t.applyMs = msSince(t0);
+    LMV_ReleaseProfile(profile);
+    if (t.applyStatus < 0) {
+        error = "correction failed with status " + std::to_string(t.applyStatus);
+        return false;
+    }
+    return true;
+}

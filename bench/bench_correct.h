@@ -1,0 +1,34 @@
+// The default correction of the command-line programs: the preset file installed beside them,
+// the analysis it needs, and one analyse-and-apply pass over an image.
+#ifndef LMV_BENCH_CORRECT_H
+#define LMV_BENCH_CORRECT_H
+
+#include <string>
+
+#include "LumoraPro.h"
+#include "bench_image_io.h"
+
+// File name of the default preset, installed next to the programs.
+constexpr const char* kDefaultPresetName = "default_correction.xml";
+
+// The default preset beside the running program, or empty when it is not there.
+std::string defaultPresetPath();
+
+// Reads a preset file into a parameter block; false with a message on failure.
+bool loadPreset(const std::string& path, LMVPARAM& param, std::string& error);
+
+// The analysis features a parameter block needs: the core analysis, plus the noise analysis
+// when noise removal is on.
+unsigned analysisFlags(const LMVPARAM& param);
+
+struct CorrectionTiming {
+    double analyseMs = 0;
+    double applyMs = 0;
+    int applyStatus = 0;
+};
+
+// Analyses and corrects one image in place; false with a message on failure.
+bool correctImage(LMVENGINE* engine, BenchImage& image, const LMVPARAM& param,
+                  CorrectionTiming& timing, std::string& error);
+
+#endif

@@ -1,0 +1,173 @@
+// The default correction preset: it loads, and on a small daylight scene with a grey card it
+// reduces a green cast, does not brighten an overexposed copy and removes noise.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "LumoraPro.h"
+
+namespace {
+
+struct Rgb {
+    int w = 0, h = 0;
+    std::vector<uint8_t> px;
+};
+
+uint8_t to8(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 255.0f))); }
+
+// Sky, textured ground, four coloured objects and an 18 % grey card.
+Rgb scene() {
+    Rgb s{384, 256, {}};
+    s.px.resize(static_cast<size_t>(s.w) * s.h * 3);
+    const float objects[4][3] = {{200, 40, 35}, {40, 150, 60}, {40, 70, 180}, {230, 200, 40}};
+    std::mt19937 rng(3);
+    std::normal_distribution<float> grain(0.0f, 1.5f);
+    for (int y = 0; y < s.h; ++y)
+        for (int x = 0; x < s.w; ++x) {
+            const float fx = static_cast<float>(x) / s.w, fy = static_cast<float>(y) / s.h;
+            float c[3];
+            if (fy < 0.45f) {
+                c[0] = 110 + 80 * fy, c[1] = 150 + 60 * fy, c[2] = 225 - 10 * fy;
+            } else {
+                const float t = 0.5f + 0.5f * std::sin(fx * 90.0f) * std::sin(fy * 70.0f);
+                c[0] = 110 + 30 * t, c[1] = 95 + 25 * t, c[2] = 70 + 20 * t;
+            }
+            for (int o = 0; o < 4; ++o)
+                if (std::fabs(fx - 0.15f - 0.2f * o) < 0.07f && std::fabs(fy - 0.7f) < 0.12f)
+                    std::copy(objects[o], objects[o] + 3, c);
+            if (fx > 0.85f && fx < 0.97f && fy > 0.55f && fy < 0.9f) c[0] = c[1] = c[2] = 118;
+            const float n = grain(rng);
+            for (int i = 0; i < 3; ++i) s.px[(static_cast<size_t>(y) * s.w + x) * 3 + i] = to8(c[i] + n);
+        }
+    return s;
+}
+
+float linear(uint8_t v) {
+    const float f = v / 255.0f;
+    return f <= 0.04045f ? f / 12.92f : std::pow((f + 0.055f) / 1.055f, 2.4f);
+}
+
+uint8_t encoded(float v) {
+    v = std::clamp(v, 0.0f, 1.0f);
+    return to8(255.0f * (v <= 0.0031308f ? v * 12.92f : 1.055f * std::pow(v, 1 / 2.4f) - 0.055f));
+}
+
+// Channel gains in linear light, like a white-balance error.
+Rgb cast(const Rgb& in, float r, float g, float b) {
+    Rgb out = in;
+    const float gains[3] = {r, g, b};
+    for (size_t i = 0; i < out.px.size(); ++i) out.px[i] = encoded(linear(in.px[i]) * gains[i % 3]);
+    return out;
+}
+
+Rgb scaled(const Rgb& in, float k, float noise = 0) {
+    Rgb out = in;
+    std::mt19937 rng(5);
+    std::normal_distribution<float> n(0.0f, noise > 0 ? noise : 1.0f);
+    for (size_t i = 0; i < out.px.size(); ++i) out.px[i] = to8(in.px[i] * k + (noise > 0 ? n(rng) : 0));
+    return out;
+}
+
+double meanLuma(const Rgb& s) {
+    double sum = 0;
+    for (size_t i = 0; i < s.px.size(); i += 3)
+        sum += 0.299 * s.px[i] + 0.587 * s.px[i + 1] + 0.114 * s.px[i + 2];
+    return sum / (s.px.size() / 3);
+}
+
+// Distance of the channel balance (log ratios of the means to green) from the reference's.
+double castDistance(const Rgb& s, const Rgb& reference) {
+    auto ratios = [](const Rgb& i, double out[2]) {
+        double m[3] = {0, 0, 0};
+        for (size_t k = 0; k < i.px.size(); ++k) m[k % 3] += i.px[k];
+        out[0] = std::log(m[0] / m[1]);
+        out[1] = std::log(m[2] / m[1]);
+    };
+    double a[2], b[2];
+    ratios(s, a);
+    ratios(reference, b);
+    return std::hypot(a[0] - b[0], a[1] - b[1]);
+}
+
+// Noise from the second differences of neighbouring luma values.
+double noise(const Rgb& s) {
+    std::vector<float> y(static_cast<size_t>(s.w) * s.h);
+    for (size_t i = 0; i < y.size(); ++i)
+        y[i] = 0.299f * s.px[i * 3] + 0.587f * s.px[i * 3 + 1] + 0.114f * s.px[i * 3 + 2];
+    double sum = 0;
+    for (int r = 1; r < s.h - 1; ++r)
+        for (int c = 1; c < s.w - 1; ++c) {
+            auto at = [&](int dr, int dc) { return y[static_cast<size_t>(r + dr) * s.w + c + dc]; };
+            sum += std::fabs(at(-1, -1) - 2 * at(-1, 0) + at(-1, 1) - 2 * at(0, -1) + 4 * at(0, 0) -
+                             2 * at(0, 1) + at(1, -1) - 2 * at(1, 0) + at(1, 1));
+        }
+    return sum * std::sqrt(M_PI / 2) / (6.0 * (s.w - 2) * (s.h - 2));
+}
+
+class DefaultPreset : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(LMV_ReadPresets(&param_, LMV_DEFAULT_PRESET), 0) << LMV_DEFAULT_PRESET;
+        engine_ = LMV_CreateEngine();
+        ASSERT_NE(engine_, nullptr);
+    }
+    void TearDown() override { LMV_DestroyEngine(engine_); }
+
+    // Analyses with the features the preset needs and corrects in place.
+    void correct(Rgb& s) {
+        LMVIMAGE view{s.w, s.h, s.w * 3, LMV_FMT_RGB8, s.px.data()};
+        const unsigned flags = LMV_CALC_CORE | (param_.nr.bEnabled ? unsigned{LMV_CALC_NOISE} : 0u);
+        LMVPROFILE* profile =
+            LMV_Calc(&view, nullptr, engine_, flags, -1, nullptr, nullptr, nullptr, 1, nullptr);
+        ASSERT_NE(profile, nullptr);
+        EXPECT_EQ(profile->coreStatus, 0);
+        LMVPARAM p = param_;
+        EXPECT_GE(LMV_Apply(&view, engine_, profile, &p, nullptr, 100, nullptr), 0);
+        LMV_ReleaseProfile(profile);
+    }
+
+    LMVPARAM param_{};
+    LMVENGINE* engine_ = nullptr;
+};
+
+TEST_F(DefaultPreset, LoadsWithTintRemovalLevelsAndNoiseRemoval) {
+    EXPECT_EQ(param_.core.bEnabled, 1);
+    EXPECT_EQ(param_.core.bAbnormalTintRemoval, 1);
+    EXPECT_GT(param_.core.fTintScale, 0.0f);
+    EXPECT_EQ(param_.core.bVibrancy, 1);
+    EXPECT_GT(param_.core.iVibrancy, 0);  // a levels stretch
+    EXPECT_EQ(param_.core.bUseAutomaticStrengthSelection, 1);
+    EXPECT_EQ(param_.nr.bEnabled, 1);
+}
+
+// A grey table under a green cast must not stay as green (the tint removal is on).
+TEST_F(DefaultPreset, ReducesAGreenCast) {
+    const Rgb original = scene();
+    Rgb s = cast(original, 0.82f, 1.15f, 0.82f);
+    const double before = castDistance(s, original);
+    correct(s);
+    EXPECT_LT(castDistance(s, original), 0.95 * before);
+}
+
+TEST_F(DefaultPreset, DoesNotBrightenAnOverexposedCopy) {
+    Rgb s = scaled(scene(), 1.5f);
+    const double before = meanLuma(s);
+    correct(s);
+    EXPECT_LE(meanLuma(s), before);
+}
+
+TEST_F(DefaultPreset, NoisyDarkCopyEndsClearlyQuieterThanPlainBrightening) {
+    Rgb s = scaled(scene(), 0.5f, 6.0f);
+    const double inLuma = meanLuma(s);
+    Rgb plain = s;
+    correct(s);
+    ASSERT_GT(meanLuma(s), inLuma);  // it is brightened
+    plain = scaled(plain, static_cast<float>(meanLuma(s) / inLuma));
+    EXPECT_LT(noise(s), 0.75 * noise(plain));
+}
+
+}  // namespace
