@@ -1,15 +1,8 @@
-// Retouch stages and face-part masks whose work is not built yet: each leaves the picture and
-// the masks as they are.
-#include "face_features.h"
+// Retouch stages whose work is not built yet: each leaves the picture as it is.
 #include "retouch_stages.h"
 
 bool doBlemish(uint8_t*, int, int, int, int, int, int, RetouchPrecalc*, bool, int,
                DEBUGRETOUCHParam*, RetouchThreadParam*) {
-    return true;
-}
-
-bool doShineRemoval(uint8_t*, int, int, int, int, int, int, RetouchPrecalc*, int, int,
-                    DEBUGRETOUCHParam*, RetouchThreadParam*) {
     return true;
 }
 
@@ -42,6 +35,3 @@ bool doEyeEnlarge(uint8_t*, int, int, int, int, int, int, RetouchPrecalc*, int, 
                   RetouchThreadParam*) {
     return true;
 }
-
-void excludeFacialHair(uint8_t*, const uint8_t*, int, int, int, int, int, int, RetouchPrecalc*, int,
-                       int*, int*, int, int, int, int, float, int, DEBUGRETOUCHParam*) {}

@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "face_features.h"
+#include "facial_hair_lines.h"
 #include "retouch_precalc.h"
 #include "retouch_support.h"
 #include "retouch_types.h"
+#include "skinmask.h"
 
 namespace {
 
@@ -226,4 +228,94 @@ TEST(FacialHair, SmallSkinMasksLoseTheFaceParts) {
     EXPECT_EQ(at(0.5f, 0.1f), 255);   // cheek
     EXPECT_EQ(at(0, -0.7f), 255);     // forehead
     EXPECT_EQ(at(1.2f, -0.05f), 0);   // the band in front of the face's left ear
+}
+
+TEST(FacialHairLines, RadialSegmentsOfTheSector) {
+    using facialhair::lineIsRadial;
+    const float pi = 3.14159265f;
+    EXPECT_NEAR(facialhair::cwRadians(0.5f, -0.5f), 1.0f, 1e-6f);
+    EXPECT_NEAR(facialhair::cwRadians(-0.5f, 0.5f), 2 * pi - 1.0f, 1e-5f);
+    // Sector below the centre (100, 100): from straight left (angle pi, y up) sweeping pi
+    // clockwise... as angles grow counter-clockwise, from pi to 2 pi is the lower half.
+    const cv::Point c(100, 100);
+    const float start = pi, sweep = pi;
+    const float upperSq = 30 * 30, lowerSq = 50 * 50, chinSq = 90 * 90;
+    struct Case {
+        const char* name;
+        cv::Vec4i segment;
+        bool radial;
+        int moustache, beard;
+    } cases[] = {
+        {"straight down, near", {100, 120, 100, 140}, true, 1, 0},
+        {"straight down, far end first", {100, 140, 100, 120}, true, 1, 0},
+        {"between the lips", {100, 140, 100, 160}, true, 0, 0},
+        {"chin band", {100, 160, 100, 180}, true, 0, 1},
+        {"beyond the chin", {100, 195, 100, 215}, true, 0, 0},
+        {"across", {90, 130, 110, 130}, false, 0, 0},
+        {"outer quarter", {75, 105, 55, 110}, true, 0, 0},
+        {"above the centre", {100, 80, 100, 60}, false, 0, 0},
+        {"as far as the upper lip", {100, 130, 100, 150}, true, 0, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        int m = 0, b = 0;
+        EXPECT_EQ(lineIsRadial(k.segment, c, start, sweep, upperSq, lowerSq, chinSq, 0.5f, &m, &b),
+                  k.radial);
+        EXPECT_EQ(m, k.moustache);
+        EXPECT_EQ(b, k.beard);
+    }
+    int m = 7, b = 7;
+    const std::vector<cv::Vec4i> radial = facialhair::filterBeardLines(
+        {{90, 130, 110, 130}, {100, 120, 100, 140}, {100, 160, 100, 180}}, c, {0, 100}, {200, 100},
+        {100, 190}, {100, 130}, {100, 150}, 0.5f, &m, &b);
+    ASSERT_EQ(radial.size(), 2u);
+    EXPECT_EQ(radial[0], cv::Vec4i(100, 120, 100, 140));
+    EXPECT_EQ(m, 1);
+    EXPECT_EQ(b, 1);
+}
+
+TEST(FacialHairLines, HistogramLevelsAndShares) {
+    float histogram[256] = {0};
+    histogram[10] = 1;
+    histogram[20] = 48;
+    histogram[30] = 50;
+    histogram[200] = 1;
+    int median = -1, low = -1, high = -1;
+    facialhair::statsFromHist(histogram, 100, &median, &low, &high);
+    EXPECT_EQ(low, 20);
+    EXPECT_EQ(median, 30);
+    EXPECT_EQ(high, 30);
+    float none[256] = {0};
+    median = low = high = 0;
+    facialhair::statsFromHist(none, 0, &median, &low, &high);
+    EXPECT_EQ(median + low + high, 0);
+
+    const uint8_t templ[] = {0, 0, 0, 255, 255, 0};
+    const uint8_t data[] = {9, 0, 9, 9, 9, 0};
+    EXPECT_FLOAT_EQ(facialhair::shareOfFeatureInsideTemplate(data, templ, 3, 2), 2.0f / 5);
+}
+
+TEST(FacialHairLines, RunsOnlyWhenTheDebugBlockAsks) {
+    HairScene scene;
+    scene.addStrokes();
+    scene.calc();
+    auto build = [&](DEBUGRETOUCHParam* debug) {
+        int mw = 0, mh = 0, x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+        float faceScale = 0;
+        testing::internal::CaptureStdout();
+        const cv::Mat m = allocSmallFaceSkinFeatureMask(
+            scene.picture.data, 500, 600, int(scene.picture.step[0]), 0, 0, 0, &scene.profile, 0,
+            &mw, &mh, &x0, &x1, &y0, &y1, &faceScale, debug);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(m.empty());
+        return out;
+    };
+    EXPECT_EQ(build(nullptr).find("LSD"), std::string::npos);
+    DEBUGRETOUCHParam debug;
+    EXPECT_EQ(build(&debug).find("LSD"), std::string::npos);
+    debug.lineSegments = true;
+    const std::string out = build(&debug);
+    EXPECT_NE(out.find("LSD inMustache:"), std::string::npos);
+    EXPECT_NE(out.find("mustache:"), std::string::npos);
+    EXPECT_NE(out.find("skintone:"), std::string::npos);
 }

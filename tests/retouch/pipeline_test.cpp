@@ -116,7 +116,9 @@ TEST(RetouchApply, EveryLayoutComesBackBitIdentical) {
                     void* profile = filledProfile(engine, pic);
                     ASSERT_TRUE(static_cast<RetouchPrecalc*>(profile)->filled());
                     const std::vector<uint8_t> before = pic.bytes;
-                    LMVRetouchParams p = allStagesOn(100);
+                    // Stages at strength 0 do not run: the buffer only goes through the
+                    // layout conversions.
+                    LMVRetouchParams p = allStagesOn(0);
                     p.bFaceThreads = threads;
                     // a preview of another size of the same photograph, too
                     for (int width : {200, 120}) {

@@ -126,6 +126,10 @@ inline std::vector<float> syntheticFace(float cx, float cy, float rx, float ry, 
         false);
     arc({240, 218, 237, 141, 97}, -0.14f, 0.14f, 0.05f, 0.04f, 0, 2 * pi, false);
     arc({370, 354, 457, 392, 460, 328}, 0.14f, 0.14f, 0.05f, 0.04f, 0, 2 * pi, false);
+    // The shine stage's own nostril and brow points.
+    arc({79, 20, 60, 166}, -0.14f, 0.14f, 0.05f, 0.04f, 0, 2 * pi, false);
+    arc({309, 392, 290, 250}, 0.14f, 0.14f, 0.05f, 0.04f, 0, 2 * pi, false);
+    set(283, (lm[3 * 276] + lm[3 * 282]) / 2, (lm[3 * 276 + 1] + lm[3 * 282 + 1]) / 2);
     // Eye areas: upper arc, then the lower arc they share with the under-eye outlines, whose
     // lower edges lie on the cheeks with the targets of the under-eye point moves below them.
     arc({226, 247, 30, 29, 27, 28, 56, 190, 244}, -0.35f, -0.2f, 0.2f, 0.11f, pi, 2 * pi);
@@ -146,6 +150,7 @@ inline std::vector<float> syntheticFace(float cx, float cy, float rx, float ry, 
         0, 0.5f, 0.3f, 0.12f, pi, 3 * pi, false);
     arc({78, 191, 80, 81, 82, 13, 312, 311, 310, 415, 308, 325, 319, 403, 316, 15, 86, 179, 89, 96},
         0, 0.5f, 0.28f, 0.04f, pi, 3 * pi, false);
+    set(291, cx + 0.3f * rx, cy + 0.5f * ry);
     // The cheek-to-cheek line under the nose between oval points 132 and 361, the jaw line
     // under the mouth, and the corners of the upper-lip zone.
     line({213, 207, 206, 97, 94, 326, 426, 427, 433}, -0.8f, 0.2f, 0.8f, 0.2f);
