@@ -253,6 +253,17 @@ cv::Mat cropRGB8(const uint8_t* image, int stride, int is16bit, int isBGR, int h
     return out;
 }
 
+retouch::CropScaleData cropMapping(int x0, int x1, int y0, int y1, int width, int height,
+                                   int maskWidth) {
+    retouch::CropScaleData crop;
+    crop.left = x0;
+    crop.top = y0;
+    crop.rightMargin = width - x1;
+    crop.bottomMargin = height - y1;
+    crop.scale = float(maskWidth) / float(x1 - x0);
+    return crop;
+}
+
 cv::Mat zoneMask(int maskWidth, int maskHeight, float faceLength, const float* landmarks,
                  retouch::RETOUCH_FEATURE feature, const retouch::CropScaleData& crop) {
     cv::Mat zone(maskHeight, maskWidth, CV_8UC1, cv::Scalar(255));
@@ -291,12 +302,7 @@ void excludeFacialHairSlim(uint8_t* mask, const uint8_t* image, int width, int h
     cv::split(lab, planes);
     const cv::Size workSize = planes[0].size();
 
-    retouch::CropScaleData scale;
-    scale.left = x0;
-    scale.top = y0;
-    scale.rightMargin = width - x1;
-    scale.bottomMargin = height - y1;
-    scale.scale = float(mw) / float(columns);
+    const retouch::CropScaleData scale = facialhair::cropMapping(x0, x1, y0, y1, width, height, mw);
 
     cv::Mat skin(mh, mw, CV_8UC1, mask, size_t(mw));
     cv::Mat patches = cv::Mat::zeros(mh, mw, CV_8UC1);

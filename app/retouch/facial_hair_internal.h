@@ -18,6 +18,11 @@ extern const int REFERENCE_SKIN_LANDMARKS[54];
 cv::Mat cropRGB8(const uint8_t* image, int stride, int is16bit, int isBGR, int hasAlpha, int left,
                  int top, int columns, int rows, bool* fromBGR);
 
+// Mapping of image pixels into the maskWidth-wide mask of the region x0..x1, y0..y1 of a
+// width x height image.
+retouch::CropScaleData cropMapping(int x0, int x1, int y0, int y1, int width, int height,
+                                   int maskWidth);
+
 // A maskWidth x maskHeight mask of 255 with the feature drawn as 0 through the crop mapping.
 cv::Mat zoneMask(int maskWidth, int maskHeight, float faceLength, const float* landmarks,
                  retouch::RETOUCH_FEATURE feature, const retouch::CropScaleData& crop);

@@ -232,12 +232,7 @@ void excludeFacialHair(uint8_t* mask, const uint8_t* image, int width, int heigh
         lsd->drawSegments(linesImage, drawn);
     }
 
-    retouch::CropScaleData zones;
-    zones.left = x0;
-    zones.top = y0;
-    zones.rightMargin = width - x1;
-    zones.bottomMargin = height - y1;
-    zones.scale = float(mw) / float(columns);
+    const retouch::CropScaleData zones = cropMapping(x0, x1, y0, y1, width, height, mw);
     const cv::Mat upperLipZone =
         zoneMask(mw, mh, faceLength, lm, retouch::FEATURE_UPPER_LIP, zones);
     const cv::Mat beardZone = zoneMask(mw, mh, faceLength, lm, retouch::FEATURE_BEARD, zones);
