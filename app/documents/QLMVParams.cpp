@@ -4,6 +4,7 @@
 
 #include "CropGeometry.h"
 #include "Environment.h"
+#include "ParamFunctions.h"
 #include "QLMVPlatform.h"
 
 QLMVParams::QLMVParams(int layerCount)
@@ -53,4 +54,38 @@ void QLMVParams::ToLMVParamsStack(LMVParamsStack* stack) {
     }
     stack->faces = nullptr;
     stack->faceCount = 0;
+}
+
+void QLMVParams::CopyParams(const QLMVParams* other) {
+    if (!other || other == this)
+        return;
+    const int layers = std::min(m_count, other->m_count);
+    std::copy(other->params, other->params + layers, params);
+    std::copy(other->masks, other->masks + layers, masks);
+    *crop = *other->crop;
+    m_gradFiltersEnabled = other->m_gradFiltersEnabled;
+}
+
+namespace {
+
+bool sameMask(const LMVMask& a, const LMVMask& b) {
+    if (a.type != b.type)
+        return false;
+    if (a.type == MASK_NONE)
+        return true;
+    return a.centerX == b.centerX && a.centerY == b.centerY && a.width == b.width &&
+           a.height == b.height && a.radius == b.radius && a.feather == b.feather &&
+           a.angle == b.angle && a.transparency == b.transparency && a.invert == b.invert;
+}
+
+}  // namespace
+
+bool QLMVParams::IsEqual(const QLMVParams* other) const {
+    if (!other || other->m_count != m_count || other->m_gradFiltersEnabled != m_gradFiltersEnabled)
+        return false;
+    for (int i = 0; i < m_count; ++i) {
+        if (params[i] != other->params[i] || !sameMask(masks[i], other->masks[i]))
+            return false;
+    }
+    return true;
 }

@@ -5,6 +5,7 @@
 #define KESTRUM_QLMVPARAMS_H
 
 #include "LMVPlatformTypes.h"
+#include "UberSettings.h"
 
 class QLMVParams {
 public:
@@ -22,6 +23,15 @@ public:
     // The graduated filters are on when there are at least 3 layers and layer 1 or 2 has a
     // mask; stores and returns the result.
     bool initializeGradFiltersEnabled();
+
+    // Copies the layers and masks of `other` (which has at least as many layers), then its crop
+    // record and graduated-filter switch; each stack keeps its own memory.
+    void CopyParams(const QLMVParams* other);
+    // Same layer count and graduated-filter switch, layers equal as corrections, masks of the same
+    // type with equal fields when a type is set.
+    bool IsEqual(const QLMVParams* other) const;
+    // The finishing-tools group switch of layer 3; the stack has four layers.
+    bool finishingToolsEnabled() const { return params[3].bGroupFinishing; }
 
     // Fills the view with this stack's own arrays and stamps layer 0 with the current format
     // version. With the graduated filters off, the masks of layers 1 and 2 are switched off in

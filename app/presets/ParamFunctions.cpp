@@ -1,8 +1,11 @@
 #include "ParamFunctions.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "Environment.h"
+#include "UberSettings.h"
 
 namespace {
 
@@ -36,14 +39,19 @@ std::string stringFromGuid(LMV_GUID guid) {
 
 LMV_GUID guidFromString(const std::string& text) {
     LMV_GUID guid = zeroGuid();
-    if (text.size() < 32)
-        return guid;
+    size_t at = 0;
     for (int i = 0; i < 16; ++i) {
-        const int high = hexDigit(text[2 * i]);
-        const int low = hexDigit(text[2 * i + 1]);
-        if (high < 0 || low < 0)
+        while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+        int value = -1;
+        for (int digits = 0; digits < 2 && at < text.size(); ++digits, ++at) {
+            const int digit = hexDigit(text[at]);
+            if (digit < 0)
+                break;
+            value = (value < 0 ? 0 : value * 16) + digit;
+        }
+        if (value < 0)
             return zeroGuid();
-        guid.bytes[i] = static_cast<uint8_t>(high * 16 + low);
+        guid.bytes[i] = static_cast<uint8_t>(value);
     }
     return guid;
 }
@@ -241,4 +249,168 @@ bool operator==(const LMVRAWParams& a, const LMVRAWParams& b) {
 
 bool operator!=(const LMVRAWParams& a, const LMVRAWParams& b) {
     return !(a == b);
+}
+
+void disableAllProcessingGroups(LMVParams* p) {
+    if (!p)
+        return;
+    p->bGroupTone = p->bGroupColor = p->bGroupDetails = p->bGroupFace = p->bGroupEyes = false;
+    p->bGroupSkin = p->bGroupMakeup = p->bGroupLooks = p->bGroupPreprocess = false;
+    p->bGroupQuickCorrect = p->bGroupFinishing = false;
+}
+
+float paramMax(const char* key) {
+    struct Limit {
+        const char* key;
+        float max;
+    };
+    static const Limit limits[] = {
+        {"iStrength", 150.0f},       {"iTCC", 200.0f},         {"fTintScale", 1.5f},
+        {"iNoiseSensitivity", 6.0f}, {"fSkinToneScale", 1.0f}, {"fContrast", 1.0f},
+        {"shrp_scal_1", 2.0f},       {"iBlackEnhance", 25.0f}, {"iFinishPositiveContrast", 200.0f},
+        {"iLocalContrast", 50.0f},   {"iSkinDepth", 200.0f},
+    };
+    if (key) {
+        for (const Limit& limit : limits) {
+            if (std::strcmp(key, limit.key) == 0)
+                return limit.max;
+        }
+    }
+    return 100.0f;
+}
+
+float uber(float value, float min, float max, int strength) {
+    const int s = std::clamp(strength, -100, 100);
+    if (s > 0)
+        return (max - value) * static_cast<float>(s) / 100.0f + value;
+    return (value - min) * static_cast<float>(s + 100) / 100.0f + min;
+}
+
+int uberWithOffset(int strength, int offset) {
+    if (offset == 100)
+        offset = 99;
+    else if (offset == -100)
+        offset = -99;
+    const int d = strength - 100 - offset;
+    if (d > 0)
+        return 100 + d * 100 / (100 - offset);
+    return 100 + strength * 100 / (offset + 100) - 100;
+}
+
+bool dependsOnFacelist(const LMVParams* p) {
+    if (!p)
+        return false;
+    auto on = [](bool active, int32_t amount) { return active && amount > 0; };
+    if (p->bGroupSkin && (on(p->fbSmoothOn, p->fbSmooth) || on(p->fbBlemishOn, p->fbBlemish) ||
+                          on(p->fbDeflashOn, p->fbDeflash)))
+        return true;
+    if (p->bGroupMakeup && (on(p->fbSkinToningOn, p->fbSkinToning) || on(p->fbBlushOn, p->fbBlush)))
+        return true;
+    if (p->bGroupFace &&
+        (on(p->fbLipSharpOn, p->fbLipSharp) || on(p->fbTeethOn, p->fbTeeth) ||
+         on(p->fbDepthVolumeOn, p->fbDepthVolume) || on(p->fbFaceSlimOn, p->fbFaceSlim)))
+        return true;
+    if (p->bGroupEyes &&
+        (on(p->fbEyeEnhanceOn, p->fbEyeEnhance) || on(p->fbEyeEnlargeOn, p->fbEyeEnlarge) ||
+         on(p->fbEyeCirclesOn, p->fbEyeCircles) || on(p->fbCatchlightOn, p->fbCatchlight)))
+        return true;
+    return on(p->fbMascaraOn, p->fbMascara) || on(p->fbEyeshadowOn, p->fbEyeshadow) ||
+           on(p->fbEyelinerOn, p->fbEyeliner) || on(p->fbLipstickOn, p->fbLipstick) ||
+           on(p->fbLiplinerON, p->fbLipliner);
+}
+
+bool getAPIParams(LMVParams* out, const LMVParams* in) {
+    if (!out || !in)
+        return false;
+    *out = *in;
+    // The effective switches, with the positive contrast added to the tone group; the depth
+    // volume and the neutral density pass as they are.
+#define LMV_API_SWITCH(group, x) \
+    if (!in->group)              \
+        out->x = false;
+    LMV_GROUP_SWITCHES(LMV_API_SWITCH)
+    LMV_API_SWITCH(bGroupTone, bFinishPositiveContrast)
+#undef LMV_API_SWITCH
+    out->fbDepthVolumeOn = in->fbDepthVolumeOn;
+    out->bNeutralDensity = in->bNeutralDensity;
+    out->redeye = in->bGroupEyes && in->redeye == 1 ? 1 : 0;
+#define LMV_FINISH_VALUE(name) \
+    if (!out->bFinish##name)   \
+        out->iFinish##name = 0;
+    LMV_FINISH_VALUE(Temp)
+    LMV_FINISH_VALUE(Tint)
+    LMV_FINISH_VALUE(Exposure) LMV_FINISH_VALUE(Blacks) LMV_FINISH_VALUE(Shadows)
+        LMV_FINISH_VALUE(Highlights) LMV_FINISH_VALUE(Whites) LMV_FINISH_VALUE(Saturation)
+            LMV_FINISH_VALUE(Vibrancy) LMV_FINISH_VALUE(Contrast)
+#undef LMV_FINISH_VALUE
+                if (!in->bGroupQuickCorrect) out->iDeltaR = out->iDeltaG = out->iDeltaB = 0;
+    if (!in->bDynamic) {
+        out->iDynamic = 0;
+        out->iDynamicWB = 0;
+    }
+    return !in->bDynamic;
+}
+
+std::string getBucketFromValue(float value, bool enabled, float max) {
+    if (value == 0.0f || !enabled)
+        return "off";
+    const float ratio = value / max;
+    if (static_cast<double>(ratio) < 0.33)
+        return "1-32";
+    if (static_cast<double>(ratio) < 0.67)
+        return "33-66";
+    if (ratio < 1.0f)
+        return "67-99";
+    return "100";
+}
+
+void uberParams(LMVParams* out, const UberSettings& settings) {
+    if (!out)
+        return;
+    const int c = uberWithOffset(settings.strength, settings.offset);
+    const int s = std::clamp(c - 100, -100, 100);
+    const int reversed = std::clamp(100 - c, -100, 100);
+    *out = settings.params;
+    if (out->bGroupTone && out->exposureOn && c != 100)
+        out->ASSOn = false;
+    auto scaleFloat = [s](float& field, const char* key) {
+        field = uber(field, 0.0f, paramMax(key), s);
+    };
+    auto scaleInt = [](int32_t& field, float min, float max, int strength) {
+        field = static_cast<int32_t>(uber(static_cast<float>(field), min, max, strength));
+    };
+    auto scale = [&](int32_t& field, const char* key) { scaleInt(field, 0.0f, paramMax(key), s); };
+    scaleFloat(out->tintScale, "fTintScale");
+    scale(out->TCC, "iTCC");
+    scale(out->strength, "iStrength");
+    scaleFloat(out->contrast, "fContrast");
+    scaleFloat(out->shrp_scal_1, "shrp_scal_1");
+    scaleFloat(out->skinToneScale, "fSkinToneScale");
+    scaleInt(out->noiseStrength, -30.0f, 30.0f, s);
+    scaleInt(out->noiseDetail, -5.0f, 5.0f, reversed);
+    if (!Environment::isSorvel()) {
+        scale(out->skinDepth, "iSkinDepth");
+        scale(out->fbSmooth, "iBrivosmooth");
+        scale(out->fbTeeth, "iTeeth");
+        scale(out->fbFaceSlim, "iFaceslim");
+        scale(out->fbEyeEnhance, "iEyeenh");
+        scale(out->fbEyeEnlarge, "iEyeenl");
+        scale(out->fbEyeCircles, "iEyecirc");
+        scale(out->fbCatchlight, "iCatchlight");
+        scale(out->fbBlemish, "iBlemish");
+        scale(out->fbDeflash, "iDeflash");
+        scale(out->fbDepthVolume, "iDepthVolume");
+        scale(out->fbSkinToning, "iSkinToning");
+        scale(out->fbBlush, "iBlush");
+        scale(out->fbLipSharp, "iLipSharpen");
+    }
+    scale(out->iBlackEnhance, "iBlackEnhance");
+    scale(out->iHighlightPreservation, "iHighlightPreservation");
+    scale(out->iFidelity, "iFidelity");
+    scale(out->iLightDiffusion, "iLightDiffusion");
+    scale(out->iBuiltinInLutSky, "iBuiltinInLutSky");
+    scale(out->iBuiltinInLutFoliageGreen, "iBuiltinInLutFoliageGreen");
+    scale(out->iBuiltinInLutFoliageBrown, "iBuiltinInLutFoliageBrown");
+    scale(out->iFinishPositiveContrast, "iFinishPositiveContrast");
+    scale(out->iLocalContrast, "iLocalContrast");
 }

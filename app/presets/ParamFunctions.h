@@ -10,8 +10,8 @@
 LMV_GUID zeroGuid();
 // The sixteen bytes in order, two lower-case hexadecimal digits each.
 std::string stringFromGuid(LMV_GUID guid);
-// Sixteen pairs of hexadecimal digits from the start of the text; the all-zero identifier when
-// fewer than sixteen pairs are there.
+// Sixteen bytes, each one or two hexadecimal digits of either case after optional white space;
+// the all-zero identifier when fewer than sixteen are there. Text after the sixteenth is ignored.
 LMV_GUID guidFromString(const std::string& text);
 
 bool operator==(const LMV_GUID& a, const LMV_GUID& b);
@@ -31,5 +31,32 @@ bool operator!=(const LMVParams& a, const LMVParams& b);
 // RAW settings without the embedded layer; the custom white-balance values only in their mode.
 bool operator==(const LMVRAWParams& a, const LMVRAWParams& b);
 bool operator!=(const LMVRAWParams& a, const LMVRAWParams& b);
+
+// Clears every group switch but those of skin tone, selective colour and black and white.
+void disableAllProcessingGroups(LMVParams* params);
+
+// Upper limit of a value under the global strength, by key (case-sensitive); 100 for keys
+// without a limit of their own.
+float paramMax(const char* key);
+// The value moved toward `max` (strength 1 to 100) or toward `min` (strength -1 to -100);
+// the strength is clamped to -100..100.
+float uber(float value, float min, float max, int strength);
+// The effective strength when the layer was taken at strength 100 + offset: that strength gives
+// 100, while 0 and 200 stay where they are. Integer arithmetic.
+int uberWithOffset(int strength, int offset);
+struct UberSettings;
+// The settings' layer with the global strength applied to its scaled values.
+void uberParams(LMVParams* out, const UberSettings& settings);
+
+// Whether the layer's correction uses the faces of the image.
+bool dependsOnFacelist(const LMVParams* params);
+
+// The layer as the correction library takes it: switches of disabled groups cleared, values of
+// switched-off finishing tools, quick correction and dynamic tone zeroed. True when dynamic
+// tone is off.
+bool getAPIParams(LMVParams* out, const LMVParams* in);
+
+// Analytics bucket of a value against its limit: "off", "1-32", "33-66", "67-99" or "100".
+std::string getBucketFromValue(float value, bool enabled, float max);
 
 #endif

@@ -10,10 +10,6 @@ SDEngineHolder::~SDEngineHolder() {
             engine->release();
 }
 
-bool SDEngineHolder::hasModelForSDuid(int uid) const {
-    return uid == kDefaultModelUid || m_modelPaths.contains(uid);
-}
-
 ILMVAIEngine* SDEngineHolder::create(const QString& path) const {
     if (!m_factory || path.isEmpty())
         return nullptr;

@@ -28,7 +28,10 @@ public:
     void setDefaultModelPath(const QString& path) { m_defaultModelPath = path; }
     void setSkintoneModelPath(const QString& path) { m_skintoneModelPath = path; }
 
-    bool hasModelForSDuid(int uid) const;
+    // The default model is always known; others when a model file of that uid was found.
+    bool hasModelForSDuid(int uid) const {
+        return uid == kDefaultModelUid || m_modelPaths.contains(uid);
+    }
     // Loads the scene model of the uid (0: the default model) and reports the uid now loaded,
     // -1 when there is none.
     int loadSDEngine(int uid);

@@ -200,7 +200,7 @@ TEST(Guid, TextFormRoundTripsAndRejectsShortText) {
     EXPECT_EQ(stringFromGuid(guidFromString("0D767528652B0CC648F7A37A8CD24238")), text);
     EXPECT_EQ(stringFromGuid(guidFromString(text + "trailing")), text);
     EXPECT_TRUE(isZeroGuid(guidFromString("0d767528652b0cc648f7a37a8cd242")));
-    EXPECT_TRUE(isZeroGuid(guidFromString("0d767528652b0cc648f7a37a8cd2423x")));
+    EXPECT_TRUE(isZeroGuid(guidFromString("0d767528652b0cc648f7a37a8cd242x3")));
     EXPECT_TRUE(isZeroGuid(guidFromString("")));
     EXPECT_EQ(stringFromGuid(zeroGuid()), std::string(32, '0'));
 }
