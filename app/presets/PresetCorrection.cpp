@@ -219,17 +219,6 @@ void computeGroupSwitches(LMVParams& p) {
     p.bGroupSkintone = groupIsOn("Skintone", &p);
 }
 
-void writePercent(QXmlStreamWriter& writer, const char* key, float value) {
-    LMVParams scratch{};
-    scratch.tintScale = value;
-    presetxml::writeField(writer, Field{key, Kind::Percent, offsetof(LMVParams, tintScale)},
-                          &scratch);
-}
-
-void writeIndex(QXmlStreamWriter& writer, const char* key, int32_t value) {
-    presetxml::writeInt(writer, key, static_cast<int32_t>(qint64(value) + 1));
-}
-
 }  // namespace
 
 void Preset::writeCorrection(QXmlStreamWriter& writer) const {
@@ -297,7 +286,9 @@ void Preset::readCorrection(QXmlStreamReader& reader) {
 void Preset::writeCorrectionVersion2(QXmlStreamWriter& writer) const {
     using presetxml::writeBool;
     using presetxml::writeDecimal;
+    using presetxml::writeIndexFrom1;
     using presetxml::writeInt;
+    using presetxml::writePercent;
     const LMVParams& p = paramsStack()->params[0];
     writer.writeStartElement(QStringLiteral("correction"));
     writeBool(writer, "tintOn", p.tintOn && p.bGroupColor);
@@ -329,7 +320,7 @@ void Preset::writeCorrectionVersion2(QXmlStreamWriter& writer) const {
     writeInt(writer, "skinDepthBias", p.skinDepthBias);
     writeBool(writer, "fbSmoothOn", p.fbSmoothOn && p.bGroupSkin);
     writeInt(writer, "fbSmooth", p.fbSmooth);
-    writeIndex(writer, "fbSmoothMode", p.fbSmoothMode);
+    writeIndexFrom1(writer, "fbSmoothMode", p.fbSmoothMode);
     writeBool(writer, "fbEyeEnlargeOn", p.fbEyeEnlargeOn && p.bGroupEyes);
     writeInt(writer, "fbEyeEnlarge", p.fbEyeEnlarge);
     writeBool(writer, "fbEyeEnhanceOn", p.fbEyeEnhanceOn && p.bGroupEyes);
@@ -350,10 +341,10 @@ void Preset::writeCorrectionVersion2(QXmlStreamWriter& writer) const {
     writeBool(writer, "fbDeflashOn", p.fbDeflashOn && p.bGroupSkin);
     writeInt(writer, "fbDeflash", p.fbDeflash);
     writeInt(writer, "iDynamicRangeMode", p.iDynamicRangeMode);
-    writeIndex(writer, "fbSmoothType", p.fbSmoothType);
+    writeIndexFrom1(writer, "fbSmoothType", p.fbSmoothType);
     writeBool(writer, "fbLipSharpOn", p.fbLipSharpOn && p.bGroupFace);
     writeInt(writer, "fbLipSharp", p.fbLipSharp);
-    writeIndex(writer, "fbLipSharpType", p.fbLipSharpType);
+    writeIndexFrom1(writer, "fbLipSharpType", p.fbLipSharpType);
     writeBool(writer, "lightDiffusionOn", p.lightDiffusionOn && p.bGroupTone);
     writeDecimal(writer, "lightDiffusionLevel", static_cast<float>(p.iLightDiffusion) / 100.0f);
     writeInt(writer, "blackEnhance", p.iBlackEnhance);

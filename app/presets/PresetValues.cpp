@@ -12,8 +12,8 @@ namespace presetxml {
 namespace {
 
 template <typename T>
-T& at(void* record, size_t offset) {
-    return *reinterpret_cast<T*>(static_cast<char*>(record) + offset);
+void put(void* record, size_t offset, T value) {
+    std::memcpy(static_cast<char*>(record) + offset, &value, sizeof value);
 }
 
 template <typename T>
@@ -56,6 +56,14 @@ void writeInt(QXmlStreamWriter& writer, const char* key, int32_t value) {
     writeText(writer, key, QString::number(value));
 }
 
+void writePercent(QXmlStreamWriter& writer, const char* key, float fraction) {
+    writeText(writer, key, QString::number(roundedPercent(fraction)));
+}
+
+void writeIndexFrom1(QXmlStreamWriter& writer, const char* key, int32_t value) {
+    writeText(writer, key, QString::number(qint64(value) + 1));
+}
+
 void writeDecimal(QXmlStreamWriter& writer, const char* key, float value) {
     writeText(writer, key, QString::number(static_cast<double>(value), 'g', 6));
 }
@@ -72,8 +80,7 @@ void writeField(QXmlStreamWriter& writer, const Field& field, const void* record
             writeText(writer, field.key, QString::number(at<uint32_t>(record, field.offset)));
             break;
         case Kind::Percent:
-            writeText(writer, field.key,
-                      QString::number(roundedPercent(at<float>(record, field.offset))));
+            writePercent(writer, field.key, at<float>(record, field.offset));
             break;
         case Kind::Decimal:
             writeDecimal(writer, field.key, at<float>(record, field.offset));
@@ -83,8 +90,7 @@ void writeField(QXmlStreamWriter& writer, const Field& field, const void* record
                       QString::fromStdString(stringFromGuid(at<LMV_GUID>(record, field.offset))));
             break;
         case Kind::IndexFrom1:
-            writeText(writer, field.key,
-                      QString::number(qint64(at<int32_t>(record, field.offset)) + 1));
+            writeIndexFrom1(writer, field.key, at<int32_t>(record, field.offset));
             break;
     }
 }
@@ -94,32 +100,32 @@ void readField(QXmlStreamReader& reader, const Field& field, void* record) {
     bool ok = false;
     switch (field.kind) {
         case Kind::Boolean:
-            at<bool>(record, field.offset) = boolFromText(text);
+            put<bool>(record, field.offset, boolFromText(text));
             break;
         case Kind::Integer:
-            at<int32_t>(record, field.offset) = intFromText(text);
+            put<int32_t>(record, field.offset, intFromText(text));
             break;
         case Kind::Unsigned: {
             const uint value = text.toUInt(&ok);
-            at<uint32_t>(record, field.offset) = ok ? value : 0u;
+            put<uint32_t>(record, field.offset, ok ? value : 0u);
             break;
         }
         case Kind::Percent: {
             const double value = text.toDouble(&ok);
-            at<float>(record, field.offset) = ok ? static_cast<float>(value / 100.0) : 0.0f;
+            put<float>(record, field.offset, ok ? static_cast<float>(value / 100.0) : 0.0f);
             break;
         }
         case Kind::Decimal: {
             const float value = text.toFloat(&ok);
-            at<float>(record, field.offset) = ok ? value : 0.0f;
+            put<float>(record, field.offset, ok ? value : 0.0f);
             break;
         }
         case Kind::Guid:
-            at<LMV_GUID>(record, field.offset) = guidFromString(text.toUtf8().toStdString());
+            put<LMV_GUID>(record, field.offset, guidFromString(text.toUtf8().toStdString()));
             break;
         case Kind::IndexFrom1: {
             const int value = text.toInt(&ok);
-            at<int32_t>(record, field.offset) = ok ? static_cast<int32_t>(qint64(value) - 1) : -1;
+            put<int32_t>(record, field.offset, ok ? static_cast<int32_t>(qint64(value) - 1) : -1);
             break;
         }
     }

@@ -34,6 +34,8 @@ struct Field {
 
 void writeBool(QXmlStreamWriter& writer, const char* key, bool value);
 void writeInt(QXmlStreamWriter& writer, const char* key, int32_t value);
+void writePercent(QXmlStreamWriter& writer, const char* key, float fraction);
+void writeIndexFrom1(QXmlStreamWriter& writer, const char* key, int32_t value);
 void writeDecimal(QXmlStreamWriter& writer, const char* key, float value);
 void writeField(QXmlStreamWriter& writer, const Field& field, const void* record);
 // Reads the current element's text into the field.

@@ -105,6 +105,13 @@ TEST(Strength, UberParams) {
     EXPECT_EQ(out.DCF, 3);
     EXPECT_FLOAT_EQ(out.tintScale, uber(base.tintScale, 0, 1.5f, 50));
 
+    // The other product line leaves the face values as they are.
+    Environment::setProductId("Sorvel Photo 2");
+    uberParams(&out, settings);
+    Environment::setProductId(nullptr);
+    EXPECT_EQ(out.fbTeeth, 40);
+    EXPECT_EQ(out.TCC, 125);
+
     settings.strength = 0;
     uberParams(&out, settings);
     EXPECT_EQ(out.strength, 0);
