@@ -10,6 +10,7 @@ PACKAGES=(
   qtbase5-dev libqt5opengl5-dev libopencv-dev opencv-data opencv-doc libvips-tools
   xvfb xauth libgl1-mesa-dri
   libtinyxml2-dev libsvm-dev
+  libqt5svg5-dev xdg-utils
   libsqlite3-dev libjsoncpp-dev libcrossguid-dev libcurlpp-dev libcurl4-openssl-dev
   qttools5-dev-tools qttranslations5-l10n zip
 )

@@ -3,14 +3,17 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QVariant>
 
 MessageBoxDialog::MessageBoxDialog(const QString& title, const QString& message,
                                    const QMap<ButtonType, QString>& buttons, QWidget* parent)
     : QDialog(parent) {
+    setObjectName(QStringLiteral("MessageBoxDialog"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setModal(true);
-    setFixedWidth(425);
+
     auto* layout = new QVBoxLayout(this);
     auto* titleLabel = new QLabel(title, this);
     titleLabel->setObjectName(QStringLiteral("messageBoxDialogTitleLabel"));
@@ -18,58 +21,54 @@ MessageBoxDialog::MessageBoxDialog(const QString& title, const QString& message,
     titleLabel->setWordWrap(true);
     layout->addWidget(titleLabel);
 
-    m_messageLabel = new QLabel(message, this);
+    auto* scrollArea = new QScrollArea(this);
+    scrollArea->setObjectName(QStringLiteral("scrollArea"));
+    scrollArea->setFrameShape(QFrame::NoFrame);
+    scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scrollArea->setWidgetResizable(true);
+    m_messageLabel = new QLabel(message);
     m_messageLabel->setObjectName(QStringLiteral("messageBoxDialogMessageLabel"));
     m_messageLabel->setAlignment(Qt::AlignCenter);
     m_messageLabel->setWordWrap(true);
     m_messageLabel->setTextFormat(Qt::RichText);
+    m_messageLabel->setOpenExternalLinks(false);
     m_messageLabel->setTextInteractionFlags(Qt::TextSelectableByMouse |
                                             Qt::LinksAccessibleByMouse |
                                             Qt::LinksAccessibleByKeyboard);
-    m_messageLabel->setOpenExternalLinks(false);
-    connect(m_messageLabel, &QLabel::linkActivated, this, &MessageBoxDialog::linkActivated);
-    layout->addWidget(m_messageLabel);
+    scrollArea->setWidget(m_messageLabel);
+    layout->addWidget(scrollArea);
     layout->addSpacing(26);
+    connect(m_messageLabel, &QLabel::linkActivated, this, &MessageBoxDialog::linkActivated);
 
-    struct Row {
-        ButtonType type;
-        const char* name;
-        const char* role;
-    };
-    const Row rows[] = {{Cancel, "messageBoxDialogCancelButton", "dialogSecondary"},
-                        {Discard, "messageBoxDialogDiscardButton", "dialogSecondary"},
-                        {Delete, "messageBoxDialogDeleteButton", "dialogSecondary"},
-                        {Ok, "messageBoxDialogOkButton", "dialogPrimary"}};
-    auto* row = new QHBoxLayout();
-    row->setSpacing(0);
-    bool first = true;
-    for (const Row& entry : rows) {
-        auto* button = new QPushButton(this);
-        button->setObjectName(QLatin1String(entry.name));
-        button->setProperty("buttonType", QString::fromLatin1(entry.role));
-        button->setFixedSize(135, 32);
-        m_buttons.insert(entry.type, button);
-        if (!buttons.contains(entry.type)) {
-            button->hide();
+    static const char* const names[] = {nullptr, "messageBoxDialogCancelButton",
+                                        "messageBoxDialogDiscardButton",
+                                        "messageBoxDialogDeleteButton", "messageBoxDialogOkButton"};
+    auto* buttonLayout = new QHBoxLayout;
+    buttonLayout->setObjectName(QStringLiteral("buttonHorizontalLayout"));
+    buttonLayout->setSpacing(0);
+    for (auto it = buttons.cbegin(); it != buttons.cend(); ++it) {
+        const ButtonType type = it.key();
+        if (type < Cancel || type > Ok)
             continue;
-        }
-        button->setText(buttons.value(entry.type));
-        const ButtonType type = entry.type;
+        auto* button = new QPushButton(it.value(), this);
+        button->setObjectName(QLatin1String(names[type]));
+        button->setProperty("buttonType", type == Ok ? "dialogPrimary" : "dialogSecondary");
+        button->setFixedSize(135, 32);
+        button->setAutoDefault(false);
         connect(button, &QPushButton::clicked, this, [this, type] {
             m_clicked = type;
             accept();
         });
-        if (!first)
-            row->addStretch();
-        first = false;
-        row->addWidget(button);
+        m_buttons.insert(type, button);
+        buttonLayout->addWidget(button);
     }
-    layout->addLayout(row);
+    layout->addLayout(buttonLayout);
     layout->addSpacing(20);
+    setFixedWidth(425);
 }
 
 MessageBoxDialog::ButtonType MessageBoxDialog::buttonToButtonType(QPushButton* button) const {
-    return m_buttons.key(button, static_cast<ButtonType>(0));
+    return m_buttons.key(button, ButtonType(0));
 }
 
 QString MessageBoxDialog::message() const {

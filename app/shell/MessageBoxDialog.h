@@ -1,5 +1,5 @@
-// The program's modal message box: a title, a rich-text message whose links are reported to
-// the caller, and up to four typed buttons with the caller's texts.
+// The program's modal message box: a heading, a rich-text message whose links are reported to
+// the caller, and up to four typed buttons with texts of the caller's choice.
 #ifndef KESTRUM_MESSAGEBOXDIALOG_H
 #define KESTRUM_MESSAGEBOXDIALOG_H
 
@@ -13,24 +13,26 @@ class QPushButton;
 class MessageBoxDialog : public QDialog {
     Q_OBJECT
 public:
+    // The values are fixed: callers compare them. 0 means that no button closed the dialog.
     enum ButtonType { Cancel = 1, Discard = 2, Delete = 3, Ok = 4 };
+    Q_ENUM(ButtonType)
 
     MessageBoxDialog(const QString& title, const QString& message,
                      const QMap<ButtonType, QString>& buttons, QWidget* parent = nullptr);
 
-    // The type of the button that closed the dialog, 0 when none did.
-    ButtonType clickedButtonType() const { return static_cast<ButtonType>(m_clicked); }
+    ButtonType clickedButtonType() const { return m_clicked; }
     QPushButton* buttonTypeToButton(ButtonType type) const { return m_buttons.value(type); }
     ButtonType buttonToButtonType(QPushButton* button) const;
+
     QString message() const;
 
 signals:
     void linkActivated(QString link);
 
 private:
+    QLabel* m_messageLabel;
     QMap<ButtonType, QPushButton*> m_buttons;
-    QLabel* m_messageLabel = nullptr;
-    int m_clicked = 0;
+    ButtonType m_clicked = ButtonType(0);
 };
 
 #endif
