@@ -13,6 +13,8 @@ PACKAGES=(
   libqt5svg5-dev xdg-utils shared-mime-info
   libqt5svg5-dev xdg-utils
   clang libclang-rt-14-dev
+  libsqlite3-dev libjsoncpp-dev libcrossguid-dev libcurlpp-dev libcurl4-openssl-dev
+  qttools5-dev-tools qttranslations5-l10n zip
 )
 
 missing=()
