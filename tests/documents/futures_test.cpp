@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QObject>
+#include <QSemaphore>
 #include <QThread>
+#include <QThreadPool>
 
 #include <memory>
 
@@ -107,6 +109,32 @@ TEST(Futures, AllSettledWaitsForEveryFutureAndCancelsWhenAnyWas) {
     QFuture<void> none = Futures::whenAllSettled({}, &context);
     EXPECT_TRUE(none.isFinished());
     EXPECT_FALSE(none.isCanceled());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Futures, ContinuationOfATaskCancelledByItsToken) {
+    QObject context;
+    QThreadPool pool;
+    pool.setMaxThreadCount(1);
+    QSemaphore started, gate;
+    ExecutorTask<void>::start(&pool, 10, CancellationToken(), [&] {
+        started.release();
+        gate.acquire();
+    });
+    started.acquire();
+    CancellationToken token;
+    QFuture<int> task = ExecutorTask<int>::start(&pool, 0, token, [] { return 1; });
+    int cancelled = 0, finished = 0;
+    Futures::onSettled(task, &context, [&](const QFuture<int>&) { ++finished; },
+                       [&] { ++cancelled; });
+    token.cancel();
+    gate.release();
+    ASSERT_TRUE(waitUntil([&] { return cancelled + finished > 0; }, 3000));
+    EXPECT_EQ(cancelled, 1);
+    pool.waitForDone();
 }
 
 }  // namespace

@@ -16,19 +16,25 @@ namespace {
 struct PoolLatch {
     explicit PoolLatch(QThreadPool* pool) : pool(pool) {
         for (int i = 0; i < pool->maxThreadCount(); ++i)
-            ExecutorTask<void>::start(pool, 100000, CancellationToken(), [this] {
+            tasks.push_back(ExecutorTask<void>::start(pool, 100000, CancellationToken(), [this] {
                 started.release();
                 gate.acquire();
-            });
+            }));
         started.acquire(pool->maxThreadCount());
     }
-    ~PoolLatch() { release(); }
+    // The semaphores must outlive the tasks that wait on them.
+    ~PoolLatch() {
+        release();
+        for (QFuture<void>& task : tasks)
+            task.waitForFinished();
+    }
     void release() {
         if (!released) {
-            gate.release(pool->maxThreadCount());
+            gate.release(int(tasks.size()));
             released = true;
         }
     }
+    std::vector<QFuture<void>> tasks;
     QThreadPool* pool;
     QSemaphore started;
     QSemaphore gate;

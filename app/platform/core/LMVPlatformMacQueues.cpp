@@ -163,7 +163,11 @@ bool LMVPlatformMac::runCorrection(ParametersLMStack* stack, LMVDetector* detect
     const bool full = needFull && !_bLowRes;
     StoredPicture& pic = full ? _full : _preview;
     std::unique_ptr<ParametersLMStack>& last = full ? _lastAppliedParamsFull : _lastAppliedParams;
-    if (!pic.present() || !_precalc) return false;
+    if (!pic.present() || !_precalc) {
+        // Nothing to correct: the caller still hears the end of this run.
+        reportProgress(total + 1, total);
+        return false;
+    }
     // The recorded stack is a copy (never fresh); a newly converted one always is.
     const bool equal = last && last->IsEqual(stack);
     if (doBG) {

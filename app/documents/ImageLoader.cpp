@@ -1,0 +1,715 @@
+#include "ImageLoader.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QUuid>
+#include <QWeakPointer>
+
+#include <memory>
+#include <string>
+
+#include "Environment.h"
+#include "ExecutorTask.h"
+#include "ImageModel.h"
+#include "ParamFunctions.h"
+#include "PresetManager.h"
+#include "QLMVParams.h"
+#include "SFBFacesModel.h"
+
+namespace {
+
+QString fileName(const SharedLmvImage& image) {
+    const QString path = image->filePath();
+    return path.mid(path.lastIndexOf('/') + 1);
+}
+
+// The layer the platform keeps as the parameters of its pre-calculation.
+LMVParams precalcLayer(bool backgroundBalancing) {
+    LMVParams layer;
+    QLMVPlatform::initializeDefaultParams(&layer);
+    layer.bgm_bEnable = backgroundBalancing;
+    return layer;
+}
+
+bool isDecoded(LmvImage::LoadStatus status) {
+    return status == LmvImage::Decoded || status == LmvImage::Synced;
+}
+
+}  // namespace
+
+ImageLoader::ImageLoader(bool displayMode, QObject* parent)
+    : QObject(parent), m_displayMode(displayMode) {}
+
+ImageLoader::~ImageLoader() {
+    for (CorrectionsApplication& record : m_lowResApplications)
+        delete record.params;
+    for (CorrectionsApplication& record : m_fullResApplications)
+        delete record.params;
+}
+
+void ImageLoader::setPlatformFactory(PlatformFactory factory) {
+    m_platformFactory = std::move(factory);
+}
+
+QLMVPlatform* ImageLoader::makePlatform(QLMVPlatform::Modes modes, QObject* parent) {
+    return m_platformFactory ? m_platformFactory(modes, parent) : new QLMVPlatform(modes, parent);
+}
+
+QLMVPlatform::Modes ImageLoader::platformModes() const {
+    return m_displayMode ? QLMVPlatform::Modes(QLMVPlatform::LOWRES_ONLY) : QLMVPlatform::Modes();
+}
+
+QFuture<void> ImageLoader::then(const QFuture<void>& future,
+                                std::function<QFuture<void>()> step) {
+    Futures::CompletionHandle handle;
+    Futures::onSettled(
+        future, this,
+        [this, handle, step](const QFuture<void>&) { Futures::forward(step(), this, handle); },
+        [handle]() mutable { handle.cancel(); });
+    return handle.future();
+}
+
+QFuture<void> ImageLoader::pendingFuture(const QHash<SharedLmvImage, QFuture<void>>& table,
+                                         const SharedLmvImage& image) const {
+    auto it = table.constFind(image);
+    return it == table.constEnd() ? Futures::finished() : it.value();
+}
+
+// ---- decoding
+
+QFuture<void> ImageLoader::load(SharedLmvImage image) {
+    qDebug().noquote() << "load: " + fileName(image);
+    if (isDecoded(image->loadStatus()))
+        return Futures::finished();
+    // A second load of an image whose decode has not ended joins it.
+    auto pending = m_pendingDecodes.constFind(image);
+    if (pending != m_pendingDecodes.constEnd())
+        return pending.value();
+
+    if (!image->platform())
+        image->setPlatform(makePlatform(platformModes(), image.data()));
+    if (!image->detector())
+        image->setDetector(new LMVDetector(QLMVPlatform::defaultDetector()),
+                           image->needsPostprocessBGinDetector);
+    const int priority = image->loadPriority();
+    CancellationToken token;
+    const QString taskId = QUuid::createUuid().toString();
+    QLMVPlatform* platform = image->platform();
+    const bool backgroundBalancing = image->needsPostprocessBGinDetector;
+    const QString path = QDir::toNativeSeparators(image->filePath());
+    const QSharedPointer<LMVRAWParams> raw = image->rawParams();
+    const QList<LMV_FACE> faces = image->sfbFaces();
+
+    QFuture<int> task = ExecutorTask<int>::run(priority, token, [=]() -> int {
+        LMVParams layer = precalcLayer(backgroundBalancing);
+        const int status = platform->loadImageFromFile(path, &layer, kPreviewSize, nullptr,
+                                                       Environment::rawLibHandle(), raw.data(),
+                                                       faces);
+        if (status != 0)
+            return status;
+        image->setDetectedClass(platform->detectClass());
+        image->setDetectedAicolorParams(platform->detectAicolorParams());
+        return 0;
+    });
+    m_cancellationTokens.insert(taskId, token);
+    m_pendingLoads.insert(image, taskId);
+
+    Futures::CompletionHandle handle;
+    auto forget = [this, image, taskId] {
+        if (m_pendingLoads.value(image) == taskId)
+            m_pendingLoads.remove(image);
+        m_cancellationTokens.remove(taskId);
+        m_pendingDecodes.remove(image);
+    };
+    Futures::onSettled(
+        task, this,
+        [=](const QFuture<int>& finished) mutable {
+            const int status = finished.resultCount() > 0 ? finished.result() : -1;
+            forget();
+            if (status != 0) {
+                qWarning().noquote() << "lmvplatform can't load image from " + path +
+                                            " with ret code " + QString::number(status);
+                cleanImagePlatform(image);
+                image->setLoadStatus(LmvImage::LoadFailed);
+            } else {
+                // The category preset is chosen here, on the GUI thread, before any correction.
+                applyCategoryPresetIfNeeded(image);
+                bool rawInfo = false;
+                std::string camera, lens;
+                int fullWidth = -1, fullHeight = -1, iso = 0;
+                float aperture = 0, focal = 0, compensation = 0, shutter = 0;
+                platform->getImageProperties(&rawInfo, &camera, &lens, &fullWidth, &fullHeight,
+                                             &iso, &aperture, &focal, &compensation, &shutter);
+                image->setImageSizes(QSize(fullWidth, fullHeight), platform->lowResImageSize());
+                image->setLoadStatus(LmvImage::Decoded);
+                const LmvImage::ImageTypes flags =
+                    m_displayMode ? LmvImage::ImageTypes(LmvImage::LowResOriginal)
+                                  : LmvImage::LowResOriginal | LmvImage::FullResOriginal;
+                image->setAvailableImages(flags);
+                image->setImages(flags);
+            }
+            handle.finish();
+        },
+        [=]() mutable {
+            forget();
+            cleanImagePlatform(image);
+            image->setLoadStatus(LmvImage::LoadFailed);
+            handle.cancel();
+        });
+    m_pendingDecodes.insert(image, handle.future());
+    return handle.future();
+}
+
+void ImageLoader::applyCategoryPresetIfNeeded(const SharedLmvImage& image) {
+    if (!m_presetManager || !image->needsCategoryPreset())
+        return;
+    SharedPreset preset = m_presetManager->categoryPreset(image->detectedClass().classId);
+    if (preset)
+        image->setCategoryPreset(preset, QString(), NoPush);
+}
+
+int ImageLoader::maxPendingPriority() const {
+    int highest = 0;
+    for (auto it = m_pendingLoads.constBegin(); it != m_pendingLoads.constEnd(); ++it)
+        highest = std::max(highest, it.key()->loadPriority());
+    return highest;
+}
+
+QList<SharedLmvImage> ImageLoader::imagesInCache() const {
+    QSet<SharedLmvImage> images = m_displayedImages;
+    for (auto it = m_pendingDisplayLoads.constBegin(); it != m_pendingDisplayLoads.constEnd(); ++it)
+        images.insert(it.key());
+    for (auto it = m_displayReloads.constBegin(); it != m_displayReloads.constEnd(); ++it)
+        images.insert(it.key());
+    for (const SharedLmvImage& queued : m_unloadQueue)
+        images.remove(queued);
+    return images.values();
+}
+
+void ImageLoader::cancelDecode(const SharedLmvImage& image) {
+    auto it = m_pendingLoads.find(image);
+    if (it == m_pendingLoads.end())
+        return;
+    const QString taskId = it.value();
+    m_pendingLoads.erase(it);
+    auto token = m_cancellationTokens.find(taskId);
+    if (token != m_cancellationTokens.end()) {
+        token.value().cancel();
+        m_cancellationTokens.erase(token);
+    }
+}
+
+// ---- display loading and unloading
+
+QFuture<void> ImageLoader::loadForDisplay(SharedLmvImage image) {
+    m_unloadQueue.removeAll(image);
+    auto pending = m_pendingDisplayLoads.constFind(image);
+    if (pending != m_pendingDisplayLoads.constEnd())
+        return pending.value();
+    const QFuture<void> unloadToWaitFor =
+        m_pendingDisplayUnloads.contains(image) ? m_pendingDisplayUnloads.take(image)
+                                                : Futures::finished();
+    QFuture<void> chain = then(unloadToWaitFor, [this, image] {
+        return then(load(image), [this, image] {
+            QFuture<void> sync = Futures::finished();
+            if (image->loadStatus() == LmvImage::Decoded) {
+                startRawSync(image);
+                sync = startCorrectionsSync(image);
+            }
+            return then(sync, [this, image] {
+                if (isDecoded(image->loadStatus())) {
+                    const CropSettings crop = image->cropSettings();
+                    if (crop.useAHC)
+                        image->setHeadCropSettings(crop.headCropProperties);
+                    createImageModel(image);
+                    createSfbFacesModel(image);
+                    image->setImages(LmvImage::LowResCorrected);
+                }
+                m_pendingDisplayLoads.remove(image);
+                m_displayedImages.insert(image);
+                return Futures::finished();
+            });
+        });
+    });
+    Futures::onSettled(chain, this, [](const QFuture<void>&) {}, [this, image, chain] {
+        if (m_pendingDisplayLoads.value(image) == chain)
+            m_pendingDisplayLoads.remove(image);
+    });
+    if (!chain.isFinished())
+        m_pendingDisplayLoads.insert(image, chain);
+    return chain;
+}
+
+QFuture<void> ImageLoader::unloadForDisplay(SharedLmvImage image) {
+    m_unloadQueue.removeAll(image);
+    cancelDecode(image);
+    auto raw = m_rawSyncConnections.find(image);
+    if (raw != m_rawSyncConnections.end()) {
+        disconnect(raw.value());
+        m_rawSyncConnections.erase(raw);
+    }
+    auto pending = m_pendingDisplayUnloads.constFind(image);
+    if (pending != m_pendingDisplayUnloads.constEnd())
+        return pending.value();
+    const QFuture<void> reload =
+        m_displayReloads.contains(image) ? m_displayReloads.take(image) : Futures::finished();
+    const QFuture<void> load = m_pendingDisplayLoads.contains(image)
+                                   ? m_pendingDisplayLoads.take(image)
+                                   : Futures::finished();
+    // The unload goes ahead however the awaited load and reload ended.
+    const QFuture<void> settled = Futures::whenAllSettled(
+        {Futures::afterSettled(reload, this), Futures::afterSettled(load, this)}, this);
+    QFuture<void> chain = then(settled, [this, image] {
+        removeModels(image);
+        return then(unload(image, true), [this, image] {
+            m_pendingDisplayUnloads.remove(image);
+            m_displayedImages.remove(image);
+            return Futures::finished();
+        });
+    });
+    Futures::onSettled(chain, this, [](const QFuture<void>&) {}, [this, image, chain] {
+        if (m_pendingDisplayUnloads.value(image) == chain)
+            m_pendingDisplayUnloads.remove(image);
+    });
+    if (!chain.isFinished())
+        m_pendingDisplayUnloads.insert(image, chain);
+    return chain;
+}
+
+void ImageLoader::unloadLater(SharedLmvImage image) {
+    qDebug().noquote() << "Queued for unload: " + image->filePath();
+    m_unloadQueue.append(image);
+    while (unsigned(m_unloadQueue.size()) > m_maxPendingUnloads)
+        unloadForDisplay(m_unloadQueue.takeFirst());
+}
+
+QFuture<void> ImageLoader::unload(SharedLmvImage image, bool releasePlatform) {
+    qDebug().noquote() << "Unloading: " + fileName(image);
+    if (image->loadStatus() == LmvImage::Synced) {
+        for (const QMetaObject::Connection& c : m_correctionsSyncConnections.values(image))
+            disconnect(c);
+        m_correctionsSyncConnections.remove(image);
+        image->setLoadStatus(LmvImage::Decoded);
+    }
+    if (image->loadStatus() != LmvImage::Decoded)
+        return Futures::finished();
+    QList<QFuture<void>> inFlight{Futures::finished()};
+    if (m_lowResApplications.contains(image))
+        inFlight << m_lowResApplications.value(image).future;
+    if (m_fullResApplications.contains(image))
+        inFlight << m_fullResApplications.value(image).future;
+    Futures::CompletionHandle handle;
+    Futures::onSettled(
+        Futures::whenAllSettled(inFlight, this), this,
+        [this, image, releasePlatform, handle](const QFuture<void>&) mutable {
+            image->setAvailableImages(LmvImage::ImageTypes());
+            image->setLoadStatus(LmvImage::Unloaded);
+            if (releasePlatform) {
+                // The progress connection belongs to the platform that goes now.
+                auto progress = m_fullResProgressConnections.find(image);
+                if (progress != m_fullResProgressConnections.end()) {
+                    disconnect(progress.value());
+                    m_fullResProgressConnections.erase(progress);
+                }
+                cleanImagePlatform(image);
+            } else {
+                image->cacheImages();
+            }
+            qDebug().noquote() << "UNLOADED: " + fileName(image);
+            handle.finish();
+        },
+        [handle]() mutable { handle.cancel(); });
+    return handle.future();
+}
+
+void ImageLoader::cleanImagePlatform(SharedLmvImage image) {
+    QLMVPlatform* platform = image->platform();
+    image->setPlatform(nullptr);
+    image->setImages(LmvImage::ImageTypes(0xF));
+    if (platform)
+        platform->deleteLater();
+    LMVDetector* detector = image->detector();
+    image->setDetector(nullptr, image->needsPostprocessBGinDetector);
+    delete detector;
+}
+
+void ImageLoader::createImageModel(SharedLmvImage image) {
+    if (image->imageModel())
+        return;
+    auto* model = new ImageModel(image.data());
+    model->setSize(image->sizeLowRes(), image->sizeFullRes());
+    image->setImageModel(model);
+    startImageModelSync(image);
+}
+
+void ImageLoader::startImageModelSync(SharedLmvImage image) {
+    QWeakPointer<LmvImage> weak = image;
+    const QMetaObject::Connection c = connect(
+        image.data(), &LmvImage::requestStateChange, this,
+        [weak](SharedLmvImageState, LmvImage::StateProperties props) {
+            SharedLmvImage strong = weak.toStrongRef();
+            if (strong && props.testFlag(LmvImage::CROP) && strong->imageModel())
+                strong->imageModel()->applyCrop(strong->cropSettings());
+        });
+    m_imageModelConnections.insert(image, c);
+    if (image->imageModel())
+        image->imageModel()->applyCrop(image->cropSettings());
+}
+
+void ImageLoader::createSfbFacesModel(SharedLmvImage image) {
+    if (image->sfbFacesModel())
+        return;
+    auto* model = new SFBFacesModel(image.data(), image.data());
+    model->setImageModel(image->imageModel());
+    image->setSFBFacesModel(model);
+    connect(model, &SFBFacesModel::facesUpdated, image.data(), &LmvImage::setSFBFaces);
+}
+
+void ImageLoader::removeModels(SharedLmvImage image) {
+    if (SFBFacesModel* faces = image->sfbFacesModel()) {
+        disconnect(faces, &SFBFacesModel::facesUpdated, image.data(), &LmvImage::setSFBFaces);
+        faces->deleteLater();
+        image->setSFBFacesModel(nullptr);
+    }
+    auto c = m_imageModelConnections.find(image);
+    if (c != m_imageModelConnections.end()) {
+        disconnect(c.value());
+        m_imageModelConnections.erase(c);
+    }
+    if (ImageModel* model = image->imageModel()) {
+        model->deleteLater();
+        image->setImageModel(nullptr);
+    }
+}
+
+// ---- correction scheduling
+
+QFuture<void> ImageLoader::startCorrectionsSync(SharedLmvImage image) {
+    QWeakPointer<LmvImage> weak = image;
+    m_correctionsSyncConnections.insert(
+        image, connect(
+                   image.data(), &LmvImage::requestStateChange, this,
+                   [this, weak](SharedLmvImageState, LmvImage::StateProperties props) {
+                       SharedLmvImage strong = weak.toStrongRef();
+                       if (!strong || !props.testFlag(LmvImage::CORRECTIONS))
+                           return;
+                       Futures::onSettled(
+                           applyLowResCorrections(strong), this,
+                           [this, weak](const QFuture<void>&) {
+                               if (SharedLmvImage again = weak.toStrongRef())
+                                   applyFullResCorrections(again);
+                           },
+                           [] {});
+                   },
+                   Qt::QueuedConnection));
+    m_correctionsSyncConnections.insert(
+        image, connect(
+                   image.data(), &LmvImage::requestSfbFacesChange, this,
+                   [this, weak](QList<LMV_FACE>) {
+                       SharedLmvImage strong = weak.toStrongRef();
+                       if (!strong || !dependsOnFacelist(strong->preset()->params(0)))
+                           return;
+                       applyLowResCorrections(strong);
+                       applyFullResCorrections(strong);
+                   },
+                   Qt::QueuedConnection));
+    m_correctionsSyncConnections.insert(
+        image, connect(
+                   image.data(), &LmvImage::requestShouldComputeFullResChange, this,
+                   [this, weak](bool shouldCompute) {
+                       SharedLmvImage strong = weak.toStrongRef();
+                       if (!strong)
+                           return;
+                       if (Environment::isPhotoshopPlugin() ||
+                           strong->availableImages().testFlag(LmvImage::FullResOriginal)) {
+                           applyLowResCorrections(strong);
+                           if (shouldCompute)
+                               applyFullResCorrections(strong);
+                       } else {
+                           onFullResRequest(strong, shouldCompute);
+                       }
+                   },
+                   Qt::QueuedConnection));
+    applyFullResCorrections(image);
+    const QFuture<void> firstLowRes = applyLowResCorrections(image);
+    Futures::CompletionHandle handle;
+    Futures::onSettled(
+        firstLowRes, this,
+        [image, handle](const QFuture<void>&) mutable {
+            image->setLoadStatus(LmvImage::Synced);
+            handle.finish();
+        },
+        [handle]() mutable { handle.cancel(); });
+    return handle.future();
+}
+
+QFuture<void> ImageLoader::applyLowResCorrections(SharedLmvImage image) {
+    if (m_lowResApplications.contains(image))
+        return Futures::finished();
+    auto* params = new QLMVParams(image->preset()->paramsStack());
+    CorrectionsApplication record;
+    record.params = params;
+    m_lowResApplications.insert(image, record);
+    if (image->detector())
+        QLMVPlatform::resetDetector(image->detector(), image->needsPostprocessBGinDetector);
+    const int priority =
+        image->visibilityStatus() == LmvImage::Hidden ? image->loadPriority() : kPagePriority;
+    QLMVPlatform* platform = image->platform();
+    // The platform writes automatic values into the stack it is given; the record's copy stays
+    // as it was for the comparison after the correction, and the task owns its own.
+    auto corrected = std::make_shared<QLMVParams>(params);
+    const QFuture<void> task = ExecutorTask<void>::run(priority, [image, corrected, platform] {
+        if (!platform)
+            return;
+        image->doFaceCalc();
+        platform->applyCorrection(corrected.get(), image->detector(), image->detectedClass(),
+                                  false);
+    });
+    const QFuture<void> completion = then(task, [this, image]() -> QFuture<void> {
+        if (image->loadStatus() == LmvImage::Unloaded) {
+            qDebug() << "ImageLoader::applyLowResCorrections callback called with an unloaded image";
+            CorrectionsApplication done = m_lowResApplications.take(image);
+            delete done.params;
+            done.completion.finish();
+            return Futures::finished();
+        }
+        if (QLMVPlatform* current = image->platform())
+            current->applyPhotoshopColorCorrection(false);
+        image->setAvailableImages(image->availableImages() | LmvImage::LowResCorrected);
+        image->setImages(LmvImage::LowResCorrected);
+        logDetection(image);
+        CorrectionsApplication done = m_lowResApplications.take(image);
+        const bool equal = done.params->IsEqual(image->preset()->paramsStack());
+        delete done.params;
+        done.completion.finish();
+        emit lowResApplicationCountChanged(m_lowResApplications.size());
+        if (equal)
+            return Futures::finished();
+        return applyLowResCorrections(image);
+    });
+    m_lowResApplications[image].future = completion;
+    return completion;
+}
+
+void ImageLoader::applyFullResCorrections(SharedLmvImage image) {
+    if (!image->shouldComputeFullRes() ||
+        !image->availableImages().testFlag(LmvImage::FullResOriginal)) {
+        image->setAvailableImages(image->availableImages() & ~LmvImage::ImageTypes(
+                                                                  LmvImage::FullResCorrected));
+        return;
+    }
+    if (m_fullResApplications.contains(image) || !image->platform())
+        return;
+    CorrectionsApplication record;
+    record.params = new QLMVParams(image->preset()->paramsStack());
+    record.future = record.completion.future();
+    m_fullResApplications.insert(image, record);
+    if (!m_fullResProgressConnections.contains(image)) {
+        QWeakPointer<LmvImage> weak = image;
+        m_fullResProgressConnections.insert(
+            image, connect(
+                       image->platform(), &QLMVPlatform::progress, this,
+                       [this, weak](int current, int total) {
+                           if (SharedLmvImage strong = weak.toStrongRef())
+                               onFullResProgress(strong, current, total);
+                       },
+                       Qt::QueuedConnection));
+    }
+    QLMVParams corrected(record.params);
+    const QLMVAIDetection detection = image->detectedClass();
+    LMVDetector fresh{};
+    fresh.isDarkSkin = detection.darkSkin != 0;
+    fresh.sceneLabel = detection.classId;
+    image->doFaceCalc();
+    if (image->platform()->applyCorrectionFullAsync(&corrected, &fresh, detection) != 0) {
+        // Nothing was queued, so no final report will come: the record ends here.
+        CorrectionsApplication failed = m_fullResApplications.take(image);
+        delete failed.params;
+        failed.completion.finish();
+    }
+}
+
+void ImageLoader::onFullResProgress(SharedLmvImage image, int current, int total) {
+    if (image->loadStatus() == LmvImage::Unloaded) {
+        qDebug() << "ImageLoader::onFullResProgress  called with an unloaded image";
+        if (current >= total && m_fullResApplications.contains(image)) {
+            CorrectionsApplication done = m_fullResApplications.take(image);
+            delete done.params;
+            done.completion.finish();
+        }
+        return;
+    }
+    if (current < total)
+        return;
+    if (current == total && image->platform())
+        image->platform()->applyPhotoshopColorCorrection(true);
+    if (!m_fullResApplications.contains(image))
+        return;
+    CorrectionsApplication done = m_fullResApplications.take(image);
+    const bool equal = done.params->IsEqual(image->preset()->paramsStack());
+    delete done.params;
+    if (equal) {
+        auto progress = m_fullResProgressConnections.find(image);
+        if (progress != m_fullResProgressConnections.end()) {
+            disconnect(progress.value());
+            m_fullResProgressConnections.erase(progress);
+        }
+        image->setAvailableImages(image->availableImages() | LmvImage::FullResCorrected);
+        image->setImages(LmvImage::FullResCorrected);
+    } else {
+        applyFullResCorrections(image);
+    }
+    done.completion.finish();
+}
+
+void ImageLoader::logDetection(const SharedLmvImage& image) {
+    const QLMVAIDetection detection = image->detectedClass();
+    const LMVDetector* detector = image->detector();
+    const bool clipart = detector && detector->CartoonDetected;
+    qInfo().noquote() << QString("Image '%1' detected as: %2 %3 %4")
+                             .arg(image->filePath(), clipart ? "clipart" : "photo")
+                             .arg(detection.classId)
+                             .arg(detection.skintoneType);
+}
+
+// ---- full-resolution upgrade
+
+void ImageLoader::onFullResRequest(const SharedLmvImage& image, bool shouldCompute) {
+    QList<QFuture<void>> waits{pendingFuture(m_pendingDisplayLoads, image),
+                               pendingFuture(m_displayReloads, image),
+                               pendingFuture(m_pendingDisplayUnloads, image)};
+    if (m_lowResApplications.contains(image))
+        waits << m_lowResApplications.value(image).future;
+    if (m_fullResApplications.contains(image))
+        waits << m_fullResApplications.value(image).future;
+    if (!shouldCompute || !m_displayMode ||
+        image->availableImages().testFlag(LmvImage::FullResOriginal) ||
+        m_pendingDisplayUnloads.contains(image))
+        return;
+    Futures::CompletionHandle chain;
+    Futures::onSettled(
+        Futures::whenAllSettled(waits, this), this,
+        [this, image, chain](const QFuture<void>&) {
+            Futures::forward(upgradeToFullRes(image), this, chain);
+        },
+        [chain]() mutable { chain.cancel(); });
+    m_displayReloads.insert(image, chain.future());
+    qDebug().noquote() << "m_displayReloads.insert=" + QString("\"%1\"").arg(image->filePath());
+}
+
+QFuture<void> ImageLoader::upgradeToFullRes(const SharedLmvImage& image) {
+    QLMVPlatform* fresh = makePlatform(QLMVPlatform::Modes(), image.data());
+    // Copied here: no pool task reads the document's presets.
+    auto* params = new QLMVParams(image->preset()->paramsStack());
+    const bool backgroundBalancing = image->needsPostprocessBGinDetector;
+    const QString path = QDir::toNativeSeparators(image->filePath());
+    const QSharedPointer<LMVRAWParams> raw = image->rawParams();
+    const QList<LMV_FACE> faces = image->sfbFaces();
+    QLMVPlatform* old = image->platform();
+
+    const QFuture<int> task = ExecutorTask<int>::run(0, [=]() -> int {
+        qDebug().noquote() << "toFullRes=" + QString("\"%1\"").arg(path);
+        image->doFaceCalc();
+        const QLMVAIDetection mesh = image->getFacemeshDetection();
+        fresh->setDetectionFacemesh(image->facemeshFaceCount(),
+                                    const_cast<float*>(image->facemeshLandmarks()),
+                                    const_cast<float*>(image->facemeshBlendshapes()),
+                                    LmvImage::kMeshPoints, mesh.skintoneType);
+        LMVParams layer = precalcLayer(backgroundBalancing);
+        const int status = fresh->loadImageFromFile(path, &layer, kPreviewSize, nullptr,
+                                                    Environment::rawLibHandle(), raw.data(), faces);
+        if (status == 0) {
+            if (old) {
+                image->setDetectedClass(old->detectClass());
+                image->setDetectedAicolorParams(old->detectAicolorParams());
+            }
+            if (image->detector())
+                QLMVPlatform::resetDetector(image->detector(), backgroundBalancing);
+            QLMVParams corrected(params);
+            fresh->applyCorrection(&corrected, image->detector(), image->detectedClass(), false);
+            fresh->applyCorrection(&corrected, image->detector(), image->detectedClass(), true);
+        }
+        delete params;
+        return status;
+    });
+
+    Futures::CompletionHandle done;
+    Futures::onSettled(
+        task, this,
+        [this, image, fresh, old, path, done](const QFuture<int>& finished) mutable {
+            const int status = finished.resultCount() > 0 ? finished.result() : -1;
+            if (status != 0 || image->platform() != old) {
+                qDebug().noquote() << "Could not upgrade platform to full res. Image=" +
+                                          QString("\"%1\"").arg(image->filePath());
+                // The image keeps its platform; the new one never held the image.
+                fresh->deleteLater();
+                done.finish();
+                return;
+            }
+            auto progress = m_fullResProgressConnections.find(image);
+            if (progress != m_fullResProgressConnections.end()) {
+                disconnect(progress.value());
+                m_fullResProgressConnections.erase(progress);
+            }
+            image->setPlatform(fresh);
+            if (old) {
+                // A preview correction started meanwhile still works on the old platform.
+                if (m_lowResApplications.contains(image))
+                    Futures::onSettled(m_lowResApplications.value(image).future, this,
+                                       [old](const QFuture<void>&) { old->deleteLater(); },
+                                       [old] { old->deleteLater(); });
+                else
+                    old->deleteLater();
+            }
+            applyCategoryPresetIfNeeded(image);
+            image->setAvailableImages(image->availableImages() | LmvImage::FullResOriginal |
+                                      LmvImage::FullResCorrected);
+            image->setImages(LmvImage::FullResOriginal | LmvImage::LowResCorrected |
+                             LmvImage::FullResCorrected);
+            logDetection(image);
+            done.finish();
+        },
+        [fresh, done]() mutable {
+            fresh->deleteLater();
+            done.finish();
+        });
+    return done.future();
+}
+
+// ---- reloading
+
+QFuture<void> ImageLoader::reload(SharedLmvImage image) {
+    const QFuture<void> previous = pendingFuture(m_displayReloads, image);
+    const QFuture<void> unloaded =
+        then(previous, [this, image] { return unload(image, false); });
+    const QFuture<void> loaded = then(unloaded, [this, image] {
+        removeModels(image);
+        image->setCropSettings(CropSettings(), PushNew);
+        return loadForDisplay(image);
+    });
+    m_displayReloads.insert(image, loaded);
+    return loaded;
+}
+
+void ImageLoader::reloadRaw(SharedLmvImage image) {
+    const QFuture<void> previous = pendingFuture(m_displayReloads, image);
+    const QFuture<void> unloaded =
+        then(previous, [this, image] { return unload(image, false); });
+    m_displayReloads.insert(image,
+                            then(unloaded, [this, image] { return loadForDisplay(image); }));
+}
+
+void ImageLoader::startRawSync(SharedLmvImage image) {
+    if (m_rawSyncConnections.contains(image))
+        return;
+    QWeakPointer<LmvImage> weak = image;
+    m_rawSyncConnections.insert(
+        image, connect(
+                   image.data(), &LmvImage::requestStateChange, this,
+                   [this, weak](SharedLmvImageState, LmvImage::StateProperties props) {
+                       SharedLmvImage strong = weak.toStrongRef();
+                       if (strong && props.testFlag(LmvImage::RAW))
+                           reloadRaw(strong);
+                   },
+                   Qt::QueuedConnection));
+}

@@ -1,0 +1,132 @@
+// ImageLoader: carries open images from their files to corrected images on screen and back.
+// Decodes run as prioritised pool tasks on the image's own platform; display loads and unloads
+// are chains of continuations on the GUI thread; corrections are coalesced per image and
+// resolution; displayed images are upgraded to full resolution on demand and reloaded from
+// their files. No pool task ever waits on the GUI thread.
+#ifndef KESTRUM_IMAGELOADER_H
+#define KESTRUM_IMAGELOADER_H
+
+#include <QFuture>
+#include <QHash>
+#include <QList>
+#include <QMetaObject>
+#include <QMultiHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+
+#include "CancellationToken.h"
+#include "Futures.h"
+#include "LmvImage.h"
+#include "QLMVPlatform.h"
+
+class PresetManager;
+class QLMVParams;
+
+class ImageLoader : public QObject {
+    Q_OBJECT
+public:
+    // One correction of one image at one resolution, from its start to its completion step.
+    struct CorrectionsApplication {
+        QFuture<void> future;
+        Futures::CompletionHandle completion;
+        QLMVParams* params = nullptr;
+    };
+
+    // Makes the platform of an image; tests hand in platforms with latched queues.
+    using PlatformFactory = std::function<QLMVPlatform*(QLMVPlatform::Modes, QObject* parent)>;
+
+    static constexpr int kPreviewSize = 2400;
+    static constexpr int kPagePriority = 2000;
+
+    explicit ImageLoader(bool displayMode, QObject* parent = nullptr);
+    ~ImageLoader() override;
+
+    void setMaxPendingUndloads(unsigned int n) { m_maxPendingUnloads = n; }
+    void setPresetManager(PresetManager* manager) { m_presetManager = manager; }
+    void setPlatformFactory(PlatformFactory factory);
+
+    // Decoding.
+    QFuture<void> load(SharedLmvImage image);
+    int numPendingLoads() const { return m_pendingLoads.size(); }
+    int maxPendingPriority() const;
+    QList<SharedLmvImage> imagesInCache() const;
+
+    // Display loading and unloading.
+    QFuture<void> loadForDisplay(SharedLmvImage image);
+    QFuture<void> unloadForDisplay(SharedLmvImage image);
+    void unloadLater(SharedLmvImage image);
+    QFuture<void> unload(SharedLmvImage image, bool releasePlatform);
+    void cleanImagePlatform(SharedLmvImage image);
+    void createImageModel(SharedLmvImage image);
+    void startImageModelSync(SharedLmvImage image);
+    void createSfbFacesModel(SharedLmvImage image);
+    void removeModels(SharedLmvImage image);
+
+    // Correction scheduling.
+    QFuture<void> startCorrectionsSync(SharedLmvImage image);
+    QFuture<void> applyLowResCorrections(SharedLmvImage image);
+    void applyFullResCorrections(SharedLmvImage image);
+    void onFullResProgress(SharedLmvImage image, int current, int total);
+
+    // Reloading.
+    QFuture<void> reload(SharedLmvImage image);
+    void reloadRaw(SharedLmvImage image);
+    void startRawSync(SharedLmvImage image);
+
+    bool isDisplayed(const SharedLmvImage& image) const { return m_displayedImages.contains(image); }
+    bool hasPendingDisplayLoad(const SharedLmvImage& image) const {
+        return m_pendingDisplayLoads.contains(image);
+    }
+    bool hasPendingDisplayUnload(const SharedLmvImage& image) const {
+        return m_pendingDisplayUnloads.contains(image);
+    }
+    bool hasDisplayReload(const SharedLmvImage& image) const {
+        return m_displayReloads.contains(image);
+    }
+    QFuture<void> displayReload(const SharedLmvImage& image) const {
+        return m_displayReloads.value(image);
+    }
+
+signals:
+    void lowResApplicationCountChanged(int numPending);
+
+private:
+    QLMVPlatform* makePlatform(QLMVPlatform::Modes modes, QObject* parent);
+    QLMVPlatform::Modes platformModes() const;
+    void applyCategoryPresetIfNeeded(const SharedLmvImage& image);
+    void onFullResRequest(const SharedLmvImage& image, bool shouldCompute);
+    // Loads the file again on a full-resolution platform; finishes normally however it ends.
+    QFuture<void> upgradeToFullRes(const SharedLmvImage& image);
+    void logDetection(const SharedLmvImage& image);
+    QFuture<void> pendingFuture(const QHash<SharedLmvImage, QFuture<void>>& table,
+                                const SharedLmvImage& image) const;
+    void cancelDecode(const SharedLmvImage& image);
+    // Runs step on the GUI thread once the future finished normally; the chain's future follows
+    // the future step returns. A cancelled future cancels the chain without running step.
+    QFuture<void> then(const QFuture<void>& future, std::function<QFuture<void>()> step);
+
+    QHash<SharedLmvImage, QMetaObject::Connection> m_rawSyncConnections;
+    QMultiHash<SharedLmvImage, QMetaObject::Connection> m_correctionsSyncConnections;
+    QHash<SharedLmvImage, CorrectionsApplication> m_fullResApplications;
+    QHash<SharedLmvImage, CorrectionsApplication> m_lowResApplications;
+    QHash<SharedLmvImage, QMetaObject::Connection> m_fullResProgressConnections;
+    QSet<SharedLmvImage> m_displayedImages;
+    QHash<SharedLmvImage, QMetaObject::Connection> m_imageModelConnections;
+    QHash<SharedLmvImage, QFuture<void>> m_pendingDisplayLoads;
+    QHash<SharedLmvImage, QFuture<void>> m_pendingDisplayUnloads;
+    QHash<SharedLmvImage, QFuture<void>> m_displayReloads;
+    QList<SharedLmvImage> m_unloadQueue;
+    unsigned int m_maxPendingUnloads = 0;
+    QHash<QString, CancellationToken> m_cancellationTokens;
+    QHash<SharedLmvImage, QString> m_pendingLoads;
+    // A decode that has not ended, joined by a second load of the same image.
+    QHash<SharedLmvImage, QFuture<void>> m_pendingDecodes;
+    bool m_displayMode;
+    PresetManager* m_presetManager = nullptr;
+    PlatformFactory m_platformFactory;
+};
+
+#endif

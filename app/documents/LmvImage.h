@@ -1,0 +1,251 @@
+// LmvImage: the document of one open photograph: path, its own platform while loaded, sizes and
+// load status, the four images, detection and face-mesh results, display and face models, and
+// the undoable state with its own undo stack. It lives on the GUI thread; the loader's pool
+// tasks only call the detection and face operations, which take the image's locks.
+#ifndef KESTRUM_LMVIMAGE_H
+#define KESTRUM_LMVIMAGE_H
+
+#include <QImage>
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QObject>
+#include <QPointF>
+#include <QRectF>
+#include <QSharedPointer>
+#include <QSize>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "CropSettings.h"
+#include "LMVPlatformTypes.h"
+#include "LmvImageState.h"
+#include "PushOption.h"
+#include "Undo.h"
+
+class ImageModel;
+class PresetManager;
+class QLMVPlatform;
+class QUndoStack;
+class SFBFacesModel;
+
+class LmvImage : public Undoable, public UndoState<LmvImageState> {
+    Q_OBJECT
+public:
+    enum ImageType { LowResOriginal = 1, FullResOriginal = 2, LowResCorrected = 4,
+                     FullResCorrected = 8 };
+    Q_DECLARE_FLAGS(ImageTypes, ImageType)
+    Q_FLAG(ImageTypes)
+    enum LoadStatus { NotLoaded = 0, Decoded = 1, Synced = 2, Unloaded = 3, LoadFailed = 4 };
+    Q_ENUM(LoadStatus)
+    enum VisibilityStatus { Hidden = 1, ShownLoading = 2, ShownLoaded = 3 };
+    Q_ENUM(VisibilityStatus)
+    enum StateProperty { RAW = 1, UBER = 2, CORRECTIONS = 4, CROP = 8, ORIGINAL = 16 };
+    Q_DECLARE_FLAGS(StateProperties, StateProperty)
+    Q_FLAG(StateProperties)
+
+    static constexpr int kMeshPoints = 478;
+    static constexpr int kBlendShapes = 52;
+
+    explicit LmvImage(const QString& filePath, QObject* parent = nullptr);
+    ~LmvImage() override;
+
+    int index() const { return m_index; }
+    QString filePath() const { return m_filePath; }
+    QLMVPlatform* platform() const { return m_platform; }
+    QSize sizeFullRes() const { return m_sizeFullRes; }
+    QSize sizeLowRes() const { return m_sizeLowRes; }
+    LoadStatus loadStatus() const { return m_loadStatus; }
+    LMVDetector* detector() const { return m_detector; }
+    ImageModel* imageModel() const { return m_imageModel; }
+    SFBFacesModel* sfbFacesModel() const { return m_sfbFacesModel; }
+    bool shouldComputeFullRes() const { return m_shouldComputeFullRes; }
+    ImageTypes availableImages() const { return m_availableImages; }
+    VisibilityStatus visibilityStatus() const { return m_visibilityStatus; }
+    int loadPriority() const { return m_loadPriority; }
+    QUndoStack* undoStack() const;
+    QList<LMV_FACE> sfbFaces() const { return m_sfbFaces; }
+    SharedLmvImageState state() const { return m_state; }
+    SharedPreset categoryPreset() const { return m_state->categoryPreset; }
+    SharedPreset preset() const { return m_state->preset; }
+    SharedPreset basePreset() const { return m_state->basePreset; }
+    SharedPreset defaultPreset() const { return m_state->defaultPreset; }
+    QSharedPointer<UberSettings> uber() const { return m_state->uber; }
+    QSharedPointer<LMVRAWParams> rawParams() const { return m_state->rawParams; }
+    CropSettings cropSettings() const { return m_state->cropSettings; }
+    PresetManager* presetManager() const { return m_presetManager; }
+    bool needsCategoryPreset() const { return m_needsCategoryPreset; }
+    bool isInCropWidget() const { return m_inCropWidget; }
+    const QMap<QString, QString>& getToolPresetNames() const { return m_toolPresetNames; }
+    QString getToolPresetName(const QString& toolWidget) const;
+
+    // The value last given to setDetector.
+    bool needsPostprocessBGinDetector = false;
+
+    // Undoable state.
+    void setState(SharedLmvImageState state, QString cmdId, PushOption opt) override;
+    SharedLmvImageState cloneState() const;
+    bool isSkipped() const;
+
+    // Images.
+    QImage image(ImageType type) const;
+    static bool isPlatformOwned(const QImage& image);
+    static QString previewCacheKey(const QString& key) { return key + QStringLiteral("_preview"); }
+
+    // Detection; safe from pool threads.
+    void setDetectedClass(LMVAIDetection detection);
+    QLMVAIDetection detectedClass();
+    void setDetectedAicolorParams(LMVParams params);
+    bool fillWithDetectedAicolorParams(LMVParams* params);
+    bool getDetectorBG(unsigned int* rgb);
+    int exposureStrength() const;
+    void updateParamsFromDetector();
+    QString clipartDetectorSpecimen() const;
+
+    // Face mesh and head crops.
+    bool doFaceCalc();
+    void resetFacemeshDetection();
+    // The skin-tone class of the detection (-1 without a result); the mesh itself is read with
+    // the accessors below, the buffers stay the image's.
+    QLMVAIDetection getFacemeshDetection() const;
+    int facemeshFaceCount() const { return m_facemeshFaceCount; }
+    const float* facemeshLandmarks() const { return m_facemeshLandmarks.get(); }
+    const float* facemeshBlendshapes() const { return m_facemeshBlendshapes.get(); }
+    float topHeadGap() const { return m_topHeadGap; }
+    QRectF getPrimaryFaceRect(QHeadCropProperties p);
+    QRectF getLargestFDFaceRect();
+    static void recalcFaceRectFromEyePos(QRectF* rect, QPointF e1, QPointF e2, int width,
+                                         int height);
+    void fitHeadCropProperties(QHeadCropProperties* p);
+    QRectF getHeadCropRect(QHeadCropProperties p, bool skipTopGapAdjustment);
+    QRectF getDefaultRegion(QHeadCropProperties p) const;
+    void setHeadCropSettings(QHeadCropProperties p);
+    void updateHeadCropPropertiesForCropRect(QHeadCropProperties* p, QRectF cropRect);
+
+public slots:
+    void setIndex(int index);
+    void setPlatform(QLMVPlatform* platform);
+    void setImageSizes(QSize fullRes, QSize lowRes);
+    void setLoadStatus(LoadStatus status);
+    void setAvailableImages(ImageTypes images);
+    void setVisibilityStatus(VisibilityStatus status);
+    void setSFBFacesModel(SFBFacesModel* model);
+    void setShouldComputeFullRes(bool shouldCompute);
+    void setImageModel(ImageModel* model);
+    void setSFBFaces(QList<LMV_FACE> faces);
+    void setDetector(LMVDetector* detector, bool needsPostprocessBGinDetector);
+    void setDetector(LMVDetector* detector) { setDetector(detector, false); }
+    void setLoadPriority(int priority) { m_loadPriority = priority; }
+    void setPresetManager(PresetManager* manager) { m_presetManager = manager; }
+    void setNeedsCategoryPreset(bool needs) { m_needsCategoryPreset = needs; }
+    void setIsInCropWidget(bool inCropWidget) { m_inCropWidget = inCropWidget; }
+    void setToolPresetNames(QMap<QString, QString> names) { m_toolPresetNames = names; }
+    void setToolPresetName(QString toolWidget, QString toolPresetName);
+    void deleteToolPresetName(QString toolWidget);
+
+    void setCropSettings(CropSettings crop, PushOption opt);
+    void setCropSettings(CropSettings crop) { setCropSettings(crop, PushNew); }
+    void setCategoryPreset(SharedPreset preset, QString cmdId, PushOption opt);
+    void setCategoryPreset(SharedPreset preset, QString cmdId) {
+        setCategoryPreset(preset, cmdId, PushNew);
+    }
+    void setPreset(SharedPreset preset, QString cmdId, PushOption opt);
+    void setPreset(SharedPreset preset, QString cmdId) { setPreset(preset, cmdId, PushNew); }
+    void setDefaultPreset(SharedPreset preset, QString cmdId, PushOption opt);
+    void setDefaultPreset(SharedPreset preset, QString cmdId) {
+        setDefaultPreset(preset, cmdId, PushNew);
+    }
+    void setCorrectionParams(const LMVParams& params, QString cmdId, PushOption opt);
+    void setCorrectionParams(const LMVParams& params, QString cmdId) {
+        setCorrectionParams(params, cmdId, PushNew);
+    }
+    void setCorrectionParamsGF(const QLMVParams& stack, QString cmdId, PushOption opt);
+    void setCorrectionParamsGF(const QLMVParams& stack, QString cmdId) {
+        setCorrectionParamsGF(stack, cmdId, PushNew);
+    }
+    void setCorrectionParamsRaw(QSharedPointer<LMVRAWParams> raw);
+    void setUberValue(int value, PushOption opt, bool reset);
+    void setUberValue(int value, PushOption opt) { setUberValue(value, opt, false); }
+    void setUberValue(int value) { setUberValue(value, PushNew, false); }
+    void setSkipped(bool skipped);
+    void togleSkipped() { setSkipped(!isSkipped()); }
+
+    void setImages(ImageTypes types);
+    void cacheImages();
+    void deleteCachedImages(ImageTypes types);
+    bool createAndCacheThumbnail();
+
+signals:
+    void requestIndexChange(int newIndex);
+    void requestStateChange(SharedLmvImageState state, LmvImage::StateProperties props);
+    void requestImageChange(LmvImage::ImageTypes changes);
+    void requestLoadStatusChange(LmvImage::LoadStatus status);
+    void requestImageModelChange(ImageModel* model);
+    void requestSFBFacesModelChange(SFBFacesModel* model);
+    void requestShouldComputeFullResChange(bool shouldCompute);
+    void requestAvailableImagesChange(LmvImage::ImageTypes availableImages);
+    void requestVisibilityStatusChange(LmvImage::VisibilityStatus status);
+    void requestSfbFacesChange(QList<LMV_FACE> faces);
+    void requestImageSizeChange();
+    void showMask();
+    void hideMask();
+    void requestThumbChanged(QString filepath, bool bAspectChanged);
+    void requestImageReadyForPrint();
+
+private:
+    static int slotOf(ImageType type);
+    // The edit core of the parameter setters.
+    void applyCorrectionChange(const std::function<void(SharedPreset)>& change, QString cmdId,
+                               PushOption opt, QSharedPointer<UberSettings> uber);
+    // F for the head-crop properties: the alternative rectangle for type 3, else the primary.
+    QRectF faceRectFor(const QHeadCropProperties& p) const;
+    QRectF relativeFaceRect(const QRectF& face) const;
+
+    QString m_filePath;
+    int m_index = -1;
+    QLMVPlatform* m_platform = nullptr;
+    QSize m_sizeFullRes{-1, -1};
+    QSize m_sizeLowRes{-1, -1};
+    LoadStatus m_loadStatus = NotLoaded;
+    QImage m_images[4];
+    LMVDetector* m_detector = nullptr;
+    ImageModel* m_imageModel = nullptr;
+    SFBFacesModel* m_sfbFacesModel = nullptr;
+    ImageTypes m_availableImages;
+    VisibilityStatus m_visibilityStatus = Hidden;
+    int m_loadPriority = 0;
+    StackManager* m_stackManager;
+    SharedLmvImageState m_state;
+    QList<LMV_FACE> m_sfbFaces;
+    bool m_uberSyncedFromDetector = false;
+    mutable QMutex m_detectorMutex;
+    bool m_shouldComputeFullRes = false;
+    QImage* m_cachedImages[4] = {nullptr, nullptr, nullptr, nullptr};
+    QLMVAIDetection m_detection{};
+    bool m_needsCategoryPreset = true;
+    PresetManager* m_presetManager = nullptr;
+    bool m_aicolorApplied = false;
+    int m_aicolorAppliedValues[3] = {0, 0, 0};
+    bool m_inCropWidget = false;
+    // Guards the face-mesh run and its results, which pool and GUI threads both ask for.
+    QMutex m_facemeshMutex;
+    bool m_facemeshDone = false;
+    std::unique_ptr<float[]> m_facemeshLandmarks;
+    std::unique_ptr<float[]> m_facemeshBlendshapes;
+    int m_facemeshFaceCount = 0;
+    QRectF m_faceRects[2];
+    float m_topHeadGap = -1;
+    QMap<QString, QString> m_toolPresetNames;
+};
+
+using SharedLmvImage = QSharedPointer<LmvImage>;
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(LmvImage::ImageTypes)
+Q_DECLARE_OPERATORS_FOR_FLAGS(LmvImage::StateProperties)
+Q_DECLARE_METATYPE(LMV_FACE)
+Q_DECLARE_METATYPE(QList<LMV_FACE>)
+
+#endif

@@ -1,0 +1,369 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QMutex>
+#include <QPixmap>
+#include <QPixmapCache>
+#include <QPointer>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <QUndoStack>
+
+#include <tiffio.h>
+
+#include <atomic>
+#include <vector>
+
+#include "Environment.h"
+#include "ExecutorTask.h"
+#include "ImageLoader.h"
+#include "PresetGroup.h"
+#include "PresetManager.h"
+#include "QLMVParams.h"
+#include "documents_support.h"
+
+using docs_test::spin;
+using docs_test::waitUntil;
+
+namespace {
+
+// Log lines of the loader, captured while a test runs.
+struct LogCapture {
+    LogCapture() {
+        lines().clear();
+        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&,
+                                             const QString& text) {
+            QMutexLocker lock(&mutex());
+            lines().push_back({type, text});
+        });
+    }
+    ~LogCapture() { qInstallMessageHandler(previous); }
+    int count(QtMsgType type, const QString& start) const {
+        QMutexLocker lock(&mutex());
+        int n = 0;
+        for (const auto& line : lines())
+            if (line.first == type && line.second.startsWith(start))
+                ++n;
+        return n;
+    }
+    static std::vector<std::pair<QtMsgType, QString>>& lines() {
+        static std::vector<std::pair<QtMsgType, QString>> all;
+        return all;
+    }
+    static QMutex& mutex() {
+        static QMutex m;
+        return m;
+    }
+    QtMessageHandler previous;
+};
+
+// Fills every thread of the shared pool until released, so decodes and corrections queue.
+struct GlobalPoolLatch {
+    GlobalPoolLatch() {
+        QThreadPool* pool = QThreadPool::globalInstance();
+        for (int i = 0; i < pool->maxThreadCount(); ++i)
+            tasks.push_back(ExecutorTask<void>::run(100000, [this] {
+                started.release();
+                gate.acquire();
+            }));
+        started.acquire(pool->maxThreadCount());
+    }
+    // The semaphores must outlive the tasks that wait on them.
+    ~GlobalPoolLatch() {
+        release();
+        for (QFuture<void>& task : tasks)
+            task.waitForFinished();
+    }
+    void release() {
+        if (!released)
+            gate.release(int(tasks.size()));
+        released = true;
+    }
+    std::vector<QFuture<void>> tasks;
+    QSemaphore started, gate;
+    bool released = false;
+};
+
+QImage rampPicture(int w, int h) {
+    QImage image(w, h, QImage::Format_RGB888);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixel(x, y, qRgb(x * 255 / w, y * 255 / h, 90));
+    return image;
+}
+
+bool writeTiff(const QString& path, const QImage& picture) {
+    TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (!t)
+        return false;
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(rgb.width()));
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(rgb.height()));
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, uint16_t(3));
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_RGB));
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
+    TIFFSetField(t, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_NONE));
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, uint32_t(rgb.height()));
+    bool ok = true;
+    for (int y = 0; y < rgb.height() && ok; ++y)
+        ok = TIFFWriteScanline(t, const_cast<uchar*>(rgb.constScanLine(y)), uint32_t(y)) >= 0;
+    TIFFClose(t);
+    return ok;
+}
+
+class Loader : public ::testing::Test {
+protected:
+    void SetUp() override {
+        docs_test::app();
+        ASSERT_TRUE(dir.isValid());
+        Environment::setBinDirectory(LMV_LIB_DIR);
+        savedThreads = QThreadPool::globalInstance()->maxThreadCount();
+    }
+    void TearDown() override {
+        QThreadPool::globalInstance()->waitForDone();
+        spin(20);
+        QThreadPool::globalInstance()->setMaxThreadCount(savedThreads);
+    }
+
+    QString picture(const QString& name, int w = 480, int h = 320) {
+        const QString path = dir.filePath(name);
+        const QImage image = rampPicture(w, h);
+        if (name.endsWith(".tif"))
+            EXPECT_TRUE(writeTiff(path, image));
+        else
+            EXPECT_TRUE(image.save(path));
+        return path;
+    }
+    QString bytes(const QString& name, const QByteArray& content) {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        return path;
+    }
+    SharedLmvImage open(const QString& path) {
+        SharedLmvImage image(new LmvImage(path));
+        image->setPresetManager(&presets);
+        return image;
+    }
+    static bool settled(const QFuture<void>& f) { return f.isFinished(); }
+    static bool showed(ImageLoader& loader, const SharedLmvImage& image) {
+        const QFuture<void> shown = loader.loadForDisplay(image);
+        return waitUntil([&] { return shown.isFinished(); }) && !shown.isCanceled() &&
+               image->loadStatus() == LmvImage::Synced;
+    }
+
+    QTemporaryDir dir;
+    PresetManager presets;
+    int savedThreads = 1;
+};
+
+TEST_F(Loader, DisplayLoadOfEachFormatEndsCorrectedWithAThumbnail) {
+    for (const QString name : {"a.jpg", "b.png", "c.tif"}) {
+        ImageLoader loader(true);
+        SharedLmvImage image = open(picture(name));
+        QFuture<void> shown = loader.loadForDisplay(image);
+        EXPECT_EQ(loader.loadForDisplay(image), shown) << "a second request joins the first";
+        ASSERT_TRUE(waitUntil([&] { return settled(shown); })) << name.toStdString();
+        EXPECT_FALSE(shown.isCanceled());
+        EXPECT_EQ(image->loadStatus(), LmvImage::Synced) << name.toStdString();
+        EXPECT_EQ(image->availableImages(), LmvImage::LowResOriginal | LmvImage::LowResCorrected);
+        EXPECT_FALSE(image->image(LmvImage::LowResCorrected).isNull());
+        EXPECT_EQ(image->sizeFullRes(), QSize(480, 320));
+        QPixmap thumb;
+        EXPECT_TRUE(QPixmapCache::find(QDir::toNativeSeparators(image->filePath()), &thumb));
+        EXPECT_TRUE(loader.isDisplayed(image));
+        EXPECT_NE(image->imageModel(), nullptr);
+        EXPECT_NE(image->sfbFacesModel(), nullptr);
+    }
+}
+
+TEST_F(Loader, TheCategoryPresetIsChosenBeforeTheFirstCorrection) {
+    auto* scenes = new PresetGroup("Scenes");
+    scenes->setCategoryGroup(true);
+    SharedPreset scene(new Preset, &QObject::deleteLater);
+    scene->setName("No scene");
+    scene->uid = 5;
+    scenes->setDefaultUid(5);  // what a class without its own scene preset gets
+    scene->params(0)->TCC = 33;
+    scenes->appendPreset(scene);
+    presets.setPresetGroups({scenes});
+    presets.setCategoryPresetGroup(scenes);
+
+    ImageLoader loader(true);
+    loader.setPresetManager(&presets);
+    SharedLmvImage image = open(picture("scene.jpg"));
+    QSignalSpy corrections(&loader, &ImageLoader::lowResApplicationCountChanged);
+    QFuture<void> shown = loader.loadForDisplay(image);
+    ASSERT_TRUE(waitUntil([&] { return settled(shown); }));
+    EXPECT_EQ(image->categoryPreset(), scene);
+    EXPECT_EQ(image->preset()->params(0)->TCC, 33);
+    EXPECT_EQ(image->undoStack()->count(), 0) << "no undo step for the category preset";
+    EXPECT_EQ(corrections.size(), 1) << "the first correction already used the category preset";
+}
+
+TEST_F(Loader, TenEditsDuringOnePreviewCorrectionLeadToOneFollowUp) {
+    ImageLoader loader(true);
+    SharedLmvImage image = open(picture("edits.jpg"));
+    ASSERT_TRUE(showed(loader, image));
+    QSignalSpy counts(&loader, &ImageLoader::lowResApplicationCountChanged);
+
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
+    GlobalPoolLatch latch;
+    const LMVParams start = *image->preset()->params(0);
+    QFuture<void> first = loader.applyLowResCorrections(image);
+    std::vector<QFuture<void>> joined;
+    for (int i = 1; i <= 10; ++i) {
+        LMVParams layer = start;
+        layer.TCC += i;
+        image->setCorrectionParams(layer, "settings", PushMergeable);
+        joined.push_back(loader.applyLowResCorrections(image));
+    }
+    spin();
+    for (const QFuture<void>& f : joined)
+        EXPECT_TRUE(f.isFinished()) << "a request during a correction starts nothing";
+    EXPECT_FALSE(first.isFinished());
+    latch.release();
+    ASSERT_TRUE(waitUntil([&] { return settled(first); }));
+    spin(100);
+    EXPECT_EQ(counts.size(), 2) << "the running correction and exactly one follow-up";
+    for (const QVariantList& c : counts)
+        EXPECT_EQ(c.at(0).toInt(), 0);
+}
+
+TEST_F(Loader, FullResolutionUpgradeReplacesThePlatform) {
+    ImageLoader loader(true);
+    SharedLmvImage image = open(picture("upgrade.jpg", 900, 600));
+    ASSERT_TRUE(showed(loader, image));
+    QPointer<QLMVPlatform> old = image->platform();
+    QSignalSpy changes(image.data(), &LmvImage::requestImageChange);
+    image->setShouldComputeFullRes(true);
+    ASSERT_TRUE(waitUntil([&] {
+        return image->availableImages().testFlag(LmvImage::FullResOriginal);
+    }));
+    EXPECT_TRUE(image->availableImages().testFlag(LmvImage::FullResCorrected));
+    bool together = false;
+    for (const QVariantList& c : changes)
+        together = together || c.at(0).value<LmvImage::ImageTypes>() ==
+                                   (LmvImage::FullResOriginal | LmvImage::LowResCorrected |
+                                    LmvImage::FullResCorrected);
+    EXPECT_TRUE(together);
+    EXPECT_EQ(image->image(LmvImage::FullResOriginal).size(), QSize(900, 600));
+    EXPECT_TRUE(waitUntil([&] { return old.isNull(); })) << "the old platform is released";
+    EXPECT_TRUE(loader.hasDisplayReload(image));
+}
+
+TEST_F(Loader, UnloadDuringACorrectionEndsUnloadedWithoutPlatform) {
+    ImageLoader loader(true);
+    SharedLmvImage image = open(picture("unload.jpg"));
+    ASSERT_TRUE(showed(loader, image));
+    LogCapture log;
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
+    QFuture<void> gone;
+    {
+        GlobalPoolLatch latch;
+        LMVParams layer = *image->preset()->params(0);
+        layer.TCC += 4;
+        image->setCorrectionParams(layer, "settings");
+        spin();  // the queued handler starts the preview correction
+        gone = loader.unloadForDisplay(image);
+        spin();
+        EXPECT_FALSE(gone.isFinished()) << "the unload waits for the correction";
+    }
+    ASSERT_TRUE(waitUntil([&] { return settled(gone); }));
+    EXPECT_EQ(image->loadStatus(), LmvImage::Unloaded);
+    EXPECT_EQ(image->platform(), nullptr);
+    EXPECT_EQ(image->availableImages(), LmvImage::ImageTypes());
+    EXPECT_FALSE(loader.isDisplayed(image));
+    EXPECT_EQ(log.count(QtDebugMsg, "UNLOADED: "), 1);
+}
+
+TEST_F(Loader, AQueuedDecodeIsCancelledUnrun) {
+    ImageLoader loader(true);
+    SharedLmvImage image = open(picture("queued.jpg"));
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
+    QFuture<void> shown, gone;
+    {
+        GlobalPoolLatch latch;
+        shown = loader.loadForDisplay(image);
+        spin();
+        ASSERT_EQ(loader.numPendingLoads(), 1);
+        gone = loader.unloadForDisplay(image);
+        EXPECT_EQ(loader.numPendingLoads(), 0);
+    }
+
+    ASSERT_TRUE(waitUntil([&] { return settled(shown); })) << "display load";
+    ASSERT_TRUE(waitUntil([&] { return settled(gone); })) << "display unload";
+    EXPECT_TRUE(shown.isCanceled());
+    EXPECT_FALSE(gone.isCanceled()) << "the unload goes ahead however the load ended";
+    EXPECT_EQ(image->loadStatus(), LmvImage::LoadFailed);
+    EXPECT_EQ(image->platform(), nullptr);
+    EXPECT_TRUE(loader.imagesInCache().isEmpty());
+    EXPECT_FALSE(loader.hasPendingDisplayLoad(image));
+    EXPECT_FALSE(loader.hasPendingDisplayUnload(image));
+
+    QFuture<void> again = loader.loadForDisplay(image);
+    ASSERT_TRUE(waitUntil([&] { return settled(again); }));
+    EXPECT_EQ(image->loadStatus(), LmvImage::Synced);
+}
+
+TEST_F(Loader, UnreadableFilesFailCleanly) {
+    const QByteArray jpeg = [&] {
+        QFile f(picture("whole.jpg"));
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    const QString files[] = {bytes("truncated.jpg", jpeg.left(jpeg.size() / 3)),
+                             bytes("empty.jpg", QByteArray()),
+                             bytes("text.jpg", "this is not a picture\n")};
+    for (const QString& path : files) {
+        LogCapture log;
+        ImageLoader loader(true);
+        SharedLmvImage image = open(path);
+        QFuture<void> shown = loader.loadForDisplay(image);
+        ASSERT_TRUE(waitUntil([&] { return settled(shown); })) << path.toStdString();
+        EXPECT_FALSE(shown.isCanceled());
+        EXPECT_EQ(image->loadStatus(), LmvImage::LoadFailed) << path.toStdString();
+        EXPECT_EQ(image->platform(), nullptr);
+        EXPECT_EQ(image->detector(), nullptr);
+        EXPECT_EQ(log.count(QtWarningMsg, "lmvplatform can't load image from " +
+                                              QDir::toNativeSeparators(path) + " with ret code "),
+                  1);
+        QFuture<void> gone = loader.unloadForDisplay(image);
+        ASSERT_TRUE(waitUntil([&] { return settled(gone); }));
+    }
+}
+
+TEST_F(Loader, RawChangeDecodesAgainOnceAndReloadResetsTheCrop) {
+    ImageLoader loader(true);
+    SharedLmvImage image = open(picture("raw.jpg"));
+    ASSERT_TRUE(showed(loader, image));
+    {
+        LogCapture log;
+        auto raw = QSharedPointer<LMVRAWParams>::create(*image->rawParams());
+        raw->iContrast += 10;
+        image->setCorrectionParamsRaw(raw);
+        spin();
+        ASSERT_TRUE(loader.hasDisplayReload(image));
+        QFuture<void> reloaded = loader.displayReload(image);
+        ASSERT_TRUE(waitUntil([&] { return settled(reloaded); }));
+        EXPECT_EQ(image->loadStatus(), LmvImage::Synced);
+        EXPECT_EQ(log.count(QtDebugMsg, "load: raw.jpg"), 1);
+    }
+    CropSettings crop;
+    crop.cropRect = QRectF(0.1, 0.1, 0.5, 0.5);
+    image->setCropSettings(crop);
+    const int steps = image->undoStack()->count();
+    QFuture<void> reloaded = loader.reload(image);
+    ASSERT_TRUE(waitUntil([&] { return settled(reloaded); }));
+    EXPECT_EQ(image->cropSettings(), CropSettings());
+    EXPECT_EQ(image->undoStack()->count(), steps + 1);
+    EXPECT_EQ(image->loadStatus(), LmvImage::Synced);
+}
+
+}  // namespace

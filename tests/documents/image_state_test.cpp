@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QUndoStack>
+
+#include "LmvImage.h"
+#include "ParamFunctions.h"
+#include "PresetGroup.h"
+#include "QLMVParams.h"
+#include "documents_support.h"
+
+namespace {
+
+struct FakeClock {
+    FakeClock() {
+        UndoClock::setSource([this] { return now; });
+    }
+    ~FakeClock() { UndoClock::setSource(nullptr); }
+    qint64 now = 5000000;
+};
+
+// A field every layer comparison counts.
+LMVParams edited(const LMVParams& layer, int delta) {
+    LMVParams out = layer;
+    out.TCC += delta;
+    return out;
+}
+
+SharedPreset groupedPreset(PresetGroup* group) {
+    SharedPreset p(new Preset, &QObject::deleteLater);
+    p->setName("Registry");
+    p->group = group;
+    return p;
+}
+
+LmvImage::StateProperties lastProps(const QSignalSpy& spy) {
+    return spy.last().at(1).value<LmvImage::StateProperties>();
+}
+
+class ImageState : public ::testing::Test {
+protected:
+    void SetUp() override { docs_test::app(); }
+    LmvImage image{"/tmp/does-not-matter.jpg"};
+    FakeClock clock;
+};
+
+TEST_F(ImageState, PanelEditsMergeWithinTheWindowAndUndoRestoresTheRunsStart) {
+    QSignalSpy states(&image, &LmvImage::requestStateChange);
+    const LMVParams start = *image.preset()->params(0);
+    image.setCorrectionParams(edited(start, 1), "settings", PushMergeable);
+    clock.now += 500;
+    image.setCorrectionParams(edited(start, 2), "settings", PushMergeable);
+    ASSERT_EQ(states.size(), 2);
+    EXPECT_TRUE(lastProps(states).testFlag(LmvImage::CORRECTIONS));
+    EXPECT_EQ(image.undoStack()->count(), 1);
+    clock.now += 701;
+    image.setCorrectionParams(edited(start, 3), "settings", PushMergeable);
+    EXPECT_EQ(image.undoStack()->count(), 2);
+
+    image.undoStack()->undo();
+    EXPECT_EQ(image.preset()->params(0)->TCC, start.TCC + 2);
+    image.undoStack()->undo();
+    EXPECT_EQ(image.preset()->params(0)->TCC, start.TCC);
+    image.undoStack()->redo();
+    EXPECT_EQ(image.preset()->params(0)->TCC, start.TCC + 2);
+}
+
+TEST_F(ImageState, UnchangedValuesPushAndEmitNothingButSetStateAlwaysEmits) {
+    QSignalSpy states(&image, &LmvImage::requestStateChange);
+    image.setCorrectionParams(*image.preset()->params(0), "settings", PushNew);
+    image.setCropSettings(CropSettings());
+    image.setPreset(image.preset(), "settings");
+    EXPECT_EQ(states.size(), 0);
+    EXPECT_EQ(image.undoStack()->count(), 0);
+
+    image.setState(image.cloneState(), "settings", NoPush);
+    ASSERT_EQ(states.size(), 1);
+    EXPECT_EQ(lastProps(states), LmvImage::StateProperties());
+    EXPECT_EQ(image.undoStack()->count(), 0);
+}
+
+TEST_F(ImageState, EditingBackToTheRegistryPresetRestoresItAsCurrent) {
+    PresetGroup group("Group");
+    SharedPreset registry = groupedPreset(&group);
+    image.setPreset(registry, "settings");
+    ASSERT_EQ(image.preset(), registry);
+    EXPECT_FALSE(image.basePreset());
+
+    const LMVParams original = *registry->params(0);
+    image.setCorrectionParams(edited(original, 5), "settings", PushNew);
+    EXPECT_NE(image.preset(), registry);
+    EXPECT_EQ(image.basePreset(), registry);
+    EXPECT_TRUE(image.preset()->group.isNull()) << "an edited preset leaves its group";
+    EXPECT_EQ(registry->params(0)->TCC, original.TCC) << "the registry preset is untouched";
+
+    image.setCorrectionParams(original, "settings", PushNew);
+    EXPECT_EQ(image.preset(), registry);
+    EXPECT_FALSE(image.basePreset());
+}
+
+TEST_F(ImageState, GroupedPresetsResetTheGlobalStrength) {
+    image.setUberValue(140, PushNew);
+    EXPECT_EQ(image.uber()->strength, 140);
+    SharedPreset loose(new Preset, &QObject::deleteLater);
+    image.setPreset(loose, "settings");
+    EXPECT_EQ(image.uber()->strength, 140);
+    PresetGroup group("Group");
+    image.setPreset(groupedPreset(&group), "settings");
+    EXPECT_EQ(image.uber()->strength, 100);
+}
+
+TEST_F(ImageState, AnEditAfterAStrengthChangeRebasesTheUberSettings) {
+    QSignalSpy states(&image, &LmvImage::requestStateChange);
+    image.setUberValue(120, PushMergeable);
+    ASSERT_EQ(states.size(), 1);
+    EXPECT_TRUE(lastProps(states).testFlag(LmvImage::UBER));
+    const LMVParams layer = edited(*image.preset()->params(0), 7);
+    image.setCorrectionParams(layer, "settings", PushNew);
+    EXPECT_EQ(image.uber()->strength, 120);
+    EXPECT_EQ(image.uber()->offset, 20);
+    EXPECT_TRUE(image.uber()->params == layer);
+}
+
+TEST_F(ImageState, SkipFlagIsOneUndoStepOfItsOwn) {
+    EXPECT_FALSE(image.isSkipped());
+    image.togleSkipped();
+    EXPECT_TRUE(image.isSkipped());
+    EXPECT_EQ(image.undoStack()->count(), 1);
+    image.undoStack()->undo();
+    EXPECT_FALSE(image.isSkipped());
+}
+
+TEST_F(ImageState, CategoryWithoutDefaultMakesACopyTheCurrentAndDefaultPreset) {
+    SharedPreset category(new Preset, &QObject::deleteLater);
+    category->setName("Portrait");
+    category->params(0)->TCC = 42;
+    QSignalSpy states(&image, &LmvImage::requestStateChange);
+    image.setCategoryPreset(category, QString(), NoPush);
+    ASSERT_EQ(states.size(), 1);
+    EXPECT_EQ(image.categoryPreset(), category);
+    ASSERT_TRUE(image.preset());
+    EXPECT_NE(image.preset(), category);
+    EXPECT_EQ(image.preset(), image.defaultPreset());
+    EXPECT_EQ(image.preset()->params(0)->TCC, 42);
+    EXPECT_TRUE(image.needsCategoryPreset()) << "a category preset keeps the flag";
+    EXPECT_EQ(image.undoStack()->count(), 0);
+
+    SharedLmvImageState clone = image.cloneState();
+    EXPECT_FALSE(clone->categoryPreset);
+    EXPECT_FALSE(clone->defaultPreset);
+    EXPECT_FALSE(clone->basePreset);
+    EXPECT_NE(clone->preset, image.preset());
+}
+
+TEST_F(ImageState, CropIsAnUndoStepWithTheCropFlag) {
+    QSignalSpy states(&image, &LmvImage::requestStateChange);
+    CropSettings crop;
+    crop.rotation = 90;
+    image.setCropSettings(crop);
+    ASSERT_EQ(states.size(), 1);
+    EXPECT_EQ(lastProps(states), LmvImage::StateProperties(LmvImage::CROP));
+    EXPECT_EQ(image.cropSettings().rotation, 90);
+    image.undoStack()->undo();
+    EXPECT_EQ(image.cropSettings().rotation, 0);
+}
+
+}  // namespace
