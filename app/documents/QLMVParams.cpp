@@ -8,8 +8,63 @@
 #include "QLMVPlatform.h"
 
 QLMVParams::QLMVParams(int layerCount)
-    : params(nullptr), masks(nullptr), crop(nullptr), m_count(std::max(layerCount, 1)),
-      m_ownsMemory(true), m_gradFiltersEnabled(false) {
+    : params(nullptr), masks(nullptr), crop(nullptr), m_count(0), m_ownsMemory(true),
+      m_gradFiltersEnabled(false) {
+    allocateDefaults(layerCount);
+}
+
+QLMVParams::QLMVParams(const LMVParams* layer0)
+    : params(nullptr), masks(nullptr), crop(nullptr), m_count(0), m_ownsMemory(true),
+      m_gradFiltersEnabled(false) {
+    allocateDefaults(4);
+    if (layer0)
+        params[0] = *layer0;
+}
+
+QLMVParams::QLMVParams(const QLMVParams* other)
+    : params(nullptr), masks(nullptr), crop(nullptr), m_count(0), m_ownsMemory(true),
+      m_gradFiltersEnabled(false) {
+    allocateDefaults(other->m_count);
+    std::copy(other->params, other->params + m_count, params);
+    std::copy(other->masks, other->masks + m_count, masks);
+    *crop = *other->crop;
+    m_gradFiltersEnabled = other->m_gradFiltersEnabled;
+}
+
+QLMVParams::QLMVParams(const LMVParamsStack* stack)
+    : params(stack->params), masks(stack->masks), crop(stack->crop), m_count(stack->count),
+      m_ownsMemory(false), m_gradFiltersEnabled(false) {
+    initializeGradFiltersEnabled();
+}
+
+QLMVParams& QLMVParams::operator=(const QLMVParams& other) {
+    if (this == &other)
+        return *this;
+    if (m_ownsMemory) {
+        delete[] params;
+        delete[] masks;
+    }
+    if (!crop || !m_ownsMemory) {
+        // A view keeps its borrowed crop record out of this stack's ownership.
+        LMVCropSettings* own = new LMVCropSettings;
+        if (crop)
+            *own = *crop;
+        else
+            CropSettings_Init(own);
+        crop = own;
+    }
+    m_count = other.m_count;
+    params = new LMVParams[m_count];
+    masks = new LMVMask[m_count];
+    std::copy(other.params, other.params + m_count, params);
+    std::copy(other.masks, other.masks + m_count, masks);
+    m_gradFiltersEnabled = other.m_gradFiltersEnabled;
+    m_ownsMemory = true;
+    return *this;
+}
+
+void QLMVParams::allocateDefaults(int layerCount) {
+    m_count = std::max(layerCount, 1);
     params = new LMVParams[m_count];
     masks = new LMVMask[m_count];
     crop = new LMVCropSettings;
@@ -32,6 +87,35 @@ QLMVParams::~QLMVParams() {
         delete[] masks;
         delete crop;
     }
+}
+
+int QLMVParams::numStackRuns() const {
+    if (m_count < 2)
+        return 1;
+    int runs = 1;
+    for (int i = 1; i < m_count; ++i)
+        if (masks[i].type != MASK_NONE)
+            ++runs;
+    return runs;
+}
+
+void QLMVParams::CopyJobBGMaskParams(const QLMVParams* other) {
+    if (!other)
+        return;
+    params[0].bgm_iTolerance = other->params[0].bgm_iTolerance;
+    params[0].bgm_iMaskParam = other->params[0].bgm_iMaskParam;
+    params[0].bgm_iExposure = other->params[0].bgm_iExposure;
+    params[0].bgm_iMinArea = other->params[0].bgm_iMinArea;
+}
+
+void QLMVParams::swapParams(int a, int b) {
+    if (a != b)
+        std::swap(params[a], params[b]);
+}
+
+void QLMVParams::swapMasks(int a, int b) {
+    if (a != b)
+        std::swap(masks[a], masks[b]);
 }
 
 bool QLMVParams::initializeGradFiltersEnabled() {
@@ -87,5 +171,13 @@ bool QLMVParams::IsEqual(const QLMVParams* other) const {
         if (params[i] != other->params[i] || !sameMask(masks[i], other->masks[i]))
             return false;
     }
-    return true;
+    // The crop only places masks, so it counts only when a masked layer needs its own run;
+    // the straightening angle never does.
+    if (numStackRuns() < 2)
+        return true;
+    const LMVCropSettings& a = *crop;
+    const LMVCropSettings& b = *other->crop;
+    return a.bFlipX == b.bFlipX && a.bFlipY == b.bFlipY && a.crop_alpha == b.crop_alpha &&
+           a.crop_center_x == b.crop_center_x && a.crop_center_y == b.crop_center_y &&
+           a.crop_w == b.crop_w && a.crop_h == b.crop_h;
 }

@@ -4,6 +4,8 @@
 #define KESTRUM_ENVIRONMENT_H
 
 #include <QColorSpace>
+#include <QHash>
+#include <QSize>
 #include <QReadWriteLock>
 #include <QString>
 #include <atomic>
@@ -87,6 +89,15 @@ public:
     // Plug-in mode of the main window; this program always runs stand-alone.
     static void setIsPhotoshopPlugin(bool plugin);
     static bool isPhotoshopPlugin();
+
+    // Open images: thumbnail aspect ratios (width / height) by native path, the thumbnail and
+    // preview sizes, and whether newly loaded images get a category preset from scene detection
+    // (initially true).
+    static QHash<QString, double> aspectsCache;
+    static QSize thumbnailSize() { return QSize(112, 112); }
+    static int previewHeight() { return 200; }
+    static bool imagesNeedCategoryPresetOnLoad();
+    static void setImagesNeedCategoryPresetOnLoad(bool need);
 
     // Fixed answers.
     static bool squareThumbnailsInFilmStrip() { return true; }

@@ -1,0 +1,50 @@
+// Shared helpers of the documents tests: one GUI application for the whole program and waits
+// that keep the event loop running.
+#ifndef KESTRUM_TESTS_DOCUMENTS_SUPPORT_H
+#define KESTRUM_TESTS_DOCUMENTS_SUPPORT_H
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QThread>
+
+#include <functional>
+
+namespace docs_test {
+
+inline QGuiApplication* app() {
+    static int argc = 1;
+    static char name[] = "test_documents";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QGuiApplication* instance = new QGuiApplication(argc, argv);
+    return instance;
+}
+
+// Runs the event loop until the condition holds or 20 s have passed; returns the condition.
+inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 20000) {
+    app();
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+// Lets queued events run for a short while.
+inline void spin(int ms = 50) {
+    app();
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+}  // namespace docs_test
+
+#endif
