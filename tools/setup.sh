@@ -10,6 +10,7 @@ PACKAGES=(
   qtbase5-dev libqt5opengl5-dev libopencv-dev opencv-data opencv-doc libvips-tools
   xvfb xauth libgl1-mesa-dri
   libtinyxml2-dev libsvm-dev
+  libqt5x11extras5-dev libxcb1-dev openssl
 )
 
 missing=()
