@@ -11,6 +11,7 @@ PACKAGES=(
   xvfb xauth libgl1-mesa-dri
   libtinyxml2-dev libsvm-dev
   libqt5x11extras5-dev libxcb1-dev openssl
+  libqt5svg5-dev xdg-utils
 )
 
 missing=()

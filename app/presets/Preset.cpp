@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "Environment.h"
+#include "PresetFile.h"
 #include "PresetGroup.h"
 #include "QLMVParams.h"
 
@@ -33,7 +34,7 @@ void Preset::setFileOpener(FileOpener opener) {
 
 Preset::FileLookup Preset::openFile(const QString& fileName) {
     if (!fileOpener())
-        return {};
+        return PresetFile::lookupIn(fileName);
     return fileOpener()(fileName);
 }
 
@@ -121,7 +122,7 @@ void Preset::ensureParamsAreInitialized() const {
     const FileLookup lookup = openFile(group->fileName());
     if (!lookup)
         return;
-    const SharedPreset stored = lookup(name());
+    const SharedPreset stored = lookup(*this);
     if (stored && stored.data() != this && stored->areParamsInitialized())
         m_params->CopyParams(stored->m_params.get());
 }

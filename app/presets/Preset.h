@@ -42,12 +42,11 @@ using SharedPreset = QSharedPointer<Preset>;
 class Preset : public QObject {
     Q_OBJECT
 public:
-    // Finds a preset by name in a preset file read with its parameter stacks (ungrouped presets
-    // first, then the groups); null when the file has none of that name.
-    using FileLookup = std::function<SharedPreset(const QString& name)>;
+    // Finds in a preset file read with its parameter stacks the preset that `wanted` was read
+    // as; null when the file no longer holds it.
+    using FileLookup = std::function<SharedPreset(const Preset& wanted)>;
     // Reads a preset file with parameters and answers its lookup; an unreadable file gives a
-    // lookup that finds nothing. The preset-file reader installs it; without one, stacks are
-    // never loaded from files and stay at their defaults.
+    // lookup that finds nothing. Without an opener of its own the preset-file reader is used.
     using FileOpener = std::function<FileLookup(const QString& fileName)>;
     static void setFileOpener(FileOpener opener);
     static FileLookup openFile(const QString& fileName);
@@ -101,6 +100,33 @@ public:
     // The first representation of that format; one with a null format and no bytes otherwise.
     IconRepresentation representationFor(const QString& format) const;
 
+    // The cached icon; drawn first when there is none and drawing is on.
+    QIcon icon();
+    // The preset's stored SVG, else its built-in SVG (a ":/" resource), else its initials; the
+    // on state in the highlight colour (empty: the default highlight).
+    QIcon generateIcon(const QString& highlightColor = QString()) const;
+
+    // The profile element of preset files (PresetXml.cpp). The stream stands on the start tag;
+    // a profile newer than this program reads leaves the stream with an error, and every caller
+    // drops a preset that comes back so.
+    static SharedPreset fromXml(QXmlStreamReader& reader, bool withoutParams, bool system,
+                                int withIcons);
+    void readNames(QXmlStreamReader& reader);
+    void readDescriptions(QXmlStreamReader& reader);
+    void readDefaultPreset(QXmlStreamReader& reader);
+    void readCorrectionLayer(QXmlStreamReader& reader, int layer);
+    void readIcons(QXmlStreamReader& reader, bool withIcons);
+    // Loads the stack, then writes the form of the preset's version; `forExport` clears marks.
+    void toXml(QXmlStreamWriter& writer, bool forExport) const;
+    void writeVersion2(QXmlStreamWriter& writer, bool forExport) const;
+    void writeVersion3Plus(QXmlStreamWriter& writer, bool forExport, int formatVersion) const;
+    void writeNames(QXmlStreamWriter& writer) const;
+    void writeDescriptions(QXmlStreamWriter& writer) const;
+    void writeDefaultPreset(QXmlStreamWriter& writer) const;
+    // Nothing for layer 0, a layer outside the stack or one without a mask.
+    void writeCorrectionLayer(QXmlStreamWriter& writer, int layer) const;
+    void writeIcons(QXmlStreamWriter& writer) const;
+
     // The correction element of layer 0, for format versions 3 to 6 and for version 2; the
     // reader takes every version. The reader reports nothing: a stream error stays in the stream.
     void writeCorrection(QXmlStreamWriter& writer) const;
@@ -139,6 +165,10 @@ public:
     bool system = false;          // read from a built-in file
     DefaultPresetReference defaultPreset;
     QList<IconRepresentation> iconRepresentations;
+    // Where the preset stood in the file it was read from: the group element (-1: outside any
+    // group) and its place among that element's presets. The lazy load finds it there.
+    int fileGroupIndex = -1;
+    int fileIndex = -1;
 
 signals:
     // Emitted by the code that edits the preset, never by the preset itself.

@@ -233,8 +233,11 @@ void PresetGroup::ensureParamsAreInitialized() const {
     const Preset::FileLookup lookup = Preset::openFile(m_fileName);
     if (!lookup)
         return;
+    // Presets that have their stack keep it: it may hold edits not yet saved.
     for (const SharedPreset& preset : m_presets) {
-        const SharedPreset stored = lookup(preset->name());
+        if (preset->areParamsInitialized())
+            continue;
+        const SharedPreset stored = lookup(*preset);
         if (stored && stored != preset)
             preset->copyParams(stored);
     }

@@ -75,6 +75,14 @@ public:
     // Removes without a signal, clears the preset's owner and drops its relay.
     void takePreset(const SharedPreset& preset);
 
+    // The group element of preset files (PresetXml.cpp): a new group owned by the caller, also
+    // when the stream ends in error; the caller decides.
+    static PresetGroup* fromXml(QXmlStreamReader& reader, bool withoutParams, bool system,
+                                bool withIcons);
+    void readNames(QXmlStreamReader& reader);
+    void toXml(QXmlStreamWriter& writer, bool forExport) const;
+    void writeNames(QXmlStreamWriter& writer) const;
+
     // Reads the group's file once to load the stacks of presets read without them.
     void ensureParamsAreInitialized() const;
     // A new group (owned by the caller) with copies of names, read-only flag, uuid, default uid,

@@ -225,7 +225,7 @@ TEST(PresetGroup, StacksLoadWithOneReading) {
 
     group.ensureParamsAreInitialized();
     EXPECT_EQ(files.opened, 2);
-    EXPECT_EQ(a->params(0)->fbSmooth, 11);  // loaded ones are refreshed too
+    EXPECT_EQ(a->params(0)->fbSmooth, 5);  // a loaded stack keeps its unsaved edits
     EXPECT_EQ(b->params(0)->fbSmooth, 22);
     EXPECT_FALSE(c->areParamsInitialized());  // not in the file: left as it was
     c->paramsStack();

@@ -47,9 +47,9 @@ public:
         Preset::setFileOpener([this](const QString& fileName) -> Preset::FileLookup {
             ++opened;
             const QList<SharedPreset> presets = files.value(fileName);
-            return [presets](const QString& name) {
+            return [presets](const Preset& wanted) {
                 for (const SharedPreset& preset : presets) {
-                    if (preset->name() == name)
+                    if (preset->name() == wanted.name())
                         return preset;
                 }
                 return SharedPreset();
