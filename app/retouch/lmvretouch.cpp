@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "retouch-common.h"
+#include "retouch_face.h"
 #include "retouch_pipeline.h"
 #include "retouch_precalc.h"
 #include "retouch_stages.h"
@@ -35,19 +36,6 @@ void guarded(const char* name, bool quiet, Stage stage) {
     }
 }
 
-// Region of face i in a buffer of the given width: the stored region, scaled when the buffer
-// differs from the skin mask's width, and kept inside the buffer.
-cv::Rect faceRegion(const RetouchPrecalc* profile, int face, int width, int height) {
-    cv::Rect roi = profile->faceROI(face);
-    const int maskWidth = profile->skinMaskWidth();
-    if (maskWidth > 0 && width != maskWidth) {
-        const float s = float(width) / float(maskWidth);
-        roi = cv::Rect(int(float(roi.x) * s), int(float(roi.y) * s), int(float(roi.width) * s),
-                       int(float(roi.height) * s));
-    }
-    return roi & cv::Rect(0, 0, width, height);
-}
-
 }  // namespace
 
 void runRetouchFacesOnThreads(const RetouchStageTable& stages, RetouchPrecalc* profile,
@@ -56,7 +44,7 @@ void runRetouchFacesOnThreads(const RetouchStageTable& stages, RetouchPrecalc* p
     cv::Mat whole(height, width, CV_8UC3, rgb, size_t(stride));
     std::vector<RetouchThreadParam> records;
     for (int i = 0; i < profile->getFaceCount(); ++i) {
-        const cv::Rect roi = faceRegion(profile, i, width, height);
+        const cv::Rect roi = retouch::scaledFaceRegion(profile, i, width, height);
         if (roi.empty()) continue;
         RetouchThreadParam record;
         record.faceIndex = i;

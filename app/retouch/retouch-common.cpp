@@ -1,8 +1,14 @@
 #include "retouch-common.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <opencv2/imgproc.hpp>
 #include <string>
@@ -218,18 +224,50 @@ void YUVplanar8_To_RGB(uint8_t* dst, int width, int height, int stride, int is16
 
 namespace {
 
+// The private dump folder under the user's cache folder, made when missing; empty when it
+// cannot be had or is not a folder of this user's alone.
+std::string dumpFolder() {
+    std::string base;
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    if (cache && cache[0] == '/') {
+        base = cache;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (!home || home[0] != '/') return std::string();
+        base = std::string(home) + "/.cache";
+        ::mkdir(base.c_str(), 0700);
+    }
+    const std::string dir = base + "/" + KESTRUM_RETOUCH_DUMP_FOLDER;
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return std::string();
+    struct stat st;
+    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
+        (st.st_mode & 077) != 0)
+        return std::string();
+    return dir;
+}
+
 void writeDump(const char* name, const uint8_t* data, size_t bytes, int width, int height,
                int perPixel) {
-    if (!name || !data) return;
+    if (!name || !data || !name[0]) return;
     const std::string base(name);
-    if (base.find('/') != std::string::npos) return;  // names stay inside the dump folder
+    if (base.find('/') != std::string::npos || base[0] == '.') return;  // stays in the folder
+    const std::string dir = dumpFolder();
+    if (dir.empty()) return;
     char file[1024];
-    std::snprintf(file, sizeof file, "%s/%s-%d-%d-%d.raw", KESTRUM_RETOUCH_DUMP_DIR, name, width,
-                  height, perPixel);
-    std::FILE* f = std::fopen(file, "wb");
-    if (!f) return;
-    std::fwrite(data, 1, bytes, f);
-    std::fclose(f);
+    std::snprintf(file, sizeof file, "%s/%s-%d-%d-%d.raw", dir.c_str(), name, width, height,
+                  perPixel);
+    // A new file of this user's only: an existing file or link of that name is left alone.
+    const int fd = ::open(file, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    size_t done = 0;
+    while (done < bytes) {
+        const ssize_t n = ::write(fd, data + done, bytes - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += size_t(n);
+    }
+    ::close(fd);
+    if (done != bytes) ::unlink(file);  // never a half-written dump
 }
 
 }  // namespace

@@ -77,7 +77,9 @@ void YUVplanar8_To_RGB(uint8_t* dst, int width, int height, int stride, int is16
 // Channel mixing rule of the YUV write-back.
 int mixFractAndYUV(int fract, int yuv, int mixMode, int mixLevel, bool enabled);
 
-// Debug dumps of raw pixels into the engine's dump folder; unwritable files are skipped.
+// Debug dumps of raw pixels, each into a new file of the engine's private folder under the
+// user's cache folder ($XDG_CACHE_HOME or ~/.cache); a name that exists (file or link) or a
+// folder that is not this user's alone is skipped.
 void dumpRaw(const char* name, const uint8_t* data, int width, int height, int stride);
 void dumpMat(const char* name, const cv::Mat& matrix);
 

@@ -1,10 +1,13 @@
 #include "retouch_precalc.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "retouch-common.h"
+#include "retouch_pipeline.h"
 #include "skinmask.h"
 
 namespace {
@@ -94,8 +97,17 @@ void RetouchPrecalc::calc(int photoWidth, int photoHeight, int faceCount, const 
                     skinTypes ? skinTypes[i] : 0);
         }
         std::vector<uint8_t> scratch(size_t(width) * size_t(height));
-        fillSkinMask(image, width, height, stride, is16bit, isBGR, hasAlpha, this, scratch.data(),
-                     nullptr);
+        if (is16bit || isBGR || hasAlpha) {
+            // The masks are built from packed 8-bit R, G, B, as the stages will see the
+            // picture: the segmentation takes nothing else.
+            std::unique_ptr<uint8_t, decltype(&std::free)> rgb(
+                allocRGB24(image, width, height, stride, is16bit, isBGR, hasAlpha), &std::free);
+            if (!rgb) throw std::bad_alloc();
+            fillSkinMask(rgb.get(), width, height, width * 3, 0, 0, 0, this, scratch.data(),
+                         nullptr);
+        } else {
+            fillSkinMask(image, width, height, stride, 0, 0, 0, this, scratch.data(), nullptr);
+        }
         if (skinMask_) filled_.store(true, std::memory_order_release);
     } catch (...) {
         // A profile is either filled completely or left empty for a later call.

@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "retouch-common.h"
+#include "retouch_face.h"
 #include "retouch_precalc.h"
 #include "retouch_stages.h"
 #include "shine_eval.h"
@@ -468,41 +469,21 @@ bool doShineRemoval(uint8_t* data, int width, int height, int stride, int is16bi
     const double s = double(float(strength) / 100.0f);
     const int first = thread ? thread->faceIndex : 0;
     const int last = thread ? thread->faceIndex + 1 : profile->getFaceCount();
-    cv::Mat whole;
-    if (!thread) whole = cv::Mat(height, width, CV_8UC3, data, size_t(stride));
     bool result = true;
     for (int face = first; face < last; ++face) {
-        cv::Rect rect;
-        float maskScale = 0;
-        const cv::Mat small = profile->faceSkinMaskSmall(&rect, &maskScale, face);
+        retouch::StageFace f;
+        const retouch::FaceStatus status =
+            retouch::readStageFace(profile, face, data, width, height, stride, CV_8UC3, thread, &f);
         const float* lm = profile->getFaceLandmarks(face);
-        if (small.empty() || !lm) {
+        if (status == retouch::FaceStatus::Ready && !lm) {
             std::printf("NO SKINMASK!\n");
             std::fflush(stdout);
-            result = false;
-            continue;
         }
-        if (profile->skinMaskWidth() != width) {
-            const float f = float(double(width) / profile->skinMaskWidth());
-            rect = cv::Rect(int(float(rect.x) * f), int(float(rect.y) * f),
-                            int(float(rect.width) * f), int(float(rect.height) * f));
-        }
-        cv::Mat region, regionMask;
-        if (thread) {
-            // The record's copy of the face region stands in for the buffer.
-            region = thread->faceImage;
-            if (region.empty() || region.type() != CV_8UC3) continue;
-            rect = cv::Rect(thread->roi.x, thread->roi.y, region.cols, region.rows);
-            cv::resize(small, regionMask, region.size(), 0, 0, cv::INTER_LINEAR);
-        } else {
-            // A rectangle reaching outside the buffer is cut to it, the mask with it.
-            const cv::Rect inside = rect & cv::Rect(0, 0, width, height);
-            if (inside.empty()) continue;
-            cv::resize(small, regionMask, rect.size(), 0, 0, cv::INTER_LINEAR);
-            regionMask = regionMask(inside - rect.tl()).clone();
-            rect = inside;
-            region = whole(rect);
-        }
+        if (status == retouch::FaceStatus::NoMask || !lm) result = false;
+        if (status != retouch::FaceStatus::Ready || !lm) continue;
+        // A rectangle reaching outside the buffer is cut to it, the mask with it.
+        const cv::Rect rect = f.roi;
+        cv::Mat region = f.image, regionMask = retouch::faceMaskAtImageSize(f);
 
         float r = 1;
         cv::Mat work = region, workMask = regionMask, reducedBefore;

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <opencv2/imgproc.hpp>
 #include <string>
 #include <vector>
@@ -202,4 +207,48 @@ TEST(DoBlur, WritesOneTimingLineAndBlursInPlace) {
     std::strcpy(debug.debugText, "kept");
     doBlur(img.data, 20, 20, 60, 0, 0, 0, 9, nullptr, 2, &debug);  // unknown method
     EXPECT_STREQ(debug.debugText, "kept");
+}
+
+TEST(RetouchDump, FilesAreNewAndPrivateAndLinksAreNotFollowed) {
+    char root[] = "/tmp/retouch-dump-XXXXXX";
+    ASSERT_NE(mkdtemp(root), nullptr);
+    const std::string cache = std::string(root) + "/cache";
+    ASSERT_EQ(mkdir(cache.c_str(), 0700), 0);
+    const char* old = std::getenv("XDG_CACHE_HOME");
+    const std::string saved = old ? old : "";
+    setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    const std::string dir = cache + "/" + KESTRUM_RETOUCH_DUMP_FOLDER;
+    const uint8_t first[6] = {1, 2, 3, 4, 5, 6}, second[6] = {9, 9, 9, 9, 9, 9};
+    retouch::dumpRaw("mat", first, 2, 1, 6);
+    struct stat st;
+    ASSERT_EQ(lstat(dir.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    const std::string file = dir + "/mat-2-1-3.raw";
+    ASSERT_EQ(lstat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    auto contents = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    retouch::dumpRaw("mat", second, 2, 1, 6);  // exists: left alone
+    EXPECT_EQ(contents(file), std::string(first, first + 6));
+    // A link planted under a dump's name is not written through.
+    const std::string target = std::string(root) + "/victim";
+    { std::ofstream(target) << "keep"; }
+    ASSERT_EQ(symlink(target.c_str(), (dir + "/mat1-2-1-3.raw").c_str()), 0);
+    retouch::dumpRaw("mat1", second, 2, 1, 6);
+    EXPECT_EQ(contents(target), "keep");
+    retouch::dumpRaw("../escape", first, 2, 1, 6);
+    EXPECT_NE(lstat((cache + "/escape-2-1-3.raw").c_str(), &st), 0);
+    // A folder others may write to is not used.
+    ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+    retouch::dumpRaw("mat2", first, 2, 1, 6);
+    EXPECT_NE(lstat((dir + "/mat2-2-1-3.raw").c_str(), &st), 0);
+    if (old)
+        setenv("XDG_CACHE_HOME", saved.c_str(), 1);
+    else
+        unsetenv("XDG_CACHE_HOME");
+    for (const std::string& f : {file, dir + "/mat1-2-1-3.raw", target}) unlink(f.c_str());
+    for (const std::string& d : {dir, cache, std::string(root)}) rmdir(d.c_str());
 }

@@ -1,6 +1,7 @@
+#include "photo_fixture.h"
+
 #include <gtest/gtest.h>
 
-#include "photo_fixture.h"
 #include "retouch_precalc.h"
 
 // The fixture holds one face the retouch profile accepts, with a skin mask and a region.

@@ -131,6 +131,65 @@ TEST(RetouchApply, EveryLayoutComesBackBitIdentical) {
                 }
 }
 
+TEST(RetouchApply, EveryLayoutMatchesThePackedRgbPath) {
+    const int width = 200, height = 160;
+    Picture source = makePicture(width * 3, height, 0, 0, 0, 0);  // random packed RGB
+    const std::vector<float> lm = syntheticFace(0.5f, 0.5f, 0.2f, 0.25f);
+    const std::vector<float> shapes(52, 0.0f);
+    const int skinType = 4;
+    auto fill = [&](FakeSkinSeg& engine, const LayoutPicture& pic) {
+        void* profile = lmvretouch_createProfile();
+        lmvretouch_precalc(profile, &engine, nullptr, 1000, 800, 1, lm.data(), shapes.data(),
+                           &skinType, pic.bytes.data(), pic.width, pic.height, pic.stride,
+                           pic.is16bit, pic.isBGR, pic.hasAlpha);
+        return profile;
+    };
+    for (int threads : {0, 1})
+        for (int applyWidth : {200, 120}) {  // a preview of another size, too
+            LMVRetouchParams p = allStagesOn(100);
+            p.bFaceThreads = threads;
+            FakeSkinSeg engine;
+            const LayoutPicture rgbBefore =
+                layoutFromRgb(source.bytes.data(), width, height, 0, 0, 0, 0);
+            void* reference = fill(engine, rgbBefore);
+            ASSERT_TRUE(static_cast<RetouchPrecalc*>(reference)->filled());
+            LayoutPicture rgb = rgbBefore;
+            ASSERT_EQ(lmvretouch_apply(reference, rgb.bytes.data(), applyWidth, height, rgb.stride,
+                                       0, 0, 0, &p),
+                      0);
+            lmvretouch_destroyProfile(reference);
+            ASSERT_NE(rgb.bytes, rgbBefore.bytes);
+            // The packed copies of the applied columns, before and after.
+            std::vector<uint8_t> was(size_t(applyWidth) * height * 3), now(was.size());
+            for (int y = 0; y < height; ++y) {
+                std::memcpy(&was[size_t(y) * applyWidth * 3],
+                            &rgbBefore.bytes[size_t(y) * rgb.stride], size_t(applyWidth) * 3);
+                std::memcpy(&now[size_t(y) * applyWidth * 3], &rgb.bytes[size_t(y) * rgb.stride],
+                            size_t(applyWidth) * 3);
+            }
+            for (int is16bit : {0, 1})
+                for (int isBGR : {0, 1})
+                    for (int hasAlpha : {0, 1}) {
+                        SCOPED_TRACE(testing::Message() << "16-bit " << is16bit << " BGR " << isBGR
+                                                        << " alpha " << hasAlpha << " threads "
+                                                        << threads << " width " << applyWidth);
+                        const LayoutPicture before = layoutFromRgb(
+                            source.bytes.data(), width, height, is16bit, isBGR, hasAlpha);
+                        FakeSkinSeg other;
+                        void* profile = fill(other, before);
+                        LayoutPicture pic = before;
+                        pic.width = applyWidth;
+                        EXPECT_EQ(lmvretouch_apply(profile, pic.bytes.data(), applyWidth, height,
+                                                   pic.stride, is16bit, isBGR, hasAlpha, &p),
+                                  0);
+                        LayoutPicture narrow = before;
+                        narrow.width = applyWidth;
+                        EXPECT_EQ(layoutMismatches(pic, narrow, was.data(), now.data()), 0u);
+                        lmvretouch_destroyProfile(profile);
+                    }
+        }
+}
+
 TEST(RetouchConversion, SixteenBitBgrAlphaWritesOnlyChangedPixels) {
     const int width = 3, height = 2, stride = width * 8 + 4;
     std::vector<uint8_t> buffer(size_t(stride) * height);
@@ -258,7 +317,7 @@ TEST(RetouchStages, FixedOrderGatingAndArguments) {
 
     calls.clear();
     LMVRetouchParams off = allStagesOn(0);  // switches on, strengths 0
-    off.iTeeth = -5;                  // negative counts as off
+    off.iTeeth = -5;                        // negative counts as off
     off.bEyeEnlargeOn = 0;
     off.iEyeEnlarge = 100;  // strength without its switch
     runRetouchStages(spy, nullptr, pixel, 1, 1, 3, 0, 0, 0, off, true, nullptr);
@@ -322,8 +381,7 @@ TEST(RetouchPrecalcEntry, ApplyDuringAFillNeverSeesAHalfBuiltProfile) {
     FakeSkinSeg slow;
     slow.sleepMs = 30;
     Picture pic = makePicture(200, 160, 0, 0, 0, 0);
-    Picture other = makePicture(200, 160, 0, 0, 0, 0);
-    const std::vector<uint8_t> before = other.bytes;
+    const Picture other = makePicture(200, 160, 0, 0, 0, 0);
     void* profile = lmvretouch_createProfile();
     const std::vector<float> lm = syntheticFace(0.5f, 0.5f, 0.2f, 0.25f);
     std::atomic<bool> done{false};
@@ -333,15 +391,19 @@ TEST(RetouchPrecalcEntry, ApplyDuringAFillNeverSeesAHalfBuiltProfile) {
         done = true;
     });
     const LMVRetouchParams p = allStagesOn(50);
-    int rounds = 0;
-    while (!done || rounds == 0) {
-        EXPECT_EQ(
-            lmvretouch_apply(profile, other.bytes.data(), 200, 160, other.stride, 0, 0, 0, &p), 0);
-        ++rounds;
+    // Every apply meets either an empty profile (nothing changes) or the whole one.
+    std::vector<std::vector<uint8_t>> results;
+    while (!done || results.empty()) {
+        std::vector<uint8_t> bytes = other.bytes;
+        EXPECT_EQ(lmvretouch_apply(profile, bytes.data(), 200, 160, other.stride, 0, 0, 0, &p), 0);
+        results.push_back(std::move(bytes));
     }
     filler.join();
-    EXPECT_EQ(other.bytes, before);
     EXPECT_TRUE(static_cast<RetouchPrecalc*>(profile)->filled());
+    std::vector<uint8_t> whole = other.bytes;
+    EXPECT_EQ(lmvretouch_apply(profile, whole.data(), 200, 160, other.stride, 0, 0, 0, &p), 0);
+    EXPECT_NE(whole, other.bytes);
+    for (const auto& r : results) EXPECT_TRUE(r == other.bytes || r == whole);
     lmvretouch_destroyProfile(profile);
 }
 

@@ -165,4 +165,72 @@ inline std::vector<float> syntheticFace(float cx, float cy, float rx, float ry, 
     return lm;
 }
 
+// A buffer layout of the retouch engine's entry points.
+struct Layout {
+    int is16bit, isBGR, hasAlpha;
+};
+// The seven layouts other than packed 8-bit R, G, B.
+inline std::vector<Layout> convertedLayouts() {
+    std::vector<Layout> layouts;
+    for (int is16bit : {0, 1})
+        for (int isBGR : {0, 1})
+            for (int hasAlpha : {0, 1})
+                if (is16bit || isBGR || hasAlpha) layouts.push_back({is16bit, isBGR, hasAlpha});
+    return layouts;
+}
+
+// A picture in one of the retouch engine's layouts made from packed 8-bit R, G, B pixels:
+// 16-bit samples get the byte as their high byte and a random low byte; alpha and row padding
+// are random too.
+struct LayoutPicture {
+    int width, height, stride, is16bit, isBGR, hasAlpha;
+    std::vector<uint8_t> bytes;
+    int bpp() const { return (hasAlpha ? 4 : 3) * (is16bit ? 2 : 1); }
+    // Byte offset of channel c (0 red, 1 green, 2 blue)'s high byte in pixel (x, y).
+    size_t at(int x, int y, int c) const {
+        const int sample = is16bit ? 2 : 1;
+        return size_t(y) * size_t(stride) + size_t(x) * size_t(bpp()) +
+               size_t((isBGR ? 2 - c : c) * sample + sample - 1);
+    }
+};
+
+inline LayoutPicture layoutFromRgb(const uint8_t* rgb, int width, int height, int is16bit,
+                                   int isBGR, int hasAlpha, int padding = 5) {
+    LayoutPicture p{width, height, 0, is16bit, isBGR, hasAlpha, {}};
+    p.stride = width * p.bpp() + padding;
+    p.bytes.resize(size_t(p.stride) * size_t(height));
+    uint32_t seed = uint32_t(17 + is16bit * 3 + isBGR * 5 + hasAlpha * 7);
+    for (auto& b : p.bytes) {
+        seed = seed * 1664525u + 1013904223u;
+        b = uint8_t(seed >> 24);
+    }
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c)
+                p.bytes[p.at(x, y, c)] = rgb[(size_t(y) * width + x) * 3 + c];
+    return p;
+}
+
+// Compares a retouched layout picture with the packed RGB path: pixels the RGB path changed
+// carry its bytes (16-bit: low byte 0), every other byte (unchanged pixels, alpha, padding) is
+// as it was. Returns the number of wrong bytes.
+inline size_t layoutMismatches(const LayoutPicture& after, const LayoutPicture& before,
+                               const uint8_t* rgbBefore, const uint8_t* rgbAfter) {
+    std::vector<uint8_t> expected = before.bytes;
+    for (int y = 0; y < after.height; ++y)
+        for (int x = 0; x < after.width; ++x) {
+            const size_t i = (size_t(y) * size_t(after.width) + size_t(x)) * 3;
+            if (rgbBefore[i] == rgbAfter[i] && rgbBefore[i + 1] == rgbAfter[i + 1] &&
+                rgbBefore[i + 2] == rgbAfter[i + 2])
+                continue;
+            for (int c = 0; c < 3; ++c) {
+                expected[after.at(x, y, c)] = rgbAfter[i + size_t(c)];
+                if (after.is16bit) expected[after.at(x, y, c) - 1] = 0;
+            }
+        }
+    size_t wrong = 0;
+    for (size_t k = 0; k < expected.size(); ++k) wrong += expected[k] != after.bytes[k];
+    return wrong;
+}
+
 #endif

@@ -77,32 +77,49 @@ TEST(SkinMask, LargeFaceIsSegmentedWithinItsRegion) {
     const cv::Mat small = profile.faceSkinMaskSmall(&smallRect, &faceScale, 0);
     ASSERT_FALSE(small.empty());
     EXPECT_EQ(smallRect, roi);
-    EXPECT_EQ(small.size(), roi.size());   // below 257 on a side: not reduced
-    EXPECT_NEAR(faceScale, 120.0f, 0.5f);  // forehead to chin in picture pixels
+    EXPECT_EQ(small.size(), roi.size());         // below 257 on a side: not reduced
+    EXPECT_NEAR(faceScale, 120.0f, 0.5f);        // forehead to chin in picture pixels
     EXPECT_EQ(small.at<uint8_t>(160, 40), 255);  // below the ear band and the eye
     EXPECT_EQ(small.at<uint8_t>(108, 140), 0);
 }
 
-TEST(SkinMask, SixteenBitOrBlueFirstCountsTheWholeRegionAsSkin) {
-    for (int variant : {0, 1}) {
-        SCOPED_TRACE(variant ? "BGR" : "16-bit");
-        const int width = 200, height = 160;
-        std::vector<float> lm = syntheticFace(0.5f, 0.5f, 0.15f, 0.2f);
-        const int bpp = variant ? 3 : 6;
-        std::vector<uint8_t> pic(size_t(width) * height * bpp, 10);
+TEST(SkinMask, SixteenBitBlueFirstAndAlphaPicturesAreSegmentedAsTheirRgbCopy) {
+    // Red at least 128 (skin for the fake model) in the left half of the picture only.
+    const int width = 200, height = 160;
+    const std::vector<float> lm = syntheticFace(0.5f, 0.5f, 0.15f, 0.2f);
+    auto build = [&](int is16bit, int isBGR, int hasAlpha, std::string* out) {
+        const int channels = hasAlpha ? 4 : 3, sample = is16bit ? 2 : 1;
+        const int stride = width * channels * sample + 6;
+        std::vector<uint8_t> pic(size_t(stride) * height, 7);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                uint8_t* p = &pic[size_t(y) * stride + size_t(x) * channels * sample];
+                const uint8_t rgb[3] = {uint8_t(x < width / 2 ? 200 : 60), 90, 40};
+                for (int c = 0; c < 3; ++c) {
+                    const int at = (isBGR ? 2 - c : c) * sample;
+                    p[at + sample - 1] = rgb[c];  // high byte (or the byte)
+                }
+            }
         FakeSkinSeg engine;
         RetouchPrecalc profile;
         testing::internal::CaptureStdout();
         profile.calc(width * 5, height * 5, 1, lm.data(), nullptr, nullptr, &engine, pic.data(),
-                     width, height, width * bpp, variant ? 0 : 1, variant ? 1 : 0, 0);
-        const std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_NE(out.find("FAILED fill256x256skinSegm b16bit or bBGR"), std::string::npos);
-        EXPECT_EQ(engine.runs, 0);
-        ASSERT_TRUE(profile.filled());
-        const cv::Rect roi = profile.faceROI(0);
-        const cv::Mat mask = wholeMask(profile);
-        EXPECT_EQ(cv::countNonZero(mask(roi)), roi.area());
-        EXPECT_EQ(cv::countNonZero(mask), roi.area());
+                     width, height, stride, is16bit, isBGR, hasAlpha);
+        *out = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(profile.filled());
+        return wholeMask(profile).clone();
+    };
+    std::string out;
+    const cv::Mat reference = build(0, 0, 0, &out);
+    ASSERT_GT(cv::countNonZero(reference), 0);
+    EXPECT_EQ(cv::countNonZero(reference(cv::Rect(width / 2 + 8, 0, width / 2 - 8, height))), 0);
+    for (const Layout& layout : convertedLayouts()) {
+        const int is16bit = layout.is16bit, isBGR = layout.isBGR, hasAlpha = layout.hasAlpha;
+        SCOPED_TRACE(testing::Message()
+                     << "16-bit " << is16bit << " BGR " << isBGR << " alpha " << hasAlpha);
+        const cv::Mat mask = build(is16bit, isBGR, hasAlpha, &out);
+        EXPECT_EQ(out.find("FAILED fill256x256skinSegm"), std::string::npos);
+        EXPECT_EQ(cv::countNonZero(mask != reference), 0);
     }
 }
 

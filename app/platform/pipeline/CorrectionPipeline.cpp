@@ -501,7 +501,7 @@ bool applyCorrectionToBuffer(LumoraImageTransfer image, uint8_t* original, Param
     if (!stopped && facesWanted) {
         if (run->bComplexionAdjustment) {
             runRetouchRoad(run, image.red, image.depth, image.width, image.height, image.stride,
-                           precalc);
+                           hasAlphaByPixelSize(image) ? 4 : 3, precalc);
         } else {
             ParametersLM faces(run);
             DoSFB(&faces, image, false, true, true, precalc);

@@ -10,8 +10,7 @@ static_assert(sizeof(LMVRetouchParams) == 33 * 4, "retouch block of 33 words");
 
 void fillRetouchBlock(const ParametersLM* run, int32_t words[33]) {
     std::memset(words, 0, 33 * sizeof(int32_t));
-    if (!run)
-        return;
+    if (!run) return;
     words[1] = run->fbSmoothOn ? 1 : 0;
     words[2] = run->fbSmooth;
     words[5] = run->fbEyeEnlargeOn ? 1 : 0;
@@ -31,14 +30,13 @@ void fillRetouchBlock(const ParametersLM* run, int32_t words[33]) {
 }
 
 void runRetouchRoad(const ParametersLM* run, uint8_t* pixels, int depth, int width, int height,
-                    int stride, PrecalcParams* precalc) {
-    if (!run || !pixels || width <= 0 || height <= 0)
-        return;
+                    int stride, int channels, PrecalcParams* precalc) {
+    if (!run || !pixels || width <= 0 || height <= 0 || (channels != 3 && channels != 4)) return;
     PipelineSeams& seams = pipelineSeams();
     LMVPlatformImpl* platform = seams.precalcPlatform(precalc);
     const FaceMeshData faces = seams.faceMesh(platform);
     const bool is16 = depth == 1;
-    const bool alpha = stride / width >= (is16 ? 8 : 4);
+    const bool alpha = channels == 4;
     int fullWidth = 0, fullHeight = 0;
     seams.imageProperties(platform, &fullWidth, &fullHeight);
     if (fullWidth == 0 || fullHeight == 0) {
@@ -47,8 +45,8 @@ void runRetouchRoad(const ParametersLM* run, uint8_t* pixels, int depth, int wid
     }
     void* profile = seams.retouchProfile(precalc);
     lmvretouch_precalc(profile, seams.skinSegmentation(platform), nullptr, fullWidth, fullHeight,
-                       faces.faceCount, faces.landmarks, faces.blendShapes, faces.skinTypes,
-                       pixels, width, height, stride, is16, 0, alpha);
+                       faces.faceCount, faces.landmarks, faces.blendShapes, faces.skinTypes, pixels,
+                       width, height, stride, is16, 0, alpha);
     int32_t block[33];
     fillRetouchBlock(run, block);
     lmvretouch_apply(profile, pixels, width, height, stride, is16, 0, alpha, block);

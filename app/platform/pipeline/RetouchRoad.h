@@ -11,8 +11,8 @@ class PrecalcParams;
 // The 33 words of the retouch parameter block filled from a run.
 void fillRetouchBlock(const ParametersLM* run, int32_t words[33]);
 
-// Interleaved R, G, B(, A) pixels; depth 0 8-bit, 1 16-bit samples.
+// Interleaved R, G, B(, A) pixels of `channels` (3 or 4) samples; depth 0 8-bit, 1 16-bit.
 void runRetouchRoad(const ParametersLM* run, uint8_t* pixels, int depth, int width, int height,
-                    int stride, PrecalcParams* precalc);
+                    int stride, int channels, PrecalcParams* precalc);
 
 #endif
