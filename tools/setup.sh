@@ -12,6 +12,8 @@ PACKAGES=(
   libtinyxml2-dev libsvm-dev
   libqt5x11extras5-dev libxcb1-dev openssl
   libqt5svg5-dev xdg-utils
+  libsqlite3-dev libjsoncpp-dev libcrossguid-dev libcurlpp-dev libcurl4-openssl-dev
+  qttools5-dev-tools qttranslations5-l10n zip
 )
 
 missing=()

@@ -1,19 +1,27 @@
+// Environment: the static state, product identity, application identity and locations.
 #include "Environment.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QMutex>
 #include <QMutexLocker>
 #include <QStandardPaths>
-#include <QtDebug>
 
 #include <cstring>
 
+#include "ClipartDetectionObserver.h"
 #include "SDEngineHolder.h"
 
 std::unique_ptr<char[]> Environment::m_productId;
 QString Environment::m_binDir;
+QString Environment::m_resourcesDir;
 QString Environment::m_workDir;
+QString Environment::m_logFileName = QStringLiteral("Lumora");
+QStringList Environment::m_supportedFileTypes;
+QMap<QString, QString> Environment::m_configMap{{QString(""), QString("")}};
+QString Environment::m_sdModelPath{""};
+QList<ClipartDetectionObserver*> Environment::m_clipartDetectionObservers;
+LMVTOPHEADParams Environment::m_lmvtopheadParams;
 QReadWriteLock Environment::m_sdEngineReloadLock(QReadWriteLock::NonRecursive);
 
 std::atomic<SDEngineHolder*> Environment::m_SDEngineHolder{nullptr};
@@ -26,29 +34,47 @@ std::atomic<ILMVAIEngine*> Environment::m_aiEngineFacemesh{nullptr};
 std::atomic<ILMVAIEngine*> Environment::m_aiEngineFaceshape{nullptr};
 std::atomic<ILMVAIEngine*> Environment::m_aiEngineSkinsegm{nullptr};
 std::atomic<ILMVAIEngine*> Environment::m_aiEngineAicolor{nullptr};
+std::atomic<ILMVAIEngine*> Environment::m_aiEngineGlasses{nullptr};
+std::atomic<ILMVAIEngine*> Environment::m_aiEngineLenssegm{nullptr};
+std::atomic<ILMVAIEngine*> Environment::m_aiEngineLenses{nullptr};
 std::atomic<ILMVProcessingDelegate*> Environment::m_processingDelegate{nullptr};
 std::atomic<void*> Environment::m_rawLibHandle{nullptr};
 std::atomic<bool> Environment::m_needSkintoneDetection{true};
+std::atomic<bool> Environment::m_imagesNeedCategoryPresetOnLoad{true};
+std::atomic<bool> Environment::m_doClipartDetection{true};
 std::atomic<bool> Environment::m_isPhotoshopPlugin{false};
+std::atomic<bool> Environment::m_showBuyMore{true};
+std::atomic<bool> Environment::m_hideSubcategoryPresets{true};
+AspectsCache Environment::aspectsCache;
 
-namespace {
+AspectsCache::AspectsCache() : m_ratios{{QString(""), 1.5}} {}
 
-// The display colour space is replaced on the GUI thread and read on pool threads.
-QMutex& colorSpaceMutex() {
-    static QMutex mutex;
-    return mutex;
+void AspectsCache::insert(const QString& path, double ratio) {
+    QMutexLocker lock(&m_mutex);
+    m_ratios.insert(path, ratio);
 }
 
-QColorSpace& storedColorSpace() {
-    static QColorSpace space(QColorSpace::SRgb);
-    return space;
+void AspectsCache::remove(const QString& path) {
+    QMutexLocker lock(&m_mutex);
+    m_ratios.remove(path);
 }
 
-QString parentDirectory(const QString& path) {
-    return QFileInfo(path).absolutePath();
+bool AspectsCache::contains(const QString& path) const {
+    QMutexLocker lock(&m_mutex);
+    return m_ratios.contains(path);
 }
 
-}  // namespace
+double AspectsCache::value(const QString& path, double fallback) const {
+    QMutexLocker lock(&m_mutex);
+    return m_ratios.value(path, fallback);
+}
+
+int AspectsCache::size() const {
+    QMutexLocker lock(&m_mutex);
+    return m_ratios.size();
+}
+
+// --- Identity.
 
 void Environment::setProductId(const char* productId) {
     if (!productId) {
@@ -74,12 +100,46 @@ bool Environment::isSorvel() {
     return id == QLatin1String("Sorvel Photo 2") || id == QLatin1String("Sorvel Photo");
 }
 
+bool Environment::isSorvelAMC() {
+    return getLMVProductID() == QLatin1String("Sorvel Manager");
+}
+
+bool Environment::isIlvex() {
+    return getLMVProductID() == QLatin1String("Lumora Ilvex v3");
+}
+
+bool Environment::isKestrum() {
+    const QString id = getLMVProductID();
+    return id == QLatin1String("Lumora Kestrum v3") || id == QLatin1String("Lumora Kestrum v5");
+}
+
+QString Environment::windowTitle() {
+    return QCoreApplication::applicationName();
+}
+
+void Environment::initApp(const QString& organization, const QString& application,
+                          const QString& version) {
+    QCoreApplication::setOrganizationName(organization);
+    QCoreApplication::setApplicationName(application);
+    QCoreApplication::setApplicationVersion(version);
+}
+
+// --- Directories.
+
 void Environment::setBinDirectory(const QString& directory) {
     m_binDir = directory;
 }
 
 QString Environment::binDirectory() {
     return m_binDir;
+}
+
+void Environment::setResourcesDirectory(const QString& directory) {
+    m_resourcesDir = directory;
+}
+
+QString Environment::resourcesDirectory() {
+    return m_resourcesDir.isNull() ? m_binDir : m_resourcesDir;
 }
 
 // Platforms ask for the work directory from pool threads.
@@ -104,94 +164,159 @@ QString Environment::workDirectory() {
     return m_workDir;
 }
 
+// --- Locations.
+
 QString Environment::dataLocation() {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+QString Environment::cacheLocation() {
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+}
+
+QString Environment::genericCacheLocation() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+}
+
+QString Environment::lumoraLocation() {
+    return QFileInfo(dataLocation()).absolutePath();
 }
 
 QString Environment::lumoraSharedLocation(bool machineWide) {
     if (machineWide) {
         const QStringList all = QStandardPaths::standardLocations(QStandardPaths::AppDataLocation);
-        QString last = all.isEmpty() ? QString() : all.last();
+        QString last = all.isEmpty() ? QString() : QFileInfo(all.last()).absoluteFilePath();
         int cut = last.lastIndexOf(QLatin1Char('/'));
         if (cut >= 0)
             last.truncate(cut);
         return last + QStringLiteral("/Lumora Shared");
     }
-    return parentDirectory(dataLocation()) + QStringLiteral("/Lumora Shared");
+    return lumoraLocation() + QStringLiteral("/Lumora Shared");
+}
+
+QString Environment::presetsLocation() {
+    return lumoraSharedLocation(false) + QStringLiteral("/presets/");
 }
 
 QString Environment::looksLocation() {
     return lumoraSharedLocation(false) + QStringLiteral("/Looks/");
 }
 
-void Environment::setAiEngineDynamic(ILMVAIEngine* engine) { m_aiEngineDynamic = engine; }
-ILMVAIEngine* Environment::aiEngineDynamic() { return m_aiEngineDynamic; }
-void Environment::setAiEngineFDfront(ILMVAIEngine* engine) { m_aiEngineFDfront = engine; }
-ILMVAIEngine* Environment::aiEngineFDfront() { return m_aiEngineFDfront; }
-void Environment::setAiEngineFDback(ILMVAIEngine* engine) { m_aiEngineFDback = engine; }
-ILMVAIEngine* Environment::aiEngineFDback() { return m_aiEngineFDback; }
-void Environment::setAiEngineFacemesh(ILMVAIEngine* engine) { m_aiEngineFacemesh = engine; }
-ILMVAIEngine* Environment::aiEngineFacemesh() { return m_aiEngineFacemesh; }
-void Environment::setAiEngineFaceshape(ILMVAIEngine* engine) { m_aiEngineFaceshape = engine; }
-ILMVAIEngine* Environment::aiEngineFaceshape() { return m_aiEngineFaceshape; }
-void Environment::setAiEngineSkinsegm(ILMVAIEngine* engine) { m_aiEngineSkinsegm = engine; }
-ILMVAIEngine* Environment::aiEngineSkinsegm() { return m_aiEngineSkinsegm; }
-void Environment::setAiEngineAicolor(ILMVAIEngine* engine) { m_aiEngineAicolor = engine; }
-ILMVAIEngine* Environment::aiEngineAicolor() { return m_aiEngineAicolor; }
-
-void Environment::setSDEngineHolder(SDEngineHolder* holder) { m_SDEngineHolder = holder; }
-void Environment::setAiEngine(ILMVAIEngine* engine) { m_aiEngine = engine; }
-void Environment::setAiEngineSkintone(ILMVAIEngine* engine) { m_aiEngineSkintone = engine; }
-
-ILMVAIEngine* Environment::aiEngine() {
-    SDEngineHolder* holder = m_SDEngineHolder;
-    return holder ? holder->primaryEngine() : m_aiEngine.load();
+QString Environment::appTrackLocation() {
+    return genericCacheLocation() + QLatin1Char('/') + QCoreApplication::organizationName() +
+           QStringLiteral("/apptrack/");
 }
 
-ILMVAIEngine* Environment::aiEngineSecondary() {
-    SDEngineHolder* holder = m_SDEngineHolder;
-    return holder ? holder->secondaryEngine() : nullptr;
+// The shared location under the former, maker-named organisation folder.
+static QString legacySharedLocation() {
+    QString shared = Environment::lumoraSharedLocation(false);
+    shared.replace(QStringLiteral("/Lumora/"), QStringLiteral("/Tolvane/"));
+    shared.replace(QStringLiteral("\\Lumora\\"), QStringLiteral("\\Tolvane\\"));
+    return shared;
 }
 
-ILMVAIEngine* Environment::aiEngineSkintone() {
-    SDEngineHolder* holder = m_SDEngineHolder;
-    return holder ? holder->skintoneEngine() : m_aiEngineSkintone.load();
+QString Environment::legacyPresetsLocation() {
+    return legacySharedLocation() + QStringLiteral("/presets-v3/");
 }
 
-int Environment::classFromTwoModels(int modelId, int primaryClass, int secondaryClass) {
-    if (modelId == 3000530)
-        return secondaryClass + 16 * primaryClass - 4326;
-    return primaryClass;
+QString Environment::legacyLooksLocation() {
+    return legacySharedLocation() + QStringLiteral("/Looks/");
 }
 
-void Environment::setNeedSkintoneDetection(bool need) { m_needSkintoneDetection = need; }
-bool Environment::needSkintoneDetection() { return m_needSkintoneDetection; }
+QString Environment::SplashScreenLocation() {
+    return lumoraSharedLocation(false) + QStringLiteral("/SS/");
+}
+
+QString Environment::rawCacheLocation() {
+    return lumoraSharedLocation(false) + QStringLiteral("/rawengine");
+}
+
+QString Environment::channelsLocation() {
+    return dataLocation() + QStringLiteral("/channels.xml");
+}
+
+QString Environment::channelsRV4Location() {
+    const QString folder =
+        QDir::cleanPath(dataLocation() + QStringLiteral("/../../Tolvane/Relvo"));
+    if (!QFileInfo(folder).isDir())
+        return QString("");
+    return folder + QStringLiteral("/channels.xml");
+}
+
+QString Environment::presetsQEX5Location() {
+    return QString("");
+}
+
+QString Environment::productHelpLocation(const QString& name) {
+    const QString path = QFileInfo(genericCacheLocation() + QLatin1Char('/') +
+                                   QCoreApplication::organizationName() +
+                                   QStringLiteral("/help/") + name)
+                             .absoluteFilePath();
+    if (!QFileInfo::exists(path))
+        QDir().mkpath(path);
+    return path;
+}
+
+void Environment::ensurePathsExist() {
+    QDir dir;
+    for (const QString& path : {cacheLocation(), dataLocation(), genericCacheLocation(),
+                                appTrackLocation(), presetsLocation(), looksLocation()})
+        dir.mkpath(path);
+}
+
+// --- Switches of this edition.
 
 void Environment::setIsPhotoshopPlugin(bool plugin) { m_isPhotoshopPlugin = plugin; }
 bool Environment::isPhotoshopPlugin() { return m_isPhotoshopPlugin; }
+void Environment::setShowBuyMore(bool show) { m_showBuyMore = show; }
+bool Environment::showBuyMore() { return m_showBuyMore; }
 
-void Environment::setProcessingDelegate(ILMVProcessingDelegate* delegate) {
-    m_processingDelegate = delegate;
+// --- Server-edition values.
+
+namespace {
+
+struct ServerEditionValues {
+    std::atomic<int> maxWorkerCount{16};
+    std::atomic<bool> canListen{false};
+    std::atomic<bool> canAutoCrop{false};
+    std::atomic<bool> aiEnabled{false};
+    std::atomic<bool> canRemoveGlassesGlare{true};
+    std::atomic<bool> canRemoveBackground{true};
+    std::atomic<bool> canAiUpscale{true};
+    QMutex regionMutex;
+    QString cloudRegion{QStringLiteral("US")};
+};
+
+ServerEditionValues& serverEdition() {
+    static ServerEditionValues values;
+    return values;
 }
-ILMVProcessingDelegate* Environment::processingDelegate() { return m_processingDelegate; }
 
-void Environment::setRawLibHandle(void* handle) { m_rawLibHandle = handle; }
-void* Environment::rawLibHandle() { return m_rawLibHandle; }
+}  // namespace
 
-void Environment::setDisplayColorSpace(const char* profile, int length) {
-    if (length <= 0 || !profile)
-        return;
-    QColorSpace space = QColorSpace::fromIccProfile(QByteArray(profile, length));
-    qInfo().noquote() << "setDisplayColorSpace len: " + QString::number(length);
-    if (!space.isValid()) {
-        qInfo().noquote() << "displayColorSpace invalid, setting to sRgb";
-        space = QColorSpace(QColorSpace::SRgb);
-    }
-    QMutexLocker lock(&colorSpaceMutex());
-    storedColorSpace() = space;
+int Environment::RVMaxWorkerCount() { return serverEdition().maxWorkerCount; }
+void Environment::setRVMaxWorkerCount(int count) { serverEdition().maxWorkerCount = count; }
+QString Environment::RVCloudRegion() {
+    QMutexLocker lock(&serverEdition().regionMutex);
+    return serverEdition().cloudRegion;
 }
-
-QColorSpace Environment::displayColorSpace() {
-    QMutexLocker lock(&colorSpaceMutex());
-    return storedColorSpace();
+void Environment::setRVCloudRegion(const QString& region) {
+    QMutexLocker lock(&serverEdition().regionMutex);
+    serverEdition().cloudRegion = region;
 }
+bool Environment::RVCanListen() { return serverEdition().canListen; }
+void Environment::setRVCanListen(bool value) { serverEdition().canListen = value; }
+bool Environment::RVCanAutoCrop() { return serverEdition().canAutoCrop; }
+void Environment::setRVCanAutoCrop(bool value) { serverEdition().canAutoCrop = value; }
+bool Environment::RVHasAIEnabled() { return serverEdition().aiEnabled; }
+void Environment::setRVAIEnabled(bool value) { serverEdition().aiEnabled = value; }
+bool Environment::RVCanRemoveGlassesGlare() { return serverEdition().canRemoveGlassesGlare; }
+void Environment::setRVCanRemoveGlassesGlare(bool value) {
+    serverEdition().canRemoveGlassesGlare = value;
+}
+bool Environment::RVCanRemoveBackground() { return serverEdition().canRemoveBackground; }
+void Environment::setRVCanRemoveBackground(bool value) {
+    serverEdition().canRemoveBackground = value;
+}
+bool Environment::RVCanAiUpscale() { return serverEdition().canAiUpscale; }
+void Environment::setRVCanAiUpscale(bool value) { serverEdition().canAiUpscale = value; }

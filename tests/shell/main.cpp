@@ -1,14 +1,60 @@
-// Runs the shell tests inside a QApplication.
+// Runs the shell tests inside a QApplication whose home, configuration, data and cache
+// folders lie in a fresh temporary folder.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QByteArray>
+#include <QDir>
+
 #include <cstdlib>
 
+#include "Environment.h"
+#include "shell_test_support.h"
+
+// System libraries that keep what they allocate for the process: fontconfig's caches (font
+// metrics of the widgets) and libdbus's connection data (the X11 platform's desktop services).
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
+}
+
+// A death test's child process runs main again and reuses its parent's folder.
+static bool g_madeHome = false;
+
+QString testHome() {
+    static const QString home = [] {
+        if (const char* inherited = getenv("KESTRUM_SHELL_TEST_HOME"))
+            return QString::fromUtf8(inherited);
+        g_madeHome = true;
+        QByteArray pattern = QDir::tempPath().toUtf8() + "/kestrum-shell-XXXXXX";
+        const char* made = mkdtemp(pattern.data());
+        return made ? QString::fromUtf8(made) : QString();
+    }();
+    return home;
+}
+
 int main(int argc, char** argv) {
+    const QByteArray home = testHome().toUtf8();
+    if (home.isEmpty())
+        return 2;
+    setenv("KESTRUM_SHELL_TEST_HOME", home.constData(), 1);
+    setenv("HOME", home.constData(), 1);
+    setenv("XDG_CONFIG_HOME", (home + "/config").constData(), 1);
+    setenv("XDG_DATA_HOME", (home + "/data").constData(), 1);
+    setenv("XDG_CACHE_HOME", (home + "/cache").constData(), 1);
+    setenv("XDG_RUNTIME_DIR", home.constData(), 1);
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
     if (!getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Kept to the end of the process: the offscreen platform does not release its screen when
+    // the application object goes, which the leak checker would report.
     auto* app = new QApplication(argc, argv);
     (void)app;
+    Environment::initApp(QStringLiteral("Lumora"), QStringLiteral("Lumora Kestrum v5"),
+                         QStringLiteral("5.1.0.3237"));
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    ::testing::GTEST_FLAG(death_test_style) = "threadsafe";
+    const int result = RUN_ALL_TESTS();
+    if (g_madeHome)
+        QDir(testHome()).removeRecursively();
+    return result;
 }
