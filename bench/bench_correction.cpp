@@ -79,7 +79,9 @@ BENCHMARK(BM_ApplyImageParamMT)
     ->ArgNames({"threads", "bias"})
     ->Args({1, BIAS_NONE})
     ->Args({4, BIAS_NONE})
+    ->Args({15, BIAS_NONE})
     ->Args({4, BIAS_AVERAGE_PREFERENCE})
+    ->Args({15, BIAS_AVERAGE_PREFERENCE})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

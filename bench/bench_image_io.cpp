@@ -185,7 +185,12 @@ bool writePng(FILE* f, const BenchImage& image, std::string& error) {
     png_set_IHDR(png, info, image.width, image.height, deep ? 16 : 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    if (deep) png_set_swap(png);
+    if (deep) {
+        // As the platform's writer: the Up filter alone and the fastest level for 16-bit samples.
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+        png_set_compression_level(png, 1);
+        png_set_swap(png);
+    }
     for (int y = 0; y < image.height; ++y) {
         const size_t row = static_cast<size_t>(y) * image.width * 3;
         png_write_row(png, deep ? reinterpret_cast<png_const_bytep>(image.rgb16.data() + row)

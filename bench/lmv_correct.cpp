@@ -3,7 +3,7 @@
 // each step, the peak memory and, when the vips tool is installed, how the time compares
 // with vips sharpening the same image.
 //
-//   lmv_correct [--out DIR] [--preset FILE] [FILE...]
+//   lmv_correct [--out DIR] [--preset FILE] [--threads N] [FILE...]
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -68,6 +68,21 @@ double vipsSharpenMs(const std::string& vips, const std::string& dir, const Benc
     return ms;
 }
 
+// Time in milliseconds of ImageMagick's automatic correction (auto level and auto gamma) of
+// the image, read and written as PPM, or a negative value when it cannot be measured.
+double magickCorrectMs(const std::string& convert, const std::string& dir,
+                       const BenchImage& image) {
+    const std::string in = dir + "/magick_in.ppm", out = dir + "/magick_out.ppm";
+    double ms = -1;
+    if (writePpm(in, image)) {
+        const auto t0 = Clock::now();
+        if (runProgram({convert, in, "-auto-level", "-auto-gamma", out})) ms = msSince(t0);
+    }
+    std::remove(in.c_str());
+    std::remove(out.c_str());
+    return ms;
+}
+
 double megapixelsPerSecond(const BenchImage& image, double ms) {
     return ms > 0 ? static_cast<double>(image.width) * image.height / 1e6 / (ms / 1000.0) : 0.0;
 }
@@ -77,19 +92,26 @@ double megapixelsPerSecond(const BenchImage& image, double ms) {
 int main(int argc, char** argv) {
     std::string outDir = "corrected";
     std::string presetPath = defaultPresetPath();
+    int threadOption = 0;
+    bool large = false;
     std::vector<Input> inputs;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc) {
             outDir = argv[++i];
         } else if (std::strcmp(argv[i], "--preset") == 0 && i + 1 < argc) {
             presetPath = argv[++i];
+        } else if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) {
+            threadOption = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--large") == 0) {
+            large = true;
         } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::printf(
-                "usage: %s [--out DIR] [--preset FILE] [FILE...]\n"
-                "Corrects JPEG, PNG (8 or 16 bits) or PPM photographs (generated ones "
-                "when none is given) and writes DIR/<name>_corrected.jpg, or .png for "
+                "usage: %s [--out DIR] [--preset FILE] [--threads N] [--large] [FILE...]\n"
+                "Corrects JPEG, PNG (8 or 16 bits) or PPM photographs (generated ones of 1, 4 "
+                "and 15 megapixels when none is given, and 59 with --large) and writes "
+                "DIR/<name>_corrected.jpg, or .png for "
                 "16-bit images. The correction is the preset FILE, by default %s beside "
-                "the program.\n",
+                "the program. The engine uses N threads, by default one per core.\n",
                 argv[0], kDefaultPresetName);
             return 0;
         } else {
@@ -97,8 +119,10 @@ int main(int argc, char** argv) {
         }
     }
     if (inputs.empty()) {
-        inputs.push_back({"generated2400x1600", "", 2400, 1600});
+        inputs.push_back({"generated1280x800", "", 1280, 800});
+        inputs.push_back({"generated2560x1600", "", 2560, 1600});
         inputs.push_back({"generated5120x2880", "", 5120, 2880});
+        if (large) inputs.push_back({"generated10240x5760", "", 10240, 5760});
     }
 
     LMVPARAM param;
@@ -130,12 +154,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot create the correction engine\n");
         return 1;
     }
+    LMV_SetEngineThreadCount(engine, threadOption > 0
+                                         ? threadOption
+                                         : static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
     const int threads = engine->data->threadCount;
 
     // The comparison tool runs with as many threads as the engine.
     const std::string vips = findOnPath("vips");
+    const std::string convert = findOnPath("convert");
     std::string vipsDir;
-    if (!vips.empty()) {
+    if (!vips.empty() || !convert.empty()) {
         setenv("VIPS_CONCURRENCY", std::to_string(threads).c_str(), 1);
         const char* tmp = std::getenv("TMPDIR");
         std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/lmv_correct.XXXXXX";
@@ -146,9 +174,9 @@ int main(int argc, char** argv) {
                 vips.empty() ? "vips not installed" : "compared with vips sharpen");
 
     int failures = 0;
-    std::printf("%-24s %11s %4s %8s %10s %7s %10s %7s %8s %8s %6s  %s\n", "image", "size", "bits",
-                "read ms", "analyse ms", "MP/s", "apply ms", "MP/s", "peak MB", "vips ms", "ratio",
-                "output");
+    std::printf("%-24s %11s %4s %8s %10s %7s %10s %7s %8s %5s %8s %6s %8s %6s  %s\n", "image",
+                "size", "bits", "read ms", "analyse ms", "MP/s", "apply ms", "MP/s", "peak MB",
+                "xRGB", "vips ms", "ratio", "IM ms", "ratio", "output");
     for (const Input& in : inputs) {
         BenchImage image;
         std::string error;
@@ -161,7 +189,10 @@ int main(int argc, char** argv) {
             continue;
         }
         const double readMs = msSince(t0);
-        const double vipsMs = vipsDir.empty() ? -1.0 : vipsSharpenMs(vips, vipsDir, image);
+        const double vipsMs =
+            vipsDir.empty() || vips.empty() ? -1.0 : vipsSharpenMs(vips, vipsDir, image);
+        const double magickMs =
+            vipsDir.empty() || convert.empty() ? -1.0 : magickCorrectMs(convert, vipsDir, image);
         CorrectionTiming t;
         if (!correctImage(engine, image, param, t, error)) {
             std::fprintf(stderr, "%s: %s\n", in.name.c_str(), error.c_str());
@@ -175,16 +206,26 @@ int main(int argc, char** argv) {
             ++failures;
             continue;
         }
-        char vipsText[32] = "-", ratioText[32] = "-";
+        char vipsText[32] = "-", ratioText[32] = "-", magickText[32] = "-", magickRatio[32] = "-";
         if (vipsMs > 0) {
             std::snprintf(vipsText, sizeof vipsText, "%.1f", vipsMs);
             std::snprintf(ratioText, sizeof ratioText, "%.2f", (t.analyseMs + t.applyMs) / vipsMs);
         }
-        std::printf("%-24s %5dx%-5d %4d %8.1f %10.1f %7.1f %10.1f %7.1f %8.1f %8s %6s  %s\n",
-                    in.name.c_str(), image.width, image.height, image.bits, readMs, t.analyseMs,
-                    megapixelsPerSecond(image, t.analyseMs), t.applyMs,
-                    megapixelsPerSecond(image, t.applyMs), peakMemoryMB(), vipsText, ratioText,
-                    out.c_str());
+        if (magickMs > 0) {
+            std::snprintf(magickText, sizeof magickText, "%.1f", magickMs);
+            std::snprintf(magickRatio, sizeof magickRatio, "%.2f",
+                          (t.analyseMs + t.applyMs) / magickMs);
+        }
+        // Peak memory of the run so far as a multiple of the image's RGB samples.
+        const double rgbMB = static_cast<double>(image.width) * image.height * 3 *
+                             (image.bits == 16 ? 2 : 1) / (1024.0 * 1024.0);
+        std::printf(
+            "%-24s %5dx%-5d %4d %8.1f %10.1f %7.1f %10.1f %7.1f %8.1f %5.2f %8s %6s %8s %6s  "
+            "%s\n",
+            in.name.c_str(), image.width, image.height, image.bits, readMs, t.analyseMs,
+            megapixelsPerSecond(image, t.analyseMs), t.applyMs,
+            megapixelsPerSecond(image, t.applyMs), peakMemoryMB(), peakMemoryMB() / rgbMB, vipsText,
+            ratioText, magickText, magickRatio, out.c_str());
         if (t.applyStatus > 0)
             std::printf("  stage statuses 0x%08x (noise, core, face beautification, red eye)\n",
                         static_cast<unsigned>(t.applyStatus));
@@ -192,8 +233,10 @@ int main(int argc, char** argv) {
     if (!vips.empty() && vipsDir.empty())
         std::fprintf(stderr, "vips comparison skipped: no temporary folder\n");
     if (!vipsDir.empty()) rmdir(vipsDir.c_str());
-    std::printf("ratio: (analyse + apply) / vips sharpen of the same image; peak memory %.1f MB\n",
-                peakMemoryMB());
+    std::printf(
+        "ratio: (analyse + apply) / vips sharpen, and / ImageMagick -auto-level -auto-gamma, "
+        "of the same image in the same run; peak memory %.1f MB\n",
+        peakMemoryMB());
     LMV_DestroyEngine(engine);
     return failures ? 1 : 0;
 }

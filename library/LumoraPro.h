@@ -81,7 +81,7 @@ typedef struct LMVENGINEDATA {
     struct ILMVAIEngine* faceshapeEngine;
     void* scenePresets;             // parsed scene-preset document, owned
     char* modelFolder;              // owned copy
-    int32_t threadCount;            // 4 at creation, 1 single-threaded
+    int32_t threadCount;            // 4 at creation, 1 single-threaded, or as set
     int32_t lastSceneClass;         // -1 at creation
     int32_t lastSceneConfidence;
     int32_t scenePresetVersion;
@@ -120,6 +120,8 @@ typedef struct LMVPROFILE {
 LMV_EXPORT LMVENGINE* LMV_CreateEngine(void);
 LMV_EXPORT void LMV_DestroyEngine(LMVENGINE* engine);
 LMV_EXPORT void LMV_SetSingleThreadedEngine(LMVENGINE* engine, bool singleThreaded);
+// Sets the number of threads the engine's whole-image stages use (at least 1).
+LMV_EXPORT void LMV_SetEngineThreadCount(LMVENGINE* engine, int32_t threadCount);
 LMV_EXPORT void LMV_GetVersion(char* buffer, int* length, bool keyValueForm);
 LMV_EXPORT void LMV_ReleaseProfile(LMVPROFILE* profile);
 

@@ -361,7 +361,9 @@ LMV_EXPORT void s_sort_re2d_ha(const float* histogram, float* values, int32_t* r
 
 // ---- stages of other parts of the engine that the analysis calls
 
-// Unified correction of one tile (8-bit samples); 1 when all stages ran, else 0.
+// Unified correction of one tile (8-bit samples); 1 when all stages ran, else 0. A given
+// detail plane (rows of `detailPitch`) is the local-contrast detail already resampled to the
+// tile; without one the tile resamples the cache itself.
 LMV_EXPORT int32_t ApplyImageUnifiedParam8(
     LumoraImageTransfer* image, LUMORAIMAGEBLOB* blob, LMIMAGEPARAM* imageParam, int32_t xOffset,
     int32_t yOffset, float imageScale, int32_t tileColumns, int32_t bAbnormalTintRemoval,
@@ -372,7 +374,8 @@ LMV_EXPORT int32_t ApplyImageUnifiedParam8(
     int32_t bDCF, DCFMODE eDCFMode, float fDCF, int32_t bLightDiffusion, float fLightDiffusion,
     int32_t curveMode, BIASCURVE eBiasMode, float fBiasScale, int32_t iHighlightPreservation,
     int32_t bHighlightPreservation, int32_t bDynamicRange, int32_t innerThreads,
-    LMVStepProgress progress, void* context);
+    LMVStepProgress progress, void* context, const int16_t* detail = nullptr,
+    int32_t detailPitch = 0);
 
 // Clip-art descriptors 47..88 of the analysis blob, and the clip-art verdict (1 = clip art).
 LMV_EXPORT void calcGradientDescriptors(LMIMAGEPARAM* record, const uint8_t* pixels, int32_t height,

@@ -36,7 +36,7 @@ inline uint8_t clip8(int32_t v) {
 // the work is small.
 int32_t bandCount(int32_t count, int64_t work) {
     if (work < (1 << 17) || count < 2) return 1;
-    int32_t n = std::min<int32_t>(std::max<int32_t>(WorkerThread::NumCores(), 1), 8);
+    int32_t n = std::min<int32_t>(std::max<int32_t>(WorkerThread::NumCores(), 1), 64);
     return std::max<int32_t>(1, std::min<int32_t>(n, count));
 }
 
@@ -192,23 +192,27 @@ KitImage* copyImage(const KitImage* in) {
     return out;
 }
 
-// One extended box pass along rows (horizontal) of `n` samples spaced `step` bytes apart.
-// radius = l + a; out[x] = (sum of in[x-l..x+l] + a (in[x-l-1] + in[x+l+1])) / (2 radius + 1),
-// indices clamped to the line.
-void boxLine(uint8_t* out, const uint8_t* in, int32_t n, int32_t step, int32_t l, int32_t ww,
-             int32_t fw) {
-    auto at = [&](int32_t i) -> int32_t {
-        i = i < 0 ? 0 : (i >= n ? n - 1 : i);
-        return in[static_cast<size_t>(i) * step];
-    };
-    int32_t sum = 0;
-    for (int32_t i = -l; i <= l; ++i) sum += at(i);
-    for (int32_t x = 0; x < n; ++x) {
-        const int32_t edge = at(x - l - 1) + at(x + l + 1);
-        out[static_cast<size_t>(x) * step] =
-            clip8(static_cast<int32_t>((int64_t{sum} * ww + int64_t{edge} * fw + (1 << 23)) >> 24));
-        sum += at(x + l + 1) - at(x - l);
-    }
+// One extended box pass along a row of `n` pixels of `bands` bytes, all channels at once, read
+// from `line`: the row with l + 1 copies of its end pixels on either side (the clamped reads).
+// radius = l + a; out[x] = (sum of in[x-l..x+l] + a (in[x-l-1] + in[x+l+1])) / (2 radius + 1).
+void boxRow(uint8_t* out, const uint8_t* line, int32_t n, int32_t bands, int32_t l, int32_t ww,
+            int32_t fw) {
+    const ptrdiff_t pad = static_cast<ptrdiff_t>(l + 1) * bands;
+    const uint8_t* c = line + pad;
+    int32_t sum[4] = {0, 0, 0, 0};
+    for (int32_t b = 0; b < bands; ++b)
+        for (ptrdiff_t i = -static_cast<ptrdiff_t>(l); i <= l; ++i) sum[b] += c[i * bands + b];
+    const ptrdiff_t far = pad;                                 // x + l + 1
+    const ptrdiff_t near = static_cast<ptrdiff_t>(l) * bands;  // x - l
+    const ptrdiff_t count = static_cast<ptrdiff_t>(n) * bands;
+    for (ptrdiff_t p = 0; p < count; p += bands)
+        for (int32_t b = 0; b < bands; ++b) {
+            const ptrdiff_t q = p + b;
+            const int32_t edge = c[q - pad] + c[q + far];
+            out[q] = clip8(static_cast<int32_t>(
+                (int64_t{sum[b]} * ww + int64_t{edge} * fw + (1 << 23)) >> 24));
+            sum[b] += c[q + far] - c[q - near];
+        }
 }
 
 bool boxBlur(KitImage* out, const KitImage* in, double radius, bool horizontal) {
@@ -219,13 +223,24 @@ bool boxBlur(KitImage* out, const KitImage* in, double radius, bool horizontal) 
     const int32_t fw = static_cast<int32_t>(std::lround((1 << 24) * a / d));
     const int32_t bands = in->bands;
     if (horizontal) {
+        const int32_t n = in->xsize;
+        if (n <= 0 || in->ysize <= 0) return true;
+        const size_t pad = static_cast<size_t>(l + 1) * bands;
         forBands(in->ysize, static_cast<int64_t>(in->ysize) * in->xsize * bands,
                  [&](int y0, int y1) {
-                     for (int32_t y = y0; y < y1; ++y)
-                         for (int32_t b = 0; b < bands; ++b)
-                             boxLine(out->block + static_cast<size_t>(y) * out->linesize + b,
-                                     in->block + static_cast<size_t>(y) * in->linesize + b,
-                                     in->xsize, bands, l, ww, fw);
+                     std::vector<uint8_t> line(static_cast<size_t>(in->linesize) + 2 * pad);
+                     for (int32_t y = y0; y < y1; ++y) {
+                         const uint8_t* src = in->block + static_cast<size_t>(y) * in->linesize;
+                         const uint8_t* last = src + static_cast<size_t>(n - 1) * bands;
+                         uint8_t* right = line.data() + pad + in->linesize;
+                         for (size_t i = 0; i < pad; i += bands) {
+                             std::memcpy(line.data() + i, src, bands);
+                             std::memcpy(right + i, last, bands);
+                         }
+                         std::memcpy(line.data() + pad, src, in->linesize);
+                         boxRow(out->block + static_cast<size_t>(y) * out->linesize, line.data(), n,
+                                bands, l, ww, fw);
+                     }
                  });
         return true;
     }

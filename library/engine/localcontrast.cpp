@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -340,56 +341,15 @@ bool scaleArgumentsValid(const int16_t* source, const int16_t* destination, int3
     return source && destination && width > 0 && height > 0 && sourceWidth > 0 && sourceHeight > 0;
 }
 
-}  // namespace
-
-void ScaleContrast16(const int16_t* source, int16_t* destination, int32_t width, int32_t height,
-                     int32_t destinationPitch, float scale, int32_t xOffset, int32_t yOffset,
-                     int32_t sourceWidth, int32_t sourceHeight, int32_t sourcePitch) {
-    if (scale > 4.0f)
-        ScaleContrast16HighDef(source, destination, width, height, destinationPitch, scale, xOffset,
-                               yOffset, sourceWidth, sourceHeight, sourcePitch);
-    else
-        ScaleContrast16Fast(source, destination, width, height, destinationPitch, scale, xOffset,
-                            yOffset, sourceWidth, sourceHeight, sourcePitch);
-}
-
-void ScaleContrast16HighDef(const int16_t* source, int16_t* destination, int32_t width,
-                            int32_t height, int32_t destinationPitch, float scale, int32_t xOffset,
-                            int32_t yOffset, int32_t sourceWidth, int32_t sourceHeight,
-                            int32_t sourcePitch) {
-    if (!scaleArgumentsValid(source, destination, width, height, sourceWidth, sourceHeight)) return;
-    constexpr int64_t kBound = int64_t(1) << 40;
-    for (int32_t i = 0; i < height; ++i) {
-        const float sy = static_cast<float>(yOffset + static_cast<int64_t>(i)) / scale;
-        const int64_t ty = truncSaturate(sy, -kBound, kBound);
-        const int32_t y0 = clampIndex(ty, sourceHeight);
-        const int32_t y1 = clampIndex(ty + 1, sourceHeight);
-        const int16_t* row0 = source + static_cast<ptrdiff_t>(y0) * sourcePitch;
-        const int16_t* row1 = source + static_cast<ptrdiff_t>(y1) * sourcePitch;
-        const float fy =
-            y0 != y1 ? (sy - static_cast<float>(y0)) / static_cast<float>(y1 - y0) : 0.0f;
-        int16_t* out = destination + static_cast<ptrdiff_t>(i) * destinationPitch;
-        for (int32_t j = 0; j < width; ++j) {
-            const float sx = static_cast<float>(xOffset + static_cast<int64_t>(j)) / scale;
-            const int64_t tx = truncSaturate(sx, -kBound, kBound);
-            const int32_t x0 = clampIndex(tx, sourceWidth);
-            const int32_t x1 = clampIndex(tx + 1, sourceWidth);
-            float top = row0[x0];
-            float bottom = row1[x0];
-            if (x0 != x1) {
-                const float fx = (sx - static_cast<float>(x0)) / static_cast<float>(x1 - x0);
-                top = top + (static_cast<float>(row0[x1]) - top) * fx;
-                bottom = bottom + (static_cast<float>(row1[x1]) - bottom) * fx;
-            }
-            const float v = y0 != y1 ? top + (bottom - top) * fy : top;
-            out[j] = static_cast<int16_t>(truncSaturate(v, INT16_MIN, INT16_MAX));
-        }
-    }
-}
-
-void ScaleContrast16Fast(const int16_t* source, int16_t* destination, int32_t width, int32_t height,
-                         int32_t destinationPitch, float scale, int32_t xOffset, int32_t yOffset,
-                         int32_t sourceWidth, int32_t sourceHeight, int32_t sourcePitch) {
+// Rows firstRow .. firstRow + rowCount - 1 of the 16.16 fixed-point resampling of a
+// width x height tile (destination points at the first of those rows). The positions step from
+// the tile's own start, so the result of a row depends on the tile it belongs to.
+// Every product of a sample (at most 2^15) and a weight (at most 2^16) and their sum fit in 32
+// bits, so the rows are computed in 32-bit integers with the same result as in 64 bits.
+void scaleFastRows(const int16_t* source, int16_t* destination, int32_t width, int32_t height,
+                   int32_t destinationPitch, float scale, int32_t xOffset, int32_t yOffset,
+                   int32_t sourceWidth, int32_t sourceHeight, int32_t sourcePitch,
+                   int32_t firstRow, int32_t rowCount) {
     if (!scaleArgumentsValid(source, destination, width, height, sourceWidth, sourceHeight)) return;
     // Positions in 16.16 fixed point, kept within +-2^40 so no product overflows.
     constexpr int64_t kBound = int64_t(1) << 24;
@@ -405,24 +365,117 @@ void ScaleContrast16Fast(const int16_t* source, int16_t* destination, int32_t wi
     const int64_t dx = (endX - x0) / width;
     const int64_t dy = (endY - y0) / height;
 
-    int64_t y = y0;
-    for (int32_t i = 0; i < height; ++i, y += dy) {
+    std::vector<int32_t> left(width), right(width), weight(width);
+    int64_t x = x0;
+    for (int32_t j = 0; j < width; ++j, x += dx) {
+        left[j] = clampIndex(x >> 16, sourceWidth);
+        right[j] = left[j] + 1 < sourceWidth ? left[j] + 1 : left[j];
+        weight[j] = static_cast<int32_t>(x & 65535);
+    }
+    // Horizontally interpolated source rows, kept while consecutive output rows share them.
+    std::vector<int32_t> cache[2] = {std::vector<int32_t>(width), std::vector<int32_t>(width)};
+    int32_t cached[2] = {-1, -1};
+    auto across = [&](int32_t row, int32_t evict) -> int {
+        for (int k = 0; k < 2; ++k)
+            if (cached[k] == row) return k;
+        const int16_t* src = source + static_cast<ptrdiff_t>(row) * sourcePitch;
+        int32_t* out = cache[evict].data();
+        for (int32_t j = 0; j < width; ++j) {
+            const int32_t fx = weight[j];
+            out[j] = (src[left[j]] * (65536 - fx) + fx * src[right[j]]) >> 16;
+        }
+        cached[evict] = row;
+        return evict;
+    };
+
+    int64_t y = y0 + int64_t{firstRow} * dy;
+    for (int32_t i = 0; i < rowCount; ++i, y += dy) {
         const int32_t upperRow = clampIndex(y >> 16, sourceHeight);
         const int32_t lowerRow = upperRow + 1 < sourceHeight ? upperRow + 1 : upperRow;
-        const int64_t fy = y & 65535;
-        const int16_t* upper = source + static_cast<ptrdiff_t>(upperRow) * sourcePitch;
-        const int16_t* lower = source + static_cast<ptrdiff_t>(lowerRow) * sourcePitch;
+        const int32_t fy = static_cast<int32_t>(y & 65535);
+        const int upper = across(upperRow, cached[0] == lowerRow ? 1 : 0);
+        const int32_t* a = cache[upper].data();
+        const int32_t* b = cache[across(lowerRow, 1 - upper)].data();
         int16_t* out = destination + static_cast<ptrdiff_t>(i) * destinationPitch;
-        int64_t x = x0;
-        for (int32_t j = 0; j < width; ++j, x += dx) {
-            const int32_t xi = clampIndex(x >> 16, sourceWidth);
-            const int32_t next = xi + 1 < sourceWidth ? xi + 1 : xi;
-            const int64_t fx = x & 65535;
-            const int64_t a = (upper[xi] * (65536 - fx) + fx * upper[next]) >> 16;
-            const int64_t b = (lower[xi] * (65536 - fx) + fx * lower[next]) >> 16;
-            out[j] = saturate<int16_t>((a * (65536 - fy) + fy * b) >> 16);
+        for (int32_t j = 0; j < width; ++j) {
+            const int32_t v = (a[j] * (65536 - fy) + fy * b[j]) >> 16;
+            out[j] = static_cast<int16_t>(v < INT16_MIN ? INT16_MIN : (v > INT16_MAX ? INT16_MAX : v));
         }
     }
+}
+
+}  // namespace
+
+void ScaleContrast16(const int16_t* source, int16_t* destination, int32_t width, int32_t height,
+                     int32_t destinationPitch, float scale, int32_t xOffset, int32_t yOffset,
+                     int32_t sourceWidth, int32_t sourceHeight, int32_t sourcePitch) {
+    ScaleContrast16Rows(source, destination, width, height, destinationPitch, scale, xOffset,
+                        yOffset, sourceWidth, sourceHeight, sourcePitch, 0, height);
+}
+
+void ScaleContrast16Rows(const int16_t* source, int16_t* destination, int32_t width,
+                         int32_t height, int32_t destinationPitch, float scale, int32_t xOffset,
+                         int32_t yOffset, int32_t sourceWidth, int32_t sourceHeight,
+                         int32_t sourcePitch, int32_t firstRow, int32_t rowCount) {
+    if (firstRow < 0 || rowCount <= 0 || firstRow > height - rowCount) return;
+    if (scale > 4.0f)
+        ScaleContrast16HighDef(source, destination, width, rowCount, destinationPitch, scale,
+                               xOffset, yOffset + firstRow, sourceWidth, sourceHeight,
+                               sourcePitch);
+    else
+        scaleFastRows(source, destination, width, height, destinationPitch, scale, xOffset,
+                      yOffset, sourceWidth, sourceHeight, sourcePitch, firstRow, rowCount);
+}
+
+void ScaleContrast16HighDef(const int16_t* source, int16_t* destination, int32_t width,
+                            int32_t height, int32_t destinationPitch, float scale, int32_t xOffset,
+                            int32_t yOffset, int32_t sourceWidth, int32_t sourceHeight,
+                            int32_t sourcePitch) {
+    if (!scaleArgumentsValid(source, destination, width, height, sourceWidth, sourceHeight)) return;
+    constexpr int64_t kBound = int64_t(1) << 40;
+    // Column positions are the same on every row.
+    std::vector<int32_t> left(width), right(width);
+    std::vector<float> weight(width);
+    for (int32_t j = 0; j < width; ++j) {
+        const float sx = static_cast<float>(xOffset + static_cast<int64_t>(j)) / scale;
+        const int64_t tx = truncSaturate(sx, -kBound, kBound);
+        left[j] = clampIndex(tx, sourceWidth);
+        right[j] = clampIndex(tx + 1, sourceWidth);
+        weight[j] = left[j] != right[j]
+                        ? (sx - static_cast<float>(left[j])) / static_cast<float>(right[j] - left[j])
+                        : 0.0f;
+    }
+    for (int32_t i = 0; i < height; ++i) {
+        const float sy = static_cast<float>(yOffset + static_cast<int64_t>(i)) / scale;
+        const int64_t ty = truncSaturate(sy, -kBound, kBound);
+        const int32_t y0 = clampIndex(ty, sourceHeight);
+        const int32_t y1 = clampIndex(ty + 1, sourceHeight);
+        const int16_t* row0 = source + static_cast<ptrdiff_t>(y0) * sourcePitch;
+        const int16_t* row1 = source + static_cast<ptrdiff_t>(y1) * sourcePitch;
+        const float fy =
+            y0 != y1 ? (sy - static_cast<float>(y0)) / static_cast<float>(y1 - y0) : 0.0f;
+        int16_t* out = destination + static_cast<ptrdiff_t>(i) * destinationPitch;
+        for (int32_t j = 0; j < width; ++j) {
+            const int32_t x0 = left[j];
+            const int32_t x1 = right[j];
+            float top = row0[x0];
+            float bottom = row1[x0];
+            if (x0 != x1) {
+                const float fx = weight[j];
+                top = top + (static_cast<float>(row0[x1]) - top) * fx;
+                bottom = bottom + (static_cast<float>(row1[x1]) - bottom) * fx;
+            }
+            const float v = y0 != y1 ? top + (bottom - top) * fy : top;
+            out[j] = static_cast<int16_t>(truncSaturate(v, INT16_MIN, INT16_MAX));
+        }
+    }
+}
+
+void ScaleContrast16Fast(const int16_t* source, int16_t* destination, int32_t width, int32_t height,
+                         int32_t destinationPitch, float scale, int32_t xOffset, int32_t yOffset,
+                         int32_t sourceWidth, int32_t sourceHeight, int32_t sourcePitch) {
+    scaleFastRows(source, destination, width, height, destinationPitch, scale, xOffset, yOffset,
+                  sourceWidth, sourceHeight, sourcePitch, 0, height);
 }
 
 float CalcWeightedAvg(const uint64_t* counts, int32_t n) {

@@ -124,6 +124,13 @@ LMV_EXPORT void ScaleContrast16(const int16_t* source, int16_t* destination, int
                                 int32_t height, int32_t destinationPitch, float scale,
                                 int32_t xOffset, int32_t yOffset, int32_t sourceWidth,
                                 int32_t sourceHeight, int32_t sourcePitch);
+// Rows firstRow .. firstRow + rowCount - 1 of ScaleContrast16 over the same tile; destination
+// points at the first of them.
+LMV_EXPORT void ScaleContrast16Rows(const int16_t* source, int16_t* destination, int32_t width,
+                                    int32_t height, int32_t destinationPitch, float scale,
+                                    int32_t xOffset, int32_t yOffset, int32_t sourceWidth,
+                                    int32_t sourceHeight, int32_t sourcePitch, int32_t firstRow,
+                                    int32_t rowCount);
 LMV_EXPORT void ScaleContrast16Fast(const int16_t* source, int16_t* destination, int32_t width,
                                     int32_t height, int32_t destinationPitch, float scale,
                                     int32_t xOffset, int32_t yOffset, int32_t sourceWidth,

@@ -20,6 +20,8 @@ namespace {
 
 constexpr int kSteps = 6;
 constexpr int kMaxBands = 4;
+// Bands of the correction at most (a thread count beyond it is cut to it).
+constexpr int32_t kMaxThreads = 256;
 
 // Local-contrast detail histogram: 2551 bins of d >> 5 over -1275..1275.
 constexpr int64_t kDetailBound = 1275;
@@ -363,7 +365,7 @@ int32_t ApplyImageUnifiedParam8(
     int32_t bDCF, DCFMODE eDCFMode, float fDCF, int32_t bLightDiffusion, float fLightDiffusion,
     int32_t curveMode, BIASCURVE eBiasMode, float fBiasScale, int32_t iHighlightPreservation,
     int32_t bHighlightPreservation, int32_t bDynamicRange, int32_t innerThreads,
-    LMVStepProgress progress, void* context) {
+    LMVStepProgress progress, void* context, const int16_t* givenDetail, int32_t givenPitch) {
     (void)tileColumns;
     (void)bAutoStrength;
     (void)eAggressiveness;
@@ -436,17 +438,21 @@ int32_t ApplyImageUnifiedParam8(
                 return 0;
         }
         if (bSharpen || eBiasMode != 4) {
-            int16_t* detail = nullptr;
-            if (cacheUsable(p, imageScale)) {
-                detail = allocArray<int16_t>(buffers, int64_t{mapPitch} * height);
-                if (!detail) return 0;
-                resampleDetail(p, detail, width, height, mapPitch, imageScale, xOffset, yOffset);
+            const int16_t* detail = givenDetail;
+            int32_t detailPitch = givenPitch;
+            if (!detail && cacheUsable(p, imageScale)) {
+                int16_t* own = allocArray<int16_t>(buffers, int64_t{mapPitch} * height);
+                if (!own) return 0;
+                resampleDetail(p, own, width, height, mapPitch, imageScale, xOffset, yOffset);
+                detail = own;
+                detailPitch = mapPitch;
             }
             const float lower = static_cast<float>(p->localContrastLo);
             const float upper = static_cast<float>(p->localContrastHi);
             for (int32_t y = 0; y < height; ++y) {
                 int16_t* m = map + static_cast<ptrdiff_t>(y) * mapPitch;
-                const int16_t* d = detail ? detail + static_cast<ptrdiff_t>(y) * mapPitch : nullptr;
+                const int16_t* d =
+                    detail ? detail + static_cast<ptrdiff_t>(y) * detailPitch : nullptr;
                 for (int32_t x = 0; x < width; ++x) {
                     const int32_t idx = m[x] >> 7;
                     // Without a cache the blend keeps the first curve.
@@ -505,7 +511,7 @@ int32_t ApplyImageUnifiedParam16(
     int32_t bDCF, DCFMODE eDCFMode, float fDCF, int32_t bLightDiffusion, float fLightDiffusion,
     int32_t curveMode, BIASCURVE eBiasMode, float fBiasScale, int32_t iHighlightPreservation,
     int32_t bHighlightPreservation, int32_t bDynamicRange, LMVStepProgress progress,
-    void* context) {
+    void* context, const int16_t* givenDetail, int32_t givenPitch) {
     (void)blob;
     (void)tileColumns;
     (void)iBlackEnhancement;
@@ -599,17 +605,20 @@ int32_t ApplyImageUnifiedParam16(
     // Tone curves on the map.
     const bool blend = bContrast && (bSharpen || eBiasMode != 4);
     if (!bContrast || blend) {
-        int16_t* detail = nullptr;
-        if (blend && cacheUsable(p, imageScale)) {
-            detail = allocArray<int16_t>(buffers, int64_t{width} * height);
-            if (!detail) return 0;
-            resampleDetail(p, detail, width, height, width, imageScale, xOffset, yOffset);
+        const int16_t* detail = blend ? givenDetail : nullptr;
+        int32_t detailPitch = givenPitch;
+        if (blend && !detail && cacheUsable(p, imageScale)) {
+            int16_t* own = allocArray<int16_t>(buffers, int64_t{width} * height);
+            if (!own) return 0;
+            resampleDetail(p, own, width, height, width, imageScale, xOffset, yOffset);
+            detail = own;
+            detailPitch = width;
         }
         const float lower = static_cast<float>(p->localContrastLo);
         const float upper = static_cast<float>(p->localContrastHi);
         for (int32_t y = 0; y < height; ++y) {
             float* m = map + static_cast<ptrdiff_t>(y) * width;
-            const int16_t* d = detail ? detail + static_cast<ptrdiff_t>(y) * width : nullptr;
+            const int16_t* d = detail ? detail + static_cast<ptrdiff_t>(y) * detailPitch : nullptr;
             for (int32_t x = 0; x < width; ++x) {
                 const int32_t idx = std::min(truncClamp(m[x], 0, 65535, 0) >> 8, 255);
                 float g = first[idx];
@@ -644,10 +653,34 @@ int32_t ApplyImageUnifiedParam16(
     return 1;
 }
 
+namespace {
+
+// Resamples the band's rows of the local-contrast detail over the tiles that hold them.
+void bandDetail(const TileJob& job) {
+    const LMIMAGEPARAM* p = job.imageParam;
+    const int32_t first = job.yOffset;
+    const int32_t last = job.yOffset + job.view.height;
+    const int32_t tops[2] = {0, job.splitRow};
+    const int32_t bottoms[2] = {job.splitRow, job.imageHeight};
+    for (int t = 0; t < 2; ++t) {
+        const int32_t from = std::max(first, tops[t]);
+        const int32_t to = std::min(last, bottoms[t]);
+        if (from >= to) continue;
+        ScaleContrast16Rows(p->localContrastDetail,
+                            job.detail + static_cast<ptrdiff_t>(from - first) * job.detailPitch,
+                            job.tileWidth, bottoms[t] - tops[t], job.detailPitch, job.imageScale,
+                            job.tileX, tops[t], p->analysedWidth, p->analysedHeight,
+                            p->alignedWidth, from - tops[t], to - from);
+    }
+}
+
+}  // namespace
+
 void* thread_start(void* argument) {
     auto* job = static_cast<TileJob*>(argument);
     int32_t strength = job->iStrength;
     const int32_t curveMode = job->eContrastMode != 0 ? 18 : 2;
+    if (job->detail) bandDetail(*job);
     int32_t done = 1;
     if (job->view.depth == 1) {
         done = ApplyImageUnifiedParam16(
@@ -659,7 +692,7 @@ void* thread_start(void* argument) {
             job->eSkintoneVersion, job->fInfrared, job->bDCF, job->eDCFMode, job->fDCF,
             job->bLightDiffusion, job->fLightDiffusion, curveMode, job->eBiasMode, job->fBiasScale,
             job->iHighlightPreservation, job->bHighlightPreservation ? 1 : 0, job->bDynamicRange,
-            nullptr, nullptr);
+            nullptr, nullptr, job->detail, job->detailPitch);
     } else if (job->view.depth == 0) {
         done = ApplyImageUnifiedParam8(
             &job->view, nullptr, job->imageParam, job->xOffset, job->yOffset, job->imageScale,
@@ -670,7 +703,7 @@ void* thread_start(void* argument) {
             job->eSkintoneVersion, job->fInfrared, job->bDCF, job->eDCFMode, job->fDCF,
             job->bLightDiffusion, job->fLightDiffusion, curveMode, job->eBiasMode, job->fBiasScale,
             job->iHighlightPreservation, job->bHighlightPreservation ? 1 : 0, job->bDynamicRange, 0,
-            nullptr, nullptr);
+            nullptr, nullptr, job->detail, job->detailPitch);
     }
     job->status = done ? 0 : -1;
     return nullptr;
@@ -689,30 +722,53 @@ int32_t ApplyImageParamMT(LumoraImageTransfer* image, LMIMAGEPARAM* imageParam, 
                           float fLightDiffusion, int32_t bDynamicRange, int32_t threadCount) {
     if (!image || !imageParam) return -1;
     if (image->depth != 0 && image->depth != 1) return 0;
-    const int32_t tiles = threadCount < 2 ? 1 : 4;
-    auto* jobs = static_cast<TileJob*>(std::calloc(tiles, sizeof(TileJob)));
-    if (!jobs) return -1;
     const int32_t w = image->width;
     const int32_t h = image->height;
-    for (int32_t k = 0; k < tiles; ++k) {
+    const int32_t threads = std::min(std::max(threadCount, 1), kMaxThreads);
+    const int32_t columns = threads < 2 ? 1 : 2;
+    const int32_t splitX = columns == 1 ? w : w / 2;
+    const int32_t splitRow = columns == 1 ? h : h / 2;
+    const int32_t rowBands = std::max(1, std::min((threads + columns - 1) / columns, h));
+    const int32_t bands = columns * rowBands;
+    auto* jobs = static_cast<TileJob*>(std::calloc(bands, sizeof(TileJob)));
+    if (!jobs) return -1;
+    // The detail plane of the whole image, when the tone curves blend by local contrast.
+    int16_t* detail = nullptr;
+    if (bContrast && (bSharpen || eBiasMode != 4) && cacheUsable(imageParam, imageScale) &&
+        int64_t{w} * h > 0) {
+        const int32_t bytes = byteCount(int64_t{w} * h, sizeof(int16_t));
+        detail = bytes < 0 ? nullptr : reinterpret_cast<int16_t*>(AllocBuffer(bytes));
+        if (!detail) {
+            std::free(jobs);
+            return -1;
+        }
+    }
+    for (int32_t k = 0; k < bands; ++k) {
         TileJob& j = jobs[k];
-        const int32_t col = k % 2;
-        const int32_t row = k / 2;
-        const int32_t x = tiles == 1 || col == 0 ? 0 : w / 2;
-        const int32_t y = tiles == 1 || row == 0 ? 0 : h / 2;
+        const int32_t col = k % columns;
+        const int32_t band = k / columns;
+        const int32_t x = col == 0 ? 0 : splitX;
+        const int32_t y = static_cast<int32_t>(int64_t{band} * h / rowBands);
+        const int32_t yEnd = static_cast<int32_t>(int64_t{band + 1} * h / rowBands);
         j.tileNumber = k + 1;
         j.view = *image;
-        j.view.width = tiles == 1 ? w : (col == 0 ? w / 2 : w - w / 2);
-        j.view.height = tiles == 1 ? h : (row == 0 ? h / 2 : h - h / 2);
+        j.view.width = col == 0 ? splitX : w - splitX;
+        j.view.height = yEnd - y;
         const ptrdiff_t offset = static_cast<ptrdiff_t>(x) * image->bytesPerPixel +
                                  static_cast<ptrdiff_t>(y) * image->stride;
         j.view.red = image->red + offset;
         j.view.green = image->green + offset;
         j.view.blue = image->blue + offset;
+        j.tileX = x;
+        j.tileWidth = j.view.width;
+        j.splitRow = splitRow;
+        j.imageHeight = h;
+        j.detail = detail ? detail + static_cast<ptrdiff_t>(y) * w + x : nullptr;
+        j.detailPitch = w;
         j.imageParam = imageParam;
         j.xOffset = x;
         j.yOffset = y;
-        j.tileColumns = tiles == 1 ? 1 : 2;
+        j.tileColumns = columns;
         j.imageScale = imageScale;
         j.bAbnormalTintRemoval = bAbnormalTintRemoval;
         j.eTintMode = eTintMode;
@@ -747,27 +803,28 @@ int32_t ApplyImageParamMT(LumoraImageTransfer* image, LMIMAGEPARAM* imageParam, 
     }
 
     int32_t result = 0;
-    if (tiles == 1) {
+    if (bands == 1) {
         thread_start(&jobs[0]);
         result = jobs[0].status;
     } else {
-        pthread_t handles[4];
+        std::vector<pthread_t> handles(bands);
         int32_t started = 0;
         bool launchFailed = false;
-        for (; started < tiles; ++started) {
+        for (; started < bands; ++started) {
             if (launchWorker(thread_start, &jobs[started], &jobs[started].thread, true) != 0) {
                 launchFailed = true;
                 break;
             }
             handles[started] = jobs[started].thread;
         }
-        joinAllWorkers(handles, nullptr, started, true);
+        joinAllWorkers(handles.data(), nullptr, started, true);
         if (launchFailed) {
             result = -2;
         } else {
-            for (int32_t k = 0; k < tiles && result == 0; ++k) result = jobs[k].status;
+            for (int32_t k = 0; k < bands && result == 0; ++k) result = jobs[k].status;
         }
     }
+    DeallocBuffer(detail);
     std::free(jobs);
     return result;
 }

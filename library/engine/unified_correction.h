@@ -1,5 +1,5 @@
-// Unified correction: every enabled correction of one image in a fixed order, in place, in one
-// or four tiles on worker threads.
+// Unified correction: every enabled correction of one image in a fixed order, in place, in bands
+// of rows on worker threads.
 #ifndef LMV_ENGINE_UNIFIED_CORRECTION_H
 #define LMV_ENGINE_UNIFIED_CORRECTION_H
 
@@ -8,7 +8,7 @@
 
 #include "imageparam.h"
 
-// One tile of ApplyImageParamMT.
+// One band of ApplyImageParamMT.
 struct TileJob {
     pthread_t thread;
     int32_t tileNumber;  // 1-based
@@ -47,11 +47,20 @@ struct TileJob {
     int32_t bLightDiffusion;
     float fLightDiffusion;
     int32_t bDynamicRange;
+    // Local-contrast detail of the band's rows (pitch = image width), resampled over the tile
+    // that holds the band; null when the correction needs none.
+    int16_t* detail;
+    int32_t detailPitch;
+    int32_t tileX, tileWidth;        // the column of tiles
+    int32_t splitRow, imageHeight;   // tile rows: [0, splitRow) and [splitRow, imageHeight)
     int32_t status;  // 999 before the tile runs, then 0 done or -1 failed
 };
 
-// Corrects the image in place. 0 success, -1 a tile failed or the job records could not be
-// allocated (or a missing image or record), -2 a tile thread could not be started.
+// Corrects the image in place in bands of rows, about one per thread. The colour stages treat a
+// row's last pixels apart and the detail resampling steps from a tile's start, so the bands keep
+// the tiles of the result: the whole image on one thread, else four quarters.
+// 0 success, -1 a band failed or the job records could not be allocated (or a missing image or
+// record), -2 a band thread could not be started.
 LMV_EXPORT int32_t ApplyImageParamMT(
     LumoraImageTransfer* image, LMIMAGEPARAM* imageParam, float imageScale,
     int32_t bAbnormalTintRemoval, TINTCORRECTION eTintMode, float fTintScale, int32_t bVibrancy,
@@ -77,6 +86,7 @@ LMV_EXPORT int32_t ApplyImageUnifiedParam16(
     float fSharpenScale, int32_t bInfrared, SKINTONEVERSION eSkintoneVersion, float fInfrared,
     int32_t bDCF, DCFMODE eDCFMode, float fDCF, int32_t bLightDiffusion, float fLightDiffusion,
     int32_t curveMode, BIASCURVE eBiasMode, float fBiasScale, int32_t iHighlightPreservation,
-    int32_t bHighlightPreservation, int32_t bDynamicRange, LMVStepProgress progress, void* context);
+    int32_t bHighlightPreservation, int32_t bDynamicRange, LMVStepProgress progress, void* context,
+    const int16_t* detail = nullptr, int32_t detailPitch = 0);
 
 #endif

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -363,12 +364,12 @@ void s_corr_vibr_ua(LumoraImageData* image, int32_t level) {
     if (image->depth == 0) {
         uint8_t table[256];
         for (int v = 0; v < 256; ++v) table[v] = static_cast<uint8_t>(v > L ? v - L : 0);
+        const ptrdiff_t step = image->bytesPerPixel;
         for (int32_t y = 0; y < image->height; ++y)
-            for (int32_t x = 0; x < image->width; ++x)
-                for (uint8_t* c : channels) {
-                    uint8_t* p = at(c, image, x, y);
-                    *p = table[*p];
-                }
+            for (uint8_t* c : channels) {
+                uint8_t* p = at(c, image, 0, y);
+                for (int32_t x = 0; x < image->width; ++x, p += step) *p = table[*p];
+            }
         return;
     }
     const int32_t L16 = L * 256;
@@ -421,41 +422,62 @@ namespace {
 
 // Shared per-pixel rule of the 8- and 16-bit corrections. The decision levels (r, g, b) are
 // 8-bit; the plain stretch applies to the full samples (R, G, B) and the skin targets are
-// scaled by `scale`.
+// scaled by `scale`. Everything that depends on the decision levels alone is tabled once per
+// call: the stretch factor of each maximum and, where red is the maximum, the skin blend weights
+// of each (red, green) pair; the per-pixel arithmetic is unchanged.
 struct DrngRule {
-    const uint16_t* stretch;
     const uint16_t* green;
     const uint16_t* blue;
-    const uint16_t* guard;
-    float upper, lower, span, floor;
+    int32_t target[256];  // stretched maximum
+    float factor[256];    // stretched maximum / maximum
+    // Blend weights P, Q of the skin rule for red r the maximum, green g <= r: at r * 256 + g.
+    std::vector<float> blendP, blendQ;
+
+    DrngRule(const uint16_t* stretch, const uint16_t* greenCurve, const uint16_t* blueCurve,
+             const uint16_t* guard, float upper, float lower, float span, float floor)
+        : green(greenCurve), blue(blueCurve), blendP(256 * 256), blendQ(256 * 256) {
+        for (int32_t M = 0; M < 256; ++M) {
+            const int32_t m = M == 0 ? 1 : M;  // black pixels use the stretch of level 1
+            target[M] = stretch[m];
+            factor[M] = static_cast<float>(stretch[m]) / static_cast<float>(m);
+        }
+        for (int32_t r = 1; r < 256; ++r)
+            for (int32_t g = 0; g <= r; ++g) {
+                const float F = static_cast<float>(g) / static_cast<float>(r);
+                float K;
+                if (F > 1.0f)
+                    K = 0.0f;
+                else if (F > upper)
+                    K = 1.0f;
+                else if (F < lower)
+                    K = 0.0f;
+                else
+                    K = (F - lower) / span;
+                float N = 1.0f;
+                if (g >= guard[r]) {
+                    const int32_t d = r - green[r];
+                    N = 1.0f - static_cast<float>(g - green[r]) / static_cast<float>(d > 1 ? d : 1);
+                }
+                blendP[r * 256 + g] = K * N * (1.0f - floor);
+                blendQ[r * 256 + g] = floor + (1.0f - K * N) * (1.0f - floor);
+            }
+    }
 
     void apply(int32_t r, int32_t g, int32_t b, int32_t* R, int32_t* G, int32_t* B,
                int32_t scale, int32_t limit) const {
         int32_t M = r > g ? r : g;
         if (b > M) M = b;
-        const bool black = M == 0;
-        if (black) M = 1;
-        const int32_t t = stretch[M];
-        const float k = static_cast<float>(t) / static_cast<float>(M);
-        float R1 = std::trunc(k * static_cast<float>(*R));
-        float G1 = std::trunc(k * static_cast<float>(*G));
-        float B1 = std::trunc(k * static_cast<float>(*B));
-        if (!black && r == M) {
-            float F = static_cast<float>(g) / static_cast<float>(r);
-            float K;
-            if (F > 1.0f) K = 0.0f;
-            else if (F > upper) K = 1.0f;
-            else if (F < lower) K = 0.0f;
-            else K = (F - lower) / span;
-            int32_t Gs = g - green[M] + green[t];
-            int32_t Bs = b + blue[t] - blue[M];
-            float N = 1.0f;
-            if (g >= guard[r]) {
-                int32_t d = r - green[M];
-                N = 1.0f - static_cast<float>(g - green[M]) / static_cast<float>(d > 1 ? d : 1);
-            }
-            float P = K * N * (1.0f - floor);
-            float Q = floor + (1.0f - K * N) * (1.0f - floor);
+        const int32_t t = target[M];
+        const float k = factor[M];
+        // k * sample is finite, not negative and below 2^31: truncation through an integer.
+        float R1 = static_cast<float>(static_cast<int32_t>(k * static_cast<float>(*R)));
+        float G1 = static_cast<float>(static_cast<int32_t>(k * static_cast<float>(*G)));
+        float B1 = static_cast<float>(static_cast<int32_t>(k * static_cast<float>(*B)));
+        if (M != 0 && r == M) {
+            const float P = blendP[r * 256 + g];
+            const float Q = blendQ[r * 256 + g];
+            const int32_t Gs = g - green[M] + green[t];
+            const int32_t Bs = b + blue[t] - blue[M];
             R1 = P * static_cast<float>(scale * t) + Q * R1;
             G1 = P * static_cast<float>(scale * Gs) + Q * G1;
             B1 = P * static_cast<float>(scale * Bs) + Q * B1;
@@ -474,7 +496,7 @@ DrngRule makeRule(const LMVV8DICTIONARY* dict, const uint16_t* stretch, const ui
     upper = upper > 0.0f ? upper : 0.0f;
     lower = lower > 0.0f ? lower : 0.0f;
     float span = upper - lower > 1.0f ? upper - lower : 1.0f;
-    return DrngRule{stretch, green, blue, guard, upper, lower, span, dict->skinBlendFloor};
+    return DrngRule(stretch, green, blue, guard, upper, lower, span, dict->skinBlendFloor);
 }
 
 }  // namespace
@@ -484,17 +506,19 @@ void s_corr_imag_drng_8b___ua(LumoraImageData* image, const LMVV8DICTIONARY* dic
                               const uint16_t* blue, const uint16_t* guard, colr face) {
     if (!hasPixels(image)) return;
     const DrngRule rule = makeRule(dict, stretch, green, blue, guard, face);
-    for (int32_t y = 0; y < image->height; ++y)
-        for (int32_t x = 0; x < image->width; ++x) {
-            uint8_t* pr = at(image->red, image, x, y);
-            uint8_t* pg = at(image->green, image, x, y);
-            uint8_t* pb = at(image->blue, image, x, y);
+    const ptrdiff_t step = image->bytesPerPixel;
+    for (int32_t y = 0; y < image->height; ++y) {
+        uint8_t* pr = at(image->red, image, 0, y);
+        uint8_t* pg = at(image->green, image, 0, y);
+        uint8_t* pb = at(image->blue, image, 0, y);
+        for (int32_t x = 0; x < image->width; ++x, pr += step, pg += step, pb += step) {
             int32_t R = *pr, G = *pg, B = *pb;
             rule.apply(R, G, B, &R, &G, &B, 1, 255);
             *pr = static_cast<uint8_t>(R);
             *pg = static_cast<uint8_t>(G);
             *pb = static_cast<uint8_t>(B);
         }
+    }
 }
 
 void s_corr_imag_drng_16b__ua(LumoraImageData* image, const LMVV8DICTIONARY* dict,
@@ -503,19 +527,19 @@ void s_corr_imag_drng_16b__ua(LumoraImageData* image, const LMVV8DICTIONARY* dic
     if (!hasPixels(image)) return;
     const DrngRule rule = makeRule(dict, stretch, green, blue, guard, face);
     // Pixels advance by whole 16-bit samples.
-    LumoraImageData view = *image;
-    view.bytesPerPixel = (image->bytesPerPixel / 2) * 2;
-    for (int32_t y = 0; y < view.height; ++y)
-        for (int32_t x = 0; x < view.width; ++x) {
-            uint8_t* pr = at(view.red, &view, x, y);
-            uint8_t* pg = at(view.green, &view, x, y);
-            uint8_t* pb = at(view.blue, &view, x, y);
+    const ptrdiff_t step = (image->bytesPerPixel / 2) * 2;
+    for (int32_t y = 0; y < image->height; ++y) {
+        uint8_t* pr = at(image->red, image, 0, y);
+        uint8_t* pg = at(image->green, image, 0, y);
+        uint8_t* pb = at(image->blue, image, 0, y);
+        for (int32_t x = 0; x < image->width; ++x, pr += step, pg += step, pb += step) {
             int32_t R = load16(pr), G = load16(pg), B = load16(pb);
             rule.apply(R >> 8, G >> 8, B >> 8, &R, &G, &B, 256, 65535);
             store16(pr, R);
             store16(pg, G);
             store16(pb, B);
         }
+    }
 }
 
 void s_corr_imag_drng_ua(LumoraImageData* image, const LMVV8DICTIONARY* dict,

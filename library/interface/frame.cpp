@@ -1,6 +1,7 @@
 // Engine and profile life cycle, the version text, pixel-type helpers and inert entries.
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -83,6 +84,11 @@ void LMV_DestroyEngine(LMVENGINE* engine) {
 void LMV_SetSingleThreadedEngine(LMVENGINE* engine, bool singleThreaded) {
     if (!engine || !engine->data) return;
     engine->data->threadCount = singleThreaded ? 1 : 4;
+}
+
+void LMV_SetEngineThreadCount(LMVENGINE* engine, int32_t threadCount) {
+    if (!engine || !engine->data) return;
+    engine->data->threadCount = std::max<int32_t>(threadCount, 1);
 }
 
 void LMV_GetVersion(char* buffer, int* length, bool keyValueForm) {

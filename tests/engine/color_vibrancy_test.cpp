@@ -2,6 +2,7 @@
 // correction and the two entries on the image-parameter record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -452,6 +453,150 @@ TEST(VibrancyRecord, FreeImageParamClearsTheRecord) {
     EXPECT_EQ(p.workBuffers[1], nullptr);
     EXPECT_EQ(p.blackLevel, 0);
     EXPECT_EQ(p.hasFace, 0);
+}
+
+// The per-pixel rule written out plainly, without tables: the reference of the tabled form.
+void referenceDrng(std::vector<int32_t>& rgb, int scale, int limit, const LMVV8DICTIONARY* dict,
+                   const uint16_t* stretch, const uint16_t* green, const uint16_t* blue,
+                   const uint16_t* guard, colr face) {
+    const float fd =
+        static_cast<float>(face.green) / static_cast<float>(face.red > 1 ? face.red : 1);
+    float upper = fd - 0.5f * (1.0f - fd);
+    float lower = fd - 1.5f * (1.0f - fd);
+    upper = upper > 0.0f ? upper : 0.0f;
+    lower = lower > 0.0f ? lower : 0.0f;
+    const float span = upper - lower > 1.0f ? upper - lower : 1.0f;
+    const float floor = dict->skinBlendFloor;
+    auto level = [limit](float v) {
+        if (!(v > 0.0f)) return 0;
+        if (v >= static_cast<float>(limit)) return limit;
+        return static_cast<int32_t>(v);
+    };
+    for (size_t i = 0; i < rgb.size(); i += 3) {
+        int32_t R = rgb[i], G = rgb[i + 1], B = rgb[i + 2];
+        const int32_t r = scale == 1 ? R : R >> 8, g = scale == 1 ? G : G >> 8,
+                      b = scale == 1 ? B : B >> 8;
+        int32_t M = std::max(r, std::max(g, b));
+        const bool black = M == 0;
+        if (black) M = 1;
+        const int32_t t = stretch[M];
+        const float k = static_cast<float>(t) / static_cast<float>(M);
+        float R1 = std::trunc(k * static_cast<float>(R));
+        float G1 = std::trunc(k * static_cast<float>(G));
+        float B1 = std::trunc(k * static_cast<float>(B));
+        if (!black && r == M) {
+            const float F = static_cast<float>(g) / static_cast<float>(r);
+            float K;
+            if (F > 1.0f)
+                K = 0.0f;
+            else if (F > upper)
+                K = 1.0f;
+            else if (F < lower)
+                K = 0.0f;
+            else
+                K = (F - lower) / span;
+            float N = 1.0f;
+            if (g >= guard[r]) {
+                const int32_t d = r - green[M];
+                N = 1.0f - static_cast<float>(g - green[M]) / static_cast<float>(d > 1 ? d : 1);
+            }
+            const float P = K * N * (1.0f - floor);
+            const float Q = floor + (1.0f - K * N) * (1.0f - floor);
+            R1 = P * static_cast<float>(scale * t) + Q * R1;
+            G1 = P * static_cast<float>(scale * (g - green[M] + green[t])) + Q * G1;
+            B1 = P * static_cast<float>(scale * (b + blue[t] - blue[M])) + Q * B1;
+        }
+        rgb[i] = level(R1);
+        rgb[i + 1] = level(G1);
+        rgb[i + 2] = level(B1);
+    }
+}
+
+TEST(VibrancyDynamicRange, TabledRuleMatchesThePlainRuleOnEveryKindOfPixel) {
+    auto d = dictionary();
+    const int w = 97, h = 61;
+    // Random pixels, skin-like pixels (red the maximum) and a few black and grey ones.
+    std::vector<int32_t> base(size_t(w) * h * 3);
+    uint32_t seed = 12345;
+    auto next = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (size_t i = 0; i < base.size(); i += 3) {
+        const int kind = static_cast<int>(next() % 4);
+        int r = static_cast<int>(next() % 65536), g = static_cast<int>(next() % 65536),
+            b = static_cast<int>(next() % 65536);
+        if (kind == 1) {  // skin-like
+            g = r * (40 + static_cast<int>(next() % 60)) / 100;
+            b = g * (50 + static_cast<int>(next() % 50)) / 100;
+        } else if (kind == 2) {
+            r = g = b = static_cast<int>(next() % 4) * 300;
+        }
+        base[i] = r;
+        base[i + 1] = g;
+        base[i + 2] = b;
+    }
+    struct Case {
+        const char* name;
+        int white;
+        colr face;
+        const uint16_t* green;
+        const uint16_t* blue;
+    };
+    const Case cases[] = {
+        {"no face", 180, colr{0, 0, 0}, d->hispanicGreen, d->hispanicBlue},
+        {"face", 230, colr{200, 140, 110}, d->blackGreen, d->blackBlue},
+        {"pale face, strong stretch", 120, colr{210, 190, 180}, d->whiteGreen, d->whiteBlue}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint16_t stretch[256];
+        s_find_phot_drng_curv_ia(c.white, stretch);
+        const uint16_t* blue = c.blue;
+        const uint16_t* green = c.green;
+        for (int depth : {0, 1}) {
+            SCOPED_TRACE(depth);
+            std::vector<int32_t> expected = base;
+            if (depth == 0)
+                for (int32_t& v : expected) v >>= 8;
+            const int scale = depth == 0 ? 1 : 256;
+            referenceDrng(expected, scale, depth == 0 ? 255 : 65535, d.get(), stretch, green, blue,
+                          d->whiteGreen, c.face);
+            // Four-byte pixels in blue, green, red order with padded rows.
+            const int sample = depth == 0 ? 1 : 2, step = 4 * sample, stride = w * step + 8;
+            std::vector<uint8_t> px(size_t(stride) * h, 0);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    for (int ch = 0; ch < 3; ++ch) {
+                        const int v = base[(size_t(y) * w + x) * 3 + ch];
+                        uint8_t* p = &px[size_t(y) * stride + size_t(x) * step + (2 - ch) * sample];
+                        if (depth == 0) {
+                            *p = uint8_t(v >> 8);
+                        } else {
+                            const uint16_t u = uint16_t(v);
+                            std::memcpy(p, &u, 2);
+                        }
+                    }
+            LumoraImageData v{
+                depth,    3, w, h, stride, step, px.data() + 2 * sample, px.data() + sample,
+                px.data()};
+            s_corr_imag_drng_ua(&v, d.get(), stretch, green, blue, d->whiteGreen, c.face);
+            int mismatches = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    for (int ch = 0; ch < 3; ++ch) {
+                        const uint8_t* p =
+                            &px[size_t(y) * stride + size_t(x) * step + (2 - ch) * sample];
+                        int got = *p;
+                        if (depth == 1) {
+                            uint16_t u;
+                            std::memcpy(&u, p, 2);
+                            got = u;
+                        }
+                        mismatches += got != expected[(size_t(y) * w + x) * 3 + ch];
+                    }
+            EXPECT_EQ(mismatches, 0);
+        }
+    }
 }
 
 }  // namespace

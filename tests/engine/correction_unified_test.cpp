@@ -507,3 +507,82 @@ TEST(CorrectionUnified, HostBuffersGiveTheSameResultAndFailCleanly) {
 }
 
 }  // namespace
+
+// The correction as four quarter tiles, each corrected on its own (the cut of two or more
+// threads before the work was split in bands).
+Rgb quarterTiles(const Rgb& img, LMIMAGEPARAM* p, const Params& a, Layout layout, int depth) {
+    Buffer buf(img, layout, depth);
+    const LumoraImageTransfer& whole = buf.view;
+    const int w = whole.width, h = whole.height;
+    for (int k = 0; k < 4; ++k) {
+        const int x = k % 2 == 0 ? 0 : w / 2;
+        const int y = k / 2 == 0 ? 0 : h / 2;
+        LumoraImageTransfer tile = whole;
+        tile.width = k % 2 == 0 ? w / 2 : w - w / 2;
+        tile.height = k / 2 == 0 ? h / 2 : h - h / 2;
+        const ptrdiff_t o = static_cast<ptrdiff_t>(x) * whole.bytesPerPixel +
+                            static_cast<ptrdiff_t>(y) * whole.stride;
+        tile.red += o;
+        tile.green += o;
+        tile.blue += o;
+        int strength = a.strength;
+        const int curveMode = a.contrastMode != 0 ? 18 : 2;
+        const int32_t done =
+            depth == 0
+                ? ApplyImageUnifiedParam8(
+                      &tile, nullptr, p, x, y, a.imageScale, 2, a.tintOn, a.tintMode, a.tintScale,
+                      a.vibrancyOn, a.vibrancyColumn, a.blackEnhancement, 0, 1, 100, 0, &strength,
+                      a.contrastOn, a.contrast, a.sharpen, 1.0f, a.skinOn, 0, 1.0f, a.dcfOn, 0,
+                      1.0f, a.diffusionOn, 1.0f, curveMode, a.biasMode, a.biasScale,
+                      a.highlightAmount, a.highlightOn, a.dynamicRange, 0, nullptr, nullptr)
+                : ApplyImageUnifiedParam16(
+                      &tile, nullptr, p, x, y, a.imageScale, 2, a.tintOn, a.tintMode, a.tintScale,
+                      a.vibrancyOn, a.vibrancyColumn, a.blackEnhancement, 0, 1, 100, 0, &strength,
+                      a.contrastOn, a.contrast, a.sharpen, 1.0f, a.skinOn, 0, 1.0f, a.dcfOn, 0,
+                      1.0f, a.diffusionOn, 1.0f, curveMode, a.biasMode, a.biasScale,
+                      a.highlightAmount, a.highlightOn, a.dynamicRange, nullptr, nullptr);
+        EXPECT_EQ(done, 1);
+    }
+    return buf.read();
+}
+
+// Bands on any number of threads give exactly the quarter-tile result, also where a stage
+// depends on the cut (resampled detail at a fractional scale, the colour stages' block tails).
+TEST(CorrectionUnified, BandsOnAnyThreadCountMatchTheQuarterTiles) {
+    const Rgb analysed = makePhoto(45, 31, 12, 225, 1.1, 1.0, 0.85);
+    Record p = makeRecord(analysed, 6, 214, true);
+    ASSERT_EQ(trialPass(analysed, p.get(), 1), 1);
+    struct Case {
+        const char* name;
+        int width, height;
+        float scale;
+        int bias, sharpen, skin, dcf, diffusion, depth;
+    };
+    const Case cases[] = {
+        {"fractional scale, bias", 101, 70, 101.0f / 45.0f, BIAS_AVERAGE_PREFERENCE, 0, 0, 0, 0, 0},
+        {"sharpen, colour stages", 97, 67, 97.0f / 45.0f, 4, 1, 1, 1, 1, 0},
+        {"diffusion only", 120, 41, 120.0f / 45.0f, BIAS_NONE, 0, 0, 0, 1, 0},
+        {"high-definition resampling", 240, 163, 240.0f / 45.0f, BIAS_NONE, 1, 1, 1, 0, 0},
+        {"sixteen bits", 99, 69, 99.0f / 45.0f, BIAS_AVERAGE_PREFERENCE, 1, 1, 1, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Rgb img = makePhoto(c.width, c.height, 12, 225, 1.1, 1.0, 0.85);
+        Params a;
+        a.imageScale = c.scale;
+        a.biasMode = c.bias;
+        a.sharpen = c.sharpen;
+        a.skinOn = c.skin;
+        a.dcfOn = c.dcf;
+        a.diffusionOn = c.diffusion;
+        for (Layout layout : {Layout::RGB, Layout::BGRA}) {
+            const Rgb reference = quarterTiles(img, p.get(), a, layout, c.depth);
+            for (int threads : {2, 3, 4, 7, 15, 64}) {
+                SCOPED_TRACE(threads);
+                Buffer buf(img, layout, c.depth);
+                ASSERT_EQ(apply(&buf.view, p.get(), a, threads), 0);
+                EXPECT_EQ(buf.read(), reference);
+            }
+        }
+    }
+}

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "LumoraPro.h"
@@ -440,6 +442,71 @@ TEST(UtilsMedian, SmallSidesSampleEveryPixel) {
     std::memset(one.px(0, 0), 99, 3);
     calcMedianColor(&one.rec, &m[0], &m[1], &m[2]);
     EXPECT_EQ(m[2], 99);
+}
+
+// The extended box blur written out plainly with a clamped index on every read: the reference
+// of the row and column passes.
+void referenceBox(std::vector<uint8_t>& px, int w, int h, int bands, double radius,
+                  bool horizontal) {
+    const int l = static_cast<int>(radius);
+    const double a = radius - l;
+    const double d = 2.0 * radius + 1.0;
+    const int64_t ww = std::lround((1 << 24) / d), fw = std::lround((1 << 24) * a / d);
+    const std::vector<uint8_t> in = px;
+    const int n = horizontal ? w : h;
+    for (int line = 0; line < (horizontal ? h : w); ++line)
+        for (int b = 0; b < bands; ++b) {
+            auto at = [&](int i) -> int64_t {
+                i = i < 0 ? 0 : (i >= n ? n - 1 : i);
+                const int x = horizontal ? i : line, y = horizontal ? line : i;
+                return in[(size_t(y) * w + x) * bands + b];
+            };
+            for (int i = 0; i < n; ++i) {
+                int64_t sum = 0;
+                for (int k = -l; k <= l; ++k) sum += at(i + k);
+                const int64_t v =
+                    (sum * ww + (at(i - l - 1) + at(i + l + 1)) * fw + (1 << 23)) >> 24;
+                const int x = horizontal ? i : line, y = horizontal ? line : i;
+                px[(size_t(y) * w + x) * bands + b] = uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v));
+            }
+        }
+}
+
+TEST(UtilsBlur, RowAndColumnPassesMatchThePlainBox) {
+    struct Case {
+        const char* mode;
+        int bands, w, h;
+        float radius;
+    };
+    const Case cases[] = {{"RGB", 3, 64, 37, 0.6f},  {"RGB", 3, 64, 37, 3.0f},
+                          {"RGBa", 4, 53, 29, 1.5f}, {"RGBa", 4, 40, 45, 12.0f},
+                          {"RGB", 3, 5, 3, 10.0f},   {"RGB", 3, 1, 9, 2.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " " + std::to_string(c.w) + "x" + std::to_string(c.h) +
+                     " r" + std::to_string(c.radius));
+        KitImage* in = kitNew(c.mode, c.w, c.h);
+        KitImage* out = kitNew(c.mode, c.w, c.h);
+        ASSERT_TRUE(in && out);
+        uint32_t seed = 99;
+        for (int i = 0; i < in->linesize * c.h; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            in->block[i] = uint8_t(seed >> 24);
+        }
+        std::vector<uint8_t> expected(in->block, in->block + size_t(in->linesize) * c.h);
+        // The box of three passes with the variance of the radius, as the blur chooses it.
+        const double sigma2 = double(c.radius) * c.radius / 3;
+        const double L = std::sqrt(12.0 * sigma2 + 1.0);
+        const double l = std::floor((L - 1.0) / 2.0);
+        double box =
+            l + (2 * l + 1) * (l * (l + 1) - 3 * sigma2) / (6 * (sigma2 - (l + 1) * (l + 1)));
+        box = std::min({std::max(box, 0.0), 2.0 * std::max(c.w, c.h) + 1.0});
+        for (int p = 0; p < 3; ++p) referenceBox(expected, c.w, c.h, c.bands, box, true);
+        for (int p = 0; p < 3; ++p) referenceBox(expected, c.w, c.h, c.bands, box, false);
+        ASSERT_EQ(kitGaussianBlur(out, in, c.radius, 3), out);
+        EXPECT_EQ(std::vector<uint8_t>(out->block, out->block + expected.size()), expected);
+        kitDelete(in);
+        kitDelete(out);
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QtGlobal>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "CpuFeatures.h"
 #include "LMVPlatformMac.h"
@@ -63,6 +64,7 @@ void bindEntries(void* h, LMVLibraryEntries& e) {
     bindEntry(h, n[8], e.LMV_FAEFaceCount);
     bindEntry(h, n[9], e.LMV_EnumFAEFaceRect);
     bindEntry(h, n[10], e.LMV_SetSingleThreadedEngine);
+    bindEntry(h, "LMV_SetEngineThreadCount", e.LMV_SetEngineThreadCount);
     bindEntry(h, n[11], e.LMV_BGSyncCalc);
     bindEntry(h, n[12], e.LMV_BGSyncApply);
     bindEntry(h, n[13], e.LMV_FillBGMask);
@@ -191,6 +193,10 @@ bool LMVPlatformImpl::LoadDynamicLibs() {
     bindEntries(m_library, m_entries);
     m_libraries.lmv = bindLibraryFunctions(m_library);
     if (m_entries.LMV_CreateEngine) m_entries.engine = m_entries.LMV_CreateEngine();
+    // The platform corrects on every core.
+    if (m_entries.engine && m_entries.LMV_SetEngineThreadCount)
+        m_entries.LMV_SetEngineThreadCount(m_entries.engine,
+                                           static_cast<int32_t>(std::thread::hardware_concurrency()));
     m_libraries.engine = m_entries.engine;
     return redEye;
 }

@@ -255,6 +255,10 @@ void pngWriteAll(png_structp png, png_infop info, FILE* file, const PngJob& job)
                  PNG_RESOLUTION_METER);
     png_write_info(png, info);
     if (job.bits == 16) {
+        // On 16-bit photographs the adaptive filters at the default level take three times as
+        // long for about 7 % less size: the Up filter alone at the fastest level.
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+        png_set_compression_level(png, 1);
         const uint16_t probe = 1;
         uint8_t first;
         std::memcpy(&first, &probe, 1);

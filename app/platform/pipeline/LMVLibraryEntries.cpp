@@ -14,6 +14,7 @@ void bindLinkedLMVLibrary(LMVLibraryEntries* e) {
     e->LMV_FAEFaceCount = &LMV_FAEFaceCount;
     e->LMV_EnumFAEFaceRect = &LMV_EnumFAEFaceRect;
     e->LMV_SetSingleThreadedEngine = &LMV_SetSingleThreadedEngine;
+    e->LMV_SetEngineThreadCount = &LMV_SetEngineThreadCount;
     e->LMV_BGSyncCalc = &LMV_BGSyncCalc;
     e->LMV_BGSyncApply = &LMV_BGSyncApply;
     e->LMV_FillBGMask = &LMV_FillBGMask;

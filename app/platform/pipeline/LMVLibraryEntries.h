@@ -22,6 +22,7 @@ struct LMVLibraryEntries {
     int (*LMV_FAEFaceCount)(LMVPROFILE*) = nullptr;
     LMVFaceRect* (*LMV_EnumFAEFaceRect)(LMVPROFILE*, LMVFaceRect*) = nullptr;
     void (*LMV_SetSingleThreadedEngine)(LMVENGINE*, bool) = nullptr;
+    void (*LMV_SetEngineThreadCount)(LMVENGINE*, int32_t) = nullptr;
     int (*LMV_BGSyncCalc)(const LMVIMAGE*, LMVENGINE*, LMVBGPROFILE*, int) = nullptr;
     int (*LMV_BGSyncApply)(LMVIMAGE*, const uint8_t*, LMVENGINE*, const LMVBGPROFILE*, int, int,
                            double, double, double, double, double, double, int, int) = nullptr;
