@@ -146,7 +146,6 @@ KestrumStartup::~KestrumStartup() {
         QCoreApplication::removeTranslator(m_qtTranslator);
     delete m_qtTranslator;
     delete m_params;
-    // The options record stays for the life of the process: the window may still read it.
     m_app.reset();
 }
 
@@ -190,7 +189,9 @@ int KestrumStartup::prepare() {
         return 1;
     }
 
-    m_options = new MainWindowOptions();
+    // The window keeps a pointer to the record for the whole process.
+    static MainWindowOptions options;
+    m_options = &options;
     QSettings settings;
     m_options->preload = true;
     m_options->showMenuBar = true;

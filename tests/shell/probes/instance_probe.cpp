@@ -10,6 +10,13 @@
 
 #include "SingleApplication.h"
 
+// System libraries that keep what they allocate for the process: fontconfig's caches, libdbus's
+// connection data and the offscreen platform's screen, which it does not release with the
+// application object.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\nleak:libdbus-1.so\nleak:libqoffscreen.so\n";
+}
+
 int main(int argc, char** argv) {
     if (argc < 2)
         return 2;
