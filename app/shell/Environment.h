@@ -65,6 +65,24 @@ public:
     static void initApp(const QString& organization, const QString& application,
                         const QString& version);
 
+    // --- Analytics endpoint and help links. The endpoint is the setting "analyticsEndpoint"
+    // (empty: no uploads); uploads also need the setting "analyticsUploadConsent". The help site
+    // is the setting "helpSite", by default the help folder of the resources directory.
+    struct ServerAddress {
+        QString host;
+        int port = 443;
+    };
+    static QString platform();
+    static ServerAddress server();
+    static QString scheme();
+    // Invalid without an endpoint, and for any scheme but https (http only to this machine).
+    static QUrl appTrackUrl();
+    static bool analyticsUploadConsent();
+    static QString helpSite();
+    static QUrl learnMoreUrl();
+    static QUrl supportUrl();
+    static QUrl userManualUrl();
+
     // --- Directories and locations. None of the location functions creates anything unless
     // said so.
     static void setBinDirectory(const QString& directory);
@@ -114,7 +132,8 @@ public:
     static void setLogFileName(const QString& name);
     static QString logFileName();
     static QString logFilePath();
-    static void initLogging();
+    // A later instance passes false: only the running instance trims the log.
+    static void initLogging(bool trimLog = true);
     static void redirectMessageOutput(QtMsgType type, const QMessageLogContext& context,
                                       const QString& message);
     static bool doOnceaNumerOfMinutes(const QString& key, int minutes);

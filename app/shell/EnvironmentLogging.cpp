@@ -66,10 +66,12 @@ QString Environment::logFilePath() {
            QStringLiteral(".log");
 }
 
-void Environment::initLogging() {
+void Environment::initLogging(bool trimLog) {
     const QFileInfo log(logFilePath());
-    if (log.exists() && log.size() > kLogSizeLimit)
+    if (trimLog && log.exists() && log.size() > kLogSizeLimit)
         QFile::remove(log.absoluteFilePath());
+    // On a fresh account the shared folder does not exist yet; the first lines must not be lost.
+    QDir().mkpath(log.absolutePath());
 
     qInstallMessageHandler(&Environment::redirectMessageOutput);
 

@@ -1,4 +1,4 @@
-// The program's modal message box: a heading, a rich-text message whose links are reported to
+// The program's modal message box: a title, a rich-text message whose links are reported to
 // the caller, and up to four typed buttons with texts of the caller's choice.
 #ifndef KESTRUM_MESSAGEBOXDIALOG_H
 #define KESTRUM_MESSAGEBOXDIALOG_H
@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QString>
 
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 
@@ -21,7 +22,9 @@ public:
                      const QMap<ButtonType, QString>& buttons, QWidget* parent = nullptr);
 
     ButtonType clickedButtonType() const { return m_clicked; }
+    // Null for a value outside 1 to 4.
     QPushButton* buttonTypeToButton(ButtonType type) const { return m_buttons.value(type); }
+    // 0 for a pointer that is none of the four buttons.
     ButtonType buttonToButtonType(QPushButton* button) const;
 
     QString message() const;
@@ -31,6 +34,7 @@ signals:
 
 private:
     QLabel* m_messageLabel;
+    QHBoxLayout* m_buttonLayout;
     QMap<ButtonType, QPushButton*> m_buttons;
     ButtonType m_clicked = ButtonType(0);
 };

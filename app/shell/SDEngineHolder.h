@@ -1,5 +1,6 @@
-// Owner of the scene-detection engines of the AI engine library. Environment reaches the
-// three engines of the current model through the read accessors below.
+// Owner of the scene-detection engines of the AI engine library: finds the scene models in the
+// presets and resources folders, remembers which uid lives in which file, and holds the primary,
+// skin-tone and secondary engines of the current model. Environment hands them out.
 #ifndef KESTRUM_SDENGINEHOLDER_H
 #define KESTRUM_SDENGINEHOLDER_H
 
@@ -12,8 +13,10 @@ class SDEngineHolder {
 public:
     static constexpr int kDefaultModelUid = 20211221;
 
-    // The factory of the AI engine library; null makes every load fail.
-    explicit SDEngineHolder(LMVCreateAIEngineFn factory = nullptr);
+    // Opens the engine library of the bin folder when enabled.
+    SDEngineHolder(bool enabled, const QString& extraModelDirectory);
+    // Uses a library that the caller opened and keeps open.
+    SDEngineHolder(void* library, const QString& extraModelDirectory);
     ~SDEngineHolder();
     SDEngineHolder(const SDEngineHolder&) = delete;
     SDEngineHolder& operator=(const SDEngineHolder&) = delete;
@@ -22,32 +25,33 @@ public:
     ILMVAIEngine* skintoneEngine() const { return m_skintoneEngine; }
     ILMVAIEngine* secondaryEngine() const { return m_secondaryEngine; }
     int currentUid() const { return m_currentUid; }
-
-    // Model files by uid; the default model and the skin-tone model have their own paths.
-    void setModelPath(int uid, const QString& path) { m_modelPaths.insert(uid, path); }
-    void setDefaultModelPath(const QString& path) { m_defaultModelPath = path; }
-    void setSkintoneModelPath(const QString& path) { m_skintoneModelPath = path; }
+    QMap<int, QString> modelPaths() const { return m_modelPaths; }
 
     // The default model is always known; others when a model file of that uid was found.
-    bool hasModelForSDuid(int uid) const {
-        return uid == kDefaultModelUid || m_modelPaths.contains(uid);
-    }
-    // Loads the scene model of the uid (0: the default model) and reports the uid now loaded,
-    // -1 when there is none.
+    bool hasModelForSDuid(int uid) const;
+    // Switches the primary model (0: the default one) with its companions; the uid current
+    // afterwards, -1 when none is loaded.
     int loadSDEngine(int uid);
+    void loadSecondaryEngines(int uid);
+    QString defaultSdModelPath() const;
+    static QString defaultSdModelName();
+    // The absolute path of the engine library that an enabled holder opens.
+    static QString libraryPath();
 
 private:
+    void init(const QString& extraModelDirectory);
     ILMVAIEngine* create(const QString& path) const;
-    void loadCompanions(int uid);
+    QString companionPath(const QString& prefix, int uid) const;
 
     ILMVAIEngine* m_primaryEngine = nullptr;    // owned
     ILMVAIEngine* m_skintoneEngine = nullptr;   // owned
     ILMVAIEngine* m_secondaryEngine = nullptr;  // owned
+    void* m_library = nullptr;                  // handle of the opened engine library
+    QMap<int, QString> m_modelPaths;            // model uid -> absolute model file path
+    int m_currentUid = -1;                      // uid of the loaded primary model
+    QString m_extraModelDirectory;
+    bool m_ownsLibrary = false;
     LMVCreateAIEngineFn m_factory = nullptr;
-    QMap<int, QString> m_modelPaths;  // model uid -> absolute model file path
-    QString m_defaultModelPath;
-    QString m_skintoneModelPath;
-    int m_currentUid = -1;  // uid of the loaded primary model
 };
 
 #endif

@@ -13,6 +13,14 @@
 
 namespace lmvai {
 
+namespace {
+constexpr std::streamoff kMaxDescriptorBytes = 16 * 1024 * 1024;
+// What the callers' output buffers hold: the face detectors' records and the face mesh's
+// coordinates.
+constexpr size_t kMaxDetections = 813;
+constexpr size_t kMaxFloats = 478 * 3;
+}  // namespace
+
 int Descriptor::intValue(const std::string& key, int fallback) const {
     auto it = keys.find(key);
     if (it == keys.end() || it->second.empty()) return fallback;
@@ -44,8 +52,12 @@ bool Descriptor::pathInside(const std::string& key, std::string* path) const {
 }
 
 bool readDescriptor(const std::string& path, Descriptor* out) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return false;
+    // Model files also come from the user's presets folder: refuse what cannot be ours.
+    const std::streamoff size = in.tellg();
+    if (size < 0 || size > kMaxDescriptorBytes) return false;
+    in.seekg(0);
     std::string line;
     if (!std::getline(in, line) || line.rfind("LMVAIMODEL 1", 0) != 0) return false;
     const size_t slash = path.find_last_of('/');
@@ -144,12 +156,14 @@ public:
         m_skintone = d.intValue("skintone", 0) != 0;
         d.pathInside("log", &m_log);
         for (const auto& line : d.lines) {
-            if (line[0] == "detection" && line.size() == 18) {
+            if (line[0] == "detection" && line.size() == 18 &&
+                m_detections.size() < kMaxDetections) {
                 std::vector<int32_t> rec;
                 for (size_t i = 1; i < line.size(); ++i) rec.push_back(std::stoi(line[i]));
                 m_detections.push_back(rec);
             } else if (line[0] == "floats") {
-                for (size_t i = 1; i < line.size(); ++i) m_floats.push_back(std::stof(line[i]));
+                for (size_t i = 1; i < line.size() && m_floats.size() < kMaxFloats; ++i)
+                    m_floats.push_back(std::stof(line[i]));
             }
         }
     }

@@ -47,7 +47,7 @@ TEST(Environment, SceneEnginesComeFromTheHolderOnceOneIsRegistered) {
     EXPECT_EQ(Environment::aiEngineSkintone(), skintone);
     EXPECT_EQ(Environment::aiEngineSecondary(), nullptr);
 
-    SDEngineHolder holder;  // holds no engines yet
+    SDEngineHolder holder(false, QString());  // holds no engines
     Environment::setSDEngineHolder(&holder);
     EXPECT_EQ(Environment::aiEngine(), nullptr);
     EXPECT_EQ(Environment::aiEngineSkintone(), nullptr);

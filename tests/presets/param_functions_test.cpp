@@ -317,7 +317,7 @@ TEST(EnvironmentForPresets, LanguageFilesAndModels) {
     EXPECT_TRUE(Environment::m_hideSubcategoryPresets);
 
     EXPECT_TRUE(Environment::hasModelForSDuid(12345));
-    SDEngineHolder holder;
+    SDEngineHolder holder(false, QString());  // no library: no models found
     Environment::setSDEngineHolder(&holder);
     EXPECT_TRUE(Environment::hasModelForSDuid(20211221));
     EXPECT_FALSE(Environment::hasModelForSDuid(12345));

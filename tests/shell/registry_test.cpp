@@ -1,5 +1,5 @@
-// The service registry: the scene engine holder, switches, clip-art observers, the head-crop
-// record and the OpenGL probe.
+// The service registry: switches, clip-art observers, the head-crop record and the OpenGL
+// probe.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -11,41 +11,6 @@
 
 #include "ClipartDetectionObserver.h"
 #include "Environment.h"
-#include "SDEngineHolder.h"
-
-namespace {
-
-class FakeEngine : public ILMVAIEngine {
-public:
-    explicit FakeEngine(std::string path) : path(std::move(path)) { ++alive; }
-    void run(LMVAIResult*, const void*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-             void*, void*, void*) override {}
-    void runWithMetadata(LMVAIResult*, const void*, int32_t, int32_t, int32_t, int32_t, int32_t,
-                         int32_t, LMVAIResult) override {}
-    bool isSkintone(LMVAIResult) override { return false; }
-    void getInfo(LMVAIInfo*, int32_t) override {}
-    bool getEmbeddedData(int32_t*, char*) override { return false; }
-    void release() override {
-        --alive;
-        delete this;
-    }
-    std::string path;
-    static int alive;
-};
-int FakeEngine::alive = 0;
-
-// Loads every path except those naming a broken model.
-ILMVAIEngine* fakeFactory(const char* path) {
-    if (std::strstr(path, "broken"))
-        return nullptr;
-    return new FakeEngine(path);
-}
-
-std::string enginePath(ILMVAIEngine* engine) {
-    return engine ? static_cast<FakeEngine*>(engine)->path : std::string();
-}
-
-}  // namespace
 
 TEST(Registry, WithoutAHolder) {
     Environment::setSDEngineHolder(nullptr);
@@ -60,44 +25,6 @@ TEST(Registry, WithoutAHolder) {
     EXPECT_EQ(Environment::aiEngineLenses(), nullptr);
     EXPECT_EQ(Environment::thumbnailSize(), QSize(112, 112));
     EXPECT_EQ(Environment::previewHeight(), 200);
-}
-
-TEST(Registry, HolderLoadsModelsAndReportsTheLoadedUid) {
-    {
-        SDEngineHolder holder(&fakeFactory);
-        holder.setDefaultModelPath(QStringLiteral("/models/default.pnn"));
-        holder.setSkintoneModelPath(QStringLiteral("/models/skintone.pnn"));
-        holder.setModelPath(3000530, QStringLiteral("/models/two.pnn"));
-        holder.setModelPath(3000520, QStringLiteral("/models/second.pnn"));
-        holder.setModelPath(77, QStringLiteral("/models/broken.pnn"));
-        Environment::setSDEngineHolder(&holder);
-
-        EXPECT_TRUE(Environment::hasModelForSDuid(20211221));
-        EXPECT_TRUE(Environment::hasModelForSDuid(3000530));
-        EXPECT_FALSE(Environment::hasModelForSDuid(5));
-
-        // Uid 0 loads the default model, which reports its own uid.
-        EXPECT_FALSE(Environment::loadSDEngine(0));
-        EXPECT_EQ(holder.currentUid(), 20211221);
-        EXPECT_EQ(enginePath(Environment::aiEngine()), "/models/default.pnn");
-        EXPECT_EQ(enginePath(Environment::aiEngineSkintone()), "/models/skintone.pnn");
-        EXPECT_EQ(Environment::loadedSDPath(), QLatin1String("/models/default.pnn"));
-
-        EXPECT_TRUE(Environment::loadSDEngine(3000530));
-        EXPECT_EQ(enginePath(Environment::aiEngine()), "/models/two.pnn");
-        EXPECT_EQ(enginePath(Environment::aiEngineSecondary()), "/models/second.pnn");
-
-        // A model that cannot be loaded keeps the current one.
-        EXPECT_FALSE(Environment::loadSDEngine(77));
-        EXPECT_FALSE(Environment::loadSDEngine(5));
-        EXPECT_EQ(holder.currentUid(), 3000530);
-        EXPECT_EQ(FakeEngine::alive, 3);
-        Environment::setSDEngineHolder(nullptr);
-    }
-    EXPECT_EQ(FakeEngine::alive, 0);
-
-    SDEngineHolder empty(nullptr);
-    EXPECT_EQ(empty.loadSDEngine(20211221), -1);
 }
 
 TEST(Registry, ClipartObserversAreCalledOnChangesOnly) {

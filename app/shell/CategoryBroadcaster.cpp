@@ -1,0 +1,6 @@
+#include "CategoryBroadcaster.h"
+
+CategoryBroadcaster* CategoryBroadcaster::instance() {
+    static CategoryBroadcaster broadcaster;
+    return &broadcaster;
+}

@@ -1,0 +1,336 @@
+// The single-instance decision, the shared block and the hand-over connections.
+#include "SingleApplication.h"
+
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QSharedMemory>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <pwd.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "SingleApplication_p.h"
+
+namespace singleinstance {
+
+QByteArray checksumText(quint16 checksum) {
+    QByteArray digits;
+    do {
+        const int d = checksum % 256;
+        digits.prepend(char(d < 10 ? d + 48 : (d + 87) % 256));
+        checksum /= 256;
+    } while (checksum != 0);
+    return digits;
+}
+
+QByteArray handshake(const QByteArray& blockName, char kind, quint32 instanceId) {
+    QByteArray bytes = blockName;
+    bytes.append(kind);
+    bytes.append(reinterpret_cast<const char*>(&instanceId), sizeof instanceId);
+    bytes.append(checksumText(qChecksum(bytes.constData(), uint(bytes.size()))));
+    return bytes;
+}
+
+QByteArray userIdentity() {
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? size_t(size) : 16384);
+    passwd entry {};
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+        found->pw_name)
+        return QByteArray(found->pw_name) + '\n';
+    const QStringList homes = QStandardPaths::standardLocations(QStandardPaths::HomeLocation);
+    return homes.isEmpty() ? QByteArray() : homes.first().toUtf8();
+}
+
+}  // namespace singleinstance
+
+namespace {
+
+constexpr int kConsistencyResetMs = 5000;
+constexpr int kHandshakeWaitMs = 100;
+
+// Reads exactly n bytes, waiting for more until the deadline.
+bool readExactly(QLocalSocket* socket, qint64 n, const QDeadlineTimer& deadline,
+                 QByteArray* out) {
+    while (socket->bytesAvailable() < n) {
+        if (deadline.hasExpired() || !socket->waitForReadyRead(int(deadline.remainingTime())))
+            return false;
+    }
+    *out = socket->read(n);
+    return out->size() == n;
+}
+
+bool peerIsThisUser(QLocalSocket* socket) {
+    ucred credentials {};
+    socklen_t length = sizeof credentials;
+    if (getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials,
+                   &length) != 0)
+        return false;
+    return credentials.uid == getuid();
+}
+}  // namespace
+
+SingleApplicationPrivate::SingleApplicationPrivate(SingleApplication* app)
+    : QObject(app), application(app) {}
+
+SingleApplicationPrivate::~SingleApplicationPrivate() {
+    if (socket) {
+        socket->close();
+        delete socket;
+        socket = nullptr;
+    }
+    if (memory) {
+        memory->lock();
+        if (server) {
+            server->close();
+            delete server;
+            server = nullptr;
+            InstancesInfo* info = block();
+            info->running = 0;
+            info->primaryPid = -1;
+            info->checksum = blockChecksum();
+        }
+        memory->unlock();
+        delete memory;
+        memory = nullptr;
+    }
+}
+
+InstancesInfo* SingleApplicationPrivate::block() const {
+    return static_cast<InstancesInfo*>(memory->data());
+}
+
+void SingleApplicationPrivate::genBlockServerName() {
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData("SingleApplication", 17);
+    hash.addData(QCoreApplication::applicationName().toUtf8());
+    hash.addData(QCoreApplication::organizationName().toUtf8());
+    hash.addData(QCoreApplication::organizationDomain().toUtf8());
+    if (!(mode & SingleApplication::IgnoreVersion))
+        hash.addData(QCoreApplication::applicationVersion().toUtf8());
+    if (!(mode & SingleApplication::IgnorePath))
+        hash.addData(QCoreApplication::applicationFilePath().toUtf8());
+    if (mode & SingleApplication::UserScope)
+        hash.addData(singleinstance::userIdentity());
+    blockServerName = QString::fromLatin1(hash.result().toBase64()).replace('/', '_');
+}
+
+void SingleApplicationPrivate::initializeMemoryBlock() {
+    InstancesInfo* info = block();
+    std::memset(info, 0, sizeof *info);
+    info->running = 0;
+    info->laterCount = 0;
+    info->primaryPid = -1;
+    info->checksum = blockChecksum();
+}
+
+quint16 SingleApplicationPrivate::blockChecksum() const {
+    return qChecksum(static_cast<const char*>(memory->constData()), 16);
+}
+
+qint64 SingleApplicationPrivate::primaryPid() const {
+    memory->lock();
+    const qint64 pid = block()->primaryPid;
+    memory->unlock();
+    return pid;
+}
+
+void SingleApplicationPrivate::startPrimary() {
+    crashHandler();
+    QLocalServer::removeServer(blockServerName);
+    server = new QLocalServer();
+    server->setSocketOptions((mode & SingleApplication::UserScope)
+                                 ? QLocalServer::UserAccessOption
+                                 : QLocalServer::WorldAccessOption);
+    server->listen(blockServerName);
+    connect(server, &QLocalServer::newConnection, this,
+            &SingleApplicationPrivate::slotConnectionEstablished);
+    InstancesInfo* info = block();
+    info->running = 1;
+    info->primaryPid = QCoreApplication::applicationPid();
+    info->checksum = blockChecksum();
+    instanceNumber = 0;
+}
+
+void SingleApplicationPrivate::startSecondary() { crashHandler(); }
+
+void SingleApplicationPrivate::connectToPrimary(int timeoutMs, char kind) {
+    if (!socket)
+        socket = new QLocalSocket();
+    if (socket->state() == QLocalSocket::ConnectedState)
+        return;
+    if (socket->state() == QLocalSocket::UnconnectedState ||
+        socket->state() == QLocalSocket::ClosingState)
+        socket->connectToServer(blockServerName, QIODevice::ReadWrite);
+    if (socket->state() == QLocalSocket::ConnectingState)
+        socket->waitForConnected(timeoutMs);
+    if (socket->state() != QLocalSocket::ConnectedState)
+        return;
+    socket->write(singleinstance::handshake(blockServerName.toLatin1(), kind, instanceNumber));
+    socket->flush();
+    socket->waitForBytesWritten(timeoutMs);
+    QLocalSocket* s = socket;
+    connect(s, &QLocalSocket::readyRead, this,
+            [this, s] { emit application->receivedMessage(0, s->readAll(), s); });
+}
+
+void SingleApplicationPrivate::slotConnectionEstablished() {
+    QLocalSocket* client = server->nextPendingConnection();
+    if (!client)
+        return;
+    const QDeadlineTimer deadline(kHandshakeWaitMs);
+    const QByteArray name = blockServerName.toLatin1();
+    QByteArray head, kind, number, check;
+    bool ok = (!(mode & SingleApplication::UserScope) || peerIsThisUser(client)) &&
+              readExactly(client, name.size(), deadline, &head) && head == name &&
+              readExactly(client, 1, deadline, &kind) &&
+              (kind[0] == singleinstance::kNewInstance ||
+               kind[0] == singleinstance::kLaterInstance || kind[0] == singleinstance::kMessage) &&
+              readExactly(client, 4, deadline, &number);
+    quint32 senderId = 0;
+    if (ok) {
+        std::memcpy(&senderId, number.constData(), sizeof senderId);
+        const QByteArray read = head + kind + number;
+        const QByteArray expected =
+            singleinstance::checksumText(qChecksum(read.constData(), uint(read.size())));
+        ok = readExactly(client, expected.size(), deadline, &check) && check == expected;
+    }
+    if (!ok) {
+        client->close();
+        delete client;
+        return;
+    }
+    connect(client, &QLocalSocket::aboutToClose, this,
+            [this, client, senderId] { slotClientConnectionClosed(client, senderId); });
+    connect(client, &QLocalSocket::readyRead, this,
+            [this, client, senderId] { slotDataAvailable(client, senderId); });
+    // A peer that closes on its own side only reports disconnection.
+    connect(client, &QLocalSocket::disconnected, this,
+            [this, client, senderId] { slotClientConnectionClosed(client, senderId); });
+    if (kind[0] == singleinstance::kNewInstance ||
+        (kind[0] == singleinstance::kLaterInstance &&
+         (mode & SingleApplication::NotifyOnLaterInstance)))
+        emit application->instanceStarted();
+    if (client->bytesAvailable() > 0)
+        slotDataAvailable(client, senderId);
+}
+
+void SingleApplicationPrivate::slotDataAvailable(QLocalSocket* client, quint32 senderId) {
+    const QByteArray bytes = client->readAll();
+    if (!bytes.isEmpty())
+        emit application->receivedMessage(senderId, bytes, client);
+}
+
+void SingleApplicationPrivate::slotClientConnectionClosed(QLocalSocket* client,
+                                                          quint32 senderId) {
+    if (client->bytesAvailable() > 0)
+        slotDataAvailable(client, senderId);
+    client->disconnect(this);
+    client->deleteLater();
+}
+
+void SingleApplicationPrivate::crashHandler() {
+    // Broken pipes are reported by the writes themselves.
+    ::signal(SIGPIPE, SIG_IGN);
+    for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGABRT, SIGFPE, SIGBUS, SIGSEGV, SIGSYS,
+                    SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ}) {
+        struct sigaction action {};
+        action.sa_handler = &SingleApplicationPrivate::terminate;
+        sigemptyset(&action.sa_mask);
+        sigaction(sig, &action, nullptr);
+    }
+}
+
+// Only async-signal-safe work here; the next start recovers the block left behind.
+void SingleApplicationPrivate::terminate(int signal) { _exit(128 + signal); }
+
+SingleApplication::SingleApplication(int& argc, char** argv, bool allowLater, Modes mode,
+                                     int timeoutMs)
+    : QApplication(argc, argv), d(new SingleApplicationPrivate(this)) {
+    d->mode = int(mode);
+    d->genBlockServerName();
+    d->memory = new QSharedMemory(d->blockServerName);
+
+    // A block left behind by processes that all ended goes away when its last user detaches.
+    if (d->memory->attach())
+        d->memory->detach();
+
+    if (d->memory->create(int(sizeof(InstancesInfo)))) {
+        d->memory->lock();
+        d->initializeMemoryBlock();
+        d->memory->unlock();
+    } else if (!d->memory->attach()) {
+        qCritical() << "SingleApplication: cannot create or attach the shared block:"
+                    << d->memory->errorString();
+        delete d;
+        d = nullptr;
+        ::exit(1);
+    }
+
+    QElapsedTimer wait;
+    wait.start();
+    for (;;) {
+        d->memory->lock();
+        if (d->block()->checksum == d->blockChecksum())
+            break;
+        if (wait.elapsed() > kConsistencyResetMs) {
+            d->initializeMemoryBlock();
+            wait.restart();
+        }
+        d->memory->unlock();
+        QThread::msleep(10);
+    }
+
+    InstancesInfo* info = d->block();
+    if (info->running == 0) {
+        d->startPrimary();
+        d->memory->unlock();
+        return;
+    }
+    if (!allowLater) {
+        d->memory->unlock();
+        d->connectToPrimary(timeoutMs, singleinstance::kNewInstance);
+        delete d;
+        d = nullptr;
+        ::exit(0);
+    }
+    info->laterCount += 1;
+    info->checksum = d->blockChecksum();
+    d->instanceNumber = info->laterCount;
+    d->startSecondary();
+    if (d->mode & NotifyOnLaterInstance)
+        d->connectToPrimary(timeoutMs, singleinstance::kLaterInstance);
+    d->memory->unlock();
+}
+
+SingleApplication::~SingleApplication() {
+    delete d;
+    d = nullptr;
+}
+
+bool SingleApplication::isPrimary() const { return d && d->server != nullptr; }
+quint32 SingleApplication::instanceId() const { return d ? d->instanceNumber : 0; }
+qint64 SingleApplication::primaryPid() const { return d ? d->primaryPid() : -1; }
+QString SingleApplication::blockServerName() const { return d ? d->blockServerName : QString(); }
+
+bool SingleApplication::sendMessage(const QByteArray& message, int timeoutMs) {
+    if (!d || isPrimary())
+        return false;
+    d->connectToPrimary(timeoutMs, singleinstance::kMessage);
+    d->socket->write(message);
+    const bool flushed = d->socket->flush();
+    d->socket->waitForBytesWritten(timeoutMs);
+    return flushed;
+}

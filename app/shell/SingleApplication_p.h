@@ -1,0 +1,56 @@
+// Private part of SingleApplication: the shared block, the server or the client socket.
+#ifndef KESTRUM_SINGLEAPPLICATION_P_H
+#define KESTRUM_SINGLEAPPLICATION_P_H
+
+#include <QObject>
+#include <QString>
+
+#include "SingleApplication.h"
+
+class QLocalServer;
+class QLocalSocket;
+class QSharedMemory;
+
+// The 24-byte block shared by every process of the program for one user.
+struct InstancesInfo {
+    quint8 running;
+    quint8 reserved1[3];
+    quint32 laterCount;
+    qint64 primaryPid;
+    quint16 checksum;
+    quint8 reserved2[6];
+};
+static_assert(sizeof(InstancesInfo) == 24, "the shared block is 24 bytes");
+
+class SingleApplicationPrivate : public QObject {
+    Q_OBJECT
+public:
+    explicit SingleApplicationPrivate(SingleApplication* application);
+    ~SingleApplicationPrivate() override;
+
+    void genBlockServerName();
+    void initializeMemoryBlock();
+    quint16 blockChecksum() const;
+    void startPrimary();
+    void startSecondary();
+    void connectToPrimary(int timeoutMs, char kind);
+    qint64 primaryPid() const;
+    static void crashHandler();
+    static void terminate(int signal);
+
+    void slotConnectionEstablished();
+    void slotDataAvailable(QLocalSocket* socket, quint32 instanceId);
+    void slotClientConnectionClosed(QLocalSocket* socket, quint32 instanceId);
+
+    SingleApplication* application;
+    QString blockServerName;
+    int mode = 0;
+    QSharedMemory* memory = nullptr;
+    QLocalSocket* socket = nullptr;
+    QLocalServer* server = nullptr;
+    quint32 instanceNumber = 0;
+
+    InstancesInfo* block() const;
+};
+
+#endif

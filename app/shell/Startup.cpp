@@ -1,0 +1,289 @@
+// Start-up and shutdown of the program in their fixed order.
+#include "Startup.h"
+
+#include <QDataStream>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileOpenEvent>
+#include <QFontDatabase>
+#include <QPalette>
+#include <QSettings>
+#include <QTimer>
+#include <QTranslator>
+
+#include <dlfcn.h>
+
+#include "AnalyticsUploader.h"
+#include "DisplayProfileMonitor.h"
+#include "Environment.h"
+#include "QLMVParams.h"
+#include "SDEngineHolder.h"
+#include "ProcessingDelegate.h"
+
+#ifndef LMV_SOURCE_REVISION
+#define LMV_SOURCE_REVISION "0000000000000000000000000000000000000000"
+#endif
+
+namespace {
+const QString kOrganization = QStringLiteral("Lumora");
+const QString kApplication = QStringLiteral("Lumora Kestrum v5");
+const QString kVersion = QStringLiteral("5.1.0.3237");
+constexpr int kUploadIntervalMs = 600000;
+constexpr int kFinalUploadMs = 30000;
+constexpr int kLaterInstanceLifetimeMs = 10000;
+}  // namespace
+
+LMVApplication::LMVApplication(int& argc, char** argv)
+    : SingleApplication(argc, argv, true, UserScope, 1000) {}
+
+bool LMVApplication::event(QEvent* event) {
+    if (event->type() == QEvent::FileOpen) {
+        QString file = static_cast<QFileOpenEvent*>(event)->file();
+        emit requestOpenFile(file);
+    }
+    return SingleApplication::event(event);
+}
+
+AutoLMVAIEngine::AutoLMVAIEngine(const char* modelPath, bool enabled) {
+    if (!enabled) {
+        qDebug() << "LMVAIEngine not enabled" << modelPath;
+        return;
+    }
+    library = dlopen(QFile::encodeName(SDEngineHolder::libraryPath()).constData(),
+                     RTLD_LAZY | RTLD_LOCAL);
+    if (!library) {
+        qDebug() << "FAIL to load LMVAIEngine Dll";
+        return;
+    }
+    auto factory = reinterpret_cast<LMVCreateAIEngineFn>(dlsym(library, "createLMVAIEngine"));
+    if (!factory)
+        return;
+    engine = factory(modelPath);
+    if (!engine)
+        qDebug() << "FAIL to load models:" << modelPath;
+}
+
+AutoLMVAIEngine::~AutoLMVAIEngine() {
+    if (engine)
+        engine->release();
+    if (library)
+        dlclose(library);
+}
+
+QByteArray KestrumStartup::encodeFileList(const QStringList& files) {
+    QByteArray message;
+    QDataStream out(&message, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_5_15);
+    out.setByteOrder(QDataStream::BigEndian);
+    out << files;
+    return message;
+}
+
+int KestrumStartup::decodeFileList(const QByteArray& message, QStringList* files) {
+    QDataStream in(message);
+    in.setVersion(QDataStream::Qt_5_15);
+    in.setByteOrder(QDataStream::BigEndian);
+    qint32 count = 0;
+    in >> count;
+    if (in.status() != QDataStream::Ok)
+        return 0;
+    // Every string takes at least its four length bytes: a larger count cannot be whole yet.
+    if (count < 0)
+        return -1;
+    if (qint64(count) * 4 > message.size() - 4)
+        return 0;
+    QStringList list;
+    for (qint32 i = 0; i < count; ++i) {
+        QString file;
+        in >> file;
+        if (in.status() == QDataStream::ReadPastEnd)
+            return 0;
+        if (in.status() != QDataStream::Ok)
+            return -1;
+        list << file;
+    }
+    *files = list;
+    return 1;
+}
+
+bool KestrumStartup::takeMessage(QLocalSocket* socket, const QByteArray& bytes,
+                                 QStringList* files) {
+    if (!m_partialMessages.contains(socket))
+        QObject::connect(socket, &QObject::destroyed, m_app.get(),
+                         [this, socket] { m_partialMessages.remove(socket); });
+    QByteArray& pending = m_partialMessages[socket];
+    pending += bytes;
+    const int result = decodeFileList(pending, files);
+    if (result == 0)
+        return false;
+    pending.clear();
+    if (result < 0)
+        files->clear();
+    return true;
+}
+
+KestrumStartup::KestrumStartup(int& argc, char** argv) {
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    m_app = std::make_unique<LMVApplication>(argc, argv);
+}
+
+KestrumStartup::~KestrumStartup() {
+    m_monitor.reset();
+    m_hiddenWindow.reset();
+    m_uploader.reset();
+    m_delegate.reset();
+    for (int i = 6; i >= 0; --i)
+        m_engines[i].reset();
+    m_sdHolder.reset();
+    if (m_translator)
+        QCoreApplication::removeTranslator(m_translator);
+    delete m_translator;
+    if (m_qtTranslator)
+        QCoreApplication::removeTranslator(m_qtTranslator);
+    delete m_qtTranslator;
+    delete m_params;
+    m_app.reset();
+}
+
+int KestrumStartup::prepare() {
+    Environment::initApp(kOrganization, kApplication, kVersion);
+    Environment::setLogFileName(QString(kApplication).remove(' '));
+    // Only the running instance trims the log.
+    Environment::initLogging(m_app->isPrimary());
+    Environment::setProductId("Lumora Kestrum v5");
+    Environment::setShowBuyMore(false);
+    qInfo().noquote() << "Starting" << QCoreApplication::applicationName() << kVersion
+            << QStringLiteral("(%1)").arg(QStringLiteral(LMV_SOURCE_REVISION));
+    qInfo().noquote() << "QDir::currentPath(): " << QDir::currentPath();
+
+    QDir up(QCoreApplication::applicationDirPath());
+    up.cdUp();
+    Environment::setBinDirectory(up.absolutePath() + QStringLiteral("/lib"));
+    Environment::setResourcesDirectory(up.absolutePath() + QStringLiteral("/Resources"));
+    Environment::ensurePathsExist();
+
+    QStringList types{QStringLiteral("JPEG"), QStringLiteral("TIF")};
+    types << Environment::supportedRawExtensions() << QStringLiteral("bmp")
+          << QStringLiteral("png");
+    Environment::setSupportedFileTypes(types);
+
+    QFile style(QStringLiteral(":/Style/stylesheet.css"));
+    if (style.open(QIODevice::ReadOnly))
+        m_app->setStyleSheet(QString::fromUtf8(style.readAll()));
+    QPalette palette = QApplication::palette();
+    palette.setBrush(QPalette::Disabled, QPalette::Light, QBrush(QColor(255, 0, 0, 0)));
+    QApplication::setPalette(palette);
+    QFontDatabase::addApplicationFont(QStringLiteral(":/Fonts/SF-Pro-Text-Regular.otf"));
+    QFont font(QStringLiteral("SF Pro Text"), 12);
+    font.setStyleName(QStringLiteral("normal"));
+    QApplication::setFont(font);
+
+    m_params = new QLMVParams(4);
+
+    if (!m_parser.parse(QCoreApplication::arguments())) {
+        fprintf(stderr, "%s\n", qPrintable(m_parser.errorText()));
+        return 1;
+    }
+
+    // The window keeps a pointer to the record for the whole process.
+    static MainWindowOptions options;
+    m_options = &options;
+    QSettings settings;
+    m_options->preload = true;
+    m_options->showMenuBar = true;
+    m_options->useChosenPreset = true;
+    m_options->showFaceDetection = true;
+    m_options->preloadSizeRatio = settings.value(QStringLiteral("preloadSizeRatio"), 3).toInt();
+    m_options->files = m_parser.positionalArguments();
+    m_options->autoCrop = true;
+    m_options->showExportToApi = true;
+    m_options->chosenPresetName = QStringLiteral("Vivra '21");
+    m_options->showQuickCorrect = false;
+    m_options->showCropPanel = true;
+    m_options->hideAiColorPanel = false;
+    m_options->hideRawPanel = true;
+    m_options->developerMode =
+        settings.value(QStringLiteral("enableMagicalZenthoDeveloperMode"), false).toBool();
+    return -1;
+}
+
+int KestrumStartup::runLaterInstance() {
+    m_app->sendMessage(encodeFileList(m_options->files), 100);
+    QTimer::singleShot(kLaterInstanceLifetimeMs, m_app.get(), [] { QCoreApplication::exit(0); });
+    return m_app->exec();
+}
+
+void KestrumStartup::startServices() {
+    const QLocale locale = Environment::locale();
+    m_qtTranslator = Environment::loadQtTranslation(locale);
+    m_translator = Environment::loadTranslation(locale);
+    if (m_qtTranslator)
+        QCoreApplication::installTranslator(m_qtTranslator);
+    if (m_translator)
+        QCoreApplication::installTranslator(m_translator);
+
+    const QString resources = Environment::resourcesDirectory();
+    const char* names[7] = {"/dynamic.pnn",  "/fdfront.pnn",  "/fdback.pnn", "/facemesh.pnn",
+                            "/faceshape.pnn", "/skinsegm.pnn", "/aicolor.pnn"};
+    m_sdHolder = std::make_unique<SDEngineHolder>(true, QString());
+    Environment::setSDEngineHolder(m_sdHolder.get());
+    void (*registrars[7])(ILMVAIEngine*) = {
+        &Environment::setAiEngineDynamic,   &Environment::setAiEngineFDfront,
+        &Environment::setAiEngineFDback,    &Environment::setAiEngineFacemesh,
+        &Environment::setAiEngineFaceshape, &Environment::setAiEngineSkinsegm,
+        &Environment::setAiEngineAicolor};
+    for (int i = 0; i < 7; ++i) {
+        m_engines[i] = std::make_unique<AutoLMVAIEngine>(
+            (resources + QLatin1String(names[i])).toUtf8().constData(), true);
+        registrars[i](m_engines[i]->engine);
+    }
+
+    QSettings settings;
+    bool fallback = true;
+    if (!settings.contains(QStringLiteral("useDynamicOpenGL"))) {
+        fallback = Environment::isOpenGLAvailable();
+        qInfo() << "No user specified setting for opengl found";
+    }
+    qInfo() << "OpenGL auto-detected as " << (fallback ? "available" : "unavailable");
+    const bool useOpenGL = settings.value(QStringLiteral("useDynamicOpenGL"), fallback).toBool();
+    m_delegate = std::make_unique<AutoLMVProcessingDelegate>(useOpenGL);
+    Environment::setProcessingDelegate(m_delegate->delegate());
+    qInfo() << "DynamicOpenGL is "
+            << (Environment::processingDelegate() ? "enabled" : "disabled")
+            << " registry/defaults useDynamicOpenGL is" << (useOpenGL ? "true" : "false");
+
+    Environment::copyLegacyPresetsIfNecessary();
+    Environment::copyLegacyLooksIfNecessary();
+    Environment::copyBundledLooksIfNecessary();
+
+    m_uploader = std::make_unique<AnalyticsUploader>(nullptr);
+    m_uploader->setUploadUrl(Environment::appTrackUrl());
+    m_uploader->setSourceDirectory(Environment::appTrackLocation());
+    m_uploader->setConsent(Environment::analyticsUploadConsent());
+    m_uploader->startPeriodicUpload(kUploadIntervalMs);
+}
+
+void KestrumStartup::startDisplayProfileMonitor() {
+    m_hiddenWindow = std::make_unique<QWindow>();
+    m_hiddenWindow->create();
+    m_monitor = std::make_unique<MacDisplayProfileMonitor>(
+        m_hiddenWindow.get(), [](char* profile, int length) {
+            qInfo() << "Display Profile Changed!";
+            Environment::setDisplayColorSpace(profile, length);
+        });
+    m_monitor->onDisplayProfileChanged();
+}
+
+void KestrumStartup::stopDisplayProfileMonitor() {
+    m_monitor.reset();
+    m_hiddenWindow.reset();
+}
+
+void KestrumStartup::finalUpload() {
+    if (m_uploader)
+        m_uploader->uploadNowBlocking(kFinalUploadMs);
+}

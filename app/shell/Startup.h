@@ -1,0 +1,167 @@
+// The program's start-up and shutdown: the application class, the options record handed to the
+// main window, one AI engine per model file, and the fixed order in which the process-wide
+// objects are made and destroyed. `KestrumStartup::main<Window>` is the whole entry point; the
+// main window type is a parameter so the same sequence serves the program and its test builds.
+#ifndef KESTRUM_STARTUP_H
+#define KESTRUM_STARTUP_H
+
+#include <QCommandLineParser>
+#include <QMap>
+#include <QStringList>
+#include <QThreadPool>
+#include <QWindow>
+#include <memory>
+
+#include "JobConfiguration.h"
+#include "SingleApplication.h"
+
+class AnalyticsUploader;
+class AutoLMVProcessingDelegate;
+class ILMVAIEngine;
+class MacDisplayProfileMonitor;
+class QLMVParams;
+class QTranslator;
+class SDEngineHolder;
+
+class LMVApplication : public SingleApplication {
+    Q_OBJECT
+public:
+    LMVApplication(int& argc, char** argv);
+    bool event(QEvent* event) override;
+
+signals:
+    void requestOpenFile(QString& fileName);
+};
+
+struct MainWindowOptions {
+    QStringList files;
+    QString chosenPresetName;
+    QMap<QString, QString> toolPresetNames;
+    bool showQuickCorrect = false;
+    bool jobMode = false;
+    bool multiPageView = false;
+    bool preload = false;
+    bool showMenuBar = false;
+    bool useChosenPreset = false;
+    bool showFaceDetection = false;
+    bool showExportToApi = false;
+    bool showRightToolBar = true;
+    bool showApplyButton = true;
+    bool showSaveAllButton = true;
+    bool hideFaceSelectionPanel = false;
+    bool hideFacePanel = false;
+    bool hideEyesPanel = false;
+    bool hideSkinPanel = false;
+    bool hideMakeupPanel = false;
+    bool hideAiColorPanel = true;
+    bool hideRawPanel = true;
+    bool hideJobPostprocessingPanel = true;
+    bool showCropPanel = false;
+    bool showSavePresetButton = false;
+    int preloadSizeRatio = 5;
+    int preloadLowLimit = 50;
+    int preloadFullLimit = 2;
+    JobConfiguration jobConfiguration;
+    bool jobCalculateBackground = false;
+    bool jobShowPrepress = false;
+    bool developerMode = false;
+    bool autoCrop = false;
+};
+
+// One engine object of the AI engine library for one model file; owns the engine and its
+// opening of the library.
+class AutoLMVAIEngine {
+public:
+    AutoLMVAIEngine(const char* modelPath, bool enabled);
+    ~AutoLMVAIEngine();
+    AutoLMVAIEngine(const AutoLMVAIEngine&) = delete;
+    AutoLMVAIEngine& operator=(const AutoLMVAIEngine&) = delete;
+
+    ILMVAIEngine* engine = nullptr;
+    void* library = nullptr;
+};
+
+class KestrumStartup {
+public:
+    // The Window type offers the main window's construction (platform, parameters, options,
+    // parent), isValid(), addFiles(QStringList, bool), openFile(QString&), cancelPreloading(),
+    // raise() and show().
+    template <class Window>
+    static int main(int argc, char** argv);
+
+    // Reads a string list handed over by a later start: 1 when whole, 0 when more bytes are
+    // needed, -1 when the bytes are no string list.
+    static int decodeFileList(const QByteArray& message, QStringList* files);
+    static QByteArray encodeFileList(const QStringList& files);
+
+private:
+    KestrumStartup(int& argc, char** argv);
+    ~KestrumStartup();
+
+    int prepare();  // a status to end with at once, or -1 to go on
+    int runLaterInstance();
+    void startServices();
+    void startDisplayProfileMonitor();
+    void stopDisplayProfileMonitor();
+    void finalUpload();
+    // Collects the bytes of one connection until they form a whole string list; true when
+    // *files holds one.
+    bool takeMessage(QLocalSocket* socket, const QByteArray& bytes, QStringList* files);
+
+    std::unique_ptr<LMVApplication> m_app;
+    QLMVParams* m_params = nullptr;
+    QCommandLineParser m_parser;
+    MainWindowOptions* m_options = nullptr;
+    QTranslator* m_qtTranslator = nullptr;
+    QTranslator* m_translator = nullptr;
+    std::unique_ptr<SDEngineHolder> m_sdHolder;
+    std::unique_ptr<AutoLMVAIEngine> m_engines[7];
+    std::unique_ptr<AutoLMVProcessingDelegate> m_delegate;
+    std::unique_ptr<AnalyticsUploader> m_uploader;
+    std::unique_ptr<QWindow> m_hiddenWindow;
+    std::unique_ptr<MacDisplayProfileMonitor> m_monitor;
+    QMap<QLocalSocket*, QByteArray> m_partialMessages;
+};
+
+template <class Window>
+int KestrumStartup::main(int argc, char** argv) {
+    KestrumStartup startup(argc, argv);
+    int status = startup.prepare();
+    if (status >= 0)
+        return status;
+    if (startup.m_app->isSecondary())
+        return startup.runLaterInstance();
+    startup.startServices();
+
+    auto window = std::make_unique<Window>(nullptr, startup.m_params, startup.m_options, nullptr);
+    startup.startDisplayProfileMonitor();
+    const bool valid = window->isValid();
+    if (valid) {
+        Window* w = window.get();
+        QObject::connect(
+            startup.m_app.get(), &SingleApplication::receivedMessage, w,
+            [&startup, w](uint, QByteArray message, QLocalSocket* socket) {
+                QStringList files;
+                if (startup.takeMessage(socket, message, &files))
+                    w->addFiles(files, true);
+            },
+            Qt::DirectConnection);
+        QObject::connect(startup.m_app.get(), &SingleApplication::instanceStarted, w,
+                         [w] { w->raise(); });
+        QObject::connect(startup.m_app.get(), &LMVApplication::requestOpenFile, w,
+                         [w](QString& file) { w->openFile(file); });
+        w->show();
+        status = startup.m_app->exec();
+        w->cancelPreloading();
+        QThreadPool::globalInstance()->waitForDone();
+    } else {
+        status = 1;
+    }
+    startup.stopDisplayProfileMonitor();
+    window.reset();
+    if (valid)
+        startup.finalUpload();
+    return status;
+}
+
+#endif
