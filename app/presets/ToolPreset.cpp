@@ -6,6 +6,7 @@
 #include "BlackWhiteToolPreset.h"
 #include "Environment.h"
 #include "QLMVParams.h"
+#include "ToolPresets.h"
 
 ToolPreset::ToolPreset(ToolWidgetType type, const QString& rootTag, QObject* parent)
     : QObject(parent), m_type(type), m_rootTag(rootTag), m_params(new QLMVParams(4)) {
@@ -31,6 +32,15 @@ QString ToolPreset::name(const QString& lang) const {
 
 void ToolPreset::setName(const QString& name, const QString& lang) {
     m_names.insert(lang.isNull() ? Environment::languageIsoCode() : lang, name);
+}
+
+void ToolPreset::copyValues(const QSharedPointer<ToolPreset>& other) {
+    m_names = other->m_names;
+    copyParams(other);
+}
+
+void ToolPreset::copyParams(const QSharedPointer<ToolPreset>& other) {
+    m_params->CopyParams(other->m_params.get());
 }
 
 LMVParams* ToolPreset::params(int layer) {
@@ -97,10 +107,25 @@ void ToolPreset::readNames(QXmlStreamReader& reader) {
 }
 
 QSharedPointer<ToolPreset> ToolPreset::create(ToolWidgetType type) {
+    ToolPreset* preset = nullptr;
     switch (type) {
+    case ToolWidgetType::Makeup:
+        preset = new MakeupToolPreset(nullptr);
+        break;
+    case ToolWidgetType::SelectiveColor:
+        preset = new SelectiveColorToolPreset(nullptr);
+        break;
     case ToolWidgetType::BlackWhite:
-        return QSharedPointer<ToolPreset>(new BlackWhiteToolPreset(nullptr), &QObject::deleteLater);
-    default:
-        return QSharedPointer<ToolPreset>();
+        preset = new BlackWhiteToolPreset(nullptr);
+        break;
+    case ToolWidgetType::GraduatedFilter:
+        preset = new GraduatedFilterToolPreset(nullptr);
+        break;
+    case ToolWidgetType::FinishingTools:
+        preset = new FinishingToolsToolPreset(nullptr);
+        break;
     }
+    if (!preset)
+        return QSharedPointer<ToolPreset>();
+    return QSharedPointer<ToolPreset>(preset, &QObject::deleteLater);
 }

@@ -32,6 +32,10 @@ public:
     void setName(const QString& name, const QString& lang = QString());
     QMap<QString, QString>& getNames() { return m_names; }
 
+    // Names and a copy of the stack; the stack only.
+    void copyValues(const QSharedPointer<ToolPreset>& other);
+    void copyParams(const QSharedPointer<ToolPreset>& other);
+
     QLMVParams* paramsStack() { return m_params.get(); }
     const QLMVParams* paramsStack() const { return m_params.get(); }
     LMVParams* params(int layer);

@@ -1,0 +1,88 @@
+#include "ToolPresets.h"
+
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include "Preset.h"
+
+namespace {
+
+// Hands each start element of the block to `read`; stops at the first it does not know,
+// leaving it unread, as the black-and-white preset does.
+template <typename Read>
+void readKeys(QXmlStreamReader& reader, Read read) {
+    while (reader.readNextStartElement()) {
+        if (!read())
+            return;
+    }
+}
+
+}  // namespace
+
+SelectiveColorToolPreset::SelectiveColorToolPreset(QObject* parent)
+    : ToolPreset(ToolWidgetType::SelectiveColor, QStringLiteral("SelectiveColorPreset"), parent) {}
+
+void SelectiveColorToolPreset::serializeParams(QXmlStreamWriter& writer) const {
+    Preset::writeSelectiveColor(paramsStack(), writer);
+}
+
+void SelectiveColorToolPreset::deserializeParams(QXmlStreamReader& reader) {
+    readKeys(reader, [&] { return Preset::readSelectiveColor(paramsStack(), reader); });
+}
+
+MakeupToolPreset::MakeupToolPreset(QObject* parent)
+    : ToolPreset(ToolWidgetType::Makeup, QStringLiteral("MakeupPreset"), parent) {}
+
+void MakeupToolPreset::serializeParams(QXmlStreamWriter& writer) const {
+    Preset::writeMakeUp(paramsStack(), writer);
+}
+
+void MakeupToolPreset::deserializeParams(QXmlStreamReader& reader) {
+    readKeys(reader, [&] { return Preset::readMakeUp(paramsStack(), reader); });
+}
+
+FinishingToolsToolPreset::FinishingToolsToolPreset(QObject* parent)
+    : ToolPreset(ToolWidgetType::FinishingTools, QStringLiteral("FinishingToolsPreset"), parent) {}
+
+void FinishingToolsToolPreset::serializeParams(QXmlStreamWriter& writer) const {
+    Preset::writeFinishingTools(paramsStack(), writer, 3);
+}
+
+void FinishingToolsToolPreset::deserializeParams(QXmlStreamReader& reader) {
+    readKeys(reader, [&] { return Preset::readFinishingTools(paramsStack(), reader, 3); });
+}
+
+GraduatedFilterToolPreset::GraduatedFilterToolPreset(QObject* parent)
+    : ToolPreset(ToolWidgetType::GraduatedFilter, QStringLiteral("GraduatedFilterPreset"),
+                 parent) {}
+
+void GraduatedFilterToolPreset::serializeParams(QXmlStreamWriter& writer) const {
+    for (int layer : {1, 2}) {
+        writer.writeStartElement(QStringLiteral("correctionLayer%1").arg(layer));
+        Preset::writeMask(paramsStack(), writer, layer);
+        Preset::writeFinishingTools(paramsStack(), writer, layer);
+        Preset::writeLut(paramsStack(), writer, layer);
+        writer.writeEndElement();
+    }
+}
+
+void GraduatedFilterToolPreset::deserializeParams(QXmlStreamReader& reader) {
+    while (reader.readNextStartElement()) {
+        int layer = 0;
+        if (reader.name() == QLatin1String("correctionLayer1"))
+            layer = 1;
+        else if (reader.name() == QLatin1String("correctionLayer2"))
+            layer = 2;
+        if (layer == 0) {
+            reader.skipCurrentElement();
+            continue;
+        }
+        QLMVParams* stack = paramsStack();
+        while (reader.readNextStartElement()) {
+            if (!Preset::readMask(stack, reader, layer) &&
+                !Preset::readFinishingTools(stack, reader, layer) &&
+                !Preset::readLut(stack, reader, layer))
+                reader.skipCurrentElement();
+        }
+    }
+}
