@@ -12,7 +12,6 @@ PACKAGES=(
   libtinyxml2-dev libsvm-dev
   libqt5svg5-dev xdg-utils shared-mime-info
   libqt5x11extras5-dev libxcb1-dev openssl
-  libqt5svg5-dev xdg-utils
   clang libclang-rt-14-dev
   libsqlite3-dev libjsoncpp-dev libcrossguid-dev libcurlpp-dev libcurl4-openssl-dev
   qttools5-dev-tools qttranslations5-l10n zip
