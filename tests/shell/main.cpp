@@ -14,11 +14,14 @@
 // System libraries that keep what they allocate for the process: fontconfig's caches (font
 // metrics of the widgets) and libdbus's connection data (the X11 platform's desktop services).
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
+    return "leak:libfontconfig.so\nleak:libdbus-1.so\nleak:libqoffscreen\nleak:QScreen::QScreen\n";
 }
 
 // A death test's child process runs main again and reuses its parent's folder.
 static bool g_madeHome = false;
+// Kept to the end of the process, reachable from here: the offscreen platform does not release
+// its screen when the application object goes, which the leak checker would report.
+static QApplication* g_app = nullptr;
 
 QString testHome() {
     static const QString home = [] {
@@ -45,10 +48,7 @@ int main(int argc, char** argv) {
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
     if (!getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    // Kept to the end of the process: the offscreen platform does not release its screen when
-    // the application object goes, which the leak checker would report.
-    auto* app = new QApplication(argc, argv);
-    (void)app;
+    g_app = new QApplication(argc, argv);
     Environment::initApp(QStringLiteral("Lumora"), QStringLiteral("Lumora Kestrum v5"),
                          QStringLiteral("5.1.0.3237"));
     ::testing::InitGoogleTest(&argc, argv);
