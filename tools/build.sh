@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Configures and builds one build tree: tools/build.sh DIR [cmake options...]
+# Configures and builds one build tree: [LMV_JOBS=N] tools/build.sh DIR [cmake options...]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=$1
 shift
 cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
-cmake --build "$dir" -j "$(nproc)"
+cmake --build "$dir" -j "${LMV_JOBS:-$(nproc)}"
