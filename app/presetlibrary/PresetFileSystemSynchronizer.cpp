@@ -42,8 +42,21 @@ struct GroupKey {
 
 }  // namespace
 
+QStringList PresetFileSystemSynchronizer::defaultBuiltInPresetFiles() {
+    return {QStringLiteral(":/presets/sd.preset"),
+            QStringLiteral(":/presets/sd-pro.preset"),
+            QStringLiteral(":/presets/School_and_Sports.preset"),
+            QStringLiteral(":/presets/attractions.preset"),
+            QStringLiteral(":/presets/landscapes.preset"),
+            QStringLiteral(":/presets/objects.preset"),
+            QStringLiteral(":/presets/people.preset"),
+            QStringLiteral(":/presets/other.preset"),
+            QStringLiteral(":/presets/retouching.preset")};
+}
+
 PresetFileSystemSynchronizer::PresetFileSystemSynchronizer(QObject* parent)
     : QObject(parent), m_watchedDirectory(Environment::presetsLocation()) {
+    Q_INIT_RESOURCE(presets);
     m_watcher = new QFileSystemWatcher(this);
     m_watcher->blockSignals(true);
     connect(m_watcher, &QFileSystemWatcher::fileChanged, this,

@@ -26,6 +26,9 @@ class PresetFileSystemSynchronizer : public QObject {
 public:
     explicit PresetFileSystemSynchronizer(QObject* parent = nullptr);
 
+    // The program's nine compiled-in preset files, in loading order.
+    static QStringList defaultBuiltInPresetFiles();
+
     void setBuiltInPresetFiles(const QStringList& files) { m_builtInPresetFiles = files; }
     QStringList builtInPresetFiles() const { return m_builtInPresetFiles; }
     void setBuiltInPresetDirectory(const QString& directory) { m_builtInPresetDirectory = directory; }

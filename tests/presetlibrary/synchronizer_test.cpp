@@ -320,3 +320,49 @@ TEST_F(CategoryGroupTest, WithoutASceneEngineNoModelIsChosen) {
 }
 
 }  // namespace
+
+namespace {
+
+// The program's own built-in files: the groups, their models and preset counts.
+TEST(BuiltInPresets, TheNineFilesLoadInOrderWithTheirModels) {
+    SceneEngine engine;
+    ASSERT_TRUE(engine.loaded()) << "the scene engine of the AI engine library did not load";
+    PresetsFolder presets;
+    PresetManager registry;
+    PresetFileSystemSynchronizer sync;
+    sync.setWatchedDirectory(presets.path());
+    sync.setBuiltInPresetFiles(PresetFileSystemSynchronizer::defaultBuiltInPresetFiles());
+    sync.setSynchronizedPresetManager(&registry);
+    sync.watch();
+
+    struct Expected {
+        const char* name;
+        const char* uuid;
+        int presets;
+    };
+    const Expected expected[] = {{"Universal", "20211221", 52},
+                                 {"Pro", "20211221", 45},
+                                 {"School and Sports", "5000200", 24},
+                                 {"Attractions and Cruise Lines", "5000300", 20},
+                                 {"Landscapes", "", 7},
+                                 {"Objects", "", 4},
+                                 {"People", "", 17},
+                                 {"Other", "", 7},
+                                 {"Retouching 2.0", "", 2}};
+    ASSERT_EQ(registry.groups().size(), 9);
+    for (int i = 0; i < 9; ++i) {
+        PresetGroup* group = registry.groups()[i];
+        EXPECT_EQ(group->name(QStringLiteral("en")), QLatin1String(expected[i].name)) << i;
+        EXPECT_EQ(group->uuid(), QLatin1String(expected[i].uuid)) << i;
+        EXPECT_EQ(group->presets().size(), expected[i].presets) << i;
+        EXPECT_TRUE(group->system && group->isReadOnly()) << i;
+    }
+    // The scene classes of our engine each have a root preset in the AI-model groups.
+    for (int i = 0; i < 3; ++i)
+        for (int sceneClass = 0; sceneClass < 4; ++sceneClass)
+            EXPECT_TRUE(registry.groups()[i]->presetByGuid(sceneClass)) << i << " " << sceneClass;
+    ASSERT_TRUE(registry.categoryPresetGroup());
+    EXPECT_EQ(registry.categoryPresetGroup()->name(QString()), QStringLiteral("Universal"));
+}
+
+}  // namespace
