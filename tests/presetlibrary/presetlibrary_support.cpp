@@ -42,19 +42,22 @@ void writeBytes(const QString& path, const QByteArray& bytes) {
         file.write(bytes);
 }
 
+SharedPreset makePreset(const QString& name, int uid, bool builtIn) {
+    SharedPreset preset(new Preset, &QObject::deleteLater);
+    preset->setName(name, QStringLiteral("en"));
+    preset->uid = uid;
+    preset->version = 6;
+    preset->system = builtIn;
+    preset->initializeParams();
+    return preset;
+}
+
 PresetGroup* makeGroup(const QString& name, const QStringList& presets, bool builtIn) {
     auto* group = new PresetGroup(name);
     group->system = builtIn;
     int uid = 1;
-    for (const QString& presetName : presets) {
-        SharedPreset preset(new Preset, &QObject::deleteLater);
-        preset->setName(presetName, QStringLiteral("en"));
-        preset->uid = uid++;
-        preset->version = 6;
-        preset->system = builtIn;
-        preset->initializeParams();
-        group->appendPreset(preset);
-    }
+    for (const QString& presetName : presets)
+        group->appendPreset(makePreset(presetName, uid++, builtIn));
     return group;
 }
 

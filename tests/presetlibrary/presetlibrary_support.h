@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSharedPointer>
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +23,8 @@ struct GroupText {
 // A preset file with these groups and, after them, ungrouped presets of these names.
 QByteArray presetFileText(const QList<GroupText>& groups, const QStringList& ungrouped = {});
 void writeBytes(const QString& path, const QByteArray& bytes);
+// A fresh preset outside any group with an "en" name and a default stack.
+QSharedPointer<class Preset> makePreset(const QString& name, int uid = 1, bool builtIn = false);
 // A group of fresh presets (uids 1, 2, ...), owned by the caller.
 PresetGroup* makeGroup(const QString& name, const QStringList& presets, bool builtIn = false);
 QStringList groupNames(const QList<PresetGroup*>& groups);
