@@ -18,6 +18,7 @@ const char kSavingKey[] = "SidecarSavingEnabled";
 
 SidecarManager::SidecarManager(PresetManager& registry, bool defaultEnabled, QObject* parent)
     : QObject(parent), m_registry(registry) {
+    qRegisterMetaType<SharedLmvImage>("SharedLmvImage");
     QSettings settings;
     m_loadingEnabled = settings.value(QLatin1String(kLoadingKey), defaultEnabled).toBool();
     m_savingEnabled = settings.value(QLatin1String(kSavingKey), defaultEnabled).toBool();
