@@ -1,16 +1,12 @@
 // Shared helpers of the open-file tests: a recorder of the list's signals in the order they
-// come, documents made without files, and waits that keep the event loop running.
+// come and documents made without files; the waits are the documents tests' own.
 #ifndef KESTRUM_TESTS_OPENFILES_SUPPORT_H
 #define KESTRUM_TESTS_OPENFILES_SUPPORT_H
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QStringList>
-#include <QThread>
-
-#include <functional>
 
 #include "OpenFileManager.h"
+#include "documents_support.h"
 
 namespace openfiles_test {
 
@@ -74,24 +70,8 @@ inline QList<SharedLmvImage> makeImages(int count, int first = 0) {
     return images;
 }
 
-inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 20000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
-}
-
-inline void spin(int ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
+using docs_test::spin;
+using docs_test::waitUntil;
 
 }  // namespace openfiles_test
 
