@@ -446,3 +446,104 @@ TEST(PresetWidgetMenu, UnreadableFilesAreNamedAndTheRestImports) {
 }
 
 }  // namespace
+
+#include "SceneDetectionWidgetMenu.h"
+
+namespace {
+
+TEST(SceneDetectionWidgetMenu, ActionsFollowTheSelectedModelAndNeverDuplicate) {
+    Library lib;
+    PresetGroup* selected = lib.model;
+    lib.model->system = true;
+    SceneDetectionWidgetMenu menu([&] { return selected; }, &lib.manager);
+    QStringList first, second;
+    {
+        ModalScript script({[&](QWidget* m) {
+            first = actionTexts(m);
+            m->close();
+        }});
+        menu.exec(QPoint(5, 5));
+    }
+    EXPECT_EQ(first, (QStringList{"Export AI model", "Import AI model", "Clone AI model"}));
+    QSignalSpy cloned(&menu, &SceneDetectionWidgetMenu::groupCloned);
+    {
+        ModalScript script({[](QWidget* m) { chooseAction(m, "Clone AI model"); },
+                            [](QWidget* dialog) { nameAndAccept(dialog, "My scenes"); }});
+        menu.exec(QPoint(5, 5));
+    }
+    ASSERT_EQ(cloned.count(), 1);
+    selected = cloned[0][0].value<PresetGroup*>();
+    EXPECT_FALSE(selected->system);
+    for (int i = 0; i < 2; ++i) {
+        ModalScript script({[&](QWidget* m) {
+            second = actionTexts(m);
+            m->close();
+        }});
+        menu.exec(QPoint(5, 5));
+        EXPECT_EQ(second, (QStringList{"Export AI model", "Import AI model", "Clone AI model",
+                                       "Rename AI model", "Delete AI model"}));
+    }
+}
+
+TEST(SceneDetectionWidgetMenu, ExportClearsDefaultsAndImportRenamesFreely) {
+    Library lib;
+    SceneEngine engine;
+    ASSERT_TRUE(engine.loaded()) << "the scene engine of the AI engine library did not load";
+    lib.manager.setDefaultPresetForCategoryPreset(lib.model->presets()[0], lib.mine->presets()[0]);
+    SceneDetectionWidgetMenu menu([&] { return lib.model; }, &lib.manager);
+    {
+        ModalScript script({[&](QWidget* dialog) {
+            EXPECT_EQ(QFileInfo(qobject_cast<QFileDialog*>(dialog)->selectedFiles().value(0)).fileName(),
+                      QStringLiteral("Scenes.preset"));
+            chooseFiles(dialog, {lib.file("model.preset")});
+        }});
+        menu.exportGroup();
+    }
+    EXPECT_EQ(lib.model->presets()[0]->defaultPreset.groupName, QStringLiteral("Mine"));
+    // The exported file also holds an ordinary group, which the import ignores.
+    PresetFile exported = PresetFile::fromFile(lib.file("model.preset"), false, false, false);
+    ASSERT_EQ(exported.groups().size(), 1);
+    for (const SharedPreset& scene : exported.groups()[0]->presets())
+        EXPECT_EQ(scene->defaultPreset.type, PresetType::none);
+    std::unique_ptr<PresetGroup> plain(makeGroup("Plain", {"p"}));
+    exported.setGroups({exported.groups()[0], plain.get()});
+    ASSERT_TRUE(exported.save(lib.file("both.preset"), true));
+    delete exported.groups()[0];
+
+    for (const char* expected : {"Scenes-2", "sCENES-3"}) {
+        if (QLatin1String(expected) == QLatin1String("sCENES-3"))
+            lib.manager.group(QStringLiteral("Scenes-2"))->setName(QStringLiteral("sCENES-2"), "user");
+        QString text;
+        ModalScript script({[&](QWidget* box) {
+            text = qobject_cast<QMessageBox*>(box)->text();
+            clickButton(box, "OK");
+        }});
+        menu.importFiles({lib.file("both.preset")});
+        EXPECT_TRUE(text.contains(QStringLiteral("<li>Scenes-")));
+    }
+    PresetGroup* second = lib.manager.group(QStringLiteral("Scenes-3"));
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(lib.manager.group(QStringLiteral("Plain")));
+    for (const SharedPreset& scene : second->presets())
+        EXPECT_NE(scene->defaultPreset.groupName, QStringLiteral("Mine"));
+}
+
+TEST(SceneDetectionWidgetMenu, DeleteAsksAndMovesTheCurrentModelFirst) {
+    Library lib;
+    PresetGroup* copy = lib.manager.cloneGroup(lib.model, QStringLiteral("Copy"));
+    lib.manager.setCategoryPresetGroup(copy);
+    SceneDetectionWidgetMenu menu([&] { return copy; }, &lib.manager);
+    {
+        ModalScript script({[](QWidget* box) { clickButton(box, "Cancel"); }});
+        menu.deleteGroup();
+    }
+    EXPECT_TRUE(lib.manager.group(QStringLiteral("Copy")));
+    {
+        ModalScript script({[](QWidget* box) { clickButton(box, "Delete model"); }});
+        menu.deleteGroup();
+    }
+    EXPECT_FALSE(lib.manager.group(QStringLiteral("Copy")));
+    EXPECT_EQ(lib.manager.categoryPresetGroup(), lib.model);
+}
+
+}  // namespace

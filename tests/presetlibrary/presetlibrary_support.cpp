@@ -98,15 +98,21 @@ ModalScript::~ModalScript() {
 }
 
 void ModalScript::poll() {
-    QWidget* open = QApplication::activePopupWidget();
-    if (!open)
-        open = QApplication::activeModalWidget();
-    if (!open || open == m_last || !open->isVisible() || m_steps.isEmpty())
+    // A menu that is closing may still be the active pop-up while the dialog its action opened
+    // is already up.
+    QWidget* open = nullptr;
+    for (QWidget* candidate : {QApplication::activePopupWidget(), QApplication::activeModalWidget()})
+        if (candidate && candidate != m_last && candidate->isVisible()) {
+            open = candidate;
+            break;
+        }
+    if (!open || m_steps.isEmpty())
         return;
     m_last = open;
     const Step step = m_steps.takeFirst();
     ++m_done;
-    step(open);
+    // Outside this timer's own call, so that a dialog the step opens is polled in turn.
+    QTimer::singleShot(0, open, [step, open] { step(open); });
 }
 
 QStringList actionTexts(QWidget* menu) {
@@ -134,18 +140,16 @@ void chooseAction(QWidget* menu, const QString& text) {
 void chooseFiles(QWidget* dialog, const QStringList& paths) {
     auto* fileDialog = qobject_cast<QFileDialog*>(dialog);
     ASSERT_TRUE(fileDialog) << dialog->metaObject()->className();
-    QStringList quoted;
-    for (const QString& path : paths)
-        quoted << QLatin1Char('"') + path + QLatin1Char('"');
-    fileDialog->selectFile(paths.size() == 1 ? paths.first() : quoted.join(QLatin1Char(' ')));
-    if (paths.size() > 1) {
-        fileDialog->setDirectory(QFileInfo(paths.first()).absolutePath());
-        if (auto* edit = fileDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
-            QStringList names;
-            for (const QString& path : paths)
-                names << QLatin1Char('"') + QFileInfo(path).fileName() + QLatin1Char('"');
-            edit->setText(names.join(QLatin1Char(' ')));
-        }
+    auto* edit = fileDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_TRUE(edit);
+    fileDialog->setDirectory(QFileInfo(paths.first()).absolutePath());
+    if (paths.size() == 1) {
+        edit->setText(paths.first());
+    } else {
+        QStringList names;
+        for (const QString& path : paths)
+            names << QLatin1Char('"') + QFileInfo(path).fileName() + QLatin1Char('"');
+        edit->setText(names.join(QLatin1Char(' ')));
     }
     static_cast<QDialog*>(fileDialog)->accept();  // QFileDialog::accept checks the name
 }
