@@ -26,8 +26,13 @@ constexpr int kDefaultCustomSize = 100;
 
 bool isPluginEdition() { return Environment::getLMVProductID() == QLatin1String(kPluginId); }
 
-void selectValue(QComboBox* box, const QList<int>& values, int value) {
-    const int index = values.indexOf(value);
+// Fills a list of choices and selects the stored value; one the list does not offer leaves the
+// first entry selected.
+void fillChoices(QComboBox* box, const QStringList& texts, const QList<int>& values,
+                 const QString& key, int fallback) {
+    box->clear();
+    box->addItems(texts);
+    const int index = values.indexOf(QSettings().value(key, fallback).toInt());
     box->setCurrentIndex(index >= 0 ? index : 0);
 }
 
@@ -145,28 +150,21 @@ void SaveFileDialog::populateDialog() {
 }
 
 void SaveFileDialog::populateFileType() {
-    m_ui->saveFileType->clear();
-    m_ui->saveFileType->addItems(getSaveTypeOptionsTexts());
     const QList<int> values = getSaveTypeOptions();
-    selectValue(m_ui->saveFileType, values,
-                QSettings().value(QStringLiteral("iSaveTypeOption"), values.first()).toInt());
+    fillChoices(m_ui->saveFileType, getSaveTypeOptionsTexts(), values,
+                QStringLiteral("iSaveTypeOption"), values.first());
 }
 
 void SaveFileDialog::populateDepth() {
-    m_ui->depthComboBox->clear();
-    m_ui->depthComboBox->addItems(getSaveDepthOptionsTexts());
     const QList<int> values = getSaveDepthOptions();
-    selectValue(m_ui->depthComboBox, values,
-                QSettings().value(QStringLiteral("iSaveDepthOption"), values.first()).toInt());
+    fillChoices(m_ui->depthComboBox, getSaveDepthOptionsTexts(), values,
+                QStringLiteral("iSaveDepthOption"), values.first());
 }
 
 void SaveFileDialog::populateOutputColorSpace() {
-    m_ui->outputColorSpaceComboBox->clear();
-    m_ui->outputColorSpaceComboBox->addItems(getSaveColorSpaceOptionsTexts());
     const QList<int> values = getSaveColorSpaceOptions();
-    const int fallback = values.at(Environment::isSorvel() ? 5 : 3);
-    selectValue(m_ui->outputColorSpaceComboBox, values,
-                QSettings().value(QStringLiteral("iSaveColorSpaceOption"), fallback).toInt());
+    fillChoices(m_ui->outputColorSpaceComboBox, getSaveColorSpaceOptionsTexts(), values,
+                QStringLiteral("iSaveColorSpaceOption"), values.at(Environment::isSorvel() ? 5 : 3));
 }
 
 void SaveFileDialog::connectReactions() {
