@@ -14,6 +14,12 @@
 #include "LmvSaveFilesTask.h"
 #include "save_fixtures.h"
 
+// System libraries that keep what they allocate for the process: fontconfig's caches and the
+// offscreen platform's screen.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\nleak:libqoffscreen\nleak:QScreen::QScreen\n";
+}
+
 int main(int argc, char** argv) {
     if (argc < 3)
         return 2;
