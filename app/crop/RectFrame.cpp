@@ -4,7 +4,9 @@
 
 namespace {
 constexpr double m = RectFrame::kHitMargin;
-}
+// The crop frame's slot takes it, also through queued connections.
+const int kMetaType = qRegisterMetaType<RectFrame>("RectFrame");
+}  // namespace
 
 double RectFrame::aspectRatio() const {
     return height() == 0 ? 0.0 : width() / height();

@@ -1,6 +1,9 @@
 // The crop rectangle's hit tests and edge moves, and the transform model's flips and turns.
 #include <gtest/gtest.h>
 
+#include <QMetaType>
+
+#include "CropSettings.h"
 #include "RectFrame.h"
 #include "TransformModel.h"
 
@@ -117,6 +120,11 @@ TEST(TransformModel, FromACropRecordMirrorsFirstThenTurns) {
     EXPECT_EQ(s.crop_center_x, 0.5f);
     EXPECT_EQ(s.crop_w, 1.0f);
     EXPECT_EQ(s.angle45, 0.0f);
+}
+
+TEST(RectFrame, RecordsCrossQueuedConnections) {
+    for (const char* name : {"CropSettings", "QHeadCropProperties", "RectFrame"})
+        EXPECT_NE(QMetaType::type(name), int(QMetaType::UnknownType)) << name;
 }
 
 }  // namespace

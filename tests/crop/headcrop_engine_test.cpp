@@ -10,8 +10,11 @@
 #include <cmath>
 #include <string>
 
+#include "Environment.h"
 #include "ILMVAIEngine.h"
 #include "LMVAutoCrop.h"
+#include "LmvImage.h"
+#include "QLMVPlatform.h"
 
 namespace {
 
@@ -248,6 +251,44 @@ TEST(HeadCropEngine, FolderConstructorOwnsItsEngines) {
     LMVAutoCrop empty("/nonexistent");
     EXPECT_EQ(empty.m_fdFront, nullptr);
     EXPECT_FALSE(empty.processImage(rgb.data, rgb.cols, rgb.rows, int(rgb.step), 0, 0, 0));
+}
+
+TEST(HeadCropEngine, TheImageDocumentKeepsFaceMspAndTopOfHead) {
+    FaceModels models;
+    ASSERT_TRUE(models.ready()) << "the AI engine library or its face models did not load";
+    const QString path = QStringLiteral("/usr/share/doc/opencv-doc/examples/data/messi5.jpg");
+    QLMVPlatform platform;
+    ASSERT_EQ(platform.loadImageFromFile(path, nullptr, 2400, nullptr, nullptr, nullptr), 0)
+        << "opencv-doc's messi5.jpg (tools/setup.sh) did not load";
+    Environment::setAiEngineFDfront(models.fdfront);
+    Environment::setAiEngineFDback(models.fdback);
+    Environment::setAiEngineFacemesh(models.facemesh);
+    Environment::setAiEngineFaceshape(models.faceshape);
+    {
+        LmvImage image(path);
+        image.setPlatform(&platform);
+        image.setImageSizes(platform.fullResImageSize(), platform.lowResImageSize());
+        EXPECT_TRUE(image.doFaceCalc());
+        QHeadCropProperties eyes;
+        const QRectF face = image.getPrimaryFaceRect(eyes);
+        QHeadCropProperties msp;
+        msp.type = 3;
+        const QRectF mspRect = image.getPrimaryFaceRect(msp);
+        EXPECT_GT(face.width(), 20);
+        EXPECT_GT(mspRect.height(), face.height());
+        EXPECT_NEAR(image.topHeadGap() * 342, 60, 8);
+        EXPECT_NEAR(platform.topHeadGap(), image.topHeadGap(), 1e-9);
+        // The head crop frames the face, in fractions of the photograph.
+        const QRectF crop = image.getHeadCropRect(eyes, false);
+        const QRectF relFace(face.x() / 548, face.y() / 342, face.width() / 548,
+                             face.height() / 342);
+        EXPECT_TRUE(crop.adjusted(-1e-6, -1e-6, 1e-6, 1e-6).contains(relFace));
+        image.setPlatform(nullptr);
+    }
+    Environment::setAiEngineFDfront(nullptr);
+    Environment::setAiEngineFDback(nullptr);
+    Environment::setAiEngineFacemesh(nullptr);
+    Environment::setAiEngineFaceshape(nullptr);
 }
 
 }  // namespace
