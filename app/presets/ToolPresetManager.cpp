@@ -11,6 +11,7 @@
 #include <QXmlStreamWriter>
 
 #include "Environment.h"
+#include "FileUtils.h"
 #include "LMVParamsFill.h"
 #include "PresetFileNameSanitizer.h"
 #include "QLMVParams.h"
@@ -32,10 +33,6 @@ QString escapeWildcards(const QString& name) {
             out += c;
     }
     return out;
-}
-
-bool makeFolderFor(const QString& path) {
-    return !path.isEmpty() && QDir().mkpath(QFileInfo(path).absolutePath());
 }
 
 }  // namespace
@@ -207,7 +204,7 @@ bool ToolPresetManager::writePreset(const QString& path) {
 
 bool ToolPresetManager::savePreset(const QString& name) {
     const QString path = userDefinedPresetPath(PresetFileNameSanitizer::sanitizeFileName(name));
-    if (!makeFolderFor(path))
+    if (!FileUtils::mkdirForFile(path))
         return false;
     return writePreset(path);
 }
@@ -226,7 +223,7 @@ void ToolPresetManager::initWatcher() {
             &ToolPresetManager::onDirectoryChanged);
     const QString folder = userDefinedPresetDirectoryPath();
     // Made first, so that a folder that did not exist yet is watched as well.
-    if (!QDir().mkpath(folder))
+    if (!FileUtils::mkdirForFile(QDir(folder).filePath(QStringLiteral("preset"))))
         return;
     m_watcher->addPath(folder);
     QDirIterator it(folder, QDir::Files);
