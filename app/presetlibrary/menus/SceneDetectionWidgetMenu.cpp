@@ -13,6 +13,7 @@
 #include "PresetGroup.h"
 #include "PresetInfoDialogs.h"
 #include "PresetManager.h"
+#include "SceneDetectionWidget.h"
 
 namespace {
 
@@ -27,6 +28,12 @@ SceneDetectionWidgetMenu::SceneDetectionWidgetMenu(SelectedModel selectedModel,
                                                    PresetManager* manager, QWidget* parent)
     : CustomMenu(parent), m_selectedModel(std::move(selectedModel)), m_manager(manager) {
     initMenu();
+}
+
+void SceneDetectionWidgetMenu::installInSceneDetectionWidget() {
+    SceneDetectionWidget::setMenuFactory([](SceneDetectionWidget* panel, PresetManager* manager) -> QMenu* {
+        return new SceneDetectionWidgetMenu([panel] { return panel->categoryGroup(); }, manager, panel);
+    });
 }
 
 void SceneDetectionWidgetMenu::initMenu() {

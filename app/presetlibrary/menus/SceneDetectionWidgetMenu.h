@@ -18,6 +18,9 @@ public:
     SceneDetectionWidgetMenu(SelectedModel selectedModel, PresetManager* manager,
                              QWidget* parent = nullptr);
 
+    // Makes this the menu of every AI-model panel the program builds.
+    static void installInSceneDetectionWidget();
+
     void initMenu();
     // Imports these files as the import action does after its file dialog.
     void importFiles(const QStringList& files);

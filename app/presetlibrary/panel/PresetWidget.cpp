@@ -119,6 +119,19 @@ void PresetWidget::setupTreeView(QTreeView* tree, PresetDelegate* delegate) cons
     QTimer::singleShot(0, tree, [this, tree] { updateTreeViewHeight(tree); });
     auto update = [this, tree] { updateTreeViewHeight(tree); };
     connect(tree, &QTreeView::collapsed, tree, update);
+    // A group row opened or closed in its tree opens or closes the group (its thumbnails).
+    auto groupOf = [](const QModelIndex& index) {
+        auto* item = index.parent().isValid() ? nullptr : dynamic_cast<PresetGroupItem*>(itemAt(index));
+        return item ? item->group() : nullptr;
+    };
+    connect(tree, &QTreeView::expanded, tree, [groupOf](const QModelIndex& index) {
+        if (PresetGroup* group = groupOf(index))
+            group->expand();
+    });
+    connect(tree, &QTreeView::collapsed, tree, [groupOf](const QModelIndex& index) {
+        if (PresetGroup* group = groupOf(index))
+            group->collapse();
+    });
     connect(m_model, &QAbstractItemModel::rowsInserted, tree, update);
     connect(m_model, &QAbstractItemModel::rowsRemoved, tree, update);
     connect(m_model, &QAbstractItemModel::modelReset, tree, update);
@@ -342,11 +355,13 @@ void PresetWidget::keyPressEvent(QKeyEvent* event) {
     if (key == Qt::Key_Right) {
         if (group && !group->isExpanded())
             group->expand();
+        tree->expand(groupIndex);
         return;
     }
     if (key == Qt::Key_Left) {
         if (group && group->isExpanded())
             group->collapse();
+        tree->collapse(groupIndex);
         return;
     }
     if (groupRow)
