@@ -88,6 +88,7 @@ SingleImageArea::SingleImageArea(QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     grabGesture(Qt::PinchGesture);
     grabGesture(Qt::PanGesture);
+    viewport()->setAttribute(Qt::WA_AcceptTouchEvents);
     setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
                    QPainter::SmoothPixmapTransform);
 

@@ -253,7 +253,7 @@ void SplitViewSlider::mouseReleaseEvent(QGraphicsSceneMouseEvent*) {
         if (m_verticalHandle->isVisible()) {
             if (m_model->splitterPos() <= r.left()) {
                 animateToRight();
-                QTimer::singleShot(2500, m_guard, [this, guard] {
+                QTimer::singleShot(2500, Qt::PreciseTimer, m_guard, [this, guard] {
                     if (guard)
                         animateToLeft();
                 });
@@ -263,7 +263,7 @@ void SplitViewSlider::mouseReleaseEvent(QGraphicsSceneMouseEvent*) {
         } else {
             if (m_model->splitterPosHorizontal() <= r.top()) {
                 animateToBottom();
-                QTimer::singleShot(2500, m_guard, [this, guard] {
+                QTimer::singleShot(2500, Qt::PreciseTimer, m_guard, [this, guard] {
                     if (guard)
                         animateToTop();
                 });
