@@ -99,16 +99,8 @@ SingleImageArea::SingleImageArea(QWidget* parent)
 }
 
 SingleImageArea::~SingleImageArea() {
-    for (QGraphicsItem* item : {static_cast<QGraphicsItem*>(m_originalItem),
-                                static_cast<QGraphicsItem*>(m_editedItem),
-                                static_cast<QGraphicsItem*>(m_splitView),
-                                static_cast<QGraphicsItem*>(m_clipper)}) {
-        if (item->scene())
-            item->scene()->removeItem(item);
-    }
     // The pictures leave their clippers first: the split view and the clipper never own them.
-    m_originalItem->setParentItem(nullptr);
-    m_editedItem->setParentItem(nullptr);
+    detachItems();
     delete m_originalItem;
     delete m_editedItem;
     delete m_splitView;
@@ -121,7 +113,7 @@ SingleImageArea::~SingleImageArea() {
 
 // ---------------------------------------------------------------- display mode
 
-void SingleImageArea::applyDisplayMode() {
+void SingleImageArea::detachItems() {
     for (QGraphicsItem* item : {static_cast<QGraphicsItem*>(m_originalItem),
                                 static_cast<QGraphicsItem*>(m_editedItem),
                                 static_cast<QGraphicsItem*>(m_splitView),
@@ -131,6 +123,10 @@ void SingleImageArea::applyDisplayMode() {
     }
     m_originalItem->setParentItem(nullptr);
     m_editedItem->setParentItem(nullptr);
+}
+
+void SingleImageArea::applyDisplayMode() {
+    detachItems();
     disconnect(m_splitConnection);
     switch (m_displayMode) {
     case SHOW_ORIGINAL:

@@ -134,6 +134,8 @@ protected:
 private:
     // Gestures, touches and double-clicks, whether they reach the view or its viewport.
     bool handleViewEvent(QEvent* event, bool* handled);
+    // Takes the pictures, the split view and the clipper out of the scene and apart.
+    void detachItems();
     void applyDisplayMode();
     void calculateMinimumZoom();
     void updateScale();
