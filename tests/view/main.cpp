@@ -10,10 +10,11 @@
 
 #include "Environment.h"
 
-// System libraries that keep what they allocate for the process: fontconfig's caches and the
-// offscreen platform's screen, which outlives the application object.
+// What lives as long as the process: fontconfig's caches, the offscreen platform's screen,
+// which outlives the application object, and the touch device a test registers.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\nleak:libdbus-1.so\nleak:libqoffscreen\nleak:QScreen::QScreen\n";
+    return "leak:libfontconfig.so\nleak:libdbus-1.so\nleak:libqoffscreen\nleak:QScreen::QScreen\n"
+           "leak:QTest::createTouchDevice\n";
 }
 
 static QApplication* g_app = nullptr;
