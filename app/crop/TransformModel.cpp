@@ -23,19 +23,16 @@ void TransformModel::flipV() {
         m_flipV = !m_flipV;
 }
 
-void TransformModel::rotate(float degrees) {
-    m_rotation += degrees;
+void TransformModel::rotate(float a) {
+    m_rotation += a;
     if (m_rotation >= 360)
         m_rotation -= 360;
     if (m_rotation <= -360)
         m_rotation += 360;
 }
 
-QTransform TransformModel::getRotationMatrix(bool withAngle45) const {
-    const float angle = withAngle45 ? m_rotation + m_angle45 : m_rotation;
-    QTransform t;
-    t.rotate(angle);
-    return t;
+float TransformModel::angle(bool withAngle45) const {
+    return withAngle45 ? m_rotation + m_angle45 : m_rotation;
 }
 
 QTransform TransformModel::getTransformation(bool withAngle45) const {
@@ -48,6 +45,12 @@ QTransform TransformModel::getTransformation(bool withAngle45) const {
     return t;
 }
 
+QTransform TransformModel::getRotationMatrix(bool withAngle45) const {
+    QTransform t;
+    t.rotate(angle(withAngle45));
+    return t;
+}
+
 LMVCropSettings TransformModel::getLMVCropSettings() const {
     LMVCropSettings s{};
     s.bFlipX = m_flipH;
@@ -55,8 +58,8 @@ LMVCropSettings TransformModel::getLMVCropSettings() const {
     s.crop_alpha = m_rotation;
     s.crop_center_x = 0.5f;
     s.crop_center_y = 0.5f;
-    s.crop_w = 1;
-    s.crop_h = 1;
-    s.angle45 = 0;
+    s.crop_w = 1.0f;
+    s.crop_h = 1.0f;
+    s.angle45 = 0.0f;
     return s;
 }

@@ -1,5 +1,5 @@
-// TransformModel: the mirroring and turning of a crop record, and the transform that shows the
-// photograph mirrored first and turned second.
+// TransformModel: the mirroring, quarter-turn rotation and straightening angle of a photograph,
+// and the QTransform with which it is shown (mirrored first, turned second).
 #ifndef KESTRUM_TRANSFORMMODEL_H
 #define KESTRUM_TRANSFORMMODEL_H
 
@@ -12,12 +12,13 @@ public:
     TransformModel() = default;
     explicit TransformModel(const CropSettings& settings);
 
-    // While the rotation lies strictly between 0 and 180 degrees a flip acts on the other axis.
+    // Mirror as seen on screen: while the photograph lies turned by a quarter (0 < rotation
+    // < 180) the screen's horizontal axis is the photograph's vertical one.
     void flipH();
     void flipV();
-    // Adds to the rotation and keeps it within -360..360 degrees.
-    void rotate(float degrees);
-    void setAngle45(float degrees) { m_angle45 = degrees; }
+    // Adds a; the result stays between -360 and 360 exclusive.
+    void rotate(float a);
+    void setAngle45(float angle) { m_angle45 = angle; }
 
     bool isFlipH() const { return m_flipH; }
     bool isFlipV() const { return m_flipV; }
@@ -26,9 +27,12 @@ public:
 
     QTransform getTransformation(bool withAngle45) const;
     QTransform getRotationMatrix(bool withAngle45) const;
+    // The flips and the rotation, with no crop and no straightening.
     LMVCropSettings getLMVCropSettings() const;
 
 private:
+    float angle(bool withAngle45) const;
+
     bool m_flipH = false;
     bool m_flipV = false;
     float m_rotation = 0;
