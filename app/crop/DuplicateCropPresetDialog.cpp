@@ -12,7 +12,8 @@ DuplicateCropPresetDialog::DuplicateCropPresetDialog(QWidget* parent) : QDialog(
     setObjectName(QStringLiteral("DuplicateCropPresetDialog"));
     setModal(true);
     setWindowTitle(tr("A preset with this name already exists"));
-    applyDialogStyle(this);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setStyleSheet(dialogStyleSheet());
 
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(20);
