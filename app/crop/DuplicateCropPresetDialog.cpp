@@ -12,8 +12,7 @@ DuplicateCropPresetDialog::DuplicateCropPresetDialog(QWidget* parent) : QDialog(
     setObjectName(QStringLiteral("DuplicateCropPresetDialog"));
     setModal(true);
     setWindowTitle(tr("A preset with this name already exists"));
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    setStyleSheet(dialogStyleSheet());
+    applyDialogStyle(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(20);

@@ -10,8 +10,7 @@
 SaveCropPresetDialog::SaveCropPresetDialog(CropPresetManager* manager, QWidget* parent)
     : QDialog(parent), m_ui(new Ui::SaveCropPresetDialog), m_manager(manager) {
     m_ui->setupUi(this);
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    setStyleSheet(dialogStyleSheet());
+    applyDialogStyle(this);
     m_ui->presetNameLineEdit->setAttribute(Qt::WA_MacShowFocusRect, false);
 
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
