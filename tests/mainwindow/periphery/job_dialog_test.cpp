@@ -308,7 +308,7 @@ TEST_F(JobDialogTest, AnUnwritableFolderIsRefusedAndThePickerReturns) {
     child<QRadioButton>(*d, "origSpecifyFolderRadioButton")->setChecked(true);
     auto* originals = child<QComboBox>(*d, "lastOriginalFoldersComboBox");
     // A kernel file system: no new files there, not even for the superuser.
-    pickFolder("/proc");
+    pickFolder("/proc/self/fdinfo");
     bool warned = false;
     QString warning;
     QTimer::singleShot(50, [&] {

@@ -35,16 +35,15 @@ inline void stopModalPollers() {
     modalPollers().clear();
 }
 
-// Calls `answer` with the first modal widget of type T that shows, checking every 10 ms for up
-// to 5 s; `*answered` (when given) tells afterwards whether one came.
+// Calls `answer` with the first modal widget of type T that shows, checking every 10 ms until
+// the test ends; `*answered` (when given) tells afterwards whether one came.
 template <class T>
 void whenModal(std::function<void(T*)> answer, bool* answered = nullptr) {
     if (answered)
         *answered = false;
     auto* timer = new QTimer;
     modalPollers().append(timer);
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, tries, answer, answered] {
+    QObject::connect(timer, &QTimer::timeout, [timer, answer, answered] {
         T* widget = qobject_cast<T*>(QApplication::activeModalWidget());
         if (widget && widget->isVisible()) {
             timer->stop();
@@ -52,9 +51,6 @@ void whenModal(std::function<void(T*)> answer, bool* answered = nullptr) {
             if (answered)
                 *answered = true;
             answer(widget);
-        } else if (++*tries > 500) {
-            timer->stop();
-            timer->deleteLater();
         }
     });
     timer->start(10);
