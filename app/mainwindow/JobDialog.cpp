@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -21,6 +20,7 @@
 #include <QTemporaryFile>
 
 #include "CustomPresetGroupComboBox.h"
+#include "DialogStyle.h"
 #include "JobDialogForm.h"
 #include "PresetGroup.h"
 #include "PresetManager.h"
@@ -58,12 +58,7 @@ JobDialog::JobDialog(const QString& sourceFolder, PresetManager* presetManager, 
     ui->errorOutRelativePathLabel->hide();
     ui->errorOrigRelativePathLabel->hide();
 
-    QFile style(QStringLiteral(":/Style/dialog-styles.css"));
-    if (style.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = style.readAll();
-        setStyleSheet(QString::fromLatin1(bytes.constData(), qstrnlen(bytes.constData(),
-                                                                         bytes.size())));
-    }
+    setStyleSheet(dialogStyleSheet());
 
     loadPresetComboBox();
     connect(ui->includeSubfoldersCheckBox, &QCheckBox::stateChanged, this,
