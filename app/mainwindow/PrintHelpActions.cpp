@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "Environment.h"
+#include "ImageModel.h"
 #include "LmvImage.h"
 #include "Preset.h"
 #include "QLMVPlatform.h"
@@ -80,24 +81,11 @@ void PrintHelpActions::printImage(const QSharedPointer<LmvImage>& image) {
 
 PrintHelpActions::PrintGeometry PrintHelpActions::printGeometry(const CropSettings& crop,
                                                                 QSize fullSize) {
-    const double w = fullSize.width();
-    const double h = fullSize.height();
-    QTransform t;
-    t.translate(w / 2, h / 2);
-    t.rotate(crop.rotation + crop.angle45);
-    t.scale(crop.flipX ? -1 : 1, crop.flipY ? -1 : 1);
-    t.translate(-w / 2, -h / 2);
-    const QRectF bounds = t.mapRect(QRectF(0, 0, w, h));
-    t *= QTransform::fromTranslate(-bounds.left(), -bounds.top());
-    PrintGeometry geometry;
-    geometry.viewTransform = t;
-    QRectF relative = crop.cropRect;
-    if (!relative.isValid())
-        relative = QRectF(0, 0, 1, 1);
-    geometry.cropRect = QRectF(relative.x() * bounds.width(), relative.y() * bounds.height(),
-                               relative.width() * bounds.width(),
-                               relative.height() * bounds.height());
-    return geometry;
+    // The display geometry of the crop, taken at full size.
+    ImageModel model;
+    model.setSize(fullSize, fullSize);
+    model.applyCrop(crop);
+    return {model.transform(), model.cropRectLowRes()};
 }
 
 void PrintHelpActions::drawImageForPrinting(QPainter& painter, const QImage& image,
