@@ -104,6 +104,7 @@ TEST(SettingsToOthers, CropsToAll) {
     OpenFileManager m(nullptr, 1);
     QList<SharedLmvImage> images = makeImages(2);
     ImageModel model;
+    model.setSize(QSize(100, 100), QSize(1000, 1000));
     images[1]->setImageModel(&model);
     m.addImages(images, true);
     CropSettings crop;
@@ -113,11 +114,13 @@ TEST(SettingsToOthers, CropsToAll) {
         EXPECT_EQ(image->cropSettings(), crop);
         EXPECT_EQ(image->undoStack()->count(), 1);
     }
-    EXPECT_EQ(model.cropSettings(), crop) << "a display model takes the crop at once";
+    EXPECT_EQ(model.cropRectFullRes(), QRectF(100, 100, 500, 500))
+        << "a display model takes the crop at once";
     m.resetCropToAll();
     EXPECT_EQ(images[0]->cropSettings(), CropSettings());
     EXPECT_EQ(images[1]->undoStack()->count(), 2);
-    EXPECT_EQ(model.cropSettings(), crop) << "the reset leaves display models alone";
+    EXPECT_EQ(model.cropRectFullRes(), QRectF(100, 100, 500, 500))
+        << "the reset leaves display models alone";
     images[1]->setImageModel(nullptr);
 }
 
