@@ -12,6 +12,10 @@
 
 FolderSaveTask::FolderSaveTask(QList<SharedLmvImage> images, QString folder)
     : m_images(std::move(images)), m_folder(std::move(folder)) {
+    // The results reach the window's thread as queued calls.
+    qRegisterMetaType<QList<SharedLmvImage>>("QList<SharedLmvImage>");
+    qRegisterMetaType<QList<QString>>("QList<QString>");
+    qRegisterMetaType<QSharedPointer<Preset>>("QSharedPointer<Preset>");
     // The stacks are copied here, on the images' thread; the workers only read their copies.
     for (const SharedLmvImage& image : m_images) {
         Job job;

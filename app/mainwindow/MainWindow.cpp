@@ -31,7 +31,6 @@
 #include "apptrack.h"
 
 static void initMainWindowResources() {
-    Q_INIT_RESOURCE(builtin_presets);
     Q_INIT_RESOURCE(window_images);
 }
 

@@ -161,6 +161,7 @@ protected:
     void setCurrentImage();
     void connectCurrentImage();
     void disconnectCurrentImage();
+    void broadcastCurrentPresets();
     void updateControls();
     void fillHistogram();
     void onImageStateChanged(SharedLmvImageState state, LmvImage::StateProperties props);

@@ -55,9 +55,7 @@ void MainWindow::connectCurrentImage() {
     m_currentImageConnections.append(
         connect(image.data(), &LmvImage::requestStateChange, this,
                 &MainWindow::onImageStateChanged));
-    if (SharedPreset category =
-            m_presetManager->defaultPresetForCategoryPreset(image->categoryPreset()))
-        CategoryBroadcaster::instance()->setCurrentImagePresets(image->preset(), category);
+    broadcastCurrentPresets();
     updateControls();
     m_currentImageConnections.append(
         connect(image.data(), &LmvImage::requestImageChange, this, &MainWindow::onImageChanged));
@@ -66,6 +64,17 @@ void MainWindow::connectCurrentImage() {
         image->platform())
         m_currentImageConnections.append(connect(image->platform(), &QLMVPlatform::progress, this,
                                                  &MainWindow::updateProgressIndicator));
+}
+
+void MainWindow::broadcastCurrentPresets() {
+    // The default preset named by the category preset of the image's detected scene class.
+    const SharedPreset category =
+        m_presetManager->categoryPreset(m_currentImage->detectedClass().classId);
+    if (!category)
+        return;
+    if (SharedPreset defaultPreset = m_presetManager->defaultPresetForCategoryPreset(category))
+        CategoryBroadcaster::instance()->setCurrentImagePresets(m_currentImage->preset(),
+                                                                defaultPreset);
 }
 
 void MainWindow::disconnectCurrentImage() {
@@ -101,10 +110,8 @@ void MainWindow::updateControls() {
 void MainWindow::onImageStateChanged(SharedLmvImageState state, LmvImage::StateProperties props) {
     if (!m_currentImage)
         return;
-    if (SharedPreset category =
-            m_presetManager->defaultPresetForCategoryPreset(state->categoryPreset))
-        CategoryBroadcaster::instance()->setCurrentImagePresets(m_currentImage->preset(),
-                                                                category);
+    Q_UNUSED(state);
+    broadcastCurrentPresets();
     if (props.testFlag(LmvImage::UBER))
         applyUberToControls(uberShown(m_currentImage));
     if (props.testFlag(LmvImage::CROP))

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QKeySequence>
 
+#include "OpenFileBrowserWidget.h"
 #include "PageGridView.h"
 
 namespace {
@@ -389,6 +390,10 @@ void MainWindow::setupUi(QMainWindow* window) {
     horizontalLayout_4 = named(new QHBoxLayout(statusFrame), "horizontalLayout_4");
     horizontalLayout_4->setSpacing(0);
     horizontalLayout_4->setContentsMargins(0, 0, 0, 0);
+    openFileBrowser = named(new OpenFileBrowserWidget(statusFrame), "openFileBrowser");
+    openFileBrowser->setSizePolicy(policy(QSizePolicy::Fixed, QSizePolicy::Preferred, 1, 0));
+    fixedWidth(openFileBrowser, 355);
+    horizontalLayout_4->addWidget(openFileBrowser);
     horizontalSpacer_status = new QSpacerItem(20, 13, QSizePolicy::Expanding, QSizePolicy::Minimum);
     horizontalLayout_4->addItem(horizontalSpacer_status);
     syncAllButton = named(new QPushButton(statusFrame), "syncAllButton");
