@@ -465,7 +465,7 @@ QFuture<void> ImageLoader::applyLowResCorrections(SharedLmvImage image) {
         platform->applyCorrection(corrected.get(), image->detector(), image->detectedClass(),
                                   false);
     });
-    const QFuture<void> completion = then(task, [this, image]() -> QFuture<void> {
+    const QFuture<void> completion = then(task, [this, image, platform]() -> QFuture<void> {
         if (image->loadStatus() == LmvImage::Unloaded) {
             qDebug() << "ImageLoader::applyLowResCorrections callback called with an unloaded image";
             CorrectionsApplication done = m_lowResApplications.take(image);
@@ -473,13 +473,18 @@ QFuture<void> ImageLoader::applyLowResCorrections(SharedLmvImage image) {
             done.completion.finish();
             return Futures::finished();
         }
-        if (QLMVPlatform* current = image->platform())
-            current->applyPhotoshopColorCorrection(false);
-        image->setAvailableImages(image->availableImages() | LmvImage::LowResCorrected);
-        image->setImages(LmvImage::LowResCorrected);
-        logDetection(image);
+        // An upgrade may have replaced the platform while this correction ran on the old one:
+        // the new platform's preview is then not this correction's, so a follow-up runs there.
+        const bool samePlatform = image->platform() == platform;
+        if (samePlatform) {
+            if (platform)
+                platform->applyPhotoshopColorCorrection(false);
+            image->setAvailableImages(image->availableImages() | LmvImage::LowResCorrected);
+            image->setImages(LmvImage::LowResCorrected);
+            logDetection(image);
+        }
         CorrectionsApplication done = m_lowResApplications.take(image);
-        const bool equal = done.params->IsEqual(image->preset()->paramsStack());
+        const bool equal = samePlatform && done.params->IsEqual(image->preset()->paramsStack());
         delete done.params;
         done.completion.finish();
         emit lowResApplicationCountChanged(m_lowResApplications.size());
@@ -599,8 +604,9 @@ void ImageLoader::onFullResRequest(const SharedLmvImage& image, bool shouldCompu
 
 QFuture<void> ImageLoader::upgradeToFullRes(const SharedLmvImage& image) {
     QLMVPlatform* fresh = makePlatform(QLMVPlatform::Modes(), image.data());
-    // Copied here: no pool task reads the document's presets.
-    auto* params = new QLMVParams(image->preset()->paramsStack());
+    // Copied here: no pool task reads the document's presets. The copy stays untouched for the
+    // comparison after the upgrade; the task corrects a copy of its own.
+    auto params = std::make_shared<QLMVParams>(image->preset()->paramsStack());
     const bool backgroundBalancing = image->needsPostprocessBGinDetector;
     const QString path = QDir::toNativeSeparators(image->filePath());
     const QSharedPointer<LMVRAWParams> raw = image->rawParams();
@@ -625,18 +631,17 @@ QFuture<void> ImageLoader::upgradeToFullRes(const SharedLmvImage& image) {
             }
             if (image->detector())
                 QLMVPlatform::resetDetector(image->detector(), backgroundBalancing);
-            QLMVParams corrected(params);
+            QLMVParams corrected(params.get());
             fresh->applyCorrection(&corrected, image->detector(), image->detectedClass(), false);
             fresh->applyCorrection(&corrected, image->detector(), image->detectedClass(), true);
         }
-        delete params;
         return status;
     });
 
     Futures::CompletionHandle done;
     Futures::onSettled(
         task, this,
-        [this, image, fresh, old, path, done](const QFuture<int>& finished) mutable {
+        [this, image, fresh, old, path, params, done](const QFuture<int>& finished) mutable {
             const int status = finished.resultCount() > 0 ? finished.result() : -1;
             if (status != 0 || image->platform() != old) {
                 qDebug().noquote() << "Could not upgrade platform to full res. Image=" +
@@ -667,6 +672,12 @@ QFuture<void> ImageLoader::upgradeToFullRes(const SharedLmvImage& image) {
             image->setImages(LmvImage::FullResOriginal | LmvImage::LowResCorrected |
                              LmvImage::FullResCorrected);
             logDetection(image);
+            // Edits made while the task ran were corrected on the old platform, or not at all:
+            // the new platform's images are then stale and both sizes are corrected again.
+            if (!params->IsEqual(image->preset()->paramsStack())) {
+                applyLowResCorrections(image);
+                applyFullResCorrections(image);
+            }
             done.finish();
         },
         [fresh, done]() mutable {

@@ -89,6 +89,10 @@ public:
     QFuture<void> displayReload(const SharedLmvImage& image) const {
         return m_displayReloads.value(image);
     }
+    // True while a preview or full-size correction of the image runs or waits.
+    bool isCorrecting(const SharedLmvImage& image) const {
+        return m_lowResApplications.contains(image) || m_fullResApplications.contains(image);
+    }
 
 signals:
     void lowResApplicationCountChanged(int numPending);

@@ -40,6 +40,8 @@ public:
     void load();
     // The groups of every file read, file by file; whoever takes them owns them.
     QList<PresetGroup*> groups() const;
+    // The files read, in order, with their groups and ungrouped presets.
+    const QList<PresetFile>& files() const { return m_files; }
     // The first preset of that name, asking the files in the order read.
     QSharedPointer<Preset> preset(const QString& name);
 

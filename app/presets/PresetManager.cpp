@@ -7,6 +7,7 @@
 #include <QSettings>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstring>
 
 #include "Environment.h"
@@ -292,9 +293,13 @@ void PresetManager::removeGroup(PresetGroup* group) {
     if (!m_groups.contains(group))
         return;
     emit presetGroupAboutToBeRemoved(group);
-    // Only a user group's own file, and only inside the presets folder.
+    // Only a user group's own file, only inside the presets folder, and not while the file
+    // holds further groups.
     const QString fileName = group->fileName();
-    if (group->isErasable() && !group->system && !fileName.isEmpty() &&
+    const bool shared = std::any_of(m_groups.begin(), m_groups.end(), [&](PresetGroup* other) {
+        return other != group && other->fileName() == fileName;
+    });
+    if (group->isErasable() && !group->system && !fileName.isEmpty() && !shared &&
         fileName.endsWith(Environment::presetExtension()) && inPresetsFolder(fileName)) {
         if (!QFile::remove(fileName))
             qWarning().noquote() << "cannot remove preset group file" << fileName;
@@ -305,7 +310,10 @@ void PresetManager::removeGroup(PresetGroup* group) {
 
 bool PresetManager::renameGroup(PresetGroup* group, QString newGroupName) {
     const QString location = Environment::presetsLocation();
-    const QString oldPath = PresetDirectorySaver::getPresetGroupFilePath(group, location);
+    // The group's own file when it has one there: a group may live in a file of another name.
+    const QString oldPath = inPresetsFolder(group->fileName())
+                                ? group->fileName()
+                                : PresetDirectorySaver::getPresetGroupFilePath(group, location);
     const QString newFileName = PresetFileNameSanitizer::sanitizeFileName(newGroupName).toLower();
     const QString oldFileName = PresetFileNameSanitizer::sanitizeFileName(group->name(QString())).toLower();
     if (newFileName != oldFileName) {

@@ -65,3 +65,7 @@ CustomComboBox::CustomComboBox(QWidget* parent) : QComboBox(parent) {
         self->lineEdit()->setPalette(palette);
     });
 }
+
+QSize CustomDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    return QSize(QStyledItemDelegate::sizeHint(option, index).width(), 28);
+}

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QStyledItemDelegate>
 
 class CustomLineEdit : public QLineEdit {
     Q_OBJECT
@@ -43,6 +44,14 @@ class CustomComboBox : public QComboBox {
     Q_OBJECT
 public:
     explicit CustomComboBox(QWidget* parent = nullptr);
+};
+
+// The list delegate of the dialogs' combo boxes: rows 28 px high.
+class CustomDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
 namespace styledinputs {

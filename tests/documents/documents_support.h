@@ -12,7 +12,10 @@
 
 namespace docs_test {
 
+// The program's application; one of its own when the program made none.
 inline QGuiApplication* app() {
+    if (auto* existing = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return existing;
     static int argc = 1;
     static char name[] = "test_documents";
     static char* argv[] = {name, nullptr};

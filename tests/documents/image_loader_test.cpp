@@ -258,6 +258,92 @@ TEST_F(Loader, FullResolutionUpgradeReplacesThePlatform) {
     EXPECT_TRUE(loader.hasDisplayReload(image));
 }
 
+// Film-strip thumbnails are square, so a crop of another shape changes no thumbnail's aspect;
+// the preview strip follows the crop's shape at a height of 200.
+TEST_F(Loader, ThumbnailsStaySquareWhilePreviewsFollowTheCrop) {
+    ImageLoader loader(true);
+    SharedLmvImage image = open(picture("aspect.jpg", 600, 400));
+    QSignalSpy thumbs(image.data(), &LmvImage::requestThumbChanged);
+    ASSERT_TRUE(showed(loader, image));
+    ASSERT_GE(thumbs.size(), 1);
+    EXPECT_FALSE(thumbs.first().at(1).toBool()) << "the first thumbnail of a path";
+    const QString key = QDir::toNativeSeparators(image->filePath());
+
+    struct Case {
+        QRectF crop;
+        int previewWidth;
+    };
+    for (const Case& c : {Case{QRectF(0, 0, 0.5, 1), 150}, Case{QRectF(0, 0.5, 1, 0.5), 600},
+                          Case{QRectF(0, 0, 1, 1), 300}}) {
+        CropSettings crop = image->cropSettings();
+        crop.cropRect = c.crop;
+        image->setCropSettings(crop, PushNew);
+        spin();
+        thumbs.clear();
+        ASSERT_TRUE(image->createAndCacheThumbnail());
+        ASSERT_EQ(thumbs.size(), 1);
+        EXPECT_FALSE(thumbs.last().at(1).toBool());
+        QPixmap thumb, preview;
+        ASSERT_TRUE(QPixmapCache::find(key, &thumb));
+        ASSERT_TRUE(QPixmapCache::find(key + "_preview", &preview));
+        EXPECT_EQ(thumb.size(), QSize(112, 112));
+        EXPECT_EQ(preview.size(), QSize(c.previewWidth, 200)) << c.previewWidth;
+    }
+}
+
+double meanGrey(const QImage& picture) {
+    const QImage small = picture.scaled(64, 64).convertToFormat(QImage::Format_RGB888);
+    double sum = 0;
+    for (int y = 0; y < small.height(); ++y)
+        for (int x = 0; x < small.width(); ++x)
+            sum += qGray(small.pixel(x, y));
+    return sum / (small.width() * small.height());
+}
+
+// An edit made while the upgrade task loads the file is corrected on the old platform first;
+// once the new platform is in place, both sizes must show the edit, not the stack the upgrade
+// copied when it started.
+TEST_F(Loader, AnEditDuringTheUpgradeIsCorrectedOnTheNewPlatform) {
+    ImageLoader loader(true);
+    std::atomic<int> fullResPlatforms{0};
+    loader.setPlatformFactory([&](QLMVPlatform::Modes modes, QObject* parent) {
+        if (modes == QLMVPlatform::Modes())
+            ++fullResPlatforms;
+        return new QLMVPlatform(modes, parent);
+    });
+    SharedLmvImage image = open(picture("edit-upgrade.jpg", 900, 600));
+    ASSERT_TRUE(showed(loader, image));
+    const double before = meanGrey(image->image(LmvImage::LowResCorrected));
+
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
+    {
+        GlobalPoolLatch latch;
+        image->setShouldComputeFullRes(true);
+        ASSERT_TRUE(waitUntil([&] { return fullResPlatforms == 1; })) << "upgrade queued";
+        LMVParams layer = *image->preset()->params(0);
+        layer.bGroupTone = true;
+        layer.exposureOn = true;
+        layer.ASSOn = false;
+        layer.strength = 200;
+        image->setCorrectionParams(layer, "settings");
+        spin();  // the queued handler queues the preview correction on the old platform
+    }
+    ASSERT_TRUE(waitUntil([&] {
+        return image->availableImages().testFlag(LmvImage::FullResCorrected) &&
+               loader.displayReload(image).isFinished() && !loader.isCorrecting(image);
+    })) << "the upgrade and every follow-up end";
+    const QImage preview = image->image(LmvImage::LowResCorrected);
+    const QImage full = image->image(LmvImage::FullResCorrected);
+
+    // The same stack corrected once more on the new platform, with nothing racing.
+    const QFuture<void> again = loader.applyLowResCorrections(image);
+    ASSERT_TRUE(waitUntil([&] { return again.isFinished(); }));
+    const QImage reference = image->image(LmvImage::LowResCorrected);
+    ASSERT_GT(std::abs(meanGrey(reference) - before), 8.0) << "the edit is visible";
+    EXPECT_EQ(preview, reference) << "the preview shows the edit";
+    EXPECT_NEAR(meanGrey(full), meanGrey(reference), 3.0) << "the full size shows the edit";
+}
+
 TEST_F(Loader, UnloadDuringACorrectionEndsUnloadedWithoutPlatform) {
     ImageLoader loader(true);
     SharedLmvImage image = open(picture("unload.jpg"));

@@ -235,6 +235,20 @@ TEST_F(Facade, FullSizeProgressArrivesAsASignal) {
     EXPECT_EQ(seen.front(), std::make_pair(0, 11));
 }
 
+// A full-size correction that cannot run is refused at once: a caller told it was queued
+// waits for a last report that would never come.
+TEST_F(Facade, FullSizeCorrectionWithNothingToCorrectIsRefused) {
+    const std::string path = writePicture(dir, "ramp.png", 320, 200, 0, true);
+    QLMVPlatform unloaded{QLMVPlatform::Modes()};
+    auto none = loaded(path, QLMVPlatform::NO_PRECALC, 160);
+    QLMVParams params(4);
+    LMVDetector detector = QLMVPlatform::defaultDetector();
+    EXPECT_NE(unloaded.applyCorrectionFullAsync(&params, &detector, {}), 0) << "no picture";
+    EXPECT_NE(none->applyCorrectionFullAsync(&params, &detector, {}), 0) << "no pre-calculation";
+    auto ready = loaded(path, QLMVPlatform::Modes(), 160);
+    EXPECT_EQ(ready->applyCorrectionFullAsync(&params, &detector, {}), 0);
+}
+
 TEST_F(Facade, FacesAreAddedOneAtATimeAndFaceMeshPointsKept) {
     const std::string path = writePicture(dir, "p.png", 120, 80, qRgb(30, 40, 50));
     auto facade = loaded(path, QLMVPlatform::NO_PRECALC, 60);

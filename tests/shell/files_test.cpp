@@ -186,7 +186,8 @@ TEST(FileUtilsCopies, CopyDirSkipsHiddenAndFollowsItsSwitches) {
 
     ASSERT_TRUE(writeFile(src + "/a.txt", "new"));
     EXPECT_FALSE(FileUtils::copyDir(src, root.filePath("out"), false, true));  // a.txt exists
-    EXPECT_TRUE(FileUtils::copyDir(src, root.filePath("out"), false, false));
+    // a.txt exists: the failure is reported, the rest is copied.
+    EXPECT_FALSE(FileUtils::copyDir(src, root.filePath("out"), false, false));
     EXPECT_EQ(readFile(root.filePath("out/src/a.txt")), "a");
     EXPECT_TRUE(FileUtils::copyDir(src, root.filePath("out"), true, true));
     EXPECT_EQ(readFile(root.filePath("out/src/a.txt")), "new");

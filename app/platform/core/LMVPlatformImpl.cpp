@@ -271,8 +271,7 @@ int LMVPlatformImpl::ApplyCorrectionFullAsync(LMVParamsStack* stack,
     if (!stack || !m_mac) return -1;
     std::unique_ptr<ParametersLMStack> converted = convert(stack, stack->count);
     converted->setForDetector(detector);
-    m_mac->applyCorrectionFullAsync(converted.get(), callback, user);
-    return 0;
+    return m_mac->applyCorrectionFullAsync(converted.get(), callback, user) ? 0 : -1;
 }
 
 int LMVPlatformImpl::ApplyPhotoshopColorCorrection(bool full) {

@@ -107,7 +107,8 @@ public:
     // Correction queues.
     void doPrecalcPreview(const PrecalcOptions* options);
     bool applyCorrection(ParametersLMStack* stack, LMVDetector* detector, bool needFull);
-    void applyCorrectionFullAsync(const ParametersLMStack* stack,
+    // False when nothing was queued (no pre-calculation or no stack): no report will follow.
+    bool applyCorrectionFullAsync(const ParametersLMStack* stack,
                                   LMVPlatformProgressCallback callback, void* userData);
     void updateDetector(LMVDetector* detector, bool done);
     void cancelAndWaitFullProcessingQueue();

@@ -227,11 +227,11 @@ bool LMVPlatformMac::runCorrection(ParametersLMStack* stack, LMVDetector* detect
     return true;
 }
 
-void LMVPlatformMac::applyCorrectionFullAsync(const ParametersLMStack* stack,
+bool LMVPlatformMac::applyCorrectionFullAsync(const ParametersLMStack* stack,
                                               LMVPlatformProgressCallback callback,
                                               void* userData) {
     waitForPrecalc();
-    if (!_precalc || !stack) return;
+    if (!_precalc || !stack) return false;
     SerialWorkQueue* queue = ensureApplyQueue();
     queue->cancelAllOperations();
     auto copy = std::make_shared<ParametersLMStack>(4);
@@ -248,6 +248,7 @@ void LMVPlatformMac::applyCorrectionFullAsync(const ParametersLMStack* stack,
         _asyncStopped = false;
         runCorrection(copy.get(), &detector, !_bLowRes);
     });
+    return true;
 }
 
 void LMVPlatformMac::cancelAndWaitFullProcessingQueue() {

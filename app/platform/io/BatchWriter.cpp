@@ -117,7 +117,8 @@ int writeCorrectedImage(const LMVImageTransfer& upright, bool premultiplied,
     // Open the output first: a folder that cannot be written costs no encoding.
     QSaveFile output(qPath(job.outputPath));
     output.setDirectWriteFallback(false);
-    if (!output.open(QIODevice::WriteOnly)) {
+    // Unbuffered: a write that fails (a full disk) is recorded, and the commit then fails.
+    if (!output.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         std::fprintf(stderr, "Write file %s failed, probably insufficient rights!\n",
                      job.outputPath.c_str());
         return -1;

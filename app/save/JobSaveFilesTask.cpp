@@ -1,0 +1,206 @@
+#include "JobSaveFilesTask.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QtDebug>
+
+#include "Environment.h"
+#include "QLMVPlatform.h"
+
+namespace {
+
+constexpr float kJobJpegQuality = 0.93f;
+constexpr int kJobColorSpace = 3;
+
+// The source's path relative to the source folder; one that leaves the folder is flattened to
+// its file name.
+QString relativeInside(const QDir& folder, const QString& source) {
+    const QString relative = folder.relativeFilePath(source);
+    if (QDir::isAbsolutePath(relative) || relative == QLatin1String("..") ||
+        relative.startsWith(QLatin1String("../"))) {
+        qWarning() << "Job file outside the source folder, saved by its name:" << source;
+        return QFileInfo(source).fileName();
+    }
+    return relative;
+}
+
+QString canonicalOrClean(const QString& path) {
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(QFileInfo(path).absoluteFilePath()) : canonical;
+}
+
+bool sameFile(const QString& a, const QString& b) {
+    return canonicalOrClean(a) == canonicalOrClean(b);
+}
+
+}  // namespace
+
+JobSaveFilesTask::JobSaveFilesTask(QList<SharedLmvImage> images, JobConfiguration configuration,
+                                   bool rememberLastSaveFolder)
+    : SaveFilesTask(std::move(images), rememberLastSaveFolder),
+      m_configuration(std::move(configuration)) {
+    const JobConfiguration handlerConfiguration = m_configuration;
+    // Queued behind the worker that reports the file, on the task's own thread.
+    connect(this, &SaveFilesTask::fileProcessed, this,
+            [this, handlerConfiguration](int status, QString fromPath, QString toPath) {
+                deleteOriginalFile(handlerConfiguration, status, fromPath, toPath,
+                                   m_backups.value(canonicalOrClean(fromPath), false));
+            });
+}
+
+QString JobSaveFilesTask::destinationFor(const JobConfiguration& configuration,
+                                         const QString& source) {
+    const QDir& folder = configuration.sourceFolder;
+    QString destination;
+    switch (configuration.outputMode) {
+    case JobConfiguration::OutputToFolder:
+        destination = configuration.outputFolder + QLatin1Char('/') + relativeInside(folder, source);
+        break;
+    case JobConfiguration::OutputRelativeToSource:
+        destination = QDir(QDir(folder.absolutePath()).filePath(configuration.outputFolder))
+                          .filePath(QFileInfo(source).fileName());
+        break;
+    case JobConfiguration::OutputOverwrite:
+        return source;
+    default:
+        return QString();
+    }
+    destination = QDir::cleanPath(destination);
+    if (sameFile(destination, source) ||
+        sameFile(QLMVPlatform::outputPathFor(destination), source)) {
+        qWarning() << "Job output would replace its source outside overwrite mode:" << source;
+        return QString();
+    }
+    return destination;
+}
+
+QString JobSaveFilesTask::withoutClash(const QString& path) const {
+    if (!isTakenBySave(path))
+        return path;
+    const QFileInfo info(path);
+    for (int n = 1;; ++n) {
+        const QString candidate = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() +
+                                  QLatin1Char('-') + QString::number(n) + QLatin1Char('.') +
+                                  info.suffix();
+        if (!isTakenBySave(candidate) && !QFileInfo::exists(candidate))
+            return candidate;
+    }
+}
+
+QString JobSaveFilesTask::getDestinationPath(SharedLmvImage image, int) const {
+    const QString source = image->filePath();
+    QString destination = destinationFor(m_configuration, source);
+    if (destination.isEmpty() && m_configuration.outputMode >= 0 &&
+        m_configuration.outputMode <= 2)
+        return QString();  // refused: nothing is copied for it
+    if (!destination.isEmpty() && m_configuration.outputMode != JobConfiguration::OutputOverwrite)
+        destination = withoutClash(destination);
+    if (!destination.isEmpty())
+        createDestinationDir(destination);
+    m_backups.insert(canonicalOrClean(source), backupOriginalFile(m_configuration, source));
+    return destination;
+}
+
+QSharedPointer<LMVRAWParams> JobSaveFilesTask::getRawParams(SharedLmvImage image) const {
+    return image->rawParams();
+}
+
+LMVSaveSettings JobSaveFilesTask::getLmvSaveSettings() const {
+    const LMVSaveSettings& prepress = m_configuration.prepress;
+    LMVSaveSettings settings{};
+    settings.bResize = prepress.bResize;
+    settings.iResizeMode = prepress.iResizeMode;
+    settings.fJpegQuality = kJobJpegQuality;
+    settings.iColorSpace = kJobColorSpace;
+    settings.iCustomW = prepress.iCustomW;
+    settings.iCustomH = prepress.iCustomH;
+    settings.bSharpen = prepress.bSharpen;
+    settings.bAutoSharpen = prepress.bAutoSharpen;
+    settings.iSharpen = prepress.iSharpen;
+    settings.iCalcOption = 0;
+    settings.depth = 0;
+    settings.iDefaultDPI = Environment::isSorvel() ? 300 : 72;
+    return settings;
+}
+
+void JobSaveFilesTask::createDestinationDir(const QString& path) {
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        qWarning() << "Can't create directory for file " << path;
+}
+
+QString JobSaveFilesTask::copyFileCreateDirectoriesIfNeeded(const QString& from, const QString& to) {
+    const QFileInfo target(to);
+    if (!QDir().mkpath(target.absolutePath())) {
+        qWarning() << "Can't create directory for file " << to;
+        return QString();
+    }
+    static const QRegularExpression exists(QStringLiteral("file.*exists"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    QString candidate = to;
+    for (int n = 1;; ++n) {
+        QFile file(from);
+        if (file.copy(candidate))
+            return candidate;
+        if (file.error() != QFileDevice::CopyError || !exists.match(file.errorString()).hasMatch()) {
+            qWarning() << "Can't copy file " << from << " to " << target.absolutePath();
+            return QString();
+        }
+        candidate = QStringLiteral("%1/%2_%3.%4")
+                        .arg(target.absolutePath())
+                        .arg(target.completeBaseName())
+                        .arg(n)
+                        .arg(target.suffix());
+    }
+}
+
+bool JobSaveFilesTask::backupOriginalFile(const JobConfiguration& configuration,
+                                          const QString& originalPath) {
+    QString to;
+    switch (configuration.backupMode) {
+    case JobConfiguration::BackupToFolder:
+        to = configuration.backupFolder + QLatin1Char('/') +
+             relativeInside(configuration.sourceFolder, originalPath);
+        break;
+    case JobConfiguration::BackupRelativeToSource:
+        to = QDir(QDir(configuration.sourceFolder.absolutePath()).filePath(configuration.backupFolder))
+                 .filePath(QFileInfo(originalPath).fileName());
+        break;
+    default:
+        return true;
+    }
+    const QString copy = copyFileCreateDirectoriesIfNeeded(originalPath, QDir::cleanPath(to));
+    if (copy.isEmpty())
+        return false;
+    const QFileInfo made(copy);
+    if (!made.exists() || made.size() != QFileInfo(originalPath).size()) {
+        qWarning() << "Backup copy of " << originalPath << " is incomplete: " << copy;
+        return false;
+    }
+    return true;
+}
+
+void JobSaveFilesTask::deleteOriginalFile(const JobConfiguration& configuration, int status,
+                                          const QString& fromPath, const QString& toPath,
+                                          bool backupVerified) {
+    if (configuration.backupMode == JobConfiguration::BackupLeave ||
+        configuration.outputMode == JobConfiguration::OutputOverwrite || status != 0)
+        return;
+    // The writer may have given the output another suffix.
+    const QString written = QLMVPlatform::outputPathFor(toPath);
+    if (!QFileInfo::exists(written))
+        return;
+    if (sameFile(written, fromPath) || sameFile(toPath, fromPath))
+        return;  // a file is never removed as its own output
+    if ((configuration.backupMode == JobConfiguration::BackupToFolder ||
+         configuration.backupMode == JobConfiguration::BackupRelativeToSource) &&
+        !backupVerified) {
+        qWarning() << "Original kept, its backup copy was not verified: " << fromPath;
+        return;
+    }
+    QFile original(fromPath);
+    if (!original.remove())
+        qWarning() << "Can't delete original file " << fromPath << " (" << original.errorString()
+                   << ")";
+}

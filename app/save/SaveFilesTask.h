@@ -1,0 +1,153 @@
+// SaveFilesTask: the base of the save tasks. Writes corrected copies of open photographs on a
+// private thread pool, in batches that run one after another; each image job asks the GUI
+// thread for its destination, checks the folder, computes the head crop and face mesh and the
+// scene detection where needed, and has the platform's batch writer correct and write the file
+// (a temporary file in the target folder, then a rename). Subclasses answer where a file goes,
+// the RAW parameters, the output settings and the watermark.
+//
+// The task must be owned by a QSharedPointer before start(); jobs hold weak pointers. Never wait
+// for the task's pool on the GUI thread: stop() it and let the event loop run until
+// saveFinished.
+#ifndef KESTRUM_SAVEFILESTASK_H
+#define KESTRUM_SAVEFILESTASK_H
+
+#include <QEnableSharedFromThis>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QSet>
+#include <QSharedPointer>
+#include <QString>
+#include <QWeakPointer>
+
+#include <atomic>
+#include <memory>
+
+#include "CropSettings.h"
+#include "LMVPlatformTypes.h"
+#include "LmvImage.h"
+
+class Preset;
+class QLMVParams;
+class QThreadPool;
+
+class SaveFilesTask : public QObject, public QEnableSharedFromThis<SaveFilesTask> {
+    Q_OBJECT
+public:
+    SaveFilesTask(QList<SharedLmvImage> images, bool rememberLastSaveFolder);
+    ~SaveFilesTask() override;
+
+    // Full output path of the image at position index of the save; empty: not saved. GUI
+    // thread.
+    virtual QString getDestinationPath(SharedLmvImage image, int index) const = 0;
+    // The RAW parameters the writer decodes the file with. GUI thread, when queued.
+    virtual QSharedPointer<LMVRAWParams> getRawParams(SharedLmvImage image) const = 0;
+    // Output settings of the writer. Worker threads.
+    virtual LMVSaveSettings getLmvSaveSettings() const = 0;
+    // A watermark handed to the writer with every file, or null. Worker threads.
+    virtual LMVImageTransfer* getWatermark() = 0;
+
+    // Sizes the pool, emits saveStarted and queues the first batch. Once, on the GUI thread.
+    void start();
+    void setPriority(int priority) { m_priority = priority; }
+    int priority() const { return m_priority; }
+    bool isStopped() const { return m_stop.load(); }
+    bool isFinished() const { return m_finished; }
+    const QList<SharedLmvImage>& images() const { return m_images; }
+
+    // The sizes of the batches of a save: `globalMaxThreads` is the global pool's maximum.
+    static QList<int> batchSizes(int total, int globalMaxThreads, bool fewCores);
+    // Whether a file can be created in the folder of path.
+    static bool checkFolderPermissions(const QString& path);
+    // False when the task is gone or stopped; otherwise its watermark and save settings.
+    static bool readTaskParams(QWeakPointer<SaveFilesTask> task, LMVImageTransfer*& watermark,
+                               LMVSaveSettings& settings);
+    static bool isStopped(const QWeakPointer<SaveFilesTask>& task);
+    // The user's message for a file that was not written: the file and why (the disk is full,
+    // the folder cannot be written, or the file could not be written).
+    static QString failureMessage(int status, const QString& fromPath, const QString& toPath);
+
+public slots:
+    void stop();
+
+signals:
+    void saveStarted(int filesCount);
+    void fileProcessed(int status, QString fromPath, QString toPath);
+    void presetGenerated(QSharedPointer<Preset> preset, bool cropOn);
+    void saveFinished(QList<SharedLmvImage> savedImages, QList<QString> savedPaths,
+                      int failedCount);
+
+protected:
+    // What one image job hands to the writer.
+    struct WriteRequest {
+        QString sourcePath;
+        QString destinationPath;
+        QLMVParams* params = nullptr;
+        LMVSaveSettings* settings = nullptr;
+        LMVCropSettings* crop = nullptr;
+        QString comment;
+        LMVImageTransfer* watermark = nullptr;
+        LMVRAWParams* rawParams = nullptr;
+        QList<LMV_FACE> faces;
+        LMVDetector* detector = nullptr;
+        int faceCount = 0;
+        float* landmarks = nullptr;
+        float* blendShapes = nullptr;
+        int landmarkCount = 0;
+        int skinType = 0;
+    };
+    // Corrects and writes one file; 0 on success. Worker threads. The platform's batch writer
+    // unless a subclass writes otherwise.
+    virtual int writeOutput(const WriteRequest& request);
+
+    // Destinations handed out in this save and the canonical paths of its sources count as
+    // taken: nothing of the save lands on them. GUI thread.
+    bool isTakenBySave(const QString& path) const;
+    QMutex& mutex() const { return m_mutex; }
+
+private:
+    struct ImageJob;
+    struct DestinationRequest;
+
+    void startNextBatch(bool rampUpDone);
+    void afterBatch();
+    std::shared_ptr<ImageJob> captureJob(const SharedLmvImage& image);
+    static void runImageJob(std::shared_ptr<ImageJob> job);
+    static void detectScene(SaveFilesTask* task, ImageJob& job);
+    // Asks the GUI thread for the destination of an image and waits for the answer.
+    static QString requestDestination(const QSharedPointer<SaveFilesTask>& task,
+                                      const std::shared_ptr<ImageJob>& job);
+    void answerDestinationRequests(std::shared_ptr<DestinationRequest> request);
+    void reserve(const QString& path);
+
+    QList<SharedLmvImage> m_images;
+    mutable QMutex m_mutex;
+    bool m_rememberLastSaveFolder;
+    std::atomic<int> m_failed{0};
+    std::atomic<bool> m_stop{false};
+    int m_priority = 0;
+    QList<QList<SharedLmvImage>> m_batches;
+    int m_nextBatch = 0;
+    int m_lastIndex = -1;
+    int m_total = 0;
+    int m_previousGlobalActivity = 0;
+    bool m_fewCores;
+    bool m_started = false;
+    bool m_finished = false;
+    QThreadPool* m_pool = nullptr;
+    QList<SharedLmvImage> m_savedImages;
+    QList<QString> m_savedPaths;
+    // GUI thread: the reserved destinations and the sources of the save.
+    QSet<QString> m_reserved;
+    QSet<QString> m_sources;
+    QList<std::shared_ptr<DestinationRequest>> m_pendingRequests;
+    bool m_answering = false;
+};
+
+// The head-crop record of a file and, on request, its face mesh in a buffer (malloc) that the
+// caller releases with free.
+CropSettings getHeadCropSettingsAllocFacemesh(QString path, QHeadCropProperties properties,
+                                              int* faceCount, float** facemesh,
+                                              bool allocFacemesh, int* landmarkCount);
+
+#endif

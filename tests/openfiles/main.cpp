@@ -1,0 +1,33 @@
+// The bar tests need a QApplication; the platform is chosen by QT_QPA_PLATFORM. Settings live in
+// Qt's test locations under names of their own.
+#include <QApplication>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+namespace {
+int g_argc = 1;
+char g_arg0[] = "test_openfiles";
+char* g_argv[] = {g_arg0, nullptr};
+// Lives to the end of the process: the offscreen platform's screens are not freed on exit.
+QApplication* g_app = nullptr;
+}  // namespace
+
+// Under the leak checker: the font configuration library, the D-Bus library and Qt's offscreen
+// platform keep allocations until the process ends.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig\nleak:libdbus\nleak:libqoffscreen\n";
+}
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication::setOrganizationName(QStringLiteral("KestrumTests"));
+    QApplication::setApplicationName(QStringLiteral("test_openfiles"));
+    g_app = new QApplication(g_argc, g_argv);
+    const int result = RUN_ALL_TESTS();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return result;
+}

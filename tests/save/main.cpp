@@ -1,0 +1,48 @@
+// Runs the save tests inside a widget application whose home, configuration and data folders
+// lie in a fresh temporary folder; the platform finds the build's libraries.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QByteArray>
+#include <QDir>
+#include <QThreadPool>
+
+#include <cstdlib>
+
+#include "Environment.h"
+
+// System libraries that keep what they allocate for the process: fontconfig's caches, libdbus's
+// connection data and the offscreen platform's screen.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\nleak:libdbus-1.so\nleak:libqoffscreen\nleak:QScreen::QScreen\n";
+}
+
+// Kept to the end of the process, reachable from here: the offscreen platform does not release
+// its screen when the application object goes.
+static QApplication* g_app = nullptr;
+
+int main(int argc, char** argv) {
+    QByteArray pattern = QDir::tempPath().toUtf8() + "/kestrum-save-XXXXXX";
+    const char* made = mkdtemp(pattern.data());
+    if (!made)
+        return 2;
+    const QByteArray home(made);
+    setenv("HOME", home.constData(), 1);
+    setenv("XDG_CONFIG_HOME", (home + "/config").constData(), 1);
+    setenv("XDG_DATA_HOME", (home + "/data").constData(), 1);
+    setenv("XDG_CACHE_HOME", (home + "/cache").constData(), 1);
+    setenv("XDG_RUNTIME_DIR", home.constData(), 1);
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    if (!getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    g_app = new QApplication(argc, argv);
+    Environment::initApp(QStringLiteral("Lumora"), QStringLiteral("Lumora Kestrum v5"),
+                         QStringLiteral("5.1.0.3237"));
+    Environment::setBinDirectory(QStringLiteral(LMV_LIB_DIR));
+    ::testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QDir(QString::fromUtf8(home)).removeRecursively();
+    return result;
+}

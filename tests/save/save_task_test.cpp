@@ -1,0 +1,330 @@
+// The batch save task on the real platform writer: batches, progress, stops, failures and the
+// file-system cases (full disk, read-only folder) in a namespace of their own.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <unistd.h>
+
+#include "LmvSaveFilesTask.h"
+#include "Preset.h"
+#include "save_fixtures.h"
+
+using save_test::SaveRecord;
+
+namespace {
+
+QStringList pictures(const QTemporaryDir& dir, int count, const char* suffix = "jpg") {
+    QStringList paths;
+    for (int i = 0; i < count; ++i) {
+        paths << dir.filePath(QStringLiteral("photo%1.%2").arg(i).arg(QLatin1String(suffix)));
+        EXPECT_TRUE(save_test::writePicture(paths.last()));
+    }
+    return paths;
+}
+
+QSet<QString> entries(const QString& folder) {
+    const QStringList names =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    return QSet<QString>(names.begin(), names.end());
+}
+
+SaveDialogOptions toFolder(const QString& folder) {
+    SaveDialogOptions o;
+    o.saveLocation = 1;
+    o.customSaveLocation = folder;
+    o.overwriteMode = 1;
+    o.lmvSaveSettings.fJpegQuality = 0.9f;
+    return o;
+}
+
+// Counts the destination questions; can stop the save after some files.
+class CountingTask : public LmvSaveFilesTask {
+public:
+    using LmvSaveFilesTask::LmvSaveFilesTask;
+    mutable std::atomic<int> asked{0};
+    QString getDestinationPath(SharedLmvImage image, int index) const override {
+        ++asked;
+        return LmvSaveFilesTask::getDestinationPath(image, index);
+    }
+};
+
+// A writer that fails for chosen sources and records what it was handed.
+class SeamTask : public LmvSaveFilesTask {
+public:
+    using LmvSaveFilesTask::LmvSaveFilesTask;
+    QSet<QString> failFor;
+    QMutex seen;
+    QList<LMVCropSettings> crops;
+
+protected:
+    int writeOutput(const WriteRequest& request) override {
+        {
+            QMutexLocker lock(&seen);
+            crops << *request.crop;
+        }
+        if (failFor.contains(QFileInfo(request.sourcePath).fileName()))
+            return -1;
+        return LmvSaveFilesTask::writeOutput(request);
+    }
+};
+
+bool run(SaveFilesTask* task, SaveRecord* record) {
+    save_test::record(task, record);
+    task->start();
+    return save_test::waitUntil([&] { return record->finishedCount > 0; });
+}
+
+}  // namespace
+
+TEST(SaveBatches, CutTable) {
+    struct Case {
+        int total;
+        int globalMax;
+        bool fewCores;
+        QList<int> sizes;
+    };
+    QList<int> tenFours;
+    for (int i = 0; i < 10; ++i)
+        tenFours << 4;
+    const Case cases[] = {
+        {6, 8, false, {6}},
+        {7, 8, false, {4, 3}},
+        {40, 8, false, tenFours},
+        {41, 8, false, tenFours + QList<int>{1}},
+        {100, 8, false, tenFours + QList<int>{60}},
+        {10, 4, true, {2, 2, 2, 2, 2}},
+        {3, 4, true, {2, 1}},
+        {1, 8, false, {1}},
+        {0, 8, false, {}},
+        // A global pool of one thread still cuts batches of one.
+        {3, 1, true, {1, 1, 1}},
+        {5, 1, false, {5}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SaveFilesTask::batchSizes(c.total, c.globalMax, c.fewCores), c.sizes)
+            << c.total << " on " << c.globalMax;
+}
+
+TEST(SaveTask, EmptyListEmitsNothing) {
+    auto task = QSharedPointer<LmvSaveFilesTask>::create(QList<SharedLmvImage>(),
+                                                         SaveDialogOptions(), false);
+    SaveRecord record;
+    save_test::record(task.data(), &record);
+    task->start();
+    save_test::spin(100);
+    EXPECT_EQ(record.started, -1);
+    EXPECT_EQ(record.finishedCount, 0);
+}
+
+TEST(SaveTask, WritesCompleteFilesAndReportsEach) {
+    QTemporaryDir in, out;
+    const QStringList sources = pictures(in, 3);
+    auto images = save_test::documentsFor(sources);
+    auto task = QSharedPointer<LmvSaveFilesTask>::create(images, toFolder(out.path()), true);
+    SaveRecord record;
+    ASSERT_TRUE(run(task.data(), &record));
+    save_test::spin(100);
+    EXPECT_EQ(record.started, 3);
+    EXPECT_EQ(record.finishedCount, 1);
+    EXPECT_EQ(record.failed, 0);
+    EXPECT_EQ(record.presets, 3);
+    ASSERT_EQ(record.processed.size(), 3);
+    QSet<QString> expected;
+    for (const auto& p : record.processed) {
+        EXPECT_EQ(p.status, 0);
+        EXPECT_TRUE(sources.contains(p.from));
+        EXPECT_FALSE(QImage(p.to).isNull()) << p.to.toStdString();
+        expected << QFileInfo(p.to).fileName();
+    }
+    EXPECT_EQ(entries(out.path()), expected);  // nothing temporary is left
+    EXPECT_EQ(record.savedPaths.size(), 3);
+    for (const QString& source : sources)
+        EXPECT_TRUE(QFileInfo::exists(source));
+}
+
+TEST(SaveTask, DestinationsOfOneSaveNeverMeet) {
+    QTemporaryDir in, out;
+    const QString jpg = in.filePath("p.jpg"), png = in.filePath("p.png");
+    ASSERT_TRUE(save_test::writePicture(jpg));
+    ASSERT_TRUE(save_test::writePicture(png));
+    SaveDialogOptions o = toFolder(out.path());
+    o.overwriteMode = 0;  // even in replace mode
+    auto task = QSharedPointer<LmvSaveFilesTask>::create(save_test::documentsFor({jpg, png}), o,
+                                                         false);
+    SaveRecord record;
+    ASSERT_TRUE(run(task.data(), &record));
+    EXPECT_EQ(entries(out.path()), (QSet<QString>{"p_Lumora.jpg", "p_Lumora-1.jpg"}));
+    EXPECT_EQ(record.failed, 0);
+}
+
+TEST(SaveTask, StopLeavesOnlyCompleteFiles) {
+    QTemporaryDir in, out;
+    const QStringList sources = pictures(in, 40);
+    auto task = QSharedPointer<CountingTask>::create(save_test::documentsFor(sources),
+                                                     toFolder(out.path()), false);
+    SaveRecord record;
+    QObject::connect(task.data(), &SaveFilesTask::fileProcessed, task.data(),
+                     [&] { task->stop(); }, Qt::BlockingQueuedConnection);
+    ASSERT_TRUE(run(task.data(), &record));
+    save_test::spin(200);
+    EXPECT_EQ(record.finishedCount, 1);
+    EXPECT_LT(task->asked.load(), 40);  // images not yet started were not asked
+    EXPECT_GE(record.savedPaths.size(), 1);
+    EXPECT_EQ(record.failed, 0);  // stopped images are not failures
+    QSet<QString> written;
+    for (const QString& path : record.savedPaths) {
+        EXPECT_FALSE(QImage(path).isNull()) << path.toStdString();
+        written << QFileInfo(path).fileName();
+    }
+    EXPECT_EQ(entries(out.path()), written);
+}
+
+TEST(SaveTask, AFailedFileIsReportedAndTheRestGoOn) {
+    QTemporaryDir in, out;
+    const QStringList sources = pictures(in, 4);
+    auto task = QSharedPointer<SeamTask>::create(save_test::documentsFor(sources),
+                                                 toFolder(out.path()), false);
+    task->failFor = {"photo1.jpg"};
+    SaveRecord record;
+    ASSERT_TRUE(run(task.data(), &record));
+    EXPECT_EQ(record.failed, 1);
+    EXPECT_EQ(record.savedPaths.size(), 3);
+    EXPECT_EQ(record.presets, 3);
+    int failures = 0;
+    for (const auto& p : record.processed) {
+        if (p.status == 0)
+            continue;
+        ++failures;
+        EXPECT_TRUE(p.from.endsWith("photo1.jpg"));
+        const QString message = SaveFilesTask::failureMessage(p.status, p.from, p.to);
+        EXPECT_TRUE(message.contains("photo1.jpg")) << message.toStdString();
+    }
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(entries(out.path()).size(), 3);
+}
+
+TEST(SaveTask, HeadCropKeepsTheFlipsAndTurns) {
+    QTemporaryDir in, out;
+    const QStringList sources = pictures(in, 1);
+    auto images = save_test::documentsFor(sources);
+    CropSettings crop;
+    crop.flipX = true;
+    crop.rotation = 90;
+    crop.angle45 = 3;
+    crop.useAHC = true;
+    images.first()->setCropSettings(crop, NoPush);
+    auto task = QSharedPointer<SeamTask>::create(images, toFolder(out.path()), false);
+    SaveRecord record;
+    ASSERT_TRUE(run(task.data(), &record));
+    ASSERT_EQ(task->crops.size(), 1);
+    const LMVCropSettings written = task->crops.first();
+    const LMVCropSettings own = crop.toLMVSettings();
+    EXPECT_TRUE(written.bFlipX);
+    EXPECT_FALSE(written.bFlipY);
+    EXPECT_FLOAT_EQ(written.crop_alpha, own.crop_alpha);
+    EXPECT_FLOAT_EQ(written.angle45, own.angle45);
+    EXPECT_EQ(record.failed, 0);
+}
+
+// The full-disk and read-only cases run the probe over a small tmpfs in a user and mount
+// namespace where the kernel allows one; otherwise a file-size limit makes the writes fail.
+class SaveFileSystem : public ::testing::Test {
+protected:
+    static bool namespacesWork() {
+        const QString unshare = QStandardPaths::findExecutable("unshare");
+        if (unshare.isEmpty())
+            return false;
+        QProcess probe;
+        probe.start(unshare, {"-rm", "sh", "-c", "d=$(mktemp -d) && mount -t tmpfs tmpfs \"$d\""});
+        return probe.waitForFinished(10000) && probe.exitCode() == 0;
+    }
+    // Runs the probe; `setup` is shell text run in the namespace first, with $1 the target.
+    static QStringList runProbe(const QString& sources, const QString& target,
+                                const QString& setup, const QStringList& extra = {}) {
+        QProcess process;
+        if (setup.isEmpty()) {
+            process.start(KESTRUM_SAVE_PROBE, QStringList{sources, target} + extra);
+        } else {
+            const QString script = setup + " && exec \"$2\" \"$3\" \"$1\"";
+            process.start(QStandardPaths::findExecutable("unshare"),
+                          {"-rm", "sh", "-c", script, "sh", target, KESTRUM_SAVE_PROBE, sources});
+        }
+        EXPECT_TRUE(process.waitForFinished(180000));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        return QString::fromLocal8Bit(process.readAllStandardOutput()).split('\n',
+                                                                            Qt::SkipEmptyParts);
+    }
+    static void expectAllFailed(const QStringList& lines, int count, const QString& reason,
+                                const QString& leftEntries) {
+        int processed = 0;
+        for (const QString& line : lines) {
+            if (!line.startsWith("processed "))
+                continue;
+            ++processed;
+            EXPECT_FALSE(line.startsWith("processed 0")) << line.toStdString();
+            EXPECT_TRUE(line.contains(reason)) << line.toStdString();
+            EXPECT_TRUE(line.contains("photo")) << line.toStdString();
+        }
+        EXPECT_EQ(processed, count);
+        EXPECT_TRUE(lines.contains(QStringLiteral("finished 0 %1").arg(count)))
+            << lines.join('|').toStdString();
+        EXPECT_TRUE(lines.contains("entries " + leftEntries)) << lines.join('|').toStdString();
+    }
+};
+
+TEST_F(SaveFileSystem, FullDiskReportsEachFileAndDeletesNothing) {
+    QTemporaryDir in, work;
+    const QStringList sources = pictures(in, 3);
+    const QString target = work.filePath("target");
+    ASSERT_TRUE(QDir().mkpath(target));
+    if (namespacesWork()) {
+        std::printf("full disk: a 64 KiB tmpfs in a user and mount namespace\n");
+        RecordProperty("fullDisk", "tmpfs in a namespace");
+        const QStringList lines = runProbe(
+            in.path(), target,
+            "mount -t tmpfs -o size=64k tmpfs \"$1\" && "
+            "(dd if=/dev/zero of=\"$1/filler\" bs=4k count=64 2>/dev/null; true)");
+        expectAllFailed(lines, 3, "is full", "filler");
+    } else {
+        std::printf("full disk: a child process with a file-size limit of 1 KiB\n");
+        RecordProperty("fullDisk", "RLIMIT_FSIZE");
+        const QStringList lines =
+            runProbe(in.path(), target, QString(), {"--fsize-limit", "1024"});
+        expectAllFailed(lines, 3, "could not be written", "");
+    }
+    for (const QString& source : sources)
+        EXPECT_TRUE(QFileInfo::exists(source));
+}
+
+TEST_F(SaveFileSystem, ReadOnlyFolderReportsEachFile) {
+    QTemporaryDir in, work;
+    const QStringList sources = pictures(in, 2);
+    const QString target = work.filePath("target");
+    ASSERT_TRUE(QDir().mkpath(target));
+    QStringList lines;
+    if (namespacesWork()) {
+        std::printf("read-only: a tmpfs remounted read-only in a user and mount namespace\n");
+        lines = runProbe(in.path(), target,
+                         "mount -t tmpfs -o size=64k tmpfs \"$1\" && mount -o remount,ro \"$1\"");
+    } else {
+        // Folder permissions do not bind root, so only the namespace serves then.
+        ASSERT_NE(getuid(), 0u) << "no mount namespace, and folder permissions do not bind root";
+        std::printf("read-only: a folder with mode 555\n");
+        ASSERT_TRUE(QFile::setPermissions(target, QFile::ReadOwner | QFile::ExeOwner |
+                                                      QFile::ReadGroup | QFile::ExeGroup |
+                                                      QFile::ReadOther | QFile::ExeOther));
+        lines = runProbe(in.path(), target, QString());
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    expectAllFailed(lines, 2, "cannot be written", "");
+    for (const QString& source : sources)
+        EXPECT_TRUE(QFileInfo::exists(source));
+}
