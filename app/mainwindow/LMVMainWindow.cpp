@@ -15,16 +15,11 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "FolderSaveTask.h"
+#include "LmvSaveFilesTask.h"
 #include "OpenFileManager.h"
+#include "SaveFileDialog.h"
 #include "Startup.h"
 #include "WhatsNewDialog.h"
-
-namespace {
-// The folder of the last interactive save, used again when the user chose to reuse the stored
-// save options.
-const char* const kSaveFolderKey = "LastSaveFolder";
-}  // namespace
 
 LMVMainWindow::LMVMainWindow(QLMVPlatform* platform, QLMVParams* params,
                              MainWindowOptions* options, QWidget* parent)
@@ -70,32 +65,27 @@ void LMVMainWindow::slotCancelActivated() {}
 void LMVMainWindow::saveFiles(QList<SharedLmvImage> images, bool forceDialog) {
     if (images.isEmpty())
         return;
-    QSettings settings;
-    const bool preserved = settings.value(QStringLiteral("bShouldUsePreservedSettings"), false).toBool();
-    QString folder = settings.value(QLatin1String(kSaveFolderKey)).toString();
-    if (!preserved || forceDialog || folder.isEmpty() || !QDir(folder).exists()) {
-        const QString start = folder.isEmpty()
-                                  ? QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)
-                                  : folder;
-        folder = QFileDialog::getExistingDirectory(
-            this, tr("Select the folder for the corrected photos"), start,
-            QFileDialog::ShowDirsOnly);
-        if (folder.isEmpty())
-            return;
-        settings.setValue(QLatin1String(kSaveFolderKey), folder);
+    const bool preserved =
+        QSettings().value(QStringLiteral("bShouldUsePreservedSettings"), false).toBool();
+    if (!preserved || forceDialog) {
+        SaveFileDialog dialog(images, this);
+        connect(&dialog, &SaveFileDialog::requestSaveImages, this,
+                &LMVMainWindow::saveCorrectedImages);
+        dialog.exec();
+        return;
     }
-    saveCorrectedImages(folder, images);
+    saveCorrectedImages(SaveFileDialog::loadOptionsFromSettings(), images);
 }
 
-void LMVMainWindow::saveCorrectedImages(const QString& folder, QList<SharedLmvImage> images) {
-    m_saveTask = QSharedPointer<FolderSaveTask>(new FolderSaveTask(images, folder),
-                                                &QObject::deleteLater);
-    FolderSaveTask* task = m_saveTask.data();
-    connect(task, &FolderSaveTask::saveStarted, this, &LMVMainWindow::showProgress);
-    connect(task, &FolderSaveTask::fileProcessed, this, &LMVMainWindow::updateProgress,
+void LMVMainWindow::saveCorrectedImages(SaveDialogOptions options, QList<SharedLmvImage> images) {
+    m_saveTask = QSharedPointer<LmvSaveFilesTask>(new LmvSaveFilesTask(images, options, false),
+                                                  &QObject::deleteLater);
+    LmvSaveFilesTask* task = m_saveTask.data();
+    connect(task, &SaveFilesTask::saveStarted, this, &LMVMainWindow::showProgress);
+    connect(task, &SaveFilesTask::fileProcessed, this, &LMVMainWindow::updateProgress,
             Qt::BlockingQueuedConnection);
-    connect(task, &FolderSaveTask::presetGenerated, this, &LMVMainWindow::onPresetGenerated);
-    connect(task, &FolderSaveTask::saveFinished, this, &LMVMainWindow::closeProgress);
+    connect(task, &SaveFilesTask::presetGenerated, this, &LMVMainWindow::onPresetGenerated);
+    connect(task, &SaveFilesTask::saveFinished, this, &LMVMainWindow::closeProgress);
     task->start();
 }
 
@@ -105,7 +95,7 @@ void LMVMainWindow::showProgress(int filesCount) {
         new QProgressDialog(tr("Processing files..."), tr("Cancel"), 0, filesCount, this);
     if (m_saveTask)
         connect(m_saveProgressDialog, &QProgressDialog::canceled, m_saveTask.data(),
-                &FolderSaveTask::stop);
+                &SaveFilesTask::stop);
     m_saveProgressDialog->setAutoClose(false);
     m_saveProgressDialog->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint |
                                          Qt::WindowTitleHint);

@@ -1,6 +1,6 @@
 // LMVMainWindow: the program's window: the main window with its interactive save road (the save
-// folder, a progress dialog, the keep-or-close question) and its file intake from drops and
-// file-open events.
+// dialog or the stored save options, a progress dialog, the keep-or-close question) and its file
+// intake from drops and file-open events.
 #ifndef KESTRUM_LMVMAINWINDOW_H
 #define KESTRUM_LMVMAINWINDOW_H
 
@@ -8,8 +8,9 @@
 #include <QStringList>
 
 #include "MainWindow.h"
+#include "SaveDialogOptions.h"
 
-class FolderSaveTask;
+class LmvSaveFilesTask;
 class QProgressDialog;
 
 class LMVMainWindow : public MainWindow {
@@ -19,7 +20,7 @@ public:
                   QWidget* parent = nullptr);
     ~LMVMainWindow() override;
 
-    void saveCorrectedImages(const QString& folder, QList<SharedLmvImage> images);
+    void saveCorrectedImages(SaveDialogOptions options, QList<SharedLmvImage> images);
     void showKeepOrCloseDialog(QList<SharedLmvImage> savedImages, int failedCount);
     bool isSaving() const { return !m_saveTask.isNull(); }
 
@@ -41,7 +42,7 @@ protected:
 
 private:
     QProgressDialog* m_saveProgressDialog = nullptr;
-    QSharedPointer<FolderSaveTask> m_saveTask;
+    QSharedPointer<LmvSaveFilesTask> m_saveTask;
     QStringList m_filesToOpen;
     bool m_openScheduled = false;
     bool m_closeAfterSave = false;

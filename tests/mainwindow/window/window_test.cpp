@@ -129,7 +129,8 @@ TEST_F(WindowTest, SaveWithStoredOptionsWritesACompleteCopyAndMayClose) {
     const QString b = writePhoto(dir, "b.jpg", QSize(200, 300));
     QDir().mkpath(dir.filePath("out"));
     QSettings().setValue("bShouldUsePreservedSettings", true);
-    QSettings().setValue("LastSaveFolder", dir.filePath("out"));
+    QSettings().setValue("iSaveLocationOption", 1);
+    QSettings().setValue("sCustomSaveLocation", dir.filePath("out"));
     LMVMainWindow* window = makeWindow({a, b});
     window->show();
     const QList<SharedLmvImage> images = window->openFileManager()->images();
@@ -149,14 +150,19 @@ TEST_F(WindowTest, SaveWithStoredOptionsWritesACompleteCopyAndMayClose) {
     ASSERT_TRUE(waitFor([&] { return *answered; }, 60000));
     EXPECT_EQ(text, QStringLiteral("Corrections complete, 2 photo(s) saved."));
     EXPECT_EQ(keep, QStringLiteral("Done"));
-    for (const char* name : {"out/a_corrected.jpg", "out/b_corrected.jpg"}) {
-        QImageReader reader(dir.filePath(name));
+    // Two complete copies and no temporary file beside them; the originals are untouched.
+    const QDir out(dir.filePath("out"));
+    const QStringList written = out.entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    ASSERT_EQ(written.size(), 2) << written.join(' ').toStdString();
+    QList<QSize> sizes;
+    for (const QString& name : written) {
+        QImageReader reader(out.filePath(name));
         const QImage saved = reader.read();
-        ASSERT_FALSE(saved.isNull()) << name << ": " << reader.errorString().toStdString();
+        ASSERT_FALSE(saved.isNull()) << name.toStdString() << ": "
+                                     << reader.errorString().toStdString();
+        sizes.append(saved.size());
     }
-    EXPECT_EQ(QImageReader(dir.filePath("out/b_corrected.jpg")).size(), QSize(200, 300));
-    // No temporary file is left beside the copies, and the originals are untouched.
-    EXPECT_EQ(QDir(dir.filePath("out")).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    EXPECT_TRUE(sizes.contains(QSize(320, 240)) && sizes.contains(QSize(200, 300)));
     EXPECT_EQ(QImageReader(a).size(), QSize(320, 240));
     // Closing two saved photos stores them as the last session first.
     EXPECT_TRUE(window->openFileManager()->images().isEmpty());
@@ -170,7 +176,8 @@ TEST_F(WindowTest, FailedSavesAreReportedAndStayOpen) {
     const QString gone = writePhoto(dir, "gone.jpg");
     QDir().mkpath(dir.filePath("out"));
     QSettings().setValue("bShouldUsePreservedSettings", true);
-    QSettings().setValue("LastSaveFolder", dir.filePath("out"));
+    QSettings().setValue("iSaveLocationOption", 1);
+    QSettings().setValue("sCustomSaveLocation", dir.filePath("out"));
     LMVMainWindow* window = makeWindow({kept, gone});
     // The second original disappears before the save reads it again.
     ASSERT_TRUE(QFile::remove(gone));
@@ -189,9 +196,10 @@ TEST_F(WindowTest, FailedSavesAreReportedAndStayOpen) {
     EXPECT_EQ(text, QStringLiteral("Corrections complete, 1 photo(s) saved.\n1 photo(s) not saved."));
     EXPECT_TRUE(informative.startsWith(QStringLiteral("Warning: 1 photo(s) was not saved.  Click")));
     EXPECT_EQ(keep, QStringLiteral("Leave photo(s) open"));
-    EXPECT_TRUE(QFileInfo::exists(dir.filePath("out/kept_corrected.jpg")));
-    EXPECT_FALSE(QFileInfo::exists(dir.filePath("out/gone_corrected.jpg")));
-    EXPECT_EQ(QDir(dir.filePath("out")).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    const QStringList written =
+        QDir(dir.filePath("out")).entryList(QDir::Files | QDir::Hidden);
+    ASSERT_EQ(written.size(), 1);
+    EXPECT_TRUE(written.first().startsWith(QStringLiteral("kept")));
     // "Close photo(s)" closes only what was saved; one saved photo stores no session.
     EXPECT_EQ(window->openFileManager()->files(), QStringList({gone}));
     EXPECT_FALSE(QSettings().contains("LastSessionImages"));
