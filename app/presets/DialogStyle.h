@@ -1,0 +1,10 @@
+// The look shared by the program's small dialogs: the compiled-in dialog style sheet, and no
+// context-help button in the title bar.
+#ifndef KESTRUM_DIALOGSTYLE_H
+#define KESTRUM_DIALOGSTYLE_H
+
+class QDialog;
+
+void applyDialogStyle(QDialog* dialog);
+
+#endif
