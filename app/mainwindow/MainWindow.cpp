@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QGraphicsItem>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -64,6 +65,12 @@ MainWindow::MainWindow(QLMVPlatform*, QLMVParams*, MainWindowOptions* options, Q
     m_presetSynchronizer = new PresetFileSystemSynchronizer(this);
 
     ui->setupUi(this);
+    // A tab whose panels are not part of the program holds only its closing spacer: hidden.
+    const QWidget* tabContents[3] = {ui->scrollAreaWidgetContentsEdit,
+                                     ui->scrollAreaWidgetContentsRetouch,
+                                     ui->scrollAreaWidgetContentsLooks};
+    for (int i = 0; i < 3; ++i)
+        ui->toolTabWidget->setTabVisible(i, tabContents[i]->layout()->count() > 1);
 
     m_imageLoader->setMaxPendingUndloads(0);
     updateQuickCorrectButtonVisibility();
@@ -321,6 +328,8 @@ MainWindow::~MainWindow() {
     m_imageLoader = nullptr;
     delete m_presetSynchronizer;
     m_presetSynchronizer = nullptr;
+    if (m_homeScreenItem && !m_homeScreenItem->scene())
+        delete m_homeScreenItem;
     delete m_presetManager;
     delete m_analyticsApp;
     delete m_analyticsConfig;

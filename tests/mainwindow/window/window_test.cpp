@@ -8,6 +8,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QUrl>
 #include <QPushButton>
 #include <QTest>
 #include <QUndoGroup>
@@ -307,4 +309,45 @@ TEST_F(WindowTest, ATruncatedPhotoCrashesNothingAndTheOthersShow) {
     window->openFileManager()->selectNextFile();
     ASSERT_TRUE(waitForShown(images.at(1)));
     EXPECT_FALSE(images.at(1)->image(LmvImage::LowResCorrected).isNull());
+}
+
+TEST_F(WindowTest, FilesFromOpenEventsWithin100msOpenTogetherInArrivalOrder) {
+    const QDir dir(m_dir.path());
+    QStringList paths;
+    for (int i = 0; i < 5; ++i)
+        paths.append(writePhoto(dir, QStringLiteral("o%1.jpg").arg(i), QSize(16, 16)));
+    const QString late = writePhoto(dir, "late.jpg", QSize(16, 16));
+    LMVMainWindow* window = makeWindow();
+    QList<QStringList> batches;
+    QObject::connect(window->openFileManager(), &OpenFileManager::openFilesChanged, window,
+                     [&](QStringList files, bool) { batches.append(files); });
+    for (QString path : paths)
+        window->openFile(path);
+    EXPECT_TRUE(window->openFileManager()->images().isEmpty());
+    ASSERT_TRUE(waitFor([&] { return !batches.isEmpty(); }));
+    EXPECT_EQ(window->openFileManager()->files(), paths);
+    const int afterFirst = batches.size();
+    QString path = late;
+    window->openFile(path);
+    ASSERT_TRUE(waitFor([&] { return window->openFileManager()->files().size() == 6; }));
+    EXPECT_GT(batches.size(), afterFirst);
+}
+
+TEST_F(WindowTest, DropsOfUrlsOpenTheirFilesAndPlainTextIsRefused) {
+    const QString photo = writePhoto(QDir(m_dir.path()), "dropped.jpg");
+    LMVMainWindow* window = makeWindow();
+    window->show();
+    QMimeData text;
+    text.setText(QStringLiteral("just words"));
+    QDragEnterEvent refused(QPoint(10, 10), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &refused);
+    EXPECT_FALSE(refused.isAccepted());
+    QMimeData urls;
+    urls.setUrls({QUrl::fromLocalFile(photo)});
+    QDragEnterEvent accepted(QPoint(10, 10), Qt::CopyAction, &urls, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &accepted);
+    EXPECT_TRUE(accepted.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &urls, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &drop);
+    EXPECT_EQ(window->openFileManager()->files(), QStringList({photo}));
 }
