@@ -61,6 +61,7 @@ MainWindow::MainWindow(QLMVPlatform*, QLMVParams*, MainWindowOptions* options, Q
     ui = new Ui::MainWindow;
     m_presetManager = new PresetManager();
     m_undoGroup = new QUndoGroup(this);
+    m_globalOpsManager = new GlobalOperationsManager();
     m_imageLoader = new ImageLoader(true, this);
     m_presetSynchronizer = new PresetFileSystemSynchronizer(this);
 
@@ -73,6 +74,10 @@ MainWindow::MainWindow(QLMVPlatform*, QLMVParams*, MainWindowOptions* options, Q
         ui->toolTabWidget->setTabVisible(i, tabContents[i]->layout()->count() > 1);
 
     m_imageLoader->setMaxPendingUndloads(0);
+    // The window's own operation stays at the bottom of the stack of modal operations.
+    m_mainOperation = new GlobalOperationsManager::GlobalOperation{
+        [this] { mainApplyClicked(); }, [this] { emit cancelActivated(); }, [] {}, [] {}};
+    m_globalOpsManager->addOperation(m_mainOperation);
     updateQuickCorrectButtonVisibility();
 
     connect(m_openFileManager, &OpenFileManager::openImagesChanged, this,
@@ -310,6 +315,10 @@ MainWindow::~MainWindow() {
     ui = nullptr;
     delete m_copiedParams;
     m_copiedParams = nullptr;
+    m_globalOpsManager->removeOperation(m_mainOperation);
+    delete m_mainOperation;
+    m_mainOperation = nullptr;
+    m_globalOpsManager->deleteLater();
     if (m_analyticsApp) {
         m_analyticsApp->Stop();
         if (m_analyticsConfig)

@@ -17,6 +17,7 @@
 
 #include <string>
 
+#include "GlobalOperationsManager.h"
 #include "JobConfiguration.h"
 #include "LmvImage.h"
 #include "PageGridView.h"
@@ -81,6 +82,7 @@ public:
     QUndoGroup* undoGroup() const { return m_undoGroup; }
     SharedLmvImage currentImage() const { return m_currentImage; }
     QMenu* recentFilesMenu() const { return m_recentFilesMenu; }
+    GlobalOperationsManager* globalOperationsManager() const { return m_globalOpsManager; }
 
 signals:
     void applyActivated();
@@ -215,6 +217,8 @@ protected:
     QGraphicsItem* m_homeScreenItem = nullptr;
     QUndoGroup* m_undoGroup = nullptr;
     QList<QAction*> m_zoomActions;
+    GlobalOperationsManager* m_globalOpsManager = nullptr;
+    GlobalOperationsManager::GlobalOperation* m_mainOperation = nullptr;
     SharedLmvImage m_currentImage;
     QList<QMetaObject::Connection> m_currentImageConnections;
     QSet<SharedLmvImage> m_loadedPageImages;

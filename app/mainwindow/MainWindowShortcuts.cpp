@@ -151,10 +151,9 @@ void MainWindow::setUpShortCuts() {
                                {QKeySequence(Qt::Key_Enter), QKeySequence(Qt::Key_Return),
                                 QKeySequence(Qt::CTRL | Qt::Key_Enter),
                                 QKeySequence(Qt::CTRL | Qt::Key_Return)});
-    // With no crop or point-selection operation on top, accept and cancel reach the window.
-    connect(accept, &QAction::triggered, this, &MainWindow::mainApplyClicked);
+    connect(accept, &QAction::triggered, m_globalOpsManager, &GlobalOperationsManager::accept);
     QAction* cancel = shortcut(this, this, {QKeySequence(Qt::Key_Escape)});
-    connect(cancel, &QAction::triggered, this, [this] { emit cancelActivated(); });
+    connect(cancel, &QAction::triggered, m_globalOpsManager, &GlobalOperationsManager::cancel);
     QAction* next = shortcut(this, ui->pageGridView, {QKeySequence(Qt::Key_Right)},
                              Qt::WidgetWithChildrenShortcut);
     connect(next, &QAction::triggered, m_openFileManager, &OpenFileManager::selectNextFile);
