@@ -1,12 +1,22 @@
 #include "DialogStyle.h"
 
+#include <QByteArray>
 #include <QDialog>
 #include <QFile>
 
-void applyDialogStyle(QDialog* dialog) {
+QString dialogStyleSheet() {
     Q_INIT_RESOURCE(styles);
+    QFile file(QStringLiteral(":/Style/dialog-styles.css"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    QByteArray bytes = file.readAll();
+    const int zero = bytes.indexOf('\0');
+    if (zero >= 0)
+        bytes.truncate(zero);
+    return QString::fromUtf8(bytes);
+}
+
+void applyDialogStyle(QDialog* dialog) {
     dialog->setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    QFile style(QStringLiteral(":/Style/dialog-styles.css"));
-    if (style.open(QIODevice::ReadOnly))
-        dialog->setStyleSheet(QString::fromUtf8(style.readAll()));
+    dialog->setStyleSheet(dialogStyleSheet());
 }

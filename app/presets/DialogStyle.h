@@ -3,8 +3,12 @@
 #ifndef KESTRUM_DIALOGSTYLE_H
 #define KESTRUM_DIALOGSTYLE_H
 
+#include <QString>
+
 class QDialog;
 
+// The text of ":/Style/dialog-styles.css", up to its first zero byte.
+QString dialogStyleSheet();
 void applyDialogStyle(QDialog* dialog);
 
 #endif
