@@ -24,6 +24,7 @@
 
 class FloatingWidget;
 class ImageLoader;
+class JobSaveFilesTask;
 class OpenFileManager;
 class Preset;
 class PresetManager;
@@ -172,6 +173,8 @@ protected:
 
     // Saving of jobs.
     void saveImages(const QList<SharedLmvImage>& images, const JobConfiguration& job);
+    void saveAndCloseImagesWithProgress(const QList<SharedLmvImage>& images,
+                                        const JobConfiguration& job);
     void updateProgressIndicatorSaving(bool uploading);
     void warnIfPendingSaves();
     void initLongProgressIndication();
@@ -227,6 +230,7 @@ protected:
     PresetFileSystemSynchronizer* m_presetSynchronizer = nullptr;
     bool m_colorPicking = false;
     QMenu* m_recentFilesMenu = nullptr;
+    QList<QSharedPointer<JobSaveFilesTask>> m_saveTasks;
 
 private:
     void loadBuiltInPresets();
@@ -237,6 +241,12 @@ private:
     void onCropModeChange(bool enabled, bool userTriggered);
     void updateSyncStates();
     void finishPage(const QList<SharedLmvImage>& images);
+    QSharedPointer<JobSaveFilesTask> makeJobSaveTask(const QList<SharedLmvImage>& images,
+                                                     const JobConfiguration& job);
+    void finishJobSave(const QSharedPointer<JobSaveFilesTask>& task,
+                       const QList<SharedLmvImage>& savedImages, const JobConfiguration& job,
+                       bool unload);
+    void reportFailedSaves(int failedCount);
 
     // The quick-correct actions: seven per action value (small up, small down, large up,
     // large down, minimum, maximum, default).
