@@ -39,18 +39,6 @@ namespace {
 
 const char* const kVersion = "5.1.0.3237";
 
-QStringList builtInPresetFiles() {
-    return {QStringLiteral(":/presets/sd.preset"),
-            QStringLiteral(":/presets/sd-pro.preset"),
-            QStringLiteral(":/presets/School_and_Sports.preset"),
-            QStringLiteral(":/presets/attractions.preset"),
-            QStringLiteral(":/presets/landscapes.preset"),
-            QStringLiteral(":/presets/objects.preset"),
-            QStringLiteral(":/presets/people.preset"),
-            QStringLiteral(":/presets/other.preset"),
-            QStringLiteral(":/presets/retouching.preset")};
-}
-
 }  // namespace
 
 MainWindow::MainWindow(QLMVPlatform*, QLMVParams*, MainWindowOptions* options, QWidget* parent)
@@ -346,7 +334,8 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::loadBuiltInPresets() {
-    m_presetSynchronizer->setBuiltInPresetFiles(builtInPresetFiles());
+    m_presetSynchronizer->setBuiltInPresetFiles(
+        PresetFileSystemSynchronizer::defaultBuiltInPresetFiles());
     m_presetSynchronizer->setSynchronizedPresetManager(m_presetManager);
     m_presetSynchronizer->watch();
     const QString moved = m_presetSynchronizer->movedCategoryGroup();

@@ -160,6 +160,10 @@ TEST(ProgramUnderXvfb, ShowsOriginalAndCorrectedSideBySideAndClosesNormally) {
     environment.insert("QT_QPA_PLATFORM", "xcb");
     environment.remove("DBUS_SESSION_BUS_ADDRESS");
     environment.remove("WAYLAND_DISPLAY");
+    // In the sanitizer build the X platform's desktop libraries (D-Bus, the GL driver) keep
+    // what they allocate to the end of the process; the window's own memory is checked by the
+    // offscreen tests.
+    environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":detect_leaks=0");
     QProcess program;
     program.setProcessEnvironment(environment);
     program.setProcessChannelMode(QProcess::MergedChannels);
