@@ -220,6 +220,7 @@ MainWindow::MainWindow(QLMVPlatform*, QLMVParams*, MainWindowOptions* options, Q
 
     m_imageLoader->setPresetManager(m_presetManager);
     ui->pageGridView->setPresetManager(m_presetManager);
+    connectPresetsPanel();
     connect(m_openFileManager, &OpenFileManager::currentFileWillChange, m_openFileManager, [this] {
         if (!m_currentImage)
             return;

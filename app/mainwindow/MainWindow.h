@@ -234,6 +234,11 @@ protected:
 
 private:
     void loadBuiltInPresets();
+    // The presets panel (MainWindowPresetsPanel.cpp): bound to the registry once, to each
+    // current image on connectCurrentImage, and showing the image's presets.
+    void connectPresetsPanel();
+    void connectPresetsPanelToImage(const SharedLmvImage& image);
+    void showImagePresetsInPanel();
     void chooseDefaultPreset();
     void openStartupFiles();
     void connectPanels();

@@ -55,6 +55,7 @@ void MainWindow::connectCurrentImage() {
     m_currentImageConnections.append(
         connect(image.data(), &LmvImage::requestStateChange, this,
                 &MainWindow::onImageStateChanged));
+    connectPresetsPanelToImage(image);
     broadcastCurrentPresets();
     updateControls();
     m_currentImageConnections.append(
@@ -111,6 +112,7 @@ void MainWindow::onImageStateChanged(SharedLmvImageState state, LmvImage::StateP
     if (!m_currentImage)
         return;
     Q_UNUSED(state);
+    showImagePresetsInPanel();
     broadcastCurrentPresets();
     if (props.testFlag(LmvImage::UBER))
         applyUberToControls(uberShown(m_currentImage));

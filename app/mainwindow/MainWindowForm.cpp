@@ -5,6 +5,7 @@
 
 #include "OpenFileBrowserWidget.h"
 #include "PageGridView.h"
+#include "PresetWidget.h"
 
 namespace {
 
@@ -353,6 +354,8 @@ void MainWindow::setupUi(QMainWindow* window) {
     verticalLayout_4 = named(new QVBoxLayout(groupBox_7), "verticalLayout_4");
     verticalLayout_4->setSpacing(6);
     verticalLayout_4->setContentsMargins(0, 0, 0, 0);
+    presetWidget = named(new PresetWidget(groupBox_7), "presetWidget");
+    verticalLayout_4->addWidget(presetWidget, 1);
     verticalSpacer_left = new QSpacerItem(20, 0, QSizePolicy::Minimum, QSizePolicy::Expanding);
     verticalLayout_4->addItem(verticalSpacer_left);
     verticalLayout->addWidget(groupBox_7);

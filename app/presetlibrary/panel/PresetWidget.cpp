@@ -16,6 +16,8 @@
 #include "PresetWidgetMenu.h"
 #include "ui_PresetWidget.h"
 
+struct PresetWidget::Form : Ui::PresetWidget {};
+
 static void initPanelResources() {
     Q_INIT_RESOURCE(presetlibrary);
 }
@@ -34,7 +36,7 @@ PresetCatalogItem* itemAt(const QModelIndex& index) {
 }  // namespace
 
 PresetWidget::PresetWidget(QWidget* parent)
-    : QWidget(parent), m_ui(new Ui::PresetWidget), m_model(new PresetModel(this)) {
+    : QWidget(parent), m_ui(new Form), m_model(new PresetModel(this)) {
     initPanelResources();
     m_ui->setupUi(this);
     m_ui->scrollArea->setWidgetResizable(true);

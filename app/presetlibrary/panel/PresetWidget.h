@@ -21,10 +21,6 @@ class QItemSelectionModel;
 class QModelIndex;
 class QTreeView;
 
-namespace Ui {
-class PresetWidget;
-}
-
 class PresetWidget : public QWidget {
     Q_OBJECT
 public:
@@ -82,7 +78,10 @@ private:
     void navigateLocked(const QModelIndex& index, int step, int sameStep);
     void updateBothTrees();
 
-    Ui::PresetWidget* m_ui;
+    // The designer form; kept out of this header so that Ui::PresetWidget never meets the
+    // main window's own form namespace.
+    struct Form;
+    Form* m_ui;
     PresetModel* m_model;
     PresetManager* m_manager = nullptr;
     SharedPreset m_currentPreset;

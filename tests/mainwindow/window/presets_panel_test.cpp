@@ -1,0 +1,43 @@
+// The presets panel in the program's window: it lists the registry, marks the current image's
+// preset, and a preset picked in it becomes the image's preset in one undo step.
+#include <QTreeView>
+#include <QUndoStack>
+
+#include "OpenFileManager.h"
+#include "PresetGroup.h"
+#include "PresetModel.h"
+#include "PresetWidget.h"
+#include "window_support.h"
+
+TEST_F(WindowTest, ThePresetsPanelAppliesThePickedPresetAsOneUndoStep) {
+    LMVMainWindow* window = makeWindow({writePhoto(QDir(m_dir.path()), "panel.jpg")});
+    window->show();
+    auto* panel = window->findChild<PresetWidget*>(QStringLiteral("presetWidget"));
+    ASSERT_TRUE(panel);
+    ASSERT_FALSE(panel->model()->presetGroups().isEmpty());
+    const SharedLmvImage image = window->openFileManager()->images().first();
+    ASSERT_TRUE(waitForShown(image));
+    ASSERT_TRUE(waitFor([&] { return window->currentImage() == image; }));
+    EXPECT_EQ(panel->currentPreset(), image->preset());
+
+    // The first built-in group's second preset, picked in the System tree.
+    PresetGroup* group = nullptr;
+    for (PresetGroup* candidate : panel->model()->presetGroups())
+        if (candidate->system && !candidate->isCategoryGroup() && candidate->presets().size() > 1) {
+            group = candidate;
+            break;
+        }
+    ASSERT_TRUE(group);
+    const SharedPreset chosen = group->presets()[1];
+    ASSERT_NE(chosen, image->preset());
+    QUndoStack* stack = image->undoStack();
+    const int before = stack->count();
+    panel->systemTree()->selectionModel()->setCurrentIndex(panel->model()->indexFor(chosen),
+                                                           QItemSelectionModel::ClearAndSelect);
+    EXPECT_EQ(image->preset(), chosen);
+    EXPECT_EQ(stack->count(), before + 1);
+    EXPECT_EQ(panel->currentPreset(), chosen);
+    stack->undo();
+    EXPECT_NE(image->preset(), chosen);
+    EXPECT_EQ(panel->currentPreset(), image->preset());
+}
