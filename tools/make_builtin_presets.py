@@ -83,14 +83,49 @@ def correction(seed, retouch=False):
     return ''.join('<%s>%s</%s>' % (tag, escape(values[tag]), tag) for tag in order)
 
 
-def profile(name, uid, seed, description, retouch=False):
+def profile(name, uid, seed, description, retouch=False, default=None):
+    reference = ''
+    if default:
+        reference = ('   <defaultPreset><type>system</type><groupName>%s</groupName>'
+                     '<presetName>%s</presetName></defaultPreset>\n') % (
+                         escape(default[0]), escape(default[1]))
     return ('  <profile>\n'
             '   <names><name lang="en">%s</name></names>\n'
             '   <descriptions><description lang="en">%s</description></descriptions>\n'
             '   <uid>%d</uid><LMVersion>6</LMVersion><readonly>true</readonly>\n'
+            '%s'
             '   <correction>%s</correction>\n'
-            '  </profile>\n') % (escape(name), escape(description), uid,
+            '  </profile>\n') % (escape(name), escape(description), uid, reference,
                                  correction(seed, retouch))
+
+
+# The built-in presets a scene starts from: the first four scenes by kind, the others in turn.
+def plain_presets():
+    result = []
+    for name, presets in FOLDER_GROUPS.values():
+        for i, preset in enumerate(presets):
+            result.append((name, preset, i * 13 + len(name), name.startswith('Retouching')))
+    return result
+
+
+PLAIN = plain_presets()
+SCENE_DEFAULTS = {'Portrait': ('People', 'Natural portrait'),
+                  'Landscape': ('Landscapes', 'Vivid landscape'),
+                  'Night': ('Other', 'Night out'),
+                  'General': ('Other', 'Neutral')}
+
+
+def scene_default(scene, index):
+    wanted = SCENE_DEFAULTS.get(scene)
+    for entry in PLAIN:
+        if wanted and (entry[0], entry[1]) == wanted:
+            return entry
+    return PLAIN[index % len(PLAIN)]
+
+
+def scene_profile(name, uid, scene, index, description):
+    group, preset, seed, retouch = scene_default(scene, index)
+    return profile(name, uid, seed, description, retouch, (group, preset))
 
 
 def ai_group(name, uuid, count):
@@ -99,13 +134,13 @@ def ai_group(name, uuid, count):
     # Roots first; every third root of the first ones also gets a sub-category preset.
     while len(presets) < count:
         scene = SCENES[roots % len(SCENES)]
-        presets.append(profile(scene, roots, roots + len(name),
-                               'The %s scene of the %s model.' % (scene.lower(), name)))
+        presets.append(scene_profile(scene, roots, scene, roots,
+                                     'The %s scene of the %s model.' % (scene.lower(), name)))
         roots += 1
         if roots <= 12 and roots % 3 == 1 and len(presets) < count:
             sub = SUBCATEGORIES[(roots // 3) % len(SUBCATEGORIES)]
-            presets.append(profile('%s, %s' % (scene, sub), 1000 + roots - 1,
-                                   roots + 100, 'The %s scene, %s.' % (scene.lower(), sub)))
+            presets.append(scene_profile('%s, %s' % (scene, sub), 1000 + roots - 1, scene,
+                                         roots - 1, 'The %s scene, %s.' % (scene.lower(), sub)))
     return ('<group uuid="%s">\n <names><name lang="en">%s</name></names>\n'
             ' <default_uid>3</default_uid>\n%s <readonly5>true</readonly5>\n</group>\n') % (
                 uuid, escape(name), ''.join(presets))

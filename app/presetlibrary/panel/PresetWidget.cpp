@@ -1,6 +1,7 @@
 #include "PresetWidget.h"
 
 #include <QHeaderView>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QPixmap>
 #include <QTimer>
@@ -42,6 +43,8 @@ PresetWidget::PresetWidget(QWidget* parent)
     m_ui->scrollArea->setWidgetResizable(true);
     m_ui->systemImageLabel->setPixmap(headerPixmap(QStringLiteral(":/Style/Images/system.svg")));
     m_ui->customImageLabel->setPixmap(headerPixmap(QStringLiteral(":/Style/Images/custom.svg")));
+    // Three dots until the application style sheet draws the button its own way.
+    m_ui->presetMenuButton->setIcon(QIcon(QStringLiteral(":/Style/Images/dotdotdot-off.svg")));
     m_systemDelegate = new PresetDelegate(m_ui->systemPresetTreeView);
     m_customDelegate = new PresetDelegate(m_ui->customPresetTreeView);
     setupTreeView(m_ui->systemPresetTreeView, m_systemDelegate);
@@ -117,7 +120,7 @@ void PresetWidget::setupTreeView(QTreeView* tree, PresetDelegate* delegate) cons
     tree->setMouseTracking(true);
     tree->viewport()->setAttribute(Qt::WA_Hover);
     // The delegate draws the arrows itself.
-    tree->setRootIsDecorated(false);
+    tree->setStyleSheet(QStringLiteral("QTreeView::branch { image: none; border-image: none; }"));
     QTimer::singleShot(0, tree, [this, tree] { updateTreeViewHeight(tree); });
     auto update = [this, tree] { updateTreeViewHeight(tree); };
     connect(tree, &QTreeView::collapsed, tree, update);
