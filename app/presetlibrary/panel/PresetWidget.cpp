@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QPixmap>
+#include <QProxyStyle>
 #include <QTimer>
 #include <QTreeView>
 
@@ -36,8 +37,23 @@ PresetCatalogItem* itemAt(const QModelIndex& index) {
 
 }  // namespace
 
+namespace {
+
+// The trees' style: that of the program, without the branch indicators.
+class TreeStyle : public QProxyStyle {
+public:
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element == PE_IndicatorBranch)
+            return;
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+};
+
+}  // namespace
+
 PresetWidget::PresetWidget(QWidget* parent)
-    : QWidget(parent), m_ui(new Form), m_model(new PresetModel(this)) {
+    : QWidget(parent), m_ui(new Form), m_model(new PresetModel(this)), m_treeStyle(new TreeStyle) {
     initPanelResources();
     m_ui->setupUi(this);
     m_ui->scrollArea->setWidgetResizable(true);
@@ -78,6 +94,8 @@ PresetWidget::PresetWidget(QWidget* parent)
     setFocusPolicy(Qt::ClickFocus);
     m_ui->systemPresetTreeView->viewport()->installEventFilter(this);
     m_ui->customPresetTreeView->viewport()->installEventFilter(this);
+    // The last child: it goes after the trees that use it.
+    m_treeStyle->setParent(this);
 }
 
 bool PresetWidget::eventFilter(QObject* watched, QEvent* event) {
@@ -120,7 +138,7 @@ void PresetWidget::setupTreeView(QTreeView* tree, PresetDelegate* delegate) cons
     tree->setMouseTracking(true);
     tree->viewport()->setAttribute(Qt::WA_Hover);
     // The delegate draws the arrows itself.
-    tree->setStyleSheet(QStringLiteral("QTreeView::branch { image: none; border-image: none; }"));
+    tree->setStyle(m_treeStyle);
     QTimer::singleShot(0, tree, [this, tree] { updateTreeViewHeight(tree); });
     auto update = [this, tree] { updateTreeViewHeight(tree); };
     connect(tree, &QTreeView::collapsed, tree, update);

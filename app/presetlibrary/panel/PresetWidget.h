@@ -19,6 +19,7 @@ class PresetModel;
 class PresetWidgetMenu;
 class QItemSelectionModel;
 class QModelIndex;
+class QStyle;
 class QTreeView;
 
 class PresetWidget : public QWidget {
@@ -88,6 +89,7 @@ private:
     PresetDelegate* m_systemDelegate;
     PresetDelegate* m_customDelegate;
     PresetWidgetMenu* m_menu = nullptr;
+    QStyle* m_treeStyle;
 };
 
 #endif
