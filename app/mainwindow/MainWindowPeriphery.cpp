@@ -13,6 +13,7 @@
 #include "PresetActions.h"
 #include "PresetInfoDialogs.h"
 #include "PresetManager.h"
+#include "PresetWidget.h"
 #include "PrintHelpActions.h"
 #include "QLMVPlatform.h"
 #include "RawHandOff.h"
@@ -42,6 +43,11 @@ void MainWindow::setupPeriphery() {
     presets.requestActivatePreset = [this](SharedPreset preset) {
         if (m_currentImage)
             m_currentImage->setPreset(preset, QStringLiteral("presetWidget"), PushNew);
+    };
+    // A preset saved as the scene's default goes the way of the presets panel's star.
+    presets.defaultPresetChanged = [this](SharedPreset preset) {
+        if (ui->presetWidget)
+            emit ui->presetWidget->defaultPresetChanged(preset);
     };
     m_presetActions = new PresetActions(presets, this);
     connect(ui->savePresetButton, &QPushButton::clicked, this, &MainWindow::savePreset);

@@ -3,6 +3,7 @@
 // makes it the default of the image's scene.
 #include "MainWindow.h"
 #include "MainWindowForm.h"
+#include "PresetActions.h"
 #include "PresetManager.h"
 #include "PresetWidget.h"
 #include "SceneDetectionWidget.h"
@@ -17,6 +18,10 @@ void MainWindow::connectPresetsPanel() {
         return;
     panel->setShowExportToApi(m_options->showExportToApi);
     panel->setPresetManager(m_presetManager);
+    connect(panel, &PresetWidget::exportPresetToApi, this, [this](QSharedPointer<Preset> preset) {
+        if (m_presetActions)
+            m_presetActions->onExportToAPI(preset);
+    });
 }
 
 void MainWindow::connectPresetsPanelToImage(const SharedLmvImage& image) {
@@ -36,6 +41,11 @@ void MainWindow::connectPresetsPanelToImage(const SharedLmvImage& image) {
                                                  if (ui->sceneWidget)
                                                      ui->sceneWidget->setCurrentModel(group);
                                              }));
+    m_currentImageConnections.append(
+        connect(panel, &PresetWidget::updatePreset, this, [this](QSharedPointer<Preset> preset) {
+            if (m_presetActions)
+                m_presetActions->updatePreset(preset);
+        }));
     m_currentImageConnections.append(connect(
         panel, &PresetWidget::requestActivatePreset, this, [this](QSharedPointer<Preset> preset) {
             if (m_currentImage && preset)
