@@ -30,5 +30,7 @@ StrengthWidget* FloatingWidget::looksRow() const { return m_ui->looksStrength; }
 
 void FloatingWidget::setLooksVisible(bool visible) {
     m_ui->looksStrength->setVisible(visible);
+    // The layout's new minimum first, so a free-standing panel may shrink at once.
+    layout()->activate();
     resize(width(), visible ? 88 : 44);
 }
