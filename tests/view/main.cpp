@@ -1,4 +1,4 @@
-// Runs the view tests inside a QApplication whose home and settings lie in a fresh temporary
+// Runs the view and the tool-panel tests inside a QApplication whose home and settings lie in a fresh temporary
 // folder.
 #include <gtest/gtest.h>
 
