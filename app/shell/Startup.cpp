@@ -184,14 +184,19 @@ int KestrumStartup::prepare() {
 
     m_params = new QLMVParams(4);
 
+    // Batch job mode: Open, drops and Save All work on jobs set up in the job dialog.
+    const QCommandLineOption jobOption(QStringLiteral("job"),
+                                       QCoreApplication::translate("Startup",
+                                                                   "Start in batch job mode."));
+    m_parser.addOption(jobOption);
     if (!m_parser.parse(QCoreApplication::arguments())) {
         fprintf(stderr, "%s\n", qPrintable(m_parser.errorText()));
         return 1;
     }
 
-    // The window keeps a pointer to the record for the whole process.
-    static MainWindowOptions options;
-    m_options = &options;
+    // The window takes the record over once it is made; until then start-up owns it.
+    m_ownedOptions = std::make_unique<MainWindowOptions>();
+    m_options = m_ownedOptions.get();
     QSettings settings;
     m_options->preload = true;
     m_options->showMenuBar = true;
@@ -199,6 +204,7 @@ int KestrumStartup::prepare() {
     m_options->showFaceDetection = true;
     m_options->preloadSizeRatio = settings.value(QStringLiteral("preloadSizeRatio"), 3).toInt();
     m_options->files = m_parser.positionalArguments();
+    m_options->jobMode = m_parser.isSet(jobOption);
     m_options->autoCrop = true;
     m_options->showExportToApi = true;
     m_options->chosenPresetName = QStringLiteral("Vivra '21");

@@ -22,16 +22,21 @@ class StandInMainWindow : public QWidget {
 public:
     StandInMainWindow(QLMVPlatform*, QLMVParams* params, MainWindowOptions* options,
                       QWidget* parent)
-        : QWidget(parent), m_input(STDIN_FILENO, QSocketNotifier::Read) {
+        : QWidget(parent), m_options(options), m_input(STDIN_FILENO, QSocketNotifier::Read) {
         m_valid = params && options && !qEnvironmentVariable("KESTRUM_STANDIN").contains("invalid");
         report("window", options ? options->files : QStringList());
+        if (options && options->jobMode)
+            report("job mode", {});
         connect(&m_input, &QSocketNotifier::activated, this, [this] {
             char line[64] = {};
             if (!std::fgets(line, sizeof line, stdin) || !std::strncmp(line, "quit", 4))
                 QCoreApplication::exit(0);
         });
     }
-    ~StandInMainWindow() override { report("window destroyed", {}); }
+    ~StandInMainWindow() override {
+        report("window destroyed", {});
+        delete m_options;  // taken over like the real window
+    }
 
     bool isValid() const { return m_valid; }
     void addFiles(const QStringList& files, bool makeFirstCurrent) {
@@ -50,6 +55,7 @@ private:
         std::printf("%s%s%s\n", what, files.isEmpty() ? "" : " ", qPrintable(files.join('|')));
         std::fflush(stdout);
     }
+    MainWindowOptions* m_options;
     QSocketNotifier m_input;
     bool m_valid = true;
 };
