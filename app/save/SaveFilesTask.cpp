@@ -240,7 +240,11 @@ QString SaveFilesTask::requestDestination(const QSharedPointer<SaveFilesTask>& t
             target, [target, request] { target->answerDestinationRequests(request); },
             Qt::QueuedConnection);
     }
-    request->answered.acquire();
+    // An application that is going away answers nothing more.
+    while (!request->answered.tryAcquire(1, 100)) {
+        if (QCoreApplication::closingDown())
+            return QString();
+    }
     return request->answer;
 }
 
