@@ -9,6 +9,10 @@
 
 namespace {
 
+// Both records travel through queued signals.
+const int kMetaTypes = qRegisterMetaType<CropSettings>("CropSettings") +
+                       qRegisterMetaType<QHeadCropProperties>("QHeadCropProperties");
+
 QString number(double v) { return QString::number(v, 'g', 6); }
 QString boolText(bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); }
 

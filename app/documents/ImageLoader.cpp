@@ -15,6 +15,7 @@
 #include "PresetManager.h"
 #include "QLMVParams.h"
 #include "SFBFacesModel.h"
+#include "SidecarManager.h"
 
 namespace {
 
@@ -132,7 +133,9 @@ QFuture<void> ImageLoader::load(SharedLmvImage image) {
                 cleanImagePlatform(image);
                 image->setLoadStatus(LmvImage::LoadFailed);
             } else {
-                // The category preset is chosen here, on the GUI thread, before any correction.
+                // The sidecar and the category preset are applied here, on the GUI thread,
+                // before any correction.
+                readSidecarIfEnabled(image);
                 applyCategoryPresetIfNeeded(image);
                 bool rawInfo = false;
                 std::string camera, lens;
@@ -166,6 +169,12 @@ void ImageLoader::applyCategoryPresetIfNeeded(const SharedLmvImage& image) {
     SharedPreset preset = m_presetManager->categoryPreset(image->detectedClass().classId);
     if (preset)
         image->setCategoryPreset(preset, QString(), NoPush);
+}
+
+void ImageLoader::readSidecarIfEnabled(const SharedLmvImage& image) {
+    if (m_sidecarManager && m_sidecarManager->sidecarLoadingEnabled() &&
+        m_sidecarManager->loadSidecar(image))
+        image->setNeedsCategoryPreset(false);
 }
 
 int ImageLoader::maxPendingPriority() const {
@@ -666,6 +675,7 @@ QFuture<void> ImageLoader::upgradeToFullRes(const SharedLmvImage& image) {
                 else
                     old->deleteLater();
             }
+            readSidecarIfEnabled(image);
             applyCategoryPresetIfNeeded(image);
             image->setAvailableImages(image->availableImages() | LmvImage::FullResOriginal |
                                       LmvImage::FullResCorrected);
@@ -708,6 +718,35 @@ void ImageLoader::reloadRaw(SharedLmvImage image) {
         then(previous, [this, image] { return unload(image, false); });
     m_displayReloads.insert(image,
                             then(unloaded, [this, image] { return loadForDisplay(image); }));
+}
+
+void ImageLoader::setSidecarManager(SidecarManager* manager) {
+    m_sidecarManager = manager;
+    if (!manager)
+        return;
+    connect(manager, &SidecarManager::reloadImage, this,
+            [this](SharedLmvImage image) { reloadForSidecar(image); });
+    connect(manager, &SidecarManager::reloadAllImages, this, [this] {
+        const QSet<SharedLmvImage> displayed = m_displayedImages;
+        for (const SharedLmvImage& image : displayed)
+            reloadForSidecar(image);
+    });
+}
+
+void ImageLoader::reloadForSidecar(const SharedLmvImage& image) {
+    if (!image)
+        return;
+    image->setNeedsCategoryPreset(Environment::aiEngine() != nullptr &&
+                                  Environment::imagesNeedCategoryPresetOnLoad());
+    const bool shown = image->visibilityStatus() == LmvImage::ShownLoaded;
+    if (shown)
+        image->setVisibilityStatus(LmvImage::ShownLoading);
+    const QFuture<void> reloaded = reload(image);
+    if (shown)
+        Futures::onSettled(
+            reloaded, this,
+            [image](const QFuture<void>&) { image->setVisibilityStatus(LmvImage::ShownLoaded); },
+            [] {});
 }
 
 void ImageLoader::startRawSync(SharedLmvImage image) {

@@ -24,6 +24,7 @@
 
 class PresetManager;
 class QLMVParams;
+class SidecarManager;
 
 class ImageLoader : public QObject {
     Q_OBJECT
@@ -75,6 +76,8 @@ public:
     QFuture<void> reload(SharedLmvImage image);
     void reloadRaw(SharedLmvImage image);
     void startRawSync(SharedLmvImage image);
+    // Connects the manager's reload requests; the program sets none.
+    void setSidecarManager(SidecarManager* manager);
 
     bool isDisplayed(const SharedLmvImage& image) const { return m_displayedImages.contains(image); }
     bool hasPendingDisplayLoad(const SharedLmvImage& image) const {
@@ -101,6 +104,10 @@ private:
     QLMVPlatform* makePlatform(QLMVPlatform::Modes modes, QObject* parent);
     QLMVPlatform::Modes platformModes() const;
     void applyCategoryPresetIfNeeded(const SharedLmvImage& image);
+    // With a sidecar manager that reads: the sidecar's preset, and then no category preset.
+    void readSidecarIfEnabled(const SharedLmvImage& image);
+    // A reload asked for by the sidecar manager; a shown image is "loading" meanwhile.
+    void reloadForSidecar(const SharedLmvImage& image);
     void onFullResRequest(const SharedLmvImage& image, bool shouldCompute);
     // Loads the file again on a full-resolution platform; finishes normally however it ends.
     QFuture<void> upgradeToFullRes(const SharedLmvImage& image);
@@ -130,6 +137,7 @@ private:
     QHash<SharedLmvImage, QFuture<void>> m_pendingDecodes;
     bool m_displayMode;
     PresetManager* m_presetManager = nullptr;
+    SidecarManager* m_sidecarManager = nullptr;
     PlatformFactory m_platformFactory;
 };
 

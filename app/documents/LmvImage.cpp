@@ -586,22 +586,22 @@ bool LmvImage::doFaceCalc() {
         LMVAutoCrop engine(Environment::aiEngineFDback(), Environment::aiEngineFDfront(),
                            Environment::aiEngineFacemesh(), Environment::aiEngineFaceshape());
         if (buffer && engine.processImage(buffer, width, height, stride, 0, isBGR, hasAlpha)) {
-            std::vector<int> meshed;
-            for (int i = 0; i < engine.faceCount(); ++i)
-                if (engine.landmarkCount(i) == kMeshPoints)
-                    meshed.push_back(i);
+            std::vector<const HeadCropFace*> meshed;
+            for (const HeadCropFace& face : engine.m_faceMesh.faces)
+                if (face.landmarks.size() == size_t(kMeshPoints))
+                    meshed.push_back(&face);
             m_facemeshFaceCount = int(meshed.size());
             m_facemeshLandmarks.reset(new float[size_t(m_facemeshFaceCount) * kMeshPoints * 3]);
             m_facemeshBlendshapes.reset(new float[size_t(m_facemeshFaceCount) * kBlendShapes]);
             for (int n = 0; n < m_facemeshFaceCount; ++n) {
                 std::memcpy(m_facemeshLandmarks.get() + size_t(n) * kMeshPoints * 3,
-                            engine.landmarks(meshed[n]), sizeof(float) * kMeshPoints * 3);
+                            meshed[n]->landmarks.data(), sizeof(float) * kMeshPoints * 3);
                 std::memcpy(m_facemeshBlendshapes.get() + size_t(n) * kBlendShapes,
-                            engine.blendShapes(meshed[n]), sizeof(float) * kBlendShapes);
+                            meshed[n]->blendShapes.data(), sizeof(float) * kBlendShapes);
             }
-            m_topHeadGap = engine.topHeadGap();
+            m_topHeadGap = engine.m_topHead;
             const double W = m_sizeFullRes.width(), H = m_sizeFullRes.height();
-            const LMVRECTF f = engine.faceRect(), a = engine.alternativeFaceRect();
+            const LMVRECTF f = engine.m_faceRect, a = engine.m_mspRect;
             m_faceRects[0] = QRectF(f.x * W, f.y * H, f.width * W, f.height * H);
             m_faceRects[1] = QRectF(a.x * W, a.y * H, a.width * W, a.height * H);
         }

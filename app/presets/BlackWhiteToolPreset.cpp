@@ -12,8 +12,5 @@ void BlackWhiteToolPreset::serializeParams(QXmlStreamWriter& writer) const {
 }
 
 void BlackWhiteToolPreset::deserializeParams(QXmlStreamReader& reader) {
-    while (reader.readNextStartElement()) {
-        if (!Preset::readBlackWhite(paramsStack(), reader))
-            return;
-    }
+    readKeys(reader, [&] { return Preset::readBlackWhite(paramsStack(), reader); });
 }

@@ -85,11 +85,25 @@ void ToolPreset::write(QXmlStreamWriter& writer) const {
 
 void ToolPreset::read(QXmlStreamReader& reader) {
     // Every element that is not a block is entered, so the root is read whatever its name.
-    while (reader.readNextStartElement()) {
+    m_readEnded = false;
+    while (!m_readEnded && reader.readNextStartElement()) {
         if (reader.name() == QLatin1String("names"))
             readNames(reader);
         else if (reader.name() == QLatin1String("params"))
             deserializeParams(reader);
+    }
+}
+
+void ToolPreset::readKeys(QXmlStreamReader& reader, const std::function<bool()>& take) {
+    bool entered = false;
+    while (!m_readEnded) {
+        if (!reader.readNextStartElement()) {
+            if (entered)
+                m_readEnded = true;
+            return;
+        }
+        if (!take())
+            entered = true;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QSharedPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 #include "ToolWidgetType.h"
@@ -54,6 +55,13 @@ public:
     // a tool without tool presets here.
     static QSharedPointer<ToolPreset> create(ToolWidgetType type);
 
+protected:
+    // Offers each start element of a block to `take`, which consumes what it knows. An element
+    // nobody takes is entered and its children are offered in its place; the end tag met there
+    // ends the reading of the whole document.
+    void readKeys(QXmlStreamReader& reader, const std::function<bool()>& take);
+    bool readEnded() const { return m_readEnded; }
+
 private:
     void readNames(QXmlStreamReader& reader);
     QString toText() const;
@@ -62,6 +70,7 @@ private:
     QString m_rootTag;
     QMap<QString, QString> m_names;
     std::unique_ptr<QLMVParams> m_params;
+    bool m_readEnded = false;
 };
 
 #endif

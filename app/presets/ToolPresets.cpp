@@ -5,20 +5,6 @@
 
 #include "Preset.h"
 
-namespace {
-
-// Hands each start element of the block to `read`; stops at the first it does not know,
-// leaving it unread, as the black-and-white preset does.
-template <typename Read>
-void readKeys(QXmlStreamReader& reader, Read read) {
-    while (reader.readNextStartElement()) {
-        if (!read())
-            return;
-    }
-}
-
-}  // namespace
-
 SelectiveColorToolPreset::SelectiveColorToolPreset(QObject* parent)
     : ToolPreset(ToolWidgetType::SelectiveColor, QStringLiteral("SelectiveColorPreset"), parent) {}
 
@@ -67,22 +53,18 @@ void GraduatedFilterToolPreset::serializeParams(QXmlStreamWriter& writer) const 
 }
 
 void GraduatedFilterToolPreset::deserializeParams(QXmlStreamReader& reader) {
-    while (reader.readNextStartElement()) {
-        int layer = 0;
-        if (reader.name() == QLatin1String("correctionLayer1"))
-            layer = 1;
-        else if (reader.name() == QLatin1String("correctionLayer2"))
-            layer = 2;
-        if (layer == 0) {
-            reader.skipCurrentElement();
-            continue;
-        }
+    readKeys(reader, [&] {
+        const QStringRef name = reader.name();
+        const int layer = name == QLatin1String("correctionLayer1")   ? 1
+                          : name == QLatin1String("correctionLayer2") ? 2
+                                                                      : 0;
+        if (layer == 0)
+            return false;
         QLMVParams* stack = paramsStack();
-        while (reader.readNextStartElement()) {
-            if (!Preset::readMask(stack, reader, layer) &&
-                !Preset::readFinishingTools(stack, reader, layer) &&
-                !Preset::readLut(stack, reader, layer))
-                reader.skipCurrentElement();
-        }
-    }
+        readKeys(reader, [&] {
+            return Preset::readFinishingTools(stack, reader, layer) ||
+                   Preset::readLut(stack, reader, layer) || Preset::readMask(stack, reader, layer);
+        });
+        return true;
+    });
 }

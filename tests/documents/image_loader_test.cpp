@@ -24,6 +24,7 @@
 #include "PresetGroup.h"
 #include "PresetManager.h"
 #include "QLMVParams.h"
+#include "SidecarManager.h"
 #include "documents_support.h"
 
 using docs_test::spin;
@@ -450,6 +451,42 @@ TEST_F(Loader, RawChangeDecodesAgainOnceAndReloadResetsTheCrop) {
     EXPECT_EQ(image->cropSettings(), CropSettings());
     EXPECT_EQ(image->undoStack()->count(), steps + 1);
     EXPECT_EQ(image->loadStatus(), LmvImage::Synced);
+}
+
+TEST_F(Loader, ASidecarIsReadOnLoadAndItsRequestsReload) {
+    ImageLoader loader(true);
+    SidecarManager sidecars(presets, true);
+    ASSERT_TRUE(sidecars.sidecarLoadingEnabled());
+    loader.setSidecarManager(&sidecars);
+    SharedLmvImage image = open(picture("side.jpg"));
+    CropSettings crop;
+    crop.cropRect = QRectF(0.2, 0.2, 0.5, 0.5);
+    image->setCropSettings(crop, NoPush);
+    ASSERT_TRUE(sidecars.saveSidecar(image));
+    image->setCropSettings(CropSettings(), NoPush);
+
+    ASSERT_TRUE(showed(loader, image));
+    EXPECT_EQ(image->cropSettings(), crop) << "the sidecar's crop came with the load";
+    EXPECT_FALSE(image->needsCategoryPreset()) << "a sidecar's preset stands";
+
+    image->setVisibilityStatus(LmvImage::ShownLoaded);
+    QList<int> statuses;
+    QObject::connect(image.data(), &LmvImage::requestVisibilityStatusChange,
+            [&statuses](LmvImage::VisibilityStatus s) { statuses << int(s); });
+    ASSERT_TRUE(sidecars.deleteSidecar(image));
+    ASSERT_TRUE(loader.hasDisplayReload(image));
+    QFuture<void> reloaded = loader.displayReload(image);
+    ASSERT_TRUE(waitUntil([&] { return settled(reloaded); }));
+    spin();
+    EXPECT_EQ(statuses, QList<int>({2, 3})) << "shown as loading for the time of the reload";
+    EXPECT_EQ(image->cropSettings(), CropSettings()) << "no sidecar: the reload's full frame";
+
+    image->setVisibilityStatus(LmvImage::Hidden);
+    statuses.clear();
+    emit sidecars.reloadAllImages();  // as a change of the reading switch asks
+    reloaded = loader.displayReload(image);
+    ASSERT_TRUE(waitUntil([&] { return settled(reloaded); }));
+    EXPECT_TRUE(statuses.isEmpty()) << "an image off the page keeps its status";
 }
 
 }  // namespace

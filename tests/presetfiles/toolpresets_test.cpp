@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Environment.h"
+#include "Preset.h"
 #include "QLMVParams.h"
 #include "ToolPreset.h"
 #include "ToolPresets.h"
@@ -117,4 +119,82 @@ TEST(ToolPresets, CopyValuesTakesNamesAndStackCopyParamsOnlyTheStack) {
     EXPECT_EQ(values->name(), "Soft");
     from->params(0)->bGroupMakeup = false;
     EXPECT_TRUE(values->params(0)->bGroupMakeup);  // a copy, not shared
+}
+
+// Each row: a document, what the selective-colour preset holds after reading it over a stack
+// whose cold and warm values are 1 and 2.
+TEST(ToolPresets, ReadingRules) {
+    struct Row {
+        const char* name;
+        const char* doc;
+        int cold, warm;
+        bool selective;
+        QString english;
+    };
+    const Row rows[] = {
+        {"another root name is read", "<Other><names><name lang=\"en\">A</name></names><params>"
+         "<iSplitColorCold>5</iSplitColorCold></params></Other>", 5, 2, false, "A"},
+        {"a later key wins", "<R><params><iSplitColorCold>5</iSplitColorCold>"
+         "<iSplitColorCold>6</iSplitColorCold></params></R>", 6, 2, false, ""},
+        {"a switch in capitals", "<R><params><bSelectiveColor>TRUE</bSelectiveColor></params></R>",
+         1, 2, true, ""},
+        {"a word other than true", "<R><params><bSelectiveColor>yes</bSelectiveColor></params></R>",
+         1, 2, false, ""},
+        {"text that is no key ends the reading",
+         "<R><params><iSplitColorCold>5</iSplitColorCold><note>x</note>"
+         "<iSplitColorWarm>9</iSplitColorWarm></params></R>", 5, 2, false, ""},
+        {"children of an unknown element stand in its place",
+         "<R><params><group><iSplitColorCold>7</iSplitColorCold></group>"
+         "<iSplitColorWarm>9</iSplitColorWarm></params></R>", 7, 2, false, ""},
+        {"a name without a language stops everything",
+         "<R><names><name>x</name><name lang=\"en\">B</name></names><params>"
+         "<iSplitColorCold>5</iSplitColorCold></params></R>", 1, 2, false, ""},
+    };
+    for (const Row& row : rows) {
+        QSharedPointer<ToolPreset> preset = ToolPreset::create(ToolWidgetType::SelectiveColor);
+        preset->params(0)->iSplitColorCold = 1;
+        preset->params(0)->iSplitColorWarm = 2;
+        QXmlStreamReader reader(QString::fromUtf8(row.doc));
+        preset->read(reader);
+        EXPECT_EQ(preset->params(0)->iSplitColorCold, row.cold) << row.name;
+        EXPECT_EQ(preset->params(0)->iSplitColorWarm, row.warm) << row.name;
+        EXPECT_EQ(preset->params(0)->bSelectiveColor, row.selective) << row.name;
+        EXPECT_EQ(preset->getNames().value("en"), row.english) << row.name;
+    }
+}
+
+TEST(ToolPresets, GraduatedFilterReadingEndsInsideAnUnknownElement) {
+    QSharedPointer<ToolPreset> preset = ToolPreset::create(ToolWidgetType::GraduatedFilter);
+    QXmlStreamReader reader(QStringLiteral(
+        "<GraduatedFilterPreset><params><correctionLayer1><iFinishExposure>10</iFinishExposure>"
+        "<extra><iFinishShadows>4</iFinishShadows></extra><iFinishContrast>8</iFinishContrast>"
+        "</correctionLayer1><correctionLayer2><iFinishExposure>-3</iFinishExposure>"
+        "</correctionLayer2></params></GraduatedFilterPreset>"));
+    preset->read(reader);
+    EXPECT_EQ(preset->params(1)->iFinishExposure, 10);
+    EXPECT_EQ(preset->params(1)->iFinishShadows, 4) << "offered in the unknown element's place";
+    EXPECT_EQ(preset->params(1)->iFinishContrast, 0) << "after its end tag nothing is read";
+    EXPECT_EQ(preset->params(2)->iFinishExposure, 0);
+}
+
+TEST(ToolPresets, MalformedBlocksAndDisplayNames) {
+    QSharedPointer<ToolPreset> preset = ToolPreset::create(ToolWidgetType::SelectiveColor);
+    QXmlStreamReader reader(QStringLiteral(
+        "<R><params><SelectiveColor3>1|2|3</SelectiveColor3><SelectiveColor9>1|2|3|4|5|6|7"
+        "</SelectiveColor9></params></R>"));
+    preset->params(0)->selectiveColor[3].r = 77;
+    preset->read(reader);
+    EXPECT_EQ(Preset::writeSelectiveColorBlock(&preset->params(0)->selectiveColor[3]),
+              "0|0|0|0|0|0|0");
+
+    QSharedPointer<ToolPreset> named = ToolPreset::create(ToolWidgetType::Makeup);
+    named->setName("  Sanft ", "de");
+    named->setName("Doux", "fr");
+    EXPECT_EQ(named->name("es"), "Sanft");
+    named->setName("Soft", "en");
+    EXPECT_EQ(named->name("es"), "Soft");
+    named->setName("Mine", "user");
+    EXPECT_EQ(named->name("fr"), "Mine");
+    named->setName("Lokal");
+    EXPECT_EQ(named->getNames().value(Environment::languageIsoCode()), "Lokal");
 }

@@ -1,6 +1,7 @@
 #include "DialogStyle.h"
 
 #include <QByteArray>
+#include <QDialog>
 #include <QFile>
 
 QString dialogStyleSheet() {
@@ -13,4 +14,9 @@ QString dialogStyleSheet() {
     if (zero >= 0)
         bytes.truncate(zero);
     return QString::fromUtf8(bytes);
+}
+
+void applyDialogStyle(QDialog* dialog) {
+    dialog->setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    dialog->setStyleSheet(dialogStyleSheet());
 }

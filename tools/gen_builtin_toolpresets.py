@@ -1,0 +1,229 @@
+#!/usr/bin/env python3
+"""Writes the built-in tool-preset files under app/resources/presets/ and their resource list
+app/resources/toolpresets.qrc. Each file names its preset in seven languages; the keys follow
+the order the program writes them in, indented by four spaces per level."""
+import os
+from xml.sax.saxutils import escape, quoteattr
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "app", "resources")
+LANGS = ["de", "en", "es", "fr", "pt", "ru", "zh"]
+
+# The hue ranges of the eight selective-colour blocks; the last three numbers adjust hue,
+# saturation and lightness.
+RANGES = ["337|352|7|22", "354|9|24|39", "33|48|63|78", "95|110|125|140",
+          "152|167|182|197", "213|228|243|258", "257|272|287|302", "297|312|327|342"]
+NO_LOOK = "0" * 32
+FOLIAGE_GREEN = "7215dd55be396c262099798f7d37f084"
+FOLIAGE_BROWN = "a5dc5b180d3e730407cdf780dd7e3a8c"
+FINISHING = ["Temp", "Tint", "Exposure", "Blacks", "Shadows", "Highlights", "Whites",
+             "Saturation", "Vibrancy", "Contrast"]
+
+NAMES = {
+    "Clear White Background": {"de": "Klarer weißer Hintergrund", "es": "Fondo blanco limpio",
+        "fr": "Fond blanc net", "pt": "Fundo branco limpo", "ru": "Чистый белый фон",
+        "zh": "纯净白色背景"},
+    "Deep Blues": {"de": "Tiefes Blau", "es": "Azules profundos", "fr": "Bleus profonds",
+        "pt": "Azuis profundos", "ru": "Глубокие синие", "zh": "深邃蓝色"},
+    "Desaturated Greens": {"de": "Entsättigte Grüntöne", "es": "Verdes desaturados",
+        "fr": "Verts désaturés", "pt": "Verdes dessaturados", "ru": "Приглушённые зелёные",
+        "zh": "低饱和绿色"},
+    "Desaturated Reds": {"de": "Entsättigte Rottöne", "es": "Rojos desaturados",
+        "fr": "Rouges désaturés", "pt": "Vermelhos dessaturados", "ru": "Приглушённые красные",
+        "zh": "低饱和红色"},
+    "Teal & Orange": {"de": "Petrol & Orange", "es": "Verde azulado y naranja",
+        "fr": "Sarcelle et orange", "pt": "Azul-petróleo e laranja", "ru": "Бирюзовый и оранжевый",
+        "zh": "青橙色调"},
+    "Heavy Portrait Vignette": {"de": "Starke Porträtvignette", "es": "Viñeta de retrato intensa",
+        "fr": "Vignette portrait forte", "pt": "Vinheta de retrato forte",
+        "ru": "Сильная портретная виньетка", "zh": "强烈人像暗角"},
+    "Light Portrait Vignette": {"de": "Leichte Porträtvignette", "es": "Viñeta de retrato suave",
+        "fr": "Vignette portrait légère", "pt": "Vinheta de retrato suave",
+        "ru": "Лёгкая портретная виньетка", "zh": "轻微人像暗角"},
+    "Brighten Edges Vignette": {"de": "Aufgehellte Ränder", "es": "Viñeta de bordes claros",
+        "fr": "Vignette bords éclaircis", "pt": "Vinheta de bordas claras",
+        "ru": "Виньетка светлых краёв", "zh": "提亮边缘暗角"},
+    "Edge Depth Vignette": {"de": "Randtiefe-Vignette", "es": "Viñeta de profundidad de bordes",
+        "fr": "Vignette profondeur des bords", "pt": "Vinheta de profundidade das bordas",
+        "ru": "Виньетка глубины краёв", "zh": "边缘深度暗角"},
+    "Center Boost Vignette": {"de": "Mitte betonen", "es": "Viñeta de realce central",
+        "fr": "Vignette centre renforcé", "pt": "Vinheta de realce central",
+        "ru": "Виньетка с усилением центра", "zh": "中心增强暗角"},
+    "Reset Vignette": {"de": "Vignette zurücksetzen", "es": "Restablecer viñeta",
+        "fr": "Réinitialiser la vignette", "pt": "Redefinir vinheta", "ru": "Сбросить виньетку",
+        "zh": "重置暗角"},
+    "Blue Sky Field Gradient": {"de": "Verlauf blauer Himmel über Feld",
+        "es": "Degradado cielo azul y campo", "fr": "Dégradé ciel bleu et champ",
+        "pt": "Gradiente céu azul e campo", "ru": "Градиент: голубое небо и поле",
+        "zh": "蓝天田野渐变"},
+    "Desert Landscape Gradient": {"de": "Verlauf Wüstenlandschaft",
+        "es": "Degradado paisaje desértico", "fr": "Dégradé paysage désertique",
+        "pt": "Gradiente paisagem desértica", "ru": "Градиент: пустынный пейзаж",
+        "zh": "沙漠风景渐变"},
+    "Amber Field Gradient": {"de": "Verlauf bernsteinfarbenes Feld",
+        "es": "Degradado campo ámbar", "fr": "Dégradé champ ambré",
+        "pt": "Gradiente campo âmbar", "ru": "Градиент: янтарное поле", "zh": "琥珀田野渐变"},
+    "Waterfront Gradient": {"de": "Verlauf Uferlandschaft", "es": "Degradado costero",
+        "fr": "Dégradé bord de l'eau", "pt": "Gradiente à beira d'água",
+        "ru": "Градиент: набережная", "zh": "水岸渐变"},
+    "Shadow Floor Gradient": {"de": "Verlauf schattiger Boden", "es": "Degradado suelo en sombra",
+        "fr": "Dégradé sol ombragé", "pt": "Gradiente chão sombreado",
+        "ru": "Градиент: тёмный низ", "zh": "阴影地面渐变"},
+    "Reset Linear Gradient": {"de": "Linearen Verlauf zurücksetzen",
+        "es": "Restablecer degradado lineal", "fr": "Réinitialiser le dégradé linéaire",
+        "pt": "Redefinir gradiente linear", "ru": "Сбросить линейный градиент",
+        "zh": "重置线性渐变"},
+    "Finishing Tools": {"de": "Feinschliff", "es": "Herramientas de acabado",
+        "fr": "Outils de finition", "pt": "Ferramentas de acabamento",
+        "ru": "Финальная обработка", "zh": "后期修饰"},
+}
+
+
+def text(v):
+    if isinstance(v, bool):
+        return "true" if v else "false"
+    if isinstance(v, float):
+        return "%g" % v
+    return str(v)
+
+
+def document(root, english, keys):
+    names = dict(NAMES[english])
+    names["en"] = english
+    out = ["<%s>" % root, "    <names>"]
+    for lang in sorted(names):
+        out.append("        <name lang=%s>%s</name>" % (quoteattr(lang), escape(names[lang])))
+    out.append("    </names>")
+    out.append("    <params>")
+
+    def emit(items, depth):
+        for key, value in items:
+            pad = "    " * depth
+            if isinstance(value, list):
+                out.append("%s<%s>" % (pad, key))
+                emit(value, depth + 1)
+                out.append("%s</%s>" % (pad, key))
+            else:
+                out.append("%s<%s>%s</%s>" % (pad, key, escape(text(value)), key))
+
+    emit(keys, 2)
+    out.append("    </params>")
+    out.append("</%s>" % root)
+    return "\n".join(out) + "\n"
+
+
+def selective(index, cold, warm, split, adjust):
+    blocks = [RANGES[i] + "|" + adjust.get(i, "0|0|0") for i in range(8)]
+    keys = [("bSelectiveColor", True), ("bGroupSelectiveColor", True), ("bSplitColor", split),
+            ("iSplitColorCold", cold), ("iSelectiveColorIndex", index), ("iSplitColorWarm", warm)]
+    keys += [("SelectiveColor%d" % i, b) for i, b in enumerate(blocks)]
+    return keys
+
+
+def finishing(values):
+    keys = []
+    for name in FINISHING:
+        v = values.get(name)
+        keys += [("bFinish" + name, v is not None), ("iFinish" + name, v or 0)]
+    return keys
+
+
+def mask(kind, invert, size, height, feather):
+    return [("mask.type", kind), ("mask.invert", invert), ("mask.centerX", 0.5),
+            ("mask.centerY", 0.5), ("mask.width", size), ("mask.height", height),
+            ("mask.radius", 0.0), ("mask.feather", feather), ("mask.angle", 0.0),
+            ("mask.transparency", 0.0)]
+
+
+def looks(foliage=None):
+    green = foliage == "green"
+    brown = foliage == "brown"
+    return [("bBuiltinInLutSky", False), ("iBuiltinInLutSky", 0),
+            ("guidBuiltinInlutSky", NO_LOOK), ("bBuiltinInLutFoliage", bool(foliage)),
+            ("iBuiltinInLutFoliageGreen", 60 if green else 0),
+            ("guidBuiltinInlutFoliageGreen", FOLIAGE_GREEN if green else NO_LOOK),
+            ("iBuiltinInLutFoliageBrown", 60 if brown else 0),
+            ("guidBuiltinInlutFoliageBrown", FOLIAGE_BROWN if brown else NO_LOOK)]
+
+
+def graduated(masks, layer1, layer2, foliage1=None, foliage2=None):
+    return [("correctionLayer1", masks[0] + finishing(layer1) + looks(foliage1)),
+            ("correctionLayer2", masks[1] + finishing(layer2) + looks(foliage2))]
+
+
+def vignette(size, feather, layer1, layer2):
+    return graduated((mask(2, False, size, size, feather), mask(2, True, size, size, feather)),
+                     layer1, layer2)
+
+
+def gradient(height, feather, layer1, layer2, foliage1=None, foliage2=None):
+    return graduated((mask(3, False, 1.0, height, feather), mask(4, False, 1.0, height, feather)),
+                     layer1, layer2, foliage1, foliage2)
+
+
+SELECTIVE = [
+    ("Clear White Background", selective(2, 0, 0, False, {2: "0|-30|10", 5: "0|-25|10"})),
+    ("Deep Blues", selective(5, 0, 0, False, {4: "5|10|-5", 5: "0|20|-15"})),
+    ("Desaturated Greens", selective(3, 0, 0, False, {3: "0|-40|0", 4: "0|-15|0"})),
+    ("Desaturated Reds", selective(0, 0, 0, False, {0: "0|-35|0", 1: "0|-15|0"})),
+    ("Teal & Orange", selective(5, -17, 13, True, {
+        0: "8|0|0", 1: "0|10|12", 2: "-7|0|0", 3: "25|0|0", 4: "0|-15|-10", 5: "-15|0|0"})),
+]
+
+VIGNETTES = [
+    ("Heavy Portrait Vignette", vignette(1.1791, 0.8, {}, {
+        "Exposure": -50, "Shadows": -50, "Highlights": 25, "Saturation": -40, "Contrast": -50})),
+    ("Light Portrait Vignette", vignette(1.1791, 0.8, {}, {
+        "Exposure": -25, "Shadows": -20, "Saturation": -15})),
+    ("Brighten Edges Vignette", vignette(1.2, 0.7, {}, {"Exposure": 30, "Shadows": 20})),
+    ("Edge Depth Vignette", vignette(1.1, 0.75, {}, {
+        "Contrast": 30, "Blacks": -15, "Saturation": 10})),
+    ("Center Boost Vignette", vignette(0.9, 0.8, {"Exposure": 20, "Contrast": 15}, {})),
+    ("Reset Vignette", vignette(1.1791, 0.8, {}, {})),
+]
+
+GRADIENTS = [
+    ("Blue Sky Field Gradient", gradient(0.5, 0.6, {
+        "Saturation": 20, "Highlights": -20, "Temp": -10}, {"Saturation": 10}, None, "green")),
+    ("Desert Landscape Gradient", gradient(0.5, 0.6, {"Temp": 15, "Exposure": -10},
+                                           {"Temp": 20}, None, "brown")),
+    ("Amber Field Gradient", gradient(0.45, 0.5, {"Highlights": -15},
+                                      {"Temp": 25, "Tint": 5}, None, "brown")),
+    ("Waterfront Gradient", gradient(0.5, 0.4, {"Exposure": -15, "Highlights": -25},
+                                     {"Vibrancy": 20, "Temp": -10})),
+    ("Shadow Floor Gradient", gradient(0.4, 0.6, {}, {"Shadows": 30, "Exposure": 15})),
+    ("Reset Linear Gradient", gradient(0.5, 0.5, {}, {})),
+]
+
+FINISHING_PRESETS = [
+    ("Finishing Tools", finishing({"Blacks": -7, "Shadows": 5, "Highlights": 7, "Contrast": 4})),
+]
+
+
+def write_set(folder, root, extension, presets, files):
+    os.makedirs(os.path.join(ROOT, folder), exist_ok=True)
+    for order, (name, keys) in enumerate(presets, start=1):
+        relative = "%s/%d_%s.%s" % (folder, order, name, extension)
+        with open(os.path.join(ROOT, relative), "w", encoding="utf-8") as f:
+            f.write(document(root, name, keys))
+        files.append(relative)
+
+
+def main():
+    files = []
+    write_set("presets/SelectiveColor", "SelectiveColorPreset", "selectivecolor", SELECTIVE, files)
+    write_set("presets/GraduatedFilter/1_Vignettes", "GraduatedFilterPreset", "graduatedfilter",
+              VIGNETTES, files)
+    write_set("presets/GraduatedFilter/2_Gradients", "GraduatedFilterPreset", "graduatedfilter",
+              GRADIENTS, files)
+    write_set("presets/FinishingTools", "FinishingToolsPreset", "finishingtools",
+              FINISHING_PRESETS, files)
+    with open(os.path.join(ROOT, "toolpresets.qrc"), "w", encoding="utf-8") as f:
+        f.write("<!-- Written by tools/gen_builtin_toolpresets.py -->\n<RCC>\n"
+                "    <qresource prefix=\"/\">\n")
+        for relative in files:
+            f.write("        <file>%s</file>\n" % escape(relative))
+        f.write("    </qresource>\n</RCC>\n")
+
+
+if __name__ == "__main__":
+    main()
