@@ -15,6 +15,8 @@ PACKAGES=(
   clang libclang-rt-14-dev
   libsqlite3-dev libjsoncpp-dev libcrossguid-dev libcurlpp-dev libcurl4-openssl-dev
   qttools5-dev-tools qttranslations5-l10n zip
+  poppler-utils
+  fonts-open-sans
 )
 
 missing=()

@@ -352,8 +352,10 @@ void CropOverlay::mouseReleaseEvent(QMouseEvent*) {
 
 void CropOverlay::wheelEvent(QWheelEvent* event) {
     const QPointF q = event->position();
-    if (!m_cropRect.contains(q))
+    if (!m_cropRect.contains(q)) {
+        event->ignore();  // for the view beneath
         return;
+    }
     RectFrame proposed = m_cropRect;
     proposed.scale(1 + event->angleDelta().y() / 1553.28, q);
     setFrame(getBoundedCropRect(m_cropRect, proposed));

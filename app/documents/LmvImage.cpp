@@ -433,7 +433,7 @@ QPixmap renderBox(const QImage& preview, const ImageModel& model, QSize box, boo
     painter.setClipRect(target);
     const double sx = crop.width() > 0 ? scaled.width() / crop.width() : 1;
     const double sy = crop.height() > 0 ? scaled.height() / crop.height() : 1;
-    QTransform place = model.transform() * model.viewTransform();
+    QTransform place = model.viewTransform();
     place *= QTransform::fromTranslate(-crop.left(), -crop.top());
     place *= QTransform::fromScale(sx, sy);
     place *= QTransform::fromTranslate(target.left(), target.top());
@@ -450,10 +450,9 @@ bool LmvImage::createAndCacheThumbnail() {
     const QImage preview = image(LowResCorrected);
     if (preview.width() <= 0 || preview.height() <= 0 || !m_imageModel || m_filePath.isEmpty())
         return false;
+    // A private model in preview pixels: its view transform places the preview itself.
     ImageModel model;
-    model.setSize(m_sizeLowRes.isValid() ? m_sizeLowRes : preview.size(), m_sizeFullRes);
-    if (model.lowResSize() != preview.size())
-        model.setSize(preview.size(), m_sizeFullRes);
+    model.setSize(preview.size(), preview.size());
     const CropSettings crop = m_state->cropSettings;
     model.applyCrop(crop);
     if (crop.useAHC) {

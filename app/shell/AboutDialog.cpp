@@ -92,6 +92,7 @@ AboutDialog::AboutDialog(const QString& appName, const QString& version, MainWin
 AboutDialog::~AboutDialog() { delete m_form; }
 
 void AboutDialog::build(const QString& architecture) {
+    Q_INIT_RESOURCE(shell_images);
     setObjectName(QStringLiteral("AboutDialog"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setStyleSheet(QLatin1String(kStyle));

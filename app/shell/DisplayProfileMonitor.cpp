@@ -14,10 +14,12 @@
 
 namespace {
 
-xcb_atom_t profileAtom(xcb_connection_t* connection) {
+// Reading needs no atom that does not exist yet; watching does, or a profile set later on a
+// display that never had one would go unnoticed.
+xcb_atom_t profileAtom(xcb_connection_t* connection, bool onlyIfExists) {
     static const char name[] = "_ICC_PROFILE";
     xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 1, sizeof name - 1, name), nullptr);
+        connection, xcb_intern_atom(connection, onlyIfExists, sizeof name - 1, name), nullptr);
     const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(reply);
     return atom;
@@ -29,7 +31,7 @@ class MacDisplayProfileMonitor::PropertyFilter : public QAbstractNativeEventFilt
 public:
     explicit PropertyFilter(MacDisplayProfileMonitor* monitor) : m_monitor(monitor) {
         xcb_connection_t* connection = QX11Info::connection();
-        m_atom = profileAtom(connection);
+        m_atom = profileAtom(connection, false);
         m_root = QX11Info::appRootWindow();
         // Keep the root window's other event selections.
         xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
@@ -85,7 +87,7 @@ QByteArray MacDisplayProfileMonitor::mainScreenProfile() {
     if (!QX11Info::isPlatformX11())
         return QByteArray();
     xcb_connection_t* connection = QX11Info::connection();
-    const xcb_atom_t atom = profileAtom(connection);
+    const xcb_atom_t atom = profileAtom(connection, true);
     if (atom == XCB_ATOM_NONE)
         return QByteArray();
     // The primary screen stands for the display of the key window.

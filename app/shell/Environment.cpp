@@ -262,6 +262,8 @@ void Environment::ensurePathsExist() {
     for (const QString& path : {cacheLocation(), dataLocation(), genericCacheLocation(),
                                 appTrackLocation(), presetsLocation(), looksLocation()})
         dir.mkpath(path);
+    if (isIlvex())
+        dir.mkpath(pendingUploadsLocation());
 }
 
 // --- Switches of this edition.

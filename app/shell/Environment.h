@@ -30,6 +30,7 @@
 #include "LMVTOPHEADParams.h"
 
 class ClipartDetectionObserver;
+class QSettings;
 class ILMVProcessingDelegate;
 class QTranslator;
 class SDEngineHolder;
@@ -82,6 +83,15 @@ public:
     static QUrl learnMoreUrl();
     static QUrl supportUrl();
     static QUrl userManualUrl();
+    // For the other editions that share this class; nothing in this program calls them. The
+    // hosts are the settings "sorvelAnalyticsServer", "zenthoAnalyticsServer" and "appCastHost".
+    static ServerAddress sorvelServer();
+    static ServerAddress zenthoServer();
+    static QUrl communityUrl();
+    static QUrl termsUrl();
+    // Empty for a product id without an update feed, and without a feed host.
+    static QUrl appCastUrl(const QString& architecture = QString());
+    static QSettings& sharedSettings();
 
     // --- Directories and locations. None of the location functions creates anything unless
     // said so.
@@ -107,6 +117,16 @@ public:
     static QString channelsRV4Location();
     static QString presetsQEX5Location();
     static QString productHelpLocation(const QString& name);  // created when missing
+    static QString productResourceLocation(const QString& name);  // created when missing
+    static QString pendingUploadsLocation();
+    struct FileText {
+        int status = 0;
+        QString text;  // up to the first zero byte; empty when the file cannot be read
+    };
+    static FileText readFile(const QString& path);
+    // A value of the native settings store under "HKEY_LOCAL_MACHINE\" (machine) or
+    // "HKEY_CURRENT_USER\" followed by `key`; empty when absent.
+    static QString getRegValue(const QString& key, const QString& name, bool machine);
     static void ensurePathsExist();
 
     // --- Locale and translations; every call reads or writes the "Tolvane" settings domain.

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
@@ -220,4 +221,52 @@ Environment::DebuggingArchiveResult Environment::writeDebuggingArchive(const QSt
                     QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
         return DebuggingArchiveResult::Failed;
     return DebuggingArchiveResult::Saved;
+}
+
+// ---- locations and files for the other editions
+
+Q_LOGGING_CATEGORY(CoreLibrary, "core.lib")
+
+QString Environment::productResourceLocation(const QString& name) {
+    const QString path = QFileInfo(genericCacheLocation() + QLatin1Char('/') +
+                                   QCoreApplication::organizationName() +
+                                   QStringLiteral("/resources/") + name)
+                             .absoluteFilePath();
+    if (!QFileInfo::exists(path))
+        QDir().mkpath(path);
+    return path;
+}
+
+QString Environment::pendingUploadsLocation() {
+    return lumoraSharedLocation(false) + QStringLiteral("/PendingUploads/");
+}
+
+Environment::FileText Environment::readFile(const QString& path) {
+    FileText result;
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    QFile file(path);
+    if (!file.exists()) {
+        qCWarning(CoreLibrary).noquote() << "Can't find file:" << absolute;
+        return result;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCWarning(CoreLibrary).noquote() << "Can't open file:" << absolute;
+        return result;
+    }
+    QByteArray bytes = file.readAll();
+    const int zero = bytes.indexOf('\0');
+    if (zero >= 0)
+        bytes.truncate(zero);
+    result.text = QString::fromUtf8(bytes);
+    return result;
+}
+
+QString Environment::getRegValue(const QString& key, const QString& name, bool machine) {
+    const QString root = machine ? QStringLiteral("HKEY_LOCAL_MACHINE\\")
+                                 : QStringLiteral("HKEY_CURRENT_USER\\");
+    QSettings store(QSettings::NativeFormat, machine ? QSettings::SystemScope : QSettings::UserScope,
+                    QCoreApplication::organizationName(), QCoreApplication::applicationName());
+    QString group = root + key;
+    group.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return store.value(group + QLatin1Char('/') + name).toString();
 }

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QSysInfo>
 #include <QUrl>
 
 #include "Environment.h"
@@ -76,4 +77,58 @@ QUrl Environment::supportUrl() {
 QUrl Environment::userManualUrl() {
     return QUrl(configString(helpSite() +
                              QStringLiteral("/assets/redirect/lumorakestrumv4-manual.html")));
+}
+
+// ---- the other editions' servers, pages and update feed
+
+namespace {
+Environment::ServerAddress configuredServer(const char* key) {
+    return Environment::ServerAddress{QSettings().value(QLatin1String(key)).toString(), 443};
+}
+}  // namespace
+
+Environment::ServerAddress Environment::sorvelServer() {
+    return configuredServer("sorvelAnalyticsServer");
+}
+
+Environment::ServerAddress Environment::zenthoServer() {
+    return configuredServer("zenthoAnalyticsServer");
+}
+
+QUrl Environment::communityUrl() {
+    return QUrl(configString(helpSite() + QStringLiteral("/assets/redirect/community.html")));
+}
+
+QUrl Environment::termsUrl() {
+    return QUrl(configString(helpSite() + QStringLiteral("/assets/redirect/terms.html")));
+}
+
+QUrl Environment::appCastUrl(const QString& architecture) {
+    const QString id = getLMVProductID();
+    QString edition;
+    if (id == QLatin1String("Lumora Kestrum v5"))
+        edition = QStringLiteral("lumorakestrumv5");
+    else if (id == QLatin1String("Lumora Kestrum Server v5"))
+        edition = QStringLiteral("lumorakestrumserverv5");
+    const QString host = QSettings().value(QStringLiteral("appCastHost")).toString();
+    if (edition.isEmpty() || host.isEmpty())
+        return QUrl();
+    const QString channel =
+        qgetenv("ZENTHO_DEV_MODE") == "true" ? QStringLiteral("dev") : QStringLiteral("release");
+    const QString cpu = architecture.isEmpty() ? QSysInfo::currentCpuArchitecture() : architecture;
+    const QString arch = cpu.startsWith(QLatin1String("arm")) ? QStringLiteral("arm64")
+                                                              : QStringLiteral("x64");
+    QUrl url;
+    url.setScheme(QStringLiteral("https"));
+    url.setHost(host);
+    url.setPath(QStringLiteral("/%1/%2/%3/appcast.xml").arg(edition, channel, arch));
+    return url;
+}
+
+QSettings& Environment::sharedSettings() {
+    static QSettings* shared = isSorvel()
+                                   ? new QSettings(QCoreApplication::organizationName(),
+                                                   QStringLiteral("Sorvel Photo 2"))
+                                   : new QSettings();
+    return *shared;
 }

@@ -96,6 +96,7 @@ bool WhatsNewDialog::launch(QWidget* parent, bool otherEdition) {
 }
 
 WhatsNewDialog::WhatsNewDialog(QWidget* parent, bool) : QDialog(parent), m_form(new Form) {
+    Q_INIT_RESOURCE(shell_images);
     setObjectName(QStringLiteral("WhatsNewDialog"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     auto* layout = new QVBoxLayout(this);

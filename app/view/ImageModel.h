@@ -1,6 +1,7 @@
-// ImageModel: display geometry of one image: the sizes of its preview and full-resolution
-// image, the image transform of its crop record (flips, rotation, straightening), the view
-// transform and the crop rectangle on the preview.
+// ImageModel: the display geometry of one photograph: the preview and full-resolution sizes,
+// the flips, quarter turns and straightening of its crop record as transforms, and the crop
+// rectangle in both resolutions. View space is image space mapped by the view transform: the
+// turned image with its bounding box at the origin, one unit per full-resolution pixel.
 #ifndef KESTRUM_IMAGEMODEL_H
 #define KESTRUM_IMAGEMODEL_H
 
@@ -16,16 +17,19 @@ class ImageModel : public QObject {
 public:
     explicit ImageModel(QObject* parent = nullptr);
 
-    void applyCrop(const CropSettings& settings);
-    const CropSettings& cropSettings() const { return m_crop; }
-    // The crop rectangle in pixels of the turned preview.
+    QRectF cropRectFullRes() const { return m_cropRectFullRes; }
     QRectF cropRectLowRes() const { return m_cropRectLowRes; }
-    QTransform transform() const { return m_transform; }
     QTransform viewTransform() const { return m_viewTransform; }
-    QSize lowResSize() const { return m_lowRes; }
-    QSize fullResSize() const { return m_fullRes; }
+    QTransform transform() const { return m_transform; }
+    bool hasCrop() const { return m_crop.width() > 0 && m_crop.height() > 0; }
+
+    void applyCrop(const CropSettings& settings);
+    void calcViewTransform();
+    void calcCroppedSizes();
 
 public slots:
+    void setCrop(QRectF cropRect);
+    void setTransform(QTransform transform);
     void setSize(QSize lowRes, QSize fullRes);
 
 signals:
@@ -33,14 +37,17 @@ signals:
     void requestTransformChange();
 
 private:
-    void recompute();
+    QRectF cropRectFor(double w, double h) const;
 
-    CropSettings m_crop;
-    QSize m_lowRes;
-    QSize m_fullRes;
+    float m_angle45 = 0;
+    QTransform m_cropTransform;
     QTransform m_transform;
     QTransform m_viewTransform;
+    QRectF m_crop;
     QRectF m_cropRectLowRes;
+    QRectF m_cropRectFullRes;
+    QSize m_lowRes{-1, -1};
+    QSize m_fullRes{-1, -1};
 };
 
 #endif

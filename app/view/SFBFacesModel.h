@@ -19,6 +19,8 @@ public:
     LmvImage* image() const { return m_image; }
     ImageModel* imageModel() const { return m_imageModel; }
     void setImageModel(ImageModel* model);
+    // Whether a face is being created by hand.
+    bool isAddingFaces() const { return m_addingFaces; }
 
 signals:
     void facesUpdated(QList<LMV_FACE> faces);
@@ -26,6 +28,7 @@ signals:
 private:
     LmvImage* m_image;
     QPointer<ImageModel> m_imageModel;
+    bool m_addingFaces = false;
 };
 
 #endif

@@ -197,7 +197,7 @@ TEST(CropOverlay, WheelScalesAboutTheMouseInsideTheFrame) {
     expectRect(h.frame(), QRectF(202.5 - 100 * k, 152.5 - 75 * k, 200 * k, 150 * k), 1e-9,
                "one notch up");
     const QRectF once = h.frame();
-    h.wheel(QPointF(20, 20), 120);
+    EXPECT_FALSE(h.wheel(QPointF(20, 20), 120)) << "outside the frame the view beneath may use it";
     EXPECT_EQ(h.frame(), once) << "outside the frame nothing happens";
     for (int i = 0; i < 20; ++i)
         h.wheel(QPointF(202.5, 152.5), 120);

@@ -4,6 +4,8 @@
 
 #include "ImageModel.h"
 #include "OpenFileManager.h"
+#include "PresetGroup.h"
+#include "PresetManager.h"
 #include "QLMVParams.h"
 #include "QLMVPlatform.h"
 #include "openfiles_support.h"
@@ -102,6 +104,7 @@ TEST(SettingsToOthers, CropsToAll) {
     OpenFileManager m(nullptr, 1);
     QList<SharedLmvImage> images = makeImages(2);
     ImageModel model;
+    model.setSize(QSize(100, 100), QSize(1000, 1000));
     images[1]->setImageModel(&model);
     m.addImages(images, true);
     CropSettings crop;
@@ -111,11 +114,13 @@ TEST(SettingsToOthers, CropsToAll) {
         EXPECT_EQ(image->cropSettings(), crop);
         EXPECT_EQ(image->undoStack()->count(), 1);
     }
-    EXPECT_EQ(model.cropSettings(), crop) << "a display model takes the crop at once";
+    EXPECT_EQ(model.cropRectFullRes(), QRectF(100, 100, 500, 500))
+        << "a display model takes the crop at once";
     m.resetCropToAll();
     EXPECT_EQ(images[0]->cropSettings(), CropSettings());
     EXPECT_EQ(images[1]->undoStack()->count(), 2);
-    EXPECT_EQ(model.cropSettings(), crop) << "the reset leaves display models alone";
+    EXPECT_EQ(model.cropRectFullRes(), QRectF(100, 100, 500, 500))
+        << "the reset leaves display models alone";
     images[1]->setImageModel(nullptr);
 }
 
@@ -164,6 +169,55 @@ TEST(SettingsToOthers, BackgroundBalancingOrderAndValues) {
     m.removeAllImages();
     EXPECT_FALSE(m.backgroundApplied());
     EXPECT_EQ(m.backgroundColor(), 0u);
+}
+
+TEST(SettingsToOthers, AnImageOnItsScenesDefaultPresetGivesEachOtherImageItsOwnScene) {
+    PresetManager registry;
+    auto preset = [](const QString& name, int uid) {
+        SharedPreset p(new Preset, &QObject::deleteLater);
+        p->initializeParams();
+        p->setName(name, "en");
+        p->uid = uid;
+        return p;
+    };
+    auto* looks = new PresetGroup;
+    looks->setName("Looks", "en");
+    looks->system = true;
+    looks->setPresets({preset("Bright", 0)});
+    auto* scenes = new PresetGroup;
+    scenes->setName("Scenes", "en");
+    scenes->system = true;
+    scenes->setPresets({preset("Portrait", 0), preset("Landscape", 1)});
+    scenes->resetMap(0);
+    scenes->resetMap(1);
+    for (const SharedPreset& p : scenes->presets())
+        p->defaultPreset = {PresetType::system, "Looks", "Bright"};
+    registry.setPresetGroups({looks, scenes});
+    QCoreApplication::processEvents();
+    registry.setCategoryPresetGroup(scenes);
+    const SharedPreset bright = looks->presets()[0];
+
+    OpenFileManager m(nullptr, 1);
+    m.setPresetManager(&registry);
+    QList<SharedLmvImage> images = makeImages(3);
+    for (const SharedLmvImage& image : images)
+        image->setPresetManager(&registry);
+    images[2]->setDetectedClass(LMVAIDetection{1, 0, 0, 0, 1, 0});
+    m.addImages(images, true);
+    images[0]->setPreset(bright, QString(), NoPush);  // the scene's default preset itself
+    m.synchronizeCurrentPresetToAll();
+    EXPECT_EQ(images[1]->categoryPreset(), scenes->presets()[0]);
+    EXPECT_EQ(images[2]->categoryPreset(), scenes->presets()[1]) << "each image its own scene";
+    EXPECT_TRUE(images[1]->needsCategoryPreset());
+    EXPECT_TRUE(images[2]->needsCategoryPreset());
+    EXPECT_EQ(images[2]->undoStack()->count(), 1);
+
+    // A copy of that preset is not the very object: the others get the copy itself.
+    SharedPreset copy = preset("Bright", 0);
+    images[0]->setPreset(copy, QString(), NoPush);
+    m.synchronizeCurrentPresetForward();
+    EXPECT_EQ(images[2]->preset(), copy);
+    registry.setCategoryPresetGroup(nullptr);
 }
 
 }  // namespace

@@ -84,6 +84,69 @@ TEST(Locations, DerivedFromTheApplicationDataFolder) {
         EXPECT_TRUE(QFileInfo(path).isDir()) << path.toStdString();
 }
 
+TEST(Locations, TheOtherEditionsFoldersAndFiles) {
+    const QString org = QFileInfo(Environment::dataLocation()).absolutePath();
+    EXPECT_EQ(Environment::pendingUploadsLocation(), org + "/Lumora Shared/PendingUploads/");
+    Environment::ensurePathsExist();
+    EXPECT_FALSE(QFileInfo::exists(Environment::pendingUploadsLocation()))
+        << "made only for the desk edition";
+    const QString resources = Environment::productResourceLocation("pack");
+    EXPECT_EQ(resources, QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+                             "/Lumora/resources/pack");
+    EXPECT_TRUE(QFileInfo(resources).isDir());
+
+    QTemporaryDir dir;
+    QFile file(dir.filePath("t.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("before\0after", 12));
+    file.close();
+    EXPECT_EQ(Environment::readFile(dir.filePath("t.txt")).text, "before");
+    EXPECT_EQ(Environment::readFile(dir.filePath("t.txt")).status, 0);
+    EXPECT_TRUE(Environment::readFile(dir.filePath("missing.txt")).text.isEmpty());
+
+    QSettings native(QSettings::NativeFormat, QSettings::UserScope,
+                     QCoreApplication::organizationName(), QCoreApplication::applicationName());
+    native.setValue("HKEY_CURRENT_USER/Software/Lumora/Path", "/opt/lumora");
+    native.sync();
+    EXPECT_EQ(Environment::getRegValue("Software\\Lumora", "Path", false), "/opt/lumora");
+    EXPECT_EQ(Environment::getRegValue("Software\\Lumora", "Missing", false), "");
+    native.remove("HKEY_CURRENT_USER");
+}
+
+TEST(Links, TheOtherEditionsServersAndFeed) {
+    QSettings settings;
+    EXPECT_TRUE(Environment::sorvelServer().host.isEmpty());
+    settings.setValue("zenthoAnalyticsServer", "metrics.test.example");
+    EXPECT_EQ(Environment::zenthoServer().host, "metrics.test.example");
+    EXPECT_EQ(Environment::zenthoServer().port, 443);
+    EXPECT_TRUE(Environment::communityUrl().toString().endsWith("/assets/redirect/community.html"));
+    EXPECT_TRUE(Environment::termsUrl().toString().endsWith("/assets/redirect/terms.html"));
+
+    settings.setValue("appCastHost", "feeds.example");
+    EXPECT_TRUE(Environment::appCastUrl().isEmpty()) << "no product id, no feed";
+    Environment::setProductId("Lumora Kestrum v5");
+    struct Case {
+        const char* architecture;
+        const char* devMode;
+        const char* path;
+    };
+    for (const Case& c : {Case{"x86_64", "", "/lumorakestrumv5/release/x64/appcast.xml"},
+                          Case{"arm64", "true", "/lumorakestrumv5/dev/arm64/appcast.xml"},
+                          Case{"x86_64", "TRUE", "/lumorakestrumv5/release/x64/appcast.xml"}}) {
+        qputenv("ZENTHO_DEV_MODE", c.devMode);
+        const QUrl url = Environment::appCastUrl(c.architecture);
+        EXPECT_EQ(url.host(), "feeds.example");
+        EXPECT_EQ(url.path(), c.path);
+    }
+    qunsetenv("ZENTHO_DEV_MODE");
+    settings.remove("appCastHost");
+    EXPECT_TRUE(Environment::appCastUrl().isEmpty()) << "no feed host";
+    Environment::setProductId(nullptr);
+    settings.remove("zenthoAnalyticsServer");
+    settings.remove("appCastHost");
+    EXPECT_EQ(&Environment::sharedSettings(), &Environment::sharedSettings());
+}
+
 TEST(Locations, ResourcesFallBackToTheBinDirectoryOnlyWhileNull) {
     Environment::setBinDirectory(QStringLiteral("/opt/k/Frameworks"));
     EXPECT_EQ(Environment::resourcesDirectory(), QLatin1String("/opt/k/Frameworks"));

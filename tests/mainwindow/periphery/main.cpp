@@ -8,11 +8,18 @@
 
 #include <cstdlib>
 
+#include "periphery_support.h"
+
 // System libraries that keep what they allocate for the process: fontconfig's caches, libdbus's
 // connection data and the offscreen platform's screen.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig.so\nleak:libdbus-1.so\nleak:libqoffscreen\nleak:QScreen::QScreen\n";
 }
+
+// Stops the dialog answers a test left waiting.
+class ModalPollerReset : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo&) override { stopModalPollers(); }
+};
 
 static bool g_madeHome = false;
 // Kept to the end of the process: the offscreen platform does not release its screen when the
@@ -48,6 +55,7 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("Lumora"));
     QApplication::setApplicationName(QStringLiteral("Lumora Kestrum v5"));
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ModalPollerReset);
     const int result = RUN_ALL_TESTS();
     if (g_madeHome)
         QDir(testHome()).removeRecursively();

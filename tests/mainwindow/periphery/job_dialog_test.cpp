@@ -1,0 +1,339 @@
+// The job dialog driven offscreen: first-use defaults, the group list's blocks, the validity of
+// the output and original rules, the couplings, print sizes, folder pickers with the write
+// test, and what an accepted or cancelled dialog stores.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTemporaryDir>
+
+#include "JobDialog.h"
+#include "SettingsStore.h"
+#include "periphery_support.h"
+
+namespace {
+
+class JobDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QSettings().clear();
+        registry = makeRegistry({{"Plain A", false, false, {"a1", "a2"}},
+                                 {"System B", false, true, {"b1"}},
+                                 {"Scenes C", true, false, {"c1", "c2"}},
+                                 {"Scenes D", true, true, {"d1"}},
+                                 {"Universal", false, false, {"Natural", "Vivid"}},
+                                 {"Scenes F", true, true, {"f1"}}});
+    }
+
+    std::unique_ptr<JobDialog> open(JobDialog::OpenType type = JobDialog::OpenFolder,
+                                    const QString& folder = QStringLiteral("/photos/in")) {
+        return std::make_unique<JobDialog>(folder, registry.get(), type, false, false);
+    }
+
+    template <class T>
+    static T* child(JobDialog& dialog, const char* name) {
+        T* w = dialog.findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    static QStringList items(QComboBox* box) {
+        QStringList texts;
+        for (int i = 0; i < box->count(); ++i)
+            texts << box->itemText(i);
+        return texts;
+    }
+    static bool okEnabled(JobDialog& d) { return child<QPushButton>(d, "okButton")->isEnabled(); }
+
+    std::unique_ptr<PresetManager> registry;
+};
+
+TEST_F(JobDialogTest, FirstUseDefaults) {
+    auto d = open();
+    EXPECT_EQ(d->windowTitle(), "Session Configuration");
+    EXPECT_EQ(d->objectName(), "JobDialog");
+    EXPECT_EQ(child<QLineEdit>(*d, "sourceFolderLineEdit")->text(), "/photos/in");
+    EXPECT_TRUE(child<QRadioButton>(*d, "outRelativeFolderRadioButton")->isChecked());
+    EXPECT_EQ(child<QLineEdit>(*d, "outputFolderLineEdit")->text(), "Corrected");
+    EXPECT_TRUE(child<QLineEdit>(*d, "outputFolderLineEdit")->isEnabled());
+    EXPECT_FALSE(child<QComboBox>(*d, "lastOutputFoldersComboBox")->isEnabled());
+    EXPECT_TRUE(child<QRadioButton>(*d, "origRelativeFolderRadioButton")->isChecked());
+    EXPECT_EQ(child<QLineEdit>(*d, "backupFolderLineEdit")->text(), "Originals");
+    EXPECT_FALSE(child<QCheckBox>(*d, "includeSubfoldersCheckBox")->isChecked());
+    EXPECT_FALSE(child<QCheckBox>(*d, "includeAllSubfoldersCheckBox")->isChecked());
+    EXPECT_EQ(child<QComboBox>(*d, "presetGroupComboBox")->currentText(), "Universal");
+    EXPECT_EQ(items(child<QComboBox>(*d, "presetComboBox")), QStringList({"Natural", "Vivid"}));
+    EXPECT_TRUE(okEnabled(*d));
+    EXPECT_TRUE(child<QGroupBox>(*d, "prepressGroupBox")->isHidden());
+    EXPECT_TRUE(child<QCheckBox>(*d, "calcBGCheckBox")->isHidden());
+    EXPECT_EQ(child<QPushButton>(*d, "okButton")->accessibleName(), "jobDialog/okButton");
+}
+
+TEST_F(JobDialogTest, GroupListKeepsFourBlocksInRegistryOrder) {
+    auto d = open();
+    // System category groups, other category groups, system groups, the rest.
+    EXPECT_EQ(items(child<QComboBox>(*d, "presetGroupComboBox")),
+              QStringList({"Scenes D", "Scenes F", "Scenes C", "System B", "Plain A",
+                           "Universal"}));
+    auto* groups = child<QComboBox>(*d, "presetGroupComboBox");
+    groups->setCurrentText("Scenes C");
+    EXPECT_EQ(items(child<QComboBox>(*d, "presetComboBox")), QStringList({"c1", "c2"}));
+    EXPECT_FALSE(child<QComboBox>(*d, "presetComboBox")->isEnabled());
+    groups->setCurrentText("Plain A");
+    EXPECT_TRUE(child<QComboBox>(*d, "presetComboBox")->isEnabled());
+}
+
+TEST_F(JobDialogTest, RegistryChangeRebuildsTheGroupList) {
+    auto d = open();
+    QList<PresetGroup*> groups{makeGroup({"Only", false, false, {"x"}})};
+    registry->setPresetGroups(groups);
+    EXPECT_EQ(items(child<QComboBox>(*d, "presetGroupComboBox")), QStringList({"Only"}));
+}
+
+struct RuleCase {
+    const char* rule;
+    const char* text;  // the relative name, or the chosen folder for the specific rules
+    bool ok;
+    const char* errorLabel;  // shown error label, or null
+};
+
+TEST_F(JobDialogTest, ValidityOfTheRules) {
+    const RuleCase cases[] = {
+        {"outSpecifyFolderRadioButton", "", false, nullptr},
+        {"outSpecifyFolderRadioButton", "/out", true, nullptr},
+        {"outRelativeFolderRadioButton", "", false, "errorOutRelativePathLabel"},
+        {"outRelativeFolderRadioButton", "done/ok", true, nullptr},
+        {"outRelativeFolderRadioButton", "../elsewhere", false, "errorOutRelativePathLabel"},
+        {"outRelativeFolderRadioButton", "a/../../b", false, "errorOutRelativePathLabel"},
+        {"outRelativeFolderRadioButton", "/absolute", false, "errorOutRelativePathLabel"},
+        {"outOverwriteRadioButton", "", true, nullptr},
+        {"origSpecifyFolderRadioButton", "", false, nullptr},
+        {"origSpecifyFolderRadioButton", "/keep", true, nullptr},
+        {"origRelativeFolderRadioButton", "", false, "errorOrigRelativePathLabel"},
+        {"origRelativeFolderRadioButton", "..", false, "errorOrigRelativePathLabel"},
+        {"origDeleteRadioButton", "", true, nullptr},
+    };
+    for (const RuleCase& c : cases) {
+        SCOPED_TRACE(std::string(c.rule) + " '" + c.text + "'");
+        auto d = open();
+        const QString rule = QString::fromLatin1(c.rule);
+        const bool output = rule.startsWith("out");
+        child<QRadioButton>(*d, c.rule)->setChecked(true);
+        if (rule.contains("Relative"))
+            child<QLineEdit>(*d, output ? "outputFolderLineEdit" : "backupFolderLineEdit")
+                ->setText(c.text);
+        else if (rule.contains("Specify") && *c.text)
+            child<QComboBox>(*d, output ? "lastOutputFoldersComboBox"
+                                        : "lastOriginalFoldersComboBox")
+                ->addItem(c.text);
+        EXPECT_EQ(okEnabled(*d), c.ok);
+        for (const char* label : {"errorOutRelativePathLabel", "errorOrigRelativePathLabel"}) {
+            const bool shown = c.errorLabel && QString(label) == c.errorLabel;
+            EXPECT_EQ(!child<QLabel>(*d, label)->isHidden(), shown) << label;
+        }
+    }
+}
+
+TEST_F(JobDialogTest, OverwritingTheOriginalCannotLeaveIt) {
+    auto d = open();
+    auto* leave = child<QRadioButton>(*d, "origLeaveRadioButton");
+    leave->setChecked(true);
+    child<QRadioButton>(*d, "outOverwriteRadioButton")->setChecked(true);
+    EXPECT_TRUE(child<QRadioButton>(*d, "origRelativeFolderRadioButton")->isChecked());
+    EXPECT_FALSE(leave->isEnabled());
+    child<QRadioButton>(*d, "outRelativeFolderRadioButton")->setChecked(true);
+    EXPECT_TRUE(leave->isEnabled());
+}
+
+TEST_F(JobDialogTest, SubfolderBoxesAreCoupled) {
+    auto d = open();
+    auto* sub = child<QCheckBox>(*d, "includeSubfoldersCheckBox");
+    auto* all = child<QCheckBox>(*d, "includeAllSubfoldersCheckBox");
+    EXPECT_FALSE(all->isEnabled());
+    sub->setChecked(true);
+    EXPECT_TRUE(all->isEnabled());
+    all->setChecked(true);
+    sub->setChecked(false);
+    EXPECT_FALSE(all->isChecked());
+    EXPECT_FALSE(all->isEnabled());
+}
+
+TEST_F(JobDialogTest, AListOfPathsFixesTheSourceAndSubfolders) {
+    QSettings().setValue("includeSubfolders", true);
+    QSettings().setValue("includeAllSubfolders", true);
+    auto d = open(JobDialog::OpenFiles, "/drop");
+    EXPECT_FALSE(child<QLineEdit>(*d, "sourceFolderLineEdit")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(*d, "chooseSourceFolderButton")->isEnabled());
+    for (const char* name : {"includeSubfoldersCheckBox", "includeAllSubfoldersCheckBox"}) {
+        EXPECT_FALSE(child<QCheckBox>(*d, name)->isChecked()) << name;
+        EXPECT_FALSE(child<QCheckBox>(*d, name)->isEnabled()) << name;
+    }
+    EXPECT_FALSE(d->configuration().includeSubfolders);
+}
+
+TEST_F(JobDialogTest, PrintSizesAreInchesTimesDpi) {
+    auto d = open();
+    auto* sizes = child<QComboBox>(*d, "comboBoxSizes");
+    auto* dpi = child<QLineEdit>(*d, "lineEditDPI");
+    auto* w = child<QLineEdit>(*d, "lineEditW");
+    auto* h = child<QLineEdit>(*d, "lineEditH");
+    EXPECT_EQ(w->text(), "1800");  // the stored custom size, by default 1800 x 1200
+    EXPECT_EQ(h->text(), "1200");
+    sizes->setCurrentText("4x6");
+    EXPECT_EQ(w->text(), "1200");
+    EXPECT_EQ(h->text(), "1800");
+    dpi->setText("100");
+    EXPECT_EQ(w->text(), "400");
+    EXPECT_EQ(h->text(), "600");
+    dpi->setText("many");
+    EXPECT_EQ(w->text(), "0");
+    sizes->setCurrentIndex(0);
+    EXPECT_EQ(w->text(), "1800");
+    EXPECT_EQ(h->text(), "1200");
+}
+
+TEST_F(JobDialogTest, AcceptedChoicesComeBackNextTime) {
+    {
+        auto d = open();
+        child<QRadioButton>(*d, "outSpecifyFolderRadioButton")->setChecked(true);
+        auto* outputs = child<QComboBox>(*d, "lastOutputFoldersComboBox");
+        outputs->addItems({"/out/1", "/out/2"});
+        outputs->setCurrentIndex(0);
+        child<QRadioButton>(*d, "origDeleteRadioButton")->setChecked(true);
+        child<QLineEdit>(*d, "outputFolderLineEdit")->setText("Fixed");
+        child<QCheckBox>(*d, "includeSubfoldersCheckBox")->setChecked(true);
+        child<QComboBox>(*d, "presetGroupComboBox")->setCurrentText("Plain A");
+        child<QComboBox>(*d, "presetComboBox")->setCurrentText("a2");
+        const JobConfiguration job = d->configuration();
+        EXPECT_EQ(job.sourceFolder.path(), "/photos/in");
+        EXPECT_EQ(job.outputMode, 0);
+        EXPECT_EQ(job.outputFolder, "/out/1");
+        EXPECT_EQ(job.backupMode, 2);
+        EXPECT_TRUE(job.backupFolder.isEmpty());
+        EXPECT_EQ(job.presetGroupName, "Plain A");
+        ASSERT_FALSE(job.preset.isNull());
+        EXPECT_EQ(job.preset->name(), "a2");
+        EXPECT_FALSE(job.categoryGroup);
+        EXPECT_TRUE(job.includeSubfolders);
+        EXPECT_EQ(job.folderLayout, 0);
+        EXPECT_TRUE(job.files.isEmpty());
+        EXPECT_TRUE(job.manifestPath.isEmpty());
+        EXPECT_TRUE(job.presetName.isEmpty());
+        // The prepress group is not shown: the record's prepress is all zero.
+        EXPECT_FALSE(job.prepress.bResize);
+        EXPECT_EQ(job.prepress.iDefaultDPI, 0);
+        EXPECT_EQ(job.prepress.iCustomW, 0);
+    }
+    auto d = open();
+    EXPECT_TRUE(child<QRadioButton>(*d, "outSpecifyFolderRadioButton")->isChecked());
+    EXPECT_EQ(items(child<QComboBox>(*d, "lastOutputFoldersComboBox")),
+              QStringList({"/out/1", "/out/2"}));
+    EXPECT_EQ(child<QComboBox>(*d, "lastOutputFoldersComboBox")->currentText(), "/out/1");
+    EXPECT_TRUE(child<QRadioButton>(*d, "origDeleteRadioButton")->isChecked());
+    EXPECT_EQ(child<QLineEdit>(*d, "outputFolderLineEdit")->text(), "Fixed");
+    EXPECT_TRUE(child<QCheckBox>(*d, "includeSubfoldersCheckBox")->isChecked());
+    EXPECT_EQ(child<QComboBox>(*d, "presetGroupComboBox")->currentText(), "Plain A");
+    EXPECT_EQ(child<QComboBox>(*d, "presetComboBox")->currentText(), "a2");
+    // No prepress key is written while the prepress group is hidden.
+    for (const QString& key : QSettings().allKeys())
+        EXPECT_FALSE(key.startsWith("Prepress.")) << key.toStdString();
+}
+
+TEST_F(JobDialogTest, ACategoryGroupGivesNoPreset) {
+    auto d = open();
+    child<QComboBox>(*d, "presetGroupComboBox")->setCurrentText("Scenes C");
+    const JobConfiguration job = d->configuration();
+    EXPECT_TRUE(job.categoryGroup);
+    EXPECT_EQ(job.presetGroupName, "Scenes C");
+}
+
+TEST_F(JobDialogTest, ACancelledDialogStoresNothing) {
+    auto d = open();
+    child<QRadioButton>(*d, "outOverwriteRadioButton")->setChecked(true);
+    d->reject();
+    d.reset();
+    EXPECT_TRUE(QSettings().allKeys().isEmpty());
+}
+
+TEST_F(JobDialogTest, OnlyTheLastTenFoldersAreStored) {
+    auto d = open();
+    auto* outputs = child<QComboBox>(*d, "lastOutputFoldersComboBox");
+    for (int i = 1; i <= 12; ++i)
+        outputs->addItem(QString("/out/%1").arg(i));
+    d->configuration();
+    const QList<QVariant> stored = SettingsStore::readLast(20, "lastOutputFolders");
+    ASSERT_EQ(stored.size(), 10);
+    EXPECT_EQ(stored.first().toString(), "/out/3");
+    EXPECT_EQ(stored.last().toString(), "/out/12");
+}
+
+// Picks `folder` in the folder dialog that opens next.
+void pickFolder(const QString& folder) {
+    whenModal<QFileDialog>([folder](QFileDialog* dialog) {
+        dialog->selectFile(folder);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+}
+
+TEST_F(JobDialogTest, PickedFoldersKeepTheirPlace) {
+    QTemporaryDir first, second;
+    auto d = open();
+    child<QRadioButton>(*d, "outSpecifyFolderRadioButton")->setChecked(true);
+    auto* outputs = child<QComboBox>(*d, "lastOutputFoldersComboBox");
+    auto* choose = child<QPushButton>(*d, "chooseOutputFolderButton");
+    pickFolder(first.path());
+    choose->click();
+    pickFolder(second.path());
+    choose->click();
+    EXPECT_EQ(items(outputs), QStringList({first.path(), second.path()}));
+    EXPECT_EQ(outputs->currentIndex(), 1);
+    pickFolder(first.path());
+    choose->click();
+    EXPECT_EQ(items(outputs), QStringList({first.path(), second.path()}));
+    EXPECT_EQ(outputs->currentIndex(), 0);
+    EXPECT_TRUE(okEnabled(*d));
+}
+
+TEST_F(JobDialogTest, AnUnwritableFolderIsRefusedAndThePickerReturns) {
+    QTemporaryDir good;
+    auto d = open();
+    child<QRadioButton>(*d, "origSpecifyFolderRadioButton")->setChecked(true);
+    auto* originals = child<QComboBox>(*d, "lastOriginalFoldersComboBox");
+    // A kernel file system: no new files there, not even for the superuser.
+    pickFolder("/proc/self/fdinfo");
+    bool warned = false;
+    QString warning;
+    QTimer::singleShot(50, [&] {
+        whenModal<QMessageBox>(
+            [&](QMessageBox* box) {
+                warning = box->text() + "|" + box->informativeText();
+                pickFolder(good.path());
+                box->accept();
+            },
+            &warned);
+    });
+    child<QPushButton>(*d, "chooseOriginalFolderButton")->click();
+    EXPECT_TRUE(warned);
+    EXPECT_EQ(warning, "You don't have write permissions for this folder.|Please select a "
+                       "different one.");
+    EXPECT_EQ(items(originals), QStringList({good.path()}));
+}
+
+TEST_F(JobDialogTest, FolderWriteTest) {
+    QTemporaryDir dir;
+    EXPECT_TRUE(JobDialog::folderIsWritable(dir.path()));
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_FALSE(JobDialog::folderIsWritable(dir.path() + "/missing"));
+    EXPECT_FALSE(JobDialog::folderIsWritable("/proc"));
+    EXPECT_FALSE(JobDialog::folderIsWritable(QString()));
+}
+
+}  // namespace
