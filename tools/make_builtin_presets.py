@@ -74,6 +74,9 @@ def correction(seed, retouch=False):
     put('tintScale', 20 + (seed * 5) % 30)
     put('iFidelity', 40 + (seed * 3) % 30)
     put('noiseRemovalOn', 'true' if seed % 3 == 0 else 'false')
+    # The program's pipeline applies a correction only while its group is switched on.
+    for group in ('bGroupTone', 'bGroupColor', 'bGroupDetails'):
+        put(group, 'true')
     if retouch:
         put('bGroupSkintone', 'true')
         put('bSkintone', 'true')

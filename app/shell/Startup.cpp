@@ -189,9 +189,9 @@ int KestrumStartup::prepare() {
         return 1;
     }
 
-    // The window keeps a pointer to the record for the whole process.
-    static MainWindowOptions options;
-    m_options = &options;
+    // The window takes the record over once it is made; until then start-up owns it.
+    m_ownedOptions = std::make_unique<MainWindowOptions>();
+    m_options = m_ownedOptions.get();
     QSettings settings;
     m_options->preload = true;
     m_options->showMenuBar = true;

@@ -84,7 +84,7 @@ public:
 class KestrumStartup {
 public:
     // The Window type offers the main window's construction (platform, parameters, options,
-    // parent), isValid(), addFiles(QStringList, bool), openFile(QString&), cancelPreloading(),
+    // parent; it takes the options record over and deletes it), isValid(), addFiles(QStringList, bool), openFile(QString&), cancelPreloading(),
     // raise() and show().
     template <class Window>
     static int main(int argc, char** argv);
@@ -112,6 +112,7 @@ private:
     QLMVParams* m_params = nullptr;
     QCommandLineParser m_parser;
     MainWindowOptions* m_options = nullptr;
+    std::unique_ptr<MainWindowOptions> m_ownedOptions;
     QTranslator* m_qtTranslator = nullptr;
     QTranslator* m_translator = nullptr;
     std::unique_ptr<SDEngineHolder> m_sdHolder;
@@ -134,6 +135,8 @@ int KestrumStartup::main(int argc, char** argv) {
     startup.startServices();
 
     auto window = std::make_unique<Window>(nullptr, startup.m_params, startup.m_options, nullptr);
+    // The window owns the options record from here on and deletes it last.
+    startup.m_ownedOptions.release();
     startup.startDisplayProfileMonitor();
     const bool valid = window->isValid();
     if (valid) {

@@ -23,6 +23,8 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Preset names and texts are checked in English whatever the machine's language.
+    qputenv("LC_ALL", "C.UTF-8");
     QStandardPaths::setTestModeEnabled(true);
     QApplication::setOrganizationName(QStringLiteral("KestrumTests"));
     QApplication::setApplicationName(QStringLiteral("test_openfiles"));

@@ -22,7 +22,7 @@ class StandInMainWindow : public QWidget {
 public:
     StandInMainWindow(QLMVPlatform*, QLMVParams* params, MainWindowOptions* options,
                       QWidget* parent)
-        : QWidget(parent), m_input(STDIN_FILENO, QSocketNotifier::Read) {
+        : QWidget(parent), m_options(options), m_input(STDIN_FILENO, QSocketNotifier::Read) {
         m_valid = params && options && !qEnvironmentVariable("KESTRUM_STANDIN").contains("invalid");
         report("window", options ? options->files : QStringList());
         connect(&m_input, &QSocketNotifier::activated, this, [this] {
@@ -31,7 +31,10 @@ public:
                 QCoreApplication::exit(0);
         });
     }
-    ~StandInMainWindow() override { report("window destroyed", {}); }
+    ~StandInMainWindow() override {
+        report("window destroyed", {});
+        delete m_options;  // taken over like the real window
+    }
 
     bool isValid() const { return m_valid; }
     void addFiles(const QStringList& files, bool makeFirstCurrent) {
@@ -50,6 +53,7 @@ private:
         std::printf("%s%s%s\n", what, files.isEmpty() ? "" : " ", qPrintable(files.join('|')));
         std::fflush(stdout);
     }
+    MainWindowOptions* m_options;
     QSocketNotifier m_input;
     bool m_valid = true;
 };

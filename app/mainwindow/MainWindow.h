@@ -1,0 +1,258 @@
+// MainWindow: the workspace controller. It owns the open-file manager, the image loader, the
+// preset registry with its folder synchronizer, the undo group and the analytics session, builds
+// the form, opens photographs, shows them page by page with preloading, turns edits into
+// undoable changes of the current image and keeps recent files and the last session.
+#ifndef KESTRUM_MAINWINDOW_H
+#define KESTRUM_MAINWINDOW_H
+
+#include <QAtomicInt>
+#include <QList>
+#include <QMainWindow>
+#include <QMetaObject>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QSet>
+#include <QSharedPointer>
+#include <QStringList>
+
+#include <string>
+
+#include "GlobalOperationsManager.h"
+#include "JobConfiguration.h"
+#include "LmvImage.h"
+#include "PageGridView.h"
+
+class FloatingWidget;
+class ImageLoader;
+class JobSaveFilesTask;
+class OpenFileManager;
+class Preset;
+class PresetManager;
+class PresetFileSystemSynchronizer;
+class QGraphicsItem;
+class QLMVParams;
+class QLMVPlatform;
+class QMenu;
+class QUndoGroup;
+class TLApp;
+class TLConfig;
+class WaitingSpinnerWidget;
+struct MainWindowOptions;
+
+namespace Ui {
+class MainWindow;
+}
+
+Q_DECLARE_METATYPE(QList<SharedLmvImage>)
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    MainWindow(QLMVPlatform* platform, QLMVParams* params, MainWindowOptions* options,
+               QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    bool isValid() const { return m_isValid; }
+
+    // Every road that opens photographs ends here; a lone folder stands for its files.
+    void addFiles(QStringList files, bool append);
+    void cancelPreloading();
+    void configureLmvControls();
+    void updateLastSessionImages();
+    void processRaiseMainWindow();
+    QString filePath(int index) const;
+
+    // The images to preload after the page whose images are given.
+    QList<SharedLmvImage> getImagesToPreload(QList<SharedLmvImage> images) const;
+    // Screen colour: the circular mean hue and the mean saturation and lightness of the
+    // width x height pixels around the centre; red without a screen.
+    QColor grabScreenColor(const QPoint& center, int width, int height);
+    QColor pickScreenColor();
+    // The mean of pixels' hues, saturations and lightnesses as grabScreenColor takes it.
+    static QColor meanColor(const QImage& pixels);
+    void performQuickCorrect(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QAction* a1,
+                             QAction* a2, QAction* a3, QAction* a4, QAction* a5, QAction* a6,
+                             QAction* a7);
+    void changeExposure(SharedLmvImage image, int value, bool absolute);
+    void setCurrentParams(QLMVParams* p);
+
+    Ui::MainWindow* form() const { return ui; }
+    OpenFileManager* openFileManager() const { return m_openFileManager; }
+    ImageLoader* imageLoader() const { return m_imageLoader; }
+    PresetManager* presetManager() const { return m_presetManager; }
+    QUndoGroup* undoGroup() const { return m_undoGroup; }
+    SharedLmvImage currentImage() const { return m_currentImage; }
+    QMenu* recentFilesMenu() const { return m_recentFilesMenu; }
+    GlobalOperationsManager* globalOperationsManager() const { return m_globalOpsManager; }
+
+signals:
+    void applyActivated();
+    void cancelActivated();
+    void requestSaveFiles(QList<SharedLmvImage> images, bool forceDialog);
+    void requestSaveFiles(QList<SharedLmvImage> images);
+    void pageSizeChanged(int newPageSize);
+    void pageLoaded(QList<SharedLmvImage> imagesOnPage);
+
+public slots:
+    void showPage(QList<SharedLmvImage> images);
+    void updatePreloadCache(QList<SharedLmvImage> images, bool preloadOnlyPassedImages);
+    void updateProgressIndicator(int iCur, int iTotal);
+    void on_settingsChanged(bool moving);
+    void on_settingsChanged();
+    void on_uberChanged(int value, bool moving);
+    void activeImageAreaChanged(int idxOnPage, PageImageArea* newArea, PageImageArea* oldArea);
+    void on_activeImageArea_zoomChanged(float zoom);
+    void on_histogramClippingChanged(bool bShowWhitesClipping, bool bShowBlacksClipping);
+    void on_applyProgress(int current, int total);
+    void doLowResPostApply(SharedLmvImage image);
+    void mainCancelClicked();
+    void mainApplyClicked();
+
+    void on_actionOpen_triggered();
+    void on_actionReopenAllPhotos_triggered();
+    void on_actionClose_triggered();
+    void on_actionCloseAll_triggered();
+    void openByImagePath(int index);
+    void downloadFileByIndex(int index);
+
+    void on_actionSave_triggered();
+    void on_actionSaveAs_triggered();
+    void on_actionSaveAll_triggered();
+    void on_closeAndSaveButton_clicked();
+
+    void on_modeButtonSimple_clicked();
+    void on_modeButtonEdit_clicked();
+    void on_learnButton_clicked();
+    void on_leftToolBarToggled(bool visible);
+    void on_rightToolBarToggled(bool visible);
+
+    void selectColor(bool checked);
+    void colorSelected(int hue, int saturation, int lightness);
+    void on_toggleQuickCorrectButton_toggled(bool checked);
+    void on_actionCopySettings_triggered();
+    void on_actionPasteSettings_triggered();
+    void on_aboutButton_clicked();
+    void reportManualClipartSpecimen(SharedLmvImage image);
+    void appEventTriggered(std::string category, std::string name);
+    void appNumEventTriggered(std::string category, std::string name, double value);
+    void appTxtEventTriggered(std::string category, std::string name, std::string text);
+    void appTxtEventTriggeredImageSaved(QSharedPointer<Preset> preset, bool cropOn);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+    // Opening.
+    void openFilesDialog();
+    void handleRawFiles(QStringList files);
+    void unsupportedFilesDialog(const QString& message);
+    void saveRecentFile(const QString& path);
+    void updateRecentFiles();
+    void openRecentFile();
+    void openFileByName(const QString& path);
+    void clearRecentFiles();
+    void closeImage(const QString& path);
+    void openFile();
+    void showWarningMissingFiles(const QStringList& files);
+    void openLastSessionFiles();
+
+    // Pages.
+    void startThumbnailsProcessing();
+
+    // Current image.
+    void setCurrentImage();
+    void connectCurrentImage();
+    void disconnectCurrentImage();
+    void broadcastCurrentPresets();
+    void updateControls();
+    void fillHistogram();
+    void onImageStateChanged(SharedLmvImageState state, LmvImage::StateProperties props);
+    void onImageChanged(LmvImage::ImageTypes changes);
+    void applyUberToControls(int value);
+
+    // Saving of jobs.
+    void saveImages(const QList<SharedLmvImage>& images, const JobConfiguration& job);
+    void saveAndCloseImagesWithProgress(const QList<SharedLmvImage>& images,
+                                        const JobConfiguration& job);
+    void updateProgressIndicatorSaving(bool uploading);
+    void warnIfPendingSaves();
+    void initLongProgressIndication();
+
+    // Interface state.
+    void restoreUiState();
+    void restoreToolBarToggleStates();
+    void positionFloatingStrengthWidget();
+    void removeIlvexButtons();
+    void updateQuickCorrectButtonVisibility();
+    void updateMenuItemsEnabled(bool hasImage);
+    void toggleZoomControls(bool enabled);
+    void applyCurrentZoomMode();
+    void setupHomeScreen();
+    void setHomeScreenVisibility(bool visible, bool showImage, bool showSpinner);
+    void setUpShortCuts();
+
+    // Quick corrections of the current image's main layer.
+    void changeDynamicStrength(int value, bool absolute);
+    void changeColorBalance(int channel, int value, bool absolute);
+    void toggleAllPanels();
+    void cycleSideBars();
+
+    PageImageArea* firstArea() const;
+    PageImageArea* activeArea() const;
+    int uberShown(const SharedLmvImage& image) const;
+
+    OpenFileManager* m_openFileManager = nullptr;
+    MainWindowOptions* m_options = nullptr;
+    QProgressDialog* m_jobSaveProgressDialog = nullptr;
+    QProgressDialog* m_pendingSavesDialog = nullptr;
+    QAtomicInt m_pendingSaves;
+    Ui::MainWindow* ui = nullptr;
+    TLConfig* m_analyticsConfig = nullptr;
+    TLApp* m_analyticsApp = nullptr;
+    PresetManager* m_presetManager = nullptr;
+    double m_devicePixelRatio = 1.0;
+    bool m_isValid = true;
+    QLMVParams* m_copiedParams = nullptr;
+    FloatingWidget* m_floatingWidget = nullptr;
+    JobConfiguration m_jobConfiguration;
+    WaitingSpinnerWidget* m_homeSpinner = nullptr;
+    QGraphicsItem* m_homeScreenItem = nullptr;
+    QUndoGroup* m_undoGroup = nullptr;
+    QList<QAction*> m_zoomActions;
+    GlobalOperationsManager* m_globalOpsManager = nullptr;
+    GlobalOperationsManager::GlobalOperation* m_mainOperation = nullptr;
+    SharedLmvImage m_currentImage;
+    QList<QMetaObject::Connection> m_currentImageConnections;
+    QSet<SharedLmvImage> m_loadedPageImages;
+    bool m_pageLoading = false;
+    ImageLoader* m_imageLoader = nullptr;
+    PresetFileSystemSynchronizer* m_presetSynchronizer = nullptr;
+    bool m_colorPicking = false;
+    QMenu* m_recentFilesMenu = nullptr;
+    QList<QSharedPointer<JobSaveFilesTask>> m_saveTasks;
+
+private:
+    void loadBuiltInPresets();
+    void chooseDefaultPreset();
+    void openStartupFiles();
+    void connectPanels();
+    void connectViewButtons();
+    void onCropModeChange(bool enabled, bool userTriggered);
+    void updateSyncStates();
+    void finishPage(const QList<SharedLmvImage>& images);
+    QSharedPointer<JobSaveFilesTask> makeJobSaveTask(const QList<SharedLmvImage>& images,
+                                                     const JobConfiguration& job);
+    void finishJobSave(const QSharedPointer<JobSaveFilesTask>& task,
+                       const QList<SharedLmvImage>& savedImages, const JobConfiguration& job,
+                       bool unload);
+    void reportFailedSaves(int failedCount);
+
+    // The quick-correct actions: seven per action value (small up, small down, large up,
+    // large down, minimum, maximum, default).
+    QList<QAction*> m_quickCorrectActions[5];
+    QMetaObject::Connection m_visibilityConnection;
+    QMetaObject::Connection m_zoomConnection;
+};
+
+#endif

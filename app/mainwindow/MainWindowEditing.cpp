@@ -1,0 +1,179 @@
+// The current image: when an image becomes current, its wiring, and edits as undoable changes.
+#include <QSettings>
+#include <QUndoGroup>
+#include <QUndoStack>
+
+#include <algorithm>
+
+#include "CategoryBroadcaster.h"
+#include "ImageLoader.h"
+#include "MainWindow.h"
+#include "MainWindowForm.h"
+#include "OpenFileManager.h"
+#include "PresetManager.h"
+#include "QLMVParams.h"
+#include "QLMVPlatform.h"
+#include "UberSettings.h"
+
+int MainWindow::uberShown(const SharedLmvImage& image) const {
+    const QSharedPointer<UberSettings> uber = image ? image->uber() : nullptr;
+    return std::clamp(uber ? uber->strength : 100, 0, 200);
+}
+
+void MainWindow::setCurrentImage() {
+    const SharedLmvImage image = m_openFileManager->currentImage();
+    if (!image)
+        return;
+    if (m_currentImage)
+        disconnect(m_visibilityConnection);
+    m_currentImage = image;
+    if (image->visibilityStatus() == LmvImage::ShownLoaded) {
+        ui->pageGridView->setCurrentImage(m_currentImage);
+        if (image->loadStatus() == LmvImage::Synced) {
+            applyUberToControls(uberShown(image));
+            m_undoGroup->setActiveStack(image->undoStack());
+            startThumbnailsProcessing();
+            connectCurrentImage();
+        }
+        disconnect(m_visibilityConnection);
+    } else {
+        disconnect(m_visibilityConnection);
+        m_visibilityConnection = connect(image.data(), &LmvImage::requestVisibilityStatusChange,
+                                         this, [this] { setCurrentImage(); });
+    }
+}
+
+void MainWindow::connectCurrentImage() {
+    if (!m_currentImageConnections.isEmpty()) {
+        disconnectCurrentImage();
+        qDebug() << "MainWindow::connectCurrentImage : Already connected";
+    }
+    const SharedLmvImage image = m_currentImage;
+    if (!image)
+        return;
+    fillHistogram();
+    m_currentImageConnections.append(
+        connect(image.data(), &LmvImage::requestStateChange, this,
+                &MainWindow::onImageStateChanged));
+    broadcastCurrentPresets();
+    updateControls();
+    m_currentImageConnections.append(
+        connect(image.data(), &LmvImage::requestImageChange, this, &MainWindow::onImageChanged));
+    doLowResPostApply(image);
+    if ((image->loadStatus() == LmvImage::Decoded || image->loadStatus() == LmvImage::Synced) &&
+        image->platform())
+        m_currentImageConnections.append(connect(image->platform(), &QLMVPlatform::progress, this,
+                                                 &MainWindow::updateProgressIndicator));
+}
+
+void MainWindow::broadcastCurrentPresets() {
+    // The default preset named by the category preset of the image's detected scene class.
+    const SharedPreset category =
+        m_presetManager->categoryPreset(m_currentImage->detectedClass().classId);
+    if (!category)
+        return;
+    if (SharedPreset defaultPreset = m_presetManager->defaultPresetForCategoryPreset(category))
+        CategoryBroadcaster::instance()->setCurrentImagePresets(m_currentImage->preset(),
+                                                                defaultPreset);
+}
+
+void MainWindow::disconnectCurrentImage() {
+    for (const QMetaObject::Connection& connection : m_currentImageConnections)
+        disconnect(connection);
+    m_currentImageConnections.clear();
+}
+
+void MainWindow::on_settingsChanged() {
+    on_settingsChanged(false);
+}
+
+void MainWindow::on_settingsChanged(bool moving) {
+    // Each parameter panel fills a copy of the current preset's stack; no panel of the program
+    // offers the parameter interface yet, so a change of any other sender is ignored.
+    Q_UNUSED(moving);
+}
+
+void MainWindow::on_uberChanged(int value, bool moving) {
+    if (m_currentImage)
+        m_currentImage->setUberValue(value, moving ? PushMergeable : PushNew, false);
+}
+
+void MainWindow::applyUberToControls(int value) {
+    Q_UNUSED(value);
+}
+
+void MainWindow::updateControls() {
+    // The parameter panels read the current preset's stack here once they are part of the
+    // program.
+}
+
+void MainWindow::onImageStateChanged(SharedLmvImageState state, LmvImage::StateProperties props) {
+    if (!m_currentImage)
+        return;
+    Q_UNUSED(state);
+    broadcastCurrentPresets();
+    if (props.testFlag(LmvImage::UBER))
+        applyUberToControls(uberShown(m_currentImage));
+    if (props.testFlag(LmvImage::CROP))
+        fillHistogram();
+    updateControls();
+}
+
+void MainWindow::onImageChanged(LmvImage::ImageTypes changes) {
+    if (m_currentImage && m_currentImage->loadStatus() == LmvImage::Synced &&
+        changes.testFlag(LmvImage::LowResCorrected)) {
+        doLowResPostApply(m_currentImage);
+        fillHistogram();
+    }
+}
+
+void MainWindow::doLowResPostApply(SharedLmvImage image) {
+    if (!image)
+        return;
+    image->updateParamsFromDetector();
+}
+
+void MainWindow::fillHistogram() {
+    // The crop panel draws the histogram of the current image; it is not part of the program
+    // yet.
+}
+
+void MainWindow::setCurrentParams(QLMVParams* p) {
+    if (!m_currentImage || !p)
+        return;
+    if (SharedPreset match = m_presetManager->findMatchingToParams(p, PresetType::none))
+        m_currentImage->setPreset(match, QStringLiteral("setCurrentParams"), PushNew);
+    else
+        m_currentImage->setCorrectionParamsGF(*p, QStringLiteral("setCurrentParams"), PushNew);
+}
+
+void MainWindow::on_histogramClippingChanged(bool bShowWhitesClipping, bool bShowBlacksClipping) {
+    for (PageImageArea* area : ui->pageGridView->imageAreas())
+        area->setWhitesBlacksClipping(bShowWhitesClipping, bShowBlacksClipping);
+    QSettings settings;
+    settings.setValue(QStringLiteral("ShowBlacksClipping"), bShowBlacksClipping);
+    settings.setValue(QStringLiteral("ShowWhitesClipping"), bShowWhitesClipping);
+}
+
+void MainWindow::activeImageAreaChanged(int, PageImageArea* newArea, PageImageArea* oldArea) {
+    if (oldArea)
+        disconnect(oldArea, &PageImageArea::zoomChanged, this,
+                   &MainWindow::on_activeImageArea_zoomChanged);
+    if (newArea)
+        connect(newArea, &PageImageArea::zoomChanged, this,
+                &MainWindow::on_activeImageArea_zoomChanged, Qt::UniqueConnection);
+    on_activeImageArea_zoomChanged(activeArea()->zoom());
+    updateQuickCorrectButtonVisibility();
+}
+
+void MainWindow::on_activeImageArea_zoomChanged(float zoom) {
+    ui->zoomIcon->setText(QStringLiteral("%1%").arg(int(zoom * m_devicePixelRatio * 100)));
+}
+
+void MainWindow::mainCancelClicked() {
+    emit cancelActivated();
+}
+
+void MainWindow::mainApplyClicked() {
+    emit applyActivated();
+}

@@ -1,0 +1,663 @@
+#include "MainWindowForm.h"
+
+#include <QCoreApplication>
+#include <QKeySequence>
+
+#include "OpenFileBrowserWidget.h"
+#include "PageGridView.h"
+
+namespace {
+
+QString tr(const char* text) {
+    return QCoreApplication::translate("MainWindow", text, nullptr);
+}
+
+template <class T>
+T* named(T* object, const char* name, bool accessible = true) {
+    object->setObjectName(QString::fromLatin1(name));
+    if (accessible) {
+        if (auto* widget = qobject_cast<QWidget*>(object))
+            widget->setAccessibleName(QStringLiteral("MainWindow/") + QLatin1String(name));
+    }
+    return object;
+}
+
+QIcon icon(const char* normalOff, const char* normalOn = nullptr, const char* disabled = nullptr) {
+    QIcon result;
+    result.addFile(QString::fromLatin1(normalOff), QSize(), QIcon::Normal, QIcon::Off);
+    if (normalOn)
+        result.addFile(QString::fromLatin1(normalOn), QSize(), QIcon::Normal, QIcon::On);
+    if (disabled)
+        result.addFile(QString::fromLatin1(disabled), QSize(), QIcon::Disabled, QIcon::Off);
+    return result;
+}
+
+void fixedSize(QWidget* widget, int width, int height) {
+    widget->setMinimumSize(width, height);
+    widget->setMaximumSize(width, height);
+}
+
+void fixedHeight(QWidget* widget, int height) {
+    widget->setMinimumSize(0, height);
+    widget->setMaximumSize(16777215, height);
+}
+
+void fixedWidth(QWidget* widget, int width) {
+    widget->setMinimumSize(width, 0);
+    widget->setMaximumSize(width, 16777215);
+}
+
+QSizePolicy policy(QSizePolicy::Policy h, QSizePolicy::Policy v, int hStretch = 0,
+                   int vStretch = 0) {
+    QSizePolicy p(h, v);
+    p.setHorizontalStretch(hStretch);
+    p.setVerticalStretch(vStretch);
+    return p;
+}
+
+QPushButton* viewButton(QWidget* parent, const char* name, QIcon buttonIcon, QSize iconSize,
+                        bool accessible = true) {
+    auto* button = named(new QPushButton(parent), name, accessible);
+    button->setSizePolicy(policy(QSizePolicy::Fixed, QSizePolicy::Fixed));
+    fixedSize(button, 28, 22);
+    button->setProperty("buttonType", QVariant(QStringLiteral("viewTools")));
+    button->setIcon(buttonIcon);
+    button->setIconSize(iconSize);
+    return button;
+}
+
+QAction* action(QMainWindow* window, const char* name, const char* shortcut = nullptr) {
+    auto* a = new QAction(window);
+    a->setObjectName(QString::fromLatin1(name));
+    if (shortcut)
+        a->setShortcut(QKeySequence(QString::fromLatin1(shortcut), QKeySequence::PortableText));
+    return a;
+}
+
+// A tab page holding a frameless scroll area whose content lays out panels top to bottom.
+void toolTab(QTabWidget* tabs, QWidget*& page, const char* pageName, QVBoxLayout*& pageLayout,
+             const char* pageLayoutName, QScrollArea*& area, const char* areaName,
+             QWidget*& content, const char* contentName, QVBoxLayout*& contentLayout,
+             const char* contentLayoutName, QSpacerItem*& spacer, QIcon tabIcon) {
+    page = named(new QWidget(), pageName, false);
+    pageLayout = named(new QVBoxLayout(page), pageLayoutName, false);
+    pageLayout->setSpacing(0);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    area = named(new QScrollArea(page), areaName, false);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setLineWidth(0);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidgetResizable(true);
+    content = named(new QWidget(), contentName, false);
+    content->setGeometry(QRect(0, 0, 320, 592));
+    contentLayout = named(new QVBoxLayout(content), contentLayoutName, false);
+    contentLayout->setSpacing(0);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    spacer = new QSpacerItem(20, 1, QSizePolicy::Minimum, QSizePolicy::Expanding);
+    contentLayout->addItem(spacer);
+    area->setWidget(content);
+    pageLayout->addWidget(area);
+    tabs->addTab(page, tabIcon, QString());
+}
+
+}  // namespace
+
+namespace Ui {
+
+void MainWindow::setupUi(QMainWindow* window) {
+    if (window->objectName().isEmpty())
+        window->setObjectName(QStringLiteral("MainWindow"));
+    window->resize(1572, 860);
+    window->setWindowIcon(QIcon(QStringLiteral(":/images/lmv-icon.png")));
+    window->setStyleSheet(QStringLiteral("QToolButton {}"));
+
+    actionAbout = action(window, "actionAbout");
+    actionOpen = action(window, "actionOpen", "Ctrl+O");
+    actionSync = action(window, "actionSync", "Ctrl+Shift+V");
+    actionSyncAll = action(window, "actionSyncAll", "Ctrl+Alt+V");
+    actionCopySettings = action(window, "actionCopySettings", "Ctrl+C");
+    actionPasteSettings = action(window, "actionPasteSettings");
+    actionPasteSettings->setEnabled(false);
+    actionPrint = action(window, "actionPrint", "Ctrl+P");
+    actionSingleView = action(window, "actionSingleView", "Alt+1");
+    actionDualView = action(window, "actionDualView", "Alt+2");
+    actionFirstImage = action(window, "actionFirstImage", "Ctrl+Shift+Left");
+    actionPreviousPage = action(window, "actionPreviousPage", "Ctrl+Left");
+    actionNextPage = action(window, "actionNextPage", "Ctrl+Right");
+    actionLastImage = action(window, "actionLastImage", "Ctrl+Shift+Right");
+    actionUserManual = action(window, "actionUserManual");
+    actionGetSupport = action(window, "actionGetSupport");
+    actionSendDebuggingData = action(window, "actionSendDebuggingData");
+    actionSave = action(window, "actionSave", "Ctrl+S");
+    actionSaveAs = action(window, "actionSaveAs", "Ctrl+Shift+S");
+    actionClose = action(window, "actionClose", "Ctrl+W");
+    actionCloseAll = action(window, "actionCloseAll", "Ctrl+Shift+W");
+    actionShow_Face_Detection = action(window, "actionShow_Face_Detection", "Ctrl+U");
+    actionShow_Face_Detection->setCheckable(true);
+    actionSaveAll = action(window, "actionSaveAll", "Ctrl+Alt+S");
+    actionHelpQuillan = action(window, "actionHelpQuillan", "F1");
+    actionSixUpView = action(window, "actionSixUpView", "Alt+3");
+    actionSaveAndClose = action(window, "actionSaveAndClose");
+    actionUndo = action(window, "actionUndo");
+    actionRedo = action(window, "actionRedo");
+    actionOpen_In_External_Editor = action(window, "actionOpen_In_External_Editor");
+    actionOpenRecent = action(window, "actionOpenRecent");
+    actionReopenAllPhotos = action(window, "actionReopenAllPhotos");
+
+    centralwidget = named(new QWidget(window), "centralwidget");
+    verticalLayout_2 = named(new QVBoxLayout(centralwidget), "verticalLayout_2");
+    verticalLayout_2->setSpacing(0);
+    verticalLayout_2->setContentsMargins(0, 0, 0, 0);
+
+    // Top bar.
+    top_toolbar = named(new QGroupBox(centralwidget), "top_toolbar");
+    top_toolbar->setSizePolicy(policy(QSizePolicy::Preferred, QSizePolicy::Fixed));
+    fixedHeight(top_toolbar, 50);
+    top_toolbar->setAutoFillBackground(false);
+    horizontalLayout_2 = named(new QHBoxLayout(top_toolbar), "horizontalLayout_2");
+    horizontalLayout_2->setSpacing(4);
+    horizontalLayout_2->setContentsMargins(32, 0, 0, 0);
+    logoLabel = named(new QLabel(top_toolbar), "logoLabel", false);
+    logoLabel->setSizePolicy(policy(QSizePolicy::Fixed, QSizePolicy::Fixed));
+    fixedSize(logoLabel, 24, 24);
+    logoLabel->setPixmap(QPixmap(QStringLiteral(":/images/LmV-identity.png")));
+    logoLabel->setScaledContents(true);
+    horizontalLayout_2->addWidget(logoLabel);
+    horizontalSpacer_logo = new QSpacerItem(36, 20, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    horizontalLayout_2->addItem(horizontalSpacer_logo);
+    zoomOutButton = named(new QPushButton(top_toolbar), "zoomOutButton");
+    zoomOutButton->setSizePolicy(policy(QSizePolicy::Fixed, QSizePolicy::Fixed));
+    fixedSize(zoomOutButton, 30, 30);
+    zoomOutButton->setFlat(true);
+    zoomOutButton->setIcon(icon(":/Style/Images/minus.svg"));
+    horizontalLayout_2->addWidget(zoomOutButton);
+    zoomInButton = named(new QPushButton(top_toolbar), "zoomInButton");
+    zoomInButton->setSizePolicy(policy(QSizePolicy::Fixed, QSizePolicy::Fixed));
+    fixedSize(zoomInButton, 30, 30);
+    zoomInButton->setFlat(true);
+    zoomInButton->setIcon(icon(":/Style/Images/plus.svg"));
+    horizontalLayout_2->addWidget(zoomInButton);
+    zoomIcon = named(new QPushButton(top_toolbar), "zoomIcon");
+    fixedSize(zoomIcon, 40, 47);
+    zoomIcon->setFlat(true);
+    horizontalLayout_2->addWidget(zoomIcon);
+    horizontalSpacer_zoom = new QSpacerItem(30, 20, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    horizontalLayout_2->addItem(horizontalSpacer_zoom);
+
+    actionButtonsGridLayout = named(new QGridLayout(), "actionButtonsGridLayout");
+    actionButtonsGridLayout->setHorizontalSpacing(16);
+    actionButtonsGridLayout->setVerticalSpacing(0);
+    actionButtonsGridLayout->setContentsMargins(0, 0, 0, 0);
+    singleViewButton = viewButton(top_toolbar, "singleViewButton",
+                                  icon(":/Style/Images/view-single.svg"), QSize(28, 22));
+    singleViewButton->setFocusPolicy(Qt::TabFocus);
+    singleViewButton->setCheckable(true);
+    singleViewButton->setChecked(false);
+    singleViewButton->setAutoExclusive(true);
+    actionButtonsGridLayout->addWidget(singleViewButton, 0, 0, 1, 1, Qt::AlignCenter);
+    doubleViewButton = viewButton(top_toolbar, "doubleViewButton",
+                                  icon(":/Style/Images/view-dual.svg"), QSize(28, 20));
+    doubleViewButton->setFocusPolicy(Qt::TabFocus);
+    doubleViewButton->setCheckable(true);
+    doubleViewButton->setAutoExclusive(true);
+    actionButtonsGridLayout->addWidget(doubleViewButton, 0, 1, 1, 1, Qt::AlignCenter);
+    nUpViewButton = viewButton(top_toolbar, "nUpViewButton", icon(":/Style/Images/view-6up.svg"),
+                               QSize(28, 20));
+    nUpViewButton->setFocusPolicy(Qt::TabFocus);
+    nUpViewButton->setCheckable(true);
+    nUpViewButton->setAutoExclusive(true);
+    actionButtonsGridLayout->addWidget(nUpViewButton, 0, 2, 1, 1, Qt::AlignCenter);
+    viewResetButton = viewButton(top_toolbar, "viewResetButton",
+                                 icon(":/Style/Images/view-reset.svg"), QSize(28, 22));
+    viewResetButton->setFocusPolicy(Qt::TabFocus);
+    viewResetButton->setSizeIncrement(QSize(2, 0));
+    viewResetButton->setCheckable(false);
+    viewResetButton->setAutoExclusive(true);
+    viewResetButton->setFlat(false);
+    actionButtonsGridLayout->addWidget(viewResetButton, 0, 3, 1, 1, Qt::AlignCenter);
+    devViewButton = viewButton(
+        top_toolbar, "devViewButton",
+        icon(":/Style/Images/dev-mode.svg", ":/Style/Images/dev-mode-on.svg"), QSize(28, 22),
+        false);
+    devViewButton->setCheckable(true);
+    actionButtonsGridLayout->addWidget(devViewButton, 0, 4, 1, 1);
+    zoomLockButton = viewButton(
+        top_toolbar, "zoomLockButton",
+        icon(":/Style/Images/zoom-lock.svg", ":/Style/Images/zoom-lock-on.svg"), QSize(28, 22));
+    zoomLockButton->setFocusPolicy(Qt::TabFocus);
+    zoomLockButton->setCheckable(true);
+    zoomLockButton->setFlat(true);
+    actionButtonsGridLayout->addWidget(zoomLockButton, 1, 0, 1, 1, Qt::AlignCenter);
+    zoomToFillButton = viewButton(
+        top_toolbar, "zoomToFillButton",
+        icon(":/Style/Images/zoom-fill.svg", ":/Style/Images/zoom-fill-on.svg"), QSize(28, 22));
+    zoomToFillButton->setFocusPolicy(Qt::TabFocus);
+    zoomToFillButton->setCheckable(true);
+    zoomToFillButton->setFlat(true);
+    actionButtonsGridLayout->addWidget(zoomToFillButton, 1, 1, 1, 1, Qt::AlignCenter);
+    clippingWarningButton = viewButton(
+        top_toolbar, "clippingWarningButton",
+        icon(":/Style/Images/warning.svg", ":/Style/Images/warning-on.svg"), QSize(28, 22));
+    clippingWarningButton->setFocusPolicy(Qt::TabFocus);
+    clippingWarningButton->setCheckable(true);
+    clippingWarningButton->setFlat(true);
+    actionButtonsGridLayout->addWidget(clippingWarningButton, 1, 2, 1, 1, Qt::AlignCenter);
+    toggleQuickCorrectButton = viewButton(
+        top_toolbar, "toggleQuickCorrectButton",
+        icon(":/Style/Images/quick-correct.svg", ":/Style/Images/quick-correct-on.svg"),
+        QSize(28, 22));
+    toggleQuickCorrectButton->setFocusPolicy(Qt::TabFocus);
+    toggleQuickCorrectButton->setCheckable(true);
+    toggleQuickCorrectButton->setChecked(true);
+    toggleQuickCorrectButton->setFlat(true);
+    actionButtonsGridLayout->addWidget(toggleQuickCorrectButton, 1, 3, 1, 1, Qt::AlignCenter);
+    horizontalLayout_2->addLayout(actionButtonsGridLayout);
+    horizontalSpacer_view = new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
+    horizontalLayout_2->addItem(horizontalSpacer_view);
+
+    modeFrame = named(new QFrame(top_toolbar), "modeFrame", false);
+    modeFrame->setSizePolicy(policy(QSizePolicy::Preferred, QSizePolicy::Fixed));
+    fixedHeight(modeFrame, 32);
+    modeFrame->setFrameShape(QFrame::StyledPanel);
+    modeFrame->setFrameShadow(QFrame::Raised);
+    horizontalLayout_5 = named(new QHBoxLayout(modeFrame), "horizontalLayout_5", false);
+    horizontalLayout_5->setSpacing(0);
+    horizontalLayout_5->setContentsMargins(0, 0, 0, 0);
+    buttonGroup = new QButtonGroup(window);
+    buttonGroup->setObjectName(QStringLiteral("buttonGroup"));
+    buttonGroup->setExclusive(true);
+    modeButtonSimple = named(new QPushButton(modeFrame), "modeButtonSimple", false);
+    modeButtonSimple->setCheckable(true);
+    modeButtonSimple->setChecked(true);
+    modeButtonSimple->setFlat(true);
+    buttonGroup->addButton(modeButtonSimple);
+    horizontalLayout_5->addWidget(modeButtonSimple);
+    modeButtonEdit = named(new QPushButton(modeFrame), "modeButtonEdit", false);
+    modeButtonEdit->setCheckable(true);
+    modeButtonEdit->setFlat(true);
+    buttonGroup->addButton(modeButtonEdit);
+    horizontalLayout_5->addWidget(modeButtonEdit);
+    horizontalLayout_2->addWidget(modeFrame);
+    horizontalSpacer_mode =
+        new QSpacerItem(1, 1, QSizePolicy::MinimumExpanding, QSizePolicy::Minimum);
+    horizontalLayout_2->addItem(horizontalSpacer_mode);
+    undoButton = named(new QToolButton(top_toolbar), "undoButton");
+    fixedSize(undoButton, 41, 32);
+    undoButton->setIcon(icon(":/Style/Images/undo.svg", nullptr, ":/Style/Images/undo-disabled.svg"));
+    undoButton->setIconSize(QSize(20, 20));
+    undoButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    horizontalLayout_2->addWidget(undoButton);
+    redoButton = named(new QToolButton(top_toolbar), "redoButton");
+    fixedSize(redoButton, 41, 32);
+    redoButton->setIcon(icon(":/Style/Images/redo.svg", nullptr, ":/Style/Images/redo-disabled.svg"));
+    redoButton->setIconSize(QSize(20, 20));
+    redoButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    horizontalLayout_2->addWidget(redoButton);
+
+    groupBox = named(new QGroupBox(top_toolbar), "groupBox");
+    fixedSize(groupBox, 310, 50);
+    groupBox->setBaseSize(QSize(310, 50));
+    groupBox->setAutoFillBackground(false);
+    groupBox->setAlignment(Qt::AlignLeading | Qt::AlignLeft | Qt::AlignVCenter);
+    groupBox->setFlat(true);
+    groupBox->setCheckable(false);
+    horizontalLayout = named(new QHBoxLayout(groupBox), "horizontalLayout");
+    horizontalLayout->setSpacing(6);
+    horizontalLayout->setContentsMargins(10, 0, 10, 0);
+    savePresetMainButton = named(new QPushButton(groupBox), "savePresetMainButton", false);
+    savePresetMainButton->setFlat(true);
+    savePresetMainButton->setStyleSheet(QStringLiteral("padding: 0 15px"));
+    horizontalLayout->addWidget(savePresetMainButton);
+    closeAndSaveButton = named(new QPushButton(groupBox), "closeAndSaveButton");
+    closeAndSaveButton->setFlat(true);
+    closeAndSaveButton->setIcon(icon(":/Style/Images/save-32.svg"));
+    closeAndSaveButton->setProperty("buttonType", QVariant(QStringLiteral("secondary")));
+    horizontalLayout->addWidget(closeAndSaveButton);
+    horizontalSpacer_buttons =
+        new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
+    horizontalLayout->addItem(horizontalSpacer_buttons);
+    cancelButton = named(new QPushButton(groupBox), "cancelButton");
+    cancelButton->setFlat(true);
+    horizontalLayout->addWidget(cancelButton);
+    saveAllButton = named(new QPushButton(groupBox), "saveAllButton");
+    saveAllButton->setVisible(false);
+    saveAllButton->setFlat(true);
+    saveAllButton->setIcon(icon(":/Style/Images/save-32.svg"));
+    saveAllButton->setProperty("buttonType", QVariant(QStringLiteral("secondary")));
+    horizontalLayout->addWidget(saveAllButton);
+    applyButton = named(new QPushButton(groupBox), "applyButton");
+    applyButton->setFlat(true);
+    applyButton->setIcon(icon(":/Style/Images/save-black.svg"));
+    applyButton->setProperty("buttonType", QVariant(QStringLiteral("primary")));
+    horizontalLayout->addWidget(applyButton);
+    horizontalLayout_2->addWidget(groupBox);
+    verticalLayout_2->addWidget(top_toolbar);
+
+    horizontalLayout_3 = named(new QHBoxLayout(), "horizontalLayout_3");
+    horizontalLayout_3->setSpacing(0);
+
+    // Left bar.
+    left_toolbar = named(new QGroupBox(centralwidget), "left_toolbar");
+    left_toolbar->setSizePolicy(policy(QSizePolicy::Fixed, QSizePolicy::Preferred));
+    fixedWidth(left_toolbar, 326);
+    left_toolbar->setBaseSize(QSize(326, 0));
+    left_toolbar->setAlignment(Qt::AlignLeading | Qt::AlignLeft | Qt::AlignTop);
+    left_toolbar->setFlat(true);
+    verticalLayout = named(new QVBoxLayout(left_toolbar), "verticalLayout");
+    verticalLayout->setSpacing(0);
+    verticalLayout->setContentsMargins(0, 0, 0, 0);
+    groupBox_7 = named(new QGroupBox(left_toolbar), "groupBox_7");
+    groupBox_7->setSizePolicy(policy(QSizePolicy::Expanding, QSizePolicy::Preferred));
+    groupBox_7->setAlignment(Qt::AlignLeading | Qt::AlignLeft | Qt::AlignTop);
+    groupBox_7->setFlat(true);
+    verticalLayout_4 = named(new QVBoxLayout(groupBox_7), "verticalLayout_4");
+    verticalLayout_4->setSpacing(6);
+    verticalLayout_4->setContentsMargins(0, 0, 0, 0);
+    verticalSpacer_left = new QSpacerItem(20, 0, QSizePolicy::Minimum, QSizePolicy::Expanding);
+    verticalLayout_4->addItem(verticalSpacer_left);
+    verticalLayout->addWidget(groupBox_7);
+    horizontalLayout_3->addWidget(left_toolbar);
+
+    leftToolBarToggle = named(new QToolButton(centralwidget), "leftToolBarToggle");
+    leftToolBarToggle->setSizePolicy(policy(QSizePolicy::Fixed, QSizePolicy::Expanding));
+    fixedWidth(leftToolBarToggle, 12);
+    leftToolBarToggle->setIconSize(QSize(8, 8));
+    leftToolBarToggle->setCheckable(true);
+    leftToolBarToggle->setArrowType(Qt::LeftArrow);
+    horizontalLayout_3->addWidget(leftToolBarToggle);
+
+    // Centre column.
+    centerFrame = named(new QGroupBox(centralwidget), "centerFrame", false);
+    centerFrame->setAccessibleName(QStringLiteral("MainWindow/verticalLayout_7"));
+    centerFrame->setSizePolicy(policy(QSizePolicy::Preferred, QSizePolicy::Preferred, 1, 0));
+    verticalLayout_6 = named(new QVBoxLayout(centerFrame), "verticalLayout_6");
+    verticalLayout_6->setSpacing(0);
+    verticalLayout_6->setContentsMargins(80, 20, 80, 0);
+    homeScreen = named(new QGraphicsView(centerFrame), "homeScreen");
+    homeScreen->setSizePolicy(policy(QSizePolicy::Expanding, QSizePolicy::Expanding));
+    homeScreen->setMinimumSize(QSize(1, 0));
+    homeScreen->setLineWidth(0);
+    verticalLayout_6->addWidget(homeScreen);
+    pageGridView = named(new PageGridView(centerFrame), "pageGridView");
+    pageGridView->setFocusPolicy(Qt::StrongFocus);
+    verticalLayout_6->addWidget(pageGridView);
+    statusBar = named(new QHBoxLayout(), "statusBar");
+    statusBar->setContentsMargins(-1, 0, -1, 0);
+    statusFrame = named(new QFrame(centerFrame), "statusFrame");
+    fixedHeight(statusFrame, 40);
+    statusFrame->setFrameShape(QFrame::StyledPanel);
+    statusFrame->setFrameShadow(QFrame::Plain);
+    horizontalLayout_4 = named(new QHBoxLayout(statusFrame), "horizontalLayout_4");
+    horizontalLayout_4->setSpacing(0);
+    horizontalLayout_4->setContentsMargins(0, 0, 0, 0);
+    openFileBrowser = named(new OpenFileBrowserWidget(statusFrame), "openFileBrowser");
+    openFileBrowser->setSizePolicy(policy(QSizePolicy::Fixed, QSizePolicy::Preferred, 1, 0));
+    fixedWidth(openFileBrowser, 355);
+    horizontalLayout_4->addWidget(openFileBrowser);
+    horizontalSpacer_status = new QSpacerItem(20, 13, QSizePolicy::Expanding, QSizePolicy::Minimum);
+    horizontalLayout_4->addItem(horizontalSpacer_status);
+    syncAllButton = named(new QPushButton(statusFrame), "syncAllButton");
+    syncAllButton->setFlat(true);
+    syncAllButton->setProperty("buttonType", QVariant(QStringLiteral("secondary")));
+    horizontalLayout_4->addWidget(syncAllButton);
+    horizontalSpacer_sync = new QSpacerItem(12, 20, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    horizontalLayout_4->addItem(horizontalSpacer_sync);
+    syncButton = named(new QPushButton(statusFrame), "syncButton");
+    syncButton->setFlat(true);
+    syncButton->setProperty("buttonType", QVariant(QStringLiteral("secondary")));
+    horizontalLayout_4->addWidget(syncButton);
+    statusBar->addWidget(statusFrame);
+    verticalLayout_6->addLayout(statusBar);
+    horizontalLayout_3->addWidget(centerFrame);
+
+    rightToolBarToggle = named(new QToolButton(centralwidget), "rightToolBarToggle");
+    rightToolBarToggle->setSizePolicy(policy(QSizePolicy::Fixed, QSizePolicy::Expanding));
+    fixedWidth(rightToolBarToggle, 12);
+    rightToolBarToggle->setCheckable(true);
+    rightToolBarToggle->setArrowType(Qt::RightArrow);
+    horizontalLayout_3->addWidget(rightToolBarToggle);
+
+    // Right bar.
+    right_toolbar = named(new QGroupBox(centralwidget), "right_toolbar");
+    right_toolbar->setEnabled(true);
+    right_toolbar->setSizePolicy(policy(QSizePolicy::Fixed, QSizePolicy::Expanding));
+    fixedWidth(right_toolbar, 330);
+    right_toolbar->setBaseSize(QSize(330, 0));
+    right_toolbar->setFlat(true);
+    verticalLayout_3 = named(new QVBoxLayout(right_toolbar), "verticalLayout_3");
+    verticalLayout_3->setSpacing(0);
+    verticalLayout_3->setContentsMargins(0, 0, 0, 0);
+    line = named(new QFrame(right_toolbar), "line", false);
+    line->setSizePolicy(policy(QSizePolicy::Expanding, QSizePolicy::Fixed));
+    fixedHeight(line, 2);
+    line->setStyleSheet(
+        QStringLiteral("        border: 0.5px solid #34363C;\n        border-style: inset;"));
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    verticalLayout_3->addWidget(line);
+    toolTabWidget = named(new QTabWidget(right_toolbar), "toolTabWidget", false);
+    toolTabWidget->setSizePolicy(
+        policy(QSizePolicy::Expanding, QSizePolicy::Expanding, 1, 1));
+    toolTabWidget->setMinimumSize(QSize(326, 0));
+    toolTabWidget->setIconSize(QSize(24, 24));
+    toolTab(toolTabWidget, tabEdit, "tabEdit", verticalLayout_8, "verticalLayout_8",
+            scrollAreaEdit, "scrollAreaEdit", scrollAreaWidgetContentsEdit,
+            "scrollAreaWidgetContentsEdit", verticalLayout_5, "verticalLayout_5",
+            verticalSpacer_edit, icon(":/Style/Images/tab1-off.svg", ":/Style/Images/tab1-on.svg"));
+    tabEdit->setSizePolicy(policy(QSizePolicy::Expanding, QSizePolicy::Preferred));
+    toolTab(toolTabWidget, tabRetouch, "tabRetouch", verticalLayout_9, "verticalLayout_9",
+            scrollAreaRetouch, "scrollAreaRetouch", scrollAreaWidgetContentsRetouch,
+            "scrollAreaWidgetContentsRetouch", verticalLayout_Retouch, "verticalLayout_Retouch",
+            verticalSpacer_retouch,
+            icon(":/Style/Images/tab2-off.svg", ":/Style/Images/tab2-on.svg"));
+    toolTab(toolTabWidget, tabLooks, "tabLooks", verticalLayout_10, "verticalLayout_10",
+            scrollAreaLooks, "scrollAreaLooks", scrollAreaWidgetContentsLooks,
+            "scrollAreaWidgetContentsLooks", verticalLayout_Looks, "verticalLayout_Looks",
+            verticalSpacer_looks, icon(":/Style/Images/tab3-off.svg", ":/Style/Images/tab3-on.svg"));
+    verticalLayout_3->addWidget(toolTabWidget, 0, Qt::AlignHCenter);
+
+    rightBottomGroup = named(new QGroupBox(right_toolbar), "rightBottomGroup", false);
+    rightBottomGroup->setMinimumSize(QSize(0, 60));
+    rightBottomGroup->setFlat(false);
+    gridLayout_2 = named(new QGridLayout(rightBottomGroup), "gridLayout_2", false);
+    gridLayout_2->setSpacing(0);
+    gridLayout_2->setContentsMargins(16, 0, 16, 8);
+    savePresetButton = named(new QPushButton(rightBottomGroup), "savePresetButton", false);
+    savePresetButton->setSizePolicy(policy(QSizePolicy::Fixed, QSizePolicy::Fixed));
+    fixedWidth(savePresetButton, 190);
+    savePresetButton->setFlat(true);
+    savePresetButton->setProperty("buttonType", QVariant(QStringLiteral("secondary")));
+    gridLayout_2->addWidget(savePresetButton, 0, 0, 1, 3, Qt::AlignHCenter);
+    SaveCropPresetButton = named(new QPushButton(rightBottomGroup), "SaveCropPresetButton", false);
+    SaveCropPresetButton->setSizePolicy(policy(QSizePolicy::Fixed, QSizePolicy::Fixed));
+    fixedWidth(SaveCropPresetButton, 190);
+    SaveCropPresetButton->setFlat(true);
+    SaveCropPresetButton->setProperty("buttonType", QVariant(QStringLiteral("primary")));
+    gridLayout_2->addWidget(SaveCropPresetButton, 1, 0, 1, 3, Qt::AlignHCenter);
+    progressLabel = named(new QLabel(rightBottomGroup), "progressLabel");
+    progressLabel->setSizePolicy(policy(QSizePolicy::Expanding, QSizePolicy::Preferred));
+    progressLabel->setMinimumSize(QSize(70, 0));
+    progressLabel->setMaximumSize(QSize(16777215, 20));
+    progressLabel->setAlignment(Qt::AlignCenter);
+    gridLayout_2->addWidget(progressLabel, 4, 0, 1, 3);
+    aboutButton = named(new QPushButton(rightBottomGroup), "aboutButton");
+    aboutButton->setSizePolicy(policy(QSizePolicy::Preferred, QSizePolicy::Fixed));
+    aboutButton->setFlat(true);
+    gridLayout_2->addWidget(aboutButton, 5, 0, 1, 1, Qt::AlignLeft);
+    learnButton = named(new QPushButton(rightBottomGroup), "learnButton");
+    learnButton->setEnabled(true);
+    learnButton->setSizePolicy(policy(QSizePolicy::Fixed, QSizePolicy::Fixed));
+    fixedSize(learnButton, 24, 24);
+    learnButton->setIcon(icon(":/Style/Images/question-circle.svg"));
+    learnButton->setIconSize(QSize(24, 24));
+    learnButton->setFlat(true);
+    gridLayout_2->addWidget(learnButton, 5, 2, 1, 1, Qt::AlignRight);
+    verticalLayout_3->addWidget(rightBottomGroup);
+    horizontalLayout_3->addWidget(right_toolbar);
+    verticalLayout_2->addLayout(horizontalLayout_3);
+    window->setCentralWidget(centralwidget);
+
+    menubar = named(new QMenuBar(window), "menubar");
+    menubar->setEnabled(true);
+    menubar->setGeometry(QRect(0, 0, 1572, 24));
+    menubar->setNativeMenuBar(true);
+    menuHelp = named(new QMenu(menubar), "menuHelp");
+    menuFile = named(new QMenu(menubar), "menuFile");
+    menuEdit = named(new QMenu(menubar), "menuEdit");
+    menuView = named(new QMenu(menubar), "menuView");
+    window->setMenuBar(menubar);
+    menubar->addAction(menuFile->menuAction());
+    menubar->addAction(menuEdit->menuAction());
+    menubar->addAction(menuView->menuAction());
+    menubar->addAction(menuHelp->menuAction());
+    menuFile->addAction(actionOpen);
+    menuFile->addAction(actionOpenRecent);
+    menuFile->addAction(actionReopenAllPhotos);
+    menuFile->addSeparator();
+    menuFile->addAction(actionSave);
+    menuFile->addAction(actionSaveAndClose);
+    menuFile->addAction(actionSaveAs);
+    menuFile->addAction(actionSaveAll);
+    menuFile->addSeparator();
+    menuFile->addAction(actionClose);
+    menuFile->addAction(actionCloseAll);
+    menuFile->addSeparator();
+    menuFile->addAction(actionPrint);
+    menuEdit->addAction(actionCopySettings);
+    menuEdit->addAction(actionPasteSettings);
+    menuEdit->addAction(actionSync);
+    menuEdit->addAction(actionSyncAll);
+    menuEdit->addSeparator();
+    menuView->addAction(actionSingleView);
+    menuView->addAction(actionDualView);
+    menuView->addAction(actionSixUpView);
+    menuView->addSeparator();
+    menuView->addAction(actionFirstImage);
+    menuView->addAction(actionPreviousPage);
+    menuView->addAction(actionNextPage);
+    menuView->addAction(actionLastImage);
+    menuView->addSeparator();
+    menuView->addAction(actionShow_Face_Detection);
+    menuHelp->addAction(actionAbout);
+    menuHelp->addAction(actionUserManual);
+    menuHelp->addAction(actionGetSupport);
+    menuHelp->addAction(actionHelpQuillan);
+    menuHelp->addAction(actionSendDebuggingData);
+
+    retranslateUi(window);
+    QObject::connect(saveAllButton, SIGNAL(clicked()), actionSaveAll, SLOT(trigger()));
+    toolTabWidget->setCurrentIndex(0);
+    QMetaObject::connectSlotsByName(window);
+}
+
+void MainWindow::retranslateUi(QMainWindow* window) {
+    window->setWindowTitle(tr("Lumora Varnel V3"));
+    window->setAccessibleName(QString());
+    actionAbout->setText(tr("&About"));
+    actionOpen->setText(tr("&Open..."));
+    actionSync->setText(tr("S&ync Settings"));
+    actionSync->setToolTip(tr("Apply current settings to all remaining photos"));
+    actionSyncAll->setText(tr("Sync Settings To A&ll"));
+    actionSyncAll->setToolTip(tr("Apply current settings to all photos"));
+    actionCopySettings->setText(tr("&Copy Settings"));
+    actionCopySettings->setToolTip(tr("Copy current settings"));
+    actionPasteSettings->setText(tr("&Paste Settings"));
+    actionPasteSettings->setToolTip(tr("Paste settings to current image"));
+    actionPasteSettings->setShortcut(QKeySequence(tr("Ctrl+V")));
+    actionPrint->setText(tr("&Print..."));
+    actionSingleView->setText(tr("&Single View"));
+    actionDualView->setText(tr("&Dual View"));
+    actionFirstImage->setText(tr("&First Image"));
+    actionPreviousPage->setText(tr("&Previous Image"));
+    actionNextPage->setText(tr("&Next Image"));
+    actionLastImage->setText(tr("&Last Image"));
+    actionUserManual->setText(tr("User &Manual"));
+    actionGetSupport->setText(tr("Get &Support"));
+    actionSendDebuggingData->setText(tr("Export Debug Archive"));
+    actionSave->setText(tr("&Save"));
+    actionSave->setToolTip(tr("Save current files"));
+    actionSaveAs->setText(tr("S&ave As..."));
+    actionSaveAs->setToolTip(tr("Save current files without using default settings"));
+    actionClose->setText(tr("&Close"));
+    actionCloseAll->setText(tr("C&lose All"));
+    actionShow_Face_Detection->setText(tr("Face, Blink, Smile Detection"));
+    actionSaveAll->setText(tr("Sa&ve All"));
+    actionHelpQuillan->setText(tr("Help"));
+    actionSixUpView->setText(tr("&6-Up View"));
+    actionSaveAndClose->setText(tr("&Save and Close"));
+    actionUndo->setText(tr("Undo"));
+    actionRedo->setText(tr("Redo"));
+    actionOpen_In_External_Editor->setText(tr("Open In External Editor"));
+    actionOpenRecent->setText(tr("Open Recent"));
+    actionReopenAllPhotos->setText(tr("Reopen All Photos from Last Session"));
+    top_toolbar->setTitle(QString());
+    zoomOutButton->setText(QString());
+    zoomInButton->setText(QString());
+    zoomIcon->setText(tr("100%"));
+    clippingWarningButton->setToolTip(
+        tr("<html><head/><body><p><span>When \342\200\230On\342\200\231, show both highlight "
+           "and shadow clipping warnings on all preview images.</span></p></body></html>"));
+    clippingWarningButton->setText(QString());
+    nUpViewButton->setToolTip(tr("<html><head/><body><p>Switch to 6-up view</p></body></html>"));
+    doubleViewButton->setToolTip(
+        tr("<html><head/><body><p>Switch to Dual Image view</p></body></html>"));
+    singleViewButton->setToolTip(
+        tr("<html><head/><body><p>Switch to Single Image view</p></body></html>"));
+    zoomToFillButton->setToolTip(
+        tr("<html><head/><body><p><span>When \342\200\230ON\342\200\231 images are zoomed to "
+           "fill the preview area by default (smaller side set to image frame size). When "
+           "'OFF', then larger edge set to image frame size.</span></p></body></html>"));
+    zoomToFillButton->setText(QString());
+    viewResetButton->setToolTip(
+        tr("<html><head/><body><p>Switch to Single Image view, reset zoom and the Before/After "
+           "handle position</p></body></html>"));
+    toggleQuickCorrectButton->setToolTip(
+        tr("<html><head/><body><p>When \342\200\230ON\342\200\231, show all sets of Quick "
+           "Correct buttons.</p></body></html>"));
+    toggleQuickCorrectButton->setText(QString());
+    zoomLockButton->setToolTip(
+        tr("<html><head/><body><p><span>When \342\200\230ON\342\200\231 in 6-up mode any pan / "
+           "zoom / before-after moves on the selected image will apply to the other 5 images "
+           "as well.</span></p></body></html>"));
+    zoomLockButton->setText(QString());
+    devViewButton->setToolTip(
+        tr("<html><head/><body><p>Enable Torvek Mode - displays correction parameters that are "
+           "hidden from customers.</p></body></html>"));
+    devViewButton->setText(QString());
+    modeButtonSimple->setText(tr("Simple mode"));
+    modeButtonEdit->setText(tr("Edit mode"));
+    undoButton->setToolTip(tr("Undo the last action"));
+    redoButton->setToolTip(tr("Redo the last action"));
+    groupBox->setTitle(QString());
+    savePresetMainButton->setText(tr("Export Preset"));
+    closeAndSaveButton->setText(tr("Close And Save"));
+    cancelButton->setText(tr("Cancel"));
+    saveAllButton->setText(tr("Save all"));
+    applyButton->setText(tr("Apply"));
+    left_toolbar->setTitle(QString());
+    groupBox_7->setTitle(QString());
+    leftToolBarToggle->setText(QString());
+    syncAllButton->setToolTip(
+        tr("<html><head/><body><p>Apply current settings to all photos</p></body></html>"));
+    syncAllButton->setText(tr("Sync all"));
+    syncButton->setToolTip(
+        tr("<html><head/><body><p>Apply current settings to all remaining photos</p></body></html>"));
+    syncButton->setText(tr("Sync forward"));
+    rightToolBarToggle->setText(QString());
+    right_toolbar->setTitle(QString());
+    toolTabWidget->setTabText(toolTabWidget->indexOf(tabEdit), QString());
+    toolTabWidget->setTabText(toolTabWidget->indexOf(tabRetouch), QString());
+    toolTabWidget->setTabText(toolTabWidget->indexOf(tabLooks), QString());
+    rightBottomGroup->setTitle(QString());
+    savePresetButton->setText(tr("Save as new preset"));
+    SaveCropPresetButton->setText(tr("Save Crop Preset"));
+    progressLabel->setText(tr("loading.."));
+    aboutButton->setText(tr("About"));
+    learnButton->setText(QString());
+    menuHelp->setTitle(tr("&Help"));
+    menuFile->setTitle(tr("&File"));
+    menuEdit->setTitle(tr("&Edit"));
+    menuView->setTitle(tr("&View"));
+}
+
+}  // namespace Ui

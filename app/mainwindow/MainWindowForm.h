@@ -1,0 +1,213 @@
+// The main window's form: one pointer per action, widget, layout and menu, built by setupUi on
+// the window and named as the style sheet and the by-name slot connections expect. Panels of
+// subsystems that are not part of the program yet keep a null pointer and take no place.
+#ifndef KESTRUM_MAINWINDOWFORM_H
+#define KESTRUM_MAINWINDOWFORM_H
+
+#include <QtCore/QVariant>
+#include <QtWidgets/QAction>
+#include <QtWidgets/QButtonGroup>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QGraphicsView>
+#include <QtWidgets/QGridLayout>
+#include <QtWidgets/QGroupBox>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QMainWindow>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMenuBar>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QSpacerItem>
+#include <QtWidgets/QTabWidget>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+#include <QtWidgets/QWidget>
+
+class AicolorWidget;
+class ColorWidget;
+class CropWidgetV2;
+class DetailsWidget;
+class EyesWidget;
+class FaceSelectionWidget;
+class FaceWidget;
+class FilmStripWidget;
+class FinishingToolsWidget;
+class GraduatedFilterWidget;
+class JobPostprocessingWidget;
+class LooksViewWidget;
+class MakeupWidget;
+class OpenFileBrowserWidget;
+class PageGridView;
+class PresetWidget;
+class PreprocessWidget;
+class QuickCorrectWidget;
+class RAWAdjustmentsWidget;
+class RetouchingWidget;
+class SceneDetectionWidget;
+class SelectiveColorWidget;
+class SkinToolWidget;
+class SkinWidget;
+class SmartEditingWidget;
+class StrengthWidget;
+class ToneWidget;
+
+namespace Ui {
+
+class MainWindow {
+public:
+    QAction* actionAbout;
+    QAction* actionOpen;
+    QAction* actionSync;
+    QAction* actionSyncAll;
+    QAction* actionCopySettings;
+    QAction* actionPasteSettings;
+    QAction* actionPrint;
+    QAction* actionSingleView;
+    QAction* actionDualView;
+    QAction* actionFirstImage;
+    QAction* actionPreviousPage;
+    QAction* actionNextPage;
+    QAction* actionLastImage;
+    QAction* actionUserManual;
+    QAction* actionGetSupport;
+    QAction* actionSendDebuggingData;
+    QAction* actionSave;
+    QAction* actionSaveAs;
+    QAction* actionClose;
+    QAction* actionCloseAll;
+    QAction* actionShow_Face_Detection;
+    QAction* actionSaveAll;
+    QAction* actionHelpQuillan;
+    QAction* actionSixUpView;
+    QAction* actionSaveAndClose;
+    QAction* actionUndo;
+    QAction* actionRedo;
+    QAction* actionOpen_In_External_Editor;
+    QAction* actionOpenRecent;
+    QAction* actionReopenAllPhotos;
+
+    QWidget* centralwidget;
+    QVBoxLayout* verticalLayout_2;
+    QGroupBox* top_toolbar;
+    QHBoxLayout* horizontalLayout_2;
+    QLabel* logoLabel;
+    QSpacerItem* horizontalSpacer_logo;
+    QPushButton* zoomOutButton;
+    QPushButton* zoomInButton;
+    QPushButton* zoomIcon;
+    QSpacerItem* horizontalSpacer_zoom;
+    QGridLayout* actionButtonsGridLayout;
+    QPushButton* singleViewButton;
+    QPushButton* doubleViewButton;
+    QPushButton* nUpViewButton;
+    QPushButton* viewResetButton;
+    QPushButton* devViewButton;
+    QPushButton* zoomLockButton;
+    QPushButton* zoomToFillButton;
+    QPushButton* clippingWarningButton;
+    QPushButton* toggleQuickCorrectButton;
+    QSpacerItem* horizontalSpacer_view;
+    QFrame* modeFrame;
+    QHBoxLayout* horizontalLayout_5;
+    QPushButton* modeButtonSimple;
+    QPushButton* modeButtonEdit;
+    QSpacerItem* horizontalSpacer_mode;
+    QToolButton* undoButton;
+    QToolButton* redoButton;
+    QGroupBox* groupBox;
+    QHBoxLayout* horizontalLayout;
+    QPushButton* savePresetMainButton;
+    QPushButton* closeAndSaveButton;
+    QSpacerItem* horizontalSpacer_buttons;
+    QPushButton* cancelButton;
+    QPushButton* saveAllButton;
+    QPushButton* applyButton;
+    QHBoxLayout* horizontalLayout_3;
+    QGroupBox* left_toolbar;
+    QVBoxLayout* verticalLayout;
+    QGroupBox* groupBox_7;
+    QVBoxLayout* verticalLayout_4;
+    SceneDetectionWidget* sceneWidget = nullptr;
+    PresetWidget* presetWidget = nullptr;
+    QSpacerItem* verticalSpacer_left;
+    QToolButton* leftToolBarToggle;
+    QGroupBox* centerFrame;
+    QVBoxLayout* verticalLayout_6;
+    QGraphicsView* homeScreen;
+    PageGridView* pageGridView;
+    FilmStripWidget* filmStripWidget = nullptr;
+    QHBoxLayout* statusBar;
+    QFrame* statusFrame;
+    QHBoxLayout* horizontalLayout_4;
+    OpenFileBrowserWidget* openFileBrowser = nullptr;
+    QSpacerItem* horizontalSpacer_status;
+    QPushButton* syncAllButton;
+    QSpacerItem* horizontalSpacer_sync;
+    QPushButton* syncButton;
+    QToolButton* rightToolBarToggle;
+    QGroupBox* right_toolbar;
+    QVBoxLayout* verticalLayout_3;
+    SmartEditingWidget* smartEditingWidget = nullptr;
+    QFrame* line;
+    CropWidgetV2* cropWidgetV2 = nullptr;
+    StrengthWidget* strengthWidget = nullptr;
+    QTabWidget* toolTabWidget;
+    QWidget* tabEdit;
+    QVBoxLayout* verticalLayout_8;
+    QScrollArea* scrollAreaEdit;
+    QWidget* scrollAreaWidgetContentsEdit;
+    QVBoxLayout* verticalLayout_5;
+    RAWAdjustmentsWidget* RawAdjustmentsWidget = nullptr;
+    QuickCorrectWidget* quickCorrectWidget = nullptr;
+    AicolorWidget* aicolorWidget = nullptr;
+    ToneWidget* toneWidget = nullptr;
+    SkinToolWidget* skinToolWidget = nullptr;
+    ColorWidget* colorWidget = nullptr;
+    DetailsWidget* detailsWidget = nullptr;
+    PreprocessWidget* preprocessWidget = nullptr;
+    SelectiveColorWidget* selectiveColorWidget = nullptr;
+    GraduatedFilterWidget* graduatedFilterWidget = nullptr;
+    FinishingToolsWidget* finishingToolsWidget = nullptr;
+    JobPostprocessingWidget* jobPostprocessingWidget = nullptr;
+    QSpacerItem* verticalSpacer_edit;
+    QWidget* tabRetouch;
+    QVBoxLayout* verticalLayout_9;
+    QScrollArea* scrollAreaRetouch;
+    QWidget* scrollAreaWidgetContentsRetouch;
+    QVBoxLayout* verticalLayout_Retouch;
+    FaceSelectionWidget* faceSelectionWidget = nullptr;
+    RetouchingWidget* retouchingWidget = nullptr;
+    EyesWidget* eyesWidget = nullptr;
+    FaceWidget* faceWidget = nullptr;
+    SkinWidget* skinWidget = nullptr;
+    MakeupWidget* makeupWidget = nullptr;
+    QSpacerItem* verticalSpacer_retouch;
+    QWidget* tabLooks;
+    QVBoxLayout* verticalLayout_10;
+    QScrollArea* scrollAreaLooks;
+    QWidget* scrollAreaWidgetContentsLooks;
+    QVBoxLayout* verticalLayout_Looks;
+    LooksViewWidget* looksViewWidget = nullptr;
+    QSpacerItem* verticalSpacer_looks;
+    QGroupBox* rightBottomGroup;
+    QGridLayout* gridLayout_2;
+    QPushButton* savePresetButton;
+    QPushButton* SaveCropPresetButton;
+    QLabel* progressLabel;
+    QPushButton* aboutButton;
+    QPushButton* learnButton;
+    QMenuBar* menubar;
+    QMenu* menuHelp;
+    QMenu* menuFile;
+    QMenu* menuEdit;
+    QMenu* menuView;
+    QButtonGroup* buttonGroup;
+
+    void setupUi(QMainWindow* window);
+    void retranslateUi(QMainWindow* window);
+};
+
+}  // namespace Ui
+
+#endif

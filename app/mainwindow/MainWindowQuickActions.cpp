@@ -1,0 +1,182 @@
+// Small actions: screen colour picking, quick-correct mapping, exposure steps, copy and paste of
+// settings, About, and the usage events.
+#include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QSettings>
+
+#include <algorithm>
+#include <cmath>
+
+#include "AboutDialog.h"
+#include "MainWindow.h"
+#include "MainWindowForm.h"
+#include "OpenFileManager.h"
+#include "Preset.h"
+#include "PresetAnalytics.h"
+#include "QLMVParams.h"
+#include "Startup.h"
+#include "apptrack.h"
+
+void MainWindow::selectColor(bool checked) {
+    m_colorPicking = checked;
+    if (checked) {
+        const QPixmap picture(QStringLiteral(":/Style/Images/eyedropper_cursor.svg"));
+        setCursor(picture.isNull()
+                      ? QCursor(Qt::CrossCursor)
+                      : QCursor(picture.scaled(20, 20, Qt::KeepAspectRatio, Qt::FastTransformation),
+                                10, 10));
+    } else {
+        setCursor(Qt::ArrowCursor);
+    }
+}
+
+void MainWindow::colorSelected(int, int, int) {
+    setCursor(Qt::ArrowCursor);
+}
+
+QColor MainWindow::meanColor(const QImage& pixels) {
+    const int n = pixels.width() * pixels.height();
+    if (n == 0)
+        return QColor(Qt::red);
+    double saturation = 0;
+    double lightness = 0;
+    double cosines = 0;
+    double sines = 0;
+    for (int y = 0; y < pixels.height(); ++y) {
+        for (int x = 0; x < pixels.width(); ++x) {
+            int h = 0;
+            int s = 0;
+            int l = 0;
+            pixels.pixelColor(x, y).getHsl(&h, &s, &l);
+            saturation += s;
+            lightness += l;
+            const double angle = h / 180.0 * M_PI;
+            cosines += std::cos(angle);
+            sines += std::sin(angle);
+        }
+    }
+    int hue = int(std::atan2(sines / n, cosines / n) * 180.0 / M_PI);
+    hue = (hue + 360) % 360;
+    return QColor::fromHsl(hue, int(saturation / n), int(lightness / n), 255);
+}
+
+QColor MainWindow::grabScreenColor(const QPoint& center, int width, int height) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return QColor(QStringLiteral("red"));
+    const QImage grabbed = screen->grabWindow(0, center.x() - width / 2, center.y() - height / 2,
+                                              width, height)
+                               .toImage();
+    if (grabbed.isNull())
+        return QColor(QStringLiteral("red"));
+    return meanColor(grabbed);
+}
+
+QColor MainWindow::pickScreenColor() {
+    return grabScreenColor(QCursor::pos(), 9, 9);
+}
+
+void MainWindow::mousePressEvent(QMouseEvent*) {
+    if (!m_colorPicking)
+        return;
+    m_colorPicking = false;
+    int h = 0;
+    int s = 0;
+    int l = 0;
+    grabScreenColor(QCursor::pos(), 9, 9).getHsl(&h, &s, &l);
+    setCursor(Qt::ArrowCursor);
+    colorSelected(h, s, l);
+}
+
+void MainWindow::performQuickCorrect(Qt::MouseButton button, Qt::KeyboardModifiers modifiers,
+                                     QAction* a1, QAction* a2, QAction* a3, QAction* a4,
+                                     QAction* a5, QAction* a6, QAction* a7) {
+    QAction* chosen = nullptr;
+    const bool left = button == Qt::LeftButton;
+    if (!left && button != Qt::RightButton)
+        return;
+    if (modifiers & Qt::ShiftModifier)
+        chosen = left ? a1 : a2;
+    else if (modifiers & Qt::AltModifier)
+        chosen = left ? a5 : a6;
+    else if (modifiers & Qt::ControlModifier)
+        chosen = a7;
+    else if (modifiers == Qt::NoModifier)
+        chosen = left ? a3 : a4;
+    if (chosen)
+        chosen->activate(QAction::Trigger);
+}
+
+void MainWindow::on_toggleQuickCorrectButton_toggled(bool checked) {
+    QSettings().setValue(QStringLiteral("ShowAllQuickCorrect"), checked);
+    updateQuickCorrectButtonVisibility();
+}
+
+void MainWindow::changeExposure(SharedLmvImage image, int value, bool absolute) {
+    if (!image || !image->preset())
+        return;
+    LMVParams layer = *image->preset()->params(0);
+    const int v = std::clamp(absolute ? value : image->exposureStrength() + value, -100, 150);
+    if (v > 0) {
+        layer.strength = v;
+        layer.exposureOn = true;
+        layer.ASSOn = false;
+        layer.bGroupTone = true;
+        layer.bGroupFinishing = false;
+        layer.iFinishExposure = 0;
+    } else {
+        layer.strength = 0;
+        layer.exposureOn = false;
+        layer.ASSOn = false;
+        layer.bGroupFinishing = true;
+        layer.iFinishExposure = v;
+        layer.bFinishExposure = true;
+    }
+    image->setCorrectionParams(layer, QStringLiteral("exposure"), PushNew);
+}
+
+void MainWindow::on_actionCopySettings_triggered() {
+    if (!m_currentImage || !m_currentImage->preset())
+        return;
+    if (!m_copiedParams) {
+        m_copiedParams = new QLMVParams(4);
+        ui->actionPasteSettings->setEnabled(true);
+    }
+    *m_copiedParams = *m_currentImage->preset()->paramsStack();
+}
+
+void MainWindow::on_actionPasteSettings_triggered() {
+    setCurrentParams(m_copiedParams);
+}
+
+void MainWindow::on_aboutButton_clicked() {
+    qDebug() << "clicking about";
+    AboutDialog dialog(QCoreApplication::applicationName(), QStringLiteral("5.1.0.3237"),
+                       m_options, this);
+    dialog.setModal(true);
+    dialog.exec();
+}
+
+void MainWindow::reportManualClipartSpecimen(SharedLmvImage) {}
+
+void MainWindow::appEventTriggered(std::string category, std::string name) {
+    if (m_analyticsApp)
+        m_analyticsApp->EventTrack(category, name);
+}
+
+void MainWindow::appNumEventTriggered(std::string category, std::string name, double value) {
+    if (m_analyticsApp)
+        m_analyticsApp->EventTrackNum(category, name, value);
+}
+
+void MainWindow::appTxtEventTriggered(std::string category, std::string name, std::string text) {
+    if (m_analyticsApp)
+        m_analyticsApp->EventTrackTxt(category, name, text);
+}
+
+void MainWindow::appTxtEventTriggeredImageSaved(QSharedPointer<Preset> preset, bool cropOn) {
+    appTxtEventTriggered("export", "image_saved", getEventStringForParams(preset, cropOn));
+}

@@ -1,0 +1,135 @@
+// Helpers of the main-window tests: photographs written on the fly, the start-up options, a
+// window made and torn down as start-up does, waiting on the event loop and answering the next
+// modal dialog.
+#ifndef KESTRUM_WINDOW_SUPPORT_H
+#define KESTRUM_WINDOW_SUPPORT_H
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+#include "LMVMainWindow.h"
+#include "Startup.h"
+
+// Readable failure messages for Qt texts.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& list, std::ostream* out) {
+    *out << '{' << list.join(QStringLiteral(", ")).toStdString() << '}';
+}
+
+inline bool waitFor(const std::function<bool()>& done, int ms = 20000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+// Calls the handler with the next widget of that class that becomes the active modal widget;
+// true once it ran.
+inline std::shared_ptr<bool> answerNextModal(std::function<void(QWidget*)> handler,
+                                             const char* className = "QDialog") {
+    auto done = std::make_shared<bool>(false);
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, handler, done, className] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal->inherits(className)) {
+            timer->stop();
+            timer->deleteLater();
+            *done = true;
+            handler(modal);
+        }
+    });
+    timer->start(20);
+    return done;
+}
+
+// A photograph with a strong blue cast and a gradient, so that its correction differs from it.
+inline QString writePhoto(const QDir& dir, const QString& name, QSize size = QSize(320, 240)) {
+    QImage image(size, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, size.width(), size.height());
+    gradient.setColorAt(0, QColor(10, 20, 70));
+    gradient.setColorAt(1, QColor(90, 110, 200));
+    painter.fillRect(image.rect(), gradient);
+    painter.setBrush(QColor(160, 90, 60));
+    painter.drawEllipse(QRect(size.width() / 4, size.height() / 4, size.width() / 2,
+                              size.height() / 2));
+    painter.end();
+    const QString path = dir.filePath(name);
+    image.save(path, nullptr, 92);
+    return path;
+}
+
+inline MainWindowOptions* startupOptions(const QStringList& files) {
+    auto* options = new MainWindowOptions;
+    options->preload = true;
+    options->showMenuBar = true;
+    options->useChosenPreset = true;
+    options->showFaceDetection = true;
+    options->preloadSizeRatio = 3;
+    options->files = files;
+    options->autoCrop = true;
+    options->showExportToApi = true;
+    options->chosenPresetName = QStringLiteral("Vivra '21");
+    options->showQuickCorrect = false;
+    options->showCropPanel = true;
+    options->hideAiColorPanel = false;
+    options->hideRawPanel = true;
+    return options;
+}
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QSettings settings;
+        settings.clear();
+        settings.setValue(QStringLiteral("WhatsNewDialog/LastShownVersion"),
+                          QStringLiteral("5.1.0.3237"));
+        ASSERT_TRUE(m_dir.isValid());
+    }
+    void TearDown() override { destroyWindow(); }
+
+    LMVMainWindow* makeWindow(const QStringList& files = {}) {
+        m_window = std::make_unique<LMVMainWindow>(nullptr, nullptr, startupOptions(files),
+                                                   nullptr);
+        return m_window.get();
+    }
+    // As start-up does after the event loop: unload, wait for the pool, destroy.
+    void destroyWindow() {
+        if (!m_window)
+            return;
+        m_window->cancelPreloading();
+        QThreadPool::globalInstance()->waitForDone();
+        QApplication::processEvents();
+        m_window.reset();
+        QApplication::processEvents();
+    }
+    bool waitForShown(const SharedLmvImage& image) {
+        return waitFor([&] {
+            return image && image->loadStatus() == LmvImage::Synced &&
+                   image->visibilityStatus() == LmvImage::ShownLoaded;
+        });
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<LMVMainWindow> m_window;
+};
+
+#endif

@@ -1,0 +1,229 @@
+// The program itself on a private X server: started with a photograph, it shows the original and
+// the corrected photograph side by side; the screen is photographed with ImageMagick; closing
+// the window ends the process normally.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// The colour the program paints around the photographs of a page cell.
+const QRgb kCellBackground = qRgb(38, 40, 44);
+
+bool waitUntil(const std::function<bool()>& done, int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+// One of the OpenCV example photographs, made dark and blue, so that its correction shows.
+QString writePhoto(const QString& path) {
+    QImage image(QStringLiteral(KESTRUM_SAMPLE_PHOTO));
+    if (image.isNull())
+        return QString();
+    image = image.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = qRgb(qRed(line[x]) * 35 / 100, qGreen(line[x]) * 40 / 100,
+                           std::min(255, qBlue(line[x]) * 60 / 100 + 40));
+    }
+    image.save(path, "JPEG", 92);
+    return path;
+}
+
+double mean(const QImage& image, const QRect& area, int channel) {
+    double sum = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            sum += channel == 0 ? qRed(p) : channel == 1 ? qGreen(p) : qBlue(p);
+        }
+    return sum / (double(area.width()) * area.height());
+}
+
+// Asks every top-level window whose name holds the text to close itself, as a window manager's
+// close button does. Returns the number of windows asked.
+int closeWindows(const QByteArray& display, const QByteArray& name) {
+    xcb_connection_t* c = xcb_connect(display.constData(), nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return 0;
+    }
+    auto atom = [c](const char* text) {
+        xcb_intern_atom_reply_t* r =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(text), text), nullptr);
+        const xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
+        free(r);
+        return a;
+    };
+    const xcb_atom_t protocols = atom("WM_PROTOCOLS");
+    const xcb_atom_t deleteWindow = atom("WM_DELETE_WINDOW");
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
+    int asked = 0;
+    if (tree) {
+        xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+            xcb_get_property_reply_t* title = xcb_get_property_reply(
+                c,
+                xcb_get_property(c, 0, children[i], XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY,
+                                 0, 256),
+                nullptr);
+            const QByteArray text =
+                title ? QByteArray(static_cast<const char*>(xcb_get_property_value(title)),
+                                   xcb_get_property_value_length(title))
+                      : QByteArray();
+            free(title);
+            if (!text.contains(name))
+                continue;
+            xcb_client_message_event_t event;
+            std::memset(&event, 0, sizeof event);
+            event.response_type = XCB_CLIENT_MESSAGE;
+            event.format = 32;
+            event.window = children[i];
+            event.type = protocols;
+            event.data.data32[0] = deleteWindow;
+            event.data.data32[1] = XCB_CURRENT_TIME;
+            xcb_send_event(c, 0, children[i], XCB_EVENT_MASK_NO_EVENT,
+                           reinterpret_cast<const char*>(&event));
+            ++asked;
+        }
+        free(tree);
+    }
+    xcb_flush(c);
+    xcb_disconnect(c);
+    return asked;
+}
+
+}  // namespace
+
+TEST(ProgramUnderXvfb, ShowsOriginalAndCorrectedSideBySideAndClosesNormally) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QDir dir(home.path());
+
+    QProcess xvfb;
+    xvfb.start(QStringLiteral(KESTRUM_XVFB),
+               {"-displayfd", "1", "-screen", "0", "1600x900x24", "-nolisten", "tcp"});
+    ASSERT_TRUE(xvfb.waitForStarted(10000));
+    QByteArray number;
+    ASSERT_TRUE(waitUntil([&] {
+        xvfb.waitForReadyRead(50);
+        number += xvfb.readAllStandardOutput();
+        return number.contains('\n');
+    }, 20000)) << "the X server gave no display number";
+    const QByteArray display = ":" + number.trimmed();
+
+    QDir().mkpath(dir.filePath("config/Lumora"));
+    QFile settings(dir.filePath("config/Lumora/Lumora Kestrum v5.conf"));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("[WhatsNewDialog]\nLastShownVersion=5.1.0.3237\n");
+    settings.close();
+    QDir().mkpath(dir.filePath("runtime"));
+    QFile::setPermissions(dir.filePath("runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString photo = writePhoto(dir.filePath("photo.jpg"));
+    ASSERT_FALSE(photo.isEmpty()) << "the sample photograph " KESTRUM_SAMPLE_PHOTO
+                                     " is missing (package opencv-doc, tools/setup.sh)";
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", home.path());
+    environment.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+    environment.insert("XDG_DATA_HOME", dir.filePath("data"));
+    environment.insert("XDG_CACHE_HOME", dir.filePath("cache"));
+    environment.insert("XDG_RUNTIME_DIR", dir.filePath("runtime"));
+    environment.insert("DISPLAY", QString::fromLatin1(display));
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.remove("DBUS_SESSION_BUS_ADDRESS");
+    environment.remove("WAYLAND_DISPLAY");
+    // In the sanitizer build the X platform's desktop libraries (D-Bus, the GL driver) keep
+    // what they allocate to the end of the process; the window's own memory is checked by the
+    // offscreen tests.
+    environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":detect_leaks=0");
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(QStringLiteral(KESTRUM_PROGRAM), {photo});
+    ASSERT_TRUE(program.waitForStarted(10000));
+
+    const QString log = dir.filePath("data/Lumora/Lumora Shared/LumoraKestrumv5.log");
+    const QByteArray detected = "Image '" + photo.toUtf8() + "' detected as:";
+    const bool seen = waitUntil([&] {
+        QFile file(log);
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains(detected);
+    }, 60000);
+    ASSERT_TRUE(seen) << "no detection in the log; program output:\n"
+                      << program.readAll().toStdString();
+    // The corrected picture is shown right after the detection; give it a moment to paint.
+    QThread::msleep(1500);
+
+    const QString shot = dir.filePath("screen.png");
+    QProcess import;
+    import.start(QStringLiteral(KESTRUM_IMPORT),
+                 {"-display", QString::fromLatin1(display), "-window", "root", shot});
+    ASSERT_TRUE(import.waitForFinished(30000));
+    ASSERT_EQ(import.exitCode(), 0) << import.readAllStandardError().toStdString();
+    if (const char* keep = getenv("KESTRUM_XVFB_SCREENSHOT"))
+    {
+        QFile::remove(QString::fromLocal8Bit(keep));
+        QFile::copy(shot, QString::fromLocal8Bit(keep));
+    }
+    const QImage screen = QImage(shot).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(screen.isNull());
+
+    // Not blank: the screen holds many different colours.
+    QSet<QRgb> colours;
+    for (int y = 0; y < screen.height(); y += 7)
+        for (int x = 0; x < screen.width(); x += 7)
+            colours.insert(screen.pixel(x, y));
+    EXPECT_GT(colours.size(), 200);
+
+    // The page cell is the area painted in the cell's background; its halves hold the original
+    // and the corrected photograph.
+    QRect cell;
+    for (int y = 0; y < screen.height(); ++y)
+        for (int x = 0; x < screen.width(); ++x)
+            if (screen.pixel(x, y) == kCellBackground)
+                cell |= QRect(x, y, 1, 1);
+    ASSERT_GT(cell.width(), 200);
+    ASSERT_GT(cell.height(), 100);
+    const int half = cell.width() / 2;
+    const QRect left(cell.left(), cell.top(), half - 4, cell.height());
+    const QRect right(cell.left() + half + 4, cell.top(), half - 4, cell.height());
+    double difference = 0;
+    for (int channel = 0; channel < 3; ++channel)
+        difference += std::abs(mean(screen, left, channel) - mean(screen, right, channel));
+    EXPECT_GT(difference, 6.0) << "original and corrected halves look alike";
+
+    ASSERT_GE(closeWindows(display, "Lumora Kestrum"), 1);
+    ASSERT_TRUE(program.waitForFinished(60000)) << "the program did not end after its close";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << program.readAll().toStdString();
+
+    xvfb.terminate();
+    xvfb.waitForFinished(10000);
+}
