@@ -184,6 +184,11 @@ int KestrumStartup::prepare() {
 
     m_params = new QLMVParams(4);
 
+    // Batch job mode: Open, drops and Save All work on jobs set up in the job dialog.
+    const QCommandLineOption jobOption(QStringLiteral("job"),
+                                       QCoreApplication::translate("Startup",
+                                                                   "Start in batch job mode."));
+    m_parser.addOption(jobOption);
     if (!m_parser.parse(QCoreApplication::arguments())) {
         fprintf(stderr, "%s\n", qPrintable(m_parser.errorText()));
         return 1;
@@ -199,6 +204,7 @@ int KestrumStartup::prepare() {
     m_options->showFaceDetection = true;
     m_options->preloadSizeRatio = settings.value(QStringLiteral("preloadSizeRatio"), 3).toInt();
     m_options->files = m_parser.positionalArguments();
+    m_options->jobMode = m_parser.isSet(jobOption);
     m_options->autoCrop = true;
     m_options->showExportToApi = true;
     m_options->chosenPresetName = QStringLiteral("Vivra '21");

@@ -146,6 +146,21 @@ TEST(Startup, RunningInstanceStartsInOrderAndTakesALaterStartsFiles) {
     EXPECT_EQ(again.finish(), 0);
 }
 
+TEST(Startup, TheJobSwitchStartsInJobMode) {
+    Installation installation;
+    ProgramRun run(installation, {"--job", "/photos/a.jpg"});
+    ASSERT_TRUE(run.waitFor("show"));
+    EXPECT_TRUE(run.lines().contains("window /photos/a.jpg"));
+    EXPECT_TRUE(run.lines().contains("job mode"));
+    run.process().write("quit\n");
+    EXPECT_EQ(run.finish(), 0);
+    ProgramRun plain(installation, {});
+    ASSERT_TRUE(plain.waitFor("show"));
+    EXPECT_FALSE(plain.lines().contains("job mode"));
+    plain.process().write("quit\n");
+    EXPECT_EQ(plain.finish(), 0);
+}
+
 TEST(Startup, StatusesOfAnUnknownOptionAnUnusableWindowAndASignal) {
     Installation installation;
     {

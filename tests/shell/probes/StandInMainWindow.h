@@ -25,6 +25,8 @@ public:
         : QWidget(parent), m_options(options), m_input(STDIN_FILENO, QSocketNotifier::Read) {
         m_valid = params && options && !qEnvironmentVariable("KESTRUM_STANDIN").contains("invalid");
         report("window", options ? options->files : QStringList());
+        if (options && options->jobMode)
+            report("job mode", {});
         connect(&m_input, &QSocketNotifier::activated, this, [this] {
             char line[64] = {};
             if (!std::fgets(line, sizeof line, stdin) || !std::strncmp(line, "quit", 4))
