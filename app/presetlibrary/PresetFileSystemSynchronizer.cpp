@@ -264,11 +264,16 @@ QList<PresetGroup*> PresetFileSystemSynchronizer::groupsOfFile(const QString& pa
 }
 
 QString PresetFileSystemSynchronizer::freeFileName(const PresetGroup* group) const {
+    return freeFileName(group, m_watchedDirectory, m_manager);
+}
+
+QString PresetFileSystemSynchronizer::freeFileName(const PresetGroup* group, const QString& folder,
+                                                   const PresetManager* registry) {
     QSet<QString> taken;
-    for (const QString& path : regularFiles(m_watchedDirectory))
+    for (const QString& path : regularFiles(folder))
         taken.insert(QFileInfo(path).fileName().toLower());
-    if (m_manager)
-        for (PresetGroup* other : m_manager->groups())
+    if (registry)
+        for (PresetGroup* other : registry->groups())
             if (other != group && !other->fileName().isEmpty())
                 taken.insert(QFileInfo(other->fileName()).fileName().toLower());
     const QString base = PresetFileNameSanitizer::sanitizeFileName(group->name(QString()));
@@ -276,7 +281,7 @@ QString PresetFileSystemSynchronizer::freeFileName(const PresetGroup* group) con
     QString candidate = base + extension;
     for (int n = 2; taken.contains(candidate.toLower()); ++n)
         candidate = base + QStringLiteral(" %1").arg(n) + extension;
-    return cleanPath(QDir(m_watchedDirectory).filePath(candidate));
+    return cleanPath(QDir(folder).filePath(candidate));
 }
 
 bool PresetFileSystemSynchronizer::writeFile(const QString& path, const QList<PresetGroup*>& groups) {

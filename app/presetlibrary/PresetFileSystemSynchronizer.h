@@ -56,6 +56,9 @@ public:
     // The file a group without one is written to: its sanitized name in the folder, else with
     // " 2", " 3"... until no file and no other group's file has that name, ignoring case.
     QString freeFileName(const PresetGroup* group) const;
+    // The same for any folder and registry (which may be null).
+    static QString freeFileName(const PresetGroup* group, const QString& folder,
+                                const PresetManager* registry);
 
 signals:
     void presetsLoaded(QList<PresetGroup*> newPresets);

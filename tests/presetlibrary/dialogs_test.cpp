@@ -471,3 +471,61 @@ TEST(SelectGroupDialog, StartsEmptyAndTakesATypedName) {
 }
 
 }  // namespace
+
+#include "Look.h"
+#include "LookGroup.h"
+#include "LookNamingDialogs.h"
+
+namespace {
+
+TEST(LookConfirmationDialog, StartsWithTheNameAndTakesOnlyFileNames) {
+    Look look(QStringLiteral("sky/Blue.cube"), {{QStringLiteral("en"), QStringLiteral("Blue")}});
+    {
+        LookConfirmationDialog dialog(&look, true);
+        auto* edit = dialog.findChild<QLineEdit*>("NameLineEdit");
+        auto* ok = child<QPushButton>(&dialog, "saveButton");
+        EXPECT_EQ(edit->text(), QStringLiteral("Blue"));
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Confirm the new name for the develop look"));
+        EXPECT_EQ(runWith(dialog, [&] { child<QPushButton>(&dialog, "cancelButton")->click(); }),
+                  QDialog::Rejected);
+        EXPECT_TRUE(dialog.getName().isEmpty());
+        EXPECT_TRUE(ok->isEnabled());
+    }
+    LookConfirmationDialog dialog(&look, false);
+    auto* edit = dialog.findChild<QLineEdit*>("NameLineEdit");
+    auto* ok = child<QPushButton>(&dialog, "saveButton");
+    edit->clear();
+    QTest::keyClicks(edit, QStringLiteral("../up"));
+    EXPECT_EQ(edit->text(), QStringLiteral("..up"));  // the validator drops the slash
+    for (const char* refused : {"", ".", ".."}) {
+        edit->setText(QLatin1String(refused));
+        EXPECT_FALSE(ok->isEnabled()) << refused;
+    }
+    edit->setText(QStringLiteral("Deep blue"));
+    EXPECT_EQ(runWith(dialog, [&] { ok->click(); }), QDialog::Accepted);
+    EXPECT_EQ(dialog.getName(), QStringLiteral("Deep blue"));
+}
+
+TEST(LookNameCollisionDialog, ChangeNameNeedsAFreeNameAndOverwriteIsNeverOffered) {
+    LookGroup group(QStringLiteral("sky"), {{QStringLiteral("en"), QStringLiteral("Sky")}});
+    group.appendLook(std::make_unique<Look>("sky/Blue.cube", QMap<QString, QString>{{"en", "Blue"}}));
+    group.appendLook(std::make_unique<Look>("sky/Grey.cube", QMap<QString, QString>{{"en", "Grey"}}));
+    Look* blue = group.looks()[0];
+    LookNameCollisionDialog dialog(blue, &group, nullptr, QStringLiteral("Grey"));
+    dialog.show();
+    auto* saveAs = child<QPushButton>(&dialog, "saveAsButton");
+    auto* edit = child<CustomLineEdit>(&dialog, "newNameLineEdit");
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Duplicated preset"));
+    EXPECT_FALSE(child<QPushButton>(&dialog, "overwriteButton")->isVisible());
+    EXPECT_FALSE(saveAs->isEnabled());
+    edit->setText(QStringLiteral("Blue"));  // its own name counts too
+    EXPECT_FALSE(saveAs->isEnabled());
+    edit->setText(QStringLiteral("grey"));  // exact comparison
+    EXPECT_TRUE(saveAs->isEnabled());
+    EXPECT_EQ(runWith(dialog, [&] { saveAs->click(); }), 2);
+    EXPECT_EQ(dialog.newName(), QStringLiteral("grey"));
+    LookNameCollisionDialog skip(blue, &group, nullptr, QStringLiteral("Grey"));
+    EXPECT_EQ(runWith(skip, [&] { child<QPushButton>(&skip, "skipButton")->click(); }), 0);
+}
+
+}  // namespace

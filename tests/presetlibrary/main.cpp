@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Environment.h"
+
 namespace {
 int g_argc = 1;
 char g_arg0[] = "test_presetlibrary";
@@ -27,6 +29,7 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("KestrumTests"));
     QApplication::setApplicationName(QStringLiteral("test_presetlibrary"));
     g_app = new QApplication(g_argc, g_argv);
+    Environment::setProductId("Lumora Kestrum v5");
     const int result = RUN_ALL_TESTS();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return result;

@@ -31,3 +31,37 @@ QStringList groupNames(const QList<PresetGroup*>& groups);
 QStringList presetNames(const PresetGroup* group);
 
 #endif
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+// Answers the modal dialogs and pop-up menus that open while it lives, one step each, in order.
+// A step gets the dialog or menu; the script fails the test when steps are left at its end.
+class ModalScript : public QObject {
+public:
+    using Step = std::function<void(QWidget*)>;
+    explicit ModalScript(QList<Step> steps);
+    ~ModalScript() override;
+    int done() const { return m_done; }
+
+private:
+    void poll();
+
+    QList<Step> m_steps;
+    QTimer m_timer;
+    QPointer<QWidget> m_last;
+    int m_done = 0;
+};
+
+// The texts of a menu's visible actions, in order.
+QStringList actionTexts(QWidget* menu);
+// Triggers the visible action of that text in an open menu.
+void chooseAction(QWidget* menu, const QString& text);
+// Picks a file in an open file dialog and accepts it.
+void chooseFiles(QWidget* dialog, const QStringList& paths);
+// Clicks the push button of that object name, or the message box button of that text.
+void clickButton(QWidget* dialog, const QString& nameOrText);
