@@ -6,8 +6,10 @@
 #include <algorithm>
 
 #include "CategoryBroadcaster.h"
+#include "FloatingWidget.h"
 #include "ImageLoader.h"
 #include "MainWindow.h"
+#include "ParamFunctions.h"
 #include "MainWindowForm.h"
 #include "OpenFileManager.h"
 #include "PresetManager.h"
@@ -100,12 +102,37 @@ void MainWindow::on_uberChanged(int value, bool moving) {
 }
 
 void MainWindow::applyUberToControls(int value) {
-    Q_UNUSED(value);
+    if (m_floatingWidget)
+        m_floatingWidget->setUber(std::clamp(value, 0, 200));
+}
+
+void MainWindow::on_looksStrengthChanged(int value, bool moving) {
+    if (!m_currentImage || !m_currentImage->preset())
+        return;
+    LMVParams layer = *m_currentImage->preset()->params(0);
+    if (layer.iOutLUTstrength == value)
+        return;
+    layer.iOutLUTstrength = value;
+    m_currentImage->setCorrectionParams(layer, QStringLiteral("settings"),
+                                        moving ? PushMergeable : PushNew);
+}
+
+void MainWindow::updateLooksStrengthRow() {
+    if (!m_floatingWidget)
+        return;
+    const LMVParams* layer =
+        m_currentImage && m_currentImage->preset() ? m_currentImage->preset()->params(0) : nullptr;
+    const bool hasLook = layer && !(layer->outLUT == zeroGuid());
+    m_floatingWidget->setLooksVisible(hasLook);
+    if (layer)
+        m_floatingWidget->setLooks(layer->iOutLUTstrength);
+    positionFloatingStrengthWidget();
 }
 
 void MainWindow::updateControls() {
     // The parameter panels read the current preset's stack here once they are part of the
-    // program.
+    // program; the floating panel's look row follows it already.
+    updateLooksStrengthRow();
 }
 
 void MainWindow::onImageStateChanged(SharedLmvImageState state, LmvImage::StateProperties props) {
