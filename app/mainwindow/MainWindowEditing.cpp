@@ -13,6 +13,7 @@
 #include "PresetManager.h"
 #include "QLMVParams.h"
 #include "QLMVPlatform.h"
+#include "ToolPresetWidget.h"
 #include "UberSettings.h"
 
 int MainWindow::uberShown(const SharedLmvImage& image) const {
@@ -41,6 +42,13 @@ void MainWindow::setCurrentImage() {
         m_visibilityConnection = connect(image.data(), &LmvImage::requestVisibilityStatusChange,
                                          this, [this] { setCurrentImage(); });
     }
+    for (ToolPresetWidget* widget : m_toolPresetWidgets)
+        widget->setCurrentImage(m_currentImage);
+}
+
+void MainWindow::deactivateCurrentToolPresets() {
+    for (ToolPresetWidget* widget : m_toolPresetWidgets)
+        widget->deactivateCurrentPreset();
 }
 
 void MainWindow::connectCurrentImage() {
