@@ -192,5 +192,8 @@ void LMVMainWindow::dropEvent(QDropEvent* event) {
     for (const QUrl& url : event->mimeData()->urls())
         paths.append(url.toLocalFile());
     processRaiseMainWindow();
-    addFiles(paths, true);
+    if (m_options->jobMode)
+        handleJobOpening(paths);
+    else
+        addFiles(paths, true);
 }

@@ -245,6 +245,7 @@ MainWindow::MainWindow(QLMVPlatform*, QLMVParams*, MainWindowOptions* options, Q
 
     m_openFileManager->setPresetManager(m_presetManager);
     chooseDefaultPreset();
+    setupPeriphery();
     openStartupFiles();
 
     QString about = QStringLiteral("test:") + QLatin1String(kVersion);
@@ -418,6 +419,12 @@ void MainWindow::openStartupFiles() {
             m_analyticsApp->EventTrackNum("import", "image_opened", opened.size());
             m_openFileManager->setFiles(opened);
         }
+    }
+    // A job prepared before start opens when no files were given.
+    if (m_isValid && m_options->jobMode && files.isEmpty() &&
+        !m_options->jobConfiguration.presetName.isEmpty()) {
+        configureJob(m_options->jobConfiguration);
+        opened = m_openFileManager->files();
     }
     const bool any = !opened.isEmpty();
     ui->actionSync->setEnabled(any);

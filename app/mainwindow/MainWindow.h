@@ -19,16 +19,21 @@
 
 #include "GlobalOperationsManager.h"
 #include "JobConfiguration.h"
+#include "JobDialog.h"
 #include "LmvImage.h"
 #include "PageGridView.h"
 
 class FloatingWidget;
 class ImageLoader;
+class JobOpening;
 class JobSaveFilesTask;
 class OpenFileManager;
 class Preset;
 class PresetManager;
+class PresetActions;
 class PresetFileSystemSynchronizer;
+class PrintHelpActions;
+class RawHandOff;
 class QGraphicsItem;
 class QLMVParams;
 class QLMVPlatform;
@@ -139,6 +144,27 @@ public slots:
     void appTxtEventTriggered(std::string category, std::string name, std::string text);
     void appTxtEventTriggeredImageSaved(QSharedPointer<Preset> preset, bool cropOn);
 
+    // Presets from the window.
+    void savePreset();
+    void updatePreset(QSharedPointer<Preset> preset);
+    void requestRootOrSubcategoryPreset(bool root, int subCategory);
+    void onExportToAPI(QSharedPointer<Preset> preset);
+    // The RAW editor hand-off.
+    void openRawEditor(QList<SharedLmvImage> images);
+    void openRawEditor(QList<SharedLmvImage> images, SharedLmvImage current);
+    // Printing and Help.
+    void on_actionPrint_triggered();
+    void on_actionUserManual_triggered();
+    void on_actionGetSupport_triggered();
+    void on_actionSendDebuggingData_triggered();
+    void on_actionAbout_triggered();
+    // Batch job mode.
+    void handleJobOpening(QStringList paths);
+    void configureJob(QString folder);
+    void configureJob(QStringList paths);
+    void configureJob(JobConfiguration job);
+    bool openJobDialog(QString folder, JobDialog::OpenType type);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -147,6 +173,8 @@ protected:
     // Opening.
     void openFilesDialog();
     void handleRawFiles(QStringList files);
+    void updateRawWidget();
+    void openJobFolderDialog();
     void unsupportedFilesDialog(const QString& message);
     void saveRecentFile(const QString& path);
     void updateRecentFiles();
@@ -235,10 +263,16 @@ protected:
     PresetFileSystemSynchronizer* m_presetSynchronizer = nullptr;
     bool m_colorPicking = false;
     QMenu* m_recentFilesMenu = nullptr;
+    PresetActions* m_presetActions = nullptr;
+    RawHandOff* m_rawHandOff = nullptr;
+    QLMVPlatform* m_rawProbe = nullptr;  // answers whether a file opens as RAW
+    PrintHelpActions* m_printHelp = nullptr;
+    JobOpening* m_jobOpening = nullptr;
     QList<QSharedPointer<JobSaveFilesTask>> m_saveTasks;
 
 private:
     void loadBuiltInPresets();
+    void setupPeriphery();
     void chooseDefaultPreset();
     void openStartupFiles();
     void connectPanels();

@@ -35,6 +35,7 @@ void MainWindow::setCurrentImage() {
             m_undoGroup->setActiveStack(image->undoStack());
             startThumbnailsProcessing();
             connectCurrentImage();
+            updateRawWidget();
         }
         disconnect(m_visibilityConnection);
     } else {

@@ -32,9 +32,11 @@ QString lastOpenPath() {
 }  // namespace
 
 void MainWindow::on_actionOpen_triggered() {
-    // Job mode chooses a source folder through the job road instead; start-up never sets it.
-    if (m_options->jobMode)
+    // Job mode chooses a source folder for a job instead.
+    if (m_options->jobMode) {
+        openJobFolderDialog();
         return;
+    }
     openFilesDialog();
 }
 
@@ -65,16 +67,12 @@ void MainWindow::addFiles(QStringList files, bool append) {
     if (supported.isEmpty())
         return;
     m_analyticsApp->EventTrackNum("import", "image_opened", supported.size());
-    // Background calculation belongs to batch jobs, which this program does not run.
-    m_openFileManager->addFiles(supported, append, false);
+    // Background calculation belongs to the current batch job.
+    m_openFileManager->addFiles(supported, append, m_options->jobMode && m_jobConfiguration.calcBG);
     handleRawFiles(files);
     for (const QString& path : supported)
         saveRecentFile(path);
     updateRecentFiles();
-}
-
-void MainWindow::handleRawFiles(QStringList) {
-    // RAW files are never offered to a separate editor here: the RAW library is not loaded.
 }
 
 void MainWindow::unsupportedFilesDialog(const QString& message) {

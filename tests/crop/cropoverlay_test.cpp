@@ -350,4 +350,32 @@ TEST(CropOverlay, GoldenSpiralStretchedAndTurnedWhenTall) {
                 near(wide.pixelColor(int(300 * 0.33333) - 4, 150), 128, 40));
 }
 
+TEST(CropOverlay, PaintsThePhotographMirroredAndTurned) {
+    // 200 x 100: left half red, right half blue; shown turned by a quarter, so 100 x 200.
+    QImage photo(200, 100, QImage::Format_RGB32);
+    photo.fill(Qt::blue);
+    QPainter(&photo).fillRect(0, 0, 100, 100, Qt::red);
+    QWidget parent;
+    parent.resize(125, 205);  // the photograph at 12.5, 2.5
+    auto* overlay = new CropOverlay(&parent, true);
+    parent.show();
+    overlay->setMaxCropSize(QSizeF(100, 200));
+    overlay->setImage(photo);
+    const auto shown = [&](const TransformModel& model) {
+        overlay->setTransformModel(model);
+        return overlay->grab().toImage();
+    };
+    TransformModel turned;
+    turned.rotate(90);
+    QImage p = shown(turned);
+    EXPECT_EQ(p.pixelColor(62, 50), QColor(Qt::red)) << "the left half turned to the top";
+    EXPECT_EQ(p.pixelColor(62, 150), QColor(Qt::blue));
+    EXPECT_EQ(p.pixelColor(3, 40), QColor(0x20, 0x1D, 0x22)) << "the surround";
+    TransformModel mirrored = turned;
+    mirrored.flipV();  // on screen, turned: mirrors left to right of the photograph
+    p = shown(mirrored);
+    EXPECT_EQ(p.pixelColor(62, 50), QColor(Qt::blue));
+    EXPECT_EQ(p.pixelColor(62, 150), QColor(Qt::red));
+}
+
 }  // namespace

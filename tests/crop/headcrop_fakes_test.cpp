@@ -8,17 +8,8 @@
 
 namespace {
 
-using faces_test::FakeDetector;
-using faces_test::FakeMesh;
-using faces_test::FakeShape;
+using faces_test::Models;
 using faces_test::RgbPicture;
-
-struct Models {
-    FakeDetector front{90};
-    FakeDetector back{70, 160};
-    FakeMesh mesh;
-    FakeShape shape;
-};
 
 TEST(HeadCropFakes, FaceFromTheEyesAndBlendShapes) {
     RgbPicture p(400, 400);

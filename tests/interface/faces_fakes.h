@@ -187,6 +187,14 @@ public:
     }
 };
 
+// The four models of one face search.
+struct Models {
+    FakeDetector front{90};
+    FakeDetector back{70, 160};
+    FakeMesh mesh;
+    FakeShape shape;
+};
+
 // R, G, B picture of grey 100 with bright rectangles (value `bright`).
 struct RgbPicture {
     int width, height, stride;

@@ -12,12 +12,7 @@ using faces_test::FakeMesh;
 using faces_test::FakeShape;
 using faces_test::RgbPicture;
 
-struct Models {
-    FakeDetector front{90};
-    FakeDetector back{70, 160};
-    FakeMesh mesh;
-    FakeShape shape;
-};
+using faces_test::Models;
 
 bool find(LMVFaceMesh& m, RgbPicture& p, Models& models, bool shape = true, bool padded = false) {
     return m.detectFaceMesh(p.pixels.data(), p.width, p.height, p.stride, 0, 0, 0, &models.front,

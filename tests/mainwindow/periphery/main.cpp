@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 
+#include "Environment.h"
 #include "periphery_support.h"
 
 // System libraries that keep what they allocate for the process: fontconfig's caches, libdbus's
@@ -52,8 +53,16 @@ int main(int argc, char** argv) {
     if (!getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     g_app = new QApplication(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Lumora"));
-    QApplication::setApplicationName(QStringLiteral("Lumora Kestrum v5"));
+    // The program's identity and folders, over the build's libraries and models, as start-up
+    // sets them for the window.
+    Environment::initApp(QStringLiteral("Lumora"), QStringLiteral("Lumora Kestrum v5"),
+                         QStringLiteral("5.1.0.3237"));
+    Environment::setProductId("Lumora Kestrum v5");
+    Environment::setBinDirectory(QStringLiteral(LMV_LIB_DIR));
+    Environment::setResourcesDirectory(QStringLiteral(KESTRUM_RESOURCES_DIR));
+    Environment::ensurePathsExist();
+    QStringList types{QStringLiteral("JPEG"), QStringLiteral("TIF"), QStringLiteral("png")};
+    Environment::setSupportedFileTypes(types);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new ModalPollerReset);
     const int result = RUN_ALL_TESTS();

@@ -1,0 +1,222 @@
+// The periphery inside the real window: a job from a dropped folder through the job dialog to
+// Save All with the originals moved after their own save, Open in job mode, the Help menu's
+// addresses and About, and File > Print of an open photograph.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDirIterator>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <QUrl>
+
+#include "Environment.h"
+#include "JobDialog.h"
+#include "LMVMainWindow.h"
+#include "MainWindowForm.h"
+#include "OpenFileManager.h"
+#include "Startup.h"
+#include "periphery_support.h"
+
+namespace {
+
+bool waitUntil(const std::function<bool()>& done, int ms = 60000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+QString writePhoto(const QString& path) {
+    QImage image(320, 240, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.fillRect(image.rect(), QColor(40, 60, 160));
+    painter.fillRect(80, 60, 160, 120, QColor(200, 120, 60));
+    painter.end();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    EXPECT_TRUE(image.save(path, nullptr, 92));
+    return path;
+}
+
+MainWindowOptions* options(bool jobMode) {
+    auto* o = new MainWindowOptions;
+    o->preload = true;
+    o->showMenuBar = true;
+    o->useChosenPreset = true;
+    o->chosenPresetName = QStringLiteral("Vivra '21");
+    o->hideRawPanel = true;
+    o->jobMode = jobMode;
+    return o;
+}
+
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+class WindowPeriphery : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QSettings settings;
+        settings.clear();
+        settings.setValue(QStringLiteral("WhatsNewDialog/LastShownVersion"),
+                          QStringLiteral("5.1.0.3237"));
+        root = QDir(tmp.path()).canonicalPath();
+    }
+    void TearDown() override {
+        if (window) {
+            window->cancelPreloading();
+            QThreadPool::globalInstance()->waitForDone();
+            QApplication::processEvents();
+            window.reset();
+            QApplication::processEvents();
+        }
+    }
+    LMVMainWindow* make(bool jobMode) {
+        window = std::make_unique<LMVMainWindow>(nullptr, nullptr, options(jobMode), nullptr);
+        window->show();
+        return window.get();
+    }
+    void drop(const QStringList& paths) {
+        QMimeData urls;
+        QList<QUrl> list;
+        for (const QString& p : paths)
+            list << QUrl::fromLocalFile(p);
+        urls.setUrls(list);
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &urls, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &enter);
+        QDropEvent event(QPointF(10, 10), Qt::CopyAction, &urls, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &event);
+    }
+    // Accepts the next job dialog with output and originals relative to the input folder.
+    void acceptJobDialog(bool* shown, QString* source) {
+        whenModal<JobDialog>([=](JobDialog* dialog) {
+            *shown = true;
+            *source = dialog->findChild<QLineEdit*>("sourceFolderLineEdit")->text();
+            dialog->findChild<QRadioButton*>("outRelativeFolderRadioButton")->setChecked(true);
+            dialog->findChild<QLineEdit*>("outputFolderLineEdit")->setText("Corrected");
+            dialog->findChild<QRadioButton*>("origRelativeFolderRadioButton")->setChecked(true);
+            dialog->findChild<QLineEdit*>("backupFolderLineEdit")->setText("Originals");
+            dialog->accept();
+        });
+    }
+
+    QTemporaryDir tmp;
+    QString root;
+    std::unique_ptr<LMVMainWindow> window;
+};
+
+TEST_F(WindowPeriphery, AJobFromADroppedFolderSavesAllAndMovesTheOriginalsAfterwards) {
+    const QString a = writePhoto(root + "/shoot/a.jpg");
+    const QString b = writePhoto(root + "/shoot/b.jpg");
+    make(true);
+    bool shown = false;
+    QString source;
+    acceptJobDialog(&shown, &source);
+    drop({root + "/shoot"});
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(source, root + "/shoot");
+    OpenFileManager* files = window->openFileManager();
+    ASSERT_TRUE(waitUntil([&] { return files->images().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] {
+        for (const SharedLmvImage& image : files->images())
+            if (image->loadStatus() != LmvImage::Synced)
+                return false;
+        return true;
+    }));
+
+    window->form()->actionSaveAll->trigger();
+    // Saved images close; each original goes to "Originals" only once its own output exists.
+    ASSERT_TRUE(waitUntil([&] { return files->images().isEmpty(); }));
+    for (const QString& name : {QString("a"), QString("b")}) {
+        QDirIterator out(root + "/shoot/Corrected", {name + "*"}, QDir::Files);
+        EXPECT_TRUE(out.hasNext()) << name.toStdString();
+        EXPECT_TRUE(QFile::exists(root + "/shoot/Originals/" + name + ".jpg"));
+    }
+    EXPECT_FALSE(QFile::exists(a));
+    EXPECT_FALSE(QFile::exists(b));
+    EXPECT_TRUE(waitUntil([&] { return files->images().isEmpty(); }));
+}
+
+TEST_F(WindowPeriphery, OpenInJobModeChoosesASourceFolder) {
+    writePhoto(root + "/in/one.jpg");
+    make(true);
+    QString title;
+    whenModal<QFileDialog>([&](QFileDialog* dialog) {
+        title = dialog->windowTitle();
+        dialog->selectFile(root + "/in");
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    bool shown = false;
+    QString source;
+    QTimer::singleShot(100, [&] { acceptJobDialog(&shown, &source); });
+    window->form()->actionOpen->trigger();
+    EXPECT_EQ(title, "Select Source folder");
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(source, root + "/in");
+    EXPECT_TRUE(waitUntil([&] { return window->openFileManager()->images().size() == 1; }));
+}
+
+TEST_F(WindowPeriphery, HelpCommandsReachTheDesktopAndAbout) {
+    make(false);
+    UrlRecorder recorder;
+    for (const char* scheme : {"file", "https", "http"})
+        QDesktopServices::setUrlHandler(scheme, &recorder, "open");
+    window->form()->actionUserManual->trigger();
+    window->form()->actionGetSupport->trigger();
+    for (const char* scheme : {"file", "https", "http"})
+        QDesktopServices::unsetUrlHandler(scheme);
+    EXPECT_EQ(recorder.urls, QList<QUrl>({Environment::userManualUrl(), Environment::supportUrl()}));
+    bool about = false;
+    whenModal<QDialog>([&](QDialog* dialog) {
+        about = true;
+        dialog->reject();
+    });
+    window->form()->actionAbout->trigger();
+    EXPECT_TRUE(about);
+}
+
+TEST_F(WindowPeriphery, PrintFromTheFileMenu) {
+    const QString photo = writePhoto(root + "/print/p.jpg");
+    make(false);
+    window->addFiles({photo}, true);
+    ASSERT_TRUE(waitUntil([&] {
+        const SharedLmvImage image = window->currentImage();
+        return image && image->loadStatus() == LmvImage::Synced;
+    }));
+    const QString pdf = root + "/print/out.pdf";
+    bool printed = false;
+    whenModal<QPrintDialog>([&](QPrintDialog* dialog) {
+        printed = true;
+        dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+        dialog->printer()->setOutputFileName(pdf);
+        dialog->done(QDialog::Accepted);
+    });
+    window->form()->actionPrint->trigger();
+    ASSERT_TRUE(waitUntil([&] { return printed; }));
+    QApplication::processEvents();
+    EXPECT_TRUE(QFileInfo(pdf).size() > 1000);
+}
+
+}  // namespace
+
+#include "window_periphery_test.moc"
