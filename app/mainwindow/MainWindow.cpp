@@ -119,6 +119,7 @@ MainWindow::MainWindow(QLMVPlatform*, QLMVParams*, MainWindowOptions* options, Q
     }
 
     setupHomeScreen();
+    setupFloatingStrengthWidget();
     setHomeScreenVisibility(m_openFileManager->images().isEmpty(), m_options->showMenuBar, false);
     ui->homeScreen->installEventFilter(this);
     ui->homeScreen->viewport()->installEventFilter(this);

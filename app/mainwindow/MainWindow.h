@@ -107,6 +107,8 @@ public slots:
     void on_settingsChanged(bool moving);
     void on_settingsChanged();
     void on_uberChanged(int value, bool moving);
+    // The floating panel's look strength, stored as layer 0's look strength.
+    void on_looksStrengthChanged(int value, bool moving);
     void activeImageAreaChanged(int idxOnPage, PageImageArea* newArea, PageImageArea* oldArea);
     void on_activeImageArea_zoomChanged(float zoom);
     void on_histogramClippingChanged(bool bShowWhitesClipping, bool bShowBlacksClipping);
@@ -215,6 +217,10 @@ protected:
     void restoreUiState();
     void restoreToolBarToggleStates();
     void positionFloatingStrengthWidget();
+    // Builds the floating strength panel over the image area.
+    void setupFloatingStrengthWidget();
+    // The look row follows layer 0's output look of the current image.
+    void updateLooksStrengthRow();
     void removeIlvexButtons();
     void updateQuickCorrectButtonVisibility();
     void updateMenuItemsEnabled(bool hasImage);
