@@ -29,6 +29,7 @@
 #include "PresetManager.h"
 #include "QLMVParams.h"
 #include "Startup.h"
+#include "ToolPresetWidget.h"
 #include "apptrack.h"
 
 static void initMainWindowResources() {
@@ -295,6 +296,8 @@ MainWindow::MainWindow(QLMVPlatform*, QLMVParams*, MainWindowOptions* options, Q
         QSettings().value(QStringLiteral("LastSessionImages")).toStringList();
     ui->actionReopenAllPhotos->setEnabled(!session.isEmpty());
     ui->actionReopenAllPhotos->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+
+    m_toolPresetWidgets = findChildren<ToolPresetWidget*>();
 }
 
 MainWindow::~MainWindow() {

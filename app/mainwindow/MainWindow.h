@@ -42,6 +42,7 @@ class QMenu;
 class QUndoGroup;
 class TLApp;
 class TLConfig;
+class ToolPresetWidget;
 class WaitingSpinnerWidget;
 struct MainWindowOptions;
 
@@ -201,6 +202,8 @@ protected:
     void onImageStateChanged(SharedLmvImageState state, LmvImage::StateProperties props);
     void onImageChanged(LmvImage::ImageTypes changes);
     void applyUberToControls(int value);
+    // Every tool-preset picker of the panels selects no preset.
+    void deactivateCurrentToolPresets();
 
     // Saving of jobs.
     void saveImages(const QList<SharedLmvImage>& images, const JobConfiguration& job);
@@ -262,6 +265,8 @@ protected:
     GlobalOperationsManager::GlobalOperation* m_mainOperation = nullptr;
     SharedLmvImage m_currentImage;
     QList<QMetaObject::Connection> m_currentImageConnections;
+    // The tool-preset pickers of the panels, found below the window once it is built.
+    QList<ToolPresetWidget*> m_toolPresetWidgets;
     QSet<SharedLmvImage> m_loadedPageImages;
     bool m_pageLoading = false;
     ImageLoader* m_imageLoader = nullptr;

@@ -16,6 +16,7 @@
 #include "PresetManager.h"
 #include "QLMVParams.h"
 #include "QLMVPlatform.h"
+#include "ToolPresetWidget.h"
 #include "UberSettings.h"
 
 namespace {
@@ -67,6 +68,13 @@ void MainWindow::setCurrentImage() {
         m_visibilityConnection = connect(image.data(), &LmvImage::requestVisibilityStatusChange,
                                          this, [this] { setCurrentImage(); });
     }
+    for (ToolPresetWidget* widget : m_toolPresetWidgets)
+        widget->setCurrentImage(m_currentImage);
+}
+
+void MainWindow::deactivateCurrentToolPresets() {
+    for (ToolPresetWidget* widget : m_toolPresetWidgets)
+        widget->deactivateCurrentPreset();
 }
 
 void MainWindow::connectCurrentImage() {

@@ -43,12 +43,14 @@ void MainWindow::setupPeriphery() {
     presets.requestActivatePreset = [this](SharedPreset preset) {
         if (m_currentImage)
             m_currentImage->setPreset(preset, QStringLiteral("presetWidget"), PushNew);
+        deactivateCurrentToolPresets();
     };
     // A preset saved as the scene's default goes the way of the presets panel's star.
     presets.defaultPresetChanged = [this](SharedPreset preset) {
         if (ui->presetWidget)
             emit ui->presetWidget->defaultPresetChanged(preset);
     };
+    presets.deactivateToolPresets = [this] { deactivateCurrentToolPresets(); };
     m_presetActions = new PresetActions(presets, this);
     connect(ui->savePresetButton, &QPushButton::clicked, this, &MainWindow::savePreset);
 

@@ -48,8 +48,10 @@ void MainWindow::connectPresetsPanelToImage(const SharedLmvImage& image) {
         }));
     m_currentImageConnections.append(connect(
         panel, &PresetWidget::requestActivatePreset, this, [this](QSharedPointer<Preset> preset) {
-            if (m_currentImage && preset)
-                m_currentImage->setPreset(preset, QStringLiteral("presetWidget"), PushNew);
+            if (!m_currentImage || !preset)
+                return;
+            m_currentImage->setPreset(preset, QStringLiteral("presetWidget"), PushNew);
+            deactivateCurrentToolPresets();
         }));
     showImagePresetsInPanel();
 }
