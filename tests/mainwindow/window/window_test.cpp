@@ -93,8 +93,17 @@ TEST_F(WindowTest, OpenThroughTheFileDialogShowsTheCorrectedImage) {
         ASSERT_NE(dialog, nullptr);
         EXPECT_TRUE(dialog->nameFilters().first().startsWith(QStringLiteral("Images (*.")));
         EXPECT_TRUE(dialog->nameFilters().first().endsWith(QStringLiteral("*.png)")));
-        dialog->selectFile(path);
-        QMetaObject::invokeMethod(dialog, "accept");
+        // The dialog lists its folder in the background and may reset the chosen name meanwhile:
+        // choose and accept until it closes.
+        auto* retry = new QTimer(dialog);
+        QObject::connect(retry, &QTimer::timeout, dialog, [dialog, path] {
+            if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                name->setText(path);
+            else
+                dialog->selectFile(path);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        retry->start(100);
     });
     window->form()->actionOpen->trigger();
     ASSERT_TRUE(*answered);
