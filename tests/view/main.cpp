@@ -1,5 +1,5 @@
-// Runs the view tests inside a QApplication whose home and settings lie in a fresh temporary
-// folder.
+// Runs the view and the tool-panel tests inside a QApplication whose home and settings lie in
+// a fresh temporary folder.
 #include <gtest/gtest.h>
 
 #include <QApplication>

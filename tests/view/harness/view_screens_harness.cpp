@@ -1,5 +1,7 @@
-// Draws the image views on a real X screen and saves what the screen shows into the folder
-// given: a split view with the clipping warnings over a transparent picture, and the spinner.
+// Draws the image views and the tool-panel controls on a real X screen and saves what the
+// screen shows into the folder given: the spinner, a split view with the clipping warnings over
+// a transparent picture, the checkerboard, the double view, a panel header, an open picture
+// drop-down, the strength panel and the hue dialog.
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
@@ -12,7 +14,16 @@
 
 #include <functional>
 
+#include <QLabel>
+#include <QVBoxLayout>
+
 #include "Environment.h"
+#include "FloatingWidget.h"
+#include "GenericToolWidget.h"
+#include "HueDialog.h"
+#include "ToolHeaderWidget.h"
+#include "ToolResources.h"
+#include "VisualComboBox.h"
 #include "ImageArea.h"
 #include "ImageLoader.h"
 #include "LmvImage.h"
@@ -88,6 +99,48 @@ int main(int argc, char** argv) {
         ok &= shoot(&area, out + QStringLiteral("/image_area_zoomed_checkers.png"));
         area.setViewMode(ImageArea::VIEW_DOUBLE);
         ok &= shoot(&area, out + QStringLiteral("/image_area_double.png"));
+    }
+    app.setStyleSheet(toolStyleSheet(QStringLiteral(":/Style/stylesheet.css")));
+    {
+        QWidget column;
+        column.setStyleSheet(QStringLiteral("background: #2B2930; color: #DCDCDC;"));
+        auto* layout = new QVBoxLayout(&column);
+        for (int i = 0; i < 2; ++i) {
+            auto* panel = new GenericToolWidget(&column);
+            auto* panelLayout = new QVBoxLayout(panel);
+            auto* header = new ToolHeaderWidget(panel);
+            header->setTitle(i == 0 ? QStringLiteral("Tone") : QStringLiteral("Details"));
+            header->setResetParamsButtonVisible(true);
+            panelLayout->addWidget(header);
+            auto* combo = new VisualComboBox(panel);
+            for (const char* item : {"Default", "Face", "NightSky", "CameraPhone", "Strongest"})
+                combo->addVisualItem(QString::fromLatin1(item),
+                                     VisualComboBox::pictureFile("NOISE", item, true),
+                                     VisualComboBox::pictureFile("NOISE", item, false));
+            panelLayout->addWidget(combo);
+            layout->addWidget(panel);
+            if (i == 1)
+                header->getEnablerButton()->setChecked(true);
+        }
+        auto* floating = new FloatingWidget(&column);
+        floating->setLooksVisible(true);
+        layout->addWidget(floating);
+        column.resize(340, 420);
+        column.show();
+        ok &= shoot(&column, out + QStringLiteral("/tool_headers.png"));
+        auto* combo = column.findChild<VisualComboBox*>();
+        combo->showPopup();
+        settle(200);
+        const QRect r = column.frameGeometry().adjusted(0, 0, 0, 300);
+        ok &= QGuiApplication::primaryScreen()
+                  ->grabWindow(0, r.x(), r.y(), r.width(), r.height())
+                  .save(out + QStringLiteral("/picture_dropdown_open.png"));
+        combo->hidePopup();
+    }
+    {
+        HueDialog dialog(200, nullptr);
+        dialog.show();
+        ok &= shoot(&dialog, out + QStringLiteral("/hue_dialog.png"));
     }
     QThreadPool::globalInstance()->waitForDone();
     return ok ? 0 : 1;

@@ -1,0 +1,97 @@
+#include "SliderWrapper.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+
+#include <cmath>
+
+SliderWrapper::SliderWrapper(QWidget* parent) : QSlider(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    QSizePolicy policy = sizePolicy();
+    policy.setVerticalPolicy(QSizePolicy::Minimum);
+    setSizePolicy(policy);
+    connect(this, &QAbstractSlider::actionTriggered, this, [this](int action) {
+        if (action == QAbstractSlider::SliderMove)
+            m_moving = true;
+    });
+    connect(this, &QAbstractSlider::valueChanged, this,
+            [this](int value) { emit valueChanged(value, m_moving); });
+    installEventFilter(this);
+}
+
+void SliderWrapper::setValue(int value) {
+    const bool blocked = blockSignals(true);
+    QSlider::setValue(value);
+    blockSignals(blocked);
+}
+
+void SliderWrapper::jumpTo(int value) {
+    const bool blocked = blockSignals(true);
+    QSlider::setValue(value);
+    blockSignals(blocked);
+    m_moving = false;
+    emit QAbstractSlider::valueChanged(value);
+}
+
+void SliderWrapper::jumpToPressPosition() {
+    const float span = float(maximum() - minimum());
+    const int target = int(float(minimum()) + m_pressPosition / float(width()) * span);
+    m_pressedWhileDisabled = false;
+    jumpTo(target);
+}
+
+bool SliderWrapper::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == this) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            if (!isEnabled()) {
+                m_pressedWhileDisabled = true;
+                m_pressPosition = float(qRound(static_cast<QMouseEvent*>(event)->localPos().x()));
+            }
+            m_moving = false;
+            break;
+        case QEvent::MouseButtonRelease:
+            if (m_moving) {
+                m_moving = false;
+                emit slidingStopped();
+            }
+            break;
+        case QEvent::Wheel:
+            emit slidingStopped();
+            break;
+        case QEvent::EnabledChange:
+            if (isEnabled() && m_pressedWhileDisabled)
+                jumpToPressPosition();
+            break;
+        default:
+            break;
+        }
+    }
+    return QSlider::eventFilter(watched, event);
+}
+
+void SliderWrapper::mousePressEvent(QMouseEvent* event) {
+    setFocus(Qt::OtherFocusReason);
+    m_pressPosition = float(qRound(event->localPos().x()));
+    jumpToPressPosition();
+    QSlider::mousePressEvent(event);
+}
+
+void SliderWrapper::mouseDoubleClickEvent(QMouseEvent*) {
+    if (m_default.isValid()) {
+        const int value = int(std::lround(m_default.toDouble()));
+        if (value != this->value())
+            jumpTo(value);
+    }
+    emit sliderDoubleClicked();
+}
+
+void SliderWrapper::focusInEvent(QFocusEvent* event) {
+    QSlider::focusInEvent(event);
+    emit becameActive();
+}
+
+void SliderWrapper::focusOutEvent(QFocusEvent* event) {
+    QSlider::focusOutEvent(event);
+    emit becameInactive();
+}
