@@ -78,6 +78,7 @@ void LMVMainWindow::saveFiles(QList<SharedLmvImage> images, bool forceDialog) {
 }
 
 void LMVMainWindow::saveCorrectedImages(SaveDialogOptions options, QList<SharedLmvImage> images) {
+    m_saveFailures.clear();
     m_saveTask = QSharedPointer<LmvSaveFilesTask>(new LmvSaveFilesTask(images, options, false),
                                                   &QObject::deleteLater);
     LmvSaveFilesTask* task = m_saveTask.data();
@@ -106,7 +107,9 @@ void LMVMainWindow::showProgress(int filesCount) {
     m_saveProgressDialog->show();
 }
 
-void LMVMainWindow::updateProgress() {
+void LMVMainWindow::updateProgress(int status, QString fromPath, QString toPath) {
+    if (status != 0)
+        m_saveFailures << SaveFilesTask::failureMessage(status, fromPath, toPath);
     if (m_saveProgressDialog && m_saveProgressDialog->isVisible())
         m_saveProgressDialog->setValue(m_saveProgressDialog->value() + 1);
 }
@@ -148,6 +151,13 @@ void LMVMainWindow::showKeepOrCloseDialog(QList<SharedLmvImage> savedImages, int
                          "save again - and verify the folder where the images will be saved.",
                          "", failedCount);
         keepText = tr("Leave photo(s) open");
+        // Each file that was not written, with the reason; a long list behind the details.
+        constexpr int kShownFailures = 5;
+        if (!m_saveFailures.isEmpty())
+            informative += QStringLiteral("\n\n") +
+                           m_saveFailures.mid(0, kShownFailures).join(QLatin1Char('\n'));
+        if (m_saveFailures.size() > kShownFailures)
+            box.setDetailedText(m_saveFailures.join(QLatin1Char('\n')));
     }
     QPushButton* keep = box.addButton(keepText, QMessageBox::RejectRole);
     keep->setObjectName(QStringLiteral("keepButton"));

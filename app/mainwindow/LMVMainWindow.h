@@ -30,7 +30,8 @@ public slots:
     void slotCancelActivated();
     void saveFiles(QList<SharedLmvImage> images, bool forceDialog = false);
     void showProgress(int filesCount);
-    void updateProgress();
+    // Counts a processed file; a file that was not written is remembered with its reason.
+    void updateProgress(int status, QString fromPath, QString toPath);
     void onPresetGenerated(QSharedPointer<Preset> preset, bool cropOn);
     void closeProgress(QList<SharedLmvImage> savedImages, QList<QString> savedPaths,
                        int failedCount);
@@ -43,6 +44,8 @@ protected:
 private:
     QProgressDialog* m_saveProgressDialog = nullptr;
     QSharedPointer<LmvSaveFilesTask> m_saveTask;
+    // The messages of the files the running save could not write.
+    QStringList m_saveFailures;
     QStringList m_filesToOpen;
     bool m_openScheduled = false;
     bool m_closeAfterSave = false;

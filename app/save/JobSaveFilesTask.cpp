@@ -26,6 +26,19 @@ QString relativeInside(const QDir& folder, const QString& source) {
     return relative;
 }
 
+// Mode 0: below `folder`, mirroring the source's place in the source folder.
+QString mirroredUnder(const QString& folder, const JobConfiguration& configuration,
+                      const QString& source) {
+    return folder + QLatin1Char('/') + relativeInside(configuration.sourceFolder, source);
+}
+
+// Mode 1: by its file name in the folder `name` inside the source folder.
+QString insideSourceFolder(const QString& name, const JobConfiguration& configuration,
+                           const QString& source) {
+    const QDir folder(QDir(configuration.sourceFolder.absolutePath()).filePath(name));
+    return folder.filePath(QFileInfo(source).fileName());
+}
+
 QString canonicalOrClean(const QString& path) {
     const QString canonical = QFileInfo(path).canonicalFilePath();
     return canonical.isEmpty() ? QDir::cleanPath(QFileInfo(path).absoluteFilePath()) : canonical;
@@ -52,15 +65,13 @@ JobSaveFilesTask::JobSaveFilesTask(QList<SharedLmvImage> images, JobConfiguratio
 
 QString JobSaveFilesTask::destinationFor(const JobConfiguration& configuration,
                                          const QString& source) {
-    const QDir& folder = configuration.sourceFolder;
     QString destination;
     switch (configuration.outputMode) {
     case JobConfiguration::OutputToFolder:
-        destination = configuration.outputFolder + QLatin1Char('/') + relativeInside(folder, source);
+        destination = mirroredUnder(configuration.outputFolder, configuration, source);
         break;
     case JobConfiguration::OutputRelativeToSource:
-        destination = QDir(QDir(folder.absolutePath()).filePath(configuration.outputFolder))
-                          .filePath(QFileInfo(source).fileName());
+        destination = insideSourceFolder(configuration.outputFolder, configuration, source);
         break;
     case JobConfiguration::OutputOverwrite:
         return source;
@@ -130,7 +141,8 @@ void JobSaveFilesTask::createDestinationDir(const QString& path) {
         qWarning() << "Can't create directory for file " << path;
 }
 
-QString JobSaveFilesTask::copyFileCreateDirectoriesIfNeeded(const QString& from, const QString& to) {
+QString JobSaveFilesTask::copyFileCreateDirectoriesIfNeeded(const QString& from,
+                                                            const QString& to) {
     const QFileInfo target(to);
     if (!QDir().mkpath(target.absolutePath())) {
         qWarning() << "Can't create directory for file " << to;
@@ -143,7 +155,9 @@ QString JobSaveFilesTask::copyFileCreateDirectoriesIfNeeded(const QString& from,
         QFile file(from);
         if (file.copy(candidate))
             return candidate;
-        if (file.error() != QFileDevice::CopyError || !exists.match(file.errorString()).hasMatch()) {
+        const bool taken = file.error() == QFileDevice::CopyError &&
+                           exists.match(file.errorString()).hasMatch();
+        if (!taken) {
             qWarning() << "Can't copy file " << from << " to " << target.absolutePath();
             return QString();
         }
@@ -160,12 +174,10 @@ bool JobSaveFilesTask::backupOriginalFile(const JobConfiguration& configuration,
     QString to;
     switch (configuration.backupMode) {
     case JobConfiguration::BackupToFolder:
-        to = configuration.backupFolder + QLatin1Char('/') +
-             relativeInside(configuration.sourceFolder, originalPath);
+        to = mirroredUnder(configuration.backupFolder, configuration, originalPath);
         break;
     case JobConfiguration::BackupRelativeToSource:
-        to = QDir(QDir(configuration.sourceFolder.absolutePath()).filePath(configuration.backupFolder))
-                 .filePath(QFileInfo(originalPath).fileName());
+        to = insideSourceFolder(configuration.backupFolder, configuration, originalPath);
         break;
     default:
         return true;

@@ -73,7 +73,9 @@ void SaveFileDialog::populateDialog() {
     m_ui->saveLocation->setCurrentIndex(
         settings.value(QStringLiteral("iSaveLocationOption"), 0).toInt());
 
-    for (const QVariant& folder : SettingsStore::readLast(10, QStringLiteral("customSaveLocations")))
+    const QList<QVariant> folders =
+        SettingsStore::readLast(10, QStringLiteral("customSaveLocations"));
+    for (const QVariant& folder : folders)
         m_ui->customSaveLocation->addItem(folder.toString());
     const QString customFolder =
         settings.value(QStringLiteral("sCustomSaveLocation"), QString()).toString();
@@ -164,7 +166,8 @@ void SaveFileDialog::populateDepth() {
 void SaveFileDialog::populateOutputColorSpace() {
     const QList<int> values = getSaveColorSpaceOptions();
     fillChoices(m_ui->outputColorSpaceComboBox, getSaveColorSpaceOptionsTexts(), values,
-                QStringLiteral("iSaveColorSpaceOption"), values.at(Environment::isSorvel() ? 5 : 3));
+                QStringLiteral("iSaveColorSpaceOption"),
+                values.at(Environment::isSorvel() ? 5 : 3));
 }
 
 void SaveFileDialog::connectReactions() {

@@ -188,10 +188,10 @@ void SaveFilesTask::startNextBatch(bool rampUpDone) {
     // A receiver may drop the last owner of the task; it is destroyed after this call.
     QSharedPointer<SaveFilesTask> self = sharedFromThis();
     emit saveFinished(savedImages, savedPaths, m_failed.load());
-    if (self && QCoreApplication::instance())
-        QCoreApplication::postEvent(QCoreApplication::instance(),
-                                    new ReleaseEvent(std::make_shared<QSharedPointer<SaveFilesTask>>(
-                                        std::move(self))));
+    if (self && QCoreApplication::instance()) {
+        auto held = std::make_shared<QSharedPointer<SaveFilesTask>>(std::move(self));
+        QCoreApplication::postEvent(QCoreApplication::instance(), new ReleaseEvent(std::move(held)));
+    }
 }
 
 void SaveFilesTask::afterBatch() {
@@ -240,7 +240,11 @@ QString SaveFilesTask::requestDestination(const QSharedPointer<SaveFilesTask>& t
             target, [target, request] { target->answerDestinationRequests(request); },
             Qt::QueuedConnection);
     }
-    request->answered.acquire();
+    // An application that is going away answers nothing more.
+    while (!request->answered.tryAcquire(1, 100)) {
+        if (QCoreApplication::closingDown())
+            return QString();
+    }
     return request->answer;
 }
 

@@ -253,7 +253,8 @@ void SaveFileDialog::preserveSettings(SaveDialogOptions options) {
     settings.setValue(QStringLiteral("iSaveColorSpaceOption"), options.colorSpace);
     settings.setValue(QStringLiteral("bResize"), options.lmvSaveSettings.bResize);
     settings.setValue(QStringLiteral("iResizeMode"), options.lmvSaveSettings.iResizeMode);
-    settings.setValue(QStringLiteral("fJpegQuality"), options.lmvSaveSettings.fJpegQuality);
+    settings.setValue(QStringLiteral("fJpegQuality"),
+                      double(options.lmvSaveSettings.fJpegQuality));
     settings.setValue(QStringLiteral("bShouldUsePreservedSettings"), true);
     settings.sync();
     SettingsStore::saveLast(10, getComboboxContents(findChild<QComboBox*>(

@@ -10,19 +10,12 @@
 #include <sys/stat.h>
 
 #include "FileUtils.h"
+#include "save_fixtures.h"
+
+using save_test::readFile;
+using save_test::writeFile;
 
 namespace {
-
-bool writeFile(const QString& path, const QByteArray& content) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 dev_t deviceOf(const QString& path) {
     struct stat info {};

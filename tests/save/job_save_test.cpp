@@ -15,18 +15,10 @@
 
 using save_test::SaveRecord;
 
+using save_test::readFile;
+using save_test::writeFile;
+
 namespace {
-
-bool writeFile(const QString& path, const QByteArray& content) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 // Every file below root, relative to it.
 QSet<QString> tree(const QString& root) {
@@ -207,7 +199,8 @@ TEST_F(JobSave, SettingsComeFromThePrepressBlock) {
     c.prepress.bSharpen = true;
     c.prepress.iSharpen = 30;
     c.prepress.fJpegQuality = 0.5f;
-    const LMVSaveSettings s = JobSaveFilesTask(QList<SharedLmvImage>(), c, false).getLmvSaveSettings();
+    const LMVSaveSettings s =
+        JobSaveFilesTask(QList<SharedLmvImage>(), c, false).getLmvSaveSettings();
     EXPECT_TRUE(s.bResize);
     EXPECT_EQ(s.iResizeMode, 11);
     EXPECT_EQ(s.iCustomW, 640);

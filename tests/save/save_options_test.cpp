@@ -53,7 +53,8 @@ TEST(SaveOptions, FileListKindDecidesTheOfferedTypes) {
         {{"/a/x.bmp", "/a/z.arw"}, 6, {0, 1, 4, 2, 3}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(SaveFileDialog::fileListTypeFor(c.paths), c.kind) << c.paths.join(",").toStdString();
+        EXPECT_EQ(SaveFileDialog::fileListTypeFor(c.paths), c.kind)
+            << c.paths.join(",").toStdString();
         EXPECT_EQ(SaveFileDialog::saveTypeOptionsFor(c.kind), c.offered);
     }
     EXPECT_EQ(SaveFileDialog::saveTypeOptionsFor(9), (QList<int>{0, 1, 4}));

@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
 #include <unistd.h>
 
@@ -73,6 +74,25 @@ protected:
         if (failFor.contains(QFileInfo(request.sourcePath).fileName()))
             return -1;
         return LmvSaveFilesTask::writeOutput(request);
+    }
+};
+
+// Answers "keep both" after a nested event loop, as a modal dialog would run one, and notes
+// whether two questions were ever open at once.
+class AskingTask : public LmvSaveFilesTask {
+public:
+    using LmvSaveFilesTask::LmvSaveFilesTask;
+    mutable int open = 0;
+    mutable int mostOpen = 0;
+    mutable int asked = 0;
+
+protected:
+    int askAboutCollision(QString&) const override {
+        ++asked;
+        mostOpen = std::max(mostOpen, ++open);
+        save_test::spin(150);
+        --open;
+        return 1;
     }
 };
 
@@ -163,6 +183,25 @@ TEST(SaveTask, DestinationsOfOneSaveNeverMeet) {
     ASSERT_TRUE(run(task.data(), &record));
     EXPECT_EQ(entries(out.path()), (QSet<QString>{"p_Lumora.jpg", "p_Lumora-1.jpg"}));
     EXPECT_EQ(record.failed, 0);
+}
+
+TEST(SaveTask, OneCollisionQuestionAtATime) {
+    QTemporaryDir in, out;
+    const QStringList sources = pictures(in, 4);
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(save_test::writeFile(out.filePath(QStringLiteral("photo%1_Lumora.jpg").arg(i)),
+                                         "taken"));
+    SaveDialogOptions o = toFolder(out.path());
+    o.overwriteMode = 2;
+    auto task = QSharedPointer<AskingTask>::create(save_test::documentsFor(sources), o, false);
+    SaveRecord record;
+    ASSERT_TRUE(run(task.data(), &record));
+    EXPECT_EQ(task->asked, 4);
+    EXPECT_EQ(task->mostOpen, 1);
+    EXPECT_EQ(record.savedPaths.size(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(save_test::readFile(out.filePath(QStringLiteral("photo%1_Lumora.jpg").arg(i))),
+                  "taken");
 }
 
 TEST(SaveTask, StopLeavesOnlyCompleteFiles) {

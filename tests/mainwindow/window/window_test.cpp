@@ -197,6 +197,9 @@ TEST_F(WindowTest, FailedSavesAreReportedAndStayOpen) {
     ASSERT_TRUE(waitFor([&] { return *answered; }, 60000));
     EXPECT_EQ(text, QStringLiteral("Corrections complete, 1 photo(s) saved.\n1 photo(s) not saved."));
     EXPECT_TRUE(informative.startsWith(QStringLiteral("Warning: 1 photo(s) was not saved.  Click")));
+    // The file that was not written is named with its reason.
+    EXPECT_TRUE(informative.contains(QStringLiteral("gone.jpg could not be written to")))
+        << informative.toStdString();
     EXPECT_EQ(keep, QStringLiteral("Leave photo(s) open"));
     const QStringList written =
         QDir(dir.filePath("out")).entryList(QDir::Files | QDir::Hidden);

@@ -18,6 +18,9 @@ namespace save_test {
 
 // A smooth picture with some detail, written to path in the format of its suffix.
 bool writePicture(const QString& path, int width = 96, int height = 64);
+// Small files: written with their folders made; read back, "<missing>" when absent.
+bool writeFile(const QString& path, const QByteArray& content);
+QByteArray readFile(const QString& path);
 // Runs the event loop until the condition holds or the time is up; returns the condition.
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 60000);
 void spin(int ms = 50);
