@@ -107,7 +107,9 @@ def main():
         subprocess.run(["convert", "-size", "1000x560", "xc:none", "-fill", "none",
                         "-stroke", "#6b7280", "-strokewidth", "6", "-draw",
                         "roundrectangle 10,10 990,550 36,36", "-stroke", ON, "-strokewidth", "14",
-                        "-draw", "line 500,150 500,320", "-draw", "polyline 430,250 500,320 570,250",
+                        "-draw", "stroke-linecap round line 500,150 500,320",
+                        "-draw", "stroke-linecap round stroke-linejoin round "
+                        "polyline 430,250 500,320 570,250",
                         "-stroke", "none", "-fill", "#c8ccd4", "-font", "DejaVu-Sans",
                         "-pointsize", "40", "-gravity", "south", "-annotate", "+0+100", text,
                         os.path.join(images, "drop-image_%s.png" % lang)], check=True)

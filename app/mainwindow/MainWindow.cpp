@@ -206,9 +206,8 @@ MainWindow::MainWindow(QLMVPlatform*, QLMVParams*, MainWindowOptions* options, Q
             &MainWindow::activeImageAreaChanged);
     m_zoomConnection = connect(firstArea(), &PageImageArea::zoomChanged, this,
                                &MainWindow::on_activeImageArea_zoomChanged);
-    connect(ui->pageGridView, &PageGridView::changed, this,
-            qOverload<bool>(&MainWindow::on_settingsChanged));
 
+    connectPanels();
     connectViewButtons();
 
     restoreUiState();

@@ -27,6 +27,7 @@ class FloatingWidget;
 class ImageLoader;
 class JobOpening;
 class JobSaveFilesTask;
+class LMVParamsFill;
 class OpenFileManager;
 class Preset;
 class PresetManager;
@@ -226,6 +227,9 @@ protected:
     void toggleAllPanels();
     void cycleSideBars();
 
+    // The form's parameter panel of that object name, or null while it is not part of the
+    // program.
+    LMVParamsFill* parameterPanel(const char* name) const;
     PageImageArea* firstArea() const;
     PageImageArea* activeArea() const;
     int uberShown(const SharedLmvImage& image) const;

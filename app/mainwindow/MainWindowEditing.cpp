@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "CategoryBroadcaster.h"
+#include "LMVParamsFill.h"
 #include "ImageLoader.h"
 #include "MainWindow.h"
 #include "MainWindowForm.h"
@@ -14,6 +15,28 @@
 #include "QLMVParams.h"
 #include "QLMVPlatform.h"
 #include "UberSettings.h"
+
+namespace {
+
+// The parameter panels, by object name, in the order they read a stack and in the order they
+// show detected values after a correction.
+const char* const kReadOrder[] = {
+    "smartEditingWidget", "toneWidget",       "skinToolWidget",   "colorWidget",
+    "selectiveColorWidget", "looksViewWidget", "detailsWidget",   "faceWidget",
+    "retouchingWidget",   "eyesWidget",       "skinWidget",       "makeupWidget",
+    "preprocessWidget",   "pageGridView",     "finishingToolsWidget", "graduatedFilterWidget",
+    "quickCorrectWidget", "jobPostprocessingWidget", "aicolorWidget"};
+const char* const kPostApplyOrder[] = {
+    "smartEditingWidget", "toneWidget",   "colorWidget",      "detailsWidget",
+    "faceWidget",         "eyesWidget",   "skinWidget",       "makeupWidget",
+    "preprocessWidget",   "pageGridView", "finishingToolsWidget", "graduatedFilterWidget",
+    "quickCorrectWidget", "jobPostprocessingWidget"};
+
+}  // namespace
+
+LMVParamsFill* MainWindow::parameterPanel(const char* name) const {
+    return dynamic_cast<LMVParamsFill*>(findChild<QObject*>(QLatin1String(name)));
+}
 
 int MainWindow::uberShown(const SharedLmvImage& image) const {
     const QSharedPointer<UberSettings> uber = image ? image->uber() : nullptr;
@@ -89,9 +112,34 @@ void MainWindow::on_settingsChanged() {
 }
 
 void MainWindow::on_settingsChanged(bool moving) {
-    // Each parameter panel fills a copy of the current preset's stack; no panel of the program
-    // offers the parameter interface yet, so a change of any other sender is ignored.
-    Q_UNUSED(moving);
+    QObject* source = sender();
+    auto* panel = dynamic_cast<LMVParamsFill*>(source);
+    if (!panel || !m_currentImage || !m_currentImage->preset())
+        return;
+    QLMVParams stack(static_cast<const QLMVParams*>(m_currentImage->preset()->paramsStack()));
+    panel->fillParams(&stack);
+    const PushOption push = moving ? PushMergeable : PushNew;
+    const QString name = source->objectName();
+    // The graduated filters and the finishing tools edit the layers above the main one.
+    if (name == QLatin1String("graduatedFilterWidget") ||
+        name == QLatin1String("finishingToolsWidget"))
+        m_currentImage->setCorrectionParamsGF(stack, QStringLiteral("settings"), push);
+    else
+        m_currentImage->setCorrectionParams(stack.params[0], QStringLiteral("settings"), push);
+}
+
+void MainWindow::connectPanels() {
+    const char* const changing[] = {
+        "skinToolWidget", "smartEditingWidget", "toneWidget",    "colorWidget",
+        "selectiveColorWidget", "detailsWidget", "faceWidget",   "retouchingWidget",
+        "eyesWidget",     "skinWidget",         "makeupWidget",  "preprocessWidget",
+        "pageGridView",   "finishingToolsWidget", "graduatedFilterWidget",
+        "quickCorrectWidget", "aicolorWidget"};
+    for (const char* name : changing) {
+        QObject* panel = findChild<QObject*>(QLatin1String(name));
+        if (panel && panel->metaObject()->indexOfSignal("changed(bool)") >= 0)
+            connect(panel, SIGNAL(changed(bool)), this, SLOT(on_settingsChanged(bool)));
+    }
 }
 
 void MainWindow::on_uberChanged(int value, bool moving) {
@@ -104,8 +152,13 @@ void MainWindow::applyUberToControls(int value) {
 }
 
 void MainWindow::updateControls() {
-    // The parameter panels read the current preset's stack here once they are part of the
-    // program.
+    if (!m_currentImage || !m_currentImage->preset())
+        return;
+    const QLMVParams* stack = m_currentImage->preset()->paramsStack();
+    for (const char* name : kReadOrder) {
+        if (LMVParamsFill* panel = parameterPanel(name))
+            panel->readParams(stack);
+    }
 }
 
 void MainWindow::onImageStateChanged(SharedLmvImageState state, LmvImage::StateProperties props) {
@@ -132,6 +185,14 @@ void MainWindow::doLowResPostApply(SharedLmvImage image) {
     if (!image)
         return;
     image->updateParamsFromDetector();
+    LMVDetector* detector = image->detector();
+    if (!image->preset() || !detector || !detector->bDone)
+        return;
+    QLMVParams* stack = image->preset()->paramsStack();
+    for (const char* name : kPostApplyOrder) {
+        if (LMVParamsFill* panel = parameterPanel(name))
+            panel->postApply(stack, detector);
+    }
 }
 
 void MainWindow::fillHistogram() {

@@ -1,0 +1,94 @@
+// Panel edits become undoable changes of the current image: moving changes merge into one undo
+// step, a release is a step of its own, and the graduated filters store the whole stack.
+#include <QTest>
+#include <QUndoStack>
+
+#include "LMVParamsFill.h"
+#include "OpenFileManager.h"
+#include "Preset.h"
+#include "QLMVParams.h"
+#include "window_support.h"
+
+namespace {
+
+// A parameter panel that writes its one value into the contrast of layer 0, or the finishing
+// exposure of layer 3.
+class FakePanel : public QObject, public LMVParamsFill {
+    Q_OBJECT
+public:
+    explicit FakePanel(const QString& name) { setObjectName(name); }
+    void fillParams(QLMVParams* stack) override {
+        if (objectName() == QLatin1String("graduatedFilterWidget"))
+            stack->params[3].iFinishExposure = value;
+        else
+            stack->params[0].contrast = value;
+    }
+    void readParams(const QLMVParams* stack) override { read = stack->params[0].contrast; }
+    void move(int to, bool moving) {
+        value = to;
+        emit changed(moving);
+    }
+    int value = 0;
+    int read = -1;
+
+signals:
+    void changed(bool moving);
+};
+
+}  // namespace
+
+TEST_F(WindowTest, MovingEditsMergeIntoOneUndoStepAndTheReleaseIsItsOwn) {
+    LMVMainWindow* window = makeWindow({writePhoto(QDir(m_dir.path()), "edit.jpg")});
+    window->show();
+    const SharedLmvImage image = window->openFileManager()->images().first();
+    ASSERT_TRUE(waitForShown(image));
+    ASSERT_TRUE(waitFor([&] { return window->currentImage() == image; }));
+    FakePanel tone(QStringLiteral("toneWidget"));
+    QObject::connect(&tone, SIGNAL(changed(bool)), window, SLOT(on_settingsChanged(bool)));
+    QUndoStack* stack = image->undoStack();
+    const int before = stack->count();
+    for (int v = 10; v <= 50; v += 10) {
+        tone.move(v, true);
+        QTest::qWait(50);
+    }
+    EXPECT_EQ(stack->count(), before + 1);
+    EXPECT_EQ(image->preset()->params(0)->contrast, 50);
+    tone.move(55, false);
+    EXPECT_EQ(stack->count(), before + 2);
+    // A pause longer than the merge window starts a new step even while moving.
+    QTest::qWait(800);
+    tone.move(60, true);
+    tone.move(65, true);
+    QTest::qWait(800);
+    tone.move(70, true);
+    EXPECT_EQ(stack->count(), before + 4);
+    stack->undo();
+    EXPECT_EQ(image->preset()->params(0)->contrast, 65);
+}
+
+TEST_F(WindowTest, GraduatedFilterEditsStoreTheWholeStackAndOthersLayerZero) {
+    LMVMainWindow* window = makeWindow({writePhoto(QDir(m_dir.path()), "gf.jpg")});
+    window->show();
+    const SharedLmvImage image = window->openFileManager()->images().first();
+    ASSERT_TRUE(waitForShown(image));
+    ASSERT_TRUE(waitFor([&] { return window->currentImage() == image; }));
+    FakePanel filter(QStringLiteral("graduatedFilterWidget"));
+    QObject::connect(&filter, SIGNAL(changed(bool)), window, SLOT(on_settingsChanged(bool)));
+    filter.move(-30, false);
+    EXPECT_EQ(image->preset()->params(3)->iFinishExposure, -30);
+    FakePanel tone(QStringLiteral("toneWidget"));
+    QObject::connect(&tone, SIGNAL(changed(bool)), window, SLOT(on_settingsChanged(bool)));
+    tone.move(-45, false);
+    // A layer-0 edit leaves the other layers as they were.
+    EXPECT_EQ(image->preset()->params(0)->contrast, -45);
+    EXPECT_EQ(image->preset()->params(3)->iFinishExposure, -30);
+    // A change from an object that is no parameter panel is ignored.
+    QObject plain;
+    const int steps = image->undoStack()->count();
+    QObject::connect(&plain, &QObject::objectNameChanged, window,
+                     [window] { window->on_settingsChanged(false); });
+    plain.setObjectName(QStringLiteral("toneWidget"));
+    EXPECT_EQ(image->undoStack()->count(), steps);
+}
+
+#include "editing_test.moc"
