@@ -5,7 +5,6 @@
 #include <QIntValidator>
 #include <QRegularExpressionValidator>
 #include <QSettings>
-#include <QSignalBlocker>
 #include <QStandardPaths>
 #include <QtDebug>
 
@@ -16,6 +15,7 @@
 #include "Preset.h"
 #include "PresetFileNameSanitizer.h"
 #include "SettingsStore.h"
+#include "SpinBoxWrapper.h"
 #include "ui_SaveFileDialog.h"
 
 namespace {
@@ -145,10 +145,7 @@ void SaveFileDialog::populateDialog() {
     const int quality = int(std::lround(
         settings.value(QStringLiteral("fJpegQuality"), 0.91).toDouble() * 100.0));
     m_ui->jpegQualitySlider->setValue(quality);
-    {
-        const QSignalBlocker silent(m_ui->jpegQualitySpin);
-        m_ui->jpegQualitySpin->setValue(m_ui->jpegQualitySlider->value());
-    }
+    m_ui->jpegQualitySpin->setValue(m_ui->jpegQualitySlider->value());
 }
 
 void SaveFileDialog::populateFileType() {
@@ -196,12 +193,13 @@ void SaveFileDialog::connectReactions() {
         applyQualityRule();
         updateDepthVisibility();
     });
-    connect(m_ui->jpegQualitySlider, &QSlider::valueChanged, this, [this](int value) {
-        const QSignalBlocker silent(m_ui->jpegQualitySpin);
-        m_ui->jpegQualitySpin->setValue(value);
-    });
-    connect(m_ui->jpegQualitySpin, QOverload<int>::of(&QSpinBox::valueChanged),
-            m_ui->jpegQualitySlider, &QSlider::setValue);
+    // The spin box takes the slider's values silently.
+    connect(m_ui->jpegQualitySlider, &QSlider::valueChanged, m_ui->jpegQualitySpin,
+            &SpinBoxWrapper::setValue);
+    connect(m_ui->jpegQualitySpin, QOverload<int, bool>::of(&SpinBoxWrapper::valueChanged),
+            m_ui->jpegQualitySlider, [this](int value, bool) {
+                m_ui->jpegQualitySlider->setValue(value);
+            });
     connect(m_ui->saveButton, &QPushButton::clicked, this, &SaveFileDialog::saveButtonClicked);
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }

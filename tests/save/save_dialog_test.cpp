@@ -96,6 +96,14 @@ TEST_F(SaveDialog, ShowsStoredValuesAndIgnoresOnesItDoesNotOffer) {
     EXPECT_EQ(child<QComboBox>(dialog, "outputColorSpaceComboBox")->currentIndex(), 0);
     EXPECT_EQ(child<QComboBox>(dialog, "sizeReductionOptions")->currentIndex(), 0);
     EXPECT_TRUE(child<QRadioButton>(dialog, "radioStop")->isChecked());
+
+    // Slider and spin box follow each other.
+    auto* spin = child<QSpinBox>(dialog, "jpegQualitySpin");
+    auto* slider = child<QSlider>(dialog, "jpegQualitySlider");
+    spin->QSpinBox::setValue(60);  // as a user edit does
+    EXPECT_EQ(slider->value(), 60);
+    slider->setValue(70);
+    EXPECT_EQ(spin->value(), 70);
 }
 
 TEST_F(SaveDialog, CustomLocationWithoutFoldersAsksAtOnce) {
