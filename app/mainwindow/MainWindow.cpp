@@ -29,6 +29,7 @@
 #include "PresetManager.h"
 #include "QLMVParams.h"
 #include "Startup.h"
+#include "ToolPresetWidget.h"
 #include "apptrack.h"
 
 static void initMainWindowResources() {
@@ -118,6 +119,7 @@ MainWindow::MainWindow(QLMVPlatform*, QLMVParams*, MainWindowOptions* options, Q
     }
 
     setupHomeScreen();
+    setupFloatingStrengthWidget();
     setHomeScreenVisibility(m_openFileManager->images().isEmpty(), m_options->showMenuBar, false);
     ui->homeScreen->installEventFilter(this);
     ui->homeScreen->viewport()->installEventFilter(this);
@@ -293,6 +295,8 @@ MainWindow::MainWindow(QLMVPlatform*, QLMVParams*, MainWindowOptions* options, Q
         QSettings().value(QStringLiteral("LastSessionImages")).toStringList();
     ui->actionReopenAllPhotos->setEnabled(!session.isEmpty());
     ui->actionReopenAllPhotos->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+
+    m_toolPresetWidgets = findChildren<ToolPresetWidget*>();
 }
 
 MainWindow::~MainWindow() {

@@ -42,6 +42,7 @@ class QMenu;
 class QUndoGroup;
 class TLApp;
 class TLConfig;
+class ToolPresetWidget;
 class WaitingSpinnerWidget;
 struct MainWindowOptions;
 
@@ -106,6 +107,8 @@ public slots:
     void on_settingsChanged(bool moving);
     void on_settingsChanged();
     void on_uberChanged(int value, bool moving);
+    // The floating panel's look strength, stored as layer 0's look strength.
+    void on_looksStrengthChanged(int value, bool moving);
     void activeImageAreaChanged(int idxOnPage, PageImageArea* newArea, PageImageArea* oldArea);
     void on_activeImageArea_zoomChanged(float zoom);
     void on_histogramClippingChanged(bool bShowWhitesClipping, bool bShowBlacksClipping);
@@ -199,6 +202,8 @@ protected:
     void onImageStateChanged(SharedLmvImageState state, LmvImage::StateProperties props);
     void onImageChanged(LmvImage::ImageTypes changes);
     void applyUberToControls(int value);
+    // Every tool-preset picker of the panels selects no preset.
+    void deactivateCurrentToolPresets();
 
     // Saving of jobs.
     void saveImages(const QList<SharedLmvImage>& images, const JobConfiguration& job);
@@ -212,6 +217,10 @@ protected:
     void restoreUiState();
     void restoreToolBarToggleStates();
     void positionFloatingStrengthWidget();
+    // Builds the floating strength panel over the image area.
+    void setupFloatingStrengthWidget();
+    // The look row follows layer 0's output look of the current image.
+    void updateLooksStrengthRow();
     void removeIlvexButtons();
     void updateQuickCorrectButtonVisibility();
     void updateMenuItemsEnabled(bool hasImage);
@@ -256,6 +265,8 @@ protected:
     GlobalOperationsManager::GlobalOperation* m_mainOperation = nullptr;
     SharedLmvImage m_currentImage;
     QList<QMetaObject::Connection> m_currentImageConnections;
+    // The tool-preset pickers of the panels, found below the window once it is built.
+    QList<ToolPresetWidget*> m_toolPresetWidgets;
     QSet<SharedLmvImage> m_loadedPageImages;
     bool m_pageLoading = false;
     ImageLoader* m_imageLoader = nullptr;

@@ -6,14 +6,17 @@
 #include <algorithm>
 
 #include "CategoryBroadcaster.h"
-#include "LMVParamsFill.h"
+#include "FloatingWidget.h"
 #include "ImageLoader.h"
+#include "LMVParamsFill.h"
 #include "MainWindow.h"
 #include "MainWindowForm.h"
 #include "OpenFileManager.h"
+#include "ParamFunctions.h"
 #include "PresetManager.h"
 #include "QLMVParams.h"
 #include "QLMVPlatform.h"
+#include "ToolPresetWidget.h"
 #include "UberSettings.h"
 
 namespace {
@@ -65,6 +68,13 @@ void MainWindow::setCurrentImage() {
         m_visibilityConnection = connect(image.data(), &LmvImage::requestVisibilityStatusChange,
                                          this, [this] { setCurrentImage(); });
     }
+    for (ToolPresetWidget* widget : m_toolPresetWidgets)
+        widget->setCurrentImage(m_currentImage);
+}
+
+void MainWindow::deactivateCurrentToolPresets() {
+    for (ToolPresetWidget* widget : m_toolPresetWidgets)
+        widget->deactivateCurrentPreset();
 }
 
 void MainWindow::connectCurrentImage() {
@@ -148,10 +158,35 @@ void MainWindow::on_uberChanged(int value, bool moving) {
 }
 
 void MainWindow::applyUberToControls(int value) {
-    Q_UNUSED(value);
+    if (m_floatingWidget)
+        m_floatingWidget->setUber(std::clamp(value, 0, 200));
+}
+
+void MainWindow::on_looksStrengthChanged(int value, bool moving) {
+    if (!m_currentImage || !m_currentImage->preset())
+        return;
+    LMVParams layer = *m_currentImage->preset()->params(0);
+    if (layer.iOutLUTstrength == value)
+        return;
+    layer.iOutLUTstrength = value;
+    m_currentImage->setCorrectionParams(layer, QStringLiteral("settings"),
+                                        moving ? PushMergeable : PushNew);
+}
+
+void MainWindow::updateLooksStrengthRow() {
+    if (!m_floatingWidget)
+        return;
+    const LMVParams* layer =
+        m_currentImage && m_currentImage->preset() ? m_currentImage->preset()->params(0) : nullptr;
+    const bool hasLook = layer && !(layer->outLUT == zeroGuid());
+    m_floatingWidget->setLooksVisible(hasLook);
+    if (layer)
+        m_floatingWidget->setLooks(layer->iOutLUTstrength);
+    positionFloatingStrengthWidget();
 }
 
 void MainWindow::updateControls() {
+    updateLooksStrengthRow();
     if (!m_currentImage || !m_currentImage->preset())
         return;
     const QLMVParams* stack = m_currentImage->preset()->paramsStack();

@@ -42,7 +42,9 @@ void MainWindow::setupPeriphery() {
     presets.requestActivatePreset = [this](SharedPreset preset) {
         if (m_currentImage)
             m_currentImage->setPreset(preset, QStringLiteral("presetWidget"), PushNew);
+        deactivateCurrentToolPresets();
     };
+    presets.deactivateToolPresets = [this] { deactivateCurrentToolPresets(); };
     m_presetActions = new PresetActions(presets, this);
     connect(ui->savePresetButton, &QPushButton::clicked, this, &MainWindow::savePreset);
 

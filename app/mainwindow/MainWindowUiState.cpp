@@ -6,7 +6,10 @@
 #include <QSettings>
 
 #include "Environment.h"
+#include "FloatingWidget.h"
 #include "MainWindow.h"
+#include "OpenFileManager.h"
+#include "QLMVPlatform.h"
 #include "MainWindowForm.h"
 #include "Startup.h"
 #include "WaitingSpinnerWidget.h"
@@ -64,9 +67,33 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
     positionFloatingStrengthWidget();
 }
 
+void MainWindow::setupFloatingStrengthWidget() {
+    m_floatingWidget = new FloatingWidget(this);
+    connect(m_floatingWidget, &FloatingWidget::uberChanged, this, &MainWindow::on_uberChanged);
+    connect(m_floatingWidget, &FloatingWidget::looksChanged, this,
+            &MainWindow::on_looksStrengthChanged);
+    m_floatingWidget->setUber(100);
+    m_floatingWidget->setLooksDefault(LMV::DEFAULT_PARAMS.iOutLUTstrength);
+    // Shown over the page of open images only.
+    m_floatingWidget->setVisible(!m_openFileManager->images().isEmpty());
+    connect(m_openFileManager, &OpenFileManager::openImagesChanged, m_floatingWidget,
+            [this](QList<SharedLmvImage> images) {
+                m_floatingWidget->setVisible(!images.isEmpty());
+                positionFloatingStrengthWidget();
+            });
+    positionFloatingStrengthWidget();
+}
+
 void MainWindow::positionFloatingStrengthWidget() {
-    // The floating strength panel stands in for the right bar's strength control; it is not
-    // part of the program yet.
+    if (!m_floatingWidget || !ui->pageGridView)
+        return;
+    // Bottom left over the image area, clear of its edges.
+    const int margin = 12;
+    const QPoint corner =
+        ui->pageGridView->mapTo(this, QPoint(margin, ui->pageGridView->height() -
+                                                         m_floatingWidget->height() - margin));
+    m_floatingWidget->move(corner);
+    m_floatingWidget->raise();
 }
 
 void MainWindow::on_modeButtonSimple_clicked() {

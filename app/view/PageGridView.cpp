@@ -1,200 +1,95 @@
 #include "PageGridView.h"
 
 #include <QGridLayout>
-#include <QMouseEvent>
-#include <QPainter>
+#include <QHBoxLayout>
 
 #include <algorithm>
-#include <cmath>
 
+#include "DoubleImageArea.h"
+#include "ImageArea.h"
 #include "LmvImage.h"
+#include "SingleImageArea.h"
 
 namespace {
 constexpr int kCells = 6;
-constexpr double kZoomStep = 1.25;
-constexpr double kMinScale = 0.02;
-constexpr double kMaxScale = 16.0;
-constexpr int kSplitGap = 4;
 }  // namespace
 
-PageImageArea::PageImageArea(QWidget* parent) : QWidget(parent) {
-    setAttribute(Qt::WA_OpaquePaintEvent);
+PageImageArea::PageImageArea(QWidget* parent) : QWidget(parent), m_area(new ImageArea(this)) {
     setMinimumSize(40, 40);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_area);
+    connect(m_area, &ImageArea::zoomChanged, this, &PageImageArea::zoomChanged);
+    connectPresses();
 }
 
 PageImageArea::~PageImageArea() {
-    disconnect(m_imageConnection);
+    for (const QMetaObject::Connection& c : m_pressConnections)
+        disconnect(c);
 }
 
-QColor PageImageArea::backgroundColor() {
-    return QColor(38, 40, 44);
+QColor PageImageArea::backgroundColor() { return QColor(QStringLiteral("#201D22")); }
+
+void PageImageArea::connectPresses() {
+    for (const QMetaObject::Connection& c : m_pressConnections)
+        disconnect(c);
+    m_pressConnections.clear();
+    QList<SingleImageArea*> singles;
+    if (auto* single = qobject_cast<SingleImageArea*>(m_area->imageArea()))
+        singles << single;
+    else if (auto* twin = qobject_cast<DoubleImageArea*>(m_area->imageArea()))
+        singles << twin->originalArea() << twin->correctedArea();
+    for (SingleImageArea* single : singles)
+        m_pressConnections << connect(single, &SingleImageArea::imageAreaSelected, this,
+                                      &PageImageArea::pressed);
 }
 
 void PageImageArea::setLmvImage(const SharedLmvImage& image) {
     if (m_image == image)
         return;
-    disconnect(m_imageConnection);
     m_image = image;
-    if (m_image)
-        m_imageConnection = connect(m_image.data(), &LmvImage::requestImageChange, this,
-                                    [this] { update(); emitZoom(); });
-    update();
-    emitZoom();
+    m_area->setLmvImage(image);
+    if (!image)
+        m_area->showLoading(false);
 }
+
+PageImageArea::ZoomMode PageImageArea::zoomMode() const { return ZoomMode(m_area->zoomMode()); }
 
 void PageImageArea::setZoomMode(ZoomMode mode) {
-    if (mode == ZoomFree && m_zoomMode != ZoomFree && m_image) {
-        const QImage picture = m_image->image(LmvImage::LowResCorrected);
-        if (!picture.isNull())
-            m_freeScale = currentScale(picture.size(), pictureBox());
-    }
-    m_zoomMode = mode;
-    update();
-    emitZoom();
+    m_area->setZoomMode(AbstractImageArea::ZoomMode(mode));
 }
 
-QSize PageImageArea::pictureBox() const {
-    if (m_displayMode == DisplaySplit)
-        return QSize(std::max(1, (width() - kSplitGap) / 2), std::max(1, height()));
-    return QSize(std::max(1, width()), std::max(1, height()));
-}
+float PageImageArea::zoom() const { return m_area->zoom(); }
+void PageImageArea::setZoom(float zoom, QPoint viewAnchor) { m_area->setZoom(zoom, viewAnchor); }
+void PageImageArea::zoomIn(QPoint viewAnchor) { m_area->zoomIn(viewAnchor); }
+void PageImageArea::zoomOut(QPoint viewAnchor) { m_area->zoomOut(viewAnchor); }
 
-double PageImageArea::fitScale(const QSize& picture, const QSize& box) const {
-    if (picture.isEmpty())
-        return 1.0;
-    const double sx = double(box.width()) / picture.width();
-    const double sy = double(box.height()) / picture.height();
-    return m_zoomMode == ZoomFill ? std::max(sx, sy) : std::min(sx, sy);
-}
-
-double PageImageArea::currentScale(const QSize& picture, const QSize& box) const {
-    if (m_zoomMode == ZoomFree)
-        return m_freeScale;
-    return fitScale(picture, box);
-}
-
-float PageImageArea::zoom() const {
-    if (!m_image)
-        return 1.0f;
-    const QImage picture = m_image->image(LmvImage::LowResCorrected).isNull()
-                               ? m_image->image(LmvImage::LowResOriginal)
-                               : m_image->image(LmvImage::LowResCorrected);
-    if (picture.isNull())
-        return 1.0f;
-    double scale = currentScale(picture.size(), pictureBox());
-    const QSize full = m_image->sizeFullRes();
-    if (full.width() > 0)
-        scale *= double(picture.width()) / full.width();
-    return float(scale);
-}
-
-void PageImageArea::setZoom(float zoom, QPoint) {
-    if (!m_image || zoom <= 0)
-        return;
-    const QSize full = m_image->sizeFullRes();
-    const QImage picture = m_image->image(LmvImage::LowResCorrected);
-    double scale = zoom;
-    if (full.width() > 0 && !picture.isNull())
-        scale *= double(full.width()) / picture.width();
-    m_freeScale = std::clamp(scale, kMinScale, kMaxScale);
-    m_zoomMode = ZoomFree;
-    update();
-    emitZoom();
-}
-
-void PageImageArea::zoomIn(QPoint) {
-    setZoomMode(ZoomFree);
-    m_freeScale = std::min(kMaxScale, m_freeScale * kZoomStep);
-    update();
-    emitZoom();
-}
-
-void PageImageArea::zoomOut(QPoint) {
-    setZoomMode(ZoomFree);
-    m_freeScale = std::max(kMinScale, m_freeScale / kZoomStep);
-    update();
-    emitZoom();
+PageImageArea::DisplayMode PageImageArea::displayMode() const {
+    return DisplayMode(m_area->displayMode());
 }
 
 void PageImageArea::setDisplayMode(DisplayMode mode) {
-    m_displayMode = mode;
-    update();
-    emitZoom();
+    m_area->setDisplayMode(AbstractImageArea::DisplayMode(mode));
+}
+
+PageImageArea::ViewMode PageImageArea::viewMode() const { return ViewMode(m_area->viewMode()); }
+
+void PageImageArea::setViewMode(ViewMode mode) {
+    if (ViewMode(m_area->viewMode()) == mode)
+        return;
+    m_area->setViewMode(ImageArea::ViewMode(mode));
+    connectPresses();
 }
 
 void PageImageArea::setWhitesBlacksClipping(bool whites, bool blacks) {
     m_whites = whites;
     m_blacks = blacks;
-    update();
+    m_area->setWhitesBlacksClipping(whites, blacks);
 }
 
-void PageImageArea::emitZoom() {
-    emit zoomChanged(zoom());
-}
-
-void PageImageArea::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    emitZoom();
-}
-
-void PageImageArea::mousePressEvent(QMouseEvent* event) {
-    emit pressed();
-    QWidget::mousePressEvent(event);
-}
-
-void PageImageArea::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.fillRect(rect(), backgroundColor());
-    if (!m_image)
-        return;
-    const QImage original = m_image->image(LmvImage::LowResOriginal);
-    const QImage corrected = m_image->image(LmvImage::LowResCorrected);
-    struct Part {
-        QImage picture;
-        QRect box;
-    };
-    QList<Part> parts;
-    const QSize box = pictureBox();
-    switch (m_displayMode) {
-    case DisplayOriginal:
-        parts.append({original, rect()});
-        break;
-    case DisplayCorrected:
-        parts.append({corrected, rect()});
-        break;
-    case DisplaySplit:
-        parts.append({original, QRect(0, 0, box.width(), height())});
-        parts.append({corrected, QRect(width() - box.width(), 0, box.width(), height())});
-        break;
-    }
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    bool anyShown = false;
-    for (const Part& part : parts) {
-        if (part.picture.isNull())
-            continue;
-        anyShown = true;
-        const double scale = currentScale(part.picture.size(), part.box.size());
-        const QSizeF size(part.picture.width() * scale, part.picture.height() * scale);
-        const QRectF target(part.box.center().x() + 1 - size.width() / 2.0,
-                            part.box.center().y() + 1 - size.height() / 2.0, size.width(),
-                            size.height());
-        painter.save();
-        painter.setClipRect(part.box);
-        painter.drawImage(target, part.picture);
-        painter.restore();
-    }
-    if (!anyShown || (m_displayMode != DisplayOriginal && corrected.isNull())) {
-        painter.setPen(QColor(200, 200, 200));
-        const QString text = m_image->loadStatus() == LmvImage::LoadFailed
-                                 ? tr("This photo could not be read.")
-                                 : tr("loading...");
-        QRect textBox = rect();
-        if (m_displayMode == DisplaySplit && !original.isNull())
-            textBox = QRect(width() - box.width(), 0, box.width(), height());
-        painter.drawText(textBox, Qt::AlignCenter, text);
-    }
-}
+void PageImageArea::resetPreviewSlider() { m_area->resetPreviewSlider(); }
+void PageImageArea::centerPreviewSlider() { m_area->centerPreviewSlider(); }
 
 PageGridView::PageGridView(QWidget* parent) : QWidget(parent), m_layout(new QGridLayout(this)) {
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -225,6 +120,7 @@ void PageGridView::displayImages(QList<SharedLmvImage> images, int columns, int 
         PageImageArea* area = m_areas.at(i);
         if (i < cells && i < images.size()) {
             m_layout->addWidget(area, i / columns, i % columns);
+            area->setViewMode(viewMode);
             area->setLmvImage(images.at(i));
             area->setVisible(true);
         } else {

@@ -10,12 +10,14 @@
 #include <QSharedPointer>
 #include <QWidget>
 
+class ImageArea;
 class LmvImage;
 class PresetManager;
 class QGridLayout;
 using SharedLmvImage = QSharedPointer<LmvImage>;
 
-// One cell's picture: the image's low-resolution original and corrected pictures.
+// One cell's picture: an ImageArea showing the image original, corrected or split, with the
+// cell's own names for the area's modes (the same values).
 class PageImageArea : public QWidget {
     Q_OBJECT
 public:
@@ -29,20 +31,24 @@ public:
     void setLmvImage(const SharedLmvImage& image);
     SharedLmvImage lmvImage() const { return m_image; }
 
-    ZoomMode zoomMode() const { return m_zoomMode; }
+    ZoomMode zoomMode() const;
     void setZoomMode(ZoomMode mode);
     // Logical pixels per full-resolution pixel.
     float zoom() const;
     void setZoom(float zoom, QPoint viewAnchor);
     void zoomIn(QPoint viewAnchor);
     void zoomOut(QPoint viewAnchor);
-    DisplayMode displayMode() const { return m_displayMode; }
+    DisplayMode displayMode() const;
     void setDisplayMode(DisplayMode mode);
+    ViewMode viewMode() const;
+    void setViewMode(ViewMode mode);
     void setWhitesBlacksClipping(bool whites, bool blacks);
     bool whitesClipping() const { return m_whites; }
     bool blacksClipping() const { return m_blacks; }
-    void resetPreviewSlider() {}
-    void centerPreviewSlider() {}
+    void resetPreviewSlider();
+    void centerPreviewSlider();
+    // The image area that draws the cell.
+    ImageArea* imageArea() const { return m_area; }
     // The colour the empty parts of the area are painted with.
     static QColor backgroundColor();
 
@@ -50,23 +56,13 @@ signals:
     void zoomChanged(float zoom);
     void pressed();
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
-    // Scale from low-resolution pixels to logical pixels for a picture of that size in a box.
-    double fitScale(const QSize& picture, const QSize& box) const;
-    double currentScale(const QSize& picture, const QSize& box) const;
-    QSize pictureBox() const;
-    void emitZoom();
+    // A press on any of the inner single areas selects the cell.
+    void connectPresses();
 
+    ImageArea* m_area;
     SharedLmvImage m_image;
-    QMetaObject::Connection m_imageConnection;
-    ZoomMode m_zoomMode = ZoomFit;
-    DisplayMode m_displayMode = DisplaySplit;
-    double m_freeScale = 1.0;
+    QList<QMetaObject::Connection> m_pressConnections;
     bool m_whites = false;
     bool m_blacks = false;
 };

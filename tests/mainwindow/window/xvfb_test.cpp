@@ -25,8 +25,8 @@
 
 namespace {
 
-// The colour the program paints around the photographs of a page cell.
-const QRgb kCellBackground = qRgb(38, 40, 44);
+// The colour the image area paints around the photograph of a page cell.
+const QRgb kCellBackground = qRgb(0x20, 0x1D, 0x22);
 
 bool waitUntil(const std::function<bool()>& done, int ms) {
     QElapsedTimer timer;
