@@ -49,6 +49,10 @@ TEST(JobDialogScreen, TheDialogIsDrawnWithItsControls) {
         shot = dialog.grab().toImage();
         where = shot.rect();
     }
+    // KESTRUM_SCREENSHOT_DIR keeps the picture for a look.
+    const QString keep = qEnvironmentVariable("KESTRUM_SCREENSHOT_DIR");
+    if (!keep.isEmpty())
+        EXPECT_TRUE(shot.copy(where).save(keep + "/job_dialog.png"));
     EXPECT_GE(coloursIn(shot, where), 8) << "the dialog shows texts and controls";
     EXPECT_GE(where.width(), 650);
 }

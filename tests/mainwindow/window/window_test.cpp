@@ -12,6 +12,7 @@
 #include <QUrl>
 #include <QPushButton>
 #include <QTest>
+#include <QTest>
 #include <QUndoGroup>
 #include <QUndoStack>
 
@@ -92,8 +93,17 @@ TEST_F(WindowTest, OpenThroughTheFileDialogShowsTheCorrectedImage) {
         ASSERT_NE(dialog, nullptr);
         EXPECT_TRUE(dialog->nameFilters().first().startsWith(QStringLiteral("Images (*.")));
         EXPECT_TRUE(dialog->nameFilters().first().endsWith(QStringLiteral("*.png)")));
-        dialog->selectFile(path);
-        QMetaObject::invokeMethod(dialog, "accept");
+        // The dialog lists its folder in the background and may reset the chosen name meanwhile:
+        // choose and accept until it closes.
+        auto* retry = new QTimer(dialog);
+        QObject::connect(retry, &QTimer::timeout, dialog, [dialog, path] {
+            if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                name->setText(path);
+            else
+                dialog->selectFile(path);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        retry->start(100);
     });
     window->form()->actionOpen->trigger();
     ASSERT_TRUE(*answered);
@@ -353,4 +363,49 @@ TEST_F(WindowTest, DropsOfUrlsOpenTheirFilesAndPlainTextIsRefused) {
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &urls, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(window, &drop);
     EXPECT_EQ(window->openFileManager()->files(), QStringList({photo}));
+}
+
+TEST_F(WindowTest, StartWithOnlyUnsupportedFilesLeavesTheWindowInvalid) {
+    const QDir dir(m_dir.path());
+    for (const char* name : {"a.txt", "b.doc"}) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("text");
+    }
+    QString message;
+    auto answered = answerNextModal([&](QWidget* modal) {
+        message = qobject_cast<QMessageBox*>(modal)->text();
+        modal->close();
+    }, "QMessageBox");
+    LMVMainWindow* window = makeWindow({dir.filePath("a.txt"), dir.filePath("b.doc")});
+    EXPECT_TRUE(*answered);
+    EXPECT_EQ(message, QStringLiteral("Files are in unsupported format, the application will close"));
+    EXPECT_FALSE(window->isValid());
+    EXPECT_TRUE(window->openFileManager()->images().isEmpty());
+}
+
+TEST_F(WindowTest, TabFoldsThePanelsOnlyInEditModeAndArrowsNeedTheGridsFocus) {
+    const QDir dir(m_dir.path());
+    LMVMainWindow* window =
+        makeWindow({writePhoto(dir, "1.jpg", QSize(16, 16)), writePhoto(dir, "2.jpg", QSize(16, 16))});
+    Ui::MainWindow* ui = window->form();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, Qt::Key_Tab);
+    EXPECT_TRUE(ui->right_toolbar->isVisible());
+    ui->modeButtonEdit->click();
+    QTest::keyClick(window, Qt::Key_Tab);
+    EXPECT_FALSE(ui->right_toolbar->isVisible());
+    QTest::keyClick(window, Qt::Key_Tab);
+    EXPECT_TRUE(ui->right_toolbar->isVisible());
+
+    ui->zoomIcon->setFocus();
+    QTest::keyClick(ui->zoomIcon, Qt::Key_Right);
+    QTest::qWait(200);
+    EXPECT_EQ(window->openFileManager()->currentFileIndex(), 0);
+    ui->pageGridView->setFocus();
+    QTest::keyClick(ui->pageGridView, Qt::Key_Right);
+    EXPECT_TRUE(waitFor([&] { return window->openFileManager()->currentFileIndex() == 1; }, 3000));
+    QTest::keyClick(ui->zoomIcon, Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_TRUE(waitFor([&] { return window->openFileManager()->currentFileIndex() == 0; }, 3000));
 }
