@@ -287,6 +287,11 @@ private:
     void connectPresetsPanel();
     void connectPresetsPanelToImage(const SharedLmvImage& image);
     void showImagePresetsInPanel();
+    void connectScenePanel();
+    void connectScenePanelToImage(const SharedLmvImage& image);
+    void showImageScenesInPanel();
+    // The scene preset of the current image's detected class, without an undo step.
+    void applyDetectedCategoryPreset();
     void setupPeriphery();
     void chooseDefaultPreset();
     void openStartupFiles();

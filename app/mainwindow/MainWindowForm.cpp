@@ -6,6 +6,7 @@
 #include "OpenFileBrowserWidget.h"
 #include "PageGridView.h"
 #include "PresetWidget.h"
+#include "SceneDetectionWidget.h"
 
 namespace {
 
@@ -354,6 +355,14 @@ void MainWindow::setupUi(QMainWindow* window) {
     verticalLayout_4 = named(new QVBoxLayout(groupBox_7), "verticalLayout_4");
     verticalLayout_4->setSpacing(6);
     verticalLayout_4->setContentsMargins(0, 0, 0, 0);
+    sceneWidget = named(new SceneDetectionWidget(groupBox_7), "sceneWidget");
+    {
+        QSizePolicy scenePolicy = policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        scenePolicy.setVerticalStretch(1);
+        sceneWidget->setSizePolicy(scenePolicy);
+        sceneWidget->setMinimumSize(0, 0);
+    }
+    verticalLayout_4->addWidget(sceneWidget);
     presetWidget = named(new PresetWidget(groupBox_7), "presetWidget");
     verticalLayout_4->addWidget(presetWidget, 1);
     verticalSpacer_left = new QSpacerItem(20, 0, QSizePolicy::Minimum, QSizePolicy::Expanding);

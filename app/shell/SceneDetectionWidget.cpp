@@ -167,6 +167,7 @@ SceneDetectionWidget::SceneDetectionWidget(QWidget* parent) : QWidget(parent) {
     m_presetMenuButton->setObjectName(QStringLiteral("presetMenuButton"));
     m_presetMenuButton->setFixedSize(24, 24);
     m_presetMenuButton->setPopupMode(QToolButton::InstantPopup);
+    m_presetMenuButton->setText(QStringLiteral("\u22ef"));
     m_presetMenuButton->setVisible(false);  // until the menu exists
     title->addWidget(m_aiModelsInfoButton);
     title->addWidget(m_aiModelsTitleLabel, 1);
