@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "Environment.h"
+#include "../support/test_home.h"
 
 // System libraries that keep what they allocate for the process: fontconfig's caches, libdbus's
 // connection data and the offscreen platform's screen.
@@ -22,19 +23,9 @@ extern "C" const char* __lsan_default_suppressions() {
 static QApplication* g_app = nullptr;
 
 int main(int argc, char** argv) {
-    QByteArray pattern = QDir::tempPath().toUtf8() + "/kestrum-save-XXXXXX";
-    const char* made = mkdtemp(pattern.data());
-    if (!made)
+    test_support::TestHome home("KESTRUM_SAVE_TEST_HOME", "kestrum-save");
+    if (!home.valid())
         return 2;
-    const QByteArray home(made);
-    setenv("HOME", home.constData(), 1);
-    setenv("XDG_CONFIG_HOME", (home + "/config").constData(), 1);
-    setenv("XDG_DATA_HOME", (home + "/data").constData(), 1);
-    setenv("XDG_CACHE_HOME", (home + "/cache").constData(), 1);
-    setenv("XDG_RUNTIME_DIR", home.constData(), 1);
-    unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    if (!getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
     g_app = new QApplication(argc, argv);
     Environment::initApp(QStringLiteral("Lumora"), QStringLiteral("Lumora Kestrum v5"),
                          QStringLiteral("5.1.0.3237"));
@@ -43,6 +34,5 @@ int main(int argc, char** argv) {
     const int result = RUN_ALL_TESTS();
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QDir(QString::fromUtf8(home)).removeRecursively();
     return result;
 }

@@ -10,6 +10,7 @@
 
 #include "Environment.h"
 #include "shell_test_support.h"
+#include "../support/test_home.h"
 
 // System libraries that keep what they allocate for the process: fontconfig's caches (font
 // metrics of the widgets) and libdbus's connection data (the X11 platform's desktop services).
@@ -17,44 +18,26 @@ extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig.so\nleak:libdbus-1.so\nleak:libqoffscreen\nleak:QScreen::QScreen\n";
 }
 
-// A death test's child process runs main again and reuses its parent's folder.
-static bool g_madeHome = false;
 // Kept to the end of the process, reachable from here: the offscreen platform does not release
 // its screen when the application object goes, which the leak checker would report.
 static QApplication* g_app = nullptr;
 
+static test_support::TestHome& home() {
+    static test_support::TestHome folder("KESTRUM_SHELL_TEST_HOME", "kestrum-shell");
+    return folder;
+}
+
 QString testHome() {
-    static const QString home = [] {
-        if (const char* inherited = getenv("KESTRUM_SHELL_TEST_HOME"))
-            return QString::fromUtf8(inherited);
-        g_madeHome = true;
-        QByteArray pattern = QDir::tempPath().toUtf8() + "/kestrum-shell-XXXXXX";
-        const char* made = mkdtemp(pattern.data());
-        return made ? QString::fromUtf8(made) : QString();
-    }();
-    return home;
+    return home().path();
 }
 
 int main(int argc, char** argv) {
-    const QByteArray home = testHome().toUtf8();
-    if (home.isEmpty())
+    if (!home().valid())
         return 2;
-    setenv("KESTRUM_SHELL_TEST_HOME", home.constData(), 1);
-    setenv("HOME", home.constData(), 1);
-    setenv("XDG_CONFIG_HOME", (home + "/config").constData(), 1);
-    setenv("XDG_DATA_HOME", (home + "/data").constData(), 1);
-    setenv("XDG_CACHE_HOME", (home + "/cache").constData(), 1);
-    setenv("XDG_RUNTIME_DIR", home.constData(), 1);
-    unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    if (!getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
     g_app = new QApplication(argc, argv);
     Environment::initApp(QStringLiteral("Lumora"), QStringLiteral("Lumora Kestrum v5"),
                          QStringLiteral("5.1.0.3237"));
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::GTEST_FLAG(death_test_style) = "threadsafe";
-    const int result = RUN_ALL_TESTS();
-    if (g_madeHome)
-        QDir(testHome()).removeRecursively();
-    return result;
+    return RUN_ALL_TESTS();
 }
