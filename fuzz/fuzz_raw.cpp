@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (engine.initWithFile(file.c_str())) {
         std::string camera, lens;
         engine.getRawProperties(&camera, &lens);
-        LMVImageTransfer thumbnail;
+        LMVImageTransfer thumbnail{};  // the engine frees what data[0] holds
         engine.deliverImage(0, 64, &thumbnail, nullptr, nullptr);
         std::free(thumbnail.data[0]);
     }
