@@ -139,6 +139,9 @@ public:
     static QTranslator* loadTranslation(const QLocale& locale, const QString& fileName,
                                         const QString& directory);
     static QTranslator* loadQtTranslation(const QLocale& locale);
+    // Maps the font families the program's styles name onto families installed here (Open
+    // Sans, else DejaVu Sans); once per process.
+    static void installFontFallbacks();
 
     // --- Supported file types; extensions are suffixes without the dot.
     static void setSupportedFileTypes(const QStringList& types);

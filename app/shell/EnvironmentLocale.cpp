@@ -1,6 +1,7 @@
 // Environment: the user interface language, kept in its own settings domain, and the
 // translators for it.
 #include <QCoreApplication>
+#include <QFont>
 #include <QSettings>
 #include <QTranslator>
 #include <QtDebug>
@@ -87,4 +88,15 @@ QTranslator* Environment::loadQtTranslation(const QLocale& locale) {
     // the file name: the catalogue names module catalogues that Qt looks up in the directory.
     return loadTranslation(locale, QStringLiteral("qt"),
                            QCoreApplication::applicationDirPath() + QStringLiteral("/translations"));
+}
+
+void Environment::installFontFallbacks() {
+    static const bool once = [] {
+        QFont::insertSubstitution(QStringLiteral("OpenSans"), QStringLiteral("Open Sans"));
+        const QStringList installed{QStringLiteral("Open Sans"), QStringLiteral("DejaVu Sans")};
+        for (const char* family : {"SF Pro Text", "SF Pro Display", "SF UI Text"})
+            QFont::insertSubstitutions(QString::fromLatin1(family), installed);
+        return true;
+    }();
+    Q_UNUSED(once);
 }

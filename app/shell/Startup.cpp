@@ -178,6 +178,7 @@ int KestrumStartup::prepare() {
     palette.setBrush(QPalette::Disabled, QPalette::Light, QBrush(QColor(255, 0, 0, 0)));
     QApplication::setPalette(palette);
     QFontDatabase::addApplicationFont(QStringLiteral(":/Fonts/SF-Pro-Text-Regular.otf"));
+    Environment::installFontFallbacks();
     QFont font(QStringLiteral("SF Pro Text"), 12);
     font.setStyleName(QStringLiteral("normal"));
     QApplication::setFont(font);

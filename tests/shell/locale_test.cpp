@@ -1,6 +1,8 @@
 // The interface language: its own settings domain, the code table and the translators.
 #include <gtest/gtest.h>
 
+#include <QFont>
+#include <QFontInfo>
 #include <QCoreApplication>
 #include <QSettings>
 #include <QTranslator>
@@ -80,4 +82,13 @@ TEST_F(LocaleTest, QtTranslationsComeFromBesideTheExecutable) {
     EXPECT_EQ(german->translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
     // Only the program's languages are shipped.
     EXPECT_EQ(Environment::loadQtTranslation(QLocale(QLocale::Italian)), nullptr);
+}
+
+TEST(FontFallbacks, TheStylesFamiliesFallBackToInstalledOnes) {
+    Environment::installFontFallbacks();
+    for (const char* family : {"SF Pro Text", "SF Pro Display", "SF UI Text"})
+        EXPECT_EQ(QFont::substitutes(family).join(','), "open sans,dejavu sans") << family;
+    QFont text(QStringLiteral("SF UI Text"));
+    const QString resolved = QFontInfo(text).family();
+    EXPECT_TRUE(resolved == "Open Sans" || resolved == "DejaVu Sans") << resolved.toStdString();
 }
