@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test twice: an optimised build, then a build with
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer. A test that hangs is stopped after five minutes.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/setup.sh"
@@ -9,9 +9,9 @@ jobs=$(nproc)
 
 echo "== optimised build"
 "$root/tools/build.sh" "$root/build/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-ctest --test-dir "$root/build/test" --output-on-failure -j "$jobs"
+ctest --test-dir "$root/build/test" --output-on-failure --timeout 300 -j "$jobs"
 
 echo "== sanitizer build"
 "$root/tools/build.sh" "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug -DLMV_SANITIZE=ON
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir "$root/build/asan" --output-on-failure -j "$jobs"
+  ctest --test-dir "$root/build/asan" --output-on-failure --timeout 300 -j "$jobs"
