@@ -132,7 +132,7 @@ int OpenFileManager::pageNumber(int index) const { return floorDiv(index, m_page
 int OpenFileManager::indexOnPage(int index) const { return index % m_pageSize; }
 
 int OpenFileManager::currentPageNumber() const {
-    return floorDiv(std::max(0, m_currentIndex), m_pageSize);
+    return floorDiv(std::max(0, m_currentIndex.load()), m_pageSize);
 }
 
 int OpenFileManager::lastPageNumber() const {
@@ -144,12 +144,13 @@ QPair<int, int> OpenFileManager::pageIndexRange(int page) const {
 }
 
 bool OpenFileManager::isIndexVisibleOnFilmstrip(int index) const {
-    if (m_filmstripLeft == -1 && m_filmstripRight == -1)
+    const int left = m_filmstripLeft.load();
+    const int right = m_filmstripRight.load();
+    const int current = m_currentIndex.load();
+    if (left == -1 && right == -1)
         return true;
-    const bool inRange =
-        m_filmstripLeft < index && (m_filmstripRight == -1 || index < m_filmstripRight);
-    const bool nearCurrent =
-        m_currentIndex >= 0 && m_currentIndex - 10 < index && index < m_currentIndex + 10;
+    const bool inRange = left < index && (right == -1 || index < right);
+    const bool nearCurrent = current >= 0 && current - 10 < index && index < current + 10;
     return inRange || nearCurrent;
 }
 
@@ -260,7 +261,7 @@ void OpenFileManager::setCurrentFileIndex(int index) {
     m_currentIndex = std::min(index, int(m_images.size()) - 1);
     if (m_currentIndex < 0)
         m_currentIndex = -1;
-    if (floorDiv(std::max(0, old), m_pageSize) != floorDiv(std::max(0, m_currentIndex), m_pageSize))
+    if (floorDiv(std::max(0, old), m_pageSize) != floorDiv(std::max(0, m_currentIndex.load()), m_pageSize))
         emit currentPageChanged(imagesOnCurrentPage());
     emitCurrentFileIndex();
 }
@@ -313,7 +314,7 @@ void OpenFileManager::removeCurrentImage() {
     m_images.removeAt(m_currentIndex);
     emit openImagesChanged(m_images);
     emit openFilesChanged(files(), false);
-    m_currentIndex = m_images.isEmpty() ? -1 : std::min(m_currentIndex, int(m_images.size()) - 1);
+    m_currentIndex = m_images.isEmpty() ? -1 : std::min(m_currentIndex.load(), int(m_images.size()) - 1);
     emit currentPageChanged(imagesOnCurrentPage());
     emitCurrentFileIndex();
     emit imagesClosed();
@@ -353,7 +354,7 @@ void OpenFileManager::removeImages(const QList<SharedLmvImage>& given) {
         setCurrentFileIndex(stillOpen);
     } else {
         m_currentIndex =
-            m_images.isEmpty() ? -1 : std::min(m_currentIndex, int(m_images.size()) - 1);
+            m_images.isEmpty() ? -1 : std::min(m_currentIndex.load(), int(m_images.size()) - 1);
         const QList<SharedLmvImage> pageAfter = imagesOnCurrentPage();
         if (!sameImages(pageBefore, pageAfter))
             emit currentPageChanged(pageAfter);

@@ -1,7 +1,8 @@
 // OpenFileManager: the ordered list of open photographs, an index of them by path, the current
 // image, the division of the list into pages and the part the film strip shows. It turns paths
 // into documents, closes them, moves the current image on navigation commands and carries one
-// image's settings to others. Every change is announced by signal. GUI thread only.
+// image's settings to others. Every change is announced by signal. GUI thread only, except
+// isIndexVisibleOnFilmstrip and filmstripRange, which pool threads may call.
 #ifndef KESTRUM_OPENFILEMANAGER_H
 #define KESTRUM_OPENFILEMANAGER_H
 
@@ -11,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 
 #include "CropSettings.h"
@@ -125,14 +127,15 @@ private:
     static bool sameImages(const QList<SharedLmvImage>& a, const QList<SharedLmvImage>& b);
 
     int m_pageSize;
-    int m_currentIndex = -1;
+    // Atomic: the film strip's thumbnail tasks ask for film-strip visibility from pool threads.
+    std::atomic<int> m_currentIndex{-1};
     SharedPreset m_defaultPreset;
     PresetManager* m_presetManager = nullptr;
     SidecarManager* m_sidecarManager = nullptr;
     QList<SharedLmvImage> m_images;
     QHash<QString, SharedLmvImage> m_pathIndex;
-    int m_filmstripLeft = -1;
-    int m_filmstripRight = -1;
+    std::atomic<int> m_filmstripLeft{-1};
+    std::atomic<int> m_filmstripRight{-1};
     bool m_backgroundApplied = false;
     unsigned int m_backgroundColor = 0;
     std::unique_ptr<QLMVParams> m_jobBGMaskParams;

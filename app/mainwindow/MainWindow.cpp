@@ -211,6 +211,7 @@ MainWindow::MainWindow(QLMVPlatform*, QLMVParams*, MainWindowOptions* options, Q
 
     connectPanels();
     connectViewButtons();
+    connectFilmStrip();
 
     restoreUiState();
     connect(ui->leftToolBarToggle, SIGNAL(toggled(bool)), this, SLOT(on_leftToolBarToggled(bool)));

@@ -297,6 +297,9 @@ private:
     void openStartupFiles();
     void connectPanels();
     void connectViewButtons();
+    // The film strip's requests and the thumbnails it follows (MainWindowFilmStrip.cpp).
+    void connectFilmStrip();
+    void followThumbnail(const SharedLmvImage& image);
     void onCropModeChange(bool enabled, bool userTriggered);
     void updateSyncStates();
     void finishPage(const QList<SharedLmvImage>& images);

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QKeySequence>
 
+#include "FilmStripWidget.h"
 #include "OpenFileBrowserWidget.h"
 #include "PageGridView.h"
 #include "PresetWidget.h"
@@ -393,6 +394,10 @@ void MainWindow::setupUi(QMainWindow* window) {
     pageGridView = named(new PageGridView(centerFrame), "pageGridView");
     pageGridView->setFocusPolicy(Qt::StrongFocus);
     verticalLayout_6->addWidget(pageGridView);
+    filmStripWidget = named(new FilmStripWidget(centerFrame), "filmStripWidget");
+    filmStripWidget->setSizePolicy(policy(QSizePolicy::Preferred, QSizePolicy::Preferred));
+    filmStripWidget->setMinimumSize(QSize(0, 0));
+    verticalLayout_6->addWidget(filmStripWidget);
     statusBar = named(new QHBoxLayout(), "statusBar");
     statusBar->setContentsMargins(-1, 0, -1, 0);
     statusFrame = named(new QFrame(centerFrame), "statusFrame");
