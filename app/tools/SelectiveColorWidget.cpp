@@ -102,8 +102,18 @@ QPushButton* iconButton(QWidget* parent, const char* name, const char* icon) {
 
 }  // namespace
 
+// A static library's resources must be named (outside any namespace).
+static void initSelectiveColorResources() {
+    static const bool once = [] {
+        Q_INIT_RESOURCE(selectivecolor_images);
+        return true;
+    }();
+    Q_UNUSED(once);
+}
+
 SelectiveColorWidget::SelectiveColorWidget(QWidget* parent)
     : GenericToolWidget(parent), m_scratch(new QLMVParams(4)), m_currentColor("#f50707") {
+    initSelectiveColorResources();
     std::memset(m_ranges, 0, sizeof m_ranges);
     std::copy(std::begin(kHueRangeCenters), std::end(kHueRangeCenters), m_centers);
     buildForm();
@@ -172,7 +182,7 @@ void SelectiveColorWidget::buildForm() {
 
     groupBox = named(new QFrame(this), "groupBox");
     auto* groupLayout = new QVBoxLayout(groupBox);
-    groupLayout->setContentsMargins(8, 4, 8, 4);
+    groupLayout->setContentsMargins(6, 4, 6, 4);
 
     auto* checkRow = new QHBoxLayout();
     selectivColorCheckbox = named(new QCheckBox(groupBox), "selectivColorCheckbox");
@@ -183,7 +193,7 @@ void SelectiveColorWidget::buildForm() {
     groupLayout->addLayout(checkRow);
 
     auto* buttonRow = new QHBoxLayout();
-    buttonRow->setSpacing(4);
+    buttonRow->setSpacing(2);
     eyedropper_button = iconButton(groupBox, "eyedropper_button", ":/Style/Images/eyedropper.svg");
     eyedropper_button->setStyleSheet(QLatin1String(kBorder));
     buttonRow->addWidget(eyedropper_button);
@@ -199,7 +209,11 @@ void SelectiveColorWidget::buildForm() {
     for (int i = 0; i < LMV_SELECTIVE_COLOR_RANGES; ++i) {
         const QByteArray name = "colorButton_" + QByteArray::number(i + 1);
         colorButtons[i] = named(new QPushButton(colorButtonGroup), name.constData());
-        colorButtons[i]->setFixedSize(35, 35);
+        // 35 x 35 where the row has room; narrower so that all eight fit the panel.
+        colorButtons[i]->setFixedHeight(35);
+        colorButtons[i]->setMinimumWidth(24);
+        colorButtons[i]->setMaximumWidth(35);
+        colorButtons[i]->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         colorRow->addWidget(colorButtons[i]);
     }
     buttonRow->addWidget(colorButtonGroup, 1);
@@ -283,7 +297,7 @@ void SelectiveColorWidget::buildForm() {
 
     gridFrame = named(new QFrame(this), "gridFrame");
     auto* frameLayout = new QVBoxLayout(gridFrame);
-    frameLayout->setContentsMargins(8, 4, 8, 4);
+    frameLayout->setContentsMargins(6, 4, 6, 4);
     auto* warmthRow = new QHBoxLayout();
     splitColorWarmthCheckbox = named(new QCheckBox(gridFrame), "splitColorWarmthCheckbox");
     splitColorWarmthCheckbox->setFixedSize(22, 16);
