@@ -251,8 +251,8 @@ TEST(LookDirectoryLoader, WalksTheTreeIntoCatalogueAndFolderGroupsWithThePlatfor
     ASSERT_TRUE(write(outside.path(), "linked/below/x.cube"));
     ASSERT_TRUE(QFile::link(outside.filePath("linked"), L + "/Output/Link"));
 
-    LookDirectoryLoader loader(L + "/Output");
-    loader.load("");
+    looks_test::LoadedLooks loaded(L + "/Output");
+    LookDirectoryLoader& loader = loaded.loader;
     ASSERT_EQ(loader.files().size(), 1);
     const QList<LookGroup*> groups = loader.groups();
     ASSERT_GE(groups.size(), 2);
@@ -292,9 +292,8 @@ TEST(LookDirectoryLoader, WalksTheTreeIntoCatalogueAndFolderGroupsWithThePlatfor
 }
 
 TEST(LookDirectoryLoader, BuiltInFoliageLooksCarryTheirPrefixAndTheirTablesExist) {
-    LookDirectoryLoader green(Environment::binDirectory() + "/lut/foliage/green");
-    green.load("foliage/");
-    const QList<LookGroup*> groups = green.groups();
+    looks_test::LoadedLooks green(Environment::binDirectory() + "/lut/foliage/green", "foliage/");
+    const QList<LookGroup*> groups = green.loader.groups();
     ASSERT_EQ(groups.size(), 1);
     ASSERT_FALSE(groups[0]->looks().isEmpty());
     Look* look = groups[0]->looks()[0];

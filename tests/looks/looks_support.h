@@ -11,7 +11,24 @@
 
 #include <functional>
 
+#include "LookDirectoryLoader.h"
+#include "LookFile.h"
+#include "LookGroup.h"
+
 namespace looks_test {
+
+// What a loader made lives as long as the process in the program; a test deletes it.
+struct LoadedLooks {
+    explicit LoadedLooks(const QString& root, const QString& prefix = QString()) : loader(root) {
+        loader.load(prefix);
+    }
+    ~LoadedLooks() {
+        const QList<LookGroup*> all = loader.groups();
+        qDeleteAll(all);
+        qDeleteAll(loader.files());
+    }
+    LookDirectoryLoader loader;
+};
 
 // Writes `bytes` to root/relative, making its folders.
 inline bool write(const QString& root, const QString& relative, const QByteArray& bytes = "x") {
