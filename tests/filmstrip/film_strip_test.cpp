@@ -53,16 +53,7 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(strip.get()));
         return strip.get();
     }
-    QStringList photos(int count, QColor colour = QColor(200, 40, 30)) {
-        const QString first = writePhoto(QDir(dir.path()), "s0.jpg", colour);
-        QStringList paths{first};
-        for (int i = 1; i < count; ++i) {
-            paths << dir.filePath(QStringLiteral("s%1.jpg").arg(i));
-            QFile::remove(paths.last());
-            EXPECT_TRUE(QFile::copy(first, paths.last()));
-        }
-        return paths;
-    }
+    QStringList photos(int count) { return writePhotos(QDir(dir.path()), "s", count); }
     QListView* list() const { return strip->listView(); }
     QRect itemRect(int row) const { return list()->visualRect(list()->model()->index(row, 0)); }
     QRgb pixelAt(QPoint viewportPos) const {

@@ -1,5 +1,5 @@
 // Helpers of the film-strip tests: photographs written on the fly, an open-file list over
-// them, waits that keep the event loop running and a latch that holds the shared pool.
+// them, and the shared waits.
 #ifndef KESTRUM_FILMSTRIP_SUPPORT_H
 #define KESTRUM_FILMSTRIP_SUPPORT_H
 
@@ -7,45 +7,24 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QPixmapCache>
-#include <QSemaphore>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QThreadPool>
 
 #include <cstdlib>
-#include <functional>
-#include <memory>
-#include <vector>
 
 #include "Environment.h"
-#include "ExecutorTask.h"
 #include "OpenFileManager.h"
+#include "../support/event_waits.h"
 
 namespace filmstrip_test {
 
-inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 20000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
-}
-
-inline void spin(int ms = 50) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-}
+using test_support::PoolLatch;
+using test_support::spin;
+using test_support::waitUntil;
 
 inline bool nearColour(QRgb a, QColor b, int tolerance = 40) {
     return std::abs(qRed(a) - b.red()) <= tolerance &&
@@ -69,6 +48,19 @@ inline QString writePhoto(const QDir& dir, const QString& name, QColor colour = 
     return path;
 }
 
+// count copies of one photograph, named prefix0.jpg, prefix1.jpg, ...
+inline QStringList writePhotos(const QDir& dir, const QString& prefix, int count,
+                               QColor colour = QColor(200, 40, 30)) {
+    const QString first = writePhoto(dir, prefix + QStringLiteral("0.jpg"), colour);
+    QStringList paths{first};
+    for (int i = 1; i < count; ++i) {
+        paths << dir.filePath(QStringLiteral("%1%2.jpg").arg(prefix).arg(i));
+        QFile::remove(paths.last());
+        EXPECT_TRUE(QFile::copy(first, paths.last()));
+    }
+    return paths;
+}
+
 inline QString copyFixture(const QDir& dir, const QString& fixture, const QString& name) {
     const QString target = dir.filePath(name);
     QFile::remove(target);
@@ -84,32 +76,6 @@ inline QString writeBytes(const QDir& dir, const QString& name, const QByteArray
     file.write(bytes);
     return path;
 }
-
-// Occupies every thread of the shared pool until released, so that new tasks wait.
-struct PoolLatch {
-    PoolLatch() {
-        QThreadPool* pool = QThreadPool::globalInstance();
-        for (int i = 0; i < pool->maxThreadCount(); ++i)
-            tasks.push_back(ExecutorTask<void>::run(100000, [this] {
-                started.release();
-                gate.acquire();
-            }));
-        started.acquire(pool->maxThreadCount());
-    }
-    ~PoolLatch() {
-        release();
-        for (QFuture<void>& task : tasks)
-            task.waitForFinished();
-    }
-    void release() {
-        if (!released)
-            gate.release(int(tasks.size()));
-        released = true;
-    }
-    std::vector<QFuture<void>> tasks;
-    QSemaphore started, gate;
-    bool released = false;
-};
 
 // A fresh pixmap cache and aspect table for each test, and a folder for its photographs.
 class FilmStripTest : public ::testing::Test {

@@ -111,12 +111,7 @@ TEST_F(ThumbsCache, UnreadableFilesGiveNoThumbnailAndMayBeAskedAgain) {
 // The task asks the open-file list at run time: a row scrolled away while it waited makes no
 // thumbnail, a row still in view does, the items at both ends of the range included.
 TEST_F(ThumbsCache, RowsScrolledOutOfViewBeforeTheTaskRunsMakeNone) {
-    const QString photo = writePhoto(QDir(dir.path()), "p0.jpg");
-    QStringList paths{photo};
-    for (int i = 1; i < 30; ++i) {
-        paths << dir.filePath(QStringLiteral("p%1.jpg").arg(i));
-        ASSERT_TRUE(QFile::copy(photo, paths.last()));
-    }
+    const QStringList paths = writePhotos(QDir(dir.path()), "p", 30);
     files.addFiles(paths, false, false);
     ASSERT_EQ(files.images().size(), 30);
     for (const QString& path : paths)
