@@ -14,9 +14,12 @@
 #include "AbstractImageArea.h"
 
 class ImageItem;
+class FDFacesLayer;
+class FaceMeshLayer;
 class ImagePointSelectionLayer;
 class ItemClipper;
 class QGraphicsItem;
+class SFBFacesLayer;
 class QGraphicsScene;
 class QPanGesture;
 class QPinchGesture;
@@ -81,6 +84,10 @@ public:
     ImageItem* editedItem() const { return m_editedItem; }
     SplitView* splitView() const { return m_splitView; }
     ItemClipper* clipper() const { return m_clipper; }
+    // The layers over the original (index 0) and over the corrected picture (index 1).
+    FDFacesLayer* faceDetectionLayer(int index) const;
+    FaceMeshLayer* faceMeshLayer(int index) const;
+    SFBFacesLayer* facesLayer(int index) const;
     ImagePointSelectionLayer* pointSelectionLayer(int index) const {
         return m_pointLayers[index];
     }
