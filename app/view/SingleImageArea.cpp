@@ -601,6 +601,16 @@ QList<ImageItem*> SingleImageArea::selectedPictures() const {
     return {};
 }
 
+void SingleImageArea::forSelectedPictures(
+    const std::function<void(int index, ImageItem* picture)>& make) const {
+    const QList<ImageItem*> pictures = selectedPictures();
+    for (int i = 0; i < 2; ++i) {
+        ImageItem* picture = i == 0 ? m_originalItem : m_editedItem;
+        if (pictures.contains(picture))
+            make(i, picture);
+    }
+}
+
 void SingleImageArea::removeLayers(QGraphicsItem* (&layers)[2]) {
     for (QGraphicsItem*& layer : layers) {
         if (!layer)
@@ -629,14 +639,10 @@ void SingleImageArea::addFDLayer() {
     QLMVPlatform* platform = m_image ? m_image->platform() : nullptr;
     if (!platform)
         return;
-    const QList<ImageItem*> pictures = selectedPictures();
-    for (int i = 0; i < 2; ++i) {
-        ImageItem* picture = i == 0 ? m_originalItem : m_editedItem;
-        if (!pictures.contains(picture))
-            continue;
+    forSelectedPictures([&](int i, ImageItem* picture) {
         m_fdLayers[i] = new FDFacesLayer(platform, picture);
         m_fdLayers[i]->setVisible(m_model != nullptr);
-    }
+    });
 }
 
 void SingleImageArea::removeFDLayer() { removeLayers(m_fdLayers); }
@@ -646,12 +652,8 @@ void SingleImageArea::addFaceMeshLayer() {
     QLMVPlatform* platform = m_image ? m_image->platform() : nullptr;
     if (!platform)
         return;
-    const QList<ImageItem*> pictures = selectedPictures();
-    for (int i = 0; i < 2; ++i) {
-        ImageItem* picture = i == 0 ? m_originalItem : m_editedItem;
-        if (pictures.contains(picture))
-            m_meshLayers[i] = new FaceMeshLayer(platform, picture);
-    }
+    forSelectedPictures(
+        [&](int i, ImageItem* picture) { m_meshLayers[i] = new FaceMeshLayer(platform, picture); });
 }
 
 void SingleImageArea::removeFaceMeshLayer() { removeLayers(m_meshLayers); }
@@ -660,18 +662,14 @@ void SingleImageArea::addSFBLayer() {
     removeSFBLayer();
     if (!m_facesModel)
         return;
-    const QList<ImageItem*> pictures = selectedPictures();
-    for (int i = 0; i < 2; ++i) {
-        ImageItem* picture = i == 0 ? m_originalItem : m_editedItem;
-        if (!pictures.contains(picture))
-            continue;
+    forSelectedPictures([&](int i, ImageItem* picture) {
         auto* layer = new SFBFacesLayer(picture);
         layer->setTargetSize(fullResSize());
         layer->setZoom(m_zoom);
         layer->setSFBFacesModel(m_facesModel);
         layer->setVisible(m_model != nullptr);
         m_sfbLayers[i] = layer;
-    }
+    });
 }
 
 void SingleImageArea::removeSFBLayer() { removeLayers(m_sfbLayers); }
@@ -683,18 +681,14 @@ void SingleImageArea::addImagePointSelectionLayer(ImagePointSelectionModel* mode
     removeImagePointSelectionLayer();
     if (!model)
         return;
-    const QList<ImageItem*> pictures = selectedPictures();
-    for (int i = 0; i < 2; ++i) {
-        ImageItem* picture = i == 0 ? m_originalItem : m_editedItem;
-        if (!pictures.contains(picture))
-            continue;
+    forSelectedPictures([&](int i, ImageItem* picture) {
         auto* layer = new ImagePointSelectionLayer(picture);
         layer->setModel(model);
         layer->setTargetSize(fullResSize());
         layer->setZoom(m_zoom);
         layer->setVisible(m_model != nullptr);
         m_pointLayers[i] = layer;
-    }
+    });
 }
 
 void SingleImageArea::removeImagePointSelectionLayer() {

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QMetaObject>
 #include <QVector>
+#include <functional>
 
 #include "AbstractImageArea.h"
 
@@ -157,6 +158,9 @@ private:
     void pinchZoom(QPinchGesture* gesture);
     void removeLayers(QGraphicsItem* (&layers)[2]);
     QList<ImageItem*> selectedPictures() const;
+    // Calls make for each picture the display mode selects: index 0 the original, 1 the
+    // corrected picture.
+    void forSelectedPictures(const std::function<void(int index, ImageItem* picture)>& make) const;
     QSizeF fullResSize() const;
 
     ImageModel* m_model = nullptr;

@@ -17,6 +17,7 @@
 using faces_test::detectorRecord;
 using faces_test::faceRecord;
 using faces_test::FakeDocument;
+using faces_test::send;
 
 namespace {
 
@@ -29,16 +30,6 @@ struct Picture : QGraphicsRectItem {
     }
     int presses = 0;
 };
-
-void send(QGraphicsScene& scene, QEvent::Type type, QPointF at) {
-    QGraphicsSceneMouseEvent event(type);
-    event.setScenePos(at);
-    event.setScreenPos(at.toPoint());
-    event.setButtonDownScenePos(Qt::LeftButton, at);
-    event.setButton(type == QEvent::GraphicsSceneMouseMove ? Qt::NoButton : Qt::LeftButton);
-    event.setButtons(type == QEvent::GraphicsSceneMouseRelease ? Qt::NoButton : Qt::LeftButton);
-    QCoreApplication::sendEvent(&scene, &event);
-}
 
 void drag(QGraphicsScene& scene, QPointF from, QPointF to) {
     send(scene, QEvent::GraphicsSceneMousePress, from);

@@ -12,7 +12,6 @@
 
 #include <memory>
 
-#include <dlfcn.h>
 #include <string>
 
 #include "Environment.h"
@@ -23,24 +22,19 @@
 #include "SFBFacesLayer.h"
 #include "SFBFacesModel.h"
 #include "SingleImageArea.h"
+#include "../support/face_models.h"
+#include "faces_support.h"
 #include "view_support.h"
+
+using faces_test::send;
 
 namespace {
 
 const char kPhoto[] = "/usr/share/doc/opencv-doc/examples/data/messi5.jpg";
 
 // The face models, registered for every platform made while they live.
-struct FaceEngines {
-    FaceEngines() {
-        library = dlopen(LMV_AIENGINE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-        if (!library)
-            return;
-        auto create = reinterpret_cast<LMVCreateAIEngineFn>(dlsym(library, "createLMVAIEngine"));
-        const std::string dir = LMV_RESOURCES_DIR;
-        fdfront = create((dir + "/fdfront.pnn").c_str());
-        fdback = create((dir + "/fdback.pnn").c_str());
-        facemesh = create((dir + "/facemesh.pnn").c_str());
-        faceshape = create((dir + "/faceshape.pnn").c_str());
+struct FaceEngines : test_support::FaceModels {
+    FaceEngines() : test_support::FaceModels(LMV_AIENGINE_LIBRARY, LMV_RESOURCES_DIR) {
         Environment::setAiEngineFDfront(fdfront);
         Environment::setAiEngineFDback(fdback);
         Environment::setAiEngineFacemesh(facemesh);
@@ -51,33 +45,12 @@ struct FaceEngines {
         Environment::setAiEngineFDback(nullptr);
         Environment::setAiEngineFacemesh(nullptr);
         Environment::setAiEngineFaceshape(nullptr);
-        for (ILMVAIEngine* e : {fdfront, fdback, facemesh, faceshape})
-            if (e)
-                e->release();
-        if (library)
-            dlclose(library);
     }
-    bool ready() const { return fdfront && fdback && facemesh && faceshape; }
-    void* library = nullptr;
-    ILMVAIEngine* fdfront = nullptr;
-    ILMVAIEngine* fdback = nullptr;
-    ILMVAIEngine* facemesh = nullptr;
-    ILMVAIEngine* faceshape = nullptr;
 };
-
-void send(QGraphicsScene* scene, QEvent::Type type, QPointF at) {
-    QGraphicsSceneMouseEvent event(type);
-    event.setScenePos(at);
-    event.setScreenPos(at.toPoint());
-    event.setButtonDownScenePos(Qt::LeftButton, at);
-    event.setButton(type == QEvent::GraphicsSceneMouseMove ? Qt::NoButton : Qt::LeftButton);
-    event.setButtons(type == QEvent::GraphicsSceneMouseRelease ? Qt::NoButton : Qt::LeftButton);
-    QCoreApplication::sendEvent(scene, &event);
-}
 
 // A press, two moves and a release, in the layer's image pixels.
 void drag(SFBFacesLayer* layer, QPointF from, QPointF to) {
-    QGraphicsScene* scene = layer->scene();
+    QGraphicsScene& scene = *layer->scene();
     send(scene, QEvent::GraphicsSceneMousePress, layer->mapToScene(from));
     send(scene, QEvent::GraphicsSceneMouseMove, layer->mapToScene((from + to) / 2));
     send(scene, QEvent::GraphicsSceneMouseMove, layer->mapToScene(to));

@@ -3,7 +3,10 @@
 #ifndef KESTRUM_TESTS_FACES_SUPPORT_H
 #define KESTRUM_TESTS_FACES_SUPPORT_H
 
+#include <QCoreApplication>
 #include <QCursor>
+#include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
 #include <QGuiApplication>
 #include <QObject>
 #include <QString>
@@ -189,6 +192,17 @@ public:
     QStringList log;
     QList<LMV_FACE> lastUpdate;
 };
+
+// A left-button mouse event at a scene position, sent to the scene as a view would.
+inline void send(QGraphicsScene& scene, QEvent::Type type, QPointF at) {
+    QGraphicsSceneMouseEvent event(type);
+    event.setScenePos(at);
+    event.setScreenPos(at.toPoint());
+    event.setButtonDownScenePos(Qt::LeftButton, at);
+    event.setButton(type == QEvent::GraphicsSceneMouseMove ? Qt::NoButton : Qt::LeftButton);
+    event.setButtons(type == QEvent::GraphicsSceneMouseRelease ? Qt::NoButton : Qt::LeftButton);
+    QCoreApplication::sendEvent(&scene, &event);
+}
 
 }  // namespace faces_test
 
