@@ -6,6 +6,7 @@
 #include "OpenFileBrowserWidget.h"
 #include "PageGridView.h"
 #include "PresetWidget.h"
+#include "QuickCorrectWidget.h"
 #include "SceneDetectionWidget.h"
 
 namespace {
@@ -457,6 +458,9 @@ void MainWindow::setupUi(QMainWindow* window) {
             "scrollAreaWidgetContentsEdit", verticalLayout_5, "verticalLayout_5",
             verticalSpacer_edit, icon(":/Style/Images/tab1-off.svg", ":/Style/Images/tab1-on.svg"));
     tabEdit->setSizePolicy(policy(QSizePolicy::Expanding, QSizePolicy::Preferred));
+    quickCorrectWidget =
+        named(new QuickCorrectWidget(scrollAreaWidgetContentsEdit), "quickCorrectWidget");
+    verticalLayout_5->insertWidget(verticalLayout_5->count() - 1, quickCorrectWidget);
     toolTab(toolTabWidget, tabRetouch, "tabRetouch", verticalLayout_9, "verticalLayout_9",
             scrollAreaRetouch, "scrollAreaRetouch", scrollAreaWidgetContentsRetouch,
             "scrollAreaWidgetContentsRetouch", verticalLayout_Retouch, "verticalLayout_Retouch",

@@ -110,6 +110,14 @@ void MainWindow::performQuickCorrect(Qt::MouseButton button, Qt::KeyboardModifie
         chosen->activate(QAction::Trigger);
 }
 
+void MainWindow::quickCorrect(QuickCorrectAction action, Qt::MouseButton button,
+                              Qt::KeyboardModifiers modifiers) {
+    if (action < 0 || action >= 5 || m_quickCorrectActions[action].size() < 7)
+        return;
+    const QList<QAction*>& a = m_quickCorrectActions[action];
+    performQuickCorrect(button, modifiers, a[0], a[1], a[2], a[3], a[4], a[5], a[6]);
+}
+
 void MainWindow::on_toggleQuickCorrectButton_toggled(bool checked) {
     QSettings().setValue(QStringLiteral("ShowAllQuickCorrect"), checked);
     updateQuickCorrectButtonVisibility();

@@ -569,9 +569,6 @@ void SingleImageArea::imageTransformChange() {
 
 void SingleImageArea::setSFBFacesModel(SFBFacesModel* model) { m_facesModel = model; }
 
-// The mask preview of the graduated filters draws over the pictures; it is not shown here.
-void SingleImageArea::hideImageMask() {}
-void SingleImageArea::showImageMask() {}
 
 // ---------------------------------------------------------------- layers
 
