@@ -40,7 +40,6 @@ public:
 
     ModifierButton* button(QuickCorrectAction action) const;
     QAction* showAction() const { return m_showAction; }
-    const Ui::QuickCorrectWidgetForm* form() const { return ui; }
 
 signals:
     void changed(bool moving);
