@@ -12,6 +12,7 @@
 #include "PagesResources.h"
 #include "QLMVParams.h"
 #include "ToolHeaderWidget.h"
+#include "ToolResources.h"
 #include "ui_QuickCorrectWidget.h"
 
 namespace {
@@ -35,6 +36,7 @@ bool hasLayer0(const QLMVParams* stack) { return stack && stack->count() > 0 && 
 QuickCorrectWidget::QuickCorrectWidget(QWidget* parent)
     : GenericToolWidget(parent), ui(new Ui::QuickCorrectWidgetForm) {
     initPagesResources();
+    initToolResources();
     ui->setupUi(this);
     setStyleSheet(pagesStyleSheet());
     setFixedWidth(305);
