@@ -28,6 +28,7 @@ class ImageLoader;
 class JobOpening;
 class JobSaveFilesTask;
 class LMVParamsFill;
+class LookGroup;
 class OpenFileManager;
 class Preset;
 class PresetManager;
@@ -35,6 +36,7 @@ class PresetActions;
 class PresetFileSystemSynchronizer;
 class PrintHelpActions;
 class RawHandOff;
+class SingleImageArea;
 class QGraphicsItem;
 class QLMVParams;
 class QLMVPlatform;
@@ -176,6 +178,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // The image areas of the active cell, which the eyedropper arms.
+    QList<SingleImageArea*> eyedropperAreas() const;
 
     // Opening.
     void openFilesDialog();
@@ -195,6 +199,9 @@ protected:
 
     // Pages.
     void startThumbnailsProcessing();
+
+    // Reads the five look folders and hands their groups to the panels.
+    void loadLooks();
 
     // Current image.
     void setCurrentImage();
@@ -248,6 +255,13 @@ protected:
     int uberShown(const SharedLmvImage& image) const;
 
     OpenFileManager* m_openFileManager = nullptr;
+    // The look groups of the five look folders, read once at construction; they live as long
+    // as the process.
+    QList<LookGroup*> m_inputLooks;
+    QList<LookGroup*> m_outputLooks;
+    QList<LookGroup*> m_skyLooks;
+    QList<LookGroup*> m_greenFoliageLooks;
+    QList<LookGroup*> m_brownFoliageLooks;
     MainWindowOptions* m_options = nullptr;
     QProgressDialog* m_jobSaveProgressDialog = nullptr;
     QProgressDialog* m_pendingSavesDialog = nullptr;
