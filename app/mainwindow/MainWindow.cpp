@@ -64,7 +64,6 @@ MainWindow::MainWindow(QLMVPlatform*, QLMVParams*, MainWindowOptions* options, Q
         [this] { mainApplyClicked(); }, [this] { emit cancelActivated(); }, [] {}, [] {}};
     m_globalOpsManager->addOperation(m_mainOperation);
     updateQuickCorrectButtonVisibility();
-<<<<<<< HEAD
     // A tab none of whose panels is part of the program (or shown by its options) is hidden.
     const QWidget* tabContents[3] = {ui->scrollAreaWidgetContentsEdit,
                                      ui->scrollAreaWidgetContentsRetouch,
@@ -76,9 +75,7 @@ MainWindow::MainWindow(QLMVPlatform*, QLMVParams*, MainWindowOptions* options, Q
             shown = shown || (layout->itemAt(k)->widget() && !layout->itemAt(k)->widget()->isHidden());
         ui->toolTabWidget->setTabVisible(i, shown);
     }
-=======
     loadLooks();
->>>>>>> main
 
     connect(m_openFileManager, &OpenFileManager::openImagesChanged, this,
             [this](QList<SharedLmvImage> images) {

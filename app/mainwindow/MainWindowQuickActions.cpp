@@ -23,7 +23,7 @@
 #include "apptrack.h"
 
 QList<SingleImageArea*> MainWindow::eyedropperAreas() const {
-    QWidget* cell = ui->pageGridView->activeArea();
+    QWidget* cell = activeArea();
     return cell ? cell->findChildren<SingleImageArea*>() : QList<SingleImageArea*>();
 }
 
