@@ -53,6 +53,19 @@ QColor outlinePixel(PageGridView& page, PageItemWidget* cell) {
     return picture.pixelColor(topLeft.x() - 1, topLeft.y() + cell->imageArea()->height() / 2);
 }
 
+// A 3 x 2 page of unloaded documents on the screen, the first one current.
+struct ShownPage {
+    explicit ShownPage(int n) : docs(documents(n)) {
+        page.resize(900, 600);
+        page.displayImages(docs, 3, 2);
+        page.setCurrentImage(docs.at(0));
+        page.show();
+    }
+    bool exposed() { return QTest::qWaitForWindowExposed(&page); }
+    QList<SharedLmvImage> docs;
+    PageGridView page;
+};
+
 }  // namespace
 
 TEST(PageGridView, StartsWithOneActiveCellAndRebuildsOnlyForANewGridSize) {
@@ -126,13 +139,10 @@ TEST(PageGridView, TheCurrentPhotographsCellBecomesActive) {
 }
 
 TEST(PageGridView, ClickingAnotherCellAsksToMakeItCurrentAndWaits) {
-    PageGridView page;
-    page.resize(900, 600);
-    const QList<SharedLmvImage> docs = documents(3);
-    page.displayImages(docs, 3, 2);
-    page.setCurrentImage(docs.at(0));
-    page.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    ShownPage shown(3);
+    ASSERT_TRUE(shown.exposed());
+    PageGridView& page = shown.page;
+    const QList<SharedLmvImage>& docs = shown.docs;
     QList<std::pair<int, SharedLmvImage>> requests;
     QObject::connect(&page, &PageGridView::requestCurrentImageChange, &page,
                      [&](int i, SharedLmvImage image) { requests.append({i, image}); });
@@ -190,13 +200,10 @@ TEST(PageGridView, QuickCorrectClicksAreRelayedForTheActiveCell) {
         {false, Qt::MiddleButton, Qt::AltModifier, QuickCorrectRed},
     };
     for (const Case& c : cases) {
-        PageGridView page;
-        page.resize(900, 600);
-        const QList<SharedLmvImage> docs = documents(3);
-        page.displayImages(docs, 3, 2);
-        page.setCurrentImage(docs.at(0));
-        page.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        ShownPage shown(3);
+        ASSERT_TRUE(shown.exposed());
+        PageGridView& page = shown.page;
+        const QList<SharedLmvImage>& docs = shown.docs;
         Recorder recorder(&page);
         const int clicked = c.onActive ? 0 : 2;
         press(page.pageItems().at(clicked)->button(c.action), c.button, c.modifiers);
@@ -215,13 +222,10 @@ TEST(PageGridView, QuickCorrectClicksAreRelayedForTheActiveCell) {
 }
 
 TEST(PageGridView, AQuickCorrectOnAnotherCellFollowsItsActivationOnce) {
-    PageGridView page;
-    page.resize(900, 600);
-    const QList<SharedLmvImage> docs = documents(3);
-    page.displayImages(docs, 3, 2);
-    page.setCurrentImage(docs.at(0));
-    page.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    ShownPage shown(3);
+    ASSERT_TRUE(shown.exposed());
+    PageGridView& page = shown.page;
+    const QList<SharedLmvImage>& docs = shown.docs;
     Recorder recorder(&page);
     int ownHandlerCalls = 0;
     // A handler of the page's own that must survive the relay.
@@ -241,13 +245,10 @@ TEST(PageGridView, AQuickCorrectOnAnotherCellFollowsItsActivationOnce) {
 }
 
 TEST(PageGridView, AWaitingQuickCorrectIsDroppedAfterTheTimeout) {
-    PageGridView page;
-    page.resize(900, 600);
-    const QList<SharedLmvImage> docs = documents(2);
-    page.displayImages(docs, 3, 2);
-    page.setCurrentImage(docs.at(0));
-    page.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    ShownPage shown(2);
+    ASSERT_TRUE(shown.exposed());
+    PageGridView& page = shown.page;
+    const QList<SharedLmvImage>& docs = shown.docs;
     Recorder recorder(&page);
     press(page.pageItems().at(1)->button(QuickCorrectGreen), Qt::LeftButton, Qt::NoModifier);
     QTest::qWait(PageGridView::kPendingQuickCorrectMs + 300);

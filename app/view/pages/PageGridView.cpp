@@ -3,31 +3,20 @@
 #include <QGridLayout>
 #include <QPainter>
 #include <QPen>
+#include <QSignalBlocker>
 
 #include <algorithm>
 
 #include "AppStateManager.h"
 #include "LmvImage.h"
 #include "PageItemWidget.h"
-#include "QLMVParams.h"
+#include "PageParams.h"
 #include "SingleImageArea.h"
 
 namespace {
 
 // Set while a divider position is handed to the other cells, for every page grid at once.
 bool g_propagatingSlider = false;
-
-class SignalBlock {
-public:
-    explicit SignalBlock(QObject* object) : m_object(object), m_was(object->blockSignals(true)) {}
-    ~SignalBlock() { m_object->blockSignals(m_was); }
-
-private:
-    QObject* m_object;
-    bool m_was;
-};
-
-bool hasLayer0(const QLMVParams* stack) { return stack && stack->count() > 0 && stack->params; }
 
 }  // namespace
 
@@ -296,7 +285,7 @@ void PageGridView::synchronizeSliderPosition(double pos) {
 }
 
 void PageGridView::setQuickCorrectValue(QuickCorrectAction action, int value) {
-    SignalBlock block(this);
+    const QSignalBlocker block(this);
     if (m_activeItem)
         m_activeItem->setQuickCorrectValue(action, value);
 }
@@ -313,7 +302,7 @@ void PageGridView::fillParams(QLMVParams* stack) {
 void PageGridView::readParams(const QLMVParams* stack) {
     if (!hasLayer0(stack))
         return;
-    SignalBlock block(this);
+    const QSignalBlocker block(this);
     const LMVParams& layer = stack->params[0];
     const int exposure =
         layer.ASSOn && m_detectedExposureValid ? m_detectedExposure : layer.strength;
@@ -328,7 +317,7 @@ void PageGridView::readParams(const QLMVParams* stack) {
 void PageGridView::postApply(QLMVParams* stack, LMVDetector* detector) {
     if (!hasLayer0(stack))
         return;
-    SignalBlock block(this);
+    const QSignalBlocker block(this);
     if (stack->params[0].ASSOn && detector && detector->bAutoExposureDone && m_activeItem) {
         m_activeItem->setQuickCorrectValue(QuickCorrectExposure, detector->iAutoexposure);
         m_detectedExposure = detector->iAutoexposure;

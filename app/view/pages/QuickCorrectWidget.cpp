@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QSettings>
+#include <QSignalBlocker>
 
 #include <algorithm>
 
@@ -10,7 +11,7 @@
 #include "LmvImage.h"
 #include "ModifierButton.h"
 #include "PagesResources.h"
-#include "QLMVParams.h"
+#include "PageParams.h"
 #include "ToolHeaderWidget.h"
 #include "ToolResources.h"
 #include "ui_QuickCorrectWidget.h"
@@ -18,18 +19,6 @@
 namespace {
 
 const char kShowKey[] = "ShowQuickCorrectionsTool";
-
-class SignalBlock {
-public:
-    explicit SignalBlock(QObject* object) : m_object(object), m_was(object->blockSignals(true)) {}
-    ~SignalBlock() { m_object->blockSignals(m_was); }
-
-private:
-    QObject* m_object;
-    bool m_was;
-};
-
-bool hasLayer0(const QLMVParams* stack) { return stack && stack->count() > 0 && stack->params; }
 
 }  // namespace
 
@@ -158,7 +147,7 @@ void QuickCorrectWidget::on_quickCorrectionsRadioButton_toggled(bool) {
 }
 
 void QuickCorrectWidget::setQuickCorrectValue(QuickCorrectAction action, int value) {
-    SignalBlock block(this);
+    const QSignalBlocker block(this);
     if (action == QuickCorrectExposure)
         value = std::clamp(value, -100, 150);
     if (ModifierButton* b = button(action))
@@ -189,10 +178,10 @@ void QuickCorrectWidget::fillParams(QLMVParams* stack) {
 void QuickCorrectWidget::readParams(const QLMVParams* stack) {
     if (!hasLayer0(stack))
         return;
-    SignalBlock block(this);
+    const QSignalBlocker block(this);
     const LMVParams& layer = stack->params[0];
     {
-        SignalBlock radio(ui->quickCorrectionsRadioButton);
+        const QSignalBlocker radio(ui->quickCorrectionsRadioButton);
         ui->quickCorrectionsRadioButton->setChecked(layer.bGroupQuickCorrect);
         ui->skipButton->setChecked(layer.bSkipped);
         ui->skipButton->setText(layer.bSkipped ? tr("SKIPPED") : tr("SKIP"));
@@ -209,7 +198,7 @@ void QuickCorrectWidget::readParams(const QLMVParams* stack) {
 void QuickCorrectWidget::postApply(QLMVParams* stack, LMVDetector* detector) {
     if (!hasLayer0(stack))
         return;
-    SignalBlock block(this);
+    const QSignalBlocker block(this);
     if (stack->params[0].ASSOn && detector && detector->bAutoExposureDone) {
         setQuickCorrectValue(QuickCorrectExposure, detector->iAutoexposure);
         m_detectedExposure = detector->iAutoexposure;
