@@ -22,6 +22,7 @@ SHAPES = {
     "rotate-CW": '<path d="M15.5 6.5A7 7 0 1 0 17 11"/><path d="M16 2v5h-5"/>',
     "crop-apply": '<path d="M5 1v14h14"/><path d="M1 5h14v14"/><path d="M8 10l2 2 4-4"/>',
     "copy": '<rect x="6" y="6" width="11" height="11" rx="1.5"/><path d="M3 13V4a1 1 0 0 1 1-1h9"/>',
+    "crop-preset-menu": '<circle cx="4" cy="10" r="1.2"/><circle cx="10" cy="10" r="1.2"/><circle cx="16" cy="10" r="1.2"/>',
     "trashcan": '<path d="M3 5h14M8 5V3h4v2M5 5l1 12h8l1-12M8.5 8v6M11.5 8v6"/>',
 }
 
@@ -49,7 +50,7 @@ def main():
     for name in ("histogram", "crop", "face_icon", "crop-apply"):
         write(f"{name}.svg", svg(SHAPES[name], OFF))
         write(f"{name}-on.svg", svg(SHAPES[name], ON))
-    for name in ("flip-v", "flip-h", "rotate-CW", "trashcan"):
+    for name in ("flip-v", "flip-h", "rotate-CW", "trashcan", "crop-preset-menu"):
         write(f"{name}.svg", svg(SHAPES[name], OFF))
     write("copy.svg", svg(SHAPES["copy"], OFF))
     write("copy_on.svg", svg(SHAPES["copy"], HOVER))

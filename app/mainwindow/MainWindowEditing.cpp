@@ -10,6 +10,8 @@
 #include "ImageLoader.h"
 #include "LMVParamsFill.h"
 #include "MainWindow.h"
+
+#include "CropWidgetV2.h"
 #include "MainWindowForm.h"
 #include "OpenFileManager.h"
 #include "ParamFunctions.h"
@@ -59,6 +61,10 @@ void MainWindow::setCurrentImage() {
             applyUberToControls(uberShown(image));
             m_undoGroup->setActiveStack(image->undoStack());
             startThumbnailsProcessing();
+            if (ui->cropWidgetV2) {
+                ui->cropWidgetV2->setOverlayTarget(activeArea());
+                ui->cropWidgetV2->imageChanged(image);
+            }
             connectCurrentImage();
             updateRawWidget();
         }
@@ -85,7 +91,7 @@ void MainWindow::connectCurrentImage() {
     const SharedLmvImage image = m_currentImage;
     if (!image)
         return;
-    fillHistogram();
+    applyCropSettings();
     m_currentImageConnections.append(
         connect(image.data(), &LmvImage::requestStateChange, this,
                 &MainWindow::onImageStateChanged));
@@ -206,7 +212,7 @@ void MainWindow::onImageStateChanged(SharedLmvImageState state, LmvImage::StateP
     if (props.testFlag(LmvImage::UBER))
         applyUberToControls(uberShown(m_currentImage));
     if (props.testFlag(LmvImage::CROP))
-        fillHistogram();
+        applyCropSettings();
     updateControls();
 }
 
@@ -232,10 +238,6 @@ void MainWindow::doLowResPostApply(SharedLmvImage image) {
     }
 }
 
-void MainWindow::fillHistogram() {
-    // The crop panel draws the histogram of the current image; it is not part of the program
-    // yet.
-}
 
 void MainWindow::setCurrentParams(QLMVParams* p) {
     if (!m_currentImage || !p)
