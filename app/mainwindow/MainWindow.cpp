@@ -68,6 +68,7 @@ MainWindow::MainWindow(QLMVPlatform*, QLMVParams*, MainWindowOptions* options, Q
         [this] { mainApplyClicked(); }, [this] { emit cancelActivated(); }, [] {}, [] {}};
     m_globalOpsManager->addOperation(m_mainOperation);
     updateQuickCorrectButtonVisibility();
+    loadLooks();
 
     connect(m_openFileManager, &OpenFileManager::openImagesChanged, this,
             [this](QList<SharedLmvImage> images) {

@@ -31,6 +31,7 @@ class ImageLoader;
 class JobOpening;
 class JobSaveFilesTask;
 class LMVParamsFill;
+class LookGroup;
 class OpenFileManager;
 class Preset;
 class PresetManager;
@@ -38,6 +39,7 @@ class PresetActions;
 class PresetFileSystemSynchronizer;
 class PrintHelpActions;
 class RawHandOff;
+class SingleImageArea;
 class QGraphicsItem;
 class QLMVParams;
 class QLMVPlatform;
@@ -175,6 +177,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // The image areas of the active cell, which the eyedropper arms.
+    QList<SingleImageArea*> eyedropperAreas() const;
 
     // Opening.
     void openFilesDialog();
@@ -194,6 +198,9 @@ protected:
 
     // Pages.
     void startThumbnailsProcessing();
+
+    // Reads the five look folders and hands their groups to the panels.
+    void loadLooks();
 
     // Current image.
     void setCurrentImage();
@@ -247,6 +254,13 @@ protected:
     int uberShown(const SharedLmvImage& image) const;
 
     OpenFileManager* m_openFileManager = nullptr;
+    // The look groups of the five look folders, read once at construction; they live as long
+    // as the process.
+    QList<LookGroup*> m_inputLooks;
+    QList<LookGroup*> m_outputLooks;
+    QList<LookGroup*> m_skyLooks;
+    QList<LookGroup*> m_greenFoliageLooks;
+    QList<LookGroup*> m_brownFoliageLooks;
     MainWindowOptions* m_options = nullptr;
     QProgressDialog* m_jobSaveProgressDialog = nullptr;
     QProgressDialog* m_pendingSavesDialog = nullptr;
