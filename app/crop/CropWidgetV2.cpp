@@ -147,7 +147,8 @@ CropWidgetV2::CropWidgetV2(QWidget* parent) : GenericToolWidget(parent) {
     applyFrame->hide();
 
     const int stored = QSettings().value(cropOverlayStyleKey(), 1).toInt();
-    m_frameStyle = static_cast<CropOverlay::FrameStyle>(stored);
+    // A stored value that is no style checks no button; the frame draws the thirds then.
+    m_frameStyle = static_cast<CropOverlay::FrameStyle>(stored >= 0 && stored <= 3 ? stored : 1);
 
     QFile css(QStringLiteral(":/Style/crop-tool-styles.css"));
     if (css.open(QIODevice::ReadOnly))
@@ -191,11 +192,12 @@ CropWidgetV2::CropWidgetV2(QWidget* parent) : GenericToolWidget(parent) {
         toggleCropMode(m_cropModeWanted, false);
     });
 
-    switch (m_frameStyle) {
+    switch (stored) {
     case CropOverlay::GridFrame: gridFrameButton->setChecked(true); break;
     case CropOverlay::ThirdsFrame: thirdsFrameButton->setChecked(true); break;
     case CropOverlay::GoldenRatioFrame: goldenRatioFrameButton->setChecked(true); break;
     case CropOverlay::GoldenSpiralFrame: goldenSpiralFrameButton->setChecked(true); break;
+    default: break;
     }
     connect(gridFrameButton, &QPushButton::clicked, this, [this] { setFrameStyle(0); });
     connect(thirdsFrameButton, &QPushButton::clicked, this, [this] { setFrameStyle(1); });
@@ -258,7 +260,7 @@ CropWidgetV2::~CropWidgetV2() {
     if (m_globalOpsManager)
         m_globalOpsManager->removeOperation(m_cropModeOperation);
     delete m_cropModeOperation;
-    delete m_cropOverlay;
+    delete m_cropOverlay.data();
 }
 
 void CropWidgetV2::buildForm() {
@@ -721,6 +723,9 @@ void CropWidgetV2::setOverlayTarget(QWidget* target) {
             m_cropOverlay->show();
         }
     } else {
+        // The frame goes with its operation, so Enter and Escape reach the window again.
+        if (m_cropOverlay && m_globalOpsManager)
+            m_globalOpsManager->removeOperation(m_cropModeOperation);
         delete m_cropOverlay;
         m_cropOverlay = nullptr;
         m_overlayTarget = nullptr;

@@ -50,7 +50,7 @@ public:
     void setImageDocument(std::shared_ptr<CropImageDocument> document);
 
     CropSettings getCropSettings() const;
-    CropOverlay* cropOverlay() const { return m_cropOverlay; }
+    CropOverlay* cropOverlay() const { return m_cropOverlay.data(); }
     GlobalOperationsManager::GlobalOperation* cropModeOperation() const {
         return m_cropModeOperation;
     }
@@ -121,7 +121,8 @@ private:
     std::shared_ptr<CropImageDocument> m_document;
     QPointer<QWidget> m_overlayTarget;
     TransformModel m_transformModel;
-    CropOverlay* m_cropOverlay = nullptr;
+    // Also gone when the widget that carries it goes first.
+    QPointer<CropOverlay> m_cropOverlay;
     QSize m_sizeFullRes{-1, -1};
     QRectF m_cropRect{0, 0, 0, 0};
     QRectF m_frameRect{0, 0, 0, 0};

@@ -399,3 +399,40 @@ TEST(CropPanel, ImageChangeWithoutCropToolLeavesCropModeOff) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CropPanel, LosingTheOverlayTargetEndsTheCropOperation) {
+    Host h;
+    h.enterCropMode();
+    ASSERT_EQ(h.ops.count(), 1);
+    h.panel.setOverlayTarget(nullptr);
+    EXPECT_FALSE(h.panel.cropOverlay());
+    EXPECT_EQ(h.ops.count(), 0);
+    // Without a target crop mode only switches the buttons.
+    h.log.clear();
+    h.button("showCropButton")->click();
+    h.button("showCropButton")->click();
+    EXPECT_FALSE(h.panel.cropOverlay());
+    EXPECT_EQ(h.ops.count(), 0);
+}
+
+TEST(CropPanel, StoredGuideStyles) {
+    const struct {
+        int stored;
+        const char* checked;
+    } cases[] = {{0, "gridFrameButton"}, {2, "goldenRatioFrameButton"}, {3, "goldenSpiralFrameButton"},
+                 {7, nullptr}};
+    for (const auto& c : cases) {
+        QSettings().setValue("CropOverlayStyle", c.stored);
+        CropWidgetV2 panel;
+        for (const char* name : {"gridFrameButton", "thirdsFrameButton", "goldenRatioFrameButton",
+                                 "goldenSpiralFrameButton"})
+            EXPECT_EQ(panel.findChild<QPushButton*>(name)->isChecked(),
+                      c.checked && QByteArray(name) == c.checked)
+                << c.stored << " " << name;
+    }
+    QSettings().remove("CropOverlayStyle");
+}
+
+}  // namespace
