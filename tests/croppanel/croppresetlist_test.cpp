@@ -24,14 +24,9 @@
 #include "CropPresetWidget.h"
 #include "SaveCropPresetDialog.h"
 
-namespace {
+#include "crop_test_support.h"
 
-SharedCropPreset named(const QString& name, bool builtIn = false) {
-    SharedCropPreset p = CropPreset::create();
-    p->setName(name, QStringLiteral("user"));
-    p->builtIn = builtIn;
-    return p;
-}
+namespace {
 
 QList<SharedCropPreset> builtIns() {
     QList<SharedCropPreset> out;

@@ -10,14 +10,9 @@
 #include "CropPresetFileSystemSynchronizer.h"
 #include "CropPresetManager.h"
 
-namespace {
+#include "crop_test_support.h"
 
-SharedCropPreset named(const QString& name, bool builtIn = false) {
-    SharedCropPreset p = CropPreset::create();
-    p->setName(name, QStringLiteral("user"));
-    p->builtIn = builtIn;
-    return p;
-}
+namespace {
 
 QStringList names(const QList<SharedCropPreset>& presets) {
     QStringList out;

@@ -17,13 +17,9 @@
 #include "DuplicateCropPresetDialog.h"
 #include "RenameCropPresetDialog.h"
 
-namespace {
+#include "crop_test_support.h"
 
-SharedCropPreset named(const QString& name) {
-    SharedCropPreset p = CropPreset::create();
-    p->setName(name, QStringLiteral("user"));
-    return p;
-}
+namespace {
 
 TEST(RenameCropPresetDialog, SaveOnlyForAFreeChangedName) {
     CropPresetManager registry;
