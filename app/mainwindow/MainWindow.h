@@ -324,6 +324,8 @@ private:
     // The crop panel, its crop presets and their folder (MainWindowCrop.cpp).
     void setupCropPanel();
     void applyCropSettings();
+    // The widget over which the crop frame lies: the active image area's view.
+    QWidget* cropFrameCarrier() const;
     void onCropSettingsRequest(const CropSettings& settings, bool userTriggered);
     void updateSyncStates();
     void finishPage(const QList<SharedLmvImage>& images);

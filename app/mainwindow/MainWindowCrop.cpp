@@ -1,11 +1,13 @@
 // The crop panel in the window: its crop presets with their folder, the crop it shows and
 // stores, crop mode, the histogram and the actions on all open photos.
+#include <QAbstractScrollArea>
 #include <QMessageBox>
 #include <QSettings>
 
 #include "CropPresetFileSystemSynchronizer.h"
 #include "CropPresetManager.h"
 #include "CropWidgetV2.h"
+#include "ImageArea.h"
 #include "ImageModel.h"
 #include "MainWindow.h"
 #include "MainWindowForm.h"
@@ -57,12 +59,20 @@ void MainWindow::setupCropPanel() {
     connect(m_openFileManager, &OpenFileManager::currentFileWillChange, crop,
             &CropWidgetV2::imageWillChange);
     connect(ui->pageGridView, &PageGridView::activeImageAreaChanged, crop,
-            [crop](int, PageImageArea* area, PageImageArea*) { crop->setOverlayTarget(area); });
-    crop->setOverlayTarget(activeArea());
+            [this, crop](int, ImageArea*, ImageArea*) { crop->setOverlayTarget(cropFrameCarrier()); });
+    crop->setOverlayTarget(cropFrameCarrier());
 
     QSettings settings;
     crop->setClippingButtonsState(settings.value(QStringLiteral("ShowWhitesClipping"), false).toBool(),
                                   settings.value(QStringLiteral("ShowBlacksClipping"), false).toBool());
+}
+
+QWidget* MainWindow::cropFrameCarrier() const {
+    ImageArea* area = activeArea();
+    QWidget* inner = area ? area->imageArea() : nullptr;
+    if (auto* scroll = qobject_cast<QAbstractScrollArea*>(inner))
+        return scroll->viewport();
+    return inner ? inner : area;
 }
 
 void MainWindow::applyCropSettings() {

@@ -65,7 +65,7 @@ void MainWindow::setCurrentImage() {
             m_undoGroup->setActiveStack(image->undoStack());
             startThumbnailsProcessing();
             if (ui->cropWidgetV2) {
-                ui->cropWidgetV2->setOverlayTarget(activeArea());
+                ui->cropWidgetV2->setOverlayTarget(cropFrameCarrier());
                 ui->cropWidgetV2->imageChanged(image);
             }
             connectCurrentImage();
