@@ -6,6 +6,7 @@
 #include "OpenFileBrowserWidget.h"
 #include "PageGridView.h"
 #include "PresetWidget.h"
+#include "QuickCorrectWidget.h"
 #include "SceneDetectionWidget.h"
 #include "SelectiveColorWidget.h"
 
@@ -458,6 +459,9 @@ void MainWindow::setupUi(QMainWindow* window) {
             "scrollAreaWidgetContentsEdit", verticalLayout_5, "verticalLayout_5",
             verticalSpacer_edit, icon(":/Style/Images/tab1-off.svg", ":/Style/Images/tab1-on.svg"));
     tabEdit->setSizePolicy(policy(QSizePolicy::Expanding, QSizePolicy::Preferred));
+    quickCorrectWidget =
+        named(new QuickCorrectWidget(scrollAreaWidgetContentsEdit), "quickCorrectWidget");
+    verticalLayout_5->insertWidget(verticalLayout_5->count() - 1, quickCorrectWidget);
     selectiveColorWidget = named(new SelectiveColorWidget(scrollAreaWidgetContentsEdit),
                                  "selectiveColorWidget");
     verticalLayout_5->insertWidget(verticalLayout_5->count() - 1, selectiveColorWidget);
