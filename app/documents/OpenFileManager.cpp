@@ -143,14 +143,14 @@ QPair<int, int> OpenFileManager::pageIndexRange(int page) const {
     return {page * m_pageSize, page * m_pageSize + m_pageSize - 1};
 }
 
-bool OpenFileManager::isIndexVisibleOnFilmstrip(int index) const {
-    const int left = m_filmstripLeft.load();
-    const int right = m_filmstripRight.load();
-    const int current = m_currentIndex.load();
-    if (left == -1 && right == -1)
+bool FilmstripVisibility::isVisible(int index) const {
+    const int l = left.load();
+    const int r = right.load();
+    const int c = current.load();
+    if (l == -1 && r == -1)
         return true;
-    const bool inRange = left < index && (right == -1 || index < right);
-    const bool nearCurrent = current >= 0 && current - 10 < index && index < current + 10;
+    const bool inRange = l < index && (r == -1 || index < r);
+    const bool nearCurrent = c >= 0 && c - 10 < index && index < c + 10;
     return inRange || nearCurrent;
 }
 
@@ -261,7 +261,8 @@ void OpenFileManager::setCurrentFileIndex(int index) {
     m_currentIndex = std::min(index, int(m_images.size()) - 1);
     if (m_currentIndex < 0)
         m_currentIndex = -1;
-    if (floorDiv(std::max(0, old), m_pageSize) != floorDiv(std::max(0, m_currentIndex.load()), m_pageSize))
+    if (floorDiv(std::max(0, old), m_pageSize) !=
+        floorDiv(std::max(0, m_currentIndex.load()), m_pageSize))
         emit currentPageChanged(imagesOnCurrentPage());
     emitCurrentFileIndex();
 }
@@ -314,7 +315,8 @@ void OpenFileManager::removeCurrentImage() {
     m_images.removeAt(m_currentIndex);
     emit openImagesChanged(m_images);
     emit openFilesChanged(files(), false);
-    m_currentIndex = m_images.isEmpty() ? -1 : std::min(m_currentIndex.load(), int(m_images.size()) - 1);
+    m_currentIndex =
+        m_images.isEmpty() ? -1 : std::min(m_currentIndex.load(), int(m_images.size()) - 1);
     emit currentPageChanged(imagesOnCurrentPage());
     emitCurrentFileIndex();
     emit imagesClosed();

@@ -1,16 +1,14 @@
 // The main window's film strip: its open, save and reveal requests, the open-file list it
 // shows, centring on the file chosen in the open-file bar, and the thumbnails it repaints for.
-#include "MainWindow.h"
-
 #include "FilmStripWidget.h"
+#include "MainWindow.h"
 #include "MainWindowForm.h"
 #include "OpenFileBrowserWidget.h"
 #include "OpenFileManager.h"
 
 void MainWindow::connectFilmStrip() {
     FilmStripWidget* strip = ui->filmStripWidget;
-    if (!strip)
-        return;
+    if (!strip) return;
     strip->setFileManager(m_openFileManager);
     if (ui->openFileBrowser)
         connect(ui->openFileBrowser, &OpenFileBrowserWidget::filenameComboBoxChanged, strip,

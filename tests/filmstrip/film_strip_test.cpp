@@ -26,8 +26,8 @@ namespace {
 const QColor kLoadingFill(0x2a, 0x2d, 0x33);
 
 void moveTo(QWidget* viewport, QPoint pos) {
-    QMouseEvent move(QEvent::MouseMove, pos, viewport->mapToGlobal(pos), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, pos, viewport->mapToGlobal(pos), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(viewport, &move);
 }
 
@@ -57,8 +57,8 @@ protected:
     QListView* list() const { return strip->listView(); }
     QRect itemRect(int row) const { return list()->visualRect(list()->model()->index(row, 0)); }
     QRgb pixelAt(QPoint viewportPos) const {
-        return list()->viewport()->grab().toImage().pixel(
-            viewportPos * list()->viewport()->devicePixelRatioF());
+        return list()->viewport()->grab().toImage().pixel(viewportPos *
+                                                          list()->viewport()->devicePixelRatioF());
     }
 
     std::unique_ptr<FilmStripWidget> strip;
@@ -146,10 +146,11 @@ TEST_F(FilmStrip, ButtonsOfAnItemAndItsToolTips) {
         QPoint pos;
         QString text;
     };
-    for (const Tip& t : {Tip{centre(D::buttonRect(D::SaveButton, item)), "Save file"},
-                         Tip{centre(D::buttonRect(D::CloseButton, item)), "Close image"},
-                         Tip{centre(D::buttonRect(D::RevealButton, item)), "Reveal image in Finder"},
-                         Tip{item.center(), "<p>" + key(dir.filePath("tw&lt;o&gt;.jpg")) + "</p>"}}) {
+    for (const Tip& t :
+         {Tip{centre(D::buttonRect(D::SaveButton, item)), "Save file"},
+          Tip{centre(D::buttonRect(D::CloseButton, item)), "Close image"},
+          Tip{centre(D::buttonRect(D::RevealButton, item)), "Reveal image in Finder"},
+          Tip{item.center(), "<p>" + key(dir.filePath("tw&lt;o&gt;.jpg")) + "</p>"}}) {
         moveTo(viewport, t.pos);
         EXPECT_EQ(list()->model()->index(1, 0).data(Qt::ToolTipRole).toString(), t.text);
     }
@@ -161,15 +162,18 @@ TEST_F(FilmStrip, ButtonsOfAnItemAndItsToolTips) {
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, item.center());
     EXPECT_EQ(files.currentFileIndex(), 1);
 
-    QTest::mouseClick(viewport, Qt::LeftButton, {}, centre(D::buttonRect(D::SaveButton, itemRect(2))));
-    QTest::mouseClick(viewport, Qt::LeftButton, {}, centre(D::buttonRect(D::RevealButton, itemRect(0))));
+    QTest::mouseClick(viewport, Qt::LeftButton, {},
+                      centre(D::buttonRect(D::SaveButton, itemRect(2))));
+    QTest::mouseClick(viewport, Qt::LeftButton, {},
+                      centre(D::buttonRect(D::RevealButton, itemRect(0))));
     ASSERT_EQ(saves.size(), 1);
     EXPECT_EQ(saves.first().first().toInt(), 2);
     ASSERT_EQ(reveals.size(), 1);
     EXPECT_EQ(reveals.first().first().toInt(), 0);
     EXPECT_EQ(files.currentFileIndex(), 1) << "buttons do not make their image current";
 
-    QTest::mouseClick(viewport, Qt::LeftButton, {}, centre(D::buttonRect(D::CloseButton, itemRect(2))));
+    QTest::mouseClick(viewport, Qt::LeftButton, {},
+                      centre(D::buttonRect(D::CloseButton, itemRect(2))));
     ASSERT_EQ(files.images().size(), 2);
     EXPECT_EQ(files.currentFileIndex(), 1);
     EXPECT_EQ(QFileInfo(files.currentFile()).fileName(), QStringLiteral("tw<o>.jpg"));
@@ -185,15 +189,16 @@ TEST_F(FilmStrip, ButtonBoxesAndTheEditionWithoutSave) {
         QString log;
         QRect save, close, reveal;
     };
-    for (const Case& c : {Case{"Lumora", QRect(99, 8, 16, 16), QRect(79, 8, 16, 16),
-                               QRect(59, 8, 16, 16)},
-                          Case{"Sorvel2LR", QRect(), QRect(99, 8, 16, 16), QRect(79, 8, 16, 16)}}) {
+    for (const Case& c :
+         {Case{"Lumora", QRect(99, 8, 16, 16), QRect(79, 8, 16, 16), QRect(59, 8, 16, 16)},
+          Case{"Sorvel2LR", QRect(), QRect(99, 8, 16, 16), QRect(79, 8, 16, 16)}}) {
         SCOPED_TRACE(c.log.toStdString());
         Environment::setLogFileName(c.log);
         EXPECT_EQ(D::buttonRect(D::SaveButton, item), c.save);
         EXPECT_EQ(D::buttonRect(D::CloseButton, item), c.close);
         EXPECT_EQ(D::buttonRect(D::RevealButton, item), c.reveal);
-        EXPECT_EQ(D::buttonAt(QPoint(100, 23), item), c.save.isNull() ? D::CloseButton : D::SaveButton);
+        EXPECT_EQ(D::buttonAt(QPoint(100, 23), item),
+                  c.save.isNull() ? D::CloseButton : D::SaveButton);
         EXPECT_EQ(D::buttonAt(QPoint(100, 24), item), D::NoButton);
         EXPECT_EQ(D::buttonAt(QPoint(58, 10), item), D::NoButton);
 
@@ -216,12 +221,10 @@ TEST_F(FilmStrip, ButtonBoxesAndTheEditionWithoutSave) {
         }
         for (D::Button b : {D::SaveButton, D::CloseButton, D::RevealButton}) {
             const QRect box = D::buttonRect(b, item);
-            if (box.isNull())
-                continue;
+            if (box.isNull()) continue;
             EXPECT_NE(hovered.pixel(box.center()), still.pixel(box.center())) << int(b);
         }
-        if (c.save.isNull())
-            EXPECT_EQ(hovered.pixel(QPoint(59, 16)), still.pixel(QPoint(59, 16)));
+        if (c.save.isNull()) EXPECT_EQ(hovered.pixel(QPoint(59, 16)), still.pixel(QPoint(59, 16)));
     }
     Environment::setLogFileName(logName);
 }

@@ -13,12 +13,11 @@
 #include <QPixmapCache>
 #include <QTemporaryDir>
 #include <QThreadPool>
-
 #include <cstdlib>
 
+#include "../support/event_waits.h"
 #include "Environment.h"
 #include "OpenFileManager.h"
-#include "../support/event_waits.h"
 
 namespace filmstrip_test {
 

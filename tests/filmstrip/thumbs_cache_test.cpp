@@ -4,7 +4,6 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStandardItemModel>
-
 #include <algorithm>
 #include <iterator>
 
@@ -114,13 +113,11 @@ TEST_F(ThumbsCache, RowsScrolledOutOfViewBeforeTheTaskRunsMakeNone) {
     const QStringList paths = writePhotos(QDir(dir.path()), "p", 30);
     files.addFiles(paths, false, false);
     ASSERT_EQ(files.images().size(), 30);
-    for (const QString& path : paths)
-        addRow(path);
+    for (const QString& path : paths) addRow(path);
     const int rows[] = {0, 3, 5, 6, 20};
     {
         PoolLatch latch;
-        for (int row : rows)
-            cache->cacheImageAsync(key(paths[row]), model.index(row, 0));
+        for (int row : rows) cache->cacheImageAsync(key(paths[row]), model.index(row, 0));
         files.setFilmstripVisibleRange(0, 5);
     }
     ASSERT_TRUE(waitUntil([&] {
@@ -234,4 +231,24 @@ TEST_F(ThumbsCache, TasksOfADestroyedCacheDoNothing) {
     settle();
     QPixmap none;
     EXPECT_FALSE(QPixmapCache::find(key(path), &none));
+}
+
+// Tasks read the strip's visible range from state they share, so they may outlive the
+// open-file list (the window deletes it before its widgets).
+TEST_F(ThumbsCache, TasksOutliveTheOpenFileList) {
+    const QString path = writePhoto(QDir(dir.path()), "late.jpg");
+    auto* manager = new OpenFileManager(nullptr, 1);
+    manager->addFiles({path}, true, false);
+    cache->setFileManager(manager);
+    const QModelIndex index = addRow(path);
+    {
+        PoolLatch latch;
+        cache->cacheImageAsync(key(path), index);
+        delete manager;
+    }
+    ASSERT_TRUE(waitUntil([&] { return !cache->isPending(index); }));
+    settle();
+    QPixmap thumb;
+    EXPECT_TRUE(QPixmapCache::find(key(path), &thumb)) << "the row was visible when it ran";
+    Environment::aspectsCache.remove(key(path));
 }

@@ -9,7 +9,6 @@
 #include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
-
 #include <functional>
 #include <vector>
 
@@ -22,8 +21,7 @@ inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 20
     QElapsedTimer timer;
     timer.start();
     while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
+        if (timer.elapsed() > timeoutMs) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(1);
     }
@@ -34,8 +32,7 @@ inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 20
 inline void spin(int ms = 50) {
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 // Occupies every thread of a pool until released.
@@ -51,12 +48,10 @@ struct PoolLatch {
     // The semaphores must outlive the tasks that wait on them.
     ~PoolLatch() {
         release();
-        for (QFuture<void>& task : tasks)
-            task.waitForFinished();
+        for (QFuture<void>& task : tasks) task.waitForFinished();
     }
     void release() {
-        if (!released)
-            gate.release(int(tasks.size()));
+        if (!released) gate.release(int(tasks.size()));
         released = true;
     }
     std::vector<QFuture<void>> tasks;

@@ -45,19 +45,18 @@ QRect FilmStripItemDelegate::buttonRect(Button button, const QRect& item) {
     int offset = 0;
     const bool save = hasSaveButton();
     switch (button) {
-    case SaveButton:
-        if (!save)
+        case SaveButton:
+            if (!save) return QRect();
+            offset = 20;
+            break;
+        case CloseButton:
+            offset = save ? 40 : 20;
+            break;
+        case RevealButton:
+            offset = save ? 60 : 40;
+            break;
+        case NoButton:
             return QRect();
-        offset = 20;
-        break;
-    case CloseButton:
-        offset = save ? 40 : 20;
-        break;
-    case RevealButton:
-        offset = save ? 60 : 40;
-        break;
-    case NoButton:
-        return QRect();
     }
     return QRect(item.right() - offset, kButtonTop, kButtonSize, kButtonSize);
 }
@@ -65,8 +64,7 @@ QRect FilmStripItemDelegate::buttonRect(Button button, const QRect& item) {
 FilmStripItemDelegate::Button FilmStripItemDelegate::buttonAt(const QPoint& pos,
                                                               const QRect& item) {
     for (Button button : {SaveButton, CloseButton, RevealButton})
-        if (buttonRect(button, item).contains(pos))
-            return button;
+        if (buttonRect(button, item).contains(pos)) return button;
     return NoButton;
 }
 
@@ -123,11 +121,9 @@ void FilmStripItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     painter->restore();
 }
 
-QSize FilmStripItemDelegate::sizeHint(const QStyleOptionViewItem&,
-                                      const QModelIndex& index) const {
+QSize FilmStripItemDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
     const QSize t = Environment::thumbnailSize();
-    if (Environment::squareThumbnailsInFilmStrip())
-        return t;
+    if (Environment::squareThumbnailsInFilmStrip()) return t;
     const QString key = index.data(Qt::DisplayRole).toString();
     QPixmap pixmap;
     if (QPixmapCache::find(key, &pixmap))
@@ -145,18 +141,19 @@ bool FilmStripItemDelegate::editorEvent(QEvent* event, QAbstractItemModel* model
         const QString path = index.data(Qt::DisplayRole).toString();
         QString tip;
         switch (buttonAt(mouse->localPos().toPoint(), option.rect)) {
-        case SaveButton:
-            tip = QCoreApplication::translate("QAbstractItemDelegate", "Save file");
-            break;
-        case CloseButton:
-            tip = QCoreApplication::translate("QAbstractItemDelegate", "Close image");
-            break;
-        case RevealButton:
-            tip = QCoreApplication::translate("QAbstractItemDelegate", "Reveal image in Finder");
-            break;
-        case NoButton:
-            tip = QStringLiteral("<p>%1</p>").arg(path.toHtmlEscaped());
-            break;
+            case SaveButton:
+                tip = QCoreApplication::translate("QAbstractItemDelegate", "Save file");
+                break;
+            case CloseButton:
+                tip = QCoreApplication::translate("QAbstractItemDelegate", "Close image");
+                break;
+            case RevealButton:
+                tip =
+                    QCoreApplication::translate("QAbstractItemDelegate", "Reveal image in Finder");
+                break;
+            case NoButton:
+                tip = QStringLiteral("<p>%1</p>").arg(path.toHtmlEscaped());
+                break;
         }
         if (model && index.data(Qt::ToolTipRole).toString() != tip)
             model->setData(index, tip, Qt::ToolTipRole);
@@ -165,18 +162,18 @@ bool FilmStripItemDelegate::editorEvent(QEvent* event, QAbstractItemModel* model
     if (mouse && event->type() == QEvent::MouseButtonRelease) {
         const int row = index.row();
         switch (buttonAt(mouse->localPos().toPoint(), option.rect)) {
-        case SaveButton:
-            emit m_cache->download_film_strip_item(row);
-            break;
-        case CloseButton:
-            emit m_cache->close_film_strip_item(row);
-            break;
-        case RevealButton:
-            emit m_cache->open_by_image_path(row);
-            break;
-        case NoButton:
-            emit m_cache->changeImage(row);
-            break;
+            case SaveButton:
+                emit m_cache->download_film_strip_item(row);
+                break;
+            case CloseButton:
+                emit m_cache->close_film_strip_item(row);
+                break;
+            case RevealButton:
+                emit m_cache->open_by_image_path(row);
+                break;
+            case NoButton:
+                emit m_cache->changeImage(row);
+                break;
         }
         return true;
     }

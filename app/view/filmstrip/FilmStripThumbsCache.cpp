@@ -8,7 +8,6 @@
 #include <QPixmapCache>
 #include <QScreen>
 #include <QSvgRenderer>
-
 #include <functional>
 
 #include "Environment.h"
@@ -20,12 +19,10 @@
 namespace {
 
 // The manager's range test leaves out both ends of the range the strip reported, yet those
-// items are on screen too and need their thumbnails. Safe on pool threads.
-bool shownOnFilmstrip(const OpenFileManager& manager, int row) {
-    if (manager.isIndexVisibleOnFilmstrip(row))
-        return true;
-    const QPair<int, int> range = manager.filmstripRange();
-    return row == range.first || row == range.second;
+// items are on screen too and need their thumbnails.
+bool shownOnFilmstrip(const FilmstripVisibility& visibility, int row) {
+    return visibility.isVisible(row) || row == visibility.left.load() ||
+           row == visibility.right.load();
 }
 
 }  // namespace
@@ -43,16 +40,17 @@ bool FilmStripThumbsCache::isPending(const QModelIndex& index) const {
 
 void FilmStripThumbsCache::cacheImageAsync(QString filePath, const QModelIndex& index) {
     const QPersistentModelIndex persistent(index);
-    if (m_pending.contains(persistent))
-        return;
+    if (m_pending.contains(persistent)) return;
     m_pending.insert(persistent);
 
-    // The task gets only values and weak references: the documents, the model and this object
-    // belong to the GUI thread. A photograph's corrected thumbnail is prepared here from its
-    // picture and crop and only drawn on the pool.
+    // The task gets only values, shared state and weak references: the documents, the model,
+    // the manager and this object belong to the GUI thread. A photograph's corrected thumbnail
+    // is prepared here from its picture and crop and only drawn on the pool.
     QWeakPointer<LmvImage> photo;
     std::function<LmvImage::ThumbnailImages()> render;
+    std::shared_ptr<const FilmstripVisibility> visibility;
     if (OpenFileManager* manager = getFileManager()) {
+        visibility = manager->filmstripVisibility();
         for (const SharedLmvImage& image : manager->images()) {
             if (QDir::toNativeSeparators(image->filePath()) == filePath) {
                 photo = image;
@@ -67,14 +65,12 @@ void FilmStripThumbsCache::cacheImageAsync(QString filePath, const QModelIndex& 
     const QWeakPointer<FilmStripThumbsCache> self = sharedFromThis();
 
     const QFuture<void> task = ExecutorTask<void>::run(
-        kTaskPriority, CancellationToken(), [self, row, filePath, index, photo, render, dpr] {
+        kTaskPriority, CancellationToken(),
+        [self, row, filePath, index, photo, render, dpr, visibility] {
             const QSharedPointer<FilmStripThumbsCache> cache = self.toStrongRef();
-            if (!cache)
-                return;
+            if (!cache) return;
             // Rows scrolled out of view while the task waited make no thumbnail.
-            OpenFileManager* manager = cache->getFileManager();
-            if (!manager || !shownOnFilmstrip(*manager, row))
-                return;
+            if (!visibility || !shownOnFilmstrip(*visibility, row)) return;
             if (render) {
                 const LmvImage::ThumbnailImages images = render();
                 QMetaObject::invokeMethod(
@@ -89,9 +85,9 @@ void FilmStripThumbsCache::cacheImageAsync(QString filePath, const QModelIndex& 
             QLMVPlatform platform;
             const QSize size = Environment::thumbnailSize();
             QImage thumb;
-            if (platform.getThumbnail(thumb, filePath,
-                                      QSize(qRound(size.width() * dpr),
-                                            qRound(size.height() * dpr))) != 0)
+            if (platform.getThumbnail(
+                    thumb, filePath,
+                    QSize(qRound(size.width() * dpr), qRound(size.height() * dpr))) != 0)
                 return;
             thumb.setDevicePixelRatio(dpr);
             emit cache->thumbObtained(filePath, thumb, index);
@@ -101,8 +97,7 @@ void FilmStripThumbsCache::cacheImageAsync(QString filePath, const QModelIndex& 
     connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, persistent] {
         watcher->deleteLater();
         // The watcher also reports finished after a cancel; a cancelled row stays pending.
-        if (watcher->future().isCanceled())
-            return;
+        if (watcher->future().isCanceled()) return;
         finishTask(persistent);
     });
     watcher->setFuture(task);
@@ -121,8 +116,7 @@ void FilmStripThumbsCache::finishTask(const QPersistentModelIndex& index) {
 
 void FilmStripThumbsCache::onThumbObtained(QString filepath, QImage thumb, QModelIndex index) {
     QPixmap existing;
-    if (QPixmapCache::find(filepath, &existing))
-        return;
+    if (QPixmapCache::find(filepath, &existing)) return;
     QPixmap pixmap = QPixmap::fromImage(thumb);
     const qreal dpr = pixmap.devicePixelRatio();
     const qreal logicalWidth = pixmap.width() / dpr;

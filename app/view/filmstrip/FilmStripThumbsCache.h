@@ -10,12 +10,11 @@
 #include <QModelIndex>
 #include <QObject>
 #include <QPersistentModelIndex>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 
-#include <atomic>
-
-class OpenFileManager;
+#include "OpenFileManager.h"
 
 class FilmStripThumbsCache : public QObject, public QEnableSharedFromThis<FilmStripThumbsCache> {
     Q_OBJECT
@@ -25,8 +24,8 @@ public:
     FilmStripThumbsCache();
     ~FilmStripThumbsCache() override;
 
-    void setFileManager(OpenFileManager* manager) { m_fileManager.store(manager); }
-    OpenFileManager* getFileManager() const { return m_fileManager.load(); }
+    void setFileManager(OpenFileManager* manager) { m_fileManager = manager; }
+    OpenFileManager* getFileManager() const { return m_fileManager; }
 
     // Starts one thumbnail task for the item unless one is running for it. GUI thread; the
     // cache must be held by a QSharedPointer.
@@ -48,8 +47,7 @@ private:
     void finishTask(const QPersistentModelIndex& index);
 
     QSet<QPersistentModelIndex> m_pending;
-    // Set on the GUI thread, read by the tasks.
-    std::atomic<OpenFileManager*> m_fileManager{nullptr};
+    QPointer<OpenFileManager> m_fileManager;
 };
 
 #endif

@@ -20,7 +20,9 @@
 #include "ui_FilmStripWidget.h"
 
 // Outside any namespace: the macro declares the resource's global initialiser.
-static void registerFilmStripImages() { Q_INIT_RESOURCE(filmstrip_images); }
+static void registerFilmStripImages() {
+    Q_INIT_RESOURCE(filmstrip_images);
+}
 
 namespace {
 
@@ -60,8 +62,7 @@ FilmStripWidget::FilmStripWidget(QWidget* parent)
     m_previewTimer->setSingleShot(true);
     m_previewTimer->setInterval(1000);
     connect(m_previewTimer, &QTimer::timeout, this, [this] {
-        if (m_hovered.isValid())
-            showPreview(m_hovered);
+        if (m_hovered.isValid()) showPreview(m_hovered);
     });
 
     const bool expanded = QSettings().value(QLatin1String(kExpandedKey), true).toBool();
@@ -96,12 +97,10 @@ QListView* FilmStripWidget::listView() const {
 }
 
 void FilmStripWidget::setFileManager(OpenFileManager* manager) {
-    if (m_fileManager)
-        disconnect(m_fileManager, nullptr, this, nullptr);
+    if (m_fileManager) disconnect(m_fileManager, nullptr, this, nullptr);
     m_fileManager = manager;
     m_cache->setFileManager(manager);
-    if (!manager)
-        return;
+    if (!manager) return;
     connect(manager, &OpenFileManager::openImagesChanged, this, &FilmStripWidget::rebuildModel);
     connect(manager, &OpenFileManager::currentFileIndexChanged, this,
             [this](int index, int, int) { setCurrentRow(index); });
@@ -160,8 +159,7 @@ void FilmStripWidget::onThumbUpdated(QString, bool aspectChanged) {
         return;
     }
     ui->filmStrip->reset();
-    if (m_fileManager)
-        setCurrentRow(m_fileManager->currentFileIndex());
+    if (m_fileManager) setCurrentRow(m_fileManager->currentFileIndex());
 }
 
 void FilmStripWidget::onFilmStripUpdated(QModelIndex index) {
@@ -183,8 +181,7 @@ void FilmStripWidget::downloadFile(int index) {
 }
 
 void FilmStripWidget::changeImage(int index) {
-    if (m_fileManager)
-        m_fileManager->setCurrentFileIndex(index);
+    if (m_fileManager) m_fileManager->setCurrentFileIndex(index);
 }
 
 void FilmStripWidget::openByImage(int index) {
@@ -198,15 +195,13 @@ void FilmStripWidget::onFilmStripToggleChecked(bool checked) {
 }
 
 void FilmStripWidget::onVisiblePartChanged() {
-    if (m_visibleRangeTimer->isActive())
-        m_visibleRangeTimer->stop();
+    if (m_visibleRangeTimer->isActive()) m_visibleRangeTimer->stop();
     m_visibleRangeTimer->start(1000);
 }
 
 void FilmStripWidget::reportVisibleRange() {
     m_visibleRangeTimer->stop();
-    if (!m_fileManager)
-        return;
+    if (!m_fileManager) return;
     const QPair<int, int> range = getVisibleIndices(ui->filmStrip);
     m_fileManager->setFilmstripVisibleRange(range.first, range.second);
 }
@@ -219,7 +214,8 @@ void FilmStripWidget::rebuildModel(const QList<SharedLmvImage>& images) {
         const QString path = QDir::toNativeSeparators(image->filePath());
         auto* item = new QStandardItem(path);
         item->setEditable(false);
-        item->setToolTip(QStringLiteral("<p>%1</p>").arg(QFileInfo(path).fileName().toHtmlEscaped()));
+        item->setToolTip(
+            QStringLiteral("<p>%1</p>").arg(QFileInfo(path).fileName().toHtmlEscaped()));
         model->appendRow(item);
     }
     QStandardItemModel* old = m_model;
@@ -227,19 +223,15 @@ void FilmStripWidget::rebuildModel(const QList<SharedLmvImage>& images) {
     m_model = model;
     ui->filmStrip->setModel(model);
     // The view owns neither; this may run inside one of the old model's own events.
-    if (oldSelection)
-        oldSelection->deleteLater();
-    if (old)
-        old->deleteLater();
+    if (oldSelection) oldSelection->deleteLater();
+    if (old) old->deleteLater();
     // A changed list that keeps the current image announces no new current index.
-    if (m_fileManager)
-        setCurrentRow(m_fileManager->currentFileIndex());
+    if (m_fileManager) setCurrentRow(m_fileManager->currentFileIndex());
     reportVisibleRange();
 }
 
 void FilmStripWidget::setCurrentRow(int index) {
-    if (!ui->filmStrip->model())
-        return;
+    if (!ui->filmStrip->model()) return;
     ui->filmStrip->setCurrentIndex(ui->filmStrip->model()->index(index, 0));
 }
 
@@ -275,8 +267,7 @@ void FilmStripWidget::forgetHovered() {
 void FilmStripWidget::showPreview(const QModelIndex& index) {
     const QString key = LmvImage::previewCacheKey(index.data(Qt::DisplayRole).toString());
     QPixmap preview;
-    if (!QPixmapCache::find(key, &preview))
-        return;
+    if (!QPixmapCache::find(key, &preview)) return;
     const qreal dpr = preview.devicePixelRatio();
     const QSize size(qRound(preview.width() / dpr), qRound(preview.height() / dpr));
     const QRect item = ui->filmStrip->visualRect(index);

@@ -8,13 +8,14 @@
 #include <QList>
 #include <QPair>
 #include <QPersistentModelIndex>
+#include <QPointer>
 #include <QSharedPointer>
 #include <QWidget>
 
 #include "LmvImage.h"
+#include "OpenFileManager.h"
 
 class FilmStripThumbsCache;
-class OpenFileManager;
 class QLabel;
 class QListView;
 class QStandardItemModel;
@@ -77,7 +78,7 @@ private:
     QLabel* m_preview = nullptr;
     QTimer* m_previewTimer;
     QPersistentModelIndex m_hovered;
-    OpenFileManager* m_fileManager = nullptr;
+    QPointer<OpenFileManager> m_fileManager;
     QStandardItemModel* m_model = nullptr;
 };
 

@@ -39,9 +39,9 @@ TEST_F(WindowTest, FilmStripListsTheOpenPhotographsAndReachesTheWindow) {
     const auto cancelled =
         answerNextModal([](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); });
     const QRect first = list->visualRect(list->model()->index(0, 0));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                      FilmStripItemDelegate::buttonRect(FilmStripItemDelegate::SaveButton, first)
-                          .center());
+    QTest::mouseClick(
+        list->viewport(), Qt::LeftButton, {},
+        FilmStripItemDelegate::buttonRect(FilmStripItemDelegate::SaveButton, first).center());
     ASSERT_EQ(saves.size(), 1);
     const auto images = saves.first().first().value<QList<SharedLmvImage>>();
     ASSERT_EQ(images.size(), 1);
@@ -49,16 +49,15 @@ TEST_F(WindowTest, FilmStripListsTheOpenPhotographsAndReachesTheWindow) {
     EXPECT_TRUE(waitFor([&] { return *cancelled; }, 5000));
 
     // The open button asks for the Open dialog.
-    const auto opened =
-        answerNextModal([](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); },
-                        "QFileDialog");
+    const auto opened = answerNextModal(
+        [](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); }, "QFileDialog");
     QTest::mouseClick(strip->findChild<QPushButton*>(QStringLiteral("openPushButton")),
                       Qt::LeftButton);
     EXPECT_TRUE(waitFor([&] { return *opened; }, 5000));
 
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                      FilmStripItemDelegate::buttonRect(FilmStripItemDelegate::CloseButton, first)
-                          .center());
+    QTest::mouseClick(
+        list->viewport(), Qt::LeftButton, {},
+        FilmStripItemDelegate::buttonRect(FilmStripItemDelegate::CloseButton, first).center());
     EXPECT_EQ(window->openFileManager()->images().size(), 2);
     EXPECT_EQ(list->model()->rowCount(), 2);
 
