@@ -22,6 +22,7 @@
 #include "CategoryBroadcaster.h"
 #include "Environment.h"
 #include "ImageLoader.h"
+#include "LookGroup.h"
 #include "MainWindowForm.h"
 #include "OpenFileBrowserWidget.h"
 #include "OpenFileManager.h"
@@ -247,6 +248,7 @@ MainWindow::MainWindow(QLMVPlatform*, QLMVParams*, MainWindowOptions* options, Q
     m_openFileManager->setPresetManager(m_presetManager);
     chooseDefaultPreset();
     setupPeriphery();
+    setupToolPanels();
     openStartupFiles();
 
     QString about = QStringLiteral("test:") + QLatin1String(kVersion);

@@ -15,7 +15,9 @@
 #include <QSharedPointer>
 #include <QStringList>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "GlobalOperationsManager.h"
 #include "JobConfiguration.h"
@@ -28,6 +30,7 @@ class ImageLoader;
 class JobOpening;
 class JobSaveFilesTask;
 class LMVParamsFill;
+class LookGroup;
 class OpenFileManager;
 class Preset;
 class PresetManager;
@@ -293,6 +296,11 @@ private:
     // The scene preset of the current image's detected class, without an undo step.
     void applyDetectedCategoryPreset();
     void setupPeriphery();
+    // The tool panels (MainWindowToolPanels.cpp): shortcuts, opening, developer controls, looks
+    // and background balancing.
+    void setupToolPanels();
+    void onJobPostprocessingAction(int action);
+    void onJobSessionConfigured();
     void chooseDefaultPreset();
     void openStartupFiles();
     void connectPanels();
@@ -311,6 +319,7 @@ private:
     // large down, minimum, maximum, default).
     QList<QAction*> m_quickCorrectActions[5];
     QMetaObject::Connection m_visibilityConnection;
+    std::vector<std::unique_ptr<LookGroup>> m_inputLookGroups;
     QMetaObject::Connection m_zoomConnection;
 };
 

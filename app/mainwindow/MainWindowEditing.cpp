@@ -6,7 +6,9 @@
 #include <algorithm>
 
 #include "CategoryBroadcaster.h"
+#include "AicolorWidget.h"
 #include "FloatingWidget.h"
+#include "JobPostprocessingWidget.h"
 #include "ImageLoader.h"
 #include "LMVParamsFill.h"
 #include "MainWindow.h"
@@ -59,6 +61,10 @@ void MainWindow::setCurrentImage() {
             applyUberToControls(uberShown(image));
             m_undoGroup->setActiveStack(image->undoStack());
             startThumbnailsProcessing();
+            // The AI white balance learns the photograph's detected values before the panels
+            // read its parameters.
+            if (ui->aicolorWidget)
+                ui->aicolorWidget->imageChanged(m_currentImage);
             connectCurrentImage();
             updateRawWidget();
         }
@@ -113,6 +119,9 @@ void MainWindow::broadcastCurrentPresets() {
 }
 
 void MainWindow::disconnectCurrentImage() {
+    // The window's teardown disconnects after its form is gone.
+    if (ui && ui->jobPostprocessingWidget)
+        ui->jobPostprocessingWidget->readParams(nullptr);
     for (const QMetaObject::Connection& connection : m_currentImageConnections)
         disconnect(connection);
     m_currentImageConnections.clear();

@@ -3,8 +3,11 @@
 #include <QCoreApplication>
 #include <QKeySequence>
 
+#include "AicolorWidget.h"
+#include "JobPostprocessingWidget.h"
 #include "OpenFileBrowserWidget.h"
 #include "PageGridView.h"
+#include "PreprocessWidget.h"
 #include "PresetWidget.h"
 #include "SceneDetectionWidget.h"
 
@@ -457,6 +460,17 @@ void MainWindow::setupUi(QMainWindow* window) {
             "scrollAreaWidgetContentsEdit", verticalLayout_5, "verticalLayout_5",
             verticalSpacer_edit, icon(":/Style/Images/tab1-off.svg", ":/Style/Images/tab1-on.svg"));
     tabEdit->setSizePolicy(policy(QSizePolicy::Expanding, QSizePolicy::Preferred));
+    // The edit tab's panels, top to bottom, above its closing spacer.
+    auto editPanel = [this](QWidget* panel, const char* name) {
+        named(panel, name, false);
+        verticalLayout_5->insertWidget(verticalLayout_5->count() - 1, panel);
+    };
+    aicolorWidget = new ::AicolorWidget(scrollAreaWidgetContentsEdit);
+    editPanel(aicolorWidget, "aicolorWidget");
+    preprocessWidget = new ::PreprocessWidget(scrollAreaWidgetContentsEdit);
+    editPanel(preprocessWidget, "preprocessWidget");
+    jobPostprocessingWidget = new ::JobPostprocessingWidget(scrollAreaWidgetContentsEdit);
+    editPanel(jobPostprocessingWidget, "jobPostprocessingWidget");
     toolTab(toolTabWidget, tabRetouch, "tabRetouch", verticalLayout_9, "verticalLayout_9",
             scrollAreaRetouch, "scrollAreaRetouch", scrollAreaWidgetContentsRetouch,
             "scrollAreaWidgetContentsRetouch", verticalLayout_Retouch, "verticalLayout_Retouch",

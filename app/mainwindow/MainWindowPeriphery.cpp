@@ -86,10 +86,7 @@ void MainWindow::setupPeriphery() {
     job.closeAllImages = [this] { on_actionCloseAll_triggered(); };
     job.addFiles = [this](const QStringList& files, bool append) { addFiles(files, append); };
     job.filesFromPath = &OpenFileManager::getFilesFromPath;
-    job.clearJobPostprocessing = [this] {
-        if (auto* panel = findChild<QWidget*>(QStringLiteral("jobPostprocessingWidget")))
-            panel->hide();
-    };
+    job.clearJobPostprocessing = [this] { onJobSessionConfigured(); };
     job.trackEvent = [this](const QString& category, const QString& name) {
         appEventTriggered(category.toStdString(), name.toStdString());
     };
