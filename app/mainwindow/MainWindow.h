@@ -15,9 +15,7 @@
 #include <QSharedPointer>
 #include <QStringList>
 
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "GlobalOperationsManager.h"
 #include "JobConfiguration.h"
@@ -195,6 +193,9 @@ protected:
     // Pages.
     void startThumbnailsProcessing();
 
+    // Reads the five look folders and hands their groups to the panels.
+    void loadLooks();
+
     // Current image.
     void setCurrentImage();
     void connectCurrentImage();
@@ -247,6 +248,13 @@ protected:
     int uberShown(const SharedLmvImage& image) const;
 
     OpenFileManager* m_openFileManager = nullptr;
+    // The look groups of the five look folders, read once at construction; they live as long
+    // as the process.
+    QList<LookGroup*> m_inputLooks;
+    QList<LookGroup*> m_outputLooks;
+    QList<LookGroup*> m_skyLooks;
+    QList<LookGroup*> m_greenFoliageLooks;
+    QList<LookGroup*> m_brownFoliageLooks;
     MainWindowOptions* m_options = nullptr;
     QProgressDialog* m_jobSaveProgressDialog = nullptr;
     QProgressDialog* m_pendingSavesDialog = nullptr;
@@ -296,14 +304,17 @@ private:
     // The scene preset of the current image's detected class, without an undo step.
     void applyDetectedCategoryPreset();
     void setupPeriphery();
-    // The tool panels (MainWindowToolPanels.cpp): shortcuts, opening, developer controls, looks
-    // and background balancing.
-    void setupToolPanels();
+    // The preprocessing, AI white-balance and background-balancing panels
+    // (MainWindowEditPanels.cpp).
+    void setupEditPanels();
     void onJobPostprocessingAction(int action);
     void onJobSessionConfigured();
     void chooseDefaultPreset();
     void openStartupFiles();
     void connectPanels();
+    // The tool panels (MainWindowToolPanels.cpp): opening, shortcuts, developer controls, the
+    // smart-editing requests and the colour panel's built-in looks.
+    void connectToolPanels();
     void connectViewButtons();
     void onCropModeChange(bool enabled, bool userTriggered);
     void updateSyncStates();
@@ -319,7 +330,6 @@ private:
     // large down, minimum, maximum, default).
     QList<QAction*> m_quickCorrectActions[5];
     QMetaObject::Connection m_visibilityConnection;
-    std::vector<std::unique_ptr<LookGroup>> m_inputLookGroups;
     QMetaObject::Connection m_zoomConnection;
 };
 

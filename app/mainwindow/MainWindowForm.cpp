@@ -460,17 +460,16 @@ void MainWindow::setupUi(QMainWindow* window) {
             "scrollAreaWidgetContentsEdit", verticalLayout_5, "verticalLayout_5",
             verticalSpacer_edit, icon(":/Style/Images/tab1-off.svg", ":/Style/Images/tab1-on.svg"));
     tabEdit->setSizePolicy(policy(QSizePolicy::Expanding, QSizePolicy::Preferred));
-    // The edit tab's panels, top to bottom, above its closing spacer.
-    auto editPanel = [this](QWidget* panel, const char* name) {
-        named(panel, name, false);
-        verticalLayout_5->insertWidget(verticalLayout_5->count() - 1, panel);
+    // The edit tab's panels, in their order, above the tab's closing spacer.
+    const auto editPanel = [this](auto* panel, const char* name) {
+        verticalLayout_5->insertWidget(verticalLayout_5->count() - 1, named(panel, name));
+        return panel;
     };
-    aicolorWidget = new ::AicolorWidget(scrollAreaWidgetContentsEdit);
-    editPanel(aicolorWidget, "aicolorWidget");
-    preprocessWidget = new ::PreprocessWidget(scrollAreaWidgetContentsEdit);
-    editPanel(preprocessWidget, "preprocessWidget");
-    jobPostprocessingWidget = new ::JobPostprocessingWidget(scrollAreaWidgetContentsEdit);
-    editPanel(jobPostprocessingWidget, "jobPostprocessingWidget");
+    aicolorWidget = editPanel(new ::AicolorWidget(scrollAreaWidgetContentsEdit), "aicolorWidget");
+    preprocessWidget =
+        editPanel(new ::PreprocessWidget(scrollAreaWidgetContentsEdit), "preprocessWidget");
+    jobPostprocessingWidget = editPanel(
+        new ::JobPostprocessingWidget(scrollAreaWidgetContentsEdit), "jobPostprocessingWidget");
     toolTab(toolTabWidget, tabRetouch, "tabRetouch", verticalLayout_9, "verticalLayout_9",
             scrollAreaRetouch, "scrollAreaRetouch", scrollAreaWidgetContentsRetouch,
             "scrollAreaWidgetContentsRetouch", verticalLayout_Retouch, "verticalLayout_Retouch",

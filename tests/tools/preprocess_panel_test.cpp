@@ -15,10 +15,12 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "LookDirectoryLoader.h"
 #include "LookGroup.h"
 #include "ParamFunctions.h"
 #include "PreprocessWidget.h"
@@ -51,8 +53,14 @@ protected:
             QFile f(root.filePath(QLatin1String(file)));
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         }
-        groups.push_back(std::make_unique<LookGroup>(looksDir.path(), QStringLiteral("A")));
-        groups.push_back(std::make_unique<LookGroup>(looksDir.path(), QStringLiteral("B")));
+        LookDirectoryLoader loader(looksDir.path());
+        loader.load(QString());
+        QList<LookGroup*> found = loader.groups();
+        std::sort(found.begin(), found.end(),
+                  [](LookGroup* a, LookGroup* b) { return a->name() < b->name(); });
+        for (LookGroup* group : found)
+            groups.emplace_back(group);
+        ASSERT_EQ(groups.size(), 2u);
         panel->setInputLooks({groups[0].get(), groups[1].get()});
     }
     QString guidOf(int group, int look) const { return groups[group]->looks()[look]->guid(); }
