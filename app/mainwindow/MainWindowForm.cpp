@@ -10,6 +10,7 @@
 #include "PreprocessWidget.h"
 #include "PresetWidget.h"
 #include "SceneDetectionWidget.h"
+#include "SelectiveColorWidget.h"
 
 namespace {
 
@@ -468,6 +469,8 @@ void MainWindow::setupUi(QMainWindow* window) {
     aicolorWidget = editPanel(new ::AicolorWidget(scrollAreaWidgetContentsEdit), "aicolorWidget");
     preprocessWidget =
         editPanel(new ::PreprocessWidget(scrollAreaWidgetContentsEdit), "preprocessWidget");
+    selectiveColorWidget = editPanel(new SelectiveColorWidget(scrollAreaWidgetContentsEdit),
+                                     "selectiveColorWidget");
     jobPostprocessingWidget = editPanel(
         new ::JobPostprocessingWidget(scrollAreaWidgetContentsEdit), "jobPostprocessingWidget");
     toolTab(toolTabWidget, tabRetouch, "tabRetouch", verticalLayout_9, "verticalLayout_9",
