@@ -130,6 +130,8 @@ TEST_F(BackgroundPanelTest, SyncStateMachine) {
          "Applied", false, true},
         {"session reset", {EnableSession, Apply, EnableSession}, {kOff, kAvg, kOff}, 0, nullptr,
          true, false},
+        {"session without balancing", {EnableSession, Apply, DisableSession}, {kOff, kAvg}, 0,
+         nullptr, false, true},
     };
     for (const SequenceCase& c : cases) {
         SetUp();

@@ -122,6 +122,8 @@ void JobPostprocessingWidget::setBGBalEnabled(int availability) {
         ui->mainLabel->setText(tr("Sync all images to:"));
     } else if (availability == 2) {
         setControlsEnabled(false);
+        // Nothing of an earlier session is applied in this one.
+        ui->applied_label->hide();
         const QString page =
             Environment::configString(Environment::helpSite() +
                                       QStringLiteral("/assets/redirect/background-balancing.html"));
