@@ -5,18 +5,11 @@
 
 #include <cstring>
 
+#include "PanelLayer.h"
 #include "QLMVParams.h"
 #include "ToolHeaderWidget.h"
 #include "WheelEventFilter.h"
 #include "ui_AicolorWidget.h"
-
-namespace {
-
-LMVParams* mainLayer(const QLMVParams* stack) {
-    return stack && stack->count() >= 1 ? stack->params : nullptr;
-}
-
-}  // namespace
 
 AicolorWidget::AicolorWidget(QWidget* parent)
     : GenericToolWidget(parent), ui(std::make_unique<Ui::AicolorWidget>()) {

@@ -4,16 +4,13 @@
 #include <QSignalBlocker>
 
 #include "Environment.h"
+#include "PanelLayer.h"
 #include "QLMVParams.h"
 #include "QLMVPlatform.h"
 #include "ToolHeaderWidget.h"
 #include "ui_JobPostprocessingWidget.h"
 
 namespace {
-
-LMVParams* mainLayer(const QLMVParams* stack) {
-    return stack && stack->count() >= 1 ? stack->params : nullptr;
-}
 
 enum SliderColour { Green, Yellow, Red };
 

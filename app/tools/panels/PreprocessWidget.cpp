@@ -8,18 +8,11 @@
 
 #include "LookGroup.h"
 #include "ParamFunctions.h"
+#include "PanelLayer.h"
 #include "QLMVParams.h"
 #include "QLMVPlatform.h"
 #include "ToolHeaderWidget.h"
 #include "ui_PreprocessWidget.h"
-
-namespace {
-
-LMVParams* mainLayer(const QLMVParams* stack) {
-    return stack && stack->count() >= 1 ? stack->params : nullptr;
-}
-
-}  // namespace
 
 PreprocessWidget::PreprocessWidget(QWidget* parent)
     : GenericToolWidget(parent), ui(std::make_unique<Ui::PreprocessWidget>()) {
