@@ -83,6 +83,10 @@ public:
                              QAction* a2, QAction* a3, QAction* a4, QAction* a5, QAction* a6,
                              QAction* a7);
     void changeExposure(SharedLmvImage image, int value, bool absolute);
+    // A quick-correct button's click, as the page grid and the quick-corrections panel report
+    // it: one of the action's seven quick-correct actions.
+    void quickCorrect(QuickCorrectAction action, Qt::MouseButton button,
+                      Qt::KeyboardModifiers modifiers);
     void setCurrentParams(QLMVParams* p);
 
     Ui::MainWindow* form() const { return ui; }
@@ -111,7 +115,7 @@ public slots:
     void on_uberChanged(int value, bool moving);
     // The floating panel's look strength, stored as layer 0's look strength.
     void on_looksStrengthChanged(int value, bool moving);
-    void activeImageAreaChanged(int idxOnPage, PageImageArea* newArea, PageImageArea* oldArea);
+    void activeImageAreaChanged(int idxOnPage, ImageArea* newArea, ImageArea* oldArea);
     void on_activeImageArea_zoomChanged(float zoom);
     void on_histogramClippingChanged(bool bShowWhitesClipping, bool bShowBlacksClipping);
     void on_applyProgress(int current, int total);
@@ -246,8 +250,8 @@ protected:
     // The form's parameter panel of that object name, or null while it is not part of the
     // program.
     LMVParamsFill* parameterPanel(const char* name) const;
-    PageImageArea* firstArea() const;
-    PageImageArea* activeArea() const;
+    ImageArea* firstArea() const;
+    ImageArea* activeArea() const;
     int uberShown(const SharedLmvImage& image) const;
 
     OpenFileManager* m_openFileManager = nullptr;
@@ -334,6 +338,7 @@ private:
     QList<QAction*> m_quickCorrectActions[5];
     QMetaObject::Connection m_visibilityConnection;
     QMetaObject::Connection m_zoomConnection;
+    QAction* m_skipAction = nullptr;
 };
 
 #endif

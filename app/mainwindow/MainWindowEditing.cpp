@@ -13,7 +13,9 @@
 #include "LMVParamsFill.h"
 #include "MainWindow.h"
 #include "MainWindowForm.h"
+#include "QuickCorrectWidget.h"
 #include "OpenFileManager.h"
+#include "PageItemWidget.h"
 #include "ParamFunctions.h"
 #include "PresetManager.h"
 #include "QLMVParams.h"
@@ -68,6 +70,7 @@ void MainWindow::setCurrentImage() {
                 ui->aicolorWidget->imageChanged(m_currentImage);
             connectCurrentImage();
             updateRawWidget();
+            ui->quickCorrectWidget->setImage(m_currentImage);
         }
         disconnect(m_visibilityConnection);
     } else {
@@ -260,19 +263,19 @@ void MainWindow::setCurrentParams(QLMVParams* p) {
 }
 
 void MainWindow::on_histogramClippingChanged(bool bShowWhitesClipping, bool bShowBlacksClipping) {
-    for (PageImageArea* area : ui->pageGridView->imageAreas())
+    for (ImageArea* area : ui->pageGridView->imageAreas())
         area->setWhitesBlacksClipping(bShowWhitesClipping, bShowBlacksClipping);
     QSettings settings;
     settings.setValue(QStringLiteral("ShowBlacksClipping"), bShowBlacksClipping);
     settings.setValue(QStringLiteral("ShowWhitesClipping"), bShowWhitesClipping);
 }
 
-void MainWindow::activeImageAreaChanged(int, PageImageArea* newArea, PageImageArea* oldArea) {
+void MainWindow::activeImageAreaChanged(int, ImageArea* newArea, ImageArea* oldArea) {
     if (oldArea)
-        disconnect(oldArea, &PageImageArea::zoomChanged, this,
+        disconnect(oldArea, &ImageArea::zoomChanged, this,
                    &MainWindow::on_activeImageArea_zoomChanged);
     if (newArea)
-        connect(newArea, &PageImageArea::zoomChanged, this,
+        connect(newArea, &ImageArea::zoomChanged, this,
                 &MainWindow::on_activeImageArea_zoomChanged, Qt::UniqueConnection);
     on_activeImageArea_zoomChanged(activeArea()->zoom());
     updateQuickCorrectButtonVisibility();

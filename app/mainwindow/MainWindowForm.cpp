@@ -9,6 +9,7 @@
 #include "PageGridView.h"
 #include "PreprocessWidget.h"
 #include "PresetWidget.h"
+#include "QuickCorrectWidget.h"
 #include "SceneDetectionWidget.h"
 #include "SelectiveColorWidget.h"
 
@@ -466,6 +467,8 @@ void MainWindow::setupUi(QMainWindow* window) {
         verticalLayout_5->insertWidget(verticalLayout_5->count() - 1, named(panel, name));
         return panel;
     };
+    quickCorrectWidget =
+        editPanel(new QuickCorrectWidget(scrollAreaWidgetContentsEdit), "quickCorrectWidget");
     aicolorWidget = editPanel(new ::AicolorWidget(scrollAreaWidgetContentsEdit), "aicolorWidget");
     preprocessWidget =
         editPanel(new ::PreprocessWidget(scrollAreaWidgetContentsEdit), "preprocessWidget");
