@@ -180,6 +180,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     // The image areas of the active cell, which the eyedropper arms.
     QList<SingleImageArea*> eyedropperAreas() const;
+    // Shows the tab that holds the tool panel and scrolls the panel into view.
+    void showToolPanel(QWidget* tool);
 
     // Opening.
     void openFilesDialog();

@@ -1,5 +1,9 @@
 // The current image: when an image becomes current, its wiring, and edits as undoable changes.
+#include <QAction>
+#include <QScrollArea>
 #include <QSettings>
+#include <QTabWidget>
+#include <QTimer>
 #include <QUndoGroup>
 #include <QUndoStack>
 
@@ -8,6 +12,7 @@
 #include "CategoryBroadcaster.h"
 #include "AicolorWidget.h"
 #include "FloatingWidget.h"
+#include "GenericToolWidget.h"
 #include "JobPostprocessingWidget.h"
 #include "ImageLoader.h"
 #include "LMVParamsFill.h"
@@ -167,6 +172,33 @@ void MainWindow::connectPanels() {
     if (ui->selectiveColorWidget)
         connect(ui->selectiveColorWidget, &SelectiveColorWidget::eyedropperclicked, this,
                 [this](bool checked) { selectColor(checked); });
+    // A tool panel's shortcuts work anywhere in the window; an opened panel is brought into view.
+    for (GenericToolWidget* tool : ui->toolTabWidget->findChildren<GenericToolWidget*>()) {
+        for (QAction* action : tool->actions()) {
+            if (!action->shortcut().isEmpty())
+                addAction(action);
+        }
+        connect(tool, &GenericToolWidget::toolOpenChanged, this, [this, tool](bool open) {
+            if (open)
+                showToolPanel(tool);
+        });
+    }
+}
+
+void MainWindow::showToolPanel(QWidget* tool) {
+    for (int i = 0; i < ui->toolTabWidget->count(); ++i) {
+        if (ui->toolTabWidget->widget(i)->isAncestorOf(tool))
+            ui->toolTabWidget->setCurrentIndex(i);
+    }
+    // Once the opened content is laid out.
+    QTimer::singleShot(0, tool, [tool] {
+        for (QWidget* w = tool->parentWidget(); w; w = w->parentWidget()) {
+            if (auto* area = qobject_cast<QScrollArea*>(w)) {
+                area->ensureWidgetVisible(tool, 50, 50);
+                return;
+            }
+        }
+    });
 }
 
 void MainWindow::on_uberChanged(int value, bool moving) {

@@ -19,6 +19,7 @@ class PageGridWindowTest : public WindowTest {
 protected:
     LMVMainWindow* makeQuickCorrectWindow(const QStringList& files) {
         QSettings().setValue(QStringLiteral("ShowAllQuickCorrect"), true);
+        QSettings().setValue(QStringLiteral("SimpleMode"), false);
         MainWindowOptions* options = startupOptions(files);
         options->showQuickCorrect = true;
         m_window = std::make_unique<LMVMainWindow>(nullptr, nullptr, options, nullptr);
@@ -93,13 +94,36 @@ TEST_F(PageGridWindowTest, ASixUpPageOfCellsWithQuickCorrections) {
     ASSERT_TRUE(waitFor([&] { return deltaR(images.at(0)) == 4; }));
 }
 
-TEST_F(PageGridWindowTest, WithoutTheOptionThePanelAndTheCellButtonsAreHidden) {
+TEST_F(PageGridWindowTest, ThePanelsKeysWorkWhileItIsShown) {
+    LMVMainWindow* window = makeQuickCorrectWindow({writePhoto(QDir(m_dir.path()), "k.jpg")});
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->activateWindow();
+    const SharedLmvImage image = window->openFileManager()->images().value(0);
+    ASSERT_TRUE(waitForShown(image));
+    ASSERT_TRUE(waitFor([&] { return window->openFileManager()->currentImage() == image; }));
+    ASSERT_TRUE(window->form()->quickCorrectWidget->isVisible());
+    QTest::keyClick(window, Qt::Key_Comma);
+    ASSERT_TRUE(waitFor([&] { return deltaR(image) == 5; }));
+    QTest::keyClick(window, Qt::Key_Backslash);
+    ASSERT_TRUE(waitFor([&] { return image->isSkipped(); }));
+}
+
+TEST_F(PageGridWindowTest, WithoutTheOptionThePanelTheCellButtonsAndTheKeysAreOff) {
+    QSettings().setValue(QStringLiteral("SimpleMode"), false);
     LMVMainWindow* window = makeWindow({writePhoto(QDir(m_dir.path()), "one.jpg")});
     Ui::MainWindow* ui = window->form();
     window->show();
-    ASSERT_TRUE(waitForShown(window->openFileManager()->images().value(0)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const SharedLmvImage image = window->openFileManager()->images().value(0);
+    ASSERT_TRUE(waitForShown(image));
     EXPECT_TRUE(ui->quickCorrectWidget->isHidden());
     EXPECT_FALSE(ui->quickCorrectWidget->isEnabled());
     for (PageItemWidget* cell : ui->pageGridView->pageItems())
         EXPECT_FALSE(cell->quickCorrectButtonsVisible());
+    QTest::keyClick(window, Qt::Key_Comma);
+    QTest::keyClick(window, Qt::Key_Backslash);
+    QApplication::processEvents();
+    EXPECT_EQ(deltaR(image), 0);
+    EXPECT_FALSE(image->isSkipped());
 }
