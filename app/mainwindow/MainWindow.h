@@ -321,8 +321,7 @@ private:
     void chooseDefaultPreset();
     void openStartupFiles();
     void connectPanels();
-    // The tool panels (MainWindowToolPanels.cpp): opening, shortcuts, developer controls, the
-    // smart-editing requests and the colour panel's built-in looks.
+    // The tool panels' developer controls (MainWindowToolPanels.cpp).
     void connectToolPanels();
     void connectViewButtons();
     void onCropModeChange(bool enabled, bool userTriggered);

@@ -20,8 +20,6 @@ void MainWindow::setupEditPanels() {
         ui->preprocessWidget->setInputLooks(m_inputLooks);
 
     if (JobPostprocessingWidget* panel = ui->jobPostprocessingWidget) {
-        // Its panel is not in the tool-opening table, but B opens and closes it anywhere.
-        addAction(panel->showAction());
         connect(panel, &JobPostprocessingWidget::jobPostprocessingAction, this,
                 [this](JobPostprocessingWidget::JobPostrpocessAction action) {
                     onJobPostprocessingAction(action);

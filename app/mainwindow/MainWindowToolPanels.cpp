@@ -1,28 +1,9 @@
-// The tool panels of the right bar: opening a panel shows its tab and scrolls to it, the panels'
-// one-key shortcuts work anywhere in the window, and the developer button shows their developer
-// controls.
-#include <QAction>
-#include <QScrollArea>
-#include <QTabWidget>
-
-#include "GenericToolWidget.h"
+// The tool panels of the right bar: the developer button shows their developer controls.
 #include "MainWindow.h"
 #include "MainWindowForm.h"
 #include "Startup.h"
 
 namespace {
-
-struct ToolEntry {
-    const char* panel;
-    int tab;
-};
-
-// The panels that a show action opens, with the tab that holds them (0 edit, 1 retouch).
-const ToolEntry kToolOpening[] = {
-    {"toneWidget", 0},          {"colorWidget", 0},      {"detailsWidget", 0},
-    {"preprocessWidget", 0},    {"faceSelectionWidget", 1}, {"retouchingWidget", 1},
-    {"eyesWidget", 1},          {"faceWidget", 1},       {"skinWidget", 1},
-    {"makeupWidget", 1},        {"selectiveColorWidget", 0}};
 
 const char* const kDeveloperPanels[] = {"aicolorWidget",   "toneWidget",     "colorWidget",
                                         "preprocessWidget", "skinToolWidget", "cropWidgetV2"};
@@ -30,30 +11,11 @@ const char* const kDeveloperPanels[] = {"aicolorWidget",   "toneWidget",     "co
 }  // namespace
 
 void MainWindow::connectToolPanels() {
-    QScrollArea* const areas[] = {ui->scrollAreaEdit, ui->scrollAreaRetouch};
-    for (const ToolEntry& entry : kToolOpening) {
-        auto* panel = findChild<GenericToolWidget*>(QLatin1String(entry.panel));
-        if (!panel)
-            continue;
-        for (QAction* action : panel->actions())
-            if (!action->shortcut().isEmpty())
-                addAction(action);
-        QScrollArea* area = areas[entry.tab];
-        const int tab = entry.tab;
-        connect(panel, &GenericToolWidget::toolOpenChanged, this, [this, panel, area, tab](bool open) {
-            if (!open)
-                return;
-            ui->toolTabWidget->setCurrentIndex(tab);
-            area->ensureWidgetVisible(panel, 50, 50);
-        });
-    }
-
-    if (m_options->developerMode) {
-        for (const char* name : kDeveloperPanels) {
-            QObject* panel = findChild<QObject*>(QLatin1String(name));
-            if (panel && panel->metaObject()->indexOfSlot("enableDevParams(bool)") >= 0)
-                connect(ui->devViewButton, SIGNAL(toggled(bool)), panel,
-                        SLOT(enableDevParams(bool)));
-        }
+    if (!m_options->developerMode)
+        return;
+    for (const char* name : kDeveloperPanels) {
+        QObject* panel = findChild<QObject*>(QLatin1String(name));
+        if (panel && panel->metaObject()->indexOfSlot("enableDevParams(bool)") >= 0)
+            connect(ui->devViewButton, SIGNAL(toggled(bool)), panel, SLOT(enableDevParams(bool)));
     }
 }
