@@ -17,6 +17,8 @@
 #include "ImageLoader.h"
 #include "LMVParamsFill.h"
 #include "MainWindow.h"
+
+#include "CropWidgetV2.h"
 #include "MainWindowForm.h"
 #include "QuickCorrectWidget.h"
 #include "OpenFileManager.h"
@@ -69,6 +71,10 @@ void MainWindow::setCurrentImage() {
             applyUberToControls(uberShown(image));
             m_undoGroup->setActiveStack(image->undoStack());
             startThumbnailsProcessing();
+            if (ui->cropWidgetV2) {
+                ui->cropWidgetV2->setOverlayTarget(cropFrameCarrier());
+                ui->cropWidgetV2->imageChanged(image);
+            }
             // The AI white balance learns the photograph's detected values before the panels
             // read its parameters.
             if (ui->aicolorWidget)
@@ -100,7 +106,7 @@ void MainWindow::connectCurrentImage() {
     const SharedLmvImage image = m_currentImage;
     if (!image)
         return;
-    fillHistogram();
+    applyCropSettings();
     m_currentImageConnections.append(
         connect(image.data(), &LmvImage::requestStateChange, this,
                 &MainWindow::onImageStateChanged));
@@ -254,7 +260,7 @@ void MainWindow::onImageStateChanged(SharedLmvImageState state, LmvImage::StateP
     if (props.testFlag(LmvImage::UBER))
         applyUberToControls(uberShown(m_currentImage));
     if (props.testFlag(LmvImage::CROP))
-        fillHistogram();
+        applyCropSettings();
     updateControls();
 }
 
@@ -280,10 +286,6 @@ void MainWindow::doLowResPostApply(SharedLmvImage image) {
     }
 }
 
-void MainWindow::fillHistogram() {
-    // The crop panel draws the histogram of the current image; it is not part of the program
-    // yet.
-}
 
 void MainWindow::setCurrentParams(QLMVParams* p) {
     if (!m_currentImage || !p)
