@@ -10,21 +10,20 @@
 #include <algorithm>
 
 #include "CategoryBroadcaster.h"
+#include "CropWidgetV2.h"
 #include "FloatingWidget.h"
 #include "GenericToolWidget.h"
 #include "ImageLoader.h"
 #include "LMVParamsFill.h"
 #include "MainWindow.h"
-
-#include "CropWidgetV2.h"
 #include "MainWindowForm.h"
-#include "QuickCorrectWidget.h"
 #include "OpenFileManager.h"
 #include "PageItemWidget.h"
 #include "ParamFunctions.h"
 #include "PresetManager.h"
 #include "QLMVParams.h"
 #include "QLMVPlatform.h"
+#include "QuickCorrectWidget.h"
 #include "SelectiveColorWidget.h"
 #include "ToolPresetWidget.h"
 #include "UberSettings.h"
