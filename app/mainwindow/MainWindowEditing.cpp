@@ -10,9 +10,11 @@
 #include <algorithm>
 
 #include "CategoryBroadcaster.h"
+#include "AicolorWidget.h"
 #include "CropWidgetV2.h"
 #include "FloatingWidget.h"
 #include "GenericToolWidget.h"
+#include "JobPostprocessingWidget.h"
 #include "ImageLoader.h"
 #include "LMVParamsFill.h"
 #include "MainWindow.h"
@@ -72,6 +74,10 @@ void MainWindow::setCurrentImage() {
                 ui->cropWidgetV2->setOverlayTarget(cropFrameCarrier());
                 ui->cropWidgetV2->imageChanged(image);
             }
+            // The AI white balance learns the photograph's detected values before the panels
+            // read its parameters.
+            if (ui->aicolorWidget)
+                ui->aicolorWidget->imageChanged(m_currentImage);
             connectCurrentImage();
             updateRawWidget();
             ui->quickCorrectWidget->setImage(m_currentImage);
@@ -127,6 +133,9 @@ void MainWindow::broadcastCurrentPresets() {
 }
 
 void MainWindow::disconnectCurrentImage() {
+    // The window's teardown disconnects after its form is gone.
+    if (ui && ui->jobPostprocessingWidget)
+        ui->jobPostprocessingWidget->readParams(nullptr);
     for (const QMetaObject::Connection& connection : m_currentImageConnections)
         disconnect(connection);
     m_currentImageConnections.clear();
