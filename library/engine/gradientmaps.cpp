@@ -106,15 +106,16 @@ int32_t CalcModuleAndOrientationOfGradients(uint8_t* module, uint8_t* orientatio
         const int16_t* hd = h + static_cast<ptrdiff_t>(y + 1 < height ? y + 1 : height - 1) * w;
         uint8_t* mo = module + static_cast<ptrdiff_t>(y) * stride;
         uint8_t* oo = orientation + static_cast<ptrdiff_t>(y) * stride;
-        for (int32_t x = 0; x < w; ++x) {
-            const int32_t left = x > 0 ? x - 1 : 0;
-            const int32_t right = x + 1 < w ? x + 1 : w - 1;
+        auto put = [&](int32_t x, int32_t left, int32_t right) {
             const int32_t gx = (vr[right] - vr[left]) / 4;
             const int32_t gy = (hd[x] - hu[x]) / 4;
             const int32_t m = gx * gx + gy * gy;
             mo[x] = sqrtTable[m < 9999 ? m : 9999];
             oo[x] = orientationTable[(gy + 255) * 512 + gx + 255];
-        }
+        };
+        put(0, 0, w > 1 ? 1 : 0);
+        for (int32_t x = 1; x < w - 1; ++x) put(x, x - 1, x + 1);
+        if (w > 1) put(w - 1, w - 2, w - 1);
     }
     MyDelete(scratch);
     return 1;
@@ -190,15 +191,12 @@ int32_t CalcProbSignal(uint8_t* probability, uint8_t* coherence, const uint8_t* 
         columnCounts[0] = columnCounts[1];
         columnCounts[width + 1] = columnCounts[width];
         uint8_t* newClass = classes + static_cast<ptrdiff_t>(y) * width;
-        for (int32_t x = 0; x < width; ++x) {
-            if (module[at + x] == 0) {
-                probability[at + x] = 0;
-                coherence[at + x] = 0;
-                newClass[x] = kNoOrientation;
-                continue;
-            }
-            probability[at + x] =
-                static_cast<uint8_t>(11 * countAt(mrows, x, width, threshold[at + x]));
+        const uint8_t* mo = module + at;
+        const uint8_t* th = threshold + at;
+        uint8_t* po = probability + at;
+        uint8_t* co = coherence + at;
+        // Pixels without a gradient keep no signal; the rest are computed without branches.
+        auto put = [&](int32_t x, int32_t strong) {
             const uint32_t counts =
                 static_cast<uint32_t>(columnCounts[x]) + columnCounts[x + 1] + columnCounts[x + 2];
             // Keys of count and class: the largest key is the largest count, a tie going to
@@ -206,9 +204,15 @@ int32_t CalcProbSignal(uint8_t* probability, uint8_t* coherence, const uint8_t* 
             uint32_t best = 0;
             for (uint32_t k = 0; k < 4; ++k)
                 best = std::max(best, (((counts >> (4 * k)) & 15u) << 2) | k);
-            coherence[at + x] = static_cast<uint8_t>(11 * (best >> 2));
-            newClass[x] = static_cast<uint8_t>(best & 3u);
-        }
+            const bool live = mo[x] != 0;
+            po[x] = live ? static_cast<uint8_t>(11 * strong) : 0;
+            co[x] = live ? static_cast<uint8_t>(11 * (best >> 2)) : 0;
+            newClass[x] =
+                live ? static_cast<uint8_t>(best & 3u) : static_cast<uint8_t>(kNoOrientation);
+        };
+        put(0, countAt(mrows, 0, width, th[0]));
+        for (int32_t x = 1; x < width - 1; ++x) put(x, countStrongInner(mrows, x, th[x]));
+        if (width > 1) put(width - 1, countAt(mrows, width - 1, width, th[width - 1]));
     }
     for (int32_t y = 0; y < height; ++y)
         std::memcpy(orientation + static_cast<ptrdiff_t>(y) * stride,
