@@ -191,12 +191,15 @@ int32_t CalcProbSignal(uint8_t* probability, uint8_t* coherence, const uint8_t* 
         columnCounts[0] = columnCounts[1];
         columnCounts[width + 1] = columnCounts[width];
         uint8_t* newClass = classes + static_cast<ptrdiff_t>(y) * width;
-        const uint8_t* mo = module + at;
-        const uint8_t* th = threshold + at;
-        uint8_t* po = probability + at;
-        uint8_t* co = coherence + at;
-        // Pixels without a gradient keep no signal; the rest are computed without branches.
-        auto put = [&](int32_t x, int32_t strong) {
+        for (int32_t x = 0; x < width; ++x) {
+            if (module[at + x] == 0) {
+                probability[at + x] = 0;
+                coherence[at + x] = 0;
+                newClass[x] = kNoOrientation;
+                continue;
+            }
+            probability[at + x] =
+                static_cast<uint8_t>(11 * countAt(mrows, x, width, threshold[at + x]));
             const uint32_t counts =
                 static_cast<uint32_t>(columnCounts[x]) + columnCounts[x + 1] + columnCounts[x + 2];
             // Keys of count and class: the largest key is the largest count, a tie going to
@@ -204,15 +207,9 @@ int32_t CalcProbSignal(uint8_t* probability, uint8_t* coherence, const uint8_t* 
             uint32_t best = 0;
             for (uint32_t k = 0; k < 4; ++k)
                 best = std::max(best, (((counts >> (4 * k)) & 15u) << 2) | k);
-            const bool live = mo[x] != 0;
-            po[x] = live ? static_cast<uint8_t>(11 * strong) : 0;
-            co[x] = live ? static_cast<uint8_t>(11 * (best >> 2)) : 0;
-            newClass[x] =
-                live ? static_cast<uint8_t>(best & 3u) : static_cast<uint8_t>(kNoOrientation);
-        };
-        put(0, countAt(mrows, 0, width, th[0]));
-        for (int32_t x = 1; x < width - 1; ++x) put(x, countStrongInner(mrows, x, th[x]));
-        if (width > 1) put(width - 1, countAt(mrows, width - 1, width, th[width - 1]));
+            coherence[at + x] = static_cast<uint8_t>(11 * (best >> 2));
+            newClass[x] = static_cast<uint8_t>(best & 3u);
+        }
     }
     for (int32_t y = 0; y < height; ++y)
         std::memcpy(orientation + static_cast<ptrdiff_t>(y) * stride,
