@@ -222,6 +222,7 @@ MainWindow::MainWindow(QLMVPlatform*, QLMVParams*, MainWindowOptions* options, Q
     ui->quickCorrectWidget->setQuickCorrectValue(QuickCorrectStrength, 100);
 
     connectPanels();
+    connectLocalTools();
     connectViewButtons();
 
     restoreUiState();

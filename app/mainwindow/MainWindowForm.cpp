@@ -4,6 +4,8 @@
 #include <QKeySequence>
 
 #include "CropWidgetV2.h"
+#include "FinishingToolsWidget.h"
+#include "GraduatedFilterWidget.h"
 #include "OpenFileBrowserWidget.h"
 #include "PageGridView.h"
 #include "PresetWidget.h"
@@ -468,6 +470,12 @@ void MainWindow::setupUi(QMainWindow* window) {
     selectiveColorWidget = named(new SelectiveColorWidget(scrollAreaWidgetContentsEdit),
                                  "selectiveColorWidget");
     verticalLayout_5->insertWidget(verticalLayout_5->count() - 1, selectiveColorWidget);
+    graduatedFilterWidget = named(new GraduatedFilterWidget(scrollAreaWidgetContentsEdit),
+                                  "graduatedFilterWidget");
+    verticalLayout_5->insertWidget(verticalLayout_5->count() - 1, graduatedFilterWidget);
+    finishingToolsWidget = named(new FinishingToolsWidget(scrollAreaWidgetContentsEdit),
+                                 "finishingToolsWidget");
+    verticalLayout_5->insertWidget(verticalLayout_5->count() - 1, finishingToolsWidget);
     toolTab(toolTabWidget, tabRetouch, "tabRetouch", verticalLayout_9, "verticalLayout_9",
             scrollAreaRetouch, "scrollAreaRetouch", scrollAreaWidgetContentsRetouch,
             "scrollAreaWidgetContentsRetouch", verticalLayout_Retouch, "verticalLayout_Retouch",
