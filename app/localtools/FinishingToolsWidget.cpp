@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QSignalBlocker>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -45,6 +46,7 @@ FinishingToolsWidget::FinishingToolsWidget(QWidget* parent) : GenericToolWidget(
 
     setupShowButton(QStringLiteral("ShowFinishingToolsTool"), new QAction(this),
                     toolHeaderWidget->getShowButton(), true);
+    groupBox->setVisible(toolHeaderWidget->getShowButton()->isChecked());
 
     connect(toolHeaderWidget->getEnablerButton(), &QAbstractButton::toggled, this,
             [this] { emit changed(false); });

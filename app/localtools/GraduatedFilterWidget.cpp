@@ -114,6 +114,9 @@ GraduatedFilterWidget::GraduatedFilterWidget(QWidget* parent)
                     toolHeaderWidget->getShowButton(), true);
     setupShowButton(QStringLiteral("ShowGraduatedFilterFinishingToolsTool"), new QAction(this),
                     finishingToolsShowButton, false);
+    groupBox->setVisible(toolHeaderWidget->getShowButton()->isChecked());
+    groupControls->setVisible(finishingToolsShowButton->isChecked());
+    groupSkyFoliage->setVisible(finishingToolsShowButton->isChecked());
     setupChangedConnections();
 
     const LMVMask defaults = GraduatedFilter::defaultMask();

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Starts kestrum on an Xvfb screen with a private home and one sample photograph, with the
+# graduated-filter panel (and its finishing section) and the finishing-tools panel open, and
+# saves a picture of the screen into the folder given (default ./screenshots) as
+# localtools-panels.png.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+out=$(realpath -m "${1:-screenshots}")
+build="${KESTRUM_BUILD:-$root/build/dev}"
+if [ -z "${KESTRUM_BUILD:-}" ]; then
+  "$root/tools/setup.sh"
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$build" -j "${LMV_JOBS:-4}" --target kestrum
+fi
+mkdir -p "$out"
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+mkdir -p "$home/.config/Lumora"
+cat > "$home/.config/Lumora/Lumora Kestrum v5.conf" <<'CONF'
+[General]
+SimpleMode=false
+ShowSelectiveColorTool=false
+ShowGraduatedFilterTool=true
+ShowGraduatedFilterFinishingToolsTool=true
+ShowFinishingToolsTool=true
+WhatsNewDialog\LastShownVersion=5.1.0.3237
+CONF
+cp /usr/share/doc/opencv-doc/examples/data/building.jpg "$home/building.jpg"
+HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
+  XDG_CACHE_HOME="$home/.cache" QT_QPA_PLATFORM=xcb \
+  xvfb-run -a -s "-screen 0 1920x1400x24" bash -c '
+    "$0" "${@:2}" & pid=$!
+    sleep "${KESTRUM_SHOT_DELAY:-25}"
+    import -window root "'"$out"'/localtools-panels.png"
+    kill "$pid"; wait "$pid" || true' "$build/bin/kestrum" "$home/building.jpg"
+ls -l "$out/localtools-panels.png"
