@@ -3,10 +3,13 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
+#include <QVBoxLayout>
 
 #include "SliderWrapper.h"
 #include "SpinBoxWrapper.h"
+#include "ToolHeaderWidget.h"
 
 namespace LocalControls {
 
@@ -36,6 +39,33 @@ const char* const kLabelNames[kFinishingCount] = {"label_3",  "label_4",  "label
                                                   "label_9",  "label_10", "label_11", "label_12",
                                                   "label_13", "label_14"};
 }  // namespace
+
+PanelFrame buildPanelFrame(QWidget* panel, int contentBottomMargin, const QString& lineStyle) {
+    auto* outer = new QVBoxLayout(panel);
+    outer->setContentsMargins(12, 16, 0, 0);
+    outer->setSpacing(0);
+    auto* content = named(new QGroupBox(panel), "content");
+    content->setFlat(true);
+    outer->addWidget(content);
+    auto* line = named(new QFrame(panel), "line");
+    line->setFixedSize(288, 2);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setStyleSheet(lineStyle);
+    outer->addWidget(line);
+    auto* contentLayout = new QVBoxLayout(content);
+    contentLayout->setSpacing(0);
+    contentLayout->setContentsMargins(0, 0, 0, contentBottomMargin);
+    PanelFrame frame;
+    frame.header = named(new ToolHeaderWidget(content), "toolHeaderWidget");
+    contentLayout->addWidget(frame.header);
+    frame.body = named(new QFrame(content), "groupBox");
+    frame.body->setFrameShape(QFrame::NoFrame);
+    frame.body->setLineWidth(0);
+    frame.body->setEnabled(false);
+    contentLayout->addWidget(frame.body);
+    return frame;
+}
 
 SliderWrapper* slider(QWidget* parent, const char* name, int min, int max, int value) {
     auto* s = named(new SliderWrapper(parent), name);

@@ -14,6 +14,8 @@ class QLabel;
 class QWidget;
 class SliderWrapper;
 class SpinBoxWrapper;
+class QFrame;
+class ToolHeaderWidget;
 
 namespace LocalControls {
 
@@ -27,6 +29,14 @@ T* named(T* widget, const char* name) {
 SliderWrapper* slider(QWidget* parent, const char* name, int min, int max, int value);
 SpinBoxWrapper* spinBox(QWidget* parent, const char* name, int min, int max, int value);
 void mirror(SliderWrapper* slider, SpinBoxWrapper* box);
+
+// The frame both panels share: a group box `content` holding the header and the body
+// `groupBox` (frameless, starts disabled), then the 288 x 2 separator `line`.
+struct PanelFrame {
+    ToolHeaderWidget* header;
+    QFrame* body;
+};
+PanelFrame buildPanelFrame(QWidget* panel, int contentBottomMargin, const QString& lineStyle);
 
 constexpr int kFinishingCount = 10;
 

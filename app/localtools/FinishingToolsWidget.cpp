@@ -84,29 +84,10 @@ FinishingToolsWidget::FinishingToolsWidget(QWidget* parent) : GenericToolWidget(
 FinishingToolsWidget::~FinishingToolsWidget() = default;
 
 void FinishingToolsWidget::buildForm() {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(12, 16, 0, 0);
-    outer->setSpacing(0);
-    auto* content = named(new QGroupBox(this), "content");
-    content->setFlat(true);
-    outer->addWidget(content);
-    auto* line = named(new QFrame(this), "line");
-    line->setFixedSize(288, 2);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setStyleSheet(
-        QStringLiteral("        border: 0.5px solid #34363C;\n        border-style: inset;"));
-    outer->addWidget(line);
-    auto* contentLayout = new QVBoxLayout(content);
-    contentLayout->setSpacing(0);
-    contentLayout->setContentsMargins(0, 0, 0, 16);
-    toolHeaderWidget = named(new ToolHeaderWidget(content), "toolHeaderWidget");
-    contentLayout->addWidget(toolHeaderWidget);
-    groupBox = named(new QFrame(content), "groupBox");
-    groupBox->setFrameShape(QFrame::NoFrame);
-    groupBox->setLineWidth(0);
-    groupBox->setEnabled(false);
-    contentLayout->addWidget(groupBox);
+    const LocalControls::PanelFrame frame = LocalControls::buildPanelFrame(
+        this, 16, QStringLiteral("        border: 0.5px solid #34363C;\n        border-style: inset;"));
+    toolHeaderWidget = frame.header;
+    groupBox = frame.body;
 
     auto* grid = named(new QGridLayout(groupBox), "gridLayout_2");
     grid->setHorizontalSpacing(8);

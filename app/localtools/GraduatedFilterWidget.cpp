@@ -145,26 +145,10 @@ GraduatedFilterWidget::GraduatedFilterWidget(QWidget* parent)
 GraduatedFilterWidget::~GraduatedFilterWidget() = default;
 
 void GraduatedFilterWidget::buildForm() {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(12, 16, 0, 0);
-    outer->setSpacing(0);
-    auto* content = named(new QGroupBox(this), "content");
-    content->setFlat(true);
-    outer->addWidget(content);
-    auto* contentLayout = new QVBoxLayout(content);
-    contentLayout->setContentsMargins(0, 0, 0, 0);
-    contentLayout->setSpacing(0);
-    toolHeaderWidget = named(new ToolHeaderWidget(content), "toolHeaderWidget");
-    contentLayout->addWidget(toolHeaderWidget);
-    groupBox = named(new QFrame(content), "groupBox");
-    groupBox->setFrameShape(QFrame::NoFrame);
-    groupBox->setEnabled(false);
-    contentLayout->addWidget(groupBox);
-    auto* line = named(new QFrame(this), "line");
-    line->setFixedSize(288, 2);
-    line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("border: 0.5px solid #34363C; border-style: inset;"));
-    outer->addWidget(line);
+    const LocalControls::PanelFrame frame = LocalControls::buildPanelFrame(
+        this, 0, QStringLiteral("border: 0.5px solid #34363C; border-style: inset;"));
+    toolHeaderWidget = frame.header;
+    groupBox = frame.body;
 
     auto* body = new QGridLayout(groupBox);
     body->setContentsMargins(0, 12, 0, 14);
