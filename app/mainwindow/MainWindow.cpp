@@ -22,6 +22,7 @@
 #include "CategoryBroadcaster.h"
 #include "Environment.h"
 #include "ImageLoader.h"
+#include "LookGroup.h"
 #include "MainWindowForm.h"
 #include "OpenFileBrowserWidget.h"
 #include "OpenFileManager.h"
@@ -210,6 +211,7 @@ MainWindow::MainWindow(QLMVPlatform*, QLMVParams*, MainWindowOptions* options, Q
                                &MainWindow::on_activeImageArea_zoomChanged);
 
     connectPanels();
+    connectToolPanels();
     connectViewButtons();
 
     restoreUiState();

@@ -15,7 +15,9 @@
 #include <QSharedPointer>
 #include <QStringList>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "GlobalOperationsManager.h"
 #include "JobConfiguration.h"
@@ -28,6 +30,7 @@ class ImageLoader;
 class JobOpening;
 class JobSaveFilesTask;
 class LMVParamsFill;
+class LookGroup;
 class OpenFileManager;
 class Preset;
 class PresetManager;
@@ -279,6 +282,8 @@ protected:
     PrintHelpActions* m_printHelp = nullptr;
     JobOpening* m_jobOpening = nullptr;
     QList<QSharedPointer<JobSaveFilesTask>> m_saveTasks;
+    // The built-in sky and foliage looks that the colour panel offers.
+    std::vector<std::unique_ptr<LookGroup>> m_builtinLookGroups;
 
 private:
     void loadBuiltInPresets();
@@ -296,6 +301,9 @@ private:
     void chooseDefaultPreset();
     void openStartupFiles();
     void connectPanels();
+    // The tool panels (MainWindowToolPanels.cpp): opening, shortcuts, developer controls, the
+    // smart-editing requests and the colour panel's built-in looks.
+    void connectToolPanels();
     void connectViewButtons();
     void onCropModeChange(bool enabled, bool userTriggered);
     void updateSyncStates();

@@ -3,10 +3,14 @@
 #include <QCoreApplication>
 #include <QKeySequence>
 
+#include "ColorWidget.h"
+#include "DetailsWidget.h"
 #include "OpenFileBrowserWidget.h"
 #include "PageGridView.h"
 #include "PresetWidget.h"
 #include "SceneDetectionWidget.h"
+#include "SmartEditingWidget.h"
+#include "ToneWidget.h"
 
 namespace {
 
@@ -446,6 +450,9 @@ void MainWindow::setupUi(QMainWindow* window) {
         QStringLiteral("        border: 0.5px solid #34363C;\n        border-style: inset;"));
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
+    smartEditingWidget = named(new SmartEditingWidget(right_toolbar), "smartEditingWidget");
+    smartEditingWidget->setSizePolicy(policy(QSizePolicy::Expanding, QSizePolicy::Preferred));
+    verticalLayout_3->addWidget(smartEditingWidget);
     verticalLayout_3->addWidget(line);
     toolTabWidget = named(new QTabWidget(right_toolbar), "toolTabWidget", false);
     toolTabWidget->setSizePolicy(
@@ -457,6 +464,14 @@ void MainWindow::setupUi(QMainWindow* window) {
             "scrollAreaWidgetContentsEdit", verticalLayout_5, "verticalLayout_5",
             verticalSpacer_edit, icon(":/Style/Images/tab1-off.svg", ":/Style/Images/tab1-on.svg"));
     tabEdit->setSizePolicy(policy(QSizePolicy::Expanding, QSizePolicy::Preferred));
+    // The edit tab's panels, in their order, above the tab's closing spacer.
+    const auto editPanel = [this](auto* panel, const char* name) {
+        verticalLayout_5->insertWidget(verticalLayout_5->count() - 1, named(panel, name));
+        return panel;
+    };
+    toneWidget = editPanel(new ToneWidget(scrollAreaWidgetContentsEdit), "toneWidget");
+    colorWidget = editPanel(new ColorWidget(scrollAreaWidgetContentsEdit), "colorWidget");
+    detailsWidget = editPanel(new DetailsWidget(scrollAreaWidgetContentsEdit), "detailsWidget");
     toolTab(toolTabWidget, tabRetouch, "tabRetouch", verticalLayout_9, "verticalLayout_9",
             scrollAreaRetouch, "scrollAreaRetouch", scrollAreaWidgetContentsRetouch,
             "scrollAreaWidgetContentsRetouch", verticalLayout_Retouch, "verticalLayout_Retouch",

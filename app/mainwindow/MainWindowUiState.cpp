@@ -11,6 +11,7 @@
 #include "OpenFileManager.h"
 #include "QLMVPlatform.h"
 #include "MainWindowForm.h"
+#include "SmartEditingWidget.h"
 #include "Startup.h"
 #include "WaitingSpinnerWidget.h"
 
@@ -107,6 +108,8 @@ void MainWindow::on_modeButtonSimple_clicked() {
     ui->syncAllButton->hide();
     ui->syncButton->hide();
     ui->centerFrame->layout()->setContentsMargins(80, 20, 80, 0);
+    if (ui->smartEditingWidget)
+        ui->smartEditingWidget->showSDFrame(true);
 }
 
 void MainWindow::on_modeButtonEdit_clicked() {
@@ -125,6 +128,8 @@ void MainWindow::on_modeButtonEdit_clicked() {
     ui->syncAllButton->show();
     ui->syncButton->show();
     ui->centerFrame->layout()->setContentsMargins(20, 20, 20, 0);
+    if (ui->smartEditingWidget)
+        ui->smartEditingWidget->showSDFrame(false);
 }
 
 void MainWindow::on_learnButton_clicked() {

@@ -1,0 +1,183 @@
+// The parameter panels in the window, on a real photograph with the real loader and platform: a
+// drag on one slider of each panel gives a new corrected picture as one undo step, and undo
+// brings the earlier picture back.
+#include <QAbstractButton>
+#include <QFileInfo>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUndoStack>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "Environment.h"
+#include "GenericToolWidget.h"
+#include "OpenFileManager.h"
+#include "Preset.h"
+#include "SliderWrapper.h"
+#include "Startup.h"
+#include "ToolHeaderWidget.h"
+#include "window_support.h"
+
+namespace {
+
+const char* const kSamplePhoto = "/usr/share/doc/opencv-doc/examples/data/fruits.jpg";
+
+struct SliderCase {
+    const char* panel;
+    const char* slider;
+    // What the drag must change in layer 0.
+    std::function<double(const LMVParams&)> field;
+};
+
+void PrintTo(const SliderCase& c, std::ostream* out) { *out << c.panel << '/' << c.slider; }
+
+class PanelSliderTest : public WindowTest, public ::testing::WithParamInterface<SliderCase> {
+protected:
+    // The AI models as start-up registers them: the dynamic correction and the AI white
+    // balance need theirs.
+    static void SetUpTestSuite() {
+        const char* names[kEngines] = {"/dynamic.pnn",   "/fdfront.pnn",  "/fdback.pnn",
+                                       "/facemesh.pnn",  "/faceshape.pnn", "/skinsegm.pnn",
+                                       "/aicolor.pnn"};
+        for (int i = 0; i < kEngines; ++i) {
+            engines()[i] = std::make_unique<AutoLMVAIEngine>(
+                (Environment::resourcesDirectory() + QLatin1String(names[i])).toUtf8().constData(),
+                true);
+            registrars()[i](engines()[i]->engine);
+        }
+    }
+    static void TearDownTestSuite() {
+        for (int i = 0; i < kEngines; ++i) {
+            registrars()[i](nullptr);
+            engines()[i].reset();
+        }
+    }
+    static constexpr int kEngines = 7;
+    using Registrar = void (*)(ILMVAIEngine*);
+    static std::array<std::unique_ptr<AutoLMVAIEngine>, kEngines>& engines() {
+        static std::array<std::unique_ptr<AutoLMVAIEngine>, kEngines> list;
+        return list;
+    }
+    static const std::array<Registrar, kEngines>& registrars() {
+        static const std::array<Registrar, kEngines> list = {
+            &Environment::setAiEngineDynamic,   &Environment::setAiEngineFDfront,
+            &Environment::setAiEngineFDback,    &Environment::setAiEngineFacemesh,
+            &Environment::setAiEngineFaceshape, &Environment::setAiEngineSkinsegm,
+            &Environment::setAiEngineAicolor};
+        return list;
+    }
+
+    // Waits for a renewed corrected low-resolution picture after `change`.
+    bool correctedAfter(const SharedLmvImage& image, const std::function<void()>& change) {
+        QSignalSpy renewed(image.data(), &LmvImage::requestImageChange);
+        change();
+        const bool done = waitFor([&] {
+            for (const QList<QVariant>& args : renewed)
+                if (args.at(0).value<LmvImage::ImageTypes>().testFlag(LmvImage::LowResCorrected))
+                    return true;
+            return false;
+        });
+        // Let a correction already queued behind this one finish too.
+        QTest::qWait(300);
+        return done && waitFor([&] { return image->loadStatus() == LmvImage::Synced; });
+    }
+};
+
+// The x position whose click the slider maps to its current value.
+int positionOfValue(const SliderWrapper* slider) {
+    const float span = float(slider->maximum() - slider->minimum());
+    for (int x = 0; x < slider->width(); ++x)
+        if (int(float(slider->minimum()) + float(x) / float(slider->width()) * span) ==
+            slider->value())
+            return x;
+    return -1;
+}
+
+void sendMove(QWidget* widget, int x, int y) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(x, y), widget->mapToGlobal(QPoint(x, y)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &move);
+}
+
+}  // namespace
+
+TEST_P(PanelSliderTest, ADragIsOneUndoStepThatUndoTakesBack) {
+    const SliderCase& c = GetParam();
+    ASSERT_TRUE(QFileInfo::exists(kSamplePhoto))
+        << kSamplePhoto << " is missing: tools/setup.sh installs opencv-doc";
+    LMVMainWindow* window = makeWindow({QString::fromLatin1(kSamplePhoto)});
+    window->resize(1400, 1000);
+    window->show();
+    const SharedLmvImage image = window->openFileManager()->images().first();
+    ASSERT_TRUE(waitForShown(image));
+    ASSERT_TRUE(waitFor([&] { return window->currentImage() == image; }));
+    window->findChild<QPushButton*>(QStringLiteral("modeButtonEdit"))->click();
+
+    auto* panel = window->findChild<QWidget*>(QLatin1String(c.panel));
+    ASSERT_TRUE(panel) << "the window has no " << c.panel;
+    auto* slider = panel->findChild<SliderWrapper*>(QLatin1String(c.slider));
+    ASSERT_TRUE(slider);
+    if (auto* tool = qobject_cast<GenericToolWidget*>(panel))
+        tool->setToolOpen(true);
+    QApplication::processEvents();
+    ASSERT_TRUE(slider->isVisible());
+
+    // A click on the switched-off slider switches its panel and row on.
+    if (!slider->isEnabled()) {
+        ASSERT_TRUE(correctedAfter(image, [&] {
+            QTest::mouseClick(slider, Qt::LeftButton, Qt::NoModifier,
+                              QPoint(slider->width() / 3, slider->height() / 2));
+        }));
+    }
+    ASSERT_TRUE(slider->isEnabled());
+    const QImage before = image->image(LmvImage::LowResCorrected);
+    ASSERT_FALSE(before.isNull());
+    const double fieldBefore = c.field(*image->preset()->params(0));
+    QUndoStack* undo = image->undoStack();
+    const int steps = undo->count();
+
+    // Press the handle where it stands, drag it well away, release.
+    const int y = slider->height() / 2;
+    const int x0 = positionOfValue(slider);
+    ASSERT_GE(x0, 0);
+    const int direction = x0 > slider->width() / 2 ? -1 : 1;
+        ASSERT_TRUE(correctedAfter(image, [&] {
+        QTest::mousePress(slider, Qt::LeftButton, Qt::NoModifier, QPoint(x0, y));
+        QTest::qWait(20);
+        int x = x0;
+        for (int i = 0; i < 6; ++i) {
+            x += direction * 8;
+            sendMove(slider, x, y);
+            QTest::qWait(20);
+        }
+        QTest::mouseRelease(slider, Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
+        QTest::qWait(0);
+    }));
+    EXPECT_NE(c.field(*image->preset()->params(0)), fieldBefore);
+    EXPECT_EQ(undo->count(), steps + 1) << "one drag, one undo step";
+    const QImage after = image->image(LmvImage::LowResCorrected);
+    EXPECT_NE(after, before) << "the corrected picture did not change";
+
+    ASSERT_TRUE(correctedAfter(image, [&] { undo->undo(); }));
+    EXPECT_EQ(c.field(*image->preset()->params(0)), fieldBefore);
+    EXPECT_EQ(image->image(LmvImage::LowResCorrected), before)
+        << "undo did not bring the earlier corrected picture back";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Panels, PanelSliderTest,
+    ::testing::Values(
+        SliderCase{"toneWidget", "depthSlider", [](const LMVParams& p) { return p.contrast; }},
+        SliderCase{"colorWidget", "fidelitySlider",
+                   [](const LMVParams& p) { return p.iFidelity; }},
+        SliderCase{"detailsWidget", "sharpeningSlider",
+                   [](const LMVParams& p) { return p.shrp_scal_1; }},
+        SliderCase{"smartEditingWidget", "dynamicSlider",
+                   [](const LMVParams& p) { return p.iDynamic; }}),
+    [](const ::testing::TestParamInfo<SliderCase>& info) {
+        return std::string(info.param.panel) + "_" + info.param.slider;
+    });
