@@ -1,35 +1,81 @@
-// LookGroup: the looks of one folder of the look catalogue, in file-name order.
+// LookGroup: a group of looks, read from a look catalogue or made from a folder of lookup-table
+// files. It owns its looks, knows its catalogue (a folder group has none until it needs one)
+// and its folder, and announces looks that come and go.
 #ifndef KESTRUM_LOOKGROUP_H
 #define KESTRUM_LOOKGROUP_H
 
 #include <QList>
 #include <QMap>
+#include <QMetaType>
+#include <QModelIndex>
 #include <QString>
 
 #include <memory>
-#include <vector>
 
+#include "ExpandableGroup.h"
 #include "Look.h"
 
-class LookGroup {
+class LookFile;
+class QXmlStreamReader;
+class QXmlStreamWriter;
+
+class LookGroup : public ExpandableGroup {
+    Q_OBJECT
 public:
-    // Lists the lookup-table files directly inside root/folder; `folder` is '/'-separated and
-    // relative to the looks root, and each look is named after its file.
-    LookGroup(const QString& root, const QString& folder);
-    LookGroup(const QString& folder, const QMap<QString, QString>& names);
+    explicit LookGroup(QObject* parent = nullptr);
+    // A group whose user name is `name`.
+    explicit LookGroup(const QString& name, QObject* parent = nullptr);
+    // A group of the folder with the given names.
+    LookGroup(const QString& folder, const QMap<QString, QString>& names,
+              QObject* parent = nullptr);
+    ~LookGroup() override;
 
-    QList<Look*> looks() const;
-    QString name(const QString& language = QString()) const;
+    QString name(QString lang = QString()) const override;
+    void setName(const QString& name, QString lang = QString());
+    QMap<QString, QString> names() const { return m_names; }
+    QList<Look*> looks() const { return m_looks; }
+
+    // The catalogue the group was read from; null for a folder group without one.
+    LookFile* lookFile() const { return m_lookFile; }
+    void setLookFile(LookFile* file) { m_lookFile = file; }
+    // The absolute folder of the group's catalogue or files.
     QString folder() const { return m_folder; }
-    // Adds a look that the group then owns.
-    void appendLook(std::unique_ptr<Look> look);
+    void setFolder(const QString& folder) { m_folder = folder; }
 
-    static bool isLookFile(const QString& fileName);
+    // Reads the `group` element the reader stands on, with its looks.
+    static LookGroup* fromXml(QXmlStreamReader& xml, const QString& rootParent,
+                              const QString& relativeFolder, const QString& guidPrefix);
+    // The folder group of the lookup-table files directly in rootParent/relativeFolder.
+    static LookGroup* fromPath(const QString& rootParent, const QString& relativeFolder,
+                               const QString& guidPrefix);
+    void readNames(QXmlStreamReader& xml);
+    // Writes the group; `omitted`, when given, is left out.
+    void toXml(QXmlStreamWriter& xml, const Look* omitted = nullptr) const;
+    void writeNames(QXmlStreamWriter& xml) const;
+
+    // The group takes the look over, becomes its group and announces it.
+    void appendLook(Look* look);
+    void appendLook(std::unique_ptr<Look> look);
+    // Removes and deletes the look that the index carries (role Qt::UserRole + 1), announcing
+    // the removal with the same index first; nothing when the look is not this group's.
+    void removeLook(QModelIndex index);
+    // The first look whose name in `lang` is `name`, case counting; null when none.
+    Look* look(const QString& name, QString lang = QString()) const;
+
+signals:
+    void lookAdded(Look* look);
+    void lookRemoved(QModelIndex index);
 
 private:
-    QString m_folder;
     QMap<QString, QString> m_names;
-    std::vector<std::unique_ptr<Look>> m_looks;
+    QList<Look*> m_looks;
+    LookFile* m_lookFile = nullptr;
+    QString m_folder;
 };
+
+Q_DECLARE_METATYPE(LookGroup*)
+
+// Suffixes (lower case) of the lookup-table files that make looks.
+bool isLookFileSuffix(const QString& suffix);
 
 #endif

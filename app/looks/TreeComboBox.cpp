@@ -1,13 +1,19 @@
 #include "TreeComboBox.h"
 
+#include <QEvent>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QTreeView>
 
 TreeComboBox::TreeComboBox(QWidget* parent) : QComboBox(parent), m_tree(new QTreeView(this)) {
+    m_tree->setFrameShape(QFrame::NoFrame);
+    m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_tree->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_tree->setWordWrap(true);
     m_tree->setHeaderHidden(true);
-    m_tree->setItemsExpandable(true);
-    m_tree->setRootIsDecorated(true);
+    m_tree->setAllColumnsShowFocus(true);
     setView(m_tree);
+    m_tree->viewport()->installEventFilter(this);
 }
 
 QModelIndex TreeComboBox::findIndex(const QVariant& value, int role,
@@ -25,19 +31,36 @@ void TreeComboBox::selectIndex(const QModelIndex& index) {
     setCurrentIndex(index.row());
 }
 
+bool TreeComboBox::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_tree->viewport() && event->type() == QEvent::MouseButtonPress) {
+        const QPoint position = static_cast<QMouseEvent*>(event)->localPos().toPoint();
+        const QModelIndex index = m_tree->indexAt(position);
+        m_keepOpen = !m_tree->visualRect(index).contains(position);
+    }
+    return QComboBox::eventFilter(watched, event);
+}
+
 void TreeComboBox::showPopup() {
-    // The pop-up lists the whole tree, whichever branch holds the current item.
-    const QModelIndex current = model()->index(currentIndex(), modelColumn(), rootModelIndex());
+    QAbstractItemModel* items = m_tree->model();
+    if (items && items->rowCount() > 0) {
+        bool anyExpanded = false;
+        for (int row = 0; row < items->rowCount() && !anyExpanded; ++row)
+            anyExpanded = m_tree->isExpanded(items->index(row, modelColumn()));
+        if (!anyExpanded)
+            m_tree->expand(items->index(0, modelColumn()));
+    }
     setRootModelIndex(QModelIndex());
-    m_tree->expandAll();
     QComboBox::showPopup();
-    if (current.isValid())
-        m_tree->setCurrentIndex(current);
 }
 
 void TreeComboBox::hidePopup() {
-    const QModelIndex chosen = m_tree->currentIndex();
-    QComboBox::hidePopup();
-    if (chosen.isValid())
-        selectIndex(chosen);
+    if (!m_tree->isVisible())
+        return;
+    if (m_keepOpen)
+        m_keepOpen = false;
+    else
+        QComboBox::hidePopup();
+    const QModelIndex current = m_tree->currentIndex();
+    setRootModelIndex(current.parent());
+    setCurrentIndex(current.row());
 }

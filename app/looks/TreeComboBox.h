@@ -1,4 +1,6 @@
-// TreeComboBox: a combo box whose pop-up is a tree (look groups with their looks as children).
+// TreeComboBox: a combo box whose pop-up is a tree (groups with their items as children). The
+// pop-up shows every group; a press beside the items (an expand arrow, the indentation, below
+// the last row) keeps it open, and the closed box shows the item picked in the tree.
 #ifndef KESTRUM_TREECOMBOBOX_H
 #define KESTRUM_TREECOMBOBOX_H
 
@@ -18,11 +20,15 @@ public:
     // Makes the index's parent the root and the index's row current.
     void selectIndex(const QModelIndex& index);
 
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showPopup() override;
     void hidePopup() override;
 
+    QTreeView* treeView() const { return m_tree; }
+
 private:
     QTreeView* m_tree;
+    bool m_keepOpen = false;
 };
 
 #endif

@@ -22,7 +22,6 @@
 #include "CategoryBroadcaster.h"
 #include "Environment.h"
 #include "ImageLoader.h"
-#include "LookGroup.h"
 #include "MainWindowForm.h"
 #include "OpenFileBrowserWidget.h"
 #include "OpenFileManager.h"
@@ -69,6 +68,7 @@ MainWindow::MainWindow(QLMVPlatform*, QLMVParams*, MainWindowOptions* options, Q
         [this] { mainApplyClicked(); }, [this] { emit cancelActivated(); }, [] {}, [] {}};
     m_globalOpsManager->addOperation(m_mainOperation);
     updateQuickCorrectButtonVisibility();
+    loadLooks();
 
     connect(m_openFileManager, &OpenFileManager::openImagesChanged, this,
             [this](QList<SharedLmvImage> images) {

@@ -15,9 +15,7 @@
 #include <QSharedPointer>
 #include <QStringList>
 
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "GlobalOperationsManager.h"
 #include "JobConfiguration.h"
@@ -195,6 +193,9 @@ protected:
     // Pages.
     void startThumbnailsProcessing();
 
+    // Reads the five look folders and hands their groups to the panels.
+    void loadLooks();
+
     // Current image.
     void setCurrentImage();
     void connectCurrentImage();
@@ -247,6 +248,13 @@ protected:
     int uberShown(const SharedLmvImage& image) const;
 
     OpenFileManager* m_openFileManager = nullptr;
+    // The look groups of the five look folders, read once at construction; they live as long
+    // as the process.
+    QList<LookGroup*> m_inputLooks;
+    QList<LookGroup*> m_outputLooks;
+    QList<LookGroup*> m_skyLooks;
+    QList<LookGroup*> m_greenFoliageLooks;
+    QList<LookGroup*> m_brownFoliageLooks;
     MainWindowOptions* m_options = nullptr;
     QProgressDialog* m_jobSaveProgressDialog = nullptr;
     QProgressDialog* m_pendingSavesDialog = nullptr;
@@ -282,8 +290,6 @@ protected:
     PrintHelpActions* m_printHelp = nullptr;
     JobOpening* m_jobOpening = nullptr;
     QList<QSharedPointer<JobSaveFilesTask>> m_saveTasks;
-    // The built-in sky and foliage looks that the colour panel offers.
-    std::vector<std::unique_ptr<LookGroup>> m_builtinLookGroups;
 
 private:
     void loadBuiltInPresets();

@@ -8,7 +8,6 @@
 #include "ColorWidget.h"
 #include "Environment.h"
 #include "GenericToolWidget.h"
-#include "LookGroup.h"
 #include "MainWindow.h"
 #include "MainWindowForm.h"
 #include "SmartEditingWidget.h"
@@ -69,17 +68,7 @@ void MainWindow::connectToolPanels() {
     }
 
     if (ColorWidget* color = ui->colorWidget) {
-        // Guids of the foliage looks carry the catalogue's "foliage/" prefix: the folders are
-        // named relative to the built-in look root.
-        const QString root = Environment::binDirectory() + QStringLiteral("/lut");
-        const auto group = [this, &root](const char* folder) {
-            m_builtinLookGroups.push_back(
-                std::make_unique<LookGroup>(root, QLatin1String(folder)));
-            return m_builtinLookGroups.back().get();
-        };
-        color->setBuiltinLooksSky({group("sky")});
-        LookGroup* green = group("foliage/green");
-        LookGroup* brown = group("foliage/brown");
-        color->setBuiltinLooksFoliage({green}, {brown});
+        color->setBuiltinLooksSky(m_skyLooks);
+        color->setBuiltinLooksFoliage(m_greenFoliageLooks, m_brownFoliageLooks);
     }
 }

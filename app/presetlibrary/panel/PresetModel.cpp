@@ -46,7 +46,7 @@ int visibleRow(PresetGroup* group, const SharedPreset& preset) {
 
 PresetModel::PresetModel(QObject* parent)
     : QAbstractItemModel(parent), m_root(new PresetRootItem),
-      m_processor(setupThumbnailProcessor(nullptr)) {
+      m_processor(createSharedThumbnailProcessor(nullptr)) {
     connect(m_processor.data(), &ThumbnailProcessor::setThumbnailAsync, this,
             &PresetModel::setThumbnailAsync);
     connect(m_processor.data(), &ThumbnailProcessor::imageLoaded, this, &PresetModel::imageLoaded);

@@ -1,0 +1,73 @@
+#include "LookFile.h"
+
+#include <QBuffer>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include "LookGroup.h"
+#include "LookXml.h"
+
+LookFile* LookFile::fromFile(const QString& path, const QString& rootParent,
+                             const QString& guidPrefix) {
+    auto* file = new LookFile;
+    file->m_filePath = path;
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Text))
+        return file;
+    const QString relativeFolder =
+        QDir(rootParent).relativeFilePath(QFileInfo(path).absolutePath());
+    QXmlStreamReader xml(&in);
+    lookxml::readChildren(xml, [&] {
+        if (xml.name() == QLatin1String("looks"))
+            return true;  // entered: its children follow
+        if (xml.name() == QLatin1String("group")) {
+            LookGroup* group = LookGroup::fromXml(xml, rootParent, relativeFolder, guidPrefix);
+            group->setLookFile(file);
+            file->m_groups.append(group);
+        } else {
+            xml.skipCurrentElement();
+        }
+        return true;
+    });
+    if (xml.hasError())
+        qWarning().noquote() << "Look catalogue" << path << "line" << xml.lineNumber() << ":"
+                             << xml.errorString();
+    return file;
+}
+
+QByteArray LookFile::toXml(const Look* omitted) const {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QXmlStreamWriter xml(&buffer);
+    xml.setAutoFormatting(false);
+    xml.writeStartDocument(QStringLiteral("1.0"));
+    xml.writeStartElement(QStringLiteral("looks"));
+    for (const LookGroup* group : m_groups)
+        group->toXml(xml, omitted);
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    while (bytes.endsWith('\n'))
+        bytes.chop(1);
+    bytes.append('\n');
+    return bytes;
+}
+
+bool LookFile::save(const QString& path) const { return saveWithout(path, nullptr); }
+
+bool LookFile::saveWithout(const QString& path, const Look* omitted) const {
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = toXml(omitted);
+    if (out.write(bytes) != bytes.size()) {
+        out.cancelWriting();
+        return false;
+    }
+    return out.commit();
+}
