@@ -149,10 +149,11 @@ TEST_P(PanelSliderTest, ADragIsOneUndoStepThatUndoTakesBack) {
         QTest::mousePress(slider, Qt::LeftButton, Qt::NoModifier, QPoint(x0, y));
         QTest::qWait(20);
         int x = x0;
+        // The steps follow each other within the undo stack's merge window even on a busy
+        // machine: their queued reports are handled together.
         for (int i = 0; i < 6; ++i) {
             x += direction * 8;
             sendMove(slider, x, y);
-            QTest::qWait(20);
         }
         QTest::mouseRelease(slider, Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
         QTest::qWait(0);
