@@ -3,6 +3,7 @@
 // brings the earlier picture back.
 #include <QAbstractButton>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -182,3 +183,98 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SliderCase>& info) {
         return std::string(info.param.panel) + "_" + info.param.slider;
     });
+
+namespace {
+
+// The window's panels by object name.
+template <class T = QWidget>
+T* inWindow(QWidget* window, const char* panel, const char* name) {
+    auto* owner = window->findChild<QWidget*>(QLatin1String(panel));
+    return owner ? owner->findChild<T*>(QLatin1String(name)) : nullptr;
+}
+
+}  // namespace
+
+TEST_F(WindowTest, TCAndDOpenTheirPanelsAndTheOpenStateSurvivesARestart) {
+    LMVMainWindow* window = makeWindow();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->findChild<QPushButton*>(QStringLiteral("modeButtonEdit"))->click();
+    struct Case {
+        Qt::Key key;
+        const char* panel;
+        const char* setting;
+    };
+    const Case cases[] = {{Qt::Key_T, "toneWidget", "ShowToneTool"},
+                          {Qt::Key_C, "colorWidget", "ShowColorTool"},
+                          {Qt::Key_D, "detailsWidget", "ShowDetailsTool"}};
+    for (const Case& c : cases) {
+        auto* panel = window->findChild<GenericToolWidget*>(QLatin1String(c.panel));
+        ASSERT_TRUE(panel) << c.panel;
+        EXPECT_FALSE(panel->isToolOpen()) << c.panel << " starts closed";
+        window->activateWindow();
+        QTest::keyClick(window, c.key);
+        EXPECT_TRUE(panel->isToolOpen()) << c.panel;
+        EXPECT_TRUE(QSettings().value(QLatin1String(c.setting)).toBool()) << c.setting;
+    }
+    // Details closed again; the others stay open.
+    QTest::keyClick(window, Qt::Key_D);
+    destroyWindow();
+
+    window = makeWindow();
+    window->show();
+    EXPECT_TRUE(window->findChild<GenericToolWidget*>(QStringLiteral("toneWidget"))->isToolOpen());
+    EXPECT_TRUE(window->findChild<GenericToolWidget*>(QStringLiteral("colorWidget"))->isToolOpen());
+    EXPECT_FALSE(
+        window->findChild<GenericToolWidget*>(QStringLiteral("detailsWidget"))->isToolOpen());
+    auto* smart = window->findChild<QWidget*>(QStringLiteral("smartEditingWidget"));
+    ASSERT_TRUE(smart);
+    EXPECT_FALSE(smart->findChild<ToolHeaderWidget*>()) << "smart editing has no header";
+}
+
+TEST_F(WindowTest, TheDeveloperButtonShowsThePanelsDeveloperControls) {
+    MainWindowOptions* options = startupOptions({});
+    options->developerMode = true;
+    m_window = std::make_unique<LMVMainWindow>(nullptr, nullptr, options, nullptr);
+    m_window->show();
+    m_window->findChild<QPushButton*>(QStringLiteral("modeButtonEdit"))->click();
+    for (const char* panel : {"toneWidget", "colorWidget"})
+        m_window->findChild<GenericToolWidget*>(QLatin1String(panel))->setToolOpen(true);
+    auto* developer = m_window->findChild<QPushButton*>(QStringLiteral("devViewButton"));
+    ASSERT_TRUE(developer && developer->isVisible());
+    QWidget* const controls[] = {inWindow(m_window.get(), "toneWidget", "maxSlider"),
+                                 inWindow(m_window.get(), "colorWidget", "tintCorrectionSlider")};
+    for (QWidget* control : controls)
+        EXPECT_FALSE(control->isVisible());
+    developer->click();
+    for (QWidget* control : controls)
+        EXPECT_TRUE(control->isVisible());
+    developer->click();
+    for (QWidget* control : controls)
+        EXPECT_FALSE(control->isVisible());
+}
+
+TEST_F(WindowTest, ThePanelsShowTheDetectorsVerdictsAfterACorrection) {
+    LMVMainWindow* window = makeWindow({writePhoto(QDir(m_dir.path()), "verdicts.jpg")});
+    window->show();
+    const SharedLmvImage image = window->openFileManager()->images().first();
+    ASSERT_TRUE(waitForShown(image));
+    ASSERT_TRUE(waitFor([&] { return window->currentImage() == image; }));
+    const LMVDetector* detector = image->detector();
+    ASSERT_TRUE(detector && detector->bDone);
+    EXPECT_EQ(inWindow<QLabel>(window, "detailsWidget", "noiseDetectedLabel")->text(),
+              detector->bNoiseDetected ? QStringLiteral("Noise has been detected.")
+                                       : QStringLiteral("No noise has been detected."));
+    EXPECT_EQ(inWindow<QLabel>(window, "colorWidget", "tintDetectionLabel")->text(),
+              detector->bTintDetected ? QStringLiteral("Tint has been detected")
+                                      : QStringLiteral("No tint detected."));
+    EXPECT_EQ(inWindow(window, "smartEditingWidget", "aiSkinCheckBox")->isEnabled(),
+              detector->isDarkSkin);
+    const LMVParams* layer = image->preset()->params(0);
+    if (layer->ASSOn && detector->bAutoExposureDone)
+        EXPECT_EQ(inWindow<QSlider>(window, "toneWidget", "exposureToneSlider")->value(),
+                  detector->iAutoexposure);
+    else
+        EXPECT_EQ(inWindow<QSlider>(window, "toneWidget", "exposureToneSlider")->value(),
+                  layer->strength);
+}
