@@ -9,6 +9,7 @@
 #include "PageGridView.h"
 #include "PresetWidget.h"
 #include "SceneDetectionWidget.h"
+#include "SelectiveColorWidget.h"
 #include "SmartEditingWidget.h"
 #include "ToneWidget.h"
 
@@ -472,6 +473,9 @@ void MainWindow::setupUi(QMainWindow* window) {
     toneWidget = editPanel(new ToneWidget(scrollAreaWidgetContentsEdit), "toneWidget");
     colorWidget = editPanel(new ColorWidget(scrollAreaWidgetContentsEdit), "colorWidget");
     detailsWidget = editPanel(new DetailsWidget(scrollAreaWidgetContentsEdit), "detailsWidget");
+    selectiveColorWidget = named(new SelectiveColorWidget(scrollAreaWidgetContentsEdit),
+                                 "selectiveColorWidget");
+    verticalLayout_5->insertWidget(verticalLayout_5->count() - 1, selectiveColorWidget);
     toolTab(toolTabWidget, tabRetouch, "tabRetouch", verticalLayout_9, "verticalLayout_9",
             scrollAreaRetouch, "scrollAreaRetouch", scrollAreaWidgetContentsRetouch,
             "scrollAreaWidgetContentsRetouch", verticalLayout_Retouch, "verticalLayout_Retouch",
