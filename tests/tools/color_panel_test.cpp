@@ -17,19 +17,9 @@
 
 namespace {
 
-class ColorPanel : public ::testing::Test {
+class ColorPanel : public PanelTest<ColorWidget> {
 protected:
-    void SetUp() override {
-        QSettings().setValue("ShowColorTool", true);
-        panel = std::make_unique<ColorWidget>();
-        panel->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
-        stack = defaultStack();
-    }
-    LMVParams& layer() { return stack->params[0]; }
-    template <class T = QWidget>
-    T* w(const char* name) { return control<T>(panel.get(), name); }
-
+    ColorPanel() : PanelTest("ShowColorTool") {}
     // A group of looks named as given, in a folder of that name.
     std::unique_ptr<LookGroup> group(const QString& folder, const QStringList& names) {
         auto result = std::make_unique<LookGroup>(
@@ -43,9 +33,6 @@ protected:
     static LMV_GUID guidOf(const Look* look) {
         return guidFromString(look->guid().toStdString());
     }
-
-    std::unique_ptr<ColorWidget> panel;
-    std::unique_ptr<QLMVParams> stack;
 };
 
 }  // namespace
@@ -85,7 +72,7 @@ TEST_F(ColorPanel, TheTintMethodMapsBothWays) {
         panel->fillParams(stack.get());
         EXPECT_EQ(layer().tintMethod, c.storedBack) << c.method;
     }
-    EXPECT_EQ(ColorWidget::tintMethodForIndex(-1), 1) << "no entry chosen";
+    EXPECT_EQ(ColorWidget::tintMap(-1), 1) << "no entry chosen";
 }
 
 TEST_F(ColorPanel, ColourRestoreAndFidelityKeepWhatTheirSwitchesLeave) {

@@ -12,21 +12,9 @@
 
 namespace {
 
-class DetailsPanel : public ::testing::Test {
+class DetailsPanel : public PanelTest<DetailsWidget> {
 protected:
-    void SetUp() override {
-        QSettings().setValue("ShowDetailsTool", true);
-        panel = std::make_unique<DetailsWidget>();
-        panel->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
-        stack = defaultStack();
-    }
-    LMVParams& layer() { return stack->params[0]; }
-    template <class T = QWidget>
-    T* w(const char* name) { return control<T>(panel.get(), name); }
-
-    std::unique_ptr<DetailsWidget> panel;
-    std::unique_ptr<QLMVParams> stack;
+    DetailsPanel() : PanelTest("ShowDetailsTool") {}
 };
 
 void drag(SliderWrapper* slider, int from, int to) {

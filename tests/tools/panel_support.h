@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
@@ -37,7 +38,29 @@ inline std::vector<bool> reports(QSignalSpy& spy) {
     return flags;
 }
 
-// A default stack of four layers whose layer 0 the test edits.
-inline std::unique_ptr<QLMVParams> defaultStack() { return std::make_unique<QLMVParams>(4); }
+// A panel shown open, with a default stack of four layers whose layer 0 the test edits.
+template <class Panel>
+class PanelTest : public ::testing::Test {
+protected:
+    // The settings key of the panel's open state, or null for a panel without one.
+    explicit PanelTest(const char* openKey) : m_openKey(openKey) {}
+    void SetUp() override {
+        if (m_openKey)
+            QSettings().setValue(QLatin1String(m_openKey), true);
+        panel = std::make_unique<Panel>();
+        panel->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+        stack = std::make_unique<QLMVParams>(4);
+    }
+    LMVParams& layer() { return stack->params[0]; }
+    template <class T = QWidget>
+    T* w(const char* name) { return control<T>(panel.get(), name); }
+
+    std::unique_ptr<Panel> panel;
+    std::unique_ptr<QLMVParams> stack;
+
+private:
+    const char* m_openKey;
+};
 
 #endif

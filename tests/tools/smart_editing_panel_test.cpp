@@ -13,17 +13,9 @@
 
 namespace {
 
-class SmartEditingPanel : public ::testing::Test {
+class SmartEditingPanel : public PanelTest<SmartEditingWidget> {
 protected:
-    void SetUp() override {
-        panel = std::make_unique<SmartEditingWidget>();
-        panel->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
-        stack = defaultStack();
-    }
-    LMVParams& layer() { return stack->params[0]; }
-    template <class T = QWidget>
-    T* w(const char* name) { return control<T>(panel.get(), name); }
+    SmartEditingPanel() : PanelTest(nullptr) {}
     static SharedPreset preset(const QString& name, int uid = 0, int version = 6) {
         auto p = SharedPreset::create();
         p->setName(name);
@@ -34,9 +26,6 @@ protected:
     void announce(SharedPreset current, SharedPreset aiPicked) {
         CategoryBroadcaster::instance()->setCurrentImagePresets(current, aiPicked);
     }
-
-    std::unique_ptr<SmartEditingWidget> panel;
-    std::unique_ptr<QLMVParams> stack;
 };
 
 }  // namespace

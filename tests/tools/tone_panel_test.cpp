@@ -12,16 +12,9 @@
 
 namespace {
 
-class TonePanel : public ::testing::Test {
+class TonePanel : public PanelTest<ToneWidget> {
 protected:
-    void SetUp() override {
-        QSettings().setValue("ShowToneTool", true);
-        panel = std::make_unique<ToneWidget>();
-        panel->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
-        stack = defaultStack();
-    }
-    LMVParams& layer() { return stack->params[0]; }
+    TonePanel() : PanelTest("ShowToneTool") {}
     // Reads the stack, fills a copy of it and answers the copy's layer 0.
     LMVParams roundTrip() {
         panel->readParams(stack.get());
@@ -29,12 +22,6 @@ protected:
         panel->fillParams(&copy);
         return copy.params[0];
     }
-    QWidget* w(const char* name) { return control(panel.get(), name); }
-    template <class T>
-    T* w(const char* name) { return control<T>(panel.get(), name); }
-
-    std::unique_ptr<ToneWidget> panel;
-    std::unique_ptr<QLMVParams> stack;
 };
 
 }  // namespace

@@ -49,31 +49,15 @@ void selectGuid(QComboBox* comboBox, const LMV_GUID& guid, int fallback) {
 
 }  // namespace
 
-int ColorWidget::tintMethodForIndex(int index) {
-    switch (index) {
+int ColorWidget::tintMap(int value) {
+    switch (value) {
     case 0:
         return 2;
-    case 1:
-        return 1;
     case 2:
         return 0;
-    case 3:
-        return 3;
-    default:
-        return 1;
-    }
-}
-
-int ColorWidget::tintIndexForMethod(int method) {
-    switch (method) {
-    case 0:
-        return 2;
     case 1:
-        return 1;
-    case 2:
-        return 0;
     case 3:
-        return 3;
+        return value;
     default:
         return 1;
     }
@@ -240,7 +224,7 @@ void ColorWidget::fillParams(QLMVParams* stack) {
     p.tintOn = ui->tintCorrectionCheckBox->isChecked();
     if (p.tintOn) {
         p.tintScale = float(ui->tintCorrectionSpinBox->value() * 0.015);
-        p.tintMethod = tintMethodForIndex(ui->comboBoxTint->currentIndex());
+        p.tintMethod = tintMap(ui->comboBoxTint->currentIndex());
     }
     p.bBuiltinOutLutVibrancy = ui->colorVibrancyCheckBox->isChecked();
     if (p.bBuiltinOutLutVibrancy)
@@ -288,7 +272,7 @@ void ColorWidget::readParams(const QLMVParams* stack) {
     const int tint = qRound(p.tintScale * 100.0f / 1.5f);
     ui->tintCorrectionSpinBox->setValue(tint);
     ui->tintCorrectionSlider->setValue(tint);
-    ui->comboBoxTint->setCurrentIndex(tintIndexForMethod(p.tintMethod));
+    ui->comboBoxTint->setCurrentIndex(tintMap(p.tintMethod));
     ui->colorVibrancyCheckBox->setChecked(p.bBuiltinOutLutVibrancy);
     ui->colorVibrancySpinBox->setValue(p.iBuiltinOutLutVibrancy);
     ui->colorVibrancySlider->setValue(p.iBuiltinOutLutVibrancy);

@@ -35,9 +35,9 @@ public:
     void pressOnKeyboard();
     Ui::ColorWidgetForm* form() const { return ui.get(); }
 
-    // The tint method stored for a drop-down index and the index shown for a method.
-    static int tintMethodForIndex(int index);
-    static int tintIndexForMethod(int method);
+    // The tint method stored for a drop-down index, and the index shown for a method: the map
+    // is its own inverse; anything else is the default method (1).
+    static int tintMap(int value);
 
 public slots:
     void enableDevParams(bool on);

@@ -22,22 +22,12 @@
 #include "SmartEditingWidget.h"
 #include "ToneWidget.h"
 #include "ToolResources.h"
+#include "../../support/screen_shots.h"
 
 namespace {
 
-void settle(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-bool shoot(QWidget* window, const QString& file) {
-    settle(300);
-    const QRect r = window->frameGeometry();
-    return QGuiApplication::primaryScreen()
-        ->grabWindow(0, r.x(), r.y(), r.width(), r.height())
-        .save(file);
-}
+using test_support::settle;
+using test_support::shoot;
 
 QList<LookGroup*> looks(const QString& folder, const QString& prefix) {
     LookDirectoryLoader loader(folder);
@@ -119,9 +109,7 @@ int main(int argc, char** argv) {
             settle(300);
             const QRect r = column.frameGeometry().united(
                 sky->view()->window()->frameGeometry());
-            ok &= QGuiApplication::primaryScreen()
-                      ->grabWindow(0, r.x(), r.y(), r.width(), r.height())
-                      .save(out + QStringLiteral("/panel_color_sky_looks.png"));
+            ok &= test_support::shootRect(r, out + QStringLiteral("/panel_color_sky_looks.png"));
             sky->hidePopup();
         }
         if (panel->metaObject()->indexOfSlot("enableDevParams(bool)") >= 0) {
