@@ -32,6 +32,9 @@ struct SliderCase {
     const char* slider;
     // What the drag must change in layer 0.
     std::function<double(const LMVParams&)> field;
+    // Makes the slider usable; without one, a click on the switched-off slider does, as the
+    // enabler groups let a user do.
+    std::function<void(QWidget* panel, SliderWrapper* slider)> prepare = nullptr;
 };
 
 void PrintTo(const SliderCase& c, std::ostream* out) { *out << c.panel << '/' << c.slider; }
@@ -127,8 +130,18 @@ TEST_P(PanelSliderTest, ADragIsOneUndoStepThatUndoTakesBack) {
     QApplication::processEvents();
     ASSERT_TRUE(slider->isVisible());
 
-    // A click on the switched-off slider switches its panel and row on.
-    if (!slider->isEnabled()) {
+    if (c.prepare) {
+        QUndoStack* undo = image->undoStack();
+        const int steps = undo->count();
+        QSignalSpy renewed(image.data(), &LmvImage::requestImageChange);
+        c.prepare(panel, slider);
+        QTest::qWait(0);
+        // What the preparation stored is corrected before the drag starts.
+        if (undo->count() != steps)
+            ASSERT_TRUE(waitFor([&] { return !renewed.isEmpty(); }));
+        QTest::qWait(300);
+    } else if (!slider->isEnabled()) {
+        // A click on the switched-off slider switches its panel and row on.
         ASSERT_TRUE(correctedAfter(image, [&] {
             QTest::mouseClick(slider, Qt::LeftButton, Qt::NoModifier,
                               QPoint(slider->width() / 3, slider->height() / 2));
