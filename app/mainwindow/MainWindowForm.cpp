@@ -4,10 +4,12 @@
 #include <QKeySequence>
 
 #include "ColorWidget.h"
+#include "CropWidgetV2.h"
 #include "DetailsWidget.h"
 #include "OpenFileBrowserWidget.h"
 #include "PageGridView.h"
 #include "PresetWidget.h"
+#include "QuickCorrectWidget.h"
 #include "SceneDetectionWidget.h"
 #include "SelectiveColorWidget.h"
 #include "SmartEditingWidget.h"
@@ -455,6 +457,8 @@ void MainWindow::setupUi(QMainWindow* window) {
     smartEditingWidget->setSizePolicy(policy(QSizePolicy::Expanding, QSizePolicy::Preferred));
     verticalLayout_3->addWidget(smartEditingWidget);
     verticalLayout_3->addWidget(line);
+    cropWidgetV2 = named(new CropWidgetV2(right_toolbar), "cropWidgetV2");
+    verticalLayout_3->addWidget(cropWidgetV2, 0, Qt::AlignHCenter);
     toolTabWidget = named(new QTabWidget(right_toolbar), "toolTabWidget", false);
     toolTabWidget->setSizePolicy(
         policy(QSizePolicy::Expanding, QSizePolicy::Expanding, 1, 1));
@@ -465,14 +469,9 @@ void MainWindow::setupUi(QMainWindow* window) {
             "scrollAreaWidgetContentsEdit", verticalLayout_5, "verticalLayout_5",
             verticalSpacer_edit, icon(":/Style/Images/tab1-off.svg", ":/Style/Images/tab1-on.svg"));
     tabEdit->setSizePolicy(policy(QSizePolicy::Expanding, QSizePolicy::Preferred));
-    // The edit tab's panels, in their order, above the tab's closing spacer.
-    const auto editPanel = [this](auto* panel, const char* name) {
-        verticalLayout_5->insertWidget(verticalLayout_5->count() - 1, named(panel, name));
-        return panel;
-    };
-    toneWidget = editPanel(new ToneWidget(scrollAreaWidgetContentsEdit), "toneWidget");
-    colorWidget = editPanel(new ColorWidget(scrollAreaWidgetContentsEdit), "colorWidget");
-    detailsWidget = editPanel(new DetailsWidget(scrollAreaWidgetContentsEdit), "detailsWidget");
+#include "ColorWidget.h"
+#include "CropWidgetV2.h"
+#include "DetailsWidget.h"
     selectiveColorWidget = named(new SelectiveColorWidget(scrollAreaWidgetContentsEdit),
                                  "selectiveColorWidget");
     verticalLayout_5->insertWidget(verticalLayout_5->count() - 1, selectiveColorWidget);

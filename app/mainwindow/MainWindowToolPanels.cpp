@@ -1,13 +1,7 @@
-// The tool panels of the right bar: opening a panel shows its tab and scrolls to it, the panels'
-// one-key shortcuts work anywhere in the window, the developer button shows their developer
-// controls, and the smart-editing and colour panels get what they ask of the window.
-#include <QAction>
-#include <QScrollArea>
-#include <QTabWidget>
-
+// The tool panels of the right bar: the developer button shows their developer controls, and
+// the smart-editing and colour panels get what they ask of the window.
 #include "ColorWidget.h"
 #include "Environment.h"
-#include "GenericToolWidget.h"
 #include "MainWindow.h"
 #include "MainWindowForm.h"
 #include "SmartEditingWidget.h"
@@ -15,42 +9,14 @@
 
 namespace {
 
-struct ToolEntry {
-    const char* panel;
-    int tab;
-};
-
-// The panels that a show action opens, with the tab that holds them (0 edit, 1 retouch).
-const ToolEntry kToolOpening[] = {
-    {"toneWidget", 0},          {"colorWidget", 0},      {"detailsWidget", 0},
-    {"preprocessWidget", 0},    {"faceSelectionWidget", 1}, {"retouchingWidget", 1},
-    {"eyesWidget", 1},          {"faceWidget", 1},       {"skinWidget", 1},
-    {"makeupWidget", 1},        {"selectiveColorWidget", 0}};
-
-const char* const kDeveloperPanels[] = {"aicolorWidget",   "toneWidget",     "colorWidget",
-                                        "preprocessWidget", "skinToolWidget", "cropWidgetV2"};
+// The panels whose developer controls the developer button shows (the crop panel is
+// connected with the crop wiring).
+const char* const kDeveloperPanels[] = {"aicolorWidget", "toneWidget", "colorWidget",
+                                        "preprocessWidget", "skinToolWidget"};
 
 }  // namespace
 
 void MainWindow::connectToolPanels() {
-    QScrollArea* const areas[] = {ui->scrollAreaEdit, ui->scrollAreaRetouch};
-    for (const ToolEntry& entry : kToolOpening) {
-        auto* panel = findChild<GenericToolWidget*>(QLatin1String(entry.panel));
-        if (!panel)
-            continue;
-        for (QAction* action : panel->actions())
-            if (!action->shortcut().isEmpty())
-                addAction(action);
-        QScrollArea* area = areas[entry.tab];
-        const int tab = entry.tab;
-        connect(panel, &GenericToolWidget::toolOpenChanged, this, [this, panel, area, tab](bool open) {
-            if (!open)
-                return;
-            ui->toolTabWidget->setCurrentIndex(tab);
-            area->ensureWidgetVisible(panel, 50, 50);
-        });
-    }
-
     if (m_options->developerMode) {
         for (const char* name : kDeveloperPanels) {
             QObject* panel = findChild<QObject*>(QLatin1String(name));

@@ -11,13 +11,16 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QApplication>
 #include <QTest>
+#include <QTimer>
 
 #include <array>
 #include <memory>
 
 #include "ColorSlider.h"
 #include "FourHandleSlider.h"
+#include "HueDialog.h"
 #include "HueRamp.h"
 #include "Preset.h"
 #include "QLMVParams.h"
@@ -379,4 +382,37 @@ TEST_F(SelectiveColor, BuiltInPresetsReachTheHost) {
     EXPECT_EQ(host->layer().iSplitColorWarm, 13);
     EXPECT_EQ(host->layer().iSplitColorCold, -17);
     EXPECT_EQ(panel->warmSlider->value(), 13);
+}
+
+TEST(SelectiveColorDialog, ADoubleClickOpensTheHueDialogOnTheRangesCentre) {
+    QSettings().setValue("ShowSelectiveColorTool", true);
+    SelectiveColorWidget panel;
+    Host host(&panel);
+    host.layer().bSelectiveColor = true;
+    host.layer().bGroupSelectiveColor = true;
+    QSettings().setValue("SelectiveColorIndex", 6);
+    host.show();
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    int openedOn = -1;
+    QTimer timer;
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<HueDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        timer.stop();
+        openedOn = dialog->spinBox()->value();
+        dialog->slider()->setValue(250);
+        dialog->accept();
+    });
+    timer.start();
+    QTest::mouseClick(panel.colorButtons[6], Qt::LeftButton);
+    QTest::mouseDClick(panel.colorButtons[6], Qt::LeftButton);
+    QTest::mouseRelease(panel.colorButtons[6], Qt::LeftButton);
+    EXPECT_EQ(openedOn, 280);
+    EXPECT_EQ(panel.rangeCenter(6), 250);
+    EXPECT_EQ(HueRamp::rampCenter(host.layer().selectiveColor[6].a,
+                                  host.layer().selectiveColor[6].m),
+              250);
 }
