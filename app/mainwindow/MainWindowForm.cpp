@@ -469,9 +469,17 @@ void MainWindow::setupUi(QMainWindow* window) {
             "scrollAreaWidgetContentsEdit", verticalLayout_5, "verticalLayout_5",
             verticalSpacer_edit, icon(":/Style/Images/tab1-off.svg", ":/Style/Images/tab1-on.svg"));
     tabEdit->setSizePolicy(policy(QSizePolicy::Expanding, QSizePolicy::Preferred));
-#include "ColorWidget.h"
-#include "CropWidgetV2.h"
-#include "DetailsWidget.h"
+    quickCorrectWidget =
+        named(new QuickCorrectWidget(scrollAreaWidgetContentsEdit), "quickCorrectWidget");
+    verticalLayout_5->insertWidget(verticalLayout_5->count() - 1, quickCorrectWidget);
+    // The parameter panels, in their order, above the tab's closing spacer.
+    const auto editPanel = [this](auto* panel, const char* name) {
+        verticalLayout_5->insertWidget(verticalLayout_5->count() - 1, named(panel, name));
+        return panel;
+    };
+    toneWidget = editPanel(new ToneWidget(scrollAreaWidgetContentsEdit), "toneWidget");
+    colorWidget = editPanel(new ColorWidget(scrollAreaWidgetContentsEdit), "colorWidget");
+    detailsWidget = editPanel(new DetailsWidget(scrollAreaWidgetContentsEdit), "detailsWidget");
     selectiveColorWidget = named(new SelectiveColorWidget(scrollAreaWidgetContentsEdit),
                                  "selectiveColorWidget");
     verticalLayout_5->insertWidget(verticalLayout_5->count() - 1, selectiveColorWidget);
