@@ -263,6 +263,7 @@ MainWindow::MainWindow(QLMVPlatform*, QLMVParams*, MainWindowOptions* options, Q
     m_openFileManager->setPresetManager(m_presetManager);
     chooseDefaultPreset();
     setupPeriphery();
+    setupEditPanels();
     openStartupFiles();
 
     QString about = QStringLiteral("test:") + QLatin1String(kVersion);

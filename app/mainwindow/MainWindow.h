@@ -318,6 +318,11 @@ private:
     // The scene preset of the current image's detected class, without an undo step.
     void applyDetectedCategoryPreset();
     void setupPeriphery();
+    // The preprocessing, AI white-balance and background-balancing panels
+    // (MainWindowEditPanels.cpp).
+    void setupEditPanels();
+    void onJobPostprocessingAction(int action);
+    void onJobSessionConfigured();
     void chooseDefaultPreset();
     void openStartupFiles();
     void connectPanels();

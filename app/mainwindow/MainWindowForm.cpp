@@ -3,11 +3,14 @@
 #include <QCoreApplication>
 #include <QKeySequence>
 
+#include "AicolorWidget.h"
 #include "ColorWidget.h"
 #include "CropWidgetV2.h"
 #include "DetailsWidget.h"
+#include "JobPostprocessingWidget.h"
 #include "OpenFileBrowserWidget.h"
 #include "PageGridView.h"
+#include "PreprocessWidget.h"
 #include "PresetWidget.h"
 #include "QuickCorrectWidget.h"
 #include "SceneDetectionWidget.h"
@@ -469,20 +472,23 @@ void MainWindow::setupUi(QMainWindow* window) {
             "scrollAreaWidgetContentsEdit", verticalLayout_5, "verticalLayout_5",
             verticalSpacer_edit, icon(":/Style/Images/tab1-off.svg", ":/Style/Images/tab1-on.svg"));
     tabEdit->setSizePolicy(policy(QSizePolicy::Expanding, QSizePolicy::Preferred));
-    quickCorrectWidget =
-        named(new QuickCorrectWidget(scrollAreaWidgetContentsEdit), "quickCorrectWidget");
-    verticalLayout_5->insertWidget(verticalLayout_5->count() - 1, quickCorrectWidget);
-    // The parameter panels, in their order, above the tab's closing spacer.
+    // The edit tab's panels, in their order, above the tab's closing spacer.
     const auto editPanel = [this](auto* panel, const char* name) {
         verticalLayout_5->insertWidget(verticalLayout_5->count() - 1, named(panel, name));
         return panel;
     };
+    quickCorrectWidget =
+        editPanel(new QuickCorrectWidget(scrollAreaWidgetContentsEdit), "quickCorrectWidget");
+    aicolorWidget = editPanel(new ::AicolorWidget(scrollAreaWidgetContentsEdit), "aicolorWidget");
     toneWidget = editPanel(new ToneWidget(scrollAreaWidgetContentsEdit), "toneWidget");
     colorWidget = editPanel(new ColorWidget(scrollAreaWidgetContentsEdit), "colorWidget");
     detailsWidget = editPanel(new DetailsWidget(scrollAreaWidgetContentsEdit), "detailsWidget");
-    selectiveColorWidget = named(new SelectiveColorWidget(scrollAreaWidgetContentsEdit),
-                                 "selectiveColorWidget");
-    verticalLayout_5->insertWidget(verticalLayout_5->count() - 1, selectiveColorWidget);
+    preprocessWidget =
+        editPanel(new ::PreprocessWidget(scrollAreaWidgetContentsEdit), "preprocessWidget");
+    selectiveColorWidget = editPanel(new SelectiveColorWidget(scrollAreaWidgetContentsEdit),
+                                     "selectiveColorWidget");
+    jobPostprocessingWidget = editPanel(
+        new ::JobPostprocessingWidget(scrollAreaWidgetContentsEdit), "jobPostprocessingWidget");
     toolTab(toolTabWidget, tabRetouch, "tabRetouch", verticalLayout_9, "verticalLayout_9",
             scrollAreaRetouch, "scrollAreaRetouch", scrollAreaWidgetContentsRetouch,
             "scrollAreaWidgetContentsRetouch", verticalLayout_Retouch, "verticalLayout_Retouch",
