@@ -327,9 +327,13 @@ private:
     void chooseDefaultPreset();
     void openStartupFiles();
     void connectPanels();
-    // The tool panels' developer controls (MainWindowToolPanels.cpp).
+    // The tool panels (MainWindowToolPanels.cpp): developer controls, the smart-editing
+    // requests and the colour panel's built-in looks.
     void connectToolPanels();
     void connectViewButtons();
+    // The film strip's requests and the thumbnails it follows (MainWindowFilmStrip.cpp).
+    void connectFilmStrip();
+    void followThumbnail(const SharedLmvImage& image);
     void onCropModeChange(bool enabled, bool userTriggered);
     // The crop panel, its crop presets and their folder (MainWindowCrop.cpp).
     void setupCropPanel();
