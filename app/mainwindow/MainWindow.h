@@ -207,6 +207,7 @@ protected:
 
     // Reads the five look folders and hands their groups to the panels.
     void loadLooks();
+    void connectLocalTools();
 
     // Current image.
     void setCurrentImage();
@@ -326,7 +327,8 @@ private:
     void chooseDefaultPreset();
     void openStartupFiles();
     void connectPanels();
-    // The tool panels' developer controls (MainWindowToolPanels.cpp).
+    // The tool panels (MainWindowToolPanels.cpp): developer controls, the smart-editing
+    // requests and the colour panel's built-in looks.
     void connectToolPanels();
     void connectViewButtons();
     // The film strip's requests and the thumbnails it follows (MainWindowFilmStrip.cpp).

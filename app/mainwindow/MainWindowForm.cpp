@@ -4,8 +4,12 @@
 #include <QKeySequence>
 
 #include "AicolorWidget.h"
+#include "ColorWidget.h"
 #include "CropWidgetV2.h"
+#include "DetailsWidget.h"
 #include "FilmStripWidget.h"
+#include "FinishingToolsWidget.h"
+#include "GraduatedFilterWidget.h"
 #include "JobPostprocessingWidget.h"
 #include "OpenFileBrowserWidget.h"
 #include "PageGridView.h"
@@ -14,6 +18,8 @@
 #include "QuickCorrectWidget.h"
 #include "SceneDetectionWidget.h"
 #include "SelectiveColorWidget.h"
+#include "SmartEditingWidget.h"
+#include "ToneWidget.h"
 
 namespace {
 
@@ -457,6 +463,9 @@ void MainWindow::setupUi(QMainWindow* window) {
         QStringLiteral("        border: 0.5px solid #34363C;\n        border-style: inset;"));
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
+    smartEditingWidget = named(new SmartEditingWidget(right_toolbar), "smartEditingWidget");
+    smartEditingWidget->setSizePolicy(policy(QSizePolicy::Expanding, QSizePolicy::Preferred));
+    verticalLayout_3->addWidget(smartEditingWidget);
     verticalLayout_3->addWidget(line);
     cropWidgetV2 = named(new CropWidgetV2(right_toolbar), "cropWidgetV2");
     verticalLayout_3->addWidget(cropWidgetV2, 0, Qt::AlignHCenter);
@@ -478,12 +487,19 @@ void MainWindow::setupUi(QMainWindow* window) {
     quickCorrectWidget =
         editPanel(new QuickCorrectWidget(scrollAreaWidgetContentsEdit), "quickCorrectWidget");
     aicolorWidget = editPanel(new ::AicolorWidget(scrollAreaWidgetContentsEdit), "aicolorWidget");
+    toneWidget = editPanel(new ToneWidget(scrollAreaWidgetContentsEdit), "toneWidget");
+    colorWidget = editPanel(new ColorWidget(scrollAreaWidgetContentsEdit), "colorWidget");
+    detailsWidget = editPanel(new DetailsWidget(scrollAreaWidgetContentsEdit), "detailsWidget");
     preprocessWidget =
         editPanel(new ::PreprocessWidget(scrollAreaWidgetContentsEdit), "preprocessWidget");
     selectiveColorWidget = editPanel(new SelectiveColorWidget(scrollAreaWidgetContentsEdit),
                                      "selectiveColorWidget");
     jobPostprocessingWidget = editPanel(
         new ::JobPostprocessingWidget(scrollAreaWidgetContentsEdit), "jobPostprocessingWidget");
+    graduatedFilterWidget = editPanel(new GraduatedFilterWidget(scrollAreaWidgetContentsEdit),
+                                      "graduatedFilterWidget");
+    finishingToolsWidget = editPanel(new FinishingToolsWidget(scrollAreaWidgetContentsEdit),
+                                     "finishingToolsWidget");
     toolTab(toolTabWidget, tabRetouch, "tabRetouch", verticalLayout_9, "verticalLayout_9",
             scrollAreaRetouch, "scrollAreaRetouch", scrollAreaWidgetContentsRetouch,
             "scrollAreaWidgetContentsRetouch", verticalLayout_Retouch, "verticalLayout_Retouch",
