@@ -27,6 +27,7 @@
 #include "OpenFileManager.h"
 #include "PresetFileSystemSynchronizer.h"
 #include "PresetManager.h"
+#include "LooksViewWidget.h"
 #include "QLMVParams.h"
 #include "Startup.h"
 #include "ToolPresetWidget.h"
@@ -69,6 +70,7 @@ MainWindow::MainWindow(QLMVPlatform*, QLMVParams*, MainWindowOptions* options, Q
     m_globalOpsManager->addOperation(m_mainOperation);
     updateQuickCorrectButtonVisibility();
     loadLooks();
+    connectLooksPanel();
 
     connect(m_openFileManager, &OpenFileManager::openImagesChanged, this,
             [this](QList<SharedLmvImage> images) {
@@ -450,6 +452,8 @@ void MainWindow::updateSyncStates() {
     ui->actionSyncAll->setEnabled(all);
     ui->syncAllButton->setEnabled(all);
     updateMenuItemsEnabled(i >= 0);
+    if (i < 0 && ui->looksViewWidget)
+        ui->looksViewWidget->startThumbnailsProcessing(QString(), nullptr);
 }
 
 void MainWindow::connectViewButtons() {

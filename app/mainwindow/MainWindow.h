@@ -195,6 +195,10 @@ protected:
 
     // Reads the five look folders and hands their groups to the panels.
     void loadLooks();
+    // The looks panel's rows: its changes (H9), usage events and its opening.
+    void connectLooksPanel();
+    // A panel's parameters into the current image, as one undoable change.
+    void storePanelSettings(QObject* panel, bool moving);
 
     // Current image.
     void setCurrentImage();

@@ -1,8 +1,14 @@
 // The look folders: the user's input and output looks and the built-in sky and foliage tables,
-// each read by its own loader while the window is built.
+// each read by its own loader while the window is built, and the looks panel's rows.
+#include <QAction>
+#include <QScrollArea>
+#include <QTabWidget>
+
 #include "Environment.h"
+#include "FloatingWidget.h"
 #include "LookDirectoryLoader.h"
 #include "LookGroup.h"
+#include "LooksViewWidget.h"
 #include "MainWindow.h"
 #include "MainWindowForm.h"
 
@@ -13,6 +19,8 @@ QList<LookGroup*> readLooks(const QString& folder, const QString& guidPrefix) {
     loader.load(guidPrefix);
     return loader.groups();
 }
+
+const int kLooksTab = 2;
 
 }  // namespace
 
@@ -26,4 +34,29 @@ void MainWindow::loadLooks() {
                                     QStringLiteral("foliage/"));
     m_brownFoliageLooks = readLooks(builtIn + QStringLiteral("/foliage/brown"),
                                     QStringLiteral("foliage/"));
+    if (ui->looksViewWidget)
+        ui->looksViewWidget->setOutputLooks(m_outputLooks);
+}
+
+void MainWindow::connectLooksPanel() {
+    LooksViewWidget* panel = ui->looksViewWidget;
+    if (!panel)
+        return;
+    connect(panel, &LooksViewWidget::changed, this, [this, panel](bool moving) {
+        if (m_floatingWidget)
+            m_floatingWidget->setLooks(panel->strength());
+        storePanelSettings(panel, moving);
+    });
+    connect(panel, &LooksViewWidget::appEventGenerated, this, &MainWindow::appEventTriggered);
+    // The panel's shortcut (L) works anywhere in the window; opening the panel shows its tab.
+    for (QAction* action : panel->actions())
+        if (!action->shortcut().isEmpty())
+            addAction(action);
+    connect(panel, &GenericToolWidget::toolOpenChanged, this, [this, panel](bool open) {
+        if (!open)
+            return;
+        ui->toolTabWidget->setCurrentIndex(kLooksTab);
+        ui->scrollAreaLooks->ensureWidgetVisible(panel, 50, 50);
+    });
+    panel->refreshExpandedState();
 }
