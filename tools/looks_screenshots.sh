@@ -40,7 +40,7 @@ sleep 4
 import -window root "$out/looks-selected.png"
 # The title of the first group ("Film") opens it and closes the other.
 xdotool mousemove "${LMV_GROUP_X:-1600}" "${LMV_GROUP_Y:-217}" click 1
-sleep 0.3
+sleep 0.05
 import -window root "$out/looks-other-group-loading.png"
 sleep 8
 import -window root "$out/looks-other-group.png"

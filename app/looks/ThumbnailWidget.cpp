@@ -87,6 +87,9 @@ void LoadingAnimation::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QPointF centre = QRectF(rect()).center();
     const int phase = AnimationClock::instance().phase();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, 110));
+    painter.drawEllipse(centre, 20, 20);
     for (int i = 0; i < 12; ++i) {
         const int age = (phase - i + 12) % 12;
         QColor colour(255, 255, 255, 230 - age * 17);

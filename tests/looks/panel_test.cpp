@@ -453,3 +453,32 @@ TEST(LooksViewWidget, DeleteRemovesTheFileTheEntryAndTheRowAndRefusesOutsideTheU
     EXPECT_EQ(u.panel.refusals.size(), 1);
     EXPECT_TRUE(QFileInfo::exists(elsewhere.path() + "/Lib/x.cube"));
 }
+
+TEST(LooksViewWidget, ATileWaitingForItsPictureShowsTheAnimationOverTheOriginal) {
+    Groups groups;
+    Panel panel;
+    panel.setOutputLooks(groups.list);
+    panel.show();
+    panel.toolHeaderWidget->getShowButton()->setChecked(true);
+    const QModelIndex look = panel.model()->index(0, 0, panel.model()->index(0, 0));
+    // As at the start of rendering: every look waits, its group still closed.
+    groups.list[1]->expand();
+    panel.model()->clearThumbnails();
+    QApplication::processEvents();
+    groups.list[0]->expand();
+    QApplication::processEvents();
+    QImage original(200, 120, QImage::Format_RGB32);
+    original.fill(Qt::black);
+    panel.model()->setThumbnail(look, original, true);
+    ThumbnailWidget* tile = panel.thumbnailCategoryView->tileWidget(look);
+    ASSERT_TRUE(tile->isVisible());
+    ASSERT_TRUE(tile->loadingLabel()->isVisible());
+    const QImage shot = tile->grab().toImage();
+    int bright = 0;
+    for (int y = 46; y < 86; ++y)
+        for (int x = 46; x < 86; ++x)
+            bright += qGray(shot.pixel(x, y)) > 128;
+    EXPECT_GT(bright, 10);
+    panel.model()->setThumbnail(look, original, false);
+    EXPECT_FALSE(tile->loadingLabel()->isVisible());
+}
