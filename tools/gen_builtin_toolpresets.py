@@ -8,10 +8,6 @@ from xml.sax.saxutils import escape, quoteattr
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "app", "resources")
 LANGS = ["de", "en", "es", "fr", "pt", "ru", "zh"]
 
-# The hue ranges of the eight selective-colour blocks; the last three numbers adjust hue,
-# saturation and lightness.
-RANGES = ["337|352|7|22", "354|9|24|39", "33|48|63|78", "95|110|125|140",
-          "152|167|182|197", "213|228|243|258", "257|272|287|302", "297|312|327|342"]
 NO_LOOK = "0" * 32
 FOLIAGE_GREEN = "7215dd55be396c262099798f7d37f084"
 FOLIAGE_BROWN = "a5dc5b180d3e730407cdf780dd7e3a8c"
@@ -21,18 +17,18 @@ FINISHING = ["Temp", "Tint", "Exposure", "Blacks", "Shadows", "Highlights", "Whi
 NAMES = {
     "Clear White Background": {"de": "Klarer weißer Hintergrund", "es": "Fondo blanco limpio",
         "fr": "Fond blanc net", "pt": "Fundo branco limpo", "ru": "Чистый белый фон",
-        "zh": "纯净白色背景"},
-    "Deep Blues": {"de": "Tiefes Blau", "es": "Azules profundos", "fr": "Bleus profonds",
-        "pt": "Azuis profundos", "ru": "Глубокие синие", "zh": "深邃蓝色"},
+        "zh": "清晰的白色背景"},
+    "Deep Blues": {"de": "Starke Blautöne", "es": "Azules oscuros", "fr": "Blues profond",
+        "pt": "Azuis profundos", "ru": "Глубокий синий", "zh": "深蓝"},
     "Desaturated Greens": {"de": "Entsättigte Grüntöne", "es": "Verdes desaturados",
-        "fr": "Verts désaturés", "pt": "Verdes dessaturados", "ru": "Приглушённые зелёные",
-        "zh": "低饱和绿色"},
+        "fr": "Verts désaturés", "pt": "Verdes dessaturados", "ru": "Ненасыщенный зеленый",
+        "zh": "不饱和绿色"},
     "Desaturated Reds": {"de": "Entsättigte Rottöne", "es": "Rojos desaturados",
-        "fr": "Rouges désaturés", "pt": "Vermelhos dessaturados", "ru": "Приглушённые красные",
-        "zh": "低饱和红色"},
-    "Teal & Orange": {"de": "Petrol & Orange", "es": "Verde azulado y naranja",
-        "fr": "Sarcelle et orange", "pt": "Azul-petróleo e laranja", "ru": "Бирюзовый и оранжевый",
-        "zh": "青橙色调"},
+        "fr": "Rouges désaturés", "pt": "Vermelhos dessaturados", "ru": "Ненасыщенный красный",
+        "zh": "不饱和红色"},
+    "Teal & Orange": {"de": "Türkis & Orange", "es": "Turquesa y naranja",
+        "fr": "Sarcelle et orange", "pt": "Azul-petróleo & Laranja",
+        "ru": "Сине-зеленый и оранжевый", "zh": "青绿色 & 橙色"},
     "Heavy Portrait Vignette": {"de": "Starke Porträtvignette", "es": "Viñeta de retrato intensa",
         "fr": "Vignette portrait forte", "pt": "Vinheta de retrato forte",
         "ru": "Сильная портретная виньетка", "zh": "强烈人像暗角"},
@@ -111,8 +107,8 @@ def document(root, english, keys):
     return "\n".join(out) + "\n"
 
 
-def selective(index, cold, warm, split, adjust):
-    blocks = [RANGES[i] + "|" + adjust.get(i, "0|0|0") for i in range(8)]
+def selective(index, cold, warm, split, blocks):
+    """The eight blocks are "r|a|m|p|H|S|L" texts."""
     keys = [("bSelectiveColor", True), ("bGroupSelectiveColor", True), ("bSplitColor", split),
             ("iSplitColorCold", cold), ("iSelectiveColorIndex", index), ("iSplitColorWarm", warm)]
     keys += [("SelectiveColor%d" % i, b) for i, b in enumerate(blocks)]
@@ -161,12 +157,26 @@ def gradient(height, feather, layer1, layer2, foliage1=None, foliage2=None):
 
 
 SELECTIVE = [
-    ("Clear White Background", selective(2, 0, 0, False, {2: "0|-30|10", 5: "0|-25|10"})),
-    ("Deep Blues", selective(5, 0, 0, False, {4: "5|10|-5", 5: "0|20|-15"})),
-    ("Desaturated Greens", selective(3, 0, 0, False, {3: "0|-40|0", 4: "0|-15|0"})),
-    ("Desaturated Reds", selective(0, 0, 0, False, {0: "0|-35|0", 1: "0|-15|0"})),
-    ("Teal & Orange", selective(5, -17, 13, True, {
-        0: "8|0|0", 1: "0|10|12", 2: "-7|0|0", 3: "25|0|0", 4: "0|-15|-10", 5: "-15|0|0"})),
+    ("Clear White Background", selective(5, 0, 0, False, [
+        "337|352|7|22|0|0|0", "356|11|26|41|0|0|0", "36|51|66|81|0|-4|3",
+        "97|112|127|142|0|0|0", "157|172|187|202|0|0|0", "215|230|245|260|0|-5|2",
+        "256|271|286|301|0|-4|2", "297|312|327|342|0|0|0"])),
+    ("Deep Blues", selective(4, 0, 0, False, [
+        "337|352|7|22|0|0|0", "357|12|27|42|0|0|0", "36|51|66|81|0|0|0",
+        "97|112|127|142|0|0|0", "152|167|182|197|7|-7|-12", "210|225|240|255|0|-7|-15",
+        "183|198|213|228|4|-4|-9", "297|312|327|342|0|0|0"])),
+    ("Desaturated Greens", selective(2, 0, 0, False, [
+        "337|352|7|22|0|0|0", "357|12|27|42|0|0|0", "36|51|66|81|3|-5|-10",
+        "96|111|126|141|5|-8|-10", "157|172|187|202|0|0|0", "217|232|247|262|0|0|0",
+        "257|272|287|302|0|0|0", "297|312|327|342|0|0|0"])),
+    ("Desaturated Reds", selective(7, 0, 0, False, [
+        "337|352|7|22|0|-4|-3", "355|10|25|40|0|-1|1", "37|52|67|82|0|0|0",
+        "97|112|127|142|0|0|0", "157|172|187|202|0|0|0", "217|232|247|262|0|0|0",
+        "257|272|287|302|0|0|0", "296|311|326|341|0|-2|0"])),
+    ("Teal & Orange", selective(5, -17, 13, True, [
+        "337|352|7|22|8|0|0", "354|9|24|39|0|10|12", "33|48|63|78|-7|0|0",
+        "95|110|125|140|25|0|0", "152|167|182|197|0|-15|-10", "213|228|243|258|-15|0|0",
+        "257|272|287|302|0|0|0", "297|312|327|342|0|0|0"])),
 ]
 
 VIGNETTES = [

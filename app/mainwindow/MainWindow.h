@@ -36,6 +36,7 @@ class PresetActions;
 class PresetFileSystemSynchronizer;
 class PrintHelpActions;
 class RawHandOff;
+class SingleImageArea;
 class QGraphicsItem;
 class QLMVParams;
 class QLMVPlatform;
@@ -173,6 +174,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // The image areas of the active cell, which the eyedropper arms.
+    QList<SingleImageArea*> eyedropperAreas() const;
 
     // Opening.
     void openFilesDialog();

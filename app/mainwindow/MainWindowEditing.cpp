@@ -16,6 +16,7 @@
 #include "PresetManager.h"
 #include "QLMVParams.h"
 #include "QLMVPlatform.h"
+#include "SelectiveColorWidget.h"
 #include "ToolPresetWidget.h"
 #include "UberSettings.h"
 
@@ -154,6 +155,9 @@ void MainWindow::connectPanels() {
         if (panel && panel->metaObject()->indexOfSignal("changed(bool)") >= 0)
             connect(panel, SIGNAL(changed(bool)), this, SLOT(on_settingsChanged(bool)));
     }
+    if (ui->selectiveColorWidget)
+        connect(ui->selectiveColorWidget, &SelectiveColorWidget::eyedropperclicked, this,
+                [this](bool checked) { selectColor(checked); });
 }
 
 void MainWindow::on_uberChanged(int value, bool moving) {

@@ -8,6 +8,7 @@
 #include "PageGridView.h"
 #include "PresetWidget.h"
 #include "SceneDetectionWidget.h"
+#include "SelectiveColorWidget.h"
 
 namespace {
 
@@ -458,6 +459,9 @@ void MainWindow::setupUi(QMainWindow* window) {
             "scrollAreaWidgetContentsEdit", verticalLayout_5, "verticalLayout_5",
             verticalSpacer_edit, icon(":/Style/Images/tab1-off.svg", ":/Style/Images/tab1-on.svg"));
     tabEdit->setSizePolicy(policy(QSizePolicy::Expanding, QSizePolicy::Preferred));
+    selectiveColorWidget = named(new SelectiveColorWidget(scrollAreaWidgetContentsEdit),
+                                 "selectiveColorWidget");
+    verticalLayout_5->insertWidget(verticalLayout_5->count() - 1, selectiveColorWidget);
     toolTab(toolTabWidget, tabRetouch, "tabRetouch", verticalLayout_9, "verticalLayout_9",
             scrollAreaRetouch, "scrollAreaRetouch", scrollAreaWidgetContentsRetouch,
             "scrollAreaWidgetContentsRetouch", verticalLayout_Retouch, "verticalLayout_Retouch",

@@ -17,8 +17,15 @@
 #include "Preset.h"
 #include "PresetAnalytics.h"
 #include "QLMVParams.h"
+#include "SelectiveColorWidget.h"
+#include "SingleImageArea.h"
 #include "Startup.h"
 #include "apptrack.h"
+
+QList<SingleImageArea*> MainWindow::eyedropperAreas() const {
+    QWidget* cell = ui->pageGridView->activeArea();
+    return cell ? cell->findChildren<SingleImageArea*>() : QList<SingleImageArea*>();
+}
 
 void MainWindow::selectColor(bool checked) {
     m_colorPicking = checked;
@@ -31,10 +38,23 @@ void MainWindow::selectColor(bool checked) {
     } else {
         setCursor(Qt::ArrowCursor);
     }
+    // Every half of the active cell picks (the double view has two).
+    for (SingleImageArea* area : eyedropperAreas()) {
+        connect(area, &SingleImageArea::colorSelected, this, &MainWindow::colorSelected,
+                Qt::UniqueConnection);
+        area->setDragMode(checked ? QGraphicsView::NoDrag : QGraphicsView::ScrollHandDrag);
+        area->setSelectiveColorMode(checked);
+    }
 }
 
-void MainWindow::colorSelected(int, int, int) {
+void MainWindow::colorSelected(int hue, int saturation, int lightness) {
+    for (SingleImageArea* area : eyedropperAreas()) {
+        area->setSelectiveColorMode(false);
+        area->setDragMode(QGraphicsView::ScrollHandDrag);
+    }
     setCursor(Qt::ArrowCursor);
+    if (ui->selectiveColorWidget)
+        ui->selectiveColorWidget->setColorHue(hue, saturation, lightness);
 }
 
 QColor MainWindow::meanColor(const QImage& pixels) {

@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-int kHueRangeCenters[8] = {0, 20, 60, 120, 180, 240, 280, 320};
-const int kDefaultHueRangeCenters[8] = {0, 20, 60, 120, 180, 240, 280, 320};
+const int kHueRangeCenters[8] = {0, 20, 60, 120, 180, 240, 280, 320};
 
 namespace HueRamp {
 namespace {

@@ -3,16 +3,15 @@
 #ifndef KESTRUM_HUERAMP_H
 #define KESTRUM_HUERAMP_H
 
-// Centre hue of each of the eight ranges; the selective-colour panel changes the entries, and
-// every later ramp is centred on what the table holds then.
-extern int kHueRangeCenters[8];
-// The values the table starts with (and returns to when the panel is reset).
-extern const int kDefaultHueRangeCenters[8];
+// Centre hue of each of the eight ranges as the program starts with them. The table never
+// changes: the selective-colour panel keeps the centres it edits in a table of its own, so
+// default ranges are the same wherever and whenever they are built.
+extern const int kHueRangeCenters[8];
 
 namespace HueRamp {
 
-// Ramp of range `index` (values above 7 count as 7) for a full-strength width `range` and a
-// slope width `feather`, centred on kHueRangeCenters[index].
+// Ramp of range `index` (values above 7 count as 7, below 0 as 0) for a full-strength width
+// `range` and a slope width `feather`, centred on kHueRangeCenters[index].
 void rangefeather2ramp(int* r, int* a, int* m, int* p, int index, int range, int feather);
 
 // The same ramp centred on the hue `center`.

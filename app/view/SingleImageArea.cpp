@@ -17,11 +17,14 @@
 #include <cmath>
 
 #include "Environment.h"
+#include "FDFacesLayer.h"
+#include "FaceMeshLayer.h"
 #include "ImageItem.h"
 #include "ImageModel.h"
 #include "ImagePointSelectionLayer.h"
 #include "ItemClipper.h"
 #include "QColorPickingEventFilter.h"
+#include "SFBFacesLayer.h"
 #include "SFBFacesModel.h"
 #include "SplitView.h"
 
@@ -347,6 +350,9 @@ void SingleImageArea::applyZoomToItems() {
         return;
     if (m_displayMode == SHOW_SPLIT)
         m_splitView->setZoom(m_zoom);
+    for (QGraphicsItem* layer : m_sfbLayers)
+        if (layer)
+            static_cast<SFBFacesLayer*>(layer)->setZoom(m_zoom);
     for (ImagePointSelectionLayer* layer : m_pointLayers)
         if (layer)
             layer->setZoom(m_zoom);
@@ -406,6 +412,9 @@ void SingleImageArea::updateSize() {
     const QSizeF size = fullResSize();
     m_originalItem->setTargetSize(size);
     m_editedItem->setTargetSize(size);
+    for (QGraphicsItem* layer : m_sfbLayers)
+        if (layer)
+            static_cast<SFBFacesLayer*>(layer)->setTargetSize(size);
     for (ImagePointSelectionLayer* layer : m_pointLayers)
         if (layer)
             layer->setTargetSize(size);
@@ -567,7 +576,12 @@ void SingleImageArea::imageTransformChange() {
     updateRegionShown();
 }
 
-void SingleImageArea::setSFBFacesModel(SFBFacesModel* model) { m_facesModel = model; }
+void SingleImageArea::setSFBFacesModel(SFBFacesModel* model) {
+    m_facesModel = model;
+    for (QGraphicsItem* layer : m_sfbLayers)
+        if (layer)
+            static_cast<SFBFacesLayer*>(layer)->setSFBFacesModel(model);
+}
 
 // The mask preview of the graduated filters draws over the pictures; it is not shown here.
 void SingleImageArea::hideImageMask() {}
@@ -587,6 +601,16 @@ QList<ImageItem*> SingleImageArea::selectedPictures() const {
     return {};
 }
 
+void SingleImageArea::forSelectedPictures(
+    const std::function<void(int index, ImageItem* picture)>& make) const {
+    const QList<ImageItem*> pictures = selectedPictures();
+    for (int i = 0; i < 2; ++i) {
+        ImageItem* picture = i == 0 ? m_originalItem : m_editedItem;
+        if (pictures.contains(picture))
+            make(i, picture);
+    }
+}
+
 void SingleImageArea::removeLayers(QGraphicsItem* (&layers)[2]) {
     for (QGraphicsItem*& layer : layers) {
         if (!layer)
@@ -598,13 +622,56 @@ void SingleImageArea::removeLayers(QGraphicsItem* (&layers)[2]) {
     }
 }
 
-// The face layers are drawn by the face tools, which this view does not carry: an add only
-// clears the layer it would replace.
-void SingleImageArea::addFDLayer() { removeFDLayer(); }
+FDFacesLayer* SingleImageArea::faceDetectionLayer(int index) const {
+    return static_cast<FDFacesLayer*>(m_fdLayers[index]);
+}
+
+FaceMeshLayer* SingleImageArea::faceMeshLayer(int index) const {
+    return static_cast<FaceMeshLayer*>(m_meshLayers[index]);
+}
+
+SFBFacesLayer* SingleImageArea::facesLayer(int index) const {
+    return static_cast<SFBFacesLayer*>(m_sfbLayers[index]);
+}
+
+void SingleImageArea::addFDLayer() {
+    removeFDLayer();
+    QLMVPlatform* platform = m_image ? m_image->platform() : nullptr;
+    if (!platform)
+        return;
+    forSelectedPictures([&](int i, ImageItem* picture) {
+        m_fdLayers[i] = new FDFacesLayer(platform, picture);
+        m_fdLayers[i]->setVisible(m_model != nullptr);
+    });
+}
+
 void SingleImageArea::removeFDLayer() { removeLayers(m_fdLayers); }
-void SingleImageArea::addFaceMeshLayer() { removeFaceMeshLayer(); }
+
+void SingleImageArea::addFaceMeshLayer() {
+    removeFaceMeshLayer();
+    QLMVPlatform* platform = m_image ? m_image->platform() : nullptr;
+    if (!platform)
+        return;
+    forSelectedPictures(
+        [&](int i, ImageItem* picture) { m_meshLayers[i] = new FaceMeshLayer(platform, picture); });
+}
+
 void SingleImageArea::removeFaceMeshLayer() { removeLayers(m_meshLayers); }
-void SingleImageArea::addSFBLayer() { removeSFBLayer(); }
+
+void SingleImageArea::addSFBLayer() {
+    removeSFBLayer();
+    if (!m_facesModel)
+        return;
+    forSelectedPictures([&](int i, ImageItem* picture) {
+        auto* layer = new SFBFacesLayer(picture);
+        layer->setTargetSize(fullResSize());
+        layer->setZoom(m_zoom);
+        layer->setSFBFacesModel(m_facesModel);
+        layer->setVisible(m_model != nullptr);
+        m_sfbLayers[i] = layer;
+    });
+}
+
 void SingleImageArea::removeSFBLayer() { removeLayers(m_sfbLayers); }
 
 void SingleImageArea::addImagePointSelectionLayer(ImagePointSelectionModel* model) {
@@ -614,18 +681,14 @@ void SingleImageArea::addImagePointSelectionLayer(ImagePointSelectionModel* mode
     removeImagePointSelectionLayer();
     if (!model)
         return;
-    const QList<ImageItem*> pictures = selectedPictures();
-    for (int i = 0; i < 2; ++i) {
-        ImageItem* picture = i == 0 ? m_originalItem : m_editedItem;
-        if (!pictures.contains(picture))
-            continue;
+    forSelectedPictures([&](int i, ImageItem* picture) {
         auto* layer = new ImagePointSelectionLayer(picture);
         layer->setModel(model);
         layer->setTargetSize(fullResSize());
         layer->setZoom(m_zoom);
         layer->setVisible(m_model != nullptr);
         m_pointLayers[i] = layer;
-    }
+    });
 }
 
 void SingleImageArea::removeImagePointSelectionLayer() {

@@ -10,13 +10,17 @@
 #include <QList>
 #include <QMetaObject>
 #include <QVector>
+#include <functional>
 
 #include "AbstractImageArea.h"
 
 class ImageItem;
+class FDFacesLayer;
+class FaceMeshLayer;
 class ImagePointSelectionLayer;
 class ItemClipper;
 class QGraphicsItem;
+class SFBFacesLayer;
 class QGraphicsScene;
 class QPanGesture;
 class QPinchGesture;
@@ -81,6 +85,10 @@ public:
     ImageItem* editedItem() const { return m_editedItem; }
     SplitView* splitView() const { return m_splitView; }
     ItemClipper* clipper() const { return m_clipper; }
+    // The layers over the original (index 0) and over the corrected picture (index 1).
+    FDFacesLayer* faceDetectionLayer(int index) const;
+    FaceMeshLayer* faceMeshLayer(int index) const;
+    SFBFacesLayer* facesLayer(int index) const;
     ImagePointSelectionLayer* pointSelectionLayer(int index) const {
         return m_pointLayers[index];
     }
@@ -150,6 +158,9 @@ private:
     void pinchZoom(QPinchGesture* gesture);
     void removeLayers(QGraphicsItem* (&layers)[2]);
     QList<ImageItem*> selectedPictures() const;
+    // Calls make for each picture the display mode selects: index 0 the original, 1 the
+    // corrected picture.
+    void forSelectedPictures(const std::function<void(int index, ImageItem* picture)>& make) const;
     QSizeF fullResSize() const;
 
     ImageModel* m_model = nullptr;

@@ -1,6 +1,5 @@
 // The head-crop engine: the border test, the face rectangle from the eyes, the MSP rectangle,
 // and the whole analysis on a real photograph with our AI engine library's face models.
-#include <dlfcn.h>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +14,7 @@
 #include "LMVAutoCrop.h"
 #include "LmvImage.h"
 #include "QLMVPlatform.h"
+#include "../support/face_models.h"
 
 namespace {
 
@@ -138,31 +138,8 @@ TEST(HeadCropEngine, MspRectangleFromTheMesh) {
 }
 
 // Our AI engine library's four face models, opened like the program does.
-struct FaceModels {
-    void* library = nullptr;
-    ILMVAIEngine* fdfront = nullptr;
-    ILMVAIEngine* fdback = nullptr;
-    ILMVAIEngine* facemesh = nullptr;
-    ILMVAIEngine* faceshape = nullptr;
-    FaceModels() {
-        library = dlopen(LMV_AIENGINE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-        if (!library)
-            return;
-        auto create = reinterpret_cast<LMVCreateAIEngineFn>(dlsym(library, "createLMVAIEngine"));
-        const std::string dir = KESTRUM_RESOURCES_DIR;
-        fdfront = create((dir + "/fdfront.pnn").c_str());
-        fdback = create((dir + "/fdback.pnn").c_str());
-        facemesh = create((dir + "/facemesh.pnn").c_str());
-        faceshape = create((dir + "/faceshape.pnn").c_str());
-    }
-    ~FaceModels() {
-        for (ILMVAIEngine* e : {fdfront, fdback, facemesh, faceshape})
-            if (e)
-                e->release();
-        if (library)
-            dlclose(library);
-    }
-    bool ready() const { return fdfront && fdback && facemesh && faceshape; }
+struct FaceModels : test_support::FaceModels {
+    FaceModels() : test_support::FaceModels(LMV_AIENGINE_LIBRARY, KESTRUM_RESOURCES_DIR) {}
 };
 
 // messi5.jpg of Debian's opencv-doc (tools/setup.sh): one frontal face, in RGB order.

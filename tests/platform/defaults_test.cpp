@@ -83,14 +83,6 @@ TEST(DefaultParams, SelectiveColorRangesFromIntegerRamps) {
     }
 }
 
-TEST(DefaultParams, RangesFollowTheCurrentCentreTable) {
-    kHueRangeCenters[1] = 19;
-    const LMVParams p = defaults();
-    std::memcpy(kHueRangeCenters, kDefaultHueRangeCenters, sizeof kHueRangeCenters);
-    const LMVP_SELECTIVECOLOR& c = p.selectiveColor[1];
-    EXPECT_EQ((std::array<int, 4>{c.r, c.a, c.m, c.p}), (std::array<int, 4>{356, 11, 26, 41}));
-}
-
 TEST(DefaultParams, OtherProductLineHasItsOwnValuesAndSixRanges) {
     ProductIdGuard guard("Sorvel Photo 2");
     const LMVParams p = defaults();

@@ -478,12 +478,23 @@ TEST(FaceKitGlue, AddReplaceAndListFaces) {
     EXPECT_EQ(list[1].word20, 9);
     EXPECT_EQ(list[1].word24, 0);  // only id and eyes are kept
 
+    // An added face joins the set; the faces there stay.
+    SFB_FACE third = eyes(500, 100, 540, 100);
+    third.id = 3;
+    ASSERT_TRUE(SFB_AddFaces(&precalc, &third, 1));
+    ASSERT_TRUE(SFB_GetFaceList(&precalc, &list, &count));
+    ASSERT_EQ(count, 3);
+    EXPECT_EQ(list[0].eye1x, 100);
+    EXPECT_EQ(list[1].eye1x, 300);
+    EXPECT_EQ(list[2].id, 3u);
+    EXPECT_EQ(list[2].eye1x, 500);
+
     SFB_FACE moved = eyes(400, 300, 460, 300);
     moved.id = 2;
     ASSERT_TRUE(SFB_ReplaceFace(&precalc, &moved));
     EXPECT_NE(precalc.m_sfbEngine, nullptr);
     ASSERT_TRUE(SFB_GetFaceList(&precalc, &list, &count));
-    ASSERT_EQ(count, 2);
+    ASSERT_EQ(count, 3);
     EXPECT_EQ(list[0].eye1x, 100);
     EXPECT_EQ(list[1].eye1x, 400);
     EXPECT_EQ(list[1].word20, 0);

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstring>
 #include <limits>
 
 #include "HueRamp.h"
@@ -64,10 +63,10 @@ TEST(HueRamp, CentreAndWidthsOfAStoredRamp) {
     }
 }
 
-TEST(HueRamp, TableChangesMoveLaterRamps) {
-    kHueRangeCenters[1] = 19;
-    const std::array<int, 4> moved = ramp(1, 15, 15);
-    std::memcpy(kHueRangeCenters, kDefaultHueRangeCenters, sizeof kHueRangeCenters);
+TEST(HueRamp, RampsAroundAnotherCentreKeepTheirWidths) {
+    std::array<int, 4> moved{};
+    HueRamp::rampAroundCenter(&moved[0], &moved[1], &moved[2], &moved[3], 19, 15, 15);
     EXPECT_EQ(moved, (std::array<int, 4>{356, 11, 26, 41}));
+    // The table's ramps stay where they were.
     EXPECT_EQ(ramp(1, 15, 15), (std::array<int, 4>{357, 12, 27, 42}));
 }

@@ -414,9 +414,15 @@ bool SFB_AnalyzeFaces(PrecalcParams* p, bool wantResults, const LMVImageTransfer
 }
 
 bool SFB_AddFaces(PrecalcParams* p, const SFB_FACE* faces, int count) {
-    if (!p) return false;
+    if (!p || !faces || count <= 0) return false;
     std::lock_guard<std::mutex> lock(p->m_sfbMutex);
-    return addFacesLocked(p, faces, count);
+    // The faces join the current set, which is made afresh from both.
+    SFB_FillEmptyEyeCenters(p, p->m_sfbFaces, p->m_sfbFaceCount);
+    std::vector<SFB_FACE> records;
+    for (int i = 0; p->m_sfbFaces && i < p->m_sfbFaceCount; ++i)
+        records.push_back(idAndEyes(p->m_sfbFaces[i]));
+    records.insert(records.end(), faces, faces + count);
+    return addFacesLocked(p, records.data(), static_cast<int>(records.size()));
 }
 
 bool SFB_ReplaceFace(PrecalcParams* p, const SFB_FACE* face) {

@@ -12,6 +12,7 @@ typedef struct LMVPOINT {
     int32_t x;
     int32_t y;
 } LMVPOINT;
+typedef LMVPOINT LMV_POINT;
 
 typedef struct LMVRECT {
     int32_t x;
