@@ -34,6 +34,7 @@ void MainWindow::loadLooks() {
                                     QStringLiteral("foliage/"));
     m_brownFoliageLooks = readLooks(builtIn + QStringLiteral("/foliage/brown"),
                                     QStringLiteral("foliage/"));
+    // The input, sky and foliage groups are kept for the panels that list them.
     if (ui->looksViewWidget)
         ui->looksViewWidget->setOutputLooks(m_outputLooks);
 }

@@ -147,11 +147,13 @@ TEST(LooksModel, OpeningAGroupRendersItsLooksOnceAndClosesTheOther) {
         << "a look with the same table gets the same picture";
     EXPECT_LT(qGray(f.b->looks()[0]->thumbnail().pixel(10, 10)), qGray(red.pixel(10, 10)));
 
-    // B was queued since the start: opening it again queues nothing.
-    const int before = f.model->thumbnailProcessor()->pendingJobs();
+    // With the worker stopped the queue shows what is asked for: A, open at load time, is
+    // queued again; B, queued since the start, is not.
+    f.model->thumbnailProcessor()->stop(true);
     f.a->expand();
+    EXPECT_EQ(f.model->thumbnailProcessor()->pendingJobs(), 2);
     f.b->expand();
-    EXPECT_EQ(f.model->thumbnailProcessor()->pendingJobs(), before);
+    EXPECT_EQ(f.model->thumbnailProcessor()->pendingJobs(), 2);
     f.model->thumbnailProcessor()->stop(true);
 }
 

@@ -257,8 +257,13 @@ TEST(LooksViewWidget, APressOnTheSelectedTreeRowDeselectsIt) {
     Panel panel;
     panel.setOutputLooks(groups.list);
     DeselectableTreeView* tree = panel.looksTextView;
+    // The panel keeps its tree hidden; shown on its own here, laid out before the press.
+    tree->setParent(nullptr);
+    tree->resize(280, 300);
     tree->show();
     tree->expandAll();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tree));
+    QApplication::processEvents();
     const QModelIndex row = panel.model()->index(0, 0, panel.model()->index(0, 0));
     const QPoint at = tree->visualRect(row).center();
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
@@ -266,6 +271,7 @@ TEST(LooksViewWidget, APressOnTheSelectedTreeRowDeselectsIt) {
     QTest::mousePress(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     EXPECT_FALSE(tree->selectionModel()->isSelected(row));
     EXPECT_FALSE(panel.model()->currentLook().isValid());
+    tree->setParent(panel.groupBox1);
 }
 
 TEST(LooksViewWidget, UniqueFileNamesAvoidEveryTakenStem) {
@@ -481,4 +487,35 @@ TEST(LooksViewWidget, ATileWaitingForItsPictureShowsTheAnimationOverTheOriginal)
     EXPECT_GT(bright, 10);
     panel.model()->setThumbnail(look, original, false);
     EXPECT_FALSE(tile->loadingLabel()->isVisible());
+}
+
+TEST(LooksViewWidget, InTheOtherProductLineTheGroupSwitchEnablesSaturationAndContrast) {
+    const QByteArray previous = Environment::productId() ? QByteArray(Environment::productId())
+                                                         : QByteArray();
+    Environment::setProductId("Sorvel Photo");
+    Groups groups;
+    {
+        Panel panel;
+        panel.setOutputLooks(groups.list);
+        EXPECT_EQ(panel.toolHeaderWidget->title(), QStringLiteral("Color Grading"));
+        EXPECT_TRUE(panel.outLUTSaturationSlider->isVisibleTo(&panel) ||
+                    !panel.groupBox1->isVisibleTo(&panel));
+        QLMVParams stack(4);
+        stack.params[0] = layerWith(QString(), true);
+        stack.params[0].iOutLUTsaturation = 25;
+        stack.params[0].iOutLUTcontrast = -10;
+        panel.readParams(&stack);
+        EXPECT_TRUE(panel.outLUTSaturationSpinBox->isEnabled()) << "no look needed, the switch counts";
+        EXPECT_EQ(panel.outLUTSaturationSlider->value(), 25);
+        EXPECT_EQ(panel.outLUTContrastSpinBox->value(), -10);
+        QLMVParams out(4);
+        panel.fillParams(&out);
+        EXPECT_EQ(out.params[0].iOutLUTsaturation, 25);
+        EXPECT_EQ(out.params[0].iOutLUTcontrast, -10);
+        EXPECT_FALSE(out.params[0].boutLUT) << "no look is current";
+        stack.params[0].bGroupLooks = false;
+        panel.readParams(&stack);
+        EXPECT_FALSE(panel.outLUTSaturationSpinBox->isEnabled());
+    }
+    Environment::setProductId(previous.isEmpty() ? nullptr : previous.constData());
 }
