@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts kestrum on an Xvfb screen with a sample photograph and a fresh home with the looks
 # panel open, waits for the look thumbnails, selects a tile and saves pictures of the
-# window into the folder given (default ./screenshots).
+# window, and a picture of the open tree drop-down, into the folder given (default
+# ./screenshots).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=$(realpath -m "${1:-screenshots}")
@@ -25,6 +26,8 @@ Xvfb :77 -screen 0 1920x1200x24 >/dev/null 2>&1 &
 xvfb=$!
 sleep 1
 export DISPLAY=:77 QT_QPA_PLATFORM=xcb
+# The tree drop-down of the input looks, open, with the built-in groups.
+"$build/tests/looks/looks_picker_harness" "$out/look-picker.png"
 "$build/bin/kestrum" "$photo" >"$out/kestrum.log" 2>&1 &
 pid=$!
 for _ in $(seq 60); do grep -q "detected as:" "$out/kestrum.log" && break; sleep 1; done

@@ -27,6 +27,7 @@
 #include "OpenFileManager.h"
 #include "PresetFileSystemSynchronizer.h"
 #include "PresetManager.h"
+#include "LookFile.h"
 #include "LooksViewWidget.h"
 #include "QLMVParams.h"
 #include "Startup.h"
