@@ -25,11 +25,13 @@
 #include "MainWindowForm.h"
 #include "OpenFileBrowserWidget.h"
 #include "OpenFileManager.h"
+#include "PageItemWidget.h"
 #include "PresetFileSystemSynchronizer.h"
 #include "PresetManager.h"
 #include "LookFile.h"
 #include "LooksViewWidget.h"
 #include "QLMVParams.h"
+#include "QuickCorrectWidget.h"
 #include "Startup.h"
 #include "ToolPresetWidget.h"
 #include "apptrack.h"
@@ -57,12 +59,6 @@ MainWindow::MainWindow(QLMVPlatform*, QLMVParams*, MainWindowOptions* options, Q
     m_presetSynchronizer = new PresetFileSystemSynchronizer(this);
 
     ui->setupUi(this);
-    // A tab whose panels are not part of the program holds only its closing spacer: hidden.
-    const QWidget* tabContents[3] = {ui->scrollAreaWidgetContentsEdit,
-                                     ui->scrollAreaWidgetContentsRetouch,
-                                     ui->scrollAreaWidgetContentsLooks};
-    for (int i = 0; i < 3; ++i)
-        ui->toolTabWidget->setTabVisible(i, tabContents[i]->layout()->count() > 1);
 
     m_imageLoader->setMaxPendingUndloads(0);
     // The window's own operation stays at the bottom of the stack of modal operations.
@@ -70,6 +66,17 @@ MainWindow::MainWindow(QLMVPlatform*, QLMVParams*, MainWindowOptions* options, Q
         [this] { mainApplyClicked(); }, [this] { emit cancelActivated(); }, [] {}, [] {}};
     m_globalOpsManager->addOperation(m_mainOperation);
     updateQuickCorrectButtonVisibility();
+    // A tab none of whose panels is part of the program (or shown by its options) is hidden.
+    const QWidget* tabContents[3] = {ui->scrollAreaWidgetContentsEdit,
+                                     ui->scrollAreaWidgetContentsRetouch,
+                                     ui->scrollAreaWidgetContentsLooks};
+    for (int i = 0; i < 3; ++i) {
+        bool shown = false;
+        QLayout* layout = tabContents[i]->layout();
+        for (int k = 0; k < layout->count(); ++k)
+            shown = shown || (layout->itemAt(k)->widget() && !layout->itemAt(k)->widget()->isHidden());
+        ui->toolTabWidget->setTabVisible(i, shown);
+    }
     loadLooks();
     connectLooksPanel();
 
@@ -210,8 +217,12 @@ MainWindow::MainWindow(QLMVPlatform*, QLMVParams*, MainWindowOptions* options, Q
             });
     connect(ui->pageGridView, &PageGridView::activeImageAreaChanged, this,
             &MainWindow::activeImageAreaChanged);
-    m_zoomConnection = connect(firstArea(), &PageImageArea::zoomChanged, this,
+    m_zoomConnection = connect(firstArea(), &ImageArea::zoomChanged, this,
                                &MainWindow::on_activeImageArea_zoomChanged);
+    connect(ui->pageGridView, &PageGridView::quickCorrectChanged, this, &MainWindow::quickCorrect);
+    connect(ui->quickCorrectWidget, &QuickCorrectWidget::quickCorrectChanged, this,
+            &MainWindow::quickCorrect);
+    ui->quickCorrectWidget->setQuickCorrectValue(QuickCorrectStrength, 100);
 
     connectPanels();
     connectViewButtons();
@@ -222,9 +233,11 @@ MainWindow::MainWindow(QLMVPlatform*, QLMVParams*, MainWindowOptions* options, Q
             SLOT(on_rightToolBarToggled(bool)));
 
     loadBuiltInPresets();
+    setupCropPanel();
 
     m_imageLoader->setPresetManager(m_presetManager);
     ui->pageGridView->setPresetManager(m_presetManager);
+    ui->quickCorrectWidget->setPresetManager(m_presetManager);
     connectPresetsPanel();
     connect(m_openFileManager, &OpenFileManager::currentFileWillChange, m_openFileManager, [this] {
         if (!m_currentImage)
@@ -470,13 +483,13 @@ void MainWindow::connectViewButtons() {
             [this] { firstArea()->zoomOut(QPoint(0, 0)); });
 
     auto currentZoomMode = [this] {
-        return ui->zoomToFillButton->isChecked() ? PageImageArea::ZoomFill
+        return ui->zoomToFillButton->isChecked() ? AbstractImageArea::ZOOM_FILL
                                                  : firstArea()->zoomMode();
     };
     connect(ui->singleViewButton, &QPushButton::clicked, ui->singleViewButton,
             [this, currentZoomMode] {
                 emit pageSizeChanged(1);
-                ui->pageGridView->setActiveViewMode(PageImageArea::SingleArea);
+                ui->pageGridView->setActiveViewMode(ImageArea::VIEW_SINGLE);
                 firstArea()->resetPreviewSlider();
                 ui->zoomLockButton->setEnabled(false);
                 ui->toggleQuickCorrectButton->setEnabled(false);
@@ -488,7 +501,7 @@ void MainWindow::connectViewButtons() {
     connect(ui->doubleViewButton, &QPushButton::clicked, ui->doubleViewButton,
             [this, currentZoomMode] {
                 emit pageSizeChanged(1);
-                ui->pageGridView->setActiveViewMode(PageImageArea::DoubleArea);
+                ui->pageGridView->setActiveViewMode(ImageArea::VIEW_DOUBLE);
                 ui->zoomLockButton->setEnabled(false);
                 ui->toggleQuickCorrectButton->setEnabled(false);
                 ui->pageGridView->setZoomMode(currentZoomMode());
@@ -507,7 +520,7 @@ void MainWindow::connectViewButtons() {
     connect(ui->viewResetButton, &QPushButton::clicked, ui->viewResetButton, [this] {
         ui->singleViewButton->setChecked(true);
         emit pageSizeChanged(1);
-        ui->pageGridView->setActiveViewMode(PageImageArea::SingleArea);
+        ui->pageGridView->setActiveViewMode(ImageArea::VIEW_SINGLE);
         ui->zoomLockButton->setEnabled(false);
         ui->toggleQuickCorrectButton->setEnabled(false);
         QTimer::singleShot(100, ui->pageGridView, [this] { firstArea()->centerPreviewSlider(); });
@@ -525,7 +538,7 @@ void MainWindow::connectViewButtons() {
 }
 
 void MainWindow::onCropModeChange(bool enabled, bool userTriggered) {
-    PageImageArea::DisplayMode mode;
+    AbstractImageArea::DisplayMode mode;
     if (enabled) {
         if (userTriggered) {
             QSettings settings;
@@ -533,16 +546,16 @@ void MainWindow::onCropModeChange(bool enabled, bool userTriggered) {
                               settings.value(QStringLiteral("ViewMode"), 0).toInt());
         }
         ui->zoomToFillButton->setChecked(false);
-        firstArea()->setZoomMode(PageImageArea::ZoomFit);
+        firstArea()->setZoomMode(AbstractImageArea::ZOOM_FIT);
         ui->singleViewButton->click();
-        mode = PageImageArea::DisplayCorrected;
+        mode = AbstractImageArea::SHOW_EDITED;
     } else {
         if (userTriggered &&
             QSettings().value(QStringLiteral("LastViewModeBeforeCropping"), 0).toInt() == 2) {
             ui->nUpViewButton->setEnabled(true);
             ui->nUpViewButton->click();
         }
-        mode = PageImageArea::DisplaySplit;
+        mode = AbstractImageArea::SHOW_SPLIT;
     }
     firstArea()->setDisplayMode(mode);
     toggleZoomControls(!enabled);
@@ -560,10 +573,11 @@ void MainWindow::onCropModeChange(bool enabled, bool userTriggered) {
     ui->actionSixUpView->setEnabled(!enabled);
 }
 
-PageImageArea* MainWindow::firstArea() const {
-    return ui->pageGridView->firstArea();
+ImageArea* MainWindow::firstArea() const {
+    return ui->pageGridView->pageItems().first()->imageArea();
 }
 
-PageImageArea* MainWindow::activeArea() const {
-    return ui->pageGridView->activeArea();
+ImageArea* MainWindow::activeArea() const {
+    PageItemWidget* active = ui->pageGridView->activePageItem();
+    return active ? active->imageArea() : firstArea();
 }

@@ -20,12 +20,15 @@
 
 #include <string>
 
+#include "CropSettings.h"
 #include "GlobalOperationsManager.h"
 #include "JobConfiguration.h"
 #include "JobDialog.h"
 #include "LmvImage.h"
 #include "PageGridView.h"
 
+class CropPresetFileSystemSynchronizer;
+class CropPresetManager;
 class FloatingWidget;
 class ImageLoader;
 class JobOpening;
@@ -87,6 +90,10 @@ public:
                              QAction* a2, QAction* a3, QAction* a4, QAction* a5, QAction* a6,
                              QAction* a7);
     void changeExposure(SharedLmvImage image, int value, bool absolute);
+    // A quick-correct button's click, as the page grid and the quick-corrections panel report
+    // it: one of the action's seven quick-correct actions.
+    void quickCorrect(QuickCorrectAction action, Qt::MouseButton button,
+                      Qt::KeyboardModifiers modifiers);
     void setCurrentParams(QLMVParams* p);
 
     Ui::MainWindow* form() const { return ui; }
@@ -115,7 +122,7 @@ public slots:
     void on_uberChanged(int value, bool moving);
     // The floating panel's look strength, stored as layer 0's look strength.
     void on_looksStrengthChanged(int value, bool moving);
-    void activeImageAreaChanged(int idxOnPage, PageImageArea* newArea, PageImageArea* oldArea);
+    void activeImageAreaChanged(int idxOnPage, ImageArea* newArea, ImageArea* oldArea);
     void on_activeImageArea_zoomChanged(float zoom);
     void on_histogramClippingChanged(bool bShowWhitesClipping, bool bShowBlacksClipping);
     void on_applyProgress(int current, int total);
@@ -180,6 +187,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     // The image areas of the active cell, which the eyedropper arms.
     QList<SingleImageArea*> eyedropperAreas() const;
+    // Shows the tab that holds the tool panel and scrolls the panel into view.
+    void showToolPanel(QWidget* tool);
 
     // Opening.
     void openFilesDialog();
@@ -254,8 +263,8 @@ protected:
     // The form's parameter panel of that object name, or null while it is not part of the
     // program.
     LMVParamsFill* parameterPanel(const char* name) const;
-    PageImageArea* firstArea() const;
-    PageImageArea* activeArea() const;
+    ImageArea* firstArea() const;
+    ImageArea* activeArea() const;
     int uberShown(const SharedLmvImage& image) const;
 
     OpenFileManager* m_openFileManager = nullptr;
@@ -285,6 +294,8 @@ protected:
     QUndoGroup* m_undoGroup = nullptr;
     QList<QAction*> m_zoomActions;
     GlobalOperationsManager* m_globalOpsManager = nullptr;
+    CropPresetManager* m_cropPresetManager = nullptr;
+    CropPresetFileSystemSynchronizer* m_cropPresetSynchronizer = nullptr;
     GlobalOperationsManager::GlobalOperation* m_mainOperation = nullptr;
     SharedLmvImage m_currentImage;
     QList<QMetaObject::Connection> m_currentImageConnections;
@@ -321,6 +332,12 @@ private:
     void connectPanels();
     void connectViewButtons();
     void onCropModeChange(bool enabled, bool userTriggered);
+    // The crop panel, its crop presets and their folder (MainWindowCrop.cpp).
+    void setupCropPanel();
+    void applyCropSettings();
+    // The widget over which the crop frame lies: the active image area's view.
+    QWidget* cropFrameCarrier() const;
+    void onCropSettingsRequest(const CropSettings& settings, bool userTriggered);
     void updateSyncStates();
     void finishPage(const QList<SharedLmvImage>& images);
     QSharedPointer<JobSaveFilesTask> makeJobSaveTask(const QList<SharedLmvImage>& images,
@@ -335,6 +352,7 @@ private:
     QList<QAction*> m_quickCorrectActions[5];
     QMetaObject::Connection m_visibilityConnection;
     QMetaObject::Connection m_zoomConnection;
+    QAction* m_skipAction = nullptr;
 };
 
 #endif

@@ -1,5 +1,9 @@
 // The current image: when an image becomes current, its wiring, and edits as undoable changes.
+#include <QAction>
+#include <QScrollArea>
 #include <QSettings>
+#include <QTabWidget>
+#include <QTimer>
 #include <QUndoGroup>
 #include <QUndoStack>
 
@@ -7,11 +11,16 @@
 
 #include "CategoryBroadcaster.h"
 #include "FloatingWidget.h"
+#include "GenericToolWidget.h"
 #include "ImageLoader.h"
 #include "LMVParamsFill.h"
 #include "MainWindow.h"
+
+#include "CropWidgetV2.h"
 #include "MainWindowForm.h"
+#include "QuickCorrectWidget.h"
 #include "OpenFileManager.h"
+#include "PageItemWidget.h"
 #include "ParamFunctions.h"
 #include "PresetManager.h"
 #include "QLMVParams.h"
@@ -60,8 +69,13 @@ void MainWindow::setCurrentImage() {
             applyUberToControls(uberShown(image));
             m_undoGroup->setActiveStack(image->undoStack());
             startThumbnailsProcessing();
+            if (ui->cropWidgetV2) {
+                ui->cropWidgetV2->setOverlayTarget(cropFrameCarrier());
+                ui->cropWidgetV2->imageChanged(image);
+            }
             connectCurrentImage();
             updateRawWidget();
+            ui->quickCorrectWidget->setImage(m_currentImage);
         }
         disconnect(m_visibilityConnection);
     } else {
@@ -86,7 +100,7 @@ void MainWindow::connectCurrentImage() {
     const SharedLmvImage image = m_currentImage;
     if (!image)
         return;
-    fillHistogram();
+    applyCropSettings();
     m_currentImageConnections.append(
         connect(image.data(), &LmvImage::requestStateChange, this,
                 &MainWindow::onImageStateChanged));
@@ -158,6 +172,33 @@ void MainWindow::connectPanels() {
     if (ui->selectiveColorWidget)
         connect(ui->selectiveColorWidget, &SelectiveColorWidget::eyedropperclicked, this,
                 [this](bool checked) { selectColor(checked); });
+    // A tool panel's shortcuts work anywhere in the window; an opened panel is brought into view.
+    for (GenericToolWidget* tool : ui->toolTabWidget->findChildren<GenericToolWidget*>()) {
+        for (QAction* action : tool->actions()) {
+            if (!action->shortcut().isEmpty())
+                addAction(action);
+        }
+        connect(tool, &GenericToolWidget::toolOpenChanged, this, [this, tool](bool open) {
+            if (open)
+                showToolPanel(tool);
+        });
+    }
+}
+
+void MainWindow::showToolPanel(QWidget* tool) {
+    for (int i = 0; i < ui->toolTabWidget->count(); ++i) {
+        if (ui->toolTabWidget->widget(i)->isAncestorOf(tool))
+            ui->toolTabWidget->setCurrentIndex(i);
+    }
+    // Once the opened content is laid out.
+    QTimer::singleShot(0, tool, [tool] {
+        for (QWidget* w = tool->parentWidget(); w; w = w->parentWidget()) {
+            if (auto* area = qobject_cast<QScrollArea*>(w)) {
+                area->ensureWidgetVisible(tool, 50, 50);
+                return;
+            }
+        }
+    });
 }
 
 void MainWindow::on_uberChanged(int value, bool moving) {
@@ -213,7 +254,7 @@ void MainWindow::onImageStateChanged(SharedLmvImageState state, LmvImage::StateP
     if (props.testFlag(LmvImage::UBER))
         applyUberToControls(uberShown(m_currentImage));
     if (props.testFlag(LmvImage::CROP))
-        fillHistogram();
+        applyCropSettings();
     updateControls();
 }
 
@@ -239,10 +280,6 @@ void MainWindow::doLowResPostApply(SharedLmvImage image) {
     }
 }
 
-void MainWindow::fillHistogram() {
-    // The crop panel draws the histogram of the current image; it is not part of the program
-    // yet.
-}
 
 void MainWindow::setCurrentParams(QLMVParams* p) {
     if (!m_currentImage || !p)
@@ -254,19 +291,19 @@ void MainWindow::setCurrentParams(QLMVParams* p) {
 }
 
 void MainWindow::on_histogramClippingChanged(bool bShowWhitesClipping, bool bShowBlacksClipping) {
-    for (PageImageArea* area : ui->pageGridView->imageAreas())
+    for (ImageArea* area : ui->pageGridView->imageAreas())
         area->setWhitesBlacksClipping(bShowWhitesClipping, bShowBlacksClipping);
     QSettings settings;
     settings.setValue(QStringLiteral("ShowBlacksClipping"), bShowBlacksClipping);
     settings.setValue(QStringLiteral("ShowWhitesClipping"), bShowWhitesClipping);
 }
 
-void MainWindow::activeImageAreaChanged(int, PageImageArea* newArea, PageImageArea* oldArea) {
+void MainWindow::activeImageAreaChanged(int, ImageArea* newArea, ImageArea* oldArea) {
     if (oldArea)
-        disconnect(oldArea, &PageImageArea::zoomChanged, this,
+        disconnect(oldArea, &ImageArea::zoomChanged, this,
                    &MainWindow::on_activeImageArea_zoomChanged);
     if (newArea)
-        connect(newArea, &PageImageArea::zoomChanged, this,
+        connect(newArea, &ImageArea::zoomChanged, this,
                 &MainWindow::on_activeImageArea_zoomChanged, Qt::UniqueConnection);
     on_activeImageArea_zoomChanged(activeArea()->zoom());
     updateQuickCorrectButtonVisibility();

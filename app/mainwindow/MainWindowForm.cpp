@@ -3,10 +3,15 @@
 #include <QCoreApplication>
 #include <QKeySequence>
 
+<<<<<<< HEAD
 #include "LooksViewWidget.h"
+=======
+#include "CropWidgetV2.h"
+>>>>>>> main
 #include "OpenFileBrowserWidget.h"
 #include "PageGridView.h"
 #include "PresetWidget.h"
+#include "QuickCorrectWidget.h"
 #include "SceneDetectionWidget.h"
 #include "SelectiveColorWidget.h"
 
@@ -449,6 +454,8 @@ void MainWindow::setupUi(QMainWindow* window) {
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
     verticalLayout_3->addWidget(line);
+    cropWidgetV2 = named(new CropWidgetV2(right_toolbar), "cropWidgetV2");
+    verticalLayout_3->addWidget(cropWidgetV2, 0, Qt::AlignHCenter);
     toolTabWidget = named(new QTabWidget(right_toolbar), "toolTabWidget", false);
     toolTabWidget->setSizePolicy(
         policy(QSizePolicy::Expanding, QSizePolicy::Expanding, 1, 1));
@@ -459,6 +466,9 @@ void MainWindow::setupUi(QMainWindow* window) {
             "scrollAreaWidgetContentsEdit", verticalLayout_5, "verticalLayout_5",
             verticalSpacer_edit, icon(":/Style/Images/tab1-off.svg", ":/Style/Images/tab1-on.svg"));
     tabEdit->setSizePolicy(policy(QSizePolicy::Expanding, QSizePolicy::Preferred));
+    quickCorrectWidget =
+        named(new QuickCorrectWidget(scrollAreaWidgetContentsEdit), "quickCorrectWidget");
+    verticalLayout_5->insertWidget(verticalLayout_5->count() - 1, quickCorrectWidget);
     selectiveColorWidget = named(new SelectiveColorWidget(scrollAreaWidgetContentsEdit),
                                  "selectiveColorWidget");
     verticalLayout_5->insertWidget(verticalLayout_5->count() - 1, selectiveColorWidget);

@@ -23,12 +23,12 @@ void MainWindow::showPage(QList<SharedLmvImage> images) {
     } else {
         const int pageSize = m_openFileManager->pageSize();
         if (pageSize == 6)
-            ui->pageGridView->displayImages(images, 3, 2, PageImageArea::SingleArea);
+            ui->pageGridView->displayImages(images, 3, 2, ImageArea::VIEW_SINGLE);
         else if (pageSize == 1)
             ui->pageGridView->displayImages(images, 1, 1,
                                             ui->doubleViewButton->isChecked()
-                                                ? PageImageArea::DoubleArea
-                                                : PageImageArea::SingleArea);
+                                                ? ImageArea::VIEW_DOUBLE
+                                                : ImageArea::VIEW_SINGLE);
     }
     ui->pageGridView->setCurrentImage(m_currentImage);
 

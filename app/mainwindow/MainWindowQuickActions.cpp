@@ -23,7 +23,7 @@
 #include "apptrack.h"
 
 QList<SingleImageArea*> MainWindow::eyedropperAreas() const {
-    QWidget* cell = ui->pageGridView->activeArea();
+    QWidget* cell = activeArea();
     return cell ? cell->findChildren<SingleImageArea*>() : QList<SingleImageArea*>();
 }
 
@@ -128,6 +128,14 @@ void MainWindow::performQuickCorrect(Qt::MouseButton button, Qt::KeyboardModifie
         chosen = left ? a3 : a4;
     if (chosen)
         chosen->activate(QAction::Trigger);
+}
+
+void MainWindow::quickCorrect(QuickCorrectAction action, Qt::MouseButton button,
+                              Qt::KeyboardModifiers modifiers) {
+    if (action < 0 || action >= 5 || m_quickCorrectActions[action].size() < 7)
+        return;
+    const QList<QAction*>& a = m_quickCorrectActions[action];
+    performQuickCorrect(button, modifiers, a[0], a[1], a[2], a[3], a[4], a[5], a[6]);
 }
 
 void MainWindow::on_toggleQuickCorrectButton_toggled(bool checked) {

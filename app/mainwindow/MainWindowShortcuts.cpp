@@ -6,6 +6,7 @@
 
 #include "MainWindow.h"
 #include "MainWindowForm.h"
+#include "QuickCorrectWidget.h"
 #include "OpenFileManager.h"
 #include "Preset.h"
 
@@ -29,21 +30,21 @@ QKeySequence keys(const char* text) {
 void MainWindow::setUpShortCuts() {
     QAction* zoomToggle = shortcut(this, this, {keys("Z")});
     connect(zoomToggle, &QAction::triggered, this, [this] {
-        PageImageArea* area = activeArea();
-        if (area->zoomMode() == PageImageArea::ZoomFit)
+        ImageArea* area = activeArea();
+        if (area->zoomMode() == AbstractImageArea::ZOOM_FIT)
             area->setZoom(float(1.0 / m_devicePixelRatio), QPoint(0, 0));
         else
-            area->setZoomMode(PageImageArea::ZoomFit);
+            area->setZoomMode(AbstractImageArea::ZOOM_FIT);
     });
     QAction* fill = shortcut(this, ui->zoomToFillButton, {keys("@")});
     fill->setCheckable(true);
     connect(fill, &QAction::triggered, this, [this, fill](bool checked) {
         if (checked) {
             ui->pageGridView->toggleZoomLock(false);
-            ui->pageGridView->setZoomMode(PageImageArea::ZoomFill);
+            ui->pageGridView->setZoomMode(AbstractImageArea::ZOOM_FILL);
             ui->pageGridView->toggleZoomLock(ui->zoomLockButton->isChecked());
         } else {
-            ui->pageGridView->setZoomMode(PageImageArea::ZoomFit);
+            ui->pageGridView->setZoomMode(AbstractImageArea::ZOOM_FIT);
         }
         ui->zoomToFillButton->setChecked(checked);
         fill->setChecked(checked);
@@ -56,7 +57,7 @@ void MainWindow::setUpShortCuts() {
     });
     QAction* fit = shortcut(this, this, {keys("Ctrl+0")});
     connect(fit, &QAction::triggered, this,
-            [this] { activeArea()->setZoomMode(PageImageArea::ZoomFit); });
+            [this] { activeArea()->setZoomMode(AbstractImageArea::ZOOM_FIT); });
     QAction* actual = shortcut(this, this, {keys("Ctrl+1")});
     connect(actual, &QAction::triggered, this,
             [this] { activeArea()->setZoom(float(1.0 / m_devicePixelRatio), QPoint(0, 0)); });
@@ -102,15 +103,17 @@ void MainWindow::setUpShortCuts() {
                 [this, step] { changeDynamicStrength(step.value, step.absolute); });
         m_quickCorrectActions[0].append(a);
     }
-    // Exposure and the colour balance have keys owned by the quick-correct panel, which is not
-    // part of the program: their actions exist for the button mapping only.
+    // Exposure and the colour balance have keys owned by the quick-corrections panel: they work
+    // while it is shown. The actions without keys serve the button mapping only.
     const Step exposure[7] = {{"Alt+'", 1, false}, {"Alt+;", -1, false}, {"'", 5, false},
                               {";", -5, false},    {nullptr, -100, true}, {nullptr, 150, true},
                               {nullptr, 0, false}};
     for (int i = 0; i < 7; ++i) {
         auto* a = new QAction(this);
-        if (exposure[i].key)
+        if (exposure[i].key) {
             a->setShortcut(keys(exposure[i].key));
+            ui->quickCorrectWidget->addAction(a);
+        }
         const Step step = exposure[i];
         if (i < 6)
             connect(a, &QAction::triggered, this, [this, step] {
@@ -128,20 +131,24 @@ void MainWindow::setUpShortCuts() {
                                {nullptr, 0, true}};
         for (const Step& step : steps) {
             auto* a = new QAction(this);
-            if (step.key)
+            if (step.key) {
                 a->setShortcut(keys(step.key));
+                ui->quickCorrectWidget->addAction(a);
+            }
             connect(a, &QAction::triggered, this, [this, channel, step] {
                 changeColorBalance(channel, step.value, step.absolute);
             });
             m_quickCorrectActions[2 + channel].append(a);
         }
     }
-    QAction* skip = new QAction(this);
-    skip->setShortcut(keys("\\"));
+    QAction* skip = shortcut(this, ui->quickCorrectWidget, {keys("\\")});
     connect(skip, &QAction::triggered, this, [this] {
         if (m_currentImage)
             m_currentImage->togleSkipped();
     });
+    m_skipAction = skip;
+    ui->quickCorrectWidget->setupActions(ui->actionSync, ui->actionCopySettings,
+                                         ui->actionPasteSettings, skip);
 
     QAction* panels = shortcut(this, this, {keys("Tab")});
     connect(panels, &QAction::triggered, this, &MainWindow::toggleAllPanels);

@@ -11,6 +11,7 @@
 #include "OpenFileManager.h"
 #include "QLMVPlatform.h"
 #include "MainWindowForm.h"
+#include "QuickCorrectWidget.h"
 #include "Startup.h"
 #include "WaitingSpinnerWidget.h"
 
@@ -158,8 +159,12 @@ void MainWindow::updateQuickCorrectButtonVisibility() {
             ui->pageGridView->setVisibleAllQuickCorrectButtons(false, true);
             ui->pageGridView->setVisibleActiveItemQuickCorrectButtons(true, false);
         }
+        ui->quickCorrectWidget->setEnabled(true);
+        ui->quickCorrectWidget->show();
     } else {
         ui->pageGridView->setVisibleAllQuickCorrectButtons(false, false);
+        ui->quickCorrectWidget->setEnabled(false);
+        ui->quickCorrectWidget->hide();
     }
 }
 
@@ -181,7 +186,7 @@ void MainWindow::toggleZoomControls(bool enabled) {
 }
 
 void MainWindow::applyCurrentZoomMode() {
-    ui->pageGridView->setZoomMode(ui->zoomToFillButton->isChecked() ? PageImageArea::ZoomFill
+    ui->pageGridView->setZoomMode(ui->zoomToFillButton->isChecked() ? AbstractImageArea::ZOOM_FILL
                                                                     : activeArea()->zoomMode());
 }
 

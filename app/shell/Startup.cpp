@@ -209,7 +209,9 @@ int KestrumStartup::prepare() {
     m_options->autoCrop = true;
     m_options->showExportToApi = true;
     m_options->chosenPresetName = QStringLiteral("Vivra '21");
-    m_options->showQuickCorrect = false;
+    // Off unless the setting asks for the quick-correct controls.
+    m_options->showQuickCorrect =
+        settings.value(QStringLiteral("QuickCorrectEnabled"), false).toBool();
     m_options->showCropPanel = true;
     m_options->hideAiColorPanel = false;
     m_options->hideRawPanel = true;

@@ -163,6 +163,7 @@ void ImageArea::setViewMode(ImageArea::ViewMode mode) {
             inner->setCenterOn(centre);
         });
     }
+    emit viewModeChanged(mode);
 }
 
 QRectF ImageArea::shownRegion() { return m_inner->shownRegion(); }

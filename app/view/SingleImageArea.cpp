@@ -583,9 +583,6 @@ void SingleImageArea::setSFBFacesModel(SFBFacesModel* model) {
             static_cast<SFBFacesLayer*>(layer)->setSFBFacesModel(model);
 }
 
-// The mask preview of the graduated filters draws over the pictures; it is not shown here.
-void SingleImageArea::hideImageMask() {}
-void SingleImageArea::showImageMask() {}
 
 // ---------------------------------------------------------------- layers
 

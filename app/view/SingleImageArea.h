@@ -5,11 +5,14 @@
 #ifndef KESTRUM_SINGLEIMAGEAREA_H
 #define KESTRUM_SINGLEIMAGEAREA_H
 
+#include <QFutureWatcher>
 #include <QGraphicsView>
 #include <QImage>
 #include <QList>
 #include <QMetaObject>
 #include <QVector>
+#include <functional>
+
 #include <functional>
 
 #include "AbstractImageArea.h"
@@ -19,6 +22,7 @@ class FDFacesLayer;
 class FaceMeshLayer;
 class ImagePointSelectionLayer;
 class ItemClipper;
+class QLMVParams;
 class QGraphicsItem;
 class SFBFacesLayer;
 class QGraphicsScene;
@@ -92,6 +96,18 @@ public:
     ImagePointSelectionLayer* pointSelectionLayer(int index) const {
         return m_pointLayers[index];
     }
+
+    // The mask preview's request: cancelled (new area, after a hide), finished (armed, no job)
+    // or in flight.
+    enum class MaskRequest { Cancelled, Finished, InFlight };
+    MaskRequest maskRequest() const { return m_maskRequest; }
+    bool maskRequestedAgain() const { return m_maskRequestedAgain; }
+    // Renders the masks of the two graduated-filter layers of a parameter stack for a document
+    // on a pool thread: [layer 1, layer 2], null images when the document has no platform or
+    // the platform fails. Tests replace it; an empty function restores the platform's.
+    using MaskRenderer =
+        std::function<QVector<QImage>(const SharedLmvImage& image, QLMVParams* stack)>;
+    static void setMaskRenderer(MaskRenderer renderer);
 
 signals:
     void sceneRegionChanged(QRectF sceneRegion);
@@ -198,6 +214,11 @@ private:
 
     QList<QMetaObject::Connection> m_imageConnections;
     QList<QMetaObject::Connection> m_modelConnections;
+    // The mask preview.
+    void maskJobFinished(QFutureWatcher<QVector<QImage>>* watcher);
+    MaskRequest m_maskRequest = MaskRequest::Cancelled;
+    bool m_maskRequestedAgain = false;
+    QFutureWatcher<QVector<QImage>>* m_maskWatcher = nullptr;
     QMetaObject::Connection m_splitConnection;
 };
 
