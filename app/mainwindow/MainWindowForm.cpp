@@ -3,11 +3,8 @@
 #include <QCoreApplication>
 #include <QKeySequence>
 
-<<<<<<< HEAD
-#include "LooksViewWidget.h"
-=======
 #include "CropWidgetV2.h"
->>>>>>> main
+#include "LooksViewWidget.h"
 #include "OpenFileBrowserWidget.h"
 #include "PageGridView.h"
 #include "PresetWidget.h"
