@@ -211,7 +211,7 @@ protected:
 
     // Reads the five look folders and hands their groups to the panels.
     void loadLooks();
-    // The looks panel's rows: its changes (H9), usage events and its opening.
+    // The looks panel's rows: its changes (H9) and usage events.
     void connectLooksPanel();
     // A panel's parameters into the current image, as one undoable change.
     void storePanelSettings(QObject* panel, bool moving);
@@ -327,9 +327,16 @@ private:
     // The scene preset of the current image's detected class, without an undo step.
     void applyDetectedCategoryPreset();
     void setupPeriphery();
+    // The preprocessing, AI white-balance and background-balancing panels
+    // (MainWindowEditPanels.cpp).
+    void setupEditPanels();
+    void onJobPostprocessingAction(int action);
+    void onJobSessionConfigured();
     void chooseDefaultPreset();
     void openStartupFiles();
     void connectPanels();
+    // The tool panels' developer controls (MainWindowToolPanels.cpp).
+    void connectToolPanels();
     void connectViewButtons();
     void onCropModeChange(bool enabled, bool userTriggered);
     // The crop panel, its crop presets and their folder (MainWindowCrop.cpp).

@@ -10,8 +10,10 @@
 #include <algorithm>
 
 #include "CategoryBroadcaster.h"
+#include "AicolorWidget.h"
 #include "FloatingWidget.h"
 #include "GenericToolWidget.h"
+#include "JobPostprocessingWidget.h"
 #include "ImageLoader.h"
 #include "LMVParamsFill.h"
 #include "MainWindow.h"
@@ -73,6 +75,10 @@ void MainWindow::setCurrentImage() {
                 ui->cropWidgetV2->setOverlayTarget(cropFrameCarrier());
                 ui->cropWidgetV2->imageChanged(image);
             }
+            // The AI white balance learns the photograph's detected values before the panels
+            // read its parameters.
+            if (ui->aicolorWidget)
+                ui->aicolorWidget->imageChanged(m_currentImage);
             connectCurrentImage();
             updateRawWidget();
             ui->quickCorrectWidget->setImage(m_currentImage);
@@ -128,6 +134,9 @@ void MainWindow::broadcastCurrentPresets() {
 }
 
 void MainWindow::disconnectCurrentImage() {
+    // The window's teardown disconnects after its form is gone.
+    if (ui && ui->jobPostprocessingWidget)
+        ui->jobPostprocessingWidget->readParams(nullptr);
     for (const QMetaObject::Connection& connection : m_currentImageConnections)
         disconnect(connection);
     m_currentImageConnections.clear();

@@ -1,9 +1,5 @@
 // The look folders: the user's input and output looks and the built-in sky and foliage tables,
 // each read by its own loader while the window is built, and the looks panel's rows.
-#include <QAction>
-#include <QScrollArea>
-#include <QTabWidget>
-
 #include "Environment.h"
 #include "FloatingWidget.h"
 #include "LookDirectoryLoader.h"
@@ -27,8 +23,6 @@ QList<LookGroup*> readLooks(const QString& folder, const QString& guidPrefix, QO
         group->setParent(owner);
     return groups;
 }
-
-const int kLooksTab = 2;
 
 }  // namespace
 
@@ -61,15 +55,5 @@ void MainWindow::connectLooksPanel() {
         storePanelSettings(panel, moving);
     });
     connect(panel, &LooksViewWidget::appEventGenerated, this, &MainWindow::appEventTriggered);
-    // The panel's shortcut (L) works anywhere in the window; opening the panel shows its tab.
-    for (QAction* action : panel->actions())
-        if (!action->shortcut().isEmpty())
-            addAction(action);
-    connect(panel, &GenericToolWidget::toolOpenChanged, this, [this, panel](bool open) {
-        if (!open)
-            return;
-        ui->toolTabWidget->setCurrentIndex(kLooksTab);
-        ui->scrollAreaLooks->ensureWidgetVisible(panel, 50, 50);
-    });
     panel->refreshExpandedState();
 }
