@@ -4,6 +4,7 @@
   Output/Film/localize.xml     a catalogue of four film-like looks with their order
   Output/Film/*.cube           Warm Film, Cool Film, Faded and Rich Contrast
   Output/My Looks/*.cube       two plain tables, the user's own looks (Sepia, Teal and Orange)
+  Input/Corrective/*.cube      two input looks for the corrective filter (Less Warm, Less Cool)
 
 Each table has 9 points per side; values are encoded RGB in 0..1, clipped to that range.
 
@@ -87,6 +88,10 @@ def main():
         out.write('<?xml version="1.0" encoding="UTF-8"?><looks><group><names>'
                   '<name lang="de">Film</name><name lang="en">Film</name></names>%s'
                   '</group></looks>\n' % "".join(looks))
+    corrective = os.path.join(root, "Input", "Corrective")
+    os.makedirs(corrective, exist_ok=True)
+    write(os.path.join(corrective, "Less Warm.cube"), "Less Warm", cool)
+    write(os.path.join(corrective, "Less Cool.cube"), "Less Cool", warm)
     write(os.path.join(mine, "Sepia.cube"), "Sepia", sepia)
     write(os.path.join(mine, "Teal and Orange.cube"), "Teal and Orange", teal_orange)
 
