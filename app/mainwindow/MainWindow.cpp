@@ -22,6 +22,7 @@
 #include "CategoryBroadcaster.h"
 #include "Environment.h"
 #include "ImageLoader.h"
+#include "LookGroup.h"
 #include "MainWindowForm.h"
 #include "OpenFileBrowserWidget.h"
 #include "OpenFileManager.h"
@@ -326,6 +327,7 @@ MainWindow::~MainWindow() {
     updateLastSessionImages();
     delete ui;
     ui = nullptr;
+    // The look groups go with the object that holds them, after the panels that list them.
     delete m_copiedParams;
     m_copiedParams = nullptr;
     m_globalOpsManager->removeOperation(m_mainOperation);
