@@ -215,6 +215,7 @@ protected:
     void connectLooksPanel();
     // A panel's parameters into the current image, as one undoable change.
     void storePanelSettings(QObject* panel, bool moving);
+    void connectLocalTools();
 
     // Current image.
     void setCurrentImage();

@@ -2,12 +2,16 @@
 // each read by its own loader while the window is built, and the looks panel's rows.
 #include "Environment.h"
 #include "FloatingWidget.h"
+#include "GraduatedFilterWidget.h"
+#include "ImageArea.h"
+#include "LmvImage.h"
 #include "LookDirectoryLoader.h"
 #include "LookFile.h"
 #include "LookGroup.h"
 #include "LooksViewWidget.h"
 #include "MainWindow.h"
 #include "MainWindowForm.h"
+#include "PageGridView.h"
 
 namespace {
 
@@ -56,4 +60,27 @@ void MainWindow::connectLooksPanel() {
     });
     connect(panel, &LooksViewWidget::appEventGenerated, this, &MainWindow::appEventTriggered);
     panel->refreshExpandedState();
+}
+
+void MainWindow::connectLocalTools() {
+    GraduatedFilterWidget* graduated = ui->graduatedFilterWidget;
+    if (!graduated)
+        return;
+    graduated->setGlobalOpsManager(m_globalOpsManager);
+    graduated->setBuiltinLooksSky(m_skyLooks);
+    graduated->setBuiltinLooksFoliage(m_greenFoliageLooks, m_brownFoliageLooks);
+    graduated->activeImageAreaChanged(0, activeArea());
+    connect(ui->pageGridView, &PageGridView::activeImageAreaChanged, graduated,
+            [graduated](int index, ImageArea* area, ImageArea*) {
+                graduated->activeImageAreaChanged(index, area);
+            });
+    // The mask preview of the current photograph shows while a geometry slider moves.
+    connect(graduated, &GraduatedFilterWidget::maskChanging, this, [this] {
+        if (m_currentImage)
+            m_currentImage->showMask();
+    });
+    connect(graduated, &GraduatedFilterWidget::maskChangeFinished, this, [this] {
+        if (m_currentImage)
+            m_currentImage->hideMask();
+    });
 }
