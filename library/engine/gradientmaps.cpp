@@ -288,9 +288,19 @@ void Transform2DByte(uint8_t* plane, int32_t width, int32_t height, int32_t* dit
             return p < 3 ? kept[p] : s[p];
         };
         const int32_t offset = NextDitherOffset(ditherIndex, ditherTable);
-        for (int32_t i = 0; i < rowOut; ++i)
+        auto edge = [&](int32_t i) {
             s[i] = reduceTaps(at(2 * i - 2), at(2 * i - 1), at(2 * i), at(2 * i + 1), at(2 * i + 2),
                               ditherAt(ditherTable, offset, i));
+        };
+        // From output 3 on, the taps lie past the kept samples; up to `inner` they need no mirror.
+        const int32_t inner = std::min(rowOut, (width - 1) / 2);
+        int32_t i = 0;
+        for (; i < std::min(3, rowOut); ++i) edge(i);
+        for (; i < inner; ++i) {
+            const uint8_t* t = s + 2 * i - 2;
+            s[i] = reduceTaps(t[0], t[1], t[2], t[3], t[4], ditherAt(ditherTable, offset, i));
+        }
+        for (; i < rowOut; ++i) edge(i);
     }
 
     // Column pass, written packed with stride width / 2. Output rows are produced across all

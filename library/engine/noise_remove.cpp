@@ -107,18 +107,19 @@ void smoothAlongOrientation(uint8_t* plane, const uint8_t* orientation, int32_t 
     }
 }
 
-// Expands an n-sample sequence to 2n samples (stride in and out given in samples).
-inline void expandLine(const uint8_t* in, ptrdiff_t inStep, int32_t n, uint8_t* out,
-                       ptrdiff_t outStep, int32_t offset, const uint8_t* dither4) {
-    for (int32_t m = 0; m < n; ++m) {
-        const int32_t prev = in[(m > 0 ? m - 1 : (n > 1 ? 1 : 0)) * inStep];
-        const int32_t cur = in[m * inStep];
-        const int32_t next = in[(m + 1 < n ? m + 1 : n - 1) * inStep];
+// Expands a row of n samples to 2n samples; the ends repeat their neighbours.
+inline void expandRow(const uint8_t* in, int32_t n, uint8_t* out, int32_t offset,
+                      const uint8_t* dither4) {
+    auto put = [&](int32_t m, int32_t prev, int32_t next) {
+        const int32_t cur = in[m];
         const int32_t d0 = dither4[(offset + 2 * m) & 0xFFFF];
         const int32_t d1 = dither4[(offset + 2 * m + 1) & 0xFFFF];
-        out[(2 * m) * outStep] = static_cast<uint8_t>((prev + 14 * cur + next + d0) >> 4);
-        out[(2 * m + 1) * outStep] = static_cast<uint8_t>((8 * cur + 8 * next + d1) >> 4);
-    }
+        out[2 * m] = static_cast<uint8_t>((prev + 14 * cur + next + d0) >> 4);
+        out[2 * m + 1] = static_cast<uint8_t>((8 * cur + 8 * next + d1) >> 4);
+    };
+    put(0, in[n > 1 ? 1 : 0], in[n > 1 ? 1 : 0]);
+    for (int32_t m = 1; m + 1 < n; ++m) put(m, in[m - 1], in[m + 1]);
+    if (n > 1) put(n - 1, in[n - 2], in[n - 1]);
 }
 
 // Expands a w x h plane to 2w x 2h, every column first, then every row. The columns are
@@ -141,8 +142,8 @@ void expandPlane(const uint8_t* in, int32_t w, int32_t h, uint8_t* out, uint8_t*
         }
     }
     for (int32_t r = 0; r < 2 * h; ++r)
-        expandLine(tmp + static_cast<size_t>(r) * w, 1, w, out + static_cast<size_t>(r) * 2 * w,
-                   1, NextDitherOffset(ditherIndex, dither5), dither4);
+        expandRow(tmp + static_cast<size_t>(r) * w, w, out + static_cast<size_t>(r) * 2 * w,
+                  NextDitherOffset(ditherIndex, dither5), dither4);
 }
 
 // Chroma step of one pyramid level.
