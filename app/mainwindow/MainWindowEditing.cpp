@@ -17,6 +17,7 @@
 #include "ImageLoader.h"
 #include "LMVParamsFill.h"
 #include "MainWindow.h"
+#include "RAWAdjustmentsWidget.h"
 
 #include "CropWidgetV2.h"
 #include "MainWindowForm.h"
@@ -244,6 +245,8 @@ void MainWindow::updateControls() {
     updateLooksStrengthRow();
     if (!m_currentImage || !m_currentImage->preset())
         return;
+    if (ui->RawAdjustmentsWidget)
+        ui->RawAdjustmentsWidget->readParamsRaw(m_currentImage->rawParams());
     const QLMVParams* stack = m_currentImage->preset()->paramsStack();
     for (const char* name : kReadOrder) {
         if (LMVParamsFill* panel = parameterPanel(name))
