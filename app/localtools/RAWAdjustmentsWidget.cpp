@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -60,6 +61,9 @@ struct RAWAdjustmentsWidget::Form {
         rawMenuButton->setFixedSize(24, 24);
         rawMenuButton->setIconSize(QSize(16, 16));
         rawMenuButton->setPopupMode(QToolButton::InstantPopup);
+        rawMenuButton->setAutoRaise(true);
+        rawMenuButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+        rawMenuButton->setIcon(QIcon(QStringLiteral(":/Style/Images/dotdotdot-off.svg")));
         header.layout->addWidget(rawMenuButton);
         header.finish();
         header.rawRadioButton->setMinimumWidth(32);
@@ -94,15 +98,17 @@ struct RAWAdjustmentsWidget::Form {
         grid->addWidget(frame_2, 1, 0, 1, 3);
         RawLensCheckBox = new QCheckBox(RAWAdjustmentsWidget::tr("Lens Correction"), groupBox);
         RawLensCheckBox->setObjectName(QStringLiteral("RawLensCheckBox"));
-        RawLensCheckBox->setFixedWidth(140);
+        RawLensCheckBox->setMinimumWidth(140);
         grid->addWidget(RawLensCheckBox, 3, 0);
         RawCameraLabel = new QLabel(RAWAdjustmentsWidget::tr("camera not identified"), groupBox);
         RawCameraLabel->setObjectName(QStringLiteral("RawCameraLabel"));
-        RawCameraLabel->setFixedSize(164, 22);
+        RawCameraLabel->setMaximumWidth(164);
+        RawCameraLabel->setFixedHeight(22);
         grid->addWidget(RawCameraLabel, 3, 1, 1, 2);
         RawLensLabel = new QLabel(RAWAdjustmentsWidget::tr("lens not identified"), groupBox);
         RawLensLabel->setObjectName(QStringLiteral("RawLensLabel"));
-        RawLensLabel->setFixedSize(164, 44);
+        RawLensLabel->setMaximumWidth(164);
+        RawLensLabel->setFixedHeight(44);
         RawLensLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         RawLensLabel->setWordWrap(true);
         grid->addWidget(RawLensLabel, 4, 1, 1, 2);
