@@ -115,7 +115,8 @@ struct RAWAdjustmentsWidget::Form {
         RawNotSupportedLabel = new QLabel(
             RAWAdjustmentsWidget::tr("Raw Adjustments not supported on this image"), groupBox);
         RawNotSupportedLabel->setObjectName(QStringLiteral("RawNotSupportedLabel"));
-        RawNotSupportedLabel->setFixedHeight(22);
+        RawNotSupportedLabel->setMinimumHeight(22);
+        RawNotSupportedLabel->setWordWrap(true);
         RawNotSupportedLabel->setAlignment(Qt::AlignCenter);
         RawNotSupportedLabel->setEnabled(false);
         grid->addWidget(RawNotSupportedLabel, 5, 0, 1, 3);
@@ -156,12 +157,7 @@ RAWAdjustmentsWidget::RAWAdjustmentsWidget(QWidget* parent)
     keep.setRetainSizeWhenHidden(true);
     ui->RawNotSupportedLabel->setSizePolicy(keep);
     ui->RawNotSupportedLabel->show();
-    for (QWidget* w : {static_cast<QWidget*>(ui->RawCameraLabel),
-                       static_cast<QWidget*>(ui->RawLensLabel),
-                       static_cast<QWidget*>(ui->RawLensCheckBox),
-                       static_cast<QWidget*>(ui->reprocessButton),
-                       static_cast<QWidget*>(ui->reprocessAllButton)})
-        w->hide();
+    showSupportedControls(false);
 
     connect(ui->header.rawRadioButton, &QRadioButton::toggled, this, [this](bool) {
         if (m_rawSupported) {
@@ -221,18 +217,22 @@ QWidgetAction* RAWAdjustmentsWidget::createTextSeparator(const QString& text) {
     return action;
 }
 
+void RAWAdjustmentsWidget::showSupportedControls(bool shown) {
+    for (QWidget* w : {static_cast<QWidget*>(ui->RawCameraLabel),
+                       static_cast<QWidget*>(ui->RawLensLabel),
+                       static_cast<QWidget*>(ui->RawLensCheckBox),
+                       static_cast<QWidget*>(ui->reprocessButton),
+                       static_cast<QWidget*>(ui->reprocessAllButton)})
+        w->setVisible(shown);
+}
+
 void RAWAdjustmentsWidget::setRawProperties(bool supported, QString camera, QString lens) {
     const QSignalBlocker blocker(this);
     m_rawSupported = supported;
     if (supported) {
         ui->header.rawRadioButton->setChecked(true);
         ui->RawNotSupportedLabel->hide();
-        for (QWidget* w : {static_cast<QWidget*>(ui->RawCameraLabel),
-                           static_cast<QWidget*>(ui->RawLensLabel),
-                           static_cast<QWidget*>(ui->reprocessButton),
-                           static_cast<QWidget*>(ui->reprocessAllButton),
-                           static_cast<QWidget*>(ui->RawLensCheckBox)})
-            w->show();
+        showSupportedControls(true);
         ui->RawCameraLabel->setText(camera);
         ui->RawLensLabel->setText(lens);
         setAcceptClicksOnDisabled(true);
@@ -240,12 +240,7 @@ void RAWAdjustmentsWidget::setRawProperties(bool supported, QString camera, QStr
     } else {
         ui->header.rawRadioButton->setChecked(false);
         ui->RawNotSupportedLabel->show();
-        for (QWidget* w : {static_cast<QWidget*>(ui->RawCameraLabel),
-                           static_cast<QWidget*>(ui->RawLensLabel),
-                           static_cast<QWidget*>(ui->RawLensCheckBox),
-                           static_cast<QWidget*>(ui->reprocessButton),
-                           static_cast<QWidget*>(ui->reprocessAllButton)})
-            w->hide();
+        showSupportedControls(false);
         setAcceptClicksOnDisabled(false);
         ui->groupBox->setEnabled(false);
     }

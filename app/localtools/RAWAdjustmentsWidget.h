@@ -45,6 +45,8 @@ public slots:
 
 private:
     void buildMenu();
+    // The camera and lens labels, the lens box and both reprocess buttons.
+    void showSupportedControls(bool shown);
 
     std::unique_ptr<Form> ui;
     bool m_rawSupported = false;
