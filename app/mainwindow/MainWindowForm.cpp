@@ -8,6 +8,8 @@
 #include "CropWidgetV2.h"
 #include "DetailsWidget.h"
 #include "FilmStripWidget.h"
+#include "FinishingToolsWidget.h"
+#include "GraduatedFilterWidget.h"
 #include "JobPostprocessingWidget.h"
 #include "OpenFileBrowserWidget.h"
 #include "PageGridView.h"
@@ -497,6 +499,10 @@ void MainWindow::setupUi(QMainWindow* window) {
                                      "selectiveColorWidget");
     jobPostprocessingWidget = editPanel(
         new ::JobPostprocessingWidget(scrollAreaWidgetContentsEdit), "jobPostprocessingWidget");
+    graduatedFilterWidget = editPanel(new GraduatedFilterWidget(scrollAreaWidgetContentsEdit),
+                                      "graduatedFilterWidget");
+    finishingToolsWidget = editPanel(new FinishingToolsWidget(scrollAreaWidgetContentsEdit),
+                                     "finishingToolsWidget");
     toolTab(toolTabWidget, tabRetouch, "tabRetouch", verticalLayout_9, "verticalLayout_9",
             scrollAreaRetouch, "scrollAreaRetouch", scrollAreaWidgetContentsRetouch,
             "scrollAreaWidgetContentsRetouch", verticalLayout_Retouch, "verticalLayout_Retouch",
