@@ -220,10 +220,15 @@ QWidgetAction* RAWAdjustmentsWidget::createTextSeparator(const QString& text) {
 void RAWAdjustmentsWidget::showSupportedControls(bool shown) {
     for (QWidget* w : {static_cast<QWidget*>(ui->RawCameraLabel),
                        static_cast<QWidget*>(ui->RawLensLabel),
-                       static_cast<QWidget*>(ui->RawLensCheckBox),
-                       static_cast<QWidget*>(ui->reprocessButton),
-                       static_cast<QWidget*>(ui->reprocessAllButton)})
+                       static_cast<QWidget*>(ui->RawLensCheckBox)})
         w->setVisible(shown);
+    ui->reprocessButton->setVisible(shown && m_editorAvailable);
+    ui->reprocessAllButton->setVisible(shown && m_editorAvailable);
+}
+
+void RAWAdjustmentsWidget::setEditorAvailable(bool available) {
+    m_editorAvailable = available;
+    showSupportedControls(m_rawSupported);
 }
 
 void RAWAdjustmentsWidget::setRawProperties(bool supported, QString camera, QString lens) {

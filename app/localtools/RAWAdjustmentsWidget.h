@@ -27,6 +27,8 @@ public:
     ~RAWAdjustmentsWidget() override;
 
     void setRawProperties(bool supported, QString camera, QString lens);
+    // Without a RAW editor in the program the reprocess buttons stay hidden.
+    void setEditorAvailable(bool available);
     void readParamsRaw(QSharedPointer<LMVRAWParams> params);
     void fillParamsRaw(QSharedPointer<LMVRAWParams> params);
     void postApplyRaw(QSharedPointer<LMVRAWParams> params);
@@ -50,6 +52,7 @@ private:
 
     std::unique_ptr<Form> ui;
     bool m_rawSupported = false;
+    bool m_editorAvailable = true;
     QActionGroup* m_openGroup = nullptr;
     QAction* m_openInEditor = nullptr;
     QAction* m_openDirectly = nullptr;

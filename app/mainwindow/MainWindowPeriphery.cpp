@@ -73,6 +73,7 @@ void MainWindow::setupPeriphery() {
     };
     if (ui->RawAdjustmentsWidget) {
         RAWAdjustmentsWidget* panel = ui->RawAdjustmentsWidget;
+        panel->setEditorAvailable(bool(raw.createEditor));
         raw.setRawProperties = [panel](bool isRaw, const QString& camera, const QString& lens) {
             panel->setRawProperties(isRaw, camera, lens);
         };

@@ -99,6 +99,23 @@ TEST(RawAdjustments, SupportShowsCameraAndLensWithoutSignals) {
     EXPECT_EQ(changed.count(), 0);
 }
 
+TEST(RawAdjustments, WithoutAnEditorTheReprocessButtonsStayHidden) {
+    RAWAdjustmentsWidget panel;
+    panel.show();
+    auto* reprocess = child<QPushButton>(&panel, "reprocessButton");
+    auto* reprocessAll = child<QPushButton>(&panel, "reprocessAllButton");
+    panel.setRawProperties(true, "Kestrum Test Camera", "Wide 24mm");
+    panel.setEditorAvailable(false);
+    EXPECT_TRUE(reprocess->isHidden());
+    EXPECT_TRUE(reprocessAll->isHidden());
+    EXPECT_FALSE(child<QCheckBox>(&panel, "RawLensCheckBox")->isHidden());
+    panel.setRawProperties(true, "Kestrum Test Camera", "Wide 24mm");
+    EXPECT_TRUE(reprocess->isHidden());
+    panel.setEditorAvailable(true);
+    EXPECT_FALSE(reprocess->isHidden());
+    EXPECT_FALSE(reprocessAll->isHidden());
+}
+
 TEST(RawAdjustments, EditsAndRequests) {
     RAWAdjustmentsWidget panel;
     panel.show();
