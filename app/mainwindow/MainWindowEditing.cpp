@@ -6,12 +6,15 @@
 #include <algorithm>
 
 #include "CategoryBroadcaster.h"
+#include "EyesWidget.h"
+#include "FaceWidget.h"
 #include "FloatingWidget.h"
 #include "ImageLoader.h"
 #include "LMVParamsFill.h"
 #include "MainWindow.h"
 #include "MainWindowForm.h"
 #include "QuickCorrectWidget.h"
+#include "RetouchingWidget.h"
 #include "OpenFileManager.h"
 #include "PageItemWidget.h"
 #include "ParamFunctions.h"
@@ -19,6 +22,7 @@
 #include "QLMVParams.h"
 #include "QLMVPlatform.h"
 #include "SelectiveColorWidget.h"
+#include "SkinWidget.h"
 #include "ToolPresetWidget.h"
 #include "UberSettings.h"
 
@@ -155,6 +159,24 @@ void MainWindow::connectPanels() {
         if (panel && panel->metaObject()->indexOfSignal("changed(bool)") >= 0)
             connect(panel, SIGNAL(changed(bool)), this, SLOT(on_settingsChanged(bool)));
     }
+    // After the store above, the face panels follow the Retouching 2.0 switch, also without a
+    // current image.
+    if (ui->retouchingWidget)
+        connect(ui->retouchingWidget, &RetouchingWidget::changed, this, [this] {
+            const bool enabled = ui->retouchingWidget->isToolEnabled();
+            if (ui->eyesWidget)
+                ui->eyesWidget->setRetouchingEnabled(enabled);
+            if (ui->faceWidget)
+                ui->faceWidget->setRetouchingEnabled(enabled);
+            if (ui->skinWidget)
+                ui->skinWidget->setRetouchingEnabled(enabled);
+        });
+    // The panels' one-key shortcuts work anywhere in the window.
+    for (QWidget* panel : {static_cast<QWidget*>(ui->faceWidget),
+                           static_cast<QWidget*>(ui->eyesWidget),
+                           static_cast<QWidget*>(ui->skinWidget)})
+        if (panel)
+            addActions(panel->actions());
     if (ui->selectiveColorWidget)
         connect(ui->selectiveColorWidget, &SelectiveColorWidget::eyedropperclicked, this,
                 [this](bool checked) { selectColor(checked); });

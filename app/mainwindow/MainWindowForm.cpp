@@ -3,12 +3,16 @@
 #include <QCoreApplication>
 #include <QKeySequence>
 
+#include "EyesWidget.h"
+#include "FaceWidget.h"
 #include "OpenFileBrowserWidget.h"
 #include "PageGridView.h"
 #include "PresetWidget.h"
 #include "QuickCorrectWidget.h"
+#include "RetouchingWidget.h"
 #include "SceneDetectionWidget.h"
 #include "SelectiveColorWidget.h"
+#include "SkinWidget.h"
 
 namespace {
 
@@ -470,6 +474,15 @@ void MainWindow::setupUi(QMainWindow* window) {
             "scrollAreaWidgetContentsRetouch", verticalLayout_Retouch, "verticalLayout_Retouch",
             verticalSpacer_retouch,
             icon(":/Style/Images/tab2-off.svg", ":/Style/Images/tab2-on.svg"));
+    retouchingWidget =
+        named(new RetouchingWidget(scrollAreaWidgetContentsRetouch), "retouchingWidget");
+    eyesWidget = named(new EyesWidget(scrollAreaWidgetContentsRetouch), "eyesWidget");
+    faceWidget = named(new FaceWidget(scrollAreaWidgetContentsRetouch), "faceWidget");
+    skinWidget = named(new SkinWidget(scrollAreaWidgetContentsRetouch), "skinWidget");
+    for (QWidget* panel : {static_cast<QWidget*>(retouchingWidget),
+                           static_cast<QWidget*>(eyesWidget), static_cast<QWidget*>(faceWidget),
+                           static_cast<QWidget*>(skinWidget)})
+        verticalLayout_Retouch->insertWidget(verticalLayout_Retouch->count() - 1, panel);
     toolTab(toolTabWidget, tabLooks, "tabLooks", verticalLayout_10, "verticalLayout_10",
             scrollAreaLooks, "scrollAreaLooks", scrollAreaWidgetContentsLooks,
             "scrollAreaWidgetContentsLooks", verticalLayout_Looks, "verticalLayout_Looks",
