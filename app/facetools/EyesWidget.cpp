@@ -9,8 +9,8 @@
 
 using namespace FaceToolRows;
 
-EyesWidget::EyesWidget(QWidget* parent) : GenericToolWidget(parent), m_ui(new Ui::EyesWidget) {
-    Ui::EyesWidget& ui = *m_ui;
+EyesWidget::EyesWidget(QWidget* parent) : GenericToolWidget(parent), m_ui(new Ui::EyesWidgetForm) {
+    Ui::EyesWidgetForm& ui = *m_ui;
     ui.setupUi(this);
     linkRow(ui.enhanceCheckBox, ui.enhanceSlider, ui.enhanceSpinBox);
     linkRow(ui.enlargeCheckBox, ui.enlargeSlider, ui.enlargeSpinBox);
@@ -47,7 +47,7 @@ void EyesWidget::populateVisualComboBox() {
 }
 
 void EyesWidget::setupChangedConnections() {
-    Ui::EyesWidget& ui = *m_ui;
+    Ui::EyesWidgetForm& ui = *m_ui;
     const Report report = [this](bool moving) { emit changed(moving); };
     reportToggles(this,
                   {ui.toolHeaderWidget->getEnablerButton(), ui.autoRedeyeCheckBox,
@@ -72,7 +72,7 @@ void EyesWidget::setupSliderDefaults() {
 void EyesWidget::fillParams(QLMVParams* params) {
     if (!params || !params->params || params->count() < 1)
         return;
-    const Ui::EyesWidget& ui = *m_ui;
+    const Ui::EyesWidgetForm& ui = *m_ui;
     LMVParams& p = params->params[0];
     p.bGroupEyes = ui.toolHeaderWidget->getEnablerButton()->isChecked();
     p.redeye = ui.autoRedeyeCheckBox->isChecked() ? 1 : 0;
@@ -97,7 +97,7 @@ void EyesWidget::fillParams(QLMVParams* params) {
 void EyesWidget::readParams(const QLMVParams* params) {
     const bool wasBlocked = blockSignals(true);
     if (params && params->params && params->count() > 0) {
-        Ui::EyesWidget& ui = *m_ui;
+        Ui::EyesWidgetForm& ui = *m_ui;
         const LMVParams& p = params->params[0];
         ui.toolHeaderWidget->getEnablerButton()->setChecked(p.bGroupEyes);
         ui.autoRedeyeCheckBox->setChecked(p.redeye != 0);
@@ -121,7 +121,7 @@ void EyesWidget::readParams(const QLMVParams* params) {
 }
 
 void EyesWidget::setRetouchingEnabled(bool enabled) {
-    Ui::EyesWidget& ui = *m_ui;
+    Ui::EyesWidgetForm& ui = *m_ui;
     setRowAvailable(!enabled, tr("Not compatible with Retouching 2.0"), ui.catchlightsCheckBox,
                     ui.catchlightsLabel,
                     {ui.catchlightsSlider, ui.catchlightsSpinBox, ui.catchlightsComboBox});

@@ -9,7 +9,7 @@
 #include "LMVParamsFill.h"
 
 namespace Ui {
-class EyesWidget;
+class EyesWidgetForm;
 }
 
 class EyesWidget : public GenericToolWidget, public LMVParamsFill {
@@ -22,7 +22,7 @@ public:
     void readParams(const QLMVParams* params) override;
     void setRetouchingEnabled(bool enabled);
 
-    Ui::EyesWidget* form() const { return m_ui.get(); }
+    Ui::EyesWidgetForm* form() const { return m_ui.get(); }
 
 signals:
     void changed(bool moving);
@@ -32,7 +32,7 @@ private:
     void setupChangedConnections();
     void setupSliderDefaults();
 
-    std::unique_ptr<Ui::EyesWidget> m_ui;
+    std::unique_ptr<Ui::EyesWidgetForm> m_ui;
 };
 
 #endif

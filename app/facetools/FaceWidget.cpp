@@ -9,8 +9,8 @@
 
 using namespace FaceToolRows;
 
-FaceWidget::FaceWidget(QWidget* parent) : GenericToolWidget(parent), m_ui(new Ui::FaceWidget) {
-    Ui::FaceWidget& ui = *m_ui;
+FaceWidget::FaceWidget(QWidget* parent) : GenericToolWidget(parent), m_ui(new Ui::FaceWidgetForm) {
+    Ui::FaceWidgetForm& ui = *m_ui;
     ui.setupUi(this);
     linkRow(ui.contouringCheckBox, ui.contouringSlider, ui.contouringSpinBox);
     linkRow(ui.whiteningCheckBox, ui.whiteningSlider, ui.whiteningSpinBox);
@@ -58,7 +58,7 @@ void FaceWidget::populateVisualComboBox() {
 }
 
 void FaceWidget::setupChangedConnections() {
-    Ui::FaceWidget& ui = *m_ui;
+    Ui::FaceWidgetForm& ui = *m_ui;
     const Report report = [this](bool moving) { emit changed(moving); };
     reportToggles(this,
                   {ui.toolHeaderWidget->getEnablerButton(), ui.contouringCheckBox,
@@ -86,7 +86,7 @@ void FaceWidget::setupSliderDefaults() {
 void FaceWidget::fillParams(QLMVParams* params) {
     if (!params || !params->params || params->count() < 1)
         return;
-    const Ui::FaceWidget& ui = *m_ui;
+    const Ui::FaceWidgetForm& ui = *m_ui;
     LMVParams& p = params->params[0];
     p.bGroupFace = ui.toolHeaderWidget->getEnablerButton()->isChecked();
     p.fbFaceSlimOn = ui.contouringCheckBox->isChecked();
@@ -116,7 +116,7 @@ void FaceWidget::fillParams(QLMVParams* params) {
 void FaceWidget::readParams(const QLMVParams* params) {
     const bool wasBlocked = blockSignals(true);
     if (params && params->params && params->count() > 0) {
-        Ui::FaceWidget& ui = *m_ui;
+        Ui::FaceWidgetForm& ui = *m_ui;
         const LMVParams& p = params->params[0];
         ui.toolHeaderWidget->getEnablerButton()->setChecked(p.bGroupFace);
         ui.contouringCheckBox->setChecked(p.fbFaceSlimOn);
@@ -146,7 +146,7 @@ void FaceWidget::readParams(const QLMVParams* params) {
 }
 
 void FaceWidget::setRetouchingEnabled(bool enabled) {
-    Ui::FaceWidget& ui = *m_ui;
+    Ui::FaceWidgetForm& ui = *m_ui;
     const QString notCompatible = tr("Not compatible with Retouching 2.0");
     setRowAvailable(!enabled, notCompatible, ui.contouringCheckBox, ui.contouringLabel,
                     {ui.contouringSlider, ui.contouringSpinBox});

@@ -9,7 +9,7 @@
 #include "LMVParamsFill.h"
 
 namespace Ui {
-class FaceWidget;
+class FaceWidgetForm;
 }
 
 class FaceWidget : public GenericToolWidget, public LMVParamsFill {
@@ -23,7 +23,7 @@ public:
     // Adapts the rows to the engine chosen by the Retouching 2.0 switch.
     void setRetouchingEnabled(bool enabled);
 
-    Ui::FaceWidget* form() const { return m_ui.get(); }
+    Ui::FaceWidgetForm* form() const { return m_ui.get(); }
 
 signals:
     void changed(bool moving);
@@ -33,7 +33,7 @@ private:
     void setupChangedConnections();
     void setupSliderDefaults();
 
-    std::unique_ptr<Ui::FaceWidget> m_ui;
+    std::unique_ptr<Ui::FaceWidgetForm> m_ui;
 };
 
 #endif

@@ -9,7 +9,7 @@
 #include "LMVParamsFill.h"
 
 namespace Ui {
-class RetouchingWidget;
+class RetouchingWidgetForm;
 }
 
 class RetouchingWidget : public GenericToolWidget, public LMVParamsFill {
@@ -21,13 +21,13 @@ public:
     void fillParams(QLMVParams* params) override;
     void readParams(const QLMVParams* params) override;
 
-    Ui::RetouchingWidget* form() const { return m_ui.get(); }
+    Ui::RetouchingWidgetForm* form() const { return m_ui.get(); }
 
 signals:
     void changed(bool moving);
 
 private:
-    std::unique_ptr<Ui::RetouchingWidget> m_ui;
+    std::unique_ptr<Ui::RetouchingWidgetForm> m_ui;
 };
 
 #endif

@@ -10,8 +10,8 @@
 
 using namespace FaceToolRows;
 
-SkinWidget::SkinWidget(QWidget* parent) : GenericToolWidget(parent), m_ui(new Ui::SkinWidget) {
-    Ui::SkinWidget& ui = *m_ui;
+SkinWidget::SkinWidget(QWidget* parent) : GenericToolWidget(parent), m_ui(new Ui::SkinWidgetForm) {
+    Ui::SkinWidgetForm& ui = *m_ui;
     ui.setupUi(this);
     linkRow(ui.smoothCheckBox, ui.smoothSlider, ui.smoothSpinBox,
             {ui.areaComboBox, ui.typeComboBox});
@@ -61,7 +61,7 @@ void SkinWidget::pressOnKeyboard() {
 void SkinWidget::fillParams(QLMVParams* params) {
     if (!params || !params->params || params->count() < 1)
         return;
-    const Ui::SkinWidget& ui = *m_ui;
+    const Ui::SkinWidgetForm& ui = *m_ui;
     LMVParams& p = params->params[0];
     p.bGroupSkin = ui.toolHeaderWidget->getEnablerButton()->isChecked();
     p.fbSmoothOn = ui.smoothCheckBox->isChecked();
@@ -84,7 +84,7 @@ void SkinWidget::fillParams(QLMVParams* params) {
 void SkinWidget::readParams(const QLMVParams* params) {
     const bool wasBlocked = blockSignals(true);
     if (params && params->params && params->count() > 0) {
-        Ui::SkinWidget& ui = *m_ui;
+        Ui::SkinWidgetForm& ui = *m_ui;
         const LMVParams& p = params->params[0];
         ui.toolHeaderWidget->getEnablerButton()->setChecked(p.bGroupSkin);
         ui.smoothCheckBox->setChecked(p.fbSmoothOn);
@@ -104,7 +104,7 @@ void SkinWidget::readParams(const QLMVParams* params) {
 }
 
 void SkinWidget::setRetouchingEnabled(bool enabled) {
-    Ui::SkinWidget& ui = *m_ui;
+    Ui::SkinWidgetForm& ui = *m_ui;
     const QString tip = enabled ? tr("Not compatible with Retouching 2.0") : QString();
     for (QWidget* label : {static_cast<QWidget*>(ui.areaLabel), static_cast<QWidget*>(ui.typeLabel)}) {
         label->setEnabled(!enabled);

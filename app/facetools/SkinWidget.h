@@ -9,7 +9,7 @@
 #include "LMVParamsFill.h"
 
 namespace Ui {
-class SkinWidget;
+class SkinWidgetForm;
 }
 
 class SkinWidget : public GenericToolWidget, public LMVParamsFill {
@@ -24,7 +24,7 @@ public:
     // Opens or closes the panel as a click on its show button does.
     void pressOnKeyboard();
 
-    Ui::SkinWidget* form() const { return m_ui.get(); }
+    Ui::SkinWidgetForm* form() const { return m_ui.get(); }
 
 signals:
     void changed(bool moving);
@@ -32,7 +32,7 @@ signals:
 private:
     void populateVisualCombobox();
 
-    std::unique_ptr<Ui::SkinWidget> m_ui;
+    std::unique_ptr<Ui::SkinWidgetForm> m_ui;
 };
 
 #endif

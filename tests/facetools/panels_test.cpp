@@ -239,7 +239,7 @@ TEST(RetouchingSwitch, AvailabilityMatrix) {
         const LMVParams outFace = roundTrip(face, s);
         roundTrip(eyes, s);
         roundTrip(skin, s);
-        const Ui::FaceWidget& f = *face.form();
+        const Ui::FaceWidgetForm& f = *face.form();
         struct Row {
             QWidget* widget;
             bool enabledWhenOn, enabledWhenOff;
@@ -282,7 +282,7 @@ TEST(RetouchingSwitch, AvailabilityMatrix) {
 // controls after the event with their moving flag, once per user change.
 TEST(FacePanels, ChangeReporting) {
     SkinWidget panel;
-    const Ui::SkinWidget& ui = *panel.form();
+    const Ui::SkinWidgetForm& ui = *panel.form();
     QSignalSpy changed(&panel, &SkinWidget::changed);
     LMVParams s = layer();
     s.bGroupSkin = true;
@@ -327,7 +327,7 @@ TEST(FacePanels, ReleaseOnADisabledControlSwitchesItsRowOn) {
     panel.resize(305, 300);
     panel.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
-    const Ui::SkinWidget& ui = *panel.form();
+    const Ui::SkinWidgetForm& ui = *panel.form();
     ui.toolHeaderWidget->getShowButton()->setChecked(true);
     ASSERT_FALSE(ui.typeComboBox->isEnabled());
     QTest::mouseRelease(ui.typeComboBox, Qt::LeftButton);
