@@ -1,35 +1,42 @@
-// The crop presets that names are checked against: a list of presets by displayed name. The
-// registry of crop-preset files in a watched folder builds on this.
+// CropPresetManager: the one ordered list of crop presets that the crop panel, the preset list
+// and the name dialogs read and change.
 #ifndef KESTRUM_CROPPRESETMANAGER_H
 #define KESTRUM_CROPPRESETMANAGER_H
 
 #include <QList>
+#include <QMetaObject>
 #include <QObject>
 #include <QSharedPointer>
 #include <QString>
 
-class CropPreset {
-public:
-    explicit CropPreset(const QString& displayName) : m_displayName(displayName) {}
-    // The user-given name, else the name in the interface language, else the English name.
-    QString displayName() const { return m_displayName; }
-
-private:
-    QString m_displayName;
-};
+#include "CropPreset.h"
 
 class CropPresetManager : public QObject {
     Q_OBJECT
 public:
-    explicit CropPresetManager(QObject* parent = nullptr) : QObject(parent) {}
+    explicit CropPresetManager(QObject* parent = nullptr);
 
-    void setPresets(const QList<QSharedPointer<CropPreset>>& presets) { m_presets = presets; }
-    // The first preset whose displayed name equals the name exactly, case counting; null when
-    // there is none.
+    QList<QSharedPointer<CropPreset>> presets() const { return m_presets; }
+    // The first preset whose name equals the text exactly; null when there is none.
     QSharedPointer<CropPreset> preset(QString name) const;
 
+    // Replaces the list; emits only presetsChanged.
+    void setPresets(QList<QSharedPointer<CropPreset>> presets);
+    void appendPreset(QSharedPointer<CropPreset> preset);
+    // Emits presetRemoved only for a listed preset.
+    void removePreset(QSharedPointer<CropPreset> preset);
+
+signals:
+    void presetsChanged(QList<QSharedPointer<CropPreset>> presets);
+    void presetAdded(QSharedPointer<CropPreset> preset);
+    void presetRemoved(QSharedPointer<CropPreset> preset);
+    void presetChanged(QSharedPointer<CropPreset> preset);
+
 private:
+    QMetaObject::Connection relayChanges(const QSharedPointer<CropPreset>& preset);
+
     QList<QSharedPointer<CropPreset>> m_presets;
+    QList<QMetaObject::Connection> m_presetConnections;
 };
 
 #endif

@@ -4,41 +4,43 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QVariant>
 
 #include "DialogStyle.h"
 
 DuplicateCropPresetDialog::DuplicateCropPresetDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("DuplicateCropPresetDialog"));
     setModal(true);
-    setWindowTitle(tr("A preset with this name already exists"));
-    applyDialogStyle(this);
+    setWindowTitle(tr("Crop Preset Name"));
+    setMinimumSize(322, 230);
+    setMaximumSize(322, 230);
 
     auto* layout = new QVBoxLayout(this);
-    layout->setSpacing(20);
-    layout->setContentsMargins(12, 12, 12, 12);
     auto* title = new QLabel(tr("A preset with this name already exists"), this);
-    title->setObjectName(QStringLiteral("titleLabel"));
+    title->setObjectName(QStringLiteral("label"));
+    title->setStyleSheet(QStringLiteral("font-size: 18px"));
+    title->setAlignment(Qt::AlignCenter);
+    title->setWordWrap(true);
     auto* question =
         new QLabel(tr("Do you want to replace the existing preset with a new one?"), this);
-    question->setObjectName(QStringLiteral("messageLabel"));
+    question->setObjectName(QStringLiteral("label_2"));
+    question->setAlignment(Qt::AlignCenter);
     question->setWordWrap(true);
     layout->addWidget(title);
     layout->addWidget(question);
 
     auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
+    buttons->setContentsMargins(30, 0, 30, 0);
     m_cancel = new QPushButton(tr("Cancel"), this);
-    m_cancel->setObjectName(QStringLiteral("cancelButton"));
-    m_cancel->setProperty("buttonType", QStringLiteral("tertiary"));
+    m_cancel->setObjectName(QStringLiteral("cancelPushButton"));
     m_replace = new QPushButton(tr("Replace"), this);
-    m_replace->setObjectName(QStringLiteral("replaceButton"));
-    m_replace->setProperty("buttonType", QStringLiteral("secondary"));
+    m_replace->setObjectName(QStringLiteral("saveButton"));
     m_replace->setDefault(true);
     buttons->addWidget(m_cancel);
+    buttons->addStretch();
     buttons->addWidget(m_replace);
     layout->addLayout(buttons);
 
+    applyDialogStyle(this);
     connect(m_replace, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
 }

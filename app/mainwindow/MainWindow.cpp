@@ -230,6 +230,7 @@ MainWindow::MainWindow(QLMVPlatform*, QLMVParams*, MainWindowOptions* options, Q
             SLOT(on_rightToolBarToggled(bool)));
 
     loadBuiltInPresets();
+    setupCropPanel();
 
     m_imageLoader->setPresetManager(m_presetManager);
     ui->pageGridView->setPresetManager(m_presetManager);

@@ -17,12 +17,15 @@
 
 #include <string>
 
+#include "CropSettings.h"
 #include "GlobalOperationsManager.h"
 #include "JobConfiguration.h"
 #include "JobDialog.h"
 #include "LmvImage.h"
 #include "PageGridView.h"
 
+class CropPresetFileSystemSynchronizer;
+class CropPresetManager;
 class FloatingWidget;
 class ImageLoader;
 class JobOpening;
@@ -180,6 +183,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     // The image areas of the active cell, which the eyedropper arms.
     QList<SingleImageArea*> eyedropperAreas() const;
+    // Shows the tab that holds the tool panel and scrolls the panel into view.
+    void showToolPanel(QWidget* tool);
 
     // Opening.
     void openFilesDialog();
@@ -280,6 +285,8 @@ protected:
     QUndoGroup* m_undoGroup = nullptr;
     QList<QAction*> m_zoomActions;
     GlobalOperationsManager* m_globalOpsManager = nullptr;
+    CropPresetManager* m_cropPresetManager = nullptr;
+    CropPresetFileSystemSynchronizer* m_cropPresetSynchronizer = nullptr;
     GlobalOperationsManager::GlobalOperation* m_mainOperation = nullptr;
     SharedLmvImage m_currentImage;
     QList<QMetaObject::Connection> m_currentImageConnections;
@@ -316,6 +323,12 @@ private:
     void connectPanels();
     void connectViewButtons();
     void onCropModeChange(bool enabled, bool userTriggered);
+    // The crop panel, its crop presets and their folder (MainWindowCrop.cpp).
+    void setupCropPanel();
+    void applyCropSettings();
+    // The widget over which the crop frame lies: the active image area's view.
+    QWidget* cropFrameCarrier() const;
+    void onCropSettingsRequest(const CropSettings& settings, bool userTriggered);
     void updateSyncStates();
     void finishPage(const QList<SharedLmvImage>& images);
     QSharedPointer<JobSaveFilesTask> makeJobSaveTask(const QList<SharedLmvImage>& images,

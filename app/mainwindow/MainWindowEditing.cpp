@@ -1,5 +1,9 @@
 // The current image: when an image becomes current, its wiring, and edits as undoable changes.
+#include <QAction>
+#include <QScrollArea>
 #include <QSettings>
+#include <QTabWidget>
+#include <QTimer>
 #include <QUndoGroup>
 #include <QUndoStack>
 
@@ -9,9 +13,12 @@
 #include "EyesWidget.h"
 #include "FaceWidget.h"
 #include "FloatingWidget.h"
+#include "GenericToolWidget.h"
 #include "ImageLoader.h"
 #include "LMVParamsFill.h"
 #include "MainWindow.h"
+
+#include "CropWidgetV2.h"
 #include "MainWindowForm.h"
 #include "QuickCorrectWidget.h"
 #include "RetouchingWidget.h"
@@ -66,6 +73,10 @@ void MainWindow::setCurrentImage() {
             applyUberToControls(uberShown(image));
             m_undoGroup->setActiveStack(image->undoStack());
             startThumbnailsProcessing();
+            if (ui->cropWidgetV2) {
+                ui->cropWidgetV2->setOverlayTarget(cropFrameCarrier());
+                ui->cropWidgetV2->imageChanged(image);
+            }
             connectCurrentImage();
             updateRawWidget();
             ui->quickCorrectWidget->setImage(m_currentImage);
@@ -93,7 +104,7 @@ void MainWindow::connectCurrentImage() {
     const SharedLmvImage image = m_currentImage;
     if (!image)
         return;
-    fillHistogram();
+    applyCropSettings();
     m_currentImageConnections.append(
         connect(image.data(), &LmvImage::requestStateChange, this,
                 &MainWindow::onImageStateChanged));
@@ -180,6 +191,33 @@ void MainWindow::connectPanels() {
     if (ui->selectiveColorWidget)
         connect(ui->selectiveColorWidget, &SelectiveColorWidget::eyedropperclicked, this,
                 [this](bool checked) { selectColor(checked); });
+    // A tool panel's shortcuts work anywhere in the window; an opened panel is brought into view.
+    for (GenericToolWidget* tool : ui->toolTabWidget->findChildren<GenericToolWidget*>()) {
+        for (QAction* action : tool->actions()) {
+            if (!action->shortcut().isEmpty())
+                addAction(action);
+        }
+        connect(tool, &GenericToolWidget::toolOpenChanged, this, [this, tool](bool open) {
+            if (open)
+                showToolPanel(tool);
+        });
+    }
+}
+
+void MainWindow::showToolPanel(QWidget* tool) {
+    for (int i = 0; i < ui->toolTabWidget->count(); ++i) {
+        if (ui->toolTabWidget->widget(i)->isAncestorOf(tool))
+            ui->toolTabWidget->setCurrentIndex(i);
+    }
+    // Once the opened content is laid out.
+    QTimer::singleShot(0, tool, [tool] {
+        for (QWidget* w = tool->parentWidget(); w; w = w->parentWidget()) {
+            if (auto* area = qobject_cast<QScrollArea*>(w)) {
+                area->ensureWidgetVisible(tool, 50, 50);
+                return;
+            }
+        }
+    });
 }
 
 void MainWindow::on_uberChanged(int value, bool moving) {
@@ -235,7 +273,7 @@ void MainWindow::onImageStateChanged(SharedLmvImageState state, LmvImage::StateP
     if (props.testFlag(LmvImage::UBER))
         applyUberToControls(uberShown(m_currentImage));
     if (props.testFlag(LmvImage::CROP))
-        fillHistogram();
+        applyCropSettings();
     updateControls();
 }
 
@@ -261,10 +299,6 @@ void MainWindow::doLowResPostApply(SharedLmvImage image) {
     }
 }
 
-void MainWindow::fillHistogram() {
-    // The crop panel draws the histogram of the current image; it is not part of the program
-    // yet.
-}
 
 void MainWindow::setCurrentParams(QLMVParams* p) {
     if (!m_currentImage || !p)

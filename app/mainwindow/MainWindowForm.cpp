@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QKeySequence>
 
+#include "CropWidgetV2.h"
 #include "EyesWidget.h"
 #include "FaceWidget.h"
 #include "OpenFileBrowserWidget.h"
@@ -453,6 +454,8 @@ void MainWindow::setupUi(QMainWindow* window) {
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
     verticalLayout_3->addWidget(line);
+    cropWidgetV2 = named(new CropWidgetV2(right_toolbar), "cropWidgetV2");
+    verticalLayout_3->addWidget(cropWidgetV2, 0, Qt::AlignHCenter);
     toolTabWidget = named(new QTabWidget(right_toolbar), "toolTabWidget", false);
     toolTabWidget->setSizePolicy(
         policy(QSizePolicy::Expanding, QSizePolicy::Expanding, 1, 1));

@@ -583,7 +583,6 @@ void SingleImageArea::setSFBFacesModel(SFBFacesModel* model) {
             static_cast<SFBFacesLayer*>(layer)->setSFBFacesModel(model);
 }
 
-
 // ---------------------------------------------------------------- layers
 
 QList<ImageItem*> SingleImageArea::selectedPictures() const {

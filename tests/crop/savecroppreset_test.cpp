@@ -15,6 +15,12 @@
 
 namespace {
 
+QSharedPointer<CropPreset> named(const QString& name) {
+    QSharedPointer<CropPreset> preset = CropPreset::create();
+    preset->setName(name, QStringLiteral("user"));
+    return preset;
+}
+
 struct Dialog {
     CropPresetManager presets;
     SaveCropPresetDialog dialog{&presets};
@@ -22,8 +28,7 @@ struct Dialog {
     QPushButton* save = dialog.findChild<QPushButton*>("okButton");
     QPushButton* cancel = dialog.findChild<QPushButton*>("cancelButton");
     Dialog() {
-        presets.setPresets({QSharedPointer<CropPreset>::create("Portrait 4x5"),
-                            QSharedPointer<CropPreset>::create("Square")});
+        presets.setPresets({named("Portrait 4x5"), named("Square")});
         dialog.show();
     }
 };

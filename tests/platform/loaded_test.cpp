@@ -377,6 +377,8 @@ TEST(LoadedImage, BuffersHandedOutAreFreedByReleaseAndCustomMasksAreCopies) {
     EXPECT_EQ(out.data[0], nullptr);
     ASSERT_TRUE(p->getCustomMask(&out, 16, 8));
     EXPECT_EQ(out.data[0][5], 200);
+    EXPECT_EQ(out.data[1], nullptr);  // a single-plane mask keeps its missing planes null
+    EXPECT_EQ(out.data[2], nullptr);
     // Release frees the thumbnail still handed out and the custom mask (checked by the leak
     // detector of the sanitizer build).
 }

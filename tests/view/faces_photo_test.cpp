@@ -107,6 +107,18 @@ TEST_F(FacesOnThePhoto, DetectedFacesShowAsFramesWithEyeHandles) {
     area->setZoom(2.0f);
     EXPECT_NEAR(area->facesLayer(0)->faceItem(model->faces()[0].id)->leftEye()->scale(), 0.5,
                 1e-6);
+
+    // Another document in the area: its faces (none) replace the portrait's at once.
+    SharedLmvImage plain = photos.load(view_test::uniformPicture(QColor(90, 120, 150)));
+    ASSERT_TRUE(plain);
+    area->setLmvImage(plain);
+    EXPECT_EQ(area->sfbFacesModel(), plain->sfbFacesModel());
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(area->facesLayer(i)->childItems().isEmpty());
+        EXPECT_EQ(area->facesLayer(i)->sfbFacesModel(), plain->sfbFacesModel());
+    }
+    model->startFaceCreation();  // the portrait's model is no longer followed
+    EXPECT_TRUE(area->facesLayer(0)->childItems().isEmpty());
 }
 
 // The stand-in face kit finds a second, overlapping face on this photograph: a drag of the

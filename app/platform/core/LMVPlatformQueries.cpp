@@ -327,8 +327,12 @@ void LMVPlatformImpl::setCustomMask(LMVImageTransfer first, LMVImageTransfer sec
         std::memcpy(copy, given[k].data[0], bytes);
         m_customMasks[k] = given[k];
         m_customMasks[k].data[0] = copy;
-        m_customMasks[k].data[1] = copy + (given[k].data[1] - given[k].data[0]);
-        m_customMasks[k].data[2] = copy + (given[k].data[2] - given[k].data[0]);
+        // Planes 1 and 2 point into the same buffer, or are null for a single-plane mask.
+        for (int plane = 1; plane < 3; ++plane) {
+            const uint8_t* p = given[k].data[plane];
+            const bool inside = p && p >= given[k].data[0] && p < given[k].data[0] + bytes;
+            m_customMasks[k].data[plane] = inside ? copy + (p - given[k].data[0]) : nullptr;
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTest>
 #include <QUndoStack>
 
@@ -29,6 +30,12 @@ TEST_F(WindowTest, SelectiveColorEditsAndPicksReachTheCurrentImage) {
     auto* tabs = window->findChild<QTabWidget*>(QStringLiteral("toolTabWidget"));
     ASSERT_TRUE(tabs);
     EXPECT_TRUE(tabs->isTabVisible(0));
+    // Opening the panel shows its tab.
+    panel->toolHeaderWidget->getShowButton()->setChecked(false);
+    tabs->setCurrentIndex(2);
+    ASSERT_EQ(tabs->currentIndex(), 2);
+    panel->toolHeaderWidget->getShowButton()->setChecked(true);
+    EXPECT_EQ(tabs->currentIndex(), 0);
 
     // Switching the panel on is one undo step.
     QUndoStack* undo = image->undoStack();

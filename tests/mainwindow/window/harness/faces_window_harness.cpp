@@ -1,6 +1,8 @@
 // The program itself with one change: a few seconds after start it switches on the face display
-// modes (editable faces, face detection, face mesh) the way the face panels switch them, so that
-// the faces drawn over the current photograph can be photographed (tools/face_screenshots.sh).
+// modes named in KESTRUM_FACE_MODES ("faces", "detection", "mesh"; all when unset) the way the
+// face panels switch them, so that the faces drawn over the current photograph can be
+// photographed (tools/face_screenshots.sh).
+#include <QString>
 #include <QTimer>
 
 #include "AppStateManager.h"
@@ -17,10 +19,14 @@ public:
         const int delay = qEnvironmentVariableIsSet("KESTRUM_FACES_DELAY_MS")
                               ? qEnvironmentVariableIntValue("KESTRUM_FACES_DELAY_MS")
                               : 8000;
-        QTimer::singleShot(delay, this, [] {
+        const QString modes = qEnvironmentVariableIsSet("KESTRUM_FACE_MODES")
+                                  ? qEnvironmentVariable("KESTRUM_FACE_MODES")
+                                  : QStringLiteral("faces,detection,mesh");
+        QTimer::singleShot(delay, this, [modes] {
             AppStateManager* state = AppStateManager::instance();
-            state->setFaceState(true, true, true);
-            state->setFaceMeshOn(true);
+            const bool faces = modes.contains(QLatin1String("faces"));
+            state->setFaceState(faces, faces, modes.contains(QLatin1String("detection")));
+            state->setFaceMeshOn(modes.contains(QLatin1String("mesh")));
         });
     }
 };
