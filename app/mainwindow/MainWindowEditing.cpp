@@ -1,6 +1,7 @@
 // The current image: when an image becomes current, its wiring, and edits as undoable changes.
 #include <QAction>
 #include <QScrollArea>
+#include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTimer>
@@ -29,6 +30,7 @@
 #include "QLMVParams.h"
 #include "QLMVPlatform.h"
 #include "SelectiveColorWidget.h"
+#include "SkinToolWidget.h"
 #include "SkinWidget.h"
 #include "ToolPresetWidget.h"
 #include "UberSettings.h"
@@ -67,6 +69,9 @@ void MainWindow::setCurrentImage() {
     if (m_currentImage)
         disconnect(m_visibilityConnection);
     m_currentImage = image;
+    // Loaded or not: the skin tone panel keeps the current image for its detected class.
+    if (ui->skinToolWidget)
+        ui->skinToolWidget->imageChanged(image);
     if (image->visibilityStatus() == LmvImage::ShownLoaded) {
         ui->pageGridView->setCurrentImage(m_currentImage);
         if (image->loadStatus() == LmvImage::Synced) {
@@ -182,6 +187,9 @@ void MainWindow::connectPanels() {
             if (ui->skinWidget)
                 ui->skinWidget->setRetouchingEnabled(enabled);
         });
+    if (ui->skinToolWidget)
+        connect(ui->devViewButton, &QPushButton::toggled, ui->skinToolWidget,
+                &SkinToolWidget::enableDevParams);
     // The panels' one-key shortcuts work anywhere in the window.
     for (QWidget* panel : {static_cast<QWidget*>(ui->faceWidget),
                            static_cast<QWidget*>(ui->eyesWidget),

@@ -13,6 +13,7 @@
 #include "RetouchingWidget.h"
 #include "SceneDetectionWidget.h"
 #include "SelectiveColorWidget.h"
+#include "SkinToolWidget.h"
 #include "SkinWidget.h"
 
 namespace {
@@ -469,6 +470,9 @@ void MainWindow::setupUi(QMainWindow* window) {
     quickCorrectWidget =
         named(new QuickCorrectWidget(scrollAreaWidgetContentsEdit), "quickCorrectWidget");
     verticalLayout_5->insertWidget(verticalLayout_5->count() - 1, quickCorrectWidget);
+    // The skin tone panel stands between the tone and colour panels.
+    skinToolWidget = named(new SkinToolWidget(scrollAreaWidgetContentsEdit), "skinToolWidget");
+    verticalLayout_5->insertWidget(verticalLayout_5->count() - 1, skinToolWidget);
     selectiveColorWidget = named(new SelectiveColorWidget(scrollAreaWidgetContentsEdit),
                                  "selectiveColorWidget");
     verticalLayout_5->insertWidget(verticalLayout_5->count() - 1, selectiveColorWidget);

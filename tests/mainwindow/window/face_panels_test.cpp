@@ -18,6 +18,7 @@
 #include "Preset.h"
 #include "RetouchingWidget.h"
 #include "SFBFacesModel.h"
+#include "SkinToolWidget.h"
 #include "SkinWidget.h"
 #include "SliderWrapper.h"
 #include "ToolHeaderWidget.h"
@@ -114,6 +115,14 @@ TEST_F(WindowTest, RetouchingSwitchIsOneUndoStepAndUndoAdaptsThePanels) {
     auto* face = window->findChild<FaceWidget*>(QStringLiteral("faceWidget"));
     auto* skin = window->findChild<SkinWidget*>(QStringLiteral("skinWidget"));
     ASSERT_TRUE(retouching && face && skin);
+    // The skin tone panel on the edit tab holds the current image.
+    auto* skinTone = window->findChild<SkinToolWidget*>(QStringLiteral("skinToolWidget"));
+    ASSERT_TRUE(skinTone);
+    EXPECT_EQ(skinTone->currentImage(), image);
+    QLayout* edit = window->findChild<QWidget*>(QStringLiteral("scrollAreaWidgetContentsEdit"))
+                        ->layout();
+    EXPECT_LT(edit->indexOf(skinTone),
+              edit->indexOf(window->findChild<QWidget*>(QStringLiteral("selectiveColorWidget"))));
     ASSERT_FALSE(image->preset()->params(0)->bComplexionAdjustment);
 
     // Contouring on, then Retouching 2.0 on: the row becomes unavailable but stays stored.
