@@ -248,6 +248,8 @@ void JobOpening::configureJob(const JobConfiguration& job) {
         m_host.closeAllImages();
     m_jobConfiguration = job;
     m_hasJob = true;
+    if (m_host.clearJobPostprocessing)
+        m_host.clearJobPostprocessing();
     // The file at manifestPath is left alone: no reader of job files exists, so the path
     // names no file this program has read.
     if (job.categoryGroup)

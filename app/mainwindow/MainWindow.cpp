@@ -222,6 +222,7 @@ MainWindow::MainWindow(QLMVPlatform*, QLMVParams*, MainWindowOptions* options, Q
     ui->quickCorrectWidget->setQuickCorrectValue(QuickCorrectStrength, 100);
 
     connectPanels();
+    connectToolPanels();
     connectViewButtons();
 
     restoreUiState();
@@ -261,6 +262,7 @@ MainWindow::MainWindow(QLMVPlatform*, QLMVParams*, MainWindowOptions* options, Q
     m_openFileManager->setPresetManager(m_presetManager);
     chooseDefaultPreset();
     setupPeriphery();
+    setupEditPanels();
     openStartupFiles();
 
     QString about = QStringLiteral("test:") + QLatin1String(kVersion);

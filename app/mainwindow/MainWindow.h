@@ -318,9 +318,16 @@ private:
     // The scene preset of the current image's detected class, without an undo step.
     void applyDetectedCategoryPreset();
     void setupPeriphery();
+    // The preprocessing, AI white-balance and background-balancing panels
+    // (MainWindowEditPanels.cpp).
+    void setupEditPanels();
+    void onJobPostprocessingAction(int action);
+    void onJobSessionConfigured();
     void chooseDefaultPreset();
     void openStartupFiles();
     void connectPanels();
+    // The tool panels' developer controls (MainWindowToolPanels.cpp).
+    void connectToolPanels();
     void connectViewButtons();
     void onCropModeChange(bool enabled, bool userTriggered);
     // The crop panel, its crop presets and their folder (MainWindowCrop.cpp).

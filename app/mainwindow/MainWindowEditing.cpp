@@ -11,10 +11,12 @@
 #include <algorithm>
 
 #include "CategoryBroadcaster.h"
+#include "AicolorWidget.h"
 #include "EyesWidget.h"
 #include "FaceWidget.h"
 #include "FloatingWidget.h"
 #include "GenericToolWidget.h"
+#include "JobPostprocessingWidget.h"
 #include "ImageLoader.h"
 #include "LMVParamsFill.h"
 #include "MainWindow.h"
@@ -82,6 +84,10 @@ void MainWindow::setCurrentImage() {
                 ui->cropWidgetV2->setOverlayTarget(cropFrameCarrier());
                 ui->cropWidgetV2->imageChanged(image);
             }
+            // The AI white balance learns the photograph's detected values before the panels
+            // read its parameters.
+            if (ui->aicolorWidget)
+                ui->aicolorWidget->imageChanged(m_currentImage);
             connectCurrentImage();
             updateRawWidget();
             ui->quickCorrectWidget->setImage(m_currentImage);
@@ -137,6 +143,9 @@ void MainWindow::broadcastCurrentPresets() {
 }
 
 void MainWindow::disconnectCurrentImage() {
+    // The window's teardown disconnects after its form is gone.
+    if (ui && ui->jobPostprocessingWidget)
+        ui->jobPostprocessingWidget->readParams(nullptr);
     for (const QMetaObject::Connection& connection : m_currentImageConnections)
         disconnect(connection);
     m_currentImageConnections.clear();
@@ -190,12 +199,6 @@ void MainWindow::connectPanels() {
     if (ui->skinToolWidget)
         connect(ui->devViewButton, &QPushButton::toggled, ui->skinToolWidget,
                 &SkinToolWidget::enableDevParams);
-    // The panels' one-key shortcuts work anywhere in the window.
-    for (QWidget* panel : {static_cast<QWidget*>(ui->faceWidget),
-                           static_cast<QWidget*>(ui->eyesWidget),
-                           static_cast<QWidget*>(ui->skinWidget)})
-        if (panel)
-            addActions(panel->actions());
     if (ui->selectiveColorWidget)
         connect(ui->selectiveColorWidget, &SelectiveColorWidget::eyedropperclicked, this,
                 [this](bool checked) { selectColor(checked); });

@@ -3,11 +3,14 @@
 #include <QCoreApplication>
 #include <QKeySequence>
 
+#include "AicolorWidget.h"
 #include "CropWidgetV2.h"
 #include "EyesWidget.h"
 #include "FaceWidget.h"
+#include "JobPostprocessingWidget.h"
 #include "OpenFileBrowserWidget.h"
 #include "PageGridView.h"
+#include "PreprocessWidget.h"
 #include "PresetWidget.h"
 #include "QuickCorrectWidget.h"
 #include "RetouchingWidget.h"
@@ -467,15 +470,23 @@ void MainWindow::setupUi(QMainWindow* window) {
             "scrollAreaWidgetContentsEdit", verticalLayout_5, "verticalLayout_5",
             verticalSpacer_edit, icon(":/Style/Images/tab1-off.svg", ":/Style/Images/tab1-on.svg"));
     tabEdit->setSizePolicy(policy(QSizePolicy::Expanding, QSizePolicy::Preferred));
+    // The edit tab's panels, in their order, above the tab's closing spacer.
+    const auto editPanel = [this](auto* panel, const char* name) {
+        verticalLayout_5->insertWidget(verticalLayout_5->count() - 1, named(panel, name));
+        return panel;
+    };
     quickCorrectWidget =
-        named(new QuickCorrectWidget(scrollAreaWidgetContentsEdit), "quickCorrectWidget");
-    verticalLayout_5->insertWidget(verticalLayout_5->count() - 1, quickCorrectWidget);
+        editPanel(new QuickCorrectWidget(scrollAreaWidgetContentsEdit), "quickCorrectWidget");
+    aicolorWidget = editPanel(new ::AicolorWidget(scrollAreaWidgetContentsEdit), "aicolorWidget");
+    preprocessWidget =
+        editPanel(new ::PreprocessWidget(scrollAreaWidgetContentsEdit), "preprocessWidget");
     // The skin tone panel stands between the tone and colour panels.
-    skinToolWidget = named(new SkinToolWidget(scrollAreaWidgetContentsEdit), "skinToolWidget");
-    verticalLayout_5->insertWidget(verticalLayout_5->count() - 1, skinToolWidget);
-    selectiveColorWidget = named(new SelectiveColorWidget(scrollAreaWidgetContentsEdit),
-                                 "selectiveColorWidget");
-    verticalLayout_5->insertWidget(verticalLayout_5->count() - 1, selectiveColorWidget);
+    skinToolWidget =
+        editPanel(new ::SkinToolWidget(scrollAreaWidgetContentsEdit), "skinToolWidget");
+    selectiveColorWidget = editPanel(new SelectiveColorWidget(scrollAreaWidgetContentsEdit),
+                                     "selectiveColorWidget");
+    jobPostprocessingWidget = editPanel(
+        new ::JobPostprocessingWidget(scrollAreaWidgetContentsEdit), "jobPostprocessingWidget");
     toolTab(toolTabWidget, tabRetouch, "tabRetouch", verticalLayout_9, "verticalLayout_9",
             scrollAreaRetouch, "scrollAreaRetouch", scrollAreaWidgetContentsRetouch,
             "scrollAreaWidgetContentsRetouch", verticalLayout_Retouch, "verticalLayout_Retouch",

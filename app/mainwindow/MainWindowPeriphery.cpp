@@ -84,12 +84,14 @@ void MainWindow::setupPeriphery() {
     job.images = [this] { return m_openFileManager->images(); };
     job.removeAllImages = [this] { m_openFileManager->removeAllImages(); };
     job.closeAllImages = [this] { on_actionCloseAll_triggered(); };
-    job.addFiles = [this](const QStringList& files, bool append) { addFiles(files, append); };
-    job.filesFromPath = &OpenFileManager::getFilesFromPath;
-    job.clearJobPostprocessing = [this] {
-        if (auto* panel = findChild<QWidget*>(QStringLiteral("jobPostprocessingWidget")))
-            panel->hide();
+    // The files of a new job are opened under it (its background calculation), before the
+    // job opening returns.
+    job.addFiles = [this](const QStringList& files, bool append) {
+        m_jobConfiguration = m_jobOpening->jobConfiguration();
+        addFiles(files, append);
     };
+    job.filesFromPath = &OpenFileManager::getFilesFromPath;
+    job.clearJobPostprocessing = [this] { onJobSessionConfigured(); };
     job.trackEvent = [this](const QString& category, const QString& name) {
         appEventTriggered(category.toStdString(), name.toStdString());
     };

@@ -51,6 +51,8 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // For panels that track their open state without announcing it.
+    void setToolOpenFlag(bool open) { m_open = open; }
 
 private:
     bool m_open = false;
