@@ -21,6 +21,7 @@ shoot() {  # picture name, tab index, scale factor
   cat > "$home/.config/Lumora/Lumora Kestrum v5.conf" <<CONF
 [General]
 ViewMode=0
+SimpleMode=false
 WhatsNewDialog\\LastShownVersion=5.1.0.3237
 CurrentToolTab=$2
 ShowFaceTool=true
@@ -31,7 +32,7 @@ ShowSkinToneTool=true
 CONF
   HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
     XDG_CACHE_HOME="$home/.cache" QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR="$3" \
-    xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
+    xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
       "$0" "$1" & pid=$!
       sleep "${KESTRUM_SHOT_DELAY:-15}"
       import -window root "$2"
