@@ -51,6 +51,10 @@ void MainWindow::setupCropPanel() {
     connect(crop, &CropWidgetV2::requestResetCropToAll, m_openFileManager,
             &OpenFileManager::resetCropToAll);
     connect(crop, &CropWidgetV2::changed, this, &MainWindow::on_histogramClippingChanged);
+    connect(crop, &CropWidgetV2::changed, this, [this](bool whites, bool blacks) {
+        if (whites && blacks)
+            ui->clippingWarningButton->setChecked(true);
+    });
     connect(crop, &CropWidgetV2::cropWidgetShown, this, [this](bool shown) {
         ui->toolTabWidget->setVisible(!shown);
         ui->savePresetButton->setVisible(!shown);

@@ -12,6 +12,7 @@
 
 #include "CategoryBroadcaster.h"
 #include "AicolorWidget.h"
+#include "CropWidgetV2.h"
 #include "EyesWidget.h"
 #include "FaceWidget.h"
 #include "FloatingWidget.h"
@@ -20,10 +21,7 @@
 #include "ImageLoader.h"
 #include "LMVParamsFill.h"
 #include "MainWindow.h"
-
-#include "CropWidgetV2.h"
 #include "MainWindowForm.h"
-#include "QuickCorrectWidget.h"
 #include "RetouchingWidget.h"
 #include "OpenFileManager.h"
 #include "PageItemWidget.h"
@@ -31,6 +29,7 @@
 #include "PresetManager.h"
 #include "QLMVParams.h"
 #include "QLMVPlatform.h"
+#include "QuickCorrectWidget.h"
 #include "SelectiveColorWidget.h"
 #include "SkinToolWidget.h"
 #include "SkinWidget.h"

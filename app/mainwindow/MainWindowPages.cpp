@@ -1,6 +1,7 @@
 // Page display, preloading and the cache trim of the main window.
 #include <QSettings>
 
+#include "CropWidgetV2.h"
 #include "Futures.h"
 #include "ImageLoader.h"
 #include "MainWindow.h"
@@ -30,6 +31,10 @@ void MainWindow::showPage(QList<SharedLmvImage> images) {
                                                 : ImageArea::VIEW_SINGLE);
     }
     ui->pageGridView->setCurrentImage(m_currentImage);
+    if (ui->cropWidgetV2) {
+        ui->cropWidgetV2->setOverlayTarget(cropFrameCarrier());
+        ui->cropWidgetV2->clear();
+    }
 
     const int maxPending = m_imageLoader->maxPendingPriority();
     const int base = maxPending >= 1001 ? maxPending + 1 : 1000;

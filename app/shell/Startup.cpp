@@ -190,6 +190,11 @@ int KestrumStartup::prepare() {
                                        QCoreApplication::translate("Startup",
                                                                    "Start in batch job mode."));
     m_parser.addOption(jobOption);
+    // Jobs that balance their photographs' backgrounds, with the background-balancing panel.
+    const QCommandLineOption backgroundOption(
+        QStringLiteral("background-balancing"),
+        QCoreApplication::translate("Startup", "Balance the backgrounds of a job's photographs."));
+    m_parser.addOption(backgroundOption);
     if (!m_parser.parse(QCoreApplication::arguments())) {
         fprintf(stderr, "%s\n", qPrintable(m_parser.errorText()));
         return 1;
@@ -206,6 +211,8 @@ int KestrumStartup::prepare() {
     m_options->preloadSizeRatio = settings.value(QStringLiteral("preloadSizeRatio"), 3).toInt();
     m_options->files = m_parser.positionalArguments();
     m_options->jobMode = m_parser.isSet(jobOption);
+    m_options->jobCalculateBackground = m_parser.isSet(backgroundOption);
+    m_options->hideJobPostprocessingPanel = !m_options->jobCalculateBackground;
     m_options->autoCrop = true;
     m_options->showExportToApi = true;
     m_options->chosenPresetName = QStringLiteral("Vivra '21");

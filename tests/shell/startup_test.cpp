@@ -154,9 +154,15 @@ TEST(Startup, TheJobSwitchStartsInJobMode) {
     EXPECT_TRUE(run.lines().contains("job mode"));
     run.process().write("quit\n");
     EXPECT_EQ(run.finish(), 0);
+    ProgramRun balancing(installation, {"--job", "--background-balancing"});
+    ASSERT_TRUE(balancing.waitFor("show"));
+    EXPECT_TRUE(balancing.lines().contains("background balancing"));
+    balancing.process().write("quit\n");
+    EXPECT_EQ(balancing.finish(), 0);
     ProgramRun plain(installation, {});
     ASSERT_TRUE(plain.waitFor("show"));
     EXPECT_FALSE(plain.lines().contains("job mode"));
+    EXPECT_FALSE(plain.lines().contains("background balancing"));
     plain.process().write("quit\n");
     EXPECT_EQ(plain.finish(), 0);
 }

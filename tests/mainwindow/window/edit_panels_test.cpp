@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <vector>
+
 #include "AicolorWidget.h"
 #include "JobPostprocessingWidget.h"
 #include "MainWindowForm.h"
@@ -138,10 +140,18 @@ TEST_F(EditPanelsTest, JobSessionBalancesBothBackgroundsAndTakesThemBack) {
 
     const unsigned int average = files->initialBG(1.0);
     ASSERT_NE(average, 0u);
+    // The panel fills a fresh stack for the job's mask values; the photos' own corrections stay.
+    std::vector<LMVParams> before;
+    for (const SharedLmvImage& image : images)
+        before.push_back(*image->preset()->params(0));
     panel->findChild<QPushButton*>(QStringLiteral("SyncAllBGButton"))->click();
-    for (const SharedLmvImage& image : images) {
-        EXPECT_TRUE(balanced(image)) << image->filePath().toStdString();
-        EXPECT_EQ(image->preset()->params(0)->bgm_rgbBG, average);
+    for (int i = 0; i < images.size(); ++i) {
+        const LMVParams& layer = *images[i]->preset()->params(0);
+        EXPECT_TRUE(balanced(images[i])) << images[i]->filePath().toStdString();
+        EXPECT_EQ(layer.bgm_rgbBG, average);
+        EXPECT_EQ(layer.strength, before[i].strength);
+        EXPECT_EQ(layer.bGroupTone, before[i].bGroupTone);
+        EXPECT_EQ(layer.iNeutralDensity, before[i].iNeutralDensity);
     }
     EXPECT_EQ(panel->syncState(), JobPostprocessingWidget::SyncApplied);
     EXPECT_EQ(panel->findChild<QLabel*>(QStringLiteral("applied_label"))->text(),

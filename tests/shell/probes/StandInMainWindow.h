@@ -27,6 +27,8 @@ public:
         report("window", options ? options->files : QStringList());
         if (options && options->jobMode)
             report("job mode", {});
+        if (options && options->jobCalculateBackground && !options->hideJobPostprocessingPanel)
+            report("background balancing", {});
         connect(&m_input, &QSocketNotifier::activated, this, [this] {
             char line[64] = {};
             if (!std::fgets(line, sizeof line, stdin) || !std::strncmp(line, "quit", 4))
