@@ -408,8 +408,10 @@ void LmvImage::deleteCachedImages(ImageTypes types) {
 
 namespace {
 
-QPixmap renderBox(const QImage& preview, const ImageModel& model, QSize box, bool square,
-                  qreal dpr) {
+// Draws the preview through the model's view transform and crop into a box of logical size box
+// at ratio dpr; square boxes are filled, others take the crop's shape. Safe on any thread.
+QImage renderBox(const QImage& preview, const ImageModel& model, QSize box, bool square,
+                 qreal dpr) {
     QSize size(qRound(box.width() * dpr), qRound(box.height() * dpr));
     const QRectF crop = model.cropRectLowRes();
     const double aspect = crop.height() > 0 ? crop.width() / crop.height() : 1.0;
@@ -420,14 +422,14 @@ QPixmap renderBox(const QImage& preview, const ImageModel& model, QSize box, boo
             size.setHeight(int(size.width() / aspect));
     }
     size = size.expandedTo(QSize(1, 1));
-    QPixmap pixmap(size);
-    pixmap.fill(Qt::transparent);
+    QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
     QSizeF scaled = crop.size().scaled(size, square ? Qt::KeepAspectRatioByExpanding
                                                     : Qt::KeepAspectRatio);
     QRectF target(QPointF((size.width() - scaled.width()) / 2,
                           (size.height() - scaled.height()) / 2),
                   scaled);
-    QPainter painter(&pixmap);
+    QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setClipRect(target);
@@ -440,37 +442,46 @@ QPixmap renderBox(const QImage& preview, const ImageModel& model, QSize box, boo
     painter.setTransform(place);
     painter.drawImage(QPointF(0, 0), preview);
     painter.end();
-    pixmap.setDevicePixelRatio(dpr);
-    return pixmap;
+    picture.setDevicePixelRatio(dpr);
+    return picture;
 }
 
 }  // namespace
 
-bool LmvImage::createAndCacheThumbnail() {
+std::function<LmvImage::ThumbnailImages()> LmvImage::thumbnailRenderer() {
     const QImage preview = image(LowResCorrected);
     if (preview.width() <= 0 || preview.height() <= 0 || !m_imageModel || m_filePath.isEmpty())
-        return false;
-    // A private model in preview pixels: its view transform places the preview itself.
-    ImageModel model;
-    model.setSize(preview.size(), preview.size());
-    const CropSettings crop = m_state->cropSettings;
-    model.applyCrop(crop);
+        return {};
+    CropSettings crop = m_state->cropSettings;
     if (crop.useAHC) {
         doFaceCalc();
         const QRectF face = faceRectFor(crop.headCropProperties);
-        if (face.width() > 0 && face.height() > 0) {
-            CropSettings head = crop;
-            head.cropRect = getHeadCropRect(crop.headCropProperties, false);
-            model.applyCrop(head);
-        }
+        if (face.width() > 0 && face.height() > 0)
+            crop.cropRect = getHeadCropRect(crop.headCropProperties, false);
     }
     const QScreen* screen = QGuiApplication::primaryScreen();
     const qreal dpr = screen ? screen->devicePixelRatio() : 1.0;
-    const QPixmap thumb = renderBox(preview, model, Environment::thumbnailSize(),
-                                    Environment::squareThumbnailsInFilmStrip(), dpr);
-    const QPixmap previewPixmap =
-        renderBox(preview, model, QSize(1000000, Environment::previewHeight()), false, dpr);
+    const quint64 generation = m_thumbnailGeneration;
+    return [preview, crop, dpr, generation] {
+        // A private model in preview pixels: its view transform places the preview itself.
+        ImageModel model;
+        model.setSize(preview.size(), preview.size());
+        model.applyCrop(crop);
+        ThumbnailImages out;
+        out.thumbnail = renderBox(preview, model, Environment::thumbnailSize(),
+                                  Environment::squareThumbnailsInFilmStrip(), dpr);
+        out.preview =
+            renderBox(preview, model, QSize(1000000, Environment::previewHeight()), false, dpr);
+        out.generation = generation;
+        return out;
+    };
+}
 
+bool LmvImage::storeThumbnail(const ThumbnailImages& images) {
+    if (images.thumbnail.isNull() || images.generation != m_thumbnailGeneration)
+        return false;
+    const QPixmap thumb = QPixmap::fromImage(images.thumbnail);
+    const QPixmap previewPixmap = QPixmap::fromImage(images.preview);
     const QString key = QDir::toNativeSeparators(m_filePath);
     const double aspect = double(thumb.width()) / thumb.height();
     const double old = Environment::aspectsCache.value(key, aspect);
@@ -481,6 +492,16 @@ bool LmvImage::createAndCacheThumbnail() {
             std::fabs(old - aspect) * 1e12 > std::min(std::fabs(old), std::fabs(aspect));
         emit requestThumbChanged(m_filePath, aspectChanged);
     }
+    return true;
+}
+
+bool LmvImage::createAndCacheThumbnail() {
+    // Renders begun before this call show older pictures or crops: they are dropped.
+    ++m_thumbnailGeneration;
+    const std::function<ThumbnailImages()> render = thumbnailRenderer();
+    if (!render)
+        return false;
+    storeThumbnail(render());
     return true;
 }
 

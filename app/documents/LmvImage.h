@@ -95,6 +95,18 @@ public:
     static bool isPlatformOwned(const QImage& image);
     static QString previewCacheKey(const QString& key) { return key + QStringLiteral("_preview"); }
 
+    // The corrected thumbnail in two steps, so that a pool thread can draw it: the renderer is
+    // taken on the GUI thread (empty without a corrected picture or model) and may run on any
+    // thread; storeThumbnail puts its pictures into the pixmap cache and the aspect table on
+    // the GUI thread and announces them, unless the picture or crop changed meanwhile.
+    struct ThumbnailImages {
+        QImage thumbnail;
+        QImage preview;
+        quint64 generation = 0;
+    };
+    std::function<ThumbnailImages()> thumbnailRenderer();
+    bool storeThumbnail(const ThumbnailImages& images);
+
     // Detection; safe from pool threads.
     void setDetectedClass(LMVAIDetection detection);
     QLMVAIDetection detectedClass();
@@ -176,6 +188,8 @@ public slots:
     void setImages(ImageTypes types);
     void cacheImages();
     void deleteCachedImages(ImageTypes types);
+    // Renders the thumbnail and preview of the corrected picture and stores them in the pixmap
+    // cache; false when there is no corrected picture or model yet.
     bool createAndCacheThumbnail();
 
 signals:
@@ -239,6 +253,7 @@ private:
     QRectF m_faceRects[2];
     float m_topHeadGap = -1;
     QMap<QString, QString> m_toolPresetNames;
+    quint64 m_thumbnailGeneration = 0;
 };
 
 using SharedLmvImage = QSharedPointer<LmvImage>;

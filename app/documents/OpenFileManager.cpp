@@ -132,7 +132,7 @@ int OpenFileManager::pageNumber(int index) const { return floorDiv(index, m_page
 int OpenFileManager::indexOnPage(int index) const { return index % m_pageSize; }
 
 int OpenFileManager::currentPageNumber() const {
-    return floorDiv(std::max(0, m_currentIndex), m_pageSize);
+    return floorDiv(std::max(0, m_currentIndex.load()), m_pageSize);
 }
 
 int OpenFileManager::lastPageNumber() const {
@@ -143,13 +143,14 @@ QPair<int, int> OpenFileManager::pageIndexRange(int page) const {
     return {page * m_pageSize, page * m_pageSize + m_pageSize - 1};
 }
 
-bool OpenFileManager::isIndexVisibleOnFilmstrip(int index) const {
-    if (m_filmstripLeft == -1 && m_filmstripRight == -1)
+bool FilmstripVisibility::isVisible(int index) const {
+    const int l = left.load();
+    const int r = right.load();
+    const int c = current.load();
+    if (l == -1 && r == -1)
         return true;
-    const bool inRange =
-        m_filmstripLeft < index && (m_filmstripRight == -1 || index < m_filmstripRight);
-    const bool nearCurrent =
-        m_currentIndex >= 0 && m_currentIndex - 10 < index && index < m_currentIndex + 10;
+    const bool inRange = l < index && (r == -1 || index < r);
+    const bool nearCurrent = c >= 0 && c - 10 < index && index < c + 10;
     return inRange || nearCurrent;
 }
 
@@ -260,7 +261,8 @@ void OpenFileManager::setCurrentFileIndex(int index) {
     m_currentIndex = std::min(index, int(m_images.size()) - 1);
     if (m_currentIndex < 0)
         m_currentIndex = -1;
-    if (floorDiv(std::max(0, old), m_pageSize) != floorDiv(std::max(0, m_currentIndex), m_pageSize))
+    if (floorDiv(std::max(0, old), m_pageSize) !=
+        floorDiv(std::max(0, m_currentIndex.load()), m_pageSize))
         emit currentPageChanged(imagesOnCurrentPage());
     emitCurrentFileIndex();
 }
@@ -313,7 +315,8 @@ void OpenFileManager::removeCurrentImage() {
     m_images.removeAt(m_currentIndex);
     emit openImagesChanged(m_images);
     emit openFilesChanged(files(), false);
-    m_currentIndex = m_images.isEmpty() ? -1 : std::min(m_currentIndex, int(m_images.size()) - 1);
+    m_currentIndex =
+        m_images.isEmpty() ? -1 : std::min(m_currentIndex.load(), int(m_images.size()) - 1);
     emit currentPageChanged(imagesOnCurrentPage());
     emitCurrentFileIndex();
     emit imagesClosed();
@@ -353,7 +356,7 @@ void OpenFileManager::removeImages(const QList<SharedLmvImage>& given) {
         setCurrentFileIndex(stillOpen);
     } else {
         m_currentIndex =
-            m_images.isEmpty() ? -1 : std::min(m_currentIndex, int(m_images.size()) - 1);
+            m_images.isEmpty() ? -1 : std::min(m_currentIndex.load(), int(m_images.size()) - 1);
         const QList<SharedLmvImage> pageAfter = imagesOnCurrentPage();
         if (!sameImages(pageBefore, pageAfter))
             emit currentPageChanged(pageAfter);

@@ -1,7 +1,8 @@
 // OpenFileManager: the ordered list of open photographs, an index of them by path, the current
 // image, the division of the list into pages and the part the film strip shows. It turns paths
 // into documents, closes them, moves the current image on navigation commands and carries one
-// image's settings to others. Every change is announced by signal. GUI thread only.
+// image's settings to others. Every change is announced by signal. GUI thread only; pool
+// threads read film-strip visibility through filmstripVisibility().
 #ifndef KESTRUM_OPENFILEMANAGER_H
 #define KESTRUM_OPENFILEMANAGER_H
 
@@ -11,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 
 #include "CropSettings.h"
@@ -20,6 +22,17 @@
 class PresetManager;
 class QLMVParams;
 class SidecarManager;
+
+// The film strip's reported range and the current index, shared with the film strip's pool
+// tasks, which may outlive the manager.
+struct FilmstripVisibility {
+    std::atomic<int> left{-1};
+    std::atomic<int> right{-1};
+    std::atomic<int> current{-1};
+    // Visible: strictly inside the reported range, or within 9 of the current index; every
+    // index before the first report.
+    bool isVisible(int index) const;
+};
 
 class OpenFileManager : public QObject {
     Q_OBJECT
@@ -49,7 +62,8 @@ public:
     int pageSize() const { return m_pageSize; }
     QPair<int, int> pageIndexRange(int page) const;
     QList<SharedLmvImage> imagesVisibleOnFilmstrip() const;
-    bool isIndexVisibleOnFilmstrip(int index) const;
+    bool isIndexVisibleOnFilmstrip(int index) const { return m_visibility->isVisible(index); }
+    std::shared_ptr<const FilmstripVisibility> filmstripVisibility() const { return m_visibility; }
     QList<SharedLmvImage> getFileByIndex(int index) const;
     SharedPreset defaultPreset() const { return m_defaultPreset; }
     QPair<int, int> filmstripRange() const { return {m_filmstripLeft, m_filmstripRight}; }
@@ -125,14 +139,16 @@ private:
     static bool sameImages(const QList<SharedLmvImage>& a, const QList<SharedLmvImage>& b);
 
     int m_pageSize;
-    int m_currentIndex = -1;
+    const std::shared_ptr<FilmstripVisibility> m_visibility =
+        std::make_shared<FilmstripVisibility>();
+    std::atomic<int>& m_currentIndex = m_visibility->current;
     SharedPreset m_defaultPreset;
     PresetManager* m_presetManager = nullptr;
     SidecarManager* m_sidecarManager = nullptr;
     QList<SharedLmvImage> m_images;
     QHash<QString, SharedLmvImage> m_pathIndex;
-    int m_filmstripLeft = -1;
-    int m_filmstripRight = -1;
+    std::atomic<int>& m_filmstripLeft = m_visibility->left;
+    std::atomic<int>& m_filmstripRight = m_visibility->right;
     bool m_backgroundApplied = false;
     unsigned int m_backgroundColor = 0;
     std::unique_ptr<QLMVParams> m_jobBGMaskParams;

@@ -224,6 +224,7 @@ MainWindow::MainWindow(QLMVPlatform*, QLMVParams*, MainWindowOptions* options, Q
     connectPanels();
     connectToolPanels();
     connectViewButtons();
+    connectFilmStrip();
 
     restoreUiState();
     connect(ui->leftToolBarToggle, SIGNAL(toggled(bool)), this, SLOT(on_leftToolBarToggled(bool)));

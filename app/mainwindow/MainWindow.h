@@ -329,6 +329,9 @@ private:
     // The tool panels' developer controls (MainWindowToolPanels.cpp).
     void connectToolPanels();
     void connectViewButtons();
+    // The film strip's requests and the thumbnails it follows (MainWindowFilmStrip.cpp).
+    void connectFilmStrip();
+    void followThumbnail(const SharedLmvImage& image);
     void onCropModeChange(bool enabled, bool userTriggered);
     // The crop panel, its crop presets and their folder (MainWindowCrop.cpp).
     void setupCropPanel();

@@ -7,6 +7,7 @@
 #include "CropWidgetV2.h"
 #include "EyesWidget.h"
 #include "FaceWidget.h"
+#include "FilmStripWidget.h"
 #include "JobPostprocessingWidget.h"
 #include "OpenFileBrowserWidget.h"
 #include "PageGridView.h"
@@ -404,6 +405,10 @@ void MainWindow::setupUi(QMainWindow* window) {
     pageGridView = named(new PageGridView(centerFrame), "pageGridView");
     pageGridView->setFocusPolicy(Qt::StrongFocus);
     verticalLayout_6->addWidget(pageGridView);
+    filmStripWidget = named(new FilmStripWidget(centerFrame), "filmStripWidget");
+    filmStripWidget->setSizePolicy(policy(QSizePolicy::Preferred, QSizePolicy::Preferred));
+    filmStripWidget->setMinimumSize(QSize(0, 0));
+    verticalLayout_6->addWidget(filmStripWidget);
     statusBar = named(new QHBoxLayout(), "statusBar");
     statusBar->setContentsMargins(-1, 0, -1, 0);
     statusFrame = named(new QFrame(centerFrame), "statusFrame");

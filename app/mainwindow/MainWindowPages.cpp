@@ -43,6 +43,7 @@ void MainWindow::showPage(QList<SharedLmvImage> images) {
         const SharedLmvImage& image = images.at(i);
         image->setVisibilityStatus(LmvImage::ShownLoading);
         image->setLoadPriority(n + base - i);
+        followThumbnail(image);
         loads.append(m_imageLoader->loadForDisplay(image));
     }
     ui->pageGridView->hideFaceMeshLayers();
@@ -183,6 +184,7 @@ void MainWindow::updatePreloadCache(QList<SharedLmvImage> images, bool preloadOn
                 preload.at(i)->setLoadPriority(500 - i);
             for (const SharedLmvImage& image : preload) {
                 image->setVisibilityStatus(LmvImage::ShownLoading);
+                followThumbnail(image);
                 loads.append(m_imageLoader->loadForDisplay(image));
             }
             Futures::onSettled(

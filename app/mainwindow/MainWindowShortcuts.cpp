@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "FilmStripWidget.h"
 #include "MainWindow.h"
 #include "MainWindowForm.h"
 #include "QuickCorrectWidget.h"
@@ -222,9 +223,13 @@ void MainWindow::changeColorBalance(int channel, int value, bool absolute) {
 void MainWindow::toggleAllPanels() {
     if (!ui->modeButtonEdit->isChecked())
         return;
-    const bool show = !ui->left_toolbar->isVisible() && !ui->right_toolbar->isVisible();
+    FilmStripWidget* strip = ui->filmStripWidget;
+    const bool show = !ui->left_toolbar->isVisible() && !ui->right_toolbar->isVisible() &&
+                      !(strip && strip->toggled());
     on_leftToolBarToggled(show);
     on_rightToolBarToggled(show);
+    if (strip)
+        strip->toggle(show);
 }
 
 void MainWindow::cycleSideBars() {

@@ -1,0 +1,64 @@
+// Waits of widget and document tests that keep the event loop running, and a latch that holds
+// every thread of a pool so that newly started tasks queue.
+#ifndef KESTRUM_TESTS_EVENT_WAITS_H
+#define KESTRUM_TESTS_EVENT_WAITS_H
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFuture>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
+#include <functional>
+#include <vector>
+
+#include "ExecutorTask.h"
+
+namespace test_support {
+
+// Runs the event loop until the condition holds or the time is up; returns the condition.
+inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 20000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+// Lets queued events run for a short while.
+inline void spin(int ms = 50) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// Occupies every thread of a pool until released.
+struct PoolLatch {
+    explicit PoolLatch(QThreadPool* pool = QThreadPool::globalInstance()) {
+        for (int i = 0; i < pool->maxThreadCount(); ++i)
+            tasks.push_back(ExecutorTask<void>::start(pool, 100000, CancellationToken(), [this] {
+                started.release();
+                gate.acquire();
+            }));
+        started.acquire(pool->maxThreadCount());
+    }
+    // The semaphores must outlive the tasks that wait on them.
+    ~PoolLatch() {
+        release();
+        for (QFuture<void>& task : tasks) task.waitForFinished();
+    }
+    void release() {
+        if (!released) gate.release(int(tasks.size()));
+        released = true;
+    }
+    std::vector<QFuture<void>> tasks;
+    QSemaphore started, gate;
+    bool released = false;
+};
+
+}  // namespace test_support
+
+#endif
