@@ -26,6 +26,14 @@
                                      d = clamp(2 (0.5 - luma)) the shadow weight
   splitcolor/ColdMinus.cube          warm shadows: blue - 0.06 d, red + 0.03 d
 
+  sky/Royal.cube, Cerulean.cube, Sunset.cube, NightSky.cube
+                              named sky looks (9-point): deeper blue, lighter cyan blue, warm
+                              evening sky, darker night sky
+  foliage/green/MaxGreen.cube, Evergreen.cube, ForestGreen.cube
+                              named green looks (9-point): strongest, cooler, darker green
+  foliage/brown/Autumn.cube, Sepia.cube, Mahogany.cube
+                              named brown looks (9-point): orange, faded brown, red brown
+
 The sky and foliage tables leave colours outside their hue range unchanged; the effect grows
 smoothly with how much the range's channel dominates the other two. Values are encoded RGB in
 0..1; results are clipped to that range.
@@ -59,6 +67,22 @@ def green(r, g, b):
 def brown(r, g, b):
     w = dominance(g, r, b)
     return clamp(r + 0.25 * w * (g - r)), g - 0.10 * w * g, b - 0.10 * w * b
+
+
+def toward(weight, target, strength):
+    """Moves the colours that `weight` picks toward a target colour."""
+    def transform(r, g, b):
+        w = strength * weight(r, g, b)
+        return tuple(c + w * (t - c) for c, t in zip((r, g, b), target))
+    return transform
+
+
+def blue_weight(r, g, b):
+    return dominance(b, r, g)
+
+
+def green_weight(r, g, b):
+    return dominance(g, r, b)
 
 
 def luma(r, g, b):
@@ -131,17 +155,33 @@ TABLES = [
     ("splitcolor/ColdMinus.cube", "Split colour cold -", split(False, -1.0)),
 ]
 
+# Named sky and foliage looks of the colour panel, written with fewer points.
+NAMED_LOOKS = [
+    ("sky/Royal.cube", "Royal", toward(blue_weight, (0.10, 0.20, 0.65), 0.35)),
+    ("sky/Cerulean.cube", "Cerulean", toward(blue_weight, (0.20, 0.55, 0.85), 0.35)),
+    ("sky/Sunset.cube", "Sunset", toward(blue_weight, (0.75, 0.45, 0.45), 0.30)),
+    ("sky/NightSky.cube", "Night Sky", toward(blue_weight, (0.05, 0.08, 0.25), 0.40)),
+    ("foliage/green/MaxGreen.cube", "Max Green", toward(green_weight, (0.15, 0.80, 0.15), 0.35)),
+    ("foliage/green/Evergreen.cube", "Evergreen", toward(green_weight, (0.10, 0.45, 0.30), 0.35)),
+    ("foliage/green/ForestGreen.cube", "Forest Green",
+     toward(green_weight, (0.13, 0.40, 0.13), 0.35)),
+    ("foliage/brown/Autumn.cube", "Autumn", toward(green_weight, (0.80, 0.45, 0.10), 0.45)),
+    ("foliage/brown/Sepia.cube", "Sepia", toward(green_weight, (0.55, 0.45, 0.30), 0.45)),
+    ("foliage/brown/Mahogany.cube", "Mahogany", toward(green_weight, (0.55, 0.20, 0.12), 0.45)),
+]
+NAMED_SIZE = 9
 
-def write(path, title, transform):
+
+def write(path, title, transform, n=N):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "w", newline="\n") as out:
         out.write('TITLE "%s"\n' % title)
         out.write("# Built-in look, written by tools/gen_builtin_luts.py\n")
-        out.write("LUT_3D_SIZE %d\n\n" % N)
-        for bi in range(N):
-            for gi in range(N):
-                for ri in range(N):
-                    rgb = transform(ri / (N - 1), gi / (N - 1), bi / (N - 1))
+        out.write("LUT_3D_SIZE %d\n\n" % n)
+        for bi in range(n):
+            for gi in range(n):
+                for ri in range(n):
+                    rgb = transform(ri / (n - 1), gi / (n - 1), bi / (n - 1))
                     out.write("%.6f %.6f %.6f\n" % tuple(clamp(v) for v in rgb))
 
 
@@ -150,6 +190,8 @@ def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "app", "platform", "lut")
     for relative, title, transform in TABLES:
         write(os.path.join(folder, relative), title, transform)
+    for relative, title, transform in NAMED_LOOKS:
+        write(os.path.join(folder, relative), title, transform, NAMED_SIZE)
 
 
 if __name__ == "__main__":

@@ -22,6 +22,7 @@
 #include "CategoryBroadcaster.h"
 #include "Environment.h"
 #include "ImageLoader.h"
+#include "LookGroup.h"
 #include "MainWindowForm.h"
 #include "OpenFileBrowserWidget.h"
 #include "OpenFileManager.h"
@@ -323,6 +324,10 @@ MainWindow::~MainWindow() {
     updateLastSessionImages();
     delete ui;
     ui = nullptr;
+    // The look groups outlive the panels that list them.
+    for (QList<LookGroup*>* groups : {&m_inputLooks, &m_outputLooks, &m_skyLooks,
+                                      &m_greenFoliageLooks, &m_brownFoliageLooks})
+        qDeleteAll(*groups);
     delete m_copiedParams;
     m_copiedParams = nullptr;
     m_globalOpsManager->removeOperation(m_mainOperation);

@@ -326,7 +326,8 @@ private:
     void chooseDefaultPreset();
     void openStartupFiles();
     void connectPanels();
-    // The tool panels' developer controls (MainWindowToolPanels.cpp).
+    // The tool panels (MainWindowToolPanels.cpp): developer controls, the smart-editing
+    // requests and the colour panel's built-in looks.
     void connectToolPanels();
     void connectViewButtons();
     // The film strip's requests and the thumbnails it follows (MainWindowFilmStrip.cpp).

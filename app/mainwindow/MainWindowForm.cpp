@@ -4,7 +4,9 @@
 #include <QKeySequence>
 
 #include "AicolorWidget.h"
+#include "ColorWidget.h"
 #include "CropWidgetV2.h"
+#include "DetailsWidget.h"
 #include "EyesWidget.h"
 #include "FaceWidget.h"
 #include "FilmStripWidget.h"
@@ -19,6 +21,8 @@
 #include "SelectiveColorWidget.h"
 #include "SkinToolWidget.h"
 #include "SkinWidget.h"
+#include "SmartEditingWidget.h"
+#include "ToneWidget.h"
 
 namespace {
 
@@ -462,6 +466,9 @@ void MainWindow::setupUi(QMainWindow* window) {
         QStringLiteral("        border: 0.5px solid #34363C;\n        border-style: inset;"));
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
+    smartEditingWidget = named(new SmartEditingWidget(right_toolbar), "smartEditingWidget");
+    smartEditingWidget->setSizePolicy(policy(QSizePolicy::Expanding, QSizePolicy::Preferred));
+    verticalLayout_3->addWidget(smartEditingWidget);
     verticalLayout_3->addWidget(line);
     cropWidgetV2 = named(new CropWidgetV2(right_toolbar), "cropWidgetV2");
     verticalLayout_3->addWidget(cropWidgetV2, 0, Qt::AlignHCenter);
@@ -483,11 +490,14 @@ void MainWindow::setupUi(QMainWindow* window) {
     quickCorrectWidget =
         editPanel(new QuickCorrectWidget(scrollAreaWidgetContentsEdit), "quickCorrectWidget");
     aicolorWidget = editPanel(new ::AicolorWidget(scrollAreaWidgetContentsEdit), "aicolorWidget");
-    preprocessWidget =
-        editPanel(new ::PreprocessWidget(scrollAreaWidgetContentsEdit), "preprocessWidget");
+    toneWidget = editPanel(new ToneWidget(scrollAreaWidgetContentsEdit), "toneWidget");
     // The skin tone panel stands between the tone and colour panels.
     skinToolWidget =
         editPanel(new ::SkinToolWidget(scrollAreaWidgetContentsEdit), "skinToolWidget");
+    colorWidget = editPanel(new ColorWidget(scrollAreaWidgetContentsEdit), "colorWidget");
+    detailsWidget = editPanel(new DetailsWidget(scrollAreaWidgetContentsEdit), "detailsWidget");
+    preprocessWidget =
+        editPanel(new ::PreprocessWidget(scrollAreaWidgetContentsEdit), "preprocessWidget");
     selectiveColorWidget = editPanel(new SelectiveColorWidget(scrollAreaWidgetContentsEdit),
                                      "selectiveColorWidget");
     jobPostprocessingWidget = editPanel(

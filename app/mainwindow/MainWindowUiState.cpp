@@ -12,6 +12,7 @@
 #include "QLMVPlatform.h"
 #include "MainWindowForm.h"
 #include "QuickCorrectWidget.h"
+#include "SmartEditingWidget.h"
 #include "Startup.h"
 #include "WaitingSpinnerWidget.h"
 
@@ -108,6 +109,8 @@ void MainWindow::on_modeButtonSimple_clicked() {
     ui->syncAllButton->hide();
     ui->syncButton->hide();
     ui->centerFrame->layout()->setContentsMargins(80, 20, 80, 0);
+    if (ui->smartEditingWidget)
+        ui->smartEditingWidget->showSDFrame(true);
 }
 
 void MainWindow::on_modeButtonEdit_clicked() {
@@ -126,6 +129,8 @@ void MainWindow::on_modeButtonEdit_clicked() {
     ui->syncAllButton->show();
     ui->syncButton->show();
     ui->centerFrame->layout()->setContentsMargins(20, 20, 20, 0);
+    if (ui->smartEditingWidget)
+        ui->smartEditingWidget->showSDFrame(false);
 }
 
 void MainWindow::on_learnButton_clicked() {

@@ -121,8 +121,10 @@ TEST_F(WindowTest, RetouchingSwitchIsOneUndoStepAndUndoAdaptsThePanels) {
     EXPECT_EQ(skinTone->currentImage(), image);
     QLayout* edit = window->findChild<QWidget*>(QStringLiteral("scrollAreaWidgetContentsEdit"))
                         ->layout();
-    EXPECT_LT(edit->indexOf(skinTone),
-              edit->indexOf(window->findChild<QWidget*>(QStringLiteral("selectiveColorWidget"))));
+    EXPECT_EQ(edit->indexOf(skinTone),
+              edit->indexOf(window->findChild<QWidget*>(QStringLiteral("toneWidget"))) + 1);
+    EXPECT_EQ(edit->indexOf(skinTone),
+              edit->indexOf(window->findChild<QWidget*>(QStringLiteral("colorWidget"))) - 1);
     ASSERT_FALSE(image->preset()->params(0)->bComplexionAdjustment);
 
     // Contouring on, then Retouching 2.0 on: the row becomes unavailable but stays stored.

@@ -24,6 +24,7 @@
 #include "ToolHeaderWidget.h"
 #include "ToolResources.h"
 #include "VisualComboBox.h"
+#include "../../support/screen_shots.h"
 #include "ImageArea.h"
 #include "ImageLoader.h"
 #include "LmvImage.h"
@@ -32,19 +33,8 @@
 
 namespace {
 
-void settle(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-bool shoot(QWidget* window, const QString& file) {
-    settle(300);
-    const QRect r = window->frameGeometry();
-    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(),
-                                                                      r.height());
-    return shot.save(file);
-}
+using test_support::settle;
+using test_support::shoot;
 
 // A photograph with a soft gradient, a white band, a black band and a transparent hole.
 QImage picture() {

@@ -1,0 +1,168 @@
+#include "DetailsWidget.h"
+
+#include <QAction>
+#include <QToolButton>
+
+#include "PanelWiring.h"
+#include "QLMVParams.h"
+#include "QLMVPlatform.h"
+#include "ToolHeaderWidget.h"
+#include "VisualComboBox.h"
+#include "WheelEventFilter.h"
+#include "ui_DetailsWidget.h"
+
+using PanelWiring::SignalBlock;
+
+DetailsWidget::DetailsWidget(QWidget* parent)
+    : GenericToolWidget(parent), ui(std::make_unique<Ui::DetailsWidgetForm>()) {
+    ui->setupUi(this);
+    setFixedWidth(305);
+    ToolHeaderWidget* header = ui->toolHeaderWidget;
+    header->setTitle(tr("Details"));
+    header->setHelpUrl(helpUrl(QStringLiteral("detailsgroup")));
+    WheelEventFilter::installOnDescendants(this, this);
+
+    const struct {
+        const char* caption;
+        const char* picture;
+    } presets[kNoisePresets] = {{QT_TR_NOOP("Default"), "Default"},
+                                {QT_TR_NOOP("Portrait"), "Face"},
+                                {QT_TR_NOOP("Night"), "NightSky"},
+                                {QT_TR_NOOP("Camera Phone"), "CameraPhone"},
+                                {QT_TR_NOOP("Strongest"), "Strongest"}};
+    for (const auto& preset : presets) {
+        const QString picture = QLatin1String(preset.picture);
+        ui->noiseComboBox->addVisualItem(
+            tr(preset.caption), VisualComboBox::pictureFile(QStringLiteral("NOISE"), picture, true),
+            VisualComboBox::pictureFile(QStringLiteral("NOISE"), picture, false));
+    }
+
+    // The form's own links.
+    connect(header, &ToolHeaderWidget::showButtonToggled, ui->groupBoxMiddle,
+            &QWidget::setVisible);
+    connect(header, &ToolHeaderWidget::enablerButtonToggled, ui->groupBoxMiddle,
+            &QWidget::setEnabled);
+    PanelWiring::pair(ui->strengthSlider2, ui->strengthSpinBox);
+    PanelWiring::pair(ui->detailsSlider, ui->detailsSpinBox);
+    PanelWiring::pair(ui->sharpeningThresholdSlider, ui->sharpeningThresholdSpinBox);
+    // The sharpening spin box does not drive its slider.
+    connect(ui->sharpeningSlider, &QSlider::valueChanged, ui->sharpeningSpinBox,
+            &SpinBoxWrapper::setValue);
+    // The radius slider sets the spin box silently: the slider's own reports carry the drag.
+    connect(ui->sharpeningRadiousSlider, &QSlider::valueChanged, ui->sharpeningRadiousSpinBox,
+            [this](int value) {
+                const bool blocked = ui->sharpeningRadiousSpinBox->blockSignals(true);
+                ui->sharpeningRadiousSpinBox->setValue(value / 10.0);
+                ui->sharpeningRadiousSpinBox->blockSignals(blocked);
+            });
+    PanelWiring::enableWith(ui->sharpeningCheckBox,
+                            {ui->sharpeningSlider, ui->sharpeningSpinBox,
+                             ui->sharpeningRadiousSlider, ui->sharpeningRadiousSpinBox,
+                             ui->sharpeningThresholdSlider, ui->sharpeningThresholdSpinBox});
+    PanelWiring::enableWith(ui->noiseCheckBox,
+                            {ui->noiseComboBox, ui->strengthLabel, ui->strengthSlider2,
+                             ui->strengthSpinBox, ui->detailsLabel, ui->detailsSlider,
+                             ui->detailsSpinBox});
+
+    // The reset button stays out of every enabler group: a filter would swallow its click.
+    setGroupEnabler(header->getEnablerButton());
+    addEnablerGroup({ui->sharpeningCheckBox, ui->label_2, ui->sharpeningSlider,
+                     ui->sharpeningSpinBox, ui->sharpeningRadiousSlider,
+                     ui->sharpeningRadiousSpinBox, ui->sharpeningThresholdSlider,
+                     ui->sharpeningThresholdSpinBox});
+    addEnablerGroup({ui->noiseCheckBox, ui->label_3, ui->noiseComboBox, ui->strengthSlider2,
+                     ui->strengthSpinBox, ui->detailsSlider, ui->detailsSpinBox});
+
+    PanelWiring::reportQueued(this, {ui->sharpeningSlider, ui->strengthSlider2,
+                                     ui->detailsSlider, ui->sharpeningRadiousSlider,
+                                     ui->sharpeningThresholdSlider});
+    PanelWiring::reportQueued(this, {ui->sharpeningSpinBox, ui->strengthSpinBox,
+                                     ui->detailsSpinBox, ui->sharpeningThresholdSpinBox});
+    auto finished = [this] { emit changed(false); };
+    PanelWiring::reportToggles(this, {header->getEnablerButton(), ui->sharpeningCheckBox,
+                                      ui->noiseCheckBox});
+    connect(ui->sharpeningRadiousSpinBox, qOverload<double>(&QDoubleSpinBox::valueChanged), this,
+            finished);
+    connect(ui->noiseComboBox, qOverload<int>(&QComboBox::currentIndexChanged), this, finished);
+
+    const LMVParams& d = LMV::DEFAULT_PARAMS;
+    ui->sharpeningSlider->setDefault(double(d.shrp_scal_1) * 100.0);
+    ui->strengthSlider2->setDefault(d.noiseStrength);
+    ui->detailsSlider->setDefault(d.noiseDetail);
+    ui->sharpeningRadiousSlider->setDefault(double(d.fSharpenRadius) * 10.0);
+    ui->sharpeningThresholdSlider->setDefault(d.iSharpenThreshold);
+
+    auto* showAction = new QAction(this);
+    showAction->setShortcut(QKeySequence(Qt::Key_D));
+    showAction->setShortcutContext(Qt::WindowShortcut);
+    setupShowButton(QStringLiteral("ShowDetailsTool"), showAction, header->getShowButton(), true);
+}
+
+DetailsWidget::~DetailsWidget() = default;
+
+void DetailsWidget::pressOnKeyboard() { ui->toolHeaderWidget->toggleShowButton(); }
+
+void DetailsWidget::fillParams(QLMVParams* stack) {
+    if (!stack || !stack->params)
+        return;
+    LMVParams& p = stack->params[0];
+    p.bGroupDetails = ui->toolHeaderWidget->getEnablerButton()->isChecked();
+    p.sharpenOn = ui->sharpeningCheckBox->isChecked();
+    if (p.sharpenOn)
+        p.shrp_scal_1 = float(ui->sharpeningSpinBox->value() / 100.0);
+    p.noiseRemovalOn = ui->noiseCheckBox->isChecked();
+    // A stored preset the drop-down does not offer is kept.
+    const int preset = ui->noiseComboBox->currentIndex();
+    if (p.noiseRemovalOn && preset >= 0 && preset < kNoisePresets)
+        p.presetNumber = preset;
+    p.noiseStrength = ui->strengthSpinBox->value();
+    p.noiseDetail = ui->detailsSpinBox->value();
+    p.fSharpenRadius = float(ui->sharpeningRadiousSpinBox->value());
+    p.iSharpenThreshold = ui->sharpeningThresholdSpinBox->value();
+}
+
+void DetailsWidget::readParams(const QLMVParams* stack) {
+    SignalBlock block(this);
+    if (!stack || !stack->params)
+        return;
+    const LMVParams& p = stack->params[0];
+    ui->toolHeaderWidget->getEnablerButton()->setChecked(p.bGroupDetails);
+    ui->sharpeningCheckBox->setChecked(p.sharpenOn);
+    const int sharpening = int(p.shrp_scal_1 * 100 + 0.5);
+    ui->sharpeningSpinBox->setValue(sharpening);
+    ui->sharpeningSlider->setValue(sharpening);
+    ui->noiseCheckBox->setChecked(p.noiseRemovalOn);
+    ui->noiseComboBox->setCurrentIndex(
+        p.presetNumber >= 0 && p.presetNumber < kNoisePresets ? p.presetNumber : -1);
+    ui->strengthSpinBox->setValue(p.noiseStrength);
+    ui->strengthSlider2->setValue(p.noiseStrength);
+    ui->detailsSpinBox->setValue(p.noiseDetail);
+    ui->detailsSlider->setValue(p.noiseDetail);
+    ui->sharpeningRadiousSpinBox->setValue(p.fSharpenRadius);
+    ui->sharpeningRadiousSlider->setValue(int(p.fSharpenRadius * 10 + 0.5));
+    ui->sharpeningThresholdSpinBox->setValue(p.iSharpenThreshold);
+    ui->sharpeningThresholdSlider->setValue(p.iSharpenThreshold);
+}
+
+void DetailsWidget::postApply(QLMVParams* stack, LMVDetector* detector) {
+    SignalBlock block(this);
+    if (!detector)
+        return;
+    if (detector->bNoiseDetected) {
+        ui->noiseDetectedLabel->setText(tr("Noise has been detected."));
+        ui->noiseCheckBox->setEnabled(true);
+        if (stack && stack->params) {
+            const bool on = stack->params[0].noiseRemovalOn;
+            ui->noiseCheckBox->setChecked(on);
+            PanelWiring::setEnabled({ui->strengthSlider2, ui->strengthSpinBox, ui->detailsSlider,
+                                     ui->detailsSpinBox},
+                                    on);
+        }
+    } else {
+        ui->noiseDetectedLabel->setText(tr("No noise has been detected."));
+        ui->noiseComboBox->setEnabled(true);
+        PanelWiring::setEnabled({ui->noiseCheckBox, ui->strengthSlider2, ui->strengthSpinBox,
+                                 ui->detailsSlider, ui->detailsSpinBox},
+                                false);
+    }
+}

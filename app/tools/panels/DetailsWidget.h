@@ -1,0 +1,37 @@
+// DetailsWidget: the Details panel: sharpening (amount, radius, threshold) and noise removal (a
+// noise preset, strength and detail), with the noise detector's verdict after each correction.
+#ifndef KESTRUM_DETAILSWIDGET_H
+#define KESTRUM_DETAILSWIDGET_H
+
+#include <memory>
+
+#include "GenericToolWidget.h"
+#include "LMVParamsFill.h"
+
+namespace Ui {
+class DetailsWidgetForm;
+}
+
+class DetailsWidget : public GenericToolWidget, public LMVParamsFill {
+    Q_OBJECT
+public:
+    explicit DetailsWidget(QWidget* parent = nullptr);
+    ~DetailsWidget() override;
+
+    void fillParams(QLMVParams* stack) override;
+    void readParams(const QLMVParams* stack) override;
+    void postApply(QLMVParams* stack, LMVDetector* detector) override;
+
+    void pressOnKeyboard();
+    Ui::DetailsWidgetForm* form() const { return ui.get(); }
+
+    static constexpr int kNoisePresets = 5;
+
+signals:
+    void changed(bool moving);
+
+private:
+    std::unique_ptr<Ui::DetailsWidgetForm> ui;
+};
+
+#endif

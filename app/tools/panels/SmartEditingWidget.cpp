@@ -1,0 +1,173 @@
+#include "SmartEditingWidget.h"
+
+#include "CategoryBroadcaster.h"
+#include "Environment.h"
+#include "PanelWiring.h"
+#include "Preset.h"
+#include "PresetGroup.h"
+#include "QLMVParams.h"
+#include "QLMVPlatform.h"
+#include "ToolHeaderWidget.h"
+#include "WheelEventFilter.h"
+#include "ui_SmartEditingWidget.h"
+
+using PanelWiring::SignalBlock;
+
+SmartEditingWidget::SmartEditingWidget(QWidget* parent)
+    : GenericToolWidget(parent), ui(std::make_unique<Ui::SmartEditingWidgetForm>()) {
+    ui->setupUi(this);
+    setFixedWidth(350);
+    PanelWiring::enableWith(ui->dynamicCheckBox, {ui->dynamicSlider, ui->dynamicSpinBox,
+                                                  ui->dynamicWBSlider, ui->dynamicWBSpinBox});
+    PanelWiring::enableWith(ui->aiSkinCheckBox, {ui->aiSkinSlider, ui->aiSkinSpinBox});
+    PanelWiring::pair(ui->dynamicSlider, ui->dynamicSpinBox);
+    PanelWiring::pair(ui->dynamicWBSlider, ui->dynamicWBSpinBox);
+    PanelWiring::pair(ui->aiSkinSlider, ui->aiSkinSpinBox);
+
+    WheelEventFilter::installOnDescendants(this, this);
+    setupChangedConnections();
+    setupSliderDefaults();
+    ui->detectToolButton->setEnabled(false);
+    ui->sceneLabel->setTextFormat(Qt::RichText);
+    connect(ui->helpButton, &QPushButton::clicked, this, &SmartEditingWidget::helpButtonClicked);
+    ui->dynamicCheckBox->hide();
+    ui->labelDynamic->hide();
+    connect(CategoryBroadcaster::instance(), &CategoryBroadcaster::currentPresetsChanged, this,
+            &SmartEditingWidget::showPresets);
+    connect(ui->detectToolButton, &QToolButton::clicked, this,
+            &SmartEditingWidget::requestCategoryPreset);
+    ui->helpButton->hide();
+    // The hidden dynamic switch leads the group: a click on a switched-off strength control
+    // switches the dynamic correction on.
+    addEnablerGroup({ui->dynamicCheckBox, ui->labelDynamic, ui->dynamicSlider, ui->dynamicSpinBox,
+                     ui->dynamicWBSlider, ui->dynamicWBSpinBox});
+
+    QString scene;
+    if (Environment::isSorvel()) {
+        scene = tr("Smart Editing Selection");
+        ui->AIGroupLabel->setText(tr("Smart Editing"));
+        ui->dynamicLabel->setText(tr("Enhance"));
+        ui->dynamicLabel->setToolTip(tr("Enhance affects the tone and contrast of the image"));
+        ui->dynamicWBLabel->setToolTip(tr("Color affects color vibrancy and tint correction"));
+        ui->skinToneLabel->setText(tr("Skin Tone"));
+        ui->skinToneLabel->setToolTip(tr("Skin Tone balances a scene based on a portrait’s subject"));
+        ui->sceneLabel->setToolTip(
+            tr("<html><head/><body><p>Shows the scene detected by Smart Editing</p></body></html>"));
+        ui->aiSkinCheckBox->setEnabled(true);
+        ui->aiSkinCheckBox->hide();
+    } else {
+        scene = tr("AI Preset Selection");
+        PanelWiring::setVisible(
+            {ui->aiSkinCheckBox, ui->aiSkinSlider, ui->aiSkinSpinBox, ui->skinToneLabel}, false);
+    }
+    showScene(scene.toHtmlEscaped());
+}
+
+SmartEditingWidget::~SmartEditingWidget() = default;
+
+void SmartEditingWidget::setupChangedConnections() {
+    PanelWiring::reportQueued(this, {ui->dynamicSlider, ui->dynamicWBSlider, ui->aiSkinSlider});
+    PanelWiring::reportQueued(this,
+                              {ui->dynamicSpinBox, ui->dynamicWBSpinBox, ui->aiSkinSpinBox});
+    connect(ui->aiSkinCheckBox, &QAbstractButton::toggled, this, [this] { emit changed(false); });
+    connect(ui->aiSkinCheckBox, &QAbstractButton::toggled, ui->aiSkinCheckBox, [this](bool checked) {
+        if (!Environment::isSorvel())
+            emit requestRootOrSubcategoryPreset(!checked, 1);
+    });
+}
+
+void SmartEditingWidget::setupSliderDefaults() {
+    ui->dynamicSlider->setDefault(100);
+    ui->dynamicWBSlider->setDefault(100);
+    ui->aiSkinSlider->setDefault(Environment::isSorvel() ? LMV::DEFAULT_PARAMS.iSkintoneAutoStrength
+                                                         : LMV::DEFAULT_PARAMS.iDarkSkin);
+}
+
+void SmartEditingWidget::showScene(const QString& html) {
+    ui->sceneLabel->setText(QStringLiteral("<html><center>%1</center></html>").arg(html));
+}
+
+void SmartEditingWidget::fillParams(QLMVParams* stack) {
+    if (!stack || !stack->params)
+        return;
+    LMVParams& p = stack->params[0];
+    p.bDynamic = ui->dynamicCheckBox->isChecked();
+    p.iDynamic = ui->dynamicSpinBox->value();
+    p.iDynamicWB = ui->dynamicWBSpinBox->value();
+    if (Environment::isSorvel()) {
+        p.bSkintone = ui->aiSkinCheckBox->isChecked();
+        p.iSkintoneAutoStrength = ui->aiSkinSpinBox->value();
+    } else if (ui->aiSkinCheckBox->isEnabled()) {
+        p.bDarkSkin = ui->aiSkinCheckBox->isChecked();
+        p.iDarkSkin = ui->aiSkinSpinBox->value();
+    }
+}
+
+void SmartEditingWidget::readParams(const QLMVParams* stack) {
+    if (!stack || !stack->params)
+        return;
+    SignalBlock block(this);
+    const LMVParams& p = stack->params[0];
+    ui->dynamicCheckBox->setChecked(p.bDynamic);
+    ui->dynamicSpinBox->setValue(p.iDynamic);
+    ui->dynamicSlider->setValue(p.iDynamic);
+    ui->dynamicWBSpinBox->setValue(p.iDynamicWB);
+    ui->dynamicWBSlider->setValue(p.iDynamicWB);
+    const bool sorvel = Environment::isSorvel();
+    const int skin = sorvel ? p.iSkintoneAutoStrength : p.iDarkSkin;
+    ui->aiSkinCheckBox->setChecked(sorvel ? p.bSkintone : p.bDarkSkin);
+    ui->aiSkinSpinBox->setValue(skin);
+    ui->aiSkinSlider->setValue(skin);
+}
+
+void SmartEditingWidget::postApply(QLMVParams* stack, LMVDetector* detector) {
+    if (!detector || Environment::isSorvel())
+        return;
+    SignalBlock block(this);
+    const bool darkSkin = detector->isDarkSkin;
+    ui->aiSkinCheckBox->setEnabled(darkSkin);
+    ui->aiSkinCheckBox->setCheckable(darkSkin);
+    ui->aiSkinSpinBox->setEnabled(darkSkin);
+    ui->aiSkinSlider->setEnabled(darkSkin);
+    if (darkSkin && stack && stack->params)
+        ui->aiSkinCheckBox->setChecked(stack->params[0].bDarkSkin);
+}
+
+void SmartEditingWidget::showPresets(QSharedPointer<Preset> current,
+                                     QSharedPointer<Preset> aiPicked) {
+    if (!current && !aiPicked)
+        return;
+    const bool sorvel = Environment::isSorvel();
+    if (!aiPicked) {
+        ui->sceneLabel->hide();
+        ui->detectToolButton->setEnabled(true);
+    } else {
+        QSharedPointer<Preset> root = aiPicked;
+        if (aiPicked->group)
+            root = aiPicked->group->rootCategoryPreset(aiPicked);
+        // A preset's name is the user's text: it must not become markup.
+        showScene((root ? root->name() : QString()).toHtmlEscaped());
+        if (!sorvel)
+            ui->sceneLabel->show();
+        ui->detectToolButton->setEnabled(current != aiPicked);
+    }
+    if (!sorvel && current) {
+        const bool older = current->version < 6;
+        PanelWiring::setVisible(
+            {ui->aiSkinCheckBox, ui->aiSkinSlider, ui->aiSkinSpinBox, ui->skinToneLabel}, older);
+    }
+}
+
+void SmartEditingWidget::showSDFrame(bool show) {
+    ui->sdFrame->setVisible(show);
+    if (Environment::isSorvel()) {
+        PanelWiring::setVisible({ui->sceneLabel, ui->detectToolButton, ui->spacerFrame}, false);
+    } else {
+        ui->detectToolButton->setVisible(show);
+        ui->spacerFrame->setVisible(show);
+    }
+}
+
+void SmartEditingWidget::helpButtonClicked() {
+    ToolHeaderWidget::openHelp(helpUrl(QStringLiteral("aigroup")));
+}

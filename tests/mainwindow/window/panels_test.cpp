@@ -1,0 +1,293 @@
+// The parameter panels in the window, on a real photograph with the real loader and platform: a
+// drag on one slider of each panel gives a new corrected picture as one undo step, and undo
+// brings the earlier picture back.
+#include <QAbstractButton>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUndoStack>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "Environment.h"
+#include "GenericToolWidget.h"
+#include "OpenFileManager.h"
+#include "Preset.h"
+#include "SliderWrapper.h"
+#include "Startup.h"
+#include "ToolHeaderWidget.h"
+#include "window_support.h"
+
+namespace {
+
+const char* const kSamplePhoto = "/usr/share/doc/opencv-doc/examples/data/fruits.jpg";
+
+struct SliderCase {
+    const char* panel;
+    const char* slider;
+    // What the drag must change in layer 0.
+    std::function<double(const LMVParams&)> field;
+    // Makes the slider usable; without one, a click on the switched-off slider does, as the
+    // enabler groups let a user do.
+    std::function<void(QWidget* panel, SliderWrapper* slider)> prepare = nullptr;
+};
+
+void PrintTo(const SliderCase& c, std::ostream* out) { *out << c.panel << '/' << c.slider; }
+
+class PanelSliderTest : public WindowTest, public ::testing::WithParamInterface<SliderCase> {
+protected:
+    // The AI models as start-up registers them: the dynamic correction and the AI white
+    // balance need theirs.
+    static void SetUpTestSuite() {
+        const char* names[kEngines] = {"/dynamic.pnn",   "/fdfront.pnn",  "/fdback.pnn",
+                                       "/facemesh.pnn",  "/faceshape.pnn", "/skinsegm.pnn",
+                                       "/aicolor.pnn"};
+        for (int i = 0; i < kEngines; ++i) {
+            engines()[i] = std::make_unique<AutoLMVAIEngine>(
+                (Environment::resourcesDirectory() + QLatin1String(names[i])).toUtf8().constData(),
+                true);
+            registrars()[i](engines()[i]->engine);
+        }
+    }
+    static void TearDownTestSuite() {
+        for (int i = 0; i < kEngines; ++i) {
+            registrars()[i](nullptr);
+            engines()[i].reset();
+        }
+    }
+    static constexpr int kEngines = 7;
+    using Registrar = void (*)(ILMVAIEngine*);
+    static std::array<std::unique_ptr<AutoLMVAIEngine>, kEngines>& engines() {
+        static std::array<std::unique_ptr<AutoLMVAIEngine>, kEngines> list;
+        return list;
+    }
+    static const std::array<Registrar, kEngines>& registrars() {
+        static const std::array<Registrar, kEngines> list = {
+            &Environment::setAiEngineDynamic,   &Environment::setAiEngineFDfront,
+            &Environment::setAiEngineFDback,    &Environment::setAiEngineFacemesh,
+            &Environment::setAiEngineFaceshape, &Environment::setAiEngineSkinsegm,
+            &Environment::setAiEngineAicolor};
+        return list;
+    }
+
+    // Waits for a renewed corrected low-resolution picture after `change`.
+    bool correctedAfter(const SharedLmvImage& image, const std::function<void()>& change) {
+        QSignalSpy renewed(image.data(), &LmvImage::requestImageChange);
+        change();
+        const bool done = waitFor([&] {
+            for (const QList<QVariant>& args : renewed)
+                if (args.at(0).value<LmvImage::ImageTypes>().testFlag(LmvImage::LowResCorrected))
+                    return true;
+            return false;
+        });
+        // Let a correction already queued behind this one finish too.
+        QTest::qWait(300);
+        return done && waitFor([&] { return image->loadStatus() == LmvImage::Synced; });
+    }
+};
+
+// The x position whose click the slider maps to its current value.
+int positionOfValue(const SliderWrapper* slider) {
+    const float span = float(slider->maximum() - slider->minimum());
+    for (int x = 0; x < slider->width(); ++x)
+        if (int(float(slider->minimum()) + float(x) / float(slider->width()) * span) ==
+            slider->value())
+            return x;
+    return -1;
+}
+
+void sendMove(QWidget* widget, int x, int y) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(x, y), widget->mapToGlobal(QPoint(x, y)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &move);
+}
+
+}  // namespace
+
+TEST_P(PanelSliderTest, ADragIsOneUndoStepThatUndoTakesBack) {
+    const SliderCase& c = GetParam();
+    ASSERT_TRUE(QFileInfo::exists(kSamplePhoto))
+        << kSamplePhoto << " is missing: tools/setup.sh installs opencv-doc";
+    LMVMainWindow* window = makeWindow({QString::fromLatin1(kSamplePhoto)});
+    window->resize(1400, 1000);
+    window->show();
+    const SharedLmvImage image = window->openFileManager()->images().first();
+    ASSERT_TRUE(waitForShown(image));
+    ASSERT_TRUE(waitFor([&] { return window->currentImage() == image; }));
+    window->findChild<QPushButton*>(QStringLiteral("modeButtonEdit"))->click();
+
+    auto* panel = window->findChild<QWidget*>(QLatin1String(c.panel));
+    ASSERT_TRUE(panel) << "the window has no " << c.panel;
+    auto* slider = panel->findChild<SliderWrapper*>(QLatin1String(c.slider));
+    ASSERT_TRUE(slider);
+    if (auto* tool = qobject_cast<GenericToolWidget*>(panel))
+        tool->setToolOpen(true);
+    QApplication::processEvents();
+    ASSERT_TRUE(slider->isVisible());
+
+    if (c.prepare) {
+        QUndoStack* undo = image->undoStack();
+        const int steps = undo->count();
+        QSignalSpy renewed(image.data(), &LmvImage::requestImageChange);
+        c.prepare(panel, slider);
+        QTest::qWait(0);
+        // What the preparation stored is corrected before the drag starts.
+        if (undo->count() != steps)
+            ASSERT_TRUE(waitFor([&] { return !renewed.isEmpty(); }));
+        QTest::qWait(300);
+    } else if (!slider->isEnabled()) {
+        // A click on the switched-off slider switches its panel and row on.
+        ASSERT_TRUE(correctedAfter(image, [&] {
+            QTest::mouseClick(slider, Qt::LeftButton, Qt::NoModifier,
+                              QPoint(slider->width() / 3, slider->height() / 2));
+        }));
+    }
+    ASSERT_TRUE(slider->isEnabled());
+    const QImage before = image->image(LmvImage::LowResCorrected);
+    ASSERT_FALSE(before.isNull());
+    const double fieldBefore = c.field(*image->preset()->params(0));
+    QUndoStack* undo = image->undoStack();
+    const int steps = undo->count();
+
+    // Press the handle where it stands, drag it well away, release.
+    const int y = slider->height() / 2;
+    const int x0 = positionOfValue(slider);
+    ASSERT_GE(x0, 0);
+    const int direction = x0 > slider->width() / 2 ? -1 : 1;
+        ASSERT_TRUE(correctedAfter(image, [&] {
+        QTest::mousePress(slider, Qt::LeftButton, Qt::NoModifier, QPoint(x0, y));
+        QTest::qWait(20);
+        int x = x0;
+        // The steps follow each other within the undo stack's merge window even on a busy
+        // machine: their queued reports are handled together.
+        for (int i = 0; i < 6; ++i) {
+            x += direction * 8;
+            sendMove(slider, x, y);
+        }
+        QTest::mouseRelease(slider, Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
+        QTest::qWait(0);
+    }));
+    EXPECT_NE(c.field(*image->preset()->params(0)), fieldBefore);
+    EXPECT_EQ(undo->count(), steps + 1) << "one drag, one undo step";
+    const QImage after = image->image(LmvImage::LowResCorrected);
+    EXPECT_NE(after, before) << "the corrected picture did not change";
+
+    ASSERT_TRUE(correctedAfter(image, [&] { undo->undo(); }));
+    EXPECT_EQ(c.field(*image->preset()->params(0)), fieldBefore);
+    EXPECT_EQ(image->image(LmvImage::LowResCorrected), before)
+        << "undo did not bring the earlier corrected picture back";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Panels, PanelSliderTest,
+    ::testing::Values(
+        SliderCase{"toneWidget", "depthSlider", [](const LMVParams& p) { return p.contrast; }},
+        SliderCase{"colorWidget", "fidelitySlider",
+                   [](const LMVParams& p) { return p.iFidelity; }},
+        SliderCase{"detailsWidget", "sharpeningSlider",
+                   [](const LMVParams& p) { return p.shrp_scal_1; }},
+        SliderCase{"smartEditingWidget", "dynamicSlider",
+                   [](const LMVParams& p) { return p.iDynamic; }}),
+    [](const ::testing::TestParamInfo<SliderCase>& info) {
+        return std::string(info.param.panel) + "_" + info.param.slider;
+    });
+
+namespace {
+
+// The window's panels by object name.
+template <class T = QWidget>
+T* inWindow(QWidget* window, const char* panel, const char* name) {
+    auto* owner = window->findChild<QWidget*>(QLatin1String(panel));
+    return owner ? owner->findChild<T*>(QLatin1String(name)) : nullptr;
+}
+
+}  // namespace
+
+TEST_F(WindowTest, TCAndDOpenTheirPanelsAndTheOpenStateSurvivesARestart) {
+    LMVMainWindow* window = makeWindow();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->findChild<QPushButton*>(QStringLiteral("modeButtonEdit"))->click();
+    struct Case {
+        Qt::Key key;
+        const char* panel;
+        const char* setting;
+    };
+    const Case cases[] = {{Qt::Key_T, "toneWidget", "ShowToneTool"},
+                          {Qt::Key_C, "colorWidget", "ShowColorTool"},
+                          {Qt::Key_D, "detailsWidget", "ShowDetailsTool"}};
+    for (const Case& c : cases) {
+        auto* panel = window->findChild<GenericToolWidget*>(QLatin1String(c.panel));
+        ASSERT_TRUE(panel) << c.panel;
+        EXPECT_FALSE(panel->isToolOpen()) << c.panel << " starts closed";
+        window->activateWindow();
+        QTest::keyClick(window, c.key);
+        EXPECT_TRUE(panel->isToolOpen()) << c.panel;
+        EXPECT_TRUE(QSettings().value(QLatin1String(c.setting)).toBool()) << c.setting;
+    }
+    // Details closed again; the others stay open.
+    QTest::keyClick(window, Qt::Key_D);
+    destroyWindow();
+
+    window = makeWindow();
+    window->show();
+    EXPECT_TRUE(window->findChild<GenericToolWidget*>(QStringLiteral("toneWidget"))->isToolOpen());
+    EXPECT_TRUE(window->findChild<GenericToolWidget*>(QStringLiteral("colorWidget"))->isToolOpen());
+    EXPECT_FALSE(
+        window->findChild<GenericToolWidget*>(QStringLiteral("detailsWidget"))->isToolOpen());
+    auto* smart = window->findChild<QWidget*>(QStringLiteral("smartEditingWidget"));
+    ASSERT_TRUE(smart);
+    EXPECT_FALSE(smart->findChild<ToolHeaderWidget*>()) << "smart editing has no header";
+}
+
+TEST_F(WindowTest, TheDeveloperButtonShowsThePanelsDeveloperControls) {
+    MainWindowOptions* options = startupOptions({});
+    options->developerMode = true;
+    m_window = std::make_unique<LMVMainWindow>(nullptr, nullptr, options, nullptr);
+    m_window->show();
+    m_window->findChild<QPushButton*>(QStringLiteral("modeButtonEdit"))->click();
+    for (const char* panel : {"toneWidget", "colorWidget"})
+        m_window->findChild<GenericToolWidget*>(QLatin1String(panel))->setToolOpen(true);
+    auto* developer = m_window->findChild<QPushButton*>(QStringLiteral("devViewButton"));
+    ASSERT_TRUE(developer && developer->isVisible());
+    QWidget* const controls[] = {inWindow(m_window.get(), "toneWidget", "maxSlider"),
+                                 inWindow(m_window.get(), "colorWidget", "tintCorrectionSlider")};
+    for (QWidget* control : controls)
+        EXPECT_FALSE(control->isVisible());
+    developer->click();
+    for (QWidget* control : controls)
+        EXPECT_TRUE(control->isVisible());
+    developer->click();
+    for (QWidget* control : controls)
+        EXPECT_FALSE(control->isVisible());
+}
+
+TEST_F(WindowTest, ThePanelsShowTheDetectorsVerdictsAfterACorrection) {
+    LMVMainWindow* window = makeWindow({writePhoto(QDir(m_dir.path()), "verdicts.jpg")});
+    window->show();
+    const SharedLmvImage image = window->openFileManager()->images().first();
+    ASSERT_TRUE(waitForShown(image));
+    ASSERT_TRUE(waitFor([&] { return window->currentImage() == image; }));
+    const LMVDetector* detector = image->detector();
+    ASSERT_TRUE(detector && detector->bDone);
+    EXPECT_EQ(inWindow<QLabel>(window, "detailsWidget", "noiseDetectedLabel")->text(),
+              detector->bNoiseDetected ? QStringLiteral("Noise has been detected.")
+                                       : QStringLiteral("No noise has been detected."));
+    EXPECT_EQ(inWindow<QLabel>(window, "colorWidget", "tintDetectionLabel")->text(),
+              detector->bTintDetected ? QStringLiteral("Tint has been detected")
+                                      : QStringLiteral("No tint detected."));
+    EXPECT_EQ(inWindow(window, "smartEditingWidget", "aiSkinCheckBox")->isEnabled(),
+              detector->isDarkSkin);
+    const LMVParams* layer = image->preset()->params(0);
+    if (layer->ASSOn && detector->bAutoExposureDone)
+        EXPECT_EQ(inWindow<QSlider>(window, "toneWidget", "exposureToneSlider")->value(),
+                  detector->iAutoexposure);
+    else
+        EXPECT_EQ(inWindow<QSlider>(window, "toneWidget", "exposureToneSlider")->value(),
+                  layer->strength);
+}
