@@ -8,12 +8,14 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 #include <QUndoStack>
 
 #include <array>
 #include <functional>
 #include <memory>
 
+#include "AicolorWidget.h"
 #include "Environment.h"
 #include "GenericToolWidget.h"
 #include "OpenFileManager.h"
@@ -127,8 +129,13 @@ TEST_P(PanelSliderTest, ADragIsOneUndoStepThatUndoTakesBack) {
     ASSERT_TRUE(slider);
     if (auto* tool = qobject_cast<GenericToolWidget*>(panel))
         tool->setToolOpen(true);
+    // A panel with a header row of its own opens by its arrow.
+    if (auto* show = panel->findChild<QToolButton*>(QStringLiteral("showButton")))
+        show->setChecked(true);
     QApplication::processEvents();
-    ASSERT_TRUE(slider->isVisible());
+    // The AI white balance shows itself only once it is prepared.
+    if (!c.prepare)
+        ASSERT_TRUE(slider->isVisible());
 
     if (c.prepare) {
         QUndoStack* undo = image->undoStack();
@@ -147,6 +154,8 @@ TEST_P(PanelSliderTest, ADragIsOneUndoStepThatUndoTakesBack) {
                               QPoint(slider->width() / 3, slider->height() / 2));
         }));
     }
+    QApplication::processEvents();
+    ASSERT_TRUE(slider->isVisible());
     ASSERT_TRUE(slider->isEnabled());
     const QImage before = image->image(LmvImage::LowResCorrected);
     ASSERT_FALSE(before.isNull());
@@ -192,7 +201,16 @@ INSTANTIATE_TEST_SUITE_P(
         SliderCase{"detailsWidget", "sharpeningSlider",
                    [](const LMVParams& p) { return p.shrp_scal_1; }},
         SliderCase{"smartEditingWidget", "dynamicSlider",
-                   [](const LMVParams& p) { return p.iDynamic; }}),
+                   [](const LMVParams& p) { return p.iDynamic; }},
+        SliderCase{"preprocessWidget", "ndStrengthSlider",
+                   [](const LMVParams& p) { return p.iNeutralDensity; }},
+        // The developer button shows the AI white balance; its switch turns it on.
+        SliderCase{"aicolorWidget", "redSlider", [](const LMVParams& p) { return p.dp2_iDeltaR; },
+                   [](QWidget* panel, SliderWrapper*) {
+                       auto* aicolor = static_cast<AicolorWidget*>(panel);
+                       aicolor->enableDevParams(true);
+                       aicolor->findChild<ToolHeaderWidget*>()->getEnablerButton()->click();
+                   }}),
     [](const ::testing::TestParamInfo<SliderCase>& info) {
         return std::string(info.param.panel) + "_" + info.param.slider;
     });
