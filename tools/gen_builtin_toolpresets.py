@@ -9,8 +9,11 @@ ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "app", "re
 LANGS = ["de", "en", "es", "fr", "pt", "ru", "zh"]
 
 NO_LOOK = "0" * 32
-FOLIAGE_GREEN = "7215dd55be396c262099798f7d37f084"
-FOLIAGE_BROWN = "a5dc5b180d3e730407cdf780dd7e3a8c"
+# The guids the sky and foliage drop-downs give the built-in look tables (the MD5 of their
+# prefixed relative paths).
+SKY = "bd98b3177c439fd891269a67345139b0"
+FOLIAGE_GREEN = "fba4a95b00e2dd358a8ecf11a640fa66"
+FOLIAGE_BROWN = "69b05cca87e29f6b642f7cedb3a3d0e6"
 FINISHING = ["Temp", "Tint", "Exposure", "Blacks", "Shadows", "Highlights", "Whites",
              "Saturation", "Vibrancy", "Contrast"]
 
@@ -68,9 +71,9 @@ NAMES = {
         "es": "Restablecer degradado lineal", "fr": "Réinitialiser le dégradé linéaire",
         "pt": "Redefinir gradiente linear", "ru": "Сбросить линейный градиент",
         "zh": "重置线性渐变"},
-    "Finishing Tools": {"de": "Feinschliff", "es": "Herramientas de acabado",
+    "Finishing Tools": {"de": "Finalisierungstools", "es": "Herramientas de acabado",
         "fr": "Outils de finition", "pt": "Ferramentas de acabamento",
-        "ru": "Финальная обработка", "zh": "后期修饰"},
+        "ru": "Инструменты завершения", "zh": "精修工具"},
 }
 
 
@@ -123,37 +126,38 @@ def finishing(values):
     return keys
 
 
-def mask(kind, invert, size, height, feather):
+def mask(kind, invert, width, height, feather):
     return [("mask.type", kind), ("mask.invert", invert), ("mask.centerX", 0.5),
-            ("mask.centerY", 0.5), ("mask.width", size), ("mask.height", height),
+            ("mask.centerY", 0.5), ("mask.width", width), ("mask.height", height),
             ("mask.radius", 0.0), ("mask.feather", feather), ("mask.angle", 0.0),
             ("mask.transparency", 0.0)]
 
 
-def looks(foliage=None):
-    green = foliage == "green"
-    brown = foliage == "brown"
-    return [("bBuiltinInLutSky", False), ("iBuiltinInLutSky", 0),
-            ("guidBuiltinInlutSky", NO_LOOK), ("bBuiltinInLutFoliage", bool(foliage)),
-            ("iBuiltinInLutFoliageGreen", 60 if green else 0),
-            ("guidBuiltinInlutFoliageGreen", FOLIAGE_GREEN if green else NO_LOOK),
-            ("iBuiltinInLutFoliageBrown", 60 if brown else 0),
-            ("guidBuiltinInlutFoliageBrown", FOLIAGE_BROWN if brown else NO_LOOK)]
+def looks(sky=None, green=None, brown=None):
+    """Each look is given by its strength; None leaves it off."""
+    foliage = green is not None or brown is not None
+    return [("bBuiltinInLutSky", sky is not None), ("iBuiltinInLutSky", sky or 0),
+            ("guidBuiltinInlutSky", SKY if sky is not None else NO_LOOK),
+            ("bBuiltinInLutFoliage", foliage),
+            ("iBuiltinInLutFoliageGreen", green or 0),
+            ("guidBuiltinInlutFoliageGreen", FOLIAGE_GREEN if green is not None else NO_LOOK),
+            ("iBuiltinInLutFoliageBrown", brown or 0),
+            ("guidBuiltinInlutFoliageBrown", FOLIAGE_BROWN if brown is not None else NO_LOOK)]
 
 
-def graduated(masks, layer1, layer2, foliage1=None, foliage2=None):
-    return [("correctionLayer1", masks[0] + finishing(layer1) + looks(foliage1)),
-            ("correctionLayer2", masks[1] + finishing(layer2) + looks(foliage2))]
+def graduated(masks, layer1, layer2, looks1, looks2):
+    return [("correctionLayer1", masks[0] + finishing(layer1) + looks(**looks1)),
+            ("correctionLayer2", masks[1] + finishing(layer2) + looks(**looks2))]
 
 
-def vignette(size, feather, layer1, layer2):
-    return graduated((mask(2, False, size, size, feather), mask(2, True, size, size, feather)),
-                     layer1, layer2)
+def vignette(width, height, feather, layer1, layer2):
+    return graduated((mask(2, False, width, height, feather),
+                      mask(2, True, width, height, feather)), layer1, layer2, {}, {})
 
 
-def gradient(height, feather, layer1, layer2, foliage1=None, foliage2=None):
-    return graduated((mask(3, False, 1.0, height, feather), mask(4, False, 1.0, height, feather)),
-                     layer1, layer2, foliage1, foliage2)
+def gradient(height, feather, layer1, layer2, looks1=None, looks2=None):
+    return graduated((mask(3, False, 0.0, height, feather), mask(4, False, 0.0, height, feather)),
+                     layer1, layer2, looks1 or {}, looks2 or {})
 
 
 SELECTIVE = [
@@ -180,28 +184,39 @@ SELECTIVE = [
 ]
 
 VIGNETTES = [
-    ("Heavy Portrait Vignette", vignette(1.1791, 0.8, {}, {
+    ("Heavy Portrait Vignette", vignette(1.1791, 1.1791, 0.8, {}, {
         "Exposure": -50, "Shadows": -50, "Highlights": 25, "Saturation": -40, "Contrast": -50})),
-    ("Light Portrait Vignette", vignette(1.1791, 0.8, {}, {
-        "Exposure": -25, "Shadows": -20, "Saturation": -15})),
-    ("Brighten Edges Vignette", vignette(1.2, 0.7, {}, {"Exposure": 30, "Shadows": 20})),
-    ("Edge Depth Vignette", vignette(1.1, 0.75, {}, {
-        "Contrast": 30, "Blacks": -15, "Saturation": 10})),
-    ("Center Boost Vignette", vignette(0.9, 0.8, {"Exposure": 20, "Contrast": 15}, {})),
-    ("Reset Vignette", vignette(1.1791, 0.8, {}, {})),
+    ("Light Portrait Vignette", vignette(1.1791, 1.1791, 0.8, {}, {
+        "Exposure": -25, "Shadows": 0, "Highlights": 15, "Whites": 0, "Saturation": -20,
+        "Contrast": -25})),
+    ("Brighten Edges Vignette", vignette(0.992366, 1.28047, 0.75, {}, {
+        "Exposure": 30, "Blacks": -30, "Shadows": -60, "Highlights": 70, "Whites": 70,
+        "Saturation": -25, "Vibrancy": -30, "Contrast": -40})),
+    ("Edge Depth Vignette", vignette(1.12321, 1.53864, 0.7, {}, {
+        "Exposure": -100, "Shadows": 50, "Whites": -40, "Saturation": -20, "Vibrancy": -100,
+        "Contrast": 100})),
+    ("Center Boost Vignette", vignette(1.01116, 1.01116, 0.6, {
+        "Highlights": -15, "Whites": 70, "Saturation": 25, "Vibrancy": 50, "Contrast": 30}, {})),
+    ("Reset Vignette", vignette(1.07834, 1.07834, 0.3, {}, {})),
 ]
 
 GRADIENTS = [
-    ("Blue Sky Field Gradient", gradient(0.5, 0.6, {
-        "Saturation": 20, "Highlights": -20, "Temp": -10}, {"Saturation": 10}, None, "green")),
-    ("Desert Landscape Gradient", gradient(0.5, 0.6, {"Temp": 15, "Exposure": -10},
-                                           {"Temp": 20}, None, "brown")),
-    ("Amber Field Gradient", gradient(0.45, 0.5, {"Highlights": -15},
-                                      {"Temp": 25, "Tint": 5}, None, "brown")),
-    ("Waterfront Gradient", gradient(0.5, 0.4, {"Exposure": -15, "Highlights": -25},
-                                     {"Vibrancy": 20, "Temp": -10})),
-    ("Shadow Floor Gradient", gradient(0.4, 0.6, {}, {"Shadows": 30, "Exposure": 15})),
-    ("Reset Linear Gradient", gradient(0.5, 0.5, {}, {})),
+    ("Blue Sky Field Gradient", gradient(0.25, 0.75, {
+        "Exposure": -15, "Highlights": -20, "Whites": 20, "Vibrancy": -25, "Contrast": 20},
+        {"Exposure": -5, "Highlights": -10, "Vibrancy": 20}, {"sky": 51}, {"green": 100})),
+    ("Desert Landscape Gradient", gradient(0.25, 1.0, {"Exposure": -10},
+        {"Saturation": 5, "Vibrancy": -25, "Contrast": 30}, {"sky": 50}, {"brown": 40})),
+    ("Amber Field Gradient", gradient(0.5, 0.5, {
+        "Exposure": -30, "Highlights": -50, "Whites": -25, "Saturation": 25, "Vibrancy": 50,
+        "Contrast": 35}, {"Highlights": 10, "Saturation": -15, "Contrast": 25}, {"sky": 60},
+        {"green": 30, "brown": 60})),
+    ("Waterfront Gradient", gradient(0.25, 0.8, {
+        "Temp": -20, "Exposure": -15, "Blacks": -10, "Shadows": 30, "Whites": 30, "Contrast": 25},
+        {"Exposure": -5, "Highlights": -30, "Whites": 30}, None, {"sky": 75})),
+    ("Shadow Floor Gradient", gradient(0.075, 1.0, {}, {
+        "Exposure": -20, "Blacks": -30, "Shadows": -10, "Highlights": 35, "Whites": 30,
+        "Vibrancy": -60, "Contrast": 40})),
+    ("Reset Linear Gradient", gradient(0.5, 0.4, {}, {})),
 ]
 
 FINISHING_PRESETS = [

@@ -1,5 +1,6 @@
-// ImagePointSelectionLayer: draws the point of an ImagePointSelectionModel over its parent
-// picture item and sets it from mouse presses and drags. Item units are full-resolution pixels.
+// ImagePointSelectionLayer: draws the point of an ImagePointSelectionModel as a red disc over
+// its parent picture item and sets it from presses, drags and releases. Item units are
+// full-resolution pixels, y downwards.
 #ifndef KESTRUM_IMAGEPOINTSELECTIONLAYER_H
 #define KESTRUM_IMAGEPOINTSELECTIONLAYER_H
 
@@ -21,6 +22,12 @@ public:
     QSizeF targetSize() const { return m_targetSize; }
     void setZoom(double zoom);
     double zoom() const { return m_zoom; }
+    // Radius of the disc in item units: 4 view pixels at the zoom (a zoom of 0 or less counts
+    // as 1).
+    double markerRadius() const;
+
+    QPointF relativeToAbsoluteCoordinates(QPointF relative) const;
+    QPointF absoluteToRelativeCoordinates(QPointF absolute) const;
 
     QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override;
@@ -28,14 +35,15 @@ public:
 protected:
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
     void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
 
 private:
-    void pick(QPointF itemPos);
+    void pick(QPointF itemPos, bool moving);
 
     QPointer<ImagePointSelectionModel> m_model;
     QMetaObject::Connection m_connection;
-    QSizeF m_targetSize{0, 0};
-    double m_zoom = 1.0;
+    QSizeF m_targetSize{-1, -1};
+    double m_zoom = 0;
 };
 
 #endif

@@ -1,4 +1,5 @@
-// ImagePointSelectionModel: one relative point of the unit square, picked on the image.
+// ImagePointSelectionModel: one point picked on the image, relative to it (x from the left
+// edge, y from the bottom edge, both 0..1), announced with the gesture's moving flag.
 #ifndef KESTRUM_IMAGEPOINTSELECTIONMODEL_H
 #define KESTRUM_IMAGEPOINTSELECTIONMODEL_H
 
@@ -10,17 +11,19 @@ class ImagePointSelectionModel : public QObject {
 public:
     explicit ImagePointSelectionModel(QObject* parent = nullptr);
 
-    QPointF point() const { return m_point; }
+    QPointF selectedPoint() const { return m_point; }
 
 public slots:
-    // Clamped into the unit square; announces a changed point.
-    void selectPoint(QPointF point);
+    // Clamped into the unit square; emits when the point or the moving flag differs from the
+    // stored ones, so a release at the last moved position still emits (moving false).
+    void setPoint(QPointF point, bool moving);
 
 signals:
-    void pointSelected(QPointF point);
+    void pointSelected(QPointF point, bool moving);
 
 private:
-    QPointF m_point{0.5, 0.5};
+    QPointF m_point{0, 0};
+    bool m_moving = false;
 };
 
 #endif

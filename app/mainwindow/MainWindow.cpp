@@ -224,6 +224,7 @@ MainWindow::MainWindow(QLMVPlatform*, QLMVParams*, MainWindowOptions* options, Q
 
     connectPanels();
     connectToolPanels();
+    connectLocalTools();
     connectViewButtons();
     connectFilmStrip();
 

@@ -207,6 +207,7 @@ protected:
 
     // Reads the five look folders and hands their groups to the panels.
     void loadLooks();
+    void connectLocalTools();
 
     // Current image.
     void setCurrentImage();

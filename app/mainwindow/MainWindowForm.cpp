@@ -10,6 +10,8 @@
 #include "EyesWidget.h"
 #include "FaceWidget.h"
 #include "FilmStripWidget.h"
+#include "FinishingToolsWidget.h"
+#include "GraduatedFilterWidget.h"
 #include "JobPostprocessingWidget.h"
 #include "OpenFileBrowserWidget.h"
 #include "PageGridView.h"
@@ -502,6 +504,10 @@ void MainWindow::setupUi(QMainWindow* window) {
                                      "selectiveColorWidget");
     jobPostprocessingWidget = editPanel(
         new ::JobPostprocessingWidget(scrollAreaWidgetContentsEdit), "jobPostprocessingWidget");
+    graduatedFilterWidget = editPanel(new GraduatedFilterWidget(scrollAreaWidgetContentsEdit),
+                                      "graduatedFilterWidget");
+    finishingToolsWidget = editPanel(new FinishingToolsWidget(scrollAreaWidgetContentsEdit),
+                                     "finishingToolsWidget");
     toolTab(toolTabWidget, tabRetouch, "tabRetouch", verticalLayout_9, "verticalLayout_9",
             scrollAreaRetouch, "scrollAreaRetouch", scrollAreaWidgetContentsRetouch,
             "scrollAreaWidgetContentsRetouch", verticalLayout_Retouch, "verticalLayout_Retouch",

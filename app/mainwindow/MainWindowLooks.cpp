@@ -1,6 +1,10 @@
 // The look folders: the user's input and output looks and the built-in sky and foliage tables,
 // each read by its own loader while the window is built.
 #include "Environment.h"
+#include "GraduatedFilterWidget.h"
+#include "ImageArea.h"
+#include "LmvImage.h"
+#include "PageGridView.h"
 #include "LookDirectoryLoader.h"
 #include "LookGroup.h"
 #include "MainWindow.h"
@@ -26,4 +30,27 @@ void MainWindow::loadLooks() {
                                     QStringLiteral("foliage/"));
     m_brownFoliageLooks = readLooks(builtIn + QStringLiteral("/foliage/brown"),
                                     QStringLiteral("foliage/"));
+}
+
+void MainWindow::connectLocalTools() {
+    GraduatedFilterWidget* graduated = ui->graduatedFilterWidget;
+    if (!graduated)
+        return;
+    graduated->setGlobalOpsManager(m_globalOpsManager);
+    graduated->setBuiltinLooksSky(m_skyLooks);
+    graduated->setBuiltinLooksFoliage(m_greenFoliageLooks, m_brownFoliageLooks);
+    graduated->activeImageAreaChanged(0, activeArea());
+    connect(ui->pageGridView, &PageGridView::activeImageAreaChanged, graduated,
+            [graduated](int index, ImageArea* area, ImageArea*) {
+                graduated->activeImageAreaChanged(index, area);
+            });
+    // The mask preview of the current photograph shows while a geometry slider moves.
+    connect(graduated, &GraduatedFilterWidget::maskChanging, this, [this] {
+        if (m_currentImage)
+            m_currentImage->showMask();
+    });
+    connect(graduated, &GraduatedFilterWidget::maskChangeFinished, this, [this] {
+        if (m_currentImage)
+            m_currentImage->hideMask();
+    });
 }

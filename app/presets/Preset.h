@@ -144,7 +144,9 @@ public:
     static bool readMakeUp(QLMVParams* stack, QXmlStreamReader& reader);
     static void writeFinishingTools(const QLMVParams* stack, QXmlStreamWriter& writer, int layer);
     static void writeLut(const QLMVParams* stack, QXmlStreamWriter& writer, int layer);
-    static void writeMask(const QLMVParams* stack, QXmlStreamWriter& writer, int layer);
+    // A layer without a mask (type 0) is written only with `always`.
+    static void writeMask(const QLMVParams* stack, QXmlStreamWriter& writer, int layer,
+                          bool always = false);
     static void writeSelectiveColor(const QLMVParams* stack, QXmlStreamWriter& writer);
     static void writeBlackWhite(const QLMVParams* stack, QXmlStreamWriter& writer);
     static void writeMakeUp(const QLMVParams* stack, QXmlStreamWriter& writer);

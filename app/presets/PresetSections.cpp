@@ -215,8 +215,10 @@ bool Preset::readMask(QLMVParams* stack, QXmlStreamReader& reader, int layer) {
     return validLayer(stack, layer) && layer >= 1 && readFrom(kMask, reader, &stack->masks[layer]);
 }
 
-void Preset::writeMask(const QLMVParams* stack, QXmlStreamWriter& writer, int layer) {
-    if (validLayer(stack, layer) && layer >= 1 && stack->masks[layer].type != MASK_NONE)
+void Preset::writeMask(const QLMVParams* stack, QXmlStreamWriter& writer, int layer,
+                       bool always) {
+    if (validLayer(stack, layer) && layer >= 1 &&
+        (always || stack->masks[layer].type != MASK_NONE))
         writeAll(kMask, writer, &stack->masks[layer]);
 }
 

@@ -45,7 +45,7 @@ GraduatedFilterToolPreset::GraduatedFilterToolPreset(QObject* parent)
 void GraduatedFilterToolPreset::serializeParams(QXmlStreamWriter& writer) const {
     for (int layer : {1, 2}) {
         writer.writeStartElement(QStringLiteral("correctionLayer%1").arg(layer));
-        Preset::writeMask(paramsStack(), writer, layer);
+        Preset::writeMask(paramsStack(), writer, layer, true);
         Preset::writeFinishingTools(paramsStack(), writer, layer);
         Preset::writeLut(paramsStack(), writer, layer);
         writer.writeEndElement();
@@ -53,18 +53,21 @@ void GraduatedFilterToolPreset::serializeParams(QXmlStreamWriter& writer) const 
 }
 
 void GraduatedFilterToolPreset::deserializeParams(QXmlStreamReader& reader) {
-    readKeys(reader, [&] {
+    // Elements that are neither a layer nor a known key are skipped with their content.
+    QLMVParams* stack = paramsStack();
+    while (reader.readNextStartElement()) {
         const QStringRef name = reader.name();
         const int layer = name == QLatin1String("correctionLayer1")   ? 1
                           : name == QLatin1String("correctionLayer2") ? 2
                                                                       : 0;
-        if (layer == 0)
-            return false;
-        QLMVParams* stack = paramsStack();
-        readKeys(reader, [&] {
-            return Preset::readFinishingTools(stack, reader, layer) ||
-                   Preset::readLut(stack, reader, layer) || Preset::readMask(stack, reader, layer);
-        });
-        return true;
-    });
+        if (layer == 0) {
+            reader.skipCurrentElement();
+            continue;
+        }
+        while (reader.readNextStartElement()) {
+            if (!Preset::readFinishingTools(stack, reader, layer) &&
+                !Preset::readLut(stack, reader, layer) && !Preset::readMask(stack, reader, layer))
+                reader.skipCurrentElement();
+        }
+    }
 }

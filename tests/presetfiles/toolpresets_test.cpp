@@ -163,7 +163,7 @@ TEST(ToolPresets, ReadingRules) {
     }
 }
 
-TEST(ToolPresets, GraduatedFilterReadingEndsInsideAnUnknownElement) {
+TEST(ToolPresets, GraduatedFilterReadingSkipsAnUnknownElement) {
     QSharedPointer<ToolPreset> preset = ToolPreset::create(ToolWidgetType::GraduatedFilter);
     QXmlStreamReader reader(QStringLiteral(
         "<GraduatedFilterPreset><params><correctionLayer1><iFinishExposure>10</iFinishExposure>"
@@ -172,9 +172,9 @@ TEST(ToolPresets, GraduatedFilterReadingEndsInsideAnUnknownElement) {
         "</correctionLayer2></params></GraduatedFilterPreset>"));
     preset->read(reader);
     EXPECT_EQ(preset->params(1)->iFinishExposure, 10);
-    EXPECT_EQ(preset->params(1)->iFinishShadows, 4) << "offered in the unknown element's place";
-    EXPECT_EQ(preset->params(1)->iFinishContrast, 0) << "after its end tag nothing is read";
-    EXPECT_EQ(preset->params(2)->iFinishExposure, 0);
+    EXPECT_EQ(preset->params(1)->iFinishShadows, 0) << "skipped with its content";
+    EXPECT_EQ(preset->params(1)->iFinishContrast, 8) << "reading goes on after it";
+    EXPECT_EQ(preset->params(2)->iFinishExposure, -3);
 }
 
 TEST(ToolPresets, MalformedBlocksAndDisplayNames) {
