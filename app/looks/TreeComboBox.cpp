@@ -14,6 +14,7 @@ TreeComboBox::TreeComboBox(QWidget* parent) : QComboBox(parent), m_tree(new QTre
     m_tree->setAllColumnsShowFocus(true);
     setView(m_tree);
     m_tree->viewport()->installEventFilter(this);
+    connect(m_tree, &QTreeView::expanded, this, &TreeComboBox::fitPopup);
 }
 
 QModelIndex TreeComboBox::findIndex(const QVariant& value, int role,
@@ -51,6 +52,24 @@ void TreeComboBox::showPopup() {
     }
     setRootModelIndex(QModelIndex());
     QComboBox::showPopup();
+    fitPopup();
+}
+
+void TreeComboBox::fitPopup() {
+    // The combo box sizes its pop-up for the top rows; open groups add theirs, up to the
+    // box's limit of visible items.
+    QWidget* popup = m_tree->window();
+    if (!m_tree->isVisible() || popup == window())
+        return;
+    int rows = 0;
+    for (QModelIndex index = m_tree->model() ? m_tree->model()->index(0, modelColumn()) : QModelIndex();
+         index.isValid(); index = m_tree->indexBelow(index))
+        ++rows;
+    const int rowHeight = qMax(1, m_tree->sizeHintForRow(0));
+    const int wanted = qMin(rows, maxVisibleItems()) * rowHeight;
+    const int extra = popup->height() - m_tree->viewport()->height();
+    if (wanted + extra > popup->height())
+        popup->resize(popup->width(), wanted + extra);
 }
 
 void TreeComboBox::hidePopup() {

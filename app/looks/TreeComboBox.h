@@ -27,6 +27,8 @@ public:
     QTreeView* treeView() const { return m_tree; }
 
 private:
+    void fitPopup();
+
     QTreeView* m_tree;
     bool m_keepOpen = false;
 };

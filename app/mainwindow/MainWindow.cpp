@@ -29,6 +29,8 @@
 #include "PageItemWidget.h"
 #include "PresetFileSystemSynchronizer.h"
 #include "PresetManager.h"
+#include "LookFile.h"
+#include "LooksViewWidget.h"
 #include "QLMVParams.h"
 #include "QuickCorrectWidget.h"
 #include "Startup.h"
@@ -77,6 +79,7 @@ MainWindow::MainWindow(QLMVPlatform*, QLMVParams*, MainWindowOptions* options, Q
         ui->toolTabWidget->setTabVisible(i, shown);
     }
     loadLooks();
+    connectLooksPanel();
 
     connect(m_openFileManager, &OpenFileManager::openImagesChanged, this,
             [this](QList<SharedLmvImage> images) {
@@ -325,10 +328,7 @@ MainWindow::~MainWindow() {
     updateLastSessionImages();
     delete ui;
     ui = nullptr;
-    // The look groups outlive the panels that list them.
-    for (QList<LookGroup*>* groups : {&m_inputLooks, &m_outputLooks, &m_skyLooks,
-                                      &m_greenFoliageLooks, &m_brownFoliageLooks})
-        qDeleteAll(*groups);
+    // The look groups go with the object that holds them, after the panels that list them.
     delete m_copiedParams;
     m_copiedParams = nullptr;
     m_globalOpsManager->removeOperation(m_mainOperation);
@@ -472,6 +472,8 @@ void MainWindow::updateSyncStates() {
     ui->actionSyncAll->setEnabled(all);
     ui->syncAllButton->setEnabled(all);
     updateMenuItemsEnabled(i >= 0);
+    if (i < 0 && ui->looksViewWidget)
+        ui->looksViewWidget->startThumbnailsProcessing(QString(), nullptr);
 }
 
 void MainWindow::connectViewButtons() {

@@ -5,6 +5,9 @@
 #ifndef KESTRUM_MAINWINDOW_H
 #define KESTRUM_MAINWINDOW_H
 
+#include <memory>
+#include <vector>
+
 #include <QAtomicInt>
 #include <QList>
 #include <QMainWindow>
@@ -31,6 +34,7 @@ class ImageLoader;
 class JobOpening;
 class JobSaveFilesTask;
 class LMVParamsFill;
+class LookFile;
 class LookGroup;
 class OpenFileManager;
 class Preset;
@@ -207,6 +211,10 @@ protected:
 
     // Reads the five look folders and hands their groups to the panels.
     void loadLooks();
+    // The looks panel's rows: its changes (H9) and usage events.
+    void connectLooksPanel();
+    // A panel's parameters into the current image, as one undoable change.
+    void storePanelSettings(QObject* panel, bool moving);
     void connectLocalTools();
 
     // Current image.
@@ -261,13 +269,14 @@ protected:
     int uberShown(const SharedLmvImage& image) const;
 
     OpenFileManager* m_openFileManager = nullptr;
-    // The look groups of the five look folders, read once at construction; they live as long
-    // as the process.
+    // The look groups of the five look folders, read once at construction, and their
+    // catalogues; the window owns them.
     QList<LookGroup*> m_inputLooks;
     QList<LookGroup*> m_outputLooks;
     QList<LookGroup*> m_skyLooks;
     QList<LookGroup*> m_greenFoliageLooks;
     QList<LookGroup*> m_brownFoliageLooks;
+    std::vector<std::unique_ptr<LookFile>> m_lookFiles;
     MainWindowOptions* m_options = nullptr;
     QProgressDialog* m_jobSaveProgressDialog = nullptr;
     QProgressDialog* m_pendingSavesDialog = nullptr;

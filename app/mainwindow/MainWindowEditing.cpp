@@ -155,7 +155,10 @@ void MainWindow::on_settingsChanged() {
 }
 
 void MainWindow::on_settingsChanged(bool moving) {
-    QObject* source = sender();
+    storePanelSettings(sender(), moving);
+}
+
+void MainWindow::storePanelSettings(QObject* source, bool moving) {
     auto* panel = dynamic_cast<LMVParamsFill*>(source);
     if (!panel || !m_currentImage || !m_currentImage->preset())
         return;

@@ -13,6 +13,7 @@
 #include "FinishingToolsWidget.h"
 #include "GraduatedFilterWidget.h"
 #include "JobPostprocessingWidget.h"
+#include "LooksViewWidget.h"
 #include "OpenFileBrowserWidget.h"
 #include "PageGridView.h"
 #include "PreprocessWidget.h"
@@ -526,6 +527,10 @@ void MainWindow::setupUi(QMainWindow* window) {
             scrollAreaLooks, "scrollAreaLooks", scrollAreaWidgetContentsLooks,
             "scrollAreaWidgetContentsLooks", verticalLayout_Looks, "verticalLayout_Looks",
             verticalSpacer_looks, icon(":/Style/Images/tab3-off.svg", ":/Style/Images/tab3-on.svg"));
+    looksViewWidget = named(new LooksViewWidget(scrollAreaWidgetContentsLooks), "looksViewWidget",
+                            false);
+    looksViewWidget->setSizePolicy(policy(QSizePolicy::Preferred, QSizePolicy::Expanding, 0, 1));
+    verticalLayout_Looks->insertWidget(0, looksViewWidget);
     verticalLayout_3->addWidget(toolTabWidget, 0, Qt::AlignHCenter);
 
     rightBottomGroup = named(new QGroupBox(right_toolbar), "rightBottomGroup", false);

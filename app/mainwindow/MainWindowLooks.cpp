@@ -1,21 +1,31 @@
 // The look folders: the user's input and output looks and the built-in sky and foliage tables,
-// each read by its own loader while the window is built.
+// each read by its own loader while the window is built, and the looks panel's rows.
 #include "Environment.h"
+#include "FloatingWidget.h"
 #include "GraduatedFilterWidget.h"
 #include "ImageArea.h"
 #include "LmvImage.h"
-#include "PageGridView.h"
 #include "LookDirectoryLoader.h"
+#include "LookFile.h"
 #include "LookGroup.h"
+#include "LooksViewWidget.h"
 #include "MainWindow.h"
 #include "MainWindowForm.h"
+#include "PageGridView.h"
 
 namespace {
 
-QList<LookGroup*> readLooks(const QString& folder, const QString& guidPrefix) {
+// The groups belong to `owner`, the catalogues to `files`.
+QList<LookGroup*> readLooks(const QString& folder, const QString& guidPrefix, QObject* owner,
+                            std::vector<std::unique_ptr<LookFile>>& files) {
     LookDirectoryLoader loader(folder);
     loader.load(guidPrefix);
-    return loader.groups();
+    for (LookFile* file : loader.files())
+        files.emplace_back(file);
+    const QList<LookGroup*> groups = loader.groups();
+    for (LookGroup* group : groups)
+        group->setParent(owner);
+    return groups;
 }
 
 }  // namespace
@@ -23,13 +33,33 @@ QList<LookGroup*> readLooks(const QString& folder, const QString& guidPrefix) {
 void MainWindow::loadLooks() {
     const QString looks = Environment::looksLocation();
     const QString builtIn = Environment::binDirectory() + QStringLiteral("/lut");
-    m_inputLooks = readLooks(looks + QStringLiteral("/Input"), QString());
-    m_outputLooks = readLooks(looks + QStringLiteral("/Output"), QString());
-    m_skyLooks = readLooks(builtIn + QStringLiteral("/sky"), QString());
-    m_greenFoliageLooks = readLooks(builtIn + QStringLiteral("/foliage/green"),
-                                    QStringLiteral("foliage/"));
-    m_brownFoliageLooks = readLooks(builtIn + QStringLiteral("/foliage/brown"),
-                                    QStringLiteral("foliage/"));
+    // Made after the form, so the panels that show the groups go before them.
+    auto* owner = new QObject(this);
+    const QString none;
+    const QString foliage = QStringLiteral("foliage/");
+    m_inputLooks = readLooks(looks + QStringLiteral("/Input"), none, owner, m_lookFiles);
+    m_outputLooks = readLooks(looks + QStringLiteral("/Output"), none, owner, m_lookFiles);
+    m_skyLooks = readLooks(builtIn + QStringLiteral("/sky"), none, owner, m_lookFiles);
+    m_greenFoliageLooks =
+        readLooks(builtIn + QStringLiteral("/foliage/green"), foliage, owner, m_lookFiles);
+    m_brownFoliageLooks =
+        readLooks(builtIn + QStringLiteral("/foliage/brown"), foliage, owner, m_lookFiles);
+    // The input, sky and foliage groups are kept for the panels that list them.
+    if (ui->looksViewWidget)
+        ui->looksViewWidget->setOutputLooks(m_outputLooks);
+}
+
+void MainWindow::connectLooksPanel() {
+    LooksViewWidget* panel = ui->looksViewWidget;
+    if (!panel)
+        return;
+    connect(panel, &LooksViewWidget::changed, this, [this, panel](bool moving) {
+        if (m_floatingWidget)
+            m_floatingWidget->setLooks(panel->strength());
+        storePanelSettings(panel, moving);
+    });
+    connect(panel, &LooksViewWidget::appEventGenerated, this, &MainWindow::appEventTriggered);
+    panel->refreshExpandedState();
 }
 
 void MainWindow::connectLocalTools() {

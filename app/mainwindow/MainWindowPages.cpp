@@ -4,6 +4,7 @@
 #include "CropWidgetV2.h"
 #include "Futures.h"
 #include "ImageLoader.h"
+#include "LooksViewWidget.h"
 #include "MainWindow.h"
 #include "MainWindowForm.h"
 #include "OpenFileManager.h"
@@ -213,8 +214,12 @@ void MainWindow::cancelPreloading() {
 }
 
 void MainWindow::startThumbnailsProcessing() {
-    // The looks panel renders the current image's look thumbnails; it is not part of the
-    // program yet.
+    const SharedLmvImage image = m_openFileManager->currentImage();
+    if (!image || !ui->looksViewWidget)
+        return;
+    const QString path = image->filePath();
+    ui->looksViewWidget->startThumbnailsProcessing(path,
+                                                   path.isEmpty() ? image->platform() : nullptr);
 }
 
 void MainWindow::updateProgressIndicator(int iCur, int iTotal) {
