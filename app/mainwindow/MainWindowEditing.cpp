@@ -21,6 +21,7 @@
 #include "ImageLoader.h"
 #include "LMVParamsFill.h"
 #include "MainWindow.h"
+#include "RAWAdjustmentsWidget.h"
 #include "MainWindowForm.h"
 #include "RetouchingWidget.h"
 #include "OpenFileManager.h"
@@ -270,6 +271,8 @@ void MainWindow::updateControls() {
     updateLooksStrengthRow();
     if (!m_currentImage || !m_currentImage->preset())
         return;
+    if (ui->RawAdjustmentsWidget)
+        ui->RawAdjustmentsWidget->readParamsRaw(m_currentImage->rawParams());
     const QLMVParams* stack = m_currentImage->preset()->paramsStack();
     for (const char* name : kReadOrder) {
         if (LMVParamsFill* panel = parameterPanel(name))

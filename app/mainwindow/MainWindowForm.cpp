@@ -19,6 +19,7 @@
 #include "PreprocessWidget.h"
 #include "PresetWidget.h"
 #include "QuickCorrectWidget.h"
+#include "RAWAdjustmentsWidget.h"
 #include "RetouchingWidget.h"
 #include "SceneDetectionWidget.h"
 #include "SelectiveColorWidget.h"
@@ -490,6 +491,8 @@ void MainWindow::setupUi(QMainWindow* window) {
         verticalLayout_5->insertWidget(verticalLayout_5->count() - 1, named(panel, name));
         return panel;
     };
+    RawAdjustmentsWidget = editPanel(new RAWAdjustmentsWidget(scrollAreaWidgetContentsEdit),
+                                     "RawAdjustmentsWidget");
     quickCorrectWidget =
         editPanel(new QuickCorrectWidget(scrollAreaWidgetContentsEdit), "quickCorrectWidget");
     aicolorWidget = editPanel(new ::AicolorWidget(scrollAreaWidgetContentsEdit), "aicolorWidget");

@@ -16,6 +16,7 @@
 #include "PresetWidget.h"
 #include "PrintHelpActions.h"
 #include "QLMVPlatform.h"
+#include "RAWAdjustmentsWidget.h"
 #include "RawHandOff.h"
 #include "Startup.h"
 
@@ -70,7 +71,28 @@ void MainWindow::setupPeriphery() {
     raw.numEvent = [this](const QString& category, const QString& name, int value) {
         appNumEventTriggered(category.toStdString(), name.toStdString(), value);
     };
+    if (ui->RawAdjustmentsWidget) {
+        RAWAdjustmentsWidget* panel = ui->RawAdjustmentsWidget;
+        panel->setEditorAvailable(bool(raw.createEditor));
+        raw.setRawProperties = [panel](bool isRaw, const QString& camera, const QString& lens) {
+            panel->setRawProperties(isRaw, camera, lens);
+        };
+    }
     m_rawHandOff = new RawHandOff(raw, this);
+    if (ui->RawAdjustmentsWidget)
+        connect(ui->RawAdjustmentsWidget, &RAWAdjustmentsWidget::requestEditor, this,
+                [this](RAWAdjustmentsWidget::EditorMode mode) {
+                    if (!m_currentImage)
+                        return;
+                    if (mode == RAWAdjustmentsWidget::CurrentImage) {
+                        m_rawHandOff->openRawEditor({m_currentImage});
+                        return;
+                    }
+                    const QList<SharedLmvImage> all = m_openFileManager->rawImages();
+                    if (!all.isEmpty())
+                        m_rawHandOff->openRawEditor(
+                            all, all.contains(m_currentImage) ? m_currentImage : all.first());
+                });
 
     PrintHelpActions::Host print;
     print.window = this;
@@ -129,6 +151,8 @@ void MainWindow::openRawEditor(QList<SharedLmvImage> images, SharedLmvImage curr
 
 void MainWindow::updateRawWidget() {
     m_rawHandOff->updateRawWidget();
+    if (ui->RawAdjustmentsWidget && m_currentImage)
+        ui->RawAdjustmentsWidget->readParamsRaw(m_currentImage->rawParams());
 }
 
 void MainWindow::on_actionPrint_triggered() {

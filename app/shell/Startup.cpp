@@ -1,4 +1,5 @@
 // Start-up and shutdown of the program in their fixed order.
+#include "LMVRawEngine.h"
 #include "Startup.h"
 
 #include <QDataStream>
@@ -245,6 +246,8 @@ void KestrumStartup::startServices() {
     const QString resources = Environment::resourcesDirectory();
     const char* names[7] = {"/dynamic.pnn",  "/fdfront.pnn",  "/fdback.pnn", "/facemesh.pnn",
                             "/faceshape.pnn", "/skinsegm.pnn", "/aicolor.pnn"};
+    // RAW development uses the LibRaw this program is linked with.
+    Environment::setRawLibHandle(LmvPlatformRawLinkedHandle());
     m_sdHolder = std::make_unique<SDEngineHolder>(true, QString());
     Environment::setSDEngineHolder(m_sdHolder.get());
     void (*registrars[7])(ILMVAIEngine*) = {

@@ -53,6 +53,8 @@ protected:
     void showEvent(QShowEvent* event) override;
     // For panels that track their open state without announcing it.
     void setToolOpenFlag(bool open) { m_open = open; }
+    // Whether a click on a disabled control of an enabler group switches the group on.
+    void setAcceptClicksOnDisabled(bool accept) { m_acceptClicks = accept; }
 
 private:
     bool m_open = false;

@@ -106,15 +106,16 @@ int32_t CalcModuleAndOrientationOfGradients(uint8_t* module, uint8_t* orientatio
         const int16_t* hd = h + static_cast<ptrdiff_t>(y + 1 < height ? y + 1 : height - 1) * w;
         uint8_t* mo = module + static_cast<ptrdiff_t>(y) * stride;
         uint8_t* oo = orientation + static_cast<ptrdiff_t>(y) * stride;
-        for (int32_t x = 0; x < w; ++x) {
-            const int32_t left = x > 0 ? x - 1 : 0;
-            const int32_t right = x + 1 < w ? x + 1 : w - 1;
+        auto put = [&](int32_t x, int32_t left, int32_t right) {
             const int32_t gx = (vr[right] - vr[left]) / 4;
             const int32_t gy = (hd[x] - hu[x]) / 4;
             const int32_t m = gx * gx + gy * gy;
             mo[x] = sqrtTable[m < 9999 ? m : 9999];
             oo[x] = orientationTable[(gy + 255) * 512 + gx + 255];
-        }
+        };
+        put(0, 0, w > 1 ? 1 : 0);
+        for (int32_t x = 1; x < w - 1; ++x) put(x, x - 1, x + 1);
+        if (w > 1) put(w - 1, w - 2, w - 1);
     }
     MyDelete(scratch);
     return 1;

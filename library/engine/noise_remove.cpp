@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "gradientmaps.h"
 #include "noise_common.h"
@@ -120,11 +121,25 @@ inline void expandLine(const uint8_t* in, ptrdiff_t inStep, int32_t n, uint8_t* 
     }
 }
 
-// Expands a w x h plane to 2w x 2h, every column first, then every row.
+// Expands a w x h plane to 2w x 2h, every column first, then every row. The columns are
+// expanded a row at a time, each with the dither offset it draws in column order.
 void expandPlane(const uint8_t* in, int32_t w, int32_t h, uint8_t* out, uint8_t* tmp,
                  int32_t* ditherIndex, const uint8_t* dither4, const uint8_t* dither5) {
-    for (int32_t c = 0; c < w; ++c)
-        expandLine(in + c, w, h, tmp + c, w, NextDitherOffset(ditherIndex, dither5), dither4);
+    std::vector<int32_t> offsets(static_cast<size_t>(w));
+    for (int32_t c = 0; c < w; ++c) offsets[c] = NextDitherOffset(ditherIndex, dither5);
+    for (int32_t m = 0; m < h; ++m) {
+        const uint8_t* prev = in + static_cast<size_t>(m > 0 ? m - 1 : (h > 1 ? 1 : 0)) * w;
+        const uint8_t* cur = in + static_cast<size_t>(m) * w;
+        const uint8_t* next = in + static_cast<size_t>(m + 1 < h ? m + 1 : h - 1) * w;
+        uint8_t* even = tmp + static_cast<size_t>(2 * m) * w;
+        uint8_t* odd = even + w;
+        for (int32_t c = 0; c < w; ++c) {
+            const int32_t d0 = dither4[(offsets[c] + 2 * m) & 0xFFFF];
+            const int32_t d1 = dither4[(offsets[c] + 2 * m + 1) & 0xFFFF];
+            even[c] = static_cast<uint8_t>((prev[c] + 14 * cur[c] + next[c] + d0) >> 4);
+            odd[c] = static_cast<uint8_t>((8 * cur[c] + 8 * next[c] + d1) >> 4);
+        }
+    }
     for (int32_t r = 0; r < 2 * h; ++r)
         expandLine(tmp + static_cast<size_t>(r) * w, 1, w, out + static_cast<size_t>(r) * 2 * w,
                    1, NextDitherOffset(ditherIndex, dither5), dither4);

@@ -13,6 +13,7 @@
 #include "faceexposure.h"
 #include "scenes.h"
 #include "vibrancy.h"
+#include "workers.h"
 
 namespace {
 
@@ -119,6 +120,29 @@ LMIMAGEPARAM* PrecalcLMV(LumoraImageTransfer* transfer, int32_t mode, int32_t ti
     return record;
 }
 
+// The analysis of the picture, as a worker's job.
+struct CoreAnalysis {
+    LumoraImageTransfer view;
+    int32_t mode, tintAnalysis, faceMode, clipartCheck, threads;
+    LMVENGINE* aiEngines;
+    LMIMAGEPARAM* record;
+};
+
+void* runCoreAnalysis(void* argument) {
+    auto* a = static_cast<CoreAnalysis*>(argument);
+    a->record = PrecalcLMV(&a->view, a->mode, a->tintAnalysis, a->faceMode, a->clipartCheck,
+                           a->threads, a->aiEngines);
+    return nullptr;
+}
+
+// Releases an analysis record that is not one of the failure codes.
+void releaseRecord(LMIMAGEPARAM* record) {
+    const uintptr_t code = reinterpret_cast<uintptr_t>(record);
+    if (record && code != LMV_ANALYSIS_FAILED && code != LMV_ANALYSIS_FEW_TONES &&
+        code != LMV_ANALYSIS_CLIPART)
+        ReleaseLMVBlock(record);
+}
+
 LumoraImageAlphaTransfer alphaViewOf(const LMVIMAGE* image) {
     PixelLayout l{};
     pixelLayoutOf(image->format, &l);
@@ -172,6 +196,24 @@ extern "C" LMVPROFILE* Calc(LMVIMAGE* image, LMVIMAGE* smallImage, LMVENGINE* en
         work = (work & ~unsigned{LMV_CALC_FB | LMV_CALC_RE | LMV_CALC_NO_FAE}) | LMV_CALC_NO_FAE;
     const int32_t threads = engine && engine->data ? engine->data->threadCount : 4;
 
+    // The analysis of the (reduced) picture does not depend on the noise measurement: with
+    // threads to spare it runs on a worker while the noise of the whole image is measured.
+    const bool coreWork = (work & (LMV_CALC_CORE | LMV_CALC_CLIPART | LMV_CALC_SHARPNESS)) != 0;
+    CoreAnalysis analysis{};
+    if (coreWork) {
+        LMVIMAGE* picture = smallImage ? smallImage : image;
+        analysis.view = analysedView(picture, smallImage ? 1 : analysisScale(image));
+        analysis.mode = mode | static_cast<int32_t>(work & LMV_CALC_CLIPART);
+        analysis.tintAnalysis = (work & LMV_CALC_NO_TINT) ? 0 : 1;
+        analysis.faceMode = (work & LMV_CALC_NO_FAE) ? 0 : (work & LMV_CALC_FAST_FAE) ? 2 : 1;
+        analysis.clipartCheck = static_cast<int32_t>(work & LMV_CALC_CLIPART);
+        analysis.threads = threads;
+        analysis.aiEngines = aiEngines;
+    }
+    pthread_t worker{};
+    const bool early = coreWork && (work & LMV_CALC_NOISE) && image && threads >= 2 &&
+                       launchWorker(runCoreAnalysis, &analysis, &worker, true) == 0;
+
     if (work & LMV_CALC_NOISE) {
         p->noiseStatus = LMV_STATUS_NOT_REQUESTED;
         if (!image) {
@@ -187,23 +229,24 @@ extern "C" LMVPROFILE* Calc(LMVIMAGE* image, LMVIMAGE* smallImage, LMVENGINE* en
             p->failedFeatures |= LMV_FEATURE_NOISE;
     }
     if (cancelled(progress, 25)) {
+        if (early) {
+            joinAllWorkers(&worker, nullptr, 1, true);
+            releaseRecord(analysis.record);
+        }
         setStopped(p, CORE_CANCELLED);
         return p;
     }
 
-    if (work & (LMV_CALC_CORE | LMV_CALC_CLIPART | LMV_CALC_SHARPNESS)) {
+    if (coreWork) {
         if (p->imageParams) ReleaseLMVBlock(p->imageParams);
         p->imageParams = nullptr;
-        LMVIMAGE* picture = smallImage ? smallImage : image;
-        const int32_t scale = smallImage ? 1 : analysisScale(image);
-        LumoraImageTransfer view = analysedView(picture, scale);
-        p->analysedSize[0] = view.width;
-        p->analysedSize[1] = view.height;
-        const int32_t faceMode = (work & LMV_CALC_NO_FAE) ? 0 : (work & LMV_CALC_FAST_FAE) ? 2 : 1;
-        LMIMAGEPARAM* record =
-            PrecalcLMV(&view, mode | static_cast<int32_t>(work & LMV_CALC_CLIPART),
-                       (work & LMV_CALC_NO_TINT) ? 0 : 1, faceMode,
-                       static_cast<int32_t>(work & LMV_CALC_CLIPART), threads, aiEngines);
+        p->analysedSize[0] = analysis.view.width;
+        p->analysedSize[1] = analysis.view.height;
+        if (early)
+            joinAllWorkers(&worker, nullptr, 1, true);
+        else
+            runCoreAnalysis(&analysis);
+        LMIMAGEPARAM* record = analysis.record;
         const uintptr_t code = reinterpret_cast<uintptr_t>(record);
         if (!record || code == LMV_ANALYSIS_FAILED) {
             p->coreStatus = CORE_FAILED;

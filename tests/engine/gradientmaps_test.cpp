@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -220,6 +222,56 @@ TEST(EdgeProbability, OrientationsAreReplacedOnlyAfterTheWholePlane) {
             ASSERT_EQ(weak.at(x, y), prob.at(x, y));  // the weak map is the same count
             ASSERT_EQ(prob.at(x, y) % 11, 0);
         }
+}
+
+TEST(Gradients, MatchThePlainRulesOnNoise) {
+    // Clamped 3x3 neighbourhoods at every pixel, for narrow planes and padded rows too.
+    const Tables t;
+    std::mt19937 rng(11);
+    for (auto [w, h, stride] : {std::tuple{2, 2, 2}, {3, 5, 4}, {2, 7, 9}, {31, 19, 37}}) {
+        std::uniform_int_distribution<int> any(0, 255);
+        Plane source(w, h, stride, [&](int, int) { return any(rng); });
+        Gradients g(source, t);
+        auto s = [&](int x, int y) {
+            return int{source.at(std::clamp(x, 0, w - 1), std::clamp(y, 0, h - 1))};
+        };
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                auto v = [&](int c) { return s(c, y - 1) + 2 * s(c, y) + s(c, y + 1); };
+                auto hh = [&](int r) { return s(x - 1, r) + 2 * s(x, r) + s(x + 1, r); };
+                const int gx = (v(x + 1) - v(x - 1)) / 4, gy = (hh(y + 1) - hh(y - 1)) / 4;
+                ASSERT_EQ(g.module.at(x, y), t.roots[std::min(gx * gx + gy * gy, 9999)])
+                    << w << "x" << h << " at " << x << "," << y;
+                ASSERT_EQ(g.orientation.at(x, y), t.classOf(gx, gy));
+            }
+
+        std::uniform_int_distribution<int> cls(0, kNoOrientation), small(0, 9);
+        Plane module(w, h, stride, [&](int, int) { return small(rng) < 3 ? 0 : small(rng); });
+        Plane orientation(w, h, stride, [&](int, int) { return cls(rng); });
+        Plane threshold(w, h, stride, [&](int, int) { return small(rng); });
+        Plane before = orientation, prob(w, h, stride), coh(w, h, stride);
+        ASSERT_EQ(CalcProbSignal(prob.get(), coh.get(), module.get(), orientation.get(), w, h,
+                                 stride, threshold.get()),
+                  1);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                int strong = 0, count[4] = {0, 0, 0, 0};
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int cx = std::clamp(x + dx, 0, w - 1);
+                        const int cy = std::clamp(y + dy, 0, h - 1);
+                        strong += module.at(cx, cy) >= threshold.at(x, y);
+                        if (before.at(cx, cy) < 4) ++count[before.at(cx, cy)];
+                    }
+                int best = 0;
+                for (int k = 1; k < 4; ++k)
+                    if (count[k] >= count[best]) best = k;
+                const bool live = module.at(x, y) != 0;
+                ASSERT_EQ(prob.at(x, y), live ? 11 * strong : 0) << x << "," << y;
+                ASSERT_EQ(coh.at(x, y), live ? 11 * count[best] : 0);
+                ASSERT_EQ(orientation.at(x, y), live ? best : int{kNoOrientation});
+            }
+    }
 }
 
 // Reduction with separate buffers: rows, then columns, with the mirrored five taps.

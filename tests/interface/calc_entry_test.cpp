@@ -142,6 +142,34 @@ TEST(CalcEntry, CancelLaterMarksTheFeaturesCancelled) {
     }
 }
 
+TEST(CalcEntry, AnalysisBesideTheNoiseMeasurementMatchesTheOneAfterIt) {
+    // One thread measures the noise, then analyses; more analyse on a worker meanwhile. The
+    // profiles correct the same image to the same pixels.
+    TestPhoto photo(640, 480, LMV_FMT_RGB8);
+    EngineHandle serial, parallel;
+    LMV_SetEngineThreadCount(serial.engine, 1);
+    const unsigned flags = LMV_CALC_CORE | LMV_CALC_NOISE | LMV_CALC_SHARPNESS;
+    ProfileHandle a(LMV_Calc(&photo.image, nullptr, serial.engine, flags, -1, nullptr, nullptr,
+                             nullptr, 1, nullptr));
+    ProfileHandle b(LMV_Calc(&photo.image, nullptr, parallel.engine, flags, -1, nullptr, nullptr,
+                             nullptr, 1, nullptr));
+    ASSERT_NE(a.profile, nullptr);
+    ASSERT_NE(b.profile, nullptr);
+    EXPECT_EQ(a->coreStatus, b->coreStatus);
+    EXPECT_EQ(a->noiseStatus, b->noiseStatus);
+    ASSERT_NE(a->imageParams, nullptr);
+    ASSERT_NE(b->imageParams, nullptr);
+    EXPECT_EQ(a->imageParams->autoSharpness, b->imageParams->autoSharpness);
+    EXPECT_EQ(a->analysedSize[0], b->analysedSize[0]);
+    LMVPARAM param;
+    LMV_SetParam(&param, 7);
+    TestPhoto fromA(photo), fromB(photo);
+    EXPECT_GE(LMV_Apply(&fromA.image, parallel.engine, a.profile, &param, nullptr, 100, nullptr), 0);
+    EXPECT_GE(LMV_Apply(&fromB.image, parallel.engine, b.profile, &param, nullptr, 100, nullptr), 0);
+    EXPECT_NE(fromA.pixels, photo.pixels);
+    EXPECT_EQ(fromA.pixels, fromB.pixels);
+}
+
 TEST(CalcEntry, SixteenBitImagesAreAnalysedFromTheirHighBytes) {
     EngineHandle e;
     TestPhoto eightBit(300, 200, LMV_FMT_BGR8);

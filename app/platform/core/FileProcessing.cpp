@@ -12,6 +12,7 @@
 #include "Environment.h"
 #include "LMVPlatformImpl.h"
 #include "LMVRawEngine.h"
+#include "RawDevelopment.h"
 #include "ParametersLMStack.h"
 #include "PlatformCropSettings.h"
 #include "PrecalcParams.h"
@@ -132,6 +133,25 @@ int processFullScaleImage(BitmapImageRep& picture, ParametersLMStack* stack, int
 
 }  // namespace
 
+std::unique_ptr<BitmapImageRep> developRawPicture(const std::string& path, void* rawLibrary,
+                                                  LMVRAWParams* rawParams, std::string* camera,
+                                                  std::string* lens) {
+    if (!rawLibrary) return nullptr;
+    LMVRawEngine engine(LMVRAWENGINE_LIBRAW, rawLibrary);
+    if (!engine.initWithFile(path.c_str()) || engine.imageFinalW() < 1 ||
+        engine.imageFinalH() < 1)
+        return nullptr;
+    LMVRAWParams defaults;
+    LMVRawEngine::setToDefault(&defaults);
+    LMVImageTransfer raw{};
+    std::unique_ptr<BitmapImageRep> picture;
+    if (engine.deliverImage(2, 0, &raw, rawParams ? rawParams : &defaults, {}))
+        picture = pictureOfRaw(raw);
+    std::free(raw.data[0]);
+    if (picture) engine.getRawProperties(camera, lens);
+    return picture;
+}
+
 int processImageFile(const std::string& inputPath, const std::string& outputPath,
                      ParametersLMStack* stack, PrecalcParams* precalc,
                      const LMVSaveSettings* saveSettings, const LMVCropSettings* crop,
@@ -149,20 +169,8 @@ int processImageFile(const std::string& inputPath, const std::string& outputPath
     bool flashNotFired = false;
     std::string camera;
     std::unique_ptr<BitmapImageRep> picture;
-    if (BitmapUtils::isRaw(inputPath)) {
-        std::unique_ptr<LMVRawEngine> engine =
-            rawLibrary ? std::make_unique<LMVRawEngine>(LMVRAWENGINE_LIBRAW, rawLibrary) : nullptr;
-        if (engine && engine->initWithFile(inputPath.c_str()) && engine->imageFinalW() > 0 &&
-            engine->imageFinalH() > 0) {
-            LMVRAWParams defaults;
-            LMVRawEngine::setToDefault(&defaults);
-            LMVImageTransfer raw{};
-            if (engine->deliverImage(2, 0, &raw, rawParams ? rawParams : &defaults, {}))
-                picture = pictureOfRaw(raw);
-            std::free(raw.data[0]);
-            engine->getRawProperties(&camera, nullptr);
-        }
-    }
+    if (BitmapUtils::isRaw(inputPath))
+        picture = developRawPicture(inputPath, rawLibrary, rawParams, &camera, nullptr);
     if (!picture) {
         ImageReadReport report;
         // Corrected at the source's own depth: 16-bit sources keep their precision.

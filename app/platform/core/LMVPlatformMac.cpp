@@ -1,4 +1,5 @@
 #include "LMVPlatformMac.h"
+#include "RawDevelopment.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -105,7 +106,6 @@ bool LMVPlatformMac::LoadImageFromPath(const std::string& path,
                                        const ParametersLMStack* precalcOnlyFor, int previewSize,
                                        float* originalScaling, void* rawLibrary,
                                        LMVRAWParams* rawParams, ILMVAIEngine* dynamicEngine) {
-    (void)rawParams;
     // Drain and cancel both queues before taking the mutex: a queued correction may be
     // waiting for it.
     cancelAndWaitFullProcessingQueue();
@@ -118,7 +118,6 @@ bool LMVPlatformMac::LoadImageFromPath(const std::string& path,
     _iFullWidth = _iFullHeight = 0;
     _iPrecalcDim = previewSize;
     _sourceFilePath = path;
-    (void)rawLibrary;  // previews of RAW files are decoded by image reading
     if (_destroyed) return false;
     makeQueuesAndStacks(precalcOnlyFor);
     if (_destroyed) return false;
@@ -131,9 +130,18 @@ bool LMVPlatformMac::LoadImageFromPath(const std::string& path,
     std::string camera, lens;
     float aperture = 0, focal = 0, compensation = 0, shutter = 0;
     ImageReadReport report;
-    std::unique_ptr<BitmapImageRep> decoded = BitmapUtils::sRGBA8imageFromFileName(
-        path, &iso, &orientation, &flashNotFired, &camera, &lens, &aperture, &focal, &compensation,
-        &shutter, fullKept ? 0 : previewSize, &report);
+    // With the RAW library a RAW file is developed with the image's record; otherwise, or when
+    // the engine cannot open it, image reading decodes it.
+    _bRawSource = false;
+    std::unique_ptr<BitmapImageRep> decoded;
+    if (rawLibrary && BitmapUtils::isRaw(path)) {
+        decoded = developRawPicture(path, rawLibrary, rawParams, &camera, &lens);
+        _bRawSource = decoded != nullptr;
+    }
+    if (!decoded)
+        decoded = BitmapUtils::sRGBA8imageFromFileName(
+            path, &iso, &orientation, &flashNotFired, &camera, &lens, &aperture, &focal,
+            &compensation, &shutter, fullKept ? 0 : previewSize, &report);
     if (!decoded || _destroyed) {
         if (!decoded) qWarning("cannot load %s: %s", path.c_str(), report.error.c_str());
         return false;

@@ -90,6 +90,7 @@ public:
                             const float* focalLength, const float* exposureCompensation,
                             const float* shutterSpeed);
     void setSourceFilePath(const std::string& path) { _sourceFilePath = path; }
+    bool isRawSource() const { return _bRawSource; }
     const uint8_t* getBGMaskforParams(LMVParams* firstLayer, bool fullRes);
     int processImageFromPath(const std::string& inputPath, const std::string& outputPath,
                              ParametersLMStack* stack, bool doPrecalc,
@@ -172,6 +173,7 @@ private:
     bool _bNoPrecalc = false;
     int _iFullWidth = 0, _iFullHeight = 0;
     std::string _sourceFilePath;
+    bool _bRawSource = false;  // the current picture was developed by the RAW engine
     int _iPrecalcDim = 1200;
     std::timed_mutex _reloadMutex;
     // The thread holding _reloadMutex for a load or a low-resolution correction: image access

@@ -167,7 +167,7 @@ int LMVPlatformImpl::GetImageProperties(bool* rawInfo, std::string* cameraModel,
                                         std::string* lensModel, int* fullWidth, int* fullHeight,
                                         int* iso, float* aperture, float* focalLength,
                                         float* exposureCompensation, float* shutterSpeed) {
-    if (rawInfo) *rawInfo = false;  // no RAW engine reports its properties yet
+    if (rawInfo) *rawInfo = m_mac && m_mac->isRawSource();
     int width = 0, height = 0;
     if (m_mac) {
         m_mac->getFullWidth(&width, &height);

@@ -1,5 +1,9 @@
 #include "QLMVPlatform.h"
 
+#include <QFile>
+
+#include "LMVRawEngine.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
@@ -240,8 +244,9 @@ int QLMVPlatform::getImageProperties(bool* rawInfo, std::string* cameraModel,
                                           shutterSpeed);
 }
 
-bool QLMVPlatform::isRaw(QString, std::string*, std::string*) {
-    return false;
+bool QLMVPlatform::isRaw(QString path, std::string* camera, std::string* lens) {
+    return LmvPlatformRawIsSupported(QFile::encodeName(path).constData(), camera, lens,
+                                     Environment::rawLibHandle());
 }
 
 int QLMVPlatform::toLowRes() {

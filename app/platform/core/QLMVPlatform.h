@@ -61,7 +61,8 @@ public:
     int getImageProperties(bool* rawInfo, std::string* cameraModel, std::string* lensModel,
                            int* fullWidth, int* fullHeight, int* iso, float* aperture,
                            float* focalLength, float* exposureCompensation, float* shutterSpeed);
-    // False: no RAW library is loaded in this program.
+    // Whether the RAW engine opens the file; camera and lens are appended then. False without
+    // the RAW library handle.
     bool isRaw(QString path, std::string* camera, std::string* lens);
     int toLowRes();
 

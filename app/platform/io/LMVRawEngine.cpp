@@ -474,4 +474,11 @@ bool LmvPlatformRawIsSupported(const char* path, std::string* camera, std::strin
     return true;
 }
 
+void* LmvPlatformRawLinkedHandle() {
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<void*>(&libraw_init), &info) || !info.dli_fname)
+        return nullptr;
+    return dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
+}
+
 }  // extern "C"

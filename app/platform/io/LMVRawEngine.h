@@ -105,6 +105,9 @@ void* LmvPlatformRawInit(const char* libraryPath);
 int LmvPlatformRawTerminate(void* handle);
 bool LmvPlatformRawIsSupported(const char* path, std::string* camera, std::string* lens,
                                void* handle);
+// The handle of the LibRaw this program is linked with, taken with RTLD_NOLOAD (nothing is
+// searched or loaded); null when it is not in the process.
+void* LmvPlatformRawLinkedHandle();
 }
 
 #endif

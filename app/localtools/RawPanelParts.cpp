@@ -1,0 +1,64 @@
+#include "RawPanelParts.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QVariant>
+
+RawPanelHeader RawPanelHeader::build(QWidget* parent, const QString& title) {
+    RawPanelHeader h;
+    h.frame = new QFrame(parent);
+    h.frame->setObjectName(QStringLiteral("frame"));
+    h.frame->setFrameShape(QFrame::NoFrame);
+    h.frame->setLineWidth(0);
+    h.frame->setProperty("isGroup", true);
+    h.layout = new QHBoxLayout(h.frame);
+    h.layout->setObjectName(QStringLiteral("horizontalLayout"));
+    h.layout->setSpacing(8);
+    h.layout->setContentsMargins(0, 0, 0, 0);
+
+    h.showButton = new QToolButton(h.frame);
+    h.showButton->setObjectName(QStringLiteral("showButton"));
+    h.showButton->setCheckable(true);
+    h.showButton->setChecked(true);
+    h.showButton->setArrowType(Qt::DownArrow);
+    h.showButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    h.showButton->setIconSize(QSize(10, 10));
+    h.showButton->setMaximumHeight(20);
+    h.showButton->setStyleSheet(QStringLiteral("text-align: left; border: none;"));
+    h.layout->addWidget(h.showButton);
+
+    h.pushButton = new QPushButton(title, h.frame);
+    h.pushButton->setObjectName(QStringLiteral("pushButton"));
+    h.pushButton->setFlat(true);
+    h.pushButton->setStyleSheet(QStringLiteral("background:transparent;border:0;"));
+    h.pushButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    h.layout->addWidget(h.pushButton, 1);
+
+    h.helpButton = new QPushButton(h.frame);
+    h.helpButton->setObjectName(QStringLiteral("helpButton"));
+    h.helpButton->setIcon(QIcon(QStringLiteral(":/Style/Images/info.svg")));
+    h.helpButton->setStyleSheet(QStringLiteral("outline:none;border:none;"));
+
+    h.rawRadioButton = new QRadioButton(h.frame);
+    h.rawRadioButton->setObjectName(QStringLiteral("RawRadioButton"));
+    h.rawRadioButton->setAutoExclusive(false);
+    QObject::connect(h.pushButton, &QPushButton::clicked, h.showButton, &QToolButton::click);
+    return h;
+}
+
+void RawPanelHeader::finish() {
+    layout->addWidget(helpButton);
+    layout->addWidget(rawRadioButton);
+}
+
+QLabel* rawPanelLabel(QWidget* parent, const char* objectName, const QString& text) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(objectName));
+    label->setWordWrap(true);
+    return label;
+}

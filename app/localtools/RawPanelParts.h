@@ -1,0 +1,33 @@
+// The parts both RAW panels share: the header row (open arrow, title, help button, RAW switch)
+// and the small label and check-box styles.
+#ifndef KESTRUM_RAWPANELPARTS_H
+#define KESTRUM_RAWPANELPARTS_H
+
+#include <QString>
+
+class QCheckBox;
+class QFrame;
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QToolButton;
+class QWidget;
+
+struct RawPanelHeader {
+    QFrame* frame = nullptr;
+    QHBoxLayout* layout = nullptr;
+    QToolButton* showButton = nullptr;
+    QPushButton* pushButton = nullptr;
+    QPushButton* helpButton = nullptr;
+    QRadioButton* rawRadioButton = nullptr;
+
+    // Builds the header in `parent`; `title` is already translated. Extra buttons go between
+    // the title and the help button through `layout` before `finish`.
+    static RawPanelHeader build(QWidget* parent, const QString& title);
+    void finish();
+};
+
+QLabel* rawPanelLabel(QWidget* parent, const char* objectName, const QString& text);
+
+#endif

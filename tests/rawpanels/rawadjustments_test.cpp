@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include "QLMVPlatform.h"
+#include "RAWAdjustmentsWidget.h"
+
+namespace {
+
+template <typename T>
+T* child(QWidget* w, const char* name) {
+    T* found = w->findChild<T*>(QLatin1String(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+QStringList checkedEntries(RAWAdjustmentsWidget& panel) {
+    QStringList out;
+    for (QAction* a : panel.rawMenu()->actions())
+        if (a->isCheckable() && a->isChecked()) out << a->text();
+    return out;
+}
+
+}  // namespace
+
+TEST(RawAdjustments, TheOpenActionMenuFollowsItsSetting) {
+    const struct {
+        QVariant stored;
+        QStringList checked;
+    } cases[] = {
+        {QVariant(), {"Ask when I open Raw files"}},
+        {1, {"Open in Lumora"}},
+        {0, {"Open in Raw Editor"}},
+        {7, {}},
+    };
+    for (const auto& c : cases) {
+        QSettings settings;
+        if (c.stored.isValid())
+            settings.setValue("AlwaysOpenRawEditor", c.stored);
+        else
+            settings.remove("AlwaysOpenRawEditor");
+        RAWAdjustmentsWidget panel;
+        EXPECT_EQ(checkedEntries(panel), c.checked) << c.stored.toString().toStdString();
+        EXPECT_EQ(panel.rawMenu()->objectName(), "rawMenu");
+    }
+    RAWAdjustmentsWidget panel;
+    panel.rawMenu()->actions().at(1)->trigger();  // after the caption row
+    EXPECT_EQ(QSettings().value("AlwaysOpenRawEditor").toInt(), 0);
+    EXPECT_EQ(checkedEntries(panel), QStringList{"Open in Raw Editor"});
+}
+
+TEST(RawAdjustments, SupportShowsCameraAndLensWithoutSignals) {
+    RAWAdjustmentsWidget panel;
+    panel.show();
+    QSignalSpy changed(&panel, &RAWAdjustmentsWidget::changed);
+    auto* radio = child<QRadioButton>(&panel, "RawRadioButton");
+    auto* body = child<QFrame>(&panel, "groupBox");
+    auto* lens = child<QCheckBox>(&panel, "RawLensCheckBox");
+    auto* notSupported = child<QLabel>(&panel, "RawNotSupportedLabel");
+    auto* reprocess = child<QPushButton>(&panel, "reprocessButton");
+    EXPECT_FALSE(radio->isChecked());
+    EXPECT_FALSE(body->isEnabled());
+    EXPECT_FALSE(notSupported->isHidden());
+
+    panel.setRawProperties(true, "Kestrum Test Camera", "Wide 24mm");
+    EXPECT_TRUE(radio->isChecked());
+    EXPECT_TRUE(body->isEnabled());
+    EXPECT_TRUE(notSupported->isHidden());
+    EXPECT_FALSE(lens->isHidden());
+    EXPECT_FALSE(reprocess->isHidden());
+    EXPECT_EQ(child<QLabel>(&panel, "RawCameraLabel")->text(), "Kestrum Test Camera");
+    EXPECT_EQ(child<QLabel>(&panel, "RawLensLabel")->text(), "Wide 24mm");
+
+    // A record with the switch off still shows it on for a supported image.
+    auto record = QLMVPlatform::defaultRawParams();
+    record->bEnabled = false;
+    record->bLensCorrection = true;
+    panel.readParamsRaw(record);
+    EXPECT_TRUE(radio->isChecked());
+    EXPECT_TRUE(lens->isChecked());
+    EXPECT_TRUE(body->isEnabled());
+
+    panel.setRawProperties(false, QString(), QString());
+    EXPECT_FALSE(radio->isChecked());
+    EXPECT_FALSE(body->isEnabled());
+    EXPECT_FALSE(notSupported->isHidden());
+    EXPECT_TRUE(lens->isHidden());
+    EXPECT_TRUE(reprocess->isHidden());
+    EXPECT_EQ(changed.count(), 0);
+}
+
+TEST(RawAdjustments, WithoutAnEditorTheReprocessButtonsStayHidden) {
+    RAWAdjustmentsWidget panel;
+    panel.show();
+    auto* reprocess = child<QPushButton>(&panel, "reprocessButton");
+    auto* reprocessAll = child<QPushButton>(&panel, "reprocessAllButton");
+    panel.setRawProperties(true, "Kestrum Test Camera", "Wide 24mm");
+    panel.setEditorAvailable(false);
+    EXPECT_TRUE(reprocess->isHidden());
+    EXPECT_TRUE(reprocessAll->isHidden());
+    EXPECT_FALSE(child<QCheckBox>(&panel, "RawLensCheckBox")->isHidden());
+    panel.setRawProperties(true, "Kestrum Test Camera", "Wide 24mm");
+    EXPECT_TRUE(reprocess->isHidden());
+    panel.setEditorAvailable(true);
+    EXPECT_FALSE(reprocess->isHidden());
+    EXPECT_FALSE(reprocessAll->isHidden());
+}
+
+TEST(RawAdjustments, EditsAndRequests) {
+    RAWAdjustmentsWidget panel;
+    panel.show();
+    panel.setRawProperties(true, "c", "l");
+    QSignalSpy changed(&panel, &RAWAdjustmentsWidget::changed);
+    qRegisterMetaType<RAWAdjustmentsWidget::EditorMode>();
+    QSignalSpy editor(&panel, &RAWAdjustmentsWidget::requestEditor);
+    auto* lens = child<QCheckBox>(&panel, "RawLensCheckBox");
+    lens->toggle();
+    EXPECT_EQ(changed.count(), 1);
+    child<QPushButton>(&panel, "reprocessButton")->click();
+    child<QPushButton>(&panel, "reprocessAllButton")->click();
+    ASSERT_EQ(editor.count(), 2);
+    EXPECT_EQ(editor.at(0).at(0).toInt(), 0);
+    EXPECT_EQ(editor.at(1).at(0).toInt(), 1);
+
+    auto record = QLMVPlatform::defaultRawParams();
+    record->bEnabled = false;
+    record->bLensCorrection = !lens->isChecked();
+    const LMVRAWParams before = *record;
+    panel.fillParamsRaw(record);
+    EXPECT_TRUE(record->bEnabled);
+    EXPECT_EQ(record->bLensCorrection, lens->isChecked());
+    EXPECT_EQ(record->fExposure, before.fExposure);
+    // A null record is left alone on both roads.
+    panel.fillParamsRaw({});
+    panel.readParamsRaw({});
+}
+
+TEST(RawAdjustments, TheRKeyOpensAndClosesThePanel) {
+    QSettings().remove("ShowRawTool");
+    RAWAdjustmentsWidget panel;
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    auto* show = child<QToolButton>(&panel, "showButton");
+    auto* body = child<QFrame>(&panel, "groupBox");
+    EXPECT_FALSE(show->isChecked());
+    EXPECT_TRUE(body->isHidden());
+    QTest::keyClick(&panel, Qt::Key_R);
+    EXPECT_TRUE(show->isChecked());
+    EXPECT_EQ(show->arrowType(), Qt::DownArrow);
+    EXPECT_FALSE(body->isHidden());
+    EXPECT_TRUE(QSettings().value("ShowRawTool").toBool());
+    QTest::keyClick(&panel, Qt::Key_R);
+    EXPECT_EQ(show->arrowType(), Qt::RightArrow);
+    EXPECT_TRUE(body->isHidden());
+    EXPECT_FALSE(QSettings().value("ShowRawTool").toBool());
+}
