@@ -1,6 +1,7 @@
 // The current image: when an image becomes current, its wiring, and edits as undoable changes.
 #include <QAction>
 #include <QScrollArea>
+#include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTimer>
@@ -12,6 +13,8 @@
 #include "CategoryBroadcaster.h"
 #include "AicolorWidget.h"
 #include "CropWidgetV2.h"
+#include "EyesWidget.h"
+#include "FaceWidget.h"
 #include "FloatingWidget.h"
 #include "GenericToolWidget.h"
 #include "JobPostprocessingWidget.h"
@@ -20,6 +23,7 @@
 #include "MainWindow.h"
 #include "RAWAdjustmentsWidget.h"
 #include "MainWindowForm.h"
+#include "RetouchingWidget.h"
 #include "OpenFileManager.h"
 #include "PageItemWidget.h"
 #include "ParamFunctions.h"
@@ -28,6 +32,8 @@
 #include "QLMVPlatform.h"
 #include "QuickCorrectWidget.h"
 #include "SelectiveColorWidget.h"
+#include "SkinToolWidget.h"
+#include "SkinWidget.h"
 #include "ToolPresetWidget.h"
 #include "UberSettings.h"
 
@@ -65,6 +71,9 @@ void MainWindow::setCurrentImage() {
     if (m_currentImage)
         disconnect(m_visibilityConnection);
     m_currentImage = image;
+    // Loaded or not: the skin tone panel keeps the current image for its detected class.
+    if (ui->skinToolWidget)
+        ui->skinToolWidget->imageChanged(image);
     if (image->visibilityStatus() == LmvImage::ShownLoaded) {
         ui->pageGridView->setCurrentImage(m_currentImage);
         if (image->loadStatus() == LmvImage::Synced) {
@@ -178,6 +187,21 @@ void MainWindow::connectPanels() {
         if (panel && panel->metaObject()->indexOfSignal("changed(bool)") >= 0)
             connect(panel, SIGNAL(changed(bool)), this, SLOT(on_settingsChanged(bool)));
     }
+    // After the store above, the face panels follow the Retouching 2.0 switch, also without a
+    // current image.
+    if (ui->retouchingWidget)
+        connect(ui->retouchingWidget, &RetouchingWidget::changed, this, [this] {
+            const bool enabled = ui->retouchingWidget->isToolEnabled();
+            if (ui->eyesWidget)
+                ui->eyesWidget->setRetouchingEnabled(enabled);
+            if (ui->faceWidget)
+                ui->faceWidget->setRetouchingEnabled(enabled);
+            if (ui->skinWidget)
+                ui->skinWidget->setRetouchingEnabled(enabled);
+        });
+    if (ui->skinToolWidget)
+        connect(ui->devViewButton, &QPushButton::toggled, ui->skinToolWidget,
+                &SkinToolWidget::enableDevParams);
     if (ui->selectiveColorWidget)
         connect(ui->selectiveColorWidget, &SelectiveColorWidget::eyedropperclicked, this,
                 [this](bool checked) { selectColor(checked); });

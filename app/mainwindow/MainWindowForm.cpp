@@ -7,6 +7,8 @@
 #include "ColorWidget.h"
 #include "CropWidgetV2.h"
 #include "DetailsWidget.h"
+#include "EyesWidget.h"
+#include "FaceWidget.h"
 #include "FilmStripWidget.h"
 #include "FinishingToolsWidget.h"
 #include "GraduatedFilterWidget.h"
@@ -18,8 +20,11 @@
 #include "PresetWidget.h"
 #include "QuickCorrectWidget.h"
 #include "RAWAdjustmentsWidget.h"
+#include "RetouchingWidget.h"
 #include "SceneDetectionWidget.h"
 #include "SelectiveColorWidget.h"
+#include "SkinToolWidget.h"
+#include "SkinWidget.h"
 #include "SmartEditingWidget.h"
 #include "ToneWidget.h"
 
@@ -492,6 +497,9 @@ void MainWindow::setupUi(QMainWindow* window) {
         editPanel(new QuickCorrectWidget(scrollAreaWidgetContentsEdit), "quickCorrectWidget");
     aicolorWidget = editPanel(new ::AicolorWidget(scrollAreaWidgetContentsEdit), "aicolorWidget");
     toneWidget = editPanel(new ToneWidget(scrollAreaWidgetContentsEdit), "toneWidget");
+    // The skin tone panel stands between the tone and colour panels.
+    skinToolWidget =
+        editPanel(new ::SkinToolWidget(scrollAreaWidgetContentsEdit), "skinToolWidget");
     colorWidget = editPanel(new ColorWidget(scrollAreaWidgetContentsEdit), "colorWidget");
     detailsWidget = editPanel(new DetailsWidget(scrollAreaWidgetContentsEdit), "detailsWidget");
     preprocessWidget =
@@ -509,6 +517,15 @@ void MainWindow::setupUi(QMainWindow* window) {
             "scrollAreaWidgetContentsRetouch", verticalLayout_Retouch, "verticalLayout_Retouch",
             verticalSpacer_retouch,
             icon(":/Style/Images/tab2-off.svg", ":/Style/Images/tab2-on.svg"));
+    retouchingWidget =
+        named(new RetouchingWidget(scrollAreaWidgetContentsRetouch), "retouchingWidget");
+    eyesWidget = named(new EyesWidget(scrollAreaWidgetContentsRetouch), "eyesWidget");
+    faceWidget = named(new FaceWidget(scrollAreaWidgetContentsRetouch), "faceWidget");
+    skinWidget = named(new SkinWidget(scrollAreaWidgetContentsRetouch), "skinWidget");
+    for (QWidget* panel : {static_cast<QWidget*>(retouchingWidget),
+                           static_cast<QWidget*>(eyesWidget), static_cast<QWidget*>(faceWidget),
+                           static_cast<QWidget*>(skinWidget)})
+        verticalLayout_Retouch->insertWidget(verticalLayout_Retouch->count() - 1, panel);
     toolTab(toolTabWidget, tabLooks, "tabLooks", verticalLayout_10, "verticalLayout_10",
             scrollAreaLooks, "scrollAreaLooks", scrollAreaWidgetContentsLooks,
             "scrollAreaWidgetContentsLooks", verticalLayout_Looks, "verticalLayout_Looks",

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "Environment.h"
+#include "QLMVParams.h"
 #include "PresetFile.h"
 #include "PresetFileSystemSynchronizer.h"
 #include "PresetGroup.h"
@@ -363,6 +364,34 @@ TEST(BuiltInPresets, TheNineFilesLoadInOrderWithTheirModels) {
             EXPECT_TRUE(registry.groups()[i]->presetByGuid(sceneClass)) << i << " " << sceneClass;
     ASSERT_TRUE(registry.categoryPresetGroup());
     EXPECT_EQ(registry.categoryPresetGroup()->name(QString()), QStringLiteral("Universal"));
+
+    // The Retouching 2.0 pair differs only in the switch; repeated keys read as one.
+    PresetGroup* retouching = registry.groups()[8];
+    ASSERT_EQ(retouching->presets().size(), 2);
+    const SharedPreset fresh = retouching->presets()[0];
+    const SharedPreset current = retouching->presets()[1];
+    EXPECT_EQ(fresh->name(QString()), "Default New");
+    EXPECT_EQ(current->name(QString()), "Default Current");
+    const LMVParams& n = *fresh->params(0);
+    const LMVParams& c = *current->params(0);
+    EXPECT_TRUE(n.bComplexionAdjustment);
+    EXPECT_FALSE(c.bComplexionAdjustment);
+    for (const LMVParams* p : {&n, &c}) {
+        EXPECT_TRUE(p->bGroupFace && p->fbTeethOn && p->fbDepthVolumeOn);
+        EXPECT_EQ(p->fbTeeth, 60);
+        EXPECT_EQ(p->fbDepthVolume, 70);
+        EXPECT_EQ(p->fbLipSharpType, 0);  // stored as 1
+        EXPECT_EQ(p->fbCatchlightMode, 1);
+        EXPECT_EQ(p->fbSmooth, 40);
+        EXPECT_EQ(p->fbBlemish, 80);
+        EXPECT_EQ(p->fbEyeCircles, 50);
+        EXPECT_FALSE(p->bGroupMakeup);
+        EXPECT_EQ(p->colorBlush, 4294799729u);
+        EXPECT_EQ(p->redeye, 0);
+    }
+    EXPECT_EQ(fresh->paramsStack()->params[2].iFinishExposure, -25);
+    EXPECT_TRUE(fresh->paramsStack()->masks[2].invert);
+    EXPECT_FALSE(fresh->paramsStack()->masks[1].invert);
 }
 
 }  // namespace

@@ -1,0 +1,38 @@
+// SkinWidget: the skin panel: skin smoothing with its area and type, blemish removal and shine
+// removal, in layer 0.
+#ifndef KESTRUM_SKINWIDGET_H
+#define KESTRUM_SKINWIDGET_H
+
+#include <memory>
+
+#include "GenericToolWidget.h"
+#include "LMVParamsFill.h"
+
+namespace Ui {
+class SkinWidgetForm;
+}
+
+class SkinWidget : public GenericToolWidget, public LMVParamsFill {
+    Q_OBJECT
+public:
+    explicit SkinWidget(QWidget* parent = nullptr);
+    ~SkinWidget() override;
+
+    void fillParams(QLMVParams* params) override;
+    void readParams(const QLMVParams* params) override;
+    void setRetouchingEnabled(bool enabled);
+    // Opens or closes the panel as a click on its show button does.
+    void pressOnKeyboard();
+
+    Ui::SkinWidgetForm* form() const { return m_ui.get(); }
+
+signals:
+    void changed(bool moving);
+
+private:
+    void populateVisualCombobox();
+
+    std::unique_ptr<Ui::SkinWidgetForm> m_ui;
+};
+
+#endif

@@ -1,0 +1,362 @@
+// The face, eyes, skin and Retouching 2.0 panels: what they show of a stored layer, what they
+// write back, what they report, and which rows the chosen retouching engine offers.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QToolButton>
+#include <QCheckBox>
+#include <QLabel>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <functional>
+#include <vector>
+
+#include "EyesWidget.h"
+#include "FaceWidget.h"
+#include "QLMVParams.h"
+#include "QLMVPlatform.h"
+#include "RetouchingWidget.h"
+#include "SkinWidget.h"
+#include "SliderWrapper.h"
+#include "SpinBoxWrapper.h"
+#include "ToolHeaderWidget.h"
+#include "VisualComboBox.h"
+#include "ui_EyesWidget.h"
+#include "ui_FaceWidget.h"
+#include "ui_RetouchingWidget.h"
+#include "ui_SkinWidget.h"
+
+namespace {
+
+// Reads `stored` into the panel, then fills a copy of `target` (a fresh default layer unless
+// given) and returns its layer 0.
+template <class Panel>
+LMVParams roundTrip(Panel& panel, const LMVParams& stored, const LMVParams* target = nullptr) {
+    QLMVParams in(1);
+    in.params[0] = stored;
+    panel.readParams(&in);
+    QLMVParams out(1);
+    if (target)
+        out.params[0] = *target;
+    panel.fillParams(&out);
+    return out.params[0];
+}
+
+LMVParams layer() {
+    QLMVParams stack(1);
+    return stack.params[0];
+}
+
+}  // namespace
+
+TEST(FacePanel, RoundTripsRowsOnAndLeavesValuesOfRowsOff) {
+    FaceWidget panel;
+    LMVParams s = layer();
+    s.bGroupFace = true;
+    s.fbFaceSlimOn = true, s.fbFaceSlim = 33;
+    s.fbTeethOn = true, s.fbTeeth = 71;
+    s.fbLipSharpOn = true, s.fbLipSharp = 12, s.fbLipSharpType = 2;
+    s.fbDepthVolumeOn = true, s.fbDepthVolume = 64;
+    s.bPortraitLight = true, s.iPortraitLight = 5, s.iPortraitLightDepth = 6,
+    s.iPortraitLightFeather = 7;
+    LMVParams out = roundTrip(panel, s);
+    EXPECT_TRUE(out.bGroupFace);
+    EXPECT_TRUE(out.fbFaceSlimOn && out.fbTeethOn && out.fbLipSharpOn && out.fbDepthVolumeOn);
+    EXPECT_EQ(out.fbFaceSlim, 33);
+    EXPECT_EQ(out.fbTeeth, 71);
+    EXPECT_EQ(out.fbLipSharp, 12);
+    EXPECT_EQ(out.fbLipSharpType, 2);
+    EXPECT_EQ(out.fbDepthVolume, 64);
+    // The hidden face-light row passes its fields through.
+    EXPECT_TRUE(out.bPortraitLight);
+    EXPECT_EQ(out.iPortraitLight, 5);
+    EXPECT_EQ(out.iPortraitLightDepth, 6);
+    EXPECT_EQ(out.iPortraitLightFeather, 7);
+    EXPECT_TRUE(panel.form()->facelightSlider->isHidden());
+
+    // Rows off write their switch and keep the target's values.
+    LMVParams off = layer();
+    off.fbFaceSlimOn = off.fbTeethOn = off.fbLipSharpOn = off.fbDepthVolumeOn = false;
+    off.fbFaceSlim = 33, off.fbTeeth = 71, off.fbLipSharp = 12, off.fbLipSharpType = 2;
+    LMVParams target = layer();
+    target.fbFaceSlim = 1, target.fbTeeth = 2, target.fbLipSharp = 3, target.fbLipSharpType = 0;
+    target.fbFaceSlimOn = target.fbTeethOn = target.fbLipSharpOn = true;
+    out = roundTrip(panel, off, &target);
+    EXPECT_FALSE(out.fbFaceSlimOn || out.fbTeethOn || out.fbLipSharpOn || out.fbDepthVolumeOn);
+    EXPECT_EQ(out.fbFaceSlim, 1);
+    EXPECT_EQ(out.fbTeeth, 2);
+    EXPECT_EQ(out.fbLipSharp, 3);
+    EXPECT_EQ(out.fbLipSharpType, 0);
+    EXPECT_FALSE(panel.form()->contouringSlider->isEnabled());
+}
+
+TEST(FacePanel, OutOfRangeValuesShowClampedAndUnknownTypesStayAsStored) {
+    FaceWidget panel;
+    LMVParams s = layer();
+    s.fbFaceSlimOn = s.fbTeethOn = s.fbLipSharpOn = true;
+    s.fbFaceSlim = 250, s.fbTeeth = -9;
+    for (int type : {-1, 3, 77}) {
+        s.fbLipSharpType = type;
+        const LMVParams out = roundTrip(panel, s);
+        EXPECT_EQ(panel.form()->contouringSlider->value(), 100);
+        EXPECT_EQ(out.fbFaceSlim, 100);
+        EXPECT_EQ(out.fbTeeth, 0);
+        EXPECT_EQ(panel.form()->sharpeningTypeComboBox->currentIndex(), -1);
+        // The stack copy's own type (the default, Medium) is left as it was.
+        EXPECT_EQ(out.fbLipSharpType, layer().fbLipSharpType) << type;
+    }
+}
+
+TEST(EyesPanel, RoundTripsEveryLightShapeAndRedEye) {
+    EyesWidget panel;
+    // Until the first read the drop-down shows "Outdoors".
+    EXPECT_EQ(panel.form()->catchlightsComboBox->currentText(), "Outdoors");
+    LMVParams s = layer();
+    s.bGroupEyes = true;
+    s.fbEyeEnhanceOn = true, s.fbEyeEnhance = 11;
+    s.fbEyeEnlargeOn = true, s.fbEyeEnlarge = 22;
+    s.fbEyeCirclesOn = true, s.fbEyeCircles = 33;
+    s.fbCatchlightOn = true, s.fbCatchlight = 44;
+    const char* names[] = {"Umbrella", "Ringlight", "Softbox", "Beauty Dish", "Outdoors"};
+    for (int mode = 1; mode <= 5; ++mode) {
+        s.fbCatchlightMode = mode;
+        const LMVParams out = roundTrip(panel, s);
+        EXPECT_EQ(panel.form()->catchlightsComboBox->currentText(), names[mode - 1]);
+        EXPECT_EQ(out.fbCatchlightMode, mode);
+        EXPECT_EQ(out.fbEyeEnhance, 11);
+        EXPECT_EQ(out.fbEyeEnlarge, 22);
+        EXPECT_EQ(out.fbEyeCircles, 33);
+        EXPECT_EQ(out.fbCatchlight, 44);
+    }
+    // Red-eye: any value but 0 shows checked and writes 1.
+    for (int stored : {0, 1, 2}) {
+        s.redeye = stored;
+        const LMVParams out = roundTrip(panel, s);
+        EXPECT_EQ(panel.form()->autoRedeyeCheckBox->isChecked(), stored != 0);
+        EXPECT_EQ(out.redeye, stored ? 1 : 0);
+    }
+    // A new layer shows red-eye checked under a switched-off panel.
+    roundTrip(panel, layer());
+    EXPECT_TRUE(panel.form()->autoRedeyeCheckBox->isChecked());
+    EXPECT_FALSE(panel.isToolEnabled());
+}
+
+TEST(EyesPanel, LightShapesWithoutEntryAndSwitchedOffRowsKeepTheStoredFields) {
+    EyesWidget panel;
+    LMVParams s = layer();
+    s.fbCatchlightOn = true;
+    for (int mode : {0, 6, -3}) {
+        s.fbCatchlightMode = mode;
+        LMVParams target = layer();
+        target.fbCatchlightMode = mode;
+        const LMVParams out = roundTrip(panel, s, &target);
+        EXPECT_EQ(panel.form()->catchlightsComboBox->currentIndex(), -1);
+        EXPECT_EQ(out.fbCatchlightMode, mode);
+    }
+    LMVParams off = layer();
+    off.fbCatchlightOn = off.fbEyeEnhanceOn = false;
+    LMVParams target = layer();
+    target.fbCatchlight = 9, target.fbCatchlightMode = 3, target.fbEyeEnhance = 8;
+    const LMVParams out = roundTrip(panel, off, &target);
+    EXPECT_FALSE(out.fbCatchlightOn);
+    EXPECT_EQ(out.fbCatchlight, 9);
+    EXPECT_EQ(out.fbCatchlightMode, 3);
+    EXPECT_EQ(out.fbEyeEnhance, 8);
+}
+
+TEST(SkinPanel, RoundTripsAreasAndTypesAndKeepsRowsOff) {
+    SkinWidget panel;
+    LMVParams s = layer();
+    s.bGroupSkin = true;
+    s.fbSmoothOn = s.fbBlemishOn = s.fbDeflashOn = true;
+    s.fbSmooth = 40, s.fbBlemish = 80, s.fbDeflash = 55;
+    for (int mode : {0, 1})
+        for (int type : {0, 1, 2}) {
+            s.fbSmoothMode = mode, s.fbSmoothType = type;
+            const LMVParams out = roundTrip(panel, s);
+            EXPECT_EQ(out.fbSmoothMode, mode);
+            EXPECT_EQ(out.fbSmoothType, type);
+            EXPECT_EQ(out.fbSmooth, 40);
+            EXPECT_EQ(out.fbBlemish, 80);
+            EXPECT_EQ(out.fbDeflash, 55);
+        }
+    EXPECT_EQ(panel.form()->typeComboBox->itemText(0), "Subtle");
+    // Unknown area or type: left as in the stack copy.
+    s.fbSmoothMode = 2, s.fbSmoothType = -1;
+    LMVParams target = layer();
+    target.fbSmoothMode = 0, target.fbSmoothType = 2;
+    LMVParams out = roundTrip(panel, s, &target);
+    EXPECT_EQ(out.fbSmoothMode, 0);
+    EXPECT_EQ(out.fbSmoothType, 2);
+    // Smoothing off: the switch is written, the rest kept.
+    LMVParams off = layer();
+    off.fbSmoothOn = false;
+    target.fbSmooth = 3, target.fbSmoothOn = true;
+    out = roundTrip(panel, off, &target);
+    EXPECT_FALSE(out.fbSmoothOn);
+    EXPECT_EQ(out.fbSmooth, 3);
+    EXPECT_EQ(out.fbSmoothType, 2);
+    // Skin tone fields are not the panel's.
+    target.skinToneScale = 0.25f;
+    out = roundTrip(panel, s, &target);
+    EXPECT_FLOAT_EQ(out.skinToneScale, 0.25f);
+}
+
+TEST(RetouchingSwitch, StoresTheEnablerAndReportsOnlyUserToggles) {
+    RetouchingWidget panel;
+    QSignalSpy changed(&panel, &RetouchingWidget::changed);
+    LMVParams s = layer();
+    s.bComplexionAdjustment = true;
+    LMVParams out = roundTrip(panel, s);
+    EXPECT_TRUE(out.bComplexionAdjustment);
+    EXPECT_TRUE(panel.isToolEnabled());
+    EXPECT_EQ(changed.count(), 0);
+    panel.form()->toolHeaderWidget->getEnablerButton()->click();
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_FALSE(changed.at(0).at(0).toBool());
+    QLMVParams copy(1);
+    copy.params[0].bComplexionAdjustment = true;
+    panel.fillParams(&copy);
+    EXPECT_FALSE(copy.params[0].bComplexionAdjustment);
+}
+
+// Which controls the chosen engine offers, per panel and switch state, with the row checked.
+TEST(RetouchingSwitch, AvailabilityMatrix) {
+    FaceWidget face;
+    EyesWidget eyes;
+    SkinWidget skin;
+    LMVParams s = layer();
+    s.bGroupFace = s.bGroupEyes = s.bGroupSkin = true;
+    s.fbFaceSlimOn = s.fbLipSharpOn = s.fbDepthVolumeOn = s.fbTeethOn = true;
+    s.fbCatchlightOn = s.fbEyeEnhanceOn = s.fbSmoothOn = true;
+    const QString notCompatible = "Not compatible with Retouching 2.0";
+    const QString onlyThere = "Available in Retouching 2.0";
+    for (bool on : {true, false, true, false}) {
+        s.bComplexionAdjustment = on;
+        const LMVParams outFace = roundTrip(face, s);
+        roundTrip(eyes, s);
+        roundTrip(skin, s);
+        const Ui::FaceWidgetForm& f = *face.form();
+        struct Row {
+            QWidget* widget;
+            bool enabledWhenOn, enabledWhenOff;
+            QString tipWhenOn, tipWhenOff;
+        };
+        const std::vector<Row> rows = {
+            {f.contouringCheckBox, false, true, notCompatible, ""},
+            {f.contouringSlider, false, true, notCompatible, ""},
+            {f.sharpeningLabel, false, true, notCompatible, ""},
+            {f.sharpeningTypeComboBox, false, true, notCompatible, ""},
+            {f.depthAndVolumeCheckBox, true, false, "", onlyThere},
+            {f.depthAndVolumeSpinBox, true, false, "", onlyThere},
+            {f.whiteningSlider, true, true, "", ""},
+            {eyes.form()->catchlightsCheckBox, false, true, notCompatible, ""},
+            {eyes.form()->catchlightsComboBox, false, true, notCompatible, ""},
+            {eyes.form()->enhanceSlider, true, true, "", ""},
+            {skin.form()->areaLabel, false, true, notCompatible, ""},
+            {skin.form()->typeComboBox, false, true, notCompatible, ""},
+            {skin.form()->smoothSlider, true, true, "", ""},
+        };
+        for (const Row& row : rows) {
+            EXPECT_EQ(row.widget->isEnabled(), on ? row.enabledWhenOn : row.enabledWhenOff)
+                << row.widget->objectName().toStdString() << " on=" << on;
+            EXPECT_EQ(row.widget->toolTip(), on ? row.tipWhenOn : row.tipWhenOff)
+                << row.widget->objectName().toStdString() << " on=" << on;
+        }
+        // Unavailable rows keep their check boxes and still write them.
+        EXPECT_TRUE(f.contouringCheckBox->isChecked());
+        EXPECT_TRUE(outFace.fbFaceSlimOn && outFace.fbDepthVolumeOn);
+    }
+    // Off, an unchecked row's values are disabled though the row is available.
+    s.bComplexionAdjustment = false;
+    s.fbSmoothOn = false;
+    roundTrip(skin, s);
+    EXPECT_TRUE(skin.form()->areaLabel->isEnabled());
+    EXPECT_FALSE(skin.form()->areaComboBox->isEnabled());
+}
+
+// How each kind of source reports: reads never, toggles and choices at once with false, value
+// controls after the event with their moving flag, once per user change.
+TEST(FacePanels, ChangeReporting) {
+    SkinWidget panel;
+    const Ui::SkinWidgetForm& ui = *panel.form();
+    QSignalSpy changed(&panel, &SkinWidget::changed);
+    LMVParams s = layer();
+    s.bGroupSkin = true;
+    s.fbSmoothOn = true;
+    s.fbSmoothType = 2;
+    QLMVParams in(1);
+    in.params[0] = s;
+    panel.readParams(&in);
+    QTest::qWait(0);
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_FALSE(panel.signalsBlocked());
+
+    ui.typeComboBox->setCurrentIndex(0);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_FALSE(changed.takeFirst().at(0).toBool());
+    ui.blemishCheckBox->click();
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_FALSE(changed.takeFirst().at(0).toBool());
+
+    emit ui.smoothSlider->valueChanged(70, true);
+    EXPECT_EQ(changed.count(), 0);  // queued
+    QTest::qWait(0);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_TRUE(changed.takeFirst().at(0).toBool());
+    EXPECT_EQ(ui.smoothSpinBox->value(), 70);  // followed silently
+
+    // A double-click on the shine slider restores 50 and reports one finished change.
+    ui.shineCheckBox->setChecked(true);
+    changed.clear();
+    ui.shineSlider->setValue(10);
+    ui.shineSlider->resize(136, 20);
+    QTest::mouseDClick(ui.shineSlider, Qt::LeftButton, Qt::NoModifier, QPoint(5, 10));
+    QTest::qWait(0);
+    EXPECT_EQ(ui.shineSlider->value(), 50);
+    EXPECT_EQ(ui.shineSpinBox->value(), 50);
+    ASSERT_GE(changed.count(), 1);
+    EXPECT_FALSE(changed.last().at(0).toBool());
+}
+
+TEST(FacePanels, ReleaseOnADisabledControlSwitchesItsRowOn) {
+    SkinWidget panel;
+    panel.resize(305, 300);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    const Ui::SkinWidgetForm& ui = *panel.form();
+    ui.toolHeaderWidget->getShowButton()->setChecked(true);
+    ASSERT_FALSE(ui.typeComboBox->isEnabled());
+    QTest::mouseRelease(ui.typeComboBox, Qt::LeftButton);
+    EXPECT_TRUE(panel.isToolEnabled());
+    EXPECT_TRUE(ui.smoothCheckBox->isChecked());
+    EXPECT_TRUE(ui.typeComboBox->isEnabled());
+}
+
+TEST(FacePanels, OpenStatesLiveInTheirSettingsWithTheirKeys) {
+    struct Case {
+        const char* key;
+        std::function<GenericToolWidget*()> make;
+        const char* shortcut;
+    };
+    const std::vector<Case> cases = {
+        {"ShowFaceTool", [] { return new FaceWidget; }, "F"},
+        {"ShowEyesTool", [] { return new EyesWidget; }, "E"},
+        {"ShowSkinTool", [] { return new SkinWidget; }, "S"},
+        {"ShowRetouchingTool", [] { return new RetouchingWidget; }, ""},
+    };
+    for (const Case& c : cases) {
+        QSettings().setValue(c.key, true);
+        std::unique_ptr<GenericToolWidget> panel(c.make());
+        EXPECT_TRUE(panel->isToolOpen()) << c.key;
+        ASSERT_EQ(panel->actions().size(), 1);
+        EXPECT_EQ(panel->actions()[0]->shortcut().toString(), c.shortcut);
+        EXPECT_EQ(panel->actions()[0]->shortcutContext(), Qt::WindowShortcut);
+        panel->actions()[0]->trigger();
+        EXPECT_FALSE(QSettings().value(c.key).toBool()) << c.key;
+        EXPECT_EQ(panel->width(), 305);
+    }
+}

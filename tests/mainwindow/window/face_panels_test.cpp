@@ -1,0 +1,204 @@
+// The face panels in the window: their places on the retouch tab, their keys, the Retouching
+// 2.0 switch as an undoable change that adapts the other panels, and skin smoothing changing the
+// corrected preview inside the face of a real photograph.
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QLayout>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QUndoStack>
+
+#include <cmath>
+
+#include "Environment.h"
+#include "EyesWidget.h"
+#include "FaceWidget.h"
+#include "OpenFileManager.h"
+#include "Preset.h"
+#include "RetouchingWidget.h"
+#include "SFBFacesModel.h"
+#include "SkinToolWidget.h"
+#include "SkinWidget.h"
+#include "SliderWrapper.h"
+#include "ToolHeaderWidget.h"
+#include "ui_FaceWidget.h"
+#include "ui_RetouchingWidget.h"
+#include "ui_SkinWidget.h"
+#include "../../support/face_models.h"
+#include "window_support.h"
+
+namespace {
+
+const char kFacePhoto[] = "/usr/share/doc/opencv-doc/examples/data/messi5.jpg";
+
+// The face models, registered for every platform made while they live.
+struct RegisteredFaceModels : test_support::FaceModels {
+    RegisteredFaceModels() : test_support::FaceModels(LMV_AIENGINE_LIBRARY, LMV_RESOURCES_DIR) {
+        Environment::setAiEngineFDfront(fdfront);
+        Environment::setAiEngineFDback(fdback);
+        Environment::setAiEngineFacemesh(facemesh);
+        Environment::setAiEngineFaceshape(faceshape);
+    }
+    ~RegisteredFaceModels() {
+        Environment::setAiEngineFDfront(nullptr);
+        Environment::setAiEngineFDback(nullptr);
+        Environment::setAiEngineFacemesh(nullptr);
+        Environment::setAiEngineFaceshape(nullptr);
+    }
+};
+
+// Mean absolute difference of the colour channels of two pictures inside `rect`.
+double meanDifference(const QImage& a, const QImage& b, const QRect& rect) {
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    double sum = 0;
+    int n = 0;
+    const QRect r = rect.intersected(x.rect());
+    for (int j = r.top(); j <= r.bottom(); ++j)
+        for (int i = r.left(); i <= r.right(); ++i) {
+            const QRgb p = x.pixel(i, j), q = y.pixel(i, j);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
+                   std::abs(qBlue(p) - qBlue(q));
+            ++n;
+        }
+    return n ? sum / n : 0;
+}
+
+}  // namespace
+
+TEST_F(WindowTest, FacePanelsStandOnTheRetouchTabAndOpenWithTheirKeys) {
+    LMVMainWindow* window = makeWindow();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto* tabs = window->findChild<QTabWidget*>(QStringLiteral("toolTabWidget"));
+    ASSERT_TRUE(tabs);
+    EXPECT_TRUE(tabs->isTabVisible(1));
+    QLayout* layout = window->findChild<QWidget*>(QStringLiteral("scrollAreaWidgetContentsRetouch"))
+                          ->layout();
+    QStringList order;
+    for (int i = 0; i < layout->count(); ++i)
+        if (QWidget* w = layout->itemAt(i)->widget())
+            order << w->objectName();
+    EXPECT_EQ(order, QStringList({"retouchingWidget", "eyesWidget", "faceWidget", "skinWidget"}));
+
+    struct Key {
+        const char* panel;
+        Qt::Key key;
+        const char* setting;
+    };
+    for (const Key& k : {Key{"faceWidget", Qt::Key_F, "ShowFaceTool"},
+                         Key{"eyesWidget", Qt::Key_E, "ShowEyesTool"},
+                         Key{"skinWidget", Qt::Key_S, "ShowSkinTool"}}) {
+        auto* panel = window->findChild<GenericToolWidget*>(QLatin1String(k.panel));
+        ASSERT_TRUE(panel) << k.panel;
+        const bool before = panel->isToolOpen();
+        QTest::keyClick(window, k.key);
+        EXPECT_NE(panel->isToolOpen(), before) << k.panel;
+        EXPECT_EQ(QSettings().value(k.setting).toBool(), !before);
+    }
+    // The open states survive a restart.
+    destroyWindow();
+    window = makeWindow();
+    for (const char* name : {"faceWidget", "eyesWidget", "skinWidget"})
+        EXPECT_TRUE(window->findChild<GenericToolWidget*>(QLatin1String(name))->isToolOpen())
+            << name;
+}
+
+TEST_F(WindowTest, RetouchingSwitchIsOneUndoStepAndUndoAdaptsThePanels) {
+    LMVMainWindow* window = makeWindow({writePhoto(QDir(m_dir.path()), "switch.jpg")});
+    window->show();
+    const SharedLmvImage image = window->openFileManager()->images().first();
+    ASSERT_TRUE(waitForShown(image));
+    ASSERT_TRUE(waitFor([&] { return window->currentImage() == image; }));
+    auto* retouching = window->findChild<RetouchingWidget*>(QStringLiteral("retouchingWidget"));
+    auto* face = window->findChild<FaceWidget*>(QStringLiteral("faceWidget"));
+    auto* skin = window->findChild<SkinWidget*>(QStringLiteral("skinWidget"));
+    ASSERT_TRUE(retouching && face && skin);
+    // The skin tone panel on the edit tab holds the current image.
+    auto* skinTone = window->findChild<SkinToolWidget*>(QStringLiteral("skinToolWidget"));
+    ASSERT_TRUE(skinTone);
+    EXPECT_EQ(skinTone->currentImage(), image);
+    QLayout* edit = window->findChild<QWidget*>(QStringLiteral("scrollAreaWidgetContentsEdit"))
+                        ->layout();
+    EXPECT_EQ(edit->indexOf(skinTone),
+              edit->indexOf(window->findChild<QWidget*>(QStringLiteral("toneWidget"))) + 1);
+    EXPECT_EQ(edit->indexOf(skinTone),
+              edit->indexOf(window->findChild<QWidget*>(QStringLiteral("colorWidget"))) - 1);
+    ASSERT_FALSE(image->preset()->params(0)->bComplexionAdjustment);
+
+    // Contouring on, then Retouching 2.0 on: the row becomes unavailable but stays stored.
+    face->form()->toolHeaderWidget->getEnablerButton()->setChecked(true);
+    face->form()->contouringCheckBox->setChecked(true);
+    ASSERT_TRUE(image->preset()->params(0)->fbFaceSlimOn);
+    QUndoStack* undo = image->undoStack();
+    const int before = undo->count();
+    retouching->form()->toolHeaderWidget->getEnablerButton()->click();
+    EXPECT_EQ(undo->count(), before + 1);
+    EXPECT_TRUE(image->preset()->params(0)->bComplexionAdjustment);
+    EXPECT_TRUE(image->preset()->params(0)->fbFaceSlimOn);
+    EXPECT_FALSE(face->form()->contouringSlider->isEnabled());
+    EXPECT_EQ(face->form()->contouringCheckBox->toolTip(), "Not compatible with Retouching 2.0");
+    EXPECT_FALSE(skin->form()->typeLabel->isEnabledTo(skin->form()->groupBox));
+
+    undo->undo();
+    EXPECT_FALSE(image->preset()->params(0)->bComplexionAdjustment);
+    EXPECT_FALSE(retouching->isToolEnabled());
+    EXPECT_TRUE(face->form()->contouringSlider->isEnabled());
+    EXPECT_TRUE(face->form()->contouringCheckBox->isChecked());
+    EXPECT_TRUE(skin->form()->typeLabel->isEnabledTo(skin->form()->groupBox));
+    undo->redo();
+    EXPECT_TRUE(retouching->isToolEnabled());
+    EXPECT_FALSE(face->form()->contouringSlider->isEnabled());
+}
+
+TEST_F(WindowTest, SkinSmoothingChangesThePreviewInsideTheFaceAndUndoRestoresIt) {
+    RegisteredFaceModels models;
+    ASSERT_TRUE(models.ready()) << "the AI engine library or its face models did not load";
+    ASSERT_TRUE(QFileInfo::exists(kFacePhoto)) << "no photograph at " << kFacePhoto
+                                               << " (tools/setup.sh)";
+    LMVMainWindow* window = makeWindow({QString::fromLatin1(kFacePhoto)});
+    window->show();
+    const SharedLmvImage image = window->openFileManager()->images().first();
+    ASSERT_TRUE(waitForShown(image));
+    ASSERT_TRUE(waitFor([&] { return window->currentImage() == image; }));
+    ASSERT_TRUE(waitFor([&] {
+        return image->sfbFacesModel() && !image->sfbFacesModel()->faces().isEmpty();
+    })) << "no face found on the photograph";
+    const LMVRECT f = image->sfbFacesModel()->faces().first().currentFace.rect;
+    ASSERT_FALSE(image->preset()->params(0)->bComplexionAdjustment);
+    auto* skin = window->findChild<SkinWidget*>(QStringLiteral("skinWidget"));
+    ASSERT_TRUE(skin);
+    const Ui::SkinWidgetForm& ui = *skin->form();
+
+    auto corrected = [&] { return image->image(LmvImage::LowResCorrected); };
+    ASSERT_TRUE(waitFor([&] { return !corrected().isNull(); }));
+    // Settle, then switch the panel on with smoothing off.
+    ui.toolHeaderWidget->getEnablerButton()->setChecked(true);
+    if (ui.smoothCheckBox->isChecked())
+        ui.smoothCheckBox->click();
+    QThreadPool::globalInstance()->waitForDone();
+    QTest::qWait(300);
+    QThreadPool::globalInstance()->waitForDone();
+    const QImage before = corrected();
+    const double scale = double(before.width()) / image->sizeFullRes().width();
+    const QRect inFace(int(f.x * scale), int(f.y * scale), int(f.width * scale),
+                       int(f.height * scale));
+    ASSERT_FALSE(inFace.isEmpty());
+    QUndoStack* undo = image->undoStack();
+    const int steps = undo->index();
+
+    ui.smoothCheckBox->click();
+    for (int v : {60, 80, 100}) emit ui.smoothSlider->valueChanged(v, true);
+    emit ui.smoothSlider->valueChanged(100, false);
+    QTest::qWait(0);
+    EXPECT_EQ(image->preset()->params(0)->fbSmooth, 100);
+    EXPECT_TRUE(image->preset()->params(0)->fbSmoothOn);
+    EXPECT_TRUE(waitFor([&] { return meanDifference(before, corrected(), inFace) > 1.0; }))
+        << "smoothing left the face as it was";
+
+    while (undo->index() > steps) undo->undo();
+    EXPECT_FALSE(ui.smoothCheckBox->isChecked());
+    EXPECT_TRUE(waitFor([&] { return meanDifference(before, corrected(), inFace) < 0.05; }))
+        << "undo did not restore the face";
+}

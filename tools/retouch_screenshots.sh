@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Photographs kestrum on an Xvfb screen with the test portrait open, into the folder given
+# (default ./screenshots): retouch-tab.png shows the retouch tab with its panels open,
+# edit-tab.png the edit tab with the skin tone panel open; both at device-pixel ratio 1, and
+# retouch-tab@2x.png at ratio 2.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+out=$(realpath -m "${1:-screenshots}")
+build="${KESTRUM_BUILD:-$root/build/dev}"
+if [ -z "${KESTRUM_BUILD:-}" ]; then
+  "$root/tools/setup.sh"
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$build" -j "${LMV_JOBS:-4}" --target kestrum
+fi
+mkdir -p "$out"
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+cp /usr/share/doc/opencv-doc/examples/data/messi5.jpg "$home/portrait.jpg"
+shoot() {  # picture name, tab index, scale factor
+  mkdir -p "$home/.config/Lumora"
+  cat > "$home/.config/Lumora/Lumora Kestrum v5.conf" <<CONF
+[General]
+ViewMode=0
+SimpleMode=false
+WhatsNewDialog\\LastShownVersion=5.1.0.3237
+CurrentToolTab=$2
+ShowFaceTool=true
+ShowEyesTool=true
+ShowSkinTool=true
+ShowRetouchingTool=true
+ShowSkinToneTool=true
+CONF
+  HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
+    XDG_CACHE_HOME="$home/.cache" QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR="$3" \
+    xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
+      "$0" "$1" & pid=$!
+      sleep "${KESTRUM_SHOT_DELAY:-15}"
+      import -window root "$2"
+      kill "$pid"; wait "$pid" || true' "$build/bin/kestrum" "$home/portrait.jpg" "$out/$1"
+}
+shoot retouch-tab.png 1 1
+shoot edit-tab.png 0 1
+shoot retouch-tab@2x.png 1 2
+ls -l "$out"/retouch-tab*.png "$out"/edit-tab.png
