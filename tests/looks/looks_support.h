@@ -11,6 +11,8 @@
 
 #include <functional>
 
+#include "../support/event_waits.h"
+
 #include "LookDirectoryLoader.h"
 #include "LookFile.h"
 #include "LookGroup.h"
@@ -46,23 +48,10 @@ inline QByteArray read(const QString& path) {
 
 // Runs the event loop until the condition holds or 30 s have passed; returns the condition.
 inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 30000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
+    return test_support::waitUntil(condition, timeoutMs);
 }
 
-inline void spin(int ms = 50) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
+inline void spin(int ms = 50) { test_support::spin(ms); }
 
 // A 3-D table of `size` points per side that maps every colour through `f` (0..1 per channel).
 inline QByteArray cube(int size, const std::function<void(double&, double&, double&)>& f) {

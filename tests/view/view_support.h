@@ -15,6 +15,8 @@
 #include <QThreadPool>
 
 #include <functional>
+
+#include "../support/event_waits.h"
 #include <memory>
 
 #include "ImageLoader.h"
@@ -25,23 +27,10 @@ namespace view_test {
 
 // Runs the event loop until the condition holds or 20 s have passed; returns the condition.
 inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 20000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
+    return test_support::waitUntil(condition, timeoutMs);
 }
 
-inline void spin(int ms = 30) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
+inline void spin(int ms = 30) { test_support::spin(ms); }
 
 inline double dpr() {
     const QList<QScreen*> screens = QGuiApplication::screens();
