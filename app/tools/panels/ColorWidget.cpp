@@ -378,20 +378,6 @@ void ColorWidget::setInputLooks(QList<LookGroup*> groups) {
     SignalBlock block(this);
     ui->lutComboBox->clear();
     m_inputLooks = groups;
-    auto* model = new QStandardItemModel(ui->lutComboBox);
-    for (LookGroup* group : groups) {
-        if (!group)
-            continue;
-        auto* parent = new QStandardItem(group->name());
-        parent->setFlags(Qt::ItemIsEnabled);
-        for (Look* look : group->looks()) {
-            auto* item = new QStandardItem(look->name());
-            item->setToolTip(look->name());
-            item->setData(look->guid(), Qt::UserRole);
-            parent->appendRow(item);
-        }
-        model->appendRow(parent);
-    }
-    ui->lutComboBox->setModel(model);
+    ui->lutComboBox->setModel(PanelWiring::lookTreeModel(groups, ui->lutComboBox));
     ui->lutCheckBox->setCheckable(!groups.isEmpty());
 }

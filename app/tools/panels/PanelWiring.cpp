@@ -1,5 +1,8 @@
 #include "PanelWiring.h"
 
+#include <QStandardItemModel>
+
+#include "LookGroup.h"
 #include "SliderWrapper.h"
 #include "SpinBoxWrapper.h"
 
@@ -11,6 +14,24 @@ void enableWith(QAbstractButton* button, std::initializer_list<QWidget*> widgets
         for (QWidget* widget : list)
             widget->setEnabled(on);
     });
+}
+
+QStandardItemModel* lookTreeModel(const QList<LookGroup*>& groups, QObject* parent) {
+    auto* model = new QStandardItemModel(parent);
+    for (LookGroup* group : groups) {
+        if (!group)
+            continue;
+        auto* groupItem = new QStandardItem(group->name());
+        groupItem->setFlags(Qt::ItemIsEnabled);
+        for (Look* look : group->looks()) {
+            auto* lookItem = new QStandardItem(look->name());
+            lookItem->setToolTip(look->name());
+            lookItem->setData(look->guid(), Qt::UserRole);
+            groupItem->appendRow(lookItem);
+        }
+        model->appendRow(groupItem);
+    }
+    return model;
 }
 
 void setVisible(std::initializer_list<QWidget*> widgets, bool visible) {

@@ -8,9 +8,11 @@
 
 #include <initializer_list>
 
+class LookGroup;
+class QObject;
+class QStandardItemModel;
 class SliderWrapper;
 class SpinBoxWrapper;
-class QObject;
 
 namespace PanelWiring {
 
@@ -18,6 +20,9 @@ namespace PanelWiring {
 void enableWith(QAbstractButton* button, std::initializer_list<QWidget*> widgets);
 void setVisible(std::initializer_list<QWidget*> widgets, bool visible);
 void setEnabled(std::initializer_list<QWidget*> widgets, bool enabled);
+// The tree of a look drop-down: one row per group (not selectable), its looks beneath it with
+// their guid as user data and their name as tooltip.
+QStandardItemModel* lookTreeModel(const QList<LookGroup*>& groups, QObject* parent);
 // Slider and spin box follow each other through their silent setters.
 void pair(SliderWrapper* slider, SpinBoxWrapper* spinBox);
 // The value controls' reports become the panel's change reports, a turn of the event loop later.

@@ -9,6 +9,7 @@
 #include "LookGroup.h"
 #include "ParamFunctions.h"
 #include "PanelLayer.h"
+#include "PanelWiring.h"
 #include "QLMVParams.h"
 #include "QLMVPlatform.h"
 #include "ToolHeaderWidget.h"
@@ -152,20 +153,7 @@ void PreprocessWidget::readParams(const QLMVParams* stack) {
 void PreprocessWidget::setInputLooks(QList<LookGroup*> groups) {
     ui->lutComboBox->clear();
     m_inputLooks = groups;
-    auto* model = new QStandardItemModel(ui->lutComboBox);
-    for (LookGroup* group : groups) {
-        if (!group)
-            continue;
-        auto* groupItem = new QStandardItem(group->name());
-        groupItem->setFlags(Qt::ItemIsEnabled);
-        for (Look* look : group->looks()) {
-            auto* lookItem = new QStandardItem(look->name());
-            lookItem->setData(look->guid(), Qt::UserRole);
-            lookItem->setData(look->name(), Qt::ToolTipRole);
-            groupItem->appendRow(lookItem);
-        }
-        model->appendRow(groupItem);
-    }
+    QStandardItemModel* model = PanelWiring::lookTreeModel(groups, ui->lutComboBox);
     {
         // A new list is not a choice of the user.
         const QSignalBlocker blocker(ui->lutComboBox);
