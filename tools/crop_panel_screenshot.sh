@@ -25,9 +25,9 @@ done
 sleep 3
 click() { DISPLAY="$display" xdotool mousemove "$1" "$2" click 1; sleep 1; }
 # Without a window manager keys do not reach the window: the screen positions of a 1600x1000
-# screen. The first start's news dialog: Close. Then the crop button of the crop panel.
+# screen. The first start's news dialog: Close. Then the crop button under the right bar.
 click 471 715
-click 1420 460
+click 1420 812
 sleep 2
 DISPLAY="$display" import -window root "$out"
 echo "$out"
