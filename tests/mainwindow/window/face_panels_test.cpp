@@ -80,19 +80,23 @@ TEST_F(WindowTest, FacePanelsStandOnTheRetouchTabAndOpenWithTheirKeys) {
     for (int i = 0; i < layout->count(); ++i)
         if (QWidget* w = layout->itemAt(i)->widget())
             order << w->objectName();
-    EXPECT_EQ(order, QStringList({"retouchingWidget", "eyesWidget", "faceWidget", "skinWidget"}));
+    EXPECT_EQ(order, QStringList({"faceSelectionWidget", "retouchingWidget", "eyesWidget",
+                                  "faceWidget", "skinWidget"}));
 
     struct Key {
         const char* panel;
         Qt::Key key;
         const char* setting;
     };
-    for (const Key& k : {Key{"faceWidget", Qt::Key_F, "ShowFaceTool"},
+    for (const Key& k : {Key{"faceSelectionWidget", Qt::Key_A, "ShowFaceSelectionTool"},
+                         Key{"faceWidget", Qt::Key_F, "ShowFaceTool"},
                          Key{"eyesWidget", Qt::Key_E, "ShowEyesTool"},
                          Key{"skinWidget", Qt::Key_S, "ShowSkinTool"}}) {
         auto* panel = window->findChild<GenericToolWidget*>(QLatin1String(k.panel));
         ASSERT_TRUE(panel) << k.panel;
         const bool before = panel->isToolOpen();
+        if (k.key == Qt::Key_A)
+            EXPECT_FALSE(before) << "face selection starts closed";
         QTest::keyClick(window, k.key);
         EXPECT_NE(panel->isToolOpen(), before) << k.panel;
         EXPECT_EQ(QSettings().value(k.setting).toBool(), !before);
@@ -100,7 +104,7 @@ TEST_F(WindowTest, FacePanelsStandOnTheRetouchTabAndOpenWithTheirKeys) {
     // The open states survive a restart.
     destroyWindow();
     window = makeWindow();
-    for (const char* name : {"faceWidget", "eyesWidget", "skinWidget"})
+    for (const char* name : {"faceSelectionWidget", "faceWidget", "eyesWidget", "skinWidget"})
         EXPECT_TRUE(window->findChild<GenericToolWidget*>(QLatin1String(name))->isToolOpen())
             << name;
 }
