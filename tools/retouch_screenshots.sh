@@ -24,6 +24,7 @@ ViewMode=0
 SimpleMode=false
 WhatsNewDialog\\LastShownVersion=5.1.0.3237
 CurrentToolTab=$2
+ShowFaceSelectionTool=true
 ShowFaceTool=true
 ShowEyesTool=true
 ShowSkinTool=true
