@@ -25,28 +25,10 @@
 #include "ui_FaceWidget.h"
 #include "ui_RetouchingWidget.h"
 #include "ui_SkinWidget.h"
-#include "../../support/face_models.h"
-#include "window_support.h"
+#include "face_window_support.h"
 
 namespace {
 
-const char kFacePhoto[] = "/usr/share/doc/opencv-doc/examples/data/messi5.jpg";
-
-// The face models, registered for every platform made while they live.
-struct RegisteredFaceModels : test_support::FaceModels {
-    RegisteredFaceModels() : test_support::FaceModels(LMV_AIENGINE_LIBRARY, LMV_RESOURCES_DIR) {
-        Environment::setAiEngineFDfront(fdfront);
-        Environment::setAiEngineFDback(fdback);
-        Environment::setAiEngineFacemesh(facemesh);
-        Environment::setAiEngineFaceshape(faceshape);
-    }
-    ~RegisteredFaceModels() {
-        Environment::setAiEngineFDfront(nullptr);
-        Environment::setAiEngineFDback(nullptr);
-        Environment::setAiEngineFacemesh(nullptr);
-        Environment::setAiEngineFaceshape(nullptr);
-    }
-};
 
 // Mean absolute difference of the colour channels of two pictures inside `rect`.
 double meanDifference(const QImage& a, const QImage& b, const QRect& rect) {
@@ -156,19 +138,10 @@ TEST_F(WindowTest, RetouchingSwitchIsOneUndoStepAndUndoAdaptsThePanels) {
     EXPECT_FALSE(face->form()->contouringSlider->isEnabled());
 }
 
-TEST_F(WindowTest, SkinSmoothingChangesThePreviewInsideTheFaceAndUndoRestoresIt) {
-    RegisteredFaceModels models;
-    ASSERT_TRUE(models.ready()) << "the AI engine library or its face models did not load";
-    ASSERT_TRUE(QFileInfo::exists(kFacePhoto)) << "no photograph at " << kFacePhoto
-                                               << " (tools/setup.sh)";
-    LMVMainWindow* window = makeWindow({QString::fromLatin1(kFacePhoto)});
-    window->show();
-    const SharedLmvImage image = window->openFileManager()->images().first();
-    ASSERT_TRUE(waitForShown(image));
-    ASSERT_TRUE(waitFor([&] { return window->currentImage() == image; }));
-    ASSERT_TRUE(waitFor([&] {
-        return image->sfbFacesModel() && !image->sfbFacesModel()->faces().isEmpty();
-    })) << "no face found on the photograph";
+TEST_F(FaceWindowTest, SkinSmoothingChangesThePreviewInsideTheFaceAndUndoRestoresIt) {
+    const SharedLmvImage image = openFacePhoto();
+    ASSERT_TRUE(image);
+    LMVMainWindow* window = m_window.get();
     const LMVRECT f = image->sfbFacesModel()->faces().first().currentFace.rect;
     ASSERT_FALSE(image->preset()->params(0)->bComplexionAdjustment);
     auto* skin = window->findChild<SkinWidget*>(QStringLiteral("skinWidget"));

@@ -22,27 +22,9 @@
 #include "SFBFacesModel.h"
 #include "SingleImageArea.h"
 #include "ui_FaceSelectionWidget.h"
-#include "../../support/face_models.h"
-#include "window_support.h"
+#include "face_window_support.h"
 
 namespace {
-
-const char kFacePhoto[] = "/usr/share/doc/opencv-doc/examples/data/messi5.jpg";
-
-struct RegisteredFaceModels : test_support::FaceModels {
-    RegisteredFaceModels() : test_support::FaceModels(LMV_AIENGINE_LIBRARY, LMV_RESOURCES_DIR) {
-        Environment::setAiEngineFDfront(fdfront);
-        Environment::setAiEngineFDback(fdback);
-        Environment::setAiEngineFacemesh(facemesh);
-        Environment::setAiEngineFaceshape(faceshape);
-    }
-    ~RegisteredFaceModels() {
-        Environment::setAiEngineFDfront(nullptr);
-        Environment::setAiEngineFDback(nullptr);
-        Environment::setAiEngineFacemesh(nullptr);
-        Environment::setAiEngineFaceshape(nullptr);
-    }
-};
 
 // A left click in the view at a point of the photograph (full-resolution pixels).
 void clickOnPhoto(SingleImageArea* area, SFBFacesLayer* layer, QPointF at) {
@@ -52,14 +34,11 @@ void clickOnPhoto(SingleImageArea* area, SFBFacesLayer* layer, QPointF at) {
 
 }  // namespace
 
-TEST_F(WindowTest, FaceSelectionListsZoomsShowsControlPointsAndAddsAFaceByTwoEyeClicks) {
-    RegisteredFaceModels models;
-    ASSERT_TRUE(models.ready()) << "the AI engine library or its face models did not load";
-    ASSERT_TRUE(QFileInfo::exists(kFacePhoto)) << "no photograph at " << kFacePhoto
-                                               << " (tools/setup.sh)";
+TEST_F(FaceWindowTest, FaceSelectionListsZoomsShowsControlPointsAndAddsAFaceByTwoEyeClicks) {
     AppStateManager::instance()->setFaceState(false, false, false);
-    LMVMainWindow* window = makeWindow({QString::fromLatin1(kFacePhoto)});
-    window->show();
+    const SharedLmvImage image = openFacePhoto();
+    ASSERT_TRUE(image);
+    LMVMainWindow* window = m_window.get();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     Ui::MainWindow* ui = window->form();
     FaceSelectionWidget* panel = ui->faceSelectionWidget;
@@ -67,12 +46,6 @@ TEST_F(WindowTest, FaceSelectionListsZoomsShowsControlPointsAndAddsAFaceByTwoEye
     const Ui::FaceSelectionWidgetForm& form = *panel->form();
     panel->setToolOpen(true);
     EXPECT_EQ(ui->toolTabWidget->currentIndex(), 1);
-    const SharedLmvImage image = window->openFileManager()->images().first();
-    ASSERT_TRUE(waitForShown(image));
-    ASSERT_TRUE(waitFor([&] { return window->currentImage() == image; }));
-    ASSERT_TRUE(waitFor([&] {
-        return image->sfbFacesModel() && !image->sfbFacesModel()->faces().isEmpty();
-    })) << "no face found on the photograph";
     SFBFacesModel* model = image->sfbFacesModel();
     EXPECT_EQ(panel->sfbFacesModel(), model);
 
@@ -140,6 +113,4 @@ TEST_F(WindowTest, FaceSelectionListsZoomsShowsControlPointsAndAddsAFaceByTwoEye
     EXPECT_TRUE(form.manuallyAddFaceButton->isEnabled());
     EXPECT_TRUE(list->isEnabled());
     AppStateManager::instance()->setFaceState(false, false, false);
-    // The window's work ends before the face models go.
-    destroyWindow();
 }
