@@ -21,7 +21,6 @@
 #include "ui_FaceSelectionWidget.h"
 #include "../view/faces_support.h"
 
-using faces_test::FakeDocument;
 using faces_test::FakePlatform;
 
 namespace {
@@ -80,15 +79,7 @@ public:
     QStringList imageRequests;
 };
 
-struct PictureDocument {
-    PictureDocument() : facade(&platform, true), image(new LmvImage(QStringLiteral("f.jpg"))) {
-        image->setPlatform(&facade);
-    }
-    ~PictureDocument() { image->setPlatform(nullptr); }
-    PicturePlatform platform;
-    QLMVPlatform facade;
-    SharedLmvImage image;
-};
+using PictureDocument = faces_test::FakeDocumentOn<PicturePlatform>;
 
 bool crossShown() {
     const QCursor* c = QGuiApplication::overrideCursor();
