@@ -366,7 +366,7 @@ uint64_t blockFingerprint(const LMVNBLOCK& block) {
 
 TEST(NoiseDetect, MeasuredProfilesArePinned) {
     // Any change to the survey, its classification or the stretched second pass changes
-    // these values. The images cover edges, ramps, a width that is no multiple of the block,
+    // these values (taken before the survey was shared by the levels and split over threads). The images cover edges, ramps, a width that is no multiple of the block,
     // a second pass, and noise too strong to measure.
     NoiseTestImage blocks(328, 1040, LMV_FMT_RGB8);
     fillFlatNoise(blocks, 120, 128, 110, 4.0);
@@ -406,13 +406,18 @@ TEST(NoiseDetect, MeasuredProfilesArePinned) {
         {"ramp", &ramp, 200, -1, 15567692616365318691ull},
         {"loud", &loud, -1, -1, 15567692616365318691ull},
     };
-    for (const auto& c : cases) {
-        BlockPtr block(c.preset < 0 ? PrecalcNoise(&c.image->image, c.iso, nullptr)
-                                    : PrecalcNoisePreset(&c.image->image, c.preset, c.iso, nullptr));
-        ASSERT_TRUE(block) << c.name;
-        EXPECT_EQ(blockFingerprint(*block), c.expected)
-            << c.name << " statuses " << block->iStatus0 << " " << block->iStatus5;
-    }
+    // The survey is split over the threads; the block must not change with their count.
+    for (const auto& c : cases)
+        for (int32_t threads : {1, 3, 16}) {
+            const LMVIMAGE* image = &c.image->image;
+            BlockPtr block(c.preset < 0
+                               ? PrecalcNoiseMT(image, c.iso, nullptr, threads)
+                               : PrecalcNoisePresetMT(image, c.preset, c.iso, nullptr, threads));
+            ASSERT_TRUE(block) << c.name;
+            EXPECT_EQ(blockFingerprint(*block), c.expected)
+                << c.name << ", " << threads << " threads, statuses " << block->iStatus0 << " "
+                << block->iStatus5;
+        }
 }
 
 }  // namespace
