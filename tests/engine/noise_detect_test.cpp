@@ -366,17 +366,11 @@ uint64_t blockFingerprint(const LMVNBLOCK& block) {
 
 TEST(NoiseDetect, MeasuredProfilesArePinned) {
     // Any change to the survey, its classification or the stretched second pass changes
-    // these values (taken before the survey was shared by the levels and split over threads). The images cover edges, ramps, a width that is no multiple of the block,
-    // a second pass, and noise too strong to measure.
+    // these values (taken before the survey was shared by the levels and split over
+    // threads). The images cover edges, a ramp whose width is no multiple of the block, a
+    // second pass, and noise too strong to measure.
     NoiseTestImage blocks(328, 1040, LMV_FMT_RGB8);
-    fillFlatNoise(blocks, 120, 128, 110, 4.0);
-    for (int32_t y = 0; y < blocks.image.height; ++y)
-        for (int32_t x = 0; x < blocks.image.width; ++x)
-            if ((x / 41 + y / 37) % 3 == 0) {
-                uint8_t* p = blocks.at(x, y);
-                p[0] = static_cast<uint8_t>(p[0] / 2);
-                p[2] = static_cast<uint8_t>(p[2] / 2 + 100);
-            }
+    fillNoisyBlocks(blocks);
     NoiseTestImage ramp(333, 250, LMV_FMT_BGRA8);
     fillFlatNoise(ramp, 128, 128, 128, 1.0, 11);
     for (int32_t y = 0; y < ramp.image.height; ++y)
