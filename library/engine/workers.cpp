@@ -121,12 +121,17 @@ void TaskPool::run(int32_t count, const std::function<void(int32_t)>& top) {
     for (int32_t i = 0; i < started; ++i) pthread_join(handles[i], nullptr);
 }
 
+// The caller runs the first job itself (give it the longest) and queues the others for the
+// free threads, then helps with whatever is queued until its group is done.
 void TaskPool::runGroup(int32_t count, const std::function<void(int32_t)>& job) {
     if (count <= 0) return;
-    Group group{&job, count};
+    Group group{&job, count - 1};
     std::unique_lock<std::mutex> lock(m_mutex);
-    for (int32_t i = 0; i < count; ++i) m_queue.push_back({&group, i});
+    for (int32_t i = 1; i < count; ++i) m_queue.push_back({&group, i});
     m_changed.notify_all();
+    lock.unlock();
+    job(0);
+    lock.lock();
     while (group.remaining > 0)
         if (!runQueued(lock)) m_changed.wait(lock);
 }

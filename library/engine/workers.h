@@ -47,8 +47,8 @@ public:
 
     // Runs top(i) for every i in 0..count-1 and returns when all are done.
     void run(int32_t count, const std::function<void(int32_t)>& top);
-    // From inside a top job: runs job(i) for every i in 0..count-1 on whichever pool threads
-    // are free, and returns when all are done.
+    // From inside a top job: runs job(i) for every i in 0..count-1, job(0) on the calling
+    // thread and the others on whichever pool threads are free, and returns when all are done.
     void runGroup(int32_t count, const std::function<void(int32_t)>& job);
 
 private:
