@@ -31,6 +31,7 @@
 #include "RAWAdjustmentsWidget.h"
 #include "RAWWidget.h"
 #include "imageread_fixtures.h"
+#include "raw_development.h"
 
 namespace {
 
@@ -434,23 +435,9 @@ TEST(RawSettings, ADngsRecordReadAndFilledBackDevelopsTheSamePicture) {
     void* handle = LmvPlatformRawLinkedHandle();
     ASSERT_NE(handle, nullptr);
 
-    struct Development {
-        int status = -1;
-        bool raw = false;
-        std::string camera, lens;
-        QImage picture;
-    };
-    auto develop = [&](const std::string& path, LMVRAWParams* record) {
-        QLMVPlatform facade(QLMVPlatform::NO_PRECALC);
-        Development d;
-        d.status = facade.loadImageFromFile(QString::fromStdString(path), nullptr, 240, nullptr,
-                                            handle, record);
-        if (d.status != 0) return d;
-        int w = 0, h = 0;
-        facade.getImageProperties(&d.raw, &d.camera, &d.lens, &w, &h, nullptr, nullptr, nullptr,
-                                  nullptr, nullptr);
-        facade.getImage(d.picture, true, false);
-        return d;
+    using raw_development::Development;
+    auto develop = [handle](const std::string& path, LMVRAWParams* record) {
+        return raw_development::develop(path, handle, record);
     };
 
     auto record = QLMVPlatform::defaultRawParams();
