@@ -8,6 +8,7 @@
 #include "QLMVPlatform.h"
 #include "ToolPresetManager.h"
 #include "ToolPresetWidget.h"
+#include "ui_ColorSamplerWidget.h"
 #include "ui_MakeupWidget.h"
 
 using namespace FaceToolRows;
@@ -18,13 +19,8 @@ namespace {
 constexpr int kCustomRow = 4;
 
 // The picker's chip and arrow button, which belong to its row's enabler group.
-QVector<QWidget*> pickerButtons(QWidget* picker) {
-    QVector<QWidget*> buttons;
-    for (const char* name : {"currentColorLabel", "showButton"}) {
-        if (auto* button = picker->findChild<QWidget*>(QLatin1String(name)))
-            buttons << button;
-    }
-    return buttons;
+QVector<QWidget*> pickerButtons(const ColorSamplerWidget* picker) {
+    return {picker->form()->currentColorLabel, picker->form()->showButton};
 }
 
 }  // namespace
