@@ -586,3 +586,68 @@ TEST(CorrectionUnified, BandsOnAnyThreadCountMatchTheQuarterTiles) {
         }
     }
 }
+
+// Any change to a stage's arithmetic or order changes these values. The photo has warm,
+// skin-like areas; the larger images read the detail resampled from the analysed size.
+TEST(CorrectionUnified, OutputIsPinned) {
+    const Rgb analysed = makePhoto(83, 61, 8, 240, 1.3, 1.0, 0.75);
+    Record p = makeRecord(analysed, 6, 230, true);
+    ASSERT_EQ(trialPass(analysed, p.get(), 1), 1);
+    auto fingerprint = [](const Rgb& img) {
+        uint64_t h = 1469598103934665603ull;
+        for (const std::vector<int>* plane : {&img.r, &img.g, &img.b})
+            for (int v : *plane)
+                for (int shift : {0, 8}) h = (h ^ ((v >> shift) & 255)) * 1099511628211ull;
+        return h;
+    };
+    struct Case {
+        const char* name;
+        int width;
+        int bias, contrastOn, contrastMode, column, tintOn, sharpen, skin, dcf, diffusion, depth;
+        uint64_t expected;
+    };
+    const Case cases[] = {
+        {"defaults", 83, BIAS_AVERAGE_PREFERENCE, 1, 0, 2, 1, 0, 0, 0, 0, 0,
+         8839524089326018250ull},
+        {"default preset", 83, BIAS_NONE, 1, 1, 3, 1, 1, 1, 0, 0, 0, 16045993347646428391ull},
+        {"asian bias", 83, BIAS_ASIAN_PREFERENCE, 1, 0, 2, 1, 0, 1, 0, 0, 0,
+         15820347700121820710ull},
+        {"brighter bias, sharpen", 83, BIAS_BRIGHTER_PREFERENCE, 1, 1, 2, 1, 1, 0, 0, 0, 0,
+         1232711479463560532ull},
+        {"contrast off", 83, BIAS_NONE, 0, 0, 2, 1, 0, 1, 0, 0, 0, 4178678165552446488ull},
+        {"no levels table", 83, BIAS_NONE, 1, 0, 0, 1, 1, 1, 0, 0, 0, 13672973144557078842ull},
+        {"no cast", 83, BIAS_AVERAGE_PREFERENCE, 1, 1, 2, 0, 1, 1, 0, 0, 0,
+         18040554182201220129ull},
+        {"colour stages", 83, 4, 1, 0, 2, 1, 1, 1, 1, 1, 0, 1057755653361007902ull},
+        {"resampled detail", 211, BIAS_NONE, 1, 1, 3, 1, 1, 1, 0, 0, 0, 14993693852351452836ull},
+        {"resampled detail, bias", 190, BIAS_AVERAGE_PREFERENCE, 1, 0, 2, 1, 1, 1, 0, 0, 0,
+         11636898609642603023ull},
+        {"sixteen bits", 83, BIAS_AVERAGE_PREFERENCE, 1, 0, 2, 1, 1, 1, 0, 0, 1,
+         12108329294362644887ull},
+        {"sixteen bits, preset", 190, BIAS_NONE, 1, 1, 3, 1, 1, 1, 0, 0, 1,
+         13746305857643935694ull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int height = c.width * 61 / 83;
+        const Rgb img = makePhoto(c.width, height, 8, 240, 1.3, 1.0, 0.75);
+        Params a;
+        a.imageScale = static_cast<float>(c.width) / 83.0f;
+        a.biasMode = c.bias;
+        a.contrastOn = c.contrastOn;
+        a.contrastMode = c.contrastMode;
+        a.vibrancyColumn = c.column;
+        a.tintOn = c.tintOn;
+        a.sharpen = c.sharpen;
+        a.skinOn = c.skin;
+        a.dcfOn = c.dcf;
+        a.diffusionOn = c.diffusion;
+        for (Layout layout : {Layout::RGB, Layout::BGRA}) {
+            Buffer buf(img, layout, c.depth);
+            ASSERT_EQ(apply(&buf.view, p.get(), a, 3), 0);
+            const Rgb out = buf.read();
+            EXPECT_NE(out, img);
+            EXPECT_EQ(fingerprint(out), c.expected) << fingerprint(out) << "ull";
+        }
+    }
+}
