@@ -590,7 +590,7 @@ TEST(CorrectionUnified, BandsOnAnyThreadCountMatchTheQuarterTiles) {
 // Any change to a stage's arithmetic or order changes these values. The photo has warm,
 // skin-like areas; the larger images read the detail resampled from the analysed size.
 TEST(CorrectionUnified, OutputIsPinned) {
-    const Rgb analysed = makePhoto(83, 61, 8, 240, 1.3, 1.0, 0.75);
+    const Rgb analysed = makePhoto(83, 61, 8, 200, 1.6, 1.0, 0.6);
     Record p = makeRecord(analysed, 6, 230, true);
     ASSERT_EQ(trialPass(analysed, p.get(), 1), 1);
     auto fingerprint = [](const Rgb& img) {
@@ -608,29 +608,29 @@ TEST(CorrectionUnified, OutputIsPinned) {
     };
     const Case cases[] = {
         {"defaults", 83, BIAS_AVERAGE_PREFERENCE, 1, 0, 2, 1, 0, 0, 0, 0, 0,
-         8839524089326018250ull},
-        {"default preset", 83, BIAS_NONE, 1, 1, 3, 1, 1, 1, 0, 0, 0, 16045993347646428391ull},
+         13320229343424541159ull},
+        {"default preset", 83, BIAS_NONE, 1, 1, 3, 1, 1, 1, 0, 0, 0, 14344461001974145403ull},
         {"asian bias", 83, BIAS_ASIAN_PREFERENCE, 1, 0, 2, 1, 0, 1, 0, 0, 0,
-         15820347700121820710ull},
+         5978927106255619095ull},
         {"brighter bias, sharpen", 83, BIAS_BRIGHTER_PREFERENCE, 1, 1, 2, 1, 1, 0, 0, 0, 0,
-         1232711479463560532ull},
-        {"contrast off", 83, BIAS_NONE, 0, 0, 2, 1, 0, 1, 0, 0, 0, 4178678165552446488ull},
-        {"no levels table", 83, BIAS_NONE, 1, 0, 0, 1, 1, 1, 0, 0, 0, 13672973144557078842ull},
+         12793610169137364115ull},
+        {"contrast off", 83, BIAS_NONE, 0, 0, 2, 1, 0, 1, 0, 0, 0, 11468239391375395986ull},
+        {"no levels table", 83, BIAS_NONE, 1, 0, 0, 1, 1, 1, 0, 0, 0, 15795080681833630514ull},
         {"no cast", 83, BIAS_AVERAGE_PREFERENCE, 1, 1, 2, 0, 1, 1, 0, 0, 0,
-         18040554182201220129ull},
-        {"colour stages", 83, 4, 1, 0, 2, 1, 1, 1, 1, 1, 0, 1057755653361007902ull},
-        {"resampled detail", 211, BIAS_NONE, 1, 1, 3, 1, 1, 1, 0, 0, 0, 14993693852351452836ull},
+         359487842266385253ull},
+        {"colour stages", 83, 4, 1, 0, 2, 1, 1, 1, 1, 1, 0, 15573385265888771197ull},
+        {"resampled detail", 211, BIAS_NONE, 1, 1, 3, 1, 1, 1, 0, 0, 0, 10491180364772271565ull},
         {"resampled detail, bias", 190, BIAS_AVERAGE_PREFERENCE, 1, 0, 2, 1, 1, 1, 0, 0, 0,
-         11636898609642603023ull},
+         10512674265489543632ull},
         {"sixteen bits", 83, BIAS_AVERAGE_PREFERENCE, 1, 0, 2, 1, 1, 1, 0, 0, 1,
-         12108329294362644887ull},
+         5430797071863887555ull},
         {"sixteen bits, preset", 190, BIAS_NONE, 1, 1, 3, 1, 1, 1, 0, 0, 1,
-         13746305857643935694ull},
+         6590491035206724428ull},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const int height = c.width * 61 / 83;
-        const Rgb img = makePhoto(c.width, height, 8, 240, 1.3, 1.0, 0.75);
+        const Rgb img = makePhoto(c.width, height, 8, 200, 1.6, 1.0, 0.6);
         Params a;
         a.imageScale = static_cast<float>(c.width) / 83.0f;
         a.biasMode = c.bias;
