@@ -352,36 +352,75 @@ inline float detailWeight(float d, float lower, float upper) {
 // as the nearest bound does.
 class DetailWeights {
 public:
+    // Copied into loops by value, so stores through 8-bit planes cannot make it reload.
+    struct Lookup {
+        const float* pairs;
+        int32_t from;
+        int32_t to;
+        // The pair (t, 1 - t) of sample d.
+        const float* at(int16_t d) const {
+            const int32_t i = d < from ? 0 : (d > to ? to - from : d - from);
+            return pairs + 2 * static_cast<ptrdiff_t>(i);
+        }
+    };
+
     DetailWeights(float lower, float upper) {
         const auto bound = [](float v) {
             return v <= -32768.0f ? -32768 : (v >= 32767.0f ? 32767 : static_cast<int32_t>(v));
         };
         // The bounds are whole numbers, so the weights are constant beyond them.
-        from_ = bound(lower);
-        to_ = std::max(from_, bound(upper));
-        weights_.resize(2 * static_cast<size_t>(to_ - from_ + 1));
-        for (int32_t d = from_; d <= to_; ++d) {
+        const int32_t from = bound(lower);
+        const int32_t to = std::max(from, bound(upper));
+        pairs_.resize(2 * static_cast<size_t>(to - from + 1));
+        for (int32_t d = from; d <= to; ++d) {
             const float t = detailWeight(static_cast<float>(d), lower, upper);
-            weights_[2 * static_cast<size_t>(d - from_)] = t;
-            weights_[2 * static_cast<size_t>(d - from_) + 1] = 1.0f - t;
+            pairs_[2 * static_cast<size_t>(d - from)] = t;
+            pairs_[2 * static_cast<size_t>(d - from) + 1] = 1.0f - t;
         }
+        lookup_ = Lookup{pairs_.data(), from, to};
     }
-    // The pair (t, 1 - t) of sample d.
-    const float* at(int16_t d) const {
-        const int32_t i = d < from_ ? 0 : (d > to_ ? to_ - from_ : d - from_);
-        return &weights_[2 * static_cast<size_t>(i)];
-    }
+    Lookup lookup() const { return lookup_; }
 
 private:
-    int32_t from_ = 0;
-    int32_t to_ = 0;
-    std::vector<float> weights_;
+    std::vector<float> pairs_;
+    Lookup lookup_{};
 };
 
 // trunc(clamp(v, 0, 255)) of a level; NaN gives 0.
 inline int32_t level255(float v) {
     if (!(v > 0.0f)) return 0;
     return v >= 255.0f ? 255 : static_cast<int32_t>(v);
+}
+
+// Level of the tone curves blended by the weights t at level idx.
+inline int32_t tonedLevel(int32_t idx, const float* t, const float* first, const float* second) {
+    return level255(static_cast<float>(idx) * (t[0] * first[idx] + t[1] * second[idx]));
+}
+
+// Tone curves blended by detail on one map row.
+void toneRow(int16_t* m, const int16_t* d, int32_t width, const DetailWeights::Lookup weights,
+             const float* first, const float* second) {
+    for (int32_t x = 0; x < width; ++x)
+        m[x] = static_cast<int16_t>(tonedLevel(m[x] >> 7, weights.at(d[x]), first, second) << 7);
+}
+
+// The tone curves blended by detail, the rescaling to the toned map and, when asked, the skin
+// tones, one row after the other while the row is in the cache.
+void toneRescaleRows(const LumoraImageTransfer* image, int16_t* map, int32_t mapPitch,
+                     const int16_t* detail, int32_t detailPitch,
+                     const DetailWeights::Lookup weights, const float* first, const float* second,
+                     bool skin, float skinStrength) {
+    for (int32_t y = 0; y < image->height; ++y) {
+        const ptrdiff_t row = static_cast<ptrdiff_t>(y) * image->stride;
+        int16_t* m = map + static_cast<ptrdiff_t>(y) * mapPitch;
+        toneRow(m, detail + static_cast<ptrdiff_t>(y) * detailPitch, image->width, weights, first,
+                second);
+        RescaleToMap8(image->red + row, image->green + row, image->blue + row, m, image->width, 1,
+                      mapPitch, image->bytesPerPixel, image->stride);
+        if (skin)
+            sdf_modi_skin_ia8(image->red + row, image->green + row, image->blue + row, 1,
+                              image->width, image->bytesPerPixel, image->stride, skinStrength);
+    }
 }
 
 // Resamples the cached detail plane to a tile (pitch = destination pitch).
@@ -476,6 +515,7 @@ int32_t ApplyImageUnifiedParam8(
     if (cancelled(progress, context, 1)) return 0;
 
     // Tone curves on the map.
+    bool rowsDone = false;  // the stages up to the skin tones ran row by row
     if (bContrast) {
         if (!p->localContrastValid && blob && width == p->analysedWidth &&
             height == p->analysedHeight && mapPitch == p->alignedWidth) {
@@ -496,16 +536,18 @@ int32_t ApplyImageUnifiedParam8(
             if (detail) {
                 const DetailWeights weights(static_cast<float>(p->localContrastLo),
                                             static_cast<float>(p->localContrastHi));
-                for (int32_t y = 0; y < height; ++y) {
-                    int16_t* m = map + static_cast<ptrdiff_t>(y) * mapPitch;
-                    const int16_t* d = detail + static_cast<ptrdiff_t>(y) * detailPitch;
-                    for (int32_t x = 0; x < width; ++x) {
-                        const int32_t idx = m[x] >> 7;
-                        const float* t = weights.at(d[x]);
-                        const float v =
-                            static_cast<float>(idx) * (t[0] * first[idx] + t[1] * second[idx]);
-                        m[x] = static_cast<int16_t>(level255(v) << 7);
-                    }
+                const DetailWeights::Lookup w = weights.lookup();
+                // Without steps to report, the plain rescaling and the skin tones follow in the
+                // same pass.
+                if (!progress && eBiasMode != 4 && !(eBiasMode >= 1 && eBiasMode <= 3)) {
+                    toneRescaleRows(image, map, mapPitch, detail, detailPitch, w, first, second,
+                                    bInfrared != 0, fInfrared);
+                    rowsDone = true;
+                } else {
+                    for (int32_t y = 0; y < height; ++y)
+                        toneRow(map + static_cast<ptrdiff_t>(y) * mapPitch,
+                                detail + static_cast<ptrdiff_t>(y) * detailPitch, width, w, first,
+                                second);
                 }
             } else {
                 // Without a cache the blend keeps the first curve.
@@ -529,7 +571,7 @@ int32_t ApplyImageUnifiedParam8(
     if (cancelled(progress, context, 2) || cancelled(progress, context, 3)) return 0;
 
     // Exposure bias; modes outside the bias curves rescale to the map like BIAS_NONE.
-    if (eBiasMode != 4) {
+    if (eBiasMode != 4 && !rowsDone) {
         if (eBiasMode >= 1 && eBiasMode <= 3)
             Bias8S(image->red, image->green, image->blue, map, width, height, mapPitch,
                    image->bytesPerPixel, image->stride, eBiasMode, fBiasScale);
@@ -539,7 +581,7 @@ int32_t ApplyImageUnifiedParam8(
     }
     if (cancelled(progress, context, 4)) return 0;
 
-    if (bInfrared)
+    if (bInfrared && !rowsDone)
         sdf_modi_skin_ia8(image->red, image->green, image->blue, height, width,
                           image->bytesPerPixel, image->stride, fInfrared);
     if (cancelled(progress, context, 5)) return 0;
@@ -669,6 +711,7 @@ int32_t ApplyImageUnifiedParam16(
         }
         const DetailWeights weights(static_cast<float>(p->localContrastLo),
                                     static_cast<float>(p->localContrastHi));
+        const DetailWeights::Lookup w = weights.lookup();
         const float keep[2] = {1.0f, 0.0f};
         for (int32_t y = 0; y < height; ++y) {
             float* m = map + static_cast<ptrdiff_t>(y) * width;
@@ -677,7 +720,7 @@ int32_t ApplyImageUnifiedParam16(
                 const int32_t idx = std::min(truncClamp(m[x], 0, 65535, 0) >> 8, 255);
                 float g = first[idx];
                 if (blend) {
-                    const float* t = d ? weights.at(d[x]) : keep;
+                    const float* t = d ? w.at(d[x]) : keep;
                     g = t[0] * first[idx] + t[1] * second[idx];
                 }
                 const float v = m[x] * g;
