@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "pixel_steps.h"
 #include "workers.h"
 
 namespace {
@@ -100,17 +101,22 @@ void sdf_modi_skin_ia8(const uint8_t* red, uint8_t* green, uint8_t* blue, int32_
                        int32_t columns, int32_t pixelStep, int32_t rowStride, float strength) {
     if (!red || !green || !blue) return;
     const SkinTables8& t = tables8();
-    for (int32_t y = 0; y < rows; ++y) {
-        ptrdiff_t row = static_cast<ptrdiff_t>(y) * rowStride;
-        for (int32_t x = 0; x < columns; ++x) {
-            ptrdiff_t at = row + static_cast<ptrdiff_t>(x) * pixelStep;
-            int32_t R = red[at];
-            if (R < 129) continue;
-            const int32_t G = green[at];
-            if (G < t.greenLow[R] || G > t.greenHigh[R]) continue;
-            adjust<uint8_t>(R, green + at, blue + at, t.bb[R], t.bc, 103, t.bd, 101, strength, 255);
+    withPixelStep(pixelStep, [&](auto step) {
+        for (int32_t y = 0; y < rows; ++y) {
+            const ptrdiff_t row = static_cast<ptrdiff_t>(y) * rowStride;
+            const uint8_t* r = red + row;
+            uint8_t* g = green + row;
+            uint8_t* b = blue + row;
+            for (int32_t x = 0; x < columns; ++x) {
+                const ptrdiff_t at = x * step;
+                const int32_t R = r[at];
+                if (R < 129) continue;
+                const int32_t G = g[at];
+                if (G < t.greenLow[R] || G > t.greenHigh[R]) continue;
+                adjust<uint8_t>(R, g + at, b + at, t.bb[R], t.bc, 103, t.bd, 101, strength, 255);
+            }
         }
-    }
+    });
 }
 
 void sdf_modi_skin_ia16(const uint16_t* red, uint16_t* green, uint16_t* blue, int32_t rows,

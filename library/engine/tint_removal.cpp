@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "numeric.h"
+#include "pixel_steps.h"
 
 void TintFactors1000(const float factors[3], float strength, int32_t out[3]) {
     float t[3];
@@ -21,12 +22,10 @@ void TintFactors1000(const float factors[3], float strength, int32_t out[3]) {
 
 namespace {
 
-// Runs pixel(source red, green, blue, output) over a job's band, storing the three outputs and
-// their largest level x 128 in the map.
-template <typename Job, typename Pixel>
-void forEachBandPixel(const Job* job, Pixel pixel) {
+// One band's rows with the given source and destination steps.
+template <typename Job, typename Pixel, typename SrcStep, typename DstStep>
+void bandRows(const Job* job, Pixel& pixel, SrcStep srcStep, DstStep dstStep) {
     // Local copies: stores through the 8-bit planes could otherwise alias the job record.
-    const ptrdiff_t srcStep = job->srcStep, dstStep = job->dstStep;
     const ptrdiff_t srcStride = job->srcStride, dstStride = job->dstStride;
     const ptrdiff_t mapStride = job->mapStride;
     const int32_t rows = job->rows, columns = job->columns;
@@ -38,21 +37,15 @@ void forEachBandPixel(const Job* job, Pixel pixel) {
     uint8_t* dstBlue = job->dstBlue;
     int16_t* mapRow = job->map;
     for (int32_t y = 0; y < rows; ++y) {
-        const uint8_t *sr = srcRed, *sg = srcGreen, *sb = srcBlue;
-        uint8_t *dr = dstRed, *dg = dstGreen, *db = dstBlue;
         for (int32_t x = 0; x < columns; ++x) {
+            const ptrdiff_t s = x * srcStep;
+            const ptrdiff_t d = x * dstStep;
             uint8_t out[3];
-            pixel(*sr, *sg, *sb, out);
-            *dr = out[0];
-            *dg = out[1];
-            *db = out[2];
+            pixel(srcRed[s], srcGreen[s], srcBlue[s], out);
+            dstRed[d] = out[0];
+            dstGreen[d] = out[1];
+            dstBlue[d] = out[2];
             mapRow[x] = static_cast<int16_t>(std::max(out[0], std::max(out[1], out[2])) << 7);
-            sr += srcStep;
-            sg += srcStep;
-            sb += srcStep;
-            dr += dstStep;
-            dg += dstStep;
-            db += dstStep;
         }
         srcRed += srcStride;
         srcGreen += srcStride;
@@ -62,6 +55,17 @@ void forEachBandPixel(const Job* job, Pixel pixel) {
         dstBlue += dstStride;
         mapRow += mapStride;
     }
+}
+
+// Runs pixel(source red, green, blue, output) over a job's band, storing the three outputs and
+// their largest level x 128 in the map.
+template <typename Job, typename Pixel>
+void forEachBandPixel(const Job* job, Pixel pixel) {
+    const ptrdiff_t srcStep = job->srcStep, dstStep = job->dstStep;
+    if (srcStep == dstStep)
+        withPixelStep(srcStep, [&](auto step) { bandRows(job, pixel, step, step); });
+    else
+        bandRows(job, pixel, srcStep, dstStep);
 }
 
 // Levels stretch of one cast-removed channel (already limited to the maximum level).
