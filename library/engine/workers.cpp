@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -28,6 +29,37 @@ int32_t joinAllWorkers(pthread_t* handles, const int32_t* statuses, int32_t coun
     for (int32_t i = 0; i < count; ++i)
         if (statuses[i] != 0) return statuses[i];
     return 0;
+}
+
+namespace {
+
+struct JobQueue {
+    const std::function<void(int32_t)>* job;
+    int32_t count;
+    std::atomic<int32_t> next{0};
+};
+
+void* takeJobs(void* argument) {
+    auto* q = static_cast<JobQueue*>(argument);
+    for (int32_t i = q->next++; i < q->count; i = q->next++) (*q->job)(i);
+    return nullptr;
+}
+
+}  // namespace
+
+void runJobs(int32_t count, int32_t threads, const std::function<void(int32_t)>& job) {
+    if (count <= 0) return;
+    JobQueue queue;
+    queue.job = &job;
+    queue.count = count;
+    const int32_t helpers = std::max(0, std::min(threads, count) - 1);
+    std::vector<pthread_t> handles(static_cast<size_t>(helpers));
+    int32_t started = 0;
+    // A helper that cannot be started leaves its share to the others.
+    while (started < helpers && pthread_create(&handles[started], nullptr, takeJobs, &queue) == 0)
+        ++started;
+    takeJobs(&queue);
+    for (int32_t i = 0; i < started; ++i) pthread_join(handles[i], nullptr);
 }
 
 void SetFilterRecord(FilterRecord* record) { _g_FilterRecord = record; }

@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include <atomic>
+#include <functional>
 #include <vector>
 
 #include "LumoraPro.h"
@@ -27,6 +28,10 @@ LMV_EXPORT int32_t joinAllWorkers(pthread_t* handles, const int32_t* statuses, i
 template <typename Arg>
 int32_t runWorkers(LMVWorkerRoutine routine, Arg* args, const int32_t* statuses, int32_t count,
                    bool threaded);
+
+// Runs job(i) for every i in 0..count-1 on up to `threads` threads (the calling one among
+// them); each thread takes the next index in turn. Jobs must not depend on one another.
+LMV_EXPORT void runJobs(int32_t count, int32_t threads, const std::function<void(int32_t)>& job);
 
 // Host buffer procedures of a plug-in host's filter record (only what the library calls).
 struct LMVHostBufferProcs {

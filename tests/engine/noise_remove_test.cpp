@@ -168,14 +168,7 @@ TEST(NoiseRemove, OutputIsPinned) {
     // Any change to the measurement or the filter's arithmetic or order changes these values;
     // the image has edges (blocks of other colours) as well as noise.
     NoiseTestImage img(328, 1040, LMV_FMT_RGB8);
-    fillFlatNoise(img, 120, 128, 110, 4.0);
-    for (int32_t y = 0; y < img.image.height; ++y)
-        for (int32_t x = 0; x < img.image.width; ++x)
-            if ((x / 41 + y / 37) % 3 == 0) {
-                uint8_t* p = img.at(x, y);
-                p[0] = static_cast<uint8_t>(p[0] / 2);
-                p[2] = static_cast<uint8_t>(p[2] / 2 + 100);
-            }
+    fillNoisyBlocks(img);
     BlockPtr block = measuredBlock(img);
     ASSERT_TRUE(block);
     auto fingerprint = [](const std::vector<uint8_t>& v) {
