@@ -101,10 +101,15 @@ void* CalcApplyTintTrue8(void* argument) {
     uint8_t direct[3][256];
     for (int c = 0; c < 3; ++c)
         for (int s = 0; s < 256; ++s) direct[c][s] = out(scaled[c][s]);
+    // Whether a channel's scaled level reaches the overflow level.
+    uint8_t overflows[3][256];
+    for (int c = 0; c < 3; ++c)
+        for (int s = 0; s < 256; ++s) overflows[c][s] = scaled[c][s] >= overflow ? 1 : 0;
     // Highlight protection: the largest channel back to the maximum level, the others scaled
     // toward the same mid point.
-    auto protect = [&](int32_t v0, int32_t v1, int32_t v2, int32_t mx, uint8_t* o) {
+    auto protect = [&](int32_t v0, int32_t v1, int32_t v2, uint8_t* o) {
         int32_t v[3] = {v0, v1, v2};
+        const int32_t mx = std::max(v[0], std::max(v[1], v[2]));
         const int32_t mn = std::min(v[0], std::min(v[1], v[2]));
         const float mid = (static_cast<float>(mx) + static_cast<float>(mn)) * 0.5f;
         const int32_t span = truncInt(static_cast<float>(mx) - mid);
@@ -115,10 +120,8 @@ void* CalcApplyTintTrue8(void* argument) {
             o[c] = out(truncInt(mid + (static_cast<float>(v[c]) - mid) * scale));
     };
     forEachBandPixel(job, [&](uint8_t sr, uint8_t sg, uint8_t sb, uint8_t* o) {
-        const int32_t v0 = scaled[0][sr], v1 = scaled[1][sg], v2 = scaled[2][sb];
-        const int32_t mx = std::max(v0, std::max(v1, v2));
-        if (mx >= overflow) {
-            protect(v0, v1, v2, mx, o);
+        if (overflows[0][sr] | overflows[1][sg] | overflows[2][sb]) {
+            protect(scaled[0][sr], scaled[1][sg], scaled[2][sb], o);
             return;
         }
         o[0] = direct[0][sr];
