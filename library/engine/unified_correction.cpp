@@ -6,6 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "dualcurves.h"
 #include "exposure_curves.h"
 #include "fidelity_stage.h"
@@ -400,7 +404,46 @@ inline int32_t tonedLevel(int32_t idx, const float* t, const float* first, const
 // Tone curves blended by detail on one map row.
 void toneRow(int16_t* m, const int16_t* d, int32_t width, const DetailWeights::Lookup weights,
              const float* first, const float* second) {
-    for (int32_t x = 0; x < width; ++x)
+    int32_t x = 0;
+#if defined(__SSE2__)
+    // Eight values at a time: the table reads stay scalar, the arithmetic is the scalar rule's,
+    // operation for operation in single precision.
+    const __m128i from = _mm_set1_epi16(static_cast<int16_t>(weights.from));
+    const __m128i to = _mm_set1_epi16(static_cast<int16_t>(weights.to));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128 top = _mm_set1_ps(255.0f);
+    const float* pairs = weights.pairs;
+    // Levels of four lanes: idx are the levels, i the weight indices (both 16-bit lanes k..k+3).
+    const auto four = [&](__m128i idx, __m128i i, int k) {
+        alignas(16) uint16_t l[8], w[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(l), idx);
+        _mm_store_si128(reinterpret_cast<__m128i*>(w), i);
+        const __m128 t0 = _mm_setr_ps(pairs[2 * w[k]], pairs[2 * w[k + 1]], pairs[2 * w[k + 2]],
+                                      pairs[2 * w[k + 3]]);
+        const __m128 t1 = _mm_setr_ps(pairs[2 * w[k] + 1], pairs[2 * w[k + 1] + 1],
+                                      pairs[2 * w[k + 2] + 1], pairs[2 * w[k + 3] + 1]);
+        const __m128 f =
+            _mm_setr_ps(first[l[k]], first[l[k + 1]], first[l[k + 2]], first[l[k + 3]]);
+        const __m128 g =
+            _mm_setr_ps(second[l[k]], second[l[k + 1]], second[l[k + 2]], second[l[k + 3]]);
+        const __m128i lanes =
+            k == 0 ? _mm_unpacklo_epi16(idx, zero) : _mm_unpackhi_epi16(idx, zero);
+        const __m128 v =
+            _mm_mul_ps(_mm_cvtepi32_ps(lanes), _mm_add_ps(_mm_mul_ps(t0, f), _mm_mul_ps(t1, g)));
+        // level255: 0 unless v > 0 (also for NaN), 255 from 255 up, else truncated.
+        return _mm_and_si128(_mm_castps_si128(_mm_cmpgt_ps(v, _mm_setzero_ps())),
+                             _mm_cvttps_epi32(_mm_min_ps(v, top)));
+    };
+    for (; x + 8 <= width; x += 8) {
+        const __m128i idx =
+            _mm_srli_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m + x)), 7);
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
+        const __m128i i = _mm_sub_epi16(_mm_min_epi16(_mm_max_epi16(dv, from), to), from);
+        const __m128i levels = _mm_packs_epi32(four(idx, i, 0), four(idx, i, 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(m + x), _mm_slli_epi16(levels, 7));
+    }
+#endif
+    for (; x < width; ++x)
         m[x] = static_cast<int16_t>(tonedLevel(m[x] >> 7, weights.at(d[x]), first, second) << 7);
 }
 
