@@ -24,6 +24,8 @@ namespace {
 
 constexpr int kSteps = 6;
 constexpr int kMaxBands = 4;
+// Rows of a strip of the 8-bit tile stages (see ApplyImageUnifiedParam8).
+constexpr int32_t kStripRows = 32;
 // Bands of the correction at most (a thread count beyond it is cut to it).
 constexpr int32_t kMaxThreads = 256;
 
@@ -510,14 +512,31 @@ int32_t ApplyImageUnifiedParam8(
     eTintMode = clampedTintMode(eTintMode);
     iVibrancy = clampedColumn(iVibrancy);
 
+    // A tile with its detail given, nothing to report and the plain rescaling runs in strips of
+    // rows: every stage up to the skin tones on one strip, then the next, with one strip's map.
+    const bool inStrips = !blob && !progress && givenDetail && iVibrancy != 0 && bContrast &&
+                          (bSharpen || eBiasMode != 4) && eBiasMode != 4 &&
+                          !(eBiasMode >= 1 && eBiasMode <= 3);
+    const int32_t mapRows = inStrips ? std::min(height, kStripRows) : height;
+
     // Buffers.
     Allocator buffers;
     const int32_t mapPitch = (width + 3) & ~3;
     auto* first = allocArray<float>(buffers, 256);
     auto* second = allocArray<float>(buffers, 256);
-    auto* map = allocArray<int16_t>(buffers, int64_t{mapPitch} * height);
+    auto* map = allocArray<int16_t>(buffers, int64_t{mapPitch} * mapRows);
     auto* table = allocArray<int16_t>(buffers, 256);
     if (!first || !second || !map || !table) return 0;
+    const auto finish = [&]() {
+        if (bDCF)
+            DCF_correction8(eDCFMode, fDCF, bLightDiffusion, fLightDiffusion, image->red,
+                            image->green, image->blue, width, height, image->bytesPerPixel,
+                            image->stride);
+        else if (bLightDiffusion)
+            LightDiffusion8(fLightDiffusion, image->red, image->green, image->blue, width, height,
+                            image->bytesPerPixel, image->stride);
+        return cancelled(progress, context, 6) ? 0 : 1;
+    };
 
     // Levels inputs and tone curves.
     const LevelInputs levels =
@@ -534,10 +553,31 @@ int32_t ApplyImageUnifiedParam8(
     if (blob) src = Source{blob->data + 2, blob->data + 1, blob->data, 3, blob->stride};
     if (iVibrancy != 0) {
         const int32_t gain = buildLevelsTable(table, levels, p->staticWhite, bDynamicRange);
-        const bool ok = cast ? castRemoval(image, src, map, mapPitch, p->tintMultipliers[eTintMode],
-                                           fTintScale, p->staticWhite, levels.black, gain, bands)
-                             : levelTable(image, src, map, mapPitch, table, bands);
-        if (!ok) return 0;
+        const auto firstPass = [&](const LumoraImageTransfer* view, const Source& from) {
+            return cast ? castRemoval(view, from, map, mapPitch, p->tintMultipliers[eTintMode],
+                                      fTintScale, p->staticWhite, levels.black, gain, bands)
+                        : levelTable(view, from, map, mapPitch, table, bands);
+        };
+        if (inStrips) {
+            const DetailWeights weights(static_cast<float>(p->localContrastLo),
+                                        static_cast<float>(p->localContrastHi));
+            for (int32_t y = 0; y < height; y += kStripRows) {
+                LumoraImageTransfer strip = *image;
+                strip.height = std::min(kStripRows, height - y);
+                const ptrdiff_t offset = static_cast<ptrdiff_t>(y) * image->stride;
+                strip.red += offset;
+                strip.green += offset;
+                strip.blue += offset;
+                const Source from{strip.red, strip.green, strip.blue, strip.bytesPerPixel,
+                                  strip.stride};
+                if (!firstPass(&strip, from)) return 0;
+                toneRescaleRows(&strip, map, mapPitch,
+                                givenDetail + static_cast<ptrdiff_t>(y) * givenPitch, givenPitch,
+                                weights.lookup(), first, second, bInfrared != 0, fInfrared);
+            }
+            return finish();
+        }
+        if (!firstPass(image, src)) return 0;
     } else {
         bool ok = true;
         if (cast) {
@@ -629,14 +669,7 @@ int32_t ApplyImageUnifiedParam8(
                           image->bytesPerPixel, image->stride, fInfrared);
     if (cancelled(progress, context, 5)) return 0;
 
-    if (bDCF)
-        DCF_correction8(eDCFMode, fDCF, bLightDiffusion, fLightDiffusion, image->red, image->green,
-                        image->blue, width, height, image->bytesPerPixel, image->stride);
-    else if (bLightDiffusion)
-        LightDiffusion8(fLightDiffusion, image->red, image->green, image->blue, width, height,
-                        image->bytesPerPixel, image->stride);
-    if (cancelled(progress, context, 6)) return 0;
-    return 1;
+    return finish();
 }
 
 int32_t ApplyImageUnifiedParam16(
