@@ -13,6 +13,7 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "QLMVParams.h"
 #include "LumoraPro.h"
 #include "bench_image_io.h"
+#include "bench_process.h"
 
 extern "C" int LMV_CalcAutoSharpness(LMVIMAGE* image, LMVPROFILE* profile, float* amount,
                                      float* measure, float* noise, uint8_t* grey);
@@ -149,8 +151,10 @@ void BM_ProcessFileAgainstVips(benchmark::State& state) {
     save.bSharpen = true;
     save.iSharpen = 50;
     save.iDefaultDPI = 72;
-    double ours = 0, theirs = 0;
+    double ours = 0, theirs = 0, peakMB = -1;
     for (auto _ : state) {
+        const bool peak = resetResidentPeak();
+        const double baseMB = statusMB("VmRSS");
         QElapsedTimer timer;
         timer.start();
         const int rc = platform->ProcessImageFromPath(s.source.c_str(), out.c_str(), &stack, true,
@@ -158,6 +162,7 @@ void BM_ProcessFileAgainstVips(benchmark::State& state) {
                                                       nullptr, nullptr, 0, 1, nullptr, nullptr,
                                                       nullptr, nullptr);
         const qint64 a = timer.nsecsElapsed();
+        if (peak) peakMB = std::max(peakMB, statusMB("VmHWM") - baseMB);
         if (rc != 0) {
             state.SkipWithError("processing failed");
             break;
@@ -176,6 +181,14 @@ void BM_ProcessFileAgainstVips(benchmark::State& state) {
     if (state.iterations() > 0) {
         const double o = ours / state.iterations(), t = theirs / state.iterations();
         state.counters["ours_ms"] = o;
+        // What one run added to the resident memory at most, against the RGB samples.
+        const double rgbMB = kWidth * kHeight * 3 / (1024.0 * 1024.0);
+        if (peakMB > 0) {
+            state.counters["peak_MB"] = peakMB;
+            state.counters["peak_xRGB"] = peakMB / rgbMB;
+            std::printf("analyse-correct-save 5120x2880 JPEG: peak %.1f MB, %.2f x RGB\n", peakMB,
+                        peakMB / rgbMB);
+        }
         if (haveVips && t > 0) {
             state.counters["vips_ms"] = t;
             state.counters["ratio"] = o / t;
