@@ -134,7 +134,9 @@ void BM_WriteAgainstVips(benchmark::State& state) {
 BENCHMARK(BM_WriteAgainstVips)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 // Analyse, correct and save: the platform reads the JPEG at full size, pre-calculates on a
-// small copy, corrects the full picture and writes it as JPEG with sharpening.
+// small copy, corrects the full picture and writes it as JPEG with sharpening. With the
+// argument 0 the stack corrects nothing (read, sharpen and save); with 1 the first layer's
+// automatic correction is on.
 void BM_ProcessFileAgainstVips(benchmark::State& state) {
     WriterScene& s = scene();
     const bool haveVips =
@@ -144,6 +146,7 @@ void BM_ProcessFileAgainstVips(benchmark::State& state) {
     const std::string out = s.dir.filePath(QStringLiteral("processed.jpg")).toStdString();
     ILMVPlatform* platform = LmvPlatformCreate("kestrum", LMV_LIB_DIR, "/tmp", "", true, 0);
     QLMVParams params(4);
+    params.params[0].dp2_bEnable = state.range(0) != 0;
     LMVParamsStack stack;
     params.ToLMVParamsStack(&stack);
     LMVSaveSettings save{};
@@ -186,23 +189,28 @@ void BM_ProcessFileAgainstVips(benchmark::State& state) {
         if (peakMB > 0) {
             state.counters["peak_MB"] = peakMB;
             state.counters["peak_xRGB"] = peakMB / rgbMB;
-            std::printf("analyse-correct-save 5120x2880 JPEG: peak %.1f MB, %.2f x RGB\n", peakMB,
-                        peakMB / rgbMB);
+            std::printf("analyse-correct-save 5120x2880 JPEG (%s): peak %.1f MB, %.2f x RGB\n",
+                        state.range(0) ? "corrected" : "no correction", peakMB, peakMB / rgbMB);
         }
         if (haveVips && t > 0) {
             state.counters["vips_ms"] = t;
             state.counters["ratio"] = o / t;
-            std::printf("analyse-correct-save 5120x2880 JPEG: ours %.1f ms, vips "
+            std::printf("analyse-correct-save 5120x2880 JPEG (%s): ours %.1f ms, vips "
                         "load+sharpen+save %.1f ms, ratio %.2f\n",
-                        o, t, o / t);
+                        state.range(0) ? "corrected" : "no correction", o, t, o / t);
         } else {
-            std::printf("analyse-correct-save 5120x2880 JPEG: ours %.1f ms (vips is not "
+            std::printf("analyse-correct-save 5120x2880 JPEG (%s): ours %.1f ms (vips is not "
                         "installed)\n",
-                        o);
+                        state.range(0) ? "corrected" : "no correction", o);
         }
     }
 }
-BENCHMARK(BM_ProcessFileAgainstVips)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_ProcessFileAgainstVips)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 
 // A 16-bit picture of the photograph: each sample times 257 with a little noise in the low
 // bits, as a developed RAW file has.
