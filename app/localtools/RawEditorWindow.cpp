@@ -141,6 +141,7 @@ struct RawEditorWindow::Form {
         frame->setFixedHeight(34);
         auto* bottom = new QHBoxLayout(frame);
         bottom->setSpacing(8);
+        bottom->setContentsMargins(8, 2, 8, 2);
         openFileBrowser = new OpenFileBrowserWidget(frame);
         openFileBrowser->setObjectName(QStringLiteral("openFileBrowser"));
         bottom->addWidget(openFileBrowser);
@@ -245,6 +246,9 @@ RawEditorWindow::RawEditorWindow(QWidget* parent)
     connect(m_fileManager, &OpenFileManager::currentFileIndexChanged, this,
             [this](int index, int, int) { updateSyncControls(index); });
     ui->filmStripWidget->setFileManager(m_fileManager);
+    // The editor works on the photographs it was given: the strip opens no files here.
+    if (auto* open = ui->filmStripWidget->findChild<QPushButton*>(QStringLiteral("openPushButton")))
+        open->hide();
     updateSyncControls(-1);
 }
 

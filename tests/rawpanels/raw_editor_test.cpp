@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QDoubleSpinBox>
+#include <QFile>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -91,9 +92,15 @@ TEST_F(RawEditor, OneDngIsShownOnACopyAndEachEditDevelopsTheCopyAgain) {
     const SharedLmvImage source = sources.at(0);
     editor->setImages({source});
     editor->show();
-    ASSERT_TRUE(waitUntil([&] { return settledOn(0); }));
-
+    // An edit before the copy is developed is not stored.
     const SharedLmvImage copy = copyOf(0);
+    const QSharedPointer<LMVRAWParams> first = copy->rawParams();
+    exposure()->setValue(2.0);
+    editor->updateCurrentImageRawSettings();
+    EXPECT_EQ(copy->rawParams(), first);
+    ASSERT_TRUE(waitUntil([&] { return settledOn(0); }));
+    EXPECT_DOUBLE_EQ(exposure()->value(), 0.0) << "the panel shows the copy's record";
+
     EXPECT_NE(copy, source);
     EXPECT_EQ(copy->filePath(), source->filePath());
     EXPECT_TRUE(copy->preset()->paramsStack()->IsEqual(source->preset()->paramsStack()));
@@ -165,6 +172,23 @@ TEST_F(RawEditor, ThreeDngsSyncControlsFollowTheCurrentPhotoAndPagesShowInOrder)
     ASSERT_TRUE(waitUntil([&] { return settledOn(0); })) << "Right wraps around";
     QTest::keyClick(child<QWidget>("pageGridView"), Qt::Key_Left);
     ASSERT_TRUE(waitUntil([&] { return settledOn(2); }));
+}
+
+TEST_F(RawEditor, AnUnreadableDngHoldsNoLaterPageBack) {
+    const QString cut = dir.filePath(QStringLiteral("cut.dng"));
+    QFile whole(sources.at(0)->filePath());
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    QFile part(cut);
+    ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+    part.write(whole.read(whole.size() / 3));
+    part.close();
+    sources.prepend(SharedLmvImage::create(cut));
+    editor->setImages(sources);
+    editor->show();
+    ASSERT_TRUE(waitUntil([&] { return copyOf(0)->loadStatus() == LmvImage::LoadFailed; }));
+    EXPECT_FALSE(editor->currentImage()) << "a photograph that cannot be read is not edited";
+    editor->fileManager()->setCurrentFileIndex(1);
+    ASSERT_TRUE(waitUntil([&] { return settledOn(1); }));
 }
 
 TEST_F(RawEditor, ACurrentImageNotAmongTheGivenOnesLeavesNoCurrentIndex) {

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Saves pictures of the RAW editor over three generated Bayer DNGs, opened from kestrum's RAW
+# panel ("Reprocess All Raw Files") on an Xvfb screen, at scale factors 1 and 2, into the folder
+# given (default ./screenshots). Only the editor's window is photographed.
+# Usage: tools/raw_editor_screenshots.sh [FOLDER] [BUILD_DIR]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+out=$(realpath -m "${1:-screenshots}")
+build=$(realpath -m "${2:-$root/build/test}")
+mkdir -p "$out"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j "${LMV_JOBS:-4}" --target write_test_dng raw_editor_harness
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+export HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
+  XDG_CACHE_HOME="$home/cache" QT_QPA_PLATFORM=xcb
+shots=()
+for i in 1 2 3; do
+  "$build/tests/rawpanels/write_test_dng" "$home/shot$i.dng" $((300 + 40 * i)) 280
+  shots+=("$home/shot$i.dng")
+done
+
+shoot() {  # shoot SCALE SCREEN
+  mkdir -p "$home/config/Lumora"
+  cat > "$home/config/Lumora/Lumora Kestrum v5.conf" <<'CONF'
+[General]
+SimpleMode=false
+ShowRawTool=true
+AlwaysOpenRawEditor=1
+WhatsNewDialog\LastShownVersion=5.1.0.3237
+CONF
+  QT_SCALE_FACTOR=$1 xvfb-run -a -s "-screen 0 $2x24" bash -c '
+      "$1" "${@:5}" >"$2/editor_$4.log" 2>&1 &
+      pid=$!
+      sleep "${KESTRUM_SCREENSHOT_WAIT:-20}"
+      wid=$(xdotool search --onlyvisible --name "Raw Editor" | head -1)
+      import -window "${wid:-root}" "$3/raw_editor_scale$4.png"
+      kill "$pid"
+      wait "$pid" || true
+    ' _ "$build/bin/raw_editor_harness" "$home" "$out" "$1" "${shots[@]}"
+  cp "$home/editor_$1.log" "$out/" || true
+}
+shoot 1 1600x1000
+shoot 2 2600x1700
+ls -l "$out"/raw_editor_scale*.png
