@@ -85,8 +85,22 @@ protected:
     QPointer<RawEditorWindow> editor;
 };
 
+TEST_F(RawEditor, TheTitleNamesThePluginEditionOnlyForItsProductId) {
+    const struct {
+        const char* productId;
+        const char* title;
+    } cases[] = {{nullptr, "Lumora Raw Editor"},
+                 {"Lumora Kestrum v5", "Lumora Raw Editor"},
+                 {"LumoraQuorvixPlugin", "Lumora Kestrum v5 Raw Editor"}};
+    for (const auto& c : cases) {
+        Environment::setProductId(c.productId);
+        RawEditorWindow window;
+        EXPECT_EQ(window.windowTitle(), c.title) << (c.productId ? c.productId : "none");
+    }
+    Environment::setProductId(nullptr);
+}
+
 TEST_F(RawEditor, OneDngIsShownOnACopyAndEachEditDevelopsTheCopyAgain) {
-    EXPECT_EQ(editor->windowTitle(), "Lumora Raw Editor");
     EXPECT_EQ(editor->windowModality(), Qt::ApplicationModal);
     EXPECT_TRUE(editor->windowFlags().testFlag(Qt::Dialog));
     const SharedLmvImage source = sources.at(0);
