@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QPointer>
@@ -226,7 +227,14 @@ TEST_F(RawEditor, SettingsAreCopiedPastedAndSynchronised) {
 
     setExposure(1.0);
     ASSERT_TRUE(waitUntil([&] { return copyOf(0)->rawParams()->fExposure == 1.f && settledOn(0); }));
-    QTest::keyClick(editor, Qt::Key_C, Qt::ControlModifier);
+    // A focused spin box keeps Ctrl+C for its text; elsewhere it copies the settings.
+    QApplication::setActiveWindow(editor);
+    exposure()->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return exposure()->hasFocus(); }));
+    QTest::keyClick(exposure(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_FALSE(paste->isEnabled());
+    child<QWidget>("pageGridView")->setFocus();
+    QTest::keyClick(child<QWidget>("pageGridView"), Qt::Key_C, Qt::ControlModifier);
     EXPECT_TRUE(paste->isEnabled());
     select(2);
     QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
