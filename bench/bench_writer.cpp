@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "BatchWriter.h"
 #include "ILMVPlatform.h"
@@ -74,6 +76,20 @@ void BM_WriteCorrectedJpeg5120x2880(benchmark::State& state) {
         benchmark::Counter(kWidth * kHeight / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_WriteCorrectedJpeg5120x2880)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The writer's sharpening alone: the library's unsharp mask on the RGBA picture it writes.
+void BM_Sharpen5120x2880(benchmark::State& state) {
+    WriterScene& s = scene();
+    std::vector<uint8_t> rgba(size_t(kWidth) * kHeight * 4, 255);
+    for (size_t i = 0, j = 0; j < s.photo.rgb.size(); i += 4, j += 3)
+        std::memcpy(&rgba[i], &s.photo.rgb[j], 3);
+    LMVIMAGE image{kWidth, kHeight, kWidth * 4, LMV_FMT_RGBA8, rgba.data()};
+    for (auto _ : state)
+        if (LMV_Sharpen(&image, 50, 0, 1.0f) != 0) state.SkipWithError("sharpening failed");
+    state.counters["Mpix/s"] =
+        benchmark::Counter(kWidth * kHeight / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_Sharpen5120x2880)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_WriteAgainstVips(benchmark::State& state) {
     WriterScene& s = scene();

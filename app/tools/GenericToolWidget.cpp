@@ -20,7 +20,12 @@ GenericToolWidget::GenericToolWidget(QWidget* parent) : QWidget(parent) {}
 
 void GenericToolWidget::setupShowButton(const QString& settingsKey, QAction* action,
                                         QToolButton* button, bool tracking) {
-    const bool open = QSettings().value(settingsKey, 0).toBool();
+    bindShowButton(settingsKey, action, button, tracking,
+                   QSettings().value(settingsKey, 0).toBool());
+}
+
+void GenericToolWidget::bindShowButton(const QString& settingsKey, QAction* action,
+                                       QToolButton* button, bool tracking, bool open) {
     action->setCheckable(true);
     action->setChecked(open);
     button->setChecked(open);

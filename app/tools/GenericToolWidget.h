@@ -26,6 +26,9 @@ public:
 
     void setupShowButton(const QString& settingsKey, QAction* action, QToolButton* button,
                          bool tracking);
+    // As setupShowButton, but starts in `open` without reading the key.
+    void bindShowButton(const QString& settingsKey, QAction* action, QToolButton* button,
+                        bool tracking, bool open);
     bool isToolOpen() const { return m_open; }
     void setToolOpen(bool open);
     void setGroupEnabler(QAbstractButton* enabler);

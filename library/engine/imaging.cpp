@@ -11,6 +11,11 @@
 
 #include "workers.h"
 
+#include <emmintrin.h>
+#ifdef __SSE4_1__
+#include <smmintrin.h>
+#endif
+
 namespace {
 
 constexpr int kPrecisionBits = 32 - 8 - 2;
@@ -215,62 +220,201 @@ void boxRow(uint8_t* out, const uint8_t* line, int32_t n, int32_t bands, int32_t
         }
 }
 
-bool boxBlur(KitImage* out, const KitImage* in, double radius, bool horizontal) {
+// Fixed-point weights of an extended box of radius l + a (l whole, 0 <= a < 1).
+struct BoxWeights {
+    int32_t l;
+    int32_t ww;  // 2^24 / (2 radius + 1)
+    int32_t fw;  // 2^24 a / (2 radius + 1)
+    // Up to this l, sum * ww + edge * fw + 2^23 stays below 2^32 and its top byte is at most
+    // 255: unsigned 32-bit lanes give the exact result without clamping.
+    bool narrow() const { return l <= 30000; }
+};
+
+BoxWeights boxWeights(double radius) {
     const int32_t l = static_cast<int32_t>(radius);
     const double a = radius - l;
     const double d = 2.0 * radius + 1.0;
-    const int32_t ww = static_cast<int32_t>(std::lround((1 << 24) / d));
-    const int32_t fw = static_cast<int32_t>(std::lround((1 << 24) * a / d));
-    const int32_t bands = in->bands;
-    if (horizontal) {
-        const int32_t n = in->xsize;
-        if (n <= 0 || in->ysize <= 0) return true;
-        const size_t pad = static_cast<size_t>(l + 1) * bands;
-        forBands(in->ysize, static_cast<int64_t>(in->ysize) * in->xsize * bands,
-                 [&](int y0, int y1) {
-                     std::vector<uint8_t> line(static_cast<size_t>(in->linesize) + 2 * pad);
-                     for (int32_t y = y0; y < y1; ++y) {
-                         const uint8_t* src = in->block + static_cast<size_t>(y) * in->linesize;
-                         const uint8_t* last = src + static_cast<size_t>(n - 1) * bands;
-                         uint8_t* right = line.data() + pad + in->linesize;
-                         for (size_t i = 0; i < pad; i += bands) {
-                             std::memcpy(line.data() + i, src, bands);
-                             std::memcpy(right + i, last, bands);
-                         }
-                         std::memcpy(line.data() + pad, src, in->linesize);
-                         boxRow(out->block + static_cast<size_t>(y) * out->linesize, line.data(), n,
-                                bands, l, ww, fw);
-                     }
-                 });
-        return true;
+    return {l, static_cast<int32_t>(std::lround((1 << 24) / d)),
+            static_cast<int32_t>(std::lround((1 << 24) * a / d))};
+}
+
+// Unsigned 32-bit lane products (below 2^32 here).
+inline __m128i mul32(__m128i a, __m128i b) {
+#ifdef __SSE4_1__
+    return _mm_mullo_epi32(a, b);
+#else
+    const __m128i even = _mm_mul_epu32(a, b);
+    const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
+    return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                              _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+#endif
+}
+
+// Four bytes widened to 32-bit lanes.
+inline __m128i load4(const uint8_t* p) {
+    int32_t v;
+    std::memcpy(&v, p, 4);
+    const __m128i zero = _mm_setzero_si128();
+    return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(v), zero), zero);
+}
+
+// The top bytes of (sum * ww + edge * fw + 2^23), each at most 255.
+inline __m128i boxValue(__m128i sum, __m128i edge, __m128i ww, __m128i fw, __m128i half) {
+    return _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(mul32(sum, ww), mul32(edge, fw)), half), 24);
+}
+
+// boxRow for narrow weights with the bands of one pixel in the lanes of a vector. Reads four
+// bytes per pixel, so `line` has at least one byte beyond its right pad when Bands is 3; the
+// last pixel is stored with its own bytes only.
+template <int Bands>
+void boxRowNarrow(uint8_t* __restrict out, const uint8_t* __restrict line, int32_t n,
+                  const BoxWeights& w) {
+    const ptrdiff_t pad = static_cast<ptrdiff_t>(w.l + 1) * Bands;
+    const uint8_t* c = line + pad;
+    const __m128i ww = _mm_set1_epi32(w.ww), fw = _mm_set1_epi32(w.fw);
+    const __m128i half = _mm_set1_epi32(1 << 23);
+    __m128i sum = _mm_setzero_si128();
+    for (ptrdiff_t i = -static_cast<ptrdiff_t>(w.l); i <= w.l; ++i)
+        sum = _mm_add_epi32(sum, load4(c + i * Bands));
+    const ptrdiff_t near = static_cast<ptrdiff_t>(w.l) * Bands;
+    const ptrdiff_t last = static_cast<ptrdiff_t>(n - 1) * Bands;
+    for (ptrdiff_t q = 0; q <= last; q += Bands) {
+        const __m128i hi = load4(c + q + pad);
+        const __m128i v = boxValue(sum, _mm_add_epi32(load4(c + q - pad), hi), ww, fw, half);
+        const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(v, v), v);
+        const int32_t bytes = _mm_cvtsi128_si32(packed);
+        std::memcpy(out + q, &bytes, Bands == 4 || q < last ? 4 : Bands);
+        sum = _mm_add_epi32(sum, _mm_sub_epi32(hi, load4(c + q - near)));
     }
-    // Vertical: running sums over whole rows keep the access sequential.
-    const int32_t rowBytes = in->xsize * bands;
+}
+
+// The column pass over bytes [c0, c1) of every row: running sums over whole rows.
+void boxColumns(KitImage* out, const KitImage* in, int32_t c0, int32_t c1, const BoxWeights& w) {
+    const int32_t width = c1 - c0;
     const int32_t n = in->ysize;
-    forBands(rowBytes, static_cast<int64_t>(n) * rowBytes, [&](int c0, int c1) {
-        const int32_t width = c1 - c0;
-        std::vector<int32_t> sum(width, 0);
-        auto row = [&](int32_t i) -> const uint8_t* {
-            i = i < 0 ? 0 : (i >= n ? n - 1 : i);
-            return in->block + static_cast<size_t>(i) * in->linesize + c0;
-        };
+    const int32_t l = w.l;
+    auto row = [&](int32_t i) -> const uint8_t* {
+        i = i < 0 ? 0 : (i >= n ? n - 1 : i);
+        return in->block + static_cast<size_t>(i) * in->linesize + c0;
+    };
+    if (w.narrow()) {
+        std::vector<uint32_t> sums(static_cast<size_t>(width), 0);
+        uint32_t* __restrict sum = sums.data();
         for (int32_t i = -l; i <= l; ++i) {
             const uint8_t* r = row(i);
             for (int32_t c = 0; c < width; ++c) sum[c] += r[c];
         }
+        const __m128i ww = _mm_set1_epi32(w.ww), fw = _mm_set1_epi32(w.fw);
+        const __m128i half = _mm_set1_epi32(1 << 23), zero = _mm_setzero_si128();
         for (int32_t y = 0; y < n; ++y) {
-            const uint8_t* lo = row(y - l - 1);
-            const uint8_t* hi = row(y + l + 1);
-            const uint8_t* leave = row(y - l);
-            uint8_t* dst = out->block + static_cast<size_t>(y) * out->linesize + c0;
-            for (int32_t c = 0; c < width; ++c) {
-                dst[c] = clip8(static_cast<int32_t>(
-                    (int64_t{sum[c]} * ww + int64_t{lo[c] + hi[c]} * fw + (1 << 23)) >> 24));
-                sum[c] += hi[c] - leave[c];
+            const uint8_t* __restrict lo = row(y - l - 1);
+            const uint8_t* __restrict hi = row(y + l + 1);
+            const uint8_t* __restrict leave = row(y - l);
+            uint8_t* __restrict dst = out->block + static_cast<size_t>(y) * out->linesize + c0;
+            int32_t c = 0;
+            // Sixteen columns at a time: bytes widened to 16 and then 32 bits.
+            for (; c + 16 <= width; c += 16) {
+                const __m128i l8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lo + c));
+                const __m128i h8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hi + c));
+                const __m128i v8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(leave + c));
+                __m128i values[4];
+                for (int k = 0; k < 2; ++k) {
+                    const __m128i h16 = k ? _mm_unpackhi_epi8(h8, zero) : _mm_unpacklo_epi8(h8, zero);
+                    const __m128i v16 = k ? _mm_unpackhi_epi8(v8, zero) : _mm_unpacklo_epi8(v8, zero);
+                    const __m128i e16 = _mm_add_epi16(
+                        k ? _mm_unpackhi_epi8(l8, zero) : _mm_unpacklo_epi8(l8, zero), h16);
+                    for (int j = 0; j < 2; ++j) {
+                        __m128i* at = reinterpret_cast<__m128i*>(sum + c + 8 * k + 4 * j);
+                        const __m128i s = _mm_loadu_si128(at);
+                        const __m128i e = j ? _mm_unpackhi_epi16(e16, zero) : _mm_unpacklo_epi16(e16, zero);
+                        const __m128i h = j ? _mm_unpackhi_epi16(h16, zero) : _mm_unpacklo_epi16(h16, zero);
+                        const __m128i v = j ? _mm_unpackhi_epi16(v16, zero) : _mm_unpacklo_epi16(v16, zero);
+                        values[2 * k + j] = boxValue(s, e, ww, fw, half);
+                        _mm_storeu_si128(at, _mm_add_epi32(s, _mm_sub_epi32(h, v)));
+                    }
+                }
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + c),
+                                 _mm_packus_epi16(_mm_packs_epi32(values[0], values[1]),
+                                                  _mm_packs_epi32(values[2], values[3])));
+            }
+            for (; c < width; ++c) {
+                dst[c] = static_cast<uint8_t>(
+                    (sum[c] * static_cast<uint32_t>(w.ww) +
+                     static_cast<uint32_t>(lo[c] + hi[c]) * static_cast<uint32_t>(w.fw) +
+                     (1u << 23)) >>
+                    24);
+                sum[c] += static_cast<uint32_t>(hi[c]) - leave[c];
+            }
+        }
+        return;
+    }
+    std::vector<int32_t> sum(width, 0);
+    for (int32_t i = -l; i <= l; ++i) {
+        const uint8_t* r = row(i);
+        for (int32_t c = 0; c < width; ++c) sum[c] += r[c];
+    }
+    for (int32_t y = 0; y < n; ++y) {
+        const uint8_t* lo = row(y - l - 1);
+        const uint8_t* hi = row(y + l + 1);
+        const uint8_t* leave = row(y - l);
+        uint8_t* dst = out->block + static_cast<size_t>(y) * out->linesize + c0;
+        for (int32_t c = 0; c < width; ++c) {
+            dst[c] = clip8(static_cast<int32_t>(
+                (int64_t{sum[c]} * w.ww + int64_t{lo[c] + hi[c]} * w.fw + (1 << 23)) >> 24));
+            sum[c] += hi[c] - leave[c];
+        }
+    }
+}
+
+// `passes` row passes of the box from `in` into `out` (which may be `in`), all passes of a row
+// in two padded line buffers.
+void boxBlurRows(KitImage* out, const KitImage* in, const BoxWeights& w, int32_t passes) {
+    const int32_t n = in->xsize;
+    const int32_t bands = in->bands;
+    if (n <= 0 || in->ysize <= 0 || passes < 1) return;
+    const size_t pad = static_cast<size_t>(w.l + 1) * bands;
+    const size_t rowBytes = static_cast<size_t>(n) * bands;
+    forBands(in->ysize, static_cast<int64_t>(in->ysize) * rowBytes * passes, [&](int y0, int y1) {
+        // One byte of slack past the right pad for the four-byte reads of three-band pixels.
+        std::vector<uint8_t> a(rowBytes + 2 * pad + 4), b(rowBytes + 2 * pad + 4);
+        uint8_t* line = a.data();
+        uint8_t* next = b.data();
+        auto padEnds = [&](uint8_t* buffer) {
+            const uint8_t* first = buffer + pad;
+            const uint8_t* lastPixel = buffer + pad + rowBytes - bands;
+            uint8_t* right = buffer + pad + rowBytes;
+            for (size_t i = 0; i < pad; i += bands) {
+                std::memcpy(buffer + i, first, bands);
+                std::memcpy(right + i, lastPixel, bands);
+            }
+        };
+        for (int32_t y = y0; y < y1; ++y) {
+            std::memcpy(line + pad, in->block + static_cast<size_t>(y) * in->linesize, rowBytes);
+            padEnds(line);
+            for (int32_t p = 0; p < passes; ++p) {
+                uint8_t* dst = p + 1 == passes
+                                   ? out->block + static_cast<size_t>(y) * out->linesize
+                                   : next + pad;
+                if (!w.narrow())
+                    boxRow(dst, line, n, bands, w.l, w.ww, w.fw);
+                else if (bands == 4)
+                    boxRowNarrow<4>(dst, line, n, w);
+                else
+                    boxRowNarrow<3>(dst, line, n, w);
+                if (p + 1 < passes) {
+                    padEnds(next);
+                    std::swap(line, next);
+                }
             }
         }
     });
-    return true;
+}
+
+// One column pass of the box from `in` into `out` (a different image).
+void boxBlurColumns(KitImage* out, const KitImage* in, const BoxWeights& w) {
+    const int32_t rowBytes = in->xsize * in->bands;
+    forBands(rowBytes, static_cast<int64_t>(in->ysize) * rowBytes,
+             [&](int c0, int c1) { boxColumns(out, in, c0, c1, w); });
 }
 
 bool sameShape(const KitImage* a, const KitImage* b, bool swapped) {
@@ -444,15 +588,14 @@ KitImage* kitGaussianBlur(KitImage* out, const KitImage* in, float radius, int32
     box = std::min({box, 2.0 * std::max(in->xsize, in->ysize) + 1.0, double{1 << 20}});
     KitImage* temp = kitNew(in->mode, in->xsize, in->ysize);
     if (!temp) return nullptr;
-    if (out != in)
-        std::memcpy(out->block, in->block, static_cast<size_t>(in->linesize) * in->ysize);
+    const BoxWeights w = boxWeights(box);
+    // The row passes land where the column passes, alternating, end in `out`.
+    KitImage* from = passes % 2 ? temp : out;
+    KitImage* to = passes % 2 ? out : temp;
+    boxBlurRows(from, in, w, passes);
     for (int32_t p = 0; p < passes; ++p) {
-        boxBlur(temp, out, box, true);
-        std::swap(temp->block, out->block);
-    }
-    for (int32_t p = 0; p < passes; ++p) {
-        boxBlur(temp, out, box, false);
-        std::swap(temp->block, out->block);
+        boxBlurColumns(to, from, w);
+        std::swap(from, to);
     }
     kitDelete(temp);
     return out;
@@ -462,20 +605,25 @@ KitImage* kitUnsharpMask(KitImage* out, const KitImage* in, float radius, int32_
                          int32_t threshold) {
     if (!sameShape(out, in, false) || out == in) return nullptr;
     if (!kitGaussianBlur(out, in, radius, 3)) return nullptr;
+    // Every (sample, blurred) pair's result, looked up per sample.
+    std::vector<uint8_t> table(256 * 256);
+    for (int32_t sample = 0; sample < 256; ++sample)
+        for (int32_t blurred = 0; blurred < 256; ++blurred) {
+            const int32_t diff = sample - blurred;
+            uint8_t result = static_cast<uint8_t>(sample);
+            if (std::abs(diff) > threshold) {
+                const int64_t v = sample + static_cast<int64_t>(diff) * percent / 100;
+                result = static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+            }
+            table[static_cast<size_t>(sample) << 8 | blurred] = result;
+        }
+    const uint8_t* lookup = table.data();
     const int32_t rowBytes = in->xsize * in->bands;
     forBands(in->ysize, static_cast<int64_t>(in->ysize) * rowBytes, [&](int y0, int y1) {
         for (int32_t y = y0; y < y1; ++y) {
             const uint8_t* src = in->block + static_cast<size_t>(y) * in->linesize;
             uint8_t* dst = out->block + static_cast<size_t>(y) * out->linesize;
-            for (int32_t i = 0; i < rowBytes; ++i) {
-                const int32_t diff = src[i] - dst[i];
-                if (std::abs(diff) > threshold) {
-                    const int64_t v = src[i] + static_cast<int64_t>(diff) * percent / 100;
-                    dst[i] = static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
-                } else {
-                    dst[i] = src[i];
-                }
-            }
+            for (int32_t i = 0; i < rowBytes; ++i) dst[i] = lookup[size_t{src[i]} << 8 | dst[i]];
         }
     });
     return out;

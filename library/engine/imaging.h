@@ -14,7 +14,7 @@ struct KitImage {
     int32_t bands;  // bytes per pixel
     int32_t xsize;
     int32_t ysize;
-    int32_t linesize;  // bytes per row (packed)
+    int32_t linesize;  // bytes per row: packed in kitNew's images, at least that in a view
     uint8_t* block;
 };
 

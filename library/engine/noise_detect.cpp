@@ -4,11 +4,15 @@
 
 #include <strings.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "noise_common.h"
+#include "workers.h"
 
 namespace {
 
@@ -136,6 +140,456 @@ void cutBlock(const uint8_t* pixels, const LMVNPixelLayout& l, int32_t height, i
 inline bool stopRequested(LMVNProgress callback, int percent) {
     return callback && callback(percent, 100);
 }
+
+// Statistics of one 32 x 32 block of the survey.
+struct SurveyBlock {
+    int32_t x, y;
+    double sigma;      // luminance standard deviation, at most 254
+    int32_t bin;       // brightness bin of the mean
+    int32_t rounded;   // sigma rounded to the nearest integer
+    int32_t edges;     // pixels with a nonzero gradient
+    int32_t strong;    // of them, those with a gradient of at least `rounded`
+    int32_t dominant;  // pixels of the most frequent orientation
+};
+
+// One survey of an image through a luminance map.
+struct Survey {
+    std::vector<SurveyBlock> blocks;  // strip by strip, left to right
+    int64_t hist[256];                // mapped luminance of every surveyed pixel
+};
+
+// Surveys strips first..last-1 into `blocks` (blocksPerRow per strip) and adds the mapped
+// luminance to `histOut`. Everything read per pixel is held in locals: the byte stores would
+// otherwise make the compiler reload it.
+bool surveyRun(const uint8_t* pixels, const LMVNPixelLayout& layout, int32_t w32, int32_t stride,
+               const uint8_t* lumaMap, const uint8_t* sqrtT, const uint8_t* orientT,
+               int32_t first, int32_t last, int64_t* histOut, SurveyBlock* blocks) {
+    const size_t stripSize = static_cast<size_t>(w32) * kBlock;
+    NoiseBuffer buffer(stripSize * 3);
+    if (!buffer) return false;
+    uint8_t* lum = buffer.get();
+    uint8_t* module = lum + stripSize;
+    uint8_t* orient = module + stripSize;
+    uint8_t map[256];
+    std::memcpy(map, lumaMap, sizeof map);
+    int64_t hist[256] = {};
+    const int32_t pixelSize = layout.pixelSize, red = layout.red, green = layout.green,
+                  blue = layout.blue;
+    for (int32_t strip = first; strip < last; ++strip) {
+        const int32_t y = strip * kBlock;
+        // Luminance of the strip.
+        for (int32_t r = 0; r < kBlock; ++r) {
+            const uint8_t* row = pixels + static_cast<ptrdiff_t>(y + r) * stride;
+            uint8_t* o = lum + static_cast<size_t>(r) * w32;
+            for (int32_t x = 0; x < w32; ++x) {
+                const uint8_t* p = row + static_cast<ptrdiff_t>(x) * pixelSize;
+                const uint8_t v = map[NoiseLuma(p[red], p[green], p[blue])];
+                o[x] = v;
+                ++hist[v];
+            }
+        }
+        // Gradients of the strip.
+        if (!CalcModuleAndOrientationOfGradients(module, orient, lum, w32, kBlock, w32, sqrtT,
+                                                 orientT))
+            return false;
+        // Blocks of the strip.
+        for (int32_t x0 = 0; x0 < w32; x0 += kBlock, ++blocks) {
+            // The sum of (p - mean)^2 in doubles is exact (every term and partial sum is a
+            // multiple of 2^-20 below 2^26), so it equals the integer form
+            // (1024 * sum(p^2) - sum(p)^2) / 1024 whatever the order.
+            int32_t sum = 0, sumSquares = 0;
+            for (int32_t r = 0; r < kBlock; ++r) {
+                const uint8_t* p = lum + static_cast<size_t>(r) * w32 + x0;
+                for (int32_t c = 0; c < kBlock; ++c) {
+                    sum += p[c];
+                    sumSquares += p[c] * p[c];
+                }
+            }
+            const double mu = static_cast<double>(sum) / kBlockPixels;
+            const int64_t spread = static_cast<int64_t>(kBlockPixels) * sumSquares -
+                                   static_cast<int64_t>(sum) * sum;
+            const double sq = static_cast<double>(spread) / kBlockPixels;
+            double sigma = std::sqrt(sq / kBlockPixels);
+            if (sigma > 254) sigma = 254;
+            const int32_t rounded = static_cast<int32_t>(sigma + 0.5);
+            // Gradient statistics.
+            int32_t n = 0, strong = 0, c[4] = {0, 0, 0, 0};
+            for (int32_t r = 0; r < kBlock; ++r) {
+                const size_t off = static_cast<size_t>(r) * w32 + x0;
+                for (int32_t q = 0; q < kBlock; ++q) {
+                    const uint8_t m = module[off + q];
+                    if (m == 0) continue;
+                    ++n;
+                    if (m >= rounded) ++strong;
+                    const uint8_t o = orient[off + q];
+                    if (o < 4) ++c[o];
+                }
+            }
+            int32_t mx = c[0];
+            for (int32_t k = 1; k < 4; ++k)
+                if (c[k] > mx) mx = c[k];
+            SurveyBlock& b = *blocks;
+            b.x = x0;
+            b.y = y;
+            b.sigma = sigma;
+            b.bin = static_cast<int32_t>(mu) / 28;
+            if (b.bin > 8) b.bin = 8;
+            b.rounded = rounded;
+            b.edges = n;
+            b.strong = strong;
+            b.dominant = mx;
+        }
+    }
+    for (int32_t v = 0; v < 256; ++v) histOut[v] += hist[v];
+    return true;
+}
+
+// Surveys every 32-row strip above the last row: luminance through `map`, gradients and the
+// blocks' statistics. Runs of strips go to the threads; each run keeps its own histogram and
+// the sums are merged afterwards, so the result does not depend on the thread count.
+bool surveyStrips(const uint8_t* pixels, const LMVNPixelLayout& l, int32_t width,
+                  int32_t height, int32_t stride, const uint8_t* map, const uint8_t* sqrtT,
+                  const uint8_t* orientT, int32_t threads, Survey& out) {
+    const int32_t w32 = width / kBlock * kBlock;
+    const int32_t blocksPerRow = w32 / kBlock;
+    const int32_t strips = (height - 1) / kBlock;
+    out.blocks.assign(static_cast<size_t>(blocksPerRow) * strips, SurveyBlock{});
+    std::memset(out.hist, 0, sizeof out.hist);
+    // A few runs per thread even out strips of unequal cost.
+    const int32_t runs = threads <= 1 ? 1 : std::min(strips, threads * 4);
+    std::vector<int64_t> hists(static_cast<size_t>(runs) * 256, 0);
+    std::atomic<bool> failed{false};
+    runJobs(runs, threads, [&](int32_t run) {
+        const int32_t first = static_cast<int32_t>(static_cast<int64_t>(strips) * run / runs);
+        const int32_t last = static_cast<int32_t>(static_cast<int64_t>(strips) * (run + 1) / runs);
+        if (!surveyRun(pixels, l, w32, stride, map, sqrtT, orientT, first, last,
+                       &hists[static_cast<size_t>(run) * 256],
+                       out.blocks.data() + static_cast<size_t>(first) * blocksPerRow))
+            failed = true;
+    });
+    if (failed) return false;
+    for (int32_t run = 0; run < runs; ++run)
+        for (int32_t v = 0; v < 256; ++v) out.hist[v] += hists[static_cast<size_t>(run) * 256 + v];
+    return true;
+}
+
+// The surveys of one image, made once and shared by the noise levels measured on it: the
+// survey and the stretch of the second pass do not depend on the level.
+struct NoiseSurveys {
+    int32_t threads = 1;
+    bool plainDone = false, stretchedDone = false;
+    bool plainOk = false, stretchedOk = false;
+    Survey plain;      // luminance as it is
+    Survey stretched;  // luminance stretched by the plain survey's histogram
+    int32_t range = 1;  // luminance range the stretch spreads over 256
+
+    const Survey* get(int32_t pass, const uint8_t* pixels, const LMVNPixelLayout& l,
+                      int32_t width, int32_t height, int32_t stride, const uint8_t* sqrtT,
+                      const uint8_t* orientT) {
+        if (!plainDone) {
+            uint8_t map[256];
+            for (int32_t i = 0; i < 256; ++i) map[i] = static_cast<uint8_t>(i);
+            plainOk = surveyStrips(pixels, l, width, height, stride, map, sqrtT, orientT,
+                                   threads, plain);
+            plainDone = true;
+        }
+        if (!plainOk) return nullptr;
+        if (pass == 0) return &plain;
+        if (!stretchedDone) {
+            // The values beyond the darkest and brightest 0.1 % of the pixels are clipped.
+            const int64_t c = static_cast<int64_t>(static_cast<double>(width) * 0.001 * height);
+            int32_t low = 0, high = 256;
+            int64_t cum = 0;
+            for (int32_t i = 0; i < 256; ++i) {
+                cum += plain.hist[i];
+                if (cum < c) low = i;
+            }
+            cum = 0;
+            for (int32_t i = 255; i >= 0; --i) {
+                cum += plain.hist[i];
+                if (cum < c) high = i;
+            }
+            range = high - low;
+            if (range < 1) range = 1;
+            uint8_t map[256];
+            for (int32_t i = 0; i < 256; ++i) {
+                int32_t v = (i - low) * 256 / range;
+                map[i] = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+            }
+            stretchedOk = surveyStrips(pixels, l, width, height, stride, map, sqrtT, orientT,
+                                       threads, stretched);
+            stretchedDone = true;
+        }
+        return stretchedOk ? &stretched : nullptr;
+    }
+};
+
+// The noise profile of one level from the shared surveys: 1 measured, 2 stopped, 0 none.
+int32_t measureProfile(const uint8_t* pixels, uint8_t layout, int32_t width, int32_t height,
+                       int32_t stride, int32_t noiseLevel, int32_t iso, LMVNProgress callback,
+                       LMVNProfile* profile, NoiseSurveys& surveys) {
+    if (!pixels || !profile || width <= 0 || height <= 0) return 0;
+    if (noiseLevel < 0) noiseLevel = 0;
+    if (noiseLevel > 5) noiseLevel = 5;
+
+    // 1. Working tables.
+    DetectTables tables;
+    if (!tables.ok()) return 0;
+    tables.build();
+    const uint8_t* sqrtT = tables.sqrtTable.get();
+    const uint8_t* orientT = tables.orientTable.get();
+    const uint8_t* dither = tables.dither.get();
+
+    // 2. Pixel layout.
+    const LMVNPixelLayout l = NoisePixelLayout(layout);
+
+    // 3. First progress report.
+    if (stopRequested(callback, 20)) return 2;
+
+    // 4. Limits.
+    static const double kDominance[6] = {0.30, 0.31, 0.32, 0.33, 0.35, 0.37};
+    const double dominanceLimit = kDominance[noiseLevel];
+    const double gradientLimit = (60 - 2 * noiseLevel) / 100.0;
+    const int32_t isoP = iso < 0 ? 800 : iso;
+    double largestBinSigma, largestMinSigma, spreadRatio, refineLimit;
+    if (isoP <= 150) {
+        largestBinSigma = 8, largestMinSigma = 4, spreadRatio = 4, refineLimit = 60;
+    } else if (isoP <= 250) {
+        largestBinSigma = 10, largestMinSigma = 6, spreadRatio = 6, refineLimit = 80;
+    } else if (isoP <= 450) {
+        largestBinSigma = 12, largestMinSigma = 8, spreadRatio = 8, refineLimit = 100;
+    } else {
+        largestBinSigma = 20, largestMinSigma = 13, spreadRatio = 10, refineLimit = 120;
+    }
+
+    // 5. Survey.
+    const int32_t w32 = width / kBlock * kBlock;
+    const bool anyBlock = width >= kBlock && height > kBlock;
+    if (!anyBlock) return 0;
+    const int32_t blocksPerRow = w32 / kBlock;
+    BinResult bins[kBins];
+    std::vector<int32_t> countTable(255 * kBins);
+    std::vector<double> sigmas;  // per block; 0 for a rejected one
+    const Survey* survey = nullptr;
+
+    bool anyPosition = false;
+    for (int32_t pass = 0; pass < 2; ++pass) {
+        for (BinResult& b : bins) b.reset();
+        std::fill(countTable.begin(), countTable.end(), 0);
+        survey = surveys.get(pass, pixels, l, width, height, stride, sqrtT, orientT);
+        if (!survey) return 0;
+        const size_t blockCount = survey->blocks.size();
+        sigmas.assign(blockCount, 0.0);
+
+        // 5.1 Classification, strip by strip.
+        for (size_t first = 0; first < blockCount; first += blocksPerRow) {
+            for (size_t i = first; i < first + blocksPerRow; ++i) {
+                const SurveyBlock& blk = survey->blocks[i];
+                if (blk.edges == 0) continue;
+                sigmas[i] = blk.sigma;
+                const double f = static_cast<double>(blk.strong) / blk.edges;
+                const double d = static_cast<double>(blk.dominant) / blk.edges;
+                BinResult& br = bins[blk.bin];
+                if (f <= 0.3 && d >= 0.5 && blk.sigma < br.flatSigma) {
+                    br.flatSigma = blk.sigma;
+                    br.flatX = blk.x;
+                    br.flatY = blk.y;
+                }
+                if (f > gradientLimit && d < dominanceLimit) {
+                    int32_t& count = countTable[blk.rounded * kBins + blk.bin];
+                    const int32_t before = count++;
+                    if (before >= br.bestCount) {
+                        br.bestCount = count;
+                        br.modeSigma = blk.rounded;
+                        br.noiseX = blk.x;
+                        br.noiseY = blk.y;
+                    }
+                } else {
+                    sigmas[i] = 0;
+                }
+            }
+            // 5.2 Progress.
+            const int64_t y = survey->blocks[first].y;
+            if (stopRequested(callback, static_cast<int>(10 + (80LL * y) / height))) return 2;
+        }
+
+        // 6. Bin sigmas.
+        double U = 10000000;
+        for (BinResult& b : bins) {
+            if (b.hasNoise() && b.hasFlat()) {
+                if (b.modeSigma < b.flatSigma) {
+                    b.sigma = b.modeSigma;
+                    b.flatX = b.flatY = -1;
+                } else {
+                    b.invalidate();
+                }
+            } else if (b.hasFlat()) {
+                b.sigma = b.flatSigma;
+            } else if (b.hasNoise()) {
+                b.sigma = b.modeSigma;
+            } else {
+                b.invalidate();
+            }
+            if (b.sigma > 0 && b.sigma < U) U = b.sigma;
+        }
+        // 7. Plausibility.
+        for (BinResult& b : bins)
+            if (b.sigma > largestBinSigma || b.sigma > U * spreadRatio || U > largestMinSigma)
+                b.invalidate();
+        double meanSum = 0;
+        int32_t meanCount = 0;
+        for (const BinResult& b : bins)
+            if (b.hasNoise()) {
+                meanSum += b.sigma;
+                ++meanCount;
+            }
+        if (meanCount == 0) {
+            for (BinResult& b : bins) b.invalidate();
+        } else {
+            const double mean = meanSum / meanCount;
+            for (BinResult& b : bins)
+                if (b.hasFlat() && b.sigma > mean) b.invalidate();
+        }
+        anyPosition = false;
+        for (const BinResult& b : bins) anyPosition = anyPosition || b.hasPosition();
+        // 8. A second pass over the stretched luminance, with limits stretched alike.
+        if (anyPosition || pass == 1) break;
+        if (!surveys.get(1, pixels, l, width, height, stride, sqrtT, orientT)) return 0;
+        largestBinSigma *= 256.0 / surveys.range;
+        largestMinSigma *= 256.0 / surveys.range;
+    }
+
+    // 9. Nothing usable.
+    if (!anyPosition) return 0;
+
+    // 10. Measure Y, U and V at four resolutions per bin.
+    uint8_t yb[kBlockPixels], ub[kBlockPixels], vb[kBlockPixels];
+    for (int32_t b = 0; b < kBins; ++b) {
+        const BinResult& br = bins[b];
+        if (!br.hasPosition()) {
+            for (int32_t j = 0; j < 4; ++j)
+                profile->sigmaY[j][b] = profile->sigmaU[j][b] = profile->sigmaV[j][b] = 0;
+            continue;
+        }
+        const int32_t px = br.hasNoise() ? br.noiseX : br.flatX;
+        const int32_t py = br.hasNoise() ? br.noiseY : br.flatY;
+        cutBlock(pixels, l, height, stride, px, py, kBlock, yb, ub, vb);
+        int32_t size = kBlock;
+        for (int32_t j = 3; j >= 0; --j) {
+            profile->sigmaY[j][b] = BlockSigma(yb, size).sigma;
+            profile->sigmaU[j][b] = BlockSigma(ub, size).sigma;
+            profile->sigmaV[j][b] = BlockSigma(vb, size).sigma;
+            if (j > 0) {
+                Transform2DByte(yb, size, size, &tables.ditherIndex, dither);
+                Transform2DByte(ub, size, size, &tables.ditherIndex, dither);
+                Transform2DByte(vb, size, size, &tables.ditherIndex, dither);
+                size /= 2;
+            }
+        }
+    }
+
+    // 11. Progress.
+    if (stopRequested(callback, 100)) return 2;
+
+    // 12. Refine every row.
+    for (int32_t j = 0; j < 4; ++j) {
+        RefineSigmaProfile(profile->sigmaY[j], false, 1.0, refineLimit);
+        RefineSigmaProfile(profile->sigmaU[j], true, 1.75, refineLimit);
+        RefineSigmaProfile(profile->sigmaV[j], true, 1.75, refineLimit);
+    }
+
+    // 13. Largest full-resolution sigma of the noise bins.
+    double S = 0;
+    for (int32_t b = 0; b < kBins; ++b)
+        if (bins[b].hasNoise() && profile->sigmaY[3][b] > 0 && profile->sigmaY[3][b] > S)
+            S = profile->sigmaY[3][b];
+
+    // 14. Test blocks.
+    int32_t tx[8], ty[8], nTest = 0;
+    if (height > kBlock) {
+        for (size_t i = 0; i < sigmas.size() && nTest < 8; ++i) {
+            const double s = sigmas[i];
+            if (s >= S / 2 && s <= S) {
+                tx[nTest] = survey->blocks[i].x;
+                ty[nTest] = survey->blocks[i].y;
+                ++nTest;
+            }
+        }
+    }
+
+    // 15. Amplitude at which the structure detector stops firing on noise.
+    double A = 5.0, H = 2.0;
+    bool found = false, left = false;
+    for (; H < 5.01; H += 0.1) {
+        int32_t c32 = 0, c16 = 0;
+        for (int32_t i = 0; i < nTest; ++i) {
+            cutBlock(pixels, l, height, stride, tx[i], ty[i], kBlock, yb, nullptr, nullptr);
+            c32 += TestNoiseBlock(yb, kBlock, H, H / 20, BlockSigma(yb, kBlock).sigma, sqrtT,
+                                  orientT);
+            if (!found) {
+                Transform2DByte(yb, kBlock, kBlock, &tables.ditherIndex, dither);
+                c16 += TestNoiseBlock(yb, kBlock / 2, H, H / 20, BlockSigma(yb, kBlock / 2).sigma,
+                                      sqrtT, orientT);
+            }
+        }
+        if (!found && c16 < 10 * nTest) {
+            A = H;
+            found = true;
+        }
+        if (c32 < 10 * nTest) {
+            if (!found) A = H;
+            left = true;
+            break;
+        }
+    }
+    if (!left) H = 5;
+
+    // 16. Gains.
+    const double r = A / H > 0.5 ? A / H : 0.5;
+    const double h = H / 4;
+    profile->gainY[0] = h * r * r * r;
+    profile->gainY[1] = h * r * r;
+    profile->gainY[2] = h * r;
+    profile->gainY[3] = h;
+    for (int32_t j = 0; j < 4; ++j) profile->gainU[j] = profile->gainV[j] = h;
+    return 1;
+}
+
+// NoiseDetect over shared surveys.
+int32_t detectWith(LMVNParams* params, const uint8_t* pixels, uint8_t layout, int32_t width,
+                   int32_t height, int32_t stride, LMVNProgress callback, void* hostRecord,
+                   LMVNProfile* profile, NoiseSurveys& surveys) {
+    StoreNoiseHostRecord(hostRecord);
+    if (!params || !profile) return LMVN_BAD_PARAMS;
+    if (params->iISO < -1 || params->iISO > 3200) return LMVN_BAD_PARAMS;
+    if (params->iNoiseLevel < 0 || params->iNoiseLevel > 5) return LMVN_BAD_PARAMS;
+
+    const char* model = params->szCameraModel;
+    int32_t index = -1;
+    if (model && strcasecmp(model, "iPhone 3GS") == 0)
+        index = GetProfileIndex(params->iISO, 1);
+    else if (model && strcasecmp(model, "iPhone") == 0)
+        index = 0;
+    if (index >= 0) {
+        GetProfileParams(index, profile);
+        params->iStrength = 60;
+        params->iDetail = NoiseTruncClamp((profile->gainY[3] - 3) * -10 + 20, 0, 20);
+        profile->gainY[3] = profile->gainU[3] = profile->gainV[3] = 1;
+        return LMVN_DETECTED;
+    }
+
+    if (!pixels || width <= 0 || height <= 0) return LMVN_BAD_PARAMS;
+    const LMVNPixelLayout l = NoisePixelLayout(layout);
+    if (static_cast<int64_t>(stride) < static_cast<int64_t>(width) * l.pixelSize)
+        return LMVN_BAD_PARAMS;
+    switch (measureProfile(pixels, layout, width, height, stride, params->iNoiseLevel,
+                           params->iISO, callback, profile, surveys)) {
+        case 1: return LMVN_DETECTED;
+        case 2: return LMVN_STOPPED;
+        default: return LMVN_NO_TEST_BLOCK;
+    }
+}
+
 
 }  // namespace
 
@@ -322,372 +776,17 @@ int32_t TestNoiseBlock(const uint8_t* block, int32_t n, double amplitude, double
 int32_t CalcNoiseProfile(const uint8_t* pixels, uint8_t layout, int32_t width, int32_t height,
                          int32_t stride, int32_t noiseLevel, int32_t iso, LMVNProgress callback,
                          LMVNProfile* profile) {
-    if (!pixels || !profile || width <= 0 || height <= 0) return 0;
-    if (noiseLevel < 0) noiseLevel = 0;
-    if (noiseLevel > 5) noiseLevel = 5;
-
-    // 1. Working tables.
-    DetectTables tables;
-    if (!tables.ok()) return 0;
-    tables.build();
-    const uint8_t* sqrtT = tables.sqrtTable.get();
-    const uint8_t* orientT = tables.orientTable.get();
-    const uint8_t* dither = tables.dither.get();
-
-    // 2. Pixel layout.
-    const LMVNPixelLayout l = NoisePixelLayout(layout);
-
-    // 3. First progress report.
-    if (stopRequested(callback, 20)) return 2;
-
-    // 4. Limits.
-    static const double kDominance[6] = {0.30, 0.31, 0.32, 0.33, 0.35, 0.37};
-    const double dominanceLimit = kDominance[noiseLevel];
-    const double gradientLimit = (60 - 2 * noiseLevel) / 100.0;
-    const int32_t isoP = iso < 0 ? 800 : iso;
-    double largestBinSigma, largestMinSigma, spreadRatio, refineLimit;
-    if (isoP <= 150) {
-        largestBinSigma = 8, largestMinSigma = 4, spreadRatio = 4, refineLimit = 60;
-    } else if (isoP <= 250) {
-        largestBinSigma = 10, largestMinSigma = 6, spreadRatio = 6, refineLimit = 80;
-    } else if (isoP <= 450) {
-        largestBinSigma = 12, largestMinSigma = 8, spreadRatio = 8, refineLimit = 100;
-    } else {
-        largestBinSigma = 20, largestMinSigma = 13, spreadRatio = 10, refineLimit = 120;
-    }
-
-    // 5. Survey.
-    const int32_t w32 = width / kBlock * kBlock;
-    const bool anyBlock = width >= kBlock && height > kBlock;
-    if (!anyBlock) return 0;
-    const int32_t blocksPerRow = w32 / kBlock;
-    const int32_t blockRows = (height - 1) / kBlock;
-    const size_t stripSize = static_cast<size_t>(w32) * kBlock;
-    NoiseBuffer strip(stripSize * 3);
-    BlockEntry* list = static_cast<BlockEntry*>(
-        std::malloc(sizeof(BlockEntry) * (static_cast<size_t>(blocksPerRow) * blockRows + 1)));
-    if (!strip || !list) {
-        std::free(list);
-        return 0;
-    }
-    uint8_t* lum = strip.get();
-    uint8_t* module = lum + stripSize;
-    uint8_t* orient = module + stripSize;
-    int32_t listSize = 0;
-
-    uint8_t map[256];
-    for (int32_t i = 0; i < 256; ++i) map[i] = static_cast<uint8_t>(i);
-    int64_t hist[256];
-    BinResult bins[kBins];
-    int32_t* countTable = static_cast<int32_t*>(std::calloc(255 * kBins, sizeof(int32_t)));
-    if (!countTable) {
-        std::free(list);
-        return 0;
-    }
-    auto release = [&]() {
-        std::free(list);
-        std::free(countTable);
-    };
-
-    bool anyPosition = false;
-    for (int32_t pass = 0; pass < 2; ++pass) {
-        for (BinResult& b : bins) b.reset();
-        std::memset(countTable, 0, sizeof(int32_t) * 255 * kBins);
-        std::memset(hist, 0, sizeof hist);
-        listSize = 0;
-
-        for (int32_t y = 0; y < height - kBlock; y += kBlock) {
-            // 5.1 Luminance of the 32-row strip.
-            for (int32_t r = 0; r < kBlock; ++r) {
-                const uint8_t* row = pixels + static_cast<ptrdiff_t>(y + r) * stride;
-                uint8_t* out = lum + static_cast<size_t>(r) * w32;
-                for (int32_t x = 0; x < w32; ++x) {
-                    int32_t R, G, B;
-                    readRGB(row + static_cast<ptrdiff_t>(x) * l.pixelSize, l, R, G, B);
-                    const uint8_t v = map[NoiseLuma(R, G, B)];
-                    out[x] = v;
-                    ++hist[v];
-                }
-            }
-            // 5.2 Gradients of the strip.
-            if (!CalcModuleAndOrientationOfGradients(module, orient, lum, w32, kBlock, w32,
-                                                     sqrtT, orientT)) {
-                release();
-                return 0;
-            }
-            // 5.3 Blocks of the strip.
-            for (int32_t x0 = 0; x0 < w32; x0 += kBlock) {
-                int64_t sum = 0;
-                for (int32_t r = 0; r < kBlock; ++r) {
-                    const uint8_t* p = lum + static_cast<size_t>(r) * w32 + x0;
-                    for (int32_t c = 0; c < kBlock; ++c) sum += p[c];
-                }
-                const double mu = static_cast<double>(sum) / kBlockPixels;
-                double sq = 0;
-                for (int32_t r = 0; r < kBlock; ++r) {
-                    const uint8_t* p = lum + static_cast<size_t>(r) * w32 + x0;
-                    for (int32_t c = 0; c < kBlock; ++c) {
-                        const double d = p[c] - mu;
-                        sq += d * d;
-                    }
-                }
-                double sigma = std::sqrt(sq / kBlockPixels);
-                if (sigma > 254) sigma = 254;
-                BlockEntry& entry = list[listSize++];
-                entry.x = x0;
-                entry.y = y;
-                entry.sigma = sigma;
-                int32_t bin = static_cast<int32_t>(mu) / 28;
-                if (bin > 8) bin = 8;
-                const int32_t rs = static_cast<int32_t>(sigma + 0.5);
-
-                // 5.4 Gradient statistics.
-                int32_t n = 0, s = 0, c[4] = {0, 0, 0, 0};
-                for (int32_t r = 0; r < kBlock; ++r) {
-                    const size_t off = static_cast<size_t>(r) * w32 + x0;
-                    for (int32_t q = 0; q < kBlock; ++q) {
-                        const uint8_t m = module[off + q];
-                        if (m == 0) continue;
-                        ++n;
-                        if (m >= rs) ++s;
-                        const uint8_t o = orient[off + q];
-                        if (o < 4) ++c[o];
-                    }
-                }
-                // 5.5 Classification.
-                if (n == 0) {
-                    entry.sigma = 0;
-                    continue;
-                }
-                int32_t mx = c[0];
-                for (int32_t k = 1; k < 4; ++k)
-                    if (c[k] > mx) mx = c[k];
-                const double f = static_cast<double>(s) / n;
-                const double d = static_cast<double>(mx) / n;
-                BinResult& br = bins[bin];
-                if (f <= 0.3 && d >= 0.5 && sigma < br.flatSigma) {
-                    br.flatSigma = sigma;
-                    br.flatX = x0;
-                    br.flatY = y;
-                }
-                if (f > gradientLimit && d < dominanceLimit) {
-                    int32_t& count = countTable[rs * kBins + bin];
-                    const int32_t before = count++;
-                    if (before >= br.bestCount) {
-                        br.bestCount = count;
-                        br.modeSigma = rs;
-                        br.noiseX = x0;
-                        br.noiseY = y;
-                    }
-                } else {
-                    entry.sigma = 0;
-                }
-            }
-            // 5.6 Progress.
-            if (stopRequested(callback, static_cast<int>(10 + (80LL * y) / height))) {
-                release();
-                return 2;
-            }
-        }
-
-        // 6. Bin sigmas.
-        double U = 10000000;
-        for (BinResult& b : bins) {
-            if (b.hasNoise() && b.hasFlat()) {
-                if (b.modeSigma < b.flatSigma) {
-                    b.sigma = b.modeSigma;
-                    b.flatX = b.flatY = -1;
-                } else {
-                    b.invalidate();
-                }
-            } else if (b.hasFlat()) {
-                b.sigma = b.flatSigma;
-            } else if (b.hasNoise()) {
-                b.sigma = b.modeSigma;
-            } else {
-                b.invalidate();
-            }
-            if (b.sigma > 0 && b.sigma < U) U = b.sigma;
-        }
-        // 7. Plausibility.
-        for (BinResult& b : bins)
-            if (b.sigma > largestBinSigma || b.sigma > U * spreadRatio || U > largestMinSigma)
-                b.invalidate();
-        double meanSum = 0;
-        int32_t meanCount = 0;
-        for (const BinResult& b : bins)
-            if (b.hasNoise()) {
-                meanSum += b.sigma;
-                ++meanCount;
-            }
-        if (meanCount == 0) {
-            for (BinResult& b : bins) b.invalidate();
-        } else {
-            const double mean = meanSum / meanCount;
-            for (BinResult& b : bins)
-                if (b.hasFlat() && b.sigma > mean) b.invalidate();
-        }
-        anyPosition = false;
-        for (const BinResult& b : bins) anyPosition = anyPosition || b.hasPosition();
-        // 8. Stretch the luminance for a second pass.
-        if (anyPosition || pass == 1) break;
-        const int64_t c = static_cast<int64_t>(static_cast<double>(width) * 0.001 * height);
-        int32_t low = 0, high = 256;
-        int64_t cum = 0;
-        for (int32_t i = 0; i < 256; ++i) {
-            cum += hist[i];
-            if (cum < c) low = i;
-        }
-        cum = 0;
-        for (int32_t i = 255; i >= 0; --i) {
-            cum += hist[i];
-            if (cum < c) high = i;
-        }
-        int32_t range = high - low;
-        if (range < 1) range = 1;
-        for (int32_t i = 0; i < 256; ++i) {
-            int32_t v = (i - low) * 256 / range;
-            map[i] = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
-        }
-        largestBinSigma *= 256.0 / range;
-        largestMinSigma *= 256.0 / range;
-    }
-
-    // 9. Nothing usable.
-    if (!anyPosition) {
-        release();
-        return 0;
-    }
-
-    // 10. Measure Y, U and V at four resolutions per bin.
-    uint8_t yb[kBlockPixels], ub[kBlockPixels], vb[kBlockPixels];
-    for (int32_t b = 0; b < kBins; ++b) {
-        const BinResult& br = bins[b];
-        if (!br.hasPosition()) {
-            for (int32_t j = 0; j < 4; ++j)
-                profile->sigmaY[j][b] = profile->sigmaU[j][b] = profile->sigmaV[j][b] = 0;
-            continue;
-        }
-        const int32_t px = br.hasNoise() ? br.noiseX : br.flatX;
-        const int32_t py = br.hasNoise() ? br.noiseY : br.flatY;
-        cutBlock(pixels, l, height, stride, px, py, kBlock, yb, ub, vb);
-        int32_t size = kBlock;
-        for (int32_t j = 3; j >= 0; --j) {
-            profile->sigmaY[j][b] = BlockSigma(yb, size).sigma;
-            profile->sigmaU[j][b] = BlockSigma(ub, size).sigma;
-            profile->sigmaV[j][b] = BlockSigma(vb, size).sigma;
-            if (j > 0) {
-                Transform2DByte(yb, size, size, &tables.ditherIndex, dither);
-                Transform2DByte(ub, size, size, &tables.ditherIndex, dither);
-                Transform2DByte(vb, size, size, &tables.ditherIndex, dither);
-                size /= 2;
-            }
-        }
-    }
-
-    // 11. Progress.
-    if (stopRequested(callback, 100)) {
-        release();
-        return 2;
-    }
-
-    // 12. Refine every row.
-    for (int32_t j = 0; j < 4; ++j) {
-        RefineSigmaProfile(profile->sigmaY[j], false, 1.0, refineLimit);
-        RefineSigmaProfile(profile->sigmaU[j], true, 1.75, refineLimit);
-        RefineSigmaProfile(profile->sigmaV[j], true, 1.75, refineLimit);
-    }
-
-    // 13. Largest full-resolution sigma of the noise bins.
-    double S = 0;
-    for (int32_t b = 0; b < kBins; ++b)
-        if (bins[b].hasNoise() && profile->sigmaY[3][b] > 0 && profile->sigmaY[3][b] > S)
-            S = profile->sigmaY[3][b];
-
-    // 14. Test blocks.
-    int32_t tx[8], ty[8], nTest = 0;
-    if (height > kBlock) {
-        for (int32_t i = 0; i < listSize && nTest < 8; ++i) {
-            const double s = list[i].sigma;
-            if (s >= S / 2 && s <= S) {
-                tx[nTest] = list[i].x;
-                ty[nTest] = list[i].y;
-                ++nTest;
-            }
-        }
-    }
-    release();
-
-    // 15. Amplitude at which the structure detector stops firing on noise.
-    double A = 5.0, H = 2.0;
-    bool found = false, left = false;
-    for (; H < 5.01; H += 0.1) {
-        int32_t c32 = 0, c16 = 0;
-        for (int32_t i = 0; i < nTest; ++i) {
-            cutBlock(pixels, l, height, stride, tx[i], ty[i], kBlock, yb, nullptr, nullptr);
-            c32 += TestNoiseBlock(yb, kBlock, H, H / 20, BlockSigma(yb, kBlock).sigma, sqrtT,
-                                  orientT);
-            if (!found) {
-                Transform2DByte(yb, kBlock, kBlock, &tables.ditherIndex, dither);
-                c16 += TestNoiseBlock(yb, kBlock / 2, H, H / 20, BlockSigma(yb, kBlock / 2).sigma,
-                                      sqrtT, orientT);
-            }
-        }
-        if (!found && c16 < 10 * nTest) {
-            A = H;
-            found = true;
-        }
-        if (c32 < 10 * nTest) {
-            if (!found) A = H;
-            left = true;
-            break;
-        }
-    }
-    if (!left) H = 5;
-
-    // 16. Gains.
-    const double r = A / H > 0.5 ? A / H : 0.5;
-    const double h = H / 4;
-    profile->gainY[0] = h * r * r * r;
-    profile->gainY[1] = h * r * r;
-    profile->gainY[2] = h * r;
-    profile->gainY[3] = h;
-    for (int32_t j = 0; j < 4; ++j) profile->gainU[j] = profile->gainV[j] = h;
-    return 1;
+    NoiseSurveys surveys;
+    return measureProfile(pixels, layout, width, height, stride, noiseLevel, iso, callback,
+                          profile, surveys);
 }
 
 int32_t NoiseDetect(LMVNParams* params, const uint8_t* pixels, uint8_t layout, int32_t width,
                     int32_t height, int32_t stride, LMVNProgress callback, void* hostRecord,
                     LMVNProfile* profile) {
-    StoreNoiseHostRecord(hostRecord);
-    if (!params || !profile) return LMVN_BAD_PARAMS;
-    if (params->iISO < -1 || params->iISO > 3200) return LMVN_BAD_PARAMS;
-    if (params->iNoiseLevel < 0 || params->iNoiseLevel > 5) return LMVN_BAD_PARAMS;
-
-    const char* model = params->szCameraModel;
-    int32_t index = -1;
-    if (model && strcasecmp(model, "iPhone 3GS") == 0)
-        index = GetProfileIndex(params->iISO, 1);
-    else if (model && strcasecmp(model, "iPhone") == 0)
-        index = 0;
-    if (index >= 0) {
-        GetProfileParams(index, profile);
-        params->iStrength = 60;
-        params->iDetail = NoiseTruncClamp((profile->gainY[3] - 3) * -10 + 20, 0, 20);
-        profile->gainY[3] = profile->gainU[3] = profile->gainV[3] = 1;
-        return LMVN_DETECTED;
-    }
-
-    if (!pixels || width <= 0 || height <= 0) return LMVN_BAD_PARAMS;
-    const LMVNPixelLayout l = NoisePixelLayout(layout);
-    if (static_cast<int64_t>(stride) < static_cast<int64_t>(width) * l.pixelSize)
-        return LMVN_BAD_PARAMS;
-    switch (CalcNoiseProfile(pixels, layout, width, height, stride, params->iNoiseLevel,
-                             params->iISO, callback, profile)) {
-        case 1: return LMVN_DETECTED;
-        case 2: return LMVN_STOPPED;
-        default: return LMVN_NO_TEST_BLOCK;
-    }
+    NoiseSurveys surveys;
+    return detectWith(params, pixels, layout, width, height, stride, callback, hostRecord,
+                      profile, surveys);
 }
 
 void ReleaseLMVNBLOCK(LMVNBLOCK* block) {
@@ -727,11 +826,11 @@ LMVNBLOCK* newNoiseBlock(const LMVIMAGE* image, int32_t iso, const char* model) 
 }
 
 int32_t detectLevel(LMVNParams params, int32_t level, const LMVIMAGE* image,
-                    LMVNProfile* profile) {
+                    LMVNProfile* profile, NoiseSurveys& surveys) {
     params.iNoiseLevel = level;
-    return NoiseDetect(&params, static_cast<const uint8_t*>(image->data),
-                       NoiseLayoutFlags(image->format), image->width, image->height,
-                       image->stride, nullptr, nullptr, profile);
+    return detectWith(&params, static_cast<const uint8_t*>(image->data),
+                      NoiseLayoutFlags(image->format), image->width, image->height,
+                      image->stride, nullptr, nullptr, profile, surveys);
 }
 
 }  // namespace
@@ -739,28 +838,12 @@ int32_t detectLevel(LMVNParams params, int32_t level, const LMVIMAGE* image,
 extern "C" {
 
 LMVNBLOCK* PrecalcNoise(const LMVIMAGE* image, int32_t iso, const char* model) {
-    LMVNBLOCK* block = newNoiseBlock(image, iso, model);
-    if (!block) return nullptr;
-    LMVNParams params{iso, 0, 60, 10, model};
-    block->iStatus0 = detectLevel(params, 0, image, block->pProfile0);
-    block->iStatus5 = detectLevel(params, 5, image, block->pProfile5);
-    return block;
+    return PrecalcNoiseMT(image, iso, model, 1);
 }
 
 LMVNBLOCK* PrecalcNoisePreset(const LMVIMAGE* image, int32_t preset, int32_t iso,
                               const char* model) {
-    LMVNBLOCK* block = newNoiseBlock(image, iso, model);
-    if (!block) return nullptr;
-    LMVNParams params{iso, 0, 60, 10, model};
-    PrefillParams(&params, preset);
-    if (params.iNoiseLevel != 0) {
-        block->iStatus0 = LMVN_NO_TEST_BLOCK;
-        block->iStatus5 = detectLevel(params, params.iNoiseLevel, image, block->pProfile5);
-    } else {
-        block->iStatus0 = detectLevel(params, 0, image, block->pProfile0);
-        block->iStatus5 = LMVN_NO_TEST_BLOCK;
-    }
-    return block;
+    return PrecalcNoisePresetMT(image, preset, iso, model, 1);
 }
 
 int32_t IsNoiseDetected(const LMVNBLOCK* block, int32_t preset) {
@@ -784,3 +867,34 @@ int32_t GetProfile(int32_t level, LMVNProfile* profile, const LMVNBLOCK* block) 
 }
 
 }  // extern "C"
+
+LMVNBLOCK* PrecalcNoiseMT(const LMVIMAGE* image, int32_t iso, const char* model,
+                          int32_t threads) {
+    LMVNBLOCK* block = newNoiseBlock(image, iso, model);
+    if (!block) return nullptr;
+    LMVNParams params{iso, 0, 60, 10, model};
+    NoiseSurveys surveys;
+    surveys.threads = threads;
+    block->iStatus0 = detectLevel(params, 0, image, block->pProfile0, surveys);
+    block->iStatus5 = detectLevel(params, 5, image, block->pProfile5, surveys);
+    return block;
+}
+
+LMVNBLOCK* PrecalcNoisePresetMT(const LMVIMAGE* image, int32_t preset, int32_t iso,
+                                const char* model, int32_t threads) {
+    LMVNBLOCK* block = newNoiseBlock(image, iso, model);
+    if (!block) return nullptr;
+    LMVNParams params{iso, 0, 60, 10, model};
+    PrefillParams(&params, preset);
+    NoiseSurveys surveys;
+    surveys.threads = threads;
+    if (params.iNoiseLevel != 0) {
+        block->iStatus0 = LMVN_NO_TEST_BLOCK;
+        block->iStatus5 =
+            detectLevel(params, params.iNoiseLevel, image, block->pProfile5, surveys);
+    } else {
+        block->iStatus0 = detectLevel(params, 0, image, block->pProfile0, surveys);
+        block->iStatus5 = LMVN_NO_TEST_BLOCK;
+    }
+    return block;
+}

@@ -100,6 +100,13 @@ LMV_EXPORT void debugVisualizeBlocks(uint8_t* plane, int32_t size, int32_t width
 
 #ifdef __cplusplus
 }
+
+// PrecalcNoise and PrecalcNoisePreset with the survey of the image split over `threads`
+// threads; the block does not depend on the thread count.
+LMV_EXPORT LMVNBLOCK* PrecalcNoiseMT(const LMVIMAGE* image, int32_t iso, const char* model,
+                                     int32_t threads);
+LMV_EXPORT LMVNBLOCK* PrecalcNoisePresetMT(const LMVIMAGE* image, int32_t preset, int32_t iso,
+                                           const char* model, int32_t threads);
 #endif
 
 #endif

@@ -1,6 +1,8 @@
 // Noise removal: profile scaling, the YUV pyramid filter, band and strip drivers.
 #include "noise_remove.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -146,6 +148,20 @@ void expandPlane(const uint8_t* in, int32_t w, int32_t h, uint8_t* out, uint8_t*
                   NextDitherOffset(ditherIndex, dither5), dither4);
 }
 
+// Moves a dither index past the draws ProcessYUVPyramid makes on a width x height plane:
+// each reduction draws once per row pair's row and once per output column, each expansion
+// once per input column and once per output row.
+void skipPyramidDither(int32_t* ditherIndex, const uint8_t* dither5, int32_t width,
+                       int32_t height, int32_t levels) {
+    int64_t draws = 0;
+    for (int32_t i = 0; i < levels; ++i) {
+        const int32_t w = width >> i, h = height >> i;
+        draws += h / 2 * 2 + w / 2;  // reduction
+        draws += w / 2 + 2 * (h / 2);  // expansion back to this level
+    }
+    for (int64_t k = 0; k < draws; ++k) NextDitherOffset(ditherIndex, dither5);
+}
+
 // Chroma step of one pyramid level.
 bool filterChromaLevel(uint8_t* detail, const uint8_t* lowPass, const uint8_t* level,
                        int32_t width, int32_t height, const double* sigmaRow, double k,
@@ -222,6 +238,236 @@ constexpr double kBound04 = 0.3999999985098839;
 constexpr double kBound03 = 0.30000000074505806;
 constexpr double kBound02 = 0.19999999925494194;
 constexpr double kBound015 = 0.15000000037252903;
+
+namespace {
+
+// NoiseFilterInternal; with a pool (and no callback) each band's three planes are filtered
+// at once on it.
+int32_t filterBands(uint8_t* pixels, uint8_t layout, int32_t width, int32_t height,
+                    int32_t stride, int32_t levels, double scale, int32_t strength,
+                    int32_t detail, double memoryBudget, LMVNProgress callback,
+                    const LMVNProfile* profile, TaskPool* pool) {
+    if (!pixels || !profile || width <= 0 || height <= 0 || levels < 1 || levels > 4) return 3;
+    const LMVNPixelLayout l = NoisePixelLayout(layout);
+    if (stride < static_cast<int64_t>(width) * l.pixelSize) return 3;
+    if (strength < 0) strength = 0;
+    if (strength > 100) strength = 100;
+
+    // 1. Working block: square roots, orientations, the way back from YUV, clamps, dither.
+    enum : size_t {
+        kR = kSqrtTableSize + kOrientationTableSize,
+        kB = kR + 65536,
+        kG = kB + 65536,
+        kClamp = kG + 65536 * 2,
+        kD4 = kClamp + 512,
+        kD5 = kD4 + kDitherTableSize,
+        kWorkSize = kD5 + kDitherTableSize
+    };
+    NoiseBuffer block(kWorkSize);
+    if (!block) return 3;
+    uint8_t* base = block.get();
+    uint8_t* sqrtTable = base;
+    uint8_t* orientTable = base + kSqrtTableSize;
+    uint8_t* tableR = base + kR;
+    uint8_t* tableB = base + kB;
+    int16_t* tableG = reinterpret_cast<int16_t*>(base + kG);
+    uint8_t* clampTable = base + kClamp;
+    uint8_t* dither4 = base + kD4;
+    uint8_t* dither5 = base + kD5;
+    BuildSqrtTable(sqrtTable);
+    BuildOrientationTable4(orientTable);
+    for (int32_t y = 0; y < 256; ++y) {
+        for (int32_t c = 0; c < 256; ++c) {
+            tableR[y * 256 + c] = clamp255(y + static_cast<int32_t>(1.4022 * (c - 127) + 0.5));
+            tableB[y * 256 + c] = clamp255(y + static_cast<int32_t>(1.7708 * (c - 127) + 0.5));
+        }
+    }
+    for (int32_t u = 0; u < 256; ++u) {
+        for (int32_t v = 0; v < 256; ++v) {
+            int32_t g = static_cast<int32_t>(0.3456 * (u - 127) + 0.7145 * (v - 127) + 0.5);
+            tableG[u * 256 + v] = static_cast<int16_t>(g < -256 ? -256 : g > 256 ? 256 : g);
+        }
+    }
+    for (int32_t i = 0; i < 512; ++i) clampTable[i] = clamp255(i - 128);
+    {
+        NoiseDitherGenerator generator(1);
+        for (int32_t i = 0; i < kDitherTableSize; ++i) {
+            dither4[i] = static_cast<uint8_t>(generator() & 15u);
+            dither5[i] = static_cast<uint8_t>(generator() & 31u);
+        }
+    }
+    int32_t ditherIndex = 0;
+
+    // 2. Band geometry.
+    const int32_t unit = 1 << levels;
+    int32_t P = (width + unit - 1) / unit * unit;
+    if (P < kMinPlaneSide) P = kMinPlaneSide;
+    const double M = static_cast<double>(height) * stride / 1000000.0;
+    double budget = memoryBudget;
+    if (height % 16 != 0 && memoryBudget < M / 3 && height >= 129) budget = M / 3;
+    const bool banded = budget > 0.1 && budget < 0.8 * M;
+    int32_t Q, S, overlap;
+    if (banded) {
+        int32_t k = NoiseTruncClamp(M / budget + 1, 2, height);
+        Q = (16 + height / k + 21) / 16 * 16;
+        if (Q < kMinPlaneSide) Q = kMinPlaneSide;
+        S = Q - 22;
+        overlap = kBandOverlap;
+    } else {
+        overlap = 0;
+        Q = height % 16 == 0 ? height : (height / 16 + 1) * 16;
+        if (Q < kMinPlaneSide) Q = kMinPlaneSide;
+        S = Q;
+    }
+    if (Q % unit) Q = (Q + unit - 1) / unit * unit;
+
+    // 3. Strength weights; they sum to 256 so that strength 0 keeps the luminance.
+    const int32_t weightV = strength * 256 / 100;
+    const int32_t weightW = 256 - weightV;
+
+    // Band planes: Y, U, V, the unfiltered Y, a scratch plane, and the carried overlap.
+    const size_t planeSize = static_cast<size_t>(P) * Q;
+    const size_t carrySize = static_cast<size_t>(P) * kBandOverlap;
+    // The three planes are filtered at once on a pool, each into its own output plane.
+    const bool together = pool && !callback;
+    const size_t outputs = together ? 3 : 1;
+    NoiseBuffer planes(planeSize * (4 + outputs) + (banded ? carrySize * 3 : 0));
+    if (!planes) return 3;
+    uint8_t* plane[3] = {planes.get(), planes.get() + planeSize, planes.get() + 2 * planeSize};
+    uint8_t* unfilteredY = planes.get() + 3 * planeSize;
+    uint8_t* scratch = planes.get() + 4 * planeSize;
+    uint8_t* carry = planes.get() + (4 + outputs) * planeSize;
+
+    auto report = [&](int64_t position) {
+        return callback && callback(static_cast<int>(10 + position * 90 / height), 100);
+    };
+
+    // 4. Bands.
+    for (int32_t r = 0; r < height; r += S) {
+        if (report(r)) return 0;
+        // 4.2 Convert the band to YUV, repeating the last row and column.
+        for (int32_t y = 0; y < Q; ++y) {
+            const int32_t sy = r + y < height ? r + y : height - 1;
+            const uint8_t* row = pixels + static_cast<ptrdiff_t>(sy) * stride;
+            uint8_t* py = plane[0] + static_cast<size_t>(y) * P;
+            uint8_t* pu = plane[1] + static_cast<size_t>(y) * P;
+            uint8_t* pv = plane[2] + static_cast<size_t>(y) * P;
+            for (int32_t x = 0; x < P; ++x) {
+                const uint8_t* px = row + static_cast<ptrdiff_t>(x < width ? x : width - 1) *
+                                              l.pixelSize;
+                const int32_t R = px[l.red], G = px[l.green], B = px[l.blue];
+                py[x] = static_cast<uint8_t>(NoiseLuma(R, G, B));
+                pu[x] = static_cast<uint8_t>(NoiseChromaU(R, G, B));
+                pv[x] = static_cast<uint8_t>(NoiseChromaV(R, G, B));
+            }
+        }
+        std::memcpy(unfilteredY, plane[0], planeSize);
+        // 4.3 Filter the three planes. Together, each plane starts at the dither index the
+        // planes before it would have left.
+        if (together) {
+            int32_t start[3] = {ditherIndex, ditherIndex, ditherIndex};
+            for (int32_t c = 1; c < 3; ++c) {
+                start[c] = start[c - 1];
+                skipPyramidDither(&start[c], dither5, P, Q, levels);
+            }
+            ditherIndex = start[2];
+            skipPyramidDither(&ditherIndex, dither5, P, Q, levels);
+            std::atomic<bool> failed{false};
+            pool->runGroup(3, [&](int32_t c) {
+                uint8_t* out = scratch + static_cast<size_t>(c) * planeSize;
+                int32_t index = start[c];
+                if (!ProcessYUVPyramid(plane[c], out, P, Q, levels, c, scale, detail, profile,
+                                       sqrtTable, orientTable, clampTable, &index, dither4,
+                                       dither5))
+                    failed = true;
+                else
+                    std::memcpy(plane[c], out, planeSize);
+            });
+            if (failed) return 3;
+        }
+        for (int32_t c = 0; c < 3 && !together; ++c) {
+            if (report(r + static_cast<int64_t>(S) * (c + 1) / 5)) return 0;
+            if (!ProcessYUVPyramid(plane[c], scratch, P, Q, levels, c, scale, detail, profile,
+                                   sqrtTable, orientTable, clampTable, &ditherIndex, dither4,
+                                   dither5))
+                return 3;
+            std::memcpy(plane[c], scratch, planeSize);
+        }
+        if (report(r + static_cast<int64_t>(S) * 4 / 5)) return 0;
+        // 4.4 Blend the overlap with the previous band.
+        if (banded && r > 0) {
+            for (int32_t c = 0; c < 3; ++c) {
+                for (int32_t u = 0; u < kBandOverlap; ++u) {
+                    uint8_t* row = plane[c] + static_cast<size_t>(u) * P;
+                    const uint8_t* held = carry + c * carrySize + static_cast<size_t>(u) * P;
+                    for (int32_t x = 0; x < P; ++x)
+                        row[x] = static_cast<uint8_t>((5 + u * row[x] + (11 - u) * held[x]) / 11);
+                }
+            }
+        }
+        // 4.5 Back to RGB.
+        const int32_t end = r + S < height ? r + S : height;
+        for (int32_t y = r; y < end; ++y) {
+            uint8_t* row = pixels + static_cast<ptrdiff_t>(y) * stride;
+            const size_t off = static_cast<size_t>(y - r) * P;
+            const uint8_t* py = plane[0] + off;
+            const uint8_t* pu = plane[1] + off;
+            const uint8_t* pv = plane[2] + off;
+            const uint8_t* uy = unfilteredY + off;
+            for (int32_t x = 0; x < width; ++x) {
+                const int32_t Y = (weightV * py[x] + weightW * uy[x]) >> 8;
+                const int32_t U = pu[x], V = pv[x];
+                uint8_t* px = row + static_cast<ptrdiff_t>(x) * l.pixelSize;
+                px[l.blue] = tableB[Y * 256 + U];
+                px[l.green] = clamp255(Y - tableG[U * 256 + V]);
+                px[l.red] = tableR[Y * 256 + V];
+            }
+        }
+        // 4.6 Carry the overlap rows to the next band.
+        if (banded && overlap > 0)
+            for (int32_t c = 0; c < 3; ++c)
+                std::memcpy(carry + c * carrySize, plane[c] + static_cast<size_t>(S) * P,
+                            carrySize);
+    }
+    return 1;
+}
+
+// NoiseFilter, with its planes filtered on a pool when one is given.
+int32_t noiseFilterWith(const LMVNParams* params, int32_t preset, uint8_t* pixels,
+                        uint8_t layout, int32_t width, int32_t height, double memoryBudget,
+                        int32_t stride, LMVNProgress callback, void* hostRecord,
+                        const LMVNProfile* profile, TaskPool* pool) {
+    StoreNoiseHostRecord(hostRecord);
+    if (!params || !profile || !pixels) return 3;
+    if (params->iStrength < 0 || params->iStrength > 100 || params->iDetail < 0 ||
+        params->iDetail > 20)
+        return 3;
+    LMVNProfile p;
+    ScaledownNoiseProfile(&p, profile, 1.0);
+    if (preset == 1) {
+        p.gainY[0] *= 1.520875;
+        p.gainY[1] *= 1.3225;
+        p.gainY[2] *= 1.15;
+    } else if (preset == 2) {
+        p.gainY[0] *= 1.5625;
+        p.gainY[1] *= 1.25;
+        p.gainY[3] *= 0.8;
+    }
+    if (preset == 1 || preset == 2) {
+        p.gainU[0] *= 0.8;
+        p.gainV[0] *= 0.8;
+        p.gainU[1] *= 0.9;
+        p.gainV[1] *= 0.9;
+    }
+    switch (filterBands(pixels, layout, width, height, stride, 4, 2.0, params->iStrength,
+                        params->iDetail, memoryBudget, callback, &p, pool)) {
+        case 1: return 0;
+        case 0: return 1;
+        default: return 3;
+    }
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -404,197 +650,15 @@ int32_t NoiseFilterInternal(uint8_t* pixels, uint8_t layout, int32_t width, int3
                             int32_t stride, int32_t levels, double scale, int32_t strength,
                             int32_t detail, double memoryBudget, LMVNProgress callback,
                             const LMVNProfile* profile) {
-    if (!pixels || !profile || width <= 0 || height <= 0 || levels < 1 || levels > 4) return 3;
-    const LMVNPixelLayout l = NoisePixelLayout(layout);
-    if (stride < static_cast<int64_t>(width) * l.pixelSize) return 3;
-    if (strength < 0) strength = 0;
-    if (strength > 100) strength = 100;
-
-    // 1. Working block: square roots, orientations, the way back from YUV, clamps, dither.
-    enum : size_t {
-        kR = kSqrtTableSize + kOrientationTableSize,
-        kB = kR + 65536,
-        kG = kB + 65536,
-        kClamp = kG + 65536 * 2,
-        kD4 = kClamp + 512,
-        kD5 = kD4 + kDitherTableSize,
-        kWorkSize = kD5 + kDitherTableSize
-    };
-    NoiseBuffer block(kWorkSize);
-    if (!block) return 3;
-    uint8_t* base = block.get();
-    uint8_t* sqrtTable = base;
-    uint8_t* orientTable = base + kSqrtTableSize;
-    uint8_t* tableR = base + kR;
-    uint8_t* tableB = base + kB;
-    int16_t* tableG = reinterpret_cast<int16_t*>(base + kG);
-    uint8_t* clampTable = base + kClamp;
-    uint8_t* dither4 = base + kD4;
-    uint8_t* dither5 = base + kD5;
-    BuildSqrtTable(sqrtTable);
-    BuildOrientationTable4(orientTable);
-    for (int32_t y = 0; y < 256; ++y) {
-        for (int32_t c = 0; c < 256; ++c) {
-            tableR[y * 256 + c] = clamp255(y + static_cast<int32_t>(1.4022 * (c - 127) + 0.5));
-            tableB[y * 256 + c] = clamp255(y + static_cast<int32_t>(1.7708 * (c - 127) + 0.5));
-        }
-    }
-    for (int32_t u = 0; u < 256; ++u) {
-        for (int32_t v = 0; v < 256; ++v) {
-            int32_t g = static_cast<int32_t>(0.3456 * (u - 127) + 0.7145 * (v - 127) + 0.5);
-            tableG[u * 256 + v] = static_cast<int16_t>(g < -256 ? -256 : g > 256 ? 256 : g);
-        }
-    }
-    for (int32_t i = 0; i < 512; ++i) clampTable[i] = clamp255(i - 128);
-    {
-        NoiseDitherGenerator generator(1);
-        for (int32_t i = 0; i < kDitherTableSize; ++i) {
-            dither4[i] = static_cast<uint8_t>(generator() & 15u);
-            dither5[i] = static_cast<uint8_t>(generator() & 31u);
-        }
-    }
-    int32_t ditherIndex = 0;
-
-    // 2. Band geometry.
-    const int32_t unit = 1 << levels;
-    int32_t P = (width + unit - 1) / unit * unit;
-    if (P < kMinPlaneSide) P = kMinPlaneSide;
-    const double M = static_cast<double>(height) * stride / 1000000.0;
-    double budget = memoryBudget;
-    if (height % 16 != 0 && memoryBudget < M / 3 && height >= 129) budget = M / 3;
-    const bool banded = budget > 0.1 && budget < 0.8 * M;
-    int32_t Q, S, overlap;
-    if (banded) {
-        int32_t k = NoiseTruncClamp(M / budget + 1, 2, height);
-        Q = (16 + height / k + 21) / 16 * 16;
-        if (Q < kMinPlaneSide) Q = kMinPlaneSide;
-        S = Q - 22;
-        overlap = kBandOverlap;
-    } else {
-        overlap = 0;
-        Q = height % 16 == 0 ? height : (height / 16 + 1) * 16;
-        if (Q < kMinPlaneSide) Q = kMinPlaneSide;
-        S = Q;
-    }
-    if (Q % unit) Q = (Q + unit - 1) / unit * unit;
-
-    // 3. Strength weights; they sum to 256 so that strength 0 keeps the luminance.
-    const int32_t weightV = strength * 256 / 100;
-    const int32_t weightW = 256 - weightV;
-
-    // Band planes: Y, U, V, the unfiltered Y, a scratch plane, and the carried overlap.
-    const size_t planeSize = static_cast<size_t>(P) * Q;
-    const size_t carrySize = static_cast<size_t>(P) * kBandOverlap;
-    NoiseBuffer planes(planeSize * 5 + (banded ? carrySize * 3 : 0));
-    if (!planes) return 3;
-    uint8_t* plane[3] = {planes.get(), planes.get() + planeSize, planes.get() + 2 * planeSize};
-    uint8_t* unfilteredY = planes.get() + 3 * planeSize;
-    uint8_t* scratch = planes.get() + 4 * planeSize;
-    uint8_t* carry = planes.get() + 5 * planeSize;
-
-    auto report = [&](int64_t position) {
-        return callback && callback(static_cast<int>(10 + position * 90 / height), 100);
-    };
-
-    // 4. Bands.
-    for (int32_t r = 0; r < height; r += S) {
-        if (report(r)) return 0;
-        // 4.2 Convert the band to YUV, repeating the last row and column.
-        for (int32_t y = 0; y < Q; ++y) {
-            const int32_t sy = r + y < height ? r + y : height - 1;
-            const uint8_t* row = pixels + static_cast<ptrdiff_t>(sy) * stride;
-            uint8_t* py = plane[0] + static_cast<size_t>(y) * P;
-            uint8_t* pu = plane[1] + static_cast<size_t>(y) * P;
-            uint8_t* pv = plane[2] + static_cast<size_t>(y) * P;
-            for (int32_t x = 0; x < P; ++x) {
-                const uint8_t* px = row + static_cast<ptrdiff_t>(x < width ? x : width - 1) *
-                                              l.pixelSize;
-                const int32_t R = px[l.red], G = px[l.green], B = px[l.blue];
-                py[x] = static_cast<uint8_t>(NoiseLuma(R, G, B));
-                pu[x] = static_cast<uint8_t>(NoiseChromaU(R, G, B));
-                pv[x] = static_cast<uint8_t>(NoiseChromaV(R, G, B));
-            }
-        }
-        std::memcpy(unfilteredY, plane[0], planeSize);
-        // 4.3 Filter the three planes.
-        for (int32_t c = 0; c < 3; ++c) {
-            if (report(r + static_cast<int64_t>(S) * (c + 1) / 5)) return 0;
-            if (!ProcessYUVPyramid(plane[c], scratch, P, Q, levels, c, scale, detail, profile,
-                                   sqrtTable, orientTable, clampTable, &ditherIndex, dither4,
-                                   dither5))
-                return 3;
-            std::memcpy(plane[c], scratch, planeSize);
-        }
-        if (report(r + static_cast<int64_t>(S) * 4 / 5)) return 0;
-        // 4.4 Blend the overlap with the previous band.
-        if (banded && r > 0) {
-            for (int32_t c = 0; c < 3; ++c) {
-                for (int32_t u = 0; u < kBandOverlap; ++u) {
-                    uint8_t* row = plane[c] + static_cast<size_t>(u) * P;
-                    const uint8_t* held = carry + c * carrySize + static_cast<size_t>(u) * P;
-                    for (int32_t x = 0; x < P; ++x)
-                        row[x] = static_cast<uint8_t>((5 + u * row[x] + (11 - u) * held[x]) / 11);
-                }
-            }
-        }
-        // 4.5 Back to RGB.
-        const int32_t end = r + S < height ? r + S : height;
-        for (int32_t y = r; y < end; ++y) {
-            uint8_t* row = pixels + static_cast<ptrdiff_t>(y) * stride;
-            const size_t off = static_cast<size_t>(y - r) * P;
-            const uint8_t* py = plane[0] + off;
-            const uint8_t* pu = plane[1] + off;
-            const uint8_t* pv = plane[2] + off;
-            const uint8_t* uy = unfilteredY + off;
-            for (int32_t x = 0; x < width; ++x) {
-                const int32_t Y = (weightV * py[x] + weightW * uy[x]) >> 8;
-                const int32_t U = pu[x], V = pv[x];
-                uint8_t* px = row + static_cast<ptrdiff_t>(x) * l.pixelSize;
-                px[l.blue] = tableB[Y * 256 + U];
-                px[l.green] = clamp255(Y - tableG[U * 256 + V]);
-                px[l.red] = tableR[Y * 256 + V];
-            }
-        }
-        // 4.6 Carry the overlap rows to the next band.
-        if (banded && overlap > 0)
-            for (int32_t c = 0; c < 3; ++c)
-                std::memcpy(carry + c * carrySize, plane[c] + static_cast<size_t>(S) * P,
-                            carrySize);
-    }
-    return 1;
+    return filterBands(pixels, layout, width, height, stride, levels, scale, strength, detail,
+                       memoryBudget, callback, profile, nullptr);
 }
 
 int32_t NoiseFilter(const LMVNParams* params, int32_t preset, uint8_t* pixels, uint8_t layout,
                     int32_t width, int32_t height, double memoryBudget, int32_t stride,
                     LMVNProgress callback, void* hostRecord, const LMVNProfile* profile) {
-    StoreNoiseHostRecord(hostRecord);
-    if (!params || !profile || !pixels) return 3;
-    if (params->iStrength < 0 || params->iStrength > 100 || params->iDetail < 0 ||
-        params->iDetail > 20)
-        return 3;
-    LMVNProfile p;
-    ScaledownNoiseProfile(&p, profile, 1.0);
-    if (preset == 1) {
-        p.gainY[0] *= 1.520875;
-        p.gainY[1] *= 1.3225;
-        p.gainY[2] *= 1.15;
-    } else if (preset == 2) {
-        p.gainY[0] *= 1.5625;
-        p.gainY[1] *= 1.25;
-        p.gainY[3] *= 0.8;
-    }
-    if (preset == 1 || preset == 2) {
-        p.gainU[0] *= 0.8;
-        p.gainV[0] *= 0.8;
-        p.gainU[1] *= 0.9;
-        p.gainV[1] *= 0.9;
-    }
-    switch (NoiseFilterInternal(pixels, layout, width, height, stride, 4, 2.0, params->iStrength,
-                                params->iDetail, memoryBudget, callback, &p)) {
-        case 1: return 0;
-        case 0: return 1;
-        default: return 3;
-    }
+    return noiseFilterWith(params, preset, pixels, layout, width, height, memoryBudget, stride,
+                           callback, hostRecord, profile, nullptr);
 }
 
 void* ApplyFilterThread(void* stripRecord) {
@@ -686,17 +750,13 @@ int32_t RemoveNoisePreset(LMVIMAGE* image, const LMVNBLOCK* block, int32_t prese
         return r == 0 ? LMVN_REMOVE_OK : LMVN_REMOVE_FAILED;
     }
 
-    // 7. Copy the strips with their overlap rows.
+    // 7. The strips with their overlap rows.
     LMVNStripRecord records[kMaxNoiseStrips];
     std::memset(records, 0, sizeof records);
     size_t offsets[kMaxNoiseStrips];
     size_t at = 0;
     for (int32_t k = 0; k < count; ++k) {
         offsets[k] = at;
-        for (int32_t y = 0; y < plan[k].copied; ++y)
-            std::memcpy(buffer + (at + y) * rowBytes,
-                        pixels + static_cast<ptrdiff_t>(plan[k].firstRow + y) * stride,
-                        static_cast<size_t>(rowBytes));
         LMVNStripRecord& s = records[k];
         s.params = &params;
         s.preset = preset;
@@ -710,31 +770,32 @@ int32_t RemoveNoisePreset(LMVIMAGE* image, const LMVNBLOCK* block, int32_t prese
         at += static_cast<size_t>(plan[k].copied);
     }
 
-    // 8. One thread per strip; a failed start leaves the image untouched.
-    int32_t started = 0;
-    for (; started < count; ++started)
-        if (launchWorker(ApplyFilterThread, &records[started], &records[started].thread, true) !=
-            0)
-            break;
-    pthread_t handles[kMaxNoiseStrips];
-    for (int32_t k = 0; k < started; ++k) handles[k] = records[k].thread;
-    joinAllWorkers(handles, nullptr, started, true);
-    if (started < count) {
-        std::free(buffer);
-        return LMVN_REMOVE_FAILED;
-    }
+    // 8. The strips, and the planes of each, on the engine's threads; each strip copies its
+    // rows first.
+    TaskPool pool(std::min(threads, 3 * count));
+    pool.run(count, [&](int32_t k) {
+        LMVNStripRecord& r = records[k];
+        for (int32_t y = 0; y < plan[k].copied; ++y)
+            std::memcpy(r.pixels + static_cast<size_t>(y) * rowBytes,
+                        pixels + static_cast<ptrdiff_t>(plan[k].firstRow + y) * stride,
+                        static_cast<size_t>(rowBytes));
+        r.result = noiseFilterWith(r.params, r.preset, r.pixels, static_cast<uint8_t>(r.layout),
+                                   r.width, r.rows, 0.0, r.stride, nullptr, nullptr, r.profile,
+                                   &pool);
+    });
 
-    // 9. Reassemble, cross-fading the 16 overlap rows between neighbouring strips.
+    // 9. Reassemble, cross-fading the 16 overlap rows between neighbouring strips. Each strip
+    // writes its own rows and the fade into the next one, so the strips go to the threads.
     const int32_t samples = 3;
     const int32_t sampleBytes = l.wide ? 2 : 1;
-    for (int32_t k = 0; k < count; ++k) {
+    runJobs(count, threads, [&](int32_t k) {
         const uint8_t* strip = buffer + offsets[k] * rowBytes;
         const int32_t from = k == 0 ? 0 : kOverlapRows;
         const int32_t to = k + 1 < count ? plan[k].rows : plan[k].copied;
         for (int32_t y = from; y < to; ++y)
             std::memcpy(pixels + static_cast<ptrdiff_t>(plan[k].firstRow + y) * stride,
                         strip + static_cast<size_t>(y) * rowBytes, static_cast<size_t>(rowBytes));
-        if (k + 1 == count) break;
+        if (k + 1 == count) return;
         const uint8_t* next = buffer + offsets[k + 1] * rowBytes;
         for (int32_t r = 0; r < kOverlapRows; ++r) {
             const int32_t wB = (r * 255) >> 4, wA = 255 - wB;
@@ -750,7 +811,7 @@ int32_t RemoveNoisePreset(LMVIMAGE* image, const LMVNBLOCK* block, int32_t prese
                 }
             }
         }
-    }
+    });
     std::free(buffer);
 
     // 10. Any strip that failed fails the removal.

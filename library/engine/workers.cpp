@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -28,6 +29,111 @@ int32_t joinAllWorkers(pthread_t* handles, const int32_t* statuses, int32_t coun
     for (int32_t i = 0; i < count; ++i)
         if (statuses[i] != 0) return statuses[i];
     return 0;
+}
+
+namespace {
+
+struct JobQueue {
+    const std::function<void(int32_t)>* job;
+    int32_t count;
+    std::atomic<int32_t> next{0};
+};
+
+void* takeJobs(void* argument) {
+    auto* q = static_cast<JobQueue*>(argument);
+    for (int32_t i = q->next++; i < q->count; i = q->next++) (*q->job)(i);
+    return nullptr;
+}
+
+}  // namespace
+
+void runJobs(int32_t count, int32_t threads, const std::function<void(int32_t)>& job) {
+    if (count <= 0) return;
+    JobQueue queue;
+    queue.job = &job;
+    queue.count = count;
+    const int32_t helpers = std::max(0, std::min(threads, count) - 1);
+    std::vector<pthread_t> handles(static_cast<size_t>(helpers));
+    int32_t started = 0;
+    // A helper that cannot be started leaves its share to the others.
+    while (started < helpers && pthread_create(&handles[started], nullptr, takeJobs, &queue) == 0)
+        ++started;
+    takeJobs(&queue);
+    for (int32_t i = 0; i < started; ++i) pthread_join(handles[i], nullptr);
+}
+
+struct TaskPool::Group {
+    const std::function<void(int32_t)>* job;
+    int32_t remaining;
+};
+
+void* TaskPool::worker(void* self) {
+    static_cast<TaskPool*>(self)->work();
+    return nullptr;
+}
+
+// Runs one queued group job with the lock released; false when the queue is empty.
+bool TaskPool::runQueued(std::unique_lock<std::mutex>& lock) {
+    if (m_queue.empty()) return false;
+    const Item item = m_queue.front();
+    m_queue.pop_front();
+    lock.unlock();
+    (*item.group->job)(item.index);
+    lock.lock();
+    --item.group->remaining;
+    m_changed.notify_all();
+    return true;
+}
+
+// Group jobs first, so started top jobs finish before new ones start.
+void TaskPool::work() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (m_topDone < m_topCount) {
+        if (runQueued(lock)) continue;
+        if (m_topNext < m_topCount) {
+            const int32_t i = m_topNext++;
+            lock.unlock();
+            (*m_top)(i);
+            lock.lock();
+            ++m_topDone;
+            m_changed.notify_all();
+            continue;
+        }
+        m_changed.wait(lock);
+    }
+}
+
+void TaskPool::run(int32_t count, const std::function<void(int32_t)>& top) {
+    if (count <= 0) return;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_top = &top;
+        m_topCount = count;
+        m_topNext = m_topDone = 0;
+    }
+    const int32_t helpers = m_threads - 1;
+    std::vector<pthread_t> handles(static_cast<size_t>(helpers > 0 ? helpers : 0));
+    int32_t started = 0;
+    // A helper that cannot be started leaves its share to the others.
+    while (started < helpers && pthread_create(&handles[started], nullptr, worker, this) == 0)
+        ++started;
+    work();
+    for (int32_t i = 0; i < started; ++i) pthread_join(handles[i], nullptr);
+}
+
+// The caller runs the first job itself (give it the longest) and queues the others for the
+// free threads, then helps with whatever is queued until its group is done.
+void TaskPool::runGroup(int32_t count, const std::function<void(int32_t)>& job) {
+    if (count <= 0) return;
+    Group group{&job, count - 1};
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (int32_t i = 1; i < count; ++i) m_queue.push_back({&group, i});
+    m_changed.notify_all();
+    lock.unlock();
+    job(0);
+    lock.lock();
+    while (group.remaining > 0)
+        if (!runQueued(lock)) m_changed.wait(lock);
 }
 
 void SetFilterRecord(FilterRecord* record) { _g_FilterRecord = record; }

@@ -6,6 +6,10 @@
 #include <stdint.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <vector>
 
 #include "LumoraPro.h"
@@ -27,6 +31,43 @@ LMV_EXPORT int32_t joinAllWorkers(pthread_t* handles, const int32_t* statuses, i
 template <typename Arg>
 int32_t runWorkers(LMVWorkerRoutine routine, Arg* args, const int32_t* statuses, int32_t count,
                    bool threaded);
+
+// Runs job(i) for every i in 0..count-1 on up to `threads` threads (the calling one among
+// them); each thread takes the next index in turn. Jobs must not depend on one another.
+LMV_EXPORT void runJobs(int32_t count, int32_t threads, const std::function<void(int32_t)>& job);
+
+// A fixed set of threads that runs a count of top jobs; a top job can hand out a group of
+// smaller jobs and helps with queued group jobs until its own are done. At most `threads`
+// threads work at a time, the one calling run() among them.
+class LMV_EXPORT TaskPool {
+public:
+    explicit TaskPool(int32_t threads) : m_threads(threads < 1 ? 1 : threads) {}
+    TaskPool(const TaskPool&) = delete;
+    TaskPool& operator=(const TaskPool&) = delete;
+
+    // Runs top(i) for every i in 0..count-1 and returns when all are done.
+    void run(int32_t count, const std::function<void(int32_t)>& top);
+    // From inside a top job: runs job(i) for every i in 0..count-1, job(0) on the calling
+    // thread and the others on whichever pool threads are free, and returns when all are done.
+    void runGroup(int32_t count, const std::function<void(int32_t)>& job);
+
+private:
+    struct Group;
+    struct Item {
+        Group* group;
+        int32_t index;
+    };
+    static void* worker(void* self);
+    void work();
+    bool runQueued(std::unique_lock<std::mutex>& lock);
+
+    int32_t m_threads;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Item> m_queue;
+    const std::function<void(int32_t)>* m_top = nullptr;
+    int32_t m_topCount = 0, m_topNext = 0, m_topDone = 0;
+};
 
 // Host buffer procedures of a plug-in host's filter record (only what the library calls).
 struct LMVHostBufferProcs {

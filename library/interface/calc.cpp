@@ -220,9 +220,10 @@ extern "C" LMVPROFILE* Calc(LMVIMAGE* image, LMVIMAGE* smallImage, LMVENGINE* en
             p->noiseStatus = NOISE_NO_IMAGE;
         } else {
             if (p->noiseBlock) FreeNoiseBlock(p->noiseBlock);
-            p->noiseBlock = noisePreset == -1
-                                ? PrecalcNoise(image, iso, cameraModel)
-                                : PrecalcNoisePreset(image, noisePreset, iso, cameraModel);
+            p->noiseBlock =
+                noisePreset == -1
+                    ? PrecalcNoiseMT(image, iso, cameraModel, threads)
+                    : PrecalcNoisePresetMT(image, noisePreset, iso, cameraModel, threads);
             p->noiseStatus = noiseStatusOf(p->noiseBlock, noisePreset == -1);
         }
         if (p->noiseStatus == NOISE_NO_IMAGE || p->noiseStatus == NOISE_FAILED)

@@ -350,4 +350,68 @@ TEST(NoiseDetect, TruncClampGuardsNaNAndRange) {
     EXPECT_EQ(NoiseTruncClamp(13.9, 0, 20), 13);
 }
 
+// Statuses and both profiles of a block, as one value.
+uint64_t blockFingerprint(const LMVNBLOCK& block) {
+    uint64_t h = 1469598103934665603ull;
+    auto add = [&](const void* data, size_t size) {
+        const auto* b = static_cast<const uint8_t*>(data);
+        for (size_t i = 0; i < size; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    };
+    add(&block.iStatus0, sizeof block.iStatus0);
+    add(&block.iStatus5, sizeof block.iStatus5);
+    add(block.pProfile0, sizeof(LMVNProfile));
+    add(block.pProfile5, sizeof(LMVNProfile));
+    return h;
+}
+
+TEST(NoiseDetect, MeasuredProfilesArePinned) {
+    // Any change to the survey, its classification or the stretched second pass changes
+    // these values (taken before the survey was shared by the levels and split over
+    // threads). The images cover edges, a ramp whose width is no multiple of the block, a
+    // second pass, and noise too strong to measure.
+    NoiseTestImage blocks(328, 1040, LMV_FMT_RGB8);
+    fillNoisyBlocks(blocks);
+    NoiseTestImage ramp(333, 250, LMV_FMT_BGRA8);
+    fillFlatNoise(ramp, 128, 128, 128, 1.0, 11);
+    for (int32_t y = 0; y < ramp.image.height; ++y)
+        for (int32_t x = 0; x < ramp.image.width; ++x) {
+            const LMVNPixelLayout l = ramp.layout();
+            uint8_t* p = ramp.at(x, y);
+            const int32_t v = 20 + 200 * x / ramp.image.width;
+            for (int32_t c : {l.red, l.green, l.blue})
+                p[c] = static_cast<uint8_t>(clampSample(v + p[c] - 128));
+        }
+    NoiseTestImage fine(256, 256, LMV_FMT_RGB8);
+    fillFlatNoise(fine, 120, 128, 110, 1.0);
+    NoiseTestImage faint(256, 256, LMV_FMT_RGB8);  // found by the stretched second pass
+    fillFlatNoise(faint, 60, 60, 60, 0.4, 3);
+    NoiseTestImage loud(256, 200, LMV_FMT_RGB8);
+    fillFlatNoise(loud, 128, 128, 128, 20.0, 5);
+    const struct {
+        const char* name;
+        const NoiseTestImage* image;
+        int32_t iso, preset;  // preset -1: both levels
+        uint64_t expected;
+    } cases[] = {
+        {"blocks", &blocks, -1, -1, 210722856862935339ull},
+        {"fine", &fine, 400, -1, 17708501201671277260ull},
+        {"fine preset 0", &fine, 400, 0, 6825621108280552212ull},
+        {"faint", &faint, 100, -1, 15688262724957647011ull},
+        {"ramp", &ramp, 200, -1, 15567692616365318691ull},
+        {"loud", &loud, -1, -1, 15567692616365318691ull},
+    };
+    // The survey is split over the threads; the block must not change with their count.
+    for (const auto& c : cases)
+        for (int32_t threads : {1, 3, 16}) {
+            const LMVIMAGE* image = &c.image->image;
+            BlockPtr block(c.preset < 0
+                               ? PrecalcNoiseMT(image, c.iso, nullptr, threads)
+                               : PrecalcNoisePresetMT(image, c.preset, c.iso, nullptr, threads));
+            ASSERT_TRUE(block) << c.name;
+            EXPECT_EQ(blockFingerprint(*block), c.expected)
+                << c.name << ", " << threads << " threads, statuses " << block->iStatus0 << " "
+                << block->iStatus5;
+        }
+}
+
 }  // namespace

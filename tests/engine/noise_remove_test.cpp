@@ -166,32 +166,35 @@ TEST(NoiseRemove, ThreadedStripsAreDeterministicAndCloseToOnePiece) {
 
 TEST(NoiseRemove, OutputIsPinned) {
     // Any change to the measurement or the filter's arithmetic or order changes these values;
-    // the image has edges (blocks of other colours) as well as noise.
-    NoiseTestImage img(328, 1040, LMV_FMT_RGB8);
-    fillFlatNoise(img, 120, 128, 110, 4.0);
-    for (int32_t y = 0; y < img.image.height; ++y)
-        for (int32_t x = 0; x < img.image.width; ++x)
-            if ((x / 41 + y / 37) % 3 == 0) {
-                uint8_t* p = img.at(x, y);
-                p[0] = static_cast<uint8_t>(p[0] / 2);
-                p[2] = static_cast<uint8_t>(p[2] / 2 + 100);
-            }
-    BlockPtr block = measuredBlock(img);
-    ASSERT_TRUE(block);
+    // the image has edges (blocks of other colours) as well as noise. From 2 threads on the
+    // cut into strips depends on the height alone, whatever the count of threads that filter
+    // the strips and their planes; at 1130 rows the last strip is filtered in overlapping
+    // bands.
+    const struct {
+        int32_t height, threads, preset;
+        uint64_t expected;
+    } cases[] = {{1040, 8, 3, 13580519291721379394ull}, {1040, 2, 3, 13580519291721379394ull},
+                 {1040, 5, 3, 13580519291721379394ull}, {1040, 15, 3, 13580519291721379394ull},
+                 {1040, 1, 4, 14259440849351935437ull}, {1130, 8, 3, 15639908591000526635ull},
+                 {1130, 3, 3, 15639908591000526635ull}, {1130, 15, 3, 15639908591000526635ull}};
     auto fingerprint = [](const std::vector<uint8_t>& v) {
         uint64_t h = 1469598103934665603ull;
         for (uint8_t b : v) h = (h ^ b) * 1099511628211ull;
         return h;
     };
-    const struct {
-        int32_t threads, preset;
-        uint64_t expected;
-    } cases[] = {{8, 3, 13580519291721379394ull}, {1, 4, 14259440849351935437ull}};
-    for (const auto& c : cases) {
-        NoiseTestImage out = copyOf(img);
-        ASSERT_EQ(RemoveNoisePreset(&out.image, block.get(), c.preset, 0, 0, c.threads), 0);
-        EXPECT_NE(out.pixels, img.pixels);
-        EXPECT_EQ(fingerprint(out.pixels), c.expected) << c.threads << " threads";
+    for (int32_t height : {1040, 1130}) {
+        NoiseTestImage img(328, height, LMV_FMT_RGB8);
+        fillNoisyBlocks(img);
+        BlockPtr block = measuredBlock(img);
+        ASSERT_TRUE(block);
+        for (const auto& c : cases) {
+            if (c.height != height) continue;
+            NoiseTestImage out = copyOf(img);
+            ASSERT_EQ(RemoveNoisePreset(&out.image, block.get(), c.preset, 0, 0, c.threads), 0);
+            EXPECT_NE(out.pixels, img.pixels);
+            EXPECT_EQ(fingerprint(out.pixels), c.expected)
+                << height << " rows, " << c.threads << " threads";
+        }
     }
 }
 

@@ -86,6 +86,18 @@ inline void fillFlatNoise(NoiseTestImage& img, int32_t r, int32_t g, int32_t b, 
         }
 }
 
+// Noise with edges: fillFlatNoise's noise, and a checker of 41 x 37 blocks in other colours.
+inline void fillNoisyBlocks(NoiseTestImage& img) {
+    fillFlatNoise(img, 120, 128, 110, 4.0);
+    for (int32_t y = 0; y < img.image.height; ++y)
+        for (int32_t x = 0; x < img.image.width; ++x)
+            if ((x / 41 + y / 37) % 3 == 0) {
+                uint8_t* p = img.at(x, y);
+                p[0] = static_cast<uint8_t>(p[0] / 2);
+                p[2] = static_cast<uint8_t>(p[2] / 2 + 100);
+            }
+}
+
 // A clean horizontal grey ramp from `from` to `to`.
 inline void fillGradient(NoiseTestImage& img, int32_t from, int32_t to) {
     for (int32_t y = 0; y < img.image.height; ++y)

@@ -75,7 +75,7 @@ TEST(UtilsMemoryDeathTest, ShortageLeavesPixelsUnchanged) {
     LMVIMAGE out16{w, h, w * 6, LMV_FMT_RGB16, dst16.data()};
     expectRefusedUnchanged(dst16, [&] { return LMV_Resize(&in16, &out16); }, {16, 60});
 
-    expectRefusedUnchanged(src, [&] { return LMV_Sharpen(&in, 100, 0, 2.0f); }, {16, 44});
+    expectRefusedUnchanged(src, [&] { return LMV_Sharpen(&in, 100, 0, 2.0f); }, {16, 26});
     expectRefusedUnchanged(src16, [&] { return LMV_Sharpen(&in16, 100, 0, 2.0f); }, {16, 60});
     expectRefusedUnchanged(src,
                            [&] {

@@ -12,6 +12,7 @@
 #include "QLMVPlatform.h"
 #include "imageread_fixtures.h"
 #include "loaded_fixtures.h"
+#include "raw_development.h"
 
 using namespace loaded_fixtures;
 
@@ -33,22 +34,11 @@ protected:
     }
     void TearDown() override { Environment::setRawLibHandle(nullptr); }
 
-    struct Properties {
-        int status = -2;
-        bool raw = true;
-        std::string camera, lens;
-    };
+    using Properties = raw_development::Development;
     Properties load(const std::string& path, void* handle, LMVRAWParams* record = nullptr,
                     QImage* picture = nullptr) {
-        QLMVPlatform facade(QLMVPlatform::NO_PRECALC);
-        Properties p;
-        p.status = facade.loadImageFromFile(QString::fromStdString(path), nullptr, 240, nullptr,
-                                            handle, record);
-        if (p.status != 0) return p;
-        int w = 0, h = 0;
-        facade.getImageProperties(&p.raw, &p.camera, &p.lens, &w, &h, nullptr, nullptr, nullptr,
-                                  nullptr, nullptr);
-        if (picture) facade.getImage(*picture, true, false);
+        Properties p = raw_development::develop(path, handle, record);
+        if (picture) *picture = p.picture;
         return p;
     }
 

@@ -9,7 +9,9 @@
 
 #include <exiv2/exiv2.hpp>
 #include <lcms2.h>
+#include <tiffio.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "BatchWriter.h"
@@ -402,4 +404,92 @@ TEST(SaveWriter, ConcurrentWritersShareNothing) {
         t.join();
     EXPECT_EQ(results, std::vector<int>(4, 0));
     EXPECT_EQ(w.files().size(), 5);
+}
+
+namespace {
+
+// A textured opaque picture with edges: noise on coloured blocks.
+savetest::Buffer texture(int width, int height, int samples, bool sixteen) {
+    savetest::Buffer b = savetest::gradient(width, height, samples, sixteen);
+    uint32_t seed = 12345;
+    const int bps = sixteen ? 2 : 1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c) {
+                seed = seed * 1664525u + 1013904223u;
+                const int block = ((x / 23 + y / 17 + c) % 3) * 90;
+                const int v = std::min(255, block + int(seed >> 27));
+                uint8_t* p = &b.bytes[((size_t(y) * width + x) * samples + c) * bps];
+                if (sixteen) {
+                    const uint16_t s = uint16_t(v * 257 + (seed >> 20 & 0xFF));
+                    std::memcpy(p, &s, 2);
+                } else {
+                    *p = uint8_t(v);
+                }
+            }
+    return b;
+}
+
+uint64_t fnv(uint64_t h, const uint8_t* p, size_t n) {
+    for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    return h;
+}
+
+// FNV-1a of the decoded pixels: TIFF rows as stored, others as 8-bit or 16-bit RGBA rows.
+uint64_t pixelFingerprint(const std::string& path, bool sixteen) {
+    uint64_t h = 1469598103934665603ull;
+    if (path.size() > 4 && path.compare(path.size() - 4, 4, ".tif") == 0) {
+        TIFF* tif = TIFFOpen(path.c_str(), "r");
+        if (!tif) return 0;
+        uint32_t rows = 0;
+        TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &rows);
+        std::vector<uint8_t> line(size_t(TIFFScanlineSize(tif)));
+        for (uint32_t y = 0; y < rows; ++y) {
+            if (TIFFReadScanline(tif, line.data(), y) < 0) h = 0;
+            h = fnv(h, line.data(), line.size());
+        }
+        TIFFClose(tif);
+        return h;
+    }
+    QImage image(QString::fromStdString(path));
+    image = image.convertToFormat(sixteen ? QImage::Format_RGBA64 : QImage::Format_RGBA8888);
+    const size_t rowBytes = size_t(image.width()) * (sixteen ? 8 : 4);
+    for (int y = 0; y < image.height(); ++y) h = fnv(h, image.constScanLine(y), rowBytes);
+    return image.isNull() ? 0 : h;
+}
+
+}  // namespace
+
+// The sharpened output, pixel for pixel, as it was before the writer's passes were reworked:
+// opaque RGBA and RGB sources, manual and automatic sharpening, 8 and 16 bits, PNG, TIFF, JPEG.
+TEST(SaveWriter, SharpenedPixelsArePinned) {
+    struct Case {
+        const char* name;
+        int samples;
+        bool sixteen, automatic;
+        int amount, depth;
+        uint64_t fingerprint;
+    };
+    const Case cases[] = {
+        {"rgba.png", 4, false, false, 50, 0, 17056698548334201369ull},
+        {"rgb.png", 3, false, false, 120, 0, 1823178894966786560ull},
+        {"auto.png", 4, false, true, 30, 0, 5671505182634932501ull},
+        {"deep.png", 4, true, false, 80, 1, 16100861553274651295ull},
+        {"deep.tif", 3, true, true, -20, 1, 3426130662611373444ull},
+        {"eight.tif", 4, false, false, 50, 0, 12848368693760164766ull},
+        {"photo.jpg", 4, false, false, 50, 0, 12579560552506590103ull},
+    };
+    Writer w;
+    w.job.fixOrientation = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.upright = texture(331, 257, c.samples, c.sixteen);
+        w.settings.setBSharpen(true);
+        w.settings.setBAutoShapren(c.automatic);
+        w.settings.setISharpen(c.amount);
+        w.settings.setDepth(c.depth);
+        const std::string path = w.out(c.name);
+        ASSERT_EQ(w.write(path), 0);
+        EXPECT_EQ(pixelFingerprint(path, c.sixteen), c.fingerprint);
+    }
 }

@@ -12,6 +12,7 @@
 #include "Environment.h"
 #include "LMVPlatformImpl.h"
 #include "LMVRawEngine.h"
+#include "OutputBitmaps.h"
 #include "RawDevelopment.h"
 #include "ParametersLMStack.h"
 #include "PlatformCropSettings.h"
@@ -76,15 +77,8 @@ std::unique_ptr<BitmapImageRep> pictureOfRaw(const LMVImageTransfer& raw) {
 }
 
 bool anyTransparent(const BitmapImageRep& rep) {
-    if (!rep.hasAlpha() || rep.samplesPerPixel() < 4) return false;
-    const int b = rep.bitsPerSample() / 8;
-    for (int y = 0; y < rep.pixelsHigh(); ++y) {
-        const uint8_t* p = rep.bitmapData() + size_t(y) * rep.bytesPerRow() + 3 * b;
-        for (int x = 0; x < rep.pixelsWide(); ++x, p += 4 * b)
-            for (int i = 0; i < b; ++i)
-                if (p[i] != 0xFF) return true;
-    }
-    return false;
+    return rep.hasAlpha() && rep.samplesPerPixel() >= 4 &&
+           !OutputBitmaps::everyAlphaOpaque(transferOf(rep));
 }
 
 // Corrects the upright picture in place: pre-calculation on a copy of at most 1200 pixels,

@@ -93,7 +93,12 @@ int writeCorrectedImage(const LMVImageTransfer& upright, bool premultiplied,
         }
     }
 
-    PicturePtr picture = OutputBitmaps::pictureFromTransfer(upright, premultiplied,
+    // Alpha that the source did not have is dropped; when it is opaque everywhere the samples
+    // are the same with or without it, and the picture is made opaque as it is built.
+    LMVImageTransfer samples = upright;
+    if (samples.hasAlpha && !job.sourceHasAlpha && OutputBitmaps::everyAlphaOpaque(samples))
+        samples.hasAlpha = false;
+    PicturePtr picture = OutputBitmaps::pictureFromTransfer(samples, premultiplied,
                                                             OutputColorSpace::sRGB());
     if (!picture)
         return fail(job.outputPath, "no picture to write");

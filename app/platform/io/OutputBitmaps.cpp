@@ -17,14 +17,18 @@ QImage::Format formatForBits(int bits) {
     return bits == 16 ? QImage::Format_RGBA64_Premultiplied : QImage::Format_RGBA8888_Premultiplied;
 }
 
-PicturePtr makePicture(int width, int height, int bits, bool hasAlpha, ColorSpaceRef space) {
+// A transparent picture, or one whose pixels the caller writes every one of when `cleared` is
+// false.
+PicturePtr makePicture(int width, int height, int bits, bool hasAlpha, ColorSpaceRef space,
+                       bool cleared = true) {
     if (width <= 0 || height <= 0)
         return nullptr;
     auto picture = std::make_unique<OutputPicture>();
     picture->image = QImage(width, height, formatForBits(bits));
     if (picture->image.isNull())
         return nullptr;  // could not allocate
-    picture->image.fill(Qt::transparent);
+    if (cleared)
+        picture->image.fill(Qt::transparent);
     picture->hasAlpha = hasAlpha;
     picture->space = std::move(space);
     return picture;
@@ -65,7 +69,8 @@ PicturePtr remapped(const OutputPicture& picture, int orientation, bool flipX, b
     const bool swap = orientation >= 5 && orientation <= 8;
     const int OW = swap ? picture.height() : picture.width();
     const int OH = swap ? picture.width() : picture.height();
-    PicturePtr out = makePicture(OW, OH, picture.bitsPerSample(), picture.hasAlpha, picture.space);
+    PicturePtr out =
+        makePicture(OW, OH, picture.bitsPerSample(), picture.hasAlpha, picture.space, false);
     if (!out)
         return nullptr;
     if (picture.bitsPerSample() == 16)
@@ -96,7 +101,8 @@ PicturePtr pictureFromTransfer(const LMVImageTransfer& transfer, bool premultipl
         return nullptr;
     const bool alpha = transfer.hasAlpha && samples == 4;
     const int bits = bytesPerSample * 8;
-    PicturePtr picture = makePicture(transfer.width, transfer.height, bits, alpha, std::move(space));
+    PicturePtr picture =
+        makePicture(transfer.width, transfer.height, bits, alpha, std::move(space), false);
     if (!picture)
         return nullptr;
     const int r = transfer.isBGR ? 2 : 0, b = transfer.isBGR ? 0 : 2;
@@ -134,14 +140,34 @@ PicturePtr pictureFromTransfer(const LMVImageTransfer& transfer, bool premultipl
     return picture;
 }
 
+// True when the transfer has four samples a pixel and the fourth is the maximum in every one.
+bool everyAlphaOpaque(const LMVImageTransfer& t) {
+    const int bytesPerSample = t.format == 1 ? 2 : 1;
+    if (!t.data[0] || t.bytesPerPixel != 4 * bytesPerSample)
+        return false;
+    for (int y = 0; y < t.height; ++y) {
+        const uint8_t* p = t.data[0] + size_t(y) * size_t(t.stride) + 3 * bytesPerSample;
+        uint8_t all = 0xFF;
+        for (int x = 0; x < t.width; ++x, p += t.bytesPerPixel) {
+            all &= p[0];
+            if (bytesPerSample == 2)
+                all &= p[1];
+        }
+        if (all != 0xFF)
+            return false;
+    }
+    return true;
+}
+
 void makeOpaque(OutputPicture& picture) {
     const bool wide = picture.bitsPerSample() == 16;
     QImage straight = picture.image.convertToFormat(wide ? QImage::Format_RGBA64 : QImage::Format_RGBA8888);
     if (straight.isNull())
         return;
+    const int width = straight.width();
     for (int y = 0; y < straight.height(); ++y) {
         uint8_t* row = straight.scanLine(y);
-        for (int x = 0; x < straight.width(); ++x) {
+        for (int x = 0; x < width; ++x) {
             if (wide)
                 reinterpret_cast<uint16_t*>(row)[4 * x + 3] = 65535;
             else

@@ -45,6 +45,9 @@ namespace OutputBitmaps {
 PicturePtr pictureFromTransfer(const LMVImageTransfer& transfer, bool premultiplied,
                                ColorSpaceRef space);
 
+// True when the transfer has four samples a pixel and the fourth is the maximum in every one.
+bool everyAlphaOpaque(const LMVImageTransfer& transfer);
+
 // Full alpha everywhere; partly covered samples keep their own colour.
 void makeOpaque(OutputPicture& picture);
 

@@ -1,0 +1,53 @@
+// Shows the foundation and blush pickers with their swatch lists open and a swatch picked, each
+// above an HSB colour editor showing the picked colour, in the program's style sheet, for a
+// picture of the running widgets (run under Xvfb; it quits after the number of seconds given as
+// the first argument, default 5).
+#include <QApplication>
+#include <QFile>
+#include <QGridLayout>
+#include <QLabel>
+#include <QTimer>
+#include <QToolButton>
+
+#include "BlushWidget.h"
+#include "FoundationWidget.h"
+#include "HsbColorWidget.h"
+#include "ui_ColorSamplerWidget.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    Q_INIT_RESOURCE(tools_images);
+    const int seconds = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 5;
+    QFile style(QStringLiteral(":/Style/stylesheet.css"));
+    if (style.open(QIODevice::ReadOnly))
+        app.setStyleSheet(QString::fromUtf8(style.readAll()));
+
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Colour pickers"));
+    auto* grid = new QGridLayout(&window);
+    grid->setHorizontalSpacing(24);
+    auto* foundation = new FoundationWidget(&window);
+    auto* blush = new BlushWidget(&window);
+    auto* skin = new HsbColorWidget(&window);
+    auto* cheeks = new HsbColorWidget(&window);
+    grid->addWidget(new QLabel(QStringLiteral("Foundation"), &window), 0, 0);
+    grid->addWidget(new QLabel(QStringLiteral("Blush"), &window), 0, 1);
+    grid->addWidget(foundation, 1, 0, Qt::AlignTop);
+    grid->addWidget(blush, 1, 1, Qt::AlignTop);
+    grid->addWidget(skin, 2, 0);
+    grid->addWidget(cheeks, 2, 1);
+    grid->setRowStretch(3, 1);
+
+    foundation->setCurrentRow(3);
+    blush->setCurrentRow(5);
+    skin->setCurrentColor(foundation->currentColor());
+    cheeks->setCurrentColor(blush->currentColor());
+    foundation->form()->showButton->click();
+    blush->form()->showButton->click();
+
+    window.resize(420, 400);
+    window.move(40, 40);
+    window.show();
+    QTimer::singleShot(seconds * 1000, &app, &QApplication::quit);
+    return app.exec();
+}
