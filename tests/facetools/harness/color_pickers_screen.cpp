@@ -1,16 +1,20 @@
 // Shows the foundation and blush pickers with their swatch lists open and a swatch picked, each
-// above an HSB colour editor showing the picked colour, in the program's style sheet, for a
-// picture of the running widgets (run under Xvfb; it quits after the number of seconds given as
+// above an HSB colour editor showing the picked colour, in a tool panel with the program's style
+// sheet and font, for a picture of the running widgets (run under Xvfb; it quits after the number of seconds given as
 // the first argument, default 5).
 #include <QApplication>
 #include <QFile>
+#include <QFont>
+#include <QFontDatabase>
 #include <QGridLayout>
 #include <QLabel>
 #include <QTimer>
 #include <QToolButton>
 
 #include "BlushWidget.h"
+#include "Environment.h"
 #include "FoundationWidget.h"
+#include "GenericToolWidget.h"
 #include "HsbColorWidget.h"
 #include "ui_ColorSamplerWidget.h"
 
@@ -21,17 +25,25 @@ int main(int argc, char** argv) {
     QFile style(QStringLiteral(":/Style/stylesheet.css"));
     if (style.open(QIODevice::ReadOnly))
         app.setStyleSheet(QString::fromUtf8(style.readAll()));
+    Environment::installFontFallbacks();
+    QFont font(QStringLiteral("SF Pro Text"), 12);
+    font.setStyleName(QStringLiteral("normal"));
+    QApplication::setFont(font);
 
+    // The edit tab's background around a tool panel.
     QWidget window;
+    window.setObjectName(QStringLiteral("tabEdit"));
     window.setWindowTitle(QStringLiteral("Colour pickers"));
-    auto* grid = new QGridLayout(&window);
+    auto* panel = new GenericToolWidget(&window);
+    (new QGridLayout(&window))->addWidget(panel);
+    auto* grid = new QGridLayout(panel);
     grid->setHorizontalSpacing(24);
-    auto* foundation = new FoundationWidget(&window);
-    auto* blush = new BlushWidget(&window);
-    auto* skin = new HsbColorWidget(&window);
-    auto* cheeks = new HsbColorWidget(&window);
-    grid->addWidget(new QLabel(QStringLiteral("Foundation"), &window), 0, 0);
-    grid->addWidget(new QLabel(QStringLiteral("Blush"), &window), 0, 1);
+    auto* foundation = new FoundationWidget(panel);
+    auto* blush = new BlushWidget(panel);
+    auto* skin = new HsbColorWidget(panel);
+    auto* cheeks = new HsbColorWidget(panel);
+    grid->addWidget(new QLabel(QStringLiteral("Foundation"), panel), 0, 0);
+    grid->addWidget(new QLabel(QStringLiteral("Blush"), panel), 0, 1);
     grid->addWidget(foundation, 1, 0, Qt::AlignTop);
     grid->addWidget(blush, 1, 1, Qt::AlignTop);
     grid->addWidget(skin, 2, 0);
