@@ -1,12 +1,16 @@
-// Image reading: a 5120 x 2880 JPEG decoded to its 2400-pixel preview, and at full size.
+// Image reading: a 5120 x 2880 JPEG decoded to its 2400-pixel preview, and at full size; a
+// progressive one next to plain libjpeg decoding the same file in the same run.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <jpeglib.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "BitmapUtils.h"
 #include "bench_image_io.h"
@@ -80,5 +84,104 @@ void BM_ImageReadFullSize(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ImageReadFullSize)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The photograph as a progressive JPEG (quality 92), written once per run.
+const std::string& progressiveJpeg() {
+    static const std::string path = [] {
+        const std::string file = benchJpegPath() + ".progressive.jpg";
+        const BenchImage image = generateImage(5120, 2880, 11);
+        FILE* out = std::fopen(file.c_str(), "wb");
+        if (!out) return file;
+        jpeg_compress_struct cinfo;
+        jpeg_error_mgr err;
+        cinfo.err = jpeg_std_error(&err);
+        jpeg_create_compress(&cinfo);
+        jpeg_stdio_dest(&cinfo, out);
+        cinfo.image_width = JDIMENSION(image.width);
+        cinfo.image_height = JDIMENSION(image.height);
+        cinfo.input_components = 3;
+        cinfo.in_color_space = JCS_RGB;
+        jpeg_set_defaults(&cinfo);
+        jpeg_set_quality(&cinfo, 92, TRUE);
+        jpeg_simple_progression(&cinfo);
+        jpeg_start_compress(&cinfo, TRUE);
+        while (cinfo.next_scanline < cinfo.image_height) {
+            JSAMPROW row = const_cast<JSAMPROW>(image.rgb.data() +
+                                                size_t(cinfo.next_scanline) * image.width * 3);
+            jpeg_write_scanlines(&cinfo, &row, 1);
+        }
+        jpeg_finish_compress(&cinfo);
+        jpeg_destroy_compress(&cinfo);
+        std::fclose(out);
+        std::atexit([] { std::remove((benchJpegPath() + ".progressive.jpg").c_str()); });
+        return file;
+    }();
+    return path;
+}
+
+// libjpeg alone decoding the file to RGB rows at 1 / denom of its size: what the library
+// allows. False when the file cannot be decoded.
+bool plainDecode(const std::string& path, unsigned denom) {
+    FILE* in = std::fopen(path.c_str(), "rb");
+    if (!in) return false;
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&cinfo);
+    jpeg_stdio_src(&cinfo, in);
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_RGB;
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = denom;
+    jpeg_start_decompress(&cinfo);
+    std::vector<uint8_t> pixels(size_t(cinfo.output_width) * cinfo.output_height * 3);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = pixels.data() + size_t(cinfo.output_scanline) * cinfo.output_width * 3;
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    std::fclose(in);
+    benchmark::DoNotOptimize(pixels.data());
+    return true;
+}
+
+// The platform's read of the progressive file (decode and sRGB RGBA picture) against libjpeg
+// decoding it alone: at full size, and for a 2400-pixel preview (a scaled decode at 1/2).
+void progressiveAgainstLibjpeg(benchmark::State& state, int previewMaxDim, unsigned denom) {
+    const std::string& path = progressiveJpeg();
+    double ours = 0, plain = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        std::unique_ptr<BitmapImageRep> image = BitmapUtils::sRGBA8imageFromFileName(
+            path, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+            previewMaxDim);
+        const qint64 a = timer.nsecsElapsed();
+        if (!image || !plainDecode(path, denom)) {
+            state.SkipWithError("decoding failed");
+            return;
+        }
+        const qint64 b = timer.nsecsElapsed();
+        ours += a / 1e6;
+        plain += (b - a) / 1e6;
+        state.SetIterationTime(a / 1e9);
+    }
+    if (state.iterations() == 0 || plain <= 0) return;
+    state.counters["libjpeg_ms"] = plain / state.iterations();
+    state.counters["ratio"] = ours / plain;
+    state.counters["Mpix/s"] =
+        benchmark::Counter(5120 * 2880 / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_ProgressiveJpegAgainstLibjpeg(benchmark::State& state) {
+    progressiveAgainstLibjpeg(state, 0, 1);
+}
+BENCHMARK(BM_ProgressiveJpegAgainstLibjpeg)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_ProgressiveJpegPreviewAgainstLibjpeg(benchmark::State& state) {
+    progressiveAgainstLibjpeg(state, 2400, 2);
+}
+BENCHMARK(BM_ProgressiveJpegPreviewAgainstLibjpeg)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace

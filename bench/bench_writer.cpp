@@ -5,10 +5,14 @@
 #include <benchmark/benchmark.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <png.h>
+
+#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -17,6 +21,8 @@
 #include "ILMVPlatform.h"
 #include "ImageEncoders.h"
 #include "LMVPlatformImpl.h"
+#include "OutputBitmaps.h"
+#include "OutputColorSpace.h"
 #include "QLMVParams.h"
 #include "LumoraPro.h"
 #include "bench_image_io.h"
@@ -184,5 +190,122 @@ void BM_ProcessFileAgainstVips(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ProcessFileAgainstVips)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// A 16-bit picture of the photograph: each sample times 257 with a little noise in the low
+// bits, as a developed RAW file has.
+BenchImage deepPhoto() {
+    const BenchImage& photo = scene().photo;
+    BenchImage deep;
+    deep.width = photo.width;
+    deep.height = photo.height;
+    deep.bits = 16;
+    deep.rgb16.resize(photo.rgb.size());
+    uint32_t seed = 7;
+    for (size_t i = 0; i < photo.rgb.size(); ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const int v = photo.rgb[i] * 257 + int(seed >> 26) - 32;
+        deep.rgb16[i] = uint16_t(v < 0 ? 0 : (v > 65535 ? 65535 : v));
+    }
+    return deep;
+}
+
+// libpng at its defaults (adaptive filters, compression level 6): the reference for the size.
+bool writeDefaultPng(const std::string& path, const BenchImage& image) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    bool ok = png && info && !setjmp(png_jmpbuf(png));
+    if (ok) {
+        png_init_io(png, file);
+        png_set_IHDR(png, info, image.width, image.height, 16, PNG_COLOR_TYPE_RGB,
+                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        png_set_swap(png);
+        for (int y = 0; y < image.height; ++y)
+            png_write_row(png, reinterpret_cast<png_const_bytep>(image.rgb16.data() +
+                                                                 size_t(y) * image.width * 3));
+        png_write_end(png, nullptr);
+    }
+    png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
+    return std::fclose(file) == 0 && ok;
+}
+
+long long fileBytes(const std::string& path) {
+    QFileInfo info(QString::fromStdString(path));
+    return info.exists() ? info.size() : -1;
+}
+
+// The writer's 16-bit PNG (the Up filter at level 1) next to libpng's defaults on the same
+// picture, and vips saving the same picture as PNG: times, sizes and the size cost.
+void BM_Png16AgainstDefault(benchmark::State& state) {
+    WriterScene& s = scene();
+    const BenchImage deep = deepPhoto();
+    LMVImageTransfer t{};
+    t.format = 1;
+    t.width = deep.width;
+    t.height = deep.height;
+    t.bytesPerPixel = 6;
+    t.stride = deep.width * 6;
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(const_cast<uint16_t*>(deep.rgb16.data()));
+    t.data[0] = bytes;
+    t.data[1] = bytes + 2;
+    t.data[2] = bytes + 4;
+    PicturePtr picture = OutputBitmaps::pictureFromTransfer(t, true, OutputColorSpace::sRGB());
+    const std::string ours = s.dir.filePath(QStringLiteral("deep.png")).toStdString();
+    const std::string reference = s.dir.filePath(QStringLiteral("default.png")).toStdString();
+    const std::string vipsIn = s.dir.filePath(QStringLiteral("deep.v")).toStdString();
+    const std::string vipsOut = s.dir.filePath(QStringLiteral("vips.png")).toStdString();
+    // vips reads its own format by mapping it, so its run is mostly the encoding.
+    const bool haveVips =
+        writeDefaultPng(reference, deep) &&
+        QProcess::execute(QStringLiteral("vips"), {QStringLiteral("copy"),
+                                                   QString::fromStdString(reference),
+                                                   QString::fromStdString(vipsIn)}) == 0;
+    double oursMs = 0, defaultMs = 0, vipsMs = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        std::string error;
+        EncodeOptions options;
+        if (!picture || !encodePng(*picture, ours, options, error)) {
+            state.SkipWithError("encoding failed");
+            break;
+        }
+        const qint64 a = timer.nsecsElapsed();
+        if (!writeDefaultPng(reference, deep)) {
+            state.SkipWithError("the reference encoding failed");
+            break;
+        }
+        const qint64 b = timer.nsecsElapsed();
+        if (haveVips)
+            QProcess::execute(QStringLiteral("vips"), {QStringLiteral("copy"),
+                                                       QString::fromStdString(vipsIn),
+                                                       QString::fromStdString(vipsOut)});
+        const qint64 c = timer.nsecsElapsed();
+        oursMs += a / 1e6;
+        defaultMs += (b - a) / 1e6;
+        vipsMs += (c - b) / 1e6;
+        state.SetIterationTime(a / 1e9);
+    }
+    if (state.iterations() == 0) return;
+    const double n = double(state.iterations());
+    const long long oursBytes = fileBytes(ours), defaultBytes = fileBytes(reference);
+    const long long vipsBytes = haveVips ? fileBytes(vipsOut) : -1;
+    state.counters["ours_MB"] = oursBytes / 1e6;
+    state.counters["default_MB"] = defaultBytes / 1e6;
+    state.counters["size_cost_%"] = 100.0 * (oursBytes - defaultBytes) / defaultBytes;
+    state.counters["time_ratio"] = oursMs / defaultMs;
+    std::printf("16-bit PNG %dx%d: ours (Up filter, level 1) %.1f ms %.1f MB, libpng defaults "
+                "%.1f ms %.1f MB: time ratio %.2f, size cost %+.1f %%",
+                deep.width, deep.height, oursMs / n, oursBytes / 1e6, defaultMs / n,
+                defaultBytes / 1e6, oursMs / defaultMs,
+                100.0 * (oursBytes - defaultBytes) / defaultBytes);
+    if (haveVips && vipsMs > 0)
+        std::printf("; vips pngsave %.1f ms %.1f MB, ratio %.2f", vipsMs / n, vipsBytes / 1e6,
+                    oursMs / vipsMs);
+    std::printf("\n");
+}
+BENCHMARK(BM_Png16AgainstDefault)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 
 }  // namespace

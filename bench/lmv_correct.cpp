@@ -1,7 +1,8 @@
-// Analyses and corrects the photographs named on the command line (or generated ones) with
-// the default correction (the preset file beside the program), writes the corrected copies and prints the speed of
-// each step, the peak memory and, when the vips tool is installed, how the time compares
-// with vips sharpening the same image.
+// Analyses and corrects the photographs named on the command line (or generated ones, saved as
+// JPEG and read back) with the default correction (the preset file beside the program), writes
+// the corrected copies and prints the speed of each step, the peak memory of each image and, in
+// the same run, how the times compare with the peers on the same image: vips sharpening,
+// vips loading and saving the file, and ImageMagick's automatic correction.
 //
 //   lmv_correct [--out DIR] [--preset FILE] [--threads N] [FILE...]
 #include <spawn.h>
@@ -45,6 +46,28 @@ double peakMemoryMB() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
+
+// A line of /proc/self/status in MB ("VmHWM", the resident peak since the last reset, or
+// "VmRSS", resident now), or negative.
+double statusMB(const char* key) {
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return -1;
+    char line[256];
+    const std::string format = std::string(key) + ": %lf kB";
+    double kb = -1;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, format.c_str(), &kb) == 1) break;
+    std::fclose(f);
+    return kb / 1024.0;
+}
+
+// Starts the resident peak anew at what is resident now; false when the kernel cannot.
+bool resetResidentPeak() {
+    FILE* f = std::fopen("/proc/self/clear_refs", "w");
+    if (!f) return false;
+    const bool ok = std::fputs("5", f) >= 0;
+    return std::fclose(f) == 0 && ok;
 }
 
 struct Input {
@@ -102,6 +125,17 @@ double magickCorrectMs(const std::string& convert, const std::string& dir,
     return ms;
 }
 
+// Time in milliseconds that the vips tool takes to load the file and save it as `out` (its
+// suffix and options choose the format), or a negative value.
+double vipsLoadSaveMs(const std::string& vips, const std::string& file, const std::string& out) {
+    const auto t0 = Clock::now();
+    const bool ok = runProgram({vips, "copy", file, out});
+    const double ms = msSince(t0);
+    const std::string written = out.substr(0, out.find('['));
+    std::remove(written.c_str());
+    return ok ? ms : -1.0;
+}
+
 double megapixelsPerSecond(const BenchImage& image, double ms) {
     return ms > 0 ? static_cast<double>(image.width) * image.height / 1e6 / (ms / 1000.0) : 0.0;
 }
@@ -127,11 +161,16 @@ int main(int argc, char** argv) {
             std::printf(
                 "usage: %s [--out DIR] [--preset FILE] [--threads N] [--large] [FILE...]\n"
                 "Corrects JPEG, PNG or PPM photographs (8 or 16 bits; generated ones of 1, 4 "
-                "and 15 megapixels when none is given, and 59 with --large), turned upright "
-                "from their EXIF orientation, and writes DIR/<name>_corrected.jpg, or .png for "
-                "16-bit images; inputs with the same name get <name>-2, <name>-3, ... The "
-                "correction is the preset FILE, by default %s beside the program. The engine "
-                "uses N threads, by default one per core.\n",
+                "and 15 megapixels, saved as JPEG and read back, when none is given, and 59 "
+                "with --large), turned upright from their EXIF orientation, and writes "
+                "DIR/<name>_corrected.jpg, or .png for 16-bit images; inputs with the same name "
+                "get <name>-2, <name>-3, ... The correction is the preset FILE, by default %s "
+                "beside the program. The engine uses N threads, by default one per core. Each "
+                "line gives the times and MP/s of reading, analysing, correcting and writing, "
+                "what they added to the resident memory at most (MB and as a multiple of the "
+                "image's RGB samples) and the "
+                "ratios to vips sharpen, vips load+save of the same file and ImageMagick "
+                "-auto-level -auto-gamma in the same run.\n",
                 argv[0], kDefaultPresetName);
             return 0;
         } else {
@@ -195,25 +234,38 @@ int main(int argc, char** argv) {
                 vips.empty() ? "vips not installed" : "compared with vips sharpen");
 
     int failures = 0;
-    std::printf("%-24s %11s %4s %8s %10s %7s %10s %7s %8s %5s %8s %6s %8s %6s  %s\n", "image",
-                "size", "bits", "read ms", "analyse ms", "MP/s", "apply ms", "MP/s", "peak MB",
-                "xRGB", "vips ms", "ratio", "IM ms", "ratio", "output");
+    std::printf("%-24s %11s %4s %8s %10s %6s %9s %6s %8s %8s %5s %8s %5s %8s %5s %8s %5s  %s\n",
+                "image", "size", "bits", "read ms", "analyse ms", "MP/s", "apply ms", "MP/s",
+                "write ms", "peak MB", "xRGB", "sharpen", "ratio", "ld+save", "ratio", "IM ms",
+                "ratio", "output");
     for (const Input& in : inputs) {
         BenchImage image;
         std::string error;
-        auto t0 = Clock::now();
+        // The file the peers read: the input itself, or the generated image saved as JPEG.
+        std::string file = in.path;
         if (in.path.empty()) {
-            image = generateImage(in.width, in.height, static_cast<unsigned>(in.width));
-        } else if (!readImage(in.path, image, error)) {
-            std::fprintf(stderr, "%s: %s\n", in.path.c_str(), error.c_str());
+            if (vipsDir.empty()) {
+                image = generateImage(in.width, in.height, static_cast<unsigned>(in.width));
+            } else {
+                file = vipsDir + "/" + in.name + ".jpg";
+                if (!writeImage(file, generateImage(in.width, in.height,
+                                                    static_cast<unsigned>(in.width)),
+                                error)) {
+                    std::fprintf(stderr, "%s: %s\n", file.c_str(), error.c_str());
+                    ++failures;
+                    continue;
+                }
+            }
+        }
+        const bool peakPerImage = resetResidentPeak();
+        const double baseMB = peakPerImage ? statusMB("VmRSS") : 0.0;
+        auto t0 = Clock::now();
+        if (!file.empty() && !readImage(file, image, error)) {
+            std::fprintf(stderr, "%s: %s\n", file.c_str(), error.c_str());
             ++failures;
             continue;
         }
-        const double readMs = msSince(t0);
-        const double vipsMs =
-            vipsDir.empty() || vips.empty() ? -1.0 : vipsSharpenMs(vips, vipsDir, image);
-        const double magickMs =
-            vipsDir.empty() || convert.empty() ? -1.0 : magickCorrectMs(convert, vipsDir, image);
+        const double readMs = file.empty() ? -1.0 : msSince(t0);
         CorrectionTiming t;
         if (!correctImage(engine, image, param, t, error)) {
             std::fprintf(stderr, "%s: %s\n", in.name.c_str(), error.c_str());
@@ -222,31 +274,56 @@ int main(int argc, char** argv) {
         }
         const std::string out =
             outDir + "/" + in.name + (image.bits == 16 ? "_corrected.png" : "_corrected.jpg");
+        t0 = Clock::now();
         if (!writeImage(out, image, error)) {
             std::fprintf(stderr, "%s: %s\n", out.c_str(), error.c_str());
             ++failures;
             continue;
         }
-        char vipsText[32] = "-", ratioText[32] = "-", magickText[32] = "-", magickRatio[32] = "-";
-        if (vipsMs > 0) {
-            std::snprintf(vipsText, sizeof vipsText, "%.1f", vipsMs);
-            std::snprintf(ratioText, sizeof ratioText, "%.2f", (t.analyseMs + t.applyMs) / vipsMs);
-        }
-        if (magickMs > 0) {
-            std::snprintf(magickText, sizeof magickText, "%.1f", magickMs);
-            std::snprintf(magickRatio, sizeof magickRatio, "%.2f",
-                          (t.analyseMs + t.applyMs) / magickMs);
-        }
-        // Peak memory of the run so far as a multiple of the image's RGB samples.
+        const double writeMs = msSince(t0);
+        // What the image's read, correction and write added to the resident memory at most.
+        const double peakMB = peakPerImage ? statusMB("VmHWM") - baseMB : peakMemoryMB();
+
+        // The peers, after our own run so that they do not count in its peak.
+        const bool havePeers = !vipsDir.empty();
+        const double sharpenMs =
+            havePeers && !vips.empty() ? vipsSharpenMs(vips, vipsDir, image) : -1.0;
+        const double loadSaveMs =
+            havePeers && !vips.empty() && !file.empty()
+                ? vipsLoadSaveMs(vips, file,
+                                 vipsDir + (image.bits == 16 ? "/vips_out.png" : "/vips_out.jpg[Q=92]"))
+                : -1.0;
+        const double magickMs =
+            havePeers && !convert.empty() ? magickCorrectMs(convert, vipsDir, image) : -1.0;
+        if (in.path.empty() && !file.empty()) std::remove(file.c_str());
+
+        auto number = [](char* text, size_t size, double value, bool ratio) {
+            if (value > 0)
+                std::snprintf(text, size, ratio ? "%.2f" : "%.1f", value);
+            else
+                std::snprintf(text, size, "-");
+        };
+        const double ours = t.analyseMs + t.applyMs;
+        char readText[32], sharpenText[32], sharpenRatio[32], loadText[32], loadRatio[32],
+            magickText[32], magickRatio[32];
+        number(readText, sizeof readText, readMs, false);
+        number(sharpenText, sizeof sharpenText, sharpenMs, false);
+        number(sharpenRatio, sizeof sharpenRatio, sharpenMs > 0 ? ours / sharpenMs : -1, true);
+        number(loadText, sizeof loadText, loadSaveMs, false);
+        number(loadRatio, sizeof loadRatio,
+               loadSaveMs > 0 && readMs > 0 ? (readMs + writeMs) / loadSaveMs : -1, true);
+        number(magickText, sizeof magickText, magickMs, false);
+        number(magickRatio, sizeof magickRatio, magickMs > 0 ? ours / magickMs : -1, true);
+        // Peak memory as a multiple of the image's RGB samples.
         const double rgbMB = static_cast<double>(image.width) * image.height * 3 *
                              (image.bits == 16 ? 2 : 1) / (1024.0 * 1024.0);
         std::printf(
-            "%-24s %5dx%-5d %4d %8.1f %10.1f %7.1f %10.1f %7.1f %8.1f %5.2f %8s %6s %8s %6s  "
-            "%s\n",
-            in.name.c_str(), image.width, image.height, image.bits, readMs, t.analyseMs,
+            "%-24s %5dx%-5d %4d %8s %10.1f %6.1f %9.1f %6.1f %8.1f %8.1f %5.2f %8s %5s %8s %5s "
+            "%8s %5s  %s\n",
+            in.name.c_str(), image.width, image.height, image.bits, readText, t.analyseMs,
             megapixelsPerSecond(image, t.analyseMs), t.applyMs,
-            megapixelsPerSecond(image, t.applyMs), peakMemoryMB(), peakMemoryMB() / rgbMB, vipsText,
-            ratioText, magickText, magickRatio, out.c_str());
+            megapixelsPerSecond(image, t.applyMs), writeMs, peakMB, peakMB / rgbMB, sharpenText,
+            sharpenRatio, loadText, loadRatio, magickText, magickRatio, out.c_str());
         if (t.applyStatus > 0)
             std::printf("  stage statuses 0x%08x (noise, core, face beautification, red eye)\n",
                         static_cast<unsigned>(t.applyStatus));
@@ -255,8 +332,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vips comparison skipped: no temporary folder\n");
     if (!vipsDir.empty()) rmdir(vipsDir.c_str());
     std::printf(
-        "ratio: (analyse + apply) / vips sharpen, and / ImageMagick -auto-level -auto-gamma, "
-        "of the same image in the same run; peak memory %.1f MB\n",
+        "ratios of the same image in the same run: (analyse + apply) / vips sharpen, (read + "
+        "write) / vips load+save of the same file, (analyse + apply) / ImageMagick -auto-level "
+        "-auto-gamma; peak: what each image's read, correction and write added to the resident "
+        "memory at most; process peak %.1f MB\n",
         peakMemoryMB());
     LMV_DestroyEngine(engine);
     return failures ? 1 : 0;

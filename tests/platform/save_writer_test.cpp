@@ -493,3 +493,31 @@ TEST(SaveWriter, SharpenedPixelsArePinned) {
         EXPECT_EQ(pixelFingerprint(path, c.sixteen), c.fingerprint);
     }
 }
+
+// TIFF depth from the depth option (0: 8, 1: 16, others: the picture's own), LZW only at 8 bits.
+TEST(SaveWriter, TiffDepthAndCompressionFollowTheDepthOption) {
+    struct Case {
+        bool sixteenBitPicture;
+        int depth;
+        uint16_t bits, compression;
+    };
+    const Case cases[] = {{false, 0, 8, COMPRESSION_LZW},  {false, 1, 16, COMPRESSION_NONE},
+                          {false, 2, 8, COMPRESSION_LZW},  {true, 0, 8, COMPRESSION_LZW},
+                          {true, 2, 16, COMPRESSION_NONE}, {true, 1, 16, COMPRESSION_NONE}};
+    Writer w;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.sixteenBitPicture) + " depth " + std::to_string(c.depth));
+        w.upright = savetest::gradient(40, 60, 3, c.sixteenBitPicture);
+        w.settings.setDepth(c.depth);
+        const std::string path = w.out("depth.tif");
+        ASSERT_EQ(w.write(path), 0);
+        TIFF* tif = TIFFOpen(path.c_str(), "r");
+        ASSERT_NE(tif, nullptr);
+        uint16_t bits = 0, compression = 0;
+        TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+        TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression);
+        TIFFClose(tif);
+        EXPECT_EQ(bits, c.bits);
+        EXPECT_EQ(compression, c.compression);
+    }
+}
