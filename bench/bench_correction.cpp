@@ -59,6 +59,8 @@ void BM_ApplyImageParamMT(benchmark::State& state) {
     }
     const int threads = static_cast<int>(state.range(0));
     const int bias = static_cast<int>(state.range(1));
+    // Settings 1: those of the default correction (stronger curves, sharpening, skin tones).
+    const bool preset = state.range(2) != 0;
     std::vector<uint8_t> pixels(p.image.rgb.size());
     const float scale = static_cast<float>(kWidth) / static_cast<float>(p.record->analysedWidth);
     for (auto _ : state) {
@@ -66,9 +68,13 @@ void BM_ApplyImageParamMT(benchmark::State& state) {
         std::memcpy(pixels.data(), p.image.rgb.data(), pixels.size());
         LumoraImageTransfer view = rgbView(pixels, kWidth, kHeight);
         state.ResumeTiming();
-        const int32_t status = ApplyImageParamMT(
-            &view, p.record, scale, 1, TINTCORRECT_DEFAULT, 1.0f, 1, 2, 1, 1, 100, 80, 1, 0.3f, 0,
-            12, bias, 0.8f, 50, 1, 0, 1.0f, 0, 0, 1.0f, 0, 0, 1.0f, 0, 1.0f, 1, threads);
+        const int32_t status =
+            preset ? ApplyImageParamMT(&view, p.record, scale, 1, 3, 0.25f, 1, 3, 1, 0, 40, 60, 1,
+                                       0.6f, 1, 12, bias, 0.76f, 50, 0, 1, 1.0f, 1, 0, 1.0f, 0, 0,
+                                       50.0f, 0, 20.0f, 1, threads)
+                   : ApplyImageParamMT(&view, p.record, scale, 1, TINTCORRECT_DEFAULT, 1.0f, 1, 2,
+                                       1, 1, 100, 80, 1, 0.3f, 0, 12, bias, 0.8f, 50, 1, 0, 1.0f, 0,
+                                       0, 1.0f, 0, 0, 1.0f, 0, 1.0f, 1, threads);
         if (status != 0) state.SkipWithError("correction failed");
         benchmark::DoNotOptimize(pixels.data());
     }
@@ -76,12 +82,15 @@ void BM_ApplyImageParamMT(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ApplyImageParamMT)
-    ->ArgNames({"threads", "bias"})
-    ->Args({1, BIAS_NONE})
-    ->Args({4, BIAS_NONE})
-    ->Args({15, BIAS_NONE})
-    ->Args({4, BIAS_AVERAGE_PREFERENCE})
-    ->Args({15, BIAS_AVERAGE_PREFERENCE})
+    ->ArgNames({"threads", "bias", "preset"})
+    ->Args({1, BIAS_NONE, 0})
+    ->Args({4, BIAS_NONE, 0})
+    ->Args({15, BIAS_NONE, 0})
+    ->Args({4, BIAS_AVERAGE_PREFERENCE, 0})
+    ->Args({15, BIAS_AVERAGE_PREFERENCE, 0})
+    ->Args({1, BIAS_NONE, 1})
+    ->Args({1, BIAS_AVERAGE_PREFERENCE, 1})
+    ->Args({15, BIAS_NONE, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Photographs kestrum on an Xvfb screen with the test portrait open, into the folder given
 # (default ./screenshots): retouch-tab.png shows the retouch tab with its panels open,
-# edit-tab.png the edit tab with the skin tone panel open; both at device-pixel ratio 1, and
-# retouch-tab@2x.png at ratio 2.
+# edit-tab.png the edit tab with the skin tone panel open, makeup.png the retouch tab with only
+# the makeup panel open; all at device-pixel ratio 1, and retouch-tab@2x.png at ratio 2.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=$(realpath -m "${1:-screenshots}")
@@ -16,7 +16,9 @@ mkdir -p "$out"
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 cp /usr/share/doc/opencv-doc/examples/data/messi5.jpg "$home/portrait.jpg"
-shoot() {  # picture name, tab index, scale factor
+open_panels="ShowFaceTool ShowEyesTool ShowSkinTool ShowRetouchingTool ShowSkinToneTool"
+shoot() {  # picture name, tab index, scale factor[, settings keys of the open panels]
+  local keys=${4:-$open_panels}
   mkdir -p "$home/.config/Lumora"
   cat > "$home/.config/Lumora/Lumora Kestrum v5.conf" <<CONF
 [General]
@@ -24,11 +26,7 @@ ViewMode=0
 SimpleMode=false
 WhatsNewDialog\\LastShownVersion=5.1.0.3237
 CurrentToolTab=$2
-ShowFaceTool=true
-ShowEyesTool=true
-ShowSkinTool=true
-ShowRetouchingTool=true
-ShowSkinToneTool=true
+$(for key in $keys; do echo "$key=true"; done)
 CONF
   HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
     XDG_CACHE_HOME="$home/.cache" QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR="$3" \
@@ -41,4 +39,5 @@ CONF
 shoot retouch-tab.png 1 1
 shoot edit-tab.png 0 1
 shoot retouch-tab@2x.png 1 2
-ls -l "$out"/retouch-tab*.png "$out"/edit-tab.png
+shoot makeup.png 1 1 ShowMakeupTool
+ls -l "$out"/retouch-tab*.png "$out"/edit-tab.png "$out"/makeup.png

@@ -9,6 +9,7 @@
 #include <QUndoStack>
 
 #include <algorithm>
+#include <cstring>
 
 #include "CategoryBroadcaster.h"
 #include "AicolorWidget.h"
@@ -20,6 +21,7 @@
 #include "JobPostprocessingWidget.h"
 #include "ImageLoader.h"
 #include "LMVParamsFill.h"
+#include "MakeupWidget.h"
 #include "MainWindow.h"
 #include "RAWAdjustmentsWidget.h"
 #include "MainWindowForm.h"
@@ -198,6 +200,8 @@ void MainWindow::connectPanels() {
                 ui->faceWidget->setRetouchingEnabled(enabled);
             if (ui->skinWidget)
                 ui->skinWidget->setRetouchingEnabled(enabled);
+            if (ui->makeupWidget)
+                ui->makeupWidget->setVisible(!enabled);
         });
     if (ui->skinToolWidget)
         connect(ui->devViewButton, &QPushButton::toggled, ui->skinToolWidget,
@@ -277,6 +281,9 @@ void MainWindow::updateControls() {
     for (const char* name : kReadOrder) {
         if (LMVParamsFill* panel = parameterPanel(name))
             panel->readParams(stack);
+        // The makeup panel is not offered with Retouching 2.0.
+        if (ui->makeupWidget && stack->count() > 0 && std::strcmp(name, "makeupWidget") == 0)
+            ui->makeupWidget->setVisible(!stack->params[0].bComplexionAdjustment);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "DetailsWidget.h"
 #include "EyesWidget.h"
 #include "FaceWidget.h"
+#include "MakeupWidget.h"
 #include "FilmStripWidget.h"
 #include "FinishingToolsWidget.h"
 #include "GraduatedFilterWidget.h"
@@ -522,9 +523,10 @@ void MainWindow::setupUi(QMainWindow* window) {
     eyesWidget = named(new EyesWidget(scrollAreaWidgetContentsRetouch), "eyesWidget");
     faceWidget = named(new FaceWidget(scrollAreaWidgetContentsRetouch), "faceWidget");
     skinWidget = named(new SkinWidget(scrollAreaWidgetContentsRetouch), "skinWidget");
+    makeupWidget = named(new MakeupWidget(scrollAreaWidgetContentsRetouch), "makeupWidget");
     for (QWidget* panel : {static_cast<QWidget*>(retouchingWidget),
                            static_cast<QWidget*>(eyesWidget), static_cast<QWidget*>(faceWidget),
-                           static_cast<QWidget*>(skinWidget)})
+                           static_cast<QWidget*>(skinWidget), static_cast<QWidget*>(makeupWidget)})
         verticalLayout_Retouch->insertWidget(verticalLayout_Retouch->count() - 1, panel);
     toolTab(toolTabWidget, tabLooks, "tabLooks", verticalLayout_10, "verticalLayout_10",
             scrollAreaLooks, "scrollAreaLooks", scrollAreaWidgetContentsLooks,

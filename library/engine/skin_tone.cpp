@@ -1,18 +1,37 @@
 #include "skin_tone.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "pixel_steps.h"
 #include "workers.h"
 
 namespace {
 
 const double kPi = 3.14159265358979323846;
 
+// Whether green over red is inside the skin range (the first test of adjust).
+inline bool skinRatio(float g) {
+    return g > 0.35f && g < 0.85f;
+}
+
 struct SkinTables8 {
     float bb[256];
     float bc[104];
     float bd[102];
+    // Greens outside greenLow[R]..greenHigh[R] fail skinRatio for red R (empty: low > high).
+    int16_t greenLow[256];
+    int16_t greenHigh[256];
     SkinTables8() {
+        for (int r = 0; r < 256; ++r) {
+            greenLow[r] = 256;
+            greenHigh[r] = -1;
+            for (int g = 0; r > 0 && g < 256; ++g)
+                if (skinRatio(static_cast<float>(g) / static_cast<float>(r))) {
+                    greenLow[r] = static_cast<int16_t>(std::min<int>(greenLow[r], g));
+                    greenHigh[r] = static_cast<int16_t>(g);
+                }
+        }
         for (int v = 0; v < 256; ++v)
             bb[v] = v <= 127   ? 0.0f
                     : v >= 191 ? 1.0f
@@ -20,11 +39,10 @@ struct SkinTables8 {
         for (int i = 0; i < 104; ++i)
             bc[i] = i <= 100 ? static_cast<float>((1.0 + std::cos(kPi * i / 100.0)) / 2.0) : 0.0f;
         for (int i = 0; i < 102; ++i)
-            bd[i] = (i < 35 || (i >= 86 && i <= 100))
-                        ? 1.0f
-                        : i <= 85 ? static_cast<float>(
-                                        (1.0 + std::cos(2.0 * kPi * (i - 35) / 50.0)) / 2.0)
-                                  : 0.0f;
+            bd[i] = (i < 35 || (i >= 86 && i <= 100)) ? 1.0f
+                    : i <= 85
+                        ? static_cast<float>((1.0 + std::cos(2.0 * kPi * (i - 35) / 50.0)) / 2.0)
+                        : 0.0f;
     }
 };
 
@@ -49,11 +67,10 @@ inline int index(float v, int last) {
 // One pixel, left alone unless it is skin-like; redWeight is the red table's entry.
 template <typename Sample>
 void adjust(int32_t R, Sample* green, Sample* blue, float redWeight, const float* blueTable,
-            int blueLast, const float* ratioTable, int ratioLast, float strength,
-            int32_t limit) {
+            int blueLast, const float* ratioTable, int ratioLast, float strength, int32_t limit) {
     int32_t G = *green, B = *blue;
     float g = static_cast<float>(G) / static_cast<float>(R);
-    if (!(g > 0.35f && g < 0.85f)) return;
+    if (!skinRatio(g)) return;
     float rg = static_cast<float>(R - G);
     if (!(static_cast<float>(G - B) / rg > -0.2f)) return;
     float o = 1.0f;
@@ -70,24 +87,36 @@ void adjust(int32_t R, Sample* green, Sample* blue, float redWeight, const float
 
 }  // namespace
 
-const float* SkinToneRedWeights8() { return tables8().bb; }
-const float* SkinToneBlueWeights8() { return tables8().bc; }
-const float* SkinToneRatioWeights8() { return tables8().bd; }
+const float* SkinToneRedWeights8() {
+    return tables8().bb;
+}
+const float* SkinToneBlueWeights8() {
+    return tables8().bc;
+}
+const float* SkinToneRatioWeights8() {
+    return tables8().bd;
+}
 
 void sdf_modi_skin_ia8(const uint8_t* red, uint8_t* green, uint8_t* blue, int32_t rows,
                        int32_t columns, int32_t pixelStep, int32_t rowStride, float strength) {
     if (!red || !green || !blue) return;
     const SkinTables8& t = tables8();
-    for (int32_t y = 0; y < rows; ++y) {
-        ptrdiff_t row = static_cast<ptrdiff_t>(y) * rowStride;
-        for (int32_t x = 0; x < columns; ++x) {
-            ptrdiff_t at = row + static_cast<ptrdiff_t>(x) * pixelStep;
-            int32_t R = red[at];
-            if (R < 129) continue;
-            adjust<uint8_t>(R, green + at, blue + at, t.bb[R], t.bc, 103, t.bd, 101, strength,
-                            255);
+    withPixelStep(pixelStep, [&](auto step) {
+        for (int32_t y = 0; y < rows; ++y) {
+            const ptrdiff_t row = static_cast<ptrdiff_t>(y) * rowStride;
+            const uint8_t* r = red + row;
+            uint8_t* g = green + row;
+            uint8_t* b = blue + row;
+            for (int32_t x = 0; x < columns; ++x) {
+                const ptrdiff_t at = x * step;
+                const int32_t R = r[at];
+                if (R < 129) continue;
+                const int32_t G = g[at];
+                if (G < t.greenLow[R] || G > t.greenHigh[R]) continue;
+                adjust<uint8_t>(R, g + at, b + at, t.bb[R], t.bc, 103, t.bd, 101, strength, 255);
+            }
         }
-    }
+    });
 }
 
 void sdf_modi_skin_ia16(const uint16_t* red, uint16_t* green, uint16_t* blue, int32_t rows,
@@ -118,8 +147,8 @@ void sdf_modi_skin_ia16(const uint16_t* red, uint16_t* green, uint16_t* blue, in
             ptrdiff_t at = row + static_cast<ptrdiff_t>(x) * pixelStep;
             int32_t R = red[at];
             if (R <= 32768) continue;
-            adjust<uint16_t>(R, green + at, blue + at, redTable[R], blueTable, 99, ratioTable,
-                             100, strength, 65535);
+            adjust<uint16_t>(R, green + at, blue + at, redTable[R], blueTable, 99, ratioTable, 100,
+                             strength, 65535);
         }
     }
     DeallocBuffer(redTable);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "numeric.h"
+#include "pixel_steps.h"
 
 void TintFactors1000(const float factors[3], float strength, int32_t out[3]) {
     float t[3];
@@ -21,35 +22,50 @@ void TintFactors1000(const float factors[3], float strength, int32_t out[3]) {
 
 namespace {
 
+// One band's rows with the given source and destination steps.
+template <typename Job, typename Pixel, typename SrcStep, typename DstStep>
+void bandRows(const Job* job, Pixel& pixel, SrcStep srcStep, DstStep dstStep) {
+    // Local copies: stores through the 8-bit planes could otherwise alias the job record.
+    const ptrdiff_t srcStride = job->srcStride, dstStride = job->dstStride;
+    const ptrdiff_t mapStride = job->mapStride;
+    const int32_t rows = job->rows, columns = job->columns;
+    const uint8_t* srcRed = job->srcRed;
+    const uint8_t* srcGreen = job->srcGreen;
+    const uint8_t* srcBlue = job->srcBlue;
+    uint8_t* dstRed = job->dstRed;
+    uint8_t* dstGreen = job->dstGreen;
+    uint8_t* dstBlue = job->dstBlue;
+    int16_t* mapRow = job->map;
+    for (int32_t y = 0; y < rows; ++y) {
+        for (int32_t x = 0; x < columns; ++x) {
+            const ptrdiff_t s = x * srcStep;
+            const ptrdiff_t d = x * dstStep;
+            uint8_t out[3];
+            pixel(srcRed[s], srcGreen[s], srcBlue[s], out);
+            dstRed[d] = out[0];
+            dstGreen[d] = out[1];
+            dstBlue[d] = out[2];
+            mapRow[x] = static_cast<int16_t>(std::max(out[0], std::max(out[1], out[2])) << 7);
+        }
+        srcRed += srcStride;
+        srcGreen += srcStride;
+        srcBlue += srcStride;
+        dstRed += dstStride;
+        dstGreen += dstStride;
+        dstBlue += dstStride;
+        mapRow += mapStride;
+    }
+}
+
 // Runs pixel(source red, green, blue, output) over a job's band, storing the three outputs and
 // their largest level x 128 in the map.
 template <typename Job, typename Pixel>
 void forEachBandPixel(const Job* job, Pixel pixel) {
-    // Local copies: stores through the 8-bit planes could otherwise alias the job record.
-    const uint8_t* const srcRed = job->srcRed;
-    const uint8_t* const srcGreen = job->srcGreen;
-    const uint8_t* const srcBlue = job->srcBlue;
-    uint8_t* const dstRed = job->dstRed;
-    uint8_t* const dstGreen = job->dstGreen;
-    uint8_t* const dstBlue = job->dstBlue;
     const ptrdiff_t srcStep = job->srcStep, dstStep = job->dstStep;
-    const ptrdiff_t srcStride = job->srcStride, dstStride = job->dstStride;
-    const int32_t rows = job->rows, columns = job->columns;
-    for (int32_t y = 0; y < rows; ++y) {
-        const ptrdiff_t src = y * srcStride;
-        const ptrdiff_t dst = y * dstStride;
-        int16_t* map = job->map + static_cast<ptrdiff_t>(y) * job->mapStride;
-        for (int32_t x = 0; x < columns; ++x) {
-            const ptrdiff_t so = src + x * srcStep;
-            const ptrdiff_t d = dst + x * dstStep;
-            uint8_t out[3];
-            pixel(srcRed[so], srcGreen[so], srcBlue[so], out);
-            dstRed[d] = out[0];
-            dstGreen[d] = out[1];
-            dstBlue[d] = out[2];
-            map[x] = static_cast<int16_t>(std::max(out[0], std::max(out[1], out[2])) << 7);
-        }
-    }
+    if (srcStep == dstStep)
+        withPixelStep(srcStep, [&](auto step) { bandRows(job, pixel, step, step); });
+    else
+        bandRows(job, pixel, srcStep, dstStep);
 }
 
 // Levels stretch of one cast-removed channel (already limited to the maximum level).
@@ -81,23 +97,36 @@ void* CalcApplyTintTrue8(void* argument) {
                    ? levels[v]
                    : static_cast<uint8_t>(stretched(std::min(v, maximum), low, gain));
     };
-    forEachBandPixel(job, [&](uint8_t sr, uint8_t sg, uint8_t sb, uint8_t* o) {
-        int32_t v[3] = {scaled[0][sr], scaled[1][sg], scaled[2][sb]};
+    // Output levels of each channel's source level while no channel overflows.
+    uint8_t direct[3][256];
+    for (int c = 0; c < 3; ++c)
+        for (int s = 0; s < 256; ++s) direct[c][s] = out(scaled[c][s]);
+    // Whether a channel's scaled level reaches the overflow level.
+    uint8_t overflows[3][256];
+    for (int c = 0; c < 3; ++c)
+        for (int s = 0; s < 256; ++s) overflows[c][s] = scaled[c][s] >= overflow ? 1 : 0;
+    // Highlight protection: the largest channel back to the maximum level, the others scaled
+    // toward the same mid point.
+    auto protect = [&](int32_t v0, int32_t v1, int32_t v2, uint8_t* o) {
+        int32_t v[3] = {v0, v1, v2};
         const int32_t mx = std::max(v[0], std::max(v[1], v[2]));
-        if (mx >= overflow) {
-            // Highlight protection: the largest channel back to the maximum level, the others
-            // scaled toward the same mid point.
-            const int32_t mn = std::min(v[0], std::min(v[1], v[2]));
-            const float mid = (static_cast<float>(mx) + static_cast<float>(mn)) * 0.5f;
-            const int32_t span = truncInt(static_cast<float>(mx) - mid);
-            const float scale =
-                span >= 1 ? static_cast<float>(maximum - truncInt(mid)) / static_cast<float>(span)
-                          : 0.0f;
-            for (int32_t& c : v) c = truncInt(mid + (static_cast<float>(c) - mid) * scale);
+        const int32_t mn = std::min(v[0], std::min(v[1], v[2]));
+        const float mid = (static_cast<float>(mx) + static_cast<float>(mn)) * 0.5f;
+        const int32_t span = truncInt(static_cast<float>(mx) - mid);
+        const float scale =
+            span >= 1 ? static_cast<float>(maximum - truncInt(mid)) / static_cast<float>(span)
+                      : 0.0f;
+        for (int c = 0; c < 3; ++c)
+            o[c] = out(truncInt(mid + (static_cast<float>(v[c]) - mid) * scale));
+    };
+    forEachBandPixel(job, [&](uint8_t sr, uint8_t sg, uint8_t sb, uint8_t* o) {
+        if (overflows[0][sr] | overflows[1][sg] | overflows[2][sb]) {
+            protect(scaled[0][sr], scaled[1][sg], scaled[2][sb], o);
+            return;
         }
-        o[0] = out(v[0]);
-        o[1] = out(v[1]);
-        o[2] = out(v[2]);
+        o[0] = direct[0][sr];
+        o[1] = direct[1][sg];
+        o[2] = direct[2][sb];
     });
     return nullptr;
 }

@@ -206,6 +206,15 @@ void buildMap8(const LumoraImageTransfer* image, int16_t* map, int32_t mapPitch)
     }
 }
 
+// Replaces every map value (level x 128) by the table's entry for its level.
+void mapLevels(int16_t* map, int32_t width, int32_t height, int32_t mapPitch,
+               const int16_t* table) {
+    for (int32_t y = 0; y < height; ++y) {
+        int16_t* m = map + static_cast<ptrdiff_t>(y) * mapPitch;
+        for (int32_t x = 0; x < width; ++x) m[x] = table[m[x] >> 7];
+    }
+}
+
 LumoraImageData dataView(const LumoraImageTransfer* image) {
     return LumoraImageData{
         image->depth,         3,          image->width, image->height, image->stride,
@@ -339,6 +348,81 @@ inline float detailWeight(float d, float lower, float upper) {
     return t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
 }
 
+// detailWeight of every detail sample, and one minus it; a sample outside the bounds weighs
+// as the nearest bound does.
+class DetailWeights {
+public:
+    // Copied into loops by value, so stores through 8-bit planes cannot make it reload.
+    struct Lookup {
+        const float* pairs;
+        int32_t from;
+        int32_t to;
+        // The pair (t, 1 - t) of sample d.
+        const float* at(int16_t d) const {
+            const int32_t i = d < from ? 0 : (d > to ? to - from : d - from);
+            return pairs + 2 * static_cast<ptrdiff_t>(i);
+        }
+    };
+
+    DetailWeights(float lower, float upper) {
+        const auto bound = [](float v) {
+            return v <= -32768.0f ? -32768 : (v >= 32767.0f ? 32767 : static_cast<int32_t>(v));
+        };
+        // The bounds are whole numbers, so the weights are constant beyond them.
+        const int32_t from = bound(lower);
+        const int32_t to = std::max(from, bound(upper));
+        pairs_.resize(2 * static_cast<size_t>(to - from + 1));
+        for (int32_t d = from; d <= to; ++d) {
+            const float t = detailWeight(static_cast<float>(d), lower, upper);
+            pairs_[2 * static_cast<size_t>(d - from)] = t;
+            pairs_[2 * static_cast<size_t>(d - from) + 1] = 1.0f - t;
+        }
+        lookup_ = Lookup{pairs_.data(), from, to};
+    }
+    Lookup lookup() const { return lookup_; }
+
+private:
+    std::vector<float> pairs_;
+    Lookup lookup_{};
+};
+
+// trunc(clamp(v, 0, 255)) of a level; NaN gives 0.
+inline int32_t level255(float v) {
+    if (!(v > 0.0f)) return 0;
+    return v >= 255.0f ? 255 : static_cast<int32_t>(v);
+}
+
+// Level of the tone curves blended by the weights t at level idx.
+inline int32_t tonedLevel(int32_t idx, const float* t, const float* first, const float* second) {
+    return level255(static_cast<float>(idx) * (t[0] * first[idx] + t[1] * second[idx]));
+}
+
+// Tone curves blended by detail on one map row.
+void toneRow(int16_t* m, const int16_t* d, int32_t width, const DetailWeights::Lookup weights,
+             const float* first, const float* second) {
+    for (int32_t x = 0; x < width; ++x)
+        m[x] = static_cast<int16_t>(tonedLevel(m[x] >> 7, weights.at(d[x]), first, second) << 7);
+}
+
+// The tone curves blended by detail, the rescaling to the toned map and, when asked, the skin
+// tones, one row after the other while the row is in the cache.
+void toneRescaleRows(const LumoraImageTransfer* image, int16_t* map, int32_t mapPitch,
+                     const int16_t* detail, int32_t detailPitch,
+                     const DetailWeights::Lookup weights, const float* first, const float* second,
+                     bool skin, float skinStrength) {
+    for (int32_t y = 0; y < image->height; ++y) {
+        const ptrdiff_t row = static_cast<ptrdiff_t>(y) * image->stride;
+        int16_t* m = map + static_cast<ptrdiff_t>(y) * mapPitch;
+        toneRow(m, detail + static_cast<ptrdiff_t>(y) * detailPitch, image->width, weights, first,
+                second);
+        RescaleToMap8(image->red + row, image->green + row, image->blue + row, m, image->width, 1,
+                      mapPitch, image->bytesPerPixel, image->stride);
+        if (skin)
+            sdf_modi_skin_ia8(image->red + row, image->green + row, image->blue + row, 1,
+                              image->width, image->bytesPerPixel, image->stride, skinStrength);
+    }
+}
+
 // Resamples the cached detail plane to a tile (pitch = destination pitch).
 void resampleDetail(const LMIMAGEPARAM* p, int16_t* destination, int32_t width, int32_t height,
                     int32_t pitch, float imageScale, int32_t xOffset, int32_t yOffset) {
@@ -431,6 +515,7 @@ int32_t ApplyImageUnifiedParam8(
     if (cancelled(progress, context, 1)) return 0;
 
     // Tone curves on the map.
+    bool rowsDone = false;  // the stages up to the skin tones ran row by row
     if (bContrast) {
         if (!p->localContrastValid && blob && width == p->analysedWidth &&
             height == p->analysedHeight && mapPitch == p->alignedWidth) {
@@ -447,36 +532,46 @@ int32_t ApplyImageUnifiedParam8(
                 detail = own;
                 detailPitch = mapPitch;
             }
-            const float lower = static_cast<float>(p->localContrastLo);
-            const float upper = static_cast<float>(p->localContrastHi);
-            for (int32_t y = 0; y < height; ++y) {
-                int16_t* m = map + static_cast<ptrdiff_t>(y) * mapPitch;
-                const int16_t* d =
-                    detail ? detail + static_cast<ptrdiff_t>(y) * detailPitch : nullptr;
-                for (int32_t x = 0; x < width; ++x) {
-                    const int32_t idx = m[x] >> 7;
-                    // Without a cache the blend keeps the first curve.
-                    const float t = d ? detailWeight(static_cast<float>(d[x]), lower, upper) : 1.0f;
-                    const float v = static_cast<float>(m[x]) / 128.0f *
-                                    (t * first[idx] + (1.0f - t) * second[idx]);
-                    m[x] = static_cast<int16_t>(truncClamp(v, 0, 255, 0) << 7);
+            // The map holds levels x 128, so m / 128 is the level itself.
+            if (detail) {
+                const DetailWeights weights(static_cast<float>(p->localContrastLo),
+                                            static_cast<float>(p->localContrastHi));
+                const DetailWeights::Lookup w = weights.lookup();
+                // Without steps to report, the plain rescaling and the skin tones follow in the
+                // same pass.
+                if (!progress && eBiasMode != 4 && !(eBiasMode >= 1 && eBiasMode <= 3)) {
+                    toneRescaleRows(image, map, mapPitch, detail, detailPitch, w, first, second,
+                                    bInfrared != 0, fInfrared);
+                    rowsDone = true;
+                } else {
+                    for (int32_t y = 0; y < height; ++y)
+                        toneRow(map + static_cast<ptrdiff_t>(y) * mapPitch,
+                                detail + static_cast<ptrdiff_t>(y) * detailPitch, width, w, first,
+                                second);
                 }
+            } else {
+                // Without a cache the blend keeps the first curve.
+                int16_t toned[256];
+                for (int i = 0; i < 256; ++i)
+                    toned[i] = static_cast<int16_t>(
+                        level255(static_cast<float>(i) * (1.0f * first[i] + 0.0f * second[i]))
+                        << 7);
+                mapLevels(map, width, height, mapPitch, toned);
             }
         }
     } else {
-        for (int32_t y = 0; y < height; ++y) {
-            int16_t* m = map + static_cast<ptrdiff_t>(y) * mapPitch;
-            for (int32_t x = 0; x < width; ++x) {
-                float v = static_cast<float>(m[x]) / 128.0f * first[m[x] >> 7];
-                v = v < 0.0f ? 0.0f : (v > 255.0f ? 255.0f : v);
-                m[x] = static_cast<int16_t>(truncClamp(v * 128.0f, 0, 32640, 0));
-            }
+        int16_t toned[256];
+        for (int i = 0; i < 256; ++i) {
+            float v = static_cast<float>(i) * first[i];
+            v = v < 0.0f ? 0.0f : (v > 255.0f ? 255.0f : v);
+            toned[i] = static_cast<int16_t>(truncClamp(v * 128.0f, 0, 32640, 0));
         }
+        mapLevels(map, width, height, mapPitch, toned);
     }
     if (cancelled(progress, context, 2) || cancelled(progress, context, 3)) return 0;
 
     // Exposure bias; modes outside the bias curves rescale to the map like BIAS_NONE.
-    if (eBiasMode != 4) {
+    if (eBiasMode != 4 && !rowsDone) {
         if (eBiasMode >= 1 && eBiasMode <= 3)
             Bias8S(image->red, image->green, image->blue, map, width, height, mapPitch,
                    image->bytesPerPixel, image->stride, eBiasMode, fBiasScale);
@@ -486,7 +581,7 @@ int32_t ApplyImageUnifiedParam8(
     }
     if (cancelled(progress, context, 4)) return 0;
 
-    if (bInfrared)
+    if (bInfrared && !rowsDone)
         sdf_modi_skin_ia8(image->red, image->green, image->blue, height, width,
                           image->bytesPerPixel, image->stride, fInfrared);
     if (cancelled(progress, context, 5)) return 0;
@@ -510,8 +605,8 @@ int32_t ApplyImageUnifiedParam16(
     float fSharpenScale, int32_t bInfrared, SKINTONEVERSION eSkintoneVersion, float fInfrared,
     int32_t bDCF, DCFMODE eDCFMode, float fDCF, int32_t bLightDiffusion, float fLightDiffusion,
     int32_t curveMode, BIASCURVE eBiasMode, float fBiasScale, int32_t iHighlightPreservation,
-    int32_t bHighlightPreservation, int32_t bDynamicRange, LMVStepProgress progress,
-    void* context, const int16_t* givenDetail, int32_t givenPitch) {
+    int32_t bHighlightPreservation, int32_t bDynamicRange, LMVStepProgress progress, void* context,
+    const int16_t* givenDetail, int32_t givenPitch) {
     (void)blob;
     (void)tileColumns;
     (void)iBlackEnhancement;
@@ -614,8 +709,10 @@ int32_t ApplyImageUnifiedParam16(
             detail = own;
             detailPitch = width;
         }
-        const float lower = static_cast<float>(p->localContrastLo);
-        const float upper = static_cast<float>(p->localContrastHi);
+        const DetailWeights weights(static_cast<float>(p->localContrastLo),
+                                    static_cast<float>(p->localContrastHi));
+        const DetailWeights::Lookup w = weights.lookup();
+        const float keep[2] = {1.0f, 0.0f};
         for (int32_t y = 0; y < height; ++y) {
             float* m = map + static_cast<ptrdiff_t>(y) * width;
             const int16_t* d = detail ? detail + static_cast<ptrdiff_t>(y) * detailPitch : nullptr;
@@ -623,8 +720,8 @@ int32_t ApplyImageUnifiedParam16(
                 const int32_t idx = std::min(truncClamp(m[x], 0, 65535, 0) >> 8, 255);
                 float g = first[idx];
                 if (blend) {
-                    const float t = d ? detailWeight(static_cast<float>(d[x]), lower, upper) : 1.0f;
-                    g = t * first[idx] + (1.0f - t) * second[idx];
+                    const float* t = d ? w.at(d[x]) : keep;
+                    g = t[0] * first[idx] + t[1] * second[idx];
                 }
                 const float v = m[x] * g;
                 m[x] = v > 0.0f ? (v < 65280.0f ? v : 65280.0f) : 0.0f;

@@ -60,6 +60,17 @@ struct Params {
     int dynamicRange = 1;
 };
 
+// The default parameters with a bias mode and the stages after the bias on or off.
+Params withStages(int bias, int sharpen, int skin, int dcf, int diffusion) {
+    Params a;
+    a.biasMode = bias;
+    a.sharpen = sharpen;
+    a.skinOn = skin;
+    a.dcfOn = dcf;
+    a.diffusionOn = diffusion;
+    return a;
+}
+
 int32_t apply(LumoraImageTransfer* view, LMIMAGEPARAM* p, const Params& a, int threads) {
     return ApplyImageParamMT(view, p, a.imageScale, a.tintOn, a.tintMode, a.tintScale, a.vibrancyOn,
                              a.vibrancyColumn, 0, 1, 100, a.strength, a.contrastOn, a.contrast,
@@ -568,13 +579,8 @@ TEST(CorrectionUnified, BandsOnAnyThreadCountMatchTheQuarterTiles) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Rgb img = makePhoto(c.width, c.height, 12, 225, 1.1, 1.0, 0.85);
-        Params a;
+        Params a = withStages(c.bias, c.sharpen, c.skin, c.dcf, c.diffusion);
         a.imageScale = c.scale;
-        a.biasMode = c.bias;
-        a.sharpen = c.sharpen;
-        a.skinOn = c.skin;
-        a.dcfOn = c.dcf;
-        a.diffusionOn = c.diffusion;
         for (Layout layout : {Layout::RGB, Layout::BGRA}) {
             const Rgb reference = quarterTiles(img, p.get(), a, layout, c.depth);
             for (int threads : {2, 3, 4, 7, 15, 64}) {
@@ -583,6 +589,64 @@ TEST(CorrectionUnified, BandsOnAnyThreadCountMatchTheQuarterTiles) {
                 ASSERT_EQ(apply(&buf.view, p.get(), a, threads), 0);
                 EXPECT_EQ(buf.read(), reference);
             }
+        }
+    }
+}
+
+// Any change to a stage's arithmetic or order changes these values. The photo has warm,
+// skin-like areas; the larger images read the detail resampled from the analysed size.
+TEST(CorrectionUnified, OutputIsPinned) {
+    const Rgb analysed = makePhoto(83, 61, 8, 200, 1.6, 1.0, 0.6);
+    Record p = makeRecord(analysed, 6, 230, true);
+    ASSERT_EQ(trialPass(analysed, p.get(), 1), 1);
+    auto fingerprint = [](const Rgb& img) {
+        uint64_t h = 1469598103934665603ull;
+        for (const std::vector<int>* plane : {&img.r, &img.g, &img.b})
+            for (int v : *plane)
+                for (int shift : {0, 8}) h = (h ^ ((v >> shift) & 255)) * 1099511628211ull;
+        return h;
+    };
+    struct Case {
+        const char* name;
+        int width;
+        int bias, contrastOn, contrastMode, column, tintOn, sharpen, skin, dcf, diffusion, depth;
+        uint64_t expected;
+    };
+    const Case cases[] = {
+        {"defaults", 83, BIAS_AVERAGE_PREFERENCE, 1, 0, 2, 1, 0, 0, 0, 0, 0,
+         13320229343424541159ull},
+        {"default preset", 83, BIAS_NONE, 1, 1, 3, 1, 1, 1, 0, 0, 0, 14344461001974145403ull},
+        {"asian bias", 83, BIAS_ASIAN_PREFERENCE, 1, 0, 2, 1, 0, 1, 0, 0, 0,
+         5978927106255619095ull},
+        {"brighter bias, sharpen", 83, BIAS_BRIGHTER_PREFERENCE, 1, 1, 2, 1, 1, 0, 0, 0, 0,
+         12793610169137364115ull},
+        {"contrast off", 83, BIAS_NONE, 0, 0, 2, 1, 0, 1, 0, 0, 0, 11468239391375395986ull},
+        {"no levels table", 83, BIAS_NONE, 1, 0, 0, 1, 1, 1, 0, 0, 0, 15795080681833630514ull},
+        {"no cast", 83, BIAS_AVERAGE_PREFERENCE, 1, 1, 2, 0, 1, 1, 0, 0, 0, 359487842266385253ull},
+        {"colour stages", 83, 4, 1, 0, 2, 1, 1, 1, 1, 1, 0, 15573385265888771197ull},
+        {"resampled detail", 211, BIAS_NONE, 1, 1, 3, 1, 1, 1, 0, 0, 0, 10491180364772271565ull},
+        {"resampled detail, bias", 190, BIAS_AVERAGE_PREFERENCE, 1, 0, 2, 1, 1, 1, 0, 0, 0,
+         10512674265489543632ull},
+        {"sixteen bits", 83, BIAS_AVERAGE_PREFERENCE, 1, 0, 2, 1, 1, 1, 0, 0, 1,
+         5430797071863887555ull},
+        {"sixteen bits, preset", 190, BIAS_NONE, 1, 1, 3, 1, 1, 1, 0, 0, 1, 6590491035206724428ull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int height = c.width * 61 / 83;
+        const Rgb img = makePhoto(c.width, height, 8, 200, 1.6, 1.0, 0.6);
+        Params a = withStages(c.bias, c.sharpen, c.skin, c.dcf, c.diffusion);
+        a.imageScale = static_cast<float>(c.width) / 83.0f;
+        a.contrastOn = c.contrastOn;
+        a.contrastMode = c.contrastMode;
+        a.vibrancyColumn = c.column;
+        a.tintOn = c.tintOn;
+        for (Layout layout : {Layout::RGB, Layout::BGRA}) {
+            Buffer buf(img, layout, c.depth);
+            ASSERT_EQ(apply(&buf.view, p.get(), a, 3), 0);
+            const Rgb out = buf.read();
+            EXPECT_NE(out, img);
+            EXPECT_EQ(fingerprint(out), c.expected) << fingerprint(out) << "ull";
         }
     }
 }

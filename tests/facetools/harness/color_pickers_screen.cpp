@@ -3,7 +3,6 @@
 // sheet and font, for a picture of the running widgets (run under Xvfb; it quits after the number of seconds given as
 // the first argument, default 5).
 #include <QApplication>
-#include <QFile>
 #include <QFont>
 #include <QFontDatabase>
 #include <QGridLayout>
@@ -16,15 +15,13 @@
 #include "FoundationWidget.h"
 #include "GenericToolWidget.h"
 #include "HsbColorWidget.h"
+#include "ToolResources.h"
 #include "ui_ColorSamplerWidget.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    Q_INIT_RESOURCE(tools_images);
     const int seconds = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 5;
-    QFile style(QStringLiteral(":/Style/stylesheet.css"));
-    if (style.open(QIODevice::ReadOnly))
-        app.setStyleSheet(QString::fromUtf8(style.readAll()));
+    app.setStyleSheet(toolStyleSheet(QStringLiteral(":/Style/stylesheet.css")));
     Environment::installFontFallbacks();
     QFont font(QStringLiteral("SF Pro Text"), 12);
     font.setStyleName(QStringLiteral("normal"));

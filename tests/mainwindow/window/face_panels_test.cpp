@@ -14,6 +14,7 @@
 #include "Environment.h"
 #include "EyesWidget.h"
 #include "FaceWidget.h"
+#include "MakeupWidget.h"
 #include "OpenFileManager.h"
 #include "Preset.h"
 #include "RetouchingWidget.h"
@@ -22,7 +23,9 @@
 #include "SkinWidget.h"
 #include "SliderWrapper.h"
 #include "ToolHeaderWidget.h"
+#include "ToolPresetWidget.h"
 #include "ui_FaceWidget.h"
+#include "ui_MakeupWidget.h"
 #include "ui_RetouchingWidget.h"
 #include "ui_SkinWidget.h"
 #include "../../support/face_models.h"
@@ -80,7 +83,8 @@ TEST_F(WindowTest, FacePanelsStandOnTheRetouchTabAndOpenWithTheirKeys) {
     for (int i = 0; i < layout->count(); ++i)
         if (QWidget* w = layout->itemAt(i)->widget())
             order << w->objectName();
-    EXPECT_EQ(order, QStringList({"retouchingWidget", "eyesWidget", "faceWidget", "skinWidget"}));
+    EXPECT_EQ(order, QStringList({"retouchingWidget", "eyesWidget", "faceWidget", "skinWidget",
+                                  "makeupWidget"}));
 
     struct Key {
         const char* panel;
@@ -89,7 +93,8 @@ TEST_F(WindowTest, FacePanelsStandOnTheRetouchTabAndOpenWithTheirKeys) {
     };
     for (const Key& k : {Key{"faceWidget", Qt::Key_F, "ShowFaceTool"},
                          Key{"eyesWidget", Qt::Key_E, "ShowEyesTool"},
-                         Key{"skinWidget", Qt::Key_S, "ShowSkinTool"}}) {
+                         Key{"skinWidget", Qt::Key_S, "ShowSkinTool"},
+                         Key{"makeupWidget", Qt::Key_M, "ShowMakeupTool"}}) {
         auto* panel = window->findChild<GenericToolWidget*>(QLatin1String(k.panel));
         ASSERT_TRUE(panel) << k.panel;
         const bool before = panel->isToolOpen();
@@ -100,7 +105,7 @@ TEST_F(WindowTest, FacePanelsStandOnTheRetouchTabAndOpenWithTheirKeys) {
     // The open states survive a restart.
     destroyWindow();
     window = makeWindow();
-    for (const char* name : {"faceWidget", "eyesWidget", "skinWidget"})
+    for (const char* name : {"faceWidget", "eyesWidget", "skinWidget", "makeupWidget"})
         EXPECT_TRUE(window->findChild<GenericToolWidget*>(QLatin1String(name))->isToolOpen())
             << name;
 }
@@ -150,6 +155,68 @@ TEST_F(WindowTest, RetouchingSwitchIsOneUndoStepAndUndoAdaptsThePanels) {
     undo->redo();
     EXPECT_TRUE(retouching->isToolEnabled());
     EXPECT_FALSE(face->form()->contouringSlider->isEnabled());
+}
+
+TEST_F(WindowTest, MakeupEditsAreUndoStepsAndTheRetouchingSwitchHidesThePanel) {
+    LMVMainWindow* window = makeWindow({writePhoto(QDir(m_dir.path()), "makeup.jpg")});
+    window->show();
+    const SharedLmvImage image = window->openFileManager()->images().first();
+    ASSERT_TRUE(waitForShown(image));
+    ASSERT_TRUE(waitFor([&] { return window->currentImage() == image; }));
+    auto* makeup = window->findChild<MakeupWidget*>(QStringLiteral("makeupWidget"));
+    auto* retouching = window->findChild<RetouchingWidget*>(QStringLiteral("retouchingWidget"));
+    ASSERT_TRUE(makeup && retouching);
+    EXPECT_EQ(makeup->accessibleName(), "MainWindow/makeupWidget");
+    // The window keeps the hidden makeup preset picker with the others.
+    EXPECT_TRUE(
+        window->findChildren<ToolPresetWidget*>().contains(makeup->form()->toolPresetWidget));
+    EXPECT_FALSE(makeup->isHidden());
+    Ui::MakeupWidgetForm& ui = *makeup->form();
+    QUndoStack* undo = image->undoStack();
+    const int start = undo->count();
+
+    // Each change is one step; a drag merges into one.
+    ui.toolHeaderWidget->getEnablerButton()->click();
+    EXPECT_EQ(undo->count(), start + 1);
+    EXPECT_TRUE(image->preset()->params(0)->bGroupMakeup);
+    ui.blushCheckBox->click();
+    EXPECT_EQ(undo->count(), start + 2);
+    for (int v : {60, 70, 80}) {
+        ui.blushSlider->setValue(v);
+        emit ui.blushSlider->valueChanged(v, true);
+    }
+    emit ui.blushSlider->valueChanged(80, false);
+    QTest::qWait(0);
+    // The release at the dragged value changes nothing more.
+    EXPECT_EQ(undo->count(), start + 3);
+    EXPECT_EQ(image->preset()->params(0)->fbBlush, 80);
+    EXPECT_TRUE(image->preset()->params(0)->fbBlushOn);
+
+    // Undo and redo reload the panel.
+    undo->undo();
+    EXPECT_EQ(image->preset()->params(0)->fbBlush, 50);
+    EXPECT_EQ(ui.blushSlider->value(), 50);
+    EXPECT_EQ(ui.blushSpinBox->value(), 50);
+    EXPECT_TRUE(ui.blushCheckBox->isChecked());
+    undo->redo();
+    EXPECT_EQ(ui.blushSlider->value(), 80);
+
+    // Retouching 2.0 hides the panel with its values kept; its undo shows it again.
+    retouching->form()->toolHeaderWidget->getEnablerButton()->click();
+    EXPECT_EQ(undo->count(), start + 4);
+    EXPECT_TRUE(image->preset()->params(0)->bComplexionAdjustment);
+    EXPECT_TRUE(makeup->isHidden());
+    EXPECT_TRUE(image->preset()->params(0)->fbBlushOn);
+    undo->undo();
+    EXPECT_FALSE(image->preset()->params(0)->bComplexionAdjustment);
+    EXPECT_FALSE(makeup->isHidden());
+    EXPECT_TRUE(ui.blushCheckBox->isChecked());
+    EXPECT_EQ(ui.blushSlider->value(), 80);
+    undo->redo();
+    EXPECT_TRUE(makeup->isHidden());
+    retouching->form()->toolHeaderWidget->getEnablerButton()->click();
+    EXPECT_FALSE(makeup->isHidden());
+    EXPECT_EQ(image->preset()->params(0)->fbBlush, 80);
 }
 
 TEST_F(WindowTest, SkinSmoothingChangesThePreviewInsideTheFaceAndUndoRestoresIt) {
