@@ -1,4 +1,5 @@
-// Finding and running outside programs for the benchmark comparisons (never through a shell).
+// Finding and running outside programs for the benchmark comparisons (never through a shell),
+// and the process's resident memory.
 #ifndef LMV_BENCH_PROCESS_H
 #define LMV_BENCH_PROCESS_H
 
@@ -9,5 +10,11 @@
 std::string findOnPath(const char* name);
 // Runs a program with its arguments; true when it exits with 0.
 bool runProgram(const std::vector<std::string>& args);
+
+// A line of /proc/self/status in MB ("VmHWM", the resident peak since the last reset, or
+// "VmRSS", resident now), or negative.
+double statusMB(const char* key);
+// Starts the resident peak anew at what is resident now; false when the kernel cannot.
+bool resetResidentPeak();
 
 #endif

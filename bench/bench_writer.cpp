@@ -13,6 +13,7 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "QLMVParams.h"
 #include "LumoraPro.h"
 #include "bench_image_io.h"
+#include "bench_process.h"
 
 extern "C" int LMV_CalcAutoSharpness(LMVIMAGE* image, LMVPROFILE* profile, float* amount,
                                      float* measure, float* noise, uint8_t* grey);
@@ -132,7 +134,9 @@ void BM_WriteAgainstVips(benchmark::State& state) {
 BENCHMARK(BM_WriteAgainstVips)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 // Analyse, correct and save: the platform reads the JPEG at full size, pre-calculates on a
-// small copy, corrects the full picture and writes it as JPEG with sharpening.
+// small copy, corrects the full picture and writes it as JPEG with sharpening. With the
+// argument 0 the stack corrects nothing (read, sharpen and save); with 1 the first layer's
+// automatic correction is on.
 void BM_ProcessFileAgainstVips(benchmark::State& state) {
     WriterScene& s = scene();
     const bool haveVips =
@@ -142,6 +146,7 @@ void BM_ProcessFileAgainstVips(benchmark::State& state) {
     const std::string out = s.dir.filePath(QStringLiteral("processed.jpg")).toStdString();
     ILMVPlatform* platform = LmvPlatformCreate("kestrum", LMV_LIB_DIR, "/tmp", "", true, 0);
     QLMVParams params(4);
+    params.params[0].dp2_bEnable = state.range(0) != 0;
     LMVParamsStack stack;
     params.ToLMVParamsStack(&stack);
     LMVSaveSettings save{};
@@ -149,8 +154,10 @@ void BM_ProcessFileAgainstVips(benchmark::State& state) {
     save.bSharpen = true;
     save.iSharpen = 50;
     save.iDefaultDPI = 72;
-    double ours = 0, theirs = 0;
+    double ours = 0, theirs = 0, peakMB = -1;
     for (auto _ : state) {
+        const bool peak = resetResidentPeak();
+        const double baseMB = statusMB("VmRSS");
         QElapsedTimer timer;
         timer.start();
         const int rc = platform->ProcessImageFromPath(s.source.c_str(), out.c_str(), &stack, true,
@@ -158,6 +165,7 @@ void BM_ProcessFileAgainstVips(benchmark::State& state) {
                                                       nullptr, nullptr, 0, 1, nullptr, nullptr,
                                                       nullptr, nullptr);
         const qint64 a = timer.nsecsElapsed();
+        if (peak) peakMB = std::max(peakMB, statusMB("VmHWM") - baseMB);
         if (rc != 0) {
             state.SkipWithError("processing failed");
             break;
@@ -176,20 +184,33 @@ void BM_ProcessFileAgainstVips(benchmark::State& state) {
     if (state.iterations() > 0) {
         const double o = ours / state.iterations(), t = theirs / state.iterations();
         state.counters["ours_ms"] = o;
+        // What one run added to the resident memory at most, against the RGB samples.
+        const double rgbMB = kWidth * kHeight * 3 / (1024.0 * 1024.0);
+        if (peakMB > 0) {
+            state.counters["peak_MB"] = peakMB;
+            state.counters["peak_xRGB"] = peakMB / rgbMB;
+            std::printf("analyse-correct-save 5120x2880 JPEG (%s): peak %.1f MB, %.2f x RGB\n",
+                        state.range(0) ? "corrected" : "no correction", peakMB, peakMB / rgbMB);
+        }
         if (haveVips && t > 0) {
             state.counters["vips_ms"] = t;
             state.counters["ratio"] = o / t;
-            std::printf("analyse-correct-save 5120x2880 JPEG: ours %.1f ms, vips "
+            std::printf("analyse-correct-save 5120x2880 JPEG (%s): ours %.1f ms, vips "
                         "load+sharpen+save %.1f ms, ratio %.2f\n",
-                        o, t, o / t);
+                        state.range(0) ? "corrected" : "no correction", o, t, o / t);
         } else {
-            std::printf("analyse-correct-save 5120x2880 JPEG: ours %.1f ms (vips is not "
+            std::printf("analyse-correct-save 5120x2880 JPEG (%s): ours %.1f ms (vips is not "
                         "installed)\n",
-                        o);
+                        state.range(0) ? "corrected" : "no correction", o);
         }
     }
 }
-BENCHMARK(BM_ProcessFileAgainstVips)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_ProcessFileAgainstVips)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 
 // A 16-bit picture of the photograph: each sample times 257 with a little noise in the low
 // bits, as a developed RAW file has.

@@ -48,28 +48,6 @@ double peakMemoryMB() {
     return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
 }
 
-// A line of /proc/self/status in MB ("VmHWM", the resident peak since the last reset, or
-// "VmRSS", resident now), or negative.
-double statusMB(const char* key) {
-    FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f) return -1;
-    char line[256];
-    const std::string format = std::string(key) + ": %lf kB";
-    double kb = -1;
-    while (std::fgets(line, sizeof line, f))
-        if (std::sscanf(line, format.c_str(), &kb) == 1) break;
-    std::fclose(f);
-    return kb / 1024.0;
-}
-
-// Starts the resident peak anew at what is resident now; false when the kernel cannot.
-bool resetResidentPeak() {
-    FILE* f = std::fopen("/proc/self/clear_refs", "w");
-    if (!f) return false;
-    const bool ok = std::fputs("5", f) >= 0;
-    return std::fclose(f) == 0 && ok;
-}
-
 struct Input {
     std::string name;
     std::string path;  // empty for a generated image

@@ -3,9 +3,11 @@
 #include "imaging.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -288,14 +290,14 @@ void boxRowNarrow(uint8_t* __restrict out, const uint8_t* __restrict line, int32
     }
 }
 
-// The column pass over bytes [c0, c1) of every row: running sums over whole rows.
-void boxColumns(KitImage* out, const KitImage* in, int32_t c0, int32_t c1, const BoxWeights& w) {
-    const int32_t width = c1 - c0;
-    const int32_t n = in->ysize;
+// The column pass over `width` bytes of `n` rows from `src` into `dst` (not overlapping):
+// running sums over whole rows.
+void boxColumns(uint8_t* dstBlock, ptrdiff_t dstStride, const uint8_t* src, ptrdiff_t srcStride,
+                int32_t width, int32_t n, const BoxWeights& w) {
     const int32_t l = w.l;
     auto row = [&](int32_t i) -> const uint8_t* {
         i = i < 0 ? 0 : (i >= n ? n - 1 : i);
-        return in->block + static_cast<size_t>(i) * in->linesize + c0;
+        return src + i * srcStride;
     };
     if (w.narrow()) {
         std::vector<uint32_t> sums(static_cast<size_t>(width), 0);
@@ -310,7 +312,7 @@ void boxColumns(KitImage* out, const KitImage* in, int32_t c0, int32_t c1, const
             const uint8_t* __restrict lo = row(y - l - 1);
             const uint8_t* __restrict hi = row(y + l + 1);
             const uint8_t* __restrict leave = row(y - l);
-            uint8_t* __restrict dst = out->block + static_cast<size_t>(y) * out->linesize + c0;
+            uint8_t* __restrict dst = dstBlock + y * dstStride;
             int32_t c = 0;
             // Sixteen columns at a time: bytes widened to 16 and then 32 bits.
             for (; c + 16 <= width; c += 16) {
@@ -357,7 +359,7 @@ void boxColumns(KitImage* out, const KitImage* in, int32_t c0, int32_t c1, const
         const uint8_t* lo = row(y - l - 1);
         const uint8_t* hi = row(y + l + 1);
         const uint8_t* leave = row(y - l);
-        uint8_t* dst = out->block + static_cast<size_t>(y) * out->linesize + c0;
+        uint8_t* dst = dstBlock + y * dstStride;
         for (int32_t c = 0; c < width; ++c) {
             dst[c] = clip8(static_cast<int32_t>(
                 (int64_t{sum[c]} * w.ww + int64_t{lo[c] + hi[c]} * w.fw + (1 << 23)) >> 24));
@@ -367,18 +369,24 @@ void boxColumns(KitImage* out, const KitImage* in, int32_t c0, int32_t c1, const
 }
 
 // `passes` row passes of the box from `in` into `out` (which may be `in`), all passes of a row
-// in two padded line buffers.
-void boxBlurRows(KitImage* out, const KitImage* in, const BoxWeights& w, int32_t passes) {
+// in two padded line buffers. False when short of memory.
+bool boxBlurRows(KitImage* out, const KitImage* in, const BoxWeights& w, int32_t passes) {
     const int32_t n = in->xsize;
     const int32_t bands = in->bands;
-    if (n <= 0 || in->ysize <= 0 || passes < 1) return;
+    if (n <= 0 || in->ysize <= 0 || passes < 1) return true;
     const size_t pad = static_cast<size_t>(w.l + 1) * bands;
     const size_t rowBytes = static_cast<size_t>(n) * bands;
+    std::atomic<bool> shortOfMemory{false};
     forBands(in->ysize, static_cast<int64_t>(in->ysize) * rowBytes * passes, [&](int y0, int y1) {
         // One byte of slack past the right pad for the four-byte reads of three-band pixels.
-        std::vector<uint8_t> a(rowBytes + 2 * pad + 4), b(rowBytes + 2 * pad + 4);
-        uint8_t* line = a.data();
-        uint8_t* next = b.data();
+        const size_t bytes = rowBytes + 2 * pad + 4;
+        std::unique_ptr<uint8_t[]> lines(new (std::nothrow) uint8_t[2 * bytes]);
+        if (!lines) {
+            shortOfMemory = true;
+            return;
+        }
+        uint8_t* line = lines.get();
+        uint8_t* next = line + bytes;
         auto padEnds = [&](uint8_t* buffer) {
             const uint8_t* first = buffer + pad;
             const uint8_t* lastPixel = buffer + pad + rowBytes - bands;
@@ -408,13 +416,47 @@ void boxBlurRows(KitImage* out, const KitImage* in, const BoxWeights& w, int32_t
             }
         }
     });
+    return !shortOfMemory;
 }
 
-// One column pass of the box from `in` into `out` (a different image).
-void boxBlurColumns(KitImage* out, const KitImage* in, const BoxWeights& w) {
-    const int32_t rowBytes = in->xsize * in->bands;
-    forBands(rowBytes, static_cast<int64_t>(in->ysize) * rowBytes,
-             [&](int c0, int c1) { boxColumns(out, in, c0, c1, w); });
+// `passes` column passes of the box over `image`, in place: each strip of columns goes
+// through two scratch strips and comes back after its last pass. False when short of memory.
+bool boxBlurColumns(KitImage* image, const BoxWeights& w, int32_t passes) {
+    constexpr int32_t kStrip = 256;
+    const int32_t rowBytes = image->xsize * image->bands;
+    const int32_t n = image->ysize;
+    if (rowBytes <= 0 || n <= 0 || passes < 1) return true;
+    const int32_t strips = (rowBytes + kStrip - 1) / kStrip;
+    const ptrdiff_t stride = image->linesize;
+    std::atomic<bool> shortOfMemory{false};
+    forBands(strips, static_cast<int64_t>(n) * rowBytes * passes, [&](int s0, int s1) {
+        const size_t bytes = static_cast<size_t>(n) * kStrip;
+        std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[2 * bytes]);
+        if (!scratch) {
+            shortOfMemory = true;
+            return;
+        }
+        uint8_t* a = scratch.get();
+        uint8_t* b = a + bytes;
+        for (int32_t strip = s0; strip < s1; ++strip) {
+            const int32_t c0 = strip * kStrip;
+            const int32_t width = std::min(kStrip, rowBytes - c0);
+            uint8_t* column = image->block + c0;
+            for (int32_t y = 0; y < n; ++y)
+                std::memcpy(a + static_cast<size_t>(y) * kStrip, column + y * stride, width);
+            uint8_t* from = a;
+            uint8_t* to = b;
+            for (int32_t p = 0; p < passes; ++p) {
+                if (p + 1 == passes) {
+                    boxColumns(column, stride, from, kStrip, width, n, w);
+                } else {
+                    boxColumns(to, kStrip, from, kStrip, width, n, w);
+                    std::swap(from, to);
+                }
+            }
+        }
+    });
+    return !shortOfMemory;
 }
 
 bool sameShape(const KitImage* a, const KitImage* b, bool swapped) {
@@ -586,46 +628,43 @@ KitImage* kitGaussianBlur(KitImage* out, const KitImage* in, float radius, int32
     if (!(box >= 0.0)) box = 0.0;
     // Beyond twice the longer side every box covers the whole clamped line anyway.
     box = std::min({box, 2.0 * std::max(in->xsize, in->ysize) + 1.0, double{1 << 20}});
-    KitImage* temp = kitNew(in->mode, in->xsize, in->ysize);
-    if (!temp) return nullptr;
     const BoxWeights w = boxWeights(box);
-    // The row passes land where the column passes, alternating, end in `out`.
-    KitImage* from = passes % 2 ? temp : out;
-    KitImage* to = passes % 2 ? out : temp;
-    boxBlurRows(from, in, w, passes);
-    for (int32_t p = 0; p < passes; ++p) {
-        boxBlurColumns(to, from, w);
-        std::swap(from, to);
-    }
-    kitDelete(temp);
-    return out;
+    return boxBlurRows(out, in, w, passes) && boxBlurColumns(out, w, passes) ? out : nullptr;
 }
 
 KitImage* kitUnsharpMask(KitImage* out, const KitImage* in, float radius, int32_t percent,
                          int32_t threshold) {
-    if (!sameShape(out, in, false) || out == in) return nullptr;
-    if (!kitGaussianBlur(out, in, radius, 3)) return nullptr;
+    if (!sameShape(out, in, false)) return nullptr;
+    // In place the blur needs an image of its own; otherwise it is built in `out`.
+    KitImage* scratch = out == in ? kitNew(in->mode, in->xsize, in->ysize) : nullptr;
+    KitImage* blurred = out == in ? scratch : out;
+    if (!blurred || !kitGaussianBlur(blurred, in, radius, 3)) {
+        kitDelete(scratch);
+        return nullptr;
+    }
     // Every (sample, blurred) pair's result, looked up per sample.
     std::vector<uint8_t> table(256 * 256);
     for (int32_t sample = 0; sample < 256; ++sample)
-        for (int32_t blurred = 0; blurred < 256; ++blurred) {
-            const int32_t diff = sample - blurred;
+        for (int32_t value = 0; value < 256; ++value) {
+            const int32_t diff = sample - value;
             uint8_t result = static_cast<uint8_t>(sample);
             if (std::abs(diff) > threshold) {
                 const int64_t v = sample + static_cast<int64_t>(diff) * percent / 100;
                 result = static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
             }
-            table[static_cast<size_t>(sample) << 8 | blurred] = result;
+            table[static_cast<size_t>(sample) << 8 | value] = result;
         }
     const uint8_t* lookup = table.data();
     const int32_t rowBytes = in->xsize * in->bands;
     forBands(in->ysize, static_cast<int64_t>(in->ysize) * rowBytes, [&](int y0, int y1) {
         for (int32_t y = y0; y < y1; ++y) {
             const uint8_t* src = in->block + static_cast<size_t>(y) * in->linesize;
+            const uint8_t* b = blurred->block + static_cast<size_t>(y) * blurred->linesize;
             uint8_t* dst = out->block + static_cast<size_t>(y) * out->linesize;
-            for (int32_t i = 0; i < rowBytes; ++i) dst[i] = lookup[size_t{src[i]} << 8 | dst[i]];
+            for (int32_t i = 0; i < rowBytes; ++i) dst[i] = lookup[size_t{src[i]} << 8 | b[i]];
         }
     });
+    kitDelete(scratch);
     return out;
 }
 

@@ -57,6 +57,8 @@ LMV_EXPORT KitImage* kitResample(const KitImage* in, int32_t xsize, int32_t ysiz
 // a Gaussian of standard deviation `radius`. Returns `out`, or null on failure.
 LMV_EXPORT KitImage* kitGaussianBlur(KitImage* out, const KitImage* in, float radius,
                                      int32_t passes);
+// Unsharp mask of `in` into `out` (same mode and size; it may be `in`). Returns `out`, or null
+// when short of memory, `out` then unchanged when it is `in`.
 LMV_EXPORT KitImage* kitUnsharpMask(KitImage* out, const KitImage* in, float radius,
                                     int32_t percent, int32_t threshold);
 

@@ -277,7 +277,7 @@ int LMV_Sharpen(LMVIMAGE* image, int percent, int threshold, float radius) {
     if (!std::isfinite(radius) || radius < 0.0f) return LMV_ERR_PROFILE;
     const PixelLayout l = layoutOf(image->format);
     if (!l.is16) {
-        // The kit reads the pixels where they are: its rows are plain copies of the image's.
+        // Sharpened where the pixels are: the kit's rows are plain copies of the image's.
         KitImage in{};
         std::strncpy(in.mode, l.mode, sizeof(in.mode) - 1);
         in.bands = l.channels;
@@ -285,12 +285,7 @@ int LMV_Sharpen(LMVIMAGE* image, int percent, int threshold, float radius) {
         in.ysize = image->height;
         in.linesize = image->stride;
         in.block = static_cast<uint8_t*>(image->data);
-        KitPtr out(kitNew(l.mode, image->width, image->height));
-        if (!out) return LMV_ERR_NO_MEMORY;
-        if (!kitUnsharpMask(out.get(), &in, radius, percent, threshold))
-            return LMV_ERR_NO_MEMORY;
-        RGBFromImaging(image, out.get(), l.mode);
-        return LMV_OK;
+        return kitUnsharpMask(&in, &in, radius, percent, threshold) ? LMV_OK : LMV_ERR_NO_MEMORY;
     }
     LMVIMAGE high, low;
     Buffer hb = newPlane(image->width, image->height, l.channels, &high, image->format);

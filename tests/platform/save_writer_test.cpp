@@ -461,7 +461,8 @@ uint64_t pixelFingerprint(const std::string& path, bool sixteen) {
 }  // namespace
 
 // The sharpened output, pixel for pixel, as it was before the writer's passes were reworked:
-// opaque RGBA and RGB sources, manual and automatic sharpening, 8 and 16 bits, PNG, TIFF, JPEG.
+// opaque RGBA and RGB sources, manual and automatic sharpening, 8 and 16 bits, PNG, TIFF, JPEG,
+// with the writer on a copy of the pixels and on the caller's own.
 TEST(SaveWriter, SharpenedPixelsArePinned) {
     struct Case {
         const char* name;
@@ -481,16 +482,20 @@ TEST(SaveWriter, SharpenedPixelsArePinned) {
     };
     Writer w;
     w.job.fixOrientation = true;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        w.upright = texture(331, 257, c.samples, c.sixteen);
-        w.settings.setBSharpen(true);
-        w.settings.setBAutoShapren(c.automatic);
-        w.settings.setISharpen(c.amount);
-        w.settings.setDepth(c.depth);
-        const std::string path = w.out(c.name);
-        ASSERT_EQ(w.write(path), 0);
-        EXPECT_EQ(pixelFingerprint(path, c.sixteen), c.fingerprint);
+    // The same pixels whether the writer works on a copy or on the caller's buffer.
+    for (bool writable : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (writable ? " in place" : " on a copy"));
+            w.job.uprightWritable = writable;
+            w.upright = texture(331, 257, c.samples, c.sixteen);
+            w.settings.setBSharpen(true);
+            w.settings.setBAutoShapren(c.automatic);
+            w.settings.setISharpen(c.amount);
+            w.settings.setDepth(c.depth);
+            const std::string path = w.out(c.name);
+            ASSERT_EQ(w.write(path), 0);
+            EXPECT_EQ(pixelFingerprint(path, c.sixteen), c.fingerprint);
+        }
     }
 }
 

@@ -218,6 +218,7 @@ int processImageFile(const std::string& inputPath, const std::string& outputPath
         job.library.sharpen = entries.LMV_Sharpen;
         job.library.cropToFill = entries.LMV_CropToFill;
         job.library.calcAutoSharpness = entries.LMV_CalcAutoSharpness;
+        job.uprightWritable = true;  // the picture is not used after the write
         result = writeCorrectedImage(transferOf(*picture), true, job);  // logs the outcome
     }
     return result;

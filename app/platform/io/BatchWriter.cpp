@@ -95,11 +95,16 @@ int writeCorrectedImage(const LMVImageTransfer& upright, bool premultiplied,
 
     // Alpha that the source did not have is dropped; when it is opaque everywhere the samples
     // are the same with or without it, and the picture is made opaque as it is built.
+    const bool opaque = OutputBitmaps::everyAlphaOpaque(upright);
     LMVImageTransfer samples = upright;
-    if (samples.hasAlpha && !job.sourceHasAlpha && OutputBitmaps::everyAlphaOpaque(samples))
+    if (samples.hasAlpha && !job.sourceHasAlpha && opaque)
         samples.hasAlpha = false;
-    PicturePtr picture = OutputBitmaps::pictureFromTransfer(samples, premultiplied,
-                                                            OutputColorSpace::sRGB());
+    // Over the caller's pixels when they are already what the copy would hold.
+    PicturePtr picture;
+    if (job.uprightWritable && (opaque || (samples.hasAlpha && premultiplied)))
+        picture = OutputBitmaps::pictureOverTransfer(samples, OutputColorSpace::sRGB());
+    if (!picture)
+        picture = OutputBitmaps::pictureFromTransfer(samples, premultiplied, OutputColorSpace::sRGB());
     if (!picture)
         return fail(job.outputPath, "no picture to write");
     const ProcessedLine processed{job.outputPath};

@@ -27,6 +27,9 @@ struct CorrectedImageWrite {
     bool sourceHasAlpha = false;  // TIFF and PNG keep the alpha channel
     std::string binDir;           // program folder holding supportfiles/Profiles/ProPhotoRGB.icm
     LibraryImageFunctions library;
+    // The caller no longer needs the upright pixels: the writer may work on them where they are
+    // instead of on a copy.
+    bool uprightWritable = false;
 };
 
 // Writes `upright` (sRGB samples; `premultiplied` says how its alpha is stored). Answers 0 when

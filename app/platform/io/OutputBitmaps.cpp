@@ -140,6 +140,26 @@ PicturePtr pictureFromTransfer(const LMVImageTransfer& transfer, bool premultipl
     return picture;
 }
 
+PicturePtr pictureOverTransfer(const LMVImageTransfer& transfer, ColorSpaceRef space) {
+    const int bytesPerSample = transfer.format == 1 ? 2 : 1;
+    uint8_t* data = transfer.data[0];
+    if (!data || (transfer.format != 0 && transfer.format != 1) || transfer.isBGR ||
+        transfer.width <= 0 || transfer.height <= 0 ||
+        transfer.bytesPerPixel != 4 * bytesPerSample ||
+        transfer.data[1] != data + bytesPerSample || transfer.data[2] != data + 2 * bytesPerSample ||
+        transfer.stride % 4 != 0 || reinterpret_cast<uintptr_t>(data) % 4 != 0 ||
+        int64_t(transfer.stride) < int64_t(transfer.width) * transfer.bytesPerPixel)
+        return nullptr;
+    auto picture = std::make_unique<OutputPicture>();
+    picture->image = QImage(data, transfer.width, transfer.height, transfer.stride,
+                            formatForBits(8 * bytesPerSample));
+    if (picture->image.isNull())
+        return nullptr;
+    picture->hasAlpha = transfer.hasAlpha;
+    picture->space = std::move(space);
+    return picture;
+}
+
 // True when the transfer has four samples a pixel and the fourth is the maximum in every one.
 bool everyAlphaOpaque(const LMVImageTransfer& t) {
     const int bytesPerSample = t.format == 1 ? 2 : 1;

@@ -45,6 +45,11 @@ namespace OutputBitmaps {
 PicturePtr pictureFromTransfer(const LMVImageTransfer& transfer, bool premultiplied,
                                ColorSpaceRef space);
 
+// A picture over the transfer's own pixels, which it reads and writes in place: for RGBA
+// samples in that order, premultiplied or opaque, on 32-bit aligned rows. Null for any other
+// layout.
+PicturePtr pictureOverTransfer(const LMVImageTransfer& transfer, ColorSpaceRef space);
+
 // True when the transfer has four samples a pixel and the fourth is the maximum in every one.
 bool everyAlphaOpaque(const LMVImageTransfer& transfer);
 
