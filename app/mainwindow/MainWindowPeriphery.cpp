@@ -17,6 +17,7 @@
 #include "PrintHelpActions.h"
 #include "QLMVPlatform.h"
 #include "RAWAdjustmentsWidget.h"
+#include "RawEditorWindow.h"
 #include "RawHandOff.h"
 #include "Startup.h"
 
@@ -57,7 +58,8 @@ void MainWindow::setupPeriphery() {
 
     RawHandOff::Host raw;
     raw.window = this;
-    raw.separateRawEditor = m_options->hideRawPanel;
+    // The RAW panel is shown and its open-action menu decides what opening RAW files does.
+    raw.separateRawEditor = false;
     raw.currentImage = [this] { return m_currentImage; };
     raw.rawImages = [this] { return m_openFileManager->rawImages(); };
     raw.isRaw = [this](const QString& path) {
@@ -66,8 +68,14 @@ void MainWindow::setupPeriphery() {
         std::string camera, lens;
         return m_rawProbe->isRaw(path, &camera, &lens);
     };
-    // The separate RAW editor is not part of this program: nothing opens.
-    raw.createEditor = nullptr;
+    raw.createEditor = [](const QList<SharedLmvImage>& images, const SharedLmvImage& current,
+                          std::function<void(const RawHandOff::Changes&)> closed) -> QWidget* {
+        auto* editor = new RawEditorWindow(nullptr);
+        QObject::connect(editor, &RawEditorWindow::closed, editor,
+                         [closed](const RawEditorWindow::Changes& changes) { closed(changes); });
+        editor->setImages(images, current);
+        return editor;
+    };
     raw.numEvent = [this](const QString& category, const QString& name, int value) {
         appNumEventTriggered(category.toStdString(), name.toStdString(), value);
     };

@@ -111,6 +111,8 @@ void RawHandOff::takeBack(const QList<SharedImage>& images, const Changes& chang
         if (!source)
             continue;
         *raw = *source;
+        // The editor's mark goes: the record develops at full quality again.
+        raw->bPreviewQuality = false;
         image->setCorrectionParamsRaw(raw);
     }
 }

@@ -176,6 +176,7 @@ TEST_F(RawHandOffTest, DevelopedSettingsComeBackAsUndoSteps) {
         QSharedPointer<LMVRAWParams> raw(new LMVRAWParams(*image(i)->rawParams()));
         raw->fExposure += 0.5f * i;
         raw->bEnabled = true;
+        raw->bPreviewQuality = true;  // the editor's mark
         copy->setCorrectionParamsRaw(raw);
         changes.insert(image(i), copy);
     }
@@ -188,6 +189,7 @@ TEST_F(RawHandOffTest, DevelopedSettingsComeBackAsUndoSteps) {
     EXPECT_EQ(image(2)->undoStack()->count(), before[1] + 1);
     EXPECT_EQ(image(3)->undoStack()->count(), before[2]);
     EXPECT_FLOAT_EQ(image(2)->rawParams()->fExposure, developed);
+    EXPECT_FALSE(image(2)->rawParams()->bPreviewQuality);
     // The editor window goes once it has reported.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(editor.isNull());
