@@ -33,20 +33,8 @@ MakeupWidget::MakeupWidget(QWidget* parent)
             {ui.areaLabel, ui.areaComboBox, ui.foundationColorLabel, ui.skinSampler, ui.skinHsv});
     linkRow(ui.blushCheckBox, ui.blushSlider, ui.blushSpinBox,
             {ui.blushColorLabel, ui.blushSampler, ui.blushHsv});
-    for (QWidget* widget :
-         {static_cast<QWidget*>(ui.toningSlider), static_cast<QWidget*>(ui.toningSpinBox),
-          static_cast<QWidget*>(ui.areaLabel), static_cast<QWidget*>(ui.areaComboBox),
-          static_cast<QWidget*>(ui.foundationColorLabel), static_cast<QWidget*>(ui.skinSampler),
-          static_cast<QWidget*>(ui.skinHsv)})
-        widget->setEnabled(ui.toningCheckBox->isChecked());
-    for (QWidget* widget :
-         {static_cast<QWidget*>(ui.blushSlider), static_cast<QWidget*>(ui.blushSpinBox),
-          static_cast<QWidget*>(ui.blushColorLabel), static_cast<QWidget*>(ui.blushSampler),
-          static_cast<QWidget*>(ui.blushHsv)})
-        widget->setEnabled(ui.blushCheckBox->isChecked());
 
-    setupPanel(this, ui.toolHeaderWidget, ui.groupBox, tr("Makeup"),
-               QStringLiteral("makeupgroup"));
+    setupPanel(this, ui.toolHeaderWidget, ui.groupBox, tr("Makeup"), QStringLiteral("makeupgroup"));
     ui.toolPresetLabel->hide();
     ui.toolPresetWidget->hide();
     populateVisualComboBox();
@@ -82,8 +70,8 @@ void MakeupWidget::setupEnablerGroups() {
                                       ui.toningSpinBox, ui.areaComboBox, ui.skinHsv,
                                       ui.skinSampler} +
                     pickerButtons(ui.skinSampler));
-    addEnablerGroup(QVector<QWidget*>{ui.blushCheckBox, ui.label_2, ui.blushSlider,
-                                      ui.blushSpinBox, ui.blushHsv, ui.blushSampler} +
+    addEnablerGroup(QVector<QWidget*>{ui.blushCheckBox, ui.label_2, ui.blushSlider, ui.blushSpinBox,
+                                      ui.blushHsv, ui.blushSampler} +
                     pickerButtons(ui.blushSampler));
 }
 
@@ -92,11 +80,10 @@ void MakeupWidget::setupChangedConnections() {
     // Toggling the group keeps a chosen makeup preset; every other edit drops it.
     connect(ui.toolHeaderWidget->getEnablerButton(), &QAbstractButton::toggled, this,
             [this](bool) { emit changed(false); });
-    reportToggles(this, {ui.toningCheckBox, ui.blushCheckBox}, {ui.areaComboBox},
-                  [this](bool) {
-                      emit changed(false);
-                      emit deactivateCurrentPreset();
-                  });
+    reportToggles(this, {ui.toningCheckBox, ui.blushCheckBox}, {ui.areaComboBox}, [this](bool) {
+        emit changed(false);
+        emit deactivateCurrentPreset();
+    });
     reportValues(this, {ui.toningSlider, ui.blushSlider}, {ui.toningSpinBox, ui.blushSpinBox},
                  [this](bool moving) {
                      emit deactivateCurrentPreset();
@@ -144,16 +131,14 @@ void MakeupWidget::pressOnKeyboard() {
 }
 
 void MakeupWidget::fillParams(QLMVParams* params) {
-    if (!params || !params->params || params->count() < 1)
-        return;
+    if (!params || !params->params || params->count() < 1) return;
     const Ui::MakeupWidgetForm& ui = *m_ui;
     LMVParams& p = params->params[0];
     p.bGroupMakeup = ui.toolHeaderWidget->getEnablerButton()->isChecked();
     p.fbSkinToningOn = ui.toningCheckBox->isChecked();
     p.fbSkinToning = ui.toningSlider->value();
     // A stored area without an entry stays as stored.
-    if (ui.areaComboBox->currentIndex() >= 0)
-        p.fbSkinToningMode = ui.areaComboBox->currentIndex();
+    if (ui.areaComboBox->currentIndex() >= 0) p.fbSkinToningMode = ui.areaComboBox->currentIndex();
     const int row = ui.skinSampler->currentRow();
     p.fbSkinToningType = row < 0 ? m_unpickedToningType : row;
     p.colorSkinToning = m_skinToningColor.rgb();
@@ -180,8 +165,7 @@ void MakeupWidget::readParams(const QLMVParams* params) {
             ui.skinSampler->setCurrentRow(type);
             m_skinToningColor = ui.skinSampler->currentColor();
         } else {
-            if (type != kCustomRow)
-                ui.skinSampler->setCurrentRow(-1);
+            if (type != kCustomRow) ui.skinSampler->setCurrentRow(-1);
             m_skinToningColor = QColor::fromRgb(p.colorSkinToning);
             ui.skinSampler->setCurrentColor(m_skinToningColor);
         }

@@ -5,7 +5,6 @@
 #define KESTRUM_MAKEUPWIDGET_H
 
 #include <QColor>
-
 #include <memory>
 
 #include "GenericToolWidget.h"

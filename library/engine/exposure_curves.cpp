@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include "numeric.h"
+#include "pixel_steps.h"
 #include "workers.h"
 
 namespace {
@@ -232,27 +234,84 @@ void s_kita_cur4_1a(float* curve, float x) {
 
 #if defined(__SSE2__)
 // Four interleaved 8-bit pixels from pixel i of a 16-pixel block as float lanes, with their map
-// values divided by 128 (exact: a power of two).
+// values divided by 128 (exact: a power of two). `words` holds each pixel's bytes 0..3 as read.
 struct FourPixels {
     __m128 r, g, b, level;
+    __m128i words;
 };
+
+// Bytes 0..3 of pixels i..i+3 of a block of 3- or 4-byte pixels, one 32-bit lane each. A 3-byte
+// pixel's fourth byte is the next pixel's first; the block's last pixel reads only its own.
+inline __m128i pixelWords(const uint8_t* p, int i, int32_t bytesPerPixel) {
+    if (bytesPerPixel == 4) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i * 4));
+    uint32_t w[4];
+    for (int k = 0; k < 4; ++k) {
+        const uint8_t* q = p + (i + k) * 3;
+        if (i + k == 15)
+            w[k] = q[0] | static_cast<uint32_t>(q[1]) << 8 | static_cast<uint32_t>(q[2]) << 16;
+        else
+            std::memcpy(&w[k], q, 4);
+    }
+    return _mm_setr_epi32(static_cast<int>(w[0]), static_cast<int>(w[1]), static_cast<int>(w[2]),
+                          static_cast<int>(w[3]));
+}
 
 inline FourPixels loadFour(const uint8_t* p, int i, int32_t bytesPerPixel, int ri, int bi,
                            const int16_t* map) {
-    auto lane = [&](int k, int c) { return static_cast<int>(p[(i + k) * bytesPerPixel + c]); };
     FourPixels f;
+    const __m128i levels = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(map + i));
+    f.level = _mm_div_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(levels, levels), 16)),
+                         _mm_set1_ps(128.0f));
+    if (bytesPerPixel == 3 || bytesPerPixel == 4) {
+        const __m128i w = pixelWords(p, i, bytesPerPixel);
+        const __m128i byte = _mm_set1_epi32(0xff);
+        const auto channel = [&](int c) {
+            return _mm_cvtepi32_ps(_mm_and_si128(_mm_srl_epi32(w, _mm_cvtsi32_si128(8 * c)), byte));
+        };
+        f.words = w;
+        f.r = channel(ri);
+        f.g = channel(1);
+        f.b = channel(bi);
+        return f;
+    }
+    auto lane = [&](int k, int c) { return static_cast<int>(p[(i + k) * bytesPerPixel + c]); };
+    f.words = _mm_setzero_si128();
     f.r = _mm_cvtepi32_ps(_mm_setr_epi32(lane(0, ri), lane(1, ri), lane(2, ri), lane(3, ri)));
     f.g = _mm_cvtepi32_ps(_mm_setr_epi32(lane(0, 1), lane(1, 1), lane(2, 1), lane(3, 1)));
     f.b = _mm_cvtepi32_ps(_mm_setr_epi32(lane(0, bi), lane(1, bi), lane(2, bi), lane(3, bi)));
-    f.level =
-        _mm_div_ps(_mm_cvtepi32_ps(_mm_setr_epi32(map[i], map[i + 1], map[i + 2], map[i + 3])),
-                   _mm_set1_ps(128.0f));
     return f;
 }
 
-// Stores three lanes of levels back into the four pixels.
-inline void storeFour(uint8_t* p, int i, int32_t bytesPerPixel, int ri, int bi, __m128i r,
-                      __m128i g, __m128i b) {
+// Stores three lanes of levels back into the four pixels read as `in`; the bytes that are not
+// one of the three channels are written back as they were read, pixel after pixel.
+inline void storeFour(uint8_t* p, int i, int32_t bytesPerPixel, int ri, int bi,
+                      const FourPixels& in, __m128i r, __m128i g, __m128i b) {
+    if (bytesPerPixel == 3 || bytesPerPixel == 4) {
+        const __m128i byte = _mm_set1_epi32(0xff);
+        const auto place = [&](__m128i v, int c) {
+            return _mm_sll_epi32(_mm_and_si128(v, byte), _mm_cvtsi32_si128(8 * c));
+        };
+        const __m128i w =
+            _mm_or_si128(_mm_and_si128(in.words, _mm_set1_epi32(static_cast<int>(0xff000000u))),
+                         _mm_or_si128(place(r, ri), _mm_or_si128(place(g, 1), place(b, bi))));
+        if (bytesPerPixel == 4) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i * 4), w);
+            return;
+        }
+        alignas(16) uint32_t out[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(out), w);
+        for (int k = 0; k < 4; ++k) {
+            uint8_t* q = p + (i + k) * 3;
+            if (i + k == 15) {
+                q[0] = static_cast<uint8_t>(out[k]);
+                q[1] = static_cast<uint8_t>(out[k] >> 8);
+                q[2] = static_cast<uint8_t>(out[k] >> 16);
+            } else {
+                std::memcpy(q, &out[k], 4);
+            }
+        }
+        return;
+    }
     alignas(16) int32_t out[3][4];
     _mm_store_si128(reinterpret_cast<__m128i*>(out[0]), r);
     _mm_store_si128(reinterpret_cast<__m128i*>(out[1]), g);
@@ -265,9 +324,12 @@ inline void storeFour(uint8_t* p, int i, int32_t bytesPerPixel, int ri, int bi, 
 }
 #endif
 
-void Bias8S_BIAS_notNONE_one_vec(uint8_t* row, const int16_t* mapRow, int32_t x0,
-                                 int32_t bytesPerPixel, bool reversed, BIASCURVE curve,
-                                 const float* A, const float* B) {
+namespace {
+
+// The rule of Bias8S on 16 pixels with the pixel step given as a type (see withPixelStep).
+template <typename Step>
+void biasSixteen(uint8_t* row, const int16_t* mapRow, int32_t x0, Step bytesPerPixel, bool reversed,
+                 BIASCURVE curve, const float* A, const float* B) {
     const float h = blendWeight(curve);
 #if defined(__SSE2__)
     // The rule of biasPixel four pixels per vector, operation for operation in the same order
@@ -335,7 +397,7 @@ void Bias8S_BIAS_notNONE_one_vec(uint8_t* row, const int16_t* mapRow, int32_t x0
                 _mm_add_ps(_mm_mul_ps(_mm_add_ps(o, c), J), _mm_mul_ps(_mm_mul_ps(d, c), rest));
             return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_mul_ps(f, t), zero), full));
         };
-        storeFour(p, i, bytesPerPixel, ri, bi, out(rp), out(gp), out(bp));
+        storeFour(p, i, bytesPerPixel, ri, bi, px, out(rp), out(gp), out(bp));
     }
 #else
     sixteenPixels(
@@ -344,8 +406,10 @@ void Bias8S_BIAS_notNONE_one_vec(uint8_t* row, const int16_t* mapRow, int32_t x0
 #endif
 }
 
-void Bias8S_BIAS_NONE_one_vec(uint8_t* row, const int16_t* mapRow, int32_t x0,
-                              int32_t bytesPerPixel, bool reversed) {
+// Plain rescaling of 16 pixels with the pixel step given as a type.
+template <typename Step>
+void rescaleSixteen(uint8_t* row, const int16_t* mapRow, int32_t x0, Step bytesPerPixel,
+                    bool reversed) {
 #if defined(__SSE2__)
     // The rule of rescalePixel8 four pixels per vector; every operation is the same IEEE
     // single-precision step, so the result is identical.
@@ -366,12 +430,27 @@ void Bias8S_BIAS_NONE_one_vec(uint8_t* row, const int16_t* mapRow, int32_t x0,
         auto level = [&](__m128 c) {
             return _mm_cvttps_epi32(_mm_min_ps(_mm_mul_ps(c, factor), k255));
         };
-        storeFour(p, i, bytesPerPixel, ri, bi, level(r), level(g), level(b));
+        storeFour(p, i, bytesPerPixel, ri, bi, px, level(r), level(g), level(b));
     }
 #else
     sixteenPixels(row, mapRow, x0, bytesPerPixel, reversed,
                   [](uint8_t& r, uint8_t& g, uint8_t& b, int32_t m) { rescalePixel8(r, g, b, m); });
 #endif
+}
+
+}  // namespace
+
+void Bias8S_BIAS_notNONE_one_vec(uint8_t* row, const int16_t* mapRow, int32_t x0,
+                                 int32_t bytesPerPixel, bool reversed, BIASCURVE curve,
+                                 const float* A, const float* B) {
+    withPixelStep(bytesPerPixel,
+                  [&](auto step) { biasSixteen(row, mapRow, x0, step, reversed, curve, A, B); });
+}
+
+void Bias8S_BIAS_NONE_one_vec(uint8_t* row, const int16_t* mapRow, int32_t x0,
+                              int32_t bytesPerPixel, bool reversed) {
+    withPixelStep(bytesPerPixel,
+                  [&](auto step) { rescaleSixteen(row, mapRow, x0, step, reversed); });
 }
 
 int32_t Bias8S(uint8_t* red, uint8_t* green, uint8_t* blue, void* map, int32_t width,

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "dualcurves.h"
 #include "exposure_curves.h"
 #include "fidelity_stage.h"
@@ -20,6 +24,8 @@ namespace {
 
 constexpr int kSteps = 6;
 constexpr int kMaxBands = 4;
+// Rows of a strip of the 8-bit tile stages (see ApplyImageUnifiedParam8).
+constexpr int32_t kStripRows = 32;
 // Bands of the correction at most (a thread count beyond it is cut to it).
 constexpr int32_t kMaxThreads = 256;
 
@@ -400,7 +406,46 @@ inline int32_t tonedLevel(int32_t idx, const float* t, const float* first, const
 // Tone curves blended by detail on one map row.
 void toneRow(int16_t* m, const int16_t* d, int32_t width, const DetailWeights::Lookup weights,
              const float* first, const float* second) {
-    for (int32_t x = 0; x < width; ++x)
+    int32_t x = 0;
+#if defined(__SSE2__)
+    // Eight values at a time: the table reads stay scalar, the arithmetic is the scalar rule's,
+    // operation for operation in single precision.
+    const __m128i from = _mm_set1_epi16(static_cast<int16_t>(weights.from));
+    const __m128i to = _mm_set1_epi16(static_cast<int16_t>(weights.to));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128 top = _mm_set1_ps(255.0f);
+    const float* pairs = weights.pairs;
+    // Levels of four lanes: idx are the levels, i the weight indices (both 16-bit lanes k..k+3).
+    const auto four = [&](__m128i idx, __m128i i, int k) {
+        alignas(16) uint16_t l[8], w[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(l), idx);
+        _mm_store_si128(reinterpret_cast<__m128i*>(w), i);
+        const __m128 t0 = _mm_setr_ps(pairs[2 * w[k]], pairs[2 * w[k + 1]], pairs[2 * w[k + 2]],
+                                      pairs[2 * w[k + 3]]);
+        const __m128 t1 = _mm_setr_ps(pairs[2 * w[k] + 1], pairs[2 * w[k + 1] + 1],
+                                      pairs[2 * w[k + 2] + 1], pairs[2 * w[k + 3] + 1]);
+        const __m128 f =
+            _mm_setr_ps(first[l[k]], first[l[k + 1]], first[l[k + 2]], first[l[k + 3]]);
+        const __m128 g =
+            _mm_setr_ps(second[l[k]], second[l[k + 1]], second[l[k + 2]], second[l[k + 3]]);
+        const __m128i lanes =
+            k == 0 ? _mm_unpacklo_epi16(idx, zero) : _mm_unpackhi_epi16(idx, zero);
+        const __m128 v =
+            _mm_mul_ps(_mm_cvtepi32_ps(lanes), _mm_add_ps(_mm_mul_ps(t0, f), _mm_mul_ps(t1, g)));
+        // level255: 0 unless v > 0 (also for NaN), 255 from 255 up, else truncated.
+        return _mm_and_si128(_mm_castps_si128(_mm_cmpgt_ps(v, _mm_setzero_ps())),
+                             _mm_cvttps_epi32(_mm_min_ps(v, top)));
+    };
+    for (; x + 8 <= width; x += 8) {
+        const __m128i idx =
+            _mm_srli_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m + x)), 7);
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
+        const __m128i i = _mm_sub_epi16(_mm_min_epi16(_mm_max_epi16(dv, from), to), from);
+        const __m128i levels = _mm_packs_epi32(four(idx, i, 0), four(idx, i, 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(m + x), _mm_slli_epi16(levels, 7));
+    }
+#endif
+    for (; x < width; ++x)
         m[x] = static_cast<int16_t>(tonedLevel(m[x] >> 7, weights.at(d[x]), first, second) << 7);
 }
 
@@ -467,14 +512,31 @@ int32_t ApplyImageUnifiedParam8(
     eTintMode = clampedTintMode(eTintMode);
     iVibrancy = clampedColumn(iVibrancy);
 
+    // A tile with its detail given, nothing to report and the plain rescaling runs in strips of
+    // rows: every stage up to the skin tones on one strip, then the next, with one strip's map.
+    const bool inStrips = !blob && !progress && givenDetail && iVibrancy != 0 && bContrast &&
+                          (bSharpen || eBiasMode != 4) && eBiasMode != 4 &&
+                          !(eBiasMode >= 1 && eBiasMode <= 3);
+    const int32_t mapRows = inStrips ? std::min(height, kStripRows) : height;
+
     // Buffers.
     Allocator buffers;
     const int32_t mapPitch = (width + 3) & ~3;
     auto* first = allocArray<float>(buffers, 256);
     auto* second = allocArray<float>(buffers, 256);
-    auto* map = allocArray<int16_t>(buffers, int64_t{mapPitch} * height);
+    auto* map = allocArray<int16_t>(buffers, int64_t{mapPitch} * mapRows);
     auto* table = allocArray<int16_t>(buffers, 256);
     if (!first || !second || !map || !table) return 0;
+    const auto finish = [&]() {
+        if (bDCF)
+            DCF_correction8(eDCFMode, fDCF, bLightDiffusion, fLightDiffusion, image->red,
+                            image->green, image->blue, width, height, image->bytesPerPixel,
+                            image->stride);
+        else if (bLightDiffusion)
+            LightDiffusion8(fLightDiffusion, image->red, image->green, image->blue, width, height,
+                            image->bytesPerPixel, image->stride);
+        return cancelled(progress, context, 6) ? 0 : 1;
+    };
 
     // Levels inputs and tone curves.
     const LevelInputs levels =
@@ -491,10 +553,31 @@ int32_t ApplyImageUnifiedParam8(
     if (blob) src = Source{blob->data + 2, blob->data + 1, blob->data, 3, blob->stride};
     if (iVibrancy != 0) {
         const int32_t gain = buildLevelsTable(table, levels, p->staticWhite, bDynamicRange);
-        const bool ok = cast ? castRemoval(image, src, map, mapPitch, p->tintMultipliers[eTintMode],
-                                           fTintScale, p->staticWhite, levels.black, gain, bands)
-                             : levelTable(image, src, map, mapPitch, table, bands);
-        if (!ok) return 0;
+        const auto firstPass = [&](const LumoraImageTransfer* view, const Source& from) {
+            return cast ? castRemoval(view, from, map, mapPitch, p->tintMultipliers[eTintMode],
+                                      fTintScale, p->staticWhite, levels.black, gain, bands)
+                        : levelTable(view, from, map, mapPitch, table, bands);
+        };
+        if (inStrips) {
+            const DetailWeights weights(static_cast<float>(p->localContrastLo),
+                                        static_cast<float>(p->localContrastHi));
+            for (int32_t y = 0; y < height; y += kStripRows) {
+                LumoraImageTransfer strip = *image;
+                strip.height = std::min(kStripRows, height - y);
+                const ptrdiff_t offset = static_cast<ptrdiff_t>(y) * image->stride;
+                strip.red += offset;
+                strip.green += offset;
+                strip.blue += offset;
+                const Source from{strip.red, strip.green, strip.blue, strip.bytesPerPixel,
+                                  strip.stride};
+                if (!firstPass(&strip, from)) return 0;
+                toneRescaleRows(&strip, map, mapPitch,
+                                givenDetail + static_cast<ptrdiff_t>(y) * givenPitch, givenPitch,
+                                weights.lookup(), first, second, bInfrared != 0, fInfrared);
+            }
+            return finish();
+        }
+        if (!firstPass(image, src)) return 0;
     } else {
         bool ok = true;
         if (cast) {
@@ -586,14 +669,7 @@ int32_t ApplyImageUnifiedParam8(
                           image->bytesPerPixel, image->stride, fInfrared);
     if (cancelled(progress, context, 5)) return 0;
 
-    if (bDCF)
-        DCF_correction8(eDCFMode, fDCF, bLightDiffusion, fLightDiffusion, image->red, image->green,
-                        image->blue, width, height, image->bytesPerPixel, image->stride);
-    else if (bLightDiffusion)
-        LightDiffusion8(fLightDiffusion, image->red, image->green, image->blue, width, height,
-                        image->bytesPerPixel, image->stride);
-    if (cancelled(progress, context, 6)) return 0;
-    return 1;
+    return finish();
 }
 
 int32_t ApplyImageUnifiedParam16(

@@ -13,7 +13,6 @@
 #include <QTest>
 #include <QToolButton>
 #include <QXmlStreamReader>
-
 #include <functional>
 #include <vector>
 
@@ -124,31 +123,31 @@ TEST(MakeupPanel, RoundTripTable) {
         QRgb toningColor;
         int blush;
         QRgb blushColor;
-        // Shown
+        // Shown: toning strength, area index, swatch row, skin colour, blush strength.
         int shownToning, shownMode, shownRow;
         QRgb shownColor;
         int shownBlush;
-        // Written
+        // Written over a layer holding area and type 77: area, type, skin colour, blush colour.
         int mode2, type2;
         QRgb toningColor2, blushColor2;
     };
     const std::vector<Case> cases = {
-        {"all on, face only, white", true, true, true, 30, 0, 0, 0xFF010203, 70, 0xFF102030,
-         30, 0, 0, 0xFFF6D5D3, 70, 0, 0, 0xFFF6D5D3, 0xFF102030},
-        {"pale: the swatch governs", false, true, false, 10, 1, 1, 0xFF123456, 90, 0xFFABCDEF,
-         10, 1, 1, 0xFFD69B92, 90, 1, 1, 0xFFD69B92, 0xFFABCDEF},
+        {"all on, face only, white", true, true, true, 30, 0, 0, 0xFF010203, 70, 0xFF102030, 30, 0,
+         0, 0xFFF6D5D3, 70, 0, 0, 0xFFF6D5D3, 0xFF102030},
+        {"pale: the swatch governs", false, true, false, 10, 1, 1, 0xFF123456, 90, 0xFFABCDEF, 10,
+         1, 1, 0xFFD69B92, 90, 1, 1, 0xFFD69B92, 0xFFABCDEF},
         {"tan", true, false, true, 0, 1, 3, 0, 100, 0xFF000001, 0, 1, 3, kTan, 100, 1, 3, kTan,
          0xFF000001},
-        {"custom: the stored colour, top byte ignored", true, true, true, 50, 1, 4, 0x00123456,
-         50, 0x7FFD7171, 50, 1, -1, 0xFF123456, 50, 1, 4, 0xFF123456, 0xFFFD7171},
-        {"strengths clamp", true, true, true, -5, 0, 2, 0, 150, 0xFF00FF00, 0, 0, 2, kWarm, 100,
-         0, 2, kWarm, 0xFF00FF00},
-        {"area without an entry stays", true, true, true, 50, 2, 2, 0, 50, 0xFFFD7171, 50, -1,
-         2, kWarm, 50, 77, 2, kWarm, 0xFFFD7171},
-        {"negative area stays", true, true, true, 50, -1, 2, 0, 50, 0xFFFD7171, 50, -1, 2,
+        {"custom: the stored colour, top byte ignored", true, true, true, 50, 1, 4, 0x00123456, 50,
+         0x7FFD7171, 50, 1, -1, 0xFF123456, 50, 1, 4, 0xFF123456, 0xFFFD7171},
+        {"strengths clamp", true, true, true, -5, 0, 2, 0, 150, 0xFF00FF00, 0, 0, 2, kWarm, 100, 0,
+         2, kWarm, 0xFF00FF00},
+        {"area without an entry stays", true, true, true, 50, 2, 2, 0, 50, 0xFFFD7171, 50, -1, 2,
          kWarm, 50, 77, 2, kWarm, 0xFFFD7171},
-        {"type above the swatches keeps type and colour", true, true, true, 50, 1, 5,
-         0xFF445566, 50, 0xFFFD7171, 50, 1, -1, 0xFF445566, 50, 1, 5, 0xFF445566, 0xFFFD7171},
+        {"negative area stays", true, true, true, 50, -1, 2, 0, 50, 0xFFFD7171, 50, -1, 2, kWarm,
+         50, 77, 2, kWarm, 0xFFFD7171},
+        {"type above the swatches keeps type and colour", true, true, true, 50, 1, 5, 0xFF445566,
+         50, 0xFFFD7171, 50, 1, -1, 0xFF445566, 50, 1, 5, 0xFF445566, 0xFFFD7171},
         {"negative type keeps type and colour", true, true, true, 50, 1, -1, 0xFF0A0B0C, 50,
          0xFFFD7171, 50, 1, -1, 0xFF0A0B0C, 50, 1, -1, 0xFF0A0B0C, 0xFFFD7171},
     };
@@ -331,12 +330,9 @@ TEST(MakeupPanel, ReportsUserChangesAndDropsTheChosenPresetExceptForTheEnabler) 
         {"toning box", [&] { ui.toningCheckBox->click(); }, false, false, true},
         {"area", [&] { ui.areaComboBox->setCurrentIndex(1); }, false, false, true},
         {"toning drag", [&] { emit ui.toningSlider->valueChanged(70, true); }, true, true, true},
-        {"blush release", [&] { emit ui.blushSlider->valueChanged(20, false); }, true, false,
-         true},
-        {"toning typed", [&] { emit ui.toningSpinBox->valueChanged(33, true); }, true, true,
-         true},
-        {"enabler", [&] { ui.toolHeaderWidget->getEnablerButton()->click(); }, false, false,
-         false},
+        {"blush release", [&] { emit ui.blushSlider->valueChanged(20, false); }, true, false, true},
+        {"toning typed", [&] { emit ui.toningSpinBox->valueChanged(33, true); }, true, true, true},
+        {"enabler", [&] { ui.toolHeaderWidget->getEnablerButton()->click(); }, false, false, false},
     };
     for (const Step& step : steps) {
         changed.clear();
@@ -361,6 +357,11 @@ TEST(MakeupPanel, FormAndHeader) {
     EXPECT_TRUE(panel.isToolOpen());
     EXPECT_TRUE(ui.toolPresetLabel->isHidden());
     EXPECT_TRUE(ui.toolPresetWidget->isHidden());
+    // The rows' controls start disabled with their unchecked boxes; their labels do not.
+    for (QWidget* w : {static_cast<QWidget*>(ui.toningSpinBox), static_cast<QWidget*>(ui.areaLabel),
+                       static_cast<QWidget*>(ui.skinSampler), static_cast<QWidget*>(ui.blushHsv)})
+        EXPECT_FALSE(w->isEnabledTo(ui.groupBox)) << w->objectName().toStdString();
+    EXPECT_TRUE(ui.label->isEnabledTo(ui.groupBox));
     EXPECT_EQ(ui.areaComboBox->count(), 2);
     EXPECT_EQ(ui.areaComboBox->itemText(0), "Face Only");
     ASSERT_EQ(panel.actions().size(), 1);
@@ -410,8 +411,7 @@ QList<QPair<QString, QString>> paramsOf(const QString& path) {
                 values.append({reader.name().toString(), reader.readElementText()});
             break;
         }
-        if (reader.name() != QLatin1String("MakeupPreset"))
-            reader.skipCurrentElement();
+        if (reader.name() != QLatin1String("MakeupPreset")) reader.skipCurrentElement();
     }
     return values;
 }
@@ -438,11 +438,9 @@ TEST(MakeupPresetFiles, WrittenFromThePanelWithSwitchesThatFollowTheGroup) {
               QDir(Environment::presetsLocation() + "Makeup").absolutePath());
     const QList<QPair<QString, QString>> on = paramsOf(path);
     const QList<QPair<QString, QString>> expected = {
-        {"bGroupMakeup", "true"},        {"fbSkinToningOn", "true"},
-        {"fbSkinToning", "64"},          {"fbSkinToningMode", "2"},
-        {"fbSkinToningType", "4"},       {"fbBlushOn", "true"},
-        {"fbBlush", "50"},               {"colorSkinToning", "4289745993"},
-        {"colorBlush", "4294799729"}};
+        {"bGroupMakeup", "true"},  {"fbSkinToningOn", "true"},        {"fbSkinToning", "64"},
+        {"fbSkinToningMode", "2"}, {"fbSkinToningType", "4"},         {"fbBlushOn", "true"},
+        {"fbBlush", "50"},         {"colorSkinToning", "4289745993"}, {"colorBlush", "4294799729"}};
     EXPECT_EQ(on, expected);
     EXPECT_TRUE(store->getUserDefinedPresetFileNames().contains("Tan look"));
 
