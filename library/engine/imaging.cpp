@@ -743,8 +743,8 @@ KitImage* kitUnsharpMaskBands(KitImage* image, float radius, int32_t percent, in
     rows = std::min(rows, ys);
     const int32_t slices =
         std::min(bandCount(ys, static_cast<int64_t>(ys) * rowBytes * kPasses), (ys + rows - 1) / rows);
-    // Per slice: a window of a band and its halos, the original rows above the band (the
-    // slice's top halo at first), those below the slice, column strips and two row lines.
+    // Per slice: column strips, a window of a band and its halos, the original rows above the
+    // band (the slice's top halo at first), those below the slice and two row lines.
     const int32_t windowRows = std::min<int64_t>(int64_t{rows} + 2 * int64_t{halo}, ys);
     const size_t windowBytes = static_cast<size_t>(windowRows) * rowBytes;
     const size_t haloBytes = static_cast<size_t>(halo) * rowBytes;
@@ -769,7 +769,7 @@ KitImage* kitUnsharpMaskBands(KitImage* image, float radius, int32_t percent, in
     auto row = [&](int32_t y) { return image->block + static_cast<size_t>(y) * image->linesize; };
     for (int32_t i = 0; i < slices; ++i) {
         const int32_t y0 = sliceStart(ys, slices, i), y1 = sliceStart(ys, slices, i + 1);
-        uint8_t* above = scratch[i].get() + windowBytes;
+        uint8_t* above = scratch[i].get() + stripBytes + windowBytes;
         uint8_t* below = above + haloBytes;
         for (int32_t y = std::max(0, y0 - halo); y < y0; ++y)
             std::memcpy(above + static_cast<size_t>(y - std::max(0, y0 - halo)) * rowBytes, row(y),
@@ -778,11 +778,12 @@ KitImage* kitUnsharpMaskBands(KitImage* image, float radius, int32_t percent, in
             std::memcpy(below + static_cast<size_t>(y - y1) * rowBytes, row(y), rowBytes);
     }
     forSlices(ys, slices, [&](int32_t slice, int32_t first, int32_t last) {
-        uint8_t* window = scratch[slice].get();
+        // The strips first: their running sums need the buffer's alignment.
+        uint8_t* strips = scratch[slice].get();
+        uint8_t* window = strips + stripBytes;
         uint8_t* above = window + windowBytes;
         const uint8_t* below = above + haloBytes;
-        uint8_t* strips = above + 2 * haloBytes;
-        uint8_t* lines = strips + stripBytes;
+        uint8_t* lines = above + 2 * haloBytes;
         // `above` holds the original rows from aboveFirst up to the current band.
         int32_t aboveFirst = std::max(0, first - halo);
         for (int32_t y0 = first; y0 < last; y0 += rows) {
