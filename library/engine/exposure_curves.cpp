@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -234,27 +233,11 @@ void s_kita_cur4_1a(float* curve, float x) {
 
 #if defined(__SSE2__)
 // Four interleaved 8-bit pixels from pixel i of a 16-pixel block as float lanes, with their map
-// values divided by 128 (exact: a power of two). `words` holds each pixel's bytes 0..3 as read.
+// values divided by 128 (exact: a power of two). `words` holds 4-byte pixels as read.
 struct FourPixels {
     __m128 r, g, b, level;
     __m128i words;
 };
-
-// Bytes 0..3 of pixels i..i+3 of a block of 3- or 4-byte pixels, one 32-bit lane each. A 3-byte
-// pixel's fourth byte is the next pixel's first; the block's last pixel reads only its own.
-inline __m128i pixelWords(const uint8_t* p, int i, int32_t bytesPerPixel) {
-    if (bytesPerPixel == 4) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i * 4));
-    uint32_t w[4];
-    for (int k = 0; k < 4; ++k) {
-        const uint8_t* q = p + (i + k) * 3;
-        if (i + k == 15)
-            w[k] = q[0] | static_cast<uint32_t>(q[1]) << 8 | static_cast<uint32_t>(q[2]) << 16;
-        else
-            std::memcpy(&w[k], q, 4);
-    }
-    return _mm_setr_epi32(static_cast<int>(w[0]), static_cast<int>(w[1]), static_cast<int>(w[2]),
-                          static_cast<int>(w[3]));
-}
 
 inline FourPixels loadFour(const uint8_t* p, int i, int32_t bytesPerPixel, int ri, int bi,
                            const int16_t* map) {
@@ -262,8 +245,8 @@ inline FourPixels loadFour(const uint8_t* p, int i, int32_t bytesPerPixel, int r
     const __m128i levels = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(map + i));
     f.level = _mm_div_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(levels, levels), 16)),
                          _mm_set1_ps(128.0f));
-    if (bytesPerPixel == 3 || bytesPerPixel == 4) {
-        const __m128i w = pixelWords(p, i, bytesPerPixel);
+    if (bytesPerPixel == 4) {
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i * 4));
         const __m128i byte = _mm_set1_epi32(0xff);
         const auto channel = [&](int c) {
             return _mm_cvtepi32_ps(_mm_and_si128(_mm_srl_epi32(w, _mm_cvtsi32_si128(8 * c)), byte));
@@ -282,11 +265,11 @@ inline FourPixels loadFour(const uint8_t* p, int i, int32_t bytesPerPixel, int r
     return f;
 }
 
-// Stores three lanes of levels back into the four pixels read as `in`; the bytes that are not
-// one of the three channels are written back as they were read, pixel after pixel.
+// Stores three lanes of levels back into the four pixels read as `in`; a 4-byte pixel's fourth
+// byte is written back as it was read.
 inline void storeFour(uint8_t* p, int i, int32_t bytesPerPixel, int ri, int bi,
                       const FourPixels& in, __m128i r, __m128i g, __m128i b) {
-    if (bytesPerPixel == 3 || bytesPerPixel == 4) {
+    if (bytesPerPixel == 4) {
         const __m128i byte = _mm_set1_epi32(0xff);
         const auto place = [&](__m128i v, int c) {
             return _mm_sll_epi32(_mm_and_si128(v, byte), _mm_cvtsi32_si128(8 * c));
@@ -294,22 +277,7 @@ inline void storeFour(uint8_t* p, int i, int32_t bytesPerPixel, int ri, int bi,
         const __m128i w =
             _mm_or_si128(_mm_and_si128(in.words, _mm_set1_epi32(static_cast<int>(0xff000000u))),
                          _mm_or_si128(place(r, ri), _mm_or_si128(place(g, 1), place(b, bi))));
-        if (bytesPerPixel == 4) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i * 4), w);
-            return;
-        }
-        alignas(16) uint32_t out[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(out), w);
-        for (int k = 0; k < 4; ++k) {
-            uint8_t* q = p + (i + k) * 3;
-            if (i + k == 15) {
-                q[0] = static_cast<uint8_t>(out[k]);
-                q[1] = static_cast<uint8_t>(out[k] >> 8);
-                q[2] = static_cast<uint8_t>(out[k] >> 16);
-            } else {
-                std::memcpy(q, &out[k], 4);
-            }
-        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i * 4), w);
         return;
     }
     alignas(16) int32_t out[3][4];

@@ -81,31 +81,57 @@ ProfileStep mixSteps(const ProfileStep& a, const ProfileStep& b, double f) {
     return s;
 }
 
-// Replaces each detail sample by the mean of three samples along its orientation.
-void smoothAlongOrientation(uint8_t* plane, const uint8_t* orientation, int32_t width,
-                            int32_t height, int32_t passes, uint8_t* scratch) {
-    const size_t size = static_cast<size_t>(width) * height;
-    for (int32_t pass = 0; pass < passes; ++pass) {
-        std::memcpy(scratch, plane, size);
-        for (int32_t y = 0; y < height; ++y) {
-            const int32_t up = y > 0 ? -width : 0;
-            const int32_t down = y < height - 1 ? width : 0;
-            for (int32_t x = 0; x < width; ++x) {
-                const size_t i = static_cast<size_t>(y) * width + x;
-                const int32_t left = x > 0 ? -1 : 0;
-                const int32_t right = x < width - 1 ? 1 : 0;
-                int32_t o1, o2;
-                switch (orientation[i]) {
-                    case 0: o1 = up, o2 = down; break;
-                    case 2: o1 = left, o2 = right; break;
-                    case 1: o1 = up + right, o2 = down + left; break;
-                    case 3: o1 = down + right, o2 = up + left; break;
-                    default: continue;
-                }
-                const uint8_t* s = scratch + i;
-                plane[i] = static_cast<uint8_t>((s[o1] + s[0] + s[o2] + 1) / 3);
+// Rows y0..y1-1 of one smoothing pass, reading the pass's copy in scratch.
+void smoothRows(uint8_t* plane, const uint8_t* orientation, const uint8_t* scratch,
+                int32_t width, int32_t height, int32_t y0, int32_t y1) {
+    for (int32_t y = y0; y < y1; ++y) {
+        const int32_t up = y > 0 ? -width : 0;
+        const int32_t down = y < height - 1 ? width : 0;
+        for (int32_t x = 0; x < width; ++x) {
+            const size_t i = static_cast<size_t>(y) * width + x;
+            const int32_t left = x > 0 ? -1 : 0;
+            const int32_t right = x < width - 1 ? 1 : 0;
+            int32_t o1, o2;
+            switch (orientation[i]) {
+                case 0: o1 = up, o2 = down; break;
+                case 2: o1 = left, o2 = right; break;
+                case 1: o1 = up + right, o2 = down + left; break;
+                case 3: o1 = down + right, o2 = up + left; break;
+                default: continue;
             }
+            const uint8_t* s = scratch + i;
+            plane[i] = static_cast<uint8_t>((s[o1] + s[0] + s[o2] + 1) / 3);
         }
+    }
+}
+
+// Replaces each detail sample by the mean of three samples along its orientation. With a
+// pool, each pass is copied and then smoothed in bands of rows on it.
+void smoothAlongOrientation(uint8_t* plane, const uint8_t* orientation, int32_t width,
+                            int32_t height, int32_t passes, uint8_t* scratch,
+                            TaskPool* pool = nullptr) {
+    const size_t size = static_cast<size_t>(width) * height;
+    constexpr int32_t kBandRows = 32;
+    const int32_t bands = pool ? std::min<int32_t>(8, height / kBandRows) : 1;
+    if (bands < 2) {
+        for (int32_t pass = 0; pass < passes; ++pass) {
+            std::memcpy(scratch, plane, size);
+            smoothRows(plane, orientation, scratch, width, height, 0, height);
+        }
+        return;
+    }
+    auto first = [&](int32_t b) {
+        return static_cast<int32_t>(static_cast<int64_t>(height) * b / bands);
+    };
+    for (int32_t pass = 0; pass < passes; ++pass) {
+        pool->runGroup(bands, [&](int32_t b) {
+            const size_t from = static_cast<size_t>(first(b)) * width;
+            const size_t to = static_cast<size_t>(first(b + 1)) * width;
+            std::memcpy(scratch + from, plane + from, to - from);
+        });
+        pool->runGroup(bands, [&](int32_t b) {
+            smoothRows(plane, orientation, scratch, width, height, first(b), first(b + 1));
+        });
     }
 }
 
@@ -166,7 +192,7 @@ void skipPyramidDither(int32_t* ditherIndex, const uint8_t* dither5, int32_t wid
 bool filterChromaLevel(uint8_t* detail, const uint8_t* lowPass, const uint8_t* level,
                        int32_t width, int32_t height, const double* sigmaRow, double k,
                        const LMVNDetailControls& dc, int32_t passes, const uint8_t* sqrtTable,
-                       const uint8_t* orientTable) {
+                       const uint8_t* orientTable, TaskPool* pool) {
     const size_t size = static_cast<size_t>(width) * height;
     NoiseBuffer work(size * 6);
     if (!work) return false;
@@ -192,7 +218,7 @@ bool filterChromaLevel(uint8_t* detail, const uint8_t* lowPass, const uint8_t* l
         }
         if (z < zCoherent && prob[i] > pLimit) orient[i] = kNoOrientation;
     }
-    smoothAlongOrientation(detail, orient, width, height, passes, scratch);
+    smoothAlongOrientation(detail, orient, width, height, passes, scratch, pool);
     return true;
 }
 
@@ -240,6 +266,152 @@ constexpr double kBound02 = 0.19999999925494194;
 constexpr double kBound015 = 0.15000000037252903;
 
 namespace {
+
+// FilterLuminosity, smoothing on a pool when one is given.
+bool filterLuminosity(uint8_t* edgeMask, uint8_t* detail, const uint8_t* lowPass,
+                      const uint8_t* level, const uint8_t* coarseEdgeMask, uint8_t* orientation,
+                      int32_t width, int32_t height, const double* sigmaRow, int32_t passes,
+                      double a, double b, double c, double d, double e,
+                      const uint8_t* sqrtTable, const uint8_t* orientTable, TaskPool* pool) {
+    if (!detail || !lowPass || !level || !orientation || !sigmaRow || width < 2 || height < 2)
+        return false;
+    const size_t size = static_cast<size_t>(width) * height;
+    NoiseBuffer work(size * 8);
+    if (!work) return false;
+    uint8_t* module = work.get();
+    uint8_t* orient = module + size;
+    uint8_t* strong = orient + size;
+    uint8_t* weak = strong + size;
+    uint8_t* prob = weak + size;
+    uint8_t* coherence = prob + size;
+    uint8_t* weakProb = coherence + size;
+    uint8_t* scratch = weakProb + size;
+
+    // 1. Thresholds by low-pass value.
+    thresholdPlane(strong, lowPass, size, sigmaRow, a);
+    thresholdPlane(weak, lowPass, size, sigmaRow, a / e);
+    // 2. Gradients, weak and strong edge probabilities.
+    if (!CalcModuleAndOrientationOfGradients(module, orient, level, width, height, width,
+                                             sqrtTable, orientTable))
+        return false;
+    CalcProbWeakSignal(weakProb, module, width, height, width, weak);
+    if (!CalcProbSignal(prob, coherence, module, orient, width, height, width, strong))
+        return false;
+    // 3. Limits.
+    const int32_t t1 = NoiseTruncClamp(b * 10000, INT32_MIN, INT32_MAX);
+    const int32_t t2 = NoiseTruncClamp(b / e * 10000, INT32_MIN, INT32_MAX);
+    const int32_t t3 = NoiseTruncClamp(c * 10000, INT32_MIN, INT32_MAX);
+    const int32_t dl = NoiseTruncClamp(d, INT32_MIN, INT32_MAX);
+    // 4. Edges stay, noise is cored, weak edges next to coarse edges follow them.
+    const int32_t coarseWidth = width / 2;
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            const size_t i = static_cast<size_t>(y) * width + x;
+            const int32_t ac = prob[i] * coherence[i];
+            if (ac >= t1) {
+                if (edgeMask) edgeMask[i] = 255;
+                if (ac < t3 && prob[i] > dl) orient[i] = kNoOrientation;
+            } else if (std::abs(detail[i] - 127) < strong[i]) {
+                const size_t q = static_cast<size_t>(y / 2) * coarseWidth + x / 2;
+                if (coarseEdgeMask && coarseEdgeMask[q] && weakProb[i] * coherence[i] >= t2) {
+                    orient[i] = orientation[q];
+                } else {
+                    detail[i] = 127;
+                    orient[i] = kNoOrientation;
+                }
+            }
+        }
+    }
+    // 5. This level's orientations for the next finer level.
+    std::memcpy(orientation, orient, size);
+    // 6. Smoothing along the edges.
+    smoothAlongOrientation(detail, orientation, width, height, passes, scratch, pool);
+    return true;
+}
+
+
+// ProcessYUVPyramid, smoothing on a pool when one is given.
+bool processPyramid(const uint8_t* planeIn, uint8_t* planeOut, int32_t width, int32_t height,
+                    int32_t levels, int32_t channel, double scale, int32_t detail,
+                    const LMVNProfile* profile, const uint8_t* sqrtTable,
+                    const uint8_t* orientTable, const uint8_t* clampTable, int32_t* ditherIndex,
+                    const uint8_t* dither4, const uint8_t* dither5, TaskPool* pool) {
+    if (!profile || !planeIn || !planeOut || levels < 1 || levels > 4) return false;
+    if (width % (1 << levels) || height % (1 << levels) || (width >> levels) < 2 ||
+        (height >> levels) < 2)
+        return false;
+    const LMVNDetailControls dc = NoiseDetailControls(detail);
+    const size_t size = static_cast<size_t>(width) * height;
+
+    // Level copies 1..levels-1, then the working planes.
+    size_t copiesSize = 0;
+    for (int32_t i = 1; i < levels; ++i) copiesSize += size >> (2 * i);
+    NoiseBuffer work(copiesSize + size * 5 + size / 4);
+    if (!work) return false;
+    uint8_t* copies[4] = {nullptr, nullptr, nullptr, nullptr};
+    uint8_t* p = work.get();
+    for (int32_t i = 1; i < levels; ++i) {
+        copies[i] = p;
+        p += size >> (2 * i);
+    }
+    uint8_t* detailPlane = p;
+    uint8_t* lowPass = detailPlane + size;
+    uint8_t* orientation = lowPass + size;
+    uint8_t* scratchMask = orientation + size;
+    uint8_t* tmp = scratchMask + size;
+    uint8_t* coarseMask = tmp + size;  // quarter size
+
+    // Reduce.
+    std::memcpy(planeOut, planeIn, size);
+    for (int32_t i = 0; i < levels; ++i) {
+        Transform2DByte(planeOut, width >> i, height >> i, ditherIndex, dither5);
+        if (i + 1 < levels) std::memcpy(copies[i + 1], planeOut, size >> (2 * (i + 1)));
+    }
+    std::memset(coarseMask, 0, size / 4);
+    std::memset(orientation, kNoOrientation, size);
+
+    for (int32_t i = levels - 1; i >= 0; --i) {
+        const int32_t j = levels - 1 - i;
+        const int32_t w = width >> i, h = height >> i;
+        const size_t n = static_cast<size_t>(w) * h;
+        const uint8_t* level = i == 0 ? planeIn : copies[i];
+        double k;
+        const double* sigmaRow;
+        if (channel == 0) {
+            k = profile->gainY[j], sigmaRow = profile->sigmaY[j];
+        } else if (channel == 1) {
+            k = profile->gainU[j], sigmaRow = profile->sigmaU[j];
+        } else {
+            k = profile->gainV[j], sigmaRow = profile->sigmaV[j];
+        }
+        // Low-pass plane of this level and its detail.
+        expandPlane(planeOut, w / 2, h / 2, lowPass, tmp, ditherIndex, dither4, dither5);
+        for (size_t q = 0; q < n; ++q) detailPlane[q] = clampTable[level[q] - lowPass[q] + 255];
+        const int32_t passes = i <= 1 ? dc.passes : i == 2 ? dc.passes2 : 0;
+
+        if (channel == 0) {
+            std::memset(scratchMask, 0, n);
+            if (!filterLuminosity(i > 0 ? scratchMask : nullptr, detailPlane, lowPass, level,
+                                  coarseMask, orientation, w, h, sigmaRow, passes, k * dc.a0,
+                                  k * dc.b0, dc.t, dc.u, scale, sqrtTable, orientTable, pool))
+                return false;
+            if (i > 0)
+                for (size_t q = 0; q < n; ++q)
+                    coarseMask[q] = (detailPlane[q] != 127 && scratchMask[q]) ? 255 : 0;
+        } else if (i > 0) {
+            if (!filterChromaLevel(detailPlane, lowPass, level, w, h, sigmaRow, k, dc, passes,
+                                   sqrtTable, orientTable, pool))
+                return false;
+        } else {
+            // Chroma drops its finest detail.
+            std::memcpy(planeOut, lowPass, n);
+            continue;
+        }
+        for (size_t q = 0; q < n; ++q) planeOut[q] = clamp255(lowPass[q] + detailPlane[q] - 127);
+    }
+    return true;
+}
+
 
 // NoiseFilterInternal; with a pool (and no callback) each band's three planes are filtered
 // at once on it.
@@ -376,9 +548,9 @@ int32_t filterBands(uint8_t* pixels, uint8_t layout, int32_t width, int32_t heig
             pool->runGroup(3, [&](int32_t c) {
                 uint8_t* out = scratch + static_cast<size_t>(c) * planeSize;
                 int32_t index = start[c];
-                if (!ProcessYUVPyramid(plane[c], out, P, Q, levels, c, scale, detail, profile,
-                                       sqrtTable, orientTable, clampTable, &index, dither4,
-                                       dither5))
+                if (!processPyramid(plane[c], out, P, Q, levels, c, scale, detail, profile,
+                                    sqrtTable, orientTable, clampTable, &index, dither4, dither5,
+                                    pool))
                     failed = true;
                 else
                     std::memcpy(plane[c], out, planeSize);
@@ -509,60 +681,9 @@ bool FilterLuminosity(uint8_t* edgeMask, uint8_t* detail, const uint8_t* lowPass
                       int32_t width, int32_t height, const double* sigmaRow, int32_t passes,
                       double a, double b, double c, double d, double e,
                       const uint8_t* sqrtTable, const uint8_t* orientTable) {
-    if (!detail || !lowPass || !level || !orientation || !sigmaRow || width < 2 || height < 2)
-        return false;
-    const size_t size = static_cast<size_t>(width) * height;
-    NoiseBuffer work(size * 8);
-    if (!work) return false;
-    uint8_t* module = work.get();
-    uint8_t* orient = module + size;
-    uint8_t* strong = orient + size;
-    uint8_t* weak = strong + size;
-    uint8_t* prob = weak + size;
-    uint8_t* coherence = prob + size;
-    uint8_t* weakProb = coherence + size;
-    uint8_t* scratch = weakProb + size;
-
-    // 1. Thresholds by low-pass value.
-    thresholdPlane(strong, lowPass, size, sigmaRow, a);
-    thresholdPlane(weak, lowPass, size, sigmaRow, a / e);
-    // 2. Gradients, weak and strong edge probabilities.
-    if (!CalcModuleAndOrientationOfGradients(module, orient, level, width, height, width,
-                                             sqrtTable, orientTable))
-        return false;
-    CalcProbWeakSignal(weakProb, module, width, height, width, weak);
-    if (!CalcProbSignal(prob, coherence, module, orient, width, height, width, strong))
-        return false;
-    // 3. Limits.
-    const int32_t t1 = NoiseTruncClamp(b * 10000, INT32_MIN, INT32_MAX);
-    const int32_t t2 = NoiseTruncClamp(b / e * 10000, INT32_MIN, INT32_MAX);
-    const int32_t t3 = NoiseTruncClamp(c * 10000, INT32_MIN, INT32_MAX);
-    const int32_t dl = NoiseTruncClamp(d, INT32_MIN, INT32_MAX);
-    // 4. Edges stay, noise is cored, weak edges next to coarse edges follow them.
-    const int32_t coarseWidth = width / 2;
-    for (int32_t y = 0; y < height; ++y) {
-        for (int32_t x = 0; x < width; ++x) {
-            const size_t i = static_cast<size_t>(y) * width + x;
-            const int32_t ac = prob[i] * coherence[i];
-            if (ac >= t1) {
-                if (edgeMask) edgeMask[i] = 255;
-                if (ac < t3 && prob[i] > dl) orient[i] = kNoOrientation;
-            } else if (std::abs(detail[i] - 127) < strong[i]) {
-                const size_t q = static_cast<size_t>(y / 2) * coarseWidth + x / 2;
-                if (coarseEdgeMask && coarseEdgeMask[q] && weakProb[i] * coherence[i] >= t2) {
-                    orient[i] = orientation[q];
-                } else {
-                    detail[i] = 127;
-                    orient[i] = kNoOrientation;
-                }
-            }
-        }
-    }
-    // 5. This level's orientations for the next finer level.
-    std::memcpy(orientation, orient, size);
-    // 6. Smoothing along the edges.
-    smoothAlongOrientation(detail, orientation, width, height, passes, scratch);
-    return true;
+    return filterLuminosity(edgeMask, detail, lowPass, level, coarseEdgeMask, orientation, width,
+                            height, sigmaRow, passes, a, b, c, d, e, sqrtTable, orientTable,
+                            nullptr);
 }
 
 bool ProcessYUVPyramid(const uint8_t* planeIn, uint8_t* planeOut, int32_t width, int32_t height,
@@ -570,80 +691,9 @@ bool ProcessYUVPyramid(const uint8_t* planeIn, uint8_t* planeOut, int32_t width,
                        const LMVNProfile* profile, const uint8_t* sqrtTable,
                        const uint8_t* orientTable, const uint8_t* clampTable,
                        int32_t* ditherIndex, const uint8_t* dither4, const uint8_t* dither5) {
-    if (!profile || !planeIn || !planeOut || levels < 1 || levels > 4) return false;
-    if (width % (1 << levels) || height % (1 << levels) || (width >> levels) < 2 ||
-        (height >> levels) < 2)
-        return false;
-    const LMVNDetailControls dc = NoiseDetailControls(detail);
-    const size_t size = static_cast<size_t>(width) * height;
-
-    // Level copies 1..levels-1, then the working planes.
-    size_t copiesSize = 0;
-    for (int32_t i = 1; i < levels; ++i) copiesSize += size >> (2 * i);
-    NoiseBuffer work(copiesSize + size * 5 + size / 4);
-    if (!work) return false;
-    uint8_t* copies[4] = {nullptr, nullptr, nullptr, nullptr};
-    uint8_t* p = work.get();
-    for (int32_t i = 1; i < levels; ++i) {
-        copies[i] = p;
-        p += size >> (2 * i);
-    }
-    uint8_t* detailPlane = p;
-    uint8_t* lowPass = detailPlane + size;
-    uint8_t* orientation = lowPass + size;
-    uint8_t* scratchMask = orientation + size;
-    uint8_t* tmp = scratchMask + size;
-    uint8_t* coarseMask = tmp + size;  // quarter size
-
-    // Reduce.
-    std::memcpy(planeOut, planeIn, size);
-    for (int32_t i = 0; i < levels; ++i) {
-        Transform2DByte(planeOut, width >> i, height >> i, ditherIndex, dither5);
-        if (i + 1 < levels) std::memcpy(copies[i + 1], planeOut, size >> (2 * (i + 1)));
-    }
-    std::memset(coarseMask, 0, size / 4);
-    std::memset(orientation, kNoOrientation, size);
-
-    for (int32_t i = levels - 1; i >= 0; --i) {
-        const int32_t j = levels - 1 - i;
-        const int32_t w = width >> i, h = height >> i;
-        const size_t n = static_cast<size_t>(w) * h;
-        const uint8_t* level = i == 0 ? planeIn : copies[i];
-        double k;
-        const double* sigmaRow;
-        if (channel == 0) {
-            k = profile->gainY[j], sigmaRow = profile->sigmaY[j];
-        } else if (channel == 1) {
-            k = profile->gainU[j], sigmaRow = profile->sigmaU[j];
-        } else {
-            k = profile->gainV[j], sigmaRow = profile->sigmaV[j];
-        }
-        // Low-pass plane of this level and its detail.
-        expandPlane(planeOut, w / 2, h / 2, lowPass, tmp, ditherIndex, dither4, dither5);
-        for (size_t q = 0; q < n; ++q) detailPlane[q] = clampTable[level[q] - lowPass[q] + 255];
-        const int32_t passes = i <= 1 ? dc.passes : i == 2 ? dc.passes2 : 0;
-
-        if (channel == 0) {
-            std::memset(scratchMask, 0, n);
-            if (!FilterLuminosity(i > 0 ? scratchMask : nullptr, detailPlane, lowPass, level,
-                                  coarseMask, orientation, w, h, sigmaRow, passes, k * dc.a0,
-                                  k * dc.b0, dc.t, dc.u, scale, sqrtTable, orientTable))
-                return false;
-            if (i > 0)
-                for (size_t q = 0; q < n; ++q)
-                    coarseMask[q] = (detailPlane[q] != 127 && scratchMask[q]) ? 255 : 0;
-        } else if (i > 0) {
-            if (!filterChromaLevel(detailPlane, lowPass, level, w, h, sigmaRow, k, dc, passes,
-                                   sqrtTable, orientTable))
-                return false;
-        } else {
-            // Chroma drops its finest detail.
-            std::memcpy(planeOut, lowPass, n);
-            continue;
-        }
-        for (size_t q = 0; q < n; ++q) planeOut[q] = clamp255(lowPass[q] + detailPlane[q] - 127);
-    }
-    return true;
+    return processPyramid(planeIn, planeOut, width, height, levels, channel, scale, detail,
+                          profile, sqrtTable, orientTable, clampTable, ditherIndex, dither4,
+                          dither5, nullptr);
 }
 
 int32_t NoiseFilterInternal(uint8_t* pixels, uint8_t layout, int32_t width, int32_t height,

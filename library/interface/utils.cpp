@@ -84,6 +84,21 @@ int32_t checkImage(const LMVIMAGE* image) {
     return LMV_OK;
 }
 
+// A kit image over the pixels of an 8-bit image or byte plane of mode m ("RGB" or "RGBa"), in
+// place; no bands for another mode or rows shorter than the mode's pixels.
+KitImage kitView(const LMVIMAGE* image, const char* mode) {
+    KitImage view{};
+    const int32_t bands = std::strcmp(mode, "RGBa") == 0 ? 4 : (std::strcmp(mode, "RGB") == 0 ? 3 : 0);
+    if (bands == 0 || static_cast<int64_t>(image->width) * bands > image->stride) return view;
+    std::strncpy(view.mode, mode, sizeof(view.mode) - 1);
+    view.bands = bands;
+    view.xsize = image->width;
+    view.ysize = image->height;
+    view.linesize = image->stride;
+    view.block = static_cast<uint8_t*>(image->data);
+    return view;
+}
+
 // Loads an 8-bit image or byte plane into a new kit image of mode m; null when short of memory.
 KitPtr load(const LMVIMAGE* image, const char* mode) {
     KitPtr kit(kitNew(mode, image->width, image->height));
@@ -157,12 +172,9 @@ void resize8(const LMVIMAGE* source, LMVIMAGE* destination, const char* mode) {
 
 bool gaussianBlur8(LMVIMAGE* plane, const char* mode, float radius) {
     if (!plane || !plane->data) return false;
-    KitPtr in = load(plane, mode);
-    if (!in) return false;
-    KitPtr out(kitNew(mode, plane->width, plane->height));
-    if (!out || !kitGaussianBlur(out.get(), in.get(), radius, 3)) return false;
-    RGBFromImaging(plane, out.get(), mode);
-    return true;
+    // Blurred where the samples are: the kit's rows are plain copies of the plane's.
+    KitImage view = kitView(plane, mode);
+    return view.bands > 0 && kitGaussianBlur(&view, &view, radius, 3);
 }
 
 void toRGB8(const LMVIMAGE* source, LMVIMAGE* destination) {
@@ -278,13 +290,7 @@ int LMV_Sharpen(LMVIMAGE* image, int percent, int threshold, float radius) {
     const PixelLayout l = layoutOf(image->format);
     if (!l.is16) {
         // Sharpened where the pixels are: the kit's rows are plain copies of the image's.
-        KitImage in{};
-        std::strncpy(in.mode, l.mode, sizeof(in.mode) - 1);
-        in.bands = l.channels;
-        in.xsize = image->width;
-        in.ysize = image->height;
-        in.linesize = image->stride;
-        in.block = static_cast<uint8_t*>(image->data);
+        KitImage in = kitView(image, l.mode);
         return kitUnsharpMask(&in, &in, radius, percent, threshold) ? LMV_OK : LMV_ERR_NO_MEMORY;
     }
     LMVIMAGE high, low;

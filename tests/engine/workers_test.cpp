@@ -56,6 +56,59 @@ TEST(Workers, RunWorkersDoesEverySlice) {
     }
 }
 
+// Counts how many jobs run at once.
+struct Concurrency {
+    std::atomic<int> now{0}, most{0};
+    void enter() {
+        const int n = ++now;
+        int seen = most.load();
+        while (n > seen && !most.compare_exchange_weak(seen, n)) {
+        }
+    }
+    void leave() { --now; }
+};
+
+TEST(Workers, JobsAndGroupsRunEveryIndexOnceOnAtMostTheirThreads) {
+    for (int32_t threads : {1, 2, 5, 16}) {
+        SCOPED_TRACE(threads);
+        Concurrency jobs;
+        std::vector<std::atomic<int>> runs(37);
+        runJobs(37, threads, [&](int32_t i) {
+            jobs.enter();
+            ++runs[i];
+            jobs.leave();
+        });
+        for (const auto& r : runs) EXPECT_EQ(r.load(), 1);
+        EXPECT_LE(jobs.most.load(), threads);
+
+        // Every top job hands out a group of three; a group is whole when runGroup returns.
+        TaskPool pool(threads);
+        Concurrency work;
+        std::vector<std::atomic<int>> tops(9), items(27);
+        std::atomic<int> unfinished{0};
+        pool.run(9, [&](int32_t k) {
+            work.enter();
+            ++tops[k];
+            work.leave();
+            pool.runGroup(3, [&](int32_t c) {
+                work.enter();
+                ++items[k * 3 + c];
+                work.leave();
+            });
+            for (int32_t c = 0; c < 3; ++c)
+                if (items[k * 3 + c].load() != 1) ++unfinished;
+        });
+        for (const auto& t : tops) EXPECT_EQ(t.load(), 1);
+        for (const auto& i : items) EXPECT_EQ(i.load(), 1);
+        EXPECT_EQ(unfinished.load(), 0);
+        EXPECT_LE(work.most.load(), threads);
+    }
+    bool ran = false;
+    runJobs(0, 4, [&](int32_t) { ran = true; });
+    TaskPool(4).run(0, [&](int32_t) { ran = true; });
+    EXPECT_FALSE(ran);
+}
+
 TEST(Workers, NumCores) {
     EXPECT_GE(WorkerThread::NumCores(), 1);
     EXPECT_EQ(WorkerThread::NumCoresFrom([](int) -> long { return -1; }, 0), 1);
