@@ -415,11 +415,9 @@ void toneRow(int16_t* m, const int16_t* d, int32_t width, const DetailWeights::L
     const __m128i zero = _mm_setzero_si128();
     const __m128 top = _mm_set1_ps(255.0f);
     const float* pairs = weights.pairs;
-    // Levels of four lanes: idx are the levels, i the weight indices (both 16-bit lanes k..k+3).
-    const auto four = [&](__m128i idx, __m128i i, int k) {
-        alignas(16) uint16_t l[8], w[8];
-        _mm_store_si128(reinterpret_cast<__m128i*>(l), idx);
-        _mm_store_si128(reinterpret_cast<__m128i*>(w), i);
+    alignas(16) uint16_t l[8], w[8];
+    // Levels of lanes k..k+3: idx and l are the levels, w the weight indices.
+    const auto four = [&](__m128i idx, int k) {
         const __m128 t0 = _mm_setr_ps(pairs[2 * w[k]], pairs[2 * w[k + 1]], pairs[2 * w[k + 2]],
                                       pairs[2 * w[k + 3]]);
         const __m128 t1 = _mm_setr_ps(pairs[2 * w[k] + 1], pairs[2 * w[k + 1] + 1],
@@ -441,7 +439,9 @@ void toneRow(int16_t* m, const int16_t* d, int32_t width, const DetailWeights::L
             _mm_srli_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m + x)), 7);
         const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
         const __m128i i = _mm_sub_epi16(_mm_min_epi16(_mm_max_epi16(dv, from), to), from);
-        const __m128i levels = _mm_packs_epi32(four(idx, i, 0), four(idx, i, 4));
+        _mm_store_si128(reinterpret_cast<__m128i*>(l), idx);
+        _mm_store_si128(reinterpret_cast<__m128i*>(w), i);
+        const __m128i levels = _mm_packs_epi32(four(idx, 0), four(idx, 4));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(m + x), _mm_slli_epi16(levels, 7));
     }
 #endif
@@ -450,7 +450,7 @@ void toneRow(int16_t* m, const int16_t* d, int32_t width, const DetailWeights::L
 }
 
 // The tone curves blended by detail, the rescaling to the toned map and, when asked, the skin
-// tones, one row after the other while the row is in the cache.
+// tones of a strip, one row after the other while the row is in the cache.
 void toneRescaleRows(const LumoraImageTransfer* image, int16_t* map, int32_t mapPitch,
                      const int16_t* detail, int32_t detailPitch,
                      const DetailWeights::Lookup weights, const float* first, const float* second,
@@ -514,9 +514,9 @@ int32_t ApplyImageUnifiedParam8(
 
     // A tile with its detail given, nothing to report and the plain rescaling runs in strips of
     // rows: every stage up to the skin tones on one strip, then the next, with one strip's map.
-    const bool inStrips = !blob && !progress && givenDetail && iVibrancy != 0 && bContrast &&
-                          (bSharpen || eBiasMode != 4) && eBiasMode != 4 &&
-                          !(eBiasMode >= 1 && eBiasMode <= 3);
+    const bool inStrips = !blob && !progress && (givenDetail || cacheUsable(p, imageScale)) &&
+                          iVibrancy != 0 && bContrast && (bSharpen || eBiasMode != 4) &&
+                          eBiasMode != 4 && !(eBiasMode >= 1 && eBiasMode <= 3);
     const int32_t mapRows = inStrips ? std::min(height, kStripRows) : height;
 
     // Buffers.
@@ -546,6 +546,20 @@ int32_t ApplyImageUnifiedParam8(
     if (bHighlightPreservation && iHighlightPreservation > 0)
         preserveHighlights(first, iHighlightPreservation);
 
+    // The tile's detail: the plane given, else the cache resampled to the tile when it can be
+    // read (none without); false when memory runs out.
+    const int16_t* detail = givenDetail;
+    int32_t detailPitch = givenPitch;
+    const auto resampleOwnDetail = [&]() {
+        if (detail || !cacheUsable(p, imageScale)) return true;
+        int16_t* own = allocArray<int16_t>(buffers, int64_t{mapPitch} * height);
+        if (!own) return false;
+        resampleDetail(p, own, width, height, mapPitch, imageScale, xOffset, yOffset);
+        detail = own;
+        detailPitch = mapPitch;
+        return true;
+    };
+
     // First pass: cast removal, levels, maximum-channel map.
     const bool cast = bAbnormalTintRemoval && p->tintDetected[eTintMode] != 0;
     const int32_t bands = blob ? std::min(std::max(innerThreads, 1), kMaxBands) : 1;
@@ -559,6 +573,7 @@ int32_t ApplyImageUnifiedParam8(
                         : levelTable(view, from, map, mapPitch, table, bands);
         };
         if (inStrips) {
+            if (!resampleOwnDetail()) return 0;
             const DetailWeights weights(static_cast<float>(p->localContrastLo),
                                         static_cast<float>(p->localContrastHi));
             for (int32_t y = 0; y < height; y += kStripRows) {
@@ -572,7 +587,7 @@ int32_t ApplyImageUnifiedParam8(
                                   strip.stride};
                 if (!firstPass(&strip, from)) return 0;
                 toneRescaleRows(&strip, map, mapPitch,
-                                givenDetail + static_cast<ptrdiff_t>(y) * givenPitch, givenPitch,
+                                detail + static_cast<ptrdiff_t>(y) * detailPitch, detailPitch,
                                 weights.lookup(), first, second, bInfrared != 0, fInfrared);
             }
             return finish();
@@ -598,7 +613,6 @@ int32_t ApplyImageUnifiedParam8(
     if (cancelled(progress, context, 1)) return 0;
 
     // Tone curves on the map.
-    bool rowsDone = false;  // the stages up to the skin tones ran row by row
     if (bContrast) {
         if (!p->localContrastValid && blob && width == p->analysedWidth &&
             height == p->analysedHeight && mapPitch == p->alignedWidth) {
@@ -606,32 +620,16 @@ int32_t ApplyImageUnifiedParam8(
                 return 0;
         }
         if (bSharpen || eBiasMode != 4) {
-            const int16_t* detail = givenDetail;
-            int32_t detailPitch = givenPitch;
-            if (!detail && cacheUsable(p, imageScale)) {
-                int16_t* own = allocArray<int16_t>(buffers, int64_t{mapPitch} * height);
-                if (!own) return 0;
-                resampleDetail(p, own, width, height, mapPitch, imageScale, xOffset, yOffset);
-                detail = own;
-                detailPitch = mapPitch;
-            }
+            if (!resampleOwnDetail()) return 0;
             // The map holds levels x 128, so m / 128 is the level itself.
             if (detail) {
                 const DetailWeights weights(static_cast<float>(p->localContrastLo),
                                             static_cast<float>(p->localContrastHi));
                 const DetailWeights::Lookup w = weights.lookup();
-                // Without steps to report, the plain rescaling and the skin tones follow in the
-                // same pass.
-                if (!progress && eBiasMode != 4 && !(eBiasMode >= 1 && eBiasMode <= 3)) {
-                    toneRescaleRows(image, map, mapPitch, detail, detailPitch, w, first, second,
-                                    bInfrared != 0, fInfrared);
-                    rowsDone = true;
-                } else {
-                    for (int32_t y = 0; y < height; ++y)
-                        toneRow(map + static_cast<ptrdiff_t>(y) * mapPitch,
-                                detail + static_cast<ptrdiff_t>(y) * detailPitch, width, w, first,
-                                second);
-                }
+                for (int32_t y = 0; y < height; ++y)
+                    toneRow(map + static_cast<ptrdiff_t>(y) * mapPitch,
+                            detail + static_cast<ptrdiff_t>(y) * detailPitch, width, w, first,
+                            second);
             } else {
                 // Without a cache the blend keeps the first curve.
                 int16_t toned[256];
@@ -654,7 +652,7 @@ int32_t ApplyImageUnifiedParam8(
     if (cancelled(progress, context, 2) || cancelled(progress, context, 3)) return 0;
 
     // Exposure bias; modes outside the bias curves rescale to the map like BIAS_NONE.
-    if (eBiasMode != 4 && !rowsDone) {
+    if (eBiasMode != 4) {
         if (eBiasMode >= 1 && eBiasMode <= 3)
             Bias8S(image->red, image->green, image->blue, map, width, height, mapPitch,
                    image->bytesPerPixel, image->stride, eBiasMode, fBiasScale);
@@ -664,7 +662,7 @@ int32_t ApplyImageUnifiedParam8(
     }
     if (cancelled(progress, context, 4)) return 0;
 
-    if (bInfrared && !rowsDone)
+    if (bInfrared)
         sdf_modi_skin_ia8(image->red, image->green, image->blue, height, width,
                           image->bytesPerPixel, image->stride, fInfrared);
     if (cancelled(progress, context, 5)) return 0;
