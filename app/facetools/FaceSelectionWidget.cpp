@@ -213,7 +213,8 @@ void FaceSelectionWidget::on_controlPointsCheckBox_toggled(bool bOn) {
 }
 
 void FaceSelectionWidget::modelFaceAdd(SFBFace face) {
-    if (isUnderCreation(face) || face.editing) {
+    // A face under creation or being edited is not listed yet.
+    if (face.editing) {
         m_createdFaceValid = face.isValid();
     } else {
         if (m_faceItems.isEmpty())
