@@ -75,7 +75,8 @@ TEST(UtilsMemoryDeathTest, ShortageLeavesPixelsUnchanged) {
     LMVIMAGE out16{w, h, w * 6, LMV_FMT_RGB16, dst16.data()};
     expectRefusedUnchanged(dst16, [&] { return LMV_Resize(&in16, &out16); }, {16, 60});
 
-    expectRefusedUnchanged(src, [&] { return LMV_Sharpen(&in, 100, 0, 2.0f); }, {16, 26});
+    // 8-bit sharpening takes one scratch band of under 1 MB per worker, all before it writes.
+    expectRefusedUnchanged(src, [&] { return LMV_Sharpen(&in, 100, 0, 2.0f); }, {0, 2});
     expectRefusedUnchanged(src16, [&] { return LMV_Sharpen(&in16, 100, 0, 2.0f); }, {16, 60});
     expectRefusedUnchanged(src,
                            [&] {
