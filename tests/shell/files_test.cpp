@@ -22,6 +22,7 @@
 #include "FileUtils.h"
 #include "MessageBoxDialog.h"
 #include "shell_test_support.h"
+#include "../support/file_dialogs.h"
 
 namespace {
 
@@ -413,7 +414,7 @@ TEST_F(DebuggingData, SavedArchiveIsReportedWithALink) {
     whenModalShown([&](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         ASSERT_TRUE(dialog);
-        dialog->selectFile(archive);
+        testsupport::choosePath(dialog, archive);
         QMetaObject::invokeMethod(dialog, "accept");
         whenModalShown([&](QWidget* box) {
             auto* message = qobject_cast<MessageBoxDialog*>(box);

@@ -19,6 +19,7 @@
 #include "JobDialog.h"
 #include "SettingsStore.h"
 #include "periphery_support.h"
+#include "../../support/file_dialogs.h"
 
 namespace {
 
@@ -276,34 +277,47 @@ TEST_F(JobDialogTest, OnlyTheLastTenFoldersAreStored) {
 }
 
 // Picks `folder` in the folder dialog that opens next.
+// Folders to pick live in a private parent: the dialog lists the parent of what it selects, and
+// a busy shared /tmp would keep its model refreshing.
+struct QuietFolders {
+    QTemporaryDir base;
+    QString make(const QString& name) const {
+        const QString path = base.path() + "/" + name;
+        QDir().mkpath(path);
+        return path;
+    }
+};
+
 void pickFolder(const QString& folder) {
     whenModal<QFileDialog>([folder](QFileDialog* dialog) {
-        dialog->selectFile(folder);
+        testsupport::choosePath(dialog, folder);
         static_cast<QDialog*>(dialog)->accept();
     });
 }
 
 TEST_F(JobDialogTest, PickedFoldersKeepTheirPlace) {
-    QTemporaryDir first, second;
+    QuietFolders folders;
+    const QString first = folders.make("first"), second = folders.make("second");
     auto d = open();
     child<QRadioButton>(*d, "outSpecifyFolderRadioButton")->setChecked(true);
     auto* outputs = child<QComboBox>(*d, "lastOutputFoldersComboBox");
     auto* choose = child<QPushButton>(*d, "chooseOutputFolderButton");
-    pickFolder(first.path());
+    pickFolder(first);
     choose->click();
-    pickFolder(second.path());
+    pickFolder(second);
     choose->click();
-    EXPECT_EQ(items(outputs), QStringList({first.path(), second.path()}));
+    EXPECT_EQ(items(outputs), QStringList({first, second}));
     EXPECT_EQ(outputs->currentIndex(), 1);
-    pickFolder(first.path());
+    pickFolder(first);
     choose->click();
-    EXPECT_EQ(items(outputs), QStringList({first.path(), second.path()}));
+    EXPECT_EQ(items(outputs), QStringList({first, second}));
     EXPECT_EQ(outputs->currentIndex(), 0);
     EXPECT_TRUE(okEnabled(*d));
 }
 
 TEST_F(JobDialogTest, AnUnwritableFolderIsRefusedAndThePickerReturns) {
-    QTemporaryDir good;
+    QuietFolders folders;
+    const QString good = folders.make("good");
     auto d = open();
     child<QRadioButton>(*d, "origSpecifyFolderRadioButton")->setChecked(true);
     auto* originals = child<QComboBox>(*d, "lastOriginalFoldersComboBox");
@@ -315,7 +329,7 @@ TEST_F(JobDialogTest, AnUnwritableFolderIsRefusedAndThePickerReturns) {
         whenModal<QMessageBox>(
             [&](QMessageBox* box) {
                 warning = box->text() + "|" + box->informativeText();
-                pickFolder(good.path());
+                pickFolder(good);
                 box->accept();
             },
             &warned);
@@ -324,7 +338,7 @@ TEST_F(JobDialogTest, AnUnwritableFolderIsRefusedAndThePickerReturns) {
     EXPECT_TRUE(warned);
     EXPECT_EQ(warning, "You don't have write permissions for this folder.|Please select a "
                        "different one.");
-    EXPECT_EQ(items(originals), QStringList({good.path()}));
+    EXPECT_EQ(items(originals), QStringList({good}));
 }
 
 TEST_F(JobDialogTest, FolderWriteTest) {

@@ -15,6 +15,7 @@
 #include "PresetActions.h"
 #include "QLMVParams.h"
 #include "periphery_support.h"
+#include "../../support/file_dialogs.h"
 
 namespace {
 
@@ -205,7 +206,7 @@ QString exportThrough(PresetActions& actions, SharedPreset preset, const QString
             message = box->message();
             box->buttonTypeToButton(MessageBoxDialog::Ok)->click();
         });
-        dialog->selectFile(file);
+        testsupport::choosePath(dialog, file);
         static_cast<QDialog*>(dialog)->accept();
     });
     actions.onExportToAPI(preset);

@@ -28,6 +28,7 @@
 #include "OpenFileManager.h"
 #include "Startup.h"
 #include "periphery_support.h"
+#include "../../support/file_dialogs.h"
 
 namespace {
 
@@ -163,7 +164,7 @@ TEST_F(WindowPeriphery, OpenInJobModeChoosesASourceFolder) {
     QString title;
     whenModal<QFileDialog>([&](QFileDialog* dialog) {
         title = dialog->windowTitle();
-        dialog->selectFile(root + "/in");
+        testsupport::choosePath(dialog, root + "/in");
         static_cast<QDialog*>(dialog)->accept();
     });
     bool shown = false;

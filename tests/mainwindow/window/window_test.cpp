@@ -20,6 +20,7 @@
 #include "MessageBoxDialog.h"
 #include "OpenFileManager.h"
 #include "window_support.h"
+#include "../../support/file_dialogs.h"
 
 namespace {
 
@@ -97,10 +98,7 @@ TEST_F(WindowTest, OpenThroughTheFileDialogShowsTheCorrectedImage) {
         // choose and accept until it closes.
         auto* retry = new QTimer(dialog);
         QObject::connect(retry, &QTimer::timeout, dialog, [dialog, path] {
-            if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-                name->setText(path);
-            else
-                dialog->selectFile(path);
+            testsupport::choosePath(dialog, path);
             QMetaObject::invokeMethod(dialog, "accept");
         });
         retry->start(100);
