@@ -227,14 +227,18 @@ bool filterChromaLevel(uint8_t* detail, const uint8_t* lowPass, const uint8_t* l
         return false;
     std::swap(orient, scratch);  // the counted classes become the orientations
     forRowBands(pool, height, [&](int32_t y0, int32_t y1) {
-        for (size_t i = static_cast<size_t>(y0) * width; i < static_cast<size_t>(y1) * width;
-             ++i) {
-            const int32_t z = coherence[i] * prob[i];
-            if (z < zCore && std::abs(detail[i] - 127) < threshold[i]) {
-                detail[i] = 127;
-                orient[i] = kNoOrientation;
+        // Local copies: byte stores could otherwise alias the captured variables.
+        uint8_t *const det = detail, *const ori = orient;
+        const uint8_t *const coh = coherence, *const pr = prob, *const thr = threshold;
+        const int32_t core = zCore, coherent = zCoherent, limit = pLimit;
+        const size_t end = static_cast<size_t>(y1) * width;
+        for (size_t i = static_cast<size_t>(y0) * width; i < end; ++i) {
+            const int32_t z = coh[i] * pr[i];
+            if (z < core && std::abs(det[i] - 127) < thr[i]) {
+                det[i] = 127;
+                ori[i] = kNoOrientation;
             }
-            if (z < zCoherent && prob[i] > pLimit) orient[i] = kNoOrientation;
+            if (z < coherent && pr[i] > limit) ori[i] = kNoOrientation;
         }
         return true;
     });
@@ -333,21 +337,27 @@ bool filterLuminosity(uint8_t* edgeMask, uint8_t* detail, const uint8_t* lowPass
     // 4. Edges stay, noise is cored, weak edges next to coarse edges follow them.
     const int32_t coarseWidth = width / 2;
     forRowBands(pool, height, [&](int32_t y0, int32_t y1) {
+        // Local copies: byte stores could otherwise alias the captured variables.
+        uint8_t *const mask = edgeMask, *const det = detail, *const ori = orient;
+        const uint8_t *const pr = prob, *const coh = coherence, *const st = strong;
+        const uint8_t *const wp = weakProb, *const coarse = coarseEdgeMask,
+                      *const coarseOri = orientation;
+        const int32_t w = width, cw = coarseWidth, edge = t1, weakEdge = t2, coherent = t3,
+                      limit = dl;
         for (int32_t y = y0; y < y1; ++y) {
-            for (int32_t x = 0; x < width; ++x) {
-                const size_t i = static_cast<size_t>(y) * width + x;
-                const int32_t ac = prob[i] * coherence[i];
-                if (ac >= t1) {
-                    if (edgeMask) edgeMask[i] = 255;
-                    if (ac < t3 && prob[i] > dl) orient[i] = kNoOrientation;
-                } else if (std::abs(detail[i] - 127) < strong[i]) {
-                    const size_t q = static_cast<size_t>(y / 2) * coarseWidth + x / 2;
-                    if (coarseEdgeMask && coarseEdgeMask[q] &&
-                        weakProb[i] * coherence[i] >= t2) {
-                        orient[i] = orientation[q];
+            for (int32_t x = 0; x < w; ++x) {
+                const size_t i = static_cast<size_t>(y) * w + x;
+                const int32_t ac = pr[i] * coh[i];
+                if (ac >= edge) {
+                    if (mask) mask[i] = 255;
+                    if (ac < coherent && pr[i] > limit) ori[i] = kNoOrientation;
+                } else if (std::abs(det[i] - 127) < st[i]) {
+                    const size_t q = static_cast<size_t>(y / 2) * cw + x / 2;
+                    if (coarse && coarse[q] && wp[i] * coh[i] >= weakEdge) {
+                        ori[i] = coarseOri[q];
                     } else {
-                        detail[i] = 127;
-                        orient[i] = kNoOrientation;
+                        det[i] = 127;
+                        ori[i] = kNoOrientation;
                     }
                 }
             }
@@ -420,8 +430,12 @@ bool processPyramid(const uint8_t* planeIn, uint8_t* planeOut, int32_t width, in
         // Low-pass plane of this level and its detail.
         expandPlane(planeOut, w / 2, h / 2, lowPass, tmp, ditherIndex, dither4, dither5);
         forRowBands(pool, h, [&](int32_t y0, int32_t y1) {
-            for (size_t q = static_cast<size_t>(y0) * w; q < static_cast<size_t>(y1) * w; ++q)
-                detailPlane[q] = clampTable[level[q] - lowPass[q] + 255];
+            // Local copies: byte stores could otherwise alias the captured variables.
+            uint8_t* const out = detailPlane;
+            const uint8_t *const in = level, *const low = lowPass, *const clamp = clampTable;
+            const size_t end = static_cast<size_t>(y1) * w;
+            for (size_t q = static_cast<size_t>(y0) * w; q < end; ++q)
+                out[q] = clamp[in[q] - low[q] + 255];
             return true;
         });
         const int32_t passes = i <= 1 ? dc.passes : i == 2 ? dc.passes2 : 0;
@@ -445,8 +459,11 @@ bool processPyramid(const uint8_t* planeIn, uint8_t* planeOut, int32_t width, in
             continue;
         }
         forRowBands(pool, h, [&](int32_t y0, int32_t y1) {
-            for (size_t q = static_cast<size_t>(y0) * w; q < static_cast<size_t>(y1) * w; ++q)
-                planeOut[q] = clamp255(lowPass[q] + detailPlane[q] - 127);
+            uint8_t* const out = planeOut;
+            const uint8_t *const low = lowPass, *const det = detailPlane;
+            const size_t end = static_cast<size_t>(y1) * w;
+            for (size_t q = static_cast<size_t>(y0) * w; q < end; ++q)
+                out[q] = clamp255(low[q] + det[q] - 127);
             return true;
         });
     }
