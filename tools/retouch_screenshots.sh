@@ -17,7 +17,7 @@ mkdir -p "$out"
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 cp /usr/share/doc/opencv-doc/examples/data/messi5.jpg "$home/portrait.jpg"
-open_panels="ShowFaceTool ShowEyesTool ShowSkinTool ShowRetouchingTool ShowSkinToneTool"
+open_panels="ShowFaceSelectionTool ShowFaceTool ShowEyesTool ShowSkinTool ShowRetouchingTool ShowSkinToneTool"
 # picture name, tab index, scale factor[, settings keys of the open panels[, screen points
 # "x,y ..." clicked before the picture is taken]]
 shoot() {

@@ -98,9 +98,12 @@ struct RAWAdjustmentsWidget::Form {
         grid->addWidget(frame_2, 1, 0, 1, 3);
         RawLensCheckBox = new QCheckBox(RAWAdjustmentsWidget::tr("Lens Correction"), groupBox);
         RawLensCheckBox->setObjectName(QStringLiteral("RawLensCheckBox"));
-        RawLensCheckBox->setMinimumWidth(140);
+        // At least 140 wide, and never narrower than its text: the camera name gives way.
+        RawLensCheckBox->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+        grid->setColumnMinimumWidth(0, 140);
         grid->addWidget(RawLensCheckBox, 3, 0);
-        RawCameraLabel = new QLabel(RAWAdjustmentsWidget::tr("camera not identified"), groupBox);
+        RawCameraLabel =
+            new ElidedLabel(RAWAdjustmentsWidget::tr("camera not identified"), groupBox);
         RawCameraLabel->setObjectName(QStringLiteral("RawCameraLabel"));
         RawCameraLabel->setMaximumWidth(164);
         RawCameraLabel->setFixedHeight(22);

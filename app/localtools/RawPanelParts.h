@@ -3,12 +3,12 @@
 #ifndef KESTRUM_RAWPANELPARTS_H
 #define KESTRUM_RAWPANELPARTS_H
 
+#include <QLabel>
 #include <QString>
 
 class QCheckBox;
 class QFrame;
 class QHBoxLayout;
-class QLabel;
 class QPushButton;
 class QRadioButton;
 class QToolButton;
@@ -26,6 +26,23 @@ struct RawPanelHeader {
     // the title and the help button through `layout` before `finish`.
     static RawPanelHeader build(QWidget* parent, const QString& title);
     void finish();
+};
+
+// A one-line label that shortens its text with "…" when it is too narrow, and then shows the
+// whole text as its tool tip. text() stays the whole text.
+class ElidedLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override;
+    // Whether the text is drawn shortened at the current width.
+    bool isElided() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    QString shownText() const;
 };
 
 QLabel* rawPanelLabel(QWidget* parent, const char* objectName, const QString& text);

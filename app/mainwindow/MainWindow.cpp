@@ -21,6 +21,7 @@
 #include "AppStateManager.h"
 #include "CategoryBroadcaster.h"
 #include "Environment.h"
+#include "FaceSelectionWidget.h"
 #include "ImageLoader.h"
 #include "LookGroup.h"
 #include "MainWindowForm.h"
@@ -226,6 +227,7 @@ MainWindow::MainWindow(QLMVPlatform*, QLMVParams*, MainWindowOptions* options, Q
     ui->quickCorrectWidget->setQuickCorrectValue(QuickCorrectStrength, 100);
 
     connectPanels();
+    connectFaceSelection();
     connectToolPanels();
     connectLocalTools();
     connectViewButtons();
@@ -577,6 +579,10 @@ void MainWindow::onCropModeChange(bool enabled, bool userTriggered) {
     ui->actionDualView->setEnabled(!enabled);
     ui->actionSingleView->setEnabled(!enabled);
     ui->actionSixUpView->setEnabled(!enabled);
+    if (ui->faceSelectionWidget) {
+        ui->faceSelectionWidget->toggleFaceSelectionEnabled(!enabled);
+        ui->faceSelectionWidget->setSuspendFaceAddition(enabled);
+    }
 }
 
 ImageArea* MainWindow::firstArea() const {

@@ -344,6 +344,10 @@ private:
     void connectFilmStrip();
     void followThumbnail(const SharedLmvImage& image);
     void onCropModeChange(bool enabled, bool userTriggered);
+    // The face selection panel: zoom to a picked face, and its faces model (MainWindowFaces.cpp).
+    void connectFaceSelection();
+    void zoomToFace(const QRect& face);
+    void connectFaceSelectionToImage(const SharedLmvImage& image);
     // The crop panel, its crop presets and their folder (MainWindowCrop.cpp).
     void setupCropPanel();
     void applyCropSettings();

@@ -15,6 +15,7 @@
 #include "AicolorWidget.h"
 #include "CropWidgetV2.h"
 #include "EyesWidget.h"
+#include "FaceSelectionWidget.h"
 #include "FaceWidget.h"
 #include "FloatingWidget.h"
 #include "GenericToolWidget.h"
@@ -117,6 +118,7 @@ void MainWindow::connectCurrentImage() {
     const SharedLmvImage image = m_currentImage;
     if (!image)
         return;
+    connectFaceSelectionToImage(image);
     applyCropSettings();
     m_currentImageConnections.append(
         connect(image.data(), &LmvImage::requestStateChange, this,
@@ -146,6 +148,8 @@ void MainWindow::broadcastCurrentPresets() {
 
 void MainWindow::disconnectCurrentImage() {
     // The window's teardown disconnects after its form is gone.
+    if (ui && ui->faceSelectionWidget)
+        ui->faceSelectionWidget->setSFBFacesModel(nullptr);
     if (ui && ui->jobPostprocessingWidget)
         ui->jobPostprocessingWidget->readParams(nullptr);
     for (const QMetaObject::Connection& connection : m_currentImageConnections)

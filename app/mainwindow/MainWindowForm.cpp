@@ -8,6 +8,7 @@
 #include "CropWidgetV2.h"
 #include "DetailsWidget.h"
 #include "EyesWidget.h"
+#include "FaceSelectionWidget.h"
 #include "FaceWidget.h"
 #include "MakeupWidget.h"
 #include "FilmStripWidget.h"
@@ -518,13 +519,16 @@ void MainWindow::setupUi(QMainWindow* window) {
             "scrollAreaWidgetContentsRetouch", verticalLayout_Retouch, "verticalLayout_Retouch",
             verticalSpacer_retouch,
             icon(":/Style/Images/tab2-off.svg", ":/Style/Images/tab2-on.svg"));
+    faceSelectionWidget = named(new FaceSelectionWidget(scrollAreaWidgetContentsRetouch),
+                                "faceSelectionWidget");
     retouchingWidget =
         named(new RetouchingWidget(scrollAreaWidgetContentsRetouch), "retouchingWidget");
     eyesWidget = named(new EyesWidget(scrollAreaWidgetContentsRetouch), "eyesWidget");
     faceWidget = named(new FaceWidget(scrollAreaWidgetContentsRetouch), "faceWidget");
     skinWidget = named(new SkinWidget(scrollAreaWidgetContentsRetouch), "skinWidget");
     makeupWidget = named(new MakeupWidget(scrollAreaWidgetContentsRetouch), "makeupWidget");
-    for (QWidget* panel : {static_cast<QWidget*>(retouchingWidget),
+    for (QWidget* panel : {static_cast<QWidget*>(faceSelectionWidget),
+                           static_cast<QWidget*>(retouchingWidget),
                            static_cast<QWidget*>(eyesWidget), static_cast<QWidget*>(faceWidget),
                            static_cast<QWidget*>(skinWidget), static_cast<QWidget*>(makeupWidget)})
         verticalLayout_Retouch->insertWidget(verticalLayout_Retouch->count() - 1, panel);

@@ -246,11 +246,13 @@ TEST(CropPresetSync, OutsideEditsReloadOnlyWhileWatching) {
 TEST(CropPresetSync, OwnWritesAreNotReloaded) {
     Synced s;
     ASSERT_TRUE(QTest::qWaitFor([&] { return s.sync.isWatching(); }, 2000));
+    // A quiet period long enough that a loaded machine still writes the next file inside it.
+    s.sync.setDelays(150, 1000);
     QSignalSpy reloaded(&s.registry, &CropPresetManager::presetsChanged);
     s.registry.appendPreset(named("Own"));
     QTest::qWait(50);
     writeFile(s.folder + "/within-quiet.crop", presetXml("Quiet"));  // lost as well
-    QTest::qWait(250);
+    QTest::qWait(1250);
     EXPECT_EQ(reloaded.count(), 0);
     writeFile(s.folder + "/later.crop", presetXml("Later"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return reloaded.count() > 0; }, 3000));

@@ -28,29 +28,10 @@
 #include "ui_FaceWidget.h"
 #include "ui_RetouchingWidget.h"
 #include "ui_SkinWidget.h"
+#include "round_trip.h"
 
-namespace {
-
-// Reads `stored` into the panel, then fills a copy of `target` (a fresh default layer unless
-// given) and returns its layer 0.
-template <class Panel>
-LMVParams roundTrip(Panel& panel, const LMVParams& stored, const LMVParams* target = nullptr) {
-    QLMVParams in(1);
-    in.params[0] = stored;
-    panel.readParams(&in);
-    QLMVParams out(1);
-    if (target)
-        out.params[0] = *target;
-    panel.fillParams(&out);
-    return out.params[0];
-}
-
-LMVParams layer() {
-    QLMVParams stack(1);
-    return stack.params[0];
-}
-
-}  // namespace
+using facetools_test::layer;
+using facetools_test::roundTrip;
 
 TEST(FacePanel, RoundTripsRowsOnAndLeavesValuesOfRowsOff) {
     FaceWidget panel;

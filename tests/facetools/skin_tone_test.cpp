@@ -19,6 +19,7 @@
 #include "SpinBoxWrapper.h"
 #include "ToolHeaderWidget.h"
 #include "ui_SkinToolWidget.h"
+#include "round_trip.h"
 #include "../view/view_support.h"
 
 namespace {
@@ -49,20 +50,10 @@ struct SkinTone : testing::Test {
         panel->enableDevParams(true);
     }
     LMVParams roundTrip(const LMVParams& stored, const LMVParams* target = nullptr) {
-        QLMVParams in(1);
-        in.params[0] = stored;
-        panel->readParams(&in);
-        QLMVParams out(1);
-        if (target)
-            out.params[0] = *target;
-        panel->fillParams(&out);
-        return out.params[0];
+        return facetools_test::roundTrip(*panel, stored, target);
     }
     Ui::SkinToolWidgetForm& ui() { return *panel->form(); }
-    static LMVParams layer() {
-        QLMVParams stack(1);
-        return stack.params[0];
-    }
+    static LMVParams layer() { return facetools_test::layer(); }
 
     view_test::Photos photos;
     SharedLmvImage image;

@@ -14,6 +14,7 @@
 
 #include "QLMVPlatform.h"
 #include "RAWAdjustmentsWidget.h"
+#include "RawPanelParts.h"
 
 namespace {
 
@@ -97,6 +98,29 @@ TEST(RawAdjustments, SupportShowsCameraAndLensWithoutSignals) {
     EXPECT_TRUE(lens->isHidden());
     EXPECT_TRUE(reprocess->isHidden());
     EXPECT_EQ(changed.count(), 0);
+}
+
+TEST(RawAdjustments, ALongCameraNameIsShortenedBesideTheLensSwitch) {
+    QSettings().setValue("ShowRawTool", true);
+    RAWAdjustmentsWidget panel;
+    panel.show();
+    auto* lens = child<QCheckBox>(&panel, "RawLensCheckBox");
+    auto* camera = dynamic_cast<ElidedLabel*>(child<QLabel>(&panel, "RawCameraLabel"));
+    ASSERT_NE(camera, nullptr);
+    for (const char* name : {"Kestrum Test Camera", "Kestrum Professional Test Camera Mark IV"}) {
+        SCOPED_TRACE(name);
+        panel.setRawProperties(true, QString::fromLatin1(name), "Wide 24mm");
+        QCoreApplication::processEvents();
+        EXPECT_GE(lens->width(), lens->sizeHint().width()) << "the switch's text is whole";
+        EXPECT_FALSE(lens->geometry().intersects(camera->geometry()));
+        EXPECT_LE(camera->geometry().right(), camera->parentWidget()->contentsRect().right());
+        EXPECT_EQ(camera->text(), QString::fromLatin1(name));
+        const bool fits = camera->fontMetrics().horizontalAdvance(camera->text()) <=
+                          camera->contentsRect().width();
+        EXPECT_EQ(camera->isElided(), !fits);
+    }
+    EXPECT_TRUE(camera->isElided()) << "the long name does not fit in the panel";
+    QSettings().remove("ShowRawTool");
 }
 
 TEST(RawAdjustments, WithoutAnEditorTheReprocessButtonsStayHidden) {

@@ -200,8 +200,10 @@ TEST(Reveal, WithoutAFileManagerServiceTheFolderIsOpened) {
     const QString bin = root.filePath("bin");
     const QString record = root.filePath("opened.txt");
     makeDir(bin);
-    ASSERT_TRUE(writeFile(bin + "/xdg-open",
-                          "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + record.toUtf8() + "\"\n"));
+    // The record appears whole (written aside, then renamed), so the wait never reads it half-written.
+    ASSERT_TRUE(writeFile(bin + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + record.toUtf8() +
+                                                 ".part\" && mv \"" + record.toUtf8() + ".part\" \"" +
+                                                 record.toUtf8() + "\"\n"));
     QFile::setPermissions(bin + "/xdg-open", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", bin.toUtf8() + ":" + path);
@@ -210,7 +212,7 @@ TEST(Reveal, WithoutAFileManagerServiceTheFolderIsOpened) {
     const QString file = folder + "/a \"quoted\" file.jpg";
     ASSERT_TRUE(writeFile(file, "x"));
     Environment::revealFileInNativeFileManager(file);
-    for (int i = 0; i < 100 && !QFileInfo::exists(record); ++i)
+    for (int i = 0; i < 500 && !QFileInfo::exists(record); ++i)
         QThread::msleep(20);
     qputenv("PATH", path);
     EXPECT_EQ(readFile(record), QFileInfo(folder).canonicalFilePath().toUtf8() + "\n");

@@ -22,7 +22,7 @@
 #include "SFBFacesLayer.h"
 #include "SFBFacesModel.h"
 #include "SingleImageArea.h"
-#include "../support/face_models.h"
+#include "../support/registered_face_models.h"
 #include "faces_support.h"
 #include "view_support.h"
 
@@ -33,19 +33,8 @@ namespace {
 const char kPhoto[] = "/usr/share/doc/opencv-doc/examples/data/messi5.jpg";
 
 // The face models, registered for every platform made while they live.
-struct FaceEngines : test_support::FaceModels {
-    FaceEngines() : test_support::FaceModels(LMV_AIENGINE_LIBRARY, LMV_RESOURCES_DIR) {
-        Environment::setAiEngineFDfront(fdfront);
-        Environment::setAiEngineFDback(fdback);
-        Environment::setAiEngineFacemesh(facemesh);
-        Environment::setAiEngineFaceshape(faceshape);
-    }
-    ~FaceEngines() {
-        Environment::setAiEngineFDfront(nullptr);
-        Environment::setAiEngineFDback(nullptr);
-        Environment::setAiEngineFacemesh(nullptr);
-        Environment::setAiEngineFaceshape(nullptr);
-    }
+struct FaceEngines : test_support::RegisteredFaceModels {
+    FaceEngines() : test_support::RegisteredFaceModels(LMV_AIENGINE_LIBRARY, LMV_RESOURCES_DIR) {}
 };
 
 // A press, two moves and a release, in the layer's image pixels.

@@ -152,15 +152,17 @@ private:
 };
 
 // A document bound to a fake platform through the real facade.
-struct FakeDocument {
-    FakeDocument() : facade(&platform, true), image(new LmvImage(QStringLiteral("faces.jpg"))) {
+template <class Platform>
+struct FakeDocumentOn {
+    FakeDocumentOn() : facade(&platform, true), image(new LmvImage(QStringLiteral("faces.jpg"))) {
         image->setPlatform(&facade);
     }
-    ~FakeDocument() { image->setPlatform(nullptr); }
-    FakePlatform platform;
+    ~FakeDocumentOn() { image->setPlatform(nullptr); }
+    Platform platform;
     QLMVPlatform facade;
     SharedLmvImage image;
 };
+using FakeDocument = FakeDocumentOn<FakePlatform>;
 
 // The model's signals as text, in the order emitted.
 class SignalLog : public QObject {

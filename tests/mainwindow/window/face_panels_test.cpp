@@ -28,28 +28,10 @@
 #include "ui_MakeupWidget.h"
 #include "ui_RetouchingWidget.h"
 #include "ui_SkinWidget.h"
-#include "../../support/face_models.h"
-#include "window_support.h"
+#include "face_window_support.h"
 
 namespace {
 
-const char kFacePhoto[] = "/usr/share/doc/opencv-doc/examples/data/messi5.jpg";
-
-// The face models, registered for every platform made while they live.
-struct RegisteredFaceModels : test_support::FaceModels {
-    RegisteredFaceModels() : test_support::FaceModels(LMV_AIENGINE_LIBRARY, LMV_RESOURCES_DIR) {
-        Environment::setAiEngineFDfront(fdfront);
-        Environment::setAiEngineFDback(fdback);
-        Environment::setAiEngineFacemesh(facemesh);
-        Environment::setAiEngineFaceshape(faceshape);
-    }
-    ~RegisteredFaceModels() {
-        Environment::setAiEngineFDfront(nullptr);
-        Environment::setAiEngineFDback(nullptr);
-        Environment::setAiEngineFacemesh(nullptr);
-        Environment::setAiEngineFaceshape(nullptr);
-    }
-};
 
 // Mean absolute difference of the colour channels of two pictures inside `rect`.
 double meanDifference(const QImage& a, const QImage& b, const QRect& rect) {
@@ -83,21 +65,24 @@ TEST_F(WindowTest, FacePanelsStandOnTheRetouchTabAndOpenWithTheirKeys) {
     for (int i = 0; i < layout->count(); ++i)
         if (QWidget* w = layout->itemAt(i)->widget())
             order << w->objectName();
-    EXPECT_EQ(order, QStringList({"retouchingWidget", "eyesWidget", "faceWidget", "skinWidget",
-                                  "makeupWidget"}));
+    EXPECT_EQ(order, QStringList({"faceSelectionWidget", "retouchingWidget", "eyesWidget",
+                                  "faceWidget", "skinWidget", "makeupWidget"}));
 
     struct Key {
         const char* panel;
         Qt::Key key;
         const char* setting;
     };
-    for (const Key& k : {Key{"faceWidget", Qt::Key_F, "ShowFaceTool"},
+    for (const Key& k : {Key{"faceSelectionWidget", Qt::Key_A, "ShowFaceSelectionTool"},
+                         Key{"faceWidget", Qt::Key_F, "ShowFaceTool"},
                          Key{"eyesWidget", Qt::Key_E, "ShowEyesTool"},
                          Key{"skinWidget", Qt::Key_S, "ShowSkinTool"},
                          Key{"makeupWidget", Qt::Key_M, "ShowMakeupTool"}}) {
         auto* panel = window->findChild<GenericToolWidget*>(QLatin1String(k.panel));
         ASSERT_TRUE(panel) << k.panel;
         const bool before = panel->isToolOpen();
+        if (k.key == Qt::Key_A)
+            EXPECT_FALSE(before) << "face selection starts closed";
         QTest::keyClick(window, k.key);
         EXPECT_NE(panel->isToolOpen(), before) << k.panel;
         EXPECT_EQ(QSettings().value(k.setting).toBool(), !before);
@@ -105,7 +90,8 @@ TEST_F(WindowTest, FacePanelsStandOnTheRetouchTabAndOpenWithTheirKeys) {
     // The open states survive a restart.
     destroyWindow();
     window = makeWindow();
-    for (const char* name : {"faceWidget", "eyesWidget", "skinWidget", "makeupWidget"})
+    for (const char* name :
+         {"faceSelectionWidget", "faceWidget", "eyesWidget", "skinWidget", "makeupWidget"})
         EXPECT_TRUE(window->findChild<GenericToolWidget*>(QLatin1String(name))->isToolOpen())
             << name;
 }
@@ -219,19 +205,10 @@ TEST_F(WindowTest, MakeupEditsAreUndoStepsAndTheRetouchingSwitchHidesThePanel) {
     EXPECT_EQ(image->preset()->params(0)->fbBlush, 80);
 }
 
-TEST_F(WindowTest, SkinSmoothingChangesThePreviewInsideTheFaceAndUndoRestoresIt) {
-    RegisteredFaceModels models;
-    ASSERT_TRUE(models.ready()) << "the AI engine library or its face models did not load";
-    ASSERT_TRUE(QFileInfo::exists(kFacePhoto)) << "no photograph at " << kFacePhoto
-                                               << " (tools/setup.sh)";
-    LMVMainWindow* window = makeWindow({QString::fromLatin1(kFacePhoto)});
-    window->show();
-    const SharedLmvImage image = window->openFileManager()->images().first();
-    ASSERT_TRUE(waitForShown(image));
-    ASSERT_TRUE(waitFor([&] { return window->currentImage() == image; }));
-    ASSERT_TRUE(waitFor([&] {
-        return image->sfbFacesModel() && !image->sfbFacesModel()->faces().isEmpty();
-    })) << "no face found on the photograph";
+TEST_F(FaceWindowTest, SkinSmoothingChangesThePreviewInsideTheFaceAndUndoRestoresIt) {
+    const SharedLmvImage image = openFacePhoto();
+    ASSERT_TRUE(image);
+    LMVMainWindow* window = m_window.get();
     const LMVRECT f = image->sfbFacesModel()->faces().first().currentFace.rect;
     ASSERT_FALSE(image->preset()->params(0)->bComplexionAdjustment);
     auto* skin = window->findChild<SkinWidget*>(QStringLiteral("skinWidget"));

@@ -1,0 +1,36 @@
+// The face selection panel in the window: it follows the current image's faces model, and a
+// picked face is shown at twice its size in the first image area.
+#include <algorithm>
+
+#include "FaceSelectionWidget.h"
+#include "ImageArea.h"
+#include "LmvImage.h"
+#include "MainWindow.h"
+#include "MainWindowForm.h"
+
+void MainWindow::connectFaceSelection() {
+    if (ui->faceSelectionWidget)
+        connect(ui->faceSelectionWidget, &FaceSelectionWidget::faceSelected, this,
+                &MainWindow::zoomToFace);
+}
+
+void MainWindow::zoomToFace(const QRect& face) {
+    const int w = face.right() - face.left();
+    const int h = face.bottom() - face.top();
+    const int left = std::max(0, face.left() - (w + 1) / 2);
+    const int top = std::max(0, face.top() - (h + 1) / 2);
+    const QRect region(QPoint(left, top), QPoint(left + 2 * w + 1, top + 2 * h + 1));
+    ImageArea* area = firstArea();
+    area->setShownRegion(QRectF(area->regionLimitedToMaxZoom(region)));
+}
+
+void MainWindow::connectFaceSelectionToImage(const SharedLmvImage& image) {
+    FaceSelectionWidget* panel = ui->faceSelectionWidget;
+    if (!panel)
+        return;
+    LmvImage* document = image.data();
+    m_currentImageConnections.append(
+        connect(document, &LmvImage::requestSFBFacesModelChange, panel,
+                [panel, document] { panel->setSFBFacesModel(document->sfbFacesModel()); }));
+    panel->setSFBFacesModel(document->sfbFacesModel());
+}
