@@ -47,31 +47,39 @@ int32_t bandCount(int32_t count, int64_t work) {
     return std::max<int32_t>(1, std::min<int32_t>(n, count));
 }
 
+// First index of slice i of n over [0, count).
+int32_t sliceStart(int32_t count, int32_t n, int32_t i) {
+    return static_cast<int32_t>(static_cast<int64_t>(count) * i / n);
+}
+
+// Runs fn(slice, first, last) for `n` slices of [0, count), each on a worker thread when n > 1.
 template <typename Fn>
-void forBands(int32_t count, int64_t work, Fn fn) {
+void forSlices(int32_t count, int32_t n, Fn fn) {
     struct Slice {
         Fn* fn;
+        int32_t index;
         int32_t first;
         int32_t last;
     };
-    const int32_t n = bandCount(count, work);
-    if (n == 1) {
-        fn(0, count);
+    if (n <= 1) {
+        fn(0, 0, count);
         return;
     }
     std::vector<Slice> slices(n);
     std::vector<int32_t> statuses(n, 0);
-    for (int32_t i = 0; i < n; ++i) {
-        slices[i] = {&fn, static_cast<int32_t>(static_cast<int64_t>(count) * i / n),
-                     static_cast<int32_t>(static_cast<int64_t>(count) * (i + 1) / n)};
-    }
+    for (int32_t i = 0; i < n; ++i) slices[i] = {&fn, i, sliceStart(count, n, i), sliceStart(count, n, i + 1)};
     runWorkers(
         [](void* p) -> void* {
             auto* s = static_cast<Slice*>(p);
-            (*s->fn)(s->first, s->last);
+            (*s->fn)(s->index, s->first, s->last);
             return nullptr;
         },
         slices.data(), statuses.data(), n, true);
+}
+
+template <typename Fn>
+void forBands(int32_t count, int64_t work, Fn fn) {
+    forSlices(count, bandCount(count, work), [&](int32_t, int32_t first, int32_t last) { fn(first, last); });
 }
 
 void copyRows(uint8_t* out, const uint8_t* in, int32_t pixels, int32_t bands) {
@@ -291,17 +299,17 @@ void boxRowNarrow(uint8_t* __restrict out, const uint8_t* __restrict line, int32
 }
 
 // The column pass over `width` bytes of `n` rows from `src` into `dst` (not overlapping):
-// running sums over whole rows.
+// running sums over whole rows, kept in `sums` (`width` entries).
 void boxColumns(uint8_t* dstBlock, ptrdiff_t dstStride, const uint8_t* src, ptrdiff_t srcStride,
-                int32_t width, int32_t n, const BoxWeights& w) {
+                int32_t width, int32_t n, const BoxWeights& w, uint32_t* sums) {
     const int32_t l = w.l;
     auto row = [&](int32_t i) -> const uint8_t* {
         i = i < 0 ? 0 : (i >= n ? n - 1 : i);
         return src + i * srcStride;
     };
     if (w.narrow()) {
-        std::vector<uint32_t> sums(static_cast<size_t>(width), 0);
-        uint32_t* __restrict sum = sums.data();
+        uint32_t* __restrict sum = sums;
+        std::fill(sum, sum + width, 0u);
         for (int32_t i = -l; i <= l; ++i) {
             const uint8_t* r = row(i);
             for (int32_t c = 0; c < width; ++c) sum[c] += r[c];
@@ -350,7 +358,8 @@ void boxColumns(uint8_t* dstBlock, ptrdiff_t dstStride, const uint8_t* src, ptrd
         }
         return;
     }
-    std::vector<int32_t> sum(width, 0);
+    int32_t* sum = reinterpret_cast<int32_t*>(sums);
+    std::fill(sum, sum + width, 0);
     for (int32_t i = -l; i <= l; ++i) {
         const uint8_t* r = row(i);
         for (int32_t c = 0; c < width; ++c) sum[c] += r[c];
@@ -368,92 +377,118 @@ void boxColumns(uint8_t* dstBlock, ptrdiff_t dstStride, const uint8_t* src, ptrd
     }
 }
 
-// `passes` row passes of the box from `in` into `out` (which may be `in`), all passes of a row
-// in two padded line buffers. False when short of memory.
+// Bytes of one padded line buffer of the row passes (two are used).
+size_t rowLineBytes(int32_t xsize, int32_t bands, const BoxWeights& w) {
+    // One byte of slack past the right pad for the four-byte reads of three-band pixels.
+    return static_cast<size_t>(xsize) * bands + 2 * static_cast<size_t>(w.l + 1) * bands + 4;
+}
+
+// `passes` row passes of the box over one row of `n` pixels from `src` into `dst` (which may
+// be `src`), through two line buffers of rowLineBytes bytes at `lines`.
+void blurRow(uint8_t* dst, const uint8_t* src, int32_t n, int32_t bands, const BoxWeights& w,
+             int32_t passes, uint8_t* lines) {
+    const size_t pad = static_cast<size_t>(w.l + 1) * bands;
+    const size_t rowBytes = static_cast<size_t>(n) * bands;
+    const size_t bytes = rowLineBytes(n, bands, w);
+    uint8_t* line = lines;
+    uint8_t* next = line + bytes;
+    auto padEnds = [&](uint8_t* buffer) {
+        const uint8_t* first = buffer + pad;
+        const uint8_t* lastPixel = buffer + pad + rowBytes - bands;
+        uint8_t* right = buffer + pad + rowBytes;
+        for (size_t i = 0; i < pad; i += bands) {
+            std::memcpy(buffer + i, first, bands);
+            std::memcpy(right + i, lastPixel, bands);
+        }
+    };
+    std::memcpy(line + pad, src, rowBytes);
+    padEnds(line);
+    for (int32_t p = 0; p < passes; ++p) {
+        uint8_t* out = p + 1 == passes ? dst : next + pad;
+        if (!w.narrow())
+            boxRow(out, line, n, bands, w.l, w.ww, w.fw);
+        else if (bands == 4)
+            boxRowNarrow<4>(out, line, n, w);
+        else
+            boxRowNarrow<3>(out, line, n, w);
+        if (p + 1 < passes) {
+            padEnds(next);
+            std::swap(line, next);
+        }
+    }
+}
+
+// `passes` row passes of the box from `in` into `out` (which may be `in`). False when short
+// of memory.
 bool boxBlurRows(KitImage* out, const KitImage* in, const BoxWeights& w, int32_t passes) {
     const int32_t n = in->xsize;
     const int32_t bands = in->bands;
     if (n <= 0 || in->ysize <= 0 || passes < 1) return true;
-    const size_t pad = static_cast<size_t>(w.l + 1) * bands;
     const size_t rowBytes = static_cast<size_t>(n) * bands;
     std::atomic<bool> shortOfMemory{false};
     forBands(in->ysize, static_cast<int64_t>(in->ysize) * rowBytes * passes, [&](int y0, int y1) {
-        // One byte of slack past the right pad for the four-byte reads of three-band pixels.
-        const size_t bytes = rowBytes + 2 * pad + 4;
-        std::unique_ptr<uint8_t[]> lines(new (std::nothrow) uint8_t[2 * bytes]);
+        std::unique_ptr<uint8_t[]> lines(new (std::nothrow) uint8_t[2 * rowLineBytes(n, bands, w)]);
         if (!lines) {
             shortOfMemory = true;
             return;
         }
-        uint8_t* line = lines.get();
-        uint8_t* next = line + bytes;
-        auto padEnds = [&](uint8_t* buffer) {
-            const uint8_t* first = buffer + pad;
-            const uint8_t* lastPixel = buffer + pad + rowBytes - bands;
-            uint8_t* right = buffer + pad + rowBytes;
-            for (size_t i = 0; i < pad; i += bands) {
-                std::memcpy(buffer + i, first, bands);
-                std::memcpy(right + i, lastPixel, bands);
-            }
-        };
-        for (int32_t y = y0; y < y1; ++y) {
-            std::memcpy(line + pad, in->block + static_cast<size_t>(y) * in->linesize, rowBytes);
-            padEnds(line);
-            for (int32_t p = 0; p < passes; ++p) {
-                uint8_t* dst = p + 1 == passes
-                                   ? out->block + static_cast<size_t>(y) * out->linesize
-                                   : next + pad;
-                if (!w.narrow())
-                    boxRow(dst, line, n, bands, w.l, w.ww, w.fw);
-                else if (bands == 4)
-                    boxRowNarrow<4>(dst, line, n, w);
-                else
-                    boxRowNarrow<3>(dst, line, n, w);
-                if (p + 1 < passes) {
-                    padEnds(next);
-                    std::swap(line, next);
-                }
-            }
-        }
+        for (int32_t y = y0; y < y1; ++y)
+            blurRow(out->block + static_cast<size_t>(y) * out->linesize,
+                    in->block + static_cast<size_t>(y) * in->linesize, n, bands, w, passes,
+                    lines.get());
     });
     return !shortOfMemory;
+}
+
+constexpr int32_t kStrip = 256;
+
+// Bytes of scratch the column passes of an image of `rows` rows need: two strips and the sums.
+size_t columnScratchBytes(int32_t rows) {
+    return 2 * static_cast<size_t>(rows) * kStrip + kStrip * sizeof(uint32_t);
+}
+
+// `passes` column passes of the box over the strip of `width` bytes from byte `c0` of every
+// row of `image`, in place, through `scratch` of columnScratchBytes(image->ysize) bytes.
+void blurColumnStrip(KitImage* image, int32_t c0, int32_t width, const BoxWeights& w,
+                     int32_t passes, uint8_t* scratch) {
+    const int32_t n = image->ysize;
+    const ptrdiff_t stride = image->linesize;
+    const size_t bytes = static_cast<size_t>(n) * kStrip;
+    uint8_t* a = scratch;
+    uint8_t* b = a + bytes;
+    auto* sums = reinterpret_cast<uint32_t*>(b + bytes);
+    uint8_t* column = image->block + c0;
+    for (int32_t y = 0; y < n; ++y)
+        std::memcpy(a + static_cast<size_t>(y) * kStrip, column + y * stride, width);
+    uint8_t* from = a;
+    uint8_t* to = b;
+    for (int32_t p = 0; p < passes; ++p) {
+        if (p + 1 == passes) {
+            boxColumns(column, stride, from, kStrip, width, n, w, sums);
+        } else {
+            boxColumns(to, kStrip, from, kStrip, width, n, w, sums);
+            std::swap(from, to);
+        }
+    }
 }
 
 // `passes` column passes of the box over `image`, in place: each strip of columns goes
 // through two scratch strips and comes back after its last pass. False when short of memory.
 bool boxBlurColumns(KitImage* image, const BoxWeights& w, int32_t passes) {
-    constexpr int32_t kStrip = 256;
     const int32_t rowBytes = image->xsize * image->bands;
     const int32_t n = image->ysize;
     if (rowBytes <= 0 || n <= 0 || passes < 1) return true;
     const int32_t strips = (rowBytes + kStrip - 1) / kStrip;
-    const ptrdiff_t stride = image->linesize;
     std::atomic<bool> shortOfMemory{false};
     forBands(strips, static_cast<int64_t>(n) * rowBytes * passes, [&](int s0, int s1) {
-        const size_t bytes = static_cast<size_t>(n) * kStrip;
-        std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[2 * bytes]);
+        std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[columnScratchBytes(n)]);
         if (!scratch) {
             shortOfMemory = true;
             return;
         }
-        uint8_t* a = scratch.get();
-        uint8_t* b = a + bytes;
         for (int32_t strip = s0; strip < s1; ++strip) {
             const int32_t c0 = strip * kStrip;
-            const int32_t width = std::min(kStrip, rowBytes - c0);
-            uint8_t* column = image->block + c0;
-            for (int32_t y = 0; y < n; ++y)
-                std::memcpy(a + static_cast<size_t>(y) * kStrip, column + y * stride, width);
-            uint8_t* from = a;
-            uint8_t* to = b;
-            for (int32_t p = 0; p < passes; ++p) {
-                if (p + 1 == passes) {
-                    boxColumns(column, stride, from, kStrip, width, n, w);
-                } else {
-                    boxColumns(to, kStrip, from, kStrip, width, n, w);
-                    std::swap(from, to);
-                }
-            }
+            blurColumnStrip(image, c0, std::min(kStrip, rowBytes - c0), w, passes, scratch.get());
         }
     });
     return !shortOfMemory;
@@ -485,6 +520,58 @@ KitImage* transform(KitImage* out, const KitImage* in, bool swap, bool flipX, bo
     });
     return out;
 }
+
+// Weights of the extended box whose `passes`-fold application has variance radius^2.
+BoxWeights blurWeights(const KitImage* in, float radius, int32_t passes) {
+    const double sigma2 = static_cast<double>(radius) * radius / passes;
+    const double L = std::sqrt(12.0 * sigma2 + 1.0);
+    const double l = std::floor((L - 1.0) / 2.0);
+    const double a = (2 * l + 1) * (l * (l + 1) - 3 * sigma2) / (6 * (sigma2 - (l + 1) * (l + 1)));
+    double box = l + a;
+    if (!(box >= 0.0)) box = 0.0;
+    // Beyond twice the longer side every box covers the whole clamped line anyway.
+    box = std::min({box, 2.0 * std::max(in->xsize, in->ysize) + 1.0, double{1 << 20}});
+    return boxWeights(box);
+}
+
+// Every (sample, blurred) pair's unsharp result, looked up per sample; null when short of
+// memory.
+struct UnsharpTable {
+    std::unique_ptr<uint8_t[]> lookup;
+    UnsharpTable(int32_t percent, int32_t threshold) : lookup(new (std::nothrow) uint8_t[256 * 256]) {
+        if (!lookup) return;
+        for (int32_t sample = 0; sample < 256; ++sample)
+            for (int32_t value = 0; value < 256; ++value) {
+                const int32_t diff = sample - value;
+                uint8_t result = static_cast<uint8_t>(sample);
+                if (std::abs(diff) > threshold) {
+                    const int64_t v = sample + static_cast<int64_t>(diff) * percent / 100;
+                    result = static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+                }
+                lookup[static_cast<size_t>(sample) << 8 | value] = result;
+            }
+    }
+};
+
+void unsharpRow(uint8_t* dst, const uint8_t* src, const uint8_t* blurred, int32_t bytes,
+                const uint8_t* lookup) {
+    for (int32_t i = 0; i < bytes; ++i) dst[i] = lookup[size_t{src[i]} << 8 | blurred[i]];
+}
+
+// out = table(in, blurred) row by row; `out` may be `in`.
+void unsharpRows(KitImage* out, const KitImage* in, const KitImage* blurred, const uint8_t* lookup) {
+    const int32_t rowBytes = in->xsize * in->bands;
+    forBands(in->ysize, static_cast<int64_t>(in->ysize) * rowBytes, [&](int y0, int y1) {
+        for (int32_t y = y0; y < y1; ++y)
+            unsharpRow(out->block + static_cast<size_t>(y) * out->linesize,
+                       in->block + static_cast<size_t>(y) * in->linesize,
+                       blurred->block + static_cast<size_t>(y) * blurred->linesize, rowBytes,
+                       lookup);
+    });
+}
+
+// Bytes of the rows of one band the in-place unsharp mask aims at.
+constexpr size_t kBandBytes = 512 << 10;
 
 }  // namespace
 
@@ -619,53 +706,118 @@ KitImage* kitResample(const KitImage* in, int32_t xsize, int32_t ysize, int32_t 
 KitImage* kitGaussianBlur(KitImage* out, const KitImage* in, float radius, int32_t passes) {
     if (!sameShape(out, in, false) || passes < 1 || !(radius >= 0.0f) || !std::isfinite(radius))
         return nullptr;
-    // Radius of the extended box whose `passes`-fold application has variance radius^2.
-    const double sigma2 = static_cast<double>(radius) * radius / passes;
-    const double L = std::sqrt(12.0 * sigma2 + 1.0);
-    const double l = std::floor((L - 1.0) / 2.0);
-    const double a = (2 * l + 1) * (l * (l + 1) - 3 * sigma2) / (6 * (sigma2 - (l + 1) * (l + 1)));
-    double box = l + a;
-    if (!(box >= 0.0)) box = 0.0;
-    // Beyond twice the longer side every box covers the whole clamped line anyway.
-    box = std::min({box, 2.0 * std::max(in->xsize, in->ysize) + 1.0, double{1 << 20}});
-    const BoxWeights w = boxWeights(box);
+    const BoxWeights w = blurWeights(in, radius, passes);
     return boxBlurRows(out, in, w, passes) && boxBlurColumns(out, w, passes) ? out : nullptr;
 }
 
 KitImage* kitUnsharpMask(KitImage* out, const KitImage* in, float radius, int32_t percent,
                          int32_t threshold) {
     if (!sameShape(out, in, false)) return nullptr;
-    // In place the blur needs an image of its own; otherwise it is built in `out`.
-    KitImage* scratch = out == in ? kitNew(in->mode, in->xsize, in->ysize) : nullptr;
-    KitImage* blurred = out == in ? scratch : out;
-    if (!blurred || !kitGaussianBlur(blurred, in, radius, 3)) {
-        kitDelete(scratch);
+    if (out == in) return kitUnsharpMaskBands(out, radius, percent, threshold, 0);
+    UnsharpTable table(percent, threshold);
+    if (!table.lookup || !kitGaussianBlur(out, in, radius, 3)) return nullptr;
+    unsharpRows(out, in, out, table.lookup.get());
+    return out;
+}
+
+KitImage* kitUnsharpMaskBands(KitImage* image, float radius, int32_t percent, int32_t threshold,
+                              int32_t bandRows) {
+    constexpr int32_t kPasses = 3;
+    if (!image || image->bands <= 0 || !(radius >= 0.0f) || !std::isfinite(radius) || bandRows < 0)
         return nullptr;
+    const int32_t ys = image->ysize;
+    const int32_t n = image->xsize;
+    const int32_t bands = image->bands;
+    const size_t rowBytes = static_cast<size_t>(n) * bands;
+    if (n <= 0 || ys <= 0) return image;
+    UnsharpTable table(percent, threshold);
+    if (!table.lookup) return nullptr;
+    const BoxWeights w = blurWeights(image, radius, kPasses);
+    // A blurred row depends on the rows within kPasses (l + 1) of it.
+    const int32_t halo =
+        static_cast<int32_t>(std::min<int64_t>(int64_t{kPasses} * (int64_t{w.l} + 1), ys));
+    int32_t rows = bandRows;
+    if (rows == 0)
+        rows = std::max<int32_t>({static_cast<int32_t>(kBandBytes / std::max<size_t>(rowBytes, 1)),
+                                  2 * halo, 8});
+    rows = std::min(rows, ys);
+    const int32_t slices =
+        std::min(bandCount(ys, static_cast<int64_t>(ys) * rowBytes * kPasses), (ys + rows - 1) / rows);
+    // Per slice: column strips, a window of a band and its halos, the original rows above the
+    // band (the slice's top halo at first), those below the slice and two row lines.
+    const int32_t windowRows = std::min<int64_t>(int64_t{rows} + 2 * int64_t{halo}, ys);
+    const size_t windowBytes = static_cast<size_t>(windowRows) * rowBytes;
+    const size_t haloBytes = static_cast<size_t>(halo) * rowBytes;
+    const size_t stripBytes = columnScratchBytes(windowRows);
+    const size_t lineBytes = 2 * rowLineBytes(n, bands, w);
+    const size_t sliceBytes = windowBytes + 2 * haloBytes + stripBytes + lineBytes;
+    if (bandRows == 0 && static_cast<double>(sliceBytes) * slices >=
+                             static_cast<double>(rowBytes) * ys) {
+        // Bands would take no less than one whole image: blur into one.
+        KitImage* blurred = kitNew(image->mode, n, ys);
+        const bool done = blurred && kitGaussianBlur(blurred, image, radius, kPasses);
+        if (done) unsharpRows(image, image, blurred, table.lookup.get());
+        kitDelete(blurred);
+        return done ? image : nullptr;
     }
-    // Every (sample, blurred) pair's result, looked up per sample.
-    std::vector<uint8_t> table(256 * 256);
-    for (int32_t sample = 0; sample < 256; ++sample)
-        for (int32_t value = 0; value < 256; ++value) {
-            const int32_t diff = sample - value;
-            uint8_t result = static_cast<uint8_t>(sample);
-            if (std::abs(diff) > threshold) {
-                const int64_t v = sample + static_cast<int64_t>(diff) * percent / 100;
-                result = static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+    // Every slice's scratch is taken before any pixel changes.
+    std::vector<std::unique_ptr<uint8_t[]>> scratch(slices);
+    for (auto& bytes : scratch) {
+        bytes.reset(new (std::nothrow) uint8_t[sliceBytes]);
+        if (!bytes) return nullptr;
+    }
+    auto row = [&](int32_t y) { return image->block + static_cast<size_t>(y) * image->linesize; };
+    for (int32_t i = 0; i < slices; ++i) {
+        const int32_t y0 = sliceStart(ys, slices, i), y1 = sliceStart(ys, slices, i + 1);
+        uint8_t* above = scratch[i].get() + stripBytes + windowBytes;
+        uint8_t* below = above + haloBytes;
+        for (int32_t y = std::max(0, y0 - halo); y < y0; ++y)
+            std::memcpy(above + static_cast<size_t>(y - std::max(0, y0 - halo)) * rowBytes, row(y),
+                        rowBytes);
+        for (int32_t y = y1; y < std::min(ys, y1 + halo); ++y)
+            std::memcpy(below + static_cast<size_t>(y - y1) * rowBytes, row(y), rowBytes);
+    }
+    forSlices(ys, slices, [&](int32_t slice, int32_t first, int32_t last) {
+        // The strips first: their running sums need the buffer's alignment.
+        uint8_t* strips = scratch[slice].get();
+        uint8_t* window = strips + stripBytes;
+        uint8_t* above = window + windowBytes;
+        const uint8_t* below = above + haloBytes;
+        uint8_t* lines = above + 2 * haloBytes;
+        // `above` holds the original rows from aboveFirst up to the current band.
+        int32_t aboveFirst = std::max(0, first - halo);
+        for (int32_t y0 = first; y0 < last; y0 += rows) {
+            const int32_t y1 = std::min(last, y0 + rows);
+            const int32_t a = std::max(0, y0 - halo), b = std::min(ys, y1 + halo);
+            for (int32_t y = a; y < b; ++y) {
+                const uint8_t* src =
+                    y < y0     ? above + static_cast<size_t>(y - aboveFirst) * rowBytes
+                    : y < last ? row(y)
+                               : below + static_cast<size_t>(y - last) * rowBytes;
+                blurRow(window + static_cast<size_t>(y - a) * rowBytes, src, n, bands, w, kPasses,
+                        lines);
             }
-            table[static_cast<size_t>(sample) << 8 | value] = result;
-        }
-    const uint8_t* lookup = table.data();
-    const int32_t rowBytes = in->xsize * in->bands;
-    forBands(in->ysize, static_cast<int64_t>(in->ysize) * rowBytes, [&](int y0, int y1) {
-        for (int32_t y = y0; y < y1; ++y) {
-            const uint8_t* src = in->block + static_cast<size_t>(y) * in->linesize;
-            const uint8_t* b = blurred->block + static_cast<size_t>(y) * blurred->linesize;
-            uint8_t* dst = out->block + static_cast<size_t>(y) * out->linesize;
-            for (int32_t i = 0; i < rowBytes; ++i) dst[i] = lookup[size_t{src[i]} << 8 | b[i]];
+            KitImage view = *image;
+            view.ysize = b - a;
+            view.linesize = static_cast<int32_t>(rowBytes);
+            view.block = window;
+            for (int32_t c0 = 0; c0 < static_cast<int32_t>(rowBytes); c0 += kStrip)
+                blurColumnStrip(&view, c0, std::min<int32_t>(kStrip, rowBytes - c0), w, kPasses,
+                                strips);
+            // Keep the original rows the next band's top halo reads, then sharpen the band.
+            const int32_t keep = std::max(0, y1 - halo);
+            if (keep < y0)
+                std::memmove(above, above + static_cast<size_t>(keep - aboveFirst) * rowBytes,
+                             static_cast<size_t>(y0 - keep) * rowBytes);
+            for (int32_t y = std::max(keep, y0); y < y1; ++y)
+                std::memcpy(above + static_cast<size_t>(y - keep) * rowBytes, row(y), rowBytes);
+            aboveFirst = keep;
+            for (int32_t y = y0; y < y1; ++y)
+                unsharpRow(row(y), row(y), window + static_cast<size_t>(y - a) * rowBytes,
+                           static_cast<int32_t>(rowBytes), table.lookup.get());
         }
     });
-    kitDelete(scratch);
-    return out;
+    return image;
 }
 
 KitImage* kitFlipLeftRight(KitImage* out, const KitImage* in) {

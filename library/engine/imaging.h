@@ -61,6 +61,11 @@ LMV_EXPORT KitImage* kitGaussianBlur(KitImage* out, const KitImage* in, float ra
 // when short of memory, `out` then unchanged when it is `in`.
 LMV_EXPORT KitImage* kitUnsharpMask(KitImage* out, const KitImage* in, float radius,
                                     int32_t percent, int32_t threshold);
+// The unsharp mask in place, in bands of `bandRows` rows with their blur halos, so the scratch
+// is a few bands instead of an image; 0 picks the band size (one blurred image when bands would
+// need as much). The result is the same for every band size.
+LMV_EXPORT KitImage* kitUnsharpMaskBands(KitImage* image, float radius, int32_t percent,
+                                         int32_t threshold, int32_t bandRows);
 
 // Geometric transforms; `out` must have the transformed size and the same mode.
 LMV_EXPORT KitImage* kitFlipLeftRight(KitImage* out, const KitImage* in);

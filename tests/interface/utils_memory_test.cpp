@@ -39,12 +39,12 @@ void capAddressSpace(size_t spare) {
 
 // Runs `call` under the cap; the child exits 0 when the status is LMV_ERR_NO_MEMORY and the
 // bytes are unchanged.
-// Caps in megabytes: one that refuses the first working image, one that lets the first ones
+// Caps in kilobytes: one that refuses the first working image, one that lets the first ones
 // through and refuses a later one.
 void expectRefusedUnchanged(std::vector<uint8_t>& bytes, const std::function<int()>& call,
-                            std::initializer_list<size_t> sparesMB) {
-    for (size_t spareMB : sparesMB) {
-        const size_t spare = spareMB << 20;
+                            std::initializer_list<size_t> sparesKB) {
+    for (size_t spareKB : sparesKB) {
+        const size_t spare = spareKB << 10;
         EXPECT_EXIT(
             {
                 const std::vector<uint8_t> before = bytes;
@@ -53,7 +53,7 @@ void expectRefusedUnchanged(std::vector<uint8_t>& bytes, const std::function<int
                 std::_Exit(status == LMV_ERR_NO_MEMORY && bytes == before ? 0 : 1);
             },
             ::testing::ExitedWithCode(0), "")
-            << "spare " << (spare >> 20) << " MB";
+            << "spare " << (spare >> 10) << " KB";
     }
 }
 
@@ -67,23 +67,25 @@ TEST(UtilsMemoryDeathTest, ShortageLeavesPixelsUnchanged) {
 
     LMVIMAGE in{w, h, w * 3, LMV_FMT_RGB8, src.data()};
     LMVIMAGE out{2 * w, 2 * h, 2 * w * 3, LMV_FMT_RGB8, dst.data()};
-    expectRefusedUnchanged(dst, [&] { return LMV_Resize(&in, &out); }, {16, 60});
+    expectRefusedUnchanged(dst, [&] { return LMV_Resize(&in, &out); }, {16 << 10, 60 << 10});
 
     std::vector<uint8_t> src16(static_cast<size_t>(w) * h * 6, 3);
     LMVIMAGE in16{w, h, w * 6, LMV_FMT_RGB16, src16.data()};
     std::vector<uint8_t> dst16(static_cast<size_t>(w) * h * 6, 9);
     LMVIMAGE out16{w, h, w * 6, LMV_FMT_RGB16, dst16.data()};
-    expectRefusedUnchanged(dst16, [&] { return LMV_Resize(&in16, &out16); }, {16, 60});
+    expectRefusedUnchanged(dst16, [&] { return LMV_Resize(&in16, &out16); }, {16 << 10, 60 << 10});
 
-    expectRefusedUnchanged(src, [&] { return LMV_Sharpen(&in, 100, 0, 2.0f); }, {16, 26});
-    expectRefusedUnchanged(src16, [&] { return LMV_Sharpen(&in16, 100, 0, 2.0f); }, {16, 60});
+    // 8-bit sharpening takes one scratch band of about 512 KB per worker, all before it writes;
+    // a cap below one band refuses it whatever the number of cores.
+    expectRefusedUnchanged(src, [&] { return LMV_Sharpen(&in, 100, 0, 2.0f); }, {0, 256});
+    expectRefusedUnchanged(src16, [&] { return LMV_Sharpen(&in16, 100, 0, 2.0f); }, {16 << 10, 60 << 10});
     expectRefusedUnchanged(src,
                            [&] {
                                LMVIMAGE turned = in;
                                const int status = LMV_TransposeExif(&turned, 6);
                                return std::memcmp(&turned, &in, sizeof in) == 0 ? status : 0;
                            },
-                           {16, 30});
+                           {16 << 10, 30 << 10});
 }
 
 }  // namespace

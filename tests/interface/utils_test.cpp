@@ -509,4 +509,49 @@ TEST(UtilsBlur, RowAndColumnPassesMatchThePlainBox) {
     }
 }
 
+// In-place sharpening in bands agrees with sharpening from a whole blurred image, also when
+// the blur reaches across several bands and the image splits over several workers.
+TEST(UtilsSharpen, BandsMatchTheWholeImage) {
+    struct Case {
+        const char* mode;
+        int w, h;
+        float radius;
+        std::vector<int> bandRows;  // 0: the automatic choice
+    };
+    const Case cases[] = {{"RGB", 7, 5, 1.0f, {1, 2, 3, 0}},
+                          {"RGBa", 13, 31, 2.5f, {1, 4, 30, 31, 0}},
+                          {"RGB", 9, 23, 9.0f, {1, 2, 5, 0}},
+                          {"RGB", 331, 257, 1.0f, {1, 3, 17, 0}},
+                          {"RGBa", 331, 257, 6.0f, {2, 7, 100, 0}},
+                          {"RGB", 87, 3001, 40.0f, {5, 64, 0}},
+                          {"RGB", 1, 40, 3.0f, {1, 3, 0}}};
+    for (const Case& c : cases) {
+        KitImage* in = kitNew(c.mode, c.w, c.h);
+        KitImage* whole = kitNew(c.mode, c.w, c.h);
+        ASSERT_TRUE(in && whole);
+        const size_t bytes = size_t(in->linesize) * c.h;
+        uint32_t seed = 7;
+        for (size_t i = 0; i < bytes; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            in->block[i] = uint8_t((seed >> 24) / 2 + (i % 97));
+        }
+        ASSERT_EQ(kitUnsharpMask(whole, in, c.radius, 180, 2), whole);
+        const std::vector<uint8_t> expected(whole->block, whole->block + bytes);
+        ASSERT_NE(expected, std::vector<uint8_t>(in->block, in->block + bytes));
+        for (int rows : c.bandRows) {
+            SCOPED_TRACE(std::string(c.mode) + " " + std::to_string(c.w) + "x" +
+                         std::to_string(c.h) + " r" + std::to_string(c.radius) + " band " +
+                         std::to_string(rows));
+            KitImage* image = kitNew(c.mode, c.w, c.h);
+            ASSERT_TRUE(image);
+            std::memcpy(image->block, in->block, bytes);
+            ASSERT_EQ(kitUnsharpMaskBands(image, c.radius, 180, 2, rows), image);
+            EXPECT_EQ(std::vector<uint8_t>(image->block, image->block + bytes), expected);
+            kitDelete(image);
+        }
+        kitDelete(in);
+        kitDelete(whole);
+    }
+}
+
 }  // namespace

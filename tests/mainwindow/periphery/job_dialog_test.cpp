@@ -307,8 +307,8 @@ TEST_F(JobDialogTest, AnUnwritableFolderIsRefusedAndThePickerReturns) {
     auto d = open();
     child<QRadioButton>(*d, "origSpecifyFolderRadioButton")->setChecked(true);
     auto* originals = child<QComboBox>(*d, "lastOriginalFoldersComboBox");
-    // A kernel file system: no new files there, not even for the superuser.
-    pickFolder("/proc/self/fdinfo");
+    // A kernel file system with a fixed listing: no new files there, not even for the superuser.
+    pickFolder("/sys/kernel");
     bool warned = false;
     QString warning;
     QTimer::singleShot(50, [&] {
