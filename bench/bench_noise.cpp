@@ -49,4 +49,4 @@ void BM_NoiseRemoval(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_NoiseRemoval)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NoiseRemoval)->Arg(1)->Arg(4)->Arg(15)->Unit(benchmark::kMillisecond)->UseRealTime();

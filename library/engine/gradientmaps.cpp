@@ -77,33 +77,51 @@ int32_t CalcModuleAndOrientationOfGradients(uint8_t* module, uint8_t* orientatio
                                             const uint8_t* source, int32_t width, int32_t height,
                                             int32_t stride, const uint8_t* sqrtTable,
                                             const uint8_t* orientationTable) {
+    return CalcModuleAndOrientationOfGradientRows(module, orientation, source, width, height,
+                                                  stride, 0, height, sqrtTable, orientationTable);
+}
+
+int32_t CalcModuleAndOrientationOfGradientRows(uint8_t* module, uint8_t* orientation,
+                                               const uint8_t* source, int32_t width,
+                                               int32_t height, int32_t stride, int32_t firstRow,
+                                               int32_t lastRow, const uint8_t* sqrtTable,
+                                               const uint8_t* orientationTable) {
     if (!module || !orientation || !source || !sqrtTable || !orientationTable ||
-        !planeValid(width, height, stride, 2))
+        !planeValid(width, height, stride, 2) || firstRow < 0 || firstRow >= lastRow ||
+        lastRow > height)
         return 0;
-    const uint64_t samples = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
-    uint8_t* scratch = MyNew(samples * 2 * sizeof(int16_t));
-    if (!scratch) return 0;
-    // H: [1 2 1] along rows, V: [1 2 1] along columns; edges replicated. Both packed.
-    auto* h = reinterpret_cast<int16_t*>(scratch);
-    int16_t* v = h + samples;
+    // H: [1 2 1] along rows for the range and one clamped row either side; V: [1 2 1] along
+    // columns for the range. Edges replicated, both packed.
     const int32_t w = width;
-    for (int32_t y = 0; y < height; ++y) {
-        const uint8_t* s = source + static_cast<ptrdiff_t>(y) * stride;
-        const uint8_t* up = source + static_cast<ptrdiff_t>(y > 0 ? y - 1 : 0) * stride;
-        const uint8_t* down =
-            source + static_cast<ptrdiff_t>(y + 1 < height ? y + 1 : height - 1) * stride;
-        int16_t* hr = h + static_cast<ptrdiff_t>(y) * w;
-        int16_t* vr = v + static_cast<ptrdiff_t>(y) * w;
+    const int32_t hFirst = firstRow > 0 ? firstRow - 1 : 0;
+    const int32_t hLast = lastRow < height ? lastRow : height - 1;  // inclusive
+    const uint64_t hSamples = static_cast<uint64_t>(hLast - hFirst + 1) * w;
+    const uint64_t vSamples = static_cast<uint64_t>(lastRow - firstRow) * w;
+    uint8_t* scratch = MyNew((hSamples + vSamples) * sizeof(int16_t));
+    if (!scratch) return 0;
+    auto* h = reinterpret_cast<int16_t*>(scratch);
+    int16_t* v = h + hSamples;
+    auto row = [&](int32_t y) { return source + static_cast<ptrdiff_t>(y) * stride; };
+    for (int32_t y = hFirst; y <= hLast; ++y) {
+        const uint8_t* s = row(y);
+        int16_t* hr = h + static_cast<ptrdiff_t>(y - hFirst) * w;
         hr[0] = static_cast<int16_t>(3 * s[0] + s[1]);
         for (int32_t x = 1; x < w - 1; ++x)
             hr[x] = static_cast<int16_t>(s[x - 1] + 2 * s[x] + s[x + 1]);
         hr[w - 1] = static_cast<int16_t>(s[w - 2] + 3 * s[w - 1]);
+    }
+    for (int32_t y = firstRow; y < lastRow; ++y) {
+        const uint8_t* s = row(y);
+        const uint8_t* up = row(y > 0 ? y - 1 : 0);
+        const uint8_t* down = row(y + 1 < height ? y + 1 : height - 1);
+        int16_t* vr = v + static_cast<ptrdiff_t>(y - firstRow) * w;
         for (int32_t x = 0; x < w; ++x) vr[x] = static_cast<int16_t>(up[x] + 2 * s[x] + down[x]);
     }
-    for (int32_t y = 0; y < height; ++y) {
-        const int16_t* vr = v + static_cast<ptrdiff_t>(y) * w;
-        const int16_t* hu = h + static_cast<ptrdiff_t>(y > 0 ? y - 1 : 0) * w;
-        const int16_t* hd = h + static_cast<ptrdiff_t>(y + 1 < height ? y + 1 : height - 1) * w;
+    for (int32_t y = firstRow; y < lastRow; ++y) {
+        const int16_t* vr = v + static_cast<ptrdiff_t>(y - firstRow) * w;
+        const int16_t* hu = h + static_cast<ptrdiff_t>((y > 0 ? y - 1 : 0) - hFirst) * w;
+        const int16_t* hd =
+            h + static_cast<ptrdiff_t>((y + 1 < height ? y + 1 : height - 1) - hFirst) * w;
         uint8_t* mo = module + static_cast<ptrdiff_t>(y) * stride;
         uint8_t* oo = orientation + static_cast<ptrdiff_t>(y) * stride;
         auto put = [&](int32_t x, int32_t left, int32_t right) {
@@ -167,19 +185,38 @@ int32_t CalcProbSignal(uint8_t* probability, uint8_t* coherence, const uint8_t* 
     if (!probability || !coherence || !module || !orientation || !threshold ||
         !planeValid(width, height, stride, 1))
         return 0;
-    const uint64_t samples = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
-    // Per column the class counts of three rows, then the new orientations (packed).
-    const uint64_t countBytes = (static_cast<uint64_t>(width) + 2) * sizeof(uint16_t);
-    uint8_t* scratch = MyNew(countBytes + samples);
+    // The new classes go to a plane of their own until every row is counted.
+    const uint64_t span = static_cast<uint64_t>(height - 1) * stride + width;
+    uint8_t* classes = MyNew(span);
+    if (!classes) return 0;
+    const int32_t ok = CalcProbSignalRows(probability, coherence, classes, module, orientation,
+                                          width, height, stride, 0, height, threshold);
+    if (ok)
+        for (int32_t y = 0; y < height; ++y)
+            std::memcpy(orientation + static_cast<ptrdiff_t>(y) * stride,
+                        classes + static_cast<ptrdiff_t>(y) * stride, width);
+    MyDelete(classes);
+    return ok;
+}
+
+int32_t CalcProbSignalRows(uint8_t* probability, uint8_t* coherence, uint8_t* classes,
+                           const uint8_t* module, const uint8_t* orientation, int32_t width,
+                           int32_t height, int32_t stride, int32_t firstRow, int32_t lastRow,
+                           const uint8_t* threshold) {
+    if (!probability || !coherence || !classes || !module || !orientation || !threshold ||
+        !planeValid(width, height, stride, 1) || firstRow < 0 || firstRow >= lastRow ||
+        lastRow > height)
+        return 0;
+    // Per column the class counts of three rows.
+    uint8_t* scratch = MyNew((static_cast<uint64_t>(width) + 2) * sizeof(uint16_t));
     if (!scratch) return 0;
     auto* columnCounts = reinterpret_cast<uint16_t*>(scratch);
-    uint8_t* classes = scratch + countBytes;
     // Class counts are packed four bits per class (at most 9 each); classes above 3 count
     // nowhere.
     auto packedClass = [](uint8_t o) -> uint16_t {
         return o < 4 ? static_cast<uint16_t>(1u << (4 * o)) : 0;
     };
-    for (int32_t y = 0; y < height; ++y) {
+    for (int32_t y = firstRow; y < lastRow; ++y) {
         const ptrdiff_t at = static_cast<ptrdiff_t>(y) * stride;
         const uint8_t* mrows[3];
         const uint8_t* orows[3];
@@ -190,7 +227,7 @@ int32_t CalcProbSignal(uint8_t* probability, uint8_t* coherence, const uint8_t* 
                 packedClass(orows[0][x]) + packedClass(orows[1][x]) + packedClass(orows[2][x]));
         columnCounts[0] = columnCounts[1];
         columnCounts[width + 1] = columnCounts[width];
-        uint8_t* newClass = classes + static_cast<ptrdiff_t>(y) * width;
+        uint8_t* newClass = classes + at;
         for (int32_t x = 0; x < width; ++x) {
             if (module[at + x] == 0) {
                 probability[at + x] = 0;
@@ -211,17 +248,22 @@ int32_t CalcProbSignal(uint8_t* probability, uint8_t* coherence, const uint8_t* 
             newClass[x] = static_cast<uint8_t>(best & 3u);
         }
     }
-    for (int32_t y = 0; y < height; ++y)
-        std::memcpy(orientation + static_cast<ptrdiff_t>(y) * stride,
-                    classes + static_cast<ptrdiff_t>(y) * width, width);
     MyDelete(scratch);
     return 1;
 }
 
 void CalcProbWeakSignal(uint8_t* probability, const uint8_t* module, int32_t width, int32_t height,
                         int32_t stride, const uint8_t* threshold) {
-    if (!probability || !module || !threshold || !planeValid(width, height, stride, 1)) return;
-    for (int32_t y = 0; y < height; ++y) {
+    CalcProbWeakSignalRows(probability, module, width, height, stride, 0, height, threshold);
+}
+
+void CalcProbWeakSignalRows(uint8_t* probability, const uint8_t* module, int32_t width,
+                            int32_t height, int32_t stride, int32_t firstRow, int32_t lastRow,
+                            const uint8_t* threshold) {
+    if (!probability || !module || !threshold || !planeValid(width, height, stride, 1) ||
+        firstRow < 0 || lastRow > height)
+        return;
+    for (int32_t y = firstRow; y < lastRow; ++y) {
         const ptrdiff_t at = static_cast<ptrdiff_t>(y) * stride;
         const uint8_t* mrows[3];
         neighbourRows(module, y, height, stride, mrows);

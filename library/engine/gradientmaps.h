@@ -36,6 +36,12 @@ LMV_EXPORT int32_t CalcModuleAndOrientationOfGradients(uint8_t* module, uint8_t*
                                                        int32_t height, int32_t stride,
                                                        const uint8_t* sqrtTable,
                                                        const uint8_t* orientationTable);
+// Rows firstRow..lastRow-1 of the above (0 <= firstRow < lastRow <= height); rows next to the
+// range are read, only rows inside it are written, so row bands of a plane can run at once.
+LMV_EXPORT int32_t CalcModuleAndOrientationOfGradientRows(
+    uint8_t* module, uint8_t* orientation, const uint8_t* source, int32_t width, int32_t height,
+    int32_t stride, int32_t firstRow, int32_t lastRow, const uint8_t* sqrtTable,
+    const uint8_t* orientationTable);
 
 // For each pixel with module > 0 and threshold T there: probability = 11 x (positions of the
 // clamped 3x3 neighbourhood with module >= T), coherence = 11 x (count of the most frequent
@@ -46,10 +52,21 @@ LMV_EXPORT int32_t CalcModuleAndOrientationOfGradients(uint8_t* module, uint8_t*
 LMV_EXPORT int32_t CalcProbSignal(uint8_t* probability, uint8_t* coherence, const uint8_t* module,
                                   uint8_t* orientation, int32_t width, int32_t height,
                                   int32_t stride, const uint8_t* threshold);
+// Rows firstRow..lastRow-1 of CalcProbSignal, the new orientation classes written to `classes`
+// (same stride, must not overlap `orientation`) and `orientation` only read, so row bands of a
+// plane can run at once; the caller copies the classes over once every band is done.
+LMV_EXPORT int32_t CalcProbSignalRows(uint8_t* probability, uint8_t* coherence, uint8_t* classes,
+                                      const uint8_t* module, const uint8_t* orientation,
+                                      int32_t width, int32_t height, int32_t stride,
+                                      int32_t firstRow, int32_t lastRow, const uint8_t* threshold);
 
 // The probability map of CalcProbSignal alone.
 LMV_EXPORT void CalcProbWeakSignal(uint8_t* probability, const uint8_t* module, int32_t width,
                                    int32_t height, int32_t stride, const uint8_t* threshold);
+// Rows firstRow..lastRow-1 of CalcProbWeakSignal.
+LMV_EXPORT void CalcProbWeakSignalRows(uint8_t* probability, const uint8_t* module, int32_t width,
+                                       int32_t height, int32_t stride, int32_t firstRow,
+                                       int32_t lastRow, const uint8_t* threshold);
 
 // Reduces a packed plane (stride = width) in place to (width / 2) x (height / 2) samples,
 // packed at the start of the buffer, with the taps 1 8 14 8 1 plus a dither value, >> 5.

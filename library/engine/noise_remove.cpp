@@ -105,32 +105,37 @@ void smoothRows(uint8_t* plane, const uint8_t* orientation, const uint8_t* scrat
     }
 }
 
+// Runs rows(first, last) over rows 0..height-1: with a pool in up to eight bands of at least
+// 32 rows at once, else in one call. False when any call returns false.
+template <typename Rows>
+bool forRowBands(TaskPool* pool, int32_t height, const Rows& rows) {
+    constexpr int32_t kBandRows = 32;
+    const int32_t bands = pool ? std::min<int32_t>(8, height / kBandRows) : 1;
+    if (bands < 2) return rows(0, height);
+    std::atomic<bool> ok{true};
+    pool->runGroup(bands, [&](int32_t b) {
+        const auto first = [&](int32_t k) {
+            return static_cast<int32_t>(static_cast<int64_t>(height) * k / bands);
+        };
+        if (!rows(first(b), first(b + 1))) ok = false;
+    });
+    return ok;
+}
+
 // Replaces each detail sample by the mean of three samples along its orientation. With a
 // pool, each pass is copied and then smoothed in bands of rows on it.
 void smoothAlongOrientation(uint8_t* plane, const uint8_t* orientation, int32_t width,
                             int32_t height, int32_t passes, uint8_t* scratch,
                             TaskPool* pool = nullptr) {
-    const size_t size = static_cast<size_t>(width) * height;
-    constexpr int32_t kBandRows = 32;
-    const int32_t bands = pool ? std::min<int32_t>(8, height / kBandRows) : 1;
-    if (bands < 2) {
-        for (int32_t pass = 0; pass < passes; ++pass) {
-            std::memcpy(scratch, plane, size);
-            smoothRows(plane, orientation, scratch, width, height, 0, height);
-        }
-        return;
-    }
-    auto first = [&](int32_t b) {
-        return static_cast<int32_t>(static_cast<int64_t>(height) * b / bands);
-    };
     for (int32_t pass = 0; pass < passes; ++pass) {
-        pool->runGroup(bands, [&](int32_t b) {
-            const size_t from = static_cast<size_t>(first(b)) * width;
-            const size_t to = static_cast<size_t>(first(b + 1)) * width;
-            std::memcpy(scratch + from, plane + from, to - from);
+        forRowBands(pool, height, [&](int32_t y0, int32_t y1) {
+            const size_t from = static_cast<size_t>(y0) * width;
+            std::memcpy(scratch + from, plane + from, static_cast<size_t>(y1 - y0) * width);
+            return true;
         });
-        pool->runGroup(bands, [&](int32_t b) {
-            smoothRows(plane, orientation, scratch, width, height, first(b), first(b + 1));
+        forRowBands(pool, height, [&](int32_t y0, int32_t y1) {
+            smoothRows(plane, orientation, scratch, width, height, y0, y1);
+            return true;
         });
     }
 }
@@ -202,22 +207,41 @@ bool filterChromaLevel(uint8_t* detail, const uint8_t* lowPass, const uint8_t* l
     uint8_t* prob = threshold + size;
     uint8_t* coherence = prob + size;
     uint8_t* scratch = coherence + size;
-    thresholdPlane(threshold, lowPass, size, sigmaRow, k * dc.a0);
-    if (!CalcModuleAndOrientationOfGradients(module, orient, level, width, height, width,
-                                             sqrtTable, orientTable) ||
-        !CalcProbSignal(prob, coherence, module, orient, width, height, width, threshold))
-        return false;
     const int32_t zCore = NoiseTruncClamp(k * dc.b0 * 10000, INT32_MIN, INT32_MAX);
     const int32_t zCoherent = NoiseTruncClamp(dc.t * 10000, INT32_MIN, INT32_MAX);
     const int32_t pLimit = NoiseTruncClamp(dc.u, INT32_MIN, INT32_MAX);
-    for (size_t i = 0; i < size; ++i) {
-        const int32_t z = coherence[i] * prob[i];
-        if (z < zCore && std::abs(detail[i] - 127) < threshold[i]) {
-            detail[i] = 127;
-            orient[i] = kNoOrientation;
+    // Each band's gradients read the source rows next to it, its edge counts the module and
+    // orientation rows next to it: the steps run one after the other, each in bands.
+    if (!forRowBands(pool, height, [&](int32_t y0, int32_t y1) {
+            const size_t from = static_cast<size_t>(y0) * width;
+            thresholdPlane(threshold + from, lowPass + from, static_cast<size_t>(y1 - y0) * width,
+                           sigmaRow, k * dc.a0);
+            return CalcModuleAndOrientationOfGradientRows(module, orient, level, width, height,
+                                                          width, y0, y1, sqrtTable,
+                                                          orientTable) == 1;
+        }) ||
+        !forRowBands(pool, height, [&](int32_t y0, int32_t y1) {
+            return CalcProbSignalRows(prob, coherence, scratch, module, orient, width, height,
+                                      width, y0, y1, threshold) == 1;
+        }))
+        return false;
+    std::swap(orient, scratch);  // the counted classes become the orientations
+    forRowBands(pool, height, [&](int32_t y0, int32_t y1) {
+        // Local copies: byte stores could otherwise alias the captured variables.
+        uint8_t *const det = detail, *const ori = orient;
+        const uint8_t *const coh = coherence, *const pr = prob, *const thr = threshold;
+        const int32_t core = zCore, coherent = zCoherent, limit = pLimit;
+        const size_t end = static_cast<size_t>(y1) * width;
+        for (size_t i = static_cast<size_t>(y0) * width; i < end; ++i) {
+            const int32_t z = coh[i] * pr[i];
+            if (z < core && std::abs(det[i] - 127) < thr[i]) {
+                det[i] = 127;
+                ori[i] = kNoOrientation;
+            }
+            if (z < coherent && pr[i] > limit) ori[i] = kNoOrientation;
         }
-        if (z < zCoherent && prob[i] > pLimit) orient[i] = kNoOrientation;
-    }
+        return true;
+    });
     smoothAlongOrientation(detail, orient, width, height, passes, scratch, pool);
     return true;
 }
@@ -287,16 +311,24 @@ bool filterLuminosity(uint8_t* edgeMask, uint8_t* detail, const uint8_t* lowPass
     uint8_t* weakProb = coherence + size;
     uint8_t* scratch = weakProb + size;
 
-    // 1. Thresholds by low-pass value.
-    thresholdPlane(strong, lowPass, size, sigmaRow, a);
-    thresholdPlane(weak, lowPass, size, sigmaRow, a / e);
-    // 2. Gradients, weak and strong edge probabilities.
-    if (!CalcModuleAndOrientationOfGradients(module, orient, level, width, height, width,
-                                             sqrtTable, orientTable))
+    // 1. Thresholds by low-pass value and gradients; 2. weak and strong edge probabilities,
+    // which read the module and orientation rows next to each band once all are done.
+    if (!forRowBands(pool, height, [&](int32_t y0, int32_t y1) {
+            const size_t from = static_cast<size_t>(y0) * width;
+            const size_t count = static_cast<size_t>(y1 - y0) * width;
+            thresholdPlane(strong + from, lowPass + from, count, sigmaRow, a);
+            thresholdPlane(weak + from, lowPass + from, count, sigmaRow, a / e);
+            return CalcModuleAndOrientationOfGradientRows(module, orient, level, width, height,
+                                                          width, y0, y1, sqrtTable,
+                                                          orientTable) == 1;
+        }) ||
+        !forRowBands(pool, height, [&](int32_t y0, int32_t y1) {
+            CalcProbWeakSignalRows(weakProb, module, width, height, width, y0, y1, weak);
+            return CalcProbSignalRows(prob, coherence, scratch, module, orient, width, height,
+                                      width, y0, y1, strong) == 1;
+        }))
         return false;
-    CalcProbWeakSignal(weakProb, module, width, height, width, weak);
-    if (!CalcProbSignal(prob, coherence, module, orient, width, height, width, strong))
-        return false;
+    std::swap(orient, scratch);  // the counted classes become the orientations
     // 3. Limits.
     const int32_t t1 = NoiseTruncClamp(b * 10000, INT32_MIN, INT32_MAX);
     const int32_t t2 = NoiseTruncClamp(b / e * 10000, INT32_MIN, INT32_MAX);
@@ -304,25 +336,36 @@ bool filterLuminosity(uint8_t* edgeMask, uint8_t* detail, const uint8_t* lowPass
     const int32_t dl = NoiseTruncClamp(d, INT32_MIN, INT32_MAX);
     // 4. Edges stay, noise is cored, weak edges next to coarse edges follow them.
     const int32_t coarseWidth = width / 2;
-    for (int32_t y = 0; y < height; ++y) {
-        for (int32_t x = 0; x < width; ++x) {
-            const size_t i = static_cast<size_t>(y) * width + x;
-            const int32_t ac = prob[i] * coherence[i];
-            if (ac >= t1) {
-                if (edgeMask) edgeMask[i] = 255;
-                if (ac < t3 && prob[i] > dl) orient[i] = kNoOrientation;
-            } else if (std::abs(detail[i] - 127) < strong[i]) {
-                const size_t q = static_cast<size_t>(y / 2) * coarseWidth + x / 2;
-                if (coarseEdgeMask && coarseEdgeMask[q] && weakProb[i] * coherence[i] >= t2) {
-                    orient[i] = orientation[q];
-                } else {
-                    detail[i] = 127;
-                    orient[i] = kNoOrientation;
+    forRowBands(pool, height, [&](int32_t y0, int32_t y1) {
+        // Local copies: byte stores could otherwise alias the captured variables.
+        uint8_t *const mask = edgeMask, *const det = detail, *const ori = orient;
+        const uint8_t *const pr = prob, *const coh = coherence, *const st = strong;
+        const uint8_t *const wp = weakProb, *const coarse = coarseEdgeMask,
+                      *const coarseOri = orientation;
+        const int32_t w = width, cw = coarseWidth, edge = t1, weakEdge = t2, coherent = t3,
+                      limit = dl;
+        for (int32_t y = y0; y < y1; ++y) {
+            for (int32_t x = 0; x < w; ++x) {
+                const size_t i = static_cast<size_t>(y) * w + x;
+                const int32_t ac = pr[i] * coh[i];
+                if (ac >= edge) {
+                    if (mask) mask[i] = 255;
+                    if (ac < coherent && pr[i] > limit) ori[i] = kNoOrientation;
+                } else if (std::abs(det[i] - 127) < st[i]) {
+                    const size_t q = static_cast<size_t>(y / 2) * cw + x / 2;
+                    if (coarse && coarse[q] && wp[i] * coh[i] >= weakEdge) {
+                        ori[i] = coarseOri[q];
+                    } else {
+                        det[i] = 127;
+                        ori[i] = kNoOrientation;
+                    }
                 }
             }
         }
-    }
-    // 5. This level's orientations for the next finer level.
+        return true;
+    });
+    // 5. This level's orientations for the next finer level, once every band has read the
+    // coarser ones.
     std::memcpy(orientation, orient, size);
     // 6. Smoothing along the edges.
     smoothAlongOrientation(detail, orientation, width, height, passes, scratch, pool);
@@ -386,7 +429,15 @@ bool processPyramid(const uint8_t* planeIn, uint8_t* planeOut, int32_t width, in
         }
         // Low-pass plane of this level and its detail.
         expandPlane(planeOut, w / 2, h / 2, lowPass, tmp, ditherIndex, dither4, dither5);
-        for (size_t q = 0; q < n; ++q) detailPlane[q] = clampTable[level[q] - lowPass[q] + 255];
+        forRowBands(pool, h, [&](int32_t y0, int32_t y1) {
+            // Local copies: byte stores could otherwise alias the captured variables.
+            uint8_t* const out = detailPlane;
+            const uint8_t *const in = level, *const low = lowPass, *const clamp = clampTable;
+            const size_t end = static_cast<size_t>(y1) * w;
+            for (size_t q = static_cast<size_t>(y0) * w; q < end; ++q)
+                out[q] = clamp[in[q] - low[q] + 255];
+            return true;
+        });
         const int32_t passes = i <= 1 ? dc.passes : i == 2 ? dc.passes2 : 0;
 
         if (channel == 0) {
@@ -407,7 +458,14 @@ bool processPyramid(const uint8_t* planeIn, uint8_t* planeOut, int32_t width, in
             std::memcpy(planeOut, lowPass, n);
             continue;
         }
-        for (size_t q = 0; q < n; ++q) planeOut[q] = clamp255(lowPass[q] + detailPlane[q] - 127);
+        forRowBands(pool, h, [&](int32_t y0, int32_t y1) {
+            uint8_t* const out = planeOut;
+            const uint8_t *const low = lowPass, *const det = detailPlane;
+            const size_t end = static_cast<size_t>(y1) * w;
+            for (size_t q = static_cast<size_t>(y0) * w; q < end; ++q)
+                out[q] = clamp255(low[q] + det[q] - 127);
+            return true;
+        });
     }
     return true;
 }

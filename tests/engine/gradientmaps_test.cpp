@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <random>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -271,6 +272,84 @@ TEST(Gradients, MatchThePlainRulesOnNoise) {
                 ASSERT_EQ(coh.at(x, y), live ? 11 * count[best] : 0);
                 ASSERT_EQ(orientation.at(x, y), live ? best : int{kNoOrientation});
             }
+    }
+}
+
+TEST(Gradients, RowBandsMatchTheWholePlane) {
+    // Each band, run alone into fresh outputs, writes exactly its rows and the whole plane's
+    // values there; bands of one and two rows are narrower than the 3x3 neighbourhoods.
+    const Tables t;
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> any(0, 255), small(0, 9);
+    for (auto [w, h, stride] : {std::tuple{2, 1, 2}, {3, 2, 3}, {5, 3, 7}, {2, 3, 2}, {9, 7, 11},
+                                {13, 17, 13}}) {
+        Plane source(w, h, stride, [&](int, int) { return any(rng); });
+        Plane threshold(w, h, stride, [&](int, int) { return small(rng); });
+        // Module and orientation of the source where it has gradients (two rows or more),
+        // else random maps for the edge counts alone.
+        Plane module(w, h, stride, [&](int, int) { return small(rng) < 3 ? 0 : small(rng); });
+        Plane orientation(w, h, stride, [&](int, int) { return small(rng) % 5; });
+        if (h >= 2) {
+            Gradients g(source, t);
+            module = g.module;
+            orientation = g.orientation;
+        }
+        Plane prob(w, h, stride), coh(w, h, stride), weak(w, h, stride), classes = orientation;
+        ASSERT_EQ(CalcProbSignal(prob.get(), coh.get(), module.get(), classes.get(), w, h, stride,
+                                 threshold.get()),
+                  1);
+        CalcProbWeakSignal(weak.get(), module.get(), w, h, stride, threshold.get());
+
+        for (int32_t band : {1, 2, 3, 5}) {
+            for (int32_t y0 = 0; y0 < h; y0 += band) {
+                const int32_t y1 = std::min(h, y0 + band);
+                const std::string where = std::to_string(w) + "x" + std::to_string(h) +
+                                          " rows " + std::to_string(y0) + ".." +
+                                          std::to_string(y1);
+                auto check = [&](Plane& got, Plane& want, const char* what) {
+                    for (int y = 0; y < h; ++y)
+                        for (int x = 0; x < w; ++x)
+                            ASSERT_EQ(got.at(x, y), y >= y0 && y < y1 ? want.at(x, y) : 0xEE)
+                                << what << " " << where << " at " << x << "," << y;
+                };
+                if (h >= 2) {
+                    Plane m(w, h, stride), o(w, h, stride);
+                    ASSERT_EQ(CalcModuleAndOrientationOfGradientRows(
+                                  m.get(), o.get(), source.get(), w, h, stride, y0, y1,
+                                  t.roots.data(), t.classes.data()),
+                              1);
+                    check(m, module, "module");
+                    check(o, orientation, "orientation");
+                }
+                Plane p(w, h, stride), c(w, h, stride), k(w, h, stride), wp(w, h, stride);
+                const Plane before = orientation;
+                ASSERT_EQ(CalcProbSignalRows(p.get(), c.get(), k.get(), module.get(),
+                                             orientation.get(), w, h, stride, y0, y1,
+                                             threshold.get()),
+                          1);
+                CalcProbWeakSignalRows(wp.get(), module.get(), w, h, stride, y0, y1,
+                                       threshold.get());
+                check(p, prob, "probability");
+                check(c, coh, "coherence");
+                check(k, classes, "classes");
+                check(wp, weak, "weak probability");
+                ASSERT_EQ(orientation.data, before.data) << where;
+            }
+        }
+    }
+    // Empty, reversed and out-of-plane ranges are refused with the outputs untouched.
+    Plane source(4, 3, 4, [](int x, int y) { return 40 * x + 7 * y; });
+    for (auto [y0, y1] : {std::pair{1, 1}, {2, 1}, {-1, 2}, {0, 4}}) {
+        Plane m(4, 3, 4), o(4, 3, 4), p(4, 3, 4), c(4, 3, 4), k(4, 3, 4);
+        EXPECT_EQ(CalcModuleAndOrientationOfGradientRows(m.get(), o.get(), source.get(), 4, 3, 4,
+                                                         y0, y1, t.roots.data(),
+                                                         t.classes.data()),
+                  0);
+        EXPECT_EQ(CalcProbSignalRows(p.get(), c.get(), k.get(), source.get(), source.get(), 4, 3,
+                                     4, y0, y1, source.get()),
+                  0);
+        for (const Plane* out : {&m, &o, &p, &c, &k})
+            EXPECT_EQ(std::count(out->data.begin(), out->data.end(), 0xEE), 12) << y0 << ".." << y1;
     }
 }
 
