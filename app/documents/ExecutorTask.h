@@ -3,12 +3,17 @@
 // cancelled, ends cancelled without calling the function. The token is read once, at that
 // moment; a running task always runs to its end. Nothing here catches exceptions: the functions
 // report failure through their result.
+// The function, with all it captures, is released on the application's thread: a capture may
+// hold the last reference to an object that lives there, which must not be deleted on a worker.
 #ifndef KESTRUM_EXECUTORTASK_H
 #define KESTRUM_EXECUTORTASK_H
 
+#include <QCoreApplication>
 #include <QFuture>
 #include <QFutureInterface>
+#include <QMetaObject>
 #include <QRunnable>
+#include <QThread>
 #include <QThreadPool>
 
 #include <functional>
@@ -28,11 +33,13 @@ public:
             this->reportCanceled();
         else if (!this->isCanceled())
             runFunctor();
+        releaseFunctor();
         this->reportFinished();
     }
 
 protected:
     virtual void runFunctor() = 0;
+    virtual void releaseFunctor() = 0;
 
 private:
     std::shared_ptr<std::atomic<bool>> m_cancelled;
@@ -66,6 +73,15 @@ public:
 
 protected:
     void runFunctor() override { runFunctorImpl(std::is_void<T>()); }
+
+    void releaseFunctor() override {
+        Function held = std::move(m_function);
+        m_function = nullptr;
+        QCoreApplication* app = QCoreApplication::instance();
+        if (held && app && QThread::currentThread() != app->thread())
+            QMetaObject::invokeMethod(
+                app, [held = std::move(held)]() {}, Qt::QueuedConnection);
+    }
 
 private:
     ExecutorTask(const CancellationToken& token, Function function)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QMutex>
+#include <QSharedPointer>
 #include <QSemaphore>
 #include <QThreadPool>
 
@@ -135,6 +136,36 @@ TEST(PoolTasks, RunFormsUseTheGlobalPoolAndNeverCancelByFlag) {
     EXPECT_EQ(future.result(), 5);
     EXPECT_FALSE(done.isCanceled());
     EXPECT_TRUE(ran.load());
+}
+
+// A document is a QObject of the GUI thread. A pool task may hold the last reference to it when
+// the caller lets go first; the reference must still be dropped on the GUI thread.
+TEST(PoolTasks, WhatTheFunctionCapturesIsReleasedOnTheApplicationThread) {
+    docs_test::app();
+    struct Probe : QObject {
+        explicit Probe(std::atomic<QThread*>* diedOn) : diedOn(diedOn) {}
+        ~Probe() override { *diedOn = QThread::currentThread(); }
+        std::atomic<QThread*>* diedOn;
+    };
+    for (bool cancelled : {false, true}) {
+        std::atomic<QThread*> diedOn{nullptr};
+        QSemaphore gate;
+        QThreadPool pool;
+        CancellationToken token;
+        if (cancelled)
+            token.cancel();
+        QFuture<void> task;
+        {
+            QSharedPointer<Probe> probe(new Probe(&diedOn));
+            task = ExecutorTask<void>::start(&pool, 0, token, [probe, &gate] { gate.acquire(); });
+        }
+        gate.release();
+        task.waitForFinished();
+        pool.waitForDone();
+        EXPECT_EQ(diedOn.load(), nullptr) << "still held, by the event that releases it";
+        ASSERT_TRUE(docs_test::waitUntil([&] { return diedOn.load() != nullptr; }));
+        EXPECT_EQ(diedOn.load(), QCoreApplication::instance()->thread()) << cancelled;
+    }
 }
 
 }  // namespace
