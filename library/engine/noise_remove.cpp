@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "gradientmaps.h"
@@ -140,43 +141,14 @@ void smoothAlongOrientation(uint8_t* plane, const uint8_t* orientation, int32_t 
     }
 }
 
-// Expands a row of n samples to 2n samples; the ends repeat their neighbours.
-inline void expandRow(const uint8_t* in, int32_t n, uint8_t* out, int32_t offset,
-                      const uint8_t* dither4) {
-    auto put = [&](int32_t m, int32_t prev, int32_t next) {
-        const int32_t cur = in[m];
-        const int32_t d0 = dither4[(offset + 2 * m) & 0xFFFF];
-        const int32_t d1 = dither4[(offset + 2 * m + 1) & 0xFFFF];
-        out[2 * m] = static_cast<uint8_t>((prev + 14 * cur + next + d0) >> 4);
-        out[2 * m + 1] = static_cast<uint8_t>((8 * cur + 8 * next + d1) >> 4);
+// Row bands of forRowBands, for the pixel steps that take them.
+RowBands rowBandsOn(TaskPool* pool) {
+    return [pool](int32_t count, const std::function<void(int32_t, int32_t)>& rows) {
+        forRowBands(pool, count, [&](int32_t y0, int32_t y1) {
+            rows(y0, y1);
+            return true;
+        });
     };
-    put(0, in[n > 1 ? 1 : 0], in[n > 1 ? 1 : 0]);
-    for (int32_t m = 1; m + 1 < n; ++m) put(m, in[m - 1], in[m + 1]);
-    if (n > 1) put(n - 1, in[n - 2], in[n - 1]);
-}
-
-// Expands a w x h plane to 2w x 2h, every column first, then every row. The columns are
-// expanded a row at a time, each with the dither offset it draws in column order.
-void expandPlane(const uint8_t* in, int32_t w, int32_t h, uint8_t* out, uint8_t* tmp,
-                 int32_t* ditherIndex, const uint8_t* dither4, const uint8_t* dither5) {
-    std::vector<int32_t> offsets(static_cast<size_t>(w));
-    for (int32_t c = 0; c < w; ++c) offsets[c] = NextDitherOffset(ditherIndex, dither5);
-    for (int32_t m = 0; m < h; ++m) {
-        const uint8_t* prev = in + static_cast<size_t>(m > 0 ? m - 1 : (h > 1 ? 1 : 0)) * w;
-        const uint8_t* cur = in + static_cast<size_t>(m) * w;
-        const uint8_t* next = in + static_cast<size_t>(m + 1 < h ? m + 1 : h - 1) * w;
-        uint8_t* even = tmp + static_cast<size_t>(2 * m) * w;
-        uint8_t* odd = even + w;
-        for (int32_t c = 0; c < w; ++c) {
-            const int32_t d0 = dither4[(offsets[c] + 2 * m) & 0xFFFF];
-            const int32_t d1 = dither4[(offsets[c] + 2 * m + 1) & 0xFFFF];
-            even[c] = static_cast<uint8_t>((prev[c] + 14 * cur[c] + next[c] + d0) >> 4);
-            odd[c] = static_cast<uint8_t>((8 * cur[c] + 8 * next[c] + d1) >> 4);
-        }
-    }
-    for (int32_t r = 0; r < 2 * h; ++r)
-        expandRow(tmp + static_cast<size_t>(r) * w, w, out + static_cast<size_t>(r) * 2 * w,
-                  NextDitherOffset(ditherIndex, dither5), dither4);
 }
 
 // Moves a dither index past the draws ProcessYUVPyramid makes on a width x height plane:
@@ -366,7 +338,11 @@ bool filterLuminosity(uint8_t* edgeMask, uint8_t* detail, const uint8_t* lowPass
     });
     // 5. This level's orientations for the next finer level, once every band has read the
     // coarser ones.
-    std::memcpy(orientation, orient, size);
+    forRowBands(pool, height, [&](int32_t y0, int32_t y1) {
+        const size_t from = static_cast<size_t>(y0) * width;
+        std::memcpy(orientation + from, orient + from, static_cast<size_t>(y1 - y0) * width);
+        return true;
+    });
     // 6. Smoothing along the edges.
     smoothAlongOrientation(detail, orientation, width, height, passes, scratch, pool);
     return true;
@@ -405,9 +381,12 @@ bool processPyramid(const uint8_t* planeIn, uint8_t* planeOut, int32_t width, in
     uint8_t* coarseMask = tmp + size;  // quarter size
 
     // Reduce.
+    const RowBands bands = rowBandsOn(pool);
     std::memcpy(planeOut, planeIn, size);
     for (int32_t i = 0; i < levels; ++i) {
-        Transform2DByte(planeOut, width >> i, height >> i, ditherIndex, dither5);
+        if (!Transform2DByteBands(planeOut, width >> i, height >> i, ditherIndex, dither5, tmp,
+                                  bands))
+            return false;
         if (i + 1 < levels) std::memcpy(copies[i + 1], planeOut, size >> (2 * (i + 1)));
     }
     std::memset(coarseMask, 0, size / 4);
@@ -428,7 +407,9 @@ bool processPyramid(const uint8_t* planeIn, uint8_t* planeOut, int32_t width, in
             k = profile->gainV[j], sigmaRow = profile->sigmaV[j];
         }
         // Low-pass plane of this level and its detail.
-        expandPlane(planeOut, w / 2, h / 2, lowPass, tmp, ditherIndex, dither4, dither5);
+        if (!ExpandPlane(planeOut, w / 2, h / 2, lowPass, tmp, ditherIndex, dither4, dither5,
+                         bands))
+            return false;
         forRowBands(pool, h, [&](int32_t y0, int32_t y1) {
             // Local copies: byte stores could otherwise alias the captured variables.
             uint8_t* const out = detailPlane;
@@ -447,8 +428,14 @@ bool processPyramid(const uint8_t* planeIn, uint8_t* planeOut, int32_t width, in
                                   k * dc.b0, dc.t, dc.u, scale, sqrtTable, orientTable, pool))
                 return false;
             if (i > 0)
-                for (size_t q = 0; q < n; ++q)
-                    coarseMask[q] = (detailPlane[q] != 127 && scratchMask[q]) ? 255 : 0;
+                forRowBands(pool, h, [&](int32_t y0, int32_t y1) {
+                    uint8_t* const mask = coarseMask;
+                    const uint8_t *const det = detailPlane, *const edges = scratchMask;
+                    const size_t end = static_cast<size_t>(y1) * w;
+                    for (size_t q = static_cast<size_t>(y0) * w; q < end; ++q)
+                        mask[q] = (det[q] != 127 && edges[q]) ? 255 : 0;
+                    return true;
+                });
         } else if (i > 0) {
             if (!filterChromaLevel(detailPlane, lowPass, level, w, h, sigmaRow, k, dc, passes,
                                    sqrtTable, orientTable, pool))
@@ -576,22 +563,25 @@ int32_t filterBands(uint8_t* pixels, uint8_t layout, int32_t width, int32_t heig
     for (int32_t r = 0; r < height; r += S) {
         if (report(r)) return 0;
         // 4.2 Convert the band to YUV, repeating the last row and column.
-        for (int32_t y = 0; y < Q; ++y) {
-            const int32_t sy = r + y < height ? r + y : height - 1;
-            const uint8_t* row = pixels + static_cast<ptrdiff_t>(sy) * stride;
-            uint8_t* py = plane[0] + static_cast<size_t>(y) * P;
-            uint8_t* pu = plane[1] + static_cast<size_t>(y) * P;
-            uint8_t* pv = plane[2] + static_cast<size_t>(y) * P;
-            for (int32_t x = 0; x < P; ++x) {
-                const uint8_t* px = row + static_cast<ptrdiff_t>(x < width ? x : width - 1) *
-                                              l.pixelSize;
-                const int32_t R = px[l.red], G = px[l.green], B = px[l.blue];
-                py[x] = static_cast<uint8_t>(NoiseLuma(R, G, B));
-                pu[x] = static_cast<uint8_t>(NoiseChromaU(R, G, B));
-                pv[x] = static_cast<uint8_t>(NoiseChromaV(R, G, B));
+        forRowBands(pool, Q, [&](int32_t y0, int32_t y1) {
+            for (int32_t y = y0; y < y1; ++y) {
+                const int32_t sy = r + y < height ? r + y : height - 1;
+                const uint8_t* row = pixels + static_cast<ptrdiff_t>(sy) * stride;
+                uint8_t* py = plane[0] + static_cast<size_t>(y) * P;
+                uint8_t* pu = plane[1] + static_cast<size_t>(y) * P;
+                uint8_t* pv = plane[2] + static_cast<size_t>(y) * P;
+                for (int32_t x = 0; x < P; ++x) {
+                    const uint8_t* px =
+                        row + static_cast<ptrdiff_t>(x < width ? x : width - 1) * l.pixelSize;
+                    const int32_t R = px[l.red], G = px[l.green], B = px[l.blue];
+                    py[x] = static_cast<uint8_t>(NoiseLuma(R, G, B));
+                    pu[x] = static_cast<uint8_t>(NoiseChromaU(R, G, B));
+                    pv[x] = static_cast<uint8_t>(NoiseChromaV(R, G, B));
+                }
+                std::memcpy(unfilteredY + static_cast<size_t>(y) * P, py, static_cast<size_t>(P));
             }
-        }
-        std::memcpy(unfilteredY, plane[0], planeSize);
+            return true;
+        });
         // 4.3 Filter the three planes. Together, each plane starts at the dither index the
         // planes before it would have left.
         if (together) {
@@ -637,22 +627,25 @@ int32_t filterBands(uint8_t* pixels, uint8_t layout, int32_t width, int32_t heig
         }
         // 4.5 Back to RGB.
         const int32_t end = r + S < height ? r + S : height;
-        for (int32_t y = r; y < end; ++y) {
-            uint8_t* row = pixels + static_cast<ptrdiff_t>(y) * stride;
-            const size_t off = static_cast<size_t>(y - r) * P;
-            const uint8_t* py = plane[0] + off;
-            const uint8_t* pu = plane[1] + off;
-            const uint8_t* pv = plane[2] + off;
-            const uint8_t* uy = unfilteredY + off;
-            for (int32_t x = 0; x < width; ++x) {
-                const int32_t Y = (weightV * py[x] + weightW * uy[x]) >> 8;
-                const int32_t U = pu[x], V = pv[x];
-                uint8_t* px = row + static_cast<ptrdiff_t>(x) * l.pixelSize;
-                px[l.blue] = tableB[Y * 256 + U];
-                px[l.green] = clamp255(Y - tableG[U * 256 + V]);
-                px[l.red] = tableR[Y * 256 + V];
+        forRowBands(pool, end - r, [&](int32_t y0, int32_t y1) {
+            for (int32_t y = r + y0; y < r + y1; ++y) {
+                uint8_t* row = pixels + static_cast<ptrdiff_t>(y) * stride;
+                const size_t off = static_cast<size_t>(y - r) * P;
+                const uint8_t* py = plane[0] + off;
+                const uint8_t* pu = plane[1] + off;
+                const uint8_t* pv = plane[2] + off;
+                const uint8_t* uy = unfilteredY + off;
+                for (int32_t x = 0; x < width; ++x) {
+                    const int32_t Y = (weightV * py[x] + weightW * uy[x]) >> 8;
+                    const int32_t U = pu[x], V = pv[x];
+                    uint8_t* px = row + static_cast<ptrdiff_t>(x) * l.pixelSize;
+                    px[l.blue] = tableB[Y * 256 + U];
+                    px[l.green] = clamp255(Y - tableG[U * 256 + V]);
+                    px[l.red] = tableR[Y * 256 + V];
+                }
             }
-        }
+            return true;
+        });
         // 4.6 Carry the overlap rows to the next band.
         if (banded && overlap > 0)
             for (int32_t c = 0; c < 3; ++c)
