@@ -7,6 +7,7 @@
 //
 // Without FILE the image is generated at the size given (5120x2880, 14.7 MP, by default) and
 // saved as JPEG and read back, like lmv_correct's.
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +26,7 @@
 #include "lmv_internal.h"
 #include "noise_detect.h"
 #include "noise_remove.h"
+#include "workers.h"
 
 namespace {
 
@@ -34,8 +36,32 @@ double msSince(Clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
+// CPU time of every thread of the process so far, in milliseconds.
+double cpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// Wall and CPU time of one stage.
+struct Timing {
+    double wall = 0, cpu = 0;
+};
+
+class Stopwatch {
+public:
+    Stopwatch() : m_wall(Clock::now()), m_cpu(cpuMs()) {}
+    Timing read() const { return {msSince(m_wall), cpuMs() - m_cpu}; }
+
+private:
+    Clock::time_point m_wall;
+    double m_cpu;
+};
+
 // The stages, in the order they run; the last two are the public calls that run them all.
 enum Stage {
+    kSpin,
     kNoiseMeasure,
     kBlobStatistics,
     kBlobAnalysis,
@@ -45,7 +71,7 @@ enum Stage {
     kApply,
     kStages
 };
-const char* const kStageNames[kStages] = {"noise measure", " statistics", "core analysis", "noise removal",
+const char* const kStageNames[kStages] = {"spin (free)",   "noise measure", " statistics", "core analysis", "noise removal",
                                           "unified corr.", "LMV_Calc",      "LMV_Apply"};
 
 std::vector<int> parseCounts(const char* text) {
@@ -62,14 +88,24 @@ std::vector<int> parseCounts(const char* text) {
 
 // One round at one thread count: every stage alone, then the public calls.
 bool runRound(LMVENGINE* engine, const BenchImage& source, const LMVPARAM& param, int threads,
-              double* ms) {
+              Timing* ms) {
     LMV_SetEngineThreadCount(engine, threads);
     BenchImage image = source;
     LMVIMAGE view{image.width, image.height, image.width * 3, LMV_FMT_RGB8, image.rgb.data()};
 
-    auto t0 = Clock::now();
+    // What the machine gives the process now: every thread spins 20 ms, so the busy count
+    // says how many cores were free for it.
+    Stopwatch t0;
+    runJobs(threads, threads, [](int32_t) {
+        const auto end = Clock::now() + std::chrono::milliseconds(20);
+        while (Clock::now() < end) {
+        }
+    });
+    ms[kSpin] = t0.read();
+
+    t0 = Stopwatch();
     LMVNBLOCK* block = PrecalcNoiseMT(&view, -1, nullptr, threads);
-    ms[kNoiseMeasure] = msSince(t0);
+    ms[kNoiseMeasure] = t0.read();
 
     LumoraImageTransfer planar{};
     planarViewOf(&view, &planar);
@@ -82,23 +118,23 @@ bool runRound(LMVENGINE* engine, const BenchImage& source, const LMVPARAM& param
     sub.bytesPerPixel *= scale;
     LUMORAIMAGEBLOB* blob = AllocImageBlob(&sub);
     LMIMAGEPARAM* statistics = NewImageParam();
-    t0 = Clock::now();
+    t0 = Stopwatch();
     if (blob && statistics) CalcImageBlobParamOrig8(blob, statistics, 1, 1, threads);
-    ms[kBlobStatistics] = msSince(t0);
+    ms[kBlobStatistics] = t0.read();
     FreeImageParam(statistics);
     if (blob) FreeImageBlob(blob);
-    t0 = Clock::now();
+    t0 = Stopwatch();
     blob = AllocImageBlob(&sub);
     LMIMAGEPARAM* record = blob ? CalcImageBlobParam(blob, 1, 1, nullptr, nullptr, threads) : nullptr;
-    ms[kBlobAnalysis] = msSince(t0);
+    ms[kBlobAnalysis] = t0.read();
     if (blob) FreeImageBlob(blob);
     if (record && !IsAnalysisFailure(record)) ReleaseLMVBlock(record);
     if (block) ReleaseLMVNBLOCK(block);
 
-    t0 = Clock::now();
+    t0 = Stopwatch();
     LMVPROFILE* profile = LMV_Calc(&view, nullptr, engine, analysisFlags(param), -1, nullptr,
                                    nullptr, nullptr, 1, nullptr);
-    ms[kCalc] = msSince(t0);
+    ms[kCalc] = t0.read();
     if (!profile || profile->coreStatus != 0) {
         std::fprintf(stderr, "analysis failed\n");
         LMV_ReleaseProfile(profile);
@@ -107,26 +143,26 @@ bool runRound(LMVENGINE* engine, const BenchImage& source, const LMVPARAM& param
 
     LMVPARAM working = param;
     LMV_FillAiAutoValues(&working, profile);
-    ms[kNoiseRemoval] = 0;
+    ms[kNoiseRemoval] = Timing();
     if (working.nr.bEnabled && profile->noiseBlock) {
-        t0 = Clock::now();
+        t0 = Stopwatch();
         RemoveNoisePreset(&view, profile->noiseBlock, working.nr.iPreset,
                           working.nr.iStrengthOffset, working.nr.iDetailOffset, threads);
-        ms[kNoiseRemoval] = msSince(t0);
+        ms[kNoiseRemoval] = t0.read();
     }
     LumoraImageTransfer corrected{};
     planarViewOf(&view, &corrected);
-    t0 = Clock::now();
+    t0 = Stopwatch();
     ApplyLMV(&corrected, profile, &working.core,
              static_cast<float>(image.width) / static_cast<float>(profile->analysedSize[0]),
              threads);
-    ms[kUnified] = msSince(t0);
+    ms[kUnified] = t0.read();
 
     std::memcpy(image.rgb.data(), source.rgb.data(), image.rgb.size());
     LMVPARAM applied = param;
-    t0 = Clock::now();
+    t0 = Stopwatch();
     const int status = LMV_Apply(&view, engine, profile, &applied, nullptr, 100, nullptr);
-    ms[kApply] = msSince(t0);
+    ms[kApply] = t0.read();
     LMV_ReleaseProfile(profile);
     if (status < 0) {
         std::fprintf(stderr, "correction failed with status %d\n", status);
@@ -223,37 +259,49 @@ int main(int argc, char** argv) {
                 image.width * static_cast<double>(image.height) / 1e6, rounds, loadAverage());
 
     const size_t n = counts.size();
-    std::vector<double> best(n * kStages, 1e300);
+    std::vector<Timing> best(n * kStages, Timing{1e300, 0});
     for (int r = 0; r < rounds; ++r) {
         // Each round starts at another count, so no count always follows the same one.
         for (size_t k = 0; k < n; ++k) {
             const size_t c = (k + static_cast<size_t>(r)) % n;
-            double ms[kStages];
+            Timing ms[kStages];
             if (!runRound(engine, image, param, counts[c], ms)) {
                 LMV_DestroyEngine(engine);
                 return 1;
             }
             for (int s = 0; s < kStages; ++s)
-                best[c * kStages + s] = std::min(best[c * kStages + s], ms[s]);
+                if (ms[s].wall < best[c * kStages + s].wall) best[c * kStages + s] = ms[s];
         }
         std::printf("round %d done, load %.1f\n", r + 1, loadAverage());
     }
     LMV_DestroyEngine(engine);
 
+    // The best wall time of each stage, the ratios between the counts, and how many threads
+    // were busy on average in that best run (CPU time / wall time).
     std::printf("%-16s", "best ms");
     for (int c : counts) std::printf(" %9d", c);
     for (size_t c = 1; c < n; ++c) std::printf("  %3d->%-3d", counts[c - 1], counts[c]);
+    std::printf("  busy at");
+    for (int c : counts) std::printf(" %4d", c);
     std::printf("\n");
-    auto line = [&](const char* name, auto value) {
+    auto line = [&](const char* name, auto timing) {
         std::printf("%-16s", name);
-        for (size_t c = 0; c < n; ++c) std::printf(" %9.1f", value(c));
-        for (size_t c = 1; c < n; ++c) std::printf("  %7.2fx", value(c - 1) / value(c));
+        for (size_t c = 0; c < n; ++c) std::printf(" %9.1f", timing(c).wall);
+        for (size_t c = 1; c < n; ++c)
+            std::printf("  %7.2fx", timing(c - 1).wall / timing(c).wall);
+        std::printf("          ");
+        for (size_t c = 0; c < n; ++c) {
+            const Timing t = timing(c);
+            std::printf(" %4.1f", t.wall > 0 ? t.cpu / t.wall : 0.0);
+        }
         std::printf("\n");
     };
     for (int s = 0; s < kStages; ++s)
         line(kStageNames[s], [&](size_t c) { return best[c * kStages + s]; });
-    line("Calc + Apply",
-         [&](size_t c) { return best[c * kStages + kCalc] + best[c * kStages + kApply]; });
+    line("Calc + Apply", [&](size_t c) {
+        const Timing a = best[c * kStages + kCalc], b = best[c * kStages + kApply];
+        return Timing{a.wall + b.wall, a.cpu + b.cpu};
+    });
     std::printf("load at end %.1f\n", loadAverage());
     return 0;
 }
