@@ -375,8 +375,7 @@ void Transform2DByte(uint8_t* plane, int32_t width, int32_t height, int32_t* dit
 
 bool Transform2DByteBands(uint8_t* plane, int32_t width, int32_t height, int32_t* ditherIndex,
                           const uint8_t* ditherTable, uint8_t* scratch, const RowBands& bands) {
-    if (!plane || !ditherIndex || !ditherTable || !scratch || width < 1 || height < 2)
-        return false;
+    if (!plane || !ditherIndex || !ditherTable || width < 1 || height < 2) return false;
     const int32_t rows = height / 2 * 2;
     const int32_t columns = width / 2;
     const int32_t outRows = rows / 2;
@@ -394,6 +393,20 @@ bool Transform2DByteBands(uint8_t* plane, int32_t width, int32_t height, int32_t
             reduceRow(plane + static_cast<ptrdiff_t>(y) * width, width, rowOffsets[y],
                       ditherTable);
     });
+    if (!scratch) {
+        // In place, the output rows overwrite rows that others read: one pass, in order.
+        auto outputRow = [&](int32_t r) {
+            reduceColumnsRow(plane + static_cast<ptrdiff_t>(r) * columns, plane, width, rows,
+                             columns, r, ditherTable,
+                             [columnOffsets](int32_t c) { return columnOffsets[c]; });
+        };
+        if (outRows > 1) outputRow(1);
+        outputRow(0);
+        for (int32_t r = 2; r < outRows; ++r) outputRow(r);
+        MyDelete(rowOffsets);
+        MyDelete(columnOffsets);
+        return true;
+    }
     bands(outRows, [&](int32_t r0, int32_t r1) {
         // A local copy: byte stores could otherwise alias the captured pointer.
         const uint8_t* const offsets = columnOffsets;

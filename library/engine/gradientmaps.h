@@ -82,8 +82,9 @@ using RowBands =
 
 // Transform2DByte with the row pass, the column pass and the copy back each run by `bands`: the
 // dither offsets are drawn up front and the column pass writes to `scratch` ((width / 2) x
-// (height / 2) bytes). The plane and *ditherIndex end as Transform2DByte leaves them. False,
-// with nothing changed, for invalid arguments or when memory runs out.
+// (height / 2) bytes; without one it runs in place in one call). The plane and *ditherIndex
+// end as Transform2DByte leaves them. False, with nothing changed, for invalid arguments or
+// when memory runs out.
 LMV_EXPORT bool Transform2DByteBands(uint8_t* plane, int32_t width, int32_t height,
                                      int32_t* ditherIndex, const uint8_t* ditherTable,
                                      uint8_t* scratch, const RowBands& bands);

@@ -485,6 +485,13 @@ TEST(Reduction, RowBandsMatchTheWholePlane) {
             ASSERT_EQ(got, want) << c.w << "x" << c.h << " in " << k << " bands";
             ASSERT_EQ(index, wantIndex) << c.w << "x" << c.h << " in " << k << " bands";
         }
+        // Without scratch the column pass runs in place.
+        std::vector<uint8_t> got = source;
+        int32_t index = c.start;
+        ASSERT_TRUE(Transform2DByteBands(got.data(), c.w, c.h, &index, d.data(), nullptr,
+                                         reversedBands(3)));
+        EXPECT_EQ(got, want) << c.w << "x" << c.h << " in place";
+        EXPECT_EQ(index, wantIndex) << c.w << "x" << c.h << " in place";
     }
     // A plane of one row has nothing to reduce: refused, untouched.
     std::vector<uint8_t> row(5, 9), scratch(5);
