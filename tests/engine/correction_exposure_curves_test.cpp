@@ -145,15 +145,20 @@ TEST(CorrectionBias8, SixteenPixelFormMatchesPixelByPixel) {
     }
 }
 
+// Pseudo-random levels of 0..255.
+struct Levels {
+    uint32_t seed;
+    int operator()() {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int>(seed >> 24);
+    }
+};
+
 TEST(CorrectionBias8, SixteenPixelFormMatchesOnRandomPixelsAndAmounts) {
     const int w = 203, h = 4, pitch = 204;
     Rgb img(w, h);
     std::vector<int16_t> map(static_cast<size_t>(pitch) * h);
-    uint32_t seed = 99;
-    auto rnd = [&]() {
-        seed = seed * 1664525u + 1013904223u;
-        return static_cast<int>(seed >> 24);
-    };
+    Levels rnd{99u};
     for (int i = 0; i < w * h; ++i) {
         img.r[i] = rnd();
         img.g[i] = i % 7 == 0 ? img.r[i] * 4 / 5 : rnd();  // red shares around 0.8
@@ -184,11 +189,7 @@ TEST(CorrectionBias8, SixteenPixelFormMatchesForEveryRedAndGreenLevel) {
     const int w = 3 * 256 + 5, h = 256, pitch = w;
     Rgb img(w, h);
     std::vector<int16_t> map(static_cast<size_t>(pitch) * h);
-    uint32_t seed = 7;
-    auto rnd = [&]() {
-        seed = seed * 1664525u + 1013904223u;
-        return static_cast<int>(seed >> 24);
-    };
+    Levels rnd{7u};
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const int i = y * w + x;
