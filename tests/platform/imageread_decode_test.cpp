@@ -376,7 +376,7 @@ TEST_F(ImageReadTest, ConversionOverTheDecodedPixelsMatchesTheCopy) {
     const struct {
         const char* name;
         uint64_t pixels;
-    } pinned[] = {{"cmyk.tif", 0}, {"cmyk.jpg", 0}};
+    } pinned[] = {{"cmyk.tif", 0x2063afc4bb02eba9ull}, {"cmyk.jpg", 0x9e3ccda0816729ccull}};
     for (const auto& p : pinned) {
         SCOPED_TRACE(p.name);
         std::unique_ptr<BitmapImageRep> rep = readPlain(path(p.name));
