@@ -384,6 +384,19 @@ cmsHPROFILE sourceProfile(const std::vector<uint8_t>& icc) {
     return p;
 }
 
+// Transform from an embedded RGB profile to sRGB, alpha copied; null without a usable profile,
+// when the pixels are taken as sRGB.
+cmsHTRANSFORM transformToSRGB(const std::vector<uint8_t>& icc, cmsUInt32Number inFormat,
+                              cmsUInt32Number outFormat) {
+    LcmsProfile profile, srgb;
+    profile.p = sourceProfile(icc);
+    if (!profile.p) return nullptr;
+    srgb.p = cmsCreate_sRGBProfile();
+    if (!srgb.p) return nullptr;
+    return cmsCreateTransform(profile.p, inFormat, srgb.p, outFormat, INTENT_PERCEPTUAL,
+                              cmsFLAGS_COPY_ALPHA | cmsFLAGS_NOCACHE);
+}
+
 // Lab of a naive ink mix (every ink removes its share of one sRGB primary, black of all).
 cmsInt32Number sampleNaiveCmyk(const cmsUInt16Number in[], cmsUInt16Number out[], void* cargo) {
     const double k = 1.0 - in[3] / 65535.0;
@@ -644,21 +657,12 @@ std::unique_ptr<BitmapImageRep> BitmapUtils::sRGBAFromCGImageRef(const DecodedIm
                           image.components == 4};
     const PixelLayout dst = layoutOf(*rep);
 
-    LcmsProfile profile;
-    profile.p = sourceProfile(image.iccProfile);
-    cmsHTRANSFORM transform = nullptr;
-    if (profile.p) {
-        LcmsProfile srgb;
-        srgb.p = cmsCreate_sRGBProfile();
-        const bool sixteen = image.bitsPerComponent == 16;
-        cmsUInt32Number inFormat = image.components == 4 ? (sixteen ? TYPE_RGBA_16 : TYPE_RGBA_8)
-                                                         : (sixteen ? TYPE_RGB_16 : TYPE_RGB_8);
-        const cmsUInt32Number outFormat = bitsPerSample == 16 ? TYPE_RGBA_16 : TYPE_RGBA_8;
-        if (srgb.p)
-            transform =
-                cmsCreateTransform(profile.p, inFormat, srgb.p, outFormat, INTENT_PERCEPTUAL,
-                                   cmsFLAGS_COPY_ALPHA | cmsFLAGS_NOCACHE);
-    }
+    const bool sixteen = image.bitsPerComponent == 16;
+    cmsHTRANSFORM transform = transformToSRGB(
+        image.iccProfile,
+        image.components == 4 ? (sixteen ? TYPE_RGBA_16 : TYPE_RGBA_8)
+                              : (sixteen ? TYPE_RGB_16 : TYPE_RGB_8),
+        bitsPerSample == 16 ? TYPE_RGBA_16 : TYPE_RGBA_8);
     parallelRows(image.height, [&](int y0, int y1) {
         if (transform) {
             cmsDoTransformLineStride(transform, src.data + size_t(y0) * src.stride,
@@ -700,16 +704,7 @@ std::unique_ptr<BitmapImageRep> pictureOverDecoded(DecodedImage& image) {
         image.pixels.size() < image.bytesPerRow * size_t(image.height) ||
         image.bytesPerRow > size_t(std::numeric_limits<int>::max()))
         return nullptr;
-    LcmsProfile profile;
-    profile.p = sourceProfile(image.iccProfile);
-    cmsHTRANSFORM transform = nullptr;
-    if (profile.p) {
-        LcmsProfile srgb;
-        srgb.p = cmsCreate_sRGBProfile();
-        if (srgb.p)
-            transform = cmsCreateTransform(profile.p, TYPE_RGBA_8, srgb.p, TYPE_RGBA_8,
-                                           INTENT_PERCEPTUAL, cmsFLAGS_COPY_ALPHA | cmsFLAGS_NOCACHE);
-    }
+    cmsHTRANSFORM transform = transformToSRGB(image.iccProfile, TYPE_RGBA_8, TYPE_RGBA_8);
     std::unique_ptr<BitmapImageRep> rep;
     try {
         auto pixels = std::make_shared<std::vector<uint8_t>>();
