@@ -21,7 +21,8 @@ constexpr int32_t kBandOverlap = 11;
 // Smallest band plane side: four halvings must leave at least 4 samples for the reduction.
 constexpr int32_t kMinPlaneSide = 64;
 // Working memory of the removal's strips in flight; at least one strip is always in flight.
-constexpr size_t kStripMemoryBudget = size_t{256} << 20;
+constexpr size_t kStripMemoryBudget = size_t{128} << 20;
+constexpr size_t kStripBudgetShare = 60;  // or this percentage of the image, when more
 
 inline int32_t binOf(int32_t v) { return v / 28 < 8 ? v / 28 : 8; }
 inline uint8_t clamp255(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
@@ -106,6 +107,19 @@ void smoothRows(uint8_t* plane, const uint8_t* orientation, const uint8_t* scrat
             plane[i] = static_cast<uint8_t>((s[o1] + s[0] + s[o2] + 1) / 3);
         }
     }
+}
+
+// Gradients of rows y0..y1-1, a few rows per call so that the gradients' scratch stays small.
+bool gradientRows(uint8_t* module, uint8_t* orientation, const uint8_t* level, int32_t width,
+                  int32_t height, int32_t y0, int32_t y1, const uint8_t* sqrtTable,
+                  const uint8_t* orientTable) {
+    constexpr int32_t kRows = 16;
+    for (int32_t y = y0; y < y1; y += kRows)
+        if (CalcModuleAndOrientationOfGradientRows(module, orientation, level, width, height,
+                                                   width, y, std::min(y + kRows, y1), sqrtTable,
+                                                   orientTable) != 1)
+            return false;
+    return true;
 }
 
 // Runs rows(first, last) over rows 0..height-1: with a pool in up to eight bands of at least
@@ -219,9 +233,8 @@ bool filterChromaLevel(uint8_t* detail, const uint8_t* lowPass, const uint8_t* l
             const size_t from = static_cast<size_t>(y0) * width;
             thresholdPlane(threshold + from, lowPass + from, static_cast<size_t>(y1 - y0) * width,
                            sigmaRow, k * dc.a0);
-            return CalcModuleAndOrientationOfGradientRows(module, orient, level, width, height,
-                                                          width, y0, y1, sqrtTable,
-                                                          orientTable) == 1;
+            return gradientRows(module, orient, level, width, height, y0, y1, sqrtTable,
+                                orientTable);
         }) ||
         !forRowBands(pool, height, [&](int32_t y0, int32_t y1) {
             return CalcProbSignalRows(prob, coherence, scratch, module, orient, width, height,
@@ -320,9 +333,8 @@ bool filterLuminosity(uint8_t* edgeMask, uint8_t* detail, const uint8_t* lowPass
             const size_t count = static_cast<size_t>(y1 - y0) * width;
             thresholdPlane(strong + from, lowPass + from, count, sigmaRow, a);
             thresholdPlane(weak + from, lowPass + from, count, sigmaRow, a / e);
-            return CalcModuleAndOrientationOfGradientRows(module, orient, level, width, height,
-                                                          width, y0, y1, sqrtTable,
-                                                          orientTable) == 1;
+            return gradientRows(module, orient, level, width, height, y0, y1, sqrtTable,
+                                orientTable);
         }) ||
         !forRowBands(pool, height, [&](int32_t y0, int32_t y1) {
             CalcProbWeakSignalRows(weakProb, module, width, height, width, y0, y1, weak);
@@ -566,34 +578,59 @@ enum : size_t {
     kTablesSize = kTableD5 + kDitherTableSize
 };
 
-// Working memory of a filter call, in this order: the tables, the Y, U and V planes of a band,
-// the carried overlap, then one pyramid region per plane filtered at once (the luminance
-// region is the largest).
+// Working memory of a filter call: the tables, the carried overlap, the Y, U and V planes of a
+// band and the pyramid regions. Planes filtered together each have their own region. Filtered
+// one after the other, they share the luminance region, which is the largest, and the U and V
+// planes and the chroma region lie in it: they are converted only once luminance is done.
 struct FilterWork {
-    size_t planes, carry, regions[3], bytes;
+    size_t carry, planes[3], regions[3], bytes;
 };
 
 FilterWork filterWork(const BandGeometry& g, int32_t levels, bool together) {
     FilterWork f{};
-    const size_t planeSize = static_cast<size_t>(g.P) * g.Q;
-    f.planes = alignUp(kTablesSize);
-    f.carry = f.planes + 3 * alignUp(planeSize);
+    const size_t planeSize = alignUp(static_cast<size_t>(g.P) * g.Q);
+    f.carry = alignUp(kTablesSize);
     size_t at = f.carry + (g.banded ? alignUp(3 * static_cast<size_t>(g.P) * kBandOverlap) : 0);
-    for (int32_t c = 0; c < (together ? 3 : 1); ++c) {
-        f.regions[c] = at;
-        at += alignUp(pyramidWork(c, g.P, g.Q, levels).bytes);
+    const size_t luma = alignUp(pyramidWork(0, g.P, g.Q, levels).bytes);
+    const size_t chroma = alignUp(pyramidWork(1, g.P, g.Q, levels).bytes);
+    if (together) {
+        for (int32_t c = 0; c < 3; ++c) f.planes[c] = at + c * planeSize;
+        at += 3 * planeSize;
+        f.regions[0] = at;
+        f.regions[1] = at + luma;
+        f.regions[2] = at + luma + chroma;
+        f.bytes = at + luma + 2 * chroma;
+    } else {
+        f.planes[0] = at;
+        f.regions[0] = at + planeSize;
+        f.planes[1] = f.regions[0];
+        f.planes[2] = f.regions[0] + planeSize;
+        f.regions[1] = f.regions[2] = f.regions[0] + 2 * planeSize;
+        f.bytes = f.regions[0] + std::max(luma, 2 * planeSize + chroma);
     }
-    for (int32_t c = together ? 3 : 1; c < 3; ++c) f.regions[c] = f.regions[0];
-    f.bytes = at;
     return f;
 }
 
+// Where a filter call writes its rows back: over the rows it read, except the first headRows
+// rows, which go to `head`, and the rows from tailFrom on, which go to `tail` (rowBytes apart).
+// Both must start as copies of the rows they stand for. The bands are planned as for rows
+// rowBytes apart.
+struct RowTargets {
+    uint8_t* head;
+    int32_t headRows;
+    uint8_t* tail;
+    int32_t tailFrom;
+    size_t rowBytes;
+};
+
 // NoiseFilterInternal; with a pool (and no callback) each band's three planes are filtered
-// at once on it. `work` is the call's filterWork memory, or null to allocate it here.
+// at once on it, unless `oneByOne`. `work` is the call's filterWork memory, or null to
+// allocate it here.
 int32_t filterBands(uint8_t* pixels, uint8_t layout, int32_t width, int32_t height,
                     int32_t stride, int32_t levels, double scale, int32_t strength,
                     int32_t detail, double memoryBudget, LMVNProgress callback,
-                    const LMVNProfile* profile, TaskPool* pool, uint8_t* work = nullptr) {
+                    const LMVNProfile* profile, TaskPool* pool, uint8_t* work = nullptr,
+                    bool oneByOne = false, const RowTargets* targets = nullptr) {
     if (!pixels || !profile || width <= 0 || height <= 0 || levels < 1 || levels > 4) return 3;
     const LMVNPixelLayout l = NoisePixelLayout(layout);
     if (stride < static_cast<int64_t>(width) * l.pixelSize) return 3;
@@ -601,11 +638,12 @@ int32_t filterBands(uint8_t* pixels, uint8_t layout, int32_t width, int32_t heig
     if (strength > 100) strength = 100;
 
     // 1. Working memory and the tables.
-    const BandGeometry g = bandGeometry(width, height, stride, levels, memoryBudget);
+    const BandGeometry g =
+        bandGeometry(width, height, targets ? static_cast<int32_t>(targets->rowBytes) : stride,
+                     levels, memoryBudget);
     const int32_t P = g.P, Q = g.Q, S = g.S, overlap = g.overlap;
     const bool banded = g.banded;
-    // The three planes are filtered at once on a pool, each in its own region.
-    const bool together = pool && !callback;
+    const bool together = pool && !callback && !oneByOne;
     const FilterWork layoutOf = filterWork(g, levels, together);
     std::unique_ptr<uint8_t, decltype(&std::free)> owned(nullptr, &std::free);
     if (!work) {
@@ -652,23 +690,25 @@ int32_t filterBands(uint8_t* pixels, uint8_t layout, int32_t width, int32_t heig
 
     // Band planes Y, U, V and the carried overlap; the pixels keep the unfiltered luminance
     // until a band's rows are written back.
-    const size_t planeSize = static_cast<size_t>(P) * Q;
     const size_t carrySize = static_cast<size_t>(P) * kBandOverlap;
-    const size_t planeStep = alignUp(planeSize);
-    uint8_t* plane[3] = {base + layoutOf.planes, base + layoutOf.planes + planeStep,
-                         base + layoutOf.planes + 2 * planeStep};
+    uint8_t* plane[3] = {base + layoutOf.planes[0], base + layoutOf.planes[1],
+                         base + layoutOf.planes[2]};
     uint8_t* carry = base + layoutOf.carry;
     uint8_t* region[3] = {base + layoutOf.regions[0], base + layoutOf.regions[1],
                           base + layoutOf.regions[2]};
+    auto target = [&](int32_t y) {
+        if (targets && y < targets->headRows) return targets->head + y * targets->rowBytes;
+        if (targets && y >= targets->tailFrom)
+            return targets->tail + (y - targets->tailFrom) * targets->rowBytes;
+        return pixels + static_cast<ptrdiff_t>(y) * stride;
+    };
 
     auto report = [&](int64_t position) {
         return callback && callback(static_cast<int>(10 + position * 90 / height), 100);
     };
-
-    // 3. Bands.
-    for (int32_t r = 0; r < height; r += S) {
-        if (report(r)) return 0;
-        // 3.1 Convert the band to YUV, repeating the last row and column.
+    // Converts the band from row r to YUV (only channel c when c >= 0), repeating the last
+    // row and column.
+    auto convert = [&](int32_t r, int32_t c) {
         for (int32_t y = 0; y < Q; ++y) {
             const int32_t sy = r + y < height ? r + y : height - 1;
             const uint8_t* row = pixels + static_cast<ptrdiff_t>(sy) * stride;
@@ -679,14 +719,20 @@ int32_t filterBands(uint8_t* pixels, uint8_t layout, int32_t width, int32_t heig
                 const uint8_t* px = row + static_cast<ptrdiff_t>(x < width ? x : width - 1) *
                                               l.pixelSize;
                 const int32_t R = px[l.red], G = px[l.green], B = px[l.blue];
-                py[x] = static_cast<uint8_t>(NoiseLuma(R, G, B));
-                pu[x] = static_cast<uint8_t>(NoiseChromaU(R, G, B));
-                pv[x] = static_cast<uint8_t>(NoiseChromaV(R, G, B));
+                if (c <= 0) py[x] = static_cast<uint8_t>(NoiseLuma(R, G, B));
+                if (c < 0 || c == 1) pu[x] = static_cast<uint8_t>(NoiseChromaU(R, G, B));
+                if (c < 0 || c == 2) pv[x] = static_cast<uint8_t>(NoiseChromaV(R, G, B));
             }
         }
-        // 3.2 Filter the three planes. Together, each plane starts at the dither index the
+    };
+
+    // 3. Bands.
+    for (int32_t r = 0; r < height; r += S) {
+        if (report(r)) return 0;
+        // 3.1 Filter the three planes. Together, each plane starts at the dither index the
         // planes before it would have left.
         if (together) {
+            convert(r, -1);
             int32_t start[3] = {ditherIndex, ditherIndex, ditherIndex};
             for (int32_t c = 1; c < 3; ++c) {
                 start[c] = start[c - 1];
@@ -706,13 +752,14 @@ int32_t filterBands(uint8_t* pixels, uint8_t layout, int32_t width, int32_t heig
         }
         for (int32_t c = 0; c < 3 && !together; ++c) {
             if (report(r + static_cast<int64_t>(S) * (c + 1) / 5)) return 0;
+            convert(r, c);
             if (!pyramidInPlace(plane[c], P, Q, levels, c, scale, detail, profile, sqrtTable,
-                                orientTable, clampTable, &ditherIndex, dither4, dither5, nullptr,
-                                region[c]))
+                                orientTable, clampTable, &ditherIndex, dither4, dither5,
+                                callback ? nullptr : pool, region[c]))
                 return 3;
         }
         if (report(r + static_cast<int64_t>(S) * 4 / 5)) return 0;
-        // 3.3 Blend the overlap with the previous band.
+        // 3.2 Blend the overlap with the previous band.
         if (banded && r > 0) {
             for (int32_t c = 0; c < 3; ++c) {
                 for (int32_t u = 0; u < kBandOverlap; ++u) {
@@ -723,10 +770,10 @@ int32_t filterBands(uint8_t* pixels, uint8_t layout, int32_t width, int32_t heig
                 }
             }
         }
-        // 3.4 Back to RGB, mixing the filtered luminance with the pixel's own.
+        // 3.3 Back to RGB, mixing the filtered luminance with the pixel's own.
         const int32_t end = r + S < height ? r + S : height;
         for (int32_t y = r; y < end; ++y) {
-            uint8_t* row = pixels + static_cast<ptrdiff_t>(y) * stride;
+            uint8_t* row = target(y);
             const size_t off = static_cast<size_t>(y - r) * P;
             const uint8_t* py = plane[0] + off;
             const uint8_t* pu = plane[1] + off;
@@ -741,7 +788,7 @@ int32_t filterBands(uint8_t* pixels, uint8_t layout, int32_t width, int32_t heig
                 px[l.red] = tableR[Y * 256 + V];
             }
         }
-        // 3.5 Carry the overlap rows to the next band.
+        // 3.4 Carry the overlap rows to the next band.
         if (banded && overlap > 0)
             for (int32_t c = 0; c < 3; ++c)
                 std::memcpy(carry + c * carrySize, plane[c] + static_cast<size_t>(S) * P,
@@ -750,7 +797,7 @@ int32_t filterBands(uint8_t* pixels, uint8_t layout, int32_t width, int32_t heig
     return 1;
 }
 
-// Bytes a filter call of these dimensions works in, with the planes filtered together.
+// Bytes a filter call of these dimensions works in.
 size_t filterWorkBytes(int32_t width, int32_t height, int32_t stride, int32_t levels,
                        double memoryBudget, bool together) {
     return filterWork(bandGeometry(width, height, stride, levels, memoryBudget), levels, together)
@@ -761,7 +808,8 @@ size_t filterWorkBytes(int32_t width, int32_t height, int32_t stride, int32_t le
 int32_t noiseFilterWith(const LMVNParams* params, int32_t preset, uint8_t* pixels,
                         uint8_t layout, int32_t width, int32_t height, double memoryBudget,
                         int32_t stride, LMVNProgress callback, void* hostRecord,
-                        const LMVNProfile* profile, TaskPool* pool, uint8_t* work = nullptr) {
+                        const LMVNProfile* profile, TaskPool* pool, uint8_t* work = nullptr,
+                        bool oneByOne = false, const RowTargets* targets = nullptr) {
     StoreNoiseHostRecord(hostRecord);
     if (!params || !profile || !pixels) return 3;
     if (params->iStrength < 0 || params->iStrength > 100 || params->iDetail < 0 ||
@@ -785,7 +833,8 @@ int32_t noiseFilterWith(const LMVNParams* params, int32_t preset, uint8_t* pixel
         p.gainV[1] *= 0.9;
     }
     switch (filterBands(pixels, layout, width, height, stride, 4, 2.0, params->iStrength,
-                        params->iDetail, memoryBudget, callback, &p, pool, work)) {
+                        params->iDetail, memoryBudget, callback, &p, pool, work, oneByOne,
+                        targets)) {
         case 1: return 0;
         case 0: return 1;
         default: return 3;
@@ -921,6 +970,24 @@ int32_t NoiseFilterMT(const LMVNParams* params, int32_t preset, uint8_t* pixels,
 
 int32_t RemoveNoisePreset(LMVIMAGE* image, const LMVNBLOCK* block, int32_t preset,
                           int32_t strengthOffset, int32_t detailOffset, int32_t threads) {
+    const size_t imageBytes =
+        image && image->height > 0 && image->stride > 0
+            ? static_cast<size_t>(image->height) * static_cast<size_t>(image->stride)
+            : 0;
+    return RemoveNoiseWithin(image, block, preset, strengthOffset, detailOffset, threads,
+                             std::max(kStripMemoryBudget, imageBytes / 100 * kStripBudgetShare));
+}
+
+int32_t RemoveNoise(LMVIMAGE* image, const LMVNBLOCK* block, int32_t preset,
+                    int32_t strengthOffset, int32_t detailOffset, int32_t threads) {
+    return RemoveNoisePreset(image, block, preset, strengthOffset, detailOffset, threads);
+}
+
+}  // extern "C"
+
+int32_t RemoveNoiseWithin(LMVIMAGE* image, const LMVNBLOCK* block, int32_t preset,
+                          int32_t strengthOffset, int32_t detailOffset, int32_t threads,
+                          size_t budget) {
     // 1. Anything measured at all?
     if (!block || (block->iStatus0 != 0 && block->iStatus5 != 0)) return LMVN_REMOVE_NO_PROFILE;
     if (!image || !image->data || image->width <= 0 || image->height <= 0)
@@ -958,20 +1025,29 @@ int32_t RemoveNoisePreset(LMVIMAGE* image, const LMVNBLOCK* block, int32_t prese
         return r == 0 ? LMVN_REMOVE_OK : LMVN_REMOVE_FAILED;
     }
 
-    // 7. Working memory, all taken before any pixel is written: per strip in flight, its rows
-    // and the filter's memory; per boundary between strips, the two sides of the overlap.
+    // 7. Working memory, all taken before any pixel is written: per strip in flight, the
+    // filter's memory; per boundary between strips, copies of the overlap rows for each side.
+    // Strips whose planes are filtered together take more memory than one plane after the
+    // other; strips in flight stay within the budget, but one always runs.
     const size_t row = static_cast<size_t>(rowBytes);
-    size_t slotBytes = 0;
-    for (int32_t k = 0; k < count; ++k)
-        slotBytes = std::max(slotBytes,
-                             alignUp(plan[k].copied * row) +
-                                 filterWorkBytes(image->width, plan[k].copied, rowBytes, 4, 0.0,
-                                                 true));
+    auto slotFor = [&](bool together) {
+        size_t bytes = 0;
+        for (int32_t k = 0; k < count; ++k)
+            bytes = std::max(bytes, filterWorkBytes(image->width, plan[k].copied, rowBytes, 4,
+                                                    0.0, together));
+        return alignUp(bytes);
+    };
+    bool together = true;
+    size_t slotBytes = slotFor(true);
+    if (slotBytes > budget) {
+        together = false;
+        slotBytes = slotFor(false);
+    }
     const size_t sideBytes = kOverlapRows * row;
     const size_t sidesBytes = alignUp(2 * static_cast<size_t>(count - 1) * sideBytes);
     int32_t inFlight = static_cast<int32_t>(
         std::min<size_t>(std::min(count, std::max(threads, 1)),
-                         std::max<size_t>(1, kStripMemoryBudget / slotBytes)));
+                         std::max<size_t>(1, budget / slotBytes)));
     std::unique_ptr<uint8_t, decltype(&std::free)> memory(nullptr, &std::free);
     while (!memory) {
         memory.reset(static_cast<uint8_t*>(std::malloc(sidesBytes + inFlight * slotBytes)));
@@ -980,30 +1056,31 @@ int32_t RemoveNoisePreset(LMVIMAGE* image, const LMVNBLOCK* block, int32_t prese
     uint8_t* sides = memory.get();
     auto tail = [&](int32_t k) { return sides + 2 * static_cast<size_t>(k) * sideBytes; };
     auto head = [&](int32_t k) { return tail(k - 1) + sideBytes; };
+    for (int32_t k = 0; k + 1 < count; ++k)
+        for (int32_t r = 0; r < kOverlapRows; ++r) {
+            const uint8_t* from =
+                pixels + static_cast<ptrdiff_t>(plan[k + 1].firstRow + r) * stride;
+            std::memcpy(tail(k) + r * row, from, row);
+            std::memcpy(head(k + 1) + r * row, from, row);
+        }
 
     // 8. The strips on the engine's threads, at most inFlight at once, the planes of each on
-    // the pool too. Each strip copies its rows, filters them and writes back the rows only it
-    // reads; the overlap rows are kept for the cross-fade.
+    // the pool too. Each strip filters its rows in place: the rows only it reads go straight
+    // back, the overlap rows to their copies for the cross-fade.
     int32_t results[kMaxNoiseStrips];
     std::atomic<int32_t> next{0};
     TaskPool pool(std::min(threads, 3 * count));
     pool.run(inFlight, [&](int32_t slot) {
-        uint8_t* strip = memory.get() + sidesBytes + static_cast<size_t>(slot) * slotBytes;
+        uint8_t* work = memory.get() + sidesBytes + static_cast<size_t>(slot) * slotBytes;
         for (int32_t k = next++; k < count; k = next++) {
             const LMVNStrip& s = plan[k];
-            uint8_t* work = strip + alignUp(static_cast<size_t>(s.copied) * row);
-            for (int32_t y = 0; y < s.copied; ++y)
-                std::memcpy(strip + y * row, pixels + static_cast<ptrdiff_t>(s.firstRow + y) * stride,
-                            row);
-            results[k] = noiseFilterWith(&params, preset, strip, layout, image->width, s.copied,
-                                         0.0, rowBytes, nullptr, nullptr, &working, &pool, work);
-            const int32_t from = k == 0 ? 0 : kOverlapRows;
-            const int32_t to = k + 1 < count ? s.rows : s.copied;
-            for (int32_t y = from; y < to; ++y)
-                std::memcpy(pixels + static_cast<ptrdiff_t>(s.firstRow + y) * stride,
-                            strip + y * row, row);
-            if (k > 0) std::memcpy(head(k), strip, sideBytes);
-            if (k + 1 < count) std::memcpy(tail(k), strip + s.rows * row, sideBytes);
+            const RowTargets targets{k > 0 ? head(k) : nullptr, k > 0 ? kOverlapRows : 0,
+                                     k + 1 < count ? tail(k) : nullptr,
+                                     k + 1 < count ? s.rows : s.copied, row};
+            results[k] = noiseFilterWith(&params, preset,
+                                         pixels + static_cast<ptrdiff_t>(s.firstRow) * stride,
+                                         layout, image->width, s.copied, 0.0, stride, nullptr,
+                                         nullptr, &working, &pool, work, !together, &targets);
         }
     });
 
@@ -1032,10 +1109,3 @@ int32_t RemoveNoisePreset(LMVIMAGE* image, const LMVNBLOCK* block, int32_t prese
         if (results[k] != 0) return LMVN_REMOVE_FAILED;
     return LMVN_REMOVE_OK;
 }
-
-int32_t RemoveNoise(LMVIMAGE* image, const LMVNBLOCK* block, int32_t preset,
-                    int32_t strengthOffset, int32_t detailOffset, int32_t threads) {
-    return RemoveNoisePreset(image, block, preset, strengthOffset, detailOffset, threads);
-}
-
-}  // extern "C"
