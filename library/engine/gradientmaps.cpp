@@ -335,12 +335,9 @@ void reduceColumnsRow(uint8_t* out, const uint8_t* plane, int32_t width, int32_t
                             ditherAt(table, offsetOf(c), r));
 }
 
-// The next `count` dither offsets, in order, into a new array; null when memory runs out.
-uint8_t* drawOffsets(int32_t* ditherIndex, const uint8_t* table, int32_t count) {
-    uint8_t* offsets = MyNew(static_cast<uint64_t>(count > 0 ? count : 0));
-    if (offsets)
-        for (int32_t k = 0; k < count; ++k) offsets[k] = NextDitherOffset(ditherIndex, table);
-    return offsets;
+// The next `count` dither offsets, in order.
+void drawOffsets(int32_t* ditherIndex, const uint8_t* table, int32_t count, uint8_t* offsets) {
+    for (int32_t k = 0; k < count; ++k) offsets[k] = NextDitherOffset(ditherIndex, table);
 }
 
 }  // namespace
@@ -374,20 +371,17 @@ void Transform2DByte(uint8_t* plane, int32_t width, int32_t height, int32_t* dit
 }
 
 bool Transform2DByteBands(uint8_t* plane, int32_t width, int32_t height, int32_t* ditherIndex,
-                          const uint8_t* ditherTable, uint8_t* scratch, const RowBands& bands) {
-    if (!plane || !ditherIndex || !ditherTable || width < 1 || height < 2) return false;
+                          const uint8_t* ditherTable, uint8_t* scratch, uint8_t* offsets,
+                          const RowBands& bands) {
+    if (!plane || !ditherIndex || !ditherTable || !offsets || width < 1 || height < 2)
+        return false;
     const int32_t rows = height / 2 * 2;
     const int32_t columns = width / 2;
     const int32_t outRows = rows / 2;
     // Every row's and column's offset in drawing order, so that the rows can go in any order.
-    int32_t index = *ditherIndex;
-    uint8_t* rowOffsets = drawOffsets(&index, ditherTable, rows);
-    uint8_t* columnOffsets = rowOffsets ? drawOffsets(&index, ditherTable, columns) : nullptr;
-    if (!columnOffsets) {
-        MyDelete(rowOffsets);
-        return false;
-    }
-    *ditherIndex = index;
+    const uint8_t* const rowOffsets = offsets;
+    const uint8_t* const columnOffsets = offsets + rows;
+    drawOffsets(ditherIndex, ditherTable, rows + columns, offsets);
     bands(rows, [&](int32_t y0, int32_t y1) {
         for (int32_t y = y0; y < y1; ++y)
             reduceRow(plane + static_cast<ptrdiff_t>(y) * width, width, rowOffsets[y],
@@ -403,8 +397,6 @@ bool Transform2DByteBands(uint8_t* plane, int32_t width, int32_t height, int32_t
         if (outRows > 1) outputRow(1);
         outputRow(0);
         for (int32_t r = 2; r < outRows; ++r) outputRow(r);
-        MyDelete(rowOffsets);
-        MyDelete(columnOffsets);
         return true;
     }
     bands(outRows, [&](int32_t r0, int32_t r1) {
@@ -418,8 +410,6 @@ bool Transform2DByteBands(uint8_t* plane, int32_t width, int32_t height, int32_t
         const ptrdiff_t from = static_cast<ptrdiff_t>(r0) * columns;
         std::memcpy(plane + from, scratch + from, static_cast<size_t>(r1 - r0) * columns);
     });
-    MyDelete(rowOffsets);
-    MyDelete(columnOffsets);
     return true;
 }
 
@@ -443,15 +433,13 @@ inline void expandRow(const uint8_t* in, int32_t n, uint8_t* out, int32_t offset
 }  // namespace
 
 bool ExpandPlane(const uint8_t* in, int32_t width, int32_t height, uint8_t* out, uint8_t* tmp,
-                 int32_t* ditherIndex, const uint8_t* dither4, const uint8_t* dither5,
-                 const RowBands& bands) {
-    if (!in || !out || !tmp || !ditherIndex || !dither4 || !dither5 || width < 1 || height < 1)
+                 uint8_t* offsets, int32_t* ditherIndex, const uint8_t* dither4,
+                 const uint8_t* dither5, const RowBands& bands) {
+    if (!in || !out || !tmp || !offsets || !ditherIndex || !dither4 || !dither5 || width < 1 ||
+        height < 1)
         return false;
     // The columns' offsets are drawn first, then one per output row.
-    int32_t index = *ditherIndex;
-    uint8_t* offsets = drawOffsets(&index, dither5, width + 2 * height);
-    if (!offsets) return false;
-    *ditherIndex = index;
+    drawOffsets(ditherIndex, dither5, width + 2 * height, offsets);
     const uint8_t* rowOffsets = offsets + width;
     bands(height, [&](int32_t m0, int32_t m1) {
         // Local copies: byte stores could otherwise alias the captured variables.
@@ -477,6 +465,5 @@ bool ExpandPlane(const uint8_t* in, int32_t width, int32_t height, uint8_t* out,
             expandRow(tmp + static_cast<size_t>(r) * width, width,
                       out + static_cast<size_t>(r) * 2 * width, rowOffsets[r], dither4);
     });
-    MyDelete(offsets);
     return true;
 }

@@ -477,27 +477,27 @@ TEST(Reduction, RowBandsMatchTheWholePlane) {
         int32_t wantIndex = c.start;
         Transform2DByte(want.data(), c.w, c.h, &wantIndex, d.data());
         for (int32_t k = 1; k <= c.h + 1; ++k) {
-            std::vector<uint8_t> got = source, scratch(source.size());
+            std::vector<uint8_t> got = source, scratch(source.size() / 4), offsets(c.h + c.w / 2);
             int32_t index = c.start;
             ASSERT_TRUE(Transform2DByteBands(got.data(), c.w, c.h, &index, d.data(),
-                                             scratch.data(), reversedBands(k)));
+                                             scratch.data(), offsets.data(), reversedBands(k)));
             // The whole buffer, also the samples past the packed output.
             ASSERT_EQ(got, want) << c.w << "x" << c.h << " in " << k << " bands";
             ASSERT_EQ(index, wantIndex) << c.w << "x" << c.h << " in " << k << " bands";
         }
         // Without scratch the column pass runs in place.
-        std::vector<uint8_t> got = source;
+        std::vector<uint8_t> got = source, offsets(c.h + c.w / 2);
         int32_t index = c.start;
         ASSERT_TRUE(Transform2DByteBands(got.data(), c.w, c.h, &index, d.data(), nullptr,
-                                         reversedBands(3)));
+                                         offsets.data(), reversedBands(3)));
         EXPECT_EQ(got, want) << c.w << "x" << c.h << " in place";
         EXPECT_EQ(index, wantIndex) << c.w << "x" << c.h << " in place";
     }
     // A plane of one row has nothing to reduce: refused, untouched.
-    std::vector<uint8_t> row(5, 9), scratch(5);
+    std::vector<uint8_t> row(5, 9), scratch(5), offsets(5);
     int32_t index = 4;
     EXPECT_FALSE(Transform2DByteBands(row.data(), 5, 1, &index, d.data(), scratch.data(),
-                                      reversedBands(1)));
+                                      offsets.data(), reversedBands(1)));
     EXPECT_EQ(row, std::vector<uint8_t>(5, 9));
     EXPECT_EQ(index, 4);
 }
@@ -548,13 +548,22 @@ TEST(Expansion, RowBandsMatchTheSeparateStepForm) {
         int32_t wantIndex = c.start;
         const std::vector<uint8_t> want = referenceExpand(in, c.w, c.h, &wantIndex, d4, d5);
         for (int32_t k = 1; k <= 2 * c.h + 1; ++k) {
-            std::vector<uint8_t> out(want.size(), 0xEE), tmp(static_cast<size_t>(c.w) * 2 * c.h);
+            std::vector<uint8_t> out(want.size(), 0xEE), tmp(static_cast<size_t>(c.w) * 2 * c.h),
+                offsets(c.w + 2 * c.h);
             int32_t index = c.start;
-            ASSERT_TRUE(ExpandPlane(in.data(), c.w, c.h, out.data(), tmp.data(), &index,
-                                    d4.data(), d5.data(), reversedBands(k)));
+            ASSERT_TRUE(ExpandPlane(in.data(), c.w, c.h, out.data(), tmp.data(), offsets.data(),
+                                    &index, d4.data(), d5.data(), reversedBands(k)));
             ASSERT_EQ(out, want) << c.w << "x" << c.h << " in " << k << " bands";
             ASSERT_EQ(index, wantIndex) << c.w << "x" << c.h << " in " << k << " bands";
         }
+        // Into the plane it reads.
+        std::vector<uint8_t> both(want.size()), tmp(static_cast<size_t>(c.w) * 2 * c.h),
+            offsets(c.w + 2 * c.h);
+        std::copy(in.begin(), in.end(), both.begin());
+        int32_t index = c.start;
+        ASSERT_TRUE(ExpandPlane(both.data(), c.w, c.h, both.data(), tmp.data(), offsets.data(),
+                                &index, d4.data(), d5.data(), reversedBands(2)));
+        EXPECT_EQ(both, want) << c.w << "x" << c.h << " in place";
     }
 }
 
