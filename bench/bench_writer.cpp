@@ -38,13 +38,13 @@ constexpr int kWidth = 5120, kHeight = 2880;
 
 struct WriterScene {
     QTemporaryDir dir;
-    BenchImage photo = generateImage(kWidth, kHeight, 11);
+    BenchImage photo;
     LMVImageTransfer transfer{};
     std::string source;
     SaveSettings settings{QStringLiteral("/nonexistent/kestrum/SaveSettings.xml")};
     CorrectedImageWrite job;
 
-    WriterScene() {
+    WriterScene(int width, int height) : photo(generateImage(width, height, 11)) {
         transfer.format = 0;
         transfer.width = photo.width;
         transfer.height = photo.height;
@@ -71,7 +71,13 @@ struct WriterScene {
 };
 
 WriterScene& scene() {
-    static WriterScene s;
+    static WriterScene s(kWidth, kHeight);
+    return s;
+}
+
+// 10240 x 5760 (59 MP), for the resident peak at that size.
+WriterScene& largeScene() {
+    static WriterScene s(2 * kWidth, 2 * kHeight);
     return s;
 }
 
@@ -137,8 +143,7 @@ BENCHMARK(BM_WriteAgainstVips)->Unit(benchmark::kMillisecond)->UseManualTime()->
 // small copy, corrects the full picture and writes it as JPEG with sharpening. With the
 // argument 0 the stack corrects nothing (read, sharpen and save); with 1 the first layer's
 // automatic correction is on.
-void BM_ProcessFileAgainstVips(benchmark::State& state) {
-    WriterScene& s = scene();
+void processFileAgainstVips(benchmark::State& state, WriterScene& s) {
     const bool haveVips =
         QProcess::execute(QStringLiteral("vips"), {QStringLiteral("--version")}) == 0;
     const QString in = QString::fromStdString(s.source);
@@ -185,25 +190,29 @@ void BM_ProcessFileAgainstVips(benchmark::State& state) {
         const double o = ours / state.iterations(), t = theirs / state.iterations();
         state.counters["ours_ms"] = o;
         // What one run added to the resident memory at most, against the RGB samples.
-        const double rgbMB = kWidth * kHeight * 3 / (1024.0 * 1024.0);
+        const int w = s.photo.width, h = s.photo.height;
+        const double rgbMB = double(w) * h * 3 / (1024.0 * 1024.0);
         if (peakMB > 0) {
             state.counters["peak_MB"] = peakMB;
             state.counters["peak_xRGB"] = peakMB / rgbMB;
-            std::printf("analyse-correct-save 5120x2880 JPEG (%s): peak %.1f MB, %.2f x RGB\n",
+            std::printf("analyse-correct-save %dx%d JPEG (%s): peak %.1f MB, %.2f x RGB\n", w, h,
                         state.range(0) ? "corrected" : "no correction", peakMB, peakMB / rgbMB);
         }
         if (haveVips && t > 0) {
             state.counters["vips_ms"] = t;
             state.counters["ratio"] = o / t;
-            std::printf("analyse-correct-save 5120x2880 JPEG (%s): ours %.1f ms, vips "
+            std::printf("analyse-correct-save %dx%d JPEG (%s): ours %.1f ms, vips "
                         "load+sharpen+save %.1f ms, ratio %.2f\n",
-                        state.range(0) ? "corrected" : "no correction", o, t, o / t);
+                        w, h, state.range(0) ? "corrected" : "no correction", o, t, o / t);
         } else {
-            std::printf("analyse-correct-save 5120x2880 JPEG (%s): ours %.1f ms (vips is not "
+            std::printf("analyse-correct-save %dx%d JPEG (%s): ours %.1f ms (vips is not "
                         "installed)\n",
-                        state.range(0) ? "corrected" : "no correction", o);
+                        w, h, state.range(0) ? "corrected" : "no correction", o);
         }
     }
+}
+void BM_ProcessFileAgainstVips(benchmark::State& state) {
+    processFileAgainstVips(state, scene());
 }
 BENCHMARK(BM_ProcessFileAgainstVips)
     ->Arg(0)
@@ -211,6 +220,17 @@ BENCHMARK(BM_ProcessFileAgainstVips)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(3);
+
+// The same at 59 MP, once each: the peak is what this run is for.
+void BM_ProcessFileAgainstVips59MP(benchmark::State& state) {
+    processFileAgainstVips(state, largeScene());
+}
+BENCHMARK(BM_ProcessFileAgainstVips59MP)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
 
 // A 16-bit picture of the photograph: each sample times 257 with a little noise in the low
 // bits, as a developed RAW file has.

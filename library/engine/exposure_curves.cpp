@@ -232,177 +232,215 @@ void s_kita_cur4_1a(float* curve, float x) {
 }
 
 #if defined(__SSE2__)
-// Four interleaved 8-bit pixels from pixel i of a 16-pixel block as float lanes, with their map
-// values divided by 128 (exact: a power of two). `words` holds 4-byte pixels as read.
-struct FourPixels {
-    __m128 r, g, b, level;
-    __m128i words;
+namespace {
+
+// Channel c (byte c of each lane) of four pixel words as floats.
+inline __m128 channelOf(__m128i words, int c) {
+    return _mm_cvtepi32_ps(
+        _mm_and_si128(_mm_srl_epi32(words, _mm_cvtsi32_si128(8 * c)), _mm_set1_epi32(0xff)));
+}
+
+// Four pixel words with three channels replaced by levels of 0..255; the fourth byte is kept.
+inline __m128i withChannels(__m128i words, int ri, int bi, __m128i r, __m128i g, __m128i b) {
+    const auto place = [](__m128i v, int c) { return _mm_sll_epi32(v, _mm_cvtsi32_si128(8 * c)); };
+    return _mm_or_si128(
+        _mm_and_si128(words, _mm_set1_epi32(static_cast<int>(0xff000000u))),
+        _mm_or_si128(place(r, ri), _mm_or_si128(_mm_slli_epi32(g, 8), place(b, bi))));
+}
+
+// Map values of four pixels as levels (x / 128 is exact as a product by 2^-7).
+inline __m128 levelsOf(const int16_t* map) {
+    const __m128i m = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(map));
+    return _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(m, m), 16)),
+                      _mm_set1_ps(0.0078125f));
+}
+
+inline __m128 select(__m128 mask, __m128 a, __m128 b) {
+    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+}
+
+// trunc(clamp(v, lo, hi)) as floats (exact: every clamped value is an integer-valued float or
+// truncates like the scalar conversion).
+inline __m128 truncTo(__m128 v, __m128 lo, __m128 hi) {
+    return _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(v, lo), hi)));
+}
+
+// table[level] for four integer-valued levels of 0..255.
+inline __m128 gather(const float* table, __m128 levels) {
+    alignas(16) int32_t idx[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(idx), _mm_cvttps_epi32(levels));
+    return _mm_setr_ps(table[idx[0]], table[idx[1]], table[idx[2]], table[idx[3]]);
+}
+
+// The weight (1 - redShareWeight(s)) * h of biasPixel.
+inline __m128 pullWeight(__m128 s, __m128 h) {
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 share = _mm_set1_ps(0.8f);
+    const __m128 fall = _mm_sub_ps(one, _mm_div_ps(_mm_sub_ps(s, share), _mm_set1_ps(0.2f)));
+    return _mm_mul_ps(_mm_sub_ps(one, select(_mm_cmplt_ps(s, share), one, fall)), h);
+}
+
+// Lanes whose red share red / largest is below 0.8 as a float quotient, which for levels of
+// 0..255 is exactly 5 red < 4 largest (a largest of 0 counts as a share of 1).
+inline __m128 lowRedShare(__m128 r, __m128 M) {
+    return _mm_cmplt_ps(_mm_mul_ps(r, _mm_set1_ps(5.0f)), _mm_mul_ps(M, _mm_set1_ps(4.0f)));
+}
+
+}  // namespace
+
+// What the vector bias rule reads per call: the curve A, and by the largest level N of the pulled
+// pixel the gain d and offset o of biasPixel, each computed as the rule computes it.
+struct BiasVectorTables {
+    const float* A;
+    alignas(16) float d[256];
+    alignas(16) float o[256];
+    float h;
+    float fullShareWeight;  // pullWeight at a share of 1 (red largest, or black)
+
+    BiasVectorTables(BIASCURVE curve, const float* a, const float* B) : A(a), h(blendWeight(curve)) {
+        const __m128 one = _mm_set1_ps(1.0f);
+        const __m128 full = _mm_set1_ps(255.0f);
+        for (int i = 0; i < 256; i += 4) {
+            const __m128 N = _mm_setr_ps(static_cast<float>(i), static_cast<float>(i + 1),
+                                         static_cast<float>(i + 2), static_cast<float>(i + 3));
+            const __m128 none = _mm_cmpeq_ps(N, _mm_setzero_ps());
+            const __m128 T = _mm_loadu_ps(B + i);
+            const __m128 n = _mm_div_ps(N, full);
+            _mm_store_ps(d + i, select(none, one, _mm_div_ps(T, select(none, one, n))));
+            _mm_store_ps(o + i, _mm_mul_ps(full, _mm_sub_ps(T, n)));
+        }
+        fullShareWeight = _mm_cvtss_f32(pullWeight(one, _mm_set1_ps(h)));
+    }
 };
 
-inline FourPixels loadFour(const uint8_t* p, int i, int32_t bytesPerPixel, int ri, int bi,
-                           const int16_t* map) {
-    FourPixels f;
-    const __m128i levels = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(map + i));
-    f.level = _mm_div_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(levels, levels), 16)),
-                         _mm_set1_ps(128.0f));
-    if (bytesPerPixel == 4) {
-        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i * 4));
-        const __m128i byte = _mm_set1_epi32(0xff);
-        const auto channel = [&](int c) {
-            return _mm_cvtepi32_ps(_mm_and_si128(_mm_srl_epi32(w, _mm_cvtsi32_si128(8 * c)), byte));
-        };
-        f.words = w;
-        f.r = channel(ri);
-        f.g = channel(1);
-        f.b = channel(bi);
-        return f;
+namespace {
+
+// The weight of lanes by their share: 0 below 0.8, the share-1 weight where the channel is the
+// largest, else computed from the quotient.
+inline __m128 shareWeight(__m128 c, __m128 largest, __m128 low, __m128 whole, __m128 fullWeight,
+                          __m128 h) {
+    const __m128 known = _mm_or_ps(low, whole);
+    __m128 w = _mm_and_ps(whole, fullWeight);
+    if (_mm_movemask_ps(known) != 15) {
+        const __m128 one = _mm_set1_ps(1.0f);
+        const __m128 none = _mm_cmpeq_ps(largest, _mm_setzero_ps());
+        const __m128 s = select(none, one, _mm_div_ps(c, select(none, one, largest)));
+        w = select(known, w, pullWeight(s, h));
     }
-    auto lane = [&](int k, int c) { return static_cast<int>(p[(i + k) * bytesPerPixel + c]); };
-    f.words = _mm_setzero_si128();
-    f.r = _mm_cvtepi32_ps(_mm_setr_epi32(lane(0, ri), lane(1, ri), lane(2, ri), lane(3, ri)));
-    f.g = _mm_cvtepi32_ps(_mm_setr_epi32(lane(0, 1), lane(1, 1), lane(2, 1), lane(3, 1)));
-    f.b = _mm_cvtepi32_ps(_mm_setr_epi32(lane(0, bi), lane(1, bi), lane(2, bi), lane(3, bi)));
-    return f;
+    return w;
 }
 
-// Stores three lanes of levels back into the four pixels read as `in`; a 4-byte pixel's fourth
-// byte is written back as it was read.
-inline void storeFour(uint8_t* p, int i, int32_t bytesPerPixel, int ri, int bi,
-                      const FourPixels& in, __m128i r, __m128i g, __m128i b) {
-    if (bytesPerPixel == 4) {
-        const __m128i byte = _mm_set1_epi32(0xff);
-        const auto place = [&](__m128i v, int c) {
-            return _mm_sll_epi32(_mm_and_si128(v, byte), _mm_cvtsi32_si128(8 * c));
+// The rule of biasPixel on the four pixels of `words`, operation for operation in the same order
+// and precision, so the result is identical (the curves are finite: see saneAmount). Lanes with a
+// red share below 0.8 are not pulled and keep their largest level, and a share of 1 has a fixed
+// weight, so those skip the quotients.
+inline __m128i biasFour(__m128i words, int ri, int bi, const int16_t* map,
+                        const BiasVectorTables& t) {
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 full = _mm_set1_ps(255.0f);
+    const __m128 r = channelOf(words, ri), g = channelOf(words, 1), b = channelOf(words, bi);
+    const __m128 level = levelsOf(map);
+    const __m128 M = _mm_max_ps(r, _mm_max_ps(g, b));
+    const __m128 low = lowRedShare(r, M);
+    if (_mm_movemask_ps(low) == 15) {
+        // D = 0 keeps every channel, N = M, and J = 0 leaves (d c) as the blend; no pixel is
+        // black (M > 5 r / 4 >= 0).
+        const __m128 f = _mm_div_ps(level, M);
+        const __m128 d = gather(t.d, M);
+        auto out = [&](__m128 c) {
+            return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_mul_ps(f, _mm_mul_ps(d, c)), zero), full));
         };
-        const __m128i w =
-            _mm_or_si128(_mm_and_si128(in.words, _mm_set1_epi32(static_cast<int>(0xff000000u))),
-                         _mm_or_si128(place(r, ri), _mm_or_si128(place(g, 1), place(b, bi))));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i * 4), w);
-        return;
+        return withChannels(words, ri, bi, out(r), out(g), out(b));
     }
-    alignas(16) int32_t out[3][4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(out[0]), r);
-    _mm_store_si128(reinterpret_cast<__m128i*>(out[1]), g);
-    _mm_store_si128(reinterpret_cast<__m128i*>(out[2]), b);
-    for (int k = 0; k < 4; ++k) {
-        p[(i + k) * bytesPerPixel + ri] = static_cast<uint8_t>(out[0][k]);
-        p[(i + k) * bytesPerPixel + 1] = static_cast<uint8_t>(out[1][k]);
-        p[(i + k) * bytesPerPixel + bi] = static_cast<uint8_t>(out[2][k]);
-    }
+    const __m128 black = _mm_cmpeq_ps(M, zero);
+    const __m128 f = select(black, one, _mm_div_ps(level, select(black, one, M)));
+    const __m128 bound = _mm_set1_ps(16777216.0f);
+    const __m128 negBound = _mm_sub_ps(zero, bound);
+    const __m128 h = _mm_set1_ps(t.h);
+    const __m128 fullWeight = _mm_set1_ps(t.fullShareWeight);
+    const __m128 v = gather(t.A, M);
+    const __m128 k = truncTo(_mm_mul_ps(_mm_sub_ps(one, v), M), negBound, bound);
+    // Pulled channels: integer sums, kept to 8 bits (exact in single precision).
+    auto pulled = [&](__m128 c) {
+        return _mm_min_ps(_mm_max_ps(_mm_add_ps(truncTo(_mm_mul_ps(v, c), negBound, bound), k), zero),
+                          full);
+    };
+    const __m128 D = shareWeight(r, M, low, _mm_cmpeq_ps(r, M), fullWeight, h);
+    const __m128 keep = _mm_sub_ps(one, D);
+    auto blended = [&](__m128 c) {
+        return truncTo(_mm_add_ps(_mm_mul_ps(D, pulled(c)), _mm_mul_ps(keep, c)), zero, full);
+    };
+    const __m128 rp = blended(r), gp = blended(g), bp = blended(b);
+    const __m128 N = _mm_max_ps(rp, _mm_max_ps(gp, bp));
+    const __m128 d = gather(t.d, N);
+    const __m128 o = gather(t.o, N);
+    const __m128 J =
+        shareWeight(rp, N, lowRedShare(rp, N), _mm_cmpeq_ps(rp, N), fullWeight, h);
+    const __m128 rest = _mm_sub_ps(one, J);
+    auto out = [&](__m128 c) {
+        const __m128 u =
+            _mm_add_ps(_mm_mul_ps(_mm_add_ps(o, c), J), _mm_mul_ps(_mm_mul_ps(d, c), rest));
+        return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_mul_ps(f, u), zero), full));
+    };
+    return withChannels(words, ri, bi, out(rp), out(gp), out(bp));
 }
+
+// The rule of rescalePixel8 on four pixels; every operation is the same IEEE single-precision
+// step, so the result is identical.
+inline __m128i rescaleFour(__m128i words, int ri, int bi, const int16_t* map) {
+    const __m128 k255 = _mm_set1_ps(255.0f);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 r = channelOf(words, ri), g = channelOf(words, 1), b = channelOf(words, bi);
+    const __m128 m = levelsOf(map);
+    const __m128 M = _mm_max_ps(r, _mm_max_ps(g, b));
+    // The rule's factor, 0 unless m > 0 and M != 0: a black pixel stays 0 with any finite factor
+    // (M is a whole number, so max(M, 1) is its divisor), and max(q, 0) is 0 for m <= 0.
+    const __m128 factor = _mm_max_ps(_mm_div_ps(m, _mm_max_ps(M, one)), zero);
+    auto level = [&](__m128 c) { return _mm_cvttps_epi32(_mm_min_ps(_mm_mul_ps(c, factor), k255)); };
+    return withChannels(words, ri, bi, level(r), level(g), level(b));
+}
+
+// Runs four(words, map) on the 16 pixels from column x0 of an interleaved row.
+template <typename Step, typename Four>
+inline void sixteenWords(uint8_t* row, const int16_t* mapRow, int32_t x0, Step step, Four four) {
+    uint8_t* p = row + static_cast<ptrdiff_t>(x0) * step;
+    PixelWords16 px = loadPixelWords16(p, step);
+    for (int k = 0; k < 4; ++k) px.w[k] = four(px.w[k], mapRow + x0 + 4 * k);
+    storePixelWords16(p, step, px);
+}
+
+}  // namespace
+#else
+struct BiasVectorTables {
+    const float* A;
+    const float* B;
+    BiasVectorTables(BIASCURVE, const float* a, const float* b) : A(a), B(b) {}
+};
 #endif
 
 namespace {
 
-// The rule of Bias8S on 16 pixels with the pixel step given as a type (see withPixelStep).
-template <typename Step>
-void biasSixteen(uint8_t* row, const int16_t* mapRow, int32_t x0, Step bytesPerPixel, bool reversed,
-                 BIASCURVE curve, const float* A, const float* B) {
+void biasSixteen(uint8_t* row, const int16_t* mapRow, int32_t x0, int32_t bytesPerPixel,
+                 bool reversed, BIASCURVE curve, const BiasVectorTables& t) {
+#if defined(__SSE2__)
+    (void)curve;
+    const int ri = reversed ? 2 : 0;
+    const int bi = reversed ? 0 : 2;
+    withPixelStep(bytesPerPixel, [&](auto step) {
+        sixteenWords(row, mapRow, x0, step, [&](__m128i w, const int16_t* m) {
+            return biasFour(w, ri, bi, m, t);
+        });
+    });
+#else
     const float h = blendWeight(curve);
-#if defined(__SSE2__)
-    // The rule of biasPixel four pixels per vector, operation for operation in the same order
-    // and precision, so the result is identical (the curves are finite: see saneAmount).
-    uint8_t* p = row + static_cast<ptrdiff_t>(x0) * bytesPerPixel;
-    const int ri = reversed ? 2 : 0;
-    const int bi = reversed ? 0 : 2;
-    const __m128 zero = _mm_setzero_ps();
-    const __m128 one = _mm_set1_ps(1.0f);
-    const __m128 full = _mm_set1_ps(255.0f);
-    const __m128 bound = _mm_set1_ps(16777216.0f);
-    const __m128 share = _mm_set1_ps(0.8f);
-    const __m128 shareSpan = _mm_set1_ps(0.2f);
-    const __m128 weight = _mm_set1_ps(h);
-    // trunc(clamp(v, lo, hi)) as floats (exact: every clamped value is an integer-valued float
-    // or truncates like the scalar conversion).
-    auto truncTo = [](__m128 v, __m128 lo, __m128 hi) {
-        return _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(v, lo), hi)));
-    };
-    auto select = [](__m128 mask, __m128 a, __m128 b) {
-        return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
-    };
-    auto redWeight = [&](__m128 s) {
-        const __m128 fall = _mm_sub_ps(one, _mm_div_ps(_mm_sub_ps(s, share), shareSpan));
-        return select(_mm_cmplt_ps(s, share), one, fall);
-    };
-    auto gather = [](const float* table, __m128 levels) {
-        alignas(16) int32_t idx[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(idx), _mm_cvttps_epi32(levels));
-        return _mm_setr_ps(table[idx[0]], table[idx[1]], table[idx[2]], table[idx[3]]);
-    };
-    const __m128 negBound = _mm_sub_ps(zero, bound);
-    for (int i = 0; i < 16; i += 4) {
-        const FourPixels px = loadFour(p, i, bytesPerPixel, ri, bi, mapRow + x0);
-        const __m128 r = px.r, g = px.g, b = px.b, level = px.level;
-        const __m128 M = _mm_max_ps(r, _mm_max_ps(g, b));
-        const __m128 black = _mm_cmpeq_ps(M, zero);
-        const __m128 safeM = select(black, one, M);
-        const __m128 f = select(black, one, _mm_div_ps(level, safeM));
-        const __m128 v = gather(A, M);
-        const __m128 k = truncTo(_mm_mul_ps(_mm_sub_ps(one, v), M), negBound, bound);
-        // Pulled channels: integer sums, kept to 8 bits (exact in single precision).
-        auto pulled = [&](__m128 c) {
-            return _mm_min_ps(
-                _mm_max_ps(_mm_add_ps(truncTo(_mm_mul_ps(v, c), negBound, bound), k), zero), full);
-        };
-        const __m128 r1 = pulled(r), g1 = pulled(g), b1 = pulled(b);
-        const __m128 s = select(black, one, _mm_div_ps(r, safeM));
-        const __m128 D = _mm_mul_ps(_mm_sub_ps(one, redWeight(s)), weight);
-        const __m128 keep = _mm_sub_ps(one, D);
-        const __m128 rp = truncTo(_mm_add_ps(_mm_mul_ps(D, r1), _mm_mul_ps(keep, r)), zero, full);
-        const __m128 gp = truncTo(_mm_add_ps(_mm_mul_ps(D, g1), _mm_mul_ps(keep, g)), zero, full);
-        const __m128 bp = truncTo(_mm_add_ps(_mm_mul_ps(D, b1), _mm_mul_ps(keep, b)), zero, full);
-        const __m128 N = _mm_max_ps(rp, _mm_max_ps(gp, bp));
-        const __m128 none = _mm_cmpeq_ps(N, zero);
-        const __m128 T = gather(B, N);
-        const __m128 n = _mm_div_ps(N, full);
-        const __m128 d = select(none, one, _mm_div_ps(T, select(none, one, n)));
-        const __m128 o = _mm_mul_ps(full, _mm_sub_ps(T, n));
-        const __m128 sp = select(none, one, _mm_div_ps(rp, select(none, one, N)));
-        const __m128 J = _mm_mul_ps(_mm_sub_ps(one, redWeight(sp)), weight);
-        const __m128 rest = _mm_sub_ps(one, J);
-        auto out = [&](__m128 c) {
-            const __m128 t =
-                _mm_add_ps(_mm_mul_ps(_mm_add_ps(o, c), J), _mm_mul_ps(_mm_mul_ps(d, c), rest));
-            return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_mul_ps(f, t), zero), full));
-        };
-        storeFour(p, i, bytesPerPixel, ri, bi, px, out(rp), out(gp), out(bp));
-    }
-#else
-    sixteenPixels(
-        row, mapRow, x0, bytesPerPixel, reversed,
-        [&](uint8_t& r, uint8_t& g, uint8_t& b, int32_t m) { biasPixel8(r, g, b, m, A, B, h); });
-#endif
-}
-
-// Plain rescaling of 16 pixels with the pixel step given as a type.
-template <typename Step>
-void rescaleSixteen(uint8_t* row, const int16_t* mapRow, int32_t x0, Step bytesPerPixel,
-                    bool reversed) {
-#if defined(__SSE2__)
-    // The rule of rescalePixel8 four pixels per vector; every operation is the same IEEE
-    // single-precision step, so the result is identical.
-    uint8_t* p = row + static_cast<ptrdiff_t>(x0) * bytesPerPixel;
-    const int ri = reversed ? 2 : 0;
-    const int bi = reversed ? 0 : 2;
-    const __m128 k255 = _mm_set1_ps(255.0f);
-    const __m128 zero = _mm_setzero_ps();
-    const __m128 one = _mm_set1_ps(1.0f);
-    for (int i = 0; i < 16; i += 4) {
-        const FourPixels px = loadFour(p, i, bytesPerPixel, ri, bi, mapRow + x0);
-        const __m128 r = px.r, g = px.g, b = px.b, m = px.level;
-        const __m128 M = _mm_max_ps(r, _mm_max_ps(g, b));
-        const __m128 black = _mm_cmpeq_ps(M, zero);
-        const __m128 denominator = _mm_or_ps(_mm_and_ps(black, one), _mm_andnot_ps(black, M));
-        const __m128 use = _mm_andnot_ps(black, _mm_cmpgt_ps(m, zero));
-        const __m128 factor = _mm_and_ps(use, _mm_div_ps(m, denominator));
-        auto level = [&](__m128 c) {
-            return _mm_cvttps_epi32(_mm_min_ps(_mm_mul_ps(c, factor), k255));
-        };
-        storeFour(p, i, bytesPerPixel, ri, bi, px, level(r), level(g), level(b));
-    }
-#else
-    sixteenPixels(row, mapRow, x0, bytesPerPixel, reversed,
-                  [](uint8_t& r, uint8_t& g, uint8_t& b, int32_t m) { rescalePixel8(r, g, b, m); });
+    withPixelStep(bytesPerPixel, [&](auto step) {
+        sixteenPixels(row, mapRow, x0, step, reversed,
+                      [&](uint8_t& r, uint8_t& g, uint8_t& b, int32_t m) {
+                          biasPixel8(r, g, b, m, t.A, t.B, h);
+                      });
+    });
 #endif
 }
 
@@ -411,14 +449,24 @@ void rescaleSixteen(uint8_t* row, const int16_t* mapRow, int32_t x0, Step bytesP
 void Bias8S_BIAS_notNONE_one_vec(uint8_t* row, const int16_t* mapRow, int32_t x0,
                                  int32_t bytesPerPixel, bool reversed, BIASCURVE curve,
                                  const float* A, const float* B) {
-    withPixelStep(bytesPerPixel,
-                  [&](auto step) { biasSixteen(row, mapRow, x0, step, reversed, curve, A, B); });
+    biasSixteen(row, mapRow, x0, bytesPerPixel, reversed, curve, BiasVectorTables(curve, A, B));
 }
 
 void Bias8S_BIAS_NONE_one_vec(uint8_t* row, const int16_t* mapRow, int32_t x0,
                               int32_t bytesPerPixel, bool reversed) {
-    withPixelStep(bytesPerPixel,
-                  [&](auto step) { rescaleSixteen(row, mapRow, x0, step, reversed); });
+#if defined(__SSE2__)
+    const int ri = reversed ? 2 : 0;
+    const int bi = reversed ? 0 : 2;
+    withPixelStep(bytesPerPixel, [&](auto step) {
+        sixteenWords(row, mapRow, x0, step,
+                     [&](__m128i w, const int16_t* m) { return rescaleFour(w, ri, bi, m); });
+    });
+#else
+    withPixelStep(bytesPerPixel, [&](auto step) {
+        sixteenPixels(row, mapRow, x0, step, reversed,
+                      [](uint8_t& r, uint8_t& g, uint8_t& b, int32_t m) { rescalePixel8(r, g, b, m); });
+    });
+#endif
 }
 
 int32_t Bias8S(uint8_t* red, uint8_t* green, uint8_t* blue, void* map, int32_t width,
@@ -435,12 +483,13 @@ int32_t Bias8S(uint8_t* red, uint8_t* green, uint8_t* blue, void* map, int32_t w
         B[i] = B[i] + w * (static_cast<float>(i) / 255.0f - B[i]);
     }
     const float h = blendWeight(curve);
+    const BiasVectorTables tables(curve, A, B);
     forEachPixel8(
         red, green, blue, static_cast<const int16_t*>(map), width, height, mapPitch, bytesPerPixel,
         stride,
         [&](uint8_t& r, uint8_t& g, uint8_t& b, int32_t m) { biasPixel8(r, g, b, m, A, B, h); },
         [&](uint8_t* row, const int16_t* mapRow, int32_t x0, bool reversed) {
-            Bias8S_BIAS_notNONE_one_vec(row, mapRow, x0, bytesPerPixel, reversed, curve, A, B);
+            biasSixteen(row, mapRow, x0, bytesPerPixel, reversed, curve, tables);
         });
     return 1;
 }

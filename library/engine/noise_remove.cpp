@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "gradientmaps.h"
@@ -19,6 +20,9 @@ constexpr int32_t kOverlapRows = 16;
 constexpr int32_t kBandOverlap = 11;
 // Smallest band plane side: four halvings must leave at least 4 samples for the reduction.
 constexpr int32_t kMinPlaneSide = 64;
+// Working memory of the removal's strips in flight; at least one strip is always in flight.
+constexpr size_t kStripMemoryBudget = size_t{128} << 20;
+constexpr size_t kStripBudgetShare = 60;  // or this percentage of the image, when more
 
 inline int32_t binOf(int32_t v) { return v / 28 < 8 ? v / 28 : 8; }
 inline uint8_t clamp255(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
@@ -105,6 +109,19 @@ void smoothRows(uint8_t* plane, const uint8_t* orientation, const uint8_t* scrat
     }
 }
 
+// Gradients of rows y0..y1-1, a few rows per call so that the gradients' scratch stays small.
+bool gradientRows(uint8_t* module, uint8_t* orientation, const uint8_t* level, int32_t width,
+                  int32_t height, int32_t y0, int32_t y1, const uint8_t* sqrtTable,
+                  const uint8_t* orientTable) {
+    constexpr int32_t kRows = 16;
+    for (int32_t y = y0; y < y1; y += kRows)
+        if (CalcModuleAndOrientationOfGradientRows(module, orientation, level, width, height,
+                                                   width, y, std::min(y + kRows, y1), sqrtTable,
+                                                   orientTable) != 1)
+            return false;
+    return true;
+}
+
 // Runs rows(first, last) over rows 0..height-1: with a pool in up to eight bands of at least
 // 32 rows at once, else in one call. False when any call returns false.
 template <typename Rows>
@@ -157,9 +174,11 @@ inline void expandRow(const uint8_t* in, int32_t n, uint8_t* out, int32_t offset
 
 // Expands a w x h plane to 2w x 2h, every column first, then every row. The columns are
 // expanded a row at a time, each with the dither offset it draws in column order.
+// The column pass reads all of `in` before the row pass writes `out`, so `out` may start at
+// `in`. `offsets` holds w values.
 void expandPlane(const uint8_t* in, int32_t w, int32_t h, uint8_t* out, uint8_t* tmp,
-                 int32_t* ditherIndex, const uint8_t* dither4, const uint8_t* dither5) {
-    std::vector<int32_t> offsets(static_cast<size_t>(w));
+                 int32_t* offsets, int32_t* ditherIndex, const uint8_t* dither4,
+                 const uint8_t* dither5) {
     for (int32_t c = 0; c < w; ++c) offsets[c] = NextDitherOffset(ditherIndex, dither5);
     for (int32_t m = 0; m < h; ++m) {
         const uint8_t* prev = in + static_cast<size_t>(m > 0 ? m - 1 : (h > 1 ? 1 : 0)) * w;
@@ -193,15 +212,13 @@ void skipPyramidDither(int32_t* ditherIndex, const uint8_t* dither5, int32_t wid
     for (int64_t k = 0; k < draws; ++k) NextDitherOffset(ditherIndex, dither5);
 }
 
-// Chroma step of one pyramid level.
+// Chroma step of one pyramid level; `work` holds six planes of the level.
 bool filterChromaLevel(uint8_t* detail, const uint8_t* lowPass, const uint8_t* level,
                        int32_t width, int32_t height, const double* sigmaRow, double k,
                        const LMVNDetailControls& dc, int32_t passes, const uint8_t* sqrtTable,
-                       const uint8_t* orientTable, TaskPool* pool) {
+                       const uint8_t* orientTable, TaskPool* pool, uint8_t* work) {
     const size_t size = static_cast<size_t>(width) * height;
-    NoiseBuffer work(size * 6);
-    if (!work) return false;
-    uint8_t* module = work.get();
+    uint8_t* module = work;
     uint8_t* orient = module + size;
     uint8_t* threshold = orient + size;
     uint8_t* prob = threshold + size;
@@ -216,9 +233,8 @@ bool filterChromaLevel(uint8_t* detail, const uint8_t* lowPass, const uint8_t* l
             const size_t from = static_cast<size_t>(y0) * width;
             thresholdPlane(threshold + from, lowPass + from, static_cast<size_t>(y1 - y0) * width,
                            sigmaRow, k * dc.a0);
-            return CalcModuleAndOrientationOfGradientRows(module, orient, level, width, height,
-                                                          width, y0, y1, sqrtTable,
-                                                          orientTable) == 1;
+            return gradientRows(module, orient, level, width, height, y0, y1, sqrtTable,
+                                orientTable);
         }) ||
         !forRowBands(pool, height, [&](int32_t y0, int32_t y1) {
             return CalcProbSignalRows(prob, coherence, scratch, module, orient, width, height,
@@ -291,25 +307,24 @@ constexpr double kBound015 = 0.15000000037252903;
 
 namespace {
 
-// FilterLuminosity, smoothing on a pool when one is given.
+// FilterLuminosity, smoothing on a pool when one is given. `work` holds seven planes of the
+// level; the weak edge probabilities go to `weakProb`, which may be the level itself (it is
+// read only before). Without keepOrientation the orientation plane is left as it was and
+// the smoothing follows this level's orientations.
 bool filterLuminosity(uint8_t* edgeMask, uint8_t* detail, const uint8_t* lowPass,
                       const uint8_t* level, const uint8_t* coarseEdgeMask, uint8_t* orientation,
                       int32_t width, int32_t height, const double* sigmaRow, int32_t passes,
                       double a, double b, double c, double d, double e,
-                      const uint8_t* sqrtTable, const uint8_t* orientTable, TaskPool* pool) {
-    if (!detail || !lowPass || !level || !orientation || !sigmaRow || width < 2 || height < 2)
-        return false;
+                      const uint8_t* sqrtTable, const uint8_t* orientTable, TaskPool* pool,
+                      uint8_t* work, uint8_t* weakProb, bool keepOrientation) {
     const size_t size = static_cast<size_t>(width) * height;
-    NoiseBuffer work(size * 8);
-    if (!work) return false;
-    uint8_t* module = work.get();
+    uint8_t* module = work;
     uint8_t* orient = module + size;
     uint8_t* strong = orient + size;
     uint8_t* weak = strong + size;
     uint8_t* prob = weak + size;
     uint8_t* coherence = prob + size;
-    uint8_t* weakProb = coherence + size;
-    uint8_t* scratch = weakProb + size;
+    uint8_t* scratch = coherence + size;
 
     // 1. Thresholds by low-pass value and gradients; 2. weak and strong edge probabilities,
     // which read the module and orientation rows next to each band once all are done.
@@ -318,9 +333,8 @@ bool filterLuminosity(uint8_t* edgeMask, uint8_t* detail, const uint8_t* lowPass
             const size_t count = static_cast<size_t>(y1 - y0) * width;
             thresholdPlane(strong + from, lowPass + from, count, sigmaRow, a);
             thresholdPlane(weak + from, lowPass + from, count, sigmaRow, a / e);
-            return CalcModuleAndOrientationOfGradientRows(module, orient, level, width, height,
-                                                          width, y0, y1, sqrtTable,
-                                                          orientTable) == 1;
+            return gradientRows(module, orient, level, width, height, y0, y1, sqrtTable,
+                                orientTable);
         }) ||
         !forRowBands(pool, height, [&](int32_t y0, int32_t y1) {
             CalcProbWeakSignalRows(weakProb, module, width, height, width, y0, y1, weak);
@@ -366,58 +380,102 @@ bool filterLuminosity(uint8_t* edgeMask, uint8_t* detail, const uint8_t* lowPass
     });
     // 5. This level's orientations for the next finer level, once every band has read the
     // coarser ones.
-    std::memcpy(orientation, orient, size);
+    if (keepOrientation) std::memcpy(orientation, orient, size);
     // 6. Smoothing along the edges.
-    smoothAlongOrientation(detail, orientation, width, height, passes, scratch, pool);
+    smoothAlongOrientation(detail, orient, width, height, passes, scratch, pool);
     return true;
 }
 
 
-// ProcessYUVPyramid, smoothing on a pool when one is given.
-bool processPyramid(const uint8_t* planeIn, uint8_t* planeOut, int32_t width, int32_t height,
-                    int32_t levels, int32_t channel, double scale, int32_t detail,
-                    const LMVNProfile* profile, const uint8_t* sqrtTable,
-                    const uint8_t* orientTable, const uint8_t* clampTable, int32_t* ditherIndex,
-                    const uint8_t* dither4, const uint8_t* dither5, TaskPool* pool) {
-    if (!profile || !planeIn || !planeOut || levels < 1 || levels > 4) return false;
-    if (width % (1 << levels) || height % (1 << levels) || (width >> levels) < 2 ||
-        (height >> levels) < 2)
+constexpr size_t alignUp(size_t n) { return (n + 63) / 64 * 64; }
+
+bool pyramidArgumentsValid(int32_t width, int32_t height, int32_t levels) {
+    return levels >= 1 && levels <= 4 && width > 0 && height > 0 && width % (1 << levels) == 0 &&
+           height % (1 << levels) == 0 && (width >> levels) >= 2 && (height >> levels) >= 2;
+}
+
+// Working region of one plane's pyramid, at offsets from its start: the reduced plane (a
+// quarter plane once reduced; the whole plane is reduced over the start of the region, whose
+// other parts are written only after that first reduction), the level copies, detail and
+// low-pass planes, for luminance the orientations and edge masks of the coarser level, the
+// level filter's planes and the expansion's column offsets.
+struct PyramidWork {
+    size_t copies[4] = {0, 0, 0, 0};
+    size_t detail = 0, lowPass = 0, orientation = 0, coarseMask = 0, edgeMask = 0, filter = 0;
+    size_t offsets = 0, bytes = 0;
+};
+
+PyramidWork pyramidWork(int32_t channel, int32_t width, int32_t height, int32_t levels) {
+    const size_t size = static_cast<size_t>(width) * height, quarter = size / 4;
+    PyramidWork w;
+    size_t at = alignUp(quarter);
+    for (int32_t i = 1; i < levels; ++i) {
+        w.copies[i] = at;
+        at += alignUp(size >> (2 * i));
+    }
+    // Luminance keeps full-size detail and low-pass planes and filters with seven planes;
+    // chroma drops its finest level, so the finest it filters is a quarter plane, with six.
+    const size_t plane = channel == 0 ? size : quarter;
+    w.detail = at;
+    at += alignUp(plane);
+    w.lowPass = at;
+    at += alignUp(plane);
+    if (channel == 0) {
+        w.orientation = at;
+        at += alignUp(quarter);
+        w.coarseMask = at;
+        at += alignUp(quarter);
+        w.edgeMask = at;
+        at += alignUp(quarter);
+    }
+    w.filter = at;
+    at += alignUp(channel == 0 ? 7 * size : 6 * quarter);
+    w.offsets = at;
+    at += alignUp(static_cast<size_t>(width / 2) * sizeof(int32_t));
+    // The expansion of the finest level goes through the detail plane and what follows it.
+    w.bytes = std::max(at, size);
+    return w;
+}
+
+// ProcessYUVPyramid in place, smoothing on a pool when one is given; `region` is the plane's
+// pyramidWork region.
+bool pyramidInPlace(uint8_t* plane, int32_t width, int32_t height, int32_t levels,
+                    int32_t channel, double scale, int32_t detail, const LMVNProfile* profile,
+                    const uint8_t* sqrtTable, const uint8_t* orientTable,
+                    const uint8_t* clampTable, int32_t* ditherIndex, const uint8_t* dither4,
+                    const uint8_t* dither5, TaskPool* pool, uint8_t* region) {
+    if (!profile || !plane || !region || !pyramidArgumentsValid(width, height, levels))
         return false;
     const LMVNDetailControls dc = NoiseDetailControls(detail);
     const size_t size = static_cast<size_t>(width) * height;
-
-    // Level copies 1..levels-1, then the working planes.
-    size_t copiesSize = 0;
-    for (int32_t i = 1; i < levels; ++i) copiesSize += size >> (2 * i);
-    NoiseBuffer work(copiesSize + size * 5 + size / 4);
-    if (!work) return false;
+    const PyramidWork at = pyramidWork(channel, width, height, levels);
+    uint8_t* reduced = region;
     uint8_t* copies[4] = {nullptr, nullptr, nullptr, nullptr};
-    uint8_t* p = work.get();
-    for (int32_t i = 1; i < levels; ++i) {
-        copies[i] = p;
-        p += size >> (2 * i);
-    }
-    uint8_t* detailPlane = p;
-    uint8_t* lowPass = detailPlane + size;
-    uint8_t* orientation = lowPass + size;
-    uint8_t* scratchMask = orientation + size;
-    uint8_t* tmp = scratchMask + size;
-    uint8_t* coarseMask = tmp + size;  // quarter size
+    for (int32_t i = 1; i < levels; ++i) copies[i] = region + at.copies[i];
+    uint8_t* detailPlane = region + at.detail;
+    uint8_t* lowPass = region + at.lowPass;
+    uint8_t* orientation = region + at.orientation;
+    uint8_t* coarseMask = region + at.coarseMask;
+    uint8_t* edgeMask = region + at.edgeMask;
+    uint8_t* filterWork = region + at.filter;
+    int32_t* offsets = reinterpret_cast<int32_t*>(region + at.offsets);
 
     // Reduce.
-    std::memcpy(planeOut, planeIn, size);
+    std::memcpy(reduced, plane, size);
     for (int32_t i = 0; i < levels; ++i) {
-        Transform2DByte(planeOut, width >> i, height >> i, ditherIndex, dither5);
-        if (i + 1 < levels) std::memcpy(copies[i + 1], planeOut, size >> (2 * (i + 1)));
+        Transform2DByte(reduced, width >> i, height >> i, ditherIndex, dither5);
+        if (i + 1 < levels) std::memcpy(copies[i + 1], reduced, size >> (2 * (i + 1)));
     }
-    std::memset(coarseMask, 0, size / 4);
-    std::memset(orientation, kNoOrientation, size);
+    if (channel == 0) {
+        std::memset(coarseMask, 0, size / 4);
+        std::memset(orientation, kNoOrientation, size / 4);
+    }
 
     for (int32_t i = levels - 1; i >= 0; --i) {
         const int32_t j = levels - 1 - i;
         const int32_t w = width >> i, h = height >> i;
         const size_t n = static_cast<size_t>(w) * h;
-        const uint8_t* level = i == 0 ? planeIn : copies[i];
+        uint8_t* level = i == 0 ? plane : copies[i];
         double k;
         const double* sigmaRow;
         if (channel == 0) {
@@ -427,8 +485,15 @@ bool processPyramid(const uint8_t* planeIn, uint8_t* planeOut, int32_t width, in
         } else {
             k = profile->gainV[j], sigmaRow = profile->sigmaV[j];
         }
-        // Low-pass plane of this level and its detail.
-        expandPlane(planeOut, w / 2, h / 2, lowPass, tmp, ditherIndex, dither4, dither5);
+        // Low-pass plane of this level (the detail plane is free until it is computed).
+        if (channel != 0 && i == 0) {
+            // Chroma drops its finest detail: the low-pass plane is the result.
+            expandPlane(reduced, w / 2, h / 2, plane, detailPlane, offsets, ditherIndex, dither4,
+                        dither5);
+            return true;
+        }
+        expandPlane(reduced, w / 2, h / 2, lowPass, detailPlane, offsets, ditherIndex, dither4,
+                    dither5);
         forRowBands(pool, h, [&](int32_t y0, int32_t y1) {
             // Local copies: byte stores could otherwise alias the captured variables.
             uint8_t* const out = detailPlane;
@@ -441,25 +506,23 @@ bool processPyramid(const uint8_t* planeIn, uint8_t* planeOut, int32_t width, in
         const int32_t passes = i <= 1 ? dc.passes : i == 2 ? dc.passes2 : 0;
 
         if (channel == 0) {
-            std::memset(scratchMask, 0, n);
-            if (!filterLuminosity(i > 0 ? scratchMask : nullptr, detailPlane, lowPass, level,
+            if (i > 0) std::memset(edgeMask, 0, n);
+            // The level plane is read for the gradients only, then holds the weak edges.
+            if (!filterLuminosity(i > 0 ? edgeMask : nullptr, detailPlane, lowPass, level,
                                   coarseMask, orientation, w, h, sigmaRow, passes, k * dc.a0,
-                                  k * dc.b0, dc.t, dc.u, scale, sqrtTable, orientTable, pool))
+                                  k * dc.b0, dc.t, dc.u, scale, sqrtTable, orientTable, pool,
+                                  filterWork, level, i > 0))
                 return false;
             if (i > 0)
                 for (size_t q = 0; q < n; ++q)
-                    coarseMask[q] = (detailPlane[q] != 127 && scratchMask[q]) ? 255 : 0;
-        } else if (i > 0) {
-            if (!filterChromaLevel(detailPlane, lowPass, level, w, h, sigmaRow, k, dc, passes,
-                                   sqrtTable, orientTable, pool))
-                return false;
-        } else {
-            // Chroma drops its finest detail.
-            std::memcpy(planeOut, lowPass, n);
-            continue;
+                    coarseMask[q] = (detailPlane[q] != 127 && edgeMask[q]) ? 255 : 0;
+        } else if (!filterChromaLevel(detailPlane, lowPass, level, w, h, sigmaRow, k, dc, passes,
+                                      sqrtTable, orientTable, pool, filterWork)) {
+            return false;
         }
+        uint8_t* const result = i == 0 ? plane : reduced;
         forRowBands(pool, h, [&](int32_t y0, int32_t y1) {
-            uint8_t* const out = planeOut;
+            uint8_t* const out = result;
             const uint8_t *const low = lowPass, *const det = detailPlane;
             const size_t end = static_cast<size_t>(y1) * w;
             for (size_t q = static_cast<size_t>(y0) * w; q < end; ++q)
@@ -470,40 +533,133 @@ bool processPyramid(const uint8_t* planeIn, uint8_t* planeOut, int32_t width, in
     return true;
 }
 
+// Bands of a filter call: plane width P, plane height Q, rows S filtered per band, overlap
+// rows blended with the previous band.
+struct BandGeometry {
+    int32_t P, Q, S, overlap;
+    bool banded;
+};
+
+BandGeometry bandGeometry(int32_t width, int32_t height, int32_t stride, int32_t levels,
+                          double memoryBudget) {
+    BandGeometry g{};
+    const int32_t unit = 1 << levels;
+    g.P = (width + unit - 1) / unit * unit;
+    if (g.P < kMinPlaneSide) g.P = kMinPlaneSide;
+    const double M = static_cast<double>(height) * stride / 1000000.0;
+    double budget = memoryBudget;
+    if (height % 16 != 0 && memoryBudget < M / 3 && height >= 129) budget = M / 3;
+    g.banded = budget > 0.1 && budget < 0.8 * M;
+    if (g.banded) {
+        int32_t k = NoiseTruncClamp(M / budget + 1, 2, height);
+        g.Q = (16 + height / k + 21) / 16 * 16;
+        if (g.Q < kMinPlaneSide) g.Q = kMinPlaneSide;
+        g.S = g.Q - 22;
+        g.overlap = kBandOverlap;
+    } else {
+        g.overlap = 0;
+        g.Q = height % 16 == 0 ? height : (height / 16 + 1) * 16;
+        if (g.Q < kMinPlaneSide) g.Q = kMinPlaneSide;
+        g.S = g.Q;
+    }
+    if (g.Q % unit) g.Q = (g.Q + unit - 1) / unit * unit;
+    return g;
+}
+
+// Working block of a filter call: square roots, orientations, the way back from YUV, clamps,
+// dither.
+enum : size_t {
+    kTableR = kSqrtTableSize + kOrientationTableSize,
+    kTableB = kTableR + 65536,
+    kTableG = kTableB + 65536,
+    kTableClamp = kTableG + 65536 * 2,
+    kTableD4 = kTableClamp + 512,
+    kTableD5 = kTableD4 + kDitherTableSize,
+    kTablesSize = kTableD5 + kDitherTableSize
+};
+
+// Working memory of a filter call: the tables, the carried overlap, the Y, U and V planes of a
+// band and the pyramid regions. Planes filtered together each have their own region. Filtered
+// one after the other, they share the luminance region, which is the largest, and the U and V
+// planes and the chroma region lie in it: they are converted only once luminance is done.
+struct FilterWork {
+    size_t carry, planes[3], regions[3], bytes;
+};
+
+FilterWork filterWork(const BandGeometry& g, int32_t levels, bool together) {
+    FilterWork f{};
+    const size_t planeSize = alignUp(static_cast<size_t>(g.P) * g.Q);
+    f.carry = alignUp(kTablesSize);
+    size_t at = f.carry + (g.banded ? alignUp(3 * static_cast<size_t>(g.P) * kBandOverlap) : 0);
+    const size_t luma = alignUp(pyramidWork(0, g.P, g.Q, levels).bytes);
+    const size_t chroma = alignUp(pyramidWork(1, g.P, g.Q, levels).bytes);
+    if (together) {
+        for (int32_t c = 0; c < 3; ++c) f.planes[c] = at + c * planeSize;
+        at += 3 * planeSize;
+        f.regions[0] = at;
+        f.regions[1] = at + luma;
+        f.regions[2] = at + luma + chroma;
+        f.bytes = at + luma + 2 * chroma;
+    } else {
+        f.planes[0] = at;
+        f.regions[0] = at + planeSize;
+        f.planes[1] = f.regions[0];
+        f.planes[2] = f.regions[0] + planeSize;
+        f.regions[1] = f.regions[2] = f.regions[0] + 2 * planeSize;
+        f.bytes = f.regions[0] + std::max(luma, 2 * planeSize + chroma);
+    }
+    return f;
+}
+
+// Where a filter call writes its rows back: over the rows it read, except the first headRows
+// rows, which go to `head`, and the rows from tailFrom on, which go to `tail` (rowBytes apart).
+// Both must start as copies of the rows they stand for. The bands are planned as for rows
+// rowBytes apart.
+struct RowTargets {
+    uint8_t* head;
+    int32_t headRows;
+    uint8_t* tail;
+    int32_t tailFrom;
+    size_t rowBytes;
+};
 
 // NoiseFilterInternal; with a pool (and no callback) each band's three planes are filtered
-// at once on it.
+// at once on it, unless `oneByOne`. `work` is the call's filterWork memory, or null to
+// allocate it here.
 int32_t filterBands(uint8_t* pixels, uint8_t layout, int32_t width, int32_t height,
                     int32_t stride, int32_t levels, double scale, int32_t strength,
                     int32_t detail, double memoryBudget, LMVNProgress callback,
-                    const LMVNProfile* profile, TaskPool* pool) {
+                    const LMVNProfile* profile, TaskPool* pool, uint8_t* work = nullptr,
+                    bool oneByOne = false, const RowTargets* targets = nullptr) {
     if (!pixels || !profile || width <= 0 || height <= 0 || levels < 1 || levels > 4) return 3;
     const LMVNPixelLayout l = NoisePixelLayout(layout);
     if (stride < static_cast<int64_t>(width) * l.pixelSize) return 3;
     if (strength < 0) strength = 0;
     if (strength > 100) strength = 100;
 
-    // 1. Working block: square roots, orientations, the way back from YUV, clamps, dither.
-    enum : size_t {
-        kR = kSqrtTableSize + kOrientationTableSize,
-        kB = kR + 65536,
-        kG = kB + 65536,
-        kClamp = kG + 65536 * 2,
-        kD4 = kClamp + 512,
-        kD5 = kD4 + kDitherTableSize,
-        kWorkSize = kD5 + kDitherTableSize
-    };
-    NoiseBuffer block(kWorkSize);
-    if (!block) return 3;
-    uint8_t* base = block.get();
+    // 1. Working memory and the tables.
+    const BandGeometry g =
+        bandGeometry(width, height, targets ? static_cast<int32_t>(targets->rowBytes) : stride,
+                     levels, memoryBudget);
+    const int32_t P = g.P, Q = g.Q, S = g.S, overlap = g.overlap;
+    const bool banded = g.banded;
+    const bool together = pool && !callback && !oneByOne;
+    const FilterWork layoutOf = filterWork(g, levels, together);
+    std::unique_ptr<uint8_t, decltype(&std::free)> owned(nullptr, &std::free);
+    if (!work) {
+        owned.reset(static_cast<uint8_t*>(std::malloc(layoutOf.bytes)));
+        if (!owned) return 3;
+        work = owned.get();
+    }
+    uint8_t* base = work;
     uint8_t* sqrtTable = base;
     uint8_t* orientTable = base + kSqrtTableSize;
-    uint8_t* tableR = base + kR;
-    uint8_t* tableB = base + kB;
-    int16_t* tableG = reinterpret_cast<int16_t*>(base + kG);
-    uint8_t* clampTable = base + kClamp;
-    uint8_t* dither4 = base + kD4;
-    uint8_t* dither5 = base + kD5;
+    uint8_t* tableR = base + kTableR;
+    uint8_t* tableB = base + kTableB;
+    int16_t* tableG = reinterpret_cast<int16_t*>(base + kTableG);
+    uint8_t* clampTable = base + kTableClamp;
+    uint8_t* dither4 = base + kTableD4;
+    uint8_t* dither5 = base + kTableD5;
     BuildSqrtTable(sqrtTable);
     BuildOrientationTable4(orientTable);
     for (int32_t y = 0; y < 256; ++y) {
@@ -528,54 +684,31 @@ int32_t filterBands(uint8_t* pixels, uint8_t layout, int32_t width, int32_t heig
     }
     int32_t ditherIndex = 0;
 
-    // 2. Band geometry.
-    const int32_t unit = 1 << levels;
-    int32_t P = (width + unit - 1) / unit * unit;
-    if (P < kMinPlaneSide) P = kMinPlaneSide;
-    const double M = static_cast<double>(height) * stride / 1000000.0;
-    double budget = memoryBudget;
-    if (height % 16 != 0 && memoryBudget < M / 3 && height >= 129) budget = M / 3;
-    const bool banded = budget > 0.1 && budget < 0.8 * M;
-    int32_t Q, S, overlap;
-    if (banded) {
-        int32_t k = NoiseTruncClamp(M / budget + 1, 2, height);
-        Q = (16 + height / k + 21) / 16 * 16;
-        if (Q < kMinPlaneSide) Q = kMinPlaneSide;
-        S = Q - 22;
-        overlap = kBandOverlap;
-    } else {
-        overlap = 0;
-        Q = height % 16 == 0 ? height : (height / 16 + 1) * 16;
-        if (Q < kMinPlaneSide) Q = kMinPlaneSide;
-        S = Q;
-    }
-    if (Q % unit) Q = (Q + unit - 1) / unit * unit;
-
-    // 3. Strength weights; they sum to 256 so that strength 0 keeps the luminance.
+    // 2. Strength weights; they sum to 256 so that strength 0 keeps the luminance.
     const int32_t weightV = strength * 256 / 100;
     const int32_t weightW = 256 - weightV;
 
-    // Band planes: Y, U, V, the unfiltered Y, a scratch plane, and the carried overlap.
-    const size_t planeSize = static_cast<size_t>(P) * Q;
+    // Band planes Y, U, V and the carried overlap; the pixels keep the unfiltered luminance
+    // until a band's rows are written back.
     const size_t carrySize = static_cast<size_t>(P) * kBandOverlap;
-    // The three planes are filtered at once on a pool, each into its own output plane.
-    const bool together = pool && !callback;
-    const size_t outputs = together ? 3 : 1;
-    NoiseBuffer planes(planeSize * (4 + outputs) + (banded ? carrySize * 3 : 0));
-    if (!planes) return 3;
-    uint8_t* plane[3] = {planes.get(), planes.get() + planeSize, planes.get() + 2 * planeSize};
-    uint8_t* unfilteredY = planes.get() + 3 * planeSize;
-    uint8_t* scratch = planes.get() + 4 * planeSize;
-    uint8_t* carry = planes.get() + (4 + outputs) * planeSize;
+    uint8_t* plane[3] = {base + layoutOf.planes[0], base + layoutOf.planes[1],
+                         base + layoutOf.planes[2]};
+    uint8_t* carry = base + layoutOf.carry;
+    uint8_t* region[3] = {base + layoutOf.regions[0], base + layoutOf.regions[1],
+                          base + layoutOf.regions[2]};
+    auto target = [&](int32_t y) {
+        if (targets && y < targets->headRows) return targets->head + y * targets->rowBytes;
+        if (targets && y >= targets->tailFrom)
+            return targets->tail + (y - targets->tailFrom) * targets->rowBytes;
+        return pixels + static_cast<ptrdiff_t>(y) * stride;
+    };
 
     auto report = [&](int64_t position) {
         return callback && callback(static_cast<int>(10 + position * 90 / height), 100);
     };
-
-    // 4. Bands.
-    for (int32_t r = 0; r < height; r += S) {
-        if (report(r)) return 0;
-        // 4.2 Convert the band to YUV, repeating the last row and column.
+    // Converts the band from row r to YUV (only channel c when c >= 0), repeating the last
+    // row and column.
+    auto convert = [&](int32_t r, int32_t c) {
         for (int32_t y = 0; y < Q; ++y) {
             const int32_t sy = r + y < height ? r + y : height - 1;
             const uint8_t* row = pixels + static_cast<ptrdiff_t>(sy) * stride;
@@ -586,15 +719,20 @@ int32_t filterBands(uint8_t* pixels, uint8_t layout, int32_t width, int32_t heig
                 const uint8_t* px = row + static_cast<ptrdiff_t>(x < width ? x : width - 1) *
                                               l.pixelSize;
                 const int32_t R = px[l.red], G = px[l.green], B = px[l.blue];
-                py[x] = static_cast<uint8_t>(NoiseLuma(R, G, B));
-                pu[x] = static_cast<uint8_t>(NoiseChromaU(R, G, B));
-                pv[x] = static_cast<uint8_t>(NoiseChromaV(R, G, B));
+                if (c <= 0) py[x] = static_cast<uint8_t>(NoiseLuma(R, G, B));
+                if (c < 0 || c == 1) pu[x] = static_cast<uint8_t>(NoiseChromaU(R, G, B));
+                if (c < 0 || c == 2) pv[x] = static_cast<uint8_t>(NoiseChromaV(R, G, B));
             }
         }
-        std::memcpy(unfilteredY, plane[0], planeSize);
-        // 4.3 Filter the three planes. Together, each plane starts at the dither index the
+    };
+
+    // 3. Bands.
+    for (int32_t r = 0; r < height; r += S) {
+        if (report(r)) return 0;
+        // 3.1 Filter the three planes. Together, each plane starts at the dither index the
         // planes before it would have left.
         if (together) {
+            convert(r, -1);
             int32_t start[3] = {ditherIndex, ditherIndex, ditherIndex};
             for (int32_t c = 1; c < 3; ++c) {
                 start[c] = start[c - 1];
@@ -604,27 +742,24 @@ int32_t filterBands(uint8_t* pixels, uint8_t layout, int32_t width, int32_t heig
             skipPyramidDither(&ditherIndex, dither5, P, Q, levels);
             std::atomic<bool> failed{false};
             pool->runGroup(3, [&](int32_t c) {
-                uint8_t* out = scratch + static_cast<size_t>(c) * planeSize;
                 int32_t index = start[c];
-                if (!processPyramid(plane[c], out, P, Q, levels, c, scale, detail, profile,
-                                    sqrtTable, orientTable, clampTable, &index, dither4, dither5,
-                                    pool))
+                if (!pyramidInPlace(plane[c], P, Q, levels, c, scale, detail, profile, sqrtTable,
+                                    orientTable, clampTable, &index, dither4, dither5, pool,
+                                    region[c]))
                     failed = true;
-                else
-                    std::memcpy(plane[c], out, planeSize);
             });
             if (failed) return 3;
         }
         for (int32_t c = 0; c < 3 && !together; ++c) {
             if (report(r + static_cast<int64_t>(S) * (c + 1) / 5)) return 0;
-            if (!ProcessYUVPyramid(plane[c], scratch, P, Q, levels, c, scale, detail, profile,
-                                   sqrtTable, orientTable, clampTable, &ditherIndex, dither4,
-                                   dither5))
+            convert(r, c);
+            if (!pyramidInPlace(plane[c], P, Q, levels, c, scale, detail, profile, sqrtTable,
+                                orientTable, clampTable, &ditherIndex, dither4, dither5,
+                                callback ? nullptr : pool, region[c]))
                 return 3;
-            std::memcpy(plane[c], scratch, planeSize);
         }
         if (report(r + static_cast<int64_t>(S) * 4 / 5)) return 0;
-        // 4.4 Blend the overlap with the previous band.
+        // 3.2 Blend the overlap with the previous band.
         if (banded && r > 0) {
             for (int32_t c = 0; c < 3; ++c) {
                 for (int32_t u = 0; u < kBandOverlap; ++u) {
@@ -635,25 +770,25 @@ int32_t filterBands(uint8_t* pixels, uint8_t layout, int32_t width, int32_t heig
                 }
             }
         }
-        // 4.5 Back to RGB.
+        // 3.3 Back to RGB, mixing the filtered luminance with the pixel's own.
         const int32_t end = r + S < height ? r + S : height;
         for (int32_t y = r; y < end; ++y) {
-            uint8_t* row = pixels + static_cast<ptrdiff_t>(y) * stride;
+            uint8_t* row = target(y);
             const size_t off = static_cast<size_t>(y - r) * P;
             const uint8_t* py = plane[0] + off;
             const uint8_t* pu = plane[1] + off;
             const uint8_t* pv = plane[2] + off;
-            const uint8_t* uy = unfilteredY + off;
             for (int32_t x = 0; x < width; ++x) {
-                const int32_t Y = (weightV * py[x] + weightW * uy[x]) >> 8;
-                const int32_t U = pu[x], V = pv[x];
                 uint8_t* px = row + static_cast<ptrdiff_t>(x) * l.pixelSize;
+                const int32_t unfiltered = NoiseLuma(px[l.red], px[l.green], px[l.blue]);
+                const int32_t Y = (weightV * py[x] + weightW * unfiltered) >> 8;
+                const int32_t U = pu[x], V = pv[x];
                 px[l.blue] = tableB[Y * 256 + U];
                 px[l.green] = clamp255(Y - tableG[U * 256 + V]);
                 px[l.red] = tableR[Y * 256 + V];
             }
         }
-        // 4.6 Carry the overlap rows to the next band.
+        // 3.4 Carry the overlap rows to the next band.
         if (banded && overlap > 0)
             for (int32_t c = 0; c < 3; ++c)
                 std::memcpy(carry + c * carrySize, plane[c] + static_cast<size_t>(S) * P,
@@ -662,11 +797,19 @@ int32_t filterBands(uint8_t* pixels, uint8_t layout, int32_t width, int32_t heig
     return 1;
 }
 
+// Bytes a filter call of these dimensions works in.
+size_t filterWorkBytes(int32_t width, int32_t height, int32_t stride, int32_t levels,
+                       double memoryBudget, bool together) {
+    return filterWork(bandGeometry(width, height, stride, levels, memoryBudget), levels, together)
+        .bytes;
+}
+
 // NoiseFilter, with its planes filtered on a pool when one is given.
 int32_t noiseFilterWith(const LMVNParams* params, int32_t preset, uint8_t* pixels,
                         uint8_t layout, int32_t width, int32_t height, double memoryBudget,
                         int32_t stride, LMVNProgress callback, void* hostRecord,
-                        const LMVNProfile* profile, TaskPool* pool) {
+                        const LMVNProfile* profile, TaskPool* pool, uint8_t* work = nullptr,
+                        bool oneByOne = false, const RowTargets* targets = nullptr) {
     StoreNoiseHostRecord(hostRecord);
     if (!params || !profile || !pixels) return 3;
     if (params->iStrength < 0 || params->iStrength > 100 || params->iDetail < 0 ||
@@ -690,7 +833,8 @@ int32_t noiseFilterWith(const LMVNParams* params, int32_t preset, uint8_t* pixel
         p.gainV[1] *= 0.9;
     }
     switch (filterBands(pixels, layout, width, height, stride, 4, 2.0, params->iStrength,
-                        params->iDetail, memoryBudget, callback, &p, pool)) {
+                        params->iDetail, memoryBudget, callback, &p, pool, work, oneByOne,
+                        targets)) {
         case 1: return 0;
         case 0: return 1;
         default: return 3;
@@ -739,9 +883,14 @@ bool FilterLuminosity(uint8_t* edgeMask, uint8_t* detail, const uint8_t* lowPass
                       int32_t width, int32_t height, const double* sigmaRow, int32_t passes,
                       double a, double b, double c, double d, double e,
                       const uint8_t* sqrtTable, const uint8_t* orientTable) {
+    if (!detail || !lowPass || !level || !orientation || !sigmaRow || width < 2 || height < 2)
+        return false;
+    const size_t size = static_cast<size_t>(width) * height;
+    NoiseBuffer work(size * 8);
+    if (!work) return false;
     return filterLuminosity(edgeMask, detail, lowPass, level, coarseEdgeMask, orientation, width,
                             height, sigmaRow, passes, a, b, c, d, e, sqrtTable, orientTable,
-                            nullptr);
+                            nullptr, work.get(), work.get() + 7 * size, true);
 }
 
 bool ProcessYUVPyramid(const uint8_t* planeIn, uint8_t* planeOut, int32_t width, int32_t height,
@@ -749,9 +898,14 @@ bool ProcessYUVPyramid(const uint8_t* planeIn, uint8_t* planeOut, int32_t width,
                        const LMVNProfile* profile, const uint8_t* sqrtTable,
                        const uint8_t* orientTable, const uint8_t* clampTable,
                        int32_t* ditherIndex, const uint8_t* dither4, const uint8_t* dither5) {
-    return processPyramid(planeIn, planeOut, width, height, levels, channel, scale, detail,
-                          profile, sqrtTable, orientTable, clampTable, ditherIndex, dither4,
-                          dither5, nullptr);
+    if (!profile || !planeIn || !planeOut || !pyramidArgumentsValid(width, height, levels))
+        return false;
+    NoiseBuffer work(pyramidWork(channel, width, height, levels).bytes);
+    if (!work) return false;
+    std::memmove(planeOut, planeIn, static_cast<size_t>(width) * height);
+    return pyramidInPlace(planeOut, width, height, levels, channel, scale, detail, profile,
+                          sqrtTable, orientTable, clampTable, ditherIndex, dither4, dither5,
+                          nullptr, work.get());
 }
 
 int32_t NoiseFilterInternal(uint8_t* pixels, uint8_t layout, int32_t width, int32_t height,
@@ -816,6 +970,24 @@ int32_t NoiseFilterMT(const LMVNParams* params, int32_t preset, uint8_t* pixels,
 
 int32_t RemoveNoisePreset(LMVIMAGE* image, const LMVNBLOCK* block, int32_t preset,
                           int32_t strengthOffset, int32_t detailOffset, int32_t threads) {
+    const size_t imageBytes =
+        image && image->height > 0 && image->stride > 0
+            ? static_cast<size_t>(image->height) * static_cast<size_t>(image->stride)
+            : 0;
+    return RemoveNoiseWithin(image, block, preset, strengthOffset, detailOffset, threads,
+                             std::max(kStripMemoryBudget, imageBytes / 100 * kStripBudgetShare));
+}
+
+int32_t RemoveNoise(LMVIMAGE* image, const LMVNBLOCK* block, int32_t preset,
+                    int32_t strengthOffset, int32_t detailOffset, int32_t threads) {
+    return RemoveNoisePreset(image, block, preset, strengthOffset, detailOffset, threads);
+}
+
+}  // extern "C"
+
+int32_t RemoveNoiseWithin(LMVIMAGE* image, const LMVNBLOCK* block, int32_t preset,
+                          int32_t strengthOffset, int32_t detailOffset, int32_t threads,
+                          size_t budget) {
     // 1. Anything measured at all?
     if (!block || (block->iStatus0 != 0 && block->iStatus5 != 0)) return LMVN_REMOVE_NO_PROFILE;
     if (!image || !image->data || image->width <= 0 || image->height <= 0)
@@ -847,68 +1019,79 @@ int32_t RemoveNoisePreset(LMVIMAGE* image, const LMVNBLOCK* block, int32_t prese
     const int32_t height = image->height, stride = image->stride;
     LMVNStrip plan[kMaxNoiseStrips];
     const int32_t count = PlanNoiseStrips(height, threads, plan);
-    size_t bufferRows = 0;
-    for (int32_t k = 0; k < count; ++k) bufferRows += static_cast<size_t>(plan[k].copied);
-    uint8_t* buffer =
-        count > 0 ? static_cast<uint8_t*>(std::malloc(bufferRows * static_cast<size_t>(rowBytes)))
-                  : nullptr;
-    if (!buffer) {
+    if (count == 0) {
         const int32_t r = NoiseFilter(&params, preset, pixels, layout, image->width, height, 0.0,
                                       stride, nullptr, nullptr, &working);
         return r == 0 ? LMVN_REMOVE_OK : LMVN_REMOVE_FAILED;
     }
 
-    // 7. The strips with their overlap rows.
-    LMVNStripRecord records[kMaxNoiseStrips];
-    std::memset(records, 0, sizeof records);
-    size_t offsets[kMaxNoiseStrips];
-    size_t at = 0;
-    for (int32_t k = 0; k < count; ++k) {
-        offsets[k] = at;
-        LMVNStripRecord& s = records[k];
-        s.params = &params;
-        s.preset = preset;
-        s.pixels = buffer + at * rowBytes;
-        s.layout = layout;
-        s.width = image->width;
-        s.rows = plan[k].copied;
-        s.stride = static_cast<int32_t>(rowBytes);
-        s.callback = nullptr;
-        s.profile = &working;
-        at += static_cast<size_t>(plan[k].copied);
+    // 7. Working memory, all taken before any pixel is written: per strip in flight, the
+    // filter's memory; per boundary between strips, copies of the overlap rows for each side.
+    // Strips whose planes are filtered together take more memory than one plane after the
+    // other; strips in flight stay within the budget, but one always runs.
+    const size_t row = static_cast<size_t>(rowBytes);
+    auto slotFor = [&](bool together) {
+        size_t bytes = 0;
+        for (int32_t k = 0; k < count; ++k)
+            bytes = std::max(bytes, filterWorkBytes(image->width, plan[k].copied, rowBytes, 4,
+                                                    0.0, together));
+        return alignUp(bytes);
+    };
+    bool together = true;
+    size_t slotBytes = slotFor(true);
+    if (slotBytes > budget) {
+        together = false;
+        slotBytes = slotFor(false);
     }
+    const size_t sideBytes = kOverlapRows * row;
+    const size_t sidesBytes = alignUp(2 * static_cast<size_t>(count - 1) * sideBytes);
+    int32_t inFlight = static_cast<int32_t>(
+        std::min<size_t>(std::min(count, std::max(threads, 1)),
+                         std::max<size_t>(1, budget / slotBytes)));
+    std::unique_ptr<uint8_t, decltype(&std::free)> memory(nullptr, &std::free);
+    while (!memory) {
+        memory.reset(static_cast<uint8_t*>(std::malloc(sidesBytes + inFlight * slotBytes)));
+        if (!memory && --inFlight == 0) return LMVN_REMOVE_FAILED;
+    }
+    uint8_t* sides = memory.get();
+    auto tail = [&](int32_t k) { return sides + 2 * static_cast<size_t>(k) * sideBytes; };
+    auto head = [&](int32_t k) { return tail(k - 1) + sideBytes; };
+    for (int32_t k = 0; k + 1 < count; ++k)
+        for (int32_t r = 0; r < kOverlapRows; ++r) {
+            const uint8_t* from =
+                pixels + static_cast<ptrdiff_t>(plan[k + 1].firstRow + r) * stride;
+            std::memcpy(tail(k) + r * row, from, row);
+            std::memcpy(head(k + 1) + r * row, from, row);
+        }
 
-    // 8. The strips, and the planes of each, on the engine's threads; each strip copies its
-    // rows first.
+    // 8. The strips on the engine's threads, at most inFlight at once, the planes of each on
+    // the pool too. Each strip filters its rows in place: the rows only it reads go straight
+    // back, the overlap rows to their copies for the cross-fade.
+    int32_t results[kMaxNoiseStrips];
+    std::atomic<int32_t> next{0};
     TaskPool pool(std::min(threads, 3 * count));
-    pool.run(count, [&](int32_t k) {
-        LMVNStripRecord& r = records[k];
-        for (int32_t y = 0; y < plan[k].copied; ++y)
-            std::memcpy(r.pixels + static_cast<size_t>(y) * rowBytes,
-                        pixels + static_cast<ptrdiff_t>(plan[k].firstRow + y) * stride,
-                        static_cast<size_t>(rowBytes));
-        r.result = noiseFilterWith(r.params, r.preset, r.pixels, static_cast<uint8_t>(r.layout),
-                                   r.width, r.rows, 0.0, r.stride, nullptr, nullptr, r.profile,
-                                   &pool);
+    pool.run(inFlight, [&](int32_t slot) {
+        uint8_t* work = memory.get() + sidesBytes + static_cast<size_t>(slot) * slotBytes;
+        for (int32_t k = next++; k < count; k = next++) {
+            const LMVNStrip& s = plan[k];
+            const RowTargets targets{k > 0 ? head(k) : nullptr, k > 0 ? kOverlapRows : 0,
+                                     k + 1 < count ? tail(k) : nullptr,
+                                     k + 1 < count ? s.rows : s.copied, row};
+            results[k] = noiseFilterWith(&params, preset,
+                                         pixels + static_cast<ptrdiff_t>(s.firstRow) * stride,
+                                         layout, image->width, s.copied, 0.0, stride, nullptr,
+                                         nullptr, &working, &pool, work, !together, &targets);
+        }
     });
 
-    // 9. Reassemble, cross-fading the 16 overlap rows between neighbouring strips. Each strip
-    // writes its own rows and the fade into the next one, so the strips go to the threads.
+    // 9. Cross-fade the 16 overlap rows between neighbouring strips.
     const int32_t samples = 3;
     const int32_t sampleBytes = l.wide ? 2 : 1;
-    runJobs(count, threads, [&](int32_t k) {
-        const uint8_t* strip = buffer + offsets[k] * rowBytes;
-        const int32_t from = k == 0 ? 0 : kOverlapRows;
-        const int32_t to = k + 1 < count ? plan[k].rows : plan[k].copied;
-        for (int32_t y = from; y < to; ++y)
-            std::memcpy(pixels + static_cast<ptrdiff_t>(plan[k].firstRow + y) * stride,
-                        strip + static_cast<size_t>(y) * rowBytes, static_cast<size_t>(rowBytes));
-        if (k + 1 == count) return;
-        const uint8_t* next = buffer + offsets[k + 1] * rowBytes;
+    runJobs(count - 1, threads, [&](int32_t k) {
         for (int32_t r = 0; r < kOverlapRows; ++r) {
             const int32_t wB = (r * 255) >> 4, wA = 255 - wB;
-            const uint8_t* a = strip + static_cast<size_t>(plan[k].rows + r) * rowBytes;
-            const uint8_t* b = next + static_cast<size_t>(r) * rowBytes;
+            const uint8_t* a = tail(k) + r * row;
+            const uint8_t* b = head(k + 1) + r * row;
             uint8_t* out = pixels + static_cast<ptrdiff_t>(plan[k + 1].firstRow + r) * stride;
             for (int32_t x = 0; x < image->width; ++x) {
                 const size_t p = static_cast<size_t>(x) * l.pixelSize;
@@ -920,17 +1103,9 @@ int32_t RemoveNoisePreset(LMVIMAGE* image, const LMVNBLOCK* block, int32_t prese
             }
         }
     });
-    std::free(buffer);
 
     // 10. Any strip that failed fails the removal.
     for (int32_t k = 0; k < count; ++k)
-        if (records[k].result != 0) return LMVN_REMOVE_FAILED;
+        if (results[k] != 0) return LMVN_REMOVE_FAILED;
     return LMVN_REMOVE_OK;
 }
-
-int32_t RemoveNoise(LMVIMAGE* image, const LMVNBLOCK* block, int32_t preset,
-                    int32_t strengthOffset, int32_t detailOffset, int32_t threads) {
-    return RemoveNoisePreset(image, block, preset, strengthOffset, detailOffset, threads);
-}
-
-}  // extern "C"

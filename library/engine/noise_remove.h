@@ -5,6 +5,7 @@
 #define LMV_ENGINE_NOISE_REMOVE_H
 
 #include <pthread.h>
+#include <stddef.h>
 #include <stdbool.h>
 #include <stdint.h>
 
@@ -89,6 +90,13 @@ enum { kMaxNoiseStrips = 64 };
 // Plans the strips of an image of `height` rows for `threads` threads; returns the strip
 // count, 0 when the image is filtered in one piece.
 int32_t PlanNoiseStrips(int32_t height, int32_t threads, LMVNStrip* strips);
+
+// RemoveNoisePreset with at most `budget` bytes of strip memory in flight (one strip always
+// runs): strips filter their three planes at once while one strip's memory for that fits,
+// else one plane after the other. The result is the same for every budget.
+int32_t RemoveNoiseWithin(LMVIMAGE* image, const LMVNBLOCK* block, int32_t preset,
+                          int32_t strengthOffset, int32_t detailOffset, int32_t threads,
+                          size_t budget);
 
 // Detail controls of the pyramid for a detail 0..20.
 struct LMVNDetailControls {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "pixel_steps.h"
 #include "workers.h"
@@ -15,6 +16,14 @@ inline bool skinRatio(float g) {
     return g > 0.35f && g < 0.85f;
 }
 
+inline int index(float v, int last) {
+    if (!(v > 0.0f)) return 0;
+    return v >= static_cast<float>(last) ? last : static_cast<int>(v);
+}
+
+// Blue above green by up to this much can pass the blue test (64 / 255 is above its 0.2).
+constexpr int kBlueExcessLimit = 64;
+
 struct SkinTables8 {
     float bb[256];
     float bc[104];
@@ -22,6 +31,15 @@ struct SkinTables8 {
     // Greens outside greenLow[R]..greenHigh[R] fail skinRatio for red R (empty: low > high).
     int16_t greenLow[256];
     int16_t greenHigh[256];
+    // For red R and green G inside the range: 1 - (0.35 t + 0.65) with t the ratio weight of
+    // G / R, at shade[shadeStart[R] + G - greenLow[R]].
+    int32_t shadeStart[256];
+    std::vector<float> shade;
+    // Blue weight o by red minus green and blue minus green (1..63), or -1 where blue fails.
+    float blueWeight[256][kBlueExcessLimit];
+    // trunc(0.77 R) and trunc(0.6 R).
+    float targetGreen[256];
+    float targetBlue[256];
     SkinTables8() {
         for (int r = 0; r < 256; ++r) {
             greenLow[r] = 256;
@@ -43,6 +61,23 @@ struct SkinTables8 {
                     : i <= 85
                         ? static_cast<float>((1.0 + std::cos(2.0 * kPi * (i - 35) / 50.0)) / 2.0)
                         : 0.0f;
+        for (int r = 0; r < 256; ++r) {
+            shadeStart[r] = static_cast<int32_t>(shade.size());
+            for (int g = greenLow[r]; g <= greenHigh[r]; ++g) {
+                const float t = bd[index(100.0f * (static_cast<float>(g) / static_cast<float>(r)), 101)];
+                shade.push_back(1.0f - (0.35f * t + 0.65f));
+            }
+            targetGreen[r] = std::trunc(0.77f * static_cast<float>(r));
+            targetBlue[r] = std::trunc(0.6f * static_cast<float>(r));
+        }
+        for (int d = 0; d < 256; ++d)
+            for (int e = 0; e < kBlueExcessLimit; ++e) {
+                const float rg = static_cast<float>(d);
+                blueWeight[d][e] =
+                    static_cast<float>(-e) / rg > -0.2f
+                        ? bc[index(100.0f * (static_cast<float>(e) / rg) / 0.2f, 103)]
+                        : -1.0f;
+            }
     }
 };
 
@@ -57,11 +92,6 @@ inline int32_t toLevel(float v, int32_t old, int32_t limit) {
     if (v <= 0.0f) return 0;
     if (v >= static_cast<float>(limit)) return limit;
     return static_cast<int32_t>(v);
-}
-
-inline int index(float v, int last) {
-    if (!(v > 0.0f)) return 0;
-    return v >= static_cast<float>(last) ? last : static_cast<int>(v);
 }
 
 // One pixel, left alone unless it is skin-like; redWeight is the red table's entry.
@@ -97,6 +127,12 @@ const float* SkinToneRatioWeights8() {
     return tables8().bd;
 }
 
+void SkinTonePixelPlain8(uint8_t r, uint8_t* g, uint8_t* b, float strength) {
+    const SkinTables8& t = tables8();
+    if (r < 129) return;
+    adjust<uint8_t>(r, g, b, t.bb[r], t.bc, 103, t.bd, 101, strength, 255);
+}
+
 void sdf_modi_skin_ia8(const uint8_t* red, uint8_t* green, uint8_t* blue, int32_t rows,
                        int32_t columns, int32_t pixelStep, int32_t rowStride, float strength) {
     if (!red || !green || !blue) return;
@@ -112,8 +148,21 @@ void sdf_modi_skin_ia8(const uint8_t* red, uint8_t* green, uint8_t* blue, int32_
                 const int32_t R = r[at];
                 if (R < 129) continue;
                 const int32_t G = g[at];
-                if (G < t.greenLow[R] || G > t.greenHigh[R]) continue;
-                adjust<uint8_t>(R, g + at, b + at, t.bb[R], t.bc, 103, t.bd, 101, strength, 255);
+                const int32_t low = t.greenLow[R];
+                if (G < low || G > t.greenHigh[R]) continue;
+                // The rule of adjust with its quotients read from the tables.
+                const int32_t B = b[at];
+                float o = 1.0f;
+                if (B > G) {
+                    if (B - G >= kBlueExcessLimit) continue;
+                    o = t.blueWeight[R - G][B - G];
+                    if (o < 0.0f) continue;
+                }
+                const float v = o * t.bb[R] * t.shade[t.shadeStart[R] + G - low] * strength;
+                g[at] = static_cast<uint8_t>(
+                    toLevel(v * t.targetGreen[R] + (1.0f - v) * static_cast<float>(G), G, 255));
+                b[at] = static_cast<uint8_t>(
+                    toLevel(v * t.targetBlue[R] + (1.0f - v) * static_cast<float>(B), B, 255));
             }
         }
     });

@@ -11,4 +11,7 @@ LMV_EXPORT const float* SkinToneRedWeights8();
 LMV_EXPORT const float* SkinToneBlueWeights8();
 LMV_EXPORT const float* SkinToneRatioWeights8();
 
+// The 8-bit stage's rule on one pixel, computed without its tables of quotients.
+void SkinTonePixelPlain8(uint8_t r, uint8_t* g, uint8_t* b, float strength);
+
 #endif

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -398,14 +399,25 @@ inline int32_t level255(float v) {
     return v >= 255.0f ? 255 : static_cast<int32_t>(v);
 }
 
+// The two tone curves side by side: entry 2 i of the first, 2 i + 1 of the second.
+struct CurvePairs {
+    alignas(16) float v[512];
+    CurvePairs(const float* first, const float* second) {
+        for (int i = 0; i < 256; ++i) {
+            v[2 * i] = first[i];
+            v[2 * i + 1] = second[i];
+        }
+    }
+};
+
 // Level of the tone curves blended by the weights t at level idx.
-inline int32_t tonedLevel(int32_t idx, const float* t, const float* first, const float* second) {
-    return level255(static_cast<float>(idx) * (t[0] * first[idx] + t[1] * second[idx]));
+inline int32_t tonedLevel(int32_t idx, const float* t, const float* curves) {
+    return level255(static_cast<float>(idx) * (t[0] * curves[2 * idx] + t[1] * curves[2 * idx + 1]));
 }
 
 // Tone curves blended by detail on one map row.
 void toneRow(int16_t* m, const int16_t* d, int32_t width, const DetailWeights::Lookup weights,
-             const float* first, const float* second) {
+             const float* curves) {
     int32_t x = 0;
 #if defined(__SSE2__)
     // Eight values at a time: the table reads stay scalar, the arithmetic is the scalar rule's,
@@ -415,19 +427,29 @@ void toneRow(int16_t* m, const int16_t* d, int32_t width, const DetailWeights::L
     const __m128i zero = _mm_setzero_si128();
     const __m128 top = _mm_set1_ps(255.0f);
     const float* pairs = weights.pairs;
-    alignas(16) uint16_t l[8], w[8];
-    // Levels of lanes k..k+3: idx and l are the levels, w the weight indices.
-    const auto four = [&](__m128i idx, int k) {
-        const __m128 t0 = _mm_setr_ps(pairs[2 * w[k]], pairs[2 * w[k + 1]], pairs[2 * w[k + 2]],
-                                      pairs[2 * w[k + 3]]);
-        const __m128 t1 = _mm_setr_ps(pairs[2 * w[k] + 1], pairs[2 * w[k + 1] + 1],
-                                      pairs[2 * w[k + 2] + 1], pairs[2 * w[k + 3] + 1]);
-        const __m128 f =
-            _mm_setr_ps(first[l[k]], first[l[k + 1]], first[l[k + 2]], first[l[k + 3]]);
-        const __m128 g =
-            _mm_setr_ps(second[l[k]], second[l[k + 1]], second[l[k + 2]], second[l[k + 3]]);
-        const __m128i lanes =
-            k == 0 ? _mm_unpacklo_epi16(idx, zero) : _mm_unpackhi_epi16(idx, zero);
+    // The pairs at the entries in lanes K..K+3 of `at` (unsigned) of a table of pairs, as the
+    // vector of the first of each and the vector of the second.
+    const auto split = [](const float* table, __m128i at, auto K, __m128& a, __m128& b) {
+        constexpr int k = decltype(K)::value;
+        const auto pair = [&](int lane) {
+            const size_t i = static_cast<uint16_t>(lane);
+            return _mm_castsi128_ps(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + 2 * i)));
+        };
+        const __m128 lo =
+            _mm_unpacklo_ps(pair(_mm_extract_epi16(at, k)), pair(_mm_extract_epi16(at, k + 1)));
+        const __m128 hi = _mm_unpacklo_ps(pair(_mm_extract_epi16(at, k + 2)),
+                                          pair(_mm_extract_epi16(at, k + 3)));
+        a = _mm_movelh_ps(lo, hi);
+        b = _mm_movehl_ps(hi, lo);
+    };
+    // Levels of lanes K..K+3: idx holds the levels, w the weight indices.
+    const auto four = [&](__m128i idx, __m128i w, auto K) {
+        __m128 t0, t1, f, g;
+        split(pairs, w, K, t0, t1);
+        split(curves, idx, K, f, g);
+        const __m128i lanes = decltype(K)::value == 0 ? _mm_unpacklo_epi16(idx, zero)
+                                                      : _mm_unpackhi_epi16(idx, zero);
         const __m128 v =
             _mm_mul_ps(_mm_cvtepi32_ps(lanes), _mm_add_ps(_mm_mul_ps(t0, f), _mm_mul_ps(t1, g)));
         // level255: 0 unless v > 0 (also for NaN), 255 from 255 up, else truncated.
@@ -438,28 +460,27 @@ void toneRow(int16_t* m, const int16_t* d, int32_t width, const DetailWeights::L
         const __m128i idx =
             _mm_srli_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m + x)), 7);
         const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
-        const __m128i i = _mm_sub_epi16(_mm_min_epi16(_mm_max_epi16(dv, from), to), from);
-        _mm_store_si128(reinterpret_cast<__m128i*>(l), idx);
-        _mm_store_si128(reinterpret_cast<__m128i*>(w), i);
-        const __m128i levels = _mm_packs_epi32(four(idx, 0), four(idx, 4));
+        const __m128i w = _mm_sub_epi16(_mm_min_epi16(_mm_max_epi16(dv, from), to), from);
+        const __m128i levels =
+            _mm_packs_epi32(four(idx, w, std::integral_constant<int, 0>()),
+                            four(idx, w, std::integral_constant<int, 4>()));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(m + x), _mm_slli_epi16(levels, 7));
     }
 #endif
     for (; x < width; ++x)
-        m[x] = static_cast<int16_t>(tonedLevel(m[x] >> 7, weights.at(d[x]), first, second) << 7);
+        m[x] = static_cast<int16_t>(tonedLevel(m[x] >> 7, weights.at(d[x]), curves) << 7);
 }
 
 // The tone curves blended by detail, the rescaling to the toned map and, when asked, the skin
 // tones of a strip, one row after the other while the row is in the cache.
 void toneRescaleRows(const LumoraImageTransfer* image, int16_t* map, int32_t mapPitch,
                      const int16_t* detail, int32_t detailPitch,
-                     const DetailWeights::Lookup weights, const float* first, const float* second,
-                     bool skin, float skinStrength) {
+                     const DetailWeights::Lookup weights, const float* curves, bool skin,
+                     float skinStrength) {
     for (int32_t y = 0; y < image->height; ++y) {
         const ptrdiff_t row = static_cast<ptrdiff_t>(y) * image->stride;
         int16_t* m = map + static_cast<ptrdiff_t>(y) * mapPitch;
-        toneRow(m, detail + static_cast<ptrdiff_t>(y) * detailPitch, image->width, weights, first,
-                second);
+        toneRow(m, detail + static_cast<ptrdiff_t>(y) * detailPitch, image->width, weights, curves);
         RescaleToMap8(image->red + row, image->green + row, image->blue + row, m, image->width, 1,
                       mapPitch, image->bytesPerPixel, image->stride);
         if (skin)
@@ -545,6 +566,7 @@ int32_t ApplyImageUnifiedParam8(
     if (!buildToneCurves(first, second, mode, iBlackEnhancement, *pStrength, fContrast)) return 0;
     if (bHighlightPreservation && iHighlightPreservation > 0)
         preserveHighlights(first, iHighlightPreservation);
+    const CurvePairs curves(first, second);
 
     // The tile's detail: the plane given, else the cache resampled to the tile when it can be
     // read (none without); false when memory runs out.
@@ -588,7 +610,7 @@ int32_t ApplyImageUnifiedParam8(
                 if (!firstPass(&strip, from)) return 0;
                 toneRescaleRows(&strip, map, mapPitch,
                                 detail + static_cast<ptrdiff_t>(y) * detailPitch, detailPitch,
-                                weights.lookup(), first, second, bInfrared != 0, fInfrared);
+                                weights.lookup(), curves.v, bInfrared != 0, fInfrared);
             }
             return finish();
         }
@@ -628,8 +650,7 @@ int32_t ApplyImageUnifiedParam8(
                 const DetailWeights::Lookup w = weights.lookup();
                 for (int32_t y = 0; y < height; ++y)
                     toneRow(map + static_cast<ptrdiff_t>(y) * mapPitch,
-                            detail + static_cast<ptrdiff_t>(y) * detailPitch, width, w, first,
-                            second);
+                            detail + static_cast<ptrdiff_t>(y) * detailPitch, width, w, curves.v);
             } else {
                 // Without a cache the blend keeps the first curve.
                 int16_t toned[256];

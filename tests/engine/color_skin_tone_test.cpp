@@ -71,6 +71,27 @@ TEST(SkinTone8, StrengthZeroAndNanChangeNothing) {
     EXPECT_EQ(img, before);
 }
 
+// The stage reads its quotients from tables: every red of 129 and above (the stage leaves lower
+// reds alone), every green and every blue give what the plain rule gives.
+TEST(SkinTone8, TabledRuleMatchesThePlainRuleForEveryPixel) {
+    std::vector<uint8_t> row(3 * 256 * 256), plain(row.size());
+    for (float strength : {0.7f, 1.0f}) {
+        for (int r = 129; r < 256; ++r) {
+            for (int i = 0; i < 256 * 256; ++i) {
+                row[3 * i] = static_cast<uint8_t>(r);
+                row[3 * i + 1] = static_cast<uint8_t>(i >> 8);
+                row[3 * i + 2] = static_cast<uint8_t>(i & 255);
+            }
+            plain = row;
+            sdf_modi_skin_ia8(row.data(), row.data() + 1, row.data() + 2, 256, 256, 3, 768,
+                              strength);
+            for (int i = 0; i < 256 * 256; ++i)
+                SkinTonePixelPlain8(plain[3 * i], &plain[3 * i + 1], &plain[3 * i + 2], strength);
+            ASSERT_TRUE(row == plain) << "red " << r << " strength " << strength;
+        }
+    }
+}
+
 TEST(SkinTone8, BlueAboveGreenIsWeighted) {
     // (200, 120, 128): blue excess 8 of 80 -> index 50, weight 0.5; v = 0.175.
     Pixel8 out = run8({200, 120, 128}, 1.0f);

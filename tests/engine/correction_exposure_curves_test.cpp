@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -144,15 +145,20 @@ TEST(CorrectionBias8, SixteenPixelFormMatchesPixelByPixel) {
     }
 }
 
+// Pseudo-random levels of 0..255.
+struct Levels {
+    uint32_t seed;
+    int operator()() {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int>(seed >> 24);
+    }
+};
+
 TEST(CorrectionBias8, SixteenPixelFormMatchesOnRandomPixelsAndAmounts) {
     const int w = 203, h = 4, pitch = 204;
     Rgb img(w, h);
     std::vector<int16_t> map(static_cast<size_t>(pitch) * h);
-    uint32_t seed = 99;
-    auto rnd = [&]() {
-        seed = seed * 1664525u + 1013904223u;
-        return static_cast<int>(seed >> 24);
-    };
+    Levels rnd{99u};
     for (int i = 0; i < w * h; ++i) {
         img.r[i] = rnd();
         img.g[i] = i % 7 == 0 ? img.r[i] * 4 / 5 : rnd();  // red shares around 0.8
@@ -172,6 +178,48 @@ TEST(CorrectionBias8, SixteenPixelFormMatchesOnRandomPixelsAndAmounts) {
                 Bias8S(buf.view.red, buf.view.green, buf.view.blue, map.data(), w, h, pitch,
                        buf.view.bytesPerPixel, buf.view.stride, curve, x);
                 EXPECT_EQ(buf.read(), reference.read());
+            }
+        }
+}
+
+// Every red level against every green level, with blue free, tied with red or near a red share
+// of 0.8 (where the bias rule changes form), as 3- and 4-byte pixels against the planar rule.
+// Bytes that are not samples (the fourth byte, row ends) stay as they were.
+TEST(CorrectionBias8, SixteenPixelFormMatchesForEveryRedAndGreenLevel) {
+    const int w = 3 * 256 + 5, h = 256, pitch = w;
+    Rgb img(w, h);
+    std::vector<int16_t> map(static_cast<size_t>(pitch) * h);
+    Levels rnd{7u};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int i = y * w + x;
+            const int g = x % 256;
+            img.r[i] = y;
+            img.g[i] = g;
+            img.b[i] = x < 256 ? rnd() : x < 512 ? y : std::min(255, (y * 4 + 4) / 5 + x % 3);
+            map[i] = static_cast<int16_t>(x % 37 == 0 ? 0 : (rnd() % 256) << 7);
+        }
+    for (int curve = 0; curve <= 3; ++curve)
+        for (float x : {0.9f, -0.5f, 37.0f}) {
+            if (curve == 0 && x != 0.9f) continue;
+            SCOPED_TRACE(curve * 1000 + x);
+            auto run = [&](Buffer& buf) {
+                if (curve == 0)
+                    RescaleToMap8(buf.view.red, buf.view.green, buf.view.blue, map.data(), w, h,
+                                  pitch, buf.view.bytesPerPixel, buf.view.stride);
+                else
+                    Bias8S(buf.view.red, buf.view.green, buf.view.blue, map.data(), w, h, pitch,
+                           buf.view.bytesPerPixel, buf.view.stride, curve, x);
+            };
+            Buffer reference = planarOf(img);
+            run(reference);
+            const Rgb expected = reference.read();
+            for (Layout layout : {Layout::RGB, Layout::BGRA}) {
+                Buffer buf(img, layout, 0);
+                run(buf);
+                EXPECT_TRUE(buf.read() == expected);
+                const Buffer written(expected, layout, 0);  // the samples expected, the rest as before
+                EXPECT_TRUE(buf.bytes == written.bytes);
             }
         }
 }

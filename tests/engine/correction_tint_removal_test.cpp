@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -142,6 +143,45 @@ TEST(CorrectionTintRemoval, BlobSourceIntoPlanesWithinTheBand) {
             const int m = 255 - std::min(img.r[i], std::min(img.g[i], img.b[i]));
             EXPECT_EQ(map[y * 8 + x], inside ? m << 7 : 77);
         }
+}
+
+// The map takes the largest level of each written pixel, 16 interleaved pixels at a time with a
+// scalar tail: every pair of red and green levels, with blue below, between and above them.
+TEST(CorrectionTintRemoval, MapHoldsTheLargestLevelOfEveryPixel) {
+    const int w = 256 * 3 + 7, h = 256;
+    Rgb img(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int i = y * w + x, g = x % 256;
+            img.r[i] = y;
+            img.g[i] = g;
+            img.b[i] = x < 256 ? 0 : x < 512 ? (y + g) / 2 : 255 - (x % 5);
+        }
+    std::vector<int16_t> identity(256);
+    for (int i = 0; i < 256; ++i) identity[i] = static_cast<int16_t>(i);
+    for (Layout layout : {Layout::RGB, Layout::BGRA, Layout::Planar}) {
+        SCOPED_TRACE(static_cast<int>(layout));
+        Buffer buf(img, layout, 0);
+        const std::vector<uint8_t> before = buf.bytes;
+        std::vector<int16_t> map(static_cast<size_t>(w) * h, -1);
+        ApplyTintFalseJob job{};
+        job.srcRed = job.dstRed = buf.view.red;
+        job.srcGreen = job.dstGreen = buf.view.green;
+        job.srcBlue = job.dstBlue = buf.view.blue;
+        job.map = map.data();
+        job.dstStep = job.srcStep = buf.view.bytesPerPixel;
+        job.dstStride = job.srcStride = buf.view.stride;
+        job.columns = w;
+        job.rows = h;
+        job.mapStride = w;
+        job.table = identity.data();
+        EXPECT_EQ(CalcApplyTintFalse8(&job), nullptr);
+        EXPECT_TRUE(buf.bytes == before);
+        int wrong = 0;
+        for (int i = 0; i < w * h; ++i)
+            wrong += map[i] != (std::max(img.r[i], std::max(img.g[i], img.b[i])) << 7);
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 TEST(CorrectionDelta, WrapsAndSelectsBySampleSize) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "../support/address_space_cap.h"
 #include "noise_common.h"
 #include "noise_detect.h"
 #include "noise_remove.h"
@@ -196,6 +197,53 @@ TEST(NoiseRemove, OutputIsPinned) {
                 << height << " rows, " << c.threads << " threads";
         }
     }
+}
+
+TEST(NoiseRemove, StripMemoryBudgetKeepsTheOutput) {
+    // Down to one strip in flight with its planes filtered one after the other, the strips
+    // write the same pixels as with every strip and plane at once. 0 and 1 MB take one strip
+    // plane by plane, 2 MB one strip with its planes at once, 4 MB two such strips.
+    for (int32_t format : {LMV_FMT_RGB8, LMV_FMT_BGRA16}) {
+        for (int32_t height : {1040, 1130}) {
+            NoiseTestImage img(328, height, format);
+            fillNoisyBlocks(img);
+            BlockPtr block = measuredBlock(img);
+            ASSERT_TRUE(block);
+            NoiseTestImage expected = copyOf(img);
+            ASSERT_EQ(RemoveNoisePreset(&expected.image, block.get(), 3, 0, 0, 8), 0);
+            ASSERT_NE(expected.pixels, img.pixels);
+            for (size_t budgetMB : {size_t{0}, size_t{1}, size_t{2}, size_t{4}, size_t{1} << 20})
+                for (int32_t threads : {2, 8}) {
+                    NoiseTestImage out = copyOf(img);
+                    ASSERT_EQ(RemoveNoiseWithin(&out.image, block.get(), 3, 0, 0, threads,
+                                                budgetMB << 20),
+                              0);
+                    EXPECT_TRUE(out.pixels == expected.pixels)
+                        << "format " << format << ", " << height << " rows, " << budgetMB
+                        << " MB, " << threads << " threads";
+                }
+        }
+    }
+}
+
+TEST(NoiseRemoveMemoryDeathTest, ShortageLeavesThePixelsUnchanged) {
+    if (test_support::kSanitized)
+        GTEST_SKIP() << "address-space cap is incompatible with the sanitizer";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    NoiseTestImage img(328, 1040, LMV_FMT_RGB8);
+    fillNoisyBlocks(img);
+    BlockPtr block = measuredBlock(img);
+    ASSERT_TRUE(block);
+    // Strips write back as they finish, so all their memory is taken first; below one
+    // strip's memory nothing is written.
+    EXPECT_EXIT(
+        {
+            const std::vector<uint8_t> before = img.pixels;
+            test_support::capAddressSpace(256 << 10);
+            const int32_t status = RemoveNoisePreset(&img.image, block.get(), 3, 0, 0, 4);
+            std::_Exit(status == LMVN_REMOVE_FAILED && img.pixels == before ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(NoiseRemove, MissingProfileAndBadArguments) {

@@ -2,40 +2,18 @@
 // they were. Run in a child process whose address space is capped (not under AddressSanitizer,
 // which needs far more address space than any cap allows).
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <vector>
 
+#include "../support/address_space_cap.h"
 #include "LumoraPro.h"
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
-// Caps the address space at what is mapped now plus `spare` bytes.
-void capAddressSpace(size_t spare) {
-    long pages = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
-        std::fclose(f);
-    }
-    const rlim_t limit = static_cast<rlim_t>(pages) * 4096 + spare;
-    rlimit r{limit, limit};
-    setrlimit(RLIMIT_AS, &r);
-}
+using test_support::capAddressSpace;
+using test_support::kSanitized;
 
 // Runs `call` under the cap; the child exits 0 when the status is LMV_ERR_NO_MEMORY and the
 // bytes are unchanged.

@@ -215,6 +215,176 @@ TEST_F(ImageReadTest, CmykSourcesConvertToSRGB) {
     }
 }
 
+namespace {
+
+// Pixels that change from one sample to the next, so a shifted or swapped channel shows.
+std::vector<uint8_t> texture(int w, int h, int components) {
+    std::vector<uint8_t> px(size_t(w) * h * components);
+    uint32_t seed = 12345;
+    for (size_t i = 0; i < px.size(); ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const size_t pixel = i / components;
+        const int x = int(pixel % w), y = int(pixel / w);
+        px[i] = uint8_t((x * 7 + y * 3 + int(i % components) * 60 + int(seed >> 28)) & 255);
+    }
+    return px;
+}
+
+// The JPEG decoded to packed RGB (grey repeated into the three channels) and made a picture
+// through the copying conversion, with the file's profile.
+std::unique_ptr<BitmapImageRep> readThroughPackedRGB(const std::string& file, int scaleDenom) {
+    FILE* f = std::fopen(file.c_str(), "rb");
+    if (!f) return nullptr;
+    jpeg_decompress_struct c;
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&c);
+    jpeg_stdio_src(&c, f);
+    jpeg_save_markers(&c, JPEG_APP0 + 2, 0xFFFF);
+    jpeg_read_header(&c, TRUE);
+    const bool grey = c.jpeg_color_space == JCS_GRAYSCALE;
+    DecodedImage image;
+    JOCTET* icc = nullptr;
+    unsigned int iccLength = 0;
+    if (!grey && jpeg_read_icc_profile(&c, &icc, &iccLength) && icc) {
+        image.iccProfile.assign(icc, icc + iccLength);
+        std::free(icc);
+    }
+    c.out_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+    c.scale_num = 1;
+    c.scale_denom = unsigned(scaleDenom);
+    jpeg_start_decompress(&c);
+    image.width = int(c.output_width);
+    image.height = int(c.output_height);
+    image.components = 3;
+    image.bytesPerRow = size_t(image.width) * 3;
+    image.pixels.resize(image.bytesPerRow * image.height);
+    std::vector<uint8_t> line(size_t(image.width) * c.output_components);
+    while (c.output_scanline < c.output_height) {
+        uint8_t* row = image.pixels.data() + size_t(c.output_scanline) * image.bytesPerRow;
+        JSAMPROW target = grey ? line.data() : row;
+        jpeg_read_scanlines(&c, &target, 1);
+        if (grey)
+            for (int x = 0; x < image.width; ++x) row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = line[x];
+    }
+    jpeg_finish_decompress(&c);
+    jpeg_destroy_decompress(&c);
+    std::fclose(f);
+    return BitmapUtils::sRGBAFromCGImageRef(image, 8);
+}
+
+::testing::AssertionResult samePixels(const BitmapImageRep& a, const BitmapImageRep& b) {
+    if (a.pixelsWide() != b.pixelsWide() || a.pixelsHigh() != b.pixelsHigh())
+        return ::testing::AssertionFailure()
+               << a.pixelsWide() << "x" << a.pixelsHigh() << " against " << b.pixelsWide() << "x"
+               << b.pixelsHigh();
+    for (int y = 0; y < a.pixelsHigh(); ++y)
+        for (int x = 0; x < a.pixelsWide() * 4; ++x) {
+            const uint8_t u = a.bitmapData()[size_t(y) * a.bytesPerRow() + x];
+            const uint8_t v = b.bitmapData()[size_t(y) * b.bytesPerRow() + x];
+            if (u != v)
+                return ::testing::AssertionFailure() << "pixel " << x / 4 << "," << y << " sample "
+                                                     << x % 4 << ": " << int(u) << " against "
+                                                     << int(v);
+        }
+    return ::testing::AssertionSuccess();
+}
+
+uint64_t fingerprint(const BitmapImageRep& rep) {
+    uint64_t h = 1469598103934665603ull;
+    for (int y = 0; y < rep.pixelsHigh(); ++y)
+        for (int x = 0; x < rep.pixelsWide() * 4; ++x) {
+            h ^= rep.bitmapData()[size_t(y) * rep.bytesPerRow() + x];
+            h *= 1099511628211ull;
+        }
+    return h;
+}
+
+}  // namespace
+
+// A JPEG read straight into the picture's layout gives the bytes of the packed RGB decode
+// converted by copy: baseline and progressive, grey, an embedded profile, odd sizes, reduced
+// decoding and an EXIF orientation (reported, the pixels stay as stored).
+TEST_F(ImageReadTest, JpegReadIntoThePictureMatchesThePackedRGBRead) {
+    struct Case {
+        const char* name;
+        int w, h;
+        bool grey, progressive, profile;
+        int previewMaxDim, scaleDenom;
+        int orientation;
+    };
+    const Case cases[] = {
+        {"baseline", 37, 23, false, false, false, 0, 1, 0},
+        {"split across threads", 331, 257, false, false, false, 0, 1, 0},
+        {"progressive", 61, 45, false, true, false, 0, 1, 0},
+        {"grey", 45, 31, true, false, false, 0, 1, 0},
+        {"grey progressive", 1, 19, true, true, false, 0, 1, 0},
+        {"profile", 33, 17, false, false, true, 0, 1, 0},
+        {"profile across threads", 129, 301, false, true, true, 0, 1, 0},
+        {"reduced to a half", 331, 257, false, false, false, 100, 2, 0},
+        {"reduced to an eighth, progressive", 331, 257, false, true, true, 20, 8, 0},
+        {"one pixel", 1, 1, false, false, false, 0, 1, 0},
+        {"turned", 29, 13, false, false, false, 0, 1, 6},
+    };
+    const std::vector<uint8_t> icc = wideGamutProfile();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = path(std::string(c.name) + ".jpg");
+        const int components = c.grey ? 1 : 3;
+        ASSERT_TRUE(writeJpeg(file, c.w, c.h, components, c.grey ? JCS_GRAYSCALE : JCS_RGB,
+                              texture(c.w, c.h, components), c.profile ? icc : std::vector<uint8_t>{},
+                              90, c.progressive));
+        if (c.orientation) addExif(file, {{"Exif.Image.Orientation", std::to_string(c.orientation)}});
+        std::unique_ptr<BitmapImageRep> expected = readThroughPackedRGB(file, c.scaleDenom);
+        ASSERT_TRUE(expected);
+        int orientation = 0;
+        std::unique_ptr<BitmapImageRep> rep =
+            BitmapUtils::sRGBA8imageFromFileName(file, nullptr, &orientation, nullptr, nullptr,
+                                                 nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                 c.previewMaxDim, nullptr);
+        ASSERT_TRUE(rep);
+        EXPECT_TRUE(samePixels(*rep, *expected));
+        EXPECT_EQ(orientation, c.orientation ? c.orientation : 1);
+    }
+}
+
+// Sources whose decoded layout is already four 8-bit samples are converted over their own
+// pixels: the same bytes as the copying conversion of the same decoded image (straight and
+// associated alpha, an embedded profile with alpha), and CMYK, pinned as read through packed RGB.
+TEST_F(ImageReadTest, ConversionOverTheDecodedPixelsMatchesTheCopy) {
+    const int w = 67, h = 141;
+    std::vector<uint8_t> rgba = texture(w, h, 4);
+    ASSERT_TRUE(writePng(path("straight.png"), w, h, PNG_COLOR_TYPE_RGB_ALPHA, 8, rgba));
+    ASSERT_TRUE(writePng(path("profile.png"), w, h, PNG_COLOR_TYPE_RGB_ALPHA, 8, rgba,
+                         wideGamutProfile()));
+    ASSERT_TRUE(writeTiff(path("assoc.tif"), w, h, 4, 8, PHOTOMETRIC_RGB, rgba,
+                          EXTRASAMPLE_ASSOCALPHA));
+    for (const char* name : {"straight.png", "profile.png", "assoc.tif"}) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<DecodedImage> decoded = BitmapUtils::CreateCGImageFromPath(path(name));
+        ASSERT_TRUE(decoded);
+        std::unique_ptr<BitmapImageRep> expected = BitmapUtils::sRGBA8FromCGImageRef(*decoded);
+        ASSERT_TRUE(expected);
+        std::unique_ptr<BitmapImageRep> rep = readPlain(path(name));
+        ASSERT_TRUE(rep);
+        EXPECT_TRUE(samePixels(*rep, *expected));
+    }
+
+    const std::vector<uint8_t> cmyk = texture(w, h, 4);
+    ASSERT_TRUE(writeTiff(path("cmyk.tif"), w, h, 4, 8, PHOTOMETRIC_SEPARATED, cmyk));
+    ASSERT_TRUE(writeJpeg(path("cmyk.jpg"), w, h, 4, JCS_CMYK, cmyk));
+    const struct {
+        const char* name;
+        uint64_t pixels;
+    } pinned[] = {{"cmyk.tif", 0x2063afc4bb02eba9ull}, {"cmyk.jpg", 0x9e3ccda0816729ccull}};
+    for (const auto& p : pinned) {
+        SCOPED_TRACE(p.name);
+        std::unique_ptr<BitmapImageRep> rep = readPlain(path(p.name));
+        ASSERT_TRUE(rep);
+        EXPECT_EQ(fingerprint(*rep), p.pixels) << std::hex << fingerprint(*rep);
+    }
+}
+
 // Palette and animated sources are refused with the one message, and nothing is written to
 // the caller's variables.
 TEST_F(ImageReadTest, RefusesPaletteSources) {

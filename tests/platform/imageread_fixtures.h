@@ -48,7 +48,7 @@ inline std::string readBytes(const std::string& path) {
 
 inline bool writeJpeg(const std::string& path, int w, int h, int components, J_COLOR_SPACE space,
                       const std::vector<uint8_t>& px, const std::vector<uint8_t>& icc = {},
-                      int quality = 95) {
+                      int quality = 95, bool progressive = false) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
     jpeg_compress_struct c;
@@ -62,6 +62,7 @@ inline bool writeJpeg(const std::string& path, int w, int h, int components, J_C
     c.in_color_space = space;
     jpeg_set_defaults(&c);
     jpeg_set_quality(&c, quality, TRUE);
+    if (progressive) jpeg_simple_progression(&c);
     jpeg_start_compress(&c, TRUE);
     if (!icc.empty()) jpeg_write_icc_profile(&c, icc.data(), unsigned(icc.size()));
     while (c.next_scanline < c.image_height) {

@@ -499,6 +499,49 @@ TEST(SaveWriter, SharpenedPixelsArePinned) {
     }
 }
 
+namespace {
+
+std::string softwareTag(const std::string& path) {
+    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path);
+    image->readMetadata();
+    const Exiv2::ExifData& exif = image->exifData();
+    const auto it = exif.findKey(Exiv2::ExifKey("Exif.Image.Software"));
+    return it == exif.end() ? std::string() : it->toString();
+}
+
+}  // namespace
+
+// The caller's release runs once, after the encoding and before the metadata: spoiling the
+// upright pixels there changes no written pixel in any format, and the metadata is still added.
+TEST(SaveWriter, UprightPixelsAreReleasedOnceEncoded) {
+    Writer w;
+    w.job.uprightWritable = true;
+    w.settings.setBSharpen(true);
+    w.settings.setISharpen(50);
+    for (bool fix : {true, false})
+        for (const char* name : {"release.jpg", "release.tif", "release.png", "release.bmp"}) {
+            SCOPED_TRACE(std::string(name) + (fix ? " upright" : " as stored"));
+            const bool bmp = std::string(name) == "release.bmp";
+            const std::string path = w.out(name);
+            w.job.fixOrientation = fix;
+            w.job.releaseUpright = nullptr;
+            w.upright = texture(131, 97, 4, false);
+            ASSERT_EQ(w.write(path), 0);
+            const uint64_t expected = pixelFingerprint(path, false);
+
+            w.upright = texture(131, 97, 4, false);
+            int calls = 0;
+            w.job.releaseUpright = [&] {
+                ++calls;
+                std::fill(w.upright.bytes.begin(), w.upright.bytes.end(), uint8_t(0x5A));
+            };
+            ASSERT_EQ(w.write(path), 0);
+            EXPECT_EQ(calls, 1);
+            EXPECT_EQ(pixelFingerprint(path, false), expected);
+            EXPECT_EQ(softwareTag(path), bmp ? "" : "Kestrum 5.0");
+        }
+}
+
 // TIFF depth from the depth option (0: 8, 1: 16, others: the picture's own), LZW only at 8 bits.
 TEST(SaveWriter, TiffDepthAndCompressionFollowTheDepthOption) {
     struct Case {

@@ -219,6 +219,7 @@ int processImageFile(const std::string& inputPath, const std::string& outputPath
         job.library.cropToFill = entries.LMV_CropToFill;
         job.library.calcAutoSharpness = entries.LMV_CalcAutoSharpness;
         job.uprightWritable = true;  // the picture is not used after the write
+        job.releaseUpright = [&picture] { picture.reset(); };
         result = writeCorrectedImage(transferOf(*picture), true, job);  // logs the outcome
     }
     return result;

@@ -194,14 +194,19 @@ int writeCorrectedImage(const LMVImageTransfer& upright, bool premultiplied,
     }
     if (!ok)
         return fail(job.outputPath, error);
+    // The pixels are in the file: free them before the metadata pass reads the file back.
+    const int writtenWidth = picture->width(), writtenHeight = picture->height();
+    picture.reset();
+    if (job.releaseUpright)
+        job.releaseUpright();
 
     if (format != OutputFormat::Bmp) {
         OutputTags tags;
         tags.fixOrientation = job.fixOrientation;
         tags.software = job.comment;
         tags.tiff = tiff;
-        tags.width = picture->width();
-        tags.height = picture->height();
+        tags.width = writtenWidth;
+        tags.height = writtenHeight;
         SourceInfo merged = source;
         merged.orientation = storedOrientation;
         if (!mergeMetadata(encodedPath, merged, tags, error))
@@ -209,7 +214,6 @@ int writeCorrectedImage(const LMVImageTransfer& upright, bool premultiplied,
         if (format == OutputFormat::Jpeg)
             patchJPEG_8BIM_IPTC(encodedPath);
     }
-    picture.reset();
     if (!commitCopy(encoded.fileName(), output)) {
         std::fprintf(stderr, "Write file %s failed, probably insufficient rights!\n",
                      job.outputPath.c_str());

@@ -7,6 +7,7 @@
 #ifndef KESTRUM_BATCHWRITER_H
 #define KESTRUM_BATCHWRITER_H
 
+#include <functional>
 #include <string>
 
 #include "OutputBitmaps.h"
@@ -30,6 +31,9 @@ struct CorrectedImageWrite {
     // The caller no longer needs the upright pixels: the writer may work on them where they are
     // instead of on a copy.
     bool uprightWritable = false;
+    // Called once, when the pixels are encoded and before the metadata is added, so the caller
+    // can free the upright pixels (nothing reads them after that). Null: the caller keeps them.
+    std::function<void()> releaseUpright;
 };
 
 // Writes `upright` (sRGB samples; `premultiplied` says how its alpha is stored). Answers 0 when

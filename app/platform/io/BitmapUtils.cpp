@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <iostream>
+#include <limits>
 #include <new>
 #include <thread>
 
@@ -383,6 +384,19 @@ cmsHPROFILE sourceProfile(const std::vector<uint8_t>& icc) {
     return p;
 }
 
+// Transform from an embedded RGB profile to sRGB, alpha copied; null without a usable profile,
+// when the pixels are taken as sRGB.
+cmsHTRANSFORM transformToSRGB(const std::vector<uint8_t>& icc, cmsUInt32Number inFormat,
+                              cmsUInt32Number outFormat) {
+    LcmsProfile profile, srgb;
+    profile.p = sourceProfile(icc);
+    if (!profile.p) return nullptr;
+    srgb.p = cmsCreate_sRGBProfile();
+    if (!srgb.p) return nullptr;
+    return cmsCreateTransform(profile.p, inFormat, srgb.p, outFormat, INTENT_PERCEPTUAL,
+                              cmsFLAGS_COPY_ALPHA | cmsFLAGS_NOCACHE);
+}
+
 // Lab of a naive ink mix (every ink removes its share of one sRGB primary, black of all).
 cmsInt32Number sampleNaiveCmyk(const cmsUInt16Number in[], cmsUInt16Number out[], void* cargo) {
     const double k = 1.0 - in[3] / 65535.0;
@@ -438,19 +452,22 @@ imagedecode::Result convertToRGB(DecodedImage& image) {
                       (image.components == 1 || image.components == 2);
     const bool cmyk = image.model == ColorModel::CMYK && image.components == 4;
     if ((!grey && !cmyk) || (b != 1 && b != 2)) return imagedecode::notRGB();
-    const int components = grey ? image.components + 2 : 3;
+    // 8-bit CMYK becomes RGBX (X = 255) over its own samples; the rest needs a new buffer.
+    const bool inPlace = cmyk && b == 1 && image.bytesPerRow == size_t(image.width) * 4;
+    const int components = grey ? image.components + 2 : inPlace ? 4 : 3;
     const size_t rowBytes = size_t(image.width) * size_t(components) * b;
     std::vector<uint8_t> rgb;
     try {
-        rgb.assign(rowBytes * size_t(image.height), 0);
+        if (!inPlace) rgb.assign(rowBytes * size_t(image.height), 0);
     } catch (const std::bad_alloc&) {
         return imagedecode::fail(Status::NoMemory, "not enough memory to decode the image");
     }
+    uint8_t* const out = inPlace ? image.pixels.data() : rgb.data();
     if (grey) {
         parallelRows(image.height, [&](int y0, int y1) {
             for (int y = y0; y < y1; ++y) {
                 const uint8_t* s = image.pixels.data() + size_t(y) * image.bytesPerRow;
-                uint8_t* d = rgb.data() + size_t(y) * rowBytes;
+                uint8_t* d = out + size_t(y) * rowBytes;
                 for (int x = 0; x < image.width; ++x) {
                     for (int c = 0; c < 3; ++c, d += b) std::memcpy(d, s, b);
                     s += b;
@@ -474,25 +491,30 @@ imagedecode::Result convertToRGB(DecodedImage& image) {
         srgb.p = cmsCreate_sRGBProfile();
         cmsUInt32Number inFormat = b == 2 ? TYPE_CMYK_16 : TYPE_CMYK_8;
         if (image.cmykInverted) inFormat |= FLAVOR_SH(1);
+        const cmsUInt32Number outFormat =
+            b == 2 ? TYPE_RGB_16 : inPlace ? TYPE_RGBA_8 : TYPE_RGB_8;
         cmsHTRANSFORM transform =
-            source.p && srgb.p ? cmsCreateTransform(source.p, inFormat, srgb.p,
-                                                    b == 2 ? TYPE_RGB_16 : TYPE_RGB_8,
+            source.p && srgb.p ? cmsCreateTransform(source.p, inFormat, srgb.p, outFormat,
                                                     INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE)
                                : nullptr;
         if (!transform) return imagedecode::notRGB();
         parallelRows(image.height, [&](int y0, int y1) {
             cmsDoTransformLineStride(transform, image.pixels.data() + size_t(y0) * image.bytesPerRow,
-                                     rgb.data() + size_t(y0) * rowBytes,
-                                     cmsUInt32Number(image.width), cmsUInt32Number(y1 - y0),
-                                     cmsUInt32Number(image.bytesPerRow), cmsUInt32Number(rowBytes),
-                                     0, 0);
+                                     out + size_t(y0) * rowBytes, cmsUInt32Number(image.width),
+                                     cmsUInt32Number(y1 - y0), cmsUInt32Number(image.bytesPerRow),
+                                     cmsUInt32Number(rowBytes), 0, 0);
+            if (inPlace)
+                for (int y = y0; y < y1; ++y) {
+                    uint8_t* p = out + size_t(y) * rowBytes;
+                    for (int x = 0; x < image.width; ++x) p[4 * x + 3] = 255;
+                }
         });
         cmsDeleteTransform(transform);
     }
-    image.pixels = std::move(rgb);
+    if (!inPlace) image.pixels = std::move(rgb);
     image.components = components;
     image.bytesPerRow = rowBytes;
-    image.hasAlpha = components == 4;
+    image.hasAlpha = grey && components == 4;
     image.iccProfile.clear();  // the pixels are sRGB now
     image.model = ColorModel::RGB;
     return imagedecode::ok();
@@ -625,30 +647,22 @@ std::unique_ptr<BitmapImageRep> BitmapUtils::sRGBAFromCGImageRef(const DecodedIm
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
+    // The fourth sample of RGBX is 255, so it is copied as the opaque alpha.
     const PixelLayout src{const_cast<uint8_t*>(image.pixels.data()),
                           image.width,
                           image.height,
                           image.bytesPerRow,
                           image.bitsPerComponent / 8,
                           image.components,
-                          image.hasAlpha};
+                          image.components == 4};
     const PixelLayout dst = layoutOf(*rep);
 
-    LcmsProfile profile;
-    profile.p = sourceProfile(image.iccProfile);
-    cmsHTRANSFORM transform = nullptr;
-    if (profile.p) {
-        LcmsProfile srgb;
-        srgb.p = cmsCreate_sRGBProfile();
-        const bool sixteen = image.bitsPerComponent == 16;
-        cmsUInt32Number inFormat = image.components == 4 ? (sixteen ? TYPE_RGBA_16 : TYPE_RGBA_8)
-                                                         : (sixteen ? TYPE_RGB_16 : TYPE_RGB_8);
-        const cmsUInt32Number outFormat = bitsPerSample == 16 ? TYPE_RGBA_16 : TYPE_RGBA_8;
-        if (srgb.p)
-            transform =
-                cmsCreateTransform(profile.p, inFormat, srgb.p, outFormat, INTENT_PERCEPTUAL,
-                                   cmsFLAGS_COPY_ALPHA | cmsFLAGS_NOCACHE);
-    }
+    const bool sixteen = image.bitsPerComponent == 16;
+    cmsHTRANSFORM transform = transformToSRGB(
+        image.iccProfile,
+        image.components == 4 ? (sixteen ? TYPE_RGBA_16 : TYPE_RGBA_8)
+                              : (sixteen ? TYPE_RGB_16 : TYPE_RGB_8),
+        bitsPerSample == 16 ? TYPE_RGBA_16 : TYPE_RGBA_8);
     parallelRows(image.height, [&](int y0, int y1) {
         if (transform) {
             cmsDoTransformLineStride(transform, src.data + size_t(y0) * src.stride,
@@ -677,6 +691,49 @@ std::unique_ptr<BitmapImageRep> BitmapUtils::sRGBAFromCGImageRef(const DecodedIm
     if (transform) cmsDeleteTransform(transform);
     return rep;
 }
+
+namespace {
+
+// An 8-bit picture made over the decoded RGBA or RGBX pixels themselves, converted in place:
+// the same samples sRGBAFromCGImageRef gives, without a second picture. Null when the layout
+// does not allow it or memory is short; the image is then unchanged.
+std::unique_ptr<BitmapImageRep> pictureOverDecoded(DecodedImage& image) {
+    if (image.model != ColorModel::RGB || image.bitsPerComponent != 8 || image.components != 4 ||
+        image.width <= 0 || image.height <= 0 ||
+        image.bytesPerRow != size_t(image.width) * 4 ||
+        image.pixels.size() < image.bytesPerRow * size_t(image.height) ||
+        image.bytesPerRow > size_t(std::numeric_limits<int>::max()))
+        return nullptr;
+    cmsHTRANSFORM transform = transformToSRGB(image.iccProfile, TYPE_RGBA_8, TYPE_RGBA_8);
+    std::unique_ptr<BitmapImageRep> rep;
+    try {
+        auto pixels = std::make_shared<std::vector<uint8_t>>();
+        uint8_t* data = image.pixels.data();
+        rep = std::make_unique<BitmapImageRep>(data, pixels, image.width, image.height, 8, 4, true,
+                                               false, kDeviceRGBColorSpace,
+                                               int(image.bytesPerRow), 32);
+        pixels->swap(image.pixels);  // the buffer moves; `data` stays valid
+    } catch (const std::bad_alloc&) {
+        if (transform) cmsDeleteTransform(transform);
+        return nullptr;
+    }
+    const size_t stride = image.bytesPerRow;
+    uint8_t* const data = rep->bitmapData();
+    const bool premultiply = image.hasAlpha && !image.alphaPremultiplied;
+    if (transform || premultiply)
+        parallelRows(image.height, [&](int y0, int y1) {
+            if (transform)
+                cmsDoTransformLineStride(transform, data + size_t(y0) * stride,
+                                         data + size_t(y0) * stride, cmsUInt32Number(image.width),
+                                         cmsUInt32Number(y1 - y0), cmsUInt32Number(stride),
+                                         cmsUInt32Number(stride), 0, 0);
+            if (premultiply) premultiplyRows(data, stride, image.width, y0, y1);
+        });
+    if (transform) cmsDeleteTransform(transform);
+    return rep;
+}
+
+}  // namespace
 
 std::unique_ptr<BitmapImageRep> BitmapUtils::sRGBA8imageFromFileName(
     const std::string& path, int* iso, int* orientation, bool* flashNotFired,
@@ -708,8 +765,10 @@ std::unique_ptr<BitmapImageRep> BitmapUtils::sRGBAimageFromFileName(
     else if (!props.hasOrientation && image->orientationHint > 0)
         props.orientation = image->orientationHint;
 
-    std::unique_ptr<BitmapImageRep> picture =
-        sRGBAFromCGImageRef(*image, keepDepth && image->bitsPerComponent == 16 ? 16 : 8);
+    const int bits = keepDepth && image->bitsPerComponent == 16 ? 16 : 8;
+    std::unique_ptr<BitmapImageRep> picture;
+    if (bits == 8) picture = pictureOverDecoded(*image);
+    if (!picture) picture = sRGBAFromCGImageRef(*image, bits);
     if (!picture) {
         rep.error = "invalid or non-RGB source image, unsupported";
         logLine(rep.error);

@@ -70,12 +70,13 @@ struct JpegMarker {
 };
 
 // A decoded image in its file's own layout: interleaved RGB or RGBA samples of 8 or 16 bits
-// (host byte order), with the embedded colour profile when the file has one.
+// (host byte order), with the embedded colour profile when the file has one. Four components
+// without alpha are RGBX: the fourth sample is the maximum.
 struct DecodedImage {
     int width = 0;
     int height = 0;
     int bitsPerComponent = 8;
-    int components = 3;  // 3 (RGB) or 4 (RGBA)
+    int components = 3;  // 3 (RGB) or 4 (RGBA, or RGBX without alpha)
     bool hasAlpha = false;
     bool alphaPremultiplied = false;
     size_t bytesPerRow = 0;

@@ -168,20 +168,17 @@ static Result decodeJpegSteps(JpegState& st, int previewMaxDim, DecodedImage& ou
 
     out.storedWidth = int(cinfo.image_width);
     out.storedHeight = int(cinfo.image_height);
-    int components = 3;
-    cinfo.out_color_space = JCS_RGB;
-    if (cinfo.num_components == 1 && cinfo.jpeg_color_space == JCS_GRAYSCALE) {
-        components = 1;
-        out.model = ColorModel::Grey;
-        cinfo.out_color_space = JCS_GRAYSCALE;
-    } else if (cinfo.num_components == 4 &&
-               (cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK)) {
-        components = 4;
+    // Colour and grey files decode straight to RGBX (X = 255), the picture's own layout, so
+    // the picture is made over these pixels instead of from a copy. Grey gives equal channels.
+    cinfo.out_color_space = JCS_EXT_RGBX;
+    const bool grey = cinfo.num_components == 1 && cinfo.jpeg_color_space == JCS_GRAYSCALE;
+    if (cinfo.num_components == 4 &&
+        (cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK)) {
         out.model = ColorModel::CMYK;
         cinfo.out_color_space = JCS_CMYK;
         out.cmykInverted = cinfo.saw_Adobe_marker != 0;  // as the Adobe marker's writers store it
-    } else if (cinfo.num_components != 3 ||
-               (cinfo.jpeg_color_space != JCS_YCbCr && cinfo.jpeg_color_space != JCS_RGB)) {
+    } else if (!grey && (cinfo.num_components != 3 || (cinfo.jpeg_color_space != JCS_YCbCr &&
+                                                        cinfo.jpeg_color_space != JCS_RGB))) {
         return notRGB();
     }
     if (!sizeAllowed(cinfo.image_width, cinfo.image_height))
@@ -190,7 +187,8 @@ static Result decodeJpegSteps(JpegState& st, int previewMaxDim, DecodedImage& ou
     JOCTET* icc = nullptr;
     unsigned int iccLength = 0;
     if (jpeg_read_icc_profile(&cinfo, &icc, &iccLength) && icc) {
-        out.iccProfile.assign(icc, icc + iccLength);
+        // A grey file's profile does not describe the RGB samples it decodes to.
+        if (!grey) out.iccProfile.assign(icc, icc + iccLength);
         std::free(icc);
     }
     for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next)
@@ -207,7 +205,7 @@ static Result decodeJpegSteps(JpegState& st, int previewMaxDim, DecodedImage& ou
         cinfo.scale_denom = denom;
     }
     jpeg_start_decompress(&cinfo);
-    alloc = allocatePixels(out, int(cinfo.output_width), int(cinfo.output_height), 8, components);
+    alloc = allocatePixels(out, int(cinfo.output_width), int(cinfo.output_height), 8, 4);
     if (alloc.status != Status::Ok) {
         jpeg_abort_decompress(&cinfo);
         return alloc;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <new>
 
 #include "ImageEncoders.h"
 
@@ -267,11 +268,21 @@ bool patchJPEG_8BIM_IPTC(const std::string& path) {
         return false;
     std::vector<uint8_t> bytes;
     {
-        std::ifstream in(path, std::ios::binary);
+        // Read at its size, with room for the pad byte: one buffer the size of the file.
+        std::ifstream in(path, std::ios::binary | std::ios::ate);
         if (!in)
             return false;
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (in.bad())
+        const std::streamoff size = in.tellg();
+        if (size <= 0)
+            return false;
+        try {
+            bytes.reserve(size_t(size) + 1);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        bytes.resize(size_t(size));
+        in.seekg(0);
+        if (!in.read(reinterpret_cast<char*>(bytes.data()), size))
             return false;
     }
     if (bytes.empty() || !patchIptcBytes(bytes))
