@@ -174,28 +174,36 @@ inline void expandRow(const uint8_t* in, int32_t n, uint8_t* out, int32_t offset
 
 // Expands a w x h plane to 2w x 2h, every column first, then every row. The columns are
 // expanded a row at a time, each with the dither offset it draws in column order.
-// The column pass reads all of `in` before the row pass writes `out`, so `out` may start at
-// `in`. `offsets` holds w values.
+// Expands a w x h plane to 2w x 2h, every column first, then every row; each column and each
+// output row has the dither offset it draws in that order. The column pass reads all of `in`
+// before the row pass writes `out`, so `out` may start at `in`. `offsets` holds w + 2h values.
+// With a pool both passes run in bands of rows.
 void expandPlane(const uint8_t* in, int32_t w, int32_t h, uint8_t* out, uint8_t* tmp,
                  int32_t* offsets, int32_t* ditherIndex, const uint8_t* dither4,
-                 const uint8_t* dither5) {
-    for (int32_t c = 0; c < w; ++c) offsets[c] = NextDitherOffset(ditherIndex, dither5);
-    for (int32_t m = 0; m < h; ++m) {
-        const uint8_t* prev = in + static_cast<size_t>(m > 0 ? m - 1 : (h > 1 ? 1 : 0)) * w;
-        const uint8_t* cur = in + static_cast<size_t>(m) * w;
-        const uint8_t* next = in + static_cast<size_t>(m + 1 < h ? m + 1 : h - 1) * w;
-        uint8_t* even = tmp + static_cast<size_t>(2 * m) * w;
-        uint8_t* odd = even + w;
-        for (int32_t c = 0; c < w; ++c) {
-            const int32_t d0 = dither4[(offsets[c] + 2 * m) & 0xFFFF];
-            const int32_t d1 = dither4[(offsets[c] + 2 * m + 1) & 0xFFFF];
-            even[c] = static_cast<uint8_t>((prev[c] + 14 * cur[c] + next[c] + d0) >> 4);
-            odd[c] = static_cast<uint8_t>((8 * cur[c] + 8 * next[c] + d1) >> 4);
+                 const uint8_t* dither5, TaskPool* pool) {
+    for (int32_t c = 0; c < w + 2 * h; ++c) offsets[c] = NextDitherOffset(ditherIndex, dither5);
+    forRowBands(pool, h, [&](int32_t m0, int32_t m1) {
+        for (int32_t m = m0; m < m1; ++m) {
+            const uint8_t* prev = in + static_cast<size_t>(m > 0 ? m - 1 : (h > 1 ? 1 : 0)) * w;
+            const uint8_t* cur = in + static_cast<size_t>(m) * w;
+            const uint8_t* next = in + static_cast<size_t>(m + 1 < h ? m + 1 : h - 1) * w;
+            uint8_t* even = tmp + static_cast<size_t>(2 * m) * w;
+            uint8_t* odd = even + w;
+            for (int32_t c = 0; c < w; ++c) {
+                const int32_t d0 = dither4[(offsets[c] + 2 * m) & 0xFFFF];
+                const int32_t d1 = dither4[(offsets[c] + 2 * m + 1) & 0xFFFF];
+                even[c] = static_cast<uint8_t>((prev[c] + 14 * cur[c] + next[c] + d0) >> 4);
+                odd[c] = static_cast<uint8_t>((8 * cur[c] + 8 * next[c] + d1) >> 4);
+            }
         }
-    }
-    for (int32_t r = 0; r < 2 * h; ++r)
-        expandRow(tmp + static_cast<size_t>(r) * w, w, out + static_cast<size_t>(r) * 2 * w,
-                  NextDitherOffset(ditherIndex, dither5), dither4);
+        return true;
+    });
+    forRowBands(pool, 2 * h, [&](int32_t r0, int32_t r1) {
+        for (int32_t r = r0; r < r1; ++r)
+            expandRow(tmp + static_cast<size_t>(r) * w, w, out + static_cast<size_t>(r) * 2 * w,
+                      offsets[w + r], dither4);
+        return true;
+    });
 }
 
 // Moves a dither index past the draws ProcessYUVPyramid makes on a width x height plane:
@@ -431,7 +439,7 @@ PyramidWork pyramidWork(int32_t channel, int32_t width, int32_t height, int32_t 
     w.filter = at;
     at += alignUp(channel == 0 ? 7 * size : 6 * quarter);
     w.offsets = at;
-    at += alignUp(static_cast<size_t>(width / 2) * sizeof(int32_t));
+    at += alignUp(static_cast<size_t>(width / 2 + height) * sizeof(int32_t));
     // The expansion of the finest level goes through the detail plane and what follows it.
     w.bytes = std::max(at, size);
     return w;
@@ -489,11 +497,11 @@ bool pyramidInPlace(uint8_t* plane, int32_t width, int32_t height, int32_t level
         if (channel != 0 && i == 0) {
             // Chroma drops its finest detail: the low-pass plane is the result.
             expandPlane(reduced, w / 2, h / 2, plane, detailPlane, offsets, ditherIndex, dither4,
-                        dither5);
+                        dither5, pool);
             return true;
         }
         expandPlane(reduced, w / 2, h / 2, lowPass, detailPlane, offsets, ditherIndex, dither4,
-                    dither5);
+                    dither5, pool);
         forRowBands(pool, h, [&](int32_t y0, int32_t y1) {
             // Local copies: byte stores could otherwise alias the captured variables.
             uint8_t* const out = detailPlane;
@@ -709,23 +717,27 @@ int32_t filterBands(uint8_t* pixels, uint8_t layout, int32_t width, int32_t heig
     };
     // Converts the band from row r to YUV (channel c only for c = 0, 1, 2; U and V for c = 3),
     // repeating the last row and column.
+    TaskPool* const bands = callback ? nullptr : pool;
     auto convert = [&](int32_t r, int32_t c) {
-        for (int32_t y = 0; y < Q; ++y) {
-            const int32_t sy = r + y < height ? r + y : height - 1;
-            const uint8_t* row = pixels + static_cast<ptrdiff_t>(sy) * stride;
-            uint8_t* py = plane[0] + static_cast<size_t>(y) * P;
-            uint8_t* pu = plane[1] + static_cast<size_t>(y) * P;
-            uint8_t* pv = plane[2] + static_cast<size_t>(y) * P;
-            for (int32_t x = 0; x < P; ++x) {
-                const uint8_t* px = row + static_cast<ptrdiff_t>(x < width ? x : width - 1) *
-                                              l.pixelSize;
-                const int32_t R = px[l.red], G = px[l.green], B = px[l.blue];
-                if (c <= 0) py[x] = static_cast<uint8_t>(NoiseLuma(R, G, B));
-                if (c < 0 || c == 1 || c == 3)
-                    pu[x] = static_cast<uint8_t>(NoiseChromaU(R, G, B));
-                if (c < 0 || c >= 2) pv[x] = static_cast<uint8_t>(NoiseChromaV(R, G, B));
+        forRowBands(bands, Q, [&](int32_t y0, int32_t y1) {
+            for (int32_t y = y0; y < y1; ++y) {
+                const int32_t sy = r + y < height ? r + y : height - 1;
+                const uint8_t* row = pixels + static_cast<ptrdiff_t>(sy) * stride;
+                uint8_t* py = plane[0] + static_cast<size_t>(y) * P;
+                uint8_t* pu = plane[1] + static_cast<size_t>(y) * P;
+                uint8_t* pv = plane[2] + static_cast<size_t>(y) * P;
+                for (int32_t x = 0; x < P; ++x) {
+                    const uint8_t* px =
+                        row + static_cast<ptrdiff_t>(x < width ? x : width - 1) * l.pixelSize;
+                    const int32_t R = px[l.red], G = px[l.green], B = px[l.blue];
+                    if (c <= 0) py[x] = static_cast<uint8_t>(NoiseLuma(R, G, B));
+                    if (c < 0 || c == 1 || c == 3)
+                        pu[x] = static_cast<uint8_t>(NoiseChromaU(R, G, B));
+                    if (c < 0 || c >= 2) pv[x] = static_cast<uint8_t>(NoiseChromaV(R, G, B));
+                }
             }
-        }
+            return true;
+        });
     };
 
     // 3. Bands.
@@ -787,22 +799,25 @@ int32_t filterBands(uint8_t* pixels, uint8_t layout, int32_t width, int32_t heig
         }
         // 3.3 Back to RGB, mixing the filtered luminance with the pixel's own.
         const int32_t end = r + S < height ? r + S : height;
-        for (int32_t y = r; y < end; ++y) {
-            uint8_t* row = target(y);
-            const size_t off = static_cast<size_t>(y - r) * P;
-            const uint8_t* py = plane[0] + off;
-            const uint8_t* pu = plane[1] + off;
-            const uint8_t* pv = plane[2] + off;
-            for (int32_t x = 0; x < width; ++x) {
-                uint8_t* px = row + static_cast<ptrdiff_t>(x) * l.pixelSize;
-                const int32_t unfiltered = NoiseLuma(px[l.red], px[l.green], px[l.blue]);
-                const int32_t Y = (weightV * py[x] + weightW * unfiltered) >> 8;
-                const int32_t U = pu[x], V = pv[x];
-                px[l.blue] = tableB[Y * 256 + U];
-                px[l.green] = clamp255(Y - tableG[U * 256 + V]);
-                px[l.red] = tableR[Y * 256 + V];
+        forRowBands(bands, end - r, [&](int32_t y0, int32_t y1) {
+            for (int32_t y = r + y0; y < r + y1; ++y) {
+                uint8_t* row = target(y);
+                const size_t off = static_cast<size_t>(y - r) * P;
+                const uint8_t* py = plane[0] + off;
+                const uint8_t* pu = plane[1] + off;
+                const uint8_t* pv = plane[2] + off;
+                for (int32_t x = 0; x < width; ++x) {
+                    uint8_t* px = row + static_cast<ptrdiff_t>(x) * l.pixelSize;
+                    const int32_t unfiltered = NoiseLuma(px[l.red], px[l.green], px[l.blue]);
+                    const int32_t Y = (weightV * py[x] + weightW * unfiltered) >> 8;
+                    const int32_t U = pu[x], V = pv[x];
+                    px[l.blue] = tableB[Y * 256 + U];
+                    px[l.green] = clamp255(Y - tableG[U * 256 + V]);
+                    px[l.red] = tableR[Y * 256 + V];
+                }
             }
-        }
+            return true;
+        });
         // 3.4 Carry the overlap rows to the next band.
         if (banded && overlap > 0)
             for (int32_t c = 0; c < 3; ++c)
