@@ -16,6 +16,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "BatchWriter.h"
@@ -139,19 +142,36 @@ void BM_WriteAgainstVips(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteAgainstVips)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
+// A copy of the JPEG file whose EXIF says it is stored turned a quarter (orientation 6).
+std::string turnedCopy(WriterScene& s) {
+    const std::string path = s.dir.filePath(QStringLiteral("turned.jpg")).toStdString();
+    std::ifstream in(s.source, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // APP1: "Exif", a little-endian TIFF header and one IFD entry, Orientation (SHORT) = 6.
+    static const unsigned char app1[] = {
+        0xFF, 0xE1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 0x2A, 0, 8, 0, 0, 0,
+        1,    0,    0x12, 0x01, 3,   0,   1,   0,   0, 0, 6,   0,   0,    0, 0, 0, 0, 0};
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), 2);
+    out.write(reinterpret_cast<const char*>(app1), sizeof app1);
+    out.write(bytes.data() + 2, std::streamsize(bytes.size() - 2));
+    return path;
+}
+
 // Analyse, correct and save: the platform reads the JPEG at full size, pre-calculates on a
 // small copy, corrects the full picture and writes it as JPEG with sharpening. With the
 // argument 0 the stack corrects nothing (read, sharpen and save); with 1 the first layer's
-// automatic correction is on.
+// automatic correction is on; with 2 nothing is corrected and the file is stored turned.
 void processFileAgainstVips(benchmark::State& state, WriterScene& s) {
     const bool haveVips =
         QProcess::execute(QStringLiteral("vips"), {QStringLiteral("--version")}) == 0;
-    const QString in = QString::fromStdString(s.source);
+    const std::string source = state.range(0) == 2 ? turnedCopy(s) : s.source;
+    const QString in = QString::fromStdString(source);
     const QString vipsOut = s.dir.filePath(QStringLiteral("vips.jpg")) + QStringLiteral("[Q=93]");
     const std::string out = s.dir.filePath(QStringLiteral("processed.jpg")).toStdString();
     ILMVPlatform* platform = LmvPlatformCreate("kestrum", LMV_LIB_DIR, "/tmp", "", true, 0);
     QLMVParams params(4);
-    params.params[0].dp2_bEnable = state.range(0) != 0;
+    params.params[0].dp2_bEnable = state.range(0) == 1;
     LMVParamsStack stack;
     params.ToLMVParamsStack(&stack);
     LMVSaveSettings save{};
@@ -165,7 +185,7 @@ void processFileAgainstVips(benchmark::State& state, WriterScene& s) {
         const double baseMB = statusMB("VmRSS");
         QElapsedTimer timer;
         timer.start();
-        const int rc = platform->ProcessImageFromPath(s.source.c_str(), out.c_str(), &stack, true,
+        const int rc = platform->ProcessImageFromPath(source.c_str(), out.c_str(), &stack, true,
                                                       &save, nullptr, false, "Kestrum", nullptr,
                                                       nullptr, nullptr, 0, 1, nullptr, nullptr,
                                                       nullptr, nullptr);
@@ -186,6 +206,7 @@ void processFileAgainstVips(benchmark::State& state, WriterScene& s) {
         state.SetIterationTime(a / 1e9);
     }
     platform->Release();
+    static const char* const kinds[] = {"no correction", "corrected", "turned, no correction"};
     if (state.iterations() > 0) {
         const double o = ours / state.iterations(), t = theirs / state.iterations();
         state.counters["ours_ms"] = o;
@@ -196,18 +217,18 @@ void processFileAgainstVips(benchmark::State& state, WriterScene& s) {
             state.counters["peak_MB"] = peakMB;
             state.counters["peak_xRGB"] = peakMB / rgbMB;
             std::printf("analyse-correct-save %dx%d JPEG (%s): peak %.1f MB, %.2f x RGB\n", w, h,
-                        state.range(0) ? "corrected" : "no correction", peakMB, peakMB / rgbMB);
+                        kinds[state.range(0)], peakMB, peakMB / rgbMB);
         }
         if (haveVips && t > 0) {
             state.counters["vips_ms"] = t;
             state.counters["ratio"] = o / t;
             std::printf("analyse-correct-save %dx%d JPEG (%s): ours %.1f ms, vips "
                         "load+sharpen+save %.1f ms, ratio %.2f\n",
-                        w, h, state.range(0) ? "corrected" : "no correction", o, t, o / t);
+                        w, h, kinds[state.range(0)], o, t, o / t);
         } else {
             std::printf("analyse-correct-save %dx%d JPEG (%s): ours %.1f ms (vips is not "
                         "installed)\n",
-                        w, h, state.range(0) ? "corrected" : "no correction", o);
+                        w, h, kinds[state.range(0)], o);
         }
     }
 }
@@ -217,6 +238,7 @@ void BM_ProcessFileAgainstVips(benchmark::State& state) {
 BENCHMARK(BM_ProcessFileAgainstVips)
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(3);
@@ -228,6 +250,7 @@ void BM_ProcessFileAgainstVips59MP(benchmark::State& state) {
 BENCHMARK(BM_ProcessFileAgainstVips59MP)
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(1);

@@ -74,13 +74,19 @@ public:
 protected:
     void runFunctor() override { runFunctorImpl(std::is_void<T>()); }
 
+    // An event that is never delivered, because the application ends first, leaves the function
+    // alive: destroying it while the application deletes its leftover events would post events
+    // (deleteLater) from inside that deletion.
     void releaseFunctor() override {
-        Function held = std::move(m_function);
-        m_function = nullptr;
         QCoreApplication* app = QCoreApplication::instance();
-        if (held && app && QThread::currentThread() != app->thread())
-            QMetaObject::invokeMethod(
-                app, [held = std::move(held)]() {}, Qt::QueuedConnection);
+        if (!m_function || !app || QThread::currentThread() == app->thread()) {
+            m_function = nullptr;
+            return;
+        }
+        auto* held = new Function(std::move(m_function));
+        m_function = nullptr;
+        QMetaObject::invokeMethod(
+            app, [held]() { delete held; }, Qt::QueuedConnection);
     }
 
 private:

@@ -342,17 +342,19 @@ inline __m128i biasFour(__m128i words, int ri, int bi, const int16_t* map,
     const __m128 r = channelOf(words, ri), g = channelOf(words, 1), b = channelOf(words, bi);
     const __m128 level = levelsOf(map);
     const __m128 M = _mm_max_ps(r, _mm_max_ps(g, b));
-    const __m128 black = _mm_cmpeq_ps(M, zero);
-    const __m128 f = select(black, one, _mm_div_ps(level, select(black, one, M)));
     const __m128 low = lowRedShare(r, M);
     if (_mm_movemask_ps(low) == 15) {
-        // D = 0 keeps every channel, N = M, and J = 0 leaves (d c) as the blend.
+        // D = 0 keeps every channel, N = M, and J = 0 leaves (d c) as the blend; no pixel is
+        // black (M > 5 r / 4 >= 0).
+        const __m128 f = _mm_div_ps(level, M);
         const __m128 d = gather(t.d, M);
         auto out = [&](__m128 c) {
             return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_mul_ps(f, _mm_mul_ps(d, c)), zero), full));
         };
         return withChannels(words, ri, bi, out(r), out(g), out(b));
     }
+    const __m128 black = _mm_cmpeq_ps(M, zero);
+    const __m128 f = select(black, one, _mm_div_ps(level, select(black, one, M)));
     const __m128 bound = _mm_set1_ps(16777216.0f);
     const __m128 negBound = _mm_sub_ps(zero, bound);
     const __m128 h = _mm_set1_ps(t.h);
@@ -393,9 +395,9 @@ inline __m128i rescaleFour(__m128i words, int ri, int bi, const int16_t* map) {
     const __m128 r = channelOf(words, ri), g = channelOf(words, 1), b = channelOf(words, bi);
     const __m128 m = levelsOf(map);
     const __m128 M = _mm_max_ps(r, _mm_max_ps(g, b));
-    const __m128 black = _mm_cmpeq_ps(M, zero);
-    const __m128 use = _mm_andnot_ps(black, _mm_cmpgt_ps(m, zero));
-    const __m128 factor = _mm_and_ps(use, _mm_div_ps(m, select(black, one, M)));
+    // The rule's factor, 0 unless m > 0 and M != 0: a black pixel stays 0 with any finite factor
+    // (M is a whole number, so max(M, 1) is its divisor), and max(q, 0) is 0 for m <= 0.
+    const __m128 factor = _mm_max_ps(_mm_div_ps(m, _mm_max_ps(M, one)), zero);
     auto level = [&](__m128 c) { return _mm_cvttps_epi32(_mm_min_ps(_mm_mul_ps(c, factor), k255)); };
     return withChannels(words, ri, bi, level(r), level(g), level(b));
 }

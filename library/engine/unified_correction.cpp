@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -426,26 +427,29 @@ void toneRow(int16_t* m, const int16_t* d, int32_t width, const DetailWeights::L
     const __m128i zero = _mm_setzero_si128();
     const __m128 top = _mm_set1_ps(255.0f);
     const float* pairs = weights.pairs;
-    alignas(16) uint16_t l[8], w[8];
-    // The pairs at entries i0..i3 of a table of pairs, as the vector of the first of each and the
-    // vector of the second.
-    const auto split = [](const float* table, int i0, int i1, int i2, int i3, __m128& a,
-                          __m128& b) {
-        const auto pair = [&](int i) {
-            return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(table + 2 * i)));
+    // The pairs at the entries in lanes K..K+3 of `at` (unsigned) of a table of pairs, as the
+    // vector of the first of each and the vector of the second.
+    const auto split = [](const float* table, __m128i at, auto K, __m128& a, __m128& b) {
+        constexpr int k = decltype(K)::value;
+        const auto pair = [&](int lane) {
+            const size_t i = static_cast<uint16_t>(lane);
+            return _mm_castsi128_ps(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + 2 * i)));
         };
-        const __m128 lo = _mm_unpacklo_ps(pair(i0), pair(i1));
-        const __m128 hi = _mm_unpacklo_ps(pair(i2), pair(i3));
+        const __m128 lo =
+            _mm_unpacklo_ps(pair(_mm_extract_epi16(at, k)), pair(_mm_extract_epi16(at, k + 1)));
+        const __m128 hi = _mm_unpacklo_ps(pair(_mm_extract_epi16(at, k + 2)),
+                                          pair(_mm_extract_epi16(at, k + 3)));
         a = _mm_movelh_ps(lo, hi);
         b = _mm_movehl_ps(hi, lo);
     };
-    // Levels of lanes k..k+3: idx and l are the levels, w the weight indices.
-    const auto four = [&](__m128i idx, int k) {
+    // Levels of lanes K..K+3: idx holds the levels, w the weight indices.
+    const auto four = [&](__m128i idx, __m128i w, auto K) {
         __m128 t0, t1, f, g;
-        split(pairs, w[k], w[k + 1], w[k + 2], w[k + 3], t0, t1);
-        split(curves, l[k], l[k + 1], l[k + 2], l[k + 3], f, g);
-        const __m128i lanes =
-            k == 0 ? _mm_unpacklo_epi16(idx, zero) : _mm_unpackhi_epi16(idx, zero);
+        split(pairs, w, K, t0, t1);
+        split(curves, idx, K, f, g);
+        const __m128i lanes = decltype(K)::value == 0 ? _mm_unpacklo_epi16(idx, zero)
+                                                      : _mm_unpackhi_epi16(idx, zero);
         const __m128 v =
             _mm_mul_ps(_mm_cvtepi32_ps(lanes), _mm_add_ps(_mm_mul_ps(t0, f), _mm_mul_ps(t1, g)));
         // level255: 0 unless v > 0 (also for NaN), 255 from 255 up, else truncated.
@@ -456,10 +460,10 @@ void toneRow(int16_t* m, const int16_t* d, int32_t width, const DetailWeights::L
         const __m128i idx =
             _mm_srli_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m + x)), 7);
         const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
-        const __m128i i = _mm_sub_epi16(_mm_min_epi16(_mm_max_epi16(dv, from), to), from);
-        _mm_store_si128(reinterpret_cast<__m128i*>(l), idx);
-        _mm_store_si128(reinterpret_cast<__m128i*>(w), i);
-        const __m128i levels = _mm_packs_epi32(four(idx, 0), four(idx, 4));
+        const __m128i w = _mm_sub_epi16(_mm_min_epi16(_mm_max_epi16(dv, from), to), from);
+        const __m128i levels =
+            _mm_packs_epi32(four(idx, w, std::integral_constant<int, 0>()),
+                            four(idx, w, std::integral_constant<int, 4>()));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(m + x), _mm_slli_epi16(levels, 7));
     }
 #endif

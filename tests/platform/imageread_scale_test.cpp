@@ -85,6 +85,34 @@ TEST(ImageReadScale, OrientationMappingTable) {
     }
 }
 
+// Turning alone moves whole pixels of any sample size out of padded rows: 16-bit samples with
+// alpha below 100 %, rows longer than the pixels, every orientation and its inverse.
+TEST(ImageReadScale, TurningMovesPaddedDeepPixels) {
+    const int W = 9, H = 4, stride = 8 * W + 24;
+    BitmapImageRep src(W, H, 16, 4, true, false, kDeviceRGBColorSpace, stride, 64);
+    std::memset(src.bitmapData(), 0xEE, src.byteCount());  // the padding
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            uint16_t* p = reinterpret_cast<uint16_t*>(src.bitmapData() + size_t(y) * stride) + 4 * x;
+            const uint16_t v[4] = {uint16_t(x * 4097), uint16_t(y * 9001 + 3), uint16_t(x * y + 1),
+                                   uint16_t(40000 + x + 16 * y)};
+            std::memcpy(p, v, 8);
+        }
+    for (int o = 2; o <= 8; ++o) {
+        SCOPED_TRACE(o);
+        std::unique_ptr<BitmapImageRep> out =
+            BitmapUtils::scaledImageRep(src, o, 100, 16, kDeviceRGBColorSpace);
+        ASSERT_TRUE(out);
+        ASSERT_EQ(out->pixelsWide(), o < 5 ? W : H);
+        std::unique_ptr<BitmapImageRep> back =
+            BitmapUtils::scaledImageRep(*out, -o, 100, 16, kDeviceRGBColorSpace);
+        ASSERT_TRUE(back);
+        ASSERT_EQ(back->pixelsWide(), W);
+        for (int y = 0; y < H; ++y)
+            EXPECT_EQ(0, std::memcmp(at(*back, 0, y), at(src, 0, y), size_t(W) * 8)) << "row " << y;
+    }
+}
+
 // Turned 90 degrees clockwise and reduced to fit 1000: 750 x 1000, upright.
 TEST(ImageReadScale, OrientationSixReducesToFit) {
     BitmapImageRep src(4000, 3000, 8, 4, true, false, kDeviceRGBColorSpace, 16000, 32);

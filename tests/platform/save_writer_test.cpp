@@ -511,8 +511,9 @@ std::string softwareTag(const std::string& path) {
 
 }  // namespace
 
-// The caller's release runs once, after the encoding and before the metadata: spoiling the
-// upright pixels there changes no written pixel in any format, and the metadata is still added.
+// The caller's release runs once, when nothing reads the upright pixels any more (after a copy
+// turned to the stored orientation, else after the encoding): spoiling them there changes no
+// written pixel in any format, and the metadata is still added.
 TEST(SaveWriter, UprightPixelsAreReleasedOnceEncoded) {
     Writer w;
     w.job.uprightWritable = true;

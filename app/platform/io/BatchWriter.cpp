@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "ImageEncoders.h"
@@ -54,6 +55,31 @@ int fail(const std::string& outputPath, const std::string& reason) {
 struct ProcessedLine {
     const std::string& path;
     ~ProcessedLine() { std::fprintf(stderr, "image processed to %s\n", path.c_str()); }
+};
+
+// Runs the caller's release once nothing reads the upright pixels any more: as soon as the
+// picture is a copy of them, at the latest once it is encoded.
+struct UprightRelease {
+    const CorrectedImageWrite& job;
+    const uint8_t* begin;
+    const uint8_t* end;
+    bool done = false;
+
+    UprightRelease(const CorrectedImageWrite& j, const LMVImageTransfer& upright) : job(j) {
+        begin = std::min({upright.data[0], upright.data[1], upright.data[2]});
+        end = begin ? begin + size_t(upright.stride) * size_t(std::max(0, upright.height)) : begin;
+    }
+    void ifCopied(const OutputPicture& picture) {
+        const uint8_t* bits = picture.image.constBits();
+        if (bits < begin || bits >= end)
+            now();
+    }
+    void now() {
+        if (done || !job.releaseUpright)
+            return;
+        done = true;
+        job.releaseUpright();
+    }
 };
 
 }  // namespace
@@ -108,14 +134,17 @@ int writeCorrectedImage(const LMVImageTransfer& upright, bool premultiplied,
     if (!picture)
         return fail(job.outputPath, "no picture to write");
     const ProcessedLine processed{job.outputPath};
+    UprightRelease release(job, upright);
     if (picture->hasAlpha && !job.sourceHasAlpha) {
         OutputBitmaps::makeOpaque(*picture);
         picture->hasAlpha = false;
     }
+    release.ifCopied(*picture);
     if (!job.fixOrientation && orientation != 1) {
         picture = OutputBitmaps::orientedPicture(*picture, orientation, true);
         if (!picture)
             return fail(job.outputPath, "out of memory");
+        release.ifCopied(*picture);
     }
     const int storedOrientation = job.fixOrientation ? 1 : orientation;
 
@@ -138,6 +167,7 @@ int writeCorrectedImage(const LMVImageTransfer& upright, bool premultiplied,
         OutputBitmaps::applyLMVResizeAndSharp(picture, *job.settings, job.library);
         if (!picture)
             return fail(job.outputPath, "library resize failed");
+        release.ifCopied(*picture);
     } else {
         const std::string sourceExt = QFileInfo(qPath(job.sourcePath)).suffix().toLower().toStdString();
         const bool sourceKeepsSpace = sourceExt == "jpg" || sourceExt == "jpeg" ||
@@ -156,10 +186,12 @@ int writeCorrectedImage(const LMVImageTransfer& upright, bool premultiplied,
         picture = OutputBitmaps::createCropRotatedBitmapImageRep(*picture, *crop, copy, space);
         if (!picture)
             return fail(job.outputPath, "crop chain failed");
+        release.ifCopied(*picture);
         OutputBitmaps::applyWatermark(job.watermark, *picture);
         OutputBitmaps::applyLMVResizeAndSharp(picture, *job.settings, job.library);
         if (!picture)
             return fail(job.outputPath, "library resize failed");
+        release.ifCopied(*picture);
     }
 
     // Encode into a private folder, add the metadata there, then move it into place.
@@ -197,8 +229,7 @@ int writeCorrectedImage(const LMVImageTransfer& upright, bool premultiplied,
     // The pixels are in the file: free them before the metadata pass reads the file back.
     const int writtenWidth = picture->width(), writtenHeight = picture->height();
     picture.reset();
-    if (job.releaseUpright)
-        job.releaseUpright();
+    release.now();
 
     if (format != OutputFormat::Bmp) {
         OutputTags tags;

@@ -31,8 +31,9 @@ struct CorrectedImageWrite {
     // The caller no longer needs the upright pixels: the writer may work on them where they are
     // instead of on a copy.
     bool uprightWritable = false;
-    // Called once, when the pixels are encoded and before the metadata is added, so the caller
-    // can free the upright pixels (nothing reads them after that). Null: the caller keeps them.
+    // Called once, as soon as the writer no longer reads the upright pixels (when its picture is
+    // a copy of them, at the latest when they are encoded and before the metadata is added), so
+    // the caller can free them. Null: the caller keeps them.
     std::function<void()> releaseUpright;
 };
 

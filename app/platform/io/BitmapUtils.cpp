@@ -807,22 +807,27 @@ std::unique_ptr<BitmapImageRep> BitmapUtils::scaledImageRep(const BitmapImageRep
     if (!imagedecode::sizeAllowed(outW, outH)) return nullptr;
     const int bytesPerRow = (bps == 16 ? 8 : 4) * outW;
 
+    const PixelLayout src = layoutOf(rep);
+    const int sw = o < 5 ? outW : outH, sh = o < 5 ? outH : outW;
+    // Turning alone, from pixels already in the output's layout: moved straight into place,
+    // without an unturned copy.
+    const bool turnOnly = o != 1 && sw == w && sh == h && src.bytesPerSample == bps / 8 &&
+                          src.channels == 4 && src.alpha;
     std::unique_ptr<BitmapImageRep> out;
     std::unique_ptr<BitmapImageRep> unrotated;
     try {
         out = std::make_unique<BitmapImageRep>(outW, outH, bps, 4, true, rep.isPlanar(),
                                                colorSpaceName, bytesPerRow, 4 * bps);
-        if (o != 1) {
-            const int sw = o < 5 ? outW : outH, sh = o < 5 ? outH : outW;
+        if (o != 1 && !turnOnly)
             unrotated = std::make_unique<BitmapImageRep>(
                 sw, sh, bps, 4, true, false, colorSpaceName, (bps == 16 ? 8 : 4) * sw, 4 * bps);
-        }
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    const PixelLayout src = layoutOf(rep);
     if (o == 1) {
         resample(src, layoutOf(*out));
+    } else if (turnOnly) {
+        orientPixels(src, layoutOf(*out), o);
     } else {
         resample(src, layoutOf(*unrotated));
         orientPixels(layoutOf(*unrotated), layoutOf(*out), o);
