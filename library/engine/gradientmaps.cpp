@@ -297,19 +297,47 @@ inline int32_t ditherAt(const uint8_t* table, int32_t offset, int32_t i) {
     return table[(offset + i) & (kDitherTableSize - 1)];
 }
 
-// Output row r of the column pass, over the first `columns` samples of every row.
-void reduceColumnsRow(uint8_t* plane, int32_t width, int32_t rows, int32_t columns, int32_t r,
-                      int32_t ditherStart, const uint8_t* table) {
+// Row y of the row pass, in place, with the row's dither offset.
+void reduceRow(uint8_t* s, int32_t width, int32_t offset, const uint8_t* table) {
+    const int32_t rowOut = (width + 1) / 2;
+    // The first three samples are kept aside because outputs overwrite them while they are
+    // still read.
+    const uint8_t kept[3] = {s[0], s[width > 1 ? 1 : 0], s[width > 2 ? 2 : 0]};
+    auto at = [&](int32_t p) -> int32_t {
+        p = mirror(p, width);
+        return p < 3 ? kept[p] : s[p];
+    };
+    auto edge = [&](int32_t i) {
+        s[i] = reduceTaps(at(2 * i - 2), at(2 * i - 1), at(2 * i), at(2 * i + 1), at(2 * i + 2),
+                          ditherAt(table, offset, i));
+    };
+    // From output 3 on, the taps lie past the kept samples; up to `inner` they need no mirror.
+    const int32_t inner = std::min(rowOut, (width - 1) / 2);
+    int32_t i = 0;
+    for (; i < std::min(3, rowOut); ++i) edge(i);
+    for (; i < inner; ++i) {
+        const uint8_t* t = s + 2 * i - 2;
+        s[i] = reduceTaps(t[0], t[1], t[2], t[3], t[4], ditherAt(table, offset, i));
+    }
+    for (; i < rowOut; ++i) edge(i);
+}
+
+// Output row r of the column pass into `out`, over the first `columns` samples of every row
+// of `plane`; offsetOf(c) gives column c's dither offset.
+template <typename OffsetOf>
+void reduceColumnsRow(uint8_t* out, const uint8_t* plane, int32_t width, int32_t rows,
+                      int32_t columns, int32_t r, const uint8_t* table, OffsetOf&& offsetOf) {
     const uint8_t* src[5];
     for (int32_t t = 0; t < 5; ++t)
         src[t] = plane + static_cast<ptrdiff_t>(mirror(2 * r - 2 + t, rows)) * width;
-    uint8_t* out = plane + static_cast<ptrdiff_t>(r) * columns;
-    int32_t index = ditherStart;
-    for (int32_t c = 0; c < columns; ++c) {
-        const int32_t offset = NextDitherOffset(&index, table);
+    for (int32_t c = 0; c < columns; ++c)
         out[c] = reduceTaps(src[0][c], src[1][c], src[2][c], src[3][c], src[4][c],
-                            ditherAt(table, offset, r));
-    }
+                            ditherAt(table, offsetOf(c), r));
+}
+
+// The next `count` dither offsets, in order.
+void drawOffsets(int32_t* ditherIndex, const uint8_t* table, int32_t count, uint8_t* offsets) {
+    for (int32_t k = 0; k < count; ++k) offsets[k] = NextDitherOffset(ditherIndex, table);
 }
 
 }  // namespace
@@ -318,32 +346,9 @@ void Transform2DByte(uint8_t* plane, int32_t width, int32_t height, int32_t* dit
                      const uint8_t* ditherTable) {
     if (!plane || !ditherIndex || !ditherTable || width < 1 || height < 2) return;
     const int32_t rows = height / 2 * 2;  // rows are reduced in pairs
-    const int32_t rowOut = (width + 1) / 2;
-
-    // Row pass, in place: the first three samples are kept aside because outputs overwrite
-    // them while they are still read.
-    for (int32_t y = 0; y < rows; ++y) {
-        uint8_t* s = plane + static_cast<ptrdiff_t>(y) * width;
-        const uint8_t kept[3] = {s[0], s[width > 1 ? 1 : 0], s[width > 2 ? 2 : 0]};
-        auto at = [&](int32_t p) -> int32_t {
-            p = mirror(p, width);
-            return p < 3 ? kept[p] : s[p];
-        };
-        const int32_t offset = NextDitherOffset(ditherIndex, ditherTable);
-        auto edge = [&](int32_t i) {
-            s[i] = reduceTaps(at(2 * i - 2), at(2 * i - 1), at(2 * i), at(2 * i + 1), at(2 * i + 2),
-                              ditherAt(ditherTable, offset, i));
-        };
-        // From output 3 on, the taps lie past the kept samples; up to `inner` they need no mirror.
-        const int32_t inner = std::min(rowOut, (width - 1) / 2);
-        int32_t i = 0;
-        for (; i < std::min(3, rowOut); ++i) edge(i);
-        for (; i < inner; ++i) {
-            const uint8_t* t = s + 2 * i - 2;
-            s[i] = reduceTaps(t[0], t[1], t[2], t[3], t[4], ditherAt(ditherTable, offset, i));
-        }
-        for (; i < rowOut; ++i) edge(i);
-    }
+    for (int32_t y = 0; y < rows; ++y)
+        reduceRow(plane + static_cast<ptrdiff_t>(y) * width, width,
+                  NextDitherOffset(ditherIndex, ditherTable), ditherTable);
 
     // Column pass, written packed with stride width / 2. Output rows are produced across all
     // columns at once; the column dither offsets are replayed from the same start index for
@@ -354,8 +359,111 @@ void Transform2DByte(uint8_t* plane, int32_t width, int32_t height, int32_t* dit
     const int32_t outRows = rows / 2;
     const int32_t start = *ditherIndex;
     for (int32_t c = 0; c < columns; ++c) NextDitherOffset(ditherIndex, ditherTable);
-    if (outRows > 1) reduceColumnsRow(plane, width, rows, columns, 1, start, ditherTable);
-    reduceColumnsRow(plane, width, rows, columns, 0, start, ditherTable);
-    for (int32_t r = 2; r < outRows; ++r)
-        reduceColumnsRow(plane, width, rows, columns, r, start, ditherTable);
+    auto outputRow = [&](int32_t r) {
+        int32_t index = start;
+        reduceColumnsRow(plane + static_cast<ptrdiff_t>(r) * columns, plane, width, rows, columns,
+                         r, ditherTable,
+                         [&](int32_t) { return NextDitherOffset(&index, ditherTable); });
+    };
+    if (outRows > 1) outputRow(1);
+    outputRow(0);
+    for (int32_t r = 2; r < outRows; ++r) outputRow(r);
+}
+
+bool Transform2DByteBands(uint8_t* plane, int32_t width, int32_t height, int32_t* ditherIndex,
+                          const uint8_t* ditherTable, uint8_t* scratch, uint8_t* offsets,
+                          const RowBands& bands) {
+    if (!plane || !ditherIndex || !ditherTable || !offsets || width < 1 || height < 2)
+        return false;
+    const int32_t rows = height / 2 * 2;
+    const int32_t columns = width / 2;
+    const int32_t outRows = rows / 2;
+    // Every row's and column's offset in drawing order, so that the rows can go in any order.
+    const uint8_t* const rowOffsets = offsets;
+    const uint8_t* const columnOffsets = offsets + rows;
+    drawOffsets(ditherIndex, ditherTable, rows + columns, offsets);
+    bands(rows, [&](int32_t y0, int32_t y1) {
+        for (int32_t y = y0; y < y1; ++y)
+            reduceRow(plane + static_cast<ptrdiff_t>(y) * width, width, rowOffsets[y],
+                      ditherTable);
+    });
+    if (!scratch) {
+        // In place, the output rows overwrite rows that others read: one pass, in order.
+        auto outputRow = [&](int32_t r) {
+            reduceColumnsRow(plane + static_cast<ptrdiff_t>(r) * columns, plane, width, rows,
+                             columns, r, ditherTable,
+                             [columnOffsets](int32_t c) { return columnOffsets[c]; });
+        };
+        if (outRows > 1) outputRow(1);
+        outputRow(0);
+        for (int32_t r = 2; r < outRows; ++r) outputRow(r);
+        return true;
+    }
+    bands(outRows, [&](int32_t r0, int32_t r1) {
+        // A local copy: byte stores could otherwise alias the captured pointer.
+        const uint8_t* const offsets = columnOffsets;
+        for (int32_t r = r0; r < r1; ++r)
+            reduceColumnsRow(scratch + static_cast<ptrdiff_t>(r) * columns, plane, width, rows,
+                             columns, r, ditherTable, [offsets](int32_t c) { return offsets[c]; });
+    });
+    bands(outRows, [&](int32_t r0, int32_t r1) {
+        const ptrdiff_t from = static_cast<ptrdiff_t>(r0) * columns;
+        std::memcpy(plane + from, scratch + from, static_cast<size_t>(r1 - r0) * columns);
+    });
+    return true;
+}
+
+namespace {
+
+// Expands a row of n samples to 2n samples; the ends repeat their neighbours.
+inline void expandRow(const uint8_t* in, int32_t n, uint8_t* out, int32_t offset,
+                      const uint8_t* dither4) {
+    auto put = [&](int32_t m, int32_t prev, int32_t next) {
+        const int32_t cur = in[m];
+        const int32_t d0 = dither4[(offset + 2 * m) & 0xFFFF];
+        const int32_t d1 = dither4[(offset + 2 * m + 1) & 0xFFFF];
+        out[2 * m] = static_cast<uint8_t>((prev + 14 * cur + next + d0) >> 4);
+        out[2 * m + 1] = static_cast<uint8_t>((8 * cur + 8 * next + d1) >> 4);
+    };
+    put(0, in[n > 1 ? 1 : 0], in[n > 1 ? 1 : 0]);
+    for (int32_t m = 1; m + 1 < n; ++m) put(m, in[m - 1], in[m + 1]);
+    if (n > 1) put(n - 1, in[n - 2], in[n - 1]);
+}
+
+}  // namespace
+
+bool ExpandPlane(const uint8_t* in, int32_t width, int32_t height, uint8_t* out, uint8_t* tmp,
+                 uint8_t* offsets, int32_t* ditherIndex, const uint8_t* dither4,
+                 const uint8_t* dither5, const RowBands& bands) {
+    if (!in || !out || !tmp || !offsets || !ditherIndex || !dither4 || !dither5 || width < 1 ||
+        height < 1)
+        return false;
+    // The columns' offsets are drawn first, then one per output row.
+    drawOffsets(ditherIndex, dither5, width + 2 * height, offsets);
+    const uint8_t* rowOffsets = offsets + width;
+    bands(height, [&](int32_t m0, int32_t m1) {
+        // Local copies: byte stores could otherwise alias the captured variables.
+        const uint8_t *const offs = offsets, *const d4 = dither4, *const src = in;
+        uint8_t* const dst = tmp;
+        const int32_t w = width, h = height;
+        for (int32_t m = m0; m < m1; ++m) {
+            const uint8_t* prev = src + static_cast<size_t>(m > 0 ? m - 1 : (h > 1 ? 1 : 0)) * w;
+            const uint8_t* cur = src + static_cast<size_t>(m) * w;
+            const uint8_t* next = src + static_cast<size_t>(m + 1 < h ? m + 1 : h - 1) * w;
+            uint8_t* even = dst + static_cast<size_t>(2 * m) * w;
+            uint8_t* odd = even + w;
+            for (int32_t c = 0; c < w; ++c) {
+                const int32_t d0 = d4[(offs[c] + 2 * m) & 0xFFFF];
+                const int32_t d1 = d4[(offs[c] + 2 * m + 1) & 0xFFFF];
+                even[c] = static_cast<uint8_t>((prev[c] + 14 * cur[c] + next[c] + d0) >> 4);
+                odd[c] = static_cast<uint8_t>((8 * cur[c] + 8 * next[c] + d1) >> 4);
+            }
+        }
+    });
+    bands(2 * height, [&](int32_t r0, int32_t r1) {
+        for (int32_t r = r0; r < r1; ++r)
+            expandRow(tmp + static_cast<size_t>(r) * width, width,
+                      out + static_cast<size_t>(r) * 2 * width, rowOffsets[r], dither4);
+    });
+    return true;
 }

@@ -6,6 +6,8 @@
 
 #include <stdint.h>
 
+#include <functional>
+
 #include "LumoraPro.h"
 
 enum {
@@ -73,6 +75,31 @@ LMV_EXPORT void CalcProbWeakSignalRows(uint8_t* probability, const uint8_t* modu
 // *ditherIndex runs on from one reduction to the next of the same call.
 LMV_EXPORT void Transform2DByte(uint8_t* plane, int32_t width, int32_t height, int32_t* ditherIndex,
                                 const uint8_t* ditherTable);
+
+// Runs rows(first, last) over rows 0..count-1: in one call, or in bands that may run at once.
+using RowBands =
+    std::function<void(int32_t count, const std::function<void(int32_t, int32_t)>& rows)>;
+
+// Transform2DByte with the row pass, the column pass and the copy back each run by `bands`: the
+// dither offsets are drawn up front into `offsets` (height / 2 * 2 + width / 2 bytes) and the
+// column pass writes to `scratch` ((width / 2) x (height / 2) bytes; without one it runs in
+// place in one call). The plane and *ditherIndex end as Transform2DByte leaves them. False,
+// with nothing changed, for invalid arguments.
+LMV_EXPORT bool Transform2DByteBands(uint8_t* plane, int32_t width, int32_t height,
+                                     int32_t* ditherIndex, const uint8_t* ditherTable,
+                                     uint8_t* scratch, uint8_t* offsets, const RowBands& bands);
+
+// Expands a packed width x height plane to twice each side into `out`: every column first,
+// into `tmp` (width x 2 height), with the taps 1 14 1 and 8 8 (ends repeat their neighbours)
+// plus a dither4 value, >> 4, then every row the same way. Each column and then each output
+// row draws one offset from dither5, in that order, all up front into `offsets` (width + 2
+// height bytes), so that `bands` can run the rows of each pass in any order. The column pass
+// reads all of `in` before the row pass writes, so `out` may start at `in`. False, with
+// nothing changed, for invalid arguments.
+LMV_EXPORT bool ExpandPlane(const uint8_t* in, int32_t width, int32_t height, uint8_t* out,
+                            uint8_t* tmp, uint8_t* offsets, int32_t* ditherIndex,
+                            const uint8_t* dither4, const uint8_t* dither5,
+                            const RowBands& bands);
 
 // Dither offset for the next row or column; advances the index. An index just used above
 // 32766 continues at the table value after it. Indices outside the table restart at 0.

@@ -339,7 +339,7 @@ int32_t CalcImageBlobParamOrig8(LUMORAIMAGEBLOB* blob, LMIMAGEPARAM* record, int
         measureTint(blob, record, T, &TintCore8QuadWrapper, 1);
     else
         noTint(record);
-    const int32_t deep = DeepCalcImageParam8(blob, record, T, 6, nullptr, nullptr);
+    const int32_t deep = DeepCalcImageParam8(blob, record, threads, 6, nullptr, nullptr);
     // The blob is the caller's: it gets its levels back whatever the statistics did.
     shiftStaticWhite(blob, record->staticWhite, T, &CalcAddStaticWhite8, 1);
     return deep ? 0 : -1;

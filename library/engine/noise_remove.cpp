@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -157,53 +158,14 @@ void smoothAlongOrientation(uint8_t* plane, const uint8_t* orientation, int32_t 
     }
 }
 
-// Expands a row of n samples to 2n samples; the ends repeat their neighbours.
-inline void expandRow(const uint8_t* in, int32_t n, uint8_t* out, int32_t offset,
-                      const uint8_t* dither4) {
-    auto put = [&](int32_t m, int32_t prev, int32_t next) {
-        const int32_t cur = in[m];
-        const int32_t d0 = dither4[(offset + 2 * m) & 0xFFFF];
-        const int32_t d1 = dither4[(offset + 2 * m + 1) & 0xFFFF];
-        out[2 * m] = static_cast<uint8_t>((prev + 14 * cur + next + d0) >> 4);
-        out[2 * m + 1] = static_cast<uint8_t>((8 * cur + 8 * next + d1) >> 4);
+// Row bands of forRowBands, for the pixel steps that take them.
+RowBands rowBandsOn(TaskPool* pool) {
+    return [pool](int32_t count, const std::function<void(int32_t, int32_t)>& rows) {
+        forRowBands(pool, count, [&](int32_t y0, int32_t y1) {
+            rows(y0, y1);
+            return true;
+        });
     };
-    put(0, in[n > 1 ? 1 : 0], in[n > 1 ? 1 : 0]);
-    for (int32_t m = 1; m + 1 < n; ++m) put(m, in[m - 1], in[m + 1]);
-    if (n > 1) put(n - 1, in[n - 2], in[n - 1]);
-}
-
-// Expands a w x h plane to 2w x 2h, every column first, then every row. The columns are
-// expanded a row at a time, each with the dither offset it draws in column order.
-// Expands a w x h plane to 2w x 2h, every column first, then every row; each column and each
-// output row has the dither offset it draws in that order. The column pass reads all of `in`
-// before the row pass writes `out`, so `out` may start at `in`. `offsets` holds w + 2h values.
-// With a pool both passes run in bands of rows.
-void expandPlane(const uint8_t* in, int32_t w, int32_t h, uint8_t* out, uint8_t* tmp,
-                 int32_t* offsets, int32_t* ditherIndex, const uint8_t* dither4,
-                 const uint8_t* dither5, TaskPool* pool) {
-    for (int32_t c = 0; c < w + 2 * h; ++c) offsets[c] = NextDitherOffset(ditherIndex, dither5);
-    forRowBands(pool, h, [&](int32_t m0, int32_t m1) {
-        for (int32_t m = m0; m < m1; ++m) {
-            const uint8_t* prev = in + static_cast<size_t>(m > 0 ? m - 1 : (h > 1 ? 1 : 0)) * w;
-            const uint8_t* cur = in + static_cast<size_t>(m) * w;
-            const uint8_t* next = in + static_cast<size_t>(m + 1 < h ? m + 1 : h - 1) * w;
-            uint8_t* even = tmp + static_cast<size_t>(2 * m) * w;
-            uint8_t* odd = even + w;
-            for (int32_t c = 0; c < w; ++c) {
-                const int32_t d0 = dither4[(offsets[c] + 2 * m) & 0xFFFF];
-                const int32_t d1 = dither4[(offsets[c] + 2 * m + 1) & 0xFFFF];
-                even[c] = static_cast<uint8_t>((prev[c] + 14 * cur[c] + next[c] + d0) >> 4);
-                odd[c] = static_cast<uint8_t>((8 * cur[c] + 8 * next[c] + d1) >> 4);
-            }
-        }
-        return true;
-    });
-    forRowBands(pool, 2 * h, [&](int32_t r0, int32_t r1) {
-        for (int32_t r = r0; r < r1; ++r)
-            expandRow(tmp + static_cast<size_t>(r) * w, w, out + static_cast<size_t>(r) * 2 * w,
-                      offsets[w + r], dither4);
-        return true;
-    });
 }
 
 // Moves a dither index past the draws ProcessYUVPyramid makes on a width x height plane:
@@ -388,7 +350,12 @@ bool filterLuminosity(uint8_t* edgeMask, uint8_t* detail, const uint8_t* lowPass
     });
     // 5. This level's orientations for the next finer level, once every band has read the
     // coarser ones.
-    if (keepOrientation) std::memcpy(orientation, orient, size);
+    if (keepOrientation)
+        forRowBands(pool, height, [&](int32_t y0, int32_t y1) {
+            const size_t from = static_cast<size_t>(y0) * width;
+            std::memcpy(orientation + from, orient + from, static_cast<size_t>(y1 - y0) * width);
+            return true;
+        });
     // 6. Smoothing along the edges.
     smoothAlongOrientation(detail, orient, width, height, passes, scratch, pool);
     return true;
@@ -406,7 +373,7 @@ bool pyramidArgumentsValid(int32_t width, int32_t height, int32_t levels) {
 // quarter plane once reduced; the whole plane is reduced over the start of the region, whose
 // other parts are written only after that first reduction), the level copies, detail and
 // low-pass planes, for luminance the orientations and edge masks of the coarser level, the
-// level filter's planes and the expansion's column offsets.
+// level filter's planes and the dither offsets of the reduction and expansion.
 struct PyramidWork {
     size_t copies[4] = {0, 0, 0, 0};
     size_t detail = 0, lowPass = 0, orientation = 0, coarseMask = 0, edgeMask = 0, filter = 0;
@@ -438,8 +405,9 @@ PyramidWork pyramidWork(int32_t channel, int32_t width, int32_t height, int32_t 
     }
     w.filter = at;
     at += alignUp(channel == 0 ? 7 * size : 6 * quarter);
+    // The reduction of the whole plane draws the most: one per row and per output column.
     w.offsets = at;
-    at += alignUp(static_cast<size_t>(width / 2 + height) * sizeof(int32_t));
+    at += alignUp(static_cast<size_t>(height) + static_cast<size_t>(width / 2));
     // The expansion of the finest level goes through the detail plane and what follows it.
     w.bytes = std::max(at, size);
     return w;
@@ -466,12 +434,17 @@ bool pyramidInPlace(uint8_t* plane, int32_t width, int32_t height, int32_t level
     uint8_t* coarseMask = region + at.coarseMask;
     uint8_t* edgeMask = region + at.edgeMask;
     uint8_t* filterWork = region + at.filter;
-    int32_t* offsets = reinterpret_cast<int32_t*>(region + at.offsets);
+    uint8_t* offsets = region + at.offsets;
+    // The reductions' column passes write past the whole plane, where nothing is kept until
+    // the reductions are done.
+    uint8_t* reduceScratch = at.offsets >= size + size / 4 ? region + size : nullptr;
+    const RowBands bands = rowBandsOn(pool);
 
     // Reduce.
     std::memcpy(reduced, plane, size);
     for (int32_t i = 0; i < levels; ++i) {
-        Transform2DByte(reduced, width >> i, height >> i, ditherIndex, dither5);
+        Transform2DByteBands(reduced, width >> i, height >> i, ditherIndex, dither5, reduceScratch,
+                             offsets, bands);
         if (i + 1 < levels) std::memcpy(copies[i + 1], reduced, size >> (2 * (i + 1)));
     }
     if (channel == 0) {
@@ -496,12 +469,12 @@ bool pyramidInPlace(uint8_t* plane, int32_t width, int32_t height, int32_t level
         // Low-pass plane of this level (the detail plane is free until it is computed).
         if (channel != 0 && i == 0) {
             // Chroma drops its finest detail: the low-pass plane is the result.
-            expandPlane(reduced, w / 2, h / 2, plane, detailPlane, offsets, ditherIndex, dither4,
-                        dither5, pool);
+            ExpandPlane(reduced, w / 2, h / 2, plane, detailPlane, offsets, ditherIndex, dither4,
+                        dither5, bands);
             return true;
         }
-        expandPlane(reduced, w / 2, h / 2, lowPass, detailPlane, offsets, ditherIndex, dither4,
-                    dither5, pool);
+        ExpandPlane(reduced, w / 2, h / 2, lowPass, detailPlane, offsets, ditherIndex, dither4,
+                    dither5, bands);
         forRowBands(pool, h, [&](int32_t y0, int32_t y1) {
             // Local copies: byte stores could otherwise alias the captured variables.
             uint8_t* const out = detailPlane;
@@ -522,8 +495,14 @@ bool pyramidInPlace(uint8_t* plane, int32_t width, int32_t height, int32_t level
                                   filterWork, level, i > 0))
                 return false;
             if (i > 0)
-                for (size_t q = 0; q < n; ++q)
-                    coarseMask[q] = (detailPlane[q] != 127 && edgeMask[q]) ? 255 : 0;
+                forRowBands(pool, h, [&](int32_t y0, int32_t y1) {
+                    uint8_t* const mask = coarseMask;
+                    const uint8_t *const det = detailPlane, *const edges = edgeMask;
+                    const size_t end = static_cast<size_t>(y1) * w;
+                    for (size_t q = static_cast<size_t>(y0) * w; q < end; ++q)
+                        mask[q] = (det[q] != 127 && edges[q]) ? 255 : 0;
+                    return true;
+                });
         } else if (!filterChromaLevel(detailPlane, lowPass, level, w, h, sigmaRow, k, dc, passes,
                                       sqrtTable, orientTable, pool, filterWork)) {
             return false;
@@ -717,9 +696,9 @@ int32_t filterBands(uint8_t* pixels, uint8_t layout, int32_t width, int32_t heig
     };
     // Converts the band from row r to YUV (channel c only for c = 0, 1, 2; U and V for c = 3),
     // repeating the last row and column.
-    TaskPool* const bands = callback ? nullptr : pool;
+    TaskPool* const rowPool = callback ? nullptr : pool;
     auto convert = [&](int32_t r, int32_t c) {
-        forRowBands(bands, Q, [&](int32_t y0, int32_t y1) {
+        forRowBands(rowPool, Q, [&](int32_t y0, int32_t y1) {
             for (int32_t y = y0; y < y1; ++y) {
                 const int32_t sy = r + y < height ? r + y : height - 1;
                 const uint8_t* row = pixels + static_cast<ptrdiff_t>(sy) * stride;
@@ -799,7 +778,7 @@ int32_t filterBands(uint8_t* pixels, uint8_t layout, int32_t width, int32_t heig
         }
         // 3.3 Back to RGB, mixing the filtered luminance with the pixel's own.
         const int32_t end = r + S < height ? r + S : height;
-        forRowBands(bands, end - r, [&](int32_t y0, int32_t y1) {
+        forRowBands(rowPool, end - r, [&](int32_t y0, int32_t y1) {
             for (int32_t y = r + y0; y < r + y1; ++y) {
                 uint8_t* row = target(y);
                 const size_t off = static_cast<size_t>(y - r) * P;

@@ -199,6 +199,9 @@ T* allocWide(Allocator& buffers, int32_t count) {
     return reinterpret_cast<T*>(at);
 }
 
+// Most bands of the deep statistics' counting passes.
+constexpr int32_t kMaxDeepBands = 16;
+
 // Sizes and constants of the two sample depths.
 struct DeepDepth {
     int32_t levels;
@@ -308,15 +311,19 @@ int32_t castMultiplier(float m, float e) {
 int32_t deepCalc(LUMORAIMAGEBLOB* blob, LMIMAGEPARAM* record, int32_t threads, int32_t curveMode,
                  LMVStepProgress progress, void* context, const DeepDepth& d) {
     if (!blob || !record || !blob->data) return 0;
-    const int32_t T = analysisThreads(threads);
+    // The passes only count, so any cut into bands gives the same histograms: 8-bit images
+    // take a band per thread, 16-bit ones (two 256 KB histograms per variant and band) at
+    // most the analysis's four.
+    const int32_t T = d.levels == 256 ? std::min(std::max(threads, 1), kMaxDeepBands)
+                                      : analysisThreads(threads);
     const int32_t L = d.levels;
     const int32_t histBytes = L * static_cast<int32_t>(sizeof(uint32_t));
     const int32_t sampleBytes = d.levels == 256 ? 1 : 2;
     Allocator buffers;
     uint32_t* all[LMV_TINT_VARIANTS];
     uint32_t* mx[LMV_TINT_VARIANTS];
-    uint32_t* bandAll[4][LMV_TINT_VARIANTS];
-    uint32_t* bandMax[4][LMV_TINT_VARIANTS];
+    uint32_t* bandAll[kMaxDeepBands][LMV_TINT_VARIANTS];
+    uint32_t* bandMax[kMaxDeepBands][LMV_TINT_VARIANTS];
     for (int g = 0; g < LMV_TINT_VARIANTS; ++g) {
         all[g] = reinterpret_cast<uint32_t*>(buffers.Alloc(histBytes));
         mx[g] = reinterpret_cast<uint32_t*>(buffers.Alloc(histBytes));
@@ -343,7 +350,7 @@ int32_t deepCalc(LUMORAIMAGEBLOB* blob, LMIMAGEPARAM* record, int32_t threads, i
 
     // Uncorrected pass.
     {
-        DeepHistogramFalseTask tasks[4];
+        DeepHistogramFalseTask tasks[kMaxDeepBands];
         for (int i = 0; i < T; ++i) {
             const AnalysisBand band = analysisBand(blob->height, T, i);
             std::memset(bandAll[i][0], 0, histBytes);
@@ -395,7 +402,7 @@ int32_t deepCalc(LUMORAIMAGEBLOB* blob, LMIMAGEPARAM* record, int32_t threads, i
         mb[q + 1] = castMultiplier(m[2], e);
     }
     if (!anyDetected) return 1;
-    DeepHistogramTrueTask tasks[4];
+    DeepHistogramTrueTask tasks[kMaxDeepBands];
     for (int i = 0; i < T; ++i) {
         const AnalysisBand band = analysisBand(blob->height, T, i);
         DeepHistogramTrueTask& t = tasks[i];

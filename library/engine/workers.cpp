@@ -72,16 +72,18 @@ void* TaskPool::worker(void* self) {
     return nullptr;
 }
 
-// Runs one queued group job with the lock released; false when the queue is empty.
+// Runs the newest queued group job with the lock released; false when the queue is empty.
+// Newest first: those are the short jobs of the deepest groups, which hold up the jobs that
+// wait for them.
 bool TaskPool::runQueued(std::unique_lock<std::mutex>& lock) {
     if (m_queue.empty()) return false;
-    const Item item = m_queue.front();
-    m_queue.pop_front();
+    const Item item = m_queue.back();
+    m_queue.pop_back();
     lock.unlock();
     (*item.group->job)(item.index);
     lock.lock();
-    --item.group->remaining;
-    m_changed.notify_all();
+    // Only the group's caller waits for its jobs: wake the waiters once, when it is whole.
+    if (--item.group->remaining == 0) m_changed.notify_all();
     return true;
 }
 
@@ -95,8 +97,7 @@ void TaskPool::work() {
             lock.unlock();
             (*m_top)(i);
             lock.lock();
-            ++m_topDone;
-            m_changed.notify_all();
+            if (++m_topDone == m_topCount) m_changed.notify_all();
             continue;
         }
         m_changed.wait(lock);
@@ -128,8 +129,10 @@ void TaskPool::runGroup(int32_t count, const std::function<void(int32_t)>& job) 
     Group group{&job, count - 1};
     std::unique_lock<std::mutex> lock(m_mutex);
     for (int32_t i = 1; i < count; ++i) m_queue.push_back({&group, i});
-    m_changed.notify_all();
     lock.unlock();
+    // One waiter per queued job: every waiter takes a job when there is one, and a thread
+    // that is busy looks at the queue before it waits.
+    for (int32_t i = 1; i < count; ++i) m_changed.notify_one();
     job(0);
     lock.lock();
     while (group.remaining > 0)

@@ -1,5 +1,6 @@
 // Image analysis entry: measures a photograph for the requested features into a profile, and
 // the queries that read a profile.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -220,10 +221,14 @@ extern "C" LMVPROFILE* Calc(LMVIMAGE* image, LMVIMAGE* smallImage, LMVENGINE* en
             p->noiseStatus = NOISE_NO_IMAGE;
         } else {
             if (p->noiseBlock) FreeNoiseBlock(p->noiseBlock);
+            // Beside the analysis, the measurement takes the threads that the analysis's
+            // bands leave (but no fewer than they are); its result does not depend on them.
+            const int32_t bands = analysisThreads(threads);
+            const int32_t noiseThreads = early ? std::max(threads - bands, bands) : threads;
             p->noiseBlock =
                 noisePreset == -1
-                    ? PrecalcNoiseMT(image, iso, cameraModel, threads)
-                    : PrecalcNoisePresetMT(image, noisePreset, iso, cameraModel, threads);
+                    ? PrecalcNoiseMT(image, iso, cameraModel, noiseThreads)
+                    : PrecalcNoisePresetMT(image, noisePreset, iso, cameraModel, noiseThreads);
             p->noiseStatus = noiseStatusOf(p->noiseBlock, noisePreset == -1);
         }
         if (p->noiseStatus == NOISE_NO_IMAGE || p->noiseStatus == NOISE_FAILED)

@@ -272,13 +272,21 @@ TEST(AnalysisStatistics, TintedRampCorrectedVariants) {
 }
 
 TEST(AnalysisStatistics, ThreadCountDoesNotChangeResults) {
+    // The counting passes take a band per thread (up to 16), the float sums four bands.
     RgbImage ramp = tintedRamp(37, 29, 0.85f, 0.95f);
-    Analysed one = analyse(ramp, 0x80, 1, 1), four = analyse(ramp, 0x80, 1, 4);
-    ASSERT_EQ(one.result, 0);
-    ASSERT_EQ(four.result, 0);
-    EXPECT_EQ(std::memcmp(one.record, four.record, sizeof(LMIMAGEPARAM)), 0);
-    FreeImageParam(one.record);
-    FreeImageParam(four.record);
+    for (int32_t mode : {0, 0x80}) {
+        Analysed one = analyse(ramp, mode, 1, 1);
+        ASSERT_EQ(one.result, 0);
+        ASSERT_NE(one.record->tintDetected[0] + one.record->tintDetected[1], 0u);
+        for (int32_t threads : {2, 4, 5, 15, 16, 40}) {
+            Analysed many = analyse(ramp, mode, 1, threads);
+            ASSERT_EQ(many.result, 0);
+            EXPECT_EQ(std::memcmp(one.record, many.record, sizeof(LMIMAGEPARAM)), 0)
+                << "mode " << mode << ", " << threads << " threads";
+            FreeImageParam(many.record);
+        }
+        FreeImageParam(one.record);
+    }
 }
 
 TEST(AnalysisStatistics, BandsOfTheAnalysis) {

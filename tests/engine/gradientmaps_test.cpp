@@ -442,6 +442,131 @@ TEST(Reduction, TinyPlanesStayInsideTheirRows) {
     }
 }
 
+// Runs a pass in `k` bands of rows, the last band first, so that a band that reads another
+// band's output, or the dither draws of rows before it, shows.
+RowBands reversedBands(int32_t k) {
+    return [k](int32_t count, const std::function<void(int32_t, int32_t)>& rows) {
+        for (int32_t b = k - 1; b >= 0; --b) {
+            const int32_t y0 = static_cast<int32_t>(int64_t{count} * b / k);
+            const int32_t y1 = static_cast<int32_t>(int64_t{count} * (b + 1) / k);
+            if (y0 < y1) rows(y0, y1);
+        }
+    };
+}
+
+std::vector<uint8_t> ditherTable(uint32_t seed, int top) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> value(0, top);
+    std::vector<uint8_t> d(kDitherTableSize);
+    for (auto& v : d) v = static_cast<uint8_t>(value(rng));
+    return d;
+}
+
+TEST(Reduction, RowBandsMatchTheWholePlane) {
+    std::mt19937 rng(3);
+    std::uniform_int_distribution<int> byte(0, 255);
+    const std::vector<uint8_t> d = ditherTable(17, 31);
+    const struct {
+        int32_t w, h, start;
+    } cases[] = {{1, 2, 0},      {2, 3, 7},     {3, 2, 32766}, {5, 7, 100},
+                 {33, 20, 32700}, {64, 4, 12345}, {101, 31, 32767}};
+    for (const auto& c : cases) {
+        std::vector<uint8_t> source(static_cast<size_t>(c.w) * c.h);
+        for (auto& v : source) v = static_cast<uint8_t>(byte(rng));
+        std::vector<uint8_t> want = source;
+        int32_t wantIndex = c.start;
+        Transform2DByte(want.data(), c.w, c.h, &wantIndex, d.data());
+        for (int32_t k = 1; k <= c.h + 1; ++k) {
+            std::vector<uint8_t> got = source, scratch(source.size() / 4), offsets(c.h + c.w / 2);
+            int32_t index = c.start;
+            ASSERT_TRUE(Transform2DByteBands(got.data(), c.w, c.h, &index, d.data(),
+                                             scratch.data(), offsets.data(), reversedBands(k)));
+            // The whole buffer, also the samples past the packed output.
+            ASSERT_EQ(got, want) << c.w << "x" << c.h << " in " << k << " bands";
+            ASSERT_EQ(index, wantIndex) << c.w << "x" << c.h << " in " << k << " bands";
+        }
+        // Without scratch the column pass runs in place.
+        std::vector<uint8_t> got = source, offsets(c.h + c.w / 2);
+        int32_t index = c.start;
+        ASSERT_TRUE(Transform2DByteBands(got.data(), c.w, c.h, &index, d.data(), nullptr,
+                                         offsets.data(), reversedBands(3)));
+        EXPECT_EQ(got, want) << c.w << "x" << c.h << " in place";
+        EXPECT_EQ(index, wantIndex) << c.w << "x" << c.h << " in place";
+    }
+    // A plane of one row has nothing to reduce: refused, untouched.
+    std::vector<uint8_t> row(5, 9), scratch(5), offsets(5);
+    int32_t index = 4;
+    EXPECT_FALSE(Transform2DByteBands(row.data(), 5, 1, &index, d.data(), scratch.data(),
+                                      offsets.data(), reversedBands(1)));
+    EXPECT_EQ(row, std::vector<uint8_t>(5, 9));
+    EXPECT_EQ(index, 4);
+}
+
+// Expansion with separate steps: the columns' offsets drawn first, then the rows'.
+std::vector<uint8_t> referenceExpand(const std::vector<uint8_t>& in, int32_t w, int32_t h,
+                                     int32_t* index, const std::vector<uint8_t>& d4,
+                                     const std::vector<uint8_t>& d5) {
+    auto next = [&]() {
+        int32_t used = *index;
+        if (used < 0 || used > kDitherTableSize - 2) used = 0;
+        *index = used > 32766 ? d5[used + 1] : used + 1;
+        return static_cast<int32_t>(d5[used]);
+    };
+    // 1 14 1 and 8 8 over a line; before the start the line mirrors, past its end it repeats.
+    auto expand = [&](const std::function<int(int)>& s, int32_t n, int32_t o,
+                      const std::function<void(int, uint8_t)>& put) {
+        auto at = [&](int p) { return s(p < 0 ? (n > 1 ? 1 : 0) : (p >= n ? n - 1 : p)); };
+        for (int m = 0; m < n; ++m) {
+            const int prev = m == 0 ? at(1) : at(m - 1);
+            put(2 * m, static_cast<uint8_t>((prev + 14 * at(m) + at(m + 1) +
+                                             d4[(o + 2 * m) & 0xFFFF]) >> 4));
+            put(2 * m + 1, static_cast<uint8_t>((8 * at(m) + 8 * at(m + 1) +
+                                                 d4[(o + 2 * m + 1) & 0xFFFF]) >> 4));
+        }
+    };
+    std::vector<uint8_t> mid(static_cast<size_t>(w) * 2 * h), out(static_cast<size_t>(w) * 4 * h);
+    for (int c = 0; c < w; ++c)
+        expand([&](int p) { return in[p * w + c]; }, h, next(),
+               [&](int r, uint8_t v) { mid[r * w + c] = v; });
+    for (int r = 0; r < 2 * h; ++r)
+        expand([&](int p) { return mid[r * w + p]; }, w, next(),
+               [&](int x, uint8_t v) { out[r * 2 * w + x] = v; });
+    return out;
+}
+
+TEST(Expansion, RowBandsMatchTheSeparateStepForm) {
+    std::mt19937 rng(8);
+    std::uniform_int_distribution<int> byte(0, 255);
+    const std::vector<uint8_t> d4 = ditherTable(21, 15), d5 = ditherTable(22, 31);
+    const struct {
+        int32_t w, h, start;
+    } cases[] = {{1, 1, 0},       {1, 3, 5},      {4, 1, 32766}, {2, 2, 9},
+                 {7, 5, 32700},   {13, 17, 400},  {64, 3, 32767}};
+    for (const auto& c : cases) {
+        std::vector<uint8_t> in(static_cast<size_t>(c.w) * c.h);
+        for (auto& v : in) v = static_cast<uint8_t>(byte(rng));
+        int32_t wantIndex = c.start;
+        const std::vector<uint8_t> want = referenceExpand(in, c.w, c.h, &wantIndex, d4, d5);
+        for (int32_t k = 1; k <= 2 * c.h + 1; ++k) {
+            std::vector<uint8_t> out(want.size(), 0xEE), tmp(static_cast<size_t>(c.w) * 2 * c.h),
+                offsets(c.w + 2 * c.h);
+            int32_t index = c.start;
+            ASSERT_TRUE(ExpandPlane(in.data(), c.w, c.h, out.data(), tmp.data(), offsets.data(),
+                                    &index, d4.data(), d5.data(), reversedBands(k)));
+            ASSERT_EQ(out, want) << c.w << "x" << c.h << " in " << k << " bands";
+            ASSERT_EQ(index, wantIndex) << c.w << "x" << c.h << " in " << k << " bands";
+        }
+        // Into the plane it reads.
+        std::vector<uint8_t> both(want.size()), tmp(static_cast<size_t>(c.w) * 2 * c.h),
+            offsets(c.w + 2 * c.h);
+        std::copy(in.begin(), in.end(), both.begin());
+        int32_t index = c.start;
+        ASSERT_TRUE(ExpandPlane(both.data(), c.w, c.h, both.data(), tmp.data(), offsets.data(),
+                                &index, d4.data(), d5.data(), reversedBands(2)));
+        EXPECT_EQ(both, want) << c.w << "x" << c.h << " in place";
+    }
+}
+
 TEST(ScratchArrays, AtLeastOneByte) {
     uint8_t* a = MyNew(0);
     ASSERT_NE(a, nullptr);
