@@ -1,9 +1,12 @@
 #include "vibrancy.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "pixel_steps.h"
 
 namespace {
 
@@ -364,12 +367,19 @@ void s_corr_vibr_ua(LumoraImageData* image, int32_t level) {
     if (image->depth == 0) {
         uint8_t table[256];
         for (int v = 0; v < 256; ++v) table[v] = static_cast<uint8_t>(v > L ? v - L : 0);
-        const ptrdiff_t step = image->bytesPerPixel;
-        for (int32_t y = 0; y < image->height; ++y)
-            for (uint8_t* c : channels) {
-                uint8_t* p = at(c, image, 0, y);
-                for (int32_t x = 0; x < image->width; ++x, p += step) *p = table[*p];
+        withPixelStep(image->bytesPerPixel, [&](auto step) {
+            for (int32_t y = 0; y < image->height; ++y) {
+                uint8_t* r = at(channels[0], image, 0, y);
+                uint8_t* g = at(channels[1], image, 0, y);
+                uint8_t* b = at(channels[2], image, 0, y);
+                for (int32_t x = 0; x < image->width; ++x) {
+                    const ptrdiff_t o = x * step;
+                    r[o] = table[r[o]];
+                    g[o] = table[g[o]];
+                    b[o] = table[b[o]];
+                }
             }
+        });
         return;
     }
     const int32_t L16 = L * 256;
@@ -463,24 +473,32 @@ struct DrngRule {
             }
     }
 
+    // k * sample is finite, not negative and below 2^31: truncation through an integer.
+    static float stretched(float k, int32_t sample) {
+        return static_cast<float>(static_cast<int32_t>(k * static_cast<float>(sample)));
+    }
+    // The skin blend of a stretched sample toward a target.
+    static float blended(float P, float Q, int32_t target, float sample) {
+        return P * static_cast<float>(target) + Q * sample;
+    }
+
     void apply(int32_t r, int32_t g, int32_t b, int32_t* R, int32_t* G, int32_t* B,
                int32_t scale, int32_t limit) const {
         int32_t M = r > g ? r : g;
         if (b > M) M = b;
         const int32_t t = target[M];
         const float k = factor[M];
-        // k * sample is finite, not negative and below 2^31: truncation through an integer.
-        float R1 = static_cast<float>(static_cast<int32_t>(k * static_cast<float>(*R)));
-        float G1 = static_cast<float>(static_cast<int32_t>(k * static_cast<float>(*G)));
-        float B1 = static_cast<float>(static_cast<int32_t>(k * static_cast<float>(*B)));
+        float R1 = stretched(k, *R);
+        float G1 = stretched(k, *G);
+        float B1 = stretched(k, *B);
         if (M != 0 && r == M) {
             const float P = blendP[r * 256 + g];
             const float Q = blendQ[r * 256 + g];
             const int32_t Gs = g - green[M] + green[t];
             const int32_t Bs = b + blue[t] - blue[M];
-            R1 = P * static_cast<float>(scale * t) + Q * R1;
-            G1 = P * static_cast<float>(scale * Gs) + Q * G1;
-            B1 = P * static_cast<float>(scale * Bs) + Q * B1;
+            R1 = blended(P, Q, scale * t, R1);
+            G1 = blended(P, Q, scale * Gs, G1);
+            B1 = blended(P, Q, scale * Bs, B1);
         }
         *R = truncLevel(R1, limit);
         *G = truncLevel(G1, limit);
@@ -499,6 +517,56 @@ DrngRule makeRule(const LMVV8DICTIONARY* dict, const uint16_t* stretch, const ui
     return DrngRule(stretch, green, blue, guard, upper, lower, span, dict->skinBlendFloor);
 }
 
+// The 8-bit rule's results read from tables where they depend on two levels: where red is not
+// the largest level (or the pixel is black) each channel's by its level and the largest, at
+// plain[M * 256 + c]; where red is the largest, red's and green's by red and green, at
+// r * 256 + g. Blue's in the second case is computed.
+struct DrngTables8 {
+    std::vector<uint8_t> plain, redRed, redGreen;
+
+    explicit DrngTables8(const DrngRule& rule)
+        : plain(256 * 256), redRed(256 * 256), redGreen(256 * 256) {
+        for (int32_t M = 0; M < 256; ++M)
+            for (int32_t c = 0; c < 256; ++c)
+                plain[M * 256 + c] =
+                    static_cast<uint8_t>(truncLevel(DrngRule::stretched(rule.factor[M], c), 255));
+        for (int32_t r = 1; r < 256; ++r) {
+            const int32_t t = rule.target[r];
+            const float k = rule.factor[r];
+            for (int32_t g = 0; g <= r; ++g) {
+                const int32_t i = r * 256 + g;
+                const float P = rule.blendP[i], Q = rule.blendQ[i];
+                redRed[i] = static_cast<uint8_t>(
+                    truncLevel(DrngRule::blended(P, Q, t, DrngRule::stretched(k, r)), 255));
+                redGreen[i] = static_cast<uint8_t>(truncLevel(
+                    DrngRule::blended(P, Q, g - rule.green[r] + rule.green[t],
+                                      DrngRule::stretched(k, g)),
+                    255));
+            }
+        }
+    }
+
+    void apply(const DrngRule& rule, uint8_t* pr, uint8_t* pg, uint8_t* pb) const {
+        const int32_t r = *pr, g = *pg, b = *pb;
+        const int32_t M = std::max(r, std::max(g, b));
+        if (M != 0 && r == M) {
+            const int32_t i = r * 256 + g;
+            const int32_t t = rule.target[M];
+            *pr = redRed[i];
+            *pg = redGreen[i];
+            *pb = static_cast<uint8_t>(truncLevel(
+                DrngRule::blended(rule.blendP[i], rule.blendQ[i], b + rule.blue[t] - rule.blue[M],
+                                  DrngRule::stretched(rule.factor[M], b)),
+                255));
+            return;
+        }
+        const uint8_t* row = &plain[M * 256];
+        *pr = row[r];
+        *pg = row[g];
+        *pb = row[b];
+    }
+};
+
 }  // namespace
 
 void s_corr_imag_drng_8b___ua(LumoraImageData* image, const LMVV8DICTIONARY* dict,
@@ -506,19 +574,18 @@ void s_corr_imag_drng_8b___ua(LumoraImageData* image, const LMVV8DICTIONARY* dic
                               const uint16_t* blue, const uint16_t* guard, colr face) {
     if (!hasPixels(image)) return;
     const DrngRule rule = makeRule(dict, stretch, green, blue, guard, face);
-    const ptrdiff_t step = image->bytesPerPixel;
-    for (int32_t y = 0; y < image->height; ++y) {
-        uint8_t* pr = at(image->red, image, 0, y);
-        uint8_t* pg = at(image->green, image, 0, y);
-        uint8_t* pb = at(image->blue, image, 0, y);
-        for (int32_t x = 0; x < image->width; ++x, pr += step, pg += step, pb += step) {
-            int32_t R = *pr, G = *pg, B = *pb;
-            rule.apply(R, G, B, &R, &G, &B, 1, 255);
-            *pr = static_cast<uint8_t>(R);
-            *pg = static_cast<uint8_t>(G);
-            *pb = static_cast<uint8_t>(B);
+    const DrngTables8 tables(rule);
+    withPixelStep(image->bytesPerPixel, [&](auto step) {
+        for (int32_t y = 0; y < image->height; ++y) {
+            uint8_t* pr = at(image->red, image, 0, y);
+            uint8_t* pg = at(image->green, image, 0, y);
+            uint8_t* pb = at(image->blue, image, 0, y);
+            for (int32_t x = 0; x < image->width; ++x) {
+                const ptrdiff_t o = x * step;
+                tables.apply(rule, pr + o, pg + o, pb + o);
+            }
         }
-    }
+    });
 }
 
 void s_corr_imag_drng_16b__ua(LumoraImageData* image, const LMVV8DICTIONARY* dict,

@@ -512,6 +512,41 @@ void referenceDrng(std::vector<int32_t>& rgb, int scale, int limit, const LMVV8D
     }
 }
 
+// The 8-bit stage reads its results from tables of two levels: every red and green level, with
+// blues at the ends, around the other two levels and in between, as 3-byte pixels.
+TEST(VibrancyDynamicRange, EightBitTablesMatchThePlainRuleForEveryRedAndGreen) {
+    auto d = dictionary();
+    const int w = 256, h = 256;
+    for (const colr face : {colr{200, 140, 110}, colr{210, 190, 180}}) {
+        uint16_t stretch[256];
+        s_find_phot_drng_curv_ia(face.red == 200 ? 230 : 120, stretch);
+        const uint16_t* green = face.red == 200 ? d->blackGreen : d->whiteGreen;
+        const uint16_t* blue = face.red == 200 ? d->blackBlue : d->whiteBlue;
+        for (int pick = 0; pick < 18; ++pick) {
+            SCOPED_TRACE(pick);
+            std::vector<int32_t> expected(size_t(w) * h * 3);
+            for (int r = 0; r < h; ++r)
+                for (int g = 0; g < w; ++g) {
+                    const int fixed[12] = {0, 1, 2, 7, 31, 64, 100, 127, 128, 200, 254, 255};
+                    const int b = pick < 12   ? fixed[pick]
+                                  : pick < 14 ? (pick == 12 ? g : r)
+                                              : std::max(0, r - (pick - 13));
+                    int32_t* e = &expected[(size_t(r) * w + g) * 3];
+                    e[0] = r;
+                    e[1] = g;
+                    e[2] = b;
+                }
+            std::vector<uint8_t> px(expected.begin(), expected.end());
+            referenceDrng(expected, 1, 255, d.get(), stretch, green, blue, d->whiteGreen, face);
+            LumoraImageData v{0, 3, w, h, w * 3, 3, px.data(), px.data() + 1, px.data() + 2};
+            s_corr_imag_drng_ua(&v, d.get(), stretch, green, blue, d->whiteGreen, face);
+            int mismatches = 0;
+            for (size_t i = 0; i < px.size(); ++i) mismatches += px[i] != expected[i];
+            EXPECT_EQ(mismatches, 0);
+        }
+    }
+}
+
 TEST(VibrancyDynamicRange, TabledRuleMatchesThePlainRuleOnEveryKindOfPixel) {
     auto d = dictionary();
     const int w = 97, h = 61;
