@@ -165,7 +165,9 @@ std::string turnedCopy(WriterScene& s) {
 void processFileAgainstVips(benchmark::State& state, WriterScene& s) {
     const bool haveVips =
         QProcess::execute(QStringLiteral("vips"), {QStringLiteral("--version")}) == 0;
-    const std::string source = state.range(0) == 2 ? turnedCopy(s) : s.source;
+    // A turned file is written upright, as the program's save does.
+    const bool turned = state.range(0) == 2;
+    const std::string source = turned ? turnedCopy(s) : s.source;
     const QString in = QString::fromStdString(source);
     const QString vipsOut = s.dir.filePath(QStringLiteral("vips.jpg")) + QStringLiteral("[Q=93]");
     const std::string out = s.dir.filePath(QStringLiteral("processed.jpg")).toStdString();
@@ -186,7 +188,7 @@ void processFileAgainstVips(benchmark::State& state, WriterScene& s) {
         QElapsedTimer timer;
         timer.start();
         const int rc = platform->ProcessImageFromPath(source.c_str(), out.c_str(), &stack, true,
-                                                      &save, nullptr, false, "Kestrum", nullptr,
+                                                      &save, nullptr, turned, "Kestrum", nullptr,
                                                       nullptr, nullptr, 0, 1, nullptr, nullptr,
                                                       nullptr, nullptr);
         const qint64 a = timer.nsecsElapsed();

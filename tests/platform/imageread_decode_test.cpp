@@ -348,6 +348,55 @@ TEST_F(ImageReadTest, JpegReadIntoThePictureMatchesThePackedRGBRead) {
     }
 }
 
+// Read upright, a file stored turned gives the picture of a plain read turned afterwards, and
+// still reports its orientation: every orientation, JPEG rows turned as they are decoded (with a
+// profile, grey, reduced, over several strips) and other files turned after the read.
+TEST_F(ImageReadTest, UprightReadMatchesTheReadTurnedAfterwards) {
+    struct Case {
+        const char* name;
+        int w, h;
+        int orientation;
+        bool grey, profile;
+        int previewMaxDim;
+    };
+    const Case cases[] = {
+        {"two.jpg", 37, 23, 2, false, false, 0},      {"three.jpg", 37, 23, 3, false, true, 0},
+        {"four.jpg", 37, 23, 4, true, false, 0},      {"five.jpg", 61, 45, 5, false, false, 0},
+        {"six.jpg", 331, 257, 6, false, true, 0},     {"seven.jpg", 45, 31, 7, true, false, 0},
+        {"eight.jpg", 29, 300, 8, false, false, 0},   {"reduced.jpg", 331, 257, 6, false, false, 100},
+        {"strips.jpg", 64, 20000, 6, false, true, 0}, {"strips3.jpg", 64, 20000, 3, false, false, 0},
+        {"one.jpg", 37, 23, 1, false, false, 0},      {"turned.png", 37, 23, 6, false, true, 0},
+        {"cmyk.jpg", 33, 21, 8, false, false, 0},
+    };
+    const std::vector<uint8_t> icc = wideGamutProfile();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = path(c.name);
+        const std::string name = c.name;
+        if (name == "turned.png") {
+            ASSERT_TRUE(writePng(file, c.w, c.h, PNG_COLOR_TYPE_RGB, 8, texture(c.w, c.h, 3), icc));
+        } else if (name == "cmyk.jpg") {
+            ASSERT_TRUE(writeJpeg(file, c.w, c.h, 4, JCS_CMYK, texture(c.w, c.h, 4)));
+        } else {
+            const int components = c.grey ? 1 : 3;
+            ASSERT_TRUE(writeJpeg(file, c.w, c.h, components, c.grey ? JCS_GRAYSCALE : JCS_RGB,
+                                  texture(c.w, c.h, components),
+                                  c.profile ? icc : std::vector<uint8_t>{}));
+        }
+        addExif(file, {{"Exif.Image.Orientation", std::to_string(c.orientation)}});
+        std::unique_ptr<BitmapImageRep> expected = readPlain(file, nullptr, c.previewMaxDim);
+        ASSERT_TRUE(expected);
+        BitmapUtils::bitmapExifCompensated(expected, c.orientation, false);
+        int orientation = 0;
+        std::unique_ptr<BitmapImageRep> rep = BitmapUtils::sRGBAimageFromFileName(
+            file, nullptr, &orientation, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+            nullptr, c.previewMaxDim, nullptr, true, true);
+        ASSERT_TRUE(rep);
+        EXPECT_TRUE(samePixels(*rep, *expected));
+        EXPECT_EQ(orientation, c.orientation);
+    }
+}
+
 // Sources whose decoded layout is already four 8-bit samples are converted over their own
 // pixels: the same bytes as the copying conversion of the same decoded image (straight and
 // associated alpha, an embedded profile with alpha), and CMYK, pinned as read through packed RGB.

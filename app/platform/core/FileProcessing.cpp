@@ -170,7 +170,8 @@ int processImageFile(const std::string& inputPath, const std::string& outputPath
         // Corrected at the source's own depth: 16-bit sources keep their precision.
         picture = BitmapUtils::sRGBAimageFromFileName(inputPath, &iso, &orientation,
                                                       &flashNotFired, &camera, nullptr, nullptr,
-                                                      nullptr, nullptr, nullptr, 0, &report, true);
+                                                      nullptr, nullptr, nullptr, 0, &report, true,
+                                                      true);
         if (!picture)
             qWarning("processImageFromPath: file open failed create CGImage from %s",
                      inputPath.c_str());
@@ -179,9 +180,7 @@ int processImageFile(const std::string& inputPath, const std::string& outputPath
         qWarning("processImageFromPath: file open as raw failed from %s", inputPath.c_str());
         return -1;
     }
-    const bool sourceHasAlpha = anyTransparent(*picture);
-    BitmapUtils::bitmapExifCompensated(picture, orientation, false);
-    if (!picture) return -1;
+    const bool sourceHasAlpha = anyTransparent(*picture);  // the picture is upright
 
     int result = processFullScaleImage(*picture, stack, iso, camera, flashNotFired, precalc,
                                        platform, dynamicEngine);

@@ -553,7 +553,8 @@ void logLine(const std::string& text) {
 
 std::unique_ptr<DecodedImage> BitmapUtils::CreateCGImageFromPath(const std::string& path,
                                                                  int previewMaxDim,
-                                                                 ImageReadReport* report) {
+                                                                 ImageReadReport* report,
+                                                                 imagedecode::JpegRowSink* jpegRows) {
     using namespace imagedecode;
     ImageReadReport local;
     ImageReadReport& rep = report ? *report : local;
@@ -591,7 +592,7 @@ std::unique_ptr<DecodedImage> BitmapUtils::CreateCGImageFromPath(const std::stri
         if (!decoded) {
             switch (sniff(head, headLength)) {
                 case FileKind::Jpeg:
-                    result = decodeJpeg(path, previewMaxDim, *image);
+                    result = decodeJpeg(path, previewMaxDim, *image, jpegRows);
                     break;
                 case FileKind::Png:
                     result = decodePng(path, *image);
@@ -733,6 +734,58 @@ std::unique_ptr<BitmapImageRep> pictureOverDecoded(DecodedImage& image) {
     return rep;
 }
 
+// Builds the upright 8-bit picture from a JPEG's rows as they are decoded: each strip is
+// converted from the embedded profile in place and its pixels moved to their turned places,
+// the same samples as converting the whole image and turning it afterwards.
+class UprightPicture : public imagedecode::JpegRowSink {
+public:
+    explicit UprightPicture(int orientation) : m_orientation(orientation) {}
+    ~UprightPicture() override {
+        if (m_transform) cmsDeleteTransform(m_transform);
+    }
+    bool begin(const DecodedImage& header) override {
+        m_width = header.width;
+        const bool quarter = m_orientation >= 5;
+        const int w = quarter ? header.height : header.width;
+        const int h = quarter ? header.width : header.height;
+        try {
+            picture = std::make_unique<BitmapImageRep>(w, h, 8, 4, true, false,
+                                                       kDeviceRGBColorSpace, 4 * w, 32);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        m_transform = transformToSRGB(header.iccProfile, TYPE_RGBA_8, TYPE_RGBA_8);
+        return true;
+    }
+    void rows(int y0, int count, uint8_t* data, size_t stride) override {
+        // The forward move of orientation o is the mapping of its inverse over the turned picture.
+        const int inverse = m_orientation == 6 ? 8 : m_orientation == 8 ? 6 : m_orientation;
+        const PixelLayout dst = layoutOf(*picture);
+        parallelRows(count, [&](int r0, int r1) {
+            if (m_transform)
+                cmsDoTransformLineStride(m_transform, data + size_t(r0) * stride,
+                                         data + size_t(r0) * stride, cmsUInt32Number(m_width),
+                                         cmsUInt32Number(r1 - r0), cmsUInt32Number(stride),
+                                         cmsUInt32Number(stride), 0, 0);
+            for (int r = r0; r < r1; ++r) {
+                const uint8_t* s = data + size_t(r) * stride;
+                for (int x = 0; x < m_width; ++x, s += 4) {
+                    int X, Y;
+                    sourceOf(inverse, x, y0 + r, dst.width, dst.height, X, Y);
+                    std::memcpy(dst.data + size_t(Y) * dst.stride + size_t(X) * 4, s, 4);
+                }
+            }
+        });
+    }
+
+    std::unique_ptr<BitmapImageRep> picture;
+
+private:
+    int m_orientation;
+    int m_width = 0;
+    cmsHTRANSFORM m_transform = nullptr;
+};
+
 }  // namespace
 
 std::unique_ptr<BitmapImageRep> BitmapUtils::sRGBA8imageFromFileName(
@@ -748,10 +801,19 @@ std::unique_ptr<BitmapImageRep> BitmapUtils::sRGBAimageFromFileName(
     const std::string& path, int* iso, int* orientation, bool* flashNotFired,
     std::string* cameraModel, std::string* lensModel, float* aperture, float* focalLength,
     float* exposureCompensation, float* shutterSpeed, int previewMaxDim, ImageReadReport* report,
-    bool keepDepth) {
+    bool keepDepth, bool upright) {
     ImageReadReport local;
     ImageReadReport& rep = report ? *report : local;
-    std::unique_ptr<DecodedImage> image = CreateCGImageFromPath(path, previewMaxDim, &rep);
+    // A JPEG file that is stored turned is decoded straight into the upright picture.
+    std::unique_ptr<UprightPicture> turned;
+    if (upright) {
+        imagedecode::CameraProperties stored;
+        imagedecode::readCameraProperties(path, DecodedImage(), stored);
+        if (stored.hasOrientation && stored.orientation >= 2 && stored.orientation <= 8)
+            turned = std::make_unique<UprightPicture>(stored.orientation);
+    }
+    std::unique_ptr<DecodedImage> image =
+        CreateCGImageFromPath(path, previewMaxDim, &rep, turned.get());
     if (!rep.typeIdentifier.empty()) logLine("image type= " + rep.typeIdentifier);
     if (!image) {
         logLine(rep.error);
@@ -767,8 +829,14 @@ std::unique_ptr<BitmapImageRep> BitmapUtils::sRGBAimageFromFileName(
 
     const int bits = keepDepth && image->bitsPerComponent == 16 ? 16 : 8;
     std::unique_ptr<BitmapImageRep> picture;
-    if (bits == 8) picture = pictureOverDecoded(*image);
-    if (!picture) picture = sRGBAFromCGImageRef(*image, bits);
+    if (turned && turned->picture && image->pixels.empty()) {
+        picture = std::move(turned->picture);
+    } else {
+        if (bits == 8) picture = pictureOverDecoded(*image);
+        if (!picture) picture = sRGBAFromCGImageRef(*image, bits);
+        image.reset();
+        if (picture && upright) bitmapExifCompensated(picture, props.orientation, false);
+    }
     if (!picture) {
         rep.error = "invalid or non-RGB source image, unsupported";
         logLine(rep.error);

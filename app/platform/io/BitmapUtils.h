@@ -13,6 +13,10 @@
 
 #include "LMVPlatformTypes.h"
 
+namespace imagedecode {
+class JpegRowSink;
+}
+
 // Colour-space names a picture carries.
 extern const char* const kDeviceRGBColorSpace;
 extern const char* const kSRGBColorSpace;
@@ -125,17 +129,21 @@ public:
         ImageReadReport* report = nullptr);
 
     // The same with the picture at the decoded image's depth when keepDepth is set: 16 bits per
-    // sample for a 16-bit source, 8 bits otherwise.
+    // sample for a 16-bit source, 8 bits otherwise. With upright the picture comes turned by
+    // its orientation (a JPEG file's as it is decoded, without a second picture); *orientation
+    // still reports the file's.
     static std::unique_ptr<BitmapImageRep> sRGBAimageFromFileName(
         const std::string& path, int* iso, int* orientation, bool* flashNotFired,
         std::string* cameraModel, std::string* lensModel, float* aperture, float* focalLength,
         float* exposureCompensation, float* shutterSpeed, int previewMaxDim,
-        ImageReadReport* report, bool keepDepth);
+        ImageReadReport* report, bool keepDepth, bool upright = false);
 
     // Decodes image 0 of a file; null for an unreadable, unsupported, oversized or non-RGB file.
-    static std::unique_ptr<DecodedImage> CreateCGImageFromPath(const std::string& path,
-                                                               int previewMaxDim = 0,
-                                                               ImageReadReport* report = nullptr);
+    // A colour or grey JPEG file's rows go to `jpegRows` when it is given (the image then holds
+    // no pixels).
+    static std::unique_ptr<DecodedImage> CreateCGImageFromPath(
+        const std::string& path, int previewMaxDim = 0, ImageReadReport* report = nullptr,
+        imagedecode::JpegRowSink* jpegRows = nullptr);
 
     // 8-bit premultiplied RGBA sRGB picture of a decoded image; null when it cannot be made.
     static std::unique_ptr<BitmapImageRep> sRGBA8FromCGImageRef(const DecodedImage& image);

@@ -142,6 +142,7 @@ struct JpegState {
     JpegErrorManager err;
     FILE* file = nullptr;
     bool created = false;
+    std::vector<uint8_t> strip;  // rows on their way to a sink
     ~JpegState() {
         if (created) jpeg_destroy_decompress(&cinfo);
         if (file) std::fclose(file);
@@ -152,7 +153,8 @@ struct JpegState {
 
 // Runs the libjpeg steps; state lives in `st` and `out` so nothing local is live across the
 // error jump.
-static Result decodeJpegSteps(JpegState& st, int previewMaxDim, DecodedImage& out) {
+static Result decodeJpegSteps(JpegState& st, int previewMaxDim, DecodedImage& out,
+                              JpegRowSink* sink) {
     jpeg_decompress_struct& cinfo = st.cinfo;
     Result alloc;
     if (setjmp(st.err.jump))
@@ -205,6 +207,44 @@ static Result decodeJpegSteps(JpegState& st, int previewMaxDim, DecodedImage& ou
         cinfo.scale_denom = denom;
     }
     jpeg_start_decompress(&cinfo);
+    if (sink && out.model == ColorModel::RGB) {
+        const int width = int(cinfo.output_width), height = int(cinfo.output_height);
+        out.width = width;
+        out.height = height;
+        out.bitsPerComponent = 8;
+        out.components = 4;
+        out.bytesPerRow = size_t(width) * 4;
+        // Strips of whole 16-row groups, about 4 MB.
+        const size_t stripRows =
+            std::max<size_t>(16, (size_t(4) << 20) / out.bytesPerRow / 16 * 16);
+        try {
+            st.strip.resize(out.bytesPerRow * std::min<size_t>(stripRows, size_t(height)));
+        } catch (const std::bad_alloc&) {
+            alloc = fail(Status::NoMemory, "not enough memory to decode the image");
+        }
+        if (alloc.status == Status::Ok && !sink->begin(out))
+            alloc = fail(Status::NoMemory, "not enough memory to decode the image");
+        if (alloc.status != Status::Ok) {
+            jpeg_abort_decompress(&cinfo);
+            return alloc;
+        }
+        const unsigned capacity = unsigned(st.strip.size() / out.bytesPerRow);
+        while (cinfo.output_scanline < cinfo.output_height) {
+            const int y0 = int(cinfo.output_scanline);
+            const unsigned count = std::min(capacity, cinfo.output_height - cinfo.output_scanline);
+            while (cinfo.output_scanline < unsigned(y0) + count) {
+                JSAMPROW rows[16];
+                const unsigned done = cinfo.output_scanline - unsigned(y0);
+                const unsigned n = std::min<unsigned>(16, count - done);
+                for (unsigned i = 0; i < n; ++i)
+                    rows[i] = st.strip.data() + size_t(done + i) * out.bytesPerRow;
+                jpeg_read_scanlines(&cinfo, rows, n);
+            }
+            sink->rows(y0, int(count), st.strip.data(), out.bytesPerRow);
+        }
+        jpeg_finish_decompress(&cinfo);
+        return ok();
+    }
     alloc = allocatePixels(out, int(cinfo.output_width), int(cinfo.output_height), 8, 4);
     if (alloc.status != Status::Ok) {
         jpeg_abort_decompress(&cinfo);
@@ -221,7 +261,8 @@ static Result decodeJpegSteps(JpegState& st, int previewMaxDim, DecodedImage& ou
     return ok();
 }
 
-Result decodeJpeg(const std::string& path, int previewMaxDim, DecodedImage& out) {
+Result decodeJpeg(const std::string& path, int previewMaxDim, DecodedImage& out,
+                  JpegRowSink* sink) {
     auto st = std::make_unique<JpegState>();
     st->file = std::fopen(path.c_str(), "rb");
     if (!st->file) return fail(Status::OpenFailed, "the file cannot be opened");
@@ -230,7 +271,7 @@ Result decodeJpeg(const std::string& path, int previewMaxDim, DecodedImage& out)
     st->err.mgr.emit_message = jpegEmitMessage;
     st->err.message[0] = 0;
     out.typeIdentifier = "public.jpeg";
-    Result r = decodeJpegSteps(*st, previewMaxDim, out);
+    Result r = decodeJpegSteps(*st, previewMaxDim, out, sink);
     if (r.status != Status::Ok) out.pixels.clear();
     return r;
 }

@@ -32,8 +32,21 @@ bool sizeAllowed(int64_t width, int64_t height);
 enum class FileKind { Unknown, Jpeg, Png, Tiff, Heif, Bmp, Gif };
 FileKind sniff(const unsigned char* head, size_t length);
 
-// Each decoder fills `out` with RGB(A) pixels or reports why it cannot.
-Result decodeJpeg(const std::string& path, int previewMaxDim, DecodedImage& out);
+// Takes a JPEG's RGBX rows strip by strip as they are decoded, instead of one whole buffer.
+class JpegRowSink {
+public:
+    virtual ~JpegRowSink() = default;
+    // The decoded size and profile are in `header` (which holds no pixels); false refuses for
+    // lack of memory.
+    virtual bool begin(const DecodedImage& header) = 0;
+    // Rows y0 .. y0 + count - 1; the sink may change them in place.
+    virtual void rows(int y0, int count, uint8_t* data, size_t stride) = 0;
+};
+
+// Each decoder fills `out` with RGB(A) pixels or reports why it cannot. With a sink, colour and
+// grey JPEG rows go to the sink and `out` keeps no pixels; CMYK files ignore it.
+Result decodeJpeg(const std::string& path, int previewMaxDim, DecodedImage& out,
+                  JpegRowSink* sink = nullptr);
 Result decodePng(const std::string& path, DecodedImage& out);
 Result decodeTiff(const std::string& path, DecodedImage& out);
 Result decodeHeif(const std::string& path, DecodedImage& out);
