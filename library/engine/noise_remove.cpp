@@ -86,9 +86,10 @@ ProfileStep mixSteps(const ProfileStep& a, const ProfileStep& b, double f) {
     return s;
 }
 
-// Rows y0..y1-1 of one smoothing pass, reading the pass's copy in scratch.
-void smoothRows(uint8_t* plane, const uint8_t* orientation, const uint8_t* scratch,
-                int32_t width, int32_t height, int32_t y0, int32_t y1) {
+// Rows y0..y1-1 of one smoothing pass from `from` into `to`; samples without an orientation
+// are copied.
+void smoothRows(uint8_t* to, const uint8_t* orientation, const uint8_t* from, int32_t width,
+                int32_t height, int32_t y0, int32_t y1) {
     for (int32_t y = y0; y < y1; ++y) {
         const int32_t up = y > 0 ? -width : 0;
         const int32_t down = y < height - 1 ? width : 0;
@@ -102,10 +103,10 @@ void smoothRows(uint8_t* plane, const uint8_t* orientation, const uint8_t* scrat
                 case 2: o1 = left, o2 = right; break;
                 case 1: o1 = up + right, o2 = down + left; break;
                 case 3: o1 = down + right, o2 = up + left; break;
-                default: continue;
+                default: to[i] = from[i]; continue;
             }
-            const uint8_t* s = scratch + i;
-            plane[i] = static_cast<uint8_t>((s[o1] + s[0] + s[o2] + 1) / 3);
+            const uint8_t* s = from + i;
+            to[i] = static_cast<uint8_t>((s[o1] + s[0] + s[o2] + 1) / 3);
         }
     }
 }
@@ -140,22 +141,26 @@ bool forRowBands(TaskPool* pool, int32_t height, const Rows& rows) {
     return ok;
 }
 
-// Replaces each detail sample by the mean of three samples along its orientation. With a
-// pool, each pass is copied and then smoothed in bands of rows on it.
+// Replaces each detail sample by the mean of three samples along its orientation. The passes
+// go back and forth between the plane and scratch, each in bands of rows on the pool when
+// there is one; after an odd count the result is copied back.
 void smoothAlongOrientation(uint8_t* plane, const uint8_t* orientation, int32_t width,
                             int32_t height, int32_t passes, uint8_t* scratch,
                             TaskPool* pool = nullptr) {
     for (int32_t pass = 0; pass < passes; ++pass) {
+        uint8_t* const to = pass % 2 ? plane : scratch;
+        const uint8_t* const from = pass % 2 ? scratch : plane;
         forRowBands(pool, height, [&](int32_t y0, int32_t y1) {
-            const size_t from = static_cast<size_t>(y0) * width;
-            std::memcpy(scratch + from, plane + from, static_cast<size_t>(y1 - y0) * width);
-            return true;
-        });
-        forRowBands(pool, height, [&](int32_t y0, int32_t y1) {
-            smoothRows(plane, orientation, scratch, width, height, y0, y1);
+            smoothRows(to, orientation, from, width, height, y0, y1);
             return true;
         });
     }
+    if (passes % 2)
+        forRowBands(pool, height, [&](int32_t y0, int32_t y1) {
+            const size_t first = static_cast<size_t>(y0) * width;
+            std::memcpy(plane + first, scratch + first, static_cast<size_t>(y1 - y0) * width);
+            return true;
+        });
 }
 
 // Row bands of forRowBands, for the pixel steps that take them.
@@ -566,9 +571,9 @@ enum : size_t {
 };
 
 // Working memory of a filter call: the tables, the carried overlap, the Y, U and V planes of a
-// band and the pyramid regions. Planes filtered together each have their own region. Filtered
-// one after the other, they share the luminance region, which is the largest, and the U and V
-// planes and the chroma region lie in it: they are converted only once luminance is done.
+// band and the pyramid regions. Planes filtered together each have their own region. With
+// luminance first, the U and V planes and their regions lie in the luminance region, which is
+// the largest: they are converted only once luminance is done.
 struct FilterWork {
     size_t carry, planes[3], regions[3], bytes;
 };
@@ -592,8 +597,9 @@ FilterWork filterWork(const BandGeometry& g, int32_t levels, bool together) {
         f.regions[0] = at + planeSize;
         f.planes[1] = f.regions[0];
         f.planes[2] = f.regions[0] + planeSize;
-        f.regions[1] = f.regions[2] = f.regions[0] + 2 * planeSize;
-        f.bytes = f.regions[0] + std::max(luma, 2 * planeSize + chroma);
+        f.regions[1] = f.regions[0] + 2 * planeSize;
+        f.regions[2] = f.regions[1] + chroma;
+        f.bytes = f.regions[0] + std::max(luma, 2 * planeSize + 2 * chroma);
     }
     return f;
 }
@@ -611,8 +617,8 @@ struct RowTargets {
 };
 
 // NoiseFilterInternal; with a pool (and no callback) each band's three planes are filtered
-// at once on it, unless `oneByOne`. `work` is the call's filterWork memory, or null to
-// allocate it here.
+// at once on it, or with `oneByOne` luminance first and then both chroma planes at once.
+// `work` is the call's filterWork memory, or null to allocate it here.
 int32_t filterBands(uint8_t* pixels, uint8_t layout, int32_t width, int32_t height,
                     int32_t stride, int32_t levels, double scale, int32_t strength,
                     int32_t detail, double memoryBudget, LMVNProgress callback,
@@ -713,8 +719,8 @@ int32_t filterBands(uint8_t* pixels, uint8_t layout, int32_t width, int32_t heig
     auto report = [&](int64_t position) {
         return callback && callback(static_cast<int>(10 + position * 90 / height), 100);
     };
-    // Converts the band from row r to YUV (only channel c when c >= 0), repeating the last
-    // row and column.
+    // Converts the band from row r to YUV (channel c only for c = 0, 1, 2; U and V for c = 3),
+    // repeating the last row and column.
     TaskPool* const rowPool = callback ? nullptr : pool;
     auto convert = [&](int32_t r, int32_t c) {
         forRowBands(rowPool, Q, [&](int32_t y0, int32_t y1) {
@@ -729,8 +735,9 @@ int32_t filterBands(uint8_t* pixels, uint8_t layout, int32_t width, int32_t heig
                         row + static_cast<ptrdiff_t>(x < width ? x : width - 1) * l.pixelSize;
                     const int32_t R = px[l.red], G = px[l.green], B = px[l.blue];
                     if (c <= 0) py[x] = static_cast<uint8_t>(NoiseLuma(R, G, B));
-                    if (c < 0 || c == 1) pu[x] = static_cast<uint8_t>(NoiseChromaU(R, G, B));
-                    if (c < 0 || c == 2) pv[x] = static_cast<uint8_t>(NoiseChromaV(R, G, B));
+                    if (c < 0 || c == 1 || c == 3)
+                        pu[x] = static_cast<uint8_t>(NoiseChromaU(R, G, B));
+                    if (c < 0 || c >= 2) pv[x] = static_cast<uint8_t>(NoiseChromaV(R, G, B));
                 }
             }
             return true;
@@ -740,34 +747,47 @@ int32_t filterBands(uint8_t* pixels, uint8_t layout, int32_t width, int32_t heig
     // 3. Bands.
     for (int32_t r = 0; r < height; r += S) {
         if (report(r)) return 0;
-        // 3.1 Filter the three planes. Together, each plane starts at the dither index the
-        // planes before it would have left.
-        if (together) {
-            convert(r, -1);
+        // 3.1 Filter the three planes. Planes filtered at once each start at the dither index
+        // the planes before them would have left.
+        auto atOnce = [&](int32_t first) {
             int32_t start[3] = {ditherIndex, ditherIndex, ditherIndex};
-            for (int32_t c = 1; c < 3; ++c) {
+            for (int32_t c = first + 1; c < 3; ++c) {
                 start[c] = start[c - 1];
                 skipPyramidDither(&start[c], dither5, P, Q, levels);
             }
             ditherIndex = start[2];
             skipPyramidDither(&ditherIndex, dither5, P, Q, levels);
             std::atomic<bool> failed{false};
-            pool->runGroup(3, [&](int32_t c) {
+            pool->runGroup(3 - first, [&](int32_t k) {
+                const int32_t c = first + k;
                 int32_t index = start[c];
                 if (!pyramidInPlace(plane[c], P, Q, levels, c, scale, detail, profile, sqrtTable,
                                     orientTable, clampTable, &index, dither4, dither5, pool,
                                     region[c]))
                     failed = true;
             });
-            if (failed) return 3;
-        }
-        for (int32_t c = 0; c < 3 && !together; ++c) {
-            if (report(r + static_cast<int64_t>(S) * (c + 1) / 5)) return 0;
-            convert(r, c);
-            if (!pyramidInPlace(plane[c], P, Q, levels, c, scale, detail, profile, sqrtTable,
-                                orientTable, clampTable, &ditherIndex, dither4, dither5,
-                                callback ? nullptr : pool, region[c]))
+            return !failed;
+        };
+        if (together) {
+            convert(r, -1);
+            if (!atOnce(0)) return 3;
+        } else if (pool && !callback) {
+            convert(r, 0);
+            if (!pyramidInPlace(plane[0], P, Q, levels, 0, scale, detail, profile, sqrtTable,
+                                orientTable, clampTable, &ditherIndex, dither4, dither5, pool,
+                                region[0]))
                 return 3;
+            convert(r, 3);
+            if (!atOnce(1)) return 3;
+        } else {
+            for (int32_t c = 0; c < 3; ++c) {
+                if (report(r + static_cast<int64_t>(S) * (c + 1) / 5)) return 0;
+                convert(r, c);
+                if (!pyramidInPlace(plane[c], P, Q, levels, c, scale, detail, profile,
+                                    sqrtTable, orientTable, clampTable, &ditherIndex, dither4,
+                                    dither5, nullptr, region[c]))
+                    return 3;
+            }
         }
         if (report(r + static_cast<int64_t>(S) * 4 / 5)) return 0;
         // 3.2 Blend the overlap with the previous band.
