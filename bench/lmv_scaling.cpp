@@ -21,11 +21,13 @@
 #include "LumoraPro.h"
 #include "bench_correct.h"
 #include "bench_image_io.h"
+#include "faceexposure.h"
 #include "image_views.h"
 #include "imageparam.h"
 #include "lmv_internal.h"
 #include "noise_detect.h"
 #include "noise_remove.h"
+#include "vibrancy.h"
 #include "workers.h"
 
 namespace {
@@ -65,13 +67,15 @@ enum Stage {
     kNoiseMeasure,
     kBlobStatistics,
     kBlobAnalysis,
+    kFacesVibrancy,
     kNoiseRemoval,
     kUnified,
     kCalc,
     kApply,
     kStages
 };
-const char* const kStageNames[kStages] = {"spin (free)",   "noise measure", " statistics", "core analysis", "noise removal",
+const char* const kStageNames[kStages] = {"spin (free)",   "noise measure", " statistics",
+                                          "core analysis", " faces, vibr.", "noise removal",
                                           "unified corr.", "LMV_Calc",      "LMV_Apply"};
 
 std::vector<int> parseCounts(const char* text) {
@@ -125,10 +129,18 @@ bool runRound(LMVENGINE* engine, const BenchImage& source, const LMVPARAM& param
     if (blob) FreeImageBlob(blob);
     t0 = Stopwatch();
     blob = AllocImageBlob(&sub);
-    LMIMAGEPARAM* record = blob ? CalcImageBlobParam(blob, 1, 1, nullptr, nullptr, threads) : nullptr;
+    LMIMAGEPARAM* record =
+        blob ? CalcImageBlobParam(blob, 1, 1, nullptr, nullptr, threads) : nullptr;
     ms[kBlobAnalysis] = t0.read();
     if (blob) FreeImageBlob(blob);
-    if (record && !IsAnalysisFailure(record)) ReleaseLMVBlock(record);
+    ms[kFacesVibrancy] = Timing();
+    if (record && !IsAnalysisFailure(record)) {
+        t0 = Stopwatch();
+        FaceAwareExposure(&sub, record, 0, 0, nullptr);
+        PrecalcQuessilVibDr(&sub, record);
+        ms[kFacesVibrancy] = t0.read();
+        ReleaseLMVBlock(record);
+    }
     if (block) ReleaseLMVNBLOCK(block);
 
     t0 = Stopwatch();
@@ -232,9 +244,9 @@ int main(int argc, char** argv) {
         }
         close(fd);
         const std::string jpeg = std::string(pattern) + ".jpg";
-        const bool ok = writeImage(jpeg, generateImage(width, height, static_cast<unsigned>(width)),
-                                   error) &&
-                        readImage(jpeg, image, error);
+        const bool ok =
+            writeImage(jpeg, generateImage(width, height, static_cast<unsigned>(width)), error) &&
+            readImage(jpeg, image, error);
         std::remove(jpeg.c_str());
         std::remove(pattern);
         if (!ok) {
@@ -287,8 +299,7 @@ int main(int argc, char** argv) {
     auto line = [&](const char* name, auto timing) {
         std::printf("%-16s", name);
         for (size_t c = 0; c < n; ++c) std::printf(" %9.1f", timing(c).wall);
-        for (size_t c = 1; c < n; ++c)
-            std::printf("  %7.2fx", timing(c - 1).wall / timing(c).wall);
+        for (size_t c = 1; c < n; ++c) std::printf("  %7.2fx", timing(c - 1).wall / timing(c).wall);
         std::printf("          ");
         for (size_t c = 0; c < n; ++c) {
             const Timing t = timing(c);

@@ -428,7 +428,7 @@ LMIMAGEPARAM* CalcImageBlobParam(LUMORAIMAGEBLOB* blob, int32_t mode, int32_t ti
         &strength, /*bContrast*/ 1, 0.05f, /*bSharpen*/ 0, 1.0f, /*bInfrared*/ 0,
         /*eSkintoneVersion*/ 0, 1.0f, /*bDCF*/ 0, DCF_STANDARD, 1.0f, /*bLightDiffusion*/ 0, 1.0f,
         /*curveMode*/ 6, BIAS_SKIP, 1.0f, /*iHighlightPreservation*/ 1,
-        /*bHighlightPreservation*/ 0, /*bDynamicRange*/ 1, analysisThreads(threads), progress,
+        /*bHighlightPreservation*/ 0, /*bDynamicRange*/ 1, threads, progress,
         context);
     if (!done) {
         FreeImageParam(record);

@@ -220,8 +220,10 @@ int32_t L1NormTask::DoL1NormTasks(void* plane, int32_t width, int32_t height, in
                                   const void* weights, float decay, int32_t dataType,
                                   int32_t requestedThreads) {
     if (!plane || !weights || width < 1 || height < 1 || pitch < width) return 0;
+    // Rows, then columns, are smoothed one by one, so any cut into bands gives the same plane.
+    constexpr int32_t kMaxBands = 16;
     int32_t n = WorkerThread::NumCores();
-    if (n > 4) n = 4;
+    if (n > kMaxBands) n = kMaxBands;
     if (n > requestedThreads) n = requestedThreads;
     const int32_t threads = n > 1 ? n : 1;
     const auto* w16 = static_cast<const uint16_t*>(weights);

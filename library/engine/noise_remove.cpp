@@ -647,28 +647,48 @@ int32_t filterBands(uint8_t* pixels, uint8_t layout, int32_t width, int32_t heig
     uint8_t* clampTable = base + kTableClamp;
     uint8_t* dither4 = base + kTableD4;
     uint8_t* dither5 = base + kTableD5;
-    BuildSqrtTable(sqrtTable);
-    BuildOrientationTable4(orientTable);
-    for (int32_t y = 0; y < 256; ++y) {
-        for (int32_t c = 0; c < 256; ++c) {
-            tableR[y * 256 + c] = clamp255(y + static_cast<int32_t>(1.4022 * (c - 127) + 0.5));
-            tableB[y * 256 + c] = clamp255(y + static_cast<int32_t>(1.7708 * (c - 127) + 0.5));
+    // The tables do not depend on one another: with a pool they are built at once.
+    const auto buildTable = [&](int32_t t) {
+        switch (t) {
+            case 0: {
+                NoiseDitherGenerator generator(1);
+                for (int32_t i = 0; i < kDitherTableSize; ++i) {
+                    dither4[i] = static_cast<uint8_t>(generator() & 15u);
+                    dither5[i] = static_cast<uint8_t>(generator() & 31u);
+                }
+                break;
+            }
+            case 1:
+                BuildOrientationTable4(orientTable);
+                break;
+            case 2:
+                for (int32_t y = 0; y < 256; ++y) {
+                    for (int32_t c = 0; c < 256; ++c) {
+                        tableR[y * 256 + c] =
+                            clamp255(y + static_cast<int32_t>(1.4022 * (c - 127) + 0.5));
+                        tableB[y * 256 + c] =
+                            clamp255(y + static_cast<int32_t>(1.7708 * (c - 127) + 0.5));
+                    }
+                }
+                break;
+            default:
+                for (int32_t u = 0; u < 256; ++u) {
+                    for (int32_t v = 0; v < 256; ++v) {
+                        int32_t g =
+                            static_cast<int32_t>(0.3456 * (u - 127) + 0.7145 * (v - 127) + 0.5);
+                        tableG[u * 256 + v] =
+                            static_cast<int16_t>(g < -256 ? -256 : g > 256 ? 256 : g);
+                    }
+                }
+                for (int32_t i = 0; i < 512; ++i) clampTable[i] = clamp255(i - 128);
+                BuildSqrtTable(sqrtTable);
+                break;
         }
-    }
-    for (int32_t u = 0; u < 256; ++u) {
-        for (int32_t v = 0; v < 256; ++v) {
-            int32_t g = static_cast<int32_t>(0.3456 * (u - 127) + 0.7145 * (v - 127) + 0.5);
-            tableG[u * 256 + v] = static_cast<int16_t>(g < -256 ? -256 : g > 256 ? 256 : g);
-        }
-    }
-    for (int32_t i = 0; i < 512; ++i) clampTable[i] = clamp255(i - 128);
-    {
-        NoiseDitherGenerator generator(1);
-        for (int32_t i = 0; i < kDitherTableSize; ++i) {
-            dither4[i] = static_cast<uint8_t>(generator() & 15u);
-            dither5[i] = static_cast<uint8_t>(generator() & 31u);
-        }
-    }
+    };
+    if (pool)
+        pool->runGroup(4, buildTable);
+    else
+        for (int32_t t = 0; t < 4; ++t) buildTable(t);
     int32_t ditherIndex = 0;
 
     // 2. Strength weights; they sum to 256 so that strength 0 keeps the luminance.

@@ -213,15 +213,17 @@ TEST(L1NormTasks, ThreadedBandsGiveTheSingleThreadResult) {
         auto single = randomPlane<int16_t>(pitch * height, 0, 32640, 8);
         auto expect = single;
         referencePlane(expect.data(), width, height, pitch, w.data(), decay, 1, 15);
-        auto threaded = single;
         ASSERT_EQ(L1NormTask::DoL1NormTasks(single.data(), width, height, pitch, w.data(), decay,
                                             L1NormTask::kSigned16, 1),
                   1);
-        ASSERT_EQ(L1NormTask::DoL1NormTasks(threaded.data(), width, height, pitch, w.data(), decay,
-                                            L1NormTask::kSigned16, 8),
-                  1);
         EXPECT_EQ(single, expect) << width << "x" << height;
-        EXPECT_EQ(threaded, expect) << width << "x" << height;
+        for (int32_t threads : {2, 5, 8, 15, 16, 40}) {
+            auto threaded = randomPlane<int16_t>(pitch * height, 0, 32640, 8);
+            ASSERT_EQ(L1NormTask::DoL1NormTasks(threaded.data(), width, height, pitch, w.data(),
+                                                decay, L1NormTask::kSigned16, threads),
+                      1);
+            EXPECT_EQ(threaded, expect) << width << "x" << height << ", " << threads << " threads";
+        }
     }
 }
 
