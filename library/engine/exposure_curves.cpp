@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -469,28 +470,65 @@ void Bias8S_BIAS_NONE_one_vec(uint8_t* row, const int16_t* mapRow, int32_t x0,
 #endif
 }
 
-int32_t Bias8S(uint8_t* red, uint8_t* green, uint8_t* blue, void* map, int32_t width,
-               int32_t height, int32_t mapPitch, int32_t bytesPerPixel, int32_t stride,
-               BIASCURVE curve, float x) {
-    if (!isBiasCurve(curve)) return 1;
+struct BiasRule8::State {
     Allocator buffers;
+    BIASCURVE curve;
+    float h;
     float* A = nullptr;
     float* B = nullptr;
-    if (!buildCurves(buffers, curve, saneAmount(x), &A, &B)) return 0;
+    BiasVectorTables* tables = nullptr;
+    ~State() { delete tables; }
+};
+
+BiasRule8::BiasRule8(BIASCURVE curve, float x) {
+    if (!isBiasCurve(curve)) return;
+    auto* s = new (std::nothrow) State;
+    if (!s) return;
+    s->curve = curve;
+    s->h = blendWeight(curve);
+    if (!buildCurves(s->buffers, curve, saneAmount(x), &s->A, &s->B)) {
+        delete s;
+        return;
+    }
     // Ease B toward the identity; the top entry keeps its value.
+    float* B = s->B;
     for (int i = 0; i < 255; ++i) {
         const float w = i <= 199 ? static_cast<float>(i) / 200.0f : 199.0f / 200.0f;
         B[i] = B[i] + w * (static_cast<float>(i) / 255.0f - B[i]);
     }
-    const float h = blendWeight(curve);
-    const BiasVectorTables tables(curve, A, B);
+    s->tables = new (std::nothrow) BiasVectorTables(curve, s->A, B);
+    if (!s->tables) {
+        delete s;
+        return;
+    }
+    state_ = s;
+}
+
+BiasRule8::~BiasRule8() {
+    delete state_;
+}
+
+void BiasRule8::apply(uint8_t* red, uint8_t* green, uint8_t* blue, const int16_t* map,
+                      int32_t width, int32_t height, int32_t mapPitch, int32_t bytesPerPixel,
+                      int32_t stride) const {
+    if (!state_) return;
+    const State& s = *state_;
     forEachPixel8(
-        red, green, blue, static_cast<const int16_t*>(map), width, height, mapPitch, bytesPerPixel,
-        stride,
-        [&](uint8_t& r, uint8_t& g, uint8_t& b, int32_t m) { biasPixel8(r, g, b, m, A, B, h); },
+        red, green, blue, map, width, height, mapPitch, bytesPerPixel, stride,
+        [&](uint8_t& r, uint8_t& g, uint8_t& b, int32_t m) { biasPixel8(r, g, b, m, s.A, s.B, s.h); },
         [&](uint8_t* row, const int16_t* mapRow, int32_t x0, bool reversed) {
-            biasSixteen(row, mapRow, x0, bytesPerPixel, reversed, curve, tables);
+            biasSixteen(row, mapRow, x0, bytesPerPixel, reversed, s.curve, *s.tables);
         });
+}
+
+int32_t Bias8S(uint8_t* red, uint8_t* green, uint8_t* blue, void* map, int32_t width,
+               int32_t height, int32_t mapPitch, int32_t bytesPerPixel, int32_t stride,
+               BIASCURVE curve, float x) {
+    if (!isBiasCurve(curve)) return 1;
+    const BiasRule8 rule(curve, x);
+    if (!rule.ready()) return 0;
+    rule.apply(red, green, blue, static_cast<const int16_t*>(map), width, height, mapPitch,
+               bytesPerPixel, stride);
     return 1;
 }
 

@@ -25,6 +25,23 @@ LMV_EXPORT int32_t Bias8S(uint8_t* red, uint8_t* green, uint8_t* blue, void* map
                           int32_t height, int32_t mapPitch, int32_t bytesPerPixel, int32_t stride,
                           BIASCURVE curve, float x);
 
+// The rule of Bias8S for one bias curve and amount, prepared once and applied to any rows.
+class BiasRule8 {
+public:
+    BiasRule8(BIASCURVE curve, float x);
+    ~BiasRule8();
+    BiasRule8(const BiasRule8&) = delete;
+    BiasRule8& operator=(const BiasRule8&) = delete;
+    // False for a curve outside the bias curves or when memory runs out; apply then does nothing.
+    bool ready() const { return state_ != nullptr; }
+    void apply(uint8_t* red, uint8_t* green, uint8_t* blue, const int16_t* map, int32_t width,
+               int32_t height, int32_t mapPitch, int32_t bytesPerPixel, int32_t stride) const;
+
+private:
+    struct State;
+    State* state_ = nullptr;
+};
+
 // The rule of Bias8S for the 16 interleaved pixels from column x0 of a row; `row` points to the
 // lower-addressed of the red and blue samples of the row's first pixel.
 LMV_EXPORT void Bias8S_BIAS_notNONE_one_vec(uint8_t* row, const int16_t* mapRow, int32_t x0,

@@ -566,9 +566,9 @@ enum : size_t {
 };
 
 // Working memory of a filter call: the tables, the carried overlap, the Y, U and V planes of a
-// band and the pyramid regions. Planes filtered together each have their own region. Filtered
-// one after the other, they share the luminance region, which is the largest, and the U and V
-// planes and the chroma region lie in it: they are converted only once luminance is done.
+// band and the pyramid regions. Planes filtered together each have their own region. With
+// luminance first, the U and V planes and their regions lie in the luminance region, which is
+// the largest: they are converted only once luminance is done.
 struct FilterWork {
     size_t carry, planes[3], regions[3], bytes;
 };
@@ -592,8 +592,9 @@ FilterWork filterWork(const BandGeometry& g, int32_t levels, bool together) {
         f.regions[0] = at + planeSize;
         f.planes[1] = f.regions[0];
         f.planes[2] = f.regions[0] + planeSize;
-        f.regions[1] = f.regions[2] = f.regions[0] + 2 * planeSize;
-        f.bytes = f.regions[0] + std::max(luma, 2 * planeSize + chroma);
+        f.regions[1] = f.regions[0] + 2 * planeSize;
+        f.regions[2] = f.regions[1] + chroma;
+        f.bytes = f.regions[0] + std::max(luma, 2 * planeSize + 2 * chroma);
     }
     return f;
 }
@@ -611,8 +612,8 @@ struct RowTargets {
 };
 
 // NoiseFilterInternal; with a pool (and no callback) each band's three planes are filtered
-// at once on it, unless `oneByOne`. `work` is the call's filterWork memory, or null to
-// allocate it here.
+// at once on it, or with `oneByOne` luminance first and then both chroma planes at once.
+// `work` is the call's filterWork memory, or null to allocate it here.
 int32_t filterBands(uint8_t* pixels, uint8_t layout, int32_t width, int32_t height,
                     int32_t stride, int32_t levels, double scale, int32_t strength,
                     int32_t detail, double memoryBudget, LMVNProgress callback,
@@ -713,8 +714,8 @@ int32_t filterBands(uint8_t* pixels, uint8_t layout, int32_t width, int32_t heig
     auto report = [&](int64_t position) {
         return callback && callback(static_cast<int>(10 + position * 90 / height), 100);
     };
-    // Converts the band from row r to YUV (only channel c when c >= 0), repeating the last
-    // row and column.
+    // Converts the band from row r to YUV (channel c only for c = 0, 1, 2; U and V for c = 3),
+    // repeating the last row and column.
     TaskPool* const rowPool = callback ? nullptr : pool;
     auto convert = [&](int32_t r, int32_t c) {
         forRowBands(rowPool, Q, [&](int32_t y0, int32_t y1) {
@@ -729,8 +730,9 @@ int32_t filterBands(uint8_t* pixels, uint8_t layout, int32_t width, int32_t heig
                         row + static_cast<ptrdiff_t>(x < width ? x : width - 1) * l.pixelSize;
                     const int32_t R = px[l.red], G = px[l.green], B = px[l.blue];
                     if (c <= 0) py[x] = static_cast<uint8_t>(NoiseLuma(R, G, B));
-                    if (c < 0 || c == 1) pu[x] = static_cast<uint8_t>(NoiseChromaU(R, G, B));
-                    if (c < 0 || c == 2) pv[x] = static_cast<uint8_t>(NoiseChromaV(R, G, B));
+                    if (c < 0 || c == 1 || c == 3)
+                        pu[x] = static_cast<uint8_t>(NoiseChromaU(R, G, B));
+                    if (c < 0 || c >= 2) pv[x] = static_cast<uint8_t>(NoiseChromaV(R, G, B));
                 }
             }
             return true;
@@ -740,34 +742,47 @@ int32_t filterBands(uint8_t* pixels, uint8_t layout, int32_t width, int32_t heig
     // 3. Bands.
     for (int32_t r = 0; r < height; r += S) {
         if (report(r)) return 0;
-        // 3.1 Filter the three planes. Together, each plane starts at the dither index the
-        // planes before it would have left.
-        if (together) {
-            convert(r, -1);
+        // 3.1 Filter the three planes. Planes filtered at once each start at the dither index
+        // the planes before them would have left.
+        auto atOnce = [&](int32_t first) {
             int32_t start[3] = {ditherIndex, ditherIndex, ditherIndex};
-            for (int32_t c = 1; c < 3; ++c) {
+            for (int32_t c = first + 1; c < 3; ++c) {
                 start[c] = start[c - 1];
                 skipPyramidDither(&start[c], dither5, P, Q, levels);
             }
             ditherIndex = start[2];
             skipPyramidDither(&ditherIndex, dither5, P, Q, levels);
             std::atomic<bool> failed{false};
-            pool->runGroup(3, [&](int32_t c) {
+            pool->runGroup(3 - first, [&](int32_t k) {
+                const int32_t c = first + k;
                 int32_t index = start[c];
                 if (!pyramidInPlace(plane[c], P, Q, levels, c, scale, detail, profile, sqrtTable,
                                     orientTable, clampTable, &index, dither4, dither5, pool,
                                     region[c]))
                     failed = true;
             });
-            if (failed) return 3;
-        }
-        for (int32_t c = 0; c < 3 && !together; ++c) {
-            if (report(r + static_cast<int64_t>(S) * (c + 1) / 5)) return 0;
-            convert(r, c);
-            if (!pyramidInPlace(plane[c], P, Q, levels, c, scale, detail, profile, sqrtTable,
-                                orientTable, clampTable, &ditherIndex, dither4, dither5,
-                                callback ? nullptr : pool, region[c]))
+            return !failed;
+        };
+        if (together) {
+            convert(r, -1);
+            if (!atOnce(0)) return 3;
+        } else if (pool && !callback) {
+            convert(r, 0);
+            if (!pyramidInPlace(plane[0], P, Q, levels, 0, scale, detail, profile, sqrtTable,
+                                orientTable, clampTable, &ditherIndex, dither4, dither5, pool,
+                                region[0]))
                 return 3;
+            convert(r, 3);
+            if (!atOnce(1)) return 3;
+        } else {
+            for (int32_t c = 0; c < 3; ++c) {
+                if (report(r + static_cast<int64_t>(S) * (c + 1) / 5)) return 0;
+                convert(r, c);
+                if (!pyramidInPlace(plane[c], P, Q, levels, c, scale, detail, profile,
+                                    sqrtTable, orientTable, clampTable, &ditherIndex, dither4,
+                                    dither5, nullptr, region[c]))
+                    return 3;
+            }
         }
         if (report(r + static_cast<int64_t>(S) * 4 / 5)) return 0;
         // 3.2 Blend the overlap with the previous band.

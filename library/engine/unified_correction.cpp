@@ -471,18 +471,23 @@ void toneRow(int16_t* m, const int16_t* d, int32_t width, const DetailWeights::L
         m[x] = static_cast<int16_t>(tonedLevel(m[x] >> 7, weights.at(d[x]), curves) << 7);
 }
 
-// The tone curves blended by detail, the rescaling to the toned map and, when asked, the skin
-// tones of a strip, one row after the other while the row is in the cache.
+// The tone curves blended by detail, the rescaling to the toned map (or the bias rule, when
+// given) and, when asked, the skin tones of a strip, one row after the other while the row is in
+// the cache.
 void toneRescaleRows(const LumoraImageTransfer* image, int16_t* map, int32_t mapPitch,
                      const int16_t* detail, int32_t detailPitch,
-                     const DetailWeights::Lookup weights, const float* curves, bool skin,
-                     float skinStrength) {
+                     const DetailWeights::Lookup weights, const float* curves,
+                     const BiasRule8* bias, bool skin, float skinStrength) {
     for (int32_t y = 0; y < image->height; ++y) {
         const ptrdiff_t row = static_cast<ptrdiff_t>(y) * image->stride;
         int16_t* m = map + static_cast<ptrdiff_t>(y) * mapPitch;
         toneRow(m, detail + static_cast<ptrdiff_t>(y) * detailPitch, image->width, weights, curves);
-        RescaleToMap8(image->red + row, image->green + row, image->blue + row, m, image->width, 1,
-                      mapPitch, image->bytesPerPixel, image->stride);
+        if (bias)
+            bias->apply(image->red + row, image->green + row, image->blue + row, m, image->width,
+                        1, mapPitch, image->bytesPerPixel, image->stride);
+        else
+            RescaleToMap8(image->red + row, image->green + row, image->blue + row, m,
+                          image->width, 1, mapPitch, image->bytesPerPixel, image->stride);
         if (skin)
             sdf_modi_skin_ia8(image->red + row, image->green + row, image->blue + row, 1,
                               image->width, image->bytesPerPixel, image->stride, skinStrength);
@@ -533,11 +538,11 @@ int32_t ApplyImageUnifiedParam8(
     eTintMode = clampedTintMode(eTintMode);
     iVibrancy = clampedColumn(iVibrancy);
 
-    // A tile with its detail given, nothing to report and the plain rescaling runs in strips of
-    // rows: every stage up to the skin tones on one strip, then the next, with one strip's map.
+    // A tile with its detail given, nothing to report and the rescaling or a bias curve runs in
+    // strips of rows: every stage up to the skin tones on one strip, then the next, with one
+    // strip's map.
     const bool inStrips = !blob && !progress && (givenDetail || cacheUsable(p, imageScale)) &&
-                          iVibrancy != 0 && bContrast && (bSharpen || eBiasMode != 4) &&
-                          eBiasMode != 4 && !(eBiasMode >= 1 && eBiasMode <= 3);
+                          iVibrancy != 0 && bContrast && eBiasMode != 4;
     const int32_t mapRows = inStrips ? std::min(height, kStripRows) : height;
 
     // Buffers.
@@ -598,6 +603,9 @@ int32_t ApplyImageUnifiedParam8(
             if (!resampleOwnDetail()) return 0;
             const DetailWeights weights(static_cast<float>(p->localContrastLo),
                                         static_cast<float>(p->localContrastHi));
+            // A bias rule that cannot be prepared leaves the pixels as the whole pass does.
+            const bool biasCurve = eBiasMode >= 1 && eBiasMode <= 3;
+            const BiasRule8 bias(biasCurve ? eBiasMode : BIAS_NONE, fBiasScale);
             for (int32_t y = 0; y < height; y += kStripRows) {
                 LumoraImageTransfer strip = *image;
                 strip.height = std::min(kStripRows, height - y);
@@ -610,7 +618,8 @@ int32_t ApplyImageUnifiedParam8(
                 if (!firstPass(&strip, from)) return 0;
                 toneRescaleRows(&strip, map, mapPitch,
                                 detail + static_cast<ptrdiff_t>(y) * detailPitch, detailPitch,
-                                weights.lookup(), curves.v, bInfrared != 0, fInfrared);
+                                weights.lookup(), curves.v, biasCurve ? &bias : nullptr,
+                                bInfrared != 0, fInfrared);
             }
             return finish();
         }

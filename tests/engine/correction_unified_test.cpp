@@ -667,24 +667,26 @@ TEST(CorrectionUnified, StripsRowsAndWholePassesAgree) {
     std::vector<int16_t> detail(static_cast<size_t>(pitch) * img.height);
     ScaleContrast16(p->localContrastDetail, detail.data(), img.width, img.height, pitch, 1.0f, 0, 0,
                     p->analysedWidth, p->analysedHeight, p->alignedWidth);
-    for (int skin : {0, 1})
-        for (int fidelity : {0, 1})
-            for (Layout layout : {Layout::RGB, Layout::BGRA, Layout::Planar}) {
-                SCOPED_TRACE(skin * 100 + fidelity * 10 + static_cast<int>(layout));
-                auto run = [&](LMVStepProgress progress, const int16_t* given) {
-                    Buffer b(img, layout, 0);
-                    int strength = 70;
-                    EXPECT_EQ(ApplyImageUnifiedParam8(&b.view, nullptr, p.get(), 0, 0, 1.0f, 1, 1,
-                                                      1, 1.0f, 1, 2, 12, 0, 1, 100, 0, &strength, 1,
-                                                      0.6f, 1, 1.0f, skin, 0, 1.0f, fidelity, 0,
-                                                      50.0f, 0, 20.0f, 18, BIAS_NONE, 1.0f, 50, 0,
-                                                      1, 0, progress, nullptr, given, pitch),
-                              1);
-                    return b.read();
-                };
-                const Rgb whole = run(neverCancel, nullptr);
-                EXPECT_NE(whole, img);
-                EXPECT_EQ(run(nullptr, nullptr), whole);
-                EXPECT_EQ(run(nullptr, detail.data()), whole);
-            }
+    for (BIASCURVE bias : {BIAS_NONE, BIAS_AVERAGE_PREFERENCE})
+        for (int skin : {0, 1})
+            for (int fidelity : {0, 1})
+                for (Layout layout : {Layout::RGB, Layout::BGRA, Layout::Planar}) {
+                    SCOPED_TRACE(bias * 1000 + skin * 100 + fidelity * 10 +
+                                 static_cast<int>(layout));
+                    auto run = [&](LMVStepProgress progress, const int16_t* given) {
+                        Buffer b(img, layout, 0);
+                        int strength = 70;
+                        EXPECT_EQ(ApplyImageUnifiedParam8(
+                                      &b.view, nullptr, p.get(), 0, 0, 1.0f, 1, 1, 1, 1.0f, 1, 2,
+                                      12, 0, 1, 100, 0, &strength, 1, 0.6f, 1, 1.0f, skin, 0, 1.0f,
+                                      fidelity, 0, 50.0f, 0, 20.0f, 18, bias, 1.0f, 50, 0, 1, 0,
+                                      progress, nullptr, given, pitch),
+                                  1);
+                        return b.read();
+                    };
+                    const Rgb whole = run(neverCancel, nullptr);
+                    EXPECT_NE(whole, img);
+                    EXPECT_EQ(run(nullptr, nullptr), whole);
+                    EXPECT_EQ(run(nullptr, detail.data()), whole);
+                }
 }
