@@ -86,9 +86,10 @@ ProfileStep mixSteps(const ProfileStep& a, const ProfileStep& b, double f) {
     return s;
 }
 
-// Rows y0..y1-1 of one smoothing pass, reading the pass's copy in scratch.
-void smoothRows(uint8_t* plane, const uint8_t* orientation, const uint8_t* scratch,
-                int32_t width, int32_t height, int32_t y0, int32_t y1) {
+// Rows y0..y1-1 of one smoothing pass from `from` into `to`; samples without an orientation
+// are copied.
+void smoothRows(uint8_t* to, const uint8_t* orientation, const uint8_t* from, int32_t width,
+                int32_t height, int32_t y0, int32_t y1) {
     for (int32_t y = y0; y < y1; ++y) {
         const int32_t up = y > 0 ? -width : 0;
         const int32_t down = y < height - 1 ? width : 0;
@@ -102,10 +103,10 @@ void smoothRows(uint8_t* plane, const uint8_t* orientation, const uint8_t* scrat
                 case 2: o1 = left, o2 = right; break;
                 case 1: o1 = up + right, o2 = down + left; break;
                 case 3: o1 = down + right, o2 = up + left; break;
-                default: continue;
+                default: to[i] = from[i]; continue;
             }
-            const uint8_t* s = scratch + i;
-            plane[i] = static_cast<uint8_t>((s[o1] + s[0] + s[o2] + 1) / 3);
+            const uint8_t* s = from + i;
+            to[i] = static_cast<uint8_t>((s[o1] + s[0] + s[o2] + 1) / 3);
         }
     }
 }
@@ -140,22 +141,26 @@ bool forRowBands(TaskPool* pool, int32_t height, const Rows& rows) {
     return ok;
 }
 
-// Replaces each detail sample by the mean of three samples along its orientation. With a
-// pool, each pass is copied and then smoothed in bands of rows on it.
+// Replaces each detail sample by the mean of three samples along its orientation. The passes
+// go back and forth between the plane and scratch, each in bands of rows on the pool when
+// there is one; after an odd count the result is copied back.
 void smoothAlongOrientation(uint8_t* plane, const uint8_t* orientation, int32_t width,
                             int32_t height, int32_t passes, uint8_t* scratch,
                             TaskPool* pool = nullptr) {
     for (int32_t pass = 0; pass < passes; ++pass) {
+        uint8_t* const to = pass % 2 ? plane : scratch;
+        const uint8_t* const from = pass % 2 ? scratch : plane;
         forRowBands(pool, height, [&](int32_t y0, int32_t y1) {
-            const size_t from = static_cast<size_t>(y0) * width;
-            std::memcpy(scratch + from, plane + from, static_cast<size_t>(y1 - y0) * width);
-            return true;
-        });
-        forRowBands(pool, height, [&](int32_t y0, int32_t y1) {
-            smoothRows(plane, orientation, scratch, width, height, y0, y1);
+            smoothRows(to, orientation, from, width, height, y0, y1);
             return true;
         });
     }
+    if (passes % 2)
+        forRowBands(pool, height, [&](int32_t y0, int32_t y1) {
+            const size_t first = static_cast<size_t>(y0) * width;
+            std::memcpy(plane + first, scratch + first, static_cast<size_t>(y1 - y0) * width);
+            return true;
+        });
 }
 
 // Row bands of forRowBands, for the pixel steps that take them.
