@@ -298,7 +298,8 @@ struct BiasVectorTables {
     float h;
     float fullShareWeight;  // pullWeight at a share of 1 (red largest, or black)
 
-    BiasVectorTables(BIASCURVE curve, const float* a, const float* B) : A(a), h(blendWeight(curve)) {
+    BiasVectorTables(BIASCURVE curve, const float* a, const float* B)
+        : A(a), h(blendWeight(curve)) {
         const __m128 one = _mm_set1_ps(1.0f);
         const __m128 full = _mm_set1_ps(255.0f);
         for (int i = 0; i < 256; i += 4) {
@@ -350,7 +351,8 @@ inline __m128i biasFour(__m128i words, int ri, int bi, const int16_t* map,
         const __m128 f = _mm_div_ps(level, M);
         const __m128 d = gather(t.d, M);
         auto out = [&](__m128 c) {
-            return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_mul_ps(f, _mm_mul_ps(d, c)), zero), full));
+            return _mm_cvttps_epi32(
+                _mm_min_ps(_mm_max_ps(_mm_mul_ps(f, _mm_mul_ps(d, c)), zero), full));
         };
         return withChannels(words, ri, bi, out(r), out(g), out(b));
     }
@@ -364,8 +366,8 @@ inline __m128i biasFour(__m128i words, int ri, int bi, const int16_t* map,
     const __m128 k = truncTo(_mm_mul_ps(_mm_sub_ps(one, v), M), negBound, bound);
     // Pulled channels: integer sums, kept to 8 bits (exact in single precision).
     auto pulled = [&](__m128 c) {
-        return _mm_min_ps(_mm_max_ps(_mm_add_ps(truncTo(_mm_mul_ps(v, c), negBound, bound), k), zero),
-                          full);
+        return _mm_min_ps(
+            _mm_max_ps(_mm_add_ps(truncTo(_mm_mul_ps(v, c), negBound, bound), k), zero), full);
     };
     const __m128 D = shareWeight(r, M, low, _mm_cmpeq_ps(r, M), fullWeight, h);
     const __m128 keep = _mm_sub_ps(one, D);
@@ -376,8 +378,7 @@ inline __m128i biasFour(__m128i words, int ri, int bi, const int16_t* map,
     const __m128 N = _mm_max_ps(rp, _mm_max_ps(gp, bp));
     const __m128 d = gather(t.d, N);
     const __m128 o = gather(t.o, N);
-    const __m128 J =
-        shareWeight(rp, N, lowRedShare(rp, N), _mm_cmpeq_ps(rp, N), fullWeight, h);
+    const __m128 J = shareWeight(rp, N, lowRedShare(rp, N), _mm_cmpeq_ps(rp, N), fullWeight, h);
     const __m128 rest = _mm_sub_ps(one, J);
     auto out = [&](__m128 c) {
         const __m128 u =
@@ -399,7 +400,9 @@ inline __m128i rescaleFour(__m128i words, int ri, int bi, const int16_t* map) {
     // The rule's factor, 0 unless m > 0 and M != 0: a black pixel stays 0 with any finite factor
     // (M is a whole number, so max(M, 1) is its divisor), and max(q, 0) is 0 for m <= 0.
     const __m128 factor = _mm_max_ps(_mm_div_ps(m, _mm_max_ps(M, one)), zero);
-    auto level = [&](__m128 c) { return _mm_cvttps_epi32(_mm_min_ps(_mm_mul_ps(c, factor), k255)); };
+    auto level = [&](__m128 c) {
+        return _mm_cvttps_epi32(_mm_min_ps(_mm_mul_ps(c, factor), k255));
+    };
     return withChannels(words, ri, bi, level(r), level(g), level(b));
 }
 
@@ -430,9 +433,8 @@ void biasSixteen(uint8_t* row, const int16_t* mapRow, int32_t x0, int32_t bytesP
     const int ri = reversed ? 2 : 0;
     const int bi = reversed ? 0 : 2;
     withPixelStep(bytesPerPixel, [&](auto step) {
-        sixteenWords(row, mapRow, x0, step, [&](__m128i w, const int16_t* m) {
-            return biasFour(w, ri, bi, m, t);
-        });
+        sixteenWords(row, mapRow, x0, step,
+                     [&](__m128i w, const int16_t* m) { return biasFour(w, ri, bi, m, t); });
     });
 #else
     const float h = blendWeight(curve);
@@ -464,8 +466,9 @@ void Bias8S_BIAS_NONE_one_vec(uint8_t* row, const int16_t* mapRow, int32_t x0,
     });
 #else
     withPixelStep(bytesPerPixel, [&](auto step) {
-        sixteenPixels(row, mapRow, x0, step, reversed,
-                      [](uint8_t& r, uint8_t& g, uint8_t& b, int32_t m) { rescalePixel8(r, g, b, m); });
+        sixteenPixels(
+            row, mapRow, x0, step, reversed,
+            [](uint8_t& r, uint8_t& g, uint8_t& b, int32_t m) { rescalePixel8(r, g, b, m); });
     });
 #endif
 }
@@ -515,7 +518,9 @@ void BiasRule8::apply(uint8_t* red, uint8_t* green, uint8_t* blue, const int16_t
     const State& s = *state_;
     forEachPixel8(
         red, green, blue, map, width, height, mapPitch, bytesPerPixel, stride,
-        [&](uint8_t& r, uint8_t& g, uint8_t& b, int32_t m) { biasPixel8(r, g, b, m, s.A, s.B, s.h); },
+        [&](uint8_t& r, uint8_t& g, uint8_t& b, int32_t m) {
+            biasPixel8(r, g, b, m, s.A, s.B, s.h);
+        },
         [&](uint8_t* row, const int16_t* mapRow, int32_t x0, bool reversed) {
             biasSixteen(row, mapRow, x0, bytesPerPixel, reversed, s.curve, *s.tables);
         });

@@ -2,6 +2,7 @@
 #ifndef LMV_ENGINE_PIXEL_STEPS_H
 #define LMV_ENGINE_PIXEL_STEPS_H
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -46,8 +47,7 @@ inline PixelWords16 loadPixelWords16(const std::uint8_t* p, Step step) {
         for (int k = 0; k < 4; ++k) s.w[k] = _mm_loadu_si128(v + k);
         return s;
     }
-    const __m128i a0 = _mm_loadu_si128(v), a1 = _mm_loadu_si128(v + 1),
-                  a2 = _mm_loadu_si128(v + 2);
+    const __m128i a0 = _mm_loadu_si128(v), a1 = _mm_loadu_si128(v + 1), a2 = _mm_loadu_si128(v + 2);
     // The 12 bytes of each group of four pixels at the bottom of a vector.
     const __m128i g[4] = {a0, _mm_or_si128(_mm_srli_si128(a0, 12), _mm_slli_si128(a1, 4)),
                           _mm_or_si128(_mm_srli_si128(a1, 8), _mm_slli_si128(a2, 8)),
@@ -81,5 +81,38 @@ inline void storePixelWords16(std::uint8_t* p, Step step, const PixelWords16& s)
     _mm_storeu_si128(v + 2, _mm_or_si128(_mm_srli_si128(g[2], 8), _mm_slli_si128(g[3], 4)));
 }
 #endif
+
+// The largest of the three 8-bit levels of each pixel of a row, x 128, into the map row.
+template <typename Step>
+inline void pixelMaxima(const std::uint8_t* red, const std::uint8_t* green,
+                        const std::uint8_t* blue, Step step, std::int32_t columns,
+                        std::int16_t* map) {
+    std::int32_t x = 0;
+#if defined(__SSE2__)
+    const std::uint8_t* base = green == red + 1 && blue == red + 2    ? red
+                               : green == blue + 1 && red == blue + 2 ? blue
+                                                                      : nullptr;
+    if (base && (step == 3 || step == 4)) {
+        // Bytes 0..2 of each pixel word, the largest in byte 0.
+        const __m128i low = _mm_set1_epi32(0xff);
+        for (; columns - x >= 16; x += 16) {
+            const PixelWords16 px = loadPixelWords16(base + x * step, step);
+            __m128i m[4];
+            for (int k = 0; k < 4; ++k) {
+                const __m128i w = px.w[k];
+                const __m128i top =
+                    _mm_max_epu8(_mm_max_epu8(w, _mm_srli_epi32(w, 8)), _mm_srli_epi32(w, 16));
+                m[k] = _mm_slli_epi32(_mm_and_si128(top, low), 7);
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(map + x), _mm_packs_epi32(m[0], m[1]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(map + x + 8), _mm_packs_epi32(m[2], m[3]));
+        }
+    }
+#endif
+    for (; x < columns; ++x) {
+        const std::ptrdiff_t d = x * step;
+        map[x] = static_cast<std::int16_t>(std::max(red[d], std::max(green[d], blue[d])) << 7);
+    }
+}
 
 #endif

@@ -64,7 +64,8 @@ struct SkinTables8 {
         for (int r = 0; r < 256; ++r) {
             shadeStart[r] = static_cast<int32_t>(shade.size());
             for (int g = greenLow[r]; g <= greenHigh[r]; ++g) {
-                const float t = bd[index(100.0f * (static_cast<float>(g) / static_cast<float>(r)), 101)];
+                const float t =
+                    bd[index(100.0f * (static_cast<float>(g) / static_cast<float>(r)), 101)];
                 shade.push_back(1.0f - (0.35f * t + 0.65f));
             }
             targetGreen[r] = std::trunc(0.77f * static_cast<float>(r));

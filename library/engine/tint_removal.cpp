@@ -22,39 +22,6 @@ void TintFactors1000(const float factors[3], float strength, int32_t out[3]) {
 
 namespace {
 
-// The largest of the three levels of each pixel of a row, x 128, into the map row.
-template <typename Step>
-void rowMaxima(const uint8_t* red, const uint8_t* green, const uint8_t* blue, Step step,
-               int32_t columns, int16_t* map) {
-    int32_t x = 0;
-#if defined(__SSE2__)
-    const uint8_t* base = green == red + 1 && blue == red + 2    ? red
-                          : green == blue + 1 && red == blue + 2 ? blue
-                                                                 : nullptr;
-    if (base && (step == 3 || step == 4)) {
-        // Bytes 0..2 of each pixel word, the largest in byte 0.
-        const __m128i low = _mm_set1_epi32(0xff);
-        for (; columns - x >= 16; x += 16) {
-            const PixelWords16 px = loadPixelWords16(base + x * step, step);
-            __m128i m[4];
-            for (int k = 0; k < 4; ++k) {
-                const __m128i w = px.w[k];
-                const __m128i top =
-                    _mm_max_epu8(_mm_max_epu8(w, _mm_srli_epi32(w, 8)), _mm_srli_epi32(w, 16));
-                m[k] = _mm_slli_epi32(_mm_and_si128(top, low), 7);
-            }
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(map + x), _mm_packs_epi32(m[0], m[1]));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(map + x + 8),
-                             _mm_packs_epi32(m[2], m[3]));
-        }
-    }
-#endif
-    for (; x < columns; ++x) {
-        const ptrdiff_t d = x * step;
-        map[x] = static_cast<int16_t>(std::max(red[d], std::max(green[d], blue[d])) << 7);
-    }
-}
-
 // One band's rows with the given source and destination steps.
 template <typename Job, typename Pixel, typename SrcStep, typename DstStep>
 void bandRows(const Job* job, Pixel& pixel, SrcStep srcStep, DstStep dstStep) {
@@ -79,7 +46,7 @@ void bandRows(const Job* job, Pixel& pixel, SrcStep srcStep, DstStep dstStep) {
             dstGreen[d] = out[1];
             dstBlue[d] = out[2];
         }
-        rowMaxima(dstRed, dstGreen, dstBlue, dstStep, columns, mapRow);
+        pixelMaxima(dstRed, dstGreen, dstBlue, dstStep, columns, mapRow);
         srcRed += srcStride;
         srcGreen += srcStride;
         srcBlue += srcStride;

@@ -16,6 +16,7 @@
 #include "fidelity_stage.h"
 #include "localcontrast.h"
 #include "numeric.h"
+#include "pixel_steps.h"
 #include "skintone_stage.h"
 #include "tint_removal.h"
 #include "vibrancy_stage.h"
@@ -202,15 +203,13 @@ bool levelTable(const LumoraImageTransfer* image, const Source& src, int16_t* ma
 }
 
 void buildMap8(const LumoraImageTransfer* image, int16_t* map, int32_t mapPitch) {
-    for (int32_t y = 0; y < image->height; ++y) {
-        const ptrdiff_t row = static_cast<ptrdiff_t>(y) * image->stride;
-        int16_t* m = map + static_cast<ptrdiff_t>(y) * mapPitch;
-        for (int32_t x = 0; x < image->width; ++x) {
-            const ptrdiff_t o = row + static_cast<ptrdiff_t>(x) * image->bytesPerPixel;
-            m[x] = static_cast<int16_t>(
-                std::max(image->red[o], std::max(image->green[o], image->blue[o])) << 7);
+    withPixelStep(image->bytesPerPixel, [&](auto step) {
+        for (int32_t y = 0; y < image->height; ++y) {
+            const ptrdiff_t row = static_cast<ptrdiff_t>(y) * image->stride;
+            pixelMaxima(image->red + row, image->green + row, image->blue + row, step, image->width,
+                        map + static_cast<ptrdiff_t>(y) * mapPitch);
         }
-    }
+    });
 }
 
 // Replaces every map value (level x 128) by the table's entry for its level.
@@ -412,7 +411,8 @@ struct CurvePairs {
 
 // Level of the tone curves blended by the weights t at level idx.
 inline int32_t tonedLevel(int32_t idx, const float* t, const float* curves) {
-    return level255(static_cast<float>(idx) * (t[0] * curves[2 * idx] + t[1] * curves[2 * idx + 1]));
+    return level255(static_cast<float>(idx) *
+                    (t[0] * curves[2 * idx] + t[1] * curves[2 * idx + 1]));
 }
 
 // Tone curves blended by detail on one map row.
@@ -438,8 +438,8 @@ void toneRow(int16_t* m, const int16_t* d, int32_t width, const DetailWeights::L
         };
         const __m128 lo =
             _mm_unpacklo_ps(pair(_mm_extract_epi16(at, k)), pair(_mm_extract_epi16(at, k + 1)));
-        const __m128 hi = _mm_unpacklo_ps(pair(_mm_extract_epi16(at, k + 2)),
-                                          pair(_mm_extract_epi16(at, k + 3)));
+        const __m128 hi =
+            _mm_unpacklo_ps(pair(_mm_extract_epi16(at, k + 2)), pair(_mm_extract_epi16(at, k + 3)));
         a = _mm_movelh_ps(lo, hi);
         b = _mm_movehl_ps(hi, lo);
     };
@@ -448,8 +448,8 @@ void toneRow(int16_t* m, const int16_t* d, int32_t width, const DetailWeights::L
         __m128 t0, t1, f, g;
         split(pairs, w, K, t0, t1);
         split(curves, idx, K, f, g);
-        const __m128i lanes = decltype(K)::value == 0 ? _mm_unpacklo_epi16(idx, zero)
-                                                      : _mm_unpackhi_epi16(idx, zero);
+        const __m128i lanes =
+            decltype(K)::value == 0 ? _mm_unpacklo_epi16(idx, zero) : _mm_unpackhi_epi16(idx, zero);
         const __m128 v =
             _mm_mul_ps(_mm_cvtepi32_ps(lanes), _mm_add_ps(_mm_mul_ps(t0, f), _mm_mul_ps(t1, g)));
         // level255: 0 unless v > 0 (also for NaN), 255 from 255 up, else truncated.
@@ -461,9 +461,8 @@ void toneRow(int16_t* m, const int16_t* d, int32_t width, const DetailWeights::L
             _mm_srli_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m + x)), 7);
         const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
         const __m128i w = _mm_sub_epi16(_mm_min_epi16(_mm_max_epi16(dv, from), to), from);
-        const __m128i levels =
-            _mm_packs_epi32(four(idx, w, std::integral_constant<int, 0>()),
-                            four(idx, w, std::integral_constant<int, 4>()));
+        const __m128i levels = _mm_packs_epi32(four(idx, w, std::integral_constant<int, 0>()),
+                                               four(idx, w, std::integral_constant<int, 4>()));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(m + x), _mm_slli_epi16(levels, 7));
     }
 #endif
@@ -483,11 +482,11 @@ void toneRescaleRows(const LumoraImageTransfer* image, int16_t* map, int32_t map
         int16_t* m = map + static_cast<ptrdiff_t>(y) * mapPitch;
         toneRow(m, detail + static_cast<ptrdiff_t>(y) * detailPitch, image->width, weights, curves);
         if (bias)
-            bias->apply(image->red + row, image->green + row, image->blue + row, m, image->width,
-                        1, mapPitch, image->bytesPerPixel, image->stride);
+            bias->apply(image->red + row, image->green + row, image->blue + row, m, image->width, 1,
+                        mapPitch, image->bytesPerPixel, image->stride);
         else
-            RescaleToMap8(image->red + row, image->green + row, image->blue + row, m,
-                          image->width, 1, mapPitch, image->bytesPerPixel, image->stride);
+            RescaleToMap8(image->red + row, image->green + row, image->blue + row, m, image->width,
+                          1, mapPitch, image->bytesPerPixel, image->stride);
         if (skin)
             sdf_modi_skin_ia8(image->red + row, image->green + row, image->blue + row, 1,
                               image->width, image->bytesPerPixel, image->stride, skinStrength);

@@ -538,10 +538,10 @@ struct DrngTables8 {
                 const float P = rule.blendP[i], Q = rule.blendQ[i];
                 redRed[i] = static_cast<uint8_t>(
                     truncLevel(DrngRule::blended(P, Q, t, DrngRule::stretched(k, r)), 255));
-                redGreen[i] = static_cast<uint8_t>(truncLevel(
-                    DrngRule::blended(P, Q, g - rule.green[r] + rule.green[t],
-                                      DrngRule::stretched(k, g)),
-                    255));
+                redGreen[i] = static_cast<uint8_t>(
+                    truncLevel(DrngRule::blended(P, Q, g - rule.green[r] + rule.green[t],
+                                                 DrngRule::stretched(k, g)),
+                               255));
             }
         }
     }

@@ -218,7 +218,8 @@ TEST(CorrectionBias8, SixteenPixelFormMatchesForEveryRedAndGreenLevel) {
                 Buffer buf(img, layout, 0);
                 run(buf);
                 EXPECT_TRUE(buf.read() == expected);
-                const Buffer written(expected, layout, 0);  // the samples expected, the rest as before
+                const Buffer written(expected, layout,
+                                     0);  // the samples expected, the rest as before
                 EXPECT_TRUE(buf.bytes == written.bytes);
             }
         }

@@ -226,9 +226,9 @@ TEST(NoiseRemove, StripMemoryBudgetKeepsTheOutput) {
     }
 }
 
+// Address-space caps do not work under AddressSanitizer, so sanitizer builds leave it out.
+#if !LMV_ADDRESS_SANITIZED
 TEST(NoiseRemoveMemoryDeathTest, ShortageLeavesThePixelsUnchanged) {
-    if (test_support::kSanitized)
-        GTEST_SKIP() << "address-space cap is incompatible with the sanitizer";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     NoiseTestImage img(328, 1040, LMV_FMT_RGB8);
     fillNoisyBlocks(img);
@@ -245,6 +245,7 @@ TEST(NoiseRemoveMemoryDeathTest, ShortageLeavesThePixelsUnchanged) {
         },
         ::testing::ExitedWithCode(0), "");
 }
+#endif
 
 TEST(NoiseRemove, MissingProfileAndBadArguments) {
     NoiseTestImage img(256, 256, LMV_FMT_RGB8);

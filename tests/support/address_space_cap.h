@@ -9,19 +9,21 @@
 #include <cstddef>
 #include <cstdio>
 
-namespace test_support {
-
+// LMV_ADDRESS_SANITIZED is 1 in AddressSanitizer builds.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
+#define LMV_ADDRESS_SANITIZED 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
+#define LMV_ADDRESS_SANITIZED 1
 #endif
-#else
-constexpr bool kSanitized = false;
 #endif
+#ifndef LMV_ADDRESS_SANITIZED
+#define LMV_ADDRESS_SANITIZED 0
+#endif
+
+namespace test_support {
+
+constexpr bool kSanitized = LMV_ADDRESS_SANITIZED != 0;
 
 // Caps the address space at what is mapped now plus `spare` bytes.
 inline void capAddressSpace(size_t spare) {
