@@ -60,8 +60,9 @@ TEST(CorrectionFirstPass16, TabledFormMatchesTheDirectRuleForEveryLevel) {
             }
         }
         EXPECT_EQ(mismatches, 0u);
-        if (c.step == 4)
+        if (c.step == 4) {
             for (size_t i = 3; i < direct.size(); i += 4) ASSERT_EQ(tabled[i], 0xBEEF);
+        }
     }
 }
 
