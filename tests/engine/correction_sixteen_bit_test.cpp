@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <random>
 #include <vector>
 
+#include "exposure_curves.h"
 #include "unified_correction.h"
 
 namespace {
@@ -63,6 +66,68 @@ TEST(CorrectionFirstPass16, TabledFormMatchesTheDirectRuleForEveryLevel) {
         if (c.step == 4) {
             for (size_t i = 3; i < direct.size(); i += 4) ASSERT_EQ(tabled[i], 0xBEEF);
         }
+    }
+}
+
+
+// The plain per-pixel rescaling rule.
+void rescalePlain(uint16_t* p, float m) {
+    const int32_t M = std::max(p[0], std::max(p[1], p[2]));
+    const float factor = (M == 0 || m == 0.0f) ? 0.0f : m / static_cast<float>(M);
+    for (int c = 0; c < 3; ++c) {
+        const double v = static_cast<double>(p[c] * factor);
+        p[c] = static_cast<uint16_t>(v <= 0.0 ? 0 : (v >= 65280.0 ? 65280 : static_cast<int32_t>(v)));
+    }
+}
+
+TEST(CorrectionRescale16, FourPixelFormMatchesThePlainRuleForEveryLevel) {
+    // Each row: every level as the largest channel (column x), the other two at fixed shares of
+    // it, and a map value of one kind; three more columns run the row's tail.
+    const int32_t width = 65536 + 3;
+    const float shares[][2] = {{1.0f, 1.0f}, {0.5f, 0.25f}, {0.0f, 0.999f}, {0.7f, 0.0f}};
+    std::mt19937 random(41);
+    std::uniform_real_distribution<float> any(0.0f, 65535.0f);
+    const auto mapOf = [&](int kind, int32_t M) -> float {
+        switch (kind) {
+            case 0: return 0.0f;
+            case 1: return static_cast<float>(M);
+            case 2: return static_cast<float>(M) * 1.37f;
+            case 3: return static_cast<float>(M) * 0.61f + 0.5f;
+            case 4: return 65280.0f;
+            case 5: return 65535.0f;
+            case 6: return static_cast<float>(M + 1);
+            default: return any(random);
+        }
+    };
+    const int kinds = 8;
+    for (int32_t step : {3, 4}) {
+        SCOPED_TRACE(step);
+        const int32_t rows = 3 * 4 * kinds;
+        std::vector<uint16_t> px(static_cast<size_t>(width) * step * rows, 0xBEEF);
+        std::vector<float> map(static_cast<size_t>(width) * rows);
+        for (int32_t y = 0; y < rows; ++y) {
+            const int largest = y % 3, pattern = (y / 3) % 4, kind = y / 12;
+            for (int32_t x = 0; x < width; ++x) {
+                const int32_t M = x % 65536;
+                uint16_t* p = px.data() + (static_cast<size_t>(y) * width + x) * step;
+                p[largest] = static_cast<uint16_t>(M);
+                p[(largest + 1) % 3] = static_cast<uint16_t>(static_cast<float>(M) * shares[pattern][0]);
+                p[(largest + 2) % 3] = static_cast<uint16_t>(static_cast<float>(M) * shares[pattern][1]);
+                map[static_cast<size_t>(y) * width + x] = mapOf(kind, M);
+            }
+        }
+        std::vector<uint16_t> plain = px;
+        for (size_t i = 0; i < map.size(); ++i) rescalePlain(plain.data() + i * step, map[i]);
+        RescaleToMap16(px.data(), px.data() + 1, px.data() + 2, map.data(), width, rows, step,
+                       width * step);
+        size_t mismatches = 0;
+        for (size_t i = 0; i < px.size(); ++i) {
+            if (px[i] != plain[i] && mismatches++ < 5) {
+                ADD_FAILURE() << "sample " << i % step << " of pixel " << i / step << " (map "
+                              << map[i / step] << "): " << px[i] << ", plain rule " << plain[i];
+            }
+        }
+        EXPECT_EQ(mismatches, 0u);
     }
 }
 
