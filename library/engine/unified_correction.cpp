@@ -891,46 +891,56 @@ int32_t ApplyImageUnifiedParam16(
         LumoraImageData view = dataView(image);
         s_appl_vibr_dynr_v7___adpt(&view, p, bDynamicRange != 0, bVibrancy != 0);
     }
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x) {
-            const ptrdiff_t o =
-                static_cast<ptrdiff_t>(y) * stride + static_cast<ptrdiff_t>(x) * step;
-            map[static_cast<ptrdiff_t>(y) * width + x] =
-                std::max(red[o], std::max(green[o], blue[o]));
-        }
     if (cancelled(progress, context, 1)) return 0;
 
-    // Tone curves on the map.
+    // The map of the pixels' largest levels, with the tone curves applied as it is built (the
+    // map is the stage's own, so building it after the step's report changes nothing seen).
     const bool blend = bContrast && (bSharpen || eBiasMode != 4);
-    if (!bContrast || blend) {
-        const int16_t* detail = blend ? givenDetail : nullptr;
-        int32_t detailPitch = givenPitch;
-        if (blend && !detail && cacheUsable(p, imageScale)) {
-            int16_t* own = allocArray<int16_t>(buffers, int64_t{width} * height);
-            if (!own) return 0;
-            resampleDetail(p, own, width, height, width, imageScale, xOffset, yOffset);
-            detail = own;
-            detailPitch = width;
-        }
-        const DetailWeights weights(static_cast<float>(p->localContrastLo),
-                                    static_cast<float>(p->localContrastHi));
-        const DetailWeights::Lookup w = weights.lookup();
-        const float keep[2] = {1.0f, 0.0f};
+    const bool tone = !bContrast || blend;
+    const int16_t* detail = blend ? givenDetail : nullptr;
+    int32_t detailPitch = givenPitch;
+    if (blend && !detail && cacheUsable(p, imageScale)) {
+        int16_t* own = allocArray<int16_t>(buffers, int64_t{width} * height);
+        if (!own) return 0;
+        resampleDetail(p, own, width, height, width, imageScale, xOffset, yOffset);
+        detail = own;
+        detailPitch = width;
+    }
+    const DetailWeights weights(tone ? static_cast<float>(p->localContrastLo) : 0.0f,
+                                tone ? static_cast<float>(p->localContrastHi) : 0.0f);
+    const DetailWeights::Lookup w = weights.lookup();
+    const float keep[2] = {1.0f, 0.0f};
+    withPixelStep(step, [&](auto fixed) {
         for (int32_t y = 0; y < height; ++y) {
+            const ptrdiff_t row = static_cast<ptrdiff_t>(y) * stride;
             float* m = map + static_cast<ptrdiff_t>(y) * width;
             const int16_t* d = detail ? detail + static_cast<ptrdiff_t>(y) * detailPitch : nullptr;
-            for (int32_t x = 0; x < width; ++x) {
-                const int32_t idx = std::min(truncClamp(m[x], 0, 65535, 0) >> 8, 255);
-                float g = first[idx];
-                if (blend) {
-                    const float* t = d ? w.at(d[x]) : keep;
-                    g = t[0] * first[idx] + t[1] * second[idx];
+            const auto largest = [&](int32_t x) {
+                const ptrdiff_t o = row + static_cast<ptrdiff_t>(x) * fixed;
+                return std::max(red[o], std::max(green[o], blue[o]));
+            };
+            // A whole level below 65536, so the curves' index is M >> 8.
+            const auto toned = [](int32_t M, float g) {
+                const float v = static_cast<float>(M) * g;
+                return v > 0.0f ? (v < 65280.0f ? v : 65280.0f) : 0.0f;
+            };
+            if (!tone) {
+                for (int32_t x = 0; x < width; ++x) m[x] = largest(x);
+            } else if (!blend) {
+                for (int32_t x = 0; x < width; ++x) {
+                    const int32_t M = largest(x);
+                    m[x] = toned(M, first[M >> 8]);
                 }
-                const float v = m[x] * g;
-                m[x] = v > 0.0f ? (v < 65280.0f ? v : 65280.0f) : 0.0f;
+            } else {
+                for (int32_t x = 0; x < width; ++x) {
+                    const int32_t M = largest(x);
+                    const int32_t idx = M >> 8;
+                    const float* t = d ? w.at(d[x]) : keep;
+                    m[x] = toned(M, t[0] * first[idx] + t[1] * second[idx]);
+                }
             }
         }
-    }
+    });
     if (cancelled(progress, context, 2) || cancelled(progress, context, 3)) return 0;
 
     if (eBiasMode != 4) {
