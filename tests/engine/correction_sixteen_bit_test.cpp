@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "exposure_curves.h"
+#include "skin_tone.h"
 #include "unified_correction.h"
 
 namespace {
@@ -129,6 +130,62 @@ TEST(CorrectionRescale16, FourPixelFormMatchesThePlainRuleForEveryLevel) {
         }
         EXPECT_EQ(mismatches, 0u);
     }
+}
+
+
+// Runs the 16-bit skin stage over pixels of `step` samples in one row and compares every
+// sample with the plain per-pixel rule.
+void expectSkinStageMatchesPlainRule(std::vector<uint16_t> px, int32_t step, float strength) {
+    const int32_t count = static_cast<int32_t>(px.size() / step);
+    const std::vector<uint16_t> source = px;
+    std::vector<uint16_t> plain = px;
+    for (int32_t i = 0; i < count; ++i) {
+        uint16_t* p = plain.data() + static_cast<size_t>(i) * step;
+        SkinTonePixelPlain16(p[0], p + 1, p + 2, strength);
+    }
+    sdf_modi_skin_ia16(px.data(), px.data() + 1, px.data() + 2, 1, count, step, count * step,
+                       strength);
+    size_t changed = 0, mismatches = 0;
+    for (size_t i = 0; i < px.size(); ++i) {
+        if (plain[i] != source[i]) ++changed;
+        if (px[i] != plain[i] && mismatches++ < 5) {
+            const size_t at = i - i % step;
+            ADD_FAILURE() << "pixel " << source[at] << "," << source[at + 1] << "," << source[at + 2]
+                          << " sample " << i % step << ": " << px[i] << ", plain rule "
+                          << plain[i];
+        }
+    }
+    EXPECT_EQ(mismatches, 0u);
+    EXPECT_GT(changed, 0u);
+}
+
+TEST(SkinTone16, GreenRangesMatchThePlainRuleAtEveryRed) {
+    // For every red that the stage can change, the greens at both ends of the skin range (G / R
+    // near 0.35 and 0.85), with blue below, above and far above green.
+    std::vector<uint16_t> px;
+    for (int32_t R = 32760; R < 65536; ++R)
+        for (const float edge : {0.35f, 0.85f})
+            for (int32_t dg = -3; dg <= 3; ++dg) {
+                const int32_t G = static_cast<int32_t>(edge * static_cast<float>(R)) + dg;
+                for (const int32_t B : {G - 1000, G + 600, G + 20000}) {
+                    px.push_back(static_cast<uint16_t>(R));
+                    px.push_back(static_cast<uint16_t>(G));
+                    px.push_back(static_cast<uint16_t>(std::min(std::max(B, 0), 65535)));
+                }
+            }
+    for (const float strength : {1.0f, 0.45f}) expectSkinStageMatchesPlainRule(px, 3, strength);
+}
+
+TEST(SkinTone16, EveryGreenMatchesThePlainRuleAtSampledReds) {
+    std::vector<uint16_t> px;
+    std::mt19937 random(16);
+    for (const int32_t R : {32767, 32768, 32769, 32770, 40000, 49151, 49152, 57344, 65534, 65535})
+        for (int32_t G = 0; G < 65536; ++G) {
+            const int32_t B = static_cast<int32_t>(random() % 65536);
+            px.insert(px.end(), {static_cast<uint16_t>(R), static_cast<uint16_t>(G),
+                                 static_cast<uint16_t>(B), 0xBEEF});
+        }
+    expectSkinStageMatchesPlainRule(px, 4, 0.8f);
 }
 
 }  // namespace
