@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 
 #include "Environment.h"
 
@@ -33,6 +34,17 @@ const char* typeLabel(QtMsgType type) {
 // What formatted output prints for an absent string.
 const char* orAbsent(const char* text) {
     return text ? text : "(null)";
+}
+
+// The local time as "yyyy-MM-ddTHH:mm:ss". Formatted by the C library: QDateTime's local-time
+// conversion can come back invalid, and so empty, when several threads convert at once.
+QByteArray localTimestamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    char text[32] = {};
+    if (!localtime_r(&now, &local) || !std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local))
+        return QByteArray();
+    return QByteArray(text);
 }
 
 // Hands the whole line to the system in one call, so lines of concurrent writers never mix.
@@ -93,7 +105,7 @@ void Environment::redirectMessageOutput(QtMsgType type, const QMessageLogContext
     if (fd < 0)
         return;
 
-    QByteArray line = QDateTime::currentDateTime().toString(Qt::ISODate).toLatin1();
+    QByteArray line = localTimestamp();
     line += label;
     line += message.toLocal8Bit();
     line += " (";

@@ -25,7 +25,9 @@
 namespace {
 
 constexpr int kSteps = 6;
-constexpr int kMaxBands = 4;
+// Bands of the analysis copy's first pass and detail histogram: per-pixel steps and integer
+// counts, so any cut gives the same record.
+constexpr int kMaxBands = 16;
 // Rows of a strip of the 8-bit tile stages (see ApplyImageUnifiedParam8).
 constexpr int32_t kStripRows = 32;
 // Bands of the correction at most (a thread count beyond it is cut to it).

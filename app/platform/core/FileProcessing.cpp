@@ -81,8 +81,9 @@ bool anyTransparent(const BitmapImageRep& rep) {
            !OutputBitmaps::everyAlphaOpaque(transferOf(rep));
 }
 
-// Corrects the upright picture in place: pre-calculation on a copy of at most 1200 pixels,
-// then the stacked pass at full size. 0, or the pre-calculation's -9/-10, or -1.
+// Corrects the upright picture in place: pre-calculation (the red-eye search on a copy of at
+// most 1200 pixels), then the stacked pass at full size. 0, or the pre-calculation's -9/-10,
+// or -1.
 int processFullScaleImage(BitmapImageRep& picture, ParametersLMStack* stack, int iso,
                           const std::string& cameraModel, bool flashNotFired, PrecalcParams* given,
                           LMVPlatformImpl* platform, ILMVAIEngine* dynamicEngine) {
@@ -90,11 +91,15 @@ int processFullScaleImage(BitmapImageRep& picture, ParametersLMStack* stack, int
     std::string camera;
     for (char c : cameraModel)
         if (static_cast<unsigned char>(c) < 0x80 && camera.size() < 255) camera += c;
-    std::unique_ptr<BitmapImageRep> copy =
-        BitmapUtils::scaledImageRep(picture, 1, 1200, picture.bitsPerSample(), kSRGBColorSpace);
-    if (!copy) return -1;
+    // The reduced copy serves only the red-eye search, and only during the pre-calculation.
+    std::unique_ptr<BitmapImageRep> copy;
+    if (stack->doRedEye()) {
+        copy = BitmapUtils::scaledImageRep(picture, 1, 1200, picture.bitsPerSample(),
+                                           kSRGBColorSpace);
+        if (!copy) return -1;
+    }
     LMVImageTransfer full = transferOf(picture);
-    LMVImageTransfer small = transferOf(*copy);
+    LMVImageTransfer small = copy ? transferOf(*copy) : full;
 
     std::unique_ptr<PrecalcParams> own;
     PrecalcParams* precalc = given;
@@ -108,6 +113,7 @@ int processFullScaleImage(BitmapImageRep& picture, ParametersLMStack* stack, int
         &full, &small, nullptr, iso, camera, flashNotFired, nullptr, stack->doLM(),
         stack->doNoise(), stack->doRedEye(), stack->doFB(), false, false, false,
         stack->saveCalcOption, faces, faces ? stack->faceCount : 0, std::string(), dynamicEngine);
+    copy.reset();
     if (answer != 0) return answer == -9 || answer == -10 ? answer : -1;
 
     LumoraImageTransfer image;
