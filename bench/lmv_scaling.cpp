@@ -69,14 +69,15 @@ enum Stage {
     kBlobAnalysis,
     kFacesVibrancy,
     kNoiseRemoval,
+    kNoiseUncapped,
     kUnified,
     kCalc,
     kApply,
     kStages
 };
-const char* const kStageNames[kStages] = {"spin (free)",   "noise measure", " statistics",
-                                          "core analysis", " faces, vibr.", "noise removal",
-                                          "unified corr.", "LMV_Calc",      "LMV_Apply"};
+const char* const kStageNames[kStages] = {
+    "spin (free)",   "noise measure", " statistics",   "core analysis", " faces, vibr.",
+    "noise removal", " no mem. cap",  "unified corr.", "LMV_Calc",      "LMV_Apply"};
 
 std::vector<int> parseCounts(const char* text) {
     std::vector<int> counts;
@@ -155,8 +156,15 @@ bool runRound(LMVENGINE* engine, const BenchImage& source, const LMVPARAM& param
 
     LMVPARAM working = param;
     LMV_FillAiAutoValues(&working, profile);
-    ms[kNoiseRemoval] = Timing();
+    ms[kNoiseRemoval] = ms[kNoiseUncapped] = Timing();
     if (working.nr.bEnabled && profile->noiseBlock) {
+        // The removal without its memory budget first (every strip in flight), on a copy.
+        BenchImage spare = source;
+        LMVIMAGE copy{spare.width, spare.height, spare.width * 3, LMV_FMT_RGB8, spare.rgb.data()};
+        t0 = Stopwatch();
+        RemoveNoiseWithin(&copy, profile->noiseBlock, working.nr.iPreset,
+                          working.nr.iStrengthOffset, working.nr.iDetailOffset, threads, SIZE_MAX);
+        ms[kNoiseUncapped] = t0.read();
         t0 = Stopwatch();
         RemoveNoisePreset(&view, profile->noiseBlock, working.nr.iPreset,
                           working.nr.iStrengthOffset, working.nr.iDetailOffset, threads);

@@ -124,12 +124,12 @@ bool gradientRows(uint8_t* module, uint8_t* orientation, const uint8_t* level, i
     return true;
 }
 
-// Runs rows(first, last) over rows 0..height-1: with a pool in up to eight bands of at least
-// 32 rows at once, else in one call. False when any call returns false.
+// Runs rows(first, last) over rows 0..height-1: with a pool in up to 16 bands of at least 16
+// rows at once, else in one call. False when any call returns false.
 template <typename Rows>
 bool forRowBands(TaskPool* pool, int32_t height, const Rows& rows) {
-    constexpr int32_t kBandRows = 32;
-    const int32_t bands = pool ? std::min<int32_t>(8, height / kBandRows) : 1;
+    constexpr int32_t kBandRows = 16;
+    const int32_t bands = pool ? std::min<int32_t>(16, height / kBandRows) : 1;
     if (bands < 2) return rows(0, height);
     std::atomic<bool> ok{true};
     pool->runGroup(bands, [&](int32_t b) {
