@@ -120,7 +120,7 @@ struct SkinTables16 {
     std::vector<float> red;
     float blue[100];
     // For red 32769 + i, the greens G with skinRatio(G / R) are greenLow[i]..greenHigh[i]. G / R
-    // rounds monotonically in G, so they are one interval, found by bisection.
+    // rounds monotonically in G, so they are one interval.
     std::vector<int32_t> greenLow;
     std::vector<int32_t> greenHigh;
     SkinTables16() : red(65536), greenLow(32767), greenHigh(32767) {
@@ -139,21 +139,19 @@ struct SkinTables16 {
             float c = std::cos(pi * static_cast<float>(i) / 200.0f);
             blue[i] = c * c;
         }
-        // The first green in 0..65536 whose ratio passes `above`.
-        const auto firstGreen = [](int32_t r, auto above) {
-            int32_t lo = 0, hi = 65536;
-            while (lo < hi) {
-                const int32_t mid = (lo + hi) / 2;
-                if (above(static_cast<float>(mid) / static_cast<float>(r)))
-                    hi = mid;
-                else
-                    lo = mid + 1;
-            }
-            return lo;
+        // The first green in 0..65536 whose ratio passes `above`, searched from near share * r.
+        const auto firstGreen = [](int32_t r, float share, auto above) {
+            const auto passes = [&](int32_t g) {
+                return g > 65535 || above(static_cast<float>(g) / static_cast<float>(r));
+            };
+            int32_t g = std::min(static_cast<int32_t>(share * static_cast<float>(r)), 65536);
+            while (g > 0 && passes(g - 1)) --g;
+            while (!passes(g)) ++g;
+            return g;
         };
         for (int32_t r = 32769; r < 65536; ++r) {
-            greenLow[r - 32769] = firstGreen(r, [](float g) { return g > 0.35f; });
-            greenHigh[r - 32769] = firstGreen(r, [](float g) { return !(g < 0.85f); }) - 1;
+            greenLow[r - 32769] = firstGreen(r, 0.35f, [](float g) { return g > 0.35f; });
+            greenHigh[r - 32769] = firstGreen(r, 0.85f, [](float g) { return !(g < 0.85f); }) - 1;
         }
     }
 };
