@@ -825,12 +825,11 @@ void forEachPixel16(uint16_t* red, uint16_t* green, uint16_t* blue, int32_t widt
     });
 }
 
-// Per-channel results of every level. A pixel whose channel lies in its channel's overflow
-// interval [over, over + overCount) takes the whole-pixel rule instead.
+// Per-channel results of every level. No result is above 65280, so kOverflow marks a level
+// that overflows: a pixel with one takes the whole-pixel rule instead.
+constexpr uint16_t kOverflow = 0xFFFF;
 struct FirstPassTables16 {
     uint16_t* level[3] = {nullptr, nullptr, nullptr};
-    int32_t over[3] = {0, 0, 0};
-    uint32_t overCount[3] = {0, 0, 0};
 };
 
 bool buildFirstPassTables16(Allocator& buffers, const FirstPass16& f, FirstPassTables16& t) {
@@ -844,19 +843,11 @@ bool buildFirstPassTables16(Allocator& buffers, const FirstPass16& f, FirstPassT
     for (int c = 0; c < 3; ++c) {
         uint16_t* level = allocArray<uint16_t>(buffers, 65536);
         if (!level) return false;
-        // The level is monotonic in the sample, so the samples that overflow are one interval.
-        int32_t first = -1, last = -1;
         for (int32_t s = 0; s < 65536; ++s) {
             const int64_t v = castLevel16(s, f, c);
-            if (v >= 65536) {
-                if (first < 0) first = s;
-                last = s;
-            }
-            level[s] = castResult16(v, f);
+            level[s] = v >= 65536 ? kOverflow : castResult16(v, f);
         }
         t.level[c] = level;
-        t.over[c] = first;
-        t.overCount[c] = first < 0 ? 0 : static_cast<uint32_t>(last - first + 1);
     }
     return true;
 }
@@ -871,15 +862,14 @@ void FirstPass16Rows(uint16_t* red, uint16_t* green, uint16_t* blue, int32_t wid
     FirstPassTables16 t;
     if (tabled && buildFirstPassTables16(buffers, pass, t)) {
         const FirstPassTables16 k = t;
-        const auto outside = [&k](int c, int32_t s) {
-            return static_cast<uint32_t>(s - k.over[c]) >= k.overCount[c];
-        };
         forEachPixel16(red, green, blue, width, height, step, stride,
                        [&](uint16_t* r, uint16_t* g, uint16_t* b) {
-                           if (outside(0, *r) && outside(1, *g) && outside(2, *b)) {
-                               *r = k.level[0][*r];
-                               *g = k.level[1][*g];
-                               *b = k.level[2][*b];
+                           const uint16_t lr = k.level[0][*r], lg = k.level[1][*g],
+                                          lb = k.level[2][*b];
+                           if (std::max(lr, std::max(lg, lb)) != kOverflow) {
+                               *r = lr;
+                               *g = lg;
+                               *b = lb;
                            } else {
                                castPixel16(r, g, b, pass);
                            }
