@@ -969,10 +969,21 @@ int32_t ApplyImageUnifiedParam16(
                                 tone ? static_cast<float>(p->localContrastHi) : 0.0f);
     const DetailWeights::Lookup w = weights.lookup();
     const float keep[2] = {1.0f, 0.0f};
+    // Without a progress report nothing sees the planes between the stages, so the plain
+    // rescaling and the skin stage run on each row as soon as its map row is done.
+    const bool rescale = eBiasMode != 4 && !(eBiasMode >= 1 && eBiasMode <= 3);
+    const bool rowStages = !progress && rescale;
     withPixelStep(step, [&](auto fixed) {
         for (int32_t y = 0; y < height; ++y) {
             const ptrdiff_t row = static_cast<ptrdiff_t>(y) * stride;
             float* m = map + static_cast<ptrdiff_t>(y) * width;
+            const auto finishRow = [&] {
+                if (!rowStages) return;
+                RescaleToMap16(red + row, green + row, blue + row, m, width, 1, step, stride);
+                if (bInfrared)
+                    sdf_modi_skin_ia16(red + row, green + row, blue + row, 1, width, step, stride,
+                                       fInfrared);
+            };
             const int16_t* d = detail ? detail + static_cast<ptrdiff_t>(y) * detailPitch : nullptr;
             const auto largest = [&](int32_t x) {
                 const ptrdiff_t o = row + static_cast<ptrdiff_t>(x) * fixed;
@@ -998,19 +1009,21 @@ int32_t ApplyImageUnifiedParam16(
                     m[x] = toned(M, t[0] * first[idx] + t[1] * second[idx]);
                 }
             }
+            finishRow();
         }
     });
     if (cancelled(progress, context, 2) || cancelled(progress, context, 3)) return 0;
 
-    if (eBiasMode != 4) {
-        if (eBiasMode >= 1 && eBiasMode <= 3)
-            Bias16S(red, green, blue, map, width, height, step, stride, eBiasMode, fBiasScale);
-        else
+    if (!rowStages) {
+        if (rescale)
             RescaleToMap16(red, green, blue, map, width, height, step, stride);
+        else if (eBiasMode != 4)
+            Bias16S(red, green, blue, map, width, height, step, stride, eBiasMode, fBiasScale);
     }
     if (cancelled(progress, context, 4)) return 0;
 
-    if (bInfrared) sdf_modi_skin_ia16(red, green, blue, height, width, step, stride, fInfrared);
+    if (bInfrared && !rowStages)
+        sdf_modi_skin_ia16(red, green, blue, height, width, step, stride, fInfrared);
     if (cancelled(progress, context, 5)) return 0;
 
     if (bDCF)
