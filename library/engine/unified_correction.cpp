@@ -854,6 +854,50 @@ bool buildFirstPassTables16(Allocator& buffers, const FirstPass16& f, FirstPassT
 
 }  // namespace
 
+void ToneBlendRow16(float* m, const int16_t* d, int32_t width, const float* pairs, int32_t from,
+                    int32_t to, const float* first, const float* second, bool vector) {
+    int32_t x = 0;
+#if defined(__SSE2__)
+    if (vector) {
+        const __m128i low = _mm_set1_epi16(static_cast<int16_t>(from));
+        const __m128i high = _mm_set1_epi16(static_cast<int16_t>(to));
+        const __m128 zero = _mm_setzero_ps();
+        const __m128 top = _mm_set1_ps(65280.0f);
+        for (; width - x >= 4; x += 4) {
+            const __m128 M = _mm_loadu_ps(m + x);
+            const __m128i level = _mm_cvttps_epi32(M);
+            alignas(16) int32_t idx[4];
+            alignas(16) uint16_t pair[8];
+            alignas(16) float t0[4], t1[4], f[4], s[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(idx), _mm_srli_epi32(level, 8));
+            // The pair index d - from of the sample clamped into from..to (at most 65535).
+            const __m128i dv = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(d + x));
+            _mm_store_si128(reinterpret_cast<__m128i*>(pair),
+                            _mm_sub_epi16(_mm_min_epi16(_mm_max_epi16(dv, low), high), low));
+            for (int k = 0; k < 4; ++k) {
+                const float* t = pairs + 2 * static_cast<ptrdiff_t>(pair[k]);
+                t0[k] = t[0];
+                t1[k] = t[1];
+                f[k] = first[idx[k]];
+                s[k] = second[idx[k]];
+            }
+            const __m128 g = _mm_add_ps(_mm_mul_ps(_mm_load_ps(t0), _mm_load_ps(f)),
+                                        _mm_mul_ps(_mm_load_ps(t1), _mm_load_ps(s)));
+            _mm_storeu_ps(m + x, _mm_min_ps(_mm_max_ps(_mm_mul_ps(M, g), zero), top));
+        }
+    }
+#else
+    (void)vector;
+#endif
+    for (; x < width; ++x) {
+        const int32_t i = d[x] < from ? 0 : (d[x] > to ? to - from : d[x] - from);
+        const float* t = pairs + 2 * static_cast<ptrdiff_t>(i);
+        const int32_t idx = static_cast<int32_t>(m[x]) >> 8;
+        const float v = m[x] * (t[0] * first[idx] + t[1] * second[idx]);
+        m[x] = v > 0.0f ? (v < 65280.0f ? v : 65280.0f) : 0.0f;
+    }
+}
+
 void FirstPass16Rows(uint16_t* red, uint16_t* green, uint16_t* blue, int32_t width,
                      int32_t height, int32_t step, int32_t stride, const FirstPass16& pass,
                      bool tabled) {
@@ -1001,12 +1045,13 @@ int32_t ApplyImageUnifiedParam16(
                     const int32_t M = largest(x);
                     m[x] = toned(M, first[M >> 8]);
                 }
+            } else if (d) {
+                for (int32_t x = 0; x < width; ++x) m[x] = largest(x);
+                ToneBlendRow16(m, d, width, w.pairs, w.from, w.to, first, second, true);
             } else {
                 for (int32_t x = 0; x < width; ++x) {
                     const int32_t M = largest(x);
-                    const int32_t idx = M >> 8;
-                    const float* t = d ? w.at(d[x]) : keep;
-                    m[x] = toned(M, t[0] * first[idx] + t[1] * second[idx]);
+                    m[x] = toned(M, keep[0] * first[M >> 8] + keep[1] * second[M >> 8]);
                 }
             }
             finishRow();
