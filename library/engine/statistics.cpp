@@ -566,22 +566,31 @@ int32_t DeepCalcImageParam16(LUMORAIMAGEBLOB* blob, LMIMAGEPARAM* record, int32_
 
 void* CalcPostL1NormHist8(void* argument) {
     auto* t = static_cast<CalcPostL1NormHistTask*>(argument);
+    // Read into locals once: the bins are written through a pointer that could alias the task,
+    // and the totals of neighbouring bands share a cache line.
     const int64_t last = t->binCount - 1;
+    const int64_t high = t->highBound;
+    const float highLevel = static_cast<float>(t->highBound);
+    const float lowLevel = static_cast<float>(t->lowBound);
+    const int32_t shift = t->shift;
+    int64_t* const histogram = t->histogram;
+    int64_t counted = 0;
     for (int32_t y = 0; y < t->rows; ++y) {
         const int16_t* row = t->plane + static_cast<ptrdiff_t>(y) * t->stride;
         for (int32_t x = 0; x < t->width; ++x) {
-            const float v = static_cast<float>(row[x] >> t->shift);
+            const float v = static_cast<float>(row[x] >> shift);
             int64_t bin;
-            if (v >= static_cast<float>(t->highBound))
+            if (v >= highLevel)
                 bin = last;
-            else if (v <= static_cast<float>(t->lowBound))
+            else if (v <= lowLevel)
                 bin = 0;
             else
-                bin = static_cast<int64_t>(v) + t->highBound - 1;
-            ++t->histogram[std::min(std::max<int64_t>(bin, 0), last)];
-            ++*t->total;
+                bin = static_cast<int64_t>(v) + high - 1;
+            ++histogram[std::min(std::max<int64_t>(bin, 0), last)];
         }
+        counted += t->width > 0 ? t->width : 0;
     }
+    *t->total += counted;
     t->status = 0;
     return nullptr;
 }
