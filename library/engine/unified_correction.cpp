@@ -529,6 +529,38 @@ void resampleDetail(const LMIMAGEPARAM* p, int16_t* destination, int32_t width, 
                     yOffset, p->analysedWidth, p->analysedHeight, p->alignedWidth);
 }
 
+// The local-contrast detail of a band of rows, resampled on demand from the cache over the
+// tiles (one or two, stacked) that hold the band, a few rows at a time.
+struct DetailRows {
+    const LMIMAGEPARAM* p;
+    float imageScale;
+    int32_t x, width;          // the tiles' columns
+    int32_t top;               // the band's first row
+    int32_t tops[2], bottoms[2];  // tile rows [tops[t], bottoms[t])
+
+    // The band as a tile of its own.
+    static DetailRows tile(const LMIMAGEPARAM* p, float imageScale, int32_t x, int32_t y,
+                           int32_t width, int32_t height) {
+        return DetailRows{p, imageScale, x, width, y, {y, y + height}, {y + height, y + height}};
+    }
+
+    // Rows first .. first + count - 1 of the band at `destination` (pitch = destination pitch).
+    void fill(int16_t* destination, int32_t pitch, int32_t first, int32_t count) const {
+        const int32_t from0 = top + first;
+        const int32_t to0 = from0 + count;
+        for (int t = 0; t < 2; ++t) {
+            const int32_t from = std::max(from0, tops[t]);
+            const int32_t to = std::min(to0, bottoms[t]);
+            if (from >= to) continue;
+            ScaleContrast16Rows(p->localContrastDetail,
+                                destination + static_cast<ptrdiff_t>(from - from0) * pitch, width,
+                                bottoms[t] - tops[t], pitch, imageScale, x, tops[t],
+                                p->analysedWidth, p->analysedHeight, p->alignedWidth,
+                                from - tops[t], to - from);
+        }
+    }
+};
+
 int32_t clampedTintMode(int32_t mode) {
     return std::min(std::max(mode, 0), 3);
 }
@@ -536,9 +568,9 @@ int32_t clampedColumn(int32_t column) {
     return std::min(std::max(column, 0), 200);
 }
 
-}  // namespace
-
-int32_t ApplyImageUnifiedParam8(
+// ApplyImageUnifiedParam8; with `rows`, a tile without a given plane resamples its detail
+// through them, one strip of rows at a time where it runs in strips.
+int32_t unifiedParam8(
     LumoraImageTransfer* image, LUMORAIMAGEBLOB* blob, LMIMAGEPARAM* imageParam, int32_t xOffset,
     int32_t yOffset, float imageScale, int32_t tileColumns, int32_t bAbnormalTintRemoval,
     TINTCORRECTION eTintMode, float fTintScale, int32_t bVibrancy, int32_t iVibrancy,
@@ -548,7 +580,8 @@ int32_t ApplyImageUnifiedParam8(
     int32_t bDCF, DCFMODE eDCFMode, float fDCF, int32_t bLightDiffusion, float fLightDiffusion,
     int32_t curveMode, BIASCURVE eBiasMode, float fBiasScale, int32_t iHighlightPreservation,
     int32_t bHighlightPreservation, int32_t bDynamicRange, int32_t innerThreads,
-    LMVStepProgress progress, void* context, const int16_t* givenDetail, int32_t givenPitch) {
+    LMVStepProgress progress, void* context, const int16_t* givenDetail, int32_t givenPitch,
+    const DetailRows* rows) {
     (void)tileColumns;
     (void)bAutoStrength;
     (void)eAggressiveness;
@@ -566,10 +599,11 @@ int32_t ApplyImageUnifiedParam8(
     eTintMode = clampedTintMode(eTintMode);
     iVibrancy = clampedColumn(iVibrancy);
 
-    // A tile with its detail given, nothing to report and the rescaling or a bias curve runs in
-    // strips of rows: every stage up to the skin tones on one strip, then the next, with one
+    // A tile with detail (given or from the cache), nothing to report and the rescaling or a bias
+    // curve runs in strips of rows: every stage up to the skin tones on one strip, then the next, with one
     // strip's map.
-    const bool inStrips = !blob && !progress && (givenDetail || cacheUsable(p, imageScale)) &&
+    const bool resampled = !givenDetail && (rows || cacheUsable(p, imageScale));
+    const bool inStrips = !blob && !progress && (givenDetail || resampled) &&
                           iVibrancy != 0 && bContrast && eBiasMode != 4;
     const int32_t mapRows = inStrips ? std::min(height, kStripRows) : height;
 
@@ -601,15 +635,17 @@ int32_t ApplyImageUnifiedParam8(
         preserveHighlights(first, iHighlightPreservation);
     const CurvePairs curves(first, second);
 
-    // The tile's detail: the plane given, else the cache resampled to the tile when it can be
-    // read (none without); false when memory runs out.
+    // The tile's detail: the plane given, else the cache resampled to the tile (through `rows`
+    // when given) when it can be read (none without); false when memory runs out.
     const int16_t* detail = givenDetail;
     int32_t detailPitch = givenPitch;
+    const DetailRows ownRows =
+        rows ? *rows : DetailRows::tile(p, imageScale, xOffset, yOffset, width, height);
     const auto resampleOwnDetail = [&]() {
-        if (detail || !cacheUsable(p, imageScale)) return true;
+        if (detail || !resampled) return true;
         int16_t* own = allocArray<int16_t>(buffers, int64_t{mapPitch} * height);
         if (!own) return false;
-        resampleDetail(p, own, width, height, mapPitch, imageScale, xOffset, yOffset);
+        ownRows.fill(own, mapPitch, 0, height);
         detail = own;
         detailPitch = mapPitch;
         return true;
@@ -628,7 +664,13 @@ int32_t ApplyImageUnifiedParam8(
                         : levelTable(view, from, map, mapPitch, table, bands);
         };
         if (inStrips) {
-            if (!resampleOwnDetail()) return 0;
+            // Without a given plane, each strip resamples its own rows into one strip's plane.
+            int16_t* stripDetail = nullptr;
+            if (resampled) {
+                stripDetail = allocArray<int16_t>(buffers, int64_t{mapPitch} * mapRows);
+                if (!stripDetail) return 0;
+                detailPitch = mapPitch;
+            }
             const DetailWeights weights(static_cast<float>(p->localContrastLo),
                                         static_cast<float>(p->localContrastHi));
             // A bias rule that cannot be prepared leaves the pixels as the whole pass does.
@@ -644,8 +686,12 @@ int32_t ApplyImageUnifiedParam8(
                 const Source from{strip.red, strip.green, strip.blue, strip.bytesPerPixel,
                                   strip.stride};
                 if (!firstPass(&strip, from)) return 0;
-                toneRescaleRows(&strip, map, mapPitch,
-                                detail + static_cast<ptrdiff_t>(y) * detailPitch, detailPitch,
+                const int16_t* rowsDetail = stripDetail;
+                if (stripDetail)
+                    ownRows.fill(stripDetail, mapPitch, y, strip.height);
+                else
+                    rowsDetail = detail + static_cast<ptrdiff_t>(y) * detailPitch;
+                toneRescaleRows(&strip, map, mapPitch, rowsDetail, detailPitch,
                                 weights.lookup(), curves.v, biasCurve ? &bias : nullptr,
                                 bInfrared != 0, fInfrared);
             }
@@ -726,6 +772,29 @@ int32_t ApplyImageUnifiedParam8(
     if (cancelled(progress, context, 5)) return 0;
 
     return finish();
+}
+
+}  // namespace
+
+int32_t ApplyImageUnifiedParam8(
+    LumoraImageTransfer* image, LUMORAIMAGEBLOB* blob, LMIMAGEPARAM* imageParam, int32_t xOffset,
+    int32_t yOffset, float imageScale, int32_t tileColumns, int32_t bAbnormalTintRemoval,
+    TINTCORRECTION eTintMode, float fTintScale, int32_t bVibrancy, int32_t iVibrancy,
+    int32_t iBlackEnhancement, int32_t bAutoStrength, int32_t eAggressiveness, int32_t iMaxStrength,
+    int32_t iMinStrength, int32_t* pStrength, int32_t bContrast, float fContrast, int32_t bSharpen,
+    float fSharpenScale, int32_t bInfrared, SKINTONEVERSION eSkintoneVersion, float fInfrared,
+    int32_t bDCF, DCFMODE eDCFMode, float fDCF, int32_t bLightDiffusion, float fLightDiffusion,
+    int32_t curveMode, BIASCURVE eBiasMode, float fBiasScale, int32_t iHighlightPreservation,
+    int32_t bHighlightPreservation, int32_t bDynamicRange, int32_t innerThreads,
+    LMVStepProgress progress, void* context, const int16_t* givenDetail, int32_t givenPitch) {
+    return unifiedParam8(image, blob, imageParam, xOffset, yOffset, imageScale, tileColumns,
+                         bAbnormalTintRemoval, eTintMode, fTintScale, bVibrancy, iVibrancy,
+                         iBlackEnhancement, bAutoStrength, eAggressiveness, iMaxStrength,
+                         iMinStrength, pStrength, bContrast, fContrast, bSharpen, fSharpenScale,
+                         bInfrared, eSkintoneVersion, fInfrared, bDCF, eDCFMode, fDCF,
+                         bLightDiffusion, fLightDiffusion, curveMode, eBiasMode, fBiasScale,
+                         iHighlightPreservation, bHighlightPreservation, bDynamicRange,
+                         innerThreads, progress, context, givenDetail, givenPitch, nullptr);
 }
 
 int32_t ApplyImageUnifiedParam16(
@@ -882,36 +951,31 @@ int32_t ApplyImageUnifiedParam16(
     return 1;
 }
 
-namespace {
-
-// Resamples the band's rows of the local-contrast detail over the tiles that hold them.
-void bandDetail(const TileJob& job) {
-    const LMIMAGEPARAM* p = job.imageParam;
-    const int32_t first = job.yOffset;
-    const int32_t last = job.yOffset + job.view.height;
-    const int32_t tops[2] = {0, job.splitRow};
-    const int32_t bottoms[2] = {job.splitRow, job.imageHeight};
-    for (int t = 0; t < 2; ++t) {
-        const int32_t from = std::max(first, tops[t]);
-        const int32_t to = std::min(last, bottoms[t]);
-        if (from >= to) continue;
-        ScaleContrast16Rows(p->localContrastDetail,
-                            job.detail + static_cast<ptrdiff_t>(from - first) * job.detailPitch,
-                            job.tileWidth, bottoms[t] - tops[t], job.detailPitch, job.imageScale,
-                            job.tileX, tops[t], p->analysedWidth, p->analysedHeight,
-                            p->alignedWidth, from - tops[t], to - from);
-    }
-}
-
-}  // namespace
-
 void* thread_start(void* argument) {
     auto* job = static_cast<TileJob*>(argument);
     int32_t strength = job->iStrength;
     const int32_t curveMode = job->eContrastMode != 0 ? 18 : 2;
-    if (job->detail) bandDetail(*job);
+    // The band's rows of the local-contrast detail, resampled over the tiles that hold them.
+    const DetailRows rows{job->imageParam,
+                          job->imageScale,
+                          job->tileX,
+                          job->tileWidth,
+                          job->yOffset,
+                          {0, job->splitRow},
+                          {job->splitRow, job->imageHeight}};
     int32_t done = 1;
     if (job->view.depth == 1) {
+        // The 16-bit stages take the band's whole plane.
+        Allocator buffers;
+        int16_t* detail = nullptr;
+        if (job->resampleDetail) {
+            detail = allocArray<int16_t>(buffers, int64_t{job->tileWidth} * job->view.height);
+            if (!detail) {
+                job->status = -1;
+                return nullptr;
+            }
+            rows.fill(detail, job->tileWidth, 0, job->view.height);
+        }
         done = ApplyImageUnifiedParam16(
             &job->view, nullptr, job->imageParam, job->xOffset, job->yOffset, job->imageScale,
             job->tileColumns, job->bAbnormalTintRemoval, job->eTintMode, job->fTintScale,
@@ -921,9 +985,9 @@ void* thread_start(void* argument) {
             job->eSkintoneVersion, job->fInfrared, job->bDCF, job->eDCFMode, job->fDCF,
             job->bLightDiffusion, job->fLightDiffusion, curveMode, job->eBiasMode, job->fBiasScale,
             job->iHighlightPreservation, job->bHighlightPreservation ? 1 : 0, job->bDynamicRange,
-            nullptr, nullptr, job->detail, job->detailPitch);
+            nullptr, nullptr, detail, job->tileWidth);
     } else if (job->view.depth == 0) {
-        done = ApplyImageUnifiedParam8(
+        done = unifiedParam8(
             &job->view, nullptr, job->imageParam, job->xOffset, job->yOffset, job->imageScale,
             job->tileColumns, job->bAbnormalTintRemoval, job->eTintMode, job->fTintScale,
             job->bVibrancy, job->iVibrancy, job->iBlackEnhancement, job->bAutoStrength,
@@ -932,7 +996,7 @@ void* thread_start(void* argument) {
             job->eSkintoneVersion, job->fInfrared, job->bDCF, job->eDCFMode, job->fDCF,
             job->bLightDiffusion, job->fLightDiffusion, curveMode, job->eBiasMode, job->fBiasScale,
             job->iHighlightPreservation, job->bHighlightPreservation ? 1 : 0, job->bDynamicRange, 0,
-            nullptr, nullptr, job->detail, job->detailPitch);
+            nullptr, nullptr, nullptr, 0, job->resampleDetail ? &rows : nullptr);
     }
     job->status = done ? 0 : -1;
     return nullptr;
@@ -961,17 +1025,9 @@ int32_t ApplyImageParamMT(LumoraImageTransfer* image, LMIMAGEPARAM* imageParam, 
     const int32_t bands = columns * rowBands;
     auto* jobs = static_cast<TileJob*>(std::calloc(bands, sizeof(TileJob)));
     if (!jobs) return -1;
-    // The detail plane of the whole image, when the tone curves blend by local contrast.
-    int16_t* detail = nullptr;
-    if (bContrast && (bSharpen || eBiasMode != 4) && cacheUsable(imageParam, imageScale) &&
-        int64_t{w} * h > 0) {
-        const int32_t bytes = byteCount(int64_t{w} * h, sizeof(int16_t));
-        detail = bytes < 0 ? nullptr : reinterpret_cast<int16_t*>(AllocBuffer(bytes));
-        if (!detail) {
-            std::free(jobs);
-            return -1;
-        }
-    }
+    // The bands resample the detail when the tone curves blend by local contrast.
+    const bool resampleDetail =
+        bContrast && (bSharpen || eBiasMode != 4) && cacheUsable(imageParam, imageScale);
     for (int32_t k = 0; k < bands; ++k) {
         TileJob& j = jobs[k];
         const int32_t col = k % columns;
@@ -992,8 +1048,7 @@ int32_t ApplyImageParamMT(LumoraImageTransfer* image, LMIMAGEPARAM* imageParam, 
         j.tileWidth = j.view.width;
         j.splitRow = splitRow;
         j.imageHeight = h;
-        j.detail = detail ? detail + static_cast<ptrdiff_t>(y) * w + x : nullptr;
-        j.detailPitch = w;
+        j.resampleDetail = resampleDetail;
         j.imageParam = imageParam;
         j.xOffset = x;
         j.yOffset = y;
@@ -1053,7 +1108,6 @@ int32_t ApplyImageParamMT(LumoraImageTransfer* image, LMIMAGEPARAM* imageParam, 
             for (int32_t k = 0; k < bands && result == 0; ++k) result = jobs[k].status;
         }
     }
-    DeallocBuffer(detail);
     std::free(jobs);
     return result;
 }

@@ -47,10 +47,9 @@ struct TileJob {
     int32_t bLightDiffusion;
     float fLightDiffusion;
     int32_t bDynamicRange;
-    // Local-contrast detail of the band's rows (pitch = image width), resampled over the tile
-    // that holds the band; null when the correction needs none.
-    int16_t* detail;
-    int32_t detailPitch;
+    // The band resamples its rows of the local-contrast detail over the tiles that hold them
+    // (false when the correction needs none).
+    bool resampleDetail;
     int32_t tileX, tileWidth;        // the column of tiles
     int32_t splitRow, imageHeight;   // tile rows: [0, splitRow) and [splitRow, imageHeight)
     int32_t status;  // 999 before the tile runs, then 0 done or -1 failed

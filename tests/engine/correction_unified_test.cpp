@@ -520,8 +520,8 @@ TEST(CorrectionUnified, HostBuffersGiveTheSameResultAndFailCleanly) {
 
 }  // namespace
 
-// The correction as four quarter tiles, each corrected on its own (the cut of two or more
-// threads before the work was split in bands).
+// The correction as four quarter tiles, each corrected on its own with its whole detail plane
+// (the cut of two or more threads before the work was split in bands).
 Rgb quarterTiles(const Rgb& img, LMIMAGEPARAM* p, const Params& a, Layout layout, int depth) {
     Buffer buf(img, layout, depth);
     const LumoraImageTransfer& whole = buf.view;
@@ -537,6 +537,10 @@ Rgb quarterTiles(const Rgb& img, LMIMAGEPARAM* p, const Params& a, Layout layout
         tile.red += o;
         tile.green += o;
         tile.blue += o;
+        // Each tile's detail resampled at once as one plane.
+        std::vector<int16_t> detail(static_cast<size_t>(tile.width) * tile.height);
+        ScaleContrast16(p->localContrastDetail, detail.data(), tile.width, tile.height, tile.width,
+                        a.imageScale, x, y, p->analysedWidth, p->analysedHeight, p->alignedWidth);
         int strength = a.strength;
         const int curveMode = a.contrastMode != 0 ? 18 : 2;
         const int32_t done =
@@ -546,20 +550,23 @@ Rgb quarterTiles(const Rgb& img, LMIMAGEPARAM* p, const Params& a, Layout layout
                       a.vibrancyOn, a.vibrancyColumn, a.blackEnhancement, 0, 1, 100, 0, &strength,
                       a.contrastOn, a.contrast, a.sharpen, 1.0f, a.skinOn, 0, 1.0f, a.dcfOn, 0,
                       1.0f, a.diffusionOn, 1.0f, curveMode, a.biasMode, a.biasScale,
-                      a.highlightAmount, a.highlightOn, a.dynamicRange, 0, nullptr, nullptr)
+                      a.highlightAmount, a.highlightOn, a.dynamicRange, 0, nullptr, nullptr,
+                      detail.data(), tile.width)
                 : ApplyImageUnifiedParam16(
                       &tile, nullptr, p, x, y, a.imageScale, 2, a.tintOn, a.tintMode, a.tintScale,
                       a.vibrancyOn, a.vibrancyColumn, a.blackEnhancement, 0, 1, 100, 0, &strength,
                       a.contrastOn, a.contrast, a.sharpen, 1.0f, a.skinOn, 0, 1.0f, a.dcfOn, 0,
                       1.0f, a.diffusionOn, 1.0f, curveMode, a.biasMode, a.biasScale,
-                      a.highlightAmount, a.highlightOn, a.dynamicRange, nullptr, nullptr);
+                      a.highlightAmount, a.highlightOn, a.dynamicRange, nullptr, nullptr,
+                      detail.data(), tile.width);
         EXPECT_EQ(done, 1);
     }
     return buf.read();
 }
 
-// Bands on any number of threads give exactly the quarter-tile result, also where a stage
-// depends on the cut (resampled detail at a fractional scale, the colour stages' block tails).
+// Bands on any number of threads, resampling their detail a strip at a time, give exactly the
+// quarter-tile result, also where a stage depends on the cut (resampled detail at a fractional
+// scale, the colour stages' block tails).
 TEST(CorrectionUnified, BandsOnAnyThreadCountMatchTheQuarterTiles) {
     const Rgb analysed = makePhoto(45, 31, 12, 225, 1.1, 1.0, 0.85);
     Record p = makeRecord(analysed, 6, 214, true);
@@ -576,6 +583,9 @@ TEST(CorrectionUnified, BandsOnAnyThreadCountMatchTheQuarterTiles) {
         {"diffusion only", 120, 41, 120.0f / 45.0f, BIAS_NONE, 0, 0, 0, 1, 0},
         {"high-definition resampling", 240, 163, 240.0f / 45.0f, BIAS_NONE, 1, 1, 1, 0, 0},
         {"sixteen bits", 99, 69, 99.0f / 45.0f, BIAS_AVERAGE_PREFERENCE, 1, 1, 1, 1, 1},
+        // Bands of several strips of rows, strips across the tiles' cut.
+        {"tall bands", 131, 229, 131.0f / 45.0f, BIAS_AVERAGE_PREFERENCE, 0, 0, 0, 0, 0},
+        {"tall bands, high-definition", 251, 197, 251.0f / 45.0f, BIAS_NONE, 1, 1, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -584,7 +594,7 @@ TEST(CorrectionUnified, BandsOnAnyThreadCountMatchTheQuarterTiles) {
         a.imageScale = c.scale;
         for (Layout layout : {Layout::RGB, Layout::BGRA}) {
             const Rgb reference = quarterTiles(img, p.get(), a, layout, c.depth);
-            for (int threads : {2, 3, 4, 7, 15, 64}) {
+            for (int threads : {2, 3, 4, 5, 7, 9, 15, 64}) {
                 SCOPED_TRACE(threads);
                 Buffer buf(img, layout, c.depth);
                 ASSERT_EQ(apply(&buf.view, p.get(), a, threads), 0);
