@@ -170,21 +170,27 @@ void correctPixel(int64_t R, int64_t G, int64_t B, int32_t mr, int32_t mg, int32
 template <typename Sample, int32_t Aim, int32_t Cap>
 void* deepTrue(void* argument) {
     auto* t = static_cast<DeepHistogramTrueTask*>(argument);
-    forEachPixel(static_cast<const Sample*>(t->red), static_cast<const Sample*>(t->green),
-                 static_cast<const Sample*>(t->blue), t->rows, t->width, t->stride, t->pixelStep,
-                 [t](Sample R, Sample G, Sample B) {
-                     for (int q = 0; q < LMV_TINT_METHODS; ++q) {
-                         if (!t->detected[q]) continue;
+    // One method at a time, its multipliers and tables in locals: the counts are written
+    // through pointers of the flags' type, so reading the task per pixel would be repeated.
+    const int32_t limit = t->limit;
+    for (int q = 0; q < LMV_TINT_METHODS; ++q) {
+        if (!t->detected[q]) continue;
+        const int32_t mr = t->redMultipliers[q + 1];
+        const int32_t mg = t->greenMultipliers[q + 1];
+        const int32_t mb = t->blueMultipliers[q + 1];
+        uint32_t* const mx = t->maxChannel[q];
+        uint32_t* const all = t->allChannel[q];
+        forEachPixel(static_cast<const Sample*>(t->red), static_cast<const Sample*>(t->green),
+                     static_cast<const Sample*>(t->blue), t->rows, t->width, t->stride,
+                     t->pixelStep, [=](Sample R, Sample G, Sample B) {
                          int64_t c[3];
-                         correctPixel<Aim, Cap>(R, G, B, t->redMultipliers[q + 1],
-                                                t->greenMultipliers[q + 1],
-                                                t->blueMultipliers[q + 1], t->limit, c);
-                         ++t->maxChannel[q][std::max(c[0], std::max(c[1], c[2]))];
-                         ++t->allChannel[q][c[0]];
-                         ++t->allChannel[q][c[1]];
-                         ++t->allChannel[q][c[2]];
-                     }
-                 });
+                         correctPixel<Aim, Cap>(R, G, B, mr, mg, mb, limit, c);
+                         ++mx[std::max(c[0], std::max(c[1], c[2]))];
+                         ++all[c[0]];
+                         ++all[c[1]];
+                         ++all[c[2]];
+                     });
+    }
     t->status = 0;
     return nullptr;
 }
