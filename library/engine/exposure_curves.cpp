@@ -563,15 +563,55 @@ int32_t Bias16S(uint16_t* red, uint16_t* green, uint16_t* blue, const float* map
 
 void RescaleToMap16(uint16_t* red, uint16_t* green, uint16_t* blue, const float* map, int32_t width,
                     int32_t height, int32_t bytesPerPixel, int32_t stride) {
-    forEachPixel16(red, green, blue, map, width, height, bytesPerPixel, stride,
-                   [](uint16_t& r, uint16_t& g, uint16_t& b, float m) {
-                       const int32_t M = std::max(r, std::max(g, b));
-                       const float factor =
-                           (M == 0 || m == 0.0f) ? 0.0f : m / static_cast<float>(M);
-                       r = static_cast<uint16_t>(truncClamp(r * factor, 0, 65280, 0));
-                       g = static_cast<uint16_t>(truncClamp(g * factor, 0, 65280, 0));
-                       b = static_cast<uint16_t>(truncClamp(b * factor, 0, 65280, 0));
-                   });
+    const auto pixel = [](uint16_t& r, uint16_t& g, uint16_t& b, float m) {
+        const int32_t M = std::max(r, std::max(g, b));
+        const float factor = (M == 0 || m == 0.0f) ? 0.0f : m / static_cast<float>(M);
+        r = static_cast<uint16_t>(truncClamp(r * factor, 0, 65280, 0));
+        g = static_cast<uint16_t>(truncClamp(g * factor, 0, 65280, 0));
+        b = static_cast<uint16_t>(truncClamp(b * factor, 0, 65280, 0));
+    };
+#if defined(__SSE2__)
+    // Four pixels at a time with the same single-precision steps. The map holds finite levels, so
+    // max(m / max(M, 1), 0) is the pixel's factor: a black pixel stays 0 with any finite factor
+    // (M is a whole number), and m <= 0 gives 0; the products are then at least 0.
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 top = _mm_set1_ps(65280.0f);
+    withPixelStep(bytesPerPixel, [&](auto step) {
+        for (int32_t y = 0; y < height; ++y) {
+            const ptrdiff_t row = static_cast<ptrdiff_t>(y) * stride;
+            const float* mapRow = map + static_cast<ptrdiff_t>(y) * width;
+            int32_t x = 0;
+            for (; width - x >= 4; x += 4) {
+                alignas(16) int32_t v[3][4];
+                uint16_t* planes[3] = {red, green, blue};
+                for (int k = 0; k < 4; ++k) {
+                    const ptrdiff_t o = row + static_cast<ptrdiff_t>(x + k) * step;
+                    for (int c = 0; c < 3; ++c) v[c][k] = planes[c][o];
+                }
+                __m128 level[3];
+                for (int c = 0; c < 3; ++c)
+                    level[c] = _mm_cvtepi32_ps(_mm_load_si128(reinterpret_cast<__m128i*>(v[c])));
+                const __m128 M = _mm_max_ps(level[0], _mm_max_ps(level[1], level[2]));
+                const __m128 factor =
+                    _mm_max_ps(_mm_div_ps(_mm_loadu_ps(mapRow + x), _mm_max_ps(M, one)), zero);
+                for (int c = 0; c < 3; ++c)
+                    _mm_store_si128(reinterpret_cast<__m128i*>(v[c]),
+                                    _mm_cvttps_epi32(_mm_min_ps(_mm_mul_ps(level[c], factor), top)));
+                for (int k = 0; k < 4; ++k) {
+                    const ptrdiff_t o = row + static_cast<ptrdiff_t>(x + k) * step;
+                    for (int c = 0; c < 3; ++c) planes[c][o] = static_cast<uint16_t>(v[c][k]);
+                }
+            }
+            for (; x < width; ++x) {
+                const ptrdiff_t o = row + static_cast<ptrdiff_t>(x) * step;
+                pixel(red[o], green[o], blue[o], mapRow[x]);
+            }
+        }
+    });
+#else
+    forEachPixel16(red, green, blue, map, width, height, bytesPerPixel, stride, pixel);
+#endif
 }
 
 int32_t s_make_strn_wght_1a(int32_t first, int32_t end, float* weights, int32_t count) {

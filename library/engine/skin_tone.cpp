@@ -116,6 +116,51 @@ void adjust(int32_t R, Sample* green, Sample* blue, float redWeight, const float
     *blue = static_cast<Sample>(newB);
 }
 
+struct SkinTables16 {
+    std::vector<float> red;
+    float blue[100];
+    // For red 32769 + i, the greens G with skinRatio(G / R) are greenLow[i]..greenHigh[i]. G / R
+    // rounds monotonically in G, so they are one interval.
+    std::vector<int32_t> greenLow;
+    std::vector<int32_t> greenHigh;
+    SkinTables16() : red(65536), greenLow(32767), greenHigh(32767) {
+        const float pi = static_cast<float>(kPi);
+        for (int v = 0; v < 65536; ++v) {
+            if (v <= 32767) {
+                red[v] = 0.0f;
+            } else if (v <= 49151) {
+                float c = std::cos(pi * static_cast<float>(49151 - v) / 32768.0f);
+                red[v] = c * c;
+            } else {
+                red[v] = 1.0f;
+            }
+        }
+        for (int i = 0; i < 100; ++i) {
+            float c = std::cos(pi * static_cast<float>(i) / 200.0f);
+            blue[i] = c * c;
+        }
+        // The first green in 0..65536 whose ratio passes `above`, searched from near share * r.
+        const auto firstGreen = [](int32_t r, float share, auto above) {
+            const auto passes = [&](int32_t g) {
+                return g > 65535 || above(static_cast<float>(g) / static_cast<float>(r));
+            };
+            int32_t g = std::min(static_cast<int32_t>(share * static_cast<float>(r)), 65536);
+            while (g > 0 && passes(g - 1)) --g;
+            while (!passes(g)) ++g;
+            return g;
+        };
+        for (int32_t r = 32769; r < 65536; ++r) {
+            greenLow[r - 32769] = firstGreen(r, 0.35f, [](float g) { return g > 0.35f; });
+            greenHigh[r - 32769] = firstGreen(r, 0.85f, [](float g) { return !(g < 0.85f); }) - 1;
+        }
+    }
+};
+
+const SkinTables16& tables16() {
+    static const SkinTables16 tables;
+    return tables;
+}
+
 }  // namespace
 
 const float* SkinToneRedWeights8() {
@@ -169,37 +214,29 @@ void sdf_modi_skin_ia8(const uint8_t* red, uint8_t* green, uint8_t* blue, int32_
     });
 }
 
+void SkinTonePixelPlain16(uint16_t r, uint16_t* g, uint16_t* b, float strength) {
+    const SkinTables16& t = tables16();
+    if (r <= 32768) return;
+    adjust<uint16_t>(r, g, b, t.red[r], t.blue, 99, tables8().bd, 100, strength, 65535);
+}
+
 void sdf_modi_skin_ia16(const uint16_t* red, uint16_t* green, uint16_t* blue, int32_t rows,
                         int32_t columns, int32_t pixelStep, int32_t rowStride, float strength) {
     if (!red || !green || !blue) return;
-    float* redTable = reinterpret_cast<float*>(AllocBuffer(65536 * sizeof(float)));
-    if (!redTable) return;
-    const float pi = static_cast<float>(kPi);
-    for (int v = 0; v < 65536; ++v) {
-        if (v <= 32767) {
-            redTable[v] = 0.0f;
-        } else if (v <= 49151) {
-            float c = std::cos(pi * static_cast<float>(49151 - v) / 32768.0f);
-            redTable[v] = c * c;
-        } else {
-            redTable[v] = 1.0f;
-        }
-    }
-    float blueTable[100];
-    for (int i = 0; i < 100; ++i) {
-        float c = std::cos(pi * static_cast<float>(i) / 200.0f);
-        blueTable[i] = c * c;
-    }
+    const SkinTables16& t = tables16();
     const float* ratioTable = tables8().bd;
-    for (int32_t y = 0; y < rows; ++y) {
-        ptrdiff_t row = static_cast<ptrdiff_t>(y) * rowStride;
-        for (int32_t x = 0; x < columns; ++x) {
-            ptrdiff_t at = row + static_cast<ptrdiff_t>(x) * pixelStep;
-            int32_t R = red[at];
-            if (R <= 32768) continue;
-            adjust<uint16_t>(R, green + at, blue + at, redTable[R], blueTable, 99, ratioTable, 100,
-                             strength, 65535);
+    withPixelStep(pixelStep, [&](auto step) {
+        for (int32_t y = 0; y < rows; ++y) {
+            const ptrdiff_t row = static_cast<ptrdiff_t>(y) * rowStride;
+            for (int32_t x = 0; x < columns; ++x) {
+                const ptrdiff_t at = row + static_cast<ptrdiff_t>(x) * step;
+                const int32_t R = red[at];
+                if (R <= 32768) continue;
+                const int32_t G = green[at];
+                if (G < t.greenLow[R - 32769] || G > t.greenHigh[R - 32769]) continue;
+                adjust<uint16_t>(R, green + at, blue + at, t.red[R], t.blue, 99, ratioTable, 100,
+                                 strength, 65535);
+            }
         }
-    }
-    DeallocBuffer(redTable);
+    });
 }

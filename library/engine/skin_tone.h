@@ -13,5 +13,7 @@ LMV_EXPORT const float* SkinToneRatioWeights8();
 
 // The 8-bit stage's rule on one pixel, computed without its tables of quotients.
 void SkinTonePixelPlain8(uint8_t r, uint8_t* g, uint8_t* b, float strength);
+// The 16-bit stage's rule on one pixel, without its ranges of skin-like greens.
+void SkinTonePixelPlain16(uint16_t r, uint16_t* g, uint16_t* b, float strength);
 
 #endif

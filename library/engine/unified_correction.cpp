@@ -770,6 +770,134 @@ int32_t ApplyImageUnifiedParam8(
                          innerThreads, progress, context, givenDetail, givenPitch, nullptr);
 }
 
+namespace {
+
+// Tiles from this many pixels read the 16-bit first pass from per-channel tables; building
+// them costs about as much as 30000 pixels done directly.
+constexpr int64_t kFirstPassTableMin = 65536;
+
+// Channel c's level after the cast factor, before the overflow rule.
+inline int64_t castLevel16(int32_t s, const FirstPass16& f, int c) {
+    return (s - f.sw) * f.factor[c] / 1000;
+}
+
+// Result of a cast-removed level that needs no overflow rule.
+inline uint16_t castResult16(int64_t v, const FirstPass16& f) {
+    const int64_t limited = std::min<int64_t>(v, 65280);
+    return static_cast<uint16_t>(f.levels ? levelsResult((limited - f.low) * f.gain, 65280)
+                                          : clampInt(limited, 0, 65280));
+}
+
+// Result of the levels alone.
+inline uint16_t levelsResult16(int32_t s, const FirstPass16& f) {
+    const int64_t limited = std::min<int64_t>(s, 65280);
+    return static_cast<uint16_t>(levelsResult((limited - f.low - f.sw) * f.gain, 65280));
+}
+
+void castPixel16(uint16_t* r, uint16_t* g, uint16_t* b, const FirstPass16& f) {
+    uint16_t* s[3] = {r, g, b};
+    int64_t v[3];
+    for (int c = 0; c < 3; ++c) v[c] = castLevel16(*s[c], f, c);
+    const int64_t mx = std::max(v[0], std::max(v[1], v[2]));
+    if (mx >= 65536) {
+        const int64_t mn = std::min(v[0], std::min(v[1], v[2]));
+        const float mid = (static_cast<float>(mx) + static_cast<float>(mn)) * 0.5f;
+        const int32_t span = truncInt(static_cast<float>(mx) - mid);
+        const float scale =
+            span >= 1 ? static_cast<float>(65535 - truncInt(mid)) / static_cast<float>(span)
+                      : 0.0f;
+        for (int64_t& c : v) c = truncInt(mid + (static_cast<float>(c) - mid) * scale);
+    }
+    for (int c = 0; c < 3; ++c) *s[c] = castResult16(v[c], f);
+}
+
+template <typename F>
+void forEachPixel16(uint16_t* red, uint16_t* green, uint16_t* blue, int32_t width,
+                    int32_t height, int32_t step, int32_t stride, F&& f) {
+    withPixelStep(step, [&](auto fixed) {
+        for (int32_t y = 0; y < height; ++y) {
+            const ptrdiff_t row = static_cast<ptrdiff_t>(y) * stride;
+            for (int32_t x = 0; x < width; ++x) {
+                const ptrdiff_t o = row + static_cast<ptrdiff_t>(x) * fixed;
+                f(red + o, green + o, blue + o);
+            }
+        }
+    });
+}
+
+// Per-channel results of every level. A pixel whose channel lies in its channel's overflow
+// interval [over, over + overCount) takes the whole-pixel rule instead.
+struct FirstPassTables16 {
+    uint16_t* level[3] = {nullptr, nullptr, nullptr};
+    int32_t over[3] = {0, 0, 0};
+    uint32_t overCount[3] = {0, 0, 0};
+};
+
+bool buildFirstPassTables16(Allocator& buffers, const FirstPass16& f, FirstPassTables16& t) {
+    if (!f.cast) {
+        uint16_t* level = allocArray<uint16_t>(buffers, 65536);
+        if (!level) return false;
+        for (int32_t s = 0; s < 65536; ++s) level[s] = levelsResult16(s, f);
+        t.level[0] = t.level[1] = t.level[2] = level;
+        return true;
+    }
+    for (int c = 0; c < 3; ++c) {
+        uint16_t* level = allocArray<uint16_t>(buffers, 65536);
+        if (!level) return false;
+        // The level is monotonic in the sample, so the samples that overflow are one interval.
+        int32_t first = -1, last = -1;
+        for (int32_t s = 0; s < 65536; ++s) {
+            const int64_t v = castLevel16(s, f, c);
+            if (v >= 65536) {
+                if (first < 0) first = s;
+                last = s;
+            }
+            level[s] = castResult16(v, f);
+        }
+        t.level[c] = level;
+        t.over[c] = first;
+        t.overCount[c] = first < 0 ? 0 : static_cast<uint32_t>(last - first + 1);
+    }
+    return true;
+}
+
+}  // namespace
+
+void FirstPass16Rows(uint16_t* red, uint16_t* green, uint16_t* blue, int32_t width,
+                     int32_t height, int32_t step, int32_t stride, const FirstPass16& pass,
+                     bool tabled) {
+    if (!pass.cast && !pass.levels) return;
+    Allocator buffers;
+    FirstPassTables16 t;
+    if (tabled && buildFirstPassTables16(buffers, pass, t)) {
+        const FirstPassTables16 k = t;
+        const auto outside = [&k](int c, int32_t s) {
+            return static_cast<uint32_t>(s - k.over[c]) >= k.overCount[c];
+        };
+        forEachPixel16(red, green, blue, width, height, step, stride,
+                       [&](uint16_t* r, uint16_t* g, uint16_t* b) {
+                           if (outside(0, *r) && outside(1, *g) && outside(2, *b)) {
+                               *r = k.level[0][*r];
+                               *g = k.level[1][*g];
+                               *b = k.level[2][*b];
+                           } else {
+                               castPixel16(r, g, b, pass);
+                           }
+                       });
+        return;
+    }
+    if (pass.cast)
+        forEachPixel16(red, green, blue, width, height, step, stride,
+                       [&](uint16_t* r, uint16_t* g, uint16_t* b) { castPixel16(r, g, b, pass); });
+    else
+        forEachPixel16(red, green, blue, width, height, step, stride,
+                       [&](uint16_t* r, uint16_t* g, uint16_t* b) {
+                           *r = levelsResult16(*r, pass);
+                           *g = levelsResult16(*g, pass);
+                           *b = levelsResult16(*b, pass);
+                       });
+}
+
 int32_t ApplyImageUnifiedParam16(
     LumoraImageTransfer* image, LUMORAIMAGEBLOB* blob, LMIMAGEPARAM* imageParam, int32_t xOffset,
     int32_t yOffset, float imageScale, int32_t tileColumns, int32_t bAbnormalTintRemoval,
@@ -824,84 +952,64 @@ int32_t ApplyImageUnifiedParam16(
         gain =
             truncClamp(65280.0f / static_cast<float>((levels.white - levels.black) * 256) * 1000.0f,
                        0, INT32_MAX, 1000);
-    int32_t factor[3] = {1000, 1000, 1000};
-    if (cast) TintFactors1000(p->tintMultipliers[eTintMode], fTintScale, factor);
-    for (int32_t y = 0; y < height; ++y) {
-        for (int32_t x = 0; x < width; ++x) {
-            const ptrdiff_t o =
-                static_cast<ptrdiff_t>(y) * stride + static_cast<ptrdiff_t>(x) * step;
-            uint16_t* s[3] = {&red[o], &green[o], &blue[o]};
-            if (cast) {
-                int64_t v[3];
-                for (int c = 0; c < 3; ++c) v[c] = (*s[c] - sw) * factor[c] / 1000;
-                const int64_t mx = std::max(v[0], std::max(v[1], v[2]));
-                if (mx >= 65536) {
-                    const int64_t mn = std::min(v[0], std::min(v[1], v[2]));
-                    const float mid = (static_cast<float>(mx) + static_cast<float>(mn)) * 0.5f;
-                    const int32_t span = truncInt(static_cast<float>(mx) - mid);
-                    const float scale = span >= 1 ? static_cast<float>(65535 - truncInt(mid)) /
-                                                        static_cast<float>(span)
-                                                  : 0.0f;
-                    for (int64_t& c : v) c = truncInt(mid + (static_cast<float>(c) - mid) * scale);
-                }
-                for (int c = 0; c < 3; ++c) {
-                    const int64_t limited = std::min<int64_t>(v[c], 65280);
-                    *s[c] = static_cast<uint16_t>(iVibrancy != 0
-                                                      ? levelsResult((limited - low) * gain, 65280)
-                                                      : clampInt(limited, 0, 65280));
-                }
-            } else if (iVibrancy != 0) {
-                for (int c = 0; c < 3; ++c) {
-                    const int64_t limited = std::min<int64_t>(*s[c], 65280);
-                    *s[c] = static_cast<uint16_t>(levelsResult((limited - low - sw) * gain, 65280));
-                }
-            }
-        }
-    }
+    FirstPass16 pass{cast, iVibrancy != 0, sw, low, gain, {1000, 1000, 1000}};
+    if (cast) TintFactors1000(p->tintMultipliers[eTintMode], fTintScale, pass.factor);
+    FirstPass16Rows(red, green, blue, width, height, step, stride, pass,
+                    int64_t{width} * height >= kFirstPassTableMin);
     if (iVibrancy == 0 && (bVibrancy || bDynamicRange)) {
         LumoraImageData view = dataView(image);
         s_appl_vibr_dynr_v7___adpt(&view, p, bDynamicRange != 0, bVibrancy != 0);
     }
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x) {
-            const ptrdiff_t o =
-                static_cast<ptrdiff_t>(y) * stride + static_cast<ptrdiff_t>(x) * step;
-            map[static_cast<ptrdiff_t>(y) * width + x] =
-                std::max(red[o], std::max(green[o], blue[o]));
-        }
     if (cancelled(progress, context, 1)) return 0;
 
-    // Tone curves on the map.
+    // The map of the pixels' largest levels, with the tone curves applied as it is built (the
+    // map is the stage's own, so building it after the step's report changes nothing seen).
     const bool blend = bContrast && (bSharpen || eBiasMode != 4);
-    if (!bContrast || blend) {
-        const int16_t* detail = blend ? givenDetail : nullptr;
-        int32_t detailPitch = givenPitch;
-        if (blend && !detail && cacheUsable(p, imageScale)) {
-            int16_t* own = allocArray<int16_t>(buffers, int64_t{width} * height);
-            if (!own) return 0;
-            resampleDetail(p, own, width, height, width, imageScale, xOffset, yOffset);
-            detail = own;
-            detailPitch = width;
-        }
-        const DetailWeights weights(static_cast<float>(p->localContrastLo),
-                                    static_cast<float>(p->localContrastHi));
-        const DetailWeights::Lookup w = weights.lookup();
-        const float keep[2] = {1.0f, 0.0f};
+    const bool tone = !bContrast || blend;
+    const int16_t* detail = blend ? givenDetail : nullptr;
+    int32_t detailPitch = givenPitch;
+    if (blend && !detail && cacheUsable(p, imageScale)) {
+        int16_t* own = allocArray<int16_t>(buffers, int64_t{width} * height);
+        if (!own) return 0;
+        resampleDetail(p, own, width, height, width, imageScale, xOffset, yOffset);
+        detail = own;
+        detailPitch = width;
+    }
+    const DetailWeights weights(tone ? static_cast<float>(p->localContrastLo) : 0.0f,
+                                tone ? static_cast<float>(p->localContrastHi) : 0.0f);
+    const DetailWeights::Lookup w = weights.lookup();
+    const float keep[2] = {1.0f, 0.0f};
+    withPixelStep(step, [&](auto fixed) {
         for (int32_t y = 0; y < height; ++y) {
+            const ptrdiff_t row = static_cast<ptrdiff_t>(y) * stride;
             float* m = map + static_cast<ptrdiff_t>(y) * width;
             const int16_t* d = detail ? detail + static_cast<ptrdiff_t>(y) * detailPitch : nullptr;
-            for (int32_t x = 0; x < width; ++x) {
-                const int32_t idx = std::min(truncClamp(m[x], 0, 65535, 0) >> 8, 255);
-                float g = first[idx];
-                if (blend) {
-                    const float* t = d ? w.at(d[x]) : keep;
-                    g = t[0] * first[idx] + t[1] * second[idx];
+            const auto largest = [&](int32_t x) {
+                const ptrdiff_t o = row + static_cast<ptrdiff_t>(x) * fixed;
+                return std::max(red[o], std::max(green[o], blue[o]));
+            };
+            // A whole level below 65536, so the curves' index is M >> 8.
+            const auto toned = [](int32_t M, float g) {
+                const float v = static_cast<float>(M) * g;
+                return v > 0.0f ? (v < 65280.0f ? v : 65280.0f) : 0.0f;
+            };
+            if (!tone) {
+                for (int32_t x = 0; x < width; ++x) m[x] = largest(x);
+            } else if (!blend) {
+                for (int32_t x = 0; x < width; ++x) {
+                    const int32_t M = largest(x);
+                    m[x] = toned(M, first[M >> 8]);
                 }
-                const float v = m[x] * g;
-                m[x] = v > 0.0f ? (v < 65280.0f ? v : 65280.0f) : 0.0f;
+            } else {
+                for (int32_t x = 0; x < width; ++x) {
+                    const int32_t M = largest(x);
+                    const int32_t idx = M >> 8;
+                    const float* t = d ? w.at(d[x]) : keep;
+                    m[x] = toned(M, t[0] * first[idx] + t[1] * second[idx]);
+                }
             }
         }
-    }
+    });
     if (cancelled(progress, context, 2) || cancelled(progress, context, 3)) return 0;
 
     if (eBiasMode != 4) {

@@ -74,6 +74,22 @@ LMV_EXPORT int32_t ApplyImageParamMT(
 // Thread routine of one tile (a TileJob); returns null.
 LMV_EXPORT void* thread_start(void* job);
 
+// The 16-bit first pass: levels times the cast factors in thousandths (when `cast`) less the
+// static white `sw`, then the levels stretch (when `levels`) by `gain` thousandths above `low`.
+struct FirstPass16 {
+    bool cast;
+    bool levels;
+    int64_t sw;
+    int64_t low;
+    int64_t gain;
+    int32_t factor[3];
+};
+// Applies it to a tile; `tabled` reads each channel's result from a table of its 65536 levels
+// (the same results; without memory for the tables the pixels are done directly).
+void FirstPass16Rows(uint16_t* red, uint16_t* green, uint16_t* blue, int32_t width,
+                     int32_t height, int32_t step, int32_t stride, const FirstPass16& pass,
+                     bool tabled);
+
 // 16-bit form of ApplyImageUnifiedParam8 (declared with the analysis records); reads the
 // local-contrast cache but never computes it, and ignores the blob.
 LMV_EXPORT int32_t ApplyImageUnifiedParam16(
