@@ -90,38 +90,34 @@ int32_t CalcModuleAndOrientationOfGradientRows(uint8_t* module, uint8_t* orienta
         !planeValid(width, height, stride, 2) || firstRow < 0 || firstRow >= lastRow ||
         lastRow > height)
         return 0;
-    // H: [1 2 1] along rows for the range and one clamped row either side; V: [1 2 1] along
-    // columns for the range. Edges replicated, both packed.
+    // H: [1 2 1] along rows, V: [1 2 1] along columns, edges replicated. The H rows above and
+    // below a row are kept in a ring of three (row r in slot r % 3), so the scratch is four rows
+    // whatever the range.
     const int32_t w = width;
-    const int32_t hFirst = firstRow > 0 ? firstRow - 1 : 0;
-    const int32_t hLast = lastRow < height ? lastRow : height - 1;  // inclusive
-    const uint64_t hSamples = static_cast<uint64_t>(hLast - hFirst + 1) * w;
-    const uint64_t vSamples = static_cast<uint64_t>(lastRow - firstRow) * w;
-    uint8_t* scratch = MyNew((hSamples + vSamples) * sizeof(int16_t));
+    uint8_t* scratch = MyNew(static_cast<uint64_t>(4) * w * sizeof(int16_t));
     if (!scratch) return 0;
-    auto* h = reinterpret_cast<int16_t*>(scratch);
-    int16_t* v = h + hSamples;
+    auto* ring = reinterpret_cast<int16_t*>(scratch);
+    int16_t* vr = ring + static_cast<ptrdiff_t>(3) * w;
+    int32_t held[3] = {-1, -1, -1};
     auto row = [&](int32_t y) { return source + static_cast<ptrdiff_t>(y) * stride; };
-    for (int32_t y = hFirst; y <= hLast; ++y) {
+    auto hRow = [&](int32_t y) {
+        int16_t* hr = ring + static_cast<ptrdiff_t>(y % 3) * w;
+        if (held[y % 3] == y) return static_cast<const int16_t*>(hr);
         const uint8_t* s = row(y);
-        int16_t* hr = h + static_cast<ptrdiff_t>(y - hFirst) * w;
         hr[0] = static_cast<int16_t>(3 * s[0] + s[1]);
         for (int32_t x = 1; x < w - 1; ++x)
             hr[x] = static_cast<int16_t>(s[x - 1] + 2 * s[x] + s[x + 1]);
         hr[w - 1] = static_cast<int16_t>(s[w - 2] + 3 * s[w - 1]);
-    }
+        held[y % 3] = y;
+        return static_cast<const int16_t*>(hr);
+    };
     for (int32_t y = firstRow; y < lastRow; ++y) {
         const uint8_t* s = row(y);
         const uint8_t* up = row(y > 0 ? y - 1 : 0);
         const uint8_t* down = row(y + 1 < height ? y + 1 : height - 1);
-        int16_t* vr = v + static_cast<ptrdiff_t>(y - firstRow) * w;
         for (int32_t x = 0; x < w; ++x) vr[x] = static_cast<int16_t>(up[x] + 2 * s[x] + down[x]);
-    }
-    for (int32_t y = firstRow; y < lastRow; ++y) {
-        const int16_t* vr = v + static_cast<ptrdiff_t>(y - firstRow) * w;
-        const int16_t* hu = h + static_cast<ptrdiff_t>((y > 0 ? y - 1 : 0) - hFirst) * w;
-        const int16_t* hd =
-            h + static_cast<ptrdiff_t>((y + 1 < height ? y + 1 : height - 1) - hFirst) * w;
+        const int16_t* hu = hRow(y > 0 ? y - 1 : 0);
+        const int16_t* hd = hRow(y + 1 < height ? y + 1 : height - 1);
         uint8_t* mo = module + static_cast<ptrdiff_t>(y) * stride;
         uint8_t* oo = orientation + static_cast<ptrdiff_t>(y) * stride;
         auto put = [&](int32_t x, int32_t left, int32_t right) {
