@@ -596,8 +596,9 @@ void RescaleToMap16(uint16_t* red, uint16_t* green, uint16_t* blue, const float*
                 const __m128 factor =
                     _mm_max_ps(_mm_div_ps(_mm_loadu_ps(mapRow + x), _mm_max_ps(M, one)), zero);
                 for (int c = 0; c < 3; ++c)
-                    _mm_store_si128(reinterpret_cast<__m128i*>(v[c]),
-                                    _mm_cvttps_epi32(_mm_min_ps(_mm_mul_ps(level[c], factor), top)));
+                    _mm_store_si128(
+                        reinterpret_cast<__m128i*>(v[c]),
+                        _mm_cvttps_epi32(_mm_min_ps(_mm_mul_ps(level[c], factor), top)));
                 for (int k = 0; k < 4; ++k) {
                     const ptrdiff_t o = row + static_cast<ptrdiff_t>(x + k) * step;
                     for (int c = 0; c < 3; ++c) planes[c][o] = static_cast<uint16_t>(v[c][k]);

@@ -71,14 +71,14 @@ TEST(CorrectionFirstPass16, TabledFormMatchesTheDirectRuleForEveryLevel) {
     }
 }
 
-
 // The plain per-pixel rescaling rule.
 void rescalePlain(uint16_t* p, float m) {
     const int32_t M = std::max(p[0], std::max(p[1], p[2]));
     const float factor = (M == 0 || m == 0.0f) ? 0.0f : m / static_cast<float>(M);
     for (int c = 0; c < 3; ++c) {
         const double v = static_cast<double>(p[c] * factor);
-        p[c] = static_cast<uint16_t>(v <= 0.0 ? 0 : (v >= 65280.0 ? 65280 : static_cast<int32_t>(v)));
+        p[c] =
+            static_cast<uint16_t>(v <= 0.0 ? 0 : (v >= 65280.0 ? 65280 : static_cast<int32_t>(v)));
     }
 }
 
@@ -91,14 +91,22 @@ TEST(CorrectionRescale16, FourPixelFormMatchesThePlainRuleForEveryLevel) {
     std::uniform_real_distribution<float> any(0.0f, 65535.0f);
     const auto mapOf = [&](int kind, int32_t M) -> float {
         switch (kind) {
-            case 0: return 0.0f;
-            case 1: return static_cast<float>(M);
-            case 2: return static_cast<float>(M) * 1.37f;
-            case 3: return static_cast<float>(M) * 0.61f + 0.5f;
-            case 4: return 65280.0f;
-            case 5: return 65535.0f;
-            case 6: return static_cast<float>(M + 1);
-            default: return any(random);
+            case 0:
+                return 0.0f;
+            case 1:
+                return static_cast<float>(M);
+            case 2:
+                return static_cast<float>(M) * 1.37f;
+            case 3:
+                return static_cast<float>(M) * 0.61f + 0.5f;
+            case 4:
+                return 65280.0f;
+            case 5:
+                return 65535.0f;
+            case 6:
+                return static_cast<float>(M + 1);
+            default:
+                return any(random);
         }
     };
     const int kinds = 8;
@@ -113,8 +121,10 @@ TEST(CorrectionRescale16, FourPixelFormMatchesThePlainRuleForEveryLevel) {
                 const int32_t M = x % 65536;
                 uint16_t* p = px.data() + (static_cast<size_t>(y) * width + x) * step;
                 p[largest] = static_cast<uint16_t>(M);
-                p[(largest + 1) % 3] = static_cast<uint16_t>(static_cast<float>(M) * shares[pattern][0]);
-                p[(largest + 2) % 3] = static_cast<uint16_t>(static_cast<float>(M) * shares[pattern][1]);
+                p[(largest + 1) % 3] =
+                    static_cast<uint16_t>(static_cast<float>(M) * shares[pattern][0]);
+                p[(largest + 2) % 3] =
+                    static_cast<uint16_t>(static_cast<float>(M) * shares[pattern][1]);
                 map[static_cast<size_t>(y) * width + x] = mapOf(kind, M);
             }
         }
@@ -133,7 +143,6 @@ TEST(CorrectionRescale16, FourPixelFormMatchesThePlainRuleForEveryLevel) {
     }
 }
 
-
 // Runs the 16-bit skin stage over pixels of `step` samples in one row and compares every
 // sample with the plain per-pixel rule.
 void expectSkinStageMatchesPlainRule(std::vector<uint16_t> px, int32_t step, float strength) {
@@ -151,9 +160,9 @@ void expectSkinStageMatchesPlainRule(std::vector<uint16_t> px, int32_t step, flo
         if (plain[i] != source[i]) ++changed;
         if (px[i] != plain[i] && mismatches++ < 5) {
             const size_t at = i - i % step;
-            ADD_FAILURE() << "pixel " << source[at] << "," << source[at + 1] << "," << source[at + 2]
-                          << " sample " << i % step << ": " << px[i] << ", plain rule "
-                          << plain[i];
+            ADD_FAILURE() << "pixel " << source[at] << "," << source[at + 1] << ","
+                          << source[at + 2] << " sample " << i % step << ": " << px[i]
+                          << ", plain rule " << plain[i];
         }
     }
     EXPECT_EQ(mismatches, 0u);
@@ -188,7 +197,6 @@ TEST(SkinTone16, EveryGreenMatchesThePlainRuleAtSampledReds) {
         }
     expectSkinStageMatchesPlainRule(px, 4, 0.8f);
 }
-
 
 TEST(CorrectionTone16, FourValueBlendMatchesTheScalarRuleForEveryLevel) {
     std::mt19937 random(7);

@@ -669,14 +669,26 @@ int neverCancel(int, int, void*) {
 // A tile runs its stages in strips of rows when its detail is given and nothing is reported,
 // row after row when it resamples its own detail, and one whole pass after the other when
 // it reports its steps: all three give the same pixels.
-TEST(CorrectionUnified, StripsRowsAndWholePassesAgree) {
-    const Rgb img = makePhoto(75, 101, 8, 200, 1.6, 1.0, 0.6);  // several strips of rows
+// A photo of several strips of rows, analysed, with its detail plane resampled at `pitch`.
+struct StripFixture {
+    static constexpr int pitch = 80;
+    const Rgb img = makePhoto(75, 101, 8, 200, 1.6, 1.0, 0.6);
     Record p = makeRecord(img, 6, 230, true);
-    ASSERT_EQ(trialPass(img, p.get(), 1), 1);
-    const int pitch = 80;
-    std::vector<int16_t> detail(static_cast<size_t>(pitch) * img.height);
-    ScaleContrast16(p->localContrastDetail, detail.data(), img.width, img.height, pitch, 1.0f, 0, 0,
-                    p->analysedWidth, p->analysedHeight, p->alignedWidth);
+    const bool analysed = trialPass(img, p.get(), 1) == 1;
+    std::vector<int16_t> detail;
+    StripFixture() : detail(static_cast<size_t>(pitch) * img.height) {
+        ScaleContrast16(p->localContrastDetail, detail.data(), img.width, img.height, pitch, 1.0f,
+                        0, 0, p->analysedWidth, p->analysedHeight, p->alignedWidth);
+    }
+};
+
+TEST(CorrectionUnified, StripsRowsAndWholePassesAgree) {
+    const StripFixture f;
+    ASSERT_TRUE(f.analysed);
+    const Rgb& img = f.img;
+    const Record& p = f.p;
+    const int pitch = f.pitch;
+    const std::vector<int16_t>& detail = f.detail;
     for (BIASCURVE bias : {BIAS_NONE, BIAS_AVERAGE_PREFERENCE})
         for (int skin : {0, 1})
             for (int fidelity : {0, 1})
@@ -701,32 +713,28 @@ TEST(CorrectionUnified, StripsRowsAndWholePassesAgree) {
                 }
 }
 
+// The 16-bit tile runs rescaling and skin row by row when nothing is reported.
 TEST(CorrectionUnified, SixteenBitRowsAndWholePassesAgree) {
-    const Rgb img = makePhoto(75, 101, 8, 200, 1.6, 1.0, 0.6);
-    Record p = makeRecord(img, 6, 230, true);
-    ASSERT_EQ(trialPass(img, p.get(), 1), 1);
-    const int pitch = 80;
-    std::vector<int16_t> detail(static_cast<size_t>(pitch) * img.height);
-    ScaleContrast16(p->localContrastDetail, detail.data(), img.width, img.height, pitch, 1.0f, 0, 0,
-                    p->analysedWidth, p->analysedHeight, p->alignedWidth);
+    const StripFixture f;
+    ASSERT_TRUE(f.analysed);
     for (BIASCURVE bias : {BIAS_NONE, BIAS_AVERAGE_PREFERENCE})
         for (int skin : {0, 1})
             for (Layout layout : {Layout::RGB, Layout::BGRA, Layout::Planar}) {
                 SCOPED_TRACE(bias * 100 + skin * 10 + static_cast<int>(layout));
                 auto run = [&](LMVStepProgress progress, const int16_t* given) {
-                    Buffer b(img, layout, 1);
+                    Buffer b(f.img, layout, 1);
                     int strength = 70;
-                    EXPECT_EQ(ApplyImageUnifiedParam16(
-                                  &b.view, nullptr, p.get(), 0, 0, 1.0f, 1, 1, 1, 1.0f, 1, 2, 12, 0,
-                                  1, 100, 0, &strength, 1, 0.6f, 1, 1.0f, skin, 0, 1.0f, 1, 0,
-                                  50.0f, 0, 20.0f, 18, bias, 1.0f, 50, 0, 1, progress, nullptr,
-                                  given, pitch),
+                    EXPECT_EQ(ApplyImageUnifiedParam16(&b.view, nullptr, f.p.get(), 0, 0, 1.0f, 1,
+                                                       1, 1, 1.0f, 1, 2, 12, 0, 1, 100, 0,
+                                                       &strength, 1, 0.6f, 1, 1.0f, skin, 0, 1.0f,
+                                                       1, 0, 50.0f, 0, 20.0f, 18, bias, 1.0f, 50, 0,
+                                                       1, progress, nullptr, given, f.pitch),
                               1);
                     return b.bytes;
                 };
                 const std::vector<uint8_t> whole = run(neverCancel, nullptr);
-                EXPECT_NE(whole, Buffer(img, layout, 1).bytes);
+                EXPECT_NE(whole, Buffer(f.img, layout, 1).bytes);
                 EXPECT_EQ(run(nullptr, nullptr), whole);
-                EXPECT_EQ(run(nullptr, detail.data()), whole);
+                EXPECT_EQ(run(nullptr, f.detail.data()), whole);
             }
 }
