@@ -170,21 +170,27 @@ void correctPixel(int64_t R, int64_t G, int64_t B, int32_t mr, int32_t mg, int32
 template <typename Sample, int32_t Aim, int32_t Cap>
 void* deepTrue(void* argument) {
     auto* t = static_cast<DeepHistogramTrueTask*>(argument);
-    forEachPixel(static_cast<const Sample*>(t->red), static_cast<const Sample*>(t->green),
-                 static_cast<const Sample*>(t->blue), t->rows, t->width, t->stride, t->pixelStep,
-                 [t](Sample R, Sample G, Sample B) {
-                     for (int q = 0; q < LMV_TINT_METHODS; ++q) {
-                         if (!t->detected[q]) continue;
+    // One method at a time, its multipliers and tables in locals: the counts are written
+    // through pointers of the flags' type, so reading the task per pixel would be repeated.
+    const int32_t limit = t->limit;
+    for (int q = 0; q < LMV_TINT_METHODS; ++q) {
+        if (!t->detected[q]) continue;
+        const int32_t mr = t->redMultipliers[q + 1];
+        const int32_t mg = t->greenMultipliers[q + 1];
+        const int32_t mb = t->blueMultipliers[q + 1];
+        uint32_t* const mx = t->maxChannel[q];
+        uint32_t* const all = t->allChannel[q];
+        forEachPixel(static_cast<const Sample*>(t->red), static_cast<const Sample*>(t->green),
+                     static_cast<const Sample*>(t->blue), t->rows, t->width, t->stride,
+                     t->pixelStep, [=](Sample R, Sample G, Sample B) {
                          int64_t c[3];
-                         correctPixel<Aim, Cap>(R, G, B, t->redMultipliers[q + 1],
-                                                t->greenMultipliers[q + 1],
-                                                t->blueMultipliers[q + 1], t->limit, c);
-                         ++t->maxChannel[q][std::max(c[0], std::max(c[1], c[2]))];
-                         ++t->allChannel[q][c[0]];
-                         ++t->allChannel[q][c[1]];
-                         ++t->allChannel[q][c[2]];
-                     }
-                 });
+                         correctPixel<Aim, Cap>(R, G, B, mr, mg, mb, limit, c);
+                         ++mx[std::max(c[0], std::max(c[1], c[2]))];
+                         ++all[c[0]];
+                         ++all[c[1]];
+                         ++all[c[2]];
+                     });
+    }
     t->status = 0;
     return nullptr;
 }
@@ -566,22 +572,31 @@ int32_t DeepCalcImageParam16(LUMORAIMAGEBLOB* blob, LMIMAGEPARAM* record, int32_
 
 void* CalcPostL1NormHist8(void* argument) {
     auto* t = static_cast<CalcPostL1NormHistTask*>(argument);
+    // Read into locals once: the bins are written through a pointer that could alias the task,
+    // and the totals of neighbouring bands share a cache line.
     const int64_t last = t->binCount - 1;
+    const int64_t high = t->highBound;
+    const float highLevel = static_cast<float>(t->highBound);
+    const float lowLevel = static_cast<float>(t->lowBound);
+    const int32_t shift = t->shift;
+    int64_t* const histogram = t->histogram;
+    int64_t counted = 0;
     for (int32_t y = 0; y < t->rows; ++y) {
         const int16_t* row = t->plane + static_cast<ptrdiff_t>(y) * t->stride;
         for (int32_t x = 0; x < t->width; ++x) {
-            const float v = static_cast<float>(row[x] >> t->shift);
+            const float v = static_cast<float>(row[x] >> shift);
             int64_t bin;
-            if (v >= static_cast<float>(t->highBound))
+            if (v >= highLevel)
                 bin = last;
-            else if (v <= static_cast<float>(t->lowBound))
+            else if (v <= lowLevel)
                 bin = 0;
             else
-                bin = static_cast<int64_t>(v) + t->highBound - 1;
-            ++t->histogram[std::min(std::max<int64_t>(bin, 0), last)];
-            ++*t->total;
+                bin = static_cast<int64_t>(v) + high - 1;
+            ++histogram[std::min(std::max<int64_t>(bin, 0), last)];
         }
+        counted += t->width > 0 ? t->width : 0;
     }
+    *t->total += counted;
     t->status = 0;
     return nullptr;
 }

@@ -229,6 +229,18 @@ LumoraImageData dataView(const LumoraImageTransfer* image) {
         image->bytesPerPixel, image->red, image->green, image->blue};
 }
 
+// Runs rows(first, last) over up to `bands` bands of the height's rows, one thread per band
+// (the calling one among them); the last band takes the rest.
+template <typename Rows>
+void inRowBands(int32_t height, int32_t bands, const Rows& rows) {
+    bands = std::max(1, std::min(bands, height));
+    const int32_t per = height / bands;
+    runJobs(bands, bands, [&](int32_t i) {
+        const int32_t first = i * per;
+        rows(first, i == bands - 1 ? height : first + per);
+    });
+}
+
 // The local-contrast cache can be read for a tile: valid, with a sane plane and scale.
 bool cacheUsable(const LMIMAGEPARAM* p, float imageScale) {
     return p->localContrastValid && p->localContrastDetail && p->analysedWidth > 0 &&
@@ -260,34 +272,49 @@ bool computeLocalContrastCache(LMIMAGEPARAM* p, const int16_t* map, int32_t widt
         release();
         return false;
     }
-    std::memcpy(mean, map, planeBytes);
+    // The per-pixel steps run in bands of rows: no value depends on another row's.
+    const int32_t bands = std::min(std::max(innerThreads, 1), kMaxBands);
+    const auto rows = [pitch](auto* plane, int32_t y) {
+        return plane + static_cast<ptrdiff_t>(y) * pitch;
+    };
+    const size_t rowBytes = sizeof(int16_t) * static_cast<size_t>(pitch);
+    inRowBands(height, bands, [&](int32_t y0, int32_t y1) {
+        std::memcpy(rows(mean, y0), rows(map, y0), rowBytes * (y1 - y0));
+    });
     if (!L1NormTask::DoL1NormTasks(mean, width, height, pitch, weights, decay,
                                    L1NormTask::kSigned16, innerThreads)) {
         release();
         return false;
     }
-    std::memset(detail, 0, planeBytes);
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x) {
-            const ptrdiff_t o = static_cast<ptrdiff_t>(y) * pitch + x;
-            detail[o] = static_cast<int16_t>(std::abs(map[o] - mean[o]));
+    inRowBands(height, bands, [&](int32_t y0, int32_t y1) {
+        std::memset(rows(detail, y0), 0, rowBytes * (y1 - y0));
+        for (int32_t y = y0; y < y1; ++y) {
+            const int16_t* m = rows(map, y);
+            const int16_t* a = rows(mean, y);
+            int16_t* d = rows(detail, y);
+            for (int32_t x = 0; x < width; ++x) d[x] = static_cast<int16_t>(std::abs(m[x] - a[x]));
         }
+    });
     if (!L1NormTask::DoL1NormTasks(detail, width, height, pitch, weights, decay,
                                    L1NormTask::kSigned16, innerThreads)) {
         release();
         return false;
     }
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x) {
-            const ptrdiff_t o = static_cast<ptrdiff_t>(y) * pitch + x;
-            const int64_t deviation = std::max<int64_t>(detail[o], 8);
-            detail[o] = static_cast<int16_t>(deviation * (map[o] - mean[o]) / 32640);
+    inRowBands(height, bands, [&](int32_t y0, int32_t y1) {
+        for (int32_t y = y0; y < y1; ++y) {
+            const int16_t* m = rows(map, y);
+            const int16_t* a = rows(mean, y);
+            int16_t* d = rows(detail, y);
+            for (int32_t x = 0; x < width; ++x) {
+                const int64_t deviation = std::max<int64_t>(d[x], 8);
+                d[x] = static_cast<int16_t>(deviation * (m[x] - a[x]) / 32640);
+            }
         }
+    });
     std::free(mean);
     mean = nullptr;
 
     // Detail histogram per band of rows, summed after the join.
-    const int32_t bands = std::min(std::max(innerThreads, 1), kMaxBands);
     auto* histograms = allocArray<int64_t>(buffers, kDetailBins * bands);
     if (!histograms) {
         release();

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "analysis_images.h"
@@ -102,47 +103,52 @@ TEST(AnalysisFlow, RecordOfAPhotographLikeImage) {
 
 TEST(AnalysisFlow, ThreadCountDoesNotChangeTheRecord) {
     // Large enough for the local-contrast smoothing to run in bands; a texture gives the
-    // detail histogram something to count.
-    RgbImage img(300, 270, [](int x, int y, uint8_t* p) {
-        const int v = 40 + (x + 2 * y) % 180 + ((x * 7 + y * 13) % 11) * 3;
-        p[0] = static_cast<uint8_t>(v);
-        p[1] = static_cast<uint8_t>(v * 0.85f);
-        p[2] = static_cast<uint8_t>(v * 0.95f);
-    });
-    auto analyse = [&](int32_t threads) {
-        LUMORAIMAGEBLOB* blob = img.blob();
-        LMIMAGEPARAM* r = CalcImageBlobParam(blob, 0, 1, nullptr, nullptr, threads);
-        FreeImageBlob(blob);
-        return r;
-    };
-    // The record without its pointers, and the detail plane they point to.
-    auto values = [](const LMIMAGEPARAM* r) {
-        LMIMAGEPARAM v = *r;
-        v.faceList = nullptr;
-        v.localContrastDetail = nullptr;
-        v.dynamicGlobal = v.dynamicLocal = v.dynamicFusion = nullptr;
-        v.aiCorrectionsPreview = nullptr;
-        std::vector<uint8_t> bytes(sizeof v);
-        std::memcpy(bytes.data(), &v, sizeof v);
-        return bytes;
-    };
-    auto detail = [](const LMIMAGEPARAM* r) {
-        const int16_t* d = r->localContrastDetail;
-        return std::vector<int16_t>(d, d + int64_t{r->alignedWidth} * r->analysedHeight);
-    };
-    LMIMAGEPARAM* one = analyse(1);
-    ASSERT_FALSE(IsAnalysisFailure(one));
-    ASSERT_NE(one, nullptr);
-    ASSERT_EQ(one->localContrastValid, 1);
-    for (int32_t threads : {2, 4, 5, 15, 16, 40}) {
-        LMIMAGEPARAM* many = analyse(threads);
-        ASSERT_FALSE(IsAnalysisFailure(many));
-        ASSERT_NE(many, nullptr);
-        EXPECT_EQ(values(many), values(one)) << threads << " threads";
-        EXPECT_EQ(detail(many), detail(one)) << threads << " threads";
-        ReleaseLMVBlock(many);
+    // detail histogram something to count. The second size has padded map rows and fewer rows
+    // than some of the thread counts.
+    for (const auto& [width, height] : {std::pair{300, 270}, std::pair{301, 13}}) {
+        RgbImage img(width, height, [](int x, int y, uint8_t* p) {
+            const int v = 40 + (x + 2 * y) % 180 + ((x * 7 + y * 13) % 11) * 3;
+            p[0] = static_cast<uint8_t>(v);
+            p[1] = static_cast<uint8_t>(v * 0.85f);
+            p[2] = static_cast<uint8_t>(v * 0.95f);
+        });
+        auto analyse = [&](int32_t threads) {
+            LUMORAIMAGEBLOB* blob = img.blob();
+            LMIMAGEPARAM* r = CalcImageBlobParam(blob, 0, 1, nullptr, nullptr, threads);
+            FreeImageBlob(blob);
+            return r;
+        };
+        // The record without its pointers, and the detail plane they point to.
+        auto values = [](const LMIMAGEPARAM* r) {
+            LMIMAGEPARAM v = *r;
+            v.faceList = nullptr;
+            v.localContrastDetail = nullptr;
+            v.dynamicGlobal = v.dynamicLocal = v.dynamicFusion = nullptr;
+            v.aiCorrectionsPreview = nullptr;
+            std::vector<uint8_t> bytes(sizeof v);
+            std::memcpy(bytes.data(), &v, sizeof v);
+            return bytes;
+        };
+        auto detail = [](const LMIMAGEPARAM* r) {
+            const int16_t* d = r->localContrastDetail;
+            return std::vector<int16_t>(d, d + int64_t{r->alignedWidth} * r->analysedHeight);
+        };
+        LMIMAGEPARAM* one = analyse(1);
+        ASSERT_FALSE(IsAnalysisFailure(one));
+        ASSERT_NE(one, nullptr);
+        ASSERT_EQ(one->localContrastValid, 1);
+        for (int32_t threads : {2, 4, 5, 15, 16, 40}) {
+            LMIMAGEPARAM* many = analyse(threads);
+            ASSERT_FALSE(IsAnalysisFailure(many));
+            ASSERT_NE(many, nullptr);
+            EXPECT_EQ(values(many), values(one))
+                << width << "x" << height << ", " << threads << " threads";
+            EXPECT_EQ(detail(many), detail(one))
+                << width << "x" << height << ", " << threads << " threads";
+            ReleaseLMVBlock(many);
+        }
+        ReleaseLMVBlock(one);
     }
-    ReleaseLMVBlock(one);
 }
 
 TEST(AnalysisFlow, Refusals) {
