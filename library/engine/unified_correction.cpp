@@ -852,12 +852,11 @@ void forEachPixel16(uint16_t* red, uint16_t* green, uint16_t* blue, int32_t widt
     });
 }
 
-// Per-channel results of every level. A pixel whose channel lies in its channel's overflow
-// interval [over, over + overCount) takes the whole-pixel rule instead.
+// Per-channel results of every level. No result is above 65280, so kOverflow marks a level
+// that overflows: a pixel with one takes the whole-pixel rule instead.
+constexpr uint16_t kOverflow = 0xFFFF;
 struct FirstPassTables16 {
     uint16_t* level[3] = {nullptr, nullptr, nullptr};
-    int32_t over[3] = {0, 0, 0};
-    uint32_t overCount[3] = {0, 0, 0};
 };
 
 bool buildFirstPassTables16(Allocator& buffers, const FirstPass16& f, FirstPassTables16& t) {
@@ -871,24 +870,60 @@ bool buildFirstPassTables16(Allocator& buffers, const FirstPass16& f, FirstPassT
     for (int c = 0; c < 3; ++c) {
         uint16_t* level = allocArray<uint16_t>(buffers, 65536);
         if (!level) return false;
-        // The level is monotonic in the sample, so the samples that overflow are one interval.
-        int32_t first = -1, last = -1;
         for (int32_t s = 0; s < 65536; ++s) {
             const int64_t v = castLevel16(s, f, c);
-            if (v >= 65536) {
-                if (first < 0) first = s;
-                last = s;
-            }
-            level[s] = castResult16(v, f);
+            level[s] = v >= 65536 ? kOverflow : castResult16(v, f);
         }
         t.level[c] = level;
-        t.over[c] = first;
-        t.overCount[c] = first < 0 ? 0 : static_cast<uint32_t>(last - first + 1);
     }
     return true;
 }
 
 }  // namespace
+
+void ToneBlendRow16(float* m, const int16_t* d, int32_t width, const float* pairs, int32_t from,
+                    int32_t to, const float* first, const float* second, bool vector) {
+    int32_t x = 0;
+#if defined(__SSE2__)
+    if (vector) {
+        const __m128i low = _mm_set1_epi16(static_cast<int16_t>(from));
+        const __m128i high = _mm_set1_epi16(static_cast<int16_t>(to));
+        const __m128 zero = _mm_setzero_ps();
+        const __m128 top = _mm_set1_ps(65280.0f);
+        for (; width - x >= 4; x += 4) {
+            const __m128 M = _mm_loadu_ps(m + x);
+            const __m128i level = _mm_cvttps_epi32(M);
+            alignas(16) int32_t idx[4];
+            alignas(16) uint16_t pair[8];
+            alignas(16) float t0[4], t1[4], f[4], s[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(idx), _mm_srli_epi32(level, 8));
+            // The pair index d - from of the sample clamped into from..to (at most 65535).
+            const __m128i dv = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(d + x));
+            _mm_store_si128(reinterpret_cast<__m128i*>(pair),
+                            _mm_sub_epi16(_mm_min_epi16(_mm_max_epi16(dv, low), high), low));
+            for (int k = 0; k < 4; ++k) {
+                const float* t = pairs + 2 * static_cast<ptrdiff_t>(pair[k]);
+                t0[k] = t[0];
+                t1[k] = t[1];
+                f[k] = first[idx[k]];
+                s[k] = second[idx[k]];
+            }
+            const __m128 g = _mm_add_ps(_mm_mul_ps(_mm_load_ps(t0), _mm_load_ps(f)),
+                                        _mm_mul_ps(_mm_load_ps(t1), _mm_load_ps(s)));
+            _mm_storeu_ps(m + x, _mm_min_ps(_mm_max_ps(_mm_mul_ps(M, g), zero), top));
+        }
+    }
+#else
+    (void)vector;
+#endif
+    for (; x < width; ++x) {
+        const int32_t i = d[x] < from ? 0 : (d[x] > to ? to - from : d[x] - from);
+        const float* t = pairs + 2 * static_cast<ptrdiff_t>(i);
+        const int32_t idx = static_cast<int32_t>(m[x]) >> 8;
+        const float v = m[x] * (t[0] * first[idx] + t[1] * second[idx]);
+        m[x] = v > 0.0f ? (v < 65280.0f ? v : 65280.0f) : 0.0f;
+    }
+}
 
 void FirstPass16Rows(uint16_t* red, uint16_t* green, uint16_t* blue, int32_t width,
                      int32_t height, int32_t step, int32_t stride, const FirstPass16& pass,
@@ -898,15 +933,14 @@ void FirstPass16Rows(uint16_t* red, uint16_t* green, uint16_t* blue, int32_t wid
     FirstPassTables16 t;
     if (tabled && buildFirstPassTables16(buffers, pass, t)) {
         const FirstPassTables16 k = t;
-        const auto outside = [&k](int c, int32_t s) {
-            return static_cast<uint32_t>(s - k.over[c]) >= k.overCount[c];
-        };
         forEachPixel16(red, green, blue, width, height, step, stride,
                        [&](uint16_t* r, uint16_t* g, uint16_t* b) {
-                           if (outside(0, *r) && outside(1, *g) && outside(2, *b)) {
-                               *r = k.level[0][*r];
-                               *g = k.level[1][*g];
-                               *b = k.level[2][*b];
+                           const uint16_t lr = k.level[0][*r], lg = k.level[1][*g],
+                                          lb = k.level[2][*b];
+                           if (std::max(lr, std::max(lg, lb)) != kOverflow) {
+                               *r = lr;
+                               *g = lg;
+                               *b = lb;
                            } else {
                                castPixel16(r, g, b, pass);
                            }
@@ -1006,10 +1040,21 @@ int32_t ApplyImageUnifiedParam16(
                                 tone ? static_cast<float>(p->localContrastHi) : 0.0f);
     const DetailWeights::Lookup w = weights.lookup();
     const float keep[2] = {1.0f, 0.0f};
+    // Without a progress report nothing sees the planes between the stages, so the plain
+    // rescaling and the skin stage run on each row as soon as its map row is done.
+    const bool rescale = eBiasMode != 4 && !(eBiasMode >= 1 && eBiasMode <= 3);
+    const bool rowStages = !progress && rescale;
     withPixelStep(step, [&](auto fixed) {
         for (int32_t y = 0; y < height; ++y) {
             const ptrdiff_t row = static_cast<ptrdiff_t>(y) * stride;
             float* m = map + static_cast<ptrdiff_t>(y) * width;
+            const auto finishRow = [&] {
+                if (!rowStages) return;
+                RescaleToMap16(red + row, green + row, blue + row, m, width, 1, step, stride);
+                if (bInfrared)
+                    sdf_modi_skin_ia16(red + row, green + row, blue + row, 1, width, step, stride,
+                                       fInfrared);
+            };
             const int16_t* d = detail ? detail + static_cast<ptrdiff_t>(y) * detailPitch : nullptr;
             const auto largest = [&](int32_t x) {
                 const ptrdiff_t o = row + static_cast<ptrdiff_t>(x) * fixed;
@@ -1027,27 +1072,30 @@ int32_t ApplyImageUnifiedParam16(
                     const int32_t M = largest(x);
                     m[x] = toned(M, first[M >> 8]);
                 }
+            } else if (d) {
+                for (int32_t x = 0; x < width; ++x) m[x] = largest(x);
+                ToneBlendRow16(m, d, width, w.pairs, w.from, w.to, first, second, true);
             } else {
                 for (int32_t x = 0; x < width; ++x) {
                     const int32_t M = largest(x);
-                    const int32_t idx = M >> 8;
-                    const float* t = d ? w.at(d[x]) : keep;
-                    m[x] = toned(M, t[0] * first[idx] + t[1] * second[idx]);
+                    m[x] = toned(M, keep[0] * first[M >> 8] + keep[1] * second[M >> 8]);
                 }
             }
+            finishRow();
         }
     });
     if (cancelled(progress, context, 2) || cancelled(progress, context, 3)) return 0;
 
-    if (eBiasMode != 4) {
-        if (eBiasMode >= 1 && eBiasMode <= 3)
-            Bias16S(red, green, blue, map, width, height, step, stride, eBiasMode, fBiasScale);
-        else
+    if (!rowStages) {
+        if (rescale)
             RescaleToMap16(red, green, blue, map, width, height, step, stride);
+        else if (eBiasMode != 4)
+            Bias16S(red, green, blue, map, width, height, step, stride, eBiasMode, fBiasScale);
     }
     if (cancelled(progress, context, 4)) return 0;
 
-    if (bInfrared) sdf_modi_skin_ia16(red, green, blue, height, width, step, stride, fInfrared);
+    if (bInfrared && !rowStages)
+        sdf_modi_skin_ia16(red, green, blue, height, width, step, stride, fInfrared);
     if (cancelled(progress, context, 5)) return 0;
 
     if (bDCF)

@@ -90,6 +90,12 @@ void FirstPass16Rows(uint16_t* red, uint16_t* green, uint16_t* blue, int32_t wid
                      int32_t height, int32_t step, int32_t stride, const FirstPass16& pass,
                      bool tabled);
 
+// The 16-bit tone curves blended by detail on a row of whole levels M below 65536, in place:
+// M (t first[M >> 8] + (1 - t) second[M >> 8]) clamped into 0..65280, with (t, 1 - t) at
+// pairs[2 i] for detail d clamped into from..to, i = d - from. `vector` takes four at a time.
+void ToneBlendRow16(float* m, const int16_t* d, int32_t width, const float* pairs, int32_t from,
+                    int32_t to, const float* first, const float* second, bool vector);
+
 // 16-bit form of ApplyImageUnifiedParam8 (declared with the analysis records); reads the
 // local-contrast cache but never computes it, and ignores the blob.
 LMV_EXPORT int32_t ApplyImageUnifiedParam16(

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -186,6 +187,54 @@ TEST(SkinTone16, EveryGreenMatchesThePlainRuleAtSampledReds) {
                                  static_cast<uint16_t>(B), 0xBEEF});
         }
     expectSkinStageMatchesPlainRule(px, 4, 0.8f);
+}
+
+
+TEST(CorrectionTone16, FourValueBlendMatchesTheScalarRuleForEveryLevel) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    // Curves up to 3 so that products pass the top, and some zero entries.
+    float first[256], second[256];
+    for (int i = 0; i < 256; ++i) {
+        first[i] = i % 17 == 0 ? 0.0f : 3.0f * unit(random);
+        second[i] = i % 23 == 0 ? 0.0f : 3.0f * unit(random);
+    }
+    struct Bounds {
+        int32_t from, to;
+    };
+    for (const Bounds b : {Bounds{-700, 1300}, Bounds{-32768, 32767}, Bounds{5, 5}}) {
+        SCOPED_TRACE(b.from);
+        std::vector<float> pairs(2 * static_cast<size_t>(b.to - b.from + 1));
+        for (size_t i = 0; i < pairs.size(); i += 2) {
+            pairs[i] = unit(random);
+            pairs[i + 1] = 1.0f - pairs[i];
+        }
+        // Every level, three more for the row's tail; detail over the whole range and near the
+        // bounds.
+        const int32_t width = 65536 + 3;
+        std::vector<float> vector(width);
+        std::vector<int16_t> d(width);
+        for (int32_t x = 0; x < width; ++x) {
+            vector[x] = static_cast<float>(x % 65536);
+            d[x] = static_cast<int16_t>(x % 3 == 0 ? static_cast<int32_t>(random() % 65536) - 32768
+                                                   : (x % 3 == 1 ? b.from : b.to) + x % 7 - 3);
+        }
+        std::vector<float> scalar = vector;
+        ToneBlendRow16(vector.data(), d.data(), width, pairs.data(), b.from, b.to, first, second,
+                       true);
+        ToneBlendRow16(scalar.data(), d.data(), width, pairs.data(), b.from, b.to, first, second,
+                       false);
+        size_t mismatches = 0, top = 0;
+        for (int32_t x = 0; x < width; ++x) {
+            if (scalar[x] == 65280.0f) ++top;
+            if (std::memcmp(&vector[x], &scalar[x], sizeof(float)) != 0 && mismatches++ < 5) {
+                ADD_FAILURE() << "level " << x % 65536 << ", detail " << d[x] << ": " << vector[x]
+                              << ", scalar " << scalar[x];
+            }
+        }
+        EXPECT_EQ(mismatches, 0u);
+        EXPECT_GT(top, 0u);
+    }
 }
 
 }  // namespace

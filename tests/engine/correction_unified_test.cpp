@@ -700,3 +700,33 @@ TEST(CorrectionUnified, StripsRowsAndWholePassesAgree) {
                     EXPECT_EQ(run(nullptr, detail.data()), whole);
                 }
 }
+
+TEST(CorrectionUnified, SixteenBitRowsAndWholePassesAgree) {
+    const Rgb img = makePhoto(75, 101, 8, 200, 1.6, 1.0, 0.6);
+    Record p = makeRecord(img, 6, 230, true);
+    ASSERT_EQ(trialPass(img, p.get(), 1), 1);
+    const int pitch = 80;
+    std::vector<int16_t> detail(static_cast<size_t>(pitch) * img.height);
+    ScaleContrast16(p->localContrastDetail, detail.data(), img.width, img.height, pitch, 1.0f, 0, 0,
+                    p->analysedWidth, p->analysedHeight, p->alignedWidth);
+    for (BIASCURVE bias : {BIAS_NONE, BIAS_AVERAGE_PREFERENCE})
+        for (int skin : {0, 1})
+            for (Layout layout : {Layout::RGB, Layout::BGRA, Layout::Planar}) {
+                SCOPED_TRACE(bias * 100 + skin * 10 + static_cast<int>(layout));
+                auto run = [&](LMVStepProgress progress, const int16_t* given) {
+                    Buffer b(img, layout, 1);
+                    int strength = 70;
+                    EXPECT_EQ(ApplyImageUnifiedParam16(
+                                  &b.view, nullptr, p.get(), 0, 0, 1.0f, 1, 1, 1, 1.0f, 1, 2, 12, 0,
+                                  1, 100, 0, &strength, 1, 0.6f, 1, 1.0f, skin, 0, 1.0f, 1, 0,
+                                  50.0f, 0, 20.0f, 18, bias, 1.0f, 50, 0, 1, progress, nullptr,
+                                  given, pitch),
+                              1);
+                    return b.bytes;
+                };
+                const std::vector<uint8_t> whole = run(neverCancel, nullptr);
+                EXPECT_NE(whole, Buffer(img, layout, 1).bytes);
+                EXPECT_EQ(run(nullptr, nullptr), whole);
+                EXPECT_EQ(run(nullptr, detail.data()), whole);
+            }
+}
