@@ -1,5 +1,6 @@
 #include "workers.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -144,11 +145,49 @@ void SetFilterRecord(FilterRecord* record) { _g_FilterRecord = record; }
 namespace {
 // Host buffer header: buffer id, then the requested size.
 constexpr int32_t kHostHeader = 12;
+// Heap buffer header: the mapped length, 0 for a malloc'd block (16 bytes keep the alignment).
+// Large buffers are mapped on their own so that their pages go back to the system when
+// released, rather than staying with the allocator arena of the thread that freed them.
+// (Sanitizer builds keep the heap, which checks the bounds.)
+constexpr size_t kHeapHeader = 16;
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t kMappedBytes = SIZE_MAX;
+#else
+constexpr size_t kMappedBytes = size_t{128} << 10;
+#endif
+
+uint8_t* heapBuffer(int32_t size) {
+    if (size < 0) return nullptr;
+    const size_t total = kHeapHeader + static_cast<size_t>(size ? size : 1);
+    size_t mapped = 0;
+    uint8_t* block = nullptr;
+    if (total >= kMappedBytes) {
+        void* p = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p != MAP_FAILED) block = static_cast<uint8_t*>(p);
+        mapped = total;
+    } else {
+        block = static_cast<uint8_t*>(std::malloc(total));
+    }
+    if (!block) return nullptr;
+    std::memcpy(block, &mapped, sizeof mapped);
+    return block + kHeapHeader;
 }
+
+void releaseHeapBuffer(void* buffer) {
+    if (!buffer) return;
+    uint8_t* block = static_cast<uint8_t*>(buffer) - kHeapHeader;
+    size_t mapped;
+    std::memcpy(&mapped, block, sizeof mapped);
+    if (mapped)
+        munmap(block, mapped);
+    else
+        std::free(block);
+}
+}  // namespace
 
 uint8_t* AllocBuffer(int32_t size) {
     FilterRecord* host = _g_FilterRecord;
-    if (!host) return size < 0 ? nullptr : static_cast<uint8_t*>(std::malloc(size ? size : 1));
+    if (!host) return heapBuffer(size);
     if (size < 0 || size > INT32_MAX - kHostHeader) return nullptr;
     int64_t id = 0;
     if (host->bufferProcs->allocateProc(size + kHostHeader, &id) != 0 || id == 0) return nullptr;
@@ -165,7 +204,7 @@ uint8_t* AllocBuffer(int32_t size) {
 void DeallocBuffer(void* buffer) {
     FilterRecord* host = _g_FilterRecord;
     if (!host) {
-        std::free(buffer);
+        releaseHeapBuffer(buffer);
         return;
     }
     if (!buffer) return;
