@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <string>
+#include <thread>
 
 #include "Environment.h"
 #include "ILMVAIEngine.h"
@@ -235,8 +236,13 @@ TEST(HeadCropEngine, TheImageDocumentKeepsFaceMspAndTopOfHead) {
     ASSERT_TRUE(models.ready()) << "the AI engine library or its face models did not load";
     const QString path = QStringLiteral("/usr/share/doc/opencv-doc/examples/data/messi5.jpg");
     QLMVPlatform platform;
-    ASSERT_EQ(platform.loadImageFromFile(path, nullptr, 2400, nullptr, nullptr, nullptr), 0)
-        << "opencv-doc's messi5.jpg (tools/setup.sh) did not load";
+    // Decoded on a thread of its own, as the program does: the sanitizer build's leak check
+    // crashes at exit on the JPEG library's thread-local state of a thread that is still alive.
+    int loaded = -1;
+    std::thread([&] {
+        loaded = platform.loadImageFromFile(path, nullptr, 2400, nullptr, nullptr, nullptr);
+    }).join();
+    ASSERT_EQ(loaded, 0) << "opencv-doc's messi5.jpg (tools/setup.sh) did not load";
     Environment::setAiEngineFDfront(models.fdfront);
     Environment::setAiEngineFDback(models.fdback);
     Environment::setAiEngineFacemesh(models.facemesh);
