@@ -34,17 +34,81 @@ int32_t joinAllWorkers(pthread_t* handles, const int32_t* statuses, int32_t coun
 
 namespace {
 
+// One runJobs call: its jobs, the next index to take and how many helpers are inside.
 struct JobQueue {
     const std::function<void(int32_t)>* job;
     int32_t count;
     std::atomic<int32_t> next{0};
+    int32_t helping = 0;  // under the pool's lock
+    std::condition_variable left;
 };
 
-void* takeJobs(void* argument) {
-    auto* q = static_cast<JobQueue*>(argument);
+void takeJobs(JobQueue* q) {
     for (int32_t i = q->next++; i < q->count; i = q->next++) (*q->job)(i);
-    return nullptr;
 }
+
+// Threads that stay for the process and help runJobs calls, so a call does not pay for
+// starting and joining threads. A request for helpers is queued once per helper; the caller
+// works on its own jobs too and withdraws the requests no thread has taken when they are done,
+// so a call never waits for a thread that is busy elsewhere (calls may nest or run at once).
+class Helpers {
+public:
+    static Helpers& get() {
+        // Never destroyed: its threads wait for work until the process ends.
+        static Helpers* helpers = new Helpers;
+        return *helpers;
+    }
+
+    void run(JobQueue* q, int32_t helpers) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (int32_t i = 0; i < helpers; ++i) m_requests.push_back(q);
+        // Enough threads for every request not taken yet; one that cannot start leaves its
+        // share to the others.
+        while (m_idle < static_cast<int32_t>(m_requests.size()) && m_threads < kMostThreads) {
+            pthread_t handle;
+            if (pthread_create(&handle, nullptr, &Helpers::main, this) != 0) break;
+            pthread_detach(handle);
+            ++m_threads;
+            ++m_idle;
+        }
+        lock.unlock();
+        for (int32_t i = 0; i < helpers; ++i) m_wake.notify_one();
+        takeJobs(q);
+        lock.lock();
+        m_requests.erase(std::remove(m_requests.begin(), m_requests.end(), q), m_requests.end());
+        q->left.wait(lock, [q] { return q->helping == 0; });
+    }
+
+private:
+    static constexpr int32_t kMostThreads = 512;
+
+    static void* main(void* self) {
+        static_cast<Helpers*>(self)->work();
+        return nullptr;
+    }
+
+    void work() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return !m_requests.empty(); });
+            JobQueue* q = m_requests.front();
+            m_requests.pop_front();
+            --m_idle;
+            ++q->helping;
+            lock.unlock();
+            takeJobs(q);
+            lock.lock();
+            ++m_idle;
+            // Under the lock, so the caller cannot return (and drop the queue) before this.
+            if (--q->helping == 0) q->left.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<JobQueue*> m_requests;
+    int32_t m_threads = 0, m_idle = 0;
+};
 
 }  // namespace
 
@@ -54,13 +118,11 @@ void runJobs(int32_t count, int32_t threads, const std::function<void(int32_t)>&
     queue.job = &job;
     queue.count = count;
     const int32_t helpers = std::max(0, std::min(threads, count) - 1);
-    std::vector<pthread_t> handles(static_cast<size_t>(helpers));
-    int32_t started = 0;
-    // A helper that cannot be started leaves its share to the others.
-    while (started < helpers && pthread_create(&handles[started], nullptr, takeJobs, &queue) == 0)
-        ++started;
-    takeJobs(&queue);
-    for (int32_t i = 0; i < started; ++i) pthread_join(handles[i], nullptr);
+    if (helpers == 0) {
+        takeJobs(&queue);
+        return;
+    }
+    Helpers::get().run(&queue, helpers);
 }
 
 struct TaskPool::Group {

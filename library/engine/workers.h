@@ -26,14 +26,16 @@ LMV_EXPORT int32_t launchWorker(LMVWorkerRoutine routine, void* argument, pthrea
 LMV_EXPORT int32_t joinAllWorkers(pthread_t* handles, const int32_t* statuses, int32_t count,
                                   bool threaded, const bool* notStarted = nullptr);
 
-// Launches `count` workers over args[i] and joins them. A worker that cannot be started runs
-// inline instead, so every slice is done. Returns joinAllWorkers' result.
+// Runs routine(&args[i]) for every i, each slice on a thread of its own when threaded (through
+// runJobs, so a slice whose thread is busy runs on another one). Returns the first nonzero
+// status in index order (none are read when not threaded), like joinAllWorkers.
 template <typename Arg>
 int32_t runWorkers(LMVWorkerRoutine routine, Arg* args, const int32_t* statuses, int32_t count,
                    bool threaded);
 
 // Runs job(i) for every i in 0..count-1 on up to `threads` threads (the calling one among
-// them); each thread takes the next index in turn. Jobs must not depend on one another.
+// them, the others from threads kept for the process); each thread takes the next index in
+// turn. Jobs must not depend on one another.
 LMV_EXPORT void runJobs(int32_t count, int32_t threads, const std::function<void(int32_t)>& job);
 
 // A fixed set of threads that runs a count of top jobs; a top job can hand out a group of
@@ -155,16 +157,16 @@ LMV_EXPORT void WaitIdle();
 template <typename Arg>
 int32_t runWorkers(LMVWorkerRoutine routine, Arg* args, const int32_t* statuses, int32_t count,
                    bool threaded) {
-    std::vector<pthread_t> handles(count > 0 ? count : 0);
-    std::vector<char> notStarted(count > 0 ? count : 0, 0);
-    for (int32_t i = 0; i < count; ++i) {
-        if (launchWorker(routine, &args[i], &handles[i], threaded) != 0) {
-            notStarted[i] = 1;
-            routine(&args[i]);
-        }
+    if (count <= 0) return 0;
+    if (!threaded) {
+        for (int32_t i = 0; i < count; ++i) routine(&args[i]);
+        return 0;
     }
-    return joinAllWorkers(handles.data(), statuses, count, threaded,
-                          reinterpret_cast<const bool*>(notStarted.data()));
+    runJobs(count, count, [&](int32_t i) { routine(&args[i]); });
+    if (statuses)
+        for (int32_t i = 0; i < count; ++i)
+            if (statuses[i] != 0) return statuses[i];
+    return 0;
 }
 
 #endif

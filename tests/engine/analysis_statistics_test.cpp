@@ -125,6 +125,37 @@ TEST(AnalysisStatistics, StaticWhiteShiftRoundTrips) {
     CalcAddStaticWhite8(&t);
     EXPECT_TRUE(std::equal(before.begin(), before.end(), blob->data));
     FreeImageBlob(blob);
+
+    // Packed rows are shifted in runs; channels named in another order take the per-pixel
+    // rule. Both wrap alike below 0 and above the top, on every sample of the pixels only.
+    const int w = 37, h = 3, stride = w * 3 + 5;
+    std::vector<uint8_t> packed(stride * h), other;
+    std::vector<uint16_t> packed16(stride * h), other16;
+    for (size_t i = 0; i < packed.size(); ++i) {
+        packed[i] = static_cast<uint8_t>(i * 37);
+        packed16[i] = static_cast<uint16_t>(i * 9973);
+    }
+    other = packed;
+    other16 = packed16;
+    for (auto routine : {&CalcSubtractStaticWhite8, &CalcAddStaticWhite8}) {
+        uint8_t* a = packed.data();
+        uint8_t* b = other.data();
+        StaticWhiteTask runs{a + 2, a + 1, a, 200, 3, stride, h, w, 999};
+        StaticWhiteTask pixels{b, b + 1, b + 2, 200, 3, stride, h, w, 999};
+        routine(&runs);
+        routine(&pixels);
+        EXPECT_EQ(packed, other);
+        EXPECT_EQ(packed[w * 3], static_cast<uint8_t>(w * 3 * 37));  // row padding untouched
+    }
+    for (auto routine : {&CalcSubtractStaticWhite16, &CalcAddStaticWhite16}) {
+        uint16_t* a = packed16.data();
+        uint16_t* b = other16.data();
+        StaticWhiteTask runs{a + 2, a + 1, a, 40000, 3, stride, h, w, 999};
+        StaticWhiteTask pixels{b, b + 1, b + 2, 40000, 3, stride, h, w, 999};
+        routine(&runs);
+        routine(&pixels);
+        EXPECT_EQ(packed16, other16);
+    }
 }
 
 struct BinCase {
