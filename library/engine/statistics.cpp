@@ -236,8 +236,8 @@ void correctPixel(int64_t R, int64_t G, int64_t B, int32_t mr, int32_t mg, int32
 // Corrected counts of one method over an 8-bit band: the cast products of every level come
 // from tables.
 template <int32_t Aim, int32_t Cap>
-void deepMethod8(const DeepHistogramTrueTask& t, int32_t mr, int32_t mg, int32_t mb,
-                 uint32_t* mx, uint32_t* all) {
+void deepMethod8(const DeepHistogramTrueTask& t, int32_t mr, int32_t mg, int32_t mb, uint32_t* mx,
+                 uint32_t* all) {
     int32_t products[3][256];
     const int32_t m[3] = {mr, mg, mb};
     for (int c = 0; c < 3; ++c)
@@ -419,8 +419,8 @@ int32_t deepCalc(LUMORAIMAGEBLOB* blob, LMIMAGEPARAM* record, int32_t threads, i
     // The passes only count, so any cut into bands gives the same histograms: 8-bit images
     // take a band per thread, 16-bit ones (two 256 KB histograms per variant and band) at
     // most the analysis's four.
-    const int32_t T = d.levels == 256 ? std::min(std::max(threads, 1), kMaxDeepBands)
-                                      : analysisThreads(threads);
+    const int32_t T =
+        d.levels == 256 ? std::min(std::max(threads, 1), kMaxDeepBands) : analysisThreads(threads);
     const int32_t L = d.levels;
     const int32_t histBytes = L * static_cast<int32_t>(sizeof(uint32_t));
     const int32_t sampleBytes = d.levels == 256 ? 1 : 2;

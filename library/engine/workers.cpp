@@ -47,16 +47,25 @@ void takeJobs(JobQueue* q) {
     for (int32_t i = q->next++; i < q->count; i = q->next++) (*q->job)(i);
 }
 
-// Threads that stay for the process and help runJobs calls, so a call does not pay for
-// starting and joining threads. A request for helpers is queued once per helper; the caller
-// works on its own jobs too and withdraws the requests no thread has taken when they are done,
-// so a call never waits for a thread that is busy elsewhere (calls may nest or run at once).
+// Threads kept to help runJobs calls, so a call does not pay for starting and joining threads.
+// A request for helpers is queued once per helper; the caller works on its own jobs too and
+// withdraws the requests no thread has taken when they are done, so a call never waits for a
+// thread that is busy elsewhere (calls may nest or run at once). The threads are joined when
+// the library is unloaded or the process ends.
 class Helpers {
 public:
     static Helpers& get() {
-        // Never destroyed: its threads wait for work until the process ends.
-        static Helpers* helpers = new Helpers;
-        return *helpers;
+        static Helpers helpers;
+        return helpers;
+    }
+
+    ~Helpers() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        for (pthread_t handle : m_handles) pthread_join(handle, nullptr);
     }
 
     void run(JobQueue* q, int32_t helpers) {
@@ -64,11 +73,11 @@ public:
         for (int32_t i = 0; i < helpers; ++i) m_requests.push_back(q);
         // Enough threads for every request not taken yet; one that cannot start leaves its
         // share to the others.
-        while (m_idle < static_cast<int32_t>(m_requests.size()) && m_threads < kMostThreads) {
+        while (m_idle < static_cast<int32_t>(m_requests.size()) && !m_stopping &&
+               static_cast<int32_t>(m_handles.size()) < kMostThreads) {
             pthread_t handle;
             if (pthread_create(&handle, nullptr, &Helpers::main, this) != 0) break;
-            pthread_detach(handle);
-            ++m_threads;
+            m_handles.push_back(handle);
             ++m_idle;
         }
         lock.unlock();
@@ -90,7 +99,8 @@ private:
     void work() {
         std::unique_lock<std::mutex> lock(m_mutex);
         for (;;) {
-            m_wake.wait(lock, [this] { return !m_requests.empty(); });
+            m_wake.wait(lock, [this] { return !m_requests.empty() || m_stopping; });
+            if (m_requests.empty()) return;
             JobQueue* q = m_requests.front();
             m_requests.pop_front();
             --m_idle;
@@ -107,7 +117,9 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<JobQueue*> m_requests;
-    int32_t m_threads = 0, m_idle = 0;
+    std::vector<pthread_t> m_handles;
+    int32_t m_idle = 0;
+    bool m_stopping = false;
 };
 
 }  // namespace

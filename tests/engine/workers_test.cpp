@@ -36,8 +36,8 @@ TEST(Workers, InlineLaunchRunsAtOnceAndReportsSuccess) {
 TEST(Workers, JoinReturnsFirstNonzeroStatusInIndexOrder) {
     std::vector<int32_t> statuses(3, 0);
     std::atomic<int> runs{0};
-    std::vector<Job> jobs = {{&statuses[0], 0, &runs}, {&statuses[1], 5, &runs},
-                             {&statuses[2], 7, &runs}};
+    std::vector<Job> jobs = {
+        {&statuses[0], 0, &runs}, {&statuses[1], 5, &runs}, {&statuses[2], 7, &runs}};
     std::vector<pthread_t> handles(3);
     for (int i = 0; i < 3; ++i) ASSERT_EQ(launchWorker(setStatus, &jobs[i], &handles[i], true), 0);
     EXPECT_EQ(joinAllWorkers(handles.data(), statuses.data(), 3, true), 5);
@@ -107,6 +107,29 @@ TEST(Workers, JobsAndGroupsRunEveryIndexOnceOnAtMostTheirThreads) {
     runJobs(0, 4, [&](int32_t) { ran = true; });
     TaskPool(4).run(0, [&](int32_t) { ran = true; });
     EXPECT_FALSE(ran);
+}
+
+TEST(Workers, NestedAndConcurrentJobsRunEveryIndexOnce) {
+    // Callers on several threads at once, each job handing out jobs of its own: the kept
+    // helper threads serve them all, and no call waits on a thread that works elsewhere.
+    constexpr int kCallers = 3, kOuter = 9, kInner = 23;
+    std::vector<std::atomic<int>> runs(kCallers * kOuter * kInner);
+    for (int round = 0; round < 20; ++round) {
+        runJobs(kCallers, kCallers, [&](int32_t c) {
+            runJobs(kOuter, 8, [&](int32_t o) {
+                runJobs(kInner, 4, [&](int32_t i) { ++runs[(c * kOuter + o) * kInner + i]; });
+            });
+        });
+    }
+    for (const auto& r : runs) EXPECT_EQ(r.load(), 20);
+    // Slices with statuses: the first nonzero one in index order is returned.
+    std::vector<int32_t> statuses(7, 0);
+    std::atomic<int> count{0};
+    std::vector<Job> jobs;
+    for (int i = 0; i < 7; ++i)
+        jobs.push_back({&statuses[i], i == 3 ? 4 : (i == 5 ? 6 : 0), &count});
+    EXPECT_EQ(runWorkers(setStatus, jobs.data(), statuses.data(), 7, true), 4);
+    EXPECT_EQ(count.load(), 7);
 }
 
 TEST(Workers, NumCores) {
