@@ -51,29 +51,38 @@ void takeJobs(JobQueue* q) {
 // A request for helpers is queued once per helper; the caller works on its own jobs too and
 // withdraws the requests no thread has taken when they are done, so a call never waits for a
 // thread that is busy elsewhere (calls may nest or run at once). The threads are joined when
-// the library is unloaded or the process ends.
+// the library is unloaded or the process ends; the pool itself stays, so a call still running
+// then does its jobs alone.
 class Helpers {
 public:
     static Helpers& get() {
-        static Helpers helpers;
-        return helpers;
+        static Helpers* helpers = new Helpers;
+        static Stopper stopper{helpers};
+        return *helpers;
     }
 
-    ~Helpers() {
+    void stop() {
+        std::vector<pthread_t> handles;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_stopping = true;
+            handles.swap(m_handles);
         }
         m_wake.notify_all();
-        for (pthread_t handle : m_handles) pthread_join(handle, nullptr);
+        for (pthread_t handle : handles) pthread_join(handle, nullptr);
     }
 
     void run(JobQueue* q, int32_t helpers) {
         std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_stopping) {
+            lock.unlock();
+            takeJobs(q);
+            return;
+        }
         for (int32_t i = 0; i < helpers; ++i) m_requests.push_back(q);
         // Enough threads for every request not taken yet; one that cannot start leaves its
         // share to the others.
-        while (m_idle < static_cast<int32_t>(m_requests.size()) && !m_stopping &&
+        while (m_idle < static_cast<int32_t>(m_requests.size()) &&
                static_cast<int32_t>(m_handles.size()) < kMostThreads) {
             pthread_t handle;
             if (pthread_create(&handle, nullptr, &Helpers::main, this) != 0) break;
@@ -90,6 +99,12 @@ public:
 
 private:
     static constexpr int32_t kMostThreads = 512;
+
+    // Stops the pool's threads as the library's static objects are destroyed.
+    struct Stopper {
+        Helpers* helpers;
+        ~Stopper() { helpers->stop(); }
+    };
 
     static void* main(void* self) {
         static_cast<Helpers*>(self)->work();
