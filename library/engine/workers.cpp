@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdlib>
 #include <cstring>
 
@@ -63,6 +65,15 @@ void runJobs(int32_t count, int32_t threads, const std::function<void(int32_t)>&
     for (int32_t i = 0; i < started; ++i) pthread_join(handles[i], nullptr);
 }
 
+// One step of a busy wait.
+inline void spinPause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
 struct TaskPool::Group {
     const std::function<void(int32_t)>* job;
     int32_t remaining;
@@ -84,8 +95,27 @@ bool TaskPool::runQueued(std::unique_lock<std::mutex>& lock) {
     (*item.group->job)(item.index);
     lock.lock();
     // Only the group's caller waits for its jobs: wake the waiters once, when it is whole.
-    if (--item.group->remaining == 0) m_changed.notify_all();
+    if (--item.group->remaining == 0) {
+        m_events.fetch_add(1, std::memory_order_relaxed);
+        m_changed.notify_all();
+    }
     return true;
+}
+
+// Waits for the pool's state to change. A thread that just ran out of work looks again for a
+// short while before it sleeps: jobs follow one another closely, and waking a sleeping thread
+// costs more than the jobs' gaps. Called with the state checked under the lock.
+void TaskPool::idle(std::unique_lock<std::mutex>& lock) {
+    const uint64_t seen = m_events.load(std::memory_order_relaxed);
+    lock.unlock();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(kSpinMicros);
+    for (int32_t k = 1; m_events.load(std::memory_order_relaxed) == seen; ++k) {
+        if (k % 64 == 0 && std::chrono::steady_clock::now() >= until) break;
+        spinPause();
+    }
+    lock.lock();
+    // Every change is counted under the lock: if none came, none can be missed by waiting.
+    if (m_events.load(std::memory_order_relaxed) == seen) m_changed.wait(lock);
 }
 
 // Group jobs first, so started top jobs finish before new ones start.
@@ -98,10 +128,13 @@ void TaskPool::work() {
             lock.unlock();
             (*m_top)(i);
             lock.lock();
-            if (++m_topDone == m_topCount) m_changed.notify_all();
+            if (++m_topDone == m_topCount) {
+                m_events.fetch_add(1, std::memory_order_relaxed);
+                m_changed.notify_all();
+            }
             continue;
         }
-        m_changed.wait(lock);
+        idle(lock);
     }
 }
 
@@ -130,6 +163,7 @@ void TaskPool::runGroup(int32_t count, const std::function<void(int32_t)>& job) 
     Group group{&job, count - 1};
     std::unique_lock<std::mutex> lock(m_mutex);
     for (int32_t i = 1; i < count; ++i) m_queue.push_back({&group, i});
+    m_events.fetch_add(1, std::memory_order_relaxed);
     lock.unlock();
     // One waiter per queued job: every waiter takes a job when there is one, and a thread
     // that is busy looks at the queue before it waits.
@@ -137,7 +171,7 @@ void TaskPool::runGroup(int32_t count, const std::function<void(int32_t)>& job) 
     job(0);
     lock.lock();
     while (group.remaining > 0)
-        if (!runQueued(lock)) m_changed.wait(lock);
+        if (!runQueued(lock)) idle(lock);
 }
 
 void SetFilterRecord(FilterRecord* record) { _g_FilterRecord = record; }

@@ -60,11 +60,14 @@ private:
     static void* worker(void* self);
     void work();
     bool runQueued(std::unique_lock<std::mutex>& lock);
+    void idle(std::unique_lock<std::mutex>& lock);
+    static constexpr int kSpinMicros = 50;
 
     int32_t m_threads;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<Item> m_queue;
+    std::atomic<uint64_t> m_events{0};  // changes of the queue and of the groups' and jobs' counts
     const std::function<void(int32_t)>* m_top = nullptr;
     int32_t m_topCount = 0, m_topNext = 0, m_topDone = 0;
 };

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -107,6 +109,26 @@ TEST(Workers, JobsAndGroupsRunEveryIndexOnceOnAtMostTheirThreads) {
     runJobs(0, 4, [&](int32_t) { ran = true; });
     TaskPool(4).run(0, [&](int32_t) { ran = true; });
     EXPECT_FALSE(ran);
+}
+
+// Idle threads look for work for a while before they sleep: groups must finish whether their
+// jobs end within that while, long after it, or mixed, and no wake-up may be lost between.
+TEST(Workers, GroupsFinishWhetherIdleThreadsAreLookingOrAsleep) {
+    for (int32_t pause : {0, 20, 200}) {
+        SCOPED_TRACE(pause);
+        for (int32_t round = 0; round < 40; ++round) {
+            TaskPool pool(4);
+            std::atomic<int> done{0};
+            pool.run(6, [&](int32_t k) {
+                pool.runGroup(5, [&](int32_t c) {
+                    if ((k + c + round) % 3 == 0)
+                        std::this_thread::sleep_for(std::chrono::microseconds(pause));
+                    ++done;
+                });
+            });
+            ASSERT_EQ(done.load(), 30);
+        }
+    }
 }
 
 TEST(Workers, NumCores) {
