@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -129,6 +130,44 @@ TEST(Workers, GroupsFinishWhetherIdleThreadsAreLookingOrAsleep) {
             ASSERT_EQ(done.load(), 30);
         }
     }
+}
+
+// Jobs are run by threads kept from earlier calls: calls from several threads at once and
+// calls from inside jobs each get every index run once, and each returns only when its own
+// jobs are done.
+TEST(Workers, ConcurrentAndNestedJobsEachRunEveryIndexOnce) {
+    constexpr int kCallers = 6, kOuter = 7, kInner = 9;
+    std::vector<std::atomic<int>> runs(kCallers * kOuter * kInner);
+    std::atomic<int> incomplete{0};
+    std::vector<std::thread> callers;
+    for (int c = 0; c < kCallers; ++c)
+        callers.emplace_back([&, c] {
+            runJobs(kOuter, 4, [&](int32_t o) {
+                std::atomic<int> mine{0};
+                runJobs(kInner, 3, [&](int32_t i) {
+                    ++runs[(c * kOuter + o) * kInner + i];
+                    ++mine;
+                });
+                if (mine.load() != kInner) ++incomplete;
+            });
+        });
+    for (std::thread& t : callers) t.join();
+    for (const auto& r : runs) EXPECT_EQ(r.load(), 1);
+    EXPECT_EQ(incomplete.load(), 0);
+}
+
+// A child process has none of its parent's kept threads: its jobs still all run.
+TEST(WorkersDeathTest, AForkedChildRunsItsJobsWithoutTheParentsThreads) {
+    std::atomic<int> warm{0};
+    runJobs(8, 8, [&](int32_t) { ++warm; });
+    ASSERT_EQ(warm.load(), 8);
+    EXPECT_EXIT(
+        {
+            std::atomic<int> ran{0};
+            runJobs(16, 8, [&](int32_t) { ++ran; });
+            std::_Exit(ran.load() == 16 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Workers, NumCores) {
