@@ -22,8 +22,10 @@ constexpr int32_t kBandOverlap = 11;
 // Smallest band plane side: four halvings must leave at least 4 samples for the reduction.
 constexpr int32_t kMinPlaneSide = 64;
 // Working memory of the removal's strips in flight; at least one strip is always in flight.
-constexpr size_t kStripMemoryBudget = size_t{128} << 20;
-constexpr size_t kStripBudgetShare = 60;  // or this percentage of the image, when more
+// Three strips of a 15 MP image fit with their planes filtered at once, one strip of a 59 MP
+// image with its planes filtered one after the other.
+constexpr size_t kStripMemoryBudget = size_t{96} << 20;
+constexpr size_t kStripBudgetShare = 50;  // or this percentage of the image, when more
 
 inline int32_t binOf(int32_t v) { return v / 28 < 8 ? v / 28 : 8; }
 inline uint8_t clamp255(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
@@ -247,33 +249,31 @@ bool filterChromaLevel(uint8_t* detail, const uint8_t* lowPass, const uint8_t* m
     const int32_t pLimit = NoiseTruncClamp(dc.u, INT32_MIN, INT32_MAX);
     // Each chunk's edge counts read the module and orientation rows next to it, which are all
     // computed before.
-    if (!forEdgeChunks(pool, width, height, chunkRows, chunks,
-                       [&](uint8_t* const* planes, int32_t view, int32_t viewRows,
-                           int32_t first, int32_t last) {
-                           const size_t at = static_cast<size_t>(view) * width;
-                           const size_t from = static_cast<size_t>(first) * width;
-                           const size_t to = static_cast<size_t>(last) * width;
-                           uint8_t *const thr = planes[0], *const pr = planes[2],
-                                          *const coh = planes[3];
-                           thresholds.apply(thr + from, lowPass + at + from, to - from);
-                           if (CalcProbSignalRows(pr, coh, classes + at, module + at,
-                                                  gradient + at, width, viewRows, width, first,
-                                                  last, thr) != 1)
-                               return false;
-                           // Local copies: byte stores could otherwise alias the captured
-                           // variables.
-                           uint8_t *const det = detail + at, *const ori = classes + at;
-                           const int32_t core = zCore, coherent = zCoherent, limit = pLimit;
-                           for (size_t i = from; i < to; ++i) {
-                               const int32_t z = coh[i] * pr[i];
-                               if (z < core && std::abs(det[i] - 127) < thr[i]) {
-                                   det[i] = 127;
-                                   ori[i] = kNoOrientation;
-                               }
-                               if (z < coherent && pr[i] > limit) ori[i] = kNoOrientation;
-                           }
-                           return true;
-                       }))
+    if (!forEdgeChunks(
+            pool, width, height, chunkRows, chunks,
+            [&](uint8_t* const* planes, int32_t view, int32_t viewRows, int32_t first,
+                int32_t last) {
+                const size_t at = static_cast<size_t>(view) * width;
+                const size_t from = static_cast<size_t>(first) * width;
+                const size_t to = static_cast<size_t>(last) * width;
+                uint8_t *const thr = planes[0], *const pr = planes[2], *const coh = planes[3];
+                thresholds.apply(thr + from, lowPass + at + from, to - from);
+                if (CalcProbSignalRows(pr, coh, classes + at, module + at, gradient + at, width,
+                                       viewRows, width, first, last, thr) != 1)
+                    return false;
+                // Local copies: byte stores could otherwise alias the captured variables.
+                uint8_t *const det = detail + at, *const ori = classes + at;
+                const int32_t core = zCore, coherent = zCoherent, limit = pLimit;
+                for (size_t i = from; i < to; ++i) {
+                    const int32_t z = coh[i] * pr[i];
+                    if (z < core && std::abs(det[i] - 127) < thr[i]) {
+                        det[i] = 127;
+                        ori[i] = kNoOrientation;
+                    }
+                    if (z < coherent && pr[i] > limit) ori[i] = kNoOrientation;
+                }
+                return true;
+            }))
         return false;
     smoothAlongOrientation(detail, classes, width, height, passes, gradient, pool);
     return true;
@@ -330,10 +330,10 @@ namespace {
 // the orientation plane is left as it was and the smoothing follows this level's orientations.
 bool filterLuminosity(uint8_t* edgeMask, uint8_t* detail, const uint8_t* lowPass,
                       const uint8_t* module, uint8_t* gradient, const uint8_t* coarseEdgeMask,
-                      uint8_t* orientation, int32_t width, int32_t height,
-                      const double* sigmaRow, int32_t passes, double a, double b, double c,
-                      double d, double e, TaskPool* pool, uint8_t* classes, uint8_t* chunks,
-                      int32_t chunkRows, bool keepOrientation) {
+                      uint8_t* orientation, int32_t width, int32_t height, const double* sigmaRow,
+                      int32_t passes, double a, double b, double c, double d, double e,
+                      TaskPool* pool, uint8_t* classes, uint8_t* chunks, int32_t chunkRows,
+                      bool keepOrientation) {
     const ThresholdTable strongThresholds(sigmaRow, a), weakThresholds(sigmaRow, a / e);
     const int32_t t1 = NoiseTruncClamp(b * 10000, INT32_MIN, INT32_MAX);
     const int32_t t2 = NoiseTruncClamp(b / e * 10000, INT32_MIN, INT32_MAX);
@@ -363,10 +363,10 @@ bool filterLuminosity(uint8_t* edgeMask, uint8_t* detail, const uint8_t* lowPass
                 // Local copies: byte stores could otherwise alias the captured variables.
                 uint8_t *const mask = edgeMask, *const det = detail, *const ori = classes;
                 const uint8_t *const pr = prob, *const coh = coherence, *const st = strong,
-                              *const wp = weakProb, *const coarse = coarseEdgeMask,
-                              *const coarseOri = orientation;
-                const int32_t w = width, cw = coarseWidth, edge = t1, weakEdge = t2,
-                              coherent = t3, limit = dl;
+                                     *const wp = weakProb, *const coarse = coarseEdgeMask,
+                                     *const coarseOri = orientation;
+                const int32_t w = width, cw = coarseWidth, edge = t1, weakEdge = t2, coherent = t3,
+                              limit = dl;
                 for (int32_t y = first; y < last; ++y) {
                     const int32_t row = view + y;
                     for (int32_t x = 0; x < w; ++x) {
@@ -422,7 +422,8 @@ struct PyramidWork {
     size_t offsets = 0, bytes = 0;
 };
 
-PyramidWork pyramidWork(int32_t channel, int32_t width, int32_t height, int32_t levels) {
+PyramidWork pyramidWork(int32_t channel, int32_t width, int32_t height, int32_t levels,
+                        int32_t chunkRows = kEdgeChunkRows) {
     const size_t size = static_cast<size_t>(width) * height, quarter = size / 4;
     PyramidWork w;
     size_t at = alignUp(quarter);
@@ -446,8 +447,7 @@ PyramidWork pyramidWork(int32_t channel, int32_t width, int32_t height, int32_t 
     w.gradient = at + 2 * plane;
     w.classes = at + 3 * plane;
     w.chunks = at + 4 * plane;
-    at = w.chunks + kMaxRowBands * edgeChunkBytes(channel == 0 ? width : width / 2,
-                                                  kEdgeChunkRows);
+    at = w.chunks + kMaxRowBands * edgeChunkBytes(channel == 0 ? width : width / 2, chunkRows);
     // The reduction of the whole plane draws the most: one per row and per output column.
     w.offsets = at;
     at += alignUp(static_cast<size_t>(height) + static_cast<size_t>(width / 2));
@@ -457,18 +457,18 @@ PyramidWork pyramidWork(int32_t channel, int32_t width, int32_t height, int32_t 
     return w;
 }
 
-// ProcessYUVPyramid in place, smoothing on a pool when one is given; `region` is the plane's
-// pyramidWork region.
-bool pyramidInPlace(uint8_t* plane, int32_t width, int32_t height, int32_t levels,
-                    int32_t channel, double scale, int32_t detail, const LMVNProfile* profile,
-                    const uint8_t* sqrtTable, const uint8_t* orientTable,
-                    const uint8_t* clampTable, int32_t* ditherIndex, const uint8_t* dither4,
-                    const uint8_t* dither5, TaskPool* pool, uint8_t* region) {
+// ProcessYUVPyramid in place, in row bands on a pool when one is given; `region` is the
+// plane's pyramidWork region for chunks of chunkRows rows.
+bool pyramidInPlace(uint8_t* plane, int32_t width, int32_t height, int32_t levels, int32_t channel,
+                    double scale, int32_t detail, const LMVNProfile* profile,
+                    const uint8_t* sqrtTable, const uint8_t* orientTable, const uint8_t* clampTable,
+                    int32_t* ditherIndex, const uint8_t* dither4, const uint8_t* dither5,
+                    TaskPool* pool, uint8_t* region, int32_t chunkRows = kEdgeChunkRows) {
     if (!profile || !plane || !region || !pyramidArgumentsValid(width, height, levels))
         return false;
     const LMVNDetailControls dc = NoiseDetailControls(detail);
     const size_t size = static_cast<size_t>(width) * height;
-    const PyramidWork at = pyramidWork(channel, width, height, levels);
+    const PyramidWork at = pyramidWork(channel, width, height, levels, chunkRows);
     uint8_t* reduced = region;
     uint8_t* copies[4] = {nullptr, nullptr, nullptr, nullptr};
     for (int32_t i = 1; i < levels; ++i) copies[i] = region + at.copies[i];
@@ -519,12 +519,11 @@ bool pyramidInPlace(uint8_t* plane, int32_t width, int32_t height, int32_t level
                         dither5, bands);
             return true;
         }
-        ExpandPlane(reduced, w / 2, h / 2, lowPass, module, offsets, ditherIndex, dither4,
-                    dither5, bands);
+        ExpandPlane(reduced, w / 2, h / 2, lowPass, module, offsets, ditherIndex, dither4, dither5,
+                    bands);
         // The level's gradients, then its detail in its place.
         if (!forRowBands(pool, h, [&](int32_t y0, int32_t y1) {
-                return gradientRows(module, gradient, level, w, h, y0, y1, sqrtTable,
-                                    orientTable);
+                return gradientRows(module, gradient, level, w, h, y0, y1, sqrtTable, orientTable);
             }))
             return false;
         forRowBands(pool, h, [&](int32_t y0, int32_t y1) {
@@ -542,8 +541,8 @@ bool pyramidInPlace(uint8_t* plane, int32_t width, int32_t height, int32_t level
             if (i > 0) std::memset(edgeMask, 0, n);
             if (!filterLuminosity(i > 0 ? edgeMask : nullptr, level, lowPass, module, gradient,
                                   coarseMask, orientation, w, h, sigmaRow, passes, k * dc.a0,
-                                  k * dc.b0, dc.t, dc.u, scale, pool, classes, chunks,
-                                  kEdgeChunkRows, i > 0))
+                                  k * dc.b0, dc.t, dc.u, scale, pool, classes, chunks, chunkRows,
+                                  i > 0))
                 return false;
             if (i > 0)
                 forRowBands(pool, h, [&](int32_t y0, int32_t y1) {
@@ -555,7 +554,7 @@ bool pyramidInPlace(uint8_t* plane, int32_t width, int32_t height, int32_t level
                     return true;
                 });
         } else if (!filterChromaLevel(level, lowPass, module, gradient, w, h, sigmaRow, k, dc,
-                                      passes, pool, classes, chunks, kEdgeChunkRows)) {
+                                      passes, pool, classes, chunks, chunkRows)) {
             return false;
         }
         uint8_t* const result = i == 0 ? plane : reduced;
@@ -963,9 +962,19 @@ bool FilterLuminosity(uint8_t* edgeMask, uint8_t* detail, const uint8_t* lowPass
                       int32_t width, int32_t height, const double* sigmaRow, int32_t passes,
                       double a, double b, double c, double d, double e,
                       const uint8_t* sqrtTable, const uint8_t* orientTable) {
-    return FilterLuminosityInChunks(edgeMask, detail, lowPass, level, coarseEdgeMask,
-                                    orientation, width, height, sigmaRow, passes, a, b, c, d, e,
-                                    sqrtTable, orientTable, kEdgeChunkRows, 1);
+    if (!detail || !lowPass || !level || !orientation || !sigmaRow || width < 2 || height < 2)
+        return false;
+    const int32_t chunkRows = std::min(kEdgeChunkRows, height);
+    const size_t size = alignUp(static_cast<size_t>(width) * height);
+    NoiseBuffer work(3 * size + edgeChunkBytes(width, chunkRows));
+    if (!work) return false;
+    uint8_t *const module = work.get(), *const gradient = module + size,
+                   *const classes = gradient + size;
+    return gradientRows(module, gradient, level, width, height, 0, height, sqrtTable,
+                        orientTable) &&
+           filterLuminosity(edgeMask, detail, lowPass, module, gradient, coarseEdgeMask,
+                            orientation, width, height, sigmaRow, passes, a, b, c, d, e, nullptr,
+                            classes, classes + size, chunkRows, true);
 }
 
 bool ProcessYUVPyramid(const uint8_t* planeIn, uint8_t* planeOut, int32_t width, int32_t height,
@@ -973,14 +982,9 @@ bool ProcessYUVPyramid(const uint8_t* planeIn, uint8_t* planeOut, int32_t width,
                        const LMVNProfile* profile, const uint8_t* sqrtTable,
                        const uint8_t* orientTable, const uint8_t* clampTable,
                        int32_t* ditherIndex, const uint8_t* dither4, const uint8_t* dither5) {
-    if (!profile || !planeIn || !planeOut || !pyramidArgumentsValid(width, height, levels))
-        return false;
-    NoiseBuffer work(pyramidWork(channel, width, height, levels).bytes);
-    if (!work) return false;
-    std::memmove(planeOut, planeIn, static_cast<size_t>(width) * height);
-    return pyramidInPlace(planeOut, width, height, levels, channel, scale, detail, profile,
-                          sqrtTable, orientTable, clampTable, ditherIndex, dither4, dither5,
-                          nullptr, work.get());
+    return ProcessYUVPyramidInChunks(planeIn, planeOut, width, height, levels, channel, scale,
+                                     detail, profile, sqrtTable, orientTable, clampTable,
+                                     ditherIndex, dither4, dither5, kEdgeChunkRows, 1);
 }
 
 int32_t NoiseFilterInternal(uint8_t* pixels, uint8_t layout, int32_t width, int32_t height,
@@ -1060,36 +1064,29 @@ int32_t RemoveNoise(LMVIMAGE* image, const LMVNBLOCK* block, int32_t preset,
 
 }  // extern "C"
 
-bool FilterLuminosityInChunks(uint8_t* edgeMask, uint8_t* detail, const uint8_t* lowPass,
-                              const uint8_t* level, const uint8_t* coarseEdgeMask,
-                              uint8_t* orientation, int32_t width, int32_t height,
-                              const double* sigmaRow, int32_t passes, double a, double b,
-                              double c, double d, double e, const uint8_t* sqrtTable,
-                              const uint8_t* orientTable, int32_t chunkRows, int32_t threads) {
-    if (!detail || !lowPass || !level || !orientation || !sigmaRow || !sqrtTable ||
-        !orientTable || width < 2 || height < 2 || chunkRows < 1)
+bool ProcessYUVPyramidInChunks(const uint8_t* planeIn, uint8_t* planeOut, int32_t width,
+                               int32_t height, int32_t levels, int32_t channel, double scale,
+                               int32_t detail, const LMVNProfile* profile, const uint8_t* sqrtTable,
+                               const uint8_t* orientTable, const uint8_t* clampTable,
+                               int32_t* ditherIndex, const uint8_t* dither4, const uint8_t* dither5,
+                               int32_t chunkRows, int32_t threads) {
+    if (!profile || !planeIn || !planeOut || !pyramidArgumentsValid(width, height, levels) ||
+        chunkRows < 1)
         return false;
     chunkRows = std::min(chunkRows, height);
-    const size_t size = alignUp(static_cast<size_t>(width) * height);
-    const size_t chunkBytes = edgeChunkBytes(width, chunkRows);
-    std::unique_ptr<TaskPool> pool(threads > 1 ? new TaskPool(threads) : nullptr);
-    NoiseBuffer work(3 * size + (pool ? kMaxRowBands : 1) * chunkBytes);
+    NoiseBuffer work(pyramidWork(channel, width, height, levels, chunkRows).bytes);
     if (!work) return false;
-    uint8_t *const module = work.get(), *const gradient = module + size,
-                   *const classes = gradient + size;
-    const auto filter = [&] {
-        return forRowBands(pool.get(), height,
-                           [&](int32_t y0, int32_t y1) {
-                               return gradientRows(module, gradient, level, width, height, y0,
-                                                   y1, sqrtTable, orientTable);
-                           }) &&
-               filterLuminosity(edgeMask, detail, lowPass, module, gradient, coarseEdgeMask,
-                                orientation, width, height, sigmaRow, passes, a, b, c, d, e,
-                                pool.get(), classes, classes + size, chunkRows, true);
+    std::memmove(planeOut, planeIn, static_cast<size_t>(width) * height);
+    const auto filter = [&](TaskPool* pool) {
+        return pyramidInPlace(planeOut, width, height, levels, channel, scale, detail, profile,
+                              sqrtTable, orientTable, clampTable, ditherIndex, dither4, dither5,
+                              pool, work.get(), chunkRows);
     };
-    if (!pool) return filter();
+    if (threads <= 1) return filter(nullptr);
+    // Row bands run as the groups of a top job.
+    TaskPool pool(threads);
     bool ok = false;
-    pool->run(1, [&](int32_t) { ok = filter(); });  // row bands run as a top job's group
+    pool.run(1, [&](int32_t) { ok = filter(&pool); });
     return ok;
 }
 
