@@ -164,27 +164,52 @@ size_t edgeChunkBytes(int32_t width, int32_t chunkRows) {
     return alignUp(4 * (static_cast<size_t>(chunkRows) + 2) * static_cast<size_t>(width));
 }
 
-// Runs the edge step of a width x height level in row bands on the pool, each band in chunks
-// of chunkRows rows one after the other: chunk(planes, view, viewRows, first, last) gets the
-// band's four chunk planes (`chunks` holds kMaxRowBands bands of edgeChunkBytes), the first
-// image row of the chunk's view (its rows and the rows above and below it, viewRows in all)
-// and the view rows first..last-1 that are the chunk. A chunk plane row holds its view row.
-// Functions of whole planes that clamp at the plane's edges give the same rows on the view,
-// which ends where the plane does or one row past the chunk.
-template <typename Chunk>
-bool forEdgeChunks(TaskPool* pool, int32_t width, int32_t height, int32_t chunkRows,
-                   uint8_t* chunks, const Chunk& chunk) {
+// Rows of the edge step's chunk planes, from the chunk's first row.
+struct EdgeChunk {
+    const uint8_t *threshold, *weakProb, *prob, *coherence;
+};
+
+// Edge step of a width x height level from its low-pass plane and gradients (`module` and the
+// classes `gradient`), in row bands on the pool, each band in chunks of chunkRows rows one
+// after the other (`chunks` holds kMaxRowBands bands of edgeChunkBytes). Per chunk: the
+// thresholds by low-pass value, with `weak` the weak edge probabilities, the edge
+// probabilities, coherences and counted classes (into `classes`), then decide(chunk, y0, y1)
+// for its rows y0..y1-1. The counts read the module and orientation rows next to the chunk:
+// they run on a view of the chunk's rows and the rows above and below it, which ends where
+// the plane does or one row past the chunk, so that the clamps at the view's edges are the
+// plane's.
+template <typename Decide>
+bool edgeChunks(TaskPool* pool, int32_t width, int32_t height, int32_t chunkRows, uint8_t* chunks,
+                const uint8_t* lowPass, const uint8_t* module, const uint8_t* gradient,
+                uint8_t* classes, const ThresholdTable& strong, const ThresholdTable* weak,
+                const Decide& decide) {
     const size_t planeBytes = (static_cast<size_t>(chunkRows) + 2) * width;
     const size_t bandBytes = edgeChunkBytes(width, chunkRows);
     return forIndexedRowBands(pool, height, [&](int32_t band, int32_t y0, int32_t y1) {
-        uint8_t* const base = chunks + static_cast<size_t>(band) * bandBytes;
-        uint8_t* const planes[4] = {base, base + planeBytes, base + 2 * planeBytes,
-                                    base + 3 * planeBytes};
+        uint8_t* const threshold = chunks + static_cast<size_t>(band) * bandBytes;
+        uint8_t* const weakProb = threshold + planeBytes;
+        uint8_t* const prob = weakProb + planeBytes;
+        uint8_t* const coherence = prob + planeBytes;
         for (int32_t c0 = y0; c0 < y1; c0 += std::min(chunkRows, y1 - c0)) {
             const int32_t c1 = c0 + std::min(chunkRows, y1 - c0);
             const int32_t view = c0 > 0 ? c0 - 1 : 0;
-            const int32_t end = c1 < height ? c1 + 1 : height;
-            if (!chunk(planes, view, end - view, c0 - view, c1 - view)) return false;
+            const int32_t rows = (c1 < height ? c1 + 1 : height) - view;
+            const int32_t first = c0 - view, last = c1 - view;
+            const size_t at = static_cast<size_t>(view) * width;
+            const size_t from = static_cast<size_t>(first) * width;
+            const size_t count = static_cast<size_t>(last - first) * width;
+            strong.apply(threshold + from, lowPass + at + from, count);
+            if (weak) {
+                // The weak probabilities replace their thresholds.
+                weak->apply(weakProb + from, lowPass + at + from, count);
+                CalcProbWeakSignalRows(weakProb, module + at, width, rows, width, first, last,
+                                       weakProb);
+            }
+            if (CalcProbSignalRows(prob, coherence, classes + at, module + at, gradient + at, width,
+                                   rows, width, first, last, threshold) != 1)
+                return false;
+            decide(EdgeChunk{threshold + from, weakProb + from, prob + from, coherence + from}, c0,
+                   c1);
         }
         return true;
     });
@@ -247,33 +272,25 @@ bool filterChromaLevel(uint8_t* detail, const uint8_t* lowPass, const uint8_t* m
     const int32_t zCore = NoiseTruncClamp(k * dc.b0 * 10000, INT32_MIN, INT32_MAX);
     const int32_t zCoherent = NoiseTruncClamp(dc.t * 10000, INT32_MIN, INT32_MAX);
     const int32_t pLimit = NoiseTruncClamp(dc.u, INT32_MIN, INT32_MAX);
-    // Each chunk's edge counts read the module and orientation rows next to it, which are all
-    // computed before.
-    if (!forEdgeChunks(
-            pool, width, height, chunkRows, chunks,
-            [&](uint8_t* const* planes, int32_t view, int32_t viewRows, int32_t first,
-                int32_t last) {
-                const size_t at = static_cast<size_t>(view) * width;
-                const size_t from = static_cast<size_t>(first) * width;
-                const size_t to = static_cast<size_t>(last) * width;
-                uint8_t *const thr = planes[0], *const pr = planes[2], *const coh = planes[3];
-                thresholds.apply(thr + from, lowPass + at + from, to - from);
-                if (CalcProbSignalRows(pr, coh, classes + at, module + at, gradient + at, width,
-                                       viewRows, width, first, last, thr) != 1)
-                    return false;
-                // Local copies: byte stores could otherwise alias the captured variables.
-                uint8_t *const det = detail + at, *const ori = classes + at;
-                const int32_t core = zCore, coherent = zCoherent, limit = pLimit;
-                for (size_t i = from; i < to; ++i) {
-                    const int32_t z = coh[i] * pr[i];
-                    if (z < core && std::abs(det[i] - 127) < thr[i]) {
-                        det[i] = 127;
-                        ori[i] = kNoOrientation;
-                    }
-                    if (z < coherent && pr[i] > limit) ori[i] = kNoOrientation;
-                }
-                return true;
-            }))
+    if (!edgeChunks(pool, width, height, chunkRows, chunks, lowPass, module, gradient, classes,
+                    thresholds, nullptr, [&](const EdgeChunk& chunk, int32_t y0, int32_t y1) {
+                        // Local copies: byte stores could otherwise alias the captured
+                        // variables.
+                        uint8_t* const det = detail + static_cast<size_t>(y0) * width;
+                        uint8_t* const ori = classes + static_cast<size_t>(y0) * width;
+                        const uint8_t *const thr = chunk.threshold, *const pr = chunk.prob,
+                                             *const coh = chunk.coherence;
+                        const int32_t core = zCore, coherent = zCoherent, limit = pLimit;
+                        const size_t count = static_cast<size_t>(y1 - y0) * width;
+                        for (size_t i = 0; i < count; ++i) {
+                            const int32_t z = coh[i] * pr[i];
+                            if (z < core && std::abs(det[i] - 127) < thr[i]) {
+                                det[i] = 127;
+                                ori[i] = kNoOrientation;
+                            }
+                            if (z < coherent && pr[i] > limit) ori[i] = kNoOrientation;
+                        }
+                    }))
         return false;
     smoothAlongOrientation(detail, classes, width, height, passes, gradient, pool);
     return true;
@@ -340,44 +357,29 @@ bool filterLuminosity(uint8_t* edgeMask, uint8_t* detail, const uint8_t* lowPass
     const int32_t t3 = NoiseTruncClamp(c * 10000, INT32_MIN, INT32_MAX);
     const int32_t dl = NoiseTruncClamp(d, INT32_MIN, INT32_MAX);
     const int32_t coarseWidth = width / 2;
-    // Per chunk: 1. thresholds by low-pass value; 2. weak and strong edge probabilities, which
-    // read the module and orientation rows next to the chunk, all computed before; 3. edges
-    // stay, noise is cored, weak edges next to coarse edges follow them.
-    if (!forEdgeChunks(
-            pool, width, height, chunkRows, chunks,
-            [&](uint8_t* const* planes, int32_t view, int32_t viewRows, int32_t first,
-                int32_t last) {
-                const size_t at = static_cast<size_t>(view) * width;
-                const size_t from = static_cast<size_t>(first) * width;
-                const size_t count = static_cast<size_t>(last - first) * width;
-                uint8_t *const strong = planes[0], *const weakProb = planes[1],
-                               *const prob = planes[2], *const coherence = planes[3];
-                strongThresholds.apply(strong + from, lowPass + at + from, count);
-                // The weak probabilities replace their thresholds.
-                weakThresholds.apply(weakProb + from, lowPass + at + from, count);
-                CalcProbWeakSignalRows(weakProb, module + at, width, viewRows, width, first, last,
-                                       weakProb);
-                if (CalcProbSignalRows(prob, coherence, classes + at, module + at, gradient + at,
-                                       width, viewRows, width, first, last, strong) != 1)
-                    return false;
+    // Per chunk, once the gradients are done: 1. thresholds by low-pass value; 2. weak and
+    // strong edge probabilities; 3. edges stay, noise is cored, weak edges next to coarse edges
+    // follow them.
+    if (!edgeChunks(
+            pool, width, height, chunkRows, chunks, lowPass, module, gradient, classes,
+            strongThresholds, &weakThresholds, [&](const EdgeChunk& chunk, int32_t y0, int32_t y1) {
                 // Local copies: byte stores could otherwise alias the captured variables.
                 uint8_t *const mask = edgeMask, *const det = detail, *const ori = classes;
-                const uint8_t *const pr = prob, *const coh = coherence, *const st = strong,
-                                     *const wp = weakProb, *const coarse = coarseEdgeMask,
-                                     *const coarseOri = orientation;
+                const uint8_t *const pr = chunk.prob, *const coh = chunk.coherence,
+                                     *const st = chunk.threshold, *const wp = chunk.weakProb,
+                                     *const coarse = coarseEdgeMask, *const coarseOri = orientation;
                 const int32_t w = width, cw = coarseWidth, edge = t1, weakEdge = t2, coherent = t3,
                               limit = dl;
-                for (int32_t y = first; y < last; ++y) {
-                    const int32_t row = view + y;
+                for (int32_t y = y0; y < y1; ++y) {
                     for (int32_t x = 0; x < w; ++x) {
-                        const size_t i = static_cast<size_t>(row) * w + x;
-                        const size_t k = static_cast<size_t>(y) * w + x;
+                        const size_t i = static_cast<size_t>(y) * w + x;
+                        const size_t k = static_cast<size_t>(y - y0) * w + x;
                         const int32_t ac = pr[k] * coh[k];
                         if (ac >= edge) {
                             if (mask) mask[i] = 255;
                             if (ac < coherent && pr[k] > limit) ori[i] = kNoOrientation;
                         } else if (std::abs(det[i] - 127) < st[k]) {
-                            const size_t q = static_cast<size_t>(row / 2) * cw + x / 2;
+                            const size_t q = static_cast<size_t>(y / 2) * cw + x / 2;
                             if (coarse && coarse[q] && wp[k] * coh[k] >= weakEdge) {
                                 ori[i] = coarseOri[q];
                             } else {
@@ -387,7 +389,6 @@ bool filterLuminosity(uint8_t* edgeMask, uint8_t* detail, const uint8_t* lowPass
                         }
                     }
                 }
-                return true;
             }))
         return false;
     // 4. This level's orientations for the next finer level, once every band has read the
