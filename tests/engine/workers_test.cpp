@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -36,8 +39,8 @@ TEST(Workers, InlineLaunchRunsAtOnceAndReportsSuccess) {
 TEST(Workers, JoinReturnsFirstNonzeroStatusInIndexOrder) {
     std::vector<int32_t> statuses(3, 0);
     std::atomic<int> runs{0};
-    std::vector<Job> jobs = {
-        {&statuses[0], 0, &runs}, {&statuses[1], 5, &runs}, {&statuses[2], 7, &runs}};
+    std::vector<Job> jobs = {{&statuses[0], 0, &runs}, {&statuses[1], 5, &runs},
+                             {&statuses[2], 7, &runs}};
     std::vector<pthread_t> handles(3);
     for (int i = 0; i < 3; ++i) ASSERT_EQ(launchWorker(setStatus, &jobs[i], &handles[i], true), 0);
     EXPECT_EQ(joinAllWorkers(handles.data(), statuses.data(), 3, true), 5);
@@ -109,27 +112,62 @@ TEST(Workers, JobsAndGroupsRunEveryIndexOnceOnAtMostTheirThreads) {
     EXPECT_FALSE(ran);
 }
 
-TEST(Workers, NestedAndConcurrentJobsRunEveryIndexOnce) {
-    // Callers on several threads at once, each job handing out jobs of its own: the kept
-    // helper threads serve them all, and no call waits on a thread that works elsewhere.
-    constexpr int kCallers = 3, kOuter = 9, kInner = 23;
+// Idle threads look for work for a while before they sleep: groups must finish whether their
+// jobs end within that while, long after it, or mixed, and no wake-up may be lost between.
+TEST(Workers, GroupsFinishWhetherIdleThreadsAreLookingOrAsleep) {
+    for (int32_t pause : {0, 20, 200}) {
+        SCOPED_TRACE(pause);
+        for (int32_t round = 0; round < 40; ++round) {
+            TaskPool pool(4);
+            std::atomic<int> done{0};
+            pool.run(6, [&](int32_t k) {
+                pool.runGroup(5, [&](int32_t c) {
+                    if ((k + c + round) % 3 == 0)
+                        std::this_thread::sleep_for(std::chrono::microseconds(pause));
+                    ++done;
+                });
+            });
+            ASSERT_EQ(done.load(), 30);
+        }
+    }
+}
+
+// Jobs are run by threads kept from earlier calls: calls from several threads at once and
+// calls from inside jobs each get every index run once, and each returns only when its own
+// jobs are done.
+TEST(Workers, ConcurrentAndNestedJobsEachRunEveryIndexOnce) {
+    constexpr int kCallers = 6, kOuter = 7, kInner = 9;
     std::vector<std::atomic<int>> runs(kCallers * kOuter * kInner);
-    for (int round = 0; round < 20; ++round) {
-        runJobs(kCallers, kCallers, [&](int32_t c) {
-            runJobs(kOuter, 8, [&](int32_t o) {
-                runJobs(kInner, 4, [&](int32_t i) { ++runs[(c * kOuter + o) * kInner + i]; });
+    std::atomic<int> incomplete{0};
+    std::vector<std::thread> callers;
+    for (int c = 0; c < kCallers; ++c)
+        callers.emplace_back([&, c] {
+            runJobs(kOuter, 4, [&](int32_t o) {
+                std::atomic<int> mine{0};
+                runJobs(kInner, 3, [&](int32_t i) {
+                    ++runs[(c * kOuter + o) * kInner + i];
+                    ++mine;
+                });
+                if (mine.load() != kInner) ++incomplete;
             });
         });
-    }
-    for (const auto& r : runs) EXPECT_EQ(r.load(), 20);
-    // Slices with statuses: the first nonzero one in index order is returned.
-    std::vector<int32_t> statuses(7, 0);
-    std::atomic<int> count{0};
-    std::vector<Job> jobs;
-    for (int i = 0; i < 7; ++i)
-        jobs.push_back({&statuses[i], i == 3 ? 4 : (i == 5 ? 6 : 0), &count});
-    EXPECT_EQ(runWorkers(setStatus, jobs.data(), statuses.data(), 7, true), 4);
-    EXPECT_EQ(count.load(), 7);
+    for (std::thread& t : callers) t.join();
+    for (const auto& r : runs) EXPECT_EQ(r.load(), 1);
+    EXPECT_EQ(incomplete.load(), 0);
+}
+
+// A child process has none of its parent's kept threads: its jobs still all run.
+TEST(WorkersDeathTest, AForkedChildRunsItsJobsWithoutTheParentsThreads) {
+    std::atomic<int> warm{0};
+    runJobs(8, 8, [&](int32_t) { ++warm; });
+    ASSERT_EQ(warm.load(), 8);
+    EXPECT_EXIT(
+        {
+            std::atomic<int> ran{0};
+            runJobs(16, 8, [&](int32_t) { ++ran; });
+            std::_Exit(ran.load() == 16 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Workers, NumCores) {
