@@ -3,6 +3,7 @@
 #include <sys/time.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -84,18 +85,26 @@ void* CalcHistogram8(void* argument) {
         t->status = 0;
         return nullptr;
     }
+    // Brightness class 1..5 of every largest level.
+    static const auto kBrightness = [] {
+        std::array<int32_t, 256> v{};
+        for (int32_t mx = 0; mx < 256; ++mx)
+            v[mx] = 1 + static_cast<int32_t>(std::round(mx / 255.0 * 4.0));
+        return v;
+    }();
+    // Counted in locals (the task's tables could alias the sum), added to the task's at the end.
+    LevelCounts8 levels;
+    uint32_t classes[45] = {};
+    float saturation = 0.0f;
     forEachPixel(t->red, t->green, t->blue, t->rows, t->width, t->stride, t->pixelStep,
-                 [t](int32_t R, int32_t G, int32_t B) {
+                 [&](int32_t R, int32_t G, int32_t B) {
                      const int32_t mx = std::max(R, std::max(G, B));
-                     ++t->allChannel[R];
-                     ++t->allChannel[G];
-                     ++t->allChannel[B];
-                     ++t->maxChannel[mx];
+                     levels.count(R, G, B, mx);
                      // The low value follows the rule the clip-art model was trained with.
                      const int32_t mn = (B > R && B > G) ? std::min(R, G) : B;
                      const int32_t d = mx - mn;
                      const int32_t s = mx == 0 ? 0 : d * 255 / mx;
-                     *t->saturationSum += static_cast<float>(s);
+                     saturation += static_cast<float>(s);
                      int32_t satClass = 1;
                      if (mx == 0 || 3 * d < mx)
                          satClass = 0;
@@ -112,9 +121,11 @@ void* CalcHistogram8(void* argument) {
                              m = 129 * (R - G) + 513;
                          hue = m >= d ? 1 : 0;
                      }
-                     const int32_t v = 1 + static_cast<int32_t>(std::round(mx / 255.0 * 4.0));
-                     ++t->colourClasses[9 * v + 3 * satClass + hue - 8];
+                     ++classes[9 * kBrightness[mx] + 3 * satClass + hue - 8];
                  });
+    levels.add(t->allChannel, t->maxChannel);
+    for (int k = 0; k < 45; ++k) t->colourClasses[k] += classes[k];
+    *t->saturationSum = saturation;
     t->status = 0;
     return nullptr;
 }
