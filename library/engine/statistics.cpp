@@ -247,15 +247,14 @@ void correctPixel(int64_t R, int64_t G, int64_t B, int32_t mr, int32_t mg, int32
 // Corrected counts of one method over an 8-bit band: the cast products of every level come
 // from tables.
 template <int32_t Aim, int32_t Cap>
-void deepMethod8(const DeepHistogramTrueTask& t, int32_t mr, int32_t mg, int32_t mb, uint32_t* mx,
-                 uint32_t* all) {
+void deepMethod8(const DeepHistogramTrueTask& t, int32_t mr, int32_t mg, int32_t mb,
+                 LevelCounts8& counts) {
     int32_t products[3][256];
     const int32_t m[3] = {mr, mg, mb};
     for (int c = 0; c < 3; ++c)
         for (int32_t k = 0; k < 256; ++k)
             products[c][k] = static_cast<int32_t>(int64_t{k} * m[c] / 1000);
     const int32_t limit = t.limit;
-    LevelCounts8 counts;
     forEachPixel(static_cast<const uint8_t*>(t.red), static_cast<const uint8_t*>(t.green),
                  static_cast<const uint8_t*>(t.blue), t.rows, t.width, t.stride, t.pixelStep,
                  [&](uint8_t R, uint8_t G, uint8_t B) {
@@ -269,7 +268,6 @@ void deepMethod8(const DeepHistogramTrueTask& t, int32_t mr, int32_t mg, int32_t
                      }
                      counts.count(c[0], c[1], c[2], std::max(c[0], std::max(c[1], c[2])));
                  });
-    counts.add(all, mx);
 }
 
 // Corrected histograms of every detected variant.
@@ -279,6 +277,8 @@ void* deepTrue(void* argument) {
     // One method at a time, its multipliers and tables in locals: the counts are written
     // through pointers of the flags' type, so reading the task per pixel would be repeated.
     const int32_t limit = t->limit;
+    // 8-bit counts per method; methods that found the same cast multipliers count the same.
+    LevelCounts8 counts[LMV_TINT_METHODS];
     for (int q = 0; q < LMV_TINT_METHODS; ++q) {
         if (!t->detected[q]) continue;
         const int32_t mr = t->redMultipliers[q + 1];
@@ -287,7 +287,13 @@ void* deepTrue(void* argument) {
         uint32_t* const mx = t->maxChannel[q];
         uint32_t* const all = t->allChannel[q];
         if constexpr (sizeof(Sample) == 1) {
-            deepMethod8<Aim, Cap>(*t, mr, mg, mb, mx, all);
+            int same = 0;
+            while (same < q && !(t->detected[same] && t->redMultipliers[same + 1] == mr &&
+                                 t->greenMultipliers[same + 1] == mg &&
+                                 t->blueMultipliers[same + 1] == mb))
+                ++same;
+            if (same == q) deepMethod8<Aim, Cap>(*t, mr, mg, mb, counts[q]);
+            counts[same].add(all, mx);
             continue;
         }
         forEachPixel(static_cast<const Sample*>(t->red), static_cast<const Sample*>(t->green),
