@@ -298,10 +298,10 @@ bool surveyStrips(const uint8_t* pixels, const LMVNPixelLayout& l, int32_t width
         const int32_t first = static_cast<int32_t>(static_cast<int64_t>(strips) * run / runs);
         const int32_t last = static_cast<int32_t>(static_cast<int64_t>(strips) * (run + 1) / runs);
         uint8_t* buffer = scratch.take();
-        if (!buffer || !surveyRun(pixels, l, w32, stride, map, sqrtT, orientT, first, last,
-                                  &hists[static_cast<size_t>(run) * 256],
-                                  out.blocks.data() + static_cast<size_t>(first) * blocksPerRow,
-                                  buffer))
+        if (!buffer ||
+            !surveyRun(pixels, l, w32, stride, map, sqrtT, orientT, first, last,
+                       &hists[static_cast<size_t>(run) * 256],
+                       out.blocks.data() + static_cast<size_t>(first) * blocksPerRow, buffer))
             failed = true;
         if (buffer) scratch.give(buffer);
     });
