@@ -418,32 +418,7 @@ LMIMAGEPARAM* CalcImageBlobParam(LUMORAIMAGEBLOB* blob, int32_t mode, int32_t ti
     }
 
     // Trial correction: fills the local-contrast cache of the record.
-    const int32_t w = blob->width, h = blob->height;
-    const int64_t planeBytes = static_cast<int64_t>(w) * h;
-    if (planeBytes > INT32_MAX) {
-        FreeImageParam(record);
-        return nullptr;
-    }
-    Allocator planes;
-    uint8_t* p[3];
-    for (auto& plane : p) {
-        plane = planes.Alloc(static_cast<int32_t>(planeBytes));
-        if (!plane) {
-            FreeImageParam(record);
-            return nullptr;
-        }
-    }
-    LumoraImageTransfer scratch{0, w, h, w, 1, p[0], p[1], p[2]};
-    int32_t strength = 80;
-    const int32_t done = ApplyImageUnifiedParam8(
-        &scratch, blob, record, 0, 0, 1.0f, 1, /*bAbnormalTintRemoval*/ 1, TINTCORRECT_DEFAULT,
-        1.0f, /*bVibrancy*/ 1, /*iVibrancy*/ 2, /*iBlackEnhancement*/ 12,
-        /*bAutoStrength*/ 0, /*eAggressiveness*/ 1, /*iMaxStrength*/ 100, /*iMinStrength*/ 0,
-        &strength, /*bContrast*/ 1, 0.05f, /*bSharpen*/ 0, 1.0f, /*bInfrared*/ 0,
-        /*eSkintoneVersion*/ 0, 1.0f, /*bDCF*/ 0, DCF_STANDARD, 1.0f, /*bLightDiffusion*/ 0, 1.0f,
-        /*curveMode*/ 6, BIAS_SKIP, 1.0f, /*iHighlightPreservation*/ 1,
-        /*bHighlightPreservation*/ 0, /*bDynamicRange*/ 1, threads, progress,
-        context);
+    const int32_t done = AnalysisTrialCorrection8(blob, record, threads, progress, context);
     if (!done) {
         FreeImageParam(record);
         return nullptr;

@@ -363,6 +363,12 @@ LMV_EXPORT void s_sort_re2d_ha(const float* histogram, float* values, int32_t* r
 
 // ---- stages of other parts of the engine that the analysis calls
 
+// The analysis's trial correction of its blob (the unified correction's first pass and tone
+// stage without a bias curve), which fills the record's local-contrast cache; 1 on success.
+LMV_EXPORT int32_t AnalysisTrialCorrection8(LUMORAIMAGEBLOB* blob, LMIMAGEPARAM* record,
+                                            int32_t threads, LMVStepProgress progress,
+                                            void* context);
+
 // Unified correction of one tile (8-bit samples); 1 when all stages ran, else 0. A given
 // detail plane (rows of `detailPitch`) is the local-contrast detail already resampled to the
 // tile; without one the tile resamples the cache itself.

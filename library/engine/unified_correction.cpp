@@ -148,9 +148,11 @@ bool runBands(LMVWorkerRoutine routine, const Job& whole, int32_t bands) {
         const int32_t first = i * per;
         Job& j = jobs[i];
         j.rows = i == bands - 1 ? rows - first : per;
-        j.dstRed += static_cast<ptrdiff_t>(first) * j.dstStride;
-        j.dstGreen += static_cast<ptrdiff_t>(first) * j.dstStride;
-        j.dstBlue += static_cast<ptrdiff_t>(first) * j.dstStride;
+        if (j.dstRed) {
+            j.dstRed += static_cast<ptrdiff_t>(first) * j.dstStride;
+            j.dstGreen += static_cast<ptrdiff_t>(first) * j.dstStride;
+            j.dstBlue += static_cast<ptrdiff_t>(first) * j.dstStride;
+        }
         j.srcRed += static_cast<ptrdiff_t>(first) * j.srcStride;
         j.srcGreen += static_cast<ptrdiff_t>(first) * j.srcStride;
         j.srcBlue += static_cast<ptrdiff_t>(first) * j.srcStride;
@@ -795,6 +797,24 @@ int32_t ApplyImageUnifiedParam8(
                          bLightDiffusion, fLightDiffusion, curveMode, eBiasMode, fBiasScale,
                          iHighlightPreservation, bHighlightPreservation, bDynamicRange,
                          innerThreads, progress, context, givenDetail, givenPitch, nullptr);
+}
+
+int32_t AnalysisTrialCorrection8(LUMORAIMAGEBLOB* blob, LMIMAGEPARAM* record, int32_t threads,
+                                 LMVStepProgress progress, void* context) {
+    if (!blob || !record || blob->depth != 0) return 0;
+    // Without a bias curve nothing past the first pass writes the planes, and the trial's
+    // planes are not kept: the first pass stores only the map.
+    LumoraImageTransfer planeless{0, blob->width, blob->height, 0, 1, nullptr, nullptr, nullptr};
+    int32_t strength = 80;
+    return unifiedParam8(
+        &planeless, blob, record, 0, 0, 1.0f, 1, /*bAbnormalTintRemoval*/ 1, TINTCORRECT_DEFAULT,
+        1.0f, /*bVibrancy*/ 1, /*iVibrancy*/ 2, /*iBlackEnhancement*/ 12,
+        /*bAutoStrength*/ 0, /*eAggressiveness*/ 1, /*iMaxStrength*/ 100, /*iMinStrength*/ 0,
+        &strength, /*bContrast*/ 1, 0.05f, /*bSharpen*/ 0, 1.0f, /*bInfrared*/ 0,
+        /*eSkintoneVersion*/ 0, 1.0f, /*bDCF*/ 0, DCF_STANDARD, 1.0f, /*bLightDiffusion*/ 0, 1.0f,
+        /*curveMode*/ 6, BIAS_SKIP, 1.0f, /*iHighlightPreservation*/ 1,
+        /*bHighlightPreservation*/ 0, /*bDynamicRange*/ 1, threads, progress, context, nullptr, 0,
+        nullptr);
 }
 
 namespace {
