@@ -104,8 +104,10 @@ TEST(AnalysisFlow, RecordOfAPhotographLikeImage) {
 TEST(AnalysisFlow, ThreadCountDoesNotChangeTheRecord) {
     // Large enough for the local-contrast smoothing to run in bands; a texture gives the
     // detail histogram something to count. The second size has padded map rows and fewer rows
-    // than some of the thread counts.
-    for (const auto& [width, height] : {std::pair{300, 270}, std::pair{301, 13}}) {
+    // than some of the thread counts, the third fewer columns (the column bands of the
+    // smoothing and of the detail histogram).
+    for (const auto& [width, height] :
+         {std::pair{300, 270}, std::pair{301, 13}, std::pair{7, 290}}) {
         RgbImage img(width, height, [](int x, int y, uint8_t* p) {
             const int v = 40 + (x + 2 * y) % 180 + ((x * 7 + y * 13) % 11) * 3;
             p[0] = static_cast<uint8_t>(v);
