@@ -173,7 +173,9 @@ bool surveyRun(const uint8_t* pixels, const LMVNPixelLayout& layout, int32_t w32
     uint8_t* orient = module + stripSize;
     uint8_t map[256];
     std::memcpy(map, lumaMap, sizeof map);
-    int64_t hist[256] = {};
+    // Even and odd columns count apart, so that neighbours of one level do not wait on each
+    // other's increments.
+    int64_t hist[2][256] = {};
     const int32_t pixelSize = layout.pixelSize, red = layout.red, green = layout.green,
                   blue = layout.blue;
     for (int32_t strip = first; strip < last; ++strip) {
@@ -186,7 +188,7 @@ bool surveyRun(const uint8_t* pixels, const LMVNPixelLayout& layout, int32_t w32
                 const uint8_t* p = row + static_cast<ptrdiff_t>(x) * pixelSize;
                 const uint8_t v = map[NoiseLuma(p[red], p[green], p[blue])];
                 o[x] = v;
-                ++hist[v];
+                ++hist[x & 1][v];
             }
         }
         // Gradients of the strip.
@@ -214,16 +216,20 @@ bool surveyRun(const uint8_t* pixels, const LMVNPixelLayout& layout, int32_t w32
             if (sigma > 254) sigma = 254;
             const int32_t rounded = static_cast<int32_t>(sigma + 0.5);
             // Gradient statistics.
+            // Counted without branches or indexed stores: every count is a sum of tests.
             int32_t n = 0, strong = 0, c[4] = {0, 0, 0, 0};
             for (int32_t r = 0; r < kBlock; ++r) {
                 const size_t off = static_cast<size_t>(r) * w32 + x0;
                 for (int32_t q = 0; q < kBlock; ++q) {
-                    const uint8_t m = module[off + q];
-                    if (m == 0) continue;
-                    ++n;
-                    if (m >= rounded) ++strong;
-                    const uint8_t o = orient[off + q];
-                    if (o < 4) ++c[o];
+                    const int32_t m = module[off + q];
+                    const int32_t o = orient[off + q];
+                    const int32_t edge = m != 0;
+                    n += edge;
+                    strong += edge & (m >= rounded);
+                    c[0] += edge & (o == 0);
+                    c[1] += edge & (o == 1);
+                    c[2] += edge & (o == 2);
+                    c[3] += edge & (o == 3);
                 }
             }
             int32_t mx = c[0];
@@ -241,7 +247,7 @@ bool surveyRun(const uint8_t* pixels, const LMVNPixelLayout& layout, int32_t w32
             b.dominant = mx;
         }
     }
-    for (int32_t v = 0; v < 256; ++v) histOut[v] += hist[v];
+    for (int32_t v = 0; v < 256; ++v) histOut[v] += hist[0][v] + hist[1][v];
     return true;
 }
 
