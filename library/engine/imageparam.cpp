@@ -386,8 +386,17 @@ int32_t CalcImageBlobParamOrig16(LUMORAIMAGEBLOB* blob, LMIMAGEPARAM* record, in
     return deep ? 0 : -1;
 }
 
-LMIMAGEPARAM* CalcImageBlobParam(LUMORAIMAGEBLOB* blob, int32_t mode, int32_t tintAnalysis,
-                                 LMVStepProgress progress, void* context, int32_t threads) {
+namespace {
+
+// With `copiedFrom` (the pixels the blob was copied from) the blob is freed on every path, as
+// soon as the statistics are done, and the trial reads those pixels instead.
+LMIMAGEPARAM* analyseBlob(LUMORAIMAGEBLOB* blob, const LumoraImageTransfer* copiedFrom,
+                          int32_t mode, int32_t tintAnalysis, LMVStepProgress progress,
+                          void* context, int32_t threads) {
+    struct Owned {
+        LUMORAIMAGEBLOB* blob;
+        ~Owned() { FreeImageBlob(blob); }
+    } owned{copiedFrom ? blob : nullptr};
     auto* failed = reinterpret_cast<LMIMAGEPARAM*>(static_cast<uintptr_t>(LMV_ANALYSIS_FAILED));
     if (!blob) return failed;
     LMIMAGEPARAM* record = NewImageParam();
@@ -403,36 +412,39 @@ LMIMAGEPARAM* CalcImageBlobParam(LUMORAIMAGEBLOB* blob, int32_t mode, int32_t ti
         return reinterpret_cast<LMIMAGEPARAM*>(static_cast<uintptr_t>(-result));
     }
 
-    // Trial correction: fills the local-contrast cache of the record.
-    const int32_t w = blob->width, h = blob->height;
-    const int64_t planeBytes = static_cast<int64_t>(w) * h;
-    if (planeBytes > INT32_MAX) {
+    // Trial correction: fills the local-contrast cache of the record. The statistics gave the
+    // blob its levels back, so it holds the pixels it was copied from.
+    const LumoraImageTransfer own{0,         blob->width,     blob->height,   blob->stride, 3,
+                                  blob->data + 2, blob->data + 1, blob->data};
+    const LumoraImageTransfer* pixels = copiedFrom ? copiedFrom : &own;
+    if (int64_t{blob->width} * blob->height > INT32_MAX ||
+        pixels->width != blob->width || pixels->height != blob->height) {
         FreeImageParam(record);
         return nullptr;
     }
-    Allocator planes;
-    uint8_t* p[3];
-    for (auto& plane : p) {
-        plane = planes.Alloc(static_cast<int32_t>(planeBytes));
-        if (!plane) {
-            FreeImageParam(record);
-            return nullptr;
-        }
+    if (copiedFrom) {
+        FreeImageBlob(blob);
+        owned.blob = nullptr;
     }
-    LumoraImageTransfer scratch{0, w, h, w, 1, p[0], p[1], p[2]};
-    int32_t strength = 80;
-    const int32_t done = ApplyImageUnifiedParam8(
-        &scratch, blob, record, 0, 0, 1.0f, 1, /*bAbnormalTintRemoval*/ 1, TINTCORRECT_DEFAULT,
-        1.0f, /*bVibrancy*/ 1, /*iVibrancy*/ 2, /*iBlackEnhancement*/ 12,
-        /*bAutoStrength*/ 0, /*eAggressiveness*/ 1, /*iMaxStrength*/ 100, /*iMinStrength*/ 0,
-        &strength, /*bContrast*/ 1, 0.05f, /*bSharpen*/ 0, 1.0f, /*bInfrared*/ 0,
-        /*eSkintoneVersion*/ 0, 1.0f, /*bDCF*/ 0, DCF_STANDARD, 1.0f, /*bLightDiffusion*/ 0, 1.0f,
-        /*curveMode*/ 6, BIAS_SKIP, 1.0f, /*iHighlightPreservation*/ 1,
-        /*bHighlightPreservation*/ 0, /*bDynamicRange*/ 1, threads, progress,
-        context);
-    if (!done) {
+    if (!TrialLocalContrast8(pixels, record, threads, progress, context)) {
         FreeImageParam(record);
         return nullptr;
     }
     return record;
+}
+
+}  // namespace
+
+LMIMAGEPARAM* CalcImageBlobParam(LUMORAIMAGEBLOB* blob, int32_t mode, int32_t tintAnalysis,
+                                 LMVStepProgress progress, void* context, int32_t threads) {
+    return analyseBlob(blob, nullptr, mode, tintAnalysis, progress, context, threads);
+}
+
+LMIMAGEPARAM* CalcImageBlobParamFreeing(LUMORAIMAGEBLOB* blob, const LumoraImageTransfer* pixels,
+                                        int32_t mode, int32_t tintAnalysis, int32_t threads) {
+    if (!pixels) {
+        FreeImageBlob(blob);
+        return reinterpret_cast<LMIMAGEPARAM*>(static_cast<uintptr_t>(LMV_ANALYSIS_FAILED));
+    }
+    return analyseBlob(blob, pixels, mode, tintAnalysis, nullptr, nullptr, threads);
 }

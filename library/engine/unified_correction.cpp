@@ -137,9 +137,12 @@ struct Source {
     int32_t stride;
 };
 
-// Runs a first-pass worker over `bands` bands of rows (the last takes the rest).
+// Runs a first-pass worker over `bands` bands of rows (the last takes the rest). With `discard`
+// (three rows of the job's columns per band) no band keeps its pixels: every row of band i is
+// written over band i's own three rows, and only the map is kept.
 template <typename Job>
-bool runBands(LMVWorkerRoutine routine, const Job& whole, int32_t bands) {
+bool runBands(LMVWorkerRoutine routine, const Job& whole, int32_t bands,
+              uint8_t* discard = nullptr) {
     const int32_t rows = whole.rows;
     const int32_t per = rows / bands;
     std::vector<Job> jobs(bands, whole);
@@ -156,6 +159,14 @@ bool runBands(LMVWorkerRoutine routine, const Job& whole, int32_t bands) {
         j.srcBlue += static_cast<ptrdiff_t>(first) * j.srcStride;
         j.map += static_cast<ptrdiff_t>(first) * j.mapStride;
         j.status = &statuses[i];
+        if (discard) {
+            const ptrdiff_t columns = j.columns;
+            j.dstRed = discard + 3 * i * columns;
+            j.dstGreen = j.dstRed + columns;
+            j.dstBlue = j.dstGreen + columns;
+            j.dstStep = 1;
+            j.dstStride = 0;
+        }
     }
     return runWorkers(routine, jobs.data(), statuses.data(), bands, bands >= 2) == 0;
 }
@@ -181,7 +192,7 @@ void fillCommon(Job& job, const LumoraImageTransfer* image, const Source& src, i
 
 bool castRemoval(const LumoraImageTransfer* image, const Source& src, int16_t* map,
                  int32_t mapPitch, const float* factors, float strength, int32_t black, int32_t low,
-                 int32_t gain, int32_t bands) {
+                 int32_t gain, int32_t bands, uint8_t* discard = nullptr) {
     ApplyTintTrueJob job{};
     fillCommon(job, image, src, map, mapPitch);
     job.redFactor = factors[0];
@@ -193,15 +204,15 @@ bool castRemoval(const LumoraImageTransfer* image, const Source& src, int16_t* m
     job.gain = gain;
     job.overflowLevel = 256;
     job.maximumLevel = 255;
-    return runBands(CalcApplyTintTrue8, job, bands);
+    return runBands(CalcApplyTintTrue8, job, bands, discard);
 }
 
 bool levelTable(const LumoraImageTransfer* image, const Source& src, int16_t* map, int32_t mapPitch,
-                const int16_t* table, int32_t bands) {
+                const int16_t* table, int32_t bands, uint8_t* discard = nullptr) {
     ApplyTintFalseJob job{};
     fillCommon(job, image, src, map, mapPitch);
     job.table = table;
-    return runBands(CalcApplyTintFalse8, job, bands);
+    return runBands(CalcApplyTintFalse8, job, bands, discard);
 }
 
 void buildMap8(const LumoraImageTransfer* image, int16_t* map, int32_t mapPitch) {
@@ -249,10 +260,12 @@ bool cacheUsable(const LMIMAGEPARAM* p, float imageScale) {
 }
 
 // Computes the local-contrast cache from the maximum-channel map of the analysis image (the
-// tile is the whole analysis image, so the map pitch is its aligned width). False on memory
-// failure; the record is unchanged then.
-bool computeLocalContrastCache(LMIMAGEPARAM* p, const int16_t* map, int32_t width, int32_t height,
-                               int32_t pitch, int32_t innerThreads, Allocator& buffers) {
+// tile is the whole analysis image, so the map pitch is its aligned width). A `spent` map is not
+// read afterwards: it then holds map - mean on return, and the mean is made in the detail plane
+// instead of a plane of its own. False on memory failure; the record is unchanged then.
+bool computeLocalContrastCache(LMIMAGEPARAM* p, int16_t* map, bool spent, int32_t width,
+                               int32_t height, int32_t pitch, int32_t innerThreads,
+                               Allocator& buffers) {
     const int32_t n = std::max(width, height);
     const int32_t fifth = n / 5;
     const float decay = fifth == 0 ? 0.0f : std::exp(-1.0f / (static_cast<float>(fifth) * 0.5f));
@@ -261,11 +274,11 @@ bool computeLocalContrastCache(LMIMAGEPARAM* p, const int16_t* map, int32_t widt
     if (!weights || planeBytes < 0) return false;
     L1NormWeights16(weights, n, decay);
 
-    // Local mean: a heap scratch plane; local deviation, then detail: the plane the cache keeps.
-    auto* mean = static_cast<int16_t*>(std::malloc(planeBytes > 0 ? planeBytes : 1));
+    // Local mean; local deviation, then detail: the plane the cache keeps.
     auto* detail = reinterpret_cast<int16_t*>(AllocBuffer(planeBytes));
+    auto* mean = spent ? detail : reinterpret_cast<int16_t*>(AllocBuffer(planeBytes));
     auto release = [&]() {
-        std::free(mean);
+        if (mean != detail) DeallocBuffer(mean);
         DeallocBuffer(detail);
     };
     if (!mean || !detail) {
@@ -286,13 +299,18 @@ bool computeLocalContrastCache(LMIMAGEPARAM* p, const int16_t* map, int32_t widt
         release();
         return false;
     }
+    // Both levels are 0..32767, so map - mean fits the map's samples.
     inRowBands(height, bands, [&](int32_t y0, int32_t y1) {
-        std::memset(rows(detail, y0), 0, rowBytes * (y1 - y0));
         for (int32_t y = y0; y < y1; ++y) {
-            const int16_t* m = rows(map, y);
+            int16_t* m = rows(map, y);
             const int16_t* a = rows(mean, y);
             int16_t* d = rows(detail, y);
-            for (int32_t x = 0; x < width; ++x) d[x] = static_cast<int16_t>(std::abs(m[x] - a[x]));
+            for (int32_t x = 0; x < width; ++x) {
+                const int32_t difference = m[x] - a[x];
+                if (spent) m[x] = static_cast<int16_t>(difference);
+                d[x] = static_cast<int16_t>(std::abs(difference));
+            }
+            std::memset(d + width, 0, sizeof(int16_t) * static_cast<size_t>(pitch - width));
         }
     });
     if (!L1NormTask::DoL1NormTasks(detail, width, height, pitch, weights, decay,
@@ -307,12 +325,12 @@ bool computeLocalContrastCache(LMIMAGEPARAM* p, const int16_t* map, int32_t widt
             int16_t* d = rows(detail, y);
             for (int32_t x = 0; x < width; ++x) {
                 const int64_t deviation = std::max<int64_t>(d[x], 8);
-                d[x] = static_cast<int16_t>(deviation * (m[x] - a[x]) / 32640);
+                d[x] = static_cast<int16_t>(deviation * (spent ? m[x] : m[x] - a[x]) / 32640);
             }
         }
     });
-    std::free(mean);
-    mean = nullptr;
+    if (mean != detail) DeallocBuffer(mean);
+    mean = detail;
 
     // Detail histogram per band of rows, summed after the join.
     auto* histograms = allocArray<int64_t>(buffers, kDetailBins * bands);
@@ -721,7 +739,10 @@ int32_t unifiedParam8(
     if (bContrast) {
         if (!p->localContrastValid && blob && width == p->analysedWidth &&
             height == p->analysedHeight && mapPitch == p->alignedWidth) {
-            if (!computeLocalContrastCache(p, map, width, height, mapPitch, innerThreads, buffers))
+            // Without the tone and bias stages nothing reads the map after the cache.
+            const bool spent = !bSharpen && eBiasMode == 4;
+            if (!computeLocalContrastCache(p, map, spent, width, height, mapPitch, innerThreads,
+                                           buffers))
                 return 0;
         }
         if (bSharpen || eBiasMode != 4) {
@@ -795,6 +816,42 @@ int32_t ApplyImageUnifiedParam8(
                          bLightDiffusion, fLightDiffusion, curveMode, eBiasMode, fBiasScale,
                          iHighlightPreservation, bHighlightPreservation, bDynamicRange,
                          innerThreads, progress, context, givenDetail, givenPitch, nullptr);
+}
+
+int32_t TrialLocalContrast8(const LumoraImageTransfer* pixels, LMIMAGEPARAM* p,
+                            int32_t innerThreads, LMVStepProgress progress, void* context) {
+    if (!pixels || !p || pixels->depth != 0 || !pixels->red || !pixels->green || !pixels->blue)
+        return 0;
+    const int32_t width = pixels->width, height = pixels->height;
+    if (width <= 0 || height <= 0) return 1;
+    // The trial's settings: cast removal of the default method, levels of column 2 with the
+    // dynamic range, contrast by curve mode 6, no bias and no later stage.
+    const int32_t tintMode = clampedTintMode(TINTCORRECT_DEFAULT);
+    const LevelInputs levels = levelInputs(p, 1, tintMode, 1.0f, 1, 2);
+    const bool cast = p->tintDetected[tintMode] != 0;
+    const int32_t bands = std::min(std::max(innerThreads, 1), kMaxBands);
+
+    Allocator buffers;
+    const int32_t mapPitch = (width + 3) & ~3;
+    auto* map = allocArray<int16_t>(buffers, int64_t{mapPitch} * height);
+    auto* table = allocArray<int16_t>(buffers, 256);
+    auto* discard = allocArray<uint8_t>(buffers, int64_t{3} * bands * width);
+    if (!map || !table || !discard) return 0;
+    const int32_t gain = buildLevelsTable(table, levels, p->staticWhite, 1);
+    const LumoraImageTransfer tile{0, width, height, width, 1, discard, discard, discard};
+    const Source src{pixels->red, pixels->green, pixels->blue, pixels->bytesPerPixel,
+                     pixels->stride};
+    const bool mapped = cast ? castRemoval(&tile, src, map, mapPitch, p->tintMultipliers[tintMode],
+                                           1.0f, p->staticWhite, levels.black, gain, bands, discard)
+                             : levelTable(&tile, src, map, mapPitch, table, bands, discard);
+    if (!mapped || cancelled(progress, context, 1)) return 0;
+    if (!p->localContrastValid && width == p->analysedWidth && height == p->analysedHeight &&
+        mapPitch == p->alignedWidth &&
+        !computeLocalContrastCache(p, map, true, width, height, mapPitch, innerThreads, buffers))
+        return 0;
+    for (int step = 2; step <= kSteps; ++step)
+        if (cancelled(progress, context, step)) return 0;
+    return 1;
 }
 
 namespace {
