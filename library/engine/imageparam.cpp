@@ -414,11 +414,11 @@ LMIMAGEPARAM* analyseBlob(LUMORAIMAGEBLOB* blob, const LumoraImageTransfer* copi
 
     // Trial correction: fills the local-contrast cache of the record. The statistics gave the
     // blob its levels back, so it holds the pixels it was copied from.
-    const LumoraImageTransfer own{0,         blob->width,     blob->height,   blob->stride, 3,
-                                  blob->data + 2, blob->data + 1, blob->data};
+    const LumoraImageTransfer own{0, blob->width,    blob->height,   blob->stride,
+                                  3, blob->data + 2, blob->data + 1, blob->data};
     const LumoraImageTransfer* pixels = copiedFrom ? copiedFrom : &own;
-    if (int64_t{blob->width} * blob->height > INT32_MAX ||
-        pixels->width != blob->width || pixels->height != blob->height) {
+    if (int64_t{blob->width} * blob->height > INT32_MAX || pixels->width != blob->width ||
+        pixels->height != blob->height) {
         FreeImageParam(record);
         return nullptr;
     }

@@ -67,9 +67,10 @@ void calcGradientDescriptors(LMIMAGEPARAM* record, const uint8_t* pixels, int32_
                 sum += static_cast<float>(m);
                 if (i > 0) {
                     const float d = static_cast<float>(static_cast<int64_t>(i + 1) * m) - sum;
-                    m2 = static_cast<float>(static_cast<double>(m2) +
-                                            static_cast<double>(d) * static_cast<double>(d) /
-                                                (static_cast<double>(i + 1) * static_cast<double>(i)));
+                    m2 = static_cast<float>(
+                        static_cast<double>(m2) +
+                        static_cast<double>(d) * static_cast<double>(d) /
+                            (static_cast<double>(i + 1) * static_cast<double>(i)));
                 }
             }
         }

@@ -106,7 +106,8 @@ std::vector<double> wholePlaneDescriptors(const clipart_samples::Picture& p) {
         sum += static_cast<float>(m);
         if (i > 0) {
             const float d = static_cast<float>(static_cast<int64_t>(i + 1) * m) - sum;
-            m2 = static_cast<float>(double(m2) + double(d) * double(d) / (double(i + 1) * double(i)));
+            m2 = static_cast<float>(double(m2) +
+                                    double(d) * double(d) / (double(i + 1) * double(i)));
         }
     }
     std::vector<double> out;
@@ -118,9 +119,9 @@ std::vector<double> wholePlaneDescriptors(const clipart_samples::Picture& p) {
 
 TEST(Clipart, GradientDescriptorsInStripsMatchTheWholePlanes) {
     // Heights around the strips' cut (64 rows) and a strip of a single row.
-    for (const auto& [w, h] : {std::pair{37, 2}, std::pair{120, 63}, std::pair{120, 64},
-                               std::pair{2, 65}, std::pair{61, 66}, std::pair{120, 129},
-                               std::pair{45, 200}}) {
+    for (const auto& [w, h] :
+         {std::pair{37, 2}, std::pair{120, 63}, std::pair{120, 64}, std::pair{2, 65},
+          std::pair{61, 66}, std::pair{120, 129}, std::pair{45, 200}}) {
         clipart_samples::Picture d = clipart_samples::drawing(3, w, h);
         Record r = describe(d);
         const std::vector<double> want = wholePlaneDescriptors(d);
