@@ -65,7 +65,8 @@ LMV_EXPORT int32_t CalcProbSignalRows(uint8_t* probability, uint8_t* coherence, 
 // The probability map of CalcProbSignal alone.
 LMV_EXPORT void CalcProbWeakSignal(uint8_t* probability, const uint8_t* module, int32_t width,
                                    int32_t height, int32_t stride, const uint8_t* threshold);
-// Rows firstRow..lastRow-1 of CalcProbWeakSignal.
+// Rows firstRow..lastRow-1 of CalcProbWeakSignal; the probabilities may replace the thresholds
+// (probability == threshold).
 LMV_EXPORT void CalcProbWeakSignalRows(uint8_t* probability, const uint8_t* module, int32_t width,
                                        int32_t height, int32_t stride, int32_t firstRow,
                                        int32_t lastRow, const uint8_t* threshold);

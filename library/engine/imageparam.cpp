@@ -88,7 +88,41 @@ void freeLUMORAPARAMBLOCK(LUMORAPARAMBLOCK* block) {
 
 // ---- analysis copy
 
+namespace {
+
+// Rows y0..y1-1 of the analysis copy: blue, green, red per pixel.
+template <typename Sample>
+void copyBlobRows(const LumoraImageTransfer* transfer, LUMORAIMAGEBLOB* blob, int32_t y0,
+                  int32_t y1) {
+    const int32_t step = transfer->bytesPerPixel / static_cast<int32_t>(sizeof(Sample));
+    const ptrdiff_t rowStep = transfer->stride / static_cast<ptrdiff_t>(sizeof(Sample));
+    const int64_t used = static_cast<int64_t>(transfer->width) * 3 * sizeof(Sample);
+    for (int32_t y = y0; y < y1; ++y) {
+        const ptrdiff_t row = static_cast<ptrdiff_t>(y) * rowStep;
+        const auto* r = reinterpret_cast<const Sample*>(transfer->red) + row;
+        const auto* g = reinterpret_cast<const Sample*>(transfer->green) + row;
+        const auto* b = reinterpret_cast<const Sample*>(transfer->blue) + row;
+        uint8_t* line = blob->data + static_cast<ptrdiff_t>(y) * blob->stride;
+        auto* d = reinterpret_cast<Sample*>(line);
+        for (int32_t x = 0; x < transfer->width; ++x) {
+            const ptrdiff_t o = static_cast<ptrdiff_t>(x) * step;
+            d[0] = b[o];
+            d[1] = g[o];
+            d[2] = r[o];
+            d += 3;
+        }
+        // Clear the row padding so the copy holds no uninitialised bytes.
+        std::memset(line + used, 0, static_cast<size_t>(blob->stride - used));
+    }
+}
+
+}  // namespace
+
 LUMORAIMAGEBLOB* AllocImageBlob(LumoraImageTransfer* transfer) {
+    return AllocImageBlobMT(transfer, 1);
+}
+
+LUMORAIMAGEBLOB* AllocImageBlobMT(LumoraImageTransfer* transfer, int32_t threads) {
     if (!transfer) return nullptr;
     auto* blob = static_cast<LUMORAIMAGEBLOB*>(std::calloc(1, sizeof(LUMORAIMAGEBLOB)));
     if (!blob) return nullptr;
@@ -114,43 +148,18 @@ LUMORAIMAGEBLOB* AllocImageBlob(LumoraImageTransfer* transfer) {
         std::free(blob);
         return nullptr;
     }
-    if (transfer->depth == 0) {
-        const int32_t step = transfer->bytesPerPixel;
-        for (int32_t y = 0; y < transfer->height; ++y) {
-            const ptrdiff_t row = static_cast<ptrdiff_t>(y) * transfer->stride;
-            const uint8_t* r = transfer->red + row;
-            const uint8_t* g = transfer->green + row;
-            const uint8_t* b = transfer->blue + row;
-            uint8_t* d = blob->data + static_cast<ptrdiff_t>(y) * rowBytes;
-            for (int32_t x = 0; x < transfer->width; ++x) {
-                const ptrdiff_t o = static_cast<ptrdiff_t>(x) * step;
-                d[0] = b[o];
-                d[1] = g[o];
-                d[2] = r[o];
-                d += 3;
-            }
-            // Clear the row padding so the copy holds no uninitialised bytes.
-            for (int64_t p = w * 3; p < rowBytes; ++p) blob->data[y * rowBytes + p] = 0;
-        }
-    } else {
-        const int32_t step = transfer->bytesPerPixel / 2;
-        const ptrdiff_t rowStep = transfer->stride / 2;
-        for (int32_t y = 0; y < transfer->height; ++y) {
-            const ptrdiff_t row = static_cast<ptrdiff_t>(y) * rowStep;
-            const auto* r = reinterpret_cast<const uint16_t*>(transfer->red) + row;
-            const auto* g = reinterpret_cast<const uint16_t*>(transfer->green) + row;
-            const auto* b = reinterpret_cast<const uint16_t*>(transfer->blue) + row;
-            auto* d =
-                reinterpret_cast<uint16_t*>(blob->data + static_cast<ptrdiff_t>(y) * rowBytes);
-            for (int32_t x = 0; x < transfer->width; ++x) {
-                const ptrdiff_t o = static_cast<ptrdiff_t>(x) * step;
-                d[0] = b[o];
-                d[1] = g[o];
-                d[2] = r[o];
-                d += 3;
-            }
-        }
-    }
+    // The copy reads every analysed pixel of the (often much larger) source: rows in bands of
+    // at least 64 on the threads given.
+    const int32_t height = transfer->height;
+    const int32_t bands = std::max(1, std::min(std::max(threads, 1), height / 64));
+    runJobs(bands, bands, [&](int32_t i) {
+        const int32_t y0 = static_cast<int32_t>(static_cast<int64_t>(height) * i / bands);
+        const int32_t y1 = static_cast<int32_t>(static_cast<int64_t>(height) * (i + 1) / bands);
+        if (transfer->depth == 0)
+            copyBlobRows<uint8_t>(transfer, blob, y0, y1);
+        else
+            copyBlobRows<uint16_t>(transfer, blob, y0, y1);
+    });
     return blob;
 }
 

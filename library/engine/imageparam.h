@@ -138,6 +138,8 @@ inline int32_t analysisThreads(int32_t threads) {
 }
 
 LMV_EXPORT LUMORAIMAGEBLOB* AllocImageBlob(LumoraImageTransfer* transfer);
+// AllocImageBlob, copying rows on up to `threads` threads.
+LMV_EXPORT LUMORAIMAGEBLOB* AllocImageBlobMT(LumoraImageTransfer* transfer, int32_t threads);
 LMV_EXPORT void FreeImageBlob(LUMORAIMAGEBLOB* blob);
 
 // Failure codes that CalcImageBlobParam returns in place of a record.

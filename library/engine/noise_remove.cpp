@@ -22,21 +22,25 @@ constexpr int32_t kBandOverlap = 11;
 // Smallest band plane side: four halvings must leave at least 4 samples for the reduction.
 constexpr int32_t kMinPlaneSide = 64;
 // Working memory of the removal's strips in flight; at least one strip is always in flight.
-constexpr size_t kStripMemoryBudget = size_t{128} << 20;
-constexpr size_t kStripBudgetShare = 60;  // or this percentage of the image, when more
+// Three strips of a 15 MP image fit with their planes filtered at once, one strip of a 59 MP
+// image with its planes filtered one after the other.
+constexpr size_t kStripMemoryBudget = size_t{96} << 20;
+constexpr size_t kStripBudgetShare = 50;  // or this percentage of the image, when more
 
 inline int32_t binOf(int32_t v) { return v / 28 < 8 ? v / 28 : 8; }
 inline uint8_t clamp255(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
 
-// Threshold of every pixel by its low-pass value v: trunc(gain * sigma(bin of v) + 0.5),
-// limited to 0..255.
-void thresholdPlane(uint8_t* plane, const uint8_t* lowPass, size_t size, const double* sigmaRow,
-                    double gain) {
-    uint8_t table[256];
-    for (int32_t v = 0; v < 256; ++v)
-        table[v] = static_cast<uint8_t>(NoiseTruncClamp(gain * sigmaRow[binOf(v)] + 0.5, 0, 255));
-    for (size_t i = 0; i < size; ++i) plane[i] = table[lowPass[i]];
-}
+// Threshold by low-pass value v: trunc(gain * sigma(bin of v) + 0.5), limited to 0..255.
+struct ThresholdTable {
+    uint8_t of[256];
+    ThresholdTable(const double* sigmaRow, double gain) {
+        for (int32_t v = 0; v < 256; ++v)
+            of[v] = static_cast<uint8_t>(NoiseTruncClamp(gain * sigmaRow[binOf(v)] + 0.5, 0, 255));
+    }
+    void apply(uint8_t* plane, const uint8_t* lowPass, size_t size) const {
+        for (size_t i = 0; i < size; ++i) plane[i] = of[lowPass[i]];
+    }
+};
 
 // One step of a profile: the nine sigmas of Y, U and V and the three gains.
 struct ProfileStep {
@@ -124,21 +128,91 @@ bool gradientRows(uint8_t* module, uint8_t* orientation, const uint8_t* level, i
     return true;
 }
 
-// Runs rows(first, last) over rows 0..height-1: with a pool in up to 16 bands of at least 16
-// rows at once, else in one call. False when any call returns false.
+constexpr int32_t kMaxRowBands = 16;
+
+// Runs rows(band, first, last) over rows 0..height-1: with a pool in up to kMaxRowBands bands
+// of at least 16 rows at once, else in one call as band 0. False when any call returns false.
 template <typename Rows>
-bool forRowBands(TaskPool* pool, int32_t height, const Rows& rows) {
+bool forIndexedRowBands(TaskPool* pool, int32_t height, const Rows& rows) {
     constexpr int32_t kBandRows = 16;
-    const int32_t bands = pool ? std::min<int32_t>(16, height / kBandRows) : 1;
-    if (bands < 2) return rows(0, height);
+    const int32_t bands = pool ? std::min<int32_t>(kMaxRowBands, height / kBandRows) : 1;
+    if (bands < 2) return rows(0, 0, height);
     std::atomic<bool> ok{true};
     pool->runGroup(bands, [&](int32_t b) {
         const auto first = [&](int32_t k) {
             return static_cast<int32_t>(static_cast<int64_t>(height) * k / bands);
         };
-        if (!rows(first(b), first(b + 1))) ok = false;
+        if (!rows(b, first(b), first(b + 1))) ok = false;
     });
     return ok;
+}
+
+// forIndexedRowBands without the band index.
+template <typename Rows>
+bool forRowBands(TaskPool* pool, int32_t height, const Rows& rows) {
+    return forIndexedRowBands(pool, height,
+                              [&](int32_t, int32_t y0, int32_t y1) { return rows(y0, y1); });
+}
+
+constexpr size_t alignUp(size_t n) { return (n + 63) / 64 * 64; }
+
+// Rows of a chunk of the edge step; a row band's chunks use four planes of that many rows
+// plus the rows above and below.
+constexpr int32_t kEdgeChunkRows = 8;
+
+size_t edgeChunkBytes(int32_t width, int32_t chunkRows) {
+    return alignUp(4 * (static_cast<size_t>(chunkRows) + 2) * static_cast<size_t>(width));
+}
+
+// Rows of the edge step's chunk planes, from the chunk's first row.
+struct EdgeChunk {
+    const uint8_t *threshold, *weakProb, *prob, *coherence;
+};
+
+// Edge step of a width x height level from its low-pass plane and gradients (`module` and the
+// classes `gradient`), in row bands on the pool, each band in chunks of chunkRows rows one
+// after the other (`chunks` holds kMaxRowBands bands of edgeChunkBytes). Per chunk: the
+// thresholds by low-pass value, with `weak` the weak edge probabilities, the edge
+// probabilities, coherences and counted classes (into `classes`), then decide(chunk, y0, y1)
+// for its rows y0..y1-1. The counts read the module and orientation rows next to the chunk:
+// they run on a view of the chunk's rows and the rows above and below it, which ends where
+// the plane does or one row past the chunk, so that the clamps at the view's edges are the
+// plane's.
+template <typename Decide>
+bool edgeChunks(TaskPool* pool, int32_t width, int32_t height, int32_t chunkRows, uint8_t* chunks,
+                const uint8_t* lowPass, const uint8_t* module, const uint8_t* gradient,
+                uint8_t* classes, const ThresholdTable& strong, const ThresholdTable* weak,
+                const Decide& decide) {
+    const size_t planeBytes = (static_cast<size_t>(chunkRows) + 2) * width;
+    const size_t bandBytes = edgeChunkBytes(width, chunkRows);
+    return forIndexedRowBands(pool, height, [&](int32_t band, int32_t y0, int32_t y1) {
+        uint8_t* const threshold = chunks + static_cast<size_t>(band) * bandBytes;
+        uint8_t* const weakProb = threshold + planeBytes;
+        uint8_t* const prob = weakProb + planeBytes;
+        uint8_t* const coherence = prob + planeBytes;
+        for (int32_t c0 = y0; c0 < y1; c0 += std::min(chunkRows, y1 - c0)) {
+            const int32_t c1 = c0 + std::min(chunkRows, y1 - c0);
+            const int32_t view = c0 > 0 ? c0 - 1 : 0;
+            const int32_t rows = (c1 < height ? c1 + 1 : height) - view;
+            const int32_t first = c0 - view, last = c1 - view;
+            const size_t at = static_cast<size_t>(view) * width;
+            const size_t from = static_cast<size_t>(first) * width;
+            const size_t count = static_cast<size_t>(last - first) * width;
+            strong.apply(threshold + from, lowPass + at + from, count);
+            if (weak) {
+                // The weak probabilities replace their thresholds.
+                weak->apply(weakProb + from, lowPass + at + from, count);
+                CalcProbWeakSignalRows(weakProb, module + at, width, rows, width, first, last,
+                                       weakProb);
+            }
+            if (CalcProbSignalRows(prob, coherence, classes + at, module + at, gradient + at, width,
+                                   rows, width, first, last, threshold) != 1)
+                return false;
+            decide(EdgeChunk{threshold + from, weakProb + from, prob + from, coherence + from}, c0,
+                   c1);
+        }
+        return true;
+    });
 }
 
 // Replaces each detail sample by the mean of three samples along its orientation. The passes
@@ -187,53 +261,38 @@ void skipPyramidDither(int32_t* ditherIndex, const uint8_t* dither5, int32_t wid
     for (int64_t k = 0; k < draws; ++k) NextDitherOffset(ditherIndex, dither5);
 }
 
-// Chroma step of one pyramid level; `work` holds six planes of the level.
-bool filterChromaLevel(uint8_t* detail, const uint8_t* lowPass, const uint8_t* level,
-                       int32_t width, int32_t height, const double* sigmaRow, double k,
-                       const LMVNDetailControls& dc, int32_t passes, const uint8_t* sqrtTable,
-                       const uint8_t* orientTable, TaskPool* pool, uint8_t* work) {
-    const size_t size = static_cast<size_t>(width) * height;
-    uint8_t* module = work;
-    uint8_t* orient = module + size;
-    uint8_t* threshold = orient + size;
-    uint8_t* prob = threshold + size;
-    uint8_t* coherence = prob + size;
-    uint8_t* scratch = coherence + size;
+// Chroma step of one pyramid level on its gradients (`module` and the classes `gradient`),
+// `detail` in and out. `classes` is a plane of the level; `chunks` holds the edge chunks. The
+// gradient plane is the smoothing's scratch once counted.
+bool filterChromaLevel(uint8_t* detail, const uint8_t* lowPass, const uint8_t* module,
+                       uint8_t* gradient, int32_t width, int32_t height, const double* sigmaRow,
+                       double k, const LMVNDetailControls& dc, int32_t passes, TaskPool* pool,
+                       uint8_t* classes, uint8_t* chunks, int32_t chunkRows) {
+    const ThresholdTable thresholds(sigmaRow, k * dc.a0);
     const int32_t zCore = NoiseTruncClamp(k * dc.b0 * 10000, INT32_MIN, INT32_MAX);
     const int32_t zCoherent = NoiseTruncClamp(dc.t * 10000, INT32_MIN, INT32_MAX);
     const int32_t pLimit = NoiseTruncClamp(dc.u, INT32_MIN, INT32_MAX);
-    // Each band's gradients read the source rows next to it, its edge counts the module and
-    // orientation rows next to it: the steps run one after the other, each in bands.
-    if (!forRowBands(pool, height, [&](int32_t y0, int32_t y1) {
-            const size_t from = static_cast<size_t>(y0) * width;
-            thresholdPlane(threshold + from, lowPass + from, static_cast<size_t>(y1 - y0) * width,
-                           sigmaRow, k * dc.a0);
-            return gradientRows(module, orient, level, width, height, y0, y1, sqrtTable,
-                                orientTable);
-        }) ||
-        !forRowBands(pool, height, [&](int32_t y0, int32_t y1) {
-            return CalcProbSignalRows(prob, coherence, scratch, module, orient, width, height,
-                                      width, y0, y1, threshold) == 1;
-        }))
+    if (!edgeChunks(pool, width, height, chunkRows, chunks, lowPass, module, gradient, classes,
+                    thresholds, nullptr, [&](const EdgeChunk& chunk, int32_t y0, int32_t y1) {
+                        // Local copies: byte stores could otherwise alias the captured
+                        // variables.
+                        uint8_t* const det = detail + static_cast<size_t>(y0) * width;
+                        uint8_t* const ori = classes + static_cast<size_t>(y0) * width;
+                        const uint8_t *const thr = chunk.threshold, *const pr = chunk.prob,
+                                             *const coh = chunk.coherence;
+                        const int32_t core = zCore, coherent = zCoherent, limit = pLimit;
+                        const size_t count = static_cast<size_t>(y1 - y0) * width;
+                        for (size_t i = 0; i < count; ++i) {
+                            const int32_t z = coh[i] * pr[i];
+                            if (z < core && std::abs(det[i] - 127) < thr[i]) {
+                                det[i] = 127;
+                                ori[i] = kNoOrientation;
+                            }
+                            if (z < coherent && pr[i] > limit) ori[i] = kNoOrientation;
+                        }
+                    }))
         return false;
-    std::swap(orient, scratch);  // the counted classes become the orientations
-    forRowBands(pool, height, [&](int32_t y0, int32_t y1) {
-        // Local copies: byte stores could otherwise alias the captured variables.
-        uint8_t *const det = detail, *const ori = orient;
-        const uint8_t *const coh = coherence, *const pr = prob, *const thr = threshold;
-        const int32_t core = zCore, coherent = zCoherent, limit = pLimit;
-        const size_t end = static_cast<size_t>(y1) * width;
-        for (size_t i = static_cast<size_t>(y0) * width; i < end; ++i) {
-            const int32_t z = coh[i] * pr[i];
-            if (z < core && std::abs(det[i] - 127) < thr[i]) {
-                det[i] = 127;
-                ori[i] = kNoOrientation;
-            }
-            if (z < coherent && pr[i] > limit) ori[i] = kNoOrientation;
-        }
-        return true;
-    });
-    smoothAlongOrientation(detail, orient, width, height, passes, scratch, pool);
+    smoothAlongOrientation(detail, classes, width, height, passes, gradient, pool);
     return true;
 }
 
@@ -282,92 +341,68 @@ constexpr double kBound015 = 0.15000000037252903;
 
 namespace {
 
-// FilterLuminosity, smoothing on a pool when one is given. `work` holds seven planes of the
-// level; the weak edge probabilities go to `weakProb`, which may be the level itself (it is
-// read only before). Without keepOrientation the orientation plane is left as it was and
-// the smoothing follows this level's orientations.
+// FilterLuminosity on the level's gradients (`module` and the classes `gradient`), smoothing
+// on a pool when one is given. `classes` is a plane of the level; `chunks` holds the edge
+// chunks. The gradient plane is the smoothing's scratch once counted. Without keepOrientation
+// the orientation plane is left as it was and the smoothing follows this level's orientations.
 bool filterLuminosity(uint8_t* edgeMask, uint8_t* detail, const uint8_t* lowPass,
-                      const uint8_t* level, const uint8_t* coarseEdgeMask, uint8_t* orientation,
-                      int32_t width, int32_t height, const double* sigmaRow, int32_t passes,
-                      double a, double b, double c, double d, double e,
-                      const uint8_t* sqrtTable, const uint8_t* orientTable, TaskPool* pool,
-                      uint8_t* work, uint8_t* weakProb, bool keepOrientation) {
-    const size_t size = static_cast<size_t>(width) * height;
-    uint8_t* module = work;
-    uint8_t* orient = module + size;
-    uint8_t* strong = orient + size;
-    uint8_t* weak = strong + size;
-    uint8_t* prob = weak + size;
-    uint8_t* coherence = prob + size;
-    uint8_t* scratch = coherence + size;
-
-    // 1. Thresholds by low-pass value and gradients; 2. weak and strong edge probabilities,
-    // which read the module and orientation rows next to each band once all are done.
-    if (!forRowBands(pool, height, [&](int32_t y0, int32_t y1) {
-            const size_t from = static_cast<size_t>(y0) * width;
-            const size_t count = static_cast<size_t>(y1 - y0) * width;
-            thresholdPlane(strong + from, lowPass + from, count, sigmaRow, a);
-            thresholdPlane(weak + from, lowPass + from, count, sigmaRow, a / e);
-            return gradientRows(module, orient, level, width, height, y0, y1, sqrtTable,
-                                orientTable);
-        }) ||
-        !forRowBands(pool, height, [&](int32_t y0, int32_t y1) {
-            CalcProbWeakSignalRows(weakProb, module, width, height, width, y0, y1, weak);
-            return CalcProbSignalRows(prob, coherence, scratch, module, orient, width, height,
-                                      width, y0, y1, strong) == 1;
-        }))
-        return false;
-    std::swap(orient, scratch);  // the counted classes become the orientations
-    // 3. Limits.
+                      const uint8_t* module, uint8_t* gradient, const uint8_t* coarseEdgeMask,
+                      uint8_t* orientation, int32_t width, int32_t height, const double* sigmaRow,
+                      int32_t passes, double a, double b, double c, double d, double e,
+                      TaskPool* pool, uint8_t* classes, uint8_t* chunks, int32_t chunkRows,
+                      bool keepOrientation) {
+    const ThresholdTable strongThresholds(sigmaRow, a), weakThresholds(sigmaRow, a / e);
     const int32_t t1 = NoiseTruncClamp(b * 10000, INT32_MIN, INT32_MAX);
     const int32_t t2 = NoiseTruncClamp(b / e * 10000, INT32_MIN, INT32_MAX);
     const int32_t t3 = NoiseTruncClamp(c * 10000, INT32_MIN, INT32_MAX);
     const int32_t dl = NoiseTruncClamp(d, INT32_MIN, INT32_MAX);
-    // 4. Edges stay, noise is cored, weak edges next to coarse edges follow them.
     const int32_t coarseWidth = width / 2;
-    forRowBands(pool, height, [&](int32_t y0, int32_t y1) {
-        // Local copies: byte stores could otherwise alias the captured variables.
-        uint8_t *const mask = edgeMask, *const det = detail, *const ori = orient;
-        const uint8_t *const pr = prob, *const coh = coherence, *const st = strong;
-        const uint8_t *const wp = weakProb, *const coarse = coarseEdgeMask,
-                      *const coarseOri = orientation;
-        const int32_t w = width, cw = coarseWidth, edge = t1, weakEdge = t2, coherent = t3,
-                      limit = dl;
-        for (int32_t y = y0; y < y1; ++y) {
-            for (int32_t x = 0; x < w; ++x) {
-                const size_t i = static_cast<size_t>(y) * w + x;
-                const int32_t ac = pr[i] * coh[i];
-                if (ac >= edge) {
-                    if (mask) mask[i] = 255;
-                    if (ac < coherent && pr[i] > limit) ori[i] = kNoOrientation;
-                } else if (std::abs(det[i] - 127) < st[i]) {
-                    const size_t q = static_cast<size_t>(y / 2) * cw + x / 2;
-                    if (coarse && coarse[q] && wp[i] * coh[i] >= weakEdge) {
-                        ori[i] = coarseOri[q];
-                    } else {
-                        det[i] = 127;
-                        ori[i] = kNoOrientation;
+    // Per chunk, once the gradients are done: 1. thresholds by low-pass value; 2. weak and
+    // strong edge probabilities; 3. edges stay, noise is cored, weak edges next to coarse edges
+    // follow them.
+    if (!edgeChunks(
+            pool, width, height, chunkRows, chunks, lowPass, module, gradient, classes,
+            strongThresholds, &weakThresholds, [&](const EdgeChunk& chunk, int32_t y0, int32_t y1) {
+                // Local copies: byte stores could otherwise alias the captured variables.
+                uint8_t *const mask = edgeMask, *const det = detail, *const ori = classes;
+                const uint8_t *const pr = chunk.prob, *const coh = chunk.coherence,
+                                     *const st = chunk.threshold, *const wp = chunk.weakProb,
+                                     *const coarse = coarseEdgeMask, *const coarseOri = orientation;
+                const int32_t w = width, cw = coarseWidth, edge = t1, weakEdge = t2, coherent = t3,
+                              limit = dl;
+                for (int32_t y = y0; y < y1; ++y) {
+                    for (int32_t x = 0; x < w; ++x) {
+                        const size_t i = static_cast<size_t>(y) * w + x;
+                        const size_t k = static_cast<size_t>(y - y0) * w + x;
+                        const int32_t ac = pr[k] * coh[k];
+                        if (ac >= edge) {
+                            if (mask) mask[i] = 255;
+                            if (ac < coherent && pr[k] > limit) ori[i] = kNoOrientation;
+                        } else if (std::abs(det[i] - 127) < st[k]) {
+                            const size_t q = static_cast<size_t>(y / 2) * cw + x / 2;
+                            if (coarse && coarse[q] && wp[k] * coh[k] >= weakEdge) {
+                                ori[i] = coarseOri[q];
+                            } else {
+                                det[i] = 127;
+                                ori[i] = kNoOrientation;
+                            }
+                        }
                     }
                 }
-            }
-        }
-        return true;
-    });
-    // 5. This level's orientations for the next finer level, once every band has read the
+            }))
+        return false;
+    // 4. This level's orientations for the next finer level, once every band has read the
     // coarser ones.
     if (keepOrientation)
         forRowBands(pool, height, [&](int32_t y0, int32_t y1) {
             const size_t from = static_cast<size_t>(y0) * width;
-            std::memcpy(orientation + from, orient + from, static_cast<size_t>(y1 - y0) * width);
+            std::memcpy(orientation + from, classes + from, static_cast<size_t>(y1 - y0) * width);
             return true;
         });
-    // 6. Smoothing along the edges.
-    smoothAlongOrientation(detail, orient, width, height, passes, scratch, pool);
+    // 5. Smoothing along the edges.
+    smoothAlongOrientation(detail, classes, width, height, passes, gradient, pool);
     return true;
 }
-
-
-constexpr size_t alignUp(size_t n) { return (n + 63) / 64 * 64; }
 
 bool pyramidArgumentsValid(int32_t width, int32_t height, int32_t levels) {
     return levels >= 1 && levels <= 4 && width > 0 && height > 0 && width % (1 << levels) == 0 &&
@@ -376,16 +411,20 @@ bool pyramidArgumentsValid(int32_t width, int32_t height, int32_t levels) {
 
 // Working region of one plane's pyramid, at offsets from its start: the reduced plane (a
 // quarter plane once reduced; the whole plane is reduced over the start of the region, whose
-// other parts are written only after that first reduction), the level copies, detail and
-// low-pass planes, for luminance the orientations and edge masks of the coarser level, the
-// level filter's planes and the dither offsets of the reduction and expansion.
+// other parts are written only after that first reduction), the level copies, for luminance
+// the orientations and edge masks of the coarser level, then the planes of the finest level
+// filtered (low-pass, gradient module and orientations, counted classes), the edge chunks
+// and the dither offsets of the reduction and expansion. Each level's detail replaces the
+// level itself once its gradients are done.
 struct PyramidWork {
     size_t copies[4] = {0, 0, 0, 0};
-    size_t detail = 0, lowPass = 0, orientation = 0, coarseMask = 0, edgeMask = 0, filter = 0;
+    size_t orientation = 0, coarseMask = 0, edgeMask = 0;
+    size_t lowPass = 0, module = 0, gradient = 0, classes = 0, chunks = 0;
     size_t offsets = 0, bytes = 0;
 };
 
-PyramidWork pyramidWork(int32_t channel, int32_t width, int32_t height, int32_t levels) {
+PyramidWork pyramidWork(int32_t channel, int32_t width, int32_t height, int32_t levels,
+                        int32_t chunkRows = kEdgeChunkRows) {
     const size_t size = static_cast<size_t>(width) * height, quarter = size / 4;
     PyramidWork w;
     size_t at = alignUp(quarter);
@@ -393,13 +432,6 @@ PyramidWork pyramidWork(int32_t channel, int32_t width, int32_t height, int32_t 
         w.copies[i] = at;
         at += alignUp(size >> (2 * i));
     }
-    // Luminance keeps full-size detail and low-pass planes and filters with seven planes;
-    // chroma drops its finest level, so the finest it filters is a quarter plane, with six.
-    const size_t plane = channel == 0 ? size : quarter;
-    w.detail = at;
-    at += alignUp(plane);
-    w.lowPass = at;
-    at += alignUp(plane);
     if (channel == 0) {
         w.orientation = at;
         at += alignUp(quarter);
@@ -408,37 +440,47 @@ PyramidWork pyramidWork(int32_t channel, int32_t width, int32_t height, int32_t 
         w.edgeMask = at;
         at += alignUp(quarter);
     }
-    w.filter = at;
-    at += alignUp(channel == 0 ? 7 * size : 6 * quarter);
+    // Luminance filters its finest level; chroma drops it, so the finest it filters is a
+    // quarter plane.
+    const size_t plane = alignUp(channel == 0 ? size : quarter);
+    w.lowPass = at;
+    w.module = at + plane;
+    w.gradient = at + 2 * plane;
+    w.classes = at + 3 * plane;
+    w.chunks = at + 4 * plane;
+    at = w.chunks + kMaxRowBands * edgeChunkBytes(channel == 0 ? width : width / 2, chunkRows);
     // The reduction of the whole plane draws the most: one per row and per output column.
     w.offsets = at;
     at += alignUp(static_cast<size_t>(height) + static_cast<size_t>(width / 2));
-    // The expansion of the finest level goes through the detail plane and what follows it.
+    // The expansion of a level goes through the gradient planes, and that of the dropped
+    // finest chroma level through the three planes after the low-pass one.
     w.bytes = std::max(at, size);
     return w;
 }
 
-// ProcessYUVPyramid in place, smoothing on a pool when one is given; `region` is the plane's
-// pyramidWork region.
-bool pyramidInPlace(uint8_t* plane, int32_t width, int32_t height, int32_t levels,
-                    int32_t channel, double scale, int32_t detail, const LMVNProfile* profile,
-                    const uint8_t* sqrtTable, const uint8_t* orientTable,
-                    const uint8_t* clampTable, int32_t* ditherIndex, const uint8_t* dither4,
-                    const uint8_t* dither5, TaskPool* pool, uint8_t* region) {
+// ProcessYUVPyramid in place, in row bands on a pool when one is given; `region` is the
+// plane's pyramidWork region for chunks of chunkRows rows.
+bool pyramidInPlace(uint8_t* plane, int32_t width, int32_t height, int32_t levels, int32_t channel,
+                    double scale, int32_t detail, const LMVNProfile* profile,
+                    const uint8_t* sqrtTable, const uint8_t* orientTable, const uint8_t* clampTable,
+                    int32_t* ditherIndex, const uint8_t* dither4, const uint8_t* dither5,
+                    TaskPool* pool, uint8_t* region, int32_t chunkRows = kEdgeChunkRows) {
     if (!profile || !plane || !region || !pyramidArgumentsValid(width, height, levels))
         return false;
     const LMVNDetailControls dc = NoiseDetailControls(detail);
     const size_t size = static_cast<size_t>(width) * height;
-    const PyramidWork at = pyramidWork(channel, width, height, levels);
+    const PyramidWork at = pyramidWork(channel, width, height, levels, chunkRows);
     uint8_t* reduced = region;
     uint8_t* copies[4] = {nullptr, nullptr, nullptr, nullptr};
     for (int32_t i = 1; i < levels; ++i) copies[i] = region + at.copies[i];
-    uint8_t* detailPlane = region + at.detail;
-    uint8_t* lowPass = region + at.lowPass;
     uint8_t* orientation = region + at.orientation;
     uint8_t* coarseMask = region + at.coarseMask;
     uint8_t* edgeMask = region + at.edgeMask;
-    uint8_t* filterWork = region + at.filter;
+    uint8_t* lowPass = region + at.lowPass;
+    uint8_t* module = region + at.module;
+    uint8_t* gradient = region + at.gradient;
+    uint8_t* classes = region + at.classes;
+    uint8_t* chunks = region + at.chunks;
     uint8_t* offsets = region + at.offsets;
     // The reductions' column passes write past the whole plane, where nothing is kept until
     // the reductions are done.
@@ -471,51 +513,55 @@ bool pyramidInPlace(uint8_t* plane, int32_t width, int32_t height, int32_t level
         } else {
             k = profile->gainV[j], sigmaRow = profile->sigmaV[j];
         }
-        // Low-pass plane of this level (the detail plane is free until it is computed).
+        // Low-pass plane of this level (the gradient planes are free until they are computed).
         if (channel != 0 && i == 0) {
             // Chroma drops its finest detail: the low-pass plane is the result.
-            ExpandPlane(reduced, w / 2, h / 2, plane, detailPlane, offsets, ditherIndex, dither4,
+            ExpandPlane(reduced, w / 2, h / 2, plane, module, offsets, ditherIndex, dither4,
                         dither5, bands);
             return true;
         }
-        ExpandPlane(reduced, w / 2, h / 2, lowPass, detailPlane, offsets, ditherIndex, dither4,
-                    dither5, bands);
+        ExpandPlane(reduced, w / 2, h / 2, lowPass, module, offsets, ditherIndex, dither4, dither5,
+                    bands);
+        // The level's gradients, then its detail in its place.
+        if (!forRowBands(pool, h, [&](int32_t y0, int32_t y1) {
+                return gradientRows(module, gradient, level, w, h, y0, y1, sqrtTable, orientTable);
+            }))
+            return false;
         forRowBands(pool, h, [&](int32_t y0, int32_t y1) {
             // Local copies: byte stores could otherwise alias the captured variables.
-            uint8_t* const out = detailPlane;
-            const uint8_t *const in = level, *const low = lowPass, *const clamp = clampTable;
+            uint8_t* const det = level;
+            const uint8_t *const low = lowPass, *const clamp = clampTable;
             const size_t end = static_cast<size_t>(y1) * w;
             for (size_t q = static_cast<size_t>(y0) * w; q < end; ++q)
-                out[q] = clamp[in[q] - low[q] + 255];
+                det[q] = clamp[det[q] - low[q] + 255];
             return true;
         });
         const int32_t passes = i <= 1 ? dc.passes : i == 2 ? dc.passes2 : 0;
 
         if (channel == 0) {
             if (i > 0) std::memset(edgeMask, 0, n);
-            // The level plane is read for the gradients only, then holds the weak edges.
-            if (!filterLuminosity(i > 0 ? edgeMask : nullptr, detailPlane, lowPass, level,
+            if (!filterLuminosity(i > 0 ? edgeMask : nullptr, level, lowPass, module, gradient,
                                   coarseMask, orientation, w, h, sigmaRow, passes, k * dc.a0,
-                                  k * dc.b0, dc.t, dc.u, scale, sqrtTable, orientTable, pool,
-                                  filterWork, level, i > 0))
+                                  k * dc.b0, dc.t, dc.u, scale, pool, classes, chunks, chunkRows,
+                                  i > 0))
                 return false;
             if (i > 0)
                 forRowBands(pool, h, [&](int32_t y0, int32_t y1) {
                     uint8_t* const mask = coarseMask;
-                    const uint8_t *const det = detailPlane, *const edges = edgeMask;
+                    const uint8_t *const det = level, *const edges = edgeMask;
                     const size_t end = static_cast<size_t>(y1) * w;
                     for (size_t q = static_cast<size_t>(y0) * w; q < end; ++q)
                         mask[q] = (det[q] != 127 && edges[q]) ? 255 : 0;
                     return true;
                 });
-        } else if (!filterChromaLevel(detailPlane, lowPass, level, w, h, sigmaRow, k, dc, passes,
-                                      sqrtTable, orientTable, pool, filterWork)) {
+        } else if (!filterChromaLevel(level, lowPass, module, gradient, w, h, sigmaRow, k, dc,
+                                      passes, pool, classes, chunks, chunkRows)) {
             return false;
         }
         uint8_t* const result = i == 0 ? plane : reduced;
         forRowBands(pool, h, [&](int32_t y0, int32_t y1) {
             uint8_t* const out = result;
-            const uint8_t *const low = lowPass, *const det = detailPlane;
+            const uint8_t *const low = lowPass, *const det = level;
             const size_t end = static_cast<size_t>(y1) * w;
             for (size_t q = static_cast<size_t>(y0) * w; q < end; ++q)
                 out[q] = clamp255(low[q] + det[q] - 127);
@@ -919,12 +965,17 @@ bool FilterLuminosity(uint8_t* edgeMask, uint8_t* detail, const uint8_t* lowPass
                       const uint8_t* sqrtTable, const uint8_t* orientTable) {
     if (!detail || !lowPass || !level || !orientation || !sigmaRow || width < 2 || height < 2)
         return false;
-    const size_t size = static_cast<size_t>(width) * height;
-    NoiseBuffer work(size * 8);
+    const int32_t chunkRows = std::min(kEdgeChunkRows, height);
+    const size_t size = alignUp(static_cast<size_t>(width) * height);
+    NoiseBuffer work(3 * size + edgeChunkBytes(width, chunkRows));
     if (!work) return false;
-    return filterLuminosity(edgeMask, detail, lowPass, level, coarseEdgeMask, orientation, width,
-                            height, sigmaRow, passes, a, b, c, d, e, sqrtTable, orientTable,
-                            nullptr, work.get(), work.get() + 7 * size, true);
+    uint8_t *const module = work.get(), *const gradient = module + size,
+                   *const classes = gradient + size;
+    return gradientRows(module, gradient, level, width, height, 0, height, sqrtTable,
+                        orientTable) &&
+           filterLuminosity(edgeMask, detail, lowPass, module, gradient, coarseEdgeMask,
+                            orientation, width, height, sigmaRow, passes, a, b, c, d, e, nullptr,
+                            classes, classes + size, chunkRows, true);
 }
 
 bool ProcessYUVPyramid(const uint8_t* planeIn, uint8_t* planeOut, int32_t width, int32_t height,
@@ -932,14 +983,9 @@ bool ProcessYUVPyramid(const uint8_t* planeIn, uint8_t* planeOut, int32_t width,
                        const LMVNProfile* profile, const uint8_t* sqrtTable,
                        const uint8_t* orientTable, const uint8_t* clampTable,
                        int32_t* ditherIndex, const uint8_t* dither4, const uint8_t* dither5) {
-    if (!profile || !planeIn || !planeOut || !pyramidArgumentsValid(width, height, levels))
-        return false;
-    NoiseBuffer work(pyramidWork(channel, width, height, levels).bytes);
-    if (!work) return false;
-    std::memmove(planeOut, planeIn, static_cast<size_t>(width) * height);
-    return pyramidInPlace(planeOut, width, height, levels, channel, scale, detail, profile,
-                          sqrtTable, orientTable, clampTable, ditherIndex, dither4, dither5,
-                          nullptr, work.get());
+    return ProcessYUVPyramidInChunks(planeIn, planeOut, width, height, levels, channel, scale,
+                                     detail, profile, sqrtTable, orientTable, clampTable,
+                                     ditherIndex, dither4, dither5, kEdgeChunkRows, 1);
 }
 
 int32_t NoiseFilterInternal(uint8_t* pixels, uint8_t layout, int32_t width, int32_t height,
@@ -1018,6 +1064,32 @@ int32_t RemoveNoise(LMVIMAGE* image, const LMVNBLOCK* block, int32_t preset,
 }
 
 }  // extern "C"
+
+bool ProcessYUVPyramidInChunks(const uint8_t* planeIn, uint8_t* planeOut, int32_t width,
+                               int32_t height, int32_t levels, int32_t channel, double scale,
+                               int32_t detail, const LMVNProfile* profile, const uint8_t* sqrtTable,
+                               const uint8_t* orientTable, const uint8_t* clampTable,
+                               int32_t* ditherIndex, const uint8_t* dither4, const uint8_t* dither5,
+                               int32_t chunkRows, int32_t threads) {
+    if (!profile || !planeIn || !planeOut || !pyramidArgumentsValid(width, height, levels) ||
+        chunkRows < 1)
+        return false;
+    chunkRows = std::min(chunkRows, height);
+    NoiseBuffer work(pyramidWork(channel, width, height, levels, chunkRows).bytes);
+    if (!work) return false;
+    std::memmove(planeOut, planeIn, static_cast<size_t>(width) * height);
+    const auto filter = [&](TaskPool* pool) {
+        return pyramidInPlace(planeOut, width, height, levels, channel, scale, detail, profile,
+                              sqrtTable, orientTable, clampTable, ditherIndex, dither4, dither5,
+                              pool, work.get(), chunkRows);
+    };
+    if (threads <= 1) return filter(nullptr);
+    // Row bands run as the groups of a top job.
+    TaskPool pool(threads);
+    bool ok = false;
+    pool.run(1, [&](int32_t) { ok = filter(&pool); });
+    return ok;
+}
 
 int32_t RemoveNoiseWithin(LMVIMAGE* image, const LMVNBLOCK* block, int32_t preset,
                           int32_t strengthOffset, int32_t detailOffset, int32_t threads,

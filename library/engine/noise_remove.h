@@ -98,6 +98,16 @@ int32_t RemoveNoiseWithin(LMVIMAGE* image, const LMVNBLOCK* block, int32_t prese
                           int32_t strengthOffset, int32_t detailOffset, int32_t threads,
                           size_t budget);
 
+// ProcessYUVPyramid with its row bands on `threads` threads (1: none) and each level's edge
+// step in chunks of chunkRows rows per band, chunkRows >= height being the whole plane at once.
+// The result is the same for every chunk size and thread count.
+bool ProcessYUVPyramidInChunks(const uint8_t* planeIn, uint8_t* planeOut, int32_t width,
+                               int32_t height, int32_t levels, int32_t channel, double scale,
+                               int32_t detail, const LMVNProfile* profile, const uint8_t* sqrtTable,
+                               const uint8_t* orientTable, const uint8_t* clampTable,
+                               int32_t* ditherIndex, const uint8_t* dither4, const uint8_t* dither5,
+                               int32_t chunkRows, int32_t threads);
+
 // Detail controls of the pyramid for a detail 0..20.
 struct LMVNDetailControls {
     double o, a0, b0, t, u;

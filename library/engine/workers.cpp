@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdlib>
 #include <cstring>
 
@@ -34,33 +36,142 @@ int32_t joinAllWorkers(pthread_t* handles, const int32_t* statuses, int32_t coun
 
 namespace {
 
-struct JobQueue {
-    const std::function<void(int32_t)>* job;
-    int32_t count;
-    std::atomic<int32_t> next{0};
-};
-
-void* takeJobs(void* argument) {
-    auto* q = static_cast<JobQueue*>(argument);
-    for (int32_t i = q->next++; i < q->count; i = q->next++) (*q->job)(i);
-    return nullptr;
+// One step of a busy wait.
+inline void spinPause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
 }
+
+// Waits on `changed` until `events` moves on from `seen`, looking for a short while before it
+// sleeps. Called with the lock held and the state checked under it; every change of that
+// state adds to `events` under the lock, so a change that comes while the lock is released
+// is never missed.
+void awaitChange(std::unique_lock<std::mutex>& lock, std::condition_variable& changed,
+                 const std::atomic<uint64_t>& events, int spinMicros) {
+    const uint64_t seen = events.load(std::memory_order_relaxed);
+    lock.unlock();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(spinMicros);
+    for (int32_t k = 1; events.load(std::memory_order_relaxed) == seen; ++k) {
+        if (k % 64 == 0 && std::chrono::steady_clock::now() >= until) break;
+        spinPause();
+    }
+    lock.lock();
+    if (events.load(std::memory_order_relaxed) == seen) changed.wait(lock);
+}
+
+// Threads kept for the engine's passes. Starting a thread costs about as much as a short
+// pass, so jobs go to parked threads, and a thread is started only when none is free. The
+// bank is never destroyed: its threads wait for work until the process ends (the shared
+// library is linked never to be unloaded).
+class ThreadBank {
+public:
+    static ThreadBank& instance() {
+        static ThreadBank* const bank = new ThreadBank;
+        return *bank;
+    }
+
+    // Runs job(i) for every i in 0..count-1 on the calling thread and up to `helpers` bank
+    // threads, and returns when all are done. Helpers that cannot be had leave their share
+    // to the others.
+    void run(int32_t count, int32_t helpers, const std::function<void(int32_t)>& job) {
+        Batch batch{&job, count};
+        helpers = std::min(helpers, count - 1);
+        if (helpers > 0) {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            batch.wanted = helpers;
+            m_wanted += helpers;
+            m_open.push_back(&batch);
+            m_events.fetch_add(1, std::memory_order_relaxed);
+            while (m_wanted > m_parked && m_threads < kMaxThreads && startThread()) {
+            }
+            lock.unlock();
+            for (int32_t i = 0; i < helpers; ++i) m_wake.notify_one();
+        }
+        batch.take();
+        if (helpers > 0) {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (batch.wanted > 0) {
+                m_open.erase(std::find(m_open.begin(), m_open.end(), &batch));
+                m_wanted -= batch.wanted;
+                batch.wanted = 0;
+            }
+            while (batch.active > 0) m_done.wait(lock);
+        }
+    }
+
+private:
+    struct Batch {
+        const std::function<void(int32_t)>* job;
+        int32_t count;
+        std::atomic<int32_t> next{0};
+        int32_t wanted = 0;  // helpers still welcome (under the lock)
+        int32_t active = 0;  // helpers at work on it (under the lock)
+        void take() {
+            for (int32_t i = next++; i < count; i = next++) (*job)(i);
+        }
+    };
+    static constexpr int32_t kMaxThreads = 256;
+    static constexpr int kSpinMicros = 50;
+
+    bool startThread() {
+        pthread_t handle;
+        if (pthread_create(&handle, nullptr, &ThreadBank::serve, this) != 0) return false;
+        pthread_detach(handle);
+        ++m_threads;
+        ++m_parked;
+        return true;
+    }
+
+    static void* serve(void* self) {
+        static_cast<ThreadBank*>(self)->serve();
+        return nullptr;
+    }
+
+    // Newest batch first: those are the inner passes that the outer ones wait for.
+    void serve() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            if (m_open.empty()) {
+                awaitChange(lock, m_wake, m_events, kSpinMicros);
+                continue;
+            }
+            Batch* batch = m_open.back();
+            if (--batch->wanted == 0) m_open.pop_back();
+            --m_wanted;
+            --m_parked;
+            ++batch->active;
+            lock.unlock();
+            batch->take();
+            lock.lock();
+            ++m_parked;
+            if (--batch->active == 0) m_done.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake, m_done;
+    std::atomic<uint64_t> m_events{0};  // batches posted
+    std::vector<Batch*> m_open;         // batches that still take helpers
+    int32_t m_wanted = 0;               // helpers the open batches still take
+    int32_t m_parked = 0;               // threads not at work on a batch
+    int32_t m_threads = 0;
+};
 
 }  // namespace
 
 void runJobs(int32_t count, int32_t threads, const std::function<void(int32_t)>& job) {
     if (count <= 0) return;
-    JobQueue queue;
-    queue.job = &job;
-    queue.count = count;
-    const int32_t helpers = std::max(0, std::min(threads, count) - 1);
-    std::vector<pthread_t> handles(static_cast<size_t>(helpers));
-    int32_t started = 0;
-    // A helper that cannot be started leaves its share to the others.
-    while (started < helpers && pthread_create(&handles[started], nullptr, takeJobs, &queue) == 0)
-        ++started;
-    takeJobs(&queue);
-    for (int32_t i = 0; i < started; ++i) pthread_join(handles[i], nullptr);
+    ThreadBank::instance().run(count, std::max(0, std::min(threads, count) - 1), job);
+}
+
+int32_t firstStatus(const int32_t* statuses, int32_t count) {
+    if (!statuses) return 0;
+    for (int32_t i = 0; i < count; ++i)
+        if (statuses[i] != 0) return statuses[i];
+    return 0;
 }
 
 struct TaskPool::Group {
@@ -84,7 +195,10 @@ bool TaskPool::runQueued(std::unique_lock<std::mutex>& lock) {
     (*item.group->job)(item.index);
     lock.lock();
     // Only the group's caller waits for its jobs: wake the waiters once, when it is whole.
-    if (--item.group->remaining == 0) m_changed.notify_all();
+    if (--item.group->remaining == 0) {
+        m_events.fetch_add(1, std::memory_order_relaxed);
+        m_changed.notify_all();
+    }
     return true;
 }
 
@@ -98,10 +212,13 @@ void TaskPool::work() {
             lock.unlock();
             (*m_top)(i);
             lock.lock();
-            if (++m_topDone == m_topCount) m_changed.notify_all();
+            if (++m_topDone == m_topCount) {
+                m_events.fetch_add(1, std::memory_order_relaxed);
+                m_changed.notify_all();
+            }
             continue;
         }
-        m_changed.wait(lock);
+        awaitChange(lock, m_changed, m_events, kSpinMicros);
     }
 }
 
@@ -113,14 +230,8 @@ void TaskPool::run(int32_t count, const std::function<void(int32_t)>& top) {
         m_topCount = count;
         m_topNext = m_topDone = 0;
     }
-    const int32_t helpers = m_threads - 1;
-    std::vector<pthread_t> handles(static_cast<size_t>(helpers > 0 ? helpers : 0));
-    int32_t started = 0;
-    // A helper that cannot be started leaves its share to the others.
-    while (started < helpers && pthread_create(&handles[started], nullptr, worker, this) == 0)
-        ++started;
-    work();
-    for (int32_t i = 0; i < started; ++i) pthread_join(handles[i], nullptr);
+    // Each thread works until every top job is done; a thread that comes late finds nothing.
+    runJobs(m_threads, m_threads, [this](int32_t) { work(); });
 }
 
 // The caller runs the first job itself (give it the longest) and queues the others for the
@@ -130,6 +241,7 @@ void TaskPool::runGroup(int32_t count, const std::function<void(int32_t)>& job) 
     Group group{&job, count - 1};
     std::unique_lock<std::mutex> lock(m_mutex);
     for (int32_t i = 1; i < count; ++i) m_queue.push_back({&group, i});
+    m_events.fetch_add(1, std::memory_order_relaxed);
     lock.unlock();
     // One waiter per queued job: every waiter takes a job when there is one, and a thread
     // that is busy looks at the queue before it waits.
@@ -137,7 +249,7 @@ void TaskPool::runGroup(int32_t count, const std::function<void(int32_t)>& job) 
     job(0);
     lock.lock();
     while (group.remaining > 0)
-        if (!runQueued(lock)) m_changed.wait(lock);
+        if (!runQueued(lock)) awaitChange(lock, m_changed, m_events, kSpinMicros);
 }
 
 void SetFilterRecord(FilterRecord* record) { _g_FilterRecord = record; }

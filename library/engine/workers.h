@@ -26,14 +26,16 @@ LMV_EXPORT int32_t launchWorker(LMVWorkerRoutine routine, void* argument, pthrea
 LMV_EXPORT int32_t joinAllWorkers(pthread_t* handles, const int32_t* statuses, int32_t count,
                                   bool threaded, const bool* notStarted = nullptr);
 
-// Launches `count` workers over args[i] and joins them. A worker that cannot be started runs
-// inline instead, so every slice is done. Returns joinAllWorkers' result.
+// Runs routine(&args[i]) for every i in 0..count-1, on up to `count` threads when threaded
+// (as runJobs), else on the calling thread. Returns the first nonzero of the statuses when
+// threaded, else 0.
 template <typename Arg>
 int32_t runWorkers(LMVWorkerRoutine routine, Arg* args, const int32_t* statuses, int32_t count,
                    bool threaded);
 
 // Runs job(i) for every i in 0..count-1 on up to `threads` threads (the calling one among
-// them); each thread takes the next index in turn. Jobs must not depend on one another.
+// them, the others kept from earlier calls where they are free); each thread takes the next
+// index in turn. Jobs must not depend on one another.
 LMV_EXPORT void runJobs(int32_t count, int32_t threads, const std::function<void(int32_t)>& job);
 
 // A fixed set of threads that runs a count of top jobs; a top job can hand out a group of
@@ -60,11 +62,13 @@ private:
     static void* worker(void* self);
     void work();
     bool runQueued(std::unique_lock<std::mutex>& lock);
+    static constexpr int kSpinMicros = 50;
 
     int32_t m_threads;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<Item> m_queue;
+    std::atomic<uint64_t> m_events{0};  // changes of the queue and of the groups' and jobs' counts
     const std::function<void(int32_t)>* m_top = nullptr;
     int32_t m_topCount = 0, m_topNext = 0, m_topDone = 0;
 };
@@ -152,19 +156,15 @@ public:
 
 LMV_EXPORT void WaitIdle();
 
+// The first nonzero of `count` statuses (none when null), else 0.
+LMV_EXPORT int32_t firstStatus(const int32_t* statuses, int32_t count);
+
 template <typename Arg>
 int32_t runWorkers(LMVWorkerRoutine routine, Arg* args, const int32_t* statuses, int32_t count,
                    bool threaded) {
-    std::vector<pthread_t> handles(count > 0 ? count : 0);
-    std::vector<char> notStarted(count > 0 ? count : 0, 0);
-    for (int32_t i = 0; i < count; ++i) {
-        if (launchWorker(routine, &args[i], &handles[i], threaded) != 0) {
-            notStarted[i] = 1;
-            routine(&args[i]);
-        }
-    }
-    return joinAllWorkers(handles.data(), statuses, count, threaded,
-                          reinterpret_cast<const bool*>(notStarted.data()));
+    if (count <= 0) return 0;
+    runJobs(count, threaded ? count : 1, [&](int32_t i) { routine(&args[i]); });
+    return threaded ? firstStatus(statuses, count) : 0;
 }
 
 #endif

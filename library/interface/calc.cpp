@@ -110,7 +110,7 @@ int32_t analysisScale(const LMVIMAGE* image) {
 LMIMAGEPARAM* PrecalcLMV(LumoraImageTransfer* transfer, int32_t mode, int32_t tintAnalysis,
                          int32_t faceMode, int32_t clipartCheck, int32_t threads,
                          LMVENGINE* aiEngines) {
-    LUMORAIMAGEBLOB* blob = AllocImageBlob(transfer);
+    LUMORAIMAGEBLOB* blob = AllocImageBlobMT(transfer, threads);
     if (!blob) return nullptr;
     LMIMAGEPARAM* record = CalcImageBlobParamFreeing(blob, transfer, mode, tintAnalysis, threads);
     if (!record || IsAnalysisFailure(record)) return record;

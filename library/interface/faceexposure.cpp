@@ -85,10 +85,11 @@ void forEachPixel(const LumoraImageTransfer* p, int64_t x0, int64_t y0, int64_t 
 
 int32_t myCallBack() { return 0; }
 
-int32_t DownSampleLMVImageTransfer(const LumoraImageTransfer* source,
-                                   LumoraImageTransfer* destination, int32_t target) {
-    if (!viewValid(source) || !destination || target < 1) return 0;
-    const int32_t w = source->width, h = source->height;
+namespace {
+
+// Size and sampling step of DownSampleLMVImageTransfer's copy of a w x h picture.
+void downSampledSize(int32_t w, int32_t h, int32_t target, int32_t* width, int32_t* height,
+                     int32_t* step) {
     const int32_t a = std::max(1, std::max(w, h) / target);
     int32_t nw, nh;
     if (h < w) {
@@ -98,7 +99,22 @@ int32_t DownSampleLMVImageTransfer(const LumoraImageTransfer* source,
         nh = h / a;
         nw = static_cast<int32_t>(static_cast<float>(w) * static_cast<float>(nh) / static_cast<float>(h));
     }
-    return packCopy(*source, destination, std::max(nw, 1), std::max(nh, 1), a, false) ? 1 : 0;
+    *width = std::max(nw, 1);
+    *height = std::max(nh, 1);
+    *step = a;
+}
+
+// CreateFaceList finds no face without an engine to search with.
+bool canFindFaces(const LMVENGINE* engine) { return engine && engine->data; }
+
+}  // namespace
+
+int32_t DownSampleLMVImageTransfer(const LumoraImageTransfer* source,
+                                   LumoraImageTransfer* destination, int32_t target) {
+    if (!viewValid(source) || !destination || target < 1) return 0;
+    int32_t nw, nh, a;
+    downSampledSize(source->width, source->height, target, &nw, &nh, &a);
+    return packCopy(*source, destination, nw, nh, a, false) ? 1 : 0;
 }
 
 int32_t DupLMVImageTransfer(const LumoraImageTransfer* source, LumoraImageTransfer* destination) {
@@ -197,7 +213,7 @@ void FreeFaceInfoList(LMVFaceRect* first) {
 }
 
 LMVFaceRect* CreateFaceList(void*, LMVENGINE* engine, LumoraImageTransfer picture) {
-    if (!engine || !engine->data || !picture.red) return nullptr;
+    if (!canFindFaces(engine) || !picture.red) return nullptr;
     const LMVENGINEDATA* d = engine->data;
     LMVFaceRect* first = nullptr;
     try {
@@ -239,7 +255,16 @@ int32_t FaceAwareExposure(LumoraImageTransfer* picture, LMIMAGEPARAM* record, in
     bool haveMeasure = false, haveFinder = false;
     if (viewValid(picture)) {
         const int32_t limit = fast ? 640 : 2048;
-        if (std::max(picture->width, picture->height) > limit)
+        const bool reduce = std::max(picture->width, picture->height) > limit;
+        if (!canFindFaces(engine)) {
+            // Nothing to search: the copies are not needed, only the size they would have.
+            int32_t step = 1;
+            record->faceAnalysisWidth = picture->width;
+            record->faceAnalysisHeight = picture->height;
+            if (reduce)
+                downSampledSize(picture->width, picture->height, fast ? 320 : 1024,
+                                &record->faceAnalysisWidth, &record->faceAnalysisHeight, &step);
+        } else if (reduce)
             haveMeasure = DownSampleLMVImageTransfer(picture, &measure, fast ? 320 : 1024) != 0;
         else
             haveMeasure = DupLMVImageTransfer(picture, &measure) != 0;

@@ -1,5 +1,8 @@
+#include "noise_remove.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -7,7 +10,6 @@
 #include "../support/address_space_cap.h"
 #include "noise_common.h"
 #include "noise_detect.h"
-#include "noise_remove.h"
 #include "noise_test_images.h"
 
 namespace {
@@ -221,6 +223,68 @@ TEST(NoiseRemove, StripMemoryBudgetKeepsTheOutput) {
                     EXPECT_TRUE(out.pixels == expected.pixels)
                         << "format " << format << ", " << height << " rows, " << budgetMB
                         << " MB, " << threads << " threads";
+                }
+        }
+    }
+}
+
+TEST(NoiseRemove, PyramidEdgeChunksMatchTheWholePlane) {
+    // Each level's edge step runs in row bands and, in each band, in chunks of rows whose
+    // neighbour rows come from the whole level: every chunk size and band count must give the
+    // pyramid's result on whole planes (one band, one chunk). Heights that split into bands
+    // and chunks across one another, and levels of odd sizes.
+    NoiseTestImage measured(328, 400, LMV_FMT_RGB8);
+    fillNoisyBlocks(measured);
+    BlockPtr block = measuredBlock(measured);
+    ASSERT_TRUE(block && block->pProfile0);
+    const LMVNProfile& profile = *block->pProfile0;
+    std::vector<uint8_t> sqrtTable(kSqrtTableSize), orientTable(kOrientationTableSize),
+        clampTable(512), dither4(kDitherTableSize), dither5(kDitherTableSize);
+    BuildSqrtTable(sqrtTable.data());
+    BuildOrientationTable4(orientTable.data());
+    for (int32_t i = 0; i < 512; ++i)
+        clampTable[i] = static_cast<uint8_t>(std::clamp(i - 128, 0, 255));
+    NoiseDitherGenerator generator(1);
+    for (int32_t i = 0; i < kDitherTableSize; ++i) {
+        dither4[i] = static_cast<uint8_t>(generator() & 15u);
+        dither5[i] = static_cast<uint8_t>(generator() & 31u);
+    }
+    const struct {
+        int32_t width, height, levels;
+    } sizes[] = {{74, 58, 1}, {336, 144, 4}, {208, 400, 4}, {48, 272, 3}, {200, 36, 2}};
+    for (const auto& size : sizes) {
+        NoiseTestImage img(size.width, size.height, LMV_FMT_RGB8);
+        fillNoisyBlocks(img);
+        for (int32_t channel = 0; channel < 3; ++channel) {
+            std::vector<uint8_t> plane(static_cast<size_t>(size.width) * size.height);
+            for (int32_t y = 0; y < size.height; ++y)
+                for (int32_t x = 0; x < size.width; ++x) {
+                    const uint8_t* p = img.at(x, y);
+                    const int32_t r = p[0], g = p[1], b = p[2];
+                    plane[static_cast<size_t>(y) * size.width + x] =
+                        static_cast<uint8_t>(channel == 0   ? NoiseLuma(r, g, b)
+                                             : channel == 1 ? NoiseChromaU(r, g, b)
+                                                            : NoiseChromaV(r, g, b));
+                }
+            auto filter = [&](int32_t chunkRows, int32_t threads, int32_t* ditherIndex) {
+                std::vector<uint8_t> out(plane.size());
+                *ditherIndex = 7;
+                EXPECT_TRUE(ProcessYUVPyramidInChunks(
+                    plane.data(), out.data(), size.width, size.height, size.levels, channel, 2.0,
+                    10, &profile, sqrtTable.data(), orientTable.data(), clampTable.data(),
+                    ditherIndex, dither4.data(), dither5.data(), chunkRows, threads));
+                return out;
+            };
+            int32_t wholeIndex = 0;
+            const std::vector<uint8_t> whole = filter(size.height, 1, &wholeIndex);
+            ASSERT_NE(whole, plane);
+            for (int32_t chunkRows : {1, 3, 8, 13})
+                for (int32_t threads : {1, 4}) {
+                    int32_t index = 0;
+                    EXPECT_TRUE(filter(chunkRows, threads, &index) == whole)
+                        << size.width << "x" << size.height << ", channel " << channel << ", "
+                        << chunkRows << " rows a chunk, " << threads << " threads";
+                    EXPECT_EQ(index, wholeIndex);
                 }
         }
     }

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -107,6 +110,64 @@ TEST(Workers, JobsAndGroupsRunEveryIndexOnceOnAtMostTheirThreads) {
     runJobs(0, 4, [&](int32_t) { ran = true; });
     TaskPool(4).run(0, [&](int32_t) { ran = true; });
     EXPECT_FALSE(ran);
+}
+
+// Idle threads look for work for a while before they sleep: groups must finish whether their
+// jobs end within that while, long after it, or mixed, and no wake-up may be lost between.
+TEST(Workers, GroupsFinishWhetherIdleThreadsAreLookingOrAsleep) {
+    for (int32_t pause : {0, 20, 200}) {
+        SCOPED_TRACE(pause);
+        for (int32_t round = 0; round < 40; ++round) {
+            TaskPool pool(4);
+            std::atomic<int> done{0};
+            pool.run(6, [&](int32_t k) {
+                pool.runGroup(5, [&](int32_t c) {
+                    if ((k + c + round) % 3 == 0)
+                        std::this_thread::sleep_for(std::chrono::microseconds(pause));
+                    ++done;
+                });
+            });
+            ASSERT_EQ(done.load(), 30);
+        }
+    }
+}
+
+// Jobs are run by threads kept from earlier calls: calls from several threads at once and
+// calls from inside jobs each get every index run once, and each returns only when its own
+// jobs are done.
+TEST(Workers, ConcurrentAndNestedJobsEachRunEveryIndexOnce) {
+    constexpr int kCallers = 6, kOuter = 7, kInner = 9;
+    std::vector<std::atomic<int>> runs(kCallers * kOuter * kInner);
+    std::atomic<int> incomplete{0};
+    std::vector<std::thread> callers;
+    for (int c = 0; c < kCallers; ++c)
+        callers.emplace_back([&, c] {
+            runJobs(kOuter, 4, [&](int32_t o) {
+                std::atomic<int> mine{0};
+                runJobs(kInner, 3, [&](int32_t i) {
+                    ++runs[(c * kOuter + o) * kInner + i];
+                    ++mine;
+                });
+                if (mine.load() != kInner) ++incomplete;
+            });
+        });
+    for (std::thread& t : callers) t.join();
+    for (const auto& r : runs) EXPECT_EQ(r.load(), 1);
+    EXPECT_EQ(incomplete.load(), 0);
+}
+
+// A child process has none of its parent's kept threads: its jobs still all run.
+TEST(WorkersDeathTest, AForkedChildRunsItsJobsWithoutTheParentsThreads) {
+    std::atomic<int> warm{0};
+    runJobs(8, 8, [&](int32_t) { ++warm; });
+    ASSERT_EQ(warm.load(), 8);
+    EXPECT_EXIT(
+        {
+            std::atomic<int> ran{0};
+            runJobs(16, 8, [&](int32_t) { ++ran; });
+            std::_Exit(ran.load() == 16 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Workers, NumCores) {
