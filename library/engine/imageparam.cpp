@@ -180,10 +180,15 @@ uint32_t* counts(Allocator& buffers, int32_t n) {
     return c;
 }
 
-// Adds or removes the static white over all bands of the blob.
-void shiftStaticWhite(LUMORAIMAGEBLOB* blob, int32_t level, int32_t T, LMVWorkerRoutine routine,
-                      int32_t sampleBytes) {
-    StaticWhiteTask tasks[4];
+// Most bands of the analysis passes whose result does not depend on the cut.
+constexpr int32_t kMaxFreeBands = 16;
+
+// Adds or removes the static white over all bands of the blob (up to `threads` of them: each
+// sample is shifted on its own).
+void shiftStaticWhite(LUMORAIMAGEBLOB* blob, int32_t level, int32_t threads,
+                      LMVWorkerRoutine routine, int32_t sampleBytes) {
+    const int32_t T = std::min(std::max(threads, 1), kMaxFreeBands);
+    StaticWhiteTask tasks[kMaxFreeBands];
     const int32_t stride = blob->stride / sampleBytes;
     for (int32_t i = 0; i < T; ++i) {
         const AnalysisBand band = analysisBand(blob->height, T, i);
@@ -343,14 +348,14 @@ int32_t CalcImageBlobParamOrig8(LUMORAIMAGEBLOB* blob, LMIMAGEPARAM* record, int
     if (lowest == highest) return -2;
     record->staticWhite = lowest;
 
-    shiftStaticWhite(blob, record->staticWhite, T, &CalcSubtractStaticWhite8, 1);
+    shiftStaticWhite(blob, record->staticWhite, threads, &CalcSubtractStaticWhite8, 1);
     if (tintAnalysis)
         measureTint(blob, record, T, &TintCore8QuadWrapper, 1);
     else
         noTint(record);
     const int32_t deep = DeepCalcImageParam8(blob, record, threads, 6, nullptr, nullptr);
     // The blob is the caller's: it gets its levels back whatever the statistics did.
-    shiftStaticWhite(blob, record->staticWhite, T, &CalcAddStaticWhite8, 1);
+    shiftStaticWhite(blob, record->staticWhite, threads, &CalcAddStaticWhite8, 1);
     return deep ? 0 : -1;
 }
 
@@ -388,10 +393,10 @@ int32_t CalcImageBlobParamOrig16(LUMORAIMAGEBLOB* blob, LMIMAGEPARAM* record, in
     levelRange(all, 65536, &lowest, &highest);
     if (lowest == highest) return 0;
     record->staticWhite = lowest;
-    shiftStaticWhite(blob, lowest, T, &CalcSubtractStaticWhite16, 2);
+    shiftStaticWhite(blob, lowest, threads, &CalcSubtractStaticWhite16, 2);
     measureTint(blob, record, T, &TintCore16QuadWrapper, 2);
     const int32_t deep = DeepCalcImageParam16(blob, record, T, 6, nullptr, nullptr);
-    shiftStaticWhite(blob, lowest, T, &CalcAddStaticWhite16, 2);
+    shiftStaticWhite(blob, lowest, threads, &CalcAddStaticWhite16, 2);
     return deep ? 0 : -1;
 }
 

@@ -43,12 +43,38 @@ struct IntKernel {
         }
     }
 
+    // Four rows of `length` samples, `pitch` apart, each filtered as line() does; their
+    // recursions are independent, so they overlap instead of waiting on one another.
+    static void fourLines(T* x, ptrdiff_t pitch, int32_t length, const uint16_t* w, int64_t a15) {
+        T* const p[4] = {x, x + pitch, x + 2 * pitch, x + 3 * pitch};
+        int64_t acc[4];
+        for (int k = 0; k < 4; ++k) acc[k] = kScale * p[k][0];
+        for (int32_t i = 1; i < length; ++i) {
+            const int64_t wi = w[i];
+            for (int k = 0; k < 4; ++k) {
+                acc[k] = ((a15 * acc[k]) >> 15) + kScale * p[k][i];
+                p[k][i] = saturate<T>((acc[k] * wi) >> kShift);
+            }
+        }
+        for (int k = 0; k < 4; ++k) acc[k] = kScale * p[k][length - 1];
+        for (int32_t i = length - 2; i >= 0; --i) {
+            const int64_t wi = w[length - 1 - i];
+            for (int k = 0; k < 4; ++k) {
+                acc[k] = ((a15 * acc[k]) >> 15) + kScale * p[k][i];
+                p[k][i] = saturate<T>((acc[k] * wi) >> kShift);
+            }
+        }
+    }
+
     static void rows(T* plane, int32_t width, int32_t rows, const uint16_t* w, float decay,
                      int32_t firstRow, int32_t pitch) {
         if (!plane || !w || width < 2 || rows < 1) return;
         const int64_t a15 = q15Decay(decay);
-        for (int32_t r = firstRow; r < firstRow + rows; ++r)
-            line(plane + static_cast<ptrdiff_t>(r) * pitch, width, 1, w, a15);
+        const int32_t end = firstRow + rows;
+        int32_t r = firstRow;
+        for (; r + 4 <= end; r += 4)
+            fourLines(plane + static_cast<ptrdiff_t>(r) * pitch, pitch, width, w, a15);
+        for (; r < end; ++r) line(plane + static_cast<ptrdiff_t>(r) * pitch, width, 1, w, a15);
     }
 
     // Columns are filtered in blocks that walk the plane row by row, so every memory access

@@ -618,8 +618,8 @@ enum : size_t {
 
 // Working memory of a filter call: the tables, the carried overlap, the Y, U and V planes of a
 // band and the pyramid regions. Planes filtered together each have their own region. With
-// luminance first, the U and V planes and their regions lie in the luminance region, which is
-// the largest: they are converted only once luminance is done.
+// luminance first, the U and V planes and their regions start where the luminance region
+// does (which they may outrun): they are converted only once luminance is done.
 struct FilterWork {
     size_t carry, planes[3], regions[3], bytes;
 };

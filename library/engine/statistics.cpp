@@ -7,6 +7,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "dualcurves.h"
 #include "imageparam.h"
 #include "localcontrast.h"
@@ -28,16 +32,43 @@ void forEachPixel(Sample* r, Sample* g, Sample* b, int32_t rows, int32_t width, 
     }
 }
 
+// Counts of one band of 8-bit levels, one table per channel and one for the largest level,
+// summed into the caller's tables by add(): runs of equal levels then do not wait on one
+// another's increments.
+struct LevelCounts8 {
+    uint32_t red[256] = {}, green[256] = {}, blue[256] = {}, max[256] = {};
+    void count(int32_t R, int32_t G, int32_t B, int32_t M) {
+        ++red[R];
+        ++green[G];
+        ++blue[B];
+        ++max[M];
+    }
+    void add(uint32_t* all, uint32_t* mx) const {
+        for (int k = 0; k < 256; ++k) {
+            all[k] += red[k] + green[k] + blue[k];
+            mx[k] += max[k];
+        }
+    }
+};
+
 // All-channel and maximum-channel counts of a band.
 template <typename Sample>
 void countLevels(const Sample* r, const Sample* g, const Sample* b, int32_t rows, int32_t width,
                  int32_t stride, int32_t pixelStep, uint32_t* all, uint32_t* max) {
-    forEachPixel(r, g, b, rows, width, stride, pixelStep, [&](Sample R, Sample G, Sample B) {
-        ++all[R];
-        ++all[G];
-        ++all[B];
-        ++max[std::max(R, std::max(G, B))];
-    });
+    if constexpr (sizeof(Sample) == 1) {
+        LevelCounts8 counts;
+        forEachPixel(r, g, b, rows, width, stride, pixelStep, [&](Sample R, Sample G, Sample B) {
+            counts.count(R, G, B, std::max(R, std::max(G, B)));
+        });
+        counts.add(all, max);
+    } else {
+        forEachPixel(r, g, b, rows, width, stride, pixelStep, [&](Sample R, Sample G, Sample B) {
+            ++all[R];
+            ++all[G];
+            ++all[B];
+            ++max[std::max(R, std::max(G, B))];
+        });
+    }
 }
 
 }  // namespace
@@ -105,6 +136,36 @@ void* shiftBand(void* argument) {
     auto* t = static_cast<StaticWhiteTask*>(argument);
     const auto level = static_cast<Sample>(t->level);
     auto shift = [level](Sample& c) { c = static_cast<Sample>(Sign > 0 ? c + level : c - level); };
+    auto* blue = static_cast<Sample*>(t->blue);
+    if (t->pixelStep == 3 && t->green == blue + 1 && t->red == blue + 2) {
+        // Packed pixels: every sample of a row's pixels is shifted alike, in one run.
+        const int32_t samples = 3 * t->width;
+        for (int32_t y = 0; y < t->rows; ++y) {
+            Sample* row = blue + static_cast<ptrdiff_t>(y) * t->stride;
+            int32_t i = 0;
+#if defined(__SSE2__)
+            // Sixteen bytes at a time, wrapping like the cast of the scalar rule.
+            if constexpr (sizeof(Sample) == 1) {
+                const __m128i v = _mm_set1_epi8(static_cast<char>(level));
+                for (; i + 16 <= samples; i += 16) {
+                    auto* at = reinterpret_cast<__m128i*>(row + i);
+                    const __m128i x = _mm_loadu_si128(at);
+                    _mm_storeu_si128(at, Sign > 0 ? _mm_add_epi8(x, v) : _mm_sub_epi8(x, v));
+                }
+            } else {
+                const __m128i v = _mm_set1_epi16(static_cast<int16_t>(level));
+                for (; i + 8 <= samples; i += 8) {
+                    auto* at = reinterpret_cast<__m128i*>(row + i);
+                    const __m128i x = _mm_loadu_si128(at);
+                    _mm_storeu_si128(at, Sign > 0 ? _mm_add_epi16(x, v) : _mm_sub_epi16(x, v));
+                }
+            }
+#endif
+            for (; i < samples; ++i) shift(row[i]);
+        }
+        t->status = 0;
+        return nullptr;
+    }
     forEachPixel(static_cast<Sample*>(t->red), static_cast<Sample*>(t->green),
                  static_cast<Sample*>(t->blue), t->rows, t->width, t->stride, t->pixelStep,
                  [&](Sample& r, Sample& g, Sample& b) {
@@ -144,14 +205,10 @@ void* deepFalse(void* argument) {
     return nullptr;
 }
 
-// One pixel corrected with cast multipliers x1000. Channels at `limit` or more are rescaled
-// around their mid level toward `Aim`; then any channel above `Cap` becomes `Cap`.
+// The overflow rule of a pixel corrected by cast multipliers: channels at `limit` or more are
+// rescaled around their mid level toward `Aim`; then any channel above `Cap` becomes `Cap`.
 template <int32_t Aim, int32_t Cap>
-void correctPixel(int64_t R, int64_t G, int64_t B, int32_t mr, int32_t mg, int32_t mb,
-                  int32_t limit, int64_t c[3]) {
-    c[0] = R * mr / 1000;
-    c[1] = G * mg / 1000;
-    c[2] = B * mb / 1000;
+void limitPixel(int32_t limit, int64_t c[3]) {
     const int64_t mx = std::max(c[0], std::max(c[1], c[2]));
     if (mx >= limit) {
         const int64_t mn = std::min(c[0], std::min(c[1], c[2]));
@@ -164,6 +221,44 @@ void correctPixel(int64_t R, int64_t G, int64_t B, int32_t mr, int32_t mg, int32
             c[i] = static_cast<int64_t>(mid + (static_cast<float>(c[i]) - mid) * gain);
     }
     for (int i = 0; i < 3; ++i) c[i] = c[i] > Cap ? Cap : (c[i] < 0 ? 0 : c[i]);
+}
+
+// One pixel corrected with cast multipliers x1000, then limited (limitPixel).
+template <int32_t Aim, int32_t Cap>
+void correctPixel(int64_t R, int64_t G, int64_t B, int32_t mr, int32_t mg, int32_t mb,
+                  int32_t limit, int64_t c[3]) {
+    c[0] = R * mr / 1000;
+    c[1] = G * mg / 1000;
+    c[2] = B * mb / 1000;
+    limitPixel<Aim, Cap>(limit, c);
+}
+
+// Corrected counts of one method over an 8-bit band: the cast products of every level come
+// from tables.
+template <int32_t Aim, int32_t Cap>
+void deepMethod8(const DeepHistogramTrueTask& t, int32_t mr, int32_t mg, int32_t mb, uint32_t* mx,
+                 uint32_t* all) {
+    int32_t products[3][256];
+    const int32_t m[3] = {mr, mg, mb};
+    for (int c = 0; c < 3; ++c)
+        for (int32_t k = 0; k < 256; ++k)
+            products[c][k] = static_cast<int32_t>(int64_t{k} * m[c] / 1000);
+    const int32_t limit = t.limit;
+    LevelCounts8 counts;
+    forEachPixel(static_cast<const uint8_t*>(t.red), static_cast<const uint8_t*>(t.green),
+                 static_cast<const uint8_t*>(t.blue), t.rows, t.width, t.stride, t.pixelStep,
+                 [&](uint8_t R, uint8_t G, uint8_t B) {
+                     int32_t c[3] = {products[0][R], products[1][G], products[2][B]};
+                     if (std::max(c[0], std::max(c[1], c[2])) >= limit) {
+                         int64_t wide[3] = {c[0], c[1], c[2]};
+                         limitPixel<Aim, Cap>(limit, wide);
+                         for (int i = 0; i < 3; ++i) c[i] = static_cast<int32_t>(wide[i]);
+                     } else {
+                         for (int i = 0; i < 3; ++i) c[i] = std::min(std::max(c[i], 0), Cap);
+                     }
+                     counts.count(c[0], c[1], c[2], std::max(c[0], std::max(c[1], c[2])));
+                 });
+    counts.add(all, mx);
 }
 
 // Corrected histograms of every detected variant.
@@ -180,6 +275,10 @@ void* deepTrue(void* argument) {
         const int32_t mb = t->blueMultipliers[q + 1];
         uint32_t* const mx = t->maxChannel[q];
         uint32_t* const all = t->allChannel[q];
+        if constexpr (sizeof(Sample) == 1) {
+            deepMethod8<Aim, Cap>(*t, mr, mg, mb, mx, all);
+            continue;
+        }
         forEachPixel(static_cast<const Sample*>(t->red), static_cast<const Sample*>(t->green),
                      static_cast<const Sample*>(t->blue), t->rows, t->width, t->stride,
                      t->pixelStep, [=](Sample R, Sample G, Sample B) {
@@ -320,8 +419,8 @@ int32_t deepCalc(LUMORAIMAGEBLOB* blob, LMIMAGEPARAM* record, int32_t threads, i
     // The passes only count, so any cut into bands gives the same histograms: 8-bit images
     // take a band per thread, 16-bit ones (two 256 KB histograms per variant and band) at
     // most the analysis's four.
-    const int32_t T = d.levels == 256 ? std::min(std::max(threads, 1), kMaxDeepBands)
-                                      : analysisThreads(threads);
+    const int32_t T =
+        d.levels == 256 ? std::min(std::max(threads, 1), kMaxDeepBands) : analysisThreads(threads);
     const int32_t L = d.levels;
     const int32_t histBytes = L * static_cast<int32_t>(sizeof(uint32_t));
     const int32_t sampleBytes = d.levels == 256 ? 1 : 2;
@@ -580,22 +679,32 @@ void* CalcPostL1NormHist8(void* argument) {
     const float lowLevel = static_cast<float>(t->lowBound);
     const int32_t shift = t->shift;
     int64_t* const histogram = t->histogram;
+    const auto binOf = [=](int16_t sample) {
+        const float v = static_cast<float>(sample >> shift);
+        int64_t bin;
+        if (v >= highLevel)
+            bin = last;
+        else if (v <= lowLevel)
+            bin = 0;
+        else
+            bin = static_cast<int64_t>(v) + high - 1;
+        return std::min(std::max<int64_t>(bin, 0), last);
+    };
+    // Odd columns count apart, so that neighbours in the same bin do not wait on each other.
+    std::vector<int64_t> odd(t->binCount > 0 ? static_cast<size_t>(t->binCount) : 0, 0);
+    int64_t* const other = odd.data();
     int64_t counted = 0;
     for (int32_t y = 0; y < t->rows; ++y) {
         const int16_t* row = t->plane + static_cast<ptrdiff_t>(y) * t->stride;
-        for (int32_t x = 0; x < t->width; ++x) {
-            const float v = static_cast<float>(row[x] >> shift);
-            int64_t bin;
-            if (v >= highLevel)
-                bin = last;
-            else if (v <= lowLevel)
-                bin = 0;
-            else
-                bin = static_cast<int64_t>(v) + high - 1;
-            ++histogram[std::min(std::max<int64_t>(bin, 0), last)];
+        int32_t x = 0;
+        for (; x + 2 <= t->width; x += 2) {
+            ++histogram[binOf(row[x])];
+            ++other[binOf(row[x + 1])];
         }
+        if (x < t->width) ++histogram[binOf(row[x])];
         counted += t->width > 0 ? t->width : 0;
     }
+    for (int64_t k = 0; k <= last; ++k) histogram[k] += other[k];
     *t->total += counted;
     t->status = 0;
     return nullptr;

@@ -190,16 +190,18 @@ void s_filt_hist_ha(float* histogram, float halfLife) {
     }
 }
 
-void ShellSort(float* values, int32_t* first, int32_t* second, int32_t count) {
+namespace {
+
+// The gap sort of ShellSort over positions 0..count-1: swap(i, j) when greater(i, j), j = i + gap.
+template <typename Greater, typename Swap>
+void gapSort(int32_t count, Greater greater, Swap swap) {
     for (int32_t gap = count / 2; gap > 0; gap /= 2) {
         int32_t limit = count;
         while (limit - gap > 0) {
             int32_t lastSwap = -1;
             for (int32_t i = 0; i < limit - gap; ++i) {
-                if (values[i] > values[i + gap]) {
-                    std::swap(values[i], values[i + gap]);
-                    std::swap(first[i], first[i + gap]);
-                    std::swap(second[i], second[i + gap]);
+                if (greater(i, i + gap)) {
+                    swap(i, i + gap);
                     lastSwap = i;
                 }
             }
@@ -209,13 +211,35 @@ void ShellSort(float* values, int32_t* first, int32_t* second, int32_t count) {
     }
 }
 
+}  // namespace
+
+void ShellSort(float* values, int32_t* first, int32_t* second, int32_t count) {
+    gapSort(
+        count, [values](int32_t i, int32_t j) { return values[i] > values[j]; },
+        [&](int32_t i, int32_t j) {
+            std::swap(values[i], values[j]);
+            std::swap(first[i], first[j]);
+            std::swap(second[i], second[j]);
+        });
+}
+
 void s_sort_re2d_ha(const float* histogram, float* values, int32_t* rows, int32_t* columns) {
+    // Sorted as (value, bin) pairs, the same swaps as ShellSort over the three arrays.
+    struct Ranked {
+        float value;
+        int32_t bin;
+    };
+    std::vector<Ranked> ranked(kBins);
+    for (int32_t k = 0; k < kBins; ++k) ranked[k] = {histogram[k], k};
+    Ranked* r = ranked.data();
+    gapSort(
+        kBins, [r](int32_t i, int32_t j) { return r[i].value > r[j].value; },
+        [r](int32_t i, int32_t j) { std::swap(r[i], r[j]); });
     for (int32_t k = 0; k < kBins; ++k) {
-        values[k] = histogram[k];
-        rows[k] = k / kSide;
-        columns[k] = k % kSide;
+        values[k] = r[k].value;
+        rows[k] = r[k].bin / kSide;
+        columns[k] = r[k].bin % kSide;
     }
-    ShellSort(values, rows, columns, kBins);
 }
 
 void SurveyMultiplier2(const int32_t* rows, const int32_t* columns, float boxShare,

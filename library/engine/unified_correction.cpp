@@ -252,6 +252,18 @@ void inRowBands(int32_t height, int32_t bands, const Rows& rows) {
     });
 }
 
+// Runs columns(band, first, last) over up to `bands` bands of the width's columns (widths a
+// multiple of 4 where they can be), one thread per band.
+template <typename Columns>
+void inColumnBands(int32_t width, int32_t bands, const Columns& columns) {
+    bands = std::max(1, std::min(bands, width));
+    const int32_t per = L1NormColumnBand(width, bands);
+    runJobs(bands, bands, [&](int32_t i) {
+        const int32_t first = i * per;
+        columns(i, first, i == bands - 1 ? width : first + per);
+    });
+}
+
 // The local-contrast cache can be read for a tile: valid, with a sane plane and scale.
 bool cacheUsable(const LMIMAGEPARAM* p, float imageScale) {
     return p->localContrastValid && p->localContrastDetail && p->analysedWidth > 0 &&
@@ -274,92 +286,86 @@ bool computeLocalContrastCache(LMIMAGEPARAM* p, int16_t* map, bool spent, int32_
     if (!weights || planeBytes < 0) return false;
     L1NormWeights16(weights, n, decay);
 
-    // Local mean; local deviation, then detail: the plane the cache keeps.
+    // Local mean: a heap scratch plane, or the detail plane for a spent map; local deviation,
+    // then detail: the plane the cache keeps.
     auto* detail = reinterpret_cast<int16_t*>(AllocBuffer(planeBytes));
-    auto* mean = spent ? detail : reinterpret_cast<int16_t*>(AllocBuffer(planeBytes));
-    auto release = [&]() {
-        if (mean != detail) DeallocBuffer(mean);
+    auto* mean =
+        spent ? detail : static_cast<int16_t*>(std::malloc(planeBytes > 0 ? planeBytes : 1));
+    const int32_t bands = std::min(std::max(innerThreads, 1), kMaxBands);
+    // Detail histogram per band, summed after the join.
+    auto* histograms = allocArray<int64_t>(buffers, kDetailBins * bands);
+    if (!mean || !detail || !histograms) {
+        if (!spent) std::free(mean);
         DeallocBuffer(detail);
-    };
-    if (!mean || !detail) {
-        release();
         return false;
     }
-    // The per-pixel steps run in bands of rows: no value depends on another row's.
-    const int32_t bands = std::min(std::max(innerThreads, 1), kMaxBands);
-    const auto rows = [pitch](auto* plane, int32_t y) {
+    // Both smoothings filter every row, then every column, on its own (L1NormFilter16H, then
+    // L1NormFilter16V), and every other step is per pixel, so the planes come out the same for
+    // any cut into bands. Each step runs on the rows or columns the band has just filtered.
+    const auto row = [pitch](auto* plane, int32_t y) {
         return plane + static_cast<ptrdiff_t>(y) * pitch;
     };
     const size_t rowBytes = sizeof(int16_t) * static_cast<size_t>(pitch);
     inRowBands(height, bands, [&](int32_t y0, int32_t y1) {
-        std::memcpy(rows(mean, y0), rows(map, y0), rowBytes * (y1 - y0));
+        std::memcpy(row(mean, y0), row(map, y0), rowBytes * (y1 - y0));
+        L1NormFilter16H(mean, width, y1 - y0, weights, decay, y0, pitch);
+        // Cleared here, so that the column bands below do not all fault on its fresh pages;
+        // the columns past the width stay 0.
+        if (!spent)
+            std::memset(row(detail, y0), 0, rowBytes * (y1 - y0));
+        else
+            for (int32_t y = y0; y < y1; ++y)
+                std::fill(row(detail, y) + width, row(detail, y) + pitch, int16_t{0});
     });
-    if (!L1NormTask::DoL1NormTasks(mean, width, height, pitch, weights, decay,
-                                   L1NormTask::kSigned16, innerThreads)) {
-        release();
-        return false;
-    }
-    // Both levels are 0..32767, so map - mean fits the map's samples.
-    inRowBands(height, bands, [&](int32_t y0, int32_t y1) {
-        for (int32_t y = y0; y < y1; ++y) {
-            int16_t* m = rows(map, y);
-            const int16_t* a = rows(mean, y);
-            int16_t* d = rows(detail, y);
-            for (int32_t x = 0; x < width; ++x) {
+    // The deviation |map - mean|. Both levels are 0..32767, so map - mean fits the map's
+    // samples.
+    inColumnBands(width, bands, [&](int32_t, int32_t x0, int32_t x1) {
+        L1NormFilter16V(mean, x1 - x0, height, weights, decay, x0, pitch);
+        for (int32_t y = 0; y < height; ++y) {
+            int16_t* m = row(map, y);
+            const int16_t* a = row(mean, y);
+            int16_t* d = row(detail, y);
+            for (int32_t x = x0; x < x1; ++x) {
                 const int32_t difference = m[x] - a[x];
                 if (spent) m[x] = static_cast<int16_t>(difference);
                 d[x] = static_cast<int16_t>(std::abs(difference));
             }
-            std::memset(d + width, 0, sizeof(int16_t) * static_cast<size_t>(pitch - width));
         }
     });
-    if (!L1NormTask::DoL1NormTasks(detail, width, height, pitch, weights, decay,
-                                   L1NormTask::kSigned16, innerThreads)) {
-        release();
-        return false;
-    }
     inRowBands(height, bands, [&](int32_t y0, int32_t y1) {
-        for (int32_t y = y0; y < y1; ++y) {
-            const int16_t* m = rows(map, y);
-            const int16_t* a = rows(mean, y);
-            int16_t* d = rows(detail, y);
-            for (int32_t x = 0; x < width; ++x) {
+        L1NormFilter16H(detail, width, y1 - y0, weights, decay, y0, pitch);
+    });
+    std::vector<int64_t> totals(bands, 0);
+    inColumnBands(width, bands, [&](int32_t band, int32_t x0, int32_t x1) {
+        L1NormFilter16V(detail, x1 - x0, height, weights, decay, x0, pitch);
+        for (int32_t y = 0; y < height; ++y) {
+            const int16_t* m = row(map, y);
+            const int16_t* a = row(mean, y);
+            int16_t* d = row(detail, y);
+            for (int32_t x = x0; x < x1; ++x) {
                 const int64_t deviation = std::max<int64_t>(d[x], 8);
                 d[x] = static_cast<int16_t>(deviation * (spent ? m[x] : m[x] - a[x]) / 32640);
             }
         }
-    });
-    if (mean != detail) DeallocBuffer(mean);
-    mean = detail;
-
-    // Detail histogram per band of rows, summed after the join.
-    auto* histograms = allocArray<int64_t>(buffers, kDetailBins * bands);
-    if (!histograms) {
-        release();
-        return false;
-    }
-    std::memset(histograms, 0, sizeof(int64_t) * kDetailBins * bands);
-    std::vector<int64_t> totals(bands, 0);
-    std::vector<int32_t> statuses(bands, 0);
-    std::vector<CalcPostL1NormHistTask> tasks(bands);
-    const int32_t per = height / bands;
-    for (int32_t i = 0; i < bands; ++i) {
-        CalcPostL1NormHistTask& t = tasks[i];
-        t = CalcPostL1NormHistTask{};
-        t.plane = detail + static_cast<ptrdiff_t>(i) * per * pitch;
-        t.width = width;
-        t.rows = i == bands - 1 ? height - i * per : per;
+        int64_t* histogram = histograms + static_cast<ptrdiff_t>(band) * kDetailBins;
+        std::fill(histogram, histogram + kDetailBins, int64_t{0});
+        CalcPostL1NormHistTask t{};
+        t.plane = detail + x0;
+        t.width = x1 - x0;
+        t.rows = height;
         t.stride = pitch;
         t.highBound = kDetailBound;
         t.lowBound = -kDetailBound;
         t.binCount = kDetailBins;
         t.shift = kDetailShift;
-        t.histogram = histograms + i * kDetailBins;
-        t.total = &totals[i];
-    }
-    runWorkers(CalcPostL1NormHist8, tasks.data(), statuses.data(), bands, bands >= 2);
+        t.histogram = histogram;
+        t.total = &totals[band];
+        CalcPostL1NormHist8(&t);
+    });
+    if (!spent) std::free(mean);
+    const int32_t used = std::max(1, std::min(bands, width));
     int64_t total = 0;
-    for (int32_t i = 0; i < bands; ++i) {
+    for (int32_t i = 0; i < used; ++i) {
         total += totals[i];
         if (i > 0)
             for (int64_t k = 0; k < kDetailBins; ++k)

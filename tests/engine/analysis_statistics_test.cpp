@@ -125,6 +125,28 @@ TEST(AnalysisStatistics, StaticWhiteShiftRoundTrips) {
     CalcAddStaticWhite8(&t);
     EXPECT_TRUE(std::equal(before.begin(), before.end(), blob->data));
     FreeImageBlob(blob);
+
+    // Packed rows are shifted in runs; channels named in another order take the per-pixel
+    // rule. Both wrap alike below 0 and above the top, on every sample of the pixels only.
+    const int w = 37, h = 3, stride = w * 3 + 5;
+    const auto compare = [&](auto sample, uint32_t step, int32_t level, auto subtract, auto add) {
+        using Sample = decltype(sample);
+        std::vector<Sample> packed(stride * h), other;
+        for (size_t i = 0; i < packed.size(); ++i) packed[i] = static_cast<Sample>(i * step);
+        other = packed;
+        for (auto routine : {subtract, add}) {
+            Sample* a = packed.data();
+            Sample* b = other.data();
+            StaticWhiteTask runs{a + 2, a + 1, a, level, 3, stride, h, w, 999};
+            StaticWhiteTask pixels{b, b + 1, b + 2, level, 3, stride, h, w, 999};
+            routine(&runs);
+            routine(&pixels);
+            EXPECT_EQ(packed, other);
+            EXPECT_EQ(packed[w * 3], static_cast<Sample>(w * 3 * step));  // row padding
+        }
+    };
+    compare(uint8_t{}, 37, 200, &CalcSubtractStaticWhite8, &CalcAddStaticWhite8);
+    compare(uint16_t{}, 9973, 40000, &CalcSubtractStaticWhite16, &CalcAddStaticWhite16);
 }
 
 struct BinCase {
