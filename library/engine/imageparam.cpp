@@ -440,7 +440,7 @@ LMIMAGEPARAM* analyseBlob(LUMORAIMAGEBLOB* blob, const LumoraImageTransfer* copi
         FreeImageBlob(blob);
         owned.blob = nullptr;
     }
-    if (!TrialLocalContrast8(pixels, record, threads, progress, context)) {
+    if (!AnalysisTrialCorrection8(pixels, record, threads, progress, context)) {
         FreeImageParam(record);
         return nullptr;
     }

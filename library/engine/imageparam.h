@@ -385,12 +385,13 @@ LMV_EXPORT int32_t ApplyImageUnifiedParam8(
     LMVStepProgress progress, void* context, const int16_t* detail = nullptr,
     int32_t detailPitch = 0);
 
-// The trial pass of the analysis (ApplyImageUnifiedParam8 of the blob into planes of its size,
-// with the analysis's trial settings) on the blob's pixels, for the local-contrast cache it fills
-// alone: the pixels it writes are not kept, so it needs no planes. 1 when done, else 0.
-LMV_EXPORT int32_t TrialLocalContrast8(const LumoraImageTransfer* pixels, LMIMAGEPARAM* record,
-                                       int32_t innerThreads, LMVStepProgress progress,
-                                       void* context);
+// The analysis's trial correction (ApplyImageUnifiedParam8 of the blob into planes of its
+// size, with the trial's settings: the first pass and the tone stage without a bias curve) on
+// the blob's pixels, for the local-contrast cache of the record it fills alone: the pixels it
+// writes are not kept, so it needs no planes. 1 when done, else 0.
+LMV_EXPORT int32_t AnalysisTrialCorrection8(const LumoraImageTransfer* pixels, LMIMAGEPARAM* record,
+                                            int32_t innerThreads, LMVStepProgress progress,
+                                            void* context);
 
 // Clip-art descriptors 47..88 of the analysis blob, and the clip-art verdict (1 = clip art).
 LMV_EXPORT void calcGradientDescriptors(LMIMAGEPARAM* record, const uint8_t* pixels, int32_t height,

@@ -3,6 +3,7 @@
 #include <sys/time.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -84,18 +85,26 @@ void* CalcHistogram8(void* argument) {
         t->status = 0;
         return nullptr;
     }
+    // Brightness class 1..5 of every largest level.
+    static const auto kBrightness = [] {
+        std::array<int32_t, 256> v{};
+        for (int32_t mx = 0; mx < 256; ++mx)
+            v[mx] = 1 + static_cast<int32_t>(std::round(mx / 255.0 * 4.0));
+        return v;
+    }();
+    // Counted in locals (the task's tables could alias the sum), added to the task's at the end.
+    LevelCounts8 levels;
+    uint32_t classes[45] = {};
+    float saturation = 0.0f;
     forEachPixel(t->red, t->green, t->blue, t->rows, t->width, t->stride, t->pixelStep,
-                 [t](int32_t R, int32_t G, int32_t B) {
+                 [&](int32_t R, int32_t G, int32_t B) {
                      const int32_t mx = std::max(R, std::max(G, B));
-                     ++t->allChannel[R];
-                     ++t->allChannel[G];
-                     ++t->allChannel[B];
-                     ++t->maxChannel[mx];
+                     levels.count(R, G, B, mx);
                      // The low value follows the rule the clip-art model was trained with.
                      const int32_t mn = (B > R && B > G) ? std::min(R, G) : B;
                      const int32_t d = mx - mn;
                      const int32_t s = mx == 0 ? 0 : d * 255 / mx;
-                     *t->saturationSum += static_cast<float>(s);
+                     saturation += static_cast<float>(s);
                      int32_t satClass = 1;
                      if (mx == 0 || 3 * d < mx)
                          satClass = 0;
@@ -112,9 +121,11 @@ void* CalcHistogram8(void* argument) {
                              m = 129 * (R - G) + 513;
                          hue = m >= d ? 1 : 0;
                      }
-                     const int32_t v = 1 + static_cast<int32_t>(std::round(mx / 255.0 * 4.0));
-                     ++t->colourClasses[9 * v + 3 * satClass + hue - 8];
+                     ++classes[9 * kBrightness[mx] + 3 * satClass + hue - 8];
                  });
+    levels.add(t->allChannel, t->maxChannel);
+    for (int k = 0; k < 45; ++k) t->colourClasses[k] += classes[k];
+    *t->saturationSum = saturation;
     t->status = 0;
     return nullptr;
 }
@@ -236,15 +247,14 @@ void correctPixel(int64_t R, int64_t G, int64_t B, int32_t mr, int32_t mg, int32
 // Corrected counts of one method over an 8-bit band: the cast products of every level come
 // from tables.
 template <int32_t Aim, int32_t Cap>
-void deepMethod8(const DeepHistogramTrueTask& t, int32_t mr, int32_t mg, int32_t mb, uint32_t* mx,
-                 uint32_t* all) {
+void deepMethod8(const DeepHistogramTrueTask& t, int32_t mr, int32_t mg, int32_t mb,
+                 LevelCounts8& counts) {
     int32_t products[3][256];
     const int32_t m[3] = {mr, mg, mb};
     for (int c = 0; c < 3; ++c)
         for (int32_t k = 0; k < 256; ++k)
             products[c][k] = static_cast<int32_t>(int64_t{k} * m[c] / 1000);
     const int32_t limit = t.limit;
-    LevelCounts8 counts;
     forEachPixel(static_cast<const uint8_t*>(t.red), static_cast<const uint8_t*>(t.green),
                  static_cast<const uint8_t*>(t.blue), t.rows, t.width, t.stride, t.pixelStep,
                  [&](uint8_t R, uint8_t G, uint8_t B) {
@@ -258,7 +268,6 @@ void deepMethod8(const DeepHistogramTrueTask& t, int32_t mr, int32_t mg, int32_t
                      }
                      counts.count(c[0], c[1], c[2], std::max(c[0], std::max(c[1], c[2])));
                  });
-    counts.add(all, mx);
 }
 
 // Corrected histograms of every detected variant.
@@ -268,6 +277,8 @@ void* deepTrue(void* argument) {
     // One method at a time, its multipliers and tables in locals: the counts are written
     // through pointers of the flags' type, so reading the task per pixel would be repeated.
     const int32_t limit = t->limit;
+    // 8-bit counts per method; methods that found the same cast multipliers count the same.
+    LevelCounts8 counts[LMV_TINT_METHODS];
     for (int q = 0; q < LMV_TINT_METHODS; ++q) {
         if (!t->detected[q]) continue;
         const int32_t mr = t->redMultipliers[q + 1];
@@ -276,7 +287,13 @@ void* deepTrue(void* argument) {
         uint32_t* const mx = t->maxChannel[q];
         uint32_t* const all = t->allChannel[q];
         if constexpr (sizeof(Sample) == 1) {
-            deepMethod8<Aim, Cap>(*t, mr, mg, mb, mx, all);
+            int same = 0;
+            while (same < q && !(t->detected[same] && t->redMultipliers[same + 1] == mr &&
+                                 t->greenMultipliers[same + 1] == mg &&
+                                 t->blueMultipliers[same + 1] == mb))
+                ++same;
+            if (same == q) deepMethod8<Aim, Cap>(*t, mr, mg, mb, counts[q]);
+            counts[same].add(all, mx);
             continue;
         }
         forEachPixel(static_cast<const Sample*>(t->red), static_cast<const Sample*>(t->green),

@@ -230,11 +230,28 @@ void s_sort_re2d_ha(const float* histogram, float* values, int32_t* rows, int32_
         int32_t bin;
     };
     std::vector<Ranked> ranked(kBins);
-    for (int32_t k = 0; k < kBins; ++k) ranked[k] = {histogram[k], k};
+    bool ordered = true;  // no NaN, so `>` orders the values
+    for (int32_t k = 0; k < kBins; ++k) {
+        ranked[k] = {histogram[k], k};
+        ordered = ordered && !std::isnan(histogram[k]);
+    }
     Ranked* r = ranked.data();
-    gapSort(
-        kBins, [r](int32_t i, int32_t j) { return r[i].value > r[j].value; },
-        [r](int32_t i, int32_t j) { std::swap(r[i], r[j]); });
+    if (ordered) {
+        // At each gap the passes swap neighbours of one chain (positions a gap apart) only when
+        // the first is greater, until none is: every chain ends sorted with equal values in the
+        // order they had. Inserting each value into its chain gives the same order directly.
+        for (int32_t gap = kBins / 2; gap > 0; gap /= 2)
+            for (int32_t i = gap; i < kBins; ++i) {
+                const Ranked x = r[i];
+                int32_t j = i;
+                for (; j >= gap && r[j - gap].value > x.value; j -= gap) r[j] = r[j - gap];
+                r[j] = x;
+            }
+    } else {
+        gapSort(
+            kBins, [r](int32_t i, int32_t j) { return r[i].value > r[j].value; },
+            [r](int32_t i, int32_t j) { std::swap(r[i], r[j]); });
+    }
     for (int32_t k = 0; k < kBins; ++k) {
         values[k] = r[k].value;
         rows[k] = r[k].bin / kSide;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
+#include <vector>
 
 #include "numeric.h"
 #include "pixel_steps.h"
@@ -35,6 +37,16 @@ void bandRows(const Job* job, Pixel& pixel, SrcStep srcStep, DstStep dstStep) {
     uint8_t* dstRed = job->dstRed;
     uint8_t* dstGreen = job->dstGreen;
     uint8_t* dstBlue = job->dstBlue;
+    // Without planes the outputs of each row go to one row of scratch (step 1), for the map.
+    std::vector<uint8_t> scratch;
+    ptrdiff_t dstAdvance = dstStride;
+    if (!dstRed) {
+        scratch.resize(3 * static_cast<size_t>(columns > 0 ? columns : 0) + 1);
+        dstRed = scratch.data();
+        dstGreen = dstRed + columns;
+        dstBlue = dstGreen + columns;
+        dstAdvance = 0;
+    }
     int16_t* mapRow = job->map;
     for (int32_t y = 0; y < rows; ++y) {
         for (int32_t x = 0; x < columns; ++x) {
@@ -50,19 +62,23 @@ void bandRows(const Job* job, Pixel& pixel, SrcStep srcStep, DstStep dstStep) {
         srcRed += srcStride;
         srcGreen += srcStride;
         srcBlue += srcStride;
-        dstRed += dstStride;
-        dstGreen += dstStride;
-        dstBlue += dstStride;
+        dstRed += dstAdvance;
+        dstGreen += dstAdvance;
+        dstBlue += dstAdvance;
         mapRow += mapStride;
     }
 }
 
 // Runs pixel(source red, green, blue, output) over a job's band, storing the three outputs and
-// their largest level x 128 in the map.
+// their largest level x 128 in the map (only the map when the job has no destination planes).
 template <typename Job, typename Pixel>
 void forEachBandPixel(const Job* job, Pixel pixel) {
     const ptrdiff_t srcStep = job->srcStep, dstStep = job->dstStep;
-    if (srcStep == dstStep)
+    if (!job->dstRed)
+        withPixelStep(srcStep, [&](auto step) {
+            bandRows(job, pixel, step, std::integral_constant<ptrdiff_t, 1>());
+        });
+    else if (srcStep == dstStep)
         withPixelStep(srcStep, [&](auto step) { bandRows(job, pixel, step, step); });
     else
         bandRows(job, pixel, srcStep, dstStep);

@@ -137,12 +137,9 @@ struct Source {
     int32_t stride;
 };
 
-// Runs a first-pass worker over `bands` bands of rows (the last takes the rest). With `discard`
-// (three rows of the job's columns per band) no band keeps its pixels: every row of band i is
-// written over band i's own three rows, and only the map is kept.
+// Runs a first-pass worker over `bands` bands of rows (the last takes the rest).
 template <typename Job>
-bool runBands(LMVWorkerRoutine routine, const Job& whole, int32_t bands,
-              uint8_t* discard = nullptr) {
+bool runBands(LMVWorkerRoutine routine, const Job& whole, int32_t bands) {
     const int32_t rows = whole.rows;
     const int32_t per = rows / bands;
     std::vector<Job> jobs(bands, whole);
@@ -151,22 +148,16 @@ bool runBands(LMVWorkerRoutine routine, const Job& whole, int32_t bands,
         const int32_t first = i * per;
         Job& j = jobs[i];
         j.rows = i == bands - 1 ? rows - first : per;
-        j.dstRed += static_cast<ptrdiff_t>(first) * j.dstStride;
-        j.dstGreen += static_cast<ptrdiff_t>(first) * j.dstStride;
-        j.dstBlue += static_cast<ptrdiff_t>(first) * j.dstStride;
+        if (j.dstRed) {
+            j.dstRed += static_cast<ptrdiff_t>(first) * j.dstStride;
+            j.dstGreen += static_cast<ptrdiff_t>(first) * j.dstStride;
+            j.dstBlue += static_cast<ptrdiff_t>(first) * j.dstStride;
+        }
         j.srcRed += static_cast<ptrdiff_t>(first) * j.srcStride;
         j.srcGreen += static_cast<ptrdiff_t>(first) * j.srcStride;
         j.srcBlue += static_cast<ptrdiff_t>(first) * j.srcStride;
         j.map += static_cast<ptrdiff_t>(first) * j.mapStride;
         j.status = &statuses[i];
-        if (discard) {
-            const ptrdiff_t columns = j.columns;
-            j.dstRed = discard + 3 * i * columns;
-            j.dstGreen = j.dstRed + columns;
-            j.dstBlue = j.dstGreen + columns;
-            j.dstStep = 1;
-            j.dstStride = 0;
-        }
     }
     return runWorkers(routine, jobs.data(), statuses.data(), bands, bands >= 2) == 0;
 }
@@ -192,7 +183,7 @@ void fillCommon(Job& job, const LumoraImageTransfer* image, const Source& src, i
 
 bool castRemoval(const LumoraImageTransfer* image, const Source& src, int16_t* map,
                  int32_t mapPitch, const float* factors, float strength, int32_t black, int32_t low,
-                 int32_t gain, int32_t bands, uint8_t* discard = nullptr) {
+                 int32_t gain, int32_t bands) {
     ApplyTintTrueJob job{};
     fillCommon(job, image, src, map, mapPitch);
     job.redFactor = factors[0];
@@ -204,15 +195,15 @@ bool castRemoval(const LumoraImageTransfer* image, const Source& src, int16_t* m
     job.gain = gain;
     job.overflowLevel = 256;
     job.maximumLevel = 255;
-    return runBands(CalcApplyTintTrue8, job, bands, discard);
+    return runBands(CalcApplyTintTrue8, job, bands);
 }
 
 bool levelTable(const LumoraImageTransfer* image, const Source& src, int16_t* map, int32_t mapPitch,
-                const int16_t* table, int32_t bands, uint8_t* discard = nullptr) {
+                const int16_t* table, int32_t bands) {
     ApplyTintFalseJob job{};
     fillCommon(job, image, src, map, mapPitch);
     job.table = table;
-    return runBands(CalcApplyTintFalse8, job, bands, discard);
+    return runBands(CalcApplyTintFalse8, job, bands);
 }
 
 void buildMap8(const LumoraImageTransfer* image, int16_t* map, int32_t mapPitch) {
@@ -824,8 +815,8 @@ int32_t ApplyImageUnifiedParam8(
                          innerThreads, progress, context, givenDetail, givenPitch, nullptr);
 }
 
-int32_t TrialLocalContrast8(const LumoraImageTransfer* pixels, LMIMAGEPARAM* p,
-                            int32_t innerThreads, LMVStepProgress progress, void* context) {
+int32_t AnalysisTrialCorrection8(const LumoraImageTransfer* pixels, LMIMAGEPARAM* p,
+                                 int32_t innerThreads, LMVStepProgress progress, void* context) {
     if (!pixels || !p || pixels->depth != 0 || !pixels->red || !pixels->green || !pixels->blue)
         return 0;
     const int32_t width = pixels->width, height = pixels->height;
@@ -841,15 +832,16 @@ int32_t TrialLocalContrast8(const LumoraImageTransfer* pixels, LMIMAGEPARAM* p,
     const int32_t mapPitch = (width + 3) & ~3;
     auto* map = allocArray<int16_t>(buffers, int64_t{mapPitch} * height);
     auto* table = allocArray<int16_t>(buffers, 256);
-    auto* discard = allocArray<uint8_t>(buffers, int64_t{3} * bands * width);
-    if (!map || !table || !discard) return 0;
+    if (!map || !table) return 0;
     const int32_t gain = buildLevelsTable(table, levels, p->staticWhite, 1);
-    const LumoraImageTransfer tile{0, width, height, width, 1, discard, discard, discard};
+    // The trial's pixels are not kept: without planes the first pass stores only the map.
+    const LumoraImageTransfer planeless{0, width, height, 0, 1, nullptr, nullptr, nullptr};
     const Source src{pixels->red, pixels->green, pixels->blue, pixels->bytesPerPixel,
                      pixels->stride};
-    const bool mapped = cast ? castRemoval(&tile, src, map, mapPitch, p->tintMultipliers[tintMode],
-                                           1.0f, p->staticWhite, levels.black, gain, bands, discard)
-                             : levelTable(&tile, src, map, mapPitch, table, bands, discard);
+    const bool mapped =
+        cast ? castRemoval(&planeless, src, map, mapPitch, p->tintMultipliers[tintMode], 1.0f,
+                           p->staticWhite, levels.black, gain, bands)
+             : levelTable(&planeless, src, map, mapPitch, table, bands);
     if (!mapped || cancelled(progress, context, 1)) return 0;
     if (!p->localContrastValid && width == p->analysedWidth && height == p->analysedHeight &&
         mapPitch == p->alignedWidth &&

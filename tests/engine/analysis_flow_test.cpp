@@ -195,7 +195,7 @@ TEST(AnalysisFlow, TrialWithoutPlanesFillsTheCacheOfTheTrialCorrection) {
                           1);
                 const LumoraImageTransfer own{0,           w, h, blob->stride, 3, blob->data + 2,
                                               blob->data + 1, blob->data};
-                ASSERT_EQ(TrialLocalContrast8(&own, rows, threads, nullptr, nullptr), 1);
+                ASSERT_EQ(AnalysisTrialCorrection8(&own, rows, threads, nullptr, nullptr), 1);
                 ASSERT_EQ(rows->localContrastValid, 1);
                 EXPECT_EQ(recordValues(rows), recordValues(planes));
                 EXPECT_EQ(recordDetail(rows), recordDetail(planes));

@@ -98,6 +98,55 @@ void corrected(uint8_t r, uint8_t g, uint8_t b, int32_t mr, int32_t mg, int32_t 
     for (int i = 0; i < 3; ++i) out[i] = levels[i];
 }
 
+TEST(AnalysisStatistics, EachDetectedMethodAddsItsOwnCorrectedCounts) {
+    // Methods 0 and 2 found the same multipliers, 1 others; 3 has them too but is not detected.
+    const int w = 41, h = 29, stride = w * 3 + 2;
+    std::vector<uint8_t> px(stride * h);
+    uint32_t seed = 7;
+    for (auto& v : px) {
+        seed = seed * 1103515245u + 12345u;
+        v = static_cast<uint8_t>(seed >> 24);
+    }
+    const int32_t rm[5] = {1000, 1300, 900, 1300, 900}, gm[5] = {1000, 1000, 1000, 1000, 1000},
+                  bm[5] = {1000, 800, 1150, 800, 1150};
+    const auto run = [&](const uint32_t* detected, uint32_t (*mx)[256], uint32_t (*all)[256]) {
+        DeepHistogramTrueTask t{};
+        t.red = px.data() + 2;
+        t.green = px.data() + 1;
+        t.blue = px.data();
+        t.redMultipliers = rm;
+        t.greenMultipliers = gm;
+        t.blueMultipliers = bm;
+        t.limit = 256;
+        t.pixelStep = 3;
+        t.stride = stride;
+        t.rows = h;
+        t.width = w;
+        t.detected = detected;
+        for (int q = 0; q < 4; ++q) {
+            t.maxChannel[q] = mx[q];
+            t.allChannel[q] = all[q];
+        }
+        DeepHistogramTintCorrectionTrue8(&t);
+    };
+    // Tables that start at 7 get the counts added.
+    uint32_t mx[4][256], all[4][256];
+    for (int q = 0; q < 4; ++q)
+        for (int k = 0; k < 256; ++k) mx[q][k] = all[q][k] = 7;
+    const uint32_t detected[4] = {1, 1, 1, 0};
+    run(detected, mx, all);
+    for (int q = 0; q < 4; ++q) {
+        SCOPED_TRACE(q);
+        uint32_t alone[4] = {}, mxAlone[4][256] = {}, allAlone[4][256] = {};
+        alone[q] = detected[q];
+        run(alone, mxAlone, allAlone);
+        for (int k = 0; k < 256; ++k) {
+            EXPECT_EQ(mx[q][k], 7 + mxAlone[q][k]);
+            EXPECT_EQ(all[q][k], 7 + allAlone[q][k]);
+        }
+    }
+}
+
 TEST(AnalysisStatistics, CorrectedPixelsAreRescaledBelow256) {
     int v[3];
     corrected(200, 200, 200, 1400, 1000, 1000, v);  // (280, 200, 200) around mid 240

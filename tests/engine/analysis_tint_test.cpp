@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <numeric>
 #include <vector>
 
@@ -48,26 +49,30 @@ TEST(AnalysisTint, ShellSortOrdersAndCarriesCodes) {
     EXPECT_EQ(cols[1], 1);
     EXPECT_EQ(rows[LMV_CHROMA_BINS - 1], 100);
     EXPECT_EQ(cols[LMV_CHROMA_BINS - 1], 100);
-    // A histogram of few values (many ties, a NaN) ranks its bins as ShellSort ranks the codes.
+    // Histograms of few values (many ties; with and without a NaN, and +0 beside -0) rank
+    // their bins as ShellSort ranks the codes.
     uint32_t seed = 12345;
-    for (float& h : hist) {
-        seed = seed * 1103515245u + 12345u;
-        h = static_cast<float>((seed >> 16) % 7) * 0.5f;
+    for (int kind = 0; kind < 3; ++kind) {
+        SCOPED_TRACE(kind);
+        for (float& h : hist) {
+            seed = seed * 1103515245u + 12345u;
+            h = static_cast<float>((seed >> 16) % (kind == 2 ? 500 : 7)) * 0.5f;
+            if (kind == 1 && h == 0.0f && (seed & 0x10000)) h = -0.0f;
+        }
+        if (kind == 2) hist[4321] = std::nanf("");
+        std::vector<float> expected(hist);
+        std::vector<int32_t> expectedRows(LMV_CHROMA_BINS), expectedCols(LMV_CHROMA_BINS);
+        for (int32_t k = 0; k < LMV_CHROMA_BINS; ++k) {
+            expectedRows[k] = k / LMV_CHROMA_SIDE;
+            expectedCols[k] = k % LMV_CHROMA_SIDE;
+        }
+        ShellSort(expected.data(), expectedRows.data(), expectedCols.data(), LMV_CHROMA_BINS);
+        s_sort_re2d_ha(hist.data(), values.data(), rows.data(), cols.data());
+        EXPECT_EQ(rows, expectedRows);
+        EXPECT_EQ(cols, expectedCols);
+        for (int32_t k = 0; k < LMV_CHROMA_BINS; ++k)
+            EXPECT_TRUE(std::memcmp(&values[k], &expected[k], sizeof(float)) == 0) << k;
     }
-    hist[4321] = std::nanf("");
-    std::vector<float> expected(hist);
-    std::vector<int32_t> expectedRows(LMV_CHROMA_BINS), expectedCols(LMV_CHROMA_BINS);
-    for (int32_t k = 0; k < LMV_CHROMA_BINS; ++k) {
-        expectedRows[k] = k / LMV_CHROMA_SIDE;
-        expectedCols[k] = k % LMV_CHROMA_SIDE;
-    }
-    ShellSort(expected.data(), expectedRows.data(), expectedCols.data(), LMV_CHROMA_BINS);
-    s_sort_re2d_ha(hist.data(), values.data(), rows.data(), cols.data());
-    EXPECT_EQ(rows, expectedRows);
-    EXPECT_EQ(cols, expectedCols);
-    for (int32_t k = 0; k < LMV_CHROMA_BINS; ++k)
-        EXPECT_TRUE(values[k] == expected[k] || (std::isnan(values[k]) && std::isnan(expected[k])))
-            << k;
 }
 
 TEST(AnalysisTint, SmoothingSpreadsAnImpulseSymmetrically) {

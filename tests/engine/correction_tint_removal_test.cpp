@@ -145,6 +145,52 @@ TEST(CorrectionTintRemoval, BlobSourceIntoPlanesWithinTheBand) {
         }
 }
 
+// Bands without destination planes (the analysis's trial) write only the map, the same map.
+TEST(CorrectionTintRemoval, BandsWithoutPlanesWriteTheSameMap) {
+    const Rgb img = makePhoto(37, 6, 0, 255);
+    Blob blob(img);
+    std::vector<int16_t> table(256);
+    for (int i = 0; i < 256; ++i) table[i] = static_cast<int16_t>((i * 7) % 256);
+    const auto both = [&](auto job, auto routine) {
+        Buffer dst(Rgb(37, 6), Layout::Planar, 0);
+        std::vector<int16_t> planes(40 * 6, 77), alone(40 * 6, 77);
+        job.srcRed = blob.blob.data + 2;
+        job.srcGreen = blob.blob.data + 1;
+        job.srcBlue = blob.blob.data;
+        job.srcStep = 3;
+        job.srcStride = blob.blob.stride;
+        job.columns = 37;
+        job.rows = 6;
+        job.mapStride = 40;
+        job.dstRed = dst.view.red;
+        job.dstGreen = dst.view.green;
+        job.dstBlue = dst.view.blue;
+        job.dstStep = 1;
+        job.dstStride = dst.view.stride;
+        job.map = planes.data();
+        routine(&job);
+        job.dstRed = job.dstGreen = job.dstBlue = nullptr;
+        job.map = alone.data();
+        routine(&job);
+        EXPECT_EQ(alone, planes);
+        EXPECT_EQ(planes[39], 77);  // the map's row padding
+    };
+    ApplyTintFalseJob levels{};
+    levels.table = table.data();
+    both(levels, CalcApplyTintFalse8);
+    ApplyTintTrueJob cast{};
+    cast.redFactor = 1.6f;  // bright reds overflow and are protected
+    cast.greenFactor = 1.0f;
+    cast.blueFactor = 0.7f;
+    cast.strength = 1.0f;
+    cast.blackLevel = 3;
+    cast.lowLevel = 10;
+    cast.gain = 1100;
+    cast.overflowLevel = 256;
+    cast.maximumLevel = 255;
+    both(cast, CalcApplyTintTrue8);
+}
+
 // The map takes the largest level of each written pixel, 16 interleaved pixels at a time with a
 // scalar tail: every pair of red and green levels, with blue below, between and above them.
 TEST(CorrectionTintRemoval, MapHoldsTheLargestLevelOfEveryPixel) {
