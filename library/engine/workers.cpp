@@ -5,9 +5,14 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <thread>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 FilterRecord* _g_FilterRecord = nullptr;
 int32_t WorkerThread::s_nums = 0;
@@ -64,13 +69,28 @@ void awaitChange(std::unique_lock<std::mutex>& lock, std::condition_variable& ch
 
 // Threads kept for the engine's passes. Starting a thread costs about as much as a short
 // pass, so jobs go to parked threads, and a thread is started only when none is free. The
-// bank is never destroyed: its threads wait for work until the process ends (the shared
-// library is linked never to be unloaded).
+// threads are joined when the library is unloaded or the process ends; calls after that run
+// their jobs alone. A forked child has none of them and starts its own.
 class ThreadBank {
 public:
     static ThreadBank& instance() {
-        static ThreadBank* const bank = new ThreadBank;
+        static ThreadBank* const bank = [] {
+            auto* b = new ThreadBank;
+#if defined(__SANITIZE_ADDRESS__)
+            // Kept on purpose, also past the library's unloading.
+            __lsan_ignore_object(b);
+#endif
+            s_started.store(b, std::memory_order_release);
+            pthread_atfork(&ThreadBank::beforeFork, &ThreadBank::afterForkInParent,
+                           &ThreadBank::afterForkInChild);
+            return b;
+        }();
         return *bank;
+    }
+
+    // Joins the threads of the bank, if one was made.
+    static void stopAll() {
+        if (ThreadBank* b = s_started.load(std::memory_order_acquire)) b->stop();
     }
 
     // Runs job(i) for every i in 0..count-1 on the calling thread and up to `helpers` bank
@@ -81,11 +101,15 @@ public:
         helpers = std::min(helpers, count - 1);
         if (helpers > 0) {
             std::unique_lock<std::mutex> lock(m_mutex);
-            batch.wanted = helpers;
-            m_wanted += helpers;
-            m_open.push_back(&batch);
-            m_events.fetch_add(1, std::memory_order_relaxed);
-            while (m_wanted > m_parked && m_threads < kMaxThreads && startThread()) {
+            if (m_stopping) {
+                helpers = 0;
+            } else {
+                batch.wanted = helpers;
+                m_wanted += helpers;
+                m_open.push_back(&batch);
+                m_events.fetch_add(1, std::memory_order_relaxed);
+                while (m_wanted > m_parked && m_handles.size() < kMaxThreads && startThread()) {
+                }
             }
             lock.unlock();
             for (int32_t i = 0; i < helpers; ++i) m_wake.notify_one();
@@ -113,14 +137,14 @@ private:
             for (int32_t i = next++; i < count; i = next++) (*job)(i);
         }
     };
-    static constexpr int32_t kMaxThreads = 256;
+    static constexpr size_t kMaxThreads = 256;
     static constexpr int kSpinMicros = 50;
+    static std::atomic<ThreadBank*> s_started;
 
     bool startThread() {
         pthread_t handle;
         if (pthread_create(&handle, nullptr, &ThreadBank::serve, this) != 0) return false;
-        pthread_detach(handle);
-        ++m_threads;
+        m_handles.push_back(handle);
         ++m_parked;
         return true;
     }
@@ -133,7 +157,7 @@ private:
     // Newest batch first: those are the inner passes that the outer ones wait for.
     void serve() {
         std::unique_lock<std::mutex> lock(m_mutex);
-        for (;;) {
+        while (!m_stopping) {
             if (m_open.empty()) {
                 awaitChange(lock, m_wake, m_events, kSpinMicros);
                 continue;
@@ -151,14 +175,50 @@ private:
         }
     }
 
+    // Helpers at work finish their batch; the batches' callers do what no helper took.
+    void stop() {
+        std::vector<pthread_t> handles;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopping = true;
+            m_events.fetch_add(1, std::memory_order_relaxed);
+            handles.swap(m_handles);
+        }
+        m_wake.notify_all();
+        for (pthread_t h : handles) pthread_join(h, nullptr);
+    }
+
+    // The lock is held across fork, so the child's copy of the state is consistent; the
+    // child has none of the threads, nor their waits.
+    static void beforeFork() { s_started.load()->m_mutex.lock(); }
+    static void afterForkInParent() { s_started.load()->m_mutex.unlock(); }
+    static void afterForkInChild() {
+        ThreadBank* b = s_started.load();
+        new (&b->m_wake) std::condition_variable;
+        new (&b->m_done) std::condition_variable;
+        b->m_handles.clear();
+        b->m_open.clear();
+        b->m_wanted = 0;
+        b->m_parked = 0;
+        b->m_mutex.unlock();
+    }
+
     std::mutex m_mutex;
     std::condition_variable m_wake, m_done;
-    std::atomic<uint64_t> m_events{0};  // batches posted
+    std::atomic<uint64_t> m_events{0};  // batches posted, and the stop
     std::vector<Batch*> m_open;         // batches that still take helpers
+    std::vector<pthread_t> m_handles;
     int32_t m_wanted = 0;               // helpers the open batches still take
     int32_t m_parked = 0;               // threads not at work on a batch
-    int32_t m_threads = 0;
+    bool m_stopping = false;
 };
+
+std::atomic<ThreadBank*> ThreadBank::s_started{nullptr};
+
+// Joins the bank's threads before the library's code goes: at unloading and at exit.
+struct BankStop {
+    ~BankStop() { ThreadBank::stopAll(); }
+} s_bankStop;
 
 }  // namespace
 
