@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "noise_common.h"
@@ -163,11 +165,10 @@ struct Survey {
 // otherwise make the compiler reload it.
 bool surveyRun(const uint8_t* pixels, const LMVNPixelLayout& layout, int32_t w32, int32_t stride,
                const uint8_t* lumaMap, const uint8_t* sqrtT, const uint8_t* orientT,
-               int32_t first, int32_t last, int64_t* histOut, SurveyBlock* blocks) {
+               int32_t first, int32_t last, int64_t* histOut, SurveyBlock* blocks,
+               uint8_t* scratch) {
     const size_t stripSize = static_cast<size_t>(w32) * kBlock;
-    NoiseBuffer buffer(stripSize * 3);
-    if (!buffer) return false;
-    uint8_t* lum = buffer.get();
+    uint8_t* lum = scratch;
     uint8_t* module = lum + stripSize;
     uint8_t* orient = module + stripSize;
     uint8_t map[256];
@@ -244,6 +245,39 @@ bool surveyRun(const uint8_t* pixels, const LMVNPixelLayout& layout, int32_t w32
     return true;
 }
 
+// Scratch of the runs of a survey, taken and given back, so that a survey maps about one per
+// thread rather than one per run.
+class RunScratch {
+public:
+    explicit RunScratch(size_t size) : m_size(size) {}
+    uint8_t* take() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_free.empty()) {
+                uint8_t* b = m_free.back();
+                m_free.pop_back();
+                return b;
+            }
+        }
+        auto buffer = std::make_unique<NoiseBuffer>(m_size);
+        if (!*buffer) return nullptr;
+        uint8_t* b = buffer->get();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_all.push_back(std::move(buffer));
+        return b;
+    }
+    void give(uint8_t* b) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_free.push_back(b);
+    }
+
+private:
+    size_t m_size;
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<NoiseBuffer>> m_all;
+    std::vector<uint8_t*> m_free;
+};
+
 // Surveys every 32-row strip above the last row: luminance through `map`, gradients and the
 // blocks' statistics. Runs of strips go to the threads; each run keeps its own histogram and
 // the sums are merged afterwards, so the result does not depend on the thread count.
@@ -259,13 +293,17 @@ bool surveyStrips(const uint8_t* pixels, const LMVNPixelLayout& l, int32_t width
     const int32_t runs = threads <= 1 ? 1 : std::min(strips, threads * 4);
     std::vector<int64_t> hists(static_cast<size_t>(runs) * 256, 0);
     std::atomic<bool> failed{false};
+    RunScratch scratch(static_cast<size_t>(w32) * kBlock * 3);
     runJobs(runs, threads, [&](int32_t run) {
         const int32_t first = static_cast<int32_t>(static_cast<int64_t>(strips) * run / runs);
         const int32_t last = static_cast<int32_t>(static_cast<int64_t>(strips) * (run + 1) / runs);
-        if (!surveyRun(pixels, l, w32, stride, map, sqrtT, orientT, first, last,
+        uint8_t* buffer = scratch.take();
+        if (!buffer ||
+            !surveyRun(pixels, l, w32, stride, map, sqrtT, orientT, first, last,
                        &hists[static_cast<size_t>(run) * 256],
-                       out.blocks.data() + static_cast<size_t>(first) * blocksPerRow))
+                       out.blocks.data() + static_cast<size_t>(first) * blocksPerRow, buffer))
             failed = true;
+        if (buffer) scratch.give(buffer);
     });
     if (failed) return false;
     for (int32_t run = 0; run < runs; ++run)
