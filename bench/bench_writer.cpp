@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -15,6 +16,7 @@
 #include <csetjmp>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -208,6 +210,16 @@ void processFileAgainstVips(benchmark::State& state, WriterScene& s) {
         state.SetIterationTime(a / 1e9);
     }
     platform->Release();
+    // LMV_BENCH_KEEP=folder keeps the written file there, to compare the output of two builds.
+    if (const char* keep = std::getenv("LMV_BENCH_KEEP")) {
+        const QString kept = QDir(QString::fromLocal8Bit(keep))
+                                 .filePath(QStringLiteral("processed_%1x%2_%3.jpg")
+                                               .arg(s.photo.width)
+                                               .arg(s.photo.height)
+                                               .arg(state.range(0)));
+        QFile::remove(kept);
+        QFile::copy(QString::fromStdString(out), kept);
+    }
     static const char* const kinds[] = {"no correction", "corrected", "turned, no correction"};
     if (state.iterations() > 0) {
         const double o = ours / state.iterations(), t = theirs / state.iterations();

@@ -400,8 +400,17 @@ int32_t CalcImageBlobParamOrig16(LUMORAIMAGEBLOB* blob, LMIMAGEPARAM* record, in
     return deep ? 0 : -1;
 }
 
-LMIMAGEPARAM* CalcImageBlobParam(LUMORAIMAGEBLOB* blob, int32_t mode, int32_t tintAnalysis,
-                                 LMVStepProgress progress, void* context, int32_t threads) {
+namespace {
+
+// With `copiedFrom` (the pixels the blob was copied from) the blob is freed on every path, as
+// soon as the statistics are done, and the trial reads those pixels instead.
+LMIMAGEPARAM* analyseBlob(LUMORAIMAGEBLOB* blob, const LumoraImageTransfer* copiedFrom,
+                          int32_t mode, int32_t tintAnalysis, LMVStepProgress progress,
+                          void* context, int32_t threads) {
+    struct Owned {
+        LUMORAIMAGEBLOB* blob;
+        ~Owned() { FreeImageBlob(blob); }
+    } owned{copiedFrom ? blob : nullptr};
     auto* failed = reinterpret_cast<LMIMAGEPARAM*>(static_cast<uintptr_t>(LMV_ANALYSIS_FAILED));
     if (!blob) return failed;
     LMIMAGEPARAM* record = NewImageParam();
@@ -417,11 +426,39 @@ LMIMAGEPARAM* CalcImageBlobParam(LUMORAIMAGEBLOB* blob, int32_t mode, int32_t ti
         return reinterpret_cast<LMIMAGEPARAM*>(static_cast<uintptr_t>(-result));
     }
 
-    // Trial correction: fills the local-contrast cache of the record.
-    const int32_t done = AnalysisTrialCorrection8(blob, record, threads, progress, context);
-    if (!done) {
+    // Trial correction: fills the local-contrast cache of the record. The statistics gave the
+    // blob its levels back, so it holds the pixels it was copied from.
+    const LumoraImageTransfer own{0, blob->width,    blob->height,   blob->stride,
+                                  3, blob->data + 2, blob->data + 1, blob->data};
+    const LumoraImageTransfer* pixels = copiedFrom ? copiedFrom : &own;
+    if (int64_t{blob->width} * blob->height > INT32_MAX || pixels->width != blob->width ||
+        pixels->height != blob->height) {
+        FreeImageParam(record);
+        return nullptr;
+    }
+    if (copiedFrom) {
+        FreeImageBlob(blob);
+        owned.blob = nullptr;
+    }
+    if (!AnalysisTrialCorrection8(pixels, record, threads, progress, context)) {
         FreeImageParam(record);
         return nullptr;
     }
     return record;
+}
+
+}  // namespace
+
+LMIMAGEPARAM* CalcImageBlobParam(LUMORAIMAGEBLOB* blob, int32_t mode, int32_t tintAnalysis,
+                                 LMVStepProgress progress, void* context, int32_t threads) {
+    return analyseBlob(blob, nullptr, mode, tintAnalysis, progress, context, threads);
+}
+
+LMIMAGEPARAM* CalcImageBlobParamFreeing(LUMORAIMAGEBLOB* blob, const LumoraImageTransfer* pixels,
+                                        int32_t mode, int32_t tintAnalysis, int32_t threads) {
+    if (!pixels) {
+        FreeImageBlob(blob);
+        return reinterpret_cast<LMIMAGEPARAM*>(static_cast<uintptr_t>(LMV_ANALYSIS_FAILED));
+    }
+    return analyseBlob(blob, pixels, mode, tintAnalysis, nullptr, nullptr, threads);
 }

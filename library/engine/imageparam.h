@@ -160,6 +160,12 @@ enum {
 LMV_EXPORT LMIMAGEPARAM* CalcImageBlobParam(LUMORAIMAGEBLOB* blob, int32_t mode,
                                             int32_t tintAnalysis, LMVStepProgress progress,
                                             void* context, int32_t threads);
+// CalcImageBlobParam of a blob the caller has no more use for, made by AllocImageBlob from the
+// 8-bit `pixels`: the blob is freed on every path, as soon as the statistics are done, and the
+// trial pass reads the same pixels from `pixels` instead.
+LMV_EXPORT LMIMAGEPARAM* CalcImageBlobParamFreeing(LUMORAIMAGEBLOB* blob,
+                                                   const LumoraImageTransfer* pixels, int32_t mode,
+                                                   int32_t tintAnalysis, int32_t threads);
 // 0, -1 failure, -2 few tones or a single level, -3 clip art.
 LMV_EXPORT int32_t CalcImageBlobParamOrig8(LUMORAIMAGEBLOB* blob, LMIMAGEPARAM* record,
                                            int32_t mode, int32_t tintAnalysis, int32_t threads);
@@ -363,12 +369,6 @@ LMV_EXPORT void s_sort_re2d_ha(const float* histogram, float* values, int32_t* r
 
 // ---- stages of other parts of the engine that the analysis calls
 
-// The analysis's trial correction of its blob (the unified correction's first pass and tone
-// stage without a bias curve), which fills the record's local-contrast cache; 1 on success.
-LMV_EXPORT int32_t AnalysisTrialCorrection8(LUMORAIMAGEBLOB* blob, LMIMAGEPARAM* record,
-                                            int32_t threads, LMVStepProgress progress,
-                                            void* context);
-
 // Unified correction of one tile (8-bit samples); 1 when all stages ran, else 0. A given
 // detail plane (rows of `detailPitch`) is the local-contrast detail already resampled to the
 // tile; without one the tile resamples the cache itself.
@@ -384,6 +384,14 @@ LMV_EXPORT int32_t ApplyImageUnifiedParam8(
     int32_t bHighlightPreservation, int32_t bDynamicRange, int32_t innerThreads,
     LMVStepProgress progress, void* context, const int16_t* detail = nullptr,
     int32_t detailPitch = 0);
+
+// The analysis's trial correction (ApplyImageUnifiedParam8 of the blob into planes of its
+// size, with the trial's settings: the first pass and the tone stage without a bias curve) on
+// the blob's pixels, for the local-contrast cache of the record it fills alone: the pixels it
+// writes are not kept, so it needs no planes. 1 when done, else 0.
+LMV_EXPORT int32_t AnalysisTrialCorrection8(const LumoraImageTransfer* pixels, LMIMAGEPARAM* record,
+                                            int32_t innerThreads, LMVStepProgress progress,
+                                            void* context);
 
 // Clip-art descriptors 47..88 of the analysis blob, and the clip-art verdict (1 = clip art).
 LMV_EXPORT void calcGradientDescriptors(LMIMAGEPARAM* record, const uint8_t* pixels, int32_t height,

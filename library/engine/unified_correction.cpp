@@ -263,10 +263,12 @@ bool cacheUsable(const LMIMAGEPARAM* p, float imageScale) {
 }
 
 // Computes the local-contrast cache from the maximum-channel map of the analysis image (the
-// tile is the whole analysis image, so the map pitch is its aligned width). False on memory
-// failure; the record is unchanged then.
-bool computeLocalContrastCache(LMIMAGEPARAM* p, const int16_t* map, int32_t width, int32_t height,
-                               int32_t pitch, int32_t innerThreads, Allocator& buffers) {
+// tile is the whole analysis image, so the map pitch is its aligned width). A `spent` map is not
+// read afterwards: it then holds map - mean on return, and the mean is made in the detail plane
+// instead of a plane of its own. False on memory failure; the record is unchanged then.
+bool computeLocalContrastCache(LMIMAGEPARAM* p, int16_t* map, bool spent, int32_t width,
+                               int32_t height, int32_t pitch, int32_t innerThreads,
+                               Allocator& buffers) {
     const int32_t n = std::max(width, height);
     const int32_t fifth = n / 5;
     const float decay = fifth == 0 ? 0.0f : std::exp(-1.0f / (static_cast<float>(fifth) * 0.5f));
@@ -275,14 +277,16 @@ bool computeLocalContrastCache(LMIMAGEPARAM* p, const int16_t* map, int32_t widt
     if (!weights || planeBytes < 0) return false;
     L1NormWeights16(weights, n, decay);
 
-    // Local mean: a heap scratch plane; local deviation, then detail: the plane the cache keeps.
-    auto* mean = static_cast<int16_t*>(std::malloc(planeBytes > 0 ? planeBytes : 1));
+    // Local mean: a heap scratch plane, or the detail plane for a spent map; local deviation,
+    // then detail: the plane the cache keeps.
     auto* detail = reinterpret_cast<int16_t*>(AllocBuffer(planeBytes));
+    auto* mean =
+        spent ? detail : static_cast<int16_t*>(std::malloc(planeBytes > 0 ? planeBytes : 1));
     const int32_t bands = std::min(std::max(innerThreads, 1), kMaxBands);
     // Detail histogram per band, summed after the join.
     auto* histograms = allocArray<int64_t>(buffers, kDetailBins * bands);
     if (!mean || !detail || !histograms) {
-        std::free(mean);
+        if (!spent) std::free(mean);
         DeallocBuffer(detail);
         return false;
     }
@@ -298,16 +302,25 @@ bool computeLocalContrastCache(LMIMAGEPARAM* p, const int16_t* map, int32_t widt
         L1NormFilter16H(mean, width, y1 - y0, weights, decay, y0, pitch);
         // Cleared here, so that the column bands below do not all fault on its fresh pages;
         // the columns past the width stay 0.
-        std::memset(row(detail, y0), 0, rowBytes * (y1 - y0));
+        if (!spent)
+            std::memset(row(detail, y0), 0, rowBytes * (y1 - y0));
+        else
+            for (int32_t y = y0; y < y1; ++y)
+                std::fill(row(detail, y) + width, row(detail, y) + pitch, int16_t{0});
     });
-    // The deviation |map - mean|.
+    // The deviation |map - mean|. Both levels are 0..32767, so map - mean fits the map's
+    // samples.
     inColumnBands(width, bands, [&](int32_t, int32_t x0, int32_t x1) {
         L1NormFilter16V(mean, x1 - x0, height, weights, decay, x0, pitch);
         for (int32_t y = 0; y < height; ++y) {
-            const int16_t* m = row(map, y);
+            int16_t* m = row(map, y);
             const int16_t* a = row(mean, y);
             int16_t* d = row(detail, y);
-            for (int32_t x = x0; x < x1; ++x) d[x] = static_cast<int16_t>(std::abs(m[x] - a[x]));
+            for (int32_t x = x0; x < x1; ++x) {
+                const int32_t difference = m[x] - a[x];
+                if (spent) m[x] = static_cast<int16_t>(difference);
+                d[x] = static_cast<int16_t>(std::abs(difference));
+            }
         }
     });
     inRowBands(height, bands, [&](int32_t y0, int32_t y1) {
@@ -322,7 +335,7 @@ bool computeLocalContrastCache(LMIMAGEPARAM* p, const int16_t* map, int32_t widt
             int16_t* d = row(detail, y);
             for (int32_t x = x0; x < x1; ++x) {
                 const int64_t deviation = std::max<int64_t>(d[x], 8);
-                d[x] = static_cast<int16_t>(deviation * (m[x] - a[x]) / 32640);
+                d[x] = static_cast<int16_t>(deviation * (spent ? m[x] : m[x] - a[x]) / 32640);
             }
         }
         int64_t* histogram = histograms + static_cast<ptrdiff_t>(band) * kDetailBins;
@@ -340,7 +353,7 @@ bool computeLocalContrastCache(LMIMAGEPARAM* p, const int16_t* map, int32_t widt
         t.total = &totals[band];
         CalcPostL1NormHist8(&t);
     });
-    std::free(mean);
+    if (!spent) std::free(mean);
     const int32_t used = std::max(1, std::min(bands, width));
     int64_t total = 0;
     for (int32_t i = 0; i < used; ++i) {
@@ -723,7 +736,10 @@ int32_t unifiedParam8(
     if (bContrast) {
         if (!p->localContrastValid && blob && width == p->analysedWidth &&
             height == p->analysedHeight && mapPitch == p->alignedWidth) {
-            if (!computeLocalContrastCache(p, map, width, height, mapPitch, innerThreads, buffers))
+            // Without the tone and bias stages nothing reads the map after the cache.
+            const bool spent = !bSharpen && eBiasMode == 4;
+            if (!computeLocalContrastCache(p, map, spent, width, height, mapPitch, innerThreads,
+                                           buffers))
                 return 0;
         }
         if (bSharpen || eBiasMode != 4) {
@@ -799,22 +815,41 @@ int32_t ApplyImageUnifiedParam8(
                          innerThreads, progress, context, givenDetail, givenPitch, nullptr);
 }
 
-int32_t AnalysisTrialCorrection8(LUMORAIMAGEBLOB* blob, LMIMAGEPARAM* record, int32_t threads,
-                                 LMVStepProgress progress, void* context) {
-    if (!blob || !record || blob->depth != 0) return 0;
-    // Without a bias curve nothing past the first pass writes the planes, and the trial's
-    // planes are not kept: the first pass stores only the map.
-    LumoraImageTransfer planeless{0, blob->width, blob->height, 0, 1, nullptr, nullptr, nullptr};
-    int32_t strength = 80;
-    return unifiedParam8(
-        &planeless, blob, record, 0, 0, 1.0f, 1, /*bAbnormalTintRemoval*/ 1, TINTCORRECT_DEFAULT,
-        1.0f, /*bVibrancy*/ 1, /*iVibrancy*/ 2, /*iBlackEnhancement*/ 12,
-        /*bAutoStrength*/ 0, /*eAggressiveness*/ 1, /*iMaxStrength*/ 100, /*iMinStrength*/ 0,
-        &strength, /*bContrast*/ 1, 0.05f, /*bSharpen*/ 0, 1.0f, /*bInfrared*/ 0,
-        /*eSkintoneVersion*/ 0, 1.0f, /*bDCF*/ 0, DCF_STANDARD, 1.0f, /*bLightDiffusion*/ 0, 1.0f,
-        /*curveMode*/ 6, BIAS_SKIP, 1.0f, /*iHighlightPreservation*/ 1,
-        /*bHighlightPreservation*/ 0, /*bDynamicRange*/ 1, threads, progress, context, nullptr, 0,
-        nullptr);
+int32_t AnalysisTrialCorrection8(const LumoraImageTransfer* pixels, LMIMAGEPARAM* p,
+                                 int32_t innerThreads, LMVStepProgress progress, void* context) {
+    if (!pixels || !p || pixels->depth != 0 || !pixels->red || !pixels->green || !pixels->blue)
+        return 0;
+    const int32_t width = pixels->width, height = pixels->height;
+    if (width <= 0 || height <= 0) return 1;
+    // The trial's settings: cast removal of the default method, levels of column 2 with the
+    // dynamic range, contrast by curve mode 6, no bias and no later stage.
+    const int32_t tintMode = clampedTintMode(TINTCORRECT_DEFAULT);
+    const LevelInputs levels = levelInputs(p, 1, tintMode, 1.0f, 1, 2);
+    const bool cast = p->tintDetected[tintMode] != 0;
+    const int32_t bands = std::min(std::max(innerThreads, 1), kMaxBands);
+
+    Allocator buffers;
+    const int32_t mapPitch = (width + 3) & ~3;
+    auto* map = allocArray<int16_t>(buffers, int64_t{mapPitch} * height);
+    auto* table = allocArray<int16_t>(buffers, 256);
+    if (!map || !table) return 0;
+    const int32_t gain = buildLevelsTable(table, levels, p->staticWhite, 1);
+    // The trial's pixels are not kept: without planes the first pass stores only the map.
+    const LumoraImageTransfer planeless{0, width, height, 0, 1, nullptr, nullptr, nullptr};
+    const Source src{pixels->red, pixels->green, pixels->blue, pixels->bytesPerPixel,
+                     pixels->stride};
+    const bool mapped =
+        cast ? castRemoval(&planeless, src, map, mapPitch, p->tintMultipliers[tintMode], 1.0f,
+                           p->staticWhite, levels.black, gain, bands)
+             : levelTable(&planeless, src, map, mapPitch, table, bands);
+    if (!mapped || cancelled(progress, context, 1)) return 0;
+    if (!p->localContrastValid && width == p->analysedWidth && height == p->analysedHeight &&
+        mapPitch == p->alignedWidth &&
+        !computeLocalContrastCache(p, map, true, width, height, mapPitch, innerThreads, buffers))
+        return 0;
+    for (int step = 2; step <= kSteps; ++step)
+        if (cancelled(progress, context, step)) return 0;
+    return 1;
 }
 
 namespace {

@@ -112,8 +112,7 @@ LMIMAGEPARAM* PrecalcLMV(LumoraImageTransfer* transfer, int32_t mode, int32_t ti
                          LMVENGINE* aiEngines) {
     LUMORAIMAGEBLOB* blob = AllocImageBlobMT(transfer, threads);
     if (!blob) return nullptr;
-    LMIMAGEPARAM* record = CalcImageBlobParam(blob, mode, tintAnalysis, nullptr, nullptr, threads);
-    FreeImageBlob(blob);
+    LMIMAGEPARAM* record = CalcImageBlobParamFreeing(blob, transfer, mode, tintAnalysis, threads);
     if (!record || IsAnalysisFailure(record)) return record;
     FaceAwareExposure(transfer, record, faceMode == 2 ? 1 : 0, faceMode == 0 ? 1 : 0, aiEngines);
     PrecalcQuessilVibDr(transfer, record);

@@ -23,45 +23,59 @@ void calcGradientDescriptors(LMIMAGEPARAM* record, const uint8_t* pixels, int32_
                              int32_t width, int32_t stride) {
     // Pictures below 2 x 2 have no gradients; their descriptors stay as they are.
     if (!record || !pixels || width < 2 || height < 2 || stride < 3 * width) return;
-    const size_t npix = static_cast<size_t>(width) * static_cast<size_t>(height);
+    // The maximum-channel plane and its gradients are made one strip of rows at a time, with
+    // the rows next to the strip, and counted in pixel order as over the whole plane.
+    constexpr int32_t kStripRows = 64;
+    const size_t held = static_cast<size_t>(width) * std::min(height, kStripRows + 2);
     std::vector<uint8_t> plane, module, orientation, sqrtTable, orientationTable;
     try {
-        plane.resize(npix);
-        module.resize(npix);
-        orientation.resize(npix);
+        plane.resize(held);
+        module.resize(held);
+        orientation.resize(held);
         sqrtTable.resize(kSqrtTableSize);
         orientationTable.resize(kOrientationTableSize);
     } catch (const std::bad_alloc&) {
         return;
     }
-    for (int32_t y = 0; y < height; ++y) {
-        const uint8_t* s = pixels + static_cast<ptrdiff_t>(y) * stride;
-        uint8_t* o = plane.data() + static_cast<ptrdiff_t>(y) * width;
-        for (int32_t x = 0; x < width; ++x)
-            o[x] = std::max(s[3 * x], std::max(s[3 * x + 1], s[3 * x + 2]));
-    }
     BuildSqrtTable(sqrtTable.data());
     BuildOrientationTable8(orientationTable.data());
-    if (!CalcModuleAndOrientationOfGradients(module.data(), orientation.data(), plane.data(), width,
-                                             height, width, sqrtTable.data(),
-                                             orientationTable.data()))
-        return;
 
     uint64_t counts[kGradientClasses] = {};
     float sum = 0.0f, m2 = 0.0f;
-    for (size_t i = 0; i < npix; ++i) {
-        const int m = module[i];
-        const int bucket = 1 + static_cast<int>(std::lround(static_cast<float>(m) / 255.0f * 4.0f));
-        ++counts[5 * orientation[i] + bucket];
-        sum += static_cast<float>(m);
-        if (i > 0) {
-            const float d = static_cast<float>(static_cast<int64_t>(i + 1) * m) - sum;
-            m2 = static_cast<float>(static_cast<double>(m2) +
-                                    static_cast<double>(d) * static_cast<double>(d) /
-                                        (static_cast<double>(i + 1) * static_cast<double>(i)));
+    size_t i = 0;
+    for (int32_t first = 0; first < height; first += kStripRows) {
+        const int32_t last = std::min(height, first + kStripRows);
+        const int32_t top = first > 0 ? first - 1 : 0;
+        const int32_t bottom = last < height ? last + 1 : height;
+        for (int32_t y = top; y < bottom; ++y) {
+            const uint8_t* s = pixels + static_cast<ptrdiff_t>(y) * stride;
+            uint8_t* o = plane.data() + static_cast<ptrdiff_t>(y - top) * width;
+            for (int32_t x = 0; x < width; ++x)
+                o[x] = std::max(s[3 * x], std::max(s[3 * x + 1], s[3 * x + 2]));
+        }
+        if (!CalcModuleAndOrientationOfGradientRows(
+                module.data(), orientation.data(), plane.data(), width, bottom - top, width,
+                first - top, last - top, sqrtTable.data(), orientationTable.data()))
+            return;
+        for (int32_t y = first; y < last; ++y) {
+            const ptrdiff_t row = static_cast<ptrdiff_t>(y - top) * width;
+            for (int32_t x = 0; x < width; ++x, ++i) {
+                const int m = module[row + x];
+                const int bucket =
+                    1 + static_cast<int>(std::lround(static_cast<float>(m) / 255.0f * 4.0f));
+                ++counts[5 * orientation[row + x] + bucket];
+                sum += static_cast<float>(m);
+                if (i > 0) {
+                    const float d = static_cast<float>(static_cast<int64_t>(i + 1) * m) - sum;
+                    m2 = static_cast<float>(
+                        static_cast<double>(m2) +
+                        static_cast<double>(d) * static_cast<double>(d) /
+                            (static_cast<double>(i + 1) * static_cast<double>(i)));
+                }
+            }
         }
     }
-    const double n = static_cast<double>(npix);
+    const double n = static_cast<double>(i);
     for (int k = 0; k < kGradientClasses; ++k)
         record->cartoonDescriptors[kGradientFirst + k] = static_cast<double>(counts[k]) / n;
     record->cartoonDescriptors[87] = static_cast<double>(sum) / (n * 255.0);

@@ -80,6 +80,22 @@ LMIMAGEPARAM* analyseImage(RgbImage& img, int32_t mode, int32_t tint = 1,
     return r;
 }
 
+// The record without its pointers, and the detail plane they point to.
+std::vector<uint8_t> recordValues(const LMIMAGEPARAM* r) {
+    LMIMAGEPARAM v = *r;
+    v.faceList = nullptr;
+    v.localContrastDetail = nullptr;
+    v.dynamicGlobal = v.dynamicLocal = v.dynamicFusion = nullptr;
+    v.aiCorrectionsPreview = nullptr;
+    std::vector<uint8_t> bytes(sizeof v);
+    std::memcpy(bytes.data(), &v, sizeof v);
+    return bytes;
+}
+std::vector<int16_t> recordDetail(const LMIMAGEPARAM* r) {
+    const int16_t* d = r->localContrastDetail;
+    return std::vector<int16_t>(d, d + int64_t{r->alignedWidth} * r->analysedHeight);
+}
+
 TEST(AnalysisFlow, RecordOfAPhotographLikeImage) {
     RgbImage img = tintedRamp(120, 80, 0.85f, 0.95f, 0, 250);
     LUMORAIMAGEBLOB* blob = img.blob();
@@ -120,21 +136,8 @@ TEST(AnalysisFlow, ThreadCountDoesNotChangeTheRecord) {
             FreeImageBlob(blob);
             return r;
         };
-        // The record without its pointers, and the detail plane they point to.
-        auto values = [](const LMIMAGEPARAM* r) {
-            LMIMAGEPARAM v = *r;
-            v.faceList = nullptr;
-            v.localContrastDetail = nullptr;
-            v.dynamicGlobal = v.dynamicLocal = v.dynamicFusion = nullptr;
-            v.aiCorrectionsPreview = nullptr;
-            std::vector<uint8_t> bytes(sizeof v);
-            std::memcpy(bytes.data(), &v, sizeof v);
-            return bytes;
-        };
-        auto detail = [](const LMIMAGEPARAM* r) {
-            const int16_t* d = r->localContrastDetail;
-            return std::vector<int16_t>(d, d + int64_t{r->alignedWidth} * r->analysedHeight);
-        };
+        const auto values = recordValues;
+        const auto detail = recordDetail;
         LMIMAGEPARAM* one = analyse(1);
         ASSERT_FALSE(IsAnalysisFailure(one));
         ASSERT_NE(one, nullptr);
@@ -151,6 +154,79 @@ TEST(AnalysisFlow, ThreadCountDoesNotChangeTheRecord) {
         }
         ReleaseLMVBlock(one);
     }
+}
+
+TEST(AnalysisFlow, TrialWithoutPlanesFillsTheCacheOfTheTrialCorrection) {
+    // The trial pass without planes against the trial as the correction of the blob into planes
+    // of its size (with the bias stage, which keeps the map, so the cache takes a mean plane of
+    // its own); and the platform's analysis of every third pixel of every third row of an
+    // RGBA picture (which frees its blob before the trial and reads the picture) against the
+    // analysis of a packed copy. A tinted and a grey texture take the cast removal and the
+    // levels alone; the sizes give padded map rows, bands of the smoothing and fewer rows
+    // than threads.
+    auto texture = [](float green, float blue) {
+        return [=](int x, int y, uint8_t* p) {
+            const int v = 40 + (x + 2 * y) % 180 + ((x * 7 + y * 13) % 11) * 3;
+            p[0] = static_cast<uint8_t>(v);
+            p[1] = static_cast<uint8_t>(v * green);
+            p[2] = static_cast<uint8_t>(v * blue);
+        };
+    };
+    bool sawCast = false, sawNoCast = false;
+    for (const auto& [green, blue] : {std::pair{0.85f, 0.95f}, std::pair{1.0f, 1.0f}})
+        for (const auto& [w, h] : {std::pair{300, 270}, std::pair{301, 13}, std::pair{37, 23}}) {
+            RgbImage img(w, h, texture(green, blue));
+            for (int32_t threads : {1, 4, 15}) {
+                SCOPED_TRACE(testing::Message() << w << "x" << h << ", green " << green << ", "
+                                                << threads << " threads");
+                LUMORAIMAGEBLOB* blob = img.blob();
+                LMIMAGEPARAM* planes = NewImageParam();
+                LMIMAGEPARAM* rows = NewImageParam();
+                ASSERT_EQ(CalcImageBlobParamOrig8(blob, planes, 0, 1, threads), 0);
+                ASSERT_EQ(CalcImageBlobParamOrig8(blob, rows, 0, 1, threads), 0);
+                (planes->tintDetected[TINTCORRECT_DEFAULT] ? sawCast : sawNoCast) = true;
+                std::vector<uint8_t> out(size_t(w) * h * 3);
+                LumoraImageTransfer scratch{0, w, h, w, 1, out.data(), out.data() + w * h,
+                                            out.data() + 2 * w * h};
+                int32_t strength = 80;
+                ASSERT_EQ(ApplyImageUnifiedParam8(&scratch, blob, planes, 0, 0, 1.0f, 1, 1,
+                                                  TINTCORRECT_DEFAULT, 1.0f, 1, 2, 12, 0, 1, 100,
+                                                  0, &strength, 1, 0.05f, 0, 1.0f, 0, 0, 1.0f, 0,
+                                                  DCF_STANDARD, 1.0f, 0, 1.0f, 6, BIAS_NONE, 1.0f,
+                                                  1, 0, 1, threads, nullptr, nullptr),
+                          1);
+                const LumoraImageTransfer own{0,           w, h, blob->stride, 3, blob->data + 2,
+                                              blob->data + 1, blob->data};
+                ASSERT_EQ(AnalysisTrialCorrection8(&own, rows, threads, nullptr, nullptr), 1);
+                ASSERT_EQ(rows->localContrastValid, 1);
+                EXPECT_EQ(recordValues(rows), recordValues(planes));
+                EXPECT_EQ(recordDetail(rows), recordDetail(planes));
+                ReleaseLMVBlock(planes);
+                ReleaseLMVBlock(rows);
+
+                LMIMAGEPARAM* packed = CalcImageBlobParam(blob, 0, 1, nullptr, nullptr, threads);
+                FreeImageBlob(blob);
+                const int stride = 3 * w * 4 + 8;
+                std::vector<uint8_t> picture(size_t(stride) * 3 * h, 0x5A);
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x)
+                        std::memcpy(&picture[size_t(3 * y) * stride + 12 * x],
+                                    &img.pixels[(size_t(y) * w + x) * 3], 3);
+                LumoraImageTransfer view{0,  w, h, 3 * stride, 12, picture.data(),
+                                               picture.data() + 1, picture.data() + 2};
+                LMIMAGEPARAM* freed =
+                    CalcImageBlobParamFreeing(AllocImageBlob(&view), &view, 0, 1, threads);
+                ASSERT_FALSE(IsAnalysisFailure(packed));
+                ASSERT_FALSE(IsAnalysisFailure(freed));
+                ASSERT_NE(freed, nullptr);
+                EXPECT_EQ(recordValues(freed), recordValues(packed));
+                EXPECT_EQ(recordDetail(freed), recordDetail(packed));
+                ReleaseLMVBlock(packed);
+                ReleaseLMVBlock(freed);
+            }
+        }
+    EXPECT_TRUE(sawCast);
+    EXPECT_TRUE(sawNoCast);
 }
 
 TEST(AnalysisFlow, Refusals) {

@@ -86,6 +86,50 @@ TEST(Clipart, GradientDescriptorsOfFlatAndEdgedPictures) {
     EXPECT_EQ(tiny->cartoonDescriptors[68], 0.25);
 }
 
+// Descriptors 47..88 from whole planes, summed in pixel order.
+std::vector<double> wholePlaneDescriptors(const clipart_samples::Picture& p) {
+    const size_t n = static_cast<size_t>(p.width) * p.height;
+    std::vector<uint8_t> plane(n), module(n), orient(n);
+    for (size_t i = 0; i < n; ++i)
+        plane[i] = std::max(p.bgr[3 * i], std::max(p.bgr[3 * i + 1], p.bgr[3 * i + 2]));
+    std::vector<uint8_t> sq(kSqrtTableSize), ot(kOrientationTableSize);
+    BuildSqrtTable(sq.data());
+    BuildOrientationTable8(ot.data());
+    EXPECT_EQ(CalcModuleAndOrientationOfGradients(module.data(), orient.data(), plane.data(),
+                                                  p.width, p.height, p.width, sq.data(), ot.data()),
+              1);
+    uint64_t counts[40] = {};
+    float sum = 0.0f, m2 = 0.0f;
+    for (size_t i = 0; i < n; ++i) {
+        const int m = module[i];
+        ++counts[5 * orient[i] + 1 + static_cast<int>(std::lround(m / 255.0f * 4.0f))];
+        sum += static_cast<float>(m);
+        if (i > 0) {
+            const float d = static_cast<float>(static_cast<int64_t>(i + 1) * m) - sum;
+            m2 = static_cast<float>(double(m2) +
+                                    double(d) * double(d) / (double(i + 1) * double(i)));
+        }
+    }
+    std::vector<double> out;
+    for (uint64_t c : counts) out.push_back(static_cast<double>(c) / double(n));
+    out.push_back(double(sum) / (double(n) * 255.0));
+    out.push_back(std::sqrt(double(m2) / (double(n) - 1.0)) / 255.0);
+    return out;
+}
+
+TEST(Clipart, GradientDescriptorsInStripsMatchTheWholePlanes) {
+    // Heights around the strips' cut (64 rows) and a strip of a single row.
+    for (const auto& [w, h] :
+         {std::pair{37, 2}, std::pair{120, 63}, std::pair{120, 64}, std::pair{2, 65},
+          std::pair{61, 66}, std::pair{120, 129}, std::pair{45, 200}}) {
+        clipart_samples::Picture d = clipart_samples::drawing(3, w, h);
+        Record r = describe(d);
+        const std::vector<double> want = wholePlaneDescriptors(d);
+        for (int k = 47; k <= 88; ++k)
+            EXPECT_EQ(r->cartoonDescriptors[k], want[k - 47]) << w << "x" << h << ", " << k;
+    }
+}
+
 TEST(Clipart, HistogramMode) {
     auto peaks = [](std::initializer_list<std::pair<int, int>> list) {
         std::vector<uint64_t> h(256, 0);
