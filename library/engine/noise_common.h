@@ -4,13 +4,13 @@
 
 #include <stddef.h>
 #include <stdint.h>
-#include <sys/mman.h>
 
 #include <cstdlib>
 #include <random>
 
 #include "gradientmaps.h"
 #include "noise_detect.h"
+#include "workers.h"
 
 // Layout of one pixel as the noise functions read it.
 struct LMVNPixelLayout {
@@ -47,40 +47,18 @@ inline int32_t NoiseChromaV(int32_t r, int32_t g, int32_t b) {
     return (2048 * r - 1713 * g - 335 * b + 522240) >> 12;
 }
 
-// A byte buffer released on scope exit; null when the allocation failed. Large buffers are
-// mapped on their own, so that their pages go back to the system when released: freed on a
-// worker thread, a heap block would stay with that thread's allocator arena. (Sanitizer builds
-// keep the heap, which checks the bounds.)
+// A byte buffer released on scope exit; null when the allocation failed. Large buffers go
+// back to the system when released (TakeWorkMemory).
 class NoiseBuffer {
 public:
-    explicit NoiseBuffer(size_t size) : m_size(size) {
-        if (mapped()) {
-            void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                           -1, 0);
-            m_data = p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);
-        } else {
-            m_data = static_cast<uint8_t*>(std::malloc(size ? size : 1));
-        }
-    }
-    ~NoiseBuffer() {
-        if (!mapped())
-            std::free(m_data);
-        else if (m_data)
-            munmap(m_data, m_size);
-    }
+    explicit NoiseBuffer(size_t size) : m_size(size), m_data(TakeWorkMemory(size)) {}
+    ~NoiseBuffer() { ReleaseWorkMemory(m_data, m_size); }
     NoiseBuffer(const NoiseBuffer&) = delete;
     NoiseBuffer& operator=(const NoiseBuffer&) = delete;
     uint8_t* get() const { return m_data; }
     explicit operator bool() const { return m_data != nullptr; }
 
 private:
-#if defined(__SANITIZE_ADDRESS__)
-    static constexpr size_t kMappedBytes = SIZE_MAX;
-#else
-    static constexpr size_t kMappedBytes = size_t{128} << 10;
-#endif
-    bool mapped() const { return m_size >= kMappedBytes; }
-
     size_t m_size;
     uint8_t* m_data;
 };

@@ -33,13 +33,13 @@ int32_t joinAllWorkers(pthread_t* handles, const int32_t* statuses, int32_t coun
         if (notStarted && notStarted[i]) continue;
         pthread_join(handles[i], nullptr);
     }
-    if (!statuses) return 0;
-    for (int32_t i = 0; i < count; ++i)
-        if (statuses[i] != 0) return statuses[i];
-    return 0;
+    return firstStatus(statuses, count);
 }
 
 namespace {
+
+// How long a thread that ran out of work keeps looking before it sleeps.
+constexpr int kLookMicros = 50;
 
 // One step of a busy wait.
 inline void spinPause() {
@@ -55,10 +55,10 @@ inline void spinPause() {
 // state adds to `events` under the lock, so a change that comes while the lock is released
 // is never missed.
 void awaitChange(std::unique_lock<std::mutex>& lock, std::condition_variable& changed,
-                 const std::atomic<uint64_t>& events, int spinMicros) {
+                 const std::atomic<uint64_t>& events) {
     const uint64_t seen = events.load(std::memory_order_relaxed);
     lock.unlock();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(spinMicros);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(kLookMicros);
     for (int32_t k = 1; events.load(std::memory_order_relaxed) == seen; ++k) {
         if (k % 64 == 0 && std::chrono::steady_clock::now() >= until) break;
         spinPause();
@@ -138,7 +138,6 @@ private:
         }
     };
     static constexpr size_t kMaxThreads = 256;
-    static constexpr int kSpinMicros = 50;
     static std::atomic<ThreadBank*> s_started;
 
     bool startThread() {
@@ -159,7 +158,7 @@ private:
         std::unique_lock<std::mutex> lock(m_mutex);
         while (!m_stopping) {
             if (m_open.empty()) {
-                awaitChange(lock, m_wake, m_events, kSpinMicros);
+                awaitChange(lock, m_wake, m_events);
                 continue;
             }
             Batch* batch = m_open.back();
@@ -239,11 +238,6 @@ struct TaskPool::Group {
     int32_t remaining;
 };
 
-void* TaskPool::worker(void* self) {
-    static_cast<TaskPool*>(self)->work();
-    return nullptr;
-}
-
 // Runs the newest queued group job with the lock released; false when the queue is empty.
 // Newest first: those are the short jobs of the deepest groups, which hold up the jobs that
 // wait for them.
@@ -278,7 +272,7 @@ void TaskPool::work() {
             }
             continue;
         }
-        awaitChange(lock, m_changed, m_events, kSpinMicros);
+        awaitChange(lock, m_changed, m_events);
     }
 }
 
@@ -309,51 +303,56 @@ void TaskPool::runGroup(int32_t count, const std::function<void(int32_t)>& job) 
     job(0);
     lock.lock();
     while (group.remaining > 0)
-        if (!runQueued(lock)) awaitChange(lock, m_changed, m_events, kSpinMicros);
+        if (!runQueued(lock)) awaitChange(lock, m_changed, m_events);
 }
 
 void SetFilterRecord(FilterRecord* record) { _g_FilterRecord = record; }
 
 namespace {
-// Host buffer header: buffer id, then the requested size.
-constexpr int32_t kHostHeader = 12;
-// Heap buffer header: the mapped length, 0 for a malloc'd block (16 bytes keep the alignment).
-// Large buffers are mapped on their own so that their pages go back to the system when
+// Large blocks are mapped on their own so that their pages go back to the system when
 // released, rather than staying with the allocator arena of the thread that freed them.
 // (Sanitizer builds keep the heap, which checks the bounds.)
-constexpr size_t kHeapHeader = 16;
 #if defined(__SANITIZE_ADDRESS__)
 constexpr size_t kMappedBytes = SIZE_MAX;
 #else
 constexpr size_t kMappedBytes = size_t{128} << 10;
 #endif
+}  // namespace
+
+uint8_t* TakeWorkMemory(size_t size) {
+    if (size < kMappedBytes) return static_cast<uint8_t*>(std::malloc(size ? size : 1));
+    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);
+}
+
+void ReleaseWorkMemory(void* block, size_t size) {
+    if (size < kMappedBytes)
+        std::free(block);
+    else if (block)
+        munmap(block, size);
+}
+
+namespace {
+// Host buffer header: buffer id, then the requested size.
+constexpr int32_t kHostHeader = 12;
+// Heap buffer header: the block's whole length (16 bytes keep the alignment).
+constexpr size_t kHeapHeader = 16;
 
 uint8_t* heapBuffer(int32_t size) {
     if (size < 0) return nullptr;
     const size_t total = kHeapHeader + static_cast<size_t>(size ? size : 1);
-    size_t mapped = 0;
-    uint8_t* block = nullptr;
-    if (total >= kMappedBytes) {
-        void* p = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p != MAP_FAILED) block = static_cast<uint8_t*>(p);
-        mapped = total;
-    } else {
-        block = static_cast<uint8_t*>(std::malloc(total));
-    }
+    uint8_t* block = TakeWorkMemory(total);
     if (!block) return nullptr;
-    std::memcpy(block, &mapped, sizeof mapped);
+    std::memcpy(block, &total, sizeof total);
     return block + kHeapHeader;
 }
 
 void releaseHeapBuffer(void* buffer) {
     if (!buffer) return;
     uint8_t* block = static_cast<uint8_t*>(buffer) - kHeapHeader;
-    size_t mapped;
-    std::memcpy(&mapped, block, sizeof mapped);
-    if (mapped)
-        munmap(block, mapped);
-    else
-        std::free(block);
+    size_t total;
+    std::memcpy(&total, block, sizeof total);
+    ReleaseWorkMemory(block, total);
 }
 }  // namespace
 

@@ -59,10 +59,8 @@ private:
         Group* group;
         int32_t index;
     };
-    static void* worker(void* self);
     void work();
     bool runQueued(std::unique_lock<std::mutex>& lock);
-    static constexpr int kSpinMicros = 50;
 
     int32_t m_threads;
     std::mutex m_mutex;
@@ -88,6 +86,11 @@ struct FilterRecord {
 extern FilterRecord* _g_FilterRecord;
 
 LMV_EXPORT void SetFilterRecord(FilterRecord* record);
+// Working memory of `size` bytes, null when there is none; blocks of 128 KB and more are
+// mapped on their own, so their pages go back to the system when released. Release with the
+// same size.
+LMV_EXPORT uint8_t* TakeWorkMemory(size_t size);
+LMV_EXPORT void ReleaseWorkMemory(void* block, size_t size);
 LMV_EXPORT uint8_t* AllocBuffer(int32_t size);
 LMV_EXPORT void DeallocBuffer(void* buffer);
 

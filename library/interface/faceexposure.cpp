@@ -256,16 +256,17 @@ int32_t FaceAwareExposure(LumoraImageTransfer* picture, LMIMAGEPARAM* record, in
     if (viewValid(picture)) {
         const int32_t limit = fast ? 640 : 2048;
         const bool reduce = std::max(picture->width, picture->height) > limit;
+        const int32_t target = fast ? 320 : 1024;
         if (!canFindFaces(engine)) {
             // Nothing to search: the copies are not needed, only the size they would have.
             int32_t step = 1;
             record->faceAnalysisWidth = picture->width;
             record->faceAnalysisHeight = picture->height;
             if (reduce)
-                downSampledSize(picture->width, picture->height, fast ? 320 : 1024,
+                downSampledSize(picture->width, picture->height, target,
                                 &record->faceAnalysisWidth, &record->faceAnalysisHeight, &step);
         } else if (reduce)
-            haveMeasure = DownSampleLMVImageTransfer(picture, &measure, fast ? 320 : 1024) != 0;
+            haveMeasure = DownSampleLMVImageTransfer(picture, &measure, target) != 0;
         else
             haveMeasure = DupLMVImageTransfer(picture, &measure) != 0;
         if (haveMeasure) {
