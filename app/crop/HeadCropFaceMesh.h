@@ -11,7 +11,8 @@
 
 // The same record as the face finder's and the retouch engine's: x and y fractions of the image
 // searched, z depth on the scale of x.
-#if !defined(LMV_FACEFINDER_H) && !defined(KESTRUM_FACEMESH_H)
+#ifndef LMV_NORMALIZED_LANDMARK
+#define LMV_NORMALIZED_LANDMARK
 struct NormalizedLandmark {
     float x;
     float y;
@@ -42,16 +43,16 @@ public:
 
     std::vector<std::vector<NormalizedLandmark>> faceLandmarks;  // one list per face
     std::vector<NormalizedLandmark> expandedLandmarks;  // filled only by an expanded detection
-    NormalizedRect detectorBox{0, 0, 0, 0, 0};           // the first face's box
+    NormalizedRect detectorBox{0, 0, 0, 0, 0};          // the first face's box
     std::vector<HeadCropFace> faces;
 
     // One detection on 8-bit RGB (or RGBA with hasAlpha) pixels; results that the finder keeps
     // between calls stay in this object. False for BGR input, a nonzero reserved value or a
     // missing detector or mesh engine.
     KESTRUM_FACEMESH_API bool detectFaceMesh(const unsigned char* pixels, int width, int height,
-                                             int stride, int reserved, int bgrOrder,
-                                             int hasAlpha, void* fdFront, void* fdBack,
-                                             void* faceMesh, void* faceShape, bool expanded);
+                                             int stride, int reserved, int bgrOrder, int hasAlpha,
+                                             void* fdFront, void* fdBack, void* faceMesh,
+                                             void* faceShape, bool expanded);
     void clear() { *this = HeadCropFaceMesh(); }
 };
 

@@ -8,11 +8,15 @@
 #include <vector>
 
 // One face-mesh point; x and y are fractions of the analysed picture's width and height.
+// Several headers declare this same record; whichever comes first defines it.
+#ifndef LMV_NORMALIZED_LANDMARK
+#define LMV_NORMALIZED_LANDMARK
 struct NormalizedLandmark {
     float x;
     float y;
     float z;
 };
+#endif
 static_assert(sizeof(NormalizedLandmark) == 3 * sizeof(float), "landmarks are packed floats");
 
 enum { kFaceMeshLandmarks = 478, kFaceMeshBlendShapes = 52 };

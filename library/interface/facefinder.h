@@ -22,11 +22,15 @@ struct myRECT {
 };
 
 // One mesh point: x and y normalised to the whole picture, z scaled like x.
+// Several headers declare this same record; whichever comes first defines it.
+#ifndef LMV_NORMALIZED_LANDMARK
+#define LMV_NORMALIZED_LANDMARK
 struct NormalizedLandmark {
     float x;
     float y;
     float z;
 };
+#endif
 
 struct FaceRegion {
     float centerX;
@@ -57,8 +61,7 @@ public:
 
     // Builds the record of one meshed face and appends it; false when it overlaps an
     // accepted face (IoU > 0.3) or the landmarks are too few.
-    LMV_EXPORT bool fillFaceRectsFromLandmarks(int width, int height,
-                                               const LandmarkList& landmarks,
+    LMV_EXPORT bool fillFaceRectsFromLandmarks(int width, int height, const LandmarkList& landmarks,
                                                const std::vector<float>& blendShapes);
     // The whole finder on 8-bit R, G, B (or R, G, B, A with hasAlpha > 0) pixels; true when at
     // least one face was meshed.
