@@ -47,8 +47,8 @@ unsigned analysisFlags(const LMVPARAM& param) {
     return flags;
 }
 
-bool correctImage(LMVENGINE* engine, BenchImage& image, const LMVPARAM& param,
-                  CorrectionTiming& t, std::string& error) {
+bool correctImage(LMVENGINE* engine, BenchImage& image, const LMVPARAM& param, CorrectionTiming& t,
+                  std::string& error) {
     LMVIMAGE view = viewOf(image);
     auto t0 = Clock::now();
     LMVPROFILE* profile = LMV_Calc(&view, nullptr, engine, analysisFlags(param), -1, nullptr,

@@ -22,7 +22,8 @@ const BenchImage& picture() {
 void BM_Rotate45FaceCrop(benchmark::State& state) {
     const BenchImage& p = picture();
     const int side = static_cast<int>(state.range(0));
-    const LMVIMAGE crop = {side, side, 3 * p.width, LMV_FMT_RGB8, const_cast<uint8_t*>(p.rgb.data())};
+    const LMVIMAGE crop = {side, side, 3 * p.width, LMV_FMT_RGB8,
+                           const_cast<uint8_t*>(p.rgb.data())};
     for (auto _ : state) {
         LMVIMAGE out = {};
         benchmark::DoNotOptimize(Rotate45(&crop, &out, 23.0, nullptr));

@@ -79,13 +79,32 @@ void orient(std::vector<Sample>& px, int& width, int& height, int orientation) {
         for (int x = 0; x < ow; ++x) {
             int sx = x, sy = y;  // source position of the output pixel
             switch (orientation) {
-                case 2: sx = w - 1 - x; break;
-                case 3: sx = w - 1 - x; sy = h - 1 - y; break;
-                case 4: sy = h - 1 - y; break;
-                case 5: sx = y; sy = x; break;
-                case 6: sx = y; sy = h - 1 - x; break;
-                case 7: sx = w - 1 - y; sy = h - 1 - x; break;
-                case 8: sx = w - 1 - y; sy = x; break;
+                case 2:
+                    sx = w - 1 - x;
+                    break;
+                case 3:
+                    sx = w - 1 - x;
+                    sy = h - 1 - y;
+                    break;
+                case 4:
+                    sy = h - 1 - y;
+                    break;
+                case 5:
+                    sx = y;
+                    sy = x;
+                    break;
+                case 6:
+                    sx = y;
+                    sy = h - 1 - x;
+                    break;
+                case 7:
+                    sx = w - 1 - y;
+                    sy = h - 1 - x;
+                    break;
+                case 8:
+                    sx = w - 1 - y;
+                    sy = x;
+                    break;
             }
             const Sample* s = &px[(size_t(sy) * w + sx) * 3];
             std::copy(s, s + 3, &out[(size_t(y) * ow + x) * 3]);
@@ -132,7 +151,8 @@ bool readJpeg(FILE* f, BenchImage& image, std::string& error) {
     image.height = static_cast<int>(cinfo.output_height);
     image.rgb.assign(static_cast<size_t>(image.width) * image.height * 3, 0);
     while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = image.rgb.data() + static_cast<size_t>(cinfo.output_scanline) * image.width * 3;
+        JSAMPROW row =
+            image.rgb.data() + static_cast<size_t>(cinfo.output_scanline) * image.width * 3;
         jpeg_read_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_decompress(&cinfo);
@@ -157,8 +177,7 @@ bool readPng(FILE* f, BenchImage& image, std::string& error) {
     png_init_io(png, f);
     png_read_info(png, info);
     const bool deep = png_get_bit_depth(png, info) == 16;
-    if (deep)
-        png_set_swap(png);  // native 16-bit words
+    if (deep) png_set_swap(png);  // native 16-bit words
     png_set_strip_alpha(png);
     png_set_palette_to_rgb(png);
     png_set_expand_gray_1_2_4_to_8(png);
@@ -213,7 +232,8 @@ long ppmNumber(FILE* f) {
 // Binary (P6) or ASCII (P3) PPM with a maximum value up to 65535 (16 bits above 255).
 bool readPpm(FILE* f, BenchImage& image, std::string& error) {
     char magic[2];
-    if (std::fread(magic, 1, 2, f) != 2 || magic[0] != 'P' || (magic[1] != '6' && magic[1] != '3')) {
+    if (std::fread(magic, 1, 2, f) != 2 || magic[0] != 'P' ||
+        (magic[1] != '6' && magic[1] != '3')) {
         error = "not a PPM file";
         return false;
     }

@@ -9,9 +9,9 @@
 struct BenchImage {
     int width = 0;
     int height = 0;
-    int bits = 8;                // 8: samples in rgb; 16: samples in rgb16
-    std::vector<uint8_t> rgb;    // interleaved R, G, B, 8 bits
-    std::vector<uint16_t> rgb16; // interleaved R, G, B, 16 bits (16-bit PNG and PPM files)
+    int bits = 8;                 // 8: samples in rgb; 16: samples in rgb16
+    std::vector<uint8_t> rgb;     // interleaved R, G, B, 8 bits
+    std::vector<uint16_t> rgb16;  // interleaved R, G, B, 16 bits (16-bit PNG and PPM files)
 };
 
 // Reads a JPEG, PNG or PPM (binary or ASCII); false with the exact reason on failure. 16-bit

@@ -1,11 +1,11 @@
 // Image reading: a 5120 x 2880 JPEG decoded to its 2400-pixel preview, and at full size; a
 // progressive one next to plain libjpeg decoding the same file in the same run.
 #include <benchmark/benchmark.h>
+#include <jpeglib.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <jpeglib.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -154,9 +154,9 @@ void progressiveAgainstLibjpeg(benchmark::State& state, int previewMaxDim, unsig
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        std::unique_ptr<BitmapImageRep> image = BitmapUtils::sRGBA8imageFromFileName(
-            path, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-            previewMaxDim);
+        std::unique_ptr<BitmapImageRep> image =
+            BitmapUtils::sRGBA8imageFromFileName(path, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                 nullptr, nullptr, nullptr, nullptr, previewMaxDim);
         const qint64 a = timer.nsecsElapsed();
         if (!image || !plainDecode(path, denom)) {
             state.SkipWithError("decoding failed");

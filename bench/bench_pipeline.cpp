@@ -59,7 +59,9 @@ BenchPrecalc& bench() {
     return b;
 }
 
-PrecalcParams* handle() { return bench().precalc; }
+PrecalcParams* handle() {
+    return bench().precalc;
+}
 
 void installSeams() {
     PipelineSeams& s = pipelineSeams();

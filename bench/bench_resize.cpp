@@ -1,8 +1,6 @@
 // Resize speed: a 5120 x 2880 photograph reduced to 2400 pixels on its long side, and the same
 // reduction by the vips command-line tool when it is installed (ratio printed as a counter).
 #include <benchmark/benchmark.h>
-
-#include "bench_process.h"
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +13,7 @@
 
 #include "LumoraPro.h"
 #include "bench_image_io.h"
+#include "bench_process.h"
 
 extern char** environ;
 
@@ -48,7 +47,6 @@ void BM_Resize5120x2880To2400(benchmark::State& state) {
         benchmark::Counter(kWidth * kHeight / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_Resize5120x2880To2400)->Unit(benchmark::kMillisecond)->UseRealTime();
-
 
 void BM_ResizeAgainstVips(benchmark::State& state) {
     const std::string vips = findOnPath("vips");

@@ -3,18 +3,16 @@
 // loading, sharpening and saving the same file when it is installed; and the whole processing of
 // one file (read, analyse, correct at full size, save as JPEG) next to the same vips run.
 #include <benchmark/benchmark.h>
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QElapsedTimer>
-#include <QProcess>
-#include <QTemporaryDir>
-
 #include <png.h>
 
-#include <csetjmp>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <algorithm>
+#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,10 +25,10 @@
 #include "ILMVPlatform.h"
 #include "ImageEncoders.h"
 #include "LMVPlatformImpl.h"
+#include "LumoraPro.h"
 #include "OutputBitmaps.h"
 #include "OutputColorSpace.h"
 #include "QLMVParams.h"
-#include "LumoraPro.h"
 #include "bench_image_io.h"
 #include "bench_process.h"
 
@@ -89,8 +87,7 @@ WriterScene& largeScene() {
 void BM_WriteCorrectedJpeg5120x2880(benchmark::State& state) {
     WriterScene& s = scene();
     for (auto _ : state)
-        if (s.write() != 0)
-            state.SkipWithError("writing failed");
+        if (s.write() != 0) state.SkipWithError("writing failed");
     state.counters["Mpix/s"] =
         benchmark::Counter(kWidth * kHeight / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -124,7 +121,8 @@ void BM_WriteAgainstVips(benchmark::State& state) {
         timer.start();
         s.write();
         const qint64 a = timer.nsecsElapsed();
-        const int rc = QProcess::execute(QStringLiteral("vips"), {QStringLiteral("sharpen"), in, out});
+        const int rc =
+            QProcess::execute(QStringLiteral("vips"), {QStringLiteral("sharpen"), in, out});
         const qint64 b = timer.nsecsElapsed();
         if (rc != 0) {
             state.SkipWithError("vips sharpen failed");
@@ -137,9 +135,10 @@ void BM_WriteAgainstVips(benchmark::State& state) {
     if (state.iterations() > 0 && theirs > 0) {
         state.counters["ours_ms"] = ours / state.iterations();
         state.counters["vips_ms"] = theirs / state.iterations();
-        std::printf("write 5120x2880 JPEG with sharpening: ours %.1f ms, vips load+sharpen+save "
-                    "%.1f ms\n",
-                    ours / state.iterations(), theirs / state.iterations());
+        std::printf(
+            "write 5120x2880 JPEG with sharpening: ours %.1f ms, vips load+sharpen+save "
+            "%.1f ms\n",
+            ours / state.iterations(), theirs / state.iterations());
     }
 }
 BENCHMARK(BM_WriteAgainstVips)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
@@ -189,18 +188,17 @@ void processFileAgainstVips(benchmark::State& state, WriterScene& s) {
         const double baseMB = statusMB("VmRSS");
         QElapsedTimer timer;
         timer.start();
-        const int rc = platform->ProcessImageFromPath(source.c_str(), out.c_str(), &stack, true,
-                                                      &save, nullptr, turned, "Kestrum", nullptr,
-                                                      nullptr, nullptr, 0, 1, nullptr, nullptr,
-                                                      nullptr, nullptr);
+        const int rc = platform->ProcessImageFromPath(
+            source.c_str(), out.c_str(), &stack, true, &save, nullptr, turned, "Kestrum", nullptr,
+            nullptr, nullptr, 0, 1, nullptr, nullptr, nullptr, nullptr);
         const qint64 a = timer.nsecsElapsed();
         if (peak) peakMB = std::max(peakMB, statusMB("VmHWM") - baseMB);
         if (rc != 0) {
             state.SkipWithError("processing failed");
             break;
         }
-        if (haveVips &&
-            QProcess::execute(QStringLiteral("vips"), {QStringLiteral("sharpen"), in, vipsOut}) != 0) {
+        if (haveVips && QProcess::execute(QStringLiteral("vips"),
+                                          {QStringLiteral("sharpen"), in, vipsOut}) != 0) {
             state.SkipWithError("vips sharpen failed");
             break;
         }
@@ -236,13 +234,15 @@ void processFileAgainstVips(benchmark::State& state, WriterScene& s) {
         if (haveVips && t > 0) {
             state.counters["vips_ms"] = t;
             state.counters["ratio"] = o / t;
-            std::printf("analyse-correct-save %dx%d JPEG (%s): ours %.1f ms, vips "
-                        "load+sharpen+save %.1f ms, ratio %.2f\n",
-                        w, h, kinds[state.range(0)], o, t, o / t);
+            std::printf(
+                "analyse-correct-save %dx%d JPEG (%s): ours %.1f ms, vips "
+                "load+sharpen+save %.1f ms, ratio %.2f\n",
+                w, h, kinds[state.range(0)], o, t, o / t);
         } else {
-            std::printf("analyse-correct-save %dx%d JPEG (%s): ours %.1f ms (vips is not "
-                        "installed)\n",
-                        w, h, kinds[state.range(0)], o);
+            std::printf(
+                "analyse-correct-save %dx%d JPEG (%s): ours %.1f ms (vips is not "
+                "installed)\n",
+                w, h, kinds[state.range(0)], o);
         }
     }
 }
@@ -337,9 +337,9 @@ void BM_Png16AgainstDefault(benchmark::State& state) {
     // vips reads its own format by mapping it, so its run is mostly the encoding.
     const bool haveVips =
         writeDefaultPng(reference, deep) &&
-        QProcess::execute(QStringLiteral("vips"), {QStringLiteral("copy"),
-                                                   QString::fromStdString(reference),
-                                                   QString::fromStdString(vipsIn)}) == 0;
+        QProcess::execute(QStringLiteral("vips"),
+                          {QStringLiteral("copy"), QString::fromStdString(reference),
+                           QString::fromStdString(vipsIn)}) == 0;
     double oursMs = 0, defaultMs = 0, vipsMs = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
@@ -357,9 +357,9 @@ void BM_Png16AgainstDefault(benchmark::State& state) {
         }
         const qint64 b = timer.nsecsElapsed();
         if (haveVips)
-            QProcess::execute(QStringLiteral("vips"), {QStringLiteral("copy"),
-                                                       QString::fromStdString(vipsIn),
-                                                       QString::fromStdString(vipsOut)});
+            QProcess::execute(QStringLiteral("vips"),
+                              {QStringLiteral("copy"), QString::fromStdString(vipsIn),
+                               QString::fromStdString(vipsOut)});
         const qint64 c = timer.nsecsElapsed();
         oursMs += a / 1e6;
         defaultMs += (b - a) / 1e6;
@@ -374,11 +374,11 @@ void BM_Png16AgainstDefault(benchmark::State& state) {
     state.counters["default_MB"] = defaultBytes / 1e6;
     state.counters["size_cost_%"] = 100.0 * (oursBytes - defaultBytes) / defaultBytes;
     state.counters["time_ratio"] = oursMs / defaultMs;
-    std::printf("16-bit PNG %dx%d: ours (Up filter, level 1) %.1f ms %.1f MB, libpng defaults "
-                "%.1f ms %.1f MB: time ratio %.2f, size cost %+.1f %%",
-                deep.width, deep.height, oursMs / n, oursBytes / 1e6, defaultMs / n,
-                defaultBytes / 1e6, oursMs / defaultMs,
-                100.0 * (oursBytes - defaultBytes) / defaultBytes);
+    std::printf(
+        "16-bit PNG %dx%d: ours (Up filter, level 1) %.1f ms %.1f MB, libpng defaults "
+        "%.1f ms %.1f MB: time ratio %.2f, size cost %+.1f %%",
+        deep.width, deep.height, oursMs / n, oursBytes / 1e6, defaultMs / n, defaultBytes / 1e6,
+        oursMs / defaultMs, 100.0 * (oursBytes - defaultBytes) / defaultBytes);
     if (haveVips && vipsMs > 0)
         std::printf("; vips pngsave %.1f ms %.1f MB, ratio %.2f", vipsMs / n, vipsBytes / 1e6,
                     oursMs / vipsMs);

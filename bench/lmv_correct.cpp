@@ -192,9 +192,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot create the correction engine\n");
         return 1;
     }
-    LMV_SetEngineThreadCount(engine, threadOption > 0
-                                         ? threadOption
-                                         : static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
+    LMV_SetEngineThreadCount(
+        engine, threadOption > 0 ? threadOption : static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
     const int threads = engine->data->threadCount;
 
     // The comparison tool runs with as many threads as the engine.
@@ -226,8 +225,8 @@ int main(int argc, char** argv) {
                 image = generateImage(in.width, in.height, static_cast<unsigned>(in.width));
             } else {
                 file = vipsDir + "/" + in.name + ".jpg";
-                if (!writeImage(file, generateImage(in.width, in.height,
-                                                    static_cast<unsigned>(in.width)),
+                if (!writeImage(file,
+                                generateImage(in.width, in.height, static_cast<unsigned>(in.width)),
                                 error)) {
                     std::fprintf(stderr, "%s: %s\n", file.c_str(), error.c_str());
                     ++failures;
@@ -268,8 +267,9 @@ int main(int argc, char** argv) {
             havePeers && !vips.empty() ? vipsSharpenMs(vips, vipsDir, image) : -1.0;
         const double loadSaveMs =
             havePeers && !vips.empty() && !file.empty()
-                ? vipsLoadSaveMs(vips, file,
-                                 vipsDir + (image.bits == 16 ? "/vips_out.png" : "/vips_out.jpg[Q=92]"))
+                ? vipsLoadSaveMs(
+                      vips, file,
+                      vipsDir + (image.bits == 16 ? "/vips_out.png" : "/vips_out.jpg[Q=92]"))
                 : -1.0;
         const double magickMs =
             havePeers && !convert.empty() ? magickCorrectMs(convert, vipsDir, image) : -1.0;

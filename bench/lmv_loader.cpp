@@ -7,7 +7,6 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QThreadPool>
-
 #include <cstdio>
 #include <vector>
 
@@ -15,13 +14,11 @@
 #include "ImageLoader.h"
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     Environment::setBinDirectory(LMV_LIB_DIR);
     QTemporaryDir dir;
-    if (!dir.isValid())
-        return 1;
+    if (!dir.isValid()) return 1;
 
     const int width = 5120, height = 2880, count = 6;
     std::vector<SharedLmvImage> images;
@@ -36,8 +33,7 @@ int main(int argc, char** argv) {
             }
         }
         const QString path = dir.filePath(QString("photo%1.jpg").arg(n));
-        if (!picture.save(path, "JPEG", 90))
-            return 1;
+        if (!picture.save(path, "JPEG", 90)) return 1;
         images.push_back(SharedLmvImage(new LmvImage(path)));
     }
 
@@ -45,11 +41,11 @@ int main(int argc, char** argv) {
     QElapsedTimer timer;
     timer.start();
     std::vector<QFuture<void>> loads;
-    for (const SharedLmvImage& image : images)
-        loads.push_back(loader.loadForDisplay(image));
+    for (const SharedLmvImage& image : images) loads.push_back(loader.loadForDisplay(image));
     auto done = [&] {
         for (const SharedLmvImage& image : images)
-            if (image->loadStatus() != LmvImage::Synced && image->loadStatus() != LmvImage::LoadFailed)
+            if (image->loadStatus() != LmvImage::Synced &&
+                image->loadStatus() != LmvImage::LoadFailed)
                 return false;
         return true;
     };
@@ -59,12 +55,10 @@ int main(int argc, char** argv) {
     }
     const qint64 ms = timer.elapsed();
     int synced = 0;
-    for (const SharedLmvImage& image : images)
-        synced += image->loadStatus() == LmvImage::Synced;
+    for (const SharedLmvImage& image : images) synced += image->loadStatus() == LmvImage::Synced;
     std::printf("%d of %d JPEGs of %dx%d to status 2 in %lld ms (%.1f ms each)\n", synced, count,
                 width, height, static_cast<long long>(ms), double(ms) / count);
-    for (const SharedLmvImage& image : images)
-        loader.unloadForDisplay(image);
+    for (const SharedLmvImage& image : images) loader.unloadForDisplay(image);
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
     return synced == count ? 0 : 1;

@@ -13,7 +13,6 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -31,8 +30,7 @@ namespace {
 
 void writeTable(const QString& path, int seed) {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        std::exit(2);
+    if (!file.open(QIODevice::WriteOnly)) std::exit(2);
     QTextStream out(&file);
     const int n = 17;
     out << "LUT_3D_SIZE " << n << "\n";
@@ -51,8 +49,7 @@ int main(int argc, char** argv) {
     qputenv("HOME", home.path().toUtf8());
     qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
     qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     Environment::initApp("Lumora", "Lumora Kestrum v5", "5.1.0.3237");
     Environment::setBinDirectory(LMV_LIB_DIR);
@@ -88,9 +85,8 @@ int main(int argc, char** argv) {
     sincePing.start();
     QTimer ping;
     ping.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&ping, &QTimer::timeout, [&] {
-        longest = std::max(longest, sincePing.restart());
-    });
+    QObject::connect(&ping, &QTimer::timeout,
+                     [&] { longest = std::max(longest, sincePing.restart()); });
     ping.start(10);
 
     QElapsedTimer render;

@@ -29,9 +29,9 @@
 namespace {
 
 const char* const kPhotoDir = "/usr/share/doc/opencv-doc/examples/data";
-const char* const kPhotos[] = {"fruits.jpg",  "baboon.jpg",   "building.jpg",     "butterfly.jpg",
-                               "home.jpg",    "messi5.jpg",   "orange.jpg",       "apple.jpg",
-                               "aero1.jpg",   "leuvenA.jpg",  "squirrel_cls.jpg", "graf1.png"};
+const char* const kPhotos[] = {"fruits.jpg", "baboon.jpg",  "building.jpg",     "butterfly.jpg",
+                               "home.jpg",   "messi5.jpg",  "orange.jpg",       "apple.jpg",
+                               "aero1.jpg",  "leuvenA.jpg", "squirrel_cls.jpg", "graf1.png"};
 
 struct Photo {
     std::string name;
@@ -50,9 +50,13 @@ float toSrgb(float v) {
     return 255.0f * (v <= 0.0031308f ? v * 12.92f : 1.055f * std::pow(v, 1.0f / 2.4f) - 0.055f);
 }
 
-uint8_t to8(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 255.0f))); }
+uint8_t to8(float v) {
+    return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 255.0f)));
+}
 
-float luma(const uint8_t* p) { return 0.299f * p[0] + 0.587f * p[1] + 0.114f * p[2]; }
+float luma(const uint8_t* p) {
+    return 0.299f * p[0] + 0.587f * p[1] + 0.114f * p[2];
+}
 
 template <typename F>
 BenchImage mapSamples(const BenchImage& in, F f) {
@@ -66,15 +70,13 @@ BenchImage mapSamples(const BenchImage& in, F f) {
 
 BenchImage gainLinear(const BenchImage& in, float r, float g, float b, float exposure) {
     const float gains[3] = {r * exposure, g * exposure, b * exposure};
-    return mapSamples(in, [&](uint8_t v, int c, const uint8_t*) {
-        return toSrgb(toLinear(v) * gains[c]);
-    });
+    return mapSamples(
+        in, [&](uint8_t v, int c, const uint8_t*) { return toSrgb(toLinear(v) * gains[c]); });
 }
 
 BenchImage gammaOf(const BenchImage& in, float gamma) {
-    return mapSamples(in, [&](uint8_t v, int, const uint8_t*) {
-        return 255.0f * std::pow(v / 255.0f, gamma);
-    });
+    return mapSamples(
+        in, [&](uint8_t v, int, const uint8_t*) { return 255.0f * std::pow(v / 255.0f, gamma); });
 }
 
 BenchImage scaled(const BenchImage& in, float factor) {
@@ -90,7 +92,8 @@ BenchImage washedOut(const BenchImage& in) {
 }
 
 BenchImage lowContrast(const BenchImage& in) {
-    return mapSamples(in, [](uint8_t v, int, const uint8_t*) { return 128.0f + 0.45f * (v - 128.0f); });
+    return mapSamples(in,
+                      [](uint8_t v, int, const uint8_t*) { return 128.0f + 0.45f * (v - 128.0f); });
 }
 
 BenchImage withNoise(const BenchImage& in, float sigma, unsigned seed) {
@@ -101,7 +104,7 @@ BenchImage withNoise(const BenchImage& in, float sigma, unsigned seed) {
 
 struct Damage {
     const char* name;
-    bool cast;   // adds a colour cast
+    bool cast;  // adds a colour cast
     std::function<BenchImage(const BenchImage&)> apply;
 };
 
@@ -114,11 +117,14 @@ const std::vector<Damage>& damages() {
         {"over-gamma", false, [](const BenchImage& i) { return gammaOf(i, 0.55f); }},
         {"washed-out", false, washedOut},
         {"low-contrast", false, lowContrast},
-        {"blue-cast", true, [](const BenchImage& i) { return gainLinear(i, 0.8f, 0.95f, 1.25f, 1); }},
+        {"blue-cast", true,
+         [](const BenchImage& i) { return gainLinear(i, 0.8f, 0.95f, 1.25f, 1); }},
         {"warm-cast", true, [](const BenchImage& i) { return gainLinear(i, 1.2f, 1.0f, 0.7f, 1); }},
-        {"green-cast", true, [](const BenchImage& i) { return gainLinear(i, 0.82f, 1.15f, 0.82f, 1); }},
+        {"green-cast", true,
+         [](const BenchImage& i) { return gainLinear(i, 0.82f, 1.15f, 0.82f, 1); }},
         {"dark-noise", false, [](const BenchImage& i) { return withNoise(scaled(i, 0.5f), 6, 7); }},
-        {"dark-cast", true, [](const BenchImage& i) { return gainLinear(i, 1.2f, 1.0f, 0.7f, 0.35f); }},
+        {"dark-cast", true,
+         [](const BenchImage& i) { return gainLinear(i, 1.2f, 1.0f, 0.7f, 0.35f); }},
     };
     return list;
 }
@@ -309,7 +315,8 @@ int main(int argc, char** argv) {
             verbose = true;
         } else {
             std::printf(
-                "usage: %s [--preset FILE | --set N] [--photos DIR] [--save DIR] [--no-peers] [--verbose]\n"
+                "usage: %s [--preset FILE | --set N] [--photos DIR] [--save DIR] [--no-peers] "
+                "[--verbose]\n"
                 "Measures the default correction (the preset %s beside the program, another "
                 "preset file, or built-in parameter set N) against ImageMagick on degraded "
                 "photographs.\n",
@@ -376,8 +383,7 @@ int main(int argc, char** argv) {
                 analysisFlags(param));
 
     // results[damage][photo]
-    std::vector<std::vector<Result>> results(damages().size(),
-                                             std::vector<Result>(photos.size()));
+    std::vector<std::vector<Result>> results(damages().size(), std::vector<Result>(photos.size()));
     int failures = 0;
     for (size_t d = 0; d < damages().size(); ++d) {
         const Damage& damage = damages()[d];
@@ -408,7 +414,8 @@ int main(int argc, char** argv) {
                 if (m == OURS && !saveDir.empty()) {
                     std::string base = photos[p].name;
                     base = base.substr(0, base.find('.'));
-                    writeImage(saveDir + "/" + base + "_" + damage.name + "_in.jpg", degraded, error);
+                    writeImage(saveDir + "/" + base + "_" + damage.name + "_in.jpg", degraded,
+                               error);
                     writeImage(saveDir + "/" + base + "_" + damage.name + "_ours.jpg", out, error);
                 }
             }
@@ -416,12 +423,12 @@ int main(int argc, char** argv) {
                 const double gain = r.stats[OURS].meanLuma / std::max(1.0, r.input.meanLuma);
                 r.plainNoise = noiseSigma(scaled(degraded, static_cast<float>(gain)));
                 if (verbose)
-                    std::printf("  %-20s %-13s MAE %5.1f -> %5.1f  luma %5.1f -> %5.1f (%5.1f)  "
-                                "1%% %3.0f -> %3.0f\n",
-                                photos[p].name.c_str(), damage.name, r.input.mae,
-                                r.stats[OURS].mae, r.input.meanLuma, r.stats[OURS].meanLuma,
-                                r.reference.meanLuma, r.input.darkPercentile,
-                                r.stats[OURS].darkPercentile);
+                    std::printf(
+                        "  %-20s %-13s MAE %5.1f -> %5.1f  luma %5.1f -> %5.1f (%5.1f)  "
+                        "1%% %3.0f -> %3.0f\n",
+                        photos[p].name.c_str(), damage.name, r.input.mae, r.stats[OURS].mae,
+                        r.input.meanLuma, r.stats[OURS].meanLuma, r.reference.meanLuma,
+                        r.input.darkPercentile, r.stats[OURS].darkPercentile);
             }
         }
     }
@@ -443,7 +450,8 @@ int main(int argc, char** argv) {
     };
 
     std::printf("\nMedians over the photographs; each cell: %s%s%s\n", kMethodNames[0],
-                peers ? " / " : "", peers ? (std::string(kMethodNames[1]) + " / " + kMethodNames[2]).c_str() : "");
+                peers ? " / " : "",
+                peers ? (std::string(kMethodNames[1]) + " / " + kMethodNames[2]).c_str() : "");
     std::printf("%-13s %8s %17s %17s %17s %20s %9s %21s\n", "damage", "in MAE", "MAE", "PSNR dB",
                 "cast removed %", "luma change", "noise in", "noise out (plain)");
     const auto mae = [](const Result& r, int m) { return r.stats[m].mae; };
@@ -482,8 +490,8 @@ int main(int argc, char** argv) {
                     ++cases;
                     wins += r.stats[OURS].mae < r.stats[m].mae;
                 }
-            std::printf("  than %-24s %3d of %3d degraded cases (%.0f %%)\n", kMethodNames[m],
-                        wins, cases, cases ? 100.0 * wins / cases : 0.0);
+            std::printf("  than %-24s %3d of %3d degraded cases (%.0f %%)\n", kMethodNames[m], wins,
+                        cases, cases ? 100.0 * wins / cases : 0.0);
         }
     }
 

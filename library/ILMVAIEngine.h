@@ -19,8 +19,8 @@ typedef struct LMVAIResult {
     int32_t value2;  // confidence
     int32_t value3;
     int32_t value4;
-    int32_t valid;   // nonzero when the run produced a result
-    int32_t extra;   // scene classifier: selects the alternative preset id
+    int32_t valid;  // nonzero when the run produced a result
+    int32_t extra;  // scene classifier: selects the alternative preset id
 } LMVAIResult;
 
 // What a model is and how it wants its input.
@@ -42,8 +42,8 @@ class ILMVAIEngine {
 public:
     // slot 0: model outputs go to the three buffers (model-specific, may be null)
     virtual void run(LMVAIResult* result, const void* pixels, int32_t width, int32_t height,
-                     int32_t stride, int32_t is16bit, int32_t isBGR, int32_t hasAlpha,
-                     void* out1, void* out2, void* out3) = 0;
+                     int32_t stride, int32_t is16bit, int32_t isBGR, int32_t hasAlpha, void* out1,
+                     void* out2, void* out3) = 0;
     // slot 1: as run, with a scene result in place of the buffers
     virtual void runWithMetadata(LMVAIResult* result, const void* pixels, int32_t width,
                                  int32_t height, int32_t stride, int32_t is16bit, int32_t isBGR,

@@ -28,17 +28,17 @@ extern "C" {
 // Status codes.
 enum {
     LMV_OK = 0,
-    LMV_ERR_PROFILE = -1,        // profile missing or without image parameters; bad argument
-    LMV_ERR_ENGINE = -2,         // engine missing; a worker thread could not be started
-    LMV_ERR_CANCELLED = -3,      // cancelled by the progress callback; nothing detected
-    LMV_ERR_IMAGE = -4,          // image missing
-    LMV_ERR_FORMAT = -5,         // unsupported pixel type or size
-    LMV_ERR_XML_NO_TEXT = -6,    // preset element without text
-    LMV_ERR_XML_DEPTH = -7,      // preset nested too deeply
-    LMV_ERR_NO_PRESET = -8,      // no scene presets loaded, or no preset
-    LMV_ERR_PRESET_GROUP = -9,   // the document holds a group where one preset was expected
-    LMV_ERR_SCENE_MODEL = -10,   // scene presets read, but their model cannot be loaded
-    LMV_ERR_NO_AI = -13          // automatic AI values requested without AI detection
+    LMV_ERR_PROFILE = -1,       // profile missing or without image parameters; bad argument
+    LMV_ERR_ENGINE = -2,        // engine missing; a worker thread could not be started
+    LMV_ERR_CANCELLED = -3,     // cancelled by the progress callback; nothing detected
+    LMV_ERR_IMAGE = -4,         // image missing
+    LMV_ERR_FORMAT = -5,        // unsupported pixel type or size
+    LMV_ERR_XML_NO_TEXT = -6,   // preset element without text
+    LMV_ERR_XML_DEPTH = -7,     // preset nested too deeply
+    LMV_ERR_NO_PRESET = -8,     // no scene presets loaded, or no preset
+    LMV_ERR_PRESET_GROUP = -9,  // the document holds a group where one preset was expected
+    LMV_ERR_SCENE_MODEL = -10,  // scene presets read, but their model cannot be loaded
+    LMV_ERR_NO_AI = -13         // automatic AI values requested without AI detection
 };
 
 // Pixel types of LMVIMAGE.format; samples interleaved, 16-bit samples little-endian,
@@ -79,10 +79,10 @@ typedef struct LMVENGINEDATA {
     struct ILMVAIEngine* fdbackEngine;
     struct ILMVAIEngine* facemeshEngine;
     struct ILMVAIEngine* faceshapeEngine;
-    void* scenePresets;             // parsed scene-preset document, owned
-    char* modelFolder;              // owned copy
-    int32_t threadCount;            // 4 at creation, 1 single-threaded, or as set
-    int32_t lastSceneClass;         // -1 at creation
+    void* scenePresets;      // parsed scene-preset document, owned
+    char* modelFolder;       // owned copy
+    int32_t threadCount;     // 4 at creation, 1 single-threaded, or as set
+    int32_t lastSceneClass;  // -1 at creation
     int32_t lastSceneConfidence;
     int32_t scenePresetVersion;
     int32_t aicolorNotOwned;     // the caller owns the AI colour engine
@@ -95,12 +95,7 @@ typedef struct LMVENGINE {
 } LMVENGINE;
 
 // Feature bits of failedFeatures.
-enum {
-    LMV_FEATURE_CORE = 1,
-    LMV_FEATURE_NOISE = 2,
-    LMV_FEATURE_FB = 4,
-    LMV_FEATURE_REDEYE = 8
-};
+enum { LMV_FEATURE_CORE = 1, LMV_FEATURE_NOISE = 2, LMV_FEATURE_FB = 4, LMV_FEATURE_REDEYE = 8 };
 
 typedef struct LMVPROFILE {
     LMIMAGEPARAM* imageParams;
@@ -170,8 +165,8 @@ LMV_EXPORT void LMV_SetAIEngines(LMVENGINE* engine, struct ILMVAIEngine* aicolor
                                  struct ILMVAIEngine* fdfront, struct ILMVAIEngine* fdback,
                                  struct ILMVAIEngine* facemesh, struct ILMVAIEngine* faceshape);
 LMV_EXPORT int LMV_LoadAIEngineNative(LMVENGINE* engine, int flags, void* p3, void* p4, void* p5,
-                                      void* p6, void* p7, void* p8, void* p9, void* p10,
-                                      void* p11, void* p12, void* p13, void* p14, void* p15);
+                                      void* p6, void* p7, void* p8, void* p9, void* p10, void* p11,
+                                      void* p12, void* p13, void* p14, void* p15);
 LMV_EXPORT bool loadSDEngine(LMVENGINE* engine, int id);
 LMV_EXPORT bool loadSDEngineSkintone(LMVENGINE* engine, int id);
 LMV_EXPORT void destroyAIEngineAicolor(LMVENGINEDATA* data);
@@ -221,9 +216,8 @@ enum {
 // into a new profile when `profile` is null. Null when both images are null, the pixel type is
 // not supported, the callback cancels at once, or memory runs out.
 LMV_EXPORT LMVPROFILE* LMV_Calc(LMVIMAGE* image, LMVIMAGE* smallImage, LMVENGINE* engine,
-                                unsigned flags, int iso, char* cameraModel,
-                                LMVPROFILE* profile, LMVPercentCallback progress, int mode,
-                                LMVENGINE* aiEngines);
+                                unsigned flags, int iso, char* cameraModel, LMVPROFILE* profile,
+                                LMVPercentCallback progress, int mode, LMVENGINE* aiEngines);
 
 // Profile queries.
 LMV_EXPORT bool LMV_AbnormalTintDetected(LMVPROFILE* profile, int kind);
@@ -240,9 +234,8 @@ LMV_EXPORT int LMV_GetFaceInfo(LMVPROFILE* profile, LMVFBFACEINFO* info, int ind
 // bits 0-7 noise removal, 8-15 core correction, 16-23 face beautification, 24-31 red eye
 // (0 in a field: the stage ran or had nothing to do). Only param->core.iStrength is written
 // back. With `background`, the image's background colour is added to it afterwards.
-LMV_EXPORT int LMV_Apply(LMVIMAGE* image, LMVENGINE* engine, LMVPROFILE* profile,
-                         LMVPARAM* param, LMVPercentCallback progress, int reserved,
-                         LMVBGPROFILE* background);
+LMV_EXPORT int LMV_Apply(LMVIMAGE* image, LMVENGINE* engine, LMVPROFILE* profile, LMVPARAM* param,
+                         LMVPercentCallback progress, int reserved, LMVBGPROFILE* background);
 // Replaces automatic requests (dp2.bAuto, core.bSkintoneAuto) by the profile's detections.
 LMV_EXPORT int LMV_FillAiAutoValues(LMVPARAM* param, LMVPROFILE* profile);
 // Copies in->core to out->core with the automatic strength and bias of the profile.
@@ -253,8 +246,8 @@ LMV_EXPORT int LMV_AutoCorrect(LMVIMAGE* image, LMVIMAGE* smallImage, LMVPARAM* 
                                char* cameraModel, int fastFaces, LMVPercentCallback progress,
                                LMVENGINE* aiEngines, int useScenePresets);
 LMV_EXPORT int LMV_AutoCorrectPreset(LMVIMAGE* image, LMVIMAGE* smallImage, int set, int iso,
-                                     char* cameraModel, int fastFaces,
-                                     LMVPercentCallback progress, LMVENGINE* aiEngines);
+                                     char* cameraModel, int fastFaces, LMVPercentCallback progress,
+                                     LMVENGINE* aiEngines);
 
 // The 256-entry curve builder of the local exposure measurement: 1, or 0 for invalid arguments.
 LMV_EXPORT int32_t s_vfsp_dual_cor11_univ_1a(float* curveA, float* curveB, int32_t level,

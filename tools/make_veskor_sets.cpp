@@ -64,7 +64,7 @@ enum ToneMode { kToneNone, kTonePerChannel, kToneGreyPart };
 struct Look {
     const char* name;
     ToneMode tone;
-    double curve[3][9];  // tone value at each knot, per channel
+    double curve[3][9];      // tone value at each knot, per channel
     double primary[3][3];    // delta per unit of (max - mid), by largest channel
     double secondary[3][3];  // delta per unit of (mid - min): 0 yellow (R,G), 1 cyan (G,B),
                              // 2 magenta (R,B)
@@ -106,7 +106,9 @@ struct Grid {
     double v[9][9][9][3];
 };
 
-double clamp255(double v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+double clamp255(double v) {
+    return v < 0 ? 0 : v > 255 ? 255 : v;
+}
 
 // Trilinear value inside the grid at an input colour (what the filter computes, in doubles).
 void interpolate(const Grid& g, const int in[3], double out[3]) {
@@ -222,7 +224,9 @@ void buildGrid(const Look& look, int setIndex, Grid& g) {
         }
 }
 
-int64_t up(double v) { return static_cast<int64_t>(std::ceil(v)); }
+int64_t up(double v) {
+    return static_cast<int64_t>(std::ceil(v));
+}
 
 // Coefficients of one set: [plane][cell][8].
 void coefficients(const Grid& g, std::vector<int32_t>& out) {
@@ -247,8 +251,8 @@ void coefficients(const Grid& g, std::vector<int32_t>& out) {
                     int64_t c1 = up((S(1, 1, 0) - (c7 + c3 * wR + c5 * wG)) / (wR * wG));
                     int64_t c2 = up((S(1, 0, 1) - (c7 + c3 * wR + c6 * wB)) / (wR * wB));
                     int64_t c4 = up((S(0, 1, 1) - (c7 + c5 * wG + c6 * wB)) / (wG * wB));
-                    int64_t c0 = up((S(1, 1, 1) - (c7 + c3 * wR + c5 * wG + c6 * wB +
-                                                   c1 * wR * wG + c2 * wR * wB + c4 * wG * wB)) /
+                    int64_t c0 = up((S(1, 1, 1) - (c7 + c3 * wR + c5 * wG + c6 * wB + c1 * wR * wG +
+                                                   c2 * wR * wB + c4 * wG * wB)) /
                                     (wR * wG * wB));
                     if (iR == 7 && iG == 7 && iB == 7) {
                         // The last grey cell is 31 wide: lift the red slope until no grey
@@ -256,8 +260,8 @@ void coefficients(const Grid& g, std::vector<int32_t>& out) {
                         double v0 = g.v[7][7][7][c], v1 = g.v[8][8][8][c];
                         int64_t lift = 0;
                         for (int d = 1; d <= 31; ++d) {
-                            int64_t sum = c0 * d * d * d + (c1 + c2 + c4) * d * d +
-                                          (c3 + c5 + c6) * d + c7;
+                            int64_t sum =
+                                c0 * d * d * d + (c1 + c2 + c4) * d * d + (c3 + c5 + c6) * d + c7;
                             double exact = (v0 + d / 31.0 * (v1 - v0)) * kScale;
                             lift = std::max(lift, up((exact - sum) / d));
                         }
@@ -302,8 +306,8 @@ bool verify(const std::vector<int32_t>& co, int setIndex, const char* name) {
         for (int c = 0; c < 3; ++c) {
             int t = filterTarget(co, a.in, c, overflow);
             if (t != a.out[setIndex][c]) {
-                std::fprintf(stderr, "%s: (%d,%d,%d) channel %d gives %d, want %d\n", name,
-                             a.in[0], a.in[1], a.in[2], c, t, a.out[setIndex][c]);
+                std::fprintf(stderr, "%s: (%d,%d,%d) channel %d gives %d, want %d\n", name, a.in[0],
+                             a.in[1], a.in[2], c, t, a.out[setIndex][c]);
                 ok = false;
             }
         }

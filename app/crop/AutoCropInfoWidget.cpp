@@ -22,8 +22,7 @@ QLabel* label(QWidget* parent, const char* name, const QString& text, int width 
     QFont f = l->font();
     f.setPointSize(13);
     l->setFont(f);
-    if (width > 0)
-        l->setFixedWidth(width);
+    if (width > 0) l->setFixedWidth(width);
     return l;
 }
 
@@ -116,11 +115,12 @@ AutoCropCopyParametersDialog::AutoCropCopyParametersDialog(QSharedPointer<CropPr
     auto* heading = new QLabel(this);
     heading->setObjectName(QStringLiteral("label"));
     heading->setTextFormat(Qt::RichText);
-    heading->setText(tr("<html><head/><body>"
-                        "<p style=\"line-height:70%\"><span style=\"font-size:18pt; "
-                        "font-weight:700;\">Auto Crop</span></p>"
-                        "<p style=\"line-height:80%\"><span style=\"font-size:18pt; "
-                        "font-weight:700;\">Parameters</span></p></body></html>"));
+    heading->setText(
+        tr("<html><head/><body>"
+           "<p style=\"line-height:70%\"><span style=\"font-size:18pt; "
+           "font-weight:700;\">Auto Crop</span></p>"
+           "<p style=\"line-height:80%\"><span style=\"font-size:18pt; "
+           "font-weight:700;\">Parameters</span></p></body></html>"));
     left->addWidget(heading);
     left->addStretch();
     columns->addLayout(left);
@@ -182,8 +182,7 @@ QString AutoCropCopyParametersDialog::parameters(const QStringList& keys) const 
                                 g(p.targetHeadTopGap),
                                 QString::number(p.type)};
     QString text = keys.first();
-    for (int i = 0; i < values.size(); ++i)
-        text += keys.at(i + 1) + values.at(i);
+    for (int i = 0; i < values.size(); ++i) text += keys.at(i + 1) + values.at(i);
     return text;
 }
 

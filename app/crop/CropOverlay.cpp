@@ -8,7 +8,6 @@
 #include <QSvgRenderer>
 #include <QTransform>
 #include <QWheelEvent>
-
 #include <algorithm>
 #include <cmath>
 
@@ -39,8 +38,7 @@ QRectF centredAt(QSizeF size, QPointF centre) {
 double distanceToLine(QPointF p, const QLineF& edge) {
     const double length = edge.length();
     const QPointF d = p - edge.p1();
-    if (length <= 0)
-        return std::hypot(d.x(), d.y());
+    if (length <= 0) return std::hypot(d.x(), d.y());
     const QPointF e = edge.p2() - edge.p1();
     return std::fabs(d.x() * e.y() - d.y() * e.x()) / length;
 }
@@ -82,7 +80,8 @@ QPen handlePen(const QColor& colour, int width) {
 
 }  // namespace
 
-CropOverlay::CropOverlay(QWidget* parent, bool drawImage) : QWidget(parent), m_drawImage(drawImage) {
+CropOverlay::CropOverlay(QWidget* parent, bool drawImage)
+    : QWidget(parent), m_drawImage(drawImage) {
     Q_INIT_RESOURCE(crop);
     setFocusPolicy(Qt::StrongFocus);
     resetRule();
@@ -96,8 +95,7 @@ void CropOverlay::setFreeResizeMode() {
 void CropOverlay::setAspectRatioMode(double ratio) {
     m_aspectMode = true;
     m_aspectRatio = ratio;
-    if (cropNumbersEqual(m_cropRect.width(), m_cropRect.height() * ratio))
-        return;
+    if (cropNumbersEqual(m_cropRect.width(), m_cropRect.height() * ratio)) return;
     m_rotationCentre = m_area.center();
     m_imageRect.moveCenter(m_rotationCentre);
     const QSizeF size = QSizeF(ratio, 1).scaled(m_imageRect.size(), Qt::KeepAspectRatio);
@@ -135,8 +133,7 @@ RectFrame CropOverlay::getCropRect() {
 
 void CropOverlay::resetCrop() {
     m_aspectMode = true;
-    if (m_imageRect.height() > 0)
-        m_aspectRatio = m_imageRect.width() / m_imageRect.height();
+    if (m_imageRect.height() > 0) m_aspectRatio = m_imageRect.width() / m_imageRect.height();
     m_transformModel.setAngle45(0);
     resetRule();
     adjustCropFrameToImageRotation();
@@ -166,8 +163,9 @@ void CropOverlay::setImage(const QImage& image) {
 // ---- geometry rules
 
 void CropOverlay::resetRule() {
-    const QSizeF size = QSizeF(m_aspectRatio, 1).scaled(
-        m_imageRect.size(), m_aspectMode ? Qt::KeepAspectRatio : Qt::IgnoreAspectRatio);
+    const QSizeF size =
+        QSizeF(m_aspectRatio, 1)
+            .scaled(m_imageRect.size(), m_aspectMode ? Qt::KeepAspectRatio : Qt::IgnoreAspectRatio);
     m_cropRect = centredAt(size, m_imageRect.center());
     m_referenceFrame = m_cropRect;
 }
@@ -198,8 +196,7 @@ void CropOverlay::layoutRule() {
 }
 
 void CropOverlay::adjustCropFrameToImageRotation() {
-    if (m_imageRect.width() <= 0 || m_imageRect.height() <= 0)
-        return;
+    if (m_imageRect.width() <= 0 || m_imageRect.height() <= 0) return;
     const double A = m_imageRect.width() / m_imageRect.height();
     const RectFrame r = RectFrame(m_referenceFrame).toRelativeCoordinates(m_imageRect);
     const double cx = r.x() + r.width() / 2, cy = r.y() + r.height() / 2;
@@ -210,18 +207,15 @@ void CropOverlay::adjustCropFrameToImageRotation() {
     const float Nx = s1 * std::fabs(std::cos(a)) + s2 * std::fabs(std::sin(a));
     const float Ny = s2 * std::fabs(std::cos(a)) + s1 * std::fabs(std::sin(a));
     double k = 1;
-    if (Ny > 0)
-        k = std::min(k, Ry / Ny);
-    if (Nx > 0)
-        k = std::min(k, Rx / Nx);
+    if (Ny > 0) k = std::min(k, Ry / Ny);
+    if (Nx > 0) k = std::min(k, Rx / Nx);
     k = std::max(k, 0.0);  // a frame centred outside the photograph shrinks to nothing
     m_cropRect = centredAt(m_referenceFrame.size() * k, m_cropRect.center());
     update();
 }
 
 void CropOverlay::updateImageRect() {
-    if (samePoint(m_rotationCentre, m_cropRect.center()))
-        return;
+    if (samePoint(m_rotationCentre, m_cropRect.center())) return;
     QTransform there;
     there.translate(m_rotationCentre.x(), m_rotationCentre.y());
     there.rotate(angle());
@@ -257,10 +251,8 @@ QPointF CropOverlay::getLineAndImageIntersectionPoint(QPointF p1, QPointF p2) co
 
 QRectF CropOverlay::getBoundedCropRect(QRectF from, QRectF to) const {
     const QPolygon polygon = straightenedImage();
-    if (polygon.size() != 4 || to.width() <= 0 || to.height() <= 0 || from.contains(to))
-        return to;
-    if (QPolygon(to.toRect()).subtracted(polygon).isEmpty())
-        return to;
+    if (polygon.size() != 4 || to.width() <= 0 || to.height() <= 0 || from.contains(to)) return to;
+    if (QPolygon(to.toRect()).subtracted(polygon).isEmpty()) return to;
     const QPointF fromCorners[4] = {from.topLeft(), from.topRight(), from.bottomLeft(),
                                     from.bottomRight()};
     const QPointF toCorners[4] = {to.topLeft(), to.topRight(), to.bottomLeft(), to.bottomRight()};
@@ -295,8 +287,7 @@ void CropOverlay::mousePressEvent(QMouseEvent* event) {
     m_pressed = true;
     setFocus(Qt::OtherFocusReason);
     const QPolygon polygon = straightenedImage();
-    if (polygon.size() != 4 || !polygon.containsPoint(event->pos(), Qt::OddEvenFill))
-        return;
+    if (polygon.size() != 4 || !polygon.containsPoint(event->pos(), Qt::OddEvenFill)) return;
     const auto startResize = [this, p] {
         if (!m_aspectMode)
             startFreeResize(p);
@@ -320,8 +311,7 @@ void CropOverlay::mousePressEvent(QMouseEvent* event) {
 }
 
 void CropOverlay::mouseMoveEvent(QMouseEvent* event) {
-    if (!m_pressed)
-        return;
+    if (!m_pressed) return;
     const QPointF p = event->pos();
     if (m_panning)
         panTo(p);
@@ -368,8 +358,12 @@ void CropOverlay::keyPressEvent(QKeyEvent* event) {
         return;
     }
     const double step = (event->modifiers() & Qt::ShiftModifier) ? 10 : 2;
-    const QPointF by(key == Qt::Key_Left ? -step : key == Qt::Key_Right ? step : 0,
-                     key == Qt::Key_Up ? -step : key == Qt::Key_Down ? step : 0);
+    const QPointF by(key == Qt::Key_Left    ? -step
+                     : key == Qt::Key_Right ? step
+                                            : 0,
+                     key == Qt::Key_Up     ? -step
+                     : key == Qt::Key_Down ? step
+                                           : 0);
     const QRectF moved = m_cropRect.translated(by);
     if (std::fabs(angle()) > kNoAngle) {
         m_cropRect = getBoundedCropRect(m_cropRect, moved);
@@ -411,15 +405,13 @@ void CropOverlay::startFreeResize(QPointF p) {
 }
 
 void CropOverlay::giveEmptyFrameASize() {
-    if (m_cropRect.width() > 0 && m_cropRect.height() > 0)
-        return;
+    if (m_cropRect.width() > 0 && m_cropRect.height() > 0) return;
     const QSizeF size = m_cropRect.size().scaled(
         QSizeF(std::max(0.1, m_cropRect.width()), std::max(0.1, m_cropRect.height())),
         m_aspectMode ? Qt::KeepAspectRatioByExpanding : Qt::IgnoreAspectRatio);
     const QPointF limit = m_imageRect.bottomRight() - QPointF(size.width(), size.height());
-    const QPointF topLeft(
-        std::max(std::min(limit.x(), m_cropRect.left()), m_imageRect.left()),
-        std::max(std::min(limit.y(), m_cropRect.top()), m_imageRect.top()));
+    const QPointF topLeft(std::max(std::min(limit.x(), m_cropRect.left()), m_imageRect.left()),
+                          std::max(std::min(limit.y(), m_cropRect.top()), m_imageRect.top()));
     m_cropRect = QRectF(topLeft, size);
     m_referenceFrame = m_cropRect;
 }
@@ -511,10 +503,8 @@ void CropOverlay::sideResizeTo(QPointF p) {
 // ---- painting
 
 void CropOverlay::paintEvent(QPaintEvent*) {
-    if (parentWidget() && size() != parentWidget()->size())
-        layoutRule();
-    if (m_drawImage)
-        paintImage();
+    if (parentWidget() && size() != parentWidget()->size()) layoutRule();
+    if (m_drawImage) paintImage();
     paintDimming();
     paintGuides();
     paintOutline();
@@ -525,8 +515,7 @@ void CropOverlay::paintImage() {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(m_area, QColor(QStringLiteral("#201D22")));
-    if (m_image.isNull())
-        return;
+    if (m_image.isNull()) return;
     const QPointF c = m_rotationCentre;
     const QTransform M = QTransform::fromTranslate(-c.x(), -c.y()) *
                          m_transformModel.getTransformation(false) *
@@ -567,48 +556,47 @@ void CropOverlay::paintGuides() {
         }
     };
     switch (m_frameStyle) {
-    case GridFrame: {
-        const int s = std::max(1, metric(QPaintDevice::PdmPhysicalDpiX) / 2);
-        for (const QPen& pen : pens) {
-            painter.setPen(pen);
-            painter.save();
-            painter.translate(r.center());
-            painter.scale(1, r.height());
-            for (int k = 0; k * s < r.width() / 2; ++k) {
-                painter.drawLine(QLineF(k * s, -0.5, k * s, 0.5));
-                painter.drawLine(QLineF(-k * s, -0.5, -k * s, 0.5));
+        case GridFrame: {
+            const int s = std::max(1, metric(QPaintDevice::PdmPhysicalDpiX) / 2);
+            for (const QPen& pen : pens) {
+                painter.setPen(pen);
+                painter.save();
+                painter.translate(r.center());
+                painter.scale(1, r.height());
+                for (int k = 0; k * s < r.width() / 2; ++k) {
+                    painter.drawLine(QLineF(k * s, -0.5, k * s, 0.5));
+                    painter.drawLine(QLineF(-k * s, -0.5, -k * s, 0.5));
+                }
+                painter.restore();
+                painter.save();
+                painter.translate(r.center());
+                painter.scale(r.width(), 1);
+                for (int k = 0; k * s < r.height() / 2; ++k) {
+                    painter.drawLine(QLineF(-0.5, k * s, 0.5, k * s));
+                    painter.drawLine(QLineF(-0.5, -k * s, 0.5, -k * s));
+                }
+                painter.restore();
             }
-            painter.restore();
-            painter.save();
-            painter.translate(r.center());
-            painter.scale(r.width(), 1);
-            for (int k = 0; k * s < r.height() / 2; ++k) {
-                painter.drawLine(QLineF(-0.5, k * s, 0.5, k * s));
-                painter.drawLine(QLineF(-0.5, -k * s, 0.5, -k * s));
-            }
-            painter.restore();
+            break;
         }
-        break;
-    }
-    case ThirdsFrame:
-        painter.translate(r.topLeft());
-        painter.scale(r.width(), r.height());
-        lines(0.33333, 0.66667);
-        break;
-    case GoldenRatioFrame:
-        painter.translate(r.topLeft());
-        painter.scale(r.width(), r.height());
-        lines(0.381966, 0.618034);
-        break;
-    case GoldenSpiralFrame: {
-        painter.translate(r.center());
-        painter.scale(r.width(), r.height());
-        if (r.height() > r.width())
-            painter.rotate(-90);
-        QSvgRenderer spiral(QStringLiteral(":/Style/Images/golden-ratio-spiral-outlined.svg"));
-        spiral.render(&painter, QRectF(-0.5, -0.5, 1, 1));
-        break;
-    }
+        case ThirdsFrame:
+            painter.translate(r.topLeft());
+            painter.scale(r.width(), r.height());
+            lines(0.33333, 0.66667);
+            break;
+        case GoldenRatioFrame:
+            painter.translate(r.topLeft());
+            painter.scale(r.width(), r.height());
+            lines(0.381966, 0.618034);
+            break;
+        case GoldenSpiralFrame: {
+            painter.translate(r.center());
+            painter.scale(r.width(), r.height());
+            if (r.height() > r.width()) painter.rotate(-90);
+            QSvgRenderer spiral(QStringLiteral(":/Style/Images/golden-ratio-spiral-outlined.svg"));
+            spiral.render(&painter, QRectF(-0.5, -0.5, 1, 1));
+            break;
+        }
     }
 }
 
@@ -632,8 +620,8 @@ void CropOverlay::paintHandles() {
                   {QPointF(g.right(), g.center().y()), 90},
                   {QPointF(g.center().x(), g.bottom()), 180},
                   {QPointF(g.left(), g.center().y()), -90}},
-      corners[4] = {{g.topLeft(), 0}, {g.topRight(), 90}, {g.bottomRight(), 180},
-                    {g.bottomLeft(), -90}};
+      corners[4] = {
+          {g.topLeft(), 0}, {g.topRight(), 90}, {g.bottomRight(), 180}, {g.bottomLeft(), -90}};
     for (const auto& side : sides) {
         painter.save();
         painter.translate(side.at);

@@ -6,7 +6,9 @@
 #include <QSettings>
 #include <QString>
 
-inline QString cropOverlayStyleKey() { return QStringLiteral("CropOverlayStyle"); }
+inline QString cropOverlayStyleKey() {
+    return QStringLiteral("CropOverlayStyle");
+}
 
 // The stored style, the thirds (1) when none or an unknown one is stored.
 inline int storedCropOverlayStyle() {
@@ -14,6 +16,8 @@ inline int storedCropOverlayStyle() {
     return style >= 0 && style <= 3 ? style : 1;
 }
 
-inline void storeCropOverlayStyle(int style) { QSettings().setValue(cropOverlayStyleKey(), style); }
+inline void storeCropOverlayStyle(int style) {
+    QSettings().setValue(cropOverlayStyleKey(), style);
+}
 
 #endif

@@ -4,7 +4,6 @@
 #include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
-
 #include <cmath>
 
 #include "Environment.h"
@@ -34,14 +33,12 @@ int readInteger(const QString& text) {
 // A decimal number truncated toward zero; out of the int range counts as not converting.
 int readTruncated(const QString& text) {
     const double v = readDecimal(text);
-    if (!std::isfinite(v) || std::fabs(v) > 2.0e9)
-        return 0;
+    if (!std::isfinite(v) || std::fabs(v) > 2.0e9) return 0;
     return static_cast<int>(std::trunc(v));
 }
 
 double inRange(double v, double low, double high, double fallback, bool lowOpen) {
-    if (!std::isfinite(v) || v > high || v < low || (lowOpen && v == low))
-        return fallback;
+    if (!std::isfinite(v) || v > high || v < low || (lowOpen && v == low)) return fallback;
     return v;
 }
 
@@ -51,18 +48,13 @@ void makeSafe(QHeadCropProperties& p) {
     p.headSize = inRange(p.headSize, 0, 10, d.headSize, true);
     p.offX = inRange(p.offX, -100, 100, d.offX, false);
     p.offY = inRange(p.offY, -100, 100, d.offY, false);
-    if (p.widthRatio <= 0 || p.widthRatio > 1000)
-        p.widthRatio = d.widthRatio;
-    if (p.heightRatio <= 0 || p.heightRatio > 1000)
-        p.heightRatio = d.heightRatio;
-    if (!std::isfinite(p.targetHeadTopGap))
-        p.targetHeadTopGap = d.targetHeadTopGap;
+    if (p.widthRatio <= 0 || p.widthRatio > 1000) p.widthRatio = d.widthRatio;
+    if (p.heightRatio <= 0 || p.heightRatio > 1000) p.heightRatio = d.heightRatio;
+    if (!std::isfinite(p.targetHeadTopGap)) p.targetHeadTopGap = d.targetHeadTopGap;
     p.uiCustomArW = inRange(p.uiCustomArW, 0, 1000, d.uiCustomArW, true);
     p.uiCustomArH = inRange(p.uiCustomArH, 0, 1000, d.uiCustomArH, true);
-    if (p.uiAR < 0 || p.uiAR > 15)
-        p.uiAR = d.uiAR;
-    if (p.type < 0 || p.type > 3)
-        p.type = d.type;
+    if (p.uiAR < 0 || p.uiAR > 15) p.uiAR = d.uiAR;
+    if (p.type < 0 || p.type > 3) p.type = d.type;
 }
 
 void makeSafe(CropSettings& s) {
@@ -72,8 +64,8 @@ void makeSafe(CropSettings& s) {
         s.rotation = d.rotation;
     const QRectF r = s.cropRect;
     const double slack = 1e-6;
-    const bool finite = std::isfinite(r.x()) && std::isfinite(r.y()) &&
-                        std::isfinite(r.width()) && std::isfinite(r.height());
+    const bool finite = std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) &&
+                        std::isfinite(r.height());
     if (!finite || r.width() <= 0 || r.height() <= 0 || r.left() < -slack || r.top() < -slack ||
         r.right() > 1 + slack || r.bottom() > 1 + slack)
         s.cropRect = d.cropRect;
@@ -88,22 +80,17 @@ SharedCropPreset CropPreset::create() {
 }
 
 void CropPreset::setName(const QString& name, QString locale) {
-    if (locale.isNull())
-        locale = Environment::languageIsoCode();
+    if (locale.isNull()) locale = Environment::languageIsoCode();
     names.insert(locale, name);
     emit changed();
 }
 
 QString CropPreset::name(QString locale) const {
-    if (names.contains(kUser))
-        return names.value(kUser);
-    if (locale.isNull())
-        locale = Environment::languageIsoCode();
-    if (names.contains(locale))
-        return names.value(locale);
+    if (names.contains(kUser)) return names.value(kUser);
+    if (locale.isNull()) locale = Environment::languageIsoCode();
+    if (names.contains(locale)) return names.value(locale);
     const QString en = QStringLiteral("en");
-    if (names.contains(en))
-        return names.value(en);
+    if (names.contains(en)) return names.value(en);
     return names.isEmpty() ? QString() : names.first();
 }
 
@@ -154,15 +141,13 @@ void CropPreset::writeNames(QXmlStreamWriter& w) const {
 
 bool CropPreset::save(QString path, QString* error) const {
     auto fail = [error](const QString& why) {
-        if (error)
-            *error = why;
+        if (error) *error = why;
         return false;
     };
     if (!FileUtils::mkdirForFile(path))
         return fail(QObject::tr("Cannot create the folder of %1").arg(path));
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
+    if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
     QXmlStreamWriter writer(&file);
     writer.setAutoFormatting(false);
     toXml(writer);
@@ -171,8 +156,7 @@ bool CropPreset::save(QString path, QString* error) const {
         file.cancelWriting();
         return fail(why);
     }
-    if (!file.commit())
-        return fail(file.errorString());
+    if (!file.commit()) return fail(file.errorString());
     return true;
 }
 
@@ -269,8 +253,7 @@ SharedCropPreset CropPreset::fromXml(QXmlStreamReader& r) {
                 r.skipCurrentElement();
             }
         } else if (token == QXmlStreamReader::EndElement) {
-            if (depth == 0)
-                break;
+            if (depth == 0) break;
             --depth;
         }
     }
@@ -279,37 +262,32 @@ SharedCropPreset CropPreset::fromXml(QXmlStreamReader& r) {
 
 SharedCropPreset CropPreset::fromFile(QString path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
     QXmlStreamReader reader(&file);
     return fromXml(reader);
 }
 
 SharedCropPreset CropPreset::fromFileChecked(const QString& path, QString* error) {
     auto fail = [error](const QString& why) {
-        if (error)
-            *error = why;
+        if (error) *error = why;
         return SharedCropPreset();
     };
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(file.errorString());
+    if (!file.open(QIODevice::ReadOnly)) return fail(file.errorString());
     QXmlStreamReader reader(&file);
     if (!reader.readNextStartElement())
         return fail(reader.hasError() ? reader.errorString()
                                       : QObject::tr("no cropPreset element"));
     if (reader.name() != QLatin1String("cropPreset"))
-        return fail(QObject::tr("the root element is %1, not cropPreset")
-                        .arg(reader.name().toString()));
+        return fail(
+            QObject::tr("the root element is %1, not cropPreset").arg(reader.name().toString()));
     SharedCropPreset preset = fromXml(reader);
     if (!reader.hasError()) {
-        while (!reader.atEnd() && !reader.hasError())
-            reader.readNext();
+        while (!reader.atEnd() && !reader.hasError()) reader.readNext();
     }
     if (reader.hasError() && reader.error() != QXmlStreamReader::PrematureEndOfDocumentError)
         return fail(QObject::tr("line %1: %2").arg(reader.lineNumber()).arg(reader.errorString()));
-    if (reader.hasError())
-        return fail(reader.errorString());
+    if (reader.hasError()) return fail(reader.errorString());
     return preset;
 }
 

@@ -8,7 +8,6 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTimer>
-
 #include <algorithm>
 
 #include "CropPresetManager.h"
@@ -36,8 +35,7 @@ QString utf8Prefix(const QString& text, int maxBytes) {
             code = QChar::surrogateToUcs4(text.at(end), text.at(end + 1));
         }
         const int size = code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
-        if (bytes + size > maxBytes)
-            break;
+        if (bytes + size > maxBytes) break;
         bytes += size;
         end += units;
     }
@@ -50,8 +48,7 @@ QStringList cropFilesIn(const QString& folder) {
         QDir(folder).entryInfoList({QStringLiteral("*") + Environment::cropPresetExtension()},
                                    QDir::Files | QDir::NoDotAndDotDot);
     for (const QFileInfo& info : entries)
-        if (!info.isHidden())
-            files.append(QDir::cleanPath(info.absoluteFilePath()));
+        if (!info.isHidden()) files.append(QDir::cleanPath(info.absoluteFilePath()));
     return files;
 }
 
@@ -64,8 +61,7 @@ QString cropPresetFolder() {
 QString cropPresetFileBaseName(const QString& presetName) {
     QString name = PresetFileNameSanitizer::sanitizeFileName(presetName);
     int dots = 0;
-    while (dots < name.size() && name.at(dots) == QLatin1Char('.'))
-        ++dots;
+    while (dots < name.size() && name.at(dots) == QLatin1Char('.')) ++dots;
     name = utf8Prefix(name.mid(dots), kMaxFileNameBytes).trimmed();
     return name.isEmpty() ? QStringLiteral("preset") : name;
 }
@@ -106,8 +102,7 @@ bool CropPresetDirectorySaver::save(QString folderArgument) {
     const QString extension = Environment::cropPresetExtension();
     QList<SharedCropPreset> presets;
     for (const SharedCropPreset& p : m_presets)
-        if (p && !p->builtIn && !presets.contains(p))
-            presets.append(p);
+        if (p && !p->builtIn && !presets.contains(p)) presets.append(p);
 
     // A preset whose remembered file already fits its name keeps it; the others take the next
     // free name.
@@ -115,8 +110,7 @@ bool CropPresetDirectorySaver::save(QString folderArgument) {
     QHash<CropPreset*, QString> baseOf;
     for (const SharedCropPreset& p : presets) {
         const QString base = cropPresetFileBaseName(p->name());
-        if (p->filePath.isEmpty() || !isFileInFolder(p->filePath, folder))
-            continue;
+        if (p->filePath.isEmpty() || !isFileInFolder(p->filePath, folder)) continue;
         const QString remembered = QFileInfo(p->filePath).completeBaseName();
         const QRegularExpression numbered(QStringLiteral("^") + QRegularExpression::escape(base) +
                                           QStringLiteral("( [0-9]+)?$"));
@@ -126,8 +120,7 @@ bool CropPresetDirectorySaver::save(QString folderArgument) {
         }
     }
     for (const SharedCropPreset& p : presets) {
-        if (baseOf.contains(p.data()))
-            continue;
+        if (baseOf.contains(p.data())) continue;
         const QString base = cropPresetFileBaseName(p->name());
         QString candidate = base;
         for (int n = 2; taken.contains(candidate); ++n)
@@ -139,11 +132,11 @@ bool CropPresetDirectorySaver::save(QString folderArgument) {
     QSet<QString> written;
     QStringList obsolete;
     for (const SharedCropPreset& p : presets) {
-        const QString path = QDir::cleanPath(folder + QLatin1Char('/') + baseOf.value(p.data()) +
-                                             extension);
+        const QString path =
+            QDir::cleanPath(folder + QLatin1Char('/') + baseOf.value(p.data()) + extension);
         if (!isFileInFolder(path, folder)) {
-            m_errors.append(QObject::tr("%1: the file name leaves the crop preset folder")
-                                .arg(p->name()));
+            m_errors.append(
+                QObject::tr("%1: the file name leaves the crop preset folder").arg(p->name()));
             continue;
         }
         QString error;
@@ -159,20 +152,16 @@ bool CropPresetDirectorySaver::save(QString folderArgument) {
         p->filePath = path;
     }
     for (const QString& old : obsolete)
-        if (!written.contains(old) && isFileInFolder(old, folder))
-            QFile::remove(old);
+        if (!written.contains(old) && isFileInFolder(old, folder)) QFile::remove(old);
     return m_errors.isEmpty();
 }
 
 CropPresetDeleter::CropPresetDeleter(QSharedPointer<CropPreset> preset) : m_preset(preset) {}
 
 bool CropPresetDeleter::deletePreset(QString folder) {
-    if (!m_preset || m_preset->filePath.isEmpty())
-        return false;
-    if (!isFileInFolder(m_preset->filePath, folderOrDefault(folder)))
-        return false;
-    if (!QFile::remove(m_preset->filePath) && QFile::exists(m_preset->filePath))
-        return false;
+    if (!m_preset || m_preset->filePath.isEmpty()) return false;
+    if (!isFileInFolder(m_preset->filePath, folderOrDefault(folder))) return false;
+    if (!QFile::remove(m_preset->filePath) && QFile::exists(m_preset->filePath)) return false;
     m_preset->filePath.clear();
     return true;
 }
@@ -190,8 +179,7 @@ CropPresetFileSystemSynchronizer::CropPresetFileSystemSynchronizer(QObject* pare
     m_quietTimer->setSingleShot(true);
     m_quietTimer->setInterval(1000);
     connect(m_quietTimer, &QTimer::timeout, this, [this] {
-        if (m_watching)
-            m_watcher->blockSignals(false);
+        if (m_watching) m_watcher->blockSignals(false);
     });
     QDir().mkpath(m_watchedDirectory);
     addWatchedPresetFiles();
@@ -218,23 +206,19 @@ void CropPresetFileSystemSynchronizer::setWatchedDirectory(QString folder) {
 }
 
 void CropPresetFileSystemSynchronizer::addWatchedPresetFiles() {
-    if (!QFileInfo(m_watchedDirectory).isDir())
-        return;
+    if (!QFileInfo(m_watchedDirectory).isDir()) return;
     QStringList paths = cropFilesIn(m_watchedDirectory);
     paths.prepend(m_watchedDirectory);
     const QStringList watched = m_watcher->files() + m_watcher->directories();
     QStringList fresh;
     for (const QString& p : paths)
-        if (!watched.contains(p))
-            fresh.append(p);
-    if (!fresh.isEmpty())
-        m_watcher->addPaths(fresh);
+        if (!watched.contains(p)) fresh.append(p);
+    if (!fresh.isEmpty()) m_watcher->addPaths(fresh);
 }
 
 void CropPresetFileSystemSynchronizer::setSynchronizedPresetManager(CropPresetManager* manager) {
     m_manager = manager;
-    if (!manager)
-        return;
+    if (!manager) return;
     connect(this, &CropPresetFileSystemSynchronizer::presetsLoaded, manager,
             &CropPresetManager::setPresets);
     connect(manager, &CropPresetManager::presetRemoved, this,
@@ -246,8 +230,7 @@ void CropPresetFileSystemSynchronizer::setSynchronizedPresetManager(CropPresetMa
 }
 
 void CropPresetFileSystemSynchronizer::watch() {
-    if (m_watching)
-        return;
+    if (m_watching) return;
     loadPresets();
     QTimer::singleShot(m_startDelayMs, this, [this] {
         m_watching = true;
@@ -256,8 +239,7 @@ void CropPresetFileSystemSynchronizer::watch() {
 }
 
 void CropPresetFileSystemSynchronizer::stop() {
-    if (!m_watching)
-        return;
+    if (!m_watching) return;
     m_watching = false;
     m_watcher->blockSignals(true);
 }
@@ -277,10 +259,9 @@ void CropPresetFileSystemSynchronizer::loadPresets() {
     CropPresetDirectoryLoader loader(m_watchedDirectory);
     loader.load();
     QList<SharedCropPreset> fromFolder = loader.presets();
-    std::stable_sort(fromFolder.begin(), fromFolder.end(),
-                     [](const SharedCropPreset& a, const SharedCropPreset& b) {
-                         return a->name() < b->name();
-                     });
+    std::stable_sort(
+        fromFolder.begin(), fromFolder.end(),
+        [](const SharedCropPreset& a, const SharedCropPreset& b) { return a->name() < b->name(); });
     presets += fromFolder;
     addWatchedPresetFiles();
     m_loading = true;
@@ -290,13 +271,11 @@ void CropPresetFileSystemSynchronizer::loadPresets() {
 
 void CropPresetFileSystemSynchronizer::holdNotices() {
     m_watcher->blockSignals(true);
-    if (m_watching)
-        m_quietTimer->start();
+    if (m_watching) m_quietTimer->start();
 }
 
 void CropPresetFileSystemSynchronizer::savePresets() {
-    if (m_readOnly || m_loading || !m_manager)
-        return;
+    if (m_readOnly || m_loading || !m_manager) return;
     holdNotices();
     CropPresetDirectorySaver saver(m_manager->presets());
     if (!saver.save(m_watchedDirectory)) {
@@ -307,8 +286,7 @@ void CropPresetFileSystemSynchronizer::savePresets() {
 }
 
 void CropPresetFileSystemSynchronizer::deleteCropPreset(QSharedPointer<CropPreset> preset) {
-    if (m_readOnly || m_loading || !preset)
-        return;
+    if (m_readOnly || m_loading || !preset) return;
     holdNotices();
     const QString path = preset->filePath;
     if (!CropPresetDeleter(preset).deletePreset(m_watchedDirectory) && !path.isEmpty() &&

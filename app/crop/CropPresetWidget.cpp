@@ -55,7 +55,8 @@ QRect CropWidgetDelegate::trashPaintRect(const QRect& row) {
 
 QRect CropWidgetDelegate::trashHitRect(const QRect& row) {
     const int d = (2 * row.height()) / 3;
-    return QRect(QPoint(row.right() - d - 5, row.top()), QPoint(row.right() - 1, row.top() + d - 1));
+    return QRect(QPoint(row.right() - d - 5, row.top()),
+                 QPoint(row.right() - 1, row.top() + d - 1));
 }
 
 void CropWidgetDelegate::paint(QPainter* painter, QStyleOptionViewItem const& option,
@@ -71,8 +72,7 @@ void CropWidgetDelegate::paint(QPainter* painter, QStyleOptionViewItem const& op
 bool CropWidgetDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
                                      QStyleOptionViewItem const& option, QModelIndex const& index) {
     const SharedCropPreset preset = index.data(Qt::UserRole).value<SharedCropPreset>();
-    if (!preset)
-        return false;
+    if (!preset) return false;
     if (event->type() != QEvent::MouseButtonRelease || preset->builtIn)
         return QStyledItemDelegate::editorEvent(event, model, option, index);
     const QPoint at = static_cast<QMouseEvent*>(event)->localPos().toPoint();
@@ -137,13 +137,11 @@ CropPresetWidget::CropPresetWidget(QWidget* parent) : QWidget(parent) {
     connect(delegate, &CropWidgetDelegate::requestDeleteCropPreset, this,
             &CropPresetWidget::deletePreset, Qt::QueuedConnection);
     connect(m_view, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        if (SharedCropPreset preset = presetOf(item))
-            emit presetSelected(preset);
+        if (SharedCropPreset preset = presetOf(item)) emit presetSelected(preset);
     });
     connect(m_showButton, &QToolButton::clicked, this, [this](bool checked) {
         setListShown(checked);
-        if (this->layout())
-            this->layout()->invalidate();
+        if (this->layout()) this->layout()->invalidate();
         QSettings().setValue(QLatin1String(kShowList), checked);
     });
     connect(m_titleButton, &QPushButton::clicked, m_showButton, &QToolButton::click);
@@ -205,8 +203,7 @@ void CropPresetWidget::rebuildMenu() {
     QAction* import = m_menu->addAction(QIcon(QStringLiteral(":/Style/Images/plus.svg")),
                                         tr("Import preset"), this, &CropPresetWidget::importPreset);
     import->setIconVisibleInMenu(true);
-    if (!m_view->currentItem())
-        return;
+    if (!m_view->currentItem()) return;
     m_menu->addAction(tr("Export preset"), this, &CropPresetWidget::exportSelectedPreset);
     if (m_autoHeadCropEnabled)
         m_menu->addAction(tr("Copy preset settings"), this, &CropPresetWidget::copySelectedPreset);
@@ -217,8 +214,7 @@ void CropPresetWidget::rebuildMenu() {
 }
 
 void CropPresetWidget::setCropPresetManager(CropPresetManager* manager) {
-    if (m_manager)
-        disconnect(m_manager, nullptr, this, nullptr);
+    if (m_manager) disconnect(m_manager, nullptr, this, nullptr);
     m_manager = manager;
     if (manager) {
         connect(manager, &CropPresetManager::presetAdded, this,
@@ -235,17 +231,14 @@ void CropPresetWidget::setCropPresetManager(CropPresetManager* manager) {
 
 void CropPresetWidget::populatePresetsView() {
     m_view->clear();
-    if (!m_manager)
-        return;
+    if (!m_manager) return;
     const QString first = tr("4x5 Portrait crop centered");
     for (const SharedCropPreset& preset : m_manager->presets()) {
-        if (!preset)
-            continue;
+        if (!preset) continue;
         qDebug().noquote() << "  + adding preset" << preset->name();
         auto* item = new QListWidgetItem(preset->name());
         item->setData(Qt::UserRole, QVariant::fromValue(preset));
-        if (preset->builtIn)
-            item->setIcon(QIcon(QStringLiteral(":/Style/Images/Zentho.svg")));
+        if (preset->builtIn) item->setIcon(QIcon(QStringLiteral(":/Style/Images/Zentho.svg")));
         if (item->text() == first)
             m_view->insertItem(0, item);
         else
@@ -256,8 +249,7 @@ void CropPresetWidget::populatePresetsView() {
 void CropPresetWidget::selectMatching(const std::function<bool(const CropPreset&)>& matches,
                                       CropPreset::Kind kind) {
     const SharedCropPreset current = currentPreset();
-    if (current && current->kind == kind && matches(*current))
-        return;
+    if (current && current->kind == kind && matches(*current)) return;
     for (int row = 0; row < m_view->count(); ++row) {
         const SharedCropPreset p = presetOf(m_view->item(row));
         if (p && p->kind == kind && matches(*p)) {
@@ -303,12 +295,10 @@ void CropPresetWidget::setCurrentHeadCropProperties(QHeadCropProperties* propert
 
 void CropPresetWidget::setDefaultPreset() {
     QListWidgetItem* item = m_view->item(0);
-    if (!item)
-        return;
+    if (!item) return;
     emit presetSelected(presetOf(item));
     m_view->setCurrentItem(item);
-    if (m_view->isHidden())
-        m_showButton->click();
+    if (m_view->isHidden()) m_showButton->click();
 }
 
 QString CropPresetWidget::uniqueName(QString proposedName) {
@@ -321,8 +311,7 @@ QString CropPresetWidget::uniqueName(QString proposedName) {
 void CropPresetWidget::importPreset() {
     const QString start = QSettings().value(QLatin1String(kSavePath), desktop()).toString();
     const QString path = m_chooseOpen(this, tr("Import Preset"), start, filter());
-    if (path.isEmpty())
-        return;
+    if (path.isEmpty()) return;
     QString error;
     SharedCropPreset preset = CropPreset::fromFileChecked(path, &error);
     if (!preset) {
@@ -332,15 +321,13 @@ void CropPresetWidget::importPreset() {
         return;
     }
     preset->setName(uniqueName(preset->name()), QStringLiteral("user"));
-    if (m_manager)
-        m_manager->appendPreset(preset);
+    if (m_manager) m_manager->appendPreset(preset);
     QSettings().setValue(QLatin1String(kSavePath), QFileInfo(path).canonicalFilePath());
 }
 
 void CropPresetWidget::exportSelectedPreset() {
     const SharedCropPreset preset = currentPreset();
-    if (!preset)
-        return;
+    if (!preset) return;
     const QString stored = QSettings().value(QLatin1String(kSavePath)).toString();
     const QString folder = !stored.isEmpty() && QFileInfo::exists(stored)
                                ? QFileInfo(stored).canonicalPath()
@@ -349,8 +336,7 @@ void CropPresetWidget::exportSelectedPreset() {
                              PresetFileNameSanitizer::sanitizeFileName(preset->name()) +
                              Environment::cropPresetExtension();
     QString path = m_chooseSave(this, tr("Export Preset"), proposed, filter());
-    if (path.isEmpty())
-        return;
+    if (path.isEmpty()) return;
     if (!path.endsWith(Environment::cropPresetExtension()))
         path += Environment::cropPresetExtension();
     QString error;
@@ -367,19 +353,16 @@ void CropPresetWidget::exportSelectedPreset() {
 
 void CropPresetWidget::copySelectedPreset() {
     const SharedCropPreset preset = currentPreset();
-    if (!preset)
-        return;
+    if (!preset) return;
     AutoCropCopyParametersDialog dialog(preset, this);
     dialog.exec();
 }
 
 void CropPresetWidget::renameSelectedPreset() {
     const SharedCropPreset preset = firstSelectedPreset();
-    if (!preset || preset->builtIn || !m_manager)
-        return;
+    if (!preset || preset->builtIn || !m_manager) return;
     RenameCropPresetDialog dialog(preset, m_manager, this);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
+    if (dialog.exec() != QDialog::Accepted) return;
     m_manager->removePreset(preset);
     preset->setName(dialog.presetName(), QStringLiteral("user"));
     m_manager->appendPreset(preset);
@@ -387,16 +370,14 @@ void CropPresetWidget::renameSelectedPreset() {
 
 void CropPresetWidget::duplicateSelectedPreset() {
     const SharedCropPreset preset = firstSelectedPreset();
-    if (!preset || !m_manager)
-        return;
+    if (!preset || !m_manager) return;
     const QString base = preset->name() + QStringLiteral(" new");
     QString proposed = base;
     for (int n = 2; m_manager->preset(proposed); ++n)
         proposed = QStringLiteral("%1 %2").arg(base).arg(n);
     SaveCropPresetDialog dialog(m_manager, this);
     dialog.setPresetName(proposed);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
+    if (dialog.exec() != QDialog::Accepted) return;
     const QString chosen = dialog.presetName();
     SharedCropPreset copy = preset->clone();
     const SharedCropPreset existing = m_manager->preset(chosen);
@@ -413,9 +394,7 @@ void CropPresetWidget::duplicateSelectedPreset() {
 }
 
 void CropPresetWidget::deletePreset(QSharedPointer<CropPreset> preset) {
-    if (!preset || preset->builtIn || !m_manager)
-        return;
-    if (m_confirmDelete && !m_confirmDelete(preset))
-        return;
+    if (!preset || preset->builtIn || !m_manager) return;
+    if (m_confirmDelete && !m_confirmDelete(preset)) return;
     m_manager->removePreset(preset);
 }

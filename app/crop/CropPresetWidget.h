@@ -7,7 +7,6 @@
 #include <QSharedPointer>
 #include <QStyledItemDelegate>
 #include <QWidget>
-
 #include <functional>
 
 #include "CropPreset.h"
@@ -53,7 +52,8 @@ public:
     static QSharedPointer<CropPreset> presetOf(const QListWidgetItem* item);
 
     // The file dialogs and the deletion question, replaceable where no user answers.
-    using OpenFileChooser = std::function<QString(QWidget*, QString title, QString start, QString filter)>;
+    using OpenFileChooser =
+        std::function<QString(QWidget*, QString title, QString start, QString filter)>;
     void setFileChoosers(OpenFileChooser open, OpenFileChooser save);
     void setDeleteConfirmation(std::function<bool(QSharedPointer<CropPreset>)> confirm);
 

@@ -3,7 +3,6 @@
 #include <QTransform>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
-
 #include <algorithm>
 #include <cmath>
 
@@ -13,8 +12,12 @@ namespace {
 const int kMetaTypes = qRegisterMetaType<CropSettings>("CropSettings") +
                        qRegisterMetaType<QHeadCropProperties>("QHeadCropProperties");
 
-QString number(double v) { return QString::number(v, 'g', 6); }
-QString boolText(bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); }
+QString number(double v) {
+    return QString::number(v, 'g', 6);
+}
+QString boolText(bool v) {
+    return v ? QStringLiteral("true") : QStringLiteral("false");
+}
 
 }  // namespace
 
@@ -115,16 +118,14 @@ CropSettings CropSettings::fromXml(QXmlStreamReader& r) {
 }
 
 bool CropSettings::operator==(const CropSettings& o) const {
-    if (useAHC != o.useAHC || flipX != o.flipX || flipY != o.flipY)
-        return false;
+    if (useAHC != o.useAHC || flipX != o.flipX || flipY != o.flipY) return false;
     if (!cropNumbersEqual(rotation, o.rotation) || !cropNumbersEqual(angle45, o.angle45) ||
         !cropNumbersEqual(cropRect.x(), o.cropRect.x()) ||
         !cropNumbersEqual(cropRect.y(), o.cropRect.y()) ||
         !cropNumbersEqual(cropRect.width(), o.cropRect.width()) ||
         !cropNumbersEqual(cropRect.height(), o.cropRect.height()))
         return false;
-    if (!useAHC)
-        return true;
+    if (!useAHC) return true;
     const QHeadCropProperties& a = headCropProperties;
     const QHeadCropProperties& b = o.headCropProperties;
     return cropNumbersEqual(a.headSize, b.headSize) && cropNumbersEqual(a.offX, b.offX) &&
@@ -145,8 +146,7 @@ LMVCropSettings CropSettings::toLMVSettings() const {
     turn.rotate(-rotation);
     turn.translate(-0.5, -0.5);
     QRectF box = turn.mapRect(cropRect).intersected(QRectF(0, 0, 1, 1));
-    if (box.isEmpty())
-        box = QRectF(0, 0, 0, 0);
+    if (box.isEmpty()) box = QRectF(0, 0, 0, 0);
     out.crop_center_x = float(box.left() + box.width() / 2);
     out.crop_center_y = float(box.top() + box.height() / 2);
     out.crop_w = float(box.width());

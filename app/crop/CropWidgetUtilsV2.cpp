@@ -20,8 +20,7 @@ const Fixed kFixed[] = {{Aspect16by10, 16, 10}, {Aspect16by9, 16, 9}, {Aspect7by
 
 const Fixed* fixedOf(AspectRatio choice) {
     for (const Fixed& f : kFixed)
-        if (f.choice == choice)
-            return &f;
+        if (f.choice == choice) return &f;
     return nullptr;
 }
 
@@ -34,55 +33,56 @@ double sizeRatio(QSizeF size) {
 namespace CropWidgetUtilsV2 {
 
 AspectRatio realToAspectRatio(double ratio, QSizeF size) {
-    if (qFuzzyCompare(ratio, sizeRatio(size)))
-        return AspectOriginal;
+    if (qFuzzyCompare(ratio, sizeRatio(size))) return AspectOriginal;
     for (const Fixed& f : kFixed)
-        if (qFuzzyCompare(ratio, double(f.w) / double(f.h)))
-            return f.choice;
+        if (qFuzzyCompare(ratio, double(f.w) / double(f.h))) return f.choice;
     return AspectFreeResize;
 }
 
 double aspectRatioToReal(AspectRatio choice, QSizeF size) {
-    if (choice == AspectOriginal)
-        return sizeRatio(size);
-    if (const Fixed* f = fixedOf(choice))
-        return double(f->w) / double(f->h);
+    if (choice == AspectOriginal) return sizeRatio(size);
+    if (const Fixed* f = fixedOf(choice)) return double(f->w) / double(f->h);
     return -1;
 }
 
 QPair<int, int> aspectRatioToHeadRatio(AspectRatio choice, int width, int height) {
-    if (choice == AspectOriginal)
-        return {width == 0 ? 5 : width, height == 0 ? 4 : height};
-    if (const Fixed* f = fixedOf(choice))
-        return {f->w, f->h};
+    if (choice == AspectOriginal) return {width == 0 ? 5 : width, height == 0 ? 4 : height};
+    if (const Fixed* f = fixedOf(choice)) return {f->w, f->h};
     return {5, 4};
 }
 
 QPair<int, int> customRatioFor(AspectRatio choice) {
-    if (choice == AspectOriginal)
-        return {1, 1};
-    if (const Fixed* f = fixedOf(choice))
-        return {f->w, f->h};
+    if (choice == AspectOriginal) return {1, 1};
+    if (const Fixed* f = fixedOf(choice)) return {f->w, f->h};
     return {5, 4};
 }
 
 QString aspectRatioDisplayName(AspectRatio choice) {
     auto tr = [](const char* text) { return QCoreApplication::translate("CropWidgetV2", text); };
     switch (choice) {
-    case AspectOriginal: return tr("Original");
-    case AspectFreeResize: return tr("Free Resize");
-    case AspectCustom: return tr("Custom");
-    case Aspect4by3: return tr("4x3 (8x6)");
-    case Aspect3by2: return tr("3x2 (6x4)");
-    case Aspect2by3: return tr("2x3 (4x6)");
-    case Aspect3by4: return tr("3x4 (6x8)");
-    case Aspect4by5: return tr("4x5 (8x10)");
-    case Aspect5by7: return tr("5x7");
-    default: break;
+        case AspectOriginal:
+            return tr("Original");
+        case AspectFreeResize:
+            return tr("Free Resize");
+        case AspectCustom:
+            return tr("Custom");
+        case Aspect4by3:
+            return tr("4x3 (8x6)");
+        case Aspect3by2:
+            return tr("3x2 (6x4)");
+        case Aspect2by3:
+            return tr("2x3 (4x6)");
+        case Aspect3by4:
+            return tr("3x4 (6x8)");
+        case Aspect4by5:
+            return tr("4x5 (8x10)");
+        case Aspect5by7:
+            return tr("5x7");
+        default:
+            break;
     }
     const Fixed* f = fixedOf(choice);
-    if (!f)
-        f = fixedOf(Aspect5by4);
+    if (!f) f = fixedOf(Aspect5by4);
     return tr("%1 x %2").arg(f->w).arg(f->h);
 }
 

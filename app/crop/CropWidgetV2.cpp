@@ -19,7 +19,6 @@
 #include <QSlider>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
-
 #include <cmath>
 
 #include "AppStateManager.h"
@@ -58,8 +57,7 @@ public:
         m_image->updateHeadCropPropertiesForCropRect(p, r);
     }
     void applyCropToModel(const CropSettings& s) override {
-        if (ImageModel* model = m_image->imageModel())
-            model->applyCrop(s);
+        if (ImageModel* model = m_image->imageModel()) model->applyCrop(s);
     }
 
 private:
@@ -102,8 +100,7 @@ QPushButton* frameButton(QWidget* parent, const char* name, const QString& offIc
     return b;
 }
 
-QPushButton* secondary(QWidget* parent, const char* name, const QString& text,
-                       const QString& tip) {
+QPushButton* secondary(QWidget* parent, const char* name, const QString& text, const QString& tip) {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(QLatin1String(name));
     b->setFlat(true);
@@ -123,8 +120,7 @@ QRectF mapRelative(const QRectF& r, const QTransform& previous, const QTransform
 
 // A usable crop: not empty, within the photograph, no side below 1 %.
 bool usable(const QRectF& r) {
-    if (r.width() == 0 && r.height() == 0)
-        return false;
+    if (r.width() == 0 && r.height() == 0) return false;
     const double slack = 1e-9;
     if (r.left() < -slack || r.top() < -slack || r.right() > 1 + slack || r.bottom() > 1 + slack)
         return false;
@@ -151,8 +147,7 @@ CropWidgetV2::CropWidgetV2(QWidget* parent) : GenericToolWidget(parent) {
     m_frameStyle = static_cast<CropOverlay::FrameStyle>(stored >= 0 && stored <= 3 ? stored : 1);
 
     QFile css(QStringLiteral(":/Style/crop-tool-styles.css"));
-    if (css.open(QIODevice::ReadOnly))
-        setStyleSheet(QString::fromUtf8(css.readAll()));
+    if (css.open(QIODevice::ReadOnly)) setStyleSheet(QString::fromUtf8(css.readAll()));
     aspectRatioComboBox->setItemDelegate(new QStyledItemDelegate(aspectRatioComboBox));
 
     QSizePolicy keep = resetCropButton->sizePolicy();
@@ -168,10 +163,8 @@ CropWidgetV2::CropWidgetV2(QWidget* parent) : GenericToolWidget(parent) {
     m_rotateAction->setShortcut(QKeySequence(Qt::ALT + Qt::Key_R));
     m_flipHAction = new QAction(tr("Flip horizontally"), this);
     m_flipVAction = new QAction(tr("Flip vertically"), this);
-    for (QAction* a : {m_rotateAction, m_flipHAction, m_flipVAction})
-        addAction(a);
-    connect(m_rotateAction, &QAction::triggered, this,
-            [this] { transformCrop(nullptr, 90); });
+    for (QAction* a : {m_rotateAction, m_flipHAction, m_flipVAction}) addAction(a);
+    connect(m_rotateAction, &QAction::triggered, this, [this] { transformCrop(nullptr, 90); });
     connect(m_flipHAction, &QAction::triggered, this,
             [this] { transformCrop(&TransformModel::flipH); });
     connect(m_flipVAction, &QAction::triggered, this,
@@ -193,11 +186,20 @@ CropWidgetV2::CropWidgetV2(QWidget* parent) : GenericToolWidget(parent) {
     });
 
     switch (stored) {
-    case CropOverlay::GridFrame: gridFrameButton->setChecked(true); break;
-    case CropOverlay::ThirdsFrame: thirdsFrameButton->setChecked(true); break;
-    case CropOverlay::GoldenRatioFrame: goldenRatioFrameButton->setChecked(true); break;
-    case CropOverlay::GoldenSpiralFrame: goldenSpiralFrameButton->setChecked(true); break;
-    default: break;
+        case CropOverlay::GridFrame:
+            gridFrameButton->setChecked(true);
+            break;
+        case CropOverlay::ThirdsFrame:
+            thirdsFrameButton->setChecked(true);
+            break;
+        case CropOverlay::GoldenRatioFrame:
+            goldenRatioFrameButton->setChecked(true);
+            break;
+        case CropOverlay::GoldenSpiralFrame:
+            goldenSpiralFrameButton->setChecked(true);
+            break;
+        default:
+            break;
     }
     connect(gridFrameButton, &QPushButton::clicked, this, [this] { setFrameStyle(0); });
     connect(thirdsFrameButton, &QPushButton::clicked, this, [this] { setFrameStyle(1); });
@@ -238,8 +240,10 @@ CropWidgetV2::CropWidgetV2(QWidget* parent) : GenericToolWidget(parent) {
     connect(showCropButton, &QPushButton::toggled, this,
             [this](bool checked) { emit cropWidgetShown(checked); });
     connect(showCropButton, &QPushButton::clicked, this, &CropWidgetV2::on_showCropButton_clicked);
-    connect(applyCropButton, &QPushButton::clicked, this, &CropWidgetV2::on_applyCropButton_clicked);
-    connect(resetCropButton, &QPushButton::clicked, this, &CropWidgetV2::on_resetCropButton_clicked);
+    connect(applyCropButton, &QPushButton::clicked, this,
+            &CropWidgetV2::on_applyCropButton_clicked);
+    connect(resetCropButton, &QPushButton::clicked, this,
+            &CropWidgetV2::on_resetCropButton_clicked);
     connect(faceDetectButton, &QPushButton::toggled, this,
             &CropWidgetV2::on_faceDetectButton_toggled);
     connect(autoCropAllPushButton, &QPushButton::clicked, this, [this] {
@@ -257,8 +261,7 @@ CropWidgetV2::CropWidgetV2(QWidget* parent) : GenericToolWidget(parent) {
 }
 
 CropWidgetV2::~CropWidgetV2() {
-    if (m_globalOpsManager)
-        m_globalOpsManager->removeOperation(m_cropModeOperation);
+    if (m_globalOpsManager) m_globalOpsManager->removeOperation(m_cropModeOperation);
     delete m_cropModeOperation;
     delete m_cropOverlay.data();
 }
@@ -279,19 +282,19 @@ void CropWidgetV2::buildForm() {
     auto* rowLayout = new QHBoxLayout(row);
     showHistButton = toolButton(row, "showHistButton", ":/Style/Images/histogram.svg",
                                 ":/Style/Images/histogram-on.svg");
-    showCropButton = toolButton(row, "showCropButton", ":/Style/Images/crop.svg",
-                                ":/Style/Images/crop-on.svg");
+    showCropButton =
+        toolButton(row, "showCropButton", ":/Style/Images/crop.svg", ":/Style/Images/crop-on.svg");
     faceDetectButton = toolButton(row, "faceDetectButton", ":/Style/Images/face_icon.svg",
                                   ":/Style/Images/face_icon-on.svg");
     faceDetectButton->setToolTip(
         tr("<html><head/><body><p>Show detected faces (outlined in green if smiling, red if not "
            "smiling), eyes (outlined in green if open, red if closed).</p></body></html>"));
-    verticalFlipButton = toolButton(row, "verticalFlipButton", ":/Style/Images/flip-v.svg", nullptr);
+    verticalFlipButton =
+        toolButton(row, "verticalFlipButton", ":/Style/Images/flip-v.svg", nullptr);
     horizontalFlipButton =
         toolButton(row, "horizontalFlipButton", ":/Style/Images/flip-h.svg", nullptr);
     rotateCWButton = toolButton(row, "rotateCWButton", ":/Style/Images/rotate-CW.svg", nullptr);
-    for (QWidget* w : {showHistButton, showCropButton, faceDetectButton})
-        rowLayout->addWidget(w);
+    for (QWidget* w : {showHistButton, showCropButton, faceDetectButton}) rowLayout->addWidget(w);
     rowLayout->addStretch();
     for (QWidget* w : {verticalFlipButton, horizontalFlipButton, rotateCWButton})
         rowLayout->addWidget(w);
@@ -310,14 +313,16 @@ void CropWidgetV2::buildForm() {
     checkBoxBlacks->setObjectName(QStringLiteral("checkBoxBlacks"));
     checkBoxBlacks->setFixedSize(15, 15);
     checkBoxBlacks->setAccessibleName(QStringLiteral("histogramWidget/checkBoxBlacks"));
-    checkBoxBlacks->setToolTip(tr("<html><head/><body><p>Highlight pure black content in the "
-                                  "preview image</p></body></html>"));
+    checkBoxBlacks->setToolTip(
+        tr("<html><head/><body><p>Highlight pure black content in the "
+           "preview image</p></body></html>"));
     checkBoxWhites = new QCheckBox(HistoContent);
     checkBoxWhites->setObjectName(QStringLiteral("checkBoxWhites"));
     checkBoxWhites->setFixedSize(15, 15);
     checkBoxWhites->setAccessibleName(QStringLiteral("histogramWidget/checkBoxWhites"));
-    checkBoxWhites->setToolTip(tr("<html><head/><body><p>Highlight pure white content in the "
-                                  "preview image</p></body></html>"));
+    checkBoxWhites->setToolTip(
+        tr("<html><head/><body><p>Highlight pure white content in the "
+           "preview image</p></body></html>"));
     histoGrid->addWidget(checkBoxBlacks, 0, 0, Qt::AlignLeft | Qt::AlignTop);
     histoGrid->addWidget(checkBoxWhites, 0, 1, Qt::AlignRight | Qt::AlignTop);
     histoGrid->setRowStretch(1, 1);
@@ -378,14 +383,14 @@ void CropWidgetV2::buildForm() {
     const QString img = QStringLiteral(":/Style/Images/");
     thirdsFrameButton = frameButton(styleFrame, "thirdsFrameButton", img + "crop_3x3_default.svg",
                                     img + "crop_3x3_active.svg", img + "crop_3x3_hover.svg");
-    goldenRatioFrameButton = frameButton(
-        styleFrame, "goldenRatioFrameButton", img + "crop_aspect_ratio_default.svg",
-        img + "crop_aspect_ratio_active.svg", img + "crop_aspect_ratio_active.svg");
+    goldenRatioFrameButton =
+        frameButton(styleFrame, "goldenRatioFrameButton", img + "crop_aspect_ratio_default.svg",
+                    img + "crop_aspect_ratio_active.svg", img + "crop_aspect_ratio_active.svg");
     gridFrameButton = frameButton(styleFrame, "gridFrameButton", img + "crop_simple_default.svg",
                                   img + "crop_simple_active.svg", img + "crop_simple_active.svg");
-    goldenSpiralFrameButton = frameButton(
-        styleFrame, "goldenSpiralFrameButton", img + "crop_golden_ratio_default.svg",
-        img + "crop_golden_ratio_active.svg", img + "crop_golden_ratio_active.svg");
+    goldenSpiralFrameButton =
+        frameButton(styleFrame, "goldenSpiralFrameButton", img + "crop_golden_ratio_default.svg",
+                    img + "crop_golden_ratio_active.svg", img + "crop_golden_ratio_active.svg");
     styles->addWidget(l5);
     for (QWidget* w :
          {thirdsFrameButton, goldenRatioFrameButton, gridFrameButton, goldenSpiralFrameButton})
@@ -519,8 +524,7 @@ QSizeF CropWidgetV2::maxCropSize() const {
 }
 
 void CropWidgetV2::toggleCropMode(bool enabled, bool userTriggered) {
-    if (userTriggered)
-        m_cropModeWanted = enabled;
+    if (userTriggered) m_cropModeWanted = enabled;
     emit requestCropModeChange(enabled, userTriggered);
     {
         const bool blocked = cropModePushButton->blockSignals(true);
@@ -533,8 +537,7 @@ void CropWidgetV2::toggleCropMode(bool enabled, bool userTriggered) {
         if (m_faceFound) {
             const bool wasActive = m_ahcActive;
             m_ahcActive = !m_manualCrop;
-            if (m_ahcActive && !wasActive)
-                applyCurrentAHC();
+            if (m_ahcActive && !wasActive) applyCurrentAHC();
         } else {
             m_ahcActive = false;
             m_manualCrop = true;
@@ -551,28 +554,24 @@ void CropWidgetV2::toggleCropMode(bool enabled, bool userTriggered) {
         const QSizeF max = maxCropSize();
         m_cropOverlay->setMaxCropSize(max);
         m_cropOverlay->setCropRect(RectFrame(m_frameRect));
-        const bool unset = (m_frameRect.width() == 0 && m_frameRect.height() == 0) ||
-                           (qFuzzyCompare(m_frameRect.x() + 1, 1.0) &&
-                            qFuzzyCompare(m_frameRect.y() + 1, 1.0) &&
-                            qFuzzyCompare(m_frameRect.width(), 1.0) &&
-                            qFuzzyCompare(m_frameRect.height(), 1.0));
+        const bool unset =
+            (m_frameRect.width() == 0 && m_frameRect.height() == 0) ||
+            (qFuzzyCompare(m_frameRect.x() + 1, 1.0) && qFuzzyCompare(m_frameRect.y() + 1, 1.0) &&
+             qFuzzyCompare(m_frameRect.width(), 1.0) && qFuzzyCompare(m_frameRect.height(), 1.0));
         if (unset) {
             setOverlayAspectRatio(max);
             m_frameRect = m_cropOverlay->getCropRect();
         } else {
-            const QRectF px =
-                RectFrame(m_frameRect).fromRelativeCoordinates(QRectF(0, 0, max.width(), max.height()));
-            if (px.height() > 0)
-                m_cropOverlay->setAspectRatioMode(px.width() / px.height());
+            const QRectF px = RectFrame(m_frameRect)
+                                  .fromRelativeCoordinates(QRectF(0, 0, max.width(), max.height()));
+            if (px.height() > 0) m_cropOverlay->setAspectRatioMode(px.width() / px.height());
         }
-        if (m_globalOpsManager)
-            m_globalOpsManager->addOperation(m_cropModeOperation);
+        if (m_globalOpsManager) m_globalOpsManager->addOperation(m_cropModeOperation);
     } else if (!enabled && m_cropOverlay) {
         m_cropOverlay->hide();
         delete m_cropOverlay;
         m_cropOverlay = nullptr;
-        if (m_globalOpsManager)
-            m_globalOpsManager->removeOperation(m_cropModeOperation);
+        if (m_globalOpsManager) m_globalOpsManager->removeOperation(m_cropModeOperation);
     }
 }
 
@@ -621,11 +620,9 @@ void CropWidgetV2::setCropSettings(CropSettings settings) {
 
 void CropWidgetV2::on_showCropButton_clicked(bool checked) {
     m_cropToolShown = checked;
-    if (m_document)
-        setCropSettings(m_document->cropSettings());
+    if (m_document) setCropSettings(m_document->cropSettings());
     toggleCropMode(checked, checked);
-    if (!checked && m_document)
-        m_document->applyCropToModel(m_document->cropSettings());
+    if (!checked && m_document) m_document->applyCropToModel(m_document->cropSettings());
 }
 
 void CropWidgetV2::on_applyCropButton_clicked() {
@@ -641,8 +638,7 @@ void CropWidgetV2::on_applyCropButton_clicked() {
     }
     m_frameRect = m_cropRect;
     const CropSettings settings = getCropSettings();
-    if (m_document)
-        m_document->setCropSettings(settings);
+    if (m_document) m_document->setCropSettings(settings);
     toggleCropMode(false, true);
     emit requestSettingsChange(settings, true);
     m_cropToolShown = false;
@@ -735,8 +731,7 @@ void CropWidgetV2::setOverlayTarget(QWidget* target) {
 void CropWidgetV2::setFrameStyle(int style) {
     QSettings().setValue(cropOverlayStyleKey(), style);
     m_frameStyle = static_cast<CropOverlay::FrameStyle>(style);
-    if (m_cropOverlay)
-        m_cropOverlay->setFrameStyle(m_frameStyle);
+    if (m_cropOverlay) m_cropOverlay->setFrameStyle(m_frameStyle);
 }
 
 void CropWidgetV2::setCropPresetManager(CropPresetManager* manager) {
@@ -748,8 +743,7 @@ void CropWidgetV2::setCropPresetManager(CropPresetManager* manager) {
 
 void CropWidgetV2::onPresetSelected(QSharedPointer<CropPreset> preset) {
     qDebug() << "reacting to CropPresetWidget::presetSelected";
-    if (!m_document || !preset)
-        return;
+    if (!m_document || !preset) return;
     if (preset->kind == CropPreset::CropSettingsKind) {
         m_ahcActive = false;
         m_manualCrop = true;
@@ -761,8 +755,7 @@ void CropWidgetV2::onPresetSelected(QSharedPointer<CropPreset> preset) {
         autoCropAllPushButton->setEnabled(false);
         autoCropInfoWidget->hide();
         const QRectF r = preset->cropSettings.cropRect & kUnit;
-        if (m_cropOverlay)
-            m_cropOverlay->setCropRect(RectFrame(r));
+        if (m_cropOverlay) m_cropOverlay->setCropRect(RectFrame(r));
         m_cropRect = r;
         autoCropInfoWidget->setCurrentPreset({});
         const QSizeF max = maxCropSize();
@@ -784,8 +777,7 @@ void CropWidgetV2::onPresetSelected(QSharedPointer<CropPreset> preset) {
 
 void CropWidgetV2::saveCropPreset() {
     SaveCropPresetDialog dialog(m_cropPresetManager, this);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
+    if (dialog.exec() != QDialog::Accepted) return;
     const QString name = dialog.presetName();
     SharedCropPreset existing = m_cropPresetManager ? m_cropPresetManager->preset(name) : nullptr;
     SharedCropPreset preset = existing;
@@ -821,8 +813,7 @@ void CropWidgetV2::setClippingButtonsState(bool whites, bool blacks) {
 }
 
 void CropWidgetV2::on_faceDetectButton_toggled(bool bOn) {
-    if (!signalsBlocked())
-        AppStateManager::instance()->setFaceMeshOn(bOn);
+    if (!signalsBlocked()) AppStateManager::instance()->setFaceMeshOn(bOn);
 }
 
 void CropWidgetV2::fill(QLMVPlatform* platform, bool flag, LMVCropSettings* crop) {
@@ -851,10 +842,8 @@ int CropWidgetV2::ar2index(AspectRatio ratio) {
     int custom = 0;
     for (int i = 0; i < m_aspectRatioByIndex.size(); ++i) {
         const AspectRatio choice = m_aspectRatioByIndex.value(i);
-        if (choice == AspectCustom)
-            custom = i;
-        if (choice == ratio)
-            return i;
+        if (choice == AspectCustom) custom = i;
+        if (choice == ratio) return i;
     }
     const QPair<int, int> r = CropWidgetUtilsV2::customRatioFor(ratio);
     m_customAspectWidth = r.first;
@@ -863,13 +852,12 @@ int CropWidgetV2::ar2index(AspectRatio ratio) {
 }
 
 void CropWidgetV2::updateARCombo() {
-    static const AspectRatio order[] = {AspectOriginal, Aspect4by5, Aspect5by7, Aspect2by3,
-                                        Aspect3by4,     Aspect3by2, Aspect4by3, AspectCustom,
-                                        AspectFreeResize};
+    static const AspectRatio order[] = {AspectOriginal, Aspect4by5,   Aspect5by7,
+                                        Aspect2by3,     Aspect3by4,   Aspect3by2,
+                                        Aspect4by3,     AspectCustom, AspectFreeResize};
     m_aspectRatioByIndex.clear();
     for (AspectRatio choice : order) {
-        if (m_ahcActive && (choice == AspectOriginal || choice == AspectFreeResize))
-            continue;
+        if (m_ahcActive && (choice == AspectOriginal || choice == AspectFreeResize)) continue;
         m_aspectRatioByIndex.insert(m_aspectRatioByIndex.size(), choice);
     }
     const bool blocked = aspectRatioComboBox->blockSignals(true);
@@ -891,8 +879,7 @@ void CropWidgetV2::updateCustomAspectValuesFrame() {
 }
 
 void CropWidgetV2::setOverlayAspectRatio(QSizeF const& size) {
-    if (!m_cropOverlay)
-        return;
+    if (!m_cropOverlay) return;
     const int index = aspectRatioComboBox->currentIndex();
     if (!m_aspectRatioByIndex.contains(index)) {
         m_cropOverlay->setAspectRatioMode(1.25);
@@ -937,13 +924,10 @@ void CropWidgetV2::applyCustomAspectChange() {
     bool hNumber = false;
     int w = wText.toInt(&wNumber);
     int h = hText.toInt(&hNumber);
-    if (!wNumber || !hNumber)
-        w = h = 0;
-    if (w <= 0 || h <= 0 || !wOk || !hOk)
-        return;
+    if (!wNumber || !hNumber) w = h = 0;
+    if (w <= 0 || h <= 0 || !wOk || !hOk) return;
     const double ratio = double(w) / double(h);
-    if (ratio < 0.01 || ratio > 999.9)
-        return;
+    if (ratio < 0.01 || ratio > 999.9) return;
     m_customAspectWidth = w;
     m_customAspectHeight = h;
     on_aspectRatioComboBox_currentIndexChanged(aspectRatioComboBox->currentIndex());
@@ -972,21 +956,17 @@ QHeadCropProperties CropWidgetV2::getHeadCropProperties() const {
 }
 
 void CropWidgetV2::applySpinnerChange() {
-    if (!m_document || !m_ahcActive)
-        return;
+    if (!m_document || !m_ahcActive) return;
     m_cropSettings.headCropProperties = getHeadCropProperties();
     applyCurrentAHC();
 }
 
 void CropWidgetV2::applyCurrentAHC() {
-    if (!m_document)
-        return;
+    if (!m_document) return;
     const QRectF r = m_document->getHeadCropRect(m_cropSettings.headCropProperties);
-    if (r.width() == 0 && r.height() == 0)
-        return;
+    if (r.width() == 0 && r.height() == 0) return;
     m_cropRect = r;
-    if (!usable(r))
-        return;
+    if (!usable(r)) return;
     m_frameRect = r;
     if (m_cropOverlay) {
         setOverlayAspectRatio(QSizeF(r.width(), r.height()));
@@ -995,11 +975,9 @@ void CropWidgetV2::applyCurrentAHC() {
 }
 
 void CropWidgetV2::udateHcpOnUserTweak() {
-    if (!m_ahcActive || !m_cropOverlay)
-        return;
+    if (!m_ahcActive || !m_cropOverlay) return;
     m_cropRect = m_cropOverlay->getCropRect();
-    if (!usable(m_cropRect))
-        return;
+    if (!usable(m_cropRect)) return;
     if (m_document)
         m_document->updateHeadCropPropertiesForCropRect(&m_cropSettings.headCropProperties,
                                                         m_cropRect);
@@ -1009,8 +987,7 @@ void CropWidgetV2::udateHcpOnUserTweak() {
 
 bool CropWidgetV2::updateAHCMode() {
     m_faceFound = false;
-    if (m_document)
-        m_faceFound = m_document->doFaceCalc();
+    if (m_document) m_faceFound = m_document->doFaceCalc();
     if (m_faceFound) {
         m_ahcActive = !m_manualCrop;
     } else {
@@ -1029,13 +1006,18 @@ void CropWidgetV2::updateAHCControls() {
     autoCropInfoWidget->setVisible(m_ahcActive);
     autoCropAllPushButton->setEnabled(m_ahcActive);
     if (m_ahcActive) {
-        QList<QObject*> quiet = {typeComboBox,     headSize_doubleSpinBox, headPosX_doubleSpinBox,
-                                 headPosY_doubleSpinBox, headSize_slider,  headPosX_slider,
-                                 headPosY_slider,  aspectRatioComboBox,    aspectRatioWidthLineEdit,
+        QList<QObject*> quiet = {typeComboBox,
+                                 headSize_doubleSpinBox,
+                                 headPosX_doubleSpinBox,
+                                 headPosY_doubleSpinBox,
+                                 headSize_slider,
+                                 headPosX_slider,
+                                 headPosY_slider,
+                                 aspectRatioComboBox,
+                                 aspectRatioWidthLineEdit,
                                  aspectRatioHeightLineEdit};
         QList<bool> was;
-        for (QObject* o : quiet)
-            was << o->blockSignals(true);
+        for (QObject* o : quiet) was << o->blockSignals(true);
         QHeadCropProperties p = m_cropSettings.headCropProperties;
         typeComboBox->setCurrentIndex(p.type);
         headSize_doubleSpinBox->setValue(p.headSize);
@@ -1048,8 +1030,7 @@ void CropWidgetV2::updateAHCControls() {
         cropPresetWidget->setCurrentHeadCropProperties(&p);
         aspectRatioWidthLineEdit->setText(QString::number(p.widthRatio));
         aspectRatioHeightLineEdit->setText(QString::number(p.heightRatio));
-        for (int i = 0; i < quiet.size(); ++i)
-            quiet[i]->blockSignals(was[i]);
+        for (int i = 0; i < quiet.size(); ++i) quiet[i]->blockSignals(was[i]);
     } else {
         autoCropInfoWidget->setCurrentPreset({});
         cropPresetWidget->setCurrentHeadCropProperties(nullptr);

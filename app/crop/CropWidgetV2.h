@@ -8,7 +8,6 @@
 #include <QMap>
 #include <QPointer>
 #include <QSharedPointer>
-
 #include <memory>
 
 #include "AspectRatio.h"

@@ -9,21 +9,24 @@
 
 namespace {
 
-bool usableRatio(const HeadCropProperties& p) { return p.widthRatio > 0 && p.heightRatio > 0; }
-bool usableImage(const LMVRECT& image) { return image.width > 0 && image.height > 0; }
+bool usableRatio(const HeadCropProperties& p) {
+    return p.widthRatio > 0 && p.heightRatio > 0;
+}
+bool usableImage(const LMVRECT& image) {
+    return image.width > 0 && image.height > 0;
+}
 const LMVRECTF kWhole{0, 0, 1, 1};
 
 }  // namespace
 
 HeadCropProperties toHeadCropProperties(const QHeadCropProperties& p) {
-    return HeadCropProperties{p.headSize,  p.offX,        p.offY,        p.widthRatio,
-                              p.heightRatio, p.targetHeadTopGap, p.cropIsSet, p.uiAR,
-                              p.uiCustomArW, p.uiCustomArH, p.type};
+    return HeadCropProperties{
+        p.headSize,  p.offX, p.offY,        p.widthRatio,  p.heightRatio, p.targetHeadTopGap,
+        p.cropIsSet, p.uiAR, p.uiCustomArW, p.uiCustomArH, p.type};
 }
 
 LMVRECTF LMVAutoCrop::getDefaultRegion(HeadCropProperties props, LMVRECT image) {
-    if (!usableRatio(props) || !usableImage(image))
-        return kWhole;
+    if (!usableRatio(props) || !usableImage(image)) return kWhole;
     const int W = image.width, H = image.height;
     const double target = double(props.widthRatio) / props.heightRatio;
     const double imageRatio = double(W) / H;
@@ -47,8 +50,7 @@ void LMVAutoCrop::fitHeadCropProperties(HeadCropProperties* props, LMVRECTF face
     const int fx = int(face.x * W), fy = int(face.y * H);
     const int fh = int(face.height * H);
     const int fw = int(face.height * W);  // the face height taken across the width
-    if (fh <= 0 || fw <= 0)
-        return;
+    if (fh <= 0 || fw <= 0) return;
     const double target = double(props->widthRatio) / props->heightRatio;
     const int cropH = int(props->headSize * fh);
     const int cropW = cropH * props->widthRatio / props->heightRatio;
@@ -67,8 +69,7 @@ void LMVAutoCrop::fitHeadCropProperties(HeadCropProperties* props, LMVRECTF face
         }
     }
     const double CW = fw * props->headSize * target, CH = fh * props->headSize;
-    if (CW <= 0 || CH <= 0)
-        return;
+    if (CW <= 0 || CH <= 0) return;
     if (cy - CH / 2 < 0)
         cy -= cy - CH / 2;
     else if (cy + CH / 2 > H)
@@ -83,10 +84,8 @@ void LMVAutoCrop::fitHeadCropProperties(HeadCropProperties* props, LMVRECTF face
 
 LMVRECTF LMVAutoCrop::getHeadCropRect(HeadCropProperties props, bool ignoreTopHeadGap,
                                       LMVRECTF face, float topHead, LMVRECT image) {
-    if (!usableRatio(props) || !usableImage(image))
-        return kWhole;
-    if (face.width == 0 || face.height == 0)
-        return getDefaultRegion(props, image);
+    if (!usableRatio(props) || !usableImage(image)) return kWhole;
+    if (face.width == 0 || face.height == 0) return getDefaultRegion(props, image);
     fitHeadCropProperties(&props, face, image);
 
     const int W = image.width, H = image.height;
@@ -110,8 +109,7 @@ LMVRECTF LMVAutoCrop::getHeadCropRect(HeadCropProperties props, bool ignoreTopHe
         bottom = H - 1;
         top = std::max(0, H - 1 - cropH);
     }
-    double l = double(left) / W, t = double(top) / H, r = double(right) / W,
-           b = double(bottom) / H;
+    double l = double(left) / W, t = double(top) / H, r = double(right) / W, b = double(bottom) / H;
 
     // Move and scale the rectangle so that the top of the head lies the wanted gap below its top.
     const double tg = props.targetHeadTopGap;
@@ -123,8 +121,8 @@ LMVRECTF LMVAutoCrop::getHeadCropRect(HeadCropProperties props, bool ignoreTopHe
             const double mx = l + cw / 2, my = t + ch / 2;
             const double d = tg * ch - gap;
             const double limit = 1 + d * ch;
-            const double s = std::min({mx / (cw / 2), my / (ch / 2), (1 - mx) / (cw / 2),
-                                       (1 - my) / (ch / 2), limit});
+            const double s = std::min(
+                {mx / (cw / 2), my / (ch / 2), (1 - mx) / (cw / 2), (1 - my) / (ch / 2), limit});
             const double cw1 = s * cw, ch1 = s * ch;
             const double t0 = my - ch1 / 2;
             const double newTop = std::min(1.0, std::max(0.0, t0 - (d - (t0 - t))));
@@ -145,8 +143,7 @@ LMVRECTF LMVAutoCrop::getHeadCropRect(HeadCropProperties props, bool ignoreTopHe
     }
 
     const LMVRECTF result{float(l), float(t), float(r - l), float(b - t)};
-    if (result.x + result.width > 1 || result.y + result.height > 1)
-        std::puts("OUT OF BOUNDS");
+    if (result.x + result.width > 1 || result.y + result.height > 1) std::puts("OUT OF BOUNDS");
     return result;
 }
 

@@ -2,14 +2,12 @@
 
 #include <QPainter>
 #include <QPolygon>
-
 #include <cstring>
 
 #include "QLMVPlatform.h"
 
 Histogram::Histogram(QWidget* parent) : QFrame(parent) {
-    if (objectName().isEmpty())
-        setObjectName(QStringLiteral("Histogram"));
+    if (objectName().isEmpty()) setObjectName(QStringLiteral("Histogram"));
     resize(400, 300);
     setWindowTitle(tr("Frame"));
     setAccessibleName(tr("histogram"));
@@ -23,10 +21,8 @@ void Histogram::clear() {
 }
 
 void Histogram::fill(QLMVPlatform* platform, bool original, LMVCropSettings* crop) {
-    if (!platform)
-        return;
-    if (platform->getHistogram(&m_histogram, crop, original) == 0)
-        update();
+    if (!platform) return;
+    if (platform->getHistogram(&m_histogram, crop, original) == 0) update();
 }
 
 void Histogram::paintEvent(QPaintEvent*) {

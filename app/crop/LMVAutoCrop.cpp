@@ -1,9 +1,8 @@
 #include "LMVAutoCrop.h"
 
-#include <QFile>
-
 #include <dlfcn.h>
 
+#include <QFile>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -14,7 +13,8 @@
 
 namespace {
 
-const int kFirstEye[16] = {33, 7, 163, 144, 145, 153, 154, 155, 133, 173, 157, 158, 159, 160, 161, 246};
+const int kFirstEye[16] = {33,  7,   163, 144, 145, 153, 154, 155,
+                           133, 173, 157, 158, 159, 160, 161, 246};
 const int kSecondEye[16] = {362, 382, 381, 380, 374, 373, 390, 249,
                             263, 466, 388, 387, 386, 385, 384, 398};
 const int kMspWidth[10] = {127, 143, 154, 6, 463, 380, 249, 446, 265, 356};
@@ -68,11 +68,9 @@ LMVAutoCrop::LMVAutoCrop(const char* modelFolder) : m_ownsEngines(true) {
     // The library comes from the program's library folder only; the folder names the models.
     m_aiLibrary = dlopen(QFile::encodeName(SDEngineHolder::libraryPath()).constData(),
                          RTLD_LAZY | RTLD_LOCAL);
-    if (!m_aiLibrary || !modelFolder)
-        return;
+    if (!m_aiLibrary || !modelFolder) return;
     auto create = reinterpret_cast<LMVCreateAIEngineFn>(dlsym(m_aiLibrary, "createLMVAIEngine"));
-    if (!create)
-        return;
+    if (!create) return;
     const std::string folder(modelFolder);
     m_fdBack = create((folder + "/fdback.pnn").c_str());
     m_fdFront = create((folder + "/fdfront.pnn").c_str());
@@ -83,11 +81,9 @@ LMVAutoCrop::LMVAutoCrop(const char* modelFolder) : m_ownsEngines(true) {
 LMVAutoCrop::~LMVAutoCrop() {
     if (m_ownsEngines) {
         for (void* engine : {m_fdBack, m_fdFront, m_faceMeshEngine, m_faceShape})
-            if (engine)
-                static_cast<ILMVAIEngine*>(engine)->release();
+            if (engine) static_cast<ILMVAIEngine*>(engine)->release();
     }
-    if (m_aiLibrary)
-        dlclose(m_aiLibrary);
+    if (m_aiLibrary) dlclose(m_aiLibrary);
 }
 
 bool needDetectWithExpanded(NormalizedRect box) {
@@ -97,14 +93,12 @@ bool needDetectWithExpanded(NormalizedRect box) {
            box.height > 0.2f;
 }
 
-bool LMVAutoCrop::doFacemeshDetection(unsigned char* pixels, int width, int height, int stride,
-                                      int, int bgrOrder, int hasAlpha, bool expanded) {
+bool LMVAutoCrop::doFacemeshDetection(unsigned char* pixels, int width, int height, int stride, int,
+                                      int bgrOrder, int hasAlpha, bool expanded) {
     if (!expanded)
         return m_faceMesh.detectFaceMesh(pixels, width, height, stride, 0, bgrOrder, hasAlpha,
-                                         m_fdFront, m_fdBack, m_faceMeshEngine, m_faceShape,
-                                         false);
-    if (!pixels || width < 1 || height < 1 || stride < width)
-        return false;
+                                         m_fdFront, m_fdBack, m_faceMeshEngine, m_faceShape, false);
+    if (!pixels || width < 1 || height < 1 || stride < width) return false;
     // The photograph centred on a mid-grey canvas of twice its width and height.
     const size_t bytesPerPixel = size_t(stride / width);
     const size_t canvasWidth = 2 * size_t(width), canvasHeight = 2 * size_t(height);
@@ -115,17 +109,14 @@ bool LMVAutoCrop::doFacemeshDetection(unsigned char* pixels, int width, int heig
                         size_t(width / 2) * bytesPerPixel,
                     pixels + size_t(row) * size_t(stride), size_t(width) * bytesPerPixel);
     return m_faceMesh.detectFaceMesh(canvas.data(), int(canvasWidth), int(canvasHeight),
-                                     int(canvasStride), 0, bgrOrder, hasAlpha, m_fdFront,
-                                     m_fdBack, m_faceMeshEngine, m_faceShape, true);
+                                     int(canvasStride), 0, bgrOrder, hasAlpha, m_fdFront, m_fdBack,
+                                     m_faceMeshEngine, m_faceShape, true);
 }
 
 const std::vector<NormalizedLandmark>* LMVAutoCrop::chosenLandmarks() const {
-    if (!m_faceMesh.expandedLandmarks.empty())
-        return &m_faceMesh.expandedLandmarks;
-    if (!m_faceMesh.faceLandmarks.empty())
-        return &m_faceMesh.faceLandmarks.front();
-    if (!m_faceMesh.faces.empty())
-        return &m_faceMesh.faces.front().landmarks;
+    if (!m_faceMesh.expandedLandmarks.empty()) return &m_faceMesh.expandedLandmarks;
+    if (!m_faceMesh.faceLandmarks.empty()) return &m_faceMesh.faceLandmarks.front();
+    if (!m_faceMesh.faces.empty()) return &m_faceMesh.faces.front().landmarks;
     return nullptr;
 }
 
@@ -133,13 +124,12 @@ bool LMVAutoCrop::processImage(unsigned char* pixels, int width, int height, int
                                int reserved, int bgrOrder, int hasAlpha) {
     m_topHead = 0;
     m_topHeadRefined = 0;
-    bool found = doFacemeshDetection(pixels, width, height, stride, reserved, bgrOrder, hasAlpha,
-                                     false);
+    bool found =
+        doFacemeshDetection(pixels, width, height, stride, reserved, bgrOrder, hasAlpha, false);
     if (needDetectWithExpanded(m_faceMesh.detectorBox))
-        found = doFacemeshDetection(pixels, width, height, stride, reserved, bgrOrder, hasAlpha,
-                                    true);
-    if (!found)
-        return false;
+        found =
+            doFacemeshDetection(pixels, width, height, stride, reserved, bgrOrder, hasAlpha, true);
+    if (!found) return false;
     // Without a whole, finite landmark set there is nothing to measure.
     const std::vector<NormalizedLandmark>* landmarks = chosenLandmarks();
     if (!landmarks || landmarks->size() < size_t(kMeshPoints) || !finiteLandmarks(*landmarks))
@@ -148,21 +138,24 @@ bool LMVAutoCrop::processImage(unsigned char* pixels, int width, int height, int
     m_imageWidth = width;
     m_imageHeight = height;
     const LMVRECT face = getFacemeshFaceRect();
-    m_faceRect = LMVRECTF{float(face.x) / width, float(face.y) / height,
-                          float(face.width) / width, float(face.height) / height};
+    m_faceRect = LMVRECTF{float(face.x) / width, float(face.y) / height, float(face.width) / width,
+                          float(face.height) / height};
 
     searchTopOfHead(pixels, width, height, stride, hasAlpha);
 
-    const auto at = [landmarks](int i) -> const NormalizedLandmark& { return (*landmarks)[size_t(i)]; };
+    const auto at = [landmarks](int i) -> const NormalizedLandmark& {
+        return (*landmarks)[size_t(i)];
+    };
     m_mspRect = mspRect(at, m_topHeadRefined);
     return true;
 }
 
 LMVRECT LMVAutoCrop::getFacemeshFaceRect() {
     const std::vector<NormalizedLandmark>* landmarks = chosenLandmarks();
-    if (!landmarks || landmarks->size() < size_t(kMeshPoints))
-        return LMVRECT{0, 0, 0, 0};
-    const auto at = [landmarks](int i) -> const NormalizedLandmark& { return (*landmarks)[size_t(i)]; };
+    if (!landmarks || landmarks->size() < size_t(kMeshPoints)) return LMVRECT{0, 0, 0, 0};
+    const auto at = [landmarks](int i) -> const NormalizedLandmark& {
+        return (*landmarks)[size_t(i)];
+    };
     const int W = m_imageWidth, H = m_imageHeight;
     const EyeCentre e1 = eyeCentre(at, kFirstEye), e2 = eyeCentre(at, kSecondEye);
     const int ax = int(e1.x * W), ay = int(e1.y * H), bx = int(e2.x * W), by = int(e2.y * H);
@@ -197,21 +190,16 @@ void recalcFaceRectFromEyePos(LMVRECT* rect, LMVPOINT eye1, LMVPOINT eye2, int w
         rect->y = int(d / 2 + (eye1.y + eye2.y) / 2 - s / 2);
         rect->width = rect->height = int(s);
     }
-    if (rect->x < 0)
-        rect->x = 0;
-    if (rect->x + rect->width > width)
-        rect->width = width - rect->x;
-    if (rect->y < 0)
-        rect->y = 0;
-    if (rect->y + rect->height > height)
-        rect->height = height - rect->y;
+    if (rect->x < 0) rect->x = 0;
+    if (rect->x + rect->width > width) rect->width = width - rect->x;
+    if (rect->y < 0) rect->y = 0;
+    if (rect->y + rect->height > height) rect->height = height - rect->y;
 }
 
 NormalizedRect LMVAutoCrop::getFaceMSP(unsigned char*, int, int, int, int, int, int,
                                        NormalizedRect rect, float topHead, int hasLandmarks,
                                        float* landmarks) {
-    if (!hasLandmarks || !landmarks)
-        return rect;
+    if (!hasLandmarks || !landmarks) return rect;
     struct Point {
         float x, y, z;
     };

@@ -63,8 +63,8 @@ public:
     // result was filled.
     bool processImage(unsigned char* pixels, int width, int height, int stride, int reserved,
                       int bgrOrder, int hasAlpha);
-    bool doFacemeshDetection(unsigned char* pixels, int width, int height, int stride,
-                             int reserved, int bgrOrder, int hasAlpha, bool expanded);
+    bool doFacemeshDetection(unsigned char* pixels, int width, int height, int stride, int reserved,
+                             int bgrOrder, int hasAlpha, bool expanded);
     // The face rectangle in pixels, rebuilt from the eyes of the chosen landmark set.
     LMVRECT getFacemeshFaceRect();
 
@@ -85,8 +85,8 @@ public:
 
     // The head-crop rectangle in fractions of the photograph; the fallback region without a
     // face; 0, 0, 1, 1 for a ratio term of 0 or below or an image without pixels.
-    static LMVRECTF getHeadCropRect(HeadCropProperties props, bool ignoreTopHeadGap,
-                                    LMVRECTF face, float topHead, LMVRECT image);
+    static LMVRECTF getHeadCropRect(HeadCropProperties props, bool ignoreTopHeadGap, LMVRECTF face,
+                                    float topHead, LMVRECT image);
     LMVRECTF getHeadCropRect(HeadCropProperties props, bool ignoreTopHeadGap);
     static void fitHeadCropProperties(HeadCropProperties* props, LMVRECTF face, LMVRECT image);
     static LMVRECTF getDefaultRegion(HeadCropProperties props, LMVRECT image);

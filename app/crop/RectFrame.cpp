@@ -37,9 +37,15 @@ bool RectFrame::isClickBottom(QPointF p) const {
     return QRectF(x() - m, y() + height() - m, width() + 2 * m, 2 * m).contains(p);
 }
 
-bool RectFrame::isClickTopLeft(QPointF p) const { return isClickTop(p) && isClickLeft(p); }
-bool RectFrame::isClickTopRight(QPointF p) const { return isClickTop(p) && isClickRight(p); }
-bool RectFrame::isClickBottomLeft(QPointF p) const { return isClickBottom(p) && isClickLeft(p); }
+bool RectFrame::isClickTopLeft(QPointF p) const {
+    return isClickTop(p) && isClickLeft(p);
+}
+bool RectFrame::isClickTopRight(QPointF p) const {
+    return isClickTop(p) && isClickRight(p);
+}
+bool RectFrame::isClickBottomLeft(QPointF p) const {
+    return isClickBottom(p) && isClickLeft(p);
+}
 bool RectFrame::isClickBottomRight(QPointF p) const {
     return isClickBottom(p) && isClickRight(p);
 }
@@ -53,8 +59,7 @@ bool RectFrame::isClickSide(QPointF p) const {
 }
 
 bool RectFrame::isClickCorner(QPointF p) const {
-    return isClickTopLeft(p) || isClickTopRight(p) || isClickBottomLeft(p) ||
-           isClickBottomRight(p);
+    return isClickTopLeft(p) || isClickTopRight(p) || isClickBottomLeft(p) || isClickBottomRight(p);
 }
 
 void RectFrame::expandLeft(double d) {
@@ -78,15 +83,13 @@ void RectFrame::scale(double k, QPointF about) {
 }
 
 RectFrame RectFrame::toRelativeCoordinates(QRectF ref) const {
-    if (ref.width() <= 0 || ref.height() <= 0)
-        return QRectF(0, 0, 0, 0);
+    if (ref.width() <= 0 || ref.height() <= 0) return QRectF(0, 0, 0, 0);
     return QRectF((x() - ref.x()) / ref.width(), (y() - ref.y()) / ref.height(),
                   width() / ref.width(), height() / ref.height());
 }
 
 RectFrame RectFrame::fromRelativeCoordinates(QRectF ref) const {
-    if (ref.width() <= 0 || ref.height() <= 0)
-        return QRectF(0, 0, 0, 0);
+    if (ref.width() <= 0 || ref.height() <= 0) return QRectF(0, 0, 0, 0);
     return QRectF(ref.x() + x() * ref.width(), ref.y() + y() * ref.height(), width() * ref.width(),
                   height() * ref.height());
 }

@@ -41,8 +41,7 @@ RenameCropPresetDialog::RenameCropPresetDialog(QSharedPointer<CropPreset> preset
     m_edit->setAttribute(Qt::WA_MacShowFocusRect, false);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_save, &QPushButton::clicked, this, [this] {
-        if (m_save->isEnabled())
-            accept();
+        if (m_save->isEnabled()) accept();
     });
     connect(m_edit, &QLineEdit::textChanged, this, &RenameCropPresetDialog::validatePresetName);
     m_save->setEnabled(false);

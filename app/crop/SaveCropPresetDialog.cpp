@@ -38,12 +38,10 @@ void SaveCropPresetDialog::validatePresetName(QString text) {
 }
 
 void SaveCropPresetDialog::savedClicked() {
-    if (presetName().trimmed().isEmpty())
-        return;
+    if (presetName().trimmed().isEmpty()) return;
     if (m_manager && m_manager->preset(presetName())) {
         DuplicateCropPresetDialog confirm(this);
-        if (confirm.exec() != QDialog::Accepted)
-            return;
+        if (confirm.exec() != QDialog::Accepted) return;
     }
     accept();
 }

@@ -14,14 +14,14 @@ namespace {
 
 int truncated(double v) {
     // Toward zero, held to the range of int.
-    if (!(v > double(INT_MIN)))
-        return INT_MIN;
-    if (!(v < double(INT_MAX)))
-        return INT_MAX;
+    if (!(v > double(INT_MIN))) return INT_MIN;
+    if (!(v < double(INT_MAX))) return INT_MAX;
     return int(v);
 }
 
-bool usableAperture(int v) { return v >= 3 && v % 2 == 1; }
+bool usableAperture(int v) {
+    return v >= 3 && v % 2 == 1;
+}
 
 void store(LMVTOPHEADParams* p, const std::string& key, double v) {
     struct IntKey {
@@ -69,28 +69,23 @@ void store(LMVTOPHEADParams* p, const std::string& key, double v) {
 }  // namespace
 
 bool LMVAutoCrop::readTopHeadParams(const char* path, LMVTOPHEADParams* params) {
-    if (!path || !params)
-        return false;
+    if (!path || !params) return false;
     std::ifstream file(path, std::ios::in | std::ios::binary);
-    if (!file.is_open())
-        return false;
+    if (!file.is_open()) return false;
     LMVTOPHEADParams read;
     std::string line;
     while (std::getline(file, line)) {
-        if (line.empty() || line[0] == ';')
-            continue;
+        if (line.empty() || line[0] == ';') continue;
         std::istringstream items(line);
         items.imbue(std::locale::classic());
         std::string word;
         char separator = 0;
         double value = 0;
-        if ((items >> word >> separator >> value) && separator == '=')
-            store(&read, word, value);
+        if ((items >> word >> separator >> value) && separator == '=') store(&read, word, value);
     }
     // Median and adaptive apertures must be odd and at least 3.
     const LMVTOPHEADParams defaults;
-    if (!usableAperture(read.y_median_window))
-        read.y_median_window = defaults.y_median_window;
+    if (!usableAperture(read.y_median_window)) read.y_median_window = defaults.y_median_window;
     if (!usableAperture(read.y_adaptive_gaussian))
         read.y_adaptive_gaussian = defaults.y_adaptive_gaussian;
     *params = read;

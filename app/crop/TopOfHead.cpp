@@ -1,10 +1,9 @@
 // Top-of-head search: segments the rectangle above the face by brightness, the two colour
 // channels and (as a fallback) the vertical brightness gradient, measures each mask's largest
 // contour against shape limits, and returns the plausible head top with a confidence.
-#include <opencv2/imgproc.hpp>
-
 #include <algorithm>
 #include <cmath>
+#include <opencv2/imgproc.hpp>
 
 #include "LMVAutoCrop.h"
 
@@ -22,17 +21,14 @@ int histogramPeak(const cv::Mat& channel) {
     cv::calcHist(&channel, 1, channels, cv::Mat(), hist, 1, bins, ranges, true, false);
     int peak = 0;
     for (int i = 1; i < 256; ++i)
-        if (hist.at<float>(i) > hist.at<float>(peak))
-            peak = i;
+        if (hist.at<float>(i) > hist.at<float>(peak)) peak = i;
     return peak;
 }
 
 // 1 - (sample deviation / mean) of the tops; 1/3 for a single top.
 float topsConfidence(const std::vector<float>& tops) {
-    if (tops.empty())
-        return 0;
-    if (tops.size() == 1)
-        return 1.0f / 3;
+    if (tops.empty()) return 0;
+    if (tops.size() == 1) return 1.0f / 3;
     double mean = 0, sum = 0;
     int n = 0;
     for (float v : tops) {
@@ -47,8 +43,7 @@ float topsConfidence(const std::vector<float>& tops) {
 
 // The first mask when the band next to the face is mostly white in it, else the second.
 const cv::Mat& orientedMask(const cv::Mat& first, const cv::Mat& second, const cv::Rect& band) {
-    if (band.height <= 0 || band.width <= 0)
-        return second;
+    if (band.height <= 0 || band.width <= 0) return second;
     const cv::Mat part = first(band);
     const int white = cv::countNonZero(part == 255);
     const int black = cv::countNonZero(part == 0);
@@ -58,8 +53,7 @@ const cv::Mat& orientedMask(const cv::Mat& first, const cv::Mat& second, const c
 std::vector<std::vector<LMVPOINT>> toPoints(const Contours& contours) {
     std::vector<std::vector<LMVPOINT>> out(contours.size());
     for (size_t i = 0; i < contours.size(); ++i)
-        for (const cv::Point& p : contours[i])
-            out[i].push_back(LMVPOINT{p.x, p.y});
+        for (const cv::Point& p : contours[i]) out[i].push_back(LMVPOINT{p.x, p.y});
     return out;
 }
 
@@ -76,8 +70,7 @@ float contourTop(const cv::Mat& mask, int w, int faceHeight, int h, const LMVTOP
 float getMaxContourTop(std::vector<std::vector<LMVPOINT>> contours, int w, int faceHeight, int h,
                        LMVTOPHEADParams params, bool gradientCriteria,
                        std::vector<LMVPOINT>* largest) {
-    if (contours.empty())
-        return -1;
+    if (contours.empty()) return -1;
     int chosen = -1;
     for (size_t i = 0; i < contours.size(); ++i) {
         std::vector<LMVPOINT>& c = contours[i];
@@ -89,18 +82,14 @@ float getMaxContourTop(std::vector<std::vector<LMVPOINT>> contours, int w, int f
         if (!c.empty() && (chosen < 0 || c.size() > contours[size_t(chosen)].size()))
             chosen = int(i);
     }
-    if (chosen < 0)
-        return -1;
+    if (chosen < 0) return -1;
     const std::vector<LMVPOINT>& contour = contours[size_t(chosen)];
-    if (largest)
-        *largest = contour;
-    if (faceHeight <= 0)
-        return -1;
+    if (largest) *largest = contour;
+    if (faceHeight <= 0) return -1;
 
     std::vector<cv::Point> points;
     points.reserve(contour.size());
-    for (const LMVPOINT& p : contour)
-        points.emplace_back(p.x, p.y);
+    for (const LMVPOINT& p : contour) points.emplace_back(p.x, p.y);
     const cv::Rect B = cv::boundingRect(points);
     const double k1 = double(B.height) / faceHeight;
     const double k2 = double(B.width * B.height) / (double(w) * faceHeight);
@@ -117,21 +106,18 @@ float getMaxContourTop(std::vector<std::vector<LMVPOINT>> contours, int w, int f
         const double box = double(B.width) * B.height;
         const double delta = box > 0 ? std::fabs((box - area) / box) : 1.0;
         accepted = delta < params.delta_max && k1 < params.k1_max && k1 > params.k1_min &&
-                   k2 > params.k2_min && k3 < params.k3_max &&
-                   int(approx.size()) < params.L3_max;
+                   k2 > params.k2_min && k3 < params.k3_max && int(approx.size()) < params.L3_max;
     }
     return accepted ? float(B.y) : -1.0f;
 }
 
 float LMVAutoCrop::getTopOfHeadInRect(unsigned char* pixels, int width, int height, int stride,
-                                      int reserved, int bgrOrder, int hasAlpha,
-                                      NormalizedRect face, LMVTOPHEADParams params, int x0, int y0,
-                                      int w, int h, bool gradientPass, float* confidence) {
-    if (reserved)
-        return 0;
+                                      int reserved, int bgrOrder, int hasAlpha, NormalizedRect face,
+                                      LMVTOPHEADParams params, int x0, int y0, int w, int h,
+                                      bool gradientPass, float* confidence) {
+    if (reserved) return 0;
     float conf = 0;
-    if (confidence)
-        *confidence = 0;
+    if (confidence) *confidence = 0;
     const int faceHeight = int(face.height * float(height));
     try {
         const cv::Mat image(height, width, hasAlpha ? CV_8UC4 : CV_8UC3, pixels, size_t(stride));
@@ -145,7 +131,8 @@ float LMVAutoCrop::getTopOfHeadInRect(unsigned char* pixels, int width, int heig
         cv::Mat Yb;
         cv::medianBlur(planes[0], Yb, params.y_median_window);
         cv::Mat scratch;
-        const double T = cv::threshold(Yb, scratch, 0, 255, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
+        const double T =
+            cv::threshold(Yb, scratch, 0, 255, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
         const int peak = histogramPeak(Yb);
         const double thr = peak > T ? T - params.y_threshold_offset : T + params.y_threshold_offset;
         cv::Mat dark1, dark2, dark, light;
@@ -184,8 +171,7 @@ float LMVAutoCrop::getTopOfHeadInRect(unsigned char* pixels, int width, int heig
         std::vector<float> tops;
         for (const cv::Mat* mask : masks) {
             const float r = contourTop(*mask, w, faceHeight, h, params, false);
-            if (r > 4)
-                tops.push_back(r);
+            if (r > 4) tops.push_back(r);
             best = std::max(best, r);
         }
         conf = topsConfidence(tops);
@@ -197,13 +183,11 @@ float LMVAutoCrop::getTopOfHeadInRect(unsigned char* pixels, int width, int heig
                 conf = 0.25f;
             }
         }
-        if (confidence)
-            *confidence = conf;
+        if (confidence) *confidence = conf;
         return (best + float(y0)) / float(height);
     } catch (const cv::Exception&) {
         // A measurement that OpenCV refuses found no top.
-        if (confidence)
-            *confidence = 0;
+        if (confidence) *confidence = 0;
         return 0;
     }
 }
@@ -211,8 +195,7 @@ float LMVAutoCrop::getTopOfHeadInRect(unsigned char* pixels, int width, int heig
 float LMVAutoCrop::getTopOfHead(unsigned char* pixels, int width, int height, int stride,
                                 int reserved, int bgrOrder, int hasAlpha, NormalizedRect face,
                                 LMVTOPHEADParams params, bool gradientPass, float* confidence) {
-    if (reserved || params.disable)
-        return 0;
+    if (reserved || params.disable) return 0;
     const int bottom = int((face.height * 0.5f + face.y_center) * height);
     const int top = int(float(bottom) - face.height * height);
     const int faceRows = bottom - top;
@@ -222,8 +205,7 @@ float LMVAutoCrop::getTopOfHead(unsigned char* pixels, int width, int height, in
         std::min(width, int(params.search_area_width_factor * (float(width) * face.width) + x0));
     const int searchW = right - x0;
     const int searchH = top - int(params.shift * faceRows);
-    if (searchH < 16 || searchW <= 0)
-        return 0;
+    if (searchH < 16 || searchW <= 0) return 0;
     return getTopOfHeadInRect(pixels, width, height, stride, 0, bgrOrder, hasAlpha, face, params,
                               x0, 0, searchW, searchH, gradientPass, confidence);
 }
@@ -255,8 +237,7 @@ void LMVAutoCrop::searchTopOfHead(unsigned char* pixels, int W, int H, int strid
         const int right = std::min(newW, int(widthFactor * (float(newW) * f.width) + x0));
         const int searchW = right - x0;
         const int searchH = top - int(s * faceRows);
-        if (searchH < 16 || searchW <= 0)
-            return 0.0f;
+        if (searchH < 16 || searchW <= 0) return 0.0f;
         LMVTOPHEADParams record;
         record.shift = s;
         record.search_area_width_factor = widthFactor;
@@ -278,10 +259,8 @@ void LMVAutoCrop::searchTopOfHead(unsigned char* pixels, int W, int H, int strid
         s += 0.05;
         float c = 0;
         const float r = pass(s, 0.8, gradientOn, &c);
-        if (c == 0 && chosenConf > 0.6f)
-            break;
-        if (c > 0.3f)
-            gradientOn = false;
+        if (c == 0 && chosenConf > 0.6f) break;
+        if (c > 0.3f) gradientOn = false;
         highest = std::max(highest, r);
         if ((c > 0.75f * maxConf && chosen > r && r > 0.25f * highest) ||
             (c > 0.3f && chosenConf < 0.3f)) {
@@ -290,8 +269,8 @@ void LMVAutoCrop::searchTopOfHead(unsigned char* pixels, int W, int H, int strid
         }
         maxConf = std::max(maxConf, c);
     }
-    if (!(maxConf > 0.66f && std::fabs(chosen - r1) / (chosen + 0.001f) > 0.66f) &&
-        c1 > maxConf && r1 > 0.25f * highest)
+    if (!(maxConf > 0.66f && std::fabs(chosen - r1) / (chosen + 0.001f) > 0.66f) && c1 > maxConf &&
+        r1 > 0.25f * highest)
         chosen = r1;
     m_topHeadRefined = chosen;
 }

@@ -1,10 +1,8 @@
 #include "TransformModel.h"
 
 TransformModel::TransformModel(const CropSettings& settings) {
-    if (settings.flipX)
-        flipH();
-    if (settings.flipY)
-        flipV();
+    if (settings.flipX) flipH();
+    if (settings.flipY) flipV();
     rotate(float(settings.rotation));
     m_angle45 = float(settings.angle45);
 }
@@ -25,10 +23,8 @@ void TransformModel::flipV() {
 
 void TransformModel::rotate(float a) {
     m_rotation += a;
-    if (m_rotation >= 360)
-        m_rotation -= 360;
-    if (m_rotation <= -360)
-        m_rotation += 360;
+    if (m_rotation >= 360) m_rotation -= 360;
+    if (m_rotation <= -360) m_rotation += 360;
 }
 
 float TransformModel::angle(bool withAngle45) const {
@@ -37,10 +33,8 @@ float TransformModel::angle(bool withAngle45) const {
 
 QTransform TransformModel::getTransformation(bool withAngle45) const {
     QTransform t;
-    if (m_flipH)
-        t *= m_mirrorH;
-    if (m_flipV)
-        t *= m_mirrorV;
+    if (m_flipH) t *= m_mirrorH;
+    if (m_flipV) t *= m_mirrorV;
     t *= getRotationMatrix(withAngle45);
     return t;
 }

@@ -15,7 +15,6 @@
 #include <QRunnable>
 #include <QThread>
 #include <QThreadPool>
-
 #include <functional>
 #include <memory>
 #include <utility>

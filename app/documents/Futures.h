@@ -9,7 +9,6 @@
 #include <QFutureWatcher>
 #include <QList>
 #include <QObject>
-
 #include <functional>
 #include <memory>
 #include <utility>

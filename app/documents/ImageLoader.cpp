@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QUuid>
 #include <QWeakPointer>
-
 #include <memory>
 #include <string>
 
@@ -42,10 +41,8 @@ ImageLoader::ImageLoader(bool displayMode, QObject* parent)
     : QObject(parent), m_displayMode(displayMode) {}
 
 ImageLoader::~ImageLoader() {
-    for (CorrectionsApplication& record : m_lowResApplications)
-        delete record.params;
-    for (CorrectionsApplication& record : m_fullResApplications)
-        delete record.params;
+    for (CorrectionsApplication& record : m_lowResApplications) delete record.params;
+    for (CorrectionsApplication& record : m_fullResApplications) delete record.params;
 }
 
 void ImageLoader::setPlatformFactory(PlatformFactory factory) {
@@ -60,8 +57,7 @@ QLMVPlatform::Modes ImageLoader::platformModes() const {
     return m_displayMode ? QLMVPlatform::Modes(QLMVPlatform::LOWRES_ONLY) : QLMVPlatform::Modes();
 }
 
-QFuture<void> ImageLoader::then(const QFuture<void>& future,
-                                std::function<QFuture<void>()> step) {
+QFuture<void> ImageLoader::then(const QFuture<void>& future, std::function<QFuture<void>()> step) {
     Futures::CompletionHandle handle;
     Futures::onSettled(
         future, this,
@@ -80,15 +76,12 @@ QFuture<void> ImageLoader::pendingFuture(const QHash<SharedLmvImage, QFuture<voi
 
 QFuture<void> ImageLoader::load(SharedLmvImage image) {
     qDebug().noquote() << "load: " + fileName(image);
-    if (isDecoded(image->loadStatus()))
-        return Futures::finished();
+    if (isDecoded(image->loadStatus())) return Futures::finished();
     // A second load of an image whose decode has not ended joins it.
     auto pending = m_pendingDecodes.constFind(image);
-    if (pending != m_pendingDecodes.constEnd())
-        return pending.value();
+    if (pending != m_pendingDecodes.constEnd()) return pending.value();
 
-    if (!image->platform())
-        image->setPlatform(makePlatform(platformModes(), image.data()));
+    if (!image->platform()) image->setPlatform(makePlatform(platformModes(), image.data()));
     if (!image->detector())
         image->setDetector(new LMVDetector(QLMVPlatform::defaultDetector()),
                            image->needsPostprocessBGinDetector);
@@ -103,11 +96,9 @@ QFuture<void> ImageLoader::load(SharedLmvImage image) {
 
     QFuture<int> task = ExecutorTask<int>::run(priority, token, [=]() -> int {
         LMVParams layer = precalcLayer(backgroundBalancing);
-        const int status = platform->loadImageFromFile(path, &layer, kPreviewSize, nullptr,
-                                                       Environment::rawLibHandle(), raw.data(),
-                                                       faces);
-        if (status != 0)
-            return status;
+        const int status = platform->loadImageFromFile(
+            path, &layer, kPreviewSize, nullptr, Environment::rawLibHandle(), raw.data(), faces);
+        if (status != 0) return status;
         image->setDetectedClass(platform->detectClass());
         image->setDetectedAicolorParams(platform->detectAicolorParams());
         return 0;
@@ -117,8 +108,7 @@ QFuture<void> ImageLoader::load(SharedLmvImage image) {
 
     Futures::CompletionHandle handle;
     auto forget = [this, image, taskId] {
-        if (m_pendingLoads.value(image) == taskId)
-            m_pendingLoads.remove(image);
+        if (m_pendingLoads.value(image) == taskId) m_pendingLoads.remove(image);
         m_cancellationTokens.remove(taskId);
         m_pendingDecodes.remove(image);
     };
@@ -164,11 +154,9 @@ QFuture<void> ImageLoader::load(SharedLmvImage image) {
 }
 
 void ImageLoader::applyCategoryPresetIfNeeded(const SharedLmvImage& image) {
-    if (!m_presetManager || !image->needsCategoryPreset())
-        return;
+    if (!m_presetManager || !image->needsCategoryPreset()) return;
     SharedPreset preset = m_presetManager->categoryPreset(image->detectedClass().classId);
-    if (preset)
-        image->setCategoryPreset(preset, QString(), NoPush);
+    if (preset) image->setCategoryPreset(preset, QString(), NoPush);
 }
 
 void ImageLoader::readSidecarIfEnabled(const SharedLmvImage& image) {
@@ -190,15 +178,13 @@ QList<SharedLmvImage> ImageLoader::imagesInCache() const {
         images.insert(it.key());
     for (auto it = m_displayReloads.constBegin(); it != m_displayReloads.constEnd(); ++it)
         images.insert(it.key());
-    for (const SharedLmvImage& queued : m_unloadQueue)
-        images.remove(queued);
+    for (const SharedLmvImage& queued : m_unloadQueue) images.remove(queued);
     return images.values();
 }
 
 void ImageLoader::cancelDecode(const SharedLmvImage& image) {
     auto it = m_pendingLoads.find(image);
-    if (it == m_pendingLoads.end())
-        return;
+    if (it == m_pendingLoads.end()) return;
     const QString taskId = it.value();
     m_pendingLoads.erase(it);
     auto token = m_cancellationTokens.find(taskId);
@@ -213,11 +199,10 @@ void ImageLoader::cancelDecode(const SharedLmvImage& image) {
 QFuture<void> ImageLoader::loadForDisplay(SharedLmvImage image) {
     m_unloadQueue.removeAll(image);
     auto pending = m_pendingDisplayLoads.constFind(image);
-    if (pending != m_pendingDisplayLoads.constEnd())
-        return pending.value();
-    const QFuture<void> unloadToWaitFor =
-        m_pendingDisplayUnloads.contains(image) ? m_pendingDisplayUnloads.take(image)
-                                                : Futures::finished();
+    if (pending != m_pendingDisplayLoads.constEnd()) return pending.value();
+    const QFuture<void> unloadToWaitFor = m_pendingDisplayUnloads.contains(image)
+                                              ? m_pendingDisplayUnloads.take(image)
+                                              : Futures::finished();
     QFuture<void> chain = then(unloadToWaitFor, [this, image] {
         return then(load(image), [this, image] {
             QFuture<void> sync = Futures::finished();
@@ -228,8 +213,7 @@ QFuture<void> ImageLoader::loadForDisplay(SharedLmvImage image) {
             return then(sync, [this, image] {
                 if (isDecoded(image->loadStatus())) {
                     const CropSettings crop = image->cropSettings();
-                    if (crop.useAHC)
-                        image->setHeadCropSettings(crop.headCropProperties);
+                    if (crop.useAHC) image->setHeadCropSettings(crop.headCropProperties);
                     createImageModel(image);
                     createSfbFacesModel(image);
                     image->setImages(LmvImage::LowResCorrected);
@@ -240,12 +224,12 @@ QFuture<void> ImageLoader::loadForDisplay(SharedLmvImage image) {
             });
         });
     });
-    Futures::onSettled(chain, this, [](const QFuture<void>&) {}, [this, image, chain] {
-        if (m_pendingDisplayLoads.value(image) == chain)
-            m_pendingDisplayLoads.remove(image);
-    });
-    if (!chain.isFinished())
-        m_pendingDisplayLoads.insert(image, chain);
+    Futures::onSettled(
+        chain, this, [](const QFuture<void>&) {},
+        [this, image, chain] {
+            if (m_pendingDisplayLoads.value(image) == chain) m_pendingDisplayLoads.remove(image);
+        });
+    if (!chain.isFinished()) m_pendingDisplayLoads.insert(image, chain);
     return chain;
 }
 
@@ -258,8 +242,7 @@ QFuture<void> ImageLoader::unloadForDisplay(SharedLmvImage image) {
         m_rawSyncConnections.erase(raw);
     }
     auto pending = m_pendingDisplayUnloads.constFind(image);
-    if (pending != m_pendingDisplayUnloads.constEnd())
-        return pending.value();
+    if (pending != m_pendingDisplayUnloads.constEnd()) return pending.value();
     const QFuture<void> reload =
         m_displayReloads.contains(image) ? m_displayReloads.take(image) : Futures::finished();
     const QFuture<void> load = m_pendingDisplayLoads.contains(image)
@@ -276,12 +259,13 @@ QFuture<void> ImageLoader::unloadForDisplay(SharedLmvImage image) {
             return Futures::finished();
         });
     });
-    Futures::onSettled(chain, this, [](const QFuture<void>&) {}, [this, image, chain] {
-        if (m_pendingDisplayUnloads.value(image) == chain)
-            m_pendingDisplayUnloads.remove(image);
-    });
-    if (!chain.isFinished())
-        m_pendingDisplayUnloads.insert(image, chain);
+    Futures::onSettled(
+        chain, this, [](const QFuture<void>&) {},
+        [this, image, chain] {
+            if (m_pendingDisplayUnloads.value(image) == chain)
+                m_pendingDisplayUnloads.remove(image);
+        });
+    if (!chain.isFinished()) m_pendingDisplayUnloads.insert(image, chain);
     return chain;
 }
 
@@ -300,11 +284,9 @@ QFuture<void> ImageLoader::unload(SharedLmvImage image, bool releasePlatform) {
         m_correctionsSyncConnections.remove(image);
         image->setLoadStatus(LmvImage::Decoded);
     }
-    if (image->loadStatus() != LmvImage::Decoded)
-        return Futures::finished();
+    if (image->loadStatus() != LmvImage::Decoded) return Futures::finished();
     QList<QFuture<void>> inFlight{Futures::finished()};
-    if (m_lowResApplications.contains(image))
-        inFlight << m_lowResApplications.value(image).future;
+    if (m_lowResApplications.contains(image)) inFlight << m_lowResApplications.value(image).future;
     if (m_fullResApplications.contains(image))
         inFlight << m_fullResApplications.value(image).future;
     Futures::CompletionHandle handle;
@@ -335,16 +317,14 @@ void ImageLoader::cleanImagePlatform(SharedLmvImage image) {
     QLMVPlatform* platform = image->platform();
     image->setPlatform(nullptr);
     image->setImages(LmvImage::ImageTypes(0xF));
-    if (platform)
-        platform->deleteLater();
+    if (platform) platform->deleteLater();
     LMVDetector* detector = image->detector();
     image->setDetector(nullptr, image->needsPostprocessBGinDetector);
     delete detector;
 }
 
 void ImageLoader::createImageModel(SharedLmvImage image) {
-    if (image->imageModel())
-        return;
+    if (image->imageModel()) return;
     auto* model = new ImageModel(image.data());
     model->setSize(image->sizeLowRes(), image->sizeFullRes());
     image->setImageModel(model);
@@ -353,21 +333,19 @@ void ImageLoader::createImageModel(SharedLmvImage image) {
 
 void ImageLoader::startImageModelSync(SharedLmvImage image) {
     QWeakPointer<LmvImage> weak = image;
-    const QMetaObject::Connection c = connect(
-        image.data(), &LmvImage::requestStateChange, this,
-        [weak](SharedLmvImageState, LmvImage::StateProperties props) {
-            SharedLmvImage strong = weak.toStrongRef();
-            if (strong && props.testFlag(LmvImage::CROP) && strong->imageModel())
-                strong->imageModel()->applyCrop(strong->cropSettings());
-        });
+    const QMetaObject::Connection c =
+        connect(image.data(), &LmvImage::requestStateChange, this,
+                [weak](SharedLmvImageState, LmvImage::StateProperties props) {
+                    SharedLmvImage strong = weak.toStrongRef();
+                    if (strong && props.testFlag(LmvImage::CROP) && strong->imageModel())
+                        strong->imageModel()->applyCrop(strong->cropSettings());
+                });
     m_imageModelConnections.insert(image, c);
-    if (image->imageModel())
-        image->imageModel()->applyCrop(image->cropSettings());
+    if (image->imageModel()) image->imageModel()->applyCrop(image->cropSettings());
 }
 
 void ImageLoader::createSfbFacesModel(SharedLmvImage image) {
-    if (image->sfbFacesModel())
-        return;
+    if (image->sfbFacesModel()) return;
     auto* model = new SFBFacesModel(image.data(), image.data());
     model->setImageModel(image->imageModel());
     image->setSFBFacesModel(model);
@@ -400,8 +378,7 @@ QFuture<void> ImageLoader::startCorrectionsSync(SharedLmvImage image) {
                    image.data(), &LmvImage::requestStateChange, this,
                    [this, weak](SharedLmvImageState, LmvImage::StateProperties props) {
                        SharedLmvImage strong = weak.toStrongRef();
-                       if (!strong || !props.testFlag(LmvImage::CORRECTIONS))
-                           return;
+                       if (!strong || !props.testFlag(LmvImage::CORRECTIONS)) return;
                        Futures::onSettled(
                            applyLowResCorrections(strong), this,
                            [this, weak](const QFuture<void>&) {
@@ -416,8 +393,7 @@ QFuture<void> ImageLoader::startCorrectionsSync(SharedLmvImage image) {
                    image.data(), &LmvImage::requestSfbFacesChange, this,
                    [this, weak](QList<LMV_FACE>) {
                        SharedLmvImage strong = weak.toStrongRef();
-                       if (!strong || !dependsOnFacelist(strong->preset()->params(0)))
-                           return;
+                       if (!strong || !dependsOnFacelist(strong->preset()->params(0))) return;
                        applyLowResCorrections(strong);
                        applyFullResCorrections(strong);
                    },
@@ -427,13 +403,11 @@ QFuture<void> ImageLoader::startCorrectionsSync(SharedLmvImage image) {
                    image.data(), &LmvImage::requestShouldComputeFullResChange, this,
                    [this, weak](bool shouldCompute) {
                        SharedLmvImage strong = weak.toStrongRef();
-                       if (!strong)
-                           return;
+                       if (!strong) return;
                        if (Environment::isPhotoshopPlugin() ||
                            strong->availableImages().testFlag(LmvImage::FullResOriginal)) {
                            applyLowResCorrections(strong);
-                           if (shouldCompute)
-                               applyFullResCorrections(strong);
+                           if (shouldCompute) applyFullResCorrections(strong);
                        } else {
                            onFullResRequest(strong, shouldCompute);
                        }
@@ -453,8 +427,7 @@ QFuture<void> ImageLoader::startCorrectionsSync(SharedLmvImage image) {
 }
 
 QFuture<void> ImageLoader::applyLowResCorrections(SharedLmvImage image) {
-    if (m_lowResApplications.contains(image))
-        return Futures::finished();
+    if (m_lowResApplications.contains(image)) return Futures::finished();
     auto* params = new QLMVParams(image->preset()->paramsStack());
     CorrectionsApplication record;
     record.params = params;
@@ -468,15 +441,15 @@ QFuture<void> ImageLoader::applyLowResCorrections(SharedLmvImage image) {
     // as it was for the comparison after the correction, and the task owns its own.
     auto corrected = std::make_shared<QLMVParams>(params);
     const QFuture<void> task = ExecutorTask<void>::run(priority, [image, corrected, platform] {
-        if (!platform)
-            return;
+        if (!platform) return;
         image->doFaceCalc();
         platform->applyCorrection(corrected.get(), image->detector(), image->detectedClass(),
                                   false);
     });
     const QFuture<void> completion = then(task, [this, image, platform]() -> QFuture<void> {
         if (image->loadStatus() == LmvImage::Unloaded) {
-            qDebug() << "ImageLoader::applyLowResCorrections callback called with an unloaded image";
+            qDebug()
+                << "ImageLoader::applyLowResCorrections callback called with an unloaded image";
             CorrectionsApplication done = m_lowResApplications.take(image);
             delete done.params;
             done.completion.finish();
@@ -486,8 +459,7 @@ QFuture<void> ImageLoader::applyLowResCorrections(SharedLmvImage image) {
         // the new platform's preview is then not this correction's, so a follow-up runs there.
         const bool samePlatform = image->platform() == platform;
         if (samePlatform) {
-            if (platform)
-                platform->applyPhotoshopColorCorrection(false);
+            if (platform) platform->applyPhotoshopColorCorrection(false);
             image->setAvailableImages(image->availableImages() | LmvImage::LowResCorrected);
             image->setImages(LmvImage::LowResCorrected);
             logDetection(image);
@@ -497,8 +469,7 @@ QFuture<void> ImageLoader::applyLowResCorrections(SharedLmvImage image) {
         delete done.params;
         done.completion.finish();
         emit lowResApplicationCountChanged(m_lowResApplications.size());
-        if (equal)
-            return Futures::finished();
+        if (equal) return Futures::finished();
         return applyLowResCorrections(image);
     });
     m_lowResApplications[image].future = completion;
@@ -508,26 +479,25 @@ QFuture<void> ImageLoader::applyLowResCorrections(SharedLmvImage image) {
 void ImageLoader::applyFullResCorrections(SharedLmvImage image) {
     if (!image->shouldComputeFullRes() ||
         !image->availableImages().testFlag(LmvImage::FullResOriginal)) {
-        image->setAvailableImages(image->availableImages() & ~LmvImage::ImageTypes(
-                                                                  LmvImage::FullResCorrected));
+        image->setAvailableImages(image->availableImages() &
+                                  ~LmvImage::ImageTypes(LmvImage::FullResCorrected));
         return;
     }
-    if (m_fullResApplications.contains(image) || !image->platform())
-        return;
+    if (m_fullResApplications.contains(image) || !image->platform()) return;
     CorrectionsApplication record;
     record.params = new QLMVParams(image->preset()->paramsStack());
     record.future = record.completion.future();
     m_fullResApplications.insert(image, record);
     if (!m_fullResProgressConnections.contains(image)) {
         QWeakPointer<LmvImage> weak = image;
-        m_fullResProgressConnections.insert(
-            image, connect(
-                       image->platform(), &QLMVPlatform::progress, this,
-                       [this, weak](int current, int total) {
-                           if (SharedLmvImage strong = weak.toStrongRef())
-                               onFullResProgress(strong, current, total);
-                       },
-                       Qt::QueuedConnection));
+        m_fullResProgressConnections.insert(image,
+                                            connect(
+                                                image->platform(), &QLMVPlatform::progress, this,
+                                                [this, weak](int current, int total) {
+                                                    if (SharedLmvImage strong = weak.toStrongRef())
+                                                        onFullResProgress(strong, current, total);
+                                                },
+                                                Qt::QueuedConnection));
     }
     QLMVParams corrected(record.params);
     const QLMVAIDetection detection = image->detectedClass();
@@ -553,12 +523,10 @@ void ImageLoader::onFullResProgress(SharedLmvImage image, int current, int total
         }
         return;
     }
-    if (current < total)
-        return;
+    if (current < total) return;
     if (current == total && image->platform())
         image->platform()->applyPhotoshopColorCorrection(true);
-    if (!m_fullResApplications.contains(image))
-        return;
+    if (!m_fullResApplications.contains(image)) return;
     CorrectionsApplication done = m_fullResApplications.take(image);
     const bool equal = done.params->IsEqual(image->preset()->paramsStack());
     delete done.params;
@@ -592,10 +560,8 @@ void ImageLoader::onFullResRequest(const SharedLmvImage& image, bool shouldCompu
     QList<QFuture<void>> waits{pendingFuture(m_pendingDisplayLoads, image),
                                pendingFuture(m_displayReloads, image),
                                pendingFuture(m_pendingDisplayUnloads, image)};
-    if (m_lowResApplications.contains(image))
-        waits << m_lowResApplications.value(image).future;
-    if (m_fullResApplications.contains(image))
-        waits << m_fullResApplications.value(image).future;
+    if (m_lowResApplications.contains(image)) waits << m_lowResApplications.value(image).future;
+    if (m_fullResApplications.contains(image)) waits << m_fullResApplications.value(image).future;
     if (!shouldCompute || !m_displayMode ||
         image->availableImages().testFlag(LmvImage::FullResOriginal) ||
         m_pendingDisplayUnloads.contains(image))
@@ -669,9 +635,10 @@ QFuture<void> ImageLoader::upgradeToFullRes(const SharedLmvImage& image) {
             if (old) {
                 // A preview correction started meanwhile still works on the old platform.
                 if (m_lowResApplications.contains(image))
-                    Futures::onSettled(m_lowResApplications.value(image).future, this,
-                                       [old](const QFuture<void>&) { old->deleteLater(); },
-                                       [old] { old->deleteLater(); });
+                    Futures::onSettled(
+                        m_lowResApplications.value(image).future, this,
+                        [old](const QFuture<void>&) { old->deleteLater(); },
+                        [old] { old->deleteLater(); });
                 else
                     old->deleteLater();
             }
@@ -701,8 +668,7 @@ QFuture<void> ImageLoader::upgradeToFullRes(const SharedLmvImage& image) {
 
 QFuture<void> ImageLoader::reload(SharedLmvImage image) {
     const QFuture<void> previous = pendingFuture(m_displayReloads, image);
-    const QFuture<void> unloaded =
-        then(previous, [this, image] { return unload(image, false); });
+    const QFuture<void> unloaded = then(previous, [this, image] { return unload(image, false); });
     const QFuture<void> loaded = then(unloaded, [this, image] {
         removeModels(image);
         image->setCropSettings(CropSettings(), PushNew);
@@ -714,33 +680,27 @@ QFuture<void> ImageLoader::reload(SharedLmvImage image) {
 
 void ImageLoader::reloadRaw(SharedLmvImage image) {
     const QFuture<void> previous = pendingFuture(m_displayReloads, image);
-    const QFuture<void> unloaded =
-        then(previous, [this, image] { return unload(image, false); });
-    m_displayReloads.insert(image,
-                            then(unloaded, [this, image] { return loadForDisplay(image); }));
+    const QFuture<void> unloaded = then(previous, [this, image] { return unload(image, false); });
+    m_displayReloads.insert(image, then(unloaded, [this, image] { return loadForDisplay(image); }));
 }
 
 void ImageLoader::setSidecarManager(SidecarManager* manager) {
     m_sidecarManager = manager;
-    if (!manager)
-        return;
+    if (!manager) return;
     connect(manager, &SidecarManager::reloadImage, this,
             [this](SharedLmvImage image) { reloadForSidecar(image); });
     connect(manager, &SidecarManager::reloadAllImages, this, [this] {
         const QSet<SharedLmvImage> displayed = m_displayedImages;
-        for (const SharedLmvImage& image : displayed)
-            reloadForSidecar(image);
+        for (const SharedLmvImage& image : displayed) reloadForSidecar(image);
     });
 }
 
 void ImageLoader::reloadForSidecar(const SharedLmvImage& image) {
-    if (!image)
-        return;
+    if (!image) return;
     image->setNeedsCategoryPreset(Environment::aiEngine() != nullptr &&
                                   Environment::imagesNeedCategoryPresetOnLoad());
     const bool shown = image->visibilityStatus() == LmvImage::ShownLoaded;
-    if (shown)
-        image->setVisibilityStatus(LmvImage::ShownLoading);
+    if (shown) image->setVisibilityStatus(LmvImage::ShownLoading);
     const QFuture<void> reloaded = reload(image);
     if (shown)
         Futures::onSettled(
@@ -750,16 +710,14 @@ void ImageLoader::reloadForSidecar(const SharedLmvImage& image) {
 }
 
 void ImageLoader::startRawSync(SharedLmvImage image) {
-    if (m_rawSyncConnections.contains(image))
-        return;
+    if (m_rawSyncConnections.contains(image)) return;
     QWeakPointer<LmvImage> weak = image;
     m_rawSyncConnections.insert(
         image, connect(
                    image.data(), &LmvImage::requestStateChange, this,
                    [this, weak](SharedLmvImageState, LmvImage::StateProperties props) {
                        SharedLmvImage strong = weak.toStrongRef();
-                       if (strong && props.testFlag(LmvImage::RAW))
-                           reloadRaw(strong);
+                       if (strong && props.testFlag(LmvImage::RAW)) reloadRaw(strong);
                    },
                    Qt::QueuedConnection));
 }

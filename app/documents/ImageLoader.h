@@ -14,7 +14,6 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
-
 #include <functional>
 
 #include "CancellationToken.h"
@@ -79,7 +78,9 @@ public:
     // Connects the manager's reload requests; the program sets none.
     void setSidecarManager(SidecarManager* manager);
 
-    bool isDisplayed(const SharedLmvImage& image) const { return m_displayedImages.contains(image); }
+    bool isDisplayed(const SharedLmvImage& image) const {
+        return m_displayedImages.contains(image);
+    }
     bool hasPendingDisplayLoad(const SharedLmvImage& image) const {
         return m_pendingDisplayLoads.contains(image);
     }

@@ -7,7 +7,6 @@
 #include <QPixmapCache>
 #include <QScreen>
 #include <QUndoStack>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -24,8 +23,7 @@
 namespace {
 
 const LmvImage::ImageType kTypesInOrder[] = {LmvImage::FullResOriginal, LmvImage::LowResOriginal,
-                                             LmvImage::FullResCorrected,
-                                             LmvImage::LowResCorrected};
+                                             LmvImage::FullResCorrected, LmvImage::LowResCorrected};
 
 void registerMetaTypes() {
     static const bool registered = [] {
@@ -55,7 +53,9 @@ bool differsByMoreThanOnePercent(double a, double b) {
 }  // namespace
 
 LmvImage::LmvImage(const QString& filePath, QObject* parent)
-    : Undoable(parent), m_filePath(filePath), m_stackManager(new StackManager(this)),
+    : Undoable(parent),
+      m_filePath(filePath),
+      m_stackManager(new StackManager(this)),
       m_state(SharedLmvImageState::create()) {
     registerMetaTypes();
     QLMVPlatform::initializeDefaultRawParams(m_state->rawParams);
@@ -72,7 +72,9 @@ LmvImage::~LmvImage() {
     delete m_detector;
 }
 
-QUndoStack* LmvImage::undoStack() const { return m_stackManager->undoStack(); }
+QUndoStack* LmvImage::undoStack() const {
+    return m_stackManager->undoStack();
+}
 
 QString LmvImage::getToolPresetName(const QString& toolWidget) const {
     return m_toolPresetNames.value(toolWidget, QString());
@@ -82,23 +84,22 @@ void LmvImage::setToolPresetName(QString toolWidget, QString toolPresetName) {
     m_toolPresetNames.insert(toolWidget, toolPresetName);
 }
 
-void LmvImage::deleteToolPresetName(QString toolWidget) { m_toolPresetNames.remove(toolWidget); }
+void LmvImage::deleteToolPresetName(QString toolWidget) {
+    m_toolPresetNames.remove(toolWidget);
+}
 
 // ---- simple setters
 
 void LmvImage::setIndex(int index) {
-    if (index == m_index)
-        return;
+    if (index == m_index) return;
     m_index = index;
     emit requestIndexChange(index);
 }
 
 void LmvImage::setPlatform(QLMVPlatform* platform) {
-    if (platform == m_platform)
-        return;
+    if (platform == m_platform) return;
     m_platform = platform;
-    if (!m_platform)
-        return;
+    if (!m_platform) return;
     QMutexLocker lock(&m_facemeshMutex);
     if (m_facemeshDone) {
         int skinType;
@@ -112,55 +113,47 @@ void LmvImage::setPlatform(QLMVPlatform* platform) {
 }
 
 void LmvImage::setImageSizes(QSize fullRes, QSize lowRes) {
-    if (fullRes == m_sizeFullRes && lowRes == m_sizeLowRes)
-        return;
+    if (fullRes == m_sizeFullRes && lowRes == m_sizeLowRes) return;
     m_sizeFullRes = fullRes;
     m_sizeLowRes = lowRes;
     emit requestImageSizeChange();
 }
 
 void LmvImage::setLoadStatus(LoadStatus status) {
-    if (status == m_loadStatus)
-        return;
+    if (status == m_loadStatus) return;
     m_loadStatus = status;
     emit requestLoadStatusChange(status);
 }
 
 void LmvImage::setAvailableImages(ImageTypes images) {
-    if (images == m_availableImages)
-        return;
+    if (images == m_availableImages) return;
     m_availableImages = images;
     emit requestAvailableImagesChange(images);
 }
 
 void LmvImage::setVisibilityStatus(VisibilityStatus status) {
-    if (status == m_visibilityStatus)
-        return;
+    if (status == m_visibilityStatus) return;
     m_visibilityStatus = status;
     emit requestVisibilityStatusChange(status);
 }
 
 void LmvImage::setSFBFacesModel(SFBFacesModel* model) {
-    if (model == m_sfbFacesModel)
-        return;
+    if (model == m_sfbFacesModel) return;
     m_sfbFacesModel = model;
     emit requestSFBFacesModelChange(model);
 }
 
 void LmvImage::setShouldComputeFullRes(bool shouldCompute) {
-    if (m_inCropWidget || shouldCompute == m_shouldComputeFullRes)
-        return;
+    if (m_inCropWidget || shouldCompute == m_shouldComputeFullRes) return;
     m_shouldComputeFullRes = shouldCompute;
     emit requestShouldComputeFullResChange(shouldCompute);
 }
 
 void LmvImage::setImageModel(ImageModel* model) {
-    if (model == m_imageModel)
-        return;
+    if (model == m_imageModel) return;
     m_imageModel = model;
     if (model) {
-        connect(model, &ImageModel::requestCropChange, this,
-                &LmvImage::createAndCacheThumbnail);
+        connect(model, &ImageModel::requestCropChange, this, &LmvImage::createAndCacheThumbnail);
         connect(model, &ImageModel::requestTransformChange, this,
                 &LmvImage::createAndCacheThumbnail);
     }
@@ -168,8 +161,7 @@ void LmvImage::setImageModel(ImageModel* model) {
 }
 
 void LmvImage::setSFBFaces(QList<LMV_FACE> faces) {
-    if (!faces.isSharedWith(m_sfbFaces))
-        m_sfbFaces = faces;
+    if (!faces.isSharedWith(m_sfbFaces)) m_sfbFaces = faces;
     emit requestSfbFacesChange(m_sfbFaces);
 }
 
@@ -194,15 +186,13 @@ void LmvImage::setState(SharedLmvImageState state, QString cmdId, PushOption opt
     m_state = state;
 
     StateProperties flags;
-    if (previous->uber != state->uber && uberDiffers(*previous->uber, *state->uber))
-        flags |= UBER;
+    if (previous->uber != state->uber && uberDiffers(*previous->uber, *state->uber)) flags |= UBER;
     if (previous->rawParams && state->rawParams ? *previous->rawParams != *state->rawParams
                                                 : previous->rawParams != state->rawParams)
         flags |= RAW;
     if (*previous->preset != *state->preset || previous->preset->group != state->preset->group)
         flags |= CORRECTIONS;
-    if (previous->cropSettings != state->cropSettings)
-        flags |= CROP;
+    if (previous->cropSettings != state->cropSettings) flags |= CROP;
     emit requestStateChange(state, flags);
 }
 
@@ -210,15 +200,13 @@ SharedLmvImageState LmvImage::cloneState() const {
     return SharedLmvImageState::create(*m_state);
 }
 
-void LmvImage::applyCorrectionChange(const std::function<void(SharedPreset)>& change,
-                                     QString cmdId, PushOption opt,
-                                     QSharedPointer<UberSettings> uber) {
+void LmvImage::applyCorrectionChange(const std::function<void(SharedPreset)>& change, QString cmdId,
+                                     PushOption opt, QSharedPointer<UberSettings> uber) {
     m_needsCategoryPreset = false;
     SharedLmvImageState next = cloneState();
     next->categoryPreset = m_state->categoryPreset;
     next->defaultPreset = m_state->defaultPreset;
-    if (uber)
-        next->uber = uber;
+    if (uber) next->uber = uber;
     change(next->preset);
     if (m_state->basePreset) {
         if (next->preset->paramsStack()->IsEqual(m_state->basePreset->paramsStack())) {
@@ -237,49 +225,42 @@ void LmvImage::applyCorrectionChange(const std::function<void(SharedPreset)>& ch
 }
 
 void LmvImage::setCorrectionParams(const LMVParams& params, QString cmdId, PushOption opt) {
-    if (params == *m_state->preset->params(0))
-        return;
+    if (params == *m_state->preset->params(0)) return;
     applyCorrectionChange([&params](SharedPreset p) { *p->params(0) = params; }, cmdId, opt,
                           QSharedPointer<UberSettings>());
 }
 
 void LmvImage::setCorrectionParamsGF(const QLMVParams& stack, QString cmdId, PushOption opt) {
-    if (m_state->preset->paramsStack()->IsEqual(&stack))
-        return;
-    applyCorrectionChange([&stack](SharedPreset p) { p->paramsStack()->CopyParams(&stack); },
-                          cmdId, opt, QSharedPointer<UberSettings>());
+    if (m_state->preset->paramsStack()->IsEqual(&stack)) return;
+    applyCorrectionChange([&stack](SharedPreset p) { p->paramsStack()->CopyParams(&stack); }, cmdId,
+                          opt, QSharedPointer<UberSettings>());
 }
 
 void LmvImage::setUberValue(int value, PushOption opt, bool reset) {
     auto uber = QSharedPointer<UberSettings>::create(*m_state->uber);
     uber->strength = value;
-    if (reset)
-        uber->offset = 0;
+    if (reset) uber->offset = 0;
     LMVParams layer;
     uberParams(&layer, *uber);
-    if (layer == *m_state->preset->params(0))
-        return;
+    if (layer == *m_state->preset->params(0)) return;
     applyCorrectionChange([layer](SharedPreset p) { *p->params(0) = layer; },
                           QStringLiteral("uber"), opt, uber);
 }
 
 void LmvImage::setPreset(SharedPreset preset, QString cmdId, PushOption opt) {
     m_needsCategoryPreset = false;
-    if (m_state->preset == preset)
-        return;
+    if (m_state->preset == preset) return;
     SharedLmvImageState next = cloneState();
     next->categoryPreset = m_state->categoryPreset;
     next->defaultPreset = m_state->defaultPreset;
     next->preset = preset;
-    if (preset && preset->group)
-        next->uber->strength = 100;
+    if (preset && preset->group) next->uber->strength = 100;
     setState(next, cmdId, opt);
 }
 
 void LmvImage::setDefaultPreset(SharedPreset preset, QString cmdId, PushOption opt) {
     m_needsCategoryPreset = false;
-    if (m_state->defaultPreset == preset)
-        return;
+    if (m_state->defaultPreset == preset) return;
     SharedLmvImageState next = cloneState();
     next->categoryPreset = m_state->categoryPreset;
     next->preset = m_state->preset;
@@ -293,8 +274,7 @@ void LmvImage::setCategoryPreset(SharedPreset preset, QString cmdId, PushOption 
         m_presetManager ? m_presetManager->defaultPresetForCategoryPreset(preset) : SharedPreset();
     if (!defaultPreset) {
         defaultPreset = makeStatePreset();
-        if (preset)
-            defaultPreset->copyValues(preset);
+        if (preset) defaultPreset->copyValues(preset);
     }
     SharedLmvImageState next = cloneState();
     next->categoryPreset = preset;
@@ -304,8 +284,7 @@ void LmvImage::setCategoryPreset(SharedPreset preset, QString cmdId, PushOption 
 }
 
 void LmvImage::setCropSettings(CropSettings crop, PushOption opt) {
-    if (!(crop != m_state->cropSettings))
-        return;
+    if (!(crop != m_state->cropSettings)) return;
     SharedLmvImageState next = cloneState();
     next->categoryPreset = m_state->categoryPreset;
     next->basePreset = m_state->basePreset;
@@ -315,8 +294,7 @@ void LmvImage::setCropSettings(CropSettings crop, PushOption opt) {
 }
 
 void LmvImage::setCorrectionParamsRaw(QSharedPointer<LMVRAWParams> raw) {
-    if (m_state->rawParams && !(raw && *raw != *m_state->rawParams))
-        return;
+    if (m_state->rawParams && !(raw && *raw != *m_state->rawParams)) return;
     SharedLmvImageState next = cloneState();
     next->categoryPreset = m_state->categoryPreset;
     next->basePreset = m_state->basePreset;
@@ -331,8 +309,7 @@ bool LmvImage::isSkipped() const {
 }
 
 void LmvImage::setSkipped(bool skipped) {
-    if (!m_state->preset || m_state->preset->params(0)->bSkipped == skipped)
-        return;
+    if (!m_state->preset || m_state->preset->params(0)->bSkipped == skipped) return;
     LMVParams layer = *m_state->preset->params(0);
     layer.bSkipped = skipped;
     setCorrectionParams(layer, QStringLiteral("skip"), PushNew);
@@ -342,39 +319,39 @@ void LmvImage::setSkipped(bool skipped) {
 
 int LmvImage::slotOf(ImageType type) {
     switch (type) {
-    case LowResOriginal: return 0;
-    case FullResOriginal: return 1;
-    case LowResCorrected: return 2;
-    case FullResCorrected: return 3;
+        case LowResOriginal:
+            return 0;
+        case FullResOriginal:
+            return 1;
+        case LowResCorrected:
+            return 2;
+        case FullResCorrected:
+            return 3;
     }
     return -1;
 }
 
 void LmvImage::setImages(ImageTypes types) {
     for (ImageType type : kTypesInOrder) {
-        if (!types.testFlag(type))
-            continue;
+        if (!types.testFlag(type)) continue;
         QImage& target = m_images[slotOf(type)];
         if (m_platform) {
             const bool original = type == LowResOriginal || type == FullResOriginal;
             const bool full = type == FullResOriginal || type == FullResCorrected;
             m_platform->getImage(target, original, full);
-            if (type == LowResCorrected)
-                createAndCacheThumbnail();
+            if (type == LowResCorrected) createAndCacheThumbnail();
         } else {
             target = QImage();
         }
     }
     deleteCachedImages(types);
     emit requestImageChange(types);
-    if (types.testFlag(FullResOriginal))
-        emit requestImageReadyForPrint();
+    if (types.testFlag(FullResOriginal)) emit requestImageReadyForPrint();
 }
 
 QImage LmvImage::image(ImageType type) const {
     const int slot = slotOf(type);
-    if (slot < 0)
-        return QImage();
+    if (slot < 0) return QImage();
     return m_cachedImages[slot] ? *m_cachedImages[slot] : m_images[slot];
 }
 
@@ -387,19 +364,16 @@ void LmvImage::cacheImages() {
     bool copied = false;
     for (ImageType type : kTypesInOrder) {
         const QImage& source = m_images[slotOf(type)];
-        if (!isPlatformOwned(source))
-            continue;
+        if (!isPlatformOwned(source)) continue;
         m_cachedImages[slotOf(type)] = new QImage(source.copy());
         copied = true;
     }
-    if (copied)
-        emit requestImageChange(ImageTypes(-1));
+    if (copied) emit requestImageChange(ImageTypes(-1));
 }
 
 void LmvImage::deleteCachedImages(ImageTypes types) {
     for (ImageType type : kTypesInOrder) {
-        if (!types.testFlag(type))
-            continue;
+        if (!types.testFlag(type)) continue;
         QImage*& cached = m_cachedImages[slotOf(type)];
         delete cached;
         cached = nullptr;
@@ -424,11 +398,11 @@ QImage renderBox(const QImage& preview, const ImageModel& model, QSize box, bool
     size = size.expandedTo(QSize(1, 1));
     QImage picture(size, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::transparent);
-    QSizeF scaled = crop.size().scaled(size, square ? Qt::KeepAspectRatioByExpanding
-                                                    : Qt::KeepAspectRatio);
-    QRectF target(QPointF((size.width() - scaled.width()) / 2,
-                          (size.height() - scaled.height()) / 2),
-                  scaled);
+    QSizeF scaled =
+        crop.size().scaled(size, square ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
+    QRectF target(
+        QPointF((size.width() - scaled.width()) / 2, (size.height() - scaled.height()) / 2),
+        scaled);
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -478,8 +452,7 @@ std::function<LmvImage::ThumbnailImages()> LmvImage::thumbnailRenderer() {
 }
 
 bool LmvImage::storeThumbnail(const ThumbnailImages& images) {
-    if (images.thumbnail.isNull() || images.generation != m_thumbnailGeneration)
-        return false;
+    if (images.thumbnail.isNull() || images.generation != m_thumbnailGeneration) return false;
     const QPixmap thumb = QPixmap::fromImage(images.thumbnail);
     const QPixmap previewPixmap = QPixmap::fromImage(images.preview);
     const QString key = QDir::toNativeSeparators(m_filePath);
@@ -499,8 +472,7 @@ bool LmvImage::createAndCacheThumbnail() {
     // Renders begun before this call show older pictures or crops: they are dropped.
     ++m_thumbnailGeneration;
     const std::function<ThumbnailImages()> render = thumbnailRenderer();
-    if (!render)
-        return false;
+    if (!render) return false;
     storeThumbnail(render());
     return true;
 }
@@ -513,8 +485,7 @@ void LmvImage::setDetectedClass(LMVAIDetection d) {
     m_detection.skintoneType = d.skintoneType;
     m_detection.skintoneValid = d.valid;
     m_detection.darkSkin = d.darkSkin;
-    if (!m_detector)
-        m_detector = new LMVDetector(QLMVPlatform::defaultDetector());
+    if (!m_detector) m_detector = new LMVDetector(QLMVPlatform::defaultDetector());
     m_detector->isDarkSkin = d.darkSkin != 0;
     m_detector->sceneLabel = d.classId;
 }
@@ -522,8 +493,7 @@ void LmvImage::setDetectedClass(LMVAIDetection d) {
 QLMVAIDetection LmvImage::detectedClass() {
     {
         QMutexLocker lock(&m_detectorMutex);
-        if (m_detection.skintoneValid == 1 || !m_platform)
-            return m_detection;
+        if (m_detection.skintoneValid == 1 || !m_platform) return m_detection;
     }
     setDetectedClass(m_platform->detectClass());
     QMutexLocker lock(&m_detectorMutex);
@@ -539,8 +509,7 @@ void LmvImage::setDetectedAicolorParams(LMVParams params) {
 
 bool LmvImage::fillWithDetectedAicolorParams(LMVParams* p) {
     QMutexLocker lock(&m_detectorMutex);
-    if (!m_detection.aiColorValid)
-        return false;
+    if (!m_detection.aiColorValid) return false;
     p->dp2_bEnable = true;
     p->dp2_iDensity = 0;
     p->dp2_fGamma = 1.0f;
@@ -560,8 +529,7 @@ bool LmvImage::fillWithDetectedAicolorParams(LMVParams* p) {
 
 bool LmvImage::getDetectorBG(unsigned int* rgb) {
     QMutexLocker lock(&m_detectorMutex);
-    if (!m_detector || !m_detector->bDoneBGDetection)
-        return false;
+    if (!m_detector || !m_detector->bDoneBGDetection) return false;
     *rgb = m_detector->rgbBG;
     return true;
 }
@@ -577,18 +545,15 @@ int LmvImage::exposureStrength() const {
 void LmvImage::updateParamsFromDetector() {
     const int strength = exposureStrength();
     m_state->preset->params(0)->strength = strength;
-    if (!m_uberSyncedFromDetector)
-        m_state->uber->params.strength = strength;
+    if (!m_uberSyncedFromDetector) m_state->uber->params.strength = strength;
     m_uberSyncedFromDetector = true;
 }
 
 QString LmvImage::clipartDetectorSpecimen() const {
     QMutexLocker lock(&m_detectorMutex);
-    if (!m_detector)
-        return QString();
+    if (!m_detector) return QString();
     QStringList parts{QString::number(m_detector->CartoonVersion)};
-    for (float v : m_detector->CartoonDetectors)
-        parts << QString::number(v, 'g', 6);
+    for (float v : m_detector->CartoonDetectors) parts << QString::number(v, 'g', 6);
     return parts.join(',');
 }
 
@@ -608,8 +573,7 @@ bool LmvImage::doFaceCalc() {
         if (buffer && engine.processImage(buffer, width, height, stride, 0, isBGR, hasAlpha)) {
             std::vector<const HeadCropFace*> meshed;
             for (const HeadCropFace& face : engine.m_faceMesh.faces)
-                if (face.landmarks.size() == size_t(kMeshPoints))
-                    meshed.push_back(&face);
+                if (face.landmarks.size() == size_t(kMeshPoints)) meshed.push_back(&face);
             m_facemeshFaceCount = int(meshed.size());
             m_facemeshLandmarks.reset(new float[size_t(m_facemeshFaceCount) * kMeshPoints * 3]);
             m_facemeshBlendshapes.reset(new float[size_t(m_facemeshFaceCount) * kBlendShapes]);
@@ -669,8 +633,7 @@ QRectF LmvImage::getPrimaryFaceRect(QHeadCropProperties p) {
 void LmvImage::fitHeadCropProperties(QHeadCropProperties* p) {
     doFaceCalc();
     const QRectF F = faceRectFor(*p);
-    if (F.width() <= 0 || F.height() <= 0)
-        return;
+    if (F.width() <= 0 || F.height() <= 0) return;
     const double W = m_sizeFullRes.width(), H = m_sizeFullRes.height();
     const double A = double(p->widthRatio) / p->heightRatio;
     double S = p->headSize;
@@ -714,8 +677,7 @@ QRectF LmvImage::getHeadCropRect(QHeadCropProperties p, bool skipTopGapAdjustmen
 
 QRectF LmvImage::getDefaultRegion(QHeadCropProperties p) const {
     const double W = m_sizeFullRes.width(), H = m_sizeFullRes.height();
-    if (W <= 0 || H <= 0 || p.widthRatio <= 0 || p.heightRatio <= 0)
-        return QRectF();
+    if (W <= 0 || H <= 0 || p.widthRatio <= 0 || p.heightRatio <= 0) return QRectF();
     const double aspect = double(p.widthRatio) / p.heightRatio;
     double w = W, h = W / aspect;
     if (h > H) {
@@ -742,28 +704,23 @@ void LmvImage::setHeadCropSettings(QHeadCropProperties p) {
 void LmvImage::updateHeadCropPropertiesForCropRect(QHeadCropProperties* p, QRectF r) {
     doFaceCalc();
     const QRectF F = faceRectFor(*p);
-    if (F.width() <= 0 || F.height() <= 0)
-        return;
+    if (F.width() <= 0 || F.height() <= 0) return;
     const double W = m_sizeFullRes.width(), H = m_sizeFullRes.height();
     const int hF = int(F.height());
-    if (hF <= 0)
-        return;
+    if (hF <= 0) return;
     p->headSize = r.height() * H / hF;
     const int hc = int(p->headSize * hF);
     const int wc = p->heightRatio != 0 ? hc * p->widthRatio / p->heightRatio : 0;
-    if (hc <= 0 || wc <= 0)
-        return;
+    if (hc <= 0 || wc <= 0) return;
     p->offX = ((r.x() + r.width() / 2) * W - F.x() - F.width() / 2) * 100 / wc;
     p->offY = ((r.y() + r.height() / 2) * H - F.y() - F.height() / 2) * 100 / hc;
     fitHeadCropProperties(p);
     const QRectF B = getHeadCropRect(*p, true);
     const QRectF L = getHeadCropRect(*p, false);
-    if (B.height() <= 0 || L.height() <= 0)
-        return;
+    if (B.height() <= 0 || L.height() <= 0) return;
     const double gB = (m_topHeadGap - B.y()) / B.height();
     const double gL = (m_topHeadGap - L.y()) / L.height();
-    if (differsByMoreThanOnePercent(gB, gL) ||
-        differsByMoreThanOnePercent(p->targetHeadTopGap, gL))
+    if (differsByMoreThanOnePercent(gB, gL) || differsByMoreThanOnePercent(p->targetHeadTopGap, gL))
         p->targetHeadTopGap = gB;
 }
 
@@ -776,8 +733,7 @@ QRectF LmvImage::getLargestFDFaceRect() {
     for (int i = 0; i < count; ++i)
         if (faces[i].face.width > 0 && (best < 0 || faces[i].face.width > faces[best].face.width))
             best = i;
-    if (best < 0)
-        return QRectF(0, 0, 0, 0);
+    if (best < 0) return QRectF(0, 0, 0, 0);
     const LMV_FACE_FD& f = faces[best];
     auto centre = [](const LMVRECT& r) {
         return QPointF(r.x + r.width / 2.0, r.y + r.height / 2.0);
@@ -806,8 +762,6 @@ void LmvImage::recalcFaceRectFromEyePos(QRectF* rect, QPointF e1, QPointF e2, in
         rect->setHeight(rect->height() + rect->y());
         rect->moveTop(0);
     }
-    if (rect->right() > width)
-        rect->setRight(width);
-    if (rect->bottom() > height)
-        rect->setBottom(height);
+    if (rect->right() > width) rect->setRight(width);
+    if (rect->bottom() > height) rect->setBottom(height);
 }

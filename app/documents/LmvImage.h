@@ -15,7 +15,6 @@
 #include <QSharedPointer>
 #include <QSize>
 #include <QString>
-
 #include <functional>
 #include <memory>
 #include <vector>
@@ -35,8 +34,12 @@ class SFBFacesModel;
 class LmvImage : public Undoable, public UndoState<LmvImageState> {
     Q_OBJECT
 public:
-    enum ImageType { LowResOriginal = 1, FullResOriginal = 2, LowResCorrected = 4,
-                     FullResCorrected = 8 };
+    enum ImageType {
+        LowResOriginal = 1,
+        FullResOriginal = 2,
+        LowResCorrected = 4,
+        FullResCorrected = 8
+    };
     Q_DECLARE_FLAGS(ImageTypes, ImageType)
     Q_FLAG(ImageTypes)
     enum LoadStatus { NotLoaded = 0, Decoded = 1, Synced = 2, Unloaded = 3, LoadFailed = 4 };

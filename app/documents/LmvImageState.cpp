@@ -1,9 +1,12 @@
 #include "LmvImageState.h"
 
-SharedPreset makeStatePreset() { return SharedPreset(new Preset, &QObject::deleteLater); }
+SharedPreset makeStatePreset() {
+    return SharedPreset(new Preset, &QObject::deleteLater);
+}
 
 LmvImageState::LmvImageState()
-    : preset(makeStatePreset()), uber(QSharedPointer<UberSettings>::create()),
+    : preset(makeStatePreset()),
+      uber(QSharedPointer<UberSettings>::create()),
       rawParams(QSharedPointer<LMVRAWParams>::create()) {}
 
 LmvImageState::LmvImageState(const LmvImageState& other)
@@ -13,6 +16,5 @@ LmvImageState::LmvImageState(const LmvImageState& other)
       rawParams(other.rawParams ? QSharedPointer<LMVRAWParams>::create(*other.rawParams)
                                 : QSharedPointer<LMVRAWParams>()),
       cropSettings(other.cropSettings) {
-    if (other.preset)
-        preset->copyValues(other.preset);
+    if (other.preset) preset->copyValues(other.preset);
 }

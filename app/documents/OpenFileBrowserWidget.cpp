@@ -12,7 +12,9 @@
 
 #include "Environment.h"
 
-static void initStyleResources() { Q_INIT_RESOURCE(styles); }
+static void initStyleResources() {
+    Q_INIT_RESOURCE(styles);
+}
 
 namespace {
 
@@ -47,15 +49,13 @@ OpenFileBrowserWidget::OpenFileBrowserWidget(QWidget* parent) : QWidget(parent) 
     connect(m_nextButton, &QPushButton::clicked, this, &OpenFileBrowserWidget::requestNextPage);
     connect(m_previousButton, &QPushButton::clicked, this,
             &OpenFileBrowserWidget::requestPreviousPage);
-    if (!Environment::isSorvel())
-        m_menuButton->hide();
+    if (!Environment::isSorvel()) m_menuButton->hide();
     m_previousButton->setEnabled(false);
     m_nextButton->setEnabled(false);
 }
 
 void OpenFileBrowserWidget::setupForm() {
-    if (objectName().isEmpty())
-        setObjectName(QStringLiteral("OpenFileBrowserWidget"));
+    if (objectName().isEmpty()) setObjectName(QStringLiteral("OpenFileBrowserWidget"));
     setWindowTitle(QStringLiteral("Form"));
     setAccessibleName(QStringLiteral("openFileBrowserWidget"));
     resize(355, 26);
@@ -85,12 +85,13 @@ void OpenFileBrowserWidget::setupForm() {
 
     layout->addItem(new QSpacerItem(20, 20, QSizePolicy::Fixed, QSizePolicy::Minimum));
 
-    m_previousButton = navigationButton(this, "previousButton",
-                                        QStringLiteral(":/Style/Images/nav-prev.svg"),
-                                        tr("Load the previous photo"));
+    m_previousButton =
+        navigationButton(this, "previousButton", QStringLiteral(":/Style/Images/nav-prev.svg"),
+                         tr("Load the previous photo"));
     layout->addWidget(m_previousButton);
-    m_nextButton = navigationButton(this, "nextButton", QStringLiteral(":/Style/Images/nav-next.svg"),
-                                    tr("Load the next photo"));
+    m_nextButton =
+        navigationButton(this, "nextButton", QStringLiteral(":/Style/Images/nav-next.svg"),
+                         tr("Load the next photo"));
     layout->addWidget(m_nextButton);
 
     m_filesLabel = new QLabel(this);
@@ -125,7 +126,9 @@ void OpenFileBrowserWidget::setMenuButtonActive(bool active) {
     m_menuButton->setGraphicsEffect(effect);
 }
 
-void OpenFileBrowserWidget::hideActions() { m_menuButton->hide(); }
+void OpenFileBrowserWidget::hideActions() {
+    m_menuButton->hide();
+}
 
 void OpenFileBrowserWidget::addItem(const QString& path) {
     m_filenameComboBox->addItem(QFileInfo(path).fileName());
@@ -141,13 +144,11 @@ void OpenFileBrowserWidget::setOpenFiles(QStringList openFiles, bool append) {
         m_openFiles = openFiles;
         m_filenameComboBox->clear();
     }
-    for (const QString& path : openFiles)
-        addItem(path);
-    m_filesLabel->setText(m_openFiles.isEmpty()
-                              ? QString()
-                              : tr("%1 of %2")
-                                    .arg(m_filenameComboBox->currentIndex() + 1)
-                                    .arg(m_openFiles.size()));
+    for (const QString& path : openFiles) addItem(path);
+    m_filesLabel->setText(
+        m_openFiles.isEmpty()
+            ? QString()
+            : tr("%1 of %2").arg(m_filenameComboBox->currentIndex() + 1).arg(m_openFiles.size()));
     const bool several = m_openFiles.size() > 1;
     m_previousButton->setEnabled(several);
     m_nextButton->setEnabled(several);

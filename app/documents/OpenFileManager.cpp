@@ -9,15 +9,14 @@
 #include <QThread>
 #include <QTimer>
 #include <QVersionNumber>
-
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "Environment.h"
+#include "ImageModel.h"
 #include "PresetManager.h"
 #include "QLMVParams.h"
-#include "ImageModel.h"
 #include "QLMVPlatform.h"
 #include "SidecarManager.h"
 
@@ -35,10 +34,10 @@ QString suffixOf(const QString& path) {
 
 bool isJpegOrTiffByContent(const QMimeDatabase& db, const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
+    if (!file.open(QIODevice::ReadOnly)) return false;
     const QMimeType type = db.mimeTypeForData(&file);
-    return type.inherits(QStringLiteral("image/jpeg")) || type.inherits(QStringLiteral("image/tiff"));
+    return type.inherits(QStringLiteral("image/jpeg")) ||
+           type.inherits(QStringLiteral("image/tiff"));
 }
 
 // The pixmap of a closed path is dropped except on the framework versions where removing it
@@ -62,24 +61,21 @@ QStringList OpenFileManager::getFilesFromPath(const QString& path, bool recursiv
     QStringList result;
     QDirIterator it(path, QDir::Files | QDir::NoDotAndDotDot,
                     recursive ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
-    while (it.hasNext())
-        result << QFileInfo(it.next()).absoluteFilePath();
+    while (it.hasNext()) result << QFileInfo(it.next()).absoluteFilePath();
     return result;
 }
 
 QStringList OpenFileManager::supportedFileList(const QStringList& paths) {
     QStringList result;
     for (const QString& path : paths)
-        if (Environment::isSupportedExtension(suffixOf(path)))
-            result << path;
+        if (Environment::isSupportedExtension(suffixOf(path))) result << path;
     return result;
 }
 
 QStringList OpenFileManager::sidecarFormatFileList(const QStringList& paths) {
     QStringList result;
     for (const QString& path : paths)
-        if (suffixOf(path) == QLatin1String("sorvel"))
-            result << path;
+        if (suffixOf(path) == QLatin1String("sorvel")) result << path;
     return result;
 }
 
@@ -87,7 +83,7 @@ QStringList OpenFileManager::sidecarFormatFileList(const QStringList& paths) {
 
 SharedLmvImage OpenFileManager::currentImage() const {
     return m_currentIndex >= 0 && m_currentIndex < m_images.size() ? m_images[m_currentIndex]
-                                                                    : SharedLmvImage();
+                                                                   : SharedLmvImage();
 }
 
 QString OpenFileManager::currentFile() const {
@@ -97,23 +93,20 @@ QString OpenFileManager::currentFile() const {
 
 QStringList OpenFileManager::files() const {
     QStringList result;
-    for (const SharedLmvImage& image : m_images)
-        result << image->filePath();
+    for (const SharedLmvImage& image : m_images) result << image->filePath();
     return result;
 }
 
 QList<SharedLmvImage> OpenFileManager::rawImages() const {
     QList<SharedLmvImage> result;
     for (const SharedLmvImage& image : m_images)
-        if (Environment::isSupportedRawExtension(suffixOf(image->filePath())))
-            result << image;
+        if (Environment::isSupportedRawExtension(suffixOf(image->filePath()))) result << image;
     return result;
 }
 
 QList<SharedLmvImage> OpenFileManager::imagesOnCurrentPage() const {
     const int n = m_images.size();
-    if (n == 0)
-        return {};
+    if (n == 0) return {};
     const int first = currentPageNumber() * m_pageSize;
     const int from = std::max(0, std::min(n - 1, first));
     const int to = std::max(0, std::min(n - 1, first + m_pageSize - 1));
@@ -122,14 +115,17 @@ QList<SharedLmvImage> OpenFileManager::imagesOnCurrentPage() const {
 
 QStringList OpenFileManager::filesOnCurrentPage() const {
     QStringList result;
-    for (const SharedLmvImage& image : imagesOnCurrentPage())
-        result << image->filePath();
+    for (const SharedLmvImage& image : imagesOnCurrentPage()) result << image->filePath();
     return result;
 }
 
-int OpenFileManager::pageNumber(int index) const { return floorDiv(index, m_pageSize); }
+int OpenFileManager::pageNumber(int index) const {
+    return floorDiv(index, m_pageSize);
+}
 
-int OpenFileManager::indexOnPage(int index) const { return index % m_pageSize; }
+int OpenFileManager::indexOnPage(int index) const {
+    return index % m_pageSize;
+}
 
 int OpenFileManager::currentPageNumber() const {
     return floorDiv(std::max(0, m_currentIndex.load()), m_pageSize);
@@ -147,8 +143,7 @@ bool FilmstripVisibility::isVisible(int index) const {
     const int l = left.load();
     const int r = right.load();
     const int c = current.load();
-    if (l == -1 && r == -1)
-        return true;
+    if (l == -1 && r == -1) return true;
     const bool inRange = l < index && (r == -1 || index < r);
     const bool nearCurrent = c >= 0 && c - 10 < index && index < c + 10;
     return inRange || nearCurrent;
@@ -157,8 +152,7 @@ bool FilmstripVisibility::isVisible(int index) const {
 QList<SharedLmvImage> OpenFileManager::imagesVisibleOnFilmstrip() const {
     QList<SharedLmvImage> result;
     for (int i = 0; i < m_images.size(); ++i)
-        if (isIndexVisibleOnFilmstrip(i))
-            result << m_images[i];
+        if (isIndexVisibleOnFilmstrip(i)) result << m_images[i];
     return result;
 }
 
@@ -167,16 +161,13 @@ QList<SharedLmvImage> OpenFileManager::getFileByIndex(int index) const {
 }
 
 void OpenFileManager::setDefaultPreset(SharedPreset preset) {
-    if (m_defaultPreset != preset)
-        m_defaultPreset = preset;
+    if (m_defaultPreset != preset) m_defaultPreset = preset;
 }
 
 bool OpenFileManager::sameImages(const QList<SharedLmvImage>& a, const QList<SharedLmvImage>& b) {
-    if (a.size() != b.size())
-        return false;
+    if (a.size() != b.size()) return false;
     for (int i = 0; i < a.size(); ++i)
-        if (a[i].data() != b[i].data())
-            return false;
+        if (a[i].data() != b[i].data()) return false;
     return true;
 }
 
@@ -209,10 +200,8 @@ void OpenFileManager::addFiles(const QStringList& paths, bool makeFirstCurrent,
     for (const QString& path : accepted) {
         SharedLmvImage image(new LmvImage(path, nullptr));
         image->setPresetManager(m_presetManager);
-        if (image->thread() != thread())
-            image->moveToThread(thread());
-        if (m_defaultPreset)
-            image->setPreset(m_defaultPreset, QString(), NoPush);
+        if (image->thread() != thread()) image->moveToThread(thread());
+        if (m_defaultPreset) image->setPreset(m_defaultPreset, QString(), NoPush);
         image->setNeedsCategoryPreset(categoryOnLoad);
         image->setDetector(new LMVDetector(QLMVPlatform::defaultDetector()), backgroundFlag);
         created << image;
@@ -223,8 +212,7 @@ void OpenFileManager::addFiles(const QStringList& paths, bool makeFirstCurrent,
 void OpenFileManager::addImages(const QList<SharedLmvImage>& images, bool makeFirstCurrent) {
     const QList<SharedLmvImage> pageBefore = imagesOnCurrentPage();
     const int firstNew = m_images.size();
-    if (images.isEmpty())
-        return;
+    if (images.isEmpty()) return;
     QStringList added;
     for (const SharedLmvImage& image : images) {
         m_images << image;
@@ -236,15 +224,12 @@ void OpenFileManager::addImages(const QList<SharedLmvImage>& images, bool makeFi
     emit openImagesChanged(m_images);
     emit openFilesChanged(added, true);
     const QList<SharedLmvImage> pageAfter = imagesOnCurrentPage();
-    if (!sameImages(pageBefore, pageAfter))
-        emit currentPageChanged(pageAfter);
-    if (makeFirstCurrent && firstNew != m_currentIndex)
-        setCurrentFileIndex(firstNew);
+    if (!sameImages(pageBefore, pageAfter)) emit currentPageChanged(pageAfter);
+    if (makeFirstCurrent && firstNew != m_currentIndex) setCurrentFileIndex(firstNew);
 }
 
 void OpenFileManager::setFiles(const QStringList& paths) {
-    if (!m_images.isEmpty() && files() == paths)
-        return;
+    if (!m_images.isEmpty() && files() == paths) return;
     m_images.clear();
     m_pathIndex.clear();
     m_currentIndex = -1;
@@ -254,13 +239,11 @@ void OpenFileManager::setFiles(const QStringList& paths) {
 // ---- current image, pages, film strip
 
 void OpenFileManager::setCurrentFileIndex(int index) {
-    if (index == m_currentIndex || m_images.isEmpty())
-        return;
+    if (index == m_currentIndex || m_images.isEmpty()) return;
     emit currentFileWillChange();
     const int old = m_currentIndex;
     m_currentIndex = std::min(index, int(m_images.size()) - 1);
-    if (m_currentIndex < 0)
-        m_currentIndex = -1;
+    if (m_currentIndex < 0) m_currentIndex = -1;
     if (floorDiv(std::max(0, old), m_pageSize) !=
         floorDiv(std::max(0, m_currentIndex.load()), m_pageSize))
         emit currentPageChanged(imagesOnCurrentPage());
@@ -268,16 +251,14 @@ void OpenFileManager::setCurrentFileIndex(int index) {
 }
 
 void OpenFileManager::setPageSize(int pageSize) {
-    if (pageSize == m_pageSize)
-        return;
+    if (pageSize == m_pageSize) return;
     m_pageSize = pageSize;
     emit currentPageChanged(imagesOnCurrentPage());
     emitCurrentFileIndex();
 }
 
 void OpenFileManager::setFilmstripVisibleRange(int indexLeft, int indexRight) {
-    if (indexLeft < 0 && indexRight < 0)
-        return;
+    if (indexLeft < 0 && indexRight < 0) return;
     int left = indexLeft;
     int right = indexRight;
     if (indexLeft >= 0)
@@ -290,8 +271,7 @@ void OpenFileManager::setFilmstripVisibleRange(int indexLeft, int indexRight) {
     m_filmstripLeft = left;
     m_filmstripRight = right;
     const QList<SharedLmvImage> visible = imagesVisibleOnFilmstrip();
-    if (!visible.isEmpty())
-        emit requestPreloadImages(visible);
+    if (!visible.isEmpty()) emit requestPreloadImages(visible);
 }
 
 // ---- closing
@@ -299,18 +279,15 @@ void OpenFileManager::setFilmstripVisibleRange(int indexLeft, int indexRight) {
 void OpenFileManager::forgetPath(const QString& path) {
     m_pathIndex.remove(path);
     Environment::aspectsCache.remove(path);
-    if (!pixmapRemovalSkipped())
-        QPixmapCache::remove(path);
+    if (!pixmapRemovalSkipped()) QPixmapCache::remove(path);
 }
 
 void OpenFileManager::removeCurrentImage() {
     const SharedLmvImage image = currentImage();
-    if (!image)
-        return;
+    if (!image) return;
     emit closedImageName(image->filePath());
     emit currentFileWillChange();
-    if (sidecarSaving())
-        m_sidecarManager->saveSidecar(image);
+    if (sidecarSaving()) m_sidecarManager->saveSidecar(image);
     forgetPath(image->filePath());
     m_images.removeAt(m_currentIndex);
     emit openImagesChanged(m_images);
@@ -325,17 +302,14 @@ void OpenFileManager::removeCurrentImage() {
 void OpenFileManager::removeImages(const QList<SharedLmvImage>& given) {
     // A copy: the caller may pass the list itself.
     const QList<SharedLmvImage> images = given;
-    if (images.isEmpty())
-        return;
+    if (images.isEmpty()) return;
     emit currentFileWillChange();
     const SharedLmvImage current = currentImage();
     const int lengthBefore = m_images.size();
     const QList<SharedLmvImage> pageBefore = imagesOnCurrentPage();
     for (const SharedLmvImage& image : images) {
-        if (!image)
-            continue;
-        if (sidecarSaving())
-            m_sidecarManager->saveSidecar(image);
+        if (!image) continue;
+        if (sidecarSaving()) m_sidecarManager->saveSidecar(image);
         for (int i = 0; i < m_images.size(); ++i) {
             if (m_images[i].data() == image.data()) {
                 m_images.removeAt(i);
@@ -344,22 +318,19 @@ void OpenFileManager::removeImages(const QList<SharedLmvImage>& given) {
         }
         forgetPath(image->filePath());
     }
-    if (m_images.size() == lengthBefore)
-        return;
+    if (m_images.size() == lengthBefore) return;
     emit openImagesChanged(m_images);
     emit openFilesChanged(files(), false);
     int stillOpen = -1;
     for (int i = 0; current && i < m_images.size(); ++i)
-        if (m_images[i].data() == current.data())
-            stillOpen = i;
+        if (m_images[i].data() == current.data()) stillOpen = i;
     if (stillOpen >= 0) {
         setCurrentFileIndex(stillOpen);
     } else {
         m_currentIndex =
             m_images.isEmpty() ? -1 : std::min(m_currentIndex.load(), int(m_images.size()) - 1);
         const QList<SharedLmvImage> pageAfter = imagesOnCurrentPage();
-        if (!sameImages(pageBefore, pageAfter))
-            emit currentPageChanged(pageAfter);
+        if (!sameImages(pageBefore, pageAfter)) emit currentPageChanged(pageAfter);
         emitCurrentFileIndex();
     }
     emit imagesClosed();
@@ -383,8 +354,7 @@ void OpenFileManager::removeFiles(const QStringList& paths) {
     QList<SharedLmvImage> found;
     for (const QString& path : paths) {
         const auto it = m_pathIndex.constFind(path);
-        if (it != m_pathIndex.constEnd())
-            found << it.value();
+        if (it != m_pathIndex.constEnd()) found << it.value();
     }
     removeImages(found);
 }
@@ -397,83 +367,69 @@ void OpenFileManager::switchLater(int target) {
 
 void OpenFileManager::selectNextFile() {
     const int n = m_images.size();
-    if (n == 0)
-        return;
+    if (n == 0) return;
     const int target = (m_currentIndex + 1) % n;
     emit nextFileSelected(target);
-    if (n > 1 && target != m_currentIndex)
-        switchLater(target);
+    if (n > 1 && target != m_currentIndex) switchLater(target);
 }
 
 void OpenFileManager::selectPreviousFile() {
     const int n = m_images.size();
-    if (n == 0)
-        return;
+    if (n == 0) return;
     const int target = (n + m_currentIndex - 1) % n;
     emit previousFileSelected(target);
-    if (n > 1 && target != m_currentIndex)
-        switchLater(target);
+    if (n > 1 && target != m_currentIndex) switchLater(target);
 }
 
 void OpenFileManager::selectFirstFile() {
-    if (m_images.size() > 1 && m_currentIndex != 0)
-        switchLater(0);
+    if (m_images.size() > 1 && m_currentIndex != 0) switchLater(0);
 }
 
-void OpenFileManager::selectFirstPage() { selectFirstFile(); }
+void OpenFileManager::selectFirstPage() {
+    selectFirstFile();
+}
 
 void OpenFileManager::selectLastFile() {
     const int n = m_images.size();
-    if (n > 1 && m_currentIndex != n - 1)
-        switchLater(n - 1);
+    if (n > 1 && m_currentIndex != n - 1) switchLater(n - 1);
 }
 
 void OpenFileManager::selectNextPage() {
-    if (m_images.size() <= 1)
-        return;
+    if (m_images.size() <= 1) return;
     const int target = m_pageSize * ((currentPageNumber() + 1) % (lastPageNumber() + 1));
-    if (target != m_currentIndex)
-        switchLater(target);
+    if (target != m_currentIndex) switchLater(target);
 }
 
 void OpenFileManager::selectPreviousPage() {
     const int n = m_images.size();
-    if (n <= 1)
-        return;
+    if (n <= 1) return;
     const int p = currentPageNumber();
     const int q = p == 0 ? lastPageNumber() : p - 1;
     const int target = std::max(0, std::min(n - 1, (q + 1) * m_pageSize - 1));
-    if (target != m_currentIndex)
-        switchLater(target);
+    if (target != m_currentIndex) switchLater(target);
 }
 
 void OpenFileManager::selectLastPage() {
-    if (m_images.size() <= 1)
-        return;
+    if (m_images.size() <= 1) return;
     const int target = m_pageSize * lastPageNumber();
-    if (target != m_currentIndex)
-        switchLater(target);
+    if (target != m_currentIndex) switchLater(target);
 }
 
 void OpenFileManager::selectFileByIndexOnCurrentPage(int idxOnPage) {
-    if (m_images.size() <= 1)
-        return;
+    if (m_images.size() <= 1) return;
     const int target = currentPageNumber() * m_pageSize + idxOnPage;
-    if (target != m_currentIndex)
-        switchLater(target);
+    if (target != m_currentIndex) switchLater(target);
 }
 
 void OpenFileManager::selectFileByIndex(int index) {
-    if (m_images.size() > 1 && index != m_currentIndex)
-        switchLater(index);
+    if (m_images.size() > 1 && index != m_currentIndex) switchLater(index);
 }
 
 // ---- settings to other images
 
 void OpenFileManager::synchronizeCurrentPreset(bool toAll) {
     const SharedLmvImage x = currentImage();
-    if (!x)
-        return;
+    if (!x) return;
     SharedPreset sceneDefault;
     if (m_presetManager)
         if (const SharedPreset category =
@@ -482,16 +438,14 @@ void OpenFileManager::synchronizeCurrentPreset(bool toAll) {
     const bool followsScene = sceneDefault && x->preset().data() == sceneDefault.data();
 
     std::vector<SharedLmvImage> written{x};
-    if (toAll)
-        written.clear();
+    if (toAll) written.clear();
     for (int i = 0; i < m_images.size(); ++i) {
         const SharedLmvImage& y = m_images[i];
         if (toAll && i == m_currentIndex) {
             written.push_back(y);
             continue;
         }
-        if (!toAll && i <= m_currentIndex)
-            continue;
+        if (!toAll && i <= m_currentIndex) continue;
         if (followsScene) {
             y->setCategoryPreset(m_presetManager->categoryPreset(y->detectedClass().classId),
                                  QStringLiteral("sync"), PushNew);
@@ -501,21 +455,23 @@ void OpenFileManager::synchronizeCurrentPreset(bool toAll) {
         }
         written.push_back(y);
     }
-    if (sidecarSaving())
-        m_sidecarManager->saveSidecars(written);
+    if (sidecarSaving()) m_sidecarManager->saveSidecars(written);
 }
 
-void OpenFileManager::synchronizeCurrentPresetForward() { synchronizeCurrentPreset(false); }
+void OpenFileManager::synchronizeCurrentPresetForward() {
+    synchronizeCurrentPreset(false);
+}
 
-void OpenFileManager::synchronizeCurrentPresetToAll() { synchronizeCurrentPreset(true); }
+void OpenFileManager::synchronizeCurrentPresetToAll() {
+    synchronizeCurrentPreset(true);
+}
 
 void OpenFileManager::setCategoryPresetToAll() {
     const SharedLmvImage x = currentImage();
-    if (!x || !Environment::imagesNeedCategoryPresetOnLoad())
-        return;
-    const SharedPreset category =
-        m_presetManager ? m_presetManager->categoryPreset(x->detectedClass().classId)
-                        : SharedPreset();
+    if (!x || !Environment::imagesNeedCategoryPresetOnLoad()) return;
+    const SharedPreset category = m_presetManager
+                                      ? m_presetManager->categoryPreset(x->detectedClass().classId)
+                                      : SharedPreset();
     x->setCategoryPreset(category, QStringLiteral("sync"), PushNew);
     x->setNeedsCategoryPreset(true);
     synchronizeCurrentPresetToAll();
@@ -523,8 +479,7 @@ void OpenFileManager::setCategoryPresetToAll() {
 
 void OpenFileManager::synchronizeCurrentRawSettingsForward() {
     const SharedLmvImage x = currentImage();
-    if (!x || !x->rawParams())
-        return;
+    if (!x || !x->rawParams()) return;
     const QSharedPointer<LMVRAWParams> raw = x->rawParams();
     for (int i = m_currentIndex + 1; i < m_images.size(); ++i)
         m_images[i]->setCorrectionParamsRaw(QSharedPointer<LMVRAWParams>::create(*raw));
@@ -533,19 +488,16 @@ void OpenFileManager::synchronizeCurrentRawSettingsForward() {
 void OpenFileManager::setCropToAll(CropSettings cs) {
     for (const SharedLmvImage& image : m_images) {
         image->setCropSettings(cs, PushNew);
-        if (image->imageModel())
-            image->imageModel()->applyCrop(cs);
+        if (image->imageModel()) image->imageModel()->applyCrop(cs);
     }
 }
 
 void OpenFileManager::resetCropToAll() {
-    for (const SharedLmvImage& image : m_images)
-        image->setCropSettings(CropSettings(), PushNew);
+    for (const SharedLmvImage& image : m_images) image->setCropSettings(CropSettings(), PushNew);
 }
 
 void OpenFileManager::setHeadCropToAll(QHeadCropProperties cp) {
-    for (const SharedLmvImage& image : m_images)
-        image->setHeadCropSettings(cp);
+    for (const SharedLmvImage& image : m_images) image->setHeadCropSettings(cp);
 }
 
 void OpenFileManager::setJobBGMaskParam(QLMVParams* params) {
@@ -558,8 +510,7 @@ unsigned int OpenFileManager::initialBG(double k) const {
     double squares[3] = {0, 0, 0};
     for (const SharedLmvImage& image : m_images) {
         unsigned int rgb = 0;
-        if (!image->getDetectorBG(&rgb))
-            continue;
+        if (!image->getDetectorBG(&rgb)) continue;
         ++n;
         for (int c = 0; c < 3; ++c) {
             const double x = (rgb >> (8 * c)) & 0xFF;
@@ -570,8 +521,7 @@ unsigned int OpenFileManager::initialBG(double k) const {
             }
         }
     }
-    if (n == 0)
-        return 0;
+    if (n == 0) return 0;
     unsigned int result = 0;
     for (int c = 0; c < 3; ++c) {
         const double mean = sum[c] / n;
@@ -590,18 +540,17 @@ void OpenFileManager::synchronizePostprocessingBG(bool bDoBG, uint rgb,
         images = imagesOnCurrentPage();
         auto addMissing = [&images](const QList<SharedLmvImage>& more) {
             for (const SharedLmvImage& image : more) {
-                const bool present = std::any_of(images.begin(), images.end(),
+                const bool present = std::any_of(
+                    images.begin(), images.end(),
                     [&image](const SharedLmvImage& i) { return i.data() == image.data(); });
-                if (!present)
-                    images << image;
+                if (!present) images << image;
             }
         };
         addMissing(imagesVisibleOnFilmstrip());
         addMissing(m_images);
     }
     for (const SharedLmvImage& image : images) {
-        if (!image || !image->preset())
-            continue;
+        if (!image || !image->preset()) continue;
         QLMVParams stack(4);
         stack.params[0] = *image->preset()->params(0);
         LMVParams& layer = stack.params[0];

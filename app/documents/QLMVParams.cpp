@@ -8,21 +8,32 @@
 #include "QLMVPlatform.h"
 
 QLMVParams::QLMVParams(int layerCount)
-    : params(nullptr), masks(nullptr), crop(nullptr), m_count(0), m_ownsMemory(true),
+    : params(nullptr),
+      masks(nullptr),
+      crop(nullptr),
+      m_count(0),
+      m_ownsMemory(true),
       m_gradFiltersEnabled(false) {
     allocateDefaults(layerCount);
 }
 
 QLMVParams::QLMVParams(const LMVParams* layer0)
-    : params(nullptr), masks(nullptr), crop(nullptr), m_count(0), m_ownsMemory(true),
+    : params(nullptr),
+      masks(nullptr),
+      crop(nullptr),
+      m_count(0),
+      m_ownsMemory(true),
       m_gradFiltersEnabled(false) {
     allocateDefaults(4);
-    if (layer0)
-        params[0] = *layer0;
+    if (layer0) params[0] = *layer0;
 }
 
 QLMVParams::QLMVParams(const QLMVParams* other)
-    : params(nullptr), masks(nullptr), crop(nullptr), m_count(0), m_ownsMemory(true),
+    : params(nullptr),
+      masks(nullptr),
+      crop(nullptr),
+      m_count(0),
+      m_ownsMemory(true),
       m_gradFiltersEnabled(false) {
     allocateDefaults(other->m_count);
     std::copy(other->params, other->params + m_count, params);
@@ -32,14 +43,17 @@ QLMVParams::QLMVParams(const QLMVParams* other)
 }
 
 QLMVParams::QLMVParams(const LMVParamsStack* stack)
-    : params(stack->params), masks(stack->masks), crop(stack->crop), m_count(stack->count),
-      m_ownsMemory(false), m_gradFiltersEnabled(false) {
+    : params(stack->params),
+      masks(stack->masks),
+      crop(stack->crop),
+      m_count(stack->count),
+      m_ownsMemory(false),
+      m_gradFiltersEnabled(false) {
     initializeGradFiltersEnabled();
 }
 
 QLMVParams& QLMVParams::operator=(const QLMVParams& other) {
-    if (this == &other)
-        return *this;
+    if (this == &other) return *this;
     if (m_ownsMemory) {
         delete[] params;
         delete[] masks;
@@ -90,18 +104,15 @@ QLMVParams::~QLMVParams() {
 }
 
 int QLMVParams::numStackRuns() const {
-    if (m_count < 2)
-        return 1;
+    if (m_count < 2) return 1;
     int runs = 1;
     for (int i = 1; i < m_count; ++i)
-        if (masks[i].type != MASK_NONE)
-            ++runs;
+        if (masks[i].type != MASK_NONE) ++runs;
     return runs;
 }
 
 void QLMVParams::CopyJobBGMaskParams(const QLMVParams* other) {
-    if (!other)
-        return;
+    if (!other) return;
     params[0].bgm_iTolerance = other->params[0].bgm_iTolerance;
     params[0].bgm_iMaskParam = other->params[0].bgm_iMaskParam;
     params[0].bgm_iExposure = other->params[0].bgm_iExposure;
@@ -109,13 +120,11 @@ void QLMVParams::CopyJobBGMaskParams(const QLMVParams* other) {
 }
 
 void QLMVParams::swapParams(int a, int b) {
-    if (a != b)
-        std::swap(params[a], params[b]);
+    if (a != b) std::swap(params[a], params[b]);
 }
 
 void QLMVParams::swapMasks(int a, int b) {
-    if (a != b)
-        std::swap(masks[a], masks[b]);
+    if (a != b) std::swap(masks[a], masks[b]);
 }
 
 bool QLMVParams::initializeGradFiltersEnabled() {
@@ -125,8 +134,7 @@ bool QLMVParams::initializeGradFiltersEnabled() {
 }
 
 void QLMVParams::ToLMVParamsStack(LMVParamsStack* stack) {
-    if (!stack)
-        return;
+    if (!stack) return;
     stack->count = m_count;
     stack->params = params;
     stack->masks = masks;
@@ -141,8 +149,7 @@ void QLMVParams::ToLMVParamsStack(LMVParamsStack* stack) {
 }
 
 void QLMVParams::CopyParams(const QLMVParams* other) {
-    if (!other || other == this)
-        return;
+    if (!other || other == this) return;
     const int layers = std::min(m_count, other->m_count);
     std::copy(other->params, other->params + layers, params);
     std::copy(other->masks, other->masks + layers, masks);
@@ -153,10 +160,8 @@ void QLMVParams::CopyParams(const QLMVParams* other) {
 namespace {
 
 bool sameMask(const LMVMask& a, const LMVMask& b) {
-    if (a.type != b.type)
-        return false;
-    if (a.type == MASK_NONE)
-        return true;
+    if (a.type != b.type) return false;
+    if (a.type == MASK_NONE) return true;
     return a.centerX == b.centerX && a.centerY == b.centerY && a.width == b.width &&
            a.height == b.height && a.radius == b.radius && a.feather == b.feather &&
            a.angle == b.angle && a.transparency == b.transparency && a.invert == b.invert;
@@ -168,13 +173,11 @@ bool QLMVParams::IsEqual(const QLMVParams* other) const {
     if (!other || other->m_count != m_count || other->m_gradFiltersEnabled != m_gradFiltersEnabled)
         return false;
     for (int i = 0; i < m_count; ++i) {
-        if (params[i] != other->params[i] || !sameMask(masks[i], other->masks[i]))
-            return false;
+        if (params[i] != other->params[i] || !sameMask(masks[i], other->masks[i])) return false;
     }
     // The crop only places masks, so it counts only when a masked layer needs its own run;
     // the straightening angle never does.
-    if (numStackRuns() < 2)
-        return true;
+    if (numStackRuns() < 2) return true;
     const LMVCropSettings& a = *crop;
     const LMVCropSettings& b = *other->crop;
     return a.bFlipX == b.bFlipX && a.bFlipY == b.bFlipY && a.crop_alpha == b.crop_alpha &&

@@ -16,15 +16,16 @@ qint64 now() {
     return s ? s() : QDateTime::currentMSecsSinceEpoch();
 }
 
-void setSource(Source s) { source() = std::move(s); }
+void setSource(Source s) {
+    source() = std::move(s);
+}
 }  // namespace UndoClock
 
 int commandIdNumber(const QString& commandId) {
-    const QByteArray digest =
-        QCryptographicHash::hash(commandId.toUtf8(), QCryptographicHash::Md5);
+    const QByteArray digest = QCryptographicHash::hash(commandId.toUtf8(), QCryptographicHash::Md5);
     const auto* b = reinterpret_cast<const unsigned char*>(digest.constData());
-    const quint32 value = (quint32(b[0]) << 24) | (quint32(b[1]) << 16) | (quint32(b[2]) << 8) |
-                          quint32(b[3]);
+    const quint32 value =
+        (quint32(b[0]) << 24) | (quint32(b[1]) << 16) | (quint32(b[2]) << 8) | quint32(b[3]);
     return static_cast<int>(value);
 }
 
@@ -32,7 +33,6 @@ StackManager::StackManager(Undoable* undoable)
     : QObject(undoable), m_undoStack(new QUndoStack(undoable)) {
     m_undoStack->setUndoLimit(kUndoLimit);
     connect(undoable, &Undoable::stateChanged, this, [this](QUndoCommand* cmd, PushOption opt) {
-        if (opt != NoPush)
-            m_undoStack->push(cmd);
+        if (opt != NoPush) m_undoStack->push(cmd);
     });
 }

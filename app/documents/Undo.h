@@ -9,7 +9,6 @@
 #include <QString>
 #include <QUndoCommand>
 #include <QUndoStack>
-
 #include <functional>
 
 #include "PushOption.h"
@@ -48,8 +47,13 @@ class BaseCommand : public QUndoCommand {
 public:
     BaseCommand(const QString& cmdId, PushOption opt, UndoState<State>* target,
                 QSharedPointer<State> newState, QSharedPointer<State> oldState)
-        : m_cmdId(cmdId), m_skipFirstRedo(true), m_option(opt), m_timestamp(UndoClock::now()),
-          m_target(target), m_newState(newState), m_oldState(oldState) {}
+        : m_cmdId(cmdId),
+          m_skipFirstRedo(true),
+          m_option(opt),
+          m_timestamp(UndoClock::now()),
+          m_target(target),
+          m_newState(newState),
+          m_oldState(oldState) {}
     ~BaseCommand() override = default;
 
     void undo() override { m_target->setState(m_oldState, QString(), NoPush); }
@@ -64,10 +68,8 @@ public:
     int id() const override { return commandIdNumber(m_cmdId); }
     bool mergeWith(const QUndoCommand* other) override {
         auto* next = dynamic_cast<const BaseCommand*>(other);
-        if (!next || m_option == PushNew || next->m_option == PushNew)
-            return false;
-        if (next->m_timestamp - m_timestamp >= kMergeWindowMs)
-            return false;
+        if (!next || m_option == PushNew || next->m_option == PushNew) return false;
+        if (next->m_timestamp - m_timestamp >= kMergeWindowMs) return false;
         m_timestamp = next->m_timestamp;
         m_newState = next->m_newState;
         return true;

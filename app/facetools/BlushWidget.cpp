@@ -13,8 +13,8 @@ BlushWidget::BlushWidget(QWidget* parent) : ColorSamplerWidget(parent) {
     // 153 pixels hold four 38-pixel swatches a row.
     list->setFixedWidth(153);
     QList<QColor> colors;
-    for (QRgb rgb : {0xE3815C, 0xDF8F76, 0xE88774, 0xCB8878, 0xBD6966, 0xD17E76, 0xCF7F83,
-                     0xE57EBD, 0x996955, 0xAC3869, 0xF97783, 0xE4789A})
+    for (QRgb rgb : {0xE3815C, 0xDF8F76, 0xE88774, 0xCB8878, 0xBD6966, 0xD17E76, 0xCF7F83, 0xE57EBD,
+                     0x996955, 0xAC3869, 0xF97783, 0xE4789A})
         colors << QColor(rgb);
     setColors(colors);
 }

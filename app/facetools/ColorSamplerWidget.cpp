@@ -14,7 +14,8 @@ QColor swatchColor(const QModelIndex& index) {
 }  // namespace
 
 ColorSamplerWidget::ColorSamplerWidget(QWidget* parent)
-    : QWidget(parent), m_ui(std::make_unique<Ui::ColorSamplerWidget>()),
+    : QWidget(parent),
+      m_ui(std::make_unique<Ui::ColorSamplerWidget>()),
       m_delegate(std::make_unique<ColorSamplerDelegate>(nullptr)) {
     m_ui->setupUi(this);
     m_ui->showButton->setArrowType(Qt::LeftArrow);
@@ -26,8 +27,7 @@ ColorSamplerWidget::ColorSamplerWidget(QWidget* parent)
         m_ui->colorList->setVisible(on);
         m_ui->showButton->setArrowType(on ? Qt::DownArrow : Qt::LeftArrow);
     });
-    connect(m_ui->currentColorLabel, &QPushButton::clicked, m_ui->showButton,
-            &QToolButton::click);
+    connect(m_ui->currentColorLabel, &QPushButton::clicked, m_ui->showButton, &QToolButton::click);
     connect(m_ui->colorList, &QListView::clicked, this, &ColorSamplerWidget::pick);
 }
 
@@ -54,8 +54,7 @@ void ColorSamplerWidget::setColors(const QList<QColor>& colors, const QStringLis
     QItemSelectionModel* oldSelection = m_ui->colorList->selectionModel();
     m_ui->colorList->setModel(model);
     delete oldSelection;
-    if (oldModel && oldModel->parent() == this)
-        delete oldModel;
+    if (oldModel && oldModel->parent() == this) delete oldModel;
     m_colors = colors;
     m_names = names;
 }
@@ -64,7 +63,9 @@ int ColorSamplerWidget::currentRow() const {
     return m_ui->colorList->currentIndex().row();
 }
 
-QListView* ColorSamplerWidget::listView() const { return m_ui->colorList; }
+QListView* ColorSamplerWidget::listView() const {
+    return m_ui->colorList;
+}
 
 void ColorSamplerWidget::setButtonColor(QToolButton* button, const QColor& color) {
     m_ui->currentColorLabel->setStyleSheet(
@@ -73,14 +74,12 @@ void ColorSamplerWidget::setButtonColor(QToolButton* button, const QColor& color
             .arg(color.green())
             .arg(color.blue()));
     m_ui->currentColorLabel->update();
-    if (button)
-        button->update();
+    if (button) button->update();
 }
 
 void ColorSamplerWidget::setCurrentColor(QColor color) {
     // QColor equality includes the colour model: an HSV colour never equals an RGB swatch.
-    if (color == m_currentColor)
-        return;
+    if (color == m_currentColor) return;
     m_ui->colorList->setCurrentIndex(QModelIndex());
     setButtonColor(m_ui->showButton, color);
     m_currentColor = color;

@@ -7,7 +7,6 @@
 #include <QList>
 #include <QStringList>
 #include <QWidget>
-
 #include <memory>
 
 class ColorSamplerDelegate;

@@ -49,16 +49,15 @@ void EyesWidget::populateVisualComboBox() {
 void EyesWidget::setupChangedConnections() {
     Ui::EyesWidgetForm& ui = *m_ui;
     const Report report = [this](bool moving) { emit changed(moving); };
-    reportToggles(this,
-                  {ui.toolHeaderWidget->getEnablerButton(), ui.autoRedeyeCheckBox,
-                   ui.enhanceCheckBox, ui.enlargeCheckBox, ui.darkCirclesCheckBox,
-                   ui.catchlightsCheckBox},
-                  {ui.catchlightsComboBox}, report);
-    reportValues(this,
-                 {ui.enhanceSlider, ui.enlargeSlider, ui.darkCirclesSlider, ui.catchlightsSlider},
-                 {ui.enhanceSpinBox, ui.enlargeSpinBox, ui.darkCirclesSpinBox,
-                  ui.catchlightsSpinBox},
-                 report);
+    reportToggles(
+        this,
+        {ui.toolHeaderWidget->getEnablerButton(), ui.autoRedeyeCheckBox, ui.enhanceCheckBox,
+         ui.enlargeCheckBox, ui.darkCirclesCheckBox, ui.catchlightsCheckBox},
+        {ui.catchlightsComboBox}, report);
+    reportValues(
+        this, {ui.enhanceSlider, ui.enlargeSlider, ui.darkCirclesSlider, ui.catchlightsSlider},
+        {ui.enhanceSpinBox, ui.enlargeSpinBox, ui.darkCirclesSpinBox, ui.catchlightsSpinBox},
+        report);
 }
 
 void EyesWidget::setupSliderDefaults() {
@@ -70,21 +69,17 @@ void EyesWidget::setupSliderDefaults() {
 }
 
 void EyesWidget::fillParams(QLMVParams* params) {
-    if (!params || !params->params || params->count() < 1)
-        return;
+    if (!params || !params->params || params->count() < 1) return;
     const Ui::EyesWidgetForm& ui = *m_ui;
     LMVParams& p = params->params[0];
     p.bGroupEyes = ui.toolHeaderWidget->getEnablerButton()->isChecked();
     p.redeye = ui.autoRedeyeCheckBox->isChecked() ? 1 : 0;
     p.fbEyeEnhanceOn = ui.enhanceCheckBox->isChecked();
-    if (p.fbEyeEnhanceOn)
-        p.fbEyeEnhance = ui.enhanceSpinBox->value();
+    if (p.fbEyeEnhanceOn) p.fbEyeEnhance = ui.enhanceSpinBox->value();
     p.fbEyeEnlargeOn = ui.enlargeCheckBox->isChecked();
-    if (p.fbEyeEnlargeOn)
-        p.fbEyeEnlarge = ui.enlargeSpinBox->value();
+    if (p.fbEyeEnlargeOn) p.fbEyeEnlarge = ui.enlargeSpinBox->value();
     p.fbEyeCirclesOn = ui.darkCirclesCheckBox->isChecked();
-    if (p.fbEyeCirclesOn)
-        p.fbEyeCircles = ui.darkCirclesSpinBox->value();
+    if (p.fbEyeCirclesOn) p.fbEyeCircles = ui.darkCirclesSpinBox->value();
     p.fbCatchlightOn = ui.catchlightsCheckBox->isChecked();
     if (p.fbCatchlightOn) {
         p.fbCatchlight = ui.catchlightsSpinBox->value();

@@ -7,7 +7,6 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QScreen>
-
 #include <cmath>
 
 #include "AppStateManager.h"
@@ -20,7 +19,9 @@ namespace {
 
 const char kFullWidth[] = "fullWidth";
 
-int roundHalfUp(double v) { return int(std::floor(v + 0.5)); }
+int roundHalfUp(double v) {
+    return int(std::floor(v + 0.5));
+}
 
 bool crossOnTop() {
     const QCursor* cursor = QGuiApplication::overrideCursor();
@@ -61,15 +62,13 @@ FaceSelectionWidget::~FaceSelectionWidget() {
 }
 
 void FaceSelectionWidget::setSFBFacesModel(SFBFacesModel* model) {
-    for (const QMetaObject::Connection& c : m_modelConnections)
-        disconnect(c);
+    for (const QMetaObject::Connection& c : m_modelConnections) disconnect(c);
     m_modelConnections.clear();
     m_model = model;
     updateButtonsAndCursor();
     m_ui->faceListWidget->clearSelection();
     fill();
-    if (!model)
-        return;
+    if (!model) return;
     m_modelConnections << connect(model, &SFBFacesModel::requestFacelistChange, this,
                                   &FaceSelectionWidget::fill)
                        << connect(model, &SFBFacesModel::requestFaceAdd, this,
@@ -86,19 +85,19 @@ void FaceSelectionWidget::setSuspendFaceAddition(bool suspend) {
 }
 
 void FaceSelectionWidget::toggleFaceSelectionEnabled(bool enabled) {
-    if (!m_faceItems.isEmpty())
-        m_ui->faceListWidget->setEnabled(enabled);
+    if (!m_faceItems.isEmpty()) m_ui->faceListWidget->setEnabled(enabled);
 }
 
-void FaceSelectionWidget::pressOnKeyboard() { m_ui->toolHeaderWidget->toggleShowButton(); }
+void FaceSelectionWidget::pressOnKeyboard() {
+    m_ui->toolHeaderWidget->toggleShowButton();
+}
 
 void FaceSelectionWidget::fill() {
     QListWidget* list = m_ui->faceListWidget;
     list->clear();
     m_faceItems.clear();
     QImage image;
-    if (!m_model || !getFullImage(m_model->platform(), image))
-        return;
+    if (!m_model || !getFullImage(m_model->platform(), image)) return;
     const QList<SFBFace> faces = m_model->faces();
     if (faces.isEmpty()) {
         auto* item = new QListWidgetItem(tr("No faces detected"), list);
@@ -107,13 +106,11 @@ void FaceSelectionWidget::fill() {
         return;
     }
     for (const SFBFace& face : faces)
-        if (!isUnderCreation(face))
-            addFaceItem(face, image);
+        if (!isUnderCreation(face)) addFaceItem(face, image);
 }
 
 bool FaceSelectionWidget::getFullImage(QLMVPlatform* platform, QImage& image) {
-    if (!platform || platform->getImage(image, true, true) != 0)
-        return false;
+    if (!platform || platform->getImage(image, true, true) != 0) return false;
     int fullWidth = 0;
     if (platform->getImageProperties(nullptr, nullptr, nullptr, &fullWidth, nullptr, nullptr,
                                      nullptr, nullptr, nullptr, nullptr) != 0 ||
@@ -139,8 +136,7 @@ QRect FaceSelectionWidget::thumbnailRect(const LMVRECT& face, float scale) {
     return QRect(topLeft, farCorner);
 }
 
-void FaceSelectionWidget::fillFaceItem(QListWidgetItem* item, const SFBFace& face,
-                                       QImage image) {
+void FaceSelectionWidget::fillFaceItem(QListWidgetItem* item, const SFBFace& face, QImage image) {
     item->setSizeHint(QSize(92, 88));
     item->setData(Qt::UserRole, face.id);
     const float fullWidth = image.text(QLatin1String(kFullWidth)).toFloat();
@@ -155,8 +151,8 @@ void FaceSelectionWidget::fillFaceItem(QListWidgetItem* item, const SFBFace& fac
                             ? QGuiApplication::primaryScreen()->devicePixelRatio()
                             : 1.0;
     const int side = 80 * qRound(ratio);
-    const QPixmap picture = QPixmap::fromImage(
-        cut.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    const QPixmap picture =
+        QPixmap::fromImage(cut.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     QIcon icon;
     icon.addPixmap(picture, QIcon::Normal);
     icon.addPixmap(picture, QIcon::Selected);
@@ -165,15 +161,12 @@ void FaceSelectionWidget::fillFaceItem(QListWidgetItem* item, const SFBFace& fac
 
 void FaceSelectionWidget::on_faceListWidget_itemSelectionChanged() {
     QListWidgetItem* item = m_ui->faceListWidget->currentItem();
-    if (!m_model || !item)
-        return;
+    if (!m_model || !item) return;
     // The "No faces detected" item names no face.
     const QVariant id = item->data(Qt::UserRole);
-    if (!id.isValid())
-        return;
+    if (!id.isValid()) return;
     const SFBFace face = m_model->face(id.toInt());
-    if (face.isEmpty())
-        return;
+    if (face.isEmpty()) return;
     const LMVRECT& r = face.currentFace.rect;
     emit faceSelected(QRect(r.x, r.y, r.width, r.height));
 }
@@ -184,31 +177,26 @@ void FaceSelectionWidget::on_faceListWidget_itemClicked() {
 
 void FaceSelectionWidget::on_manuallyAddFaceButton_clicked() {
     m_ui->controlPointsCheckBox->setChecked(true);
-    if (m_model)
-        m_model->startFaceCreation();
+    if (m_model) m_model->startFaceCreation();
 }
 
 void FaceSelectionWidget::on_okManuallyFaceAddButton_clicked() {
-    if (m_model)
-        m_model->endFaceCreation(m_model->currentlyAddedFaceId(), true);
+    if (m_model) m_model->endFaceCreation(m_model->currentlyAddedFaceId(), true);
     m_ui->controlPointsCheckBox->setChecked(true);
 }
 
 void FaceSelectionWidget::on_cancelManuallyFaceAddButton_clicked() {
-    if (m_model)
-        m_model->endFaceCreation(m_model->currentlyAddedFaceId(), false);
+    if (m_model) m_model->endFaceCreation(m_model->currentlyAddedFaceId(), false);
 }
 
 void FaceSelectionWidget::on_resetManuallyFaceAddButton_clicked() {
-    if (m_model)
-        m_model->reset();
+    if (m_model) m_model->reset();
     m_handEdited = false;
     updateButtonsAndCursor();
 }
 
 void FaceSelectionWidget::on_controlPointsCheckBox_toggled(bool bOn) {
-    if (signalsBlocked())
-        return;
+    if (signalsBlocked()) return;
     AppStateManager::instance()->setFaceState(true, bOn, false);
 }
 
@@ -217,8 +205,7 @@ void FaceSelectionWidget::modelFaceAdd(SFBFace face) {
     if (face.editing) {
         m_createdFaceValid = face.isValid();
     } else {
-        if (m_faceItems.isEmpty())
-            m_ui->faceListWidget->clear();
+        if (m_faceItems.isEmpty()) m_ui->faceListWidget->clear();
         QImage image;
         if (m_model && getFullImage(m_model->platform(), image)) {
             addFaceItem(face, image);
@@ -269,8 +256,7 @@ void FaceSelectionWidget::updateButtonsAndCursor() {
     ui.manuallyAddFaceButton->setEnabled(bound && !m_suspended);
     ui.instructionLabel->setVisible(adding);
     if (adding && !m_suspended) {
-        if (!crossOnTop())
-            QGuiApplication::setOverrideCursor(Qt::CrossCursor);
+        if (!crossOnTop()) QGuiApplication::setOverrideCursor(Qt::CrossCursor);
     } else if (crossOnTop()) {
         QGuiApplication::restoreOverrideCursor();
     }

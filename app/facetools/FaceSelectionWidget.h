@@ -9,7 +9,6 @@
 #include <QMap>
 #include <QPointer>
 #include <QRect>
-
 #include <memory>
 
 #include "GenericToolWidget.h"

@@ -19,13 +19,11 @@ void setupPanel(GenericToolWidget* panel, ToolHeaderWidget* header, QWidget* row
                 const QString& title, const QString& helpGroup) {
     panel->setFixedWidth(305);
     header->setTitle(title);
-    if (!helpGroup.isEmpty())
-        header->setHelpUrl(GenericToolWidget::helpUrl(helpGroup));
+    if (!helpGroup.isEmpty()) header->setHelpUrl(GenericToolWidget::helpUrl(helpGroup));
     if (rows) {
         QObject::connect(header, &ToolHeaderWidget::enablerButtonToggled, rows,
                          &QWidget::setEnabled);
-        QObject::connect(header, &ToolHeaderWidget::showButtonToggled, rows,
-                         &QWidget::setVisible);
+        QObject::connect(header, &ToolHeaderWidget::showButtonToggled, rows, &QWidget::setVisible);
     }
     WheelEventFilter::installOnDescendants(panel, panel);
 }
@@ -36,8 +34,7 @@ void linkRow(QCheckBox* check, SliderWrapper* slider, SpinBoxWrapper* spin,
                      [spin](int value, bool) { spin->setValue(value); });
     QObject::connect(spin, qOverload<int, bool>(&SpinBoxWrapper::valueChanged), slider,
                      [slider](int value, bool) { slider->setValue(value); });
-    if (!check)
-        return;
+    if (!check) return;
     QList<QWidget*> enabled = extras;
     enabled << slider << spin;
     QObject::connect(check, &QCheckBox::toggled, slider, [enabled](bool on) {
@@ -48,11 +45,13 @@ void linkRow(QCheckBox* check, SliderWrapper* slider, SpinBoxWrapper* spin,
 void reportValues(QObject* context, const QList<SliderWrapper*>& sliders,
                   const QList<SpinBoxWrapper*>& spins, const Report& report) {
     for (SliderWrapper* slider : sliders)
-        QObject::connect(slider, qOverload<int, bool>(&SliderWrapper::valueChanged), context,
-                         [report](int, bool moving) { report(moving); }, Qt::QueuedConnection);
+        QObject::connect(
+            slider, qOverload<int, bool>(&SliderWrapper::valueChanged), context,
+            [report](int, bool moving) { report(moving); }, Qt::QueuedConnection);
     for (SpinBoxWrapper* spin : spins)
-        QObject::connect(spin, qOverload<int, bool>(&SpinBoxWrapper::valueChanged), context,
-                         [report](int, bool moving) { report(moving); }, Qt::QueuedConnection);
+        QObject::connect(
+            spin, qOverload<int, bool>(&SpinBoxWrapper::valueChanged), context,
+            [report](int, bool moving) { report(moving); }, Qt::QueuedConnection);
 }
 
 void reportToggles(QObject* context, const QList<QAbstractButton*>& buttons,
@@ -91,8 +90,7 @@ int entryIndex(const QComboBox* combo, int value) {
 
 QAction* showAction(QWidget* panel, const QString& key) {
     auto* action = new QAction(panel);
-    if (!key.isEmpty())
-        action->setShortcut(QKeySequence(key));
+    if (!key.isEmpty()) action->setShortcut(QKeySequence(key));
     action->setShortcutContext(Qt::WindowShortcut);
     return action;
 }

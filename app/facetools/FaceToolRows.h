@@ -6,7 +6,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-
 #include <functional>
 
 class GenericToolWidget;
@@ -54,7 +53,6 @@ int entryIndex(const QComboBox* combo, int value);
 
 // The show action of a panel: a window-wide one-key shortcut.
 QAction* showAction(QWidget* panel, const QString& key);
-
 
 }  // namespace FaceToolRows
 

@@ -29,17 +29,17 @@ FaceWidget::FaceWidget(QWidget* parent) : GenericToolWidget(parent), m_ui(new Ui
     setGroupEnabler(ui.toolHeaderWidget->getEnablerButton());
     addEnablerGroup({ui.contouringCheckBox, ui.contouringLabel, ui.contouringSlider,
                      ui.contouringSpinBox, ui.toolHeaderWidget->getResetParamsButton()});
-    addEnablerGroup({ui.whiteningCheckBox, ui.whiteningLabel, ui.whiteningSlider,
-                     ui.whiteningSpinBox});
+    addEnablerGroup(
+        {ui.whiteningCheckBox, ui.whiteningLabel, ui.whiteningSlider, ui.whiteningSpinBox});
     addEnablerGroup({ui.sharpeningCheckBox, ui.sharpeningLabel, ui.sharpeningSlider,
                      ui.sharpeningSpinBox, ui.sharpeningTypeComboBox});
-    addEnablerGroup({ui.depthAndVolumeCheckBox, ui.depthAndVolumeLabel,
-                     ui.depthAndVolumeSlider, ui.depthAndVolumeSpinBox});
-    const QVector<QWidget*> faceLight = {
-        ui.facelightCheckBox,      ui.facelightLabel,        ui.facelightSlider,
-        ui.facelightSpinBox,       ui.facelightDepthLabel,   ui.facelightDepthSlider,
-        ui.facelightDepthSpinBox,  ui.facelightFeatherLabel, ui.facelightFeatherSlider,
-        ui.facelightFeatherSpinBox};
+    addEnablerGroup({ui.depthAndVolumeCheckBox, ui.depthAndVolumeLabel, ui.depthAndVolumeSlider,
+                     ui.depthAndVolumeSpinBox});
+    const QVector<QWidget*> faceLight = {ui.facelightCheckBox,      ui.facelightLabel,
+                                         ui.facelightSlider,        ui.facelightSpinBox,
+                                         ui.facelightDepthLabel,    ui.facelightDepthSlider,
+                                         ui.facelightDepthSpinBox,  ui.facelightFeatherLabel,
+                                         ui.facelightFeatherSlider, ui.facelightFeatherSpinBox};
     addEnablerGroup(faceLight);
     for (QWidget* widget : faceLight) widget->hide();
 
@@ -60,19 +60,18 @@ void FaceWidget::populateVisualComboBox() {
 void FaceWidget::setupChangedConnections() {
     Ui::FaceWidgetForm& ui = *m_ui;
     const Report report = [this](bool moving) { emit changed(moving); };
-    reportToggles(this,
-                  {ui.toolHeaderWidget->getEnablerButton(), ui.contouringCheckBox,
-                   ui.whiteningCheckBox, ui.sharpeningCheckBox, ui.depthAndVolumeCheckBox,
-                   ui.facelightCheckBox},
-                  {ui.sharpeningTypeComboBox}, report);
-    reportValues(this,
-                 {ui.contouringSlider, ui.whiteningSlider, ui.sharpeningSlider,
-                  ui.depthAndVolumeSlider, ui.facelightSlider, ui.facelightDepthSlider,
-                  ui.facelightFeatherSlider},
-                 {ui.contouringSpinBox, ui.whiteningSpinBox, ui.sharpeningSpinBox,
-                  ui.depthAndVolumeSpinBox, ui.facelightSpinBox, ui.facelightDepthSpinBox,
-                  ui.facelightFeatherSpinBox},
-                 report);
+    reportToggles(
+        this,
+        {ui.toolHeaderWidget->getEnablerButton(), ui.contouringCheckBox, ui.whiteningCheckBox,
+         ui.sharpeningCheckBox, ui.depthAndVolumeCheckBox, ui.facelightCheckBox},
+        {ui.sharpeningTypeComboBox}, report);
+    reportValues(
+        this,
+        {ui.contouringSlider, ui.whiteningSlider, ui.sharpeningSlider, ui.depthAndVolumeSlider,
+         ui.facelightSlider, ui.facelightDepthSlider, ui.facelightFeatherSlider},
+        {ui.contouringSpinBox, ui.whiteningSpinBox, ui.sharpeningSpinBox, ui.depthAndVolumeSpinBox,
+         ui.facelightSpinBox, ui.facelightDepthSpinBox, ui.facelightFeatherSpinBox},
+        report);
 }
 
 void FaceWidget::setupSliderDefaults() {
@@ -84,17 +83,14 @@ void FaceWidget::setupSliderDefaults() {
 }
 
 void FaceWidget::fillParams(QLMVParams* params) {
-    if (!params || !params->params || params->count() < 1)
-        return;
+    if (!params || !params->params || params->count() < 1) return;
     const Ui::FaceWidgetForm& ui = *m_ui;
     LMVParams& p = params->params[0];
     p.bGroupFace = ui.toolHeaderWidget->getEnablerButton()->isChecked();
     p.fbFaceSlimOn = ui.contouringCheckBox->isChecked();
-    if (p.fbFaceSlimOn)
-        p.fbFaceSlim = ui.contouringSpinBox->value();
+    if (p.fbFaceSlimOn) p.fbFaceSlim = ui.contouringSpinBox->value();
     p.fbTeethOn = ui.whiteningCheckBox->isChecked();
-    if (p.fbTeethOn)
-        p.fbTeeth = ui.whiteningSpinBox->value();
+    if (p.fbTeethOn) p.fbTeeth = ui.whiteningSpinBox->value();
     p.fbLipSharpOn = ui.sharpeningCheckBox->isChecked();
     if (p.fbLipSharpOn) {
         p.fbLipSharp = ui.sharpeningSpinBox->value();
@@ -103,8 +99,7 @@ void FaceWidget::fillParams(QLMVParams* params) {
             p.fbLipSharpType = ui.sharpeningTypeComboBox->currentIndex();
     }
     p.fbDepthVolumeOn = ui.depthAndVolumeCheckBox->isChecked();
-    if (p.fbDepthVolumeOn)
-        p.fbDepthVolume = ui.depthAndVolumeSpinBox->value();
+    if (p.fbDepthVolumeOn) p.fbDepthVolume = ui.depthAndVolumeSpinBox->value();
     p.bPortraitLight = ui.facelightCheckBox->isChecked();
     if (p.bPortraitLight) {
         p.iPortraitLight = ui.facelightSpinBox->value();

@@ -15,8 +15,8 @@ constexpr int kGradientLightness = 178;
 HsbColorWidget::HsbColorWidget(QWidget* parent)
     : QWidget(parent), m_ui(std::make_unique<Ui::HsbColorWidget>()) {
     m_ui->setupUi(this);
-    const ColorSlider::VariableComponent components[] = {
-        ColorSlider::Hue, ColorSlider::Saturation, ColorSlider::Lightness};
+    const ColorSlider::VariableComponent components[] = {ColorSlider::Hue, ColorSlider::Saturation,
+                                                         ColorSlider::Lightness};
     ColorSlider* sliders[] = {m_ui->hSlider, m_ui->sSlider, m_ui->bSlider};
     SpinBoxWrapper* spins[] = {m_ui->hSpinBox, m_ui->sSpinBox, m_ui->bSpinBox};
     for (int i = 0; i < 3; ++i) {
@@ -45,8 +45,7 @@ void HsbColorWidget::calculateColor(int, bool moving) {
 
 void HsbColorWidget::setCurrentColor(QColor color) {
     // The colour model and alpha do not matter here, only red, green and blue.
-    if (color.rgb() == m_currentColor.rgb())
-        return;
+    if (color.rgb() == m_currentColor.rgb()) return;
     m_currentColor = color;
     updateSliders(color);
 }

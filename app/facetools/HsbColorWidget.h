@@ -5,7 +5,6 @@
 
 #include <QColor>
 #include <QWidget>
-
 #include <memory>
 
 namespace Ui {

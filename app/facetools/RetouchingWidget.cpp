@@ -15,8 +15,7 @@ RetouchingWidget::RetouchingWidget(QWidget* parent)
     setGroupEnabler(m_ui->toolHeaderWidget->getEnablerButton());
     connect(m_ui->toolHeaderWidget->getEnablerButton(), &QAbstractButton::toggled, this,
             [this] { emit changed(false); });
-    setupShowButton(QStringLiteral("ShowRetouchingTool"),
-                    FaceToolRows::showAction(this, QString()),
+    setupShowButton(QStringLiteral("ShowRetouchingTool"), FaceToolRows::showAction(this, QString()),
                     m_ui->toolHeaderWidget->getShowButton(), true);
 }
 

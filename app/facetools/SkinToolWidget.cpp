@@ -63,8 +63,7 @@ SkinToolWidget::SkinToolWidget(QWidget* parent)
     linkRow(nullptr, ui.lutStrengthSlider, ui.lutStrengthSpinBox);
     linkRow(ui.skinDepthBiasCheckBox, ui.skinDepthBiasSlider, ui.skinDepthSpinBox,
             {ui.skinDepthLabel, ui.normalButton, ui.brightButton, ui.autoBiasButton});
-    linkRow(ui.infraredCheckBox, ui.infraredSlider, ui.infraredSpinBox,
-            {ui.InfraredRemovalLabel});
+    linkRow(ui.infraredCheckBox, ui.infraredSlider, ui.infraredSpinBox, {ui.InfraredRemovalLabel});
 
     setupPanel(this, ui.toolHeaderWidget, ui.groupBox, tr("Brivo Skin"),
                QStringLiteral("tonegroup"));
@@ -76,14 +75,14 @@ SkinToolWidget::SkinToolWidget(QWidget* parent)
                      ui.SkinToneAutoOn, ui.SkinToneAutoOff, ui.SkinToneGroupboxLabel});
     addEnablerGroup({ui.skinDepthBiasCheckBox, ui.skinDepthLabel, ui.skinDepthBiasSlider,
                      ui.skinDepthSpinBox, ui.normalButton, ui.brightButton, ui.autoBiasButton});
-    addEnablerGroup({ui.infraredCheckBox, ui.InfraredRemovalLabel, ui.infraredSlider,
-                     ui.infraredSpinBox});
+    addEnablerGroup(
+        {ui.infraredCheckBox, ui.InfraredRemovalLabel, ui.infraredSlider, ui.infraredSpinBox});
     addEnablerGroup({ui.lutStrengthLabel, ui.lutStrengthSlider, ui.lutStrengthSpinBox});
-    addEnablerGroup({ui.AiSkinToneLabel, ui.skinExposureLabel, ui.lutStrengthLabel,
-                     ui.skinDepthLabel});
+    addEnablerGroup(
+        {ui.AiSkinToneLabel, ui.skinExposureLabel, ui.lutStrengthLabel, ui.skinDepthLabel});
     addEnablerGroup({ui.skinDepthBiasSlider, ui.skinExposureSlider, ui.infraredSlider});
-    addEnablerGroup({ui.lutStrengthSpinBox, ui.skinExposureSpinBox, ui.skinDepthSpinBox,
-                     ui.infraredSpinBox});
+    addEnablerGroup(
+        {ui.lutStrengthSpinBox, ui.skinExposureSpinBox, ui.skinDepthSpinBox, ui.infraredSpinBox});
     connect(CategoryBroadcaster::instance(), &CategoryBroadcaster::currentPresetsChanged, this,
             [this](QSharedPointer<Preset> current, QSharedPointer<Preset>) {
                 presetsAnnounced(current);
@@ -130,8 +129,7 @@ QString SkinToolWidget::skinToneName(int position) {
         QT_TR_NOOP("Light (Medium)"), QT_TR_NOOP("Medium (Light)"), QT_TR_NOOP("Medium"),
         QT_TR_NOOP("Medium (Dark)"),  QT_TR_NOOP("Dark (Medium)"),  QT_TR_NOOP("Dark"),
         QT_TR_NOOP("Dark 2")};
-    if (position < 0 || position >= int(sizeof names / sizeof *names))
-        return QString();
+    if (position < 0 || position >= int(sizeof names / sizeof *names)) return QString();
     return tr(names[position]);
 }
 
@@ -141,10 +139,9 @@ void SkinToolWidget::pressOnKeyboard() {
 
 void SkinToolWidget::enableDevParams(bool on) {
     Ui::SkinToolWidgetForm& ui = *m_ui;
-    for (QWidget* widget : {static_cast<QWidget*>(ui.skinExposureLabel),
-                            static_cast<QWidget*>(ui.lutStrengthLabel),
-                            static_cast<QWidget*>(ui.skinToneLabel),
-                            static_cast<QWidget*>(ui.detectedSkinToneLabel)})
+    for (QWidget* widget :
+         {static_cast<QWidget*>(ui.skinExposureLabel), static_cast<QWidget*>(ui.lutStrengthLabel),
+          static_cast<QWidget*>(ui.skinToneLabel), static_cast<QWidget*>(ui.detectedSkinToneLabel)})
         widget->setVisible(on);
     for (QWidget* widget : {static_cast<QWidget*>(ui.skinExposureSlider),
                             static_cast<QWidget*>(ui.skinExposureSpinBox),
@@ -156,8 +153,7 @@ void SkinToolWidget::enableDevParams(bool on) {
 }
 
 void SkinToolWidget::presetsAnnounced(QSharedPointer<Preset> current) {
-    if (!current)
-        return;
+    if (!current) return;
     const bool shown = current->version >= 6;
     Ui::SkinToolWidgetForm& ui = *m_ui;
     for (QWidget* widget :
@@ -165,8 +161,7 @@ void SkinToolWidget::presetsAnnounced(QSharedPointer<Preset> current) {
           static_cast<QWidget*>(ui.skin_tone_slider), static_cast<QWidget*>(ui.SkinToneAutoOn),
           static_cast<QWidget*>(ui.SkinToneAutoOff),
           static_cast<QWidget*>(ui.SkinToneGroupboxLabel),
-          static_cast<QWidget*>(ui.AiSkinToneSlider),
-          static_cast<QWidget*>(ui.AiSkinToneSpinBox)})
+          static_cast<QWidget*>(ui.AiSkinToneSlider), static_cast<QWidget*>(ui.AiSkinToneSpinBox)})
         widget->setVisible(shown);
 }
 
@@ -205,13 +200,11 @@ void SkinToolWidget::onChangeTorvekTool(int) {
 
 void SkinToolWidget::imageChanged(QSharedPointer<LmvImage> image) {
     m_image = image;
-    if (m_image && m_image->preset())
-        readParams(m_image->preset()->paramsStack());
+    if (m_image && m_image->preset()) readParams(m_image->preset()->paramsStack());
 }
 
 void SkinToolWidget::readParams(const QLMVParams* params) {
-    if (!params || !params->params || params->count() < 1 || !m_image)
-        return;
+    if (!params || !params->params || params->count() < 1 || !m_image) return;
     Ui::SkinToolWidgetForm& ui = *m_ui;
     const bool wasBlocked = blockSignals(true);
     const bool sliderBlocked = ui.skin_tone_slider->blockSignals(true);
@@ -240,16 +233,14 @@ void SkinToolWidget::readParams(const QLMVParams* params) {
     ui.skinDepthBiasCheckBox->setChecked(p.skinDepthOn);
     ui.skinDepthSpinBox->setValue(p.skinDepth);
     ui.skinDepthBiasSlider->setValue(p.skinDepth);
-    if (QAbstractButton* bias = m_biasGroup->button(p.skinDepthBias))
-        bias->setChecked(true);
+    if (QAbstractButton* bias = m_biasGroup->button(p.skinDepthBias)) bias->setChecked(true);
     ui.detectedSkinToneLabel->setText(skinToneName(ui.skin_tone_slider->value()));
     ui.skin_tone_slider->blockSignals(sliderBlocked);
     blockSignals(wasBlocked);
 }
 
 void SkinToolWidget::fillParams(QLMVParams* params) {
-    if (!params || !params->params || params->count() < 1 || !m_image)
-        return;
+    if (!params || !params->params || params->count() < 1 || !m_image) return;
     const Ui::SkinToolWidgetForm& ui = *m_ui;
     LMVParams& p = params->params[0];
     p.bGroupSkintone = ui.toolHeaderWidget->getEnablerButton()->isChecked();
@@ -259,8 +250,7 @@ void SkinToolWidget::fillParams(QLMVParams* params) {
         if (ui.SkinToneAutoOn->isChecked()) {
             p.bSkintoneAuto = true;
             // Another photo's class is never written: while the image loads the type stays.
-            if (imageLoaded())
-                p.iSkintoneType = m_image->detectedClass().skintoneType;
+            if (imageLoaded()) p.iSkintoneType = m_image->detectedClass().skintoneType;
         } else {
             p.bSkintoneAuto = false;
             const int position = ui.skin_tone_slider->value();
@@ -272,10 +262,8 @@ void SkinToolWidget::fillParams(QLMVParams* params) {
     p.skinDepthOn = ui.skinDepthBiasCheckBox->isChecked();
     if (p.skinDepthOn) {
         p.skinDepth = ui.skinDepthSpinBox->value();
-        if (m_biasGroup->checkedId() != -1)
-            p.skinDepthBias = m_biasGroup->checkedId();
+        if (m_biasGroup->checkedId() != -1) p.skinDepthBias = m_biasGroup->checkedId();
     }
     p.skinToneCorrectionOn = ui.infraredCheckBox->isChecked();
-    if (p.skinToneCorrectionOn)
-        p.skinToneScale = ui.infraredSpinBox->value() / 100.0f;
+    if (p.skinToneCorrectionOn) p.skinToneScale = ui.infraredSpinBox->value() / 100.0f;
 }

@@ -31,8 +31,8 @@ SkinWidget::SkinWidget(QWidget* parent) : GenericToolWidget(parent), m_ui(new Ui
 
     const Report report = [this](bool moving) { emit changed(moving); };
     reportToggles(this,
-                  {ui.toolHeaderWidget->getEnablerButton(), ui.smoothCheckBox,
-                   ui.blemishCheckBox, ui.shineCheckBox},
+                  {ui.toolHeaderWidget->getEnablerButton(), ui.smoothCheckBox, ui.blemishCheckBox,
+                   ui.shineCheckBox},
                   {ui.areaComboBox, ui.typeComboBox}, report);
     reportValues(this, {ui.smoothSlider, ui.blemishSlider, ui.shineSlider},
                  {ui.smoothSpinBox, ui.blemishSpinBox, ui.shineSpinBox}, report);
@@ -59,8 +59,7 @@ void SkinWidget::pressOnKeyboard() {
 }
 
 void SkinWidget::fillParams(QLMVParams* params) {
-    if (!params || !params->params || params->count() < 1)
-        return;
+    if (!params || !params->params || params->count() < 1) return;
     const Ui::SkinWidgetForm& ui = *m_ui;
     LMVParams& p = params->params[0];
     p.bGroupSkin = ui.toolHeaderWidget->getEnablerButton()->isChecked();
@@ -68,17 +67,13 @@ void SkinWidget::fillParams(QLMVParams* params) {
     if (p.fbSmoothOn) {
         p.fbSmooth = ui.smoothSpinBox->value();
         // A stored area or type without an entry stays as stored.
-        if (ui.areaComboBox->currentIndex() >= 0)
-            p.fbSmoothMode = ui.areaComboBox->currentIndex();
-        if (ui.typeComboBox->currentIndex() >= 0)
-            p.fbSmoothType = ui.typeComboBox->currentIndex();
+        if (ui.areaComboBox->currentIndex() >= 0) p.fbSmoothMode = ui.areaComboBox->currentIndex();
+        if (ui.typeComboBox->currentIndex() >= 0) p.fbSmoothType = ui.typeComboBox->currentIndex();
     }
     p.fbBlemishOn = ui.blemishCheckBox->isChecked();
-    if (p.fbBlemishOn)
-        p.fbBlemish = ui.blemishSpinBox->value();
+    if (p.fbBlemishOn) p.fbBlemish = ui.blemishSpinBox->value();
     p.fbDeflashOn = ui.shineCheckBox->isChecked();
-    if (p.fbDeflashOn)
-        p.fbDeflash = ui.shineSpinBox->value();
+    if (p.fbDeflashOn) p.fbDeflash = ui.shineSpinBox->value();
 }
 
 void SkinWidget::readParams(const QLMVParams* params) {
@@ -106,12 +101,13 @@ void SkinWidget::readParams(const QLMVParams* params) {
 void SkinWidget::setRetouchingEnabled(bool enabled) {
     Ui::SkinWidgetForm& ui = *m_ui;
     const QString tip = enabled ? tr("Not compatible with Retouching 2.0") : QString();
-    for (QWidget* label : {static_cast<QWidget*>(ui.areaLabel), static_cast<QWidget*>(ui.typeLabel)}) {
+    for (QWidget* label :
+         {static_cast<QWidget*>(ui.areaLabel), static_cast<QWidget*>(ui.typeLabel)}) {
         label->setEnabled(!enabled);
         label->setToolTip(tip);
     }
-    for (QWidget* combo : {static_cast<QWidget*>(ui.areaComboBox),
-                           static_cast<QWidget*>(ui.typeComboBox)}) {
+    for (QWidget* combo :
+         {static_cast<QWidget*>(ui.areaComboBox), static_cast<QWidget*>(ui.typeComboBox)}) {
         combo->setEnabled(!enabled && ui.smoothCheckBox->isChecked());
         combo->setToolTip(tip);
     }

@@ -35,7 +35,7 @@ const RowNames kRows[kFinishingCount] = {
 };
 // Finishing indexes in the form's row order.
 const int kFormOrder[kFinishingCount] = {0, 1, 2, 9, 5, 4, 6, 3, 8, 7};
-const char* const kLabelNames[kFinishingCount] = {"label_3",  "label_4",  "label_6", "label_8",
+const char* const kLabelNames[kFinishingCount] = {"label_3",  "label_4",  "label_6",  "label_8",
                                                   "label_9",  "label_10", "label_11", "label_12",
                                                   "label_13", "label_14"};
 }  // namespace

@@ -41,10 +41,18 @@ PanelFrame buildPanelFrame(QWidget* panel, int contentBottomMargin, const QStrin
 constexpr int kFinishingCount = 10;
 
 // The flag and value of a finishing adjustment, by finishing index.
-inline bool& finishFlag(LMVParams& p, int index) { return (&p.bFinishTemp)[index]; }
-inline int32_t& finishValue(LMVParams& p, int index) { return (&p.iFinishTemp)[index]; }
-inline bool finishFlag(const LMVParams& p, int index) { return (&p.bFinishTemp)[index]; }
-inline int32_t finishValue(const LMVParams& p, int index) { return (&p.iFinishTemp)[index]; }
+inline bool& finishFlag(LMVParams& p, int index) {
+    return (&p.bFinishTemp)[index];
+}
+inline int32_t& finishValue(LMVParams& p, int index) {
+    return (&p.iFinishTemp)[index];
+}
+inline bool finishFlag(const LMVParams& p, int index) {
+    return (&p.bFinishTemp)[index];
+}
+inline int32_t finishValue(const LMVParams& p, int index) {
+    return (&p.iFinishTemp)[index];
+}
 
 struct FinishingRows {
     QCheckBox* check[kFinishingCount] = {};
@@ -55,8 +63,8 @@ struct FinishingRows {
     // Adds the rows from `firstRow` in the form's order. With `labels`, the names go to
     // labels of their own and the check boxes have no text; `vibranceText` names index 8.
     // Texts are translated in the panel's `context`.
-    void build(QWidget* parent, QGridLayout* grid, int firstRow, bool labels,
-               const char* context, const char* vibranceText);
+    void build(QWidget* parent, QGridLayout* grid, int firstRow, bool labels, const char* context,
+               const char* vibranceText);
     void write(LMVParams& layer) const;
     // Sets the controls silently (the check boxes still enable their rows).
     void read(const LMVParams& layer);

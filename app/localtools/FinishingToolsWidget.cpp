@@ -8,7 +8,6 @@
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
-
 #include <algorithm>
 #include <cmath>
 
@@ -70,9 +69,9 @@ FinishingToolsWidget::FinishingToolsWidget(QWidget* parent) : GenericToolWidget(
     for (SliderWrapper* s : finishing.slider) s->setDefault(0);
     strengthSlider->setDefault(100);
 
-    m_presetManager = new ToolPresetManager(ToolWidgetType::FinishingTools,
-                                            QStringLiteral("FinishingTools"),
-                                            QStringLiteral("finishingtools"), *this, this);
+    m_presetManager =
+        new ToolPresetManager(ToolWidgetType::FinishingTools, QStringLiteral("FinishingTools"),
+                              QStringLiteral("finishingtools"), *this, this);
     toolHeaderWidget->setResetParamsButtonVisible(true);
     toolPresetWidget->setManager(m_presetManager);
     connect(this, &FinishingToolsWidget::deactivateCurrentPreset, toolPresetWidget,
@@ -85,7 +84,8 @@ FinishingToolsWidget::~FinishingToolsWidget() = default;
 
 void FinishingToolsWidget::buildForm() {
     const LocalControls::PanelFrame frame = LocalControls::buildPanelFrame(
-        this, 16, QStringLiteral("        border: 0.5px solid #34363C;\n        border-style: inset;"));
+        this, 16,
+        QStringLiteral("        border: 0.5px solid #34363C;\n        border-style: inset;"));
     toolHeaderWidget = frame.header;
     groupBox = frame.body;
 
@@ -112,8 +112,7 @@ void FinishingToolsWidget::buildForm() {
 }
 
 void FinishingToolsWidget::fillParams(QLMVParams* stack) {
-    if (!stack || stack->count() < 4)
-        return;
+    if (!stack || stack->count() < 4) return;
     LMVParams& layer = stack->params[3];
     QLMVPlatform::initializeEmptyParams(&layer);
     layer.bGroupFinishing = toolHeaderWidget->getEnablerButton()->isChecked();
@@ -125,8 +124,7 @@ void FinishingToolsWidget::fillParams(QLMVParams* stack) {
 
 void FinishingToolsWidget::readParams(const QLMVParams* stack) {
     const QSignalBlocker blocker(this);
-    if (!stack || stack->count() < 4)
-        return;
+    if (!stack || stack->count() < 4) return;
     QLMVParams copy(4);
     copy.CopyParams(stack);
     fillParams(&copy);
@@ -157,4 +155,6 @@ void FinishingToolsWidget::on_resetParamsButton_clicked() {
     toolHeaderWidget->resetButtonsVisibility();
 }
 
-void FinishingToolsWidget::pressOnKeyboard() { toolHeaderWidget->toggleShowButton(); }
+void FinishingToolsWidget::pressOnKeyboard() {
+    toolHeaderWidget->toggleShowButton();
+}

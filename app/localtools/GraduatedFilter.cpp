@@ -33,8 +33,8 @@ void fillParamsMaskFromUI(LMVMask* mask, int position, bool radial, int shape, i
         const float h = static_cast<float>(std::abs(shape)) * k / 100.0f + 1.0f;
         const float s = static_cast<float>(size) * 1.9f / 200.0f + 0.1f;
         const float hh1 = h * h + 1.0f;
-        const float g = static_cast<float>(static_cast<double>(s) /
-                                           std::sqrt(static_cast<double>(hh1)));
+        const float g =
+            static_cast<float>(static_cast<double>(s) / std::sqrt(static_cast<double>(hh1)));
         mask->width = h * g;
         mask->height = g;
     } else {
@@ -56,8 +56,7 @@ void fillParamsMaskFromUI(LMVMask* mask, int position, bool radial, int shape, i
 }
 
 int roundHalfUp(float x) {
-    if (x >= 0.0f)
-        return static_cast<int>(x + 0.5f);
+    if (x >= 0.0f) return static_cast<int>(x + 0.5f);
     const int below = static_cast<int>(x - 1.0f);
     return below + static_cast<int>(x - static_cast<float>(below) + 0.5f);
 }
@@ -66,8 +65,7 @@ Controls controlsFromMask(const LMVMask& stored) {
     const LMVMask fallback = defaultMask();
     LMVMask mask = stored;
     auto finite = [](float& field, float value) {
-        if (!std::isfinite(field))
-            field = value;
+        if (!std::isfinite(field)) field = value;
     };
     finite(mask.centerX, fallback.centerX);
     finite(mask.centerY, fallback.centerY);
@@ -90,8 +88,7 @@ Controls controlsFromMask(const LMVMask& stored) {
         size = scaleLinearly(0.1f, 0.0f, 2.0f, 200.0f,
                              std::sqrt(mask.width * mask.width + mask.height * mask.height));
         float ratio = 1.0f;
-        if (mask.height > 0.0f && mask.width > 0.0f)
-            ratio = mask.width / mask.height;
+        if (mask.height > 0.0f && mask.width > 0.0f) ratio = mask.width / mask.height;
         if (ratio > 1.0f)
             shape = scaleLinearly(1.0f, 0.0f, 10.0f, 100.0f, ratio);
         else

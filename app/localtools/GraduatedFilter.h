@@ -11,11 +11,11 @@ namespace GraduatedFilter {
 // Geometry as the panel's controls hold it.
 struct Controls {
     bool radial = true;
-    int shape = 0;      // -100..100
-    int size = 100;     // 0..200
-    int feather = 50;   // 0..100
-    int rotation = 0;   // -90..90
-    int blend = 100;    // 0..100
+    int shape = 0;     // -100..100
+    int size = 100;    // 0..200
+    int feather = 50;  // 0..100
+    int rotation = 0;  // -90..90
+    int blend = 100;   // 0..100
     double centerX = 0.5;
     double centerY = 0.5;
 };

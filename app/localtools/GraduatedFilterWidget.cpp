@@ -56,39 +56,39 @@ QLabel* label(QWidget* parent, const char* name, const QString& text) {
     return named(new QLabel(text, parent), name);
 }
 
-QString guidText(const LMV_GUID& guid) { return QString::fromStdString(stringFromGuid(guid)); }
+QString guidText(const LMV_GUID& guid) {
+    return QString::fromStdString(stringFromGuid(guid));
+}
 
-bool isZero(const LMV_GUID& guid) { return guidText(guid) == guidText(zeroGuid()); }
+bool isZero(const LMV_GUID& guid) {
+    return guidText(guid) == guidText(zeroGuid());
+}
 
 // The current entry's look, or the zero guid.
 LMV_GUID selectedGuid(const QComboBox* box) {
     const QVariant data = box->currentData(Qt::UserRole + 1);
-    if (!data.isValid())
-        return zeroGuid();
+    if (!data.isValid()) return zeroGuid();
     return guidFromString(data.toString().toStdString());
 }
 
 void selectGuid(QComboBox* box, const LMV_GUID& guid) {
-    if (isZero(guid))
-        return;
+    if (isZero(guid)) return;
     const int row = box->findData(guidText(guid), Qt::UserRole + 1, Qt::MatchExactly);
-    if (row >= 0)
-        box->setCurrentIndex(row);
+    if (row >= 0) box->setCurrentIndex(row);
 }
 
 void setPictures(QComboBox* box, const char* group, const QVector<QPair<int, const char*>>& rows) {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const bool dense = screen && screen->devicePixelRatio() >= 2;
-    const QString base = QStringLiteral(":/Style/Images/LmV_UIDropdown_Images_%1_%2")
-                             .arg(QLatin1String(group));
+    const QString base =
+        QStringLiteral(":/Style/Images/LmV_UIDropdown_Images_%1_%2").arg(QLatin1String(group));
     for (const auto& row : rows) {
-        if (row.first >= box->count())
-            continue;
+        if (row.first >= box->count()) continue;
         const QString stem = base.arg(QLatin1String(row.second));
         QIcon icon;
-        icon.addFile(stem + (dense ? QStringLiteral("__Active@2x.png")
-                                   : QStringLiteral("__Active.png")),
-                     QSize(), QIcon::Active, QIcon::Off);
+        icon.addFile(
+            stem + (dense ? QStringLiteral("__Active@2x.png") : QStringLiteral("__Active.png")),
+            QSize(), QIcon::Active, QIcon::Off);
         icon.addFile(stem + (dense ? QStringLiteral("@2x.png") : QStringLiteral(".png")), QSize(),
                      QIcon::Normal, QIcon::Off);
         box->setItemData(row.first, icon, Qt::UserRole);
@@ -98,7 +98,9 @@ void setPictures(QComboBox* box, const char* group, const QVector<QPair<int, con
 }  // namespace
 
 // A static library's resources must be named (outside any namespace).
-static void initLocalToolsResources() { Q_INIT_RESOURCE(localtools_images); }
+static void initLocalToolsResources() {
+    Q_INIT_RESOURCE(localtools_images);
+}
 
 GraduatedFilterWidget::GraduatedFilterWidget(QWidget* parent)
     : GenericToolWidget(parent), m_storage(new QLMVParams(4)) {
@@ -130,9 +132,9 @@ GraduatedFilterWidget::GraduatedFilterWidget(QWidget* parent)
     foliageEnhancement1StrengthSlider->setDefault(LMV::DEFAULT_PARAMS.iBuiltinInLutFoliageGreen);
     foliageEnhancement2StrengthSlider->setDefault(LMV::DEFAULT_PARAMS.iBuiltinInLutFoliageBrown);
 
-    m_presetManager = new ToolPresetManager(ToolWidgetType::GraduatedFilter,
-                                            QStringLiteral("GraduatedFilter"),
-                                            QStringLiteral("graduatedfilter"), *this, this);
+    m_presetManager =
+        new ToolPresetManager(ToolWidgetType::GraduatedFilter, QStringLiteral("GraduatedFilter"),
+                              QStringLiteral("graduatedfilter"), *this, this);
     toolPresetWidget->setManager(m_presetManager);
     connect(this, &GraduatedFilterWidget::deactivateCurrentPreset, toolPresetWidget,
             &ToolPresetWidget::deactivateCurrentPreset);
@@ -295,12 +297,12 @@ void GraduatedFilterWidget::buildForm() {
     foliageLabel2 = label(groupSkyFoliage, "foliageLabel2", tr("Strength"));
     foliageEnhancement1StrengthSlider =
         LocalControls::slider(groupSkyFoliage, "foliageEnhancement1StrengthSlider", 0, 200, 100);
-    foliageEnhancement1StrengthSpinBox = LocalControls::spinBox(
-        groupSkyFoliage, "foliageEnhancement1StrengthSpinBox", 0, 200, 100);
+    foliageEnhancement1StrengthSpinBox =
+        LocalControls::spinBox(groupSkyFoliage, "foliageEnhancement1StrengthSpinBox", 0, 200, 100);
     foliageEnhancement2StrengthSlider =
         LocalControls::slider(groupSkyFoliage, "foliageEnhancement2StrengthSlider", 0, 200, 100);
-    foliageEnhancement2StrengthSpinBox = LocalControls::spinBox(
-        groupSkyFoliage, "foliageEnhancement2StrengthSpinBox", 0, 200, 100);
+    foliageEnhancement2StrengthSpinBox =
+        LocalControls::spinBox(groupSkyFoliage, "foliageEnhancement2StrengthSpinBox", 0, 200, 100);
     looks->addWidget(skyEnhancementCheckbox, 0, 0);
     looks->addWidget(label(groupSkyFoliage, "label", tr("Sky Enhance")), 0, 1);
     looks->addWidget(skyEnhancementComboBox, 0, 2, 1, 2);
@@ -319,11 +321,14 @@ void GraduatedFilterWidget::buildForm() {
     looks->addWidget(foliageEnhancement2StrengthSpinBox, 5, 3);
     const QList<QWidget*> skyParts = {skyEnhancementComboBox, skyEnhancementStrengthSlider,
                                       skyEnhancementStrengthSpinBox, skyLabel};
-    const QList<QWidget*> foliageParts = {
-        foliageEnhancement1ComboBox,        foliageEnhancement2ComboBox,
-        foliageEnhancement1StrengthSlider,  foliageEnhancement1StrengthSpinBox,
-        foliageEnhancement2StrengthSlider,  foliageEnhancement2StrengthSpinBox,
-        foliageLabel1,                      foliageLabel2};
+    const QList<QWidget*> foliageParts = {foliageEnhancement1ComboBox,
+                                          foliageEnhancement2ComboBox,
+                                          foliageEnhancement1StrengthSlider,
+                                          foliageEnhancement1StrengthSpinBox,
+                                          foliageEnhancement2StrengthSlider,
+                                          foliageEnhancement2StrengthSpinBox,
+                                          foliageLabel1,
+                                          foliageLabel2};
     for (QWidget* w : skyParts) w->setEnabled(false);
     for (QWidget* w : foliageParts) w->setEnabled(false);
     skyEnhancementCheckbox->setCheckable(false);
@@ -336,16 +341,14 @@ void GraduatedFilterWidget::buildForm() {
     });
     body->addWidget(groupSkyFoliage, 4, 0);
 
-    for (auto pair : {std::make_pair(strengthSlider, strengthSpinBox),
-                      std::make_pair(shapeSlider, shapeSpinBox),
-                      std::make_pair(sizeSlider, sizeSpinBox),
-                      std::make_pair(featherSlider, featherSpinBox),
-                      std::make_pair(rotationSlider, rotationSpinBox),
-                      std::make_pair(skyEnhancementStrengthSlider, skyEnhancementStrengthSpinBox),
-                      std::make_pair(foliageEnhancement1StrengthSlider,
-                                     foliageEnhancement1StrengthSpinBox),
-                      std::make_pair(foliageEnhancement2StrengthSlider,
-                                     foliageEnhancement2StrengthSpinBox)})
+    for (auto pair :
+         {std::make_pair(strengthSlider, strengthSpinBox),
+          std::make_pair(shapeSlider, shapeSpinBox), std::make_pair(sizeSlider, sizeSpinBox),
+          std::make_pair(featherSlider, featherSpinBox),
+          std::make_pair(rotationSlider, rotationSpinBox),
+          std::make_pair(skyEnhancementStrengthSlider, skyEnhancementStrengthSpinBox),
+          std::make_pair(foliageEnhancement1StrengthSlider, foliageEnhancement1StrengthSpinBox),
+          std::make_pair(foliageEnhancement2StrengthSlider, foliageEnhancement2StrengthSpinBox)})
         mirror(pair.first, pair.second);
 
     connect(toolHeaderWidget, &ToolHeaderWidget::showButtonToggled, groupBox, &QWidget::setVisible);
@@ -358,10 +361,10 @@ void GraduatedFilterWidget::buildForm() {
         finishingToolsShowButton->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
     });
     connect(toolHeaderWidget, &ToolHeaderWidget::enablerButtonToggled, this, [this](bool on) {
-        for (QWidget* w : {static_cast<QWidget*>(groupSkyFoliage), static_cast<QWidget*>(groupInOut),
-                           static_cast<QWidget*>(groupGradControls),
-                           static_cast<QWidget*>(groupGradTop), static_cast<QWidget*>(groupControls),
-                           static_cast<QWidget*>(groupBox)})
+        for (QWidget* w :
+             {static_cast<QWidget*>(groupSkyFoliage), static_cast<QWidget*>(groupInOut),
+              static_cast<QWidget*>(groupGradControls), static_cast<QWidget*>(groupGradTop),
+              static_cast<QWidget*>(groupControls), static_cast<QWidget*>(groupBox)})
             w->setEnabled(on);
     });
 }
@@ -381,8 +384,8 @@ void GraduatedFilterWidget::addEnablerGroups() {
     addEnablerGroup({featherSlider, featherSpinBox});
     addEnablerGroup({rotationSlider, rotationSpinBox});
     for (int i = 0; i < LocalControls::kFinishingCount; ++i)
-        addEnablerGroup({finishing.check[i], finishing.label[i], finishing.slider[i],
-                         finishing.spinBox[i]});
+        addEnablerGroup(
+            {finishing.check[i], finishing.label[i], finishing.slider[i], finishing.spinBox[i]});
     addEnablerGroup({skyEnhancementCheckbox, groupSkyFoliage->findChild<QLabel*>("label"),
                      skyEnhancementStrengthSlider, skyEnhancementStrengthSpinBox,
                      skyEnhancementComboBox});
@@ -420,12 +423,20 @@ void GraduatedFilterWidget::setupChangedConnections() {
     connect(centerButton, &ImagePointSelectionWidget::selectedPointChanged, this,
             [this](QPointF, bool moving) { onChange(centerButton, moving); });
 
-    QList<SliderWrapper*> sliders = {strengthSlider, shapeSlider, sizeSlider, featherSlider,
-                                     rotationSlider, skyEnhancementStrengthSlider,
+    QList<SliderWrapper*> sliders = {strengthSlider,
+                                     shapeSlider,
+                                     sizeSlider,
+                                     featherSlider,
+                                     rotationSlider,
+                                     skyEnhancementStrengthSlider,
                                      foliageEnhancement1StrengthSlider,
                                      foliageEnhancement2StrengthSlider};
-    QList<SpinBoxWrapper*> boxes = {strengthSpinBox, shapeSpinBox, sizeSpinBox, featherSpinBox,
-                                    rotationSpinBox, skyEnhancementStrengthSpinBox,
+    QList<SpinBoxWrapper*> boxes = {strengthSpinBox,
+                                    shapeSpinBox,
+                                    sizeSpinBox,
+                                    featherSpinBox,
+                                    rotationSpinBox,
+                                    skyEnhancementStrengthSpinBox,
                                     foliageEnhancement1StrengthSpinBox,
                                     foliageEnhancement2StrengthSpinBox};
     for (int i = 0; i < LocalControls::kFinishingCount; ++i) {
@@ -433,25 +444,25 @@ void GraduatedFilterWidget::setupChangedConnections() {
         boxes << finishing.spinBox[i];
     }
     for (SliderWrapper* s : sliders)
-        connect(s, qOverload<int, bool>(&SliderWrapper::valueChanged), this,
-                [this, s](int, bool moving) { onChange(s, moving); }, Qt::QueuedConnection);
+        connect(
+            s, qOverload<int, bool>(&SliderWrapper::valueChanged), this,
+            [this, s](int, bool moving) { onChange(s, moving); }, Qt::QueuedConnection);
     for (SpinBoxWrapper* b : boxes)
-        connect(b, qOverload<int, bool>(&SpinBoxWrapper::valueChanged), this,
-                [this, b](int, bool moving) { onChange(b, moving); }, Qt::QueuedConnection);
+        connect(
+            b, qOverload<int, bool>(&SpinBoxWrapper::valueChanged), this,
+            [this, b](int, bool moving) { onChange(b, moving); }, Qt::QueuedConnection);
     for (SliderWrapper* s : {shapeSlider, sizeSlider, featherSlider, rotationSlider})
         connect(s, &SliderWrapper::slidingStopped, this,
                 &GraduatedFilterWidget::maskChangeFinished);
 }
 
 void GraduatedFilterWidget::onChange(QObject* sender, bool moving) {
-    if (!signalsBlocked())
-        writeStorage();
+    if (!signalsBlocked()) writeStorage();
     if (moving && (sender == shapeSlider || sender == sizeSlider || sender == featherSlider ||
                    sender == rotationSlider))
         emit maskChanging();
     emit changed(moving);
-    if (sender != toolHeaderWidget->getEnablerButton())
-        emit deactivateCurrentPreset();
+    if (sender != toolHeaderWidget->getEnablerButton()) emit deactivateCurrentPreset();
 }
 
 void GraduatedFilterWidget::writeStorage() {
@@ -508,8 +519,7 @@ void GraduatedFilterWidget::fillParamsMaskFromUI(LMVMask* mask, int position) co
 }
 
 void GraduatedFilterWidget::readParamsMask(const LMVMask* mask) {
-    if (!mask)
-        return;
+    if (!mask) return;
     const GraduatedFilter::Controls c = GraduatedFilter::controlsFromMask(*mask);
     radialGradientButton->setChecked(c.radial);
     linearGradientButton->setChecked(!c.radial);
@@ -531,8 +541,7 @@ void GraduatedFilterWidget::readParamsMask(const LMVMask* mask) {
 }
 
 void GraduatedFilterWidget::fillParams(QLMVParams* stack) {
-    if (!stack || stack->count() < 4)
-        return;
+    if (!stack || stack->count() < 4) return;
     const bool enabled = toolHeaderWidget->getEnablerButton()->isChecked();
     for (int k : {1, 2}) {
         LMVParams& layer = stack->params[k];
@@ -559,8 +568,7 @@ void GraduatedFilterWidget::fillParams(QLMVParams* stack) {
 
 void GraduatedFilterWidget::readParams(const QLMVParams* stack) {
     const QSignalBlocker blocker(this);
-    if (!stack || stack->count() < 4)
-        return;
+    if (!stack || stack->count() < 4) return;
     m_storage->CopyParams(stack);
     refreshControls();
 }
@@ -634,8 +642,12 @@ void GraduatedFilterWidget::setBuiltinLooksSky(QList<LookGroup*> groups) {
     const bool any = setBuiltinLooks(groups, skyEnhancementComboBox, false);
     skyEnhancementCheckbox->setCheckable(any);
     setPictures(skyEnhancementComboBox, "SKYENHANCE",
-                {{0, "Royal"}, {1, "Cerulean"}, {2, "Aquamarine"}, {3, "NightEnhance"},
-                 {4, "NightSky"}, {5, "Sunset"}});
+                {{0, "Royal"},
+                 {1, "Cerulean"},
+                 {2, "Aquamarine"},
+                 {3, "NightEnhance"},
+                 {4, "NightSky"},
+                 {5, "Sunset"}});
 }
 
 void GraduatedFilterWidget::setBuiltinLooksFoliage(QList<LookGroup*> green,
@@ -646,10 +658,15 @@ void GraduatedFilterWidget::setBuiltinLooksFoliage(QList<LookGroup*> green,
     const bool anyGreen = setBuiltinLooks(green, foliageEnhancement1ComboBox, true);
     foliageEnhancementCheckBox->setCheckable(anyBrown || anyGreen);
     setPictures(foliageEnhancement1ComboBox, "GREENFOLIAGE",
-                {{1, "MaxGreen"}, {2, "Goldenrod"}, {3, "Evergreen"}, {4, "TropicalJungle"},
+                {{1, "MaxGreen"},
+                 {2, "Goldenrod"},
+                 {3, "Evergreen"},
+                 {4, "TropicalJungle"},
                  {5, "ForestGreen"}});
     setPictures(foliageEnhancement2ComboBox, "BROWNFOLIAGE",
                 {{1, "Mahogany"}, {2, "BurntSienna"}, {3, "Sepia"}, {4, "Clay"}, {5, "Autumn"}});
 }
 
-void GraduatedFilterWidget::pressOnKeyboard() { toolHeaderWidget->toggleShowButton(); }
+void GraduatedFilterWidget::pressOnKeyboard() {
+    toolHeaderWidget->toggleShowButton();
+}

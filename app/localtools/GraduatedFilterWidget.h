@@ -5,7 +5,6 @@
 #define KESTRUM_GRADUATEDFILTERWIDGET_H
 
 #include <QList>
-
 #include <memory>
 
 #include "FinishingControls.h"

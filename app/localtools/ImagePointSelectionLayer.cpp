@@ -2,7 +2,6 @@
 
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
-
 #include <algorithm>
 #include <cmath>
 
@@ -18,8 +17,7 @@ ImagePointSelectionLayer::ImagePointSelectionLayer(QGraphicsItem* parent)
 }
 
 void ImagePointSelectionLayer::setModel(ImagePointSelectionModel* model) {
-    if (m_model)
-        QObject::disconnect(m_connection);
+    if (m_model) QObject::disconnect(m_connection);
     m_model = model;
     if (model)
         m_connection = connect(model, &ImagePointSelectionModel::pointSelected, this,
@@ -35,7 +33,9 @@ void ImagePointSelectionLayer::setTargetSize(QSizeF size) {
     m_targetSize = size;
 }
 
-void ImagePointSelectionLayer::setZoom(double zoom) { m_zoom = zoom; }
+void ImagePointSelectionLayer::setZoom(double zoom) {
+    m_zoom = zoom;
+}
 
 double ImagePointSelectionLayer::markerRadius() const {
     return 4.0 / (m_zoom > 0 ? m_zoom : 1.0);
@@ -47,18 +47,15 @@ QPointF ImagePointSelectionLayer::relativeToAbsoluteCoordinates(QPointF relative
 }
 
 QPointF ImagePointSelectionLayer::absoluteToRelativeCoordinates(QPointF absolute) const {
-    return QPointF(absolute.x() / m_targetSize.width(),
-                   1.0 - absolute.y() / m_targetSize.height());
+    return QPointF(absolute.x() / m_targetSize.width(), 1.0 - absolute.y() / m_targetSize.height());
 }
 
 QRectF ImagePointSelectionLayer::boundingRect() const {
     return QRectF(0, 0, m_targetSize.width(), m_targetSize.height());
 }
 
-void ImagePointSelectionLayer::paint(QPainter* painter, const QStyleOptionGraphicsItem*,
-                                     QWidget*) {
-    if (!m_model)
-        return;
+void ImagePointSelectionLayer::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
+    if (!m_model) return;
     const QPointF centre = relativeToAbsoluteCoordinates(m_model->selectedPoint());
     const double r = markerRadius();
     painter->save();
@@ -69,8 +66,7 @@ void ImagePointSelectionLayer::paint(QPainter* painter, const QStyleOptionGraphi
 }
 
 void ImagePointSelectionLayer::pick(QPointF itemPos, bool moving) {
-    if (!m_model || m_targetSize.width() <= 0 || m_targetSize.height() <= 0)
-        return;
+    if (!m_model || m_targetSize.width() <= 0 || m_targetSize.height() <= 0) return;
     m_model->setPoint(absoluteToRelativeCoordinates(itemPos), moving);
 }
 

@@ -5,8 +5,7 @@
 
 namespace {
 bool fuzzyEqual(double a, double b) {
-    if (a == 0.0 || b == 0.0)
-        return std::abs(a - b) <= 1e-12;
+    if (a == 0.0 || b == 0.0) return std::abs(a - b) <= 1e-12;
     return std::abs(a - b) * 1e12 <= std::min(std::abs(a), std::abs(b));
 }
 }  // namespace

@@ -16,14 +16,15 @@ ImagePointSelectionWidget::ImagePointSelectionWidget(QWidget* parent) : QPushBut
 }
 
 ImagePointSelectionWidget::~ImagePointSelectionWidget() {
-    if (m_manager)
-        m_manager->removeOperation(m_cancelOperation.get());
+    if (m_manager) m_manager->removeOperation(m_cancelOperation.get());
     if (m_placing && QApplication::overrideCursor() &&
         QApplication::overrideCursor()->shape() == Qt::CrossCursor)
         QApplication::restoreOverrideCursor();
 }
 
-void ImagePointSelectionWidget::setImageArea(ImageArea* area) { m_area = area; }
+void ImagePointSelectionWidget::setImageArea(ImageArea* area) {
+    m_area = area;
+}
 
 void ImagePointSelectionWidget::setGlobalOpsManager(GlobalOperationsManager* manager) {
     m_manager = manager;
@@ -33,17 +34,17 @@ void ImagePointSelectionWidget::setSelectedPoint(const QPointF& point) {
     m_model->setPoint(point, true);
 }
 
-QPointF ImagePointSelectionWidget::selectedPoint() const { return m_model->selectedPoint(); }
+QPointF ImagePointSelectionWidget::selectedPoint() const {
+    return m_model->selectedPoint();
+}
 
 void ImagePointSelectionWidget::onPointSelected(QPointF point, bool moving) {
-    if (!moving)
-        switchLayerVisibility();
+    if (!moving) switchLayerVisibility();
     emit selectedPointChanged(point, moving);
 }
 
 void ImagePointSelectionWidget::switchLayerVisibility() {
-    if (!m_area)
-        return;
+    if (!m_area) return;
     if (m_placing)
         m_area->removeImagePointSelectionLayer();
     else
@@ -57,16 +58,14 @@ void ImagePointSelectionWidget::updateCursor() {
     const QCursor* current = QApplication::overrideCursor();
     const bool isCross = current && current->shape() == Qt::CrossCursor;
     if (m_placing) {
-        if (!isCross)
-            QApplication::setOverrideCursor(QCursor(Qt::CrossCursor));
+        if (!isCross) QApplication::setOverrideCursor(QCursor(Qt::CrossCursor));
     } else if (isCross) {
         QApplication::restoreOverrideCursor();
     }
 }
 
 void ImagePointSelectionWidget::updateCancelOperation() {
-    if (!m_manager)
-        return;
+    if (!m_manager) return;
     if (m_placing)
         m_manager->addOperation(m_cancelOperation.get());
     else

@@ -6,7 +6,6 @@
 
 #include <QPointer>
 #include <QPushButton>
-
 #include <memory>
 
 #include "GlobalOperationsManager.h"

@@ -62,7 +62,8 @@ struct RAWAdjustmentsWidget::Form {
         rawMenuButton->setIconSize(QSize(16, 16));
         rawMenuButton->setPopupMode(QToolButton::InstantPopup);
         rawMenuButton->setAutoRaise(true);
-        rawMenuButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+        rawMenuButton->setStyleSheet(
+            QStringLiteral("QToolButton::menu-indicator { image: none; }"));
         rawMenuButton->setIcon(QIcon(QStringLiteral(":/Style/Images/dotdotdot-off.svg")));
         header.layout->addWidget(rawMenuButton);
         header.finish();
@@ -84,8 +85,7 @@ struct RAWAdjustmentsWidget::Form {
         verticalLayout_2->setObjectName(QStringLiteral("verticalLayout_2"));
         verticalLayout_2->setSpacing(6);
         verticalLayout_2->setContentsMargins(0, 0, 0, 0);
-        reprocessButton =
-            new QPushButton(RAWAdjustmentsWidget::tr("Reprocess Raw File"), frame_2);
+        reprocessButton = new QPushButton(RAWAdjustmentsWidget::tr("Reprocess Raw File"), frame_2);
         reprocessButton->setObjectName(QStringLiteral("reprocessButton"));
         reprocessAllButton =
             new QPushButton(RAWAdjustmentsWidget::tr("Reprocess All Raw Files"), frame_2);
@@ -131,8 +131,8 @@ struct RAWAdjustmentsWidget::Form {
         line->setFixedSize(288, 2);
         line->setFrameShape(QFrame::HLine);
         line->setFrameShadow(QFrame::Plain);
-        line->setStyleSheet(QStringLiteral(
-            "        border: 0.5px solid #34363C;\n        border-style: inset;"));
+        line->setStyleSheet(
+            QStringLiteral("        border: 0.5px solid #34363C;\n        border-style: inset;"));
         verticalLayout_3->addWidget(line);
 
         QObject::connect(header.showButton, &QToolButton::toggled, groupBox, &QWidget::setVisible);
@@ -221,9 +221,9 @@ QWidgetAction* RAWAdjustmentsWidget::createTextSeparator(const QString& text) {
 }
 
 void RAWAdjustmentsWidget::showSupportedControls(bool shown) {
-    for (QWidget* w : {static_cast<QWidget*>(ui->RawCameraLabel),
-                       static_cast<QWidget*>(ui->RawLensLabel),
-                       static_cast<QWidget*>(ui->RawLensCheckBox)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(ui->RawCameraLabel), static_cast<QWidget*>(ui->RawLensLabel),
+          static_cast<QWidget*>(ui->RawLensCheckBox)})
         w->setVisible(shown);
     ui->reprocessButton->setVisible(shown && m_editorAvailable);
     ui->reprocessAllButton->setVisible(shown && m_editorAvailable);
@@ -255,16 +255,14 @@ void RAWAdjustmentsWidget::setRawProperties(bool supported, QString camera, QStr
 }
 
 void RAWAdjustmentsWidget::readParamsRaw(QSharedPointer<LMVRAWParams> params) {
-    if (!params)
-        return;
+    if (!params) return;
     const QSignalBlocker blocker(this);
     ui->header.rawRadioButton->setChecked(params->bEnabled);
     ui->RawLensCheckBox->setChecked(params->bLensCorrection);
 }
 
 void RAWAdjustmentsWidget::fillParamsRaw(QSharedPointer<LMVRAWParams> params) {
-    if (!params)
-        return;
+    if (!params) return;
     params->bEnabled = ui->header.rawRadioButton->isChecked();
     params->bLensCorrection = ui->RawLensCheckBox->isChecked();
 }

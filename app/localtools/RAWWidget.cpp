@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QPointer>
 #include <QSignalBlocker>
-
 #include <algorithm>
 #include <cmath>
 
@@ -19,11 +18,12 @@ const char* const kShowKey = "ShowRawTool";
 constexpr int kCustomIndex = 7;
 
 // The list's entry for a stored mode: every mode past the presets shows "Custom".
-int indexForMode(int mode) { return std::min(mode, kCustomIndex); }
+int indexForMode(int mode) {
+    return std::min(mode, kCustomIndex);
+}
 
 int modeForIndex(int index) {
-    if (index < 0)
-        return 0;  // nothing selected: As Shot
+    if (index < 0) return 0;  // nothing selected: As Shot
     return index < kCustomIndex ? index : RAWWidget::kCustomWhiteBalance;
 }
 
@@ -51,8 +51,8 @@ RAWWidget::RAWWidget(QWidget* parent)
     addEnablerGroup({ui->resetRawButton});
     addEnablerGroup({ui->RawExposureCheckBox, ui->RawExposureSlider, ui->RawExposureDoubleSpinBox,
                      ui->labelExposure});
-    addEnablerGroup({ui->RawHighlightsCheckBox, ui->RawHighlightsSlider, ui->RawHighlightSpinBox,
-                     ui->labelHi});
+    addEnablerGroup(
+        {ui->RawHighlightsCheckBox, ui->RawHighlightsSlider, ui->RawHighlightSpinBox, ui->labelHi});
     addEnablerGroup(
         {ui->RawFillCheckBox, ui->RawFillSlider, ui->RawFillDoubleSpinBox, ui->labelFill});
     addEnablerGroup({ui->RawWBCheckBox, ui->RawWBComboBox, ui->RawTintSlider, ui->RawTintSpinBox,
@@ -81,8 +81,8 @@ RAWWidget::RAWWidget(QWidget* parent)
             [this] { emit changed(); });
     connect(ui->RawHighlightSpinBox, qOverload<int>(&QSpinBox::valueChanged), this,
             [this] { emit changed(); });
-    for (QAbstractSlider* slider : std::initializer_list<QAbstractSlider*>{ui->RawTintSlider,
-                                                                           ui->RawTempSlider})
+    for (QAbstractSlider* slider :
+         std::initializer_list<QAbstractSlider*>{ui->RawTintSlider, ui->RawTempSlider})
         connect(slider, &QAbstractSlider::valueChanged, this, &RAWWidget::onTintTemperatureChanged);
     for (QSpinBox* spin : std::initializer_list<QSpinBox*>{ui->RawTintSpinBox, ui->RawTempSpinBox})
         connect(spin, qOverload<int>(&QSpinBox::valueChanged), this,
@@ -103,8 +103,7 @@ RAWWidget::RAWWidget(QWidget* parent)
     ui->RawNotSupportedLabel->hide();
 
     connect(ui->RawRadioButton, &QRadioButton::toggled, this, [this](bool on) {
-        if (!m_rawSupported)
-            return;
+        if (!m_rawSupported) return;
         ui->groupBox->setEnabled(on);
         groupRadioButtonToggled(on);
         emit changed();
@@ -124,7 +123,9 @@ RAWWidget::RAWWidget(QWidget* parent)
 
 RAWWidget::~RAWWidget() = default;
 
-int RAWWidget::mapWBfromCombo() const { return modeForIndex(ui->RawWBComboBox->currentIndex()); }
+int RAWWidget::mapWBfromCombo() const {
+    return modeForIndex(ui->RawWBComboBox->currentIndex());
+}
 
 void RAWWidget::onTintTemperatureChanged(int) {
     {
@@ -137,8 +138,7 @@ void RAWWidget::onTintTemperatureChanged(int) {
 }
 
 void RAWWidget::onComboWBChanged(int index) {
-    if (index == kCustomIndex)
-        updateTintTemperatureControls(m_customTint, m_customTemperature);
+    if (index == kCustomIndex) updateTintTemperatureControls(m_customTint, m_customTemperature);
     emit changed();
 }
 
@@ -170,8 +170,7 @@ void RAWWidget::resetCorrections() {
 }
 
 void RAWWidget::fillParamsRaw(QSharedPointer<LMVRAWParams> params) {
-    if (!params)
-        return;
+    if (!params) return;
     params->bEnabled = ui->RawRadioButton->isChecked();
     params->bLensCorrection = ui->RawLensCheckBox->isChecked();
     params->bExposure = ui->RawExposureCheckBox->isChecked();
@@ -207,8 +206,7 @@ void RAWWidget::readParamsRaw(QSharedPointer<LMVRAWParams> params) {
     ui->RawTempSlider->setValue(5000);
     ui->RawTempSpinBox->setValue(5000);
     ui->RawLensCheckBox->setChecked(false);
-    if (!params)
-        return;
+    if (!params) return;
 
     // The record's own switch is not shown: a supported image is always developed.
     ui->RawRadioButton->setChecked(m_rawSupported);
@@ -234,8 +232,7 @@ void RAWWidget::readParamsRaw(QSharedPointer<LMVRAWParams> params) {
     }
     ui->RawWBComboBox->setCurrentIndex(index);
     ui->RawLensCheckBox->setChecked(params->bLensCorrection);
-    if (focused)
-        focused->setFocus(Qt::OtherFocusReason);
+    if (focused) focused->setFocus(Qt::OtherFocusReason);
 }
 
 void RAWWidget::postApplyRaw(QSharedPointer<LMVRAWParams> params) {

@@ -13,7 +13,6 @@
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QVBoxLayout>
-
 #include <string>
 
 #include "Environment.h"
@@ -189,8 +188,9 @@ struct RawEditorWindow::Form {
         syncTopButton->setText(trEditor("Synchronize"));
         openButton->setText(trEditor("Open"));
         syncButton->setText(trEditor("Sync Settings"));
-        syncButton->setToolTip(trEditor("<html><head/><body><p>Apply current settings to all "
-                                        "remaining photos</p></body></html>"));
+        syncButton->setToolTip(
+            trEditor("<html><head/><body><p>Apply current settings to all "
+                     "remaining photos</p></body></html>"));
     }
 };
 
@@ -338,8 +338,7 @@ void RawEditorWindow::setImages(QList<SharedLmvImage> images, SharedLmvImage cur
 }
 
 void RawEditorWindow::displayPage(const QList<SharedLmvImage>& images) {
-    if (images.isEmpty())
-        return;
+    if (images.isEmpty()) return;
     const SharedLmvImage image = images.first();
     Futures::CompletionHandle end;
     // A cancelled display does not hold back the ones queued behind it.
@@ -386,8 +385,7 @@ void RawEditorWindow::finishDisplay(const SharedLmvImage& image) {
 
 void RawEditorWindow::setCurrentImage() {
     const SharedLmvImage image = m_fileManager->currentImage();
-    if (!image)
-        return;
+    if (!image) return;
     if (image->loadStatus() == LmvImage::Synced) {
         m_currentImage = image;
         ui->pageGridView->setCurrentImage(image);
@@ -406,25 +404,22 @@ void RawEditorWindow::connectCurrentImage() {
         qDebug() << "RawEditorWindow::connectCurrentImage : Already connected";
     }
     LmvImage* image = m_currentImage.data();
-    m_imageConnections << connect(image, &LmvImage::requestStateChange, this,
-                                  [this](SharedLmvImageState state,
-                                         LmvImage::StateProperties properties) {
-                                      if (properties.testFlag(LmvImage::RAW))
-                                          updateControls(state->rawParams);
-                                  });
+    m_imageConnections << connect(
+        image, &LmvImage::requestStateChange, this,
+        [this](SharedLmvImageState state, LmvImage::StateProperties properties) {
+            if (properties.testFlag(LmvImage::RAW)) updateControls(state->rawParams);
+        });
     updateControls(m_currentImage->rawParams());
-    m_imageConnections << connect(image, &LmvImage::requestImageChange, this,
-                                  [this](LmvImage::ImageTypes types) {
-                                      if (m_currentImage &&
-                                          m_currentImage->loadStatus() == LmvImage::Synced &&
-                                          types.testFlag(LmvImage::LowResCorrected))
-                                          updateRawWidget();
-                                  });
+    m_imageConnections << connect(
+        image, &LmvImage::requestImageChange, this, [this](LmvImage::ImageTypes types) {
+            if (m_currentImage && m_currentImage->loadStatus() == LmvImage::Synced &&
+                types.testFlag(LmvImage::LowResCorrected))
+                updateRawWidget();
+        });
 }
 
 void RawEditorWindow::disconnectCurrentImage() {
-    for (const QMetaObject::Connection& c : m_imageConnections)
-        disconnect(c);
+    for (const QMetaObject::Connection& c : m_imageConnections) disconnect(c);
     m_imageConnections.clear();
 }
 
@@ -433,8 +428,7 @@ void RawEditorWindow::updateControls(QSharedPointer<LMVRAWParams> params) {
 }
 
 void RawEditorWindow::updateRawWidget() {
-    if (!m_currentImage || !m_currentImage->platform())
-        return;
+    if (!m_currentImage || !m_currentImage->platform()) return;
     bool isRaw = false;
     std::string camera, lens;
     if (m_currentImage->platform()->getImageProperties(&isRaw, &camera, &lens, nullptr, nullptr,
@@ -447,8 +441,7 @@ void RawEditorWindow::updateRawWidget() {
 }
 
 void RawEditorWindow::updateCurrentImageRawSettings() {
-    if (!m_currentImage)
-        return;
+    if (!m_currentImage) return;
     auto record = QSharedPointer<LMVRAWParams>::create();
     if (const QSharedPointer<LMVRAWParams> raw = m_currentImage->rawParams())
         *record = *raw;
@@ -460,15 +453,13 @@ void RawEditorWindow::updateCurrentImageRawSettings() {
 }
 
 void RawEditorWindow::on_actionCopySettings_triggered() {
-    if (!m_currentImage || !m_currentImage->rawParams())
-        return;
+    if (!m_currentImage || !m_currentImage->rawParams()) return;
     ui->actionPasteSettings->setEnabled(true);
     m_copiedRawParams = QSharedPointer<LMVRAWParams>::create(*m_currentImage->rawParams());
 }
 
 void RawEditorWindow::on_actionPasteSettings_triggered() {
-    if (!m_currentImage || !m_copiedRawParams)
-        return;
+    if (!m_currentImage || !m_copiedRawParams) return;
     m_currentImage->setCorrectionParamsRaw(
         QSharedPointer<LMVRAWParams>::create(*m_copiedRawParams));
 }

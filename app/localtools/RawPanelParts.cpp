@@ -2,11 +2,11 @@
 
 #include <QFontMetrics>
 #include <QFrame>
-#include <QHelpEvent>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QIcon>
-#include <QPainter>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -79,7 +79,9 @@ QString ElidedLabel::shownText() const {
     return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
 }
 
-bool ElidedLabel::isElided() const { return shownText() != text(); }
+bool ElidedLabel::isElided() const {
+    return shownText() != text();
+}
 
 void ElidedLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);

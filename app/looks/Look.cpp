@@ -25,7 +25,9 @@ const int kLookMetaType = qRegisterMetaType<Look*>("Look*");
 
 }  // namespace
 
-Look::Look() { (void)kLookMetaType; }
+Look::Look() {
+    (void)kLookMetaType;
+}
 
 Look::Look(const QString& relativePath, const QMap<QString, QString>& names)
     : m_fileName(QFileInfo(relativePath).fileName()),
@@ -33,33 +35,35 @@ Look::Look(const QString& relativePath, const QMap<QString, QString>& names)
       m_guid(calculateGuid(relativePath)) {}
 
 QString Look::pickName(const QMap<QString, QString>& names, QString lang) {
-    if (lang.isEmpty())
-        lang = Environment::languageIsoCode();
+    if (lang.isEmpty()) lang = Environment::languageIsoCode();
     for (const QString& key : {lang, QStringLiteral("user"), QStringLiteral("en")}) {
         const auto it = names.constFind(key);
-        if (it != names.constEnd())
-            return it.value();
+        if (it != names.constEnd()) return it.value();
     }
     return names.isEmpty() ? QString() : names.first();
 }
 
-QString Look::name(QString lang) const { return pickName(m_names, lang); }
+QString Look::name(QString lang) const {
+    return pickName(m_names, lang);
+}
 
 void Look::setName(const QString& name, QString lang) {
-    if (lang.isNull())
-        lang = Environment::languageIsoCode();
+    if (lang.isNull()) lang = Environment::languageIsoCode();
     m_names[lang] = name;
 }
 
 QString Look::filePathWitoutName() const {
-    if (m_folder.isEmpty())
-        return Environment::looksLocation();
+    if (m_folder.isEmpty()) return Environment::looksLocation();
     return m_folder.endsWith(QLatin1Char('/')) ? m_folder : m_folder + QLatin1Char('/');
 }
 
-QString Look::filePathinGroup() const { return filePathWitoutName() + m_fileName; }
+QString Look::filePathinGroup() const {
+    return filePathWitoutName() + m_fileName;
+}
 
-QString Look::filePath() const { return filePathinGroup(); }
+QString Look::filePath() const {
+    return filePathinGroup();
+}
 
 void Look::readNames(QXmlStreamReader& xml, QMap<QString, QString>& names) {
     lookxml::readChildren(xml, [&xml, &names] {
@@ -70,14 +74,15 @@ void Look::readNames(QXmlStreamReader& xml, QMap<QString, QString>& names) {
         const bool hasLang = xml.attributes().hasAttribute(QLatin1String("lang"));
         const QString lang = xml.attributes().value(QLatin1String("lang")).toString();
         const QString text = xml.readElementText(QXmlStreamReader::SkipChildElements);
-        if (!hasLang)
-            return false;  // a name without a language ends the names
+        if (!hasLang) return false;  // a name without a language ends the names
         names[lang] = text;
         return true;
     });
 }
 
-void Look::readNames(QXmlStreamReader& xml) { readNames(xml, m_names); }
+void Look::readNames(QXmlStreamReader& xml) {
+    readNames(xml, m_names);
+}
 
 void Look::writeNames(QXmlStreamWriter& xml, const QMap<QString, QString>& names) {
     xml.writeStartElement(QStringLiteral("names"));
@@ -90,10 +95,12 @@ void Look::writeNames(QXmlStreamWriter& xml, const QMap<QString, QString>& names
     xml.writeEndElement();
 }
 
-void Look::writeNames(QXmlStreamWriter& xml) const { writeNames(xml, m_names); }
+void Look::writeNames(QXmlStreamWriter& xml) const {
+    writeNames(xml, m_names);
+}
 
-Look* Look::fromXml(QXmlStreamReader& xml, const QString& rootParent,
-                    const QString& relativeFolder, const QString& guidPrefix) {
+Look* Look::fromXml(QXmlStreamReader& xml, const QString& rootParent, const QString& relativeFolder,
+                    const QString& guidPrefix) {
     auto* look = new Look;
     look->m_folder = QDir(rootParent).filePath(relativeFolder);
     bool refused = false;
@@ -121,8 +128,7 @@ Look* Look::fromXml(QXmlStreamReader& xml, const QString& rootParent,
             bool ok = false;
             const int order =
                 xml.readElementText(QXmlStreamReader::SkipChildElements).toInt(&ok, 10);
-            if (ok)
-                look->m_order = order;
+            if (ok) look->m_order = order;
         } else {
             xml.skipCurrentElement();
         }
@@ -141,7 +147,8 @@ Look* Look::fromPath(const QString& rootParent, const QString& relativeFolder,
     look->m_fileName = fileName;
     look->m_folder = QDir(rootParent).filePath(relativeFolder);
     look->m_guid = calculateGuid(guidPrefix + relativeFolder + QLatin1Char('/') + fileName);
-    for (const char* ending : {".3dl", ".lut", ".cube", ".dat", ".davlut", ".itx", ".m3d", ".mga"}) {
+    for (const char* ending :
+         {".3dl", ".lut", ".cube", ".dat", ".davlut", ".itx", ".m3d", ".mga"}) {
         if (fileName.endsWith(QLatin1String(ending), Qt::CaseInsensitive)) {
             look->m_names[QStringLiteral("user")] =
                 fileName.left(fileName.size() - int(qstrlen(ending)));

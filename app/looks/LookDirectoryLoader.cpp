@@ -10,8 +10,7 @@
 bool containsCubes(const QString& folder) {
     const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files, QDir::NoSort);
     for (const QFileInfo& file : files)
-        if (isLookFileSuffix(file.suffix()))
-            return true;
+        if (isLookFileSuffix(file.suffix())) return true;
     return false;
 }
 
@@ -35,15 +34,13 @@ void LookDirectoryLoader::walk(const QString& folder, const QString& rootParent,
     for (const QFileInfo& entry : entries) {
         const QString path = entry.absoluteFilePath();
         examine(path, rootParent, parent.relativeFilePath(path), guidPrefix);
-        if (!entry.isSymLink())
-            walk(path, rootParent, guidPrefix);
+        if (!entry.isSymLink()) walk(path, rootParent, guidPrefix);
     }
 }
 
 void LookDirectoryLoader::load(const QString& guidPrefix) {
     const QFileInfo root(QDir::cleanPath(m_root));
-    if (!root.isDir())
-        return;
+    if (!root.isDir()) return;
     const QString rootPath = root.absoluteFilePath();
     const QString rootParent = root.absolutePath();
     examine(rootPath, rootParent, root.fileName(), guidPrefix);
@@ -52,10 +49,11 @@ void LookDirectoryLoader::load(const QString& guidPrefix) {
 
 QList<LookGroup*> LookDirectoryLoader::groups() const {
     QList<LookGroup*> all;
-    for (const LookFile* file : m_files)
-        all += file->groups();
+    for (const LookFile* file : m_files) all += file->groups();
     all += m_folderGroups;
     return all;
 }
 
-bool LookDirectoryLoader::saveCustomToXml(const QString& path) { return LookFile().save(path); }
+bool LookDirectoryLoader::saveCustomToXml(const QString& path) {
+    return LookFile().save(path);
+}

@@ -17,14 +17,12 @@ LookFile* LookFile::fromFile(const QString& path, const QString& rootParent,
     auto* file = new LookFile;
     file->m_filePath = path;
     QFile in(path);
-    if (!in.open(QIODevice::ReadOnly | QIODevice::Text))
-        return file;
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Text)) return file;
     const QString relativeFolder =
         QDir(rootParent).relativeFilePath(QFileInfo(path).absolutePath());
     QXmlStreamReader xml(&in);
     lookxml::readChildren(xml, [&] {
-        if (xml.name() == QLatin1String("looks"))
-            return true;  // entered: its children follow
+        if (xml.name() == QLatin1String("looks")) return true;  // entered: its children follow
         if (xml.name() == QLatin1String("group")) {
             LookGroup* group = LookGroup::fromXml(xml, rootParent, relativeFolder, guidPrefix);
             group->setLookFile(file);
@@ -48,22 +46,21 @@ QByteArray LookFile::toXml(const Look* omitted) const {
     xml.setAutoFormatting(false);
     xml.writeStartDocument(QStringLiteral("1.0"));
     xml.writeStartElement(QStringLiteral("looks"));
-    for (const LookGroup* group : m_groups)
-        group->toXml(xml, omitted);
+    for (const LookGroup* group : m_groups) group->toXml(xml, omitted);
     xml.writeEndElement();
     xml.writeEndDocument();
-    while (bytes.endsWith('\n'))
-        bytes.chop(1);
+    while (bytes.endsWith('\n')) bytes.chop(1);
     bytes.append('\n');
     return bytes;
 }
 
-bool LookFile::save(const QString& path) const { return saveWithout(path, nullptr); }
+bool LookFile::save(const QString& path) const {
+    return saveWithout(path, nullptr);
+}
 
 bool LookFile::saveWithout(const QString& path, const Look* omitted) const {
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
+    if (!out.open(QIODevice::WriteOnly)) return false;
     const QByteArray bytes = toXml(omitted);
     if (out.write(bytes) != bytes.size()) {
         out.cancelWriting();

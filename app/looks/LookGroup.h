@@ -9,7 +9,6 @@
 #include <QMetaType>
 #include <QModelIndex>
 #include <QString>
-
 #include <memory>
 
 #include "ExpandableGroup.h"

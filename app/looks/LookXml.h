@@ -14,8 +14,7 @@ void readChildren(QXmlStreamReader& xml, Child child) {
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType token = xml.readNext();
         if (token == QXmlStreamReader::StartElement) {
-            if (!child())
-                return;
+            if (!child()) return;
         } else if (token == QXmlStreamReader::EndElement || token == QXmlStreamReader::Invalid) {
             return;
         }

@@ -1,12 +1,11 @@
 #include "LooksModel.h"
 
 #include <QSettings>
-
 #include <algorithm>
 
 #include "Look.h"
-#include "LookRoles.h"
 #include "LookGroup.h"
+#include "LookRoles.h"
 #include "ParamFunctions.h"
 #include "QLMVParams.h"
 #include "QLMVPlatform.h"
@@ -25,11 +24,12 @@ LooksModel::LooksModel(QObject* parent) : QStandardItemModel(parent) {
     setupThumbnailProcessor(nullptr);
 }
 
-LooksModel::~LooksModel() { m_processor->stop(true); }
+LooksModel::~LooksModel() {
+    m_processor->stop(true);
+}
 
 void LooksModel::setupThumbnailProcessor(QLMVPlatform* platform) {
-    if (m_processor)
-        m_processor->disconnect(this);
+    if (m_processor) m_processor->disconnect(this);
     m_processor = createSharedThumbnailProcessor(platform);
     connect(m_processor.data(), &ThumbnailProcessor::setThumbnailAsync, this,
             &LooksModel::setThumbnailAsync);
@@ -44,20 +44,17 @@ void LooksModel::startThumbnailsProcessing(const QString& path, QLMVPlatform* pl
 }
 
 void LooksModel::setGroups(QList<LookGroup*> groups) {
-    for (const QMetaObject::Connection& connection : m_groupConnections)
-        disconnect(connection);
+    for (const QMetaObject::Connection& connection : m_groupConnections) disconnect(connection);
     m_groupConnections.clear();
     m_groups.clear();
     clear();
     const QString last = QStringLiteral("My Looks");
     std::stable_sort(groups.begin(), groups.end(), [&last](LookGroup* a, LookGroup* b) {
         const QString na = a->name(QString()), nb = b->name(QString());
-        if ((na == last) != (nb == last))
-            return nb == last;
+        if ((na == last) != (nb == last)) return nb == last;
         return na < nb;
     });
-    for (LookGroup* group : groups)
-        insertGroup(group, m_groups.size());
+    for (LookGroup* group : groups) insertGroup(group, m_groups.size());
 }
 
 void LooksModel::insertGroup(LookGroup* group, int row) {
@@ -70,25 +67,24 @@ void LooksModel::insertGroup(LookGroup* group, int row) {
     item->setData(name, Qt::ToolTipRole);
     insertRow(row, item);
     const QPersistentModelIndex index(item->index());
-    m_groupConnections << connect(group, &ExpandableGroup::statusChanged, this,
-                                  [this, group, index](bool open) {
-                                      if (open)
-                                          QSettings().setValue(QStringLiteral("expandedLookGroup"),
-                                                               group->name(QString()));
-                                      groupStatusChanged(index, open);
-                                  });
+    m_groupConnections << connect(
+        group, &ExpandableGroup::statusChanged, this, [this, group, index](bool open) {
+            if (open)
+                QSettings().setValue(QStringLiteral("expandedLookGroup"), group->name(QString()));
+            groupStatusChanged(index, open);
+        });
     m_groupConnections << connect(group, &LookGroup::lookAdded, this, &LooksModel::addLook);
     m_groupConnections << connect(group, &LookGroup::lookRemoved, this, &LooksModel::removeLook);
-    for (Look* look : group->looks())
-        addLookItem(look, item);
+    for (Look* look : group->looks()) addLookItem(look, item);
 }
 
-void LooksModel::appendGroup(LookGroup* group) { insertGroup(group, m_groups.size()); }
+void LooksModel::appendGroup(LookGroup* group) {
+    insertGroup(group, m_groups.size());
+}
 
 void LooksModel::removeGroup(LookGroup* group) {
     const int row = m_groups.indexOf(group);
-    if (row < 0)
-        return;
+    if (row < 0) return;
     m_groups.removeAt(row);
     removeRow(row);
 }
@@ -106,15 +102,13 @@ void LooksModel::addLookItem(Look* look, QStandardItem* groupItem) {
 void LooksModel::clearThumbnails() {
     for (int g = 0; g < rowCount(); ++g) {
         const QModelIndex group = index(g, 0);
-        for (int l = 0; l < rowCount(group); ++l)
-            setThumbnail(index(l, 0, group), QImage(), true);
+        for (int l = 0; l < rowCount(group); ++l) setThumbnail(index(l, 0, group), QImage(), true);
     }
 }
 
 void LooksModel::setThumbnail(QModelIndex index, const QImage& image, bool loadingIndicator) {
     Look* look = index.isValid() ? lookAt(index) : nullptr;
-    if (!look)
-        return;
+    if (!look) return;
     look->setThumbnail(image);
     look->setLoadingIndicator(loadingIndicator);
     emit dataChanged(index, index, {});
@@ -122,8 +116,7 @@ void LooksModel::setThumbnail(QModelIndex index, const QImage& image, bool loadi
 
 void LooksModel::setFavorite(QModelIndex index, bool favorite) {
     Look* look = lookAt(index);
-    if (!look || look->isFavorite() == favorite)
-        return;
+    if (!look || look->isFavorite() == favorite) return;
     look->setFavorite(favorite);
     emit dataChanged(index, index, {});
 }
@@ -138,14 +131,13 @@ ThumbnailInfo LooksModel::jobFor(const Look* look) {
     return {QVariant(look->guid()), QSharedPointer<QLMVParams>::create(&layer)};
 }
 
-QList<ThumbnailInfo> LooksModel::computeParamsToApply(const QList<QModelIndex>& groupIndexes) const {
+QList<ThumbnailInfo> LooksModel::computeParamsToApply(
+    const QList<QModelIndex>& groupIndexes) const {
     QList<ThumbnailInfo> jobs;
     for (const QModelIndex& groupIndex : groupIndexes) {
         LookGroup* group = groupAt(groupIndex);
-        if (!group)
-            continue;
-        for (const Look* look : group->looks())
-            jobs << jobFor(look);
+        if (!group) continue;
+        for (const Look* look : group->looks()) jobs << jobFor(look);
     }
     return jobs;
 }
@@ -153,8 +145,7 @@ QList<ThumbnailInfo> LooksModel::computeParamsToApply(const QList<QModelIndex>& 
 QList<QModelIndex> LooksModel::openGroups() const {
     QList<QModelIndex> open;
     for (int row = 0; row < m_groups.size() && row < rowCount(); ++row)
-        if (m_groups[row]->isExpanded())
-            open << index(row, 0);
+        if (m_groups[row]->isExpanded()) open << index(row, 0);
     return open;
 }
 
@@ -165,8 +156,7 @@ QList<QModelIndex> LooksModel::indexForGuid(const QString& guid) const {
         for (int l = 0; l < rowCount(group); ++l) {
             const QModelIndex child = index(l, 0, group);
             if (Look* look = lookAt(child))
-                if (look->guid() == guid)
-                    found << child;
+                if (look->guid() == guid) found << child;
         }
     }
     return found;
@@ -177,8 +167,7 @@ QModelIndex LooksModel::indexForLook(Look* look) const {
         const QModelIndex group = index(g, 0);
         for (int l = 0; l < rowCount(group); ++l) {
             const QModelIndex child = index(l, 0, group);
-            if (lookAt(child) == look)
-                return child;
+            if (lookAt(child) == look) return child;
         }
     }
     return QModelIndex();
@@ -192,8 +181,7 @@ QModelIndex LooksModel::indexFor(Look* look, QModelIndex groupIndex) const {
 
 QModelIndex LooksModel::findGroup(QString name) const {
     for (int row = 0; row < m_groups.size() && row < rowCount(); ++row)
-        if (m_groups[row]->name(QString()) == name)
-            return index(row, 0);
+        if (m_groups[row]->name(QString()) == name) return index(row, 0);
     return QModelIndex();
 }
 
@@ -209,14 +197,11 @@ void LooksModel::showOriginalOn(const QModelIndex& groupIndex) {
 }
 
 void LooksModel::groupStatusChanged(QModelIndex groupIndex, bool open) {
-    if (!open || !groupIndex.isValid())
-        return;
+    if (!open || !groupIndex.isValid()) return;
     for (int row = 0; row < m_groups.size(); ++row)
-        if (row != groupIndex.row() && m_groups[row]->isExpanded())
-            m_groups[row]->collapse();
+        if (row != groupIndex.row() && m_groups[row]->isExpanded()) m_groups[row]->collapse();
     const QPersistentModelIndex key(groupIndex);
-    if (m_queuedGroups.contains(key))
-        return;
+    if (m_queuedGroups.contains(key)) return;
     showOriginalOn(groupIndex);
     m_processor->enqueue(computeParamsToApply({groupIndex}));
     m_queuedGroups.insert(key);
@@ -224,20 +209,20 @@ void LooksModel::groupStatusChanged(QModelIndex groupIndex, bool open) {
 
 void LooksModel::setThumbnailAsync(QVariant uid, QImage thumbnail, QString filePath,
                                    bool loadingIndicator) {
-    if (filePath != m_processor->thumbnailFilePath())
-        return;
+    if (filePath != m_processor->thumbnailFilePath()) return;
     for (const QModelIndex& index : indexForGuid(uid.toString()))
         setThumbnail(index, thumbnail, loadingIndicator);
 }
 
 QList<ThumbnailInfo> LooksModel::imageLoaded() {
     const QList<QModelIndex> open = openGroups();
-    for (const QModelIndex& group : open)
-        showOriginalOn(group);
+    for (const QModelIndex& group : open) showOriginalOn(group);
     return computeParamsToApply(open);
 }
 
-void LooksModel::removeLook(QModelIndex index) { removeRow(index.row(), index.parent()); }
+void LooksModel::removeLook(QModelIndex index) {
+    removeRow(index.row(), index.parent());
+}
 
 QModelIndex LooksModel::addLook(Look* look) {
     for (int row = 0; row < rowCount(); ++row) {

@@ -5,8 +5,8 @@
 #include <QPushButton>
 
 #include "Look.h"
-#include "LookRoles.h"
 #include "LookGroup.h"
+#include "LookRoles.h"
 #include "LooksModel.h"
 #include "ThumbnailWidget.h"
 
@@ -20,21 +20,17 @@ LooksThumbnailCategoryView::LooksThumbnailCategoryView(QWidget* parent)
 }
 
 QString LooksThumbnailCategoryView::generateToolTip(Look* look) {
-    if (!look)
-        return QString();
+    if (!look) return QString();
     return QStringLiteral("<p>%1</p>").arg(look->name(QString()).toHtmlEscaped());
 }
 
 void LooksThumbnailCategoryView::createThumbnailWidget(QModelIndex index) {
-    if (!index.isValid() || !index.model())
-        return;
+    if (!index.isValid() || !index.model()) return;
     LookGroup* group = groupAt(index.parent());
     Look* look = lookAt(index);
-    if (!group || !look)
-        return;
+    if (!group || !look) return;
     ThumbnailGroup* groupWidget = m_groupMap.value(QPersistentModelIndex(index.parent()));
-    if (!groupWidget)
-        return;
+    if (!groupWidget) return;
     auto* tile = new ThumbnailWidget(look->name(QString()), groupWidget);
     tile->setThumbnail(look->thumbnail());
     tile->setLoadingIndicator(look->loadingIndicator());
@@ -42,8 +38,7 @@ void LooksThumbnailCategoryView::createThumbnailWidget(QModelIndex index) {
     groupWidget->addPreviewItem(tile);
     const QPersistentModelIndex key(index);
     m_tileMap.insert(key, tile);
-    if (look->order() == -1)
-        createThumbnailWidgetMenu(tile, look, key);
+    if (look->order() == -1) createThumbnailWidgetMenu(tile, look, key);
     connect(tile, &ThumbnailWidget::selected, this, [this, key] {
         if (m_selectionModel && m_selectionModel->currentIndex() == key)
             selectAsCurrent(QModelIndex());
@@ -55,14 +50,11 @@ void LooksThumbnailCategoryView::createThumbnailWidget(QModelIndex index) {
 }
 
 void LooksThumbnailCategoryView::updateThumbnailWidget(const QModelIndex& index) {
-    if (!index.isValid() || !index.parent().isValid())
-        return;
+    if (!index.isValid() || !index.parent().isValid()) return;
     ThumbnailWidget* tile = m_tileMap.value(QPersistentModelIndex(index));
-    if (!tile)
-        return;
+    if (!tile) return;
     Look* look = lookAt(index);
-    if (!look)
-        return;
+    if (!look) return;
     tile->setThumbnail(look->thumbnail());
     tile->setLoadingIndicator(look->loadingIndicator());
     tile->setStarred(look->isFavorite());
@@ -102,8 +94,7 @@ void LooksThumbnailCategoryView::createThumbnailWidgetMenu(ThumbnailWidget* tile
 void LooksThumbnailCategoryView::renameThumbnailWidget(const QString& name, Look* look,
                                                        QPersistentModelIndex index) {
     ThumbnailWidget* tile = m_tileMap.value(index);
-    if (!tile)
-        return;
+    if (!tile) return;
     tile->setLabelText(name);
     tile->setToolTip(generateToolTip(look));
 }
@@ -112,8 +103,7 @@ void LooksThumbnailCategoryView::setupSelectionModelConnections() {
     ThumbnailCategoryView::setupSelectionModelConnections();
     connect(m_selectionModel, &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current, const QModelIndex&) {
-                if (!current.isValid() || !current.model() || !current.parent().isValid())
-                    return;
+                if (!current.isValid() || !current.model() || !current.parent().isValid()) return;
                 if (auto* looks = qobject_cast<LooksModel*>(m_model))
                     looks->setCurrentLook(current);
             });

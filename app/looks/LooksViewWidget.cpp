@@ -18,11 +18,11 @@
 #include "Environment.h"
 #include "FileUtils.h"
 #include "Look.h"
-#include "LookRoles.h"
-#include "LookNamingDialogs.h"
 #include "LookFile.h"
 #include "LookGroup.h"
 #include "LookItemDelegate.h"
+#include "LookNamingDialogs.h"
+#include "LookRoles.h"
 #include "LooksModel.h"
 #include "LooksThumbnailCategoryView.h"
 #include "ParamFunctions.h"
@@ -67,8 +67,7 @@ void DeselectableTreeView::mousePressEvent(QMouseEvent* event) {
     const QModelIndex index = indexAt(event->pos());
     const bool wasSelected = selectionModel() && selectionModel()->isSelected(index);
     QTreeView::mousePressEvent(event);
-    if (wasSelected)
-        selectionModel()->select(index, QItemSelectionModel::Deselect);
+    if (wasSelected) selectionModel()->select(index, QItemSelectionModel::Deselect);
 }
 
 LooksViewWidget::LooksViewWidget(QWidget* parent) : GenericToolWidget(parent) {
@@ -86,8 +85,7 @@ LooksViewWidget::LooksViewWidget(QWidget* parent) : GenericToolWidget(parent) {
         connect(reset, &QAbstractButton::clicked, this,
                 &LooksViewWidget::on_resetParamsButton_clicked);
     QFile style(QStringLiteral(":/Style/thumbnail-view-styles.css"));
-    if (style.open(QIODevice::ReadOnly))
-        setStyleSheet(QString::fromUtf8(style.readAll()));
+    if (style.open(QIODevice::ReadOnly)) setStyleSheet(QString::fromUtf8(style.readAll()));
     looksTextView->setStyleSheet(QStringLiteral("font-size: 12px;"));
     thumbnailCategoryView->setModel(m_model);
 
@@ -98,18 +96,21 @@ LooksViewWidget::LooksViewWidget(QWidget* parent) : GenericToolWidget(parent) {
 
     connect(m_model, &LooksModel::currentLookChanged, this, &LooksViewWidget::onCurrentLookChanged,
             Qt::DirectConnection);
-    connect(lookStrength, &StrengthWidget::valueChanged, this,
-            [this](int, bool moving) { emit changed(moving); }, Qt::QueuedConnection);
-    connect(lookStrength, &StrengthWidget::valueChanged, this,
-            [this](int value, bool moving) { emit strengthChanged(value, moving); },
-            Qt::DirectConnection);
+    connect(
+        lookStrength, &StrengthWidget::valueChanged, this,
+        [this](int, bool moving) { emit changed(moving); }, Qt::QueuedConnection);
+    connect(
+        lookStrength, &StrengthWidget::valueChanged, this,
+        [this](int value, bool moving) { emit strengthChanged(value, moving); },
+        Qt::DirectConnection);
     const auto pair = [this](auto* source, auto* target) {
-        connect(source, &std::remove_pointer_t<decltype(source)>::valueChanged, this,
-                [this, target](int value, bool moving) {
-                    target->setValue(value);
-                    emit changed(moving);
-                },
-                Qt::QueuedConnection);
+        connect(
+            source, &std::remove_pointer_t<decltype(source)>::valueChanged, this,
+            [this, target](int value, bool moving) {
+                target->setValue(value);
+                emit changed(moving);
+            },
+            Qt::QueuedConnection);
     };
     pair(outLUTSaturationSpinBox, outLUTSaturationSlider);
     pair(outLUTSaturationSlider, outLUTSaturationSpinBox);
@@ -232,19 +233,22 @@ void LooksViewWidget::setupView(QTreeView* view) {
     view->setSelectionBehavior(QAbstractItemView::SelectItems);
 }
 
-int LooksViewWidget::strength() const { return lookStrength->value(); }
+int LooksViewWidget::strength() const {
+    return lookStrength->value();
+}
 
 void LooksViewWidget::setOutputLooks(QList<LookGroup*> groups) {
     looksTextView->setItemDelegate(new LookItemDelegate(looksTextView));
     m_model->setGroups(groups);
-    if (looksTextView->model() != m_model)
-        looksTextView->setModel(m_model);
+    if (looksTextView->model() != m_model) looksTextView->setModel(m_model);
     connect(looksTextView->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &LooksViewWidget::onTreeCurrentChanged, Qt::UniqueConnection);
     connect(looksTextView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &LooksViewWidget::onTreeSelectionChanged, Qt::UniqueConnection);
     const QString wanted =
-        QSettings().value(QStringLiteral("expandedLookGroup"), QStringLiteral("My Looks")).toString();
+        QSettings()
+            .value(QStringLiteral("expandedLookGroup"), QStringLiteral("My Looks"))
+            .toString();
     bool matched = false;
     for (LookGroup* group : groups) {
         if (group->name(QString()) == wanted) {
@@ -254,23 +258,19 @@ void LooksViewWidget::setOutputLooks(QList<LookGroup*> groups) {
             group->collapse();
         }
     }
-    if (!matched && !m_model->groups().isEmpty())
-        m_model->groups().last()->expand();
+    if (!matched && !m_model->groups().isEmpty()) m_model->groups().last()->expand();
 }
 
 void LooksViewWidget::onTreeCurrentChanged(const QModelIndex& current, const QModelIndex&) {
-    if (current.data(kObjectRole).userType() == qMetaTypeId<LookGroup*>())
-        return;
+    if (current.data(kObjectRole).userType() == qMetaTypeId<LookGroup*>()) return;
     m_model->setCurrentLook(current);
 }
 
 void LooksViewWidget::onTreeSelectionChanged(const QItemSelection& selected,
                                              const QItemSelection& deselected) {
     const QModelIndex current = looksTextView->selectionModel()->currentIndex();
-    if (selected.contains(current))
-        m_model->setCurrentLook(current);
-    if (deselected.contains(current))
-        m_model->setCurrentLook(QModelIndex());
+    if (selected.contains(current)) m_model->setCurrentLook(current);
+    if (deselected.contains(current)) m_model->setCurrentLook(QModelIndex());
 }
 
 void LooksViewWidget::onCurrentLookChanged() {
@@ -283,17 +283,15 @@ void LooksViewWidget::onCurrentLookChanged() {
 }
 
 void LooksViewWidget::changeCurrentLook() {
-    if (!m_model)
-        return;
+    if (!m_model) return;
     const QModelIndex current = m_model->currentLook();
     QItemSelectionModel* models[] = {looksTextView->selectionModel(),
                                      thumbnailCategoryView->selectionModel()};
     for (QItemSelectionModel* selection : models) {
-        if (!selection)
-            continue;
+        if (!selection) continue;
         if (current.isValid()) {
-            selection->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect |
-                                                    QItemSelectionModel::Current);
+            selection->setCurrentIndex(
+                current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Current);
         } else {
             for (const QModelIndex& index : selection->selectedIndexes())
                 if (index.parent().isValid())
@@ -309,8 +307,7 @@ void LooksViewWidget::setStrength(int value, bool moving) {
 }
 
 void LooksViewWidget::fillParams(QLMVParams* stack) {
-    if (!stack || !stack->params)
-        return;
+    if (!stack || !stack->params) return;
     LMVParams& layer = stack->params[0];
     const bool enabled = toolHeaderWidget->getEnablerButton()->isChecked();
     const QModelIndex current = m_model->currentLook();
@@ -344,8 +341,7 @@ void LooksViewWidget::readParams(const QLMVParams* stack) {
         const QList<QModelIndex> list =
             m_model->indexForGuid(QString::fromStdString(stringFromGuid(layer.outLUT)));
         if (!cur.isValid()) {
-            if (!list.isEmpty())
-                m_model->setCurrentLook(list.first());
+            if (!list.isEmpty()) m_model->setCurrentLook(list.first());
         } else if (!list.contains(cur) && !list.isEmpty() && list.last().isValid()) {
             m_model->setCurrentLook(list.last());
         }
@@ -353,11 +349,11 @@ void LooksViewWidget::readParams(const QLMVParams* stack) {
     // The controls follow the look that is current once the stack's look has been found.
     const bool enabled = Environment::isSorvel() ? bool(layer.bGroupLooks)
                                                  : m_model->currentLook().isValid() && hasLook;
-    for (QWidget* w : {static_cast<QWidget*>(lookStrength),
-                       static_cast<QWidget*>(outLUTContrastSpinBox),
-                       static_cast<QWidget*>(outLUTContrastSlider),
-                       static_cast<QWidget*>(outLUTSaturationSpinBox),
-                       static_cast<QWidget*>(outLUTSaturationSlider)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(lookStrength), static_cast<QWidget*>(outLUTContrastSpinBox),
+          static_cast<QWidget*>(outLUTContrastSlider),
+          static_cast<QWidget*>(outLUTSaturationSpinBox),
+          static_cast<QWidget*>(outLUTSaturationSlider)})
         w->setEnabled(enabled);
     blockSignals(wasBlocked);
 }
@@ -372,12 +368,11 @@ void LooksViewWidget::on_resetParamsButton_clicked() {
         for (QItemSelectionModel* selection :
              {looksTextView->selectionModel(), thumbnailCategoryView->selectionModel()})
             if (selection)
-                selection->setCurrentIndex(current,
-                                           QItemSelectionModel::Clear | QItemSelectionModel::Deselect);
+                selection->setCurrentIndex(
+                    current, QItemSelectionModel::Clear | QItemSelectionModel::Deselect);
         // The hidden tree's handler clears the model's look when the tree had it selected; a
         // look picked in the thumbnails alone is cleared here.
-        if (m_model->currentLook().isValid())
-            m_model->setCurrentLook(QModelIndex());
+        if (m_model->currentLook().isValid()) m_model->setCurrentLook(QModelIndex());
     }
     enabler->setChecked(wasChecked);
     emit changed(false);
@@ -390,25 +385,31 @@ void LooksViewWidget::startThumbnailsProcessing(const QString& path, QLMVPlatfor
         return;
     }
     disconnect(m_deferredStart);
-    m_deferredStart = connect(thumbnailCategoryView, &ThumbnailCategoryView::shown, this,
-                              [this, path, platform] {
-                                  disconnect(m_deferredStart);
-                                  m_model->startThumbnailsProcessing(path, platform);
-                              });
+    m_deferredStart =
+        connect(thumbnailCategoryView, &ThumbnailCategoryView::shown, this, [this, path, platform] {
+            disconnect(m_deferredStart);
+            m_model->startThumbnailsProcessing(path, platform);
+        });
 }
 
-void LooksViewWidget::refreshExpandedState() { updateVerticalPolicy(); }
+void LooksViewWidget::refreshExpandedState() {
+    updateVerticalPolicy();
+}
 
 void LooksViewWidget::updateVerticalPolicy() {
     QSizePolicy policy = sizePolicy();
     policy.setVerticalPolicy(toolHeaderWidget->getShowButton()->isChecked() ? QSizePolicy::Expanding
-                                                                           : QSizePolicy::Fixed);
+                                                                            : QSizePolicy::Fixed);
     setSizePolicy(policy);
 }
 
-void LooksViewWidget::pressOnKeyboard() { toolHeaderWidget->toggleShowButton(); }
+void LooksViewWidget::pressOnKeyboard() {
+    toolHeaderWidget->toggleShowButton();
+}
 
-QString LooksViewWidget::outputFolder() { return Environment::looksLocation() + QStringLiteral("Output"); }
+QString LooksViewWidget::outputFolder() {
+    return Environment::looksLocation() + QStringLiteral("Output");
+}
 
 bool LooksViewWidget::liesInOutput(const QString& folder) {
     return FileUtils::directoryContains(outputFolder(), folder);
@@ -437,26 +438,23 @@ void LooksViewWidget::refuse(const QString& text) {
 }
 
 void LooksViewWidget::renameLooks(Look* look, QPersistentModelIndex persistentIndex) {
-    if (!look || !look->group())
-        return;
+    if (!look || !look->group()) return;
     m_lastRefusal.clear();
     QString newName = askNewName(look);
     LookGroup* group = look->group();
-    if (newName.isEmpty() || newName == look->name(QString()))
-        return;
+    if (newName.isEmpty() || newName == look->name(QString())) return;
     if (!isSinglePathComponent(newName) || newName == QLatin1String(".."))
         return refuse(tr("The name \"%1\" cannot be used for a look.").arg(newName));
     for (Look* other : group->looks()) {
-        if (other == look || other->name(QString()) != newName)
-            continue;
-        if (askCollision(other, group, newName) != 2 || newName.isEmpty())
-            return;
+        if (other == look || other->name(QString()) != newName) continue;
+        if (askCollision(other, group, newName) != 2 || newName.isEmpty()) return;
         if (!isSinglePathComponent(newName))
             return refuse(tr("The name \"%1\" cannot be used for a look.").arg(newName));
     }
     LookFile* catalogue = group->lookFile();
     const QString cataloguePath =
-        catalogue ? catalogue->filePath() : QDir(group->folder()).filePath(QStringLiteral("localize.xml"));
+        catalogue ? catalogue->filePath()
+                  : QDir(group->folder()).filePath(QStringLiteral("localize.xml"));
     if (!liesInOutput(QFileInfo(cataloguePath).absolutePath()))
         return refuse(tr("\"%1\" is not one of your looks, so it cannot be renamed.")
                           .arg(look->name(QString())));
@@ -472,18 +470,18 @@ void LooksViewWidget::renameLooks(Look* look, QPersistentModelIndex persistentIn
     const QMap<QString, QString> oldNames = look->names();
     look->setName(newName, QStringLiteral("user"));
     // A name in the interface language would hide the user's name.
-    if (look->name(QString()) != newName)
-        look->setName(newName);
+    if (look->name(QString()) != newName) look->setName(newName);
     if (!catalogue->save(cataloguePath)) {
         look->setNames(oldNames);
-        return refuse(tr("The look could not be renamed: %1 cannot be written.").arg(cataloguePath));
+        return refuse(
+            tr("The look could not be renamed: %1 cannot be written.").arg(cataloguePath));
     }
     if (made) {
         group->setLookFile(made.get());
         m_madeFiles.push_back(std::move(made));
     }
-    if (QStandardItem* item = m_model->itemFromIndex(m_model->index(persistentIndex.row(), 0,
-                                                                    persistentIndex.parent()))) {
+    if (QStandardItem* item = m_model->itemFromIndex(
+            m_model->index(persistentIndex.row(), 0, persistentIndex.parent()))) {
         item->setText(newName);
         item->setData(newName, Qt::UserRole);
         item->setData(newName, Qt::ToolTipRole);
@@ -492,8 +490,7 @@ void LooksViewWidget::renameLooks(Look* look, QPersistentModelIndex persistentIn
 }
 
 void LooksViewWidget::removeLooks(Look* look, QPersistentModelIndex persistentIndex) {
-    if (!look || !look->group())
-        return;
+    if (!look || !look->group()) return;
     m_lastRefusal.clear();
     LookGroup* group = look->group();
     const QString path = look->filePathinGroup();
@@ -513,16 +510,14 @@ void LooksViewWidget::removeLooks(Look* look, QPersistentModelIndex persistentIn
     }
     if (fileExists && !QFile::remove(path)) {
         qDebug() << "Look delete failed";
-        if (catalogue)
-            catalogue->save(catalogue->filePath());
+        if (catalogue) catalogue->save(catalogue->filePath());
         return refuse(tr("The look could not be deleted: %1 cannot be removed.").arg(path));
     }
     group->removeLook(m_model->index(persistentIndex.row(), 0, persistentIndex.parent()));
 }
 
 void LooksViewWidget::findLooks(Look* look, QPersistentModelIndex) {
-    if (look)
-        Environment::revealFileInNativeFileManager(look->filePathinGroup());
+    if (look) Environment::revealFileInNativeFileManager(look->filePathinGroup());
 }
 
 QString LooksViewWidget::getUniqueFilename(const QString& dir, const QString& fileName) {

@@ -10,7 +10,6 @@
 #include <QMetaObject>
 #include <QPersistentModelIndex>
 #include <QTreeView>
-
 #include <memory>
 #include <string>
 #include <vector>

@@ -15,8 +15,7 @@ namespace {
 const int kObjectRole = Qt::UserRole + 1;
 
 ExpandableGroup* groupOf(const QModelIndex& index) {
-    if (!index.isValid())
-        return nullptr;
+    if (!index.isValid()) return nullptr;
     const QVariant value = index.data(kObjectRole);
     if (value.canConvert<QObject*>())
         return qobject_cast<ExpandableGroup*>(value.value<QObject*>());
@@ -114,16 +113,13 @@ void ThumbnailCategoryView::createWidgets(const QModelIndex& parent, int first, 
 }
 
 void ThumbnailCategoryView::recreateWidgets() {
-    for (int row = 0; row < m_model->rowCount(); ++row)
-        createGroupWidget(m_model->index(row, 0));
+    for (int row = 0; row < m_model->rowCount(); ++row) createGroupWidget(m_model->index(row, 0));
 }
 
 void ThumbnailCategoryView::clearWidgets() {
-    for (ThumbnailWidget* tile : qAsConst(m_tileMap))
-        tile->deleteLater();
+    for (ThumbnailWidget* tile : qAsConst(m_tileMap)) tile->deleteLater();
     m_tileMap.clear();
-    for (ThumbnailGroup* group : qAsConst(m_groupMap))
-        group->deleteLater();
+    for (ThumbnailGroup* group : qAsConst(m_groupMap)) group->deleteLater();
     m_groupMap.clear();
 }
 
@@ -132,11 +128,9 @@ bool ThumbnailCategoryView::shouldHideGroup(PresetGroup* group) const {
 }
 
 void ThumbnailCategoryView::createGroupWidget(QModelIndex index) {
-    if (!index.isValid() || !index.model())
-        return;
+    if (!index.isValid() || !index.model()) return;
     ExpandableGroup* group = groupOf(index);
-    if (!group)
-        return;
+    if (!group) return;
     auto* widget = new ThumbnailGroup;
     m_groupsLayout->insertWidget(index.row(), widget);
     const QPersistentModelIndex key(index);
@@ -151,8 +145,7 @@ void ThumbnailCategoryView::createGroupWidget(QModelIndex index) {
     widget->setShowTitle(m_showTitle);
     if (auto* presetGroup = qobject_cast<PresetGroup*>(group)) {
         widget->setIsCategoryItem(presetGroup->isCategoryGroup());
-        if (shouldHideGroup(presetGroup))
-            widget->hide();
+        if (shouldHideGroup(presetGroup)) widget->hide();
         connect(widget, &ThumbnailGroup::requestCategoryPreset, this,
                 &ThumbnailCategoryView::requestCategoryPreset);
         widget->setPreInstalled(presetGroup->system);
@@ -161,9 +154,8 @@ void ThumbnailCategoryView::createGroupWidget(QModelIndex index) {
     connect(widget, &ThumbnailGroup::expandedChanged, group, &ExpandableGroup::setExpanded);
     // The widget starts in its group's state.
     widget->setExpanded(group->isExpanded());
-    connect(widget, &ThumbnailGroup::selected, m_selectionModel, [this, key] {
-        selectAsCurrent(key);
-    });
+    connect(widget, &ThumbnailGroup::selected, m_selectionModel,
+            [this, key] { selectAsCurrent(key); });
     for (int i = 0; i < m_model->rowCount(index); ++i)
         createThumbnailWidget(m_model->index(i, 0, index));
 }
@@ -173,24 +165,19 @@ void ThumbnailCategoryView::removeWidgets(const QModelIndex& parent, int first, 
         const QPersistentModelIndex parentKey(parent);
         for (int row = first; row <= last; ++row) {
             const QPersistentModelIndex q(m_model->index(row, 0, parent));
-            if (!q.isValid() || !parentKey.isValid())
-                continue;
-            if (ThumbnailWidget* tile = m_tileMap.take(q))
-                delete tile;
+            if (!q.isValid() || !parentKey.isValid()) continue;
+            if (ThumbnailWidget* tile = m_tileMap.take(q)) delete tile;
             if (m_selectionModel && m_selectionModel->currentIndex() == q)
                 m_selectionModel->select(q, QItemSelectionModel::Deselect);
-            if (ThumbnailGroup* group = m_groupMap.value(parentKey))
-                group->reposition();
+            if (ThumbnailGroup* group = m_groupMap.value(parentKey)) group->reposition();
         }
         return;
     }
     for (int row = first; row <= last; ++row) {
         const QPersistentModelIndex q(m_model->index(row, 0));
-        if (!q.isValid())
-            continue;
+        if (!q.isValid()) continue;
         ThumbnailGroup* group = m_groupMap.take(q);
-        if (!group)
-            continue;
+        if (!group) continue;
         group->deleteLater();
         for (auto it = m_tileMap.begin(); it != m_tileMap.end();) {
             QWidget* parentWidget = it.value()->parentWidget();
@@ -209,8 +196,7 @@ void ThumbnailCategoryView::onSelectionChanged(const QItemSelection& selected,
             it.value()->select();
             ensureVisible(it.value()->pos().x(), it.value()->pos().y(), 20, 20);
         }
-        if (deselected.contains(it.key()))
-            it.value()->deselect();
+        if (deselected.contains(it.key())) it.value()->deselect();
     }
     for (auto it = m_tileMap.cbegin(); it != m_tileMap.cend(); ++it) {
         ThumbnailWidget* tile = it.value();
@@ -218,8 +204,7 @@ void ThumbnailCategoryView::onSelectionChanged(const QItemSelection& selected,
             tile->select();
             if (deselected.isEmpty())
                 for (ThumbnailWidget* other : qAsConst(m_tileMap))
-                    if (other->isBase())
-                        other->setBase(false);
+                    if (other->isBase()) other->setBase(false);
             tile->setBase(true);
             if (ExpandableGroup* group = groupOf(it.key().parent())) {
                 group->expand();
@@ -228,52 +213,48 @@ void ThumbnailCategoryView::onSelectionChanged(const QItemSelection& selected,
         }
         if (deselected.contains(it.key())) {
             tile->deselect();
-            if (!selected.isEmpty())
-                tile->setBase(false);
+            if (!selected.isEmpty()) tile->setBase(false);
         }
     }
 }
 
 void ThumbnailCategoryView::moveTo(const QModelIndex& index) {
-    if (index.isValid())
-        selectAsCurrent(index);
+    if (index.isValid()) selectAsCurrent(index);
 }
 
 void ThumbnailCategoryView::keyPressEvent(QKeyEvent* event) {
     event->accept();
     const QModelIndex c = m_selectionModel ? m_selectionModel->currentIndex() : QModelIndex();
-    if (!c.isValid() || !c.model())
-        return;
+    if (!c.isValid() || !c.model()) return;
     const QAbstractItemModel* model = c.model();
     const int key = event->key();
     if (!c.parent().isValid()) {
         ExpandableGroup* group = groupOf(c);
         const bool expanded = group && group->isExpanded();
         switch (key) {
-        case Qt::Key_Left:
-            if (group)
-                group->collapse();
-            break;
-        case Qt::Key_Right:
-            if (expanded)
-                moveTo(model->index(0, 0, c));
-            else if (group)
-                group->expand();
-            break;
-        case Qt::Key_Down:
-            moveTo(expanded ? model->index(0, 0, c) : model->index(c.row() + 1, 0));
-            break;
-        case Qt::Key_Up: {
-            const QModelIndex previous = model->index(c.row() - 1, 0);
-            ExpandableGroup* previousGroup = groupOf(previous);
-            if (previousGroup && previousGroup->isExpanded())
-                moveTo(model->index(model->rowCount(previous) - 1, 0, previous));
-            else
-                moveTo(previous);
-            break;
-        }
-        default:
-            break;
+            case Qt::Key_Left:
+                if (group) group->collapse();
+                break;
+            case Qt::Key_Right:
+                if (expanded)
+                    moveTo(model->index(0, 0, c));
+                else if (group)
+                    group->expand();
+                break;
+            case Qt::Key_Down:
+                moveTo(expanded ? model->index(0, 0, c) : model->index(c.row() + 1, 0));
+                break;
+            case Qt::Key_Up: {
+                const QModelIndex previous = model->index(c.row() - 1, 0);
+                ExpandableGroup* previousGroup = groupOf(previous);
+                if (previousGroup && previousGroup->isExpanded())
+                    moveTo(model->index(model->rowCount(previous) - 1, 0, previous));
+                else
+                    moveTo(previous);
+                break;
+            }
+            default:
+                break;
         }
         return;
     }
@@ -282,25 +263,25 @@ void ThumbnailCategoryView::keyPressEvent(QKeyEvent* event) {
     const int n = model->rowCount(parent);
     const QModelIndex nextGroup = model->index(parent.row() + 1, 0);
     switch (key) {
-    case Qt::Key_Left:
-        moveTo(r == 0 ? QModelIndex(parent) : model->index(r - 1, 0, parent));
-        break;
-    case Qt::Key_Up:
-        moveTo(r >= 2 ? model->index(r - 2, 0, parent) : QModelIndex(parent));
-        break;
-    case Qt::Key_Right:
-        moveTo(r == n - 1 ? nextGroup : model->index(r + 1, 0, parent));
-        break;
-    case Qt::Key_Down:
-        if (r == n - 1 || (n % 2 == 0 && r == n - 2))
-            moveTo(nextGroup);
-        else if (n % 2 == 1 && r == n - 2)
-            moveTo(model->index(r + 1, 0, parent));
-        else
-            moveTo(model->index(r + 2, 0, parent));
-        break;
-    default:
-        break;
+        case Qt::Key_Left:
+            moveTo(r == 0 ? QModelIndex(parent) : model->index(r - 1, 0, parent));
+            break;
+        case Qt::Key_Up:
+            moveTo(r >= 2 ? model->index(r - 2, 0, parent) : QModelIndex(parent));
+            break;
+        case Qt::Key_Right:
+            moveTo(r == n - 1 ? nextGroup : model->index(r + 1, 0, parent));
+            break;
+        case Qt::Key_Down:
+            if (r == n - 1 || (n % 2 == 0 && r == n - 2))
+                moveTo(nextGroup);
+            else if (n % 2 == 1 && r == n - 2)
+                moveTo(model->index(r + 1, 0, parent));
+            else
+                moveTo(model->index(r + 2, 0, parent));
+            break;
+        default:
+            break;
     }
 }
 

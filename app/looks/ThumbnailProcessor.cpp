@@ -47,14 +47,13 @@ void ThumbnailProcessor::start(const QString& path) {
         else
             m_copy = QSharedPointer<QLMVPlatform>(copy, &QObject::deleteLater);
     } else {
-        m_copy = QSharedPointer<QLMVPlatform>(new QLMVPlatform(kModes, nullptr),
-                                              &QObject::deleteLater);
+        m_copy =
+            QSharedPointer<QLMVPlatform>(new QLMVPlatform(kModes, nullptr), &QObject::deleteLater);
     }
     const QWeakPointer<ThumbnailProcessor> weak = sharedFromThis().toWeakRef();
     const QSharedPointer<QLMVPlatform> platform = m_copy;
     m_loadFuture = ExecutorTask<int>::run(kPriority, [platform, path]() -> int {
-        if (path.isEmpty())
-            return 0;
+        if (path.isEmpty()) return 0;
         return platform->loadImageFromFile(QDir::toNativeSeparators(path), nullptr, kPreviewSize,
                                            nullptr, Environment::rawLibHandle(), nullptr, {});
     });
@@ -66,11 +65,9 @@ void ThumbnailProcessor::start(const QString& path) {
         [watcher, weak] {
             watcher->disconnect();
             watcher->deleteLater();
-            if (watcher->future().isCanceled())
-                return;
+            if (watcher->future().isCanceled()) return;
             const int status = watcher->future().result();
-            if (const SharedThumbnailProcessor self = weak.toStrongRef())
-                self->loaded(status);
+            if (const SharedThumbnailProcessor self = weak.toStrongRef()) self->loaded(status);
         },
         Qt::DirectConnection);
     watcher->setFuture(m_loadFuture);
@@ -79,8 +76,7 @@ void ThumbnailProcessor::start(const QString& path) {
 void ThumbnailProcessor::loaded(int status) {
     {
         QMutexLocker lock(&m_mutex);
-        if (m_stopped)
-            return;
+        if (m_stopped) return;
     }
     if (status != 0) {
         m_original = QImage();
@@ -102,22 +98,19 @@ void ThumbnailProcessor::loaded(int status) {
 void ThumbnailProcessor::enqueue(const QList<ThumbnailInfo>& jobs) {
     QMutexLocker lock(&m_mutex);
     m_queue += jobs;
-    if (!m_running)
-        scheduleWorker();
+    if (!m_running) scheduleWorker();
 }
 
 void ThumbnailProcessor::scheduleWorker() {
     // Without a platform copy nothing can render; the flag stays clear so that a worker starts
     // with the first enqueue after start.
-    if (!m_copy)
-        return;
+    if (!m_copy) return;
     m_running = true;
     const QWeakPointer<ThumbnailProcessor> weak = sharedFromThis().toWeakRef();
     const QSharedPointer<QLMVPlatform> platform = m_copy;
     const QString path = m_filePath;
-    m_workerFuture = ExecutorTask<void>::run(kPriority, [weak, platform, path] {
-        work(weak, platform, path);
-    });
+    m_workerFuture =
+        ExecutorTask<void>::run(kPriority, [weak, platform, path] { work(weak, platform, path); });
 }
 
 void ThumbnailProcessor::work(QWeakPointer<ThumbnailProcessor> weak,
@@ -126,8 +119,7 @@ void ThumbnailProcessor::work(QWeakPointer<ThumbnailProcessor> weak,
         ThumbnailInfo job;
         {
             const SharedThumbnailProcessor self = weak.toStrongRef();
-            if (!self)
-                return;
+            if (!self) return;
             QMutexLocker lock(&self->m_mutex);
             if (self->m_stopped || self->m_queue.isEmpty()) {
                 self->m_running = false;
@@ -137,16 +129,14 @@ void ThumbnailProcessor::work(QWeakPointer<ThumbnailProcessor> weak,
         }
         LMVDetector detector = QLMVPlatform::defaultDetector();
         QLMVAIDetection detection{};
-        if (job.params)
-            platform->applyCorrection(job.params.data(), &detector, detection, false);
+        if (job.params) platform->applyCorrection(job.params.data(), &detector, detection, false);
         QImage image;
         if (platform->getImage(image, false, false) == 0)
             image = image.copy();
         else
             image = QImage();
         const SharedThumbnailProcessor self = weak.toStrongRef();
-        if (!self)
-            return;
+        if (!self) return;
         emit self->setThumbnailAsync(job.uid, image, path, false);
     }
 }

@@ -12,7 +12,6 @@
 #include <QStyleOption>
 #include <QTimer>
 #include <QVBoxLayout>
-
 #include <cmath>
 
 namespace {
@@ -26,12 +25,10 @@ public:
         return *clock;
     }
     void acquire() {
-        if (m_users++ == 0)
-            m_timer.start();
+        if (m_users++ == 0) m_timer.start();
     }
     void release() {
-        if (m_users > 0 && --m_users == 0)
-            m_timer.stop();
+        if (m_users > 0 && --m_users == 0) m_timer.stop();
     }
     int phase() const { return m_phase; }
 
@@ -53,36 +50,34 @@ private:
 
 const QSize kPreview(132, 132);
 
-int roundHalfUp(double v) { return int(std::floor(v + 0.5)); }
+int roundHalfUp(double v) {
+    return int(std::floor(v + 0.5));
+}
 
 }  // namespace
 
 LoadingAnimation::LoadingAnimation(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(&AnimationClock::instance(), &AnimationClock::tick, this, [this] {
-        if (m_running && isVisible())
-            update();
+        if (m_running && isVisible()) update();
     });
 }
 
 void LoadingAnimation::start() {
-    if (m_running)
-        return;
+    if (m_running) return;
     m_running = true;
     AnimationClock::instance().acquire();
     update();
 }
 
 void LoadingAnimation::stop() {
-    if (!m_running)
-        return;
+    if (!m_running) return;
     m_running = false;
     AnimationClock::instance().release();
 }
 
 void LoadingAnimation::paintEvent(QPaintEvent*) {
-    if (!m_running)
-        return;
+    if (!m_running) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QPointF centre = QRectF(rect()).center();
@@ -120,7 +115,8 @@ ThumbnailWidget::ThumbnailWidget(QString labelText, QWidget* parent) : QWidget(p
     m_star->setFixedSize(16, 16);
     QIcon star;
     star.addFile(QStringLiteral(":/Style/Images/star.svg"), QSize(), QIcon::Normal, QIcon::Off);
-    star.addFile(QStringLiteral(":/Style/Images/star-click.svg"), QSize(), QIcon::Normal, QIcon::On);
+    star.addFile(QStringLiteral(":/Style/Images/star-click.svg"), QSize(), QIcon::Normal,
+                 QIcon::On);
     m_star->setIcon(star);
     m_star->setIconSize(QSize(12, 12));
     m_star->setCheckable(true);
@@ -172,11 +168,12 @@ void ThumbnailWidget::setLabelText(const QString& text) {
     m_label->setText(text);
 }
 
-QString ThumbnailWidget::labelText() const { return m_label->text(); }
+QString ThumbnailWidget::labelText() const {
+    return m_label->text();
+}
 
 void ThumbnailWidget::setThumbnail(const QImage& image) {
-    if (image.cacheKey() == m_thumbnail.cacheKey())
-        return;
+    if (image.cacheKey() == m_thumbnail.cacheKey()) return;
     m_thumbnail = image;
     if (image.width() > 0 && image.height() > 0) {
         m_loading->setGeometry(m_placeholder->geometry());
@@ -187,8 +184,7 @@ void ThumbnailWidget::setThumbnail(const QImage& image) {
 }
 
 void ThumbnailWidget::setLoadingIndicator(bool on) {
-    if (on == m_loadingIndicator)
-        return;
+    if (on == m_loadingIndicator) return;
     m_label->show();
     m_loadingIndicator = on;
     if (on) {
@@ -202,9 +198,13 @@ void ThumbnailWidget::setLoadingIndicator(bool on) {
     update();
 }
 
-void ThumbnailWidget::setStarred(bool starred) { m_star->setChecked(starred); }
+void ThumbnailWidget::setStarred(bool starred) {
+    m_star->setChecked(starred);
+}
 
-bool ThumbnailWidget::isStarred() const { return m_star->isChecked(); }
+bool ThumbnailWidget::isStarred() const {
+    return m_star->isChecked();
+}
 
 void ThumbnailWidget::reapplyStyle(QWidget* widget) {
     widget->style()->unpolish(widget);
@@ -218,36 +218,38 @@ void ThumbnailWidget::setSelected(bool selected) {
     setLabelText(m_labelText);
 }
 
-void ThumbnailWidget::select() { setSelected(true); }
+void ThumbnailWidget::select() {
+    setSelected(true);
+}
 
-void ThumbnailWidget::deselect() { setSelected(false); }
+void ThumbnailWidget::deselect() {
+    setSelected(false);
+}
 
 void ThumbnailWidget::setBase(bool base) {
-    if (isBase() == base)
-        return;
+    if (isBase() == base) return;
     setProperty("baseItem", base);
     reapplyStyle(this);
     reapplyStyle(m_outline);
     setLabelText(m_labelText);
 }
 
-bool ThumbnailWidget::isBase() const { return property("baseItem").toBool(); }
+bool ThumbnailWidget::isBase() const {
+    return property("baseItem").toBool();
+}
 
 void ThumbnailWidget::setCustomButton(QPushButton* button) {
     m_hoverButton = button;
-    if (button)
-        button->hide();
+    if (button) button->hide();
 }
 
 void ThumbnailWidget::enterEvent(QEvent* event) {
-    if (m_hoverButton)
-        m_hoverButton->show();
+    if (m_hoverButton) m_hoverButton->show();
     QWidget::enterEvent(event);
 }
 
 void ThumbnailWidget::leaveEvent(QEvent* event) {
-    if (m_hoverButton)
-        m_hoverButton->hide();
+    if (m_hoverButton) m_hoverButton->hide();
     QWidget::leaveEvent(event);
 }
 
@@ -273,8 +275,7 @@ const QPixmap& ThumbnailWidget::scaledPicture() {
 }
 
 QRect ThumbnailWidget::pictureRect() const {
-    if (m_thumbnail.width() < 1 || m_thumbnail.height() < 1)
-        return QRect();
+    if (m_thumbnail.width() < 1 || m_thumbnail.height() < 1) return QRect();
     const QPixmap& picture = const_cast<ThumbnailWidget*>(this)->scaledPicture();
     const qreal r = picture.devicePixelRatio();
     const double w = m_placeholder->width(), h = m_placeholder->height();
@@ -291,8 +292,7 @@ void ThumbnailWidget::paintEvent(QPaintEvent*) {
     option.initFrom(this);
     style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
     const QRect target = pictureRect();
-    if (target.isNull())
-        return;
+    if (target.isNull()) return;
     painter.drawPixmap(target.topLeft(), scaledPicture());
 }
 
@@ -336,20 +336,16 @@ void ThumbnailGroup::addPreviewItem(QWidget* item) {
 void ThumbnailGroup::reposition() {
     QList<QWidget*> widgets;
     for (int i = 0; i < m_grid->count(); ++i)
-        if (QWidget* widget = m_grid->itemAt(i)->widget())
-            widgets << widget;
-    while (QLayoutItem* item = m_grid->takeAt(0))
-        delete item;
-    for (QWidget* widget : widgets)
-        addPreviewItem(widget);
+        if (QWidget* widget = m_grid->itemAt(i)->widget()) widgets << widget;
+    while (QLayoutItem* item = m_grid->takeAt(0)) delete item;
+    for (QWidget* widget : widgets) addPreviewItem(widget);
 }
 
 void ThumbnailGroup::setExpanded(bool expanded) {
     m_layout->setContentsMargins(0, expanded ? 15 : 10, 0, 10);
     m_contents->setVisible(expanded);
     setChecked(expanded);
-    if (m_applyButton)
-        m_applyButton->setEnabled(true);
+    if (m_applyButton) m_applyButton->setEnabled(true);
 }
 
 void ThumbnailGroup::reapplyStyle() {
@@ -360,10 +356,8 @@ void ThumbnailGroup::reapplyStyle() {
 void ThumbnailGroup::setShowTitle(bool show) {
     setProperty("showTitle", show);
     reapplyStyle();
-    if (!show)
-        setExpanded(true);
-    if (m_applyButton)
-        m_applyButton->setVisible(show);
+    if (!show) setExpanded(true);
+    if (m_applyButton) m_applyButton->setVisible(show);
     m_showTitle = show;
 }
 
@@ -381,8 +375,7 @@ void ThumbnailGroup::setSelected(bool selected) {
 void ThumbnailGroup::setIsCategoryItem(bool category) {
     setProperty("categoryItem", category);
     reapplyStyle();
-    if (!category)
-        return;
+    if (!category) return;
     m_applyButton = new QPushButton(this);
     m_applyButton->setVisible(true);
     m_applyButton->setEnabled(true);
@@ -397,7 +390,9 @@ void ThumbnailGroup::setIsCategoryItem(bool category) {
     m_applyButton->move(width() - m_applyButton->width(), 0);
 }
 
-void ThumbnailGroup::toggleGridVisibility(bool visible) { m_contents->setVisible(visible); }
+void ThumbnailGroup::toggleGridVisibility(bool visible) {
+    m_contents->setVisible(visible);
+}
 
 void ThumbnailGroup::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
@@ -411,14 +406,17 @@ void ThumbnailGroup::mousePressEvent(QMouseEvent* event) {
     event->accept();
 }
 
-void ThumbnailGroup::mouseReleaseEvent(QMouseEvent* event) { event->ignore(); }
+void ThumbnailGroup::mouseReleaseEvent(QMouseEvent* event) {
+    event->ignore();
+}
 
-void ThumbnailGroup::mouseDoubleClickEvent(QMouseEvent* event) { event->ignore(); }
+void ThumbnailGroup::mouseDoubleClickEvent(QMouseEvent* event) {
+    event->ignore();
+}
 
 void ThumbnailGroup::resizeEvent(QResizeEvent* event) {
     QGroupBox::resizeEvent(event);
-    if (m_applyButton)
-        m_applyButton->move(width() - m_applyButton->width(), 0);
+    if (m_applyButton) m_applyButton->move(width() - m_applyButton->width(), 0);
 }
 
 #include "ThumbnailWidget.moc"

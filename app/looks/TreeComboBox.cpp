@@ -17,11 +17,9 @@ TreeComboBox::TreeComboBox(QWidget* parent) : QComboBox(parent), m_tree(new QTre
     connect(m_tree, &QTreeView::expanded, this, &TreeComboBox::fitPopup);
 }
 
-QModelIndex TreeComboBox::findIndex(const QVariant& value, int role,
-                                    Qt::MatchFlags flags) const {
+QModelIndex TreeComboBox::findIndex(const QVariant& value, int role, Qt::MatchFlags flags) const {
     QAbstractItemModel* items = model();
-    if (!items || items->rowCount() == 0)
-        return QModelIndex();
+    if (!items || items->rowCount() == 0) return QModelIndex();
     const QModelIndexList found =
         items->match(items->index(0, modelColumn()), role, value, 1, flags);
     return found.isEmpty() ? QModelIndex() : found.first();
@@ -47,8 +45,7 @@ void TreeComboBox::showPopup() {
         bool anyExpanded = false;
         for (int row = 0; row < items->rowCount() && !anyExpanded; ++row)
             anyExpanded = m_tree->isExpanded(items->index(row, modelColumn()));
-        if (!anyExpanded)
-            m_tree->expand(items->index(0, modelColumn()));
+        if (!anyExpanded) m_tree->expand(items->index(0, modelColumn()));
     }
     setRootModelIndex(QModelIndex());
     QComboBox::showPopup();
@@ -59,22 +56,20 @@ void TreeComboBox::fitPopup() {
     // The combo box sizes its pop-up for the top rows; open groups add theirs, up to the
     // box's limit of visible items.
     QWidget* popup = m_tree->window();
-    if (!m_tree->isVisible() || popup == window())
-        return;
+    if (!m_tree->isVisible() || popup == window()) return;
     int rows = 0;
-    for (QModelIndex index = m_tree->model() ? m_tree->model()->index(0, modelColumn()) : QModelIndex();
+    for (QModelIndex index = m_tree->model() ? m_tree->model()->index(0, modelColumn())
+                                             : QModelIndex();
          index.isValid(); index = m_tree->indexBelow(index))
         ++rows;
     const int rowHeight = qMax(1, m_tree->sizeHintForRow(0));
     const int wanted = qMin(rows, maxVisibleItems()) * rowHeight;
     const int extra = popup->height() - m_tree->viewport()->height();
-    if (wanted + extra > popup->height())
-        popup->resize(popup->width(), wanted + extra);
+    if (wanted + extra > popup->height()) popup->resize(popup->width(), wanted + extra);
 }
 
 void TreeComboBox::hidePopup() {
-    if (!m_tree->isVisible())
-        return;
+    if (!m_tree->isVisible()) return;
     if (m_keepOpen)
         m_keepOpen = false;
     else

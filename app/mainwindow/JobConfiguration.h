@@ -18,8 +18,12 @@ struct JobConfiguration {
     // Output rules.
     enum OutputMode { OutputToFolder = 0, OutputRelativeToSource = 1, OutputOverwrite = 2 };
     // What happens to each original.
-    enum BackupMode { BackupToFolder = 0, BackupRelativeToSource = 1, BackupDelete = 2,
-                      BackupLeave = 3 };
+    enum BackupMode {
+        BackupToFolder = 0,
+        BackupRelativeToSource = 1,
+        BackupDelete = 2,
+        BackupLeave = 3
+    };
     // For the two folder modes: 1 puts every file directly into the folder; anything else
     // keeps each file's path relative to the source folder.
     static constexpr int FlatFolderLayout = 1;

@@ -41,8 +41,7 @@ void store(const QString& key, const QVariant& value) {
 // Makes the item whose text is exactly `text` current; leaves the choice when there is none.
 void selectText(QComboBox* box, const QString& text) {
     const int index = box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (index >= 0)
-        box->setCurrentIndex(index);
+    if (index >= 0) box->setCurrentIndex(index);
 }
 
 QString picturesFolder() {
@@ -106,14 +105,12 @@ JobDialog::~JobDialog() {
 
 void JobDialog::coupleSubfolderBoxes() {
     const bool on = ui->includeSubfoldersCheckBox->isChecked();
-    if (!on)
-        ui->includeAllSubfoldersCheckBox->setChecked(false);
+    if (!on) ui->includeAllSubfoldersCheckBox->setChecked(false);
     ui->includeAllSubfoldersCheckBox->setEnabled(on && ui->includeSubfoldersCheckBox->isEnabled());
 }
 
 void JobDialog::loadPresetComboBox() {
-    if (!m_presetManager)
-        return;
+    if (!m_presetManager) return;
     int systemCategory = 0;  // category groups with the system flag, first
     int category = 0;        // all category groups so far
     int systemOther = 0;     // non-category groups with the system flag, after the categories
@@ -136,22 +133,20 @@ void JobDialog::loadPresetComboBox() {
 
 void JobDialog::on_presetGroupComboBox_currentIndexChanged(int index) {
     ui->presetComboBox->clear();
-    if (index < 0 || !m_presetManager)
-        return;
+    if (index < 0 || !m_presetManager) return;
     PresetGroup* group = m_presetManager->group(ui->presetGroupComboBox->currentText());
-    if (!group)
-        return;
+    if (!group) return;
     for (const SharedPreset& preset : group->presets())
         ui->presetComboBox->addItem(preset->name(QString()));
     ui->presetComboBox->setEnabled(!group->isCategoryGroup());
 }
 
 void JobDialog::loadSettings() {
-    for (const QVariant& folder : SettingsStore::readLast(kLastUsedFolders,
-                                                          QStringLiteral("lastOriginalFolders")))
+    for (const QVariant& folder :
+         SettingsStore::readLast(kLastUsedFolders, QStringLiteral("lastOriginalFolders")))
         ui->lastOriginalFoldersComboBox->addItem(folder.toString());
-    for (const QVariant& folder : SettingsStore::readLast(kLastUsedFolders,
-                                                          QStringLiteral("lastOutputFolders")))
+    for (const QVariant& folder :
+         SettingsStore::readLast(kLastUsedFolders, QStringLiteral("lastOutputFolders")))
         ui->lastOutputFoldersComboBox->addItem(folder.toString());
     selectText(ui->lastOriginalFoldersComboBox,
                stored(QStringLiteral("lastChosenOriginalFolder")).toString());
@@ -159,22 +154,38 @@ void JobDialog::loadSettings() {
                stored(QStringLiteral("lastChosenOutputFolder")).toString());
 
     switch (stored(QStringLiteral("outputMode"), 1).toInt()) {
-    case 0: ui->outSpecifyFolderRadioButton->setChecked(true); break;
-    case 1: ui->outRelativeFolderRadioButton->setChecked(true); break;
-    case 2: ui->outOverwriteRadioButton->setChecked(true); break;
-    default: break;
+        case 0:
+            ui->outSpecifyFolderRadioButton->setChecked(true);
+            break;
+        case 1:
+            ui->outRelativeFolderRadioButton->setChecked(true);
+            break;
+        case 2:
+            ui->outOverwriteRadioButton->setChecked(true);
+            break;
+        default:
+            break;
     }
-    ui->outputFolderLineEdit->setText(stored(QStringLiteral("outputFolder"), tr("Corrected"))
-                                          .toString());
+    ui->outputFolderLineEdit->setText(
+        stored(QStringLiteral("outputFolder"), tr("Corrected")).toString());
     switch (stored(QStringLiteral("backupMode"), 1).toInt()) {
-    case 0: ui->origSpecifyFolderRadioButton->setChecked(true); break;
-    case 1: ui->origRelativeFolderRadioButton->setChecked(true); break;
-    case 2: ui->origDeleteRadioButton->setChecked(true); break;
-    case 3: ui->origLeaveRadioButton->setChecked(true); break;
-    default: break;
+        case 0:
+            ui->origSpecifyFolderRadioButton->setChecked(true);
+            break;
+        case 1:
+            ui->origRelativeFolderRadioButton->setChecked(true);
+            break;
+        case 2:
+            ui->origDeleteRadioButton->setChecked(true);
+            break;
+        case 3:
+            ui->origLeaveRadioButton->setChecked(true);
+            break;
+        default:
+            break;
     }
-    ui->backupFolderLineEdit->setText(stored(QStringLiteral("backupFolder"), tr("Originals"))
-                                          .toString());
+    ui->backupFolderLineEdit->setText(
+        stored(QStringLiteral("backupFolder"), tr("Originals")).toString());
     ui->includeSubfoldersCheckBox->setChecked(
         stored(QStringLiteral("includeSubfolders"), false).toBool());
     ui->includeAllSubfoldersCheckBox->setChecked(
@@ -185,14 +196,13 @@ void JobDialog::loadSettings() {
 
     const bool resize = stored(QStringLiteral("Prepress.bResize"), false).toBool();
     ui->checkBoxResize->setChecked(resize);
-    for (QWidget* w : {static_cast<QWidget*>(ui->radioButtonFill),
-                       static_cast<QWidget*>(ui->radioButtonFit),
-                       static_cast<QWidget*>(ui->lineEditW), static_cast<QWidget*>(ui->lineEditH),
-                       static_cast<QWidget*>(ui->comboBoxSizes),
-                       static_cast<QWidget*>(ui->lineEditDPI)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(ui->radioButtonFill), static_cast<QWidget*>(ui->radioButtonFit),
+          static_cast<QWidget*>(ui->lineEditW), static_cast<QWidget*>(ui->lineEditH),
+          static_cast<QWidget*>(ui->comboBoxSizes), static_cast<QWidget*>(ui->lineEditDPI)})
         w->setEnabled(resize);
-    ui->lineEditDPI->setText(stored(QStringLiteral("Prepress.DPI"), QStringLiteral("300"))
-                                 .toString());
+    ui->lineEditDPI->setText(
+        stored(QStringLiteral("Prepress.DPI"), QStringLiteral("300")).toString());
     if (stored(QStringLiteral("Prepress.bFill"), true).toBool())
         ui->radioButtonFill->setChecked(true);
     else
@@ -202,9 +212,9 @@ void JobDialog::loadSettings() {
     onComboBoxSizeChanged(sizeMode);
     const bool sharpen = stored(QStringLiteral("Prepress.bSharpen"), false).toBool();
     ui->checkBoxSharpen->setChecked(sharpen);
-    for (QWidget* w : {static_cast<QWidget*>(ui->sliderSharpen),
-                       static_cast<QWidget*>(ui->spinBoxSharpen),
-                       static_cast<QWidget*>(ui->checkBoxAutoSharpen)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(ui->sliderSharpen), static_cast<QWidget*>(ui->spinBoxSharpen),
+          static_cast<QWidget*>(ui->checkBoxAutoSharpen)})
         w->setEnabled(sharpen);
     const int amount = stored(QStringLiteral("Prepress.iSharpen"), 0).toInt();
     ui->sliderSharpen->setValue(amount);
@@ -216,9 +226,9 @@ void JobDialog::loadSettings() {
 void JobDialog::connectCheckInputValidity() {
     for (QLineEdit* edit : {ui->outputFolderLineEdit, ui->backupFolderLineEdit})
         connect(edit, &QLineEdit::textChanged, this, &JobDialog::checkInputValidity);
-    for (QRadioButton* button : {ui->outSpecifyFolderRadioButton, ui->outRelativeFolderRadioButton,
-                                 ui->origSpecifyFolderRadioButton,
-                                 ui->origRelativeFolderRadioButton})
+    for (QRadioButton* button :
+         {ui->outSpecifyFolderRadioButton, ui->outRelativeFolderRadioButton,
+          ui->origSpecifyFolderRadioButton, ui->origRelativeFolderRadioButton})
         connect(button, &QRadioButton::toggled, this, &JobDialog::checkInputValidity);
     for (QComboBox* box : {ui->lastOutputFoldersComboBox, ui->lastOriginalFoldersComboBox})
         connect(box, &QComboBox::currentTextChanged, this, &JobDialog::checkInputValidity);
@@ -229,8 +239,7 @@ void JobDialog::connectCheckInputValidity() {
 }
 
 bool JobDialog::isContainedRelativePath(const QString& path) {
-    if (path.isEmpty() || QDir::isAbsolutePath(path))
-        return false;
+    if (path.isEmpty() || QDir::isAbsolutePath(path)) return false;
     const QStringList parts = QDir::fromNativeSeparators(path).split(QLatin1Char('/'));
     return !parts.contains(QStringLiteral(".."));
 }
@@ -253,14 +262,15 @@ void JobDialog::checkInputValidity() {
         label->setVisible(!valid);
     };
     explain(ui->errorOutRelativePathLabel, m_outputRelativeValid, ui->outputFolderLineEdit->text());
-    explain(ui->errorOrigRelativePathLabel, m_backupRelativeValid, ui->backupFolderLineEdit->text());
+    explain(ui->errorOrigRelativePathLabel, m_backupRelativeValid,
+            ui->backupFolderLineEdit->text());
 }
 
 void JobDialog::onComboBoxSizeChanged(int index) {
-    int width = stored(QStringLiteral("Prepress.iCustomW"), QStringLiteral("1800")).toString()
-                    .toInt();
-    int height = stored(QStringLiteral("Prepress.iCustomH"), QStringLiteral("1200")).toString()
-                     .toInt();
+    int width =
+        stored(QStringLiteral("Prepress.iCustomW"), QStringLiteral("1800")).toString().toInt();
+    int height =
+        stored(QStringLiteral("Prepress.iCustomH"), QStringLiteral("1200")).toString().toInt();
     if (index > 0) {
         const QStringList parts = ui->comboBoxSizes->itemText(index).split(
             QLatin1Char('x'), Qt::KeepEmptyParts, Qt::CaseSensitive);
@@ -282,12 +292,10 @@ void JobDialog::on_outOverwriteRadioButton_toggled(bool checked) {
 
 void JobDialog::on_chooseSourceFolderButton_clicked() {
     QString start = ui->sourceFolderLineEdit->text();
-    if (start.isEmpty())
-        start = picturesFolder();
-    const QString folder = QFileDialog::getExistingDirectory(
-        this, tr("Select Source folder"), start, QFileDialog::ShowDirsOnly);
-    if (folder.isEmpty())
-        return;
+    if (start.isEmpty()) start = picturesFolder();
+    const QString folder = QFileDialog::getExistingDirectory(this, tr("Select Source folder"),
+                                                             start, QFileDialog::ShowDirsOnly);
+    if (folder.isEmpty()) return;
     m_sourceDir = QDir(folder);
     ui->sourceFolderLineEdit->setText(m_sourceDir.absolutePath());
 }
@@ -297,18 +305,15 @@ QString JobDialog::chooseFolder(const QString& start) {
     for (;;) {
         const QString folder = QFileDialog::getExistingDirectory(this, tr("Select folder"), from,
                                                                  QFileDialog::ShowDirsOnly);
-        if (folder.isEmpty())
-            return QString();
-        if (folderIsWritable(QDir(folder).absolutePath()))
-            return folder;
+        if (folder.isEmpty()) return QString();
+        if (folderIsWritable(QDir(folder).absolutePath())) return folder;
         showWritePermissionsErrorMessage();
     }
 }
 
 void JobDialog::on_chooseOutputFolderButton_clicked() {
     const QString folder = chooseFolder(ui->lastOutputFoldersComboBox->currentText());
-    if (folder.isEmpty())
-        return;
+    if (folder.isEmpty()) return;
     m_outputDir = QDir(folder);
     ui->lastOutputFoldersComboBox->setCurrentIndex(
         addUniqueItem(ui->lastOutputFoldersComboBox, m_outputDir.absolutePath(), QVariant()));
@@ -316,8 +321,7 @@ void JobDialog::on_chooseOutputFolderButton_clicked() {
 
 void JobDialog::on_chooseOriginalFolderButton_clicked() {
     const QString folder = chooseFolder(ui->lastOriginalFoldersComboBox->currentText());
-    if (folder.isEmpty())
-        return;
+    if (folder.isEmpty()) return;
     m_backupDir = QDir(folder);
     ui->lastOriginalFoldersComboBox->setCurrentIndex(
         addUniqueItem(ui->lastOriginalFoldersComboBox, m_backupDir.absolutePath(), QVariant()));
@@ -325,18 +329,16 @@ void JobDialog::on_chooseOriginalFolderButton_clicked() {
 
 int JobDialog::addUniqueItem(QComboBox* box, const QString& text, const QVariant& data) {
     for (int i = 0; i < box->count(); ++i) {
-        if (box->itemText(i) == text)
-            return i;
+        if (box->itemText(i) == text) return i;
     }
     box->addItem(text, data);
     return box->count() - 1;
 }
 
 bool JobDialog::folderIsWritable(const QString& path) {
-    if (path.isEmpty() || !QFileInfo(path).isDir())
-        return false;
-    QTemporaryFile probe(QDir::toNativeSeparators(path + QDir::separator() +
-                                                  QStringLiteral("test-file")));
+    if (path.isEmpty() || !QFileInfo(path).isDir()) return false;
+    QTemporaryFile probe(
+        QDir::toNativeSeparators(path + QDir::separator() + QStringLiteral("test-file")));
     return probe.open();
 }
 
@@ -350,8 +352,7 @@ void JobDialog::showWritePermissionsErrorMessage() const {
 
 QList<QVariant> JobDialog::getComboboxContents(QComboBox* box) const {
     QList<QVariant> items;
-    for (int i = 0; i < box->count(); ++i)
-        items.append(box->itemText(i));
+    for (int i = 0; i < box->count(); ++i) items.append(box->itemText(i));
     return items;
 }
 
@@ -363,8 +364,8 @@ JobConfiguration JobDialog::configuration() const {
     job.calcBG = ui->calcBGCheckBox->isChecked();
 
     job.presetGroupName = ui->presetGroupComboBox->currentText();
-    if (PresetGroup* group = m_presetManager ? m_presetManager->group(job.presetGroupName)
-                                             : nullptr) {
+    if (PresetGroup* group =
+            m_presetManager ? m_presetManager->group(job.presetGroupName) : nullptr) {
         job.categoryGroup = group->isCategoryGroup();
         const QString wanted = ui->presetComboBox->currentText();
         for (const SharedPreset& preset : group->presets()) {
@@ -416,7 +417,8 @@ void JobDialog::preserveSettings(JobConfiguration job) const {
                             QStringLiteral("lastOriginalFolders"));
     SettingsStore::saveLast(kLastUsedFolders, getComboboxContents(ui->lastOutputFoldersComboBox),
                             QStringLiteral("lastOutputFolders"));
-    store(QStringLiteral("lastChosenOriginalFolder"), ui->lastOriginalFoldersComboBox->currentText());
+    store(QStringLiteral("lastChosenOriginalFolder"),
+          ui->lastOriginalFoldersComboBox->currentText());
     store(QStringLiteral("lastChosenOutputFolder"), ui->lastOutputFoldersComboBox->currentText());
     store(QStringLiteral("outputMode"), job.outputMode);
     store(QStringLiteral("outputFolder"), ui->outputFolderLineEdit->text());
@@ -428,8 +430,7 @@ void JobDialog::preserveSettings(JobConfiguration job) const {
     store(QStringLiteral("chosenPresetGroup"), ui->presetGroupComboBox->currentText());
     store(QStringLiteral("chosenPreset"), ui->presetComboBox->currentText());
     // The prepress choices are only stored while their group is shown.
-    if (ui->prepressGroupBox->isHidden())
-        return;
+    if (ui->prepressGroupBox->isHidden()) return;
     store(QStringLiteral("Prepress.bResize"), job.prepress.bResize);
     store(QStringLiteral("Prepress.DPI"), ui->lineEditDPI->text());
     store(QStringLiteral("Prepress.bFill"), job.prepress.iResizeMode == 6);

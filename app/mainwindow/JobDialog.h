@@ -26,8 +26,8 @@ public:
     enum OpenType { OpenFiles = 0, OpenFolder = 1 };
     Q_ENUM(OpenType)
 
-    JobDialog(const QString& sourceFolder, PresetManager* presetManager, OpenType type,
-              bool calcBG, bool showPrepress, QWidget* parent = nullptr);
+    JobDialog(const QString& sourceFolder, PresetManager* presetManager, OpenType type, bool calcBG,
+              bool showPrepress, QWidget* parent = nullptr);
     ~JobDialog() override;
 
     // The record of the current choices; stores them. Called once, after acceptance.

@@ -61,8 +61,7 @@ QGridLayout* lowerGroupLayout(QGroupBox* box, QHBoxLayout*& row, const char* row
 }  // namespace
 
 void JobDialog::setupUi(QDialog* dialog) {
-    if (dialog->objectName().isEmpty())
-        dialog->setObjectName(QStringLiteral("JobDialog"));
+    if (dialog->objectName().isEmpty()) dialog->setObjectName(QStringLiteral("JobDialog"));
     dialog->setAccessibleName(QStringLiteral("jobDialog"));
     dialog->resize(650, 650);
     dialog->setMinimumSize(650, 650);
@@ -123,8 +122,8 @@ void JobDialog::setupUi(QDialog* dialog) {
 
     // Output files.
     groupBox = make<QGroupBox>(dialog, "groupBox");
-    gridLayout_2 = lowerGroupLayout(groupBox, horizontalLayout, "horizontalLayout",
-                                    "gridLayout_2", 12);
+    gridLayout_2 =
+        lowerGroupLayout(groupBox, horizontalLayout, "horizontalLayout", "gridLayout_2", 12);
     outputFilesRadioButtons = new QButtonGroup(dialog);
     outputFilesRadioButtons->setObjectName(QStringLiteral("outputFilesRadioButtons"));
     outSpecifyFolderRadioButton = make<QRadioButton>(groupBox, "outSpecifyFolderRadioButton");
@@ -146,8 +145,8 @@ void JobDialog::setupUi(QDialog* dialog) {
     gridLayout_2->addWidget(outputFolderLineEdit, 3, 0, 1, 3);
     outOverwriteRadioButton = make<QRadioButton>(groupBox, "outOverwriteRadioButton");
     gridLayout_2->addWidget(outOverwriteRadioButton, 4, 0, 1, 2);
-    for (QRadioButton* b : {outSpecifyFolderRadioButton, outRelativeFolderRadioButton,
-                            outOverwriteRadioButton})
+    for (QRadioButton* b :
+         {outSpecifyFolderRadioButton, outRelativeFolderRadioButton, outOverwriteRadioButton})
         outputFilesRadioButtons->addButton(b);
     for (QWidget* w : {static_cast<QWidget*>(outSpecifyFolderRadioButton),
                        static_cast<QWidget*>(chooseOutputFolderButton),
@@ -160,20 +159,20 @@ void JobDialog::setupUi(QDialog* dialog) {
 
     // Original files.
     originalFilesGroupBox = make<QGroupBox>(dialog, "originalFilesGroupBox");
-    gridLayout_3 = lowerGroupLayout(originalFilesGroupBox, horizontalLayout_2,
-                                    "horizontalLayout_2", "gridLayout_3", 12);
+    gridLayout_3 = lowerGroupLayout(originalFilesGroupBox, horizontalLayout_2, "horizontalLayout_2",
+                                    "gridLayout_3", 12);
     originalFilesRadioButtons = new QButtonGroup(dialog);
     originalFilesRadioButtons->setObjectName(QStringLiteral("originalFilesRadioButtons"));
     origSpecifyFolderRadioButton =
         make<QRadioButton>(originalFilesGroupBox, "origSpecifyFolderRadioButton");
     gridLayout_3->addWidget(origSpecifyFolderRadioButton, 0, 0, 1, 2);
-    chooseOriginalFolderButton = make<QPushButton>(originalFilesGroupBox,
-                                                   "chooseOriginalFolderButton");
+    chooseOriginalFolderButton =
+        make<QPushButton>(originalFilesGroupBox, "chooseOriginalFolderButton");
     chooseOriginalFolderButton->setEnabled(false);
     chooseOriginalFolderButton->setStyleSheet(QStringLiteral("margin-left:16px;"));
     gridLayout_3->addWidget(chooseOriginalFolderButton, 1, 0);
-    lastOriginalFoldersComboBox = make<QComboBox>(originalFilesGroupBox,
-                                                  "lastOriginalFoldersComboBox");
+    lastOriginalFoldersComboBox =
+        make<QComboBox>(originalFilesGroupBox, "lastOriginalFoldersComboBox");
     lastOriginalFoldersComboBox->setEnabled(false);
     gridLayout_3->addWidget(lastOriginalFoldersComboBox, 1, 1, 1, 2);
     origRelativeFolderRadioButton =
@@ -193,13 +192,13 @@ void JobDialog::setupUi(QDialog* dialog) {
     for (QRadioButton* b : {origSpecifyFolderRadioButton, origRelativeFolderRadioButton,
                             origDeleteRadioButton, origLeaveRadioButton})
         originalFilesRadioButtons->addButton(b);
-    for (QWidget* w : {static_cast<QWidget*>(origSpecifyFolderRadioButton),
-                       static_cast<QWidget*>(chooseOriginalFolderButton),
-                       static_cast<QWidget*>(lastOriginalFoldersComboBox),
-                       static_cast<QWidget*>(origRelativeFolderRadioButton),
-                       static_cast<QWidget*>(backupFolderLineEdit),
-                       static_cast<QWidget*>(origDeleteRadioButton),
-                       static_cast<QWidget*>(origLeaveRadioButton)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(origSpecifyFolderRadioButton),
+          static_cast<QWidget*>(chooseOriginalFolderButton),
+          static_cast<QWidget*>(lastOriginalFoldersComboBox),
+          static_cast<QWidget*>(origRelativeFolderRadioButton),
+          static_cast<QWidget*>(backupFolderLineEdit), static_cast<QWidget*>(origDeleteRadioButton),
+          static_cast<QWidget*>(origLeaveRadioButton)})
         fixHeight(w, 24);
     gridLayout_5->addWidget(originalFilesGroupBox, 9, 0, 1, 4);
 
@@ -232,8 +231,7 @@ void JobDialog::setupUi(QDialog* dialog) {
     comboBoxSizes = make<QComboBox>(prepressGroupBox, "comboBoxSizes");
     comboBoxSizes->setEnabled(false);
     comboBoxSizes->setMinimumHeight(22);
-    for (int i = 0; i < 9; ++i)
-        comboBoxSizes->addItem(QString());
+    for (int i = 0; i < 9; ++i) comboBoxSizes->addItem(QString());
     horizontalLayout_6->addWidget(comboBoxSizes);
     gridLayout_4->addLayout(horizontalLayout_6, 0, 4);
     radioButtonFill = make<QRadioButton>(prepressGroupBox, "radioButtonFill");
@@ -278,7 +276,8 @@ void JobDialog::setupUi(QDialog* dialog) {
                        static_cast<QWidget*>(presetGroupLabel),
                        static_cast<QWidget*>(sourceFolderLabel),
                        static_cast<QWidget*>(presetGroupComboBox),
-                       static_cast<QWidget*>(presetLabel), static_cast<QWidget*>(presetComboBox),
+                       static_cast<QWidget*>(presetLabel),
+                       static_cast<QWidget*>(presetComboBox),
                        static_cast<QWidget*>(outSpecifyFolderRadioButton),
                        static_cast<QWidget*>(chooseOutputFolderButton),
                        static_cast<QWidget*>(lastOutputFoldersComboBox),
@@ -293,17 +292,26 @@ void JobDialog::setupUi(QDialog* dialog) {
                        static_cast<QWidget*>(errorOrigRelativePathLabel),
                        static_cast<QWidget*>(backupFolderLineEdit),
                        static_cast<QWidget*>(origDeleteRadioButton),
-                       static_cast<QWidget*>(origLeaveRadioButton), static_cast<QWidget*>(okButton),
+                       static_cast<QWidget*>(origLeaveRadioButton),
+                       static_cast<QWidget*>(okButton),
                        static_cast<QWidget*>(cancelButton)})
         w->setAccessibleName(QStringLiteral("jobDialog/") + w->objectName());
 
-    QWidget* order[] = {outSpecifyFolderRadioButton, chooseOutputFolderButton,
-                        lastOutputFoldersComboBox, outRelativeFolderRadioButton,
-                        outputFolderLineEdit, outOverwriteRadioButton,
-                        origSpecifyFolderRadioButton, origRelativeFolderRadioButton,
-                        origDeleteRadioButton, chooseOriginalFolderButton,
-                        lastOriginalFoldersComboBox, backupFolderLineEdit, origLeaveRadioButton,
-                        okButton, cancelButton};
+    QWidget* order[] = {outSpecifyFolderRadioButton,
+                        chooseOutputFolderButton,
+                        lastOutputFoldersComboBox,
+                        outRelativeFolderRadioButton,
+                        outputFolderLineEdit,
+                        outOverwriteRadioButton,
+                        origSpecifyFolderRadioButton,
+                        origRelativeFolderRadioButton,
+                        origDeleteRadioButton,
+                        chooseOriginalFolderButton,
+                        lastOriginalFoldersComboBox,
+                        backupFolderLineEdit,
+                        origLeaveRadioButton,
+                        okButton,
+                        cancelButton};
     for (size_t i = 1; i < sizeof(order) / sizeof(order[0]); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 
@@ -311,10 +319,10 @@ void JobDialog::setupUi(QDialog* dialog) {
 
     QObject::connect(okButton, &QPushButton::clicked, dialog, &QDialog::accept);
     QObject::connect(cancelButton, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(outSpecifyFolderRadioButton, &QRadioButton::toggled,
-                     chooseOutputFolderButton, &QWidget::setEnabled);
-    QObject::connect(outSpecifyFolderRadioButton, &QRadioButton::toggled,
-                     lastOutputFoldersComboBox, &QWidget::setEnabled);
+    QObject::connect(outSpecifyFolderRadioButton, &QRadioButton::toggled, chooseOutputFolderButton,
+                     &QWidget::setEnabled);
+    QObject::connect(outSpecifyFolderRadioButton, &QRadioButton::toggled, lastOutputFoldersComboBox,
+                     &QWidget::setEnabled);
     QObject::connect(outRelativeFolderRadioButton, &QRadioButton::toggled, outputFolderLineEdit,
                      &QWidget::setEnabled);
     QObject::connect(origSpecifyFolderRadioButton, &QRadioButton::toggled,
@@ -323,13 +331,12 @@ void JobDialog::setupUi(QDialog* dialog) {
                      lastOriginalFoldersComboBox, &QWidget::setEnabled);
     QObject::connect(origRelativeFolderRadioButton, &QRadioButton::toggled, backupFolderLineEdit,
                      &QWidget::setEnabled);
-    for (QWidget* w : {static_cast<QWidget*>(radioButtonFill),
-                       static_cast<QWidget*>(radioButtonFit), static_cast<QWidget*>(lineEditW),
-                       static_cast<QWidget*>(lineEditH), static_cast<QWidget*>(comboBoxSizes),
-                       static_cast<QWidget*>(lineEditDPI)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(radioButtonFill), static_cast<QWidget*>(radioButtonFit),
+          static_cast<QWidget*>(lineEditW), static_cast<QWidget*>(lineEditH),
+          static_cast<QWidget*>(comboBoxSizes), static_cast<QWidget*>(lineEditDPI)})
         QObject::connect(checkBoxResize, &QCheckBox::toggled, w, &QWidget::setEnabled);
-    for (QWidget* w : {static_cast<QWidget*>(sliderSharpen),
-                       static_cast<QWidget*>(spinBoxSharpen),
+    for (QWidget* w : {static_cast<QWidget*>(sliderSharpen), static_cast<QWidget*>(spinBoxSharpen),
                        static_cast<QWidget*>(checkBoxAutoSharpen)})
         QObject::connect(checkBoxSharpen, &QCheckBox::toggled, w, &QWidget::setEnabled);
     QObject::connect(sliderSharpen, &QSlider::valueChanged, spinBoxSharpen, &QSpinBox::setValue);
@@ -373,10 +380,9 @@ void JobDialog::retranslateUi(QDialog* dialog) {
     prepressGroupBox->setTitle(tr("Prepress"));
     checkBoxResize->setText(tr("Resize"));
     label_2->setText(tr("Preset:"));
-    const char* sizes[] = {"Custom", "4x6", "5x7", "8x10", "10x13", "10x20", "11x14", "16x20",
-                           "20x24"};
-    for (int i = 0; i < 9; ++i)
-        comboBoxSizes->setItemText(i, tr(sizes[i]));
+    const char* sizes[] = {"Custom", "4x6",   "5x7",   "8x10", "10x13",
+                           "10x20",  "11x14", "16x20", "20x24"};
+    for (int i = 0; i < 9; ++i) comboBoxSizes->setItemText(i, tr(sizes[i]));
     radioButtonFill->setText(tr("Fill"));
     radioButtonFit->setText(tr("Fit"));
     label->setText(tr("DPI:"));

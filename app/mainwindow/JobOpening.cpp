@@ -23,10 +23,9 @@ QString mwTr(const char* text) {
 
 // `folder` is `ancestor` or lies below it.
 bool isWithin(const QString& folder, const QString& ancestor) {
-    if (folder == ancestor)
-        return true;
-    const QString prefix = ancestor.endsWith(QLatin1Char('/')) ? ancestor
-                                                               : ancestor + QLatin1Char('/');
+    if (folder == ancestor) return true;
+    const QString prefix =
+        ancestor.endsWith(QLatin1Char('/')) ? ancestor : ancestor + QLatin1Char('/');
     return folder.startsWith(prefix);
 }
 
@@ -51,16 +50,14 @@ void JobOpening::handleJobOpening(const QStringList& paths) {
 }
 
 bool JobOpening::openJobDialog(const QString& folder, JobDialog::OpenType type) {
-    if (folder.isEmpty())
-        return false;
+    if (folder.isEmpty()) return false;
     if (openImageCount() > 0) {
         QMessageBox box(QMessageBox::Warning, mwTr("Ilvex"),
                         mwTr("This will terminate your current session.\nAny unsaved changes will "
-                           "be lost."),
+                             "be lost."),
                         QMessageBox::Ok | QMessageBox::Cancel, m_host.window);
         box.setObjectName(QStringLiteral("smallMessageBox"));
-        if (box.exec() != QMessageBox::Ok)
-            return false;
+        if (box.exec() != QMessageBox::Ok) return false;
     }
     QSettings().setValue(QStringLiteral("LastOpenPath"),
                          QFileInfo(QDir(folder).absolutePath()).absolutePath());
@@ -68,40 +65,35 @@ bool JobOpening::openJobDialog(const QString& folder, JobDialog::OpenType type) 
     JobDialog dialog(folder, m_host.presetManager, type, m_jobPostprocessingAvailable,
                      m_showPrepress, nullptr);
     const int result = m_host.runDialog ? m_host.runDialog(dialog) : dialog.exec();
-    if (result != QDialog::Accepted)
-        return false;
+    if (result != QDialog::Accepted) return false;
 
     m_jobConfiguration = dialog.configuration();
     m_hasJob = true;
     if (m_host.presetManager) {
         PresetGroup* group = m_host.presetManager->group(m_jobConfiguration.presetGroupName);
-        if (group && group->isCategoryGroup())
-            m_host.presetManager->setCategoryPresetGroup(group);
+        if (group && group->isCategoryGroup()) m_host.presetManager->setCategoryPresetGroup(group);
     }
-    if (m_host.clearJobPostprocessing)
-        m_host.clearJobPostprocessing();
-    if (m_host.removeAllImages)
-        m_host.removeAllImages();
+    if (m_host.clearJobPostprocessing) m_host.clearJobPostprocessing();
+    if (m_host.removeAllImages) m_host.removeAllImages();
     return true;
 }
 
 void JobOpening::applyJobPreset() {
-    if (m_jobConfiguration.categoryGroup || !m_host.images)
-        return;
+    if (m_jobConfiguration.categoryGroup || !m_host.images) return;
     for (const QSharedPointer<LmvImage>& image : m_host.images())
         image->setPreset(m_jobConfiguration.preset, QString(), NoPush);
 }
 
 void JobOpening::configureJob(const QString& folder) {
-    if (!openJobDialog(folder, JobDialog::OpenFolder))
-        return;
+    if (!openJobDialog(folder, JobDialog::OpenFolder)) return;
     QStringList files = m_host.filesFromPath(folder, false);
     if (m_jobConfiguration.includeSubfolders) {
         const QDir dir(folder);
-        const QStringList subfolders = dir.entryList(
-            QDir::Dirs | QDir::NoDotAndDotDot | QDir::Readable, QDir::Unsorted);
+        const QStringList subfolders =
+            dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Readable, QDir::Unsorted);
         for (const QString& sub : subfolders)
-            files += m_host.filesFromPath(dir.filePath(sub), m_jobConfiguration.includeAllSubfolders);
+            files +=
+                m_host.filesFromPath(dir.filePath(sub), m_jobConfiguration.includeAllSubfolders);
     }
     m_host.addFiles(files, true);
     applyJobPreset();
@@ -113,8 +105,7 @@ bool JobOpening::isClimbingRelativePath(const QString& path) {
 }
 
 QString JobOpening::commonJobFolder(const QStringList& paths) {
-    if (paths.isEmpty())
-        return QString();
+    if (paths.isEmpty()) return QString();
     const QString first = QFileInfo(paths.first()).absolutePath();
     QString common = first;
     for (const QString& path : paths) {
@@ -123,8 +114,7 @@ QString JobOpening::commonJobFolder(const QStringList& paths) {
         while (!common.isEmpty() && !isWithin(folder, common)) {
             const QFileInfo info(common);
             const QString parent = info.absolutePath();
-            if (parent == common || !QFileInfo::exists(parent))
-                break;
+            if (parent == common || !QFileInfo::exists(parent)) break;
             common = parent;
         }
     }
@@ -139,16 +129,14 @@ void JobOpening::configureJob(const QStringList& given) {
         else
             paths.append(path);
     }
-    if (paths.isEmpty())
-        return;
+    if (paths.isEmpty()) return;
 
     const QString common = commonJobFolder(paths);
     if (m_hasJob && QDir(common) == m_jobConfiguration.sourceFolder) {
         qInfo().noquote() << mwTr("Adding to current job ") + common;
     } else {
         qInfo().noquote() << mwTr("Opening new job ") + common;
-        if (!openJobDialog(common, JobDialog::OpenFiles))
-            return;
+        if (!openJobDialog(common, JobDialog::OpenFiles)) return;
     }
 
     QStringList files;
@@ -166,35 +154,30 @@ void JobOpening::configureJob(const QStringList& given) {
 QString JobOpening::checkPreparedRecord(const JobConfiguration& job, PresetGroup** group,
                                         QSharedPointer<Preset>* preset) const {
     *group = m_host.presetManager ? m_host.presetManager->group(job.presetGroupName) : nullptr;
-    if (!*group)
-        return mwTr("Preset group requested in job manifest does not exist. ");
+    if (!*group) return mwTr("Preset group requested in job manifest does not exist. ");
     if (job.categoryGroup) {
         if (!(*group)->isCategoryGroup())
             return mwTr("Preset requested in job manifest does not exist. ");
     } else {
         *preset = (*group)->preset(job.presetName, QString());
-        if (!*preset)
-            return mwTr("Preset requested in job manifest does not exist. ");
+        if (!*preset) return mwTr("Preset requested in job manifest does not exist. ");
     }
 
     auto folderOk = [](int mode, const QString& folder) {
         if (mode == 0)
             return QDir::isAbsolutePath(folder) &&
                    JobDialog::folderIsWritable(QFileInfo(folder).absolutePath());
-        if (mode == 1)
-            return JobDialog::isContainedRelativePath(folder);
+        if (mode == 1) return JobDialog::isContainedRelativePath(folder);
         return true;
     };
-    const bool outputOk = job.outputMode == JobConfiguration::OutputOverwrite ||
-                          (job.outputMode >= 0 && job.outputMode < 2 &&
-                           folderOk(job.outputMode, job.outputFolder));
-    const bool backupOk = (job.backupMode >= 2 && job.backupMode <= 3) ||
-                          (job.backupMode >= 0 && job.backupMode < 2 &&
-                           folderOk(job.backupMode, job.backupFolder));
-    if (!outputOk)
-        return mwTr("Output folder requested in job manifest is not writable. ");
-    if (!backupOk)
-        return mwTr("Backup folder requested in job manifest is not writable. ");
+    const bool outputOk =
+        job.outputMode == JobConfiguration::OutputOverwrite ||
+        (job.outputMode >= 0 && job.outputMode < 2 && folderOk(job.outputMode, job.outputFolder));
+    const bool backupOk =
+        (job.backupMode >= 2 && job.backupMode <= 3) ||
+        (job.backupMode >= 0 && job.backupMode < 2 && folderOk(job.backupMode, job.backupFolder));
+    if (!outputOk) return mwTr("Output folder requested in job manifest is not writable. ");
+    if (!backupOk) return mwTr("Backup folder requested in job manifest is not writable. ");
     return QString();
 }
 
@@ -204,8 +187,7 @@ bool JobOpening::confirmDestructiveModes(const JobConfiguration& job) const {
         effects << mwTr("The corrected files will overwrite the original files.");
     if (job.backupMode == JobConfiguration::BackupDelete)
         effects << mwTr("The original files will be deleted.");
-    if (effects.isEmpty())
-        return true;
+    if (effects.isEmpty()) return true;
     QMessageBox box;
     box.setObjectName(QStringLiteral("largeMessageBox"));
     box.setText(mwTr("The new job changes the original files."));
@@ -225,8 +207,7 @@ void JobOpening::configureJob(const JobConfiguration& job) {
         box.setInformativeText(
             mwTr("Should %1 close the current job and open the new job?").arg(appName));
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        if (box.exec() != QMessageBox::Yes)
-            return;
+        if (box.exec() != QMessageBox::Yes) return;
     }
 
     // Everything the record names is checked before an image closes or the record is taken.
@@ -241,15 +222,12 @@ void JobOpening::configureJob(const JobConfiguration& job) {
         box.exec();
         return;
     }
-    if (!confirmDestructiveModes(job))
-        return;
+    if (!confirmDestructiveModes(job)) return;
 
-    if (m_host.closeAllImages)
-        m_host.closeAllImages();
+    if (m_host.closeAllImages) m_host.closeAllImages();
     m_jobConfiguration = job;
     m_hasJob = true;
-    if (m_host.clearJobPostprocessing)
-        m_host.clearJobPostprocessing();
+    if (m_host.clearJobPostprocessing) m_host.clearJobPostprocessing();
     // The file at manifestPath is left alone: no reader of job files exists, so the path
     // names no file this program has read.
     if (job.categoryGroup)
@@ -259,11 +237,9 @@ void JobOpening::configureJob(const JobConfiguration& job) {
 
     QStringList files;
     for (const QString& file : job.files) {
-        if (!isClimbingRelativePath(file))
-            files.append(file);
+        if (!isClimbingRelativePath(file)) files.append(file);
     }
     m_host.addFiles(files, true);
     applyJobPreset();
-    if (m_host.trackEvent)
-        m_host.trackEvent(QStringLiteral("import"), QStringLiteral("manifest"));
+    if (m_host.trackEvent) m_host.trackEvent(QStringLiteral("import"), QStringLiteral("manifest"));
 }

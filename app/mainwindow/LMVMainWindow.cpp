@@ -21,8 +21,8 @@
 #include "Startup.h"
 #include "WhatsNewDialog.h"
 
-LMVMainWindow::LMVMainWindow(QLMVPlatform* platform, QLMVParams* params,
-                             MainWindowOptions* options, QWidget* parent)
+LMVMainWindow::LMVMainWindow(QLMVPlatform* platform, QLMVParams* params, MainWindowOptions* options,
+                             QWidget* parent)
     : MainWindow(platform, params, options, parent) {
     connect(this, &MainWindow::applyActivated, this, &LMVMainWindow::slotApplyActivated);
     connect(this, qOverload<QList<SharedLmvImage>, bool>(&MainWindow::requestSaveFiles), this,
@@ -56,15 +56,13 @@ void LMVMainWindow::openFile(QString& fileName) {
 
 void LMVMainWindow::slotApplyActivated() {
     const SharedLmvImage image = openFileManager()->currentImage();
-    if (image)
-        saveFiles({image}, false);
+    if (image) saveFiles({image}, false);
 }
 
 void LMVMainWindow::slotCancelActivated() {}
 
 void LMVMainWindow::saveFiles(QList<SharedLmvImage> images, bool forceDialog) {
-    if (images.isEmpty())
-        return;
+    if (images.isEmpty()) return;
     const bool preserved =
         QSettings().value(QStringLiteral("bShouldUsePreservedSettings"), false).toBool();
     if (!preserved || forceDialog) {
@@ -108,8 +106,7 @@ void LMVMainWindow::showProgress(int filesCount) {
 }
 
 void LMVMainWindow::updateProgress(int status, QString fromPath, QString toPath) {
-    if (status != 0)
-        m_saveFailures << SaveFilesTask::failureMessage(status, fromPath, toPath);
+    if (status != 0) m_saveFailures << SaveFilesTask::failureMessage(status, fromPath, toPath);
     if (m_saveProgressDialog && m_saveProgressDialog->isVisible())
         m_saveProgressDialog->setValue(m_saveProgressDialog->value() + 1);
 }
@@ -120,13 +117,11 @@ void LMVMainWindow::onPresetGenerated(QSharedPointer<Preset> preset, bool cropOn
 
 void LMVMainWindow::closeProgress(QList<SharedLmvImage> savedImages, QList<QString>,
                                   int failedCount) {
-    if (m_saveProgressDialog)
-        m_saveProgressDialog->hide();
+    if (m_saveProgressDialog) m_saveProgressDialog->hide();
     int autoCrop = 0;
     for (const SharedLmvImage& image : savedImages)
         autoCrop += image->cropSettings().useAHC ? 1 : 0;
-    if (autoCrop > 0)
-        appNumEventTriggered("AutoCrop", "auto_head_crop", autoCrop);
+    if (autoCrop > 0) appNumEventTriggered("AutoCrop", "auto_head_crop", autoCrop);
     m_saveTask.reset();
     if (m_closeAfterSave) {
         close();
@@ -147,9 +142,10 @@ void LMVMainWindow::showKeepOrCloseDialog(QList<SharedLmvImage> savedImages, int
     QString keepText = tr("Done");
     if (failedCount > 0) {
         text += QStringLiteral("\n") + tr("%n photo(s) not saved.", "", failedCount);
-        informative = tr("Warning: %n photo(s) was not saved.  Click 'Leave Photo(s) Open' and "
-                         "save again - and verify the folder where the images will be saved.",
-                         "", failedCount);
+        informative =
+            tr("Warning: %n photo(s) was not saved.  Click 'Leave Photo(s) Open' and "
+               "save again - and verify the folder where the images will be saved.",
+               "", failedCount);
         keepText = tr("Leave photo(s) open");
         // Each file that was not written, with the reason; a long list behind the details.
         constexpr int kShownFailures = 5;
@@ -167,23 +163,20 @@ void LMVMainWindow::showKeepOrCloseDialog(QList<SharedLmvImage> savedImages, int
     closeButton->setObjectName(QStringLiteral("closePhotosButton"));
     box.setDefaultButton(closeButton);
     box.exec();
-    if (box.clickedButton() != closeButton)
-        return;
-    if (n >= 2)
-        updateLastSessionImages();
+    if (box.clickedButton() != closeButton) return;
+    if (n >= 2) updateLastSessionImages();
     openFileManager()->removeImages(savedImages);
 }
 
 void LMVMainWindow::closeEvent(QCloseEvent* event) {
     // A save that is still running is finished first, unless the user keeps the window open.
     if (m_saveTask) {
-        const auto answer = QMessageBox::question(
-            this, QCoreApplication::applicationName(),
-            tr("Photos are still being saved. Close %1 when they are done?")
-                .arg(QCoreApplication::applicationName()),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
-        if (answer == QMessageBox::Yes)
-            m_closeAfterSave = true;
+        const auto answer =
+            QMessageBox::question(this, QCoreApplication::applicationName(),
+                                  tr("Photos are still being saved. Close %1 when they are done?")
+                                      .arg(QCoreApplication::applicationName()),
+                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+        if (answer == QMessageBox::Yes) m_closeAfterSave = true;
         event->ignore();
         return;
     }
@@ -199,8 +192,7 @@ void LMVMainWindow::dragEnterEvent(QDragEnterEvent* event) {
 
 void LMVMainWindow::dropEvent(QDropEvent* event) {
     QStringList paths;
-    for (const QUrl& url : event->mimeData()->urls())
-        paths.append(url.toLocalFile());
+    for (const QUrl& url : event->mimeData()->urls()) paths.append(url.toLocalFile());
     processRaiseMainWindow();
     if (m_options->jobMode)
         handleJobOpening(paths);

@@ -23,15 +23,15 @@
 #include "Environment.h"
 #include "FaceSelectionWidget.h"
 #include "ImageLoader.h"
+#include "LookFile.h"
 #include "LookGroup.h"
+#include "LooksViewWidget.h"
 #include "MainWindowForm.h"
 #include "OpenFileBrowserWidget.h"
 #include "OpenFileManager.h"
 #include "PageItemWidget.h"
 #include "PresetFileSystemSynchronizer.h"
 #include "PresetManager.h"
-#include "LookFile.h"
-#include "LooksViewWidget.h"
 #include "QLMVParams.h"
 #include "QuickCorrectWidget.h"
 #include "Startup.h"
@@ -76,7 +76,8 @@ MainWindow::MainWindow(QLMVPlatform*, QLMVParams*, MainWindowOptions* options, Q
         bool shown = false;
         QLayout* layout = tabContents[i]->layout();
         for (int k = 0; k < layout->count(); ++k)
-            shown = shown || (layout->itemAt(k)->widget() && !layout->itemAt(k)->widget()->isHidden());
+            shown =
+                shown || (layout->itemAt(k)->widget() && !layout->itemAt(k)->widget()->isHidden());
         ui->toolTabWidget->setTabVisible(i, shown);
     }
     loadLooks();
@@ -84,8 +85,7 @@ MainWindow::MainWindow(QLMVPlatform*, QLMVParams*, MainWindowOptions* options, Q
 
     connect(m_openFileManager, &OpenFileManager::openImagesChanged, this,
             [this](QList<SharedLmvImage> images) {
-                for (QUndoStack* stack : m_undoGroup->stacks())
-                    m_undoGroup->removeStack(stack);
+                for (QUndoStack* stack : m_undoGroup->stacks()) m_undoGroup->removeStack(stack);
                 for (const SharedLmvImage& image : images)
                     m_undoGroup->addStack(image->undoStack());
             });
@@ -184,8 +184,8 @@ MainWindow::MainWindow(QLMVPlatform*, QLMVParams*, MainWindowOptions* options, Q
                 m_openFileManager, &OpenFileManager::setCurrentFileIndex);
         connect(ui->openFileBrowser, &OpenFileBrowserWidget::requestNextPage, m_openFileManager,
                 &OpenFileManager::selectNextPage);
-        connect(ui->openFileBrowser, &OpenFileBrowserWidget::requestPreviousPage,
-                m_openFileManager, &OpenFileManager::selectPreviousPage);
+        connect(ui->openFileBrowser, &OpenFileBrowserWidget::requestPreviousPage, m_openFileManager,
+                &OpenFileManager::selectPreviousPage);
     }
     connect(ui->actionNextPage, &QAction::triggered, m_openFileManager,
             &OpenFileManager::selectNextPage);
@@ -246,8 +246,7 @@ MainWindow::MainWindow(QLMVPlatform*, QLMVParams*, MainWindowOptions* options, Q
     ui->quickCorrectWidget->setPresetManager(m_presetManager);
     connectPresetsPanel();
     connect(m_openFileManager, &OpenFileManager::currentFileWillChange, m_openFileManager, [this] {
-        if (!m_currentImage)
-            return;
+        if (!m_currentImage) return;
         disconnectCurrentImage();
         m_currentImage.reset();
         if (m_openFileManager->images().size() <= 1)
@@ -259,9 +258,9 @@ MainWindow::MainWindow(QLMVPlatform*, QLMVParams*, MainWindowOptions* options, Q
 
     QDir().mkpath(Environment::appTrackLocation());
     QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
-    m_analyticsConfig = new TLConfig(std::string(), Environment::appTrackLocation().toStdString(),
-                                     "Lumora Kestrum",
-                                     QCoreApplication::applicationVersion().toStdString(), "v5");
+    m_analyticsConfig =
+        new TLConfig(std::string(), Environment::appTrackLocation().toStdString(), "Lumora Kestrum",
+                     QCoreApplication::applicationVersion().toStdString(), "v5");
     m_analyticsApp = new TLApp(
         (QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/metrics.db")
             .toStdString());
@@ -283,8 +282,7 @@ MainWindow::MainWindow(QLMVPlatform*, QLMVParams*, MainWindowOptions* options, Q
 
     setUpShortCuts();
 
-    if (!m_options->showFaceDetection)
-        ui->actionShow_Face_Detection->setVisible(false);
+    if (!m_options->showFaceDetection) ui->actionShow_Face_Detection->setVisible(false);
     connect(AppStateManager::instance(), &AppStateManager::faceStateChanged, this, [this] {
         ui->actionShow_Face_Detection->setChecked(AppStateManager::instance()->faceDetectionOn());
     });
@@ -293,17 +291,17 @@ MainWindow::MainWindow(QLMVPlatform*, QLMVParams*, MainWindowOptions* options, Q
 
     // The stored view, by clicking its button as a user would.
     switch (QSettings().value(QStringLiteral("ViewMode"), 0).toInt()) {
-    case 0:
-        ui->singleViewButton->click();
-        break;
-    case 1:
-        ui->doubleViewButton->click();
-        break;
-    case 2:
-        ui->nUpViewButton->click();
-        break;
-    default:
-        break;
+        case 0:
+            ui->singleViewButton->click();
+            break;
+        case 1:
+            ui->doubleViewButton->click();
+            break;
+        case 2:
+            ui->nUpViewButton->click();
+            break;
+        default:
+            break;
     }
 
     ui->devViewButton->setVisible(m_options->developerMode);
@@ -325,8 +323,7 @@ MainWindow::MainWindow(QLMVPlatform*, QLMVParams*, MainWindowOptions* options, Q
 }
 
 MainWindow::~MainWindow() {
-    if (QApplication::overrideCursor())
-        QApplication::restoreOverrideCursor();
+    if (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
     updateLastSessionImages();
     delete ui;
     ui = nullptr;
@@ -339,8 +336,7 @@ MainWindow::~MainWindow() {
     m_globalOpsManager->deleteLater();
     if (m_analyticsApp) {
         m_analyticsApp->Stop();
-        if (m_analyticsConfig)
-            m_analyticsConfig->WriteJsonFile(m_analyticsApp, true);
+        if (m_analyticsConfig) m_analyticsConfig->WriteJsonFile(m_analyticsApp, true);
     }
     QSettings settings;
     settings.setValue(QStringLiteral("WindowGemetry"), saveGeometry());
@@ -355,8 +351,7 @@ MainWindow::~MainWindow() {
     m_imageLoader = nullptr;
     delete m_presetSynchronizer;
     m_presetSynchronizer = nullptr;
-    if (m_homeScreenItem && !m_homeScreenItem->scene())
-        delete m_homeScreenItem;
+    if (m_homeScreenItem && !m_homeScreenItem->scene()) delete m_homeScreenItem;
     delete m_presetManager;
     delete m_analyticsApp;
     delete m_analyticsConfig;
@@ -369,8 +364,7 @@ void MainWindow::loadBuiltInPresets() {
     m_presetSynchronizer->setSynchronizedPresetManager(m_presetManager);
     m_presetSynchronizer->watch();
     const QString moved = m_presetSynchronizer->movedCategoryGroup();
-    if (moved.isEmpty())
-        return;
+    if (moved.isEmpty()) return;
     QTimer::singleShot(0, this, [this, moved] {
         QMessageBox box(QMessageBox::NoIcon, tr("New AI Preset Selection"),
                         tr("<p><h3>AI Preset Selection just got better!</h3>New Scenes and/or "
@@ -400,18 +394,16 @@ void MainWindow::chooseDefaultPreset() {
             while (reader.readNextStartElement()) {
                 if (reader.name() == QLatin1String("profile")) {
                     candidate = Preset::fromXml(reader, false, false, 1.0f);
-                    if (reader.hasError())
-                        candidate.reset();
+                    if (reader.hasError()) candidate.reset();
                 } else {
                     reader.skipCurrentElement();
                 }
             }
         }
         if (candidate) {
-            chosen = m_presetManager->findMatchingToParams(candidate->paramsStack(),
-                                                           PresetType::none);
-            if (!chosen)
-                chosen = candidate;
+            chosen =
+                m_presetManager->findMatchingToParams(candidate->paramsStack(), PresetType::none);
+            if (!chosen) chosen = candidate;
         } else {
             chosen = m_presetManager->theVeryFirstPreset();
         }
@@ -481,8 +473,7 @@ void MainWindow::updateSyncStates() {
 void MainWindow::connectViewButtons() {
     connect(ui->actionSingleView, &QAction::triggered, ui->singleViewButton,
             &QAbstractButton::click);
-    connect(ui->actionDualView, &QAction::triggered, ui->doubleViewButton,
-            &QAbstractButton::click);
+    connect(ui->actionDualView, &QAction::triggered, ui->doubleViewButton, &QAbstractButton::click);
     connect(ui->actionSixUpView, &QAction::triggered, ui->nUpViewButton, &QAbstractButton::click);
 
     connect(ui->zoomInButton, &QPushButton::clicked, ui->zoomInButton,
@@ -567,14 +558,12 @@ void MainWindow::onCropModeChange(bool enabled, bool userTriggered) {
     }
     firstArea()->setDisplayMode(mode);
     toggleZoomControls(!enabled);
-    for (QWidget* w : {static_cast<QWidget*>(ui->zoomIcon), static_cast<QWidget*>(ui->singleViewButton),
-                       static_cast<QWidget*>(ui->doubleViewButton),
-                       static_cast<QWidget*>(ui->nUpViewButton),
-                       static_cast<QWidget*>(ui->viewResetButton),
-                       static_cast<QWidget*>(ui->zoomInButton),
-                       static_cast<QWidget*>(ui->zoomOutButton),
-                       static_cast<QWidget*>(ui->zoomToFillButton),
-                       static_cast<QWidget*>(ui->clippingWarningButton)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(ui->zoomIcon), static_cast<QWidget*>(ui->singleViewButton),
+          static_cast<QWidget*>(ui->doubleViewButton), static_cast<QWidget*>(ui->nUpViewButton),
+          static_cast<QWidget*>(ui->viewResetButton), static_cast<QWidget*>(ui->zoomInButton),
+          static_cast<QWidget*>(ui->zoomOutButton), static_cast<QWidget*>(ui->zoomToFillButton),
+          static_cast<QWidget*>(ui->clippingWarningButton)})
         w->setEnabled(!enabled);
     ui->actionDualView->setEnabled(!enabled);
     ui->actionSingleView->setEnabled(!enabled);

@@ -5,9 +5,6 @@
 #ifndef KESTRUM_MAINWINDOW_H
 #define KESTRUM_MAINWINDOW_H
 
-#include <memory>
-#include <vector>
-
 #include <QAtomicInt>
 #include <QList>
 #include <QMainWindow>
@@ -17,8 +14,9 @@
 #include <QSet>
 #include <QSharedPointer>
 #include <QStringList>
-
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "CropSettings.h"
 #include "GlobalOperationsManager.h"

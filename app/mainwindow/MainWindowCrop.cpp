@@ -16,8 +16,7 @@
 
 void MainWindow::setupCropPanel() {
     CropWidgetV2* crop = ui->cropWidgetV2;
-    if (!crop)
-        return;
+    if (!crop) return;
     crop->setGlobalOpsManager(m_globalOpsManager);
     connect(ui->devViewButton, &QPushButton::toggled, crop, &CropWidgetV2::enableDevParams);
     connect(ui->SaveCropPresetButton, &QPushButton::clicked, crop, &CropWidgetV2::saveCropPreset);
@@ -39,8 +38,7 @@ void MainWindow::setupCropPanel() {
     crop->setCropPresetManager(m_cropPresetManager);
 
     for (QAction* action : crop->actions())
-        if (!action->shortcut().isEmpty())
-            addAction(action);
+        if (!action->shortcut().isEmpty()) addAction(action);
 
     connect(crop, &CropWidgetV2::requestSettingsChange, this, &MainWindow::onCropSettingsRequest);
     connect(crop, &CropWidgetV2::requestCropModeChange, this, &MainWindow::onCropModeChange);
@@ -52,8 +50,7 @@ void MainWindow::setupCropPanel() {
             &OpenFileManager::resetCropToAll);
     connect(crop, &CropWidgetV2::changed, this, &MainWindow::on_histogramClippingChanged);
     connect(crop, &CropWidgetV2::changed, this, [this](bool whites, bool blacks) {
-        if (whites && blacks)
-            ui->clippingWarningButton->setChecked(true);
+        if (whites && blacks) ui->clippingWarningButton->setChecked(true);
     });
     connect(crop, &CropWidgetV2::cropWidgetShown, this, [this](bool shown) {
         ui->toolTabWidget->setVisible(!shown);
@@ -62,20 +59,21 @@ void MainWindow::setupCropPanel() {
     });
     connect(m_openFileManager, &OpenFileManager::currentFileWillChange, crop,
             &CropWidgetV2::imageWillChange);
-    connect(ui->pageGridView, &PageGridView::activeImageAreaChanged, crop,
-            [this, crop](int, ImageArea*, ImageArea*) { crop->setOverlayTarget(cropFrameCarrier()); });
+    connect(
+        ui->pageGridView, &PageGridView::activeImageAreaChanged, crop,
+        [this, crop](int, ImageArea*, ImageArea*) { crop->setOverlayTarget(cropFrameCarrier()); });
     crop->setOverlayTarget(cropFrameCarrier());
 
     QSettings settings;
-    crop->setClippingButtonsState(settings.value(QStringLiteral("ShowWhitesClipping"), false).toBool(),
-                                  settings.value(QStringLiteral("ShowBlacksClipping"), false).toBool());
+    crop->setClippingButtonsState(
+        settings.value(QStringLiteral("ShowWhitesClipping"), false).toBool(),
+        settings.value(QStringLiteral("ShowBlacksClipping"), false).toBool());
 }
 
 QWidget* MainWindow::cropFrameCarrier() const {
     ImageArea* area = activeArea();
     QWidget* inner = area ? area->imageArea() : nullptr;
-    if (auto* scroll = qobject_cast<QAbstractScrollArea*>(inner))
-        return scroll->viewport();
+    if (auto* scroll = qobject_cast<QAbstractScrollArea*>(inner)) return scroll->viewport();
     return inner ? inner : area;
 }
 
@@ -86,21 +84,18 @@ void MainWindow::applyCropSettings() {
 }
 
 void MainWindow::onCropSettingsRequest(const CropSettings& settings, bool userTriggered) {
-    if (!m_currentImage || !ui->cropWidgetV2)
-        return;
+    if (!m_currentImage || !ui->cropWidgetV2) return;
     if (!userTriggered || settings == m_currentImage->cropSettings()) {
         ui->cropWidgetV2->setCropSettings(settings);
         fillHistogram();
-        if (ImageModel* model = m_currentImage->imageModel())
-            model->applyCrop(settings);
+        if (ImageModel* model = m_currentImage->imageModel()) model->applyCrop(settings);
         return;
     }
     m_currentImage->setCropSettings(settings, PushNew);
 }
 
 void MainWindow::fillHistogram() {
-    if (!ui->cropWidgetV2 || !m_currentImage || !m_currentImage->platform())
-        return;
+    if (!ui->cropWidgetV2 || !m_currentImage || !m_currentImage->platform()) return;
     LMVCropSettings crop = m_currentImage->cropSettings().toLMVSettings();
     ui->cropWidgetV2->fill(m_currentImage->platform(), false, &crop);
 }

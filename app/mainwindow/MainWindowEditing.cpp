@@ -1,32 +1,29 @@
 // The current image: when an image becomes current, its wiring, and edits as undoable changes.
 #include <QAction>
-#include <QScrollArea>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTimer>
 #include <QUndoGroup>
 #include <QUndoStack>
-
 #include <algorithm>
 #include <cstring>
 
-#include "CategoryBroadcaster.h"
 #include "AicolorWidget.h"
+#include "CategoryBroadcaster.h"
 #include "CropWidgetV2.h"
 #include "EyesWidget.h"
 #include "FaceSelectionWidget.h"
 #include "FaceWidget.h"
 #include "FloatingWidget.h"
 #include "GenericToolWidget.h"
-#include "JobPostprocessingWidget.h"
 #include "ImageLoader.h"
+#include "JobPostprocessingWidget.h"
 #include "LMVParamsFill.h"
-#include "MakeupWidget.h"
 #include "MainWindow.h"
-#include "RAWAdjustmentsWidget.h"
 #include "MainWindowForm.h"
-#include "RetouchingWidget.h"
+#include "MakeupWidget.h"
 #include "OpenFileManager.h"
 #include "PageItemWidget.h"
 #include "ParamFunctions.h"
@@ -34,6 +31,8 @@
 #include "QLMVParams.h"
 #include "QLMVPlatform.h"
 #include "QuickCorrectWidget.h"
+#include "RAWAdjustmentsWidget.h"
+#include "RetouchingWidget.h"
 #include "SelectiveColorWidget.h"
 #include "SkinToolWidget.h"
 #include "SkinWidget.h"
@@ -44,17 +43,23 @@ namespace {
 
 // The parameter panels, by object name, in the order they read a stack and in the order they
 // show detected values after a correction.
-const char* const kReadOrder[] = {
-    "smartEditingWidget", "toneWidget",       "skinToolWidget",   "colorWidget",
-    "selectiveColorWidget", "looksViewWidget", "detailsWidget",   "faceWidget",
-    "retouchingWidget",   "eyesWidget",       "skinWidget",       "makeupWidget",
-    "preprocessWidget",   "pageGridView",     "finishingToolsWidget", "graduatedFilterWidget",
-    "quickCorrectWidget", "jobPostprocessingWidget", "aicolorWidget"};
-const char* const kPostApplyOrder[] = {
-    "smartEditingWidget", "toneWidget",   "colorWidget",      "detailsWidget",
-    "faceWidget",         "eyesWidget",   "skinWidget",       "makeupWidget",
-    "preprocessWidget",   "pageGridView", "finishingToolsWidget", "graduatedFilterWidget",
-    "quickCorrectWidget", "jobPostprocessingWidget"};
+const char* const kReadOrder[] = {"smartEditingWidget",   "toneWidget",
+                                  "skinToolWidget",       "colorWidget",
+                                  "selectiveColorWidget", "looksViewWidget",
+                                  "detailsWidget",        "faceWidget",
+                                  "retouchingWidget",     "eyesWidget",
+                                  "skinWidget",           "makeupWidget",
+                                  "preprocessWidget",     "pageGridView",
+                                  "finishingToolsWidget", "graduatedFilterWidget",
+                                  "quickCorrectWidget",   "jobPostprocessingWidget",
+                                  "aicolorWidget"};
+const char* const kPostApplyOrder[] = {"smartEditingWidget",   "toneWidget",
+                                       "colorWidget",          "detailsWidget",
+                                       "faceWidget",           "eyesWidget",
+                                       "skinWidget",           "makeupWidget",
+                                       "preprocessWidget",     "pageGridView",
+                                       "finishingToolsWidget", "graduatedFilterWidget",
+                                       "quickCorrectWidget",   "jobPostprocessingWidget"};
 
 }  // namespace
 
@@ -69,14 +74,11 @@ int MainWindow::uberShown(const SharedLmvImage& image) const {
 
 void MainWindow::setCurrentImage() {
     const SharedLmvImage image = m_openFileManager->currentImage();
-    if (!image)
-        return;
-    if (m_currentImage)
-        disconnect(m_visibilityConnection);
+    if (!image) return;
+    if (m_currentImage) disconnect(m_visibilityConnection);
     m_currentImage = image;
     // Loaded or not: the skin tone panel keeps the current image for its detected class.
-    if (ui->skinToolWidget)
-        ui->skinToolWidget->imageChanged(image);
+    if (ui->skinToolWidget) ui->skinToolWidget->imageChanged(image);
     if (image->visibilityStatus() == LmvImage::ShownLoaded) {
         ui->pageGridView->setCurrentImage(m_currentImage);
         if (image->loadStatus() == LmvImage::Synced) {
@@ -89,8 +91,7 @@ void MainWindow::setCurrentImage() {
             }
             // The AI white balance learns the photograph's detected values before the panels
             // read its parameters.
-            if (ui->aicolorWidget)
-                ui->aicolorWidget->imageChanged(m_currentImage);
+            if (ui->aicolorWidget) ui->aicolorWidget->imageChanged(m_currentImage);
             connectCurrentImage();
             updateRawWidget();
             ui->quickCorrectWidget->setImage(m_currentImage);
@@ -101,13 +102,11 @@ void MainWindow::setCurrentImage() {
         m_visibilityConnection = connect(image.data(), &LmvImage::requestVisibilityStatusChange,
                                          this, [this] { setCurrentImage(); });
     }
-    for (ToolPresetWidget* widget : m_toolPresetWidgets)
-        widget->setCurrentImage(m_currentImage);
+    for (ToolPresetWidget* widget : m_toolPresetWidgets) widget->setCurrentImage(m_currentImage);
 }
 
 void MainWindow::deactivateCurrentToolPresets() {
-    for (ToolPresetWidget* widget : m_toolPresetWidgets)
-        widget->deactivateCurrentPreset();
+    for (ToolPresetWidget* widget : m_toolPresetWidgets) widget->deactivateCurrentPreset();
 }
 
 void MainWindow::connectCurrentImage() {
@@ -116,13 +115,11 @@ void MainWindow::connectCurrentImage() {
         qDebug() << "MainWindow::connectCurrentImage : Already connected";
     }
     const SharedLmvImage image = m_currentImage;
-    if (!image)
-        return;
+    if (!image) return;
     connectFaceSelectionToImage(image);
     applyCropSettings();
-    m_currentImageConnections.append(
-        connect(image.data(), &LmvImage::requestStateChange, this,
-                &MainWindow::onImageStateChanged));
+    m_currentImageConnections.append(connect(image.data(), &LmvImage::requestStateChange, this,
+                                             &MainWindow::onImageStateChanged));
     connectPresetsPanelToImage(image);
     broadcastCurrentPresets();
     updateControls();
@@ -139,8 +136,7 @@ void MainWindow::broadcastCurrentPresets() {
     // The default preset named by the category preset of the image's detected scene class.
     const SharedPreset category =
         m_presetManager->categoryPreset(m_currentImage->detectedClass().classId);
-    if (!category)
-        return;
+    if (!category) return;
     if (SharedPreset defaultPreset = m_presetManager->defaultPresetForCategoryPreset(category))
         CategoryBroadcaster::instance()->setCurrentImagePresets(m_currentImage->preset(),
                                                                 defaultPreset);
@@ -148,10 +144,8 @@ void MainWindow::broadcastCurrentPresets() {
 
 void MainWindow::disconnectCurrentImage() {
     // The window's teardown disconnects after its form is gone.
-    if (ui && ui->faceSelectionWidget)
-        ui->faceSelectionWidget->setSFBFacesModel(nullptr);
-    if (ui && ui->jobPostprocessingWidget)
-        ui->jobPostprocessingWidget->readParams(nullptr);
+    if (ui && ui->faceSelectionWidget) ui->faceSelectionWidget->setSFBFacesModel(nullptr);
+    if (ui && ui->jobPostprocessingWidget) ui->jobPostprocessingWidget->readParams(nullptr);
     for (const QMetaObject::Connection& connection : m_currentImageConnections)
         disconnect(connection);
     m_currentImageConnections.clear();
@@ -167,8 +161,7 @@ void MainWindow::on_settingsChanged(bool moving) {
 
 void MainWindow::storePanelSettings(QObject* source, bool moving) {
     auto* panel = dynamic_cast<LMVParamsFill*>(source);
-    if (!panel || !m_currentImage || !m_currentImage->preset())
-        return;
+    if (!panel || !m_currentImage || !m_currentImage->preset()) return;
     QLMVParams stack(static_cast<const QLMVParams*>(m_currentImage->preset()->paramsStack()));
     panel->fillParams(&stack);
     const PushOption push = moving ? PushMergeable : PushNew;
@@ -183,10 +176,11 @@ void MainWindow::storePanelSettings(QObject* source, bool moving) {
 
 void MainWindow::connectPanels() {
     const char* const changing[] = {
-        "skinToolWidget", "smartEditingWidget", "toneWidget",    "colorWidget",
-        "selectiveColorWidget", "detailsWidget", "faceWidget",   "retouchingWidget",
-        "eyesWidget",     "skinWidget",         "makeupWidget",  "preprocessWidget",
-        "pageGridView",   "finishingToolsWidget", "graduatedFilterWidget",
+        "skinToolWidget",     "smartEditingWidget",   "toneWidget",
+        "colorWidget",        "selectiveColorWidget", "detailsWidget",
+        "faceWidget",         "retouchingWidget",     "eyesWidget",
+        "skinWidget",         "makeupWidget",         "preprocessWidget",
+        "pageGridView",       "finishingToolsWidget", "graduatedFilterWidget",
         "quickCorrectWidget", "aicolorWidget"};
     for (const char* name : changing) {
         QObject* panel = findChild<QObject*>(QLatin1String(name));
@@ -198,14 +192,10 @@ void MainWindow::connectPanels() {
     if (ui->retouchingWidget)
         connect(ui->retouchingWidget, &RetouchingWidget::changed, this, [this] {
             const bool enabled = ui->retouchingWidget->isToolEnabled();
-            if (ui->eyesWidget)
-                ui->eyesWidget->setRetouchingEnabled(enabled);
-            if (ui->faceWidget)
-                ui->faceWidget->setRetouchingEnabled(enabled);
-            if (ui->skinWidget)
-                ui->skinWidget->setRetouchingEnabled(enabled);
-            if (ui->makeupWidget)
-                ui->makeupWidget->setVisible(!enabled);
+            if (ui->eyesWidget) ui->eyesWidget->setRetouchingEnabled(enabled);
+            if (ui->faceWidget) ui->faceWidget->setRetouchingEnabled(enabled);
+            if (ui->skinWidget) ui->skinWidget->setRetouchingEnabled(enabled);
+            if (ui->makeupWidget) ui->makeupWidget->setVisible(!enabled);
         });
     if (ui->skinToolWidget)
         connect(ui->devViewButton, &QPushButton::toggled, ui->skinToolWidget,
@@ -216,20 +206,17 @@ void MainWindow::connectPanels() {
     // A tool panel's shortcuts work anywhere in the window; an opened panel is brought into view.
     for (GenericToolWidget* tool : ui->toolTabWidget->findChildren<GenericToolWidget*>()) {
         for (QAction* action : tool->actions()) {
-            if (!action->shortcut().isEmpty())
-                addAction(action);
+            if (!action->shortcut().isEmpty()) addAction(action);
         }
         connect(tool, &GenericToolWidget::toolOpenChanged, this, [this, tool](bool open) {
-            if (open)
-                showToolPanel(tool);
+            if (open) showToolPanel(tool);
         });
     }
 }
 
 void MainWindow::showToolPanel(QWidget* tool) {
     for (int i = 0; i < ui->toolTabWidget->count(); ++i) {
-        if (ui->toolTabWidget->widget(i)->isAncestorOf(tool))
-            ui->toolTabWidget->setCurrentIndex(i);
+        if (ui->toolTabWidget->widget(i)->isAncestorOf(tool)) ui->toolTabWidget->setCurrentIndex(i);
     }
     // Once the opened content is laid out.
     QTimer::singleShot(0, tool, [tool] {
@@ -248,43 +235,36 @@ void MainWindow::on_uberChanged(int value, bool moving) {
 }
 
 void MainWindow::applyUberToControls(int value) {
-    if (m_floatingWidget)
-        m_floatingWidget->setUber(std::clamp(value, 0, 200));
+    if (m_floatingWidget) m_floatingWidget->setUber(std::clamp(value, 0, 200));
 }
 
 void MainWindow::on_looksStrengthChanged(int value, bool moving) {
-    if (!m_currentImage || !m_currentImage->preset())
-        return;
+    if (!m_currentImage || !m_currentImage->preset()) return;
     LMVParams layer = *m_currentImage->preset()->params(0);
-    if (layer.iOutLUTstrength == value)
-        return;
+    if (layer.iOutLUTstrength == value) return;
     layer.iOutLUTstrength = value;
     m_currentImage->setCorrectionParams(layer, QStringLiteral("settings"),
                                         moving ? PushMergeable : PushNew);
 }
 
 void MainWindow::updateLooksStrengthRow() {
-    if (!m_floatingWidget)
-        return;
+    if (!m_floatingWidget) return;
     const LMVParams* layer =
         m_currentImage && m_currentImage->preset() ? m_currentImage->preset()->params(0) : nullptr;
     const bool hasLook = layer && !(layer->outLUT == zeroGuid());
     m_floatingWidget->setLooksVisible(hasLook);
-    if (layer)
-        m_floatingWidget->setLooks(layer->iOutLUTstrength);
+    if (layer) m_floatingWidget->setLooks(layer->iOutLUTstrength);
     positionFloatingStrengthWidget();
 }
 
 void MainWindow::updateControls() {
     updateLooksStrengthRow();
-    if (!m_currentImage || !m_currentImage->preset())
-        return;
+    if (!m_currentImage || !m_currentImage->preset()) return;
     if (ui->RawAdjustmentsWidget)
         ui->RawAdjustmentsWidget->readParamsRaw(m_currentImage->rawParams());
     const QLMVParams* stack = m_currentImage->preset()->paramsStack();
     for (const char* name : kReadOrder) {
-        if (LMVParamsFill* panel = parameterPanel(name))
-            panel->readParams(stack);
+        if (LMVParamsFill* panel = parameterPanel(name)) panel->readParams(stack);
         // The makeup panel is not offered with Retouching 2.0.
         if (ui->makeupWidget && stack->count() > 0 && std::strcmp(name, "makeupWidget") == 0)
             ui->makeupWidget->setVisible(!stack->params[0].bComplexionAdjustment);
@@ -292,15 +272,12 @@ void MainWindow::updateControls() {
 }
 
 void MainWindow::onImageStateChanged(SharedLmvImageState state, LmvImage::StateProperties props) {
-    if (!m_currentImage)
-        return;
+    if (!m_currentImage) return;
     Q_UNUSED(state);
     showImagePresetsInPanel();
     broadcastCurrentPresets();
-    if (props.testFlag(LmvImage::UBER))
-        applyUberToControls(uberShown(m_currentImage));
-    if (props.testFlag(LmvImage::CROP))
-        applyCropSettings();
+    if (props.testFlag(LmvImage::UBER)) applyUberToControls(uberShown(m_currentImage));
+    if (props.testFlag(LmvImage::CROP)) applyCropSettings();
     updateControls();
 }
 
@@ -313,23 +290,18 @@ void MainWindow::onImageChanged(LmvImage::ImageTypes changes) {
 }
 
 void MainWindow::doLowResPostApply(SharedLmvImage image) {
-    if (!image)
-        return;
+    if (!image) return;
     image->updateParamsFromDetector();
     LMVDetector* detector = image->detector();
-    if (!image->preset() || !detector || !detector->bDone)
-        return;
+    if (!image->preset() || !detector || !detector->bDone) return;
     QLMVParams* stack = image->preset()->paramsStack();
     for (const char* name : kPostApplyOrder) {
-        if (LMVParamsFill* panel = parameterPanel(name))
-            panel->postApply(stack, detector);
+        if (LMVParamsFill* panel = parameterPanel(name)) panel->postApply(stack, detector);
     }
 }
 
-
 void MainWindow::setCurrentParams(QLMVParams* p) {
-    if (!m_currentImage || !p)
-        return;
+    if (!m_currentImage || !p) return;
     if (SharedPreset match = m_presetManager->findMatchingToParams(p, PresetType::none))
         m_currentImage->setPreset(match, QStringLiteral("setCurrentParams"), PushNew);
     else
@@ -349,8 +321,8 @@ void MainWindow::activeImageAreaChanged(int, ImageArea* newArea, ImageArea* oldA
         disconnect(oldArea, &ImageArea::zoomChanged, this,
                    &MainWindow::on_activeImageArea_zoomChanged);
     if (newArea)
-        connect(newArea, &ImageArea::zoomChanged, this,
-                &MainWindow::on_activeImageArea_zoomChanged, Qt::UniqueConnection);
+        connect(newArea, &ImageArea::zoomChanged, this, &MainWindow::on_activeImageArea_zoomChanged,
+                Qt::UniqueConnection);
     on_activeImageArea_zoomChanged(activeArea()->zoom());
     updateQuickCorrectButtonVisibility();
 }

@@ -26,8 +26,7 @@ void MainWindow::zoomToFace(const QRect& face) {
 
 void MainWindow::connectFaceSelectionToImage(const SharedLmvImage& image) {
     FaceSelectionWidget* panel = ui->faceSelectionWidget;
-    if (!panel)
-        return;
+    if (!panel) return;
     LmvImage* document = image.data();
     m_currentImageConnections.append(
         connect(document, &LmvImage::requestSFBFacesModelChange, panel,

@@ -62,16 +62,13 @@ void MainWindow::addFiles(QStringList files, bool append) {
         files = entries;
     }
     const QStringList supported = OpenFileManager::supportedFileList(files);
-    if (supported.size() < files.size())
-        unsupportedFilesDialog(QString());
-    if (supported.isEmpty())
-        return;
+    if (supported.size() < files.size()) unsupportedFilesDialog(QString());
+    if (supported.isEmpty()) return;
     m_analyticsApp->EventTrackNum("import", "image_opened", supported.size());
     // Background calculation belongs to the current batch job.
     m_openFileManager->addFiles(supported, append, m_options->jobMode && m_jobConfiguration.calcBG);
     handleRawFiles(files);
-    for (const QString& path : supported)
-        saveRecentFile(path);
+    for (const QString& path : supported) saveRecentFile(path);
     updateRecentFiles();
 }
 
@@ -95,8 +92,7 @@ void MainWindow::saveRecentFile(const QString& path) {
     QStringList recent = settings.value(QStringLiteral("recentFiles")).toStringList();
     recent.removeAll(path);
     recent.prepend(path);
-    while (recent.size() > kMaxRecentFiles)
-        recent.removeLast();
+    while (recent.size() > kMaxRecentFiles) recent.removeLast();
     settings.setValue(QStringLiteral("recentFiles"), recent);
 }
 
@@ -121,8 +117,7 @@ void MainWindow::updateRecentFiles() {
 
 void MainWindow::openRecentFile() {
     auto* entry = qobject_cast<QAction*>(sender());
-    if (!entry)
-        return;
+    if (!entry) return;
     const QString path = entry->data().toString();
     if (QFile::exists(path))
         openFileByName(path);
@@ -148,15 +143,13 @@ void MainWindow::closeImage(const QString& path) {
 
 void MainWindow::openFile() {
     const QString path = QFileDialog::getOpenFileName(this, tr("Open File"), QString(), QString());
-    if (path.isEmpty())
-        return;
+    if (path.isEmpty()) return;
     saveRecentFile(path);
     updateRecentFiles();
 }
 
 void MainWindow::showWarningMissingFiles(const QStringList& files) {
-    if (files.isEmpty())
-        return;
+    if (files.isEmpty()) return;
     QString title;
     QString message;
     if (files.size() > 1) {
@@ -173,14 +166,11 @@ void MainWindow::showWarningMissingFiles(const QStringList& files) {
 
 void MainWindow::updateLastSessionImages() {
     const QList<SharedLmvImage> images = m_openFileManager->images();
-    if (images.isEmpty())
-        return;
+    if (images.isEmpty()) return;
     QStringList paths;
-    for (const SharedLmvImage& image : images)
-        paths.append(image->filePath());
+    for (const SharedLmvImage& image : images) paths.append(image->filePath());
     QSettings().setValue(QStringLiteral("LastSessionImages"), paths);
-    if (ui)
-        ui->actionReopenAllPhotos->setEnabled(true);
+    if (ui) ui->actionReopenAllPhotos->setEnabled(true);
 }
 
 void MainWindow::on_actionReopenAllPhotos_triggered() {
@@ -190,16 +180,12 @@ void MainWindow::on_actionReopenAllPhotos_triggered() {
 void MainWindow::openLastSessionFiles() {
     QSettings settings;
     const QStringList stored = settings.value(QStringLiteral("LastSessionImages")).toStringList();
-    if (stored.isEmpty())
-        return;
+    if (stored.isEmpty()) return;
     QStringList existing;
     QStringList missing;
-    for (const QString& path : stored)
-        (QFile::exists(path) ? existing : missing).append(path);
-    if (!existing.isEmpty())
-        addFiles(existing, true);
-    if (!missing.isEmpty())
-        showWarningMissingFiles(missing);
+    for (const QString& path : stored) (QFile::exists(path) ? existing : missing).append(path);
+    if (!existing.isEmpty()) addFiles(existing, true);
+    if (!missing.isEmpty()) showWarningMissingFiles(missing);
     settings.remove(QStringLiteral("LastSessionImages"));
     ui->actionReopenAllPhotos->setEnabled(false);
 }
@@ -216,14 +202,12 @@ void MainWindow::on_actionCloseAll_triggered() {
 }
 
 void MainWindow::downloadFileByIndex(int index) {
-    if (index < 0 || index >= m_openFileManager->images().size())
-        return;
+    if (index < 0 || index >= m_openFileManager->images().size()) return;
     emit requestSaveFiles(m_openFileManager->getFileByIndex(index), false);
 }
 
 void MainWindow::openByImagePath(int index) {
-    if (index < 0 || index >= m_openFileManager->images().size())
-        return;
+    if (index < 0 || index >= m_openFileManager->images().size()) return;
     Environment::revealFileInNativeFileManager(m_openFileManager->images().at(index)->filePath());
 }
 
@@ -242,8 +226,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainWindow::processRaiseMainWindow() {
-    if (windowState() == Qt::WindowMinimized)
-        showNormal();
+    if (windowState() == Qt::WindowMinimized) showNormal();
     setVisible(true);
     activateWindow();
     raise();

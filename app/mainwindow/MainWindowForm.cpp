@@ -10,12 +10,12 @@
 #include "EyesWidget.h"
 #include "FaceSelectionWidget.h"
 #include "FaceWidget.h"
-#include "MakeupWidget.h"
 #include "FilmStripWidget.h"
 #include "FinishingToolsWidget.h"
 #include "GraduatedFilterWidget.h"
 #include "JobPostprocessingWidget.h"
 #include "LooksViewWidget.h"
+#include "MakeupWidget.h"
 #include "OpenFileBrowserWidget.h"
 #include "PageGridView.h"
 #include "PreprocessWidget.h"
@@ -49,8 +49,7 @@ T* named(T* object, const char* name, bool accessible = true) {
 QIcon icon(const char* normalOff, const char* normalOn = nullptr, const char* disabled = nullptr) {
     QIcon result;
     result.addFile(QString::fromLatin1(normalOff), QSize(), QIcon::Normal, QIcon::Off);
-    if (normalOn)
-        result.addFile(QString::fromLatin1(normalOn), QSize(), QIcon::Normal, QIcon::On);
+    if (normalOn) result.addFile(QString::fromLatin1(normalOn), QSize(), QIcon::Normal, QIcon::On);
     if (disabled)
         result.addFile(QString::fromLatin1(disabled), QSize(), QIcon::Disabled, QIcon::Off);
     return result;
@@ -129,8 +128,7 @@ void toolTab(QTabWidget* tabs, QWidget*& page, const char* pageName, QVBoxLayout
 namespace Ui {
 
 void MainWindow::setupUi(QMainWindow* window) {
-    if (window->objectName().isEmpty())
-        window->setObjectName(QStringLiteral("MainWindow"));
+    if (window->objectName().isEmpty()) window->setObjectName(QStringLiteral("MainWindow"));
     window->resize(1572, 860);
     window->setWindowIcon(QIcon(QStringLiteral(":/images/lmv-icon.png")));
     window->setStyleSheet(QStringLiteral("QToolButton {}"));
@@ -239,10 +237,10 @@ void MainWindow::setupUi(QMainWindow* window) {
     viewResetButton->setAutoExclusive(true);
     viewResetButton->setFlat(false);
     actionButtonsGridLayout->addWidget(viewResetButton, 0, 3, 1, 1, Qt::AlignCenter);
-    devViewButton = viewButton(
-        top_toolbar, "devViewButton",
-        icon(":/Style/Images/dev-mode.svg", ":/Style/Images/dev-mode-on.svg"), QSize(28, 22),
-        false);
+    devViewButton =
+        viewButton(top_toolbar, "devViewButton",
+                   icon(":/Style/Images/dev-mode.svg", ":/Style/Images/dev-mode-on.svg"),
+                   QSize(28, 22), false);
     devViewButton->setCheckable(true);
     actionButtonsGridLayout->addWidget(devViewButton, 0, 4, 1, 1);
     zoomLockButton = viewButton(
@@ -266,10 +264,10 @@ void MainWindow::setupUi(QMainWindow* window) {
     clippingWarningButton->setCheckable(true);
     clippingWarningButton->setFlat(true);
     actionButtonsGridLayout->addWidget(clippingWarningButton, 1, 2, 1, 1, Qt::AlignCenter);
-    toggleQuickCorrectButton = viewButton(
-        top_toolbar, "toggleQuickCorrectButton",
-        icon(":/Style/Images/quick-correct.svg", ":/Style/Images/quick-correct-on.svg"),
-        QSize(28, 22));
+    toggleQuickCorrectButton =
+        viewButton(top_toolbar, "toggleQuickCorrectButton",
+                   icon(":/Style/Images/quick-correct.svg", ":/Style/Images/quick-correct-on.svg"),
+                   QSize(28, 22));
     toggleQuickCorrectButton->setFocusPolicy(Qt::TabFocus);
     toggleQuickCorrectButton->setCheckable(true);
     toggleQuickCorrectButton->setChecked(true);
@@ -307,13 +305,15 @@ void MainWindow::setupUi(QMainWindow* window) {
     horizontalLayout_2->addItem(horizontalSpacer_mode);
     undoButton = named(new QToolButton(top_toolbar), "undoButton");
     fixedSize(undoButton, 41, 32);
-    undoButton->setIcon(icon(":/Style/Images/undo.svg", nullptr, ":/Style/Images/undo-disabled.svg"));
+    undoButton->setIcon(
+        icon(":/Style/Images/undo.svg", nullptr, ":/Style/Images/undo-disabled.svg"));
     undoButton->setIconSize(QSize(20, 20));
     undoButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
     horizontalLayout_2->addWidget(undoButton);
     redoButton = named(new QToolButton(top_toolbar), "redoButton");
     fixedSize(redoButton, 41, 32);
-    redoButton->setIcon(icon(":/Style/Images/redo.svg", nullptr, ":/Style/Images/redo-disabled.svg"));
+    redoButton->setIcon(
+        icon(":/Style/Images/redo.svg", nullptr, ":/Style/Images/redo-disabled.svg"));
     redoButton->setIconSize(QSize(20, 20));
     redoButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
     horizontalLayout_2->addWidget(redoButton);
@@ -479,22 +479,21 @@ void MainWindow::setupUi(QMainWindow* window) {
     cropWidgetV2 = named(new CropWidgetV2(right_toolbar), "cropWidgetV2");
     verticalLayout_3->addWidget(cropWidgetV2, 0, Qt::AlignHCenter);
     toolTabWidget = named(new QTabWidget(right_toolbar), "toolTabWidget", false);
-    toolTabWidget->setSizePolicy(
-        policy(QSizePolicy::Expanding, QSizePolicy::Expanding, 1, 1));
+    toolTabWidget->setSizePolicy(policy(QSizePolicy::Expanding, QSizePolicy::Expanding, 1, 1));
     toolTabWidget->setMinimumSize(QSize(326, 0));
     toolTabWidget->setIconSize(QSize(24, 24));
-    toolTab(toolTabWidget, tabEdit, "tabEdit", verticalLayout_8, "verticalLayout_8",
-            scrollAreaEdit, "scrollAreaEdit", scrollAreaWidgetContentsEdit,
-            "scrollAreaWidgetContentsEdit", verticalLayout_5, "verticalLayout_5",
-            verticalSpacer_edit, icon(":/Style/Images/tab1-off.svg", ":/Style/Images/tab1-on.svg"));
+    toolTab(toolTabWidget, tabEdit, "tabEdit", verticalLayout_8, "verticalLayout_8", scrollAreaEdit,
+            "scrollAreaEdit", scrollAreaWidgetContentsEdit, "scrollAreaWidgetContentsEdit",
+            verticalLayout_5, "verticalLayout_5", verticalSpacer_edit,
+            icon(":/Style/Images/tab1-off.svg", ":/Style/Images/tab1-on.svg"));
     tabEdit->setSizePolicy(policy(QSizePolicy::Expanding, QSizePolicy::Preferred));
     // The edit tab's panels, in their order, above the tab's closing spacer.
     const auto editPanel = [this](auto* panel, const char* name) {
         verticalLayout_5->insertWidget(verticalLayout_5->count() - 1, named(panel, name));
         return panel;
     };
-    RawAdjustmentsWidget = editPanel(new RAWAdjustmentsWidget(scrollAreaWidgetContentsEdit),
-                                     "RawAdjustmentsWidget");
+    RawAdjustmentsWidget =
+        editPanel(new RAWAdjustmentsWidget(scrollAreaWidgetContentsEdit), "RawAdjustmentsWidget");
     quickCorrectWidget =
         editPanel(new QuickCorrectWidget(scrollAreaWidgetContentsEdit), "quickCorrectWidget");
     aicolorWidget = editPanel(new ::AicolorWidget(scrollAreaWidgetContentsEdit), "aicolorWidget");
@@ -506,38 +505,39 @@ void MainWindow::setupUi(QMainWindow* window) {
     detailsWidget = editPanel(new DetailsWidget(scrollAreaWidgetContentsEdit), "detailsWidget");
     preprocessWidget =
         editPanel(new ::PreprocessWidget(scrollAreaWidgetContentsEdit), "preprocessWidget");
-    selectiveColorWidget = editPanel(new SelectiveColorWidget(scrollAreaWidgetContentsEdit),
-                                     "selectiveColorWidget");
-    jobPostprocessingWidget = editPanel(
-        new ::JobPostprocessingWidget(scrollAreaWidgetContentsEdit), "jobPostprocessingWidget");
-    graduatedFilterWidget = editPanel(new GraduatedFilterWidget(scrollAreaWidgetContentsEdit),
-                                      "graduatedFilterWidget");
-    finishingToolsWidget = editPanel(new FinishingToolsWidget(scrollAreaWidgetContentsEdit),
-                                     "finishingToolsWidget");
+    selectiveColorWidget =
+        editPanel(new SelectiveColorWidget(scrollAreaWidgetContentsEdit), "selectiveColorWidget");
+    jobPostprocessingWidget = editPanel(new ::JobPostprocessingWidget(scrollAreaWidgetContentsEdit),
+                                        "jobPostprocessingWidget");
+    graduatedFilterWidget =
+        editPanel(new GraduatedFilterWidget(scrollAreaWidgetContentsEdit), "graduatedFilterWidget");
+    finishingToolsWidget =
+        editPanel(new FinishingToolsWidget(scrollAreaWidgetContentsEdit), "finishingToolsWidget");
     toolTab(toolTabWidget, tabRetouch, "tabRetouch", verticalLayout_9, "verticalLayout_9",
             scrollAreaRetouch, "scrollAreaRetouch", scrollAreaWidgetContentsRetouch,
             "scrollAreaWidgetContentsRetouch", verticalLayout_Retouch, "verticalLayout_Retouch",
             verticalSpacer_retouch,
             icon(":/Style/Images/tab2-off.svg", ":/Style/Images/tab2-on.svg"));
-    faceSelectionWidget = named(new FaceSelectionWidget(scrollAreaWidgetContentsRetouch),
-                                "faceSelectionWidget");
+    faceSelectionWidget =
+        named(new FaceSelectionWidget(scrollAreaWidgetContentsRetouch), "faceSelectionWidget");
     retouchingWidget =
         named(new RetouchingWidget(scrollAreaWidgetContentsRetouch), "retouchingWidget");
     eyesWidget = named(new EyesWidget(scrollAreaWidgetContentsRetouch), "eyesWidget");
     faceWidget = named(new FaceWidget(scrollAreaWidgetContentsRetouch), "faceWidget");
     skinWidget = named(new SkinWidget(scrollAreaWidgetContentsRetouch), "skinWidget");
     makeupWidget = named(new MakeupWidget(scrollAreaWidgetContentsRetouch), "makeupWidget");
-    for (QWidget* panel : {static_cast<QWidget*>(faceSelectionWidget),
-                           static_cast<QWidget*>(retouchingWidget),
-                           static_cast<QWidget*>(eyesWidget), static_cast<QWidget*>(faceWidget),
-                           static_cast<QWidget*>(skinWidget), static_cast<QWidget*>(makeupWidget)})
+    for (QWidget* panel :
+         {static_cast<QWidget*>(faceSelectionWidget), static_cast<QWidget*>(retouchingWidget),
+          static_cast<QWidget*>(eyesWidget), static_cast<QWidget*>(faceWidget),
+          static_cast<QWidget*>(skinWidget), static_cast<QWidget*>(makeupWidget)})
         verticalLayout_Retouch->insertWidget(verticalLayout_Retouch->count() - 1, panel);
     toolTab(toolTabWidget, tabLooks, "tabLooks", verticalLayout_10, "verticalLayout_10",
             scrollAreaLooks, "scrollAreaLooks", scrollAreaWidgetContentsLooks,
             "scrollAreaWidgetContentsLooks", verticalLayout_Looks, "verticalLayout_Looks",
-            verticalSpacer_looks, icon(":/Style/Images/tab3-off.svg", ":/Style/Images/tab3-on.svg"));
-    looksViewWidget = named(new LooksViewWidget(scrollAreaWidgetContentsLooks), "looksViewWidget",
-                            false);
+            verticalSpacer_looks,
+            icon(":/Style/Images/tab3-off.svg", ":/Style/Images/tab3-on.svg"));
+    looksViewWidget =
+        named(new LooksViewWidget(scrollAreaWidgetContentsLooks), "looksViewWidget", false);
     looksViewWidget->setSizePolicy(policy(QSizePolicy::Preferred, QSizePolicy::Expanding, 0, 1));
     verticalLayout_Looks->insertWidget(0, looksViewWidget);
     verticalLayout_3->addWidget(toolTabWidget, 0, Qt::AlignHCenter);
@@ -726,8 +726,8 @@ void MainWindow::retranslateUi(QMainWindow* window) {
     syncAllButton->setToolTip(
         tr("<html><head/><body><p>Apply current settings to all photos</p></body></html>"));
     syncAllButton->setText(tr("Sync all"));
-    syncButton->setToolTip(
-        tr("<html><head/><body><p>Apply current settings to all remaining photos</p></body></html>"));
+    syncButton->setToolTip(tr(
+        "<html><head/><body><p>Apply current settings to all remaining photos</p></body></html>"));
     syncButton->setText(tr("Sync forward"));
     rightToolBarToggle->setText(QString());
     right_toolbar->setTitle(QString());

@@ -20,11 +20,9 @@ QList<LookGroup*> readLooks(const QString& folder, const QString& guidPrefix, QO
                             std::vector<std::unique_ptr<LookFile>>& files) {
     LookDirectoryLoader loader(folder);
     loader.load(guidPrefix);
-    for (LookFile* file : loader.files())
-        files.emplace_back(file);
+    for (LookFile* file : loader.files()) files.emplace_back(file);
     const QList<LookGroup*> groups = loader.groups();
-    for (LookGroup* group : groups)
-        group->setParent(owner);
+    for (LookGroup* group : groups) group->setParent(owner);
     return groups;
 }
 
@@ -45,17 +43,14 @@ void MainWindow::loadLooks() {
     m_brownFoliageLooks =
         readLooks(builtIn + QStringLiteral("/foliage/brown"), foliage, owner, m_lookFiles);
     // The input, sky and foliage groups are kept for the panels that list them.
-    if (ui->looksViewWidget)
-        ui->looksViewWidget->setOutputLooks(m_outputLooks);
+    if (ui->looksViewWidget) ui->looksViewWidget->setOutputLooks(m_outputLooks);
 }
 
 void MainWindow::connectLooksPanel() {
     LooksViewWidget* panel = ui->looksViewWidget;
-    if (!panel)
-        return;
+    if (!panel) return;
     connect(panel, &LooksViewWidget::changed, this, [this, panel](bool moving) {
-        if (m_floatingWidget)
-            m_floatingWidget->setLooks(panel->strength());
+        if (m_floatingWidget) m_floatingWidget->setLooks(panel->strength());
         storePanelSettings(panel, moving);
     });
     connect(panel, &LooksViewWidget::appEventGenerated, this, &MainWindow::appEventTriggered);
@@ -64,8 +59,7 @@ void MainWindow::connectLooksPanel() {
 
 void MainWindow::connectLocalTools() {
     GraduatedFilterWidget* graduated = ui->graduatedFilterWidget;
-    if (!graduated)
-        return;
+    if (!graduated) return;
     graduated->setGlobalOpsManager(m_globalOpsManager);
     graduated->setBuiltinLooksSky(m_skyLooks);
     graduated->setBuiltinLooksFoliage(m_greenFoliageLooks, m_brownFoliageLooks);
@@ -76,11 +70,9 @@ void MainWindow::connectLocalTools() {
             });
     // The mask preview of the current photograph shows while a geometry slider moves.
     connect(graduated, &GraduatedFilterWidget::maskChanging, this, [this] {
-        if (m_currentImage)
-            m_currentImage->showMask();
+        if (m_currentImage) m_currentImage->showMask();
     });
     connect(graduated, &GraduatedFilterWidget::maskChangeFinished, this, [this] {
-        if (m_currentImage)
-            m_currentImage->hideMask();
+        if (m_currentImage) m_currentImage->hideMask();
     });
 }

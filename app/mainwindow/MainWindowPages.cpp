@@ -88,17 +88,14 @@ QList<SharedLmvImage> MainWindow::getImagesToPreload(QList<SharedLmvImage> image
     QList<SharedLmvImage> result;
     const QList<SharedLmvImage> open = m_openFileManager->images();
     const int n = open.size();
-    if (n == 0 || images.isEmpty())
-        return result;
+    if (n == 0 || images.isEmpty()) return result;
     const int i = open.indexOf(images.last());
     int budget = m_options->preloadSizeRatio * (m_options->multiPageView ? 6 : 1);
     for (int step = 1; step < n + 1; ++step) {
         const int position = ((i + step) % n + n) % n;
-        if (position == i)
-            break;
+        if (position == i) break;
         const SharedLmvImage& image = open.at(position);
-        if (result.contains(image) || budget <= 0)
-            break;
+        if (result.contains(image) || budget <= 0) break;
         result.append(image);
         --budget;
     }
@@ -106,8 +103,7 @@ QList<SharedLmvImage> MainWindow::getImagesToPreload(QList<SharedLmvImage> image
 }
 
 void MainWindow::updatePreloadCache(QList<SharedLmvImage> images, bool preloadOnlyPassedImages) {
-    if (m_pageLoading || m_imageLoader->numPendingLoads() > 0)
-        return;
+    if (m_pageLoading || m_imageLoader->numPendingLoads() > 0) return;
     const QList<SharedLmvImage> preload =
         preloadOnlyPassedImages ? images : getImagesToPreload(images);
     const QList<SharedLmvImage> cached = m_imageLoader->imagesInCache();
@@ -117,15 +113,12 @@ void MainWindow::updatePreloadCache(QList<SharedLmvImage> images, bool preloadOn
     const QList<SharedLmvImage> open = m_openFileManager->images();
 
     QSet<SharedLmvImage> lowRes(cached.begin(), cached.end());
-    for (const SharedLmvImage& image : page)
-        lowRes.remove(image);
-    for (const SharedLmvImage& image : preload)
-        lowRes.remove(image);
+    for (const SharedLmvImage& image : page) lowRes.remove(image);
+    for (const SharedLmvImage& image : preload) lowRes.remove(image);
     int numPreloadedFull = 0;
     QSet<SharedLmvImage> fullRes;
     for (const SharedLmvImage& image : cached) {
-        if (!image->availableImages().testFlag(LmvImage::FullResOriginal))
-            continue;
+        if (!image->availableImages().testFlag(LmvImage::FullResOriginal)) continue;
         ++numPreloadedFull;
         if (!page.contains(image)) {
             fullRes.insert(image);
@@ -136,14 +129,12 @@ void MainWindow::updatePreloadCache(QList<SharedLmvImage> images, bool preloadOn
 
     QList<QFuture<void>> unloads{Futures::finished()};
     for (const SharedLmvImage& image : open) {
-        if (page.contains(image))
-            continue;
+        if (page.contains(image)) continue;
         image->setShouldComputeFullRes(false);
         image->setVisibilityStatus(LmvImage::Hidden);
     }
     for (const SharedLmvImage& image : cached) {
-        if (open.contains(image))
-            continue;
+        if (open.contains(image)) continue;
         unloads.append(m_imageLoader->unloadForDisplay(image));
         if (fullRes.contains(image))
             --numPreloadedFull;
@@ -153,10 +144,8 @@ void MainWindow::updatePreloadCache(QList<SharedLmvImage> images, bool preloadOn
     const int maxFull = m_options->preloadFullLimit;
     if (numPreloadedFull > maxFull) {
         for (const SharedLmvImage& image : open) {
-            if (numPreloadedFull <= maxFull / 2)
-                break;
-            if (!fullRes.contains(image) || m_loadedPageImages.contains(image))
-                continue;
+            if (numPreloadedFull <= maxFull / 2) break;
+            if (!fullRes.contains(image) || m_loadedPageImages.contains(image)) continue;
             unloads.append(m_imageLoader->unloadForDisplay(image));
             qDebug() << "UNLOAD FULL=" << image->filePath();
             --numPreloadedFull;
@@ -166,8 +155,7 @@ void MainWindow::updatePreloadCache(QList<SharedLmvImage> images, bool preloadOn
     if (numPreloaded > maxLow) {
         const QList<SharedLmvImage> visible = m_openFileManager->imagesVisibleOnFilmstrip();
         for (const SharedLmvImage& image : open) {
-            if (numPreloaded <= maxLow / 2)
-                break;
+            if (numPreloaded <= maxLow / 2) break;
             if (!lowRes.contains(image) || m_loadedPageImages.contains(image) ||
                 visible.contains(image))
                 continue;
@@ -181,8 +169,7 @@ void MainWindow::updatePreloadCache(QList<SharedLmvImage> images, bool preloadOn
         Futures::whenAllSettled(unloads, this), this,
         [this, images, preload](const QFuture<void>&) {
             QList<QFuture<void>> loads{Futures::finished()};
-            for (int i = 0; i < preload.size(); ++i)
-                preload.at(i)->setLoadPriority(500 - i);
+            for (int i = 0; i < preload.size(); ++i) preload.at(i)->setLoadPriority(500 - i);
             for (const SharedLmvImage& image : preload) {
                 image->setVisibilityStatus(LmvImage::ShownLoading);
                 followThumbnail(image);
@@ -215,8 +202,7 @@ void MainWindow::cancelPreloading() {
 
 void MainWindow::startThumbnailsProcessing() {
     const SharedLmvImage image = m_openFileManager->currentImage();
-    if (!image || !ui->looksViewWidget)
-        return;
+    if (!image || !ui->looksViewWidget) return;
     const QString path = image->filePath();
     ui->looksViewWidget->startThumbnailsProcessing(path,
                                                    path.isEmpty() ? image->platform() : nullptr);

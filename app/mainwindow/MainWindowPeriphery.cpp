@@ -49,8 +49,7 @@ void MainWindow::setupPeriphery() {
     };
     // A preset saved as the scene's default goes the way of the presets panel's star.
     presets.defaultPresetChanged = [this](SharedPreset preset) {
-        if (ui->presetWidget)
-            emit ui->presetWidget->defaultPresetChanged(preset);
+        if (ui->presetWidget) emit ui->presetWidget->defaultPresetChanged(preset);
     };
     presets.deactivateToolPresets = [this] { deactivateCurrentToolPresets(); };
     m_presetActions = new PresetActions(presets, this);
@@ -63,8 +62,7 @@ void MainWindow::setupPeriphery() {
     raw.currentImage = [this] { return m_currentImage; };
     raw.rawImages = [this] { return m_openFileManager->rawImages(); };
     raw.isRaw = [this](const QString& path) {
-        if (!m_rawProbe)
-            m_rawProbe = new QLMVPlatform(QLMVPlatform::Modes(), this);
+        if (!m_rawProbe) m_rawProbe = new QLMVPlatform(QLMVPlatform::Modes(), this);
         std::string camera, lens;
         return m_rawProbe->isRaw(path, &camera, &lens);
     };
@@ -90,8 +88,7 @@ void MainWindow::setupPeriphery() {
     if (ui->RawAdjustmentsWidget)
         connect(ui->RawAdjustmentsWidget, &RAWAdjustmentsWidget::requestEditor, this,
                 [this](RAWAdjustmentsWidget::EditorMode mode) {
-                    if (!m_currentImage)
-                        return;
+                    if (!m_currentImage) return;
                     if (mode == RAWAdjustmentsWidget::CurrentImage) {
                         m_rawHandOff->openRawEditor({m_currentImage});
                         return;
@@ -125,8 +122,8 @@ void MainWindow::setupPeriphery() {
     job.trackEvent = [this](const QString& category, const QString& name) {
         appEventTriggered(category.toStdString(), name.toStdString());
     };
-    m_jobOpening = new JobOpening(job, m_options->jobCalculateBackground,
-                                  m_options->jobShowPrepress, this);
+    m_jobOpening =
+        new JobOpening(job, m_options->jobCalculateBackground, m_options->jobShowPrepress, this);
 }
 
 void MainWindow::savePreset() {

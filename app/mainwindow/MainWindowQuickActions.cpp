@@ -6,7 +6,6 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QSettings>
-
 #include <algorithm>
 #include <cmath>
 
@@ -53,14 +52,12 @@ void MainWindow::colorSelected(int hue, int saturation, int lightness) {
         area->setDragMode(QGraphicsView::ScrollHandDrag);
     }
     setCursor(Qt::ArrowCursor);
-    if (ui->selectiveColorWidget)
-        ui->selectiveColorWidget->setColorHue(hue, saturation, lightness);
+    if (ui->selectiveColorWidget) ui->selectiveColorWidget->setColorHue(hue, saturation, lightness);
 }
 
 QColor MainWindow::meanColor(const QImage& pixels) {
     const int n = pixels.width() * pixels.height();
-    if (n == 0)
-        return QColor(Qt::red);
+    if (n == 0) return QColor(Qt::red);
     double saturation = 0;
     double lightness = 0;
     double cosines = 0;
@@ -85,13 +82,11 @@ QColor MainWindow::meanColor(const QImage& pixels) {
 
 QColor MainWindow::grabScreenColor(const QPoint& center, int width, int height) {
     QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return QColor(QStringLiteral("red"));
-    const QImage grabbed = screen->grabWindow(0, center.x() - width / 2, center.y() - height / 2,
-                                              width, height)
-                               .toImage();
-    if (grabbed.isNull())
-        return QColor(QStringLiteral("red"));
+    if (!screen) return QColor(QStringLiteral("red"));
+    const QImage grabbed =
+        screen->grabWindow(0, center.x() - width / 2, center.y() - height / 2, width, height)
+            .toImage();
+    if (grabbed.isNull()) return QColor(QStringLiteral("red"));
     return meanColor(grabbed);
 }
 
@@ -100,8 +95,7 @@ QColor MainWindow::pickScreenColor() {
 }
 
 void MainWindow::mousePressEvent(QMouseEvent*) {
-    if (!m_colorPicking)
-        return;
+    if (!m_colorPicking) return;
     m_colorPicking = false;
     int h = 0;
     int s = 0;
@@ -116,8 +110,7 @@ void MainWindow::performQuickCorrect(Qt::MouseButton button, Qt::KeyboardModifie
                                      QAction* a5, QAction* a6, QAction* a7) {
     QAction* chosen = nullptr;
     const bool left = button == Qt::LeftButton;
-    if (!left && button != Qt::RightButton)
-        return;
+    if (!left && button != Qt::RightButton) return;
     if (modifiers & Qt::ShiftModifier)
         chosen = left ? a1 : a2;
     else if (modifiers & Qt::AltModifier)
@@ -126,14 +119,12 @@ void MainWindow::performQuickCorrect(Qt::MouseButton button, Qt::KeyboardModifie
         chosen = a7;
     else if (modifiers == Qt::NoModifier)
         chosen = left ? a3 : a4;
-    if (chosen)
-        chosen->activate(QAction::Trigger);
+    if (chosen) chosen->activate(QAction::Trigger);
 }
 
 void MainWindow::quickCorrect(QuickCorrectAction action, Qt::MouseButton button,
                               Qt::KeyboardModifiers modifiers) {
-    if (action < 0 || action >= 5 || m_quickCorrectActions[action].size() < 7)
-        return;
+    if (action < 0 || action >= 5 || m_quickCorrectActions[action].size() < 7) return;
     const QList<QAction*>& a = m_quickCorrectActions[action];
     performQuickCorrect(button, modifiers, a[0], a[1], a[2], a[3], a[4], a[5], a[6]);
 }
@@ -144,8 +135,7 @@ void MainWindow::on_toggleQuickCorrectButton_toggled(bool checked) {
 }
 
 void MainWindow::changeExposure(SharedLmvImage image, int value, bool absolute) {
-    if (!image || !image->preset())
-        return;
+    if (!image || !image->preset()) return;
     LMVParams layer = *image->preset()->params(0);
     const int v = std::clamp(absolute ? value : image->exposureStrength() + value, -100, 150);
     if (v > 0) {
@@ -167,8 +157,7 @@ void MainWindow::changeExposure(SharedLmvImage image, int value, bool absolute) 
 }
 
 void MainWindow::on_actionCopySettings_triggered() {
-    if (!m_currentImage || !m_currentImage->preset())
-        return;
+    if (!m_currentImage || !m_currentImage->preset()) return;
     if (!m_copiedParams) {
         m_copiedParams = new QLMVParams(4);
         ui->actionPasteSettings->setEnabled(true);
@@ -182,8 +171,8 @@ void MainWindow::on_actionPasteSettings_triggered() {
 
 void MainWindow::on_aboutButton_clicked() {
     qDebug() << "clicking about";
-    AboutDialog dialog(QCoreApplication::applicationName(), QStringLiteral("5.1.0.3237"),
-                       m_options, this);
+    AboutDialog dialog(QCoreApplication::applicationName(), QStringLiteral("5.1.0.3237"), m_options,
+                       this);
     dialog.setModal(true);
     dialog.exec();
 }
@@ -191,18 +180,15 @@ void MainWindow::on_aboutButton_clicked() {
 void MainWindow::reportManualClipartSpecimen(SharedLmvImage) {}
 
 void MainWindow::appEventTriggered(std::string category, std::string name) {
-    if (m_analyticsApp)
-        m_analyticsApp->EventTrack(category, name);
+    if (m_analyticsApp) m_analyticsApp->EventTrack(category, name);
 }
 
 void MainWindow::appNumEventTriggered(std::string category, std::string name, double value) {
-    if (m_analyticsApp)
-        m_analyticsApp->EventTrackNum(category, name, value);
+    if (m_analyticsApp) m_analyticsApp->EventTrackNum(category, name, value);
 }
 
 void MainWindow::appTxtEventTriggered(std::string category, std::string name, std::string text) {
-    if (m_analyticsApp)
-        m_analyticsApp->EventTrackTxt(category, name, text);
+    if (m_analyticsApp) m_analyticsApp->EventTrackTxt(category, name, text);
 }
 
 void MainWindow::appTxtEventTriggeredImageSaved(QSharedPointer<Preset> preset, bool cropOn) {

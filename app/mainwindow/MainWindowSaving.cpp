@@ -5,22 +5,20 @@
 
 #include "ImageLoader.h"
 #include "JobSaveFilesTask.h"
-#include "Preset.h"
 #include "MainWindow.h"
 #include "MainWindowForm.h"
 #include "OpenFileManager.h"
+#include "Preset.h"
 #include "Startup.h"
 
 void MainWindow::on_actionSave_triggered() {
     const SharedLmvImage image = m_openFileManager->currentImage();
-    if (image)
-        emit requestSaveFiles({image}, false);
+    if (image) emit requestSaveFiles({image}, false);
 }
 
 void MainWindow::on_actionSaveAs_triggered() {
     const SharedLmvImage image = m_openFileManager->currentImage();
-    if (image)
-        emit requestSaveFiles({image}, true);
+    if (image) emit requestSaveFiles({image}, true);
 }
 
 void MainWindow::on_actionSaveAll_triggered() {
@@ -63,30 +61,24 @@ void MainWindow::finishJobSave(const QSharedPointer<JobSaveFilesTask>& task,
     for (const SharedLmvImage& image : savedImages) {
         const SharedPreset preset = image->preset();
         appTxtEventTriggeredImageSaved(preset, false);
-        if (preset && preset->params(0)->bgm_bEnable)
-            ++backgroundBalanced;
-        if (image->cropSettings().useAHC)
-            ++autoCropped;
-        if (unload)
-            m_imageLoader->unloadForDisplay(image);
+        if (preset && preset->params(0)->bgm_bEnable) ++backgroundBalanced;
+        if (image->cropSettings().useAHC) ++autoCropped;
+        if (unload) m_imageLoader->unloadForDisplay(image);
     }
     if (backgroundBalanced > 0)
         appNumEventTriggered("BGBal", "background_balanced", backgroundBalanced);
-    if (autoCropped > 0)
-        appNumEventTriggered("AutoCrop", "auto_head_crop", autoCropped);
+    if (autoCropped > 0) appNumEventTriggered("AutoCrop", "auto_head_crop", autoCropped);
     // The manifest tells a watcher that the whole job is written; it is made only once.
     if (m_openFileManager->images().isEmpty() &&
         job.folderLayout == JobConfiguration::FlatFolderLayout && !job.manifestPath.isEmpty() &&
         !QFile::exists(job.manifestPath)) {
         QFile manifest(job.manifestPath);
-        if (manifest.open(QIODevice::WriteOnly))
-            manifest.close();
+        if (manifest.open(QIODevice::WriteOnly)) manifest.close();
     }
 }
 
 void MainWindow::saveImages(const QList<SharedLmvImage>& images, const JobConfiguration& job) {
-    if (images.isEmpty())
-        return;
+    if (images.isEmpty()) return;
     const QSharedPointer<JobSaveFilesTask> task = makeJobSaveTask(images, job);
     m_pendingSaves.fetchAndAddOrdered(images.size());
     JobSaveFilesTask* raw = task.data();
@@ -109,8 +101,7 @@ void MainWindow::saveImages(const QList<SharedLmvImage>& images, const JobConfig
 
 void MainWindow::saveAndCloseImagesWithProgress(const QList<SharedLmvImage>& images,
                                                 const JobConfiguration& job) {
-    if (images.isEmpty())
-        return;
+    if (images.isEmpty()) return;
     const QSharedPointer<JobSaveFilesTask> task = makeJobSaveTask(images, job);
     JobSaveFilesTask* raw = task.data();
     connect(raw, &SaveFilesTask::saveStarted, this, [this, raw](int filesCount) {
@@ -138,8 +129,7 @@ void MainWindow::saveAndCloseImagesWithProgress(const QList<SharedLmvImage>& ima
             [this, raw, job](QList<SharedLmvImage> savedImages, QList<QString>, int failedCount) {
                 const QSharedPointer<JobSaveFilesTask> self =
                     raw->sharedFromThis().staticCast<JobSaveFilesTask>();
-                if (m_jobSaveProgressDialog)
-                    m_jobSaveProgressDialog->hide();
+                if (m_jobSaveProgressDialog) m_jobSaveProgressDialog->hide();
                 m_openFileManager->removeImages(savedImages);
                 finishJobSave(self, savedImages, job, true);
                 reportFailedSaves(failedCount);
@@ -149,8 +139,7 @@ void MainWindow::saveAndCloseImagesWithProgress(const QList<SharedLmvImage>& ima
 
 void MainWindow::reportFailedSaves(int failedCount) {
     // Failed photos stay open; the user learns how many and saves them again.
-    if (failedCount <= 0)
-        return;
+    if (failedCount <= 0) return;
     QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(),
                     tr("%n photo(s) not saved.", "", failedCount), QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("smallMessageBox"));
@@ -163,21 +152,17 @@ void MainWindow::updateProgressIndicatorSaving(bool uploading) {
     if (n <= 0)
         ui->progressLabel->setText(QString());
     else
-        ui->progressLabel->setText(
-            (uploading ? tr("Uploading: %1") : tr("Saving: %1")).arg(n));
-    if (m_pendingSavesDialog)
-        m_pendingSavesDialog->setValue(m_pendingSavesDialog->maximum() - n);
+        ui->progressLabel->setText((uploading ? tr("Uploading: %1") : tr("Saving: %1")).arg(n));
+    if (m_pendingSavesDialog) m_pendingSavesDialog->setValue(m_pendingSavesDialog->maximum() - n);
 }
 
 void MainWindow::warnIfPendingSaves() {
     const int n = m_pendingSaves.loadAcquire();
-    if (n <= 0)
-        return;
+    if (n <= 0) return;
     delete m_pendingSavesDialog;
-    m_pendingSavesDialog =
-        new QProgressDialog(QCoreApplication::applicationName() + QStringLiteral(": ") +
-                                tr("Saving images..."),
-                            tr("Cancel"), 0, n, this);
+    m_pendingSavesDialog = new QProgressDialog(
+        QCoreApplication::applicationName() + QStringLiteral(": ") + tr("Saving images..."),
+        tr("Cancel"), 0, n, this);
     m_pendingSavesDialog->setCancelButton(nullptr);
     m_pendingSavesDialog->setMinimumWidth(400);
     m_pendingSavesDialog->setMinimumHeight(100);

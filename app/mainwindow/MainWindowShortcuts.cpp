@@ -1,15 +1,14 @@
 // Keyboard shortcuts that are not menu commands, and the quick corrections they reach.
 #include <QAction>
 #include <QKeySequence>
-
 #include <algorithm>
 
 #include "FilmStripWidget.h"
 #include "MainWindow.h"
 #include "MainWindowForm.h"
-#include "QuickCorrectWidget.h"
 #include "OpenFileManager.h"
 #include "Preset.h"
+#include "QuickCorrectWidget.h"
 
 namespace {
 
@@ -95,8 +94,8 @@ void MainWindow::setUpShortCuts() {
         int value;
         bool absolute;
     };
-    const Step strength[7] = {{"Alt+]", 1, false},  {"Alt+[", -1, false}, {"]", 5, false},
-                              {"[", -5, false},     {nullptr, 0, true},   {nullptr, 100, true},
+    const Step strength[7] = {{"Alt+]", 1, false}, {"Alt+[", -1, false}, {"]", 5, false},
+                              {"[", -5, false},    {nullptr, 0, true},   {nullptr, 100, true},
                               {nullptr, 100, true}};
     for (const Step& step : strength) {
         QAction* a = step.key ? shortcut(this, this, {keys(step.key)}) : new QAction(this);
@@ -106,7 +105,7 @@ void MainWindow::setUpShortCuts() {
     }
     // Exposure and the colour balance have keys owned by the quick-corrections panel: they work
     // while it is shown. The actions without keys serve the button mapping only.
-    const Step exposure[7] = {{"Alt+'", 1, false}, {"Alt+;", -1, false}, {"'", 5, false},
+    const Step exposure[7] = {{"Alt+'", 1, false}, {"Alt+;", -1, false},  {"'", 5, false},
                               {";", -5, false},    {nullptr, -100, true}, {nullptr, 150, true},
                               {nullptr, 0, false}};
     for (int i = 0; i < 7; ++i) {
@@ -117,18 +116,20 @@ void MainWindow::setUpShortCuts() {
         }
         const Step step = exposure[i];
         if (i < 6)
-            connect(a, &QAction::triggered, this, [this, step] {
-                changeExposure(m_currentImage, step.value, step.absolute);
-            });
+            connect(a, &QAction::triggered, this,
+                    [this, step] { changeExposure(m_currentImage, step.value, step.absolute); });
         m_quickCorrectActions[1].append(a);
     }
     const char* colourKeys[3][4] = {{"Alt+,", "Alt+Shift+,", ",", "Shift+,"},
                                     {"Alt+.", "Alt+Shift+.", ".", "Shift+."},
                                     {"Alt+/", "Alt+Shift+/", "/", "Shift+/"}};
     for (int channel = 0; channel < 3; ++channel) {
-        const Step steps[7] = {{colourKeys[channel][0], 1, false}, {colourKeys[channel][1], -1, false},
-                               {colourKeys[channel][2], 5, false}, {colourKeys[channel][3], -5, false},
-                               {nullptr, -255, true},              {nullptr, 255, true},
+        const Step steps[7] = {{colourKeys[channel][0], 1, false},
+                               {colourKeys[channel][1], -1, false},
+                               {colourKeys[channel][2], 5, false},
+                               {colourKeys[channel][3], -5, false},
+                               {nullptr, -255, true},
+                               {nullptr, 255, true},
                                {nullptr, 0, true}};
         for (const Step& step : steps) {
             auto* a = new QAction(this);
@@ -144,8 +145,7 @@ void MainWindow::setUpShortCuts() {
     }
     QAction* skip = shortcut(this, ui->quickCorrectWidget, {keys("\\")});
     connect(skip, &QAction::triggered, this, [this] {
-        if (m_currentImage)
-            m_currentImage->togleSkipped();
+        if (m_currentImage) m_currentImage->togleSkipped();
     });
     m_skipAction = skip;
     ui->quickCorrectWidget->setupActions(ui->actionSync, ui->actionCopySettings,
@@ -155,10 +155,10 @@ void MainWindow::setUpShortCuts() {
     connect(panels, &QAction::triggered, this, &MainWindow::toggleAllPanels);
     QAction* bars = shortcut(this, this, {keys("Shift+Tab")});
     connect(bars, &QAction::triggered, this, &MainWindow::cycleSideBars);
-    QAction* accept = shortcut(this, this,
-                               {QKeySequence(Qt::Key_Enter), QKeySequence(Qt::Key_Return),
-                                QKeySequence(Qt::CTRL | Qt::Key_Enter),
-                                QKeySequence(Qt::CTRL | Qt::Key_Return)});
+    QAction* accept =
+        shortcut(this, this,
+                 {QKeySequence(Qt::Key_Enter), QKeySequence(Qt::Key_Return),
+                  QKeySequence(Qt::CTRL | Qt::Key_Enter), QKeySequence(Qt::CTRL | Qt::Key_Return)});
     connect(accept, &QAction::triggered, m_globalOpsManager, &GlobalOperationsManager::accept);
     QAction* cancel = shortcut(this, this, {QKeySequence(Qt::Key_Escape)});
     connect(cancel, &QAction::triggered, m_globalOpsManager, &GlobalOperationsManager::cancel);
@@ -167,8 +167,7 @@ void MainWindow::setUpShortCuts() {
     connect(next, &QAction::triggered, m_openFileManager, &OpenFileManager::selectNextFile);
     QAction* previous = shortcut(this, ui->pageGridView, {QKeySequence(Qt::Key_Left)},
                                  Qt::WidgetWithChildrenShortcut);
-    connect(previous, &QAction::triggered, m_openFileManager,
-            &OpenFileManager::selectPreviousFile);
+    connect(previous, &QAction::triggered, m_openFileManager, &OpenFileManager::selectPreviousFile);
     QAction* nextPage = shortcut(this, this, {keys("Shift+Right")});
     connect(nextPage, &QAction::triggered, m_openFileManager, &OpenFileManager::selectNextPage);
     QAction* previousPage = shortcut(this, this, {keys("Shift+Left")});
@@ -184,26 +183,21 @@ void MainWindow::setUpShortCuts() {
     connect(ui->zoomLockButton, &QPushButton::clicked, lock, &QAction::triggered);
     connect(ui->clippingWarningButton, &QPushButton::clicked, clipping, &QAction::triggered);
     connect(ui->zoomToFillButton, &QPushButton::clicked, this, [fill] {
-        if (fill->isEnabled())
-            fill->activate(QAction::Trigger);
+        if (fill->isEnabled()) fill->activate(QAction::Trigger);
     });
     connect(ui->zoomInButton, &QPushButton::clicked, this, [zoomIn] {
-        if (zoomIn->isEnabled())
-            zoomIn->activate(QAction::Trigger);
+        if (zoomIn->isEnabled()) zoomIn->activate(QAction::Trigger);
     });
     connect(ui->zoomOutButton, &QPushButton::clicked, this, [zoomOut] {
-        if (zoomOut->isEnabled())
-            zoomOut->activate(QAction::Trigger);
+        if (zoomOut->isEnabled()) zoomOut->activate(QAction::Trigger);
     });
     connect(ui->zoomIcon, &QPushButton::clicked, this, [zoomToggle] {
-        if (zoomToggle->isEnabled())
-            zoomToggle->activate(QAction::Trigger);
+        if (zoomToggle->isEnabled()) zoomToggle->activate(QAction::Trigger);
     });
 }
 
 void MainWindow::changeDynamicStrength(int value, bool absolute) {
-    if (!m_currentImage || !m_currentImage->preset())
-        return;
+    if (!m_currentImage || !m_currentImage->preset()) return;
     LMVParams layer = *m_currentImage->preset()->params(0);
     layer.bDynamic = true;
     layer.iDynamic = std::clamp(absolute ? value : layer.iDynamic + value, 0, 100);
@@ -211,8 +205,7 @@ void MainWindow::changeDynamicStrength(int value, bool absolute) {
 }
 
 void MainWindow::changeColorBalance(int channel, int value, bool absolute) {
-    if (!m_currentImage || !m_currentImage->preset())
-        return;
+    if (!m_currentImage || !m_currentImage->preset()) return;
     LMVParams layer = *m_currentImage->preset()->params(0);
     layer.bGroupQuickCorrect = true;
     int* field = channel == 0 ? &layer.iDeltaR : channel == 1 ? &layer.iDeltaG : &layer.iDeltaB;
@@ -221,15 +214,13 @@ void MainWindow::changeColorBalance(int channel, int value, bool absolute) {
 }
 
 void MainWindow::toggleAllPanels() {
-    if (!ui->modeButtonEdit->isChecked())
-        return;
+    if (!ui->modeButtonEdit->isChecked()) return;
     FilmStripWidget* strip = ui->filmStripWidget;
     const bool show = !ui->left_toolbar->isVisible() && !ui->right_toolbar->isVisible() &&
                       !(strip && strip->toggled());
     on_leftToolBarToggled(show);
     on_rightToolBarToggled(show);
-    if (strip)
-        strip->toggle(show);
+    if (strip) strip->toggle(show);
 }
 
 void MainWindow::cycleSideBars() {

@@ -8,9 +8,9 @@
 #include "Environment.h"
 #include "FloatingWidget.h"
 #include "MainWindow.h"
+#include "MainWindowForm.h"
 #include "OpenFileManager.h"
 #include "QLMVPlatform.h"
-#include "MainWindowForm.h"
 #include "QuickCorrectWidget.h"
 #include "SmartEditingWidget.h"
 #include "Startup.h"
@@ -87,13 +87,11 @@ void MainWindow::setupFloatingStrengthWidget() {
 }
 
 void MainWindow::positionFloatingStrengthWidget() {
-    if (!m_floatingWidget || !ui->pageGridView)
-        return;
+    if (!m_floatingWidget || !ui->pageGridView) return;
     // Bottom left over the image area, clear of its edges.
     const int margin = 12;
-    const QPoint corner =
-        ui->pageGridView->mapTo(this, QPoint(margin, ui->pageGridView->height() -
-                                                         m_floatingWidget->height() - margin));
+    const QPoint corner = ui->pageGridView->mapTo(
+        this, QPoint(margin, ui->pageGridView->height() - m_floatingWidget->height() - margin));
     m_floatingWidget->move(corner);
     m_floatingWidget->raise();
 }
@@ -109,8 +107,7 @@ void MainWindow::on_modeButtonSimple_clicked() {
     ui->syncAllButton->hide();
     ui->syncButton->hide();
     ui->centerFrame->layout()->setContentsMargins(80, 20, 80, 0);
-    if (ui->smartEditingWidget)
-        ui->smartEditingWidget->showSDFrame(true);
+    if (ui->smartEditingWidget) ui->smartEditingWidget->showSDFrame(true);
 }
 
 void MainWindow::on_modeButtonEdit_clicked() {
@@ -129,8 +126,7 @@ void MainWindow::on_modeButtonEdit_clicked() {
     ui->syncAllButton->show();
     ui->syncButton->show();
     ui->centerFrame->layout()->setContentsMargins(20, 20, 20, 0);
-    if (ui->smartEditingWidget)
-        ui->smartEditingWidget->showSDFrame(false);
+    if (ui->smartEditingWidget) ui->smartEditingWidget->showSDFrame(false);
 }
 
 void MainWindow::on_learnButton_clicked() {
@@ -146,10 +142,8 @@ void MainWindow::configureLmvControls() {
 void MainWindow::removeIlvexButtons() {
     for (int column = 0; column < 4; ++column) {
         QLayoutItem* item = ui->actionButtonsGridLayout->itemAtPosition(1, column);
-        if (!item || !item->widget())
-            continue;
-        for (QAction* a : item->widget()->actions())
-            a->setEnabled(false);
+        if (!item || !item->widget()) continue;
+        for (QAction* a : item->widget()->actions()) a->setEnabled(false);
         item->widget()->hide();
     }
     ui->menuView->removeAction(ui->actionSixUpView);
@@ -174,11 +168,11 @@ void MainWindow::updateQuickCorrectButtonVisibility() {
 }
 
 void MainWindow::updateMenuItemsEnabled(bool hasImage) {
-    for (QAction* a : {ui->actionSave, ui->actionSaveAs, ui->actionSaveAll, ui->actionSaveAndClose,
-                       ui->actionClose, ui->actionCloseAll, ui->actionPrint,
-                       ui->actionCopySettings, ui->actionSingleView, ui->actionDualView,
-                       ui->actionSixUpView, ui->actionFirstImage, ui->actionPreviousPage,
-                       ui->actionNextPage, ui->actionLastImage})
+    for (QAction* a :
+         {ui->actionSave, ui->actionSaveAs, ui->actionSaveAll, ui->actionSaveAndClose,
+          ui->actionClose, ui->actionCloseAll, ui->actionPrint, ui->actionCopySettings,
+          ui->actionSingleView, ui->actionDualView, ui->actionSixUpView, ui->actionFirstImage,
+          ui->actionPreviousPage, ui->actionNextPage, ui->actionLastImage})
         a->setEnabled(hasImage);
     ui->closeAndSaveButton->setEnabled(hasImage);
     ui->saveAllButton->setEnabled(hasImage);
@@ -186,8 +180,7 @@ void MainWindow::updateMenuItemsEnabled(bool hasImage) {
 }
 
 void MainWindow::toggleZoomControls(bool enabled) {
-    for (QAction* a : m_zoomActions)
-        a->setEnabled(enabled);
+    for (QAction* a : m_zoomActions) a->setEnabled(enabled);
 }
 
 void MainWindow::applyCurrentZoomMode() {
@@ -196,8 +189,8 @@ void MainWindow::applyCurrentZoomMode() {
 }
 
 void MainWindow::setupHomeScreen() {
-    QPixmap picture(QStringLiteral(":/Style/Images/drop-image_%1.png")
-                        .arg(Environment::languageIsoCode()));
+    QPixmap picture(
+        QStringLiteral(":/Style/Images/drop-image_%1.png").arg(Environment::languageIsoCode()));
     if (!picture.isNull()) {
         const double r = m_devicePixelRatio;
         picture.setDevicePixelRatio(r);
@@ -221,10 +214,8 @@ void MainWindow::setupHomeScreen() {
 void MainWindow::setHomeScreenVisibility(bool visible, bool showImage, bool showSpinner) {
     QGraphicsScene* scene = ui->homeScreen->scene();
     if (scene && m_homeScreenItem) {
-        if (m_homeScreenItem->scene())
-            scene->removeItem(m_homeScreenItem);
-        if (showImage)
-            scene->addItem(m_homeScreenItem);
+        if (m_homeScreenItem->scene()) scene->removeItem(m_homeScreenItem);
+        if (showImage) scene->addItem(m_homeScreenItem);
     }
     if (showSpinner) {
         m_homeSpinner->show();

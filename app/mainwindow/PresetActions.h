@@ -33,10 +33,12 @@ public:
         PresetManager* presetManager = nullptr;
         std::function<QSharedPointer<LmvImage>()> currentImage;
         // Runs the save-preset dialog modally, starting from `start`, titled `title`.
-        std::function<SaveAnswer(QSharedPointer<Preset> start, const QString& title)> savePresetDialog;
+        std::function<SaveAnswer(QSharedPointer<Preset> start, const QString& title)>
+            savePresetDialog;
         // Runs the overwrite confirmation that lists the scenes using `preset`; true when
         // accepted.
-        std::function<bool(QSharedPointer<Preset> preset, const QString& title)> overwritePresetDialog;
+        std::function<bool(QSharedPointer<Preset> preset, const QString& title)>
+            overwritePresetDialog;
         // Every tool-preset picker forgets its active tool preset.
         std::function<void()> deactivateToolPresets;
         // The presets panel's requestActivatePreset and defaultPresetChanged signals.

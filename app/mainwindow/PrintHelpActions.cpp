@@ -19,17 +19,14 @@ PrintHelpActions::PrintHelpActions(Host host, QObject* parent)
 void PrintHelpActions::print() {
     const QSharedPointer<LmvImage> image =
         m_host.currentImage ? m_host.currentImage() : QSharedPointer<LmvImage>();
-    if (!image)
-        return;
-    if (image->loadStatus() != LmvImage::Decoded && image->loadStatus() != LmvImage::Synced)
-        return;
+    if (!image) return;
+    if (image->loadStatus() != LmvImage::Decoded && image->loadStatus() != LmvImage::Synced) return;
     if (image->availableImages().testFlag(LmvImage::FullResOriginal)) {
         printImage(image);
         return;
     }
     // One print waits at a time; it prints the image it was asked for.
-    if (m_waitContext)
-        return;
+    if (m_waitContext) return;
     auto* context = new QObject(m_host.window ? static_cast<QObject*>(m_host.window.data())
                                               : static_cast<QObject*>(this));
     m_waitContext = context;
@@ -41,8 +38,7 @@ void PrintHelpActions::print() {
             disconnect(sender, &LmvImage::requestImageReadyForPrint, context, nullptr);
             context->deleteLater();
             m_waitContext.clear();
-            if (const QSharedPointer<LmvImage> image = asked.toStrongRef())
-                printImage(image);
+            if (const QSharedPointer<LmvImage> image = asked.toStrongRef()) printImage(image);
         },
         Qt::QueuedConnection);
     // An image closed before its data came leaves nothing to wait for.
@@ -56,26 +52,21 @@ void PrintHelpActions::print() {
 void PrintHelpActions::printImage(const QSharedPointer<LmvImage>& image) {
     QPrinter printer(QPrinter::HighResolution);
     QPrintDialog dialog(&printer, m_host.window);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
+    if (dialog.exec() != QDialog::Accepted) return;
     QPainter painter;
-    if (!painter.begin(&printer))
-        return;
+    if (!painter.begin(&printer)) return;
     QLMVPlatform* platform = image->platform();
-    if (!platform || !image->preset())
-        return;
+    if (!platform || !image->preset()) return;
     // The platform answers a stack it has already applied with a non-zero status and leaves
     // its corrected image as it is; the loader's mark then says that image is current.
     QImage corrected;
-    const bool correctedNow = platform->applyCorrection(image->preset()->paramsStack(),
-                                                        image->detector(), image->detectedClass(),
-                                                        true) == 0;
-    if (!correctedNow && !image->availableImages().testFlag(LmvImage::FullResCorrected))
-        return;
-    if (platform->getImage(corrected, false, true) != 0)
-        return;
-    drawImageForPrinting(painter, corrected, printGeometry(image->cropSettings(),
-                                                           corrected.size()));
+    const bool correctedNow =
+        platform->applyCorrection(image->preset()->paramsStack(), image->detector(),
+                                  image->detectedClass(), true) == 0;
+    if (!correctedNow && !image->availableImages().testFlag(LmvImage::FullResCorrected)) return;
+    if (platform->getImage(corrected, false, true) != 0) return;
+    drawImageForPrinting(painter, corrected,
+                         printGeometry(image->cropSettings(), corrected.size()));
     painter.end();
 }
 
@@ -90,13 +81,11 @@ PrintHelpActions::PrintGeometry PrintHelpActions::printGeometry(const CropSettin
 
 void PrintHelpActions::drawImageForPrinting(QPainter& painter, const QImage& image,
                                             const PrintGeometry& geometry) {
-    if (image.width() < 1 || image.height() < 1)
-        return;
+    if (image.width() < 1 || image.height() < 1) return;
     const QRect mapped = geometry.viewTransform.mapRect(QRectF(image.rect())).toRect();
     const QPointF origin = mapped.topLeft();
     const QRectF crop = geometry.cropRect;
-    if (crop.width() <= 0 || crop.height() <= 0)
-        return;
+    if (crop.width() <= 0 || crop.height() <= 0) return;
     const QSizeF page(painter.device()->width(), painter.device()->height());
     const double f = crop.size().scaled(page, Qt::KeepAspectRatio).width() / crop.width();
     const QRectF m = QTransform::fromScale(f, f).mapRect(crop);
@@ -125,6 +114,5 @@ void PrintHelpActions::sendDebuggingData() {
 }
 
 void PrintHelpActions::about() {
-    if (m_host.showAbout)
-        m_host.showAbout();
+    if (m_host.showAbout) m_host.showAbout();
 }

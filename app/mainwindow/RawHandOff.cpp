@@ -7,7 +7,6 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QWidget>
-
 #include <string>
 
 #include "LmvImage.h"
@@ -38,20 +37,19 @@ void RawHandOff::handleRawFiles(const QStringList& files) {
 }
 
 void RawHandOff::openRawEditorDialog(const QList<SharedImage>& images) {
-    if (images.isEmpty() || m_host.separateRawEditor)
-        return;
+    if (images.isEmpty() || m_host.separateRawEditor) return;
     const int always = QSettings().value(QLatin1String(kAlwaysOpenRawEditor), 2).toInt();
     if (always == 0) {
         openRawEditor(images);
         return;
     }
-    if (always == 1)
-        return;
+    if (always == 1) return;
 
     QMessageBox box(m_host.window);
     box.setObjectName(QStringLiteral("largeMessageBox"));
-    box.setInformativeText(mwTr("You are opening RAW files. Would you like to develop them in the "
-                                "RAW Editor or open them with default settings?"));
+    box.setInformativeText(
+        mwTr("You are opening RAW files. Would you like to develop them in the "
+             "RAW Editor or open them with default settings?"));
     QPushButton* open = box.addButton(mwTr("Open"), QMessageBox::RejectRole);
     QPushButton* develop = box.addButton(mwTr("Develop"), QMessageBox::AcceptRole);
     box.setDefaultButton(open);
@@ -64,10 +62,8 @@ void RawHandOff::openRawEditorDialog(const QList<SharedImage>& images) {
     box.exec();
 
     const bool developChosen = box.clickedButton() == develop;
-    if (ticked)
-        QSettings().setValue(QLatin1String(kAlwaysOpenRawEditor), developChosen ? 0 : 1);
-    if (developChosen)
-        openRawEditor(images);
+    if (ticked) QSettings().setValue(QLatin1String(kAlwaysOpenRawEditor), developChosen ? 0 : 1);
+    if (developChosen) openRawEditor(images);
 }
 
 void RawHandOff::openRawEditor(const QList<SharedImage>& images) {
@@ -75,41 +71,35 @@ void RawHandOff::openRawEditor(const QList<SharedImage>& images) {
 }
 
 void RawHandOff::openRawEditor(const QList<SharedImage>& images, const SharedImage& current) {
-    if (images.isEmpty() || !m_host.createEditor)
-        return;
+    if (images.isEmpty() || !m_host.createEditor) return;
     if (m_host.numEvent)
         m_host.numEvent(QStringLiteral("actions"), QStringLiteral("develop"), images.size());
 
     const QPointer<QWidget> window = m_host.window;
     auto editorRef = std::make_shared<QPointer<QWidget>>();
-    QWidget* editor = m_host.createEditor(images, current, [images, window, editorRef](
-                                                               const Changes& changes) {
-        takeBack(images, changes);
-        if (window)
-            window->setEnabled(true);
-        // The editor has reported; it goes once its own close handling is over.
-        if (*editorRef)
-            (*editorRef)->deleteLater();
-    });
-    if (!editor)
-        return;
+    QWidget* editor =
+        m_host.createEditor(images, current, [images, window, editorRef](const Changes& changes) {
+            takeBack(images, changes);
+            if (window) window->setEnabled(true);
+            // The editor has reported; it goes once its own close handling is over.
+            if (*editorRef) (*editorRef)->deleteLater();
+        });
+    if (!editor) return;
     *editorRef = editor;
     // However the editor goes, the window is usable again.
     if (window)
         connect(editor, &QObject::destroyed, window, [window] { window->setEnabled(true); });
     editor->show();
-    if (window)
-        window->setEnabled(false);
+    if (window) window->setEnabled(false);
 }
 
 void RawHandOff::takeBack(const QList<SharedImage>& images, const Changes& changes) {
     for (const SharedImage& image : images) {
         QSharedPointer<LMVRAWParams> raw(new LMVRAWParams);
         const SharedImage developed = changes.value(image);
-        const QSharedPointer<LMVRAWParams> source = developed ? developed->rawParams()
-                                                              : image->rawParams();
-        if (!source)
-            continue;
+        const QSharedPointer<LMVRAWParams> source =
+            developed ? developed->rawParams() : image->rawParams();
+        if (!source) continue;
         *raw = *source;
         // The editor's mark goes: the record develops at full quality again.
         raw->bPreviewQuality = false;
@@ -119,14 +109,12 @@ void RawHandOff::takeBack(const QList<SharedImage>& images, const Changes& chang
 
 void RawHandOff::updateRawWidget() {
     const SharedImage image = m_host.currentImage ? m_host.currentImage() : SharedImage();
-    if (!image || !m_host.setRawProperties)
-        return;
+    if (!image || !m_host.setRawProperties) return;
     bool isRaw = false;
     std::string camera, lens;
     QLMVPlatform* platform = image->platform();
-    if (!platform || platform->getImageProperties(&isRaw, &camera, &lens, nullptr, nullptr,
-                                                  nullptr, nullptr, nullptr, nullptr,
-                                                  nullptr) != 0)
+    if (!platform || platform->getImageProperties(&isRaw, &camera, &lens, nullptr, nullptr, nullptr,
+                                                  nullptr, nullptr, nullptr, nullptr) != 0)
         isRaw = false;
     m_host.setRawProperties(isRaw, QString::fromLatin1(camera.c_str()),
                             QString::fromLatin1(lens.c_str()));

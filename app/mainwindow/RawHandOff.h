@@ -41,7 +41,8 @@ public:
         std::function<QWidget*(const QList<SharedImage>& images, const SharedImage& current,
                                std::function<void(const Changes&)> closed)>
             createEditor;
-        std::function<void(bool isRaw, const QString& camera, const QString& lens)> setRawProperties;
+        std::function<void(bool isRaw, const QString& camera, const QString& lens)>
+            setRawProperties;
         std::function<void(const QString& category, const QString& name, int value)> numEvent;
     };
 

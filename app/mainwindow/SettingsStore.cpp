@@ -10,14 +10,12 @@ QString SettingsStore::key(const QString& name, int index) {
 }
 
 void SettingsStore::saveLast(int n, const QList<QVariant>& values, const QString& name) {
-    if (values.isEmpty() || n <= 0)
-        return;
+    if (values.isEmpty() || n <= 0) return;
     const int first = values.size() > n ? values.size() - n : 0;
     QSettings settings;
     int index = 0;
     for (int i = values.size() - 1; i >= first; --i, ++index) {
-        if (!values.at(i).isNull())
-            settings.setValue(key(name, index), values.at(i));
+        if (!values.at(i).isNull()) settings.setValue(key(name, index), values.at(i));
     }
 }
 
@@ -26,8 +24,7 @@ QList<QVariant> SettingsStore::readLast(int n, const QString& name) {
     QList<QVariant> values;
     for (int index = n - 1; index >= 0; --index) {
         const QVariant value = settings.value(key(name, index));
-        if (!value.isNull())
-            values.append(value);
+        if (!value.isNull()) values.append(value);
     }
     return values;
 }

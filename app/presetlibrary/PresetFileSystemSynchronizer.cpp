@@ -7,7 +7,6 @@
 #include <QSettings>
 #include <QTimer>
 #include <QtDebug>
-
 #include <algorithm>
 
 #include "Environment.h"
@@ -26,10 +25,10 @@ QString cleanPath(const QString& path) {
 // Regular, visible files directly in the folder, full paths in listing order.
 QStringList regularFiles(const QString& directory) {
     QStringList result;
-    if (directory.isEmpty())
-        return result;
+    if (directory.isEmpty()) return result;
     const QDir folder(directory);
-    for (const QFileInfo& info : folder.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::NoSort))
+    for (const QFileInfo& info :
+         folder.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::NoSort))
         result.append(cleanPath(info.filePath()));
     return result;
 }
@@ -76,10 +75,8 @@ PresetFileSystemSynchronizer::PresetFileSystemSynchronizer(QObject* parent)
 }
 
 void PresetFileSystemSynchronizer::setWatchedDirectory(const QString& directory) {
-    if (!m_watcher->files().isEmpty())
-        m_watcher->removePaths(m_watcher->files());
-    if (!m_watcher->directories().isEmpty())
-        m_watcher->removePaths(m_watcher->directories());
+    if (!m_watcher->files().isEmpty()) m_watcher->removePaths(m_watcher->files());
+    if (!m_watcher->directories().isEmpty()) m_watcher->removePaths(m_watcher->directories());
     m_known.clear();
     m_ungrouped.clear();
     m_watchedDirectory = directory;
@@ -87,23 +84,21 @@ void PresetFileSystemSynchronizer::setWatchedDirectory(const QString& directory)
 }
 
 void PresetFileSystemSynchronizer::addWatchedPresetFiles() {
-    if (m_watchedDirectory.isEmpty() || !QFileInfo(m_watchedDirectory).isDir())
-        return;
+    if (m_watchedDirectory.isEmpty() || !QFileInfo(m_watchedDirectory).isDir()) return;
     m_watcher->addPath(m_watchedDirectory);
-    for (const QString& path : regularFiles(m_watchedDirectory))
-        remember(path);
+    for (const QString& path : regularFiles(m_watchedDirectory)) remember(path);
 }
 
 void PresetFileSystemSynchronizer::setSynchronizedPresetManager(PresetManager* manager) {
-    if (m_manager)
-        disconnect(m_manager, nullptr, this, nullptr);
+    if (m_manager) disconnect(m_manager, nullptr, this, nullptr);
     m_manager = manager;
-    if (!manager)
-        return;
+    if (!manager) return;
     connect(this, &PresetFileSystemSynchronizer::presetsLoaded, manager,
             &PresetManager::setPresetGroups);
     connect(manager, &PresetManager::presetsAdded, this,
-            [this](PresetGroup* group, const QList<QSharedPointer<Preset>>&) { savePresetGroup(group); });
+            [this](PresetGroup* group, const QList<QSharedPointer<Preset>>&) {
+                savePresetGroup(group);
+            });
     connect(manager, &PresetManager::presetRemoved, this,
             &PresetFileSystemSynchronizer::saveParentPresetGroup);
     connect(manager, &PresetManager::presetAdded, this,
@@ -121,15 +116,13 @@ void PresetFileSystemSynchronizer::setSynchronizedPresetManager(PresetManager* m
 }
 
 void PresetFileSystemSynchronizer::watch() {
-    if (m_watching || m_startupTimer->isActive())
-        return;
+    if (m_watching || m_startupTimer->isActive()) return;
     loadPresets();
     m_startupTimer->start(m_startupDelay);
 }
 
 void PresetFileSystemSynchronizer::stop() {
-    if (!m_watching)
-        return;
+    if (!m_watching) return;
     m_watching = false;
     m_reopenTimer->stop();
     m_watcher->blockSignals(true);
@@ -137,8 +130,7 @@ void PresetFileSystemSynchronizer::stop() {
 
 QStringList PresetFileSystemSynchronizer::getBuiltInPresetFiles() const {
     QStringList paths = m_builtInPresetFiles;
-    if (!m_builtInPresetDirectory.isEmpty())
-        paths += regularFiles(m_builtInPresetDirectory);
+    if (!m_builtInPresetDirectory.isEmpty()) paths += regularFiles(m_builtInPresetDirectory);
     return paths;
 }
 
@@ -147,8 +139,7 @@ void PresetFileSystemSynchronizer::appendBuiltInPresetGroups(const QList<PresetG
     for (PresetGroup* group : groups) {
         group->setReadOnly(true);
         group->setErasable(false);
-        for (const QSharedPointer<Preset>& preset : group->presets())
-            preset->readonly = true;
+        for (const QSharedPointer<Preset>& preset : group->presets()) preset->readonly = true;
         result.append(group);
     }
 }
@@ -165,8 +156,7 @@ void PresetFileSystemSynchronizer::loadPresets() {
     const QString extension = Environment::presetExtension();
     QList<PresetGroup*> list;
     for (const QString& path : getBuiltInPresetFiles()) {
-        if (!path.endsWith(extension, Qt::CaseSensitive))
-            continue;
+        if (!path.endsWith(extension, Qt::CaseSensitive)) continue;
         // Presets outside any group in a built-in file are dropped with the file object.
         const PresetFile file = PresetFile::fromFile(path, true, true, true);
         appendBuiltInPresetGroups(file.groups(), list);
@@ -190,27 +180,23 @@ void PresetFileSystemSynchronizer::loadPresets() {
     QList<GroupKey> expanded;
     if (m_manager)
         for (PresetGroup* group : m_manager->groups())
-            if (group->isExpanded())
-                expanded.append({group->name(QString()), group->system});
+            if (group->isExpanded()) expanded.append({group->name(QString()), group->system});
 
     // Everything read now is what this object knows of the folder.
     m_known.clear();
-    for (const QString& path : regularFiles(m_watchedDirectory))
-        remember(path);
+    for (const QString& path : regularFiles(m_watchedDirectory)) remember(path);
 
     m_loading = true;
     emit presetsLoaded(list);
     m_loading = false;
 
     for (PresetGroup* group : list)
-        if (expanded.contains({group->name(QString()), group->system}))
-            group->expand();
+        if (expanded.contains({group->name(QString()), group->system})) group->expand();
     setupCurrentCategoryGroup(list);
 }
 
 void PresetFileSystemSynchronizer::setupCurrentCategoryGroup(QList<PresetGroup*>& groups) {
-    if (!Environment::aiEngine() || !m_manager)
-        return;
+    if (!Environment::aiEngine() || !m_manager) return;
     PresetGroup* fallback = nullptr;
     for (PresetGroup* group : groups) {
         if (!group->uuid().isEmpty() && Environment::hasModelForSDuid(group->uuid().toInt())) {
@@ -221,13 +207,13 @@ void PresetFileSystemSynchronizer::setupCurrentCategoryGroup(QList<PresetGroup*>
     const QString last = QSettings().value(QStringLiteral("lastSdGroupName")).toString();
     if (!last.isEmpty()) {
         PresetGroup* named = m_manager->group(last);
-        if (named && !named->uuid().isEmpty() && Environment::hasModelForSDuid(named->uuid().toInt())) {
+        if (named && !named->uuid().isEmpty() &&
+            Environment::hasModelForSDuid(named->uuid().toInt())) {
             m_manager->setCategoryPresetGroup(named);
             return;
         }
     }
-    if (fallback)
-        m_manager->setCategoryPresetGroup(fallback);
+    if (fallback) m_manager->setCategoryPresetGroup(fallback);
 }
 
 void PresetFileSystemSynchronizer::savePresetGroup(PresetGroup* group) {
@@ -235,30 +221,27 @@ void PresetFileSystemSynchronizer::savePresetGroup(PresetGroup* group) {
 }
 
 void PresetFileSystemSynchronizer::saveParentPresetGroup(QSharedPointer<Preset> preset) {
-    if (preset && preset->group)
-        savePresetGroup(preset->group.data());
+    if (preset && preset->group) savePresetGroup(preset->group.data());
 }
 
 void PresetFileSystemSynchronizer::saveAllPresets() {
-    if (m_manager)
-        savePresetGroups(m_manager->groups());
+    if (m_manager) savePresetGroups(m_manager->groups());
 }
 
 bool PresetFileSystemSynchronizer::insideWatchedDirectory(const QString& path) const {
-    if (path.isEmpty() || m_watchedDirectory.isEmpty())
-        return false;
+    if (path.isEmpty() || m_watchedDirectory.isEmpty()) return false;
     const QString folder = QDir(m_watchedDirectory).canonicalPath();
     return !folder.isEmpty() && QFileInfo(path).absoluteDir().canonicalPath() == folder;
 }
 
 QList<PresetGroup*> PresetFileSystemSynchronizer::groupsOfFile(const QString& path,
-                                                              const PresetGroup* except) const {
+                                                               const PresetGroup* except) const {
     QList<PresetGroup*> result;
-    if (!m_manager)
-        return result;
+    if (!m_manager) return result;
     const QString wanted = cleanPath(path);
     for (PresetGroup* group : m_manager->groups())
-        if (group != except && !group->fileName().isEmpty() && cleanPath(group->fileName()) == wanted)
+        if (group != except && !group->fileName().isEmpty() &&
+            cleanPath(group->fileName()) == wanted)
             result.append(group);
     return result;
 }
@@ -284,7 +267,8 @@ QString PresetFileSystemSynchronizer::freeFileName(const PresetGroup* group, con
     return cleanPath(QDir(folder).filePath(candidate));
 }
 
-bool PresetFileSystemSynchronizer::writeFile(const QString& path, const QList<PresetGroup*>& groups) {
+bool PresetFileSystemSynchronizer::writeFile(const QString& path,
+                                             const QList<PresetGroup*>& groups) {
     PresetFile file;
     file.setGroups(groups);
     file.setUngroupedPresets(m_ungrouped.value(cleanPath(path)));
@@ -298,39 +282,31 @@ bool PresetFileSystemSynchronizer::writeFile(const QString& path, const QList<Pr
 }
 
 void PresetFileSystemSynchronizer::savePresetGroups(const QList<PresetGroup*>& groups) {
-    if (m_readOnly || m_loading)
-        return;
+    if (m_readOnly || m_loading) return;
     blockWatcher();
     QSet<QString> written;
     const QList<PresetGroup*> copy = groups;
     for (PresetGroup* group : copy) {
-        if (!group || group->isReadOnly())
-            continue;
+        if (!group || group->isReadOnly()) continue;
         // A file outside the folder (a built-in or an imported file) is never written over.
-        if (!insideWatchedDirectory(group->fileName()))
-            group->setFileName(freeFileName(group));
+        if (!insideWatchedDirectory(group->fileName())) group->setFileName(freeFileName(group));
         const QString path = cleanPath(group->fileName());
-        if (written.contains(path))
-            continue;
+        if (written.contains(path)) continue;
         written.insert(path);
         // Groups read from one file go back into it together; a read-only one keeps it as it is.
         QList<PresetGroup*> together = groupsOfFile(path);
-        if (!together.contains(group))
-            together.prepend(group);
+        if (!together.contains(group)) together.prepend(group);
         const bool anyReadOnly = std::any_of(together.begin(), together.end(),
                                              [](PresetGroup* g) { return g->isReadOnly(); });
-        if (!anyReadOnly)
-            writeFile(path, together);
+        if (!anyReadOnly) writeFile(path, together);
     }
     reopenWatcherLater();
 }
 
 void PresetFileSystemSynchronizer::deleteGroup(PresetGroup* group) {
-    if (m_readOnly || !group)
-        return;
+    if (m_readOnly || !group) return;
     const QString path = group->fileName();
-    if (!insideWatchedDirectory(path))
-        return;
+    if (!insideWatchedDirectory(path)) return;
     blockWatcher();
     const QList<PresetGroup*> others = groupsOfFile(path, group);
     if (others.isEmpty()) {
@@ -351,15 +327,13 @@ void PresetFileSystemSynchronizer::blockWatcher() {
 }
 
 void PresetFileSystemSynchronizer::reopenWatcherLater() {
-    if (m_watching)
-        m_reopenTimer->start(m_reopenDelay);
+    if (m_watching) m_reopenTimer->start(m_reopenDelay);
 }
 
 void PresetFileSystemSynchronizer::reopenWatcher() {
     // What the registry did to the folder meanwhile (a group file moved on rename) is its own.
     for (const QString& path : m_known.keys())
-        if (!QFileInfo::exists(path))
-            forget(path);
+        if (!QFileInfo::exists(path)) forget(path);
     if (m_manager)
         for (PresetGroup* group : m_manager->groups())
             if (!group->isReadOnly() && insideWatchedDirectory(group->fileName()) &&
@@ -384,15 +358,13 @@ void PresetFileSystemSynchronizer::remember(const QString& path) {
     const QFileInfo info(clean);
     m_known.insert(clean, {info.size(), info.lastModified()});
     // A file replaced by a rename drops out of the watcher: it joins again.
-    if (!m_watcher->files().contains(clean))
-        m_watcher->addPath(clean);
+    if (!m_watcher->files().contains(clean)) m_watcher->addPath(clean);
 }
 
 void PresetFileSystemSynchronizer::forget(const QString& path) {
     const QString clean = cleanPath(path);
     m_known.remove(clean);
-    if (m_watcher->files().contains(clean))
-        m_watcher->removePath(clean);
+    if (m_watcher->files().contains(clean)) m_watcher->removePath(clean);
 }
 
 void PresetFileSystemSynchronizer::onFileChanged(const QString& path) {
@@ -401,16 +373,13 @@ void PresetFileSystemSynchronizer::onFileChanged(const QString& path) {
     const auto known = m_known.constFind(clean);
     if (known != m_known.constEnd() && info.exists() &&
         *known == FileState{info.size(), info.lastModified()}) {
-        if (!m_watcher->files().contains(clean))
-            m_watcher->addPath(clean);
+        if (!m_watcher->files().contains(clean)) m_watcher->addPath(clean);
         return;
     }
     loadPresets();
 }
 
 void PresetFileSystemSynchronizer::onDirectoryChanged(const QString& path) {
-    if (cleanPath(path) != cleanPath(m_watchedDirectory))
-        return;
-    if (readFolderState() != m_known)
-        loadPresets();
+    if (cleanPath(path) != cleanPath(m_watchedDirectory)) return;
+    if (readFolderState() != m_known) loadPresets();
 }

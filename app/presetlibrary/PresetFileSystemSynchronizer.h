@@ -31,7 +31,9 @@ public:
 
     void setBuiltInPresetFiles(const QStringList& files) { m_builtInPresetFiles = files; }
     QStringList builtInPresetFiles() const { return m_builtInPresetFiles; }
-    void setBuiltInPresetDirectory(const QString& directory) { m_builtInPresetDirectory = directory; }
+    void setBuiltInPresetDirectory(const QString& directory) {
+        m_builtInPresetDirectory = directory;
+    }
     QString builtInPresetDirectory() const { return m_builtInPresetDirectory; }
     // Replaces the folder that is loaded and saved and watches it and its files.
     void setWatchedDirectory(const QString& directory);
@@ -76,14 +78,17 @@ protected:
     void addWatchedPresetFiles();
     QStringList getBuiltInPresetFiles() const;
     void appendBuiltInPresetGroups(const QList<PresetGroup*>& groups, QList<PresetGroup*>& result);
-    void appendDirectoryPresetGroups(const QList<PresetGroup*>& groups, QList<PresetGroup*>& result);
+    void appendDirectoryPresetGroups(const QList<PresetGroup*>& groups,
+                                     QList<PresetGroup*>& result);
     void setupCurrentCategoryGroup(QList<PresetGroup*>& groups);
 
 private:
     struct FileState {
         qint64 size = -1;
         QDateTime modified;
-        bool operator==(const FileState& o) const { return size == o.size && modified == o.modified; }
+        bool operator==(const FileState& o) const {
+            return size == o.size && modified == o.modified;
+        }
         bool operator!=(const FileState& o) const { return !(*this == o); }
     };
     using FolderState = QHash<QString, FileState>;
@@ -97,7 +102,8 @@ private:
     void forget(const QString& path);
     bool insideWatchedDirectory(const QString& path) const;
     // Every registry group written to that file, in registry order.
-    QList<PresetGroup*> groupsOfFile(const QString& path, const PresetGroup* except = nullptr) const;
+    QList<PresetGroup*> groupsOfFile(const QString& path,
+                                     const PresetGroup* except = nullptr) const;
     bool writeFile(const QString& path, const QList<PresetGroup*>& groups);
 
     bool m_watching = false;

@@ -7,12 +7,10 @@
 QString dialogStyleSheet() {
     Q_INIT_RESOURCE(styles);
     QFile file(QStringLiteral(":/Style/dialog-styles.css"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
+    if (!file.open(QIODevice::ReadOnly)) return QString();
     QByteArray bytes = file.readAll();
     const int zero = bytes.indexOf('\0');
-    if (zero >= 0)
-        bytes.truncate(zero);
+    if (zero >= 0) bytes.truncate(zero);
     return QString::fromUtf8(bytes);
 }
 

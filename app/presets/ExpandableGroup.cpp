@@ -8,8 +8,7 @@ ExpandableGroup::ExpandableGroup(QObject* parent) : QObject(parent) {
 }
 
 void ExpandableGroup::setExpanded(bool expanded) {
-    if (expanded == m_expanded)
-        return;
+    if (expanded == m_expanded) return;
     m_expanded = expanded;
     emit statusChanged(expanded);
 }

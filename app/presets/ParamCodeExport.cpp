@@ -32,7 +32,8 @@ QString f8(double value) {
 }
 
 // A number without a name in its enumeration is written as the number itself.
-QString named(const char* const* names, int count, int value, const Form& form, const char* csharpPrefix) {
+QString named(const char* const* names, int count, int value, const Form& form,
+              const char* csharpPrefix) {
     if (value >= 0 && value < count && names[value])
         return form.enumValue(csharpPrefix, names[value]);
     return QString::number(value);
@@ -46,8 +47,7 @@ QString tintMode(int value, const Form& form) {
 
 QString aggressiveness(int value, const Form& form) {
     static const char* const names[] = {"CONSERVATIVE", "MODERATE", "AGGRESSIVE"};
-    if (value < 0 || value > 2)
-        return QString::number(value);
+    if (value < 0 || value > 2) return QString::number(value);
     return (form.csharp ? QStringLiteral("AGGRESSIVENESS.") : QStringLiteral("AGGRESSIVENESS_")) +
            QLatin1String(names[value]);
 }
@@ -63,9 +63,12 @@ QString dcfMode(int value, const Form& form) {
 }
 
 QString biasMode(int value, const Form& form) {
-    static const char* const names[] = {"BIAS_NONE", "BIAS_ASIAN_PREFERENCE",
-                                        "BIAS_AVERAGE_PREFERENCE", "BIAS_BRIGHTER_PREFERENCE",
-                                        nullptr, "BIAS_AUTO"};
+    static const char* const names[] = {"BIAS_NONE",
+                                        "BIAS_ASIAN_PREFERENCE",
+                                        "BIAS_AVERAGE_PREFERENCE",
+                                        "BIAS_BRIGHTER_PREFERENCE",
+                                        nullptr,
+                                        "BIAS_AUTO"};
     return named(names, 6, value, form, "BIASMODE.");
 }
 
@@ -79,9 +82,9 @@ const char* oneOfThree(int value, const char* zero, const char* one, const char*
 }
 
 QString smoothType(int value, const Form& form) {
-    return form.enumValue("SKINSMOOTHTYPE.", oneOfThree(value, "SKINSMOOTHTYPE_SUBTLE",
-                                                        "SKINSMOOTHTYPE_DEFAULT",
-                                                        "SKINSMOOTHTYPE_SUPERSMOOTH"));
+    return form.enumValue("SKINSMOOTHTYPE.",
+                          oneOfThree(value, "SKINSMOOTHTYPE_SUBTLE", "SKINSMOOTHTYPE_DEFAULT",
+                                     "SKINSMOOTHTYPE_SUPERSMOOTH"));
 }
 
 QString skinToningType(int value, const Form& form) {
@@ -92,17 +95,16 @@ QString skinToningType(int value, const Form& form) {
 }
 
 QString lipSharpenType(int value, const Form& form) {
-    return form.enumValue("LIPSHARPENTYPE.", oneOfThree(value, "LIPSHARPENTYPE_FINE",
-                                                        "LIPSHARPENTYPE_MEDIUM",
-                                                        "LIPSHARPENTYPE_COARSE"));
+    return form.enumValue(
+        "LIPSHARPENTYPE.",
+        oneOfThree(value, "LIPSHARPENTYPE_FINE", "LIPSHARPENTYPE_MEDIUM", "LIPSHARPENTYPE_COARSE"));
 }
 
 // Null for a type without a name: the caller leaves the line out.
 QString maskType(int value, const Form& form) {
-    static const char* const names[] = {"MASK_NONE",   "MASK_ALL",    "MASK_RADIAL",
-                                        "MASK_TOP",    "MASK_BOTTOM", "MASK_ROUNDRECT"};
-    if (value < 0 || value > 5)
-        return QString();
+    static const char* const names[] = {"MASK_NONE", "MASK_ALL",    "MASK_RADIAL",
+                                        "MASK_TOP",  "MASK_BOTTOM", "MASK_ROUNDRECT"};
+    if (value < 0 || value > 5) return QString();
     return form.enumValue("LMVCORE_MASK_TYPE.LMVCORE_", names[value]);
 }
 
@@ -184,11 +186,13 @@ void writeCore(Writer& w, const LMVParams& r, const Form& form) {
 
     const bool skintone = r.bGroupSkintone && r.bSkintone;
     w.set(QStringLiteral("core.iSkintoneType"), i(valueOr0(skintone, r.iSkintoneType)));
-    w.set(QStringLiteral("core.iSkintoneStrengthLut"), i(valueOr0(skintone, r.iSkintoneStrengthLut)));
+    w.set(QStringLiteral("core.iSkintoneStrengthLut"),
+          i(valueOr0(skintone, r.iSkintoneStrengthLut)));
     w.set(QStringLiteral("core.iSkintoneStrengthExposure"),
           i(valueOr0(skintone, r.iSkintoneStrengthExposure)));
     w.set(QStringLiteral("core.bSkintoneAuto"), b(skintone && r.bSkintoneAuto));
-    w.set(QStringLiteral("core.iSkintoneAutoStrength"), i(valueOr0(skintone, r.iSkintoneAutoStrength)));
+    w.set(QStringLiteral("core.iSkintoneAutoStrength"),
+          i(valueOr0(skintone, r.iSkintoneAutoStrength)));
 
     // Without the skin-tone group the effective record has the depth and infrared tools off.
     const bool depth = r.bGroupSkintone && r.skinDepthOn;
@@ -220,7 +224,8 @@ void writeSelectiveColor(Writer& w, const LMVParams& r, const Form& form) {
             w.set(element + QStringLiteral(".L"), i(c.L));
         }
     };
-    ranges(form.csharp ? QStringLiteral("core.selectiveColor%1") : QStringLiteral("core.selectiveColor[%1]"),
+    ranges(form.csharp ? QStringLiteral("core.selectiveColor%1")
+                       : QStringLiteral("core.selectiveColor[%1]"),
            r.selectiveColor);
     if (r.bSelectiveColor2) {
         w.set(QStringLiteral("core.bSelectiveColor2"), b(true));
@@ -247,19 +252,27 @@ void writeOtherBlocks(Writer& w, const LMVParams& r, const Form& form) {
 
     w.raw(QStringLiteral("\n// LMVFBPARAM - Face Beautification\n"));
     const std::pair<bool, int> pairs[] = {
-        {r.fbSmoothOn, r.fbSmooth},         {r.fbSkinToningOn, r.fbSkinToning},
-        {r.fbBlushOn, r.fbBlush},           {r.fbLipSharpOn, r.fbLipSharp},
-        {r.fbTeethOn, r.fbTeeth},           {r.fbFaceSlimOn, r.fbFaceSlim},
-        {r.fbEyeEnhanceOn, r.fbEyeEnhance}, {r.fbEyeEnlargeOn, r.fbEyeEnlarge},
-        {r.fbEyeCirclesOn, r.fbEyeCircles}, {r.fbCatchlightOn, r.fbCatchlight},
-        {r.fbBlemishOn, r.fbBlemish},       {r.fbDeflashOn, r.fbDeflash},
-        {r.fbMascaraOn, r.fbMascara},       {r.fbEyeshadowOn, r.fbEyeshadow},
-        {r.fbEyelinerOn, r.fbEyeliner},     {r.fbLipstickOn, r.fbLipstick},
-        {r.fbDepthVolumeOn, r.fbDepthVolume}, {r.fbLiplinerON, r.fbLipliner},
+        {r.fbSmoothOn, r.fbSmooth},
+        {r.fbSkinToningOn, r.fbSkinToning},
+        {r.fbBlushOn, r.fbBlush},
+        {r.fbLipSharpOn, r.fbLipSharp},
+        {r.fbTeethOn, r.fbTeeth},
+        {r.fbFaceSlimOn, r.fbFaceSlim},
+        {r.fbEyeEnhanceOn, r.fbEyeEnhance},
+        {r.fbEyeEnlargeOn, r.fbEyeEnlarge},
+        {r.fbEyeCirclesOn, r.fbEyeCircles},
+        {r.fbCatchlightOn, r.fbCatchlight},
+        {r.fbBlemishOn, r.fbBlemish},
+        {r.fbDeflashOn, r.fbDeflash},
+        {r.fbMascaraOn, r.fbMascara},
+        {r.fbEyeshadowOn, r.fbEyeshadow},
+        {r.fbEyelinerOn, r.fbEyeliner},
+        {r.fbLipstickOn, r.fbLipstick},
+        {r.fbDepthVolumeOn, r.fbDepthVolume},
+        {r.fbLiplinerON, r.fbLipliner},
     };
     bool faceOn = false;
-    for (const auto& pair : pairs)
-        faceOn = faceOn || (pair.first && pair.second > 0);
+    for (const auto& pair : pairs) faceOn = faceOn || (pair.first && pair.second > 0);
     w.set(QStringLiteral("fb.bEnabled"), b(faceOn));
 
     auto tool = [&w](const char* on, const char* level, bool enabled, int value) {
@@ -312,7 +325,8 @@ void writeV3(Writer& w, const LMVParams& r) {
     w.set(QStringLiteral("v3.iColorVibrancy"),
           i(valueOr0(r.bBuiltinOutLutVibrancy, r.iBuiltinOutLutVibrancy)));
     w.guid(QStringLiteral("v3.lutInputCorrective"), r.binLUT, r.inLUT);
-    w.set(QStringLiteral("v3.lutInputCorrective.strength"), i(valueOr0(r.binLUT, r.iInLUTstrength)));
+    w.set(QStringLiteral("v3.lutInputCorrective.strength"),
+          i(valueOr0(r.binLUT, r.iInLUTstrength)));
     writeBuiltinLooks(w, QStringLiteral("v3."), r);
     w.guid(QStringLiteral("v3.lutOutput"), r.boutLUT, r.outLUT);
     w.set(QStringLiteral("v3.lutOutput.strength"), i(valueOr0(r.boutLUT, r.iOutLUTstrength)));
@@ -332,27 +346,27 @@ void writeLayer(Writer& w, int k, const LMVParams& r, const LMVMask& mask, const
     w.raw(QStringLiteral("\n//This layer is %1\n\n")
               .arg(enabled ? QStringLiteral("ENABLED")
                            : QStringLiteral("DISABLED.  Ignore this set of params if you wish")));
-    const QString layer = (form.csharp ? QStringLiteral("layer%1") : QStringLiteral("layer[%1]")).arg(k);
-    const QString maskName = (form.csharp ? QStringLiteral("mask%1") : QStringLiteral("mask[%1]")).arg(k);
+    const QString layer =
+        (form.csharp ? QStringLiteral("layer%1") : QStringLiteral("layer[%1]")).arg(k);
+    const QString maskName =
+        (form.csharp ? QStringLiteral("mask%1") : QStringLiteral("mask[%1]")).arg(k);
 
     const std::pair<const char*, int> finishing[] = {
-        {".iFinishTemp", r.iFinishTemp},           {".iFinishTint", r.iFinishTint},
-        {".iFinishExposure", r.iFinishExposure},   {".iFinishBlacks", r.iFinishBlacks},
-        {".iFinishShadows", r.iFinishShadows},     {".iFinishHighlights", r.iFinishHighlights},
-        {".iFinishWhites", r.iFinishWhites},       {".iFinishSaturation", r.iFinishSaturation},
-        {".iFinishVibrancy", r.iFinishVibrancy},   {".iFinishContrast", r.iFinishContrast},
+        {".iFinishTemp", r.iFinishTemp},         {".iFinishTint", r.iFinishTint},
+        {".iFinishExposure", r.iFinishExposure}, {".iFinishBlacks", r.iFinishBlacks},
+        {".iFinishShadows", r.iFinishShadows},   {".iFinishHighlights", r.iFinishHighlights},
+        {".iFinishWhites", r.iFinishWhites},     {".iFinishSaturation", r.iFinishSaturation},
+        {".iFinishVibrancy", r.iFinishVibrancy}, {".iFinishContrast", r.iFinishContrast},
     };
-    for (const auto& value : finishing)
-        w.set(layer + QLatin1String(value.first), i(value.second));
-    if (k < 2)
-        writeBuiltinLooks(w, layer + QLatin1Char('.'), r);
+    for (const auto& value : finishing) w.set(layer + QLatin1String(value.first), i(value.second));
+    if (k < 2) writeBuiltinLooks(w, layer + QLatin1Char('.'), r);
 
     const QString type = maskType(enabled ? mask.type : int(MASK_NONE), form);
-    if (!type.isNull())
-        w.set(maskName + QStringLiteral(".type"), type);
+    if (!type.isNull()) w.set(maskName + QStringLiteral(".type"), type);
     const std::pair<const char*, float> values[] = {
-        {".centerX", mask.centerX}, {".centerY", mask.centerY},   {".width", mask.width},
-        {".height", mask.height},   {".radius", mask.radius},     {".feather", mask.feather},
+        {".centerX", mask.centerX}, {".centerY", mask.centerY},
+        {".width", mask.width},     {".height", mask.height},
+        {".radius", mask.radius},   {".feather", mask.feather},
         {".angle", mask.angle},     {".transparency", mask.transparency},
     };
     for (const auto& value : values)
@@ -369,8 +383,9 @@ QString getAPIStringV10(QLMVParams* stack, bool csharp) {
     LMVParams r;
     getAPIParams(&r, &stack->params[0]);
     if (r.bDynamic)
-        w.raw(QStringLiteral(
-            "//NOTE: exported parameters contain parameters not available in LMV SDK prior to v10\n\n"));
+        w.raw(
+            QStringLiteral("//NOTE: exported parameters contain parameters not available in LMV "
+                           "SDK prior to v10\n\n"));
     if (csharp)
         w.raw(QStringLiteral("//BEGIN C# and .NET code for Image Correction Parameters\n//") +
               QString(54, QLatin1Char('v')) + QLatin1Char('\n'));

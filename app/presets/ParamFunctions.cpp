@@ -10,12 +10,9 @@
 namespace {
 
 int hexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
 
@@ -45,12 +42,10 @@ LMV_GUID guidFromString(const std::string& text) {
         int value = -1;
         for (int digits = 0; digits < 2 && at < text.size(); ++digits, ++at) {
             const int digit = hexDigit(text[at]);
-            if (digit < 0)
-                break;
+            if (digit < 0) break;
             value = (value < 0 ? 0 : value * 16) + digit;
         }
-        if (value < 0)
-            return zeroGuid();
+        if (value < 0) return zeroGuid();
         guid.bytes[i] = static_cast<uint8_t>(value);
     }
     return guid;
@@ -69,8 +64,7 @@ bool isZeroGuid(const LMV_GUID& guid) {
 }
 
 bool groupIsOn(const char* name, const LMVParams* p) {
-    if (!name || !p)
-        return false;
+    if (!name || !p) return false;
     const std::string group = name;
     if (group == "Tone")
         return p->contrastOn || p->exposureOn || p->lightDiffusionOn ||
@@ -78,98 +72,108 @@ bool groupIsOn(const char* name, const LMVParams* p) {
     if (group == "Color")
         return p->DCFOn || p->TCCOn || p->tintOn || p->bBuiltinOutLutVibrancy ||
                p->bBuiltinInLutSky || p->bBuiltinInLutFoliage;
-    if (group == "Details")
-        return p->noiseRemovalOn || p->sharpenOn;
+    if (group == "Details") return p->noiseRemovalOn || p->sharpenOn;
     if (group == "Face")
         return p->fbTeethOn || p->fbFaceSlimOn || p->fbLipSharpOn || p->bPortraitLight;
     if (group == "Eyes")
         return p->redeye == 1 || p->fbEyeEnhanceOn || p->fbEyeEnlargeOn || p->fbEyeCirclesOn ||
                p->fbCatchlightOn;
-    if (group == "Skin")
-        return p->fbBlemishOn || p->fbSmoothOn || p->fbDeflashOn;
-    if (group == "Makeup")
-        return p->fbBlushOn || p->fbSkinToningOn;
-    if (group == "Looks")
-        return p->boutLUT;
-    if (group == "Preprocess")
-        return p->binLUT || p->bPreprocessEV || p->bNeutralDensity;
-    if (group == "QuickCorrect")
-        return p->iDeltaR != 0 || p->iDeltaG != 0 || p->iDeltaB != 0;
+    if (group == "Skin") return p->fbBlemishOn || p->fbSmoothOn || p->fbDeflashOn;
+    if (group == "Makeup") return p->fbBlushOn || p->fbSkinToningOn;
+    if (group == "Looks") return p->boutLUT;
+    if (group == "Preprocess") return p->binLUT || p->bPreprocessEV || p->bNeutralDensity;
+    if (group == "QuickCorrect") return p->iDeltaR != 0 || p->iDeltaG != 0 || p->iDeltaB != 0;
     if (group == "Skintone")
-        return !p->bSkintoneAuto || p->iSkintoneAutoStrength != 0 ||
-               p->iSkintoneStrengthLut != 0 || p->iSkintoneStrengthExposure != 0;
+        return !p->bSkintoneAuto || p->iSkintoneAutoStrength != 0 || p->iSkintoneStrengthLut != 0 ||
+               p->iSkintoneStrengthExposure != 0;
     return false;
 }
 
 // Group switches and the switches each one governs.
-#define LMV_GROUP_SWITCHES(X)                                                                   \
-    X(bGroupTone, exposureOn) X(bGroupTone, contrastOn) X(bGroupTone, lightDiffusionOn)         \
-    X(bGroupTone, bHighlightPreservation) X(bGroupTone, bLocalContrast)                         \
-    X(bGroupColor, tintOn) X(bGroupColor, TCCOn) X(bGroupColor, DCFOn)                          \
-    X(bGroupColor, bBuiltinOutLutVibrancy) X(bGroupColor, bBuiltinInLutSky)                     \
-    X(bGroupColor, bBuiltinInLutFoliage) X(bGroupDetails, sharpenOn)                            \
-    X(bGroupDetails, noiseRemovalOn) X(bGroupSkintone, skinToneCorrectionOn)                    \
-    X(bGroupSkintone, skinDepthOn) X(bGroupSkin, fbSmoothOn) X(bGroupSkin, fbBlemishOn)         \
-    X(bGroupSkin, fbDeflashOn) X(bGroupFace, fbTeethOn) X(bGroupFace, fbFaceSlimOn)             \
-    X(bGroupFace, fbLipSharpOn) X(bGroupFace, fbDepthVolumeOn) X(bGroupEyes, fbEyeEnhanceOn)    \
-    X(bGroupEyes, fbEyeEnlargeOn) X(bGroupEyes, fbEyeCirclesOn) X(bGroupEyes, fbCatchlightOn)   \
-    X(bGroupMakeup, fbSkinToningOn) X(bGroupMakeup, fbBlushOn) X(bGroupLooks, boutLUT)          \
-    X(bGroupPreprocess, binLUT) X(bGroupPreprocess, bPreprocessEV)                              \
-    X(bGroupPreprocess, bNeutralDensity)
+#define LMV_GROUP_SWITCHES(X)                                                                     \
+    X(bGroupTone, exposureOn)                                                                     \
+    X(bGroupTone, contrastOn) X(bGroupTone, lightDiffusionOn) X(                                  \
+        bGroupTone, bHighlightPreservation) X(bGroupTone, bLocalContrast) X(bGroupColor, tintOn)  \
+        X(bGroupColor, TCCOn) X(bGroupColor, DCFOn) X(bGroupColor, bBuiltinOutLutVibrancy)        \
+            X(bGroupColor, bBuiltinInLutSky) X(bGroupColor, bBuiltinInLutFoliage) X(              \
+                bGroupDetails, sharpenOn) X(bGroupDetails, noiseRemovalOn)                        \
+                X(bGroupSkintone, skinToneCorrectionOn) X(bGroupSkintone, skinDepthOn) X(         \
+                    bGroupSkin, fbSmoothOn) X(bGroupSkin, fbBlemishOn) X(bGroupSkin, fbDeflashOn) \
+                    X(bGroupFace, fbTeethOn) X(bGroupFace, fbFaceSlimOn)                          \
+                        X(bGroupFace, fbLipSharpOn) X(bGroupFace, fbDepthVolumeOn)                \
+                            X(bGroupEyes, fbEyeEnhanceOn) X(bGroupEyes, fbEyeEnlargeOn)           \
+                                X(bGroupEyes, fbEyeCirclesOn) X(bGroupEyes, fbCatchlightOn)       \
+                                    X(bGroupMakeup, fbSkinToningOn) X(bGroupMakeup, fbBlushOn)    \
+                                        X(bGroupLooks, boutLUT) X(bGroupPreprocess, binLUT)       \
+                                            X(bGroupPreprocess, bPreprocessEV)                    \
+                                                X(bGroupPreprocess, bNeutralDensity)
 
-#define LMV_GROUPS_BUT_QUICK(X)                                                                 \
-    X(bGroupTone) X(bGroupColor) X(bGroupDetails) X(bGroupFace) X(bGroupEyes) X(bGroupSkin)     \
-    X(bGroupMakeup) X(bGroupLooks) X(bGroupPreprocess) X(bGroupFinishing) X(bGroupSkintone)     \
-    X(bGroupSelectiveColor) X(bGroupBlackWhite)
+#define LMV_GROUPS_BUT_QUICK(X)                                                               \
+    X(bGroupTone)                                                                             \
+    X(bGroupColor) X(bGroupDetails) X(bGroupFace) X(bGroupEyes) X(bGroupSkin) X(bGroupMakeup) \
+        X(bGroupLooks) X(bGroupPreprocess) X(bGroupFinishing) X(bGroupSkintone)               \
+            X(bGroupSelectiveColor) X(bGroupBlackWhite)
 
 // Values compared whatever the switches say.
-#define LMV_PLAIN_VALUES(X)                                                                     \
-    X(tintMethod) X(tintScale) X(TCC) X(contrast) X(shrp_scal_1) X(skinToneScale) X(DCF)        \
-    X(presetNumber) X(noiseStrength) X(noiseDetail) X(contrastMode) X(skinDepth)                \
-    X(skinDepthBias) X(fbSmooth) X(fbSmoothMode) X(fbTeeth) X(fbFaceSlim) X(fbEyeEnhance)       \
-    X(fbEyeEnlarge) X(fbEyeCircles) X(fbCatchlight) X(fbBlemish) X(fbDeflash)                   \
-    X(fbCatchlightMode) X(fbSmoothType) X(fbSkinToning) X(fbSkinToningMode)                     \
-    X(fbSkinToningType) X(fbBlush) X(fbLipSharp) X(fbLipSharpType) X(bComplexionAdjustment)     \
-    X(fbDepthVolume) X(iDynamicRangeMode) X(inLUT) X(iInLUTstrength) X(colorSkinToning)         \
-    X(colorBlush) X(iBlackEnhance) X(fbMascaraOn) X(fbMascara) X(fbEyeshadowOn)                 \
-    X(fbEyeshadow) X(fbEyelinerOn) X(fbEyeliner) X(fbLipstickOn) X(fbLipstick)                  \
-    X(fbLiplinerON) X(fbLipliner) X(fbMascaraBottomType) X(fbMascaraTopType)                    \
-    X(fbEyeshadowType) X(fbEyelinerType) X(colorEyeshadowHi) X(colorEyeshadowMed)               \
-    X(colorEyeshadowLo) X(colorLipstick) X(colorLipLiner) X(bFAE) X(iPreprocessEV)              \
-    X(iBuiltinOutLutVibrancy) X(guidBuiltinInlutSky) X(iBuiltinInLutSky)                        \
-    X(iBuiltinInLutFoliageGreen) X(iBuiltinInLutFoliageBrown) X(iNeutralDensity)                \
-    X(iLightDiffusion) X(iFidelity) X(bFinishTemp) X(iFinishTemp) X(bFinishTint)                \
-    X(iFinishTint) X(bFinishExposure) X(iFinishExposure) X(bFinishBlacks) X(iFinishBlacks)      \
-    X(bFinishShadows) X(iFinishShadows) X(bFinishHighlights) X(iFinishHighlights)               \
-    X(bFinishWhites) X(iFinishWhites) X(bFinishSaturation) X(iFinishSaturation)                 \
-    X(bFinishVibrancy) X(iFinishVibrancy) X(bFinishContrast) X(iFinishContrast)                 \
-    X(iFinishPositiveContrast) X(bFinishPositiveContrast) X(iHighlightPreservation)             \
-    X(iLocalContrast) X(iDynamic) X(bDynamic) X(iDynamicWB) X(bDarkSkin) X(iDarkSkin)           \
-    X(bSkipped) X(iOutLUTcontrast) X(iOutLUTsaturation) X(fSharpenRadius)                       \
-    X(iSharpenThreshold) X(bToneWhitePoint) X(iToneWhitePoint) X(bToneBlackPoint)               \
-    X(iToneBlackPoint) X(bSkintone) X(bSkintoneAuto) X(iSkintoneAutoStrength)                   \
-    X(bSelectiveColor) X(bSelectiveColor2) X(bSplitColor) X(iSplitColorCold)                    \
-    X(iSplitColorWarm) X(dp2_bEnable) X(dp2_bAuto) X(bPortraitLight) X(iPortraitLight)          \
-    X(iPortraitLightDepth) X(iPortraitLightFeather)
+#define LMV_PLAIN_VALUES(X)                                                                              \
+    X(tintMethod)                                                                                        \
+    X(tintScale) X(TCC) X(contrast) X(shrp_scal_1) X(skinToneScale) X(DCF) X(presetNumber) X(            \
+        noiseStrength) X(noiseDetail) X(contrastMode) X(skinDepth) X(skinDepthBias) X(fbSmooth)          \
+        X(fbSmoothMode) X(fbTeeth) X(fbFaceSlim) X(fbEyeEnhance) X(fbEyeEnlarge) X(fbEyeCircles) X(      \
+            fbCatchlight) X(fbBlemish) X(fbDeflash) X(fbCatchlightMode) X(fbSmoothType) X(fbSkinToning)  \
+            X(fbSkinToningMode) X(fbSkinToningType) X(fbBlush) X(fbLipSharp) X(fbLipSharpType) X(        \
+                bComplexionAdjustment) X(fbDepthVolume) X(iDynamicRangeMode) X(inLUT) X(iInLUTstrength)  \
+                X(colorSkinToning) X(colorBlush) X(iBlackEnhance) X(fbMascaraOn) X(fbMascara) X(         \
+                    fbEyeshadowOn) X(fbEyeshadow) X(fbEyelinerOn) X(fbEyeliner) X(fbLipstickOn)          \
+                    X(fbLipstick) X(fbLiplinerON) X(fbLipliner) X(fbMascaraBottomType) X(                \
+                        fbMascaraTopType) X(fbEyeshadowType) X(fbEyelinerType) X(colorEyeshadowHi)       \
+                        X(colorEyeshadowMed) X(colorEyeshadowLo) X(colorLipstick) X(colorLipLiner) X(    \
+                            bFAE) X(iPreprocessEV) X(iBuiltinOutLutVibrancy) X(guidBuiltinInlutSky)      \
+                            X(iBuiltinInLutSky) X(iBuiltinInLutFoliageGreen) X(                          \
+                                iBuiltinInLutFoliageBrown) X(iNeutralDensity) X(iLightDiffusion)         \
+                                X(iFidelity) X(bFinishTemp) X(iFinishTemp) X(bFinishTint) X(             \
+                                    iFinishTint) X(bFinishExposure) X(iFinishExposure)                   \
+                                    X(bFinishBlacks) X(iFinishBlacks) X(bFinishShadows) X(               \
+                                        iFinishShadows) X(bFinishHighlights) X(iFinishHighlights)        \
+                                        X(bFinishWhites) X(iFinishWhites) X(bFinishSaturation) X(        \
+                                            iFinishSaturation) X(bFinishVibrancy) X(iFinishVibrancy)     \
+                                            X(bFinishContrast) X(iFinishContrast) X(                     \
+                                                iFinishPositiveContrast) X(bFinishPositiveContrast)      \
+                                                X(iHighlightPreservation) X(iLocalContrast) X(           \
+                                                    iDynamic) X(bDynamic) X(iDynamicWB)                  \
+                                                    X(bDarkSkin) X(iDarkSkin) X(bSkipped) X(             \
+                                                        iOutLUTcontrast) X(iOutLUTsaturation)            \
+                                                        X(fSharpenRadius) X(iSharpenThreshold) X(        \
+                                                            bToneWhitePoint) X(iToneWhitePoint)          \
+                                                            X(bToneBlackPoint) X(iToneBlackPoint) X(     \
+                                                                bSkintone) X(bSkintoneAuto)              \
+                                                                X(iSkintoneAutoStrength) X(              \
+                                                                    bSelectiveColor) X(bSelectiveColor2) \
+                                                                    X(bSplitColor) X(                    \
+                                                                        iSplitColorCold)                 \
+                                                                        X(iSplitColorWarm) X(            \
+                                                                            dp2_bEnable) X(dp2_bAuto)    \
+                                                                            X(bPortraitLight) X(         \
+                                                                                iPortraitLight)          \
+                                                                                X(iPortraitLightDepth)   \
+                                                                                    X(iPortraitLightFeather)
 
-#define LMV_DP2_VALUES(X)                                                                       \
-    X(dp2_iDensity) X(dp2_iDeltaR) X(dp2_iDeltaG) X(dp2_iDeltaB) X(dp2_fGamma)                  \
-    X(dp2_iContrast) X(dp2_iSaturation) X(dp2_mode)
+#define LMV_DP2_VALUES(X)                                                                          \
+    X(dp2_iDensity)                                                                                \
+    X(dp2_iDeltaR) X(dp2_iDeltaG) X(dp2_iDeltaB) X(dp2_fGamma) X(dp2_iContrast) X(dp2_iSaturation) \
+        X(dp2_mode)
 
-#define LMV_SAME(x)           \
-    if (!(a.x == b.x))        \
-        return false;
+#define LMV_SAME(x) \
+    if (!(a.x == b.x)) return false;
 
 bool operator==(const LMVParams& a, const LMVParams& b) {
     LMV_GROUPS_BUT_QUICK(LMV_SAME)
     LMV_SAME(ASSOn)
-#define LMV_SAME_EFFECTIVE(group, x)                    \
-    if ((a.group && a.x) != (b.group && b.x))           \
-        return false;
+#define LMV_SAME_EFFECTIVE(group, x) \
+    if ((a.group && a.x) != (b.group && b.x)) return false;
     LMV_GROUP_SWITCHES(LMV_SAME_EFFECTIVE)
 #undef LMV_SAME_EFFECTIVE
-    if (a.bGroupEyes && (a.redeye == 1) != (b.redeye == 1))
-        return false;
+    if (a.bGroupEyes && (a.redeye == 1) != (b.redeye == 1)) return false;
     if (a.ASSOn) {
         LMV_SAME(aggressive)
         LMV_SAME(governor)
@@ -252,8 +256,7 @@ bool operator!=(const LMVRAWParams& a, const LMVRAWParams& b) {
 }
 
 void disableAllProcessingGroups(LMVParams* p) {
-    if (!p)
-        return;
+    if (!p) return;
     p->bGroupTone = p->bGroupColor = p->bGroupDetails = p->bGroupFace = p->bGroupEyes = false;
     p->bGroupSkin = p->bGroupMakeup = p->bGroupLooks = p->bGroupPreprocess = false;
     p->bGroupQuickCorrect = p->bGroupFinishing = false;
@@ -272,8 +275,7 @@ float paramMax(const char* key) {
     };
     if (key) {
         for (const Limit& limit : limits) {
-            if (std::strcmp(key, limit.key) == 0)
-                return limit.max;
+            if (std::strcmp(key, limit.key) == 0) return limit.max;
         }
     }
     return 100.0f;
@@ -281,8 +283,7 @@ float paramMax(const char* key) {
 
 float uber(float value, float min, float max, int strength) {
     const int s = std::clamp(strength, -100, 100);
-    if (s > 0)
-        return (max - value) * static_cast<float>(s) / 100.0f + value;
+    if (s > 0) return (max - value) * static_cast<float>(s) / 100.0f + value;
     return (value - min) * static_cast<float>(s + 100) / 100.0f + min;
 }
 
@@ -292,14 +293,12 @@ int uberWithOffset(int strength, int offset) {
     else if (offset == -100)
         offset = -99;
     const int d = strength - 100 - offset;
-    if (d > 0)
-        return 100 + d * 100 / (100 - offset);
+    if (d > 0) return 100 + d * 100 / (100 - offset);
     return 100 + strength * 100 / (offset + 100) - 100;
 }
 
 bool dependsOnFacelist(const LMVParams* p) {
-    if (!p)
-        return false;
+    if (!p) return false;
     auto on = [](bool active, int32_t amount) { return active && amount > 0; };
     if (p->bGroupSkin && (on(p->fbSmoothOn, p->fbSmooth) || on(p->fbBlemishOn, p->fbBlemish) ||
                           on(p->fbDeflashOn, p->fbDeflash)))
@@ -320,14 +319,12 @@ bool dependsOnFacelist(const LMVParams* p) {
 }
 
 bool getAPIParams(LMVParams* out, const LMVParams* in) {
-    if (!out || !in)
-        return false;
+    if (!out || !in) return false;
     *out = *in;
     // The effective switches, with the positive contrast added to the tone group; the depth
     // volume and the neutral density pass as they are.
 #define LMV_API_SWITCH(group, x) \
-    if (!in->group)              \
-        out->x = false;
+    if (!in->group) out->x = false;
     LMV_GROUP_SWITCHES(LMV_API_SWITCH)
     LMV_API_SWITCH(bGroupTone, bFinishPositiveContrast)
 #undef LMV_API_SWITCH
@@ -335,13 +332,13 @@ bool getAPIParams(LMVParams* out, const LMVParams* in) {
     out->bNeutralDensity = in->bNeutralDensity;
     out->redeye = in->bGroupEyes && in->redeye == 1 ? 1 : 0;
 #define LMV_FINISH_VALUE(name) \
-    if (!out->bFinish##name)   \
-        out->iFinish##name = 0;
+    if (!out->bFinish##name) out->iFinish##name = 0;
     LMV_FINISH_VALUE(Temp)
     LMV_FINISH_VALUE(Tint)
-    LMV_FINISH_VALUE(Exposure) LMV_FINISH_VALUE(Blacks) LMV_FINISH_VALUE(Shadows)
-        LMV_FINISH_VALUE(Highlights) LMV_FINISH_VALUE(Whites) LMV_FINISH_VALUE(Saturation)
-            LMV_FINISH_VALUE(Vibrancy) LMV_FINISH_VALUE(Contrast)
+    LMV_FINISH_VALUE(Exposure)
+    LMV_FINISH_VALUE(Blacks) LMV_FINISH_VALUE(Shadows) LMV_FINISH_VALUE(Highlights)
+        LMV_FINISH_VALUE(Whites) LMV_FINISH_VALUE(Saturation) LMV_FINISH_VALUE(Vibrancy)
+            LMV_FINISH_VALUE(Contrast)
 #undef LMV_FINISH_VALUE
                 if (!in->bGroupQuickCorrect) out->iDeltaR = out->iDeltaG = out->iDeltaB = 0;
     if (!in->bDynamic) {
@@ -352,27 +349,21 @@ bool getAPIParams(LMVParams* out, const LMVParams* in) {
 }
 
 std::string getBucketFromValue(float value, bool enabled, float max) {
-    if (value == 0.0f || !enabled)
-        return "off";
+    if (value == 0.0f || !enabled) return "off";
     const float ratio = value / max;
-    if (static_cast<double>(ratio) < 0.33)
-        return "1-32";
-    if (static_cast<double>(ratio) < 0.67)
-        return "33-66";
-    if (ratio < 1.0f)
-        return "67-99";
+    if (static_cast<double>(ratio) < 0.33) return "1-32";
+    if (static_cast<double>(ratio) < 0.67) return "33-66";
+    if (ratio < 1.0f) return "67-99";
     return "100";
 }
 
 void uberParams(LMVParams* out, const UberSettings& settings) {
-    if (!out)
-        return;
+    if (!out) return;
     const int c = uberWithOffset(settings.strength, settings.offset);
     const int s = std::clamp(c - 100, -100, 100);
     const int reversed = std::clamp(100 - c, -100, 100);
     *out = settings.params;
-    if (out->bGroupTone && out->exposureOn && c != 100)
-        out->ASSOn = false;
+    if (out->bGroupTone && out->exposureOn && c != 100) out->ASSOn = false;
     auto scaleFloat = [s](float& field, const char* key) {
         field = uber(field, 0.0f, paramMax(key), s);
     };

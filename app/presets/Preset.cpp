@@ -33,8 +33,7 @@ void Preset::setFileOpener(FileOpener opener) {
 }
 
 Preset::FileLookup Preset::openFile(const QString& fileName) {
-    if (!fileOpener())
-        return PresetFile::lookupIn(fileName);
+    if (!fileOpener()) return PresetFile::lookupIn(fileName);
     return fileOpener()(fileName);
 }
 
@@ -48,13 +47,11 @@ void Preset::setName(const QString& name, QString lang) {
 
 QString Preset::name(QString lang) const {
     auto user = names.constFind(QStringLiteral("user"));
-    if (user != names.constEnd())
-        return user->trimmed();
+    if (user != names.constEnd()) return user->trimmed();
     lang = uiLanguage(lang);
     for (const QString& key : {lang, QStringLiteral("en")}) {
         auto found = names.constFind(key);
-        if (found != names.constEnd())
-            return found->trimmed();
+        if (found != names.constEnd()) return found->trimmed();
     }
     return names.isEmpty() ? QString() : names.first().trimmed();
 }
@@ -63,22 +60,19 @@ QString Preset::description(QString lang) const {
     lang = uiLanguage(lang);
     for (const QString& key : {lang, QStringLiteral("user"), QStringLiteral("en")}) {
         auto found = descriptions.constFind(key);
-        if (found != descriptions.constEnd())
-            return *found;
+        if (found != descriptions.constEnd()) return *found;
     }
     return descriptions.isEmpty() ? QString() : descriptions.first();
 }
 
 QString Preset::descriptionHTML(QString lang) const {
     const QString text = description(lang);
-    if (text.isEmpty())
-        return QString();
+    if (text.isEmpty()) return QString();
     return text.split(QRegularExpression(QStringLiteral("[\r\n]"))).join(QStringLiteral("<br>"));
 }
 
 void Preset::copyValues(const SharedPreset& other) {
-    if (!other || other.data() == this)
-        return;
+    if (!other || other.data() == this) return;
     names = other->names;
     descriptions = other->descriptions;
     uid = other->uid;
@@ -99,10 +93,8 @@ void Preset::copyValues(const SharedPreset& other) {
 }
 
 void Preset::copyParams(const SharedPreset& other) {
-    if (!other || other.data() == this)
-        return;
-    if (!m_params)
-        initializeParams();
+    if (!other || other.data() == this) return;
+    if (!m_params) initializeParams();
     m_params->CopyParams(other->paramsStack());
 }
 
@@ -114,14 +106,11 @@ void Preset::initializeParams() const {
 }
 
 void Preset::ensureParamsAreInitialized() const {
-    if (m_params)
-        return;
+    if (m_params) return;
     initializeParams();
-    if (!group)
-        return;
+    if (!group) return;
     const FileLookup lookup = openFile(group->fileName());
-    if (!lookup)
-        return;
+    if (!lookup) return;
     const SharedPreset stored = lookup(*this);
     if (stored && stored.data() != this && stored->areParamsInitialized())
         m_params->CopyParams(stored->m_params.get());
@@ -147,8 +136,7 @@ const LMVParams* Preset::params(int layer) const {
 
 IconRepresentation Preset::representationFor(const QString& format) const {
     for (const IconRepresentation& representation : iconRepresentations) {
-        if (representation.format == format)
-            return representation;
+        if (representation.format == format) return representation;
     }
     return IconRepresentation();
 }

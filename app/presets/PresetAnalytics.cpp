@@ -24,8 +24,7 @@ private:
 }  // namespace
 
 std::string getEventStringForParams(const SharedPreset& preset, bool flag) {
-    if (!preset)
-        return std::string();
+    if (!preset) return std::string();
     const QLMVParams* stack = preset->paramsStack();
     const LMVParams& p = stack->params[0];
     EventText t;

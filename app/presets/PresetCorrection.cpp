@@ -231,8 +231,7 @@ void Preset::writeCorrection(QXmlStreamWriter& writer) const {
             presetxml::writeBool(writer, kGradFilter, stack->gradFiltersEnabled());
     }
     writeSelectiveColor(stack, writer);
-    if (Environment::isSorvel())
-        writeBlackWhite(stack, writer);
+    if (Environment::isSorvel()) writeBlackWhite(stack, writer);
     writeMakeUp(stack, writer);
     writer.writeEndElement();
 }
@@ -277,10 +276,8 @@ void Preset::readCorrection(QXmlStreamReader& reader) {
             continue;
         reader.skipCurrentElement();
     }
-    if (!groupSwitchRead)
-        computeGroupSwitches(layer);
-    if (!darkSkinRead)
-        layer.bDarkSkin = layer.iDarkSkin > 0;
+    if (!groupSwitchRead) computeGroupSwitches(layer);
+    if (!darkSkinRead) layer.bDarkSkin = layer.iDarkSkin > 0;
 }
 
 void Preset::writeCorrectionVersion2(QXmlStreamWriter& writer) const {

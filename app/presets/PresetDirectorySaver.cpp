@@ -62,16 +62,14 @@ void PresetDirectoryLoader::load() {
 
 QList<PresetGroup*> PresetDirectoryLoader::groups() const {
     QList<PresetGroup*> result;
-    for (const PresetFile& file : m_files)
-        result += file.groups();
+    for (const PresetFile& file : m_files) result += file.groups();
     return result;
 }
 
 QSharedPointer<Preset> PresetDirectoryLoader::preset(const QString& name) {
     for (PresetFile& file : m_files) {
         const QSharedPointer<Preset> found = file.preset(name);
-        if (found)
-            return found;
+        if (found) return found;
     }
     return {};
 }
@@ -80,8 +78,7 @@ bool PresetGroupDeleter::deleteGroup(const QString& directory) {
     QString path = m_group->fileName();
     if (path.isEmpty()) {
         QString folder = folderOrDefault(directory);
-        if (!folder.endsWith(QLatin1Char('/')))
-            folder += QLatin1Char('/');
+        if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
         path = folder + PresetFileNameSanitizer::sanitizeFileName(m_group->name(QString())) +
                Environment::presetExtension();
     }

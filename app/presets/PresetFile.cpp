@@ -6,7 +6,6 @@
 #include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
-
 #include <memory>
 
 #include "Environment.h"
@@ -50,8 +49,8 @@ PresetFile PresetFile::fromFile(const QString& path, bool withoutParams, bool sy
     PresetFile result;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        result.m_errorString = QCoreApplication::translate("PresetFile", "%1: %2")
-                                   .arg(path, file.errorString());
+        result.m_errorString =
+            QCoreApplication::translate("PresetFile", "%1: %2").arg(path, file.errorString());
         qWarning().noquote() << "cannot read preset file" << result.m_errorString;
         return result;
     }
@@ -61,11 +60,9 @@ PresetFile PresetFile::fromFile(const QString& path, bool withoutParams, bool sy
     int groupElement = 0;  // counts dropped groups too, so places stay stable
     while (!reader.atEnd()) {
         reader.readNext();
-        if (!reader.isStartElement())
-            continue;
+        if (!reader.isStartElement()) continue;
         const QStringRef name = reader.name();
-        if (name == root)
-            continue;
+        if (name == root) continue;
         if (name == QLatin1String("group")) {
             PresetGroup* group = PresetGroup::fromXml(reader, withoutParams, system, withIcons);
             for (const SharedPreset& preset : group->presets())
@@ -86,8 +83,7 @@ PresetFile PresetFile::fromFile(const QString& path, bool withoutParams, bool sy
         } else if (name == QLatin1String("profile")) {
             const int index = result.m_ungroupedPresets.size();
             SharedPreset preset = Preset::fromXml(reader, withoutParams, system, withIcons);
-            if (reader.hasError())
-                break;
+            if (reader.hasError()) break;
             preset->fileGroupIndex = -1;
             preset->fileIndex = index;
             result.m_ungroupedPresets.append(preset);
@@ -97,31 +93,27 @@ PresetFile PresetFile::fromFile(const QString& path, bool withoutParams, bool sy
     }
     if (reader.hasError()) {
         result.m_errorString = documentError(path, reader);
-        qWarning().noquote() << "preset file read in part:" << result.m_errorString
-                             << (result.m_skippedGroupName.isEmpty()
-                                     ? QString()
-                                     : QStringLiteral("(group \"%1\" skipped)").arg(result.m_skippedGroupName));
+        qWarning().noquote()
+            << "preset file read in part:" << result.m_errorString
+            << (result.m_skippedGroupName.isEmpty()
+                    ? QString()
+                    : QStringLiteral("(group \"%1\" skipped)").arg(result.m_skippedGroupName));
         keepFromRewriting(result.m_groups);
     }
     return result;
 }
 
 bool PresetFile::save(const QString& path, bool forExport) const {
-    for (PresetGroup* group : m_groups)
-        group->ensureParamsAreInitialized();
-    for (const SharedPreset& preset : m_ungroupedPresets)
-        preset->ensureParamsAreInitialized();
+    for (PresetGroup* group : m_groups) group->ensureParamsAreInitialized();
+    for (const SharedPreset& preset : m_ungroupedPresets) preset->ensureParamsAreInitialized();
 
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) return false;
     QXmlStreamWriter writer(&file);
     writer.writeStartDocument();
     writer.writeStartElement(profilesElementName());
-    for (PresetGroup* group : m_groups)
-        group->toXml(writer, forExport);
-    for (const SharedPreset& preset : m_ungroupedPresets)
-        preset->toXml(writer, forExport);
+    for (PresetGroup* group : m_groups) group->toXml(writer, forExport);
+    for (const SharedPreset& preset : m_ungroupedPresets) preset->toXml(writer, forExport);
     writer.writeEndElement();  // no end-of-document line break
     // The writer and the device report a short write only after a flush; commit() alone
     // would rename a cut file into place.
@@ -150,18 +142,15 @@ void PresetFile::removePreset(const QString& name) {
     }
     for (PresetGroup* group : qAsConst(m_groups)) {
         const SharedPreset preset = group->preset(name, QString());
-        if (preset)
-            group->removePreset(preset);
+        if (preset) group->removePreset(preset);
     }
 }
 
 SharedPreset PresetFile::preset(const QString& name) {
     for (const SharedPreset& preset : qAsConst(m_ungroupedPresets))
-        if (preset->name() == name)
-            return preset;
+        if (preset->name() == name) return preset;
     for (PresetGroup* group : qAsConst(m_groups))
-        if (const SharedPreset preset = group->preset(name, QString()))
-            return preset;
+        if (const SharedPreset preset = group->preset(name, QString())) return preset;
     return SharedPreset();
 }
 
@@ -188,13 +177,11 @@ std::function<SharedPreset(const Preset&)> PresetFile::lookupIn(const QString& p
         if (wanted.fileIndex >= 0) {
             if (wanted.fileGroupIndex < 0) {
                 const SharedPreset candidate = file->m_ungroupedPresets.value(wanted.fileIndex);
-                if (confirmed(candidate))
-                    return candidate;
+                if (confirmed(candidate)) return candidate;
             } else {
                 for (PresetGroup* group : qAsConst(file->m_groups)) {
                     const SharedPreset candidate = group->presets().value(wanted.fileIndex);
-                    if (confirmed(candidate))
-                        return candidate;
+                    if (confirmed(candidate)) return candidate;
                 }
             }
         }

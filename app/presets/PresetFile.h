@@ -7,7 +7,6 @@
 #include <QList>
 #include <QSharedPointer>
 #include <QString>
-
 #include <functional>
 
 class Preset;
@@ -21,7 +20,8 @@ public:
     // document that breaks off (not well-formed, or a profile newer than this program reads)
     // keeps what was read before the break; those groups come back read-only and not erasable,
     // so the file is never rewritten from a part of it.
-    static PresetFile fromFile(const QString& path, bool withoutParams, bool system, bool withIcons);
+    static PresetFile fromFile(const QString& path, bool withoutParams, bool system,
+                               bool withIcons);
 
     // Writes every group and ungrouped preset, after loading their parameters. The old file
     // stays as it was unless the whole new document could be written.

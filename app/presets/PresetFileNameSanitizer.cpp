@@ -12,8 +12,7 @@ QString PresetFileNameSanitizer::sanitizeFileName(const QString& name) {
     QString result = name.simplified();
     result.remove(characters);
     result.remove(leadingDot);
-    if (result.isEmpty())
-        result = QStringLiteral("preset");
+    if (result.isEmpty()) result = QStringLiteral("preset");
     return result;
 }
 

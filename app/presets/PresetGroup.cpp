@@ -19,20 +19,16 @@ PresetGroup::PresetGroup(const QString& name) : ExpandableGroup(nullptr) {
         return true;
     }();
     Q_UNUSED(registered)
-    if (!name.isEmpty())
-        m_names.insert(QStringLiteral("user"), name);
+    if (!name.isEmpty()) m_names.insert(QStringLiteral("user"), name);
 }
 
 QString PresetGroup::name(QString lang) const {
     auto user = m_names.constFind(QStringLiteral("user"));
-    if (user != m_names.constEnd())
-        return *user;
-    if (lang.isNull())
-        lang = Environment::languageIsoCode();
+    if (user != m_names.constEnd()) return *user;
+    if (lang.isNull()) lang = Environment::languageIsoCode();
     for (const QString& key : {lang, QStringLiteral("en")}) {
         auto found = m_names.constFind(key);
-        if (found != m_names.constEnd())
-            return *found;
+        if (found != m_names.constEnd()) return *found;
     }
     return m_names.isEmpty() ? QString(QLatin1String("")) : m_names.first();
 }
@@ -43,8 +39,7 @@ void PresetGroup::setName(const QString& name, const QString& lang) {
 
 void PresetGroup::setCategoryGroup(bool categoryGroup) {
     m_categoryGroup = categoryGroup;
-    if (!categoryGroup)
-        return;
+    if (!categoryGroup) return;
     for (const SharedPreset& preset : qAsConst(m_presets))
         preset->setSubCategory(preset->uid / kSubCategoryStep);
 }
@@ -52,8 +47,7 @@ void PresetGroup::setCategoryGroup(bool categoryGroup) {
 SharedPreset PresetGroup::preset(const QString& name, const QString& lang) const {
     const QString wanted = name.toLower();
     for (const SharedPreset& preset : m_presets) {
-        if (preset->name(lang).toLower() == wanted)
-            return preset;
+        if (preset->name(lang).toLower() == wanted) return preset;
     }
     return {};
 }
@@ -68,23 +62,19 @@ SharedPreset PresetGroup::preset(int index) const {
 }
 
 int PresetGroup::indexOf(const SharedPreset& preset) const {
-    if (!preset)
-        return -1;
+    if (!preset) return -1;
     const QList<SharedPreset> view = positionalView();
     for (int i = 0; i < view.size(); ++i) {
-        if (*view.at(i) == *preset)
-            return i;
+        if (*view.at(i) == *preset) return i;
     }
     return -1;
 }
 
 QList<SharedPreset> PresetGroup::visiblePresets() const {
-    if (!m_categoryGroup)
-        return m_presets;
+    if (!m_categoryGroup) return m_presets;
     QList<SharedPreset> roots;
     for (const SharedPreset& preset : m_presets) {
-        if (preset->uid < kSubCategoryStep)
-            roots.append(preset);
+        if (preset->uid < kSubCategoryStep) roots.append(preset);
     }
     return roots;
 }
@@ -92,31 +82,26 @@ QList<SharedPreset> PresetGroup::visiblePresets() const {
 SharedPreset PresetGroup::presetByGuid(int label) const {
     const int uid = m_labelsToUid.value(label, m_defaultUid);
     for (const SharedPreset& preset : m_presets) {
-        if (preset->uid == uid)
-            return preset;
+        if (preset->uid == uid) return preset;
     }
     return {};
 }
 
 SharedPreset PresetGroup::rootCategoryPreset(const SharedPreset& preset) const {
-    if (!m_categoryGroup || !preset)
-        return preset;
+    if (!m_categoryGroup || !preset) return preset;
     const int root = preset->uid % kSubCategoryStep;
     for (const SharedPreset& candidate : m_presets) {
-        if (candidate->uid == root)
-            return candidate;
+        if (candidate->uid == root) return candidate;
     }
     return preset;
 }
 
 SharedPreset PresetGroup::subCategoryPreset(const SharedPreset& preset, int subCategory) const {
-    if (!m_categoryGroup || !preset)
-        return preset;
+    if (!m_categoryGroup || !preset) return preset;
     const int root = preset->uid < kSubCategoryStep ? preset->uid : preset->uid % kSubCategoryStep;
     const int uid = root + kSubCategoryStep * subCategory;
     for (const SharedPreset& candidate : m_presets) {
-        if (candidate->uid == uid)
-            return candidate;
+        if (candidate->uid == uid) return candidate;
     }
     return preset;
 }
@@ -127,8 +112,7 @@ bool PresetGroup::isRootCategoryPreset(const SharedPreset& preset) const {
 
 QList<int> PresetGroup::presetSubcategories(const SharedPreset& preset) const {
     QList<int> numbers;
-    if (!m_categoryGroup || !preset || preset->uid >= kSubCategoryStep)
-        return numbers;
+    if (!m_categoryGroup || !preset || preset->uid >= kSubCategoryStep) return numbers;
     for (const SharedPreset& candidate : m_presets) {
         if (candidate->uid >= kSubCategoryStep && candidate->uid % kSubCategoryStep == preset->uid)
             numbers.append(candidate->uid / kSubCategoryStep);
@@ -137,13 +121,10 @@ QList<int> PresetGroup::presetSubcategories(const SharedPreset& preset) const {
 }
 
 bool PresetGroup::matchesUUIDs(const PresetGroup& other) const {
-    if (m_uuid != other.m_uuid)
-        return false;
-    if (m_defaultUid >= 0)
-        return true;
+    if (m_uuid != other.m_uuid) return false;
+    if (m_defaultUid >= 0) return true;
     QList<int> labels = m_labelsToUid.keys();
-    if (labels.size() != other.m_presets.size())
-        return false;
+    if (labels.size() != other.m_presets.size()) return false;
     QList<int> uids;
     for (const SharedPreset& preset : other.m_presets) uids.append(preset->uid);
     std::sort(labels.begin(), labels.end());
@@ -153,18 +134,15 @@ bool PresetGroup::matchesUUIDs(const PresetGroup& other) const {
 
 // Becomes the preset's owner when it has none (or always) and relays its change signal.
 void PresetGroup::adopt(const SharedPreset& preset, bool always) {
-    if (always || !preset->group)
-        preset->group = this;
+    if (always || !preset->group) preset->group = this;
     const QWeakPointer<Preset> weak = preset.toWeakRef();
     connect(preset.data(), &Preset::changed, this, [this, weak] {
-        if (const SharedPreset alive = weak.toStrongRef())
-            emit presetChanged(alive);
+        if (const SharedPreset alive = weak.toStrongRef()) emit presetChanged(alive);
     });
 }
 
 void PresetGroup::insertPreset(const SharedPreset& preset, int pos) {
-    if (!preset)
-        return;
+    if (!preset) return;
     pos = pos == -1 ? m_presets.size() : std::clamp(pos, 0, int(m_presets.size()));
     adopt(preset, false);
     m_presets.insert(pos, preset);
@@ -177,8 +155,7 @@ void PresetGroup::appendPreset(const SharedPreset& preset) {
 
 void PresetGroup::appendPresets(const QList<SharedPreset>& presets) {
     for (const SharedPreset& preset : presets) {
-        if (!preset)
-            continue;
+        if (!preset) continue;
         adopt(preset, false);
         m_presets.append(preset);
     }
@@ -188,16 +165,14 @@ void PresetGroup::appendPresets(const QList<SharedPreset>& presets) {
 void PresetGroup::setPresets(const QList<SharedPreset>& presets) {
     m_presets.clear();
     for (const SharedPreset& preset : presets) {
-        if (!preset)
-            continue;
+        if (!preset) continue;
         adopt(preset, true);
         m_presets.append(preset);
     }
 }
 
 void PresetGroup::removePresetAt(int index) {
-    if (index < 0 || index >= m_presets.size())
-        return;
+    if (index < 0 || index >= m_presets.size()) return;
     const SharedPreset preset = m_presets.at(index);
     emit presetAboutToBeRemoved(preset);
     m_presets.removeAt(index);
@@ -228,18 +203,14 @@ void PresetGroup::ensureParamsAreInitialized() const {
     const bool allLoaded =
         std::all_of(m_presets.cbegin(), m_presets.cend(),
                     [](const SharedPreset& p) { return p->areParamsInitialized(); });
-    if (allLoaded)
-        return;
+    if (allLoaded) return;
     const Preset::FileLookup lookup = Preset::openFile(m_fileName);
-    if (!lookup)
-        return;
+    if (!lookup) return;
     // Presets that have their stack keep it: it may hold edits not yet saved.
     for (const SharedPreset& preset : m_presets) {
-        if (preset->areParamsInitialized())
-            continue;
+        if (preset->areParamsInitialized()) continue;
         const SharedPreset stored = lookup(*preset);
-        if (stored && stored != preset)
-            preset->copyParams(stored);
+        if (stored && stored != preset) preset->copyParams(stored);
     }
 }
 
@@ -265,15 +236,12 @@ void PresetGroup::printMap() const {
 }
 
 bool operator==(const PresetGroup& a, const PresetGroup& b) {
-    if (a.names() != b.names() || a.isReadOnly() != b.isReadOnly())
-        return false;
+    if (a.names() != b.names() || a.isReadOnly() != b.isReadOnly()) return false;
     const QList<SharedPreset> left = a.presets();
     const QList<SharedPreset> right = b.presets();
-    if (left.size() != right.size())
-        return false;
+    if (left.size() != right.size()) return false;
     for (int i = 0; i < left.size(); ++i) {
-        if (*left.at(i) != *right.at(i))
-            return false;
+        if (*left.at(i) != *right.at(i)) return false;
     }
     return true;
 }

@@ -10,17 +10,14 @@ namespace {
 QByteArray builtInIcon(const QByteArray& pathBytes) {
     const int end = pathBytes.indexOf('\0');
     const QString path = QString::fromUtf8(end < 0 ? pathBytes : pathBytes.left(end));
-    if (!path.startsWith(QLatin1String(":/")))
-        return QByteArray();
+    if (!path.startsWith(QLatin1String(":/"))) return QByteArray();
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxPresetIconBytes)
-        return QByteArray();
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxPresetIconBytes) return QByteArray();
     return file.readAll();
 }
 
 QIcon svgIcon(const QByteArray& document, const QString& highlightColor) {
-    if (document.size() > kMaxPresetIconBytes)
-        return QIcon();
+    if (document.size() > kMaxPresetIconBytes) return QIcon();
     PresetSvgIconGenerator generator(document);
     generator.setHighlightColor(highlightColor);
     return generator.icon();
@@ -29,8 +26,7 @@ QIcon svgIcon(const QByteArray& document, const QString& highlightColor) {
 }  // namespace
 
 QIcon Preset::icon() {
-    if (m_icon.isNull() && m_autoGenerateIcon)
-        m_icon = generateIcon(QString());
+    if (m_icon.isNull() && m_autoGenerateIcon) m_icon = generateIcon(QString());
     return m_icon;
 }
 

@@ -59,8 +59,7 @@ void PresetIconGenerator::setHighlightColor(const QString& color) {
 QString PresetIconGenerator::initials(const QString& name) {
     QString result;
     const QStringList words = name.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    for (int i = 0; i < words.size() && i < 3; ++i)
-        result += words[i].at(0).toUpper();
+    for (int i = 0; i < words.size() && i < 3; ++i) result += words[i].at(0).toUpper();
     return result;
 }
 
@@ -79,13 +78,11 @@ PresetSvgIconGenerator::PresetSvgIconGenerator(const QByteArray& file, QSize siz
 PresetSvgIconGenerator::PresetSvgIconGenerator(const QString& path, QSize size)
     : m_size(orDefault(size, 64)) {
     QFile file(path);
-    if (file.open(QIODevice::ReadOnly))
-        m_file = file.readAll();
+    if (file.open(QIODevice::ReadOnly)) m_file = file.readAll();
 }
 
 QIcon PresetSvgIconGenerator::icon() const {
-    if (m_file.isEmpty())
-        return QIcon();
+    if (m_file.isEmpty()) return QIcon();
     if (m_icon.isNull()) {
         m_icon.addPixmap(svgPixmap(m_size, m_file), QIcon::Normal, QIcon::Off);
         QByteArray highlighted = m_file;

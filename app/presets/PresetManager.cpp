@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QTimer>
-
 #include <algorithm>
 #include <cstring>
 
@@ -23,10 +22,8 @@ bool sameText(const QString& a, const QString& b) {
 }
 
 bool passesType(const PresetGroup* group, PresetType type) {
-    if (type == PresetType::system)
-        return group->system;
-    if (type == PresetType::custom)
-        return !group->system;
+    if (type == PresetType::system) return group->system;
+    if (type == PresetType::custom) return !group->system;
     return true;
 }
 
@@ -50,28 +47,24 @@ PresetManager::PresetManager(QObject* parent) : QObject(parent) {
 PresetManager::~PresetManager() {
     const QList<PresetGroup*> groups = m_groups;
     m_groups.clear();
-    for (PresetGroup* group : groups)
-        delete group;
+    for (PresetGroup* group : groups) delete group;
 }
 
 PresetGroup* PresetManager::group(QString name) const {
     for (PresetGroup* group : m_groups)
-        if (sameText(group->name(QString()), name))
-            return group;
+        if (sameText(group->name(QString()), name)) return group;
     return nullptr;
 }
 
 PresetGroup* PresetManager::groupByUuid(const QString& uuid) const {
     for (PresetGroup* group : m_groups)
-        if (group->uuid() == uuid)
-            return group;
+        if (group->uuid() == uuid) return group;
     return nullptr;
 }
 
 SharedPreset PresetManager::preset(QString name) const {
     for (PresetGroup* group : m_groups)
-        if (SharedPreset preset = group->preset(name, QString()))
-            return preset;
+        if (SharedPreset preset = group->preset(name, QString())) return preset;
     return SharedPreset();
 }
 
@@ -82,11 +75,9 @@ SharedPreset PresetManager::presetInGroup(QString groupName, QString presetName)
 
 SharedPreset PresetManager::presetInGroup(PresetType type, QString groupName,
                                           QString presetName) const {
-    if (type == PresetType::none)
-        return SharedPreset();
+    if (type == PresetType::none) return SharedPreset();
     for (PresetGroup* group : m_groups) {
-        if (group->isCategoryGroup() || !passesType(group, type))
-            continue;
+        if (group->isCategoryGroup() || !passesType(group, type)) continue;
         if (sameText(group->name(QStringLiteral("en")), groupName))
             return group->preset(presetName, QStringLiteral("en"));
     }
@@ -94,8 +85,7 @@ SharedPreset PresetManager::presetInGroup(PresetType type, QString groupName,
 }
 
 SharedPreset PresetManager::theVeryFirstPreset() const {
-    if (m_groups.isEmpty() || m_groups.first()->presets().isEmpty())
-        return SharedPreset();
+    if (m_groups.isEmpty() || m_groups.first()->presets().isEmpty()) return SharedPreset();
     return m_groups.first()->presets().first();
 }
 
@@ -109,12 +99,10 @@ PresetGroup* PresetManager::findGroup(QString name, bool categoryGroup, PresetTy
 
 SharedPreset PresetManager::findMatchingToParams(QLMVParams* stack, PresetType type) const {
     for (PresetGroup* group : m_groups) {
-        if (group->isCategoryGroup() || !passesType(group, type))
-            continue;
+        if (group->isCategoryGroup() || !passesType(group, type)) continue;
         group->ensureParamsAreInitialized();
         for (const SharedPreset& preset : group->presets())
-            if (stack->IsEqual(preset->paramsStack()))
-                return preset;
+            if (stack->IsEqual(preset->paramsStack())) return preset;
     }
     return SharedPreset();
 }
@@ -124,7 +112,8 @@ SharedPreset PresetManager::defaultPresetForProduct(const char* productId) const
     for (const char* id : older) {
         if (productId && std::strcmp(productId, id) == 0) {
             if (PresetGroup* found = group(QStringLiteral("Lumora Minaro")))
-                if (SharedPreset preset = found->preset(QStringLiteral("Vivra '21"), QStringLiteral("en")))
+                if (SharedPreset preset =
+                        found->preset(QStringLiteral("Vivra '21"), QStringLiteral("en")))
                     return preset;
             break;
         }
@@ -134,8 +123,7 @@ SharedPreset PresetManager::defaultPresetForProduct(const char* productId) const
 
 bool PresetManager::hasUserCategoryGroup() {
     for (PresetGroup* group : qAsConst(m_groups))
-        if (group->isCategoryGroup() && !group->isReadOnly())
-            return true;
+        if (group->isCategoryGroup() && !group->isReadOnly()) return true;
     return false;
 }
 
@@ -163,8 +151,7 @@ void PresetManager::setCategoryPresetGroup(PresetGroup* group) {
 
 SharedPreset PresetManager::categoryPreset(int sceneClass) const {
     if (m_categoryPresetGroup)
-        if (SharedPreset preset = m_categoryPresetGroup->presetByGuid(sceneClass))
-            return preset;
+        if (SharedPreset preset = m_categoryPresetGroup->presetByGuid(sceneClass)) return preset;
     return defaultPresetForProduct(Environment::productId());
 }
 
@@ -176,8 +163,7 @@ SharedPreset PresetManager::defaultPresetForCategoryPreset(QSharedPointer<Preset
 void PresetManager::setDefaultPresetForCategoryPreset(QSharedPointer<Preset> categoryPreset,
                                                       QSharedPointer<Preset> defaultPreset) {
     PresetGroup* owner = defaultPreset->group;
-    if (!owner)
-        return;
+    if (!owner) return;
     categoryPreset->defaultPreset.type = owner->system ? PresetType::system : PresetType::custom;
     categoryPreset->defaultPreset.groupName = owner->name(QString());
     categoryPreset->defaultPreset.presetName = defaultPreset->name();
@@ -185,11 +171,11 @@ void PresetManager::setDefaultPresetForCategoryPreset(QSharedPointer<Preset> cat
     emit categoryPreset->changed();
 }
 
-QList<SharedPreset> PresetManager::categoryPresetsForDefaultPreset(QSharedPointer<Preset> preset) const {
+QList<SharedPreset> PresetManager::categoryPresetsForDefaultPreset(
+    QSharedPointer<Preset> preset) const {
     QList<SharedPreset> result;
     for (PresetGroup* group : m_groups) {
-        if (!group->isCategoryGroup())
-            continue;
+        if (!group->isCategoryGroup()) continue;
         for (const SharedPreset& categoryPreset : group->presets())
             if (defaultPresetForCategoryPreset(categoryPreset).data() == preset.data())
                 result.append(categoryPreset);
@@ -201,8 +187,7 @@ QList<SharedPreset> PresetManager::categoryPresetsForDefaultPresets(PresetGroup*
     QList<SharedPreset> result;
     for (const SharedPreset& preset : group->presets())
         for (const SharedPreset& categoryPreset : categoryPresetsForDefaultPreset(preset))
-            if (!result.contains(categoryPreset))
-                result.append(categoryPreset);
+            if (!result.contains(categoryPreset)) result.append(categoryPreset);
     return result;
 }
 
@@ -214,29 +199,22 @@ void PresetManager::setGroupFlagsFromUuid(PresetGroup* group) const {
 
 void PresetManager::setPresetGroups(QList<PresetGroup*> groups) {
     const QList<PresetGroup*> old = m_groups;
-    for (PresetGroup* group : groups)
-        setGroupFlagsFromUuid(group);
-    if (m_groupTransformation)
-        groups = m_groupTransformation(groups);
+    for (PresetGroup* group : groups) setGroupFlagsFromUuid(group);
+    if (m_groupTransformation) groups = m_groupTransformation(groups);
     m_groups = groups;
-    for (PresetGroup* group : qAsConst(m_groups))
-        connectGroup(group);
+    for (PresetGroup* group : qAsConst(m_groups)) connectGroup(group);
     emit presetGroupsChanged(m_groups);
-    for (PresetGroup* group : old)
-        delete group;
+    for (PresetGroup* group : old) delete group;
 
     GroupAndPresetNames names;
     const QList<PresetGroup*> current = m_groups;
-    for (PresetGroup* group : current)
-        runMigrations(group, names);
+    for (PresetGroup* group : current) runMigrations(group, names);
     QTimer::singleShot(0, this, [this, names] { showDarkSkinPresetMigrationMessage(names); });
 }
 
 void PresetManager::runMigrations(PresetGroup* group, GroupAndPresetNames& names) {
-    if (containsLegacyDarkSkinPresets(group))
-        migrateDarkSkinPresets(group, names);
-    if (isLegacyCategoryGroup(group))
-        migrateLegacyCategoryGroup(group);
+    if (containsLegacyDarkSkinPresets(group)) migrateDarkSkinPresets(group, names);
+    if (isLegacyCategoryGroup(group)) migrateLegacyCategoryGroup(group);
 }
 
 void PresetManager::setPresetGroupTransformation(
@@ -246,12 +224,14 @@ void PresetManager::setPresetGroupTransformation(
 
 void PresetManager::connectGroup(PresetGroup* group) const {
     auto* self = const_cast<PresetManager*>(this);
-    connect(group, &PresetGroup::presetAboutToBeRemoved, self, &PresetManager::presetAboutToBeRemoved);
+    connect(group, &PresetGroup::presetAboutToBeRemoved, self,
+            &PresetManager::presetAboutToBeRemoved);
     connect(group, &PresetGroup::presetRemoved, self, &PresetManager::presetRemoved);
     connect(group, &PresetGroup::presetAdded, self, &PresetManager::presetAdded);
     connect(group, &PresetGroup::presetChanged, self, &PresetManager::presetChanged);
-    connect(group, &PresetGroup::presetsAdded, self,
-            [self, group](QList<SharedPreset> presets) { emit self->presetsAdded(group, presets); });
+    connect(group, &PresetGroup::presetsAdded, self, [self, group](QList<SharedPreset> presets) {
+        emit self->presetsAdded(group, presets);
+    });
 }
 
 void PresetManager::sortedAddGroup(PresetGroup* group) {
@@ -285,13 +265,11 @@ void PresetManager::insertGroup(PresetGroup* group, int position) {
         migrateDarkSkinPresets(group, names);
         showDarkSkinPresetMigrationMessage(names);
     }
-    if (isLegacyCategoryGroup(group))
-        migrateLegacyCategoryGroup(group);
+    if (isLegacyCategoryGroup(group)) migrateLegacyCategoryGroup(group);
 }
 
 void PresetManager::removeGroup(PresetGroup* group) {
-    if (!m_groups.contains(group))
-        return;
+    if (!m_groups.contains(group)) return;
     emit presetGroupAboutToBeRemoved(group);
     // Only a user group's own file, only inside the presets folder, and not while the file
     // holds further groups.
@@ -315,16 +293,17 @@ bool PresetManager::renameGroup(PresetGroup* group, QString newGroupName) {
                                 ? group->fileName()
                                 : PresetDirectorySaver::getPresetGroupFilePath(group, location);
     const QString newFileName = PresetFileNameSanitizer::sanitizeFileName(newGroupName).toLower();
-    const QString oldFileName = PresetFileNameSanitizer::sanitizeFileName(group->name(QString())).toLower();
+    const QString oldFileName =
+        PresetFileNameSanitizer::sanitizeFileName(group->name(QString())).toLower();
     if (newFileName != oldFileName) {
         for (PresetGroup* other : qAsConst(m_groups))
             if (other != group &&
-                PresetFileNameSanitizer::sanitizeFileName(other->name(QString())).toLower() == newFileName)
+                PresetFileNameSanitizer::sanitizeFileName(other->name(QString())).toLower() ==
+                    newFileName)
                 return false;
         const QString wanted = newFileName + Environment::presetExtension().toLower();
         for (const QString& entry : QDir(location).entryList(QDir::Files))
-            if (entry.toLower() == wanted)
-                return false;
+            if (entry.toLower() == wanted) return false;
     }
 
     const QMap<QString, QString> oldNames = group->names();
@@ -388,7 +367,8 @@ void PresetManager::savePreset(QSharedPointer<Preset> preset, const QString& gro
     target->appendPreset(created);
 }
 
-void PresetManager::getDataToSavePreset(QString&, int&, QString&, QString&, QSharedPointer<Preset>) {}
+void PresetManager::getDataToSavePreset(QString&, int&, QString&, QString&,
+                                        QSharedPointer<Preset>) {}
 
 SharedPreset PresetManager::recreatePresetFromSavedData(const QString&, int, const QString&,
                                                         const QString&, const QLMVParams*) {

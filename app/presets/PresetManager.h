@@ -12,7 +12,6 @@
 #include <QPointer>
 #include <QSharedPointer>
 #include <QStringList>
-
 #include <functional>
 
 #include "Preset.h"
@@ -67,8 +66,8 @@ public:
     void getDataToSavePreset(QString& groupName, int& uid, QString& presetName,
                              QString& description, QSharedPointer<Preset> preset);
     SharedPreset recreatePresetFromSavedData(const QString& groupName, int uid,
-                                             const QString& presetName,
-                                             const QString& description, const QLMVParams* params);
+                                             const QString& presetName, const QString& description,
+                                             const QLMVParams* params);
 
     // The rich text of the migration message; names are escaped.
     static QString darkSkinMigrationMessage(const GroupAndPresetNames& names);

@@ -24,8 +24,7 @@ bool isDarkSkinUid(int uid) {
 
 SharedPreset presetWithUid(const QList<SharedPreset>& presets, int uid) {
     for (const SharedPreset& preset : presets)
-        if (preset->uid == uid)
-            return preset;
+        if (preset->uid == uid) return preset;
     return SharedPreset();
 }
 
@@ -37,8 +36,7 @@ bool PresetManager::isLegacyDarkSkinPreset(QSharedPointer<Preset> preset) {
 
 bool PresetManager::containsLegacyDarkSkinPresets(PresetGroup* group) {
     for (const SharedPreset& preset : group->presets())
-        if (isLegacyDarkSkinPreset(preset))
-            return true;
+        if (isLegacyDarkSkinPreset(preset)) return true;
     return false;
 }
 
@@ -48,8 +46,7 @@ void PresetManager::migrateDarkSkinPreset(QSharedPointer<Preset> preset, bool da
     p.bSkintone = darkSkin;
     p.bSkintoneAuto = true;
     p.bDarkSkin = false;
-    if (darkSkin)
-        p.iSkintoneAutoStrength = 100;
+    if (darkSkin) p.iSkintoneAutoStrength = 100;
     // A tool that was in use moves under the skin-tone group, with the detection off unless the
     // preset was a dark-skin one; an unused tool is switched off.
     auto keepUnderSkintone = [&p](bool groupOn, bool& tool) {
@@ -76,24 +73,19 @@ void PresetManager::migrateDarkSkinPresets(PresetGroup* group, GroupAndPresetNam
         SharedPreset base;
         if (isDarkSkinUid(preset->uid) && preset->version <= 5) {
             base = presetWithUid(all, preset->uid - 1000);
-            if (base && group->isCategoryGroup() && base->version > 5)
-                base.reset();
+            if (base && group->isCategoryGroup() && base->version > 5) base.reset();
         }
         const int key = base ? preset->uid - 1000 : preset->uid;
-        if (base)
-            names[group->name(QString())].append(base->name(QString()));
+        if (base) names[group->name(QString())].append(base->name(QString()));
         darkSkin[key] = darkSkin.value(key) || preset->params(0)->bDarkSkin;
-        if (!base)
-            kept.append(preset);
+        if (!base) kept.append(preset);
     }
     for (const SharedPreset& preset : qAsConst(kept))
-        if (preset->version <= 5)
-            migrateDarkSkinPreset(preset, darkSkin.value(preset->uid));
+        if (preset->version <= 5) migrateDarkSkinPreset(preset, darkSkin.value(preset->uid));
     group->setPresets(kept);
     QPointer<PresetGroup> changed(group);
     QTimer::singleShot(0, this, [this, changed] {
-        if (changed)
-            emit presetGroupChanged(changed);
+        if (changed) emit presetGroupChanged(changed);
     });
 }
 
@@ -102,8 +94,7 @@ QString PresetManager::darkSkinMigrationMessage(const GroupAndPresetNames& names
     QString list;
     for (auto it = names.cbegin(); it != names.cend(); ++it) {
         const QString link = PresetDirectorySaver::getPresetGroupFilePath(it.key(), location);
-        if (!list.isEmpty())
-            list += QStringLiteral("<br>");
+        if (!list.isEmpty()) list += QStringLiteral("<br>");
         list += QStringLiteral("<a href=\"%1\"><span style=\"color:#03C7A7;\">%2:</span></a><br>")
                     .arg(link.toHtmlEscaped(), it.key().toHtmlEscaped());
         for (const QString& name : it.value())
@@ -121,28 +112,24 @@ QString PresetManager::darkSkinMigrationMessage(const GroupAndPresetNames& names
 bool PresetManager::isOpenableMigrationLink(const QString& link) {
     const QString folder = QDir(Environment::presetsLocation()).canonicalPath();
     const QString path = QFileInfo(link).canonicalFilePath();
-    return !folder.isEmpty() && !path.isEmpty() &&
-           path.startsWith(folder + QLatin1Char('/')) &&
+    return !folder.isEmpty() && !path.isEmpty() && path.startsWith(folder + QLatin1Char('/')) &&
            path.endsWith(Environment::presetExtension());
 }
 
 void PresetManager::showDarkSkinPresetMigrationMessage(GroupAndPresetNames names) {
-    if (names.isEmpty())
-        return;
+    if (names.isEmpty()) return;
     MessageBoxDialog dialog(
         QCoreApplication::translate("PresetManager", "We've updated some presets"),
         darkSkinMigrationMessage(names),
         {{MessageBoxDialog::Ok, QCoreApplication::translate("PresetManager", "OK")}}, nullptr);
     connect(&dialog, &MessageBoxDialog::linkActivated, &dialog, [](const QString& link) {
-        if (isOpenableMigrationLink(link))
-            QDesktopServices::openUrl(QUrl::fromLocalFile(link));
+        if (isOpenableMigrationLink(link)) QDesktopServices::openUrl(QUrl::fromLocalFile(link));
     });
     dialog.exec();
 }
 
 bool PresetManager::isLegacyCategoryGroup(PresetGroup* group) {
-    if (!group->isCategoryGroup() || group->presets().isEmpty())
-        return false;
+    if (!group->isCategoryGroup() || group->presets().isEmpty()) return false;
     const Preset::DefaultPresetReference& reference = group->presets().first()->defaultPreset;
     return reference.type == PresetType::none && reference.groupName.isEmpty() &&
            reference.presetName.isEmpty();
@@ -153,15 +140,16 @@ void PresetManager::migrateLegacyCategoryGroup(PresetGroup* group) {
     PresetGroup* copy = group->clone();
     copy->setParent(this);  // deleted with the registry should the posted step never run
     copy->system = false;
-    copy->setName(QCoreApplication::translate("PresetManager", "%1 - presets").arg(group->name(QString())),
-                  QStringLiteral("user"));
+    copy->setName(
+        QCoreApplication::translate("PresetManager", "%1 - presets").arg(group->name(QString())),
+        QStringLiteral("user"));
     copy->setUuid(QString());
     copy->setReadOnly(false);
-    for (const SharedPreset& preset : copy->presets())
-        preset->uid = 0;
+    for (const SharedPreset& preset : copy->presets()) preset->uid = 0;
 
     for (const SharedPreset& scenePreset : group->presets()) {
-        const SharedPreset match = findMatchingToParams(scenePreset->paramsStack(), PresetType::system);
+        const SharedPreset match =
+            findMatchingToParams(scenePreset->paramsStack(), PresetType::system);
         if (match && match->group) {
             scenePreset->defaultPreset.type = PresetType::system;
             scenePreset->defaultPreset.groupName = match->group->name(QStringLiteral("en"));
@@ -177,8 +165,7 @@ void PresetManager::migrateLegacyCategoryGroup(PresetGroup* group) {
 
     QPointer<PresetGroup> migrated(group);
     QTimer::singleShot(0, this, [this, migrated, copy] {
-        if (migrated)
-            emit presetGroupChanged(migrated);
+        if (migrated) emit presetGroupChanged(migrated);
         if (copy->presets().isEmpty()) {
             delete copy;
             return;

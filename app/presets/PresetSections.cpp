@@ -86,8 +86,7 @@ const char kBlackWhiteIndex[] = "BlackWhiteIndex";
 template <size_t N>
 const Field* findField(const Field (&fields)[N], const QStringRef& name) {
     for (const Field& field : fields) {
-        if (name == QLatin1String(field.key))
-            return &field;
+        if (name == QLatin1String(field.key)) return &field;
     }
     return nullptr;
 }
@@ -95,8 +94,7 @@ const Field* findField(const Field (&fields)[N], const QStringRef& name) {
 template <size_t N>
 bool readFrom(const Field (&fields)[N], QXmlStreamReader& reader, void* record) {
     const Field* field = findField(fields, reader.name());
-    if (!field)
-        return false;
+    if (!field) return false;
     presetxml::readField(reader, *field, record);
     return true;
 }
@@ -112,8 +110,7 @@ bool validLayer(const QLMVParams* stack, int layer) {
 
 // The index entries hold one of the eight ranges; other numbers leave the entry as it was.
 void storeIndex(const char* key, int value) {
-    if (value < 0 || value >= LMV_SELECTIVE_COLOR_RANGES)
-        return;
+    if (value < 0 || value >= LMV_SELECTIVE_COLOR_RANGES) return;
     QSettings().setValue(QLatin1String(key), value);
 }
 
@@ -126,8 +123,7 @@ int storedIndex(const char* key) {
 bool readBlock(LMVP_SELECTIVECOLOR* blocks, QXmlStreamReader& reader) {
     const QStringRef name = reader.name();
     const QChar last = name.isEmpty() ? QChar() : name.at(name.size() - 1);
-    if (last < QLatin1Char('0') || last > QLatin1Char('9'))
-        return false;
+    if (last < QLatin1Char('0') || last > QLatin1Char('9')) return false;
     const QByteArray text = reader.readElementText().toUtf8();
     const int number = last.unicode() - '0';
     if (number < LMV_SELECTIVE_COLOR_RANGES)
@@ -160,8 +156,7 @@ const RangeSection kBlackWhiteSection = {kBlackWhiteValues,  std::size(kBlackWhi
                                          "iBlackWhiteIndex", kBlackWhiteIndex};
 
 bool readRanges(const RangeSection& section, QLMVParams* stack, QXmlStreamReader& reader) {
-    if (!stack)
-        return false;
+    if (!stack) return false;
     LMVParams& layer = stack->params[0];
     const QStringRef name = reader.name();
     for (size_t i = 0; i < section.valueCount; ++i) {
@@ -184,8 +179,7 @@ bool scanInt(const char*& at, int32_t& value) {
     char* end = nullptr;
     errno = 0;
     const long number = std::strtol(at, &end, 10);
-    if (end == at || errno == ERANGE || number < INT32_MIN || number > INT32_MAX)
-        return false;
+    if (end == at || errno == ERANGE || number < INT32_MIN || number > INT32_MAX) return false;
     value = static_cast<int32_t>(number);
     at = end;
     return true;
@@ -198,8 +192,7 @@ bool Preset::readFinishingTools(QLMVParams* stack, QXmlStreamReader& reader, int
 }
 
 void Preset::writeFinishingTools(const QLMVParams* stack, QXmlStreamWriter& writer, int layer) {
-    if (validLayer(stack, layer))
-        writeAll(kFinishingTools, writer, &stack->params[layer]);
+    if (validLayer(stack, layer)) writeAll(kFinishingTools, writer, &stack->params[layer]);
 }
 
 bool Preset::readLut(QLMVParams* stack, QXmlStreamReader& reader, int layer) {
@@ -207,18 +200,15 @@ bool Preset::readLut(QLMVParams* stack, QXmlStreamReader& reader, int layer) {
 }
 
 void Preset::writeLut(const QLMVParams* stack, QXmlStreamWriter& writer, int layer) {
-    if (validLayer(stack, layer))
-        writeAll(kLut, writer, &stack->params[layer]);
+    if (validLayer(stack, layer)) writeAll(kLut, writer, &stack->params[layer]);
 }
 
 bool Preset::readMask(QLMVParams* stack, QXmlStreamReader& reader, int layer) {
     return validLayer(stack, layer) && layer >= 1 && readFrom(kMask, reader, &stack->masks[layer]);
 }
 
-void Preset::writeMask(const QLMVParams* stack, QXmlStreamWriter& writer, int layer,
-                       bool always) {
-    if (validLayer(stack, layer) && layer >= 1 &&
-        (always || stack->masks[layer].type != MASK_NONE))
+void Preset::writeMask(const QLMVParams* stack, QXmlStreamWriter& writer, int layer, bool always) {
+    if (validLayer(stack, layer) && layer >= 1 && (always || stack->masks[layer].type != MASK_NONE))
         writeAll(kMask, writer, &stack->masks[layer]);
 }
 
@@ -227,8 +217,7 @@ bool Preset::readSelectiveColor(QLMVParams* stack, QXmlStreamReader& reader) {
 }
 
 void Preset::writeSelectiveColor(const QLMVParams* stack, QXmlStreamWriter& writer) {
-    if (!stack)
-        return;
+    if (!stack) return;
     const LMVParams& layer = stack->params[0];
     for (int i = 0; i < 4; ++i) presetxml::writeField(writer, kSelectiveColorValues[i], &layer);
     presetxml::writeInt(writer, "iSelectiveColorIndex", storedIndex(kSelectiveColorIndex));
@@ -241,12 +230,10 @@ bool Preset::readBlackWhite(QLMVParams* stack, QXmlStreamReader& reader) {
 }
 
 void Preset::writeBlackWhite(const QLMVParams* stack, QXmlStreamWriter& writer) {
-    if (!stack)
-        return;
+    if (!stack) return;
     const LMVParams& layer = stack->params[0];
     presetxml::writeField(writer, kBlackWhiteValues[0], &layer);
-    if (Environment::isSorvel())
-        presetxml::writeField(writer, kBlackWhiteValues[1], &layer);
+    if (Environment::isSorvel()) presetxml::writeField(writer, kBlackWhiteValues[1], &layer);
     presetxml::writeInt(writer, "iBlackWhiteIndex", storedIndex(kBlackWhiteIndex));
     writeBlocks(layer.selectiveColor2, "BlackWhite", writer);
 }
@@ -256,8 +243,7 @@ bool Preset::readMakeUp(QLMVParams* stack, QXmlStreamReader& reader) {
 }
 
 void Preset::writeMakeUp(const QLMVParams* stack, QXmlStreamWriter& writer) {
-    if (!stack)
-        return;
+    if (!stack) return;
     LMVParams layer = stack->params[0];
     layer.fbSkinToningOn = layer.fbSkinToningOn && layer.bGroupMakeup;
     layer.fbBlushOn = layer.fbBlushOn && layer.bGroupMakeup;
@@ -265,8 +251,7 @@ void Preset::writeMakeUp(const QLMVParams* stack, QXmlStreamWriter& writer) {
 }
 
 void Preset::readSelectiveColorBlock(LMVP_SELECTIVECOLOR* block, const char* text) {
-    if (!block)
-        return;
+    if (!block) return;
     int32_t values[7] = {};
     const char* at = text ? text : "";
     bool complete = true;
@@ -276,15 +261,13 @@ void Preset::readSelectiveColorBlock(LMVP_SELECTIVECOLOR* block, const char* tex
         else
             complete = scanInt(at, values[i]);
     }
-    if (!complete)
-        std::memset(values, 0, sizeof values);
+    if (!complete) std::memset(values, 0, sizeof values);
     *block = LMVP_SELECTIVECOLOR{values[0], values[1], values[2], values[3],
                                  values[4], values[5], values[6]};
 }
 
 QString Preset::writeSelectiveColorBlock(const LMVP_SELECTIVECOLOR* block) {
-    if (!block)
-        return QString();
+    if (!block) return QString();
     return QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
         .arg(block->r)
         .arg(block->a)

@@ -30,8 +30,7 @@ void writeText(QXmlStreamWriter& writer, const char* key, const QString& text) {
 // Nearest whole number, halves away from zero, kept inside 32 bits.
 qint64 roundedPercent(float fraction) {
     const double scaled = static_cast<double>(fraction) * 100.0;
-    if (!std::isfinite(scaled))
-        return 0;
+    if (!std::isfinite(scaled)) return 0;
     const double limit = std::numeric_limits<int32_t>::max();
     return static_cast<qint64>(std::round(std::clamp(scaled, -limit - 1, limit)));
 }

@@ -15,12 +15,12 @@ namespace {
 
 const char* presetTypeText(PresetType type) {
     switch (type) {
-    case PresetType::none:
-        return "none";
-    case PresetType::system:
-        return "system";
-    default:
-        return "custom";
+        case PresetType::none:
+            return "none";
+        case PresetType::system:
+            return "system";
+        default:
+            return "custom";
     }
 }
 
@@ -71,8 +71,7 @@ void readLanguageMap(QXmlStreamReader& reader, const char* item, QMap<QString, Q
 SharedPreset Preset::fromXml(QXmlStreamReader& reader, bool withoutParams, bool system,
                              int withIcons) {
     SharedPreset preset(new Preset, &QObject::deleteLater);
-    if (!withoutParams)
-        preset->initializeParams();
+    if (!withoutParams) preset->initializeParams();
     preset->system = system;
     while (reader.readNextStartElement()) {
         const QStringRef name = reader.name();
@@ -169,7 +168,8 @@ void Preset::readCorrectionLayer(QXmlStreamReader& reader, int layer) {
             readMask(stack, reader, layer))
             continue;
         if (reader.name() == QLatin1String("bGroupFinishing"))
-            stack->params[layer].bGroupFinishing = presetxml::boolFromText(reader.readElementText());
+            stack->params[layer].bGroupFinishing =
+                presetxml::boolFromText(reader.readElementText());
         else
             reader.skipCurrentElement();
     }
@@ -204,11 +204,11 @@ void Preset::writeVersion2(QXmlStreamWriter& writer, bool forExport) const {
     writeText(writer, "name", name());
     // An empty description is left out: read back it would become an empty "user" entry.
     const QString text = description();
-    if (!text.isEmpty())
-        writeText(writer, "description", text);
+    if (!text.isEmpty()) writeText(writer, "description", text);
     presetxml::writeInt(writer, "uid", uid);
     presetxml::writeBool(writer, "current", current);
-    writeText(writer, "redeye", p.redeye != 0 && p.bGroupEyes ? QStringLiteral("1") : QStringLiteral("0"));
+    writeText(writer, "redeye",
+              p.redeye != 0 && p.bGroupEyes ? QStringLiteral("1") : QStringLiteral("0"));
     presetxml::writeBool(writer, "readonly", !forExport && readonly);
     writeText(writer, "LMVersion", QStringLiteral("2"));
     writeCorrectionVersion2(writer);
@@ -225,25 +225,24 @@ void Preset::writeVersion3Plus(QXmlStreamWriter& writer, bool forExport, int for
     presetxml::writeInt(writer, "redeye", m_params->params[0].redeye);
     const bool mark = !forExport && readonly5;
     switch (formatVersion) {
-    case 3:
-        presetxml::writeBool(writer, "readonly", mark);
-        break;
-    case 4:
-        presetxml::writeBool(writer, "readonly", true);
-        presetxml::writeBool(writer, "readonly4", mark);
-        break;
-    case 5:
-        presetxml::writeBool(writer, "readonly", true);
-        presetxml::writeBool(writer, "readonly4", true);
-        presetxml::writeBool(writer, "readonly5", mark);
-        break;
-    default:
-        break;
+        case 3:
+            presetxml::writeBool(writer, "readonly", mark);
+            break;
+        case 4:
+            presetxml::writeBool(writer, "readonly", true);
+            presetxml::writeBool(writer, "readonly4", mark);
+            break;
+        case 5:
+            presetxml::writeBool(writer, "readonly", true);
+            presetxml::writeBool(writer, "readonly4", true);
+            presetxml::writeBool(writer, "readonly5", mark);
+            break;
+        default:
+            break;
     }
     presetxml::writeInt(writer, "LMVersion", formatVersion);
     writeCorrection(writer);
-    for (int layer = 1; layer < m_params->count(); ++layer)
-        writeCorrectionLayer(writer, layer);
+    for (int layer = 1; layer < m_params->count(); ++layer) writeCorrectionLayer(writer, layer);
     writeIcons(writer);
     writer.writeEndElement();
 }
@@ -270,8 +269,7 @@ void Preset::writeCorrectionLayer(QXmlStreamWriter& writer, int layer) const {
         return;
     writer.writeStartElement(QStringLiteral("correctionLayer%1").arg(layer));
     writeFinishingTools(stack, writer, layer);
-    if (layer == 1)
-        writeLut(stack, writer, layer);
+    if (layer == 1) writeLut(stack, writer, layer);
     writeMask(stack, writer, layer);
     presetxml::writeBool(writer, "bGroupFinishing", stack->params[layer].bGroupFinishing);
     writer.writeEndElement();
@@ -302,8 +300,7 @@ PresetGroup* PresetGroup::fromXml(QXmlStreamReader& reader, bool withoutParams, 
         } else if (name == QLatin1String("profile")) {
             const int index = group->presets().size();
             SharedPreset preset = Preset::fromXml(reader, withoutParams, system, withIcons);
-            if (reader.hasError())
-                break;
+            if (reader.hasError()) break;
             if (preset->mapto < 0) {
                 preset->fileIndex = index;
                 group->m_labelsToUid.insert(preset->uid, preset->uid);
@@ -319,8 +316,7 @@ PresetGroup* PresetGroup::fromXml(QXmlStreamReader& reader, bool withoutParams, 
             reader.skipCurrentElement();
         }
     }
-    if (!system)
-        group->setReadOnly(false);
+    if (!system) group->setReadOnly(false);
     return group;
 }
 
@@ -336,10 +332,8 @@ void PresetGroup::writeNames(QXmlStreamWriter& writer) const {
 
 void PresetGroup::toXml(QXmlStreamWriter& writer, bool forExport) const {
     writer.writeStartElement(QStringLiteral("group"));
-    if (!uuid().isEmpty())
-        writer.writeAttribute(QStringLiteral("uuid"), uuid());
-    if (defaultUid() != -1)
-        presetxml::writeInt(writer, "default_uid", defaultUid());
+    if (!uuid().isEmpty()) writer.writeAttribute(QStringLiteral("uuid"), uuid());
+    if (defaultUid() != -1) presetxml::writeInt(writer, "default_uid", defaultUid());
     writeNames(writer);
     ensureParamsAreInitialized();
     bool presetReadOnly = false;

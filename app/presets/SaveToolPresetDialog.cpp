@@ -10,7 +10,9 @@
 
 SaveToolPresetDialog::SaveToolPresetDialog(const QList<QStringList>& builtInNames,
                                            const QStringList& userNames, QWidget* parent)
-    : QDialog(parent), m_ui(new Ui::SaveToolPresetDialog), m_builtInNames(builtInNames),
+    : QDialog(parent),
+      m_ui(new Ui::SaveToolPresetDialog),
+      m_builtInNames(builtInNames),
       m_userNames(userNames) {
     Q_INIT_RESOURCE(styles);
     m_ui->setupUi(this);
@@ -18,8 +20,7 @@ SaveToolPresetDialog::SaveToolPresetDialog(const QList<QStringList>& builtInName
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
     QFile style(QStringLiteral(":/Style/dialog-styles.css"));
-    if (style.open(QIODevice::ReadOnly))
-        setStyleSheet(QString::fromUtf8(style.readAll()));
+    if (style.open(QIODevice::ReadOnly)) setStyleSheet(QString::fromUtf8(style.readAll()));
 
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_ui->okButton, &QPushButton::clicked, this, &SaveToolPresetDialog::onSaveClicked);
@@ -39,30 +40,29 @@ void SaveToolPresetDialog::onSaveClicked() {
     const QString name = presetName();
     for (const QStringList& names : qAsConst(m_builtInNames)) {
         if (names.contains(name)) {
-            QMessageBox::information(
-                this, windowTitle(),
-                tr("A built-in preset with the name '%1' already exists. Please enter a different name.")
-                    .arg(name),
-                QMessageBox::Ok);
+            QMessageBox::information(this, windowTitle(),
+                                     tr("A built-in preset with the name '%1' already exists. "
+                                        "Please enter a different name.")
+                                         .arg(name),
+                                     QMessageBox::Ok);
             return;
         }
     }
     if (m_userNames.contains(name)) {
-        const auto answer = QMessageBox::question(
-            this, windowTitle(),
-            tr("A preset with the name '%1' already exists. Do you want to replace the existing preset with a new one?")
-                .arg(name),
-            QMessageBox::Yes | QMessageBox::No);
-        if (answer == QMessageBox::No)
-            return;
+        const auto answer =
+            QMessageBox::question(this, windowTitle(),
+                                  tr("A preset with the name '%1' already exists. Do you want to "
+                                     "replace the existing preset with a new one?")
+                                      .arg(name),
+                                  QMessageBox::Yes | QMessageBox::No);
+        if (answer == QMessageBox::No) return;
     }
     accept();
 }
 
 QString toolPresetFileName(const QString& typedName) {
     const QString trimmed = typedName.trimmed();
-    if (trimmed.isEmpty())
-        return QString();
+    if (trimmed.isEmpty()) return QString();
     const QString fileName = PresetFileNameSanitizer::sanitizeFileName(trimmed);
     if (fileName.contains(QLatin1Char('/')) || fileName.contains(QDir::separator()) ||
         fileName == QLatin1String(".") || fileName == QLatin1String(".."))

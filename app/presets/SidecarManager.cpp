@@ -29,11 +29,9 @@ QString SidecarManager::getSidecarFilePath(SharedLmvImage image) const {
 }
 
 bool SidecarManager::loadSidecar(SharedLmvImage image) const {
-    if (!image)
-        return false;
+    if (!image) return false;
     QFile file(getSidecarFilePath(image));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return false;
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return false;
     QString modelUuid;
     int sceneUid = 0;
     QString groupName;
@@ -42,8 +40,7 @@ bool SidecarManager::loadSidecar(SharedLmvImage image) const {
 
     QXmlStreamReader reader(&file);
     while (!reader.atEnd()) {
-        if (reader.readNext() != QXmlStreamReader::StartElement)
-            continue;
+        if (reader.readNext() != QXmlStreamReader::StartElement) continue;
         const QStringRef name = reader.name();
         if (name == QLatin1String("info")) {
             while (reader.readNextStartElement()) {
@@ -69,48 +66,40 @@ bool SidecarManager::loadSidecar(SharedLmvImage image) const {
                 else
                     reader.skipCurrentElement();
             }
-            if (reader.hasError())
-                return false;
+            if (reader.hasError()) return false;
             image->setToolPresetNames(names);
         } else if (name == QLatin1String("profile")) {
             SharedPreset preset = Preset::fromXml(reader, false, false, 1);
-            if (reader.hasError())
-                return false;
+            if (reader.hasError()) return false;
             read = preset;
         } else if (name == QLatin1String("crop")) {
             const CropSettings crop = CropSettings::fromXml(reader);
-            if (reader.hasError())
-                return false;
+            if (reader.hasError()) return false;
             image->setCropSettings(crop, NoPush);
         }
     }
-    if (!read)
-        return false;
+    if (!read) return false;
     QString description;
     SharedPreset preset = m_registry.recreatePresetFromSavedData(groupName, sceneUid, presetName,
                                                                  description, read->paramsStack());
     Q_UNUSED(modelUuid);
-    if (!preset)
-        return false;
+    if (!preset) return false;
     image->setPreset(preset, QString(), NoPush);
     return true;
 }
 
 SidecarSnapshot SidecarManager::snapshot(const SharedLmvImage& image) const {
     SidecarSnapshot s;
-    if (!image)
-        return s;
+    if (!image) return s;
     s.sidecarPath = getSidecarFilePath(image);
-    if (image->preset())
-        s.preset = image->cloneState()->preset;
+    if (image->preset()) s.preset = image->cloneState()->preset;
     s.toolPresetNames = image->getToolPresetNames();
     s.crop = image->cropSettings();
     return s;
 }
 
 bool SidecarManager::writeSnapshot(const SidecarSnapshot& s) const {
-    if (s.sidecarPath.isEmpty() || !s.preset)
-        return false;
+    if (s.sidecarPath.isEmpty() || !s.preset) return false;
     QString groupName;
     int sceneUid = 0;
     QString presetName;
@@ -119,8 +108,7 @@ bool SidecarManager::writeSnapshot(const SidecarSnapshot& s) const {
     const QString modelUuid;  // the registry names no model
 
     QSaveFile file(s.sidecarPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) return false;
     QXmlStreamWriter w(&file);
     w.writeStartElement(QStringLiteral("sidecar"));
     w.writeStartElement(QStringLiteral("info"));
@@ -133,8 +121,7 @@ bool SidecarManager::writeSnapshot(const SidecarSnapshot& s) const {
     w.writeEndElement();
     w.writeStartElement(QStringLiteral("tool_presets"));
     for (auto it = s.toolPresetNames.constBegin(); it != s.toolPresetNames.constEnd(); ++it) {
-        if (it.value().isEmpty())
-            continue;
+        if (it.value().isEmpty()) continue;
         w.writeStartElement(QStringLiteral("tool_preset"));
         w.writeAttribute(QStringLiteral("tool"), it.key());
         w.writeCharacters(it.value());
@@ -148,14 +135,12 @@ bool SidecarManager::writeSnapshot(const SidecarSnapshot& s) const {
 }
 
 bool SidecarManager::saveSidecar(SharedLmvImage image) const {
-    if (!image || !image->preset())
-        return false;
+    if (!image || !image->preset()) return false;
     return writeSnapshot(snapshot(image));
 }
 
 bool SidecarManager::saveSidecars(const std::vector<SharedLmvImage>& images) {
-    if (!m_executor)
-        return false;
+    if (!m_executor) return false;
     std::vector<QSharedPointer<BaseTask>> tasks;
     for (const SharedLmvImage& image : images)
         tasks.push_back(QSharedPointer<SaveSidecarTask>::create(snapshot(image), this));
@@ -164,11 +149,9 @@ bool SidecarManager::saveSidecars(const std::vector<SharedLmvImage>& images) {
 }
 
 bool SidecarManager::deleteSidecar(SharedLmvImage image) {
-    if (!image)
-        return false;
+    if (!image) return false;
     const bool removed = QFile::remove(getSidecarFilePath(image));
-    if (removed && m_loadingEnabled)
-        emit reloadImage(image);
+    if (removed && m_loadingEnabled) emit reloadImage(image);
     return removed;
 }
 

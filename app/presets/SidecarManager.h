@@ -8,7 +8,6 @@
 #include <QMap>
 #include <QObject>
 #include <QString>
-
 #include <vector>
 
 #include "CropSettings.h"

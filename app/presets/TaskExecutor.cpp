@@ -3,7 +3,6 @@
 #include <QRunnable>
 #include <QThreadPool>
 #include <QtDebug>
-
 #include <exception>
 
 TaskExecutor::TaskExecutor() : QObject(nullptr) {}
@@ -18,8 +17,7 @@ void TaskExecutor::cancel() {
 
 void TaskExecutor::execute(const std::vector<QSharedPointer<BaseTask>>& tasks,
                            ExecutionPolicy policy) {
-    if (policy != ExecutionPolicy::Background)
-        return;
+    if (policy != ExecutionPolicy::Background) return;
     // The job keeps the executor alive; an executor not held by a shared pointer must outlive
     // its jobs on its own.
     QSharedPointer<TaskExecutor> self = sharedFromThis();
@@ -31,12 +29,12 @@ void TaskExecutor::execute(const std::vector<QSharedPointer<BaseTask>>& tasks,
 void TaskExecutor::runJob(const std::vector<QSharedPointer<BaseTask>>& tasks) {
     emit started(int(tasks.size()));
     for (const QSharedPointer<BaseTask>& task : tasks) {
-        if (m_cancelled.load())
-            break;
+        if (m_cancelled.load()) break;
         try {
             task->run();
         } catch (const std::exception& e) {
-            qWarning() << "TaskExecutor: a task failed, the rest of the list is dropped:" << e.what();
+            qWarning() << "TaskExecutor: a task failed, the rest of the list is dropped:"
+                       << e.what();
             return;
         } catch (...) {
             qWarning() << "TaskExecutor: a task failed, the rest of the list is dropped";

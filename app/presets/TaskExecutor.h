@@ -7,7 +7,6 @@
 #include <QEnableSharedFromThis>
 #include <QObject>
 #include <QSharedPointer>
-
 #include <atomic>
 #include <vector>
 

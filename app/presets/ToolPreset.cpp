@@ -19,13 +19,11 @@ ToolPreset::~ToolPreset() = default;
 
 QString ToolPreset::name(const QString& lang) const {
     const auto user = m_names.constFind(QStringLiteral("user"));
-    if (user != m_names.cend())
-        return user->trimmed();
+    if (user != m_names.cend()) return user->trimmed();
     const QString language = lang.isNull() ? Environment::languageIsoCode() : lang;
     for (const QString& key : {language, QStringLiteral("en")}) {
         const auto it = m_names.constFind(key);
-        if (it != m_names.cend())
-            return it->trimmed();
+        if (it != m_names.cend()) return it->trimmed();
     }
     return m_names.isEmpty() ? QString() : m_names.first().trimmed();
 }
@@ -53,8 +51,7 @@ const LMVParams* ToolPreset::params(int layer) const {
 
 bool ToolPreset::paramsEqual(const QLMVParams* stack) const {
     QSharedPointer<ToolPreset> other = create(m_type);
-    if (!other)
-        return false;
+    if (!other) return false;
     other->m_names = m_names;
     other->m_params->CopyParams(stack);
     return toText() == other->toText();
@@ -98,12 +95,10 @@ void ToolPreset::readKeys(QXmlStreamReader& reader, const std::function<bool()>&
     bool entered = false;
     while (!m_readEnded) {
         if (!reader.readNextStartElement()) {
-            if (entered)
-                m_readEnded = true;
+            if (entered) m_readEnded = true;
             return;
         }
-        if (!take())
-            entered = true;
+        if (!take()) entered = true;
     }
 }
 
@@ -116,30 +111,30 @@ void ToolPreset::readNames(QXmlStreamReader& reader) {
         const QXmlStreamAttributes attributes = reader.attributes();
         if (!attributes.hasAttribute(QStringLiteral("lang")))
             return;  // not consumed: the names block and the reading end at its end tag
-        m_names.insert(attributes.value(QStringLiteral("lang")).toString(), reader.readElementText());
+        m_names.insert(attributes.value(QStringLiteral("lang")).toString(),
+                       reader.readElementText());
     }
 }
 
 QSharedPointer<ToolPreset> ToolPreset::create(ToolWidgetType type) {
     ToolPreset* preset = nullptr;
     switch (type) {
-    case ToolWidgetType::Makeup:
-        preset = new MakeupToolPreset(nullptr);
-        break;
-    case ToolWidgetType::SelectiveColor:
-        preset = new SelectiveColorToolPreset(nullptr);
-        break;
-    case ToolWidgetType::BlackWhite:
-        preset = new BlackWhiteToolPreset(nullptr);
-        break;
-    case ToolWidgetType::GraduatedFilter:
-        preset = new GraduatedFilterToolPreset(nullptr);
-        break;
-    case ToolWidgetType::FinishingTools:
-        preset = new FinishingToolsToolPreset(nullptr);
-        break;
+        case ToolWidgetType::Makeup:
+            preset = new MakeupToolPreset(nullptr);
+            break;
+        case ToolWidgetType::SelectiveColor:
+            preset = new SelectiveColorToolPreset(nullptr);
+            break;
+        case ToolWidgetType::BlackWhite:
+            preset = new BlackWhiteToolPreset(nullptr);
+            break;
+        case ToolWidgetType::GraduatedFilter:
+            preset = new GraduatedFilterToolPreset(nullptr);
+            break;
+        case ToolWidgetType::FinishingTools:
+            preset = new FinishingToolsToolPreset(nullptr);
+            break;
     }
-    if (!preset)
-        return QSharedPointer<ToolPreset>();
+    if (!preset) return QSharedPointer<ToolPreset>();
     return QSharedPointer<ToolPreset>(preset, &QObject::deleteLater);
 }

@@ -7,7 +7,6 @@
 #include <QObject>
 #include <QSharedPointer>
 #include <QString>
-
 #include <functional>
 #include <memory>
 

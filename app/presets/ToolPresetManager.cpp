@@ -37,13 +37,19 @@ QString escapeWildcards(const QString& name) {
 
 }  // namespace
 
-static void initToolPresetResources() { Q_INIT_RESOURCE(toolpresets); }
+static void initToolPresetResources() {
+    Q_INIT_RESOURCE(toolpresets);
+}
 
 ToolPresetManager::ToolPresetManager(ToolWidgetType type, const QString& directory,
                                      const QString& extension, LMVParamsFill& panel,
                                      QObject* parent)
-    : QObject(parent), m_type(type), m_directory(directory), m_extension(extension),
-      m_panel(panel), m_watcher(new QFileSystemWatcher(this)) {
+    : QObject(parent),
+      m_type(type),
+      m_directory(directory),
+      m_extension(extension),
+      m_panel(panel),
+      m_watcher(new QFileSystemWatcher(this)) {
     initToolPresetResources();
     initWatcher();
 }
@@ -64,13 +70,11 @@ bool ToolPresetManager::isValidPresetName(const QString& name) {
 }
 
 QString ToolPresetManager::userDefinedPresetPath(const QString& name) const {
-    if (!isValidPresetName(name))
-        return QString();
+    if (!isValidPresetName(name)) return QString();
     const QString folder = QDir::cleanPath(userDefinedPresetDirectoryPath());
     const QString path =
         QDir::cleanPath(folder + QLatin1Char('/') + name + QLatin1Char('.') + m_extension);
-    if (QFileInfo(path).absolutePath() != QFileInfo(folder).absoluteFilePath())
-        return QString();
+    if (QFileInfo(path).absolutePath() != QFileInfo(folder).absoluteFilePath()) return QString();
     return path;
 }
 
@@ -80,12 +84,10 @@ QList<QStringList> ToolPresetManager::getBuiltInPresetFileNames() const {
     for (const QString& sub :
          folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase)) {
         const QStringList names = getPresetFileNames(folder.filePath(sub));
-        if (!names.isEmpty())
-            groups << names;
+        if (!names.isEmpty()) groups << names;
     }
     const QStringList own = getPresetFileNames(folder.path());
-    if (!own.isEmpty())
-        groups << own;
+    if (!own.isEmpty()) groups << own;
     return groups;
 }
 
@@ -102,14 +104,12 @@ QStringList ToolPresetManager::getPresetFileNames(const QString& folder) {
 QStringList ToolPresetManager::getUserDefinedPresetFileNames() const {
     QStringList names;
     QDirIterator it(userDefinedPresetDirectoryPath(), QDir::Files);
-    while (it.hasNext())
-        names << baseName(it.next());
+    while (it.hasNext()) names << baseName(it.next());
     return names;
 }
 
 QString ToolPresetManager::getPresetPath(const QString& name, ToolPresetType type) const {
-    if (type != ToolPresetType::BuiltIn)
-        return userDefinedPresetPath(name);
+    if (type != ToolPresetType::BuiltIn) return userDefinedPresetPath(name);
     const QString pattern =
         QStringLiteral("*") + escapeWildcards(name) + QLatin1Char('.') + m_extension;
     QDirIterator it(builtInPresetDirectoryPath(), {pattern}, QDir::Files,
@@ -125,27 +125,23 @@ QString ToolPresetManager::getPresetPath(const QString& name) const {
 // ---- reading
 
 QSharedPointer<ToolPreset> ToolPresetManager::getPreset(const QString& path, bool* complete) const {
-    if (complete)
-        *complete = false;
+    if (complete) *complete = false;
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Text))
         return QSharedPointer<ToolPreset>();
     QSharedPointer<ToolPreset> preset = ToolPreset::create(m_type);
-    if (!preset)
-        return preset;
+    if (!preset) return preset;
     m_panel.fillParams(preset->paramsStack());
     QXmlStreamReader reader(&file);
     preset->read(reader);
     // A document is whole when its root was closed without an error.
-    while (!reader.atEnd() && !reader.hasError())
-        reader.readNext();
+    while (!reader.atEnd() && !reader.hasError()) reader.readNext();
     if (reader.hasError())
-        qWarning().noquote() << "Tool preset" << path << "is not well-formed:"
-                             << reader.errorString();
+        qWarning().noquote() << "Tool preset" << path
+                             << "is not well-formed:" << reader.errorString();
     else if (complete)
         *complete = true;
-    if (preset->name().isEmpty())
-        preset->setName(baseName(path), QStringLiteral("user"));
+    if (preset->name().isEmpty()) preset->setName(baseName(path), QStringLiteral("user"));
     return preset;
 }
 
@@ -160,8 +156,7 @@ bool ToolPresetManager::paramsEqual(const QString& name, const QLMVParams* stack
 }
 
 bool ToolPresetManager::applyToPanel(const QSharedPointer<ToolPreset>& preset) {
-    if (!preset)
-        return false;
+    if (!preset) return false;
     m_panel.readParams(preset->paramsStack());
     if (auto* object = dynamic_cast<QObject*>(&m_panel))
         QMetaObject::invokeMethod(object, "changed", Qt::DirectConnection, Q_ARG(bool, false));
@@ -186,11 +181,9 @@ bool ToolPresetManager::importPreset(const QString& path) {
 
 bool ToolPresetManager::writePreset(const QString& path) {
     QSaveFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
+    if (path.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Text)) return false;
     QSharedPointer<ToolPreset> preset = ToolPreset::create(m_type);
-    if (!preset)
-        return false;
+    if (!preset) return false;
     m_panel.fillParams(preset->paramsStack());
     preset->setName(baseName(path), QStringLiteral("user"));
     QXmlStreamWriter writer(&file);
@@ -204,15 +197,13 @@ bool ToolPresetManager::writePreset(const QString& path) {
 
 bool ToolPresetManager::savePreset(const QString& name) {
     const QString path = userDefinedPresetPath(PresetFileNameSanitizer::sanitizeFileName(name));
-    if (!FileUtils::mkdirForFile(path))
-        return false;
+    if (!FileUtils::mkdirForFile(path)) return false;
     return writePreset(path);
 }
 
 void ToolPresetManager::deletePreset(const QString& name) {
     const QString path = userDefinedPresetPath(name);
-    if (!path.isEmpty())
-        QFile::remove(path);
+    if (!path.isEmpty()) QFile::remove(path);
 }
 
 // ---- watching the user folder
@@ -223,19 +214,16 @@ void ToolPresetManager::initWatcher() {
             &ToolPresetManager::onDirectoryChanged);
     const QString folder = userDefinedPresetDirectoryPath();
     // Made first, so that a folder that did not exist yet is watched as well.
-    if (!FileUtils::mkdirForFile(QDir(folder).filePath(QStringLiteral("preset"))))
-        return;
+    if (!FileUtils::mkdirForFile(QDir(folder).filePath(QStringLiteral("preset")))) return;
     m_watcher->addPath(folder);
     QDirIterator it(folder, QDir::Files);
-    while (it.hasNext())
-        m_watcher->addPath(it.next());
+    while (it.hasNext()) m_watcher->addPath(it.next());
 }
 
 void ToolPresetManager::onFileChanged(const QString& path) {
     if (QFileInfo::exists(path)) {
         // A file replaced by renaming loses its watch.
-        if (!m_watcher->files().contains(path))
-            m_watcher->addPath(path);
+        if (!m_watcher->files().contains(path)) m_watcher->addPath(path);
         emit presetUpdated(baseName(path));
     } else {
         emit presetRemoved(baseName(path));
@@ -247,8 +235,7 @@ void ToolPresetManager::onDirectoryChanged(const QString& path) {
     QDirIterator it(path, QDir::Files);
     while (it.hasNext()) {
         const QString file = it.next();
-        if (watched.contains(file))
-            continue;
+        if (watched.contains(file)) continue;
         m_watcher->addPath(file);
         emit presetAdded(baseName(file));
         return;

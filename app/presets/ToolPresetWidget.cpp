@@ -23,24 +23,21 @@
 void makeComboBoxAutoResizable(QComboBox* comboBox, QObject* context) {
     auto resize = [comboBox] {
         auto* view = qobject_cast<QListView*>(comboBox->view());
-        if (!view)
-            return;
+        if (!view) return;
         const QFontMetrics metrics(view->font());
         int widest = 0;
         for (int i = 0; i < comboBox->count(); ++i)
             widest = std::max(widest, metrics.horizontalAdvance(comboBox->itemText(i)));
         view->setMinimumWidth(widest + 40);
     };
-    if (!qobject_cast<QListView*>(comboBox->view()))
-        return;
+    if (!qobject_cast<QListView*>(comboBox->view())) return;
     resize();
     QObject::connect(comboBox->model(), &QAbstractItemModel::rowsInserted, context, resize);
     QObject::connect(comboBox->model(), &QAbstractItemModel::rowsRemoved, context, resize);
 }
 
 ToolPresetWidget::ToolPresetWidget(QWidget* parent) : QWidget(parent) {
-    if (objectName().isEmpty())
-        setObjectName(QStringLiteral("ToolPresetWidget"));
+    if (objectName().isEmpty()) setObjectName(QStringLiteral("ToolPresetWidget"));
     auto* layout = new QHBoxLayout(this);
     layout->setObjectName(QStringLiteral("horizontalLayout"));
     layout->setSpacing(10);
@@ -63,7 +60,9 @@ ToolPresetWidget::ToolPresetWidget(QWidget* parent) : QWidget(parent) {
     m_comboBox->view()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
-void ToolPresetWidget::initComboBox() { makeComboBoxAutoResizable(m_comboBox, this); }
+void ToolPresetWidget::initComboBox() {
+    makeComboBoxAutoResizable(m_comboBox, this);
+}
 
 void ToolPresetWidget::initMenu() {
     m_menu = new QMenu(this);
@@ -79,8 +78,7 @@ void ToolPresetWidget::fillMenu() {
     QAction* save = m_menu->addAction(tr("Save preset..."), this, &ToolPresetWidget::savePreset);
     save->setEnabled(index == -1);
     QAction* remove = m_menu->addAction(tr("Delete preset"), this, &ToolPresetWidget::deletePreset);
-    remove->setEnabled(index >= 0 &&
-                       getToolPresetType(index) == int(ToolPresetType::UserDefined));
+    remove->setEnabled(index >= 0 && getToolPresetType(index) == int(ToolPresetType::UserDefined));
     m_menu->addAction(tr("Export preset..."), this, &ToolPresetWidget::exportPreset);
     m_menu->addAction(tr("Import preset..."), this, &ToolPresetWidget::importPreset);
 }
@@ -148,29 +146,24 @@ int ToolPresetWidget::findName(const QString& name, int type) const {
 }
 
 void ToolPresetWidget::updateCurrentImagePresetName(const QString& name) {
-    if (m_currentImage)
-        m_currentImage->setToolPresetName(toolKey(), name);
+    if (m_currentImage) m_currentImage->setToolPresetName(toolKey(), name);
 }
 
 // ---- activation and the current image
 
 void ToolPresetWidget::activatePreset(int index) {
-    if (index < 0 || !m_manager)
-        return;
+    if (index < 0 || !m_manager) return;
     const QString name = m_comboBox->itemData(index, kNameRole).toString();
     const auto type = ToolPresetType(getToolPresetType(index));
     m_applying = true;
-    if (m_manager->activatePreset(name, type))
-        updateCurrentImagePresetName(name);
+    if (m_manager->activatePreset(name, type)) updateCurrentImagePresetName(name);
     m_applying = false;
 }
 
 void ToolPresetWidget::deactivateCurrentPreset() {
-    if (m_applying)
-        return;
+    if (m_applying) return;
     m_comboBox->setCurrentIndex(-1);
-    if (m_currentImage)
-        m_currentImage->deleteToolPresetName(toolKey());
+    if (m_currentImage) m_currentImage->deleteToolPresetName(toolKey());
 }
 
 void ToolPresetWidget::setCurrentImage(SharedLmvImage image) {
@@ -186,8 +179,7 @@ void ToolPresetWidget::setCurrentImage(SharedLmvImage image) {
 }
 
 void ToolPresetWidget::onPresetAdded(const QString& name) {
-    if (findName(name) >= 0 || !m_manager)
-        return;
+    if (findName(name) >= 0 || !m_manager) return;
     const QString text = m_manager->getPresetName(name);
     addComboBoxItem(name, text.isEmpty() ? name : text, ToolPresetType::UserDefined);
 }
@@ -195,12 +187,10 @@ void ToolPresetWidget::onPresetAdded(const QString& name) {
 void ToolPresetWidget::onPresetRemoved(const QString& name) {
     // Only a user file can go: a built-in item of the same name stays.
     const int index = findName(name, int(ToolPresetType::UserDefined));
-    if (index < 0)
-        return;
+    if (index < 0) return;
     const bool wasCurrent = index == m_comboBox->currentIndex();
     m_comboBox->removeItem(index);
-    if (wasCurrent)
-        m_comboBox->setCurrentIndex(-1);
+    if (wasCurrent) m_comboBox->setCurrentIndex(-1);
 }
 
 void ToolPresetWidget::onPresetUpdated(const QString& name) {
@@ -236,28 +226,24 @@ void ToolPresetWidget::showMessage(const QString& title, const QString& text, bo
 }
 
 void ToolPresetWidget::savePreset() {
-    if (!m_manager)
-        return;
+    if (!m_manager) return;
     const QStringList userNames = m_manager->getUserDefinedPresetFileNames();
     const QString typed = askPresetName(m_manager->getBuiltInPresetFileNames(), userNames);
-    if (typed.isEmpty())
-        return;
+    if (typed.isEmpty()) return;
     const QString name = PresetFileNameSanitizer::sanitizeFileName(typed);
     const bool known = userNames.contains(name);
     if (!m_manager->savePreset(name)) {
         showMessage(tr("Save preset"), tr("The preset \"%1\" could not be saved.").arg(name), true);
         return;
     }
-    if (!known)
-        addComboBoxItem(name, name, ToolPresetType::UserDefined);
+    if (!known) addComboBoxItem(name, name, ToolPresetType::UserDefined);
     m_comboBox->setCurrentIndex(m_comboBox->findText(name));
     updateCurrentImagePresetName(name);
 }
 
 void ToolPresetWidget::deletePreset() {
     const int index = m_comboBox->currentIndex();
-    if (index < 0 || !m_manager)
-        return;
+    if (index < 0 || !m_manager) return;
     const QString name = m_comboBox->itemData(index, kNameRole).toString();
     m_comboBox->removeItem(index);
     m_comboBox->setCurrentIndex(-1);
@@ -265,8 +251,7 @@ void ToolPresetWidget::deletePreset() {
 }
 
 void ToolPresetWidget::exportPreset() {
-    if (!m_manager)
-        return;
+    if (!m_manager) return;
     const QString extension = m_manager->getPresetFileExtension();
     const int index = m_comboBox->currentIndex();
     const QString suggested = PresetFileNameSanitizer::sanitizeFileName(
@@ -275,13 +260,11 @@ void ToolPresetWidget::exportPreset() {
     const QString folder = !remembered.isEmpty() && QFileInfo::exists(remembered)
                                ? QFileInfo(remembered).absolutePath()
                                : QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    QString path = askExportPath(QDir(folder).filePath(suggested),
-                                 QStringLiteral("*.") + extension);
-    if (path.isEmpty())
-        return;
+    QString path =
+        askExportPath(QDir(folder).filePath(suggested), QStringLiteral("*.") + extension);
+    if (path.isEmpty()) return;
     const QString suffix = QLatin1Char('.') + extension;
-    if (!path.endsWith(suffix))
-        path += suffix;
+    if (!path.endsWith(suffix)) path += suffix;
     if (!m_manager->exportPreset(path)) {
         showMessage(tr("Export preset"), tr("The file \"%1\" could not be written.").arg(path),
                     true);
@@ -291,27 +274,24 @@ void ToolPresetWidget::exportPreset() {
 }
 
 void ToolPresetWidget::importPreset() {
-    if (!m_manager)
-        return;
-    const QString start = QSettings()
-                              .value(settingsKey(), QStandardPaths::writableLocation(
-                                                        QStandardPaths::DesktopLocation))
-                              .toString();
-    const QString path = askImportPath(
-        start, QStringLiteral("*.") + m_manager->getPresetFileExtension() +
-                   QStringLiteral(" *.xml"));
-    if (path.isEmpty())
-        return;
+    if (!m_manager) return;
+    const QString start =
+        QSettings()
+            .value(settingsKey(), QStandardPaths::writableLocation(QStandardPaths::DesktopLocation))
+            .toString();
+    const QString path =
+        askImportPath(start, QStringLiteral("*.") + m_manager->getPresetFileExtension() +
+                                 QStringLiteral(" *.xml"));
+    if (path.isEmpty()) return;
     QSettings().setValue(settingsKey(), QFileInfo(path).canonicalFilePath());
     if (!m_manager->importPreset(path)) {
-        showMessage(tr("Import preset"),
-                    tr("The file \"%1\" is not a readable preset.").arg(path), true);
+        showMessage(tr("Import preset"), tr("The file \"%1\" is not a readable preset.").arg(path),
+                    true);
         return;
     }
     QString name = PresetFileNameSanitizer::sanitizeFileName(QFileInfo(path).completeBaseName());
     const QStringList userNames = m_manager->getUserDefinedPresetFileNames();
-    if (userNames.contains(name))
-        generateNewPresetName(userNames, name);
+    if (userNames.contains(name)) generateNewPresetName(userNames, name);
     if (!m_manager->savePreset(name)) {
         showMessage(tr("Import preset"), tr("The preset \"%1\" could not be saved.").arg(name),
                     true);
@@ -331,8 +311,8 @@ void ToolPresetWidget::generateNewPresetName(const QStringList& names, QString& 
             break;
         }
     }
-    showMessage(tr("Info"),
-                tr("A preset named \"%1\" already exists. The preset is saved as \"%2\".")
-                    .arg(asked, name),
-                false);
+    showMessage(
+        tr("Info"),
+        tr("A preset named \"%1\" already exists. The preset is saved as \"%2\".").arg(asked, name),
+        false);
 }

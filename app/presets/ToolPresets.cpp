@@ -39,8 +39,8 @@ void FinishingToolsToolPreset::deserializeParams(QXmlStreamReader& reader) {
 }
 
 GraduatedFilterToolPreset::GraduatedFilterToolPreset(QObject* parent)
-    : ToolPreset(ToolWidgetType::GraduatedFilter, QStringLiteral("GraduatedFilterPreset"),
-                 parent) {}
+    : ToolPreset(ToolWidgetType::GraduatedFilter, QStringLiteral("GraduatedFilterPreset"), parent) {
+}
 
 void GraduatedFilterToolPreset::serializeParams(QXmlStreamWriter& writer) const {
     for (int layer : {1, 2}) {

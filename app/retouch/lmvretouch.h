@@ -64,8 +64,8 @@ void lmvretouch_precalc(void* profile, struct ILMVAIEngine* skinSegmentation, vo
 
 // Retouches the buffer in place with the stages that `params` switches on. Returns 0 (also
 // when the profile is not filled and nothing was done); -1 for a null profile, a buffer that
-// its description does not fit, a null block (`params`: the 33-word face block), or working memory that cannot be had (the
-// buffer is left untouched then).
+// its description does not fit, a null block (`params`: the 33-word face block), or working memory
+// that cannot be had (the buffer is left untouched then).
 int lmvretouch_apply(void* profile, uint8_t* buffer, int width, int height, int stride, int is16bit,
                      int isBGR, int hasAlpha, const void* params);
 

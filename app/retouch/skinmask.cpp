@@ -28,7 +28,9 @@ int truncSat(double v) {
 }
 
 // RGB 8-bit target from an RGB or RGBA 8-bit source, through the library's resampler.
-void resizeToRGB(LMVIMAGE* source, LMVIMAGE* target) { LMV_Resize(source, target); }
+void resizeToRGB(LMVIMAGE* source, LMVIMAGE* target) {
+    LMV_Resize(source, target);
+}
 
 cv::Rect clampedRect(const cv::Rect& r, int width, int height) {
     return r & cv::Rect(0, 0, width, height);

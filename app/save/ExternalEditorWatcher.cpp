@@ -31,22 +31,21 @@ ExternalEditorWatcher::ExternalEditorWatcher(QObject* parent) : QObject(parent) 
             &ExternalEditorWatcher::fileChanged);
 }
 
-ExternalEditorWatcher::~ExternalEditorWatcher() { qDeleteAll(m_handlers); }
+ExternalEditorWatcher::~ExternalEditorWatcher() {
+    qDeleteAll(m_handlers);
+}
 
 QString ExternalEditorWatcher::editorProgram() {
     const QString configured = QSettings().value(QStringLiteral("ExternalEditorPath")).toString();
-    if (isExecutableFile(configured))
-        return configured;
+    if (isExecutableFile(configured)) return configured;
     const QString installed = Environment::getPhotoshopPath();
     return isExecutableFile(installed) ? installed : QString();
 }
 
 void ExternalEditorWatcher::startEditing(SharedLmvImage image) {
-    if (!image)
-        return;
+    if (!image) return;
     const QString path = QFileInfo(image->filePath()).absoluteFilePath();
-    if (!m_paths.contains(path))
-        m_paths << path;
+    if (!m_paths.contains(path)) m_paths << path;
     m_watcher.addPath(path);
 
     auto* handler = new Handler;
@@ -76,8 +75,7 @@ void ExternalEditorWatcher::fileChanged(const QString&) {
 void ExternalEditorWatcher::watchAgain() {
     const QStringList watched = m_watcher.files();
     for (const QString& path : qAsConst(m_paths))
-        if (!watched.contains(path) && QFileInfo::exists(path))
-            m_watcher.addPath(path);
+        if (!watched.contains(path) && QFileInfo::exists(path)) m_watcher.addPath(path);
 }
 
 void ExternalEditorWatcher::settled(Handler* handler) {
@@ -90,6 +88,5 @@ void ExternalEditorWatcher::settled(Handler* handler) {
         }
     }
     const SharedLmvImage image = handler->image.toStrongRef();
-    if (image)
-        emit imageUpdatedExternally(image);
+    if (image) emit imageUpdatedExternally(image);
 }

@@ -8,7 +8,6 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <QtDebug>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -19,19 +18,19 @@ constexpr int kProcessTimeoutMs = 30000;
 constexpr int kRenameAttempts = 5;
 constexpr int kRenameWaitMs = 1000;
 
-QByteArray local(const QString& path) { return path.toLocal8Bit(); }
+QByteArray local(const QString& path) {
+    return path.toLocal8Bit();
+}
 
 QFileInfoList visibleEntries(const QString& folder) {
     // No QDir::Hidden: names beginning with a dot stay out.
-    return QDir(folder).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot |
-                                          QDir::NoSymLinks,
-                                      QDir::Unsorted);
+    return QDir(folder).entryInfoList(
+        QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Unsorted);
 }
 
 QFileInfoList allEntries(const QString& folder) {
-    return QDir(folder).entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden |
-                                          QDir::NoDotAndDotDot,
-                                      QDir::Unsorted);
+    return QDir(folder).entryInfoList(
+        QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Unsorted);
 }
 
 // rename(2): replaces an existing target in one step, so the target is never missing.
@@ -46,8 +45,7 @@ QString freeSibling(const QString& path) {
         const QString candidate =
             info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".") +
             QString::number(QRandomGenerator::global()->generate(), 16) + QStringLiteral(".part");
-        if (!QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink())
-            return candidate;
+        if (!QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink()) return candidate;
     }
 }
 
@@ -65,8 +63,7 @@ bool runArchiveTool(const QString& name, const QStringList& arguments, const QSt
         return false;
     }
     QProcess process;
-    if (!workingDir.isEmpty())
-        process.setWorkingDirectory(workingDir);
+    if (!workingDir.isEmpty()) process.setWorkingDirectory(workingDir);
     process.start(tool, arguments);
     if (!process.waitForStarted(kProcessTimeoutMs) || !process.waitForFinished(kProcessTimeoutMs)) {
         qWarning() << failedText;
@@ -96,12 +93,12 @@ bool FileUtils::robustCopy(const QString& src, const QString& dst) {
     }
     const qint64 srcSize = QFileInfo(src).size();
     const qint64 dstSize = QFileInfo(dst).size();
-    if (srcSize == dstSize)
-        return true;
-    qWarning("FileUtils::robustCopy: size mismatch after copy - src '%s' (%lld bytes) vs dst '%s' "
-             "(%lld bytes)",
-             local(src).constData(), static_cast<long long>(srcSize), local(dst).constData(),
-             static_cast<long long>(dstSize));
+    if (srcSize == dstSize) return true;
+    qWarning(
+        "FileUtils::robustCopy: size mismatch after copy - src '%s' (%lld bytes) vs dst '%s' "
+        "(%lld bytes)",
+        local(src).constData(), static_cast<long long>(srcSize), local(dst).constData(),
+        static_cast<long long>(dstSize));
     QFile::remove(dst);
     return false;
 }
@@ -115,31 +112,31 @@ bool FileUtils::forceRename(const QString& src, const QString& dst) {
     if (!canonicalSrc.isEmpty() && canonicalSrc == QFileInfo(dst).canonicalFilePath())
         return true;  // the same file: nothing to move
     for (int attempt = 1; attempt <= kRenameAttempts; ++attempt) {
-        if (atomicRename(src, dst))
-            return true;
-        qWarning("FileUtils::forceRename: rename failed from '%s' to '%s' - error: %d '%s' "
-                 "(attempt %d/%d), trying copy+delete fallback",
-                 local(src).constData(), local(dst).constData(), errno, std::strerror(errno),
-                 attempt, kRenameAttempts);
+        if (atomicRename(src, dst)) return true;
+        qWarning(
+            "FileUtils::forceRename: rename failed from '%s' to '%s' - error: %d '%s' "
+            "(attempt %d/%d), trying copy+delete fallback",
+            local(src).constData(), local(dst).constData(), errno, std::strerror(errno), attempt,
+            kRenameAttempts);
         // The copy lands beside the target and replaces it by rename as well.
         const QString part = freeSibling(dst);
         if (robustCopy(src, part)) {
             if (atomicRename(part, dst)) {
                 if (!QFile::remove(src))
-                    qWarning("FileUtils::forceRename: copy succeeded but cannot remove source "
-                             "'%s' - file remains at both locations",
-                             local(src).constData());
+                    qWarning(
+                        "FileUtils::forceRename: copy succeeded but cannot remove source "
+                        "'%s' - file remains at both locations",
+                        local(src).constData());
                 return true;
             }
             QFile::remove(part);
         }
         qWarning("FileUtils::forceRename: copy+delete fallback also failed (attempt %d/%d)",
                  attempt, kRenameAttempts);
-        if (attempt < kRenameAttempts)
-            QThread::msleep(kRenameWaitMs);
+        if (attempt < kRenameAttempts) QThread::msleep(kRenameWaitMs);
     }
-    qWarning("FileUtils::forceRename: all %d attempts exhausted for '%s' -> '%s'",
-             kRenameAttempts, local(src).constData(), local(dst).constData());
+    qWarning("FileUtils::forceRename: all %d attempts exhausted for '%s' -> '%s'", kRenameAttempts,
+             local(src).constData(), local(dst).constData());
     return false;
 }
 
@@ -148,11 +145,9 @@ QString FileUtils::relativePath(const QString& dir, const QString& path) {
 }
 
 bool FileUtils::mkdirForFile(const QString& path) {
-    if (path.isEmpty())
-        return false;
+    if (path.isEmpty()) return false;
     const QString folder = QFileInfo(path).absolutePath();
-    if (QFileInfo(folder).isDir())
-        return true;
+    if (QFileInfo(folder).isDir()) return true;
     return QDir().mkpath(folder);
 }
 
@@ -162,11 +157,9 @@ bool FileUtils::forcedMoveFile(const QString& src, const QString& dst) {
                  local(dst).constData());
         return false;
     }
-    if (forceRename(src, dst))
-        return true;
+    if (forceRename(src, dst)) return true;
     const QString folder = QFileInfo(dst).absolutePath();
-    if (allEntries(folder).isEmpty())
-        QDir().rmdir(folder);
+    if (allEntries(folder).isEmpty()) QDir().rmdir(folder);
     qWarning("FileUtils::forcedMoveFile: failed to move '%s' to '%s'", local(src).constData(),
              local(dst).constData());
     return false;
@@ -176,21 +169,18 @@ bool FileUtils::cp(const QString& src, const QString& dst) {
     const QFileInfo source(QDir::cleanPath(src));
     if (source.isDir()) {
         const QString target = dst + QLatin1Char('/') + source.fileName();
-        if (!QDir().mkpath(target))
-            return false;
+        if (!QDir().mkpath(target)) return false;
         for (const QFileInfo& entry : allEntries(source.absoluteFilePath())) {
             const bool ok = entry.isDir()
                                 ? cp(entry.absoluteFilePath(), target)
                                 : QFile::copy(entry.absoluteFilePath(),
                                               target + QLatin1Char('/') + entry.fileName());
-            if (!ok)
-                return false;
+            if (!ok) return false;
         }
         return true;
     }
     if (source.isFile()) {
-        if (!QDir().mkpath(dst))
-            return false;
+        if (!QDir().mkpath(dst)) return false;
         return QFile::copy(source.absoluteFilePath(), dst + QLatin1Char('/') + source.fileName());
     }
     return false;
@@ -199,74 +189,60 @@ bool FileUtils::cp(const QString& src, const QString& dst) {
 bool FileUtils::copyDir(const QString& src, const QString& dstParent, bool overwrite,
                         bool stopOnError) {
     const QFileInfo source(QDir::cleanPath(src));  // "Looks/" is named "Looks"
-    if (!source.isDir())
-        return false;
+    if (!source.isDir()) return false;
     const QString target = dstParent + QLatin1Char('/') + source.fileName();
-    if (!QDir().mkpath(target))
-        return false;
+    if (!QDir().mkpath(target)) return false;
     bool allCopied = true;
     for (const QFileInfo& entry : visibleEntries(src)) {
         if (entry.isDir()) {
             if (!copyDir(entry.absoluteFilePath(), target, overwrite, stopOnError)) {
                 allCopied = false;
-                if (stopOnError)
-                    return false;
+                if (stopOnError) return false;
             }
             continue;
         }
         const QString dest = target + QLatin1Char('/') + entry.fileName();
-        if (overwrite && QFileInfo::exists(dest))
-            QFile::remove(dest);
+        if (overwrite && QFileInfo::exists(dest)) QFile::remove(dest);
         if (!QFile::copy(entry.absoluteFilePath(), dest)) {
             qWarning("FileUtils::copyDir: cannot copy '%s' to '%s'",
                      local(entry.absoluteFilePath()).constData(), local(dest).constData());
             allCopied = false;
-            if (stopOnError)
-                return false;
+            if (stopOnError) return false;
         }
     }
     return allCopied;
 }
 
 bool FileUtils::copyDirContents(const QString& src, const QString& dst) {
-    if (!QFileInfo::exists(src))
-        return false;
-    if (!QFileInfo::exists(dst) && !QDir().mkpath(dst))
-        return false;
+    if (!QFileInfo::exists(src)) return false;
+    if (!QFileInfo::exists(dst) && !QDir().mkpath(dst)) return false;
     for (const QFileInfo& entry : visibleEntries(src)) {
         const QString dest = dst + QLatin1Char('/') + entry.fileName();
         if (entry.isDir()) {
-            if (!copyDirContents(entry.absoluteFilePath(), dest))
-                return false;
+            if (!copyDirContents(entry.absoluteFilePath(), dest)) return false;
             continue;
         }
-        if (QFileInfo::exists(dest))
-            QFile::remove(dest);
-        if (!QFile::copy(entry.absoluteFilePath(), dest))
-            return false;
+        if (QFileInfo::exists(dest)) QFile::remove(dest);
+        if (!QFile::copy(entry.absoluteFilePath(), dest)) return false;
     }
     return true;
 }
 
 bool FileUtils::directoryContains(const QString& dir, const QString& other) {
-    if (dir.isEmpty() || other.isEmpty())
-        return false;
+    if (dir.isEmpty() || other.isEmpty()) return false;
     const QFileInfo outer(dir), inner(other);
-    if (!outer.isDir() || !inner.isDir())
-        return false;
+    if (!outer.isDir() || !inner.isDir()) return false;
     const QString slash = QStringLiteral("/");
     return (inner.canonicalFilePath() + slash).startsWith(outer.canonicalFilePath() + slash);
 }
 
 QString FileUtils::expandHome(const QString& path) {
-    if (!path.startsWith(QLatin1String("~/")))
-        return path;
+    if (!path.startsWith(QLatin1String("~/"))) return path;
     return QDir::homePath() + path.mid(1);
 }
 
 bool FileUtils::touchFile(const QString& path) {
-    if (!mkdirForFile(path))
-        return false;
+    if (!mkdirForFile(path)) return false;
     QFile file(path);
     const bool opened = file.open(QIODevice::WriteOnly | QIODevice::Append);
     file.close();
@@ -275,8 +251,8 @@ bool FileUtils::touchFile(const QString& path) {
 
 bool FileUtils::zip(const QString& dir, const QString& archive) {
     // An archive name that begins with "-" is still a name.
-    const QString name = archive.startsWith(QLatin1Char('-')) ? QStringLiteral("./") + archive
-                                                               : archive;
+    const QString name =
+        archive.startsWith(QLatin1Char('-')) ? QStringLiteral("./") + archive : archive;
     return runArchiveTool(QStringLiteral("zip"), {QStringLiteral("-r"), name, QStringLiteral(".")},
                           dir, "Zip creation failed or timed out",
                           "Zip creation failed with exit code:", "Zip stderr:");

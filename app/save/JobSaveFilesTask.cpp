@@ -67,16 +67,16 @@ QString JobSaveFilesTask::destinationFor(const JobConfiguration& configuration,
                                          const QString& source) {
     QString destination;
     switch (configuration.outputMode) {
-    case JobConfiguration::OutputToFolder:
-        destination = mirroredUnder(configuration.outputFolder, configuration, source);
-        break;
-    case JobConfiguration::OutputRelativeToSource:
-        destination = insideSourceFolder(configuration.outputFolder, configuration, source);
-        break;
-    case JobConfiguration::OutputOverwrite:
-        return source;
-    default:
-        return QString();
+        case JobConfiguration::OutputToFolder:
+            destination = mirroredUnder(configuration.outputFolder, configuration, source);
+            break;
+        case JobConfiguration::OutputRelativeToSource:
+            destination = insideSourceFolder(configuration.outputFolder, configuration, source);
+            break;
+        case JobConfiguration::OutputOverwrite:
+            return source;
+        default:
+            return QString();
     }
     destination = QDir::cleanPath(destination);
     if (sameFile(destination, source) ||
@@ -88,28 +88,24 @@ QString JobSaveFilesTask::destinationFor(const JobConfiguration& configuration,
 }
 
 QString JobSaveFilesTask::withoutClash(const QString& path) const {
-    if (!isTakenBySave(path))
-        return path;
+    if (!isTakenBySave(path)) return path;
     const QFileInfo info(path);
     for (int n = 1;; ++n) {
         const QString candidate = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() +
                                   QLatin1Char('-') + QString::number(n) + QLatin1Char('.') +
                                   info.suffix();
-        if (!isTakenBySave(candidate) && !QFileInfo::exists(candidate))
-            return candidate;
+        if (!isTakenBySave(candidate) && !QFileInfo::exists(candidate)) return candidate;
     }
 }
 
 QString JobSaveFilesTask::getDestinationPath(SharedLmvImage image, int) const {
     const QString source = image->filePath();
     QString destination = destinationFor(m_configuration, source);
-    if (destination.isEmpty() && m_configuration.outputMode >= 0 &&
-        m_configuration.outputMode <= 2)
+    if (destination.isEmpty() && m_configuration.outputMode >= 0 && m_configuration.outputMode <= 2)
         return QString();  // refused: nothing is copied for it
     if (!destination.isEmpty() && m_configuration.outputMode != JobConfiguration::OutputOverwrite)
         destination = withoutClash(destination);
-    if (!destination.isEmpty())
-        createDestinationDir(destination);
+    if (!destination.isEmpty()) createDestinationDir(destination);
     m_backups.insert(canonicalOrClean(source), backupOriginalFile(m_configuration, source));
     return destination;
 }
@@ -153,10 +149,9 @@ QString JobSaveFilesTask::copyFileCreateDirectoriesIfNeeded(const QString& from,
     QString candidate = to;
     for (int n = 1;; ++n) {
         QFile file(from);
-        if (file.copy(candidate))
-            return candidate;
-        const bool taken = file.error() == QFileDevice::CopyError &&
-                           exists.match(file.errorString()).hasMatch();
+        if (file.copy(candidate)) return candidate;
+        const bool taken =
+            file.error() == QFileDevice::CopyError && exists.match(file.errorString()).hasMatch();
         if (!taken) {
             qWarning() << "Can't copy file " << from << " to " << target.absolutePath();
             return QString();
@@ -173,18 +168,17 @@ bool JobSaveFilesTask::backupOriginalFile(const JobConfiguration& configuration,
                                           const QString& originalPath) {
     QString to;
     switch (configuration.backupMode) {
-    case JobConfiguration::BackupToFolder:
-        to = mirroredUnder(configuration.backupFolder, configuration, originalPath);
-        break;
-    case JobConfiguration::BackupRelativeToSource:
-        to = insideSourceFolder(configuration.backupFolder, configuration, originalPath);
-        break;
-    default:
-        return true;
+        case JobConfiguration::BackupToFolder:
+            to = mirroredUnder(configuration.backupFolder, configuration, originalPath);
+            break;
+        case JobConfiguration::BackupRelativeToSource:
+            to = insideSourceFolder(configuration.backupFolder, configuration, originalPath);
+            break;
+        default:
+            return true;
     }
     const QString copy = copyFileCreateDirectoriesIfNeeded(originalPath, QDir::cleanPath(to));
-    if (copy.isEmpty())
-        return false;
+    if (copy.isEmpty()) return false;
     const QFileInfo made(copy);
     if (!made.exists() || made.size() != QFileInfo(originalPath).size()) {
         qWarning() << "Backup copy of " << originalPath << " is incomplete: " << copy;
@@ -201,8 +195,7 @@ void JobSaveFilesTask::deleteOriginalFile(const JobConfiguration& configuration,
         return;
     // The writer may have given the output another suffix.
     const QString written = QLMVPlatform::outputPathFor(toPath);
-    if (!QFileInfo::exists(written))
-        return;
+    if (!QFileInfo::exists(written)) return;
     if (sameFile(written, fromPath) || sameFile(toPath, fromPath))
         return;  // a file is never removed as its own output
     if ((configuration.backupMode == JobConfiguration::BackupToFolder ||

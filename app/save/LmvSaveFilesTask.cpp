@@ -14,8 +14,7 @@ namespace {
 
 // A name that could leave its folder or name no file goes through the file-name sanitizer.
 QString singleComponent(const QString& name) {
-    if (name.isEmpty())
-        return name;
+    if (name.isEmpty()) return name;
     const bool unsafe = name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
                         name.trimmed() == QLatin1String(".") ||
                         name.trimmed() == QLatin1String("..");
@@ -43,8 +42,7 @@ SaveDialogOptions LmvSaveFilesTask::withSafeNames(SaveDialogOptions options) {
 QString LmvSaveFilesTask::getDestinationPath(SharedLmvImage image, int index) const {
     const QString source = QDir::toNativeSeparators(image->filePath());
     const QString folder = getDestinationPath(m_options, source);
-    if (folder.isEmpty())
-        return QString();
+    if (folder.isEmpty()) return QString();
     const QString presetName = PresetFileNameSanitizer::sanitizeFileName(
         image->preset() ? image->preset()->name(QString()) : QString());
     const QString name = getNewFileName(m_options, source, index + 1, presetName);
@@ -53,8 +51,7 @@ QString LmvSaveFilesTask::getDestinationPath(SharedLmvImage image, int index) co
 
 QSharedPointer<LMVRAWParams> LmvSaveFilesTask::getRawParams(SharedLmvImage image) const {
     const QSharedPointer<LMVRAWParams> own = image->rawParams();
-    if (!own)
-        return own;
+    if (!own) return own;
     auto copy = QSharedPointer<LMVRAWParams>::create(*own);
     if (m_options.saveType == 1 || m_options.saveType == 2 || m_options.saveType == 3)
         copy->iBitDepth = 1;
@@ -70,8 +67,7 @@ QString LmvSaveFilesTask::getDestinationPath(SaveDialogOptions options, QString 
     QString folder = options.saveLocation == 0 ? QFileInfo(sourcePath).absolutePath()
                                                : options.customSaveLocation;
     folder += QLatin1Char('/');
-    if (!QDir(folder).mkpath(QStringLiteral(".")))
-        return QString();
+    if (!QDir(folder).mkpath(QStringLiteral("."))) return QString();
     if (options.bSubFolder) {
         QDir(folder).mkdir(options.subfolder);
         folder += options.subfolder + QLatin1Char('/');
@@ -82,10 +78,9 @@ QString LmvSaveFilesTask::getDestinationPath(SaveDialogOptions options, QString 
 QString LmvSaveFilesTask::getNewFileName(SaveDialogOptions options, QString sourcePath,
                                          int sequence, QString presetName) const {
     const QFileInfo source(sourcePath);
-    return SaveFileDialog::makeFileName(options.fileNameOption, source.completeBaseName(),
-                                        options.customName, sequence, presetName,
-                                        SaveFileDialog::getSuffixFor(source.suffix(),
-                                                                     options.saveType));
+    return SaveFileDialog::makeFileName(
+        options.fileNameOption, source.completeBaseName(), options.customName, sequence, presetName,
+        SaveFileDialog::getSuffixFor(source.suffix(), options.saveType));
 }
 
 bool LmvSaveFilesTask::isTaken(const QString& path) const {
@@ -96,22 +91,20 @@ bool LmvSaveFilesTask::isTaken(const QString& path) const {
 QString LmvSaveFilesTask::getFilePathAfterResolvingConflicts(SaveDialogOptions options,
                                                              QString path) const {
     // An output of this save or a source of it is never written over, whatever the mode.
-    if (isTakenBySave(path))
-        return addCounterToFileName(path);
-    if (!isTaken(path))
-        return path;
+    if (isTakenBySave(path)) return addCounterToFileName(path);
+    if (!isTaken(path)) return path;
     switch (options.overwriteMode) {
-    case 1:
-        return addCounterToFileName(path);
-    case 2: {
-        QString candidate = path;
-        const int result = askAboutCollision(candidate);
-        const QString answer = handleCollisionDialogResult(result, candidate);
-        return !answer.isEmpty() && isTakenBySave(answer) ? addCounterToFileName(answer)
-                                                          : answer;
-    }
-    default:
-        return path;
+        case 1:
+            return addCounterToFileName(path);
+        case 2: {
+            QString candidate = path;
+            const int result = askAboutCollision(candidate);
+            const QString answer = handleCollisionDialogResult(result, candidate);
+            return !answer.isEmpty() && isTakenBySave(answer) ? addCounterToFileName(answer)
+                                                              : answer;
+        }
+        default:
+            return path;
     }
 }
 
@@ -124,10 +117,8 @@ int LmvSaveFilesTask::askAboutCollision(QString& path) const {
 }
 
 QString LmvSaveFilesTask::handleCollisionDialogResult(int result, QString path) const {
-    if (result == SaveFileCollisionDialog::Cancel)
-        return QString();
-    if (result == SaveFileCollisionDialog::KeepBoth)
-        return addCounterToFileName(path);
+    if (result == SaveFileCollisionDialog::Cancel) return QString();
+    if (result == SaveFileCollisionDialog::KeepBoth) return addCounterToFileName(path);
     return path;
 }
 
@@ -137,9 +128,8 @@ QString LmvSaveFilesTask::addCounterToFileName(QString path) const {
     const QString stem = info.completeBaseName();
     const QString suffix = QStringLiteral(".%1").arg(info.suffix());
     for (int n = 1;; ++n) {
-        const QString candidate = folder + QLatin1Char('/') + stem + QLatin1Char('-') +
-                                  QString::number(n) + suffix;
-        if (!isTaken(candidate))
-            return QFileInfo(candidate).absoluteFilePath();
+        const QString candidate =
+            folder + QLatin1Char('/') + stem + QLatin1Char('-') + QString::number(n) + suffix;
+        if (!isTaken(candidate)) return QFileInfo(candidate).absoluteFilePath();
     }
 }

@@ -10,7 +10,9 @@
 
 SaveFileCollisionDialog::SaveFileCollisionDialog(const QString& path, QWidget* parent,
                                                  TakenCheck alsoTaken)
-    : QDialog(parent), m_ui(new Ui::SaveFileCollisionDialog), m_path(path),
+    : QDialog(parent),
+      m_ui(new Ui::SaveFileCollisionDialog),
+      m_path(path),
       m_alsoTaken(std::move(alsoTaken)) {
     m_ui->setupUi(this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -45,26 +47,22 @@ QString SaveFileCollisionDialog::uniqueName(const QFileInfo& info) const {
     const QString pattern = info.completeBaseName() + QStringLiteral("-%1");
     for (int n = 1;; ++n) {
         const QString stem = pattern.arg(n);
-        const QString candidate = info.path() + QLatin1Char('/') + stem + QLatin1Char('.') +
-                                  info.suffix();
-        if (fileNameIsValid(candidate))
-            return stem;
+        const QString candidate =
+            info.path() + QLatin1Char('/') + stem + QLatin1Char('.') + info.suffix();
+        if (fileNameIsValid(candidate)) return stem;
     }
 }
 
 bool SaveFileCollisionDialog::fileNameIsValid(const QString& path) const {
     const QFileInfo info(path);
-    if (info.exists() || info.isSymLink())
-        return false;
+    if (info.exists() || info.isSymLink()) return false;
     return !(m_alsoTaken && m_alsoTaken(path));
 }
 
 void SaveFileCollisionDialog::changeNameClicked() {
-    if (m_ui->newNameLineEdit->text().trimmed().isEmpty())
-        return;
+    if (m_ui->newNameLineEdit->text().trimmed().isEmpty()) return;
     const QFileInfo info(m_path);
-    const QString newPath = info.absolutePath() + QLatin1Char('/') +
-                            m_ui->newNameLineEdit->text() +
+    const QString newPath = info.absolutePath() + QLatin1Char('/') + m_ui->newNameLineEdit->text() +
                             QStringLiteral(".%1").arg(info.suffix());
     if (!fileNameIsValid(newPath)) {
         m_ui->conflictingFileErrorMessage->show();

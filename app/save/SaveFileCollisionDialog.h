@@ -7,7 +7,6 @@
 #include <QDialog>
 #include <QFileInfo>
 #include <QString>
-
 #include <functional>
 #include <memory>
 

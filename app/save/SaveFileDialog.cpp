@@ -7,7 +7,6 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QtDebug>
-
 #include <cmath>
 
 #include "DialogStyle.h"
@@ -24,7 +23,9 @@ const char* const kPluginId = "LumoraQuorvixPlugin";
 constexpr int kExampleWidth = 300;
 constexpr int kDefaultCustomSize = 100;
 
-bool isPluginEdition() { return Environment::getLMVProductID() == QLatin1String(kPluginId); }
+bool isPluginEdition() {
+    return Environment::getLMVProductID() == QLatin1String(kPluginId);
+}
 
 // Fills a list of choices and selects the stored value; one the list does not offer leaves the
 // first entry selected.
@@ -45,8 +46,7 @@ SaveFileDialog::SaveFileDialog(QList<SharedLmvImage> images, QWidget* parent)
     m_ui->setupUi(this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setWindowTitle(m_images.size() > 1 ? tr("Save files") : tr("Save file"));
-    if (!m_images.isEmpty())
-        m_firstImage = QFileInfo(m_images.first()->filePath());
+    if (!m_images.isEmpty()) m_firstImage = QFileInfo(m_images.first()->filePath());
     for (QWidget* child : findChildren<QWidget*>())
         child->setAccessibleName(QStringLiteral("saveFileDialog/") + child->objectName());
 
@@ -75,22 +75,21 @@ void SaveFileDialog::populateDialog() {
 
     const QList<QVariant> folders =
         SettingsStore::readLast(10, QStringLiteral("customSaveLocations"));
-    for (const QVariant& folder : folders)
-        m_ui->customSaveLocation->addItem(folder.toString());
+    for (const QVariant& folder : folders) m_ui->customSaveLocation->addItem(folder.toString());
     const QString customFolder =
         settings.value(QStringLiteral("sCustomSaveLocation"), QString()).toString();
     const bool custom = m_ui->saveLocation->currentIndex() == 1;
     if (!customFolder.isEmpty()) {
         const int index = m_ui->customSaveLocation->findText(customFolder);
-        if (index >= 0)
-            m_ui->customSaveLocation->setCurrentIndex(index);
+        if (index >= 0) m_ui->customSaveLocation->setCurrentIndex(index);
     }
     m_ui->customSaveLocation->setEnabled(custom);
     m_ui->choose->setEnabled(custom);
 
     m_ui->putInSubFolder->setChecked(
-        settings.value(QStringLiteral("bSubFolder"), Environment::getLMVProductID() ==
-                                                          QLatin1String(kPluginId))
+        settings
+            .value(QStringLiteral("bSubFolder"),
+                   Environment::getLMVProductID() == QLatin1String(kPluginId))
             .toBool());
     m_ui->customSubfolderName->setText(
         settings
@@ -104,8 +103,8 @@ void SaveFileDialog::populateDialog() {
             const QString text = m_ui->fileNamePredefinedOptions->itemText(i);
             if (text.endsWith(QLatin1String("_Lumora")))
                 m_ui->fileNamePredefinedOptions->setItemText(
-                    i, text.section(QLatin1Char('_'), 0, 0) + QLatin1Char('_') +
-                           getDefaultSuffix());
+                    i,
+                    text.section(QLatin1Char('_'), 0, 0) + QLatin1Char('_') + getDefaultSuffix());
         }
     }
     m_ui->fileNamePredefinedOptions->setCurrentIndex(
@@ -115,11 +114,10 @@ void SaveFileDialog::populateDialog() {
     m_ui->customFileName->setEnabled(naming == 1 || naming == 2);
     m_ui->customLabel->setEnabled(naming == 1 || naming == 2);
 
-    const int overwrite =
-        settings
-            .value(QStringLiteral("iOverwriteMode"),
-                   (isPluginEdition() || Environment::isSorvel()) ? 1 : 0)
-            .toInt();
+    const int overwrite = settings
+                              .value(QStringLiteral("iOverwriteMode"),
+                                     (isPluginEdition() || Environment::isSorvel()) ? 1 : 0)
+                              .toInt();
     if (overwrite == 1)
         m_ui->radioKeepBoth->setChecked(true);
     else if (overwrite == 2)
@@ -137,13 +135,12 @@ void SaveFileDialog::populateDialog() {
         m_ui->sizeReductionOptions->addItem(tr(text.toLatin1().constData()), text);
     const int resizeEntry = m_ui->sizeReductionOptions->findData(
         ResizeModeString(settings.value(QStringLiteral("iResizeMode"), 0).toInt()));
-    if (resizeEntry >= 0)
-        m_ui->sizeReductionOptions->setCurrentIndex(resizeEntry);
+    if (resizeEntry >= 0) m_ui->sizeReductionOptions->setCurrentIndex(resizeEntry);
     m_ui->customPixelsLabel->setText(settings.value(QStringLiteral("CustomSize")).toString());
     updateCustomSizeState();
 
-    const int quality = int(std::lround(
-        settings.value(QStringLiteral("fJpegQuality"), 0.91).toDouble() * 100.0));
+    const int quality =
+        int(std::lround(settings.value(QStringLiteral("fJpegQuality"), 0.91).toDouble() * 100.0));
     m_ui->jpegQualitySlider->setValue(quality);
     m_ui->jpegQualitySpin->setValue(m_ui->jpegQualitySlider->value());
 }
@@ -172,9 +169,8 @@ void SaveFileDialog::connectReactions() {
             &SaveFileDialog::saveLocationIndexChanged);
     connect(m_ui->choose, &QPushButton::clicked, this,
             &SaveFileDialog::customSaveLocationButtonClicked);
-    connect(m_ui->fileNamePredefinedOptions,
-            QOverload<int>::of(&QComboBox::currentIndexChanged), this,
-            &SaveFileDialog::predefinedFileNameOptionsIndexChanged);
+    connect(m_ui->fileNamePredefinedOptions, QOverload<int>::of(&QComboBox::currentIndexChanged),
+            this, &SaveFileDialog::predefinedFileNameOptionsIndexChanged);
     connect(m_ui->customFileName, &QLineEdit::textChanged, this, [this] {
         showExampleFileName();
         updateSaveEnabled();
@@ -197,9 +193,8 @@ void SaveFileDialog::connectReactions() {
     connect(m_ui->jpegQualitySlider, &QSlider::valueChanged, m_ui->jpegQualitySpin,
             &SpinBoxWrapper::setValue);
     connect(m_ui->jpegQualitySpin, QOverload<int, bool>::of(&SpinBoxWrapper::valueChanged),
-            m_ui->jpegQualitySlider, [this](int value, bool) {
-                m_ui->jpegQualitySlider->setValue(value);
-            });
+            m_ui->jpegQualitySlider,
+            [this](int value, bool) { m_ui->jpegQualitySlider->setValue(value); });
     connect(m_ui->saveButton, &QPushButton::clicked, this, &SaveFileDialog::saveButtonClicked);
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -212,8 +207,7 @@ void SaveFileDialog::setCustomFieldValidator() {
 void SaveFileDialog::saveLocationIndexChanged(int index) {
     m_ui->customSaveLocation->setEnabled(index == 1);
     m_ui->choose->setEnabled(index == 1);
-    if (index == 1 && m_ui->customSaveLocation->count() == 0)
-        chooseCustomSaveDirectory();
+    if (index == 1 && m_ui->customSaveLocation->count() == 0) chooseCustomSaveDirectory();
 }
 
 void SaveFileDialog::customSaveLocationButtonClicked(bool) {
@@ -237,16 +231,14 @@ QString SaveFileDialog::askForFolder(const QString& startFolder) {
 
 void SaveFileDialog::chooseCustomSaveDirectory() {
     QString start = m_ui->customSaveLocation->currentText();
-    if (start.isEmpty())
-        start = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (start.isEmpty()) start = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     const QString folder = askForFolder(start);
     if (!folder.isEmpty()) {
         m_ui->customSaveLocation->addItem(folder);
         m_ui->customSaveLocation->setCurrentIndex(m_ui->customSaveLocation->findText(folder));
         return;
     }
-    if (m_ui->customSaveLocation->count() == 0)
-        m_ui->saveLocation->setCurrentIndex(0);
+    if (m_ui->customSaveLocation->count() == 0) m_ui->saveLocation->setCurrentIndex(0);
 }
 
 QString SaveFileDialog::generateExampleFileName(int fileNameOption,
@@ -314,10 +306,8 @@ void SaveFileDialog::updateSaveEnabled() {
 }
 
 int SaveFileDialog::getOverwriteMode() const {
-    if (m_ui->radioKeepBoth->isChecked())
-        return 1;
-    if (m_ui->radioStop->isChecked())
-        return 2;
+    if (m_ui->radioKeepBoth->isChecked()) return 1;
+    if (m_ui->radioStop->isChecked()) return 2;
     return 0;
 }
 
@@ -336,18 +326,15 @@ SaveDialogOptions SaveFileDialog::readOptions() const {
     const int mode = ResizeModeNumber(m_ui->sizeReductionOptions->currentData().toString());
     bool isNumber = false;
     int customSize = m_ui->customPixelsLabel->text().toInt(&isNumber, 10);
-    if (!isNumber)
-        customSize = 0;
-    options.lmvSaveSettings = makeSaveSettings(
-        m_ui->reduceSize->isChecked(), mode, customSize,
-        float(m_ui->jpegQualitySlider->value()) / 100.0f, options.colorSpace, options.saveType,
-        options.depth);
+    if (!isNumber) customSize = 0;
+    options.lmvSaveSettings = makeSaveSettings(m_ui->reduceSize->isChecked(), mode, customSize,
+                                               float(m_ui->jpegQualitySlider->value()) / 100.0f,
+                                               options.colorSpace, options.saveType, options.depth);
     return options;
 }
 
 void SaveFileDialog::saveButtonClicked(bool) {
-    if (!m_ui->saveButton->isEnabled())
-        return;
+    if (!m_ui->saveButton->isEnabled()) return;
     const SaveDialogOptions options = readOptions();
     qDebug() << "save option" << options.lmvSaveSettings.fJpegQuality;
     preserveSettings(options);

@@ -12,7 +12,6 @@
 #include <QThread>
 #include <QThreadPool>
 #include <QtDebug>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -34,8 +33,7 @@ const char* const kCommentVersion = "5.1.0.3237";
 // must not be destroyed on a worker of the task's own pool.
 class ReleaseEvent : public QEvent {
 public:
-    explicit ReleaseEvent(std::shared_ptr<void> held)
-        : QEvent(type()), m_held(std::move(held)) {}
+    explicit ReleaseEvent(std::shared_ptr<void> held) : QEvent(type()), m_held(std::move(held)) {}
     static QEvent::Type type() {
         static const QEvent::Type registered = QEvent::Type(QEvent::registerEventType());
         return registered;
@@ -47,8 +45,7 @@ private:
 
 void releaseOnGuiThread(std::shared_ptr<void> held) {
     QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() == app->thread())
-        return;
+    if (!app || QThread::currentThread() == app->thread()) return;
     QCoreApplication::postEvent(app, new ReleaseEvent(std::move(held)));
 }
 
@@ -57,8 +54,7 @@ void releaseOnGuiThread(std::shared_ptr<void> held) {
 QString placeKey(const QString& path) {
     const QFileInfo info(path);
     const QString canonical = info.canonicalFilePath();
-    if (!canonical.isEmpty())
-        return canonical;
+    if (!canonical.isEmpty()) return canonical;
     const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
     return folder.isEmpty() ? QDir::cleanPath(info.absoluteFilePath())
                             : folder + QLatin1Char('/') + info.fileName();
@@ -96,44 +92,38 @@ struct SaveFilesTask::DestinationRequest {
 };
 
 SaveFilesTask::SaveFilesTask(QList<SharedLmvImage> images, bool rememberLastSaveFolder)
-    : m_images(std::move(images)), m_rememberLastSaveFolder(rememberLastSaveFolder),
+    : m_images(std::move(images)),
+      m_rememberLastSaveFolder(rememberLastSaveFolder),
       m_fewCores(QThread::idealThreadCount() < 5) {
     qRegisterMetaType<QSharedPointer<Preset>>("QSharedPointer<Preset>");
     qRegisterMetaType<QList<SharedLmvImage>>("QList<SharedLmvImage>");
     qRegisterMetaType<QList<QString>>("QList<QString>");
     for (const SharedLmvImage& image : m_images)
-        if (image)
-            m_sources.insert(placeKey(image->filePath()));
+        if (image) m_sources.insert(placeKey(image->filePath()));
 }
 
 SaveFilesTask::~SaveFilesTask() {
     m_stop.store(true);
     // Jobs still queued find the task gone and end at once.
-    if (m_pool)
-        m_pool->waitForDone();
+    if (m_pool) m_pool->waitForDone();
 }
 
 QList<int> SaveFilesTask::batchSizes(int total, int globalMaxThreads, bool fewCores) {
     QList<int> sizes;
-    if (total <= 0)
-        return sizes;
+    if (total <= 0) return sizes;
     const int b = std::max(1, globalMaxThreads / 2);
     int k = total < 7 ? 0 : 10;
-    if (k * b >= total || fewCores)
-        k = (total - 1) / b;
-    for (int i = 0; i < k; ++i)
-        sizes << b;
+    if (k * b >= total || fewCores) k = (total - 1) / b;
+    for (int i = 0; i < k; ++i) sizes << b;
     sizes << total - k * b;
     return sizes;
 }
 
 void SaveFilesTask::start() {
-    if (m_started)
-        return;
+    if (m_started) return;
     m_started = true;
     m_total = m_images.size();
-    if (m_total == 0)
-        return;
+    if (m_total == 0) return;
     if (!sharedFromThis())
         qWarning() << "SaveFilesTask started without a shared owner: no image will be saved";
     m_pool = new QThreadPool(this);
@@ -154,15 +144,16 @@ void SaveFilesTask::start() {
     startNextBatch(!m_fewCores && m_previousGlobalActivity == 0);
 }
 
-void SaveFilesTask::stop() { m_stop.exchange(true); }
+void SaveFilesTask::stop() {
+    m_stop.exchange(true);
+}
 
 void SaveFilesTask::startNextBatch(bool rampUpDone) {
     if (m_nextBatch < m_batches.size()) {
         QList<SharedLmvImage> batch = m_batches.at(m_nextBatch++);
         if (rampUpDone) {
             qDebug() << "threads rampUpDone";
-            while (m_nextBatch < m_batches.size())
-                batch += m_batches.at(m_nextBatch++);
+            while (m_nextBatch < m_batches.size()) batch += m_batches.at(m_nextBatch++);
         }
         QList<QFuture<void>> futures;
         for (const SharedLmvImage& image : batch) {
@@ -175,8 +166,7 @@ void SaveFilesTask::startNextBatch(bool rampUpDone) {
             all, this, [this](const QFuture<void>&) { afterBatch(); }, [this] { afterBatch(); });
         return;
     }
-    if (m_finished)
-        return;
+    if (m_finished) return;
     m_finished = true;
     QList<SharedLmvImage> savedImages;
     QList<QString> savedPaths;
@@ -190,7 +180,8 @@ void SaveFilesTask::startNextBatch(bool rampUpDone) {
     emit saveFinished(savedImages, savedPaths, m_failed.load());
     if (self && QCoreApplication::instance()) {
         auto held = std::make_shared<QSharedPointer<SaveFilesTask>>(std::move(self));
-        QCoreApplication::postEvent(QCoreApplication::instance(), new ReleaseEvent(std::move(held)));
+        QCoreApplication::postEvent(QCoreApplication::instance(),
+                                    new ReleaseEvent(std::move(held)));
     }
 }
 
@@ -220,8 +211,8 @@ std::shared_ptr<SaveFilesTask::ImageJob> SaveFilesTask::captureJob(const SharedL
     job->needsCategoryPreset = image->needsCategoryPreset();
     job->presetManager = image->presetManager();
     const LMVParams* layer = job->preset->params(0);
-    job->autoSkintone = layer->bGroupSkintone && layer->bSkintone ? bool(layer->bSkintoneAuto)
-                                                                   : false;
+    job->autoSkintone =
+        layer->bGroupSkintone && layer->bSkintone ? bool(layer->bSkintoneAuto) : false;
     job->autoAicolor = layer->dp2_bEnable ? bool(layer->dp2_bAuto) : false;
     job->needsFacemesh = layer->bGroupFace || layer->bGroupEyes || layer->bGroupSkin;
     return job;
@@ -242,8 +233,7 @@ QString SaveFilesTask::requestDestination(const QSharedPointer<SaveFilesTask>& t
     }
     // An application that is going away answers nothing more.
     while (!request->answered.tryAcquire(1, 100)) {
-        if (QCoreApplication::closingDown())
-            return QString();
+        if (QCoreApplication::closingDown()) return QString();
     }
     return request->answer;
 }
@@ -251,22 +241,22 @@ QString SaveFilesTask::requestDestination(const QSharedPointer<SaveFilesTask>& t
 void SaveFilesTask::answerDestinationRequests(std::shared_ptr<DestinationRequest> request) {
     m_pendingRequests.append(std::move(request));
     // A request that arrives while a collision dialog is open waits for it.
-    if (m_answering)
-        return;
+    if (m_answering) return;
     m_answering = true;
     while (!m_pendingRequests.isEmpty()) {
         std::shared_ptr<DestinationRequest> next = m_pendingRequests.takeFirst();
         if (!m_stop.load()) {
             next->answer = getDestinationPath(next->image, next->index);
-            if (!next->answer.isEmpty())
-                reserve(next->answer);
+            if (!next->answer.isEmpty()) reserve(next->answer);
         }
         next->answered.release();
     }
     m_answering = false;
 }
 
-void SaveFilesTask::reserve(const QString& path) { m_reserved.insert(placeKey(path)); }
+void SaveFilesTask::reserve(const QString& path) {
+    m_reserved.insert(placeKey(path));
+}
 
 bool SaveFilesTask::isTakenBySave(const QString& path) const {
     const QString key = placeKey(path);
@@ -278,11 +268,10 @@ bool SaveFilesTask::isStopped(const QWeakPointer<SaveFilesTask>& task) {
     return !strong || strong->m_stop.load();
 }
 
-bool SaveFilesTask::readTaskParams(QWeakPointer<SaveFilesTask> task,
-                                   LMVImageTransfer*& watermark, LMVSaveSettings& settings) {
+bool SaveFilesTask::readTaskParams(QWeakPointer<SaveFilesTask> task, LMVImageTransfer*& watermark,
+                                   LMVSaveSettings& settings) {
     const QSharedPointer<SaveFilesTask> strong = task.toStrongRef();
-    if (!strong || strong->m_stop.load())
-        return false;
+    if (!strong || strong->m_stop.load()) return false;
     watermark = strong->getWatermark();
     settings = strong->getLmvSaveSettings();
     return true;
@@ -308,8 +297,7 @@ bool SaveFilesTask::checkFolderPermissions(const QString& path) {
     return true;
 }
 
-QString SaveFilesTask::failureMessage(int status, const QString& fromPath,
-                                      const QString& toPath) {
+QString SaveFilesTask::failureMessage(int status, const QString& fromPath, const QString& toPath) {
     const QString file = QDir::toNativeSeparators(fromPath);
     const QString folder = QFileInfo(toPath).absolutePath();
     const QStorageInfo storage(folder);
@@ -334,10 +322,9 @@ int SaveFilesTask::writeOutput(const WriteRequest& request) {
                                   request.landmarkCount, request.skinType);
     return platform.processImageFromPath(
         QDir::toNativeSeparators(request.sourcePath),
-        QDir::toNativeSeparators(request.destinationPath), request.params, true,
-        request.settings, request.crop, !Environment::isIlvex(), request.comment,
-        request.watermark, 0, 0, Environment::rawLibHandle(), request.rawParams, request.faces,
-        request.detector);
+        QDir::toNativeSeparators(request.destinationPath), request.params, true, request.settings,
+        request.crop, !Environment::isIlvex(), request.comment, request.watermark, 0, 0,
+        Environment::rawLibHandle(), request.rawParams, request.faces, request.detector);
 }
 
 void SaveFilesTask::detectScene(SaveFilesTask* task, ImageJob& job) {
@@ -352,8 +339,7 @@ void SaveFilesTask::detectScene(SaveFilesTask* task, ImageJob& job) {
     job.detection = detection;
     if (job.presetManager && job.needsCategoryPreset) {
         const SharedPreset category = job.presetManager->categoryPreset(detection.classId);
-        if (category)
-            job.preset->copyValues(category);
+        if (category) job.preset->copyValues(category);
         // The document is updated on its own thread.
         const QWeakPointer<LmvImage> weakImage = job.image;
         PresetManager* manager = job.presetManager;
@@ -361,19 +347,16 @@ void SaveFilesTask::detectScene(SaveFilesTask* task, ImageJob& job) {
             job.image.data(),
             [weakImage, manager, detection] {
                 const SharedLmvImage image = weakImage.toStrongRef();
-                if (!image)
-                    return;
+                if (!image) return;
                 image->setDetectedClass(detection);
                 const SharedPreset preset = manager->categoryPreset(detection.classId);
-                if (preset)
-                    image->setCategoryPreset(preset, QString(), NoPush);
+                if (preset) image->setCategoryPreset(preset, QString(), NoPush);
             },
             Qt::QueuedConnection);
     }
     LMVParams* layer = job.preset->params(0);
     LMVParams aicolor{};
-    if (layer->dp2_bEnable && layer->dp2_bAuto)
-        aicolor = platform.detectAicolorParams();
+    if (layer->dp2_bEnable && layer->dp2_bAuto) aicolor = platform.detectAicolorParams();
     QLMVAIDetection d{};
     d.classId = detection.classId;
     d.skintoneType = detection.skintoneType;
@@ -394,14 +377,13 @@ void SaveFilesTask::runImageJob(std::shared_ptr<ImageJob> job) {
         std::shared_ptr<ImageJob>& job;
         QSharedPointer<SaveFilesTask>& task;
         ~Release() {
-            auto held = std::make_shared<std::pair<std::shared_ptr<ImageJob>,
-                                                   QSharedPointer<SaveFilesTask>>>(
+            auto held = std::make_shared<
+                std::pair<std::shared_ptr<ImageJob>, QSharedPointer<SaveFilesTask>>>(
                 std::move(job), std::move(task));
             releaseOnGuiThread(std::move(held));
         }
     } release{job, task};
-    if (!task)
-        return;
+    if (!task) return;
     // Images not yet started when the save is stopped are not asked for a destination.
     if (task->m_stop.load()) {
         qDebug() << "Task interrupted for " << job->filePath;
@@ -432,9 +414,9 @@ void SaveFilesTask::runImageJob(std::shared_ptr<ImageJob> job) {
     float* facemesh = nullptr;
     std::unique_ptr<float, void (*)(void*)> meshOwner(nullptr, &std::free);
     if (job->useAHC || job->needsFacemesh) {
-        const CropSettings head = getHeadCropSettingsAllocFacemesh(
-            job->filePath, job->headCrop, &faceCount, &facemesh, job->needsFacemesh,
-            &landmarkCount);
+        const CropSettings head =
+            getHeadCropSettingsAllocFacemesh(job->filePath, job->headCrop, &faceCount, &facemesh,
+                                             job->needsFacemesh, &landmarkCount);
         meshOwner.reset(facemesh);
         LMVCropSettings headL = head.toLMVSettings();
         headL.crop_alpha = crop.crop_alpha;
@@ -442,8 +424,7 @@ void SaveFilesTask::runImageJob(std::shared_ptr<ImageJob> job) {
         // The head crop keeps the photograph's flips as well as its turns.
         headL.bFlipX = crop.bFlipX;
         headL.bFlipY = crop.bFlipY;
-        if (job->useAHC)
-            crop = headL;
+        if (job->useAHC) crop = headL;
     }
     const QString comment =
         QCoreApplication::applicationName() + QLatin1Char(' ') + QLatin1String(kCommentVersion);
@@ -506,15 +487,14 @@ void SaveFilesTask::runImageJob(std::shared_ptr<ImageJob> job) {
 }
 
 CropSettings getHeadCropSettingsAllocFacemesh(QString path, QHeadCropProperties properties,
-                                              int* faceCount, float** facemesh,
-                                              bool allocFacemesh, int* landmarkCount) {
+                                              int* faceCount, float** facemesh, bool allocFacemesh,
+                                              int* landmarkCount) {
     CropSettings result;
     {
         LmvImage image(path);
         auto* platform = new QLMVPlatform(QLMVPlatform::LOWRES_ONLY, &image);
         image.setPlatform(platform);
-        if (!image.detector())
-            image.setDetector(new LMVDetector(QLMVPlatform::defaultDetector()));
+        if (!image.detector()) image.setDetector(new LMVDetector(QLMVPlatform::defaultDetector()));
         const int status = platform->loadImageFromFile(
             QDir::toNativeSeparators(path), nullptr, kPreviewSize, nullptr,
             Environment::rawLibHandle(), image.rawParams().data(), image.sfbFaces());

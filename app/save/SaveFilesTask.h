@@ -19,7 +19,6 @@
 #include <QSharedPointer>
 #include <QString>
 #include <QWeakPointer>
-
 #include <atomic>
 #include <memory>
 
@@ -147,7 +146,7 @@ private:
 // The head-crop record of a file and, on request, its face mesh in a buffer (malloc) that the
 // caller releases with free.
 CropSettings getHeadCropSettingsAllocFacemesh(QString path, QHeadCropProperties properties,
-                                              int* faceCount, float** facemesh,
-                                              bool allocFacemesh, int* landmarkCount);
+                                              int* faceCount, float** facemesh, bool allocFacemesh,
+                                              int* landmarkCount);
 
 #endif

@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QHash>
 #include <QSettings>
-
 #include <utility>
 
 #include "Environment.h"
@@ -46,23 +45,26 @@ bool isOtherWithOwnFormat(const QString& s) {
 
 QString SaveFileDialog::getSuffixFor(const QString& suffix, int saveType) {
     QString s = suffix.toLower();
-    if (s == QLatin1String("jpeg"))
-        s = QStringLiteral("jpg");
+    if (s == QLatin1String("jpeg")) s = QStringLiteral("jpg");
     switch (saveType) {
-    case 1: return QStringLiteral("tif");
-    case 4: return QStringLiteral("png");
-    case 2: return isOtherWithOwnFormat(s) ? QStringLiteral("jpg") : QStringLiteral("tif");
-    case 3: return isOtherWithOwnFormat(s) ? QStringLiteral("png") : QStringLiteral("tif");
-    case 5: return isOtherWithOwnFormat(s) ? s : QStringLiteral("tif");
-    default: return QStringLiteral("jpg");
+        case 1:
+            return QStringLiteral("tif");
+        case 4:
+            return QStringLiteral("png");
+        case 2:
+            return isOtherWithOwnFormat(s) ? QStringLiteral("jpg") : QStringLiteral("tif");
+        case 3:
+            return isOtherWithOwnFormat(s) ? QStringLiteral("png") : QStringLiteral("tif");
+        case 5:
+            return isOtherWithOwnFormat(s) ? s : QStringLiteral("tif");
+        default:
+            return QStringLiteral("jpg");
     }
 }
 
 QString SaveFileDialog::getDefaultSuffix() {
-    if (Environment::getLMVProductID() == QLatin1String(kPluginId))
-        return QStringLiteral("py");
-    if (Environment::isSorvel())
-        return QStringLiteral("Sorvel");
+    if (Environment::getLMVProductID() == QLatin1String(kPluginId)) return QStringLiteral("py");
+    if (Environment::isSorvel()) return QStringLiteral("Sorvel");
     return QStringLiteral("Lumora");
 }
 
@@ -72,11 +74,16 @@ QString SaveFileDialog::makeFileName(int fileNameOption, const QString& base,
     const QString joined = QStringLiteral("%1_%2.%3");
     const QString plain = QStringLiteral("%1%2.%3");
     switch (fileNameOption) {
-    case 1: return plain.arg(customName, QString::number(sequence), suffix);
-    case 2: return plain.arg(base, customName, suffix);
-    case 3: return joined.arg(base, presetName, suffix);
-    case 4: return joined.arg(base, QStringLiteral("display"), suffix);
-    default: return joined.arg(base, getDefaultSuffix(), suffix);
+        case 1:
+            return plain.arg(customName, QString::number(sequence), suffix);
+        case 2:
+            return plain.arg(base, customName, suffix);
+        case 3:
+            return joined.arg(base, presetName, suffix);
+        case 4:
+            return joined.arg(base, QStringLiteral("display"), suffix);
+        default:
+            return joined.arg(base, getDefaultSuffix(), suffix);
     }
 }
 
@@ -93,8 +100,7 @@ int SaveFileDialog::ResizeModeNumber(const QString& text) {
 QString SaveFileDialog::ResizeModeString(int number) {
     // The first text of a number wins: 4 is "For social media", not "For Facebook".
     for (const ResizeEntry& entry : kResizeEntries)
-        if (entry.number == number)
-            return QString::fromLatin1(entry.text);
+        if (entry.number == number) return QString::fromLatin1(entry.text);
     return QString();
 }
 
@@ -135,50 +141,59 @@ int SaveFileDialog::fileListTypeFor(const QStringList& paths) {
         else
             other = true;
     }
-    if (raw)
-        return jpeg ? (other ? 5 : 4) : (other ? 6 : 2);
-    if (other)
-        return jpeg ? 3 : 1;
+    if (raw) return jpeg ? (other ? 5 : 4) : (other ? 6 : 2);
+    if (other) return jpeg ? 3 : 1;
     return 0;
 }
 
 QList<int> SaveFileDialog::saveTypeOptionsFor(int fileListType) {
     switch (fileListType) {
-    case 1:
-    case 3: return {0, 1, 4, 5};
-    case 2: return {1, 0, 4};
-    case 4:
-    case 5:
-    case 6: return {0, 1, 4, 2, 3};
-    default: return {0, 1, 4};
+        case 1:
+        case 3:
+            return {0, 1, 4, 5};
+        case 2:
+            return {1, 0, 4};
+        case 4:
+        case 5:
+        case 6:
+            return {0, 1, 4, 2, 3};
+        default:
+            return {0, 1, 4};
     }
 }
 
 QString SaveFileDialog::saveTypeText(int saveType) {
     switch (saveType) {
-    case 0: return QStringLiteral("JPEG");
-    case 1: return QStringLiteral("TIFF");
-    case 2: return tr("Raw to TIFF, others to JPEG");
-    case 3: return tr("Raw to TIFF, others to PNG");
-    case 4: return QStringLiteral("PNG");
-    case 5: return tr("To original format");
-    default: return QString();
+        case 0:
+            return QStringLiteral("JPEG");
+        case 1:
+            return QStringLiteral("TIFF");
+        case 2:
+            return tr("Raw to TIFF, others to JPEG");
+        case 3:
+            return tr("Raw to TIFF, others to PNG");
+        case 4:
+            return QStringLiteral("PNG");
+        case 5:
+            return tr("To original format");
+        default:
+            return QString();
     }
 }
 
 void SaveFileDialog::updateFileListType() {
     QStringList paths;
-    for (const SharedLmvImage& image : m_images)
-        paths << image->filePath();
+    for (const SharedLmvImage& image : m_images) paths << image->filePath();
     m_fileListType = fileListTypeFor(paths);
 }
 
-QList<int> SaveFileDialog::getSaveTypeOptions() const { return saveTypeOptionsFor(m_fileListType); }
+QList<int> SaveFileDialog::getSaveTypeOptions() const {
+    return saveTypeOptionsFor(m_fileListType);
+}
 
 QStringList SaveFileDialog::getSaveTypeOptionsTexts() const {
     QStringList texts;
-    for (int value : getSaveTypeOptions())
-        texts << saveTypeText(value);
+    for (int value : getSaveTypeOptions()) texts << saveTypeText(value);
     return texts;
 }
 
@@ -187,14 +202,17 @@ int SaveFileDialog::fileTypeOptionFromIndex(int index) const {
     return index >= 0 && index < options.size() ? options.at(index) : options.first();
 }
 
-QList<int> SaveFileDialog::getSaveDepthOptions() const { return {0, 1}; }
-
-QStringList SaveFileDialog::getSaveDepthOptionsTexts() const {
-    return {tr("8 Bits/Channel"),
-            tr("16 Bits/Channel")};
+QList<int> SaveFileDialog::getSaveDepthOptions() const {
+    return {0, 1};
 }
 
-QList<int> SaveFileDialog::getSaveColorSpaceOptions() const { return {0, 1, 2, 3, 4, 5}; }
+QStringList SaveFileDialog::getSaveDepthOptionsTexts() const {
+    return {tr("8 Bits/Channel"), tr("16 Bits/Channel")};
+}
+
+QList<int> SaveFileDialog::getSaveColorSpaceOptions() const {
+    return {0, 1, 2, 3, 4, 5};
+}
 
 QStringList SaveFileDialog::getSaveColorSpaceOptionsTexts() const {
     const QString same = tr("Same as original");
@@ -208,8 +226,7 @@ QStringList SaveFileDialog::getSaveColorSpaceOptionsTexts() const {
 
 QList<QVariant> SaveFileDialog::getComboboxContents(const QComboBox* box) const {
     QList<QVariant> texts;
-    for (int i = 0; box && i < box->count(); ++i)
-        texts << QVariant(box->itemText(i));
+    for (int i = 0; box && i < box->count(); ++i) texts << QVariant(box->itemText(i));
     return texts;
 }
 
@@ -229,13 +246,11 @@ SaveDialogOptions SaveFileDialog::loadOptionsFromSettings() {
         settings.value(QStringLiteral("sCustomSaveLocation"), QString()).toString();
     const bool resize = settings.value(QStringLiteral("bResize"), false).toBool();
     const int mode = settings.value(QStringLiteral("iResizeMode"), 0).toInt();
-    const int customSize = (mode == 10 || mode == 11)
-                               ? settings.value(QStringLiteral("CustomSize"), 0).toInt()
-                               : 0;
+    const int customSize =
+        (mode == 10 || mode == 11) ? settings.value(QStringLiteral("CustomSize"), 0).toInt() : 0;
     const float quality = settings.value(QStringLiteral("fJpegQuality"), 0.91f).toFloat();
     options.lmvSaveSettings = makeSaveSettings(resize, mode, customSize, quality,
-                                               options.colorSpace, options.saveType,
-                                               options.depth);
+                                               options.colorSpace, options.saveType, options.depth);
     return options;
 }
 
@@ -253,11 +268,10 @@ void SaveFileDialog::preserveSettings(SaveDialogOptions options) {
     settings.setValue(QStringLiteral("iSaveColorSpaceOption"), options.colorSpace);
     settings.setValue(QStringLiteral("bResize"), options.lmvSaveSettings.bResize);
     settings.setValue(QStringLiteral("iResizeMode"), options.lmvSaveSettings.iResizeMode);
-    settings.setValue(QStringLiteral("fJpegQuality"),
-                      double(options.lmvSaveSettings.fJpegQuality));
+    settings.setValue(QStringLiteral("fJpegQuality"), double(options.lmvSaveSettings.fJpegQuality));
     settings.setValue(QStringLiteral("bShouldUsePreservedSettings"), true);
     settings.sync();
-    SettingsStore::saveLast(10, getComboboxContents(findChild<QComboBox*>(
-                                    QStringLiteral("customSaveLocation"))),
-                            QStringLiteral("customSaveLocations"));
+    SettingsStore::saveLast(
+        10, getComboboxContents(findChild<QComboBox*>(QStringLiteral("customSaveLocation"))),
+        QStringLiteral("customSaveLocations"));
 }

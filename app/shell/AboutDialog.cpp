@@ -19,8 +19,9 @@ namespace {
 const struct {
     const char* shown;
     const char* code;
-} kLanguages[] = {{"English", "en"}, {"Deutsch", "de"},     {"Fran\u00e7ais", "fr"},
-                  {"Espa\u00f1ol", "es"}, {"\u4e2d\u6587", "zh"}, {"\u0420\u0443\u0441\u0441\u043a\u0438\u0439", "ru"}};
+} kLanguages[] = {{"English", "en"},       {"Deutsch", "de"},
+                  {"Fran\u00e7ais", "fr"}, {"Espa\u00f1ol", "es"},
+                  {"\u4e2d\u6587", "zh"},  {"\u0420\u0443\u0441\u0441\u043a\u0438\u0439", "ru"}};
 
 const char kStyle[] =
     "QDialog { background-color: rgb(40, 44, 52); padding: 30px; }"
@@ -59,15 +60,14 @@ struct AboutDialog::Form {
 };
 
 QString AboutDialog::architectureSuffix(const QString& architecture) {
-    if (architecture == QLatin1String("x86_64"))
-        return QStringLiteral(" (Intel)");
-    if (architecture == QLatin1String("arm64"))
-        return QStringLiteral(" (ARM)");
+    if (architecture == QLatin1String("x86_64")) return QStringLiteral(" (Intel)");
+    if (architecture == QLatin1String("arm64")) return QStringLiteral(" (ARM)");
     return QString();
 }
 
 QString AboutDialog::displayName(const QString& appName) {
-    if (appName == QLatin1String("Lumora Kestrum v5") || appName == QLatin1String("Lumora Kestrum v3"))
+    if (appName == QLatin1String("Lumora Kestrum v5") ||
+        appName == QLatin1String("Lumora Kestrum v3"))
         return QStringLiteral("Lumora Kestrum V5");
     return appName;
 }
@@ -89,7 +89,9 @@ AboutDialog::AboutDialog(const QString& appName, const QString& version, MainWin
     build(QSysInfo::currentCpuArchitecture());
 }
 
-AboutDialog::~AboutDialog() { delete m_form; }
+AboutDialog::~AboutDialog() {
+    delete m_form;
+}
 
 void AboutDialog::build(const QString& architecture) {
     Q_INIT_RESOURCE(shell_images);
@@ -216,9 +218,9 @@ void AboutDialog::setAutoUpdater(AutoUpdater* updater) {
 
 void AboutDialog::updateUpdateStatus(bool available, const QString& version) {
     if (available) {
-        m_form->labelUpdateStatus->setText(
-            version.isEmpty() ? tr("New version available!")
-                              : tr("New version available: v%1").arg(version));
+        m_form->labelUpdateStatus->setText(version.isEmpty()
+                                               ? tr("New version available!")
+                                               : tr("New version available: v%1").arg(version));
         m_form->labelUpdateStatus->setStyleSheet(
             QStringLiteral("color: rgb(34, 197, 94); font-size: 12px;"));
     } else {
@@ -228,7 +230,9 @@ void AboutDialog::updateUpdateStatus(bool available, const QString& version) {
     }
 }
 
-void AboutDialog::on_closeButton_clicked() { close(); }
+void AboutDialog::on_closeButton_clicked() {
+    close();
+}
 
 void AboutDialog::on_copyVersionButton_clicked() {
     QApplication::clipboard()->setText(m_version);
@@ -245,6 +249,5 @@ void AboutDialog::on_openLogsButton_clicked() {
 }
 
 void AboutDialog::on_updateButton_clicked() {
-    if (m_updater)
-        m_updater->checkForUpdatesWithUI();
+    if (m_updater) m_updater->checkForUpdatesWithUI();
 }

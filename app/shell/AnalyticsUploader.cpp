@@ -14,22 +14,25 @@ AnalyticsUploader::AnalyticsUploader(QObject* parent) : QObject(parent) {
     connect(&m_timer, &QTimer::timeout, this, &AnalyticsUploader::uploadNow);
 }
 
-AnalyticsUploader::~AnalyticsUploader() { m_timer.stop(); }
+AnalyticsUploader::~AnalyticsUploader() {
+    m_timer.stop();
+}
 
 void AnalyticsUploader::startPeriodicUpload(int intervalMs) {
     m_timer.start(intervalMs);
     uploadNow();
 }
 
-void AnalyticsUploader::stopPeriodicUpload() { m_timer.stop(); }
+void AnalyticsUploader::stopPeriodicUpload() {
+    m_timer.stop();
+}
 
 void AnalyticsUploader::setCaCertificates(const QList<QSslCertificate>& certificates) {
     m_caCertificates = certificates;
 }
 
 QStringList AnalyticsUploader::reportFiles() const {
-    return QDir(m_sourceDirectory)
-        .entryList({QStringLiteral("*.json")}, QDir::Files, QDir::NoSort);
+    return QDir(m_sourceDirectory).entryList({QStringLiteral("*.json")}, QDir::Files, QDir::NoSort);
 }
 
 bool AnalyticsUploader::canUpload() const {
@@ -99,8 +102,7 @@ void AnalyticsUploader::uploadFile(const QString& path) {
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
     ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    if (!m_caCertificates.isEmpty())
-        ssl.setCaCertificates(m_caCertificates);
+    if (!m_caCertificates.isEmpty()) ssl.setCaCertificates(m_caCertificates);
     request.setSslConfiguration(ssl);
     // A redirect is not an acceptance.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
@@ -112,8 +114,7 @@ void AnalyticsUploader::uploadFile(const QString& path) {
 
 void AnalyticsUploader::onUploadFinished() {
     auto* reply = qobject_cast<QNetworkReply*>(sender());
-    if (!reply)
-        return;
+    if (!reply) return;
     const QString name = QFileInfo(m_currentFile).fileName();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299) {
@@ -137,13 +138,11 @@ void AnalyticsUploader::onUploadFinished() {
 
 bool AnalyticsUploader::isFileOld(const QString& path, int months) {
     const QFileInfo info(path);
-    return info.exists() &&
-           info.lastModified() < QDateTime::currentDateTime().addMonths(-months);
+    return info.exists() && info.lastModified() < QDateTime::currentDateTime().addMonths(-months);
 }
 
 void AnalyticsUploader::cleanupOldFiles(int months) {
-    if (m_sourceDirectory.isEmpty() || !QDir(m_sourceDirectory).exists())
-        return;
+    if (m_sourceDirectory.isEmpty() || !QDir(m_sourceDirectory).exists()) return;
     const QDir dir(m_sourceDirectory);
     int deleted = 0;
     for (const QString& name : reportFiles()) {
@@ -153,13 +152,11 @@ void AnalyticsUploader::cleanupOldFiles(int months) {
             ++deleted;
         }
     }
-    if (deleted > 0)
-        qDebug() << "AnalyticsUploader: Cleaned up" << deleted << "old files";
+    if (deleted > 0) qDebug() << "AnalyticsUploader: Cleaned up" << deleted << "old files";
 }
 
 bool AnalyticsUploader::uploadNowBlocking(int timeoutMs) {
-    if (!canUpload())
-        return true;
+    if (!canUpload()) return true;
     const int count = reportFiles().size();
     if (count == 0) {
         qDebug() << "AnalyticsUploader: No files to upload (blocking)";
@@ -173,8 +170,7 @@ bool AnalyticsUploader::uploadNowBlocking(int timeoutMs) {
     connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
     deadline.start(timeoutMs);
     uploadNow();
-    if (m_uploading)
-        loop.exec();
+    if (m_uploading) loop.exec();
     const bool timedOut = !deadline.isActive();
     deadline.stop();
     if (timedOut) {

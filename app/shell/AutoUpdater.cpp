@@ -17,12 +17,9 @@ namespace {
 
 // The feed is served over https; plain http only from this machine (tests, local mirrors).
 bool isAllowedFeed(const QUrl& url) {
-    if (!url.isValid())
-        return false;
-    if (url.scheme() == QLatin1String("https"))
-        return true;
-    if (url.scheme() != QLatin1String("http"))
-        return false;
+    if (!url.isValid()) return false;
+    if (url.scheme() == QLatin1String("https")) return true;
+    if (url.scheme() != QLatin1String("http")) return false;
     const QString host = url.host();
     return host == QLatin1String("localhost") || QHostAddress(host).isLoopback();
 }
@@ -51,7 +48,8 @@ bool parseFeed(const QByteArray& body, FeedItem* item, QString* error) {
             } else if (inItem && name == QLatin1String("description")) {
                 item->notes = xml.readElementText();
             } else if (inItem && name == QLatin1String("pubDate")) {
-                item->date = QDateTime::fromString(xml.readElementText().trimmed(), Qt::RFC2822Date);
+                item->date =
+                    QDateTime::fromString(xml.readElementText().trimmed(), Qt::RFC2822Date);
             }
         } else if (xml.isEndElement() && xml.name() == QLatin1String("item")) {
             break;
@@ -87,13 +85,27 @@ AutoUpdater::AutoUpdater() : d(std::make_unique<Private>()) {}
 
 AutoUpdater::~AutoUpdater() = default;
 
-void AutoUpdater::setAppcastUrl(const QUrl& url) { d->feedUrl = url; }
-void AutoUpdater::setEdDSAPublicKey(const QString& key) { d->publicKey = key; }
-void AutoUpdater::setCaCertificatesFile(const QString& path) { d->caFile = path; }
-bool AutoUpdater::isStarted() const { return d->started; }
-bool AutoUpdater::automaticChecksEnabled() const { return d->automaticChecks; }
-int AutoUpdater::checkInterval() const { return d->checkInterval; }
-QUrl AutoUpdater::appcastUrl() const { return d->feedUrl; }
+void AutoUpdater::setAppcastUrl(const QUrl& url) {
+    d->feedUrl = url;
+}
+void AutoUpdater::setEdDSAPublicKey(const QString& key) {
+    d->publicKey = key;
+}
+void AutoUpdater::setCaCertificatesFile(const QString& path) {
+    d->caFile = path;
+}
+bool AutoUpdater::isStarted() const {
+    return d->started;
+}
+bool AutoUpdater::automaticChecksEnabled() const {
+    return d->automaticChecks;
+}
+int AutoUpdater::checkInterval() const {
+    return d->checkInterval;
+}
+QUrl AutoUpdater::appcastUrl() const {
+    return d->feedUrl;
+}
 
 void AutoUpdater::setAutomaticChecksEnabled(bool enabled) {
     d->automaticChecks = enabled;
@@ -107,8 +119,7 @@ void AutoUpdater::setAutomaticChecksEnabled(bool enabled) {
 
 void AutoUpdater::setCheckInterval(int seconds) {
     d->checkInterval = seconds < 3601 ? 3600 : seconds;
-    if (d->started)
-        d->timer->setInterval(d->checkInterval * 1000);
+    if (d->started) d->timer->setInterval(d->checkInterval * 1000);
 }
 
 void AutoUpdater::start() {
@@ -117,18 +128,17 @@ void AutoUpdater::start() {
         return;
     }
     if (!isAllowedFeed(d->feedUrl)) {
-        qWarning() << "AutoUpdater failed to start:" << "no https update feed set";
+        qWarning() << "AutoUpdater failed to start:"
+                   << "no https update feed set";
         return;
     }
-    if (!d->network)
-        d->network = new QNetworkAccessManager(this);
+    if (!d->network) d->network = new QNetworkAccessManager(this);
     if (!d->timer) {
         d->timer = new QTimer(this);
         connect(d->timer, &QTimer::timeout, this, [this] { check(); });
     }
     d->timer->setInterval(d->checkInterval * 1000);
-    if (d->automaticChecks)
-        d->timer->start();
+    if (d->automaticChecks) d->timer->start();
     d->started = true;
 }
 
@@ -161,8 +171,7 @@ bool AutoUpdater::isUpdateInProgress() const {
 }
 
 bool AutoUpdater::canCheckForUpdates() const {
-    if (!d->started)
-        return false;
+    if (!d->started) return false;
     if (d->reply) {
         qWarning().nospace() << "AutoUpdater: cannot check for updates (sessionInProgress:" << 1
                              << ")";
@@ -172,8 +181,7 @@ bool AutoUpdater::canCheckForUpdates() const {
 }
 
 void AutoUpdater::check() {
-    if (d->reply)
-        return;
+    if (d->reply) return;
     QNetworkRequest request(d->feedUrl);
     // Redirects may not leave https for http.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,

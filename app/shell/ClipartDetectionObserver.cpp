@@ -14,6 +14,5 @@ ClipartDetectionObserver::~ClipartDetectionObserver() {
 }
 
 void ClipartDetectionObserver::observe(bool enabled) {
-    if (m_handler)
-        m_handler(enabled);
+    if (m_handler) m_handler(enabled);
 }

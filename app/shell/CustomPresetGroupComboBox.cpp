@@ -19,8 +19,7 @@ QRect drawGroup(QPainter* painter, const QRect& rect, const PresetGroup* group) 
     painter->setFont(nameFont);
     const QRect nameRect = rect.adjusted(7, 0, 0, 0);
     painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter, group->name());
-    if (!group->isCategoryGroup())
-        return QRect();
+    if (!group->isCategoryGroup()) return QRect();
     const int nameWidth = QFontMetrics(nameFont).horizontalAdvance(group->name());
     const QPen pen = painter->pen();
     QFont badgeFont(QStringLiteral("SF Pro Text"), 6);
@@ -69,7 +68,7 @@ void CustomPresetGroupComboBox::paintEvent(QPaintEvent* event) {
     opt.currentText.clear();
     painter.drawComplexControl(QStyle::CC_ComboBox, opt);
     painter.drawControl(QStyle::CE_ComboBoxLabel, opt);
-    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &opt,
-                                                QStyle::SC_ComboBoxEditField, this);
+    const QRect field =
+        style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
     presetgroupbadge::drawGroup(&painter, field, group);
 }

@@ -2,14 +2,13 @@
 // primary screen, read again on screen changes and on a PropertyNotify for that property.
 #include "DisplayProfileMonitor.h"
 
+#include <xcb/xcb.h>
+
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
 #include <QX11Info>
-
-#include <xcb/xcb.h>
-
 #include <cstdlib>
 
 namespace {
@@ -36,15 +35,14 @@ public:
         // Keep the root window's other event selections.
         xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
             connection, xcb_get_window_attributes(connection, m_root), nullptr);
-        const uint32_t mask = (attributes ? attributes->your_event_mask : 0) |
-                              XCB_EVENT_MASK_PROPERTY_CHANGE;
+        const uint32_t mask =
+            (attributes ? attributes->your_event_mask : 0) | XCB_EVENT_MASK_PROPERTY_CHANGE;
         std::free(attributes);
         xcb_change_window_attributes(connection, m_root, XCB_CW_EVENT_MASK, &mask);
         xcb_flush(connection);
     }
     bool nativeEventFilter(const QByteArray& type, void* message, long*) override {
-        if (type != "xcb_generic_event_t")
-            return false;
+        if (type != "xcb_generic_event_t") return false;
         auto* event = static_cast<xcb_generic_event_t*>(message);
         if ((event->response_type & ~0x80) == XCB_PROPERTY_NOTIFY) {
             auto* property = reinterpret_cast<xcb_property_notify_event_t*>(event);
@@ -84,18 +82,16 @@ MacDisplayProfileMonitor::~MacDisplayProfileMonitor() {
 }
 
 QByteArray MacDisplayProfileMonitor::mainScreenProfile() {
-    if (!QX11Info::isPlatformX11())
-        return QByteArray();
+    if (!QX11Info::isPlatformX11()) return QByteArray();
     xcb_connection_t* connection = QX11Info::connection();
     const xcb_atom_t atom = profileAtom(connection, true);
-    if (atom == XCB_ATOM_NONE)
-        return QByteArray();
+    if (atom == XCB_ATOM_NONE) return QByteArray();
     // The primary screen stands for the display of the key window.
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        connection,
-        xcb_get_property(connection, 0, QX11Info::appRootWindow(), atom, XCB_ATOM_CARDINAL, 0,
-                         64 * 1024 * 1024 / 4),
-        nullptr);
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(connection,
+                               xcb_get_property(connection, 0, QX11Info::appRootWindow(), atom,
+                                                XCB_ATOM_CARDINAL, 0, 64 * 1024 * 1024 / 4),
+                               nullptr);
     QByteArray profile;
     if (reply && reply->format == 8)
         profile = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),

@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QStandardPaths>
-
 #include <cstring>
 
 #include "ClipartDetectionObserver.h"
@@ -158,8 +157,7 @@ QString Environment::workDirectory() {
     if (m_workDir.isEmpty()) {
         m_workDir = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
         QDir dir(m_workDir);
-        if (!dir.exists())
-            dir.mkpath(QStringLiteral("."));
+        if (!dir.exists()) dir.mkpath(QStringLiteral("."));
     }
     return m_workDir;
 }
@@ -187,8 +185,7 @@ QString Environment::lumoraSharedLocation(bool machineWide) {
         const QStringList all = QStandardPaths::standardLocations(QStandardPaths::AppDataLocation);
         QString last = all.isEmpty() ? QString() : QFileInfo(all.last()).absoluteFilePath();
         int cut = last.lastIndexOf(QLatin1Char('/'));
-        if (cut >= 0)
-            last.truncate(cut);
+        if (cut >= 0) last.truncate(cut);
         return last + QStringLiteral("/Lumora Shared");
     }
     return lumoraLocation() + QStringLiteral("/Lumora Shared");
@@ -236,10 +233,8 @@ QString Environment::channelsLocation() {
 }
 
 QString Environment::channelsRV4Location() {
-    const QString folder =
-        QDir::cleanPath(dataLocation() + QStringLiteral("/../../Tolvane/Relvo"));
-    if (!QFileInfo(folder).isDir())
-        return QString("");
+    const QString folder = QDir::cleanPath(dataLocation() + QStringLiteral("/../../Tolvane/Relvo"));
+    if (!QFileInfo(folder).isDir()) return QString("");
     return folder + QStringLiteral("/channels.xml");
 }
 
@@ -248,12 +243,11 @@ QString Environment::presetsQEX5Location() {
 }
 
 QString Environment::productHelpLocation(const QString& name) {
-    const QString path = QFileInfo(genericCacheLocation() + QLatin1Char('/') +
-                                   QCoreApplication::organizationName() +
-                                   QStringLiteral("/help/") + name)
-                             .absoluteFilePath();
-    if (!QFileInfo::exists(path))
-        QDir().mkpath(path);
+    const QString path =
+        QFileInfo(genericCacheLocation() + QLatin1Char('/') + QCoreApplication::organizationName() +
+                  QStringLiteral("/help/") + name)
+            .absoluteFilePath();
+    if (!QFileInfo::exists(path)) QDir().mkpath(path);
     return path;
 }
 
@@ -262,16 +256,23 @@ void Environment::ensurePathsExist() {
     for (const QString& path : {cacheLocation(), dataLocation(), genericCacheLocation(),
                                 appTrackLocation(), presetsLocation(), looksLocation()})
         dir.mkpath(path);
-    if (isIlvex())
-        dir.mkpath(pendingUploadsLocation());
+    if (isIlvex()) dir.mkpath(pendingUploadsLocation());
 }
 
 // --- Switches of this edition.
 
-void Environment::setIsPhotoshopPlugin(bool plugin) { m_isPhotoshopPlugin = plugin; }
-bool Environment::isPhotoshopPlugin() { return m_isPhotoshopPlugin; }
-void Environment::setShowBuyMore(bool show) { m_showBuyMore = show; }
-bool Environment::showBuyMore() { return m_showBuyMore; }
+void Environment::setIsPhotoshopPlugin(bool plugin) {
+    m_isPhotoshopPlugin = plugin;
+}
+bool Environment::isPhotoshopPlugin() {
+    return m_isPhotoshopPlugin;
+}
+void Environment::setShowBuyMore(bool show) {
+    m_showBuyMore = show;
+}
+bool Environment::showBuyMore() {
+    return m_showBuyMore;
+}
 
 // --- Server-edition values.
 
@@ -296,8 +297,12 @@ ServerEditionValues& serverEdition() {
 
 }  // namespace
 
-int Environment::RVMaxWorkerCount() { return serverEdition().maxWorkerCount; }
-void Environment::setRVMaxWorkerCount(int count) { serverEdition().maxWorkerCount = count; }
+int Environment::RVMaxWorkerCount() {
+    return serverEdition().maxWorkerCount;
+}
+void Environment::setRVMaxWorkerCount(int count) {
+    serverEdition().maxWorkerCount = count;
+}
 QString Environment::RVCloudRegion() {
     QMutexLocker lock(&serverEdition().regionMutex);
     return serverEdition().cloudRegion;
@@ -306,19 +311,39 @@ void Environment::setRVCloudRegion(const QString& region) {
     QMutexLocker lock(&serverEdition().regionMutex);
     serverEdition().cloudRegion = region;
 }
-bool Environment::RVCanListen() { return serverEdition().canListen; }
-void Environment::setRVCanListen(bool value) { serverEdition().canListen = value; }
-bool Environment::RVCanAutoCrop() { return serverEdition().canAutoCrop; }
-void Environment::setRVCanAutoCrop(bool value) { serverEdition().canAutoCrop = value; }
-bool Environment::RVHasAIEnabled() { return serverEdition().aiEnabled; }
-void Environment::setRVAIEnabled(bool value) { serverEdition().aiEnabled = value; }
-bool Environment::RVCanRemoveGlassesGlare() { return serverEdition().canRemoveGlassesGlare; }
+bool Environment::RVCanListen() {
+    return serverEdition().canListen;
+}
+void Environment::setRVCanListen(bool value) {
+    serverEdition().canListen = value;
+}
+bool Environment::RVCanAutoCrop() {
+    return serverEdition().canAutoCrop;
+}
+void Environment::setRVCanAutoCrop(bool value) {
+    serverEdition().canAutoCrop = value;
+}
+bool Environment::RVHasAIEnabled() {
+    return serverEdition().aiEnabled;
+}
+void Environment::setRVAIEnabled(bool value) {
+    serverEdition().aiEnabled = value;
+}
+bool Environment::RVCanRemoveGlassesGlare() {
+    return serverEdition().canRemoveGlassesGlare;
+}
 void Environment::setRVCanRemoveGlassesGlare(bool value) {
     serverEdition().canRemoveGlassesGlare = value;
 }
-bool Environment::RVCanRemoveBackground() { return serverEdition().canRemoveBackground; }
+bool Environment::RVCanRemoveBackground() {
+    return serverEdition().canRemoveBackground;
+}
 void Environment::setRVCanRemoveBackground(bool value) {
     serverEdition().canRemoveBackground = value;
 }
-bool Environment::RVCanAiUpscale() { return serverEdition().canAiUpscale; }
-void Environment::setRVCanAiUpscale(bool value) { serverEdition().canAiUpscale = value; }
+bool Environment::RVCanAiUpscale() {
+    return serverEdition().canAiUpscale;
+}
+void Environment::setRVCanAiUpscale(bool value) {
+    serverEdition().canAiUpscale = value;
+}

@@ -21,7 +21,6 @@
 #include <QStringList>
 #include <QUrl>
 #include <QtGlobal>
-
 #include <atomic>
 #include <memory>
 #include <utility>
@@ -116,7 +115,7 @@ public:
     static QString channelsLocation();
     static QString channelsRV4Location();
     static QString presetsQEX5Location();
-    static QString productHelpLocation(const QString& name);  // created when missing
+    static QString productHelpLocation(const QString& name);      // created when missing
     static QString productResourceLocation(const QString& name);  // created when missing
     static QString pendingUploadsLocation();
     struct FileText {

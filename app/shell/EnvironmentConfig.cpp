@@ -1,9 +1,9 @@
 // Environment: the configuration-override table and the values kept in the settings store.
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutexLocker>
 #include <QSettings>
-#include <QFileInfo>
 #include <QTextStream>
 #include <QUrl>
 
@@ -20,8 +20,7 @@ QMutex& configMutex() {
 bool quotedText(const QString& part, QString* text) {
     const int open = part.indexOf(QLatin1Char('"'));
     const int close = open < 0 ? -1 : part.indexOf(QLatin1Char('"'), open + 1);
-    if (close < 0)
-        return false;
+    if (close < 0) return false;
     *text = part.mid(open + 1, close - open - 1);
     return true;
 }
@@ -32,8 +31,7 @@ bool isUrlKey(const QString& key) {
 
 // An override of an address must itself be an https address.
 bool acceptableValue(const QString& key, const QString& value) {
-    if (!isUrlKey(key))
-        return true;
+    if (!isUrlKey(key)) return true;
     const QUrl url(value, QUrl::StrictMode);
     return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty();
 }
@@ -42,18 +40,15 @@ bool acceptableValue(const QString& key, const QString& value) {
 bool insideResources(const QString& path) {
     const QString resources = QFileInfo(Environment::resourcesDirectory()).canonicalFilePath();
     const QString file = QFileInfo(path).canonicalFilePath();
-    return !resources.isEmpty() && !file.isEmpty() &&
-           file.startsWith(resources + QLatin1Char('/'));
+    return !resources.isEmpty() && !file.isEmpty() && file.startsWith(resources + QLatin1Char('/'));
 }
 
 }  // namespace
 
 void Environment::setConfigFile(const QString& path) {
-    if (!insideResources(path))
-        return;
+    if (!insideResources(path)) return;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
+    if (!file.open(QIODevice::ReadOnly)) return;
     QStringList kept;
     QTextStream in(&file);
     QString line;
@@ -64,8 +59,7 @@ void Environment::setConfigFile(const QString& path) {
     QMutexLocker lock(&configMutex());
     for (const QString& entry : kept) {
         const QStringList parts = entry.split(QLatin1Char('='), Qt::KeepEmptyParts);
-        if (parts.size() != 2)
-            continue;
+        if (parts.size() != 2) continue;
         QString key;
         QString value;
         if (quotedText(parts[0], &key) && quotedText(parts[1], &value) &&

@@ -19,7 +19,6 @@
 #include <QThread>
 #include <QUrl>
 #include <QtDebug>
-
 #include <cstdio>
 
 #include "Environment.h"
@@ -30,9 +29,9 @@ namespace {
 // The largest run of digits in a name, 0 when there is none.
 int largestNumberIn(const QString& name) {
     int largest = 0;
-    QRegularExpressionMatchIterator runs = QRegularExpression(QStringLiteral("[0-9]+")).globalMatch(name);
-    while (runs.hasNext())
-        largest = qMax(largest, runs.next().captured(0).toInt());
+    QRegularExpressionMatchIterator runs =
+        QRegularExpression(QStringLiteral("[0-9]+")).globalMatch(name);
+    while (runs.hasNext()) largest = qMax(largest, runs.next().captured(0).toInt());
     return largest;
 }
 
@@ -76,21 +75,19 @@ QString Environment::getPhotoshopPath(const QString& preferencesDirectory,
             parts[0] + QLatin1Char(' ') + parts[1] != QLatin1String("Adobe Photoshop"))
             continue;
         QFile contents(file.absoluteFilePath());
-        if (!contents.open(QIODevice::ReadOnly))
-            continue;
+        if (!contents.open(QIODevice::ReadOnly)) continue;
         QString text = QString::fromUtf8(contents.readAll());
         const int slash = text.indexOf(QLatin1Char('/'));
-        if (slash > 0)
-            text = text.mid(slash);
+        if (slash > 0) text = text.mid(slash);
         const int nul = text.indexOf(QChar(0));
-        if (nul >= 0)
-            text.truncate(nul);
+        if (nul >= 0) text.truncate(nul);
         const QString bundle =
             QStringList(parts.mid(0, parts.size() - 1)).join(QLatin1Char(' ')).trimmed() +
             QStringLiteral(".app");
         best.offer(text + bundle, largestNumberIn(file.fileName()));
     }
-    for (const QFileInfo& folder : QDir(applicationsDirectory).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    for (const QFileInfo& folder :
+         QDir(applicationsDirectory).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         if (!folder.fileName().startsWith(QLatin1String("Adobe Photoshop"), Qt::CaseSensitive))
             continue;
         const QString path = folder.absoluteFilePath();
@@ -102,42 +99,39 @@ QString Environment::getPhotoshopPath(const QString& preferencesDirectory,
 
 void Environment::revealFileInNativeFileManager(const QString& path) {
     const QString canonical = QFileInfo(path).canonicalFilePath();
-    if (canonical.isEmpty())
-        return;
+    if (canonical.isEmpty()) return;
     // The desktop's file manager shows the item itself; the path travels as a URL argument.
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
         QDBusMessage call = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+            QStringLiteral("org.freedesktop.FileManager1"),
+            QStringLiteral("/org/freedesktop/FileManager1"),
             QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-        call << QStringList{QUrl::fromLocalFile(canonical).toString(QUrl::FullyEncoded)} << QString();
+        call << QStringList{QUrl::fromLocalFile(canonical).toString(QUrl::FullyEncoded)}
+             << QString();
         const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
-        if (reply.type() == QDBusMessage::ReplyMessage)
-            return;
+        if (reply.type() == QDBusMessage::ReplyMessage) return;
     }
     QProcess::startDetached(QStringLiteral("xdg-open"), {QFileInfo(canonical).absolutePath()});
 }
 
 std::pair<int, QFileInfo> Environment::findHelpFile(const QString& name) {
     const QDir folder(productHelpLocation(name));
-    const QFileInfoList files = folder.entryInfoList({QStringLiteral("*.rcc")}, QDir::Files,
-                                                     QDir::Time | QDir::Reversed);
+    const QFileInfoList files =
+        folder.entryInfoList({QStringLiteral("*.rcc")}, QDir::Files, QDir::Time | QDir::Reversed);
     std::pair<int, QFileInfo> best{0, QFileInfo()};
     for (const QFileInfo& file : files) {
         bool ok = false;
         const int number = file.baseName().toInt(&ok);
-        if (ok && number > best.first)
-            best = {number, file};
+        if (ok && number > best.first) best = {number, file};
     }
     return best;
 }
 
 void Environment::copyLegacyPresetsIfNecessary() {
-    if (!visibleEntries(presetsLocation(), QDir::Files).isEmpty())
-        return;
+    if (!visibleEntries(presetsLocation(), QDir::Files).isEmpty()) return;
     const QString legacy = legacyPresetsLocation();
-    if (QFileInfo(legacy).isDir())
-        FileUtils::copyDirContents(legacy, presetsLocation());
+    if (QFileInfo(legacy).isDir()) FileUtils::copyDirContents(legacy, presetsLocation());
 }
 
 void Environment::copyLegacyLooksIfNecessary() {
@@ -153,8 +147,7 @@ void Environment::copyLegacyLooksIfNecessary() {
 
 void Environment::copyBundledLooksIfNecessary() {
     const QString looks = looksLocation();
-    if (!visibleEntries(looks, QDir::Files | QDir::Dirs).isEmpty())
-        return;
+    if (!visibleEntries(looks, QDir::Files | QDir::Dirs).isEmpty()) return;
     const QString source = binDirectory() + QStringLiteral("/Looks");
     if (!QFileInfo::exists(source)) {
         qWarning() << "Bundled Looks directory not found at" << source;
@@ -168,8 +161,7 @@ void Environment::copyBundledLooksIfNecessary() {
 
 bool Environment::writeSystemInformationFile() {
     QFile file(lumoraSharedLocation(false) + QStringLiteral("/km_info.txt"));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-        return false;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) return false;
     QTextStream out(&file);
     out << "Version: " << QCoreApplication::applicationVersion() << "\n\n";
     out << "OS: " << QSysInfo::prettyProductName() << "\n";
@@ -180,8 +172,8 @@ bool Environment::writeSystemInformationFile() {
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         screenCount = QGuiApplication::screens().size();
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            out << "Screen Resolution: " << screen->size().width() << "x"
-                << screen->size().height() << "\n";
+            out << "Screen Resolution: " << screen->size().width() << "x" << screen->size().height()
+                << "\n";
             out << "Physical DPI: " << screen->physicalDotsPerInch() << "\n";
             out << "Logical DPI: " << screen->logicalDotsPerInch() << "\n";
             out << "Device Pixel Ratio: " << screen->devicePixelRatio() << "\n";
@@ -212,11 +204,9 @@ Environment::DebuggingArchiveResult Environment::writeDebuggingArchive(const QSt
     // Packed beside the target and moved over it whole, so the target is complete or untouched.
     const QFileInfo target(archivePath);
     QTemporaryDir staging(target.absolutePath() + QStringLiteral("/.debugging_data-XXXXXX"));
-    if (!staging.isValid())
-        return DebuggingArchiveResult::Failed;
+    if (!staging.isValid()) return DebuggingArchiveResult::Failed;
     const QString packed = staging.path() + QStringLiteral("/archive.zip");
-    if (!FileUtils::zip(copyFolder.path(), packed))
-        return DebuggingArchiveResult::Failed;
+    if (!FileUtils::zip(copyFolder.path(), packed)) return DebuggingArchiveResult::Failed;
     if (std::rename(QFile::encodeName(packed).constData(),
                     QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
         return DebuggingArchiveResult::Failed;
@@ -228,12 +218,11 @@ Environment::DebuggingArchiveResult Environment::writeDebuggingArchive(const QSt
 Q_LOGGING_CATEGORY(CoreLibrary, "core.lib")
 
 QString Environment::productResourceLocation(const QString& name) {
-    const QString path = QFileInfo(genericCacheLocation() + QLatin1Char('/') +
-                                   QCoreApplication::organizationName() +
-                                   QStringLiteral("/resources/") + name)
-                             .absoluteFilePath();
-    if (!QFileInfo::exists(path))
-        QDir().mkpath(path);
+    const QString path =
+        QFileInfo(genericCacheLocation() + QLatin1Char('/') + QCoreApplication::organizationName() +
+                  QStringLiteral("/resources/") + name)
+            .absoluteFilePath();
+    if (!QFileInfo::exists(path)) QDir().mkpath(path);
     return path;
 }
 
@@ -255,16 +244,16 @@ Environment::FileText Environment::readFile(const QString& path) {
     }
     QByteArray bytes = file.readAll();
     const int zero = bytes.indexOf('\0');
-    if (zero >= 0)
-        bytes.truncate(zero);
+    if (zero >= 0) bytes.truncate(zero);
     result.text = QString::fromUtf8(bytes);
     return result;
 }
 
 QString Environment::getRegValue(const QString& key, const QString& name, bool machine) {
-    const QString root = machine ? QStringLiteral("HKEY_LOCAL_MACHINE\\")
-                                 : QStringLiteral("HKEY_CURRENT_USER\\");
-    QSettings store(QSettings::NativeFormat, machine ? QSettings::SystemScope : QSettings::UserScope,
+    const QString root =
+        machine ? QStringLiteral("HKEY_LOCAL_MACHINE\\") : QStringLiteral("HKEY_CURRENT_USER\\");
+    QSettings store(QSettings::NativeFormat,
+                    machine ? QSettings::SystemScope : QSettings::UserScope,
                     QCoreApplication::organizationName(), QCoreApplication::applicationName());
     QString group = root + key;
     group.replace(QLatin1Char('\\'), QLatin1Char('/'));

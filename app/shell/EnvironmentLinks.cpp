@@ -21,7 +21,9 @@ bool isLoopback(const QString& host) {
 }
 }  // namespace
 
-QString Environment::platform() { return QStringLiteral("macosx"); }
+QString Environment::platform() {
+    return QStringLiteral("macosx");
+}
 
 Environment::ServerAddress Environment::server() {
     const QUrl endpoint(QSettings().value(QLatin1String(kEndpointKey)).toString());
@@ -30,8 +32,7 @@ Environment::ServerAddress Environment::server() {
 
 QString Environment::scheme() {
     const QByteArray chosen = qgetenv("TOLVANE_APP_MANAGER_SCHEME");
-    if (!chosen.isNull())
-        return QString::fromLocal8Bit(chosen);
+    if (!chosen.isNull()) return QString::fromLocal8Bit(chosen);
     const QUrl endpoint(QSettings().value(QLatin1String(kEndpointKey)).toString());
     return endpoint.scheme().isEmpty() ? QStringLiteral("https") : endpoint.scheme();
 }
@@ -59,15 +60,14 @@ bool Environment::analyticsUploadConsent() {
 
 QString Environment::helpSite() {
     const QString configured = QSettings().value(QLatin1String(kHelpSiteKey)).toString();
-    if (!configured.isEmpty())
-        return configured;
+    if (!configured.isEmpty()) return configured;
     return QUrl::fromLocalFile(QDir(resourcesDirectory()).absoluteFilePath(QStringLiteral("help")))
         .toString();
 }
 
 QUrl Environment::learnMoreUrl() {
-    return QUrl(configString(helpSite() +
-                             QStringLiteral("/assets/redirect/lumorakestrumv4-learn.html")));
+    return QUrl(
+        configString(helpSite() + QStringLiteral("/assets/redirect/lumorakestrumv4-learn.html")));
 }
 
 QUrl Environment::supportUrl() {
@@ -75,8 +75,8 @@ QUrl Environment::supportUrl() {
 }
 
 QUrl Environment::userManualUrl() {
-    return QUrl(configString(helpSite() +
-                             QStringLiteral("/assets/redirect/lumorakestrumv4-manual.html")));
+    return QUrl(
+        configString(helpSite() + QStringLiteral("/assets/redirect/lumorakestrumv4-manual.html")));
 }
 
 // ---- the other editions' servers, pages and update feed
@@ -111,13 +111,12 @@ QUrl Environment::appCastUrl(const QString& architecture) {
     else if (id == QLatin1String("Lumora Kestrum Server v5"))
         edition = QStringLiteral("lumorakestrumserverv5");
     const QString host = QSettings().value(QStringLiteral("appCastHost")).toString();
-    if (edition.isEmpty() || host.isEmpty())
-        return QUrl();
+    if (edition.isEmpty() || host.isEmpty()) return QUrl();
     const QString channel =
         qgetenv("ZENTHO_DEV_MODE") == "true" ? QStringLiteral("dev") : QStringLiteral("release");
     const QString cpu = architecture.isEmpty() ? QSysInfo::currentCpuArchitecture() : architecture;
-    const QString arch = cpu.startsWith(QLatin1String("arm")) ? QStringLiteral("arm64")
-                                                              : QStringLiteral("x64");
+    const QString arch =
+        cpu.startsWith(QLatin1String("arm")) ? QStringLiteral("arm64") : QStringLiteral("x64");
     QUrl url;
     url.setScheme(QStringLiteral("https"));
     url.setHost(host);
@@ -126,9 +125,8 @@ QUrl Environment::appCastUrl(const QString& architecture) {
 }
 
 QSettings& Environment::sharedSettings() {
-    static QSettings* shared = isSorvel()
-                                   ? new QSettings(QCoreApplication::organizationName(),
-                                                   QStringLiteral("Sorvel Photo 2"))
-                                   : new QSettings();
+    static QSettings* shared = isSorvel() ? new QSettings(QCoreApplication::organizationName(),
+                                                          QStringLiteral("Sorvel Photo 2"))
+                                          : new QSettings();
     return *shared;
 }

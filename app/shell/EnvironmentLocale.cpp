@@ -24,9 +24,9 @@ struct LanguageCode {
 };
 
 const LanguageCode kLanguages[] = {
-    {"en", QLocale::English}, {"de", QLocale::German},  {"fr", QLocale::French},
-    {"es", QLocale::Spanish}, {"zh", QLocale::Chinese}, {"ru", QLocale::Russian},
-    {"ko", QLocale::Korean},  {"ja", QLocale::Japanese}, {"nl", QLocale::Dutch},
+    {"en", QLocale::English},    {"de", QLocale::German},   {"fr", QLocale::French},
+    {"es", QLocale::Spanish},    {"zh", QLocale::Chinese},  {"ru", QLocale::Russian},
+    {"ko", QLocale::Korean},     {"ja", QLocale::Japanese}, {"nl", QLocale::Dutch},
     {"pt", QLocale::Portuguese},
 };
 
@@ -43,8 +43,7 @@ static void registerTranslations() {
 
 QLocale Environment::locale() {
     const QVariant stored = localeSettings()->value(QLatin1String(kSelectedLocale));
-    if (stored.isNull())
-        return QLocale::system();
+    if (stored.isNull()) return QLocale::system();
     return QLocale(stored.toString());
 }
 
@@ -86,8 +85,9 @@ QTranslator* Environment::loadTranslation(const QLocale& locale, const QString& 
 QTranslator* Environment::loadQtTranslation(const QLocale& locale) {
     // "translations/qt_XX.qm" beside the executable. The folder goes with the directory, not
     // the file name: the catalogue names module catalogues that Qt looks up in the directory.
-    return loadTranslation(locale, QStringLiteral("qt"),
-                           QCoreApplication::applicationDirPath() + QStringLiteral("/translations"));
+    return loadTranslation(
+        locale, QStringLiteral("qt"),
+        QCoreApplication::applicationDirPath() + QStringLiteral("/translations"));
 }
 
 void Environment::installFontFallbacks() {

@@ -1,15 +1,14 @@
 // Environment: the log file in the shared location, its message handler and a once-in-a-while
 // helper remembered across runs.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QtDebug>
-
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -22,11 +21,16 @@ constexpr qint64 kLogSizeLimit = 1000000;
 
 const char* typeLabel(QtMsgType type) {
     switch (type) {
-    case QtDebugMsg: return " Debug: ";
-    case QtInfoMsg: return " Info: ";
-    case QtWarningMsg: return " Warning: ";
-    case QtCriticalMsg: return " Critical: ";
-    case QtFatalMsg: return " Fatal: ";
+        case QtDebugMsg:
+            return " Debug: ";
+        case QtInfoMsg:
+            return " Info: ";
+        case QtWarningMsg:
+            return " Warning: ";
+        case QtCriticalMsg:
+            return " Critical: ";
+        case QtFatalMsg:
+            return " Fatal: ";
     }
     return nullptr;
 }
@@ -42,7 +46,8 @@ QByteArray localTimestamp() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     char text[32] = {};
-    if (!localtime_r(&now, &local) || !std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local))
+    if (!localtime_r(&now, &local) ||
+        !std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local))
         return QByteArray();
     return QByteArray(text);
 }
@@ -54,8 +59,7 @@ void writeAll(int fd, const QByteArray& line) {
     while (left > 0) {
         ssize_t written = ::write(fd, data, static_cast<size_t>(left));
         if (written < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             return;
         }
         data += written;
@@ -74,8 +78,7 @@ QString Environment::logFileName() {
 }
 
 QString Environment::logFilePath() {
-    return lumoraSharedLocation(false) + QLatin1Char('/') + m_logFileName +
-           QStringLiteral(".log");
+    return lumoraSharedLocation(false) + QLatin1Char('/') + m_logFileName + QStringLiteral(".log");
 }
 
 void Environment::initLogging(bool trimLog) {
@@ -89,21 +92,19 @@ void Environment::initLogging(bool trimLog) {
 
     QSettings localeStore(QStringLiteral("Tolvane"), QStringLiteral("Tolvane Apps Manager"));
     const QVariant stored = localeStore.value(QStringLiteral("SelectedLocale"));
-    if (!stored.isNull())
-        qDebug() << "LOCALE from settings" << stored.toString();
-    qDebug() << "Product Patchset" << "unknown";
+    if (!stored.isNull()) qDebug() << "LOCALE from settings" << stored.toString();
+    qDebug() << "Product Patchset"
+             << "unknown";
 }
 
 void Environment::redirectMessageOutput(QtMsgType type, const QMessageLogContext& context,
                                         const QString& message) {
     const char* label = typeLabel(type);
-    if (!label)
-        return;
+    if (!label) return;
     const QByteArray path = QDir::toNativeSeparators(logFilePath()).toUtf8();
     // Appending creates the file but never its folder.
     const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return;
+    if (fd < 0) return;
 
     QByteArray line = localTimestamp();
     line += label;
@@ -118,8 +119,7 @@ void Environment::redirectMessageOutput(QtMsgType type, const QMessageLogContext
     writeAll(fd, line);
     ::close(fd);
 
-    if (type == QtFatalMsg)
-        std::abort();
+    if (type == QtFatalMsg) std::abort();
 }
 
 bool Environment::doOnceaNumerOfMinutes(const QString& key, int minutes) {

@@ -30,30 +30,76 @@ QMutex& registryMutex() {
 
 }  // namespace
 
-void Environment::setAiEngineDynamic(ILMVAIEngine* engine) { m_aiEngineDynamic = engine; }
-ILMVAIEngine* Environment::aiEngineDynamic() { return m_aiEngineDynamic; }
-void Environment::setAiEngineFDfront(ILMVAIEngine* engine) { m_aiEngineFDfront = engine; }
-ILMVAIEngine* Environment::aiEngineFDfront() { return m_aiEngineFDfront; }
-void Environment::setAiEngineFDback(ILMVAIEngine* engine) { m_aiEngineFDback = engine; }
-ILMVAIEngine* Environment::aiEngineFDback() { return m_aiEngineFDback; }
-void Environment::setAiEngineFacemesh(ILMVAIEngine* engine) { m_aiEngineFacemesh = engine; }
-ILMVAIEngine* Environment::aiEngineFacemesh() { return m_aiEngineFacemesh; }
-void Environment::setAiEngineFaceshape(ILMVAIEngine* engine) { m_aiEngineFaceshape = engine; }
-ILMVAIEngine* Environment::aiEngineFaceshape() { return m_aiEngineFaceshape; }
-void Environment::setAiEngineSkinsegm(ILMVAIEngine* engine) { m_aiEngineSkinsegm = engine; }
-ILMVAIEngine* Environment::aiEngineSkinsegm() { return m_aiEngineSkinsegm; }
-void Environment::setAiEngineAicolor(ILMVAIEngine* engine) { m_aiEngineAicolor = engine; }
-ILMVAIEngine* Environment::aiEngineAicolor() { return m_aiEngineAicolor; }
-void Environment::setAiEngineGlasses(ILMVAIEngine* engine) { m_aiEngineGlasses = engine; }
-ILMVAIEngine* Environment::aiEngineGlasses() { return m_aiEngineGlasses; }
-void Environment::setAiEngineLenssegm(ILMVAIEngine* engine) { m_aiEngineLenssegm = engine; }
-ILMVAIEngine* Environment::aiEngineLenssegm() { return m_aiEngineLenssegm; }
-void Environment::setAiEngineLenses(ILMVAIEngine* engine) { m_aiEngineLenses = engine; }
-ILMVAIEngine* Environment::aiEngineLenses() { return m_aiEngineLenses; }
+void Environment::setAiEngineDynamic(ILMVAIEngine* engine) {
+    m_aiEngineDynamic = engine;
+}
+ILMVAIEngine* Environment::aiEngineDynamic() {
+    return m_aiEngineDynamic;
+}
+void Environment::setAiEngineFDfront(ILMVAIEngine* engine) {
+    m_aiEngineFDfront = engine;
+}
+ILMVAIEngine* Environment::aiEngineFDfront() {
+    return m_aiEngineFDfront;
+}
+void Environment::setAiEngineFDback(ILMVAIEngine* engine) {
+    m_aiEngineFDback = engine;
+}
+ILMVAIEngine* Environment::aiEngineFDback() {
+    return m_aiEngineFDback;
+}
+void Environment::setAiEngineFacemesh(ILMVAIEngine* engine) {
+    m_aiEngineFacemesh = engine;
+}
+ILMVAIEngine* Environment::aiEngineFacemesh() {
+    return m_aiEngineFacemesh;
+}
+void Environment::setAiEngineFaceshape(ILMVAIEngine* engine) {
+    m_aiEngineFaceshape = engine;
+}
+ILMVAIEngine* Environment::aiEngineFaceshape() {
+    return m_aiEngineFaceshape;
+}
+void Environment::setAiEngineSkinsegm(ILMVAIEngine* engine) {
+    m_aiEngineSkinsegm = engine;
+}
+ILMVAIEngine* Environment::aiEngineSkinsegm() {
+    return m_aiEngineSkinsegm;
+}
+void Environment::setAiEngineAicolor(ILMVAIEngine* engine) {
+    m_aiEngineAicolor = engine;
+}
+ILMVAIEngine* Environment::aiEngineAicolor() {
+    return m_aiEngineAicolor;
+}
+void Environment::setAiEngineGlasses(ILMVAIEngine* engine) {
+    m_aiEngineGlasses = engine;
+}
+ILMVAIEngine* Environment::aiEngineGlasses() {
+    return m_aiEngineGlasses;
+}
+void Environment::setAiEngineLenssegm(ILMVAIEngine* engine) {
+    m_aiEngineLenssegm = engine;
+}
+ILMVAIEngine* Environment::aiEngineLenssegm() {
+    return m_aiEngineLenssegm;
+}
+void Environment::setAiEngineLenses(ILMVAIEngine* engine) {
+    m_aiEngineLenses = engine;
+}
+ILMVAIEngine* Environment::aiEngineLenses() {
+    return m_aiEngineLenses;
+}
 
-void Environment::setSDEngineHolder(SDEngineHolder* holder) { m_SDEngineHolder = holder; }
-void Environment::setAiEngine(ILMVAIEngine* engine) { m_aiEngine = engine; }
-void Environment::setAiEngineSkintone(ILMVAIEngine* engine) { m_aiEngineSkintone = engine; }
+void Environment::setSDEngineHolder(SDEngineHolder* holder) {
+    m_SDEngineHolder = holder;
+}
+void Environment::setAiEngine(ILMVAIEngine* engine) {
+    m_aiEngine = engine;
+}
+void Environment::setAiEngineSkintone(ILMVAIEngine* engine) {
+    m_aiEngineSkintone = engine;
+}
 
 ILMVAIEngine* Environment::aiEngine() {
     SDEngineHolder* holder = m_SDEngineHolder;
@@ -77,8 +123,7 @@ bool Environment::hasModelForSDuid(int uid) {
 
 bool Environment::loadSDEngine(int uid) {
     SDEngineHolder* holder = m_SDEngineHolder;
-    if (!holder)
-        return false;
+    if (!holder) return false;
     // The holder loads the default model for uid 0 but reports its real uid.
     return holder->loadSDEngine(uid) == uid;
 }
@@ -88,8 +133,7 @@ int Environment::needsSecondarySEngineGuid(int uid) {
 }
 
 int Environment::classFromTwoModels(int modelId, int primaryClass, int secondaryClass) {
-    if (modelId == 3000530)
-        return secondaryClass + 16 * primaryClass - 4326;
+    if (modelId == 3000530) return secondaryClass + 16 * primaryClass - 4326;
     return primaryClass;
 }
 
@@ -103,23 +147,29 @@ QString Environment::loadedSDPath() {
     return m_sdModelPath;
 }
 
-void Environment::setNeedSkintoneDetection(bool need) { m_needSkintoneDetection = need; }
-bool Environment::needSkintoneDetection() { return m_needSkintoneDetection; }
+void Environment::setNeedSkintoneDetection(bool need) {
+    m_needSkintoneDetection = need;
+}
+bool Environment::needSkintoneDetection() {
+    return m_needSkintoneDetection;
+}
 void Environment::setImagesNeedCategoryPresetOnLoad(bool need) {
     m_imagesNeedCategoryPresetOnLoad = need;
 }
-bool Environment::imagesNeedCategoryPresetOnLoad() { return m_imagesNeedCategoryPresetOnLoad; }
-
-void Environment::setClipartDetectionEnabled(bool enabled) {
-    if (m_doClipartDetection.exchange(enabled) == enabled)
-        return;
-    // A copy: an observer made or destroyed by a handler does not disturb the walk.
-    const QList<ClipartDetectionObserver*> observers = m_clipartDetectionObservers;
-    for (ClipartDetectionObserver* observer : observers)
-        observer->observe(enabled);
+bool Environment::imagesNeedCategoryPresetOnLoad() {
+    return m_imagesNeedCategoryPresetOnLoad;
 }
 
-bool Environment::isClipartDetectionEnabled() { return m_doClipartDetection; }
+void Environment::setClipartDetectionEnabled(bool enabled) {
+    if (m_doClipartDetection.exchange(enabled) == enabled) return;
+    // A copy: an observer made or destroyed by a handler does not disturb the walk.
+    const QList<ClipartDetectionObserver*> observers = m_clipartDetectionObservers;
+    for (ClipartDetectionObserver* observer : observers) observer->observe(enabled);
+}
+
+bool Environment::isClipartDetectionEnabled() {
+    return m_doClipartDetection;
+}
 
 void Environment::addClipartDetectionObserver(ClipartDetectionObserver* observer) {
     m_clipartDetectionObservers.append(observer);
@@ -132,14 +182,19 @@ void Environment::removeClipartDetectionObserver(ClipartDetectionObserver* obser
 void Environment::setProcessingDelegate(ILMVProcessingDelegate* delegate) {
     m_processingDelegate = delegate;
 }
-ILMVProcessingDelegate* Environment::processingDelegate() { return m_processingDelegate; }
+ILMVProcessingDelegate* Environment::processingDelegate() {
+    return m_processingDelegate;
+}
 
-void Environment::setRawLibHandle(void* handle) { m_rawLibHandle = handle; }
-void* Environment::rawLibHandle() { return m_rawLibHandle; }
+void Environment::setRawLibHandle(void* handle) {
+    m_rawLibHandle = handle;
+}
+void* Environment::rawLibHandle() {
+    return m_rawLibHandle;
+}
 
 void Environment::setDisplayColorSpace(const char* profile, int length) {
-    if (length <= 0 || !profile)
-        return;
+    if (length <= 0 || !profile) return;
     QColorSpace space = QColorSpace::fromIccProfile(QByteArray(profile, length));
     qInfo().noquote() << "setDisplayColorSpace len: " + QString::number(length);
     if (!space.isValid()) {
@@ -178,7 +233,7 @@ bool Environment::isOpenGLAvailable() {
     surface.destroy();
     // A context that stops below the asked version is no 4.3 context.
     const QSurfaceFormat got = context.format();
-    const bool versionMet = got.majorVersion() > 4 ||
-                            (got.majorVersion() == 4 && got.minorVersion() >= 3);
+    const bool versionMet =
+        got.majorVersion() > 4 || (got.majorVersion() == 4 && got.minorVersion() >= 3);
     return contextValid && surfaceValid && versionMet;
 }

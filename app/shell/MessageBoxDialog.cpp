@@ -14,8 +14,7 @@ MessageBoxDialog::MessageBoxDialog(const QString& title, const QString& message,
     setObjectName(QStringLiteral("MessageBoxDialog"));
     setWindowTitle(QString());
     QFile style(QStringLiteral(":/Style/stylesheet.css"));
-    if (style.open(QIODevice::ReadOnly))
-        setStyleSheet(QString::fromUtf8(style.readAll()));
+    if (style.open(QIODevice::ReadOnly)) setStyleSheet(QString::fromUtf8(style.readAll()));
 
     auto* layout = new QVBoxLayout(this);
     auto* titleLabel = new QLabel(this);
@@ -36,8 +35,7 @@ MessageBoxDialog::MessageBoxDialog(const QString& title, const QString& message,
     m_messageLabel->setAlignment(Qt::AlignCenter);
     m_messageLabel->setWordWrap(true);
     m_messageLabel->setOpenExternalLinks(false);
-    m_messageLabel->setTextInteractionFlags(Qt::TextSelectableByMouse |
-                                            Qt::LinksAccessibleByMouse |
+    m_messageLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse |
                                             Qt::LinksAccessibleByKeyboard);
     m_messageLabel->setText(message);
     scrollArea->setWidget(m_messageLabel);
@@ -84,8 +82,7 @@ MessageBoxDialog::MessageBoxDialog(const QString& title, const QString& message,
         shown << button;
     }
     for (int i = 0; i < shown.size(); ++i) {
-        if (i > 0)
-            m_buttonLayout->addStretch(1);
+        if (i > 0) m_buttonLayout->addStretch(1);
         m_buttonLayout->addWidget(shown[i]);
     }
     layout->addLayout(m_buttonLayout);
@@ -97,4 +94,6 @@ MessageBoxDialog::ButtonType MessageBoxDialog::buttonToButtonType(QPushButton* b
     return m_buttons.key(button, ButtonType(0));
 }
 
-QString MessageBoxDialog::message() const { return m_messageLabel->text(); }
+QString MessageBoxDialog::message() const {
+    return m_messageLabel->text();
+}

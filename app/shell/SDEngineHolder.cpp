@@ -1,13 +1,13 @@
 // Discovery, loading and switching of the scene-detection models.
 #include "SDEngineHolder.h"
 
+#include <dlfcn.h>
+
 #include <QDebug>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QSettings>
-
-#include <dlfcn.h>
 
 #include "Environment.h"
 
@@ -15,8 +15,7 @@ namespace {
 constexpr int kSceneModelKind = 4;
 
 void releaseEngine(ILMVAIEngine*& engine) {
-    if (engine)
-        engine->release();
+    if (engine) engine->release();
     engine = nullptr;
 }
 }  // namespace
@@ -32,8 +31,7 @@ SDEngineHolder::SDEngineHolder(bool enabled, const QString& extraModelDirectory)
         m_ownsLibrary = m_library != nullptr;
     }
     init(extraModelDirectory);
-    if (!enabled)
-        qDebug() << "LMVAIEngine not enabled";
+    if (!enabled) qDebug() << "LMVAIEngine not enabled";
 }
 
 SDEngineHolder::SDEngineHolder(void* library, const QString& extraModelDirectory)
@@ -45,8 +43,7 @@ SDEngineHolder::~SDEngineHolder() {
     releaseEngine(m_primaryEngine);
     releaseEngine(m_skintoneEngine);
     releaseEngine(m_secondaryEngine);
-    if (m_ownsLibrary && m_library)
-        dlclose(m_library);
+    if (m_ownsLibrary && m_library) dlclose(m_library);
 }
 
 QString SDEngineHolder::defaultSdModelName() {
@@ -65,8 +62,7 @@ bool SDEngineHolder::hasModelForSDuid(int uid) const {
 }
 
 ILMVAIEngine* SDEngineHolder::create(const QString& path) const {
-    if (!m_factory || path.isEmpty())
-        return nullptr;
+    if (!m_factory || path.isEmpty()) return nullptr;
     return m_factory(path.toUtf8().constData());
 }
 
@@ -74,11 +70,9 @@ QString SDEngineHolder::companionPath(const QString& prefix, int uid) const {
     const QString name = QStringLiteral("%1_%2.pnn").arg(prefix).arg(uid);
     QStringList candidates{Environment::presetsLocation() + name,
                            Environment::resourcesDirectory() + '/' + name};
-    if (!m_extraModelDirectory.isEmpty())
-        candidates << m_extraModelDirectory + '/' + name;
+    if (!m_extraModelDirectory.isEmpty()) candidates << m_extraModelDirectory + '/' + name;
     for (const QString& candidate : candidates)
-        if (QFileInfo::exists(candidate))
-            return candidate;
+        if (QFileInfo::exists(candidate)) return candidate;
     return candidates.last();
 }
 
@@ -91,10 +85,10 @@ void SDEngineHolder::init(const QString& extraModelDirectory) {
         return;
     }
     m_factory = reinterpret_cast<LMVCreateAIEngineFn>(dlsym(m_library, "createLMVAIEngine"));
-    if (!m_factory)
-        return;
+    if (!m_factory) return;
 
-    const int preferred = QSettings().value(QStringLiteral("lastSdModelUid"), kDefaultModelUid).toInt();
+    const int preferred =
+        QSettings().value(QStringLiteral("lastSdModelUid"), kDefaultModelUid).toInt();
     QStringList directories{QDir::toNativeSeparators(Environment::presetsLocation()),
                             QDir::toNativeSeparators(Environment::resourcesDirectory())};
     if (!extraModelDirectory.isEmpty())
@@ -106,12 +100,10 @@ void SDEngineHolder::init(const QString& extraModelDirectory) {
         while (it.hasNext()) {
             it.next();
             const QFileInfo file = it.fileInfo();
-            if (file.suffix().toLower() != QLatin1String("pnn"))
-                continue;
+            if (file.suffix().toLower() != QLatin1String("pnn")) continue;
             ILMVAIEngine* engine = create(file.absoluteFilePath());
-            if (!engine)
-                continue;
-            LMVAIInfo info {};
+            if (!engine) continue;
+            LMVAIInfo info{};
             engine->getInfo(&info, 0);
             int uid = -1;
             if (info.kind == kSceneModelKind && info.loaded != 0) {
@@ -133,31 +125,25 @@ void SDEngineHolder::init(const QString& extraModelDirectory) {
         m_primaryEngine = create(defaultSdModelPath());
         loadSecondaryEngines(kDefaultModelUid);
         m_currentUid = kDefaultModelUid;
-        if (!m_primaryEngine)
-            qDebug() << "SDEngineHolder FAIL to load models:";
+        if (!m_primaryEngine) qDebug() << "SDEngineHolder FAIL to load models:";
     }
 }
 
 void SDEngineHolder::loadSecondaryEngines(int uid) {
     const int secondaryUid = Environment::needsSecondarySEngineGuid(uid);
-    if (uid == m_currentUid && (secondaryUid != 0 ? m_secondaryEngine : m_skintoneEngine))
-        return;
+    if (uid == m_currentUid && (secondaryUid != 0 ? m_secondaryEngine : m_skintoneEngine)) return;
     releaseEngine(m_skintoneEngine);
     releaseEngine(m_secondaryEngine);
-    if (!m_library || !m_factory)
-        return;
+    if (!m_library || !m_factory) return;
     const int skintoneUid = (uid == 3000540 || uid == 5000300) ? kDefaultModelUid : uid;
     const QString skintone = companionPath(QStringLiteral("skintone"), skintoneUid);
-    if (QFileInfo::exists(skintone))
-        m_skintoneEngine = create(skintone);
+    if (QFileInfo::exists(skintone)) m_skintoneEngine = create(skintone);
     const QString secondary = companionPath(QStringLiteral("sd"), secondaryUid);
-    if (QFileInfo::exists(secondary))
-        m_secondaryEngine = create(secondary);
+    if (QFileInfo::exists(secondary)) m_secondaryEngine = create(secondary);
 }
 
 int SDEngineHolder::loadSDEngine(int uid) {
-    if (uid == 0)
-        uid = kDefaultModelUid;
+    if (uid == 0) uid = kDefaultModelUid;
     if (m_primaryEngine && uid == m_currentUid) {
         const bool needsSecondary = Environment::needsSecondarySEngineGuid(uid) != 0;
         if ((needsSecondary && !m_secondaryEngine) ||
@@ -167,8 +153,7 @@ int SDEngineHolder::loadSDEngine(int uid) {
     }
     const QString path = m_modelPaths.value(uid);
     QString modelPath = path;
-    if (modelPath.isEmpty() && uid == kDefaultModelUid)
-        modelPath = defaultSdModelPath();
+    if (modelPath.isEmpty() && uid == kDefaultModelUid) modelPath = defaultSdModelPath();
     if (!modelPath.isEmpty() && m_library && m_factory) {
         if (ILMVAIEngine* engine = create(modelPath)) {
             releaseEngine(m_primaryEngine);
@@ -178,8 +163,7 @@ int SDEngineHolder::loadSDEngine(int uid) {
             Environment::setLoadedSDPath(path);
         }
     }
-    if (m_primaryEngine)
-        return m_currentUid;
+    if (m_primaryEngine) return m_currentUid;
     m_currentUid = -1;
     return -1;
 }

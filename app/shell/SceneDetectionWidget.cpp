@@ -27,7 +27,9 @@
 #include "PresetManager.h"
 
 // The panel's pictures and style sheet are compiled into this library.
-static void initSceneResources() { Q_INIT_RESOURCE(scene_images); }
+static void initSceneResources() {
+    Q_INIT_RESOURCE(scene_images);
+}
 
 namespace {
 
@@ -48,8 +50,7 @@ PresetGroup* groupOf(const QVariant& value) {
 
 // The format version of a group's first preset; a group without presets counts as version 6.
 int formatVersion(const PresetGroup* group) {
-    if (!group)
-        return 6;
+    if (!group) return 6;
     const QList<SharedPreset> presets = group->presets();
     return presets.isEmpty() ? 6 : presets.first()->version;
 }
@@ -60,8 +61,7 @@ bool isBuiltIn(const PresetGroup* group) {
 
 void renderSvg(QPainter* painter, const QString& path, const QRectF& target) {
     QSvgRenderer svg(path);
-    if (!svg.isValid())
-        return;
+    if (!svg.isValid()) return;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
@@ -112,8 +112,7 @@ void SceneDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const {
     QStyledItemDelegate::paint(painter, option, index);
     const QSharedPointer<Preset> preset = presetOf(index.data(SceneDetectionWidget::PresetRole));
-    if (!m_detected || preset != m_detected)
-        return;
+    if (!m_detected || preset != m_detected) return;
     const bool hover = option.state.testFlag(QStyle::State_MouseOver);
     const QRect& row = option.rect;
     renderSvg(painter,
@@ -211,8 +210,7 @@ SceneDetectionWidget::SceneDetectionWidget(QWidget* parent) : QWidget(parent) {
     connect(CategoryBroadcaster::instance(), &CategoryBroadcaster::currentPresetsChanged, this,
             &SceneDetectionWidget::updateSdButton);
     QFile style(QStringLiteral(":/Style/thumbnail-view-styles.css"));
-    if (style.open(QIODevice::ReadOnly))
-        setStyleSheet(QString::fromUtf8(style.readAll()));
+    if (style.open(QIODevice::ReadOnly)) setStyleSheet(QString::fromUtf8(style.readAll()));
     updateSdButton({}, {});
 }
 
@@ -222,8 +220,7 @@ SceneDetectionWidget::~SceneDetectionWidget() {
 
 void SceneDetectionWidget::setPresetManager(PresetManager* manager) {
     m_presets = manager;
-    if (!manager)
-        return;
+    if (!manager) return;
     initMenu();
     connect(manager, &PresetManager::presetGroupAdded, this,
             &SceneDetectionWidget::updateSceneGroups);
@@ -242,12 +239,10 @@ void SceneDetectionWidget::setPresetManager(PresetManager* manager) {
 }
 
 void SceneDetectionWidget::initMenu() {
-    if (!menuFactory())
-        return;
+    if (!menuFactory()) return;
     delete m_menu;
     m_menu = menuFactory()(this, m_presets);
-    if (!m_menu)
-        return;
+    if (!m_menu) return;
     m_presetMenuButton->setMenu(m_menu);
     m_presetMenuButton->setVisible(true);
     // The menu announces a cloned group by the signal groupCloned(PresetGroup*).
@@ -267,29 +262,24 @@ void SceneDetectionWidget::appendGroupItem(PresetGroup* group) {
 }
 
 void SceneDetectionWidget::updateSceneGroups() {
-    if (!m_presets)
-        return;
+    if (!m_presets) return;
     const QSignalBlocker blocker(m_groupComboBox);
     PresetGroup* remembered = categoryGroup();
     m_groupComboBox->clear();
     for (PresetGroup* group : m_presets->groups())
-        if (group && group->isCategoryGroup())
-            appendGroupItem(group);
+        if (group && group->isCategoryGroup()) appendGroupItem(group);
     if (remembered) {
         const int index = m_groupComboBox->findData(QVariant::fromValue(remembered), GroupRole);
-        if (index >= 0)
-            m_groupComboBox->setCurrentIndex(index);
+        if (index >= 0) m_groupComboBox->setCurrentIndex(index);
     }
 }
 
 void SceneDetectionWidget::setCategoryGroup(PresetGroup* group) {
-    if (!group)
-        return;
+    if (!group) return;
     {
         const QSignalBlocker blocker(m_groupComboBox);
         const int index = m_groupComboBox->findData(QVariant::fromValue(group), GroupRole);
-        if (index >= 0)
-            m_groupComboBox->setCurrentIndex(index);
+        if (index >= 0) m_groupComboBox->setCurrentIndex(index);
     }
     group->expand();
     {
@@ -297,8 +287,7 @@ void SceneDetectionWidget::setCategoryGroup(PresetGroup* group) {
         const QSignalBlocker blocker(m_sceneComboBox);
         m_sceneComboBox->clear();
         for (const SharedPreset& preset : group->presets()) {
-            if (!group->isRootCategoryPreset(preset))
-                continue;
+            if (!group->isRootCategoryPreset(preset)) continue;
             m_sceneComboBox->addItem(preset->name(QString()));
             m_sceneComboBox->setItemData(m_sceneComboBox->count() - 1, QVariant::fromValue(preset),
                                          PresetRole);
@@ -312,10 +301,9 @@ void SceneDetectionWidget::setCategoryGroup(PresetGroup* group) {
 }
 
 void SceneDetectionWidget::setCurrentModel(PresetGroup* group) {
-    const int index = m_groupComboBox->findData(QVariant::fromValue(group), GroupRole,
-                                                Qt::MatchExactly);
-    if (index >= 0)
-        m_groupComboBox->setCurrentIndex(index);
+    const int index =
+        m_groupComboBox->findData(QVariant::fromValue(group), GroupRole, Qt::MatchExactly);
+    if (index >= 0) m_groupComboBox->setCurrentIndex(index);
 }
 
 void SceneDetectionWidget::setCurrentScene(int uid) {
@@ -330,8 +318,7 @@ void SceneDetectionWidget::setCurrentScene(int uid) {
 }
 
 void SceneDetectionWidget::setCurrentCategoryPreset(QSharedPointer<Preset> preset) {
-    if (!preset)
-        return;
+    if (!preset) return;
     setCurrentModel(preset->group.data());
     setCurrentScene(preset->uid);
 }
@@ -365,16 +352,14 @@ void SceneDetectionWidget::onDetectPressed(bool checked) {
 
 void SceneDetectionWidget::onSceneChanged(int index) {
     const QSharedPointer<Preset> preset = presetOf(m_sceneComboBox->itemData(index, PresetRole));
-    if (preset && preset->uid != m_currentScene)
-        emit requestActivatePreset(preset);
+    if (preset && preset->uid != m_currentScene) emit requestActivatePreset(preset);
 }
 
 void SceneDetectionWidget::selectRegistryGroupSilently() {
     const QSignalBlocker blocker(m_groupComboBox);
     PresetGroup* current = m_presets ? m_presets->categoryPresetGroup() : nullptr;
     const int index = m_groupComboBox->findData(QVariant::fromValue(current), GroupRole);
-    if (current && index >= 0)
-        m_groupComboBox->setCurrentIndex(index);
+    if (current && index >= 0) m_groupComboBox->setCurrentIndex(index);
 }
 
 bool SceneDetectionWidget::confirmModelChange() {
@@ -394,17 +379,14 @@ void SceneDetectionWidget::reportModelLoadFailure(const QString& groupName) {
 }
 
 void SceneDetectionWidget::onModelChanged(int index) {
-    if (!m_presets)
-        return;
+    if (!m_presets) return;
     if (m_askBeforeSwitch && !confirmModelChange()) {
         selectRegistryGroupSilently();
         return;
     }
-    if (index < 0 || index >= m_groupComboBox->count())
-        return;
+    if (index < 0 || index >= m_groupComboBox->count()) return;
     PresetGroup* group = groupOf(m_groupComboBox->itemData(index, GroupRole));
-    if (!group)
-        return;
+    if (!group) return;
     Environment::setImagesNeedCategoryPresetOnLoad(true);
     PresetGroup* current = m_presets->categoryPresetGroup();
     const bool sameModel = current && current->uuid() == group->uuid();
@@ -432,8 +414,7 @@ void SceneDetectionWidget::onModelChanged(int index) {
 
 void SceneDetectionWidget::onGroupAboutToBeRemoved(PresetGroup* group) {
     const int index = m_groupComboBox->findData(QVariant::fromValue(group), GroupRole);
-    if (index < 0)
-        return;
+    if (index < 0) return;
     if (index == m_groupComboBox->currentIndex()) {
         m_askBeforeSwitch = false;
         m_groupComboBox->setCurrentIndex(0);
@@ -448,17 +429,14 @@ QString SceneDetectionWidget::exportPath(const QString& proposed, const QString&
 
 void SceneDetectionWidget::exportSdPresetGroup() {
     PresetGroup* group = categoryGroup();
-    if (!group)
-        return;
+    if (!group) return;
     const QString extension = Environment::presetExtension();
     const QString proposed =
         QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + '/' +
         PresetFileNameSanitizer::sanitizeFileName(group->name(QString())) + extension;
     QString path = exportPath(proposed, '*' + extension);
-    if (path.isEmpty())
-        return;
-    if (!path.endsWith(extension, Qt::CaseSensitive))
-        path += extension;
+    if (path.isEmpty()) return;
+    if (!path.endsWith(extension, Qt::CaseSensitive)) path += extension;
     PresetFile file;
     file.setGroups({group});
     file.save(path, true);

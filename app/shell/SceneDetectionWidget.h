@@ -9,7 +9,6 @@
 #include <QSharedPointer>
 #include <QStyledItemDelegate>
 #include <QWidget>
-
 #include <functional>
 #include <string>
 

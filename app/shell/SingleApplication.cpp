@@ -1,6 +1,12 @@
 // The single-instance decision, the shared block and the hand-over connections.
 #include "SingleApplication.h"
 
+#include <pwd.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/types.h>
+#include <unistd.h>
+
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -9,13 +15,6 @@
 #include <QSharedMemory>
 #include <QStandardPaths>
 #include <QThread>
-
-#include <pwd.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/types.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -45,7 +44,7 @@ QByteArray handshake(const QByteArray& blockName, char kind, quint32 instanceId)
 QByteArray userIdentity() {
     long size = sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(size > 0 ? size_t(size) : 16384);
-    passwd entry {};
+    passwd entry{};
     passwd* found = nullptr;
     if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
         found->pw_name)
@@ -62,8 +61,7 @@ constexpr int kConsistencyResetMs = 5000;
 constexpr int kHandshakeWaitMs = 100;
 
 // Reads exactly n bytes, waiting for more until the deadline.
-bool readExactly(QLocalSocket* socket, qint64 n, const QDeadlineTimer& deadline,
-                 QByteArray* out) {
+bool readExactly(QLocalSocket* socket, qint64 n, const QDeadlineTimer& deadline, QByteArray* out) {
     while (socket->bytesAvailable() < n) {
         if (deadline.hasExpired() || !socket->waitForReadyRead(int(deadline.remainingTime())))
             return false;
@@ -73,7 +71,7 @@ bool readExactly(QLocalSocket* socket, qint64 n, const QDeadlineTimer& deadline,
 }
 
 bool peerIsThisUser(QLocalSocket* socket) {
-    ucred credentials {};
+    ucred credentials{};
     socklen_t length = sizeof credentials;
     if (getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials,
                    &length) != 0)
@@ -122,8 +120,7 @@ void SingleApplicationPrivate::genBlockServerName() {
         hash.addData(QCoreApplication::applicationVersion().toUtf8());
     if (!(mode & SingleApplication::IgnorePath))
         hash.addData(QCoreApplication::applicationFilePath().toUtf8());
-    if (mode & SingleApplication::UserScope)
-        hash.addData(singleinstance::userIdentity());
+    if (mode & SingleApplication::UserScope) hash.addData(singleinstance::userIdentity());
     blockServerName = QString::fromLatin1(hash.result().toBase64()).replace('/', '_');
 }
 
@@ -164,20 +161,18 @@ void SingleApplicationPrivate::startPrimary() {
     instanceNumber = 0;
 }
 
-void SingleApplicationPrivate::startSecondary() { crashHandler(); }
+void SingleApplicationPrivate::startSecondary() {
+    crashHandler();
+}
 
 void SingleApplicationPrivate::connectToPrimary(int timeoutMs, char kind) {
-    if (!socket)
-        socket = new QLocalSocket();
-    if (socket->state() == QLocalSocket::ConnectedState)
-        return;
+    if (!socket) socket = new QLocalSocket();
+    if (socket->state() == QLocalSocket::ConnectedState) return;
     if (socket->state() == QLocalSocket::UnconnectedState ||
         socket->state() == QLocalSocket::ClosingState)
         socket->connectToServer(blockServerName, QIODevice::ReadWrite);
-    if (socket->state() == QLocalSocket::ConnectingState)
-        socket->waitForConnected(timeoutMs);
-    if (socket->state() != QLocalSocket::ConnectedState)
-        return;
+    if (socket->state() == QLocalSocket::ConnectingState) socket->waitForConnected(timeoutMs);
+    if (socket->state() != QLocalSocket::ConnectedState) return;
     socket->write(singleinstance::handshake(blockServerName.toLatin1(), kind, instanceNumber));
     socket->flush();
     socket->waitForBytesWritten(timeoutMs);
@@ -188,8 +183,7 @@ void SingleApplicationPrivate::connectToPrimary(int timeoutMs, char kind) {
 
 void SingleApplicationPrivate::slotConnectionEstablished() {
     QLocalSocket* client = server->nextPendingConnection();
-    if (!client)
-        return;
+    if (!client) return;
     const QDeadlineTimer deadline(kHandshakeWaitMs);
     const QByteArray name = blockServerName.toLatin1();
     QByteArray head, kind, number, check;
@@ -223,20 +217,16 @@ void SingleApplicationPrivate::slotConnectionEstablished() {
         (kind[0] == singleinstance::kLaterInstance &&
          (mode & SingleApplication::NotifyOnLaterInstance)))
         emit application->instanceStarted();
-    if (client->bytesAvailable() > 0)
-        slotDataAvailable(client, senderId);
+    if (client->bytesAvailable() > 0) slotDataAvailable(client, senderId);
 }
 
 void SingleApplicationPrivate::slotDataAvailable(QLocalSocket* client, quint32 senderId) {
     const QByteArray bytes = client->readAll();
-    if (!bytes.isEmpty())
-        emit application->receivedMessage(senderId, bytes, client);
+    if (!bytes.isEmpty()) emit application->receivedMessage(senderId, bytes, client);
 }
 
-void SingleApplicationPrivate::slotClientConnectionClosed(QLocalSocket* client,
-                                                          quint32 senderId) {
-    if (client->bytesAvailable() > 0)
-        slotDataAvailable(client, senderId);
+void SingleApplicationPrivate::slotClientConnectionClosed(QLocalSocket* client, quint32 senderId) {
+    if (client->bytesAvailable() > 0) slotDataAvailable(client, senderId);
     client->disconnect(this);
     client->deleteLater();
 }
@@ -254,7 +244,9 @@ void SingleApplicationPrivate::crashHandler() {
 }
 
 // Only async-signal-safe work here; the next start recovers the block left behind.
-void SingleApplicationPrivate::terminate(int signal) { _exit(128 + signal); }
+void SingleApplicationPrivate::terminate(int signal) {
+    _exit(128 + signal);
+}
 
 SingleApplication::SingleApplication(int& argc, char** argv, bool allowLater, Modes mode,
                                      int timeoutMs)
@@ -264,8 +256,7 @@ SingleApplication::SingleApplication(int& argc, char** argv, bool allowLater, Mo
     d->memory = new QSharedMemory(d->blockServerName);
 
     // A block left behind by processes that all ended goes away when its last user detaches.
-    if (d->memory->attach())
-        d->memory->detach();
+    if (d->memory->attach()) d->memory->detach();
 
     if (d->memory->create(int(sizeof(InstancesInfo)))) {
         d->memory->lock();
@@ -283,8 +274,7 @@ SingleApplication::SingleApplication(int& argc, char** argv, bool allowLater, Mo
     wait.start();
     for (;;) {
         d->memory->lock();
-        if (d->block()->checksum == d->blockChecksum())
-            break;
+        if (d->block()->checksum == d->blockChecksum()) break;
         if (wait.elapsed() > kConsistencyResetMs) {
             d->initializeMemoryBlock();
             wait.restart();
@@ -320,14 +310,21 @@ SingleApplication::~SingleApplication() {
     d = nullptr;
 }
 
-bool SingleApplication::isPrimary() const { return d && d->server != nullptr; }
-quint32 SingleApplication::instanceId() const { return d ? d->instanceNumber : 0; }
-qint64 SingleApplication::primaryPid() const { return d ? d->primaryPid() : -1; }
-QString SingleApplication::blockServerName() const { return d ? d->blockServerName : QString(); }
+bool SingleApplication::isPrimary() const {
+    return d && d->server != nullptr;
+}
+quint32 SingleApplication::instanceId() const {
+    return d ? d->instanceNumber : 0;
+}
+qint64 SingleApplication::primaryPid() const {
+    return d ? d->primaryPid() : -1;
+}
+QString SingleApplication::blockServerName() const {
+    return d ? d->blockServerName : QString();
+}
 
 bool SingleApplication::sendMessage(const QByteArray& message, int timeoutMs) {
-    if (!d || isPrimary())
-        return false;
+    if (!d || isPrimary()) return false;
     d->connectToPrimary(timeoutMs, singleinstance::kMessage);
     d->socket->write(message);
     const bool flushed = d->socket->flush();

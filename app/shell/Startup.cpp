@@ -1,6 +1,7 @@
 // Start-up and shutdown of the program in their fixed order.
-#include "LMVRawEngine.h"
 #include "Startup.h"
+
+#include <dlfcn.h>
 
 #include <QDataStream>
 #include <QDebug>
@@ -13,14 +14,13 @@
 #include <QTimer>
 #include <QTranslator>
 
-#include <dlfcn.h>
-
 #include "AnalyticsUploader.h"
 #include "DisplayProfileMonitor.h"
 #include "Environment.h"
+#include "LMVRawEngine.h"
+#include "ProcessingDelegate.h"
 #include "QLMVParams.h"
 #include "SDEngineHolder.h"
-#include "ProcessingDelegate.h"
 
 #ifndef LMV_SOURCE_REVISION
 #define LMV_SOURCE_REVISION "0000000000000000000000000000000000000000"
@@ -58,18 +58,14 @@ AutoLMVAIEngine::AutoLMVAIEngine(const char* modelPath, bool enabled) {
         return;
     }
     auto factory = reinterpret_cast<LMVCreateAIEngineFn>(dlsym(library, "createLMVAIEngine"));
-    if (!factory)
-        return;
+    if (!factory) return;
     engine = factory(modelPath);
-    if (!engine)
-        qDebug() << "FAIL to load models:" << modelPath;
+    if (!engine) qDebug() << "FAIL to load models:" << modelPath;
 }
 
 AutoLMVAIEngine::~AutoLMVAIEngine() {
-    if (engine)
-        engine->release();
-    if (library)
-        dlclose(library);
+    if (engine) engine->release();
+    if (library) dlclose(library);
 }
 
 QByteArray KestrumStartup::encodeFileList(const QStringList& files) {
@@ -87,21 +83,16 @@ int KestrumStartup::decodeFileList(const QByteArray& message, QStringList* files
     in.setByteOrder(QDataStream::BigEndian);
     qint32 count = 0;
     in >> count;
-    if (in.status() != QDataStream::Ok)
-        return 0;
+    if (in.status() != QDataStream::Ok) return 0;
     // Every string takes at least its four length bytes: a larger count cannot be whole yet.
-    if (count < 0)
-        return -1;
-    if (qint64(count) * 4 > message.size() - 4)
-        return 0;
+    if (count < 0) return -1;
+    if (qint64(count) * 4 > message.size() - 4) return 0;
     QStringList list;
     for (qint32 i = 0; i < count; ++i) {
         QString file;
         in >> file;
-        if (in.status() == QDataStream::ReadPastEnd)
-            return 0;
-        if (in.status() != QDataStream::Ok)
-            return -1;
+        if (in.status() == QDataStream::ReadPastEnd) return 0;
+        if (in.status() != QDataStream::Ok) return -1;
         list << file;
     }
     *files = list;
@@ -116,11 +107,9 @@ bool KestrumStartup::takeMessage(QLocalSocket* socket, const QByteArray& bytes,
     QByteArray& pending = m_partialMessages[socket];
     pending += bytes;
     const int result = decodeFileList(pending, files);
-    if (result == 0)
-        return false;
+    if (result == 0) return false;
     pending.clear();
-    if (result < 0)
-        files->clear();
+    if (result < 0) files->clear();
     return true;
 }
 
@@ -137,14 +126,11 @@ KestrumStartup::~KestrumStartup() {
     m_hiddenWindow.reset();
     m_uploader.reset();
     m_delegate.reset();
-    for (int i = 6; i >= 0; --i)
-        m_engines[i].reset();
+    for (int i = 6; i >= 0; --i) m_engines[i].reset();
     m_sdHolder.reset();
-    if (m_translator)
-        QCoreApplication::removeTranslator(m_translator);
+    if (m_translator) QCoreApplication::removeTranslator(m_translator);
     delete m_translator;
-    if (m_qtTranslator)
-        QCoreApplication::removeTranslator(m_qtTranslator);
+    if (m_qtTranslator) QCoreApplication::removeTranslator(m_qtTranslator);
     delete m_qtTranslator;
     delete m_params;
     m_app.reset();
@@ -158,7 +144,7 @@ int KestrumStartup::prepare() {
     Environment::setProductId("Lumora Kestrum v5");
     Environment::setShowBuyMore(false);
     qInfo().noquote() << "Starting" << QCoreApplication::applicationName() << kVersion
-            << QStringLiteral("(%1)").arg(QStringLiteral(LMV_SOURCE_REVISION));
+                      << QStringLiteral("(%1)").arg(QStringLiteral(LMV_SOURCE_REVISION));
     qInfo().noquote() << "QDir::currentPath(): " << QDir::currentPath();
 
     QDir up(QCoreApplication::applicationDirPath());
@@ -173,8 +159,7 @@ int KestrumStartup::prepare() {
     Environment::setSupportedFileTypes(types);
 
     QFile style(QStringLiteral(":/Style/stylesheet.css"));
-    if (style.open(QIODevice::ReadOnly))
-        m_app->setStyleSheet(QString::fromUtf8(style.readAll()));
+    if (style.open(QIODevice::ReadOnly)) m_app->setStyleSheet(QString::fromUtf8(style.readAll()));
     QPalette palette = QApplication::palette();
     palette.setBrush(QPalette::Disabled, QPalette::Light, QBrush(QColor(255, 0, 0, 0)));
     QApplication::setPalette(palette);
@@ -187,9 +172,8 @@ int KestrumStartup::prepare() {
     m_params = new QLMVParams(4);
 
     // Batch job mode: Open, drops and Save All work on jobs set up in the job dialog.
-    const QCommandLineOption jobOption(QStringLiteral("job"),
-                                       QCoreApplication::translate("Startup",
-                                                                   "Start in batch job mode."));
+    const QCommandLineOption jobOption(
+        QStringLiteral("job"), QCoreApplication::translate("Startup", "Start in batch job mode."));
     m_parser.addOption(jobOption);
     // Jobs that balance their photographs' backgrounds, with the background-balancing panel.
     const QCommandLineOption backgroundOption(
@@ -238,13 +222,11 @@ void KestrumStartup::startServices() {
     const QLocale locale = Environment::locale();
     m_qtTranslator = Environment::loadQtTranslation(locale);
     m_translator = Environment::loadTranslation(locale);
-    if (m_qtTranslator)
-        QCoreApplication::installTranslator(m_qtTranslator);
-    if (m_translator)
-        QCoreApplication::installTranslator(m_translator);
+    if (m_qtTranslator) QCoreApplication::installTranslator(m_qtTranslator);
+    if (m_translator) QCoreApplication::installTranslator(m_translator);
 
     const QString resources = Environment::resourcesDirectory();
-    const char* names[7] = {"/dynamic.pnn",  "/fdfront.pnn",  "/fdback.pnn", "/facemesh.pnn",
+    const char* names[7] = {"/dynamic.pnn",   "/fdfront.pnn",  "/fdback.pnn", "/facemesh.pnn",
                             "/faceshape.pnn", "/skinsegm.pnn", "/aicolor.pnn"};
     // RAW development uses the LibRaw this program is linked with.
     Environment::setRawLibHandle(LmvPlatformRawLinkedHandle());
@@ -271,8 +253,7 @@ void KestrumStartup::startServices() {
     const bool useOpenGL = settings.value(QStringLiteral("useDynamicOpenGL"), fallback).toBool();
     m_delegate = std::make_unique<AutoLMVProcessingDelegate>(useOpenGL);
     Environment::setProcessingDelegate(m_delegate->delegate());
-    qInfo() << "DynamicOpenGL is "
-            << (Environment::processingDelegate() ? "enabled" : "disabled")
+    qInfo() << "DynamicOpenGL is " << (Environment::processingDelegate() ? "enabled" : "disabled")
             << " registry/defaults useDynamicOpenGL is" << (useOpenGL ? "true" : "false");
 
     Environment::copyLegacyPresetsIfNecessary();
@@ -303,6 +284,5 @@ void KestrumStartup::stopDisplayProfileMonitor() {
 }
 
 void KestrumStartup::finalUpload() {
-    if (m_uploader)
-        m_uploader->uploadNowBlocking(kFinalUploadMs);
+    if (m_uploader) m_uploader->uploadNowBlocking(kFinalUploadMs);
 }

@@ -84,8 +84,8 @@ public:
 class KestrumStartup {
 public:
     // The Window type offers the main window's construction (platform, parameters, options,
-    // parent; it takes the options record over and deletes it), isValid(), addFiles(QStringList, bool), openFile(QString&), cancelPreloading(),
-    // raise() and show().
+    // parent; it takes the options record over and deletes it), isValid(), addFiles(QStringList,
+    // bool), openFile(QString&), cancelPreloading(), raise() and show().
     template <class Window>
     static int main(int argc, char** argv);
 
@@ -128,10 +128,8 @@ template <class Window>
 int KestrumStartup::main(int argc, char** argv) {
     KestrumStartup startup(argc, argv);
     int status = startup.prepare();
-    if (status >= 0)
-        return status;
-    if (startup.m_app->isSecondary())
-        return startup.runLaterInstance();
+    if (status >= 0) return status;
+    if (startup.m_app->isSecondary()) return startup.runLaterInstance();
     startup.startServices();
 
     auto window = std::make_unique<Window>(nullptr, startup.m_params, startup.m_options, nullptr);
@@ -145,8 +143,7 @@ int KestrumStartup::main(int argc, char** argv) {
             startup.m_app.get(), &SingleApplication::receivedMessage, w,
             [&startup, w](uint, QByteArray message, QLocalSocket* socket) {
                 QStringList files;
-                if (startup.takeMessage(socket, message, &files))
-                    w->addFiles(files, true);
+                if (startup.takeMessage(socket, message, &files)) w->addFiles(files, true);
             },
             Qt::DirectConnection);
         QObject::connect(startup.m_app.get(), &SingleApplication::instanceStarted, w,
@@ -162,8 +159,7 @@ int KestrumStartup::main(int argc, char** argv) {
     }
     startup.stopDisplayProfileMonitor();
     window.reset();
-    if (valid)
-        startup.finalUpload();
+    if (valid) startup.finalUpload();
     return status;
 }
 

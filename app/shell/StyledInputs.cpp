@@ -7,8 +7,8 @@
 namespace styledinputs {
 
 QString textColorStyle(bool empty) {
-    return QStringLiteral("color: %1;").arg(empty ? QStringLiteral("#9F9F9F")
-                                                  : QStringLiteral("#DFDFDF"));
+    return QStringLiteral("color: %1;")
+        .arg(empty ? QStringLiteral("#9F9F9F") : QStringLiteral("#DFDFDF"));
 }
 
 void applyErrorState(QWidget* widget, bool hasError) {
@@ -30,8 +30,7 @@ void CustomLineEdit::updateTextColor() {
 }
 
 void CustomLineEdit::setHasError(bool hasError) {
-    if (hasError == m_hasError)
-        return;
+    if (hasError == m_hasError) return;
     m_hasError = hasError;
     styledinputs::applyErrorState(this, hasError);
     emit hasErrorChanged(hasError);
@@ -47,8 +46,7 @@ void CustomPlainTextEdit::updateTextColor() {
 }
 
 void CustomPlainTextEdit::setHasError(bool hasError) {
-    if (hasError == m_hasError)
-        return;
+    if (hasError == m_hasError) return;
     m_hasError = hasError;
     styledinputs::applyErrorState(this, hasError);
     emit hasErrorChanged(hasError);
@@ -58,8 +56,7 @@ CustomComboBox::CustomComboBox(QWidget* parent) : QComboBox(parent) {
     // The forms make the box editable after construction; the line edit exists by the next pass.
     QPointer<CustomComboBox> self(this);
     QTimer::singleShot(0, this, [self] {
-        if (!self || !self->lineEdit())
-            return;
+        if (!self || !self->lineEdit()) return;
         QPalette palette = self->lineEdit()->palette();
         palette.setBrush(QPalette::All, QPalette::PlaceholderText, QColor(0xD4, 0xDB, 0xDF, 0x80));
         self->lineEdit()->setPalette(palette);

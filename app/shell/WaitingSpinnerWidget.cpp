@@ -3,7 +3,6 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QTimer>
-
 #include <algorithm>
 #include <cmath>
 
@@ -37,8 +36,7 @@ void WaitingSpinnerWidget::start() {
     updatePosition();
     m_isSpinning = true;
     show();
-    if (parentWidget() && m_disableParentWhenSpinning)
-        parentWidget()->setEnabled(false);
+    if (parentWidget() && m_disableParentWhenSpinning) parentWidget()->setEnabled(false);
     if (!m_timer->isActive()) {
         m_timer->start();
         m_currentCounter = 0;
@@ -48,8 +46,7 @@ void WaitingSpinnerWidget::start() {
 void WaitingSpinnerWidget::stop() {
     m_isSpinning = false;
     hide();
-    if (parentWidget() && m_disableParentWhenSpinning)
-        parentWidget()->setEnabled(true);
+    if (parentWidget() && m_disableParentWhenSpinning) parentWidget()->setEnabled(true);
     if (m_timer->isActive()) {
         m_timer->stop();
         m_currentCounter = 0;
@@ -58,8 +55,7 @@ void WaitingSpinnerWidget::stop() {
 
 void WaitingSpinnerWidget::rotate() {
     ++m_currentCounter;
-    if (m_currentCounter >= m_numberOfLines)
-        m_currentCounter = 0;
+    if (m_currentCounter >= m_numberOfLines) m_currentCounter = 0;
     update();
 }
 
@@ -106,8 +102,7 @@ void WaitingSpinnerWidget::setFont(const QFont& font) {
 int WaitingSpinnerWidget::timerInterval() const {
     // Without lines or speed there is nothing to animate: one tick a second.
     const double ticksPerSecond = m_numberOfLines * m_revolutionsPerSecond;
-    if (!(ticksPerSecond >= 1.0))
-        return 1000;
+    if (!(ticksPerSecond >= 1.0)) return 1000;
     return static_cast<int>(1000 / ticksPerSecond);
 }
 
@@ -123,21 +118,20 @@ void WaitingSpinnerWidget::updateSize() {
 
 void WaitingSpinnerWidget::updatePosition() {
     if (parentWidget() && m_centerOnParent)
-        move(parentWidget()->width() / 2 - width() / 2, parentWidget()->height() / 2 - height() / 2);
+        move(parentWidget()->width() / 2 - width() / 2,
+             parentWidget()->height() / 2 - height() / 2);
 }
 
 int WaitingSpinnerWidget::lineCountDistanceFromPrimary(int current, int primary, int totalLines) {
     int distance = primary - current;
-    if (distance < 0)
-        distance += totalLines;
+    if (distance < 0) distance += totalLines;
     return distance;
 }
 
 QColor WaitingSpinnerWidget::currentLineColor(int distance, int totalLines,
                                               double trailFadePercentage, double minimumOpacity,
                                               QColor color) {
-    if (distance == 0)
-        return color;
+    if (distance == 0) return color;
     const double minimumAlpha = minimumOpacity / 100.0;
     const int threshold =
         static_cast<int>(std::ceil((totalLines - 1) * trailFadePercentage / 100.0));
@@ -156,8 +150,7 @@ void WaitingSpinnerWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::transparent);
     painter.setRenderHint(QPainter::Antialiasing, true);
-    if (m_currentCounter >= m_numberOfLines)
-        m_currentCounter = 0;
+    if (m_currentCounter >= m_numberOfLines) m_currentCounter = 0;
 
     if (!m_text.isEmpty()) {
         painter.save();

@@ -81,13 +81,12 @@ QString WhatsNewDialog::pictureFor(qreal devicePixelRatio) {
 
 bool WhatsNewDialog::launch(QWidget* parent, bool otherEdition) {
     QSettings settings;
-    const Version stored =
-        parseVersion(settings.value(QLatin1String(kSettingKey), QStringLiteral("-1.-1.-1")).toString());
+    const Version stored = parseVersion(
+        settings.value(QLatin1String(kSettingKey), QStringLiteral("-1.-1.-1")).toString());
     const Version reference = parseVersion(QLatin1String(kReferenceVersion));
     settings.setValue(QLatin1String(kSettingKey), QLatin1String(kCurrentVersion));
     qDebug() << "validating message" << joined(reference) << joined(stored);
-    if (!(reference > stored))
-        return false;
+    if (!(reference > stored)) return false;
     QTimer::singleShot(0, parent, [parent, otherEdition] {
         WhatsNewDialog dialog(parent, otherEdition);
         dialog.exec();
@@ -130,8 +129,9 @@ WhatsNewDialog::WhatsNewDialog(QWidget* parent, bool) : QDialog(parent), m_form(
     m_form->closePushButton->setFlat(true);
     buttons->addWidget(m_form->closePushButton);
     buttons->addStretch(1);
-    m_form->updatePushButton = new QPushButton(QIcon(QStringLiteral(":/images/ExternalLinkGreen.png")),
-                                               tr("How do I update"), m_form->frame);
+    m_form->updatePushButton =
+        new QPushButton(QIcon(QStringLiteral(":/images/ExternalLinkGreen.png")),
+                        tr("How do I update"), m_form->frame);
     m_form->updatePushButton->setObjectName(QStringLiteral("updatePushButton"));
     m_form->updatePushButton->setFlat(true);
     m_form->updatePushButton->hide();
@@ -146,8 +146,7 @@ WhatsNewDialog::WhatsNewDialog(QWidget* parent, bool) : QDialog(parent), m_form(
     setWindowTitle(tr("What's New"));
     setFixedSize(785, 675);
     QFile style(QStringLiteral(":/Style/dialog-styles.css"));
-    if (style.open(QIODevice::ReadOnly))
-        setStyleSheet(QString::fromUtf8(style.readAll()));
+    if (style.open(QIODevice::ReadOnly)) setStyleSheet(QString::fromUtf8(style.readAll()));
     const QScreen* screen = QGuiApplication::primaryScreen();
     m_form->contentLabel->setPixmap(QPixmap(pictureFor(screen ? screen->devicePixelRatio() : 1)));
 
@@ -156,4 +155,6 @@ WhatsNewDialog::WhatsNewDialog(QWidget* parent, bool) : QDialog(parent), m_form(
             [] { QDesktopServices::openUrl(QUrl(learnMoreUrl())); });
 }
 
-WhatsNewDialog::~WhatsNewDialog() { delete m_form; }
+WhatsNewDialog::~WhatsNewDialog() {
+    delete m_form;
+}

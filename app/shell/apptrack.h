@@ -124,8 +124,7 @@ public:
     void EventTrack(std::string category, std::string name);
     void EventTrackNum(std::string category, std::string name, double value);
     void EventTrackTxt(std::string category, std::string name, std::string text);
-    std::string GetJsonEventString(std::string category, std::string name,
-                                   std::string sessionID);
+    std::string GetJsonEventString(std::string category, std::string name, std::string sessionID);
     std::string GetJsonEventStringNum(std::string category, std::string name, double value,
                                       std::string sessionID);
     std::string GetJsonEventStringTxt(std::string category, std::string name, std::string text,

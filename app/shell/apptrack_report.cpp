@@ -1,14 +1,14 @@
 // The analytics report: system information and every stored event as one JSON document,
 // written as a file or sent by HTTP PUT.
+#include <json/json.h>
+
+#include <cassert>
+#include <cstdio>
 #include <curlpp/Easy.hpp>
 #include <curlpp/Exception.hpp>
 #include <curlpp/Infos.hpp>
 #include <curlpp/Options.hpp>
 #include <curlpp/cURLpp.hpp>
-#include <json/json.h>
-
-#include <cassert>
-#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <list>
@@ -105,13 +105,11 @@ std::string TLConfig::WriteJsonFile(TLApp* app, bool removeExported) {
     ImportSysInfo(&app->sysInfo, app->clientId);
     ImportEvents(app);
     std::string path = app->clientId + "_" + std::to_string(app->sysInfo.timestamp()) + ".json";
-    if (!m_reportDirectory.empty())
-        path = m_reportDirectory + "/" + path;
+    if (!m_reportDirectory.empty()) path = m_reportDirectory + "/" + path;
     const std::string temporary = path + ".tmp";
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return std::string();
+        if (!out) return std::string();
         out << styledText(reportDocument());
         out.close();
         if (!out) {
@@ -124,8 +122,7 @@ std::string TLConfig::WriteJsonFile(TLApp* app, bool removeExported) {
         return std::string();
     }
     if (removeExported) {
-        for (const std::string& session : m_exported)
-            app->persister.removeSession(session);
+        for (const std::string& session : m_exported) app->persister.removeSession(session);
     }
     return path;
 }
@@ -148,10 +145,8 @@ bool TLConfig::PostString(std::istringstream* body) {
         request.setOpt(new curlpp::options::HttpHeader(headers));
         request.setOpt(new curlpp::options::SslVerifyPeer(true));
         request.setOpt(new curlpp::options::SslVerifyHost(2L));
-        if (!m_caPath.empty())
-            request.setOpt(new curlpp::options::CaInfo(m_caPath));
-        if (m_timeout > 0)
-            request.setOpt(new curlpp::options::Timeout(m_timeout));
+        if (!m_caPath.empty()) request.setOpt(new curlpp::options::CaInfo(m_caPath));
+        if (m_timeout > 0) request.setOpt(new curlpp::options::Timeout(m_timeout));
         if (m_silent) {
             request.setOpt(new curlpp::options::Verbose(false));
             request.setOpt(new curlpp::options::WriteFunction(curlWriteFunc));
@@ -173,12 +168,10 @@ bool TLConfig::PostString(std::istringstream* body) {
 
 bool TLConfig::WriteJsonFileHttp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
+    if (!in) return false;
     Json::Value document;
     Json::Reader reader;
-    if (!reader.parse(in, document, true))
-        return false;  // nothing was sent
+    if (!reader.parse(in, document, true)) return false;  // nothing was sent
     std::istringstream body(styledText(document));
     return PostString(&body);
 }
@@ -189,8 +182,7 @@ void TLConfig::WriteJsonHttp(TLApp* app, bool removeExported) {
     ImportEvents(app);
     std::istringstream body(styledText(reportDocument()));
     if (PostString(&body) && removeExported) {
-        for (const std::string& session : m_exported)
-            app->persister.removeSession(session);
+        for (const std::string& session : m_exported) app->persister.removeSession(session);
     }
 }
 
@@ -198,8 +190,7 @@ bool TLConfig::WriteJsonEventStringsHttp(std::vector<std::string> events, std::s
     TLSysInfo info;
     ImportSysInfo(&info, clientId);
     Json::Value list;
-    for (const std::string& text : events)
-        list.append(parseEvent(text));
+    for (const std::string& text : events) list.append(parseEvent(text));
     reportDocument()["Events"] = list;
     std::istringstream body(styledText(reportDocument()));
     return PostString(&body);

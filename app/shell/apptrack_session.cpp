@@ -2,8 +2,8 @@
 #include <guid.h>
 #include <json/json.h>
 
-#include <chrono>
 #include <cctype>
+#include <chrono>
 
 #include "apptrack.h"
 
@@ -17,10 +17,8 @@ std::string eventText(int kind, const std::string& category, const std::string& 
     event["category"] = category;
     event["name"] = name;
     event["sessionID"] = sessionID;
-    if (value)
-        event["value"] = *value;
-    if (text)
-        event["text"] = *text;
+    if (value) event["value"] = *value;
+    if (text) event["text"] = *text;
     event["ts"] = std::to_string(TLApp::Timestamp());
     return Json::writeString(Json::StreamWriterBuilder(), event);
 }
@@ -42,8 +40,7 @@ std::string TLApp::NewIdentifier() {
     std::ostringstream out;
     out << GuidGenerator().newGuid();
     std::string text = out.str();
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
 }
 
@@ -52,11 +49,19 @@ int64_t TLApp::Timestamp() {
     return std::chrono::duration_cast<std::chrono::microseconds>(since).count() * 1000;
 }
 
-void TLApp::GenerateSessionID() { m_sessionId = NewIdentifier(); }
-void TLApp::GenerateClientID() { clientId = NewIdentifier(); }
+void TLApp::GenerateSessionID() {
+    m_sessionId = NewIdentifier();
+}
+void TLApp::GenerateClientID() {
+    clientId = NewIdentifier();
+}
 
-void TLApp::Start() { EventTrack("session", "session_start"); }
-void TLApp::Stop() { EventTrack("session", "session_stop"); }
+void TLApp::Start() {
+    EventTrack("session", "session_start");
+}
+void TLApp::Stop() {
+    EventTrack("session", "session_stop");
+}
 
 std::string TLApp::GetJsonEventString(std::string category, std::string name,
                                       std::string sessionID) {
@@ -69,8 +74,8 @@ std::string TLApp::GetJsonEventStringNum(std::string category, std::string name,
     return eventText(2, category, name, sessionID, &number, nullptr);
 }
 
-std::string TLApp::GetJsonEventStringTxt(std::string category, std::string name,
-                                         std::string text, std::string sessionID) {
+std::string TLApp::GetJsonEventStringTxt(std::string category, std::string name, std::string text,
+                                         std::string sessionID) {
     return eventText(3, category, name, sessionID, nullptr, &text);
 }
 
@@ -84,6 +89,5 @@ void TLApp::EventTrackNum(std::string category, std::string name, double value) 
 
 void TLApp::EventTrackTxt(std::string category, std::string name, std::string text) {
     persister.storeEvent(GetJsonEventStringTxt(category, name, text, m_sessionId), m_sessionId);
-    if (name == "image_saved")
-        m_saveCounter.fetch_add(1);
+    if (name == "image_saved") m_saveCounter.fetch_add(1);
 }

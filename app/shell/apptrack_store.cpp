@@ -40,14 +40,13 @@ public:
     OneShot& operator=(const OneShot&) = delete;
     sqlite3_stmt* get() const { return m_statement; }
     bool bindText(int index, const std::string& text) {
-        return m_statement && sqlite3_bind_text(m_statement, index, text.data(),
-                                                static_cast<int>(text.size()),
-                                                SQLITE_TRANSIENT) == SQLITE_OK;
+        return m_statement &&
+               sqlite3_bind_text(m_statement, index, text.data(), static_cast<int>(text.size()),
+                                 SQLITE_TRANSIENT) == SQLITE_OK;
     }
     bool stepRow() { return m_statement && sqlite3_step(m_statement) == SQLITE_ROW; }
     void run() {
-        if (m_statement)
-            sqlite3_step(m_statement);
+        if (m_statement) sqlite3_step(m_statement);
     }
 
 private:
@@ -77,8 +76,7 @@ Persister::Persister(std::string path) {
 }
 
 Persister::~Persister() {
-    if (m_db)
-        sqlite3_exec(m_db, "VACUUM", nullptr, nullptr, nullptr);
+    if (m_db) sqlite3_exec(m_db, "VACUUM", nullptr, nullptr, nullptr);
     sqlite3_finalize(m_insert);
     sqlite3_finalize(m_selectEvents);
     sqlite3_finalize(m_countStatement);
@@ -86,46 +84,38 @@ Persister::~Persister() {
 }
 
 void Persister::refreshCount() {
-    if (!m_countStatement)
-        return;
+    if (!m_countStatement) return;
     sqlite3_reset(m_countStatement);
-    m_count = sqlite3_step(m_countStatement) == SQLITE_ROW
-                  ? sqlite3_column_int(m_countStatement, 0)
-                  : 0;
+    m_count =
+        sqlite3_step(m_countStatement) == SQLITE_ROW ? sqlite3_column_int(m_countStatement, 0) : 0;
     sqlite3_reset(m_countStatement);  // a stepped statement would hold its read lock
 }
 
 void Persister::storeEvent(std::string eventText, std::string sessionId) {
     if (m_count >= kSessionBound) {
         const std::string oldest = oldestSession(&sessionId);
-        if (!oldest.empty())
-            removeSession(oldest);
+        if (!oldest.empty()) removeSession(oldest);
     }
-    if (!m_insert)
-        return;
+    if (!m_insert) return;
     sqlite3_reset(m_insert);
     sqlite3_bind_text(m_insert, 1, sessionId.data(), static_cast<int>(sessionId.size()),
                       SQLITE_TRANSIENT);
     sqlite3_bind_text(m_insert, 2, eventText.data(), static_cast<int>(eventText.size()),
                       SQLITE_TRANSIENT);
-    if (sqlite3_step(m_insert) == SQLITE_DONE)
-        ++m_count;
+    if (sqlite3_step(m_insert) == SQLITE_DONE) ++m_count;
 }
 
 std::vector<std::string> Persister::getEvents() {
     std::vector<std::string> events;
-    if (!m_selectEvents)
-        return events;
+    if (!m_selectEvents) return events;
     sqlite3_reset(m_selectEvents);
-    while (sqlite3_step(m_selectEvents) == SQLITE_ROW)
-        events.push_back(columnText(m_selectEvents));
+    while (sqlite3_step(m_selectEvents) == SQLITE_ROW) events.push_back(columnText(m_selectEvents));
     return events;
 }
 
 std::string Persister::oldestSession(const std::string* except) {
     OneShot query(m_db, except ? kOldestOtherSession : kOldestSession);
-    if (except && !query.bindText(1, *except))
-        return std::string();
+    if (except && !query.bindText(1, *except)) return std::string();
     return query.stepRow() ? columnText(query.get()) : std::string();
 }
 
@@ -135,8 +125,7 @@ void Persister::removeOldestSession() {
 
 void Persister::removeSession(std::string sessionId) {
     OneShot remove(m_db, kDeleteSession);
-    if (remove.bindText(1, sessionId))
-        remove.run();
+    if (remove.bindText(1, sessionId)) remove.run();
     refreshCount();
 }
 
@@ -152,6 +141,5 @@ std::string Persister::getClientId() {
 
 void Persister::setClientId(std::string clientId) {
     OneShot store(m_db, kStoreClientId);
-    if (store.bindText(1, clientId))
-        store.run();
+    if (store.bindText(1, clientId)) store.run();
 }

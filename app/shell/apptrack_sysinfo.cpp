@@ -1,12 +1,11 @@
 // System information for the analytics report: /proc/cpuinfo, sysinfo(2), uname(2), the
 // screens and the current locale.
-#include <QGuiApplication>
-#include <QLocale>
-#include <QScreen>
-
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
 
+#include <QGuiApplication>
+#include <QLocale>
+#include <QScreen>
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -17,16 +16,14 @@ namespace {
 
 std::string trimmed(const std::string& text) {
     const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return std::string();
+    if (first == std::string::npos) return std::string();
     const size_t last = text.find_last_not_of(" \t\r\n");
     return text.substr(first, last - first + 1);
 }
 
 // At most 255 bytes, as the fixed buffers of the record's format hold.
 std::string bounded(std::string text) {
-    if (text.size() > 255)
-        text.resize(255);
+    if (text.size() > 255) text.resize(255);
     return text;
 }
 
@@ -46,8 +43,7 @@ CpuInfo readCpuInfo() {
     int logical = 0;
     while (std::getline(in, line)) {
         const size_t colon = line.find(':');
-        if (colon == std::string::npos)
-            continue;
+        if (colon == std::string::npos) continue;
         const std::string key = trimmed(line.substr(0, colon));
         const std::string value = trimmed(line.substr(colon + 1));
         if (key == "processor")
@@ -72,26 +68,23 @@ CpuInfo readCpuInfo() {
 std::pair<std::string, std::string> TLSysInfo::ParseDarwinRelease(const std::string& release,
                                                                   bool readOk) {
     const std::pair<std::string, std::string> unknown{"Unknown OSX Name", "Unknown OSX Version"};
-    if (!readOk || release.size() < 5)
-        return unknown;
+    if (!readOk || release.size() < 5) return unknown;
     const size_t firstDot = release.find('.');
-    if (firstDot == std::string::npos)
-        return unknown;
+    if (firstDot == std::string::npos) return unknown;
     const size_t secondDot = release.find('.', firstDot + 1);
     const std::string major = release.substr(0, firstDot);
-    const std::string minor = release.substr(
-        firstDot + 1, secondDot == std::string::npos ? std::string::npos : secondDot - firstDot - 1);
+    const std::string minor =
+        release.substr(firstDot + 1, secondDot == std::string::npos ? std::string::npos
+                                                                    : secondDot - firstDot - 1);
     auto number = [](const std::string& digits, int* value) {
         int read = 0;
-        if (std::sscanf(digits.c_str(), "%d", &read) != 1)
-            return false;
+        if (std::sscanf(digits.c_str(), "%d", &read) != 1) return false;
         *value = read;
         return true;
     };
     int majorNumber = 0;
     int minorNumber = 0;
-    if (!number(major, &majorNumber) || !number(minor, &minorNumber))
-        return unknown;
+    if (!number(major, &majorNumber) || !number(minor, &minorNumber)) return unknown;
     char version[64];
     std::snprintf(version, sizeof version, "10.%d.%d", majorNumber - 4, minorNumber);
     return {"OSX", version};
@@ -116,17 +109,14 @@ void TLSysInfo::GetSysInfo() {
 
     const QLocale locale;
     const QByteArray country = locale.nativeCountryName().toUtf8();
-    if (!country.isEmpty())
-        m_localeCountry = bounded(country.toStdString());
+    if (!country.isEmpty()) m_localeCountry = bounded(country.toStdString());
     const QByteArray language = locale.nativeLanguageName().toUtf8();
-    if (!language.isEmpty())
-        m_localeLanguage = bounded(language.toStdString());
+    if (!language.isEmpty()) m_localeLanguage = bounded(language.toStdString());
 
     m_displays.clear();
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         for (QScreen* screen : QGuiApplication::screens()) {
-            if (m_displays.size() >= 256)
-                break;
+            if (m_displays.size() >= 256) break;
             const QSize pixels = screen->size() * screen->devicePixelRatio();
             m_displays.emplace_back(pixels.width(), pixels.height());
         }

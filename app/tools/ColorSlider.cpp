@@ -7,7 +7,6 @@
 #include <QScreen>
 #include <QStyleOptionSlider>
 #include <QStylePainter>
-
 #include <algorithm>
 #include <cmath>
 
@@ -35,10 +34,8 @@ void ColorSlider::setVariableComponent(int component) {
 
 QColor ColorSlider::getColor(double t) const {
     const bool hsl = m_spec == QColor::Hsl;
-    if (!hsl && m_spec != QColor::Hsv)
-        return QColor();
-    if (std::isnan(t))
-        t = 0;
+    if (!hsl && m_spec != QColor::Hsv) return QColor();
+    if (std::isnan(t)) t = 0;
     t = std::clamp(t, 0.0, 1.0);
     // HSL saturation and lightness, or HSV saturation and value, as fractions.
     const auto sat = [hsl](const QColor& c) {
@@ -48,30 +45,28 @@ QColor ColorSlider::getColor(double t) const {
     const auto hue = [](const QColor& c) { return std::max(0.0, c.hslHueF()); };
     double h = 0, s = 0, l = 0;
     switch (m_component) {
-    case Hue: {
-        const double hs = hue(m_start);
-        double he = hue(m_end);
-        if (he <= hs)
-            he += 1;
-        h = interpolate(hs, he, t);
-        if (h >= 1)
-            h -= 1;
-        s = sat(m_start);
-        l = light(m_start);
-        break;
-    }
-    case Saturation:
-        h = hue(m_start);
-        s = interpolate(sat(m_start), sat(m_end), t);
-        l = light(m_start);
-        break;
-    case Lightness:
-        h = hue(m_start);
-        s = sat(m_start);
-        l = interpolate(light(m_start), light(m_end), t);
-        break;
-    default:
-        break;
+        case Hue: {
+            const double hs = hue(m_start);
+            double he = hue(m_end);
+            if (he <= hs) he += 1;
+            h = interpolate(hs, he, t);
+            if (h >= 1) h -= 1;
+            s = sat(m_start);
+            l = light(m_start);
+            break;
+        }
+        case Saturation:
+            h = hue(m_start);
+            s = interpolate(sat(m_start), sat(m_end), t);
+            l = light(m_start);
+            break;
+        case Lightness:
+            h = hue(m_start);
+            s = sat(m_start);
+            l = interpolate(light(m_start), light(m_end), t);
+            break;
+        default:
+            break;
     }
     return hsl ? QColor::fromHslF(h, s, l, 1.0) : QColor::fromHsvF(h, s, l, 1.0);
 }
@@ -118,8 +113,7 @@ void ColorSlider::paintEvent(QPaintEvent*) {
         painter.drawPixmap(QPoint(x0, groove.top()), pill);
     }
     if (isEnabled()) {
-        const double fraction =
-            double(value() - minimum()) / double(maximum() - minimum());
+        const double fraction = double(value() - minimum()) / double(maximum() - minimum());
         painter.setBrush(getColor(fraction));
         painter.drawEllipse(QRectF(handle).center(), half - 1, half - 1);
         option.subControls = QStyle::SC_SliderHandle;

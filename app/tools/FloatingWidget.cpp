@@ -7,8 +7,7 @@
 FloatingWidget::FloatingWidget(QWidget* parent)
     : QWidget(parent), m_ui(std::make_unique<Ui::FloatingWidget>()) {
     m_ui->setupUi(this);
-    connect(m_ui->uberStrength, &StrengthWidget::valueChanged, this,
-            &FloatingWidget::uberChanged);
+    connect(m_ui->uberStrength, &StrengthWidget::valueChanged, this, &FloatingWidget::uberChanged);
     connect(m_ui->looksStrength, &StrengthWidget::valueChanged, this,
             &FloatingWidget::looksChanged);
     if (Environment::isSorvel()) {
@@ -22,11 +21,21 @@ FloatingWidget::FloatingWidget(QWidget* parent)
 
 FloatingWidget::~FloatingWidget() = default;
 
-void FloatingWidget::setUber(int value) { m_ui->uberStrength->setValue(value); }
-void FloatingWidget::setLooks(int value) { m_ui->looksStrength->setValue(value); }
-void FloatingWidget::setLooksDefault(int value) { m_ui->looksStrength->setDefault(value); }
-StrengthWidget* FloatingWidget::uberRow() const { return m_ui->uberStrength; }
-StrengthWidget* FloatingWidget::looksRow() const { return m_ui->looksStrength; }
+void FloatingWidget::setUber(int value) {
+    m_ui->uberStrength->setValue(value);
+}
+void FloatingWidget::setLooks(int value) {
+    m_ui->looksStrength->setValue(value);
+}
+void FloatingWidget::setLooksDefault(int value) {
+    m_ui->looksStrength->setDefault(value);
+}
+StrengthWidget* FloatingWidget::uberRow() const {
+    return m_ui->uberStrength;
+}
+StrengthWidget* FloatingWidget::looksRow() const {
+    return m_ui->looksStrength;
+}
 
 void FloatingWidget::setLooksVisible(bool visible) {
     m_ui->looksStrength->setVisible(visible);

@@ -4,7 +4,6 @@
 #define KESTRUM_FLOATINGWIDGET_H
 
 #include <QWidget>
-
 #include <memory>
 
 namespace Ui {

@@ -1,7 +1,6 @@
 #include "FourHandleSlider.h"
 
 #include <QStyle>
-
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -13,8 +12,7 @@ FourHandleSlider::FourHandleSlider(QWidget* parent) : QSlider(Qt::Horizontal, pa
 int FourHandleSlider::center() const {
     const int ha = a();
     const int hm = m();
-    if (ha <= hm)
-        return (ha + hm) / 2;
+    if (ha <= hm) return (ha + hm) / 2;
     const int c = (ha + hm - 360) / 2;
     return c < 0 ? c + 360 : c;
 }
@@ -30,11 +28,9 @@ int FourHandleSlider::getCenter(int from, int to) {
 }
 
 void FourHandleSlider::setCenter(int hue) {
-    if (!hueValid(hue))
-        return;
+    if (!hueValid(hue)) return;
     const int delta = hue - center();
-    if (delta == 0)
-        return;
+    if (delta == 0) return;
     for (int& value : m_values) {
         value += delta;
         clampHandleValue(value);
@@ -53,28 +49,30 @@ void FourHandleSlider::clampHandleValue(int& value) const {
         value += 360;
 }
 
-int FourHandleSlider::getHandleWidth(int index) const { return outerHandle(index) ? 9 : 5; }
+int FourHandleSlider::getHandleWidth(int index) const {
+    return outerHandle(index) ? 9 : 5;
+}
 
 int FourHandleSlider::getHandleAlignment(int index) const {
     switch (index) {
-    case 0:
-        return 2;
-    case 3:
-        return 0;
-    default:
-        return 1;
+        case 0:
+            return 2;
+        case 3:
+            return 0;
+        default:
+            return 1;
     }
 }
 
 int FourHandleSlider::getHandleOffset(int index) const {
     const int w = getHandleWidth(index);
     switch (getHandleAlignment(index)) {
-    case 1:
-        return -(w / 2);
-    case 2:
-        return 1 - w;
-    default:
-        return 0;
+        case 1:
+            return -(w / 2);
+        case 2:
+            return 1 - w;
+        default:
+            return 0;
     }
 }
 
@@ -89,16 +87,13 @@ QRectF FourHandleSlider::handleRect(int index) const {
 
 QRectF FourHandleSlider::getWrappedHandleRect(const QRectF& rect) const {
     const int w = width();
-    if (rect.x() < 0)
-        return rect.translated(w, 0);
-    if (rect.x() + rect.width() > w)
-        return rect.translated(-w, 0);
+    if (rect.x() < 0) return rect.translated(w, 0);
+    if (rect.x() + rect.width() > w) return rect.translated(-w, 0);
     return QRectF();
 }
 
 bool FourHandleSlider::rectsCollide(const QRectF& first, const QRectF& second) {
-    if (first.isEmpty() || second.isEmpty())
-        return false;
+    if (first.isEmpty() || second.isEmpty()) return false;
     const QRectF overlap = first.intersected(second);
     return overlap.width() > 1 && overlap.height() > 0;
 }
@@ -118,8 +113,7 @@ bool FourHandleSlider::correctOrderOfHandles() const {
     std::sort(sorted.begin(), sorted.end(),
               [](const auto& x, const auto& y) { return x.first < y.first; });
     for (int i = 0; i < 4; ++i) {
-        if (sorted[(i + 1) % 4].second != (sorted[i].second + 1) % 4)
-            return false;
+        if (sorted[(i + 1) % 4].second != (sorted[i].second + 1) % 4) return false;
     }
     return true;
 }
@@ -134,8 +128,7 @@ void FourHandleSlider::adjustHandles(int index, Direction direction) {
     for (int i = 1; i <= 3; ++i) {
         const int next = right ? (index + i) % 4 : ((index - i) % 4 + 4) % 4;
         // While the order is broken, next is placed on current whether they collide or not.
-        if (correctOrderOfHandles() && !handlesCollide(current, next))
-            return;
+        if (correctOrderOfHandles() && !handlesCollide(current, next)) return;
         int value = m_values[current];
         if (right && current == 3 && next == 0)
             value += minStep;
@@ -145,10 +138,8 @@ void FourHandleSlider::adjustHandles(int index, Direction direction) {
         clampHandleValue(value);
         m_values[next] = value;
         for (int attempt = 0; attempt < 360; ++attempt) {
-            if (!right && m_values[next] == minimum())
-                m_values[next] = maximum();
-            if (right && m_values[next] == maximum())
-                m_values[next] = minimum();
+            if (!right && m_values[next] == minimum()) m_values[next] = maximum();
+            if (right && m_values[next] == maximum()) m_values[next] = minimum();
             m_values[next] += step;
             if (!handlesCollide(current, next)) {
                 current = next;

@@ -53,8 +53,7 @@ ToolHeaderWidget* GenericToolWidget::header() const {
 
 void GenericToolWidget::setToolOpen(bool open) {
     ToolHeaderWidget* h = header();
-    if (!h || !h->getShowButton())
-        return;
+    if (!h || !h->getShowButton()) return;
     h->getShowButton()->setChecked(open);
 }
 
@@ -64,19 +63,18 @@ void GenericToolWidget::setGroupEnabler(QAbstractButton* enabler) {
         connect(enabler, &QAbstractButton::toggled, this, &GenericToolWidget::toolEnabledChanged);
 }
 
-bool GenericToolWidget::isToolEnabled() const { return m_enabler && m_enabler->isChecked(); }
+bool GenericToolWidget::isToolEnabled() const {
+    return m_enabler && m_enabler->isChecked();
+}
 
 void GenericToolWidget::setToolEnabled(bool enabled) {
-    if (m_enabler)
-        m_enabler->setChecked(enabled);
+    if (m_enabler) m_enabler->setChecked(enabled);
 }
 
 bool GenericToolWidget::enableCheckbox(QCheckBox* checkbox) {
-    if (m_enabler && !m_enabler->isChecked())
-        m_enabler->setChecked(true);
+    if (m_enabler && !m_enabler->isChecked()) m_enabler->setChecked(true);
     const bool wasUnchecked = !checkbox->isChecked();
-    if (wasUnchecked)
-        checkbox->setChecked(true);
+    if (wasUnchecked) checkbox->setChecked(true);
     return wasUnchecked;
 }
 
@@ -89,8 +87,7 @@ bool GenericToolWidget::enableGroup() {
 }
 
 bool GenericToolWidget::enableClickable(QAbstractButton* button) {
-    if (m_enabler && !m_enabler->isChecked())
-        m_enabler->setChecked(true);
+    if (m_enabler && !m_enabler->isChecked()) m_enabler->setChecked(true);
     button->click();
     return true;
 }
@@ -99,13 +96,10 @@ void GenericToolWidget::addEnablerGroup(QVector<QWidget*> widgets) {
     auto* filter = new WidgetEventFilter({QEvent::MouseButtonRelease}, this);
     filter->setParameters(widgets);
     filter->setFilter([this](QWidget* groupSwitch) {
-        if (!groupSwitch || !m_acceptClicks)
-            return false;
-        if (auto* checkbox = qobject_cast<QCheckBox*>(groupSwitch))
-            return enableCheckbox(checkbox);
+        if (!groupSwitch || !m_acceptClicks) return false;
+        if (auto* checkbox = qobject_cast<QCheckBox*>(groupSwitch)) return enableCheckbox(checkbox);
         if (qobject_cast<ModifierButton*>(groupSwitch)) {
-            if (m_enabler && !m_enabler->isChecked())
-                m_enabler->setChecked(true);
+            if (m_enabler && !m_enabler->isChecked()) m_enabler->setChecked(true);
             return false;
         }
         if (auto* button = qobject_cast<QAbstractButton*>(groupSwitch))
@@ -128,8 +122,7 @@ bool GenericToolWidget::setBuiltinLooks(QList<LookGroup*> groups, QComboBox* com
     }
     bool any = false;
     for (LookGroup* group : groups) {
-        if (!group)
-            continue;
+        if (!group) continue;
         for (Look* look : group->looks()) {
             auto* item = new QStandardItem(look->name());
             item->setData(look->guid(), Qt::UserRole + 1);
@@ -153,6 +146,6 @@ void GenericToolWidget::showEvent(QShowEvent* event) {
 
 QUrl GenericToolWidget::helpUrl(const QString& groupName) {
     return QUrl(Environment::configString(Environment::helpSite() +
-                                          QStringLiteral("/assets/redirect/v4-help-") +
-                                          groupName + QStringLiteral(".html")));
+                                          QStringLiteral("/assets/redirect/v4-help-") + groupName +
+                                          QStringLiteral(".html")));
 }

@@ -5,10 +5,10 @@
 #ifndef KESTRUM_GENERICTOOLWIDGET_H
 #define KESTRUM_GENERICTOOLWIDGET_H
 
+#include <QAbstractButton>
 #include <QList>
 #include <QPointer>
 #include <QVector>
-#include <QAbstractButton>
 #include <QWidget>
 
 class LookGroup;

@@ -16,16 +16,22 @@ HueDialog::HueDialog(int hue, QWidget* parent)
     m_ui->hueSlider->setVariableComponent(ColorSlider::Hue);
     m_ui->hueSlider->setValue(hue);
     m_ui->hueSpinBox->setValue(hue);
-    connect(m_ui->hueSlider, qOverload<int, bool>(&SliderWrapper::valueChanged),
-            m_ui->hueSpinBox, [this](int value) { m_ui->hueSpinBox->setValue(value); });
-    connect(m_ui->hueSpinBox, qOverload<int, bool>(&SpinBoxWrapper::valueChanged),
-            m_ui->hueSlider, [this](int value) { m_ui->hueSlider->setValue(value); });
+    connect(m_ui->hueSlider, qOverload<int, bool>(&SliderWrapper::valueChanged), m_ui->hueSpinBox,
+            [this](int value) { m_ui->hueSpinBox->setValue(value); });
+    connect(m_ui->hueSpinBox, qOverload<int, bool>(&SpinBoxWrapper::valueChanged), m_ui->hueSlider,
+            [this](int value) { m_ui->hueSlider->setValue(value); });
     connect(m_ui->okButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 HueDialog::~HueDialog() = default;
 
-int HueDialog::hue() const { return m_ui->hueSlider->value() % 360; }
-ColorSlider* HueDialog::slider() const { return m_ui->hueSlider; }
-SpinBoxWrapper* HueDialog::spinBox() const { return m_ui->hueSpinBox; }
+int HueDialog::hue() const {
+    return m_ui->hueSlider->value() % 360;
+}
+ColorSlider* HueDialog::slider() const {
+    return m_ui->hueSlider;
+}
+SpinBoxWrapper* HueDialog::spinBox() const {
+    return m_ui->hueSpinBox;
+}

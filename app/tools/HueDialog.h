@@ -4,7 +4,6 @@
 #define KESTRUM_HUEDIALOG_H
 
 #include <QDialog>
-
 #include <memory>
 
 namespace Ui {

@@ -12,7 +12,6 @@
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
-
 #include <algorithm>
 #include <cstring>
 
@@ -163,9 +162,9 @@ SelectiveColorWidget::SelectiveColorWidget(QWidget* parent)
     eyeDropperMinusButton->hide();
     fourHandleSlider->hide();
 
-    m_presetManager = new ToolPresetManager(ToolWidgetType::SelectiveColor,
-                                            QStringLiteral("SelectiveColor"),
-                                            QStringLiteral("selectivecolor"), *this, this);
+    m_presetManager =
+        new ToolPresetManager(ToolWidgetType::SelectiveColor, QStringLiteral("SelectiveColor"),
+                              QStringLiteral("selectivecolor"), *this, this);
     toolPresetWidget->setManager(m_presetManager);
     connect(this, &SelectiveColorWidget::deactivateCurrentPreset, toolPresetWidget,
             &ToolPresetWidget::deactivateCurrentPreset);
@@ -244,8 +243,8 @@ void SelectiveColorWidget::buildForm() {
     hueSpinBox = spinBox(g, "hueSpinBox", -60, 60);
     hueSpinBox->setSuffix(QStringLiteral("°"));
     saturationLabel = label(g, "saturationLabel", tr("Saturation"));
-    selectiveWidgetSaturationSlider = slider<ColorSlider>(g, "selectiveWidgetSaturationSlider",
-                                                          -100, 100);
+    selectiveWidgetSaturationSlider =
+        slider<ColorSlider>(g, "selectiveWidgetSaturationSlider", -100, 100);
     saturationSpinBox = spinBox(g, "saturationSpinBox", -100, 100);
     luminanceLabel = label(g, "luminanceLabel", tr("Luminance"));
     luminanceSlider = slider<ColorSlider>(g, "luminanceSlider", -100, 100);
@@ -342,8 +341,7 @@ void SelectiveColorWidget::buildForm() {
     connect(selectivColorCheckbox, &QCheckBox::toggled, groupSelectiveControls,
             &QWidget::setEnabled);
     connect(selectivColorCheckbox, &QCheckBox::toggled, colorButtonGroup, &QWidget::setEnabled);
-    connect(splitColorWarmthCheckbox, &QCheckBox::toggled, splitColorWarmth,
-            &QWidget::setEnabled);
+    connect(splitColorWarmthCheckbox, &QCheckBox::toggled, splitColorWarmth, &QWidget::setEnabled);
 }
 
 void SelectiveColorWidget::addEnableGroups() {
@@ -394,22 +392,20 @@ void SelectiveColorWidget::setupChangedConnections() {
         emit changed(moving);
         emit deactivateCurrentPreset();
     };
-    for (SliderWrapper* s : {static_cast<SliderWrapper*>(coolSlider),
-                             static_cast<SliderWrapper*>(hueSlider),
-                             static_cast<SliderWrapper*>(luminanceSlider), rangeSlider,
-                             warmSlider,
-                             static_cast<SliderWrapper*>(selectiveWidgetSaturationSlider),
-                             featherSlider})
+    for (SliderWrapper* s :
+         {static_cast<SliderWrapper*>(coolSlider), static_cast<SliderWrapper*>(hueSlider),
+          static_cast<SliderWrapper*>(luminanceSlider), rangeSlider, warmSlider,
+          static_cast<SliderWrapper*>(selectiveWidgetSaturationSlider), featherSlider})
         connect(s, qOverload<int, bool>(&SliderWrapper::valueChanged), this, report,
                 Qt::QueuedConnection);
-    for (SpinBoxWrapper* b : {hueSpinBox, coolSpinBox, warmSpinBox, luminanceSpinBox,
-                              rangeSpinBox, saturationSpinBox, featherSpinBox})
+    for (SpinBoxWrapper* b : {hueSpinBox, coolSpinBox, warmSpinBox, luminanceSpinBox, rangeSpinBox,
+                              saturationSpinBox, featherSpinBox})
         connect(b, qOverload<int, bool>(&SpinBoxWrapper::valueChanged), this, report,
                 Qt::QueuedConnection);
 }
 
-void SelectiveColorWidget::rangefeather2ramp(int* r, int* a, int* m, int* p, int index,
-                                             int range, int feather) {
+void SelectiveColorWidget::rangefeather2ramp(int* r, int* a, int* m, int* p, int index, int range,
+                                             int feather) {
     HueRamp::rangefeather2ramp(r, a, m, p, index, range, feather);
 }
 
@@ -421,8 +417,7 @@ int SelectiveColorWidget::currentIndex() {
 
 QPushButton* SelectiveColorWidget::colorButton(int index) const {
     for (QPushButton* button : colorButtons) {
-        if (button->property("index").toInt() == index)
-            return button;
+        if (button->property("index").toInt() == index) return button;
     }
     return nullptr;
 }
@@ -430,8 +425,7 @@ QPushButton* SelectiveColorWidget::colorButton(int index) const {
 bool SelectiveColorWidget::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonDblClick) {
         auto* button = qobject_cast<QPushButton*>(watched);
-        if (button && button->parent() == colorButtonGroup)
-            colorButtonDoubleClicked(button);
+        if (button && button->parent() == colorButtonGroup) colorButtonDoubleClicked(button);
     }
     return false;
 }
@@ -453,8 +447,7 @@ void SelectiveColorWidget::set_SelectedButtonColor(int hue) {
 }
 
 void SelectiveColorWidget::set_HueSliderBackgroundColor(int index) {
-    if (index < 0 || index > 7)
-        return;
+    if (index < 0 || index > 7) return;
     const int c = m_centers[index];
     hueSlider->setColorSpec(QColor::Hsl);
     hueSlider->setColorRange(QColor::fromHsl(c < 60 ? c + 300 : c - 60, 255, 128),
@@ -493,8 +486,7 @@ void SelectiveColorWidget::setRampLabel(const LMVP_SELECTIVECOLOR& range, const 
 
 void SelectiveColorWidget::color_button_clicked() {
     auto* button = qobject_cast<QPushButton*>(sender());
-    if (!button)
-        return;
+    if (!button) return;
     const int index = std::clamp(button->property("index").toInt(), 0, 7);
     styleColorButtons(index);
     m_currentColor = QColor::fromHsl(m_centers[index], 255, 128);
@@ -506,8 +498,7 @@ void SelectiveColorWidget::color_button_clicked() {
 
 void SelectiveColorWidget::updateControlsForColorIndex(int index) {
     const LMVParams* layer = layer0(m_scratch.get());
-    if (!layer || index < 0 || index >= LMV_SELECTIVE_COLOR_RANGES)
-        return;
+    if (!layer || index < 0 || index >= LMV_SELECTIVE_COLOR_RANGES) return;
     const LMVP_SELECTIVECOLOR& range = layer->selectiveColor[index];
     hueSlider->setValue(range.H);
     hueSpinBox->setValue(range.H);
@@ -558,8 +549,7 @@ void SelectiveColorWidget::readParams(const QLMVParams* stack) {
 
 void SelectiveColorWidget::fillParams(QLMVParams* stack) {
     LMVParams* layer = layer0(stack);
-    if (!layer)
-        return;
+    if (!layer) return;
     layer->bSelectiveColor = selectivColorCheckbox->isChecked();
     const int index = currentIndex();
     layer->bGroupSelectiveColor = toolHeaderWidget->getEnablerButton()->isChecked();
@@ -583,8 +573,7 @@ void SelectiveColorWidget::onFourHandleSliderChanged() {
     shown.m = fourHandleSlider->m();
     shown.p = fourHandleSlider->p();
     setRampLabel(shown, QStringLiteral("\u2013"));
-    if (!eyedropper_button->isChecked())
-        setColorHue(fourHandleSlider->center(), 0, 0);
+    if (!eyedropper_button->isChecked()) setColorHue(fourHandleSlider->center(), 0, 0);
 }
 
 void SelectiveColorWidget::setColorHue(int hue, int, int) {
@@ -608,8 +597,7 @@ void SelectiveColorWidget::setColorHue(int hue, int, int) {
 
 void SelectiveColorWidget::updateSelectiveColorParams() {
     LMVParams* layer = layer0(m_scratch.get());
-    if (!layer)
-        return;
+    if (!layer) return;
     LMVP_SELECTIVECOLOR& range = layer->selectiveColor[currentIndex()];
     range.r = fourHandleSlider->r();
     range.a = fourHandleSlider->a();
@@ -620,19 +608,16 @@ void SelectiveColorWidget::updateSelectiveColorParams() {
 
 bool SelectiveColorWidget::chooseHue(int hue, int* chosen) {
     HueDialog dialog(hue, this);
-    if (!dialog.exec())
-        return false;
+    if (!dialog.exec()) return false;
     *chosen = dialog.hue();
     return true;
 }
 
 void SelectiveColorWidget::colorButtonDoubleClicked(QPushButton* button) {
-    if (!button)
-        return;
+    if (!button) return;
     const int index = std::clamp(button->property("index").toInt(), 0, 7);
     int h = 0;
-    if (!chooseHue(m_centers[index], &h))
-        return;
+    if (!chooseHue(m_centers[index], &h)) return;
     fourHandleSlider->setCenter(h);
     updateSelectiveColorParams();
     m_centers[index] = h;
@@ -643,16 +628,14 @@ void SelectiveColorWidget::colorButtonDoubleClicked(QPushButton* button) {
 }
 
 void SelectiveColorWidget::on_selectivColorCheckbox_clicked(bool checked) {
-    if (!checked)
-        return;
+    if (!checked) return;
     for (QPushButton* button : colorButtons) {
         if (button->underMouse()) {
             emit button->clicked(true);
             return;
         }
     }
-    if (QPushButton* button = colorButton(currentIndex()))
-        emit button->clicked(true);
+    if (QPushButton* button = colorButton(currentIndex())) emit button->clicked(true);
 }
 
 void SelectiveColorWidget::on_resetParamsButton_clicked() {
@@ -667,8 +650,7 @@ void SelectiveColorWidget::on_resetParamsButton_clicked() {
         emit changed(false);
         emit deactivateCurrentPreset();
     }
-    if (QPushButton* button = colorButton(index))
-        emit button->clicked(true);
+    if (QPushButton* button = colorButton(index)) emit button->clicked(true);
     enabler->setChecked(enabled);
     emit changed(false);
     emit deactivateCurrentPreset();
@@ -676,9 +658,10 @@ void SelectiveColorWidget::on_resetParamsButton_clicked() {
 }
 
 void SelectiveColorWidget::EyeDropper(bool checked) {
-    if (checked)
-        selectivColorCheckbox->setChecked(true);
+    if (checked) selectivColorCheckbox->setChecked(true);
     emit eyedropperclicked(checked, true);
 }
 
-void SelectiveColorWidget::pressOnKeyboard() { toolHeaderWidget->toggleShowButton(); }
+void SelectiveColorWidget::pressOnKeyboard() {
+    toolHeaderWidget->toggleShowButton();
+}

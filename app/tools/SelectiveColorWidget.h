@@ -6,7 +6,6 @@
 #define KESTRUM_SELECTIVECOLORWIDGET_H
 
 #include <QColor>
-
 #include <memory>
 
 #include "GenericToolWidget.h"

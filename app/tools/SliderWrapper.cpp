@@ -2,7 +2,6 @@
 
 #include <QEvent>
 #include <QMouseEvent>
-
 #include <cmath>
 
 SliderWrapper::SliderWrapper(QWidget* parent) : QSlider(parent) {
@@ -11,8 +10,7 @@ SliderWrapper::SliderWrapper(QWidget* parent) : QSlider(parent) {
     policy.setVerticalPolicy(QSizePolicy::Minimum);
     setSizePolicy(policy);
     connect(this, &QAbstractSlider::actionTriggered, this, [this](int action) {
-        if (action == QAbstractSlider::SliderMove)
-            m_moving = true;
+        if (action == QAbstractSlider::SliderMove) m_moving = true;
     });
     connect(this, &QAbstractSlider::valueChanged, this,
             [this](int value) { emit valueChanged(value, m_moving); });
@@ -43,28 +41,28 @@ void SliderWrapper::jumpToPressPosition() {
 bool SliderWrapper::eventFilter(QObject* watched, QEvent* event) {
     if (watched == this) {
         switch (event->type()) {
-        case QEvent::MouseButtonPress:
-            if (!isEnabled()) {
-                m_pressedWhileDisabled = true;
-                m_pressPosition = float(qRound(static_cast<QMouseEvent*>(event)->localPos().x()));
-            }
-            m_moving = false;
-            break;
-        case QEvent::MouseButtonRelease:
-            if (m_moving) {
+            case QEvent::MouseButtonPress:
+                if (!isEnabled()) {
+                    m_pressedWhileDisabled = true;
+                    m_pressPosition =
+                        float(qRound(static_cast<QMouseEvent*>(event)->localPos().x()));
+                }
                 m_moving = false;
+                break;
+            case QEvent::MouseButtonRelease:
+                if (m_moving) {
+                    m_moving = false;
+                    emit slidingStopped();
+                }
+                break;
+            case QEvent::Wheel:
                 emit slidingStopped();
-            }
-            break;
-        case QEvent::Wheel:
-            emit slidingStopped();
-            break;
-        case QEvent::EnabledChange:
-            if (isEnabled() && m_pressedWhileDisabled)
-                jumpToPressPosition();
-            break;
-        default:
-            break;
+                break;
+            case QEvent::EnabledChange:
+                if (isEnabled() && m_pressedWhileDisabled) jumpToPressPosition();
+                break;
+            default:
+                break;
         }
     }
     return QSlider::eventFilter(watched, event);
@@ -80,8 +78,7 @@ void SliderWrapper::mousePressEvent(QMouseEvent* event) {
 void SliderWrapper::mouseDoubleClickEvent(QMouseEvent*) {
     if (m_default.isValid()) {
         const int value = int(std::lround(m_default.toDouble()));
-        if (value != this->value())
-            jumpTo(value);
+        if (value != this->value()) jumpTo(value);
     }
     emit sliderDoubleClicked();
 }

@@ -17,13 +17,10 @@ bool isWhiteListed(QWidget* widget) {
 SpaceBarFilter::SpaceBarFilter(QObject* parent) : QObject(parent) {}
 
 bool SpaceBarFilter::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
-        return false;
-    if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_Space)
-        return false;
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+    if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_Space) return false;
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || isWhiteListed(widget))
-        return false;
+    if (!widget || isWhiteListed(widget)) return false;
     if (event->type() == QEvent::KeyRelease)
         emit spaceReleased();
     else

@@ -5,8 +5,7 @@
 #include <QTimer>
 
 bool SpinGesture::moving(bool focused) {
-    if (!focused)
-        return true;
+    if (!focused) return true;
     const bool first = m_first;
     m_first = false;
     return !first;

@@ -22,12 +22,24 @@ StrengthWidget::StrengthWidget(QWidget* parent)
 
 StrengthWidget::~StrengthWidget() = default;
 
-int StrengthWidget::value() const { return m_ui->strengthSlider->value(); }
-void StrengthWidget::setLabel(const QString& text) { m_ui->strengthLabel->setText(text); }
-QString StrengthWidget::label() const { return m_ui->strengthLabel->text(); }
-void StrengthWidget::setDefault(int value) { m_ui->strengthSlider->setDefault(value); }
-SliderWrapper* StrengthWidget::slider() const { return m_ui->strengthSlider; }
-SpinBoxWrapper* StrengthWidget::spinBox() const { return m_ui->strengthSpinBox; }
+int StrengthWidget::value() const {
+    return m_ui->strengthSlider->value();
+}
+void StrengthWidget::setLabel(const QString& text) {
+    m_ui->strengthLabel->setText(text);
+}
+QString StrengthWidget::label() const {
+    return m_ui->strengthLabel->text();
+}
+void StrengthWidget::setDefault(int value) {
+    m_ui->strengthSlider->setDefault(value);
+}
+SliderWrapper* StrengthWidget::slider() const {
+    return m_ui->strengthSlider;
+}
+SpinBoxWrapper* StrengthWidget::spinBox() const {
+    return m_ui->strengthSpinBox;
+}
 
 void StrengthWidget::setValue(int value) {
     const bool blocked = blockSignals(true);

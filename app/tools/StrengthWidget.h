@@ -4,7 +4,6 @@
 #define KESTRUM_STRENGTHWIDGET_H
 
 #include <QWidget>
-
 #include <memory>
 
 namespace Ui {

@@ -28,8 +28,12 @@ ToolHeaderWidget::ToolHeaderWidget(QWidget* parent)
 
 ToolHeaderWidget::~ToolHeaderWidget() = default;
 
-void ToolHeaderWidget::setTitle(const QString& title) { m_ui->pushButton->setText(title); }
-QString ToolHeaderWidget::title() const { return m_ui->pushButton->text(); }
+void ToolHeaderWidget::setTitle(const QString& title) {
+    m_ui->pushButton->setText(title);
+}
+QString ToolHeaderWidget::title() const {
+    return m_ui->pushButton->text();
+}
 
 void ToolHeaderWidget::setResetParamsButtonVisible(bool visible) {
     m_resetVisible = visible;
@@ -41,27 +45,34 @@ void ToolHeaderWidget::resetButtonsVisibility() {
     m_ui->resetParamsButton->setVisible(m_resetVisible);
 }
 
-QToolButton* ToolHeaderWidget::getShowButton() const { return m_ui->showButton; }
-QWidget* ToolHeaderWidget::getResetParamsButton() const { return m_ui->resetParamsButton; }
-QAbstractButton* ToolHeaderWidget::getEnablerButton() const { return m_ui->enablerButton; }
-QPushButton* ToolHeaderWidget::getHelpButton() const { return m_ui->helpButton; }
-QPushButton* ToolHeaderWidget::titleButton() const { return m_ui->pushButton; }
+QToolButton* ToolHeaderWidget::getShowButton() const {
+    return m_ui->showButton;
+}
+QWidget* ToolHeaderWidget::getResetParamsButton() const {
+    return m_ui->resetParamsButton;
+}
+QAbstractButton* ToolHeaderWidget::getEnablerButton() const {
+    return m_ui->enablerButton;
+}
+QPushButton* ToolHeaderWidget::getHelpButton() const {
+    return m_ui->helpButton;
+}
+QPushButton* ToolHeaderWidget::titleButton() const {
+    return m_ui->pushButton;
+}
 
-void ToolHeaderWidget::toggleShowButton() { m_ui->showButton->toggle(); }
+void ToolHeaderWidget::toggleShowButton() {
+    m_ui->showButton->toggle();
+}
 
 bool ToolHeaderWidget::openHelp(const QUrl& url) {
-    if (!url.isValid())
-        return false;
-    if (url.scheme() == QLatin1String("https"))
-        return QDesktopServices::openUrl(url);
-    if (!url.isLocalFile())
-        return false;
+    if (!url.isValid()) return false;
+    if (url.scheme() == QLatin1String("https")) return QDesktopServices::openUrl(url);
+    if (!url.isLocalFile()) return false;
     const QUrl site(Environment::helpSite());
-    if (!site.isLocalFile())
-        return false;
+    if (!site.isLocalFile()) return false;
     const QString root = QFileInfo(site.toLocalFile()).canonicalFilePath();
     const QString file = QFileInfo(url.toLocalFile()).canonicalFilePath();
-    if (root.isEmpty() || file.isEmpty() || !file.startsWith(root + QLatin1Char('/')))
-        return false;
+    if (root.isEmpty() || file.isEmpty() || !file.startsWith(root + QLatin1Char('/'))) return false;
     return QDesktopServices::openUrl(QUrl::fromLocalFile(file));
 }

@@ -5,7 +5,6 @@
 
 #include <QFrame>
 #include <QUrl>
-
 #include <memory>
 
 namespace Ui {

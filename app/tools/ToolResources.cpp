@@ -17,7 +17,6 @@ void initToolResources() {
 QString toolStyleSheet(const QString& resource) {
     initToolResources();
     QFile file(resource);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
+    if (!file.open(QIODevice::ReadOnly)) return QString();
     return QString::fromUtf8(file.readAll());
 }

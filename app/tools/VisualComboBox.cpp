@@ -37,8 +37,8 @@ void VisualComboBoxDelegate::paint(QPainter* painter, const QStyleOptionViewItem
             option.state.testFlag(QStyle::State_MouseOver) ? QIcon::Active : QIcon::Normal;
         icon.paint(painter, r, Qt::AlignCenter, mode, QIcon::Off);
     }
-    painter->setFont(QFontDatabase().font(QStringLiteral("SF Pro Text"),
-                                          QStringLiteral("normal"), 12));
+    painter->setFont(
+        QFontDatabase().font(QStringLiteral("SF Pro Text"), QStringLiteral("normal"), 12));
     painter->setPen(Qt::NoPen);
     const QPointF top(r.x() + 2, r.y() + 25);
     QLinearGradient band(top, QPointF(r.x() + 2, r.bottom()));
@@ -53,7 +53,8 @@ void VisualComboBoxDelegate::paint(QPainter* painter, const QStyleOptionViewItem
         QPen pen(QColor(80, 192, 235), 3);
         pen.setJoinStyle(Qt::MiterJoin);
         painter->setPen(pen);
-        painter->drawRect(QRect(QPoint(r.x() + 3, r.y() + 1), QPoint(r.right() - 4, r.bottom() - 2)));
+        painter->drawRect(
+            QRect(QPoint(r.x() + 3, r.y() + 1), QPoint(r.right() - 4, r.bottom() - 2)));
     }
     painter->restore();
 }
@@ -76,8 +77,7 @@ void VisualComboBox::addVisualItem(const QString& text, const QString& activeIma
 void VisualComboBox::showPopup() {
     QComboBox::showPopup();
     auto* container = findChild<QFrame*>(QString(), Qt::FindChildrenRecursively);
-    if (!container)
-        return;
+    if (!container) return;
     container->resize(width(), container->height());
     container->move(mapToGlobal(QPoint(0, 0)).x(), container->y());
 }

@@ -26,8 +26,7 @@ public:
     explicit VisualComboBox(QWidget* parent = nullptr);
 
     // Caption, highlighted picture file, normal picture file.
-    void addVisualItem(const QString& text, const QString& activeImage,
-                       const QString& normalImage);
+    void addVisualItem(const QString& text, const QString& activeImage, const QString& normalImage);
     void showPopup() override;
 
     // The picture file name of a group's item, "@2x" on screens of ratio 2 or more.

@@ -9,15 +9,13 @@ bool WheelEventFilter::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Wheel) {
         auto* widget = qobject_cast<QWidget*>(watched);
         // Not accepted here: Qt offers the wheel to the parents, the scroll area scrolls.
-        if (widget && !widget->hasFocus())
-            return true;
+        if (widget && !widget->hasFocus()) return true;
     }
     return false;
 }
 
 WheelEventFilter* WheelEventFilter::installOnDescendants(QObject* root, QObject* owner) {
     auto* filter = new WheelEventFilter(owner);
-    for (QObject* child : root->findChildren<QObject*>())
-        child->installEventFilter(filter);
+    for (QObject* child : root->findChildren<QObject*>()) child->installEventFilter(filter);
     return filter;
 }

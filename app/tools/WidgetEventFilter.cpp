@@ -8,8 +8,7 @@ WidgetEventFilter::WidgetEventFilter(const QSet<QEvent::Type>& types, QObject* p
 void WidgetEventFilter::setParameters(const QVector<QWidget*>& widgets) {
     for (QWidget* widget : widgets) {
         m_widgets.append(widget);
-        if (widget)
-            widget->installEventFilter(this);
+        if (widget) widget->installEventFilter(this);
     }
 }
 

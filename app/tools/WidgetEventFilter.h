@@ -7,7 +7,6 @@
 #include <QObject>
 #include <QSet>
 #include <QVector>
-
 #include <functional>
 
 class QWidget;

@@ -7,7 +7,8 @@
 #include "SingleImageArea.h"
 
 DoubleImageArea::DoubleImageArea(QWidget* parent)
-    : QWidget(parent), m_original(new SingleImageArea(this)),
+    : QWidget(parent),
+      m_original(new SingleImageArea(this)),
       m_corrected(new SingleImageArea(this)) {
     QBoxLayout* layout = nullptr;
     if (Environment::isSorvel()) {
@@ -36,35 +37,55 @@ DoubleImageArea::DoubleImageArea(QWidget* parent)
 
     connect(m_original, &SingleImageArea::shownRegionChanged, this,
             &DoubleImageArea::shownRegionChanged);
-    connect(m_original, &SingleImageArea::shownRegionChanged, m_original,
-            [this] { keepInStep(m_original, m_corrected); }, Qt::DirectConnection);
-    connect(m_corrected, &SingleImageArea::shownRegionChanged, m_corrected,
-            [this] { keepInStep(m_corrected, m_original); }, Qt::DirectConnection);
+    connect(
+        m_original, &SingleImageArea::shownRegionChanged, m_original,
+        [this] { keepInStep(m_original, m_corrected); }, Qt::DirectConnection);
+    connect(
+        m_corrected, &SingleImageArea::shownRegionChanged, m_corrected,
+        [this] { keepInStep(m_corrected, m_original); }, Qt::DirectConnection);
     connect(m_original, &SingleImageArea::zoomChanged, this, &DoubleImageArea::zoomChanged);
-    connect(m_original, &SingleImageArea::zoomModeChanged, this,
-            &DoubleImageArea::zoomModeChanged);
+    connect(m_original, &SingleImageArea::zoomModeChanged, this, &DoubleImageArea::zoomModeChanged);
 }
 
 void DoubleImageArea::keepInStep(SingleImageArea* from, SingleImageArea* to) {
-    if (m_synchronising)
-        return;
+    if (m_synchronising) return;
     m_synchronising = true;
     to->setShownRegionParams(from->shownRegion());
     to->setZoom(from->zoom(), QPoint());
     m_synchronising = false;
 }
 
-QRectF DoubleImageArea::shownRegion() { return m_original->shownRegion(); }
-float DoubleImageArea::zoom() const { return m_original->zoom(); }
-AbstractImageArea::ZoomMode DoubleImageArea::zoomMode() const { return m_original->zoomMode(); }
-ImageModel* DoubleImageArea::imageModel() const { return m_original->imageModel(); }
-SFBFacesModel* DoubleImageArea::sfbFacesModel() const { return m_original->sfbFacesModel(); }
+QRectF DoubleImageArea::shownRegion() {
+    return m_original->shownRegion();
+}
+float DoubleImageArea::zoom() const {
+    return m_original->zoom();
+}
+AbstractImageArea::ZoomMode DoubleImageArea::zoomMode() const {
+    return m_original->zoomMode();
+}
+ImageModel* DoubleImageArea::imageModel() const {
+    return m_original->imageModel();
+}
+SFBFacesModel* DoubleImageArea::sfbFacesModel() const {
+    return m_original->sfbFacesModel();
+}
 
-void DoubleImageArea::setCenterOn(const QPointF& center) { m_original->setCenterOn(center); }
-void DoubleImageArea::setShownRegion(const QRectF& r) { m_original->setShownRegion(r); }
-void DoubleImageArea::setZoom(float zoom, QPoint anchor) { m_original->setZoom(zoom, anchor); }
-void DoubleImageArea::zoomIn(QPoint anchor) { m_original->zoomIn(anchor); }
-void DoubleImageArea::zoomOut(QPoint anchor) { m_original->zoomOut(anchor); }
+void DoubleImageArea::setCenterOn(const QPointF& center) {
+    m_original->setCenterOn(center);
+}
+void DoubleImageArea::setShownRegion(const QRectF& r) {
+    m_original->setShownRegion(r);
+}
+void DoubleImageArea::setZoom(float zoom, QPoint anchor) {
+    m_original->setZoom(zoom, anchor);
+}
+void DoubleImageArea::zoomIn(QPoint anchor) {
+    m_original->zoomIn(anchor);
+}
+void DoubleImageArea::zoomOut(QPoint anchor) {
+    m_original->zoomOut(anchor);
+}
 void DoubleImageArea::setZoomMode(AbstractImageArea::ZoomMode mode) {
     m_original->setZoomMode(mode);
 }
@@ -93,12 +114,24 @@ void DoubleImageArea::setWhitesBlacksClipping(bool whites, bool blacks) {
     m_corrected->setWhitesBlacksClipping(whites, blacks);
 }
 
-void DoubleImageArea::addSFBLayer() { m_original->addSFBLayer(); }
-void DoubleImageArea::removeSFBLayer() { m_original->removeSFBLayer(); }
-void DoubleImageArea::addFDLayer() { m_original->addFDLayer(); }
-void DoubleImageArea::removeFDLayer() { m_original->removeFDLayer(); }
-void DoubleImageArea::addFaceMeshLayer() { m_original->addFaceMeshLayer(); }
-void DoubleImageArea::removeFaceMeshLayer() { m_original->removeFaceMeshLayer(); }
+void DoubleImageArea::addSFBLayer() {
+    m_original->addSFBLayer();
+}
+void DoubleImageArea::removeSFBLayer() {
+    m_original->removeSFBLayer();
+}
+void DoubleImageArea::addFDLayer() {
+    m_original->addFDLayer();
+}
+void DoubleImageArea::removeFDLayer() {
+    m_original->removeFDLayer();
+}
+void DoubleImageArea::addFaceMeshLayer() {
+    m_original->addFaceMeshLayer();
+}
+void DoubleImageArea::removeFaceMeshLayer() {
+    m_original->removeFaceMeshLayer();
+}
 QRect DoubleImageArea::regionLimitedToMaxZoom(const QRect& region) {
     return m_original->regionLimitedToMaxZoom(region);
 }

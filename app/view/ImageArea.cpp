@@ -26,12 +26,13 @@ QWidget* ImageArea::innerWidget() const {
     return m_inner ? dynamic_cast<QWidget*>(m_inner) : nullptr;
 }
 
-QWidget* ImageArea::imageArea() const { return innerWidget(); }
+QWidget* ImageArea::imageArea() const {
+    return innerWidget();
+}
 
 void ImageArea::connectSignals() {
     QWidget* inner = innerWidget();
-    if (!inner)
-        return;
+    if (!inner) return;
     connect(inner, SIGNAL(shownRegionChanged(QRectF)), this, SIGNAL(shownRegionChanged(QRectF)));
     connect(inner, SIGNAL(originalImageChanged(QImage)), this,
             SIGNAL(originalImageChanged(QImage)));
@@ -42,8 +43,8 @@ void ImageArea::connectSignals() {
 
 void ImageArea::initSpinner() {
     installViewFonts();
-    const QColor colour = Environment::isSorvel() ? QColor(230, 147, 46)
-                                                  : QColor(QStringLiteral("#03C7A7"));
+    const QColor colour =
+        Environment::isSorvel() ? QColor(230, 147, 46) : QColor(QStringLiteral("#03C7A7"));
     m_spinner = new WaitingSpinnerWidget(this, true, true);
     m_spinner->setColor(colour);
     m_spinner->setRevolutionsPerSecond(0.75);
@@ -73,30 +74,29 @@ void ImageArea::setSpinnerRunning(bool running) {
     }
 }
 
-void ImageArea::showLoading(bool show) { setSpinnerRunning(show); }
+void ImageArea::showLoading(bool show) {
+    setSpinnerRunning(show);
+}
 
 void ImageArea::onImageLoadStatusChanged(LmvImage::LoadStatus status) {
-    if (status == LmvImage::Synced || status == LmvImage::LoadFailed)
-        setSpinnerRunning(false);
+    if (status == LmvImage::Synced || status == LmvImage::LoadFailed) setSpinnerRunning(false);
 }
 
 void ImageArea::setLmvImage(SharedLmvImage image) {
-    if (m_image)
-        disconnect(m_statusConnection);
+    if (m_image) disconnect(m_statusConnection);
     m_image = image;
     if (m_image) {
         switch (m_image->loadStatus()) {
-        case LmvImage::LoadFailed:
-            setSpinnerRunning(false);
-            break;
-        case LmvImage::Synced:
-            // A document that is ready never leaves a previous document's spinner running.
-            if (m_spinner->isSpinning())
+            case LmvImage::LoadFailed:
                 setSpinnerRunning(false);
-            break;
-        default:
-            setSpinnerRunning(true);
-            break;
+                break;
+            case LmvImage::Synced:
+                // A document that is ready never leaves a previous document's spinner running.
+                if (m_spinner->isSpinning()) setSpinnerRunning(false);
+                break;
+            default:
+                setSpinnerRunning(true);
+                break;
         }
         m_statusConnection = connect(m_image.data(), &LmvImage::requestLoadStatusChange, this,
                                      &ImageArea::onImageLoadStatusChanged);
@@ -107,8 +107,7 @@ void ImageArea::setLmvImage(SharedLmvImage image) {
 void ImageArea::setViewMode(ImageArea::ViewMode mode) {
     if (Environment::isSorvel())
         QSettings().setValue(QStringLiteral("SameViewMode"), mode == m_viewMode);
-    if (mode == VIEW_SINGLE && m_viewMode == VIEW_SINGLE)
-        return;
+    if (mode == VIEW_SINGLE && m_viewMode == VIEW_SINGLE) return;
     const QRectF region = m_inner->shownRegion();
     const ZoomMode zoomModeBefore = m_inner->zoomMode();
     const float zoomBefore = m_inner->zoom();
@@ -116,8 +115,7 @@ void ImageArea::setViewMode(ImageArea::ViewMode mode) {
 
     delete layout();
     const QObjectList children = this->children();
-    for (QObject* child : children)
-        delete child;
+    for (QObject* child : children) delete child;
     m_inner = nullptr;
     m_spinner = nullptr;
 
@@ -140,25 +138,20 @@ void ImageArea::setViewMode(ImageArea::ViewMode mode) {
     m_inner->setLmvImage(m_image);
     m_inner->setWhitesBlacksClipping(m_showWhites, m_showBlacks);
     m_inner->setOverlayTarget(m_overlayTarget);
-    if (m_sfbLayerShown)
-        m_inner->addSFBLayer();
-    if (m_fdLayerShown)
-        m_inner->addFDLayer();
-    if (m_pointLayerShown)
-        m_inner->addImagePointSelectionLayer(m_pointModel.data());
+    if (m_sfbLayerShown) m_inner->addSFBLayer();
+    if (m_fdLayerShown) m_inner->addFDLayer();
+    if (m_pointLayerShown) m_inner->addImagePointSelectionLayer(m_pointModel.data());
     connectSignals();
 
     if (zoomModeBefore == ZOOM_FREE) {
         QPointer<QWidget> guard(widget);
         AbstractImageArea* inner = m_inner;
         QTransform toImage;
-        if (modelBefore)
-            toImage = modelBefore->viewTransform().inverted();
+        if (modelBefore) toImage = modelBefore->viewTransform().inverted();
         // The remembered region is view space; centring takes image space.
         const QPointF centre = toImage.map(region.center());
         QTimer::singleShot(0, this, [guard, inner, zoomBefore, centre] {
-            if (!guard)
-                return;
+            if (!guard) return;
             inner->setZoom(zoomBefore, QPoint());
             inner->setCenterOn(centre);
         });
@@ -166,20 +159,31 @@ void ImageArea::setViewMode(ImageArea::ViewMode mode) {
     emit viewModeChanged(mode);
 }
 
-QRectF ImageArea::shownRegion() { return m_inner->shownRegion(); }
-float ImageArea::zoom() const { return m_inner->zoom(); }
-void ImageArea::enableWheelEvents(bool enabled) { m_inner->enableWheelEvents(enabled); }
-AbstractImageArea::ZoomMode ImageArea::zoomMode() const { return m_inner->zoomMode(); }
-AbstractImageArea::DisplayMode ImageArea::displayMode() const { return m_inner->displayMode(); }
-void ImageArea::setCenterOn(const QPointF& center) { m_inner->setCenterOn(center); }
+QRectF ImageArea::shownRegion() {
+    return m_inner->shownRegion();
+}
+float ImageArea::zoom() const {
+    return m_inner->zoom();
+}
+void ImageArea::enableWheelEvents(bool enabled) {
+    m_inner->enableWheelEvents(enabled);
+}
+AbstractImageArea::ZoomMode ImageArea::zoomMode() const {
+    return m_inner->zoomMode();
+}
+AbstractImageArea::DisplayMode ImageArea::displayMode() const {
+    return m_inner->displayMode();
+}
+void ImageArea::setCenterOn(const QPointF& center) {
+    m_inner->setCenterOn(center);
+}
 
 double ImageArea::sliderPosition() const {
     return displayMode() == SHOW_SPLIT ? m_inner->sliderPosition() : -1;
 }
 
 void ImageArea::setSliderPosition(double pos) {
-    if (displayMode() == SHOW_SPLIT)
-        m_inner->setSliderPosition(pos);
+    if (displayMode() == SHOW_SPLIT) m_inner->setSliderPosition(pos);
 }
 
 void ImageArea::addSFBLayer() {
@@ -202,8 +206,12 @@ void ImageArea::removeFDLayer() {
     m_fdLayerShown = false;
 }
 
-void ImageArea::addFaceMeshLayer() { m_inner->addFaceMeshLayer(); }
-void ImageArea::removeFaceMeshLayer() { m_inner->removeFaceMeshLayer(); }
+void ImageArea::addFaceMeshLayer() {
+    m_inner->addFaceMeshLayer();
+}
+void ImageArea::removeFaceMeshLayer() {
+    m_inner->removeFaceMeshLayer();
+}
 QRect ImageArea::regionLimitedToMaxZoom(const QRect& region) {
     return m_inner->regionLimitedToMaxZoom(region);
 }
@@ -219,20 +227,38 @@ void ImageArea::removeImagePointSelectionLayer() {
     m_pointLayerShown = false;
 }
 
-void ImageArea::setImageModel(ImageModel* model) { m_inner->setImageModel(model); }
-ImageModel* ImageArea::imageModel() const { return m_inner->imageModel(); }
-void ImageArea::setSFBFacesModel(SFBFacesModel* model) { m_inner->setSFBFacesModel(model); }
-SFBFacesModel* ImageArea::sfbFacesModel() const { return m_inner->sfbFacesModel(); }
+void ImageArea::setImageModel(ImageModel* model) {
+    m_inner->setImageModel(model);
+}
+ImageModel* ImageArea::imageModel() const {
+    return m_inner->imageModel();
+}
+void ImageArea::setSFBFacesModel(SFBFacesModel* model) {
+    m_inner->setSFBFacesModel(model);
+}
+SFBFacesModel* ImageArea::sfbFacesModel() const {
+    return m_inner->sfbFacesModel();
+}
 
 QImage ImageArea::image(LmvImage::ImageType type) const {
     return m_image ? m_image->image(type) : QImage();
 }
 
-void ImageArea::setShownRegion(const QRectF& region) { m_inner->setShownRegion(region); }
-void ImageArea::setZoom(float zoom, QPoint anchor) { m_inner->setZoom(zoom, anchor); }
-void ImageArea::zoomIn(QPoint anchor) { m_inner->zoomIn(anchor); }
-void ImageArea::zoomOut(QPoint anchor) { m_inner->zoomOut(anchor); }
-void ImageArea::setZoomMode(AbstractImageArea::ZoomMode mode) { m_inner->setZoomMode(mode); }
+void ImageArea::setShownRegion(const QRectF& region) {
+    m_inner->setShownRegion(region);
+}
+void ImageArea::setZoom(float zoom, QPoint anchor) {
+    m_inner->setZoom(zoom, anchor);
+}
+void ImageArea::zoomIn(QPoint anchor) {
+    m_inner->zoomIn(anchor);
+}
+void ImageArea::zoomOut(QPoint anchor) {
+    m_inner->zoomOut(anchor);
+}
+void ImageArea::setZoomMode(AbstractImageArea::ZoomMode mode) {
+    m_inner->setZoomMode(mode);
+}
 
 void ImageArea::setWhitesBlacksClipping(bool whites, bool blacks) {
     m_showWhites = whites;
@@ -249,6 +275,12 @@ void ImageArea::setOverlayTarget(AbstractImageArea::OverlayTarget target) {
     m_inner->setOverlayTarget(target);
 }
 
-void ImageArea::resetPreviewSlider() { m_inner->resetPreviewSlider(); }
-void ImageArea::centerPreviewSlider() { m_inner->centerPreviewSlider(); }
-void ImageArea::set_SliderType(bool horizontal) { m_inner->set_SliderType(horizontal); }
+void ImageArea::resetPreviewSlider() {
+    m_inner->resetPreviewSlider();
+}
+void ImageArea::centerPreviewSlider() {
+    m_inner->centerPreviewSlider();
+}
+void ImageArea::set_SliderType(bool horizontal) {
+    m_inner->set_SliderType(horizontal);
+}

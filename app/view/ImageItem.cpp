@@ -3,22 +3,19 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
-
 #include <algorithm>
 
 ImageItem::ImageItem(QGraphicsItem* parent) : QGraphicsItem(parent) {}
 
 void ImageItem::setImage(const QImage& image) {
-    if (image.cacheKey() == m_image.cacheKey())
-        return;
+    if (image.cacheKey() == m_image.cacheKey()) return;
     m_image = image;
     updateCachedScaledImage();
     update();
 }
 
 void ImageItem::setTargetSize(const QSizeF& size) {
-    if (size == m_targetSize)
-        return;
+    if (size == m_targetSize) return;
     prepareGeometryChange();
     m_targetSize = size;
 }
@@ -29,14 +26,12 @@ void ImageItem::setImageOverlays(const QList<QImage>& overlays) {
 }
 
 void ImageItem::setMask(const QList<QImage>& mask) {
-    if (!mask.isSharedWith(m_mask))
-        m_mask = mask;
+    if (!mask.isSharedWith(m_mask)) m_mask = mask;
     update();
 }
 
 void ImageItem::setZoomForCheckers(double zoom) {
-    if (!(zoom > 0.05 && zoom < 10))
-        return;
+    if (!(zoom > 0.05 && zoom < 10)) return;
     m_zoom = zoom;
     updateCachedScaledImage();
 }
@@ -54,12 +49,13 @@ void ImageItem::updateCachedScaledImage() {
     const int sh = qRound(h * m_zoom);
     const int pw = qRound(sw * dpr);
     const int ph = qRound(sh * dpr);
-    m_cachedScaledImage =
-        m_image.scaled(pw, ph, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    m_cachedScaledImage = m_image.scaled(pw, ph, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     m_cachedScaledImage.setDevicePixelRatio(m_zoom * dpr);
 }
 
-int ImageItem::checkerCellSize() const { return std::max(1, qRound(4 / m_zoom)); }
+int ImageItem::checkerCellSize() const {
+    return std::max(1, qRound(4 / m_zoom));
+}
 
 QRectF ImageItem::boundingRect() const {
     return QRectF(QPointF(0, 0), m_targetSize.expandedTo(QSizeF(0, 0)));
@@ -89,8 +85,6 @@ void ImageItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidge
     const QImage& picture = m_cachedScaledImage.isNull() ? m_image : m_cachedScaledImage;
     if (!picture.isNull())
         painter->drawImage(bounds, picture, QRectF(0, 0, picture.width(), picture.height()));
-    for (const QImage& overlay : m_overlays)
-        painter->drawImage(whole, overlay);
-    for (const QImage& mask : m_mask)
-        painter->drawImage(whole, mask);
+    for (const QImage& overlay : m_overlays) painter->drawImage(whole, overlay);
+    for (const QImage& mask : m_mask) painter->drawImage(whole, mask);
 }

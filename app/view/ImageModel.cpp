@@ -17,8 +17,7 @@ void ImageModel::applyCrop(const CropSettings& settings) {
 }
 
 void ImageModel::setTransform(QTransform transform) {
-    if (transform == m_transform)
-        return;
+    if (transform == m_transform) return;
     m_transform = transform;
     calcViewTransform();
     emit requestTransformChange();
@@ -33,8 +32,7 @@ void ImageModel::setCrop(QRectF cropRect) {
 }
 
 void ImageModel::setSize(QSize lowRes, QSize fullRes) {
-    if (lowRes == m_lowRes && fullRes == m_fullRes)
-        return;
+    if (lowRes == m_lowRes && fullRes == m_fullRes) return;
     m_lowRes = lowRes;
     m_fullRes = fullRes;
     calcViewTransform();
@@ -44,8 +42,7 @@ void ImageModel::setSize(QSize lowRes, QSize fullRes) {
 }
 
 void ImageModel::calcViewTransform() {
-    const QRectF bounds =
-        m_transform.mapRect(QRectF(0, 0, m_fullRes.width(), m_fullRes.height()));
+    const QRectF bounds = m_transform.mapRect(QRectF(0, 0, m_fullRes.width(), m_fullRes.height()));
     m_viewTransform = m_transform * QTransform::fromTranslate(-bounds.left(), -bounds.top());
 }
 
@@ -80,6 +77,6 @@ QRectF ImageModel::cropRectFor(double w, double h) const {
         turn.translate(-centre.x(), -centre.y());
         centre -= turn.mapRect(QRectF(0, 0, bw, bh)).topLeft();
     }
-    return QRectF(centre.x() - 0.5 * size.width(), centre.y() - 0.5 * size.height(),
-                  size.width(), size.height());
+    return QRectF(centre.x() - 0.5 * size.width(), centre.y() - 0.5 * size.height(), size.width(),
+                  size.height());
 }

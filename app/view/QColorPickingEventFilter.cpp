@@ -11,8 +11,7 @@ QColorPickingEventFilter::QColorPickingEventFilter(QObject* parent) : QObject(pa
 QImage QColorPickingEventFilter::grabScreen(const QPoint& topLeft, int width, int height,
                                             QWidget* fallback) {
     QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return QImage();
+    if (!screen) return QImage();
     QPixmap pixmap = screen->grabWindow(0, topLeft.x(), topLeft.y(), width, height);
     if (pixmap.isNull() && fallback) {
         const QPoint local = fallback->mapFromGlobal(topLeft);
@@ -25,8 +24,7 @@ QImage QColorPickingEventFilter::grabScreen(const QPoint& topLeft, int width, in
 }
 
 bool QColorPickingEventFilter::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::MouseButtonPress)
-        return QObject::eventFilter(watched, event);
+    if (event->type() != QEvent::MouseButtonPress) return QObject::eventFilter(watched, event);
     auto* mouse = static_cast<QMouseEvent*>(event);
     const QPoint pos(qRound(mouse->screenPos().x()), qRound(mouse->screenPos().y()));
     const QImage image = grabScreen(pos, 1, 1, qobject_cast<QWidget*>(watched));

@@ -5,7 +5,6 @@
 #include <QGuiApplication>
 #include <QPointF>
 #include <QRectF>
-
 #include <cstring>
 
 #include "LmvImage.h"
@@ -13,9 +12,13 @@
 
 namespace {
 
-bool isPlaced(const LMV_POINT& p) { return p.x != 0 || p.y != 0; }
+bool isPlaced(const LMV_POINT& p) {
+    return p.x != 0 || p.y != 0;
+}
 
-QRectF rectOf(const LMV_FACE& f) { return QRectF(f.rect.x, f.rect.y, f.rect.width, f.rect.height); }
+QRectF rectOf(const LMV_FACE& f) {
+    return QRectF(f.rect.x, f.rect.y, f.rect.width, f.rect.height);
+}
 
 LMV_FACE zeroFace() {
     LMV_FACE f;
@@ -27,12 +30,10 @@ LMV_FACE zeroFace() {
 class BusyCursor {
 public:
     BusyCursor() : m_shown(qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        if (m_shown)
-            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+        if (m_shown) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     }
     ~BusyCursor() {
-        if (m_shown)
-            QGuiApplication::restoreOverrideCursor();
+        if (m_shown) QGuiApplication::restoreOverrideCursor();
     }
     BusyCursor(const BusyCursor&) = delete;
     BusyCursor& operator=(const BusyCursor&) = delete;
@@ -45,7 +46,9 @@ private:
 
 SFBFace::SFBFace() : currentFace(zeroFace()), committedFace(zeroFace()) {}
 
-bool SFBFace::isValid() const { return isPlaced(currentFace.leftEye) && isPlaced(currentFace.rightEye); }
+bool SFBFace::isValid() const {
+    return isPlaced(currentFace.leftEye) && isPlaced(currentFace.rightEye);
+}
 
 SFBFacesModel::SFBFacesModel(LmvImage* image, QObject* parent) : QObject(parent), m_image(image) {
     static const bool registered = [] {
@@ -59,17 +62,16 @@ SFBFacesModel::SFBFacesModel(LmvImage* image, QObject* parent) : QObject(parent)
     loadFromPlatform();
 }
 
-QLMVPlatform* SFBFacesModel::platform() const { return m_image ? m_image->platform() : nullptr; }
+QLMVPlatform* SFBFacesModel::platform() const {
+    return m_image ? m_image->platform() : nullptr;
+}
 
 void SFBFacesModel::setImageModel(ImageModel* model) {
-    if (m_imageModel == model)
-        return;
-    for (const QMetaObject::Connection& c : m_imageModelConnections)
-        disconnect(c);
+    if (m_imageModel == model) return;
+    for (const QMetaObject::Connection& c : m_imageModelConnections) disconnect(c);
     m_imageModelConnections.clear();
     m_imageModel = model;
-    if (!model)
-        return;
+    if (!model) return;
     m_imageModelConnections << connect(model, &QObject::destroyed, this,
                                        [this] { m_imageModel = nullptr; });
     m_imageModelConnections << connect(model, &ImageModel::requestCropChange, this,
@@ -103,8 +105,7 @@ void SFBFacesModel::reset() {
 }
 
 QList<SFBFace> SFBFacesModel::getShownFaces() const {
-    if (!m_imageModel || !m_imageModel->hasCrop())
-        return m_faces.values();
+    if (!m_imageModel || !m_imageModel->hasCrop()) return m_faces.values();
     const QTransform view = m_imageModel->viewTransform();
     const QRectF crop = m_imageModel->cropRectFullRes();
     QList<SFBFace> shown;
@@ -132,29 +133,27 @@ QList<LMV_FACE> SFBFacesModel::visibleLMVFaces() const {
     return out;
 }
 
-SFBFace SFBFacesModel::face(int id) const { return m_faces.value(id, SFBFace()); }
+SFBFace SFBFacesModel::face(int id) const {
+    return m_faces.value(id, SFBFace());
+}
 
 void SFBFacesModel::startFaceEdit(int faceId) {
     auto it = m_faces.find(faceId);
-    if (it != m_faces.end())
-        it->editing = true;
+    if (it != m_faces.end()) it->editing = true;
 }
 
 void SFBFacesModel::moveEye(int faceId, bool isLeft, LMV_POINT newPos) {
     auto it = m_faces.find(faceId);
-    if (it == m_faces.end())
-        return;
+    if (it == m_faces.end()) return;
     LMV_FACE& f = it->currentFace;
     (isLeft ? f.leftEye : f.rightEye) = newPos;
-    if (isPlaced(f.leftEye) && isPlaced(f.rightEye))
-        QLMVPlatform::updateFaceRectAndAngle(&f);
+    if (isPlaced(f.leftEye) && isPlaced(f.rightEye)) QLMVPlatform::updateFaceRectAndAngle(&f);
     emit requestFaceChange(*it);
 }
 
 void SFBFacesModel::endFaceEdit(int faceId) {
     auto it = m_faces.find(faceId);
-    if (it == m_faces.end())
-        return;
+    if (it == m_faces.end()) return;
     const QRectF rect = rectOf(it->currentFace);
     bool conflict = false;
     for (auto other = m_faces.cbegin(); other != m_faces.cend() && !conflict; ++other)
@@ -192,12 +191,10 @@ void SFBFacesModel::startFaceCreation() {
 }
 
 ushort SFBFacesModel::addEye(LMV_POINT pos) {
-    if (!m_addingFaces)
-        return 2;
+    if (!m_addingFaces) return 2;
     const QPointF at(pos.x, pos.y);
     for (auto it = m_faces.cbegin(); it != m_faces.cend(); ++it)
-        if (it.key() != m_currentlyAddedFaceId && rectOf(it->currentFace).contains(at))
-            return 2;
+        if (it.key() != m_currentlyAddedFaceId && rectOf(it->currentFace).contains(at)) return 2;
     auto it = m_faces.find(m_currentlyAddedFaceId);
     if (it == m_faces.end()) {
         // The face went away meanwhile (a reset): start it again under the same id.
@@ -220,8 +217,7 @@ ushort SFBFacesModel::addEye(LMV_POINT pos) {
 
 void SFBFacesModel::endFaceCreation(int faceId, bool accept) {
     auto it = m_faces.find(faceId);
-    if (it == m_faces.end())
-        return;
+    if (it == m_faces.end()) return;
     m_addingFaces = false;
     emit requestFaceCreationChange(false);
     if (accept) {

@@ -12,7 +12,6 @@
 #include <QScrollBar>
 #include <QTouchEvent>
 #include <QWheelEvent>
-
 #include <algorithm>
 #include <cmath>
 
@@ -30,12 +29,13 @@
 
 namespace {
 
-bool has(LmvImage::ImageTypes types, LmvImage::ImageType type) { return types.testFlag(type); }
+bool has(LmvImage::ImageTypes types, LmvImage::ImageType type) {
+    return types.testFlag(type);
+}
 
 // Bit (x, y) set where a colour channel of the pixel is saturated.
 QImage saturatedMask(const QImage& source) {
-    if (source.isNull())
-        return QImage();
+    if (source.isNull()) return QImage();
     QImage mask(source.size(), QImage::Format_MonoLSB);
     mask.setColor(0, qRgb(0, 0, 0));
     mask.setColor(1, qRgb(255, 255, 255));
@@ -58,8 +58,7 @@ QImage saturatedMask(const QImage& source) {
 }
 
 QImage colouredOverlay(QImage overlay, QSize size, QRgb colour, const QImage& mask) {
-    if (overlay.isNull())
-        overlay = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    if (overlay.isNull()) overlay = QImage(size, QImage::Format_ARGB32_Premultiplied);
     overlay.fill(colour);
     overlay.setAlphaChannel(mask);
     return overlay;
@@ -75,9 +74,8 @@ SingleImageArea::SingleImageArea(QWidget* parent)
       m_originalItem(new ImageItem),
       m_editedItem(new ImageItem) {
     m_zoomSteps = {0.04f, 0.0625f, 0.0833f, 0.125f, 0.167f, 0.25f, 0.333f, 0.5f, 0.667f,
-                   0.9f,  1.0f,    2.0f,    3.0f,   4.0f,   5.0f,  6.0f,   7.0f,  8.0f};
-    if (Environment::isSorvel())
-        m_zoomSteps << 10.0f << 12.0f << 14.0f << 16.0f;
+                   0.9f,  1.0f,    2.0f,    3.0f,   4.0f,   5.0f,  6.0f,   7.0f, 8.0f};
+    if (Environment::isSorvel()) m_zoomSteps << 10.0f << 12.0f << 14.0f << 16.0f;
     m_minimumZoom = 0.04f;
     m_maximumZoom = m_zoomSteps.last();
 
@@ -108,21 +106,17 @@ SingleImageArea::~SingleImageArea() {
     delete m_editedItem;
     delete m_splitView;
     delete m_clipper;
-    for (const QMetaObject::Connection& c : m_imageConnections)
-        disconnect(c);
-    for (const QMetaObject::Connection& c : m_modelConnections)
-        disconnect(c);
+    for (const QMetaObject::Connection& c : m_imageConnections) disconnect(c);
+    for (const QMetaObject::Connection& c : m_modelConnections) disconnect(c);
 }
 
 // ---------------------------------------------------------------- display mode
 
 void SingleImageArea::detachItems() {
-    for (QGraphicsItem* item : {static_cast<QGraphicsItem*>(m_originalItem),
-                                static_cast<QGraphicsItem*>(m_editedItem),
-                                static_cast<QGraphicsItem*>(m_splitView),
-                                static_cast<QGraphicsItem*>(m_clipper)}) {
-        if (item->scene())
-            item->scene()->removeItem(item);
+    for (QGraphicsItem* item :
+         {static_cast<QGraphicsItem*>(m_originalItem), static_cast<QGraphicsItem*>(m_editedItem),
+          static_cast<QGraphicsItem*>(m_splitView), static_cast<QGraphicsItem*>(m_clipper)}) {
+        if (item->scene()) item->scene()->removeItem(item);
     }
     m_originalItem->setParentItem(nullptr);
     m_editedItem->setParentItem(nullptr);
@@ -132,27 +126,26 @@ void SingleImageArea::applyDisplayMode() {
     detachItems();
     disconnect(m_splitConnection);
     switch (m_displayMode) {
-    case SHOW_ORIGINAL:
-    case SHOW_EDITED:
-        m_scene->addItem(m_clipper);
-        m_clipper->setClipRect(m_shownRegion);
-        (m_displayMode == SHOW_ORIGINAL ? m_originalItem : m_editedItem)
-            ->setParentItem(m_clipper);
-        break;
-    case SHOW_SPLIT:
-        m_scene->addItem(m_splitView);
-        m_splitView->setViews(m_originalItem, m_editedItem);
-        m_splitView->setSplitRect(m_shownRegion);
-        m_splitView->setZoom(m_zoom);
-        m_splitConnection = connect(m_splitView, &SplitView::splitterPositionChanged, this,
-                                    &SingleImageArea::sliderPositionChanged);
-        break;
+        case SHOW_ORIGINAL:
+        case SHOW_EDITED:
+            m_scene->addItem(m_clipper);
+            m_clipper->setClipRect(m_shownRegion);
+            (m_displayMode == SHOW_ORIGINAL ? m_originalItem : m_editedItem)
+                ->setParentItem(m_clipper);
+            break;
+        case SHOW_SPLIT:
+            m_scene->addItem(m_splitView);
+            m_splitView->setViews(m_originalItem, m_editedItem);
+            m_splitView->setSplitRect(m_shownRegion);
+            m_splitView->setZoom(m_zoom);
+            m_splitConnection = connect(m_splitView, &SplitView::splitterPositionChanged, this,
+                                        &SingleImageArea::sliderPositionChanged);
+            break;
     }
 }
 
 void SingleImageArea::setDisplayMode(AbstractImageArea::DisplayMode mode) {
-    if (mode == m_displayMode)
-        return;
+    if (mode == m_displayMode) return;
     m_displayMode = mode;
     applyDisplayMode();
 }
@@ -160,8 +153,7 @@ void SingleImageArea::setDisplayMode(AbstractImageArea::DisplayMode mode) {
 // ---------------------------------------------------------------- zoom and region
 
 void SingleImageArea::calculateMinimumZoom() {
-    if (!m_model)
-        return;
+    if (!m_model) return;
     const QRect v = viewport()->geometry();
     const int w = v.right() - v.left() - 4;
     const int h = v.bottom() - v.top() - 4;
@@ -170,11 +162,9 @@ void SingleImageArea::calculateMinimumZoom() {
 }
 
 void SingleImageArea::updateScale() {
-    if (!m_model)
-        return;
+    if (!m_model) return;
     const QRectF c = m_model->cropRectFullRes();
-    if (c.width() <= 0 || c.height() <= 0)
-        return;
+    if (c.width() <= 0 || c.height() <= 0) return;
     const QRect v = viewport()->geometry();
     const double sx = double(v.right() - v.left() - 4) / c.width();
     const double sy = double(v.bottom() - v.top() - 4) / c.height();
@@ -200,8 +190,7 @@ void SingleImageArea::resizeEvent(QResizeEvent* event) {
 }
 
 void SingleImageArea::updateRegionShown() {
-    if (!m_model)
-        return;
+    if (!m_model) return;
     const QRectF visible = mapToScene(viewport()->rect()).boundingRect();
     m_shownRegion = m_model->cropRectFullRes().intersected(visible);
     if (m_displayMode == SHOW_SPLIT)
@@ -212,18 +201,15 @@ void SingleImageArea::updateRegionShown() {
 }
 
 void SingleImageArea::setShownRegion(const QRectF& imageRegion) {
-    if (!m_model)
-        return;
+    if (!m_model) return;
     const QRectF c = m_model->cropRectFullRes();
     setShownRegionParams(m_model->viewTransform().mapRect(imageRegion).intersected(c));
 }
 
 void SingleImageArea::setShownRegionParams(const QRectF& sceneRegion) {
-    if (!m_model)
-        return;
+    if (!m_model) return;
     const QRectF c = m_model->cropRectFullRes();
-    if (c.width() <= 0 || c.height() <= 0)
-        return;
+    if (c.width() <= 0 || c.height() <= 0) return;
     if (m_zoomMode == ZOOM_FIT) {
         m_zoomMode = ZOOM_FREE;
         emit zoomModeChanged(ZOOM_FREE);
@@ -237,8 +223,7 @@ void SingleImageArea::setShownRegionParams(const QRectF& sceneRegion) {
 
 void SingleImageArea::setZoom(float zoom, QPoint viewAnchor) {
     setZoomMode(ZOOM_FREE);
-    if (zoom == m_zoom)
-        return;
+    if (zoom == m_zoom) return;
     const bool anchored = !viewAnchor.isNull();
     QPointF before;
     if (anchored) {
@@ -264,11 +249,9 @@ void SingleImageArea::zoomIn(QPoint viewAnchor) {
     const double z = double(m_zoom) * m_dpr;
     const auto it = std::upper_bound(m_zoomSteps.cbegin(), m_zoomSteps.cend(), z,
                                      [](double v, float step) { return v < double(step); });
-    if (it == m_zoomSteps.cend())
-        return;
+    if (it == m_zoomSteps.cend()) return;
     float next = float(*it / m_dpr);
-    if (next == m_zoom && it + 1 != m_zoomSteps.cend())
-        next = float(*(it + 1) / m_dpr);
+    if (next == m_zoom && it + 1 != m_zoomSteps.cend()) next = float(*(it + 1) / m_dpr);
     setZoom(next, viewAnchor);
 }
 
@@ -276,28 +259,23 @@ void SingleImageArea::zoomOut(QPoint viewAnchor) {
     const double z = double(m_zoom) * m_dpr;
     const auto it = std::lower_bound(m_zoomSteps.cbegin(), m_zoomSteps.cend(), z,
                                      [](float step, double v) { return double(step) < v; });
-    if (m_zoomSteps.isEmpty() || it == m_zoomSteps.cbegin())
-        return;
+    if (m_zoomSteps.isEmpty() || it == m_zoomSteps.cbegin()) return;
     auto prev = it - 1;
     float next = float(*prev / m_dpr);
-    if (next == m_zoom && prev != m_zoomSteps.cbegin())
-        next = float(*(prev - 1) / m_dpr);
+    if (next == m_zoom && prev != m_zoomSteps.cbegin()) next = float(*(prev - 1) / m_dpr);
     setZoom(next, viewAnchor);
 }
 
 void SingleImageArea::setZoomMode(AbstractImageArea::ZoomMode mode) {
-    if (mode == m_zoomMode)
-        return;
+    if (mode == m_zoomMode) return;
     m_zoomMode = mode;
     emit zoomModeChanged(mode);
-    if (mode == ZOOM_FIT || mode == ZOOM_FILL)
-        updateScale();
+    if (mode == ZOOM_FIT || mode == ZOOM_FILL) updateScale();
     updateRegionShown();
 }
 
 void SingleImageArea::setCenterOn(const QPointF& center) {
-    if (!m_model)
-        return;
+    if (!m_model) return;
     centerOn(m_model->viewTransform().map(center));
     updateRegionShown();
 }
@@ -310,15 +288,13 @@ QRect SingleImageArea::regionLimitedToMaxZoom(const QRect& region) {
     const QTransform view = m_model->viewTransform();
     const QRect r = view.mapRect(region);
     const QRect k = m_model->cropRectFullRes().toRect();
-    if (!k.contains(r))
-        return region;
+    if (!k.contains(r)) return region;
     const QRectF visible = mapToScene(viewport()->rect()).boundingRect();
     const double dw = visible.width() * transform().m11() * m_dpr;
     const double dh = visible.height() * transform().m11() * m_dpr;
     const int rw = r.width();
     const int rh = r.height();
-    if (rw <= 0 || rh <= 0 || dw <= 0 || dh <= 0)
-        return region;
+    if (rw <= 0 || rh <= 0 || dw <= 0 || dh <= 0) return region;
     const double s = dw / dh > double(rw) / rh ? dh / rh : dw / rw;
     const double a = std::max(1.0, s / m_maximumZoom);
     const int cx = (r.left() + r.right()) / 2;
@@ -334,28 +310,22 @@ QRect SingleImageArea::regionLimitedToMaxZoom(const QRect& region) {
 // ---------------------------------------------------------------- pictures
 
 bool SingleImageArea::useFullResImage() const {
-    if (!m_model)
-        return false;
+    if (!m_model) return false;
     const QRectF full = m_model->cropRectFullRes();
     const QRectF low = m_model->cropRectLowRes();
     const int fw = qRound(full.x() + full.width()) - qRound(full.x());
     const int lw = qRound(low.x() + low.width()) - qRound(low.x());
-    if (lw <= 0)
-        return false;
+    if (lw <= 0) return false;
     return float(double(fw) / lw) * m_zoom > 1.0f;
 }
 
 void SingleImageArea::applyZoomToItems() {
-    if (!m_image || !m_model || !m_originalItem)
-        return;
-    if (m_displayMode == SHOW_SPLIT)
-        m_splitView->setZoom(m_zoom);
+    if (!m_image || !m_model || !m_originalItem) return;
+    if (m_displayMode == SHOW_SPLIT) m_splitView->setZoom(m_zoom);
     for (QGraphicsItem* layer : m_sfbLayers)
-        if (layer)
-            static_cast<SFBFacesLayer*>(layer)->setZoom(m_zoom);
+        if (layer) static_cast<SFBFacesLayer*>(layer)->setZoom(m_zoom);
     for (ImagePointSelectionLayer* layer : m_pointLayers)
-        if (layer)
-            layer->setZoom(m_zoom);
+        if (layer) layer->setZoom(m_zoom);
     m_image->setShouldComputeFullRes(useFullResImage());
     const LmvImage::ImageTypes available = m_image->availableImages();
     updateOriginalImage(available);
@@ -370,28 +340,23 @@ void SingleImageArea::updateImages(LmvImage::ImageTypes changes) {
 }
 
 void SingleImageArea::updateOriginalImage(LmvImage::ImageTypes changes) {
-    if (!m_image)
-        return;
+    if (!m_image) return;
     const LmvImage::ImageTypes available = m_image->availableImages();
     if (m_overlayTarget == OVERLAY_ORIGINAL && has(available, LmvImage::LowResOriginal))
         rebuildOverlays();
     if (m_image->shouldComputeFullRes() && has(available, LmvImage::FullResOriginal)) {
-        if (!has(changes, LmvImage::FullResOriginal))
-            return;
+        if (!has(changes, LmvImage::FullResOriginal)) return;
         m_originalItem->setImage(m_image->image(LmvImage::FullResOriginal));
     } else {
-        if (!has(changes, LmvImage::LowResOriginal))
-            return;
+        if (!has(changes, LmvImage::LowResOriginal)) return;
         m_originalItem->setImage(m_image->image(LmvImage::LowResOriginal));
     }
     m_originalItem->update();
 }
 
 void SingleImageArea::updateEditedImage(LmvImage::ImageTypes changes) {
-    if (m_overlayTarget == OVERLAY_EDITED)
-        rebuildOverlays();
-    if (!m_image || !m_model)
-        return;
+    if (m_overlayTarget == OVERLAY_EDITED) rebuildOverlays();
+    if (!m_image || !m_model) return;
     const LmvImage::ImageTypes available = m_image->availableImages();
     if (m_image->shouldComputeFullRes() && has(available, LmvImage::FullResCorrected) &&
         has(changes, LmvImage::FullResCorrected)) {
@@ -413,11 +378,9 @@ void SingleImageArea::updateSize() {
     m_originalItem->setTargetSize(size);
     m_editedItem->setTargetSize(size);
     for (QGraphicsItem* layer : m_sfbLayers)
-        if (layer)
-            static_cast<SFBFacesLayer*>(layer)->setTargetSize(size);
+        if (layer) static_cast<SFBFacesLayer*>(layer)->setTargetSize(size);
     for (ImagePointSelectionLayer* layer : m_pointLayers)
-        if (layer)
-            layer->setTargetSize(size);
+        if (layer) layer->setTargetSize(size);
     calculateMinimumZoom();
     m_zoomMode = ZOOM_FREE;
     setZoomMode(ZOOM_FIT);
@@ -441,17 +404,16 @@ void SingleImageArea::rebuildOverlays() {
         m_blacksOverlay = QImage();
     }
     m_whitesOverlay = colouredOverlay(m_whitesOverlay, s.size(), 0xFFFF0000, saturatedMask(s));
-    const QImage blacks = s.isNull() ? QImage() : s.createMaskFromColor(0xFF000000, Qt::MaskInColor);
+    const QImage blacks =
+        s.isNull() ? QImage() : s.createMaskFromColor(0xFF000000, Qt::MaskInColor);
     m_blacksOverlay = colouredOverlay(m_blacksOverlay, s.size(), 0xFF0000FF, blacks);
     applyOverlays();
 }
 
 void SingleImageArea::applyOverlays() {
     QList<QImage> list;
-    if (m_showWhites && !m_whitesOverlay.isNull())
-        list << m_whitesOverlay;
-    if (m_showBlacks && !m_blacksOverlay.isNull())
-        list << m_blacksOverlay;
+    if (m_showWhites && !m_whitesOverlay.isNull()) list << m_whitesOverlay;
+    if (m_showBlacks && !m_blacksOverlay.isNull()) list << m_blacksOverlay;
     m_originalItem->setZoomForCheckers(m_zoom);
     m_editedItem->setZoomForCheckers(m_zoom);
     if (m_overlayTarget == OVERLAY_EDITED) {
@@ -464,16 +426,13 @@ void SingleImageArea::applyOverlays() {
 }
 
 void SingleImageArea::setOverlayTarget(AbstractImageArea::OverlayTarget target) {
-    if (target == m_overlayTarget)
-        return;
+    if (target == m_overlayTarget) return;
     m_overlayTarget = target;
     applyOverlays();
 }
 
-void SingleImageArea::setWhitesBlacksClipping(bool bShowWhitesClipping,
-                                              bool bShowBlacksClipping) {
-    if (bShowWhitesClipping == m_showWhites && bShowBlacksClipping == m_showBlacks)
-        return;
+void SingleImageArea::setWhitesBlacksClipping(bool bShowWhitesClipping, bool bShowBlacksClipping) {
+    if (bShowWhitesClipping == m_showWhites && bShowBlacksClipping == m_showBlacks) return;
     m_showWhites = bShowWhitesClipping;
     m_showBlacks = bShowBlacksClipping;
     applyOverlays();
@@ -482,11 +441,9 @@ void SingleImageArea::setWhitesBlacksClipping(bool bShowWhitesClipping,
 // ---------------------------------------------------------------- document and models
 
 void SingleImageArea::setLmvImage(SharedLmvImage image) {
-    if (image == m_image)
-        return;
+    if (image == m_image) return;
     if (m_image) {
-        for (const QMetaObject::Connection& c : m_imageConnections)
-            disconnect(c);
+        for (const QMetaObject::Connection& c : m_imageConnections) disconnect(c);
         m_imageConnections.clear();
         setSFBFacesModel(nullptr);
         setImageModel(nullptr);
@@ -515,37 +472,30 @@ void SingleImageArea::setLmvImage(SharedLmvImage image) {
     m_imageConnections << connect(doc, &LmvImage::requestSFBFacesModelChange, this,
                                   &SingleImageArea::setSFBFacesModel);
     setSFBFacesModel(doc->sfbFacesModel());
-    m_imageConnections << connect(doc, &LmvImage::showMask, this,
-                                  &SingleImageArea::showImageMask);
-    m_imageConnections << connect(doc, &LmvImage::hideMask, this,
-                                  &SingleImageArea::hideImageMask);
+    m_imageConnections << connect(doc, &LmvImage::showMask, this, &SingleImageArea::showImageMask);
+    m_imageConnections << connect(doc, &LmvImage::hideMask, this, &SingleImageArea::hideImageMask);
 }
 
 void SingleImageArea::toggleVisibility(bool visible) {
     m_originalItem->setVisible(visible);
     m_editedItem->setVisible(visible);
     m_splitView->setVisible(visible);
-    for (QGraphicsItem* (*layers)[2] : {&m_fdLayers, &m_sfbLayers})
+    for (QGraphicsItem*(*layers)[2] : {&m_fdLayers, &m_sfbLayers})
         for (QGraphicsItem* layer : *layers)
-            if (layer)
-                layer->setVisible(visible);
+            if (layer) layer->setVisible(visible);
     for (ImagePointSelectionLayer* layer : m_pointLayers)
-        if (layer)
-            layer->setVisible(visible);
+        if (layer) layer->setVisible(visible);
 }
 
 void SingleImageArea::setImageModel(ImageModel* model) {
     if (m_model) {
-        for (const QMetaObject::Connection& c : m_modelConnections)
-            disconnect(c);
+        for (const QMetaObject::Connection& c : m_modelConnections) disconnect(c);
         m_modelConnections.clear();
     }
     m_model = model;
     toggleVisibility(model != nullptr);
-    if (!model)
-        return;
-    m_modelConnections << connect(model, &QObject::destroyed, this,
-                                  [this] { m_model = nullptr; });
+    if (!model) return;
+    m_modelConnections << connect(model, &QObject::destroyed, this, [this] { m_model = nullptr; });
     m_modelConnections << connect(model, &ImageModel::requestCropChange, this,
                                   &SingleImageArea::cropChange);
     calculateMinimumZoom();
@@ -567,8 +517,7 @@ void SingleImageArea::cropChange() {
 }
 
 void SingleImageArea::imageTransformChange() {
-    if (!m_model)
-        return;
+    if (!m_model) return;
     m_originalItem->setTransform(m_model->viewTransform());
     m_editedItem->setTransform(m_model->viewTransform());
     calculateMinimumZoom();
@@ -579,20 +528,19 @@ void SingleImageArea::imageTransformChange() {
 void SingleImageArea::setSFBFacesModel(SFBFacesModel* model) {
     m_facesModel = model;
     for (QGraphicsItem* layer : m_sfbLayers)
-        if (layer)
-            static_cast<SFBFacesLayer*>(layer)->setSFBFacesModel(model);
+        if (layer) static_cast<SFBFacesLayer*>(layer)->setSFBFacesModel(model);
 }
 
 // ---------------------------------------------------------------- layers
 
 QList<ImageItem*> SingleImageArea::selectedPictures() const {
     switch (m_displayMode) {
-    case SHOW_ORIGINAL:
-        return {m_originalItem};
-    case SHOW_EDITED:
-        return {m_editedItem};
-    case SHOW_SPLIT:
-        return {m_originalItem, m_editedItem};
+        case SHOW_ORIGINAL:
+            return {m_originalItem};
+        case SHOW_EDITED:
+            return {m_editedItem};
+        case SHOW_SPLIT:
+            return {m_originalItem, m_editedItem};
     }
     return {};
 }
@@ -602,17 +550,14 @@ void SingleImageArea::forSelectedPictures(
     const QList<ImageItem*> pictures = selectedPictures();
     for (int i = 0; i < 2; ++i) {
         ImageItem* picture = i == 0 ? m_originalItem : m_editedItem;
-        if (pictures.contains(picture))
-            make(i, picture);
+        if (pictures.contains(picture)) make(i, picture);
     }
 }
 
 void SingleImageArea::removeLayers(QGraphicsItem* (&layers)[2]) {
     for (QGraphicsItem*& layer : layers) {
-        if (!layer)
-            continue;
-        if (layer->scene())
-            layer->scene()->removeItem(layer);
+        if (!layer) continue;
+        if (layer->scene()) layer->scene()->removeItem(layer);
         delete layer;
         layer = nullptr;
     }
@@ -633,31 +578,32 @@ SFBFacesLayer* SingleImageArea::facesLayer(int index) const {
 void SingleImageArea::addFDLayer() {
     removeFDLayer();
     QLMVPlatform* platform = m_image ? m_image->platform() : nullptr;
-    if (!platform)
-        return;
+    if (!platform) return;
     forSelectedPictures([&](int i, ImageItem* picture) {
         m_fdLayers[i] = new FDFacesLayer(platform, picture);
         m_fdLayers[i]->setVisible(m_model != nullptr);
     });
 }
 
-void SingleImageArea::removeFDLayer() { removeLayers(m_fdLayers); }
+void SingleImageArea::removeFDLayer() {
+    removeLayers(m_fdLayers);
+}
 
 void SingleImageArea::addFaceMeshLayer() {
     removeFaceMeshLayer();
     QLMVPlatform* platform = m_image ? m_image->platform() : nullptr;
-    if (!platform)
-        return;
+    if (!platform) return;
     forSelectedPictures(
         [&](int i, ImageItem* picture) { m_meshLayers[i] = new FaceMeshLayer(platform, picture); });
 }
 
-void SingleImageArea::removeFaceMeshLayer() { removeLayers(m_meshLayers); }
+void SingleImageArea::removeFaceMeshLayer() {
+    removeLayers(m_meshLayers);
+}
 
 void SingleImageArea::addSFBLayer() {
     removeSFBLayer();
-    if (!m_facesModel)
-        return;
+    if (!m_facesModel) return;
     forSelectedPictures([&](int i, ImageItem* picture) {
         auto* layer = new SFBFacesLayer(picture);
         layer->setTargetSize(fullResSize());
@@ -668,15 +614,15 @@ void SingleImageArea::addSFBLayer() {
     });
 }
 
-void SingleImageArea::removeSFBLayer() { removeLayers(m_sfbLayers); }
+void SingleImageArea::removeSFBLayer() {
+    removeLayers(m_sfbLayers);
+}
 
 void SingleImageArea::addImagePointSelectionLayer(ImagePointSelectionModel* model) {
     for (ImagePointSelectionLayer* layer : m_pointLayers)
-        if (layer)
-            layer->setModel(model);
+        if (layer) layer->setModel(model);
     removeImagePointSelectionLayer();
-    if (!model)
-        return;
+    if (!model) return;
     forSelectedPictures([&](int i, ImageItem* picture) {
         auto* layer = new ImagePointSelectionLayer(picture);
         layer->setModel(model);
@@ -689,10 +635,8 @@ void SingleImageArea::addImagePointSelectionLayer(ImagePointSelectionModel* mode
 
 void SingleImageArea::removeImagePointSelectionLayer() {
     for (ImagePointSelectionLayer*& layer : m_pointLayers) {
-        if (!layer)
-            continue;
-        if (layer->scene())
-            layer->scene()->removeItem(layer);
+        if (!layer) continue;
+        if (layer->scene()) layer->scene()->removeItem(layer);
         delete layer;
         layer = nullptr;
     }
@@ -705,37 +649,36 @@ double SingleImageArea::sliderPosition() const {
 }
 
 void SingleImageArea::setSliderPosition(double pos) {
-    if (m_displayMode == SHOW_SPLIT)
-        m_splitView->setSliderAtPosition(pos);
+    if (m_displayMode == SHOW_SPLIT) m_splitView->setSliderAtPosition(pos);
 }
 
 void SingleImageArea::centerPreviewSlider() {
     setZoomMode(ZOOM_FIT);
-    if (m_displayMode == SHOW_SPLIT)
-        m_splitView->centerSlider();
+    if (m_displayMode == SHOW_SPLIT) m_splitView->centerSlider();
 }
 
 void SingleImageArea::resetPreviewSlider() {
-    if (m_displayMode == SHOW_SPLIT)
-        m_splitView->resetSlider();
+    if (m_displayMode == SHOW_SPLIT) m_splitView->resetSlider();
 }
 
-void SingleImageArea::set_SliderType(bool horizontal) { m_splitView->set_SliderType(horizontal); }
+void SingleImageArea::set_SliderType(bool horizontal) {
+    m_splitView->set_SliderType(horizontal);
+}
 
-bool SingleImageArea::isSplitHorizontal() const { return m_splitView->isHorizontal(); }
+bool SingleImageArea::isSplitHorizontal() const {
+    return m_splitView->isHorizontal();
+}
 
 // ---------------------------------------------------------------- input
 
 void SingleImageArea::wheelEvent(QWheelEvent* event) {
-    if (!m_wheelEnabled)
-        return;
+    if (!m_wheelEnabled) return;
     AbstractImageArea* target = this;
     if (QObject* p = parent()) {
         if (void* cast = p->qt_metacast(AbstractImageArea_iid))
             target = static_cast<AbstractImageArea*>(cast);
     }
-    if (!Environment::isSorvel() && !event->modifiers().testFlag(Qt::ControlModifier))
-        return;
+    if (!Environment::isSorvel() && !event->modifiers().testFlag(Qt::ControlModifier)) return;
     const QPoint position(qRound(event->position().x()), qRound(event->position().y()));
     const int dy = event->angleDelta().y();
     if (dy > 0)
@@ -766,8 +709,7 @@ bool SingleImageArea::panTriggered(QPanGesture* gesture) {
 
 bool SingleImageArea::handleTouchEvent(QTouchEvent* event) {
     const QList<QTouchEvent::TouchPoint> points = event->touchPoints();
-    if (points.size() != 2)
-        return false;
+    if (points.size() != 2) return false;
     const QPointF d =
         (points[0].pos() - points[0].lastPos()) + (points[1].pos() - points[1].lastPos());
     horizontalScrollBar()->setValue(horizontalScrollBar()->value() - int(d.x()));
@@ -778,40 +720,39 @@ bool SingleImageArea::handleTouchEvent(QTouchEvent* event) {
 
 bool SingleImageArea::handleViewEvent(QEvent* event, bool* handled) {
     switch (event->type()) {
-    case QEvent::Gesture: {
-        auto* gestures = static_cast<QGestureEvent*>(event);
-        if (auto* pinch = static_cast<QPinchGesture*>(gestures->gesture(Qt::PinchGesture))) {
-            if (pinchTriggered(pinch))
-                gestures->accept(pinch);
+        case QEvent::Gesture: {
+            auto* gestures = static_cast<QGestureEvent*>(event);
+            if (auto* pinch = static_cast<QPinchGesture*>(gestures->gesture(Qt::PinchGesture))) {
+                if (pinchTriggered(pinch)) gestures->accept(pinch);
+                *handled = true;
+                return true;
+            }
+            if (auto* pan = static_cast<QPanGesture*>(gestures->gesture(Qt::PanGesture))) {
+                panTriggered(pan);
+                gestures->accept(pan);
+                *handled = true;
+                return true;
+            }
+            return false;
+        }
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+            *handled = true;
+            return handleTouchEvent(static_cast<QTouchEvent*>(event));
+        case QEvent::MouseButtonDblClick: {
+            const float hundred = float(1.0 / m_dpr);
+            if (m_zoom != hundred) {
+                m_rememberedZoom = float(m_zoom * m_dpr);
+                setZoom(hundred, QPoint());
+            } else {
+                setZoom(float(m_rememberedZoom / m_dpr), QPoint());
+            }
             *handled = true;
             return true;
         }
-        if (auto* pan = static_cast<QPanGesture*>(gestures->gesture(Qt::PanGesture))) {
-            panTriggered(pan);
-            gestures->accept(pan);
-            *handled = true;
-            return true;
-        }
-        return false;
-    }
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-        *handled = true;
-        return handleTouchEvent(static_cast<QTouchEvent*>(event));
-    case QEvent::MouseButtonDblClick: {
-        const float hundred = float(1.0 / m_dpr);
-        if (m_zoom != hundred) {
-            m_rememberedZoom = float(m_zoom * m_dpr);
-            setZoom(hundred, QPoint());
-        } else {
-            setZoom(float(m_rememberedZoom / m_dpr), QPoint());
-        }
-        *handled = true;
-        return true;
-    }
-    default:
-        return false;
+        default:
+            return false;
     }
 }
 
@@ -861,15 +802,13 @@ void SingleImageArea::mousePressEvent(QMouseEvent* event) {
 
 void SingleImageArea::mouseReleaseEvent(QMouseEvent* event) {
     m_leftButtonHeld = false;
-    if (m_displayMode == SHOW_SPLIT)
-        m_splitView->setHasSplit(true);
+    if (m_displayMode == SHOW_SPLIT) m_splitView->setHasSplit(true);
     QGraphicsView::mouseReleaseEvent(event);
 }
 
 void SingleImageArea::mouseMoveEvent(QMouseEvent* event) {
     QGraphicsView::mouseMoveEvent(event);
-    if (m_leftButtonHeld && !m_splitView->sliderIsMoving())
-        updateRegionShown();
+    if (m_leftButtonHeld && !m_splitView->sliderIsMoving()) updateRegionShown();
 }
 
 void SingleImageArea::leaveEvent(QEvent* event) {
@@ -880,27 +819,24 @@ void SingleImageArea::leaveEvent(QEvent* event) {
 void SingleImageArea::keyPressEvent(QKeyEvent* event) {
     QGraphicsView::keyPressEvent(event);
     switch (event->key()) {
-    case Qt::Key_Left:
-    case Qt::Key_Up:
-    case Qt::Key_Right:
-    case Qt::Key_Down:
-        updateRegionShown();
-        break;
-    default:
-        break;
+        case Qt::Key_Left:
+        case Qt::Key_Up:
+        case Qt::Key_Right:
+        case Qt::Key_Down:
+            updateRegionShown();
+            break;
+        default:
+            break;
     }
 }
 
 // ---------------------------------------------------------------- eyedropper
 
 QColor SingleImageArea::grabScreenColor(const QPoint& globalPos, int width, int height) {
-    if (!QGuiApplication::primaryScreen())
-        return QColor(Qt::red);
+    if (!QGuiApplication::primaryScreen()) return QColor(Qt::red);
     const QImage image = QColorPickingEventFilter::grabScreen(
-        QPoint(globalPos.x() - width / 2, globalPos.y() - height / 2), width, height,
-        viewport());
-    if (image.isNull())
-        return QColor(Qt::red);
+        QPoint(globalPos.x() - width / 2, globalPos.y() - height / 2), width, height, viewport());
+    if (image.isNull()) return QColor(Qt::red);
     double sumSin = 0, sumCos = 0, sumS = 0, sumL = 0;
     for (int x = 0; x < width; ++x) {
         for (int y = 0; y < height; ++y) {
@@ -936,7 +872,7 @@ QRectF SingleImageArea::regionToRelativeCoordinates(const QRectF& r) const {
 QRectF SingleImageArea::regionFromRelativeCoordinates(const QRectF& q) const {
     const QRectF s = sceneRect();
     if (q.width() > 0 && q.height() > 0)
-        return QRectF(s.x() + q.x() * s.width(), s.y() + q.y() * s.height(),
-                      q.width() * s.width(), q.height() * s.height());
+        return QRectF(s.x() + q.x() * s.width(), s.y() + q.y() * s.height(), q.width() * s.width(),
+                      q.height() * s.height());
     return QRectF(0, 0, 0, 0);
 }

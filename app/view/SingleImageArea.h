@@ -13,8 +13,6 @@
 #include <QVector>
 #include <functional>
 
-#include <functional>
-
 #include "AbstractImageArea.h"
 
 class ImageItem;
@@ -93,9 +91,7 @@ public:
     FDFacesLayer* faceDetectionLayer(int index) const;
     FaceMeshLayer* faceMeshLayer(int index) const;
     SFBFacesLayer* facesLayer(int index) const;
-    ImagePointSelectionLayer* pointSelectionLayer(int index) const {
-        return m_pointLayers[index];
-    }
+    ImagePointSelectionLayer* pointSelectionLayer(int index) const { return m_pointLayers[index]; }
 
     // The mask preview's request: cancelled (new area, after a hide), finished (armed, no job)
     // or in flight.

@@ -3,7 +3,6 @@
 #include <QPointer>
 #include <QSharedPointer>
 #include <QTimer>
-
 #include <mutex>
 
 #include "ExecutorTask.h"
@@ -40,15 +39,15 @@ void SingleImageArea::setMaskRenderer(MaskRenderer r) {
 
 void SingleImageArea::showImageMask() {
     switch (m_maskRequest) {
-    case MaskRequest::Cancelled:
-        // The first notice only arms the preview; the panel sends many while the user drags.
-        m_maskRequest = MaskRequest::Finished;
-        return;
-    case MaskRequest::InFlight:
-        m_maskRequestedAgain = true;
-        return;
-    case MaskRequest::Finished:
-        break;
+        case MaskRequest::Cancelled:
+            // The first notice only arms the preview; the panel sends many while the user drags.
+            m_maskRequest = MaskRequest::Finished;
+            return;
+        case MaskRequest::InFlight:
+            m_maskRequestedAgain = true;
+            return;
+        case MaskRequest::Finished:
+            break;
     }
     const SharedLmvImage image = m_image;
     // The job gets its own copy of the current parameters: the document's stack stays with the
@@ -59,8 +58,7 @@ void SingleImageArea::showImageMask() {
     const MaskRenderer render = renderer();
     const QFuture<QVector<QImage>> job = ExecutorTask<QVector<QImage>>::run(
         0, CancellationToken(), [image, stack, render]() -> QVector<QImage> {
-            if (!image || !stack)
-                return {QImage(), QImage()};
+            if (!image || !stack) return {QImage(), QImage()};
             QVector<QImage> masks = render(image, stack.data());
             masks.resize(2);
             return masks;
@@ -76,11 +74,9 @@ void SingleImageArea::showImageMask() {
 void SingleImageArea::maskJobFinished(QFutureWatcher<QVector<QImage>>* watcher) {
     watcher->deleteLater();
     // A hide dropped this request, or a later request replaced it.
-    if (watcher != m_maskWatcher)
-        return;
+    if (watcher != m_maskWatcher) return;
     m_maskWatcher = nullptr;
-    if (m_maskRequest != MaskRequest::InFlight)
-        return;
+    if (m_maskRequest != MaskRequest::InFlight) return;
     if (watcher->isCanceled() || watcher->future().resultCount() < 1) {
         m_maskRequest = MaskRequest::Cancelled;
         return;

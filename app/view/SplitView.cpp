@@ -12,7 +12,6 @@
 #include <QPropertyAnimation>
 #include <QSvgRenderer>
 #include <QTimer>
-
 #include <algorithm>
 
 #include "Environment.h"
@@ -21,7 +20,9 @@
 
 namespace {
 
-double clampTo(double v, double lo, double hi) { return std::max(std::min(v, hi), lo); }
+double clampTo(double v, double lo, double hi) {
+    return std::max(std::min(v, hi), lo);
+}
 
 // The handle drawing rendered once per handle into a 225 x 225 pixmap.
 QPixmap handlePixmap() {
@@ -45,8 +46,7 @@ QPixmap handlePixmap() {
 SplitViewModel::SplitViewModel(QObject* parent) : QObject(parent) {}
 
 void SplitViewModel::setNeedsCenterSplit(bool needs) {
-    if (!(m_splitRect.width() > 0))
-        m_needsCenterSplit = needs;
+    if (!(m_splitRect.width() > 0)) m_needsCenterSplit = needs;
 }
 
 void SplitViewModel::setSplitterPos(double newPos) {
@@ -54,15 +54,13 @@ void SplitViewModel::setSplitterPos(double newPos) {
         setHorizontalSplitterPos(newPos);
         return;
     }
-    if (qFuzzyCompare(newPos, m_splitterPos))
-        return;
+    if (qFuzzyCompare(newPos, m_splitterPos)) return;
     m_splitterPos = newPos;
     emit requestPosChange(newPos);
 }
 
 void SplitViewModel::setHorizontalSplitterPos(double newPos) {
-    if (qFuzzyCompare(newPos, m_splitterPosHorizontal))
-        return;
+    if (qFuzzyCompare(newPos, m_splitterPosHorizontal)) return;
     m_splitterPosHorizontal = newPos;
     emit requestHorizontalPosChange(newPos);
 }
@@ -77,8 +75,7 @@ void SplitViewModel::setSplitRect(QRectF rect) {
     emit requestRectChange(rect);
     const bool oldValid = old.width() > 0 && old.height() > 0;
     if (!m_splitHorizontal) {
-        const double t =
-            oldValid ? rect.width() / old.width() * (m_splitterPos - old.left()) : -1;
+        const double t = oldValid ? rect.width() / old.width() * (m_splitterPos - old.left()) : -1;
         double pos;
         if (rect.width() > 0 && m_needsCenterSplit) {
             m_needsCenterSplit = false;
@@ -102,15 +99,13 @@ void SplitViewModel::setSplitRect(QRectF rect) {
 }
 
 void SplitViewModel::setHasSplit(bool hasSplit) {
-    if (hasSplit == m_hasSplit)
-        return;
+    if (hasSplit == m_hasSplit) return;
     m_hasSplit = hasSplit;
     emit requestHasSplitChange(hasSplit);
 }
 
 void SplitViewModel::setZoom(double zoom) {
-    if (qFuzzyCompare(zoom, m_zoom))
-        return;
+    if (qFuzzyCompare(zoom, m_zoom)) return;
     m_zoom = zoom;
     emit requestZoomChange(zoom);
 }
@@ -149,8 +144,8 @@ SplitViewSlider::SplitViewSlider(SplitViewModel* model, QGraphicsItem* parent)
 
     m_connections << QObject::connect(model, &SplitViewModel::requestPosChange, m_guard,
                                       [this](double p) { updatePosition(p); });
-    m_connections << QObject::connect(model, &SplitViewModel::requestHorizontalPosChange,
-                                      m_guard, [this](double p) { updateHorizontalPosition(p); });
+    m_connections << QObject::connect(model, &SplitViewModel::requestHorizontalPosChange, m_guard,
+                                      [this](double p) { updateHorizontalPosition(p); });
     m_connections << QObject::connect(model, &SplitViewModel::requestRectChange, m_guard,
                                       [this](QRectF r) {
                                           prepareGeometryChange();
@@ -167,8 +162,7 @@ SplitViewSlider::SplitViewSlider(SplitViewModel* model, QGraphicsItem* parent)
 }
 
 SplitViewSlider::~SplitViewSlider() {
-    for (const QMetaObject::Connection& c : m_connections)
-        QObject::disconnect(c);
+    for (const QMetaObject::Connection& c : m_connections) QObject::disconnect(c);
     delete m_animation;
     delete m_guard;
 }
@@ -189,7 +183,9 @@ void SplitViewSlider::placeHandles() {
     m_horizontalHandle->setPos(r.right() - 60 / zoom, 0);
 }
 
-bool SplitViewSlider::isHorizontal() const { return m_horizontalLine->isVisible(); }
+bool SplitViewSlider::isHorizontal() const {
+    return m_horizontalLine->isVisible();
+}
 
 void SplitViewSlider::updatePosition(double pos) {
     const QRectF r = m_model->splitRect();
@@ -222,20 +218,29 @@ void SplitViewSlider::set_SliderType(bool horizontal) {
 }
 
 void SplitViewSlider::animateTo(double end) {
-    if (m_animation->state() == QAbstractAnimation::Running)
-        m_animation->stop();
+    if (m_animation->state() == QAbstractAnimation::Running) m_animation->stop();
     // No start value: the animation starts from the property's value at that moment.
     m_animation->setDuration(1000);
     m_animation->setEndValue(end);
     m_animation->start();
 }
 
-void SplitViewSlider::animateToLeft() { animateTo(m_model->splitRect().left() - 1); }
-void SplitViewSlider::animateToRight() { animateTo(m_model->splitRect().right() + 1); }
-void SplitViewSlider::animateToTop() { animateTo(m_model->splitRect().top() - 1); }
-void SplitViewSlider::animateToBottom() { animateTo(m_model->splitRect().bottom() + 1); }
+void SplitViewSlider::animateToLeft() {
+    animateTo(m_model->splitRect().left() - 1);
+}
+void SplitViewSlider::animateToRight() {
+    animateTo(m_model->splitRect().right() + 1);
+}
+void SplitViewSlider::animateToTop() {
+    animateTo(m_model->splitRect().top() - 1);
+}
+void SplitViewSlider::animateToBottom() {
+    animateTo(m_model->splitRect().bottom() + 1);
+}
 
-void SplitViewSlider::mousePressEvent(QGraphicsSceneMouseEvent* event) { event->accept(); }
+void SplitViewSlider::mousePressEvent(QGraphicsSceneMouseEvent* event) {
+    event->accept();
+}
 
 void SplitViewSlider::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
     m_moving = true;
@@ -254,8 +259,7 @@ void SplitViewSlider::mouseReleaseEvent(QGraphicsSceneMouseEvent*) {
             if (m_model->splitterPos() <= r.left()) {
                 animateToRight();
                 QTimer::singleShot(2500, Qt::PreciseTimer, m_guard, [this, guard] {
-                    if (guard)
-                        animateToLeft();
+                    if (guard) animateToLeft();
                 });
             } else {
                 animateToLeft();
@@ -264,8 +268,7 @@ void SplitViewSlider::mouseReleaseEvent(QGraphicsSceneMouseEvent*) {
             if (m_model->splitterPosHorizontal() <= r.top()) {
                 animateToBottom();
                 QTimer::singleShot(2500, Qt::PreciseTimer, m_guard, [this, guard] {
-                    if (guard)
-                        animateToTop();
+                    if (guard) animateToTop();
                 });
             } else {
                 animateToTop();
@@ -309,8 +312,7 @@ SplitView::~SplitView() {
 void SplitView::releaseViews() {
     for (ItemClipper* clipper : {m_firstClipper, m_secondClipper}) {
         for (QGraphicsItem* child : clipper->childItems()) {
-            if (child->scene())
-                child->scene()->removeItem(child);
+            if (child->scene()) child->scene()->removeItem(child);
             child->setParentItem(nullptr);
         }
     }
@@ -318,13 +320,13 @@ void SplitView::releaseViews() {
 
 void SplitView::setViews(QGraphicsItem* first, QGraphicsItem* second) {
     releaseViews();
-    if (first)
-        first->setParentItem(m_firstClipper);
-    if (second)
-        second->setParentItem(m_secondClipper);
+    if (first) first->setParentItem(m_firstClipper);
+    if (second) second->setParentItem(m_secondClipper);
 }
 
-QRectF SplitView::boundingRect() const { return m_model->splitRect(); }
+QRectF SplitView::boundingRect() const {
+    return m_model->splitRect();
+}
 
 void SplitView::clipVertical(double pos) {
     const QRectF r = m_model->splitRect();
@@ -347,9 +349,15 @@ void SplitView::clipForCurrent() {
         clipVertical(m_model->splitterPos());
 }
 
-void SplitView::setSplitRect(const QRectF& rect) { m_model->setSplitRect(rect); }
-void SplitView::setHasSplit(bool hasSplit) { m_model->setHasSplit(hasSplit); }
-void SplitView::setZoom(double zoom) { m_model->setZoom(zoom); }
+void SplitView::setSplitRect(const QRectF& rect) {
+    m_model->setSplitRect(rect);
+}
+void SplitView::setHasSplit(bool hasSplit) {
+    m_model->setHasSplit(hasSplit);
+}
+void SplitView::setZoom(double zoom) {
+    m_model->setZoom(zoom);
+}
 
 void SplitView::setCurrentAxisPosition(double pos) {
     if (m_horizontal)
@@ -361,8 +369,7 @@ void SplitView::setCurrentAxisPosition(double pos) {
 void SplitView::centerSlider() {
     m_model->setNeedsCenterSplit(true);
     const QRectF r = m_model->splitRect();
-    setCurrentAxisPosition(m_horizontal ? r.top() + r.height() * 0.5
-                                        : r.left() + r.width() * 0.5);
+    setCurrentAxisPosition(m_horizontal ? r.top() + r.height() * 0.5 : r.left() + r.width() * 0.5);
     m_slider->restorePreviusSliderPosition();
 }
 
@@ -377,9 +384,15 @@ void SplitView::resetSlider() {
     m_slider->restorePreviusSliderPosition();
 }
 
-double SplitView::sliderPosition() const { return m_model->splitterPos(); }
-bool SplitView::sliderIsMoving() const { return m_slider->isMoving(); }
-bool SplitView::isHorizontal() const { return m_slider->isHorizontal(); }
+double SplitView::sliderPosition() const {
+    return m_model->splitterPos();
+}
+bool SplitView::sliderIsMoving() const {
+    return m_slider->isMoving();
+}
+bool SplitView::isHorizontal() const {
+    return m_slider->isHorizontal();
+}
 
 void SplitView::set_SliderType(bool horizontal) {
     m_horizontal = horizontal;

@@ -18,8 +18,8 @@ class QPropertyAnimation;
 class SplitViewModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(double splitterPos READ splitterPos WRITE setSplitterPos)
-    Q_PROPERTY(double splitterPosHorizontal READ splitterPosHorizontal WRITE
-                   setHorizontalSplitterPos)
+    Q_PROPERTY(
+        double splitterPosHorizontal READ splitterPosHorizontal WRITE setHorizontalSplitterPos)
 public:
     explicit SplitViewModel(QObject* parent = nullptr);
 

@@ -2,7 +2,9 @@
 
 #include <QtGlobal>
 
-static void registerViewImages() { Q_INIT_RESOURCE(view_images); }
+static void registerViewImages() {
+    Q_INIT_RESOURCE(view_images);
+}
 
 void initViewResources() {
     static const bool once = (registerViewImages(), true);

@@ -37,7 +37,9 @@ void initialise() {
     buildSearch(full.KB, full.nB, search_Blut);
 }
 
-void ensureInitialised() { std::call_once(g_veskorOnce, initialise); }
+void ensureInitialised() {
+    std::call_once(g_veskorOnce, initialise);
+}
 
 int setIndex(const uint8_t* stored) {
     for (int s = 0; s < 3; ++s)
@@ -93,8 +95,8 @@ inline uint8_t blendTail(int32_t old, int32_t T, float a, VeskorTailRounding tai
     return static_cast<uint8_t>(v < 1 ? 0 : v > 255 ? 255 : v);
 }
 
-void tailPixel(const s_VeskorCoeffs* set, float a, VeskorTailRounding tail, uint8_t* r,
-               uint8_t* g, uint8_t* b) {
+void tailPixel(const s_VeskorCoeffs* set, float a, VeskorTailRounding tail, uint8_t* r, uint8_t* g,
+               uint8_t* b) {
     int32_t T[3];
     int32_t R = *r, G = *g, B = *b;
     pixelTargets8(set, R, G, B, T);
@@ -135,8 +137,8 @@ bool VeskorDecode(const uint8_t* bytes, s_VeskorCoeffs* out) {
     }
     const uint8_t* p = bytes + 32;
     for (int i = 0; i < VESKOR_COEFF_COUNT; ++i, p += 4) {
-        uint32_t u = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
-                     uint32_t(p[3]) << 24;
+        uint32_t u =
+            uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
         out->coeffs[i] = static_cast<int32_t>(u);
     }
     return true;
@@ -156,8 +158,12 @@ void convert_fixed_to_float(const s_VeskorCoeffs* set, s_VeskorCoeffsFloat* out)
         out->coeffs[i] = convert_coefftype_to_double(set->coeffs[i]);
 }
 
-void VeskorInit8(void) { ensureInitialised(); }
-void VeskorInit16(void) { ensureInitialised(); }
+void VeskorInit8(void) {
+    ensureInitialised();
+}
+void VeskorInit16(void) {
+    ensureInitialised();
+}
 
 const s_VeskorCoeffs* VeskorFixedSet(const uint8_t* stored) {
     ensureInitialised();
@@ -209,9 +215,9 @@ void DCF_correction8_one_vector(uint8_t* base, const s_VeskorCoeffs* set, float 
                                                         blueFirst);
 }
 
-void VeskorPass8(const s_VeskorCoeffs* set, float strength, VeskorTailRounding tail,
-                 uint8_t* red, uint8_t* green, uint8_t* blue, int32_t width, int32_t height,
-                 int32_t pixelStep, int32_t rowStride) {
+void VeskorPass8(const s_VeskorCoeffs* set, float strength, VeskorTailRounding tail, uint8_t* red,
+                 uint8_t* green, uint8_t* blue, int32_t width, int32_t height, int32_t pixelStep,
+                 int32_t rowStride) {
     ensureInitialised();
     if (!set || !red || !green || !blue || width <= 0 || height <= 0) return;
     // The block form reads whole interleaved pixels and derives cells as (v >> 5, v & 31),
@@ -238,9 +244,9 @@ void VeskorPass8(const s_VeskorCoeffs* set, float strength, VeskorTailRounding t
     }
 }
 
-void VeskorPass16(const s_VeskorCoeffsFloat* set, float strength, uint16_t* red,
-                  uint16_t* green, uint16_t* blue, int32_t width, int32_t height,
-                  int32_t pixelStep, int32_t rowStride) {
+void VeskorPass16(const s_VeskorCoeffsFloat* set, float strength, uint16_t* red, uint16_t* green,
+                  uint16_t* blue, int32_t width, int32_t height, int32_t pixelStep,
+                  int32_t rowStride) {
     ensureInitialised();
     if (!set || !red || !green || !blue || width <= 0 || height <= 0) return;
     const double a2 = 2.0 * static_cast<double>(strength);
@@ -280,9 +286,9 @@ void VeskorPass16(const s_VeskorCoeffsFloat* set, float strength, uint16_t* red,
     }
 }
 
-int32_t DCF_correction8(DCFMODE mode, float strength, int32_t diffusionOn,
-                        float diffusionStrength, uint8_t* red, uint8_t* green, uint8_t* blue,
-                        int32_t width, int32_t height, int32_t pixelStep, int32_t rowStride) {
+int32_t DCF_correction8(DCFMODE mode, float strength, int32_t diffusionOn, float diffusionStrength,
+                        uint8_t* red, uint8_t* green, uint8_t* blue, int32_t width, int32_t height,
+                        int32_t pixelStep, int32_t rowStride) {
     const s_VeskorCoeffs* set = VeskorFixedSet(mode == DCF_STANDARD ? coeffs_full : coeffs_vivid);
     VeskorPass8(set, strength, VESKOR_TAIL_TRUNCATE, red, green, blue, width, height, pixelStep,
                 rowStride);
@@ -292,16 +298,16 @@ int32_t DCF_correction8(DCFMODE mode, float strength, int32_t diffusionOn,
     return 1;
 }
 
-int32_t LightDiffusion8(float strength, uint8_t* red, uint8_t* green, uint8_t* blue,
-                        int32_t width, int32_t height, int32_t pixelStep, int32_t rowStride) {
+int32_t LightDiffusion8(float strength, uint8_t* red, uint8_t* green, uint8_t* blue, int32_t width,
+                        int32_t height, int32_t pixelStep, int32_t rowStride) {
     VeskorPass8(VeskorFixedSet(coeffs_diffusion), strength, VESKOR_TAIL_ROUND, red, green, blue,
                 width, height, pixelStep, rowStride);
     return 1;
 }
 
-int32_t DCF_correction16(DCFMODE mode, float strength, int32_t diffusionOn,
-                         float diffusionStrength, uint16_t* red, uint16_t* green, uint16_t* blue,
-                         int32_t width, int32_t height, int32_t pixelStep, int32_t rowStride) {
+int32_t DCF_correction16(DCFMODE mode, float strength, int32_t diffusionOn, float diffusionStrength,
+                         uint16_t* red, uint16_t* green, uint16_t* blue, int32_t width,
+                         int32_t height, int32_t pixelStep, int32_t rowStride) {
     const s_VeskorCoeffsFloat* set =
         VeskorFloatSet(mode == DCF_STANDARD ? coeffs_full : coeffs_vivid);
     VeskorPass16(set, strength, red, green, blue, width, height, pixelStep, rowStride);

@@ -14,9 +14,8 @@ enum VeskorTailRounding {
 };
 
 // Filters pixels firstPixel .. firstPixel + 15 of one interleaved row starting at base.
-LMV_EXPORT void DCF_correction8_one_vector(uint8_t* base, const s_VeskorCoeffs* set,
-                                           float strength, bool blueFirst, int32_t channels,
-                                           int32_t firstPixel);
+LMV_EXPORT void DCF_correction8_one_vector(uint8_t* base, const s_VeskorCoeffs* set, float strength,
+                                           bool blueFirst, int32_t channels, int32_t firstPixel);
 
 // One pass of a decoded set over 8-bit channels (the filters above are made of these).
 LMV_EXPORT void VeskorPass8(const s_VeskorCoeffs* set, float strength, VeskorTailRounding tail,

@@ -24,7 +24,9 @@ namespace {
 
 const int kLast = DP2_CURVE_SAMPLES - 1;  // sample at x = 1
 
-inline int clamp100(int v) { return v < -100 ? -100 : v > 100 ? 100 : v; }
+inline int clamp100(int v) {
+    return v < -100 ? -100 : v > 100 ? 100 : v;
+}
 
 // Position (0..1) where an increasing curve reaches y, interpolating between samples.
 double inverseAt(const double* curve, double y) {
@@ -82,16 +84,26 @@ void positiveDeltaCurve(int J, double* curve) {
 DP2DeltaParams dp2_delta_params(int J) {
     switch (J) {
         case 0:
-        case 1: return {0, 100, 0.0};
-        case 2: return {25, 79, 0.0078};
-        case 3: return {17, 88, 0.0078};
-        case 4: return {28, 74, 0.0157};
-        case 5: return {22, 81, 0.0157};
-        case 6: return {28, 73, 0.025};
-        case 7: return {28, 77, 0.025};
-        case 9: return {28, 65, 0.036};
-        case 10: return {28, 69, 0.04};
-        default: return {28, (3200 - 32 * J) / 80 + 33, 0.004 * J};
+        case 1:
+            return {0, 100, 0.0};
+        case 2:
+            return {25, 79, 0.0078};
+        case 3:
+            return {17, 88, 0.0078};
+        case 4:
+            return {28, 74, 0.0157};
+        case 5:
+            return {22, 81, 0.0157};
+        case 6:
+            return {28, 73, 0.025};
+        case 7:
+            return {28, 77, 0.025};
+        case 9:
+            return {28, 65, 0.036};
+        case 10:
+            return {28, 69, 0.04};
+        default:
+            return {28, (3200 - 32 * J) / 80 + 33, 0.004 * J};
     }
 }
 
@@ -170,8 +182,8 @@ void dp2_contrast_curve(int contrast, double* curve) {
     }
 }
 
-void dp2_fill_luts256(DP2Param param, unsigned char* lutR, unsigned char* lutG,
-                      unsigned char* lutB, bool linear) {
+void dp2_fill_luts256(DP2Param param, unsigned char* lutR, unsigned char* lutG, unsigned char* lutB,
+                      bool linear) {
     unsigned char* luts[3] = {lutR, lutG, lutB};
     const int deltas[3] = {clamp100(param.iDeltaR - param.iDensity),
                            clamp100(param.iDeltaG - param.iDensity),
@@ -186,8 +198,8 @@ void dp2_fill_luts256(DP2Param param, unsigned char* lutR, unsigned char* lutG,
         if (linear) {
             float t = 1.0f + static_cast<float>(deltas[k]) / 100.0f;
             for (int i = 0; i <= kLast; ++i)
-                channel[k][i] = i <= 74 ? t * i / 100.0
-                                        : 0.75 * t + (1 - 0.75 * t) * 4 * (i - 75) / 100.0;
+                channel[k][i] =
+                    i <= 74 ? t * i / 100.0 : 0.75 * t + (1 - 0.75 * t) * 4 * (i - 75) / 100.0;
             channel[k][kLast] = 1.0;  // the formula's value at x = 1, without rounding
         } else {
             dp2_delta_curve(deltas[k], channel[k]);

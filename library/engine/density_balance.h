@@ -9,10 +9,10 @@
 // Curves hold DP2_CURVE_SAMPLES values at x = i / 100, i = 0..100, mapping 0..1 to 0..1.
 #define DP2_CURVE_SAMPLES 101
 
-// Adjusts 3- or 4-sample pixels in place with iDensity .. iSaturation of the parameters (alpha last, untouched; 16-bit samples are
-// little-endian words). stride in bytes.
-LMV_EXPORT void dp2_apply(DP2Param param, unsigned char* pixels, int width, int height,
-                          int stride, int is16bit, int hasAlpha, int isBGR, bool linear);
+// Adjusts 3- or 4-sample pixels in place with iDensity .. iSaturation of the parameters (alpha
+// last, untouched; 16-bit samples are little-endian words). stride in bytes.
+LMV_EXPORT void dp2_apply(DP2Param param, unsigned char* pixels, int width, int height, int stride,
+                          int is16bit, int hasAlpha, int isBGR, bool linear);
 LMV_EXPORT void dp2_fill_luts256(DP2Param param, unsigned char* lutR, unsigned char* lutG,
                                  unsigned char* lutB, bool linear);
 // curve: DP2_CURVE_SAMPLES doubles.

@@ -115,8 +115,7 @@ namespace {
 
 // The cor11 curves with a caller's working curve t of `size` entries.
 void dualCor11(float* curveA, float* curveB, const LevelSplit& s, int32_t level, int32_t mode,
-               int32_t strength, float mix, int32_t divisor, float slope, int32_t size,
-               float* t) {
+               int32_t strength, float mix, int32_t divisor, float slope, int32_t size, float* t) {
     shadowPart(curveA, t, s, mode, strength);
     highlightPart(curveA, s, strength, size);
     applyTwice(curveA, s, strength, size);

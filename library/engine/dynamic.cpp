@@ -65,7 +65,8 @@ int32_t truncClamp(double v, int32_t F) {
 }
 
 int32_t truncate(double v) {
-    if (!(v > -2147483648.0 && v < 2147483647.0)) return v > 0 ? INT32_MAX : (v < 0 ? INT32_MIN : 0);
+    if (!(v > -2147483648.0 && v < 2147483647.0))
+        return v > 0 ? INT32_MAX : (v < 0 ? INT32_MIN : 0);
     return static_cast<int32_t>(v);
 }
 
@@ -91,10 +92,11 @@ PixelLayout layoutOf(int is16, int hasAlpha, int isBGR) {
 void whiteBalanceStep(int32_t m[3], const int32_t in[3], int32_t whiteBalance, int32_t F) {
     if (whiteBalance >= 100) return;
     const float u = static_cast<float>(whiteBalance) / 100.0f;
-    const float ratio = static_cast<float>(m[0] + m[1] + m[2] + 1) /
-                        static_cast<float>(in[0] + in[1] + in[2] + 1);
+    const float ratio =
+        static_cast<float>(m[0] + m[1] + m[2] + 1) / static_cast<float>(in[0] + in[1] + in[2] + 1);
     for (int c = 0; c < 3; ++c)
-        m[c] = truncClamp((1.0f - u) * ratio * static_cast<float>(in[c]) + u * static_cast<float>(m[c]), F);
+        m[c] = truncClamp(
+            (1.0f - u) * ratio * static_cast<float>(in[c]) + u * static_cast<float>(m[c]), F);
 }
 
 }  // namespace
@@ -117,8 +119,8 @@ void* apply_global_linear_map_worker(void* p) {
                 const Knot kn = knotOf(band->is16bit ? v >> 8 : v);
                 float slope, offset;
                 mapRecord(band->global, L.channel[k], kn, slope, offset);
-                out[3 * x + k] = truncate(static_cast<double>((slope * kUnit) * static_cast<float>(v) +
-                                                              (offset * kUnit) * F));
+                out[3 * x + k] = truncate(static_cast<double>(
+                    (slope * kUnit) * static_cast<float>(v) + (offset * kUnit) * F));
             }
         }
     }
@@ -148,10 +150,12 @@ void* apply_local_linear_map_worker(void* p) {
                 mapRecord(c01, L.channel[k], kn, s[1], o[1]);
                 mapRecord(c10, L.channel[k], kn, s[2], o[2]);
                 mapRecord(c11, L.channel[k], kn, s[3], o[3]);
-                const float slope = gy.w0 * (gx.w0 * s[0] + gx.w1 * s[1]) + gy.w1 * (gx.w0 * s[2] + gx.w1 * s[3]);
-                const float offset = gy.w0 * (gx.w0 * o[0] + gx.w1 * o[1]) + gy.w1 * (gx.w0 * o[2] + gx.w1 * o[3]);
-                out[3 * x + k] = truncate(static_cast<double>((slope * kUnit) * static_cast<float>(v) +
-                                                              (offset * kUnit) * F));
+                const float slope =
+                    gy.w0 * (gx.w0 * s[0] + gx.w1 * s[1]) + gy.w1 * (gx.w0 * s[2] + gx.w1 * s[3]);
+                const float offset =
+                    gy.w0 * (gx.w0 * o[0] + gx.w1 * o[1]) + gy.w1 * (gx.w0 * o[2] + gx.w1 * o[3]);
+                out[3 * x + k] = truncate(static_cast<double>(
+                    (slope * kUnit) * static_cast<float>(v) + (offset * kUnit) * F));
             }
         }
     }
@@ -170,7 +174,8 @@ void* apply_dynamic_linear_map_worker(void* p) {
             const float* a = band->local + (gy.i * 16 + q) * 54;
             const float* b = a + 16 * 54;
             for (int i = 0; i < 54; ++i) rowRecords[q * 54 + i] = gy.w0 * a[i] + gy.w1 * b[i];
-            rowFusion[q] = gy.w0 * band->fusion[gy.i * 16 + q] + gy.w1 * band->fusion[(gy.i + 1) * 16 + q];
+            rowFusion[q] =
+                gy.w0 * band->fusion[gy.i * 16 + q] + gy.w1 * band->fusion[(gy.i + 1) * 16 + q];
         }
         uint8_t* row = band->pixels + static_cast<ptrdiff_t>(y) * band->stride;
         for (int32_t x = 0; x < band->width; ++x) {
@@ -274,10 +279,11 @@ bool doDynamicRef(uint8_t* pixels, const int32_t* global, const int32_t* local,
         uint8_t* row = pixels + static_cast<ptrdiff_t>(y) * stride;
         for (int32_t x = 0; x < width; ++x) {
             const GridPos gx = gridOf(x, width);
-            const float w = (gy.w0 * (gx.w0 * fusion[gy.i * 16 + gx.i] + gx.w1 * fusion[gy.i * 16 + gx.i + 1]) +
-                             gy.w1 * (gx.w0 * fusion[(gy.i + 1) * 16 + gx.i] +
-                                      gx.w1 * fusion[(gy.i + 1) * 16 + gx.i + 1])) *
-                            kUnit;
+            const float w =
+                (gy.w0 * (gx.w0 * fusion[gy.i * 16 + gx.i] + gx.w1 * fusion[gy.i * 16 + gx.i + 1]) +
+                 gy.w1 * (gx.w0 * fusion[(gy.i + 1) * 16 + gx.i] +
+                          gx.w1 * fusion[(gy.i + 1) * 16 + gx.i + 1])) *
+                kUnit;
             uint8_t* px = row + static_cast<size_t>(x) * L.pixelBytes;
             const size_t base = (static_cast<size_t>(y) * width + x) * 3;
             int32_t in[3], m[3];

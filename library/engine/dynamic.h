@@ -8,13 +8,13 @@
 #include "LumoraPro.h"
 
 enum {
-    kDynamicRecordValues = 54,                        // 9 knots x 3 channels x (slope, offset)
+    kDynamicRecordValues = 54,  // 9 knots x 3 channels x (slope, offset)
     kDynamicGridSide = 16,
-    kDynamicLocalValues = 16 * 16 * 54,               // 13824
+    kDynamicLocalValues = 16 * 16 * 54,  // 13824
     kDynamicFusionValues = 16 * 16,
-    kDynamicGlobalBytes = kDynamicRecordValues * 4,   // 216
-    kDynamicLocalBytes = kDynamicLocalValues * 4,     // 55296
-    kDynamicFusionBytes = kDynamicFusionValues * 4,   // 1024
+    kDynamicGlobalBytes = kDynamicRecordValues * 4,  // 216
+    kDynamicLocalBytes = kDynamicLocalValues * 4,    // 55296
+    kDynamicFusionBytes = kDynamicFusionValues * 4,  // 1024
     kDynamicBlockBytes = kDynamicGlobalBytes + kDynamicLocalBytes + kDynamicFusionBytes
 };
 
@@ -39,8 +39,8 @@ LMV_EXPORT bool doDynamicRef(uint8_t* pixels, const int32_t* global, const int32
 // Work record of one band of rows.
 struct LMVDynamicBand {
     int32_t index;
-    int32_t* output;  // reference passes: the band's part of the result buffer
-    uint8_t* pixels;  // first row of the band
+    int32_t* output;        // reference passes: the band's part of the result buffer
+    uint8_t* pixels;        // first row of the band
     int32_t width, height;  // height: of the image
     int32_t is16bit, isBGR, hasAlpha, stride;
     int32_t firstRow, rows;

@@ -82,9 +82,9 @@ int32_t CalcModuleAndOrientationOfGradients(uint8_t* module, uint8_t* orientatio
 }
 
 int32_t CalcModuleAndOrientationOfGradientRows(uint8_t* module, uint8_t* orientation,
-                                               const uint8_t* source, int32_t width,
-                                               int32_t height, int32_t stride, int32_t firstRow,
-                                               int32_t lastRow, const uint8_t* sqrtTable,
+                                               const uint8_t* source, int32_t width, int32_t height,
+                                               int32_t stride, int32_t firstRow, int32_t lastRow,
+                                               const uint8_t* sqrtTable,
                                                const uint8_t* orientationTable) {
     if (!module || !orientation || !source || !sqrtTable || !orientationTable ||
         !planeValid(width, height, stride, 2) || firstRow < 0 || firstRow >= lastRow ||
@@ -369,8 +369,7 @@ void Transform2DByte(uint8_t* plane, int32_t width, int32_t height, int32_t* dit
 bool Transform2DByteBands(uint8_t* plane, int32_t width, int32_t height, int32_t* ditherIndex,
                           const uint8_t* ditherTable, uint8_t* scratch, uint8_t* offsets,
                           const RowBands& bands) {
-    if (!plane || !ditherIndex || !ditherTable || !offsets || width < 1 || height < 2)
-        return false;
+    if (!plane || !ditherIndex || !ditherTable || !offsets || width < 1 || height < 2) return false;
     const int32_t rows = height / 2 * 2;
     const int32_t columns = width / 2;
     const int32_t outRows = rows / 2;
@@ -380,8 +379,7 @@ bool Transform2DByteBands(uint8_t* plane, int32_t width, int32_t height, int32_t
     drawOffsets(ditherIndex, ditherTable, rows + columns, offsets);
     bands(rows, [&](int32_t y0, int32_t y1) {
         for (int32_t y = y0; y < y1; ++y)
-            reduceRow(plane + static_cast<ptrdiff_t>(y) * width, width, rowOffsets[y],
-                      ditherTable);
+            reduceRow(plane + static_cast<ptrdiff_t>(y) * width, width, rowOffsets[y], ditherTable);
     });
     if (!scratch) {
         // In place, the output rows overwrite rows that others read: one pass, in order.

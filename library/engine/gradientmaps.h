@@ -40,10 +40,12 @@ LMV_EXPORT int32_t CalcModuleAndOrientationOfGradients(uint8_t* module, uint8_t*
                                                        const uint8_t* orientationTable);
 // Rows firstRow..lastRow-1 of the above (0 <= firstRow < lastRow <= height); rows next to the
 // range are read, only rows inside it are written, so row bands of a plane can run at once.
-LMV_EXPORT int32_t CalcModuleAndOrientationOfGradientRows(
-    uint8_t* module, uint8_t* orientation, const uint8_t* source, int32_t width, int32_t height,
-    int32_t stride, int32_t firstRow, int32_t lastRow, const uint8_t* sqrtTable,
-    const uint8_t* orientationTable);
+LMV_EXPORT int32_t CalcModuleAndOrientationOfGradientRows(uint8_t* module, uint8_t* orientation,
+                                                          const uint8_t* source, int32_t width,
+                                                          int32_t height, int32_t stride,
+                                                          int32_t firstRow, int32_t lastRow,
+                                                          const uint8_t* sqrtTable,
+                                                          const uint8_t* orientationTable);
 
 // For each pixel with module > 0 and threshold T there: probability = 11 x (positions of the
 // clamped 3x3 neighbourhood with module >= T), coherence = 11 x (count of the most frequent
@@ -99,8 +101,7 @@ LMV_EXPORT bool Transform2DByteBands(uint8_t* plane, int32_t width, int32_t heig
 // nothing changed, for invalid arguments.
 LMV_EXPORT bool ExpandPlane(const uint8_t* in, int32_t width, int32_t height, uint8_t* out,
                             uint8_t* tmp, uint8_t* offsets, int32_t* ditherIndex,
-                            const uint8_t* dither4, const uint8_t* dither5,
-                            const RowBands& bands);
+                            const uint8_t* dither4, const uint8_t* dither5, const RowBands& bands);
 
 // Dither offset for the next row or column; advances the index. An index just used above
 // 32766 continues at the table value after it. Indices outside the table restart at 0.

@@ -2,6 +2,8 @@
 // mask and the orientation transforms, spread over worker threads by rows.
 #include "imaging.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -12,8 +14,6 @@
 #include <vector>
 
 #include "workers.h"
-
-#include <emmintrin.h>
 #ifdef __SSE4_1__
 #include <smmintrin.h>
 #endif
@@ -67,7 +67,8 @@ void forSlices(int32_t count, int32_t n, Fn fn) {
     }
     std::vector<Slice> slices(n);
     std::vector<int32_t> statuses(n, 0);
-    for (int32_t i = 0; i < n; ++i) slices[i] = {&fn, i, sliceStart(count, n, i), sliceStart(count, n, i + 1)};
+    for (int32_t i = 0; i < n; ++i)
+        slices[i] = {&fn, i, sliceStart(count, n, i), sliceStart(count, n, i + 1)};
     runWorkers(
         [](void* p) -> void* {
             auto* s = static_cast<Slice*>(p);
@@ -79,7 +80,8 @@ void forSlices(int32_t count, int32_t n, Fn fn) {
 
 template <typename Fn>
 void forBands(int32_t count, int64_t work, Fn fn) {
-    forSlices(count, bandCount(count, work), [&](int32_t, int32_t first, int32_t last) { fn(first, last); });
+    forSlices(count, bandCount(count, work),
+              [&](int32_t, int32_t first, int32_t last) { fn(first, last); });
 }
 
 void copyRows(uint8_t* out, const uint8_t* in, int32_t pixels, int32_t bands) {
@@ -329,16 +331,21 @@ void boxColumns(uint8_t* dstBlock, ptrdiff_t dstStride, const uint8_t* src, ptrd
                 const __m128i v8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(leave + c));
                 __m128i values[4];
                 for (int k = 0; k < 2; ++k) {
-                    const __m128i h16 = k ? _mm_unpackhi_epi8(h8, zero) : _mm_unpacklo_epi8(h8, zero);
-                    const __m128i v16 = k ? _mm_unpackhi_epi8(v8, zero) : _mm_unpacklo_epi8(v8, zero);
+                    const __m128i h16 =
+                        k ? _mm_unpackhi_epi8(h8, zero) : _mm_unpacklo_epi8(h8, zero);
+                    const __m128i v16 =
+                        k ? _mm_unpackhi_epi8(v8, zero) : _mm_unpacklo_epi8(v8, zero);
                     const __m128i e16 = _mm_add_epi16(
                         k ? _mm_unpackhi_epi8(l8, zero) : _mm_unpacklo_epi8(l8, zero), h16);
                     for (int j = 0; j < 2; ++j) {
                         __m128i* at = reinterpret_cast<__m128i*>(sum + c + 8 * k + 4 * j);
                         const __m128i s = _mm_loadu_si128(at);
-                        const __m128i e = j ? _mm_unpackhi_epi16(e16, zero) : _mm_unpacklo_epi16(e16, zero);
-                        const __m128i h = j ? _mm_unpackhi_epi16(h16, zero) : _mm_unpacklo_epi16(h16, zero);
-                        const __m128i v = j ? _mm_unpackhi_epi16(v16, zero) : _mm_unpacklo_epi16(v16, zero);
+                        const __m128i e =
+                            j ? _mm_unpackhi_epi16(e16, zero) : _mm_unpacklo_epi16(e16, zero);
+                        const __m128i h =
+                            j ? _mm_unpackhi_epi16(h16, zero) : _mm_unpacklo_epi16(h16, zero);
+                        const __m128i v =
+                            j ? _mm_unpackhi_epi16(v16, zero) : _mm_unpacklo_epi16(v16, zero);
                         values[2 * k + j] = boxValue(s, e, ww, fw, half);
                         _mm_storeu_si128(at, _mm_add_epi32(s, _mm_sub_epi32(h, v)));
                     }
@@ -538,7 +545,8 @@ BoxWeights blurWeights(const KitImage* in, float radius, int32_t passes) {
 // memory.
 struct UnsharpTable {
     std::unique_ptr<uint8_t[]> lookup;
-    UnsharpTable(int32_t percent, int32_t threshold) : lookup(new (std::nothrow) uint8_t[256 * 256]) {
+    UnsharpTable(int32_t percent, int32_t threshold)
+        : lookup(new (std::nothrow) uint8_t[256 * 256]) {
         if (!lookup) return;
         for (int32_t sample = 0; sample < 256; ++sample)
             for (int32_t value = 0; value < 256; ++value) {
@@ -559,7 +567,8 @@ void unsharpRow(uint8_t* dst, const uint8_t* src, const uint8_t* blurred, int32_
 }
 
 // out = table(in, blurred) row by row; `out` may be `in`.
-void unsharpRows(KitImage* out, const KitImage* in, const KitImage* blurred, const uint8_t* lookup) {
+void unsharpRows(KitImage* out, const KitImage* in, const KitImage* blurred,
+                 const uint8_t* lookup) {
     const int32_t rowBytes = in->xsize * in->bands;
     forBands(in->ysize, static_cast<int64_t>(in->ysize) * rowBytes, [&](int y0, int y1) {
         for (int32_t y = y0; y < y1; ++y)
@@ -738,11 +747,11 @@ KitImage* kitUnsharpMaskBands(KitImage* image, float radius, int32_t percent, in
         static_cast<int32_t>(std::min<int64_t>(int64_t{kPasses} * (int64_t{w.l} + 1), ys));
     int32_t rows = bandRows;
     if (rows == 0)
-        rows = std::max<int32_t>({static_cast<int32_t>(kBandBytes / std::max<size_t>(rowBytes, 1)),
-                                  2 * halo, 8});
+        rows = std::max<int32_t>(
+            {static_cast<int32_t>(kBandBytes / std::max<size_t>(rowBytes, 1)), 2 * halo, 8});
     rows = std::min(rows, ys);
-    const int32_t slices =
-        std::min(bandCount(ys, static_cast<int64_t>(ys) * rowBytes * kPasses), (ys + rows - 1) / rows);
+    const int32_t slices = std::min(bandCount(ys, static_cast<int64_t>(ys) * rowBytes * kPasses),
+                                    (ys + rows - 1) / rows);
     // Per slice: column strips, a window of a band and its halos, the original rows above the
     // band (the slice's top halo at first), those below the slice and two row lines.
     const int32_t windowRows = std::min<int64_t>(int64_t{rows} + 2 * int64_t{halo}, ys);
@@ -751,8 +760,8 @@ KitImage* kitUnsharpMaskBands(KitImage* image, float radius, int32_t percent, in
     const size_t stripBytes = columnScratchBytes(windowRows);
     const size_t lineBytes = 2 * rowLineBytes(n, bands, w);
     const size_t sliceBytes = windowBytes + 2 * haloBytes + stripBytes + lineBytes;
-    if (bandRows == 0 && static_cast<double>(sliceBytes) * slices >=
-                             static_cast<double>(rowBytes) * ys) {
+    if (bandRows == 0 &&
+        static_cast<double>(sliceBytes) * slices >= static_cast<double>(rowBytes) * ys) {
         // Bands would take no less than one whole image: blur into one.
         KitImage* blurred = kitNew(image->mode, n, ys);
         const bool done = blurred && kitGaussianBlur(blurred, image, radius, kPasses);
@@ -790,10 +799,9 @@ KitImage* kitUnsharpMaskBands(KitImage* image, float radius, int32_t percent, in
             const int32_t y1 = std::min(last, y0 + rows);
             const int32_t a = std::max(0, y0 - halo), b = std::min(ys, y1 + halo);
             for (int32_t y = a; y < b; ++y) {
-                const uint8_t* src =
-                    y < y0     ? above + static_cast<size_t>(y - aboveFirst) * rowBytes
-                    : y < last ? row(y)
-                               : below + static_cast<size_t>(y - last) * rowBytes;
+                const uint8_t* src = y < y0 ? above + static_cast<size_t>(y - aboveFirst) * rowBytes
+                                     : y < last ? row(y)
+                                                : below + static_cast<size_t>(y - last) * rowBytes;
                 blurRow(window + static_cast<size_t>(y - a) * rowBytes, src, n, bands, w, kPasses,
                         lines);
             }

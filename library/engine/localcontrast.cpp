@@ -376,8 +376,8 @@ bool scaleArgumentsValid(const int16_t* source, const int16_t* destination, int3
 // bits, so the rows are computed in 32-bit integers with the same result as in 64 bits.
 void scaleFastRows(const int16_t* source, int16_t* destination, int32_t width, int32_t height,
                    int32_t destinationPitch, float scale, int32_t xOffset, int32_t yOffset,
-                   int32_t sourceWidth, int32_t sourceHeight, int32_t sourcePitch,
-                   int32_t firstRow, int32_t rowCount) {
+                   int32_t sourceWidth, int32_t sourceHeight, int32_t sourcePitch, int32_t firstRow,
+                   int32_t rowCount) {
     if (!scaleArgumentsValid(source, destination, width, height, sourceWidth, sourceHeight)) return;
     // Positions in 16.16 fixed point, kept within +-2^40 so no product overflows.
     constexpr int64_t kBound = int64_t(1) << 24;
@@ -427,7 +427,8 @@ void scaleFastRows(const int16_t* source, int16_t* destination, int32_t width, i
         int16_t* out = destination + static_cast<ptrdiff_t>(i) * destinationPitch;
         for (int32_t j = 0; j < width; ++j) {
             const int32_t v = (a[j] * (65536 - fy) + fy * b[j]) >> 16;
-            out[j] = static_cast<int16_t>(v < INT16_MIN ? INT16_MIN : (v > INT16_MAX ? INT16_MAX : v));
+            out[j] =
+                static_cast<int16_t>(v < INT16_MIN ? INT16_MIN : (v > INT16_MAX ? INT16_MAX : v));
         }
     }
 }
@@ -441,18 +442,17 @@ void ScaleContrast16(const int16_t* source, int16_t* destination, int32_t width,
                         yOffset, sourceWidth, sourceHeight, sourcePitch, 0, height);
 }
 
-void ScaleContrast16Rows(const int16_t* source, int16_t* destination, int32_t width,
-                         int32_t height, int32_t destinationPitch, float scale, int32_t xOffset,
-                         int32_t yOffset, int32_t sourceWidth, int32_t sourceHeight,
-                         int32_t sourcePitch, int32_t firstRow, int32_t rowCount) {
+void ScaleContrast16Rows(const int16_t* source, int16_t* destination, int32_t width, int32_t height,
+                         int32_t destinationPitch, float scale, int32_t xOffset, int32_t yOffset,
+                         int32_t sourceWidth, int32_t sourceHeight, int32_t sourcePitch,
+                         int32_t firstRow, int32_t rowCount) {
     if (firstRow < 0 || rowCount <= 0 || firstRow > height - rowCount) return;
     if (scale > 4.0f)
         ScaleContrast16HighDef(source, destination, width, rowCount, destinationPitch, scale,
-                               xOffset, yOffset + firstRow, sourceWidth, sourceHeight,
-                               sourcePitch);
+                               xOffset, yOffset + firstRow, sourceWidth, sourceHeight, sourcePitch);
     else
-        scaleFastRows(source, destination, width, height, destinationPitch, scale, xOffset,
-                      yOffset, sourceWidth, sourceHeight, sourcePitch, firstRow, rowCount);
+        scaleFastRows(source, destination, width, height, destinationPitch, scale, xOffset, yOffset,
+                      sourceWidth, sourceHeight, sourcePitch, firstRow, rowCount);
 }
 
 void ScaleContrast16HighDef(const int16_t* source, int16_t* destination, int32_t width,
@@ -469,9 +469,9 @@ void ScaleContrast16HighDef(const int16_t* source, int16_t* destination, int32_t
         const int64_t tx = truncSaturate(sx, -kBound, kBound);
         left[j] = clampIndex(tx, sourceWidth);
         right[j] = clampIndex(tx + 1, sourceWidth);
-        weight[j] = left[j] != right[j]
-                        ? (sx - static_cast<float>(left[j])) / static_cast<float>(right[j] - left[j])
-                        : 0.0f;
+        weight[j] = left[j] != right[j] ? (sx - static_cast<float>(left[j])) /
+                                              static_cast<float>(right[j] - left[j])
+                                        : 0.0f;
     }
     for (int32_t i = 0; i < height; ++i) {
         const float sy = static_cast<float>(yOffset + static_cast<int64_t>(i)) / scale;

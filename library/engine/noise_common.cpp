@@ -12,14 +12,22 @@ void StoreNoiseHostRecord(void* record) {
 
 uint8_t NoiseLayoutFlags(int32_t format) {
     switch (format) {
-        case LMV_FMT_BGR8: return 0;
-        case LMV_FMT_RGBA8: return 3;
-        case LMV_FMT_BGR16: return 24;
-        case LMV_FMT_BGRA16: return 26;
-        case LMV_FMT_BGRA8: return 2;
-        case LMV_FMT_RGB16: return 25;
-        case LMV_FMT_RGBA16: return 27;
-        default: return 1;
+        case LMV_FMT_BGR8:
+            return 0;
+        case LMV_FMT_RGBA8:
+            return 3;
+        case LMV_FMT_BGR16:
+            return 24;
+        case LMV_FMT_BGRA16:
+            return 26;
+        case LMV_FMT_BGRA8:
+            return 2;
+        case LMV_FMT_RGB16:
+            return 25;
+        case LMV_FMT_RGBA16:
+            return 27;
+        default:
+            return 1;
     }
 }
 
@@ -47,4 +55,3 @@ int32_t NoiseTruncClamp(double value, int32_t lo, int32_t hi) {
     if (value >= hi) return hi;
     return static_cast<int32_t>(value);
 }
-

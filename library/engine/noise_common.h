@@ -31,10 +31,8 @@ extern const LMVNProfile kPhoneNoiseProfiles[7];
 // so concurrent detections and strips never share generator state.
 using NoiseDitherGenerator = std::minstd_rand;
 
-
 // Double to int with truncation toward zero, clamped to lo..hi; NaN gives lo.
 int32_t NoiseTruncClamp(double value, int32_t lo, int32_t hi);
-
 
 // RGB to the 8-bit Y, U and V of the noise functions (12-bit fixed point).
 inline int32_t NoiseLuma(int32_t r, int32_t g, int32_t b) {

@@ -19,37 +19,106 @@
 namespace {
 
 const char* const kCameraClass1[] = {
-    "Canon EOS-1D", "Canon EOS-1D Mark II", "Canon EOS-1D Mark III", "Canon EOS-1D Mark II N",
-    "Canon EOS-1DS", "Canon EOS-1Ds Mark II", "Canon EOS-1Ds Mark III", "Canon EOS 5D",
-    "Canon EOS 5D Mark II", "Contax N Digital", "DCS Pro SLR/c", "DCS Pro SLR/n"};
+    "Canon EOS-1D",           "Canon EOS-1D Mark II", "Canon EOS-1D Mark III",
+    "Canon EOS-1D Mark II N", "Canon EOS-1DS",        "Canon EOS-1Ds Mark II",
+    "Canon EOS-1Ds Mark III", "Canon EOS 5D",         "Canon EOS 5D Mark II",
+    "Contax N Digital",       "DCS Pro SLR/c",        "DCS Pro SLR/n"};
 
-const char* const kCameraClass2[] = {
-    "Canon EOS 10D", "Canon EOS 20D", "Canon EOS 20Da", "Canon EOS 30D",
-    "Canon EOS 40D", "Canon EOS 50D", "Canon EOS 300D Digital", "Canon EOS 350D Digital",
-    "Canon EOS 400D DIGITAL", "Canon EOS 450D", "Canon EOS 500D", "DCS 14n",
-    "Nikon D1", "Nikon D1H", "Nikon D2H", "Nikon D2Hs",
-    "Nikon D2X", "Nikon D2Xs", "Nikon D1X", "Nikon D3",
-    "Nikon D3X", "Nikon D700"};
+const char* const kCameraClass2[] = {"Canon EOS 10D",
+                                     "Canon EOS 20D",
+                                     "Canon EOS 20Da",
+                                     "Canon EOS 30D",
+                                     "Canon EOS 40D",
+                                     "Canon EOS 50D",
+                                     "Canon EOS 300D Digital",
+                                     "Canon EOS 350D Digital",
+                                     "Canon EOS 400D DIGITAL",
+                                     "Canon EOS 450D",
+                                     "Canon EOS 500D",
+                                     "DCS 14n",
+                                     "Nikon D1",
+                                     "Nikon D1H",
+                                     "Nikon D2H",
+                                     "Nikon D2Hs",
+                                     "Nikon D2X",
+                                     "Nikon D2Xs",
+                                     "Nikon D1X",
+                                     "Nikon D3",
+                                     "Nikon D3X",
+                                     "Nikon D700"};
 
-const char* const kCameraClass3[] = {
-    "Canon EOS D60", "Canon EOS DIGITAL REBEL", "FinePix S3Pro", "FinePix S5Pro",
-    "FinePixS2Pro", "FinePix S5700", "FinePix S6500fd", "FinePix S9000",
-    "FinePix S9100", "FinePix S9500", "FinePix S9600", "FinePix IS-1",
-    "Dynax 5D", "Dynax 7D", "Maxxum 5D", "Maxxum 7D",
-    "Nikon D40", "Nikon D40X", "Nikon D50", "Nikon D60",
-    "Nikon D70", "Nikon D70s", "Nikon D80", "Nikon D90",
-    "Nikon QX4", "Nikon D200", "Nikon D300", "Nikon D3000",
-    "Nikon D5000", "E-1", "E-3", "E-10",
-    "E-20", "E-30", "E-300", "E-330",
-    "E-500", "E-510", "E-520", "E-400",
-    "E-410", "E-420", "E-450", "E-620",
-    "DMC-L1", "DMC-L10", "DMC-FZ50", "Pentax *ist DS",
-    "Pentax *ist DS2", "Pentax *ist DL2", "PENTAX K100D", "PENTAX K200D",
-    "PENTAX K10D", "PENTAX K110D", "Samsung GX-1S", "Samsung GX-1L",
-    "Samsung GX-10", "Samsung GX-20", "DSC-R1", "DSLR-A100",
-    "DSLR-A200", "DSLR-A230", "DSLR-A300", "DSLR-A330",
-    "DSLR-A350", "DSLR-A380", "DSLR-A700", "DSLR-A900",
-    "SIGMA SD9", "SIGMA SD10", "SIGMA SD14", "SIGMA SD15"};
+const char* const kCameraClass3[] = {"Canon EOS D60",
+                                     "Canon EOS DIGITAL REBEL",
+                                     "FinePix S3Pro",
+                                     "FinePix S5Pro",
+                                     "FinePixS2Pro",
+                                     "FinePix S5700",
+                                     "FinePix S6500fd",
+                                     "FinePix S9000",
+                                     "FinePix S9100",
+                                     "FinePix S9500",
+                                     "FinePix S9600",
+                                     "FinePix IS-1",
+                                     "Dynax 5D",
+                                     "Dynax 7D",
+                                     "Maxxum 5D",
+                                     "Maxxum 7D",
+                                     "Nikon D40",
+                                     "Nikon D40X",
+                                     "Nikon D50",
+                                     "Nikon D60",
+                                     "Nikon D70",
+                                     "Nikon D70s",
+                                     "Nikon D80",
+                                     "Nikon D90",
+                                     "Nikon QX4",
+                                     "Nikon D200",
+                                     "Nikon D300",
+                                     "Nikon D3000",
+                                     "Nikon D5000",
+                                     "E-1",
+                                     "E-3",
+                                     "E-10",
+                                     "E-20",
+                                     "E-30",
+                                     "E-300",
+                                     "E-330",
+                                     "E-500",
+                                     "E-510",
+                                     "E-520",
+                                     "E-400",
+                                     "E-410",
+                                     "E-420",
+                                     "E-450",
+                                     "E-620",
+                                     "DMC-L1",
+                                     "DMC-L10",
+                                     "DMC-FZ50",
+                                     "Pentax *ist DS",
+                                     "Pentax *ist DS2",
+                                     "Pentax *ist DL2",
+                                     "PENTAX K100D",
+                                     "PENTAX K200D",
+                                     "PENTAX K10D",
+                                     "PENTAX K110D",
+                                     "Samsung GX-1S",
+                                     "Samsung GX-1L",
+                                     "Samsung GX-10",
+                                     "Samsung GX-20",
+                                     "DSC-R1",
+                                     "DSLR-A100",
+                                     "DSLR-A200",
+                                     "DSLR-A230",
+                                     "DSLR-A300",
+                                     "DSLR-A330",
+                                     "DSLR-A350",
+                                     "DSLR-A380",
+                                     "DSLR-A700",
+                                     "DSLR-A900",
+                                     "SIGMA SD9",
+                                     "SIGMA SD10",
+                                     "SIGMA SD14",
+                                     "SIGMA SD15"};
 
 template <size_t N>
 bool inList(const char* model, const char* const (&list)[N]) {
@@ -164,9 +233,8 @@ struct Survey {
 // luminance to `histOut`. Everything read per pixel is held in locals: the byte stores would
 // otherwise make the compiler reload it.
 bool surveyRun(const uint8_t* pixels, const LMVNPixelLayout& layout, int32_t w32, int32_t stride,
-               const uint8_t* lumaMap, const uint8_t* sqrtT, const uint8_t* orientT,
-               int32_t first, int32_t last, int64_t* histOut, SurveyBlock* blocks,
-               uint8_t* scratch) {
+               const uint8_t* lumaMap, const uint8_t* sqrtT, const uint8_t* orientT, int32_t first,
+               int32_t last, int64_t* histOut, SurveyBlock* blocks, uint8_t* scratch) {
     const size_t stripSize = static_cast<size_t>(w32) * kBlock;
     uint8_t* lum = scratch;
     uint8_t* module = lum + stripSize;
@@ -209,8 +277,8 @@ bool surveyRun(const uint8_t* pixels, const LMVNPixelLayout& layout, int32_t w32
                 }
             }
             const double mu = static_cast<double>(sum) / kBlockPixels;
-            const int64_t spread = static_cast<int64_t>(kBlockPixels) * sumSquares -
-                                   static_cast<int64_t>(sum) * sum;
+            const int64_t spread =
+                static_cast<int64_t>(kBlockPixels) * sumSquares - static_cast<int64_t>(sum) * sum;
             const double sq = static_cast<double>(spread) / kBlockPixels;
             double sigma = std::sqrt(sq / kBlockPixels);
             if (sigma > 254) sigma = 254;
@@ -287,9 +355,9 @@ private:
 // Surveys every 32-row strip above the last row: luminance through `map`, gradients and the
 // blocks' statistics. Runs of strips go to the threads; each run keeps its own histogram and
 // the sums are merged afterwards, so the result does not depend on the thread count.
-bool surveyStrips(const uint8_t* pixels, const LMVNPixelLayout& l, int32_t width,
-                  int32_t height, int32_t stride, const uint8_t* map, const uint8_t* sqrtT,
-                  const uint8_t* orientT, int32_t threads, Survey& out) {
+bool surveyStrips(const uint8_t* pixels, const LMVNPixelLayout& l, int32_t width, int32_t height,
+                  int32_t stride, const uint8_t* map, const uint8_t* sqrtT, const uint8_t* orientT,
+                  int32_t threads, Survey& out) {
     const int32_t w32 = width / kBlock * kBlock;
     const int32_t blocksPerRow = w32 / kBlock;
     const int32_t strips = (height - 1) / kBlock;
@@ -323,18 +391,18 @@ struct NoiseSurveys {
     int32_t threads = 1;
     bool plainDone = false, stretchedDone = false;
     bool plainOk = false, stretchedOk = false;
-    Survey plain;      // luminance as it is
-    Survey stretched;  // luminance stretched by the plain survey's histogram
+    Survey plain;       // luminance as it is
+    Survey stretched;   // luminance stretched by the plain survey's histogram
     int32_t range = 1;  // luminance range the stretch spreads over 256
 
-    const Survey* get(int32_t pass, const uint8_t* pixels, const LMVNPixelLayout& l,
-                      int32_t width, int32_t height, int32_t stride, const uint8_t* sqrtT,
+    const Survey* get(int32_t pass, const uint8_t* pixels, const LMVNPixelLayout& l, int32_t width,
+                      int32_t height, int32_t stride, const uint8_t* sqrtT,
                       const uint8_t* orientT) {
         if (!plainDone) {
             uint8_t map[256];
             for (int32_t i = 0; i < 256; ++i) map[i] = static_cast<uint8_t>(i);
-            plainOk = surveyStrips(pixels, l, width, height, stride, map, sqrtT, orientT,
-                                   threads, plain);
+            plainOk =
+                surveyStrips(pixels, l, width, height, stride, map, sqrtT, orientT, threads, plain);
             plainDone = true;
         }
         if (!plainOk) return nullptr;
@@ -568,8 +636,8 @@ int32_t measureProfile(const uint8_t* pixels, uint8_t layout, int32_t width, int
         int32_t c32 = 0, c16 = 0;
         for (int32_t i = 0; i < nTest; ++i) {
             cutBlock(pixels, l, height, stride, tx[i], ty[i], kBlock, yb, nullptr, nullptr);
-            c32 += TestNoiseBlock(yb, kBlock, H, H / 20, BlockSigma(yb, kBlock).sigma, sqrtT,
-                                  orientT);
+            c32 +=
+                TestNoiseBlock(yb, kBlock, H, H / 20, BlockSigma(yb, kBlock).sigma, sqrtT, orientT);
             if (!found) {
                 Transform2DByte(yb, kBlock, kBlock, &tables.ditherIndex, dither);
                 c16 += TestNoiseBlock(yb, kBlock / 2, H, H / 20, BlockSigma(yb, kBlock / 2).sigma,
@@ -626,14 +694,16 @@ int32_t detectWith(LMVNParams* params, const uint8_t* pixels, uint8_t layout, in
     const LMVNPixelLayout l = NoisePixelLayout(layout);
     if (static_cast<int64_t>(stride) < static_cast<int64_t>(width) * l.pixelSize)
         return LMVN_BAD_PARAMS;
-    switch (measureProfile(pixels, layout, width, height, stride, params->iNoiseLevel,
-                           params->iISO, callback, profile, surveys)) {
-        case 1: return LMVN_DETECTED;
-        case 2: return LMVN_STOPPED;
-        default: return LMVN_NO_TEST_BLOCK;
+    switch (measureProfile(pixels, layout, width, height, stride, params->iNoiseLevel, params->iISO,
+                           callback, profile, surveys)) {
+        case 1:
+            return LMVN_DETECTED;
+        case 2:
+            return LMVN_STOPPED;
+        default:
+            return LMVN_NO_TEST_BLOCK;
     }
 }
-
 
 }  // namespace
 
@@ -649,14 +719,23 @@ int32_t CameraTypeFromModelString(const char* model) {
 
 void PrefillParams(LMVNParams* params, int32_t preset) {
     if (!params) return;
-    const int32_t cls = params->szCameraModel ? CameraTypeFromModelString(params->szCameraModel) : 0;
+    const int32_t cls =
+        params->szCameraModel ? CameraTypeFromModelString(params->szCameraModel) : 0;
     const int32_t iso = params->iISO;
     int32_t k;
     switch (cls) {
-        case 1: k = 0; break;
-        case 2: k = iso >= 801 ? 1 : 0; break;
-        case 3: k = iso <= 0 ? 1 : iso <= 400 ? 0 : iso <= 1250 ? 1 : 2; break;
-        default: k = iso <= 0 ? 1 : iso <= 100 ? 0 : iso <= 250 ? 1 : 2; break;
+        case 1:
+            k = 0;
+            break;
+        case 2:
+            k = iso >= 801 ? 1 : 0;
+            break;
+        case 3:
+            k = iso <= 0 ? 1 : iso <= 400 ? 0 : iso <= 1250 ? 1 : 2;
+            break;
+        default:
+            k = iso <= 0 ? 1 : iso <= 100 ? 0 : iso <= 250 ? 1 : 2;
+            break;
     }
     static const int32_t kStrength[3] = {55, 60, 65};
     static const int32_t kDetail[3] = {15, 10, 5};
@@ -664,11 +743,24 @@ void PrefillParams(LMVNParams* params, int32_t preset) {
     params->iStrength = kStrength[k];
     params->iDetail = kDetail[k];
     switch (preset) {
-        case 1: params->iStrength = 75; params->iDetail = 4; break;
-        case 2: params->iStrength = 60; params->iDetail = 10; break;
-        case 3: params->iNoiseLevel = 5; params->iStrength = 50; params->iDetail = 7; break;
-        case 4: params->iNoiseLevel = 5; break;
-        default: break;
+        case 1:
+            params->iStrength = 75;
+            params->iDetail = 4;
+            break;
+        case 2:
+            params->iStrength = 60;
+            params->iDetail = 10;
+            break;
+        case 3:
+            params->iNoiseLevel = 5;
+            params->iStrength = 50;
+            params->iDetail = 7;
+            break;
+        case 4:
+            params->iNoiseLevel = 5;
+            break;
+        default:
+            break;
     }
 }
 
@@ -821,16 +913,16 @@ int32_t CalcNoiseProfile(const uint8_t* pixels, uint8_t layout, int32_t width, i
                          int32_t stride, int32_t noiseLevel, int32_t iso, LMVNProgress callback,
                          LMVNProfile* profile) {
     NoiseSurveys surveys;
-    return measureProfile(pixels, layout, width, height, stride, noiseLevel, iso, callback,
-                          profile, surveys);
+    return measureProfile(pixels, layout, width, height, stride, noiseLevel, iso, callback, profile,
+                          surveys);
 }
 
 int32_t NoiseDetect(LMVNParams* params, const uint8_t* pixels, uint8_t layout, int32_t width,
                     int32_t height, int32_t stride, LMVNProgress callback, void* hostRecord,
                     LMVNProfile* profile) {
     NoiseSurveys surveys;
-    return detectWith(params, pixels, layout, width, height, stride, callback, hostRecord,
-                      profile, surveys);
+    return detectWith(params, pixels, layout, width, height, stride, callback, hostRecord, profile,
+                      surveys);
 }
 
 void ReleaseLMVNBLOCK(LMVNBLOCK* block) {
@@ -869,12 +961,12 @@ LMVNBLOCK* newNoiseBlock(const LMVIMAGE* image, int32_t iso, const char* model) 
     return block;
 }
 
-int32_t detectLevel(LMVNParams params, int32_t level, const LMVIMAGE* image,
-                    LMVNProfile* profile, NoiseSurveys& surveys) {
+int32_t detectLevel(LMVNParams params, int32_t level, const LMVIMAGE* image, LMVNProfile* profile,
+                    NoiseSurveys& surveys) {
     params.iNoiseLevel = level;
     return detectWith(&params, static_cast<const uint8_t*>(image->data),
-                      NoiseLayoutFlags(image->format), image->width, image->height,
-                      image->stride, nullptr, nullptr, profile, surveys);
+                      NoiseLayoutFlags(image->format), image->width, image->height, image->stride,
+                      nullptr, nullptr, profile, surveys);
 }
 
 }  // namespace
@@ -912,8 +1004,7 @@ int32_t GetProfile(int32_t level, LMVNProfile* profile, const LMVNBLOCK* block) 
 
 }  // extern "C"
 
-LMVNBLOCK* PrecalcNoiseMT(const LMVIMAGE* image, int32_t iso, const char* model,
-                          int32_t threads) {
+LMVNBLOCK* PrecalcNoiseMT(const LMVIMAGE* image, int32_t iso, const char* model, int32_t threads) {
     LMVNBLOCK* block = newNoiseBlock(image, iso, model);
     if (!block) return nullptr;
     LMVNParams params{iso, 0, 60, 10, model};
@@ -934,8 +1025,7 @@ LMVNBLOCK* PrecalcNoisePresetMT(const LMVIMAGE* image, int32_t preset, int32_t i
     surveys.threads = threads;
     if (params.iNoiseLevel != 0) {
         block->iStatus0 = LMVN_NO_TEST_BLOCK;
-        block->iStatus5 =
-            detectLevel(params, params.iNoiseLevel, image, block->pProfile5, surveys);
+        block->iStatus5 = detectLevel(params, params.iNoiseLevel, image, block->pProfile5, surveys);
     } else {
         block->iStatus0 = detectLevel(params, 0, image, block->pProfile0, surveys);
         block->iStatus5 = LMVN_NO_TEST_BLOCK;

@@ -14,10 +14,10 @@ extern "C" {
 
 // Parameters of detection and removal.
 typedef struct LMVNParams {
-    int32_t iISO;         // ISO speed, -1 when unknown; detection accepts -1..3200
-    int32_t iNoiseLevel;  // detection sensitivity 0..5 (only 0 and 5 are used)
-    int32_t iStrength;    // removal strength 0..100
-    int32_t iDetail;      // detail preservation; the filter accepts 0..20
+    int32_t iISO;               // ISO speed, -1 when unknown; detection accepts -1..3200
+    int32_t iNoiseLevel;        // detection sensitivity 0..5 (only 0 and 5 are used)
+    int32_t iStrength;          // removal strength 0..100
+    int32_t iDetail;            // detail preservation; the filter accepts 0..20
     const char* szCameraModel;  // camera model text or null; not owned
 } LMVNParams;
 
@@ -45,10 +45,10 @@ struct LMVNBLOCK {
 
 // Detection status codes.
 enum {
-    LMVN_DETECTED = 0,        // profile measured or built-in profile taken
-    LMVN_STOPPED = 1,         // the progress callback asked to stop
-    LMVN_BAD_PARAMS = 3,      // ISO or noise level out of range, or a bad argument
-    LMVN_NO_TEST_BLOCK = 4    // no usable test block; also the level not computed
+    LMVN_DETECTED = 0,      // profile measured or built-in profile taken
+    LMVN_STOPPED = 1,       // the progress callback asked to stop
+    LMVN_BAD_PARAMS = 3,    // ISO or noise level out of range, or a bad argument
+    LMVN_NO_TEST_BLOCK = 4  // no usable test block; also the level not computed
 };
 
 // Layout flags of the noise functions.
@@ -75,8 +75,8 @@ LMV_EXPORT LMVNBLOCK* PrecalcNoise(const LMVIMAGE* image, int32_t iso, const cha
 LMV_EXPORT LMVNBLOCK* PrecalcNoisePreset(const LMVIMAGE* image, int32_t preset, int32_t iso,
                                          const char* model);
 LMV_EXPORT int32_t NoiseDetect(LMVNParams* params, const uint8_t* pixels, uint8_t layout,
-                               int32_t width, int32_t height, int32_t stride,
-                               LMVNProgress callback, void* hostRecord, LMVNProfile* profile);
+                               int32_t width, int32_t height, int32_t stride, LMVNProgress callback,
+                               void* hostRecord, LMVNProfile* profile);
 LMV_EXPORT void PrefillParams(LMVNParams* params, int32_t preset);
 LMV_EXPORT int32_t CameraTypeFromModelString(const char* model);
 LMV_EXPORT int32_t IsNoiseDetected(const LMVNBLOCK* block, int32_t preset);
@@ -84,19 +84,18 @@ LMV_EXPORT void ReleaseLMVNBLOCK(LMVNBLOCK* block);
 LMV_EXPORT int32_t GetProfile(int32_t level, LMVNProfile* profile, const LMVNBLOCK* block);
 LMV_EXPORT int32_t GetProfileIndex(int32_t iso, int32_t phoneKind);
 LMV_EXPORT double GetProfileParams(int32_t index, LMVNProfile* profile);
-LMV_EXPORT void AdjustNoiseParams(LMVNParams* params, int32_t strengthOffset,
-                                  int32_t detailOffset);
+LMV_EXPORT void AdjustNoiseParams(LMVNParams* params, int32_t strengthOffset, int32_t detailOffset);
 LMV_EXPORT int32_t CalcNoiseProfile(const uint8_t* pixels, uint8_t layout, int32_t width,
-                                    int32_t height, int32_t stride, int32_t noiseLevel,
-                                    int32_t iso, LMVNProgress callback, LMVNProfile* profile);
+                                    int32_t height, int32_t stride, int32_t noiseLevel, int32_t iso,
+                                    LMVNProgress callback, LMVNProfile* profile);
 LMV_EXPORT void RefineSigmaProfile(double* row, bool chroma, double factor, double limit);
 LMV_EXPORT int32_t TestNoiseBlock(const uint8_t* block, int32_t n, double amplitude,
                                   double probThreshold, double sigma, const uint8_t* sqrtTable,
                                   const uint8_t* orientTable);
 LMV_EXPORT LMVNBlockSigma BlockSigma(const uint8_t* block, int32_t n);
-LMV_EXPORT void debugVisualizeBlocks(uint8_t* plane, int32_t size, int32_t width,
-                                     int32_t height, int32_t stride, const int32_t* xs,
-                                     const int32_t* ys, int32_t count, int32_t blockSize);
+LMV_EXPORT void debugVisualizeBlocks(uint8_t* plane, int32_t size, int32_t width, int32_t height,
+                                     int32_t stride, const int32_t* xs, const int32_t* ys,
+                                     int32_t count, int32_t blockSize);
 
 #ifdef __cplusplus
 }

@@ -27,8 +27,12 @@ constexpr int32_t kMinPlaneSide = 64;
 constexpr size_t kStripMemoryBudget = size_t{96} << 20;
 constexpr size_t kStripBudgetShare = 50;  // or this percentage of the image, when more
 
-inline int32_t binOf(int32_t v) { return v / 28 < 8 ? v / 28 : 8; }
-inline uint8_t clamp255(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
+inline int32_t binOf(int32_t v) {
+    return v / 28 < 8 ? v / 28 : 8;
+}
+inline uint8_t clamp255(int32_t v) {
+    return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+}
 
 // Threshold by low-pass value v: trunc(gain * sigma(bin of v) + 0.5), limited to 0..255.
 struct ThresholdTable {
@@ -103,11 +107,21 @@ void smoothRows(uint8_t* to, const uint8_t* orientation, const uint8_t* from, in
             const int32_t right = x < width - 1 ? 1 : 0;
             int32_t o1, o2;
             switch (orientation[i]) {
-                case 0: o1 = up, o2 = down; break;
-                case 2: o1 = left, o2 = right; break;
-                case 1: o1 = up + right, o2 = down + left; break;
-                case 3: o1 = down + right, o2 = up + left; break;
-                default: to[i] = from[i]; continue;
+                case 0:
+                    o1 = up, o2 = down;
+                    break;
+                case 2:
+                    o1 = left, o2 = right;
+                    break;
+                case 1:
+                    o1 = up + right, o2 = down + left;
+                    break;
+                case 3:
+                    o1 = down + right, o2 = up + left;
+                    break;
+                default:
+                    to[i] = from[i];
+                    continue;
             }
             const uint8_t* s = from + i;
             to[i] = static_cast<uint8_t>((s[o1] + s[0] + s[o2] + 1) / 3);
@@ -121,8 +135,8 @@ bool gradientRows(uint8_t* module, uint8_t* orientation, const uint8_t* level, i
                   const uint8_t* orientTable) {
     constexpr int32_t kRows = 16;
     for (int32_t y = y0; y < y1; y += kRows)
-        if (CalcModuleAndOrientationOfGradientRows(module, orientation, level, width, height,
-                                                   width, y, std::min(y + kRows, y1), sqrtTable,
+        if (CalcModuleAndOrientationOfGradientRows(module, orientation, level, width, height, width,
+                                                   y, std::min(y + kRows, y1), sqrtTable,
                                                    orientTable) != 1)
             return false;
     return true;
@@ -154,7 +168,9 @@ bool forRowBands(TaskPool* pool, int32_t height, const Rows& rows) {
                               [&](int32_t, int32_t y0, int32_t y1) { return rows(y0, y1); });
 }
 
-constexpr size_t alignUp(size_t n) { return (n + 63) / 64 * 64; }
+constexpr size_t alignUp(size_t n) {
+    return (n + 63) / 64 * 64;
+}
 
 // Rows of a chunk of the edge step; a row band's chunks use four planes of that many rows
 // plus the rows above and below.
@@ -250,12 +266,12 @@ RowBands rowBandsOn(TaskPool* pool) {
 // Moves a dither index past the draws ProcessYUVPyramid makes on a width x height plane:
 // each reduction draws once per row pair's row and once per output column, each expansion
 // once per input column and once per output row.
-void skipPyramidDither(int32_t* ditherIndex, const uint8_t* dither5, int32_t width,
-                       int32_t height, int32_t levels) {
+void skipPyramidDither(int32_t* ditherIndex, const uint8_t* dither5, int32_t width, int32_t height,
+                       int32_t levels) {
     int64_t draws = 0;
     for (int32_t i = 0; i < levels; ++i) {
         const int32_t w = width >> i, h = height >> i;
-        draws += h / 2 * 2 + w / 2;  // reduction
+        draws += h / 2 * 2 + w / 2;    // reduction
         draws += w / 2 + 2 * (h / 2);  // expansion back to this level
     }
     for (int64_t k = 0; k < draws; ++k) NextDitherOffset(ditherIndex, dither5);
@@ -665,11 +681,11 @@ struct RowTargets {
 // NoiseFilterInternal; with a pool (and no callback) each band's three planes are filtered
 // at once on it, or with `oneByOne` luminance first and then both chroma planes at once.
 // `work` is the call's filterWork memory, or null to allocate it here.
-int32_t filterBands(uint8_t* pixels, uint8_t layout, int32_t width, int32_t height,
-                    int32_t stride, int32_t levels, double scale, int32_t strength,
-                    int32_t detail, double memoryBudget, LMVNProgress callback,
-                    const LMVNProfile* profile, TaskPool* pool, uint8_t* work = nullptr,
-                    bool oneByOne = false, const RowTargets* targets = nullptr) {
+int32_t filterBands(uint8_t* pixels, uint8_t layout, int32_t width, int32_t height, int32_t stride,
+                    int32_t levels, double scale, int32_t strength, int32_t detail,
+                    double memoryBudget, LMVNProgress callback, const LMVNProfile* profile,
+                    TaskPool* pool, uint8_t* work = nullptr, bool oneByOne = false,
+                    const RowTargets* targets = nullptr) {
     if (!pixels || !profile || width <= 0 || height <= 0 || levels < 1 || levels > 4) return 3;
     const LMVNPixelLayout l = NoisePixelLayout(layout);
     if (stride < static_cast<int64_t>(width) * l.pixelSize) return 3;
@@ -728,8 +744,9 @@ int32_t filterBands(uint8_t* pixels, uint8_t layout, int32_t width, int32_t heig
                     for (int32_t v = 0; v < 256; ++v) {
                         int32_t g =
                             static_cast<int32_t>(0.3456 * (u - 127) + 0.7145 * (v - 127) + 0.5);
-                        tableG[u * 256 + v] =
-                            static_cast<int16_t>(g < -256 ? -256 : g > 256 ? 256 : g);
+                        tableG[u * 256 + v] = static_cast<int16_t>(g < -256  ? -256
+                                                                   : g > 256 ? 256
+                                                                             : g);
                     }
                 }
                 for (int32_t i = 0; i < 512; ++i) clampTable[i] = clamp255(i - 128);
@@ -829,9 +846,9 @@ int32_t filterBands(uint8_t* pixels, uint8_t layout, int32_t width, int32_t heig
             for (int32_t c = 0; c < 3; ++c) {
                 if (report(r + static_cast<int64_t>(S) * (c + 1) / 5)) return 0;
                 convert(r, c);
-                if (!pyramidInPlace(plane[c], P, Q, levels, c, scale, detail, profile,
-                                    sqrtTable, orientTable, clampTable, &ditherIndex, dither4,
-                                    dither5, nullptr, region[c]))
+                if (!pyramidInPlace(plane[c], P, Q, levels, c, scale, detail, profile, sqrtTable,
+                                    orientTable, clampTable, &ditherIndex, dither4, dither5,
+                                    nullptr, region[c]))
                     return 3;
             }
         }
@@ -885,11 +902,11 @@ size_t filterWorkBytes(int32_t width, int32_t height, int32_t stride, int32_t le
 }
 
 // NoiseFilter, with its planes filtered on a pool when one is given.
-int32_t noiseFilterWith(const LMVNParams* params, int32_t preset, uint8_t* pixels,
-                        uint8_t layout, int32_t width, int32_t height, double memoryBudget,
-                        int32_t stride, LMVNProgress callback, void* hostRecord,
-                        const LMVNProfile* profile, TaskPool* pool, uint8_t* work = nullptr,
-                        bool oneByOne = false, const RowTargets* targets = nullptr) {
+int32_t noiseFilterWith(const LMVNParams* params, int32_t preset, uint8_t* pixels, uint8_t layout,
+                        int32_t width, int32_t height, double memoryBudget, int32_t stride,
+                        LMVNProgress callback, void* hostRecord, const LMVNProfile* profile,
+                        TaskPool* pool, uint8_t* work = nullptr, bool oneByOne = false,
+                        const RowTargets* targets = nullptr) {
     StoreNoiseHostRecord(hostRecord);
     if (!params || !profile || !pixels) return 3;
     if (params->iStrength < 0 || params->iStrength > 100 || params->iDetail < 0 ||
@@ -915,9 +932,12 @@ int32_t noiseFilterWith(const LMVNParams* params, int32_t preset, uint8_t* pixel
     switch (filterBands(pixels, layout, width, height, stride, 4, 2.0, params->iStrength,
                         params->iDetail, memoryBudget, callback, &p, pool, work, oneByOne,
                         targets)) {
-        case 1: return 0;
-        case 0: return 1;
-        default: return 3;
+        case 1:
+            return 0;
+        case 0:
+            return 1;
+        default:
+            return 3;
     }
 }
 
@@ -927,7 +947,7 @@ extern "C" {
 
 int32_t ScaledownNoiseProfile(LMVNProfile* out, const LMVNProfile* in, double scale) {
     if (!in || !out) return 4;
-    const LMVNProfile src = *in;  // out may be in
+    const LMVNProfile src = *in;                                // out may be in
     const int32_t result = (scale >= 0 && scale <= 1) ? 0 : 3;  // NaN too
     double w = scale;
     if (std::isnan(w)) w = 1;
@@ -961,8 +981,8 @@ int32_t ScaledownNoiseProfile(LMVNProfile* out, const LMVNProfile* in, double sc
 bool FilterLuminosity(uint8_t* edgeMask, uint8_t* detail, const uint8_t* lowPass,
                       const uint8_t* level, const uint8_t* coarseEdgeMask, uint8_t* orientation,
                       int32_t width, int32_t height, const double* sigmaRow, int32_t passes,
-                      double a, double b, double c, double d, double e,
-                      const uint8_t* sqrtTable, const uint8_t* orientTable) {
+                      double a, double b, double c, double d, double e, const uint8_t* sqrtTable,
+                      const uint8_t* orientTable) {
     if (!detail || !lowPass || !level || !orientation || !sigmaRow || width < 2 || height < 2)
         return false;
     const int32_t chunkRows = std::min(kEdgeChunkRows, height);
@@ -981,8 +1001,8 @@ bool FilterLuminosity(uint8_t* edgeMask, uint8_t* detail, const uint8_t* lowPass
 bool ProcessYUVPyramid(const uint8_t* planeIn, uint8_t* planeOut, int32_t width, int32_t height,
                        int32_t levels, int32_t channel, double scale, int32_t detail,
                        const LMVNProfile* profile, const uint8_t* sqrtTable,
-                       const uint8_t* orientTable, const uint8_t* clampTable,
-                       int32_t* ditherIndex, const uint8_t* dither4, const uint8_t* dither5) {
+                       const uint8_t* orientTable, const uint8_t* clampTable, int32_t* ditherIndex,
+                       const uint8_t* dither4, const uint8_t* dither5) {
     return ProcessYUVPyramidInChunks(planeIn, planeOut, width, height, levels, channel, scale,
                                      detail, profile, sqrtTable, orientTable, clampTable,
                                      ditherIndex, dither4, dither5, kEdgeChunkRows, 1);
@@ -1020,9 +1040,10 @@ int32_t NoiseFilterMT(const LMVNParams* params, int32_t preset, uint8_t* pixels,
     // Low images would get strips of 0 rows: filter them as one strip.
     if (c <= 0) c = height;
     const int32_t count = (height + c - 1) / c;
-    LMVNStripRecord* strips =
-        static_cast<LMVNStripRecord*>(std::calloc(static_cast<size_t>(count), sizeof(LMVNStripRecord)));
-    pthread_t* handles = static_cast<pthread_t*>(std::calloc(static_cast<size_t>(count), sizeof(pthread_t)));
+    LMVNStripRecord* strips = static_cast<LMVNStripRecord*>(
+        std::calloc(static_cast<size_t>(count), sizeof(LMVNStripRecord)));
+    pthread_t* handles =
+        static_cast<pthread_t*>(std::calloc(static_cast<size_t>(count), sizeof(pthread_t)));
     if (!strips || !handles) {
         std::free(strips);
         std::free(handles);
@@ -1058,8 +1079,8 @@ int32_t RemoveNoisePreset(LMVIMAGE* image, const LMVNBLOCK* block, int32_t prese
                              std::max(kStripMemoryBudget, imageBytes / 100 * kStripBudgetShare));
 }
 
-int32_t RemoveNoise(LMVIMAGE* image, const LMVNBLOCK* block, int32_t preset,
-                    int32_t strengthOffset, int32_t detailOffset, int32_t threads) {
+int32_t RemoveNoise(LMVIMAGE* image, const LMVNBLOCK* block, int32_t preset, int32_t strengthOffset,
+                    int32_t detailOffset, int32_t threads) {
     return RemoveNoisePreset(image, block, preset, strengthOffset, detailOffset, threads);
 }
 
@@ -1139,8 +1160,8 @@ int32_t RemoveNoiseWithin(LMVIMAGE* image, const LMVNBLOCK* block, int32_t prese
     auto slotFor = [&](bool together) {
         size_t bytes = 0;
         for (int32_t k = 0; k < count; ++k)
-            bytes = std::max(bytes, filterWorkBytes(image->width, plan[k].copied, rowBytes, 4,
-                                                    0.0, together));
+            bytes = std::max(
+                bytes, filterWorkBytes(image->width, plan[k].copied, rowBytes, 4, 0.0, together));
         return alignUp(bytes);
     };
     bool together = true;
@@ -1151,9 +1172,8 @@ int32_t RemoveNoiseWithin(LMVIMAGE* image, const LMVNBLOCK* block, int32_t prese
     }
     const size_t sideBytes = kOverlapRows * row;
     const size_t sidesBytes = alignUp(2 * static_cast<size_t>(count - 1) * sideBytes);
-    int32_t inFlight = static_cast<int32_t>(
-        std::min<size_t>(std::min(count, std::max(threads, 1)),
-                         std::max<size_t>(1, budget / slotBytes)));
+    int32_t inFlight = static_cast<int32_t>(std::min<size_t>(
+        std::min(count, std::max(threads, 1)), std::max<size_t>(1, budget / slotBytes)));
     std::unique_ptr<uint8_t, decltype(&std::free)> memory(nullptr, &std::free);
     while (!memory) {
         memory.reset(static_cast<uint8_t*>(std::malloc(sidesBytes + inFlight * slotBytes)));

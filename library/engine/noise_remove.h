@@ -5,8 +5,8 @@
 #define LMV_ENGINE_NOISE_REMOVE_H
 
 #include <pthread.h>
-#include <stddef.h>
 #include <stdbool.h>
+#include <stddef.h>
 #include <stdint.h>
 
 #include "LumoraPro.h"
@@ -15,8 +15,8 @@
 // Status codes of the removal entries.
 enum {
     LMVN_REMOVE_OK = 0,
-    LMVN_REMOVE_FAILED = 5,      // the filter failed or a worker could not start
-    LMVN_REMOVE_NO_PROFILE = 7   // no measured profile for the preset's noise level
+    LMVN_REMOVE_FAILED = 5,     // the filter failed or a worker could not start
+    LMVN_REMOVE_NO_PROFILE = 7  // no measured profile for the preset's noise level
 };
 
 // One strip of the removal, handed to its worker thread.
@@ -39,19 +39,17 @@ extern "C" {
 LMV_EXPORT int32_t RemoveNoise(LMVIMAGE* image, const LMVNBLOCK* block, int32_t preset,
                                int32_t strengthOffset, int32_t detailOffset, int32_t threads);
 LMV_EXPORT int32_t RemoveNoisePreset(LMVIMAGE* image, const LMVNBLOCK* block, int32_t preset,
-                                     int32_t strengthOffset, int32_t detailOffset,
-                                     int32_t threads);
+                                     int32_t strengthOffset, int32_t detailOffset, int32_t threads);
 // Returns 0 done, 1 stopped by the callback, 3 invalid parameters or a pyramid failure.
 LMV_EXPORT int32_t NoiseFilter(const LMVNParams* params, int32_t preset, uint8_t* pixels,
-                               uint8_t layout, int32_t width, int32_t height,
-                               double memoryBudget, int32_t stride, LMVNProgress callback,
-                               void* hostRecord, const LMVNProfile* profile);
+                               uint8_t layout, int32_t width, int32_t height, double memoryBudget,
+                               int32_t stride, LMVNProgress callback, void* hostRecord,
+                               const LMVNProfile* profile);
 // Returns 1 done, 0 stopped by the callback, 3 a pyramid or an allocation failed.
 LMV_EXPORT int32_t NoiseFilterInternal(uint8_t* pixels, uint8_t layout, int32_t width,
-                                       int32_t height, int32_t stride, int32_t levels,
-                                       double scale, int32_t strength, int32_t detail,
-                                       double memoryBudget, LMVNProgress callback,
-                                       const LMVNProfile* profile);
+                                       int32_t height, int32_t stride, int32_t levels, double scale,
+                                       int32_t strength, int32_t detail, double memoryBudget,
+                                       LMVNProgress callback, const LMVNProfile* profile);
 // Filters one plane (width and height multiples of 2^levels) into planeOut. False when the
 // profile is null or working memory cannot be allocated.
 LMV_EXPORT bool ProcessYUVPyramid(const uint8_t* planeIn, uint8_t* planeOut, int32_t width,

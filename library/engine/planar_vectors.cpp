@@ -38,14 +38,18 @@ void savePlanar(uint8_t* p, const LMVInt32x8* const* planes) {
 
 template <int Channels>
 void load(const uint8_t* data, int32_t offset, LMVInt32x8* const* planes, bool swap) {
-    if (swap) loadPlanar<Channels, true>(data + offset, planes);
-    else loadPlanar<Channels, false>(data + offset, planes);
+    if (swap)
+        loadPlanar<Channels, true>(data + offset, planes);
+    else
+        loadPlanar<Channels, false>(data + offset, planes);
 }
 
 template <int Channels>
 void save(uint8_t* data, int32_t offset, const LMVInt32x8* const* planes, bool swap) {
-    if (swap) savePlanar<Channels, true>(data + offset, planes);
-    else savePlanar<Channels, false>(data + offset, planes);
+    if (swap)
+        savePlanar<Channels, true>(data + offset, planes);
+    else
+        savePlanar<Channels, false>(data + offset, planes);
 }
 
 }  // namespace

@@ -13,21 +13,21 @@ typedef struct LMVInt32x8 {
 
 // Loads the 16 pixels at data + offset (48 bytes for 3 channels, 64 for 4). Each channel
 // argument points at two vectors. With swap the first and third channel are exchanged.
-LMV_EXPORT void Load3Channel8BitPlanarVectorFromInterleavedData(const uint8_t* data,
-                                                                int32_t offset,
+LMV_EXPORT void Load3Channel8BitPlanarVectorFromInterleavedData(const uint8_t* data, int32_t offset,
                                                                 LMVInt32x8* first,
                                                                 LMVInt32x8* second,
                                                                 LMVInt32x8* third, bool swap);
-LMV_EXPORT void Load4Channel8BitPlanarVectorFromInterleavedData(
-    const uint8_t* data, int32_t offset, LMVInt32x8* first, LMVInt32x8* second,
-    LMVInt32x8* third, LMVInt32x8* fourth, bool swap);
+LMV_EXPORT void Load4Channel8BitPlanarVectorFromInterleavedData(const uint8_t* data, int32_t offset,
+                                                                LMVInt32x8* first,
+                                                                LMVInt32x8* second,
+                                                                LMVInt32x8* third,
+                                                                LMVInt32x8* fourth, bool swap);
 
 // Stores the vectors back as interleaved bytes, each lane saturated to 0..255.
 LMV_EXPORT void Save3Channel8BitPlanarVectorFromInterleavedData(uint8_t* data, int32_t offset,
                                                                 const LMVInt32x8* first,
                                                                 const LMVInt32x8* second,
-                                                                const LMVInt32x8* third,
-                                                                bool swap);
+                                                                const LMVInt32x8* third, bool swap);
 LMV_EXPORT void Save4Channel8BitPlanarVectorFromInterleavedData(
     uint8_t* data, int32_t offset, const LMVInt32x8* first, const LMVInt32x8* second,
     const LMVInt32x8* third, const LMVInt32x8* fourth, bool swap);

@@ -288,9 +288,9 @@ void* deepTrue(void* argument) {
         uint32_t* const all = t->allChannel[q];
         if constexpr (sizeof(Sample) == 1) {
             int same = 0;
-            while (same < q && !(t->detected[same] && t->redMultipliers[same + 1] == mr &&
-                                 t->greenMultipliers[same + 1] == mg &&
-                                 t->blueMultipliers[same + 1] == mb))
+            while (same < q &&
+                   !(t->detected[same] && t->redMultipliers[same + 1] == mr &&
+                     t->greenMultipliers[same + 1] == mg && t->blueMultipliers[same + 1] == mb))
                 ++same;
             if (same == q) deepMethod8<Aim, Cap>(*t, mr, mg, mb, counts[q]);
             counts[same].add(all, mx);

@@ -549,8 +549,8 @@ void resampleDetail(const LMIMAGEPARAM* p, int16_t* destination, int32_t width, 
 struct DetailRows {
     const LMIMAGEPARAM* p;
     float imageScale;
-    int32_t x, width;          // the tiles' columns
-    int32_t top;               // the band's first row
+    int32_t x, width;             // the tiles' columns
+    int32_t top;                  // the band's first row
     int32_t tops[2], bottoms[2];  // tile rows [tops[t], bottoms[t])
 
     // The band as a tile of its own.
@@ -567,11 +567,10 @@ struct DetailRows {
             const int32_t from = std::max(from0, tops[t]);
             const int32_t to = std::min(to0, bottoms[t]);
             if (from >= to) continue;
-            ScaleContrast16Rows(p->localContrastDetail,
-                                destination + static_cast<ptrdiff_t>(from - from0) * pitch, width,
-                                bottoms[t] - tops[t], pitch, imageScale, x, tops[t],
-                                p->analysedWidth, p->analysedHeight, p->alignedWidth,
-                                from - tops[t], to - from);
+            ScaleContrast16Rows(
+                p->localContrastDetail, destination + static_cast<ptrdiff_t>(from - from0) * pitch,
+                width, bottoms[t] - tops[t], pitch, imageScale, x, tops[t], p->analysedWidth,
+                p->analysedHeight, p->alignedWidth, from - tops[t], to - from);
         }
     }
 };
@@ -585,18 +584,20 @@ int32_t clampedColumn(int32_t column) {
 
 // ApplyImageUnifiedParam8; with `rows`, a tile without a given plane resamples its detail
 // through them, one strip of rows at a time where it runs in strips.
-int32_t unifiedParam8(
-    LumoraImageTransfer* image, LUMORAIMAGEBLOB* blob, LMIMAGEPARAM* imageParam, int32_t xOffset,
-    int32_t yOffset, float imageScale, int32_t tileColumns, int32_t bAbnormalTintRemoval,
-    TINTCORRECTION eTintMode, float fTintScale, int32_t bVibrancy, int32_t iVibrancy,
-    int32_t iBlackEnhancement, int32_t bAutoStrength, int32_t eAggressiveness, int32_t iMaxStrength,
-    int32_t iMinStrength, int32_t* pStrength, int32_t bContrast, float fContrast, int32_t bSharpen,
-    float fSharpenScale, int32_t bInfrared, SKINTONEVERSION eSkintoneVersion, float fInfrared,
-    int32_t bDCF, DCFMODE eDCFMode, float fDCF, int32_t bLightDiffusion, float fLightDiffusion,
-    int32_t curveMode, BIASCURVE eBiasMode, float fBiasScale, int32_t iHighlightPreservation,
-    int32_t bHighlightPreservation, int32_t bDynamicRange, int32_t innerThreads,
-    LMVStepProgress progress, void* context, const int16_t* givenDetail, int32_t givenPitch,
-    const DetailRows* rows) {
+int32_t unifiedParam8(LumoraImageTransfer* image, LUMORAIMAGEBLOB* blob, LMIMAGEPARAM* imageParam,
+                      int32_t xOffset, int32_t yOffset, float imageScale, int32_t tileColumns,
+                      int32_t bAbnormalTintRemoval, TINTCORRECTION eTintMode, float fTintScale,
+                      int32_t bVibrancy, int32_t iVibrancy, int32_t iBlackEnhancement,
+                      int32_t bAutoStrength, int32_t eAggressiveness, int32_t iMaxStrength,
+                      int32_t iMinStrength, int32_t* pStrength, int32_t bContrast, float fContrast,
+                      int32_t bSharpen, float fSharpenScale, int32_t bInfrared,
+                      SKINTONEVERSION eSkintoneVersion, float fInfrared, int32_t bDCF,
+                      DCFMODE eDCFMode, float fDCF, int32_t bLightDiffusion, float fLightDiffusion,
+                      int32_t curveMode, BIASCURVE eBiasMode, float fBiasScale,
+                      int32_t iHighlightPreservation, int32_t bHighlightPreservation,
+                      int32_t bDynamicRange, int32_t innerThreads, LMVStepProgress progress,
+                      void* context, const int16_t* givenDetail, int32_t givenPitch,
+                      const DetailRows* rows) {
     (void)tileColumns;
     (void)bAutoStrength;
     (void)eAggressiveness;
@@ -615,11 +616,11 @@ int32_t unifiedParam8(
     iVibrancy = clampedColumn(iVibrancy);
 
     // A tile with detail (given or from the cache), nothing to report and the rescaling or a bias
-    // curve runs in strips of rows: every stage up to the skin tones on one strip, then the next, with one
-    // strip's map.
+    // curve runs in strips of rows: every stage up to the skin tones on one strip, then the next,
+    // with one strip's map.
     const bool resampled = !givenDetail && (rows || cacheUsable(p, imageScale));
-    const bool inStrips = !blob && !progress && (givenDetail || resampled) &&
-                          iVibrancy != 0 && bContrast && eBiasMode != 4;
+    const bool inStrips = !blob && !progress && (givenDetail || resampled) && iVibrancy != 0 &&
+                          bContrast && eBiasMode != 4;
     const int32_t mapRows = inStrips ? std::min(height, kStripRows) : height;
 
     // Buffers.
@@ -706,9 +707,8 @@ int32_t unifiedParam8(
                     ownRows.fill(stripDetail, mapPitch, y, strip.height);
                 else
                     rowsDetail = detail + static_cast<ptrdiff_t>(y) * detailPitch;
-                toneRescaleRows(&strip, map, mapPitch, rowsDetail, detailPitch,
-                                weights.lookup(), curves.v, biasCurve ? &bias : nullptr,
-                                bInfrared != 0, fInfrared);
+                toneRescaleRows(&strip, map, mapPitch, rowsDetail, detailPitch, weights.lookup(),
+                                curves.v, biasCurve ? &bias : nullptr, bInfrared != 0, fInfrared);
             }
             return finish();
         }
@@ -886,16 +886,15 @@ void castPixel16(uint16_t* r, uint16_t* g, uint16_t* b, const FirstPass16& f) {
         const float mid = (static_cast<float>(mx) + static_cast<float>(mn)) * 0.5f;
         const int32_t span = truncInt(static_cast<float>(mx) - mid);
         const float scale =
-            span >= 1 ? static_cast<float>(65535 - truncInt(mid)) / static_cast<float>(span)
-                      : 0.0f;
+            span >= 1 ? static_cast<float>(65535 - truncInt(mid)) / static_cast<float>(span) : 0.0f;
         for (int64_t& c : v) c = truncInt(mid + (static_cast<float>(c) - mid) * scale);
     }
     for (int c = 0; c < 3; ++c) *s[c] = castResult16(v[c], f);
 }
 
 template <typename F>
-void forEachPixel16(uint16_t* red, uint16_t* green, uint16_t* blue, int32_t width,
-                    int32_t height, int32_t step, int32_t stride, F&& f) {
+void forEachPixel16(uint16_t* red, uint16_t* green, uint16_t* blue, int32_t width, int32_t height,
+                    int32_t step, int32_t stride, F&& f) {
     withPixelStep(step, [&](auto fixed) {
         for (int32_t y = 0; y < height; ++y) {
             const ptrdiff_t row = static_cast<ptrdiff_t>(y) * stride;
@@ -980,9 +979,8 @@ void ToneBlendRow16(float* m, const int16_t* d, int32_t width, const float* pair
     }
 }
 
-void FirstPass16Rows(uint16_t* red, uint16_t* green, uint16_t* blue, int32_t width,
-                     int32_t height, int32_t step, int32_t stride, const FirstPass16& pass,
-                     bool tabled) {
+void FirstPass16Rows(uint16_t* red, uint16_t* green, uint16_t* blue, int32_t width, int32_t height,
+                     int32_t step, int32_t stride, const FirstPass16& pass, bool tabled) {
     if (!pass.cast && !pass.levels) return;
     Allocator buffers;
     FirstPassTables16 t;

@@ -50,9 +50,9 @@ struct TileJob {
     // The band resamples its rows of the local-contrast detail over the tiles that hold them
     // (false when the correction needs none).
     bool resampleDetail;
-    int32_t tileX, tileWidth;        // the column of tiles
-    int32_t splitRow, imageHeight;   // tile rows: [0, splitRow) and [splitRow, imageHeight)
-    int32_t status;  // 999 before the tile runs, then 0 done or -1 failed
+    int32_t tileX, tileWidth;       // the column of tiles
+    int32_t splitRow, imageHeight;  // tile rows: [0, splitRow) and [splitRow, imageHeight)
+    int32_t status;                 // 999 before the tile runs, then 0 done or -1 failed
 };
 
 // Corrects the image in place in bands of rows, about one per thread. The colour stages treat a
@@ -86,9 +86,8 @@ struct FirstPass16 {
 };
 // Applies it to a tile; `tabled` reads each channel's result from a table of its 65536 levels
 // (the same results; without memory for the tables the pixels are done directly).
-void FirstPass16Rows(uint16_t* red, uint16_t* green, uint16_t* blue, int32_t width,
-                     int32_t height, int32_t step, int32_t stride, const FirstPass16& pass,
-                     bool tabled);
+void FirstPass16Rows(uint16_t* red, uint16_t* green, uint16_t* blue, int32_t width, int32_t height,
+                     int32_t step, int32_t stride, const FirstPass16& pass, bool tabled);
 
 // The 16-bit tone curves blended by detail on a row of whole levels M below 65536, in place:
 // M (t first[M >> 8] + (1 - t) second[M >> 8]) clamped into 0..65280, with (t, 1 - t) at

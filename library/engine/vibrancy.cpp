@@ -32,7 +32,9 @@ inline void store16(uint8_t* p, int32_t v) {
     std::memcpy(p, &u, 2);
 }
 
-inline int32_t clampInt(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
+inline int32_t clampInt(int32_t v, int32_t lo, int32_t hi) {
+    return v < lo ? lo : v > hi ? hi : v;
+}
 
 // Truncation of a level toward zero, limited to 0..limit (NaN gives 0).
 inline int32_t truncLevel(float v, int32_t limit) {
@@ -52,8 +54,8 @@ Rect clip(const LumoraImageData* image, int32_t x0, int32_t x1, int32_t y0, int3
     return r;
 }
 
-void jointHistogram(const LumoraImageData* image, int32_t x0, int32_t x1, int32_t y0,
-                    int32_t y1, int32_t step, float* hist) {
+void jointHistogram(const LumoraImageData* image, int32_t x0, int32_t x1, int32_t y0, int32_t y1,
+                    int32_t step, float* hist) {
     std::memset(hist, 0, 256 * sizeof(float));
     if (!image || !image->red || !image->green || !image->blue) return;
     Rect r = clip(image, x0, x1, y0, y1);
@@ -65,8 +67,7 @@ void jointHistogram(const LumoraImageData* image, int32_t x0, int32_t x1, int32_
         }
 }
 
-const uint16_t* classCurves(int32_t skinClass, const LMVV8DICTIONARY* dict,
-                                    const uint16_t** blue) {
+const uint16_t* classCurves(int32_t skinClass, const LMVV8DICTIONARY* dict, const uint16_t** blue) {
     if (skinClass == LMV_SKIN_BLACK) {
         *blue = dict->blackBlue;
         return dict->blackGreen;
@@ -482,8 +483,8 @@ struct DrngRule {
         return P * static_cast<float>(target) + Q * sample;
     }
 
-    void apply(int32_t r, int32_t g, int32_t b, int32_t* R, int32_t* G, int32_t* B,
-               int32_t scale, int32_t limit) const {
+    void apply(int32_t r, int32_t g, int32_t b, int32_t* R, int32_t* G, int32_t* B, int32_t scale,
+               int32_t limit) const {
         int32_t M = r > g ? r : g;
         if (b > M) M = b;
         const int32_t t = target[M];
@@ -570,8 +571,8 @@ struct DrngTables8 {
 }  // namespace
 
 void s_corr_imag_drng_8b___ua(LumoraImageData* image, const LMVV8DICTIONARY* dict,
-                              const uint16_t* stretch, const uint16_t* green,
-                              const uint16_t* blue, const uint16_t* guard, colr face) {
+                              const uint16_t* stretch, const uint16_t* green, const uint16_t* blue,
+                              const uint16_t* guard, colr face) {
     if (!hasPixels(image)) return;
     const DrngRule rule = makeRule(dict, stretch, green, blue, guard, face);
     const DrngTables8 tables(rule);
@@ -589,8 +590,8 @@ void s_corr_imag_drng_8b___ua(LumoraImageData* image, const LMVV8DICTIONARY* dic
 }
 
 void s_corr_imag_drng_16b__ua(LumoraImageData* image, const LMVV8DICTIONARY* dict,
-                              const uint16_t* stretch, const uint16_t* green,
-                              const uint16_t* blue, const uint16_t* guard, colr face) {
+                              const uint16_t* stretch, const uint16_t* green, const uint16_t* blue,
+                              const uint16_t* guard, colr face) {
     if (!hasPixels(image)) return;
     const DrngRule rule = makeRule(dict, stretch, green, blue, guard, face);
     // Pixels advance by whole 16-bit samples.
@@ -619,8 +620,7 @@ void s_corr_imag_drng_ua(LumoraImageData* image, const LMVV8DICTIONARY* dict,
         s_corr_imag_drng_16b__ua(image, dict, stretch, green, blue, guard, face);
 }
 
-void s_drng_main_1a(LumoraImageData* image, const LMVV8DICTIONARY* dict,
-                    const LMVV8PARAM* param) {
+void s_drng_main_1a(LumoraImageData* image, const LMVV8DICTIONARY* dict, const LMVV8PARAM* param) {
     int32_t w = param->whiteLevel;
     if (param->hasFace) w = faceRule(w, param->faceWhiteLevel, headroomOf(dict, param->skinClass));
     uint16_t stretch[256];

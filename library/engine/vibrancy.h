@@ -51,15 +51,14 @@ LMV_EXPORT void s_make_red__hist_1a(const LumoraImageData* image, int32_t x0, in
                                     int32_t y0, int32_t y1, float* hist);
 LMV_EXPORT void s_symm_conv_hist_1a(float* hist, const float* filterCentre, int32_t length);
 LMV_EXPORT int32_t f_calc_hist_cofm_i(const float* hist);
-LMV_EXPORT void s_hist_thrs_uppr_lowr_i(NUMBERFAILUREMODE mode, float threshold,
-                                        const float* hist, int32_t* upper, int32_t* lower);
+LMV_EXPORT void s_hist_thrs_uppr_lowr_i(NUMBERFAILUREMODE mode, float threshold, const float* hist,
+                                        int32_t* upper, int32_t* lower);
 
 LMV_EXPORT colr f_calc_meas_face_rgb__u(const LumoraImageData* image, int32_t x0, int32_t x1,
                                         int32_t y0, int32_t y1, int32_t red, int32_t tolerance);
-LMV_EXPORT int32_t f_find_race_s(colr colour, const uint16_t* whiteGreen,
-                                 const uint16_t* whiteBlue, const uint16_t* hispanicGreen,
-                                 const uint16_t* hispanicBlue, const uint16_t* blackGreen,
-                                 const uint16_t* blackBlue);
+LMV_EXPORT int32_t f_find_race_s(colr colour, const uint16_t* whiteGreen, const uint16_t* whiteBlue,
+                                 const uint16_t* hispanicGreen, const uint16_t* hispanicBlue,
+                                 const uint16_t* blackGreen, const uint16_t* blackBlue);
 LMV_EXPORT colr f_find_minm_errr_face_rgb__u(colr colour, const uint16_t* green,
                                              const uint16_t* blue);
 
@@ -82,12 +81,10 @@ LMV_EXPORT void s_corr_imag_drng_ua(LumoraImageData* image, const LMVV8DICTIONAR
                                     const uint16_t* blue, const uint16_t* guard, colr face);
 LMV_EXPORT void s_corr_imag_drng_8b___ua(LumoraImageData* image, const LMVV8DICTIONARY* dict,
                                          const uint16_t* stretch, const uint16_t* green,
-                                         const uint16_t* blue, const uint16_t* guard,
-                                         colr face);
+                                         const uint16_t* blue, const uint16_t* guard, colr face);
 LMV_EXPORT void s_corr_imag_drng_16b__ua(LumoraImageData* image, const LMVV8DICTIONARY* dict,
                                          const uint16_t* stretch, const uint16_t* green,
-                                         const uint16_t* blue, const uint16_t* guard,
-                                         colr face);
+                                         const uint16_t* blue, const uint16_t* guard, colr face);
 LMV_EXPORT void s_drng_main_1a(LumoraImageData* image, const LMVV8DICTIONARY* dict,
                                const LMVV8PARAM* param);
 LMV_EXPORT void s_drng_full_1a(LumoraImageData* image, const LumoraImageData* face,

@@ -64,10 +64,18 @@ void s_make_locl_cont_refr_curv_1a(float* out) {
 }
 
 namespace COMMONV3 {
-void s_kita_cur1_1a(float* curve, float strength) { ::s_kita_cur1_1a(curve, strength); }
-void s_kita_cur2_1a(float* curve, float strength) { ::s_kita_cur2_1a(curve, strength); }
-void s_kita_cur3_1a(float* curve, float strength) { ::s_kita_cur3_1a(curve, strength); }
-void s_kita_cur4_1a(float* curve, float strength) { ::s_kita_cur4_1a(curve, strength); }
+void s_kita_cur1_1a(float* curve, float strength) {
+    ::s_kita_cur1_1a(curve, strength);
+}
+void s_kita_cur2_1a(float* curve, float strength) {
+    ::s_kita_cur2_1a(curve, strength);
+}
+void s_kita_cur3_1a(float* curve, float strength) {
+    ::s_kita_cur3_1a(curve, strength);
+}
+void s_kita_cur4_1a(float* curve, float strength) {
+    ::s_kita_cur4_1a(curve, strength);
+}
 }  // namespace COMMONV3
 
 void s_symm_conv_curv_1a(float* curve, const float* filterCentre, int32_t length) {
@@ -137,7 +145,9 @@ float s_find_auto_strn(const float* hist, const uint16_t* curve, float maximum) 
     return maximum < s ? maximum : s;  // NaN (m1 = m2 = 153) passes through
 }
 
-float CalcWeightedAvg(const float* values, int32_t count) { return meanPosition(values, count); }
+float CalcWeightedAvg(const float* values, int32_t count) {
+    return meanPosition(values, count);
+}
 
 LumoraImageData* CloneImage(const LumoraImageData* source, int32_t x, int32_t y, int32_t width,
                             int32_t height) {

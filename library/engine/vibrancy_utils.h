@@ -42,8 +42,8 @@ LMV_EXPORT LumoraImageData* CloneImage(const LumoraImageData* source, int32_t x,
 LMV_EXPORT void FreeImageData(LumoraImageData* image);
 
 // Converts each row in place to UYVY 4:2:2 (4 bytes per pixel pair from the row start).
-LMV_EXPORT void SFB_RGB888toUYVY_422(uint8_t* pixels, int32_t width, int32_t height,
-                                     int32_t stride, bool blueFirst);
+LMV_EXPORT void SFB_RGB888toUYVY_422(uint8_t* pixels, int32_t width, int32_t height, int32_t stride,
+                                     bool blueFirst);
 // Writes "index  value" lines into a new file, only when LMV_DEBUG_HISTOGRAM is 1; returns the
 // result of closing the file, -1 when it is off or the file exists, is a link or cannot be made.
 LMV_EXPORT int32_t ShowHistogram(const float* values, int32_t count, const char* path);

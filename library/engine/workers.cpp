@@ -189,8 +189,12 @@ private:
 
     // The lock is held across fork, so the child's copy of the state is consistent; the
     // child has none of the threads, nor their waits.
-    static void beforeFork() { s_started.load()->m_mutex.lock(); }
-    static void afterForkInParent() { s_started.load()->m_mutex.unlock(); }
+    static void beforeFork() {
+        s_started.load()->m_mutex.lock();
+    }
+    static void afterForkInParent() {
+        s_started.load()->m_mutex.unlock();
+    }
     static void afterForkInChild() {
         ThreadBank* b = s_started.load();
         new (&b->m_wake) std::condition_variable;
@@ -207,8 +211,8 @@ private:
     std::atomic<uint64_t> m_events{0};  // batches posted, and the stop
     std::vector<Batch*> m_open;         // batches that still take helpers
     std::vector<pthread_t> m_handles;
-    int32_t m_wanted = 0;               // helpers the open batches still take
-    int32_t m_parked = 0;               // threads not at work on a batch
+    int32_t m_wanted = 0;  // helpers the open batches still take
+    int32_t m_parked = 0;  // threads not at work on a batch
     bool m_stopping = false;
 };
 
@@ -306,7 +310,9 @@ void TaskPool::runGroup(int32_t count, const std::function<void(int32_t)>& job) 
         if (!runQueued(lock)) awaitChange(lock, m_changed, m_events);
 }
 
-void SetFilterRecord(FilterRecord* record) { _g_FilterRecord = record; }
+void SetFilterRecord(FilterRecord* record) {
+    _g_FilterRecord = record;
+}
 
 namespace {
 // Large blocks are mapped on their own so that their pages go back to the system when
@@ -402,7 +408,9 @@ int32_t WorkerThread::NumCoresFrom(long (*query)(int), int name) {
     return static_cast<int32_t>(n);
 }
 
-int32_t WorkerThread::NumCores() { return NumCoresFrom(sysconf, _SC_NPROCESSORS_ONLN); }
+int32_t WorkerThread::NumCores() {
+    return NumCoresFrom(sysconf, _SC_NPROCESSORS_ONLN);
+}
 
 WorkerThread::WorkerThread(bool start) {
     task = nullptr;

@@ -1,5 +1,7 @@
 // AI corrections: the dynamic-range model's tables kept in the profile, images prepared for
 // AI models, and a preview with the automatic AI corrections applied.
+#include "aicorrections.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -8,7 +10,6 @@
 #include <initializer_list>
 #include <vector>
 
-#include "aicorrections.h"
 #include "density_balance.h"
 #include "dynamic.h"
 #include "lmv_internal.h"
@@ -141,7 +142,8 @@ void LMV_SetAiCorrectionsDetection(LMVPROFILE* profile, const LMVPARAM* param, c
     const auto* b = static_cast<const uint8_t*>(block);
     std::memcpy(p->dynamicGlobal, b, kDynamicGlobalBytes);
     std::memcpy(p->dynamicLocal, b + kDynamicGlobalBytes, kDynamicLocalBytes);
-    std::memcpy(p->dynamicFusion, b + kDynamicGlobalBytes + kDynamicLocalBytes, kDynamicFusionBytes);
+    std::memcpy(p->dynamicFusion, b + kDynamicGlobalBytes + kDynamicLocalBytes,
+                kDynamicFusionBytes);
 }
 
 void LMV_GetAiCorrectionDetection(const LMVPROFILE* profile, void* out) {
@@ -150,10 +152,13 @@ void LMV_GetAiCorrectionDetection(const LMVPROFILE* profile, void* out) {
     auto* b = static_cast<uint8_t*>(out);
     std::memcpy(b, p->dynamicGlobal, kDynamicGlobalBytes);
     std::memcpy(b + kDynamicGlobalBytes, p->dynamicLocal, kDynamicLocalBytes);
-    std::memcpy(b + kDynamicGlobalBytes + kDynamicLocalBytes, p->dynamicFusion, kDynamicFusionBytes);
+    std::memcpy(b + kDynamicGlobalBytes + kDynamicLocalBytes, p->dynamicFusion,
+                kDynamicFusionBytes);
 }
 
-int LMV_NeedsAiCorrectionsRecalc(void) { return 0; }
+int LMV_NeedsAiCorrectionsRecalc(void) {
+    return 0;
+}
 
 int LMV_FillImageForAiDetection(LMVIMAGE* out, const LMVIMAGE* in, bool resize, bool square,
                                 int size) {

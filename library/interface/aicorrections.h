@@ -15,9 +15,9 @@ LMV_EXPORT void LMV_GetAiCorrectionDetection(const LMVPROFILE* profile, void* ou
 LMV_EXPORT int LMV_NeedsAiCorrectionsRecalc(void);
 LMV_EXPORT int LMV_FillImageForAiDetection(LMVIMAGE* out, const LMVIMAGE* in, bool resize,
                                            bool square, int size);
-LMV_EXPORT bool LMV_GetImageForAiCorrections(LMVIMAGE* out, const LMVIMAGE* in,
-                                             LMVPROFILE* profile, const LMVPARAM* param,
-                                             void* context, int size, int square);
+LMV_EXPORT bool LMV_GetImageForAiCorrections(LMVIMAGE* out, const LMVIMAGE* in, LMVPROFILE* profile,
+                                             const LMVPARAM* param, void* context, int size,
+                                             int square);
 }
 
 LMV_EXPORT void precalcDynamic(LMVENGINEDATA* engine, const LMVIMAGE* image, void** global,

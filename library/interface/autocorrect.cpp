@@ -65,8 +65,9 @@ LMV_EXPORT int AutoCorrect(LMVIMAGE* image, LMVIMAGE* smallImage, LMVPARAM* para
         }
     }
     int result;
-    LMVPROFILE* profile = Calc(image, smallImage, engine, featureFlags(*param, fastFaces),
-                               param->nr.iPreset, iso, cameraModel, nullptr, progress, 2, aiEngines);
+    LMVPROFILE* profile =
+        Calc(image, smallImage, engine, featureFlags(*param, fastFaces), param->nr.iPreset, iso,
+             cameraModel, nullptr, progress, 2, aiEngines);
     if (!profile) {
         result = LMV_ERR_CANCELLED;
     } else if (profile->failedFeatures & ~static_cast<uint32_t>(LMV_FEATURE_FB)) {

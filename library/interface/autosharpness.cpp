@@ -57,10 +57,11 @@ void CalcAutoSharpness(LMVIMAGE* image, float* amount, float* measure, float* no
             const bool darkerDown = o == 5;
             int32_t top = i, bottom = i;
             // Upward: while the row above continues the edge (brighter above for octant 5).
-            while (top > 0 && (darkerDown ? at(top - 1, j) > at(top, j) : at(top - 1, j) < at(top, j)))
+            while (top > 0 &&
+                   (darkerDown ? at(top - 1, j) > at(top, j) : at(top - 1, j) < at(top, j)))
                 --top;
-            while (bottom < H - 1 &&
-                   (darkerDown ? at(bottom + 1, j) < at(bottom, j) : at(bottom + 1, j) > at(bottom, j)))
+            while (bottom < H - 1 && (darkerDown ? at(bottom + 1, j) < at(bottom, j)
+                                                 : at(bottom + 1, j) > at(bottom, j)))
                 ++bottom;
             if (top == 0 || bottom == H - 1) continue;
             const int c = darkerDown ? at(top, j) : at(bottom, j);

@@ -20,11 +20,20 @@ struct Layout {
 // Channel offsets of the 8-bit types the background functions handle.
 bool layoutOf(int32_t format, Layout& l) {
     switch (format) {
-        case LMV_FMT_BGR8: l = {2, 1, 0, 3}; return true;
-        case LMV_FMT_RGB8: l = {0, 1, 2, 3}; return true;
-        case LMV_FMT_RGBA8: l = {0, 1, 2, 4}; return true;
-        case LMV_FMT_BGRA8: l = {2, 1, 0, 4}; return true;
-        default: return false;
+        case LMV_FMT_BGR8:
+            l = {2, 1, 0, 3};
+            return true;
+        case LMV_FMT_RGB8:
+            l = {0, 1, 2, 3};
+            return true;
+        case LMV_FMT_RGBA8:
+            l = {0, 1, 2, 4};
+            return true;
+        case LMV_FMT_BGRA8:
+            l = {2, 1, 0, 4};
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -91,8 +100,8 @@ void* syncWorker(void* p) {
         const ptrdiff_t row = static_cast<ptrdiff_t>(y) * job->stride;
         const uint8_t* m = job->mask ? job->mask + static_cast<size_t>(y) * job->width : nullptr;
         for (int32_t x = 0; x < job->width; ++x) {
-            const float A = m ? job->minW + (job->maxW - job->minW) * static_cast<float>(m[x]) / 255.0f
-                              : 1.0f;
+            const float A =
+                m ? job->minW + (job->maxW - job->minW) * static_cast<float>(m[x]) / 255.0f : 1.0f;
             const ptrdiff_t o = row + static_cast<ptrdiff_t>(x) * job->bytes;
             job->red[o] = syncChannel(job->red[o], job->factor[0], A);
             job->green[o] = syncChannel(job->green[o], job->factor[1], A);
@@ -122,14 +131,16 @@ uint32_t CalcAverageColor(const uint8_t* red, const uint8_t* green, const uint8_
         const int32_t my = static_cast<int32_t>(static_cast<float>(height) * margin);
         width -= 2 * mx;
         height -= 2 * my;
-        const ptrdiff_t shift = static_cast<ptrdiff_t>(my) * stride + static_cast<ptrdiff_t>(mx) * bytes;
+        const ptrdiff_t shift =
+            static_cast<ptrdiff_t>(my) * stride + static_cast<ptrdiff_t>(mx) * bytes;
         red += shift, green += shift, blue += shift;
     }
     if (width <= 0 || height <= 0) return 0;
     const int32_t n = std::max(threads, 1);
     std::vector<AverageJob> jobs(n);
     std::vector<int32_t> statuses(n, 0);
-    for (int32_t i = 0; i < n; ++i) jobs[i] = {red, green, blue, width, bytes, stride, bandOf(i, n, height), {0, 0, 0}, 0, 0};
+    for (int32_t i = 0; i < n; ++i)
+        jobs[i] = {red, green, blue, width, bytes, stride, bandOf(i, n, height), {0, 0, 0}, 0, 0};
     runWorkers(averageWorker, jobs.data(), statuses.data(), n, n >= 2);
     double sum[3] = {0, 0, 0};
     long long count = 0;
@@ -140,7 +151,8 @@ uint32_t CalcAverageColor(const uint8_t* red, const uint8_t* green, const uint8_
     }
     if (count == 0) return 0;
     uint32_t mean[3];
-    for (int c = 0; c < 3; ++c) mean[c] = static_cast<uint32_t>(sum[c] / static_cast<double>(count));
+    for (int c = 0; c < 3; ++c)
+        mean[c] = static_cast<uint32_t>(sum[c] / static_cast<double>(count));
     return mean[0] | mean[1] << 8 | mean[2] << 16;
 }
 
@@ -154,8 +166,8 @@ uint32_t FindBGColor(const LMVIMAGE* image, int32_t, int32_t threads, LMVFaceRec
         e = 1.0f;
         for (const LMVFaceRect* f = faces; f; f = f->next) {
             if (f->analysisHeight <= 0) continue;
-            const float v = 0.5f * (static_cast<float>(f->faceRect.y) /
-                                    static_cast<float>(f->analysisHeight));
+            const float v =
+                0.5f * (static_cast<float>(f->faceRect.y) / static_cast<float>(f->analysisHeight));
             if (v >= 0 && v < e) e = v;
         }
         if (releaseList) {
@@ -169,8 +181,8 @@ uint32_t FindBGColor(const LMVIMAGE* image, int32_t, int32_t threads, LMVFaceRec
     if (!supported) return 0;
     const auto* base = static_cast<const uint8_t*>(image->data);
     const int32_t rows = static_cast<int32_t>(e * static_cast<float>(image->height));
-    return CalcAverageColor(base + l.red, base + l.green, base + l.blue, image->width, rows, l.bytes,
-                            0.0f, image->stride, threads);
+    return CalcAverageColor(base + l.red, base + l.green, base + l.blue, image->width, rows,
+                            l.bytes, 0.0f, image->stride, threads);
 }
 
 void AccumulateBGColor(LMVBGPROFILE* profile, uint32_t c) {
@@ -215,7 +227,8 @@ bool FillBGMask_v7(const LMVIMAGE* image, uint8_t* mask, const LMVSUBJECTBOX* bo
     for (int32_t y = 0; y < H; ++y)
         for (int32_t x = 0; x < W; ++x)
             blue[static_cast<size_t>(y) * W + x] =
-                buffer[static_cast<ptrdiff_t>(y) * image->stride + static_cast<ptrdiff_t>(x) * l.bytes + l.blue];
+                buffer[static_cast<ptrdiff_t>(y) * image->stride +
+                       static_cast<ptrdiff_t>(x) * l.bytes + l.blue];
     fillSobel(edges.data(), blue.data(), W, H, nullptr);
     const int32_t edgeLimit =
         calcThreshPercentile(edges.data(), W, H, box->y, box->x, box->width, box->height, 90);
@@ -233,7 +246,9 @@ LMVBGPROFILE* LMV_CreateBGProfile(void) {
     return static_cast<LMVBGPROFILE*>(std::calloc(1, sizeof(LMVBGPROFILE)));
 }
 
-void LMV_ReleaseBGProfile(LMVBGPROFILE* profile) { std::free(profile); }
+void LMV_ReleaseBGProfile(LMVBGPROFILE* profile) {
+    std::free(profile);
+}
 
 void LMV_ResetBGProfile(LMVBGPROFILE* p) {
     p->red = p->green = p->blue = 0;
@@ -310,9 +325,18 @@ int LMV_BGSyncApply(LMVIMAGE* image, const uint8_t* mask, LMVENGINE* engine,
     std::vector<SyncJob> jobs(n);
     std::vector<int32_t> statuses(n, 0);
     for (int32_t i = 0; i < n; ++i)
-        jobs[i] = {base + l.red, base + l.green, base + l.blue, mask, image->width, l.bytes,
-                   image->stride, bandOf(i, n, image->height), {factor[0], factor[1], factor[2]},
-                   maxW, minW, 0};
+        jobs[i] = {base + l.red,
+                   base + l.green,
+                   base + l.blue,
+                   mask,
+                   image->width,
+                   l.bytes,
+                   image->stride,
+                   bandOf(i, n, image->height),
+                   {factor[0], factor[1], factor[2]},
+                   maxW,
+                   minW,
+                   0};
     runWorkers(syncWorker, jobs.data(), statuses.data(), n, n >= 2);
     return 0;
 }

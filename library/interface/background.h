@@ -48,9 +48,8 @@ LMV_EXPORT int LMV_BGSyncApply(LMVIMAGE* image, const uint8_t* mask, LMVENGINE* 
                                double targetRed, double targetGreen, double targetBlue,
                                double currentRed, double currentGreen, double currentBlue,
                                int backgroundWeight, int subjectWeight);
-LMV_EXPORT int LMV_FillBGMask(const LMVIMAGE* image, LMVENGINE* engine,
-                              const LMVPROFILE* profile, uint8_t* mask,
-                              const LMVBGMASKPARAM* settings);
+LMV_EXPORT int LMV_FillBGMask(const LMVIMAGE* image, LMVENGINE* engine, const LMVPROFILE* profile,
+                              uint8_t* mask, const LMVBGMASKPARAM* settings);
 LMV_EXPORT int LMV_CalcAutoSharpness(LMVIMAGE* image, LMVPROFILE* profile, float* amount,
                                      float* measure, float* noise, uint8_t* grey);
 }

@@ -6,12 +6,12 @@
 #include <cstring>
 
 #include "background.h"
+#include "clipart.h"
 #include "facebeauty.h"
+#include "faceexposure.h"
 #include "image_views.h"
 #include "lmv_internal.h"
 #include "noise_detect.h"
-#include "clipart.h"
-#include "faceexposure.h"
 #include "scenes.h"
 #include "vibrancy.h"
 #include "workers.h"

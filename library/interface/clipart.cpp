@@ -110,8 +110,8 @@ svm_model* create_model(const cd_model* m) {
         return nullptr;
     for (int f = 0; f < kCdFeatures; ++f)
         if (m->features[f] < 1 || m->features[f] > kCdDescriptors) return nullptr;
-    const auto* rows = reinterpret_cast<const cd_model_row*>(reinterpret_cast<const char*>(m) +
-                                                             sizeof(cd_model));
+    const auto* rows =
+        reinterpret_cast<const cd_model_row*>(reinterpret_cast<const char*>(m) + sizeof(cd_model));
     const size_t l = static_cast<size_t>(m->l);
 
     // libsvm frees every part with free(), and the nodes through SV[0] only.
@@ -188,9 +188,9 @@ double getCdDescriptor(const LMIMAGEPARAM* record, int32_t number) {
 }
 
 void detectCartoonInFaceCrop(LMIMAGEPARAM* record, LumoraImageTransfer* view, int32_t threads) {
-    if (!record || !view || !view->red || !view->green || !view->blue)
-        return;
-    if (!(static_cast<float>(record->cartoonValue) > static_cast<float>(record->cartoonThreshold)) ||
+    if (!record || !view || !view->red || !view->green || !view->blue) return;
+    if (!(static_cast<float>(record->cartoonValue) >
+          static_cast<float>(record->cartoonThreshold)) ||
         record->faceCount <= 0)
         return;
     const LMVFaceRect* face = nullptr;
@@ -199,7 +199,8 @@ void detectCartoonInFaceCrop(LMIMAGEPARAM* record, LumoraImageTransfer* view, in
     if (!face || face->analysisWidth <= 0) return;
 
     const double s = static_cast<double>(view->width) / face->analysisWidth;
-    const double w = std::trunc(s * face->faceRect.width), h = std::trunc(s * face->faceRect.height);
+    const double w = std::trunc(s * face->faceRect.width),
+                 h = std::trunc(s * face->faceRect.height);
     const double x = std::trunc(s * face->faceRect.x), y = std::trunc(s * face->faceRect.y);
     const int64_t left = std::max<int64_t>(0, static_cast<int64_t>(x - w * 0.25));
     const int64_t top = std::max<int64_t>(0, static_cast<int64_t>(y - h * 0.25));
@@ -218,8 +219,8 @@ void detectCartoonInFaceCrop(LMIMAGEPARAM* record, LumoraImageTransfer* view, in
     crop.blue += offset;
     LUMORAIMAGEBLOB* blob = AllocImageBlob(&crop);
     if (!blob) return;
-    LMIMAGEPARAM* result = CalcImageBlobParam(blob, LMV_MODE_COLOUR_DESCRIPTORS, 0, nullptr,
-                                              nullptr, threads);
+    LMIMAGEPARAM* result =
+        CalcImageBlobParam(blob, LMV_MODE_COLOUR_DESCRIPTORS, 0, nullptr, nullptr, threads);
     FreeImageBlob(blob);
     if (!result || IsAnalysisFailure(result)) return;
     record->cartoonValue = result->cartoonValue;

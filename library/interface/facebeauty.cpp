@@ -47,7 +47,9 @@ bool meanOfPoints(const SFB_FACE& f, int first, int last, float& mx, float& my) 
 
 extern "C" {
 
-bool InitFaceBeautificationEngine(void) { return true; }
+bool InitFaceBeautificationEngine(void) {
+    return true;
+}
 void ReleaseFaceBeautificationEngine(void) {}
 
 DOCFBBLOCK* PrecalcSFB(LumoraImageAlphaTransfer*, LMVENGINE* engine) {
@@ -57,7 +59,9 @@ DOCFBBLOCK* PrecalcSFB(LumoraImageAlphaTransfer*, LMVENGINE* engine) {
     return block;
 }
 
-int32_t ApplySFB(LumoraImageAlphaTransfer*, void*, const LMVSFBSettings*) { return 1; }
+int32_t ApplySFB(LumoraImageAlphaTransfer*, void*, const LMVSFBSettings*) {
+    return 1;
+}
 
 void ReleaseDOCFBBLOCK(DOCFBBLOCK* block) {
     if (!block) return;
@@ -65,7 +69,9 @@ void ReleaseDOCFBBLOCK(DOCFBBLOCK* block) {
     std::free(block);
 }
 
-int32_t GetFaceCount(const DOCFBBLOCK* block) { return block ? block->faceCount : 0; }
+int32_t GetFaceCount(const DOCFBBLOCK* block) {
+    return block ? block->faceCount : 0;
+}
 
 bool GetFaceInfo(const DOCFBBLOCK* block, LMVFBFACEINFO* out, int32_t index) {
     if (!block || !out || block->faceCount == 0 || index < 0 || index >= block->faceCount ||
@@ -140,7 +146,8 @@ int32_t utilScaleSfbFaceSet(const SFB_FACE* set, int32_t n, SFB_FACE** out, int3
         d.pointX = scale(s.pointX, from, to);
         d.pointY = scale(s.pointY, from, to);
         if (s.points && d.points)
-            for (int32_t k = 0; k < 2 * s.pointCount; ++k) d.points[k] = scale(s.points[k], from, to);
+            for (int32_t k = 0; k < 2 * s.pointCount; ++k)
+                d.points[k] = scale(s.points[k], from, to);
     }
     *out = copy;
     return 1;
@@ -183,7 +190,8 @@ void SFB_FillEmptyEyeCenters(SFB_FACE** set, int32_t* n) {
 }
 
 int64_t SFB_getRelativeValue(uint32_t value, uint32_t control) {
-    if (control <= 128) return static_cast<int64_t>(static_cast<double>(value) * control * 0.0078125);
+    if (control <= 128)
+        return static_cast<int64_t>(static_cast<double>(value) * control * 0.0078125);
     return static_cast<int64_t>((static_cast<double>(control) - 128) * (255.0 - value) * 0.0078125 +
                                 value);
 }

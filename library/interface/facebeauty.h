@@ -32,8 +32,8 @@ LMV_EXPORT int32_t GetFaceCount(const DOCFBBLOCK* block);
 LMV_EXPORT bool GetFaceInfo(const DOCFBBLOCK* block, LMVFBFACEINFO* out, int32_t index);
 LMV_EXPORT void initSfbeCfg(_SFB_ENGINE_CFG* config);
 LMV_EXPORT void utilDestroySfbFaceSet(int32_t n, SFB_FACE* set);
-LMV_EXPORT int32_t utilScaleSfbFaceSet(const SFB_FACE* set, int32_t n, SFB_FACE** out,
-                                       int32_t from, int32_t to);
+LMV_EXPORT int32_t utilScaleSfbFaceSet(const SFB_FACE* set, int32_t n, SFB_FACE** out, int32_t from,
+                                       int32_t to);
 LMV_EXPORT void SFB_FillEmptyEyeCenters(SFB_FACE** set, int32_t* n);
 LMV_EXPORT int64_t SFB_getRelativeValue(uint32_t value, uint32_t control);
 LMV_EXPORT int32_t SFB_InitAnalyze_YUV(SFB_ENGINE* engine, GT_IMAGE* image, SFB_FACE** faces,

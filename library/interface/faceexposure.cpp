@@ -83,7 +83,9 @@ void forEachPixel(const LumoraImageTransfer* p, int64_t x0, int64_t y0, int64_t 
 
 }  // namespace
 
-int32_t myCallBack() { return 0; }
+int32_t myCallBack() {
+    return 0;
+}
 
 namespace {
 
@@ -94,10 +96,12 @@ void downSampledSize(int32_t w, int32_t h, int32_t target, int32_t* width, int32
     int32_t nw, nh;
     if (h < w) {
         nw = w / a;
-        nh = static_cast<int32_t>(static_cast<float>(h) * static_cast<float>(nw) / static_cast<float>(w));
+        nh = static_cast<int32_t>(static_cast<float>(h) * static_cast<float>(nw) /
+                                  static_cast<float>(w));
     } else {
         nh = h / a;
-        nw = static_cast<int32_t>(static_cast<float>(w) * static_cast<float>(nh) / static_cast<float>(h));
+        nw = static_cast<int32_t>(static_cast<float>(w) * static_cast<float>(nh) /
+                                  static_cast<float>(h));
     }
     *width = std::max(nw, 1);
     *height = std::max(nh, 1);
@@ -105,7 +109,9 @@ void downSampledSize(int32_t w, int32_t h, int32_t target, int32_t* width, int32
 }
 
 // CreateFaceList finds no face without an engine to search with.
-bool canFindFaces(const LMVENGINE* engine) { return engine && engine->data; }
+bool canFindFaces(const LMVENGINE* engine) {
+    return engine && engine->data;
+}
 
 }  // namespace
 
@@ -143,8 +149,8 @@ float ClipRatio(const LumoraImageTransfer* picture, int32_t x, int32_t y, int32_
     return static_cast<float>(clipped) / static_cast<float>((x1 - x0) * (y1 - y0));
 }
 
-void CalcLocalExposure(LOCALEXPOSURE* out, const LumoraImageTransfer* picture, int32_t x,
-                       int32_t y, int32_t w, int32_t h, float margin, bool classify) {
+void CalcLocalExposure(LOCALEXPOSURE* out, const LumoraImageTransfer* picture, int32_t x, int32_t y,
+                       int32_t w, int32_t h, float margin, bool classify) {
     if (!out) return;
     std::memset(out, 0, sizeof *out);
     int64_t x0, y0, x1, y1;
@@ -154,9 +160,8 @@ void CalcLocalExposure(LOCALEXPOSURE* out, const LumoraImageTransfer* picture, i
     s_vfsp_dual_cor11_univ_1a(curveA, curveB, 4, 1, 100, 0.0f, 3, 0.6f);
 
     uint64_t hist[256] = {};
-    forEachPixel(picture, x0, y0, x1, y1, [&](uint8_t r, uint8_t g, uint8_t b) {
-        ++hist[std::max(r, std::max(g, b))];
-    });
+    forEachPixel(picture, x0, y0, x1, y1,
+                 [&](uint8_t r, uint8_t g, uint8_t b) { ++hist[std::max(r, std::max(g, b))]; });
     if (classify) {
         int32_t dark = 0;
         double confidence = 0.0;
@@ -201,7 +206,8 @@ int32_t SmartFaceExposure2(int32_t need, int32_t strength, int32_t low, float ar
     const float b = a < 0.1f ? 0.5f - a / 0.1f * 0.5f + 1.0f : 1.0f;
     const float excess = static_cast<float>(std::min<int64_t>(static_cast<int64_t>(P) - N, 300));
     const float v = std::log(excess / 300.0f * 9.0f + 1.0f) * k * static_cast<float>(L) * b;
-    return static_cast<int32_t>(std::min<int64_t>(150, static_cast<int64_t>(N) + static_cast<int32_t>(v)));
+    return static_cast<int32_t>(
+        std::min<int64_t>(150, static_cast<int64_t>(N) + static_cast<int32_t>(v)));
 }
 
 void FreeFaceInfoList(LMVFaceRect* first) {
@@ -263,8 +269,8 @@ int32_t FaceAwareExposure(LumoraImageTransfer* picture, LMIMAGEPARAM* record, in
             record->faceAnalysisWidth = picture->width;
             record->faceAnalysisHeight = picture->height;
             if (reduce)
-                downSampledSize(picture->width, picture->height, target,
-                                &record->faceAnalysisWidth, &record->faceAnalysisHeight, &step);
+                downSampledSize(picture->width, picture->height, target, &record->faceAnalysisWidth,
+                                &record->faceAnalysisHeight, &step);
         } else if (reduce)
             haveMeasure = DownSampleLMVImageTransfer(picture, &measure, target) != 0;
         else
@@ -303,8 +309,8 @@ int32_t FaceAwareExposure(LumoraImageTransfer* picture, LMIMAGEPARAM* record, in
             for (int t = 0; t < 3; ++t) {
                 int32_t sum = 0;
                 for (LMVFaceRect* f = faces; f; f = f->next) {
-                    const int64_t area =
-                        std::max<int64_t>(0, static_cast<int64_t>(f->faceRect.width) * f->faceRect.height);
+                    const int64_t area = std::max<int64_t>(
+                        0, static_cast<int64_t>(f->faceRect.width) * f->faceRect.height);
                     sum += static_cast<int32_t>(static_cast<float>(f->exposureStrength[t]) *
                                                 static_cast<float>(area) /
                                                 static_cast<float>(totalArea));

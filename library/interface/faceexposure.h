@@ -28,16 +28,16 @@ LMV_EXPORT void FreeFaceInfoList(LMVFaceRect* first);
 
 // Exposure strengths of a box shrunk by `margin` of its sides; the box is clipped to the
 // picture, and an empty box gives strengths 0.
-LMV_EXPORT void CalcLocalExposure(LOCALEXPOSURE* out, const LumoraImageTransfer* picture,
-                                  int32_t x, int32_t y, int32_t width, int32_t height,
-                                  float margin, bool classify);
+LMV_EXPORT void CalcLocalExposure(LOCALEXPOSURE* out, const LumoraImageTransfer* picture, int32_t x,
+                                  int32_t y, int32_t width, int32_t height, float margin,
+                                  bool classify);
 // Share of box pixels with a channel above 250 (box shrunk and clipped as above; 0 when
 // empty).
-LMV_EXPORT float ClipRatio(const LumoraImageTransfer* picture, int32_t x, int32_t y,
-                           int32_t width, int32_t height, float margin);
+LMV_EXPORT float ClipRatio(const LumoraImageTransfer* picture, int32_t x, int32_t y, int32_t width,
+                           int32_t height, float margin);
 // Face-aware strength for one target of range low .. low + 100, at most 150 above the need.
-LMV_EXPORT int32_t SmartFaceExposure2(int32_t need, int32_t strength, int32_t low,
-                                      float areaRatio, float clipRatio);
+LMV_EXPORT int32_t SmartFaceExposure2(int32_t need, int32_t strength, int32_t low, float areaRatio,
+                                      float clipRatio);
 
 // Packed copies: 3 bytes a pixel, rows padded to 4 bytes; free them with FreeLMVImageTransfer.
 // Every `a`-th pixel of every a-th row, a = longer side / target, stored blue, green, red.

@@ -14,21 +14,21 @@ namespace {
 const int kFaceOval[36] = {10,  338, 297, 332, 284, 251, 389, 356, 454, 323, 361, 288,
                            397, 365, 379, 378, 400, 377, 152, 148, 176, 149, 150, 136,
                            172, 58,  132, 93,  234, 127, 162, 21,  54,  103, 67,  109};
-const int kMouth[20] = {61, 146, 91, 181, 84, 17, 314, 405, 321, 375,
+const int kMouth[20] = {61,  146, 91, 181, 84, 17, 314, 405, 321, 375,
                         291, 185, 40, 39,  37, 0,  267, 269, 270, 409};
 const int kLeftEye[16] = {362, 382, 381, 380, 374, 373, 390, 249,
                           263, 466, 388, 387, 386, 385, 384, 398};
-const int kRightEye[16] = {33, 7, 163, 144, 145, 153, 154, 155, 133, 173, 157, 158, 159, 160, 161, 246};
+const int kRightEye[16] = {33,  7,   163, 144, 145, 153, 154, 155,
+                           133, 173, 157, 158, 159, 160, 161, 246};
 const int kBlendShapeInputs[kBlendShapeInputCount] = {
-    0,   1,   4,   5,   6,   7,   8,   10,  13,  14,  17,  21,  33,  37,  39,  40,  46,  52,
-    53,  54,  55,  58,  61,  63,  65,  66,  67,  70,  78,  80,  81,  82,  84,  87,  88,  91,
-    93,  95,  103, 105, 107, 109, 127, 132, 133, 136, 144, 145, 146, 148, 149, 150, 152, 153,
-    154, 155, 157, 158, 159, 160, 161, 162, 163, 168, 172, 173, 176, 178, 181, 185, 191, 195,
-    197, 234, 246, 249, 251, 263, 267, 269, 270, 276, 282, 283, 284, 285, 288, 291, 293, 295,
-    296, 297, 300, 308, 310, 311, 312, 314, 317, 318, 321, 323, 324, 332, 334, 336, 338, 356,
-    361, 362, 365, 373, 374, 375, 377, 378, 379, 380, 381, 382, 384, 385, 386, 387, 388, 389,
-    390, 397, 398, 400, 402, 405, 409, 415, 454, 466, 468, 469, 470, 471, 472, 473, 474, 475,
-    476, 477};
+    0,   1,   4,   5,   6,   7,   8,   10,  13,  14,  17,  21,  33,  37,  39,  40,  46,  52,  53,
+    54,  55,  58,  61,  63,  65,  66,  67,  70,  78,  80,  81,  82,  84,  87,  88,  91,  93,  95,
+    103, 105, 107, 109, 127, 132, 133, 136, 144, 145, 146, 148, 149, 150, 152, 153, 154, 155, 157,
+    158, 159, 160, 161, 162, 163, 168, 172, 173, 176, 178, 181, 185, 191, 195, 197, 234, 246, 249,
+    251, 263, 267, 269, 270, 276, 282, 283, 284, 285, 288, 291, 293, 295, 296, 297, 300, 308, 310,
+    311, 312, 314, 317, 318, 321, 323, 324, 332, 334, 336, 338, 356, 361, 362, 365, 373, 374, 375,
+    377, 378, 379, 380, 381, 382, 384, 385, 386, 387, 388, 389, 390, 397, 398, 400, 402, 405, 409,
+    415, 454, 466, 468, 469, 470, 471, 472, 473, 474, 475, 476, 477};
 
 const int32_t kModelKind = 5;
 const int32_t kDetectorId = -2;
@@ -48,7 +48,9 @@ int32_t nearest(double v) {
     return static_cast<int32_t>(std::lround(v));
 }
 
-int bytesPerPixel(const LMVIMAGE& p) { return p.format == LMV_FMT_RGBA8 ? 4 : 3; }
+int bytesPerPixel(const LMVIMAGE& p) {
+    return p.format == LMV_FMT_RGBA8 ? 4 : 3;
+}
 
 // The three output areas of one model run, zeroed.
 struct ModelOutput {
@@ -110,7 +112,9 @@ LMVPoint boxCentre(const Box& b, int W, int H) {
     return {nearest((b.x0 + 0.5 * (b.x1 - b.x0)) * W), nearest((b.y0 + 0.5 * (b.y1 - b.y0)) * H)};
 }
 
-bool within(float v, float lo, float hi) { return v >= lo && v <= hi; }
+bool within(float v, float lo, float hi) {
+    return v >= lo && v <= hi;
+}
 
 bool finiteRect(const myRECT& r) {
     return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.w) && std::isfinite(r.h) &&
@@ -163,7 +167,8 @@ bool detectBlazeFaceFD(ILMVAIEngine* model, const LMVIMAGE* picture, myRECT* bes
     const int sw = aspect >= 1 ? size : static_cast<int>(aspect * size);
     const int sh = aspect >= 1 ? static_cast<int>(size / aspect) : size;
     if (sw < 1 || sh < 1) return false;
-    const int offX = static_cast<int>((size - sw) * 0.5), offY = static_cast<int>((size - sh) * 0.5);
+    const int offX = static_cast<int>((size - sw) * 0.5),
+              offY = static_cast<int>((size - sh) * 0.5);
 
     std::vector<uint8_t> square(static_cast<size_t>(size) * size * b, 0);
     LMVIMAGE sq = {size, size, size * b, picture->format, square.data()};
@@ -180,7 +185,8 @@ bool detectBlazeFaceFD(ILMVAIEngine* model, const LMVIMAGE* picture, myRECT* bes
     for (int i = 0; i < count; ++i) {
         const int32_t* d = v + 1 + 17 * i;
         // The box clamped into the square; a side below one pixel is no detection.
-        const int64_t x0 = std::clamp<int64_t>(d[1], 0, size), y0 = std::clamp<int64_t>(d[2], 0, size);
+        const int64_t x0 = std::clamp<int64_t>(d[1], 0, size),
+                      y0 = std::clamp<int64_t>(d[2], 0, size);
         const int64_t x1 = std::clamp<int64_t>(static_cast<int64_t>(d[1]) + d[3], 0, size);
         const int64_t y1 = std::clamp<int64_t>(static_cast<int64_t>(d[2]) + d[4], 0, size);
         if (x1 - x0 < 1 || y1 - y0 < 1) continue;
@@ -298,8 +304,7 @@ bool detectBlendShape(ILMVAIEngine* model, const LandmarkList& landmarks,
     std::unique_ptr<ModelOutput> out(new ModelOutput);
     LMVAIResult result = {};
     std::memset(out.get(), 0, sizeof(ModelOutput));
-    model->run(&result, in, kBlendShapeInputCount, 0, 0, 0, 0, 0, out->out1, out->out2,
-               out->out3);
+    model->run(&result, in, kBlendShapeInputCount, 0, 0, 0, 0, 0, out->out1, out->out2, out->out3);
     if (!result.valid) return false;
     const auto* v = reinterpret_cast<const float*>(out->out2);
     for (int i = 0; i < kBlendShapeCount; ++i)
@@ -332,8 +337,10 @@ bool LMVFaceMesh::fillFaceRectsFromLandmarks(int W, int H, const LandmarkList& l
     std::memset(&rec, 0, sizeof rec);
     if (within(lx, leftEye.x0, leftEye.x1) && within(rx, rightEye.x0, rightEye.x1) &&
         within(ly, leftEye.y0, leftEye.y1) && within(ry, rightEye.y0, rightEye.y1)) {
-        rec.leftEyeCenter = {nearest(static_cast<double>(lx) * W), nearest(static_cast<double>(ly) * H)};
-        rec.rightEyeCenter = {nearest(static_cast<double>(rx) * W), nearest(static_cast<double>(ry) * H)};
+        rec.leftEyeCenter = {nearest(static_cast<double>(lx) * W),
+                             nearest(static_cast<double>(ly) * H)};
+        rec.rightEyeCenter = {nearest(static_cast<double>(rx) * W),
+                              nearest(static_cast<double>(ry) * H)};
     } else {
         rec.leftEyeCenter = boxCentre(leftEye, W, H);
         rec.rightEyeCenter = boxCentre(rightEye, W, H);
@@ -351,8 +358,9 @@ bool LMVFaceMesh::fillFaceRectsFromLandmarks(int W, int H, const LandmarkList& l
     const LMVRect& f = rec.faceRect;
     for (const LMVFaceRect& o : faceRects) {
         const LMVRect& g = o.faceRect;
-        if (FaceBoxIoU(static_cast<float>(f.x), static_cast<float>(f.y), static_cast<float>(f.width),
-                       static_cast<float>(f.height), static_cast<float>(g.x), static_cast<float>(g.y),
+        if (FaceBoxIoU(static_cast<float>(f.x), static_cast<float>(f.y),
+                       static_cast<float>(f.width), static_cast<float>(f.height),
+                       static_cast<float>(g.x), static_cast<float>(g.y),
                        static_cast<float>(g.width), static_cast<float>(g.height)) > 0.3f)
             return false;
     }
@@ -391,7 +399,8 @@ bool LMVFaceMesh::detectFaceMesh(const uint8_t* pixels, int W, int H, int stride
     if (W < 1 || H < 1 || static_cast<int64_t>(stride) < static_cast<int64_t>(W) * b) return false;
     int32_t frontSize = 0, backSize = 0;
     if (!modelReady(fdfront, true, &frontSize) || !modelReady(fdback, true, &backSize) ||
-        !modelReady(facemesh, false, nullptr) || (faceshape && !modelReady(faceshape, false, nullptr)))
+        !modelReady(facemesh, false, nullptr) ||
+        (faceshape && !modelReady(faceshape, false, nullptr)))
         return false;
 
     const LMVIMAGE picture = {W, H, stride, hasAlpha > 0 ? LMV_FMT_RGBA8 : LMV_FMT_RGB8,

@@ -39,8 +39,8 @@ void clearEngineData(LMVENGINEDATA* d, bool keepHandedIn) {
 namespace {
 
 std::string versionText(bool keyValueForm) {
-    static const char* const kFlags[] = {"avx", "sfb", "resize", "clipart_detection",
-                                         "LMVCOREONLY", "NO_V3PARAM", "ai_corrections"};
+    static const char* const kFlags[] = {
+        "avx", "sfb", "resize", "clipart_detection", "LMVCOREONLY", "NO_V3PARAM", "ai_corrections"};
     std::string s;
     if (keyValueForm) {
         s = "version=" LMV_VERSION_NUMBER ";commit=" LMV_SOURCE_REVISION ";";
@@ -121,7 +121,9 @@ void LMV_ReleaseProfile(LMVPROFILE* profile) {
 void LMV_SetAddonPath(const char*) {}
 void LMV_ReleaseAddonPath(void) {}
 void LMV_LoadAddonLooks(LMVENGINE*) {}
-void* LMV_GetLooks3DLut(LMVENGINE*, int) { return nullptr; }
+void* LMV_GetLooks3DLut(LMVENGINE*, int) {
+    return nullptr;
+}
 void LMV_TrackSave(LMVENGINE*, LMVPROFILE*) {}
 void LMV_SetParamPrePostProcess(void*, int) {}
 
@@ -137,15 +139,36 @@ int getFormatFromProperties(int is16bit, int isBGR, int hasAlpha) {
 void getPropertiesFromFormat(int format, int* is16bit, int* isBGR, int* hasAlpha) {
     *is16bit = *isBGR = *hasAlpha = 0;
     switch (format) {
-        case LMV_FMT_BGR8: *isBGR = 1; break;
-        case LMV_FMT_RGB8: break;
-        case LMV_FMT_RGBA8: *hasAlpha = 1; break;
-        case LMV_FMT_BGR16: *is16bit = 1; *isBGR = 1; break;
-        case LMV_FMT_BGRA16: *is16bit = 1; *isBGR = 1; *hasAlpha = 1; break;
-        case LMV_FMT_BGRA8: *isBGR = 1; *hasAlpha = 1; break;
-        case LMV_FMT_RGB16: *is16bit = 1; break;
-        case LMV_FMT_RGBA16: *is16bit = 1; *hasAlpha = 1; break;
-        default: break;
+        case LMV_FMT_BGR8:
+            *isBGR = 1;
+            break;
+        case LMV_FMT_RGB8:
+            break;
+        case LMV_FMT_RGBA8:
+            *hasAlpha = 1;
+            break;
+        case LMV_FMT_BGR16:
+            *is16bit = 1;
+            *isBGR = 1;
+            break;
+        case LMV_FMT_BGRA16:
+            *is16bit = 1;
+            *isBGR = 1;
+            *hasAlpha = 1;
+            break;
+        case LMV_FMT_BGRA8:
+            *isBGR = 1;
+            *hasAlpha = 1;
+            break;
+        case LMV_FMT_RGB16:
+            *is16bit = 1;
+            break;
+        case LMV_FMT_RGBA16:
+            *is16bit = 1;
+            *hasAlpha = 1;
+            break;
+        default:
+            break;
     }
 }
 
@@ -167,10 +190,16 @@ static int swapRedBlue8(LMVIMAGE* image, int from, int to) {
     return 1;
 }
 
-int ARGB2ABGR(LMVIMAGE* image) { return swapRedBlue8(image, LMV_FMT_BGRA8, LMV_FMT_RGBA8); }
-int ABGR2ARGB(LMVIMAGE* image) { return swapRedBlue8(image, LMV_FMT_RGBA8, LMV_FMT_BGRA8); }
+int ARGB2ABGR(LMVIMAGE* image) {
+    return swapRedBlue8(image, LMV_FMT_BGRA8, LMV_FMT_RGBA8);
+}
+int ABGR2ARGB(LMVIMAGE* image) {
+    return swapRedBlue8(image, LMV_FMT_RGBA8, LMV_FMT_BGRA8);
+}
 
-int NeedTintCorrection(const int32_t* flags, int kind) { return flags ? flags[kind] : 0; }
+int NeedTintCorrection(const int32_t* flags, int kind) {
+    return flags ? flags[kind] : 0;
+}
 
 DOCREBLOCK* PrecalcRedEye(LMVENGINE*, LMVIMAGE*) {
     auto* block = new (std::nothrow) DOCREBLOCK;
@@ -185,7 +214,9 @@ DOCREBLOCK* PrecalcRedEye(LMVENGINE*, LMVIMAGE*) {
     return block;
 }
 
-int RemoveRedEye(LMVENGINE*, LMVIMAGE*, DOCREBLOCK*) { return 1; }
+int RemoveRedEye(LMVENGINE*, LMVIMAGE*, DOCREBLOCK*) {
+    return 1;
+}
 
 void ReleaseDOCREBLOCK(DOCREBLOCK* block) {
     if (!block) return;
@@ -193,27 +224,27 @@ void ReleaseDOCREBLOCK(DOCREBLOCK* block) {
     delete block;
 }
 
-int32_t _ApplyImageParamMT(
-    LumoraImageTransfer* image, LMIMAGEPARAM* imageParam, float imageScale,
-    int32_t bAbnormalTintRemoval, TINTCORRECTION eTintMode, float fTintScale, int32_t bVibrancy,
-    int32_t iVibrancy, int32_t bAutoStrength, int32_t eAggressiveness, int32_t iMaxStrength,
-    int32_t* pStrength, int32_t bContrast, float fContrast, int32_t eContrastMode,
-    int32_t iBlackEnhancement, BIASCURVE eBiasMode, float fBiasScale,
-    int32_t iHighlightPreservation, int32_t bHighlightPreservation, int32_t bSharpen,
-    float fSharpenScale, int32_t bInfrared, SKINTONEVERSION eSkintoneVersion, float fInfrared,
-    int32_t bDCF, DCFMODE eDCFMode, float fDCF, int32_t bLightDiffusion, float fLightDiffusion,
-    int32_t bDynamicRange, int32_t threadCount) {
+int32_t _ApplyImageParamMT(LumoraImageTransfer* image, LMIMAGEPARAM* imageParam, float imageScale,
+                           int32_t bAbnormalTintRemoval, TINTCORRECTION eTintMode, float fTintScale,
+                           int32_t bVibrancy, int32_t iVibrancy, int32_t bAutoStrength,
+                           int32_t eAggressiveness, int32_t iMaxStrength, int32_t* pStrength,
+                           int32_t bContrast, float fContrast, int32_t eContrastMode,
+                           int32_t iBlackEnhancement, BIASCURVE eBiasMode, float fBiasScale,
+                           int32_t iHighlightPreservation, int32_t bHighlightPreservation,
+                           int32_t bSharpen, float fSharpenScale, int32_t bInfrared,
+                           SKINTONEVERSION eSkintoneVersion, float fInfrared, int32_t bDCF,
+                           DCFMODE eDCFMode, float fDCF, int32_t bLightDiffusion,
+                           float fLightDiffusion, int32_t bDynamicRange, int32_t threadCount) {
     if (!pStrength) return -1;
     if (bAutoStrength)
         *pStrength = getAutoStrength(imageParam, 0, eAggressiveness, bAbnormalTintRemoval,
                                      eTintMode, fTintScale, iMaxStrength, 0);
-    return ApplyImageParamMT(image, imageParam, imageScale, bAbnormalTintRemoval, eTintMode,
-                             fTintScale, bVibrancy, iVibrancy, bAutoStrength, eAggressiveness,
-                             iMaxStrength, *pStrength, bContrast, fContrast, eContrastMode,
-                             iBlackEnhancement, eBiasMode, fBiasScale, iHighlightPreservation,
-                             bHighlightPreservation, bSharpen, fSharpenScale, bInfrared,
-                             eSkintoneVersion, fInfrared, bDCF, eDCFMode, fDCF, bLightDiffusion,
-                             fLightDiffusion, bDynamicRange, threadCount);
+    return ApplyImageParamMT(
+        image, imageParam, imageScale, bAbnormalTintRemoval, eTintMode, fTintScale, bVibrancy,
+        iVibrancy, bAutoStrength, eAggressiveness, iMaxStrength, *pStrength, bContrast, fContrast,
+        eContrastMode, iBlackEnhancement, eBiasMode, fBiasScale, iHighlightPreservation,
+        bHighlightPreservation, bSharpen, fSharpenScale, bInfrared, eSkintoneVersion, fInfrared,
+        bDCF, eDCFMode, fDCF, bLightDiffusion, fLightDiffusion, bDynamicRange, threadCount);
 }
 
 }  // extern "C"

@@ -1,13 +1,13 @@
 #include "greytoolbox.h"
 
-#include "gradientmaps.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "gradientmaps.h"
 
 namespace {
 
@@ -74,7 +74,9 @@ void invertWhenSubjectBrighter(uint8_t* plane, int32_t W, int32_t H, int32_t y, 
             plane[i] = static_cast<uint8_t>(255 - plane[i]);
 }
 
-double labF(double t) { return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116.0; }
+double labF(double t) {
+    return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116.0;
+}
 
 double srgbInverse(int32_t v) {
     const double c = v / 255.0;
@@ -410,9 +412,13 @@ float softmax(float a, float b) {
     return 1.0f;
 }
 
-double snr2Bradley(double) { return 1.0; }
+double snr2Bradley(double) {
+    return 1.0;
+}
 
-bool areClose(double a, double b, double tolerance) { return b - tolerance < a && a < b + tolerance; }
+bool areClose(double a, double b, double tolerance) {
+    return b - tolerance < a && a < b + tolerance;
+}
 
 int32_t capTo255(double x) {
     if (x > 255) return 255;
@@ -445,7 +451,8 @@ void bradley_grey(uint8_t* plane, int32_t W, int32_t H, int32_t s, int32_t t, bo
     for (int32_t y = 0; y < H; ++y) {
         for (int32_t x = 0; x < W; ++x) {
             float sum = 0;
-            for (int32_t k = 0; k < s && y + k < Hp; ++k) sum += rowSums[static_cast<size_t>(y + k) * W + x];
+            for (int32_t k = 0; k < s && y + k < Hp; ++k)
+                sum += rowSums[static_cast<size_t>(y + k) * W + x];
             uint8_t& px = plane[static_cast<size_t>(y) * W + x];
             if (automatic) {
                 const int32_t m = static_cast<int32_t>(sum * scale);
@@ -486,7 +493,8 @@ uint8_t* create_padded(const uint8_t* plane, int32_t W, int32_t H, uint8_t fill,
 void unpad(uint8_t* out, const uint8_t* padded, int32_t W, int32_t H, int32_t p) {
     const int32_t Wp = W + 2 * p;
     for (int32_t y = 0; y < H; ++y)
-        std::memcpy(out + static_cast<size_t>(y) * W, padded + static_cast<size_t>(y + p) * Wp + p, W);
+        std::memcpy(out + static_cast<size_t>(y) * W, padded + static_cast<size_t>(y + p) * Wp + p,
+                    W);
 }
 
 void transpose(uint8_t* out, const uint8_t* plane, int32_t W, int32_t H) {
@@ -502,9 +510,11 @@ void stretchNNgrey(uint8_t* out, const uint8_t* plane, int32_t W, int32_t H, int
         return;
     }
     for (int32_t i = 0; i < H; ++i) {
-        const int32_t sy = std::min(static_cast<int32_t>(static_cast<long long>(srcH) * i / H), srcH - 1);
+        const int32_t sy =
+            std::min(static_cast<int32_t>(static_cast<long long>(srcH) * i / H), srcH - 1);
         for (int32_t j = 0; j < W; ++j) {
-            const int32_t sx = std::min(static_cast<int32_t>(static_cast<long long>(srcW) * j / W), srcW - 1);
+            const int32_t sx =
+                std::min(static_cast<int32_t>(static_cast<long long>(srcW) * j / W), srcW - 1);
             out[static_cast<size_t>(i) * W + j] = plane[static_cast<size_t>(sy) * srcW + sx];
         }
     }
@@ -514,7 +524,8 @@ void greyBufToRGB(const uint8_t* plane, uint8_t* buffer, int32_t W, int32_t H, i
                   int32_t bytes) {
     for (int32_t y = 0; y < H; ++y)
         for (int32_t x = 0; x < W; ++x) {
-            uint8_t* p = buffer + static_cast<ptrdiff_t>(y) * stride + static_cast<ptrdiff_t>(x) * bytes;
+            uint8_t* p =
+                buffer + static_cast<ptrdiff_t>(y) * stride + static_cast<ptrdiff_t>(x) * bytes;
             p[0] = p[1] = p[2] = plane[static_cast<size_t>(y) * W + x];
         }
 }
@@ -554,7 +565,8 @@ float compareBW(const uint8_t* a, const uint8_t* b, int32_t W, int32_t H, int32_
             const size_t i = static_cast<size_t>(y) * W + x;
             if (a[i] == b[i]) ++count;
         }
-    return static_cast<float>(static_cast<double>(count) * step * step / (static_cast<double>(W) * H));
+    return static_cast<float>(static_cast<double>(count) * step * step /
+                              (static_cast<double>(W) * H));
 }
 
 void binarizeSobel(uint8_t* out, const uint8_t* cells, int32_t W, int32_t H, int32_t nx, int32_t ny,
@@ -582,12 +594,15 @@ void addGrad(uint8_t* plane, int32_t W, int32_t H, int32_t a, int32_t b, int32_t
     const int32_t start = std::max(pA - pB, 0), end = std::min(H, pA);
     const int32_t cap = std::clamp(c, 0, 255);
     for (int32_t y = start; y < end; ++y) {
-        const int32_t limit = static_cast<int32_t>(255.0 - (255.0 - cap) * (y - start) / (end - start));
+        const int32_t limit =
+            static_cast<int32_t>(255.0 - (255.0 - cap) * (y - start) / (end - start));
         uint8_t* row = plane + static_cast<size_t>(y) * W;
-        for (int32_t x = 0; x < W; ++x) row[x] = static_cast<uint8_t>(std::min<int32_t>(row[x], limit));
+        for (int32_t x = 0; x < W; ++x)
+            row[x] = static_cast<uint8_t>(std::min<int32_t>(row[x], limit));
     }
     for (int32_t y = std::max(end, 0); y < H; ++y) {
         uint8_t* row = plane + static_cast<size_t>(y) * W;
-        for (int32_t x = 0; x < W; ++x) row[x] = static_cast<uint8_t>(std::min<int32_t>(row[x], cap));
+        for (int32_t x = 0; x < W; ++x)
+            row[x] = static_cast<uint8_t>(std::min<int32_t>(row[x], cap));
     }
 }

@@ -57,18 +57,17 @@ extern "C" LMV_EXPORT int32_t _ApplyImageParamMT(
 int32_t PackStageStatus(int32_t noise, int32_t core, int32_t fb, int32_t redEye);
 
 // Layers and the core step of the correction entry.
-extern "C" LMV_EXPORT int ApplySingleLayer(LMVIMAGE* image, LMVENGINE* engine,
-                                           LMVPROFILE* profile, LMVPARAM* param,
-                                           LMVPercentCallback progress, int useNoisePreset,
-                                           int opacity, int layer, int layerCount);
+extern "C" LMV_EXPORT int ApplySingleLayer(LMVIMAGE* image, LMVENGINE* engine, LMVPROFILE* profile,
+                                           LMVPARAM* param, LMVPercentCallback progress,
+                                           int useNoisePreset, int opacity, int layer,
+                                           int layerCount);
 extern "C" LMV_EXPORT int32_t ApplyLMV(LumoraImageTransfer* transfer, LMVPROFILE* profile,
                                        LMVCOREPARAM* core, float scale, int32_t threads);
 extern "C" LMV_EXPORT int Apply(LMVIMAGE* image, LMVENGINE* engine, LMVPROFILE* profile,
                                 LMVPARAM* param, LMVPercentCallback progress);
 extern "C" LMV_EXPORT LMVPROFILE* Calc(LMVIMAGE* image, LMVIMAGE* smallImage, LMVENGINE* engine,
-                                       unsigned flags, int noisePreset, int iso,
-                                       char* cameraModel, LMVPROFILE* profile,
-                                       LMVPercentCallback progress, int mode,
+                                       unsigned flags, int noisePreset, int iso, char* cameraModel,
+                                       LMVPROFILE* profile, LMVPercentCallback progress, int mode,
                                        LMVENGINE* aiEngines);
 
 #endif

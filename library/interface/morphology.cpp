@@ -42,7 +42,8 @@ std::vector<uint8_t> padded(const uint8_t* plane, int32_t W, int32_t H, uint8_t 
     const int32_t Wp = W + 2;
     std::vector<uint8_t> out(static_cast<size_t>(Wp) * (H + 2), border);
     for (int32_t y = 0; y < H; ++y)
-        std::memcpy(&out[static_cast<size_t>(y + 1) * Wp + 1], plane + static_cast<size_t>(y) * W, W);
+        std::memcpy(&out[static_cast<size_t>(y + 1) * Wp + 1], plane + static_cast<size_t>(y) * W,
+                    W);
     return out;
 }
 

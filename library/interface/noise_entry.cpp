@@ -2,7 +2,9 @@
 #include "lmv_internal.h"
 #include "noise_detect.h"
 
-void FreeNoiseBlock(LMVNBLOCK* block) { ReleaseLMVNBLOCK(block); }
+void FreeNoiseBlock(LMVNBLOCK* block) {
+    ReleaseLMVNBLOCK(block);
+}
 
 extern "C" int LMV_IsNoiseDetected(LMVPROFILE* profile, int preset) {
     if (!profile || !profile->noiseBlock) return 0;

@@ -84,7 +84,8 @@ const Row kSets[] = {
     {FB_I(iLipSharpen), false, {20, 20, 20, 20, 20, 20, 20, 20, 0, 20}},
     {FB_I(eLipSharpenType), false, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
     {FB_I(iBlush), false, {15, 15, 15, 15, 15, 15, 15, 15, 0, 15}},
-    {offsetof(LMVPARAM, re) + offsetof(LMVREPARAM, bEnabled), false,
+    {offsetof(LMVPARAM, re) + offsetof(LMVREPARAM, bEnabled),
+     false,
      {1, 1, 1, 1, 1, 0, 1, 0, 0, 0}},
 };
 
@@ -167,9 +168,9 @@ void LMV_GetRecommendedParam(LMVPROFILE* profile, LMVPARAM* out, const LMVPARAM*
     out->core = c;
     if (!profile || !profile->imageParams) return;
     const LMIMAGEPARAM* record = profile->imageParams;
-    const int32_t strength = getAutoStrength(record, c.bUseFAE, c.eAggressiveness,
-                                             c.bAbnormalTintRemoval, c.eTintMode, c.fTintScale,
-                                             c.iMaxStrength, c.iMinStrength);
+    const int32_t strength =
+        getAutoStrength(record, c.bUseFAE, c.eAggressiveness, c.bAbnormalTintRemoval, c.eTintMode,
+                        c.fTintScale, c.iMaxStrength, c.iMinStrength);
     if (c.bUseAutomaticStrengthSelection) {
         out->core.iStrength = strength;
         out->core.bUseAutomaticStrengthSelection = 0;

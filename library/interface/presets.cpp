@@ -69,32 +69,32 @@ void readValue(const XMLElement* parent, const char* name, int32_t* out, bool fl
 
 #define LMV_READ_FLAG(parent, name, field) readValue(parent, name, &(field), true)
 #define LMV_READ_INT(parent, name, field) readValue(parent, name, &(field), false)
-#define LMV_READ_NUM(parent, name, field)                                   \
-    do {                                                                    \
-        if (const XMLElement* e_ = (parent)->FirstChildElement(name))       \
-            (field) = toNumber(e_->GetText());                              \
+#define LMV_READ_NUM(parent, name, field)                             \
+    do {                                                              \
+        if (const XMLElement* e_ = (parent)->FirstChildElement(name)) \
+            (field) = toNumber(e_->GetText());                        \
     } while (0)
-#define LMV_READ_INT100(parent, name, field)                                \
-    do {                                                                    \
-        if (const XMLElement* e_ = (parent)->FirstChildElement(name))       \
-            (field) = static_cast<float>(toInt(e_->GetText())) / 100.0f;    \
+#define LMV_READ_INT100(parent, name, field)                             \
+    do {                                                                 \
+        if (const XMLElement* e_ = (parent)->FirstChildElement(name))    \
+            (field) = static_cast<float>(toInt(e_->GetText())) / 100.0f; \
     } while (0)
-#define LMV_READ_NUMT100(parent, name, field)                               \
-    do {                                                                    \
-        if (const XMLElement* e_ = (parent)->FirstChildElement(name))       \
+#define LMV_READ_NUMT100(parent, name, field)                                         \
+    do {                                                                              \
+        if (const XMLElement* e_ = (parent)->FirstChildElement(name))                 \
             (field) = static_cast<float>(truncate(toNumber(e_->GetText()))) / 100.0f; \
     } while (0)
-#define LMV_READ_COLOR(parent, name, field)                                 \
-    do {                                                                    \
-        if (const XMLElement* e_ = (parent)->FirstChildElement(name)) {     \
-            const char* t_ = e_->GetText();                                 \
-            (field) = t_ ? std::strtoll(t_, nullptr, 10) : 0;               \
-        }                                                                   \
+#define LMV_READ_COLOR(parent, name, field)                             \
+    do {                                                                \
+        if (const XMLElement* e_ = (parent)->FirstChildElement(name)) { \
+            const char* t_ = e_->GetText();                             \
+            (field) = t_ ? std::strtoll(t_, nullptr, 10) : 0;           \
+        }                                                               \
     } while (0)
-#define LMV_READ_SELCOL(parent, name, field)                                \
-    do {                                                                    \
-        if (const XMLElement* e_ = (parent)->FirstChildElement(name))       \
-            ReadSelectiveColorBlock(&(field), e_->GetText());               \
+#define LMV_READ_SELCOL(parent, name, field)                          \
+    do {                                                              \
+        if (const XMLElement* e_ = (parent)->FirstChildElement(name)) \
+            ReadSelectiveColorBlock(&(field), e_->GetText());         \
     } while (0)
 #define LMV_READ_STRING(parent, name, field) \
     ReadStringBlock(const_cast<XMLElement*>(parent), &(field), name)
@@ -144,16 +144,24 @@ void freeLayerTexts(tagCORRECTIONLAYER* l) {
 
 int mapParseError(int code) {
     switch (code) {
-        case 0: return 0;
+        case 0:
+            return 0;
         case 1:
-        case 2: return LMV_ERR_PROFILE;
-        case 3: return LMV_ERR_ENGINE;
+        case 2:
+            return LMV_ERR_PROFILE;
+        case 3:
+            return LMV_ERR_ENGINE;
         case 4:
-        case 5: return LMV_ERR_CANCELLED;
-        case 16: return LMV_ERR_FORMAT;
-        case 17: return LMV_ERR_XML_NO_TEXT;
-        case 18: return LMV_ERR_XML_DEPTH;
-        default: return LMV_ERR_IMAGE;
+        case 5:
+            return LMV_ERR_CANCELLED;
+        case 16:
+            return LMV_ERR_FORMAT;
+        case 17:
+            return LMV_ERR_XML_NO_TEXT;
+        case 18:
+            return LMV_ERR_XML_DEPTH;
+        default:
+            return LMV_ERR_IMAGE;
     }
 }
 
@@ -182,14 +190,18 @@ void InitCorrectionParam(tagCorrection* c) {
 #undef LMV_FIELD
 }
 
-void InitFinishingParam(tagFINISHING* f) { std::memset(f, 0, sizeof *f); }
-void InitMask(tagMASK* m) { std::memset(m, 0, sizeof *m); }
+void InitFinishingParam(tagFINISHING* f) {
+    std::memset(f, 0, sizeof *f);
+}
+void InitMask(tagMASK* m) {
+    std::memset(m, 0, sizeof *m);
+}
 
 int32_t ReadSelectiveColorBlock(SELECTIVECOLOR* out, const char* text) {
     SELECTIVECOLOR v{};
-    int n = text ? std::sscanf(text, "%d|%d|%d|%d|%d|%d|%d", &v.r, &v.a, &v.m, &v.p, &v.H, &v.S,
-                               &v.L)
-                 : 0;
+    int n =
+        text ? std::sscanf(text, "%d|%d|%d|%d|%d|%d|%d", &v.r, &v.a, &v.m, &v.p, &v.H, &v.S, &v.L)
+             : 0;
     if (n < 0) n = 0;
     *out = n == 7 ? v : SELECTIVECOLOR{};
     return n;
@@ -215,8 +227,8 @@ void ReadCorrectionLayer(XMLElement* block, tagCORRECTIONLAYER* l) {
 #define LMV_FIELD(field, name, kind) LMV_READ_##kind(block, name, l->field);
     LMV_LAYER_ELEMENTS(LMV_FIELD)
 #undef LMV_FIELD
-#define LMV_FIELD(name)                                                  \
-    LMV_READ_FLAG(block, "bFinish" #name, l->finishing.b##name);          \
+#define LMV_FIELD(name)                                          \
+    LMV_READ_FLAG(block, "bFinish" #name, l->finishing.b##name); \
     LMV_READ_INT(block, "iFinish" #name, l->finishing.i##name);
     LMV_FINISHING_ELEMENTS(LMV_FIELD)
 #undef LMV_FIELD

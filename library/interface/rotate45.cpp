@@ -7,7 +7,9 @@
 
 namespace {
 
-int bytesPerPixelOf(int32_t format) { return format == LMV_FMT_RGBA8 ? 4 : 3; }
+int bytesPerPixelOf(int32_t format) {
+    return format == LMV_FMT_RGBA8 ? 4 : 3;
+}
 
 // One line of n source pixels sheared into a line of m destination pixels by k + f pixels;
 // pixels are `step` bytes apart, b bytes each. Each pixel keeps the share that spills into its
@@ -39,7 +41,8 @@ void shearLine(const uint8_t* src, ptrdiff_t srcStep, int64_t n, uint8_t* dst, p
     }
     const int64_t end = n + k;
     if (end >= 0 && end < m) {
-        for (int c = 0; c < b; ++c) dst[end * dstStep + c] = n ? spill(c, src[(n - 1) * srcStep + c]) : bg[c];
+        for (int c = 0; c < b; ++c)
+            dst[end * dstStep + c] = n ? spill(c, src[(n - 1) * srcStep + c]) : bg[c];
         for (int64_t i = end + 1; i < m; ++i) std::memcpy(dst + i * dstStep, bg, b);
     }
 }
@@ -63,11 +66,12 @@ void HorizontalSkew(const LMVIMAGE* source, LMVIMAGE* destination, int row, int 
     const int b = bytesPerPixelOf(source->format);
     static const uint8_t kBlack[4] = {0, 0, 0, 0};
     const uint8_t* bg = fill ? static_cast<const uint8_t*>(fill) : kBlack;
-    shearLine(static_cast<const uint8_t*>(source->data) + static_cast<ptrdiff_t>(row) * source->stride,
-              b, source->width,
-              static_cast<uint8_t*>(destination->data) +
-                  static_cast<ptrdiff_t>(row) * destination->stride,
-              b, destination->width, offset, weight, bg, b);
+    shearLine(
+        static_cast<const uint8_t*>(source->data) + static_cast<ptrdiff_t>(row) * source->stride, b,
+        source->width,
+        static_cast<uint8_t*>(destination->data) +
+            static_cast<ptrdiff_t>(row) * destination->stride,
+        b, destination->width, offset, weight, bg, b);
 }
 
 bool Rotate45(const LMVIMAGE* source, LMVIMAGE* destination, double angle, const void* fill) {
@@ -163,8 +167,8 @@ bool Rotate45(const LMVIMAGE* source, LMVIMAGE* destination, double angle, const
     d = s >= 0 ? (W - 1) * s * (-t) : t * ((1 - H2) - s * (W - 1));
     for (int64_t u = 0; u < H2; ++u) {
         const double k = std::floor(d);
-        shearLine(second + u * W1 * b, b, W1, result + u * W3 * b, b, W3,
-                  static_cast<int64_t>(k), d - k, bg, b);
+        shearLine(second + u * W1 * b, b, W1, result + u * W3 * b, b, W3, static_cast<int64_t>(k),
+                  d - k, bg, b);
         d += t;
     }
     std::free(second);

@@ -21,7 +21,9 @@ struct PresetList {
     ~PresetList() { ReleaseLMVPRESET(head); }
 };
 
-XMLDocument* documentOf(const LMVENGINEDATA* d) { return static_cast<XMLDocument*>(d->scenePresets); }
+XMLDocument* documentOf(const LMVENGINEDATA* d) {
+    return static_cast<XMLDocument*>(d->scenePresets);
+}
 
 // Presets of a parsed document (groups or plain), as the preset reader lists them.
 tagLMVPRESET* presetsOf(XMLDocument* doc) {
@@ -66,7 +68,9 @@ int32_t bytesPerPixel(int32_t format) {
 
 }  // namespace
 
-void DeleteScenePresets(void* document) { delete static_cast<XMLDocument*>(document); }
+void DeleteScenePresets(void* document) {
+    delete static_cast<XMLDocument*>(document);
+}
 
 void doSceneDetection(LMVAIResult* out, ILMVAIEngine* model, const LMVIMAGE* image,
                       const LMVAIResult* metadata) {
@@ -105,7 +109,8 @@ int loadScenePresetsFromStreamOrFile(LMVENGINE* engine, const char* path, const 
     if (path) {
         parsed = doc->LoadFile(path) == tinyxml2::XML_SUCCESS;
     } else if (text) {
-        parsed = length > 0 && doc->Parse(text, static_cast<size_t>(length)) == tinyxml2::XML_SUCCESS;
+        parsed =
+            length > 0 && doc->Parse(text, static_cast<size_t>(length)) == tinyxml2::XML_SUCCESS;
     } else if (d->sceneEngine) {
         const std::string embedded = embeddedText(d->sceneEngine);
         parsed = !embedded.empty() && doc->Parse(embedded.c_str()) == tinyxml2::XML_SUCCESS;

@@ -50,8 +50,7 @@ void decodeFlags(int format, int32_t& is16, int32_t& bgr, int32_t& alpha) {
 
 extern "C" {
 
-void RGB2HSV(int32_t R, int32_t G, int32_t B, double* hue, double* saturation,
-             double* lightness) {
+void RGB2HSV(int32_t R, int32_t G, int32_t B, double* hue, double* saturation, double* lightness) {
     const int mx = std::max({R, G, B}), mn = std::min({R, G, B});
     const double V = mx / 255.0;
     double h = 0, s = 0;
@@ -67,8 +66,7 @@ void RGB2HSV(int32_t R, int32_t G, int32_t B, double* hue, double* saturation,
     *lightness = Lt;
 }
 
-void HSV2RGB(int32_t* R, int32_t* G, int32_t* B, double hue, double saturation,
-             double lightness) {
+void HSV2RGB(int32_t* R, int32_t* G, int32_t* B, double hue, double saturation, double lightness) {
     const double V = lightness + saturation * std::min(lightness, 1.0 - lightness);
     const double Sv = V == 0.0 ? 0.0 : 2.0 * (1.0 - lightness / V) * 255.0;
     const int vq = limitByte(V * 255.0);
@@ -94,17 +92,40 @@ void HSV2RGB(int32_t* R, int32_t* G, int32_t* B, double hue, double saturation,
     const int q = roundByte((1.0f - ms * f) * fv);
     const int t = roundByte((1.0f - (1.0f - f) * ms) * fv);
     switch (sector % 6) {
-        case 0: *R = vq; *G = t; *B = pp; break;
-        case 1: *R = q; *G = vq; *B = pp; break;
-        case 2: *R = pp; *G = vq; *B = t; break;
-        case 3: *R = pp; *G = q; *B = vq; break;
-        case 4: *R = t; *G = pp; *B = vq; break;
-        default: *R = vq; *G = pp; *B = q; break;
+        case 0:
+            *R = vq;
+            *G = t;
+            *B = pp;
+            break;
+        case 1:
+            *R = q;
+            *G = vq;
+            *B = pp;
+            break;
+        case 2:
+            *R = pp;
+            *G = vq;
+            *B = t;
+            break;
+        case 3:
+            *R = pp;
+            *G = q;
+            *B = vq;
+            break;
+        case 4:
+            *R = t;
+            *G = pp;
+            *B = vq;
+            break;
+        default:
+            *R = vq;
+            *G = pp;
+            *B = q;
+            break;
     }
 }
 
-void RGB2HSV_(int32_t R, int32_t G, int32_t B, double* hue, double* saturation,
-              double* lightness) {
+void RGB2HSV_(int32_t R, int32_t G, int32_t B, double* hue, double* saturation, double* lightness) {
     const double r = R / 255.0, g = G / 255.0, b = B / 255.0;
     const double mx = std::max({r, g, b}), mn = std::min({r, g, b});
     const double l = (mx + mn) / 2.0;
@@ -126,7 +147,9 @@ bool betweenAngles(float a, float b, float c) {
     return (d1 < 0 && d2 > 0) || (d1 > 0 && d2 < 0);
 }
 
-float floatmod(float x, float y) { return std::fmod(x, y); }
+float floatmod(float x, float y) {
+    return std::fmod(x, y);
+}
 
 SELECTIVECOLOR* fillSelectiveColorPredefined(SELECTIVECOLOR* entry, int32_t saturation,
                                              int32_t kind) {
@@ -191,12 +214,12 @@ void doSelectiveColorHSL(uint8_t* pixels, int32_t stride, int32_t width, int32_t
             if (mask[k0] != 1 && mask[k1] != 1) continue;
             const float w0 = static_cast<float>(k0 + 1) - static_cast<float>(hue);
             const float w1 = static_cast<float>(hue) - static_cast<float>(k0);
-            const float dHue = w0 * static_cast<float>(hueLut[k0]) +
-                               w1 * static_cast<float>(hueLut[k1]);
-            const float dSat = w0 * static_cast<float>(satLut[k0]) +
-                               w1 * static_cast<float>(satLut[k1]);
-            const float dLum = w0 * static_cast<float>(lumLut[k0]) +
-                               w1 * static_cast<float>(lumLut[k1]);
+            const float dHue =
+                w0 * static_cast<float>(hueLut[k0]) + w1 * static_cast<float>(hueLut[k1]);
+            const float dSat =
+                w0 * static_cast<float>(satLut[k0]) + w1 * static_cast<float>(satLut[k1]);
+            const float dLum =
+                w0 * static_cast<float>(lumLut[k0]) + w1 * static_cast<float>(lumLut[k1]);
             const float newHue = std::fmod(static_cast<float>(hue) + dHue + 360.0f, 360.0f);
             double g;
             if (Sh < 0.1)
@@ -214,7 +237,8 @@ void doSelectiveColorHSL(uint8_t* pixels, int32_t stride, int32_t width, int32_t
             HSV2RGB(&nR, &nG, &nB, newHue, newSat, newLum);
             const int o0 = isBGR ? nB : nR, o2 = isBGR ? nR : nB;
             if (is16bit) {
-                const uint16_t s0 = static_cast<uint16_t>(o0 << 8), s1 = static_cast<uint16_t>(nG << 8),
+                const uint16_t s0 = static_cast<uint16_t>(o0 << 8),
+                               s1 = static_cast<uint16_t>(nG << 8),
                                s2 = static_cast<uint16_t>(o2 << 8);
                 std::memcpy(px, &s0, 2);
                 std::memcpy(px + 2, &s1, 2);

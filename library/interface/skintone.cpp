@@ -14,12 +14,18 @@ struct SkintoneRow {
 };
 
 const SkintoneRow kSkintone[12] = {
-    {35, 10, "27f7be51234d402640f815b5f216c675"}, {20, 10, "27f7be51234d402640f815b5f216c675"},
-    {15, 10, "27f7be51234d402640f815b5f216c675"}, {10, 15, "27f7be51234d402640f815b5f216c675"},
-    {0, 15, kNoGuid},                             {10, 10, "64ee352e66c75c1cc76fdd4a17c54db4"},
-    {15, 5, "64ee352e66c75c1cc76fdd4a17c54db4"},  {10, 0, "64ee352e66c75c1cc76fdd4a17c54db4"},
-    {20, -5, "dbc0d21cf6e12524d93efe9e20a84f78"}, {30, -15, "dbc0d21cf6e12524d93efe9e20a84f78"},
-    {35, -20, "dbc0d21cf6e12524d93efe9e20a84f78"}, {40, -20, "dbc0d21cf6e12524d93efe9e20a84f78"},
+    {35, 10, "27f7be51234d402640f815b5f216c675"},
+    {20, 10, "27f7be51234d402640f815b5f216c675"},
+    {15, 10, "27f7be51234d402640f815b5f216c675"},
+    {10, 15, "27f7be51234d402640f815b5f216c675"},
+    {0, 15, kNoGuid},
+    {10, 10, "64ee352e66c75c1cc76fdd4a17c54db4"},
+    {15, 5, "64ee352e66c75c1cc76fdd4a17c54db4"},
+    {10, 0, "64ee352e66c75c1cc76fdd4a17c54db4"},
+    {20, -5, "dbc0d21cf6e12524d93efe9e20a84f78"},
+    {30, -15, "dbc0d21cf6e12524d93efe9e20a84f78"},
+    {35, -20, "dbc0d21cf6e12524d93efe9e20a84f78"},
+    {40, -20, "dbc0d21cf6e12524d93efe9e20a84f78"},
 };
 
 void copyChoice(LMVLUTCHOICE& to, bool wanted, int32_t flag, int32_t strength,
@@ -52,11 +58,14 @@ bool compareGuid(const char* a, const char* b) {
     return true;
 }
 
-void copyGuid(char* to, const char* from) { std::memcpy(to, from, 32); }
+void copyGuid(char* to, const char* from) {
+    std::memcpy(to, from, 32);
+}
 
 void ReadLUT(const tagCorrection* s, LMVLUTSELECTION* d, bool sky, bool output, bool input) {
     copyChoice(d->lutInputCorrective, input, s->binLUT, s->iInLUTstrength, s->inLUT);
-    copyChoice(d->lutInputSky, sky, s->bBuiltinInLutSky, s->iBuiltinInLutSky, s->guidBuiltinInlutSky);
+    copyChoice(d->lutInputSky, sky, s->bBuiltinInLutSky, s->iBuiltinInLutSky,
+               s->guidBuiltinInlutSky);
     copyChoice(d->lutInputFoliageGreen, sky, s->bBuiltinInLutFoliage, s->iBuiltinInLutFoliageGreen,
                s->guidBuiltinInlutFoliageGreen);
     copyChoice(d->lutInputFoliageBrown, sky, s->bBuiltinInLutFoliage, s->iBuiltinInLutFoliageBrown,

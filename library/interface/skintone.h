@@ -16,8 +16,7 @@ LMV_EXPORT void LMV_GetSkintoneAicolorDetection(const LMVPROFILE* profile, int* 
 LMV_EXPORT void LMV_SetSkintoneAicolorDetection(LMVPROFILE* profile, int type, int red, int blue);
 }
 
-LMV_EXPORT const char* getAutoSkintoneParameters(int type, int* lutStrength,
-                                                 int* exposureStrength);
+LMV_EXPORT const char* getAutoSkintoneParameters(int type, int* lutStrength, int* exposureStrength);
 LMV_EXPORT bool compareGuid(const char* a, const char* b);
 LMV_EXPORT void copyGuid(char* to, const char* from);
 

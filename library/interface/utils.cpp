@@ -88,7 +88,8 @@ int32_t checkImage(const LMVIMAGE* image) {
 // place; no bands for another mode or rows shorter than the mode's pixels.
 KitImage kitView(const LMVIMAGE* image, const char* mode) {
     KitImage view{};
-    const int32_t bands = std::strcmp(mode, "RGBa") == 0 ? 4 : (std::strcmp(mode, "RGB") == 0 ? 3 : 0);
+    const int32_t bands =
+        std::strcmp(mode, "RGBa") == 0 ? 4 : (std::strcmp(mode, "RGB") == 0 ? 3 : 0);
     if (bands == 0 || static_cast<int64_t>(image->width) * bands > image->stride) return view;
     std::strncpy(view.mode, mode, sizeof(view.mode) - 1);
     view.bands = bands;

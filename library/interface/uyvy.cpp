@@ -10,9 +10,15 @@
 
 namespace {
 
-int32_t lumaOf(int R, int G, int B) { return ((66 * R + 129 * G + 25 * B + 128) >> 8) + 16; }
-int32_t uOf(int R, int G, int B) { return ((-38 * R - 74 * G + 112 * B + 128) >> 8) + 128; }
-int32_t vOf(int R, int G, int B) { return ((112 * R - 94 * G - 18 * B + 128) >> 8) + 128; }
+int32_t lumaOf(int R, int G, int B) {
+    return ((66 * R + 129 * G + 25 * B + 128) >> 8) + 16;
+}
+int32_t uOf(int R, int G, int B) {
+    return ((-38 * R - 74 * G + 112 * B + 128) >> 8) + 128;
+}
+int32_t vOf(int R, int G, int B) {
+    return ((112 * R - 94 * G - 18 * B + 128) >> 8) + 128;
+}
 
 // Channel access through the plane pointers.
 struct Planes {
@@ -69,8 +75,8 @@ void writeRGB(const Planes& pl, int32_t x, int32_t y, int C, int D, int E) {
 }
 
 // Unpacks one packed row (already copied to scratch); alpha from the row or a plane row.
-void unpackRow(const Planes& pl, int32_t y, int32_t width, const uint8_t* in,
-               bool interleavedAlpha, const uint8_t* alphaRow) {
+void unpackRow(const Planes& pl, int32_t y, int32_t width, const uint8_t* in, bool interleavedAlpha,
+               const uint8_t* alphaRow) {
     const int step = interleavedAlpha ? 3 : 2;
     int lastE = 0;
     for (int32_t x = 0; x < width; x += 2) {
@@ -131,7 +137,9 @@ int32_t unpackPicture(LumoraImageAlphaTransfer* p, const uint8_t* base, bool int
 
 }  // namespace
 
-int32_t clip(int32_t v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+int32_t clip(int32_t v) {
+    return v < 0 ? 0 : v > 255 ? 255 : v;
+}
 
 int32_t RGB_To_UYVY422(LumoraImageAlphaTransfer* p, uint8_t* out) {
     if (out) {
@@ -146,7 +154,8 @@ int32_t ARGB_To_UYVY422(LumoraImageAlphaTransfer* p, uint8_t* out) {
         std::memset(out, 0, static_cast<size_t>(p->height) * 2 * p->width);
         return packPicture(p, out, false, false);
     }
-    return packPicture(p, lowest({p->red, p->green, p->blue, p->alpha}), false, p->alpha != nullptr);
+    return packPicture(p, lowest({p->red, p->green, p->blue, p->alpha}), false,
+                       p->alpha != nullptr);
 }
 
 int32_t ARGB_To_UYVY422_Interleaf(LumoraImageAlphaTransfer* p) {
@@ -168,8 +177,8 @@ int32_t UYVY422_To_ARGB_Interleaf(LumoraImageAlphaTransfer* p) {
 }
 
 int32_t TR_RGB_To_UYVY422(LumoraImageTransfer* t, bool lumaOnly) {
-    LumoraImageAlphaTransfer p{t->depth, t->width,  t->height, t->stride, t->bytesPerPixel,
-                               t->red,   t->green,  t->blue,   nullptr};
+    LumoraImageAlphaTransfer p{t->depth, t->width, t->height, t->stride, t->bytesPerPixel,
+                               t->red,   t->green, t->blue,   nullptr};
     uint8_t* base = std::min(p.red, p.blue);
     if (!lumaOnly) return packPicture(&p, base, false, false);
     const Planes pl = planesOf(&p);
@@ -189,7 +198,8 @@ double BiCubicR(double t) {
 }
 
 void ThreadProc(const uint8_t* src, int32_t sw, int32_t sh, int32_t ss, int32_t bpp, uint8_t* dst,
-                int32_t dw, int32_t dh, int32_t ds, int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
+                int32_t dw, int32_t dh, int32_t ds, int32_t x0, int32_t x1, int32_t y0,
+                int32_t y1) {
     if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
     const int channels = bpp == 4 ? 4 : 3;
     for (int32_t x = x0; x < x1; ++x) {
@@ -239,17 +249,29 @@ void* lmv_bicubic::thread_start(void* record) {
 
 int32_t BiCubicScaleMT(const uint8_t* src, int32_t sw, int32_t sh, int32_t ss, int32_t bpp,
                        uint8_t* dst, int32_t dw, int32_t dh, int32_t ds) {
-    auto* records = static_cast<lmv_bicubic::ThreadRecord*>(
-        std::calloc(4, sizeof(lmv_bicubic::ThreadRecord)));
+    auto* records =
+        static_cast<lmv_bicubic::ThreadRecord*>(std::calloc(4, sizeof(lmv_bicubic::ThreadRecord)));
     if (!records) return -1;
     const int32_t hx = dw / 2, hy = dh / 2;
-    const int32_t quarters[4][4] = {{0, hx, 0, hy}, {0, hx, hy, dh}, {hx, dw, 0, hy}, {hx, dw, hy, dh}};
+    const int32_t quarters[4][4] = {
+        {0, hx, 0, hy}, {0, hx, hy, dh}, {hx, dw, 0, hy}, {hx, dw, hy, dh}};
     pthread_t threads[4];
     int started = 0;
     int32_t result = 0;
     for (int i = 0; i < 4; ++i) {
-        records[i] = {src, sw, sh, ss, bpp, dst, dw, dh, ds,
-                      quarters[i][0], quarters[i][1], quarters[i][2], quarters[i][3]};
+        records[i] = {src,
+                      sw,
+                      sh,
+                      ss,
+                      bpp,
+                      dst,
+                      dw,
+                      dh,
+                      ds,
+                      quarters[i][0],
+                      quarters[i][1],
+                      quarters[i][2],
+                      quarters[i][3]};
         if (pthread_create(&threads[i], nullptr, lmv_bicubic::thread_start, &records[i]) != 0) {
             result = -2;
             break;

@@ -36,9 +36,9 @@ LMV_EXPORT void BiCubicScale(const uint8_t* source, int32_t sourceWidth, int32_t
                              int32_t destinationStride);
 // 0; -1 when the thread records cannot be allocated; -2 when a thread cannot be created.
 LMV_EXPORT int32_t BiCubicScaleMT(const uint8_t* source, int32_t sourceWidth, int32_t sourceHeight,
-                                  int32_t sourceStride, int32_t bytesPerPixel,
-                                  uint8_t* destination, int32_t destinationWidth,
-                                  int32_t destinationHeight, int32_t destinationStride);
+                                  int32_t sourceStride, int32_t bytesPerPixel, uint8_t* destination,
+                                  int32_t destinationWidth, int32_t destinationHeight,
+                                  int32_t destinationStride);
 LMV_EXPORT void ThreadProc(const uint8_t* source, int32_t sourceWidth, int32_t sourceHeight,
                            int32_t sourceStride, int32_t bytesPerPixel, uint8_t* destination,
                            int32_t destinationWidth, int32_t destinationHeight,

@@ -144,12 +144,13 @@ TEST_F(Engine, RefusesModelsWithUnboundedSizesOrOutsidePaths) {
     }
     const std::string scene = "LMVAIMODEL 1\nmodel scene\nid 20211221\n";
     const std::string dbl = "LMVAIMODEL 1\nmodel double\n";
-    for (const std::string& text : std::vector<std::string>{scene + "input 0\n", scene + "input -5\n", scene + "input 4097\n",
-          scene + "input 99999999999\n", scene + "input many\n", dbl + "info 4 4097 1 1 1 0\n",
-          dbl + "log /tmp/lmv_outside.log\n", dbl + "log ../outside.log\n",
-          dbl + "log sub/../../outside.log\n",
-          "LMVAIMODEL 1\nmodel fdfront\ncascades /usr/share/opencv4/haarcascades\n",
-          "LMVAIMODEL 1\nmodel fdfront\ncascades ../haarcascades\n"})
+    for (const std::string& text : std::vector<std::string>{
+             scene + "input 0\n", scene + "input -5\n", scene + "input 4097\n",
+             scene + "input 99999999999\n", scene + "input many\n", dbl + "info 4 4097 1 1 1 0\n",
+             dbl + "log /tmp/lmv_outside.log\n", dbl + "log ../outside.log\n",
+             dbl + "log sub/../../outside.log\n",
+             "LMVAIMODEL 1\nmodel fdfront\ncascades /usr/share/opencv4/haarcascades\n",
+             "LMVAIMODEL 1\nmodel fdfront\ncascades ../haarcascades\n"})
         EXPECT_EQ(fromText(text), nullptr) << text;
     EXPECT_NE(fromText(scene + "input 4096\n"), nullptr);
     EXPECT_NE(fromText(dbl + "log missing-folder/inside.log\n"), nullptr);

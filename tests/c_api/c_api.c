@@ -8,13 +8,13 @@
 static int failures = 0;
 static int checks = 0;
 
-#define CHECK(cond)                                                    \
-    do {                                                               \
-        ++checks;                                                      \
-        if (!(cond)) {                                                 \
-            ++failures;                                                \
+#define CHECK(cond)                                                                  \
+    do {                                                                             \
+        ++checks;                                                                    \
+        if (!(cond)) {                                                               \
+            ++failures;                                                              \
             fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-        }                                                              \
+        }                                                                            \
     } while (0)
 
 static void test_engine(void) {
@@ -43,8 +43,9 @@ static void test_version(void) {
     LMV_GetVersion(buffer, &full, true);
     CHECK((int)strlen(buffer) == length - 1);
     CHECK(strncmp(buffer, "version=10.7.1.0;commit=", 24) == 0);
-    CHECK(strstr(buffer, ";avx=1;sfb=1;resize=1;clipart_detection=1;LMVCOREONLY=1;"
-                         "NO_V3PARAM=1;ai_corrections=1;build_type=ci;") != NULL);
+    CHECK(strstr(buffer,
+                 ";avx=1;sfb=1;resize=1;clipart_detection=1;LMVCOREONLY=1;"
+                 "NO_V3PARAM=1;ai_corrections=1;build_type=ci;") != NULL);
     CHECK(buffer[length - 2] == ';');
 
     /* truncation: at most length - 1 characters and a terminator */
@@ -69,8 +70,9 @@ static void test_version(void) {
     full = length;
     LMV_GetVersion(buffer, &full, false);
     CHECK(strncmp(buffer, "10.7.1.0 ", 9) == 0);
-    CHECK(strlen(buffer) == 9 + 40 + strlen(" avx sfb resize clipart_detection LMVCOREONLY "
-                                              "NO_V3PARAM ai_corrections ci "));
+    CHECK(strlen(buffer) == 9 + 40 +
+                                strlen(" avx sfb resize clipart_detection LMVCOREONLY "
+                                       "NO_V3PARAM ai_corrections ci "));
 }
 
 static void test_profile_release(void) {

@@ -1,13 +1,13 @@
 // The corrector's picture reading (PPM in both forms, EXIF orientation, exact refusals) and its
 // output names.
 #include <gtest/gtest.h>
+#include <jpeglib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>  // before jpeglib.h, which uses FILE
 #include <cstdlib>
 #include <fstream>
-#include <jpeglib.h>
 #include <string>
 #include <vector>
 
@@ -46,9 +46,13 @@ void writeOrientedJpeg(const std::string& path, int orientation) {
     jpeg_set_quality(&c, 98, TRUE);
     jpeg_start_compress(&c, TRUE);
     // Exif header, little-endian TIFF with one IFD entry: Orientation (SHORT).
-    const uint8_t exif[] = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0,
-                            0x12, 0x01, 3, 0, 1, 0, 0, 0, uint8_t(orientation), 0, 0, 0,
-                            0, 0, 0, 0};
+    const uint8_t exif[] = {'E', 'x',  'i',  'f', 0,
+                            0,   'I',  'I',  42,  0,
+                            8,   0,    0,    0,   1,
+                            0,   0x12, 0x01, 3,   0,
+                            1,   0,    0,    0,   uint8_t(orientation),
+                            0,   0,    0,    0,   0,
+                            0,   0};
     jpeg_write_marker(&c, JPEG_APP0 + 1, exif, sizeof exif);
     std::vector<uint8_t> row(16 * 3);
     for (int x = 0; x < 16; ++x) {
@@ -69,16 +73,18 @@ void writeOrientedJpeg(const std::string& path, int orientation) {
 TEST(CorrectorRead, AsciiAndBinaryPpmOfAnyDepth) {
     TempDir dir;
     writeBytes(dir.file("a.ppm"), "P3\n# a comment\n2 1\n255\n255 0 0  0 128 255\n");
-    writeBytes(dir.file("b.ppm"), std::string("P6 2 1 15\n", 10) + std::string("\x0f\x00\x00\x00\x0f\x0f", 6));
-    writeBytes(dir.file("c.ppm"), std::string("P6\n1 1\n65535\n", 13) + std::string("\xff\xff\x80\x00\x00\x00", 6));
+    writeBytes(dir.file("b.ppm"),
+               std::string("P6 2 1 15\n", 10) + std::string("\x0f\x00\x00\x00\x0f\x0f", 6));
+    writeBytes(dir.file("c.ppm"),
+               std::string("P6\n1 1\n65535\n", 13) + std::string("\xff\xff\x80\x00\x00\x00", 6));
     struct Case {
         const char* name;
         int bits;
         std::vector<int> samples;
     };
-    for (const Case& c : {Case{"a.ppm", 8, {255, 0, 0, 0, 128, 255}},
-                          Case{"b.ppm", 8, {255, 0, 0, 0, 255, 255}},
-                          Case{"c.ppm", 16, {65535, 32768, 0}}}) {
+    for (const Case& c :
+         {Case{"a.ppm", 8, {255, 0, 0, 0, 128, 255}}, Case{"b.ppm", 8, {255, 0, 0, 0, 255, 255}},
+          Case{"c.ppm", 16, {65535, 32768, 0}}}) {
         SCOPED_TRACE(c.name);
         BenchImage image;
         std::string error;

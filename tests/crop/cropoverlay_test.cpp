@@ -1,5 +1,7 @@
 // The crop frame over a harness laid out like an image area: drawing, moving, resizing,
 // wheel-scaling and nudging the frame inside the photograph, reading it back, and its painting.
+#include "CropOverlay.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -7,10 +9,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
-
 #include <cmath>
-
-#include "CropOverlay.h"
 
 namespace {
 
@@ -20,7 +19,8 @@ class ImageArea : public QWidget {
 public:
     QSizeF photo{4000, 3000};
     QRectF fitted() const {
-        QRectF r(QPointF(0, 0), photo.scaled(QSizeF(width() - 5, height() - 5), Qt::KeepAspectRatio));
+        QRectF r(QPointF(0, 0),
+                 photo.scaled(QSizeF(width() - 5, height() - 5), Qt::KeepAspectRatio));
         r.moveCenter(QRectF(rect()).center());
         return r;
     }
@@ -161,9 +161,9 @@ TEST(CropOverlay, AspectModeKeepsTheRatio) {
     EXPECT_NEAR(h.overlay->aspectRatio(), 1.5, 1e-3);
     const struct {
         QPointF from, to;
-    } corners[] = {{{252.5, 177.5}, {300, 190}},  // bottom-right outwards
-                   {{102.5, 77.5}, {40, 70}},     // top-left outwards
-                   {{102.5, 77.5}, {-300, -300}}, // far out: stopped at the edge
+    } corners[] = {{{252.5, 177.5}, {300, 190}},   // bottom-right outwards
+                   {{102.5, 77.5}, {40, 70}},      // top-left outwards
+                   {{102.5, 77.5}, {-300, -300}},  // far out: stopped at the edge
                    {{260, 190}, {380, 290}}};
     for (const auto& c : corners) {
         h.drag(c.from, c.to);
@@ -199,8 +199,7 @@ TEST(CropOverlay, WheelScalesAboutTheMouseInsideTheFrame) {
     const QRectF once = h.frame();
     EXPECT_FALSE(h.wheel(QPointF(20, 20), 120)) << "outside the frame the view beneath may use it";
     EXPECT_EQ(h.frame(), once) << "outside the frame nothing happens";
-    for (int i = 0; i < 20; ++i)
-        h.wheel(QPointF(202.5, 152.5), 120);
+    for (int i = 0; i < 20; ++i) h.wheel(QPointF(202.5, 152.5), 120);
     EXPECT_TRUE(QRectF(1.5, 1.5, 402, 302).contains(h.frame()));
     EXPECT_GT(h.frame().height(), 290) << "grows until a corner touches the edge";
     h.wheel(QPointF(202.5, 152.5), -120);
@@ -280,8 +279,7 @@ TEST(CropOverlay, ThirdsGoldenAndGridGuides) {
         const int x = int(std::floor(at));
         int black = -1;
         for (int dx = -2; dx <= 2 && black < 0; ++dx)
-            if (near(p.pixelColor(x + dx, 130), 0, 30))
-                black = x + dx;
+            if (near(p.pixelColor(x + dx, 130), 0, 30)) black = x + dx;
         return black;
     };
     QImage thirds = h.picture();
@@ -302,8 +300,7 @@ TEST(CropOverlay, ThirdsGoldenAndGridGuides) {
     const int s = h.overlay->physicalDpiX() / 2;
     QImage grid = h.picture();
     EXPECT_GE(column(grid, 202.5), 0) << "the centre line";
-    if (s < 100)
-        EXPECT_GE(column(grid, 202.5 + s), 0) << "one spacing right of it";
+    if (s < 100) EXPECT_GE(column(grid, 202.5 + s), 0) << "one spacing right of it";
     // A frame narrower than the spacing shows only the centre lines.
     h.overlay->setCropRect(QRectF(0.45, 0.25, std::min(0.1, 1.5 * s / 400.0), 0.5));
     QImage narrow = h.picture();
@@ -334,13 +331,11 @@ TEST(CropOverlay, GoldenSpiralStretchedAndTurnedWhenTall) {
     int drawn = 0, missing = 0;
     for (int y = 0; y < wide.height(); ++y)
         for (int x = 0; x < wide.width(); ++x) {
-            if (!drawnAt(wide, x, y))
-                continue;
+            if (!drawnAt(wide, x, y)) continue;
             ++drawn;
             bool found = false;
             for (int dy = -2; dy <= 2 && !found; ++dy)
-                for (int dx = -2; dx <= 2 && !found; ++dx)
-                    found = drawnAt(back, x + dx, y + dy);
+                for (int dx = -2; dx <= 2 && !found; ++dx) found = drawnAt(back, x + dx, y + dy);
             missing += !found;
         }
     EXPECT_GT(drawn, 300) << "the spiral is drawn";

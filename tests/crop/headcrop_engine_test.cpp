@@ -3,19 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
-
-#include <cmath>
 #include <string>
 #include <thread>
 
+#include "../support/face_models.h"
 #include "Environment.h"
 #include "ILMVAIEngine.h"
 #include "LMVAutoCrop.h"
 #include "LmvImage.h"
 #include "QLMVPlatform.h"
-#include "../support/face_models.h"
 
 namespace {
 
@@ -24,16 +23,17 @@ TEST(HeadCropEngine, ExpandedDetectionForFacesAtTheLeftOrTopEdgeOrLarge) {
         NormalizedRect box;
         bool expanded;
     } cases[] = {
-        {{0.02f + 0.075f, 0.5f, 0.15f, 0.15f, 0}, true},   // left edge at 0.02
+        {{0.02f + 0.075f, 0.5f, 0.15f, 0.15f, 0}, true},     // left edge at 0.02
         {{0.84f + 0.075f, 0.475f, 0.15f, 0.15f, 0}, false},  // right edge 0.99: not tested
-        {{0.5f, 0.5f, 0.25f, 0.15f, 0}, true},              // 0.25 high
-        {{0.5f, 0.5f, 0.15f, 0.21f, 0}, true},              // 0.21 wide
-        {{0.5f, 0.06f, 0.1f, 0.1f, 0}, true},               // top edge at 0.01
+        {{0.5f, 0.5f, 0.25f, 0.15f, 0}, true},               // 0.25 high
+        {{0.5f, 0.5f, 0.15f, 0.21f, 0}, true},               // 0.21 wide
+        {{0.5f, 0.06f, 0.1f, 0.1f, 0}, true},                // top edge at 0.01
         {{0.5f, 0.5f, 0.1f, 0.1f, 0}, false},
-        {{0, 0, 0, 0, 0}, true},                            // no box at all
+        {{0, 0, 0, 0, 0}, true},  // no box at all
     };
     for (const Case& c : cases)
-        EXPECT_EQ(needDetectWithExpanded(c.box), c.expanded) << c.box.x_center << ", " << c.box.y_center;
+        EXPECT_EQ(needDetectWithExpanded(c.box), c.expanded)
+            << c.box.x_center << ", " << c.box.y_center;
 }
 
 TEST(HeadCropEngine, SquareFromTheEyesOnlyWhenTheyLieInTheUpperHalf) {
@@ -50,11 +50,27 @@ TEST(HeadCropEngine, SquareFromTheEyesOnlyWhenTheyLieInTheUpperHalf) {
         LMVPOINT e1, e2;
         LMVRECT expected;
     } unchanged[] = {
-        {"eyes in the lower half", {100, 100, 200, 200}, {160, 210}, {240, 210}, {100, 100, 200, 200}},
-        {"eyes in the wrong order", {100, 100, 200, 200}, {240, 150}, {160, 150}, {100, 100, 200, 200}},
+        {"eyes in the lower half",
+         {100, 100, 200, 200},
+         {160, 210},
+         {240, 210},
+         {100, 100, 200, 200}},
+        {"eyes in the wrong order",
+         {100, 100, 200, 200},
+         {240, 150},
+         {160, 150},
+         {100, 100, 200, 200}},
         {"an eye outside", {100, 100, 200, 200}, {90, 150}, {240, 150}, {100, 100, 200, 200}},
-        {"clipped at the right and bottom", {900, 900, 200, 200}, {0, 0}, {0, 0}, {900, 900, 100, 100}},
-        {"clipped at the left: the width stays", {-50, -20, 200, 200}, {0, 0}, {0, 0}, {0, 0, 200, 200}},
+        {"clipped at the right and bottom",
+         {900, 900, 200, 200},
+         {0, 0},
+         {0, 0},
+         {900, 900, 100, 100}},
+        {"clipped at the left: the width stays",
+         {-50, -20, 200, 200},
+         {0, 0},
+         {0, 0},
+         {0, 0, 200, 200}},
     };
     for (const Case& c : unchanged) {
         LMVRECT rect = c.rect;
@@ -110,8 +126,7 @@ TEST(HeadCropEngine, MspRectangleFromTheMesh) {
         flat[size_t(3 * i + 1)] = y;
     };
     const int width[] = {127, 143, 154, 6, 463, 380, 249, 446, 265, 356};
-    for (int k = 0; k < 10; ++k)
-        set(width[k], 0.3f + 0.04f * k, 0.5f);
+    for (int k = 0; k < 10; ++k) set(width[k], 0.3f + 0.04f * k, 0.5f);
     set(152, 0.5f, 0.8f);  // chin
     set(10, 0.5f, 0.4f);   // forehead
     const NormalizedRect box{0.1f, 0.2f, 0.3f, 0.4f, 7};
@@ -130,8 +145,7 @@ TEST(HeadCropEngine, MspRectangleFromTheMesh) {
     EXPECT_EQ(none.width, box.width);
 
     // The minimum starts at 1 and the maximum at 0.
-    for (int i : width)
-        set(i, 1.5f, 0.5f);
+    for (int i : width) set(i, 1.5f, 0.5f);
     const NormalizedRect right =
         LMVAutoCrop::getFaceMSP(nullptr, 0, 0, 0, 0, 0, 0, box, 0.2f, 1, flat.data());
     EXPECT_NEAR(right.x_center - right.width / 2, 1.0f, 1e-6);
@@ -147,8 +161,7 @@ struct FaceModels : test_support::FaceModels {
 cv::Mat portrait() {
     const cv::Mat bgr = cv::imread("/usr/share/doc/opencv-doc/examples/data/messi5.jpg");
     cv::Mat rgb;
-    if (!bgr.empty())
-        cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
+    if (!bgr.empty()) cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
     return rgb;
 }
 

@@ -2,9 +2,8 @@
 // the landmarks can be made to fail.
 #include <gtest/gtest.h>
 
-#include "faces_fakes.h"
-
 #include "LMVAutoCrop.h"
+#include "faces_fakes.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The crop histogram: its form, what it paints, and filling it from a platform.
+#include "Histogram.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
-
 #include <cstring>
 
-#include "Histogram.h"
 #include "QLMVPlatform.h"
 
 namespace {
@@ -23,8 +23,7 @@ int colouredPixels(const QImage& image) {
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             const QColor c = image.pixelColor(x, y);
-            if (c.red() != c.green() || c.green() != c.blue())
-                ++n;
+            if (c.red() != c.green() || c.green() != c.blue()) ++n;
         }
     return n;
 }
@@ -51,13 +50,11 @@ TEST(Histogram, TooNarrowForOnePointPerBin) {
     int text = 0;
     for (int y = 30; y < 70; ++y)
         for (int x = 60; x < 200; ++x)
-            if (narrow.pixelColor(x, y) != QColor(61, 61, 61))
-                ++text;
+            if (narrow.pixelColor(x, y) != QColor(61, 61, 61)) ++text;
     EXPECT_GT(text, 20) << "the message is drawn";
     const QImage wide = paint(h, 256, 100);
     for (int y = 30; y < 70; ++y)
-        for (int x = 60; x < 200; ++x)
-            ASSERT_EQ(wide.pixelColor(x, y), QColor(61, 61, 61));
+        for (int x = 60; x < 200; ++x) ASSERT_EQ(wide.pixelColor(x, y), QColor(61, 61, 61));
 }
 
 TEST(Histogram, CurvesFromThePlatform) {
@@ -67,18 +64,16 @@ TEST(Histogram, CurvesFromThePlatform) {
     // No image loaded: the previous picture stays.
     h.fill(&platform, true, nullptr);
     h.fill(nullptr, true, nullptr);
-    for (int i = 0; i < 256; ++i)
-        ASSERT_EQ(h.histogram().red[i], 0);
+    for (int i = 0; i < 256; ++i) ASSERT_EQ(h.histogram().red[i], 0);
 
-    ASSERT_EQ(platform.loadImageFromFile(QStringLiteral(
-                                             "/usr/share/doc/opencv-doc/examples/data/messi5.jpg"),
-                                         nullptr, 2400, nullptr, nullptr, nullptr),
+    ASSERT_EQ(platform.loadImageFromFile(
+                  QStringLiteral("/usr/share/doc/opencv-doc/examples/data/messi5.jpg"), nullptr,
+                  2400, nullptr, nullptr, nullptr),
               0)
         << "opencv-doc's messi5.jpg (tools/setup.sh) did not load";
     h.fill(&platform, true, nullptr);
     int filled = 0;
-    for (int i = 0; i < 256; ++i)
-        filled += h.histogram().red[i] + h.histogram().luminance[i];
+    for (int i = 0; i < 256; ++i) filled += h.histogram().red[i] + h.histogram().luminance[i];
     EXPECT_GT(filled, 0);
     const LMV_HISTOGRAM whole = h.histogram();
     const QImage image = paint(h, 512, 200);

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-
 #include <cstdlib>
 
 #include "Environment.h"
@@ -16,8 +15,7 @@ extern "C" const char* __lsan_default_suppressions() {
 static QApplication* g_app = nullptr;
 
 int main(int argc, char** argv) {
-    if (!getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     g_app = new QApplication(argc, argv);
     Environment::setBinDirectory(QStringLiteral(KESTRUM_LIB_DIR));
     Environment::setResourcesDirectory(QStringLiteral(KESTRUM_RESOURCES_DIR));

@@ -37,8 +37,7 @@ struct Dialog {
 void answerConfirmation(bool replace, bool* asked) {
     QTimer::singleShot(0, [replace, asked] {
         auto* confirm = qobject_cast<DuplicateCropPresetDialog*>(QApplication::activeModalWidget());
-        if (!confirm)
-            return;
+        if (!confirm) return;
         *asked = true;
         (replace ? confirm->replaceButton() : confirm->cancelButton())->click();
     });
@@ -112,8 +111,7 @@ TEST(SaveCropPresetDialog, ReplacingAPresetNeedsConfirming) {
 TEST(SaveCropPresetDialog, DuplicateConfirmationTexts) {
     DuplicateCropPresetDialog confirm;
     QStringList texts;
-    for (QLabel* label : confirm.findChildren<QLabel*>())
-        texts << label->text();
+    for (QLabel* label : confirm.findChildren<QLabel*>()) texts << label->text();
     EXPECT_TRUE(texts.contains("A preset with this name already exists"));
     EXPECT_TRUE(texts.contains("Do you want to replace the existing preset with a new one?"));
     EXPECT_EQ(confirm.replaceButton()->text(), "Replace");

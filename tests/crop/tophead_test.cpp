@@ -14,8 +14,8 @@ struct SyntheticHead {
     cv::Mat rgb{H, W, CV_8UC3, cv::Scalar(180, 200, 230)};
     NormalizedRect face{0.5f, 300.0f / H, 200.0f / H, 160.0f / W, 0};
     SyntheticHead() {
-        cv::ellipse(rgb, cv::Point(200, 260), cv::Size(110, 160), 0, 0, 360,
-                    cv::Scalar(60, 40, 30), cv::FILLED);
+        cv::ellipse(rgb, cv::Point(200, 260), cv::Size(110, 160), 0, 0, 360, cv::Scalar(60, 40, 30),
+                    cv::FILLED);
         cv::ellipse(rgb, cv::Point(200, 300), cv::Size(80, 100), 0, 0, 360,
                     cv::Scalar(220, 170, 140), cv::FILLED);
     }
@@ -29,18 +29,18 @@ struct SyntheticHead {
 TEST(TopOfHead, FindsTheTopOfADarkHead) {
     SyntheticHead head;
     float confidence = -1;
-    const float top = LMVAutoCrop::getTopOfHead(head.rgb.data, head.W, head.H, int(head.rgb.step),
-                                                0, 0, 0, head.face, LMVTOPHEADParams(), false,
-                                                &confidence);
+    const float top =
+        LMVAutoCrop::getTopOfHead(head.rgb.data, head.W, head.H, int(head.rgb.step), 0, 0, 0,
+                                  head.face, LMVTOPHEADParams(), false, &confidence);
     EXPECT_NEAR(top * head.H, head.kTop, 4);
     EXPECT_NEAR(confidence, 1.0f, 0.02f) << "brightness, Cr and Cb agree";
 
     // The same picture in BGR order, measured as BGR, gives the same top.
     cv::Mat bgr = head.bgr();
     float bgrConfidence = -1;
-    const float bgrTop = LMVAutoCrop::getTopOfHead(bgr.data, head.W, head.H, int(bgr.step), 0, 1,
-                                                   0, head.face, LMVTOPHEADParams(), false,
-                                                   &bgrConfidence);
+    const float bgrTop =
+        LMVAutoCrop::getTopOfHead(bgr.data, head.W, head.H, int(bgr.step), 0, 1, 0, head.face,
+                                  LMVTOPHEADParams(), false, &bgrConfidence);
     EXPECT_FLOAT_EQ(bgrTop, top);
 
     // With an alpha channel.
@@ -73,11 +73,11 @@ TEST(TopOfHead, NothingToMeasure) {
 
     // A flat background above the face: no contour passes, the result is (y0 - 1) / height.
     cv::Mat flat(head.H, head.W, CV_8UC3, cv::Scalar(180, 200, 230));
-    cv::ellipse(flat, cv::Point(200, 300), cv::Size(80, 100), 0, 0, 360,
-                cv::Scalar(220, 170, 140), cv::FILLED);
+    cv::ellipse(flat, cv::Point(200, 300), cv::Size(80, 100), 0, 0, 360, cv::Scalar(220, 170, 140),
+                cv::FILLED);
     const float none = LMVAutoCrop::getTopOfHeadInRect(flat.data, head.W, head.H, int(flat.step), 0,
-                                                       0, 0, head.face, LMVTOPHEADParams(), 112,
-                                                       0, 176, 150, false, &confidence);
+                                                       0, 0, head.face, LMVTOPHEADParams(), 112, 0,
+                                                       176, 150, false, &confidence);
     EXPECT_FLOAT_EQ(none, -1.0f / head.H);
     EXPECT_EQ(confidence, 0);
 }
@@ -87,28 +87,24 @@ TEST(TopOfHead, ParametersThatOpenCVRefusesFindNoTop) {
     LMVTOPHEADParams even;
     even.y_median_window = 4;
     float confidence = 0.5f;
-    EXPECT_EQ(LMVAutoCrop::getTopOfHeadInRect(head.rgb.data, head.W, head.H, int(head.rgb.step),
-                                              0, 0, 0, head.face, even, 112, 0, 176, 150, true,
-                                              &confidence),
-              0);
+    EXPECT_EQ(
+        LMVAutoCrop::getTopOfHeadInRect(head.rgb.data, head.W, head.H, int(head.rgb.step), 0, 0, 0,
+                                        head.face, even, 112, 0, 176, 150, true, &confidence),
+        0);
     EXPECT_EQ(confidence, 0);
     // A search rectangle outside the picture.
-    EXPECT_EQ(LMVAutoCrop::getTopOfHeadInRect(head.rgb.data, head.W, head.H, int(head.rgb.step),
-                                              0, 0, 0, head.face, LMVTOPHEADParams(), 300, 0, 176,
-                                              150, true, &confidence),
+    EXPECT_EQ(LMVAutoCrop::getTopOfHeadInRect(head.rgb.data, head.W, head.H, int(head.rgb.step), 0,
+                                              0, 0, head.face, LMVTOPHEADParams(), 300, 0, 176, 150,
+                                              true, &confidence),
               0);
 }
 
 std::vector<LMVPOINT> outline(int x, int y, int w, int h) {
     std::vector<LMVPOINT> c;
-    for (int i = x; i <= x + w; ++i)
-        c.push_back({i, y});
-    for (int j = y + 1; j <= y + h; ++j)
-        c.push_back({x + w, j});
-    for (int i = x + w - 1; i >= x; --i)
-        c.push_back({i, y + h});
-    for (int j = y + h - 1; j > y; --j)
-        c.push_back({x, j});
+    for (int i = x; i <= x + w; ++i) c.push_back({i, y});
+    for (int j = y + 1; j <= y + h; ++j) c.push_back({x + w, j});
+    for (int i = x + w - 1; i >= x; --i) c.push_back({i, y + h});
+    for (int j = y + h - 1; j > y; --j) c.push_back({x, j});
     return c;
 }
 
@@ -124,7 +120,10 @@ TEST(TopOfHead, ContourLimits) {
         {"no contours", {}, false, -1},
         {"only border points", {outline(0, 0, 3, 3)}, false, -1},
         {"a head-like box", {outline(40, 60, 120, 80)}, false, 60},
-        {"the largest contour decides", {outline(40, 60, 120, 80), outline(10, 10, 5, 5)}, false, 60},
+        {"the largest contour decides",
+         {outline(40, 60, 120, 80), outline(10, 10, 5, 5)},
+         false,
+         60},
         {"too tall", {outline(40, 5, 120, 140)}, false, -1},
         {"too far above the face", {outline(40, 20, 120, 40)}, false, -1},
         {"thin: shape limits refuse it", {outline(40, 140, 120, 6)}, false, -1},

@@ -2,9 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
-
-#include <locale>
 #include <fstream>
+#include <locale>
 #include <string>
 
 #include "LMVAutoCrop.h"
@@ -30,12 +29,12 @@ TEST(TopHeadParams, LineForms) {
     struct Case {
         const char* line;
         double shift;
-    } cases[] = {{"shift = 0.3\n", 0.3},        {"shift =0.3\n", 0.3},
-                 {"shift=0.3\n", 0.25},         {"shift= 0.3\n", 0.25},
-                 {"; shift = 0.3\n", 0.25},     {"   ; shift = 0.3\n", 0.25},
-                 {"Shift = 0.3\n", 0.25},       {"shift = 0.3 ; wider\n", 0.3},
-                 {"\tshift\t=\t3e-1\n", 0.3},   {"shift = 0.1\nshift = 0.2\n", 0.2},
-                 {"shift = abc\n", 0.25},       {"shift : 0.3\n", 0.25},
+    } cases[] = {{"shift = 0.3\n", 0.3},      {"shift =0.3\n", 0.3},
+                 {"shift=0.3\n", 0.25},       {"shift= 0.3\n", 0.25},
+                 {"; shift = 0.3\n", 0.25},   {"   ; shift = 0.3\n", 0.25},
+                 {"Shift = 0.3\n", 0.25},     {"shift = 0.3 ; wider\n", 0.3},
+                 {"\tshift\t=\t3e-1\n", 0.3}, {"shift = 0.1\nshift = 0.2\n", 0.2},
+                 {"shift = abc\n", 0.25},     {"shift : 0.3\n", 0.25},
                  {"shift = 0.3", 0.3}};
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(ParamsFile(c.line).read().shift, c.shift) << c.line;
@@ -43,8 +42,9 @@ TEST(TopHeadParams, LineForms) {
 
 TEST(TopHeadParams, IntegerFieldsTruncateAndAperturesStayUsable) {
     const LMVTOPHEADParams p =
-        ParamsFile("L3_max = -2.5\ndilation_kernel = 7.9\ndisable = 1\nk1_max = 2\n"
-                   "search_area_width_factor = 1.5\nshift2scale = -4\nshift_trG = 1e30\n")
+        ParamsFile(
+            "L3_max = -2.5\ndilation_kernel = 7.9\ndisable = 1\nk1_max = 2\n"
+            "search_area_width_factor = 1.5\nshift2scale = -4\nshift_trG = 1e30\n")
             .read();
     EXPECT_EQ(p.L3_max, -2);
     EXPECT_EQ(p.dilation_kernel, 7);
@@ -91,8 +91,8 @@ struct CommaDecimal : std::numpunct<char> {
 };
 
 TEST(TopHeadParams, DecimalPointWhateverTheProcessLocale) {
-    const std::locale previous = std::locale::global(std::locale(std::locale::classic(),
-                                                                 new CommaDecimal));
+    const std::locale previous =
+        std::locale::global(std::locale(std::locale::classic(), new CommaDecimal));
     const LMVTOPHEADParams p = ParamsFile("k3_max = 0.125\n").read();
     std::locale::global(previous);
     EXPECT_EQ(p.k3_max, 0.125);

@@ -7,13 +7,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QListWidget>
-#include <QSlider>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QTimer>
 
 #include "CropImageDocument.h"
@@ -35,19 +35,18 @@ public:
 
     CropSettings cropSettings() const override { return stored; }
     void setCropSettings(const CropSettings& s) override {
-        if (!(s != stored))
-            return;
+        if (!(s != stored)) return;
         stored = s;
         stores << s;
-        if (onStore)
-            onStore();
+        if (onStore) onStore();
     }
     QSize sizeFullRes() const override { return QSize(3000, 2000); }
     bool doFaceCalc() override { return face; }
-    QRectF getHeadCropRect(const QHeadCropProperties&) override { return face ? headRect : QRectF(); }
+    QRectF getHeadCropRect(const QHeadCropProperties&) override {
+        return face ? headRect : QRectF();
+    }
     void updateHeadCropPropertiesForCropRect(QHeadCropProperties* p, QRectF r) override {
-        if (face)
-            p->headSize = r.height() * 10;
+        if (face) p->headSize = r.height() * 10;
     }
     void applyCropToModel(const CropSettings&) override {}
 };
@@ -71,14 +70,14 @@ struct Host {
         panel.setGlobalOpsManager(&ops);
         panel.setOverlayTarget(&target);
         panel.setCropPresetManager(&registry);
-        QObject::connect(&panel, &CropWidgetV2::requestCropModeChange, &panel,
-                         [this](bool on, bool user) {
-                             log << QStringLiteral("mode %1 %2").arg(on).arg(user);
-                         });
+        QObject::connect(
+            &panel, &CropWidgetV2::requestCropModeChange, &panel,
+            [this](bool on, bool user) { log << QStringLiteral("mode %1 %2").arg(on).arg(user); });
         QObject::connect(&panel, &CropWidgetV2::requestSettingsChange, &panel,
                          [this](CropSettings s, bool user) {
-                             log << QStringLiteral("settings %1 frame %2").arg(user).arg(
-                                 panel.cropOverlay() != nullptr);
+                             log << QStringLiteral("settings %1 frame %2")
+                                        .arg(user)
+                                        .arg(panel.cropOverlay() != nullptr);
                              if (!user || s == doc->stored)
                                  panel.setCropSettings(s);
                              else
@@ -166,8 +165,7 @@ TEST(CropPanel, RotationStoresTheTurnedCropAndFramesIt) {
     ASSERT_TRUE(h.panel.cropOverlay());
     expectRect(h.panel.cropOverlay()->getCropRect(), QRectF(0.4, 0.1, 0.4, 0.3));
     EXPECT_EQ(h.ops.count(), 1);
-    for (int i = 0; i < 3; ++i)
-        h.panel.rotateAction()->trigger();
+    for (int i = 0; i < 3; ++i) h.panel.rotateAction()->trigger();
     EXPECT_DOUBLE_EQ(h.doc->stored.rotation, 0);
     expectRect(h.doc->stored.cropRect, QRectF(0.1, 0.2, 0.3, 0.4));
     expectRect(h.panel.cropOverlay()->getCropRect(), QRectF(0.1, 0.2, 0.3, 0.4));
@@ -256,7 +254,7 @@ TEST(CropPanel, PresetsOnTheImage) {
     h.enterCropMode();
     emit list->presetSelected(cropPreset);
     expectRect(h.panel.cropRect(), QRectF(0.5, 0.5, 0.5, 0.5));  // clipped to the image
-    EXPECT_DOUBLE_EQ(h.panel.getCropSettings().rotation, 0);    // its turn is not applied
+    EXPECT_DOUBLE_EQ(h.panel.getCropSettings().rotation, 0);     // its turn is not applied
     EXPECT_TRUE(h.doc->stores.isEmpty());
     // A head-crop preset is ignored without a face.
     emit list->presetSelected(head);
@@ -275,8 +273,7 @@ void answerSaveDialog(const QString& name) {
         dialog->setPresetName(name);
         QTimer::singleShot(0, [] {
             if (auto* confirm = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-                if (confirm->objectName() == "DuplicateCropPresetDialog")
-                    confirm->accept();
+                if (confirm->objectName() == "DuplicateCropPresetDialog") confirm->accept();
         });
         dialog->findChild<QPushButton*>("okButton")->click();
     });
@@ -421,7 +418,9 @@ TEST(CropPanel, StoredGuideStyles) {
     const struct {
         int stored;
         const char* checked;
-    } cases[] = {{0, "gridFrameButton"}, {2, "goldenRatioFrameButton"}, {3, "goldenSpiralFrameButton"},
+    } cases[] = {{0, "gridFrameButton"},
+                 {2, "goldenRatioFrameButton"},
+                 {3, "goldenSpiralFrameButton"},
                  {7, nullptr}};
     for (const auto& c : cases) {
         QSettings().setValue("CropOverlayStyle", c.stored);

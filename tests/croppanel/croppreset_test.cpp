@@ -1,5 +1,7 @@
 // Crop presets: name look-up, the ".crop" writer byte for byte, the reader on crafted files, and
 // the checked file forms.
+#include "CropPreset.h"
+
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -11,7 +13,6 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
-#include "CropPreset.h"
 #include "Environment.h"
 
 namespace {
@@ -73,13 +74,15 @@ TEST(CropPreset, WriterGoldenBytes) {
     crop.cropSettings.flipX = true;
     crop.cropSettings.rotation = 90;
     crop.cropSettings.cropRect = QRectF(0.1, 0.2, 0.5, 0.6);
-    crop.names = {{"user", QString::fromUtf8("Gr\xc3\xb6\xc3\x9f" "e <&> \"x\"")},
+    crop.names = {{"user", QString::fromUtf8("Gr\xc3\xb6\xc3\x9f"
+                                             "e <&> \"x\"")},
                   {"de", QStringLiteral("b")}};
     EXPECT_EQ(written(crop).toStdString(),
               "<cropPreset><cropSettings><flipX>1</flipX><flipY>0</flipY><rotation>90</rotation>"
               "<cropRect><x>0.1</x><y>0.2</y><width>0.5</width><height>0.6</height></cropRect>"
               "</cropSettings><names><name locale=\"de\">b</name>"
-              "<name locale=\"user\">Gr\xc3\xb6\xc3\x9f" "e &lt;&amp;&gt; &quot;x&quot;</name></names>"
+              "<name locale=\"user\">Gr\xc3\xb6\xc3\x9f"
+              "e &lt;&amp;&gt; &quot;x&quot;</name></names>"
               "</cropPreset>");
 
     CropPreset other;
@@ -152,7 +155,8 @@ TEST(CropPreset, ReaderTable) {
              EXPECT_EQ(p.headCropProperties.heightRatio, 7);
          }},
         {"flip text true is not an integer",
-         "<cropPreset><cropSettings><flipX>true</flipX><flipY>-3</flipY></cropSettings></cropPreset>",
+         "<cropPreset><cropSettings><flipX>true</flipX><flipY>-3</flipY></cropSettings></"
+         "cropPreset>",
          [](const CropPreset& p) {
              EXPECT_FALSE(p.cropSettings.flipX);
              EXPECT_TRUE(p.cropSettings.flipY);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
-#include <cmath>
 #include <QApplication>
 #include <QFile>
 #include <QListWidget>
@@ -18,12 +17,12 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <cmath>
 
 #include "CropPresetFileSystemSynchronizer.h"
 #include "CropPresetManager.h"
 #include "CropPresetWidget.h"
 #include "SaveCropPresetDialog.h"
-
 #include "crop_test_support.h"
 
 namespace {
@@ -44,8 +43,7 @@ struct List {
     QListWidget* view = widget.findChild<QListWidget*>("cropView");
     QStringList rows() const {
         QStringList out;
-        for (int i = 0; i < view->count(); ++i)
-            out << view->item(i)->text();
+        for (int i = 0; i < view->count(); ++i) out << view->item(i)->text();
         return out;
     }
     int row(const QString& text) const { return rows().indexOf(text); }
@@ -68,11 +66,10 @@ void answerMessageBox(QString* text) {
 TEST(CropPresetList, BuiltInsWithThePortraitFirst) {
     List l;
     l.registry.setPresets(builtIns());  // the whole list replaced: refilled as well
-    EXPECT_EQ(l.rows(), (QStringList{"4x5 Portrait crop centered", "4x5 Full body pose",
-                                     "4x5 Headshot", "Square low crop", "3x4 Default crop",
-                                     "2x3 Default crop"}));
-    for (int i = 0; i < l.view->count(); ++i)
-        EXPECT_FALSE(l.view->item(i)->icon().isNull());
+    EXPECT_EQ(l.rows(),
+              (QStringList{"4x5 Portrait crop centered", "4x5 Full body pose", "4x5 Headshot",
+                           "Square low crop", "3x4 Default crop", "2x3 Default crop"}));
+    for (int i = 0; i < l.view->count(); ++i) EXPECT_FALSE(l.view->item(i)->icon().isNull());
     l.registry.appendPreset(named("Mine"));
     EXPECT_EQ(l.rows().last(), "Mine");
     EXPECT_TRUE(l.view->item(l.row("Mine"))->icon().isNull());
@@ -107,14 +104,15 @@ TEST(CropPresetList, ReleasesOnTheTrashRemoveUserPresetsOnly) {
         const char* name;
         QPointF at;
         bool removes;
-    } cases[] = {{"Mine", {190, 10}, true},  {"Mine", {174, 10}, true},  {"Mine", {198, 19}, true}, {"Mine", {199, 5}, false},
-                 {"Mine", {173.4, 10}, false}, {"Mine", {190, 20}, false}, {"Mine", {199.6, 5}, false},
-                 {"Mine", {20, 10}, false},  {"Built", {190, 10}, false}};
+    } cases[] = {
+        {"Mine", {190, 10}, true},   {"Mine", {174, 10}, true},    {"Mine", {198, 19}, true},
+        {"Mine", {199, 5}, false},   {"Mine", {173.4, 10}, false}, {"Mine", {190, 20}, false},
+        {"Mine", {199.6, 5}, false}, {"Mine", {20, 10}, false},    {"Built", {190, 10}, false}};
     for (const auto& c : cases) {
         requested.clear();
         release(c.name, c.at);
-        EXPECT_EQ(requested.count(), c.removes ? 1 : 0) << c.name << " " << c.at.x() << ","
-                                                         << c.at.y();
+        EXPECT_EQ(requested.count(), c.removes ? 1 : 0)
+            << c.name << " " << c.at.x() << "," << c.at.y();
     }
     QStyleOptionViewItem option;
     option.rect = rect;
@@ -173,8 +171,7 @@ TEST(CropPresetList, MenuEntriesFollowTheCurrentRow) {
     auto entries = [&] {
         QMetaObject::invokeMethod(menu, "aboutToShow");
         QStringList out;
-        for (QAction* a : menu->actions())
-            out << a->text();
+        for (QAction* a : menu->actions()) out << a->text();
         return out;
     };
     EXPECT_EQ(entries(), QStringList{"Import preset"});
@@ -233,7 +230,8 @@ TEST(CropPresetList, ImportGivesFreeNamesAndRejectsBadFiles) {
     ASSERT_TRUE(l.registry.preset("4x5 Headshot 2"));
     ASSERT_TRUE(l.registry.preset("4x5 Headshot 3"));
     EXPECT_FALSE(l.registry.preset("4x5 Headshot 2")->builtIn);
-    EXPECT_EQ(QSettings().value("cropPresetSavePath").toString(), QFileInfo(file).canonicalFilePath());
+    EXPECT_EQ(QSettings().value("cropPresetSavePath").toString(),
+              QFileInfo(file).canonicalFilePath());
     QFile bad(dir.filePath("bad.crop"));
     bad.open(QIODevice::WriteOnly);
     bad.write("<cropPreset><names>");
@@ -245,7 +243,8 @@ TEST(CropPresetList, ImportGivesFreeNamesAndRejectsBadFiles) {
     l.widget.importPreset();
     EXPECT_EQ(message, "Error importing crop preset / Cannot import selected file.");
     EXPECT_EQ(l.registry.presets().size(), before);
-    EXPECT_EQ(QSettings().value("cropPresetSavePath").toString(), QFileInfo(file).canonicalFilePath());
+    EXPECT_EQ(QSettings().value("cropPresetSavePath").toString(),
+              QFileInfo(file).canonicalFilePath());
 }
 
 TEST(CropPresetList, ExportAddsTheExtensionAndReportsFailures) {
@@ -284,8 +283,7 @@ void answerSave(QString name, QString* proposed) {
         auto* dialog = qobject_cast<SaveCropPresetDialog*>(QApplication::activeModalWidget());
         ASSERT_TRUE(dialog);
         *proposed = dialog->presetName();
-        if (!name.isEmpty())
-            dialog->setPresetName(name);
+        if (!name.isEmpty()) dialog->setPresetName(name);
         QTimer::singleShot(0, [] {
             auto* confirm = QApplication::activeModalWidget();
             if (confirm && confirm->objectName() == "DuplicateCropPresetDialog")

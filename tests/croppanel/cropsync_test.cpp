@@ -9,15 +9,13 @@
 
 #include "CropPresetFileSystemSynchronizer.h"
 #include "CropPresetManager.h"
-
 #include "crop_test_support.h"
 
 namespace {
 
 QStringList names(const QList<SharedCropPreset>& presets) {
     QStringList out;
-    for (const SharedCropPreset& p : presets)
-        out << p->name();
+    for (const SharedCropPreset& p : presets) out << p->name();
     return out;
 }
 
@@ -36,9 +34,9 @@ QByteArray presetXml(const QString& name) {
            "</name></names></cropPreset>";
 }
 
-const QStringList kBuiltInNames = {"4x5 Full body pose", "4x5 Headshot",
+const QStringList kBuiltInNames = {"4x5 Full body pose",         "4x5 Headshot",
                                    "4x5 Portrait crop centered", "Square low crop",
-                                   "3x4 Default crop", "2x3 Default crop"};
+                                   "3x4 Default crop",           "2x3 Default crop"};
 
 struct Synced {
     QTemporaryDir dir;
@@ -50,14 +48,12 @@ struct Synced {
         sync.setBuiltInPresetFiles(CropPresetFileSystemSynchronizer::defaultBuiltInPresetFiles());
         sync.setSynchronizedPresetManager(&registry);
         sync.setDelays(150, 100);
-        if (watchNow)
-            sync.watch();
+        if (watchNow) sync.watch();
     }
     QStringList userNames() const {
         QStringList out;
         for (const SharedCropPreset& p : registry.presets())
-            if (!p->builtIn)
-                out << p->name();
+            if (!p->builtIn) out << p->name();
         return out;
     }
 };
@@ -129,8 +125,7 @@ TEST(CropPresetSync, LoadSortsFolderPresetsAndSkipsBadFiles) {
               kBuiltInNames + QStringList({"4x5 Headshot", "B", "C", "a"}));
     EXPECT_TRUE(registry.preset("4x5 Headshot")->builtIn);
     EXPECT_TRUE(QFile::exists(folder + "/broken.crop"));  // left on disk
-    for (const SharedCropPreset& p : registry.presets())
-        EXPECT_TRUE(p);
+    for (const SharedCropPreset& p : registry.presets()) EXPECT_TRUE(p);
 }
 
 TEST(CropPresetSync, OneFilePerPreset) {
@@ -178,7 +173,8 @@ TEST(CropPresetSync, FileNamesStayInTheFolder) {
     EXPECT_EQ(cropPresetFileBaseName("  a   b "), "a b");
     const QString longName = QString(150, QChar(0x00E9));  // two bytes each
     EXPECT_EQ(cropPresetFileBaseName(longName).toUtf8().size(), 200);
-    const QString emoji = QString(60, QChar('x')) + QString::fromUtf8("\xF0\x9F\x98\x80").repeated(50);
+    const QString emoji =
+        QString(60, QChar('x')) + QString::fromUtf8("\xF0\x9F\x98\x80").repeated(50);
     const QString cut = cropPresetFileBaseName(emoji);
     EXPECT_LE(cut.toUtf8().size(), 200);
     EXPECT_FALSE(cut.back().isHighSurrogate());

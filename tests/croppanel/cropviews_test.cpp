@@ -16,7 +16,6 @@
 #include "CropWidgetUtilsV2.h"
 #include "DuplicateCropPresetDialog.h"
 #include "RenameCropPresetDialog.h"
-
 #include "crop_test_support.h"
 
 namespace {
@@ -75,10 +74,9 @@ TEST(AutoCropInfoWidget, FormatDouble) {
     const struct {
         double v;
         const char* text;
-    } cases[] = {{3.0, "3"},         {0.254, "0.2540"}, {1.843, "1.8430"}, {13.8, "13.8000"},
-                 {2.99999, "3"},     {0.00004, "0"},    {-0.5, "-0.5000"}};
-    for (const auto& c : cases)
-        EXPECT_EQ(AutoCropInfoWidget::formatDouble(c.v), c.text) << c.v;
+    } cases[] = {{3.0, "3"},     {0.254, "0.2540"}, {1.843, "1.8430"}, {13.8, "13.8000"},
+                 {2.99999, "3"}, {0.00004, "0"},    {-0.5, "-0.5000"}};
+    for (const auto& c : cases) EXPECT_EQ(AutoCropInfoWidget::formatDouble(c.v), c.text) << c.v;
 }
 
 TEST(AutoCropInfoWidget, ShowsHeadCropValuesOnly) {

@@ -15,8 +15,7 @@ static QApplication* g_app = nullptr;
 
 int main(int argc, char** argv) {
     static test_support::TestHome home("KESTRUM_CROPPANEL_TEST_HOME", "kestrum-croppanel");
-    if (!home.valid())
-        return 2;
+    if (!home.valid()) return 2;
     g_app = new QApplication(argc, argv);
     Environment::initApp(QStringLiteral("Lumora"), QStringLiteral("Lumora Kestrum v5"),
                          QStringLiteral("5.1.0.3237"));

@@ -1,14 +1,14 @@
+#include "Futures.h"
+
 #include <gtest/gtest.h>
 
 #include <QObject>
 #include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
-
 #include <memory>
 
 #include "ExecutorTask.h"
-#include "Futures.h"
 #include "documents_support.h"
 
 using docs_test::waitUntil;
@@ -93,8 +93,7 @@ TEST(Futures, AllSettledWaitsForEveryFutureAndCancelsWhenAnyWas) {
     for (Case c : {Case{false, 1, 0}, Case{true, 0, 1}}) {
         Futures::CompletionHandle first, second;
         Outcome out;
-        watch(Futures::whenAllSettled({first.future(), second.future()}, &context), &context,
-              &out);
+        watch(Futures::whenAllSettled({first.future(), second.future()}, &context), &context, &out);
         if (c.cancelSecond)
             second.cancel();
         else
@@ -128,8 +127,8 @@ TEST(Futures, ContinuationOfATaskCancelledByItsToken) {
     CancellationToken token;
     QFuture<int> task = ExecutorTask<int>::start(&pool, 0, token, [] { return 1; });
     int cancelled = 0, finished = 0;
-    Futures::onSettled(task, &context, [&](const QFuture<int>&) { ++finished; },
-                       [&] { ++cancelled; });
+    Futures::onSettled(
+        task, &context, [&](const QFuture<int>&) { ++finished; }, [&] { ++cancelled; });
     token.cancel();
     gate.release();
     ASSERT_TRUE(waitUntil([&] { return cancelled + finished > 0; }, 3000));

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
 #include <QDir>
 #include <QFile>
@@ -12,9 +13,6 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QUndoStack>
-
-#include <tiffio.h>
-
 #include <atomic>
 #include <vector>
 
@@ -36,19 +34,18 @@ namespace {
 struct LogCapture {
     LogCapture() {
         lines().clear();
-        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&,
-                                             const QString& text) {
-            QMutexLocker lock(&mutex());
-            lines().push_back({type, text});
-        });
+        previous = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext&, const QString& text) {
+                QMutexLocker lock(&mutex());
+                lines().push_back({type, text});
+            });
     }
     ~LogCapture() { qInstallMessageHandler(previous); }
     int count(QtMsgType type, const QString& start) const {
         QMutexLocker lock(&mutex());
         int n = 0;
         for (const auto& line : lines())
-            if (line.first == type && line.second.startsWith(start))
-                ++n;
+            if (line.first == type && line.second.startsWith(start)) ++n;
         return n;
     }
     static std::vector<std::pair<QtMsgType, QString>>& lines() {
@@ -76,12 +73,10 @@ struct GlobalPoolLatch {
     // The semaphores must outlive the tasks that wait on them.
     ~GlobalPoolLatch() {
         release();
-        for (QFuture<void>& task : tasks)
-            task.waitForFinished();
+        for (QFuture<void>& task : tasks) task.waitForFinished();
     }
     void release() {
-        if (!released)
-            gate.release(int(tasks.size()));
+        if (!released) gate.release(int(tasks.size()));
         released = true;
     }
     std::vector<QFuture<void>> tasks;
@@ -92,15 +87,13 @@ struct GlobalPoolLatch {
 QImage rampPicture(int w, int h) {
     QImage image(w, h, QImage::Format_RGB888);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            image.setPixel(x, y, qRgb(x * 255 / w, y * 255 / h, 90));
+        for (int x = 0; x < w; ++x) image.setPixel(x, y, qRgb(x * 255 / w, y * 255 / h, 90));
     return image;
 }
 
 bool writeTiff(const QString& path, const QImage& picture) {
     TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "w");
-    if (!t)
-        return false;
+    if (!t) return false;
     const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(rgb.width()));
     TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(rgb.height()));
@@ -233,8 +226,7 @@ TEST_F(Loader, TenEditsDuringOnePreviewCorrectionLeadToOneFollowUp) {
     ASSERT_TRUE(waitUntil([&] { return settled(first); }));
     spin(100);
     EXPECT_EQ(counts.size(), 2) << "the running correction and exactly one follow-up";
-    for (const QVariantList& c : counts)
-        EXPECT_EQ(c.at(0).toInt(), 0);
+    for (const QVariantList& c : counts) EXPECT_EQ(c.at(0).toInt(), 0);
 }
 
 TEST_F(Loader, FullResolutionUpgradeReplacesThePlatform) {
@@ -244,9 +236,8 @@ TEST_F(Loader, FullResolutionUpgradeReplacesThePlatform) {
     QPointer<QLMVPlatform> old = image->platform();
     QSignalSpy changes(image.data(), &LmvImage::requestImageChange);
     image->setShouldComputeFullRes(true);
-    ASSERT_TRUE(waitUntil([&] {
-        return image->availableImages().testFlag(LmvImage::FullResOriginal);
-    }));
+    ASSERT_TRUE(
+        waitUntil([&] { return image->availableImages().testFlag(LmvImage::FullResOriginal); }));
     EXPECT_TRUE(image->availableImages().testFlag(LmvImage::FullResCorrected));
     bool together = false;
     for (const QVariantList& c : changes)
@@ -296,8 +287,7 @@ double meanGrey(const QImage& picture) {
     const QImage small = picture.scaled(64, 64).convertToFormat(QImage::Format_RGB888);
     double sum = 0;
     for (int y = 0; y < small.height(); ++y)
-        for (int x = 0; x < small.width(); ++x)
-            sum += qGray(small.pixel(x, y));
+        for (int x = 0; x < small.width(); ++x) sum += qGray(small.pixel(x, y));
     return sum / (small.width() * small.height());
 }
 
@@ -308,8 +298,7 @@ TEST_F(Loader, AnEditDuringTheUpgradeIsCorrectedOnTheNewPlatform) {
     ImageLoader loader(true);
     std::atomic<int> fullResPlatforms{0};
     loader.setPlatformFactory([&](QLMVPlatform::Modes modes, QObject* parent) {
-        if (modes == QLMVPlatform::Modes())
-            ++fullResPlatforms;
+        if (modes == QLMVPlatform::Modes()) ++fullResPlatforms;
         return new QLMVPlatform(modes, parent);
     });
     SharedLmvImage image = open(picture("edit-upgrade.jpg", 900, 600));
@@ -472,7 +461,7 @@ TEST_F(Loader, ASidecarIsReadOnLoadAndItsRequestsReload) {
     image->setVisibilityStatus(LmvImage::ShownLoaded);
     QList<int> statuses;
     QObject::connect(image.data(), &LmvImage::requestVisibilityStatusChange,
-            [&statuses](LmvImage::VisibilityStatus s) { statuses << int(s); });
+                     [&statuses](LmvImage::VisibilityStatus s) { statuses << int(s); });
     ASSERT_TRUE(sidecars.deleteSidecar(image));
     ASSERT_TRUE(loader.hasDisplayReload(image));
     QFuture<void> reloaded = loader.displayReload(image);

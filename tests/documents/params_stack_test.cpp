@@ -136,16 +136,14 @@ TEST(ParamsStack, EqualityTable) {
          true},
         {"fields of an unused mask", false, [](QLMVParams& s) { s.masks[2].angle = 45; }, true},
         {"NaN in a used mask", false,
-         [](QLMVParams& s) { s.masks[0].radius = std::numeric_limits<float>::quiet_NaN(); },
-         false},
+         [](QLMVParams& s) { s.masks[0].radius = std::numeric_limits<float>::quiet_NaN(); }, false},
         {"mask type", false, [](QLMVParams& s) { s.masks[3].type = 1; }, false},
         {"filter flag", false, [](QLMVParams& s) { s.setGradFiltersEnabled(true); }, false},
         {"a layer field", false, [](QLMVParams& s) { s.params[2].TCC += 3; }, false},
     };
     for (const Case& c : cases) {
         QLMVParams base(4), changed(4);
-        if (c.maskedLayer)
-            base.masks[3].type = changed.masks[3].type = 1;
+        if (c.maskedLayer) base.masks[3].type = changed.masks[3].type = 1;
         c.change(changed);
         EXPECT_EQ(changed.IsEqual(&base), c.equal) << c.name;
     }

@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QMutex>
-#include <QSharedPointer>
 #include <QSemaphore>
+#include <QSharedPointer>
 #include <QThreadPool>
-
 #include <atomic>
 #include <vector>
 
@@ -26,8 +25,7 @@ struct PoolLatch {
     // The semaphores must outlive the tasks that wait on them.
     ~PoolLatch() {
         release();
-        for (QFuture<void>& task : tasks)
-            task.waitForFinished();
+        for (QFuture<void>& task : tasks) task.waitForFinished();
     }
     void release() {
         if (!released) {
@@ -44,7 +42,8 @@ struct PoolLatch {
 
 TEST(PoolTasks, ResultOfAnUncancelledTask) {
     QThreadPool pool;
-    QFuture<int> future = ExecutorTask<int>::start(&pool, 0, CancellationToken(), [] { return 42; });
+    QFuture<int> future =
+        ExecutorTask<int>::start(&pool, 0, CancellationToken(), [] { return 42; });
     future.waitForFinished();
     ASSERT_EQ(future.resultCount(), 1);
     EXPECT_EQ(future.result(), 42);
@@ -152,8 +151,7 @@ TEST(PoolTasks, WhatTheFunctionCapturesIsReleasedOnTheApplicationThread) {
         QSemaphore gate;
         QThreadPool pool;
         CancellationToken token;
-        if (cancelled)
-            token.cancel();
+        if (cancelled) token.cancel();
         QFuture<void> task;
         {
             QSharedPointer<Probe> probe(new Probe(&diedOn));

@@ -1,10 +1,10 @@
+#include "Undo.h"
+
 #include <gtest/gtest.h>
 
 #include <QUndoStack>
-
 #include <cstdint>
 
-#include "Undo.h"
 #include "documents_support.h"
 
 namespace {
@@ -55,12 +55,9 @@ TEST(Undo, MergeTimelineAroundTheWindow) {
         int commands;
     };
     const Case cases[] = {
-        {PushMergeable, PushMergeable, 500, 1},
-        {PushMergeable, PushMergeable, 700, 1},
-        {PushMergeable, PushMergeable, 701, 2},
-        {PushNew, PushMergeable, 100, 2},
-        {PushMergeable, PushNew, 100, 2},
-        {PushNew, PushNew, 0, 2},
+        {PushMergeable, PushMergeable, 500, 1}, {PushMergeable, PushMergeable, 700, 1},
+        {PushMergeable, PushMergeable, 701, 2}, {PushNew, PushMergeable, 100, 2},
+        {PushMergeable, PushNew, 100, 2},       {PushNew, PushNew, 0, 2},
         {PushMergeable, NoPush, 100, 1},
     };
     for (const Case& c : cases) {
@@ -110,11 +107,9 @@ TEST(Undo, PushDoesNotReapplyAndRedoAfterUndoDoes) {
 
 TEST(Undo, OnlyTheLast99CommandsCanBeUndone) {
     Document doc;
-    for (int i = 1; i <= 100; ++i)
-        doc.change(i, "settings", PushNew);
+    for (int i = 1; i <= 100; ++i) doc.change(i, "settings", PushNew);
     EXPECT_EQ(doc.undoStack()->count(), 99);
-    while (doc.undoStack()->canUndo())
-        doc.undoStack()->undo();
+    while (doc.undoStack()->canUndo()) doc.undoStack()->undo();
     EXPECT_EQ(doc.current->v, 1);
 }
 

@@ -186,17 +186,17 @@ TEST(AnalysisFlow, TrialWithoutPlanesFillsTheCacheOfTheTrialCorrection) {
                 ASSERT_EQ(CalcImageBlobParamOrig8(blob, rows, 0, 1, threads), 0);
                 (planes->tintDetected[TINTCORRECT_DEFAULT] ? sawCast : sawNoCast) = true;
                 std::vector<uint8_t> out(size_t(w) * h * 3);
-                LumoraImageTransfer scratch{0, w, h, w, 1, out.data(), out.data() + w * h,
-                                            out.data() + 2 * w * h};
+                LumoraImageTransfer scratch{
+                    0, w, h, w, 1, out.data(), out.data() + w * h, out.data() + 2 * w * h};
                 int32_t strength = 80;
                 ASSERT_EQ(ApplyImageUnifiedParam8(&scratch, blob, planes, 0, 0, 1.0f, 1, 1,
-                                                  TINTCORRECT_DEFAULT, 1.0f, 1, 2, 12, 0, 1, 100,
-                                                  0, &strength, 1, 0.05f, 0, 1.0f, 0, 0, 1.0f, 0,
+                                                  TINTCORRECT_DEFAULT, 1.0f, 1, 2, 12, 0, 1, 100, 0,
+                                                  &strength, 1, 0.05f, 0, 1.0f, 0, 0, 1.0f, 0,
                                                   DCF_STANDARD, 1.0f, 0, 1.0f, 6, BIAS_NONE, 1.0f,
                                                   1, 0, 1, threads, nullptr, nullptr),
                           1);
-                const LumoraImageTransfer own{0,           w, h, blob->stride, 3, blob->data + 2,
-                                              blob->data + 1, blob->data};
+                const LumoraImageTransfer own{
+                    0, w, h, blob->stride, 3, blob->data + 2, blob->data + 1, blob->data};
                 ASSERT_EQ(AnalysisTrialCorrection8(&own, rows, threads, nullptr, nullptr), 1);
                 ASSERT_EQ(rows->localContrastValid, 1);
                 EXPECT_EQ(recordValues(rows), recordValues(planes));
@@ -212,8 +212,14 @@ TEST(AnalysisFlow, TrialWithoutPlanesFillsTheCacheOfTheTrialCorrection) {
                     for (int x = 0; x < w; ++x)
                         std::memcpy(&picture[size_t(3 * y) * stride + 12 * x],
                                     &img.pixels[(size_t(y) * w + x) * 3], 3);
-                LumoraImageTransfer view{0,  w, h, 3 * stride, 12, picture.data(),
-                                               picture.data() + 1, picture.data() + 2};
+                LumoraImageTransfer view{0,
+                                         w,
+                                         h,
+                                         3 * stride,
+                                         12,
+                                         picture.data(),
+                                         picture.data() + 1,
+                                         picture.data() + 2};
                 LMIMAGEPARAM* freed =
                     CalcImageBlobParamFreeing(AllocImageBlob(&view), &view, 0, 1, threads);
                 ASSERT_FALSE(IsAnalysisFailure(packed));

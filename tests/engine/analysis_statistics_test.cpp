@@ -109,7 +109,7 @@ TEST(AnalysisStatistics, EachDetectedMethodAddsItsOwnCorrectedCounts) {
     }
     const int32_t rm[5] = {1000, 1300, 900, 1300, 900}, gm[5] = {1000, 1000, 1000, 1000, 1000},
                   bm[5] = {1000, 800, 1150, 800, 1150};
-    const auto run = [&](const uint32_t* detected, uint32_t (*mx)[256], uint32_t (*all)[256]) {
+    const auto run = [&](const uint32_t* detected, uint32_t(*mx)[256], uint32_t(*all)[256]) {
         DeepHistogramTrueTask t{};
         t.red = px.data() + 2;
         t.green = px.data() + 1;

@@ -1,13 +1,13 @@
 // Colour fidelity and light diffusion: the built-in sets, the search tables, the three
 // rounding paths and the 16-bit filters.
+#include "color_fidelity.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <thread>
 #include <vector>
-
-#include "color_fidelity.h"
 
 namespace {
 
@@ -33,7 +33,11 @@ struct Image {
     bool bgr;
     std::vector<uint8_t> bytes;
     Image(int w, int h, int pixelStep, bool blueFirst, int padding = 0)
-        : width(w), height(h), step(pixelStep), stride(w * pixelStep + padding), bgr(blueFirst),
+        : width(w),
+          height(h),
+          step(pixelStep),
+          stride(w * pixelStep + padding),
+          bgr(blueFirst),
           bytes(static_cast<size_t>(stride) * h, 0) {}
     uint8_t* px(int x, int y) { return &bytes[static_cast<size_t>(y) * stride + x * step]; }
     uint8_t* red() { return bytes.data() + (bgr ? 2 : 0); }
@@ -70,8 +74,7 @@ TEST(ColorFidelitySets, StoredFormAndHeader) {
         EXPECT_EQ(s[1], 8);
         EXPECT_EQ(s[2], 8);
         EXPECT_EQ(s[3], 8);
-        for (int axis = 0; axis < 3; ++axis)
-            EXPECT_EQ(0, std::memcmp(s + 4 + axis * 9, knots, 9));
+        for (int axis = 0; axis < 3; ++axis) EXPECT_EQ(0, std::memcmp(s + 4 + axis * 9, knots, 9));
         EXPECT_EQ(s[31], 0);
         s_VeskorCoeffs decoded;
         ASSERT_TRUE(VeskorDecode(s, &decoded));
@@ -97,8 +100,7 @@ TEST(ColorFidelitySets, DoubleFormIsExactDivision) {
     const s_VeskorCoeffs* fixed = VeskorFixedSet(coeffs_vivid);
     const s_VeskorCoeffsFloat* dbl = VeskorFloatSet(coeffs_vivid);
     ASSERT_TRUE(fixed && dbl);
-    for (int i : {0, 7, 4095, 4096, 12287})
-        EXPECT_EQ(dbl->coeffs[i], fixed->coeffs[i] / 4194304.0);
+    for (int i : {0, 7, 4095, 4096, 12287}) EXPECT_EQ(dbl->coeffs[i], fixed->coeffs[i] / 4194304.0);
     EXPECT_EQ(dbl->KB[8], 255.0);
     EXPECT_EQ(convert_coefftype_to_double(1 << 22), 1.0);
     EXPECT_EQ(convert_coefftype_to_double(-3), -3.0 / 4194304.0);
@@ -152,8 +154,9 @@ TEST(ColorFidelity8, ReferenceRowsAtHalfStrength) {
                 DCF_correction8(set == 0 ? DCF_STANDARD : DCF_VIVID, 0.5f, 0, 0.0f, img.red(),
                                 img.green(), img.blue(), width, 8, 3, img.stride);
             for (int y = 0; y < 8; ++y) {
-                const uint8_t* want =
-                    set == 0 ? kRows[y].full : set == 1 ? kRows[y].vivid : kRows[y].diffusion;
+                const uint8_t* want = set == 0   ? kRows[y].full
+                                      : set == 1 ? kRows[y].vivid
+                                                 : kRows[y].diffusion;
                 uint8_t got[3];
                 img.get(0, y, got);
                 EXPECT_EQ(got[0], want[0]) << "set " << set << " row " << y << " width " << width;
@@ -270,8 +273,8 @@ TEST(ColorFidelity8, BlockCoverageByWidth) {
     for (const Case& c : cases) {
         Image img(c.width, 1, 3, false);
         for (int x = 0; x < c.width; ++x) img.set(x, 0, grey);
-        VeskorPass8(&set, 0.25f, VESKOR_TAIL_TRUNCATE, img.red(), img.green(), img.blue(),
-                    c.width, 1, 3, img.stride);
+        VeskorPass8(&set, 0.25f, VESKOR_TAIL_TRUNCATE, img.red(), img.green(), img.blue(), c.width,
+                    1, 3, img.stride);
         for (int x = 0; x < c.width; ++x) {
             uint8_t got[3];
             img.get(x, 0, got);
@@ -360,8 +363,8 @@ TEST(ColorFidelity8, DiffusionPassFollowsFidelity) {
 
 TEST(ColorFidelity16, WhiteAndGreys) {
     std::vector<uint16_t> px = {65535, 65535, 65535, 24576, 24576, 24576, 0, 0, 0};
-    DCF_correction16(DCF_STANDARD, 0.5f, 0, 0.0f, px.data(), px.data() + 1, px.data() + 2, 3, 1,
-                     3, 9);
+    DCF_correction16(DCF_STANDARD, 0.5f, 0, 0.0f, px.data(), px.data() + 1, px.data() + 2, 3, 1, 3,
+                     9);
     EXPECT_EQ(px[0], 65280);
     EXPECT_EQ(px[1], 65280);
     EXPECT_EQ(px[2], 65280);
@@ -407,8 +410,8 @@ TEST(ColorFidelityInit, ConcurrentFirstUse) {
         for (size_t i = 0; i < img.size(); ++i) img[i] = static_cast<uint8_t>(i * 7);
     for (auto& img : images)
         threads.emplace_back([&img] {
-            DCF_correction8(DCF_STANDARD, 0.5f, 1, 0.5f, img.data(), img.data() + 1,
-                            img.data() + 2, 64, 1, 3, 192);
+            DCF_correction8(DCF_STANDARD, 0.5f, 1, 0.5f, img.data(), img.data() + 1, img.data() + 2,
+                            64, 1, 3, 192);
         });
     for (auto& t : threads) t.join();
     for (auto& img : images) EXPECT_EQ(img, images[0]);

@@ -36,8 +36,8 @@ std::unique_ptr<LMIMAGEPARAM> record(int32_t white, int32_t black) {
 }
 
 int32_t run(LumoraImageTransfer* image, LMIMAGEPARAM* p, const Stages& s, int32_t threads) {
-    return ApplyImageParamMT(image, p, 1.0f, 0, 1, 1.0f, s.vibrancyOn, 0, 0, 1, 100, 50, 0, 0.0f,
-                             0, 12, BIAS_SKIP, 1.0f, 0, 0, 0, 1.0f, s.skinOn, 0, s.skin, s.dcfOn,
+    return ApplyImageParamMT(image, p, 1.0f, 0, 1, 1.0f, s.vibrancyOn, 0, 0, 1, 100, 50, 0, 0.0f, 0,
+                             12, BIAS_SKIP, 1.0f, 0, 0, 0, 1.0f, s.skinOn, 0, s.skin, s.dcfOn,
                              s.dcfMode, s.dcf, s.diffusionOn, s.diffusion, s.dynamicRangeOn,
                              threads);
 }
@@ -46,7 +46,8 @@ int32_t run(LumoraImageTransfer* image, LMIMAGEPARAM* p, const Stages& s, int32_
 struct Image8 {
     int width, height;
     std::vector<uint8_t> px;
-    Image8(int w, int h, uint8_t r, uint8_t g, uint8_t b) : width(w), height(h), px(size_t(w) * h * 3) {
+    Image8(int w, int h, uint8_t r, uint8_t g, uint8_t b)
+        : width(w), height(h), px(size_t(w) * h * 3) {
         for (size_t i = 0; i < px.size(); i += 3) {
             px[i] = r;
             px[i + 1] = g;

@@ -24,8 +24,8 @@ struct Image8 {
     }
     const uint8_t* at(int x, int y) const { return &px[(size_t(y) * width + x) * step]; }
     LumoraImageData view() {
-        return LumoraImageData{0,          3,        width, height, width * step, step,
-                               px.data(), px.data() + 1, px.data() + 2};
+        return LumoraImageData{0,    3,         width,         height,       width * step,
+                               step, px.data(), px.data() + 1, px.data() + 2};
     }
 };
 
@@ -167,7 +167,7 @@ TEST(VibrancyDamping, BlackLevelsSubtracted) {
     auto d = dictionary();
     const struct {
         int level, subtracted;
-    } cases[] = {{0, 1}, {-5, 1}, {1, 1}, {20, 20}, {21, 20}, {50, 31},
+    } cases[] = {{0, 1},   {-5, 1},  {1, 1},    {20, 20},   {21, 20},  {50, 31},
                  {60, 30}, {80, 40}, {199, 99}, {200, 100}, {255, 100}};
     for (const auto& c : cases) {
         Image8 img(2, 1);
@@ -198,8 +198,15 @@ TEST(VibrancyDamping, LevelSubtractionFormsAndLimits) {
     EXPECT_EQ(img.px[0], 1);
     // 16-bit: level x 256.
     uint16_t px16[3] = {10000, 2560, 2559};
-    LumoraImageData v16{1, 3, 1, 1, 6, 6, reinterpret_cast<uint8_t*>(px16),
-                        reinterpret_cast<uint8_t*>(px16 + 1), reinterpret_cast<uint8_t*>(px16 + 2)};
+    LumoraImageData v16{1,
+                        3,
+                        1,
+                        1,
+                        6,
+                        6,
+                        reinterpret_cast<uint8_t*>(px16),
+                        reinterpret_cast<uint8_t*>(px16 + 1),
+                        reinterpret_cast<uint8_t*>(px16 + 2)};
     s_corr_vibr_ua(&v16, 10);
     EXPECT_EQ(px16[0], 10000 - 2560);
     EXPECT_EQ(px16[1], 0);
@@ -285,8 +292,15 @@ TEST(VibrancyDynamicRange, SixteenBitUsesHighBytes) {
     // (200, 140, 110) in the high bytes with low bytes set: the decisions follow the 8-bit
     // pixel, the skin targets are scaled by 256, the plain stretch applies to full samples.
     uint16_t px[4] = {200 * 256 + 100, 140 * 256 + 50, 110 * 256 + 7, 4321};
-    LumoraImageData v{1, 3, 1, 1, 8, 8, reinterpret_cast<uint8_t*>(px),
-                      reinterpret_cast<uint8_t*>(px + 1), reinterpret_cast<uint8_t*>(px + 2)};
+    LumoraImageData v{1,
+                      3,
+                      1,
+                      1,
+                      8,
+                      8,
+                      reinterpret_cast<uint8_t*>(px),
+                      reinterpret_cast<uint8_t*>(px + 1),
+                      reinterpret_cast<uint8_t*>(px + 2)};
     LMVV8PARAM p = levels(200);
     s_drng_main_1a(&v, d.get(), &p);
     const float k = 255.0f / 200.0f;
@@ -297,8 +311,15 @@ TEST(VibrancyDynamicRange, SixteenBitUsesHighBytes) {
     EXPECT_EQ(px[3], 4321);
     // Samples below 256 have high byte 0: M counts as 1 and red is not the largest.
     uint16_t dark[3] = {200, 100, 50};
-    LumoraImageData dv{1, 3, 1, 1, 6, 6, reinterpret_cast<uint8_t*>(dark),
-                       reinterpret_cast<uint8_t*>(dark + 1), reinterpret_cast<uint8_t*>(dark + 2)};
+    LumoraImageData dv{1,
+                       3,
+                       1,
+                       1,
+                       6,
+                       6,
+                       reinterpret_cast<uint8_t*>(dark),
+                       reinterpret_cast<uint8_t*>(dark + 1),
+                       reinterpret_cast<uint8_t*>(dark + 2)};
     s_drng_main_1a(&dv, d.get(), &p);
     EXPECT_EQ(dark[0], 200);  // stretch[1] = 1, k = 1
     EXPECT_EQ(dark[2], 50);
@@ -378,7 +399,7 @@ TEST(VibrancyAnalysis, FaceImageSetsClassColourAndLimitsBlack) {
     EXPECT_EQ(p.faceColour.red, 180);
     EXPECT_EQ(p.faceColour.green, d->blackGreen[180]);
     EXPECT_EQ(p.faceWhiteLevel, 184);  // the smoothing spreads the red bin by 4 levels
-    EXPECT_EQ(p.blackLevel, 0);  // the face colour lies on its curve: u = 0
+    EXPECT_EQ(p.blackLevel, 0);        // the face colour lies on its curve: u = 0
 
     // Face mode of the stage: face level 184 + black headroom 25 lifts a white level of 150.
     Image8 a(1, 1), b(1, 1);
@@ -407,8 +428,8 @@ TEST(VibrancyRecord, EntriesStoreAndReadTheLevels) {
     param->skinClass = 7;
     param->faceWhiteLevel = 9;
     Image8 img = ramp();
-    LumoraImageTransfer t{0, img.width, img.height, img.width * 3, 3,
-                          img.px.data(), img.px.data() + 1, img.px.data() + 2};
+    LumoraImageTransfer t{0, img.width,     img.height,        img.width * 3,
+                          3, img.px.data(), img.px.data() + 1, img.px.data() + 2};
     EXPECT_EQ(PrecalcQuessilVibDr(&t, param.get()), 0);
     EXPECT_EQ(param->skinClass, 0);
     EXPECT_EQ(param->faceWhiteLevel, 0);

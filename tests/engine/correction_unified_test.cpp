@@ -544,21 +544,20 @@ Rgb quarterTiles(const Rgb& img, LMIMAGEPARAM* p, const Params& a, Layout layout
         int strength = a.strength;
         const int curveMode = a.contrastMode != 0 ? 18 : 2;
         const int32_t done =
-            depth == 0
-                ? ApplyImageUnifiedParam8(
-                      &tile, nullptr, p, x, y, a.imageScale, 2, a.tintOn, a.tintMode, a.tintScale,
-                      a.vibrancyOn, a.vibrancyColumn, a.blackEnhancement, 0, 1, 100, 0, &strength,
-                      a.contrastOn, a.contrast, a.sharpen, 1.0f, a.skinOn, 0, 1.0f, a.dcfOn, 0,
-                      1.0f, a.diffusionOn, 1.0f, curveMode, a.biasMode, a.biasScale,
-                      a.highlightAmount, a.highlightOn, a.dynamicRange, 0, nullptr, nullptr,
-                      detail.data(), tile.width)
-                : ApplyImageUnifiedParam16(
-                      &tile, nullptr, p, x, y, a.imageScale, 2, a.tintOn, a.tintMode, a.tintScale,
-                      a.vibrancyOn, a.vibrancyColumn, a.blackEnhancement, 0, 1, 100, 0, &strength,
-                      a.contrastOn, a.contrast, a.sharpen, 1.0f, a.skinOn, 0, 1.0f, a.dcfOn, 0,
-                      1.0f, a.diffusionOn, 1.0f, curveMode, a.biasMode, a.biasScale,
-                      a.highlightAmount, a.highlightOn, a.dynamicRange, nullptr, nullptr,
-                      detail.data(), tile.width);
+            depth == 0 ? ApplyImageUnifiedParam8(
+                             &tile, nullptr, p, x, y, a.imageScale, 2, a.tintOn, a.tintMode,
+                             a.tintScale, a.vibrancyOn, a.vibrancyColumn, a.blackEnhancement, 0, 1,
+                             100, 0, &strength, a.contrastOn, a.contrast, a.sharpen, 1.0f, a.skinOn,
+                             0, 1.0f, a.dcfOn, 0, 1.0f, a.diffusionOn, 1.0f, curveMode, a.biasMode,
+                             a.biasScale, a.highlightAmount, a.highlightOn, a.dynamicRange, 0,
+                             nullptr, nullptr, detail.data(), tile.width)
+                       : ApplyImageUnifiedParam16(
+                             &tile, nullptr, p, x, y, a.imageScale, 2, a.tintOn, a.tintMode,
+                             a.tintScale, a.vibrancyOn, a.vibrancyColumn, a.blackEnhancement, 0, 1,
+                             100, 0, &strength, a.contrastOn, a.contrast, a.sharpen, 1.0f, a.skinOn,
+                             0, 1.0f, a.dcfOn, 0, 1.0f, a.diffusionOn, 1.0f, curveMode, a.biasMode,
+                             a.biasScale, a.highlightAmount, a.highlightOn, a.dynamicRange, nullptr,
+                             nullptr, detail.data(), tile.width);
         EXPECT_EQ(done, 1);
     }
     return buf.read();

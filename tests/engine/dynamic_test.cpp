@@ -9,7 +9,8 @@
 namespace {
 
 struct Tables {
-    std::vector<int32_t> global = std::vector<int32_t>(54), local = std::vector<int32_t>(kDynamicLocalValues),
+    std::vector<int32_t> global = std::vector<int32_t>(54),
+                         local = std::vector<int32_t>(kDynamicLocalValues),
                          fusion = std::vector<int32_t>(kDynamicFusionValues);
     // Every record: slope s and offset o (65025 = 1.0).
     void fill(int32_t gs, int32_t go, int32_t ls, int32_t lo, int32_t w) {
@@ -47,8 +48,8 @@ TEST(Dynamic, IdentityRecordsKeepSamplesOrOneLower) {
             const int W = 37, H = 19;
             auto px = randomPixels(W * H * 4);
             auto before = px;
-            ASSERT_TRUE(fn(px.data(), t.global.data(), t.local.data(), t.fusion.data(), W, H, W * 4, 0,
-                           1, 0, 100, 100, 3));
+            ASSERT_TRUE(fn(px.data(), t.global.data(), t.local.data(), t.fusion.data(), W, H, W * 4,
+                           0, 1, 0, 100, 100, 3));
             for (size_t i = 0; i < px.size(); ++i) {
                 if (i % 4 == 3) {
                     EXPECT_EQ(px[i], before[i]);  // alpha
@@ -67,13 +68,13 @@ TEST(Dynamic, FusionSelectsGlobalOrLocal) {
         std::vector<uint8_t> px(W * H * 3, 100);
         Tables t;
         t.fill(65025, 6502, 65025, 0, 0);  // global adds 0.1, local none; global only
-        ASSERT_TRUE(fn(px.data(), t.global.data(), t.local.data(), t.fusion.data(), W, H, W * 3, 0, 0, 0,
-                       100, 100, 1));
+        ASSERT_TRUE(fn(px.data(), t.global.data(), t.local.data(), t.fusion.data(), W, H, W * 3, 0,
+                       0, 0, 100, 100, 1));
         EXPECT_NEAR(px[0], 125, 1);
         std::vector<uint8_t> qx(W * H * 3, 100);
         t.fill(65025, 6502, 65025, 0, 65025);  // local only
-        ASSERT_TRUE(fn(qx.data(), t.global.data(), t.local.data(), t.fusion.data(), W, H, W * 3, 0, 0, 0,
-                       100, 100, 4));
+        ASSERT_TRUE(fn(qx.data(), t.global.data(), t.local.data(), t.fusion.data(), W, H, W * 3, 0,
+                       0, 0, 100, 100, 4));
         EXPECT_NEAR(qx[0], 100, 1);
     }
 }
@@ -83,44 +84,49 @@ TEST(Dynamic, StrengthAndWhiteBalance) {
     Tables t;
     t.fill(65025, 6502, 65025, 6502, 0);
     std::vector<uint8_t> px(W * H * 3, 80), before = px;
-    EXPECT_TRUE(doDynamicOpt(px.data(), t.global.data(), t.local.data(), t.fusion.data(), W, H, W * 3, 0, 0,
-                             0, 0, 100, 2));
+    EXPECT_TRUE(doDynamicOpt(px.data(), t.global.data(), t.local.data(), t.fusion.data(), W, H,
+                             W * 3, 0, 0, 0, 0, 100, 2));
     EXPECT_EQ(px, before);  // strength 0
     // strength 300 acts as 200
     std::vector<uint8_t> a(W * H * 3, 80), b(W * H * 3, 80);
-    doDynamicOpt(a.data(), t.global.data(), t.local.data(), t.fusion.data(), W, H, W * 3, 0, 0, 0, 300, 100, 2);
-    doDynamicOpt(b.data(), t.global.data(), t.local.data(), t.fusion.data(), W, H, W * 3, 0, 0, 0, 200, 100, 2);
+    doDynamicOpt(a.data(), t.global.data(), t.local.data(), t.fusion.data(), W, H, W * 3, 0, 0, 0,
+                 300, 100, 2);
+    doDynamicOpt(b.data(), t.global.data(), t.local.data(), t.fusion.data(), W, H, W * 3, 0, 0, 0,
+                 200, 100, 2);
     EXPECT_EQ(a, b);
     // white balance 0 keeps the input channel ratios
     std::vector<uint8_t> c(W * H * 3);
     for (size_t i = 0; i < c.size(); i += 3) c[i] = 40, c[i + 1] = 80, c[i + 2] = 120;
-    doDynamicOpt(c.data(), t.global.data(), t.local.data(), t.fusion.data(), W, H, W * 3, 0, 0, 0, 100, 0, 2);
+    doDynamicOpt(c.data(), t.global.data(), t.local.data(), t.fusion.data(), W, H, W * 3, 0, 0, 0,
+                 100, 0, 2);
     EXPECT_NEAR(c[1], 2 * c[0], 2);
     EXPECT_NEAR(c[2], 3 * c[0], 3);
     EXPECT_GT(c[0], 40);
-    EXPECT_FALSE(doDynamicOpt(c.data(), nullptr, t.local.data(), t.fusion.data(), W, H, W * 3, 0, 0, 0, 100,
-                              100, 1));
+    EXPECT_FALSE(doDynamicOpt(c.data(), nullptr, t.local.data(), t.fusion.data(), W, H, W * 3, 0, 0,
+                              0, 100, 100, 1));
 }
 
 TEST(Dynamic, SixteenBitAndFormsAgree) {
     const int W = 24, H = 12;
     Tables t;
     std::mt19937 rng(3);
-    for (int i = 0; i < 54; i += 2) t.global[i] = 50000 + rng() % 30000, t.global[i + 1] = (rng() % 8000) - 4000;
+    for (int i = 0; i < 54; i += 2)
+        t.global[i] = 50000 + rng() % 30000, t.global[i + 1] = (rng() % 8000) - 4000;
     for (int i = 0; i < kDynamicLocalValues; i += 2)
         t.local[i] = 50000 + rng() % 30000, t.local[i + 1] = (rng() % 8000) - 4000;
     for (auto& f : t.fusion) f = rng() % 65026;
     std::vector<uint16_t> px(W * H * 3);
     for (auto& v : px) v = static_cast<uint16_t>(rng());
     auto opt = px, ref = px;
-    ASSERT_TRUE(doDynamicOpt(reinterpret_cast<uint8_t*>(opt.data()), t.global.data(), t.local.data(),
-                             t.fusion.data(), W, H, W * 6, 1, 0, 1, 100, 100, 3));
-    ASSERT_TRUE(doDynamicRef(reinterpret_cast<uint8_t*>(ref.data()), t.global.data(), t.local.data(),
-                             t.fusion.data(), W, H, W * 6, 1, 0, 1, 100, 100, 1));
-    for (size_t i = 0; i < px.size(); ++i) EXPECT_NEAR(opt[i], ref[i], 40) << i;  // fixed-point rounding
+    ASSERT_TRUE(doDynamicOpt(reinterpret_cast<uint8_t*>(opt.data()), t.global.data(),
+                             t.local.data(), t.fusion.data(), W, H, W * 6, 1, 0, 1, 100, 100, 3));
+    ASSERT_TRUE(doDynamicRef(reinterpret_cast<uint8_t*>(ref.data()), t.global.data(),
+                             t.local.data(), t.fusion.data(), W, H, W * 6, 1, 0, 1, 100, 100, 1));
+    for (size_t i = 0; i < px.size(); ++i)
+        EXPECT_NEAR(opt[i], ref[i], 40) << i;  // fixed-point rounding
     auto threaded = px;
-    doDynamic(reinterpret_cast<uint8_t*>(threaded.data()), t.global.data(), t.local.data(), t.fusion.data(), W,
-              H, W * 6, 1, 0, 1, 100, 100, 1);
+    doDynamic(reinterpret_cast<uint8_t*>(threaded.data()), t.global.data(), t.local.data(),
+              t.fusion.data(), W, H, W * 6, 1, 0, 1, 100, 100, 1);
     EXPECT_EQ(threaded, opt);
 }
 

@@ -281,8 +281,8 @@ TEST(Gradients, RowBandsMatchTheWholePlane) {
     const Tables t;
     std::mt19937 rng(5);
     std::uniform_int_distribution<int> any(0, 255), small(0, 9);
-    for (auto [w, h, stride] : {std::tuple{2, 1, 2}, {3, 2, 3}, {5, 3, 7}, {2, 3, 2}, {9, 7, 11},
-                                {13, 17, 13}}) {
+    for (auto [w, h, stride] :
+         {std::tuple{2, 1, 2}, {3, 2, 3}, {5, 3, 7}, {2, 3, 2}, {9, 7, 11}, {13, 17, 13}}) {
         Plane source(w, h, stride, [&](int, int) { return any(rng); });
         Plane threshold(w, h, stride, [&](int, int) { return small(rng); });
         // Module and orientation of the source where it has gradients (two rows or more),
@@ -303,9 +303,8 @@ TEST(Gradients, RowBandsMatchTheWholePlane) {
         for (int32_t band : {1, 2, 3, 5}) {
             for (int32_t y0 = 0; y0 < h; y0 += band) {
                 const int32_t y1 = std::min(h, y0 + band);
-                const std::string where = std::to_string(w) + "x" + std::to_string(h) +
-                                          " rows " + std::to_string(y0) + ".." +
-                                          std::to_string(y1);
+                const std::string where = std::to_string(w) + "x" + std::to_string(h) + " rows " +
+                                          std::to_string(y0) + ".." + std::to_string(y1);
                 auto check = [&](Plane& got, Plane& want, const char* what) {
                     for (int y = 0; y < h; ++y)
                         for (int x = 0; x < w; ++x)
@@ -323,10 +322,10 @@ TEST(Gradients, RowBandsMatchTheWholePlane) {
                 }
                 Plane p(w, h, stride), c(w, h, stride), k(w, h, stride), wp(w, h, stride);
                 const Plane before = orientation;
-                ASSERT_EQ(CalcProbSignalRows(p.get(), c.get(), k.get(), module.get(),
-                                             orientation.get(), w, h, stride, y0, y1,
-                                             threshold.get()),
-                          1);
+                ASSERT_EQ(
+                    CalcProbSignalRows(p.get(), c.get(), k.get(), module.get(), orientation.get(),
+                                       w, h, stride, y0, y1, threshold.get()),
+                    1);
                 CalcProbWeakSignalRows(wp.get(), module.get(), w, h, stride, y0, y1,
                                        threshold.get());
                 check(p, prob, "probability");
@@ -342,11 +341,10 @@ TEST(Gradients, RowBandsMatchTheWholePlane) {
     for (auto [y0, y1] : {std::pair{1, 1}, {2, 1}, {-1, 2}, {0, 4}}) {
         Plane m(4, 3, 4), o(4, 3, 4), p(4, 3, 4), c(4, 3, 4), k(4, 3, 4);
         EXPECT_EQ(CalcModuleAndOrientationOfGradientRows(m.get(), o.get(), source.get(), 4, 3, 4,
-                                                         y0, y1, t.roots.data(),
-                                                         t.classes.data()),
+                                                         y0, y1, t.roots.data(), t.classes.data()),
                   0);
-        EXPECT_EQ(CalcProbSignalRows(p.get(), c.get(), k.get(), source.get(), source.get(), 4, 3,
-                                     4, y0, y1, source.get()),
+        EXPECT_EQ(CalcProbSignalRows(p.get(), c.get(), k.get(), source.get(), source.get(), 4, 3, 4,
+                                     y0, y1, source.get()),
                   0);
         for (const Plane* out : {&m, &o, &p, &c, &k})
             EXPECT_EQ(std::count(out->data.begin(), out->data.end(), 0xEE), 12) << y0 << ".." << y1;
@@ -468,7 +466,7 @@ TEST(Reduction, RowBandsMatchTheWholePlane) {
     const std::vector<uint8_t> d = ditherTable(17, 31);
     const struct {
         int32_t w, h, start;
-    } cases[] = {{1, 2, 0},      {2, 3, 7},     {3, 2, 32766}, {5, 7, 100},
+    } cases[] = {{1, 2, 0},       {2, 3, 7},      {3, 2, 32766},   {5, 7, 100},
                  {33, 20, 32700}, {64, 4, 12345}, {101, 31, 32767}};
     for (const auto& c : cases) {
         std::vector<uint8_t> source(static_cast<size_t>(c.w) * c.h);
@@ -479,8 +477,8 @@ TEST(Reduction, RowBandsMatchTheWholePlane) {
         for (int32_t k = 1; k <= c.h + 1; ++k) {
             std::vector<uint8_t> got = source, scratch(source.size() / 4), offsets(c.h + c.w / 2);
             int32_t index = c.start;
-            ASSERT_TRUE(Transform2DByteBands(got.data(), c.w, c.h, &index, d.data(),
-                                             scratch.data(), offsets.data(), reversedBands(k)));
+            ASSERT_TRUE(Transform2DByteBands(got.data(), c.w, c.h, &index, d.data(), scratch.data(),
+                                             offsets.data(), reversedBands(k)));
             // The whole buffer, also the samples past the packed output.
             ASSERT_EQ(got, want) << c.w << "x" << c.h << " in " << k << " bands";
             ASSERT_EQ(index, wantIndex) << c.w << "x" << c.h << " in " << k << " bands";
@@ -518,10 +516,10 @@ std::vector<uint8_t> referenceExpand(const std::vector<uint8_t>& in, int32_t w, 
         auto at = [&](int p) { return s(p < 0 ? (n > 1 ? 1 : 0) : (p >= n ? n - 1 : p)); };
         for (int m = 0; m < n; ++m) {
             const int prev = m == 0 ? at(1) : at(m - 1);
-            put(2 * m, static_cast<uint8_t>((prev + 14 * at(m) + at(m + 1) +
-                                             d4[(o + 2 * m) & 0xFFFF]) >> 4));
-            put(2 * m + 1, static_cast<uint8_t>((8 * at(m) + 8 * at(m + 1) +
-                                                 d4[(o + 2 * m + 1) & 0xFFFF]) >> 4));
+            put(2 * m, static_cast<uint8_t>(
+                           (prev + 14 * at(m) + at(m + 1) + d4[(o + 2 * m) & 0xFFFF]) >> 4));
+            put(2 * m + 1, static_cast<uint8_t>(
+                               (8 * at(m) + 8 * at(m + 1) + d4[(o + 2 * m + 1) & 0xFFFF]) >> 4));
         }
     };
     std::vector<uint8_t> mid(static_cast<size_t>(w) * 2 * h), out(static_cast<size_t>(w) * 4 * h);
@@ -540,8 +538,8 @@ TEST(Expansion, RowBandsMatchTheSeparateStepForm) {
     const std::vector<uint8_t> d4 = ditherTable(21, 15), d5 = ditherTable(22, 31);
     const struct {
         int32_t w, h, start;
-    } cases[] = {{1, 1, 0},       {1, 3, 5},      {4, 1, 32766}, {2, 2, 9},
-                 {7, 5, 32700},   {13, 17, 400},  {64, 3, 32767}};
+    } cases[] = {{1, 1, 0},     {1, 3, 5},     {4, 1, 32766}, {2, 2, 9},
+                 {7, 5, 32700}, {13, 17, 400}, {64, 3, 32767}};
     for (const auto& c : cases) {
         std::vector<uint8_t> in(static_cast<size_t>(c.w) * c.h);
         for (auto& v : in) v = static_cast<uint8_t>(byte(rng));

@@ -1,3 +1,5 @@
+#include "noise_detect.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,7 +8,6 @@
 
 #include "lmv_internal.h"
 #include "noise_common.h"
-#include "noise_detect.h"
 #include "noise_test_images.h"
 
 namespace {
@@ -16,10 +17,10 @@ TEST(NoiseDetect, CameraClassIsAWholeCaseInsensitiveMatch) {
         const char* model;
         int32_t cls;
     } cases[] = {
-        {"Canon EOS 5D", 1},       {"canon eos 5d", 1},      {"Canon EOS 5D ", 0},
-        {"DCS Pro SLR/n", 1},      {"Nikon D700", 2},        {"CANON EOS 400D DIGITAL", 2},
-        {"Nikon D3000", 3},        {"SIGMA SD15", 3},        {"pentax *ist ds2", 3},
-        {"Nikon D3", 2},           {"Nikon", 0},             {"", 0},
+        {"Canon EOS 5D", 1},  {"canon eos 5d", 1}, {"Canon EOS 5D ", 0},
+        {"DCS Pro SLR/n", 1}, {"Nikon D700", 2},   {"CANON EOS 400D DIGITAL", 2},
+        {"Nikon D3000", 3},   {"SIGMA SD15", 3},   {"pentax *ist ds2", 3},
+        {"Nikon D3", 2},      {"Nikon", 0},        {"", 0},
     };
     for (const Case& c : cases) EXPECT_EQ(CameraTypeFromModelString(c.model), c.cls) << c.model;
     EXPECT_EQ(CameraTypeFromModelString(nullptr), 0);
@@ -99,8 +100,11 @@ TEST(NoiseDetect, PhoneModelsTakeBuiltInProfiles) {
     struct Case {
         const char* model;
         int32_t iso, set, detail;
-    } cases[] = {{"iPhone 3GS", 640, 5, 13}, {"IPHONE 3gs", -1, 1, 17}, {"iPhone 3GS", 3200, 6, 12},
-                 {"iPhone", 100, 0, 15},     {"iphone", 3200, 0, 15}};
+    } cases[] = {{"iPhone 3GS", 640, 5, 13},
+                 {"IPHONE 3gs", -1, 1, 17},
+                 {"iPhone 3GS", 3200, 6, 12},
+                 {"iPhone", 100, 0, 15},
+                 {"iphone", 3200, 0, 15}};
     for (const Case& c : cases) {
         LMVNParams p{c.iso, 0, 0, 0, c.model};
         LMVNProfile profile;
@@ -237,7 +241,9 @@ TEST(NoiseDetect, PresetBlocksMeasureOnlyTheirLevel) {
     LMV_ReleaseProfile(profile);
 }
 
-bool stopAtOnce(int, int) { return true; }
+bool stopAtOnce(int, int) {
+    return true;
+}
 int g_lastPercent = -1;
 bool stopAtSurveyEnd(int percent, int total) {
     EXPECT_EQ(total, 100);
@@ -321,10 +327,14 @@ TEST(NoiseDetect, LayoutFlagsAndSampleIndices) {
         uint8_t flags;
         int32_t size, blue, green, red;
     } cases[] = {
-        {LMV_FMT_BGR8, 0, 3, 0, 1, 2},    {LMV_FMT_RGB8, 1, 3, 2, 1, 0},
-        {LMV_FMT_RGBA8, 3, 4, 2, 1, 0},   {LMV_FMT_BGR16, 24, 6, 1, 3, 5},
-        {LMV_FMT_BGRA16, 26, 8, 1, 3, 5}, {LMV_FMT_BGRA8, 2, 4, 0, 1, 2},
-        {LMV_FMT_RGB16, 25, 6, 5, 3, 1},  {LMV_FMT_RGBA16, 27, 8, 5, 3, 1},
+        {LMV_FMT_BGR8, 0, 3, 0, 1, 2},
+        {LMV_FMT_RGB8, 1, 3, 2, 1, 0},
+        {LMV_FMT_RGBA8, 3, 4, 2, 1, 0},
+        {LMV_FMT_BGR16, 24, 6, 1, 3, 5},
+        {LMV_FMT_BGRA16, 26, 8, 1, 3, 5},
+        {LMV_FMT_BGRA8, 2, 4, 0, 1, 2},
+        {LMV_FMT_RGB16, 25, 6, 5, 3, 1},
+        {LMV_FMT_RGBA16, 27, 8, 5, 3, 1},
         {42, 1, 3, 2, 1, 0},
     };
     for (const Case& c : cases) {

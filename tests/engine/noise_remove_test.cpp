@@ -221,8 +221,8 @@ TEST(NoiseRemove, StripMemoryBudgetKeepsTheOutput) {
                                                 budgetMB << 20),
                               0);
                     EXPECT_TRUE(out.pixels == expected.pixels)
-                        << "format " << format << ", " << height << " rows, " << budgetMB
-                        << " MB, " << threads << " threads";
+                        << "format " << format << ", " << height << " rows, " << budgetMB << " MB, "
+                        << threads << " threads";
                 }
         }
     }
@@ -349,7 +349,9 @@ TEST(NoiseRemove, MissingProfileAndBadArguments) {
               0);
 }
 
-bool stopInSecondBand(int percent, int total) { return total == 100 && percent >= 55; }
+bool stopInSecondBand(int percent, int total) {
+    return total == 100 && percent >= 55;
+}
 
 TEST(NoiseRemove, BandedFilterAndCallbackStop) {
     // A height that is not a multiple of 16 with more than 300000 bytes runs in bands.
@@ -452,7 +454,9 @@ TEST(NoiseRemove, DetailControlsAndOffsets) {
     }
     struct Offset {
         int32_t strength, detail, ds, dd, wantS, wantD;
-    } offsets[] = {{60, 5, -80, 10, 0, 10}, {60, 5, 80, -10, 100, 0}, {55, 15, 0, 0, 55, 10},
+    } offsets[] = {{60, 5, -80, 10, 0, 10},
+                   {60, 5, 80, -10, 100, 0},
+                   {55, 15, 0, 0, 55, 10},
                    {60, 10, INT32_MAX, INT32_MIN, 100, 0}};
     for (const Offset& o : offsets) {
         LMVNParams p{-1, 0, o.strength, o.detail, nullptr};

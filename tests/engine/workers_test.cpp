@@ -39,8 +39,8 @@ TEST(Workers, InlineLaunchRunsAtOnceAndReportsSuccess) {
 TEST(Workers, JoinReturnsFirstNonzeroStatusInIndexOrder) {
     std::vector<int32_t> statuses(3, 0);
     std::atomic<int> runs{0};
-    std::vector<Job> jobs = {{&statuses[0], 0, &runs}, {&statuses[1], 5, &runs},
-                             {&statuses[2], 7, &runs}};
+    std::vector<Job> jobs = {
+        {&statuses[0], 0, &runs}, {&statuses[1], 5, &runs}, {&statuses[2], 7, &runs}};
     std::vector<pthread_t> handles(3);
     for (int i = 0; i < 3; ++i) ASSERT_EQ(launchWorker(setStatus, &jobs[i], &handles[i], true), 0);
     EXPECT_EQ(joinAllWorkers(handles.data(), statuses.data(), 3, true), 5);

@@ -8,7 +8,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
-
 #include <vector>
 
 #include "BlushWidget.h"
@@ -59,9 +58,11 @@ TEST(ColorPickers, FoundationShowsFiveNamedSwatchesInOneColumn) {
     QListView* list = picker.listView();
     EXPECT_TRUE(list->isHidden());
     EXPECT_EQ(list->size(), QSize(153, 206));
-    const std::vector<std::pair<QRgb, QString>> swatches = {
-        {0xF6D5D3, "White"}, {0xD69B92, "Pale"}, {0xFC886E, "Warm"},
-        {0xB05449, "Tan"},   {0xE49070, "Foundation"}};
+    const std::vector<std::pair<QRgb, QString>> swatches = {{0xF6D5D3, "White"},
+                                                            {0xD69B92, "Pale"},
+                                                            {0xFC886E, "Warm"},
+                                                            {0xB05449, "Tan"},
+                                                            {0xE49070, "Foundation"}};
     ASSERT_EQ(list->model()->rowCount(), 5);
     open(picker);
     for (int row = 0; row < 5; ++row) {
@@ -89,8 +90,7 @@ TEST(ColorPickers, BlushShowsTwelveUnnamedSwatchesInThreeRowsOfFour) {
     open(picker);
     for (int row = 0; row < 12; ++row) {
         EXPECT_TRUE(list->model()->index(row, 0).data(Qt::DisplayRole).toString().isEmpty());
-        EXPECT_EQ(swatchRect(picker, row), QRect((row % 4) * 38, (row / 4) * 38, 38, 38))
-            << row;
+        EXPECT_EQ(swatchRect(picker, row), QRect((row % 4) * 38, (row / 4) * 38, 38, 38)) << row;
     }
 }
 
@@ -143,9 +143,10 @@ TEST(ColorPickers, GivenRowsShowTheirColourWithoutReporting) {
         int currentRow;
         QColor color;
     };
-    const std::vector<Case> cases = {
-        {4, 4, QColor(0xE49070)}, {0, 0, QColor(0xF6D5D3)},
-        {-1, -1, QColor(Qt::black)}, {5, -1, QColor(Qt::black)}};
+    const std::vector<Case> cases = {{4, 4, QColor(0xE49070)},
+                                     {0, 0, QColor(0xF6D5D3)},
+                                     {-1, -1, QColor(Qt::black)},
+                                     {5, -1, QColor(Qt::black)}};
     for (const Case& c : cases) {
         FoundationWidget picker;
         QSignalSpy spy(&picker, &ColorSamplerWidget::currentColorChanged);

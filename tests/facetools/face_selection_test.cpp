@@ -12,14 +12,13 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
-
 #include <vector>
 
+#include "../view/faces_support.h"
 #include "AppStateManager.h"
 #include "FaceSelectionWidget.h"
 #include "ToolHeaderWidget.h"
 #include "ui_FaceSelectionWidget.h"
-#include "../view/faces_support.h"
 
 using faces_test::FakePlatform;
 
@@ -57,8 +56,7 @@ public:
     int GetImage(LMVImageTransfer* t, bool original, bool fullSize) override {
         std::memset(t, 0, sizeof *t);
         imageRequests << QStringLiteral("%1 %2").arg(original).arg(fullSize);
-        if (!givesPicture)
-            return -1;
+        if (!givesPicture) return -1;
         t->width = pictureWidth;
         t->height = pictureHeight;
         t->stride = pictureWidth * 3;
@@ -88,21 +86,18 @@ bool crossShown() {
 
 QList<int> listedIds(const QListWidget* list) {
     QList<int> ids;
-    for (int i = 0; i < list->count(); ++i)
-        ids << list->item(i)->data(Qt::UserRole).toInt();
+    for (int i = 0; i < list->count(); ++i) ids << list->item(i)->data(Qt::UserRole).toInt();
     return ids;
 }
 
 class FaceSelection : public ::testing::Test {
 protected:
     void SetUp() override {
-        while (QGuiApplication::overrideCursor())
-            QGuiApplication::restoreOverrideCursor();
+        while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
         AppStateManager::instance()->setFaceState(false, false, false);
     }
     void TearDown() override {
-        while (QGuiApplication::overrideCursor())
-            QGuiApplication::restoreOverrideCursor();
+        while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
         AppStateManager::instance()->setFaceState(false, false, false);
     }
     // A model over the document's faces as the platform has them now.
@@ -227,9 +222,9 @@ TEST_F(FaceSelection, ListsFacesInOrderAndAPickedFaceAsksForItsRectangle) {
     EXPECT_EQ(listedIds(list), QList<int>({7}));
     panel.setSFBFacesModel(nullptr);
     EXPECT_EQ(list->count(), 0);
-    for (QPushButton* b : {panel.form()->manuallyAddFaceButton, panel.form()->okManuallyFaceAddButton,
-                           panel.form()->cancelManuallyFaceAddButton,
-                           panel.form()->resetManuallyFaceAddButton})
+    for (QPushButton* b :
+         {panel.form()->manuallyAddFaceButton, panel.form()->okManuallyFaceAddButton,
+          panel.form()->cancelManuallyFaceAddButton, panel.form()->resetManuallyFaceAddButton})
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
     // The old model is no longer followed.
     model->loadFromPlatform();

@@ -4,13 +4,12 @@
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QToolButton>
 #include <QCheckBox>
 #include <QLabel>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
-
+#include <QToolButton>
 #include <functional>
 #include <vector>
 
@@ -24,11 +23,11 @@
 #include "SpinBoxWrapper.h"
 #include "ToolHeaderWidget.h"
 #include "VisualComboBox.h"
+#include "round_trip.h"
 #include "ui_EyesWidget.h"
 #include "ui_FaceWidget.h"
 #include "ui_RetouchingWidget.h"
 #include "ui_SkinWidget.h"
-#include "round_trip.h"
 
 using facetools_test::layer;
 using facetools_test::roundTrip;

@@ -21,8 +21,7 @@ LMVParams roundTrip(Panel& panel, const LMVParams& stored, const LMVParams* targ
     in.params[0] = stored;
     panel.readParams(&in);
     QLMVParams out(1);
-    if (target)
-        out.params[0] = *target;
+    if (target) out.params[0] = *target;
     panel.fillParams(&out);
     return out.params[0];
 }

@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "../view/view_support.h"
 #include "CategoryBroadcaster.h"
 #include "Preset.h"
 #include "QLMVParams.h"
@@ -18,9 +19,8 @@
 #include "SliderWrapper.h"
 #include "SpinBoxWrapper.h"
 #include "ToolHeaderWidget.h"
-#include "ui_SkinToolWidget.h"
 #include "round_trip.h"
-#include "../view/view_support.h"
+#include "ui_SkinToolWidget.h"
 
 namespace {
 

@@ -27,8 +27,8 @@ public:
         for (int i = 0; i < kDynamicLocalValues; ++i) li[i] = i % 54;
         for (int i = 0; i < kDynamicFusionValues; ++i) fi[i] = 7;
     }
-    void runWithMetadata(LMVAIResult* r, const void*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                         LMVAIResult) override {
+    void runWithMetadata(LMVAIResult* r, const void*, int32_t, int32_t, int32_t, int32_t, int32_t,
+                         int32_t, LMVAIResult) override {
         *r = LMVAIResult{};
     }
     bool isSkintone(LMVAIResult) override { return false; }

@@ -45,7 +45,8 @@ TEST(AutoCorrect, SixteenBitKeepsLowBytes) {
     auto eight = photo(W, H);
     std::vector<uint16_t> deep(W * H * 4);
     for (int i = 0; i < W * H; ++i) {
-        for (int c = 0; c < 3; ++c) deep[i * 4 + c] = static_cast<uint16_t>(eight[i * 3 + c] << 8 | 0x37);
+        for (int c = 0; c < 3; ++c)
+            deep[i * 4 + c] = static_cast<uint16_t>(eight[i * 3 + c] << 8 | 0x37);
         deep[i * 4 + 3] = 0xBEEF;
     }
     LMVIMAGE image{W, H, W * 8, LMV_FMT_RGBA16, deep.data()};
@@ -73,12 +74,15 @@ TEST(AutoCorrect, RefusedAndBadImages) {
     EXPECT_NE(r, 0);
     EXPECT_EQ((r >> 8) & 0xFF, 6);
     EXPECT_EQ(px, original);
-    EXPECT_EQ(LMV_AutoCorrect(nullptr, nullptr, &p, -1, nullptr, 0, nullptr, nullptr, 0), LMV_ERR_IMAGE);
+    EXPECT_EQ(LMV_AutoCorrect(nullptr, nullptr, &p, -1, nullptr, 0, nullptr, nullptr, 0),
+              LMV_ERR_IMAGE);
     LMVIMAGE bad{20, 20, 60, 9, px.data()};
-    EXPECT_EQ(LMV_AutoCorrect(&bad, nullptr, &p, -1, nullptr, 0, nullptr, nullptr, 0), LMV_ERR_FORMAT);
+    EXPECT_EQ(LMV_AutoCorrect(&bad, nullptr, &p, -1, nullptr, 0, nullptr, nullptr, 0),
+              LMV_ERR_FORMAT);
     LMVIMAGE ok{20, 20, 60, LMV_FMT_RGB8, px.data()};
     auto cancelAtOnce = [](int) { return 1; };
-    EXPECT_EQ(LMV_AutoCorrect(&ok, nullptr, &p, -1, nullptr, 0, cancelAtOnce, nullptr, 0), LMV_ERR_CANCELLED);
+    EXPECT_EQ(LMV_AutoCorrect(&ok, nullptr, &p, -1, nullptr, 0, cancelAtOnce, nullptr, 0),
+              LMV_ERR_CANCELLED);
 }
 
 }  // namespace

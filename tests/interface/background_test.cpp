@@ -75,9 +75,9 @@ TEST(Background, MeasuredBandFollowsTheFaces) {
     // A face at 40 %: the top 20 %.
     f = face(40, 100);
     EXPECT_EQ(FindBGColor(&img.view, 0, 1, f, 1) & 0xFF, 125u);
-    EXPECT_EQ(CalcAverageColor(img.px.data(), img.px.data() + 1, img.px.data() + 2, 3, 10, 3, 0,
-                               120, 1),
-              0u);
+    EXPECT_EQ(
+        CalcAverageColor(img.px.data(), img.px.data() + 1, img.px.data() + 2, 3, 10, 3, 0, 120, 1),
+        0u);
 }
 
 TEST(Background, SyncMovesTowardTheTargetWithinTolerance) {
@@ -85,7 +85,8 @@ TEST(Background, SyncMovesTowardTheTargetWithinTolerance) {
     Image img(8, 4, 100, 100, 100);
     auto before = img.px;
     // closer than the tolerance: unchanged
-    LMV_BGSyncApply(&img.view, nullptr, engine, nullptr, 0, 20, 110, 100, 100, 100, 100, 100, 100, 100);
+    LMV_BGSyncApply(&img.view, nullptr, engine, nullptr, 0, 20, 110, 100, 100, 100, 100, 100, 100,
+                    100);
     EXPECT_EQ(img.px, before);
     // tolerance 0, 10 levels in red: the new colour lies 9 levels from the current one
     LMV_BGSyncApply(&img.view, nullptr, engine, nullptr, 0, 0, 110, 100, 100, 100, 100, 100, 0, 0);
@@ -93,7 +94,8 @@ TEST(Background, SyncMovesTowardTheTargetWithinTolerance) {
     EXPECT_EQ(img.px[1], 100);
     // 255 stays 255
     Image white(2, 2, 255, 255, 255);
-    LMV_BGSyncApply(&white.view, nullptr, engine, nullptr, 0, 0, 150, 150, 150, 100, 100, 100, 100, 100);
+    LMV_BGSyncApply(&white.view, nullptr, engine, nullptr, 0, 0, 150, 150, 150, 100, 100, 100, 100,
+                    100);
     EXPECT_EQ(white.px[0], 255);
     // dark channels take the mean factor of the others; all dark changes nothing
     Image dark(2, 2, 5, 100, 100);
@@ -123,7 +125,8 @@ TEST(Background, FillMaskErrorsAndBackdrop) {
     Image img(80, 60, 200, 200, 210);
     // a dark subject in the middle
     for (int y = 20; y < 60; ++y)
-        for (int x = 30; x < 50; ++x) img.at(x, y)[0] = 40, img.at(x, y)[1] = 30, img.at(x, y)[2] = 20;
+        for (int x = 30; x < 50; ++x)
+            img.at(x, y)[0] = 40, img.at(x, y)[1] = 30, img.at(x, y)[2] = 20;
     std::vector<uint8_t> mask(80 * 60, 7);
     LMVBGMASKPARAM s{};
     s.version = 6;
@@ -138,8 +141,8 @@ TEST(Background, FillMaskErrorsAndBackdrop) {
     LMVIMAGE deepView{80, 60, 80 * 6, LMV_FMT_RGB16, deep.data()};
     EXPECT_EQ(LMV_FillBGMask(&deepView, nullptr, nullptr, mask.data(), &s), LMV_ERR_CANCELLED);
     ASSERT_EQ(LMV_FillBGMask(&img.view, nullptr, nullptr, mask.data(), &s), 0);
-    EXPECT_GT(mask[5 * 80 + 5], 200);     // backdrop
-    EXPECT_LT(mask[45 * 80 + 40], 50);    // subject
+    EXPECT_GT(mask[5 * 80 + 5], 200);   // backdrop
+    EXPECT_LT(mask[45 * 80 + 40], 50);  // subject
     LumoraImageTransfer t;
     EXPECT_EQ(LMVImageToLMIT8(&deepView, &t), LMV_ERR_FORMAT);
     LMVIMAGE bgr{80, 60, 240, LMV_FMT_BGR8, img.px.data()};
@@ -191,7 +194,8 @@ TEST(AutoSharpness, BlurredImagesGetMore) {
     const int W = 512, H = 512;
     const auto grey = rectangles(W, H);
     auto sharp = toRGB(grey), blurred = toRGB(boxBlur(grey, W, H, 3));
-    LMVIMAGE a{W, H, W * 3, LMV_FMT_RGB8, sharp.data()}, b{W, H, W * 3, LMV_FMT_RGB8, blurred.data()};
+    LMVIMAGE a{W, H, W * 3, LMV_FMT_RGB8, sharp.data()},
+        b{W, H, W * 3, LMV_FMT_RGB8, blurred.data()};
     float amountA, measureA, noiseA, amountB, measureB, noiseB;
     CalcAutoSharpness(&a, &amountA, &measureA, &noiseA, nullptr);
     CalcAutoSharpness(&b, &amountB, &measureB, &noiseB, nullptr);
@@ -200,7 +204,8 @@ TEST(AutoSharpness, BlurredImagesGetMore) {
     EXPECT_GT(amountB, amountA);
     // 16-bit copy of the high bytes gives the same amount
     std::vector<uint16_t> deep(W * H * 3);
-    for (size_t i = 0; i < deep.size(); ++i) deep[i] = static_cast<uint16_t>(blurred[i] << 8 | 0x5A);
+    for (size_t i = 0; i < deep.size(); ++i)
+        deep[i] = static_cast<uint16_t>(blurred[i] << 8 | 0x5A);
     LMVIMAGE d{W, H, W * 6, LMV_FMT_RGB16, deep.data()};
     float amountD, measureD, noiseD;
     CalcAutoSharpness(&d, &amountD, &measureD, &noiseD, nullptr);
@@ -217,7 +222,8 @@ TEST(AutoSharpness, SmallAndFlatImagesAndProfiles) {
     EXPECT_EQ(measure, 0);
     EXPECT_EQ(amount, 150);  // no noise
     EXPECT_EQ(grey[0], 128);
-    EXPECT_EQ(LMV_CalcAutoSharpness(nullptr, nullptr, &amount, &measure, &noise, nullptr), LMV_ERR_IMAGE);
+    EXPECT_EQ(LMV_CalcAutoSharpness(nullptr, nullptr, &amount, &measure, &noise, nullptr),
+              LMV_ERR_IMAGE);
 }
 
 }  // namespace

@@ -164,8 +164,10 @@ TEST(CalcEntry, AnalysisBesideTheNoiseMeasurementMatchesTheOneAfterIt) {
     LMVPARAM param;
     LMV_SetParam(&param, 7);
     TestPhoto fromA(photo), fromB(photo);
-    EXPECT_GE(LMV_Apply(&fromA.image, parallel.engine, a.profile, &param, nullptr, 100, nullptr), 0);
-    EXPECT_GE(LMV_Apply(&fromB.image, parallel.engine, b.profile, &param, nullptr, 100, nullptr), 0);
+    EXPECT_GE(LMV_Apply(&fromA.image, parallel.engine, a.profile, &param, nullptr, 100, nullptr),
+              0);
+    EXPECT_GE(LMV_Apply(&fromB.image, parallel.engine, b.profile, &param, nullptr, 100, nullptr),
+              0);
     EXPECT_NE(fromA.pixels, photo.pixels);
     EXPECT_EQ(fromA.pixels, fromB.pixels);
 }

@@ -1,16 +1,15 @@
-#include <svm.h>
+#include "clipart.h"
 
 #include <gtest/gtest.h>
-
-#include <opencv2/imgcodecs.hpp>
+#include <svm.h>
 
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <opencv2/imgcodecs.hpp>
 #include <vector>
 
 #include "../../tools/clipart/clipart_samples.h"
-#include "clipart.h"
 #include "gradientmaps.h"
 #include "lmv_internal.h"
 
@@ -34,10 +33,10 @@ TEST(Clipart, EightClassOrientationTable) {
     BuildOrientationTable8(t.data());
     struct Case {
         int gx, gy, cls;
-    } cases[] = {{0, 0, 4},   {-5, -3, 4}, {-3, -5, 5}, {-5, -5, 4}, {-5, 3, 3},  {-3, 5, 2},
-                 {-5, 5, 3},  {0, 5, 2},   {5, -3, 7},  {3, -5, 6},  {5, -5, 7},  {5, 0, 7},
-                 {3, 5, 1},   {5, 3, 0},   {5, 5, 0},   {255, 255, 0}, {-255, -255, 4},
-                 {-255, 255, 3}, {255, -255, 7}};
+    } cases[] = {{0, 0, 4},     {-5, -3, 4},     {-3, -5, 5},    {-5, -5, 4},   {-5, 3, 3},
+                 {-3, 5, 2},    {-5, 5, 3},      {0, 5, 2},      {5, -3, 7},    {3, -5, 6},
+                 {5, -5, 7},    {5, 0, 7},       {3, 5, 1},      {5, 3, 0},     {5, 5, 0},
+                 {255, 255, 0}, {-255, -255, 4}, {-255, 255, 3}, {255, -255, 7}};
     for (const Case& c : cases)
         EXPECT_EQ(t[(c.gy + 255) * 512 + c.gx + 255], c.cls) << c.gx << "," << c.gy;
 }
@@ -61,8 +60,8 @@ TEST(Clipart, GradientDescriptorsOfFlatAndEdgedPictures) {
     std::vector<uint8_t> sq(kSqrtTableSize), ot(kOrientationTableSize);
     BuildSqrtTable(sq.data());
     BuildOrientationTable8(ot.data());
-    ASSERT_EQ(CalcModuleAndOrientationOfGradients(module.data(), orient.data(), plane.data(), 120, 90,
-                                                  120, sq.data(), ot.data()),
+    ASSERT_EQ(CalcModuleAndOrientationOfGradients(module.data(), orient.data(), plane.data(), 120,
+                                                  90, 120, sq.data(), ot.data()),
               1);
     double mean = 0, var = 0, share = 0;
     for (uint8_t m : module) mean += m;
@@ -146,7 +145,7 @@ TEST(Clipart, HistogramMode) {
         {peaks({{220, 50}}), 0, 1.0},
         {peaks({{40, 50}, {120, 20}}), 1, 0.5},
         {peaks({{200, 50}, {240, 20}}), 0, 0.5},
-        {peaks({{60, 10}, {210, 80}}), 0, 1.0},  // the higher later peak drops the first
+        {peaks({{60, 10}, {210, 80}}), 0, 1.0},             // the higher later peak drops the first
         {peaks({{30, 50}, {100, 20}, {220, 80}}), 0, 0.5},  // bright main is the full mode
         {peaks({{60, 80}, {210, 10}}), 1, 0.5},
         {std::vector<uint64_t>(256, 0), 1, 1.0},  // no peak at all: index 0 counts as dark
@@ -238,7 +237,8 @@ TEST(Clipart, DrawingsAreClipArtAndPhotographsAreNot) {
     for (uint32_t seed = 70000; seed < 70020; ++seed) {
         Record drawing = describe(clipart_samples::drawing(seed, 150 + seed % 97, 130 + seed % 71));
         EXPECT_EQ(isCartoon(drawing.get(), 0), 1) << "drawing " << seed;
-        Record photo = describe(clipart_samples::photograph(seed, 150 + seed % 97, 130 + seed % 71));
+        Record photo =
+            describe(clipart_samples::photograph(seed, 150 + seed % 97, 130 + seed % 71));
         EXPECT_EQ(isCartoon(photo.get(), 0), 0) << "photograph " << seed;
         EXPECT_EQ(photo->clipartDetected, 0);
     }

@@ -17,7 +17,9 @@ struct Rgb {
     std::vector<uint8_t> px;
 };
 
-uint8_t to8(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 255.0f))); }
+uint8_t to8(float v) {
+    return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 255.0f)));
+}
 
 // Sky, textured ground, four coloured objects and an 18 % grey card.
 Rgb scene() {
@@ -41,7 +43,8 @@ Rgb scene() {
                     std::copy(objects[o], objects[o] + 3, c);
             if (fx > 0.85f && fx < 0.97f && fy > 0.55f && fy < 0.9f) c[0] = c[1] = c[2] = 118;
             const float n = grain(rng);
-            for (int i = 0; i < 3; ++i) s.px[(static_cast<size_t>(y) * s.w + x) * 3 + i] = to8(c[i] + n);
+            for (int i = 0; i < 3; ++i)
+                s.px[(static_cast<size_t>(y) * s.w + x) * 3 + i] = to8(c[i] + n);
         }
     return s;
 }
@@ -68,7 +71,8 @@ Rgb scaled(const Rgb& in, float k, float noise = 0) {
     Rgb out = in;
     std::mt19937 rng(5);
     std::normal_distribution<float> n(0.0f, noise > 0 ? noise : 1.0f);
-    for (size_t i = 0; i < out.px.size(); ++i) out.px[i] = to8(in.px[i] * k + (noise > 0 ? n(rng) : 0));
+    for (size_t i = 0; i < out.px.size(); ++i)
+        out.px[i] = to8(in.px[i] * k + (noise > 0 ? n(rng) : 0));
     return out;
 }
 

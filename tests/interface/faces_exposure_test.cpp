@@ -53,13 +53,13 @@ TEST(FacesExposure, SmartFaceExposure) {
         float area, clip;
         int expected;
     } cases[] = {
-        {120, 0, 50, 0.2f, 0.0f, 106},   // faces need more: log-compressed above the low end
+        {120, 0, 50, 0.2f, 0.0f, 106},  // faces need more: log-compressed above the low end
         {120, 300, 50, 0.2f, 0.5f, 106},
-        {40, 90, 50, 0.2f, 0.0f, 51},    // statistics ask for more than the faces need
-        {40, 90, 50, 0.0f, 0.0f, 57},    // a tiny face gets 1.5 times the boost
-        {40, 90, 50, 0.2f, 1.0f, 40},    // every inner pixel clipped: no boost
+        {40, 90, 50, 0.2f, 0.0f, 51},      // statistics ask for more than the faces need
+        {40, 90, 50, 0.0f, 0.0f, 57},      // a tiny face gets 1.5 times the boost
+        {40, 90, 50, 0.2f, 1.0f, 40},      // every inner pixel clipped: no boost
         {180, 100, 200, 0.2f, 0.0f, 180},  // need within the range: no cap
-        {300, 0, 150, 0.2f, 0.0f, 150},  // capped at 150
+        {300, 0, 150, 0.2f, 0.0f, 150},    // capped at 150
         {0, 20, 50, 0.0f, 0.0f, 8},
     };
     for (const Case& c : cases)
@@ -93,8 +93,11 @@ TEST(FacesExposure, SkipWritesOnlyTheFaceCount) {
 TEST(FacesExposure, WorkPictureSizeAndStrengthsWithoutFaces) {
     struct Case {
         int w, h, fast, workW, workH;
-    } cases[] = {{3000, 2000, 0, 1500, 1000}, {3000, 2000, 1, 333, 222},
-                 {2048, 1536, 0, 2048, 1536}, {2000, 3000, 0, 1000, 1500}, {640, 100, 1, 640, 100}};
+    } cases[] = {{3000, 2000, 0, 1500, 1000},
+                 {3000, 2000, 1, 333, 222},
+                 {2048, 1536, 0, 2048, 1536},
+                 {2000, 3000, 0, 1000, 1500},
+                 {640, 100, 1, 640, 100}};
     for (const Case& c : cases) {
         RgbPicture p(c.w, c.h);
         LumoraImageTransfer v = p.view();
@@ -210,8 +213,8 @@ TEST(FacesExposure, LocalExposureAndClipShare) {
     EXPECT_FLOAT_EQ(ClipRatio(&v, 0, 0, 100, 40, 0.0f), 0.5f);
     EXPECT_FLOAT_EQ(ClipRatio(&v, 40, 0, 20, 10, 0.0f), 0.5f);
     EXPECT_FLOAT_EQ(ClipRatio(&v, 40, 0, 30, 10, 0.2f), 14.0f / 18.0f);  // columns 46..63
-    EXPECT_FLOAT_EQ(ClipRatio(&v, 48, 0, 4, 4, 0.2f), 0.5f);  // 4 pixels wide: no margin
-    EXPECT_FLOAT_EQ(ClipRatio(&v, 90, 90, 20, 20, 0.0f), 1.0f);  // clipped to the picture
+    EXPECT_FLOAT_EQ(ClipRatio(&v, 48, 0, 4, 4, 0.2f), 0.5f);             // 4 pixels wide: no margin
+    EXPECT_FLOAT_EQ(ClipRatio(&v, 90, 90, 20, 20, 0.0f), 1.0f);          // clipped to the picture
 }
 
 TEST(FacesExposure, PackedCopies) {
@@ -235,7 +238,7 @@ TEST(FacesExposure, PackedCopies) {
     odd.fill(4, 2, 1, 1, 1, 2, 3);
     LumoraImageTransfer ov = odd.view(), copy;
     ASSERT_EQ(DupLMVImageTransfer(&ov, &copy), 1);
-    EXPECT_EQ(copy.stride, 16);  // rows padded to 4 bytes
+    EXPECT_EQ(copy.stride, 16);          // rows padded to 4 bytes
     EXPECT_EQ(copy.red, copy.blue - 2);  // red first, as in the source
     EXPECT_EQ(copy.red[2 * 16 + 12], 1);
     EXPECT_EQ(copy.blue[2 * 16 + 12], 3);

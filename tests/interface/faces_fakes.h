@@ -94,11 +94,11 @@ public:
                                          : findBright(pixels, width, height, stride, b, dark);
             if (!box.found) continue;
             int32_t* d = o + 1 + 17 * n;
-            const int dy = static_cast<int>(std::lround(1000.0 * std::tan(tiltDegrees * M_PI / 180.0)));
-            const int32_t v[17] = {score, box.x, box.y, box.w, box.h,
-                                   box.x, box.y, box.x + 1000, box.y + dy,
-                                   box.x, box.y, box.x, box.y,
-                                   box.x, box.y, box.x + 1000, box.y + dy};
+            const int dy =
+                static_cast<int>(std::lround(1000.0 * std::tan(tiltDegrees * M_PI / 180.0)));
+            const int32_t v[17] = {score, box.x,        box.y,      box.w,        box.h,     box.x,
+                                   box.y, box.x + 1000, box.y + dy, box.x,        box.y,     box.x,
+                                   box.y, box.x,        box.y,      box.x + 1000, box.y + dy};
             std::memcpy(d, v, sizeof v);
             ++n;
         }
@@ -157,11 +157,12 @@ public:
             set(474 + k, lx + 0.3f * r0 * std::cos(a), ey + 0.3f * r0 * std::sin(a));
             set(469 + k, rx + 0.3f * r0 * std::cos(a), ey + 0.3f * r0 * std::sin(a));
         }
-        static const int mouth[20] = {61, 146, 91, 181, 84, 17,  314, 405, 321, 375,
+        static const int mouth[20] = {61,  146, 91, 181, 84, 17, 314, 405, 321, 375,
                                       291, 185, 40, 39,  37, 0,  267, 269, 270, 409};
         for (int k = 0; k < 20; ++k) {
             const float a = static_cast<float>(k) / 20.0f * 6.2831853f;
-            set(mouth[k], cx + 0.2f * b.w * std::cos(a), b.y + 0.75f * b.h + 0.05f * b.h * std::sin(a));
+            set(mouth[k], cx + 0.2f * b.w * std::cos(a),
+                b.y + 0.75f * b.h + 0.05f * b.h * std::sin(a));
         }
         if (nonFinite) p[3 * 100] = std::numeric_limits<float>::quiet_NaN();
     }
@@ -172,8 +173,8 @@ class FakeShape : public FakeModel {
 public:
     std::vector<float> lastInput;
     FakeShape() : FakeModel({5, 146, 0, 0, 1, 52}) {}
-    void run(LMVAIResult* r, const void* pixels, int32_t width, int32_t, int32_t, int32_t,
-             int32_t, int32_t, void*, void* out2, void*) override {
+    void run(LMVAIResult* r, const void* pixels, int32_t width, int32_t, int32_t, int32_t, int32_t,
+             int32_t, void*, void* out2, void*) override {
         ++runs;
         *r = LMVAIResult{};
         r->valid = valid;

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "faces_fakes.h"
 #include "facefinder.h"
+#include "faces_fakes.h"
 
 namespace {
 
@@ -248,7 +248,8 @@ TEST(FacesFinder, DetectorCountIsClampedAndBadBoxesDropped) {
     RgbPicture p(128, 128, 0);
     LMVIMAGE picture = {128, 128, 384, LMV_FMT_RGB8, p.pixels.data()};
     FakeDetector d(90);
-    for (int i = 0; i < 900; ++i) d.extra.push_back({i % 100, 10, 10, 20, 20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    for (int i = 0; i < 900; ++i)
+        d.extra.push_back({i % 100, 10, 10, 20, 20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     d.extra.resize(813);
     d.overrideCount = true;
     d.count = 1 << 30;
@@ -350,12 +351,13 @@ TEST(FacesFinder, FaceRecordRoundingCentresAndRoll) {
     // Halves round away from zero; irises outside their eye boxes give the box centres.
     LMVFaceMesh other;
     LandmarkList m(478, NormalizedLandmark{0.0625f, 0.4f, 0.0f});
-    const int leftEye[] = {362, 382, 381, 380, 374, 373, 390, 249, 263, 466, 388, 387, 386, 385, 384, 398};
+    const int leftEye[] = {362, 382, 381, 380, 374, 373, 390, 249,
+                           263, 466, 388, 387, 386, 385, 384, 398};
     for (int i : leftEye) m[i] = {0.7f, 0.4f, 0};
     m[263] = {0.8f, 0.5f, 0};
     EXPECT_TRUE(other.fillFaceRectsFromLandmarks(200, 100, m, {}));
     const LMVFaceRect& r = other.faceRects[0];
-    EXPECT_EQ(r.faceRect.x, 13);  // 0.0625 x 200 = 12.5
+    EXPECT_EQ(r.faceRect.x, 13);        // 0.0625 x 200 = 12.5
     EXPECT_EQ(r.leftEyeCenter.x, 150);  // (0.7 + 0.05) x 200
     EXPECT_EQ(r.leftEyeCenter.y, 45);
     EXPECT_EQ(r.rightEyeCenter.x, 13);

@@ -1,12 +1,10 @@
 // The face finder and the clip-art detector on real photographs of Debian's opencv-doc, with our
 // AI engine library's face models. Skipped when the photographs are not installed.
 #include <dlfcn.h>
-
 #include <gtest/gtest.h>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
-
 #include <string>
 
 #include "faceexposure.h"
@@ -52,8 +50,8 @@ TEST(FacesPhoto, TwoFacesAreFoundInARealPhotograph) {
     LMVENGINE engine = {&data, 0};
 
     uint8_t* p = bgr.data;
-    LumoraImageTransfer view = {0, bgr.cols, bgr.rows, static_cast<int32_t>(bgr.step), 3,
-                                p + 2, p + 1, p};
+    LumoraImageTransfer view = {0, bgr.cols, bgr.rows, static_cast<int32_t>(bgr.step),
+                                3, p + 2,    p + 1,    p};
     LMIMAGEPARAM* record = NewImageParam();
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(FaceAwareExposure(&view, record, 0, 0, &engine), 0);

@@ -21,7 +21,8 @@ std::vector<uint8_t> gradient(int w, int h, int b) {
     std::vector<uint8_t> p(static_cast<size_t>(w) * h * b);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            for (int c = 0; c < b; ++c) p[(y * w + x) * b + c] = static_cast<uint8_t>(10 + 7 * x + 3 * y + 50 * c);
+            for (int c = 0; c < b; ++c)
+                p[(y * w + x) * b + c] = static_cast<uint8_t>(10 + 7 * x + 3 * y + 50 * c);
     return p;
 }
 

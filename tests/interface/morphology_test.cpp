@@ -38,18 +38,9 @@ TEST(Morphology, ReconstructionFloodsOnlyConnectedRegions) {
 TEST(Morphology, FillWithInversionKeepsRegionsTouchingSideBorders) {
     // A spiral corridor from the left border, a blob in the middle, a band on the top row.
     const std::vector<std::string> rows = {
-        "..########..",
-        "............",
-        "#########...",
-        "........#...",
-        ".######.#...",
-        ".#....#.#.#.",
-        ".#.##.#.#...",
-        ".#..#...#...",
-        ".####...#...",
-        "........#...",
-        "#########...",
-        "............",
+        "..########..", "............", "#########...", "........#...",
+        ".######.#...", ".#....#.#.#.", ".#.##.#.#...", ".#..#...#...",
+        ".####...#...", "........#...", "#########...", "............",
     };
     auto p = plane(rows);
     imfill_grey(p.data(), 12, 12, 8, true);
@@ -63,17 +54,8 @@ TEST(Morphology, FillWithInversionKeepsRegionsTouchingSideBorders) {
 
     // A long spiral that reaches the left border survives whole.
     const std::vector<std::string> spiral = {
-        "###########",
-        "..........#",
-        "########.#.",
-        "#......#.#.",
-        "#.####.#.#.",
-        "#.#..#.#.#.",
-        "#.#.##.#.#.",
-        "#.#....#.#.",
-        "#.######.#.",
-        "#........#.",
-        "##########.",
+        "###########", "..........#", "########.#.", "#......#.#.", "#.####.#.#.", "#.#..#.#.#.",
+        "#.#.##.#.#.", "#.#....#.#.", "#.######.#.", "#........#.", "##########.",
     };
     auto s = plane(spiral);
     auto before = s;

@@ -13,7 +13,9 @@ std::string profile(const std::string& correction, const std::string& extra = ""
            extra + "<correction>" + correction + "</correction></profile></profiles>";
 }
 
-int read(const std::string& xml, LMVPARAM& out) { return LMV_ReadPresetsFromStream(&out, xml.c_str()); }
+int read(const std::string& xml, LMVPARAM& out) {
+    return LMV_ReadPresetsFromStream(&out, xml.c_str());
+}
 
 TEST(Presets, DefaultsOfAnEmptyCorrectionBlock) {
     LMVPARAM p;
@@ -78,19 +80,21 @@ TEST(Presets, ToneGroupOffClearsToneFields) {
 }
 
 TEST(Presets, SkinGroupsDependOnTheFormatVersion) {
-    const std::string block = "<skinDepthOn>true</skinDepthOn><skinToneCorrectionOn>true"
-                              "</skinToneCorrectionOn><skinDepthBias>3</skinDepthBias>";
+    const std::string block =
+        "<skinDepthOn>true</skinDepthOn><skinToneCorrectionOn>true"
+        "</skinToneCorrectionOn><skinDepthBias>3</skinDepthBias>";
     LMVPARAM p;
     ASSERT_EQ(read(profile(block, "<LMVersion>6</LMVersion>"), p), 0);
     EXPECT_EQ(p.core.eBiasMode, 0);
     EXPECT_EQ(p.core.bInfrared, 0);
-    ASSERT_EQ(read(profile(block + "<bGroupSkintone>true</bGroupSkintone>",
-                           "<LMVersion>6</LMVersion>"),
-                   p),
-              0);
+    ASSERT_EQ(
+        read(profile(block + "<bGroupSkintone>true</bGroupSkintone>", "<LMVersion>6</LMVersion>"),
+             p),
+        0);
     EXPECT_EQ(p.core.eBiasMode, 3);
     EXPECT_EQ(p.core.bInfrared, 1);
-    ASSERT_EQ(read(profile(block + "<bGroupSkin>false</bGroupSkin>", "<LMVersion>5</LMVersion>"), p), 0);
+    ASSERT_EQ(
+        read(profile(block + "<bGroupSkin>false</bGroupSkin>", "<LMVersion>5</LMVersion>"), p), 0);
     EXPECT_EQ(p.core.eBiasMode, 3);  // follows bGroupTone
     EXPECT_EQ(p.core.bInfrared, 0);  // follows bGroupSkin
 }
@@ -103,7 +107,8 @@ TEST(Presets, DynamicRangeMode) {
         {"<iDynamicRangeMode>2</iDynamicRangeMode>", 0},
         {"<iDynamicRangeMode>1</iDynamicRangeMode>", 1},
         {"<iDynamicRangeMode>1</iDynamicRangeMode><exposureOn>false</exposureOn>"
-         "<contrastOn>false</contrastOn>", 0},
+         "<contrastOn>false</contrastOn>",
+         0},
         {"<iDynamicRangeMode>1</iDynamicRangeMode><exposureOn>false</exposureOn>", 1},
         {"<iDynamicRangeMode>1</iDynamicRangeMode><bGroupTone>false</bGroupTone>", 0},
         {"<iDynamicRangeMode>0</iDynamicRangeMode><bGroupTone>false</bGroupTone>", 1},
@@ -189,11 +194,11 @@ TEST(Presets, ErrorCodes) {
 TEST(Presets, LongNamesAreCut) {
     std::string name(3000, 'n');
     int error = 0;
-    tagLMVPRESET* list = ImportPresetFromStream(
-        ("<profiles><profile><names><name lang=\"en\">" + name +
-         "</name></names><correction/></profile></profiles>")
-            .c_str(),
-        &error);
+    tagLMVPRESET* list =
+        ImportPresetFromStream(("<profiles><profile><names><name lang=\"en\">" + name +
+                                "</name></names><correction/></profile></profiles>")
+                                   .c_str(),
+                               &error);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(std::string(list->name.text).size(), 1023u);
     ReleaseLMVPRESET(list);

@@ -21,13 +21,13 @@ public:
     bool sawMetadata = false;
     bool released = false;
 
-    void run(LMVAIResult* r, const void*, int32_t w, int32_t h, int32_t, int32_t, int32_t, int32_t, void*,
-             void*, void*) override {
+    void run(LMVAIResult* r, const void*, int32_t w, int32_t h, int32_t, int32_t, int32_t, int32_t,
+             void*, void*, void*) override {
         lastWidth = w, lastHeight = h, ++runs;
         *r = answer;
     }
-    void runWithMetadata(LMVAIResult* r, const void*, int32_t w, int32_t h, int32_t, int32_t, int32_t,
-                         int32_t, LMVAIResult) override {
+    void runWithMetadata(LMVAIResult* r, const void*, int32_t w, int32_t h, int32_t, int32_t,
+                         int32_t, int32_t, LMVAIResult) override {
         lastWidth = w, lastHeight = h, ++runs;
         sawMetadata = true;
         *r = answer;
@@ -119,8 +119,8 @@ TEST(SceneDetection, RefusesInputSizesOutOfBounds) {
 
 TEST_F(EngineFixture, PresetsFromTextWithoutSceneModel) {
     int group = 0;
-    ASSERT_EQ(LMV_LoadScenePresetsFromStream(engine, kPresets, static_cast<int>(std::strlen(kPresets)), 0,
-                                             &group),
+    ASSERT_EQ(LMV_LoadScenePresetsFromStream(engine, kPresets,
+                                             static_cast<int>(std::strlen(kPresets)), 0, &group),
               0);
     EXPECT_EQ(group, 20211221);
     EXPECT_EQ(engine->data->scenePresetVersion, 6);
@@ -132,7 +132,8 @@ TEST_F(EngineFixture, PresetsFromTextWithoutSceneModel) {
     ASSERT_EQ(LMV_ReadScenePreset(&p, engine, 77), 0);  // group default
     EXPECT_EQ(p.core.iStrength, 55);
     EXPECT_EQ(LMV_ReadScenePreset(&p, nullptr, 3), LMV_ERR_NO_PRESET);
-    EXPECT_EQ(LMV_LoadScenePresets(engine, "/nonexistent/presets.xml", 0, nullptr), LMV_ERR_SCENE_MODEL);
+    EXPECT_EQ(LMV_LoadScenePresets(engine, "/nonexistent/presets.xml", 0, nullptr),
+              LMV_ERR_SCENE_MODEL);
     EXPECT_EQ(engine->data->scenePresets, nullptr);
     EXPECT_EQ(LMV_LoadScenePresetsFromStream(nullptr, "x", 1, 0, nullptr), LMV_ERR_PROFILE);
 }
@@ -141,15 +142,15 @@ TEST_F(EngineFixture, PresetsNamingAnUnloadableModelAreRefused) {
     scene.info.modelId = 5000200;  // the loaded model is another one; no folder to load from
     engine->data->sceneEngine = &scene;
     int group = 0;
-    EXPECT_EQ(LMV_LoadScenePresetsFromStream(engine, kPresets, static_cast<int>(std::strlen(kPresets)), 0,
-                                             &group),
+    EXPECT_EQ(LMV_LoadScenePresetsFromStream(engine, kPresets,
+                                             static_cast<int>(std::strlen(kPresets)), 0, &group),
               LMV_ERR_SCENE_MODEL);
     EXPECT_EQ(engine->data->scenePresets, nullptr);
     LMVPARAM p;
     EXPECT_EQ(LMV_ReadScenePreset(&p, engine, 3), LMV_ERR_NO_PRESET);
     scene.info.modelId = 20211221;
-    EXPECT_EQ(LMV_LoadScenePresetsFromStream(engine, kPresets, static_cast<int>(std::strlen(kPresets)), 0,
-                                             &group),
+    EXPECT_EQ(LMV_LoadScenePresetsFromStream(engine, kPresets,
+                                             static_cast<int>(std::strlen(kPresets)), 0, &group),
               0);
 }
 
@@ -243,8 +244,8 @@ TEST_F(EngineFixture, OneCallCorrectionTakesTheScenePreset) {
     FakeModel skintone;
     skintone.skintone = false;
     engine->data->skintoneEngine = &skintone;
-    ASSERT_EQ(LMV_LoadScenePresetsFromStream(engine, kPresets, static_cast<int>(std::strlen(kPresets)), 0,
-                                             nullptr),
+    ASSERT_EQ(LMV_LoadScenePresetsFromStream(engine, kPresets,
+                                             static_cast<int>(std::strlen(kPresets)), 0, nullptr),
               0);
     std::vector<uint8_t> px(96 * 64 * 3);
     for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint8_t>(40 + i % 97);

@@ -52,8 +52,8 @@ TEST(SelectiveColor, RangeWrapsThroughZero) {
         EXPECT_EQ(l.mask[k], inside ? 1 : 0) << k;
     }
     EXPECT_EQ(l.sat[330], 0);
-    EXPECT_EQ(l.sat[10], 20);       // full weight between a and m
-    EXPECT_EQ(l.sat[345], 9);       // j = 14 of A = 30: floor(14/30 * 20)
+    EXPECT_EQ(l.sat[10], 20);  // full weight between a and m
+    EXPECT_EQ(l.sat[345], 9);  // j = 14 of A = 30: floor(14/30 * 20)
 }
 
 TEST(SelectiveColor, NegativeAndLargeAnglesAreBroughtOntoTheCircle) {
@@ -75,7 +75,10 @@ TEST(SelectiveColor, OverlappingShiftsAddAndClamp) {
 
 TEST(SelectiveColor, NoActiveEntryLeavesImagesUntouched) {
     for (int format : {LMV_FMT_RGB8, LMV_FMT_BGRA8, LMV_FMT_RGB16, LMV_FMT_RGBA16}) {
-        const int bpp = (format == LMV_FMT_RGB8 ? 3 : format == LMV_FMT_BGRA8 ? 4 : format == LMV_FMT_RGB16 ? 6 : 8);
+        const int bpp = (format == LMV_FMT_RGB8    ? 3
+                         : format == LMV_FMT_BGRA8 ? 4
+                         : format == LMV_FMT_RGB16 ? 6
+                                                   : 8);
         auto pixels = randomPixels(static_cast<size_t>(bpp) * 64 * 8, 3);
         auto original = pixels;
         LMVIMAGE image{64, 8, bpp * 64, format, pixels.data()};

@@ -10,10 +10,12 @@ namespace {
 
 TEST(Skintone, TableAndOutOfRangeTypes) {
     int lut, exposure;
-    EXPECT_STREQ(LMV_GetAutoSkintoneParameters(0, &lut, &exposure), "27f7be51234d402640f815b5f216c675");
+    EXPECT_STREQ(LMV_GetAutoSkintoneParameters(0, &lut, &exposure),
+                 "27f7be51234d402640f815b5f216c675");
     EXPECT_EQ(lut, 35);
     EXPECT_EQ(exposure, 10);
-    EXPECT_STREQ(LMV_GetAutoSkintoneParameters(11, &lut, &exposure), "dbc0d21cf6e12524d93efe9e20a84f78");
+    EXPECT_STREQ(LMV_GetAutoSkintoneParameters(11, &lut, &exposure),
+                 "dbc0d21cf6e12524d93efe9e20a84f78");
     EXPECT_EQ(exposure, -20);
     for (int type : {12, -1}) {
         EXPECT_STREQ(LMV_GetAutoSkintoneParameters(type, &lut, &exposure),
@@ -26,8 +28,10 @@ TEST(Skintone, TableAndOutOfRangeTypes) {
 TEST(Skintone, GuidHelpers) {
     char zeros[32] = {0};
     EXPECT_TRUE(compareGuid("00000000000000000000000000000000", zeros));
-    EXPECT_TRUE(compareGuid("27f7be51234d402640f815b5f216c675", "27f7be51234d402640f815b5f216c675"));
-    EXPECT_FALSE(compareGuid("27f7be51234d402640f815b5f216c675", "27f7be51234d402640f815b5f216c676"));
+    EXPECT_TRUE(
+        compareGuid("27f7be51234d402640f815b5f216c675", "27f7be51234d402640f815b5f216c675"));
+    EXPECT_FALSE(
+        compareGuid("27f7be51234d402640f815b5f216c675", "27f7be51234d402640f815b5f216c676"));
     char copy[33] = {0};
     copyGuid(copy, "64ee352e66c75c1cc76fdd4a17c54db4xyz");
     EXPECT_STREQ(copy, "64ee352e66c75c1cc76fdd4a17c54db4");

@@ -56,7 +56,8 @@ TEST(UtilsMemoryDeathTest, ShortageLeavesPixelsUnchanged) {
     // 8-bit sharpening takes one scratch band of about 512 KB per worker, all before it writes;
     // a cap below one band refuses it whatever the number of cores.
     expectRefusedUnchanged(src, [&] { return LMV_Sharpen(&in, 100, 0, 2.0f); }, {0, 256});
-    expectRefusedUnchanged(src16, [&] { return LMV_Sharpen(&in16, 100, 0, 2.0f); }, {16 << 10, 60 << 10});
+    expectRefusedUnchanged(src16, [&] { return LMV_Sharpen(&in16, 100, 0, 2.0f); },
+                           {16 << 10, 60 << 10});
     expectRefusedUnchanged(src,
                            [&] {
                                LMVIMAGE turned = in;

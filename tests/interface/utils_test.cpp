@@ -518,13 +518,11 @@ TEST(UtilsSharpen, BandsMatchTheWholeImage) {
         float radius;
         std::vector<int> bandRows;  // 0: the automatic choice
     };
-    const Case cases[] = {{"RGB", 7, 5, 1.0f, {1, 2, 3, 0}},
-                          {"RGBa", 13, 31, 2.5f, {1, 4, 30, 31, 0}},
-                          {"RGB", 9, 23, 9.0f, {1, 2, 5, 0}},
-                          {"RGB", 331, 257, 1.0f, {1, 3, 17, 0}},
-                          {"RGBa", 331, 257, 6.0f, {2, 7, 100, 0}},
-                          {"RGB", 87, 3001, 40.0f, {5, 64, 0}},
-                          {"RGB", 1, 40, 3.0f, {1, 3, 0}}};
+    const Case cases[] = {
+        {"RGB", 7, 5, 1.0f, {1, 2, 3, 0}},        {"RGBa", 13, 31, 2.5f, {1, 4, 30, 31, 0}},
+        {"RGB", 9, 23, 9.0f, {1, 2, 5, 0}},       {"RGB", 331, 257, 1.0f, {1, 3, 17, 0}},
+        {"RGBa", 331, 257, 6.0f, {2, 7, 100, 0}}, {"RGB", 87, 3001, 40.0f, {5, 64, 0}},
+        {"RGB", 1, 40, 3.0f, {1, 3, 0}}};
     for (const Case& c : cases) {
         KitImage* in = kitNew(c.mode, c.w, c.h);
         KitImage* whole = kitNew(c.mode, c.w, c.h);

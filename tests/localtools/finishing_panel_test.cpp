@@ -23,7 +23,9 @@ QAbstractButton* enabler(FinishingToolsWidget& panel) {
     return panel.toolHeaderWidget->getEnablerButton();
 }
 
-void settle() { QCoreApplication::processEvents(); }
+void settle() {
+    QCoreApplication::processEvents();
+}
 
 // Reads a params block into the preset over what its stack holds.
 template <class Preset>
@@ -192,8 +194,9 @@ TEST(FinishingToolsToolPreset, ReadsKeysOverThePanelAndStopsAtAnUnknownElement) 
 
     FinishingToolsToolPreset stops;
     stops.paramsStack()->params[3].iFinishTemp = 4;
-    readBlock(stops, "<bFinishTemp>true</bFinishTemp><odd>1</odd><iFinishTemp>50</iFinishTemp>"
-                     "<bFinishTint>true</bFinishTint>");
+    readBlock(stops,
+              "<bFinishTemp>true</bFinishTemp><odd>1</odd><iFinishTemp>50</iFinishTemp>"
+              "<bFinishTint>true</bFinishTint>");
     EXPECT_TRUE(stops.paramsStack()->params[3].bFinishTemp);
     EXPECT_EQ(stops.paramsStack()->params[3].iFinishTemp, 4);
     EXPECT_FALSE(stops.paramsStack()->params[3].bFinishTint);

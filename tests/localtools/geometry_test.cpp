@@ -88,8 +88,7 @@ TEST(GraduatedFilterGeometry, EveryShapeAndSizeRoundTripsThroughTheTopMask) {
                 ASSERT_EQ(back.rotation, c.rotation);
                 ASSERT_EQ(back.blend, c.blend);
                 ASSERT_FLOAT_EQ(float(back.centerY), 0.7f);
-                if (!radial)
-                    break;
+                if (!radial) break;
             }
         }
     }

@@ -9,7 +9,6 @@
 #include <QImage>
 #include <QPushButton>
 #include <QSignalSpy>
-
 #include <memory>
 
 #include "GraduatedFilterWidget.h"
@@ -72,20 +71,19 @@ QIcon pictureOf(const QComboBox* box, int row) {
 
 // Whether `icon` shows the named picture in the given mode.
 bool shows(const QIcon& icon, const char* group, const char* item, QIcon::Mode mode) {
-    const QImage file = QImage(VisualComboBox::pictureFile(QLatin1String(group),
-                                                           QLatin1String(item),
-                                                           mode == QIcon::Active))
-                            .convertToFormat(QImage::Format_ARGB32);
-    if (file.isNull())
-        return false;
+    const QImage file =
+        QImage(VisualComboBox::pictureFile(QLatin1String(group), QLatin1String(item),
+                                           mode == QIcon::Active))
+            .convertToFormat(QImage::Format_ARGB32);
+    if (file.isNull()) return false;
     const QImage shown =
         icon.pixmap(file.size(), mode, QIcon::Off).toImage().convertToFormat(QImage::Format_ARGB32);
     return shown == file;
 }
 
 std::unique_ptr<LookGroup> madeUpGroup(const QString& folder, int count) {
-    auto group = std::make_unique<LookGroup>(
-        folder, QMap<QString, QString>{{QStringLiteral("en"), folder}});
+    auto group =
+        std::make_unique<LookGroup>(folder, QMap<QString, QString>{{QStringLiteral("en"), folder}});
     for (int i = 0; i < count; ++i)
         group->appendLook(std::make_unique<Look>(
             folder + QStringLiteral("/Look%1.cube").arg(i),
@@ -118,12 +116,18 @@ TEST_F(GraduatedFilterLooks, RowsGetPicturesByNumberAndRowsBeyondTheLastEntryGet
         const char* item;
     };
     const Row rows[] = {
-        {skyBox, 0, "SKYENHANCE", "Royal"},          {skyBox, 1, "SKYENHANCE", "Cerulean"},
-        {skyBox, 2, "SKYENHANCE", "Aquamarine"},     {skyBox, 3, "SKYENHANCE", "NightEnhance"},
-        {skyBox, 4, "SKYENHANCE", "NightSky"},       {greenBox, 1, "GREENFOLIAGE", "MaxGreen"},
-        {greenBox, 2, "GREENFOLIAGE", "Goldenrod"},  {greenBox, 3, "GREENFOLIAGE", "Evergreen"},
-        {greenBox, 4, "GREENFOLIAGE", "TropicalJungle"}, {brownBox, 1, "BROWNFOLIAGE", "Mahogany"},
-        {brownBox, 2, "BROWNFOLIAGE", "BurntSienna"}, {brownBox, 3, "BROWNFOLIAGE", "Sepia"},
+        {skyBox, 0, "SKYENHANCE", "Royal"},
+        {skyBox, 1, "SKYENHANCE", "Cerulean"},
+        {skyBox, 2, "SKYENHANCE", "Aquamarine"},
+        {skyBox, 3, "SKYENHANCE", "NightEnhance"},
+        {skyBox, 4, "SKYENHANCE", "NightSky"},
+        {greenBox, 1, "GREENFOLIAGE", "MaxGreen"},
+        {greenBox, 2, "GREENFOLIAGE", "Goldenrod"},
+        {greenBox, 3, "GREENFOLIAGE", "Evergreen"},
+        {greenBox, 4, "GREENFOLIAGE", "TropicalJungle"},
+        {brownBox, 1, "BROWNFOLIAGE", "Mahogany"},
+        {brownBox, 2, "BROWNFOLIAGE", "BurntSienna"},
+        {brownBox, 3, "BROWNFOLIAGE", "Sepia"},
         {brownBox, 4, "BROWNFOLIAGE", "Clay"},
     };
     for (const Row& r : rows) {
@@ -320,9 +324,9 @@ TEST_F(GraduatedFilterLooks, ABuiltInPresetAppliedThroughTheManagerKeepsTheEnabl
         }
         EXPECT_TRUE(panel.foliageEnhancementCheckBox->isChecked());
         EXPECT_EQ(panel.foliageEnhancement1StrengthSlider->value(), 100);
-        EXPECT_EQ(panel.foliageEnhancement1ComboBox->currentIndex(),
-                  rowOf(green.groups(), panel.foliageEnhancement1ComboBox,
-                        QStringLiteral("Green.cube")))
+        EXPECT_EQ(
+            panel.foliageEnhancement1ComboBox->currentIndex(),
+            rowOf(green.groups(), panel.foliageEnhancement1ComboBox, QStringLiteral("Green.cube")))
             << "the preset names the program's own green look";
         EXPECT_FALSE(panel.skyEnhancementCheckbox->isChecked());
 

@@ -22,13 +22,15 @@ QAbstractButton* enabler(GraduatedFilterWidget& panel) {
     return panel.toolHeaderWidget->getEnablerButton();
 }
 
-void settle() { QCoreApplication::processEvents(); }
+void settle() {
+    QCoreApplication::processEvents();
+}
 
 // A stack with a radial filter and distinct adjustments on both sides.
 void radialStack(QLMVParams& stack) {
     for (int k : {1, 2})
-        GraduatedFilter::fillParamsMaskFromUI(&stack.masks[k], k, true, 40, 120, 30, 15, 0.3f,
-                                              0.6f, 70);
+        GraduatedFilter::fillParamsMaskFromUI(&stack.masks[k], k, true, 40, 120, 30, 15, 0.3f, 0.6f,
+                                              70);
     stack.setGradFiltersEnabled(true);
     stack.params[1].bFinishExposure = true;
     stack.params[1].iFinishExposure = -40;

@@ -9,7 +9,6 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
-
 #include <memory>
 
 #include "GlobalOperationsManager.h"
@@ -36,13 +35,11 @@ struct PlacedArea {
     bool ok = false;
     PlacedArea() {
         image = photos.load(view_test::thirdsPicture());
-        if (!image)
-            return;
+        if (!image) return;
         area = std::make_unique<ImageArea>();
         area->resize(485, 325);
         area->show();
-        if (!QTest::qWaitForWindowExposed(area.get()))
-            return;
+        if (!QTest::qWaitForWindowExposed(area.get())) return;
         area->setLmvImage(image);
         view_test::spin(30);
         ok = true;
@@ -96,9 +93,7 @@ TEST(ImagePointSelectionLayer, DrawsARedDiscOfFourViewPixelsAtTheModelsPoint) {
     };
     EXPECT_EQ(render().pixel(50, 25), 0u) << "no model, nothing drawn";
     layer.setModel(&model);
-    const struct {
-        double zoom, radius;
-    } zooms[] = {{0.25, 16}, {2, 2}, {1, 4}, {0, 4}, {-3, 4}};
+    const struct { double zoom, radius; } zooms[] = {{0.25, 16}, {2, 2}, {1, 4}, {0, 4}, {-3, 4}};
     for (const auto& z : zooms) {
         layer.setZoom(z.zoom);
         EXPECT_DOUBLE_EQ(layer.markerRadius(), z.radius) << z.zoom;
@@ -168,7 +163,7 @@ TEST(ImagePointSelectionWidget, AClickOnTheImageEndsPlacingAfterTheMovingPoint) 
     QSignalSpy spy(&button, &ImagePointSelectionWidget::selectedPointChanged);
     QVector<bool> placingAtSignal;
     QObject::connect(&button, &ImagePointSelectionWidget::selectedPointChanged, &button,
-            [&](QPointF, bool) { placingAtSignal << button.isPlacing(); });
+                     [&](QPointF, bool) { placingAtSignal << button.isPlacing(); });
 
     button.click();
     ASSERT_TRUE(button.isPlacing());

@@ -5,7 +5,6 @@
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
-
 #include <set>
 
 #include "Environment.h"
@@ -20,7 +19,9 @@ using looks_test::write;
 
 namespace {
 
-QString md5Of(const char* text) { return calculateGuid(QString::fromUtf8(text)); }
+QString md5Of(const char* text) {
+    return calculateGuid(QString::fromUtf8(text));
+}
 
 // Reads a catalogue document placed in root/Output/Film.
 struct Catalogue {
@@ -28,8 +29,7 @@ struct Catalogue {
         write(dir.path(), "Output/Film/localize.xml", xml);
         write(dir.path(), "Output/Film/a.cube");
         file.reset(LookFile::fromFile(dir.filePath("Output/Film/localize.xml"), dir.path(), ""));
-        for (LookGroup* group : file->groups())
-            owned.emplace_back(group);
+        for (LookGroup* group : file->groups()) owned.emplace_back(group);
     }
     QTemporaryDir dir;
     std::unique_ptr<LookFile> file;
@@ -127,7 +127,9 @@ TEST(LookFile, ANameWithoutLanguageEndsItsGroupAndTheCatalogue) {
 }
 
 TEST(LookFile, RootElementsAndBrokenDocuments) {
-    EXPECT_EQ(Catalogue("<group><names><name lang='en'>G</name></names></group>").file->groups().size(), 1);
+    EXPECT_EQ(
+        Catalogue("<group><names><name lang='en'>G</name></names></group>").file->groups().size(),
+        1);
     EXPECT_EQ(Catalogue("<other><group/></other>").file->groups().size(), 0);
     Catalogue broken(R"(<looks><group><names><name lang="en">Kept</name></names>
       <look><filename>a.cube</filename></look><look><filename>a.cube</broken></look></group></looks>)");
@@ -140,7 +142,8 @@ TEST(LookFile, RootElementsAndBrokenDocuments) {
 }
 
 TEST(LookFile, WritesTheShortFormsAndReadsBackWhatItWrote) {
-    EXPECT_EQ(LookFile().toXml(), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><looks/>\n"));
+    EXPECT_EQ(LookFile().toXml(),
+              QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><looks/>\n"));
     LookGroup empty;
     auto* blank = new Look;
     empty.appendLook(blank);
@@ -166,7 +169,8 @@ TEST(LookFile, WritesTheShortFormsAndReadsBackWhatItWrote) {
     const QString path = dir.filePath("Output/F/localize.xml");
     ASSERT_TRUE(file.save(path));
     const QByteArray bytes = read(path);
-    EXPECT_TRUE(bytes.contains("<names><name lang=\"de\">Ä</name><name lang=\"en\">B &amp; &lt;b&gt;</name></names>"))
+    EXPECT_TRUE(bytes.contains(
+        "<names><name lang=\"de\">Ä</name><name lang=\"en\">B &amp; &lt;b&gt;</name></names>"))
         << bytes.constData();
     EXPECT_FALSE(bytes.contains("favorite"));
     EXPECT_FALSE(bytes.contains('\t'));
@@ -259,17 +263,14 @@ TEST(LookDirectoryLoader, WalksTheTreeIntoCatalogueAndFolderGroupsWithThePlatfor
     EXPECT_EQ(groups[0]->name("en"), QStringLiteral("Cat A"));
     EXPECT_EQ(groups[1]->name("en"), QStringLiteral("Cat B"));
     std::map<QString, LookGroup*> folders;
-    for (int i = 2; i < groups.size(); ++i)
-        folders[groups[i]->name("en")] = groups[i];
+    for (int i = 2; i < groups.size(); ++i) folders[groups[i]->name("en")] = groups[i];
     std::set<QString> names;
-    for (const auto& entry : folders)
-        names.insert(entry.first);
+    for (const auto& entry : folders) names.insert(entry.first);
     EXPECT_EQ(names, (std::set<QString>{"", "Film/Warm", "Creative", "Empty/Deeper", "Link"}));
     EXPECT_EQ(groups.size(), 7) << "no group for the hidden folder, none below the link";
 
     std::set<QString> creative;
-    for (Look* look : folders["Creative"]->looks())
-        creative.insert(look->fileName());
+    for (Look* look : folders["Creative"]->looks()) creative.insert(look->fileName());
     EXPECT_EQ(creative, (std::set<QString>{"Warm.CUBE", "a.b.cube", "t.lut"}));
     EXPECT_EQ(folders["Film/Warm"]->looks()[0]->guid(), md5Of("Output/Film/Warm/w.cube"));
     EXPECT_EQ(folders[""]->looks()[0]->guid(), md5Of("Output/root.cube"));
@@ -279,7 +280,8 @@ TEST(LookDirectoryLoader, WalksTheTreeIntoCatalogueAndFolderGroupsWithThePlatfor
     const auto& keys = platform.userMap();
     EXPECT_EQ(keys.count(groups[0]->looks()[0]->guid().toStdString()), 1u);
     for (Look* look : folders["Creative"]->looks())
-        EXPECT_EQ(keys.count(look->guid().toStdString()), look->fileName().endsWith(".lut") ? 0u : 1u)
+        EXPECT_EQ(keys.count(look->guid().toStdString()),
+                  look->fileName().endsWith(".lut") ? 0u : 1u)
             << look->fileName().toStdString();
     EXPECT_EQ(keys.count(folders[""]->looks()[0]->guid().toStdString()), 0u);
 

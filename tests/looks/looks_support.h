@@ -8,11 +8,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
-
 #include <functional>
 
 #include "../support/event_waits.h"
-
 #include "LookDirectoryLoader.h"
 #include "LookFile.h"
 #include "LookGroup.h"
@@ -35,10 +33,10 @@ struct LoadedLooks {
 // Writes `bytes` to root/relative, making its folders.
 inline bool write(const QString& root, const QString& relative, const QByteArray& bytes = "x") {
     const QString path = QDir(root).filePath(relative);
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return false;
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
     QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
 }
 
 inline QByteArray read(const QString& path) {
@@ -51,7 +49,9 @@ inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 30
     return test_support::waitUntil(condition, timeoutMs);
 }
 
-inline void spin(int ms = 50) { test_support::spin(ms); }
+inline void spin(int ms = 50) {
+    test_support::spin(ms);
+}
 
 // A 3-D table of `size` points per side that maps every colour through `f` (0..1 per channel).
 inline QByteArray cube(int size, const std::function<void(double&, double&, double&)>& f) {

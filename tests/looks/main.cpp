@@ -4,8 +4,8 @@
 
 #include <QApplication>
 
-#include "Environment.h"
 #include "../support/test_home.h"
+#include "Environment.h"
 
 // What lives as long as the process: fontconfig's caches and the offscreen platform's screen.
 extern "C" const char* __lsan_default_suppressions() {
@@ -14,8 +14,7 @@ extern "C" const char* __lsan_default_suppressions() {
 
 int main(int argc, char** argv) {
     test_support::TestHome home("KESTRUM_LOOKS_TEST_HOME", "kestrum-looks");
-    if (!home.valid())
-        return 2;
+    if (!home.valid()) return 2;
     auto* app = new QApplication(argc, argv);
     Environment::initApp(QStringLiteral("Lumora"), QStringLiteral("Lumora Kestrum v5"),
                          QStringLiteral("5.1.0.3237"));

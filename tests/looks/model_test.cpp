@@ -26,9 +26,16 @@ Look* newLook(const QString& name, const QString& relativePath) {
 struct Fixture {
     Fixture() {
         const QString looks = Environment::looksLocation();
-        looks_test::write(looks, "Output/A/red.cube", looks_test::cube(2, [](double& r, double&, double&) { r = 1 - r; }));
-        looks_test::write(looks, "Output/A/blue.cube", looks_test::cube(2, [](double&, double&, double& b) { b = 1 - b; }));
-        looks_test::write(looks, "Output/B/dark.cube", looks_test::cube(2, [](double& r, double& g, double& b) { r *= 0.3; g *= 0.3; b *= 0.3; }));
+        looks_test::write(looks, "Output/A/red.cube",
+                          looks_test::cube(2, [](double& r, double&, double&) { r = 1 - r; }));
+        looks_test::write(looks, "Output/A/blue.cube",
+                          looks_test::cube(2, [](double&, double&, double& b) { b = 1 - b; }));
+        looks_test::write(looks, "Output/B/dark.cube",
+                          looks_test::cube(2, [](double& r, double& g, double& b) {
+                              r *= 0.3;
+                              g *= 0.3;
+                              b *= 0.3;
+                          }));
         a = new LookGroup("A");
         a->appendLook(newLook("Red", "Output/A/red.cube"));
         a->appendLook(newLook("Blue", "Output/A/blue.cube"));
@@ -108,8 +115,8 @@ TEST(LooksModel, GroupsAreSortedWithMyLooksLastAndRowsCarryTheirObjects) {
 TEST(LooksModel, JobsRenderEachLookAloneAtFullStrength) {
     Fixture f;
     f.model->setGroups({f.a, f.b});
-    const QList<ThumbnailInfo> jobs = f.model->computeParamsToApply({f.model->index(0, 0), QModelIndex(),
-                                                                     f.model->index(0, 0, f.model->index(0, 0))});
+    const QList<ThumbnailInfo> jobs = f.model->computeParamsToApply(
+        {f.model->index(0, 0), QModelIndex(), f.model->index(0, 0, f.model->index(0, 0))});
     ASSERT_EQ(jobs.size(), 2);
     const LMVParams& layer = jobs[0].params->params[0];
     EXPECT_EQ(jobs[0].uid.toString(), f.a->looks()[0]->guid());
@@ -132,8 +139,10 @@ TEST(LooksModel, OpeningAGroupRendersItsLooksOnceAndClosesTheOther) {
     EXPECT_EQ(QSettings().value("expandedLookGroup").toString(), QStringLiteral("A"));
     f.model->startThumbnailsProcessing(f.photo, nullptr);
     for (int i = 0; i < 2; ++i)
-        EXPECT_TRUE(f.model->index(i, 0, A).data(Qt::UserRole + 1).value<Look*>()->loadingIndicator());
-    ASSERT_TRUE(waitUntil([&] { return rendered(f.model->index(0, 0, A)) && rendered(f.model->index(1, 0, A)); }));
+        EXPECT_TRUE(
+            f.model->index(i, 0, A).data(Qt::UserRole + 1).value<Look*>()->loadingIndicator());
+    ASSERT_TRUE(waitUntil(
+        [&] { return rendered(f.model->index(0, 0, A)) && rendered(f.model->index(1, 0, A)); }));
     const QImage red = f.a->looks()[0]->thumbnail(), blue = f.a->looks()[1]->thumbnail();
     EXPECT_NE(red.pixelColor(10, 10), blue.pixelColor(10, 10)) << "each look renders its own table";
     EXPECT_FALSE(rendered(f.model->index(0, 0, B)));
@@ -142,7 +151,8 @@ TEST(LooksModel, OpeningAGroupRendersItsLooksOnceAndClosesTheOther) {
     EXPECT_FALSE(f.a->isExpanded()) << "one group open at a time";
     EXPECT_EQ(QSettings().value("expandedLookGroup").toString(), QStringLiteral("B"));
     EXPECT_EQ(f.a->looks()[0]->thumbnail(), red) << "the closed group's thumbnails stay";
-    ASSERT_TRUE(waitUntil([&] { return rendered(f.model->index(0, 0, B)) && rendered(f.model->index(1, 0, B)); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return rendered(f.model->index(0, 0, B)) && rendered(f.model->index(1, 0, B)); }));
     EXPECT_EQ(f.b->looks()[1]->thumbnail().pixelColor(10, 10), red.pixelColor(10, 10))
         << "a look with the same table gets the same picture";
     EXPECT_LT(qGray(f.b->looks()[0]->thumbnail().pixel(10, 10)), qGray(red.pixel(10, 10)));

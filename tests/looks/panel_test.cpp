@@ -21,13 +21,13 @@
 #include "LooksThumbnailCategoryView.h"
 #include "LooksViewWidget.h"
 #include "ParamFunctions.h"
+#include "QLMVParams.h"
 #include "QLMVPlatform.h"
 #include "SliderWrapper.h"
-#include "ThumbnailWidget.h"
-#include "QLMVParams.h"
 #include "SpinBoxWrapper.h"
 #include "StrengthWidget.h"
 #include "ThumbnailProcessor.h"
+#include "ThumbnailWidget.h"
 #include "ToolHeaderWidget.h"
 #include "looks_support.h"
 
@@ -47,8 +47,7 @@ public:
 protected:
     QString askNewName(Look*) override { return nameAnswer; }
     int askCollision(Look*, LookGroup*, QString& name) override {
-        if (!collisionName.isEmpty())
-            name = collisionName;
+        if (!collisionName.isEmpty()) name = collisionName;
         return collisionAnswers.isEmpty() ? 0 : collisionAnswers.takeFirst();
     }
     void refuse(const QString& text) override { refusals << text; }
@@ -177,7 +176,8 @@ TEST(LooksViewWidget, ValueControlsReportLaterAndTheResetRestoresTheDefaults) {
     ASSERT_GE(changed.count(), 1);
     QAbstractButton* enabler = panel.toolHeaderWidget->getEnablerButton();
     EXPECT_TRUE(enabler->isChecked());
-    EXPECT_TRUE(panel.thumbnailCategoryView->selectionModel()->isSelected(panel.model()->currentLook()));
+    EXPECT_TRUE(
+        panel.thumbnailCategoryView->selectionModel()->isSelected(panel.model()->currentLook()));
     panel.lookStrength->setValue(40);
     changed.clear();
     panel.on_resetParamsButton_clicked();
@@ -249,7 +249,8 @@ TEST(LooksViewWidget, TheShowButtonAndTheLKeyOpenAndCloseThePanel) {
     EXPECT_EQ(panel.actions()[0]->shortcut(), QKeySequence("L"));
     panel.actions()[0]->trigger();
     EXPECT_EQ(show->isChecked(), open);
-    EXPECT_FALSE(panel.outLUTSaturationSlider->isVisibleTo(&panel)) << "this product has no saturation";
+    EXPECT_FALSE(panel.outLUTSaturationSlider->isVisibleTo(&panel))
+        << "this product has no saturation";
 }
 
 TEST(LooksViewWidget, APressOnTheSelectedTreeRowDeselectsIt) {
@@ -277,10 +278,13 @@ TEST(LooksViewWidget, APressOnTheSelectedTreeRowDeselectsIt) {
 TEST(LooksViewWidget, UniqueFileNamesAvoidEveryTakenStem) {
     QTemporaryDir dir;
     write(dir.path(), "look.3dl");
-    EXPECT_EQ(LooksViewWidget::getUniqueFilename(dir.path(), "look.cube"), QStringLiteral("look_2.cube"));
+    EXPECT_EQ(LooksViewWidget::getUniqueFilename(dir.path(), "look.cube"),
+              QStringLiteral("look_2.cube"));
     write(dir.path(), "look_2.png");
-    EXPECT_EQ(LooksViewWidget::getUniqueFilename(dir.path(), "look.cube"), QStringLiteral("look_3.cube"));
-    EXPECT_EQ(LooksViewWidget::getUniqueFilename(dir.path(), "free.cube"), QStringLiteral("free.cube"));
+    EXPECT_EQ(LooksViewWidget::getUniqueFilename(dir.path(), "look.cube"),
+              QStringLiteral("look_3.cube"));
+    EXPECT_EQ(LooksViewWidget::getUniqueFilename(dir.path(), "free.cube"),
+              QStringLiteral("free.cube"));
     write(dir.path(), "plain");
     EXPECT_EQ(LooksViewWidget::getUniqueFilename(dir.path(), "plain"), QStringLiteral("plain_2."));
 }
@@ -308,8 +312,7 @@ struct UserLooks {
     }
     LookGroup* group(const QString& name) const {
         for (LookGroup* g : loaded->loader.groups())
-            if (g->name(QString()) == name)
-                return g;
+            if (g->name(QString()) == name) return g;
         return nullptr;
     }
     Look* look(const QString& groupName, const QString& name) const {
@@ -348,8 +351,7 @@ TEST(LooksViewWidget, RenameChangesTheDisplayNameInTheCatalogueAndKeepsFileAndGu
     looks_test::LoadedLooks again(u.out);
     LookGroup* mine = nullptr;
     for (LookGroup* g : again.loader.groups())
-        if (g->name(QString()) == QLatin1String("Mine"))
-            mine = g;
+        if (g->name(QString()) == QLatin1String("Mine")) mine = g;
     ASSERT_NE(mine, nullptr);
     ASSERT_EQ(mine->looks().size(), 2);
     Look* back = mine->look("Sunset");
@@ -422,7 +424,8 @@ TEST(LooksViewWidget, DeleteRemovesTheFileTheEntryAndTheRowAndRefusesOutsideTheU
     EXPECT_TRUE(u.panel.refusals.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(u.out + "/Mine/Cold.cube"));
     EXPECT_EQ(mine->looks().size(), 1);
-    EXPECT_EQ(u.panel.model()->rowCount(u.panel.model()->indexForLook(mine->looks()[0]).parent()), 1);
+    EXPECT_EQ(u.panel.model()->rowCount(u.panel.model()->indexForLook(mine->looks()[0]).parent()),
+              1);
 
     Look* a = u.look("Pack A", "A");
     u.panel.removeLooks(a, u.index(a));
@@ -482,16 +485,15 @@ TEST(LooksViewWidget, ATileWaitingForItsPictureShowsTheAnimationOverTheOriginal)
     const QImage shot = tile->grab().toImage();
     int bright = 0;
     for (int y = 46; y < 86; ++y)
-        for (int x = 46; x < 86; ++x)
-            bright += qGray(shot.pixel(x, y)) > 128;
+        for (int x = 46; x < 86; ++x) bright += qGray(shot.pixel(x, y)) > 128;
     EXPECT_GT(bright, 10);
     panel.model()->setThumbnail(look, original, false);
     EXPECT_FALSE(tile->loadingLabel()->isVisible());
 }
 
 TEST(LooksViewWidget, InTheOtherProductLineTheGroupSwitchEnablesSaturationAndContrast) {
-    const QByteArray previous = Environment::productId() ? QByteArray(Environment::productId())
-                                                         : QByteArray();
+    const QByteArray previous =
+        Environment::productId() ? QByteArray(Environment::productId()) : QByteArray();
     Environment::setProductId("Sorvel Photo");
     Groups groups;
     {
@@ -505,7 +507,8 @@ TEST(LooksViewWidget, InTheOtherProductLineTheGroupSwitchEnablesSaturationAndCon
         stack.params[0].iOutLUTsaturation = 25;
         stack.params[0].iOutLUTcontrast = -10;
         panel.readParams(&stack);
-        EXPECT_TRUE(panel.outLUTSaturationSpinBox->isEnabled()) << "no look needed, the switch counts";
+        EXPECT_TRUE(panel.outLUTSaturationSpinBox->isEnabled())
+            << "no look needed, the switch counts";
         EXPECT_EQ(panel.outLUTSaturationSlider->value(), 25);
         EXPECT_EQ(panel.outLUTContrastSpinBox->value(), -10);
         QLMVParams out(4);

@@ -28,8 +28,7 @@ TEST(ThumbnailWidget, TheNameShowsOnceLoadingStartsAndTheAnimationRunsOnlyWhileL
     const QImage shot = tile.grab().toImage();
     int bright = 0;
     for (int y = 50; y < 82; ++y)
-        for (int x = 50; x < 82; ++x)
-            bright += qGray(shot.pixel(x, y)) > 128;
+        for (int x = 50; x < 82; ++x) bright += qGray(shot.pixel(x, y)) > 128;
     EXPECT_GT(bright, 10);
     tile.setLoadingIndicator(false);
     EXPECT_TRUE(tile.nameLabel()->isVisible()) << "the name stays";

@@ -6,9 +6,9 @@
 #include <QApplication>
 #include <QItemSelectionModel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QPointer>
 #include <QTest>
 #include <QXmlStreamReader>
 
@@ -106,8 +106,8 @@ TEST(ThumbnailCategoryView, ArrowKeysMoveThroughTheGridAndAcrossGroups) {
         v.view.selectAsCurrent(m.from);
         v.groups[0]->expand();
         v.key(m.key);
-        EXPECT_EQ(v.current(), m.to) << m.from.row() << "/" << m.from.parent().row() << " key "
-                                     << m.key;
+        EXPECT_EQ(v.current(), m.to)
+            << m.from.row() << "/" << m.from.parent().row() << " key " << m.key;
     }
     // Up onto an open group without children: the row does not exist, nothing moves.
     v.groups[1]->expand();
@@ -165,8 +165,7 @@ TEST(LooksThumbnailCategoryView, PressesToggleTheCurrentLookAndOnlyUserLooksHave
     ASSERT_EQ(menu->actions().size(), 3);
     EXPECT_EQ(menu->objectName(), QStringLiteral("presetMenu"));
     EXPECT_EQ(menu->actions()[2]->text(), QStringLiteral("Show in File Manager"));
-    for (QAction* action : menu->actions())
-        action->trigger();
+    for (QAction* action : menu->actions()) action->trigger();
     delete menu;
     ASSERT_EQ(rename.count(), 1);
     EXPECT_EQ(rename[0][0].value<Look*>(), look);

@@ -1,9 +1,9 @@
 // The bar tests need a QApplication; the platform is chosen by QT_QPA_PLATFORM. Settings live in
 // Qt's test locations under names of their own.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QStandardPaths>
-
-#include <gtest/gtest.h>
 
 namespace {
 int g_argc = 1;
@@ -21,8 +21,7 @@ extern "C" const char* __lsan_default_suppressions() {
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // Preset names and texts are checked in English whatever the machine's language.
     qputenv("LC_ALL", "C.UTF-8");
     QStandardPaths::setTestModeEnabled(true);

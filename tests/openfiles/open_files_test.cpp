@@ -10,8 +10,8 @@
 #include "OpenFileManager.h"
 #include "openfiles_support.h"
 
-using openfiles_test::Recorder;
 using openfiles_test::makeImages;
+using openfiles_test::Recorder;
 
 namespace {
 
@@ -88,9 +88,11 @@ TEST_F(OpenFiles, SetFilesRebuildsOnlyForOtherPaths) {
 TEST_F(OpenFiles, PageArithmetic) {
     OpenFileManager m(nullptr, 4);
     m.addImages(makeImages(10), false);
-    struct Row { int index, page, onPage; };
-    for (const Row& row : {Row{-1, -1, -1}, Row{0, 0, 0}, Row{3, 0, 3}, Row{4, 1, 0},
-                           Row{9, 2, 1}, Row{-5, -2, -1}}) {
+    struct Row {
+        int index, page, onPage;
+    };
+    for (const Row& row : {Row{-1, -1, -1}, Row{0, 0, 0}, Row{3, 0, 3}, Row{4, 1, 0}, Row{9, 2, 1},
+                           Row{-5, -2, -1}}) {
         EXPECT_EQ(m.pageNumber(row.index), row.page) << row.index;
         EXPECT_EQ(m.indexOnPage(row.index), row.onPage) << row.index;
     }
@@ -109,8 +111,8 @@ TEST_F(OpenFiles, MovingToTheNextPageAnnouncesThePage) {
     m.setCurrentFileIndex(3);
     Recorder r(m);
     m.setCurrentFileIndex(4);
-    EXPECT_EQ(r.take(), QStringList({"willChange", "page(4.jpg,5.jpg,6.jpg,7.jpg)",
-                                     "index(4,1,0)"}));
+    EXPECT_EQ(r.take(),
+              QStringList({"willChange", "page(4.jpg,5.jpg,6.jpg,7.jpg)", "index(4,1,0)"}));
     m.setCurrentFileIndex(4);
     EXPECT_TRUE(r.take().isEmpty());
     m.setCurrentFileIndex(100);
@@ -147,7 +149,8 @@ TEST_F(OpenFiles, NavigationCommandsSwitchAfterTheTimer) {
         {"last file", [](OpenFileManager& m) { m.selectLastFile(); }, 2, 9},
         {"next file wraps", [](OpenFileManager& m) { m.selectNextFile(); }, 9, 0},
         {"previous file wraps", [](OpenFileManager& m) { m.selectPreviousFile(); }, 0, 9},
-        {"on page past the end", [](OpenFileManager& m) { m.selectFileByIndexOnCurrentPage(3); }, 8, 9},
+        {"on page past the end", [](OpenFileManager& m) { m.selectFileByIndexOnCurrentPage(3); }, 8,
+         9},
         {"by index", [](OpenFileManager& m) { m.selectFileByIndex(7); }, 2, 7},
     };
     for (const Row& row : rows) {
@@ -201,8 +204,7 @@ TEST_F(OpenFiles, FilmstripRangeIsLimitedAndAddsTheCurrentNeighbourhood) {
     m.setFilmstripVisibleRange(5, 100);
     EXPECT_EQ(m.filmstripRange(), qMakePair(5, 25));
     QStringList expected;
-    for (int i = 6; i <= 39; ++i)
-        expected << QStringLiteral("%1.jpg").arg(i);
+    for (int i = 6; i <= 39; ++i) expected << QStringLiteral("%1.jpg").arg(i);
     EXPECT_EQ(r.take(), QStringList({QStringLiteral("preload(%1)").arg(expected.join(','))}));
     m.setFilmstripVisibleRange(-1, 45);
     EXPECT_EQ(m.filmstripRange(), qMakePair(25, 45));
@@ -220,9 +222,9 @@ TEST_F(OpenFiles, ClosingTheCurrentImage) {
     m.setCurrentFileIndex(2);
     Recorder r(m);
     m.removeCurrentImage();
-    EXPECT_EQ(r.take(), QStringList({"closedName(2.jpg)", "willChange", "images(0.jpg,1.jpg)",
-                                     "files(0.jpg,1.jpg,0)", "page(1.jpg)", "index(1,1,0)",
-                                     "closed"}));
+    EXPECT_EQ(r.take(),
+              QStringList({"closedName(2.jpg)", "willChange", "images(0.jpg,1.jpg)",
+                           "files(0.jpg,1.jpg,0)", "page(1.jpg)", "index(1,1,0)", "closed"}));
     m.removeByIndex(0);
     EXPECT_EQ(m.files(), QStringList({"/photos/1.jpg"}));
     r.take();
@@ -242,9 +244,9 @@ TEST_F(OpenFiles, ClosingImagesAfterTheCurrentOneKeepsThePage) {
     EXPECT_EQ(r.take(), QStringList({"willChange", "images(0.jpg,1.jpg,2.jpg,3.jpg)",
                                      "files(0.jpg,1.jpg,2.jpg,3.jpg,0)", "closed"}));
     m.removeImages({images[0]});
-    EXPECT_EQ(r.take(), QStringList({"willChange", "images(1.jpg,2.jpg,3.jpg)",
-                                     "files(1.jpg,2.jpg,3.jpg,0)", "page(1.jpg,2.jpg)",
-                                     "index(0,0,0)", "closed"}))
+    EXPECT_EQ(r.take(),
+              QStringList({"willChange", "images(1.jpg,2.jpg,3.jpg)", "files(1.jpg,2.jpg,3.jpg,0)",
+                           "page(1.jpg,2.jpg)", "index(0,0,0)", "closed"}))
         << "the closed current image hands over to the one that followed it";
     m.removeImages(makeImages(1, 99));
     EXPECT_EQ(r.take(), QStringList({"willChange"})) << "nothing removed stops after announcing";

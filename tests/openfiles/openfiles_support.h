@@ -25,8 +25,7 @@ public:
                          [add] { add(QStringLiteral("willChange")); });
         QObject::connect(&m, &OpenFileManager::openFilesChanged, [add](QStringList f, bool a) {
             QStringList n;
-            for (const QString& p : f)
-                n << p.section(QLatin1Char('/'), -1);
+            for (const QString& p : f) n << p.section(QLatin1Char('/'), -1);
             add(QStringLiteral("files(%1,%2)").arg(n.join(QLatin1Char(','))).arg(a));
         });
         QObject::connect(&m, &OpenFileManager::currentFileIndexChanged, [add](int i, int p, int o) {

@@ -21,7 +21,9 @@ void setBackground(const SharedLmvImage& image, unsigned int rgb) {
     image->setDetector(detector, false);
 }
 
-unsigned int grey(unsigned int v) { return v | (v << 8) | (v << 16); }
+unsigned int grey(unsigned int v) {
+    return v | (v << 8) | (v << 16);
+}
 
 TEST(SettingsToOthers, InitialBackgroundColour) {
     struct Row {
@@ -55,8 +57,7 @@ TEST(SettingsToOthers, PresetToAllGivesTheSameObjectWithAnUndoStepEach) {
     images[1]->setPreset(chosen, QStringLiteral("settings"), NoPush);
 
     m.synchronizeCurrentPresetToAll();
-    for (const SharedLmvImage& image : images)
-        EXPECT_EQ(image->preset(), chosen);
+    for (const SharedLmvImage& image : images) EXPECT_EQ(image->preset(), chosen);
     EXPECT_EQ(images[0]->undoStack()->count(), 1);
     EXPECT_EQ(images[2]->undoStack()->count(), 1);
     EXPECT_EQ(images[1]->undoStack()->count(), 0) << "the current image is not changed";
@@ -145,10 +146,8 @@ TEST(SettingsToOthers, BackgroundBalancingOrderAndValues) {
     m.synchronizePostprocessingBG(true, 0x336699, {}, m.jobBGMaskParams(), false);
     QStringList expected = {"20", "21", "1", "2", "3", "4"};
     for (int i = 11; i <= 24; ++i)
-        if (i != 20 && i != 21)
-            expected << QString::number(i);
-    for (int i : {0, 5, 6, 7, 8, 9, 10})
-        expected << QString::number(i);
+        if (i != 20 && i != 21) expected << QString::number(i);
+    for (int i : {0, 5, 6, 7, 8, 9, 10}) expected << QString::number(i);
     EXPECT_EQ(order, expected);
     EXPECT_TRUE(m.backgroundApplied());
     EXPECT_EQ(m.backgroundColor(), 0x336699u);
@@ -200,8 +199,7 @@ TEST(SettingsToOthers, AnImageOnItsScenesDefaultPresetGivesEachOtherImageItsOwnS
     OpenFileManager m(nullptr, 1);
     m.setPresetManager(&registry);
     QList<SharedLmvImage> images = makeImages(3);
-    for (const SharedLmvImage& image : images)
-        image->setPresetManager(&registry);
+    for (const SharedLmvImage& image : images) image->setPresetManager(&registry);
     images[2]->setDetectedClass(LMVAIDetection{1, 0, 0, 0, 1, 0});
     m.addImages(images, true);
     images[0]->setPreset(bright, QString(), NoPush);  // the scene's default preset itself

@@ -31,9 +31,7 @@ protected:
         QSettings().remove("SidecarLoadingEnabled");
         QSettings().remove("SidecarSavingEnabled");
     }
-    SharedLmvImage image(const QString& name) {
-        return SharedLmvImage::create(dir.filePath(name));
-    }
+    SharedLmvImage image(const QString& name) { return SharedLmvImage::create(dir.filePath(name)); }
     CropSettings someCrop() {
         CropSettings crop;
         crop.cropRect = QRectF(0.25, 0.125, 0.5, 0.5);
@@ -56,10 +54,11 @@ TEST_F(Sidecars, WriteAndReadBack) {
     EXPECT_FALSE(QFile::exists(dir.filePath("a.tif"))) << "the photograph itself is not touched";
 
     const QByteArray text = readAll(dir.filePath("a.tif.sidecar"));
-    EXPECT_TRUE(text.startsWith("<sidecar><info><group_name></group_name><preset_name></preset_name>"
-                                "</info><tool_presets><tool_preset tool=\"Blackwhite\">Film"
-                                "</tool_preset><tool_preset tool=\"SelectiveColor\">Warm"
-                                "</tool_preset></tool_presets><profile"))
+    EXPECT_TRUE(
+        text.startsWith("<sidecar><info><group_name></group_name><preset_name></preset_name>"
+                        "</info><tool_presets><tool_preset tool=\"Blackwhite\">Film"
+                        "</tool_preset><tool_preset tool=\"SelectiveColor\">Warm"
+                        "</tool_preset></tool_presets><profile"))
         << text.left(300).toStdString();
     EXPECT_TRUE(text.endsWith("</crop></sidecar>"));
     EXPECT_FALSE(text.contains('\n')) << "no declaration, no indentation";
@@ -86,14 +85,16 @@ TEST_F(Sidecars, PartialAndBrokenFiles) {
     const QByteArray crop =
         "<crop><flipX>true</flipX><cropRect>0.25|0.125|0.5|0.5</cropRect></crop>";
     const std::vector<Row> rows = {
-        {"info and crop only", "<sidecar><info><group_name>g</group_name></info>" + crop +
-                                   "</sidecar>", true, "old"},
+        {"info and crop only",
+         "<sidecar><info><group_name>g</group_name></info>" + crop + "</sidecar>", true, "old"},
         {"tool presets without attribute or text",
          "<sidecar><tool_presets><tool_preset>x</tool_preset><tool_preset tool=\"SelectiveColor\">"
-         "</tool_preset></tool_presets></sidecar>", false, ""},
+         "</tool_preset></tool_presets></sidecar>",
+         false, ""},
         {"truncated inside the profile",
          "<sidecar><tool_presets><tool_preset tool=\"SelectiveColor\">Cut</tool_preset>"
-         "</tool_presets><profile><names><name lang=\"en\">Bro", false, "Cut"},
+         "</tool_presets><profile><names><name lang=\"en\">Bro",
+         false, "Cut"},
         {"not XML", "\x01\x02 garbage", false, "old"},
         {"empty", "", false, "old"},
     };

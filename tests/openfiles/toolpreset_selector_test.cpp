@@ -55,8 +55,7 @@ protected:
                          &ToolPresetWidget::deactivateCurrentPreset);
         // The main window's part: a change of the panel goes into the current image.
         QObject::connect(&panel, &Panel::changed, [this] {
-            if (!image)
-                return;
+            if (!image) return;
             LMVParams layer = *image->preset()->params(0);
             QLMVParams stack(4);
             stack.params[0] = layer;
@@ -71,14 +70,17 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QStringLiteral("<SelectiveColorPreset><names><name lang=\"user\">%1</name>"
                                   "</names><params><iSplitColorCold>%2</iSplitColorCold></params>"
-                                  "</SelectiveColorPreset>").arg(name).arg(cold).toUtf8());
+                                  "</SelectiveColorPreset>")
+                       .arg(name)
+                       .arg(cold)
+                       .toUtf8());
     }
     QStringList items() {
         QStringList out;
         QComboBox* box = selector.comboBox();
         for (int i = 0; i < box->count(); ++i)
             out << (box->itemData(i, ToolPresetWidget::kNameRole).isValid() ? box->itemText(i)
-                                                                              : "--");
+                                                                            : "--");
         return out;
     }
     int indexOf(const QString& text) { return selector.comboBox()->findText(text); }
@@ -162,7 +164,8 @@ TEST_F(ToolPresetSelector, MenuEntriesFollowTheCurrentItem) {
     };
     const std::vector<Row> rows = {
         {"", {"+Save preset...", "-Delete preset", "+Export preset...", "+Import preset..."}},
-        {"Deep Blues", {"-Save preset...", "-Delete preset", "+Export preset...", "+Import preset..."}},
+        {"Deep Blues",
+         {"-Save preset...", "-Delete preset", "+Export preset...", "+Import preset..."}},
         {"Mine", {"-Save preset...", "+Delete preset", "+Export preset...", "+Import preset..."}},
     };
     for (const Row& row : rows) {
@@ -230,8 +233,9 @@ TEST_F(ToolPresetSelector, ImportSavesUnderAFreeName) {
     {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("<SelectiveColorPreset><names/><params><iSplitColorCold>-9</iSplitColorCold>"
-                   "</params></SelectiveColorPreset>");
+        file.write(
+            "<SelectiveColorPreset><names/><params><iSplitColorCold>-9</iSplitColorCold>"
+            "</params></SelectiveColorPreset>");
     }
     selector.importAnswer = path;
     selector.importPreset();
@@ -266,7 +270,6 @@ TEST_F(ToolPresetSelector, OutsideRemovalDropsTheCurrentUserItem) {
     QFile::remove(home.presets() + "SelectiveColor/Gone.selectivecolor");
     ASSERT_TRUE(docs_test::waitUntil([&] { return indexOf("Gone") == -1; }, 5000));
     EXPECT_EQ(selector.comboBox()->currentIndex(), -1);
-
 }
 
 TEST_F(ToolPresetSelector, OutsideRemovalOfAUserFileKeepsTheBuiltInNamesake) {

@@ -5,8 +5,8 @@
 #include <QSettings>
 #include <QSignalSpy>
 
-#include "ToolPresetManager.h"
 #include "Preset.h"
+#include "ToolPresetManager.h"
 #include "ToolPresets.h"
 #include "documents_support.h"
 #include "toolpreset_support.h"
@@ -64,8 +64,8 @@ TEST_F(ToolPresetStore, BuiltInPresetsInTheirGroups) {
     EXPECT_EQ(store(ToolWidgetType::FinishingTools, "FinishingTools", "finishingtools")
                   ->getBuiltInPresetFileNames(),
               QList<QStringList>({{"Finishing Tools"}}));
-    EXPECT_TRUE(store(ToolWidgetType::Makeup, "Makeup", "makeup")->getBuiltInPresetFileNames()
-                    .isEmpty());
+    EXPECT_TRUE(
+        store(ToolWidgetType::Makeup, "Makeup", "makeup")->getBuiltInPresetFileNames().isEmpty());
 }
 
 TEST_F(ToolPresetStore, BuiltInFilesHoldTheGivenValues) {
@@ -78,17 +78,18 @@ TEST_F(ToolPresetStore, BuiltInFilesHoldTheGivenValues) {
     EXPECT_EQ(t->iSplitColorCold, -17);
     EXPECT_EQ(t->iSplitColorWarm, 13);
     EXPECT_EQ(QSettings().value("SelectiveColorIndex").toInt(), 5);
-    const char* blocks[] = {"337|352|7|22|8|0|0",      "354|9|24|39|0|10|12",
-                            "33|48|63|78|-7|0|0",      "95|110|125|140|25|0|0",
+    const char* blocks[] = {"337|352|7|22|8|0|0",        "354|9|24|39|0|10|12",
+                            "33|48|63|78|-7|0|0",        "95|110|125|140|25|0|0",
                             "152|167|182|197|0|-15|-10", "213|228|243|258|-15|0|0",
-                            "257|272|287|302|0|0|0",   "297|312|327|342|0|0|0"};
+                            "257|272|287|302|0|0|0",     "297|312|327|342|0|0|0"};
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(Preset::writeSelectiveColorBlock(&t->selectiveColor[i]), blocks[i]) << i;
     for (const char* lang : {"de", "en", "es", "fr", "pt", "ru", "zh"})
         EXPECT_FALSE(teal->getNames().value(lang).isEmpty()) << lang;
     EXPECT_EQ(teal->name("en"), "Teal & Orange");
 
-    ToolPresetManager* f = store(ToolWidgetType::FinishingTools, "FinishingTools", "finishingtools");
+    ToolPresetManager* f =
+        store(ToolWidgetType::FinishingTools, "FinishingTools", "finishingtools");
     QSharedPointer<ToolPreset> finishing = f->getPreset(f->getPresetPath("Finishing Tools"));
     ASSERT_TRUE(finishing);
     const LMVParams* l3 = finishing->params(3);
@@ -102,7 +103,8 @@ TEST_F(ToolPresetStore, BuiltInFilesHoldTheGivenValues) {
                  l3->bFinishSaturation || l3->bFinishVibrancy);
     EXPECT_EQ(l3->iFinishTemp + l3->iFinishExposure + l3->iFinishSaturation, 0);
 
-    ToolPresetManager* g = store(ToolWidgetType::GraduatedFilter, "GraduatedFilter", "graduatedfilter");
+    ToolPresetManager* g =
+        store(ToolWidgetType::GraduatedFilter, "GraduatedFilter", "graduatedfilter");
     QSharedPointer<ToolPreset> heavy = g->getPreset(g->getPresetPath("Heavy Portrait Vignette"));
     ASSERT_TRUE(heavy);
     const QLMVParams* stack = heavy->paramsStack();
@@ -152,7 +154,8 @@ TEST_F(ToolPresetStore, UserFilesNamesAndPaths) {
         EXPECT_TRUE(s->userDefinedPresetPath(bad).isEmpty()) << bad;
     EXPECT_TRUE(s->getPresetPath("*", ToolPresetType::BuiltIn).isEmpty())
         << "wildcards in a name are literal";
-    EXPECT_TRUE(s->getPresetPath("Blues", ToolPresetType::BuiltIn).endsWith("2_Deep Blues.selectivecolor"))
+    EXPECT_TRUE(
+        s->getPresetPath("Blues", ToolPresetType::BuiltIn).endsWith("2_Deep Blues.selectivecolor"))
         << "the lookup keeps its leading wildcard";
     writeFile(home.presets() + "outside.selectivecolor", "keep");
     s->deletePreset("../outside");
@@ -162,13 +165,15 @@ TEST_F(ToolPresetStore, UserFilesNamesAndPaths) {
 TEST_F(ToolPresetStore, ReadingFillsOnlyWhatTheFileHolds) {
     ToolPresetManager* s = selective();
     panel.controls.params[0].iSplitColorWarm = 33;
-    writeFile(userFile("names only.selectivecolor"),
-              "<SelectiveColorPreset><names><name lang=\"en\">N</name></names></SelectiveColorPreset>");
+    writeFile(
+        userFile("names only.selectivecolor"),
+        "<SelectiveColorPreset><names><name lang=\"en\">N</name></names></SelectiveColorPreset>");
     QSharedPointer<ToolPreset> p = s->getPreset(userFile("names only.selectivecolor"));
     ASSERT_TRUE(p);
     EXPECT_EQ(p->params(0)->iSplitColorWarm, 33) << "keys the file lacks keep the panel's values";
 
-    writeFile(userFile("nameless.selectivecolor"), "<SelectiveColorPreset><params/></SelectiveColorPreset>");
+    writeFile(userFile("nameless.selectivecolor"),
+              "<SelectiveColorPreset><params/></SelectiveColorPreset>");
     EXPECT_EQ(s->getPreset(userFile("nameless.selectivecolor"))->name(), "nameless");
     EXPECT_FALSE(s->getPreset(userFile("absent.selectivecolor")));
 }
@@ -199,8 +204,9 @@ TEST_F(ToolPresetStore, SavingWritesOneLineUnderTheCleanedName) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray text = file.readAll();
-    EXPECT_TRUE(text.startsWith("<SelectiveColorPreset><names><name lang=\"user\">WarmCold</name>"
-                                "</names><params>"))
+    EXPECT_TRUE(
+        text.startsWith("<SelectiveColorPreset><names><name lang=\"user\">WarmCold</name>"
+                        "</names><params>"))
         << text.toStdString();
     EXPECT_FALSE(text.contains('\n'));
     panel.controls.params[0].iSplitColorCold = 0;

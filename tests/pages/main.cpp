@@ -4,8 +4,8 @@
 
 #include <QApplication>
 
-#include "Environment.h"
 #include "../support/test_home.h"
+#include "Environment.h"
 
 // What lives as long as the process: fontconfig's caches and the offscreen platform's screen,
 // which outlives the application object.
@@ -17,8 +17,7 @@ static QApplication* g_app = nullptr;
 
 int main(int argc, char** argv) {
     test_support::TestHome home("KESTRUM_PAGES_TEST_HOME", "kestrum-pages");
-    if (!home.valid())
-        return 2;
+    if (!home.valid()) return 2;
     g_app = new QApplication(argc, argv);
     Environment::initApp(QStringLiteral("Lumora"), QStringLiteral("Lumora Kestrum v5"),
                          QStringLiteral("5.1.0.3237"));

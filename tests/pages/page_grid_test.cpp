@@ -4,7 +4,6 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QStringList>
-
 #include <cmath>
 
 #include "../view/view_support.h"
@@ -22,8 +21,7 @@ namespace {
 
 QList<SharedLmvImage> documents(int n) {
     QList<SharedLmvImage> list;
-    for (int i = 0; i < n; ++i)
-        list << document({}, QStringLiteral("/nonexistent/%1.jpg").arg(i));
+    for (int i = 0; i < n; ++i) list << document({}, QStringLiteral("/nonexistent/%1.jpg").arg(i));
     return list;
 }
 
@@ -31,14 +29,17 @@ QList<SharedLmvImage> documents(int n) {
 class Recorder {
 public:
     explicit Recorder(PageGridView* page) {
-        QObject::connect(page, &PageGridView::requestCurrentImageChange, page,
-                         [this](int i, SharedLmvImage) { events << QStringLiteral("request %1").arg(i); });
-        QObject::connect(page, &PageGridView::quickCorrectChanged, page,
-                         [this](QuickCorrectAction a, Qt::MouseButton b, Qt::KeyboardModifiers m) {
-                             events << QStringLiteral("qc %1 %2 %3").arg(int(a)).arg(int(b)).arg(int(m));
-                         });
-        QObject::connect(page, &PageGridView::changed, page,
-                         [this](bool moving) { events << QStringLiteral("changed %1").arg(moving); });
+        QObject::connect(
+            page, &PageGridView::requestCurrentImageChange, page,
+            [this](int i, SharedLmvImage) { events << QStringLiteral("request %1").arg(i); });
+        QObject::connect(
+            page, &PageGridView::quickCorrectChanged, page,
+            [this](QuickCorrectAction a, Qt::MouseButton b, Qt::KeyboardModifiers m) {
+                events << QStringLiteral("qc %1 %2 %3").arg(int(a)).arg(int(b)).arg(int(m));
+            });
+        QObject::connect(page, &PageGridView::changed, page, [this](bool moving) {
+            events << QStringLiteral("changed %1").arg(moving);
+        });
     }
     QStringList events;
 };
@@ -118,17 +119,19 @@ TEST(PageGridView, TheCurrentPhotographsCellBecomesActive) {
     page.displayImages(docs, 3, 2);
     QList<std::tuple<int, ImageArea*, ImageArea*>> changes;
     QObject::connect(&page, &PageGridView::activeImageAreaChanged, &page,
-                     [&](int i, ImageArea* n, ImageArea* o) { changes.append({i, n, o}); });
+                     [&](int i, ImageArea* n, ImageArea* o) {
+                         changes.append({i, n, o});
+                     });
     ImageArea* area0 = page.pageItems().at(0)->imageArea();
     ImageArea* area1 = page.pageItems().at(1)->imageArea();
 
     page.setCurrentImage(docs.at(1));
-    page.setCurrentImage(docs.at(1));                    // already active
-    page.setCurrentImage(document());                    // not on the page
+    page.setCurrentImage(docs.at(1));  // already active
+    page.setCurrentImage(document());  // not on the page
     page.setCurrentImage(SharedLmvImage());
     page.setCurrentImage(docs.at(0));
     page.currentFileIndexChanged(7, 0, 1);
-    page.currentFileIndexChanged(7, 0, 6);               // no such cell
+    page.currentFileIndexChanged(7, 0, 6);  // no such cell
     page.setActivePageItem(-1, false);
     const QList<std::tuple<int, ImageArea*, ImageArea*>> expected = {
         {1, area1, nullptr}, {0, area0, area1}, {1, area1, area0}};
@@ -145,7 +148,9 @@ TEST(PageGridView, ClickingAnotherCellAsksToMakeItCurrentAndWaits) {
     const QList<SharedLmvImage>& docs = shown.docs;
     QList<std::pair<int, SharedLmvImage>> requests;
     QObject::connect(&page, &PageGridView::requestCurrentImageChange, &page,
-                     [&](int i, SharedLmvImage image) { requests.append({i, image}); });
+                     [&](int i, SharedLmvImage image) {
+                         requests.append({i, image});
+                     });
 
     // As a press into each area reports it.
     SingleImageArea* other = page.pageItems().at(2)->singleArea();
@@ -327,8 +332,7 @@ TEST(PageGridView, QuickCorrectButtonsShowForAllCellsOrTheActiveOne) {
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(page.pageItems().at(i)->quickCorrectButtonsVisible(), i == 2) << i;
     page.setVisibleAllQuickCorrectButtons(true, false);
-    for (PageItemWidget* cell : page.pageItems())
-        EXPECT_TRUE(cell->quickCorrectButtonsVisible());
+    for (PageItemWidget* cell : page.pageItems()) EXPECT_TRUE(cell->quickCorrectButtonsVisible());
 }
 
 // Two real photographs on a 3 x 2 page, the first active.

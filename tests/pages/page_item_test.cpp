@@ -84,10 +84,9 @@ TEST(PageItemWidget, AClickReportsButtonAndModifiersAndChangesNoValue) {
     press(cell.button(QuickCorrectRed), Qt::RightButton, Qt::ShiftModifier);
     press(cell.button(QuickCorrectStrength), Qt::LeftButton, Qt::NoModifier);
     press(cell.button(QuickCorrectBlue), Qt::LeftButton, Qt::ControlModifier);
-    const QList<Click> expected = {
-        {QuickCorrectRed, Qt::RightButton, Qt::ShiftModifier},
-        {QuickCorrectStrength, Qt::LeftButton, Qt::NoModifier},
-        {QuickCorrectBlue, Qt::LeftButton, Qt::ControlModifier}};
+    const QList<Click> expected = {{QuickCorrectRed, Qt::RightButton, Qt::ShiftModifier},
+                                   {QuickCorrectStrength, Qt::LeftButton, Qt::NoModifier},
+                                   {QuickCorrectBlue, Qt::LeftButton, Qt::ControlModifier}};
     EXPECT_EQ(clicks, expected);
     EXPECT_EQ(cell.quickCorrectValue(QuickCorrectRed), 12);
 }

@@ -10,7 +10,6 @@
 #include <QSharedPointer>
 #include <QString>
 #include <QTest>
-
 #include <functional>
 #include <tuple>
 
@@ -30,8 +29,7 @@ inline SharedLmvImage document(const std::function<void(LMVParams&)>& change = {
     SharedPreset preset(new Preset());
     LMVParams* layer = preset->params(0);
     QLMVPlatform::initializeDefaultParams(layer);
-    if (change)
-        change(*layer);
+    if (change) change(*layer);
     image->setPreset(preset, QStringLiteral("test"));
     return image;
 }

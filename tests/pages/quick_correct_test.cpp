@@ -23,7 +23,9 @@ T* child(QWidget* panel, const char* name) {
     return found;
 }
 
-void setDefaults(QLMVParams& stack) { QLMVPlatform::initializeDefaultParams(&stack.params[0]); }
+void setDefaults(QLMVParams& stack) {
+    QLMVPlatform::initializeDefaultParams(&stack.params[0]);
+}
 
 }  // namespace
 
@@ -61,10 +63,11 @@ TEST(QuickCorrectWidget, AClickIsReportedAndNoChangedFollows) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
     panel.setQuickCorrectValue(QuickCorrectRed, 4);
     QStringList events;
-    QObject::connect(&panel, &QuickCorrectWidget::quickCorrectChanged, &panel,
-                     [&](QuickCorrectAction a, Qt::MouseButton b, Qt::KeyboardModifiers m) {
-                         events << QStringLiteral("qc %1 %2 %3").arg(int(a)).arg(int(b)).arg(int(m));
-                     });
+    QObject::connect(
+        &panel, &QuickCorrectWidget::quickCorrectChanged, &panel,
+        [&](QuickCorrectAction a, Qt::MouseButton b, Qt::KeyboardModifiers m) {
+            events << QStringLiteral("qc %1 %2 %3").arg(int(a)).arg(int(b)).arg(int(m));
+        });
     QObject::connect(&panel, &QuickCorrectWidget::changed, &panel,
                      [&](bool moving) { events << QStringLiteral("changed %1").arg(moving); });
     // The switch is on, so the click only reports.
@@ -112,7 +115,9 @@ TEST(QuickCorrectWidget, CommandsTriggerTheirActionsOnceSet) {
     QAction sync, copy, paste, skip;
     QStringList fired;
     for (auto [action, name] : {std::pair<QAction*, const char*>{&sync, "sync"},
-                                {&copy, "copy"}, {&paste, "paste"}, {&skip, "skip"}})
+                                {&copy, "copy"},
+                                {&paste, "paste"},
+                                {&skip, "skip"}})
         QObject::connect(action, &QAction::triggered, &panel,
                          [&fired, name = QString::fromLatin1(name)] { fired << name; });
     panel.setupActions(&sync, &copy, &paste, &skip);

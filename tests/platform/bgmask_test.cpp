@@ -117,8 +117,8 @@ TEST_F(bgmask_Manager, SixteenBitSourceIsPackedAsRGB) {
     EXPECT_NE(m.getBGMask(&p, true), nullptr);
     EXPECT_FALSE(m.calcBGMaskFull(&p, nullptr, 10, 4, 80, false, false, false));
     spy::world().library.LMV_FillBGMask = nullptr;
-    EXPECT_FALSE(m.calcBGMaskFull(&p, reinterpret_cast<uint8_t*>(px.data()), 10, 4, 80, true,
-                                  false, true));
+    EXPECT_FALSE(
+        m.calcBGMaskFull(&p, reinterpret_cast<uint8_t*>(px.data()), 10, 4, 80, true, false, true));
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
-
 #include <algorithm>
 #include <array>
 #include <functional>
@@ -23,7 +22,9 @@ Patch through(LutContext* context, Patch in) {
     return {px[0], px[1], px[2]};
 }
 
-int spread(const Patch& p) { return *std::max_element(p.begin(), p.end()) - *std::min_element(p.begin(), p.end()); }
+int spread(const Patch& p) {
+    return *std::max_element(p.begin(), p.end()) - *std::min_element(p.begin(), p.end());
+}
 
 struct Case {
     const char* name;
@@ -35,13 +36,19 @@ struct Case {
 const Patch kMuted = {150, 120, 100};
 const Patch kGrey = {128, 128, 128};
 
-bool moreSaturated(const Patch& in, const Patch& out) { return spread(out) > spread(in) + 3; }
-bool lessSaturated(const Patch& in, const Patch& out) { return spread(out) < spread(in) - 3; }
+bool moreSaturated(const Patch& in, const Patch& out) {
+    return spread(out) > spread(in) + 3;
+}
+bool lessSaturated(const Patch& in, const Patch& out) {
+    return spread(out) < spread(in) - 3;
+}
 
 TEST(BuiltInLuts, EveryFixedIdentifierLoadsAndMovesAPatchItsWay) {
     const std::vector<Case> cases = {
         {"vibrancy", ParametersLM::GetVibrancyLutGuid(), kMuted, moreSaturated},
-        {"skin tone", ParametersLM::GetSkinToneLutGuid(), {200, 150, 120},
+        {"skin tone",
+         ParametersLM::GetSkinToneLutGuid(),
+         {200, 150, 120},
          [](const Patch& in, const Patch& out) { return out[0] > in[0] && out[2] > in[2]; }},
         {"neutral density", ParametersLM::GetNeutralDensityLutGuid(), kGrey,
          [](const Patch& in, const Patch& out) {
@@ -59,13 +66,21 @@ TEST(BuiltInLuts, EveryFixedIdentifierLoadsAndMovesAPatchItsWay) {
          [](const Patch&, const Patch& out) { return out[1] < out[0] - 3 && out[1] < out[2] - 3; }},
         {"vibrance -", ParametersLM::GetFinishingVibranceMinusLutGuid(), kMuted, lessSaturated},
         {"vibrance +", ParametersLM::GetFinishingVibrancePlusLutGuid(), kMuted, moreSaturated},
-        {"split warm +", ParametersLM::GetSplitColorWarmPlusGuid(), {220, 220, 220},
+        {"split warm +",
+         ParametersLM::GetSplitColorWarmPlusGuid(),
+         {220, 220, 220},
          [](const Patch&, const Patch& out) { return out[0] > out[2] + 5; }},
-        {"split warm -", ParametersLM::GetSplitColorWarmMinusGuid(), {220, 220, 220},
+        {"split warm -",
+         ParametersLM::GetSplitColorWarmMinusGuid(),
+         {220, 220, 220},
          [](const Patch&, const Patch& out) { return out[2] > out[0] + 5; }},
-        {"split cold +", ParametersLM::GetSplitColorColdPlusGuid(), {40, 40, 40},
+        {"split cold +",
+         ParametersLM::GetSplitColorColdPlusGuid(),
+         {40, 40, 40},
          [](const Patch&, const Patch& out) { return out[2] > out[0] + 5; }},
-        {"split cold -", ParametersLM::GetSplitColorColdMinusGuid(), {40, 40, 40},
+        {"split cold -",
+         ParametersLM::GetSplitColorColdMinusGuid(),
+         {40, 40, 40},
          [](const Patch&, const Patch& out) { return out[0] > out[2] + 5; }},
     };
     QTemporaryDir user;

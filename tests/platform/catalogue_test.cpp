@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -37,7 +36,9 @@ bool contains(const std::map<std::string, std::string>& map, const std::string& 
     return found != map.end() && found->second == relative;
 }
 
-std::string root(const QTemporaryDir& dir) { return dir.path().toStdString(); }
+std::string root(const QTemporaryDir& dir) {
+    return dir.path().toStdString();
+}
 
 }  // namespace
 
@@ -174,8 +175,10 @@ TEST(Catalogue, FillsTheContextsOfEveryRun) {
     a.bBuiltinInLutSky = true;
     a.guidBuiltinInlutSky = ParametersLM::guidFromString(md5("sky/Sky.cube"));
     a.bBuiltinInLutFoliage = true;
-    a.guidBuiltinInlutFoliageGreen = ParametersLM::guidFromString("7215dd55be396c262099798f7d37f084");
-    a.guidBuiltinInlutFoliageBrown = ParametersLM::guidFromString("a5dc5b180d3e730407cdf780dd7e3a8c");
+    a.guidBuiltinInlutFoliageGreen =
+        ParametersLM::guidFromString("7215dd55be396c262099798f7d37f084");
+    a.guidBuiltinInlutFoliageBrown =
+        ParametersLM::guidFromString("a5dc5b180d3e730407cdf780dd7e3a8c");
     a.iSkintoneType = 3;
     a.iSkintoneStrengthLut = 40;
     a.bSplitColor = true;
@@ -197,8 +200,7 @@ TEST(Catalogue, FillsTheContextsOfEveryRun) {
     // No table ships for the split-colour identifiers: the slot stays empty.
     EXPECT_EQ(a.lutContexts[LUT_SPLIT_WARM], nullptr);
     EXPECT_EQ(a.lutContexts[LUT_SPLIT_COLD], nullptr);
-    for (LutContext* c : b.lutContexts)
-        EXPECT_EQ(c, nullptr);
+    for (LutContext* c : b.lutContexts) EXPECT_EQ(c, nullptr);
     const size_t cached = catalogue.cache().size();
     EXPECT_EQ(cached, 6u);
     catalogue.fillLutContextsInParams(&stack);

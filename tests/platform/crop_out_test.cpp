@@ -120,8 +120,8 @@ TEST(CropChain, TurnsFlipsAndCrops) {
     EXPECT_EQ(rg(*turned, 29, 0), std::make_pair(0, 0));
     // The mirror is taken in the turned frame.
     turn.setBFlipX(true);
-    PicturePtr mirrored = OutputBitmaps::createCropRotatedBitmapImageRep(
-        *p, turn, settings, OutputColorSpace::sRGB());
+    PicturePtr mirrored = OutputBitmaps::createCropRotatedBitmapImageRep(*p, turn, settings,
+                                                                         OutputColorSpace::sRGB());
     EXPECT_EQ(rg(*mirrored, 0, 0), std::make_pair(0, 0));
     EXPECT_EQ(rg(*mirrored, 29, 0), std::make_pair(0, 29));
 
@@ -130,8 +130,8 @@ TEST(CropChain, TurnsFlipsAndCrops) {
     PlatformCropSettings half;
     half.setCrop_w(0.5f);
     half.setCrop_h(0.5f);
-    PicturePtr cut =
-        OutputBitmaps::createCropRotatedBitmapImageRep(*big, half, settings, OutputColorSpace::sRGB());
+    PicturePtr cut = OutputBitmaps::createCropRotatedBitmapImageRep(*big, half, settings,
+                                                                    OutputColorSpace::sRGB());
     ASSERT_TRUE(cut);
     EXPECT_EQ(cut->width(), 200);
     EXPECT_EQ(cut->height(), 150);
@@ -142,12 +142,13 @@ TEST(CropChain, TurnsFlipsAndCrops) {
     // Straightening keeps the output size of the fitted crop and fills it with the picture.
     PlatformCropSettings tilted;
     tilted.setAngle45(5.0f);
-    PicturePtr straight = OutputBitmaps::createCropRotatedBitmapImageRep(
-        *big, tilted, settings, OutputColorSpace::sRGB());
+    PicturePtr straight = OutputBitmaps::createCropRotatedBitmapImageRep(*big, tilted, settings,
+                                                                         OutputColorSpace::sRGB());
     ASSERT_TRUE(straight);
     EXPECT_LT(straight->width(), 400);
     EXPECT_LT(straight->height(), 300);
-    for (const QPoint corner : {QPoint(0, 0), QPoint(straight->width() - 1, straight->height() - 1)})
+    for (const QPoint corner :
+         {QPoint(0, 0), QPoint(straight->width() - 1, straight->height() - 1)})
         EXPECT_EQ(straight->image.constScanLine(corner.y())[4 * corner.x() + 3], 255);
     // The same in 16 bits: the picture stays 16-bit and is drawn (opaque, graded).
     PicturePtr deep = picture(400, 300, true);
@@ -169,8 +170,8 @@ TEST(CropChain, OutputSizeDepthAndColour) {
     settings.setIResizeMode(2);
     PicturePtr big = picture(2000, 1500);
     PlatformCropSettings full;
-    PicturePtr capped =
-        OutputBitmaps::createCropRotatedBitmapImageRep(*big, full, settings, OutputColorSpace::sRGB());
+    PicturePtr capped = OutputBitmaps::createCropRotatedBitmapImageRep(*big, full, settings,
+                                                                       OutputColorSpace::sRGB());
     ASSERT_TRUE(capped);
     EXPECT_LE(int64_t(capped->width()) * capped->height(), 2000000);
     EXPECT_EQ(capped->width(), 1632);
@@ -179,10 +180,12 @@ TEST(CropChain, OutputSizeDepthAndColour) {
     plain.setDepth(0);
     PicturePtr deep = picture(20, 10, true);
     EXPECT_EQ(deep->bitsPerSample(), 16);
-    PicturePtr eight = OutputBitmaps::createFlipRotated90(*deep, full, plain, OutputColorSpace::sRGB());
+    PicturePtr eight =
+        OutputBitmaps::createFlipRotated90(*deep, full, plain, OutputColorSpace::sRGB());
     EXPECT_EQ(eight->bitsPerSample(), 8);
     plain.setDepth(1);
-    PicturePtr sixteen = OutputBitmaps::createFlipRotated90(*big, full, plain, OutputColorSpace::sRGB());
+    PicturePtr sixteen =
+        OutputBitmaps::createFlipRotated90(*big, full, plain, OutputColorSpace::sRGB());
     EXPECT_EQ(sixteen->bitsPerSample(), 16);
 
     // Into Adobe RGB: saturated sRGB green gains red and blue, grey stays grey.
@@ -210,7 +213,8 @@ TEST(Watermark, CornerAndAlpha) {
             m[0] = m[1] = m[2] = 255;
             m[3] = x < 20 ? 255 : 0;
         }
-    LMVImageTransfer t{0, 40, 10, 160, 4, true, false, {mark.data(), mark.data() + 1, mark.data() + 2}};
+    LMVImageTransfer t{0, 40,   10,    160,
+                       4, true, false, {mark.data(), mark.data() + 1, mark.data() + 2}};
     OutputBitmaps::applyWatermark(&t, *p);
     // Scaled to 100 x 25 over rows 175..199 and columns 200..299.
     EXPECT_EQ(rg(*p, 210, 190), std::make_pair(255, 255));
@@ -276,9 +280,9 @@ TEST(Finishing, LibraryResizeAndSharpen) {
     savetest::Buffer edge = savetest::gradient(40, 30);
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 40; ++x)
-            for (int c = 0; c < 3; ++c)
-                edge.bytes[(y * 40 + x) * 3 + c] = x < 20 ? 60 : 180;
-    PicturePtr e = OutputBitmaps::pictureFromTransfer(edge.transfer, true, OutputColorSpace::sRGB());
+            for (int c = 0; c < 3; ++c) edge.bytes[(y * 40 + x) * 3 + c] = x < 20 ? 60 : 180;
+    PicturePtr e =
+        OutputBitmaps::pictureFromTransfer(edge.transfer, true, OutputColorSpace::sRGB());
     OutputBitmaps::applyLMVResizeAndSharp(e, s, lib);
     ASSERT_TRUE(e);
     EXPECT_LT(rg(*e, 19, 15).first, 60);

@@ -23,10 +23,19 @@ TEST(CropGeometry, QuarterTurns) {
         int turns;
         bool swap;
     } cases[] = {
-        {0, 0, false},       {89.9f, 0, false},   {90, 1, true},      {180, 2, false},
-        {270, 3, true},      {360, 4, false},     {-90, 3, true},     {-360, 0, false},
-        {450, 1, true},      {720, 4, false},
-        {std::nanf(""), 0, false}, {inf, 0, false}, {-inf, 0, false},
+        {0, 0, false},
+        {89.9f, 0, false},
+        {90, 1, true},
+        {180, 2, false},
+        {270, 3, true},
+        {360, 4, false},
+        {-90, 3, true},
+        {-360, 0, false},
+        {450, 1, true},
+        {720, 4, false},
+        {std::nanf(""), 0, false},
+        {inf, 0, false},
+        {-inf, 0, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(getNum90Rotations(c.angle), c.turns) << c.angle;
@@ -116,8 +125,7 @@ TEST(CropGeometry, CropExpressedForTheUnturnedImage) {
         {"horizontal flip", true, false, 0, 0.3f, 0.5f, 1, 1, 0.7f, 0.5f, 1, 1},
         {"vertical flip", false, true, 0, 0.5f, 0.2f, 1, 1, 0.5f, 0.8f, 1, 1},
         {"half turn", false, false, 180, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.6f, 0.5f, 0.6f},
-        {"full turn is no turn", false, false, 360, 0.3f, 0.4f, 0.5f, 0.6f, 0.3f, 0.4f, 0.5f,
-         0.6f},
+        {"full turn is no turn", false, false, 360, 0.3f, 0.4f, 0.5f, 0.6f, 0.3f, 0.4f, 0.5f, 0.6f},
         {"quarter turn swaps the size", false, false, 90, 0.5f, 0.5f, 0.25f, 0.75f, 0.5f, 0.5f,
          0.75f, 0.25f},
     };

@@ -26,13 +26,16 @@ std::vector<int> table(int type, int amount, int param = 0) {
 
 std::vector<int> identity() {
     std::vector<int> t(256);
-    for (int x = 0; x < 256; ++x)
-        t[x] = x;
+    for (int x = 0; x < 256; ++x) t[x] = x;
     return t;
 }
 
-int brighten(int x, double p) { return std::min(255, int(255 - 255 * std::pow((255 - x) / 255.0, p))); }
-int darken(int x, double p) { return std::min(255, int(255 * std::pow(x / 255.0, p))); }
+int brighten(int x, double p) {
+    return std::min(255, int(255 - 255 * std::pow((255 - x) / 255.0, p)));
+}
+int darken(int x, double p) {
+    return std::min(255, int(255 * std::pow(x / 255.0, p)));
+}
 
 LMVParams finishingLayer() {
     LMVParams layer;
@@ -44,8 +47,7 @@ LMVParams finishingLayer() {
 }  // namespace
 
 TEST(Curves, AmountZeroIsTheIdentityForEveryType) {
-    for (int type = 0; type <= 10; ++type)
-        EXPECT_EQ(table(type, 0, 50), identity()) << type;
+    for (int type = 0; type <= 10; ++type) EXPECT_EQ(table(type, 0, 50), identity()) << type;
     EXPECT_EQ(table(8, -30), identity());
 }
 
@@ -61,21 +63,18 @@ TEST(Curves, ExposureIsAPowerCurve) {
 TEST(Curves, BezierCurvesPullTowardTheIdentity) {
     const std::vector<int> full = table(2, 100), half = table(2, 50);
     EXPECT_EQ(table(2, 150), full);
-    for (int x = 0; x < 256; ++x)
-        EXPECT_EQ(half[x], int(x + (full[x] - x) * 0.5)) << x;
+    for (int x = 0; x < 256; ++x) EXPECT_EQ(half[x], int(x + (full[x] - x) * 0.5)) << x;
     // A contrast S-curve: darker shadows, brighter highlights, never falling.
     EXPECT_LT(full[64], 64 - 10);
     EXPECT_GT(full[192], 192 + 10);
     EXPECT_LE(full[0], 2);
     EXPECT_GE(full[255], 253);
-    for (int x = 1; x < 256; ++x)
-        EXPECT_GE(full[x], full[x - 1]) << x;
+    for (int x = 1; x < 256; ++x) EXPECT_GE(full[x], full[x - 1]) << x;
     // Negative contrast flattens; an unknown type draws about the diagonal.
     const std::vector<int> flat = table(2, -100), other = table(12, 100);
     EXPECT_GT(flat[64], 64);
     EXPECT_LT(flat[192], 192);
-    for (int x = 0; x < 256; ++x)
-        EXPECT_NEAR(other[x], x, 2) << x;
+    for (int x = 0; x < 256; ++x) EXPECT_NEAR(other[x], x, 2) << x;
     // Shadows lift the low end, highlights with a negative amount pull the top down.
     EXPECT_GT(table(4, 100, 1)[60], 60);
     EXPECT_LT(table(5, -100, 70)[220], 220);
@@ -100,8 +99,7 @@ TEST(Curves, FinishingCurveComposesTheToolsInOrder) {
     layer.iFinishPositiveContrast = 100;
     Curve curve(allocFinishing1DLut8(&layer, 0, 0, 70));
     const std::vector<int> ev = table(1, 20), contrast = table(2, 60), positive = table(8, 100);
-    for (int x = 0; x < 256; ++x)
-        EXPECT_EQ(curve.get()[x], positive[contrast[ev[x]]]) << x;
+    for (int x = 0; x < 256; ++x) EXPECT_EQ(curve.get()[x], positive[contrast[ev[x]]]) << x;
 
     layer.bGroupFinishing = false;
     Curve off(allocFinishing1DLut8(&layer, 0, 0, 70));
@@ -144,14 +142,11 @@ TEST(Curves, SixteenBitCurvesWidenWithoutWrapping) {
     const std::vector<int> id = identity();
     std::vector<uint8_t> rising(id.begin(), id.end()), falling(256);
     widenCurve16(rising.data(), wide.data());
-    for (int i = 0; i < 255; ++i)
-        EXPECT_EQ(wide[256 * i + 255], 256 * (i + 1)) << i;
+    for (int i = 0; i < 255; ++i) EXPECT_EQ(wide[256 * i + 255], 256 * (i + 1)) << i;
     EXPECT_EQ(wide[65535], 65280);  // the last row stays flat
-    for (int x = 0; x < 256; ++x)
-        falling[x] = uint8_t(255 - x);
+    for (int x = 0; x < 256; ++x) falling[x] = uint8_t(255 - x);
     widenCurve16(falling.data(), wide.data());
-    for (int k = 1; k < 65536; ++k)
-        ASSERT_LE(wide[k], wide[k - 1]) << k;
+    for (int k = 1; k < 65536; ++k) ASSERT_LE(wide[k], wide[k - 1]) << k;
     EXPECT_EQ(wide[0], 65279);
 
     uint16_t px[8] = {0, 32768, 65535, 999, 12800, 256, 1, 4242};
@@ -167,8 +162,7 @@ TEST(Curves, SixteenBitCurvesWidenWithoutWrapping) {
 TEST(Curves, BezierRasterKeepsTheLowestStrokedRow) {
     uint8_t t[256];
     drawBezierCurve(t, 0, 0, 1, 1, 0, 0, 0, 0);  // the diagonal
-    for (int x = 0; x < 256; ++x)
-        EXPECT_NEAR(t[x], x, 2) << x;
+    for (int x = 0; x < 256; ++x) EXPECT_NEAR(t[x], x, 2) << x;
     // A curve that reaches the top early fills the rest with 255.
     drawBezierCurve(t, 0, 0, 0.5f, 0.98f, 0, 0.5f, 0.2f, 0.98f);
     EXPECT_GT(t[100], 235);

@@ -57,12 +57,11 @@ TEST(DefaultParams, CarryTheReferenceValues) {
     EXPECT_EQ(stringFromGuid(p.guidBuiltinInlutFoliageGreen), "7215dd55be396c262099798f7d37f084");
     EXPECT_EQ(stringFromGuid(p.guidBuiltinInlutFoliageBrown), "a5dc5b180d3e730407cdf780dd7e3a8c");
     const bool* groups = &p.bGroupTone;
-    for (int i = 0; i < 14; ++i)
-        EXPECT_FALSE(groups[i]) << "group switch " << i;
+    for (int i = 0; i < 14; ++i) EXPECT_FALSE(groups[i]) << "group switch " << i;
 }
 
 TEST(DefaultParams, SelectiveColorRangesFromIntegerRamps) {
-    const int expected[8][4] = {{337, 352, 7, 22},    {357, 12, 27, 42},   {37, 52, 67, 82},
+    const int expected[8][4] = {{337, 352, 7, 22},    {357, 12, 27, 42},    {37, 52, 67, 82},
                                 {97, 112, 127, 142},  {157, 172, 187, 202}, {217, 232, 247, 262},
                                 {257, 272, 287, 302}, {297, 312, 327, 342}};
     const LMVParams p = defaults();
@@ -70,9 +69,9 @@ TEST(DefaultParams, SelectiveColorRangesFromIntegerRamps) {
         SCOPED_TRACE(i);
         const LMVP_SELECTIVECOLOR& c = p.selectiveColor[i];
         const LMVP_SELECTIVECOLOR& bw = p.selectiveColor2[i];
-        EXPECT_EQ((std::array<int, 4>{c.r, c.a, c.m, c.p}),
-                  (std::array<int, 4>{expected[i][0], expected[i][1], expected[i][2],
-                                      expected[i][3]}));
+        EXPECT_EQ(
+            (std::array<int, 4>{c.r, c.a, c.m, c.p}),
+            (std::array<int, 4>{expected[i][0], expected[i][1], expected[i][2], expected[i][3]}));
         EXPECT_EQ(std::memcmp(&c, &bw, 4 * sizeof(int32_t)), 0);
         EXPECT_EQ(c.H, 0);
         EXPECT_EQ(c.S, 0);

@@ -35,20 +35,18 @@ TEST(dyntone_Dynamic, IdentityTablesLeaveTheBufferUnchanged) {
     for (int samples : {3, 4}) {
         std::vector<uint8_t> px = spy::randomPixels(37 * 23 * samples, 5);
         const std::vector<uint8_t> before = px;
-        ASSERT_TRUE(applyDynamicTables(view8(px, 37, 23, samples), t.global.data(),
-                                       t.local.data(), t.fusion.data(), 100, false, 100));
+        ASSERT_TRUE(applyDynamicTables(view8(px, 37, 23, samples), t.global.data(), t.local.data(),
+                                       t.fusion.data(), 100, false, 100));
         EXPECT_EQ(px, before);
     }
     std::vector<uint16_t> px16(19 * 7 * 3);
-    for (size_t i = 0; i < px16.size(); ++i)
-        px16[i] = static_cast<uint16_t>(i * 977 % 65536);
+    for (size_t i = 0; i < px16.size(); ++i) px16[i] = static_cast<uint16_t>(i * 977 % 65536);
     const std::vector<uint16_t> before16 = px16;
-    LumoraImageTransfer im = makeLumoraImageTransfer(reinterpret_cast<uint8_t*>(px16.data()), 1,
-                                                     19, 7, 19 * 6, 6);
-    ASSERT_TRUE(applyDynamicTables(im, t.global.data(), t.local.data(), t.fusion.data(), 100,
-                                   false, 100));
-    for (size_t i = 0; i < px16.size(); ++i)
-        EXPECT_NEAR(px16[i], before16[i], 1) << i;
+    LumoraImageTransfer im =
+        makeLumoraImageTransfer(reinterpret_cast<uint8_t*>(px16.data()), 1, 19, 7, 19 * 6, 6);
+    ASSERT_TRUE(
+        applyDynamicTables(im, t.global.data(), t.local.data(), t.fusion.data(), 100, false, 100));
+    for (size_t i = 0; i < px16.size(); ++i) EXPECT_NEAR(px16[i], before16[i], 1) << i;
 }
 
 TEST(dyntone_Dynamic, StrengthMixesWithTheOriginal) {
@@ -70,8 +68,7 @@ TEST(dyntone_Dynamic, StrengthMixesWithTheOriginal) {
 TEST(dyntone_Dynamic, FusionSelectsTheLocalTable) {
     Tables t;
     t.setGain(0.5f, 0.0f, false);  // global halves, local is the identity
-    for (auto& f : t.fusion)
-        f = 65025;
+    for (auto& f : t.fusion) f = 65025;
     std::vector<uint8_t> px(6 * 6 * 3, 120);
     ASSERT_TRUE(applyDynamicTables(view8(px, 6, 6, 3), t.global.data(), t.local.data(),
                                    t.fusion.data(), 100, false, 100));
@@ -107,8 +104,7 @@ TEST(dyntone_Dynamic, WhiteBalanceKeepsTheOriginalRatios) {
 TEST(dyntone_Dynamic, TopSampleStaysOnTheLastSegment) {
     Tables t;
     // Knot 8 halves, knot 7 is the identity: 255 sits almost on knot 8.
-    for (int ch = 0; ch < 3; ++ch)
-        t.global[8 * 6 + ch * 2] = 65025 / 2;
+    for (int ch = 0; ch < 3; ++ch) t.global[8 * 6 + ch * 2] = 65025 / 2;
     std::vector<uint8_t> px(3 * 3, 255);
     ASSERT_TRUE(applyDynamicTables(view8(px, 3, 1, 3), t.global.data(), t.local.data(),
                                    t.fusion.data(), 100, false, 100));
@@ -119,13 +115,12 @@ TEST(dyntone_Dynamic, SixteenBitKnotFromTheHighByte) {
     Tables t;
     // Only segment 4 (high bytes 128..159) differs: offset 0.1 there.
     for (int knot : {4, 5})
-        for (int ch = 0; ch < 3; ++ch)
-            t.global[knot * 6 + ch * 2 + 1] = 6502;
+        for (int ch = 0; ch < 3; ++ch) t.global[knot * 6 + ch * 2 + 1] = 6502;
     std::vector<uint16_t> px(3, 0x80FF);
     LumoraImageTransfer im =
         makeLumoraImageTransfer(reinterpret_cast<uint8_t*>(px.data()), 1, 1, 1, 6, 6);
-    ASSERT_TRUE(applyDynamicTables(im, t.global.data(), t.local.data(), t.fusion.data(), 100,
-                                   false, 100));
+    ASSERT_TRUE(
+        applyDynamicTables(im, t.global.data(), t.local.data(), t.fusion.data(), 100, false, 100));
     EXPECT_NEAR(px[0], 33023 + 6553, 2);
 }
 
@@ -166,16 +161,18 @@ TEST(dyntone_PortraitLight, LightsTheFacesOnly) {
     w.faces.landmarks = w.landmarks.data();
     const int W = 200, H = 120;
     std::vector<uint8_t> px(W * H * 3, 100);
-    EXPECT_TRUE(DoPortraitLight(view8(px, W, H, 3), false, spy::precalc(), 40, 0, 50, false,
-                                false));
+    EXPECT_TRUE(
+        DoPortraitLight(view8(px, W, H, 3), false, spy::precalc(), 40, 0, 50, false, false));
     ASSERT_EQ(w.blocks.size(), 1u);
     EXPECT_EQ(w.blocks[0].core.iStrength, 60);  // 1.5 x 40
     EXPECT_EQ(w.blocks[0].core.bContrast, 0);
-    auto at = [&](float x, float y) { return px[(static_cast<int>(y * H) * W + static_cast<int>(x * W)) * 3]; };
-    EXPECT_GT(at(0.35f, 0.5f), 140);  // inside the first face
-    EXPECT_GT(at(0.5f, 0.5f), 140);   // inside the second
-    EXPECT_GT(at(0.425f, 0.5f), 140); // where they overlap
-    EXPECT_EQ(at(0.95f, 0.1f), 100);  // outside both
+    auto at = [&](float x, float y) {
+        return px[(static_cast<int>(y * H) * W + static_cast<int>(x * W)) * 3];
+    };
+    EXPECT_GT(at(0.35f, 0.5f), 140);   // inside the first face
+    EXPECT_GT(at(0.5f, 0.5f), 140);    // inside the second
+    EXPECT_GT(at(0.425f, 0.5f), 140);  // where they overlap
+    EXPECT_EQ(at(0.95f, 0.1f), 100);   // outside both
     EXPECT_EQ(at(0.02f, 0.95f), 100);
 
     // Depth switches contrast on.

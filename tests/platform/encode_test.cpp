@@ -14,8 +14,7 @@ namespace {
 PicturePtr picture(int w, int h, bool sixteen, ColorSpaceRef space, int samples = 3) {
     savetest::Buffer b = savetest::gradient(w, h, samples, sixteen);
     PicturePtr p = OutputBitmaps::pictureFromTransfer(b.transfer, false, OutputColorSpace::sRGB());
-    if (p)
-        p->space = std::move(space);
+    if (p) p->space = std::move(space);
     return p;
 }
 
@@ -29,13 +28,12 @@ TEST(Encode, FormatByExtension) {
     const struct {
         const char* path;
         OutputFormat format;
-    } cases[] = {{"/a/b.JPG", OutputFormat::Jpeg}, {"b.jpeg", OutputFormat::Jpeg},
-                 {"b.Tif", OutputFormat::Tiff},    {"b.tiff", OutputFormat::Tiff},
-                 {"b.png", OutputFormat::Png},     {"b.bmp", OutputFormat::Bmp},
-                 {"b.gif", OutputFormat::Unknown}, {"b", OutputFormat::Unknown},
+    } cases[] = {{"/a/b.JPG", OutputFormat::Jpeg},    {"b.jpeg", OutputFormat::Jpeg},
+                 {"b.Tif", OutputFormat::Tiff},       {"b.tiff", OutputFormat::Tiff},
+                 {"b.png", OutputFormat::Png},        {"b.bmp", OutputFormat::Bmp},
+                 {"b.gif", OutputFormat::Unknown},    {"b", OutputFormat::Unknown},
                  {"dir.jpg/b", OutputFormat::Unknown}};
-    for (const auto& c : cases)
-        EXPECT_EQ(outputFormatForPath(c.path), c.format) << c.path;
+    for (const auto& c : cases) EXPECT_EQ(outputFormatForPath(c.path), c.format) << c.path;
 }
 
 TEST(Encode, TiffCompressionDepthAndTags) {
@@ -49,9 +47,11 @@ TEST(Encode, TiffCompressionDepthAndTags) {
     std::string error;
     const std::string eight = tmp(dir, "eight.tif"), sixteen = tmp(dir, "sixteen.tif");
     ASSERT_TRUE(encodeTiff(*picture(64, 48, false, OutputColorSpace::adobeRGB1998()), eight,
-                           options, error)) << error;
-    ASSERT_TRUE(encodeTiff(*picture(64, 48, true, OutputColorSpace::sRGB()), sixteen, options,
-                           error)) << error;
+                           options, error))
+        << error;
+    ASSERT_TRUE(
+        encodeTiff(*picture(64, 48, true, OutputColorSpace::sRGB()), sixteen, options, error))
+        << error;
     const std::string a = run("tiffinfo " + quote(eight) + " 2>&1");
     EXPECT_NE(a.find("Compression Scheme: LZW"), std::string::npos) << a;
     EXPECT_NE(a.find("Bits/Sample: 8"), std::string::npos) << a;
@@ -71,11 +71,13 @@ TEST(Encode, PngAndJpegCarryDepthProfileAndResolution) {
     options.writeAlpha = true;
     std::string error;
     const std::string png = tmp(dir, "deep.png"), jpg = tmp(dir, "photo.jpg");
-    ASSERT_TRUE(encodePng(*picture(32, 16, true, OutputColorSpace::adobeRGB1998(), 4), png,
-                          options, error)) << error;
+    ASSERT_TRUE(
+        encodePng(*picture(32, 16, true, OutputColorSpace::adobeRGB1998(), 4), png, options, error))
+        << error;
     options.jpegQuality = 0.5f;
-    ASSERT_TRUE(encodeJpeg(*picture(32, 16, false, OutputColorSpace::adobeRGB1998()), jpg, options,
-                           error)) << error;
+    ASSERT_TRUE(
+        encodeJpeg(*picture(32, 16, false, OutputColorSpace::adobeRGB1998()), jpg, options, error))
+        << error;
     EXPECT_EQ(run("identify -format '%w %h %z %[channels]' " + quote(png)), "32 16 16 srgba");
     EXPECT_EQ(run("identify -format '%w %h %z %Q %x' " + quote(jpg)), "32 16 8 50 300");
     EXPECT_EQ(run("identify -format '%[icc:description]' " + quote(jpg)), "Adobe RGB (1998)");

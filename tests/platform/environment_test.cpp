@@ -1,13 +1,13 @@
 // The registry as the platform uses it.
+#include "Environment.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFileInfo>
-
 #include <cstring>
 #include <string>
 
-#include "Environment.h"
 #include "SDEngineHolder.h"
 
 TEST(Environment, ClassOfTwoModels) {

@@ -1,6 +1,11 @@
 // The OpenGL dynamic delegate against the main-processor computation, on an X server of its
 // own (Xvfb with Mesa). Skips, saying why, when no OpenGL context can be made here.
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -8,13 +13,6 @@
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QSettings>
-
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -63,8 +61,7 @@ public:
         }
         std::string number;
         char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
         close(fds[0]);
         if (number.empty()) {
             *why = "Xvfb did not report a display";
@@ -105,8 +102,7 @@ protected:
             gSkipReason = "an application object of another kind exists in this process";
             return;
         }
-        if (!gServer.start(&gSkipReason))
-            return;
+        if (!gServer.start(&gSkipReason)) return;
         // Keep the software driver mapped after its last context goes, so that what it keeps
         // for the process stays attributable to it.
         dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
@@ -142,8 +138,7 @@ protected:
         gSettingsFolder.clear();
     }
     void SetUp() override {
-        if (!gSkipReason.empty())
-            GTEST_SKIP() << gSkipReason;
+        if (!gSkipReason.empty()) GTEST_SKIP() << gSkipReason;
     }
 };
 
@@ -184,16 +179,16 @@ TEST_F(gldelegate_GL, MatchesTheMainProcessor) {
     } cases[] = {{96, 64, 4, 100, 100}, {80, 50, 3, 60, 100}, {64, 64, 4, 100, 30}};
     for (const Case& c : cases) {
         Tables t(static_cast<unsigned>(c.width));
-        std::vector<uint8_t> cpu = spy::randomPixels(static_cast<size_t>(c.width) * c.height * c.samples, 3);
+        std::vector<uint8_t> cpu =
+            spy::randomPixels(static_cast<size_t>(c.width) * c.height * c.samples, 3);
         std::vector<uint8_t> gpu = cpu;
-        LumoraImageTransfer im =
-            makeLumoraImageTransfer(cpu.data(), 0, c.width, c.height, c.width * c.samples, c.samples);
+        LumoraImageTransfer im = makeLumoraImageTransfer(cpu.data(), 0, c.width, c.height,
+                                                         c.width * c.samples, c.samples);
         ASSERT_TRUE(applyDynamicTables(im, t.global.data(), t.local.data(), t.fusion.data(),
                                        c.strength, false, c.whiteBalance));
-        ASSERT_TRUE(gDelegate->processDynamic(gpu.data(), false, false, c.samples == 4, c.width,
-                                              c.height, c.width * c.samples, t.global.data(),
-                                              t.local.data(), t.fusion.data(), c.strength,
-                                              c.whiteBalance));
+        ASSERT_TRUE(gDelegate->processDynamic(
+            gpu.data(), false, false, c.samples == 4, c.width, c.height, c.width * c.samples,
+            t.global.data(), t.local.data(), t.fusion.data(), c.strength, c.whiteBalance));
         double mean = 0;
         EXPECT_LE(maxDifference(cpu, gpu, &mean), 6) << c.width << "x" << c.height;
         EXPECT_LT(mean, 1.0) << c.width << "x" << c.height;
@@ -205,19 +200,17 @@ TEST_F(gldelegate_GL, SixteenBitMatches) {
     const int w = 40, h = 30;
     std::vector<uint16_t> cpu(w * h * 4);
     std::mt19937 rng(9);
-    for (auto& v : cpu)
-        v = static_cast<uint16_t>(rng() & 0xFFFF);
+    for (auto& v : cpu) v = static_cast<uint16_t>(rng() & 0xFFFF);
     std::vector<uint16_t> gpu = cpu;
     LumoraImageTransfer im =
         makeLumoraImageTransfer(reinterpret_cast<uint8_t*>(cpu.data()), 1, w, h, w * 8, 8);
-    ASSERT_TRUE(applyDynamicTables(im, t.global.data(), t.local.data(), t.fusion.data(), 100,
-                                   false, 100));
-    ASSERT_TRUE(gDelegate->processDynamic(reinterpret_cast<uint8_t*>(gpu.data()), true, false,
-                                          true, w, h, w * 8, t.global.data(), t.local.data(),
+    ASSERT_TRUE(
+        applyDynamicTables(im, t.global.data(), t.local.data(), t.fusion.data(), 100, false, 100));
+    ASSERT_TRUE(gDelegate->processDynamic(reinterpret_cast<uint8_t*>(gpu.data()), true, false, true,
+                                          w, h, w * 8, t.global.data(), t.local.data(),
                                           t.fusion.data(), 100, 100));
     int worst = 0;
-    for (size_t i = 0; i < cpu.size(); ++i)
-        worst = std::max(worst, std::abs(cpu[i] - gpu[i]));
+    for (size_t i = 0; i < cpu.size(); ++i) worst = std::max(worst, std::abs(cpu[i] - gpu[i]));
     EXPECT_LE(worst, 6 * 257);
 }
 
@@ -232,8 +225,8 @@ TEST_F(gldelegate_GL, BGRWithPaddedRowsComesBackInPlace) {
             for (int k = 0; k < 3; ++k)
                 rgb[(y * w + x) * 3 + k] = bgr[y * stride + x * 3 + (2 - k)];
     LumoraImageTransfer im = makeLumoraImageTransfer(rgb.data(), 0, w, h, w * 3, 3);
-    ASSERT_TRUE(applyDynamicTables(im, t.global.data(), t.local.data(), t.fusion.data(), 100,
-                                   false, 100));
+    ASSERT_TRUE(
+        applyDynamicTables(im, t.global.data(), t.local.data(), t.fusion.data(), 100, false, 100));
     const std::vector<uint8_t> before = bgr;
     ASSERT_TRUE(gDelegate->processDynamic(bgr.data(), false, true, false, w, h, stride,
                                           t.global.data(), t.local.data(), t.fusion.data(), 100,
@@ -242,8 +235,8 @@ TEST_F(gldelegate_GL, BGRWithPaddedRowsComesBackInPlace) {
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x)
             for (int k = 0; k < 3; ++k)
-                worst = std::max(worst, std::abs(bgr[y * stride + x * 3 + (2 - k)] -
-                                                 rgb[(y * w + x) * 3 + k]));
+                worst = std::max(
+                    worst, std::abs(bgr[y * stride + x * 3 + (2 - k)] - rgb[(y * w + x) * 3 + k]));
         for (int p = w * 3; p < stride; ++p)
             ASSERT_EQ(bgr[y * stride + p], before[y * stride + p]) << "row end " << y;
     }
@@ -266,13 +259,10 @@ TEST_F(gldelegate_GL, ZeroStrengthTouchesNothing) {
 TEST_F(gldelegate_GL, BlackStaysBlack) {
     Tables t(5);
     std::vector<uint8_t> px(8 * 8 * 4, 0);
-    for (size_t i = 3; i < px.size(); i += 4)
-        px[i] = 255;
-    ASSERT_TRUE(gDelegate->processDynamic(px.data(), false, false, true, 8, 8, 32,
-                                          t.global.data(), t.local.data(), t.fusion.data(), 100,
-                                          0));
-    for (size_t i = 0; i < px.size(); ++i)
-        ASSERT_EQ(px[i], (i % 4 == 3) ? 255 : 0) << i;
+    for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;
+    ASSERT_TRUE(gDelegate->processDynamic(px.data(), false, false, true, 8, 8, 32, t.global.data(),
+                                          t.local.data(), t.fusion.data(), 100, 0));
+    for (size_t i = 0; i < px.size(); ++i) ASSERT_EQ(px[i], (i % 4 == 3) ? 255 : 0) << i;
 }
 
 TEST_F(gldelegate_GL, DisplayModeThreeShowsTheFusionWeights) {
@@ -281,9 +271,9 @@ TEST_F(gldelegate_GL, DisplayModeThreeShowsTheFusionWeights) {
     std::vector<uint8_t> px = spy::randomPixels(static_cast<size_t>(w) * h * 4, 21);
     QSettings(QStringLiteral("Tolvane"), QStringLiteral("LumoraKestrum"))
         .setValue(QStringLiteral("displayMode"), 3);
-    const bool ok = gDelegate->processDynamic(px.data(), false, false, true, w, h, w * 4,
-                                              t.global.data(), t.local.data(), t.fusion.data(),
-                                              100, 100);
+    const bool ok =
+        gDelegate->processDynamic(px.data(), false, false, true, w, h, w * 4, t.global.data(),
+                                  t.local.data(), t.fusion.data(), 100, 100);
     QSettings(QStringLiteral("Tolvane"), QStringLiteral("LumoraKestrum"))
         .remove(QStringLiteral("displayMode"));
     ASSERT_TRUE(ok);
@@ -313,8 +303,8 @@ TEST_F(gldelegate_GL, PipelineUsesTheDelegate) {
     run.iDynamic = 100;
     run.iDynamicWB = 100;
     LumoraImageTransfer im = makeLumoraImageTransfer(px.data(), 0, 48, 32, 48 * 3, 3);
-    EXPECT_TRUE(applyCorrectionToBuffer(im, nullptr, &run, spy::precalc(), nullptr, nullptr, 0,
-                                        11, nullptr, nullptr));
+    EXPECT_TRUE(applyCorrectionToBuffer(im, nullptr, &run, spy::precalc(), nullptr, nullptr, 0, 11,
+                                        nullptr, nullptr));
     LumoraImageTransfer imCpu = makeLumoraImageTransfer(cpu.data(), 0, 48, 32, 48 * 3, 3);
     applyDynamicTables(imCpu, t.global.data(), t.local.data(), t.fusion.data(), 100, false, 100);
     double mean = 0;
@@ -348,8 +338,8 @@ TEST(gldelegate_NoContext, FailsSoThePipelineFallsBack) {
     run.iDynamicWB = 100;
     std::vector<uint8_t> cpu = px;
     LumoraImageTransfer im = makeLumoraImageTransfer(px.data(), 0, 16, 16, 48, 3);
-    EXPECT_TRUE(applyCorrectionToBuffer(im, nullptr, &run, spy::precalc(), nullptr, nullptr, 0,
-                                        11, nullptr, nullptr));
+    EXPECT_TRUE(applyCorrectionToBuffer(im, nullptr, &run, spy::precalc(), nullptr, nullptr, 0, 11,
+                                        nullptr, nullptr));
     LumoraImageTransfer imCpu = makeLumoraImageTransfer(cpu.data(), 0, 16, 16, 48, 3);
     applyDynamicTables(imCpu, t.global.data(), t.local.data(), t.fusion.data(), 100, false, 100);
     EXPECT_EQ(px, cpu);
@@ -368,10 +358,8 @@ TEST(gldelegate_Tables, StrengthIsFoldedIn) {
     std::vector<float> g(64), l(16 * 512 * 2), f(256);
     ProcessingDelegateOpenGL::buildTextureTables(t.global.data(), t.local.data(), t.fusion.data(),
                                                  50, g.data(), l.data(), f.data());
-    for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(g[i], 0.0f);
-    for (int i = 59; i < 64; ++i)
-        EXPECT_EQ(g[i], 0.0f);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(g[i], 0.0f);
+    for (int i = 59; i < 64; ++i) EXPECT_EQ(g[i], 0.0f);
     // knot 3, channel 1: gain and offset.
     const float gain = t.global[3 * 6 + 2] / 65025.0f, offset = t.global[3 * 6 + 3] / 65025.0f;
     EXPECT_NEAR(g[5 + 18 + 2], 0.5f + 0.5f * gain, 1e-6);

@@ -1,10 +1,10 @@
 // Hue ramps of the selective-colour ranges.
+#include "HueRamp.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <limits>
-
-#include "HueRamp.h"
 
 namespace {
 
@@ -21,10 +21,10 @@ TEST(HueRamp, RampsAroundTheRangeCentres) {
         int index, range, feather;
         std::array<int, 4> expected;
     } cases[] = {
-        {0, 15, 15, {337, 352, 7, 22}},   {1, 15, 15, {357, 12, 27, 42}},
+        {0, 15, 15, {337, 352, 7, 22}},    {1, 15, 15, {357, 12, 27, 42}},
         {7, 15, 15, {297, 312, 327, 342}}, {9, 15, 15, {297, 312, 327, 342}},
-        {2, 0, 0, {60, 60, 60, 60}},      {4, 30, 10, {155, 165, 195, 205}},
-        {0, 16, 0, {352, 352, 8, 8}},     {3, 359, 0, {300, 300, 299, 299}},
+        {2, 0, 0, {60, 60, 60, 60}},       {4, 30, 10, {155, 165, 195, 205}},
+        {0, 16, 0, {352, 352, 8, 8}},      {3, 359, 0, {300, 300, 299, 299}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ramp(c.index, c.range, c.feather), c.expected)

@@ -265,7 +265,8 @@ std::unique_ptr<BitmapImageRep> readThroughPackedRGB(const std::string& file, in
         JSAMPROW target = grey ? line.data() : row;
         jpeg_read_scanlines(&c, &target, 1);
         if (grey)
-            for (int x = 0; x < image.width; ++x) row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = line[x];
+            for (int x = 0; x < image.width; ++x)
+                row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = line[x];
     }
     jpeg_finish_decompress(&c);
     jpeg_destroy_decompress(&c);
@@ -283,9 +284,9 @@ std::unique_ptr<BitmapImageRep> readThroughPackedRGB(const std::string& file, in
             const uint8_t u = a.bitmapData()[size_t(y) * a.bytesPerRow() + x];
             const uint8_t v = b.bitmapData()[size_t(y) * b.bytesPerRow() + x];
             if (u != v)
-                return ::testing::AssertionFailure() << "pixel " << x / 4 << "," << y << " sample "
-                                                     << x % 4 << ": " << int(u) << " against "
-                                                     << int(v);
+                return ::testing::AssertionFailure()
+                       << "pixel " << x / 4 << "," << y << " sample " << x % 4 << ": " << int(u)
+                       << " against " << int(v);
         }
     return ::testing::AssertionSuccess();
 }
@@ -332,16 +333,16 @@ TEST_F(ImageReadTest, JpegReadIntoThePictureMatchesThePackedRGBRead) {
         const std::string file = path(std::string(c.name) + ".jpg");
         const int components = c.grey ? 1 : 3;
         ASSERT_TRUE(writeJpeg(file, c.w, c.h, components, c.grey ? JCS_GRAYSCALE : JCS_RGB,
-                              texture(c.w, c.h, components), c.profile ? icc : std::vector<uint8_t>{},
-                              90, c.progressive));
-        if (c.orientation) addExif(file, {{"Exif.Image.Orientation", std::to_string(c.orientation)}});
+                              texture(c.w, c.h, components),
+                              c.profile ? icc : std::vector<uint8_t>{}, 90, c.progressive));
+        if (c.orientation)
+            addExif(file, {{"Exif.Image.Orientation", std::to_string(c.orientation)}});
         std::unique_ptr<BitmapImageRep> expected = readThroughPackedRGB(file, c.scaleDenom);
         ASSERT_TRUE(expected);
         int orientation = 0;
-        std::unique_ptr<BitmapImageRep> rep =
-            BitmapUtils::sRGBA8imageFromFileName(file, nullptr, &orientation, nullptr, nullptr,
-                                                 nullptr, nullptr, nullptr, nullptr, nullptr,
-                                                 c.previewMaxDim, nullptr);
+        std::unique_ptr<BitmapImageRep> rep = BitmapUtils::sRGBA8imageFromFileName(
+            file, nullptr, &orientation, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+            nullptr, c.previewMaxDim, nullptr);
         ASSERT_TRUE(rep);
         EXPECT_TRUE(samePixels(*rep, *expected));
         EXPECT_EQ(orientation, c.orientation ? c.orientation : 1);
@@ -360,12 +361,18 @@ TEST_F(ImageReadTest, UprightReadMatchesTheReadTurnedAfterwards) {
         int previewMaxDim;
     };
     const Case cases[] = {
-        {"two.jpg", 37, 23, 2, false, false, 0},      {"three.jpg", 37, 23, 3, false, true, 0},
-        {"four.jpg", 37, 23, 4, true, false, 0},      {"five.jpg", 61, 45, 5, false, false, 0},
-        {"six.jpg", 331, 257, 6, false, true, 0},     {"seven.jpg", 45, 31, 7, true, false, 0},
-        {"eight.jpg", 29, 300, 8, false, false, 0},   {"reduced.jpg", 331, 257, 6, false, false, 100},
-        {"strips.jpg", 64, 20000, 6, false, true, 0}, {"strips3.jpg", 64, 20000, 3, false, false, 0},
-        {"one.jpg", 37, 23, 1, false, false, 0},      {"turned.png", 37, 23, 6, false, true, 0},
+        {"two.jpg", 37, 23, 2, false, false, 0},
+        {"three.jpg", 37, 23, 3, false, true, 0},
+        {"four.jpg", 37, 23, 4, true, false, 0},
+        {"five.jpg", 61, 45, 5, false, false, 0},
+        {"six.jpg", 331, 257, 6, false, true, 0},
+        {"seven.jpg", 45, 31, 7, true, false, 0},
+        {"eight.jpg", 29, 300, 8, false, false, 0},
+        {"reduced.jpg", 331, 257, 6, false, false, 100},
+        {"strips.jpg", 64, 20000, 6, false, true, 0},
+        {"strips3.jpg", 64, 20000, 3, false, false, 0},
+        {"one.jpg", 37, 23, 1, false, false, 0},
+        {"turned.png", 37, 23, 6, false, true, 0},
         {"cmyk.jpg", 33, 21, 8, false, false, 0},
     };
     const std::vector<uint8_t> icc = wideGamutProfile();
@@ -404,10 +411,10 @@ TEST_F(ImageReadTest, ConversionOverTheDecodedPixelsMatchesTheCopy) {
     const int w = 67, h = 141;
     std::vector<uint8_t> rgba = texture(w, h, 4);
     ASSERT_TRUE(writePng(path("straight.png"), w, h, PNG_COLOR_TYPE_RGB_ALPHA, 8, rgba));
-    ASSERT_TRUE(writePng(path("profile.png"), w, h, PNG_COLOR_TYPE_RGB_ALPHA, 8, rgba,
-                         wideGamutProfile()));
-    ASSERT_TRUE(writeTiff(path("assoc.tif"), w, h, 4, 8, PHOTOMETRIC_RGB, rgba,
-                          EXTRASAMPLE_ASSOCALPHA));
+    ASSERT_TRUE(
+        writePng(path("profile.png"), w, h, PNG_COLOR_TYPE_RGB_ALPHA, 8, rgba, wideGamutProfile()));
+    ASSERT_TRUE(
+        writeTiff(path("assoc.tif"), w, h, 4, 8, PHOTOMETRIC_RGB, rgba, EXTRASAMPLE_ASSOCALPHA));
     for (const char* name : {"straight.png", "profile.png", "assoc.tif"}) {
         SCOPED_TRACE(name);
         std::unique_ptr<DecodedImage> decoded = BitmapUtils::CreateCGImageFromPath(path(name));

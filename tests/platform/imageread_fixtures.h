@@ -2,8 +2,6 @@
 #ifndef KESTRUM_TESTS_IMAGEREAD_FIXTURES_H
 #define KESTRUM_TESTS_IMAGEREAD_FIXTURES_H
 
-#include <cstdio>  // before jpeglib.h, which uses FILE
-
 #include <jpeglib.h>
 #include <lcms2.h>
 #include <png.h>
@@ -14,6 +12,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cstdio>  // before jpeglib.h, which uses FILE
 #include <cstring>
 #include <exiv2/exiv2.hpp>
 #include <fstream>

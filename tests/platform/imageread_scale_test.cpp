@@ -93,7 +93,8 @@ TEST(ImageReadScale, TurningMovesPaddedDeepPixels) {
     std::memset(src.bitmapData(), 0xEE, src.byteCount());  // the padding
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
-            uint16_t* p = reinterpret_cast<uint16_t*>(src.bitmapData() + size_t(y) * stride) + 4 * x;
+            uint16_t* p =
+                reinterpret_cast<uint16_t*>(src.bitmapData() + size_t(y) * stride) + 4 * x;
             const uint16_t v[4] = {uint16_t(x * 4097), uint16_t(y * 9001 + 3), uint16_t(x * y + 1),
                                    uint16_t(40000 + x + 16 * y)};
             std::memcpy(p, v, 8);

@@ -78,7 +78,9 @@ TEST(LayerEquality, ComparisonRules) {
         {"quick-correction switch without offsets",
          [](auto&, auto& b) { b.bGroupQuickCorrect = true; }, true},
         {"NaN equals nothing",
-         [](auto& a, auto& b) { a.contrast = b.contrast = std::numeric_limits<float>::quiet_NaN(); },
+         [](auto& a, auto& b) {
+             a.contrast = b.contrast = std::numeric_limits<float>::quiet_NaN();
+         },
          false},
         {"selective-colour range", [](auto&, auto& b) { b.selectiveColor2[3].S = 0; }, false},
     };

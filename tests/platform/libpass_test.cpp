@@ -80,12 +80,11 @@ TEST(libpass_Block, AutomaticStrengthAndDynamicRange) {
         int exposureOn, ass, contrastOn, mode;
         int strength, useAuto, dynamicRange;
     } cases[] = {
-        {1, 1, 0, 0, 0, 1, 1},  // automatic strength: the library chooses
-        {1, 0, 0, 1, 40, 0, 1}, // mode 1 with exposure on
-        {0, 0, 0, 1, 0, 0, 0},  // mode 1 with exposure and contrast off
-        {0, 0, 1, 1, 0, 0, 1},
-        {1, 0, 1, 2, 40, 0, 0}, // mode 2 never
-        {0, 0, 0, 0, 0, 0, 1},  // mode 0 always
+        {1, 1, 0, 0, 0, 1, 1},                           // automatic strength: the library chooses
+        {1, 0, 0, 1, 40, 0, 1},                          // mode 1 with exposure on
+        {0, 0, 0, 1, 0, 0, 0},                           // mode 1 with exposure and contrast off
+        {0, 0, 1, 1, 0, 0, 1},  {1, 0, 1, 2, 40, 0, 0},  // mode 2 never
+        {0, 0, 0, 0, 0, 0, 1},                           // mode 0 always
     };
     for (const Case& c : cases) {
         ParametersLM run = spy::quietRun();
@@ -213,7 +212,8 @@ TEST(libpass_Library, RealPassBrightensADarkImage) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             for (int k = 0; k < 3; ++k)
-                px[(static_cast<size_t>(y) * w + x) * 3 + k] = static_cast<uint8_t>(10 + (x + y + 7 * k) % 40);
+                px[(static_cast<size_t>(y) * w + x) * 3 + k] =
+                    static_cast<uint8_t>(10 + (x + y + 7 * k) % 40);
     LMVIMAGE view{w, h, w * 3, LMV_FMT_RGB8, px.data()};
     LMVPROFILE* profile = lib.LMV_Calc(&view, nullptr, lib.engine, LMV_CALC_CORE, -1, nullptr,
                                        nullptr, nullptr, 0, nullptr);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -25,14 +24,15 @@ struct ContextDeleter {
 };
 using Context = std::unique_ptr<LutContext, ContextDeleter>;
 
-Context newContext() { return Context(createLutContext(nullptr)); }
+Context newContext() {
+    return Context(createLutContext(nullptr));
+}
 
 int load(const std::string& path, const char* format, Context* out = nullptr) {
     Context context = newContext();
     EXPECT_TRUE(setLutContextPath(context.get(), path.c_str()));
     const int result = lut3d_init(context.get(), format);
-    if (out)
-        *out = std::move(context);
+    if (out) *out = std::move(context);
     return result;
 }
 
@@ -181,8 +181,7 @@ TEST(LutFiles, ThreeDlHeaderSetsSizeAndScale) {
         return writeFile(dir, name, text.str());
     };
     std::string tokens;
-    for (int k = 0; k < 17; ++k)
-        tokens += std::to_string(k * 1023 / 16) + (k < 16 ? " " : "");
+    for (int k = 0; k < 17; ++k) tokens += std::to_string(k * 1023 / 16) + (k < 16 ? " " : "");
     // 17 header tokens ending 1023: 17 points at 1/4096.
     Context a = loadOk(file("a.3dl", tokens + "\n", 4095), "3dl");
     ASSERT_TRUE(a);
@@ -229,16 +228,20 @@ TEST(LutFiles, TruncatedAndOversizedInputFailsCleanly) {
     const struct {
         const char* file;
         const char* format;
-    } fixtures[] = {{"invert.cube", "cube"}, {"invert.dat", "dat"}, {"invert.m3d", "m3d"},
-                    {"identity8.3dl", "3dl"}, {"reversed.mga", "mga"}};
+    } fixtures[] = {{"invert.cube", "cube"},
+                    {"invert.dat", "dat"},
+                    {"invert.m3d", "m3d"},
+                    {"identity8.3dl", "3dl"},
+                    {"reversed.mga", "mga"}};
     for (const auto& f : fixtures) {
         std::ifstream in(kFixtures + f.file, std::ios::binary);
-        const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string whole((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
         const size_t lastLine = whole.rfind('\n', whole.size() - 2) + 1;
         const size_t step = whole.size() > 2000 ? 97 : 1;
         for (size_t cut = 0; cut < lastLine; cut += step) {
-            const int result = load(writeFile(dir, std::string("cut.") + f.format, whole.substr(0, cut)),
-                                    f.format);
+            const int result = load(
+                writeFile(dir, std::string("cut.") + f.format, whole.substr(0, cut)), f.format);
             EXPECT_TRUE(result == LUT_INVALIDDATA || result == LUT_EINVAL)
                 << f.file << " cut at " << cut << " gave " << result;
         }
@@ -260,11 +263,11 @@ TEST(LutFiles, TruncatedAndOversizedInputFailsCleanly) {
     };
     for (const auto& h : hostile) {
         const int result = load(writeFile(dir, "hostile", h.text), h.format);
-        EXPECT_TRUE(result == LUT_INVALIDDATA || result == LUT_EINVAL) << h.text << " gave " << result;
+        EXPECT_TRUE(result == LUT_INVALIDDATA || result == LUT_EINVAL)
+            << h.text << " gave " << result;
     }
     std::string manyTokens;
-    for (int k = 0; k < 200; ++k)
-        manyTokens += std::to_string(k) + " ";
+    for (int k = 0; k < 200; ++k) manyTokens += std::to_string(k) + " ";
     EXPECT_EQ(load(writeFile(dir, "wide.3dl", manyTokens + "\n0 0 0\n"), "3dl"), LUT_INVALIDDATA);
     // A line longer than the line buffer does not overflow it.
     std::string longLine(20000, '7');
@@ -295,8 +298,8 @@ TEST(LutApply, StrengthChannelOrderAndDepth) {
 
     // 16 bits with alpha: the alpha sample stays.
     uint16_t px[8] = {65535, 0, 30000, 1234, 0, 65535, 65535, 4321};
-    apply_lut_lmv(invert.get(), reinterpret_cast<uint8_t*>(px), sizeof px, 2, 1, true, false, true, 2,
-                  100);
+    apply_lut_lmv(invert.get(), reinterpret_cast<uint8_t*>(px), sizeof px, 2, 1, true, false, true,
+                  2, 100);
     EXPECT_NEAR(px[0], 0, 2);
     EXPECT_NEAR(px[1], 65535, 2);
     EXPECT_NEAR(px[2], 35535, 2);
@@ -310,8 +313,8 @@ TEST(LutApply, InterpolationModesAgreeOnLinearTables) {
     const std::vector<uint8_t> pixel = {17, 128, 250, 0, 255, 77};
     for (int mode : {0, 1, 2}) {
         const int tolerance = mode == 0 ? 9 : 1;  // nearest snaps to the 16-point lattice
-        expectNear(applied(id.get(), pixel, 100, false, mode),
-                   {17, 128, 250, 0, 255, 77}, tolerance, "mode " + std::to_string(mode));
+        expectNear(applied(id.get(), pixel, 100, false, mode), {17, 128, 250, 0, 255, 77},
+                   tolerance, "mode " + std::to_string(mode));
     }
     // An unknown mode keeps the previous routine.
     applied(id.get(), pixel, 100, false, 1);
@@ -323,8 +326,7 @@ TEST(LutApply, InterpolationModesAgreeOnLinearTables) {
 TEST(LutApply, ValuesFarOutsideTheRangeAreClamped) {
     QTemporaryDir dir;
     std::string text = "LUT_3D_SIZE 2\n";
-    for (int k = 0; k < 8; ++k)
-        text += k % 2 ? "5e30 -40 nan\n" : "-3 7 inf\n";
+    for (int k = 0; k < 8; ++k) text += k % 2 ? "5e30 -40 nan\n" : "-3 7 inf\n";
     Context wild = loadOk(writeFile(dir, "wild.cube", text), "cube");
     ASSERT_TRUE(wild);
     for (int strength : {50, 100, 200}) {
@@ -335,8 +337,7 @@ TEST(LutApply, ValuesFarOutsideTheRangeAreClamped) {
         }
     }
     uint8_t curve[256];
-    for (int k = 0; k < 256; ++k)
-        curve[k] = uint8_t(k);
+    for (int k = 0; k < 256; ++k) curve[k] = uint8_t(k);
     modifyLutContext(wild.get(), curve, 30);
     EXPECT_GE(wild->table->lut[0][0][0].r, 0);
 }
@@ -374,8 +375,7 @@ TEST(LutContexts, CombineEqualsApplyingInTurn) {
     inTurn = applied(swap.get(), inTurn, 60);
     inTurn = applied(invert.get(), inTurn, 130);
     const std::vector<uint8_t> once = applied(combined.get(), pixel, 100);
-    for (size_t k = 0; k < pixel.size(); ++k)
-        EXPECT_NEAR(once[k], inTurn[k], 6) << k;
+    for (size_t k = 0; k < pixel.size(); ++k) EXPECT_NEAR(once[k], inTurn[k], 6) << k;
 
     EXPECT_EQ(combineWithLutContext(combined.get(), nullptr, 100), 1);
     EXPECT_EQ(combineWithLutContext(combined.get(), swap.get(), 0), 1);
@@ -391,8 +391,7 @@ TEST(LutContexts, ModifyAppliesCurveThenSaturation) {
     ASSERT_TRUE(id);
     modifyLutContext(nullptr, nullptr, 50);
     uint8_t half[256];
-    for (int k = 0; k < 256; ++k)
-        half[k] = uint8_t(k / 2);
+    for (int k = 0; k < 256; ++k) half[k] = uint8_t(k / 2);
     modifyLutContext(id.get(), half, 0);
     EXPECT_NEAR(id->table->lut[15][15][15].r, 127 / 255.0, 1e-5);
     modifyLutContext(id.get(), nullptr, -100);  // no saturation left: grey
@@ -407,14 +406,14 @@ TEST(LutExport, CubeTextOfAReadableFile) {
     std::vector<char> text(LMV_CUBE_TEXT_CAPACITY, 'x');
     ASSERT_TRUE(LmvPlatform3dLutIsSupported(path.c_str(), text.data(), text.size()));
     const std::string cube(text.data());
-    EXPECT_EQ(cube.rfind("TITLE \"look.cube\"\r\n# Converted to cube 16 format\r\nLUT_3D_SIZE 16\r\n"
-                         "DOMAIN_MIN 0.000000 0.000000 0.000000\r\n"
-                         "DOMAIN_MAX 1.000000 1.000000 1.000000\r\n\r\n0.000000 0.000000 0.000000\r\n",
-                         0),
-              0u);
+    EXPECT_EQ(
+        cube.rfind("TITLE \"look.cube\"\r\n# Converted to cube 16 format\r\nLUT_3D_SIZE 16\r\n"
+                   "DOMAIN_MIN 0.000000 0.000000 0.000000\r\n"
+                   "DOMAIN_MAX 1.000000 1.000000 1.000000\r\n\r\n0.000000 0.000000 0.000000\r\n",
+                   0),
+        0u);
     size_t lines = 0;
-    for (size_t k = 0; k + 1 < cube.size(); ++k)
-        lines += cube[k] == '\r' && cube[k + 1] == '\n';
+    for (size_t k = 0; k + 1 < cube.size(); ++k) lines += cube[k] == '\r' && cube[k + 1] == '\n';
     EXPECT_EQ(lines, 6u + 4096u);
     // The exported text reads back as the same table.
     const std::string back = writeFile(dir, "back.cube", cube);

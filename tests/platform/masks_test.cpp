@@ -124,8 +124,8 @@ TEST(MasksPrimitive, RadialFeatherAndDegenerateSides) {
     EXPECT_EQ(sr[64], 0);
 
     // A zero side is kept to at least a pixel: finite work, a thin sliver of effect.
-    for (auto wh : {std::make_pair(0.5f, 0.0f), std::make_pair(0.0f, 0.5f), std::make_pair(0.0f, 0.0f),
-                    std::make_pair(1e-30f, 0.9f)}) {
+    for (auto wh : {std::make_pair(0.5f, 0.0f), std::make_pair(0.0f, 0.5f),
+                    std::make_pair(0.0f, 0.0f), std::make_pair(1e-30f, 0.9f)}) {
         LMVMask thin = makeMask(MASK_RADIAL, wh.first, wh.second, 0.5f);
         Buffer t(allocPrimitiveMask(&thin, 1.0f, &scale, 1024));
         ASSERT_TRUE(t) << wh.first << " " << wh.second;
@@ -170,8 +170,7 @@ TEST(MasksUnit, CentreFlipsAndQuarterTurns) {
     Buffer swapped(allocUnitMask(&all, allPrim.get(), 2.0f, scale, &crop, &w, &h, 64, 2));
     EXPECT_EQ(w, 64);
     EXPECT_EQ(h, 128);
-    for (int k = 0; k < w * h; ++k)
-        ASSERT_EQ(swapped.get()[k], 255) << k;
+    for (int k = 0; k < w * h; ++k) ASSERT_EQ(swapped.get()[k], 255) << k;
 
     // The bottom gradient's canvas starts at 0 outside the drawn primitive.
     LMVMask bottom = makeMask(MASK_BOTTOM, 1, 0.25f);
@@ -184,12 +183,13 @@ TEST(MasksUnit, CentreFlipsAndQuarterTurns) {
 TEST(MasksFull, CropRectangleAndDepth) {
     std::vector<uint8_t> unit(16 * 16, 255);
     int stride = 0;
-    Buffer full(allocFullMask(40, 20, nullptr, nullptr, unit.data(), 16, 16, &stride, nullptr, false));
+    Buffer full(
+        allocFullMask(40, 20, nullptr, nullptr, unit.data(), 16, 16, &stride, nullptr, false));
     ASSERT_TRUE(full);
     EXPECT_EQ(stride, 40);
-    for (int k = 0; k < 40 * 20; ++k)
-        ASSERT_EQ(full.get()[k], 255);
-    Buffer deep(allocFullMask(40, 20, nullptr, nullptr, unit.data(), 16, 16, &stride, nullptr, true));
+    for (int k = 0; k < 40 * 20; ++k) ASSERT_EQ(full.get()[k], 255);
+    Buffer deep(
+        allocFullMask(40, 20, nullptr, nullptr, unit.data(), 16, 16, &stride, nullptr, true));
     EXPECT_EQ(stride, 80);
     EXPECT_EQ(reinterpret_cast<uint16_t*>(deep.get())[40 * 20 - 1], 65535);
 
@@ -200,13 +200,15 @@ TEST(MasksFull, CropRectangleAndDepth) {
     crop.crop_center_y = 0.75f;
     crop.crop_w = 0.5f;
     crop.crop_h = 0.5f;
-    Buffer cropped(allocFullMask(40, 20, &crop, nullptr, unit.data(), 16, 16, &stride, nullptr, false));
+    Buffer cropped(
+        allocFullMask(40, 20, &crop, nullptr, unit.data(), 16, 16, &stride, nullptr, false));
     const uint8_t* c = cropped.get();
     EXPECT_EQ(c[15 * 40 + 5], 255);
     EXPECT_EQ(c[15 * 40 + 30], 0);
     EXPECT_EQ(c[2 * 40 + 5], 0);
     crop.bFlipX = true;
-    Buffer mirrored(allocFullMask(40, 20, &crop, nullptr, unit.data(), 16, 16, &stride, nullptr, false));
+    Buffer mirrored(
+        allocFullMask(40, 20, &crop, nullptr, unit.data(), 16, 16, &stride, nullptr, false));
     EXPECT_EQ(mirrored.get()[15 * 40 + 30], 255);
     EXPECT_EQ(mirrored.get()[15 * 40 + 5], 0);
 }
@@ -233,7 +235,8 @@ TEST(MasksBlend, PercentAndMasks) {
     EXPECT_TRUE(DoBlend(image(src.data(), 1, 1, 4, false), image(dst.data(), 1, 1, 4, false), 100,
                         nullptr, false));
     EXPECT_EQ(dst, (std::vector<uint8_t>{0, 100, 200, 77}));
-    DoBlend(image(src.data(), 1, 1, 4, false), image(dst.data(), 1, 1, 4, false), 30, nullptr, false);
+    DoBlend(image(src.data(), 1, 1, 4, false), image(dst.data(), 1, 1, 4, false), 30, nullptr,
+            false);
     const unsigned w = 65535 - 30 * 65535 / 100;
     EXPECT_EQ(dst[0], (w * 200 + (65535 - w) * 0 + 255) >> 16);
     EXPECT_EQ(dst[2], (w * 0 + (65535 - w) * 200 + 255) >> 16);
@@ -302,8 +305,7 @@ TEST(MasksFaceMesh, MaskFromLandmarks) {
         mesh[3 * k + 1] = y;
         mesh[3 * k + 2] = z;
     };
-    for (int k : {127, 143, 154, 6, 463, 380, 249, 446, 265, 356})
-        set(k, 0.5f, 0.5f, 0);
+    for (int k : {127, 143, 154, 6, 463, 380, 249, 446, 265, 356}) set(k, 0.5f, 0.5f, 0);
     set(127, 0.3f, 0.5f, 0);
     set(356, 0.7f, 0.5f, 0);
     set(10, 0.5f, 0.2f, 0.1f);

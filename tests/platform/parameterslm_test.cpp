@@ -1,5 +1,7 @@
 // The platform parameter set: group gates, conversion back to a layer, comparison and the
 // face and library pass predicates.
+#include "ParametersLM.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 #include <limits>
 
 #include "ParamFunctions.h"
-#include "ParametersLM.h"
 #include "QLMVPlatform.h"
 
 namespace {
@@ -137,8 +138,8 @@ TEST(ParametersLMGates, LayerSwitchesPassOnlyThroughTheirGroup) {
          },
          [](auto& s) { return s.redeye; }, 0},
         {"red eye without eyes group", [](LMVParams&) {}, [](auto& s) { return s.redeye; }, 0},
-        {"smoothing without skin group", [](LMVParams&) {},
-         [](auto& s) { return s.fbSmoothOn; }, 0},
+        {"smoothing without skin group", [](LMVParams&) {}, [](auto& s) { return s.fbSmoothOn; },
+         0},
         {"teeth with face group",
          [](LMVParams& p) {
              p.fbTeethOn = true;
@@ -309,8 +310,7 @@ TEST(ParametersLMToLayer, SwitchesToolGroupsOnAndKeepsTheRest) {
     EXPECT_EQ(std::memcmp(target.selectiveColor, layer.selectiveColor, sizeof layer.selectiveColor),
               0);
     const bool* groups = &target.bGroupTone;
-    for (int i = 0; i < 11; ++i)
-        EXPECT_TRUE(groups[i]) << "group switch " << i;
+    for (int i = 0; i < 11; ++i) EXPECT_TRUE(groups[i]) << "group switch " << i;
     EXPECT_FALSE(target.bGroupSelectiveColor);
     EXPECT_FALSE(target.bGroupBlackWhite);
     EXPECT_TRUE(target.bGroupSkintone);
@@ -324,8 +324,7 @@ TEST(ParametersLMToLayer, SwitchesToolGroupsOnAndKeepsTheRest) {
 TEST(ParametersLMToLayer, ConvertingBackGivesTheSameSet) {
     LMVParams layer = defaultLayer();
     bool* groups = &layer.bGroupTone;
-    for (int i = 0; i < 14; ++i)
-        groups[i] = true;
+    for (int i = 0; i < 14; ++i) groups[i] = true;
     layer.bSkintone = true;
     layer.iSkintoneStrengthLut = 40;
     layer.outLUT = kLook;
@@ -364,8 +363,7 @@ TEST(ParametersLMEqual, ComparisonRules) {
              b.governor = 10;
          },
          false},
-        {"aggressiveness with automatic strength", [](auto&, auto& b) { b.aggressive = 2; },
-         false},
+        {"aggressiveness with automatic strength", [](auto&, auto& b) { b.aggressive = 2; }, false},
         {"aggressiveness without automatic strength",
          [](auto& a, auto& b) {
              a.ASSOn = b.ASSOn = 0;
@@ -395,8 +393,7 @@ TEST(ParametersLMEqual, ComparisonRules) {
         {"selective-colour shift", [](auto&, auto& b) { b.selectiveColor[7].L = 5; }, false},
         {"mixer corner", [](auto&, auto& b) { b.selectiveColor2[0].r = 1; }, false},
         {"look contexts not compared",
-         [](auto&, auto& b) { b.lutContexts[LUT_SKY] = reinterpret_cast<LutContext*>(&b); },
-         true},
+         [](auto&, auto& b) { b.lutContexts[LUT_SKY] = reinterpret_cast<LutContext*>(&b); }, true},
         {"face-pass suppression not compared", [](auto&, auto& b) { b.setDoFB(false); }, true},
         {"ordinary int", [](auto&, auto& b) { b.iPortraitLightFeather = 1; }, false},
         {"ordinary bool", [](auto&, auto& b) { b.bDarkSkin = true; }, false},

@@ -1,8 +1,7 @@
 // The pipeline on a real pre-calculation of the library: the main pass uses a fresh analysis
 // of the pixels once an earlier stage changed them.
-#include <gtest/gtest.h>
-
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
@@ -68,10 +67,10 @@ protected:
 TEST_F(pipeline_RealPrecalc, ExposureRunsOnTheAnalysis) {
     PrecalcParams precalc(&libraries);
     LMVImageTransfer view = transfer();
-    ASSERT_EQ(precalc.precalculateParams(&view, &view, nullptr, -1, "", false, nullptr, true,
-                                         false, false, false, false, false, false, 0, nullptr, 0,
-                                         "", nullptr),
-              0);
+    ASSERT_EQ(
+        precalc.precalculateParams(&view, &view, nullptr, -1, "", false, nullptr, true, false,
+                                   false, false, false, false, false, 0, nullptr, 0, "", nullptr),
+        0);
     ASSERT_NE(precalc.getLMVProfile(), nullptr);
 
     for (bool preStep : {false, true}) {
@@ -86,8 +85,7 @@ TEST_F(pipeline_RealPrecalc, ExposureRunsOnTheAnalysis) {
         run.strength = 100;
         run.bPreprocessEV = preStep;
         run.iPreprocessEV = 1;
-        LumoraImageTransfer image =
-            makeLumoraImageTransfer(pixels.data(), 0, W, H, W * 3, 3);
+        LumoraImageTransfer image = makeLumoraImageTransfer(pixels.data(), 0, W, H, W * 3, 3);
         EXPECT_TRUE(applyCorrectionToBufferStacked(image, nullptr, &stack, &precalc, nullptr,
                                                    nullptr, 2, 11, nullptr, nullptr));
         long long sumBefore = 0, sumAfter = 0;

@@ -11,25 +11,30 @@ namespace {
 World* gWorld = nullptr;
 int gPrecalc = 0, gFresh = 0, gPlatform = 0;
 
-void record(const std::string& s) { gWorld->log.push_back(s); }
+void record(const std::string& s) {
+    gWorld->log.push_back(s);
+}
 
-bool isFresh(PrecalcParams* p) { return p == freshPrecalcHandle(); }
+bool isFresh(PrecalcParams* p) {
+    return p == freshPrecalcHandle();
+}
 
 // Library spies.
-int spyApply(LMVIMAGE* image, LMVENGINE*, LMVPROFILE*, LMVPARAM* param,
-             LMVPercentCallback, int, LMVBGPROFILE*) {
+int spyApply(LMVIMAGE* image, LMVENGINE*, LMVPROFILE*, LMVPARAM* param, LMVPercentCallback, int,
+             LMVBGPROFILE*) {
     World& w = *gWorld;
     w.blocks.push_back(*param);
-    std::string what = param->dp2.bEnabled ? "apply dp2"
+    std::string what = param->dp2.bEnabled                             ? "apply dp2"
                        : (param->nr.bEnabled && !param->core.bEnabled) ? "apply noise"
-                                                                        : "apply main";
+                                                                       : "apply main";
     record(what);
-    if (param->core.bUseAutomaticStrengthSelection)
-        param->core.iStrength = w.autoStrength;
-    if (w.applyDelta && image && (image->format == LMV_FMT_RGB8 || image->format == LMV_FMT_RGBA8)) {
+    if (param->core.bUseAutomaticStrengthSelection) param->core.iStrength = w.autoStrength;
+    if (w.applyDelta && image &&
+        (image->format == LMV_FMT_RGB8 || image->format == LMV_FMT_RGBA8)) {
         const int step = image->format == LMV_FMT_RGBA8 ? 4 : 3;
         for (int y = 0; y < image->height; ++y) {
-            uint8_t* p = static_cast<uint8_t*>(image->data) + static_cast<size_t>(y) * image->stride;
+            uint8_t* p =
+                static_cast<uint8_t*>(image->data) + static_cast<size_t>(y) * image->stride;
             for (int x = 0; x < image->width; ++x, p += step)
                 for (int k = 0; k < 3; ++k)
                     p[k] = static_cast<uint8_t>(std::min(255, p[k] + w.applyDelta));
@@ -61,7 +66,9 @@ LMVBGPROFILE* spyCreateBG() {
     record("bg profile");
     return reinterpret_cast<LMVBGPROFILE*>(new double[4]());
 }
-void spyReleaseBG(LMVBGPROFILE* p) { delete[] reinterpret_cast<double*>(p); }
+void spyReleaseBG(LMVBGPROFILE* p) {
+    delete[] reinterpret_cast<double*>(p);
+}
 int spyBGCalc(const LMVIMAGE*, LMVENGINE*, LMVBGPROFILE*, int) {
     record("bg calc");
     return 0;
@@ -82,15 +89,17 @@ int spyFillMask(const LMVIMAGE* image, LMVENGINE*, const LMVPROFILE*, uint8_t* m
     gWorld->lastMaskSettings = *settings;
     for (int y = 0; y < image->height; ++y)
         for (int x = 0; x < image->width; ++x)
-            mask[static_cast<size_t>(y) * image->width + x] = static_cast<uint8_t>((x * 7 + y * 13) & 255);
+            mask[static_cast<size_t>(y) * image->width + x] =
+                static_cast<uint8_t>((x * 7 + y * 13) & 255);
     return 0;
 }
 
 // Seams.
-LMVPlatformImpl* sPlatform(PrecalcParams*) { return platform(); }
+LMVPlatformImpl* sPlatform(PrecalcParams*) {
+    return platform();
+}
 LMVPROFILE* sProfile(PrecalcParams* p) {
-    if (!gWorld->hasProfile)
-        return nullptr;
+    if (!gWorld->hasProfile) return nullptr;
     return (p == precalc() || isFresh(p)) ? &gWorld->profileRecord : nullptr;
 }
 void sTables(PrecalcParams*, const int32_t** g, const int32_t** l, const int32_t** f) {
@@ -99,19 +108,32 @@ void sTables(PrecalcParams*, const int32_t** g, const int32_t** l, const int32_t
     *l = on ? gWorld->local.data() : nullptr;
     *f = on ? gWorld->fusion.data() : nullptr;
 }
-PrecalcParams* sFresh(PrecalcParams*, const LumoraImageTransfer*, void*, bool doLM,
-                      ILMVAIEngine*) {
+PrecalcParams* sFresh(PrecalcParams*, const LumoraImageTransfer*, void*, bool doLM, ILMVAIEngine*) {
     record(doLM ? "fresh analysis" : "fresh dynamic analysis");
     return freshPrecalcHandle();
 }
-void sRelease(PrecalcParams*) { record("release fresh"); }
-bool sRedEyes(PrecalcParams*) { return gWorld->redEyes; }
+void sRelease(PrecalcParams*) {
+    record("release fresh");
+}
+bool sRedEyes(PrecalcParams*) {
+    return gWorld->redEyes;
+}
 int gList = 0;
-void* sList(PrecalcParams*, int) { return &gList; }
-bool sListEmpty(void*) { return false; }
-const LMVLibraryEntries* sLibrary(LMVPlatformImpl*) { return &gWorld->library; }
-ILMVProcessingDelegate* sDelegate(LMVPlatformImpl*) { return gWorld->delegate; }
-FaceMeshData sFaces(LMVPlatformImpl*) { return gWorld->faces; }
+void* sList(PrecalcParams*, int) {
+    return &gList;
+}
+bool sListEmpty(void*) {
+    return false;
+}
+const LMVLibraryEntries* sLibrary(LMVPlatformImpl*) {
+    return &gWorld->library;
+}
+ILMVProcessingDelegate* sDelegate(LMVPlatformImpl*) {
+    return gWorld->delegate;
+}
+FaceMeshData sFaces(LMVPlatformImpl*) {
+    return gWorld->faces;
+}
 uint32_t sReCorrect(PrecalcParams*, RE_IMAGE* d, void*) {
     record("red-eye " + std::to_string(d->format));
     return 0;
@@ -122,8 +144,7 @@ bool sProperties(LMVPlatformImpl*, int* w, int* h) {
     return gWorld->imageLoaded;
 }
 bool sImage(LMVPlatformImpl*, LMVImageTransfer* image, bool, bool full) {
-    if (full ? !gWorld->hasFullImage : !gWorld->hasPreviewImage)
-        return false;
+    if (full ? !gWorld->hasFullImage : !gWorld->hasPreviewImage) return false;
     *image = full ? gWorld->fullImage : gWorld->previewImage;
     return true;
 }
@@ -138,10 +159,18 @@ bool sSfb(ParametersLM*, const LumoraImageTransfer*, bool, bool, bool, PrecalcPa
 
 }  // namespace
 
-World& world() { return *gWorld; }
-PrecalcParams* precalc() { return reinterpret_cast<PrecalcParams*>(&gPrecalc); }
-PrecalcParams* freshPrecalcHandle() { return reinterpret_cast<PrecalcParams*>(&gFresh); }
-LMVPlatformImpl* platform() { return reinterpret_cast<LMVPlatformImpl*>(&gPlatform); }
+World& world() {
+    return *gWorld;
+}
+PrecalcParams* precalc() {
+    return reinterpret_cast<PrecalcParams*>(&gPrecalc);
+}
+PrecalcParams* freshPrecalcHandle() {
+    return reinterpret_cast<PrecalcParams*>(&gFresh);
+}
+LMVPlatformImpl* platform() {
+    return reinterpret_cast<LMVPlatformImpl*>(&gPlatform);
+}
 
 World& install() {
     delete gWorld;
@@ -191,8 +220,7 @@ void identityTables(std::vector<int32_t>* global, std::vector<int32_t>* local,
                     std::vector<int32_t>* fusion) {
     global->assign(54, 0);
     for (int knot = 0; knot < 9; ++knot)
-        for (int ch = 0; ch < 3; ++ch)
-            (*global)[knot * 6 + ch * 2] = 65025;
+        for (int ch = 0; ch < 3; ++ch) (*global)[knot * 6 + ch * 2] = 65025;
     local->assign(16 * 16 * 54, 0);
     for (int node = 0; node < 256; ++node)
         std::copy(global->begin(), global->end(), local->begin() + node * 54);
@@ -202,8 +230,7 @@ void identityTables(std::vector<int32_t>* global, std::vector<int32_t>* local,
 std::vector<uint8_t> randomPixels(size_t bytes, unsigned seed) {
     std::mt19937 rng(seed);
     std::vector<uint8_t> v(bytes);
-    for (auto& b : v)
-        b = static_cast<uint8_t>(rng() & 255);
+    for (auto& b : v) b = static_cast<uint8_t>(rng() & 255);
     return v;
 }
 

@@ -33,8 +33,8 @@ bool stopCallback(int current, int total, void* user) {
 class RecordingDelegate : public ILMVProcessingDelegate {
 public:
     bool answer = true;
-    bool processDynamic(uint8_t*, bool, bool, bool, int, int, int, const int32_t* g,
-                        const int32_t*, const int32_t*, int strength, int) override {
+    bool processDynamic(uint8_t*, bool, bool, bool, int, int, int, const int32_t* g, const int32_t*,
+                        const int32_t*, int strength, int) override {
         spy::world().log.push_back(std::string("delegate ") + (g ? "tables " : "none ") +
                                    std::to_string(strength));
         return answer;
@@ -209,8 +209,8 @@ TEST_F(pipeline_Run, OpacityBlendsTheCorrection) {
         run.exposureOn = 1;
         run.redeye = 1;
         run.lmOpacity = c.opacity;
-        EXPECT_TRUE(applyCorrectionToBuffer(image, nullptr, &run, spy::precalc(), nullptr,
-                                            nullptr, 0, 11, nullptr, nullptr));
+        EXPECT_TRUE(applyCorrectionToBuffer(image, nullptr, &run, spy::precalc(), nullptr, nullptr,
+                                            0, 11, nullptr, nullptr));
         EXPECT_NEAR(pixels[7], c.expected, 1) << "opacity " << c.opacity;
         EXPECT_EQ(!w.blocks.empty(), c.libraryRan) << "opacity " << c.opacity;
         const bool redEye = std::find(w.log.begin(), w.log.end(), "red-eye 5") != w.log.end();
@@ -245,14 +245,13 @@ TEST_F(pipeline_Run, DelegateFailureFallsBackToTheMainProcessor) {
     delegate.answer = false;
     w.delegate = &delegate;
     // Halving tables: the main-processor pass must change the pixels.
-    for (int i = 0; i < 54; i += 2)
-        w.global[i] = 65025 / 2;
+    for (int i = 0; i < 54; i += 2) w.global[i] = 65025 / 2;
     ParametersLM run = spy::quietRun();
     run.bDynamic = true;
     run.iDynamic = 100;
     run.iDynamicWB = 100;
-    EXPECT_TRUE(applyCorrectionToBuffer(image, nullptr, &run, spy::precalc(), nullptr, nullptr,
-                                        0, 11, nullptr, nullptr));
+    EXPECT_TRUE(applyCorrectionToBuffer(image, nullptr, &run, spy::precalc(), nullptr, nullptr, 0,
+                                        11, nullptr, nullptr));
     EXPECT_EQ(w.log.front(), "delegate tables 100");
     EXPECT_NEAR(pixels[0], 50, 1);
 }
@@ -304,8 +303,8 @@ TEST_F(pipeline_Run, StopInRunZeroStillRunsLaterRunsAndPostSteps) {
     stack.masks[2].type = MASK_ALL;
     StopAt stop;
     stop.report = 2;  // run 0 stops at its first report
-    applyCorrectionToBufferStacked(image, nullptr, &stack, spy::precalc(), nullptr, nullptr, 0,
-                                   22, stopCallback, &stop);
+    applyCorrectionToBufferStacked(image, nullptr, &stack, spy::precalc(), nullptr, nullptr, 0, 22,
+                                   stopCallback, &stop);
     // Run 0 asked 2..6; run 2 (base 11) asked again and ran its library pass.
     EXPECT_EQ(stop.seen, (std::vector<int>{2, 3, 4, 5, 6, 13, 14, 15, 16, 17}));
     EXPECT_EQ(w.blocks.size(), 1u);
@@ -348,13 +347,11 @@ TEST(pipeline_Helpers, RetouchBlockWords) {
     int32_t words[33];
     fillRetouchBlock(&run, words);
     int32_t expected[33] = {};
-    const int filled[][2] = {{1, 1},  {2, 11}, {5, 1},  {6, 12},  {7, 0},  {8, 13},
+    const int filled[][2] = {{1, 1},  {2, 11},  {5, 1},  {6, 12},  {7, 0},  {8, 13},
                              {9, 1},  {10, 14}, {11, 1}, {12, 15}, {13, 1}, {14, 16},
                              {17, 1}, {18, 17}, {22, 1}, {23, 18}};
-    for (const auto& f : filled)
-        expected[f[0]] = f[1];
-    for (int i = 0; i < 33; ++i)
-        EXPECT_EQ(words[i], expected[i]) << "word " << i;
+    for (const auto& f : filled) expected[f[0]] = f[1];
+    for (int i = 0; i < 33; ++i) EXPECT_EQ(words[i], expected[i]) << "word " << i;
 }
 
 TEST(pipeline_Helpers, LocalContrastRadius) {
@@ -375,13 +372,13 @@ TEST(pipeline_Helpers, PixelCodes) {
         int depth, samples;
         bool bgr;
         int lm, re;
-    } cases[] = {{0, 3, false, 1, 5},  {0, 3, true, 0, 2},   {0, 4, false, 2, 21},
-                 {0, 4, true, 5, 3},   {1, 3, false, 6, 7},  {1, 3, true, 3, 15},
+    } cases[] = {{0, 3, false, 1, 5},  {0, 3, true, 0, 2},  {0, 4, false, 2, 21},
+                 {0, 4, true, 5, 3},   {1, 3, false, 6, 7}, {1, 3, true, 3, 15},
                  {1, 4, false, 7, 22}, {1, 4, true, 4, 22}};
     for (const Case& c : cases) {
         const int b = c.depth == 1 ? 2 : 1;
-        LumoraImageTransfer im = makeLumoraImageTransfer(nullptr, c.depth, 10, 1, 10 * c.samples * b,
-                                                         c.samples * b);
+        LumoraImageTransfer im =
+            makeLumoraImageTransfer(nullptr, c.depth, 10, 1, 10 * c.samples * b, c.samples * b);
         EXPECT_EQ(getLMFmt(im, c.bgr), c.lm);
         EXPECT_EQ(getReFmt(im, c.bgr), c.re);
     }
@@ -415,16 +412,15 @@ TEST(pipeline_Helpers, DeltaCorrection) {
 }
 
 TEST_F(pipeline_Run, ToneWhitePointFoldsIntoWhites) {
-    for (size_t i = 0; i < pixels.size(); ++i)
-        pixels[i] = static_cast<uint8_t>(i * 7 % 256);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 7 % 256);
     std::vector<uint8_t> expected = pixels;
-    ASSERT_TRUE(applyFinishingCurves(expected.data(), W * 3, W, H, false, 0, false, 0, 0, 0, 0,
-                                     -10, 0, 0));
+    ASSERT_TRUE(
+        applyFinishingCurves(expected.data(), W * 3, W, H, false, 0, false, 0, 0, 0, 0, -10, 0, 0));
     ParametersLM run = spy::quietRun();
     run.bToneWhitePoint = true;
     run.iToneWhitePoint = 10;
-    EXPECT_TRUE(applyCorrectionToBuffer(image, nullptr, &run, spy::precalc(), nullptr, nullptr,
-                                        0, 11, nullptr, nullptr));
+    EXPECT_TRUE(applyCorrectionToBuffer(image, nullptr, &run, spy::precalc(), nullptr, nullptr, 0,
+                                        11, nullptr, nullptr));
     EXPECT_EQ(pixels, expected);
 }
 
@@ -453,8 +449,8 @@ TEST_F(pipeline_Run, FinishingLookSignSelectsTheContext) {
         run.lutContexts[LUT_FINISH_SATURATION_MINUS] = minus;
         run.lutContexts[LUT_FINISH_SATURATION_PLUS] = plus;
         run.iFinishSaturation = c.saturation;
-        EXPECT_TRUE(applyCorrectionToBuffer(image, nullptr, &run, spy::precalc(), nullptr,
-                                            nullptr, 0, 11, nullptr, nullptr));
+        EXPECT_TRUE(applyCorrectionToBuffer(image, nullptr, &run, spy::precalc(), nullptr, nullptr,
+                                            0, 11, nullptr, nullptr));
         EXPECT_NEAR(pixels[0], c.expected, 2) << "saturation " << c.saturation;
     }
     deleteLutContext(minus);

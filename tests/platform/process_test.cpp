@@ -195,10 +195,8 @@ TEST_F(Process, SixteenBitSourcesKeepTheirPrecision) {
         bool sixteen;
     };
     const Case cases[] = {
-        {&png16, "out16.png", true},
-        {&png16, "out16.tif", true},
-        {&tif16, "fromtif16.tif", true},
-        {&tif16, "fromtif16.png", true},
+        {&png16, "out16.png", true},     {&png16, "out16.tif", true},
+        {&tif16, "fromtif16.tif", true}, {&tif16, "fromtif16.png", true},
         {&png8, "from8.png", false},
     };
     for (const Case& c : cases) {

@@ -1,11 +1,11 @@
 // The platform with the linked RAW library's handle: loading develops a RAW file with the
 // image's record, the properties carry the RAW flag, camera and lens, and isRaw answers; without
 // the handle the codec path holds.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QTemporaryDir>
-#include <dlfcn.h>
 
 #include "Environment.h"
 #include "LMVRawEngine.h"

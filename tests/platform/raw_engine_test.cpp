@@ -1,11 +1,9 @@
 // The RAW engine: LibRaw bound by name at run time, defaults, exposure rule, bounded camera
 // strings, development of a small synthetic DNG, and the rational approximation.
 #include <gtest/gtest.h>
-
-#include <QTemporaryDir>
-
 #include <tiffio.h>
 
+#include <QTemporaryDir>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -20,8 +18,7 @@ const char* const kLibRaw = "libraw.so.20";
 std::string makeDng(const QTemporaryDir& dir) {
     const std::string path = dir.filePath(QStringLiteral("tiny.dng")).toStdString();
     TIFF* tiff = TIFFOpen(path.c_str(), "w");
-    if (!tiff)
-        return std::string();
+    if (!tiff) return std::string();
     const uint32_t w = 64, h = 48;
     TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, 0);
     TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, w);
@@ -48,8 +45,7 @@ std::string makeDng(const QTemporaryDir& dir) {
     const uint32_t white = 4095;
     TIFFSetField(tiff, TIFFTAG_WHITELEVEL, 1, &white);
     std::vector<uint16_t> row(w, 1000);
-    for (uint32_t y = 0; y < h; ++y)
-        TIFFWriteScanline(tiff, row.data(), y, 0);
+    for (uint32_t y = 0; y < h; ++y) TIFFWriteScanline(tiff, row.data(), y, 0);
     TIFFClose(tiff);
     return path;
 }
@@ -65,7 +61,8 @@ TEST(RawEngine, NullHandle) {
     LMVRawEngine engine(LMVRAWENGINE_LIBRAW, nullptr);
     testing::internal::CaptureStdout();
     EXPECT_FALSE(engine.initWithFile("/some/file.cr2"));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "LMVRawEngine::initWithFile:\n/some/file.cr2\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "LMVRawEngine::initWithFile:\n/some/file.cr2\n");
     EXPECT_STREQ(engine.filePath(), "/some/file.cr2");
     EXPECT_EQ(engine.imageFinalW(), 0);
     char camera[8];
@@ -117,8 +114,7 @@ TEST(RawEngine, LoadingTheLibrary) {
     testing::internal::CaptureStdout();
     void* handle = LmvPlatformRawInit(kLibRaw);
     const std::string log = testing::internal::GetCapturedStdout();
-    if (!handle)
-        FAIL() << kLibRaw << " is not installed (libraw-dev)";
+    if (!handle) FAIL() << kLibRaw << " is not installed (libraw-dev)";
     EXPECT_EQ(log, std::string("OK libpath=") + kLibRaw + "\nlibraw LOADED\n");
     // A file LibRaw cannot open.
     QTemporaryDir dir;
@@ -140,8 +136,7 @@ TEST(RawEngine, LoadingTheLibrary) {
 
 TEST(RawEngine, DevelopsADng) {
     LibRawEngine library(kLibRaw);
-    if (!library.handle())
-        FAIL() << kLibRaw << " is not installed (libraw-dev)";
+    if (!library.handle()) FAIL() << kLibRaw << " is not installed (libraw-dev)";
     QTemporaryDir dir;
     const std::string dng = makeDng(dir);
     ASSERT_FALSE(dng.empty());
@@ -193,9 +188,9 @@ TEST(RawEngine, RationalFromFloat) {
         float value;
         int32_t num;
         int32_t den;
-    } cases[] = {{0.5f, 1, 2},     {0.3333333f, 1, 3}, {3.14159265f, 355, 113}, {2.0f, 2, 1},
-                 {-0.75f, -3, 4},  {0.0f, 0, 1},       {-3e9f, 0, 1},           {0.001f, 1, 1000},
-                 {1.41421356f, 1393, 985}};
+    } cases[] = {{0.5f, 1, 2},  {0.3333333f, 1, 3}, {3.14159265f, 355, 113},
+                 {2.0f, 2, 1},  {-0.75f, -3, 4},    {0.0f, 0, 1},
+                 {-3e9f, 0, 1}, {0.001f, 1, 1000},  {1.41421356f, 1393, 985}};
     for (const auto& c : cases) {
         const uint64_t r = LMVRawEngine::rationalFromFloat(c.value);
         EXPECT_EQ(int32_t(uint32_t(r)), c.num) << c.value;

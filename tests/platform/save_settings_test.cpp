@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <cmath>
 
 #include "OutputColorSpace.h"
@@ -32,18 +31,29 @@ TEST(SaveSettings, ScaledSizeByMode) {
     const struct {
         int mode, customW, customH, w, h, outW, outH;
     } cases[] = {
-        {0, 0, 0, 5000, 4000, 3535, 2828},   {0, 0, 0, 3000, 2000, 3000, 2000},
-        {-3, 0, 0, 5000, 4000, 3535, 2828},  {1, 0, 0, 4000, 3000, 2581, 1936},
-        {2, 0, 0, 4000, 3000, 1632, 1224},   {4, 0, 0, 3000, 2000, 2048, 1365},
-        {4, 0, 0, 2000, 3000, 1365, 2048},   {4, 0, 0, 3000, 3000, 2048, 2048},
-        {4, 0, 0, 1000, 800, 1000, 800},     {5, 0, 0, 3000, 2000, 1024, 682},
-        {6, 640, 480, 4000, 3000, 640, 480}, {7, 1000, 500, 4000, 3000, 1000, 500},
-        {7, 1000, 1000, 4000, 3000, 1000, 1000}, {8, 0, 0, 4001, 3001, 2000, 1500},
-        {9, 0, 0, 4000, 3000, 1000, 750},    {10, 0, 1080, 4000, 3000, 1440, 1080},
-        {10, 0, 1080, 1000, 800, 1000, 800}, {11, 1000, 0, 4000, 3000, 1000, 750},
-        {15, 0, 0, 4000, 3000, 1632, 1224},  {16, 0, 0, 4000, 3000, 4000, 3000},
+        {0, 0, 0, 5000, 4000, 3535, 2828},
+        {0, 0, 0, 3000, 2000, 3000, 2000},
+        {-3, 0, 0, 5000, 4000, 3535, 2828},
+        {1, 0, 0, 4000, 3000, 2581, 1936},
+        {2, 0, 0, 4000, 3000, 1632, 1224},
+        {4, 0, 0, 3000, 2000, 2048, 1365},
+        {4, 0, 0, 2000, 3000, 1365, 2048},
+        {4, 0, 0, 3000, 3000, 2048, 2048},
+        {4, 0, 0, 1000, 800, 1000, 800},
+        {5, 0, 0, 3000, 2000, 1024, 682},
+        {6, 640, 480, 4000, 3000, 640, 480},
+        {7, 1000, 500, 4000, 3000, 1000, 500},
+        {7, 1000, 1000, 4000, 3000, 1000, 1000},
+        {8, 0, 0, 4001, 3001, 2000, 1500},
+        {9, 0, 0, 4000, 3000, 1000, 750},
+        {10, 0, 1080, 4000, 3000, 1440, 1080},
+        {10, 0, 1080, 1000, 800, 1000, 800},
+        {11, 1000, 0, 4000, 3000, 1000, 750},
+        {15, 0, 0, 4000, 3000, 1632, 1224},
+        {16, 0, 0, 4000, 3000, 4000, 3000},
         // A custom box without a size leaves the picture as it is instead of dividing by 0.
-        {7, 0, 0, 4000, 3000, 4000, 3000},   {6, 0, 0, 4000, 3000, 4000, 3000},
+        {7, 0, 0, 4000, 3000, 4000, 3000},
+        {6, 0, 0, 4000, 3000, 4000, 3000},
     };
     s.setBResize(true);
     for (const auto& c : cases) {
@@ -104,8 +114,8 @@ TEST(SaveSettings, LoadAppliesTheFileAndItsRules) {
     EXPECT_EQ(s.iColorSpace(), 0);
 
     // A file that is not XML, or is cut short, changes nothing.
-    for (const QByteArray& bad : {QByteArray("not xml at all"),
-                                  QByteArray("<saveSettings><iResizeMode>3</iResizeMode>")}) {
+    for (const QByteArray& bad :
+         {QByteArray("not xml at all"), QByteArray("<saveSettings><iResizeMode>3</iResizeMode>")}) {
         writeText(path, bad);
         SaveSettings d(path);
         EXPECT_EQ(d.iResizeMode(), 0);
@@ -201,8 +211,8 @@ TEST(SaveSettings, OutputColorSpace) {
                  {9, false, OutputColorSpace::Kind::SRGB}};
     for (const auto& c : cases) {
         s.setIColorSpace(c.option);
-        const ColorSpaceRef space =
-            s.createOutputColorSpace(c.withSource ? OutputColorSpace::proPhoto() : nullptr, proPhoto);
+        const ColorSpaceRef space = s.createOutputColorSpace(
+            c.withSource ? OutputColorSpace::proPhoto() : nullptr, proPhoto);
         ASSERT_TRUE(space) << c.option;
         EXPECT_EQ(space->kind(), c.kind) << c.option;
     }

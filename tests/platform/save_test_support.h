@@ -4,7 +4,6 @@
 #define KESTRUM_SAVE_TEST_SUPPORT_H
 
 #include <QTemporaryDir>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -69,28 +68,25 @@ inline bool haveTool(const char* name) {
 inline std::string run(const std::string& command) {
     std::string out;
     FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return out;
+    if (!pipe) return out;
     char buffer[4096];
     size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
     pclose(pipe);
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
-        out.pop_back();
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
     return out;
 }
 
 inline std::string quote(const std::string& path) {
     std::string q = "'";
-    for (char c : path)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    for (char c : path) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return q + "'";
 }
 
 inline std::vector<uint8_t> readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
+                                std::istreambuf_iterator<char>());
 }
 
 inline LibraryImageFunctions libraryFunctions() {
@@ -105,9 +101,9 @@ inline LibraryImageFunctions libraryFunctions() {
 }  // namespace savetest
 
 // A test that needs a program fails, with the reason, when it is not installed.
-#define REQUIRE_TOOL(tool)                                                     \
-    do {                                                                       \
-        if (!savetest::haveTool(tool))                                         \
+#define REQUIRE_TOOL(tool)                                                      \
+    do {                                                                        \
+        if (!savetest::haveTool(tool))                                          \
             FAIL() << tool << " is not installed (tools/setup.sh installs it)"; \
     } while (0)
 

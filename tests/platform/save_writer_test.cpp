@@ -1,17 +1,15 @@
 // Writing a corrected picture: orientation, crop, depth, format, metadata from the source,
 // resolution, atomic replacement and the failures. Checked with exiftool, tiffinfo, identify.
 #include <gtest/gtest.h>
+#include <lcms2.h>
+#include <tiffio.h>
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
-
-#include <exiv2/exiv2.hpp>
-#include <lcms2.h>
-#include <tiffio.h>
-
 #include <algorithm>
+#include <exiv2/exiv2.hpp>
 #include <thread>
 
 #include "BatchWriter.h"
@@ -77,7 +75,9 @@ struct Writer {
         job.library = savetest::libraryFunctions();
         job.binDir = dir.path().toStdString();
     }
-    std::string out(const char* name) const { return dir.filePath(QString::fromLatin1(name)).toStdString(); }
+    std::string out(const char* name) const {
+        return dir.filePath(QString::fromLatin1(name)).toStdString();
+    }
     int write(const std::string& path) {
         job.outputPath = path;
         return writeCorrectedImage(upright.transfer, true, job);
@@ -260,12 +260,22 @@ namespace {
 // `after` (the next resource or a pad), the segment ending with `tail`.
 std::vector<uint8_t> app13(uint32_t size, std::vector<uint8_t> after, std::vector<uint8_t> tail,
                            int lengthAdjust = 0) {
-    std::vector<uint8_t> body = {'P', 'h', 'o', 't', 'o', 's', 'h', 'o', 'p', ' ', '3', '.', '0', 0};
-    const uint8_t head[] = {'8', 'B', 'I', 'M', 4, 4, 0, 0, uint8_t(size >> 24),
-                            uint8_t(size >> 16), uint8_t(size >> 8), uint8_t(size)};
+    std::vector<uint8_t> body = {'P', 'h', 'o', 't', 'o', 's', 'h',
+                                 'o', 'p', ' ', '3', '.', '0', 0};
+    const uint8_t head[] = {'8',
+                            'B',
+                            'I',
+                            'M',
+                            4,
+                            4,
+                            0,
+                            0,
+                            uint8_t(size >> 24),
+                            uint8_t(size >> 16),
+                            uint8_t(size >> 8),
+                            uint8_t(size)};
     body.insert(body.end(), head, head + 12);
-    for (uint32_t i = 0; i < size && i < 4096; ++i)
-        body.push_back(uint8_t(0x1C + (i % 50)));
+    for (uint32_t i = 0; i < size && i < 4096; ++i) body.push_back(uint8_t(0x1C + (i % 50)));
     body.insert(body.end(), after.begin(), after.end());
     body.insert(body.end(), tail.begin(), tail.end());
     const int length = int(body.size()) + 2 + lengthAdjust;
@@ -302,8 +312,8 @@ TEST(SaveWriter, IptcPadRepair) {
         EXPECT_EQ(bytes[6 + 14 + 12 + 45], 0);
     }
     // Left alone: even size, already padded, data past the segment, a segment at its limit.
-    for (auto bytes : {app13(44, next, {0}), app13(45, {0}, {0}),
-                       app13(0x7FFFFFFF, {}, {0}), app13(45, next, {0}, -20)}) {
+    for (auto bytes : {app13(44, next, {0}), app13(45, {0}, {0}), app13(0x7FFFFFFF, {}, {0}),
+                       app13(45, next, {0}, -20)}) {
         const std::vector<uint8_t> before = bytes;
         EXPECT_FALSE(patchIptcBytes(bytes));
         EXPECT_EQ(bytes, before);
@@ -322,8 +332,7 @@ TEST(SaveWriter, IptcPadRepair) {
 TEST(SaveWriter, AlphaIsKeptOnlyWhenTheSourceHasIt) {
     Writer w;
     w.upright = savetest::gradient(40, 60, 4);
-    for (size_t i = 3; i < w.upright.bytes.size(); i += 4)
-        w.upright.bytes[i] = 128;
+    for (size_t i = 3; i < w.upright.bytes.size(); i += 4) w.upright.bytes[i] = 128;
     w.job.fixOrientation = true;
     w.job.sourceHasAlpha = true;
     const std::string path = w.out("alpha.png");
@@ -400,8 +409,7 @@ TEST(SaveWriter, ConcurrentWritersShareNothing) {
             job.outputPath = w.out(names[i]);
             results[size_t(i)] = writeCorrectedImage(w.upright.transfer, true, job);
         });
-    for (std::thread& t : threads)
-        t.join();
+    for (std::thread& t : threads) t.join();
     EXPECT_EQ(results, std::vector<int>(4, 0));
     EXPECT_EQ(w.files().size(), 5);
 }

@@ -47,8 +47,7 @@ TEST(QLMVParamsStack, NewStackHasDefaultLayersMasksAndCrop) {
     EXPECT_FALSE(stack.gradFiltersEnabled());
     EXPECT_EQ(stack.params[3].governor, 50);
     EXPECT_EQ(stack.masks[0].type, MASK_ALL);
-    for (int i = 1; i < 4; ++i)
-        EXPECT_EQ(stack.masks[i].type, MASK_NONE);
+    for (int i = 1; i < 4; ++i) EXPECT_EQ(stack.masks[i].type, MASK_NONE);
     EXPECT_EQ(stack.masks[2].centerX, 0.5f);
     EXPECT_EQ(stack.masks[2].feather, 0.5f);
     EXPECT_EQ(stack.masks[2].radius, 0.0f);
@@ -219,14 +218,12 @@ TEST(ParametersLMStackEqual, ComparisonRules) {
          [](QLMVParams& s) { s.crop->crop_center_x = 0.3f; }, false},
         {"flip differs with two runs", withFilter, [](QLMVParams& s) { s.crop->bFlipY = true; },
          false},
-        {"straightening never compared", withFilter,
-         [](QLMVParams& s) { s.crop->angle45 = 5.0f; }, true},
+        {"straightening never compared", withFilter, [](QLMVParams& s) { s.crop->angle45 = 5.0f; },
+         true},
         {"masks both off with other centres", [](QLMVParams&) {},
          [](QLMVParams& s) { s.masks[2].centerX = 0.1f; }, true},
-        {"active mask centre", withFilter, [](QLMVParams& s) { s.masks[1].centerY = 0.2f; },
-         false},
-        {"active mask invert", withFilter, [](QLMVParams& s) { s.masks[1].invert = true; },
-         false},
+        {"active mask centre", withFilter, [](QLMVParams& s) { s.masks[1].centerY = 0.2f; }, false},
+        {"active mask invert", withFilter, [](QLMVParams& s) { s.masks[1].invert = true; }, false},
         {"NaN in an active mask", [nan](QLMVParams& s) { s.masks[0].feather = nan; },
          [](QLMVParams&) {}, false},
         {"different run count", [](QLMVParams&) {}, withFilter, false},

@@ -1,8 +1,8 @@
+#include <gtest/gtest.h>
+
 #include <QSettings>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
-
-#include <gtest/gtest.h>
 
 #include "BlackWhiteToolPreset.h"
 #include "QLMVParams.h"
@@ -33,9 +33,10 @@ TEST(BlackWhiteToolPreset, MadeByTheFactoryAndRoundTrips) {
         p.selectiveColor2[i] = {i, i + 10, i + 20, i + 30, -i, 2 * i, 3 * i};
     QSettings().setValue("BlackWhiteIndex", 5);
     const QString text = write(*preset);
-    EXPECT_TRUE(text.startsWith("<BlackWhiteToolPreset><names><name lang=\"user\">Mono</name></names>"
-                                "<params><bSelectiveColor2>true</bSelectiveColor2>"
-                                "<iBlackWhiteIndex>5</iBlackWhiteIndex><BlackWhite0>"))
+    EXPECT_TRUE(
+        text.startsWith("<BlackWhiteToolPreset><names><name lang=\"user\">Mono</name></names>"
+                        "<params><bSelectiveColor2>true</bSelectiveColor2>"
+                        "<iBlackWhiteIndex>5</iBlackWhiteIndex><BlackWhite0>"))
         << text.toStdString();
 
     QSettings().setValue("BlackWhiteIndex", 0);
@@ -57,17 +58,19 @@ TEST(BlackWhiteToolPreset, MadeByTheFactoryAndRoundTrips) {
 
 TEST(BlackWhiteToolPreset, ReadingStopsAtTheFirstForeignKey) {
     const QSharedPointer<ToolPreset> preset = ToolPreset::create(ToolWidgetType::BlackWhite);
-    QXmlStreamReader reader(QStringLiteral(
-        "<BlackWhiteToolPreset><names/><params><TCC>5</TCC><bSelectiveColor2>true</bSelectiveColor2>"
-        "</params></BlackWhiteToolPreset>"));
+    QXmlStreamReader reader(
+        QStringLiteral("<BlackWhiteToolPreset><names/><params><TCC>5</TCC><bSelectiveColor2>true</"
+                       "bSelectiveColor2>"
+                       "</params></BlackWhiteToolPreset>"));
     preset->read(reader);
     EXPECT_FALSE(preset->params(0)->bSelectiveColor2);
 
     const QSharedPointer<ToolPreset> partly = ToolPreset::create(ToolWidgetType::BlackWhite);
-    QXmlStreamReader second(QStringLiteral(
-        "<Other><params><bSelectiveColor2>true</bSelectiveColor2><x>1</x>"
-        "<BlackWhite0>1|2|3|4|5|6|7</BlackWhite0></params></Other>"));
+    QXmlStreamReader second(
+        QStringLiteral("<Other><params><bSelectiveColor2>true</bSelectiveColor2><x>1</x>"
+                       "<BlackWhite0>1|2|3|4|5|6|7</BlackWhite0></params></Other>"));
     partly->read(second);
     EXPECT_TRUE(partly->params(0)->bSelectiveColor2);
-    EXPECT_EQ(partly->params(0)->selectiveColor2[0].r, QLMVParams(4).params[0].selectiveColor2[0].r);
+    EXPECT_EQ(partly->params(0)->selectiveColor2[0].r,
+              QLMVParams(4).params[0].selectiveColor2[0].r);
 }

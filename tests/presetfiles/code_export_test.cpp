@@ -1,13 +1,12 @@
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QStringList>
-
 #include <cstring>
 #include <memory>
-
-#include <gtest/gtest.h>
 
 #include "ParamCodeExport.h"
 #include "ParamFunctions.h"
@@ -26,8 +25,7 @@ std::unique_ptr<QLMVParams> defaultStack() {
 
 LMV_GUID guid(uint8_t first) {
     LMV_GUID g;
-    for (int i = 0; i < 16; ++i)
-        g.bytes[i] = static_cast<uint8_t>(first + i * 17);
+    for (int i = 0; i < 16; ++i) g.bytes[i] = static_cast<uint8_t>(first + i * 17);
     return g;
 }
 
@@ -237,9 +235,11 @@ TEST(CodeExport, HeaderAndDynamicNote) {
     EXPECT_TRUE(getAPIStringV10(stack.get(), false).startsWith("//BEGIN C and C++ code"));
     stack->params[0].bDynamic = true;
     const QString text = getAPIStringV10(stack.get(), true);
-    EXPECT_TRUE(text.startsWith("//NOTE: exported parameters contain parameters not available in "
-                                "LMV SDK prior to v10\n\n//BEGIN C# and .NET code for Image "
-                                "Correction Parameters\n//" + QString(54, 'v') + "\n"));
+    EXPECT_TRUE(
+        text.startsWith("//NOTE: exported parameters contain parameters not available in "
+                        "LMV SDK prior to v10\n\n//BEGIN C# and .NET code for Image "
+                        "Correction Parameters\n//" +
+                        QString(54, 'v') + "\n"));
     EXPECT_TRUE(text.endsWith("\n\n//" + QString(13, QChar(0x2227)) + "\n//END OF PARAMS\n"));
 }
 
@@ -270,8 +270,7 @@ TEST(CodeExport, DerivedValues) {
         "param.mask[0].centerX=0.50000000f;",
         "param.mask[0].invert=true;",
     };
-    for (const char* line : lines)
-        EXPECT_TRUE(hasLine(c, line)) << line;
+    for (const char* line : lines) EXPECT_TRUE(hasLine(c, line)) << line;
     const char* const csLines[] = {
         "Lmv.m_Param.core.eTintMode=TINTCORRECTION.TINTCORRECT_STRONGEST;",
         "Lmv.m_Param.core.eAggressiveness=AGGRESSIVENESS.AGGRESSIVE;",
@@ -282,8 +281,7 @@ TEST(CodeExport, DerivedValues) {
         "Lmv.m_Param.mask0.type=LMVCORE_MASK_TYPE.LMVCORE_MASK_RADIAL;",
         "Lmv.m_Param.layer0.iFinishExposure=-50;",
     };
-    for (const char* line : csLines)
-        EXPECT_TRUE(hasLine(cs, line)) << line;
+    for (const char* line : csLines) EXPECT_TRUE(hasLine(cs, line)) << line;
     // Enabled layer 2 with an unnamed mask type: only the type line is left out; the
     // finishing-tools layer has no look lines.
     EXPECT_FALSE(c.contains("param.mask[1].type="));
@@ -313,11 +311,12 @@ TEST(CodeExport, DerivedValues) {
         "param.v3.iDeltaR=0;",
         "param.mask[0].type=MASK_NONE;",
     };
-    for (const char* line : offLines)
-        EXPECT_TRUE(hasLine(d, line)) << line;
+    for (const char* line : offLines) EXPECT_TRUE(hasLine(d, line)) << line;
     EXPECT_EQ(d.count("//This layer is DISABLED.  Ignore this set of params if you wish"), 3);
     EXPECT_FALSE(d.contains("selectiveColor2"));
-    EXPECT_EQ(d.count(QRegularExpression("^param\\.core\\.selectiveColor\\[", QRegularExpression::MultilineOption)), 56);
+    EXPECT_EQ(d.count(QRegularExpression("^param\\.core\\.selectiveColor\\[",
+                                         QRegularExpression::MultilineOption)),
+              56);
 }
 
 TEST(CodeExport, DynamicRangeModes) {
@@ -327,7 +326,7 @@ TEST(CodeExport, DynamicRangeModes) {
         const char* expected;
     };
     const Case cases[] = {
-        {1, false, false, "false"}, {1, true, false, "true"}, {1, false, true, "true"},
+        {1, false, false, "false"}, {1, true, false, "true"},  {1, false, true, "true"},
         {2, true, true, "false"},   {0, false, false, "true"}, {3, false, false, "true"},
     };
     for (const Case& c : cases) {

@@ -1,9 +1,9 @@
+#include <gtest/gtest.h>
+
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
 
 #include "Preset.h"
 #include "PresetIconGenerator.h"
@@ -30,8 +30,7 @@ int pixelsNear(const QImage& image, QColor color) {
 bool fullyTransparent(const QImage& image) {
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            if (image.pixelColor(x, y).alpha() != 0)
-                return false;
+            if (image.pixelColor(x, y).alpha() != 0) return false;
     return true;
 }
 
@@ -43,9 +42,12 @@ const QByteArray kWhiteSquare =
 
 TEST(PresetIcons, Initials) {
     const std::pair<const char*, const char*> cases[] = {
-        {"warm soft portrait", "WSP"}, {"one two three four five", "OTT"},
-        {"single", "S"},               {"two  blanks", "TB"},
-        {"   ", ""},                   {"", ""},
+        {"warm soft portrait", "WSP"},
+        {"one two three four five", "OTT"},
+        {"single", "S"},
+        {"two  blanks", "TB"},
+        {"   ", ""},
+        {"", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(PresetIconGenerator::initials(c.first), c.second) << c.first;
@@ -88,7 +90,8 @@ TEST(PresetIcons, SvgRecoloursOnlyExactUpperCaseWhite) {
     lower.replace("#FFFFFF", "#ffffff");
     PresetSvgIconGenerator lowerCase(lower);
     lowerCase.setHighlightColor("#46D2F2");
-    EXPECT_EQ(state(lowerCase.icon(), QIcon::On, QSize(64, 64)).pixelColor(32, 32), QColor(Qt::white));
+    EXPECT_EQ(state(lowerCase.icon(), QIcon::On, QSize(64, 64)).pixelColor(32, 32),
+              QColor(Qt::white));
 }
 
 TEST(PresetIcons, SvgWithoutBytesIsNullAndInvalidSvgIsTransparent) {

@@ -1,11 +1,11 @@
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
-
-#include <gtest/gtest.h>
 
 #include "Environment.h"
 #include "MessageBoxDialog.h"
@@ -40,8 +40,7 @@ struct MessageCatcher {
     void arm() {
         QTimer::singleShot(0, [this] {
             auto* box = qobject_cast<MessageBoxDialog*>(QApplication::activeModalWidget());
-            if (!box)
-                return;
+            if (!box) return;
             ++shown;
             text = box->message();
             box->buttonTypeToButton(MessageBoxDialog::Ok)->click();
@@ -50,8 +49,7 @@ struct MessageCatcher {
 };
 
 void processPosted() {
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
 }
 
 }  // namespace
@@ -126,7 +124,8 @@ TEST(PresetMigrations, VariantsMergeIntoTheirBase) {
 
 TEST(PresetMigrations, SubCategoryPresetsOfCurrentScenesStay) {
     PresetManager manager;
-    PresetGroup* scenes = groupOf("Scenes", {legacyPreset("Portrait", 0, 6), legacyPreset("Portrait 2", 1000, 5)});
+    PresetGroup* scenes =
+        groupOf("Scenes", {legacyPreset("Portrait", 0, 6), legacyPreset("Portrait 2", 1000, 5)});
     scenes->setCategoryGroup(true);
     GroupAndPresetNames names;
     manager.migrateDarkSkinPresets(scenes, names);
@@ -142,11 +141,15 @@ TEST(PresetMigrations, MessageListsGroupsInOrderWithEscapedNames) {
         {{"Zeta", {"One"}}, {"Alpha <b>", {"Two & Three", "Four"}}});
     const QString location = Environment::presetsLocation();
     const QString expectedList =
-        "<a href=\"" + location + "/Alpha b.preset\"><span style=\"color:#03C7A7;\">Alpha &lt;b&gt;:</span></a><br>"
+        "<a href=\"" + location +
+        "/Alpha b.preset\"><span style=\"color:#03C7A7;\">Alpha &lt;b&gt;:</span></a><br>"
         "  \u2022 Two &amp; Three<br>  \u2022 Four<br><br>"
-        "<a href=\"" + location + "/Zeta.preset\"><span style=\"color:#03C7A7;\">Zeta:</span></a><br>"
+        "<a href=\"" +
+        location +
+        "/Zeta.preset\"><span style=\"color:#03C7A7;\">Zeta:</span></a><br>"
         "  \u2022 One<br>";
-    EXPECT_TRUE(message.startsWith("<html><body style='text-align: left;'>The following presets used"));
+    EXPECT_TRUE(
+        message.startsWith("<html><body style='text-align: left;'>The following presets used"));
     EXPECT_TRUE(message.endsWith(expectedList + "</body></html>")) << message.toStdString();
 
     QFile file(location + "Zeta.preset");
@@ -165,8 +168,9 @@ TEST(PresetMigrations, SetPresetGroupsPostsOneMessage) {
     PresetsFolder folder;
     PresetManager manager;
     MessageCatcher catcher;
-    manager.setPresetGroups({groupOf("Beta", {legacyPreset("B", 2), legacyPreset("B dark", 1002)}),
-                             groupOf("Alpha", {legacyPreset("A", 1), legacyPreset("A dark", 1001)})});
+    manager.setPresetGroups(
+        {groupOf("Beta", {legacyPreset("B", 2), legacyPreset("B dark", 1002)}),
+         groupOf("Alpha", {legacyPreset("A", 1), legacyPreset("A dark", 1001)})});
     EXPECT_EQ(catcher.shown, 0);  // posted, not shown at once
     catcher.arm();
     processPosted();

@@ -1,9 +1,9 @@
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
 
 #include "PresetDirectorySaver.h"
 #include "PresetFileNameSanitizer.h"
@@ -23,13 +23,11 @@ SharedPreset namedPreset(const QString& name) {
 struct Groups {
     QList<PresetGroup*> all;
     ~Groups() { qDeleteAll(all); }
-    PresetGroup* add(const QString& name, bool readOnly = false,
-                     const QStringList& presets = {}) {
+    PresetGroup* add(const QString& name, bool readOnly = false, const QStringList& presets = {}) {
         auto* group = new PresetGroup;
         group->setName(name, "user");
         group->setReadOnly(readOnly);
-        for (const QString& preset : presets)
-            group->appendPreset(namedPreset(preset));
+        for (const QString& preset : presets) group->appendPreset(namedPreset(preset));
         all << group;
         return group;
     }
@@ -107,8 +105,7 @@ TEST(PresetDirectoryLoader, ReadsOnlyPresetFilesAndAppendsOnEachLoad) {
     loader.load();
     QList<PresetGroup*> groups = loader.groups();
     QStringList names;
-    for (PresetGroup* group : groups)
-        names << group->name(QString());
+    for (PresetGroup* group : groups) names << group->name(QString());
     EXPECT_EQ(names, QStringList({"First", "Second"}));
 
     // The first file read wins for a name both files have.
@@ -155,8 +152,8 @@ TEST(PresetGroupDeleter, RemovesTheGroupsFile) {
 TEST(PresetFileNames, DialogLimits) {
     EXPECT_EQ(PresetFileNameSanitizer::illegalCharacters(), QString("'!*,?|\u00A1\u00BF<>\\/:;"));
     EXPECT_EQ(PresetFileNameSanitizer::maxLength(), 255);
-    const QRegularExpression pattern(
-        QRegularExpression::anchoredPattern(PresetFileNameSanitizer::regularExpression().pattern()));
+    const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+        PresetFileNameSanitizer::regularExpression().pattern()));
     for (const char* accepted : {"", "My Group", "a.b; c!", "Grüße ^"})
         EXPECT_TRUE(pattern.match(QString::fromUtf8(accepted)).hasMatch()) << accepted;
     for (const char* refused : {"a\\b", "a/b", "a?", "*", "<", ">", "\"x\"", "c:"})

@@ -1,11 +1,10 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
-
 #include <csignal>
-#include <sys/resource.h>
-
-#include <gtest/gtest.h>
 
 #include "Environment.h"
 #include "Preset.h"
@@ -96,9 +95,10 @@ TEST(PresetFile, SampleRoundTripsToEqualObjects) {
     const QByteArray text = readFile(copy);
     EXPECT_TRUE(text.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?><profiles><group>"));
     EXPECT_FALSE(text.contains('\n'));
-    EXPECT_TRUE(text.contains("<profile><uid>7</uid><mapto>7</mapto></profile><profile><uid>1007</uid>"
-                              "<mapto>7</mapto></profile><readonly>false</readonly>"
-                              "<readonly4>false</readonly4><readonly5>false</readonly5></group>"));
+    EXPECT_TRUE(
+        text.contains("<profile><uid>7</uid><mapto>7</mapto></profile><profile><uid>1007</uid>"
+                      "<mapto>7</mapto></profile><readonly>false</readonly>"
+                      "<readonly4>false</readonly4><readonly5>false</readonly5></group>"));
     EXPECT_TRUE(text.contains("<name>Legacy Preset</name>"));
     EXPECT_TRUE(text.contains("<LMVersion>2</LMVersion>"));
     EXPECT_EQ(text.count("<correctionLayer"), 1);  // only the layer with a mask
@@ -110,7 +110,8 @@ TEST(PresetFile, FixtureVariants) {
     ASSERT_TRUE(engine.loaded()) << "the scene engine of the AI engine library did not load";
     QTemporaryDir dir;
     {
-        const QString path = writeFile(dir, "uuid.preset", sampleWith("<group>", "<group uuid=\"20211221\">"));
+        const QString path =
+            writeFile(dir, "uuid.preset", sampleWith("<group>", "<group uuid=\"20211221\">"));
         ReadFile withEngine(path, true);
         ASSERT_EQ(withEngine.file.groups().size(), 1);
         EXPECT_EQ(withEngine.group(0)->uuid(), "20211221");
@@ -123,10 +124,11 @@ TEST(PresetFile, FixtureVariants) {
     {
         // A second group whose second profile is too new: it and everything after it go.
         QByteArray text = fixture("sample.preset");
-        text.replace("<profile><name>Legacy",
-                     "<group><names><name lang=\"en\">New</name></names>"
-                     "<profile><uid>1</uid></profile><profile><uid>2</uid><LMVersion>7</LMVersion></profile>"
-                     "</group><profile><name>Legacy");
+        text.replace(
+            "<profile><name>Legacy",
+            "<group><names><name lang=\"en\">New</name></names>"
+            "<profile><uid>1</uid></profile><profile><uid>2</uid><LMVersion>7</LMVersion></profile>"
+            "</group><profile><name>Legacy");
         ReadFile read(writeFile(dir, "new.preset", text), true);
         ASSERT_EQ(read.file.groups().size(), 1);
         EXPECT_EQ(read.group(0)->name("en"), "Samples");
@@ -140,11 +142,13 @@ TEST(PresetFile, FixtureVariants) {
         EXPECT_FALSE(read.group(0)->isErasable());
     }
     {
-        ReadFile read(writeFile(dir, "v5.preset",
-                                sampleWith("<LMVersion>6</LMVersion>\n  <correction>",
-                                           "<LMVersion>5</LMVersion>\n  <correction><skinToneCorrectionOn>true"
-                                           "</skinToneCorrectionOn><bGroupSkin>false</bGroupSkin>")),
-                      false);
+        ReadFile read(
+            writeFile(
+                dir, "v5.preset",
+                sampleWith("<LMVersion>6</LMVersion>\n  <correction>",
+                           "<LMVersion>5</LMVersion>\n  <correction><skinToneCorrectionOn>true"
+                           "</skinToneCorrectionOn><bGroupSkin>false</bGroupSkin>")),
+            false);
         ASSERT_EQ(read.file.groups().size(), 1);
         const SharedPreset preset = read.group(0)->presets().first();
         EXPECT_TRUE(preset->readonly);
@@ -160,8 +164,9 @@ TEST(PresetFile, CaseAndValueRules) {
     text.replace("<uid>7</uid><LMVersion>6</LMVersion>",
                  "<UID>8</UID><current>True</current><LMVersion>6</LMVersion>");
     text.replace("<readonly5>false</readonly5>", "<readonly5>TRUE</readonly5>");
-    text.replace("<profile><uid>1007</uid><mapto>7</mapto></profile>",
-                 "<profile><uid>1005</uid><mapto>1</mapto></profile><profile><uid>x</uid></profile>");
+    text.replace(
+        "<profile><uid>1007</uid><mapto>7</mapto></profile>",
+        "<profile><uid>1005</uid><mapto>1</mapto></profile><profile><uid>x</uid></profile>");
     const QString path = writeFile(dir, "case.preset", text);
     ReadFile user(path, true, false);
     ASSERT_EQ(user.file.groups().size(), 1);
@@ -191,7 +196,8 @@ TEST(PresetFile, DamagedAndMissingFilesKeepWhatWasRead) {
         << truncated.file.errorString().toStdString();
     EXPECT_TRUE(truncated.group(0)->isReadOnly());
 
-    ReadFile malformed(writeFile(dir, "bad.preset", "<profiles><group><names></group></profiles>"), true);
+    ReadFile malformed(writeFile(dir, "bad.preset", "<profiles><group><names></group></profiles>"),
+                       true);
     EXPECT_TRUE(malformed.file.groups().isEmpty());
     EXPECT_TRUE(malformed.file.hasError());
 
@@ -201,7 +207,8 @@ TEST(PresetFile, DamagedAndMissingFilesKeepWhatWasRead) {
     EXPECT_TRUE(missing.file.hasError());
     EXPECT_TRUE(missing.file.errorString().contains("none.preset"));
 
-    ReadFile other(writeFile(dir, "other.preset", "<sorvelProfiles><group/></sorvelProfiles>"), true);
+    ReadFile other(writeFile(dir, "other.preset", "<sorvelProfiles><group/></sorvelProfiles>"),
+                   true);
     EXPECT_TRUE(other.file.groups().isEmpty());
     EXPECT_FALSE(other.file.loadedPath().isEmpty());
 }
@@ -263,12 +270,15 @@ TEST(PresetFile, IconsAndMarks) {
     const QString exported = dir.filePath("export.preset");
     ASSERT_TRUE(file.save(kept, false));
     ASSERT_TRUE(file.save(exported, true));
-    EXPECT_TRUE(readFile(kept).contains("<readonly>true</readonly><readonly4>true</readonly4>"
-                                        "<readonly5>true</readonly5><LMVersion>5</LMVersion>"));
-    EXPECT_TRUE(readFile(exported).contains("<readonly5>false</readonly5><LMVersion>5</LMVersion>"));
+    EXPECT_TRUE(
+        readFile(kept).contains("<readonly>true</readonly><readonly4>true</readonly4>"
+                                "<readonly5>true</readonly5><LMVersion>5</LMVersion>"));
+    EXPECT_TRUE(
+        readFile(exported).contains("<readonly5>false</readonly5><LMVersion>5</LMVersion>"));
     // A version-5 preset marks the group read-only even for export.
-    EXPECT_TRUE(readFile(exported).endsWith("<readonly>true</readonly><readonly4>true</readonly4>"
-                                            "<readonly5>false</readonly5></group></profiles>"));
+    EXPECT_TRUE(
+        readFile(exported).endsWith("<readonly>true</readonly><readonly4>true</readonly4>"
+                                    "<readonly5>false</readonly5></group></profiles>"));
 
     ReadFile withIcons(kept, true);
     EXPECT_EQ(withIcons.group(0)->presets()[0]->iconRepresentations, preset->iconRepresentations);
@@ -284,7 +294,8 @@ TEST(PresetFile, VersionTwoRedEyeAndContentOperations) {
     legacy->params(0)->bGroupEyes = false;
     const QString path = dir.filePath("eyes.preset");
     ASSERT_TRUE(read.file.save(path, true));
-    EXPECT_TRUE(readFile(path).contains("<redeye>0</redeye><readonly>false</readonly><LMVersion>2</LMVersion>"));
+    EXPECT_TRUE(readFile(path).contains(
+        "<redeye>0</redeye><readonly>false</readonly><LMVersion>2</LMVersion>"));
 
     PresetGroup* ungrouped = read.file.ungroupedAsGroup("Loose");
     EXPECT_EQ(ungrouped->name(QString()), "Loose");

@@ -1,10 +1,10 @@
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QMetaMethod>
 #include <QSettings>
 #include <QSignalSpy>
-
-#include <gtest/gtest.h>
 
 #include "Environment.h"
 #include "PresetDirectorySaver.h"
@@ -41,8 +41,7 @@ void processPosted() {
 
 QStringList names(const QList<PresetGroup*>& groups) {
     QStringList result;
-    for (PresetGroup* group : groups)
-        result << group->name(QString());
+    for (PresetGroup* group : groups) result << group->name(QString());
     return result;
 }
 
@@ -102,7 +101,8 @@ TEST(PresetManager, Lookups) {
     EXPECT_EQ(manager.presetInGroup(PresetType::custom, "Lumora Minaro", "Vivra '21"), nullptr);
     // Only the first custom group of that name is searched.
     EXPECT_EQ(manager.presetInGroup(PresetType::custom, "mine", "Only Here"), nullptr);
-    EXPECT_EQ(manager.presetInGroup(PresetType::custom, "MINE", "Twin"), manager.groups()[2]->presets()[0]);
+    EXPECT_EQ(manager.presetInGroup(PresetType::custom, "MINE", "Twin"),
+              manager.groups()[2]->presets()[0]);
     EXPECT_EQ(manager.theVeryFirstPreset(), nullptr);  // the first group is empty
     EXPECT_EQ(manager.defaultPresetForProduct("Lumora Kestrum v5"), nullptr);
     EXPECT_EQ(manager.defaultPresetForProduct("Lumora Kestrum v3"), vivra);
@@ -113,7 +113,8 @@ TEST(PresetManager, Lookups) {
 
     QLMVParams stack(4);
     stack.CopyParams(manager.groups()[3]->presets()[0]->paramsStack());
-    EXPECT_EQ(manager.findMatchingToParams(&stack, PresetType::custom), manager.groups()[2]->presets()[0]);
+    EXPECT_EQ(manager.findMatchingToParams(&stack, PresetType::custom),
+              manager.groups()[2]->presets()[0]);
     EXPECT_EQ(manager.findMatchingToParams(&stack, PresetType::system), vivra);
     stack.params[0].TCC = 99;
     stack.params[0].bGroupColor = stack.params[0].TCCOn = true;
@@ -122,7 +123,8 @@ TEST(PresetManager, Lookups) {
 
 TEST(PresetManager, CategoryGroupAndItsSettings) {
     PresetManager manager;
-    auto* scenes = makeGroup("Scenes", {makePreset("Portrait", 0), makePreset("Landscape", 1)}, true);
+    auto* scenes =
+        makeGroup("Scenes", {makePreset("Portrait", 0), makePreset("Landscape", 1)}, true);
     scenes->setUuid("20211221");
     scenes->resetMap(0);
     scenes->resetMap(1);
@@ -146,7 +148,8 @@ TEST(PresetManager, CategoryGroupAndItsSettings) {
     EXPECT_EQ(manager.categoryPreset(5), looks->presets()[0]);  // the product's default preset
     EXPECT_EQ(manager.defaultPresetForCategoryPreset(scenes->presets()[0]), looks->presets()[0]);
     EXPECT_EQ(manager.defaultPresetForCategoryPreset(scenes->presets()[1]), nullptr);
-    EXPECT_EQ(manager.categoryPresetsForDefaultPresets(looks), QList<SharedPreset>{scenes->presets()[0]});
+    EXPECT_EQ(manager.categoryPresetsForDefaultPresets(looks),
+              QList<SharedPreset>{scenes->presets()[0]});
 
     QSignalSpy presetChanged(scenes->presets()[1].data(), &Preset::changed);
     manager.setDefaultPresetForCategoryPreset(scenes->presets()[1], looks->presets()[0]);
@@ -171,11 +174,13 @@ TEST(PresetManager, SortedAddGroup) {
         bool readOnly;
         int index;
     };
-    const Case cases[] = {{"B", false, 3}, {"B", true, 2}, {"a", false, 4}, {"0", false, 2}, {"C", false, 4}};
+    const Case cases[] = {
+        {"B", false, 3}, {"B", true, 2}, {"a", false, 4}, {"0", false, 2}, {"C", false, 4}};
     for (const Case& c : cases) {
         PresetManager manager;
         auto* category = makeGroup("Category");
-        manager.setPresetGroups({category, makeGroup("Z", {}, false, true), makeGroup("A"), makeGroup("C")});
+        manager.setPresetGroups(
+            {category, makeGroup("Z", {}, false, true), makeGroup("A"), makeGroup("C")});
         manager.setCategoryPresetGroup(category);
         QSignalSpy added(&manager, &PresetManager::presetGroupAdded);
         PresetGroup* group = makeGroup(c.name, {}, false, c.readOnly);

@@ -1,8 +1,8 @@
 #include "presetfiles_support.h"
 
-#include <QDir>
-
 #include <dlfcn.h>
+
+#include <QDir>
 
 #include "Environment.h"
 #include "ILMVAIEngine.h"
@@ -14,8 +14,7 @@ QByteArray fixture(const char* name) {
 QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
     const QString path = dir.filePath(name);
     QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(bytes);
+    if (file.open(QIODevice::WriteOnly)) file.write(bytes);
     return path;
 }
 
@@ -33,20 +32,16 @@ ReadFile::~ReadFile() {
 
 SceneEngine::SceneEngine() {
     m_library = dlopen(LMV_AIENGINE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    if (!m_library)
-        return;
+    if (!m_library) return;
     auto create = reinterpret_cast<LMVCreateAIEngineFn>(dlsym(m_library, "createLMVAIEngine"));
-    if (create)
-        m_engine = create(LMV_RESOURCES_DIR "/pro_and_universal_20211221.pnn");
+    if (create) m_engine = create(LMV_RESOURCES_DIR "/pro_and_universal_20211221.pnn");
     Environment::setAiEngine(m_engine);
 }
 
 SceneEngine::~SceneEngine() {
     Environment::setAiEngine(nullptr);
-    if (m_engine)
-        m_engine->release();
-    if (m_library)
-        dlclose(m_library);
+    if (m_engine) m_engine->release();
+    if (m_library) dlclose(m_library);
 }
 
 PresetsFolder::PresetsFolder() : m_oldHome(qgetenv("HOME")) {

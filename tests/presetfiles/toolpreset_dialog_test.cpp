@@ -1,3 +1,5 @@
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -5,8 +7,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
-
-#include <gtest/gtest.h>
 
 #include "PresetFileNameSanitizer.h"
 #include "SaveToolPresetDialog.h"
@@ -43,8 +43,7 @@ struct MessageBoxAnswer {
 void save(DialogFixture& f, const QString& name, MessageBoxAnswer* answer = nullptr,
           QMessageBox::StandardButton button = QMessageBox::Ok) {
     f.edit->setText(name);
-    if (answer)
-        answer->arm(button);
+    if (answer) answer->arm(button);
     QTest::mouseClick(f.ok, Qt::LeftButton);
 }
 
@@ -142,7 +141,8 @@ TEST(PresetFileNames, SanitizeFileName) {
         {"Grüße", "Grüße"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(PresetFileNameSanitizer::sanitizeFileName(c.first), c.second) << c.first.toStdString();
+        EXPECT_EQ(PresetFileNameSanitizer::sanitizeFileName(c.first), c.second)
+            << c.first.toStdString();
 }
 
 TEST(PresetFileNames, ToolPresetFileName) {

@@ -1,14 +1,15 @@
+#include "ToolPresets.h"
+
+#include <gtest/gtest.h>
+
 #include <QSettings>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
-
-#include <gtest/gtest.h>
 
 #include "Environment.h"
 #include "Preset.h"
 #include "QLMVParams.h"
 #include "ToolPreset.h"
-#include "ToolPresets.h"
 
 namespace {
 
@@ -45,7 +46,8 @@ TEST(ToolPresets, FactoryMakesEachToolsClass) {
         ASSERT_TRUE(preset) << c.root;
         EXPECT_EQ(preset->toolType(), c.type);
         EXPECT_EQ(preset->rootTag(), c.root);
-        EXPECT_TRUE(written(*preset).startsWith(QStringLiteral("<%1><names/><params>").arg(c.root)));
+        EXPECT_TRUE(
+            written(*preset).startsWith(QStringLiteral("<%1><names/><params>").arg(c.root)));
     }
     EXPECT_FALSE(ToolPreset::create(static_cast<ToolWidgetType>(9)));
 }
@@ -83,8 +85,7 @@ TEST(ToolPresets, FinishingAndGraduatedFilterKeepTheirLayers) {
     finishing->params(3)->bFinishBlacks = true;
     finishing->params(3)->iFinishBlacks = -7;
     finishing->params(0)->bFinishBlacks = true;  // not the tool's layer: not written
-    QSharedPointer<ToolPreset> back =
-        readBack(ToolWidgetType::FinishingTools, written(*finishing));
+    QSharedPointer<ToolPreset> back = readBack(ToolWidgetType::FinishingTools, written(*finishing));
     EXPECT_TRUE(back->params(3)->bFinishBlacks);
     EXPECT_EQ(back->params(3)->iFinishBlacks, -7);
     EXPECT_FALSE(back->params(0)->bFinishBlacks);
@@ -132,23 +133,30 @@ TEST(ToolPresets, ReadingRules) {
         QString english;
     };
     const Row rows[] = {
-        {"another root name is read", "<Other><names><name lang=\"en\">A</name></names><params>"
-         "<iSplitColorCold>5</iSplitColorCold></params></Other>", 5, 2, false, "A"},
-        {"a later key wins", "<R><params><iSplitColorCold>5</iSplitColorCold>"
-         "<iSplitColorCold>6</iSplitColorCold></params></R>", 6, 2, false, ""},
+        {"another root name is read",
+         "<Other><names><name lang=\"en\">A</name></names><params>"
+         "<iSplitColorCold>5</iSplitColorCold></params></Other>",
+         5, 2, false, "A"},
+        {"a later key wins",
+         "<R><params><iSplitColorCold>5</iSplitColorCold>"
+         "<iSplitColorCold>6</iSplitColorCold></params></R>",
+         6, 2, false, ""},
         {"a switch in capitals", "<R><params><bSelectiveColor>TRUE</bSelectiveColor></params></R>",
          1, 2, true, ""},
         {"a word other than true", "<R><params><bSelectiveColor>yes</bSelectiveColor></params></R>",
          1, 2, false, ""},
         {"text that is no key ends the reading",
          "<R><params><iSplitColorCold>5</iSplitColorCold><note>x</note>"
-         "<iSplitColorWarm>9</iSplitColorWarm></params></R>", 5, 2, false, ""},
+         "<iSplitColorWarm>9</iSplitColorWarm></params></R>",
+         5, 2, false, ""},
         {"children of an unknown element stand in its place",
          "<R><params><group><iSplitColorCold>7</iSplitColorCold></group>"
-         "<iSplitColorWarm>9</iSplitColorWarm></params></R>", 7, 2, false, ""},
+         "<iSplitColorWarm>9</iSplitColorWarm></params></R>",
+         7, 2, false, ""},
         {"a name without a language stops everything",
          "<R><names><name>x</name><name lang=\"en\">B</name></names><params>"
-         "<iSplitColorCold>5</iSplitColorCold></params></R>", 1, 2, false, ""},
+         "<iSplitColorCold>5</iSplitColorCold></params></R>",
+         1, 2, false, ""},
     };
     for (const Row& row : rows) {
         QSharedPointer<ToolPreset> preset = ToolPreset::create(ToolWidgetType::SelectiveColor);

@@ -11,7 +11,6 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
-
 #include <functional>
 #include <memory>
 
@@ -98,7 +97,8 @@ TEST(NameDialog, RulesInOrderWithTheMessagesOfEachType) {
         {NameDialog::TypeGroup, NameDialog::ModeCreate, "", "", "The group name cannot be empty"},
         {NameDialog::TypePreset, NameDialog::ModeRename, "Alpha", "",
          "The preset name cannot be empty"},
-        {NameDialog::TypeAIModel, NameDialog::ModeClone, "", "", "The AI model name cannot be empty"},
+        {NameDialog::TypeAIModel, NameDialog::ModeClone, "", "",
+         "The AI model name cannot be empty"},
         {NameDialog::TypeGroup, NameDialog::ModeCreate, "", longName, ""},
         {NameDialog::TypeGroup, NameDialog::ModeCreate, "", longName + "a",
          "The group name cannot be longer than 255 characters"},
@@ -144,7 +144,8 @@ TEST(NameDialog, RulesInOrderWithTheMessagesOfEachType) {
 
 TEST(NameDialog, NothingIsTestedBeforeTheFirstOkThenEveryEditTests) {
     Registry r;
-    NameDialog dialog(NameDialog::TypeGroup, NameDialog::ModeCreate, &r.manager, QString(), QString());
+    NameDialog dialog(NameDialog::TypeGroup, NameDialog::ModeCreate, &r.manager, QString(),
+                      QString());
     auto* ok = child<QPushButton>(&dialog, "okButton");
     auto* edit = child<CustomLineEdit>(&dialog, "nameLineEdit");
     EXPECT_TRUE(ok->isEnabled());
@@ -155,7 +156,8 @@ TEST(NameDialog, NothingIsTestedBeforeTheFirstOkThenEveryEditTests) {
     const int result = runWith(dialog, [&] {
         QTest::mouseClick(ok, Qt::LeftButton);
         EXPECT_TRUE(dialog.isVisible());
-        EXPECT_EQ(errorText(&dialog), QStringLiteral("A group or AI model with this name already exists."));
+        EXPECT_EQ(errorText(&dialog),
+                  QStringLiteral("A group or AI model with this name already exists."));
         EXPECT_FALSE(ok->isEnabled());
         QTest::keyClick(edit, Qt::Key_2);  // "Mine2" passes at once
         EXPECT_FALSE(dialog.hasError());
@@ -176,10 +178,14 @@ TEST(NameDialog, TextsOfEachTypeAndModeAndTheInfoLine) {
         const char* button;
     };
     const Case cases[] = {
-        {NameDialog::TypeAIModel, NameDialog::ModeClone, "Clone AI model", "New AI model name", "Clone AI model"},
-        {NameDialog::TypeAIModel, NameDialog::ModeRename, "Rename AI model", "AI model name", "Rename"},
-        {NameDialog::TypeGroup, NameDialog::ModeCreate, "Create new group", "New group name", "Create group"},
-        {NameDialog::TypeGroup, NameDialog::ModeClone, "Clone group", "New group name", "Clone group"},
+        {NameDialog::TypeAIModel, NameDialog::ModeClone, "Clone AI model", "New AI model name",
+         "Clone AI model"},
+        {NameDialog::TypeAIModel, NameDialog::ModeRename, "Rename AI model", "AI model name",
+         "Rename"},
+        {NameDialog::TypeGroup, NameDialog::ModeCreate, "Create new group", "New group name",
+         "Create group"},
+        {NameDialog::TypeGroup, NameDialog::ModeClone, "Clone group", "New group name",
+         "Clone group"},
         {NameDialog::TypeGroup, NameDialog::ModeRename, "Rename group", "Group name", "Rename"},
         {NameDialog::TypePreset, NameDialog::ModeRename, "Rename preset", "Preset name", "Rename"},
         {NameDialog::TypePreset, NameDialog::ModeCreate, "Title", "Caption", "OK"},
@@ -191,7 +197,8 @@ TEST(NameDialog, TextsOfEachTypeAndModeAndTheInfoLine) {
         EXPECT_EQ(child<QPushButton>(&dialog, "okButton")->text(), QLatin1String(c.button));
         EXPECT_EQ(dialog.width(), 425);
     }
-    NameDialog bare(NameDialog::TypeGroup, NameDialog::ModeCreate, &r.manager, QString(), QString());
+    NameDialog bare(NameDialog::TypeGroup, NameDialog::ModeCreate, &r.manager, QString(),
+                    QString());
     NameDialog informed(NameDialog::TypeAIModel, NameDialog::ModeClone, &r.manager, QString(),
                         QStringLiteral("You must first create a copy."));
     bare.show();
@@ -226,20 +233,23 @@ TEST(PresetNameCollisionDialog, ResultCodesAndValidationOfTheNewName) {
     {
         // Overwrite answers 1 even while a refused name shows.
         PresetNameCollisionDialog dialog(incoming, r.plain);
-        EXPECT_EQ(runWith(dialog,
-                          [&] {
-                              auto* edit = child<CustomLineEdit>(&dialog, "newNameLineEdit");
-                              typeText(edit, "beta");
-                              child<QPushButton>(&dialog, "saveAsButton")->click();
-                              EXPECT_EQ(errorText(&dialog), QStringLiteral("A preset with this name already exists."));
-                              EXPECT_FALSE(child<QPushButton>(&dialog, "saveAsButton")->isEnabled());
-                              child<QPushButton>(&dialog, "overwriteButton")->click();
-                          }),
-                  1);
+        EXPECT_EQ(
+            runWith(dialog,
+                    [&] {
+                        auto* edit = child<CustomLineEdit>(&dialog, "newNameLineEdit");
+                        typeText(edit, "beta");
+                        child<QPushButton>(&dialog, "saveAsButton")->click();
+                        EXPECT_EQ(errorText(&dialog),
+                                  QStringLiteral("A preset with this name already exists."));
+                        EXPECT_FALSE(child<QPushButton>(&dialog, "saveAsButton")->isEnabled());
+                        child<QPushButton>(&dialog, "overwriteButton")->click();
+                    }),
+            1);
     }
     {
         PresetNameCollisionDialog dialog(incoming, r.plain);
-        EXPECT_EQ(runWith(dialog, [&] { child<QPushButton>(&dialog, "saveAsButton")->click(); }), 2);
+        EXPECT_EQ(runWith(dialog, [&] { child<QPushButton>(&dialog, "saveAsButton")->click(); }),
+                  2);
         EXPECT_EQ(dialog.newName(), QStringLiteral("Alpha 1"));
     }
     // The unique name is tested for duplicates only.
@@ -248,8 +258,9 @@ TEST(PresetNameCollisionDialog, ResultCodesAndValidationOfTheNewName) {
     PresetNameCollisionDialog dialog(spaced, r.plain);
     EXPECT_EQ(dialog.newName(), QStringLiteral("Two  blanks 1"));
     EXPECT_FALSE(dialog.validate());
-    EXPECT_EQ(errorText(&dialog),
-              QStringLiteral("The preset name cannot contain any of these characters:\n") + kIllegal);
+    EXPECT_EQ(
+        errorText(&dialog),
+        QStringLiteral("The preset name cannot contain any of these characters:\n") + kIllegal);
 }
 
 TEST(GroupNameCollisionDialog, CombineIsOffForAReadOnlyTwinAndAiModelsAreInScope) {
@@ -259,7 +270,8 @@ TEST(GroupNameCollisionDialog, CombineIsOffForAReadOnlyTwinAndAiModelsAreInScope
         GroupNameCollisionDialog dialog(incoming.get(), r.plain, &r.manager);
         EXPECT_TRUE(child<QPushButton>(&dialog, "combineButton")->isEnabled());
         EXPECT_EQ(dialog.newName(), QStringLiteral("Mine 1"));
-        EXPECT_EQ(runWith(dialog, [&] { child<QPushButton>(&dialog, "combineButton")->click(); }), 1);
+        EXPECT_EQ(runWith(dialog, [&] { child<QPushButton>(&dialog, "combineButton")->click(); }),
+                  1);
     }
     r.plain->setReadOnly(true);
     GroupNameCollisionDialog dialog(incoming.get(), r.plain, &r.manager);
@@ -299,11 +311,13 @@ TEST(PresetInfoDialog, SavesNameAndDescriptionAndRepointsTheScenes) {
         typeText(edit, "BETA");
         EXPECT_TRUE(save->isEnabled());
         save->click();
-        EXPECT_EQ(errorText(&dialog), QStringLiteral("A preset with this name already exists inside current group."));
+        EXPECT_EQ(errorText(&dialog),
+                  QStringLiteral("A preset with this name already exists inside current group."));
         EXPECT_TRUE(save->isEnabled());
         typeText(edit, "Alpha prime");
         EXPECT_TRUE(errorText(&dialog).isEmpty());
-        child<QPlainTextEdit>(&dialog, "presetDescriptionPlainTextEdit")->setPlainText("Line one\nline two");
+        child<QPlainTextEdit>(&dialog, "presetDescriptionPlainTextEdit")
+            ->setPlainText("Line one\nline two");
         save->click();
     });
     EXPECT_EQ(result, QDialog::Accepted);
@@ -354,11 +368,13 @@ TEST(OverwriteAndUsageDialogs, AnswersAndTexts) {
     }
     {
         OverwritePresetDialog dialog(alpha, &r.manager, QStringLiteral("Update preset"));
-        EXPECT_EQ(runWith(dialog,
-                          [&] {
-                              child<QPushButton>(&dialog, "overwritePresetDialogOverwriteButton")->click();
-                          }),
-                  1);
+        EXPECT_EQ(
+            runWith(
+                dialog,
+                [&] {
+                    child<QPushButton>(&dialog, "overwritePresetDialogOverwriteButton")->click();
+                }),
+            1);
     }
     PresetUsageDialog presetForm(alpha, &r.manager);
     EXPECT_EQ(presetForm.windowTitle(), QStringLiteral("Delete preset"));
@@ -378,8 +394,7 @@ TEST(SavePresetDialog, OffersCustomGroupsOnlyAndKeepsTypedNames) {
     auto* presets = child<QComboBox>(&dialog, "presetComboBox");
     auto* save = child<QPushButton>(&dialog, "saveButton");
     QStringList offered;
-    for (int i = 0; i < groups->count(); ++i)
-        offered << groups->itemText(i);
+    for (int i = 0; i < groups->count(); ++i) offered << groups->itemText(i);
     EXPECT_EQ(offered, (QStringList{"Mine", "Other"}));
     // A built-in preset leaves the group empty and Save off; its name is pre-filled.
     EXPECT_EQ(groups->currentText(), QString());
@@ -411,14 +426,18 @@ TEST(SavePresetDialog, AsksBeforeOverwritingAnExistingCustomPreset) {
         onNextModal([&](QDialog* box) {
             ++asked;
             EXPECT_EQ(box->windowTitle(), QStringLiteral("Overwrite preset"));
-            static_cast<MessageBoxDialog*>(box)->buttonTypeToButton(MessageBoxDialog::Cancel)->click();
+            static_cast<MessageBoxDialog*>(box)
+                ->buttonTypeToButton(MessageBoxDialog::Cancel)
+                ->click();
         });
         save->click();
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_EQ(dialog.presetName(), QStringLiteral("Gamma"));
         onNextModal([&](QDialog* box) {
             ++asked;
-            static_cast<MessageBoxDialog*>(box)->buttonTypeToButton(MessageBoxDialog::Delete)->click();
+            static_cast<MessageBoxDialog*>(box)
+                ->buttonTypeToButton(MessageBoxDialog::Delete)
+                ->click();
         });
         save->click();
     });
@@ -463,7 +482,8 @@ TEST(SelectGroupDialog, StartsEmptyAndTakesATypedName) {
     auto* groups = child<QComboBox>(&dialog, "groupComboBox");
     EXPECT_FALSE(ok->isEnabled());
     EXPECT_EQ(groups->count(), 2);
-    EXPECT_EQ(child<QLabel>(&dialog, "groupLabel")->text(), QStringLiteral("Select a group to add presets to"));
+    EXPECT_EQ(child<QLabel>(&dialog, "groupLabel")->text(),
+              QStringLiteral("Select a group to add presets to"));
     QTest::keyClicks(groups->lineEdit(), QStringLiteral("Fresh"));
     EXPECT_TRUE(ok->isEnabled());
     EXPECT_EQ(runWith(dialog, [&] { ok->click(); }), QDialog::Accepted);
@@ -485,7 +505,8 @@ TEST(LookConfirmationDialog, StartsWithTheNameAndTakesOnlyFileNames) {
         auto* edit = dialog.findChild<QLineEdit*>("NameLineEdit");
         auto* ok = child<QPushButton>(&dialog, "saveButton");
         EXPECT_EQ(edit->text(), QStringLiteral("Blue"));
-        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Confirm the new name for the develop look"));
+        EXPECT_EQ(dialog.windowTitle(),
+                  QStringLiteral("Confirm the new name for the develop look"));
         EXPECT_EQ(runWith(dialog, [&] { child<QPushButton>(&dialog, "cancelButton")->click(); }),
                   QDialog::Rejected);
         EXPECT_TRUE(dialog.getName().isEmpty());
@@ -508,8 +529,10 @@ TEST(LookConfirmationDialog, StartsWithTheNameAndTakesOnlyFileNames) {
 
 TEST(LookNameCollisionDialog, ChangeNameNeedsAFreeNameAndOverwriteIsNeverOffered) {
     LookGroup group(QStringLiteral("sky"), {{QStringLiteral("en"), QStringLiteral("Sky")}});
-    group.appendLook(std::make_unique<Look>("sky/Blue.cube", QMap<QString, QString>{{"en", "Blue"}}));
-    group.appendLook(std::make_unique<Look>("sky/Grey.cube", QMap<QString, QString>{{"en", "Grey"}}));
+    group.appendLook(
+        std::make_unique<Look>("sky/Blue.cube", QMap<QString, QString>{{"en", "Blue"}}));
+    group.appendLook(
+        std::make_unique<Look>("sky/Grey.cube", QMap<QString, QString>{{"en", "Grey"}}));
     Look* blue = group.looks()[0];
     LookNameCollisionDialog dialog(blue, &group, nullptr, QStringLiteral("Grey"));
     dialog.show();

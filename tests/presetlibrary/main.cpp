@@ -1,9 +1,9 @@
 // The preset-library tests need a QApplication; the platform is chosen by QT_QPA_PLATFORM.
 // Settings and standard paths live in Qt's test locations under names of their own.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QStandardPaths>
-
-#include <gtest/gtest.h>
 
 #include "Environment.h"
 
@@ -23,8 +23,7 @@ extern "C" const char* __lsan_default_suppressions() {
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QStandardPaths::setTestModeEnabled(true);
     QApplication::setOrganizationName(QStringLiteral("KestrumTests"));
     QApplication::setApplicationName(QStringLiteral("test_presetlibrary"));

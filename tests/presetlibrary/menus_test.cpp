@@ -11,7 +11,6 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-
 #include <memory>
 
 #include "CustomMenu.h"
@@ -86,14 +85,25 @@ TEST(PresetMenu, WhatItOffers) {
         bool updateEnabled;
     };
     const Case cases[] = {
-        {lib.system, true, false, {"Set as default", "Export preset", "Clone preset", "See info"}, false},
-        {lib.system, true, true,
-         {"Set as default", "Export preset", "Clone preset", "Export to SDK", "See info"}, false},
-        {lib.mine, false, false,
+        {lib.system,
+         true,
+         false,
+         {"Set as default", "Export preset", "Clone preset", "See info"},
+         false},
+        {lib.system,
+         true,
+         true,
+         {"Set as default", "Export preset", "Clone preset", "Export to SDK", "See info"},
+         false},
+        {lib.mine,
+         false,
+         false,
          {"Set as default", "Update with current settings", "Export preset", "Clone preset",
           "Rename preset", "Delete preset", "Show in File Manager", "See info"},
          false},
-        {lib.mine, true, false,
+        {lib.mine,
+         true,
+         false,
          {"Set as default", "Update with current settings", "Export preset", "Clone preset",
           "Rename preset", "Delete preset", "Show in File Manager", "See info"},
          true},
@@ -150,13 +160,15 @@ TEST(PresetMenu, ExportWritesTheFileAndRemembersItsFolder) {
     EXPECT_TRUE(file.groups().isEmpty());
     ASSERT_EQ(file.ungroupedPresets().size(), 1);
     EXPECT_EQ(file.ungroupedPresets()[0]->name(), QStringLiteral("a/b:c"));
-    EXPECT_EQ(QSettings().value("presetSavePath").toString(), QFileInfo(written).canonicalFilePath());
+    EXPECT_EQ(QSettings().value("presetSavePath").toString(),
+              QFileInfo(written).canonicalFilePath());
     ASSERT_EQ(events.count(), 1);
     EXPECT_EQ(events[0][0].toByteArray(), QByteArray("presets"));
     EXPECT_EQ(events[0][1].toByteArray(), QByteArray("export"));
     EXPECT_EQ(presetmenus::startFolder(), QFileInfo(written).canonicalPath());
     QFile::remove(written);
-    EXPECT_EQ(presetmenus::startFolder(), QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+    EXPECT_EQ(presetmenus::startFolder(),
+              QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
 }
 
 TEST(PresetMenu, AFailedExportSaysSoAndRemembersNothing) {
@@ -165,11 +177,12 @@ TEST(PresetMenu, AFailedExportSaysSoAndRemembersNothing) {
     PresetMenu menu(&lib.manager, true, false);
     QSignalSpy events(&menu, &PresetMenu::appEventGenerated);
     QString heading;
-    ModalScript script({[&](QWidget* dialog) { chooseFiles(dialog, {lib.file("blocker/out.preset")}); },
-                        [&](QWidget* box) {
-                            heading = box->windowTitle();
-                            clickButton(box, "OK");
-                        }});
+    ModalScript script(
+        {[&](QWidget* dialog) { chooseFiles(dialog, {lib.file("blocker/out.preset")}); },
+         [&](QWidget* box) {
+             heading = box->windowTitle();
+             clickButton(box, "OK");
+         }});
     menu.exportPreset(lib.mine->presets()[0]);
     EXPECT_EQ(script.done(), 2);
     EXPECT_EQ(events.count(), 0);
@@ -249,9 +262,9 @@ TEST(PresetGroupMenu, OffersFollowTheReadOnlyFlagAndCloneIsWritable) {
         PresetGroupMenu menu(&lib.manager);
         QStringList seen;
         ModalScript script({[&](QWidget* m) {
-            seen = actionTexts(m);
-            chooseAction(m, "Clone group");
-        },
+                                seen = actionTexts(m);
+                                chooseAction(m, "Clone group");
+                            },
                             [](QWidget* dialog) { nameAndAccept(dialog, "System copy"); }});
         menu.display(QPoint(10, 10), lib.system);
         EXPECT_EQ(seen, (QStringList{"Export group", "Clone group"}));
@@ -383,11 +396,10 @@ TEST(PresetWidgetMenu, OverwriteKeepsTheExistingPresetAndItsScenes) {
 
 TEST(PresetWidgetMenu, GroupImportsCombineRenameAndDropAiTwins) {
     Library lib;
-    writeBytes(lib.file("groups.preset"),
-               presetFileText({{"MINE", {"alpha", "Delta"}},
-                               {"Scenes", {"Portrait"}, "20211221"},
-                               {"Scenes", {"Other"}, "5000200"},
-                               {"Brand new", {"x"}}}));
+    writeBytes(lib.file("groups.preset"), presetFileText({{"MINE", {"alpha", "Delta"}},
+                                                          {"Scenes", {"Portrait"}, "20211221"},
+                                                          {"Scenes", {"Other"}, "5000200"},
+                                                          {"Brand new", {"x"}}}));
     SceneEngine engine;
     ASSERT_TRUE(engine.loaded()) << "the scene engine of the AI engine library did not load";
     PresetWidgetMenu menu(&lib.manager);
@@ -493,8 +505,9 @@ TEST(SceneDetectionWidgetMenu, ExportClearsDefaultsAndImportRenamesFreely) {
     SceneDetectionWidgetMenu menu([&] { return lib.model; }, &lib.manager);
     {
         ModalScript script({[&](QWidget* dialog) {
-            EXPECT_EQ(QFileInfo(qobject_cast<QFileDialog*>(dialog)->selectedFiles().value(0)).fileName(),
-                      QStringLiteral("Scenes.preset"));
+            EXPECT_EQ(
+                QFileInfo(qobject_cast<QFileDialog*>(dialog)->selectedFiles().value(0)).fileName(),
+                QStringLiteral("Scenes.preset"));
             chooseFiles(dialog, {lib.file("model.preset")});
         }});
         menu.exportGroup();
@@ -512,7 +525,8 @@ TEST(SceneDetectionWidgetMenu, ExportClearsDefaultsAndImportRenamesFreely) {
 
     for (const char* expected : {"Scenes-2", "sCENES-3"}) {
         if (QLatin1String(expected) == QLatin1String("sCENES-3"))
-            lib.manager.group(QStringLiteral("Scenes-2"))->setName(QStringLiteral("sCENES-2"), "user");
+            lib.manager.group(QStringLiteral("Scenes-2"))
+                ->setName(QStringLiteral("sCENES-2"), "user");
         QString text;
         ModalScript script({[&](QWidget* box) {
             text = qobject_cast<QMessageBox*>(box)->text();

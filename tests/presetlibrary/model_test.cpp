@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
-
 #include <functional>
 #include <memory>
 
@@ -124,7 +123,9 @@ struct Catalogue {
         tester = std::make_unique<QAbstractItemModelTester>(
             &model, QAbstractItemModelTester::FailureReportingMode::Warning);
     }
-    QModelIndex groupIndex(PresetGroup* group) const { return model.index(model.getGroupRow(group), 0); }
+    QModelIndex groupIndex(PresetGroup* group) const {
+        return model.index(model.getGroupRow(group), 0);
+    }
     QStringList rowNames(PresetGroup* group) const {
         QStringList names;
         const QModelIndex parent = groupIndex(group);
@@ -198,8 +199,10 @@ TEST(PresetModel, MarksNeedASceneEngineAndAnnounceOldThenNewRows) {
 
     SceneEngine engine;
     ASSERT_TRUE(engine.loaded()) << "the scene engine of the AI engine library did not load";
-    EXPECT_EQ(c.model.indexFor(alpha).data(Qt::ForegroundRole).value<QBrush>().color(), QColor("#ffffff"));
-    EXPECT_EQ(c.groupIndex(c.mine).data(Qt::ForegroundRole).value<QBrush>().color(), QColor("#03C7A7"));
+    EXPECT_EQ(c.model.indexFor(alpha).data(Qt::ForegroundRole).value<QBrush>().color(),
+              QColor("#ffffff"));
+    EXPECT_EQ(c.groupIndex(c.mine).data(Qt::ForegroundRole).value<QBrush>().color(),
+              QColor("#03C7A7"));
     EXPECT_FALSE(c.groupIndex(c.other).data(Qt::ForegroundRole).isValid());
     EXPECT_TRUE(c.model.indexFor(alpha).data(Qt::UserRole + 2).toBool());
     EXPECT_FALSE(c.model.indexFor(beta).data(Qt::UserRole + 2).isValid());
@@ -215,7 +218,8 @@ TEST(PresetModel, MarksNeedASceneEngineAndAnnounceOldThenNewRows) {
     changed.clear();
     SharedPreset gamma = c.other->presets()[0];
     CategoryBroadcaster::instance()->setCurrentImagePresets(gamma, c.scenes->presets()[0]);
-    EXPECT_EQ(c.groupIndex(c.other).data(Qt::ForegroundRole).value<QBrush>().color(), QColor("#03C7A7"));
+    EXPECT_EQ(c.groupIndex(c.other).data(Qt::ForegroundRole).value<QBrush>().color(),
+              QColor("#03C7A7"));
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed[0][0].toModelIndex(), c.groupIndex(c.scenes));
     CategoryBroadcaster::instance()->setCurrentImagePresets(SharedPreset(), SharedPreset());
@@ -249,10 +253,10 @@ bool drop(Catalogue& c, const SharedPreset& preset, PresetGroup* target, int row
     bool asked = false;
     if (answer)
         QTimer::singleShot(0, [&] {
-            auto* dialog = qobject_cast<PresetNameCollisionDialog*>(QApplication::activeModalWidget());
+            auto* dialog =
+                qobject_cast<PresetNameCollisionDialog*>(QApplication::activeModalWidget());
             asked = dialog != nullptr;
-            if (dialog)
-                answer(dialog);
+            if (dialog) answer(dialog);
         });
     const bool result = c.model.dropMimeData(data.get(), action, row, 0, c.groupIndex(target));
     if (answer) {
@@ -304,13 +308,15 @@ TEST(PresetModel, DropCollisionsSkipOverwriteAndRename) {
     SharedPreset portrait = c.scenes->presets()[0];
     c.registry.setDefaultPresetForCategoryPreset(portrait, gamma);
 
-    EXPECT_FALSE(drop(c, twin, c.other, -1, Qt::MoveAction,
-                      [](PresetNameCollisionDialog* d) { d->findChild<QPushButton*>("skipButton")->click(); }));
+    EXPECT_FALSE(drop(c, twin, c.other, -1, Qt::MoveAction, [](PresetNameCollisionDialog* d) {
+        d->findChild<QPushButton*>("skipButton")->click();
+    }));
     EXPECT_EQ(c.rowNames(c.mine), (QStringList{"Alpha", "Beta", "GAMMA"}));
 
     // Change name: the dragged preset moves under the new name.
-    EXPECT_TRUE(drop(c, twin, c.other, -1, Qt::MoveAction,
-                     [](PresetNameCollisionDialog* d) { d->findChild<QPushButton*>("saveAsButton")->click(); }));
+    EXPECT_TRUE(drop(c, twin, c.other, -1, Qt::MoveAction, [](PresetNameCollisionDialog* d) {
+        d->findChild<QPushButton*>("saveAsButton")->click();
+    }));
     EXPECT_EQ(c.rowNames(c.other), (QStringList{"Gamma", "GAMMA 1"}));
     EXPECT_EQ(c.rowNames(c.mine), (QStringList{"Alpha", "Beta"}));
 
@@ -318,8 +324,9 @@ TEST(PresetModel, DropCollisionsSkipOverwriteAndRename) {
     SharedPreset beta = c.mine->presets()[1];
     beta->setName(QStringLiteral("gamma"), QStringLiteral("user"));
     beta->paramsStack()->params[0].contrast = 77;
-    EXPECT_TRUE(drop(c, beta, c.other, -1, Qt::MoveAction,
-                     [](PresetNameCollisionDialog* d) { d->findChild<QPushButton*>("overwriteButton")->click(); }));
+    EXPECT_TRUE(drop(c, beta, c.other, -1, Qt::MoveAction, [](PresetNameCollisionDialog* d) {
+        d->findChild<QPushButton*>("overwriteButton")->click();
+    }));
     EXPECT_EQ(c.rowNames(c.other), (QStringList{"gamma", "GAMMA 1"}));
     EXPECT_EQ(c.other->presets()[0], gamma);
     EXPECT_EQ(gamma->group.data(), c.other);

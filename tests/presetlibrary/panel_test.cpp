@@ -12,7 +12,6 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
-
 #include <memory>
 
 #include "NameDialog.h"
@@ -68,8 +67,11 @@ TEST(PresetWidget, EachTreeShowsItsOwnGroupsAndNoAiModel) {
         bool inSystem;
         bool inCustom;
     };
-    const Case cases[] = {{p.system1, true, false}, {p.system2, true, false}, {p.model, false, false},
-                          {p.mine, false, true}, {p.other, false, true}};
+    const Case cases[] = {{p.system1, true, false},
+                          {p.system2, true, false},
+                          {p.model, false, false},
+                          {p.mine, false, true},
+                          {p.other, false, true}};
     for (const Case& c : cases) {
         const int row = p.widget.model()->getGroupRow(c.group);
         EXPECT_EQ(!system->isRowHidden(row, QModelIndex()), c.inSystem) << row;
@@ -92,11 +94,13 @@ TEST(PresetWidget, SelectingAPresetAsksToApplyItOnlyWhenItIsNotCurrent) {
     twin->copyValues(alpha);
     twin->group = nullptr;
     p.other->appendPreset(twin);
-    p.widget.customTree()->selectionModel()->setCurrentIndex(p.row(twin), QItemSelectionModel::ClearAndSelect);
+    p.widget.customTree()->selectionModel()->setCurrentIndex(p.row(twin),
+                                                             QItemSelectionModel::ClearAndSelect);
     ASSERT_EQ(activate.count(), 1);
     EXPECT_EQ(activate[0][0].value<SharedPreset>(), twin);
 
-    p.widget.customTree()->selectionModel()->setCurrentIndex(p.row(alpha), QItemSelectionModel::ClearAndSelect);
+    p.widget.customTree()->selectionModel()->setCurrentIndex(p.row(alpha),
+                                                             QItemSelectionModel::ClearAndSelect);
     EXPECT_EQ(activate.count(), 1);
     // A custom preset picked in the System tree does not count there.
     p.widget.systemTree()->selectionModel()->setCurrentIndex(p.row(p.mine->presets()[1]),
@@ -147,7 +151,8 @@ TEST(PresetWidget, StarringWithABuiltInModelAsksForACopy) {
     p.manager.setCategoryPresetGroup(p.model);
     {
         ModalScript script({[](QWidget* dialog) {
-            EXPECT_TRUE(dialog->findChild<QLabel*>("infoLabel")->text().startsWith("AI Model changes"));
+            EXPECT_TRUE(
+                dialog->findChild<QLabel*>("infoLabel")->text().startsWith("AI Model changes"));
             dialog->findChild<CustomLineEdit*>()->setText("My model");
             clickButton(dialog, "okButton");
         }});
@@ -208,8 +213,7 @@ QImage paintRow(PresetDelegate& delegate, QTreeView* tree, const QModelIndex& in
 bool anyPixelIn(const QImage& image, const QRect& area) {
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x)
-            if (image.pixelColor(x, y) != QColor(Qt::black))
-                return true;
+            if (image.pixelColor(x, y) != QColor(Qt::black)) return true;
     return false;
 }
 
@@ -227,11 +231,13 @@ TEST(PresetDelegate, PaintsOnlyWhatTheRowState) {
     EXPECT_FALSE(anyPixelIn(plain, star));
     EXPECT_EQ(plain.pixelColor(3, 12), QColor(Qt::black));
 
-    const QImage hovered = paintRow(delegate, tree, alpha, QStyle::State_Enabled | QStyle::State_MouseOver);
+    const QImage hovered =
+        paintRow(delegate, tree, alpha, QStyle::State_Enabled | QStyle::State_MouseOver);
     EXPECT_TRUE(anyPixelIn(hovered, more));
     EXPECT_NE(hovered.pixelColor(3, 3), QColor(Qt::black));
 
-    const QImage selected = paintRow(delegate, tree, alpha, QStyle::State_Enabled | QStyle::State_Selected);
+    const QImage selected =
+        paintRow(delegate, tree, alpha, QStyle::State_Enabled | QStyle::State_Selected);
     EXPECT_EQ(selected.pixelColor(3, 3), QColor("#029F86"));
 
     SceneEngine engine;
@@ -243,8 +249,8 @@ TEST(PresetDelegate, PaintsOnlyWhatTheRowState) {
 }
 
 // Sends a mouse event of that type at a point of the row to the delegate.
-bool mouseAt(PresetDelegate& delegate, PresetModel* model, const QModelIndex& index, QEvent::Type type,
-             const QPoint& at) {
+bool mouseAt(PresetDelegate& delegate, PresetModel* model, const QModelIndex& index,
+             QEvent::Type type, const QPoint& at) {
     QMouseEvent event(type, at, at, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QStyleOptionViewItem option;
     option.rect = QRect(10, 0, 300, 25);
@@ -263,8 +269,10 @@ TEST(PresetDelegate, HotSpotsAndGroupClicks) {
     QSignalSpy clicked(&delegate, &PresetDelegate::groupClicked);
     QSignalSpy starred(&delegate, &PresetDelegate::presetStarred);
 
-    EXPECT_TRUE(mouseAt(delegate, model, alpha, QEvent::MouseButtonPress, PresetDelegate::moreRect(row).center()));
-    EXPECT_TRUE(mouseAt(delegate, model, alpha, QEvent::MouseButtonRelease, PresetDelegate::starRect(row).center()));
+    EXPECT_TRUE(mouseAt(delegate, model, alpha, QEvent::MouseButtonPress,
+                        PresetDelegate::moreRect(row).center()));
+    EXPECT_TRUE(mouseAt(delegate, model, alpha, QEvent::MouseButtonRelease,
+                        PresetDelegate::starRect(row).center()));
     ASSERT_EQ(starred.count(), 1);
     EXPECT_EQ(starred[0][0].value<SharedPreset>(), p.mine->presets()[0]);
 
@@ -299,7 +307,8 @@ TEST(PresetDelegate, HotSpotsAndGroupClicks) {
                     canUpdate = action->isEnabled();
             menu->close();
         }});
-        mouseAt(delegate, model, alpha, QEvent::MouseButtonRelease, PresetDelegate::moreRect(row).center());
+        mouseAt(delegate, model, alpha, QEvent::MouseButtonRelease,
+                PresetDelegate::moreRect(row).center());
     }
     EXPECT_FALSE(canUpdate);
 }
@@ -311,11 +320,13 @@ TEST(PresetDelegate, TooltipOnlyForShortenedNames) {
     const QModelIndex alpha = p.row(p.mine->presets()[0]);
     QStyleOptionViewItem option;
     option.rect = QRect(10, 0, 300, 25);
-    QHelpEvent inText(QEvent::ToolTip, QPoint(60, 12), tree->viewport()->mapToGlobal(QPoint(60, 12)));
+    QHelpEvent inText(QEvent::ToolTip, QPoint(60, 12),
+                      tree->viewport()->mapToGlobal(QPoint(60, 12)));
     EXPECT_FALSE(delegate.helpEvent(&inText, tree, option, alpha));
     p.mine->presets()[0]->setName(QString(200, QLatin1Char('n')), QStringLiteral("user"));
     EXPECT_TRUE(delegate.helpEvent(&inText, tree, option, alpha));
-    QHelpEvent onStar(QEvent::ToolTip, QPoint(20, 12), tree->viewport()->mapToGlobal(QPoint(20, 12)));
+    QHelpEvent onStar(QEvent::ToolTip, QPoint(20, 12),
+                      tree->viewport()->mapToGlobal(QPoint(20, 12)));
     EXPECT_FALSE(delegate.helpEvent(&onStar, tree, option, alpha));
     EXPECT_FALSE(delegate.helpEvent(nullptr, tree, option, alpha));
 }

@@ -12,8 +12,9 @@ QString escaped(const QString& text) {
 }
 
 QString profileText(const QString& name, int uid) {
-    return QStringLiteral("<profile><names><name lang=\"en\">%1</name></names><uid>%2</uid>"
-                          "<LMVersion>6</LMVersion></profile>")
+    return QStringLiteral(
+               "<profile><names><name lang=\"en\">%1</name></names><uid>%2</uid>"
+               "<LMVersion>6</LMVersion></profile>")
         .arg(escaped(name))
         .arg(uid);
 }
@@ -24,23 +25,21 @@ QByteArray presetFileText(const QList<GroupText>& groups, const QStringList& ung
     for (const GroupText& group : groups) {
         text += group.uuid.isEmpty() ? QStringLiteral("<group>")
                                      : QStringLiteral("<group uuid=\"%1\">").arg(group.uuid);
-        text += QStringLiteral("<names><name lang=\"en\">%1</name></names>").arg(escaped(group.name));
+        text +=
+            QStringLiteral("<names><name lang=\"en\">%1</name></names>").arg(escaped(group.name));
         int uid = 1;
-        for (const QString& preset : group.presets)
-            text += profileText(preset, uid++);
+        for (const QString& preset : group.presets) text += profileText(preset, uid++);
         text += QStringLiteral("</group>");
     }
     int uid = 100;
-    for (const QString& preset : ungrouped)
-        text += profileText(preset, uid++);
+    for (const QString& preset : ungrouped) text += profileText(preset, uid++);
     text += QStringLiteral("</profiles>");
     return text.toUtf8();
 }
 
 void writeBytes(const QString& path, const QByteArray& bytes) {
     QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(bytes);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(bytes);
 }
 
 SharedPreset makePreset(const QString& name, int uid, bool builtIn) {
@@ -64,17 +63,17 @@ PresetGroup* makeGroup(const QString& name, const QStringList& presets, bool bui
 
 QStringList groupNames(const QList<PresetGroup*>& groups) {
     QStringList names;
-    for (const PresetGroup* group : groups)
-        names.append(group->name(QString()));
+    for (const PresetGroup* group : groups) names.append(group->name(QString()));
     return names;
 }
 
 QStringList presetNames(const PresetGroup* group) {
     QStringList names;
-    for (const SharedPreset& preset : group->presets())
-        names.append(preset->name());
+    for (const SharedPreset& preset : group->presets()) names.append(preset->name());
     return names;
 }
+
+#include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QAction>
@@ -84,8 +83,6 @@ QStringList presetNames(const PresetGroup* group) {
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
-
-#include <gtest/gtest.h>
 
 ModalScript::ModalScript(QList<Step> steps) : m_steps(std::move(steps)) {
     m_timer.setInterval(10);
@@ -101,13 +98,13 @@ void ModalScript::poll() {
     // A menu that is closing may still be the active pop-up while the dialog its action opened
     // is already up.
     QWidget* open = nullptr;
-    for (QWidget* candidate : {QApplication::activePopupWidget(), QApplication::activeModalWidget()})
+    for (QWidget* candidate :
+         {QApplication::activePopupWidget(), QApplication::activeModalWidget()})
         if (candidate && candidate != m_last && candidate->isVisible()) {
             open = candidate;
             break;
         }
-    if (!open || m_steps.isEmpty())
-        return;
+    if (!open || m_steps.isEmpty()) return;
     m_last = open;
     const Step step = m_steps.takeFirst();
     ++m_done;
@@ -118,8 +115,7 @@ void ModalScript::poll() {
 QStringList actionTexts(QWidget* menu) {
     QStringList texts;
     for (QAction* action : menu->actions())
-        if (action->isVisible())
-            texts << action->text();
+        if (action->isVisible()) texts << action->text();
     return texts;
 }
 
@@ -167,6 +163,5 @@ void clickButton(QWidget* dialog, const QString& nameOrText) {
     }
     ADD_FAILURE() << "no button " << nameOrText.toStdString() << " in "
                   << dialog->metaObject()->className();
-    if (auto* d = qobject_cast<QDialog*>(dialog))
-        d->reject();
+    if (auto* d = qobject_cast<QDialog*>(dialog)) d->reject();
 }

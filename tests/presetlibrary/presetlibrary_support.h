@@ -7,7 +7,6 @@
 #include <QSharedPointer>
 #include <QString>
 #include <QStringList>
-
 #include <utility>
 
 class PresetGroup;
@@ -36,7 +35,6 @@ QStringList presetNames(const PresetGroup* group);
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
-
 #include <functional>
 
 // Answers the modal dialogs and pop-up menus that open while it lives, one step each, in order.

@@ -7,15 +7,14 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <memory>
 
 #include "Environment.h"
-#include "QLMVParams.h"
 #include "PresetFile.h"
 #include "PresetFileSystemSynchronizer.h"
 #include "PresetGroup.h"
 #include "PresetManager.h"
+#include "QLMVParams.h"
 #include "presetfiles_support.h"
 #include "presetlibrary_support.h"
 
@@ -45,7 +44,9 @@ protected:
     // Lets the watcher's notices arrive.
     static void settle(int ms = 300) { QTest::qWait(ms); }
 
-    static PresetFile read(const QString& path) { return PresetFile::fromFile(path, false, false, false); }
+    static PresetFile read(const QString& path) {
+        return PresetFile::fromFile(path, false, false, false);
+    }
 
     // The presets location, which the registry's own file moves use too.
     PresetsFolder presets;
@@ -54,8 +55,7 @@ protected:
 };
 
 TEST_F(SynchronizerTest, BuiltInGroupsComeFirstThenFolderGroupsSortedByCodeUnit) {
-    writeBytes(builtInFile("b.preset"),
-               presetFileText({{"Zeta", {"Z1"}}}, {"Loose"}));
+    writeBytes(builtInFile("b.preset"), presetFileText({{"Zeta", {"Z1"}}}, {"Loose"}));
     writeBytes(builtInFile("a.preset"), presetFileText({{"Alpha", {"A1", "A2"}}}));
     writeBytes(builtInFile("caps.PRESET"), presetFileText({{"Caps", {"C"}}}));
     writeBytes(folderFile("one.preset"), presetFileText({{"beta", {"b"}}, {"Delta", {"d"}}}));
@@ -64,8 +64,8 @@ TEST_F(SynchronizerTest, BuiltInGroupsComeFirstThenFolderGroupsSortedByCodeUnit)
     writeBytes(folderFile("upper.PRESET"), presetFileText({{"Upper", {"u"}}}));
 
     auto sync = start();
-    sync->setBuiltInPresetFiles({builtInFile("b.preset"), builtInFile("a.preset"),
-                                 builtInFile("caps.PRESET")});
+    sync->setBuiltInPresetFiles(
+        {builtInFile("b.preset"), builtInFile("a.preset"), builtInFile("caps.PRESET")});
     QSignalSpy loaded(sync.get(), &PresetFileSystemSynchronizer::presetsLoaded);
     sync->watch();
     ASSERT_EQ(loaded.count(), 1);
@@ -80,8 +80,7 @@ TEST_F(SynchronizerTest, BuiltInGroupsComeFirstThenFolderGroupsSortedByCodeUnit)
         EXPECT_TRUE(group->system);
         EXPECT_TRUE(group->isReadOnly());
         EXPECT_FALSE(group->isErasable());
-        for (const SharedPreset& preset : group->presets())
-            EXPECT_TRUE(preset->readonly);
+        for (const SharedPreset& preset : group->presets()) EXPECT_TRUE(preset->readonly);
     }
     for (PresetGroup* group : registry.groups().mid(2)) {
         EXPECT_FALSE(group->system);
@@ -280,10 +279,9 @@ TEST_F(SynchronizerTest, StopSilencesTheWatcherOnceWatching) {
 class CategoryGroupTest : public SynchronizerTest {
 protected:
     void writeModels() {
-        writeBytes(builtInFile("models.preset"),
-                   presetFileText({{"Plain", {"p"}},
-                                   {"Universal", {"u"}, "20211221"},
-                                   {"Pro", {"q"}, "20211221"}}));
+        writeBytes(builtInFile("models.preset"), presetFileText({{"Plain", {"p"}},
+                                                                 {"Universal", {"u"}, "20211221"},
+                                                                 {"Pro", {"q"}, "20211221"}}));
     }
 };
 

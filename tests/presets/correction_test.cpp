@@ -491,8 +491,7 @@ TEST(CorrectionBlock, RandomLayersRoundTrip) {
         const bool makeup = texts["bGroupMakeup"] == "true";
         for (const QString& key : keys) {
             QStringList expected{texts[key]};
-            if (key == "fbEyeCircles")
-                expected = QStringList{texts[key], texts[key]};
+            if (key == "fbEyeCircles") expected = QStringList{texts[key], texts[key]};
             if (key == "bGroupMakeup" || key == "fbSkinToning" || key == "fbSkinToningMode" ||
                 key == "fbSkinToningType" || key == "fbBlush")
                 expected = QStringList{texts[key], texts[key]};

@@ -49,8 +49,7 @@ public:
             const QList<SharedPreset> presets = files.value(fileName);
             return [presets](const Preset& wanted) {
                 for (const SharedPreset& preset : presets) {
-                    if (preset->name() == wanted.name())
-                        return preset;
+                    if (preset->name() == wanted.name()) return preset;
                 }
                 return SharedPreset();
             };
@@ -95,8 +94,7 @@ inline Children childrenOf(const QByteArray& xml) {
 inline QStringList valuesOf(const Children& children, const QString& key) {
     QStringList values;
     for (const auto& child : children) {
-        if (child.first == key)
-            values.append(child.second);
+        if (child.first == key) values.append(child.second);
     }
     return values;
 }
@@ -107,8 +105,7 @@ inline QByteArray correctionOf(const Preset& preset) {
 
 // Reads a correction element with the given children into the preset (a new one when null).
 inline SharedPreset readCorrection(const QString& children, SharedPreset into = {}) {
-    if (!into)
-        into = makePreset();
+    if (!into) into = makePreset();
     QXmlStreamReader reader(QStringLiteral("<correction>") + children +
                             QStringLiteral("</correction>"));
     reader.readNextStartElement();

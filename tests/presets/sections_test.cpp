@@ -18,8 +18,7 @@ QStringList readSection(const QString& children,
     reader.readNextStartElement();
     QStringList refused;
     while (reader.readNextStartElement()) {
-        if (read(reader))
-            continue;
+        if (read(reader)) continue;
         refused.append(reader.name().toString());
         reader.skipCurrentElement();
     }
@@ -213,12 +212,13 @@ TEST(LayerSections, RandomLayersRoundTrip) {
             COPY(bFinishTemp)
             COPY(iFinishTemp)
             COPY(bFinishTint)
-            COPY(iFinishTint) COPY(bFinishExposure) COPY(iFinishExposure) COPY(bFinishBlacks) COPY(
-                iFinishBlacks) COPY(bFinishShadows) COPY(iFinishShadows) COPY(bFinishHighlights)
-                COPY(iFinishHighlights) COPY(bFinishWhites) COPY(iFinishWhites)
-                    COPY(bFinishSaturation) COPY(iFinishSaturation) COPY(bFinishVibrancy)
-                        COPY(iFinishVibrancy) COPY(bFinishContrast) COPY(iFinishContrast)
-                            COPY(bBuiltinInLutSky) COPY(iBuiltinInLutSky) COPY(guidBuiltinInlutSky)
+            COPY(iFinishTint)
+            COPY(bFinishExposure) COPY(iFinishExposure) COPY(bFinishBlacks) COPY(iFinishBlacks)
+                COPY(bFinishShadows) COPY(iFinishShadows) COPY(bFinishHighlights)
+                    COPY(iFinishHighlights) COPY(bFinishWhites) COPY(iFinishWhites)
+                        COPY(bFinishSaturation) COPY(iFinishSaturation) COPY(bFinishVibrancy)
+                            COPY(iFinishVibrancy) COPY(bFinishContrast) COPY(iFinishContrast) COPY(
+                                bBuiltinInLutSky) COPY(iBuiltinInLutSky) COPY(guidBuiltinInlutSky)
                                 COPY(bBuiltinInLutFoliage) COPY(iBuiltinInLutFoliageGreen)
                                     COPY(guidBuiltinInlutFoliageGreen)
                                         COPY(iBuiltinInLutFoliageBrown)

@@ -1,14 +1,13 @@
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QPointer>
 #include <QRunnable>
-#include <QThreadPool>
-#include <QElapsedTimer>
 #include <QStringList>
 #include <QThread>
-
-#include <gtest/gtest.h>
-
+#include <QThreadPool>
 #include <stdexcept>
 
 #include "TaskExecutor.h"
@@ -29,8 +28,7 @@ public:
     void run() override {
         QMutexLocker lock(&m_log.mutex);
         m_log.thread = QThread::currentThread();
-        if (m_throws)
-            throw std::runtime_error("task failed");
+        if (m_throws) throw std::runtime_error("task failed");
         m_log.ran << m_name;
     }
 

@@ -226,7 +226,8 @@ TEST_F(RawEditor, SettingsAreCopiedPastedAndSynchronised) {
     EXPECT_EQ(copyOf(0)->rawParams(), untouched);
 
     setExposure(1.0);
-    ASSERT_TRUE(waitUntil([&] { return copyOf(0)->rawParams()->fExposure == 1.f && settledOn(0); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return copyOf(0)->rawParams()->fExposure == 1.f && settledOn(0); }));
     // A focused spin box keeps Ctrl+C for its text; elsewhere it copies the settings.
     QApplication::setActiveWindow(editor);
     exposure()->setFocus();
@@ -238,7 +239,8 @@ TEST_F(RawEditor, SettingsAreCopiedPastedAndSynchronised) {
     EXPECT_TRUE(paste->isEnabled());
     select(2);
     QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
-    ASSERT_TRUE(waitUntil([&] { return copyOf(2)->rawParams()->fExposure == 1.f && settledOn(2); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return copyOf(2)->rawParams()->fExposure == 1.f && settledOn(2); }));
     EXPECT_TRUE(copyOf(2)->rawParams()->bPreviewQuality);
     EXPECT_NE(copyOf(2)->rawParams(), copyOf(0)->rawParams()) << "each paste is a new record";
     EXPECT_EQ(copyOf(1)->rawParams()->fExposure, 0.f);
@@ -246,7 +248,8 @@ TEST_F(RawEditor, SettingsAreCopiedPastedAndSynchronised) {
     // Sync gives the photographs after the current one copies of its record.
     select(0);
     setExposure(-0.5);
-    ASSERT_TRUE(waitUntil([&] { return copyOf(0)->rawParams()->fExposure == -0.5f && settledOn(0); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return copyOf(0)->rawParams()->fExposure == -0.5f && settledOn(0); }));
     child<QPushButton>("syncButton")->click();
     for (int i : {1, 2}) {
         EXPECT_EQ(copyOf(i)->rawParams()->fExposure, -0.5f) << i;
@@ -255,7 +258,8 @@ TEST_F(RawEditor, SettingsAreCopiedPastedAndSynchronised) {
     // Sync from the middle leaves the first alone.
     select(1);
     setExposure(0.25);
-    ASSERT_TRUE(waitUntil([&] { return copyOf(1)->rawParams()->fExposure == 0.25f && settledOn(1); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return copyOf(1)->rawParams()->fExposure == 0.25f && settledOn(1); }));
     QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(copyOf(2)->rawParams()->fExposure, 0.25f);
     EXPECT_EQ(copyOf(0)->rawParams()->fExposure, -0.5f);
@@ -264,8 +268,7 @@ TEST_F(RawEditor, SettingsAreCopiedPastedAndSynchronised) {
 TEST_F(RawEditor, OnlyOpenReportsTheCopiesAndTheWindowGoesAfterItsReport) {
     enum Way { OpenButton, CancelButton, EscapeKey, CloseControl };
     for (Way way : {OpenButton, CancelButton, EscapeKey, CloseControl}) {
-        if (!editor)
-            editor = new RawEditorWindow(nullptr);
+        if (!editor) editor = new RawEditorWindow(nullptr);
         editor->setImages(sources, sources.at(0));
         editor->show();
         editor->activateWindow();
@@ -276,10 +279,18 @@ TEST_F(RawEditor, OnlyOpenReportsTheCopiesAndTheWindowGoesAfterItsReport) {
         QObject::connect(editor, &RawEditorWindow::closed,
                          [&closed](const RawEditorWindow::Changes& c) { closed << c; });
         switch (way) {
-        case OpenButton: child<QPushButton>("openButton")->click(); break;
-        case CancelButton: child<QPushButton>("cancelButton")->click(); break;
-        case EscapeKey: QTest::keyClick(editor, Qt::Key_Escape); break;
-        case CloseControl: editor->close(); break;
+            case OpenButton:
+                child<QPushButton>("openButton")->click();
+                break;
+            case CancelButton:
+                child<QPushButton>("cancelButton")->click();
+                break;
+            case EscapeKey:
+                QTest::keyClick(editor, Qt::Key_Escape);
+                break;
+            case CloseControl:
+                editor->close();
+                break;
         }
         ASSERT_EQ(closed.count(), 1) << way;
         const RawEditorWindow::Changes reported = closed.at(0);

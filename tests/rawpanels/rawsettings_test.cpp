@@ -3,9 +3,6 @@
 // a real DNG read and filled back.
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <functional>
-
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -24,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <cstring>
+#include <functional>
 
 #include "Environment.h"
 #include "LMVRawEngine.h"
@@ -114,8 +113,8 @@ TEST(RawSettings, StartsUnsupportedAndShownWithTheFormsValues) {
 TEST(RawSettings, WhiteBalanceModesMapToTheListAndBack) {
     const struct {
         int mode, index, written;
-    } cases[] = {{0, 0, 0}, {1, 1, 1},  {2, 2, 2},     {3, 3, 3},     {4, 4, 4},
-                 {5, 5, 5}, {6, 6, 6},  {7, 7, 129},   {100, 7, 129}, {128, 7, 129},
+    } cases[] = {{0, 0, 0},     {1, 1, 1},     {2, 2, 2},   {3, 3, 3},     {4, 4, 4},
+                 {5, 5, 5},     {6, 6, 6},     {7, 7, 129}, {100, 7, 129}, {128, 7, 129},
                  {129, 7, 129}, {200, 7, 129}, {-1, -1, 0}};
     Panel p;
     for (const auto& c : cases) {

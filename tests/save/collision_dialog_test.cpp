@@ -65,8 +65,8 @@ TEST(CollisionDialog, ButtonsAnswerWithTheirCodes) {
         const char* button;
         int result;
     };
-    for (const Case& c : {Case{"cancelButton", 0}, Case{"keepBothButton", 1},
-                          Case{"replaceExistingButton", 3}}) {
+    for (const Case& c :
+         {Case{"cancelButton", 0}, Case{"keepBothButton", 1}, Case{"replaceExistingButton", 3}}) {
         SaveFileCollisionDialog dialog(dir.filePath("x.jpg"));
         EXPECT_EQ(execPressing(dialog, c.button), c.result) << c.button;
     }

@@ -90,8 +90,8 @@ TEST_F(ExternalEditor, AConfiguredEditorGetsThePathAsItsOneArgument) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QStringLiteral("#!/bin/sh\nprintf '%s|' \"$@\" > '%1'\n").arg(log).toUtf8());
     }
-    ASSERT_TRUE(QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner |
-                                                  QFile::ExeOwner));
+    ASSERT_TRUE(
+        QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     QSettings().setValue("ExternalEditorPath", script);
     // A name a shell would split or expand stays one argument.
     const QString odd = dir.filePath("my photo; $(x).jpg");

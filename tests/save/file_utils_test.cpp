@@ -1,13 +1,12 @@
 // File utilities: renames that replace atomically, checked copies, tree copies, containment,
 // home expansion and the archive tools.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-
-#include <sys/stat.h>
 
 #include "FileUtils.h"
 #include "save_fixtures.h"

@@ -24,8 +24,7 @@ namespace {
 QSet<QString> tree(const QString& root) {
     QSet<QString> files;
     QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << QDir(root).relativeFilePath(it.next());
+    while (it.hasNext()) files << QDir(root).relativeFilePath(it.next());
     return files;
 }
 
@@ -38,11 +37,9 @@ public:
 protected:
     int writeOutput(const WriteRequest& request) override {
         const QString name = QFileInfo(request.sourcePath).fileName();
-        if (failFor.contains(name))
-            return -1;
+        if (failFor.contains(name)) return -1;
         QSaveFile out(request.destinationPath);
-        if (!out.open(QIODevice::WriteOnly))
-            return -1;
+        if (!out.open(QIODevice::WriteOnly)) return -1;
         out.write("out:" + name.toUtf8());
         return out.commit() ? 0 : -1;
     }
@@ -75,8 +72,7 @@ protected:
     }
     template <typename Task = FakeWriterJob>
     QSharedPointer<Task> job(const JobConfiguration& c, QStringList sources = {}) {
-        if (sources.isEmpty())
-            sources = QStringList{in + "/a/b.jpg", in + "/c.jpg"};
+        if (sources.isEmpty()) sources = QStringList{in + "/a/b.jpg", in + "/c.jpg"};
         return QSharedPointer<Task>::create(save_test::documentsFor(sources), c, false);
     }
     QTemporaryDir root;
@@ -98,21 +94,18 @@ TEST_F(JobSave, OutputAndBackupMatrix) {
         for (int backup = 0; backup <= 3; ++backup) {
             SetUp();
             for (const QString& stale : tree(root.path()))
-                if (!originals.contains(stale))
-                    QFile::remove(root.filePath(stale));
+                if (!originals.contains(stale)) QFile::remove(root.filePath(stale));
             const SaveRecord record = runJob(job(configuration(output, backup)).data());
             EXPECT_EQ(record.failed, 0);
             QSet<QString> expected = outputs[output] + backups[backup];
             // Originals go only in backup modes 0 to 2, and never when they were overwritten.
-            if (backup == 3 || output == 2)
-                expected += originals;
+            if (backup == 3 || output == 2) expected += originals;
             EXPECT_EQ(tree(root.path()), expected) << "output " << output << " backup " << backup;
             const QString b = output == 0   ? root.filePath("out/a/b.jpg")
                               : output == 1 ? root.filePath("in/Corrected/b.jpg")
                                             : in + "/a/b.jpg";
             EXPECT_EQ(readFile(b), "out:b.jpg") << output << " " << backup;
-            if (backup == 0)
-                EXPECT_EQ(readFile(root.filePath("bak/a/b.jpg")), "original b");
+            if (backup == 0) EXPECT_EQ(readFile(root.filePath("bak/a/b.jpg")), "original b");
             QDir(root.filePath("out")).removeRecursively();
             QDir(root.filePath("bak")).removeRecursively();
             QDir(in + "/Corrected").removeRecursively();
@@ -130,8 +123,7 @@ TEST_F(JobSave, AFailedWriteKeepsOriginalAndCopy) {
         EXPECT_EQ(record.failed, 1);
         EXPECT_EQ(readFile(in + "/c.jpg"), "original c") << backup;
         EXPECT_FALSE(QFileInfo::exists(in + "/a/b.jpg")) << backup;
-        if (backup == 1)
-            EXPECT_EQ(readFile(in + "/Originals/c.jpg"), "original c");
+        if (backup == 1) EXPECT_EQ(readFile(in + "/Originals/c.jpg"), "original c");
         QDir(in + "/Corrected").removeRecursively();
         QDir(in + "/Originals").removeRecursively();
         QDir(root.filePath("bak")).removeRecursively();
@@ -168,16 +160,16 @@ TEST_F(JobSave, AnOutputOverItsSourceIsRefusedOutsideOverwrite) {
     EXPECT_EQ(readFile(in + "/a/b.jpg"), "original b");
     EXPECT_EQ(readFile(in + "/c.jpg"), "original c");
     // The removal itself never takes a file that is its own output.
-    JobSaveFilesTask::deleteOriginalFile(configuration(1, 2), 0, in + "/c.jpg",
-                                         in + "/../in/c.jpg", true);
+    JobSaveFilesTask::deleteOriginalFile(configuration(1, 2), 0, in + "/c.jpg", in + "/../in/c.jpg",
+                                         true);
     EXPECT_TRUE(QFileInfo::exists(in + "/c.jpg"));
 }
 
 TEST_F(JobSave, OutputsThatMeetGetACounterAndOutsidersAreFlattened) {
     ASSERT_TRUE(writeFile(in + "/d/b.jpg", "original d/b"));
     ASSERT_TRUE(writeFile(root.filePath("elsewhere/e.jpg"), "original e"));
-    const SaveRecord record = runJob(
-        job(configuration(1, 3), {in + "/a/b.jpg", in + "/d/b.jpg"}).data());
+    const SaveRecord record =
+        runJob(job(configuration(1, 3), {in + "/a/b.jpg", in + "/d/b.jpg"}).data());
     EXPECT_EQ(record.failed, 0);
     EXPECT_EQ(tree(in + "/Corrected"), (QSet<QString>{"b.jpg", "b-1.jpg"}));
 

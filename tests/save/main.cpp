@@ -6,11 +6,10 @@
 #include <QByteArray>
 #include <QDir>
 #include <QThreadPool>
-
 #include <cstdlib>
 
-#include "Environment.h"
 #include "../support/test_home.h"
+#include "Environment.h"
 
 // System libraries that keep what they allocate for the process: fontconfig's caches, libdbus's
 // connection data and the offscreen platform's screen.
@@ -24,8 +23,7 @@ static QApplication* g_app = nullptr;
 
 int main(int argc, char** argv) {
     test_support::TestHome home("KESTRUM_SAVE_TEST_HOME", "kestrum-save");
-    if (!home.valid())
-        return 2;
+    if (!home.valid()) return 2;
     g_app = new QApplication(argc, argv);
     Environment::initApp(QStringLiteral("Lumora"), QStringLiteral("Lumora Kestrum v5"),
                          QStringLiteral("5.1.0.3237"));

@@ -28,8 +28,7 @@ protected:
     int askAboutCollision(QString& path) const override {
         ++asked;
         const auto answer = answers.takeFirst();
-        if (!answer.second.isEmpty())
-            path = answer.second;
+        if (!answer.second.isEmpty()) path = answer.second;
         return answer.first;
     }
 };
@@ -64,8 +63,8 @@ TEST(SaveNaming, NamesByOptionSourceAndCustomName) {
     };
     LmvSaveFilesTask task({}, SaveDialogOptions(), false);
     for (const Case& c : cases)
-        EXPECT_EQ(task.getNewFileName(options(c.naming, c.saveType, c.custom), c.source,
-                                      c.sequence, c.preset),
+        EXPECT_EQ(task.getNewFileName(options(c.naming, c.saveType, c.custom), c.source, c.sequence,
+                                      c.preset),
                   QLatin1String(c.expected))
             << c.source;
 }

@@ -114,8 +114,8 @@ TEST(SaveOptions, CustomSizeCountsForTheCustomModesOnly) {
         int width;
         int height;
     };
-    const Case cases[] = {{11, "800", 800, 0}, {10, "640", 0, 640}, {8, "800", 0, 0},
-                          {10, "abc", 0, 0}};
+    const Case cases[] = {
+        {11, "800", 800, 0}, {10, "640", 0, 640}, {8, "800", 0, 0}, {10, "abc", 0, 0}};
     for (const Case& c : cases) {
         clearSettings();
         QSettings settings;
@@ -178,8 +178,7 @@ TEST(SaveOptions, CustomFolderListKeepsItsLastTenInOrder) {
     auto* folders = dialog.findChild<QComboBox*>("customSaveLocation");
     ASSERT_NE(folders, nullptr);
     QStringList twelve;
-    for (int i = 1; i <= 12; ++i)
-        twelve << QStringLiteral("/folder%1").arg(i);
+    for (int i = 1; i <= 12; ++i) twelve << QStringLiteral("/folder%1").arg(i);
     folders->addItems(twelve);
     dialog.preserveSettings(SaveDialogOptions());
     QStringList back;
@@ -190,7 +189,6 @@ TEST(SaveOptions, CustomFolderListKeepsItsLastTenInOrder) {
     SaveFileDialog next(save_test::documentsFor({"/photos/a.jpg"}));
     auto* nextFolders = next.findChild<QComboBox*>("customSaveLocation");
     QStringList shown;
-    for (int i = 0; i < nextFolders->count(); ++i)
-        shown << nextFolders->itemText(i);
+    for (int i = 0; i < nextFolders->count(); ++i) shown << nextFolders->itemText(i);
     EXPECT_EQ(shown, twelve.mid(2));
 }

@@ -1,6 +1,7 @@
 // The batch save task on the real platform writer: batches, progress, stops, failures and the
 // file-system cases (full disk, read-only folder) in a namespace of their own.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -9,10 +10,8 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-
 #include <algorithm>
 #include <atomic>
-#include <unistd.h>
 
 #include "LmvSaveFilesTask.h"
 #include "Preset.h"
@@ -71,8 +70,7 @@ protected:
             QMutexLocker lock(&seen);
             crops << *request.crop;
         }
-        if (failFor.contains(QFileInfo(request.sourcePath).fileName()))
-            return -1;
+        if (failFor.contains(QFileInfo(request.sourcePath).fileName())) return -1;
         return LmvSaveFilesTask::writeOutput(request);
     }
 };
@@ -112,8 +110,7 @@ TEST(SaveBatches, CutTable) {
         QList<int> sizes;
     };
     QList<int> tenFours;
-    for (int i = 0; i < 10; ++i)
-        tenFours << 4;
+    for (int i = 0; i < 10; ++i) tenFours << 4;
     const Case cases[] = {
         {6, 8, false, {6}},
         {7, 8, false, {4, 3}},
@@ -166,8 +163,7 @@ TEST(SaveTask, WritesCompleteFilesAndReportsEach) {
     }
     EXPECT_EQ(entries(out.path()), expected);  // nothing temporary is left
     EXPECT_EQ(record.savedPaths.size(), 3);
-    for (const QString& source : sources)
-        EXPECT_TRUE(QFileInfo::exists(source));
+    for (const QString& source : sources) EXPECT_TRUE(QFileInfo::exists(source));
 }
 
 TEST(SaveTask, DestinationsOfOneSaveNeverMeet) {
@@ -177,8 +173,8 @@ TEST(SaveTask, DestinationsOfOneSaveNeverMeet) {
     ASSERT_TRUE(save_test::writePicture(png));
     SaveDialogOptions o = toFolder(out.path());
     o.overwriteMode = 0;  // even in replace mode
-    auto task = QSharedPointer<LmvSaveFilesTask>::create(save_test::documentsFor({jpg, png}), o,
-                                                         false);
+    auto task =
+        QSharedPointer<LmvSaveFilesTask>::create(save_test::documentsFor({jpg, png}), o, false);
     SaveRecord record;
     ASSERT_TRUE(run(task.data(), &record));
     EXPECT_EQ(entries(out.path()), (QSet<QString>{"p_Lumora.jpg", "p_Lumora-1.jpg"}));
@@ -210,8 +206,9 @@ TEST(SaveTask, StopLeavesOnlyCompleteFiles) {
     auto task = QSharedPointer<CountingTask>::create(save_test::documentsFor(sources),
                                                      toFolder(out.path()), false);
     SaveRecord record;
-    QObject::connect(task.data(), &SaveFilesTask::fileProcessed, task.data(),
-                     [&] { task->stop(); }, Qt::BlockingQueuedConnection);
+    QObject::connect(
+        task.data(), &SaveFilesTask::fileProcessed, task.data(), [&] { task->stop(); },
+        Qt::BlockingQueuedConnection);
     ASSERT_TRUE(run(task.data(), &record));
     save_test::spin(200);
     EXPECT_EQ(record.finishedCount, 1);
@@ -239,8 +236,7 @@ TEST(SaveTask, AFailedFileIsReportedAndTheRestGoOn) {
     EXPECT_EQ(record.presets, 3);
     int failures = 0;
     for (const auto& p : record.processed) {
-        if (p.status == 0)
-            continue;
+        if (p.status == 0) continue;
         ++failures;
         EXPECT_TRUE(p.from.endsWith("photo1.jpg"));
         const QString message = SaveFilesTask::failureMessage(p.status, p.from, p.to);
@@ -279,15 +275,14 @@ class SaveFileSystem : public ::testing::Test {
 protected:
     static bool namespacesWork() {
         const QString unshare = QStandardPaths::findExecutable("unshare");
-        if (unshare.isEmpty())
-            return false;
+        if (unshare.isEmpty()) return false;
         QProcess probe;
         probe.start(unshare, {"-rm", "sh", "-c", "d=$(mktemp -d) && mount -t tmpfs tmpfs \"$d\""});
         return probe.waitForFinished(10000) && probe.exitCode() == 0;
     }
     // Runs the probe; `setup` is shell text run in the namespace first, with $1 the target.
-    static QStringList runProbe(const QString& sources, const QString& target,
-                                const QString& setup, const QStringList& extra = {}) {
+    static QStringList runProbe(const QString& sources, const QString& target, const QString& setup,
+                                const QStringList& extra = {}) {
         QProcess process;
         if (setup.isEmpty()) {
             process.start(KESTRUM_SAVE_PROBE, QStringList{sources, target} + extra);
@@ -298,15 +293,14 @@ protected:
         }
         EXPECT_TRUE(process.waitForFinished(180000));
         EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-        return QString::fromLocal8Bit(process.readAllStandardOutput()).split('\n',
-                                                                            Qt::SkipEmptyParts);
+        return QString::fromLocal8Bit(process.readAllStandardOutput())
+            .split('\n', Qt::SkipEmptyParts);
     }
     static void expectAllFailed(const QStringList& lines, int count, const QString& reason,
                                 const QString& leftEntries) {
         int processed = 0;
         for (const QString& line : lines) {
-            if (!line.startsWith("processed "))
-                continue;
+            if (!line.startsWith("processed ")) continue;
             ++processed;
             EXPECT_FALSE(line.startsWith("processed 0")) << line.toStdString();
             EXPECT_TRUE(line.contains(reason)) << line.toStdString();
@@ -327,20 +321,18 @@ TEST_F(SaveFileSystem, FullDiskReportsEachFileAndDeletesNothing) {
     if (namespacesWork()) {
         std::printf("full disk: a 64 KiB tmpfs in a user and mount namespace\n");
         RecordProperty("fullDisk", "tmpfs in a namespace");
-        const QStringList lines = runProbe(
-            in.path(), target,
-            "mount -t tmpfs -o size=64k tmpfs \"$1\" && "
-            "(dd if=/dev/zero of=\"$1/filler\" bs=4k count=64 2>/dev/null; true)");
+        const QStringList lines =
+            runProbe(in.path(), target,
+                     "mount -t tmpfs -o size=64k tmpfs \"$1\" && "
+                     "(dd if=/dev/zero of=\"$1/filler\" bs=4k count=64 2>/dev/null; true)");
         expectAllFailed(lines, 3, "is full", "filler");
     } else {
         std::printf("full disk: a child process with a file-size limit of 1 KiB\n");
         RecordProperty("fullDisk", "RLIMIT_FSIZE");
-        const QStringList lines =
-            runProbe(in.path(), target, QString(), {"--fsize-limit", "1024"});
+        const QStringList lines = runProbe(in.path(), target, QString(), {"--fsize-limit", "1024"});
         expectAllFailed(lines, 3, "could not be written", "");
     }
-    for (const QString& source : sources)
-        EXPECT_TRUE(QFileInfo::exists(source));
+    for (const QString& source : sources) EXPECT_TRUE(QFileInfo::exists(source));
 }
 
 TEST_F(SaveFileSystem, ReadOnlyFolderReportsEachFile) {
@@ -364,6 +356,5 @@ TEST_F(SaveFileSystem, ReadOnlyFolderReportsEachFile) {
         QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     expectAllFailed(lines, 2, "cannot be written", "");
-    for (const QString& source : sources)
-        EXPECT_TRUE(QFileInfo::exists(source));
+    for (const QString& source : sources) EXPECT_TRUE(QFileInfo::exists(source));
 }

@@ -1,19 +1,18 @@
 // Usage analytics: the event store and its bound, the session's events and identifiers, the
 // report file and the HTTP upload against a local server.
+#include "apptrack.h"
+
 #include <gtest/gtest.h>
+#include <json/json.h>
+#include <sqlite3.h>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-
-#include <json/json.h>
-#include <sqlite3.h>
-
 #include <fstream>
 #include <set>
 
-#include "apptrack.h"
 #include "capturing_server.h"
 #include "shell_test_support.h"
 
@@ -48,8 +47,7 @@ std::vector<std::string> query(const std::string& path, const std::string& sql) 
 }
 
 void fill(Persister* store, const std::string& session, int count) {
-    for (int i = 0; i < count; ++i)
-        store->storeEvent("{}", session);
+    for (int i = 0; i < count; ++i) store->storeEvent("{}", session);
 }
 
 // Adds events straight to the file in one transaction (the store commits each insert).
@@ -304,7 +302,8 @@ TEST_F(Apptrack, ReportFileAndRemovalOfExportedSessions) {
     EXPECT_TRUE(report["Events"][3].isNull());  // the text that does not parse
     EXPECT_EQ(report["Events"][4]["name"].asString(), "session_stop");
     // Styled: three blanks of indentation, sorted members.
-    EXPECT_EQ(text.rfind("{\n   \"Events\" : [\n      {\n         \"EventType\" : 1,", 0), 0u) << text;
+    EXPECT_EQ(text.rfind("{\n   \"Events\" : [\n      {\n         \"EventType\" : 1,", 0), 0u)
+        << text;
 
     // Nothing left: "Events" is null.
     app.persister.removeSession("broken");
@@ -352,7 +351,10 @@ TEST_F(Apptrack, OnlyA2xxAnswerIsSuccess) {
     EXPECT_FALSE(config.PostString(&body));
 
     int closedPort;
-    { CapturingServer gone(200, ""); closedPort = gone.port(); }
+    {
+        CapturingServer gone(200, "");
+        closedPort = gone.port();
+    }
     TLConfig refused("http://127.0.0.1:" + std::to_string(closedPort) + "/", "", "a", "b", "c");
     refused.setCurlSilent(true);
     std::istringstream again("x");

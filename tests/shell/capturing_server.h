@@ -59,8 +59,7 @@ private:
         // Bounded: a test never needs more than a handful of requests.
         for (int served = 0; served < 16 && !m_stop; ++served) {
             const int client = ::accept(m_fd, nullptr, nullptr);
-            if (client < 0)
-                return;
+            if (client < 0) return;
             handle(client);
             ::close(client);
         }
@@ -69,8 +68,7 @@ private:
     static bool readMore(int fd, std::string* buffer) {
         char chunk[4096];
         const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
-        if (got <= 0)
-            return false;
+        if (got <= 0) return false;
         buffer->append(chunk, static_cast<size_t>(got));
         return true;
     }
@@ -81,29 +79,25 @@ private:
         std::string data;
         size_t end;
         while ((end = data.find("\r\n\r\n")) == std::string::npos)
-            if (!readMore(client, &data))
-                return;
+            if (!readMore(client, &data)) return;
         CapturedRequest request;
         request.headers = data.substr(0, end);
         const size_t space = request.headers.find(' ');
         request.method = request.headers.substr(0, space);
-        request.target = request.headers.substr(space + 1,
-                                                request.headers.find(' ', space + 1) - space - 1);
+        request.target =
+            request.headers.substr(space + 1, request.headers.find(' ', space + 1) - space - 1);
         size_t contentLength = 0;
         std::string lower = request.headers;
-        for (char& c : lower)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         const size_t at = lower.find("\r\ncontent-length:");
-        if (at != std::string::npos)
-            contentLength = std::stoul(request.headers.substr(at + 17));
+        if (at != std::string::npos) contentLength = std::stoul(request.headers.substr(at + 17));
         if (lower.find("\r\nexpect: 100-continue") != std::string::npos) {
             const std::string go = "HTTP/1.1 100 Continue\r\n\r\n";
             ::send(client, go.data(), go.size(), MSG_NOSIGNAL);
         }
         request.body = data.substr(end + 4);
         while (request.body.size() < contentLength)
-            if (!readMore(client, &request.body))
-                break;
+            if (!readMore(client, &request.body)) break;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_requests.push_back(request);

@@ -7,7 +7,6 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
-
 #include <cstdlib>
 
 #include "AboutDialog.h"
@@ -62,8 +61,8 @@ TEST(WhatsNew, VersionTextsAndTheOneTimeSchedule) {
     const struct {
         const char* stored;  // null: none
         bool shown;
-    } schedule[] = {{nullptr, true}, {"4.5.9", true},    {"3", true},      {"4.6", true},
-                    {"abc", true},   {"4.6.0", false},   {"4.6.0.1", false}, {"5.0.0", false}};
+    } schedule[] = {{nullptr, true}, {"4.5.9", true},  {"3", true},        {"4.6", true},
+                    {"abc", true},   {"4.6.0", false}, {"4.6.0.1", false}, {"5.0.0", false}};
     for (const auto& s : schedule) {
         if (s.stored)
             settings.setValue("WhatsNewDialog/LastShownVersion", s.stored);
@@ -72,7 +71,8 @@ TEST(WhatsNew, VersionTextsAndTheOneTimeSchedule) {
         {
             // The parent goes before the event loop runs: nothing opens.
             auto* parent = new QWidget;
-            EXPECT_EQ(WhatsNewDialog::launch(parent, false), s.shown) << (s.stored ? s.stored : "none");
+            EXPECT_EQ(WhatsNewDialog::launch(parent, false), s.shown)
+                << (s.stored ? s.stored : "none");
             delete parent;
             QCoreApplication::processEvents();
         }
@@ -89,7 +89,8 @@ TEST(WhatsNew, VersionTextsAndTheOneTimeSchedule) {
     EXPECT_EQ(dialog.windowTitle(), "What's New");
     auto* text = dialog.findChild<QLabel*>("textLabel");
     ASSERT_NE(text, nullptr);
-    EXPECT_TRUE(text->text().contains("<h2>Welcome to Lumora Kestrum V5! This version includes:</h2>"));
+    EXPECT_TRUE(
+        text->text().contains("<h2>Welcome to Lumora Kestrum V5! This version includes:</h2>"));
     EXPECT_FALSE(dialog.findChild<QPushButton*>("updatePushButton")->isVisibleTo(&dialog));
     EXPECT_EQ(dialog.findChild<QLabel*>("contentLabel")->size(), QSize(737, 300));
 }
@@ -105,7 +106,8 @@ TEST(About, NamesVersionCopyAndDevelopmentMode) {
 
     for (const char* mode : {"", "True", "1", "true"}) {
         setenv("ZENTHO_DEV_MODE", mode, 1);
-        AboutDialog dialog("Lumora Kestrum v5", "5.1.0.3237", static_cast<MainWindowOptions*>(nullptr));
+        AboutDialog dialog("Lumora Kestrum v5", "5.1.0.3237",
+                           static_cast<MainWindowOptions*>(nullptr));
         EXPECT_EQ(dialog.findChild<QPushButton*>("updateButton")->isVisibleTo(&dialog),
                   std::string(mode) == "true")
             << mode;
@@ -126,7 +128,8 @@ TEST(About, NamesVersionCopyAndDevelopmentMode) {
     QTest::qWait(2300);
     EXPECT_EQ(copy->toolTip(), "Copy version to clipboard");
     dialog.updateUpdateStatus(true, "5.2");
-    EXPECT_EQ(dialog.findChild<QLabel*>("labelUpdateStatus")->text(), "New version available: v5.2");
+    EXPECT_EQ(dialog.findChild<QLabel*>("labelUpdateStatus")->text(),
+              "New version available: v5.2");
     dialog.updateUpdateStatus(false, QString());
     EXPECT_EQ(dialog.findChild<QLabel*>("labelUpdateStatus")->text(), "You're up to date!");
 }

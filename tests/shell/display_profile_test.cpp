@@ -1,15 +1,13 @@
 // The display-profile monitor: on an X server it reads the root window's "_ICC_PROFILE" and
 // reports each change of it; without one (offscreen) it reports no profile.
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QX11Info>
-
-#include <xcb/xcb.h>
-
 #include <cstdlib>
 #include <cstring>
 

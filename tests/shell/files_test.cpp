@@ -14,15 +14,14 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
-
 #include <cstdlib>
 #include <functional>
 
+#include "../support/file_dialogs.h"
 #include "Environment.h"
 #include "FileUtils.h"
 #include "MessageBoxDialog.h"
 #include "shell_test_support.h"
-#include "../support/file_dialogs.h"
 
 namespace {
 
@@ -176,7 +175,8 @@ TEST(HostEditor, NewestBundleFromPreferencesOrApplications) {
     ASSERT_TRUE(writeFile(prefs + "/Adobe Photoshop 2022 Paths",
                           "junk" + root.filePath("ps22/").toUtf8() + QByteArray("\0tail", 5)));
     ASSERT_TRUE(writeFile(prefs + "/Adobe Photoshop 2023 Paths", root.filePath("ps23/").toUtf8()));
-    ASSERT_TRUE(writeFile(prefs + "/Adobe Photoshop 2099 Settings", root.filePath("ps23/").toUtf8()));
+    ASSERT_TRUE(
+        writeFile(prefs + "/Adobe Photoshop 2099 Settings", root.filePath("ps23/").toUtf8()));
     EXPECT_EQ(Environment::getPhotoshopPath(prefs, apps), bundle2023);
 
     // An application folder without its bundle is ignored; one with it wins by version.
@@ -201,11 +201,14 @@ TEST(Reveal, WithoutAFileManagerServiceTheFolderIsOpened) {
     const QString bin = root.filePath("bin");
     const QString record = root.filePath("opened.txt");
     makeDir(bin);
-    // The record appears whole (written aside, then renamed), so the wait never reads it half-written.
-    ASSERT_TRUE(writeFile(bin + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + record.toUtf8() +
-                                                 ".part\" && mv \"" + record.toUtf8() + ".part\" \"" +
-                                                 record.toUtf8() + "\"\n"));
-    QFile::setPermissions(bin + "/xdg-open", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // The record appears whole (written aside, then renamed), so the wait never reads it
+    // half-written.
+    ASSERT_TRUE(writeFile(bin + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" +
+                                                 record.toUtf8() + ".part\" && mv \"" +
+                                                 record.toUtf8() + ".part\" \"" + record.toUtf8() +
+                                                 "\"\n"));
+    QFile::setPermissions(bin + "/xdg-open",
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", bin.toUtf8() + ":" + path);
 
@@ -213,8 +216,7 @@ TEST(Reveal, WithoutAFileManagerServiceTheFolderIsOpened) {
     const QString file = folder + "/a \"quoted\" file.jpg";
     ASSERT_TRUE(writeFile(file, "x"));
     Environment::revealFileInNativeFileManager(file);
-    for (int i = 0; i < 500 && !QFileInfo::exists(record); ++i)
-        QThread::msleep(20);
+    for (int i = 0; i < 500 && !QFileInfo::exists(record); ++i) QThread::msleep(20);
     qputenv("PATH", path);
     EXPECT_EQ(readFile(record), QFileInfo(folder).canonicalFilePath().toUtf8() + "\n");
 
@@ -350,7 +352,8 @@ protected:
     void SetUp() override {
         Environment::ensurePathsExist();
         ASSERT_TRUE(writeFile(Environment::dataLocation() + "/metrics.db", "db"));
-        ASSERT_TRUE(writeFile(Environment::lumoraSharedLocation(false) + "/LumoraKestrumv5.log", "log"));
+        ASSERT_TRUE(
+            writeFile(Environment::lumoraSharedLocation(false) + "/LumoraKestrumv5.log", "log"));
         QFile::remove(infoFile());
     }
     static QString infoFile() {
@@ -372,7 +375,8 @@ TEST_F(DebuggingData, ArchiveHoldsTheOrganisationFolderAndReplacesTheTarget) {
     ASSERT_EQ(Environment::writeDebuggingArchive(archive),
               Environment::DebuggingArchiveResult::Saved);
     const QStringList entries = zipEntries(archive);
-    EXPECT_TRUE(entries.contains("Lumora/Lumora Kestrum v5/metrics.db")) << entries.join(' ').toStdString();
+    EXPECT_TRUE(entries.contains("Lumora/Lumora Kestrum v5/metrics.db"))
+        << entries.join(' ').toStdString();
     EXPECT_TRUE(entries.contains("Lumora/Lumora Shared/LumoraKestrumv5.log"));
     EXPECT_TRUE(entries.contains("Lumora/Lumora Shared/km_info.txt"));
     // Nothing but the archive is left in the target folder.

@@ -9,9 +9,8 @@
 
 namespace {
 
-const QStringList kStartupTypes = QStringList{"JPEG", "TIF"} +
-                                  Environment::supportedRawExtensions() +
-                                  QStringList{"bmp", "png"};
+const QStringList kStartupTypes =
+    QStringList{"JPEG", "TIF"} + Environment::supportedRawExtensions() + QStringList{"bmp", "png"};
 
 }  // namespace
 
@@ -36,10 +35,9 @@ TEST(FileTypes, StartUpListFoldsJpegAndTiff) {
         bool raw;
     };
     const Case cases[] = {
-        {"JPG", true, false},  {"Jpeg", true, false}, {"TIFF", true, false},
-        {"NEF", true, true},   {"psd", true, true},   {"heic", true, true},
-        {"HIF", true, true},   {"cr3", true, true},   {"jpe", false, false},
-        {"tga", false, false}, {"gif", false, false}, {"webp", false, false},
+        {"JPG", true, false},  {"Jpeg", true, false}, {"TIFF", true, false}, {"NEF", true, true},
+        {"psd", true, true},   {"heic", true, true},  {"HIF", true, true},   {"cr3", true, true},
+        {"jpe", false, false}, {"tga", false, false}, {"gif", false, false}, {"webp", false, false},
         {"", false, false},
     };
     for (const Case& c : cases) {
@@ -63,15 +61,15 @@ TEST(ConfigFile, LinesAreKeptByTheirQuotesAndSemicolon) {
     Environment::setResourcesDirectory(dir.path());
     const QString path = dir.filePath(QStringLiteral("overrides.cfg"));
     ASSERT_TRUE(writeFile(path,
-                          "\"Server\"=\"alpha\";\r\n"          // CR LF
-                          "\"Spaced\" = \"beta\";\n"           // blanks around '='
-                          "\"Three\"=\"a\"=\"b\";\n"           // three parts
-                          "\"Open\"=\"gamma\"\n"               // no semicolon
-                          " \"Indented\"=\"delta\";\n"         // does not begin with a quote
+                          "\"Server\"=\"alpha\";\r\n"   // CR LF
+                          "\"Spaced\" = \"beta\";\n"    // blanks around '='
+                          "\"Three\"=\"a\"=\"b\";\n"    // three parts
+                          "\"Open\"=\"gamma\"\n"        // no semicolon
+                          " \"Indented\"=\"delta\";\n"  // does not begin with a quote
                           "\"Twice\"=\"first\";\n"
                           "\"Twice\"=\"second\";\n"
-                          "\"Cut\"=\"kept\";trailing;\n"       // cut at the last ';'
-                          "\"NoValue\"=novalue;\n"             // right part without quotes
+                          "\"Cut\"=\"kept\";trailing;\n"  // cut at the last ';'
+                          "\"NoValue\"=novalue;\n"        // right part without quotes
                           "\"Empty\"=\"\";\n"));
     Environment::setConfigFile(path);
     struct Case {
@@ -79,9 +77,16 @@ TEST(ConfigFile, LinesAreKeptByTheirQuotesAndSemicolon) {
         const char* value;
     };
     const Case cases[] = {
-        {"Server", "alpha"}, {"Spaced", "beta"},     {"Three", "Three"},     {"Open", "Open"},
-        {"Indented", "Indented"}, {"Twice", "second"}, {"Cut", "kept"},      {"NoValue", "NoValue"},
-        {"Empty", ""},       {"", ""},
+        {"Server", "alpha"},
+        {"Spaced", "beta"},
+        {"Three", "Three"},
+        {"Open", "Open"},
+        {"Indented", "Indented"},
+        {"Twice", "second"},
+        {"Cut", "kept"},
+        {"NoValue", "NoValue"},
+        {"Empty", ""},
+        {"", ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Environment::configString(QString::fromLatin1(c.key)), QLatin1String(c.value))
@@ -110,11 +115,12 @@ TEST(ConfigFile, OnlyFromTheResourcesFolderAndAddressesOnlyAsHttps) {
     EXPECT_EQ(Environment::configString(QStringLiteral("outside")), QLatin1String("outside"));
     QFile::remove(resources.filePath("../o-escape.cfg"));
 
-    ASSERT_TRUE(writeFile(resources.filePath("o.cfg"),
-                          "\"https://help.site/manual.html\"=\"http://plain.site/manual.html\";\n"
-                          "\"https://help.site/learn.html\"=\"javascript:alert(1)\";\n"
-                          "\"https://help.site/support.html\"=\"https://mirror.site/support.html\";\n"
-                          "\"Label\"=\"Any text\";\n"));
+    ASSERT_TRUE(
+        writeFile(resources.filePath("o.cfg"),
+                  "\"https://help.site/manual.html\"=\"http://plain.site/manual.html\";\n"
+                  "\"https://help.site/learn.html\"=\"javascript:alert(1)\";\n"
+                  "\"https://help.site/support.html\"=\"https://mirror.site/support.html\";\n"
+                  "\"Label\"=\"Any text\";\n"));
     Environment::setConfigFile(resources.filePath("o.cfg"));
     EXPECT_EQ(Environment::configString(QStringLiteral("https://help.site/manual.html")),
               QLatin1String("https://help.site/manual.html"));

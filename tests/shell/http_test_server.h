@@ -18,8 +18,7 @@ struct ReceivedRequest {
     QByteArray body;
     QByteArray header(const QByteArray& name) const {
         for (const auto& h : headers)
-            if (h.first == name)
-                return h.second;
+            if (h.first == name) return h.second;
         return QByteArray();
     }
 };
@@ -54,8 +53,7 @@ protected:
         connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
             *buffer += socket->readAll();
             const int end = buffer->indexOf("\r\n\r\n");
-            if (end < 0)
-                return;
+            if (end < 0) return;
             ReceivedRequest request;
             const QList<QByteArray> lines = buffer->left(end).split('\n');
             const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
@@ -67,18 +65,15 @@ protected:
                 const QByteArray name = lines[i].left(colon).trimmed().toLower();
                 const QByteArray value = lines[i].mid(colon + 1).trimmed();
                 request.headers.append({name, value});
-                if (name == "content-length")
-                    length = value.toInt();
+                if (name == "content-length") length = value.toInt();
             }
-            if (buffer->size() < end + 4 + length)
-                return;
+            if (buffer->size() < end + 4 + length) return;
             request.body = buffer->mid(end + 4, length);
             buffer->clear();
             requests.append(request);
             const int status = m_statuses.value(requests.size() - 1, m_statuses.last());
             QByteArray answer = "HTTP/1.1 " + QByteArray::number(status) + " Status\r\n";
-            if (status / 100 == 3)
-                answer += "Location: /elsewhere\r\n";
+            if (status / 100 == 3) answer += "Location: /elsewhere\r\n";
             answer += "Content-Length: 0\r\nConnection: close\r\n\r\n";
             socket->write(answer);
             socket->disconnectFromHost();

@@ -1,12 +1,11 @@
 // The interface language: its own settings domain, the code table and the translators.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QFontInfo>
-#include <QCoreApplication>
 #include <QSettings>
 #include <QTranslator>
-
 #include <memory>
 
 #include "Environment.h"

@@ -4,13 +4,12 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QtDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QThread>
-
+#include <QtDebug>
 #include <thread>
 #include <vector>
 
@@ -44,7 +43,8 @@ const QRegularExpression kLine(QStringLiteral(
 TEST_F(LoggingTest, PathAndTrimmingAtTheLimit) {
     EXPECT_EQ(Environment::logFilePath(),
               Environment::lumoraSharedLocation(false) + QStringLiteral("/LumoraKestrumv5.log"));
-    EXPECT_TRUE(Environment::logFilePath().endsWith(QLatin1String("/Lumora Shared/LumoraKestrumv5.log")));
+    EXPECT_TRUE(
+        Environment::logFilePath().endsWith(QLatin1String("/Lumora Shared/LumoraKestrumv5.log")));
 
     ASSERT_TRUE(writeFile(Environment::logFilePath(), QByteArray(1000000, 'x')));
     Environment::initLogging();
@@ -93,7 +93,8 @@ TEST_F(LoggingTest, EveryTypeWritesOneLineWithItsContext) {
 TEST_F(LoggingTest, ContextWithoutSourceAndMultiLineText) {
     const QMessageLogContext none;
     Environment::redirectMessageOutput(QtWarningMsg, none, QStringLiteral("first\nsecond"));
-    EXPECT_TRUE(readFile(Environment::logFilePath()).endsWith("first\nsecond ((null):0, (null))\n"));
+    EXPECT_TRUE(
+        readFile(Environment::logFilePath()).endsWith("first\nsecond ((null):0, (null))\n"));
 }
 
 TEST_F(LoggingTest, ConcurrentWritersNeverMixLines) {
@@ -104,12 +105,10 @@ TEST_F(LoggingTest, ConcurrentWritersNeverMixLines) {
     for (int t = 0; t < kThreads; ++t) {
         writers.emplace_back([t] {
             const QString payload = QString(200, QLatin1Char('a' + t));
-            for (int i = 0; i < kLines; ++i)
-                qWarning().noquote() << payload << i;
+            for (int i = 0; i < kLines; ++i) qWarning().noquote() << payload << i;
         });
     }
-    for (std::thread& writer : writers)
-        writer.join();
+    for (std::thread& writer : writers) writer.join();
     qInstallMessageHandler(nullptr);
     const QStringList lines = logLines();
     ASSERT_EQ(lines.size(), kThreads * kLines);

@@ -5,12 +5,11 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QDir>
-
 #include <cstdlib>
 
+#include "../support/test_home.h"
 #include "Environment.h"
 #include "shell_test_support.h"
-#include "../support/test_home.h"
 
 // System libraries that keep what they allocate for the process: fontconfig's caches (font
 // metrics of the widgets) and libdbus's connection data (the X11 platform's desktop services).
@@ -32,8 +31,7 @@ QString testHome() {
 }
 
 int main(int argc, char** argv) {
-    if (!home().valid())
-        return 2;
+    if (!home().valid()) return 2;
     g_app = new QApplication(argc, argv);
     Environment::initApp(QStringLiteral("Lumora"), QStringLiteral("Lumora Kestrum v5"),
                          QStringLiteral("5.1.0.3237"));

@@ -19,13 +19,11 @@ QList<B> shownOrder(MessageBoxDialog& box) {
     QList<QPair<int, B>> placed;
     for (int t = 1; t <= 4; ++t) {
         QPushButton* b = box.buttonTypeToButton(B(t));
-        if (b->isVisible())
-            placed.append({b->mapTo(&box, QPoint()).x(), B(t)});
+        if (b->isVisible()) placed.append({b->mapTo(&box, QPoint()).x(), B(t)});
     }
     std::sort(placed.begin(), placed.end());
     QList<B> order;
-    for (const auto& p : placed)
-        order << p.second;
+    for (const auto& p : placed) order << p.second;
     return order;
 }
 
@@ -78,8 +76,10 @@ TEST(MessageBox, ButtonsStandInTypeOrderWithTheCallersTexts) {
 TEST(MessageBox, AnyButtonAcceptsAndEscapeRejectsWithType0) {
     for (int t = 1; t <= 4; ++t) {
         MessageBoxDialog box("T", "M",
-                             {{MessageBoxDialog::Cancel, "c"}, {MessageBoxDialog::Discard, "d"},
-                              {MessageBoxDialog::Delete, "x"}, {MessageBoxDialog::Ok, "o"}});
+                             {{MessageBoxDialog::Cancel, "c"},
+                              {MessageBoxDialog::Discard, "d"},
+                              {MessageBoxDialog::Delete, "x"},
+                              {MessageBoxDialog::Ok, "o"}});
         const int result = runWith(box, [&] { box.buttonTypeToButton(B(t))->click(); });
         EXPECT_EQ(result, QDialog::Accepted) << t;
         EXPECT_EQ(box.clickedButtonType(), B(t));

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
-
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -14,8 +13,7 @@
 
 TEST(Registry, WithoutAHolder) {
     Environment::setSDEngineHolder(nullptr);
-    for (int uid : {0, 20211221, 42})
-        EXPECT_TRUE(Environment::hasModelForSDuid(uid));
+    for (int uid : {0, 20211221, 42}) EXPECT_TRUE(Environment::hasModelForSDuid(uid));
     EXPECT_FALSE(Environment::loadSDEngine(20211221));
     EXPECT_EQ(Environment::aiEngineSecondary(), nullptr);
     EXPECT_EQ(Environment::needsSecondarySEngineGuid(3000530), 3000520);

@@ -4,14 +4,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 #include <QWriteLocker>
-
 #include <memory>
 
 #include "Environment.h"
@@ -91,8 +90,7 @@ protected:
     void registry(const QList<PresetGroup*>& groups, PresetGroup* current) {
         QMap<PresetGroup*, QList<int>> versions;
         for (PresetGroup* group : groups)
-            for (const SharedPreset& preset : group->presets())
-                versions[group] << preset->version;
+            for (const SharedPreset& preset : group->presets()) versions[group] << preset->version;
         presets.setPresetGroups(groups);
         // The registry brings presets of older versions up to date; the older model kinds
         // are put back afterwards.
@@ -210,14 +208,12 @@ TEST_F(ScenePanel, ModelSwitches) {
         bool lockedDuringReset = false;
         QObject::connect(&panel, &SceneDetectionWidget::requestResetSDdetectionAll, [&] {
             lockedDuringReset = !Environment::m_sdEngineReloadLock.tryLockForRead();
-            if (!lockedDuringReset)
-                Environment::m_sdEngineReloadLock.unlock();
+            if (!lockedDuringReset) Environment::m_sdEngineReloadLock.unlock();
         });
         QSignalSpy reset(&panel, &SceneDetectionWidget::requestResetSDdetectionAll);
         Environment::setImagesNeedCategoryPresetOnLoad(false);
 
-        if (c.failure)
-            ASSERT_TRUE(QFile::remove(resources.path() + "/gone.pnn"));
+        if (c.failure) ASSERT_TRUE(QFile::remove(resources.path() + "/gone.pnn"));
         panel.groupComboBox()->setCurrentIndex(1);
         EXPECT_EQ(panel.questions, 1);
         EXPECT_EQ(presets.categoryPresetGroup(), c.switched ? to : from);
@@ -265,8 +261,8 @@ TEST_F(ScenePanel, ExportAppendsTheExactExtension) {
     panel.exportSdPresetGroup();
     ASSERT_TRUE(QFile::exists(out.filePath("models.PRESET.preset")));
     EXPECT_EQ(events.size(), 1);
-    PresetFile back = PresetFile::fromFile(out.filePath("models.PRESET.preset"), false, false,
-                                           false);
+    PresetFile back =
+        PresetFile::fromFile(out.filePath("models.PRESET.preset"), false, false, false);
     ASSERT_EQ(back.groups().size(), 1);
     EXPECT_EQ(back.groups().first()->name(), "Universal");
     EXPECT_EQ(back.groups().first()->presets().size(), 3);

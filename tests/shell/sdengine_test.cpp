@@ -24,8 +24,7 @@ void writeModel(const QString& path, int kind, int uid, int loaded = 1) {
 }
 
 QString nameOf(ILMVAIEngine* engine) {
-    if (!engine)
-        return QString();
+    if (!engine) return QString();
     int32_t size = 0;
     engine->getEmbeddedData(&size, nullptr);
     QByteArray text(size, '\0');

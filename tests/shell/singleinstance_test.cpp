@@ -1,13 +1,12 @@
 // The single-instance guard between real processes, and raw clients against a running one.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QUuid>
-
-#include <signal.h>
 
 #include "SingleApplication.h"
 
@@ -32,8 +31,7 @@ public:
         QElapsedTimer timer;
         timer.start();
         while (!m_process.canReadLine()) {
-            if (timer.elapsed() > timeoutMs || m_process.state() == QProcess::NotRunning)
-                break;
+            if (timer.elapsed() > timeoutMs || m_process.state() == QProcess::NotRunning) break;
             m_process.waitForReadyRead(50);
         }
         return m_process.canReadLine() ? m_process.readLine().trimmed() : QByteArray();
@@ -43,10 +41,8 @@ public:
         timer.start();
         while (timer.elapsed() < timeoutMs) {
             const QByteArray next = line(int(timeoutMs - timer.elapsed()));
-            if (next.startsWith(prefix))
-                return next;
-            if (next.isEmpty())
-                break;
+            if (next.startsWith(prefix)) return next;
+            if (next.isEmpty()) break;
         }
         return QByteArray();
     }
@@ -65,9 +61,13 @@ private:
     QProcess m_process;
 };
 
-QString uniqueName() { return QStringLiteral("probe-") + QUuid::createUuid().toString(QUuid::Id128); }
+QString uniqueName() {
+    return QStringLiteral("probe-") + QUuid::createUuid().toString(QUuid::Id128);
+}
 
-QList<QByteArray> fields(const QByteArray& line) { return line.split(' '); }
+QList<QByteArray> fields(const QByteArray& line) {
+    return line.split(' ');
+}
 
 // Starts a running instance and returns its block name.
 QByteArray startPrimary(Probe& primary) {

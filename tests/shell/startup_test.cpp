@@ -1,16 +1,15 @@
 // The start-up sequence with the stand-in window, as real processes. Each test runs its own
 // copy of the program, so the single-instance name is its own.
+#include "Startup.h"
+
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-
-#include <signal.h>
-
-#include "Startup.h"
 
 namespace {
 
@@ -53,7 +52,8 @@ private:
 
 class ProgramRun {
 public:
-    ProgramRun(const Installation& at, const QStringList& arguments, const QString& standIn = QString()) {
+    ProgramRun(const Installation& at, const QStringList& arguments,
+               const QString& standIn = QString()) {
         m_process.setProcessEnvironment(at.environment(standIn));
         m_process.start(at.program(), arguments);
         m_process.waitForStarted(5000);
@@ -72,11 +72,9 @@ public:
             while (m_process.canReadLine()) {
                 const QByteArray line = m_process.readLine().trimmed();
                 m_lines << line;
-                if (line.startsWith(text))
-                    return true;
+                if (line.startsWith(text)) return true;
             }
-            if (timer.elapsed() > timeoutMs)
-                return false;
+            if (timer.elapsed() > timeoutMs) return false;
             if (!m_process.waitForReadyRead(100) && m_process.state() == QProcess::NotRunning &&
                 !m_process.canReadLine())
                 return false;
@@ -84,8 +82,7 @@ public:
     }
     int finish(int timeoutMs = 20000) {
         m_process.waitForFinished(timeoutMs);
-        while (m_process.canReadLine())
-            m_lines << m_process.readLine().trimmed();
+        while (m_process.canReadLine()) m_lines << m_process.readLine().trimmed();
         return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
     }
     QList<QByteArray> lines() const { return m_lines; }
@@ -99,8 +96,7 @@ private:
 // The positions of the texts in the log, -1 for a missing one.
 QList<int> positions(const QString& log, const QStringList& texts) {
     QList<int> at;
-    for (const QString& t : texts)
-        at << log.indexOf(t);
+    for (const QString& t : texts) at << log.indexOf(t);
     return at;
 }
 
@@ -120,8 +116,7 @@ TEST(Startup, RunningInstanceStartsInOrderAndTakesALaterStartsFiles) {
               "DynamicOpenGL is ", "Display Profile Changed!"});
     for (int i = 0; i < at.size(); ++i) {
         EXPECT_GE(at[i], 0) << i << "\n" << log.toStdString();
-        if (i > 0)
-            EXPECT_LT(at[i - 1], at[i]) << i;
+        if (i > 0) EXPECT_LT(at[i - 1], at[i]) << i;
     }
     EXPECT_TRUE(log.contains("Starting Lumora Kestrum v5 5.1.0.3237 (")) << log.toStdString();
     // The engines of the build's resources folder were made.

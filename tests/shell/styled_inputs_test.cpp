@@ -84,8 +84,7 @@ TEST(StyledInputs, OnlyCategoryGroupsGetTheBadge) {
         int green = 0;
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
-                if (image.pixelColor(x, y).green() > image.pixelColor(x, y).red() + 30)
-                    ++green;
+                if (image.pixelColor(x, y).green() > image.pixelColor(x, y).red() + 30) ++green;
         return std::make_pair(badge, green);
     };
     const auto [badge, green] = greenPixels(category);

@@ -8,7 +8,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
-
 #include <cmath>
 
 #include "AppStateManager.h"
@@ -85,8 +84,7 @@ TEST(Spinner, StartStopAndTheCounter) {
     spinner.rotate();
     spinner.start();  // the timer runs already: the counter stays
     EXPECT_EQ(spinner.currentCounter(), 2);
-    for (int i = 0; i < 18; ++i)
-        spinner.rotate();
+    for (int i = 0; i < 18; ++i) spinner.rotate();
     EXPECT_EQ(spinner.currentCounter(), 0);
     spinner.rotate();
     spinner.stop();
@@ -113,14 +111,12 @@ TEST(Spinner, TrailAlphas) {
         int distance;
         double alpha;
     };
-    const Case cases[] = {{0, 1.0},
-                          {1, 1.0 - step},
-                          {8, 1.0 - 8 * step},
-                          {16, 1.0 - 16 * step},
-                          {17, minimum},
-                          {19, minimum}};
+    const Case cases[] = {
+        {0, 1.0},      {1, 1.0 - step}, {8, 1.0 - 8 * step}, {16, 1.0 - 16 * step},
+        {17, minimum}, {19, minimum}};
     for (const Case& c : cases) {
-        const QColor color = WaitingSpinnerWidget::currentLineColor(c.distance, 20, 80.0, M_PI, black);
+        const QColor color =
+            WaitingSpinnerWidget::currentLineColor(c.distance, 20, 80.0, M_PI, black);
         EXPECT_NEAR(color.alphaF(), c.alpha, 1.0 / 255) << c.distance;
     }
     // Threshold rounded up: 9 lines at 80 % give ceil(6.4) = 7.
@@ -155,8 +151,8 @@ TEST(Spinner, ScreenshotShowsTheBrightBarAndItsTrail) {
     }
     ASSERT_EQ(shot.size(), QSize(40, 40));
     auto grey = [&](int x, int y) { return qGray(shot.pixel(x, y)); };
-    EXPECT_LT(grey(35, 19), 60);            // bar 0, the bright one
-    EXPECT_GT(grey(5, 19), 90);             // bar 10, half faded
+    EXPECT_LT(grey(35, 19), 60);  // bar 0, the bright one
+    EXPECT_GT(grey(5, 19), 90);   // bar 10, half faded
     EXPECT_LT(grey(5, 19), 200);
     EXPECT_GT(grey(35 - 5, 19 - 16), 230);  // between bars: background
 }

@@ -3,7 +3,6 @@
 
 #include <QCoreApplication>
 #include <QSignalSpy>
-
 #include <memory>
 
 #include "AutoUpdater.h"
@@ -14,13 +13,13 @@ namespace {
 QStringList g_warnings;
 
 void collectWarnings(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (type == QtWarningMsg)
-        g_warnings << message;
+    if (type == QtWarningMsg) g_warnings << message;
 }
 
 std::string feed(const std::string& version) {
     return "<?xml version=\"1.0\"?>\n<rss version=\"2.0\"><channel><title>Kestrum</title>"
-           "<item><title>Kestrum " + version + "</title><version>" + version +
+           "<item><title>Kestrum " +
+           version + "</title><version>" + version +
            "</version><description>Faster saving.</description>"
            "<pubDate>Tue, 01 Dec 2026 10:00:00 +0000</pubDate></item></channel></rss>";
 }
@@ -98,8 +97,7 @@ TEST(AutoUpdater, FoundUpdateFromTheFeed) {
     EXPECT_TRUE(updater->isUpdateAvailable());
     EXPECT_EQ(updater->availableVersion(), QLatin1String("5.2.0"));
     EXPECT_EQ(updater->releaseNotes(), QLatin1String("Faster saving."));
-    EXPECT_EQ(updater->releaseDate().toUTC(),
-              QDateTime(QDate(2026, 12, 1), QTime(10, 0), Qt::UTC));
+    EXPECT_EQ(updater->releaseDate().toUTC(), QDateTime(QDate(2026, 12, 1), QTime(10, 0), Qt::UTC));
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].method, "GET");
@@ -131,7 +129,10 @@ TEST(AutoUpdater, ErrorsReachOnlyTheErrorSignal) {
     CapturingServer garbage(200, "this is not a feed <<<");
     CapturingServer failing(500, feed("9.0"));
     int closedPort;
-    { CapturingServer gone(200, ""); closedPort = gone.port(); }
+    {
+        CapturingServer gone(200, "");
+        closedPort = gone.port();
+    }
     for (const std::string& url :
          {garbage.url(), failing.url(), "http://127.0.0.1:" + std::to_string(closedPort) + "/"}) {
         auto updater = startedOn(url);

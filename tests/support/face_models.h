@@ -14,11 +14,9 @@ namespace test_support {
 struct FaceModels {
     FaceModels(const char* libraryPath, const std::string& modelDir) {
         library = dlopen(libraryPath, RTLD_NOW | RTLD_LOCAL);
-        if (!library)
-            return;
+        if (!library) return;
         auto create = reinterpret_cast<LMVCreateAIEngineFn>(dlsym(library, "createLMVAIEngine"));
-        if (!create)
-            return;
+        if (!create) return;
         fdfront = create((modelDir + "/fdfront.pnn").c_str());
         fdback = create((modelDir + "/fdback.pnn").c_str());
         facemesh = create((modelDir + "/facemesh.pnn").c_str());
@@ -26,10 +24,8 @@ struct FaceModels {
     }
     ~FaceModels() {
         for (ILMVAIEngine* e : {fdfront, fdback, facemesh, faceshape})
-            if (e)
-                e->release();
-        if (library)
-            dlclose(library);
+            if (e) e->release();
+        if (library) dlclose(library);
     }
     FaceModels(const FaceModels&) = delete;
     FaceModels& operator=(const FaceModels&) = delete;

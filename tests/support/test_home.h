@@ -8,7 +8,6 @@
 #include <QByteArray>
 #include <QDir>
 #include <QString>
-
 #include <cstdlib>
 
 namespace test_support {
@@ -25,8 +24,7 @@ public:
                 m_made = true;
             }
         }
-        if (m_path.isEmpty())
-            return;
+        if (m_path.isEmpty()) return;
         const QByteArray home = m_path.toUtf8();
         setenv(variable, home.constData(), 1);
         setenv("HOME", home.constData(), 1);
@@ -35,12 +33,10 @@ public:
         setenv("XDG_CACHE_HOME", (home + "/cache").constData(), 1);
         setenv("XDG_RUNTIME_DIR", home.constData(), 1);
         unsetenv("DBUS_SESSION_BUS_ADDRESS");
-        if (!std::getenv("QT_QPA_PLATFORM"))
-            setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
     ~TestHome() {
-        if (m_made)
-            QDir(m_path).removeRecursively();
+        if (m_made) QDir(m_path).removeRecursively();
     }
     TestHome(const TestHome&) = delete;
     TestHome& operator=(const TestHome&) = delete;

@@ -9,7 +9,6 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
-
 #include <memory>
 
 #include "AicolorWidget.h"
@@ -92,8 +91,7 @@ TEST_F(AicolorPanelTest, MovingAValueLeavesAutomaticModeBeforeTheChangeIsReporte
     QTest::mouseClick(red, Qt::LeftButton, {}, QPoint(red->width() - 2, red->height() / 2));
     QTest::qWait(0);
     ASSERT_FALSE(autoWhenReported.empty());
-    for (bool automatic : autoWhenReported)
-        EXPECT_FALSE(automatic);
+    for (bool automatic : autoWhenReported) EXPECT_FALSE(automatic);
     EXPECT_FALSE(reset()->isChecked());
     EXPECT_TRUE(reset()->isEnabled());
     EXPECT_EQ(child<SpinBoxWrapper>("redSpinBox")->value(), red->value());

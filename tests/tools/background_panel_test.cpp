@@ -13,7 +13,6 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
-
 #include <cstring>
 #include <memory>
 #include <string>
@@ -28,16 +27,16 @@ namespace {
 using Panel = JobPostprocessingWidget;
 
 enum Step {
-    EnableSession,   // setBGBalEnabled(1)
-    DisableSession,  // setBGBalEnabled(2)
-    ChooseCurrent,   // "Current Image"
-    Apply,           // "APPLY ALL"
-    DisableAllStep,  // "DISABLE ALL"
-    SwitchOff,       // header radio button off
-    SwitchOn,        // header radio button on
-    ToggleBox,       // "Background Balancing Applied"
-    MoveBackground,  // one step of the halo background slider
-    NothingToBalance // later answers of the window: nothing could be balanced
+    EnableSession,    // setBGBalEnabled(1)
+    DisableSession,   // setBGBalEnabled(2)
+    ChooseCurrent,    // "Current Image"
+    Apply,            // "APPLY ALL"
+    DisableAllStep,   // "DISABLE ALL"
+    SwitchOff,        // header radio button off
+    SwitchOn,         // header radio button on
+    ToggleBox,        // "Background Balancing Applied"
+    MoveBackground,   // one step of the halo background slider
+    NothingToBalance  // later answers of the window: nothing could be balanced
 };
 
 struct SequenceCase {
@@ -59,13 +58,13 @@ protected:
         sent.clear();
         balances = true;
         // The window answers each "APPLY ALL" directly, as its job handler does.
-        QObject::connect(panel.get(), &Panel::jobPostprocessingAction, panel.get(),
-                         [this](Panel::JobPostrpocessAction action) {
-                             sent.push_back(action);
-                             if (action == Panel::SyncAllToAverage ||
-                                 action == Panel::SyncAllToCurrent)
-                                 panel->balancingResult(balances);
-                         });
+        QObject::connect(
+            panel.get(), &Panel::jobPostprocessingAction, panel.get(),
+            [this](Panel::JobPostrpocessAction action) {
+                sent.push_back(action);
+                if (action == Panel::SyncAllToAverage || action == Panel::SyncAllToCurrent)
+                    panel->balancingResult(balances);
+            });
     }
     template <typename T>
     T* child(const char* name) {
@@ -75,20 +74,38 @@ protected:
     }
     void run(Step step) {
         switch (step) {
-        case EnableSession: panel->setBGBalEnabled(1); break;
-        case DisableSession: panel->setBGBalEnabled(2); break;
-        case ChooseCurrent: child<QRadioButton>("btnToCurrent")->click(); break;
-        case Apply: child<QPushButton>("SyncAllBGButton")->click(); break;
-        case DisableAllStep: child<QPushButton>("UnSyncAllBGButton")->click(); break;
-        case SwitchOff: child<QRadioButton>("jobPostprocessingRadioButton")->setChecked(false); break;
-        case SwitchOn: child<QRadioButton>("jobPostprocessingRadioButton")->setChecked(true); break;
-        case ToggleBox: child<QCheckBox>("BGEnablecheckBox")->click(); break;
-        case MoveBackground: {
-            auto* slider = child<QSlider>("BGSlider");
-            slider->setValue(slider->value() - 1);
-            break;
-        }
-        case NothingToBalance: balances = false; break;
+            case EnableSession:
+                panel->setBGBalEnabled(1);
+                break;
+            case DisableSession:
+                panel->setBGBalEnabled(2);
+                break;
+            case ChooseCurrent:
+                child<QRadioButton>("btnToCurrent")->click();
+                break;
+            case Apply:
+                child<QPushButton>("SyncAllBGButton")->click();
+                break;
+            case DisableAllStep:
+                child<QPushButton>("UnSyncAllBGButton")->click();
+                break;
+            case SwitchOff:
+                child<QRadioButton>("jobPostprocessingRadioButton")->setChecked(false);
+                break;
+            case SwitchOn:
+                child<QRadioButton>("jobPostprocessingRadioButton")->setChecked(true);
+                break;
+            case ToggleBox:
+                child<QCheckBox>("BGEnablecheckBox")->click();
+                break;
+            case MoveBackground: {
+                auto* slider = child<QSlider>("BGSlider");
+                slider->setValue(slider->value() - 1);
+                break;
+            }
+            case NothingToBalance:
+                balances = false;
+                break;
         }
     }
 
@@ -104,39 +121,108 @@ TEST_F(BackgroundPanelTest, SyncStateMachine) {
     const SequenceCase cases[] = {
         {"session enabled", {EnableSession}, {kOff}, 0, nullptr, true, false},
         {"apply", {EnableSession, Apply}, {kOff, kAvg}, 1, "Applied", false, true},
-        {"apply to the current photo", {EnableSession, ChooseCurrent, Apply}, {kOff, kCur}, 1,
-         "Applied", false, true},
-        {"nothing to balance", {EnableSession, NothingToBalance, Apply}, {kOff, kAvg}, 0,
-         "Nothing to balance", true, false},
-        {"disable all", {EnableSession, Apply, DisableAllStep}, {kOff, kAvg, kOff}, -1,
-         "Disabled", true, false},
-        {"apply after disable", {EnableSession, Apply, DisableAllStep, Apply},
-         {kOff, kAvg, kOff, kAvg}, 1, "Applied", false, true},
-        {"nothing after disable", {EnableSession, Apply, DisableAllStep, NothingToBalance, Apply},
-         {kOff, kAvg, kOff, kAvg}, -1, "Nothing to balance", true, false},
-        {"switch off before applying", {EnableSession, SwitchOff, SwitchOn}, {kOff}, 0, nullptr,
-         true, false},
-        {"switch off after applying", {EnableSession, Apply, SwitchOff}, {kOff, kAvg, kOff}, 2,
-         "Disabled", false, true},
-        {"switch on again", {EnableSession, Apply, SwitchOff, SwitchOn},
-         {kOff, kAvg, kOff, kAvg}, 1, "Applied", false, true},
-        {"switch on, nothing", {EnableSession, Apply, SwitchOff, NothingToBalance, SwitchOn},
-         {kOff, kAvg, kOff, kAvg}, 2, "Nothing to balance", false, true},
-        {"per-photo box", {EnableSession, Apply, ToggleBox, ToggleBox},
-         {kOff, kAvg, kOne, kNotOne}, 1, "Applied", false, true},
-        {"halo step while applied", {EnableSession, Apply, ToggleBox, MoveBackground},
-         {kOff, kAvg, kOne, kOne}, 1, "Applied", false, true},
-        {"halo step otherwise", {EnableSession, Apply, MoveBackground}, {kOff, kAvg}, 1,
-         "Applied", false, true},
-        {"session reset", {EnableSession, Apply, EnableSession}, {kOff, kAvg, kOff}, 0, nullptr,
-         true, false},
-        {"session without balancing", {EnableSession, Apply, DisableSession}, {kOff, kAvg}, 0,
-         nullptr, false, true},
+        {"apply to the current photo",
+         {EnableSession, ChooseCurrent, Apply},
+         {kOff, kCur},
+         1,
+         "Applied",
+         false,
+         true},
+        {"nothing to balance",
+         {EnableSession, NothingToBalance, Apply},
+         {kOff, kAvg},
+         0,
+         "Nothing to balance",
+         true,
+         false},
+        {"disable all",
+         {EnableSession, Apply, DisableAllStep},
+         {kOff, kAvg, kOff},
+         -1,
+         "Disabled",
+         true,
+         false},
+        {"apply after disable",
+         {EnableSession, Apply, DisableAllStep, Apply},
+         {kOff, kAvg, kOff, kAvg},
+         1,
+         "Applied",
+         false,
+         true},
+        {"nothing after disable",
+         {EnableSession, Apply, DisableAllStep, NothingToBalance, Apply},
+         {kOff, kAvg, kOff, kAvg},
+         -1,
+         "Nothing to balance",
+         true,
+         false},
+        {"switch off before applying",
+         {EnableSession, SwitchOff, SwitchOn},
+         {kOff},
+         0,
+         nullptr,
+         true,
+         false},
+        {"switch off after applying",
+         {EnableSession, Apply, SwitchOff},
+         {kOff, kAvg, kOff},
+         2,
+         "Disabled",
+         false,
+         true},
+        {"switch on again",
+         {EnableSession, Apply, SwitchOff, SwitchOn},
+         {kOff, kAvg, kOff, kAvg},
+         1,
+         "Applied",
+         false,
+         true},
+        {"switch on, nothing",
+         {EnableSession, Apply, SwitchOff, NothingToBalance, SwitchOn},
+         {kOff, kAvg, kOff, kAvg},
+         2,
+         "Nothing to balance",
+         false,
+         true},
+        {"per-photo box",
+         {EnableSession, Apply, ToggleBox, ToggleBox},
+         {kOff, kAvg, kOne, kNotOne},
+         1,
+         "Applied",
+         false,
+         true},
+        {"halo step while applied",
+         {EnableSession, Apply, ToggleBox, MoveBackground},
+         {kOff, kAvg, kOne, kOne},
+         1,
+         "Applied",
+         false,
+         true},
+        {"halo step otherwise",
+         {EnableSession, Apply, MoveBackground},
+         {kOff, kAvg},
+         1,
+         "Applied",
+         false,
+         true},
+        {"session reset",
+         {EnableSession, Apply, EnableSession},
+         {kOff, kAvg, kOff},
+         0,
+         nullptr,
+         true,
+         false},
+        {"session without balancing",
+         {EnableSession, Apply, DisableSession},
+         {kOff, kAvg},
+         0,
+         nullptr,
+         false,
+         true},
     };
     for (const SequenceCase& c : cases) {
         SetUp();
-        for (Step step : c.steps)
-            run(step);
+        for (Step step : c.steps) run(step);
         SCOPED_TRACE(c.name);
         EXPECT_EQ(sent, c.sent);
         EXPECT_EQ(panel->syncState(), c.state);

@@ -25,14 +25,12 @@ protected:
         auto result = std::make_unique<LookGroup>(
             folder, QMap<QString, QString>{{QStringLiteral("en"), folder}});
         for (const QString& name : names)
-            result->appendLook(std::make_unique<Look>(
-                folder + QLatin1Char('/') + name + QStringLiteral(".cube"),
-                QMap<QString, QString>{{QStringLiteral("en"), name}}));
+            result->appendLook(
+                std::make_unique<Look>(folder + QLatin1Char('/') + name + QStringLiteral(".cube"),
+                                       QMap<QString, QString>{{QStringLiteral("en"), name}}));
         return result;
     }
-    static LMV_GUID guidOf(const Look* look) {
-        return guidFromString(look->guid().toStdString());
-    }
+    static LMV_GUID guidOf(const Look* look) { return guidFromString(look->guid().toStdString()); }
 };
 
 }  // namespace
@@ -90,7 +88,8 @@ TEST_F(ColorPanel, ColourRestoreAndFidelityKeepWhatTheirSwitchesLeave) {
     panel->readParams(stack.get());
     layer().DCF = 2;
     panel->readParams(stack.get());
-    EXPECT_TRUE(w<QRadioButton>("vividButton")->isChecked()) << "an unknown mode leaves the buttons";
+    EXPECT_TRUE(w<QRadioButton>("vividButton")->isChecked())
+        << "an unknown mode leaves the buttons";
 
     layer().DCFOn = false;
     layer().DCF = 0;
@@ -115,8 +114,8 @@ TEST_F(ColorPanel, LookRowsGetThePicturesNamedAfterTheirLooks) {
         return box->model()->index(row, 0).data(Qt::UserRole).value<QIcon>();
     };
     const auto sameAs = [](const QIcon& icon, const QString& group, const QString& item) {
-        const QImage shown = icon.pixmap(QSize(160, 50)).toImage().convertToFormat(
-            QImage::Format_ARGB32);
+        const QImage shown =
+            icon.pixmap(QSize(160, 50)).toImage().convertToFormat(QImage::Format_ARGB32);
         const QImage file = QImage(VisualComboBox::pictureFile(group, item, false))
                                 .convertToFormat(QImage::Format_ARGB32);
         return !file.isNull() && shown == file;

@@ -2,15 +2,14 @@
 // and the hue dialog.
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 #include <QAbstractItemView>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QPainter>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStyleOptionViewItem>
 #include <QTest>
+#include <cmath>
 
 #include "ColorSlider.h"
 #include "Environment.h"
@@ -24,9 +23,13 @@
 
 namespace {
 
-int hueOf(const QColor& c) { return c.hslHue(); }
+int hueOf(const QColor& c) {
+    return c.hslHue();
+}
 
-void flush() { QCoreApplication::processEvents(); }
+void flush() {
+    QCoreApplication::processEvents();
+}
 
 }  // namespace
 
@@ -48,7 +51,9 @@ TEST(ModifierButton, ShowsItsFormatFilledWithTheValueAndReportsModifiers) {
     QList<QPair<Qt::MouseButton, Qt::KeyboardModifiers>> modified;
     QObject::connect(&button,
                      qOverload<Qt::MouseButton, Qt::KeyboardModifiers>(&ModifierButton::clicked),
-                     [&](Qt::MouseButton b, Qt::KeyboardModifiers m) { modified.append({b, m}); });
+                     [&](Qt::MouseButton b, Qt::KeyboardModifiers m) {
+                         modified.append({b, m});
+                     });
     QSignalSpy plain(&button, &QAbstractButton::clicked);
     QTest::mouseClick(&button, Qt::RightButton, Qt::ShiftModifier);
     ASSERT_EQ(modified.size(), 1);

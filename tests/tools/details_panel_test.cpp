@@ -106,18 +106,17 @@ TEST_F(DetailsPanel, TheNoiseVerdictEnablesTheNoiseControls) {
                                   "detailsSpinBox"};
     LMVDetector detector{};
     panel->postApply(stack.get(), &detector);
-    EXPECT_EQ(w<QLabel>("noiseDetectedLabel")->text(), QStringLiteral("No noise has been detected."));
+    EXPECT_EQ(w<QLabel>("noiseDetectedLabel")->text(),
+              QStringLiteral("No noise has been detected."));
     EXPECT_FALSE(w("noiseCheckBox")->isEnabled());
-    for (const char* name : values)
-        EXPECT_FALSE(w(name)->isEnabled()) << name;
+    for (const char* name : values) EXPECT_FALSE(w(name)->isEnabled()) << name;
     EXPECT_TRUE(w("noiseComboBox")->isEnabled());
 
     detector.bNoiseDetected = true;
     panel->postApply(stack.get(), &detector);
     EXPECT_EQ(w<QLabel>("noiseDetectedLabel")->text(), QStringLiteral("Noise has been detected."));
     EXPECT_TRUE(w("noiseCheckBox")->isEnabled());
-    for (const char* name : values)
-        EXPECT_TRUE(w(name)->isEnabled()) << name;
+    for (const char* name : values) EXPECT_TRUE(w(name)->isEnabled()) << name;
 }
 
 TEST_F(DetailsPanel, AClickOnASwitchedOffPanelSwitchesItAndTheNoiseRowOn) {
@@ -125,7 +124,8 @@ TEST_F(DetailsPanel, AClickOnASwitchedOffPanelSwitchesItAndTheNoiseRowOn) {
     ASSERT_FALSE(enabler(panel.get())->isChecked());
     auto* slider = w<SliderWrapper>("strengthSlider2");
     QSignalSpy changed(panel.get(), &DetailsWidget::changed);
-    QTest::mouseClick(slider, Qt::LeftButton, Qt::NoModifier, QPoint(slider->width() * 3 / 4, slider->height() / 2));
+    QTest::mouseClick(slider, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(slider->width() * 3 / 4, slider->height() / 2));
     EXPECT_TRUE(enabler(panel.get())->isChecked());
     EXPECT_TRUE(w<QAbstractButton>("noiseCheckBox")->isChecked());
     EXPECT_NEAR(slider->value(), 15, 1) << "moved to the click";

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
-
 #include <array>
 
 #include "FourHandleSlider.h"
@@ -11,7 +10,9 @@ namespace {
 
 using Hues = std::array<int, 4>;
 
-Hues hues(const FourHandleSlider& s) { return {s.r(), s.a(), s.m(), s.p()}; }
+Hues hues(const FourHandleSlider& s) {
+    return {s.r(), s.a(), s.m(), s.p()};
+}
 
 // A slider of the panel's size (never laid out) with the handles on the given hues.
 struct Slider {

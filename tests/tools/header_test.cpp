@@ -19,8 +19,8 @@ TEST(ToolHeaderWidget, BuildsItsFormWithTheStyleSheetsNames) {
     EXPECT_EQ(header.objectName(), QStringLiteral("toolHeaderWidget"));
     EXPECT_TRUE(header.property("isGroup").toBool());
     EXPECT_EQ(header.frameShape(), QFrame::NoFrame);
-    for (const char* name : {"showButton", "pushButton", "resetParamsButton", "helpButton",
-                             "enablerButton"})
+    for (const char* name :
+         {"showButton", "pushButton", "resetParamsButton", "helpButton", "enablerButton"})
         EXPECT_NE(header.findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
     EXPECT_TRUE(header.getShowButton()->isChecked());
     EXPECT_EQ(header.getShowButton()->arrowType(), Qt::DownArrow);

@@ -10,7 +10,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
-
 #include <memory>
 #include <vector>
 
@@ -33,8 +32,7 @@ inline std::vector<bool> reports(QSignalSpy& spy) {
     QTest::qWait(0);
     QCoreApplication::processEvents();
     std::vector<bool> flags;
-    for (const QList<QVariant>& args : spy)
-        flags.push_back(args.at(0).toBool());
+    for (const QList<QVariant>& args : spy) flags.push_back(args.at(0).toBool());
     return flags;
 }
 
@@ -45,8 +43,7 @@ protected:
     // The settings key of the panel's open state, or null for a panel without one.
     explicit PanelTest(const char* openKey) : m_openKey(openKey) {}
     void SetUp() override {
-        if (m_openKey)
-            QSettings().setValue(QLatin1String(m_openKey), true);
+        if (m_openKey) QSettings().setValue(QLatin1String(m_openKey), true);
         panel = std::make_unique<Panel>();
         panel->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
@@ -54,7 +51,9 @@ protected:
     }
     LMVParams& layer() { return stack->params[0]; }
     template <class T = QWidget>
-    T* w(const char* name) { return control<T>(panel.get(), name); }
+    T* w(const char* name) {
+        return control<T>(panel.get(), name);
+    }
 
     std::unique_ptr<Panel> panel;
     std::unique_ptr<QLMVParams> stack;

@@ -14,7 +14,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -58,8 +57,7 @@ protected:
         QList<LookGroup*> found = loader.groups();
         std::sort(found.begin(), found.end(),
                   [](LookGroup* a, LookGroup* b) { return a->name() < b->name(); });
-        for (LookGroup* group : found)
-            groups.emplace_back(group);
+        for (LookGroup* group : found) groups.emplace_back(group);
         ASSERT_EQ(groups.size(), 2u);
         panel->setInputLooks({groups[0].get(), groups[1].get()});
     }
@@ -74,8 +72,8 @@ TEST(PreprocessCoding, StoredExposureReadsAsDocumented) {
     const struct {
         int stored;
         double ev;
-    } cases[] = {{-20, 0}, {0, 0}, {20, 0}, {-21, 0.05}, {21, -0.05}, {-120, 5}, {120, -5},
-                 {-50, 1.5}, {30, -0.5}};
+    } cases[] = {{-20, 0},  {0, 0},    {20, 0},    {-21, 0.05}, {21, -0.05},
+                 {-120, 5}, {120, -5}, {-50, 1.5}, {30, -0.5}};
     for (const auto& c : cases)
         EXPECT_NEAR(PreprocessWidget::decodeEV(c.stored), c.ev, 1e-9) << c.stored;
     EXPECT_EQ(PreprocessWidget::encodeEV(0), -20);
@@ -217,7 +215,8 @@ TEST_F(PreprocessPanelTest, ValueControlsReportLaterTogglesAtOnceReadingNever) {
     EXPECT_EQ(spy.count(), 0);
 
     auto* slider = child<SliderWrapper>("ndStrengthSlider");
-    QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(slider->width() / 4, slider->height() / 2));
+    QTest::mouseClick(slider, Qt::LeftButton, {},
+                      QPoint(slider->width() / 4, slider->height() / 2));
     EXPECT_EQ(spy.count(), 0) << "value controls report queued";
     QTest::qWait(0);
     ASSERT_EQ(spy.count(), 1);

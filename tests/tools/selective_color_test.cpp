@@ -3,18 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGroupBox>
 #include <QCoreApplication>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
-#include <QApplication>
 #include <QTest>
 #include <QTimer>
-
 #include <array>
 #include <memory>
 
@@ -35,7 +34,9 @@ namespace {
 
 using Ramp = std::array<int, 4>;
 
-Ramp ramp(const LMVP_SELECTIVECOLOR& c) { return {c.r, c.a, c.m, c.p}; }
+Ramp ramp(const LMVP_SELECTIVECOLOR& c) {
+    return {c.r, c.a, c.m, c.p};
+}
 
 LMVP_SELECTIVECOLOR block(const char* text) {
     LMVP_SELECTIVECOLOR b{};
@@ -52,8 +53,7 @@ public:
 protected:
     bool chooseHue(int hue, int* chosen) override {
         dialogOpenedOn = hue;
-        if (dialogHue < 0)
-            return false;
+        if (dialogHue < 0) return false;
         *chosen = dialogHue;
         return true;
     }
@@ -311,9 +311,7 @@ TEST_F(SelectiveColor, TheStoredIndexIsHeldToTheEightRanges) {
     host->layer().bSelectiveColor = true;
     host->layer().selectiveColor[7] = block("290|300|310|320|9|0|0");
     host->layer().selectiveColor[0] = block("337|352|7|22|-9|0|0");
-    const struct {
-        int stored, shown, hue;
-    } cases[] = {{12, 7, 9}, {8, 7, 9}, {-3, 0, -9}};
+    const struct { int stored, shown, hue; } cases[] = {{12, 7, 9}, {8, 7, 9}, {-3, 0, -9}};
     for (const auto& c : cases) {
         select(c.stored);
         EXPECT_EQ(SelectiveColorWidget::currentIndex(), c.shown) << c.stored;
@@ -399,8 +397,7 @@ TEST(SelectiveColorDialog, ADoubleClickOpensTheHueDialogOnTheRangesCentre) {
     timer.setInterval(20);
     QObject::connect(&timer, &QTimer::timeout, [&] {
         auto* dialog = qobject_cast<HueDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
+        if (!dialog) return;
         timer.stop();
         openedOn = dialog->spinBox()->value();
         dialog->slider()->setValue(250);
@@ -412,7 +409,7 @@ TEST(SelectiveColorDialog, ADoubleClickOpensTheHueDialogOnTheRangesCentre) {
     QTest::mouseRelease(panel.colorButtons[6], Qt::LeftButton);
     EXPECT_EQ(openedOn, 280);
     EXPECT_EQ(panel.rangeCenter(6), 250);
-    EXPECT_EQ(HueRamp::rampCenter(host.layer().selectiveColor[6].a,
-                                  host.layer().selectiveColor[6].m),
-              250);
+    EXPECT_EQ(
+        HueRamp::rampCenter(host.layer().selectiveColor[6].a, host.layer().selectiveColor[6].m),
+        250);
 }

@@ -115,7 +115,8 @@ TEST_F(SmartEditingPanel, AClickOnASwitchedOffStrengthSwitchesTheDynamicCorrecti
     EXPECT_FALSE(slider->isEnabled());
     EXPECT_FALSE(w("dynamicWBSlider")->isEnabled());
     QSignalSpy changed(panel.get(), &SmartEditingWidget::changed);
-    QTest::mouseClick(slider, Qt::LeftButton, Qt::NoModifier, QPoint(slider->width() / 4, slider->height() / 2));
+    QTest::mouseClick(slider, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(slider->width() / 4, slider->height() / 2));
     EXPECT_TRUE(slider->isEnabled());
     EXPECT_NEAR(slider->value(), 25, 1);
     EXPECT_FALSE(reports(changed).empty());

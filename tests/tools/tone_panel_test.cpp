@@ -103,8 +103,10 @@ TEST_F(TonePanel, TakingTheExposureSliderTurnsAutomaticExposureOffAndKeepsFaceAw
         ASSERT_TRUE(w<QRadioButton>("medButton")->isChecked());
 
         auto* slider = w<SliderWrapper>("exposureToneSlider");
-        QTest::mousePress(slider, Qt::LeftButton, Qt::NoModifier, QPoint(slider->width() / 4, slider->height() / 2));
-        QTest::mouseRelease(slider, Qt::LeftButton, Qt::NoModifier, QPoint(slider->width() / 4, slider->height() / 2));
+        QTest::mousePress(slider, Qt::LeftButton, Qt::NoModifier,
+                          QPoint(slider->width() / 4, slider->height() / 2));
+        QTest::mouseRelease(slider, Qt::LeftButton, Qt::NoModifier,
+                            QPoint(slider->width() / 4, slider->height() / 2));
         for (const char* name : {"lowButton", "medButton", "highButton", "FAEOn", "FAEOff"})
             EXPECT_FALSE(w<QRadioButton>(name)->isChecked()) << name;
         panel->fillParams(stack.get());
@@ -156,13 +158,12 @@ TEST_F(TonePanel, TheDynamicRangePairReportsEveryChangeOnce) {
 }
 
 TEST_F(TonePanel, TheDeveloperControlsFollowTheDeveloperButton) {
-    const char* const developer[] = {"minSlider", "maxSpinBox", "blackEnhanceSpin",
-                                     "positiveContrastCheckBox", "hiLabel", "DynRangeModeSlider"};
-    for (const char* name : developer)
-        EXPECT_FALSE(w(name)->isVisible()) << name;
+    const char* const developer[] = {"minSlider",        "maxSpinBox",
+                                     "blackEnhanceSpin", "positiveContrastCheckBox",
+                                     "hiLabel",          "DynRangeModeSlider"};
+    for (const char* name : developer) EXPECT_FALSE(w(name)->isVisible()) << name;
     panel->enableDevParams(true);
-    for (const char* name : developer)
-        EXPECT_TRUE(w(name)->isVisible()) << name;
+    for (const char* name : developer) EXPECT_TRUE(w(name)->isVisible()) << name;
     // The other product line's rows stay hidden in this program, yet are written.
     EXPECT_FALSE(w("whitePointSlider")->isVisible());
     layer().bToneWhitePoint = true;
@@ -225,7 +226,6 @@ TEST_F(TonePanel, ASliderDragReportsQueuedWithItsMovingFlag) {
     const std::vector<bool> flags = reports(changed);
     ASSERT_GE(flags.size(), 2u);
     EXPECT_FALSE(flags.front());
-    for (size_t i = 1; i < flags.size(); ++i)
-        EXPECT_TRUE(flags[i]) << i;
+    for (size_t i = 1; i < flags.size(); ++i) EXPECT_TRUE(flags[i]) << i;
     EXPECT_EQ(w<SpinBoxWrapper>("lightDiffusionSpin")->value(), slider->value());
 }

@@ -53,16 +53,14 @@ public:
         layout->addWidget(content);
         connect(header, &ToolHeaderWidget::showButtonToggled, content, &QWidget::setVisible);
         if (bindContent) {
-            connect(header, &ToolHeaderWidget::enablerButtonToggled, content,
-                    &QWidget::setEnabled);
+            connect(header, &ToolHeaderWidget::enablerButtonToggled, content, &QWidget::setEnabled);
             content->setEnabled(false);
         }
         setGroupEnabler(header->getEnablerButton());
         action = new QAction(this);
         action->setShortcut(QKeySequence(Qt::Key_T));
         action->setShortcutContext(Qt::WindowShortcut);
-        if (groupSwitch)
-            addEnablerGroup({groupSwitch, member, slider});
+        if (groupSwitch) addEnablerGroup({groupSwitch, member, slider});
     }
     ToolHeaderWidget* header;
     QWidget* content;
@@ -104,8 +102,8 @@ TEST(GenericToolWidget, TheOpenStateFollowsTheKeyTheArrowAndTheShortcut) {
 
     SamplePanel untracked;
     QSignalSpy silent(&untracked, &GenericToolWidget::toolOpenChanged);
-    untracked.setupShowButton("ShowSampleTool", untracked.action,
-                              untracked.header->getShowButton(), false);
+    untracked.setupShowButton("ShowSampleTool", untracked.action, untracked.header->getShowButton(),
+                              false);
     untracked.header->getShowButton()->click();
     EXPECT_EQ(silent.count(), 0);
     EXPECT_FALSE(untracked.isToolOpen());
@@ -154,19 +152,19 @@ TEST(GenericToolWidget, EnablerGroupsActByTheKindOfTheGroupsSwitch) {
         QCheckBox* box = nullptr;
         QPushButton* button = nullptr;
         switch (c.kind) {
-        case Check:
-            groupSwitch = box = new QCheckBox;
-            box->setChecked(c.switchChecked);
-            break;
-        case Modifier:
-            groupSwitch = new ModifierButton;
-            break;
-        case Button:
-            groupSwitch = button = new QPushButton;
-            break;
-        case Other:
-            groupSwitch = new QLabel(QStringLiteral("switch"));
-            break;
+            case Check:
+                groupSwitch = box = new QCheckBox;
+                box->setChecked(c.switchChecked);
+                break;
+            case Modifier:
+                groupSwitch = new ModifierButton;
+                break;
+            case Button:
+                groupSwitch = button = new QPushButton;
+                break;
+            case Other:
+                groupSwitch = new QLabel(QStringLiteral("switch"));
+                break;
         }
         SamplePanel panel(groupSwitch, false);
         panel.show();
@@ -174,12 +172,10 @@ TEST(GenericToolWidget, EnablerGroupsActByTheKindOfTheGroupsSwitch) {
         panel.setToolEnabled(c.enablerOn);
         QSignalSpy memberClicked(panel.member, &QPushButton::clicked);
         int switchClicks = 0;
-        if (button)
-            QObject::connect(button, &QPushButton::clicked, [&] { ++switchClicks; });
+        if (button) QObject::connect(button, &QPushButton::clicked, [&] { ++switchClicks; });
         QTest::mouseClick(panel.member, Qt::LeftButton);
         EXPECT_TRUE(panel.isToolEnabled()) << c.name << ": the panel is switched on";
-        if (box)
-            EXPECT_TRUE(box->isChecked()) << c.name;
+        if (box) EXPECT_TRUE(box->isChecked()) << c.name;
         EXPECT_EQ(memberClicked.count() == 0, c.swallowed) << c.name;
         EXPECT_EQ(switchClicks, c.switchClicks) << c.name;
     }

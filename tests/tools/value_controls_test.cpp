@@ -47,7 +47,9 @@ std::unique_ptr<SliderWrapper> slider(int width = 201) {
     return s;
 }
 
-void flush() { QCoreApplication::processEvents(); }
+void flush() {
+    QCoreApplication::processEvents();
+}
 
 }  // namespace
 
@@ -100,8 +102,7 @@ TEST(SliderWrapper, ADragReportsMovingStepsAndStopsOnce) {
     const std::vector<Report> list = reports<SliderWrapper>(moved);
     ASSERT_GE(list.size(), 2u);
     EXPECT_FALSE(list.front().moving) << "the press jumps";
-    for (size_t i = 1; i < list.size(); ++i)
-        EXPECT_TRUE(list[i].moving) << i;
+    for (size_t i = 1; i < list.size(); ++i) EXPECT_TRUE(list[i].moving) << i;
     EXPECT_GT(s->value(), 130);
     EXPECT_EQ(stopped.count(), 1);
     EXPECT_FALSE(s->isMoving());

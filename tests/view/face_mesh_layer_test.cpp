@@ -7,7 +7,6 @@
 #include <QGraphicsLineItem>
 #include <QGraphicsRectItem>
 #include <QPen>
-
 #include <vector>
 
 #include "FaceMeshLayer.h"
@@ -24,7 +23,9 @@ const QColor kMesh(255, 255, 255, 128);
 
 // Landmark i of a face on a 640 x 640 photograph: a grid of 26 columns 20 pixels apart, from
 // (20 + left, 20); every position is exact in single precision.
-QPointF gridPoint(int i, double left = 0) { return QPointF(20 + left + 20 * (i % 26), 20 + 20 * (i / 26)); }
+QPointF gridPoint(int i, double left = 0) {
+    return QPointF(20 + left + 20 * (i % 26), 20 + 20 * (i / 26));
+}
 
 std::vector<float> gridLandmarks(int count, double left = 0) {
     std::vector<float> out;
@@ -52,15 +53,13 @@ struct Drawn {
     QGraphicsLineItem* line(int a, int b, size_t from, size_t to, double left = 0) const {
         const QLineF ab(gridPoint(a, left), gridPoint(b, left)), ba(ab.p2(), ab.p1());
         for (size_t k = from; k < to && k < lines.size(); ++k)
-            if (lines[k]->line() == ab || lines[k]->line() == ba)
-                return lines[k];
+            if (lines[k]->line() == ab || lines[k]->line() == ba) return lines[k];
         return nullptr;
     }
     QGraphicsEllipseItem* dot(int i, double left = 0) const {
         const QPointF c = gridPoint(i, left);
         for (QGraphicsEllipseItem* d : dots)
-            if (d->rect().center() == c)
-                return d;
+            if (d->rect().center() == c) return d;
         return nullptr;
     }
 };
@@ -73,11 +72,10 @@ struct FaceMesh : testing::Test {
     ~FaceMesh() override { delete picture; }
     void setMesh(const std::vector<std::vector<float>>& faces, int pointsPerFace) {
         std::vector<float> all;
-        for (const auto& f : faces)
-            all.insert(all.end(), f.begin(), f.end());
+        for (const auto& f : faces) all.insert(all.end(), f.begin(), f.end());
         std::vector<float> shapes(faces.size() * 52, 0.0f);
-        doc.facade.setDetectionFacemesh(int(faces.size()), all.data(), shapes.data(),
-                                        pointsPerFace, 0);
+        doc.facade.setDetectionFacemesh(int(faces.size()), all.data(), shapes.data(), pointsPerFace,
+                                        0);
     }
     // The record that covers the grid of a full face exactly.
     static LMVRECT gridBox(int left = 0) { return {20 + left, 20, 500, 360}; }
@@ -90,8 +88,10 @@ TEST_F(FaceMesh, FeaturesAreColouredByTheMatchedRecordsSmileAndBlink) {
     struct Case {
         bool smiling, eyesClosed;
     };
-    for (const Case c : {Case{true, false}, Case{false, true}, Case{true, true}, Case{false, false}}) {
-        SCOPED_TRACE(testing::Message() << "smiling " << c.smiling << " eyes closed " << c.eyesClosed);
+    for (const Case c :
+         {Case{true, false}, Case{false, true}, Case{true, true}, Case{false, false}}) {
+        SCOPED_TRACE(testing::Message()
+                     << "smiling " << c.smiling << " eyes closed " << c.eyesClosed);
         doc.platform.detector = {detectorRecord(gridBox(), c.eyesClosed, c.smiling)};
         FaceMeshLayer layer(&doc.facade, picture);
         const Drawn d(layer);
@@ -131,13 +131,13 @@ TEST_F(FaceMesh, FeaturesAreColouredByTheMatchedRecordsSmileAndBlink) {
         EXPECT_EQ(leftContour->pen().color(), eyes);
         EXPECT_EQ(rightContour->pen().color(), eyes);
 
-        EXPECT_EQ(d.dot(33)->brush().color(), eyes);    // right-eye region
-        EXPECT_EQ(d.dot(263)->brush().color(), eyes);   // left-eye region
-        EXPECT_EQ(d.dot(61)->brush().color(), lips);    // lips
+        EXPECT_EQ(d.dot(33)->brush().color(), eyes);   // right-eye region
+        EXPECT_EQ(d.dot(263)->brush().color(), eyes);  // left-eye region
+        EXPECT_EQ(d.dot(61)->brush().color(), lips);   // lips
         EXPECT_EQ(d.dot(1)->brush().color(), QColor(Qt::white));
         EXPECT_TRUE(d.dot(1)->pen().isCosmetic());
         EXPECT_EQ(d.dot(1)->rect(), QRectF(39, 19, 2, 2));
-        EXPECT_EQ(d.dot(469), nullptr);                 // iris landmarks get no small dot
+        EXPECT_EQ(d.dot(469), nullptr);  // iris landmarks get no small dot
         QGraphicsEllipseItem* iris = d.dots[468];
         EXPECT_EQ(iris->rect(), QRectF(gridPoint(468) - QPointF(2, 2), QSizeF(4, 4)));
         EXPECT_EQ(iris->brush().color(), eyes);
@@ -157,10 +157,12 @@ TEST_F(FaceMesh, OnlyARecordOverlappingByMoreThanATenthDecides) {
         {"overlap of exactly 0.1", {detectorRecord({20, 20, 50, 360}, true, true)}, false},
         {"overlap just above 0.1", {detectorRecord({20, 20, 51, 360}, true, true)}, true},
         {"no overlap", {detectorRecord({600, 600, 30, 30}, true, true)}, false},
-        {"the better of two", {detectorRecord({20, 20, 60, 360}, false, false),
-                               detectorRecord(gridBox(), true, true)}, true},
-        {"a tie keeps the first", {detectorRecord(gridBox(), false, true),
-                                   detectorRecord(gridBox(), true, false)}, true},
+        {"the better of two",
+         {detectorRecord({20, 20, 60, 360}, false, false), detectorRecord(gridBox(), true, true)},
+         true},
+        {"a tie keeps the first",
+         {detectorRecord(gridBox(), false, true), detectorRecord(gridBox(), true, false)},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -185,8 +187,8 @@ TEST_F(FaceMesh, EachFaceIsMatchedToItsOwnRecord) {
     const Drawn d(layer);
     const size_t perFace = 40 + 2556 + 32;
     ASSERT_EQ(d.lines.size(), 2 * perFace);
-    EXPECT_EQ(d.line(61, 146, 0, 40)->pen().color(), kGreen);               // first: smiles
-    EXPECT_EQ(d.line(263, 249, 2596, 2612)->pen().color(), kGreen);         // and open eyes
+    EXPECT_EQ(d.line(61, 146, 0, 40)->pen().color(), kGreen);        // first: smiles
+    EXPECT_EQ(d.line(263, 249, 2596, 2612)->pen().color(), kGreen);  // and open eyes
     EXPECT_EQ(d.line(61, 146, perFace, perFace + 40, 60)->pen().color(), kRed);
     EXPECT_EQ(d.line(263, 249, perFace + 2596, perFace + 2612, 60)->pen().color(), kRed);
 }
@@ -196,8 +198,7 @@ TEST_F(FaceMesh, AShortMeshDrawsOnlyWhatItsLandmarksReachAndNoIrises) {
     FaceMeshLayer layer(&doc.facade, picture);
     const Drawn d(layer);
     EXPECT_EQ(d.dots.size(), 400u);
-    for (QGraphicsEllipseItem* dot : d.dots)
-        EXPECT_EQ(dot->rect().width(), 2.0);
+    for (QGraphicsEllipseItem* dot : d.dots) EXPECT_EQ(dot->rect().width(), 2.0);
     const QRectF reach(QPointF(19, 19), QPointF(521, 21 + 20 * (399 / 26)));
     for (QGraphicsLineItem* line : d.lines) {
         ASSERT_TRUE(reach.contains(line->line().p1()));

@@ -7,7 +7,6 @@
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
 #include <QPen>
-
 #include <memory>
 
 #include "FDFacesLayer.h"
@@ -218,7 +217,8 @@ TEST(FDFacesLayer, DetectedFacesAreColouredBySmileAndBlink) {
                           {false, false, Qt::red, Qt::green}};
     FakeDocument doc;
     for (const Case& c : cases)
-        doc.platform.detector.push_back(detectorRecord({10, 20, 100, 120}, c.eyesClosed, c.smiling));
+        doc.platform.detector.push_back(
+            detectorRecord({10, 20, 100, 120}, c.eyesClosed, c.smiling));
     QGraphicsRectItem picture(0, 0, 600, 400);
     FDFacesLayer layer(&doc.facade, &picture);
     const QList<QGraphicsItem*> items = layer.childItems();
@@ -229,8 +229,7 @@ TEST(FDFacesLayer, DetectedFacesAreColouredBySmileAndBlink) {
         const LMVRECT rects[3] = {r.face, r.firstFeature, r.secondFeature};
         for (int k = 0; k < 3; ++k) {
             auto* box = static_cast<QGraphicsRectItem*>(items[3 * i + k]);
-            EXPECT_EQ(box->rect(),
-                      QRectF(rects[k].x, rects[k].y, rects[k].width, rects[k].height));
+            EXPECT_EQ(box->rect(), QRectF(rects[k].x, rects[k].y, rects[k].width, rects[k].height));
             EXPECT_EQ(box->pen().color(), QColor(k == 0 ? cases[i].face : cases[i].eyes));
             EXPECT_TRUE(box->pen().isCosmetic());
             EXPECT_EQ(box->pen().widthF(), 1.0);

@@ -4,7 +4,6 @@
 
 #include <QCursor>
 #include <QGuiApplication>
-
 #include <cstring>
 #include <memory>
 
@@ -17,7 +16,9 @@ using faces_test::SignalLog;
 
 namespace {
 
-bool sameFace(const LMV_FACE& a, const LMV_FACE& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool sameFace(const LMV_FACE& a, const LMV_FACE& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 // Three faces side by side on a 600 x 400 photograph, listed out of id order; their rectangles
 // are (76, 76, 88, 88), (376, 76, 88, 88) and (226, 226, 88, 88).
@@ -34,8 +35,7 @@ struct FacesModel : testing::Test {
     }
     QList<int> shownIds() const {
         QList<int> ids;
-        for (const SFBFace& f : model->faces())
-            ids << f.id;
+        for (const SFBFace& f : model->faces()) ids << f.id;
         return ids;
     }
     FakeDocument doc;

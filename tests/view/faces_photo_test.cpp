@@ -9,11 +9,10 @@
 #include <QImage>
 #include <QTest>
 #include <QThreadPool>
-
 #include <memory>
-
 #include <string>
 
+#include "../support/registered_face_models.h"
 #include "Environment.h"
 #include "FDFacesLayer.h"
 #include "FaceMeshLayer.h"
@@ -22,7 +21,6 @@
 #include "SFBFacesLayer.h"
 #include "SFBFacesModel.h"
 #include "SingleImageArea.h"
-#include "../support/registered_face_models.h"
 #include "faces_support.h"
 #include "view_support.h"
 
@@ -94,8 +92,7 @@ TEST_F(FacesOnThePhoto, DetectedFacesShowAsFramesWithEyeHandles) {
         }
     }
     area->setZoom(2.0f);
-    EXPECT_NEAR(area->facesLayer(0)->faceItem(model->faces()[0].id)->leftEye()->scale(), 0.5,
-                1e-6);
+    EXPECT_NEAR(area->facesLayer(0)->faceItem(model->faces()[0].id)->leftEye()->scale(), 0.5, 1e-6);
 
     // Another document in the area: its faces (none) replace the portrait's at once.
     SharedLmvImage plain = photos.load(view_test::uniformPicture(QColor(90, 120, 150)));
@@ -125,16 +122,15 @@ TEST_F(FacesOnThePhoto, DraggingAnEyeSnapsBackOrRecomputesAndCommitsTheFace) {
     const QRectF frame = layer->faceItem(before.id)->rect();
     bool overlaps = false;
     for (const SFBFace& other : model->faces())
-        overlaps = overlaps || (other.id != before.id &&
-                                frame.intersects(layer->faceItem(other.id)->rect()));
+        overlaps = overlaps ||
+                   (other.id != before.id && frame.intersects(layer->faceItem(other.id)->rect()));
     if (overlaps) {
         drag(layer, eye, eye + QPointF(-3, 2));
         EXPECT_EQ(model->face(before.id).currentFace.leftEye.x, before.currentFace.leftEye.x);
         EXPECT_EQ(layer->faceItem(before.id)->leftEye()->pos(), eye);
         EXPECT_EQ(layer->faceItem(before.id)->rect(), frame);
         for (const SFBFace& other : model->faces())
-            if (other.id != before.id)
-                model->removeFace(other.id);
+            if (other.id != before.id) model->removeFace(other.id);
     }
 
     drag(layer, eye, eye + QPointF(-3, 2));
@@ -193,8 +189,10 @@ TEST_F(FacesOnThePhoto, DetectorRectanglesAndTheMeshAreDrawnOverThePicture) {
             lines += qgraphicsitem_cast<QGraphicsLineItem*>(item) != nullptr;
         EXPECT_EQ(lines, 40 + 2556 + 32) << "one face with a full mesh";
     }
-    EXPECT_EQ(area->faceMeshLayer(0)->parentItem(), static_cast<QGraphicsItem*>(area->originalItem()));
-    EXPECT_EQ(area->faceMeshLayer(1)->parentItem(), static_cast<QGraphicsItem*>(area->editedItem()));
+    EXPECT_EQ(area->faceMeshLayer(0)->parentItem(),
+              static_cast<QGraphicsItem*>(area->originalItem()));
+    EXPECT_EQ(area->faceMeshLayer(1)->parentItem(),
+              static_cast<QGraphicsItem*>(area->editedItem()));
     area->removeFaceMeshLayer();
     EXPECT_EQ(area->faceMeshLayer(0), nullptr);
 }

@@ -11,7 +11,6 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -66,32 +65,27 @@ public:
         return 0;
     }
     int GetFaceList(LMV_FACE** list, int* count) override {
-        if (listResult != 0)
-            return listResult;
+        if (listResult != 0) return listResult;
         *list = faces.empty() ? nullptr : faces.data();
         *count = int(faces.size());
         return 0;
     }
     int GetFaceListFD(LMV_FACE_FD** list, int* count) override {
-        if (detectorResult != 0)
-            return detectorResult;
+        if (detectorResult != 0) return detectorResult;
         *list = detector.empty() ? nullptr : detector.data();
         *count = int(detector.size());
         return 0;
     }
     int ReplaceFace(const LMV_FACE* face) override {
         blocking(QStringLiteral("replace %1").arg(face->id));
-        if (replaceResult != 0)
-            return replaceResult;
+        if (replaceResult != 0) return replaceResult;
         for (LMV_FACE& f : faces)
-            if (f.id == face->id)
-                f = *face;
+            if (f.id == face->id) f = *face;
         return 0;
     }
     int AddFaces(const LMV_FACE* list, int count) override {
         blocking(QStringLiteral("add %1").arg(list->id));
-        if (addResult != 0)
-            return addResult;
+        if (addResult != 0) return addResult;
         faces.insert(faces.end(), list, list + count);
         return 0;
     }
@@ -102,33 +96,43 @@ public:
     }
     int GetImageProperties(bool*, std::string*, std::string*, int* w, int* h, int*, float*, float*,
                            float*, float*) override {
-        if (w)
-            *w = width;
-        if (h)
-            *h = height;
+        if (w) *w = width;
+        if (h) *h = height;
         return 0;
     }
 
     int LoadImageFromPath(const char*, LMVParamsStack*, int, float*, void*, LMVRAWParams*,
-                          ILMVAIEngine*) override { return -1; }
+                          ILMVAIEngine*) override {
+        return -1;
+    }
     int LoadImageFromPhotoshop(void*, LMVParamsStack*, int, float*, bool, const char*,
-                               ILMVAIEngine*) override { return -1; }
+                               ILMVAIEngine*) override {
+        return -1;
+    }
     int ApplyCorrection(LMVParamsStack*, LMVDetector*, bool) override { return -1; }
     int ApplyCorrectionFullAsync(LMVParamsStack*, LMVPlatformProgressCallback, void*,
-                                 LMVDetector*) override { return -1; }
+                                 LMVDetector*) override {
+        return -1;
+    }
     int ApplyPhotoshopColorCorrection(bool) override { return -1; }
     int CopyImageResizedForAI(LMVImageTransfer*, bool, int, bool) override { return -1; }
     int ProcessImageFromPath(const char*, const char*, LMVParamsStack*, bool, LMVSaveSettings*,
                              LMVCropSettings*, bool, const char*, LMVImageTransfer*,
                              LMVPlatformProgressCallback, void*, int, int, void*, LMVRAWParams*,
-                             ILMVAIEngine*, LMVDetector*) override { return -1; }
+                             ILMVAIEngine*, LMVDetector*) override {
+        return -1;
+    }
     int ProcessImageForPhotoshop(void*, LMVParamsStack*, bool, int, const char*,
-                                 ILMVAIEngine*) override { return -1; }
+                                 ILMVAIEngine*) override {
+        return -1;
+    }
     std::vector<std::string> GetListOfLuts() override { return {}; }
     int GetHistogram(LMV_HISTOGRAM*, LMVCropSettings*, bool, int) override { return -1; }
     int CreateThumbnail(const char*, int, LMVImageTransfer*, int*, void*) override { return -1; }
     int CreateMask(LMVImageTransfer*, LMVImageTransfer*, LMVParamsStack*, int, int, float, int,
-                   int) override { return -1; }
+                   int) override {
+        return -1;
+    }
     int ReleaseThumbnail(LMVImageTransfer*) override { return -1; }
     int GetFinishingLut(LMV_HISTOGRAM*, LMVParams*, int, int, int, int) override { return -1; }
     int GetImageFingerprint(std::string*) override { return -1; }
@@ -175,13 +179,11 @@ public:
                 [this](const SFBFace& f) { log << QStringLiteral("add %1").arg(f.id); });
         connect(model, &SFBFacesModel::requestFaceDelete, this,
                 [this](int id) { log << QStringLiteral("delete %1").arg(id); });
-        connect(model, &SFBFacesModel::requestFaceCreationChange, this, [this](bool on) {
-            log << QStringLiteral("creating %1").arg(on ? "on" : "off");
-        });
+        connect(model, &SFBFacesModel::requestFaceCreationChange, this,
+                [this](bool on) { log << QStringLiteral("creating %1").arg(on ? "on" : "off"); });
         connect(model, &SFBFacesModel::facesUpdated, this, [this](const QList<LMV_FACE>& faces) {
             QStringList ids;
-            for (const LMV_FACE& f : faces)
-                ids << QString::number(int(f.id));
+            for (const LMV_FACE& f : faces) ids << QString::number(int(f.id));
             log << QStringLiteral("updated [%1]").arg(ids.join(','));
             lastUpdate = faces;
         });

@@ -84,16 +84,15 @@ TEST(ImageModel, CropRectanglesOfRecords) {
     const Case cases[] = {
         {"quarter turn, no crop", record(90, QRectF()), QRectF(0, 0, 3000, 4000),
          QRectF(0, 0, 900, 1200)},
-        {"quarter turn, full frame", record(90), QRectF(0, 0, 3000, 4000),
-         QRectF(0, 0, 900, 1200)},
-        {"centre quarter", record(0, QRectF(0.25, 0.25, 0.5, 0.5)),
-         QRectF(1000, 750, 2000, 1500), QRectF(300, 225, 600, 450)},
+        {"quarter turn, full frame", record(90), QRectF(0, 0, 3000, 4000), QRectF(0, 0, 900, 1200)},
+        {"centre quarter", record(0, QRectF(0.25, 0.25, 0.5, 0.5)), QRectF(1000, 750, 2000, 1500),
+         QRectF(300, 225, 600, 450)},
         {"flipped both ways", record(0, QRectF(0, 0, 0.5, 0.5), true, true),
          QRectF(0, 0, 2000, 1500), QRectF(0, 0, 600, 450)},
-        {"half turn, right half", record(180, QRectF(0.5, 0, 0.5, 1)),
-         QRectF(2000, 0, 2000, 3000), QRectF(600, 0, 600, 900)},
-        {"straightening below the threshold", record(0, QRectF(0.25, 0.25, 0.5, 0.5), false,
-                                                     false, 0.000001),
+        {"half turn, right half", record(180, QRectF(0.5, 0, 0.5, 1)), QRectF(2000, 0, 2000, 3000),
+         QRectF(600, 0, 600, 900)},
+        {"straightening below the threshold",
+         record(0, QRectF(0.25, 0.25, 0.5, 0.5), false, false, 0.000001),
          QRectF(1000, 750, 2000, 1500), QRectF(300, 225, 600, 450)},
     };
     for (const Case& c : cases) {

@@ -5,11 +5,10 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QDir>
-
 #include <cstdlib>
 
-#include "Environment.h"
 #include "../support/test_home.h"
+#include "Environment.h"
 
 // What lives as long as the process: fontconfig's caches, the offscreen platform's screen,
 // which outlives the application object, and the touch device a test registers.
@@ -22,8 +21,7 @@ static QApplication* g_app = nullptr;
 
 int main(int argc, char** argv) {
     test_support::TestHome home("KESTRUM_VIEW_TEST_HOME", "kestrum-view");
-    if (!home.valid())
-        return 2;
+    if (!home.valid()) return 2;
     g_app = new QApplication(argc, argv);
     Environment::initApp(QStringLiteral("Lumora"), QStringLiteral("Lumora Kestrum v5"),
                          QStringLiteral("5.1.0.3237"));

@@ -4,7 +4,6 @@
 
 #include <QPointer>
 #include <QSemaphore>
-
 #include <atomic>
 #include <memory>
 
@@ -32,8 +31,7 @@ struct FakeMasks {
             const int n = ++calls;
             lastStack = stack;
             lastDelta = stack->params[1].iDeltaR;
-            if (holding)
-                gate.acquire();
+            if (holding) gate.acquire();
             QImage first(8, 4, QImage::Format_ARGB32_Premultiplied);
             first.fill(QColor(255, 0, 0, 127));
             first.setText(QStringLiteral("call"), QString::number(n));
@@ -105,8 +103,7 @@ TEST_F(MaskPreview, NoticesDuringAJobFoldIntoOneFollowUpWithTheNewParameters) {
     QLMVParams changed(static_cast<const QLMVParams*>(image->preset()->paramsStack()));
     changed.params[1] = layer1;
     image->setCorrectionParamsGF(changed, QStringLiteral("test"));
-    for (int i = 0; i < 10; ++i)
-        emit image->showMask();
+    for (int i = 0; i < 10; ++i) emit image->showMask();
     EXPECT_TRUE(area->maskRequestedAgain());
     fake.release();
     ASSERT_TRUE(waitUntil([&] { return shownOnBoth(QStringLiteral("2")); }));

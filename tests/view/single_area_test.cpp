@@ -4,8 +4,8 @@
 
 #include <QCursor>
 #include <QGraphicsView>
-#include <QPinchGesture>
 #include <QPanGesture>
+#include <QPinchGesture>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -13,10 +13,10 @@
 
 #include "Environment.h"
 #include "ImageItem.h"
-#include "ItemClipper.h"
 #include "ImageModel.h"
 #include "ImagePointSelectionLayer.h"
 #include "ImagePointSelectionModel.h"
+#include "ItemClipper.h"
 #include "QColorPickingEventFilter.h"
 #include "SingleImageArea.h"
 #include "SplitView.h"
@@ -92,8 +92,7 @@ TEST(SingleImageArea, AnImageDocumentIsShownFittedAndSplit) {
     EXPECT_FLOAT_EQ(area->zoom(), 0.5f);
     EXPECT_EQ(area->zoomMode(), AbstractImageArea::ZOOM_FIT);
     ASSERT_GE(modes.count(), 1);
-    EXPECT_EQ(modes.first().at(0).value<AbstractImageArea::ZoomMode>(),
-              AbstractImageArea::ZOOM_FIT)
+    EXPECT_EQ(modes.first().at(0).value<AbstractImageArea::ZoomMode>(), AbstractImageArea::ZOOM_FIT)
         << "every new document starts by announcing the fit mode";
     EXPECT_GE(zooms.count(), 1);
     EXPECT_TRUE(area->originalItem()->isVisible());
@@ -134,31 +133,29 @@ TEST(SingleImageArea, ZoomStepsAndBoundsFollowTheDevicePixelRatio) {
     const Case cases[] = {
         {"in from fit", 0, [](SingleImageArea& a) { a.zoomIn(); }, two ? 1.0f : 0.667f,
          Z::ZOOM_FREE},
-        {"out from fit stays fit", 0, [](SingleImageArea& a) { a.zoomOut(); }, 0.5f,
-         Z::ZOOM_FIT},
+        {"out from fit stays fit", 0, [](SingleImageArea& a) { a.zoomOut(); }, 0.5f, Z::ZOOM_FIT},
         {"in between steps", 2.5f, [](SingleImageArea& a) { a.zoomIn(); }, 3.0f, Z::ZOOM_FREE},
-        {"out between steps", 2.5f, [](SingleImageArea& a) { a.zoomOut(); }, 2.0f,
+        {"out between steps", 2.5f, [](SingleImageArea& a) { a.zoomOut(); }, 2.0f, Z::ZOOM_FREE},
+        {"in at the largest step", 8.0f, [](SingleImageArea& a) { a.zoomIn(); }, two ? 8.0f : 8.0f,
          Z::ZOOM_FREE},
-        {"in at the largest step", 8.0f, [](SingleImageArea& a) { a.zoomIn(); },
-         two ? 8.0f : 8.0f, Z::ZOOM_FREE},
         {"set above the maximum", 0, [](SingleImageArea& a) { a.setZoom(100); }, 8.0f,
          Z::ZOOM_FREE},
         {"set below the fit zoom", 3.0f, [](SingleImageArea& a) { a.setZoom(0.1f); }, 0.5f,
          Z::ZOOM_FIT},
-        {"out back to fit", 1.0f, [&](SingleImageArea& a) {
+        {"out back to fit", 1.0f,
+         [&](SingleImageArea& a) {
              if (two)
                  a.zoomOut();  // 1.0 is 200 %: one step down is 100 %, 0.5
              else
                  a.zoomOut(), a.zoomOut(), a.zoomOut();  // 0.9, 0.667, 0.5
          },
          0.5f, Z::ZOOM_FIT},
-        {"fill", 0, [](SingleImageArea& a) { a.setZoomMode(AbstractImageArea::ZOOM_FILL); },
-         0.5f, Z::ZOOM_FILL},
+        {"fill", 0, [](SingleImageArea& a) { a.setZoomMode(AbstractImageArea::ZOOM_FILL); }, 0.5f,
+         Z::ZOOM_FILL},
     };
     for (const Case& c : cases) {
         area->setZoomMode(AbstractImageArea::ZOOM_FIT);
-        if (c.start > 0)
-            area->setZoom(c.start);
+        if (c.start > 0) area->setZoom(c.start);
         c.action(*area);
         EXPECT_FLOAT_EQ(area->zoom(), c.want) << c.name;
         EXPECT_EQ(area->zoomMode(), c.mode) << c.name;
@@ -264,9 +261,15 @@ TEST(SingleImageArea, TwoFingersScrollByTwiceTheirMeanMovement) {
     QTouchDevice* device = QTest::createTouchDevice();
     QWidget* viewport = area->viewport();
     const int h = area->horizontalScrollBar()->value();
-    QTest::touchEvent(viewport, device).press(0, QPoint(100, 80), viewport).press(1, QPoint(140, 80), viewport);
-    QTest::touchEvent(viewport, device).move(0, QPoint(90, 80), viewport).move(1, QPoint(130, 80), viewport);
-    QTest::touchEvent(viewport, device).release(0, QPoint(90, 80), viewport).release(1, QPoint(130, 80), viewport);
+    QTest::touchEvent(viewport, device)
+        .press(0, QPoint(100, 80), viewport)
+        .press(1, QPoint(140, 80), viewport);
+    QTest::touchEvent(viewport, device)
+        .move(0, QPoint(90, 80), viewport)
+        .move(1, QPoint(130, 80), viewport);
+    QTest::touchEvent(viewport, device)
+        .release(0, QPoint(90, 80), viewport)
+        .release(1, QPoint(130, 80), viewport);
     EXPECT_EQ(area->horizontalScrollBar()->value(), h + 20);
 }
 
@@ -361,8 +364,8 @@ TEST(SingleImageArea, ClippingWarningsMarkSaturatedAndPureBlackPixels) {
     bool anyOpaque = false;
     for (int y = 0; y < clear.height(); y += 7)
         for (int x = 0; x < clear.width(); x += 7)
-            anyOpaque |= qAlpha(clear.pixel(x, y)) != 0 ||
-                         qAlpha(area->blacksOverlay().pixel(x, y)) != 0;
+            anyOpaque |=
+                qAlpha(clear.pixel(x, y)) != 0 || qAlpha(area->blacksOverlay().pixel(x, y)) != 0;
     EXPECT_FALSE(anyOpaque);
 }
 

@@ -13,12 +13,10 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QThreadPool>
-
 #include <functional>
-
-#include "../support/event_waits.h"
 #include <memory>
 
+#include "../support/event_waits.h"
 #include "ImageLoader.h"
 #include "LmvImage.h"
 #include "PresetManager.h"
@@ -30,7 +28,9 @@ inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 20
     return test_support::waitUntil(condition, timeoutMs);
 }
 
-inline void spin(int ms = 30) { test_support::spin(ms); }
+inline void spin(int ms = 30) {
+    test_support::spin(ms);
+}
 
 inline double dpr() {
     const QList<QScreen*> screens = QGuiApplication::screens();
@@ -65,8 +65,7 @@ public:
     // A loaded document (load status 2), or null when loading failed.
     SharedLmvImage load(const QImage& picture, const QString& name = QStringLiteral("p.png")) {
         const QString path = m_dir.filePath(QString::number(m_count++) + name);
-        if (!picture.save(path))
-            return {};
+        if (!picture.save(path)) return {};
         SharedLmvImage image(new LmvImage(path));
         image->setPresetManager(&m_presets);
         const QFuture<void> shown = m_loader.loadForDisplay(image);

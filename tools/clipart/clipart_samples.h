@@ -36,7 +36,9 @@ inline void put(Picture& p, int x, int y, const uint8_t rgb[3]) {
 // flat background, optionally outlined, optionally with one smooth two-colour fill.
 inline Picture drawing(uint32_t seed, int width, int height) {
     std::mt19937 rng(seed);
-    auto uni = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+    auto uni = [&](double a, double b) {
+        return std::uniform_real_distribution<double>(a, b)(rng);
+    };
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
     Picture p;
     p.width = width;
@@ -52,7 +54,8 @@ inline Picture drawing(uint32_t seed, int width, int height) {
                              : static_cast<uint8_t>(pick(256));
         palette.push_back(c);
     }
-    const std::array<uint8_t, 3> bg = uni(0, 1) < 0.5 ? std::array<uint8_t, 3>{255, 255, 255} : palette[0];
+    const std::array<uint8_t, 3> bg =
+        uni(0, 1) < 0.5 ? std::array<uint8_t, 3>{255, 255, 255} : palette[0];
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) put(p, x, y, bg.data());
     const bool outline = uni(0, 1) < 0.5;
@@ -129,13 +132,16 @@ inline std::vector<double> field(std::mt19937& rng, int width, int height, int c
 // fall-off, soft shaded blobs, fine texture and sensor noise.
 inline Picture photograph(uint32_t seed, int width, int height) {
     std::mt19937 rng(seed);
-    auto uni = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+    auto uni = [&](double a, double b) {
+        return std::uniform_real_distribution<double>(a, b)(rng);
+    };
     Picture p;
     p.width = width;
     p.height = height;
     p.bgr.resize(static_cast<size_t>(width) * height * 3);
     const size_t n = static_cast<size_t>(width) * height;
-    std::vector<double> lum(n, 0.0), cr = field(rng, width, height, 3), cb = field(rng, width, height, 3);
+    std::vector<double> lum(n, 0.0), cr = field(rng, width, height, 3),
+                                     cb = field(rng, width, height, 3);
     double amplitude = 1.0;
     for (int cells = 2; cells <= 64; cells *= 2) {
         const std::vector<double> f = field(rng, width, height, cells);
@@ -153,7 +159,8 @@ inline Picture photograph(uint32_t seed, int width, int height) {
             const double fall = 1.0 - 0.35 * std::hypot(x - lx, y - ly) / std::hypot(width, height);
             const double l = (mean + contrast * lum[i]) * fall;
             uint8_t rgb[3];
-            const double c[3] = {chroma * cr[i] + tint[0], -0.5 * chroma * (cr[i] + cb[i]) + tint[1],
+            const double c[3] = {chroma * cr[i] + tint[0],
+                                 -0.5 * chroma * (cr[i] + cb[i]) + tint[1],
                                  chroma * cb[i] + tint[2]};
             for (int k = 0; k < 3; ++k) rgb[k] = clamp8(l + c[k] + sensor(rng));
             put(p, x, y, rgb);
@@ -195,7 +202,8 @@ inline void colourDescriptors(const Picture& p, double* d) {
     for (int k = 52; k < 256; ++k) bright += maxHist[k];
     d[0] = static_cast<float>(bright) / static_cast<float>(n);
     d[1] = static_cast<double>(saturation) / (static_cast<double>(n) * 255.0);
-    for (int k = 0; k < 45; ++k) d[2 + k] = static_cast<double>(classes[k]) / static_cast<double>(n);
+    for (int k = 0; k < 45; ++k)
+        d[2 + k] = static_cast<double>(classes[k]) / static_cast<double>(n);
     float bins[50] = {};
     for (int k = 0; k < 250; ++k) bins[k / 5] += static_cast<float>(maxHist[k]);
     std::sort(bins, bins + 50);

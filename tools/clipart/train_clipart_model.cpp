@@ -13,13 +13,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <opencv2/imgcodecs.hpp>
 #include <string>
 #include <vector>
-
-#include <opencv2/imgcodecs.hpp>
 
 #include "../../library/engine/imageparam.h"
 #include "../../library/interface/clipart.h"
@@ -82,7 +81,8 @@ int main(int argc, char** argv) {
     std::vector<Sample> samples;
     // A drawing first, so that libsvm orders the labels +1, -1.
     for (uint32_t i = 0; i < 160; ++i) {
-        const int w = 120 + static_cast<int>((i * 37) % 200), h = 120 + static_cast<int>((i * 53) % 200);
+        const int w = 120 + static_cast<int>((i * 37) % 200),
+                  h = 120 + static_cast<int>((i * 53) % 200);
         samples.push_back(describe(clipart_samples::drawing(1000 + i, w, h), 1));
         samples.push_back(describe(clipart_samples::photograph(5000 + i, w, h), -1));
     }
@@ -162,22 +162,24 @@ int main(int argc, char** argv) {
     for (int i = 0; i < n; ++i) right += folds[i] == y[i];
     svm_model* model = svm_train(&problem, &param);
     if (model->label[0] != 1 || model->rho[0] >= 0.0) {
-        std::fprintf(stderr, "unexpected model: label %d, rho %g\n", model->label[0], model->rho[0]);
+        std::fprintf(stderr, "unexpected model: label %d, rho %g\n", model->label[0],
+                     model->rho[0]);
         return 1;
     }
     const double factor = static_cast<double>(kRho) / model->rho[0];
 
     FILE* out = std::fopen(argv[1], "w");
     if (!out) return 1;
-    std::fprintf(out,
-                 "// Built-in clip-art model, written by tools/clipart/train_clipart_model (see the\n"
-                 "// README): %d drawings, %d photograph samples (%d files and their quarters), %d support\n"
-                 "// vectors, five-fold cross-validation accuracy %.1f %%. Do not edit.\n"
-                 "#include \"clipart.h\"\n\nnamespace {\n\n"
-                 "struct ModelData {\n    cd_model header;\n    cd_model_row rows[%d];\n};\n\n"
-                 "const ModelData kModel = {\n    {%s, %s, %d, %d, %d,\n     {",
-                 160, n - 160, photos, model->l, 100.0 * right / n, model->l,
-                 lit(param.gamma).c_str(), lit(kRho).c_str(), model->l, model->nSV[0], model->nSV[1]);
+    std::fprintf(
+        out,
+        "// Built-in clip-art model, written by tools/clipart/train_clipart_model (see the\n"
+        "// README): %d drawings, %d photograph samples (%d files and their quarters), %d support\n"
+        "// vectors, five-fold cross-validation accuracy %.1f %%. Do not edit.\n"
+        "#include \"clipart.h\"\n\nnamespace {\n\n"
+        "struct ModelData {\n    cd_model header;\n    cd_model_row rows[%d];\n};\n\n"
+        "const ModelData kModel = {\n    {%s, %s, %d, %d, %d,\n     {",
+        160, n - 160, photos, model->l, 100.0 * right / n, model->l, lit(param.gamma).c_str(),
+        lit(kRho).c_str(), model->l, model->nSV[0], model->nSV[1]);
     for (int f = 0; f < kCdFeatures; ++f) std::fprintf(out, "%s%d", f ? ", " : "", kFeatures[f]);
     std::fprintf(out, "},\n     -1.0f, 1.0f,\n     {");
     for (int f = 0; f < kCdFeatures; ++f)
@@ -191,14 +193,16 @@ int main(int argc, char** argv) {
         for (; sv->index != -1; ++sv)
             for (int f = 0; f < kCdFeatures; ++f)
                 if (kFeatures[f] == sv->index) v[f] = sv->value;
-        for (int f = 0; f < kCdFeatures; ++f) std::fprintf(out, "%s%s", f ? "," : "", lit(v[f]).c_str());
+        for (int f = 0; f < kCdFeatures; ++f)
+            std::fprintf(out, "%s%s", f ? "," : "", lit(v[f]).c_str());
         std::fprintf(out, "}},\n");
     }
-    std::fprintf(out, "    }};\n\n}  // namespace\n\n"
-                      "const cd_model* const gCDModel = &kModel.header;\n");
+    std::fprintf(out,
+                 "    }};\n\n}  // namespace\n\n"
+                 "const cd_model* const gCDModel = &kModel.header;\n");
     std::fclose(out);
-    std::printf("%d samples, %d support vectors, cross-validation %.1f %%, rho %g scaled by %g\n", n,
-                model->l, 100.0 * right / n, model->rho[0], factor);
+    std::printf("%d samples, %d support vectors, cross-validation %.1f %%, rho %g scaled by %g\n",
+                n, model->l, 100.0 * right / n, model->rho[0], factor);
     svm_free_and_destroy_model(&model);
     return 0;
 }

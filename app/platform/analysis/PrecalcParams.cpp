@@ -13,7 +13,6 @@
 #include "engine/face_rect.h"
 #include "lmvretouch.h"
 
-
 namespace {
 
 const int kDeshuffle[kDynamicValues] = {43, 17, 39, 12, 27, 41, 31, 52, 38, 44, 34, 25, 16, 3,

@@ -13,10 +13,10 @@
 #include "LMVPlatformImpl.h"
 #include "LMVRawEngine.h"
 #include "OutputBitmaps.h"
-#include "RawDevelopment.h"
 #include "ParametersLMStack.h"
 #include "PlatformCropSettings.h"
 #include "PrecalcParams.h"
+#include "RawDevelopment.h"
 #include "SaveSettings.h"
 #include "imageparam.h"
 
@@ -94,8 +94,8 @@ int processFullScaleImage(BitmapImageRep& picture, ParametersLMStack* stack, int
     // The reduced copy serves only the red-eye search, and only during the pre-calculation.
     std::unique_ptr<BitmapImageRep> copy;
     if (stack->doRedEye()) {
-        copy = BitmapUtils::scaledImageRep(picture, 1, 1200, picture.bitsPerSample(),
-                                           kSRGBColorSpace);
+        copy =
+            BitmapUtils::scaledImageRep(picture, 1, 1200, picture.bitsPerSample(), kSRGBColorSpace);
         if (!copy) return -1;
     }
     LMVImageTransfer full = transferOf(picture);
@@ -138,8 +138,7 @@ std::unique_ptr<BitmapImageRep> developRawPicture(const std::string& path, void*
                                                   std::string* lens) {
     if (!rawLibrary) return nullptr;
     LMVRawEngine engine(LMVRAWENGINE_LIBRAW, rawLibrary);
-    if (!engine.initWithFile(path.c_str()) || engine.imageFinalW() < 1 ||
-        engine.imageFinalH() < 1)
+    if (!engine.initWithFile(path.c_str()) || engine.imageFinalW() < 1 || engine.imageFinalH() < 1)
         return nullptr;
     LMVRAWParams defaults;
     LMVRawEngine::setToDefault(&defaults);
@@ -174,10 +173,9 @@ int processImageFile(const std::string& inputPath, const std::string& outputPath
     if (!picture) {
         ImageReadReport report;
         // Corrected at the source's own depth: 16-bit sources keep their precision.
-        picture = BitmapUtils::sRGBAimageFromFileName(inputPath, &iso, &orientation,
-                                                      &flashNotFired, &camera, nullptr, nullptr,
-                                                      nullptr, nullptr, nullptr, 0, &report, true,
-                                                      true);
+        picture = BitmapUtils::sRGBAimageFromFileName(inputPath, &iso, &orientation, &flashNotFired,
+                                                      &camera, nullptr, nullptr, nullptr, nullptr,
+                                                      nullptr, 0, &report, true, true);
         if (!picture)
             qWarning("processImageFromPath: file open failed create CGImage from %s",
                      inputPath.c_str());

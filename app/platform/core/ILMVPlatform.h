@@ -17,8 +17,8 @@ class ILMVPlatform {
 public:
     // Loading and images.
     virtual int LoadImageFromPath(const char* path, LMVParamsStack* stack, int previewSize,
-                                  float* originalScaling, void* rawLibrary,
-                                  LMVRAWParams* rawParams, ILMVAIEngine* dynamicEngine) = 0;
+                                  float* originalScaling, void* rawLibrary, LMVRAWParams* rawParams,
+                                  ILMVAIEngine* dynamicEngine) = 0;
     virtual int LoadImageFromPhotoshop(void* hostRecord, LMVParamsStack* stack, int previewSize,
                                        float* originalScaling, bool convertTo8Bits,
                                        const char* detectionFingerprint,
@@ -27,22 +27,20 @@ public:
 
     // Corrections.
     virtual int ApplyCorrection(LMVParamsStack* stack, LMVDetector* detector, bool needFull) = 0;
-    virtual int ApplyCorrectionFullAsync(LMVParamsStack* stack, LMVPlatformProgressCallback callback,
-                                         void* user, LMVDetector* detector) = 0;
+    virtual int ApplyCorrectionFullAsync(LMVParamsStack* stack,
+                                         LMVPlatformProgressCallback callback, void* user,
+                                         LMVDetector* detector) = 0;
     virtual int ApplyPhotoshopColorCorrection(bool full) = 0;
     virtual int CopyImageResizedForAI(LMVImageTransfer* image, bool original, int size,
                                       bool keepAspect) = 0;
-    virtual int ProcessImageFromPath(const char* inputPath, const char* outputPath,
-                                     LMVParamsStack* stack, bool doPrecalc,
-                                     LMVSaveSettings* saveSettings, LMVCropSettings* crop,
-                                     bool fixExifOrientation, const char* exifComment,
-                                     LMVImageTransfer* watermark, LMVPlatformProgressCallback callback,
-                                     void* user, int fileNumber, int filesTotal,
-                                     void* rawLibrary, LMVRAWParams* rawParams,
-                                     ILMVAIEngine* dynamicEngine, LMVDetector* detector) = 0;
-    virtual int ProcessImageForPhotoshop(void* hostRecord, LMVParamsStack* stack,
-                                         bool doPrecalc, int precalcSize,
-                                         const char* fingerprint,
+    virtual int ProcessImageFromPath(
+        const char* inputPath, const char* outputPath, LMVParamsStack* stack, bool doPrecalc,
+        LMVSaveSettings* saveSettings, LMVCropSettings* crop, bool fixExifOrientation,
+        const char* exifComment, LMVImageTransfer* watermark, LMVPlatformProgressCallback callback,
+        void* user, int fileNumber, int filesTotal, void* rawLibrary, LMVRAWParams* rawParams,
+        ILMVAIEngine* dynamicEngine, LMVDetector* detector) = 0;
+    virtual int ProcessImageForPhotoshop(void* hostRecord, LMVParamsStack* stack, bool doPrecalc,
+                                         int precalcSize, const char* fingerprint,
                                          ILMVAIEngine* dynamicEngine) = 0;
     virtual std::vector<std::string> GetListOfLuts() = 0;
 
@@ -54,10 +52,10 @@ public:
     virtual int ResetFaces() = 0;
     virtual int GetHistogram(LMV_HISTOGRAM* histogram, LMVCropSettings* crop, bool original,
                              int smoothing) = 0;
-    virtual int GetImageProperties(bool* rawInfo, std::string* cameraModel,
-                                   std::string* lensModel, int* fullWidth, int* fullHeight,
-                                   int* iso, float* aperture, float* focalLength,
-                                   float* exposureCompensation, float* shutterSpeed) = 0;
+    virtual int GetImageProperties(bool* rawInfo, std::string* cameraModel, std::string* lensModel,
+                                   int* fullWidth, int* fullHeight, int* iso, float* aperture,
+                                   float* focalLength, float* exposureCompensation,
+                                   float* shutterSpeed) = 0;
     virtual int CreateThumbnail(const char* path, int size, LMVImageTransfer* thumbnail,
                                 int* exifOrientation, void* rawLibrary) = 0;
     virtual int CreateMask(LMVImageTransfer* imageA, LMVImageTransfer* imageB,
@@ -78,9 +76,9 @@ public:
     virtual void setCustomMask(LMVImageTransfer first, LMVImageTransfer second) = 0;
     virtual void setDetectionFacemesh(int faceCount, float* landmarks, float* blendShapes,
                                       int* skinTypes) = 0;
-    virtual void setAIEngines(ILMVAIEngine* aicolor, ILMVAIEngine* fdFront,
-                              ILMVAIEngine* fdBack, ILMVAIEngine* faceMesh,
-                              ILMVAIEngine* faceShape, ILMVAIEngine* skinSegmentation) = 0;
+    virtual void setAIEngines(ILMVAIEngine* aicolor, ILMVAIEngine* fdFront, ILMVAIEngine* fdBack,
+                              ILMVAIEngine* faceMesh, ILMVAIEngine* faceShape,
+                              ILMVAIEngine* skinSegmentation) = 0;
     virtual void Release() = 0;
 
 protected:

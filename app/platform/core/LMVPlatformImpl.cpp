@@ -179,14 +179,13 @@ bool LMVPlatformImpl::LoadDynamicLibs() {
     // The libraries are opened by absolute path only: a relative or empty directory would make
     // the loader search, and a file planted there would be run.
     if (m_binDir.empty() || m_binDir[0] != '/') {
-        m_loadError = "the library folder \"" + m_binDir +
-                      "\" is not an absolute path: no library is opened";
+        m_loadError =
+            "the library folder \"" + m_binDir + "\" is not an absolute path: no library is opened";
         qWarning("%s", m_loadError.c_str());
         return false;
     }
     const bool redEye = m_libraries.redEye.open(m_binDir);
-    if (!redEye)
-        m_loadError = m_libraries.redEye.error() + ": the platform cannot load pictures";
+    if (!redEye) m_loadError = m_libraries.redEye.error() + ": the platform cannot load pictures";
     const std::string path = m_binDir + "/" + lmvLibraryFileName(cpuHasAVX());
     // The library's own symbols stay its own (it is linked -Bsymbolic).
     m_library = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
@@ -202,8 +201,8 @@ bool LMVPlatformImpl::LoadDynamicLibs() {
     if (m_entries.LMV_CreateEngine) m_entries.engine = m_entries.LMV_CreateEngine();
     // The platform corrects on every core.
     if (m_entries.engine && m_entries.LMV_SetEngineThreadCount)
-        m_entries.LMV_SetEngineThreadCount(m_entries.engine,
-                                           static_cast<int32_t>(std::thread::hardware_concurrency()));
+        m_entries.LMV_SetEngineThreadCount(
+            m_entries.engine, static_cast<int32_t>(std::thread::hardware_concurrency()));
     m_libraries.engine = m_entries.engine;
     if (!redEye) qWarning("%s", m_loadError.c_str());
     return redEye;

@@ -1,5 +1,4 @@
 #include "LMVPlatformMac.h"
-#include "RawDevelopment.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -9,11 +8,12 @@
 #include <cstring>
 
 #include "BGMaskManager.h"
+#include "FileProcessing.h"
 #include "LMVPlatformImpl.h"
 #include "LutCatalogue.h"
 #include "ParametersLMStack.h"
-#include "FileProcessing.h"
 #include "PrecalcParams.h"
+#include "RawDevelopment.h"
 
 namespace {
 
@@ -416,10 +416,10 @@ int LMVPlatformMac::processImageFromPath(const std::string& inputPath,
                                          ILMVAIEngine* dynamicEngine) {
     if (stack) stack->setDoFB(true);
     if (stack) fillLutContextsInParams(stack);
-    return processImageFile(
-        inputPath, outputPath, stack, doPrecalc ? nullptr : _precalc, saveSettings, crop,
-        fixExifOrientation, exifComment, watermark, fileNumber, filesTotal, _platformImpl,
-        rawLibrary, rawParams, dynamicEngine);
+    return processImageFile(inputPath, outputPath, stack, doPrecalc ? nullptr : _precalc,
+                            saveSettings, crop, fixExifOrientation, exifComment, watermark,
+                            fileNumber, filesTotal, _platformImpl, rawLibrary, rawParams,
+                            dynamicEngine);
 }
 
 std::vector<std::string> LMVPlatformMac::GetListOfLuts() {

@@ -1,11 +1,8 @@
 #include "QLMVPlatform.h"
 
-#include <QFile>
-
-#include "LMVRawEngine.h"
-
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTransform>
 #include <algorithm>
@@ -16,6 +13,7 @@
 #include "Environment.h"
 #include "FaceKit.h"
 #include "LMVPlatformImpl.h"
+#include "LMVRawEngine.h"
 #include "QLMVParams.h"
 
 namespace {

@@ -99,8 +99,7 @@ void setRange(LMVParams* p, int i, int r, int a, int m, int q) {
 }  // namespace
 
 void QLMVPlatform::initializeDefaultParams(LMVParams* params) {
-    if (!params)
-        return;
+    if (!params) return;
     if (Environment::isSorvel()) {
         initializeDefaultSorvelParams(params);
         return;
@@ -114,8 +113,7 @@ void QLMVPlatform::initializeDefaultParams(LMVParams* params) {
 }
 
 void QLMVPlatform::initializeDefaultSorvelParams(LMVParams* params) {
-    if (!params)
-        return;
+    if (!params) return;
     writeDefaults(params);
     LMVParams* p = params;
     p->tintScale = 0.375f;
@@ -148,8 +146,7 @@ void QLMVPlatform::initializeDefaultSorvelParams(LMVParams* params) {
 }
 
 void QLMVPlatform::initializeEmptyParams(LMVParams* params) {
-    if (!params)
-        return;
+    if (!params) return;
     std::memset(params, 0, sizeof *params);
     params->lmOpacity = 100;
 }
@@ -161,8 +158,7 @@ LMVParams* QLMVPlatform::defaultParams() {
 }
 
 void QLMVPlatform::initializeDefaultRawParams(QSharedPointer<LMVRAWParams> params) {
-    if (params)
-        ::initializeDefaultRawParams(params.data());
+    if (params) ::initializeDefaultRawParams(params.data());
 }
 
 QSharedPointer<LMVRAWParams> QLMVPlatform::defaultRawParams() {
@@ -179,8 +175,7 @@ LMVDetector QLMVPlatform::defaultDetector() {
 }
 
 void QLMVPlatform::resetDetector(LMVDetector* detector, bool doBG) {
-    if (!detector)
-        return;
+    if (!detector) return;
     std::memset(detector, 0, offsetof(LMVDetector, MonolithDetected) + sizeof(bool));
     detector->bDoBGDetection = doBG;
 }

@@ -6,7 +6,6 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
-
 #include <algorithm>
 #include <cstdio>
 
@@ -21,27 +20,27 @@ QString qPath(const std::string& path) {
 
 const char* suffixFor(OutputFormat format) {
     switch (format) {
-    case OutputFormat::Tiff: return "tif";
-    case OutputFormat::Png: return "png";
-    case OutputFormat::Bmp: return "bmp";
-    default: return "jpg";
+        case OutputFormat::Tiff:
+            return "tif";
+        case OutputFormat::Png:
+            return "png";
+        case OutputFormat::Bmp:
+            return "bmp";
+        default:
+            return "jpg";
     }
 }
 
 // Copies the encoded file into the opened atomic output and commits it.
 bool commitCopy(const QString& encoded, QSaveFile& output) {
     QFile in(encoded);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
+    if (!in.open(QIODevice::ReadOnly)) return false;
     char buffer[1 << 16];
     for (;;) {
         const qint64 n = in.read(buffer, sizeof buffer);
-        if (n < 0)
-            return false;
-        if (n == 0)
-            break;
-        if (output.write(buffer, n) != n)
-            return false;
+        if (n < 0) return false;
+        if (n == 0) break;
+        if (output.write(buffer, n) != n) return false;
     }
     return output.commit();
 }
@@ -71,12 +70,10 @@ struct UprightRelease {
     }
     void ifCopied(const OutputPicture& picture) {
         const uint8_t* bits = picture.image.constBits();
-        if (bits < begin || bits >= end)
-            now();
+        if (bits < begin || bits >= end) now();
     }
     void now() {
-        if (done || !job.releaseUpright)
-            return;
+        if (done || !job.releaseUpright) return;
         done = true;
         job.releaseUpright();
     }
@@ -85,17 +82,16 @@ struct UprightRelease {
 }  // namespace
 
 std::string proPhotoProfilePath(const std::string& binDir) {
-    return QDir(qPath(binDir)).filePath(QStringLiteral("supportfiles/Profiles/ProPhotoRGB.icm"))
+    return QDir(qPath(binDir))
+        .filePath(QStringLiteral("supportfiles/Profiles/ProPhotoRGB.icm"))
         .toStdString();
 }
 
 int writeCorrectedImage(const LMVImageTransfer& upright, bool premultiplied,
                         const CorrectedImageWrite& job) {
-    if (job.outputPath.empty() || !job.settings)
-        return -1;
+    if (job.outputPath.empty() || !job.settings) return -1;
     const OutputFormat format = outputFormatForPath(job.outputPath);
-    if (format == OutputFormat::Unknown)
-        return fail(job.outputPath, "unsupported output type");
+    if (format == OutputFormat::Unknown) return fail(job.outputPath, "unsupported output type");
 
     SaveSettings copy;
     copy.makeEqualTo(*job.settings);
@@ -123,16 +119,15 @@ int writeCorrectedImage(const LMVImageTransfer& upright, bool premultiplied,
     // are the same with or without it, and the picture is made opaque as it is built.
     const bool opaque = OutputBitmaps::everyAlphaOpaque(upright);
     LMVImageTransfer samples = upright;
-    if (samples.hasAlpha && !job.sourceHasAlpha && opaque)
-        samples.hasAlpha = false;
+    if (samples.hasAlpha && !job.sourceHasAlpha && opaque) samples.hasAlpha = false;
     // Over the caller's pixels when they are already what the copy would hold.
     PicturePtr picture;
     if (job.uprightWritable && (opaque || (samples.hasAlpha && premultiplied)))
         picture = OutputBitmaps::pictureOverTransfer(samples, OutputColorSpace::sRGB());
     if (!picture)
-        picture = OutputBitmaps::pictureFromTransfer(samples, premultiplied, OutputColorSpace::sRGB());
-    if (!picture)
-        return fail(job.outputPath, "no picture to write");
+        picture =
+            OutputBitmaps::pictureFromTransfer(samples, premultiplied, OutputColorSpace::sRGB());
+    if (!picture) return fail(job.outputPath, "no picture to write");
     const ProcessedLine processed{job.outputPath};
     UprightRelease release(job, upright);
     if (picture->hasAlpha && !job.sourceHasAlpha) {
@@ -142,8 +137,7 @@ int writeCorrectedImage(const LMVImageTransfer& upright, bool premultiplied,
     release.ifCopied(*picture);
     if (!job.fixOrientation && orientation != 1) {
         picture = OutputBitmaps::orientedPicture(*picture, orientation, true);
-        if (!picture)
-            return fail(job.outputPath, "out of memory");
+        if (!picture) return fail(job.outputPath, "out of memory");
         release.ifCopied(*picture);
     }
     const int storedOrientation = job.fixOrientation ? 1 : orientation;
@@ -165,43 +159,36 @@ int writeCorrectedImage(const LMVImageTransfer& upright, bool premultiplied,
 
     if (format == OutputFormat::Bmp) {
         OutputBitmaps::applyLMVResizeAndSharp(picture, *job.settings, job.library);
-        if (!picture)
-            return fail(job.outputPath, "library resize failed");
+        if (!picture) return fail(job.outputPath, "library resize failed");
         release.ifCopied(*picture);
     } else {
-        const std::string sourceExt = QFileInfo(qPath(job.sourcePath)).suffix().toLower().toStdString();
-        const bool sourceKeepsSpace = sourceExt == "jpg" || sourceExt == "jpeg" ||
-                                      sourceExt == "tif" || sourceExt == "tiff";
+        const std::string sourceExt =
+            QFileInfo(qPath(job.sourcePath)).suffix().toLower().toStdString();
+        const bool sourceKeepsSpace =
+            sourceExt == "jpg" || sourceExt == "jpeg" || sourceExt == "tif" || sourceExt == "tiff";
         const ColorSpaceRef space = copy.createOutputColorSpace(
             sourceKeepsSpace ? sourceSpace : nullptr, qPath(proPhotoProfilePath(job.binDir)));
-        if (!space)
-            return fail(job.outputPath, "the output colour profile cannot be read");
-        if (format == OutputFormat::Jpeg)
-            copy.setDepth(0);
+        if (!space) return fail(job.outputPath, "the output colour profile cannot be read");
+        if (format == OutputFormat::Jpeg) copy.setDepth(0);
         std::unique_ptr<PlatformCropSettings> crop =
             PlatformCropSettings::getCropSettingsForEXIFOrientation(
                 storedOrientation, job.crop, picture->width(), picture->height());
-        if (!crop)
-            crop = std::make_unique<PlatformCropSettings>();
+        if (!crop) crop = std::make_unique<PlatformCropSettings>();
         picture = OutputBitmaps::createCropRotatedBitmapImageRep(*picture, *crop, copy, space);
-        if (!picture)
-            return fail(job.outputPath, "crop chain failed");
+        if (!picture) return fail(job.outputPath, "crop chain failed");
         release.ifCopied(*picture);
         OutputBitmaps::applyWatermark(job.watermark, *picture);
         OutputBitmaps::applyLMVResizeAndSharp(picture, *job.settings, job.library);
-        if (!picture)
-            return fail(job.outputPath, "library resize failed");
+        if (!picture) return fail(job.outputPath, "library resize failed");
         release.ifCopied(*picture);
     }
 
     // Encode into a private folder, add the metadata there, then move it into place.
     QTemporaryDir privateDir(QDir::tempPath() + QStringLiteral("/kestrum-writer-XXXXXX"));
-    if (!privateDir.isValid())
-        return fail(job.outputPath, "no temporary folder");
-    QTemporaryFile encoded(privateDir.filePath(QStringLiteral("XXXXXX.") +
-                                               QLatin1String(suffixFor(format))));
-    if (!encoded.open())
-        return fail(job.outputPath, "no temporary file");
+    if (!privateDir.isValid()) return fail(job.outputPath, "no temporary folder");
+    QTemporaryFile encoded(
+        privateDir.filePath(QStringLiteral("XXXXXX.") + QLatin1String(suffixFor(format))));
+    if (!encoded.open()) return fail(job.outputPath, "no temporary file");
     encoded.close();
     const std::string encodedPath = QFile::encodeName(encoded.fileName()).toStdString();
 
@@ -218,14 +205,22 @@ int writeCorrectedImage(const LMVImageTransfer& upright, bool premultiplied,
     std::string error;
     bool ok = false;
     switch (format) {
-    case OutputFormat::Jpeg: ok = encodeJpeg(*picture, encodedPath, options, error); break;
-    case OutputFormat::Tiff: ok = encodeTiff(*picture, encodedPath, options, error); break;
-    case OutputFormat::Png: ok = encodePng(*picture, encodedPath, options, error); break;
-    case OutputFormat::Bmp: ok = encodeBmp(*picture, encodedPath, error); break;
-    default: break;
+        case OutputFormat::Jpeg:
+            ok = encodeJpeg(*picture, encodedPath, options, error);
+            break;
+        case OutputFormat::Tiff:
+            ok = encodeTiff(*picture, encodedPath, options, error);
+            break;
+        case OutputFormat::Png:
+            ok = encodePng(*picture, encodedPath, options, error);
+            break;
+        case OutputFormat::Bmp:
+            ok = encodeBmp(*picture, encodedPath, error);
+            break;
+        default:
+            break;
     }
-    if (!ok)
-        return fail(job.outputPath, error);
+    if (!ok) return fail(job.outputPath, error);
     // The pixels are in the file: free them before the metadata pass reads the file back.
     const int writtenWidth = picture->width(), writtenHeight = picture->height();
     picture.reset();
@@ -242,8 +237,7 @@ int writeCorrectedImage(const LMVImageTransfer& upright, bool premultiplied,
         merged.orientation = storedOrientation;
         if (!mergeMetadata(encodedPath, merged, tags, error))
             return fail(job.outputPath, "metadata: " + error);
-        if (format == OutputFormat::Jpeg)
-            patchJPEG_8BIM_IPTC(encodedPath);
+        if (format == OutputFormat::Jpeg) patchJPEG_8BIM_IPTC(encodedPath);
     }
     if (!commitCopy(encoded.fileName(), output)) {
         std::fprintf(stderr, "Write file %s failed, probably insufficient rights!\n",

@@ -17,10 +17,10 @@
 struct CorrectedImageWrite {
     std::string sourcePath;  // metadata, orientation and colour profile are read from it
     std::string outputPath;  // its extension chooses the format
-    const SaveSettings* settings = nullptr;     // required
-    const PlatformCropSettings* crop = nullptr; // for the upright picture; null: none
-    bool fixOrientation = false;  // write upright pixels and orientation 1
-    std::string comment;          // written as the software tag
+    const SaveSettings* settings = nullptr;      // required
+    const PlatformCropSettings* crop = nullptr;  // for the upright picture; null: none
+    bool fixOrientation = false;                 // write upright pixels and orientation 1
+    std::string comment;                         // written as the software tag
     const LMVImageTransfer* watermark = nullptr;
     // EXIF orientation of the source's stored pixels; 0 reads it from the source file (a
     // developed RAW image passes 1).

@@ -414,8 +414,8 @@ cmsHPROFILE standardCmykProfile() {
     srgb.p = cmsCreate_sRGBProfile();
     lab.p = cmsCreateLab4Profile(nullptr);
     if (!srgb.p || !lab.p) return nullptr;
-    cmsHTRANSFORM toLab =
-        cmsCreateTransform(srgb.p, TYPE_RGB_DBL, lab.p, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
+    cmsHTRANSFORM toLab = cmsCreateTransform(srgb.p, TYPE_RGB_DBL, lab.p, TYPE_Lab_DBL,
+                                             INTENT_RELATIVE_COLORIMETRIC, 0);
     if (!toLab) return nullptr;
     cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
     cmsPipeline* pipeline = cmsPipelineAlloc(nullptr, 4, 3);
@@ -448,8 +448,8 @@ imagedecode::Result convertToRGB(DecodedImage& image) {
     using imagedecode::Status;
     if (image.model == ColorModel::RGB) return imagedecode::ok();
     const size_t b = size_t(image.bitsPerComponent / 8);
-    const bool grey = image.model == ColorModel::Grey &&
-                      (image.components == 1 || image.components == 2);
+    const bool grey =
+        image.model == ColorModel::Grey && (image.components == 1 || image.components == 2);
     const bool cmyk = image.model == ColorModel::CMYK && image.components == 4;
     if ((!grey && !cmyk) || (b != 1 && b != 2)) return imagedecode::notRGB();
     // 8-bit CMYK becomes RGBX (X = 255) over its own samples; the rest needs a new buffer.
@@ -491,18 +491,17 @@ imagedecode::Result convertToRGB(DecodedImage& image) {
         srgb.p = cmsCreate_sRGBProfile();
         cmsUInt32Number inFormat = b == 2 ? TYPE_CMYK_16 : TYPE_CMYK_8;
         if (image.cmykInverted) inFormat |= FLAVOR_SH(1);
-        const cmsUInt32Number outFormat =
-            b == 2 ? TYPE_RGB_16 : inPlace ? TYPE_RGBA_8 : TYPE_RGB_8;
-        cmsHTRANSFORM transform =
-            source.p && srgb.p ? cmsCreateTransform(source.p, inFormat, srgb.p, outFormat,
-                                                    INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE)
-                               : nullptr;
+        const cmsUInt32Number outFormat = b == 2 ? TYPE_RGB_16 : inPlace ? TYPE_RGBA_8 : TYPE_RGB_8;
+        cmsHTRANSFORM transform = source.p && srgb.p
+                                      ? cmsCreateTransform(source.p, inFormat, srgb.p, outFormat,
+                                                           INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE)
+                                      : nullptr;
         if (!transform) return imagedecode::notRGB();
         parallelRows(image.height, [&](int y0, int y1) {
-            cmsDoTransformLineStride(transform, image.pixels.data() + size_t(y0) * image.bytesPerRow,
-                                     out + size_t(y0) * rowBytes, cmsUInt32Number(image.width),
-                                     cmsUInt32Number(y1 - y0), cmsUInt32Number(image.bytesPerRow),
-                                     cmsUInt32Number(rowBytes), 0, 0);
+            cmsDoTransformLineStride(
+                transform, image.pixels.data() + size_t(y0) * image.bytesPerRow,
+                out + size_t(y0) * rowBytes, cmsUInt32Number(image.width), cmsUInt32Number(y1 - y0),
+                cmsUInt32Number(image.bytesPerRow), cmsUInt32Number(rowBytes), 0, 0);
             if (inPlace)
                 for (int y = y0; y < y1; ++y) {
                     uint8_t* p = out + size_t(y) * rowBytes;
@@ -551,10 +550,9 @@ void logLine(const std::string& text) {
 // ---------------------------------------------------------------------------------------------
 // Reading
 
-std::unique_ptr<DecodedImage> BitmapUtils::CreateCGImageFromPath(const std::string& path,
-                                                                 int previewMaxDim,
-                                                                 ImageReadReport* report,
-                                                                 imagedecode::JpegRowSink* jpegRows) {
+std::unique_ptr<DecodedImage> BitmapUtils::CreateCGImageFromPath(
+    const std::string& path, int previewMaxDim, ImageReadReport* report,
+    imagedecode::JpegRowSink* jpegRows) {
     using namespace imagedecode;
     ImageReadReport local;
     ImageReadReport& rep = report ? *report : local;
@@ -659,11 +657,11 @@ std::unique_ptr<BitmapImageRep> BitmapUtils::sRGBAFromCGImageRef(const DecodedIm
     const PixelLayout dst = layoutOf(*rep);
 
     const bool sixteen = image.bitsPerComponent == 16;
-    cmsHTRANSFORM transform = transformToSRGB(
-        image.iccProfile,
-        image.components == 4 ? (sixteen ? TYPE_RGBA_16 : TYPE_RGBA_8)
-                              : (sixteen ? TYPE_RGB_16 : TYPE_RGB_8),
-        bitsPerSample == 16 ? TYPE_RGBA_16 : TYPE_RGBA_8);
+    cmsHTRANSFORM transform =
+        transformToSRGB(image.iccProfile,
+                        image.components == 4 ? (sixteen ? TYPE_RGBA_16 : TYPE_RGBA_8)
+                                              : (sixteen ? TYPE_RGB_16 : TYPE_RGB_8),
+                        bitsPerSample == 16 ? TYPE_RGBA_16 : TYPE_RGBA_8);
     parallelRows(image.height, [&](int y0, int y1) {
         if (transform) {
             cmsDoTransformLineStride(transform, src.data + size_t(y0) * src.stride,
@@ -700,8 +698,7 @@ namespace {
 // does not allow it or memory is short; the image is then unchanged.
 std::unique_ptr<BitmapImageRep> pictureOverDecoded(DecodedImage& image) {
     if (image.model != ColorModel::RGB || image.bitsPerComponent != 8 || image.components != 4 ||
-        image.width <= 0 || image.height <= 0 ||
-        image.bytesPerRow != size_t(image.width) * 4 ||
+        image.width <= 0 || image.height <= 0 || image.bytesPerRow != size_t(image.width) * 4 ||
         image.pixels.size() < image.bytesPerRow * size_t(image.height) ||
         image.bytesPerRow > size_t(std::numeric_limits<int>::max()))
         return nullptr;
@@ -711,8 +708,8 @@ std::unique_ptr<BitmapImageRep> pictureOverDecoded(DecodedImage& image) {
         auto pixels = std::make_shared<std::vector<uint8_t>>();
         uint8_t* data = image.pixels.data();
         rep = std::make_unique<BitmapImageRep>(data, pixels, image.width, image.height, 8, 4, true,
-                                               false, kDeviceRGBColorSpace,
-                                               int(image.bytesPerRow), 32);
+                                               false, kDeviceRGBColorSpace, int(image.bytesPerRow),
+                                               32);
         pixels->swap(image.pixels);  // the buffer moves; `data` stays valid
     } catch (const std::bad_alloc&) {
         if (transform) cmsDeleteTransform(transform);

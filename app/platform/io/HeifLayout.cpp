@@ -50,8 +50,10 @@ bool nextBox(Reader& r, Box* box) {
     const size_t start = r.at;
     uint64_t size = r.u(4);
     box->type = r.fourcc();
-    if (size == 1) size = r.u(8);
-    else if (size == 0) size = r.size - start;
+    if (size == 1)
+        size = r.u(8);
+    else if (size == 0)
+        size = r.size - start;
     const size_t header = r.at - start;
     if (r.bad || size < header || size > r.size - start) {
         r.bad = true;
@@ -183,7 +185,8 @@ bool readHeifLayout(const std::string& path, HeifLayout* layout, std::string* wh
                 types[id] = infe.body.fourcc();
             }
         } else if (box.type == "iloc") {
-            if (!parseIloc(r, &locations)) return *why = "the HEIF item locations are broken", false;
+            if (!parseIloc(r, &locations))
+                return *why = "the HEIF item locations are broken", false;
         } else if (box.type == "idat") {
             idat = r;
         } else if (box.type == "iref") {

@@ -1,9 +1,5 @@
 #include "ImageDecoders.h"
 
-#include "HeifLayout.h"
-
-#include <cstdio>  // before jpeglib.h, which uses FILE
-
 #include <jerror.h>
 #include <jpeglib.h>
 #include <libheif/heif.h>
@@ -18,10 +14,13 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdarg>
+#include <cstdio>  // before jpeglib.h, which uses FILE
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
+
+#include "HeifLayout.h"
 
 namespace imagedecode {
 
@@ -121,19 +120,19 @@ void jpegEmitMessage(j_common_ptr cinfo, int level) {
     if (level >= 0) return;
     auto* err = reinterpret_cast<JpegErrorManager*>(cinfo->err);
     switch (cinfo->err->msg_code) {
-    case JWRN_JPEG_EOF:
-        std::snprintf(err->message, sizeof err->message, "the file is truncated");
-        longjmp(err->jump, 1);
-    case JWRN_HIT_MARKER:
-    case JWRN_HUFF_BAD_CODE:
-    case JWRN_MUST_RESYNC:
-    case JWRN_EXTRANEOUS_DATA:
-    case JWRN_NOT_SEQUENTIAL:
-    case JWRN_BOGUS_PROGRESSION:
-        (*cinfo->err->format_message)(cinfo, err->message);
-        longjmp(err->jump, 1);
-    default:
-        cinfo->err->num_warnings++;
+        case JWRN_JPEG_EOF:
+            std::snprintf(err->message, sizeof err->message, "the file is truncated");
+            longjmp(err->jump, 1);
+        case JWRN_HIT_MARKER:
+        case JWRN_HUFF_BAD_CODE:
+        case JWRN_MUST_RESYNC:
+        case JWRN_EXTRANEOUS_DATA:
+        case JWRN_NOT_SEQUENTIAL:
+        case JWRN_BOGUS_PROGRESSION:
+            (*cinfo->err->format_message)(cinfo, err->message);
+            longjmp(err->jump, 1);
+        default:
+            cinfo->err->num_warnings++;
     }
 }
 
@@ -180,7 +179,7 @@ static Result decodeJpegSteps(JpegState& st, int previewMaxDim, DecodedImage& ou
         cinfo.out_color_space = JCS_CMYK;
         out.cmykInverted = cinfo.saw_Adobe_marker != 0;  // as the Adobe marker's writers store it
     } else if (!grey && (cinfo.num_components != 3 || (cinfo.jpeg_color_space != JCS_YCbCr &&
-                                                        cinfo.jpeg_color_space != JCS_RGB))) {
+                                                       cinfo.jpeg_color_space != JCS_RGB))) {
         return notRGB();
     }
     if (!sizeAllowed(cinfo.image_width, cinfo.image_height))
@@ -441,7 +440,8 @@ Result decodeTiff(const std::string& path, DecodedImage& out) {
     out.storedHeight = int(height);
     uint16_t inkSet = INKSET_CMYK;
     TIFFGetFieldDefaulted(tif.get(), TIFFTAG_INKSET, &inkSet);
-    const bool grey = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
+    const bool grey =
+        photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
     const bool cmyk = photometric == PHOTOMETRIC_SEPARATED && inkSet == INKSET_CMYK && spp >= 4;
     if (!grey && !cmyk &&
         ((photometric != PHOTOMETRIC_RGB && photometric != PHOTOMETRIC_YCBCR) || spp < 3))
@@ -466,9 +466,9 @@ Result decodeTiff(const std::string& path, DecodedImage& out) {
 
     // Grey (black is zero) and CMYK go the direct way to keep their samples for conversion;
     // other layouts through libtiff's RGBA interface.
-    bool direct = (photometric == PHOTOMETRIC_RGB || photometric == PHOTOMETRIC_MINISBLACK || cmyk) &&
-                  !TIFFIsTiled(tif.get()) && (bps == 8 || bps == 16) &&
-                  sampleFormat == SAMPLEFORMAT_UINT;
+    bool direct =
+        (photometric == PHOTOMETRIC_RGB || photometric == PHOTOMETRIC_MINISBLACK || cmyk) &&
+        !TIFFIsTiled(tif.get()) && (bps == 8 || bps == 16) && sampleFormat == SAMPLEFORMAT_UINT;
     if (!direct) {
         Result r = decodeTiffRGBA(tif.get(), out, message);
         if (r.status != Status::Ok) out.pixels.clear();

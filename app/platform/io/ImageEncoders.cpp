@@ -1,16 +1,15 @@
 #include "ImageEncoders.h"
 
-#include <QImageWriter>
+#include <jpeglib.h>
+#include <png.h>
+#include <tiffio.h>
 
+#include <QImageWriter>
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <vector>
-
-#include <jpeglib.h>
-#include <png.h>
-#include <tiffio.h>
 
 namespace {
 
@@ -28,15 +27,13 @@ std::string lowerExtension(const std::string& path) {
 // Straight (unassociated) RGBA samples of the picture, 8 or 16 bits, host order. An opaque
 // picture's samples are already straight.
 QImage straightImage(const OutputPicture& picture) {
-    if (!picture.hasAlpha)
-        return picture.image;
+    if (!picture.hasAlpha) return picture.image;
     return picture.image.convertToFormat(picture.bitsPerSample() == 16 ? QImage::Format_RGBA64
-                                                                         : QImage::Format_RGBA8888);
+                                                                       : QImage::Format_RGBA8888);
 }
 
 uint16_t densityValue(double dpi) {
-    if (!(dpi >= 1.0))
-        return 72;
+    if (!(dpi >= 1.0)) return 72;
     return uint16_t(std::min(dpi, 65535.0));
 }
 
@@ -54,8 +51,7 @@ void jpegErrorExit(j_common_ptr info) {
 
 struct FileCloser {
     void operator()(FILE* f) const {
-        if (f)
-            std::fclose(f);
+        if (f) std::fclose(f);
     }
 };
 
@@ -74,8 +70,7 @@ std::vector<uint8_t> packRows(const QImage& straight, int bytesPerSample, bool k
             continue;
         }
         const size_t px = size_t(3) * bytesPerSample, inPx = size_t(4) * bytesPerSample;
-        for (int x = 0; x < width; ++x)
-            std::memcpy(row + px * x, in + inPx * x, px);
+        for (int x = 0; x < width; ++x) std::memcpy(row + px * x, in + inPx * x, px);
     }
     return out;
 }
@@ -98,14 +93,10 @@ bool packPicture(const OutputPicture& picture, bool keepAlpha, std::vector<uint8
 
 OutputFormat outputFormatForPath(const std::string& path) {
     const std::string ext = lowerExtension(path);
-    if (ext == "jpg" || ext == "jpeg")
-        return OutputFormat::Jpeg;
-    if (ext == "tif" || ext == "tiff")
-        return OutputFormat::Tiff;
-    if (ext == "png")
-        return OutputFormat::Png;
-    if (ext == "bmp")
-        return OutputFormat::Bmp;
+    if (ext == "jpg" || ext == "jpeg") return OutputFormat::Jpeg;
+    if (ext == "tif" || ext == "tiff") return OutputFormat::Tiff;
+    if (ext == "png") return OutputFormat::Png;
+    if (ext == "bmp") return OutputFormat::Bmp;
     return OutputFormat::Unknown;
 }
 
@@ -196,19 +187,16 @@ bool encodeTiff(const OutputPicture& picture, const std::string& path, const Enc
                  uint16_t(options.tiffResolutionUnit == 3 ? RESUNIT_CENTIMETER : RESUNIT_INCH));
     if (options.orientation >= 1 && options.orientation <= 8)
         TIFFSetField(tiff, TIFFTAG_ORIENTATION, uint16_t(options.orientation));
-    if (!options.software.empty())
-        TIFFSetField(tiff, TIFFTAG_SOFTWARE, options.software.c_str());
+    if (!options.software.empty()) TIFFSetField(tiff, TIFFTAG_SOFTWARE, options.software.c_str());
     if (picture.space && !picture.space->icc().empty())
         TIFFSetField(tiff, TIFFTAG_ICCPROFILE, uint32_t(picture.space->icc().size()),
                      picture.space->icc().data());
     bool ok = true;
     for (int y = 0; y < height && ok; ++y)
         ok = TIFFWriteScanline(tiff, rows.data() + rowBytes * size_t(y), uint32_t(y), 0) == 1;
-    if (ok)
-        ok = TIFFWriteDirectory(tiff) == 1;
+    if (ok) ok = TIFFWriteDirectory(tiff) == 1;
     TIFFClose(tiff);
-    if (!ok)
-        error = "TIFF encoding failed for " + path;
+    if (!ok) error = "TIFF encoding failed for " + path;
     return ok;
 }
 
@@ -262,8 +250,7 @@ void pngWriteAll(png_structp png, png_infop info, FILE* file, const PngJob& job)
         const uint16_t probe = 1;
         uint8_t first;
         std::memcpy(&first, &probe, 1);
-        if (first == 1)
-            png_set_swap(png);  // PNG stores 16-bit samples big-endian
+        if (first == 1) png_set_swap(png);  // PNG stores 16-bit samples big-endian
     }
     png_write_image(png, job.rows);
     png_write_end(png, info);
@@ -298,18 +285,21 @@ bool encodePng(const OutputPicture& picture, const std::string& path, const Enco
     if (!packPicture(picture, options.writeAlpha, rows, rowBytes, width, height, error))
         return false;
     std::vector<png_bytep> pointers(static_cast<size_t>(height));
-    for (size_t y = 0; y < pointers.size(); ++y)
-        pointers[y] = rows.data() + rowBytes * y;
+    for (size_t y = 0; y < pointers.size(); ++y) pointers[y] = rows.data() + rowBytes * y;
     std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
     if (!file) {
         error = "cannot open " + path;
         return false;
     }
-    const PngJob job{width, height, bits, options.writeAlpha,
-                     picture.space ? &picture.space->icc() : nullptr, options.dpiX, options.dpiY,
+    const PngJob job{width,
+                     height,
+                     bits,
+                     options.writeAlpha,
+                     picture.space ? &picture.space->icc() : nullptr,
+                     options.dpiX,
+                     options.dpiY,
                      pointers.data()};
-    if (!runPng(file.get(), job, error))
-        return false;
+    if (!runPng(file.get(), job, error)) return false;
     if (std::fflush(file.get()) != 0 || std::ferror(file.get())) {
         error = "write error on " + path;
         return false;
@@ -318,8 +308,8 @@ bool encodePng(const OutputPicture& picture, const std::string& path, const Enco
 }
 
 bool encodeBmp(const OutputPicture& picture, const std::string& path, std::string& error) {
-    const QImage image = picture.image.convertToFormat(
-        picture.hasAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB888);
+    const QImage image = picture.image.convertToFormat(picture.hasAlpha ? QImage::Format_ARGB32
+                                                                        : QImage::Format_RGB888);
     QImageWriter writer(QString::fromStdString(path), "bmp");
     if (image.isNull() || !writer.write(image)) {
         error = "BMP encoding failed: " + writer.errorString().toStdString();

@@ -1,15 +1,14 @@
 #include "LMVRawEngine.h"
 
-#include "RawDefaults.h"
-
 #include <dlfcn.h>
-
 #include <libraw/libraw.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "RawDefaults.h"
 
 namespace {
 
@@ -30,8 +29,7 @@ using SetGammaFn = void (*)(libraw_data_t*, int, float);
 
 // Copies at most `capacity - 1` bytes of a field that may lack its terminator.
 void copyBounded(char* out, size_t capacity, const char* in, size_t inSize) {
-    if (!out || capacity == 0)
-        return;
+    if (!out || capacity == 0) return;
     const size_t n = std::min(strnlen(in, inSize), capacity - 1);
     std::memcpy(out, in, n);
     out[n] = 0;
@@ -43,7 +41,8 @@ bool exposureInRange(float e) {
 
 }  // namespace
 
-LMVRawEngine::LMVRawEngine(LMVRAWENGINE_TYPE type, void* libHandle) : m_type(type), m_lib(libHandle) {
+LMVRawEngine::LMVRawEngine(LMVRAWENGINE_TYPE type, void* libHandle)
+    : m_type(type), m_lib(libHandle) {
     setToDefault(&m_last);
 }
 
@@ -72,18 +71,15 @@ bool LMVRawEngine::directFieldsUsable() const {
 void LMVRawEngine::releaseImages() {
     auto clear = reinterpret_cast<ClearMemFn>(symbol("libraw_dcraw_clear_mem"));
     if (clear) {
-        if (m_image)
-            clear(static_cast<libraw_processed_image_t*>(m_image));
-        if (m_thumb)
-            clear(static_cast<libraw_processed_image_t*>(m_thumb));
+        if (m_image) clear(static_cast<libraw_processed_image_t*>(m_image));
+        if (m_thumb) clear(static_cast<libraw_processed_image_t*>(m_thumb));
     }
     m_image = nullptr;
     m_thumb = nullptr;
 }
 
 void LMVRawEngine::setToDefault(LMVRAWParams* p) {
-    if (!p)
-        return;
+    if (!p) return;
     // The panel's RAW defaults with the switches the engine starts from, and an empty layer.
     std::memset(p, 0, sizeof *p);
     initializeDefaultRawParams(p);
@@ -99,12 +95,10 @@ bool LMVRawEngine::initWithFile(const char* path) {
     setToDefault(&m_last);
     std::printf("LMVRawEngine::initWithFile:\n%s\n", m_path.c_str());
     std::fflush(stdout);
-    if (!m_lib || !path || m_type != LMVRAWENGINE_LIBRAW)
-        return false;
+    if (!m_lib || !path || m_type != LMVRAWENGINE_LIBRAW) return false;
     auto init = reinterpret_cast<InitFn>(symbol("libraw_init"));
     auto open = reinterpret_cast<OpenFileFn>(symbol("libraw_open_file"));
-    if (!init || !open)
-        return false;
+    if (!init || !open) return false;
     releaseImages();
     if (m_processor) {
         if (auto close = reinterpret_cast<CloseFn>(symbol("libraw_close")))
@@ -113,8 +107,7 @@ bool LMVRawEngine::initWithFile(const char* path) {
     }
     m_processor = init(0);
     m_unpacked = false;
-    if (!m_processor)
-        return false;
+    if (!m_processor) return false;
     if (open(static_cast<libraw_data_t*>(m_processor), path) != 0) {
         std::printf("libraw_open_file FAILS\n");
         std::fflush(stdout);
@@ -126,14 +119,12 @@ bool LMVRawEngine::initWithFile(const char* path) {
     auto iparams = reinterpret_cast<IparamsFn>(symbol("libraw_get_iparams"));
     auto lensinfo = reinterpret_cast<LensinfoFn>(symbol("libraw_get_lensinfo"));
     auto imgother = reinterpret_cast<ImgotherFn>(symbol("libraw_get_imgother"));
-    if (!iparams || !lensinfo || !imgother || !directFieldsUsable())
-        return true;
+    if (!iparams || !lensinfo || !imgother || !directFieldsUsable()) return true;
     libraw_data_t* lr = static_cast<libraw_data_t*>(m_processor);
     const libraw_iparams_t* ip = iparams(lr);
     const libraw_lensinfo_t* li = lensinfo(lr);
     const libraw_imgother_t* other = imgother(lr);
-    if (!ip || !li || !other)
-        return true;
+    if (!ip || !li || !other) return true;
     m_lens = new LensInfo();
     copyBounded(m_lens->make, sizeof m_lens->make, ip->make, sizeof ip->make);
     copyBounded(m_lens->model, sizeof m_lens->model, ip->model, sizeof ip->model);
@@ -148,15 +139,13 @@ void LMVRawEngine::destroyLenseInfo() {
 }
 
 int LMVRawEngine::imageFinalW() {
-    if (m_image)
-        return static_cast<libraw_processed_image_t*>(m_image)->width;
+    if (m_image) return static_cast<libraw_processed_image_t*>(m_image)->width;
     auto get = reinterpret_cast<IntGetFn>(symbol("libraw_get_iwidth"));
     return (m_processor && get) ? get(static_cast<libraw_data_t*>(m_processor)) : 0;
 }
 
 int LMVRawEngine::imageFinalH() {
-    if (m_image)
-        return static_cast<libraw_processed_image_t*>(m_image)->height;
+    if (m_image) return static_cast<libraw_processed_image_t*>(m_image)->height;
     auto get = reinterpret_cast<IntGetFn>(symbol("libraw_get_iheight"));
     return (m_processor && get) ? get(static_cast<libraw_data_t*>(m_processor)) : 0;
 }
@@ -172,16 +161,14 @@ int LMVRawEngine::imageH() {
 }
 
 bool LMVRawEngine::getCameraModelString(char* out, size_t capacity) {
-    if (!m_processor || !m_lens || !out || capacity == 0)
-        return false;
+    if (!m_processor || !m_lens || !out || capacity == 0) return false;
     std::snprintf(out, capacity, "%s %s", m_lens->make, m_lens->model);
     return true;
 }
 
 bool LMVRawEngine::getRawProperties(char* camera, size_t cameraCapacity, char* lens,
                                     size_t lensCapacity) {
-    if (!m_processor)
-        return false;
+    if (!m_processor) return false;
     if (camera && cameraCapacity > 0) {
         if (m_lens)
             std::snprintf(camera, cameraCapacity, "%s %s", m_lens->make, m_lens->model);
@@ -198,22 +185,17 @@ bool LMVRawEngine::getRawProperties(char* camera, size_t cameraCapacity, char* l
 }
 
 bool LMVRawEngine::getRawProperties(std::string* camera, std::string* lens) {
-    if (!m_processor)
-        return false;
-    if (camera)
-        *camera = m_lens ? std::string(m_lens->make) + " " + m_lens->model : std::string();
-    if (lens)
-        *lens = m_lens ? std::string(m_lens->lens) : std::string();
+    if (!m_processor) return false;
+    if (camera) *camera = m_lens ? std::string(m_lens->make) + " " + m_lens->model : std::string();
+    if (lens) *lens = m_lens ? std::string(m_lens->lens) : std::string();
     return true;
 }
 
 void LMVRawEngine::applySettings(LMVRAWParams& used, LMVRAWParams* params) const {
-    if (params->fExposure != 0.0f && !exposureInRange(params->fExposure))
-        params->bExposure = false;
+    if (params->fExposure != 0.0f && !exposureInRange(params->fExposure)) params->bExposure = false;
     if (params->bEnabled) {
         used = *params;
-        if (!used.bExposure)
-            used.fExposure = 0;
+        if (!used.bExposure) used.fExposure = 0;
     } else {
         setToDefault(&used);
         used.bEnabled = false;
@@ -223,8 +205,7 @@ void LMVRawEngine::applySettings(LMVRAWParams& used, LMVRAWParams* params) const
 }
 
 bool LMVRawEngine::needsRawConversion(LMVRAWParams* params) {
-    if (!params)
-        return true;
+    if (!params) return true;
     LMVRAWParams used;
     applySettings(used, params);
     return !(m_image && used.bExposure == m_last.bExposure && used.fExposure == m_last.fExposure &&
@@ -233,15 +214,12 @@ bool LMVRawEngine::needsRawConversion(LMVRAWParams* params) {
 
 bool LMVRawEngine::deliverImage(int mode, int size, LMVImageTransfer* transfer,
                                 LMVRAWParams* params, const RawFinalCorrection& finalCorrection) {
-    if (!params || !transfer)
-        return false;
+    if (!params || !transfer) return false;
     LMVRAWParams used;
     applySettings(used, params);
-    if (!m_processor || m_type != LMVRAWENGINE_LIBRAW)
-        return false;
+    if (!m_processor || m_type != LMVRAWENGINE_LIBRAW) return false;
     libraw_data_t* lr = static_cast<libraw_data_t*>(m_processor);
-    if (mode == 2 && used.bPreviewQuality)
-        mode = 1;
+    if (mode == 2 && used.bPreviewQuality) mode = 1;
     const libraw_processed_image_t* image = nullptr;
     if (mode == 0) {
         // This LibRaw lists one thumbnail; it qualifies when both sides are below `size`.
@@ -249,10 +227,8 @@ bool LMVRawEngine::deliverImage(int mode, int size, LMVImageTransfer* transfer,
             return false;
         auto unpackThumb = reinterpret_cast<StepFn>(symbol("libraw_unpack_thumb"));
         auto makeThumb = reinterpret_cast<MakeMemFn>(symbol("libraw_dcraw_make_mem_thumb"));
-        if (!makeThumb)
-            return false;
-        if (unpackThumb && unpackThumb(lr) != 0)
-            return false;
+        if (!makeThumb) return false;
+        if (unpackThumb && unpackThumb(lr) != 0) return false;
         if (m_thumb) {
             if (auto clear = reinterpret_cast<ClearMemFn>(symbol("libraw_dcraw_clear_mem")))
                 clear(static_cast<libraw_processed_image_t*>(m_thumb));
@@ -260,12 +236,12 @@ bool LMVRawEngine::deliverImage(int mode, int size, LMVImageTransfer* transfer,
         }
         int error = 0;
         m_thumb = makeThumb(lr, &error);
-        if (!m_thumb || error != 0)
-            return false;
+        if (!m_thumb || error != 0) return false;
         const auto* thumb = static_cast<const libraw_processed_image_t*>(m_thumb);
         if (thumb->type == LIBRAW_IMAGE_JPEG) {
             std::free(transfer->data[0]);
-            uint8_t* bytes = static_cast<uint8_t*>(std::malloc(thumb->data_size ? thumb->data_size : 1));
+            uint8_t* bytes =
+                static_cast<uint8_t*>(std::malloc(thumb->data_size ? thumb->data_size : 1));
             if (!bytes) {
                 transfer->data[0] = transfer->data[1] = transfer->data[2] = nullptr;
                 return false;
@@ -289,25 +265,21 @@ bool LMVRawEngine::deliverImage(int mode, int size, LMVImageTransfer* transfer,
             auto setColor = reinterpret_cast<SetIntFn>(symbol("libraw_set_output_color"));
             auto setBps = reinterpret_cast<SetIntFn>(symbol("libraw_set_output_bps"));
             auto setGamma = reinterpret_cast<SetGammaFn>(symbol("libraw_set_gamma"));
-            if (!makeImage)
-                return false;
+            if (!makeImage) return false;
             // The raw data stays unpacked for later developments; LibRaw refuses a second
             // unpack of the same file.
             if (unpack && !m_unpacked) {
-                if (unpack(lr) != 0)
-                    return false;
+                if (unpack(lr) != 0) return false;
                 m_unpacked = true;
             }
             if (used.iProfile == 1) {
-                if (setColor)
-                    setColor(lr, 1);
+                if (setColor) setColor(lr, 1);
                 if (setGamma) {
                     setGamma(lr, 0, 0.4166666666666667f);
                     setGamma(lr, 1, 12.92f);
                 }
             }
-            if (setBps)
-                setBps(lr, used.iBitDepth == 1 ? 16 : 8);
+            if (setBps) setBps(lr, used.iBitDepth == 1 ? 16 : 8);
             // No setter exists for these in this LibRaw; its named fields are used when the
             // library's layout is the one the program was built with.
             if (directFieldsUsable()) {
@@ -316,8 +288,7 @@ bool LMVRawEngine::deliverImage(int mode, int size, LMVImageTransfer* transfer,
                 lr->params.exp_shift = exposure ? used.fExposure : 1.0f;
                 lr->params.use_camera_wb = 1;
             }
-            if (process && process(lr) != 0)
-                return false;
+            if (process && process(lr) != 0) return false;
             if (m_image) {
                 if (auto clear = reinterpret_cast<ClearMemFn>(symbol("libraw_dcraw_clear_mem")))
                     clear(static_cast<libraw_processed_image_t*>(m_image));
@@ -325,8 +296,7 @@ bool LMVRawEngine::deliverImage(int mode, int size, LMVImageTransfer* transfer,
             }
             int error = 0;
             m_image = makeImage(lr, &error);
-            if (!m_image || error != 0)
-                return false;
+            if (!m_image || error != 0) return false;
         }
         image = static_cast<const libraw_processed_image_t*>(m_image);
     }
@@ -336,8 +306,7 @@ bool LMVRawEngine::deliverImage(int mode, int size, LMVImageTransfer* transfer,
     const int bytesPerPixel = image->bits == 16 ? 6 : 3;
     const size_t stride = size_t(image->width) * bytesPerPixel;
     const size_t bytes = stride * image->height;
-    if (bytes > image->data_size)
-        return false;
+    if (bytes > image->data_size) return false;
     std::free(transfer->data[0]);
     uint8_t* pixels = static_cast<uint8_t*>(std::malloc(bytes));
     if (!pixels) {
@@ -356,10 +325,8 @@ bool LMVRawEngine::deliverImage(int mode, int size, LMVImageTransfer* transfer,
     transfer->data[0] = pixels;
     transfer->data[1] = pixels + sample;
     transfer->data[2] = pixels + 2 * sample;
-    if (mode != 0)
-        m_last = used;
-    if (finalCorrection)
-        finalCorrection(*transfer, params->params);
+    if (mode != 0) m_last = used;
+    if (finalCorrection) finalCorrection(*transfer, params->params);
     return true;
 }
 
@@ -368,10 +335,8 @@ uint64_t LMVRawEngine::rationalFromFloat(float value) {
         return uint64_t(uint32_t(int32_t(p))) | (uint64_t(uint32_t(int32_t(q))) << 32);
     };
     const double x = value;
-    if (x == 0.0 || !std::isfinite(x) || x < -2147483648.0)
-        return pack(0, 1);
-    if (x >= 2147483647.0)
-        return pack(2147483647, 1);
+    if (x == 0.0 || !std::isfinite(x) || x < -2147483648.0) return pack(0, 1);
+    if (x >= 2147483647.0) return pack(2147483647, 1);
     int64_t p = 1, q = 0, pp = 0, qq = 1;  // convergent and the one before it
     bool any = false;
     double v = x;
@@ -379,22 +344,18 @@ uint64_t LMVRawEngine::rationalFromFloat(float value) {
         const double a = std::trunc(v);
         const int64_t na = int64_t(a);
         const int64_t np = na * p + pp, nq = na * q + qq;
-        if (std::llabs(nq) > 1000)
-            break;
+        if (std::llabs(nq) > 1000) break;
         pp = p;
         qq = q;
         p = np;
         q = nq;
         any = true;
         const double frac = v - a;
-        if (frac == 0.0)
-            break;
-        if (std::fabs(1.0 / frac) > 2147483647.0)
-            break;
+        if (frac == 0.0) break;
+        if (std::fabs(1.0 / frac) > 2147483647.0) break;
         v = 1.0 / frac;
     }
-    if (!any)
-        return pack(0, 1);
+    if (!any) return pack(0, 1);
     if (q < 0) {
         p = -p;
         q = -q;
@@ -438,8 +399,7 @@ void* LibRawEngine::initLibRaw(const char* path) {
         return nullptr;
     }
     libraw_data_t* probe = init(0);
-    if (probe && close)
-        close(probe);
+    if (probe && close) close(probe);
     std::printf("libraw LOADED\n");
     std::fflush(stdout);
     return handle;
@@ -461,14 +421,11 @@ int LmvPlatformRawTerminate(void* handle) {
 
 bool LmvPlatformRawIsSupported(const char* path, std::string* camera, std::string* lens,
                                void* handle) {
-    if (!handle)
-        return false;
+    if (!handle) return false;
     LMVRawEngine engine(LMVRAWENGINE_LIBRAW, handle);
-    if (!engine.initWithFile(path) || !camera || !lens)
-        return false;
+    if (!engine.initWithFile(path) || !camera || !lens) return false;
     std::string c, l;
-    if (!engine.getRawProperties(&c, &l))
-        return false;
+    if (!engine.getRawProperties(&c, &l)) return false;
     camera->append(c);
     lens->append(l);
     return true;
@@ -476,8 +433,7 @@ bool LmvPlatformRawIsSupported(const char* path, std::string* camera, std::strin
 
 void* LmvPlatformRawLinkedHandle() {
     Dl_info info{};
-    if (!dladdr(reinterpret_cast<void*>(&libraw_init), &info) || !info.dli_fname)
-        return nullptr;
+    if (!dladdr(reinterpret_cast<void*>(&libraw_init), &info) || !info.dli_fname) return nullptr;
     return dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
 }
 

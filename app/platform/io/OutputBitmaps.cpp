@@ -1,7 +1,6 @@
 #include "OutputBitmaps.h"
 
 #include <QPainter>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,14 +20,11 @@ QImage::Format formatForBits(int bits) {
 // false.
 PicturePtr makePicture(int width, int height, int bits, bool hasAlpha, ColorSpaceRef space,
                        bool cleared = true) {
-    if (width <= 0 || height <= 0)
-        return nullptr;
+    if (width <= 0 || height <= 0) return nullptr;
     auto picture = std::make_unique<OutputPicture>();
     picture->image = QImage(width, height, formatForBits(bits));
-    if (picture->image.isNull())
-        return nullptr;  // could not allocate
-    if (cleared)
-        picture->image.fill(Qt::transparent);
+    if (picture->image.isNull()) return nullptr;  // could not allocate
+    if (cleared) picture->image.fill(Qt::transparent);
     picture->hasAlpha = hasAlpha;
     picture->space = std::move(space);
     return picture;
@@ -37,14 +33,38 @@ PicturePtr makePicture(int width, int height, int bits, bool hasAlpha, ColorSpac
 // Source coordinates of upright pixel (x, y) for EXIF orientation o of a stored W x H picture.
 inline void storedFromUpright(int o, int W, int H, int x, int y, int& sx, int& sy) {
     switch (o) {
-    case 2: sx = W - 1 - x; sy = y; break;
-    case 3: sx = W - 1 - x; sy = H - 1 - y; break;
-    case 4: sx = x; sy = H - 1 - y; break;
-    case 5: sx = y; sy = x; break;
-    case 6: sx = y; sy = H - 1 - x; break;
-    case 7: sx = W - 1 - y; sy = H - 1 - x; break;
-    case 8: sx = W - 1 - y; sy = x; break;
-    default: sx = x; sy = y; break;
+        case 2:
+            sx = W - 1 - x;
+            sy = y;
+            break;
+        case 3:
+            sx = W - 1 - x;
+            sy = H - 1 - y;
+            break;
+        case 4:
+            sx = x;
+            sy = H - 1 - y;
+            break;
+        case 5:
+            sx = y;
+            sy = x;
+            break;
+        case 6:
+            sx = y;
+            sy = H - 1 - x;
+            break;
+        case 7:
+            sx = W - 1 - y;
+            sy = H - 1 - x;
+            break;
+        case 8:
+            sx = W - 1 - y;
+            sy = x;
+            break;
+        default:
+            sx = x;
+            sy = y;
+            break;
     }
 }
 
@@ -71,8 +91,7 @@ PicturePtr remapped(const OutputPicture& picture, int orientation, bool flipX, b
     const int OH = swap ? picture.width() : picture.height();
     PicturePtr out =
         makePicture(OW, OH, picture.bitsPerSample(), picture.hasAlpha, picture.space, false);
-    if (!out)
-        return nullptr;
+    if (!out) return nullptr;
     if (picture.bitsPerSample() == 16)
         remapPixels<uint64_t>(picture.image, out->image, orientation, flipX, flipY);
     else
@@ -103,8 +122,7 @@ PicturePtr pictureFromTransfer(const LMVImageTransfer& transfer, bool premultipl
     const int bits = bytesPerSample * 8;
     PicturePtr picture =
         makePicture(transfer.width, transfer.height, bits, alpha, std::move(space), false);
-    if (!picture)
-        return nullptr;
+    if (!picture) return nullptr;
     const int r = transfer.isBGR ? 2 : 0, b = transfer.isBGR ? 0 : 2;
     for (int y = 0; y < transfer.height; ++y) {
         const uint8_t* row = transfer.data[0] + size_t(y) * size_t(transfer.stride);
@@ -134,8 +152,7 @@ PicturePtr pictureFromTransfer(const LMVImageTransfer& transfer, bool premultipl
         QImage straight = picture->image;
         straight.reinterpretAsFormat(bits == 16 ? QImage::Format_RGBA64 : QImage::Format_RGBA8888);
         picture->image = straight.convertToFormat(formatForBits(bits));
-        if (picture->image.isNull())
-            return nullptr;
+        if (picture->image.isNull()) return nullptr;
     }
     return picture;
 }
@@ -145,16 +162,15 @@ PicturePtr pictureOverTransfer(const LMVImageTransfer& transfer, ColorSpaceRef s
     uint8_t* data = transfer.data[0];
     if (!data || (transfer.format != 0 && transfer.format != 1) || transfer.isBGR ||
         transfer.width <= 0 || transfer.height <= 0 ||
-        transfer.bytesPerPixel != 4 * bytesPerSample ||
-        transfer.data[1] != data + bytesPerSample || transfer.data[2] != data + 2 * bytesPerSample ||
-        transfer.stride % 4 != 0 || reinterpret_cast<uintptr_t>(data) % 4 != 0 ||
+        transfer.bytesPerPixel != 4 * bytesPerSample || transfer.data[1] != data + bytesPerSample ||
+        transfer.data[2] != data + 2 * bytesPerSample || transfer.stride % 4 != 0 ||
+        reinterpret_cast<uintptr_t>(data) % 4 != 0 ||
         int64_t(transfer.stride) < int64_t(transfer.width) * transfer.bytesPerPixel)
         return nullptr;
     auto picture = std::make_unique<OutputPicture>();
     picture->image = QImage(data, transfer.width, transfer.height, transfer.stride,
                             formatForBits(8 * bytesPerSample));
-    if (picture->image.isNull())
-        return nullptr;
+    if (picture->image.isNull()) return nullptr;
     picture->hasAlpha = transfer.hasAlpha;
     picture->space = std::move(space);
     return picture;
@@ -163,27 +179,24 @@ PicturePtr pictureOverTransfer(const LMVImageTransfer& transfer, ColorSpaceRef s
 // True when the transfer has four samples a pixel and the fourth is the maximum in every one.
 bool everyAlphaOpaque(const LMVImageTransfer& t) {
     const int bytesPerSample = t.format == 1 ? 2 : 1;
-    if (!t.data[0] || t.bytesPerPixel != 4 * bytesPerSample)
-        return false;
+    if (!t.data[0] || t.bytesPerPixel != 4 * bytesPerSample) return false;
     for (int y = 0; y < t.height; ++y) {
         const uint8_t* p = t.data[0] + size_t(y) * size_t(t.stride) + 3 * bytesPerSample;
         uint8_t all = 0xFF;
         for (int x = 0; x < t.width; ++x, p += t.bytesPerPixel) {
             all &= p[0];
-            if (bytesPerSample == 2)
-                all &= p[1];
+            if (bytesPerSample == 2) all &= p[1];
         }
-        if (all != 0xFF)
-            return false;
+        if (all != 0xFF) return false;
     }
     return true;
 }
 
 void makeOpaque(OutputPicture& picture) {
     const bool wide = picture.bitsPerSample() == 16;
-    QImage straight = picture.image.convertToFormat(wide ? QImage::Format_RGBA64 : QImage::Format_RGBA8888);
-    if (straight.isNull())
-        return;
+    QImage straight =
+        picture.image.convertToFormat(wide ? QImage::Format_RGBA64 : QImage::Format_RGBA8888);
+    if (straight.isNull()) return;
     const int width = straight.width();
     for (int y = 0; y < straight.height(); ++y) {
         uint8_t* row = straight.scanLine(y);
@@ -199,16 +212,13 @@ void makeOpaque(OutputPicture& picture) {
 }
 
 PicturePtr orientedPicture(const OutputPicture& picture, int orientation, bool invert) {
-    if (orientation < 1 || orientation > 8)
-        orientation = 1;
+    if (orientation < 1 || orientation > 8) orientation = 1;
     return remapped(picture, invert ? inverseOrientation(orientation) : orientation, false, false);
 }
 
 int bitsForDepthOption(int depth, int pictureBits) {
-    if (depth == 0)
-        return 8;
-    if (depth == 1)
-        return 16;
+    if (depth == 0) return 8;
+    if (depth == 1) return 16;
     return pictureBits;
 }
 
@@ -226,13 +236,11 @@ PicturePtr createFlipRotated90(const OutputPicture& picture, PlatformCropSetting
     } else {
         out = std::make_unique<OutputPicture>(picture);  // shares the pixels until written
     }
-    if (!out || out->image.isNull())
-        return nullptr;
+    if (!out || out->image.isNull()) return nullptr;
     const int bits = bitsForDepthOption(settings.depth(), picture.bitsPerSample());
     if (bits != out->bitsPerSample()) {
         out->image = out->image.convertToFormat(formatForBits(bits));
-        if (out->image.isNull())
-            return nullptr;
+        if (out->image.isNull()) return nullptr;
     }
     if (space && (!out->space || !out->space->sameAs(*space))) {
         // The working picture holds sRGB samples.
@@ -261,11 +269,9 @@ PicturePtr createScaledRotated45(const OutputPicture& picture, const PlatformCro
                                              truncToInt(double(copy.crop_h()) * H));
     const int OW = size.first, OH = size.second;
     PicturePtr out = makePicture(OW, OH, picture.bitsPerSample(), picture.hasAlpha, picture.space);
-    if (!out)
-        return nullptr;
+    if (!out) return nullptr;
     if (!copy.isFullCrop() || copy.angle45() != 0.0f || settings.bResize()) {
-        if (!(copy.crop_w() > 0.0f) || !(copy.crop_h() > 0.0f))
-            return nullptr;
+        if (!(copy.crop_w() > 0.0f) || !(copy.crop_h() > 0.0f)) return nullptr;
         const float cx = copy.crop_center_x(), cy = copy.crop_center_y();
         const QRectF source((cx - bw / 2.0f) * W, (cy - bh / 2.0f) * H, bw * W, bh * H);
         const float tw = float(OW) * bw / copy.crop_w(), th = float(OH) * bh / copy.crop_h();
@@ -274,27 +280,22 @@ PicturePtr createScaledRotated45(const OutputPicture& picture, const PlatformCro
         painter.setRenderHint(QPainter::Antialiasing, true);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.translate(OW / 2.0, OH / 2.0);
-        if (copy.angle45() != 0.0f)
-            painter.rotate(copy.angle45());
+        if (copy.angle45() != 0.0f) painter.rotate(copy.angle45());
         painter.drawImage(QRectF(-tw / 2.0, -th / 2.0, tw, th), picture.image, source);
         painter.end();
-        if (!out->hasAlpha)
-            makeOpaque(*out);
+        if (!out->hasAlpha) makeOpaque(*out);
     } else {
         out->image = picture.image;  // shares the pixels until written
     }
     return out;
 }
 
-PicturePtr createCropRotatedBitmapImageRep(const OutputPicture& picture,
-                                           PlatformCropSettings& crop,
+PicturePtr createCropRotatedBitmapImageRep(const OutputPicture& picture, PlatformCropSettings& crop,
                                            const SaveSettings& settings,
                                            const ColorSpaceRef& space) {
     PicturePtr turned = createFlipRotated90(picture, crop, settings, space);
-    if (!turned)
-        return nullptr;
-    if (crop.isFullCrop() && crop.angle45() == 0.0f && !settings.bResize())
-        return turned;
+    if (!turned) return nullptr;
+    if (crop.isFullCrop() && crop.angle45() == 0.0f && !settings.bResize()) return turned;
     LMVCropSettings record;
     crop.fillLMVCropSettings(&record);
     if (record.bFlipX != record.bFlipY && getNum90Rotations(record.crop_alpha) % 2 == 1)
@@ -312,24 +313,20 @@ void applyWatermark(const LMVImageTransfer* watermark, OutputPicture& picture) {
         watermark->stride < watermark->width * 4)
         return;
     const int W = picture.width(), H = picture.height();
-    if (W <= 0 || H <= 0)
-        return;
+    if (W <= 0 || H <= 0) return;
     const float markAspect = float(watermark->width) / float(watermark->height);
     const float pictureAspect = float(W) / float(H);
     const int w = markAspect > pictureAspect
                       ? W / 3
                       : truncToInt(double(H) * watermark->width / (3.0 * watermark->height));
-    if (w <= 0)
-        return;
+    if (w <= 0) return;
     const int h = truncToInt(double(watermark->height) * w / watermark->width);
-    if (h <= 0 || w > W || h > H)
-        return;
+    if (h <= 0 || w > W || h > H) return;
     const QImage mark(watermark->data[0], watermark->width, watermark->height, watermark->stride,
                       QImage::Format_RGBA8888);
     const QImage scaled = mark.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                               .convertToFormat(QImage::Format_RGBA8888);
-    if (scaled.isNull())
-        return;
+    if (scaled.isNull()) return;
     const bool wide = picture.bitsPerSample() == 16;
     for (int y = 0; y < h; ++y) {
         const uint8_t* m = scaled.constScanLine(y);
@@ -344,8 +341,7 @@ void applyWatermark(const LMVImageTransfer* watermark, OutputPicture& picture) {
                     s[c] = uint16_t((int64_t(mp[c]) * 256 * p + int64_t(s[c]) * (100 - p)) / 100);
             } else {
                 uint8_t* s = row + 4 * px;
-                for (int c = 0; c < 3; ++c)
-                    s[c] = uint8_t((mp[c] * p + s[c] * (100 - p)) / 100);
+                for (int c = 0; c < 3; ++c) s[c] = uint8_t((mp[c] * p + s[c] * (100 - p)) / 100);
             }
         }
     }
@@ -361,12 +357,9 @@ void fillLMVIMAGE(LMVIMAGE& image, OutputPicture& picture) {
 
 bool lmvSharpen(LMVIMAGE* image, bool enabled, bool automatic, int amount,
                 const LibraryImageFunctions& library, float radius, int threshold) {
-    if (!enabled)
-        return true;
-    if (!library.sharpen || !library.calcAutoSharpness)
-        return false;
-    if (!automatic)
-        return library.sharpen(image, amount, threshold, radius) == 0;
+    if (!enabled) return true;
+    if (!library.sharpen || !library.calcAutoSharpness) return false;
+    if (!automatic) return library.sharpen(image, amount, threshold, radius) == 0;
     float autoAmount = 0.0f, measure = 0.0f, noise = 0.0f;
     if (library.calcAutoSharpness(image, nullptr, &autoAmount, &measure, &noise, nullptr) != 0)
         return false;
@@ -398,29 +391,42 @@ bool allocLmvResized(const LMVIMAGE* source, LMVIMAGE* target, int width, int he
         else
             height = truncToInt(std::floor(width / a));
     }
-    if (width <= 0 || height <= 0)
-        return false;
+    if (width <= 0 || height <= 0) return false;
     int is16 = 0, hasAlpha = 0;
     switch (source->format) {
-    case LMV_FMT_BGR8: break;
-    case LMV_FMT_RGBA8: hasAlpha = 1; break;
-    case LMV_FMT_BGR16: is16 = 1; break;
-    case LMV_FMT_BGRA16: is16 = 1; hasAlpha = 1; break;
-    case LMV_FMT_BGRA8: hasAlpha = 1; break;
-    case LMV_FMT_RGB16: is16 = 1; break;
-    case LMV_FMT_RGBA16: is16 = 1; hasAlpha = 1; break;
-    default: break;
+        case LMV_FMT_BGR8:
+            break;
+        case LMV_FMT_RGBA8:
+            hasAlpha = 1;
+            break;
+        case LMV_FMT_BGR16:
+            is16 = 1;
+            break;
+        case LMV_FMT_BGRA16:
+            is16 = 1;
+            hasAlpha = 1;
+            break;
+        case LMV_FMT_BGRA8:
+            hasAlpha = 1;
+            break;
+        case LMV_FMT_RGB16:
+            is16 = 1;
+            break;
+        case LMV_FMT_RGBA16:
+            is16 = 1;
+            hasAlpha = 1;
+            break;
+        default:
+            break;
     }
     const int64_t stride = int64_t(width) * (hasAlpha ? 4 : 3) * (is16 ? 2 : 1);
-    if (stride > INT32_MAX)
-        return false;
+    if (stride > INT32_MAX) return false;
     target->width = width;
     target->height = height;
     target->format = source->format;
     target->stride = int32_t(stride);
     target->data = std::malloc(size_t(stride) * size_t(height));
-    if (!target->data)
-        return false;
+    if (!target->data) return false;
     if (library.resize(&view, target) != 0) {
         std::free(target->data);
         target->data = nullptr;
@@ -434,8 +440,7 @@ PicturePtr createLMVResizedBitmap(OutputPicture& picture, int width, int height,
     LMVIMAGE source;
     fillLMVIMAGE(source, picture);
     LMVIMAGE target{};
-    if (!allocLmvResized(&source, &target, width, height, fill, library))
-        return nullptr;
+    if (!allocLmvResized(&source, &target, width, height, fill, library)) return nullptr;
     PicturePtr out = makePicture(target.width, target.height, picture.bitsPerSample(),
                                  picture.hasAlpha, picture.space);
     if (out) {
@@ -458,13 +463,11 @@ bool applyLMVSharpen(OutputPicture& picture, int amount, bool automatic,
 
 void applyLMVResizeAndSharp(PicturePtr& picture, const SaveSettings& settings,
                             const LibraryImageFunctions& library) {
-    if (!picture)
-        return;
+    if (!picture) return;
     if (settings.bResize() && (settings.iResizeMode() == 6 || settings.iResizeMode() == 7)) {
         picture = createLMVResizedBitmap(*picture, settings.iCustomW(), settings.iCustomH(),
                                          settings.iResizeMode() == 6, library);
-        if (!picture)
-            return;
+        if (!picture) return;
     }
     // The library leaves the pixels unchanged when sharpening fails.
     if (settings.bSharpen() &&

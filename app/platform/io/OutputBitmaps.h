@@ -7,11 +7,10 @@
 #define KESTRUM_OUTPUTBITMAPS_H
 
 #include <QImage>
-
 #include <memory>
 
-#include "LumoraPro.h"
 #include "LMVPlatformTypes.h"
+#include "LumoraPro.h"
 #include "OutputColorSpace.h"
 #include "PlatformCropSettings.h"
 #include "SaveSettings.h"
@@ -23,7 +22,9 @@ struct OutputPicture {
 
     int width() const { return image.width(); }
     int height() const { return image.height(); }
-    int bitsPerSample() const { return image.format() == QImage::Format_RGBA64_Premultiplied ? 16 : 8; }
+    int bitsPerSample() const {
+        return image.format() == QImage::Format_RGBA64_Premultiplied ? 16 : 8;
+    }
 };
 using PicturePtr = std::unique_ptr<OutputPicture>;
 
@@ -66,8 +67,7 @@ PicturePtr createFlipRotated90(const OutputPicture& picture, PlatformCropSetting
                                const SaveSettings& settings, const ColorSpaceRef& space);
 PicturePtr createScaledRotated45(const OutputPicture& picture, const PlatformCropSettings& crop,
                                  const SaveSettings& settings);
-PicturePtr createCropRotatedBitmapImageRep(const OutputPicture& picture,
-                                           PlatformCropSettings& crop,
+PicturePtr createCropRotatedBitmapImageRep(const OutputPicture& picture, PlatformCropSettings& crop,
                                            const SaveSettings& settings,
                                            const ColorSpaceRef& space);
 

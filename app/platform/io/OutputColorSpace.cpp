@@ -9,8 +9,7 @@ namespace {
 
 struct ProfileCloser {
     void operator()(void* p) const {
-        if (p)
-            cmsCloseProfile(p);
+        if (p) cmsCloseProfile(p);
     }
 };
 using ProfilePtr = std::unique_ptr<void, ProfileCloser>;
@@ -18,11 +17,9 @@ using ProfilePtr = std::unique_ptr<void, ProfileCloser>;
 std::vector<uint8_t> saveProfile(cmsHPROFILE profile) {
     std::vector<uint8_t> bytes;
     cmsUInt32Number size = 0;
-    if (!profile || !cmsSaveProfileToMem(profile, nullptr, &size) || size == 0)
-        return bytes;
+    if (!profile || !cmsSaveProfileToMem(profile, nullptr, &size) || size == 0) return bytes;
     bytes.resize(size);
-    if (!cmsSaveProfileToMem(profile, bytes.data(), &size))
-        bytes.clear();
+    if (!cmsSaveProfileToMem(profile, bytes.data(), &size)) bytes.clear();
     return bytes;
 }
 
@@ -30,13 +27,11 @@ std::vector<uint8_t> saveProfile(cmsHPROFILE profile) {
 std::vector<uint8_t> buildRGBProfile(const cmsCIExyY& white, const cmsCIExyYTRIPLE& primaries,
                                      double gamma, const char* description) {
     cmsToneCurve* curve = cmsBuildGamma(nullptr, gamma);
-    if (!curve)
-        return {};
+    if (!curve) return {};
     cmsToneCurve* curves[3] = {curve, curve, curve};
     ProfilePtr profile(cmsCreateRGBProfile(&white, &primaries, curves));
     cmsFreeToneCurve(curve);
-    if (!profile)
-        return {};
+    if (!profile) return {};
     cmsMLU* text = cmsMLUalloc(nullptr, 1);
     if (text) {
         cmsMLUsetASCII(text, "en", "US", description);
@@ -47,15 +42,14 @@ std::vector<uint8_t> buildRGBProfile(const cmsCIExyY& white, const cmsCIExyYTRIP
 }
 
 ColorSpaceRef makeBuilt(OutputColorSpace::Kind kind, std::vector<uint8_t> icc) {
-    if (icc.empty())
-        return nullptr;
+    if (icc.empty()) return nullptr;
     return std::make_shared<OutputColorSpace>(kind, std::move(icc), true, true);
 }
 
 std::vector<uint8_t> proPhotoBytes() {
     const cmsCIExyY d50{0.3457, 0.3585, 1.0};
-    const cmsCIExyYTRIPLE primaries{{0.7347, 0.2653, 1.0}, {0.1596, 0.8404, 1.0},
-                                    {0.0366, 0.0001, 1.0}};
+    const cmsCIExyYTRIPLE primaries{
+        {0.7347, 0.2653, 1.0}, {0.1596, 0.8404, 1.0}, {0.0366, 0.0001, 1.0}};
     return buildRGBProfile(d50, primaries, 1.8, "ProPhoto RGB");
 }
 
@@ -85,52 +79,45 @@ ColorSpaceRef OutputColorSpace::proPhoto() {
 }
 
 ColorSpaceRef OutputColorSpace::fromIcc(std::vector<uint8_t> icc) {
-    if (icc.empty())
-        return nullptr;
+    if (icc.empty()) return nullptr;
     ProfilePtr profile(cmsOpenProfileFromMem(icc.data(), static_cast<cmsUInt32Number>(icc.size())));
-    if (!profile)
-        return nullptr;
+    if (!profile) return nullptr;
     const bool rgb = cmsGetColorSpace(profile.get()) == cmsSigRgbData;
     const cmsProfileClassSignature cls = cmsGetDeviceClass(profile.get());
-    const bool output = rgb &&
-                        (cls == cmsSigDisplayClass || cls == cmsSigOutputClass ||
-                         cls == cmsSigInputClass || cls == cmsSigColorSpaceClass) &&
-                        cmsIsIntentSupported(profile.get(), INTENT_RELATIVE_COLORIMETRIC,
-                                             LCMS_USED_AS_OUTPUT);
+    const bool output =
+        rgb &&
+        (cls == cmsSigDisplayClass || cls == cmsSigOutputClass || cls == cmsSigInputClass ||
+         cls == cmsSigColorSpaceClass) &&
+        cmsIsIntentSupported(profile.get(), INTENT_RELATIVE_COLORIMETRIC, LCMS_USED_AS_OUTPUT);
     return std::make_shared<OutputColorSpace>(Kind::Profile, std::move(icc), rgb, output);
 }
 
 ColorSpaceRef OutputColorSpace::fromIccFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return nullptr;
+    if (!in) return nullptr;
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                std::istreambuf_iterator<char>());
-    if (in.bad())
-        return nullptr;
+    if (in.bad()) return nullptr;
     return fromIcc(std::move(bytes));
 }
 
 bool writeProPhotoProfile(const std::string& path) {
     const std::vector<uint8_t> bytes = proPhotoBytes();
-    if (bytes.empty())
-        return false;
+    if (bytes.empty()) return false;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
 }
 
 bool convertFromSRGB(uint8_t* pixels, int width, int height, int bytesPerRow, int bitsPerSample,
                      bool premultiplied, const OutputColorSpace& target) {
-    if (target.sameAs(*OutputColorSpace::sRGB()))
-        return true;
-    if (!pixels || width <= 0 || height <= 0)
-        return true;
+    if (target.sameAs(*OutputColorSpace::sRGB())) return true;
+    if (!pixels || width <= 0 || height <= 0) return true;
     ProfilePtr src(cmsCreate_sRGBProfile());
     ProfilePtr dst(cmsOpenProfileFromMem(target.icc().data(),
                                          static_cast<cmsUInt32Number>(target.icc().size())));
-    if (!src || !dst)
-        return false;
+    if (!src || !dst) return false;
     cmsUInt32Number format;
     if (bitsPerSample == 16)
         format = premultiplied ? TYPE_RGBA_16_PREMUL : TYPE_RGBA_16;
@@ -139,8 +126,7 @@ bool convertFromSRGB(uint8_t* pixels, int width, int height, int bytesPerRow, in
     cmsHTRANSFORM transform =
         cmsCreateTransform(src.get(), format, dst.get(), format, INTENT_RELATIVE_COLORIMETRIC,
                            cmsFLAGS_COPY_ALPHA | cmsFLAGS_BLACKPOINTCOMPENSATION);
-    if (!transform)
-        return false;
+    if (!transform) return false;
     cmsDoTransformLineStride(transform, pixels, pixels, static_cast<cmsUInt32Number>(width),
                              static_cast<cmsUInt32Number>(height),
                              static_cast<cmsUInt32Number>(bytesPerRow),

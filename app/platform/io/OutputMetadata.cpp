@@ -1,10 +1,9 @@
 #include "OutputMetadata.h"
 
-#include <exiv2/exiv2.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exiv2/exiv2.hpp>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -30,14 +29,11 @@ void initExiv2() {
 
 std::optional<double> rationalTag(const Exiv2::ExifData& exif, const char* key) {
     const auto it = exif.findKey(Exiv2::ExifKey(key));
-    if (it == exif.end() || it->count() == 0)
-        return std::nullopt;
+    if (it == exif.end() || it->count() == 0) return std::nullopt;
     const Exiv2::Rational r = it->toRational(0);
-    if (r.second == 0)
-        return std::nullopt;
+    if (r.second == 0) return std::nullopt;
     const double value = double(r.first) / double(r.second);
-    if (!std::isfinite(value) || value <= 0.0)
-        return std::nullopt;
+    if (!std::isfinite(value) || value <= 0.0) return std::nullopt;
     return value;
 }
 
@@ -45,15 +41,13 @@ std::optional<double> rationalTag(const Exiv2::ExifData& exif, const char* key) 
 void readJfifDensity(const std::string& path, ResolutionProperties& dpi) {
     std::ifstream in(path, std::ios::binary);
     unsigned char head[20];
-    if (!in.read(reinterpret_cast<char*>(head), sizeof head))
-        return;
+    if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return;
     if (head[0] != 0xFF || head[1] != 0xD8 || head[2] != 0xFF || head[3] != 0xE0 ||
         std::memcmp(head + 6, "JFIF\0", 5) != 0)
         return;
     const int unit = head[13];
     const double x = (head[14] << 8) | head[15], y = (head[16] << 8) | head[17];
-    if (x <= 0 || y <= 0)
-        return;
+    if (x <= 0 || y <= 0) return;
     if (unit == 1) {
         dpi.dpiWidth = x;
         dpi.dpiHeight = y;
@@ -64,10 +58,8 @@ void readJfifDensity(const std::string& path, ResolutionProperties& dpi) {
 }
 
 Exiv2::URational toRational(double value) {
-    if (!(value > 0.0) || !std::isfinite(value))
-        return Exiv2::URational(72, 1);
-    if (value == std::floor(value) && value < 4.0e9)
-        return Exiv2::URational(uint32_t(value), 1);
+    if (!(value > 0.0) || !std::isfinite(value)) return Exiv2::URational(72, 1);
+    if (value == std::floor(value) && value < 4.0e9) return Exiv2::URational(uint32_t(value), 1);
     return Exiv2::URational(uint32_t(std::min(value * 10000.0 + 0.5, 4.0e9)), 10000);
 }
 
@@ -77,32 +69,53 @@ bool isLayoutTag(const Exiv2::Exifdatum& datum) {
     if (group.rfind("Thumbnail", 0) == 0 || group.rfind("SubImage", 0) == 0 ||
         group.rfind("SubThumb", 0) == 0 || (group.rfind("Image", 0) == 0 && group != "Image"))
         return true;
-    if (group != "Image")
-        return false;
-    static const char* const kLayout[] = {
-        "NewSubfileType", "SubfileType", "ImageWidth", "ImageLength", "BitsPerSample",
-        "Compression", "PhotometricInterpretation", "FillOrder", "StripOffsets",
-        "SamplesPerPixel", "RowsPerStrip", "StripByteCounts", "PlanarConfiguration",
-        "Predictor", "TileWidth", "TileLength", "TileOffsets", "TileByteCounts", "SubIFDs",
-        "ExtraSamples", "SampleFormat", "JPEGInterchangeFormat", "JPEGInterchangeFormatLength",
-        "InterColorProfile", "YCbCrSubSampling", "YCbCrPositioning", "JPEGTables",
-        "XResolution", "YResolution", "ResolutionUnit", "Orientation", "Software"};
+    if (group != "Image") return false;
+    static const char* const kLayout[] = {"NewSubfileType",
+                                          "SubfileType",
+                                          "ImageWidth",
+                                          "ImageLength",
+                                          "BitsPerSample",
+                                          "Compression",
+                                          "PhotometricInterpretation",
+                                          "FillOrder",
+                                          "StripOffsets",
+                                          "SamplesPerPixel",
+                                          "RowsPerStrip",
+                                          "StripByteCounts",
+                                          "PlanarConfiguration",
+                                          "Predictor",
+                                          "TileWidth",
+                                          "TileLength",
+                                          "TileOffsets",
+                                          "TileByteCounts",
+                                          "SubIFDs",
+                                          "ExtraSamples",
+                                          "SampleFormat",
+                                          "JPEGInterchangeFormat",
+                                          "JPEGInterchangeFormatLength",
+                                          "InterColorProfile",
+                                          "YCbCrSubSampling",
+                                          "YCbCrPositioning",
+                                          "JPEGTables",
+                                          "XResolution",
+                                          "YResolution",
+                                          "ResolutionUnit",
+                                          "Orientation",
+                                          "Software"};
     const std::string name = datum.tagName();
     for (const char* layout : kLayout)
-        if (name == layout)
-            return true;
+        if (name == layout) return true;
     return false;
 }
 
 // XMP properties that the written image states itself.
 bool isReplacedXmp(const std::string& key) {
-    static const char* const kReplaced[] = {
-        "Xmp.tiff.XResolution",    "Xmp.tiff.YResolution",    "Xmp.exif.PixelYDimension",
-        "Xmp.exif.PixelXDimension", "Xmp.tiff.Orientation",    "Xmp.tiff.ResolutionUnit",
-        "Xmp.exif.ColorSpace",     "Xmp.xmp.CreatorTool"};
+    static const char* const kReplaced[] = {"Xmp.tiff.XResolution",     "Xmp.tiff.YResolution",
+                                            "Xmp.exif.PixelYDimension", "Xmp.exif.PixelXDimension",
+                                            "Xmp.tiff.Orientation",     "Xmp.tiff.ResolutionUnit",
+                                            "Xmp.exif.ColorSpace",      "Xmp.xmp.CreatorTool"};
     for (const char* replaced : kReplaced)
-        if (key == replaced)
-            return true;
+        if (key == replaced) return true;
     return false;
 }
 
@@ -126,8 +139,7 @@ SourceInfo readSourceInfo(const std::string& path) {
     initExiv2();
     try {
         Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path);
-        if (!image.get())
-            return info;
+        if (!image.get()) return info;
         image->readMetadata();
         auto metadata = std::make_shared<SourceMetadata>();
         metadata->exif = image->exifData();
@@ -152,8 +164,7 @@ SourceInfo readSourceInfo(const std::string& path) {
     } catch (...) {
         info = SourceInfo();
     }
-    if (outputFormatForPath(path) == OutputFormat::Jpeg)
-        readJfifDensity(path, info.dpi);
+    if (outputFormatForPath(path) == OutputFormat::Jpeg) readJfifDensity(path, info.dpi);
     return info;
 }
 
@@ -172,15 +183,13 @@ bool mergeMetadata(const std::string& path, const SourceInfo& source, const Outp
         const SourceMetadata* from = source.metadata.get();
         if (from) {
             for (const Exiv2::Exifdatum& datum : from->exif) {
-                if (isLayoutTag(datum))
-                    continue;
+                if (isLayoutTag(datum)) continue;
                 eraseKey(exif, Exiv2::ExifKey(datum.key()));
                 exif.add(datum);
             }
             image->setIptcData(from->iptc);
             for (const Exiv2::Xmpdatum& datum : from->xmp) {
-                if (isReplacedXmp(datum.key()))
-                    continue;
+                if (isReplacedXmp(datum.key())) continue;
                 eraseKey(xmp, Exiv2::XmpKey(datum.key()));
                 xmp.add(datum);
             }
@@ -198,10 +207,10 @@ bool mergeMetadata(const std::string& path, const SourceInfo& source, const Outp
             exif["Exif.Image.ResolutionUnit"] = uint16_t(*tags.tiff.resolutionUnit);
         for (const char* key : {"Exif.Photo.PixelXDimension", "Exif.Photo.PixelYDimension"}) {
             auto it = exif.findKey(Exiv2::ExifKey(key));
-            if (it != exif.end())
-                exif.erase(it);
+            if (it != exif.end()) exif.erase(it);
         }
-        if (from && from->exif.findKey(Exiv2::ExifKey("Exif.Photo.PixelXDimension")) != from->exif.end()) {
+        if (from &&
+            from->exif.findKey(Exiv2::ExifKey("Exif.Photo.PixelXDimension")) != from->exif.end()) {
             exif["Exif.Photo.PixelXDimension"] = uint32_t(tags.width);
             exif["Exif.Photo.PixelYDimension"] = uint32_t(tags.height);
         }
@@ -225,31 +234,23 @@ bool patchIptcBytes(std::vector<uint8_t>& bytes) {
             std::memcmp(&bytes[i + 4], kPhotoshop, 13) != 0 || bytes[i + 17] != 0)
             continue;
         const size_t declared = (size_t(bytes[i + 2]) << 8) | bytes[i + 3];
-        if (declared == 0)
-            return false;
+        if (declared == 0) return false;
         // The segment runs from its length field over `declared` bytes; never past the file.
         const size_t segmentEnd = std::min(i + 2 + declared, length);
         static const uint8_t kResource[6] = {'8', 'B', 'I', 'M', 0x04, 0x04};
         size_t s = i + 18;
         for (; s + 12 <= segmentEnd; ++s)
-            if (std::memcmp(&bytes[s], kResource, 6) == 0)
-                break;
-        if (s + 12 > segmentEnd)
-            return false;
-        if (bytes[s + 6] != 0)
-            return false;  // the resource must have an empty name
+            if (std::memcmp(&bytes[s], kResource, 6) == 0) break;
+        if (s + 12 > segmentEnd) return false;
+        if (bytes[s + 6] != 0) return false;  // the resource must have an empty name
         const uint64_t size = readBE32(&bytes[s + 8]);
-        if (size % 2 == 0)
-            return false;
+        if (size % 2 == 0) return false;
         const uint64_t pad = uint64_t(s) + 12 + size;
-        if (pad > segmentEnd)
-            return false;  // the record claims more than its segment holds
-        if (pad < segmentEnd && bytes[size_t(pad)] == 0)
-            return false;  // already padded
-        const bool spareLastByte = pad < segmentEnd && segmentEnd == i + 2 + declared &&
-                                   bytes[segmentEnd - 1] == 0;
-        if (!spareLastByte && declared + 1 > 65535)
-            return false;
+        if (pad > segmentEnd) return false;  // the record claims more than its segment holds
+        if (pad < segmentEnd && bytes[size_t(pad)] == 0) return false;  // already padded
+        const bool spareLastByte =
+            pad < segmentEnd && segmentEnd == i + 2 + declared && bytes[segmentEnd - 1] == 0;
+        if (!spareLastByte && declared + 1 > 65535) return false;
         bytes.insert(bytes.begin() + ptrdiff_t(pad), uint8_t(0));
         if (spareLastByte) {
             bytes.erase(bytes.begin() + ptrdiff_t(segmentEnd));
@@ -264,17 +265,14 @@ bool patchIptcBytes(std::vector<uint8_t>& bytes) {
 }
 
 bool patchJPEG_8BIM_IPTC(const std::string& path) {
-    if (outputFormatForPath(path) != OutputFormat::Jpeg)
-        return false;
+    if (outputFormatForPath(path) != OutputFormat::Jpeg) return false;
     std::vector<uint8_t> bytes;
     {
         // Read at its size, with room for the pad byte: one buffer the size of the file.
         std::ifstream in(path, std::ios::binary | std::ios::ate);
-        if (!in)
-            return false;
+        if (!in) return false;
         const std::streamoff size = in.tellg();
-        if (size <= 0)
-            return false;
+        if (size <= 0) return false;
         try {
             bytes.reserve(size_t(size) + 1);
         } catch (const std::bad_alloc&) {
@@ -282,11 +280,9 @@ bool patchJPEG_8BIM_IPTC(const std::string& path) {
         }
         bytes.resize(size_t(size));
         in.seekg(0);
-        if (!in.read(reinterpret_cast<char*>(bytes.data()), size))
-            return false;
+        if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) return false;
     }
-    if (bytes.empty() || !patchIptcBytes(bytes))
-        return false;
+    if (bytes.empty() || !patchIptcBytes(bytes)) return false;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     out.flush();

@@ -14,11 +14,11 @@
 struct SourceMetadata;
 
 struct SourceInfo {
-    bool readable = false;      // exiv2 opened the file and read its metadata
-    int orientation = 1;        // EXIF orientation, 1..8
-    ResolutionProperties dpi;   // JFIF density of a JPEG source
-    TiffResolution tiff;        // EXIF / TIFF resolution tags
-    std::vector<uint8_t> icc;   // embedded colour profile
+    bool readable = false;                           // exiv2 opened the file and read its metadata
+    int orientation = 1;                             // EXIF orientation, 1..8
+    ResolutionProperties dpi;                        // JFIF density of a JPEG source
+    TiffResolution tiff;                             // EXIF / TIFF resolution tags
+    std::vector<uint8_t> icc;                        // embedded colour profile
     std::shared_ptr<const SourceMetadata> metadata;  // EXIF, IPTC and XMP as read
 };
 

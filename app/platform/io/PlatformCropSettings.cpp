@@ -3,8 +3,7 @@
 #include <cmath>
 
 PlatformCropSettings::PlatformCropSettings(const LMVCropSettings* record) {
-    if (!record)
-        return;
+    if (!record) return;
     m_bFlipX = record->bFlipX;
     m_bFlipY = record->bFlipY;
     m_crop_alpha = record->crop_alpha;
@@ -16,13 +15,10 @@ PlatformCropSettings::PlatformCropSettings(const LMVCropSettings* record) {
     const int turns = getNumber90Rotations();
     if (turns % 2 == 1 && m_bFlipX != m_bFlipY) {
         m_crop_alpha += 180.0f;
-        if (m_crop_alpha > 360.0f)
-            m_crop_alpha -= 360.0f;
+        if (m_crop_alpha > 360.0f) m_crop_alpha -= 360.0f;
     }
-    if (m_bFlipX)
-        m_crop_center_x = 1.0f - m_crop_center_x;
-    if (m_bFlipY)
-        m_crop_center_y = 1.0f - m_crop_center_y;
+    if (m_bFlipX) m_crop_center_x = 1.0f - m_crop_center_x;
+    if (m_bFlipY) m_crop_center_y = 1.0f - m_crop_center_y;
 }
 
 std::unique_ptr<PlatformCropSettings> PlatformCropSettings::initWithLMVCropSettings(
@@ -33,8 +29,7 @@ std::unique_ptr<PlatformCropSettings> PlatformCropSettings::initWithLMVCropSetti
 std::unique_ptr<PlatformCropSettings> PlatformCropSettings::initWithCropSettings(
     const PlatformCropSettings* other) {
     auto result = std::make_unique<PlatformCropSettings>();
-    if (other)
-        *result = *other;
+    if (other) *result = *other;
     return result;
 }
 
@@ -43,8 +38,7 @@ void PlatformCropSettings::toDefault() {
 }
 
 void PlatformCropSettings::fillLMVCropSettings(LMVCropSettings* record) const {
-    if (!record)
-        return;
+    if (!record) return;
     record->bFlipX = m_bFlipX;
     record->bFlipY = m_bFlipY;
     record->crop_alpha = m_crop_alpha;
@@ -57,17 +51,14 @@ void PlatformCropSettings::fillLMVCropSettings(LMVCropSettings* record) const {
 
 int PlatformCropSettings::getNumber90Rotations() {
     // A non-finite angle would never leave the loops below; it counts as no turn.
-    if (!std::isfinite(m_crop_alpha))
-        m_crop_alpha = 0.0f;
+    if (!std::isfinite(m_crop_alpha)) m_crop_alpha = 0.0f;
     if (m_crop_alpha < 0.0f) {
         m_crop_alpha = std::fmod(m_crop_alpha, 360.0f);
-        while (m_crop_alpha < 0.0f)
-            m_crop_alpha += 360.0f;
+        while (m_crop_alpha < 0.0f) m_crop_alpha += 360.0f;
     }
     if (m_crop_alpha > 360.0f) {
         m_crop_alpha = std::fmod(m_crop_alpha, 360.0f);
-        if (m_crop_alpha == 0.0f)
-            m_crop_alpha = 360.0f;
+        if (m_crop_alpha == 0.0f) m_crop_alpha = 360.0f;
     }
     return static_cast<int>(m_crop_alpha / 90.0f);
 }
@@ -90,11 +81,9 @@ CropRectF PlatformCropSettings::getCropRectInImageSize(float width, float height
 
 std::unique_ptr<PlatformCropSettings> PlatformCropSettings::getCropSettingsForEXIFOrientation(
     int orientation, const PlatformCropSettings* crop, int width, int height) {
-    if (!crop)
-        return nullptr;
+    if (!crop) return nullptr;
     auto result = initWithCropSettings(crop);
-    if (orientation < 2 || orientation > 8)
-        return result;
+    if (orientation < 2 || orientation > 8) return result;
     // The orientation's transform from the upright frame into the stored pixels, in unit
     // coordinates (the same values as at pixel scale, for any picture size).
     (void)width;
@@ -102,14 +91,36 @@ std::unique_ptr<PlatformCropSettings> PlatformCropSettings::getCropSettingsForEX
     const float cx = crop->m_crop_center_x, cy = crop->m_crop_center_y;
     float x = cx, y = cy;
     switch (orientation) {
-    case 2: x = 1.0f - cx; y = cy; break;
-    case 3: x = 1.0f - cx; y = 1.0f - cy; break;
-    case 4: x = cx; y = 1.0f - cy; break;
-    case 5: x = cy; y = cx; break;
-    case 6: x = cy; y = 1.0f - cx; break;
-    case 7: x = 1.0f - cy; y = 1.0f - cx; break;
-    case 8: x = 1.0f - cy; y = cx; break;
-    default: break;
+        case 2:
+            x = 1.0f - cx;
+            y = cy;
+            break;
+        case 3:
+            x = 1.0f - cx;
+            y = 1.0f - cy;
+            break;
+        case 4:
+            x = cx;
+            y = 1.0f - cy;
+            break;
+        case 5:
+            x = cy;
+            y = cx;
+            break;
+        case 6:
+            x = cy;
+            y = 1.0f - cx;
+            break;
+        case 7:
+            x = 1.0f - cy;
+            y = 1.0f - cx;
+            break;
+        case 8:
+            x = 1.0f - cy;
+            y = cx;
+            break;
+        default:
+            break;
     }
     result->m_crop_center_x = x;
     result->m_crop_center_y = y;

@@ -6,7 +6,6 @@
 #include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
-
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -18,8 +17,7 @@ namespace {
 
 // Scales W x H down to at most `cap` pixels keeping the aspect e = W / H.
 std::pair<int, int> capPixels(double W, double H, double cap) {
-    if (W * H <= cap)
-        return {truncToInt(W), truncToInt(H)};
+    if (W * H <= cap) return {truncToInt(W), truncToInt(H)};
     const double e = W / H;
     const double w = std::sqrt(cap * e);
     return {truncToInt(w), truncToInt(w / e)};
@@ -27,18 +25,15 @@ std::pair<int, int> capPixels(double W, double H, double cap) {
 
 std::pair<int, int> capLongerSide(double W, double H, double side) {
     const double e = W / H;
-    if (e > 1.0 && W > side)
-        return {truncToInt(side), truncToInt(side / e)};
-    if (e <= 1.0 && H > side)
-        return {truncToInt(side * e), truncToInt(side)};
+    if (e > 1.0 && W > side) return {truncToInt(side), truncToInt(side / e)};
+    if (e <= 1.0 && H > side) return {truncToInt(side * e), truncToInt(side)};
     return {truncToInt(W), truncToInt(H)};
 }
 
 // A name that stays inside its folder: one component, not "." or "..".
 bool isSinglePathComponent(const QString& name) {
     return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
-           name != QLatin1String(".") && name != QLatin1String("..") &&
-           !name.contains(QChar(0));
+           name != QLatin1String(".") && name != QLatin1String("..") && !name.contains(QChar(0));
 }
 
 }  // namespace
@@ -89,8 +84,7 @@ QString SaveSettings::pathForDataFile() {
 void SaveSettings::load() {
     const QString path = m_settingsFile.isEmpty() ? pathForDataFile() : m_settingsFile;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
+    if (!file.open(QIODevice::ReadOnly)) return;
     // Read the whole document first: a file that is not well-formed XML changes nothing.
     std::vector<std::pair<QString, QString>> elements;
     QXmlStreamReader xml(&file);
@@ -112,8 +106,7 @@ void SaveSettings::load() {
             --depth;
         }
     }
-    if (xml.hasError() || !sawRoot)
-        return;
+    if (xml.hasError() || !sawRoot) return;
     for (const auto& element : elements) {
         const QString& name = element.first;
         const int number = element.second.trimmed().toInt();
@@ -143,8 +136,7 @@ void SaveSettings::load() {
             m_sLastLocations = element.second;
         m_bShowDialog = true;
         m_iOverwriteMode = 1;
-        if (m_iResizeMode >= 16)
-            m_iResizeMode = 15;
+        if (m_iResizeMode >= 16) m_iResizeMode = 15;
     }
 }
 
@@ -207,60 +199,61 @@ void SaveSettings::makeEqualTo(const SaveSettings& other) {
 }
 
 std::pair<int, int> SaveSettings::getScaledSize(int width, int height) const {
-    if (!m_bResize || width <= 0 || height <= 0)
-        return {width, height};
+    if (!m_bResize || width <= 0 || height <= 0) return {width, height};
     const double W = width, H = height;
     switch (m_iResizeMode) {
-    case 1: return capPixels(W, H, 5000000.0);
-    case 2: return capPixels(W, H, 2000000.0);
-    case 3: return capPixels(W, H, 1000000.0);
-    case 4: return capLongerSide(W, H, 2048.0);
-    case 5: return capLongerSide(W, H, 1024.0);
-    case 6:
-        if (m_iCustomW <= 0 || m_iCustomH <= 0)
+        case 1:
+            return capPixels(W, H, 5000000.0);
+        case 2:
+            return capPixels(W, H, 2000000.0);
+        case 3:
+            return capPixels(W, H, 1000000.0);
+        case 4:
+            return capLongerSide(W, H, 2048.0);
+        case 5:
+            return capLongerSide(W, H, 1024.0);
+        case 6:
+            if (m_iCustomW <= 0 || m_iCustomH <= 0) return {width, height};
+            return {m_iCustomW, m_iCustomH};
+        case 7: {
+            if (m_iCustomW <= 0 || m_iCustomH <= 0) return {width, height};
+            const double e = W / H;
+            double g = double(m_iCustomW) / double(m_iCustomH);
+            if ((e < 1.0 && 1.0 < g) || (g < 1.0 && 1.0 < e)) g = 1.0 / g;
+            if (g > e) return {m_iCustomW, truncToInt(m_iCustomW / g)};
+            return {truncToInt(g * m_iCustomH), m_iCustomH};
+        }
+        case 8:
+            return {truncToInt(W * 0.5), truncToInt(H * 0.5)};
+        case 9:
+            return {truncToInt(W * 0.25), truncToInt(H * 0.25)};
+        case 10:
+            if (m_iCustomH > 0 && H > m_iCustomH)
+                return {truncToInt(W * m_iCustomH / H), m_iCustomH};
             return {width, height};
-        return {m_iCustomW, m_iCustomH};
-    case 7: {
-        if (m_iCustomW <= 0 || m_iCustomH <= 0)
+        case 11:
+            if (m_iCustomW > 0 && W > m_iCustomW)
+                return {m_iCustomW, truncToInt(H * m_iCustomW / W)};
             return {width, height};
-        const double e = W / H;
-        double g = double(m_iCustomW) / double(m_iCustomH);
-        if ((e < 1.0 && 1.0 < g) || (g < 1.0 && 1.0 < e))
-            g = 1.0 / g;
-        if (g > e)
-            return {m_iCustomW, truncToInt(m_iCustomW / g)};
-        return {truncToInt(g * m_iCustomH), m_iCustomH};
-    }
-    case 8: return {truncToInt(W * 0.5), truncToInt(H * 0.5)};
-    case 9: return {truncToInt(W * 0.25), truncToInt(H * 0.25)};
-    case 10:
-        if (m_iCustomH > 0 && H > m_iCustomH)
-            return {truncToInt(W * m_iCustomH / H), m_iCustomH};
-        return {width, height};
-    case 11:
-        if (m_iCustomW > 0 && W > m_iCustomW)
-            return {m_iCustomW, truncToInt(H * m_iCustomW / W)};
-        return {width, height};
-    case 12: return capPixels(W, H, 24000000.0);
-    case 13: return capPixels(W, H, 12000000.0);
-    case 14: return capPixels(W, H, 6000000.0);
-    case 15: return capPixels(W, H, 2000000.0);
-    default:
-        if (m_iResizeMode <= 0)
-            return capPixels(W, H, 10000000.0);
-        return {width, height};
+        case 12:
+            return capPixels(W, H, 24000000.0);
+        case 13:
+            return capPixels(W, H, 12000000.0);
+        case 14:
+            return capPixels(W, H, 6000000.0);
+        case 15:
+            return capPixels(W, H, 2000000.0);
+        default:
+            if (m_iResizeMode <= 0) return capPixels(W, H, 10000000.0);
+            return {width, height};
     }
 }
 
 float SaveSettings::getJPEGQuality() const {
-    if (m_bFixedJpegQuality)
-        return m_fJpegQiality;
-    if (!m_bResize)
-        return 0.93f;
-    if (m_iResizeMode == 4)
-        return 0.85f;
-    if (m_iResizeMode == 5)
-        return 0.80f;
+    if (m_bFixedJpegQuality) return m_fJpegQiality;
+    if (!m_bResize) return 0.93f;
+    if (m_iResizeMode == 4) return 0.85f;
+    if (m_iResizeMode == 5) return 0.80f;
     return 0.93f;
 }
 
@@ -275,25 +268,24 @@ void SaveSettings::setJPEGQuality(float quality) {
 
 ColorSpaceRef SaveSettings::createOutputColorSpace(const ColorSpaceRef& source,
                                                    const QString& proPhotoIccPath) const {
-    if (m_iColorSpace > 2 && source)
-        return source;
+    if (m_iColorSpace > 2 && source) return source;
     switch (m_iColorSpace) {
-    case 1:
-    case 4:
-        if (!proPhotoIccPath.isEmpty() && QFileInfo::exists(proPhotoIccPath))
-            return OutputColorSpace::fromIccFile(QFile::encodeName(proPhotoIccPath).toStdString());
-        return OutputColorSpace::sRGB();
-    case 2:
-    case 5:
-        return OutputColorSpace::adobeRGB1998();
-    default:
-        return OutputColorSpace::sRGB();
+        case 1:
+        case 4:
+            if (!proPhotoIccPath.isEmpty() && QFileInfo::exists(proPhotoIccPath))
+                return OutputColorSpace::fromIccFile(
+                    QFile::encodeName(proPhotoIccPath).toStdString());
+            return OutputColorSpace::sRGB();
+        case 2:
+        case 5:
+            return OutputColorSpace::adobeRGB1998();
+        default:
+            return OutputColorSpace::sRGB();
     }
 }
 
 void SaveSettings::disableOriginalColorSpace() {
-    if (m_iColorSpace > 2)
-        m_iColorSpace -= 3;
+    if (m_iColorSpace > 2) m_iColorSpace -= 3;
 }
 
 void SaveSettings::updateResolutionInDictionary(ResolutionProperties& properties,
@@ -309,8 +301,7 @@ void SaveSettings::updateResolutionInDictionary(ResolutionProperties& properties
     if (tiff.yResolution) {
         y = *tiff.yResolution;
     } else {
-        if (properties.dpiHeight)
-            y = *properties.dpiHeight;
+        if (properties.dpiHeight) y = *properties.dpiHeight;
         if (!hadX) {
             tiff.resolutionUnit = 2;
             tiff.xResolution = x;
@@ -328,8 +319,7 @@ void SaveSettings::updateResolutionInDictionary(ResolutionProperties& properties
 
 QStringList SaveSettings::getSavedLocations() const {
     QStringList list = m_sLastLocations.split(QLatin1Char(':'));
-    if (!list.isEmpty() && list.first().isEmpty())
-        list.removeFirst();
+    if (!list.isEmpty() && list.first().isEmpty()) list.removeFirst();
     return list;
 }
 
@@ -338,15 +328,13 @@ void SaveSettings::setSavedLocations(const QStringList& locations) {
 }
 
 QString SaveSettings::saveLocation() const {
-    if (m_iWhereMode == 0)
-        return m_selfFolder;
+    if (m_iWhereMode == 0) return m_selfFolder;
     const QStringList list = getSavedLocations();
     return list.isEmpty() ? QString() : list.first();
 }
 
 void SaveSettings::setSaveLocation(const QString& folder) {
-    if (!m_selfFolder.isEmpty())
-        m_selfFolder = folder;
+    if (!m_selfFolder.isEmpty()) m_selfFolder = folder;
 }
 
 QString SaveSettings::getOutPath(const QString& sourcePath, int counter) const {
@@ -356,38 +344,39 @@ QString SaveSettings::getOutPath(const QString& sourcePath, int counter) const {
     QString folder = source.path();
     if (m_iWhereMode == 1) {
         const QStringList list = getSavedLocations();
-        if (list.isEmpty() || list.first().isEmpty())
-            return QString();
+        if (list.isEmpty() || list.first().isEmpty()) return QString();
         folder = list.first();
     }
     if (m_bSubfolder && !m_sSubfolder.isEmpty()) {
-        if (!isSinglePathComponent(m_sSubfolder))
-            return QString();
+        if (!isSinglePathComponent(m_sSubfolder)) return QString();
         folder = QDir(folder).filePath(m_sSubfolder);
-        if (!QDir().mkpath(folder))
-            return QString();
+        if (!QDir().mkpath(folder)) return QString();
     }
-    if (!m_sPrefix.isEmpty() && !isSinglePathComponent(m_sPrefix))
-        return QString();
+    if (!m_sPrefix.isEmpty() && !isSinglePathComponent(m_sPrefix)) return QString();
     QString base;
     switch (m_iNameTemplate) {
-    case 0: base = name + QStringLiteral("_Kavlo"); break;
-    case 1: base = m_sPrefix + QString::asprintf("_%03d", counter); break;
-    case 2: base = name + m_sPrefix; break;
-    default: base = name; break;
+        case 0:
+            base = name + QStringLiteral("_Kavlo");
+            break;
+        case 1:
+            base = m_sPrefix + QString::asprintf("_%03d", counter);
+            break;
+        case 2:
+            base = name + m_sPrefix;
+            break;
+        default:
+            base = name;
+            break;
     }
     const QString suffix = ext.isEmpty() ? QString() : QStringLiteral(".") + ext;
     const QString path = QDir(folder).filePath(base + suffix);
-    if (!QFileInfo::exists(path))
-        return path;
-    if (m_iOverwriteMode == 2)
-        return QString();
+    if (!QFileInfo::exists(path)) return path;
+    if (m_iOverwriteMode == 2) return QString();
     if (m_iOverwriteMode == 1) {
         for (int n = 1; n <= 9999; ++n) {
             const QString candidate =
                 QDir(folder).filePath(base + QString::asprintf(" [%03d]", n) + suffix);
-            if (!QFileInfo::exists(candidate))
-                return candidate;
+            if (!QFileInfo::exists(candidate)) return candidate;
         }
         return QString();
     }
@@ -399,9 +388,13 @@ QString SaveSettings::getExampleString(const QString& sourcePath) const {
     const QString ext = m_iFileType == 1 ? QStringLiteral("jpg") : source.suffix();
     const QString name = source.completeBaseName();
     switch (m_iNameTemplate) {
-    case 0: return name + QStringLiteral("_Kavlo.") + ext;
-    case 1: return m_sPrefix + QString::asprintf("_%03d.", 1) + ext;
-    case 2: return name + m_sPrefix + QStringLiteral(".") + ext;
-    default: return QString();
+        case 0:
+            return name + QStringLiteral("_Kavlo.") + ext;
+        case 1:
+            return m_sPrefix + QString::asprintf("_%03d.", 1) + ext;
+        case 2:
+            return name + m_sPrefix + QStringLiteral(".") + ext;
+        default:
+            return QString();
     }
 }

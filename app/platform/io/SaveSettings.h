@@ -7,7 +7,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <optional>
 #include <utility>
 
@@ -49,8 +48,7 @@ public:
     ColorSpaceRef createOutputColorSpace(const ColorSpaceRef& source,
                                          const QString& proPhotoIccPath) const;
     void disableOriginalColorSpace();
-    void updateResolutionInDictionary(ResolutionProperties& properties,
-                                      TiffResolution& tiff) const;
+    void updateResolutionInDictionary(ResolutionProperties& properties, TiffResolution& tiff) const;
 
     // Output path for a source path, or an empty text when there is none. The subfolder and the
     // prefix must each be a single path component.

@@ -22,8 +22,7 @@ void MD5::update(const unsigned char* data, size_t length) {
 }
 
 void MD5::update(const char* data, size_t length) {
-    if (finalized_ || !data)
-        return;
+    if (finalized_ || !data) return;
     // addData takes an int length: feed long inputs in pieces.
     while (length > 0) {
         const int piece = static_cast<int>(std::min<size_t>(length, 1u << 30));
@@ -42,20 +41,22 @@ MD5& MD5::finalize() {
 }
 
 std::string MD5::hexdigest() const {
-    if (!finalized_)
-        return std::string();
+    if (!finalized_) return std::string();
     return digest_.toHex().toStdString();
 }
 
 std::string MD5::string() const {
-    if (!finalized_)
-        return std::string();
+    if (!finalized_) return std::string();
     return std::string(digest_.constData());  // up to the first zero byte
 }
 
-std::ostream& operator<<(std::ostream& out, const MD5& md5) { return out << md5.hexdigest(); }
+std::ostream& operator<<(std::ostream& out, const MD5& md5) {
+    return out << md5.hexdigest();
+}
 
-std::string md5(const std::string& text) { return MD5(text).hexdigest(); }
+std::string md5(const std::string& text) {
+    return MD5(text).hexdigest();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Catalogue
@@ -66,13 +67,14 @@ bool isLutExtension(const QString& suffix) {
     static const char* const extensions[] = {"cube", "itx", "dat", "davlut", "3dl", "m3d", "mga"};
     const QString lower = suffix.toLower();
     for (const char* e : extensions) {
-        if (lower == QLatin1String(e))
-            return true;
+        if (lower == QLatin1String(e)) return true;
     }
     return false;
 }
 
-QString fromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), int(text.size())); }
+QString fromUtf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), int(text.size()));
+}
 
 // Catalogues every table file directly inside each direct sub-folder of root/folder ("" for the
 // root itself). Relative paths are root-relative, '/'-separated.
@@ -83,14 +85,13 @@ bool scanFolder(const std::string& root, const std::string& folder,
         QDir(base).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     bool any = false;
     for (const QFileInfo& group : groups) {
-        const QFileInfoList files = QDir(group.absoluteFilePath())
-                                        .entryInfoList(QDir::Files | QDir::Readable, QDir::Name);
+        const QFileInfoList files =
+            QDir(group.absoluteFilePath()).entryInfoList(QDir::Files | QDir::Readable, QDir::Name);
         for (const QFileInfo& file : files) {
-            if (!isLutExtension(file.suffix()))
-                continue;
-            std::string relative = (group.fileName() + "/" + file.fileName()).toUtf8().toStdString();
-            if (!folder.empty())
-                relative = folder + "/" + relative;
+            if (!isLutExtension(file.suffix())) continue;
+            std::string relative =
+                (group.fileName() + "/" + file.fileName()).toUtf8().toStdString();
+            if (!folder.empty()) relative = folder + "/" + relative;
             if (relative.size() >= LutCatalogue::RelativePathCapacity) {
                 qWarning("Lookup-table path of %zu bytes is too long, skipped: %.80s...",
                          relative.size(), relative.c_str());
@@ -135,7 +136,9 @@ LutCatalogue::LutCatalogue(const std::string& builtInRoot, const std::string& us
     fillMapLutPaths_builtIn(_mapLutPaths, false);
 }
 
-LutCatalogue::~LutCatalogue() { DestroyLuts(); }
+LutCatalogue::~LutCatalogue() {
+    DestroyLuts();
+}
 
 bool LutCatalogue::fillMapLutPaths_builtIn(std::map<std::string, std::string>& map,
                                            bool builtIn) const {
@@ -145,11 +148,9 @@ bool LutCatalogue::fillMapLutPaths_builtIn(std::map<std::string, std::string>& m
         any |= scanFolder(builtInRoot_, "", map);
         any |= scanFolder(builtInRoot_, "foliage", map);
         std::map<std::string, std::string> byPath;
-        for (const auto& entry : map)
-            byPath[entry.second] = entry.first;
+        for (const auto& entry : map) byPath[entry.second] = entry.first;
         for (const auto& alias : builtInAliases()) {
-            if (byPath.count(alias.second))
-                map[alias.first] = alias.second;
+            if (byPath.count(alias.second)) map[alias.first] = alias.second;
         }
     } else {
         any |= scanFolder(userRoot_, getLutRootFolder(true), map);
@@ -158,7 +159,9 @@ bool LutCatalogue::fillMapLutPaths_builtIn(std::map<std::string, std::string>& m
     return any;
 }
 
-std::string LutCatalogue::getLutRootFolder(bool input) { return input ? "Input" : "Output"; }
+std::string LutCatalogue::getLutRootFolder(bool input) {
+    return input ? "Input" : "Output";
+}
 
 std::string LutCatalogue::getLutFolder(bool input) const {
     return userRoot_ + "/" + getLutRootFolder(input);
@@ -170,23 +173,18 @@ std::string LutCatalogue::stringFromGuid(LMV_GUID guid) {
 
 LutContext* LutCatalogue::getLut_builtIn(const std::string& guid, bool builtIn) {
     for (const lut& entry : _luts) {
-        if (entry.guid == guid)
-            return entry.context;
+        if (entry.guid == guid) return entry.context;
     }
     std::map<std::string, std::string> paths = builtIn ? _mapLutPathsBuiltIn : _mapLutPaths;
-    if (!builtIn && !paths.count(guid))
-        fillMapLutPaths_builtIn(paths, false);
+    if (!builtIn && !paths.count(guid)) fillMapLutPaths_builtIn(paths, false);
     const auto found = paths.find(guid);
-    if (found == paths.end())
-        return nullptr;
+    if (found == paths.end()) return nullptr;
     const std::string full = (builtIn ? builtInRoot_ : userRoot_) + "/" + found->second;
     const QFileInfo info(fromUtf8(full));
     const char* format = lutFormatForExtension(info.suffix().toLower().toUtf8().constData());
-    if (!format || !info.isFile())
-        return nullptr;
+    if (!format || !info.isFile()) return nullptr;
     LutContext* context = createLutContext(nullptr);
-    if (!context)
-        return nullptr;
+    if (!context) return nullptr;
     if (setLutContextPath(context, full.c_str()) && lut3d_init(context, format) == LUT_OK) {
         cacheLut_withGuidStr(context, guid);
         return context;
@@ -196,8 +194,7 @@ LutContext* LutCatalogue::getLut_builtIn(const std::string& guid, bool builtIn) 
 }
 
 LutContext* LutCatalogue::getLutWithGuid_builtIn(const LMV_GUID* guid, bool builtIn) {
-    if (!guid)
-        return nullptr;
+    if (!guid) return nullptr;
     return getLut_builtIn(stringFromGuid(*guid), builtIn);
 }
 
@@ -211,24 +208,20 @@ void LutCatalogue::DestroyLut(lut& entry) {
 }
 
 void LutCatalogue::DestroyLuts() {
-    for (lut& entry : _luts)
-        DestroyLut(entry);
+    for (lut& entry : _luts) DestroyLut(entry);
     _luts.clear();
 }
 
 std::vector<std::string> LutCatalogue::GetListOfLuts() {
-    if (_mapLutPaths.empty())
-        fillMapLutPaths_builtIn(_mapLutPaths, false);
+    if (_mapLutPaths.empty()) fillMapLutPaths_builtIn(_mapLutPaths, false);
     std::vector<std::string> list;
     list.reserve(_mapLutPaths.size());
-    for (const auto& entry : _mapLutPaths)
-        list.push_back(entry.first);
+    for (const auto& entry : _mapLutPaths) list.push_back(entry.first);
     return list;
 }
 
 void LutCatalogue::fillLutContextsInParams(ParametersLMStack* stack) {
-    if (!stack)
-        return;
+    if (!stack) return;
     const bool user = false, builtIn = true;
     for (ParametersLM& run : stack->layers) {
         LutContext** c = run.lutContexts;
@@ -239,14 +232,14 @@ void LutCatalogue::fillLutContextsInParams(ParametersLMStack* stack) {
         };
         auto signedPick = [&](int amount, const std::string& plusGuid,
                               const std::string& minusGuid) -> LutContext* {
-            if (!run.bSplitColor || amount == 0)
-                return nullptr;
+            if (!run.bSplitColor || amount == 0) return nullptr;
             return getLut_builtIn(amount > 0 ? plusGuid : minusGuid, builtIn);
         };
         c[LUT_INPUT] = getLutWithGuid_builtIn(&run.inLUT, user);
         c[LUT_OUTPUT] = getLutWithGuid_builtIn(&run.outLUT, user);
-        c[LUT_SKY] = run.bBuiltinInLutSky ? getLutWithGuid_builtIn(&run.guidBuiltinInlutSky, builtIn)
-                                          : nullptr;
+        c[LUT_SKY] = run.bBuiltinInLutSky
+                         ? getLutWithGuid_builtIn(&run.guidBuiltinInlutSky, builtIn)
+                         : nullptr;
         pair(run.bBuiltinInLutFoliage, LUT_FOLIAGE_GREEN, LUT_FOLIAGE_BROWN,
              stringFromGuid(run.guidBuiltinInlutFoliageGreen),
              stringFromGuid(run.guidBuiltinInlutFoliageBrown));
@@ -258,10 +251,12 @@ void LutCatalogue::fillLutContextsInParams(ParametersLMStack* stack) {
         c[LUT_NEUTRAL_DENSITY] =
             run.bNeutralDensity ? getLut_builtIn(ParametersLM::GetNeutralDensityLutGuid(), builtIn)
                                 : nullptr;
-        c[LUT_SPLIT_WARM] = signedPick(run.iSplitColorWarm, ParametersLM::GetSplitColorWarmPlusGuid(),
-                                       ParametersLM::GetSplitColorWarmMinusGuid());
-        c[LUT_SPLIT_COLD] = signedPick(run.iSplitColorCold, ParametersLM::GetSplitColorColdPlusGuid(),
-                                       ParametersLM::GetSplitColorColdMinusGuid());
+        c[LUT_SPLIT_WARM] =
+            signedPick(run.iSplitColorWarm, ParametersLM::GetSplitColorWarmPlusGuid(),
+                       ParametersLM::GetSplitColorWarmMinusGuid());
+        c[LUT_SPLIT_COLD] =
+            signedPick(run.iSplitColorCold, ParametersLM::GetSplitColorColdPlusGuid(),
+                       ParametersLM::GetSplitColorColdMinusGuid());
         c[LUT_SKINTONE_TYPE] = nullptr;
         if (run.iSkintoneStrengthLut >= 1 && skintoneLutGuid_)
             c[LUT_SKINTONE_TYPE] = getLut_builtIn(skintoneLutGuid_(run.iSkintoneType), builtIn);
@@ -269,9 +264,11 @@ void LutCatalogue::fillLutContextsInParams(ParametersLMStack* stack) {
              ParametersLM::GetFinishingSaturationMinusLutGuid(),
              ParametersLM::GetFinishingSaturationPlusLutGuid());
         pair(run.bFinishTemp, LUT_FINISH_TEMP_MINUS, LUT_FINISH_TEMP_PLUS,
-             ParametersLM::GetFinishingTempMinusLutGuid(), ParametersLM::GetFinishingTempPlusLutGuid());
+             ParametersLM::GetFinishingTempMinusLutGuid(),
+             ParametersLM::GetFinishingTempPlusLutGuid());
         pair(run.bFinishTint, LUT_FINISH_TINT_MINUS, LUT_FINISH_TINT_PLUS,
-             ParametersLM::GetFinishingTintMinusLutGuid(), ParametersLM::GetFinishingTintPlusLutGuid());
+             ParametersLM::GetFinishingTintMinusLutGuid(),
+             ParametersLM::GetFinishingTintPlusLutGuid());
         pair(run.bFinishVibrancy, LUT_FINISH_VIBRANCE_MINUS, LUT_FINISH_VIBRANCE_PLUS,
              ParametersLM::GetFinishingVibranceMinusLutGuid(),
              ParametersLM::GetFinishingVibrancePlusLutGuid());

@@ -5,7 +5,6 @@
 #define KESTRUM_LUTCATALOGUE_H
 
 #include <QCryptographicHash>
-
 #include <functional>
 #include <map>
 #include <ostream>

@@ -1,7 +1,6 @@
 #include "LutContext.h"
 
 #include <QtGlobal>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -25,8 +24,7 @@ const int kN = LUT_LATTICE_SIZE;
 // which would change the decimal separator of the C library's scanners).
 
 const char* skipSpace(const char* s) {
-    while (*s && av_isspace(static_cast<unsigned char>(*s)))
-        ++s;
+    while (*s && av_isspace(static_cast<unsigned char>(*s))) ++s;
     return s;
 }
 
@@ -36,11 +34,9 @@ int scanFloats(const char* s, float* out, int count) {
     while (read < count) {
         s = skipSpace(s);
         const char* start = s;
-        if (*start == '+')
-            ++start;
+        if (*start == '+') ++start;
         const char* end = start;
-        while (*end && !av_isspace(static_cast<unsigned char>(*end)))
-            ++end;
+        while (*end && !av_isspace(static_cast<unsigned char>(*end))) ++end;
         float value = 0;
         auto result = std::from_chars(start, end, value, std::chars_format::general);
         if (result.ec == std::errc::result_out_of_range) {
@@ -49,8 +45,7 @@ int scanFloats(const char* s, float* out, int count) {
         } else if (result.ec != std::errc() || result.ptr == start) {
             break;
         }
-        if (start != s && *start == '-')
-            break;  // "+-1" is not a number
+        if (start != s && *start == '-') break;  // "+-1" is not a number
         out[read++] = value;
         s = (result.ec == std::errc()) ? result.ptr : end;
     }
@@ -61,10 +56,8 @@ int scanFloats(const char* s, float* out, int count) {
 bool scanInt(const char* s, const char** endOut, int* value, int base = 10) {
     char* end = nullptr;
     long v = std::strtol(s, &end, base);
-    if (end == s)
-        return false;
-    if (endOut)
-        *endOut = end;
+    if (end == s) return false;
+    if (endOut) *endOut = end;
     *value = static_cast<int>(std::max<long>(INT32_MIN, std::min<long>(INT32_MAX, v)));
     return true;
 }
@@ -74,8 +67,7 @@ int scanInts(const char* s, int* out, int count) {
     int read = 0;
     while (read < count) {
         const char* end = nullptr;
-        if (!scanInt(s, &end, &out[read]))
-            break;
+        if (!scanInt(s, &end, &out[read])) break;
         ++read;
         s = end;
     }
@@ -86,8 +78,12 @@ bool startsWith(const char* line, const char* prefix) {
     return std::strncmp(line, prefix, std::strlen(prefix)) == 0;
 }
 
-bool isBlankLine(const char* line) { return *skipSpace(line) == '\0'; }
-bool isCommentLine(const char* line) { return *skipSpace(line) == '#'; }
+bool isBlankLine(const char* line) {
+    return *skipSpace(line) == '\0';
+}
+bool isCommentLine(const char* line) {
+    return *skipSpace(line) == '#';
+}
 
 struct FileCloser {
     void operator()(FILE* f) const { std::fclose(f); }
@@ -101,8 +97,7 @@ public:
     // The next line that is neither blank nor a comment.
     bool nextContent() {
         while (next()) {
-            if (!isBlankLine(line) && !isCommentLine(line))
-                return true;
+            if (!isBlankLine(line) && !isCommentLine(line)) return true;
         }
         return false;
     }
@@ -119,14 +114,11 @@ public:
     Lattice(LutTable* table, int n) : table_(table), n_(n) {}
     // False when the lattice size is beyond the cap or memory runs out.
     bool allocate() {
-        if (n_ < 2 || n_ > LUT_MAX_FILE_LATTICE)
-            return false;
-        if (n_ == kN)
-            return true;
+        if (n_ < 2 || n_ > LUT_MAX_FILE_LATTICE) return false;
+        if (n_ == kN) return true;
         const size_t n = static_cast<size_t>(n_);
         const size_t points = n * n * n;
-        if (points / n / n != n || points > SIZE_MAX / sizeof(LutRgb))
-            return false;
+        if (points / n / n != n || points > SIZE_MAX / sizeof(LutRgb)) return false;
         try {
             temp_.assign(points, LutRgb{0, 0, 0});
         } catch (const std::bad_alloc&) {
@@ -161,8 +153,8 @@ public:
             for (int r = 0; r < kN; ++r)
                 for (int g = 0; g < kN; ++g)
                     for (int b = 0; b < kN; ++b)
-                        table_->lut[r][g][b] =
-                            lutTetrahedral(temp_.data(), n_, LutRgb{r * scale, g * scale, b * scale});
+                        table_->lut[r][g][b] = lutTetrahedral(
+                            temp_.data(), n_, LutRgb{r * scale, g * scale, b * scale});
         }
         table_->lutsize = kN;
     }
@@ -178,30 +170,23 @@ private:
 
 int readCubeBlock(LutTable* table, LineReader& in) {
     int n = 0;
-    if (!scanInt(in.line + 12, nullptr, &n, 0))
-        n = 0;
-    if (n < 2)
-        return LUT_EINVAL;
+    if (!scanInt(in.line + 12, nullptr, &n, 0)) n = 0;
+    if (n < 2) return LUT_EINVAL;
     Lattice lattice(table, n);
-    if (!lattice.allocate())
-        return LUT_INVALIDDATA;
-    if (!in.nextContent())
-        return LUT_INVALIDDATA;
+    if (!lattice.allocate()) return LUT_INVALIDDATA;
+    if (!in.nextContent()) return LUT_INVALIDDATA;
     float first[3];
     const bool firstIsEntry = scanFloats(in.line, first, 3) == 3;
     if (!firstIsEntry) {
         for (;;) {
-            if (!in.next())
-                return LUT_INVALIDDATA;
+            if (!in.next()) return LUT_INVALIDDATA;
             if (startsWith(in.line, "DOMAIN_MIN ") || startsWith(in.line, "DOMAIN_MAX ")) {
                 float domain[3];
                 scanFloats(in.line + 11, domain, 3);  // not used
                 continue;
             }
-            if (startsWith(in.line, "DOMAIN_"))
-                return LUT_INVALIDDATA;
-            if (isBlankLine(in.line) || isCommentLine(in.line))
-                break;
+            if (startsWith(in.line, "DOMAIN_")) return LUT_INVALIDDATA;
+            if (isBlankLine(in.line) || isCommentLine(in.line)) break;
         }
     }
     for (size_t k = 0; k < lattice.points(); ++k) {
@@ -221,12 +206,10 @@ int readCube(LutTable* table, FILE* file) {
     LineReader in(file);
     bool found = false;
     while (in.next()) {
-        if (!startsWith(in.line, "LUT_3D_SIZE "))
-            continue;
+        if (!startsWith(in.line, "LUT_3D_SIZE ")) continue;
         found = true;
         const int result = readCubeBlock(table, in);
-        if (result != LUT_OK)
-            return result;
+        if (result != LUT_OK) return result;
     }
     return found ? LUT_OK : LUT_INVALIDDATA;
 }
@@ -236,13 +219,10 @@ int readCube(LutTable* table, FILE* file) {
 template <typename Parse>
 int readBlueFastestEntries(LutTable* table, LineReader& in, int n, bool lineIsEntry, Parse parse) {
     Lattice lattice(table, n);
-    if (!lattice.allocate())
-        return LUT_INVALIDDATA;
+    if (!lattice.allocate()) return LUT_INVALIDDATA;
     for (size_t k = 0; k < lattice.points(); ++k) {
-        if (!(k == 0 && lineIsEntry) && !in.nextContent())
-            return LUT_INVALIDDATA;
-        if (!parse(in.line, &lattice.blueFastest(k)))
-            return LUT_INVALIDDATA;
+        if (!(k == 0 && lineIsEntry) && !in.nextContent()) return LUT_INVALIDDATA;
+        if (!parse(in.line, &lattice.blueFastest(k))) return LUT_INVALIDDATA;
     }
     lattice.finish();
     return LUT_OK;
@@ -250,19 +230,16 @@ int readBlueFastestEntries(LutTable* table, LineReader& in, int n, bool lineIsEn
 
 int readDat(LutTable* table, FILE* file) {
     LineReader in(file);
-    if (!in.nextContent())
-        return LUT_INVALIDDATA;
+    if (!in.nextContent()) return LUT_INVALIDDATA;
     int n = 33;
     bool lineIsEntry = true;
     if (startsWith(in.line, "3DLUTSIZE ")) {
-        if (!scanInt(in.line + 10, nullptr, &n) || n < 2)
-            return LUT_EINVAL;
+        if (!scanInt(in.line + 10, nullptr, &n) || n < 2) return LUT_EINVAL;
         lineIsEntry = false;
     }
     return readBlueFastestEntries(table, in, n, lineIsEntry, [](const char* line, LutRgb* entry) {
         float v[3];
-        if (scanFloats(line, v, 3) != 3)
-            return false;
+        if (scanFloats(line, v, 3) != 3) return false;
         *entry = LutRgb{v[0], v[1], v[2]};
         return true;
     });
@@ -275,8 +252,7 @@ int countTokens(const char* line, const char** last) {
     while (*s) {
         *last = s;
         ++count;
-        while (*s && !av_isspace(static_cast<unsigned char>(*s)))
-            ++s;
+        while (*s && !av_isspace(static_cast<unsigned char>(*s))) ++s;
         s = skipSpace(s);
     }
     return count;
@@ -289,8 +265,7 @@ bool holdsThreeInts(const char* line) {
 
 int read3dl(LutTable* table, FILE* file) {
     LineReader in(file);
-    if (!in.nextContent())
-        return LUT_INVALIDDATA;
+    if (!in.nextContent()) return LUT_INVALIDDATA;
     int n = 17;
     float scale = 1.0f / 4096;
     bool lineIsEntry = holdsThreeInts(in.line);
@@ -310,8 +285,7 @@ int read3dl(LutTable* table, FILE* file) {
                         scale = 1.0f / static_cast<float>(top);
                 }
             }
-            if (!in.next())
-                return LUT_INVALIDDATA;
+            if (!in.next()) return LUT_INVALIDDATA;
             if (isBlankLine(in.line) || isCommentLine(in.line)) {
                 lineIsEntry = false;
                 break;
@@ -322,13 +296,13 @@ int read3dl(LutTable* table, FILE* file) {
             }
         }
     }
-    return readBlueFastestEntries(table, in, n, lineIsEntry, [scale](const char* line, LutRgb* entry) {
-        int v[3];
-        if (scanInts(line, v, 3) != 3)
-            return false;
-        *entry = LutRgb{v[0] * scale, v[1] * scale, v[2] * scale};
-        return true;
-    });
+    return readBlueFastestEntries(table, in, n, lineIsEntry,
+                                  [scale](const char* line, LutRgb* entry) {
+                                      int v[3];
+                                      if (scanInts(line, v, 3) != 3) return false;
+                                      *entry = LutRgb{v[0] * scale, v[1] * scale, v[2] * scale};
+                                      return true;
+                                  });
 }
 
 int readM3d(LutTable* table, FILE* file) {
@@ -338,19 +312,16 @@ int readM3d(LutTable* table, FILE* file) {
     bool haveValues = false;
     while (in.next()) {
         if (startsWith(in.line, "in")) {
-            if (!scanInt(in.line + 2, nullptr, &inSize))
-                inSize = -1;
+            if (!scanInt(in.line + 2, nullptr, &inSize)) inSize = -1;
         } else if (startsWith(in.line, "out")) {
-            if (!scanInt(in.line + 3, nullptr, &outSize))
-                outSize = -1;
+            if (!scanInt(in.line + 3, nullptr, &outSize)) outSize = -1;
         } else if (startsWith(in.line, "values")) {
             char words[3][8] = {{0}, {0}, {0}};
             const char* s = in.line + 6;
             for (auto& word : words) {
                 s = skipSpace(s);
                 size_t len = 0;
-                while (s[len] && !av_isspace(static_cast<unsigned char>(s[len])))
-                    ++len;
+                while (s[len] && !av_isspace(static_cast<unsigned char>(s[len]))) ++len;
                 std::memcpy(word, s, std::min(len, sizeof word - 1));
                 s += len;
             }
@@ -362,21 +333,17 @@ int readM3d(LutTable* table, FILE* file) {
         }
     }
     const int maxIn = LUT_MAX_FILE_LATTICE * LUT_MAX_FILE_LATTICE * LUT_MAX_FILE_LATTICE;
-    if (!haveValues || inSize < 2 || outSize < 2 || inSize > maxIn)
-        return LUT_INVALIDDATA;
+    if (!haveValues || inSize < 2 || outSize < 2 || inSize > maxIn) return LUT_INVALIDDATA;
     int n = 2;
-    while (static_cast<long long>(n) * n * n < inSize)
-        ++n;
+    while (static_cast<long long>(n) * n * n < inSize) ++n;
     const float scale = 1.0f / static_cast<float>(outSize - 1);
     Lattice lattice(table, n);
-    if (!lattice.allocate())
-        return LUT_INVALIDDATA;
+    if (!lattice.allocate()) return LUT_INVALIDDATA;
     for (size_t k = 0; k < lattice.points(); ++k) {
         int v[5];
-        if (!in.next() || scanInts(in.line, v, 5) != 4)
-            return LUT_INVALIDDATA;
-        lattice.blueFastest(k) = LutRgb{v[1 + column[0]] * scale, v[1 + column[1]] * scale,
-                                        v[1 + column[2]] * scale};
+        if (!in.next() || scanInts(in.line, v, 5) != 4) return LUT_INVALIDDATA;
+        lattice.blueFastest(k) =
+            LutRgb{v[1 + column[0]] * scale, v[1 + column[1]] * scale, v[1 + column[2]] * scale};
     }
     lattice.finish();
     return LUT_OK;
@@ -399,7 +366,8 @@ float clampCoordinate(float v, int n) {
 
 Corners corners(int n, LutRgb c) {
     Corners k;
-    const float x = clampCoordinate(c.r, n), y = clampCoordinate(c.g, n), z = clampCoordinate(c.b, n);
+    const float x = clampCoordinate(c.r, n), y = clampCoordinate(c.g, n),
+                z = clampCoordinate(c.b, n);
     k.i0 = static_cast<int>(x);
     k.j0 = static_cast<int>(y);
     k.k0 = static_cast<int>(z);
@@ -418,7 +386,8 @@ inline const LutRgb& point(const LutRgb* lattice, int n, int r, int g, int b) {
 
 inline LutRgb mix4(float w0, const LutRgb& a, float w1, const LutRgb& b, float w2, const LutRgb& c,
                    float w3, const LutRgb& d) {
-    return LutRgb{w0 * a.r + w1 * b.r + w2 * c.r + w3 * d.r, w0 * a.g + w1 * b.g + w2 * c.g + w3 * d.g,
+    return LutRgb{w0 * a.r + w1 * b.r + w2 * c.r + w3 * d.r,
+                  w0 * a.g + w1 * b.g + w2 * c.g + w3 * d.g,
                   w0 * a.b + w1 * b.b + w2 * c.b + w3 * d.b};
 }
 
@@ -443,7 +412,9 @@ LutRgb trilinearOf(const LutRgb* lattice, int n, LutRgb c) {
     return lerp(lerp(c00, c10, k.dy), lerp(c01, c11, k.dy), k.dz);
 }
 
-LutRgb tableNearest(const LutTable* t, LutRgb c) { return nearestOf(&t->lut[0][0][0], t->lutsize, c); }
+LutRgb tableNearest(const LutTable* t, LutRgb c) {
+    return nearestOf(&t->lut[0][0][0], t->lutsize, c);
+}
 LutRgb tableTrilinear(const LutTable* t, LutRgb c) {
     return trilinearOf(&t->lut[0][0][0], t->lutsize, c);
 }
@@ -454,8 +425,7 @@ LutRgb tableTetrahedral(const LutTable* t, LutRgb c) {
 // The strength rule shared by application and combination.
 LutRgb withStrength(LutRgb in, LutRgb out1, int strength, LutInterpolation interp,
                     const LutTable* table) {
-    if (strength == 100)
-        return out1;
+    if (strength == 100) return out1;
     if (strength < 100) {
         const float s = strength / 100.0f;
         return LutRgb{in.r + (out1.r - in.r) * s, in.g + (out1.g - in.g) * s,
@@ -514,12 +484,9 @@ bool av_isspace(int c) {
 int av_strcasecmp(const char* a, const char* b) {
     for (;; ++a, ++b) {
         int ca = static_cast<unsigned char>(*a), cb = static_cast<unsigned char>(*b);
-        if (ca >= 'A' && ca <= 'Z')
-            ca += 'a' - 'A';
-        if (cb >= 'A' && cb <= 'Z')
-            cb += 'a' - 'A';
-        if (ca != cb || ca == 0)
-            return ca - cb;
+        if (ca >= 'A' && ca <= 'Z') ca += 'a' - 'A';
+        if (cb >= 'A' && cb <= 'Z') cb += 'a' - 'A';
+        if (ca != cb || ca == 0) return ca - cb;
     }
 }
 
@@ -546,9 +513,11 @@ LutRgb lutTetrahedral(const LutRgb* lattice, int n, LutRgb coordinates) {
     const float dx = k.dx, dy = k.dy, dz = k.dz;
     if (dx > dy) {
         if (dy > dz)
-            return mix4(1 - dx, p(0, 0, 0), dx - dy, p(1, 0, 0), dy - dz, p(1, 1, 0), dz, p(1, 1, 1));
+            return mix4(1 - dx, p(0, 0, 0), dx - dy, p(1, 0, 0), dy - dz, p(1, 1, 0), dz,
+                        p(1, 1, 1));
         if (dx > dz)
-            return mix4(1 - dx, p(0, 0, 0), dx - dz, p(1, 0, 0), dz - dy, p(1, 0, 1), dy, p(1, 1, 1));
+            return mix4(1 - dx, p(0, 0, 0), dx - dz, p(1, 0, 0), dz - dy, p(1, 0, 1), dy,
+                        p(1, 1, 1));
         return mix4(1 - dz, p(0, 0, 0), dz - dx, p(0, 0, 1), dx - dy, p(1, 0, 1), dy, p(1, 1, 1));
     }
     if (dz > dy)
@@ -560,8 +529,7 @@ LutRgb lutTetrahedral(const LutRgb* lattice, int n, LutRgb coordinates) {
 
 LutContext* createLutContext(const LutContext* source) {
     std::unique_ptr<LutContext> context(new (std::nothrow) LutContext{nullptr});
-    if (!context)
-        return nullptr;
+    if (!context) return nullptr;
     LutTable* table = static_cast<LutTable*>(std::calloc(1, sizeof(LutTable)));
     char* path = static_cast<char*>(std::calloc(1, LUT_PATH_CAPACITY));
     if (!table || !path) {
@@ -569,16 +537,14 @@ LutContext* createLutContext(const LutContext* source) {
         std::free(path);
         return nullptr;
     }
-    if (source && source->table)
-        std::memcpy(table, source->table, sizeof(LutTable));
+    if (source && source->table) std::memcpy(table, source->table, sizeof(LutTable));
     table->path = path;
     context->table = table;
     return context.release();
 }
 
 void deleteLutContext(LutContext* context) {
-    if (!context)
-        return;
+    if (!context) return;
     if (context->table) {
         std::free(context->table->path);
         std::free(context->table);
@@ -587,8 +553,7 @@ void deleteLutContext(LutContext* context) {
 }
 
 bool setLutContextPath(LutContext* context, const char* path) {
-    if (!context || !context->table || !context->table->path || !path)
-        return false;
+    if (!context || !context->table || !context->table->path || !path) return false;
     const size_t length = std::strlen(path);
     context->table->path[0] = '\0';
     if (length >= LUT_PATH_CAPACITY) {
@@ -600,21 +565,18 @@ bool setLutContextPath(LutContext* context, const char* path) {
 }
 
 const char* lutFormatForExtension(const char* extension) {
-    if (!extension)
-        return nullptr;
-    static const char* const pairs[][2] = {{"cube", "cube"}, {"itx", "cube"}, {"dat", "dat"},
-                                          {"davlut", "dat"},  {"3dl", "3dl"},  {"m3d", "m3d"},
-                                          {"mga", "m3d"}};
+    if (!extension) return nullptr;
+    static const char* const pairs[][2] = {{"cube", "cube"},  {"itx", "cube"}, {"dat", "dat"},
+                                           {"davlut", "dat"}, {"3dl", "3dl"},  {"m3d", "m3d"},
+                                           {"mga", "m3d"}};
     for (const auto& pair : pairs) {
-        if (av_strcasecmp(extension, pair[0]) == 0)
-            return pair[1];
+        if (av_strcasecmp(extension, pair[0]) == 0) return pair[1];
     }
     return nullptr;
 }
 
 int lut3d_init(LutContext* context, const char* format) {
-    if (!format)
-        return LUT_EINVAL;
+    if (!format) return LUT_EINVAL;
     int (*reader)(LutTable*, FILE*) = nullptr;
     if (!av_strcasecmp(format, "cube") || !av_strcasecmp(format, "itx"))
         reader = readCube;
@@ -626,39 +588,34 @@ int lut3d_init(LutContext* context, const char* format) {
         reader = readM3d;
     else
         return LUT_EINVAL;
-    if (!context || !context->table || !context->table->path)
-        return LUT_INVALIDDATA;
+    if (!context || !context->table || !context->table->path) return LUT_INVALIDDATA;
     std::unique_ptr<FILE, FileCloser> file(std::fopen(context->table->path, "rb"));
-    if (!file)
-        return LUT_INVALIDDATA;
+    if (!file) return LUT_INVALIDDATA;
     return reader(context->table, file.get());
 }
 
 int apply_lut_lmv(LutContext* context, uint8_t* pixels, int stride, int width, int height,
                   bool is16, bool isBGR, bool hasAlpha, int interpolation, int strength) {
-    if (!context || !context->table || strength <= 0 || context->table->lutsize <= 0)
-        return 0;
+    if (!context || !context->table || strength <= 0 || context->table->lutsize <= 0) return 0;
     LutTable* t = context->table;
     strength = std::min(strength, 200);
     ff_fill_rgba_map_lmv(t->rgba_map, isBGR);
     t->step = hasAlpha ? 4 : 3;
     switch (interpolation) {
-    case 0:
-        t->interp = tableNearest;
-        break;
-    case 1:
-        t->interp = tableTrilinear;
-        break;
-    case 2:
-        t->interp = tableTetrahedral;
-        break;
-    default:
-        break;  // the previous routine stays selected
+        case 0:
+            t->interp = tableNearest;
+            break;
+        case 1:
+            t->interp = tableTrilinear;
+            break;
+        case 2:
+            t->interp = tableTetrahedral;
+            break;
+        default:
+            break;  // the previous routine stays selected
     }
-    if (!t->interp)
-        t->interp = tableTetrahedral;
-    if (!pixels || width <= 0 || height <= 0)
-        return 0;
+    if (!t->interp) t->interp = tableTetrahedral;
+    if (!pixels || width <= 0 || height <= 0) return 0;
     if (is16)
         applyRows<uint16_t>(t, pixels, stride, width, height, strength, 0, 1);
     else
@@ -667,15 +624,12 @@ int apply_lut_lmv(LutContext* context, uint8_t* pixels, int stride, int width, i
 }
 
 int combineWithLutContext(LutContext* target, const LutContext* source, int strength) {
-    if (!source || !source->table || strength < 1)
-        return 1;
+    if (!source || !source->table || strength < 1) return 1;
     const LutTable* s = source->table;
     const int n = s->lutsize;
-    if (n <= 0 || n != kN || !target || !target->table)
-        return 0;
+    if (n <= 0 || n != kN || !target || !target->table) return 0;
     LutTable* t = target->table;
-    if (t->lutsize != 0 && t->lutsize != n)
-        return 0;
+    if (t->lutsize != 0 && t->lutsize != n) return 0;
     if (t->lutsize == 0) {
         for (int r = 0; r < n; ++r)
             for (int g = 0; g < n; ++g)
@@ -688,15 +642,15 @@ int combineWithLutContext(LutContext* target, const LutContext* source, int stre
         for (int g = 0; g < n; ++g)
             for (int b = 0; b < n; ++b) {
                 const LutRgb v = t->lut[r][g][b];
-                const LutRgb out1 = tableTetrahedral(s, LutRgb{v.r * scale, v.g * scale, v.b * scale});
+                const LutRgb out1 =
+                    tableTetrahedral(s, LutRgb{v.r * scale, v.g * scale, v.b * scale});
                 t->lut[r][g][b] = withStrength(v, out1, strength, tableTetrahedral, s);
             }
     return 1;
 }
 
 void modifyLutContext(LutContext* context, const uint8_t* curve, int saturation) {
-    if (!context || !context->table)
-        return;
+    if (!context || !context->table) return;
     LutTable* t = context->table;
     const int n = std::min(std::max(t->lutsize, 0), static_cast<int>(kN));
     const float e = 1.0f + saturation / 100.0f;
@@ -726,34 +680,28 @@ void modifyLutContext(LutContext* context, const uint8_t* curve, int saturation)
 }
 
 extern "C" bool LmvPlatform3dLutIsSupported(const char* path, char* cubeText, size_t capacity) {
-    if (!path)
-        return false;
+    if (!path) return false;
     const char* dot = std::strrchr(path, '.');
-    if (!dot)
-        return false;
+    if (!dot) return false;
     const char* format = lutFormatForExtension(dot + 1);
-    if (!format)
-        return false;
+    if (!format) return false;
     std::unique_ptr<LutContext, void (*)(LutContext*)> context(createLutContext(nullptr),
-                                                              deleteLutContext);
-    if (!context || !setLutContextPath(context.get(), path))
-        return false;
-    if (lut3d_init(context.get(), format) != LUT_OK)
-        return false;
+                                                               deleteLutContext);
+    if (!context || !setLutContextPath(context.get(), path)) return false;
+    if (lut3d_init(context.get(), format) != LUT_OK) return false;
     const LutTable* t = context->table;
-    if (!cubeText || t->lutsize != kN)
-        return true;
+    if (!cubeText || t->lutsize != kN) return true;
 
     const char* name = std::strrchr(path, '\\');
-    if (!name)
-        name = std::strrchr(path, '/');
+    if (!name) name = std::strrchr(path, '/');
     name = name ? name + 1 : path;
     std::string text;
     text.reserve(LMV_CUBE_TEXT_CAPACITY);
     text += "TITLE \"";
     text += name;
-    text += "\"\r\n# Converted to cube 16 format\r\nLUT_3D_SIZE 16\r\n"
-            "DOMAIN_MIN 0.000000 0.000000 0.000000\r\nDOMAIN_MAX 1.000000 1.000000 1.000000\r\n\r\n";
+    text +=
+        "\"\r\n# Converted to cube 16 format\r\nLUT_3D_SIZE 16\r\n"
+        "DOMAIN_MIN 0.000000 0.000000 0.000000\r\nDOMAIN_MAX 1.000000 1.000000 1.000000\r\n\r\n";
     for (int b = 0; b < kN; ++b)
         for (int g = 0; g < kN; ++g)
             for (int r = 0; r < kN; ++r) {
@@ -765,8 +713,7 @@ extern "C" bool LmvPlatform3dLutIsSupported(const char* path, char* cubeText, si
                 appendFixed(text, v.b);
                 text += "\r\n";
             }
-    if (text.size() + 1 > capacity)
-        return false;
+    if (text.size() + 1 > capacity) return false;
     std::memcpy(cubeText, text.c_str(), text.size() + 1);
     return true;
 }

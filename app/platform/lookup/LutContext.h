@@ -9,17 +9,17 @@
 #include <cstdint>
 
 enum {
-    LUT_LATTICE_SIZE = 16,      // every table is held at this size
-    LUT_PATH_CAPACITY = 1000,   // bytes of the path buffer, terminator included
-    LUT_MAX_FILE_LATTICE = 128, // largest lattice a file may declare
-    LUT_LINE_CAPACITY = 4096    // a line holds at most 4095 characters
+    LUT_LATTICE_SIZE = 16,       // every table is held at this size
+    LUT_PATH_CAPACITY = 1000,    // bytes of the path buffer, terminator included
+    LUT_MAX_FILE_LATTICE = 128,  // largest lattice a file may declare
+    LUT_LINE_CAPACITY = 4096     // a line holds at most 4095 characters
 };
 
 // Results of lut3d_init.
 enum {
     LUT_OK = 0,
-    LUT_EINVAL = 22,                  // unknown format name or declared lattice below 2
-    LUT_INVALIDDATA = -1094995529     // unreadable, truncated, malformed or oversized file
+    LUT_EINVAL = 22,               // unknown format name or declared lattice below 2
+    LUT_INVALIDDATA = -1094995529  // unreadable, truncated, malformed or oversized file
 };
 
 struct LutRgb {
@@ -30,11 +30,11 @@ struct LutTable;
 typedef LutRgb (*LutInterpolation)(const LutTable* table, LutRgb coordinates);
 
 struct LutTable {
-    char* path;             // LUT_PATH_CAPACITY bytes, UTF-8, NUL-terminated
-    uint8_t rgba_map[4];    // positions of red, green, blue, alpha in a pixel
-    int step;               // samples per pixel
+    char* path;           // LUT_PATH_CAPACITY bytes, UTF-8, NUL-terminated
+    uint8_t rgba_map[4];  // positions of red, green, blue, alpha in a pixel
+    int step;             // samples per pixel
     LutInterpolation interp;
-    int lutsize;            // 0: empty
+    int lutsize;                                                       // 0: empty
     LutRgb lut[LUT_LATTICE_SIZE][LUT_LATTICE_SIZE][LUT_LATTICE_SIZE];  // [red][green][blue]
 };
 

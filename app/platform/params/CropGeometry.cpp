@@ -9,16 +9,13 @@ namespace {
 
 // Into 0..360: below 0 goes up by turns, above 360 down by turns (360 itself stays).
 double normalizedAngle(double angle) {
-    if (!std::isfinite(angle))
-        return 0.0;
+    if (!std::isfinite(angle)) return 0.0;
     if (angle < 0.0) {
         angle = std::fmod(angle, 360.0);
-        if (angle < 0.0)
-            angle += 360.0;
+        if (angle < 0.0) angle += 360.0;
     } else if (angle > 360.0) {
         angle = std::fmod(angle, 360.0);
-        if (angle == 0.0)
-            angle = 360.0;
+        if (angle == 0.0) angle = 360.0;
     }
     return angle;
 }
@@ -28,8 +25,7 @@ int quarterTurns(double angle) {
 }
 
 float clampToRange(float value, float high) {
-    if (std::isnan(value) || value < 0.0f)
-        return 0.0f;
+    if (std::isnan(value) || value < 0.0f) return 0.0f;
     return value > high ? high : value;
 }
 
@@ -44,8 +40,7 @@ bool needSwapWH(float angle) {
 }
 
 void CropSettings_Init(LMVCropSettings* crop) {
-    if (!crop)
-        return;
+    if (!crop) return;
     crop->bFlipX = false;
     crop->bFlipY = false;
     crop->crop_alpha = 0.0f;
@@ -57,26 +52,24 @@ void CropSettings_Init(LMVCropSettings* crop) {
 }
 
 int CropSettings_GetNumberOf90Rotations(const LMVCropSettings* crop) {
-    if (!crop)
-        return 0;
+    if (!crop) return 0;
     int degrees = truncToInt(crop->crop_alpha) % 360;
-    if (degrees < 0)
-        degrees += 360;
+    if (degrees < 0) degrees += 360;
     return degrees / 90;
 }
 
 LMV_RECT CropSettings_GetBoundingRect(const LMVCropSettings* crop, int width, int height) {
     LMV_RECT rect{0, 0, 0, 0};
-    if (!crop)
-        return rect;
+    if (!crop) return rect;
     const float w = static_cast<float>(width), h = static_cast<float>(height);
     const float cx = crop->crop_center_x * w, cy = crop->crop_center_y * h;
     const float halfW = crop->crop_w * w / 2.0f, halfH = crop->crop_h * h / 2.0f;
     const Matrix2d identity(width, height);
     const Matrix2d::Point centre{cx, cy};
-    const Matrix2d::Point corners[4] = {
-        {cx - halfW, cy - halfH}, {cx + halfW, cy - halfH},
-        {cx + halfW, cy + halfH}, {cx - halfW, cy + halfH}};
+    const Matrix2d::Point corners[4] = {{cx - halfW, cy - halfH},
+                                        {cx + halfW, cy - halfH},
+                                        {cx + halfW, cy + halfH},
+                                        {cx - halfW, cy + halfH}};
     float minX = 0, minY = 0, maxX = 0, maxY = 0;
     for (int i = 0; i < 4; ++i) {
         const Matrix2d::Point p = identity.flipRotatePoint(centre, corners[i]);
@@ -99,8 +92,7 @@ LMV_RECT CropSettings_GetBoundingRect(const LMVCropSettings* crop, int width, in
 
 float getFitScaleAndBoundRect(const LMVCropSettings* crop, float aspect, float* boundWidth,
                               float* boundHeight) {
-    if (!crop)
-        return 0.0f;
+    if (!crop) return 0.0f;
     // An image always has a positive aspect; anything else is taken as square.
     const float a = (std::isfinite(aspect) && aspect > 0.0f) ? aspect : 1.0f;
     const float w = crop->crop_w * a;
@@ -112,32 +104,24 @@ float getFitScaleAndBoundRect(const LMVCropSettings* crop, float aspect, float* 
     const float roomV = 2.0f * std::min(crop->crop_center_y, 1.0f - crop->crop_center_y);
     const float roomH = 2.0f * std::min(crop->crop_center_x * a, a - crop->crop_center_x * a);
     float scale = 1.0f;
-    if (bh > 0.0f)
-        scale = std::min(scale, roomV / bh);
-    if (bw > 0.0f)
-        scale = std::min(scale, roomH / bw);
+    if (bh > 0.0f) scale = std::min(scale, roomV / bh);
+    if (bw > 0.0f) scale = std::min(scale, roomH / bw);
     // A centre outside the image leaves no room at all; NaN input gives no room either.
-    if (!(scale > 0.0f))
-        scale = 0.0f;
-    if (boundWidth)
-        *boundWidth = bw * scale / a;
-    if (boundHeight)
-        *boundHeight = bh * scale;
+    if (!(scale > 0.0f)) scale = 0.0f;
+    if (boundWidth) *boundWidth = bw * scale / a;
+    if (boundHeight) *boundHeight = bh * scale;
     return scale;
 }
 
 LMVCropSettings getFlipRotated90(const LMVCropSettings* crop, float aspect) {
     LMVCropSettings result;
     CropSettings_Init(&result);
-    if (!crop)
-        return result;
+    if (!crop) return result;
     const double a = aspect;
     double e = crop->crop_center_x * a - a / 2.0;
-    if (crop->bFlipX)
-        e = -e;
+    if (crop->bFlipX) e = -e;
     double f = crop->crop_center_y - 0.5;
-    if (crop->bFlipY)
-        f = -f;
+    if (crop->bFlipY) f = -f;
     const int q = getNum90Rotations(crop->crop_alpha);
     for (int i = 0; i < q % 8; ++i) {
         const double previousE = e;

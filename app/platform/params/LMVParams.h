@@ -279,8 +279,8 @@ static_assert(offsetof(LMVParams, selectiveColor) == 728 &&
 static_assert(offsetof(LMVParams, iPortraitLightFeather) == 1192 && sizeof(LMVParams) == 1196,
               "LMVParams layout");
 static_assert(offsetof(LMVRAWParams, dBlacks) == 8 && offsetof(LMVRAWParams, dFillLight) == 40 &&
-                  offsetof(LMVRAWParams, iBitDepth) == 92 && offsetof(LMVRAWParams, params) == 100 &&
-                  sizeof(LMVRAWParams) == 1296,
+                  offsetof(LMVRAWParams, iBitDepth) == 92 &&
+                  offsetof(LMVRAWParams, params) == 100 && sizeof(LMVRAWParams) == 1296,
               "LMVRAWParams layout");
 
 #endif

@@ -25,7 +25,7 @@ typedef LMVRECT LMV_RECT;
 // One interleaved image buffer. data[1] and data[2] point at the second and third channel of
 // the first pixel (data[0] + 1 and + 2).
 typedef struct LMVImageTransfer {
-    int32_t format;         // 0: 8-bit samples, 1: 16-bit samples
+    int32_t format;  // 0: 8-bit samples, 1: 16-bit samples
     int32_t width;
     int32_t height;
     int32_t stride;         // bytes per row
@@ -74,7 +74,7 @@ typedef struct LMVCropSettings {
 // between the two unchanged.
 typedef struct LMV_FACE {
     uint32_t id;
-    LMVRECT rect;  // derived from the eyes
+    LMVRECT rect;   // derived from the eyes
     int32_t angle;  // roll in degrees, derived from the eyes
     int32_t kitValue1;
     LMVPOINT leftEye;
@@ -130,7 +130,7 @@ typedef struct LMVDetector {
     bool CartoonDetected;
     int32_t CartoonVersion;
     bool MonolithDetected;
-    bool isDarkSkin;  // owned by the caller
+    bool isDarkSkin;     // owned by the caller
     int32_t sceneLabel;  // owned by the caller
 } LMVDetector;
 

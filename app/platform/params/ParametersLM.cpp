@@ -8,54 +8,75 @@
 // Member groups. Core switches are ints in this set and bools in the layer; the exposure
 // values and the AI white-balance values are compared under conditions; every other scalar is
 // copied and compared as it stands.
-#define PLM_CORE_SWITCHES(X)                                                                    \
-    X(ASSOn) X(tintOn) X(TCCOn) X(exposureOn) X(contrastOn) X(sharpenOn)                        \
-    X(skinToneCorrectionOn) X(DCFOn) X(lightDiffusionOn) X(noiseRemovalOn)
+#define PLM_CORE_SWITCHES(X)                                                                     \
+    X(ASSOn)                                                                                     \
+    X(tintOn) X(TCCOn) X(exposureOn) X(contrastOn) X(sharpenOn) X(skinToneCorrectionOn) X(DCFOn) \
+        X(lightDiffusionOn) X(noiseRemovalOn)
 
 #define PLM_EXPOSURE_VALUES(X) X(aggressive) X(governor) X(strength)
 
-#define PLM_DP2_VALUES(X)                                                                       \
-    X(dp2_iDensity) X(dp2_iDeltaR) X(dp2_iDeltaG) X(dp2_iDeltaB) X(dp2_fGamma)                  \
-    X(dp2_iContrast) X(dp2_iSaturation) X(dp2_mode)
+#define PLM_DP2_VALUES(X)                                                                          \
+    X(dp2_iDensity)                                                                                \
+    X(dp2_iDeltaR) X(dp2_iDeltaG) X(dp2_iDeltaB) X(dp2_fGamma) X(dp2_iContrast) X(dp2_iSaturation) \
+        X(dp2_mode)
 
-#define PLM_OTHER_VALUES(X)                                                                     \
-    X(tintMethod) X(tintScale) X(TCC) X(MinStrength) X(contrast) X(shrp_scal_1)                 \
-    X(skinToneScale) X(DCF) X(presetNumber) X(noiseStrength) X(noiseDetail) X(redeye)           \
-    X(lmOpacity) X(contrastMode) X(skinDepthOn) X(skinDepth) X(skinDepthBias) X(fbSmoothOn)     \
-    X(fbSmooth) X(fbSmoothMode) X(fbSmoothType) X(fbTeethOn) X(fbTeeth) X(fbFaceSlimOn)         \
-    X(fbFaceSlim) X(fbEyeEnhanceOn) X(fbEyeEnhance) X(fbEyeEnlargeOn) X(fbEyeEnlarge)           \
-    X(fbEyeCirclesOn) X(fbEyeCircles) X(fbCatchlightOn) X(fbCatchlight)                         \
-    X(bComplexionAdjustment) X(fbDepthVolumeOn) X(fbDepthVolume) X(fbBlemishOn) X(fbBlemish)    \
-    X(fbDeflashOn) X(fbDeflash) X(fbCatchlightMode) X(iDynamicRangeMode) X(fbSkinToningOn)      \
-    X(fbSkinToning) X(fbSkinToningMode) X(fbSkinToningType) X(fbBlushOn) X(fbBlush)             \
-    X(fbLipSharpOn) X(fbLipSharp) X(fbLipSharpType) X(fbMascaraOn) X(fbMascara)                 \
-    X(fbEyeshadowOn) X(fbEyeshadow) X(fbEyelinerOn) X(fbEyeliner) X(fbLipstickOn)               \
-    X(fbLipstick) X(fbLiplinerON) X(fbLipliner) X(fbMascaraBottomType) X(fbMascaraTopType)      \
-    X(fbEyeshadowType) X(fbEyelinerType) X(colorEyeshadowHi) X(colorEyeshadowMed)               \
-    X(colorEyeshadowLo) X(colorLipstick) X(colorLipLiner) X(iOutLUTstrength)                    \
-    X(iInLUTstrength) X(colorSkinToning) X(colorBlush) X(iBlackEnhance) X(bFAE)                 \
-    X(bPreprocessEV) X(iPreprocessEV) X(bBuiltinOutLutVibrancy) X(iBuiltinOutLutVibrancy)       \
-    X(bBuiltinInLutSky) X(iBuiltinInLutSky) X(bBuiltinInLutFoliage)                             \
-    X(iBuiltinInLutFoliageGreen) X(iBuiltinInLutFoliageBrown) X(iLightDiffusion) X(iFidelity)   \
-    X(bNeutralDensity) X(iNeutralDensity) X(iDeltaR) X(iDeltaG) X(iDeltaB) X(iFinishTemp)       \
-    X(iFinishTint) X(iFinishExposure) X(iFinishBlacks) X(iFinishShadows) X(iFinishHighlights)   \
-    X(iFinishWhites) X(iFinishSaturation) X(iFinishVibrancy) X(iFinishContrast) X(bgm_rgbBG)    \
-    X(iFinishPositiveContrast) X(bFinishTemp) X(bFinishTint) X(bFinishExposure)                 \
-    X(bFinishBlacks) X(bFinishShadows) X(bFinishHighlights) X(bFinishWhites)                    \
-    X(bFinishSaturation) X(bFinishVibrancy) X(bFinishContrast) X(bgm_bEnable)                   \
-    X(bFinishPositiveContrast) X(bgm_iBG) X(bgm_iFG) X(bgm_iTolerance) X(bgm_iMaskParam)        \
-    X(bgm_iExposure) X(bgm_iMinArea) X(iHighlightPreservation) X(bHighlightPreservation)        \
-    X(iLocalContrast) X(bLocalContrast) X(bDynamic) X(iDynamic) X(iDynamicWB) X(bDarkSkin)      \
-    X(iDarkSkin) X(iOutLUTcontrast) X(iOutLUTsaturation) X(fSharpenRadius)                      \
-    X(iSharpenThreshold) X(bToneWhitePoint) X(iToneWhitePoint) X(bToneBlackPoint)               \
-    X(iToneBlackPoint) X(iSkintoneType) X(iSkintoneStrengthLut) X(iSkintoneStrengthExposure)    \
-    X(dp2_bAuto) X(dp2_bEnable) X(bSplitColor) X(iSplitColorWarm) X(iSplitColorCold)            \
-    X(bSelectiveColor) X(bSelectiveColor2) X(bPortraitLight) X(iPortraitLight)                  \
-    X(iPortraitLightDepth) X(iPortraitLightFeather)
+#define PLM_OTHER_VALUES(X)                                                                                                            \
+    X(tintMethod)                                                                                                                      \
+    X(tintScale) X(TCC) X(MinStrength) X(contrast) X(shrp_scal_1) X(skinToneScale) X(DCF) X(                                           \
+        presetNumber) X(noiseStrength) X(noiseDetail) X(redeye) X(lmOpacity) X(contrastMode)                                           \
+        X(skinDepthOn) X(skinDepth) X(skinDepthBias) X(fbSmoothOn) X(fbSmooth) X(fbSmoothMode) X(                                      \
+            fbSmoothType) X(fbTeethOn) X(fbTeeth) X(fbFaceSlimOn) X(fbFaceSlim) X(fbEyeEnhanceOn)                                      \
+            X(fbEyeEnhance) X(fbEyeEnlargeOn) X(fbEyeEnlarge) X(fbEyeCirclesOn) X(fbEyeCircles) X(                                     \
+                fbCatchlightOn) X(fbCatchlight) X(bComplexionAdjustment) X(fbDepthVolumeOn)                                            \
+                X(fbDepthVolume) X(fbBlemishOn) X(fbBlemish) X(fbDeflashOn) X(fbDeflash) X(                                            \
+                    fbCatchlightMode) X(iDynamicRangeMode) X(fbSkinToningOn) X(fbSkinToning)                                           \
+                    X(fbSkinToningMode) X(fbSkinToningType) X(fbBlushOn) X(fbBlush) X(fbLipSharpOn) X(                                 \
+                        fbLipSharp) X(fbLipSharpType) X(fbMascaraOn) X(fbMascara) X(fbEyeshadowOn)                                     \
+                        X(fbEyeshadow) X(fbEyelinerOn) X(fbEyeliner) X(fbLipstickOn) X(fbLipstick) X(                                  \
+                            fbLiplinerON) X(fbLipliner) X(fbMascaraBottomType) X(fbMascaraTopType)                                     \
+                            X(fbEyeshadowType) X(fbEyelinerType) X(colorEyeshadowHi) X(                                                \
+                                colorEyeshadowMed) X(colorEyeshadowLo) X(colorLipstick)                                                \
+                                X(colorLipLiner) X(iOutLUTstrength) X(iInLUTstrength) X(                                               \
+                                    colorSkinToning) X(colorBlush) X(iBlackEnhance) X(bFAE)                                            \
+                                    X(bPreprocessEV) X(iPreprocessEV) X(bBuiltinOutLutVibrancy) X(                                     \
+                                        iBuiltinOutLutVibrancy) X(bBuiltinInLutSky) X(iBuiltinInLutSky)                                \
+                                        X(bBuiltinInLutFoliage) X(iBuiltinInLutFoliageGreen) X(                                        \
+                                            iBuiltinInLutFoliageBrown) X(iLightDiffusion) X(iFidelity)                                 \
+                                            X(bNeutralDensity) X(iNeutralDensity) X(iDeltaR) X(iDeltaG) X(iDeltaB) X(                  \
+                                                iFinishTemp) X(iFinishTint) X(iFinishExposure) X(iFinishBlacks) X(iFinishShadows)      \
+                                                X(iFinishHighlights) X(iFinishWhites) X(iFinishSaturation) X(                          \
+                                                    iFinishVibrancy) X(iFinishContrast) X(bgm_rgbBG) X(iFinishPositiveContrast)        \
+                                                    X(bFinishTemp) X(bFinishTint) X(bFinishExposure) X(                                \
+                                                        bFinishBlacks) X(bFinishShadows) X(bFinishHighlights)                          \
+                                                        X(bFinishWhites) X(bFinishSaturation) X(                                       \
+                                                            bFinishVibrancy) X(bFinishContrast) X(bgm_bEnable)                         \
+                                                            X(bFinishPositiveContrast) X(bgm_iBG) X(                                   \
+                                                                bgm_iFG) X(bgm_iTolerance) X(bgm_iMaskParam)                           \
+                                                                X(bgm_iExposure) X(bgm_iMinArea) X(iHighlightPreservation) X(          \
+                                                                    bHighlightPreservation) X(iLocalContrast)                          \
+                                                                    X(bLocalContrast) X(bDynamic) X(iDynamic) X(                       \
+                                                                        iDynamicWB) X(bDarkSkin) X(iDarkSkin) X(iOutLUTcontrast)       \
+                                                                        X(iOutLUTsaturation) X(fSharpenRadius) X(                      \
+                                                                            iSharpenThreshold) X(bToneWhitePoint)                      \
+                                                                            X(iToneWhitePoint) X(                                      \
+                                                                                bToneBlackPoint) X(iToneBlackPoint)                    \
+                                                                                X(iSkintoneType) X(                                    \
+                                                                                    iSkintoneStrengthLut) X(iSkintoneStrengthExposure) \
+                                                                                    X(dp2_bAuto) X(                                    \
+                                                                                        dp2_bEnable) X(bSplitColor)                    \
+                                                                                        X(iSplitColorWarm) X(                          \
+                                                                                            iSplitColorCold)                           \
+                                                                                            X(bSelectiveColor) X(                      \
+                                                                                                bSelectiveColor2)                      \
+                                                                                                X(bPortraitLight) X(                   \
+                                                                                                    iPortraitLight)                    \
+                                                                                                    X(iPortraitLightDepth)             \
+                                                                                                        X(iPortraitLightFeather)
 
-#define PLM_GUIDS(X)                                                                            \
-    X(inLUT) X(outLUT) X(guidBuiltinInlutSky) X(guidBuiltinInlutFoliageGreen)                   \
-    X(guidBuiltinInlutFoliageBrown)
+#define PLM_GUIDS(X)                                                 \
+    X(inLUT)                                                         \
+    X(outLUT) X(guidBuiltinInlutSky) X(guidBuiltinInlutFoliageGreen) \
+        X(guidBuiltinInlutFoliageBrown)
 
 namespace {
 
@@ -71,8 +92,7 @@ ParametersLM::ParametersLM() {
 
 ParametersLM::ParametersLM(const ParametersLM* other) {
     SetToDefault();
-    if (other)
-        CopyParams(other);
+    if (other) CopyParams(other);
 }
 
 void ParametersLM::SetToDefault() {
@@ -85,8 +105,7 @@ void ParametersLM::SetToDefault() {
 #undef PLM_ZERO
     std::memset(selectiveColor, 0, sizeof selectiveColor);
     std::memset(selectiveColor2, 0, sizeof selectiveColor2);
-    for (LutContext*& context : lutContexts)
-        context = nullptr;
+    for (LutContext*& context : lutContexts) context = nullptr;
     noFaceBeautification = false;
 
     TCCOn = exposureOn = contrastOn = sharpenOn = skinToneCorrectionOn = noiseRemovalOn = 1;
@@ -129,15 +148,13 @@ void ParametersLM::SetToDefault() {
 }
 
 void ParametersLM::CopyParams(const ParametersLM* other) {
-    if (!other || other == this)
-        return;
+    if (!other || other == this) return;
     *this = *other;
     fresh = false;
 }
 
 void ParametersLM::FromLMVParams(const LMVParams* p) {
-    if (!p)
-        return;
+    if (!p) return;
 #define PLM_FROM(x) x = p->x;
     PLM_CORE_SWITCHES(PLM_FROM)
     PLM_EXPOSURE_VALUES(PLM_FROM)
@@ -180,17 +197,14 @@ void ParametersLM::FromLMVParams(const LMVParams* p) {
     fbSkinToningOn = makeup && p->fbSkinToningOn;
     fbBlushOn = makeup && p->fbBlushOn;
     fbLipSharpOn = face && p->fbLipSharpOn;
-    if (!(preprocess && p->binLUT))
-        inLUT = ::zeroGuid();
-    if (!(p->bGroupLooks && p->boutLUT))
-        outLUT = ::zeroGuid();
+    if (!(preprocess && p->binLUT)) inLUT = ::zeroGuid();
+    if (!(p->bGroupLooks && p->boutLUT)) outLUT = ::zeroGuid();
     bPreprocessEV = preprocess && p->bPreprocessEV;
     bBuiltinOutLutVibrancy = color && p->bBuiltinOutLutVibrancy;
     bBuiltinInLutSky = color && p->bBuiltinInLutSky;
     bBuiltinInLutFoliage = color && p->bBuiltinInLutFoliage;
     bNeutralDensity = preprocess && p->bNeutralDensity;
-    if (!p->bGroupQuickCorrect)
-        iDeltaR = iDeltaG = iDeltaB = 0;
+    if (!p->bGroupQuickCorrect) iDeltaR = iDeltaG = iDeltaB = 0;
     if (!finishing) {
         iFinishTemp = iFinishTint = iFinishExposure = iFinishBlacks = iFinishShadows = 0;
         iFinishHighlights = iFinishWhites = iFinishSaturation = iFinishVibrancy = 0;
@@ -199,14 +213,12 @@ void ParametersLM::FromLMVParams(const LMVParams* p) {
         bFinishHighlights = bFinishWhites = bFinishSaturation = bFinishVibrancy = false;
         bFinishContrast = false;
     }
-    if (!tone)
-        iFinishPositiveContrast = 0;
+    if (!tone) iFinishPositiveContrast = 0;
     bFinishPositiveContrast = tone && p->bFinishPositiveContrast;
     bLocalContrast = tone && p->bLocalContrast;
     bToneWhitePoint = tone && p->bToneWhitePoint;
     bToneBlackPoint = tone && p->bToneBlackPoint;
-    if (!(skintone && p->bSkintone))
-        iSkintoneStrengthLut = iSkintoneStrengthExposure = 0;
+    if (!(skintone && p->bSkintone)) iSkintoneStrengthLut = iSkintoneStrengthExposure = 0;
     bSplitColor = p->bGroupSelectiveColor && p->bSplitColor;
     bSelectiveColor = p->bGroupSelectiveColor && p->bSelectiveColor;
     bSelectiveColor2 = p->bGroupBlackWhite && p->bSelectiveColor2;
@@ -214,8 +226,7 @@ void ParametersLM::FromLMVParams(const LMVParams* p) {
 }
 
 void ParametersLM::ToLMVParams(LMVParams* t) const {
-    if (!t)
-        return;
+    if (!t) return;
 #define PLM_TO_SWITCH(x) t->x = (x == 1);
 #define PLM_TO(x) t->x = x;
     PLM_CORE_SWITCHES(PLM_TO_SWITCH)
@@ -237,19 +248,15 @@ void ParametersLM::ToLMVParams(LMVParams* t) const {
 }
 
 bool ParametersLM::IsEqual(const ParametersLM* o) const {
-    if (fresh || !o)
-        return false;
-    if (ASSOn != o->ASSOn)
-        return false;
+    if (fresh || !o) return false;
+    if (ASSOn != o->ASSOn) return false;
     if (ASSOn == 0) {
-        if (governor != o->governor || strength != o->strength)
-            return false;
+        if (governor != o->governor || strength != o->strength) return false;
     } else if (aggressive != o->aggressive) {
         return false;
     }
 #define PLM_EQ(x) \
-    if (!(x == o->x)) \
-        return false;
+    if (!(x == o->x)) return false;
     PLM_CORE_SWITCHES(PLM_EQ)
     PLM_OTHER_VALUES(PLM_EQ)
     PLM_GUIDS(PLM_EQ)
@@ -262,8 +269,7 @@ bool ParametersLM::IsEqual(const ParametersLM* o) const {
 }
 
 bool ParametersLM::doFB() const {
-    if (noFaceBeautification)
-        return false;
+    if (noFaceBeautification) return false;
     return (fbSmoothOn && fbSmooth > 0) || (fbSkinToningOn && fbSkinToning > 0) ||
            (fbBlushOn && fbBlush > 0) || (fbLipSharpOn && fbLipSharp > 0) ||
            (fbTeethOn && fbTeeth > 0) || (fbFaceSlimOn && fbFaceSlim > 0) ||
@@ -276,9 +282,9 @@ bool ParametersLM::doFB() const {
 }
 
 bool ParametersLM::doLM() const {
-    return tintOn || exposureOn || contrastOn || TCCOn || DCFOn || sharpenOn ||
-           lightDiffusionOn || skinToneCorrectionOn || skinDepthOn || noiseRemovalOn ||
-           bSelectiveColor || bSplitColor || bPortraitLight || iSkintoneStrengthExposure != 0;
+    return tintOn || exposureOn || contrastOn || TCCOn || DCFOn || sharpenOn || lightDiffusionOn ||
+           skinToneCorrectionOn || skinDepthOn || noiseRemovalOn || bSelectiveColor ||
+           bSplitColor || bPortraitLight || iSkintoneStrengthExposure != 0;
 }
 
 bool ParametersLM::doLMVPlatform() const {
@@ -292,31 +298,27 @@ float ParametersLM::GetMax(const char* name) {
         float max;
     };
     static const Limit limits[] = {
-        {"iStrength", 150.0f},  {"iTCC", 200.0f},        {"fTintScale", 1.5f},
+        {"iStrength", 150.0f},       {"iTCC", 200.0f},         {"fTintScale", 1.5f},
         {"iNoiseSensitivity", 6.0f}, {"fSkinToneScale", 1.0f}, {"fContrast", 1.0f},
-        {"iSkinDepth", 100.0f}, {"shrp_scal_1", 2.0f},
+        {"iSkinDepth", 100.0f},      {"shrp_scal_1", 2.0f},
     };
     if (name) {
         for (const Limit& limit : limits) {
-            if (std::strcmp(name, limit.key) == 0)
-                return limit.max;
+            if (std::strcmp(name, limit.key) == 0) return limit.max;
         }
     }
     return 100.0f;
 }
 
 float ParametersLM::Uber(float value, float min, float max, int strength) {
-    if (strength > 0)
-        return value + (max - value) * static_cast<float>(strength) / 100.0f;
+    if (strength > 0) return value + (max - value) * static_cast<float>(strength) / 100.0f;
     return min + (value - min) * static_cast<float>(strength + 100) / 100.0f;
 }
 
 void ParametersLM::CopyWithUberStrength(const ParametersLM* source, int s) {
-    if (!source)
-        return;
+    if (!source) return;
     CopyParams(source);
-    if (exposureOn && s != 0)
-        ASSOn = 0;
+    if (exposureOn && s != 0) ASSOn = 0;
     auto scaleInt = [s](int& field, const char* key) {
         field = truncToInt(Uber(static_cast<float>(field), 0.0f, GetMax(key), s));
     };
@@ -349,14 +351,14 @@ void ParametersLM::CopyWithUberStrength(const ParametersLM* source, int s) {
     scaleInt(fbLipliner, "iLipliner");
     noiseStrength = truncToInt(Uber(static_cast<float>(noiseStrength), -30.0f, 30.0f, s));
     // The reversed strength; negating the smallest int would overflow.
-    const int reversed = s == std::numeric_limits<int>::min() ? std::numeric_limits<int>::max() : -s;
+    const int reversed =
+        s == std::numeric_limits<int>::min() ? std::numeric_limits<int>::max() : -s;
     noiseDetail = truncToInt(Uber(static_cast<float>(noiseDetail), -5.0f, 5.0f, reversed));
     if (s > 75)
         presetNumber = 4;
     else if (s < -25)
         presetNumber = 0;
-    if (s != 0)
-        lmOpacity = 100;
+    if (s != 0) lmOpacity = 100;
 }
 
 void ParametersLM::SetToDummy() {
@@ -379,9 +381,15 @@ LMV_GUID ParametersLM::guidFromString(const std::string& text) {
     return ::guidFromString(text);
 }
 
-std::string ParametersLM::GetVibrancyLutGuid() { return "a6a3452137ae3e0e5bb2bbf6baacce92"; }
-std::string ParametersLM::GetSkinToneLutGuid() { return "64ee352e66c75c1cc76fdd4a17c54db4"; }
-std::string ParametersLM::GetNeutralDensityLutGuid() { return "9797fcf45953921075dfb2d373c1e8fd"; }
+std::string ParametersLM::GetVibrancyLutGuid() {
+    return "a6a3452137ae3e0e5bb2bbf6baacce92";
+}
+std::string ParametersLM::GetSkinToneLutGuid() {
+    return "64ee352e66c75c1cc76fdd4a17c54db4";
+}
+std::string ParametersLM::GetNeutralDensityLutGuid() {
+    return "9797fcf45953921075dfb2d373c1e8fd";
+}
 std::string ParametersLM::GetFinishingSaturationMinusLutGuid() {
     return "ce27d4546def1065c939f91a3f50f939";
 }
@@ -406,7 +414,15 @@ std::string ParametersLM::GetFinishingVibranceMinusLutGuid() {
 std::string ParametersLM::GetFinishingVibrancePlusLutGuid() {
     return "184b5ad4e50a0ef7fcbe7b0de53a1905";
 }
-std::string ParametersLM::GetSplitColorColdMinusGuid() { return "85eaba65db43927fe36c2f8738025564"; }
-std::string ParametersLM::GetSplitColorColdPlusGuid() { return "0b0ad70beb9a981c0904925b7054203e"; }
-std::string ParametersLM::GetSplitColorWarmMinusGuid() { return "fad5875b958e9128f5428970bbb23ac7"; }
-std::string ParametersLM::GetSplitColorWarmPlusGuid() { return "0d767528652b0cc648f7a37a8cd24238"; }
+std::string ParametersLM::GetSplitColorColdMinusGuid() {
+    return "85eaba65db43927fe36c2f8738025564";
+}
+std::string ParametersLM::GetSplitColorColdPlusGuid() {
+    return "0b0ad70beb9a981c0904925b7054203e";
+}
+std::string ParametersLM::GetSplitColorWarmMinusGuid() {
+    return "fad5875b958e9128f5428970bbb23ac7";
+}
+std::string ParametersLM::GetSplitColorWarmPlusGuid() {
+    return "0d767528652b0cc648f7a37a8cd24238";
+}

@@ -15,8 +15,7 @@ LMVMask emptyMask(int type) {
 }
 
 bool sameMask(const LMVMask& a, const LMVMask& b) {
-    if (a.type == MASK_NONE && b.type == MASK_NONE)
-        return true;
+    if (a.type == MASK_NONE && b.type == MASK_NONE) return true;
     return a.type == b.type && a.centerX == b.centerX && a.centerY == b.centerY &&
            a.width == b.width && a.height == b.height && a.radius == b.radius &&
            a.feather == b.feather && a.angle == b.angle && a.invert == b.invert &&
@@ -40,26 +39,20 @@ ParametersLMStack::ParametersLMStack(int layerCount) : count(std::max(layerCount
 
 void ParametersLMStack::FromLMVParamsStack(const LMVParamsStack* stack,
                                            const LMVSaveSettings* saveSettings) {
-    if (!stack)
-        return;
+    if (!stack) return;
     const int n = stack->params ? std::min(count, std::max(stack->count, 0)) : 0;
     for (int i = 0; i < n; ++i) {
         layers[i].FromLMVParams(&stack->params[i]);
-        if (stack->masks)
-            masks[i] = stack->masks[i];
+        if (stack->masks) masks[i] = stack->masks[i];
     }
-    if (stack->crop)
-        crop = *stack->crop;
+    if (stack->crop) crop = *stack->crop;
     CopyFaces(stack->faces, stack->faceCount);
-    if (n > 0)
-        skip = stack->params[0].bSkipped;
-    if (saveSettings)
-        saveCalcOption = saveSettings->iCalcOption;
+    if (n > 0) skip = stack->params[0].bSkipped;
+    if (saveSettings) saveCalcOption = saveSettings->iCalcOption;
 }
 
 void ParametersLMStack::CopyParams(const ParametersLMStack* other) {
-    if (!other || other == this)
-        return;
+    if (!other || other == this) return;
     const int n = std::min(count, other->count);
     for (int i = 0; i < n; ++i) {
         layers[i].CopyParams(&other->layers[i]);
@@ -83,19 +76,16 @@ void ParametersLMStack::CopyFaces(const LMV_FACE* newFaces, int newCount) {
 }
 
 int ParametersLMStack::numStackRuns() const {
-    if (skip || count <= 1)
-        return 1;
+    if (skip || count <= 1) return 1;
     int runs = 1;
     for (int i = 1; i < count; ++i) {
-        if (masks[i].type != MASK_NONE)
-            ++runs;
+        if (masks[i].type != MASK_NONE) ++runs;
     }
     return runs;
 }
 
 bool ParametersLMStack::IsEqual(const ParametersLMStack* other) const {
-    if (!other)
-        return false;
+    if (!other) return false;
     if (numStackRuns() != other->numStackRuns() || count != other->count || skip != other->skip)
         return false;
     for (int i = 0; i < count; ++i) {
@@ -103,19 +93,15 @@ bool ParametersLMStack::IsEqual(const ParametersLMStack* other) const {
             return false;
     }
     // The crop record only places the masks of further layers.
-    if (numStackRuns() == 1)
-        return true;
+    if (numStackRuns() == 1) return true;
     return sameCrop(crop, other->crop);
 }
 
 bool ParametersLMStack::doLM() const {
-    if (skip)
-        return false;
-    if (layers[0].dp2_bEnable)
-        return true;
+    if (skip) return false;
+    if (layers[0].dp2_bEnable) return true;
     for (int i = 0; i < count; ++i) {
-        if (masks[i].type != MASK_NONE && layers[i].doLM())
-            return true;
+        if (masks[i].type != MASK_NONE && layers[i].doLM()) return true;
     }
     return false;
 }
@@ -133,6 +119,5 @@ bool ParametersLMStack::doNoise() const {
 }
 
 void ParametersLMStack::setDoFB(bool enabled) {
-    for (ParametersLM& layer : layers)
-        layer.setDoFB(enabled);
+    for (ParametersLM& layer : layers) layer.setDoFB(enabled);
 }

@@ -7,8 +7,7 @@
 
 // Truncation toward zero, saturated to the int range; NaN gives 0.
 inline int truncToInt(double value) {
-    if (std::isnan(value))
-        return 0;
+    if (std::isnan(value)) return 0;
     if (value >= static_cast<double>(std::numeric_limits<int>::max()))
         return std::numeric_limits<int>::max();
     if (value <= static_cast<double>(std::numeric_limits<int>::min()))

@@ -1,8 +1,7 @@
 #include "RawDefaults.h"
 
 void initializeDefaultRawParams(LMVRAWParams* p) {
-    if (!p)
-        return;
+    if (!p) return;
     p->bEnabled = false;
     p->bLensCorrection = true;
     p->dBlacks = 0;

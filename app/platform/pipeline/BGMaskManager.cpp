@@ -25,12 +25,10 @@ void BGMaskManager::createCopyOfOriginal(const uint8_t* src, int stride, int wid
     m_originalStride = stride;
     m_originalWidth = width;
     m_originalHeight = height;
-    if (!src || stride <= 0 || height <= 0)
-        return;
+    if (!src || stride <= 0 || height <= 0) return;
     const size_t bytes = static_cast<size_t>(stride) * static_cast<size_t>(height);
     m_originalCopy = static_cast<uint8_t*>(std::malloc(bytes));
-    if (m_originalCopy)
-        std::memcpy(m_originalCopy, src, bytes);
+    if (m_originalCopy) std::memcpy(m_originalCopy, src, bytes);
 }
 
 void BGMaskManager::releaseCopyOfOriginal() {
@@ -44,17 +42,14 @@ bool BGMaskManager::maskParamsAreCurrent(const LMVParams* layer) const {
 }
 
 uint8_t* BGMaskManager::getBGMask(LMVParams* layer, bool fullRes) {
-    if (!layer)
-        return nullptr;
-    if (!(maskParamsAreCurrent(layer) && m_fullMask) && !calcBGMask(layer))
-        return nullptr;
+    if (!layer) return nullptr;
+    if (!(maskParamsAreCurrent(layer) && m_fullMask) && !calcBGMask(layer)) return nullptr;
     return fullRes ? m_fullMask : m_previewMask;
 }
 
 void BGMaskManager::resizeGreyMask(uint8_t* dst, const uint8_t* src, int dstWidth, int dstHeight,
                                    int srcWidth, int srcHeight) {
-    if (!dst || !src || dstWidth <= 0 || dstHeight <= 0 || srcWidth <= 0 || srcHeight <= 0)
-        return;
+    if (!dst || !src || dstWidth <= 0 || dstHeight <= 0 || srcWidth <= 0 || srcHeight <= 0) return;
     std::vector<int> column(static_cast<size_t>(dstWidth));
     for (int j = 0; j < dstWidth; ++j) {
         int c = static_cast<int>(static_cast<double>(srcWidth) * j / dstWidth);
@@ -62,12 +57,10 @@ void BGMaskManager::resizeGreyMask(uint8_t* dst, const uint8_t* src, int dstWidt
     }
     for (int i = 0; i < dstHeight; ++i) {
         int r = static_cast<int>(static_cast<double>(i) * srcHeight / dstHeight);
-        if (r > srcHeight - 1)
-            r = srcHeight - 1;
+        if (r > srcHeight - 1) r = srcHeight - 1;
         const uint8_t* s = src + static_cast<size_t>(r) * srcWidth;
         uint8_t* d = dst + static_cast<size_t>(i) * dstWidth;
-        for (int j = 0; j < dstWidth; ++j)
-            d[j] = s[column[static_cast<size_t>(j)]];
+        for (int j = 0; j < dstWidth; ++j) d[j] = s[column[static_cast<size_t>(j)]];
     }
 }
 
@@ -76,8 +69,7 @@ bool BGMaskManager::calcBGMask(LMVParams* layer) {
     m_settings = *layer;
     LMVImageTransfer full;
     std::memset(&full, 0, sizeof full);
-    if (!seams.getImage(m_platform, &full, true, true) || !full.data[0])
-        return false;
+    if (!seams.getImage(m_platform, &full, true, true) || !full.data[0]) return false;
     int fw = 0, fh = 0;
     seams.imageProperties(m_platform, &fw, &fh);
     m_fullWidth = fw;
@@ -96,8 +88,7 @@ bool BGMaskManager::calcBGMask(LMVParams* layer) {
         ok = calcBGMaskFull(layer, m_originalCopy, m_fullWidth, m_fullHeight, m_originalStride,
                             false, false, m_originalStride >= 4 * m_fullWidth);
     }
-    if (!ok)
-        return false;
+    if (!ok) return false;
     LMVImageTransfer preview;
     std::memset(&preview, 0, sizeof preview);
     if (seams.getImage(m_platform, &preview, true, false) && preview.width > 0 &&
@@ -110,13 +101,12 @@ bool BGMaskManager::calcBGMask(LMVParams* layer) {
         }
         m_previewWidth = preview.width;
         m_previewHeight = preview.height;
-        if (!m_previewMask)
-            return false;
+        if (!m_previewMask) return false;
         if (m_previewWidth == m_fullWidth && m_previewHeight == m_fullHeight)
             std::memcpy(m_previewMask, m_fullMask, static_cast<size_t>(m_fullWidth) * m_fullHeight);
         else
-            resizeGreyMask(m_previewMask, m_fullMask, m_previewWidth, m_previewHeight,
-                           m_fullWidth, m_fullHeight);
+            resizeGreyMask(m_previewMask, m_fullMask, m_previewWidth, m_previewHeight, m_fullWidth,
+                           m_fullHeight);
     }
     return true;
 }
@@ -124,8 +114,7 @@ bool BGMaskManager::calcBGMask(LMVParams* layer) {
 bool BGMaskManager::calcBGMaskFull(LMVParams* layer, uint8_t* pixels, int width, int height,
                                    int stride, bool from16bit, bool isBGR, bool hasAlpha) {
     const LMVLibraryEntries& lib = libraryOfPlatform(m_platform);
-    if (!layer || width <= 0 || height <= 0 || !pixels || !lib.LMV_FillBGMask)
-        return false;
+    if (!layer || width <= 0 || height <= 0 || !pixels || !lib.LMV_FillBGMask) return false;
     LMVIMAGE image;
     std::vector<uint8_t> packed;
     if (from16bit) {
@@ -136,7 +125,8 @@ bool BGMaskManager::calcBGMaskFull(LMVParams* layer, uint8_t* pixels, int width,
             return false;
         }
         for (int y = 0; y < height; ++y) {
-            const uint16_t* s = reinterpret_cast<const uint16_t*>(pixels + static_cast<size_t>(y) * stride);
+            const uint16_t* s =
+                reinterpret_cast<const uint16_t*>(pixels + static_cast<size_t>(y) * stride);
             uint8_t* d = packed.data() + static_cast<size_t>(y) * width * 3;
             for (int x = 0; x < width; ++x, s += samples, d += 3) {
                 d[0] = static_cast<uint8_t>((isBGR ? s[2] : s[0]) >> 8);
@@ -154,8 +144,7 @@ bool BGMaskManager::calcBGMaskFull(LMVParams* layer, uint8_t* pixels, int width,
     std::free(m_fullMask);
     // Cleared, so that a failed library call leaves a defined mask behind.
     m_fullMask = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(width) * height, 1));
-    if (!m_fullMask)
-        return false;
+    if (!m_fullMask) return false;
     m_fullWidth = width;
     m_fullHeight = height;
     LMVBGMASKPARAM settings;

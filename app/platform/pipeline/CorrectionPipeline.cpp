@@ -15,12 +15,11 @@
 #include "LibraryPass.h"
 #include "LutContext.h"
 #include "PipelineFormats.h"
-#include "PlatformNumeric.h"
 #include "PipelineSeams.h"
+#include "PlatformNumeric.h"
 #include "RetouchRoad.h"
 
 namespace {
-
 
 size_t bufferBytes(const LumoraImageTransfer& image) {
     return static_cast<size_t>(image.stride) * static_cast<size_t>(image.height);
@@ -64,8 +63,7 @@ struct OriginalCopy {
     bool fromHost = false;
     ~OriginalCopy() { release(); }
     void release() {
-        if (!pixels)
-            return;
+        if (!pixels) return;
         if (fromHost)
             pipelineSeams().hostRelease(host, pixels);
         else
@@ -85,8 +83,8 @@ struct RunRestore {
     }
 };
 
-PrecalcParams* makeFreshPrecalc(PrecalcParams* given, const LumoraImageTransfer& image,
-                                void* host, bool doLM, ILMVAIEngine* dynamicEngine) {
+PrecalcParams* makeFreshPrecalc(PrecalcParams* given, const LumoraImageTransfer& image, void* host,
+                                bool doLM, ILMVAIEngine* dynamicEngine) {
     return pipelineSeams().freshPrecalc(given, &image, host, doLM, dynamicEngine);
 }
 
@@ -98,18 +96,16 @@ void runDynamicStage(ParametersLM* run, const LumoraImageTransfer& image, Precal
         fresh = makeFreshPrecalc(precalc, image, host, false, seams.precalcDynamicEngine(precalc));
     PrecalcParams* chosen = fresh ? fresh : precalc;
     bool done = false;
-    if (ILMVProcessingDelegate* delegate = seams.processingDelegate(seams.precalcPlatform(precalc))) {
+    if (ILMVProcessingDelegate* delegate =
+            seams.processingDelegate(seams.precalcPlatform(precalc))) {
         const int32_t *global = nullptr, *local = nullptr, *fusion = nullptr;
         seams.precalcDynamicTables(chosen, &global, &local, &fusion);
-        done = delegate->processDynamic(image.red, image.depth == 1, false,
-                                        hasAlphaByPixelSize(image), image.width, image.height,
-                                        image.stride, global, local, fusion, run->iDynamic,
-                                        run->iDynamicWB);
+        done = delegate->processDynamic(
+            image.red, image.depth == 1, false, hasAlphaByPixelSize(image), image.width,
+            image.height, image.stride, global, local, fusion, run->iDynamic, run->iDynamicWB);
     }
-    if (!done)
-        DoDynamic(image, chosen, run->iDynamic, false, run->iDynamicWB);
-    if (fresh)
-        seams.releasePrecalc(fresh);
+    if (!done) DoDynamic(image, chosen, run->iDynamic, false, run->iDynamicWB);
+    if (fresh) seams.releasePrecalc(fresh);
 }
 
 void applyFinishingStage(const ParametersLM* run, const LumoraImageTransfer& image) {
@@ -128,15 +124,13 @@ void applyFinishingStage(const ParametersLM* run, const LumoraImageTransfer& ima
         p.iFinishBlacks = (p.bFinishBlacks ? p.iFinishBlacks : 0) + p.iToneBlackPoint;
         p.bFinishBlacks = true;
     }
-    applyFinishingCurves(image.red, image.stride, image.width, image.height, image.depth == 1,
-                         false, hasAlphaByPixelSize(image),
-                         p.bFinishExposure ? p.iFinishExposure : 0,
-                         p.bFinishContrast ? p.iFinishContrast : 0,
-                         p.bFinishShadows ? p.iFinishShadows : 0,
-                         p.bFinishBlacks ? p.iFinishBlacks : 0,
-                         p.bFinishWhites ? p.iFinishWhites : 0,
-                         p.bFinishHighlights ? p.iFinishHighlights : 0,
-                         p.bFinishPositiveContrast ? p.iFinishPositiveContrast : 0);
+    applyFinishingCurves(
+        image.red, image.stride, image.width, image.height, image.depth == 1, false,
+        hasAlphaByPixelSize(image), p.bFinishExposure ? p.iFinishExposure : 0,
+        p.bFinishContrast ? p.iFinishContrast : 0, p.bFinishShadows ? p.iFinishShadows : 0,
+        p.bFinishBlacks ? p.iFinishBlacks : 0, p.bFinishWhites ? p.iFinishWhites : 0,
+        p.bFinishHighlights ? p.iFinishHighlights : 0,
+        p.bFinishPositiveContrast ? p.iFinishPositiveContrast : 0);
 }
 
 void applyOutputLooks(const ParametersLM* run, const LumoraImageTransfer& image) {
@@ -153,8 +147,7 @@ void applyOutputLooks(const ParametersLM* run, const LumoraImageTransfer& image)
 }
 
 std::pair<LutContext*, int> signedLook(const ParametersLM* run, int minus, int plus, int v) {
-    if (v > 0)
-        return {run->lutContexts[plus], v};
+    if (v > 0) return {run->lutContexts[plus], v};
     return {run->lutContexts[minus], -v};
 }
 
@@ -166,8 +159,7 @@ void backgroundSync(const ParametersLM* run0, const LumoraImageTransfer& image,
         !(detect || run0->bgm_bEnable))
         return;
     LMVBGPROFILE* profile = lib.LMV_CreateBGProfile();
-    if (!profile)
-        return;
+    if (!profile) return;
     lib.LMV_BGSyncCalc(view, lib.engine, profile, 1);
     double r = 0, g = 0, b = 0;
     lib.LMV_RGBFromBGProfile(profile, &r, &g, &b);
@@ -189,8 +181,8 @@ void backgroundSync(const ParametersLM* run0, const LumoraImageTransfer& image,
             mask = seams.loadedBGMask(platform, &params, image.width == fullWidth);
         } else {
             local = new BGMaskManager(platform, precalc);
-            if (local->calcBGMaskFull(&params, image.red, image.width, image.height,
-                                      image.stride, image.depth == 1, false, hasAlpha(image)))
+            if (local->calcBGMaskFull(&params, image.red, image.width, image.height, image.stride,
+                                      image.depth == 1, false, hasAlpha(image)))
                 mask = local->getBGMask(&params, true);
         }
         if (mask)
@@ -199,8 +191,7 @@ void backgroundSync(const ParametersLM* run0, const LumoraImageTransfer& image,
                                 target & 0xFF, r, g, b, params.bgm_iBG, params.bgm_iFG);
         delete local;
     }
-    if (lib.LMV_ReleaseBGProfile)
-        lib.LMV_ReleaseBGProfile(profile);
+    if (lib.LMV_ReleaseBGProfile) lib.LMV_ReleaseBGProfile(profile);
 }
 
 LMVIMAGE postStepView(const LumoraImageTransfer& image) {
@@ -225,8 +216,7 @@ struct RunMask {
     bool owned = true;
     LMVImageTransfer view;
     ~RunMask() {
-        if (owned)
-            std::free(pixels);
+        if (owned) std::free(pixels);
     }
 };
 
@@ -247,16 +237,15 @@ bool buildRunMask(RunMask* out, const LMVMask& mask, const LMVCropSettings& crop
     } else {
         float aspect = (static_cast<float>(image.width) * crop.crop_w / crop.crop_h) /
                        static_cast<float>(image.height);
-        if (needSwapWH(crop.crop_alpha))
-            aspect = 1.0f / aspect;
+        if (needSwapWH(crop.crop_alpha)) aspect = 1.0f / aspect;
         if (!(aspect > 0.0f) || !std::isfinite(aspect))  // a degenerate crop record
             aspect = static_cast<float>(image.width) / static_cast<float>(image.height);
         float scale = 1.0f;
         uint8_t* primitive = allocPrimitiveMask(&mask, aspect, &scale, 1024);
         int w = 1024, h = 1024;
-        uint8_t* unit =
-            primitive ? allocUnitMask(&mask, primitive, aspect, scale, &crop, &w, &h, 1024, 2)
-                      : nullptr;
+        uint8_t* unit = primitive
+                            ? allocUnitMask(&mask, primitive, aspect, scale, &crop, &w, &h, 1024, 2)
+                            : nullptr;
         int stride = 0;
         out->pixels = unit ? allocFullMask(image.width, image.height, &crop, &mask, unit, w, h,
                                            &stride, nullptr, true)
@@ -272,10 +261,8 @@ bool buildRunMask(RunMask* out, const LMVMask& mask, const LMVCropSettings& crop
 
 int localContrastRadius(int width, int height) {
     const double t = std::sqrt(static_cast<double>(width) * static_cast<double>(height));
-    if (t < 800.0)
-        return 25;
-    if (t < 1360.0)
-        return truncToInt(std::floor(0.0357 * t));
+    if (t < 800.0) return 25;
+    if (t < 1360.0) return truncToInt(std::floor(0.0357 * t));
     return 50;
 }
 
@@ -294,10 +281,8 @@ void applyLookGroup(const LookGroup& group, const LumoraImageTransfer& image) {
     bool all = combined != nullptr;
     if (combined) {
         for (const auto& pair : group) {
-            if (!pair.first || pair.second < 1)
-                continue;
-            if (combineWithLutContext(combined, pair.first, pair.second) != 1)
-                all = false;
+            if (!pair.first || pair.second < 1) continue;
+            if (combineWithLutContext(combined, pair.first, pair.second) != 1) all = false;
         }
     }
     if (all) {
@@ -306,8 +291,8 @@ void applyLookGroup(const LookGroup& group, const LumoraImageTransfer& image) {
     } else {
         for (const auto& pair : group) {
             if (pair.first && pair.second >= 1)
-                apply_lut_lmv(pair.first, image.red, image.stride, image.width, image.height,
-                              is16, false, alpha, 2, pair.second);
+                apply_lut_lmv(pair.first, image.red, image.stride, image.width, image.height, is16,
+                              false, alpha, 2, pair.second);
         }
     }
     deleteLutContext(combined);
@@ -315,8 +300,7 @@ void applyLookGroup(const LookGroup& group, const LumoraImageTransfer& image) {
 
 bool DoRedEye(PrecalcParams* precalc, const LumoraImageTransfer& image, bool isBGR) {
     PipelineSeams& seams = pipelineSeams();
-    if (!seams.redeyeDetected(precalc))
-        return false;
+    if (!seams.redeyeDetected(precalc)) return false;
     RE_IMAGE desc;
     std::memset(&desc, 0, sizeof desc);
     desc.size = 96;
@@ -326,28 +310,24 @@ bool DoRedEye(PrecalcParams* precalc, const LumoraImageTransfer& image, bool isB
     desc.stride = image.stride;
     desc.pixels = image.red;
     void* list = seams.redEyeList(precalc, image.width);
-    if (!list || seams.redEyeListEmpty(list))
-        return true;
+    if (!list || seams.redEyeListEmpty(list)) return true;
     const bool swap = image.depth == 1 && hasAlpha(image) && isBGR;
-    if (swap)
-        swapRBinBGRA16(image, isBGR);
+    if (swap) swapRBinBGRA16(image, isBGR);
     const uint32_t rc = seams.reCorrectRegions(precalc, &desc, list);
-    if (swap)
-        swapRBinBGRA16(image, isBGR);
+    if (swap) swapRBinBGRA16(image, isBGR);
     return rc == 0;
 }
 
 void DoDeltaCorrection(const LumoraImageTransfer& image, int deltaR, int deltaG, int deltaB,
                        bool isBGR) {
-    if ((deltaR == 0 && deltaG == 0 && deltaB == 0) || !image.red)
-        return;
-    if (isBGR)
-        std::swap(deltaR, deltaB);
+    if ((deltaR == 0 && deltaG == 0 && deltaB == 0) || !image.red) return;
+    if (isBGR) std::swap(deltaR, deltaB);
     const int delta[3] = {deltaR, deltaG, deltaB};
     if (image.depth == 1) {
         const int step = image.bytesPerPixel < 7 ? 3 : 4;
         for (int y = 0; y < image.height; ++y) {
-            uint16_t* p = reinterpret_cast<uint16_t*>(image.red + static_cast<size_t>(y) * image.stride);
+            uint16_t* p =
+                reinterpret_cast<uint16_t*>(image.red + static_cast<size_t>(y) * image.stride);
             for (int x = 0; x < image.width; ++x, p += step)
                 for (int k = 0; k < 3; ++k)
                     p[k] = static_cast<uint16_t>(std::clamp(p[k] + delta[k] * 256, 0, 65535));
@@ -367,8 +347,7 @@ bool applyCorrectionToBuffer(LumoraImageTransfer image, uint8_t* original, Param
                              PrecalcParams* precalc, LMVDetector* detector, void* host,
                              int progressBase, int progressTotal, LMVStopCallback stopCallback,
                              void* userData) {
-    if (!run || !image.red || image.width <= 0 || image.height <= 0)
-        return false;
+    if (!run || !image.red || image.width <= 0 || image.height <= 0) return false;
     PipelineSeams& seams = pipelineSeams();
     const Reporter reporter{host, progressBase, progressTotal, stopCallback, userData};
     const bool is16 = image.depth == 1;
@@ -392,11 +371,9 @@ bool applyCorrectionToBuffer(LumoraImageTransfer image, uint8_t* original, Param
         } else {
             copy.pixels = static_cast<uint8_t*>(std::malloc(bytes));
         }
-        if (copy.pixels)
-            std::memcpy(copy.pixels, image.red, bytes);
+        if (copy.pixels) std::memcpy(copy.pixels, image.red, bytes);
     }
-    if (host)
-        seams.hostProgress(host, progressBase + 1, progressTotal);
+    if (host) seams.hostProgress(host, progressBase + 1, progressTotal);
 
     // 3. AI white-balance pass.
     const bool whiteBalanceRan = run->dp2_bEnable;
@@ -430,10 +407,8 @@ bool applyCorrectionToBuffer(LumoraImageTransfer image, uint8_t* original, Param
         {run->lutContexts[LUT_FOLIAGE_BROWN], run->iBuiltinInLutFoliageBrown},
         {run->lutContexts[LUT_SKINTONE_TYPE], run->iSkintoneStrengthLut}};
     bool looksRan = false;
-    for (const auto& pair : inputLooks)
-        looksRan = looksRan || (pair.first && pair.second != 0);
-    if (looksRan)
-        applyLookGroup(inputLooks, image);
+    for (const auto& pair : inputLooks) looksRan = looksRan || (pair.first && pair.second != 0);
+    if (looksRan) applyLookGroup(inputLooks, image);
 
     // 6.-7.
     const bool changed = evRan || looksRan;
@@ -442,8 +417,7 @@ bool applyCorrectionToBuffer(LumoraImageTransfer image, uint8_t* original, Param
     if (!stopped) {
         // 8. Dynamic tone correction.
         const bool dynamicRan = run->bDynamic && run->iDynamic > 0;
-        if (dynamicRan)
-            runDynamicStage(run, image, precalc, changed, host);
+        if (dynamicRan) runDynamicStage(run, image, precalc, changed, host);
 
         // 9. Fresh analysis of the current pixels when an earlier stage changed them.
         PrecalcParams* fresh = nullptr;
@@ -470,8 +444,7 @@ bool applyCorrectionToBuffer(LumoraImageTransfer image, uint8_t* original, Param
                 DoPortraitLight(image, false, pass, run->iPortraitLight, run->iPortraitLightDepth,
                                 run->iPortraitLightFeather, detector != nullptr, false);
         }
-        if (fresh)
-            seams.releasePrecalc(fresh);
+        if (fresh) seams.releasePrecalc(fresh);
         if (detector && autoExposure) {
             detector->bAutoExposureDone = true;
             detector->iAutoexposure = exposure;
@@ -493,8 +466,7 @@ bool applyCorrectionToBuffer(LumoraImageTransfer image, uint8_t* original, Param
 
     // 14. Red-eye.
     stopped = reporter.report(4) || stopped;
-    if (!stopped && redEyeWanted)
-        DoRedEye(precalc, image, false);
+    if (!stopped && redEyeWanted) DoRedEye(precalc, image, false);
 
     // 15. Faces.
     stopped = reporter.report(5) || stopped;
@@ -510,8 +482,7 @@ bool applyCorrectionToBuffer(LumoraImageTransfer image, uint8_t* original, Param
 
     // 16.
     stopped = reporter.report(6) || stopped;
-    if (stopped)
-        return false;
+    if (stopped) return false;
 
     // 17. Output looks.
     applyOutputLooks(run, image);
@@ -536,10 +507,8 @@ bool applyCorrectionToBufferStacked(LumoraImageTransfer image, uint8_t* original
                                     LMVDetector* detector, void* host, int progressBase,
                                     int progressTotal, LMVStopCallback stopCallback,
                                     void* userData) {
-    if (!stack)
-        return false;
-    if (stack->skip)
-        return true;
+    if (!stack) return false;
+    if (stack->skip) return true;
     const int layers = std::min<int>(stack->count, static_cast<int>(stack->layers.size()));
     const int runs = stack->numStackRuns();
     const size_t bytes = bufferBytes(image);
@@ -547,19 +516,16 @@ bool applyCorrectionToBufferStacked(LumoraImageTransfer image, uint8_t* original
 
     if (layers >= 1 && image.red) {
         result = applyCorrectionToBuffer(image, original, &stack->layers[0], precalc, detector,
-                                         host, progressBase, progressTotal, stopCallback,
-                                         userData);
+                                         host, progressBase, progressTotal, stopCallback, userData);
         uint8_t* working = nullptr;
         uint8_t* base = nullptr;
         if (runs > 1) {
             working = static_cast<uint8_t*>(std::malloc(bytes));
-            if (working)
-                std::memcpy(working, image.red, bytes);
+            if (working) std::memcpy(working, image.red, bytes);
         }
         if (runs > 2) {
             base = static_cast<uint8_t*>(std::malloc(bytes));
-            if (base)
-                std::memcpy(base, image.red, bytes);
+            if (base) std::memcpy(base, image.red, bytes);
         }
         if ((runs > 1 && !working) || (runs > 2 && !base)) {
             // Without its copies no masked run can start from the right pixels.
@@ -570,17 +536,15 @@ bool applyCorrectionToBufferStacked(LumoraImageTransfer image, uint8_t* original
         int done = 1;
         for (int i = 1; i < layers && working; ++i) {
             const LMVMask& mask = stack->masks[static_cast<size_t>(i)];
-            if (mask.type == MASK_NONE)
-                continue;
+            if (mask.type == MASK_NONE) continue;
             if (i == 2 && base)
                 std::memcpy(working, base, bytes);
             else if (i == 3)
                 std::memcpy(working, image.red, bytes);
             const int runBase = runs > 0 ? done * progressTotal / runs : 0;
-            result = applyCorrectionToBuffer(withPixels(image, working), original,
-                                             &stack->layers[static_cast<size_t>(i)], precalc,
-                                             nullptr, host, runBase, progressTotal, stopCallback,
-                                             userData);
+            result = applyCorrectionToBuffer(
+                withPixels(image, working), original, &stack->layers[static_cast<size_t>(i)],
+                precalc, nullptr, host, runBase, progressTotal, stopCallback, userData);
             ++done;
             RunMask runMask;
             buildRunMask(&runMask, mask, stack->crop, image, precalc);
@@ -595,8 +559,7 @@ bool applyCorrectionToBufferStacked(LumoraImageTransfer image, uint8_t* original
     }
 
     // Post steps with run 0's parameters.
-    if (stack->layers.empty() || !image.red)
-        return result;
+    if (stack->layers.empty() || !image.red) return result;
     const ParametersLM run0(&stack->layers[0]);
     LMVIMAGE view = postStepView(image);
     const LMVLibraryEntries& lib = libraryOf(precalc);
@@ -613,39 +576,33 @@ bool applyCorrectionToBufferStacked(LumoraImageTransfer image, uint8_t* original
 
 void get8From16(const uint16_t* src16, uint8_t* dst8, int width, int height, int dstStride,
                 int srcStride) {
-    if (!src16 || !dst8)
-        return;
+    if (!src16 || !dst8) return;
     for (int y = 0; y < height; ++y) {
         const uint16_t* s = reinterpret_cast<const uint16_t*>(
             reinterpret_cast<const uint8_t*>(src16) + static_cast<size_t>(y) * srcStride);
         uint8_t* d = dst8 + static_cast<size_t>(y) * dstStride;
-        for (int x = 0; x < width * 3; ++x)
-            d[x] = static_cast<uint8_t>(s[x] >> 8);
+        for (int x = 0; x < width * 3; ++x) d[x] = static_cast<uint8_t>(s[x] >> 8);
     }
 }
 
-void blend8on16ifChanged(uint16_t* dst16, const uint8_t* src8, int width, int height,
-                         int srcStride, int dstStride) {
-    if (!dst16 || !src8)
-        return;
+void blend8on16ifChanged(uint16_t* dst16, const uint8_t* src8, int width, int height, int srcStride,
+                         int dstStride) {
+    if (!dst16 || !src8) return;
     for (int y = 0; y < height; ++y) {
         uint16_t* d = reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(dst16) +
                                                   static_cast<size_t>(y) * dstStride);
         const uint8_t* s = src8 + static_cast<size_t>(y) * srcStride;
         for (int x = 0; x < width * 3; ++x)
-            if ((d[x] >> 8) != s[x])
-                d[x] = static_cast<uint16_t>(s[x] << 8);
+            if ((d[x] >> 8) != s[x]) d[x] = static_cast<uint16_t>(s[x] << 8);
     }
 }
 
 void BGR8from8(LMVImageTransfer* image) {
-    if (!image || image->isBGR || image->format != 0 || !image->data[0])
-        return;
+    if (!image || image->isBGR || image->format != 0 || !image->data[0]) return;
     const int step = image->bytesPerPixel > 3 ? 4 : 3;
     for (int y = 0; y < image->height; ++y) {
         uint8_t* p = image->data[0] + static_cast<size_t>(y) * image->stride;
-        for (int x = 0; x < image->width; ++x, p += step)
-            std::swap(p[0], p[2]);
+        for (int x = 0; x < image->width; ++x, p += step) std::swap(p[0], p[2]);
     }
     image->isBGR = true;
 }
@@ -656,11 +613,10 @@ bool create24from16bitLMITR(LMVImageTransfer* dst, const LMVImageTransfer* src) 
     const int samples = src->bytesPerPixel >= 8 || src->hasAlpha ? 4 : 3;
     const size_t stride = static_cast<size_t>(src->width) * 3;
     uint8_t* pixels = static_cast<uint8_t*>(std::malloc(stride * src->height));
-    if (!pixels)
-        return false;
+    if (!pixels) return false;
     for (int y = 0; y < src->height; ++y) {
-        const uint16_t* s = reinterpret_cast<const uint16_t*>(src->data[0] +
-                                                              static_cast<size_t>(y) * src->stride);
+        const uint16_t* s =
+            reinterpret_cast<const uint16_t*>(src->data[0] + static_cast<size_t>(y) * src->stride);
         uint8_t* d = pixels + y * stride;
         for (int x = 0; x < src->width; ++x, s += samples, d += 3) {
             d[0] = static_cast<uint8_t>(s[0] >> 8);
@@ -691,14 +647,13 @@ bool DoLUT(LutContext* context, const LumoraImageTransfer& image, bool isBGR, in
 }
 
 void applyContrastSaturationToLutContext(LutContext* context, int contrast, int saturation) {
-    if (!context || (contrast == 0 && saturation == 0))
-        return;
+    if (!context || (contrast == 0 && saturation == 0)) return;
     uint8_t* curve = contrast != 0 ? Alloc1DLut8(2, contrast, 0) : nullptr;
     modifyLutContext(context, curve, saturation);
     std::free(curve);
 }
 
-bool DoSFB(ParametersLM* run, const LumoraImageTransfer& image, bool isBGR, bool first,
-           bool second, PrecalcParams* precalc) {
+bool DoSFB(ParametersLM* run, const LumoraImageTransfer& image, bool isBGR, bool first, bool second,
+           PrecalcParams* precalc) {
     return pipelineSeams().sfbProcess(run, &image, isBGR, first, second, precalc);
 }

@@ -54,15 +54,15 @@ uint32_t packBackgroundColour(double red, double green, double blue);
 // Helpers kept for other callers.
 void get8From16(const uint16_t* src16, uint8_t* dst8, int width, int height, int dstStride,
                 int srcStride);
-void blend8on16ifChanged(uint16_t* dst16, const uint8_t* src8, int width, int height,
-                         int srcStride, int dstStride);
+void blend8on16ifChanged(uint16_t* dst16, const uint8_t* src8, int width, int height, int srcStride,
+                         int dstStride);
 void BGR8from8(LMVImageTransfer* image);
 // An 8-bit RGB copy (stride width x 3) of a 16-bit image; the caller frees dst->data[0].
 bool create24from16bitLMITR(LMVImageTransfer* dst, const LMVImageTransfer* src);
 bool CombineLuts(LutContext* dst, const LutContext* src, int strength);
 bool DoLUT(LutContext* context, const LumoraImageTransfer& image, bool isBGR, int strength);
 void applyContrastSaturationToLutContext(LutContext* context, int contrast, int saturation);
-bool DoSFB(ParametersLM* run, const LumoraImageTransfer& image, bool isBGR, bool first,
-           bool second, PrecalcParams* precalc);
+bool DoSFB(ParametersLM* run, const LumoraImageTransfer& image, bool isBGR, bool first, bool second,
+           PrecalcParams* precalc);
 
 #endif

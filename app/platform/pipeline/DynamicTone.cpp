@@ -12,8 +12,8 @@
 #include "LibraryPass.h"
 #include "ParametersLM.h"
 #include "PipelineFormats.h"
-#include "PlatformNumeric.h"
 #include "PipelineSeams.h"
+#include "PlatformNumeric.h"
 
 namespace {
 
@@ -21,7 +21,6 @@ constexpr float kTableScale = 1.0f / 65025.0f;
 constexpr float kKnotScale = 0.031372543f;
 constexpr int kTableValues = 54;
 constexpr int kGrid = 16;
-
 
 int clampSample(double v, int maxValue) {
     const int32_t t = truncToInt(v);
@@ -37,8 +36,7 @@ struct GridPos {
 inline GridPos gridAt(int v, float step) {
     const float t = static_cast<float>(v) * step;
     int node = static_cast<int>(t);
-    if (node > kGrid - 2)
-        node = kGrid - 2;
+    if (node > kGrid - 2) node = kGrid - 2;
     return {node, t - static_cast<float>(node)};
 }
 
@@ -51,8 +49,7 @@ inline Knot knotOf(int sample, bool is16) {
     const int b = is16 ? (sample >> 8) : sample;
     const float m = static_cast<float>(b) * kKnotScale;
     int o = static_cast<int>(m);
-    if (o > 7)
-        o = 7;
+    if (o > 7) o = 7;
     return {o, m - static_cast<float>(o)};
 }
 
@@ -65,8 +62,7 @@ inline float curveValue(const float* T, const Knot& k, int ch, float s, float ma
 }
 
 inline int readSample(const uint8_t* p, bool is16) {
-    if (!is16)
-        return *p;
+    if (!is16) return *p;
     uint16_t v;
     std::memcpy(&v, p, 2);
     return v;
@@ -128,7 +124,7 @@ void runDynamicBand(DynamicJob* job) {
             for (int k = 0; k < 3; ++k) {
                 const int s = readSample(px + k * sampleBytes, is16);
                 g[3 * x + k] = truncToInt(curveValue(job->global, knotOf(s, is16), channel[k],
-                                                static_cast<float>(s), fmax));
+                                                     static_cast<float>(s), fmax));
             }
         }
     }
@@ -190,7 +186,7 @@ void runDynamicBand(DynamicJob* job) {
                 int32_t fused = truncToInt((1.0 - w) * g[3 * x + k] + w * l[3 * x + k]);
                 if (strength <= 99)
                     fused = truncToInt(original[k] * (1.0 - strength / 100.0) +
-                                  fused * (strength / 100.0));
+                                       fused * (strength / 100.0));
                 result[k] = fused;
             }
             if (job->whiteBalance < 100) {
@@ -198,9 +194,9 @@ void runDynamicBand(DynamicJob* job) {
                     (static_cast<double>(result[0]) + result[1] + result[2] + 1.0) /
                     (static_cast<double>(original[0]) + original[1] + original[2] + 1.0);
                 for (int k = 0; k < 3; ++k)
-                    writeSample(px + k * sampleBytes, is16,
-                                clampSample(result[k] * q + original[k] * ratio * (1.0 - q),
-                                            maxValue));
+                    writeSample(
+                        px + k * sampleBytes, is16,
+                        clampSample(result[k] * q + original[k] * ratio * (1.0 - q), maxValue));
             } else {
                 for (int k = 0; k < 3; ++k)
                     writeSample(px + k * sampleBytes, is16, clampSample(result[k], maxValue));
@@ -219,23 +215,21 @@ bool applyDynamicTables(const LumoraImageTransfer& image, const int32_t* global,
         (image.depth != 0 && image.depth != 1))
         return false;
     const int sampleBytes = image.depth == 1 ? 2 : 1;
-    if (static_cast<long long>(image.width) * 3 * sampleBytes > image.stride)
-        return false;
+    if (static_cast<long long>(image.width) * 3 * sampleBytes > image.stride) return false;
     std::vector<float> g(kTableValues), l(kGrid * kGrid * kTableValues), f(kGrid * kGrid);
-    for (int i = 0; i < kTableValues; ++i)
-        g[i] = static_cast<float>(global[i]) * kTableScale;
-    for (size_t i = 0; i < l.size(); ++i)
-        l[i] = static_cast<float>(local[i]) * kTableScale;
-    for (size_t i = 0; i < f.size(); ++i)
-        f[i] = static_cast<float>(fusion[i]) * kTableScale;
+    for (int i = 0; i < kTableValues; ++i) g[i] = static_cast<float>(global[i]) * kTableScale;
+    for (size_t i = 0; i < l.size(); ++i) l[i] = static_cast<float>(local[i]) * kTableScale;
+    for (size_t i = 0; i < f.size(); ++i) f[i] = static_cast<float>(fusion[i]) * kTableScale;
 
     const unsigned cores = std::max(1u, std::min(16u, std::thread::hardware_concurrency()));
     const int bands = std::max(1, std::min(static_cast<int>(cores), image.height / 16));
     std::vector<DynamicJob> jobs(bands);
     const int per = image.height / bands;
     for (int b = 0; b < bands; ++b) {
-        jobs[b] = DynamicJob{&image, g.data(), l.data(), f.data(), strength, whiteBalance,
-                             isBGR, b * per, b == bands - 1 ? image.height - b * per : per, false};
+        jobs[b] = DynamicJob{&image,   g.data(), l.data(),
+                             f.data(), strength, whiteBalance,
+                             isBGR,    b * per,  b == bands - 1 ? image.height - b * per : per,
+                             false};
     }
     std::vector<std::thread> threads;
     for (int b = 1; b < bands; ++b) {
@@ -246,20 +240,17 @@ bool applyDynamicTables(const LumoraImageTransfer& image, const int32_t* global,
         }
     }
     runDynamicBand(&jobs[0]);
-    for (std::thread& t : threads)
-        t.join();
+    for (std::thread& t : threads) t.join();
     bool ok = true;
-    for (const DynamicJob& j : jobs)
-        ok = ok && j.ok;
+    for (const DynamicJob& j : jobs) ok = ok && j.ok;
     return ok;
 }
 
-bool DoDynamic(const LumoraImageTransfer& image, PrecalcParams* precalc, int strength,
-               bool isBGR, int whiteBalance) {
+bool DoDynamic(const LumoraImageTransfer& image, PrecalcParams* precalc, int strength, bool isBGR,
+               int whiteBalance) {
     const int32_t *global = nullptr, *local = nullptr, *fusion = nullptr;
     pipelineSeams().precalcDynamicTables(precalc, &global, &local, &fusion);
-    if (!global)
-        return false;
+    if (!global) return false;
     return applyDynamicTables(image, global, local, fusion, strength, isBGR, whiteBalance);
 }
 
@@ -283,17 +274,16 @@ bool DoPortraitLight(const LumoraImageTransfer& image, bool isBGR, PrecalcParams
         float scale = 1.0f;
         uint8_t* primitive = allocPrimitiveMask(&mask, aspect, &scale, 1024);
         int uw = 1024, uh = 1024;
-        uint8_t* unit = primitive ? allocUnitMask(&mask, primitive, aspect, scale, nullptr, &uw,
-                                                  &uh, 1024, 2)
-                                  : nullptr;
+        uint8_t* unit =
+            primitive ? allocUnitMask(&mask, primitive, aspect, scale, nullptr, &uw, &uh, 1024, 2)
+                      : nullptr;
         int stride = 0;
         uint8_t* full = unit ? allocFullMask(width, height, nullptr, &mask, unit, uw, uh, &stride,
                                              nullptr, false)
                              : nullptr;
         std::free(primitive);
         std::free(unit);
-        if (!full)
-            continue;
+        if (!full) continue;
         if (!combined) {
             combined = full;
             combinedStride = stride;
@@ -330,7 +320,8 @@ bool DoPortraitLight(const LumoraImageTransfer& image, bool isBGR, PrecalcParams
         set.FromLMVParams(&params);
         DoLumora(&set, copyImage, precalc, false, nullptr, isBGR);
 
-        const LMVImageTransfer maskView = maskTransfer(combined, width, height, combinedStride, false);
+        const LMVImageTransfer maskView =
+            maskTransfer(combined, width, height, combinedStride, false);
         DoBlend(toPlatformTransfer(copyImage), toPlatformTransfer(image), 100, &maskView, true);
         std::free(copy);
     }
@@ -339,8 +330,7 @@ bool DoPortraitLight(const LumoraImageTransfer& image, bool isBGR, PrecalcParams
     if (drawLandmarks) {
         std::vector<uint8_t> dots(maskBytes, 0);
         int s = static_cast<int>(width * 0.005);
-        if (s < 3)
-            s = 2;
+        if (s < 3) s = 2;
         for (int face = 0; face < faces.faceCount; ++face) {
             const float* lm = faces.landmarks + static_cast<size_t>(face) * 1434;
             for (int i = 0; i < FACEMESH_MESH_POINTS; ++i) {

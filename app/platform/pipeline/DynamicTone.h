@@ -12,8 +12,8 @@ class PrecalcParams;
 // The dynamic tone correction with the three tables of a pre-calculation (global 54 values,
 // local 16 x 16 x 54, fusion 16 x 16; 65025 = 1.0). Strength and white balance are percents.
 // False, with the pixels untouched, when there is no global table.
-bool DoDynamic(const LumoraImageTransfer& image, PrecalcParams* precalc, int strength,
-               bool isBGR, int whiteBalance);
+bool DoDynamic(const LumoraImageTransfer& image, PrecalcParams* precalc, int strength, bool isBGR,
+               int whiteBalance);
 
 // The same computation on given tables: 8-bit (depth 0) or 16-bit (depth 1) interleaved
 // pixels, alpha by stride. False when a table is missing or the buffer cannot be described.
@@ -24,7 +24,6 @@ bool applyDynamicTables(const LumoraImageTransfer& image, const int32_t* global,
 // Brightens the faces of the platform's face mesh through a feathered elliptical mask.
 // Always true.
 bool DoPortraitLight(const LumoraImageTransfer& image, bool isBGR, PrecalcParams* precalc,
-                     int strength, int depth, int feather, bool detectorGiven,
-                     bool drawLandmarks);
+                     int strength, int depth, int feather, bool detectorGiven, bool drawLandmarks);
 
 #endif

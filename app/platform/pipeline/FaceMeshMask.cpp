@@ -11,11 +11,19 @@ namespace {
 
 const int kOutline[] = {127, 143, 154, 6, 463, 380, 249, 446, 265, 356};
 
-inline float lx(const float* m, int k) { return m[3 * k]; }
-inline float ly(const float* m, int k) { return m[3 * k + 1]; }
-inline float lz(const float* m, int k) { return m[3 * k + 2]; }
+inline float lx(const float* m, int k) {
+    return m[3 * k];
+}
+inline float ly(const float* m, int k) {
+    return m[3 * k + 1];
+}
+inline float lz(const float* m, int k) {
+    return m[3 * k + 2];
+}
 
-int clampInt(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+int clampInt(int v, int lo, int hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
 
 }  // namespace
 
@@ -40,15 +48,12 @@ void facemeshLeftRight(const float* landmarks, float* minX, float* maxX) {
         lo = std::min(lo, lx(landmarks, k));
         hi = std::max(hi, lx(landmarks, k));
     }
-    if (minX)
-        *minX = lo;
-    if (maxX)
-        *maxX = hi;
+    if (minX) *minX = lo;
+    if (maxX) *maxX = hi;
 }
 
 void lmvmaskFromFaceFeacemesh(LMVMask* mask, const float* m, float featherPercent) {
-    if (!mask || !m)
-        return;
+    if (!mask || !m) return;
     float xmin = 1, xmax = 0;
     facemeshLeftRight(m, &xmin, &xmax);
     const float t = xmax - xmin;
@@ -67,8 +72,7 @@ void lmvmaskFromFaceFeacemesh(LMVMask* mask, const float* m, float featherPercen
 
 void drawDot(uint8_t* pixels, int width, int height, int stride, bool is16, int, bool hasAlpha,
              float x, float y, int size, int red, int green, int blue) {
-    if (!pixels || width <= 0 || height <= 0 || size <= 0)
-        return;
+    if (!pixels || width <= 0 || height <= 0 || size <= 0) return;
     size = std::min(size, std::min(width, height));
     const int x0 = clampInt(truncToInt(x * width - size / 2), 0, width - size);
     const int y0 = clampInt(truncToInt(y * height - size / 2), 0, height - size);
@@ -90,24 +94,22 @@ void drawDot(uint8_t* pixels, int width, int height, int stride, bool is16, int,
 
 uint8_t* allocFullMaskFacemesh(int width, int height, int faceCount, const float* landmarks,
                                int* stride, int) {
-    if (width <= 0 || height <= 0)
-        return nullptr;
+    if (width <= 0 || height <= 0) return nullptr;
     uint8_t* mask = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(width), height));
-    if (!mask)
-        return nullptr;
-    if (stride)
-        *stride = width;
+    if (!mask) return nullptr;
+    if (stride) *stride = width;
     int s = truncToInt(width * 0.005);
-    if (s < 3)
-        s = 2;
+    if (s < 3) s = 2;
     s = std::min(s, std::min(width, height));
     for (int f = 0; landmarks && f < faceCount; ++f) {
         const float* face = landmarks + static_cast<size_t>(f) * FACEMESH_LANDMARKS * 3;
         for (int k = 0; k < FACEMESH_MESH_POINTS; ++k) {
             const int x0 = clampInt(truncToInt(std::floor(lx(face, k) * width)) - s, 0, width - s);
-            const int y0 = clampInt(truncToInt(std::floor(ly(face, k) * height)) - s, 0, height - s);
+            const int y0 =
+                clampInt(truncToInt(std::floor(ly(face, k) * height)) - s, 0, height - s);
             for (int row = y0; row < y0 + s; ++row)
-                std::memset(mask + static_cast<size_t>(row) * width + x0, 255, static_cast<size_t>(s));
+                std::memset(mask + static_cast<size_t>(row) * width + x0, 255,
+                            static_cast<size_t>(s));
         }
     }
     return mask;

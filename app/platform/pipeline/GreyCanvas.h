@@ -6,7 +6,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QRectF>
-
 #include <cstdint>
 
 // A width x height grey image filled with an 8-bit value (scaled to 16 bits for a 16-bit

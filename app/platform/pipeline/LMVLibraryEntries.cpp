@@ -1,8 +1,7 @@
 #include "LMVLibraryEntries.h"
 
 void bindLinkedLMVLibrary(LMVLibraryEntries* e) {
-    if (!e)
-        return;
+    if (!e) return;
     e->LMV_SetParam = &LMV_SetParam;
     e->LMV_Apply = &LMV_Apply;
     e->LMV_Calc = &LMV_Calc;

@@ -38,8 +38,8 @@ struct LMVLibraryEntries {
                                  uint8_t*) = nullptr;
     int (*LMV_Sharpen)(LMVIMAGE*, int, int, float) = nullptr;
     void (*LMV_CropToFill)(const LMVIMAGE*, LMVIMAGE*, int*, int*) = nullptr;
-    void (*LMV_SetAIEngines)(LMVENGINE*, ILMVAIEngine*, ILMVAIEngine*, ILMVAIEngine*,
-                             ILMVAIEngine*, ILMVAIEngine*) = nullptr;
+    void (*LMV_SetAIEngines)(LMVENGINE*, ILMVAIEngine*, ILMVAIEngine*, ILMVAIEngine*, ILMVAIEngine*,
+                             ILMVAIEngine*) = nullptr;
     const char* (*LMV_GetAutoSkintoneParameters)(int, int*, int*) = nullptr;
 
     LMVENGINE* engine = nullptr;  // the platform's library engine

@@ -8,13 +8,15 @@
 #include "LMVLibraryEntries.h"
 #include "OutputBitmaps.h"
 #include "PipelineFormats.h"
-#include "PlatformNumeric.h"
 #include "PipelineSeams.h"
 #include "PixelFormats.h"
+#include "PlatformNumeric.h"
 
 namespace {
 
-int32_t flag(bool on) { return on ? 1 : 0; }
+int32_t flag(bool on) {
+    return on ? 1 : 0;
+}
 
 void copyRanges(SELECTIVECOLOR* to, const LMVP_SELECTIVECOLOR* from) {
     for (int i = 0; i < LMV_SELECTIVE_COLOR_RANGES; ++i) {
@@ -28,15 +30,12 @@ void copyRanges(SELECTIVECOLOR* to, const LMVP_SELECTIVECOLOR* from) {
     }
 }
 
-
 }  // namespace
 
 void setLMV7Param(LMVPARAM* block, const ParametersLM* s) {
-    if (!block)
-        return;
+    if (!block) return;
     std::memset(block, 0, sizeof *block);
-    if (!s)
-        return;
+    if (!s) return;
     LMVCOREPARAM& c = block->core;
     c.bEnabled = flag(s->doLM() && s->lmOpacity > 0);
     c.bAbnormalTintRemoval = flag(s->tintOn);
@@ -100,19 +99,15 @@ void setLMV7Param(LMVPARAM* block, const ParametersLM* s) {
 bool DoLumora(ParametersLM* set, const LumoraImageTransfer& image, PrecalcParams* precalc,
               bool autoExposure, int* exposure, bool isBGR) {
     LMVPROFILE* profile = pipelineSeams().precalcProfile(precalc);
-    if (!profile || !set)
-        return false;
+    if (!profile || !set) return false;
     const LMVLibraryEntries& lib = libraryOf(precalc);
-    if (!lib.LMV_Apply)
-        return false;
+    if (!lib.LMV_Apply) return false;
     LMVIMAGE view = lmvImageOf(image, isBGR);
     LMVPARAM block;
     setLMV7Param(&block, set);
     const int rc = lib.LMV_Apply(&view, lib.engine, profile, &block, nullptr, 100, nullptr);
-    if (rc != 0)
-        return false;
-    if (autoExposure && exposure)
-        *exposure = block.core.iStrength;
+    if (rc != 0) return false;
+    if (autoExposure && exposure) *exposure = block.core.iStrength;
     return true;
 }
 
@@ -146,16 +141,13 @@ bool allocLmvResized(const LMVIMAGE* source, LMVIMAGE* target, int width, int he
 void lmvimagePropertiesFromFormat(int format, bool* is16, bool* isBGR, bool* hasAlpha) {
     bool s = false, b = false, a = false;
     lmvFormatProperties(format, &s, &b, &a);
-    if (is16)
-        *is16 = s;
-    if (isBGR)
-        *isBGR = b;
-    if (hasAlpha)
-        *hasAlpha = a;
+    if (is16) *is16 = s;
+    if (isBGR) *isBGR = b;
+    if (hasAlpha) *hasAlpha = a;
 }
 
-void dump_data(const char* prefix, const uint8_t* pixels, const char* name, int width,
-               int height, int stride) {
+void dump_data(const char* prefix, const uint8_t* pixels, const char* name, int width, int height,
+               int stride) {
     char path[4096];
     std::snprintf(path, sizeof path, "%s_%s_%dx%d_stride_%d.raw", prefix ? prefix : "",
                   name ? name : "", width, height, stride);

@@ -32,7 +32,7 @@ bool allocLmvResized(const LMVIMAGE* source, LMVIMAGE* target, int width, int he
 void lmvimagePropertiesFromFormat(int format, bool* is16, bool* isBGR, bool* hasAlpha);
 
 // Debugging aid: writes stride x height bytes to "<prefix>_<name>_<w>x<h>_stride_<stride>.raw".
-void dump_data(const char* prefix, const uint8_t* pixels, const char* name, int width,
-               int height, int stride);
+void dump_data(const char* prefix, const uint8_t* pixels, const char* name, int width, int height,
+               int stride);
 
 #endif

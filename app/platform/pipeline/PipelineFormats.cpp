@@ -21,7 +21,9 @@ LMVImageTransfer toPlatformTransfer(const LumoraImageTransfer& image) {
     return t;
 }
 
-bool hasAlpha(const LumoraImageTransfer& image) { return toPlatformTransfer(image).hasAlpha; }
+bool hasAlpha(const LumoraImageTransfer& image) {
+    return toPlatformTransfer(image).hasAlpha;
+}
 
 bool hasAlphaByPixelSize(const LumoraImageTransfer& image) {
     const int sampleBytes = image.depth == 1 ? 2 : 1;
@@ -29,8 +31,7 @@ bool hasAlphaByPixelSize(const LumoraImageTransfer& image) {
 }
 
 int getLMFmt(const LumoraImageTransfer& image, bool isBGR) {
-    if (image.depth != 0 && image.depth != 1)
-        return isBGR ? LMV_FMT_BGR8 : LMV_FMT_RGB8;
+    if (image.depth != 0 && image.depth != 1) return isBGR ? LMV_FMT_BGR8 : LMV_FMT_RGB8;
     return getLMFmt(toPlatformTransfer(image), isBGR);
 }
 

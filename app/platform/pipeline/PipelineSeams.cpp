@@ -11,21 +11,25 @@ namespace {
 
 // ---- Pre-calculation, red-eye library and face kit: the real objects.
 
-LMVPlatformImpl* noPlatform(PrecalcParams*) { return nullptr; }
-LMVPROFILE* profileOf(PrecalcParams* p) { return p ? p->getLMVProfile() : nullptr; }
+LMVPlatformImpl* noPlatform(PrecalcParams*) {
+    return nullptr;
+}
+LMVPROFILE* profileOf(PrecalcParams* p) {
+    return p ? p->getLMVProfile() : nullptr;
+}
 void tablesOf(PrecalcParams* p, const int32_t** g, const int32_t** l, const int32_t** f) {
     *g = p ? p->m_dynamicCurves : nullptr;
     *l = p ? p->m_dynamicLocal : nullptr;
     *f = p ? reinterpret_cast<const int32_t*>(p->m_dynamicExtra) : nullptr;
 }
-ILMVAIEngine* dynamicEngineOf(PrecalcParams* p) { return p ? p->m_aiEngineDynamic : nullptr; }
+ILMVAIEngine* dynamicEngineOf(PrecalcParams* p) {
+    return p ? p->m_aiEngineDynamic : nullptr;
+}
 PrecalcParams* freshFrom(PrecalcParams* given, const LumoraImageTransfer* image, void* host,
                          bool doLM, ILMVAIEngine* dynamicEngine) {
-    if (!given || !image)
-        return nullptr;
+    if (!given || !image) return nullptr;
     PrecalcParams* fresh = new (std::nothrow) PrecalcParams(given->m_platform);
-    if (!fresh)
-        return nullptr;
+    if (!fresh) return nullptr;
     LMVImageTransfer view = toPlatformTransfer(*image);
     // Its result is not looked at: without a profile the library pass does nothing.
     fresh->precalculateParams(&view, &view, nullptr, -1, std::string(), false, host, doLM, false,
@@ -33,46 +37,66 @@ PrecalcParams* freshFrom(PrecalcParams* given, const LumoraImageTransfer* image,
                               dynamicEngine);
     return fresh;
 }
-void releaseFresh(PrecalcParams* p) { delete p; }
-bool redEyesOf(PrecalcParams* p) { return p && p->redeyeDetected(); }
-void* redEyeListOf(PrecalcParams* p, int width) { return p ? p->getReList(width) : nullptr; }
+void releaseFresh(PrecalcParams* p) {
+    delete p;
+}
+bool redEyesOf(PrecalcParams* p) {
+    return p && p->redeyeDetected();
+}
+void* redEyeListOf(PrecalcParams* p, int width) {
+    return p ? p->getReList(width) : nullptr;
+}
 bool listEmpty(void* list) {
     const RE_LIST* head = static_cast<const RE_LIST*>(list);
     return !head || head->next == head || !head->next;
 }
-void* retouchProfileOf(PrecalcParams* p) { return p ? p->m_retouchProfile : nullptr; }
+void* retouchProfileOf(PrecalcParams* p) {
+    return p ? p->m_retouchProfile : nullptr;
+}
 uint32_t correctRegions(PrecalcParams* p, RE_IMAGE* image, void* list) {
-    if (!p || !p->m_platform)
-        return kRedEyeMissing;
+    if (!p || !p->m_platform) return kRedEyeMissing;
     return p->m_platform->redEye.fnReCorrectRegions(image, static_cast<RE_LIST*>(list), nullptr,
                                                     nullptr, 0);
 }
 bool faceKit(ParametersLM* run, const LumoraImageTransfer* image, bool isBGR, bool first,
              bool second, PrecalcParams* precalc) {
-    if (!image)
-        return false;
+    if (!image) return false;
     const LMVImageTransfer view = toPlatformTransfer(*image);
     return SFB_Process(run, &view, isBGR, first, second, precalc);
 }
 
 // ---- Platform object: not available until it installs its hooks.
 
-const LMVLibraryEntries* noLibrary(LMVPlatformImpl*) { return nullptr; }
-ILMVProcessingDelegate* noDelegate(LMVPlatformImpl*) { return nullptr; }
-FaceMeshData noFaces(LMVPlatformImpl*) { return FaceMeshData(); }
-ILMVAIEngine* noSkinSegmentation(LMVPlatformImpl*) { return nullptr; }
+const LMVLibraryEntries* noLibrary(LMVPlatformImpl*) {
+    return nullptr;
+}
+ILMVProcessingDelegate* noDelegate(LMVPlatformImpl*) {
+    return nullptr;
+}
+FaceMeshData noFaces(LMVPlatformImpl*) {
+    return FaceMeshData();
+}
+ILMVAIEngine* noSkinSegmentation(LMVPlatformImpl*) {
+    return nullptr;
+}
 bool noProperties(LMVPlatformImpl*, int* w, int* h) {
-    if (w)
-        *w = 0;
-    if (h)
-        *h = 0;
+    if (w) *w = 0;
+    if (h) *h = 0;
     return false;
 }
-bool noImage(LMVPlatformImpl*, LMVImageTransfer*, bool, bool) { return false; }
-const uint8_t* noCustomMask(LMVPlatformImpl*, int, int) { return nullptr; }
-const uint8_t* noBGMask(LMVPlatformImpl*, LMVParams*, bool) { return nullptr; }
+bool noImage(LMVPlatformImpl*, LMVImageTransfer*, bool, bool) {
+    return false;
+}
+const uint8_t* noCustomMask(LMVPlatformImpl*, int, int) {
+    return nullptr;
+}
+const uint8_t* noBGMask(LMVPlatformImpl*, LMVParams*, bool) {
+    return nullptr;
+}
 void noHostProgress(void*, int, int) {}
-void* noHostBuffer(void*, size_t) { return nullptr; }
+void* noHostBuffer(void*, size_t) {
+    return nullptr;
+}
 void noHostRelease(void*, void*) {}
 
 PipelineSeams defaults() {
@@ -107,9 +131,13 @@ PipelineSeams gSeams = defaults();
 
 }  // namespace
 
-PipelineSeams& pipelineSeams() { return gSeams; }
+PipelineSeams& pipelineSeams() {
+    return gSeams;
+}
 
-void resetPipelineSeams() { gSeams = defaults(); }
+void resetPipelineSeams() {
+    gSeams = defaults();
+}
 
 const LMVLibraryEntries& libraryOfPlatform(LMVPlatformImpl* platform) {
     static const LMVLibraryEntries empty;

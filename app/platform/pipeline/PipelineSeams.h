@@ -74,8 +74,8 @@ struct PipelineSeams {
     void (*hostRelease)(void* host, void* buffer);    // unlocked and freed
 
     // Face beautification through the face kit.
-    bool (*sfbProcess)(ParametersLM* run, const LumoraImageTransfer* image, bool isBGR,
-                       bool first, bool second, PrecalcParams* precalc);
+    bool (*sfbProcess)(ParametersLM* run, const LumoraImageTransfer* image, bool isBGR, bool first,
+                       bool second, PrecalcParams* precalc);
 };
 
 // The hooks in use. Tests replace members and put the defaults back with resetPipelineSeams.

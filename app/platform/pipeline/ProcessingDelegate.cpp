@@ -12,7 +12,6 @@
 #include <QSettings>
 #include <QSurfaceFormat>
 #include <QThread>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -21,7 +20,9 @@ Q_DECLARE_METATYPE(unsigned char*)
 Q_DECLARE_METATYPE(const int*)
 Q_DECLARE_METATYPE(int*)
 
-static void initShaderResources() { Q_INIT_RESOURCE(shaders); }
+static void initShaderResources() {
+    Q_INIT_RESOURCE(shaders);
+}
 
 namespace {
 
@@ -51,23 +52,29 @@ QOpenGLExtraFunctions* glf() {
 
 const char* GetGLErrorStr(unsigned code) {
     switch (code) {
-    case 0: return "No error";
-    case 1280: return "Invalid enum";
-    case 1281: return "Invalid value";
-    case 1282: return "Invalid operation";
-    case 1283: return "Stack overflow";
-    case 1284: return "Stack underflow";
-    case 1285: return "Out of memory";
-    default: return "Unknown error";
+        case 0:
+            return "No error";
+        case 1280:
+            return "Invalid enum";
+        case 1281:
+            return "Invalid value";
+        case 1282:
+            return "Invalid operation";
+        case 1283:
+            return "Stack overflow";
+        case 1284:
+            return "Stack underflow";
+        case 1285:
+            return "Out of memory";
+        default:
+            return "Unknown error";
     }
 }
 
 void CheckGLError(const char* where) {
-    if (!where)
-        return;
+    if (!where) return;
     QOpenGLExtraFunctions* f = glf();
-    if (!f)
-        return;
+    if (!f) return;
     for (GLenum e = f->glGetError(); e != GL_NO_ERROR; e = f->glGetError())
         std::printf("GL Error: %s : %u %s\n", where, static_cast<unsigned>(e), GetGLErrorStr(e));
 }
@@ -95,8 +102,7 @@ ProcessingDelegateOpenGL::~ProcessingDelegateOpenGL() {
 }
 
 QOpenGLContext* ProcessingDelegateOpenGL::currentContextGL() {
-    if (QOpenGLContext* current = QOpenGLContext::currentContext())
-        return current;
+    if (QOpenGLContext* current = QOpenGLContext::currentContext()) return current;
     if (QCoreApplication* app = QCoreApplication::instance())
         qDebug() << "LMVDFR: QApplication::instance()->thread()" << app->thread();
     qDebug() << "LMVDFR: transcode thread:" << QThread::currentThread();
@@ -123,20 +129,17 @@ QOpenGLContext* ProcessingDelegateOpenGL::currentContextGL() {
         m_surface = new QOffscreenSurface();
         m_surface->setFormat(format);
         m_surface->create();
-        if (!m_surface->isValid())
-            qWarning("LMVDFR: Unable to create the Offscreen surface");
+        if (!m_surface->isValid()) qWarning("LMVDFR: Unable to create the Offscreen surface");
     } else {
         qWarning("LMVDFR: Unable to create the Offscreen surface");
     }
-    if (made && m_surface->isValid() && m_context->makeCurrent(m_surface))
-        linkGLProgram();
+    if (made && m_surface->isValid() && m_context->makeCurrent(m_surface)) linkGLProgram();
     return QOpenGLContext::currentContext();
 }
 
 unsigned ProcessingDelegateOpenGL::newTexture(int width, int height, bool nearest) {
     QOpenGLExtraFunctions* f = glf();
-    if (!f)
-        return 0;
+    if (!f) return 0;
     GLuint texture = 0;
     f->glGenTextures(1, &texture);
     f->glBindTexture(GL_TEXTURE_2D, texture);
@@ -152,10 +155,8 @@ unsigned ProcessingDelegateOpenGL::newTexture(int width, int height, bool neares
 void ProcessingDelegateOpenGL::releaseTextures() {
     QOpenGLExtraFunctions* f = glf();
     if (f) {
-        if (m_inputTexture)
-            f->glDeleteTextures(1, &m_inputTexture);
-        if (m_outputTexture)
-            f->glDeleteTextures(1, &m_outputTexture);
+        if (m_inputTexture) f->glDeleteTextures(1, &m_inputTexture);
+        if (m_outputTexture) f->glDeleteTextures(1, &m_outputTexture);
     }
     m_inputTexture = 0;
     m_outputTexture = 0;
@@ -207,20 +208,20 @@ void ProcessingDelegateOpenGL::buildTextureTables(const int32_t* global, const i
             for (int knot = 0; knot < 9; ++knot)
                 for (int ch = 0; ch < 3; ++ch) {
                     const int i = knot * 6 + ch * 2;
-                    float* texel = local512x16x2 + (row * 512 + 40 + 27 * column + 3 * knot + ch) * 2;
+                    float* texel =
+                        local512x16x2 + (row * 512 + 40 + 27 * column + 3 * knot + ch) * 2;
                     texel[0] = (1.0f - s) + s * (static_cast<float>(node[i]) * kTableScale);
                     texel[1] = s * (static_cast<float>(node[i + 1]) * kTableScale);
                 }
         }
-    for (int i = 0; i < 256; ++i)
-        fusion256[i] = static_cast<float>(fusion[i]) * kTableScale;
+    for (int i = 0; i < 256; ++i) fusion256[i] = static_cast<float>(fusion[i]) * kTableScale;
 }
 
 void ProcessingDelegateOpenGL::processDynamicRGBA(unsigned char* pixels, bool is16, bool isBGR,
-                                                  bool hasAlpha, int width, int height,
-                                                  int stride, const int* global, const int* local,
-                                                  const int* fusion, int strength,
-                                                  int whiteBalance, int* result) {
+                                                  bool hasAlpha, int width, int height, int stride,
+                                                  const int* global, const int* local,
+                                                  const int* fusion, int strength, int whiteBalance,
+                                                  int* result) {
     int ignored = 0;
     int& out = result ? *result : ignored;
     out = 0;
@@ -229,15 +230,12 @@ void ProcessingDelegateOpenGL::processDynamicRGBA(unsigned char* pixels, bool is
         out = 1;
         return;
     }
-    if (!global || !local || !fusion || !pixels || width <= 0 || height <= 0)
-        return;
+    if (!global || !local || !fusion || !pixels || width <= 0 || height <= 0) return;
     const int sampleBytes = is16 ? 2 : 1;
     const int samples = hasAlpha ? 4 : 3;
-    if (static_cast<long long>(width) * samples * sampleBytes > stride)
-        return;
+    if (static_cast<long long>(width) * samples * sampleBytes > stride) return;
     if (width != m_width || height != m_height || is16 != m_is16) {
-        if (QOpenGLContext::currentContext())
-            releaseTextures();
+        if (QOpenGLContext::currentContext()) releaseTextures();
         m_inputTexture = m_outputTexture = 0;
         std::vector<uint8_t>().swap(m_staging);
         m_width = width;
@@ -273,16 +271,14 @@ void ProcessingDelegateOpenGL::processDynamicRGBA(unsigned char* pixels, bool is
     }
 
     QOpenGLContext* ctx = currentContextGL();
-    if (!ctx || !m_program || !m_surface)
-        return;
+    if (!ctx || !m_program || !m_surface) return;
     ctx->makeCurrent(m_surface);
     QOpenGLExtraFunctions* f = ctx->extraFunctions();
     const GLenum type = is16 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_BYTE;
     const void* upload = direct ? static_cast<const void*>(pixels) : m_staging.data();
 
     f->glActiveTexture(GL_TEXTURE0);
-    if (!m_inputTexture)
-        m_inputTexture = newTexture(width, height, false);
+    if (!m_inputTexture) m_inputTexture = newTexture(width, height, false);
     f->glBindTexture(GL_TEXTURE_2D, m_inputTexture);
     f->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     f->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, type, upload);
@@ -291,24 +287,21 @@ void ProcessingDelegateOpenGL::processDynamicRGBA(unsigned char* pixels, bool is
                        m_fusion.data());
 
     // Output target.
-    if (!m_outputTexture)
-        m_outputTexture = newTexture(width, height, false);
+    if (!m_outputTexture) m_outputTexture = newTexture(width, height, false);
     GLuint fbo = 0;
     f->glGenFramebuffers(1, &fbo);
     const GLuint target = fbo ? fbo : ctx->defaultFramebufferObject();
     f->glBindFramebuffer(GL_FRAMEBUFFER, target);
-    f->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                              m_outputTexture, 0);
+    f->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_outputTexture,
+                              0);
     const GLenum drawBuffer = GL_COLOR_ATTACHMENT0;
     f->glDrawBuffers(1, &drawBuffer);
     const GLenum status = f->glCheckFramebufferStatus(GL_FRAMEBUFFER);
     const bool ready = status == GL_FRAMEBUFFER_COMPLETE;
-    if (!ready)
-        std::printf("fbo: %d\n", static_cast<int>(status));
+    if (!ready) std::printf("fbo: %d\n", static_cast<int>(status));
 
     bool bound = m_program->bind();
-    if (!bound)
-        qWarning("FAILED m_program->bind(): %s", qPrintable(m_program->log()));
+    if (!bound) qWarning("FAILED m_program->bind(): %s", qPrintable(m_program->log()));
 
     GLuint tables[3] = {0, 0, 0};
     if (bound) {
@@ -388,16 +381,13 @@ void ProcessingDelegateOpenGL::processDynamicRGBA(unsigned char* pixels, bool is
         }
     }
     f->glBindFramebuffer(GL_FRAMEBUFFER, ctx->defaultFramebufferObject());
-    if (fbo)
-        f->glDeleteFramebuffers(1, &fbo);
+    if (fbo) f->glDeleteFramebuffers(1, &fbo);
     out = (ready && bound) ? 1 : 0;
 }
 
 void ProcessingDelegateOpenGL::cleanUp() {
-    if (m_context && m_surface)
-        m_context->makeCurrent(m_surface);
-    if (QOpenGLContext::currentContext())
-        releaseTextures();
+    if (m_context && m_surface) m_context->makeCurrent(m_surface);
+    if (QOpenGLContext::currentContext()) releaseTextures();
     m_inputTexture = m_outputTexture = 0;
     delete m_program;
     delete m_vertexShader;
@@ -460,9 +450,8 @@ bool ProcessingDelegateDynamic::processDynamic(uint8_t* pixels, bool is16, bool 
                                                const int32_t* fusion, int strength,
                                                int whiteBalance) {
     QMutexLocker lock(&m_mutex);
-    return m_connector->slotProcessDynamicRGBA(pixels, is16, isBGR, hasAlpha, width, height,
-                                               stride, global, local, fusion, strength,
-                                               whiteBalance);
+    return m_connector->slotProcessDynamicRGBA(pixels, is16, isBGR, hasAlpha, width, height, stride,
+                                               global, local, fusion, strength, whiteBalance);
 }
 
 // ---- AutoLMVProcessingDelegate
@@ -470,4 +459,6 @@ bool ProcessingDelegateDynamic::processDynamic(uint8_t* pixels, bool is16, bool 
 AutoLMVProcessingDelegate::AutoLMVProcessingDelegate(bool enabled)
     : m_delegate(enabled ? new ProcessingDelegateDynamic() : nullptr) {}
 
-AutoLMVProcessingDelegate::~AutoLMVProcessingDelegate() { delete m_delegate; }
+AutoLMVProcessingDelegate::~AutoLMVProcessingDelegate() {
+    delete m_delegate;
+}

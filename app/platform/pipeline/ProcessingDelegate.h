@@ -8,7 +8,6 @@
 #include <QObject>
 #include <QOpenGLExtraFunctions>
 #include <QString>
-
 #include <memory>
 #include <vector>
 
@@ -42,8 +41,8 @@ public:
                                    float* local512x16x2, float* fusion256);
 
 public slots:
-    void processDynamicRGBA(unsigned char* pixels, bool is16, bool isBGR, bool hasAlpha,
-                            int width, int height, int stride, const int* global, const int* local,
+    void processDynamicRGBA(unsigned char* pixels, bool is16, bool isBGR, bool hasAlpha, int width,
+                            int height, int stride, const int* global, const int* local,
                             const int* fusion, int strength, int whiteBalance, int* result);
     void cleanUp();
 

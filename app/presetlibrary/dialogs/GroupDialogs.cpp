@@ -20,10 +20,9 @@ namespace {
 void prepareNameComboBox(QComboBox* box, QObject* owner) {
     box->setItemDelegate(new CustomDelegate(box));
     QLineEdit* edit = box->lineEdit();
-    if (!edit)
-        return;
-    edit->setPlaceholderText(QCoreApplication::translate("SavePresetDialog",
-                                                         "Enter new or select existing"));
+    if (!edit) return;
+    edit->setPlaceholderText(
+        QCoreApplication::translate("SavePresetDialog", "Enter new or select existing"));
     edit->setMaxLength(PresetFileNameSanitizer::maxLength());
     edit->setValidator(
         new QRegularExpressionValidator(PresetFileNameSanitizer::regularExpression(), owner));
@@ -49,21 +48,21 @@ SavePresetDialog::SavePresetDialog(QSharedPointer<Preset> preset, PresetManager*
     : QDialog(parent), m_ui(new Ui::SavePresetDialog), m_manager(manager) {
     m_ui->setupUi(this);
     namerules::applyDialogStyle(this);
-    if (!title.isEmpty())
-        setWindowTitle(title);
-    if (!info.isEmpty())
-        m_ui->groupLabel->setText(info);
-    if (!buttonText.isEmpty())
-        m_ui->saveButton->setText(buttonText);
+    if (!title.isEmpty()) setWindowTitle(title);
+    if (!info.isEmpty()) m_ui->groupLabel->setText(info);
+    if (!buttonText.isEmpty()) m_ui->saveButton->setText(buttonText);
     initializeComboBox(m_ui->groupComboBox);
     initializeComboBox(m_ui->presetComboBox);
     initializeGroups();
 
     connect(m_ui->groupComboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &SavePresetDialog::initializePresets);
-    connect(m_ui->groupComboBox, &QComboBox::editTextChanged, this, &SavePresetDialog::initializePresets);
-    connect(m_ui->groupComboBox, &QComboBox::currentTextChanged, this, &SavePresetDialog::updateSaveButton);
-    connect(m_ui->presetComboBox, &QComboBox::currentTextChanged, this, &SavePresetDialog::updateSaveButton);
+    connect(m_ui->groupComboBox, &QComboBox::editTextChanged, this,
+            &SavePresetDialog::initializePresets);
+    connect(m_ui->groupComboBox, &QComboBox::currentTextChanged, this,
+            &SavePresetDialog::updateSaveButton);
+    connect(m_ui->presetComboBox, &QComboBox::currentTextChanged, this,
+            &SavePresetDialog::updateSaveButton);
     connect(m_ui->presetDescriptionPlainTextEdit, &QPlainTextEdit::textChanged, this,
             &SavePresetDialog::updateSaveButton);
     connect(m_ui->saveButton, &QPushButton::clicked, this, &SavePresetDialog::savePreset);
@@ -71,10 +70,9 @@ SavePresetDialog::SavePresetDialog(QSharedPointer<Preset> preset, PresetManager*
 
     if (preset) {
         if (!preset->system && preset->group) {
-            const int index = m_ui->groupComboBox->findText(preset->group->name(QLatin1String("")),
-                                                            Qt::MatchExactly | Qt::MatchCaseSensitive);
-            if (index >= 0)
-                m_ui->groupComboBox->setCurrentIndex(index);
+            const int index = m_ui->groupComboBox->findText(
+                preset->group->name(QLatin1String("")), Qt::MatchExactly | Qt::MatchCaseSensitive);
+            if (index >= 0) m_ui->groupComboBox->setCurrentIndex(index);
         }
         m_ui->presetComboBox->setEditText(preset->name(QLatin1String("")));
         const QString user = QStringLiteral("user");
@@ -164,8 +162,7 @@ void SavePresetDialog::savePreset() {
         return;
     }
     OverwritePresetDialog overwrite(existing, m_manager, windowTitle(), this);
-    if (overwrite.exec() == QDialog::Accepted)
-        accept();
+    if (overwrite.exec() == QDialog::Accepted) accept();
 }
 
 SelectGroupDialog::SelectGroupDialog(PresetManager* manager, const QString& title,
@@ -174,15 +171,13 @@ SelectGroupDialog::SelectGroupDialog(PresetManager* manager, const QString& titl
     : QDialog(parent), m_ui(new Ui::SelectGroupDialog), m_manager(manager) {
     m_ui->setupUi(this);
     namerules::applyDialogStyle(this);
-    if (!title.isEmpty())
-        setWindowTitle(title);
-    if (!info.isEmpty())
-        m_ui->groupLabel->setText(info);
-    if (!buttonText.isEmpty())
-        m_ui->okButton->setText(buttonText);
+    if (!title.isEmpty()) setWindowTitle(title);
+    if (!info.isEmpty()) m_ui->groupLabel->setText(info);
+    if (!buttonText.isEmpty()) m_ui->okButton->setText(buttonText);
     initializeComboBox(m_ui->groupComboBox);
     initializeGroups();
-    connect(m_ui->groupComboBox, &QComboBox::currentTextChanged, this, &SelectGroupDialog::updateOkButton);
+    connect(m_ui->groupComboBox, &QComboBox::currentTextChanged, this,
+            &SelectGroupDialog::updateOkButton);
     connect(m_ui->okButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     updateOkButton();

@@ -12,7 +12,10 @@
 #include "ui_PresetNameCollisionDialog.h"
 
 LookConfirmationDialog::LookConfirmationDialog(Look* look, bool developLook, QWidget* parent)
-    : QDialog(parent), m_ui(new Ui::LookConfirmationDialog), m_look(look), m_developLook(developLook) {
+    : QDialog(parent),
+      m_ui(new Ui::LookConfirmationDialog),
+      m_look(look),
+      m_developLook(developLook) {
     m_ui->setupUi(this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     m_ui->NameLineEdit->setText(look ? look->name(QLatin1String("")) : QString());
@@ -23,11 +26,14 @@ LookConfirmationDialog::LookConfirmationDialog(Look* look, bool developLook, QWi
     m_ui->NameLineEdit->setMaxLength(PresetFileNameSanitizer::maxLength());
     m_ui->NameLineEdit->setValidator(
         new QRegularExpressionValidator(PresetFileNameSanitizer::regularExpression(), this));
-    auto updateOk = [this] { m_ui->saveButton->setEnabled(isAcceptableName(m_ui->NameLineEdit->text())); };
+    auto updateOk = [this] {
+        m_ui->saveButton->setEnabled(isAcceptableName(m_ui->NameLineEdit->text()));
+    };
     connect(m_ui->NameLineEdit, &QLineEdit::textChanged, this, updateOk);
     updateOk();
     connect(m_ui->saveButton, &QPushButton::clicked, this, &LookConfirmationDialog::onSaveClicked);
-    connect(m_ui->cancelButton, &QPushButton::clicked, this, &LookConfirmationDialog::onCancelClicked);
+    connect(m_ui->cancelButton, &QPushButton::clicked, this,
+            &LookConfirmationDialog::onCancelClicked);
 }
 
 LookConfirmationDialog::~LookConfirmationDialog() {
@@ -35,8 +41,7 @@ LookConfirmationDialog::~LookConfirmationDialog() {
 }
 
 bool LookConfirmationDialog::isAcceptableName(const QString& name) {
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-        return false;
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return false;
     const QRegularExpression whole(QRegularExpression::anchoredPattern(
         PresetFileNameSanitizer::regularExpression().pattern()));
     return whole.match(name).hasMatch() && !name.contains(QLatin1Char('/')) &&
@@ -44,8 +49,7 @@ bool LookConfirmationDialog::isAcceptableName(const QString& name) {
 }
 
 void LookConfirmationDialog::onSaveClicked() {
-    if (!isAcceptableName(m_ui->NameLineEdit->text()))
-        return;
+    if (!isAcceptableName(m_ui->NameLineEdit->text())) return;
     m_name = m_ui->NameLineEdit->text();
     accept();
 }
@@ -62,8 +66,9 @@ LookNameCollisionDialog::LookNameCollisionDialog(Look* look, LookGroup* group, Q
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     if (Environment::isSorvel()) {
         setWindowTitle(tr("Duplicated Look"));
-        m_ui->label_1->setText(tr("There's a Look with the same name in that collection. Overwrite "
-                                  "the existing Look or save this Look with a new name?"));
+        m_ui->label_1->setText(
+            tr("There's a Look with the same name in that collection. Overwrite "
+               "the existing Look or save this Look with a new name?"));
     }
     m_ui->newNameLineEdit->setText(name);
     namerules::applyDialogStyle(this);
@@ -72,7 +77,8 @@ LookNameCollisionDialog::LookNameCollisionDialog(Look* look, LookGroup* group, Q
     connect(m_ui->skipButton, &QPushButton::clicked, this, [this] { done(0); });
     connect(m_ui->overwriteButton, &QPushButton::clicked, this, [this] { done(1); });
     connect(m_ui->saveAsButton, &QPushButton::clicked, this, [this] { done(2); });
-    connect(m_ui->newNameLineEdit, &QLineEdit::textChanged, this, &LookNameCollisionDialog::validateSaveAs);
+    connect(m_ui->newNameLineEdit, &QLineEdit::textChanged, this,
+            &LookNameCollisionDialog::validateSaveAs);
     validateSaveAs();
 }
 
@@ -85,11 +91,9 @@ QString LookNameCollisionDialog::newName() const {
 }
 
 bool LookNameCollisionDialog::isDuplicate(const QString& name) const {
-    if (!m_group)
-        return false;
+    if (!m_group) return false;
     for (Look* look : m_group->looks())
-        if (look->name(QLatin1String("")) == name)
-            return true;
+        if (look->name(QLatin1String("")) == name) return true;
     return false;
 }
 

@@ -31,8 +31,7 @@ QString NameCollisionDialog::uniqueName() const {
     QString candidate;
     for (qint64 n = 1;; ++n) {
         candidate = base + QStringLiteral(" %1").arg(n);
-        if (!isDuplicate(candidate))
-            return candidate;
+        if (!isDuplicate(candidate)) return candidate;
     }
 }
 
@@ -47,19 +46,19 @@ void NameCollisionDialog::setUp(CustomLineEdit* edit, QLabel* errorLabel, QPushB
     connect(skip, &QPushButton::clicked, this, [this] { done(0); });
     connect(middle, &QPushButton::clicked, this, [this] { done(1); });
     connect(saveAs, &QPushButton::clicked, this, [this] {
-        if (validate())
-            done(2);
+        if (validate()) done(2);
     });
     connect(edit, &QLineEdit::textEdited, this, [this] {
-        if (hasError())
-            validate();
+        if (hasError()) validate();
     });
     updateError(QString());
 }
 
 PresetNameCollisionDialog::PresetNameCollisionDialog(QSharedPointer<Preset> preset,
                                                      PresetGroup* group, QWidget* parent)
-    : NameCollisionDialog(parent), m_ui(new Ui::PresetNameCollisionDialog), m_preset(preset),
+    : NameCollisionDialog(parent),
+      m_ui(new Ui::PresetNameCollisionDialog),
+      m_preset(preset),
       m_group(group) {
     m_ui->setupUi(this);
     setUp(m_ui->newNameLineEdit, m_ui->errorLabel, m_ui->skipButton, m_ui->overwriteButton,
@@ -92,13 +91,14 @@ namerules::Messages PresetNameCollisionDialog::messages() const {
 
 GroupNameCollisionDialog::GroupNameCollisionDialog(PresetGroup* group, PresetGroup* existing,
                                                    PresetManager* manager, QWidget* parent)
-    : NameCollisionDialog(parent), m_ui(new Ui::GroupNameCollisionDialog), m_group(group),
+    : NameCollisionDialog(parent),
+      m_ui(new Ui::GroupNameCollisionDialog),
+      m_group(group),
       m_manager(manager) {
     m_ui->setupUi(this);
     setUp(m_ui->newNameLineEdit, m_ui->errorLabel, m_ui->skipButton, m_ui->combineButton,
           m_ui->saveAsButton);
-    if (existing && existing->isReadOnly())
-        m_ui->combineButton->setEnabled(false);
+    if (existing && existing->isReadOnly()) m_ui->combineButton->setEnabled(false);
     namerules::fixSize(this);
 }
 

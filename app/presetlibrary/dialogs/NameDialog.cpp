@@ -12,8 +12,7 @@ NameDialog::NameDialog(Type type, Mode mode, PresetManager* manager, const QStri
     namerules::applyDialogStyle(this);
     m_ui->errorLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
     m_ui->nameLineEdit->setText(name);
-    if (mode == ModeRename)
-        m_renamedName = name;
+    if (mode == ModeRename) m_renamedName = name;
 
     struct Texts {
         QString title, caption, button;
@@ -47,12 +46,10 @@ NameDialog::NameDialog(Type type, Mode mode, PresetManager* manager, const QStri
     namerules::fixSize(this);
 
     connect(m_ui->nameLineEdit, &QLineEdit::textEdited, this, [this] {
-        if (hasError())
-            validate();
+        if (hasError()) validate();
     });
     connect(m_ui->okButton, &QPushButton::clicked, this, [this] {
-        if (validate())
-            accept();
+        if (validate()) accept();
     });
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     updateError(QString());
@@ -60,8 +57,7 @@ NameDialog::NameDialog(Type type, Mode mode, PresetManager* manager, const QStri
 
 NameDialog::~NameDialog() {
     // The gap taken out of the layout is no longer owned by it.
-    if (m_ui->verticalLayout->indexOf(m_ui->infoSpacer) < 0)
-        delete m_ui->infoSpacer;
+    if (m_ui->verticalLayout->indexOf(m_ui->infoSpacer) < 0) delete m_ui->infoSpacer;
     delete m_ui;
 }
 
@@ -79,45 +75,41 @@ bool NameDialog::isDuplicate(const QString& name) const {
         return namerules::sameName(other, name);
     };
     if (m_type == TypePreset) {
-        if (!m_group)
-            return false;
+        if (!m_group) return false;
         for (const SharedPreset& preset : m_group->presets())
-            if (taken(preset->name(QString())))
-                return true;
+            if (taken(preset->name(QString()))) return true;
         return false;
     }
-    if (!m_manager)
-        return false;
+    if (!m_manager) return false;
     for (PresetGroup* group : m_manager->groups())
-        if (taken(group->name(QString())))
-            return true;
+        if (taken(group->name(QString()))) return true;
     return false;
 }
 
 bool NameDialog::validate() {
     namerules::Messages messages;
     switch (m_type) {
-    case TypeAIModel:
-        messages = {tr("The AI model name cannot be empty"),
-                    tr("The AI model name cannot be longer than %1 characters"),
-                    tr("An AI model or group with this name already exists."),
-                    tr("The AI model name cannot contain any of these characters:\n%1")};
-        break;
-    case TypeGroup:
-        messages = {tr("The group name cannot be empty"),
-                    tr("The group name cannot be longer than %1 characters"),
-                    tr("A group or AI model with this name already exists."),
-                    tr("The group name cannot contain any of these characters:\n%1")};
-        break;
-    case TypePreset:
-        messages = {tr("The preset name cannot be empty"),
-                    tr("The preset name cannot be longer than %1 characters"),
-                    tr("A preset with this name already exists."),
-                    tr("The preset name cannot contain any of these characters:\n%1")};
-        break;
+        case TypeAIModel:
+            messages = {tr("The AI model name cannot be empty"),
+                        tr("The AI model name cannot be longer than %1 characters"),
+                        tr("An AI model or group with this name already exists."),
+                        tr("The AI model name cannot contain any of these characters:\n%1")};
+            break;
+        case TypeGroup:
+            messages = {tr("The group name cannot be empty"),
+                        tr("The group name cannot be longer than %1 characters"),
+                        tr("A group or AI model with this name already exists."),
+                        tr("The group name cannot contain any of these characters:\n%1")};
+            break;
+        case TypePreset:
+            messages = {tr("The preset name cannot be empty"),
+                        tr("The preset name cannot be longer than %1 characters"),
+                        tr("A preset with this name already exists."),
+                        tr("The preset name cannot contain any of these characters:\n%1")};
+            break;
     }
-    const QString message =
-        namerules::check(name(), [this](const QString& n) { return isDuplicate(n); }, messages);
+    const QString message = namerules::check(
+        name(), [this](const QString& n) { return isDuplicate(n); }, messages);
     updateError(message);
     return message.isEmpty();
 }

@@ -5,7 +5,6 @@
 #define KESTRUM_NAMERULES_H
 
 #include <QString>
-
 #include <functional>
 
 class QDialog;
@@ -17,7 +16,7 @@ namespace namerules {
 
 struct Messages {
     QString empty;
-    QString tooLong;     // "%1": the longest length
+    QString tooLong;  // "%1": the longest length
     QString duplicate;
     QString characters;  // "%1": the characters shown as not allowed
 };
@@ -31,7 +30,8 @@ QString check(const QString& name, const std::function<bool(const QString&)>& is
 
 // Shows a refusal inline: the message in the error line, the edit's error state, and the
 // confirming button enabled only without a message.
-void showError(QLabel* errorLabel, CustomLineEdit* edit, QPushButton* confirm, const QString& message);
+void showError(QLabel* errorLabel, CustomLineEdit* edit, QPushButton* confirm,
+               const QString& message);
 
 // The dialog look shared by the preset-library dialogs: no context-help button and the dialog
 // style sheet.

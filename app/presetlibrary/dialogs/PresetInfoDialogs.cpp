@@ -25,8 +25,7 @@ PresetInfoDialog::PresetInfoDialog(QSharedPointer<Preset> preset, PresetManager*
     m_ui->presetNameLineEdit->setEnabled(!preset->system);
     m_ui->presetDescriptionPlainTextEdit->setEnabled(!preset->system);
     m_ui->saveButton->setEnabled(false);
-    if (preset->system)
-        hideSaveButton();
+    if (preset->system) hideSaveButton();
 
     m_ui->presetUsageTableWidget->setPresetManager(manager);
     m_ui->presetUsageTableWidget->setPreset(preset);
@@ -34,14 +33,12 @@ PresetInfoDialog::PresetInfoDialog(QSharedPointer<Preset> preset, PresetManager*
 
     connect(m_ui->presetNameLineEdit, &QLineEdit::textEdited, this, [this] {
         m_ui->saveButton->setEnabled(true);
-        if (hasError())
-            validate();
+        if (hasError()) validate();
     });
     connect(m_ui->presetDescriptionPlainTextEdit, &QPlainTextEdit::textChanged, this,
             [this] { m_ui->saveButton->setEnabled(true); });
     connect(m_ui->saveButton, &QPushButton::clicked, this, [this] {
-        if (!validate())
-            return;
+        if (!validate()) return;
         savePreset();
         accept();
     });
@@ -61,19 +58,18 @@ bool PresetInfoDialog::validate() {
     if (typed != current) {
         PresetGroup* group = m_preset->group;
         auto isDuplicate = [&](const QString& name) {
-            if (!group)
-                return false;
+            if (!group) return false;
             for (const SharedPreset& other : group->presets())
                 if (other != m_preset && namerules::sameName(other->name(QString()), name))
                     return true;
             return false;
         };
-        message = namerules::check(
-            typed, isDuplicate,
-            {tr("The preset name cannot be empty"),
-             tr("The preset name cannot be longer than %1 characters"),
-             tr("A preset with this name already exists inside current group."),
-             tr("The preset name cannot contain any of these characters:\n%1")});
+        message =
+            namerules::check(typed, isDuplicate,
+                             {tr("The preset name cannot be empty"),
+                              tr("The preset name cannot be longer than %1 characters"),
+                              tr("A preset with this name already exists inside current group."),
+                              tr("The preset name cannot contain any of these characters:\n%1")});
     }
     updateError(message);
     return message.isEmpty();
@@ -100,8 +96,7 @@ void PresetInfoDialog::savePreset() {
 void PresetInfoDialog::hideSaveButton() {
     QHBoxLayout* row = m_ui->buttonHorizontalLayout;
     while (QLayoutItem* item = row->takeAt(0)) {
-        if (QWidget* widget = item->widget())
-            widget->setParent(nullptr);
+        if (QWidget* widget = item->widget()) widget->setParent(nullptr);
         delete item;
     }
     // The save button has left the dialog; it goes with the dialog all the same.
@@ -123,7 +118,8 @@ OverwritePresetDialog::OverwritePresetDialog(QSharedPointer<Preset> preset, Pres
     m_ui->setupUi(this);
     namerules::applyDialogStyle(this);
     connect(m_ui->overwritePresetDialogCancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_ui->overwritePresetDialogOverwriteButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_ui->overwritePresetDialogOverwriteButton, &QPushButton::clicked, this,
+            &QDialog::accept);
     m_ui->presetUsageTableWidget->setPresetManager(manager);
     m_ui->presetUsageTableWidget->setPreset(preset);
     setWindowTitle(title);

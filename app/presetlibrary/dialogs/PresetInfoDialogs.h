@@ -21,7 +21,8 @@ class PresetInfoDialog : public QDialog {
     Q_OBJECT
 public:
     // The preset belongs to a group, the scope of a new name.
-    PresetInfoDialog(QSharedPointer<Preset> preset, PresetManager* manager, QWidget* parent = nullptr);
+    PresetInfoDialog(QSharedPointer<Preset> preset, PresetManager* manager,
+                     QWidget* parent = nullptr);
     ~PresetInfoDialog() override;
 
     bool validate();
@@ -52,7 +53,8 @@ private:
 class PresetUsageDialog : public QDialog {
     Q_OBJECT
 public:
-    PresetUsageDialog(QSharedPointer<Preset> preset, PresetManager* manager, QWidget* parent = nullptr);
+    PresetUsageDialog(QSharedPointer<Preset> preset, PresetManager* manager,
+                      QWidget* parent = nullptr);
     PresetUsageDialog(PresetGroup* group, PresetManager* manager, QWidget* parent = nullptr);
     ~PresetUsageDialog() override;
 

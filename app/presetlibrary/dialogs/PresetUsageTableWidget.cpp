@@ -33,8 +33,7 @@ void PresetUsageTableWidget::setGroup(PresetGroup* group) {
 
 void PresetUsageTableWidget::setCategoryPresets(const QList<QSharedPointer<Preset>>& presets) {
     setRowCount(presets.size());
-    for (int row = 0; row < presets.size(); ++row)
-        initializeTableRow(row, presets[row]);
+    for (int row = 0; row < presets.size(); ++row) initializeTableRow(row, presets[row]);
 }
 
 void PresetUsageTableWidget::initializeTableRow(int row, QSharedPointer<Preset> scenePreset) {

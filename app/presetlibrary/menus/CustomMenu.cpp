@@ -9,7 +9,6 @@
 #include <QMessageBox>
 #include <QSettings>
 #include <QStandardPaths>
-
 #include <algorithm>
 
 #include "Environment.h"
@@ -48,7 +47,8 @@ QString translate(const char* text) {
 QAction* addAction(QMenu* menu, const QString& text, const QString& kind) {
     QIcon icon;
     icon.addPixmap(QPixmap(QStringLiteral(":/Style/Images/menu-%1.svg").arg(kind)), QIcon::Normal);
-    icon.addPixmap(QPixmap(QStringLiteral(":/Style/Images/menu-%1-hover.svg").arg(kind)), QIcon::Active);
+    icon.addPixmap(QPixmap(QStringLiteral(":/Style/Images/menu-%1-hover.svg").arg(kind)),
+                   QIcon::Active);
     QAction* action = menu->addAction(icon, text);
     action->setIconVisibleInMenu(true);
     return action;
@@ -75,17 +75,14 @@ QString chooseExportFile(QWidget* parent, const QString& folder, const QString& 
     dialog.setFileMode(QFileDialog::AnyFile);
     // The overwrite question then covers the name that is written.
     dialog.setDefaultSuffix(extension.mid(1));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return QString();
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
     QString path = dialog.selectedFiles().first();
-    if (!path.endsWith(extension, Qt::CaseSensitive))
-        path += extension;
+    if (!path.endsWith(extension, Qt::CaseSensitive)) path += extension;
     return path;
 }
 
 bool writeExport(QWidget* parent, const PresetFile& file, const QString& path) {
-    if (file.save(path, true))
-        return true;
+    if (file.save(path, true)) return true;
     MessageBoxDialog box(translate("The preset file could not be written."),
                          translate("Nothing was written to %1. Choose another folder or file name.")
                              .arg(QDir::toNativeSeparators(path).toHtmlEscaped()),
@@ -101,15 +98,13 @@ QStringList chooseImportFiles(QWidget* parent) {
                        QLatin1Char('*') + extension + QStringLiteral(" *.xml"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFiles);
-    if (dialog.exec() != QDialog::Accepted)
-        return {};
+    if (dialog.exec() != QDialog::Accepted) return {};
     return dialog.selectedFiles();
 }
 
 QString htmlList(const QStringList& names) {
     QStringList escaped;
-    for (const QString& name : names)
-        escaped << name.toHtmlEscaped();
+    for (const QString& name : names) escaped << name.toHtmlEscaped();
     return QStringLiteral("<li>") + escaped.join(QStringLiteral("<li>"));
 }
 
@@ -121,11 +116,9 @@ void showImportResult(const QString& text) {
 }
 
 void showUnreadableFiles(const QStringList& problems) {
-    if (problems.isEmpty())
-        return;
+    if (problems.isEmpty()) return;
     QStringList lines;
-    for (const QString& problem : problems)
-        lines << problem.toHtmlEscaped();
+    for (const QString& problem : problems) lines << problem.toHtmlEscaped();
     MessageBoxDialog box(translate("Some files could not be imported."),
                          translate("These files could not be read, or only in part:") +
                              QStringLiteral("<br>") + lines.join(QStringLiteral("<br>")),
@@ -138,8 +131,7 @@ QString groupFilePath(const PresetGroup* group) {
     if (!group->fileName().isEmpty() && !group->fileName().startsWith(QLatin1Char(':')))
         return group->fileName();
     QString location = Environment::presetsLocation();
-    if (!location.endsWith(QLatin1Char('/')))
-        location += QDir::separator();
+    if (!location.endsWith(QLatin1Char('/'))) location += QDir::separator();
     return location + PresetFileNameSanitizer::sanitizeFileName(group->name(QString())) +
            Environment::presetExtension();
 }

@@ -27,8 +27,7 @@ void PresetGroupMenu::display(const QPoint& position, PresetGroup* group) {
         reveal = addAction(this, tr("Show in File Manager"), QStringLiteral("folder"));
     }
     QAction* chosen = exec(position);
-    if (!chosen || !group)
-        return;
+    if (!chosen || !group) return;
     if (chosen == exportAction)
         exportGroup(group);
     else if (chosen == clone)
@@ -45,17 +44,17 @@ void PresetGroupMenu::exportGroup(PresetGroup* group) {
     PresetFile file;
     file.setGroups({group});
     const QString path = presetmenus::chooseExportFile(
-        this, presetmenus::startFolder(), PresetFileNameSanitizer::sanitizeFileName(group->name(QLatin1String(""))));
-    if (path.isEmpty() || !presetmenus::writeExport(this, file, path))
-        return;
+        this, presetmenus::startFolder(),
+        PresetFileNameSanitizer::sanitizeFileName(group->name(QLatin1String(""))));
+    if (path.isEmpty() || !presetmenus::writeExport(this, file, path)) return;
     presetmenus::rememberSavePath(path);
     emit appEventGenerated("presets", "export");
 }
 
 void PresetGroupMenu::cloneGroup(PresetGroup* group) {
-    NameDialog dialog(NameDialog::TypeGroup, NameDialog::ModeClone, m_manager, QString(), QString());
-    if (!dialog.exec())
-        return;
+    NameDialog dialog(NameDialog::TypeGroup, NameDialog::ModeClone, m_manager, QString(),
+                      QString());
+    if (!dialog.exec()) return;
     PresetGroup* copy = group->clone();
     copy->setNames({});
     copy->setName(dialog.name(), QStringLiteral("user"));
@@ -75,8 +74,7 @@ void PresetGroupMenu::cloneGroup(PresetGroup* group) {
 void PresetGroupMenu::renameGroup(PresetGroup* group) {
     NameDialog dialog(NameDialog::TypeGroup, NameDialog::ModeRename, m_manager,
                       group->name(QLatin1String("")), QString());
-    if (!dialog.exec())
-        return;
+    if (!dialog.exec()) return;
     QList<QPair<QList<SharedPreset>, SharedPreset>> pairs;
     for (const SharedPreset& preset : group->presets())
         pairs.append({m_manager->categoryPresetsForDefaultPreset(preset), preset});
@@ -87,17 +85,16 @@ void PresetGroupMenu::renameGroup(PresetGroup* group) {
 }
 
 void PresetGroupMenu::deleteGroup(PresetGroup* group) {
-    if (!group || group->isReadOnly())
-        return;
+    if (!group || group->isReadOnly()) return;
     if (!m_manager->categoryPresetsForDefaultPresets(group).isEmpty()) {
         PresetUsageDialog usage(group, m_manager);
         usage.exec();
         return;
     }
-    MessageBoxDialog box(tr("Are you sure you want to delete this group?"),
-                         tr("The group and presets in this group will be deleted."),
-                         {{MessageBoxDialog::Cancel, tr("Cancel")},
-                          {MessageBoxDialog::Delete, tr("Delete group")}});
+    MessageBoxDialog box(
+        tr("Are you sure you want to delete this group?"),
+        tr("The group and presets in this group will be deleted."),
+        {{MessageBoxDialog::Cancel, tr("Cancel")}, {MessageBoxDialog::Delete, tr("Delete group")}});
     box.setWindowTitle(tr("Delete group"));
     if (box.exec() == 1 && box.clickedButtonType() == MessageBoxDialog::Delete)
         m_manager->removeGroup(group);

@@ -11,14 +11,16 @@
 #include "PresetInfoDialogs.h"
 #include "PresetManager.h"
 
-PresetMenu::PresetMenu(PresetManager* manager, bool canUpdate, bool showExportToApi, QWidget* parent)
-    : CustomMenu(parent), m_manager(manager), m_canUpdate(canUpdate),
+PresetMenu::PresetMenu(PresetManager* manager, bool canUpdate, bool showExportToApi,
+                       QWidget* parent)
+    : CustomMenu(parent),
+      m_manager(manager),
+      m_canUpdate(canUpdate),
       m_showExportToApi(showExportToApi) {}
 
 void PresetMenu::display(const QPoint& position, QSharedPointer<Preset> preset) {
     setObjectName(QStringLiteral("presetMenu"));
-    if (!preset || !preset->group)
-        return;
+    if (!preset || !preset->group) return;
     const bool builtIn = preset->group->system;
     using presetmenus::addAction;
     QAction* star = addAction(this, tr("Set as default"), QStringLiteral("default"));
@@ -37,13 +39,13 @@ void PresetMenu::display(const QPoint& position, QSharedPointer<Preset> preset) 
         remove = addAction(this, tr("Delete preset"), QStringLiteral("delete"));
         reveal = addAction(this, tr("Show in File Manager"), QStringLiteral("folder"));
     }
-    QAction* toApi = m_showExportToApi ? addAction(this, tr("Export to SDK"), QStringLiteral("export"))
-                                       : nullptr;
+    QAction* toApi = m_showExportToApi
+                         ? addAction(this, tr("Export to SDK"), QStringLiteral("export"))
+                         : nullptr;
     QAction* info = addAction(this, tr("See info"), QStringLiteral("info"));
 
     QAction* chosen = exec(position);
-    if (!chosen)
-        return;
+    if (!chosen) return;
     if (chosen == star)
         emit presetStarred(preset);
     else if (chosen == update)
@@ -68,18 +70,18 @@ void PresetMenu::exportPreset(QSharedPointer<Preset> preset) {
     PresetFile file;
     file.setUngroupedPresets({preset});
     const QString path = presetmenus::chooseExportFile(
-        this, presetmenus::startFolder(), PresetFileNameSanitizer::sanitizeFileName(preset->name(QLatin1String(""))));
-    if (path.isEmpty() || !presetmenus::writeExport(this, file, path))
-        return;
+        this, presetmenus::startFolder(),
+        PresetFileNameSanitizer::sanitizeFileName(preset->name(QLatin1String(""))));
+    if (path.isEmpty() || !presetmenus::writeExport(this, file, path)) return;
     presetmenus::rememberSavePath(path);
     emit appEventGenerated("presets", "export");
 }
 
 void PresetMenu::clonePreset(QSharedPointer<Preset> preset) {
     SavePresetDialog dialog(preset, m_manager, tr("Clone preset"), QString(), QString());
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    m_manager->savePreset(preset, dialog.groupName(), dialog.presetName(), dialog.presetDescription());
+    if (dialog.exec() != QDialog::Accepted) return;
+    m_manager->savePreset(preset, dialog.groupName(), dialog.presetName(),
+                          dialog.presetDescription());
     if (const SharedPreset saved =
             m_manager->presetInGroup(PresetType::custom, dialog.groupName(), dialog.presetName()))
         emit presetCloned(saved, dialog.setAsDefault());
@@ -90,8 +92,7 @@ void PresetMenu::renamePreset(QSharedPointer<Preset> preset) {
     NameDialog dialog(NameDialog::TypePreset, NameDialog::ModeRename, m_manager,
                       preset->name(QLatin1String("")), QString());
     dialog.setPresetGroup(group);
-    if (!dialog.exec() || !group)
-        return;
+    if (!dialog.exec() || !group) return;
     // Defaults name their preset by group and preset name: collect them before the rename.
     const QList<SharedPreset> scenes = m_manager->categoryPresetsForDefaultPreset(preset);
     preset->setName(dialog.name(), QStringLiteral("user"));
@@ -101,8 +102,7 @@ void PresetMenu::renamePreset(QSharedPointer<Preset> preset) {
 }
 
 void PresetMenu::deletePreset(QSharedPointer<Preset> preset) {
-    if (!preset || !preset->group)
-        return;
+    if (!preset || !preset->group) return;
     if (!m_manager->categoryPresetsForDefaultPreset(preset).isEmpty()) {
         PresetUsageDialog usage(preset, m_manager);
         usage.exec();

@@ -13,7 +13,8 @@ class PresetManager;
 class PresetMenu : public CustomMenu {
     Q_OBJECT
 public:
-    PresetMenu(PresetManager* manager, bool canUpdate, bool showExportToApi, QWidget* parent = nullptr);
+    PresetMenu(PresetManager* manager, bool canUpdate, bool showExportToApi,
+               QWidget* parent = nullptr);
 
     // Fills the menu, runs it at the global position and does what was chosen.
     void display(const QPoint& position, QSharedPointer<Preset> preset);

@@ -2,7 +2,6 @@
 
 #include <QFileInfo>
 #include <QtDebug>
-
 #include <memory>
 
 #include "Environment.h"
@@ -38,15 +37,14 @@ void PresetWidgetMenu::initMenu() {
 }
 
 void PresetWidgetMenu::createGroup() {
-    NameDialog dialog(NameDialog::TypeGroup, NameDialog::ModeCreate, m_manager, QString(), QString());
-    if (dialog.exec())
-        m_manager->sortedAddGroup(new PresetGroup(dialog.name()));
+    NameDialog dialog(NameDialog::TypeGroup, NameDialog::ModeCreate, m_manager, QString(),
+                      QString());
+    if (dialog.exec()) m_manager->sortedAddGroup(new PresetGroup(dialog.name()));
 }
 
 void PresetWidgetMenu::importPresetOrGroup() {
     const QStringList files = presetmenus::chooseImportFiles(nullptr);
-    if (files.isEmpty())
-        return;
+    if (files.isEmpty()) return;
     presetmenus::rememberSavePath(files.first());
     importFiles(files);
 }
@@ -59,16 +57,14 @@ void PresetWidgetMenu::importFiles(const QStringList& files) {
         const PresetFile file = PresetFile::fromFile(path, false, false, true);
         loose += file.ungroupedPresets();
         groups += file.groups();
-        if (file.hasError())
-            problems << file.errorString();
+        if (file.hasError()) problems << file.errorString();
         emit appEventGenerated("presets", "import");
     }
     presetmenus::showUnreadableFiles(problems);
 
     QStringList results;
     auto record = [&results](const QString& name) {
-        if (!results.contains(name))
-            results.append(name);
+        if (!results.contains(name)) results.append(name);
     };
     m_merging = false;
 
@@ -83,16 +79,15 @@ void PresetWidgetMenu::importFiles(const QStringList& files) {
             record(dialog.groupName());
         }
     } else if (loose.size() > 1) {
-        SelectGroupDialog dialog(m_manager, tr("Import presets"), tr("Select a group to add presets to"),
-                                 tr("Import presets"));
+        SelectGroupDialog dialog(m_manager, tr("Import presets"),
+                                 tr("Select a group to add presets to"), tr("Import presets"));
         if (dialog.exec() == QDialog::Accepted) {
             PresetGroup* target = m_manager->group(dialog.groupName());
             if (!target) {
                 target = new PresetGroup(dialog.groupName());
                 m_manager->sortedAddGroup(target);
             }
-            for (const SharedPreset& preset : loose)
-                importIntoGroup(preset, target);
+            for (const SharedPreset& preset : loose) importIntoGroup(preset, target);
             record(dialog.groupName());
         }
     }
@@ -136,10 +131,8 @@ void PresetWidgetMenu::importFiles(const QStringList& files) {
             // The same AI model under the same name is there already.
             discarded.reset(imported);
         }
-        if (added && imported->isReadOnly())
-            keepReadOnlyGroup(imported);
-        if (discarded)
-            discarded.release()->deleteLater();
+        if (added && imported->isReadOnly()) keepReadOnlyGroup(imported);
+        if (discarded) discarded.release()->deleteLater();
     }
 
     if (!results.isEmpty())
@@ -168,8 +161,7 @@ bool PresetWidgetMenu::importIntoGroup(QSharedPointer<Preset> preset, PresetGrou
                 m_manager->setDefaultPresetForCategoryPreset(scene, existing);
             return true;
         }
-        if (answer != 2)
-            return false;
+        if (answer != 2) return false;
     }
     preset->setName(dialog.newName(), QStringLiteral("user"));
     preset->group = group;

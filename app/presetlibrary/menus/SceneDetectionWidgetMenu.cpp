@@ -1,7 +1,6 @@
 #include "SceneDetectionWidgetMenu.h"
 
 #include <QStandardPaths>
-
 #include <memory>
 
 #include "Environment.h"
@@ -31,9 +30,11 @@ SceneDetectionWidgetMenu::SceneDetectionWidgetMenu(SelectedModel selectedModel,
 }
 
 void SceneDetectionWidgetMenu::installInSceneDetectionWidget() {
-    SceneDetectionWidget::setMenuFactory([](SceneDetectionWidget* panel, PresetManager* manager) -> QMenu* {
-        return new SceneDetectionWidgetMenu([panel] { return panel->categoryGroup(); }, manager, panel);
-    });
+    SceneDetectionWidget::setMenuFactory(
+        [](SceneDetectionWidget* panel, PresetManager* manager) -> QMenu* {
+            return new SceneDetectionWidgetMenu([panel] { return panel->categoryGroup(); }, manager,
+                                                panel);
+        });
 }
 
 void SceneDetectionWidgetMenu::initMenu() {
@@ -52,23 +53,21 @@ void SceneDetectionWidgetMenu::rebuild() {
             this, &SceneDetectionWidgetMenu::cloneGroup);
     PresetGroup* model = m_selectedModel ? m_selectedModel() : nullptr;
     if (model && !model->system) {
-        connect(addAction(this, tr("Rename AI model"), QStringLiteral("rename")), &QAction::triggered,
-                this, &SceneDetectionWidgetMenu::renameGroup);
-        connect(addAction(this, tr("Delete AI model"), QStringLiteral("delete")), &QAction::triggered,
-                this, &SceneDetectionWidgetMenu::deleteGroup);
+        connect(addAction(this, tr("Rename AI model"), QStringLiteral("rename")),
+                &QAction::triggered, this, &SceneDetectionWidgetMenu::renameGroup);
+        connect(addAction(this, tr("Delete AI model"), QStringLiteral("delete")),
+                &QAction::triggered, this, &SceneDetectionWidgetMenu::deleteGroup);
     }
     updateWidth();
 }
 
 void SceneDetectionWidgetMenu::exportGroup() {
     PresetGroup* model = m_selectedModel ? m_selectedModel() : nullptr;
-    if (!model)
-        return;
+    if (!model) return;
     const QString path = presetmenus::chooseExportFile(
         this, QStandardPaths::writableLocation(QStandardPaths::DesktopLocation),
         PresetFileNameSanitizer::sanitizeFileName(model->name(QLatin1String(""))));
-    if (path.isEmpty())
-        return;
+    if (path.isEmpty()) return;
     // The exported model carries no scene defaults that point into the user's own groups.
     std::unique_ptr<PresetGroup> copy(model->clone());
     clearSceneDefaults(copy.get());
@@ -79,8 +78,7 @@ void SceneDetectionWidgetMenu::exportGroup() {
 
 void SceneDetectionWidgetMenu::importGroup() {
     const QStringList files = presetmenus::chooseImportFiles(nullptr);
-    if (files.isEmpty())
-        return;
+    if (files.isEmpty()) return;
     presetmenus::rememberSavePath(files.first());
     importFiles(files);
 }
@@ -90,8 +88,7 @@ void SceneDetectionWidgetMenu::importFiles(const QStringList& files) {
     QStringList problems;
     for (const QString& path : files) {
         const PresetFile file = PresetFile::fromFile(path, false, false, true);
-        if (file.hasError())
-            problems << file.errorString();
+        if (file.hasError()) problems << file.errorString();
         for (PresetGroup* group : file.groups()) {
             if (group->uuid().isEmpty()) {
                 delete group;
@@ -124,45 +121,39 @@ void SceneDetectionWidgetMenu::importFiles(const QStringList& files) {
 
 void SceneDetectionWidgetMenu::cloneGroup() {
     PresetGroup* model = m_selectedModel ? m_selectedModel() : nullptr;
-    if (!model)
-        return;
-    NameDialog dialog(NameDialog::TypeAIModel, NameDialog::ModeClone, m_manager, QString(), QString());
-    if (dialog.exec())
-        emit groupCloned(m_manager->cloneGroup(model, dialog.name()));
+    if (!model) return;
+    NameDialog dialog(NameDialog::TypeAIModel, NameDialog::ModeClone, m_manager, QString(),
+                      QString());
+    if (dialog.exec()) emit groupCloned(m_manager->cloneGroup(model, dialog.name()));
 }
 
 void SceneDetectionWidgetMenu::renameGroup() {
     PresetGroup* model = m_selectedModel ? m_selectedModel() : nullptr;
-    if (!model)
-        return;
+    if (!model) return;
     NameDialog dialog(NameDialog::TypeAIModel, NameDialog::ModeRename, m_manager,
                       model->name(QLatin1String("")), QString());
-    if (dialog.exec())
-        m_manager->renameGroup(model, dialog.name());
+    if (dialog.exec()) m_manager->renameGroup(model, dialog.name());
 }
 
 void SceneDetectionWidgetMenu::deleteGroup() {
     PresetGroup* model = m_selectedModel ? m_selectedModel() : nullptr;
-    if (!model || model->isReadOnly())
-        return;
+    if (!model || model->isReadOnly()) return;
     // Scenes of other models that take their defaults from this one keep it.
     QList<SharedPreset> elsewhere;
     for (const SharedPreset& scene : m_manager->categoryPresetsForDefaultPresets(model))
-        if (scene->group != model)
-            elsewhere << scene;
+        if (scene->group != model) elsewhere << scene;
     if (!elsewhere.isEmpty()) {
         PresetUsageDialog usage(model, m_manager);
         usage.exec();
         return;
     }
-    MessageBoxDialog box(tr("Are you sure you want to delete this model?"),
-                         tr("The model and any changes made to the settings for \n scenes and "
-                            "presets in this model will be deleted."),
-                         {{MessageBoxDialog::Cancel, tr("Cancel")},
-                          {MessageBoxDialog::Delete, tr("Delete model")}});
+    MessageBoxDialog box(
+        tr("Are you sure you want to delete this model?"),
+        tr("The model and any changes made to the settings for \n scenes and "
+           "presets in this model will be deleted."),
+        {{MessageBoxDialog::Cancel, tr("Cancel")}, {MessageBoxDialog::Delete, tr("Delete model")}});
     box.setWindowTitle(tr("Delete model"));
-    if (box.exec() != 1 || box.clickedButtonType() != MessageBoxDialog::Delete)
-        return;
+    if (box.exec() != 1 || box.clickedButtonType() != MessageBoxDialog::Delete) return;
     // The current model moves to the first other installed model before this one goes.
     if (m_manager->categoryPresetGroup() == model) {
         PresetGroup* fallback = nullptr;

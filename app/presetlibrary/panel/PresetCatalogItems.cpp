@@ -6,8 +6,7 @@
 #include "PresetGroup.h"
 
 PresetCatalogItem::~PresetCatalogItem() {
-    for (PresetCatalogItem* child : m_children)
-        delete child;
+    for (PresetCatalogItem* child : m_children) delete child;
 }
 
 PresetCatalogItem* PresetCatalogItem::child(int row) {
@@ -15,37 +14,31 @@ PresetCatalogItem* PresetCatalogItem::child(int row) {
 }
 
 void PresetCatalogItem::appendChild(PresetCatalogItem* item) {
-    if (!item)
-        return;
+    if (!item) return;
     m_children.append(item);
     item->m_parent = this;
 }
 
 void PresetCatalogItem::insertChild(int row, PresetCatalogItem* item) {
-    if (!item)
-        return;
+    if (!item) return;
     m_children.insert(qBound(0, row, int(m_children.size())), item);
     item->m_parent = this;
 }
 
 void PresetCatalogItem::deleteChild(PresetCatalogItem* item) {
-    if (m_children.removeOne(item))
-        item->m_parent = nullptr;
+    if (m_children.removeOne(item)) item->m_parent = nullptr;
 }
 
 int PresetCatalogItem::row() const {
-    if (!m_parent)
-        return 0;
+    if (!m_parent) return 0;
     return m_parent->m_children.indexOf(const_cast<PresetCatalogItem*>(this));
 }
 
 PresetCatalogItem* PresetCatalogItem::findChild(void* key, bool recursive) {
     for (PresetCatalogItem* child : qAsConst(m_children)) {
-        if (child->userData() == key)
-            return child;
+        if (child->userData() == key) return child;
         if (recursive)
-            if (PresetCatalogItem* found = child->findChild(key, false))
-                return found;
+            if (PresetCatalogItem* found = child->findChild(key, false)) return found;
     }
     return nullptr;
 }
@@ -60,15 +53,13 @@ QVariant PresetGroupItem::displayData() const {
 
 bool PresetGroupItem::setDisplayData(const QVariant& value) {
     const QString user = QStringLiteral("user");
-    if (!m_group->names().contains(user))
-        return false;
+    if (!m_group->names().contains(user)) return false;
     m_group->setName(value.toString(), user);
     return true;
 }
 
 Qt::ItemFlags PresetGroupItem::flags() const {
-    if (m_group->isReadOnly())
-        return Qt::ItemIsSelectable;
+    if (m_group->isReadOnly()) return Qt::ItemIsSelectable;
     return Qt::ItemIsSelectable | Qt::ItemIsDropEnabled;
 }
 
@@ -81,8 +72,7 @@ QVariant PresetItem::displayData() const {
 }
 
 QVariant PresetItem::toolTipData() const {
-    if (!m_preset || m_preset->description(QString()).isEmpty())
-        return QVariant();
+    if (!m_preset || m_preset->description(QString()).isEmpty()) return QVariant();
     // Names and descriptions are text, never markup.
     QString text = m_preset->description(QString()).toHtmlEscaped();
     text.replace(QStringLiteral("\r\n"), QStringLiteral("<br>"));
@@ -92,7 +82,8 @@ QVariant PresetItem::toolTipData() const {
 }
 
 bool PresetItem::setDisplayData(const QVariant& value) {
-    const PresetItem carried = value.canConvert<PresetItem>() ? value.value<PresetItem>() : PresetItem();
+    const PresetItem carried =
+        value.canConvert<PresetItem>() ? value.value<PresetItem>() : PresetItem();
     bool changed = false;
     if (m_thumbnail.cacheKey() != carried.m_thumbnail.cacheKey()) {
         m_thumbnail = carried.m_thumbnail;

@@ -82,7 +82,9 @@ public:
     explicit PresetItem(QSharedPointer<Preset> preset)
         : PresetCatalogItem(true), m_preset(std::move(preset)) {}
     PresetItem(const PresetItem& other)
-        : PresetCatalogItem(true), m_preset(other.m_preset), m_thumbnail(other.m_thumbnail),
+        : PresetCatalogItem(true),
+          m_preset(other.m_preset),
+          m_thumbnail(other.m_thumbnail),
           m_loading(other.m_loading) {}
     PresetItem& operator=(const PresetItem& other) {
         m_preset = other.m_preset;

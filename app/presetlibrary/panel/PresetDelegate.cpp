@@ -49,10 +49,10 @@ bool PresetDelegate::isSelected(const QModelIndex& index) const {
     return view && view->selectionModel() && view->selectionModel()->isSelected(index);
 }
 
-QString PresetDelegate::elidedText(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+QString PresetDelegate::elidedText(const QStyleOptionViewItem& option,
+                                   const QModelIndex& index) const {
     QFont font = option.font;
-    if (dynamic_cast<PresetGroupItem*>(itemOf(index)))
-        font.setPixelSize(14);
+    if (dynamic_cast<PresetGroupItem*>(itemOf(index))) font.setPixelSize(14);
     return QFontMetrics(font).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
                                          option.rect.width() - 50);
 }
@@ -76,7 +76,8 @@ void PresetDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     if (selected || hovered) {
         painter->save();
         painter->setPen(Qt::NoPen);
-        painter->setBrush(selected ? QColor(QStringLiteral("#029F86")) : QColor(QStringLiteral("#40717276")));
+        painter->setBrush(selected ? QColor(QStringLiteral("#029F86"))
+                                   : QColor(QStringLiteral("#40717276")));
         painter->drawRect(fill);
         painter->restore();
     }
@@ -89,7 +90,8 @@ void PresetDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
         font.setWeight(QFont::DemiBold);  // 600 on the 100..900 scale
         painter->setFont(font);
         const QVariant brush = index.data(Qt::ForegroundRole);
-        painter->setPen(brush.canConvert<QBrush>() ? brush.value<QBrush>().color() : groupTextColor());
+        painter->setPen(brush.canConvert<QBrush>() ? brush.value<QBrush>().color()
+                                                   : groupTextColor());
     } else {
         const QPalette::ColorRole role = selected ? QPalette::HighlightedText : QPalette::Text;
         painter->setPen(opt.palette.color(QPalette::Current, role));
@@ -148,10 +150,8 @@ bool PresetDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
         const QPoint at = rounded(mouse->localPos());
         const QRect r = option.rect;
         if ((type == QEvent::MouseButtonPress || type == QEvent::MouseMove) && presetItem) {
-            if (starRect(r).contains(at))
-                m_pointerOnStar = true;
-            if (moreRect(r).contains(at))
-                return true;
+            if (starRect(r).contains(at)) m_pointerOnStar = true;
+            if (moreRect(r).contains(at)) return true;
         } else if (type == QEvent::MouseButtonRelease && groupItem) {
             if (moreRect(r).contains(at)) {
                 PresetGroupMenu menu(m_manager, m_view);
@@ -163,8 +163,7 @@ bool PresetDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
         } else if (type == QEvent::MouseButtonRelease && presetItem) {
             if (starRect(r).contains(at)) {
                 emit presetStarred(presetItem->preset());
-                if (m_view)
-                    m_view->update();
+                if (m_view) m_view->update();
                 return true;
             }
             if (moreRect(r).contains(at)) {
@@ -174,36 +173,34 @@ bool PresetDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
                 connect(&menu, &PresetMenu::presetStarred, this, &PresetDelegate::presetStarred);
                 connect(&menu, &PresetMenu::presetCloned, this, &PresetDelegate::presetCloned);
                 connect(&menu, &PresetMenu::updatePreset, this, &PresetDelegate::updatePreset);
-                connect(&menu, &PresetMenu::exportPresetToApi, this, &PresetDelegate::exportPresetToApi);
+                connect(&menu, &PresetMenu::exportPresetToApi, this,
+                        &PresetDelegate::exportPresetToApi);
                 menu.display(rounded(mouse->screenPos()), presetItem->preset());
                 return true;
             }
         }
     }
-    if (m_pointerOnStar != wasOnStar && model)
-        emit model->dataChanged(index, index);
+    if (m_pointerOnStar != wasOnStar && model) emit model->dataChanged(index, index);
     return QStyledItemDelegate::editorEvent(event, model, option, index);
 }
 
 bool PresetDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
                                const QStyleOptionViewItem& option, const QModelIndex& index) {
-    if (!event || !view)
-        return false;
+    if (!event || !view) return false;
     if (event->type() != QEvent::ToolTip)
         return QAbstractItemDelegate::helpEvent(event, view, option, index);
     PresetCatalogItem* item = itemOf(index);
     const QString full = index.data(Qt::DisplayRole).toString();
-    if (!item || elidedText(option, index) == full)
-        return false;
+    if (!item || elidedText(option, index) == full) return false;
     const QRect textRect(option.rect.left() + 25, option.rect.top(), option.rect.width() - 50,
                          option.rect.height());
-    if (!textRect.contains(event->pos()))
-        return false;
+    if (!textRect.contains(event->pos())) return false;
     QString name;
     if (auto* groupItem = dynamic_cast<PresetGroupItem*>(item))
         name = groupItem->group()->name(QLatin1String(""));
     else if (auto* presetItem = dynamic_cast<PresetItem*>(item))
         name = presetItem->preset()->name(QLatin1String(""));
-    QToolTip::showText(event->globalPos(), QStringLiteral("<html>%1</html>").arg(name.toHtmlEscaped()), view);
+    QToolTip::showText(event->globalPos(),
+                       QStringLiteral("<html>%1</html>").arg(name.toHtmlEscaped()), view);
     return true;
 }

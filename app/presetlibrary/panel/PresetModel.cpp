@@ -33,10 +33,8 @@ bool isVisibleIn(PresetGroup* group, const SharedPreset& preset) {
 int visibleRow(PresetGroup* group, const SharedPreset& preset) {
     int row = 0;
     for (const SharedPreset& candidate : group->presets()) {
-        if (!isVisibleIn(group, candidate))
-            continue;
-        if (candidate == preset)
-            return row;
+        if (!isVisibleIn(group, candidate)) continue;
+        if (candidate == preset) return row;
         ++row;
     }
     return -1;
@@ -45,7 +43,8 @@ int visibleRow(PresetGroup* group, const SharedPreset& preset) {
 }  // namespace
 
 PresetModel::PresetModel(QObject* parent)
-    : QAbstractItemModel(parent), m_root(new PresetRootItem),
+    : QAbstractItemModel(parent),
+      m_root(new PresetRootItem),
       m_processor(createSharedThumbnailProcessor(nullptr)) {
     connect(m_processor.data(), &ThumbnailProcessor::setThumbnailAsync, this,
             &PresetModel::setThumbnailAsync);
@@ -60,8 +59,7 @@ PresetModel::~PresetModel() {
 }
 
 void PresetModel::connectGroup(PresetGroup* group) {
-    if (m_connections.contains(group))
-        return;
+    if (m_connections.contains(group)) return;
     QList<QMetaObject::Connection> connections;
     connections << connect(group, &PresetGroup::presetAdded, this, &PresetModel::presetAdded);
     connections << connect(group, &PresetGroup::presetsAdded, this, &PresetModel::presetsAdded);
@@ -81,15 +79,13 @@ void PresetModel::disconnectGroup(PresetGroup* group) {
 
 void PresetModel::fillGroupItem(PresetGroupItem* item, PresetGroup* group) {
     for (const SharedPreset& preset : group->presets())
-        if (isVisibleIn(group, preset))
-            item->appendChild(new PresetItem(preset));
+        if (isVisibleIn(group, preset)) item->appendChild(new PresetItem(preset));
 }
 
 void PresetModel::setPresetGroups(QList<PresetGroup*> groups) {
     beginResetModel();
     for (PresetGroup* old : m_connections.keys())
-        if (!groups.contains(old))
-            disconnectGroup(old);
+        if (!groups.contains(old)) disconnectGroup(old);
     m_queuedGroups.clear();
     m_dragTokens.clear();
     m_groups = groups;
@@ -122,30 +118,25 @@ void PresetModel::insertPresetGroup(PresetGroup* group, int position) {
 }
 
 void PresetModel::insertPresetGroups(const QList<PresetGroup*>& groups, int position) {
-    if (groups.isEmpty())
-        return;
+    if (groups.isEmpty()) return;
     position = qBound(0, position, int(m_groups.size()));
     beginInsertRows(QModelIndex(), position, position + groups.size() - 1);
-    for (int i = 0; i < groups.size(); ++i)
-        insertGroup(groups[i], position + i);
+    for (int i = 0; i < groups.size(); ++i) insertGroup(groups[i], position + i);
     endInsertRows();
 }
 
 void PresetModel::removeGroup(PresetGroup* group) {
     const int row = m_groups.indexOf(group);
-    if (row >= 0)
-        removeGroups(row, 1);
+    if (row >= 0) removeGroups(row, 1);
 }
 
 void PresetModel::removeGroups(int position, int count) {
-    if (count <= 0 || position < 0 || position + count > m_groups.size())
-        return;
+    if (count <= 0 || position < 0 || position + count > m_groups.size()) return;
     beginRemoveRows(QModelIndex(), position, position + count - 1);
     QList<PresetCatalogItem*> detached;
     for (int i = 0; i < count; ++i) {
         PresetGroup* group = m_groups.takeAt(position);
-        if (!m_groups.contains(group))
-            disconnectGroup(group);
+        if (!m_groups.contains(group)) disconnectGroup(group);
         m_queuedGroups.remove(group);
         PresetCatalogItem* item = m_root->child(position);
         m_root->deleteChild(item);
@@ -156,15 +147,12 @@ void PresetModel::removeGroups(int position, int count) {
 }
 
 void PresetModel::removePreset(QSharedPointer<Preset> preset) {
-    if (!preset || !preset->group)
-        return;
+    if (!preset || !preset->group) return;
     const int groupRow = m_groups.indexOf(preset->group.data());
-    if (groupRow < 0)
-        return;
+    if (groupRow < 0) return;
     PresetCatalogItem* groupItem = m_root->child(groupRow);
     PresetCatalogItem* item = groupItem ? groupItem->findChild(preset.data(), false) : nullptr;
-    if (!item)
-        return;
+    if (!item) return;
     const int row = item->row();
     beginRemoveRows(index(groupRow, 0), row, row);
     groupItem->deleteChild(item);
@@ -174,8 +162,7 @@ void PresetModel::removePreset(QSharedPointer<Preset> preset) {
 
 int PresetModel::getGroupRow(PresetGroup* group) const {
     for (int row = 0; row < m_root->childCount(); ++row)
-        if (static_cast<PresetGroupItem*>(m_root->child(row))->group() == group)
-            return row;
+        if (static_cast<PresetGroupItem*>(m_root->child(row))->group() == group) return row;
     return -1;
 }
 
@@ -185,16 +172,13 @@ PresetGroupItem* PresetModel::groupItemOf(PresetGroup* group) const {
 }
 
 QModelIndex PresetModel::indexFor(QSharedPointer<Preset> preset) const {
-    if (!preset || !preset->group)
-        return QModelIndex();
+    if (!preset || !preset->group) return QModelIndex();
     PresetGroup* group = preset->group;
-    if (!m_groups.contains(group) || !group->presets().contains(preset))
-        return QModelIndex();
+    if (!m_groups.contains(group) || !group->presets().contains(preset)) return QModelIndex();
     const SharedPreset root = group->rootCategoryPreset(preset);
     const int row = visibleRow(group, root);
     PresetCatalogItem* item = m_root->findChild(root.data(), true);
-    if (row < 0 || !item)
-        return QModelIndex();
+    if (row < 0 || !item) return QModelIndex();
     return createIndex(row, 0, item);
 }
 
@@ -205,10 +189,8 @@ void PresetModel::setMark(QSharedPointer<Preset>& mark, QPersistentModelIndex& m
     mark = preset;
     markIndex = fresh;
     const QVector<int> roles{Qt::ForegroundRole};
-    if (old.isValid())
-        emit dataChanged(old, old, roles);
-    if (fresh.isValid())
-        emit dataChanged(fresh, fresh, roles);
+    if (old.isValid()) emit dataChanged(old, old, roles);
+    if (fresh.isValid()) emit dataChanged(fresh, fresh, roles);
 }
 
 void PresetModel::setBasePreset(QSharedPointer<Preset> preset) {
@@ -221,16 +203,13 @@ void PresetModel::setDefaultPreset(QSharedPointer<Preset> preset) {
 
 void PresetModel::onCurrentPresetsChanged(QSharedPointer<Preset> current,
                                           QSharedPointer<Preset> aiPicked) {
-    if (!current && !aiPicked)
-        return;
+    if (!current && !aiPicked) return;
     m_currentPreset = current;
     m_aiPickedPreset = aiPicked;
-    if (!aiPicked || !aiPicked->group)
-        return;
+    if (!aiPicked || !aiPicked->group) return;
     if (m_root->findChild(aiPicked->group.data(), true)) {
         const QModelIndex row = index(m_groups.indexOf(aiPicked->group.data()), 0);
-        if (row.isValid())
-            emit dataChanged(row, row, {Qt::ForegroundRole});
+        if (row.isValid()) emit dataChanged(row, row, {Qt::ForegroundRole});
     }
 }
 
@@ -254,8 +233,7 @@ void PresetModel::setThumbnailForPreset(QSharedPointer<Preset> preset, const QIm
                                         bool loading) {
     const QModelIndex at = indexFor(preset);
     auto* item = at.isValid() ? dynamic_cast<PresetItem*>(itemFor(at)) : nullptr;
-    if (!item)
-        return;
+    if (!item) return;
     item->setThumbnail(image);
     item->setLoadingIndicator(loading);
     emit dataChanged(at, at);
@@ -263,19 +241,15 @@ void PresetModel::setThumbnailForPreset(QSharedPointer<Preset> preset, const QIm
 
 void PresetModel::setThumbnailAsync(QVariant uid, QImage thumbnail, QString filePath,
                                     bool loadingIndicator) {
-    if (filePath != m_processor->thumbnailFilePath())
-        return;
+    if (filePath != m_processor->thumbnailFilePath()) return;
     setThumbnailForPreset(uid.value<SharedPreset>(), thumbnail, loadingIndicator);
 }
 
 void PresetModel::groupStatusChanged(PresetGroup* group, bool open) {
-    if (!open)
-        return;
+    if (!open) return;
     for (PresetGroup* other : qAsConst(m_groups))
-        if (other != group && other->isExpanded() && !other->isCategoryGroup())
-            other->collapse();
-    if (m_queuedGroups.contains(group))
-        return;
+        if (other != group && other->isExpanded() && !other->isCategoryGroup()) other->collapse();
+    if (m_queuedGroups.contains(group)) return;
     group->ensureParamsAreInitialized();
     const QImage original = m_processor->originalThumbnail();
     for (const SharedPreset& preset : group->presets())
@@ -288,8 +262,7 @@ QList<ThumbnailInfo> PresetModel::imageLoaded() {
     QList<PresetGroup*> open;
     const QImage original = m_processor->originalThumbnail();
     for (PresetGroup* group : qAsConst(m_groups)) {
-        if (!group->isExpanded())
-            continue;
+        if (!group->isExpanded()) continue;
         group->ensureParamsAreInitialized();
         for (const SharedPreset& preset : group->presets())
             setThumbnailForPreset(preset, original, true);
@@ -302,11 +275,9 @@ void PresetModel::presetAdded(QSharedPointer<Preset> preset) {
     if (auto* group = qobject_cast<PresetGroup*>(sender())) {
         for (int groupRow = 0; groupRow < m_root->childCount(); ++groupRow) {
             auto* groupItem = static_cast<PresetGroupItem*>(m_root->child(groupRow));
-            if (groupItem->group() != group)
-                continue;
+            if (groupItem->group() != group) continue;
             const int row = visibleRow(group, preset);
-            if (row < 0)
-                continue;
+            if (row < 0) continue;
             beginInsertRows(index(groupRow, 0), row, row);
             groupItem->insertChild(row, new PresetItem(preset));
             endInsertRows();
@@ -317,14 +288,12 @@ void PresetModel::presetAdded(QSharedPointer<Preset> preset) {
 
 void PresetModel::presetsAdded(QList<QSharedPointer<Preset>> presets) {
     auto* group = qobject_cast<PresetGroup*>(sender());
-    if (!group || presets.isEmpty())
-        return;
+    if (!group || presets.isEmpty()) return;
     const int groupRow = getGroupRow(group);
     if (groupRow >= 0) {
         QList<SharedPreset> shown;
         for (const SharedPreset& preset : presets)
-            if (visibleRow(group, preset) >= 0)
-                shown.append(preset);
+            if (visibleRow(group, preset) >= 0) shown.append(preset);
         if (!shown.isEmpty()) {
             const int first = visibleRow(group, shown.first());
             PresetCatalogItem* groupItem = m_root->child(groupRow);
@@ -334,8 +303,7 @@ void PresetModel::presetsAdded(QList<QSharedPointer<Preset>> presets) {
             endInsertRows();
         }
     }
-    for (const SharedPreset& preset : presets)
-        enqueuePresetForProcessing(preset);
+    for (const SharedPreset& preset : presets) enqueuePresetForProcessing(preset);
 }
 
 PresetCatalogItem* PresetModel::itemFor(const QModelIndex& index) const {
@@ -343,24 +311,20 @@ PresetCatalogItem* PresetModel::itemFor(const QModelIndex& index) const {
 }
 
 QModelIndex PresetModel::index(int row, int column, const QModelIndex& parent) const {
-    if (!hasIndex(row, column, parent))
-        return QModelIndex();
+    if (!hasIndex(row, column, parent)) return QModelIndex();
     PresetCatalogItem* child = itemFor(parent)->child(row);
     return child ? createIndex(row, column, child) : QModelIndex();
 }
 
 QModelIndex PresetModel::parent(const QModelIndex& index) const {
-    if (!index.isValid())
-        return QModelIndex();
+    if (!index.isValid()) return QModelIndex();
     PresetCatalogItem* parentItem = itemFor(index)->parentItem();
-    if (!parentItem || parentItem == m_root)
-        return QModelIndex();
+    if (!parentItem || parentItem == m_root) return QModelIndex();
     return createIndex(parentItem->row(), 0, parentItem);
 }
 
 int PresetModel::rowCount(const QModelIndex& parent) const {
-    if (parent.column() > 0)
-        return 0;
+    if (parent.column() > 0) return 0;
     return itemFor(parent)->childCount();
 }
 
@@ -369,45 +333,42 @@ int PresetModel::columnCount(const QModelIndex&) const {
 }
 
 QVariant PresetModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid())
-        return QVariant();
+    if (!index.isValid()) return QVariant();
     PresetCatalogItem* item = itemFor(index);
     switch (role) {
-    case Qt::DisplayRole:
-        return item->displayData();
-    case Qt::DecorationRole:
-        return item->icon();
-    case Qt::ToolTipRole:
-        return item->toolTipData();
-    case Qt::ForegroundRole: {
-        if (!Environment::aiEngine())
-            return QVariant();
-        if (auto* groupItem = dynamic_cast<PresetGroupItem*>(item)) {
-            for (const SharedPreset& preset : groupItem->group()->presets())
-                if ((m_currentPreset && preset == m_currentPreset) ||
-                    (m_basePreset && preset == m_basePreset))
-                    return groupMarkBrush();
+        case Qt::DisplayRole:
+            return item->displayData();
+        case Qt::DecorationRole:
+            return item->icon();
+        case Qt::ToolTipRole:
+            return item->toolTipData();
+        case Qt::ForegroundRole: {
+            if (!Environment::aiEngine()) return QVariant();
+            if (auto* groupItem = dynamic_cast<PresetGroupItem*>(item)) {
+                for (const SharedPreset& preset : groupItem->group()->presets())
+                    if ((m_currentPreset && preset == m_currentPreset) ||
+                        (m_basePreset && preset == m_basePreset))
+                        return groupMarkBrush();
+                return QVariant();
+            }
+            if (auto* presetItem = dynamic_cast<PresetItem*>(item))
+                if (m_basePreset && presetItem->preset() == m_basePreset) return baseMarkBrush();
             return QVariant();
         }
-        if (auto* presetItem = dynamic_cast<PresetItem*>(item))
-            if (m_basePreset && presetItem->preset() == m_basePreset)
-                return baseMarkBrush();
-        return QVariant();
-    }
-    case Qt::UserRole:
-        return QVariant::fromValue(static_cast<void*>(item));
-    case Qt::UserRole + 1:
-        if (auto* groupItem = dynamic_cast<PresetGroupItem*>(item))
-            return QVariant::fromValue(groupItem->group());
-        if (auto* presetItem = dynamic_cast<PresetItem*>(item))
-            return QVariant::fromValue(presetItem->preset().data());
-        return QVariant();
-    case Qt::UserRole + 2:
-        if (Environment::aiEngine() && m_defaultIndex.isValid() && m_defaultIndex == index)
-            return true;
-        return QVariant();
-    default:
-        return QVariant();
+        case Qt::UserRole:
+            return QVariant::fromValue(static_cast<void*>(item));
+        case Qt::UserRole + 1:
+            if (auto* groupItem = dynamic_cast<PresetGroupItem*>(item))
+                return QVariant::fromValue(groupItem->group());
+            if (auto* presetItem = dynamic_cast<PresetItem*>(item))
+                return QVariant::fromValue(presetItem->preset().data());
+            return QVariant();
+        case Qt::UserRole + 2:
+            if (Environment::aiEngine() && m_defaultIndex.isValid() && m_defaultIndex == index)
+                return true;
+            return QVariant();
+        default:
+            return QVariant();
     }
 }
 
@@ -415,15 +376,13 @@ bool PresetModel::setData(const QModelIndex& index, const QVariant& value, int r
     // Group rows are renamed through the registry, never in place.
     if (role != Qt::EditRole || !index.isValid() || !dynamic_cast<PresetItem*>(itemFor(index)))
         return false;
-    if (!itemFor(index)->setDisplayData(value))
-        return false;
+    if (!itemFor(index)->setDisplayData(value)) return false;
     emit dataChanged(index, index);
     return true;
 }
 
 Qt::ItemFlags PresetModel::flags(const QModelIndex& index) const {
-    if (!index.isValid())
-        return Qt::NoItemFlags;
+    if (!index.isValid()) return Qt::NoItemFlags;
     return itemFor(index)->flags();
 }
 
@@ -433,8 +392,7 @@ QStringList PresetModel::mimeTypes() const {
 
 QMimeData* PresetModel::mimeData(const QModelIndexList& indexes) const {
     auto* data = new QMimeData;
-    if (indexes.isEmpty())
-        return data;
+    if (indexes.isEmpty()) return data;
     // A random token of this process names the item; the payload means nothing elsewhere.
     const QString token = QString::number(QRandomGenerator::system()->generate64());
     m_dragTokens.insert(token, itemFor(indexes.first()));
@@ -445,22 +403,18 @@ QMimeData* PresetModel::mimeData(const QModelIndexList& indexes) const {
 bool PresetModel::inTree(const PresetCatalogItem* item) const {
     for (int g = 0; g < m_root->childCount(); ++g) {
         PresetCatalogItem* groupItem = m_root->child(g);
-        if (groupItem == item)
-            return true;
+        if (groupItem == item) return true;
         for (int p = 0; p < groupItem->childCount(); ++p)
-            if (groupItem->child(p) == item)
-                return true;
+            if (groupItem->child(p) == item) return true;
     }
     return false;
 }
 
 PresetItem* PresetModel::draggedItem(const QMimeData* data) const {
-    if (!data || !data->hasFormat(QString::fromLatin1(mimeType())))
-        return nullptr;
+    if (!data || !data->hasFormat(QString::fromLatin1(mimeType()))) return nullptr;
     const QString token = QString::fromLatin1(data->data(QString::fromLatin1(mimeType())));
     PresetCatalogItem* item = m_dragTokens.value(token);
-    if (!item || !inTree(item))
-        return nullptr;
+    if (!item || !inTree(item)) return nullptr;
     return dynamic_cast<PresetItem*>(item);
 }
 
@@ -471,18 +425,15 @@ bool PresetModel::canDropMimeData(const QMimeData* data, Qt::DropAction action, 
 
 bool PresetModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
                                const QModelIndex& parent) {
-    if (!canDropMimeData(data, action, row, column, parent) || !parent.isValid())
-        return false;
+    if (!canDropMimeData(data, action, row, column, parent) || !parent.isValid()) return false;
     PresetItem* dragged = draggedItem(data);
     auto* target = dynamic_cast<PresetGroupItem*>(itemFor(parent));
     auto* sourceItem = dragged ? dynamic_cast<PresetGroupItem*>(dragged->parentItem()) : nullptr;
-    if (!dragged || !target || !sourceItem)
-        return false;
+    if (!dragged || !target || !sourceItem) return false;
     const SharedPreset moved = dragged->preset();
     PresetGroup* source = sourceItem->group();
     PresetGroup* destination = target->group();
-    if (source == destination)
-        return false;
+    if (source == destination) return false;
 
     const QList<SharedPreset> scenes =
         m_manager ? m_manager->categoryPresetsForDefaultPreset(moved) : QList<SharedPreset>();
@@ -496,7 +447,8 @@ bool PresetModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int
             existing->group = owner;
             emit existing->changed();
             if (m_manager)
-                for (const SharedPreset& scene : m_manager->categoryPresetsForDefaultPreset(existing))
+                for (const SharedPreset& scene :
+                     m_manager->categoryPresetsForDefaultPreset(existing))
                     m_manager->setDefaultPresetForCategoryPreset(scene, existing);
             replacement = existing;
         } else if (answer == 2) {

@@ -59,7 +59,8 @@ public:
     void enqueuePresetForProcessing(QSharedPointer<Preset> preset);
     void setThumbnailForPreset(QSharedPointer<Preset> preset, const QImage& image, bool loading);
 
-    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex index(int row, int column,
+                      const QModelIndex& parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex& index) const override;
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;

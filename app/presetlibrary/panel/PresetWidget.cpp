@@ -31,8 +31,9 @@ QPixmap headerPixmap(const QString& resource) {
 }
 
 PresetCatalogItem* itemAt(const QModelIndex& index) {
-    return index.isValid() ? static_cast<PresetCatalogItem*>(index.data(Qt::UserRole).value<void*>())
-                           : nullptr;
+    return index.isValid()
+               ? static_cast<PresetCatalogItem*>(index.data(Qt::UserRole).value<void*>())
+               : nullptr;
 }
 
 }  // namespace
@@ -44,8 +45,7 @@ class TreeStyle : public QProxyStyle {
 public:
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget) const override {
-        if (element == PE_IndicatorBranch)
-            return;
+        if (element == PE_IndicatorBranch) return;
         QProxyStyle::drawPrimitive(element, option, painter, widget);
     }
 };
@@ -69,25 +69,28 @@ PresetWidget::PresetWidget(QWidget* parent)
     for (PresetDelegate* delegate : {m_systemDelegate, m_customDelegate}) {
         connect(delegate, &PresetDelegate::presetStarred, this, &PresetWidget::onPresetStarred);
         connect(delegate, &PresetDelegate::presetCloned, this, &PresetWidget::onPresetCloned);
-        connect(delegate, &PresetDelegate::exportPresetToApi, this, &PresetWidget::exportPresetToApi);
+        connect(delegate, &PresetDelegate::exportPresetToApi, this,
+                &PresetWidget::exportPresetToApi);
         connect(delegate, &PresetDelegate::groupClicked, this, &PresetWidget::onGroupClicked);
     }
     connect(m_customDelegate, &PresetDelegate::updatePreset, this, &PresetWidget::updatePreset);
 
-    connect(m_ui->systemPresetTreeView->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current) {
+    connect(m_ui->systemPresetTreeView->selectionModel(), &QItemSelectionModel::currentChanged,
+            this, [this](const QModelIndex& current) {
                 onCurrentRowChanged(m_ui->systemPresetTreeView, PresetType::system, current);
             });
-    connect(m_ui->customPresetTreeView->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current) {
+    connect(m_ui->customPresetTreeView->selectionModel(), &QItemSelectionModel::currentChanged,
+            this, [this](const QModelIndex& current) {
                 onCurrentRowChanged(m_ui->customPresetTreeView, PresetType::custom, current);
             });
-    connect(m_ui->systemPresetTreeView, &QTreeView::expanded, this, [this](const QModelIndex& index) {
-        keepOneGroupOpen(m_ui->systemPresetTreeView, PresetType::system, index);
-    });
-    connect(m_ui->customPresetTreeView, &QTreeView::expanded, this, [this](const QModelIndex& index) {
-        keepOneGroupOpen(m_ui->customPresetTreeView, PresetType::custom, index);
-    });
+    connect(m_ui->systemPresetTreeView, &QTreeView::expanded, this,
+            [this](const QModelIndex& index) {
+                keepOneGroupOpen(m_ui->systemPresetTreeView, PresetType::system, index);
+            });
+    connect(m_ui->customPresetTreeView, &QTreeView::expanded, this,
+            [this](const QModelIndex& index) {
+                keepOneGroupOpen(m_ui->customPresetTreeView, PresetType::custom, index);
+            });
     m_ui->systemPresetTreeView->setFocusPolicy(Qt::NoFocus);
     m_ui->customPresetTreeView->setFocusPolicy(Qt::NoFocus);
     // The trees take no focus; a click in them gives the panel the arrow keys.
@@ -99,8 +102,7 @@ PresetWidget::PresetWidget(QWidget* parent)
 }
 
 bool PresetWidget::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonPress)
-        setFocus(Qt::MouseFocusReason);
+    if (event->type() == QEvent::MouseButtonPress) setFocus(Qt::MouseFocusReason);
     return QWidget::eventFilter(watched, event);
 }
 
@@ -144,16 +146,15 @@ void PresetWidget::setupTreeView(QTreeView* tree, PresetDelegate* delegate) cons
     connect(tree, &QTreeView::collapsed, tree, update);
     // A group row opened or closed in its tree opens or closes the group (its thumbnails).
     auto groupOf = [](const QModelIndex& index) {
-        auto* item = index.parent().isValid() ? nullptr : dynamic_cast<PresetGroupItem*>(itemAt(index));
+        auto* item =
+            index.parent().isValid() ? nullptr : dynamic_cast<PresetGroupItem*>(itemAt(index));
         return item ? item->group() : nullptr;
     };
     connect(tree, &QTreeView::expanded, tree, [groupOf](const QModelIndex& index) {
-        if (PresetGroup* group = groupOf(index))
-            group->expand();
+        if (PresetGroup* group = groupOf(index)) group->expand();
     });
     connect(tree, &QTreeView::collapsed, tree, [groupOf](const QModelIndex& index) {
-        if (PresetGroup* group = groupOf(index))
-            group->collapse();
+        if (PresetGroup* group = groupOf(index)) group->collapse();
     });
     connect(m_model, &QAbstractItemModel::rowsInserted, tree, update);
     connect(m_model, &QAbstractItemModel::rowsRemoved, tree, update);
@@ -167,8 +168,7 @@ void PresetWidget::initMenu() {
 }
 
 void PresetWidget::setPresetManager(PresetManager* manager) {
-    if (m_manager)
-        disconnect(m_manager, nullptr, this, nullptr);
+    if (m_manager) disconnect(m_manager, nullptr, this, nullptr);
     m_manager = manager;
     initMenu();
     connect(manager, &PresetManager::presetGroupsChanged, this, &PresetWidget::setPresetGroups);
@@ -178,7 +178,8 @@ void PresetWidget::setPresetManager(PresetManager* manager) {
             &PresetWidget::presetGroupAboutToBeRemoved);
     connect(manager, &PresetManager::presetGroupsAboutToBeRemoved, this,
             &PresetWidget::presetGroupsAboutToBeRemoved);
-    connect(manager, &PresetManager::presetAboutToBeRemoved, this, &PresetWidget::presetAboutToBeRemoved);
+    connect(manager, &PresetManager::presetAboutToBeRemoved, this,
+            &PresetWidget::presetAboutToBeRemoved);
     m_model->setPresetManager(manager);
     m_systemDelegate->setPresetManager(manager);
     m_customDelegate->setPresetManager(manager);
@@ -186,24 +187,20 @@ void PresetWidget::setPresetManager(PresetManager* manager) {
 }
 
 bool PresetWidget::shouldHideGroup(PresetGroup* group, PresetType type) const {
-    if (group->isCategoryGroup())
-        return true;
-    if (type == PresetType::custom)
-        return group->system;
-    if (type == PresetType::system)
-        return !group->system;
+    if (group->isCategoryGroup()) return true;
+    if (type == PresetType::custom) return group->system;
+    if (type == PresetType::system) return !group->system;
     return false;
 }
 
 void PresetWidget::updateGroupVisibility(PresetType type) {
-    if (!Environment::isKestrum() && !Environment::isIlvex())
-        return;
-    QTreeView* tree = type == PresetType::system ? m_ui->systemPresetTreeView : m_ui->customPresetTreeView;
+    if (!Environment::isKestrum() && !Environment::isIlvex()) return;
+    QTreeView* tree =
+        type == PresetType::system ? m_ui->systemPresetTreeView : m_ui->customPresetTreeView;
     if (m_manager)
         for (PresetGroup* group : m_manager->groups()) {
             const int row = m_model->getGroupRow(group);
-            if (row >= 0)
-                tree->setRowHidden(row, QModelIndex(), shouldHideGroup(group, type));
+            if (row >= 0) tree->setRowHidden(row, QModelIndex(), shouldHideGroup(group, type));
         }
     updateTreeViewHeight(tree);
 }
@@ -214,8 +211,7 @@ void PresetWidget::updateBothTrees() {
 }
 
 void PresetWidget::setPresetGroups(QList<PresetGroup*> groups) {
-    if (groups == m_model->presetGroups())
-        return;
+    if (groups == m_model->presetGroups()) return;
     m_model->setPresetGroups(groups);
     // The current preset survives a reload by name.
     if (m_currentPreset && m_manager)
@@ -268,8 +264,7 @@ void PresetWidget::setCurrentPreset(QSharedPointer<Preset> preset) {
 }
 
 void PresetWidget::setBasePreset(QSharedPointer<Preset> preset) {
-    if (m_model->presetGroups().isEmpty())
-        return;
+    if (m_model->presetGroups().isEmpty()) return;
     m_model->setBasePreset(preset);
     const QModelIndex group = m_model->getBasePresetIndex().parent();
     if (group.isValid()) {
@@ -280,8 +275,7 @@ void PresetWidget::setBasePreset(QSharedPointer<Preset> preset) {
 }
 
 void PresetWidget::setDefaultPreset(QSharedPointer<Preset> preset) {
-    if (!m_model->presetGroups().isEmpty())
-        m_model->setDefaultPreset(preset);
+    if (!m_model->presetGroups().isEmpty()) m_model->setDefaultPreset(preset);
 }
 
 void PresetWidget::setShowExportToApi(bool show) {
@@ -289,35 +283,32 @@ void PresetWidget::setShowExportToApi(bool show) {
     m_customDelegate->setShowExportToApi(show);
 }
 
-void PresetWidget::onCurrentRowChanged(QTreeView* tree, PresetType type, const QModelIndex& current) {
+void PresetWidget::onCurrentRowChanged(QTreeView* tree, PresetType type,
+                                       const QModelIndex& current) {
     tree->expand(current);
     auto* item = dynamic_cast<PresetItem*>(itemAt(current));
-    if (!item || !item->preset())
-        return;
+    if (!item || !item->preset()) return;
     const SharedPreset preset = item->preset();
     if (m_currentPreset && *m_currentPreset == *preset && m_currentPreset->group == preset->group)
         return;
-    if (!preset->group || shouldHideGroup(preset->group, type))
-        return;
+    if (!preset->group || shouldHideGroup(preset->group, type)) return;
     emit requestActivatePreset(preset);
 }
 
 void PresetWidget::keepOneGroupOpen(QTreeView* tree, PresetType type, const QModelIndex& index) {
-    if (index.parent().isValid())
-        return;
+    if (index.parent().isValid()) return;
     auto* item = dynamic_cast<PresetGroupItem*>(itemAt(index));
-    if (!item || shouldHideGroup(item->group(), type))
-        return;
+    if (!item || shouldHideGroup(item->group(), type)) return;
     for (int row = 0; row < m_model->rowCount(); ++row) {
         const QModelIndex other = m_model->index(row, 0);
-        if (other != index && tree->isExpanded(other))
-            tree->collapse(other);
+        if (other != index && tree->isExpanded(other)) tree->collapse(other);
     }
     updateTreeViewHeight(tree);
 }
 
 void PresetWidget::onGroupClicked(const QModelIndex& index) {
-    QTreeView* tree = sender() == m_systemDelegate ? m_ui->systemPresetTreeView : m_ui->customPresetTreeView;
+    QTreeView* tree =
+        sender() == m_systemDelegate ? m_ui->systemPresetTreeView : m_ui->customPresetTreeView;
     tree->setExpanded(index, !tree->isExpanded(index));
     updateTreeViewHeight(tree);
 }
@@ -333,8 +324,7 @@ void PresetWidget::updateTreeViewHeight(QTreeView* tree) const {
 }
 
 int PresetWidget::rowHeightForIndex(const QTreeView* tree, const QModelIndex& index) const {
-    if (!index.isValid() || tree->isRowHidden(index.row(), index.parent()))
-        return 0;
+    if (!index.isValid() || tree->isRowHidden(index.row(), index.parent())) return 0;
     int height = tree->sizeHintForIndex(index).height();
     if (tree->isExpanded(index))
         for (int row = 0; row < m_model->rowCount(index); ++row)
@@ -344,8 +334,7 @@ int PresetWidget::rowHeightForIndex(const QTreeView* tree, const QModelIndex& in
 
 void PresetWidget::onPresetStarred(QSharedPointer<Preset> preset) {
     PresetGroup* model = m_manager ? m_manager->categoryPresetGroup() : nullptr;
-    if (!model)
-        return;
+    if (!model) return;
     if (model->system) {
         NameDialog dialog(NameDialog::TypeAIModel, NameDialog::ModeClone, m_manager, QString(),
                           tr("AI Model changes are only available for custom AI Models. You must "
@@ -359,16 +348,14 @@ void PresetWidget::onPresetStarred(QSharedPointer<Preset> preset) {
 
 void PresetWidget::onPresetCloned(QSharedPointer<Preset> preset, bool setAsDefault) {
     emit requestActivatePreset(preset);
-    if (setAsDefault)
-        emit defaultPresetChanged(preset);
+    if (setAsDefault) emit defaultPresetChanged(preset);
 }
 
 void PresetWidget::keyPressEvent(QKeyEvent* event) {
     event->accept();
     QTreeView* tree = m_ui->customPresetTreeView;
     const QModelIndex current = tree->selectionModel()->currentIndex();
-    if (!current.isValid())
-        return;
+    if (!current.isValid()) return;
     const int key = event->key();
     if (key != Qt::Key_Left && key != Qt::Key_Right && key != Qt::Key_Up && key != Qt::Key_Down)
         return;
@@ -376,19 +363,16 @@ void PresetWidget::keyPressEvent(QKeyEvent* event) {
     const QModelIndex groupIndex = groupRow ? current : current.parent();
     auto* group = groupIndex.data(Qt::UserRole + 1).value<PresetGroup*>();
     if (key == Qt::Key_Right) {
-        if (group && !group->isExpanded())
-            group->expand();
+        if (group && !group->isExpanded()) group->expand();
         tree->expand(groupIndex);
         return;
     }
     if (key == Qt::Key_Left) {
-        if (group && group->isExpanded())
-            group->collapse();
+        if (group && group->isExpanded()) group->collapse();
         tree->collapse(groupIndex);
         return;
     }
-    if (groupRow)
-        return;
+    if (groupRow) return;
     const int last = m_model->rowCount(groupIndex) - 1;
     if (key == Qt::Key_Up)
         navigateLocked(current.row() == 0 ? groupIndex : current, current.row() == 0 ? 0 : -1, 0);
@@ -398,8 +382,7 @@ void PresetWidget::keyPressEvent(QKeyEvent* event) {
 
 void PresetWidget::navigateLocked(const QModelIndex& index, int step, int sameStep) {
     const QModelIndex target = index.sibling(index.row() + step, 0);
-    if (!target.isValid())
-        return;
+    if (!target.isValid()) return;
     if (!target.parent().isValid()) {
         m_ui->customPresetTreeView->selectionModel()->setCurrentIndex(
             target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Current);

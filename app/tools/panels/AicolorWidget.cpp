@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QSignalBlocker>
-
 #include <cstring>
 
 #include "PanelLayer.h"
@@ -54,15 +53,16 @@ void AicolorWidget::setupChangedConnections() {
                 ui->gammaSlider->setValue(static_cast<int>(gamma * 10));
                 emit changed(false);
             });
-    for (SliderWrapper* slider :
-         {ui->densitySlider, ui->redSlider, ui->greenSlider, ui->blueSlider, ui->contrastSlider,
-          ui->gammaSlider, ui->saturationSlider})
-        connect(slider, &SliderWrapper::valueChanged, this,
-                [this](int, bool moving) { manualChange(moving); }, Qt::QueuedConnection);
+    for (SliderWrapper* slider : {ui->densitySlider, ui->redSlider, ui->greenSlider, ui->blueSlider,
+                                  ui->contrastSlider, ui->gammaSlider, ui->saturationSlider})
+        connect(
+            slider, &SliderWrapper::valueChanged, this,
+            [this](int, bool moving) { manualChange(moving); }, Qt::QueuedConnection);
     for (SpinBoxWrapper* spin : {ui->densitySpinBox, ui->redSpinBox, ui->greenSpinBox,
                                  ui->blueSpinBox, ui->contrastSpinBox, ui->saturationSpinBox})
-        connect(spin, &SpinBoxWrapper::valueChanged, this,
-                [this](int, bool moving) { manualChange(moving); }, Qt::QueuedConnection);
+        connect(
+            spin, &SpinBoxWrapper::valueChanged, this,
+            [this](int, bool moving) { manualChange(moving); }, Qt::QueuedConnection);
     connect(ui->autoPushButton, &QPushButton::toggled, this, &AicolorWidget::automaticRequest);
 }
 
@@ -76,8 +76,7 @@ void AicolorWidget::manualChange(bool moving) {
 }
 
 void AicolorWidget::automaticRequest(bool on) {
-    if (on)
-        updateToLMVParams(&m_detected, true);
+    if (on) updateToLMVParams(&m_detected, true);
     {
         const QSignalBlocker blocker(ui->autoPushButton);
         ui->autoPushButton->setChecked(on);
@@ -88,8 +87,7 @@ void AicolorWidget::automaticRequest(bool on) {
 
 void AicolorWidget::fillParams(QLMVParams* stack) {
     LMVParams* layer = mainLayer(stack);
-    if (!layer)
-        return;
+    if (!layer) return;
     layer->dp2_bEnable = ui->toolHeaderWidget->getEnablerButton()->isChecked();
     layer->dp2_bAuto = ui->autoPushButton->isChecked();
     layer->dp2_mode = 0;
@@ -105,11 +103,9 @@ void AicolorWidget::fillParams(QLMVParams* stack) {
 void AicolorWidget::readParams(const QLMVParams* stack) {
     const QSignalBlocker blocker(this);
     const LMVParams* layer = mainLayer(stack);
-    if (!layer)
-        return;
+    if (!layer) return;
     ui->toolHeaderWidget->getEnablerButton()->setChecked(layer->dp2_bEnable);
-    if (!m_inEnablerClick)
-        updateVisibility();
+    if (!m_inEnablerClick) updateVisibility();
     if (layer->dp2_bAuto)
         updateToLMVParams(&m_detected, true);
     else
@@ -139,10 +135,10 @@ void AicolorWidget::updateToLMVParams(const LMVParams* p, bool automatic) {
         ui->autoPushButton->setEnabled(!automatic && m_hasDetected);
     }
     for (QWidget* control : std::initializer_list<QWidget*>{
-             ui->densitySlider, ui->densitySpinBox, ui->redSlider, ui->redSpinBox,
-             ui->greenSlider, ui->greenSpinBox, ui->blueSlider, ui->blueSpinBox,
-             ui->contrastSlider, ui->contrastSpinBox, ui->gammaSlider, ui->gammaSpinBox,
-             ui->saturationSlider, ui->saturationSpinBox})
+             ui->densitySlider, ui->densitySpinBox, ui->redSlider, ui->redSpinBox, ui->greenSlider,
+             ui->greenSpinBox, ui->blueSlider, ui->blueSpinBox, ui->contrastSlider,
+             ui->contrastSpinBox, ui->gammaSlider, ui->gammaSpinBox, ui->saturationSlider,
+             ui->saturationSpinBox})
         control->setEnabled(true);
 }
 

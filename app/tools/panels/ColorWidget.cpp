@@ -25,13 +25,14 @@ namespace {
 
 constexpr int kGuidRole = Qt::UserRole + 1;
 
-QString guidText(const LMV_GUID& guid) { return QString::fromStdString(stringFromGuid(guid)); }
+QString guidText(const LMV_GUID& guid) {
+    return QString::fromStdString(stringFromGuid(guid));
+}
 
 // The zero guid, or the guid of the drop-down's current entry.
 LMV_GUID currentGuid(const QComboBox* comboBox, int role) {
     const QVariant data = comboBox->currentData(role);
-    if (!data.isValid())
-        return zeroGuid();
+    if (!data.isValid()) return zeroGuid();
     return guidFromString(data.toString().toStdString());
 }
 
@@ -41,8 +42,7 @@ void selectGuid(QComboBox* comboBox, const LMV_GUID& guid, int fallback) {
     int index = fallback;
     if (!(guid == zeroGuid())) {
         const int found = comboBox->findData(guidText(guid), kGuidRole, Qt::MatchExactly);
-        if (found >= 0)
-            index = found;
+        if (found >= 0) index = found;
     }
     comboBox->setCurrentIndex(index);
 }
@@ -51,15 +51,15 @@ void selectGuid(QComboBox* comboBox, const LMV_GUID& guid, int fallback) {
 
 int ColorWidget::tintMap(int value) {
     switch (value) {
-    case 0:
-        return 2;
-    case 2:
-        return 0;
-    case 1:
-    case 3:
-        return value;
-    default:
-        return 1;
+        case 0:
+            return 2;
+        case 2:
+            return 0;
+        case 1:
+        case 3:
+            return value;
+        default:
+            return 1;
     }
 }
 
@@ -112,8 +112,8 @@ ColorWidget::ColorWidget(QWidget* parent)
     addEnablerGroup({ui->vibrancyCheckBox, ui->label_2, ui->vibrancySlider, ui->vibrancySpinBox});
     addEnablerGroup({ui->fidelityCheckBox, ui->fidelityFrame, ui->label_4, ui->standardButton,
                      ui->vividButton, ui->fidelitySlider, ui->fidelitySpinBox});
-    addEnablerGroup({ui->tintCorrectionCheckBox, ui->tintCorrectionLabel,
-                     ui->tintCorrectionSlider, ui->tintCorrectionSpinBox, ui->comboBoxTint});
+    addEnablerGroup({ui->tintCorrectionCheckBox, ui->tintCorrectionLabel, ui->tintCorrectionSlider,
+                     ui->tintCorrectionSpinBox, ui->comboBoxTint});
     addEnablerGroup({ui->colorVibrancyCheckBox, ui->colorVibrancyLabel, ui->colorVibrancySlider,
                      ui->colorVibrancySpinBox});
     addEnablerGroup({ui->skyEnhancementCheckBox, ui->label_6, ui->skyEnhancementSpinBox,
@@ -151,25 +151,23 @@ void ColorWidget::setupChangedConnections() {
     connect(ui->toolHeaderWidget->getEnablerButton(), &QAbstractButton::toggled, this, finished);
     PanelWiring::reportToggles(this, {ui->vibrancyCheckBox, ui->fidelityCheckBox,
                                       ui->tintCorrectionCheckBox, ui->colorVibrancyCheckBox,
-                                      ui->skyEnhancementCheckBox,
-                                      ui->foliageEnhancementCheckBox});
+                                      ui->skyEnhancementCheckBox, ui->foliageEnhancementCheckBox});
     const bool sorvel = Environment::isSorvel();
-    if (sorvel)
-        PanelWiring::reportToggles(this, {ui->lutCheckBox});
+    if (sorvel) PanelWiring::reportToggles(this, {ui->lutCheckBox});
     for (QComboBox* comboBox :
          {static_cast<QComboBox*>(ui->comboBoxSky), static_cast<QComboBox*>(ui->comboBoxFoliage),
           static_cast<QComboBox*>(ui->comboBoxFoliageBrown), ui->comboBoxTint,
           static_cast<QComboBox*>(ui->lutComboBox)})
         connect(comboBox, qOverload<int>(&QComboBox::currentIndexChanged), this, finished);
     connect(ui->fidelityButtonGroup, &QButtonGroup::idClicked, this, finished);
-    PanelWiring::reportQueued(this, {ui->vibrancySlider, ui->tintCorrectionSlider,
-                                     ui->fidelitySlider, ui->colorVibrancySlider,
-                                     ui->skyEnhancementSlider, ui->foliageEnhancementSlider,
-                                     ui->foliageEnhancementSliderBrown});
-    PanelWiring::reportQueued(this, {ui->vibrancySpinBox, ui->tintCorrectionSpinBox,
-                                     ui->fidelitySpinBox, ui->colorVibrancySpinBox,
-                                     ui->skyEnhancementSpinBox, ui->foliageEnhancementSpinBox,
-                                     ui->foliageEnhancementSpinBoxBrown});
+    PanelWiring::reportQueued(
+        this, {ui->vibrancySlider, ui->tintCorrectionSlider, ui->fidelitySlider,
+               ui->colorVibrancySlider, ui->skyEnhancementSlider, ui->foliageEnhancementSlider,
+               ui->foliageEnhancementSliderBrown});
+    PanelWiring::reportQueued(
+        this, {ui->vibrancySpinBox, ui->tintCorrectionSpinBox, ui->fidelitySpinBox,
+               ui->colorVibrancySpinBox, ui->skyEnhancementSpinBox, ui->foliageEnhancementSpinBox,
+               ui->foliageEnhancementSpinBoxBrown});
     if (sorvel) {
         PanelWiring::reportQueued(this, {ui->lutStrengthSlider});
         PanelWiring::reportQueued(this, {ui->lutStrengthSpinBox});
@@ -189,12 +187,12 @@ void ColorWidget::setupSliderDefaults() {
 }
 
 void ColorWidget::enableDevParams(bool on) {
-    PanelWiring::setVisible({ui->colorVibrancyCheckBox, ui->colorVibrancyLabel,
-                             ui->colorVibrancySlider, ui->colorVibrancySpinBox,
-                             ui->tintCorrectionCheckBox, ui->tintCorrectionLabel,
-                             ui->tintCorrectionSlider, ui->tintCorrectionSpinBox,
-                             ui->tintDetectionLabel, ui->comboBoxTint},
-                            on);
+    PanelWiring::setVisible(
+        {ui->colorVibrancyCheckBox, ui->colorVibrancyLabel, ui->colorVibrancySlider,
+         ui->colorVibrancySpinBox, ui->tintCorrectionCheckBox, ui->tintCorrectionLabel,
+         ui->tintCorrectionSlider, ui->tintCorrectionSpinBox, ui->tintDetectionLabel,
+         ui->comboBoxTint},
+        on);
 }
 
 void ColorWidget::setCorrectiveWidgetsVisible(bool on) {
@@ -203,16 +201,16 @@ void ColorWidget::setCorrectiveWidgetsVisible(bool on) {
                             on);
 }
 
-void ColorWidget::pressOnKeyboard() { ui->toolHeaderWidget->toggleShowButton(); }
+void ColorWidget::pressOnKeyboard() {
+    ui->toolHeaderWidget->toggleShowButton();
+}
 
 void ColorWidget::fillParams(QLMVParams* stack) {
-    if (!stack || !stack->params)
-        return;
+    if (!stack || !stack->params) return;
     LMVParams& p = stack->params[0];
     p.bGroupColor = ui->toolHeaderWidget->getEnablerButton()->isChecked();
     p.TCCOn = ui->vibrancyCheckBox->isChecked();
-    if (p.TCCOn)
-        p.TCC = ui->vibrancySpinBox->value() - 1;
+    if (p.TCCOn) p.TCC = ui->vibrancySpinBox->value() - 1;
     p.DCFOn = ui->fidelityCheckBox->isChecked();
     if (p.DCFOn) {
         if (ui->standardButton->isChecked())
@@ -227,11 +225,9 @@ void ColorWidget::fillParams(QLMVParams* stack) {
         p.tintMethod = tintMap(ui->comboBoxTint->currentIndex());
     }
     p.bBuiltinOutLutVibrancy = ui->colorVibrancyCheckBox->isChecked();
-    if (p.bBuiltinOutLutVibrancy)
-        p.iBuiltinOutLutVibrancy = ui->colorVibrancySpinBox->value();
+    if (p.bBuiltinOutLutVibrancy) p.iBuiltinOutLutVibrancy = ui->colorVibrancySpinBox->value();
     p.bBuiltinInLutSky = ui->skyEnhancementCheckBox->isChecked();
-    if (p.bBuiltinInLutSky)
-        p.guidBuiltinInlutSky = currentGuid(ui->comboBoxSky, kGuidRole);
+    if (p.bBuiltinInLutSky) p.guidBuiltinInlutSky = currentGuid(ui->comboBoxSky, kGuidRole);
     p.iBuiltinInLutSky = ui->skyEnhancementSlider->value();
     p.bBuiltinInLutFoliage = ui->foliageEnhancementCheckBox->isChecked();
     if (p.bBuiltinInLutFoliage) {
@@ -251,8 +247,7 @@ void ColorWidget::fillParams(QLMVParams* stack) {
 }
 
 void ColorWidget::readParams(const QLMVParams* stack) {
-    if (!stack || !stack->params)
-        return;
+    if (!stack || !stack->params) return;
     SignalBlock block(this);
     const LMVParams& p = stack->params[0];
     ui->toolHeaderWidget->getEnablerButton()->setChecked(p.bGroupColor);
@@ -304,8 +299,7 @@ void ColorWidget::readParams(const QLMVParams* stack) {
 }
 
 void ColorWidget::postApply(QLMVParams*, LMVDetector* detector) {
-    if (!detector)
-        return;
+    if (!detector) return;
     SignalBlock block(this);
     ui->tintDetectionLabel->setText(detector->bTintDetected ? tr("Tint has been detected")
                                                             : tr("No tint detected."));
@@ -325,8 +319,7 @@ void ColorWidget::setLookPictures(QComboBox* comboBox, const QList<LookGroup*>& 
     // A row's picture is named after its look; a look without one shows its caption only.
     QHash<QString, QString> pictureByGuid;
     for (LookGroup* group : groups) {
-        if (!group)
-            continue;
+        if (!group) continue;
         for (Look* look : group->looks()) {
             QString key = look->name(QStringLiteral("en"));
             key.remove(QLatin1Char(' '));
@@ -339,13 +332,12 @@ void ColorWidget::setLookPictures(QComboBox* comboBox, const QList<LookGroup*>& 
     for (int row = 0; row < model->rowCount(); ++row) {
         const QModelIndex index = model->index(row, 0);
         const QString picture = pictureByGuid.value(index.data(kGuidRole).toString());
-        if (picture.isEmpty())
-            continue;
+        if (picture.isEmpty()) continue;
         QIcon icon;
         icon.addFile(VisualComboBox::pictureFile(groupWord, picture, true), QSize(), QIcon::Active,
                      QIcon::Off);
-        icon.addFile(VisualComboBox::pictureFile(groupWord, picture, false), QSize(),
-                     QIcon::Normal, QIcon::Off);
+        icon.addFile(VisualComboBox::pictureFile(groupWord, picture, false), QSize(), QIcon::Normal,
+                     QIcon::Off);
         model->setData(index, icon, Qt::UserRole);
     }
 }
@@ -354,10 +346,10 @@ void ColorWidget::setBuiltinLooksSky(QList<LookGroup*> groups) {
     SignalBlock block(this);
     const bool any = setBuiltinLooks(groups, ui->comboBoxSky, false);
     ui->skyEnhancementCheckBox->setCheckable(any);
-    setLookPictures(ui->comboBoxSky, groups, QStringLiteral("SKYENHANCE"),
-                    {QStringLiteral("Royal"), QStringLiteral("Cerulean"),
-                     QStringLiteral("Aquamarine"), QStringLiteral("NightEnhance"),
-                     QStringLiteral("NightSky"), QStringLiteral("Sunset")});
+    setLookPictures(
+        ui->comboBoxSky, groups, QStringLiteral("SKYENHANCE"),
+        {QStringLiteral("Royal"), QStringLiteral("Cerulean"), QStringLiteral("Aquamarine"),
+         QStringLiteral("NightEnhance"), QStringLiteral("NightSky"), QStringLiteral("Sunset")});
 }
 
 void ColorWidget::setBuiltinLooksFoliage(QList<LookGroup*> green, QList<LookGroup*> brown) {
@@ -368,10 +360,10 @@ void ColorWidget::setBuiltinLooksFoliage(QList<LookGroup*> green, QList<LookGrou
     setLookPictures(ui->comboBoxFoliageBrown, brown, QStringLiteral("BROWNFOLIAGE"),
                     {QStringLiteral("Mahogany"), QStringLiteral("BurntSienna"),
                      QStringLiteral("Sepia"), QStringLiteral("Clay"), QStringLiteral("Autumn")});
-    setLookPictures(ui->comboBoxFoliage, green, QStringLiteral("GREENFOLIAGE"),
-                    {QStringLiteral("MaxGreen"), QStringLiteral("Goldenrod"),
-                     QStringLiteral("Evergreen"), QStringLiteral("TropicalJungle"),
-                     QStringLiteral("ForestGreen")});
+    setLookPictures(
+        ui->comboBoxFoliage, green, QStringLiteral("GREENFOLIAGE"),
+        {QStringLiteral("MaxGreen"), QStringLiteral("Goldenrod"), QStringLiteral("Evergreen"),
+         QStringLiteral("TropicalJungle"), QStringLiteral("ForestGreen")});
 }
 
 void ColorWidget::setInputLooks(QList<LookGroup*> groups) {

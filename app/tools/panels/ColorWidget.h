@@ -6,7 +6,6 @@
 
 #include <QHash>
 #include <QList>
-
 #include <memory>
 
 #include "GenericToolWidget.h"

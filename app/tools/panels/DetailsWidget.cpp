@@ -38,8 +38,7 @@ DetailsWidget::DetailsWidget(QWidget* parent)
     }
 
     // The form's own links.
-    connect(header, &ToolHeaderWidget::showButtonToggled, ui->groupBoxMiddle,
-            &QWidget::setVisible);
+    connect(header, &ToolHeaderWidget::showButtonToggled, ui->groupBoxMiddle, &QWidget::setVisible);
     connect(header, &ToolHeaderWidget::enablerButtonToggled, ui->groupBoxMiddle,
             &QWidget::setEnabled);
     PanelWiring::pair(ui->strengthSlider2, ui->strengthSpinBox);
@@ -59,10 +58,10 @@ DetailsWidget::DetailsWidget(QWidget* parent)
                             {ui->sharpeningSlider, ui->sharpeningSpinBox,
                              ui->sharpeningRadiousSlider, ui->sharpeningRadiousSpinBox,
                              ui->sharpeningThresholdSlider, ui->sharpeningThresholdSpinBox});
-    PanelWiring::enableWith(ui->noiseCheckBox,
-                            {ui->noiseComboBox, ui->strengthLabel, ui->strengthSlider2,
-                             ui->strengthSpinBox, ui->detailsLabel, ui->detailsSlider,
-                             ui->detailsSpinBox});
+    PanelWiring::enableWith(
+        ui->noiseCheckBox,
+        {ui->noiseComboBox, ui->strengthLabel, ui->strengthSlider2, ui->strengthSpinBox,
+         ui->detailsLabel, ui->detailsSlider, ui->detailsSpinBox});
 
     // The reset button stays out of every enabler group: a filter would swallow its click.
     setGroupEnabler(header->getEnablerButton());
@@ -73,14 +72,13 @@ DetailsWidget::DetailsWidget(QWidget* parent)
     addEnablerGroup({ui->noiseCheckBox, ui->label_3, ui->noiseComboBox, ui->strengthSlider2,
                      ui->strengthSpinBox, ui->detailsSlider, ui->detailsSpinBox});
 
-    PanelWiring::reportQueued(this, {ui->sharpeningSlider, ui->strengthSlider2,
-                                     ui->detailsSlider, ui->sharpeningRadiousSlider,
-                                     ui->sharpeningThresholdSlider});
-    PanelWiring::reportQueued(this, {ui->sharpeningSpinBox, ui->strengthSpinBox,
-                                     ui->detailsSpinBox, ui->sharpeningThresholdSpinBox});
+    PanelWiring::reportQueued(this, {ui->sharpeningSlider, ui->strengthSlider2, ui->detailsSlider,
+                                     ui->sharpeningRadiousSlider, ui->sharpeningThresholdSlider});
+    PanelWiring::reportQueued(this, {ui->sharpeningSpinBox, ui->strengthSpinBox, ui->detailsSpinBox,
+                                     ui->sharpeningThresholdSpinBox});
     auto finished = [this] { emit changed(false); };
-    PanelWiring::reportToggles(this, {header->getEnablerButton(), ui->sharpeningCheckBox,
-                                      ui->noiseCheckBox});
+    PanelWiring::reportToggles(
+        this, {header->getEnablerButton(), ui->sharpeningCheckBox, ui->noiseCheckBox});
     connect(ui->sharpeningRadiousSpinBox, qOverload<double>(&QDoubleSpinBox::valueChanged), this,
             finished);
     connect(ui->noiseComboBox, qOverload<int>(&QComboBox::currentIndexChanged), this, finished);
@@ -100,21 +98,20 @@ DetailsWidget::DetailsWidget(QWidget* parent)
 
 DetailsWidget::~DetailsWidget() = default;
 
-void DetailsWidget::pressOnKeyboard() { ui->toolHeaderWidget->toggleShowButton(); }
+void DetailsWidget::pressOnKeyboard() {
+    ui->toolHeaderWidget->toggleShowButton();
+}
 
 void DetailsWidget::fillParams(QLMVParams* stack) {
-    if (!stack || !stack->params)
-        return;
+    if (!stack || !stack->params) return;
     LMVParams& p = stack->params[0];
     p.bGroupDetails = ui->toolHeaderWidget->getEnablerButton()->isChecked();
     p.sharpenOn = ui->sharpeningCheckBox->isChecked();
-    if (p.sharpenOn)
-        p.shrp_scal_1 = float(ui->sharpeningSpinBox->value() / 100.0);
+    if (p.sharpenOn) p.shrp_scal_1 = float(ui->sharpeningSpinBox->value() / 100.0);
     p.noiseRemovalOn = ui->noiseCheckBox->isChecked();
     // A stored preset the drop-down does not offer is kept.
     const int preset = ui->noiseComboBox->currentIndex();
-    if (p.noiseRemovalOn && preset >= 0 && preset < kNoisePresets)
-        p.presetNumber = preset;
+    if (p.noiseRemovalOn && preset >= 0 && preset < kNoisePresets) p.presetNumber = preset;
     p.noiseStrength = ui->strengthSpinBox->value();
     p.noiseDetail = ui->detailsSpinBox->value();
     p.fSharpenRadius = float(ui->sharpeningRadiousSpinBox->value());
@@ -123,8 +120,7 @@ void DetailsWidget::fillParams(QLMVParams* stack) {
 
 void DetailsWidget::readParams(const QLMVParams* stack) {
     SignalBlock block(this);
-    if (!stack || !stack->params)
-        return;
+    if (!stack || !stack->params) return;
     const LMVParams& p = stack->params[0];
     ui->toolHeaderWidget->getEnablerButton()->setChecked(p.bGroupDetails);
     ui->sharpeningCheckBox->setChecked(p.sharpenOn);
@@ -146,17 +142,16 @@ void DetailsWidget::readParams(const QLMVParams* stack) {
 
 void DetailsWidget::postApply(QLMVParams* stack, LMVDetector* detector) {
     SignalBlock block(this);
-    if (!detector)
-        return;
+    if (!detector) return;
     if (detector->bNoiseDetected) {
         ui->noiseDetectedLabel->setText(tr("Noise has been detected."));
         ui->noiseCheckBox->setEnabled(true);
         if (stack && stack->params) {
             const bool on = stack->params[0].noiseRemovalOn;
             ui->noiseCheckBox->setChecked(on);
-            PanelWiring::setEnabled({ui->strengthSlider2, ui->strengthSpinBox, ui->detailsSlider,
-                                     ui->detailsSpinBox},
-                                    on);
+            PanelWiring::setEnabled(
+                {ui->strengthSlider2, ui->strengthSpinBox, ui->detailsSlider, ui->detailsSpinBox},
+                on);
         }
     } else {
         ui->noiseDetectedLabel->setText(tr("No noise has been detected."));

@@ -31,8 +31,7 @@ JobPostprocessingWidget::JobPostprocessingWidget(QWidget* parent)
     connect(m_showAction, &QAction::toggled, this, [this](bool open) { setToolOpenFlag(open); });
 
     m_haloAction = new QAction(this);
-    setupShowButton(QStringLiteral("ShowBGBalHaloTool"), m_haloAction, ui->showHaloControls,
-                    false);
+    setupShowButton(QStringLiteral("ShowBGBalHaloTool"), m_haloAction, ui->showHaloControls, false);
     ui->BGImagegroupBox->setVisible(m_haloAction->isChecked());
     connect(m_haloAction, &QAction::toggled, ui->BGImagegroupBox, &QWidget::setVisible);
 
@@ -45,14 +44,12 @@ JobPostprocessingWidget::JobPostprocessingWidget(QWidget* parent)
 JobPostprocessingWidget::~JobPostprocessingWidget() = default;
 
 void JobPostprocessingWidget::toDefaultBGMParamsForMethod(QLMVParams* stack, int) {
-    if (LMVParams* layer = mainLayer(stack))
-        QLMVPlatform::initializeDefaultParams(layer);
+    if (LMVParams* layer = mainLayer(stack)) QLMVPlatform::initializeDefaultParams(layer);
 }
 
 void JobPostprocessingWidget::fillParams(QLMVParams* stack) {
     LMVParams* layer = mainLayer(stack);
-    if (!layer)
-        return;
+    if (!layer) return;
     QLMVPlatform::initializeDefaultParams(layer);
     layer->bgm_iExposure = ui->expoSpinBox->value();
     layer->bgm_iTolerance = ui->deviationSpinBox->value();
@@ -68,8 +65,7 @@ void JobPostprocessingWidget::readParams(const QLMVParams* stack) {
         return;
     }
     const LMVParams* layer = mainLayer(stack);
-    if (!layer)
-        return;
+    if (!layer) return;
     ui->expoSpinBox->setValue(layer->bgm_iExposure);
     ui->expoSlider->setValue(layer->bgm_iExposure);
     ui->deviationSpinBox->setValue(layer->bgm_iTolerance);
@@ -83,8 +79,8 @@ void JobPostprocessingWidget::readParams(const QLMVParams* stack) {
 
 void JobPostprocessingWidget::setControlsEnabled(bool on) {
     for (QWidget* widget : std::initializer_list<QWidget*>{
-             ui->topGroup, ui->BGEnablecheckBox, ui->btnToAverage, ui->btnToCurrent,
-             ui->groupBox1, ui->groupBox, ui->showHaloControls})
+             ui->topGroup, ui->BGEnablecheckBox, ui->btnToAverage, ui->btnToCurrent, ui->groupBox1,
+             ui->groupBox, ui->showHaloControls})
         widget->setEnabled(on);
 }
 
@@ -121,9 +117,8 @@ void JobPostprocessingWidget::setBGBalEnabled(int availability) {
         setControlsEnabled(false);
         // Nothing of an earlier session is applied in this one.
         ui->applied_label->hide();
-        const QString page =
-            Environment::configString(Environment::helpSite() +
-                                      QStringLiteral("/assets/redirect/background-balancing.html"));
+        const QString page = Environment::configString(
+            Environment::helpSite() + QStringLiteral("/assets/redirect/background-balancing.html"));
         ui->mainLabel->setText(
             QStringLiteral("<p><a href=\"%1\" style=\"color:red\">%2</a></p>")
                 .arg(page.toHtmlEscaped(),
@@ -136,16 +131,14 @@ void JobPostprocessingWidget::setBGBalEnabled(int availability) {
 }
 
 void JobPostprocessingWidget::on_SyncAllBGButton_clicked() {
-    if (m_syncState == SyncNone)
-        showAppliedLabel(tr("Working..."), QString(), true);
+    if (m_syncState == SyncNone) showAppliedLabel(tr("Working..."), QString(), true);
     m_applyPending = true;
     emit jobPostprocessingAction(ui->btnToAverage->isChecked() ? SyncAllToAverage
                                                                : SyncAllToCurrent);
 }
 
 void JobPostprocessingWidget::balancingResult(bool balanced) {
-    if (!m_applyPending)
-        return;
+    if (!m_applyPending) return;
     m_applyPending = false;
     if (!balanced) {
         // Nothing changed in the job: the state and the buttons stay as they were.
@@ -173,8 +166,7 @@ void JobPostprocessingWidget::on_UnSyncAllBGButton_clicked() {
 
 void JobPostprocessingWidget::on_jobPostprocessingRadioButton_toggled(bool checked) {
     ui->helpButton->setIcon(QIcon(QStringLiteral(":/Style/Images/info.svg")));
-    if (m_syncState <= SyncNone)
-        return;
+    if (m_syncState <= SyncNone) return;
     if (checked) {
         on_SyncAllBGButton_clicked();
     } else {
@@ -212,21 +204,18 @@ void JobPostprocessingWidget::on_BGEnablecheckBox_clicked() {
 
 void JobPostprocessingWidget::colourSlider(QWidget* slider, int colour) {
     static const char* const names[] = {"green", "yellow", "red"};
-    slider->setStyleSheet(
-        QStringLiteral("QSlider::sub-page:horizontal {background-color: %1 };")
-            .arg(QLatin1String(names[colour])));
+    slider->setStyleSheet(QStringLiteral("QSlider::sub-page:horizontal {background-color: %1 };")
+                              .arg(QLatin1String(names[colour])));
 }
 
 void JobPostprocessingWidget::on_BGSlider_valueChanged() {
-    if (ui->BGEnablecheckBox->isChecked())
-        emit jobPostprocessingAction(ApplyToCurrent);
+    if (ui->BGEnablecheckBox->isChecked()) emit jobPostprocessingAction(ApplyToCurrent);
     const int v = ui->BGSlider->value();
     colourSlider(ui->BGSlider, v > 70 ? Green : v > 50 ? Yellow : Red);
 }
 
 void JobPostprocessingWidget::on_FGSlider_valueChanged() {
-    if (ui->BGEnablecheckBox->isChecked())
-        emit jobPostprocessingAction(ApplyToCurrent);
+    if (ui->BGEnablecheckBox->isChecked()) emit jobPostprocessingAction(ApplyToCurrent);
     const int v = ui->FGSlider->value();
     colourSlider(ui->FGSlider, v < 30 ? Green : v < 50 ? Yellow : Red);
 }

@@ -11,16 +11,14 @@ namespace PanelWiring {
 void enableWith(QAbstractButton* button, std::initializer_list<QWidget*> widgets) {
     const QList<QWidget*> list(widgets);
     QObject::connect(button, &QAbstractButton::toggled, button, [list](bool on) {
-        for (QWidget* widget : list)
-            widget->setEnabled(on);
+        for (QWidget* widget : list) widget->setEnabled(on);
     });
 }
 
 QStandardItemModel* lookTreeModel(const QList<LookGroup*>& groups, QObject* parent) {
     auto* model = new QStandardItemModel(parent);
     for (LookGroup* group : groups) {
-        if (!group)
-            continue;
+        if (!group) continue;
         auto* groupItem = new QStandardItem(group->name());
         groupItem->setFlags(Qt::ItemIsEnabled);
         for (Look* look : group->looks()) {
@@ -35,13 +33,11 @@ QStandardItemModel* lookTreeModel(const QList<LookGroup*>& groups, QObject* pare
 }
 
 void setVisible(std::initializer_list<QWidget*> widgets, bool visible) {
-    for (QWidget* widget : widgets)
-        widget->setVisible(visible);
+    for (QWidget* widget : widgets) widget->setVisible(visible);
 }
 
 void setEnabled(std::initializer_list<QWidget*> widgets, bool enabled) {
-    for (QWidget* widget : widgets)
-        widget->setEnabled(enabled);
+    for (QWidget* widget : widgets) widget->setEnabled(enabled);
 }
 
 void pair(SliderWrapper* slider, SpinBoxWrapper* spinBox) {

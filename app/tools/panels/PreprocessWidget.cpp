@@ -3,13 +3,12 @@
 #include <QAction>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
-
 #include <cmath>
 
 #include "LookGroup.h"
-#include "ParamFunctions.h"
 #include "PanelLayer.h"
 #include "PanelWiring.h"
+#include "ParamFunctions.h"
 #include "QLMVParams.h"
 #include "QLMVPlatform.h"
 #include "ToolHeaderWidget.h"
@@ -84,10 +83,8 @@ int PreprocessWidget::encodeEV(double ev) {
 
 double PreprocessWidget::decodeEV(int stored) {
     const double x = stored / -20.0;
-    if (x >= 1)
-        return x - 1;
-    if (x <= -1)
-        return x + 1;
+    if (x >= 1) return x - 1;
+    if (x <= -1) return x + 1;
     return 0;
 }
 
@@ -97,8 +94,7 @@ int PreprocessWidget::evSliderPosition(double ev) {
 
 void PreprocessWidget::fillParams(QLMVParams* stack) {
     LMVParams* layer = mainLayer(stack);
-    if (!layer)
-        return;
+    if (!layer) return;
     layer->bGroupPreprocess = ui->preprocessRadioButton->isChecked();
     layer->bPreprocessEV = false;
     if (ui->evCheckBox->isChecked()) {
@@ -112,8 +108,7 @@ void PreprocessWidget::fillParams(QLMVParams* stack) {
         layer->binLUT = true;
         layer->inLUT = zeroGuid();
         const QVariant guid = ui->lutComboBox->currentData(Qt::UserRole);
-        if (guid.isValid())
-            layer->inLUT = guidFromString(guid.toString().toStdString());
+        if (guid.isValid()) layer->inLUT = guidFromString(guid.toString().toStdString());
     }
     layer->iInLUTstrength = ui->lutStrengthSpinBox->value();
 }
@@ -121,8 +116,7 @@ void PreprocessWidget::fillParams(QLMVParams* stack) {
 void PreprocessWidget::readParams(const QLMVParams* stack) {
     const QSignalBlocker blocker(this);
     const LMVParams* layer = mainLayer(stack);
-    if (!layer)
-        return;
+    if (!layer) return;
     ui->preprocessRadioButton->setChecked(layer->bGroupPreprocess);
     ui->evCheckBox->setChecked(layer->bPreprocessEV);
     const double ev = decodeEV(layer->iPreprocessEV);

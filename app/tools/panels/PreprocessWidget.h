@@ -5,7 +5,6 @@
 #define KESTRUM_PREPROCESSWIDGET_H
 
 #include <QList>
-
 #include <memory>
 
 #include "GenericToolWidget.h"

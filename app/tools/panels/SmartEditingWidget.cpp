@@ -50,9 +50,10 @@ SmartEditingWidget::SmartEditingWidget(QWidget* parent)
         ui->dynamicLabel->setToolTip(tr("Enhance affects the tone and contrast of the image"));
         ui->dynamicWBLabel->setToolTip(tr("Color affects color vibrancy and tint correction"));
         ui->skinToneLabel->setText(tr("Skin Tone"));
-        ui->skinToneLabel->setToolTip(tr("Skin Tone balances a scene based on a portrait’s subject"));
-        ui->sceneLabel->setToolTip(
-            tr("<html><head/><body><p>Shows the scene detected by Smart Editing</p></body></html>"));
+        ui->skinToneLabel->setToolTip(
+            tr("Skin Tone balances a scene based on a portrait’s subject"));
+        ui->sceneLabel->setToolTip(tr(
+            "<html><head/><body><p>Shows the scene detected by Smart Editing</p></body></html>"));
         ui->aiSkinCheckBox->setEnabled(true);
         ui->aiSkinCheckBox->hide();
     } else {
@@ -67,13 +68,12 @@ SmartEditingWidget::~SmartEditingWidget() = default;
 
 void SmartEditingWidget::setupChangedConnections() {
     PanelWiring::reportQueued(this, {ui->dynamicSlider, ui->dynamicWBSlider, ui->aiSkinSlider});
-    PanelWiring::reportQueued(this,
-                              {ui->dynamicSpinBox, ui->dynamicWBSpinBox, ui->aiSkinSpinBox});
+    PanelWiring::reportQueued(this, {ui->dynamicSpinBox, ui->dynamicWBSpinBox, ui->aiSkinSpinBox});
     connect(ui->aiSkinCheckBox, &QAbstractButton::toggled, this, [this] { emit changed(false); });
-    connect(ui->aiSkinCheckBox, &QAbstractButton::toggled, ui->aiSkinCheckBox, [this](bool checked) {
-        if (!Environment::isSorvel())
-            emit requestRootOrSubcategoryPreset(!checked, 1);
-    });
+    connect(ui->aiSkinCheckBox, &QAbstractButton::toggled, ui->aiSkinCheckBox,
+            [this](bool checked) {
+                if (!Environment::isSorvel()) emit requestRootOrSubcategoryPreset(!checked, 1);
+            });
 }
 
 void SmartEditingWidget::setupSliderDefaults() {
@@ -88,8 +88,7 @@ void SmartEditingWidget::showScene(const QString& html) {
 }
 
 void SmartEditingWidget::fillParams(QLMVParams* stack) {
-    if (!stack || !stack->params)
-        return;
+    if (!stack || !stack->params) return;
     LMVParams& p = stack->params[0];
     p.bDynamic = ui->dynamicCheckBox->isChecked();
     p.iDynamic = ui->dynamicSpinBox->value();
@@ -104,8 +103,7 @@ void SmartEditingWidget::fillParams(QLMVParams* stack) {
 }
 
 void SmartEditingWidget::readParams(const QLMVParams* stack) {
-    if (!stack || !stack->params)
-        return;
+    if (!stack || !stack->params) return;
     SignalBlock block(this);
     const LMVParams& p = stack->params[0];
     ui->dynamicCheckBox->setChecked(p.bDynamic);
@@ -121,8 +119,7 @@ void SmartEditingWidget::readParams(const QLMVParams* stack) {
 }
 
 void SmartEditingWidget::postApply(QLMVParams* stack, LMVDetector* detector) {
-    if (!detector || Environment::isSorvel())
-        return;
+    if (!detector || Environment::isSorvel()) return;
     SignalBlock block(this);
     const bool darkSkin = detector->isDarkSkin;
     ui->aiSkinCheckBox->setEnabled(darkSkin);
@@ -135,20 +132,17 @@ void SmartEditingWidget::postApply(QLMVParams* stack, LMVDetector* detector) {
 
 void SmartEditingWidget::showPresets(QSharedPointer<Preset> current,
                                      QSharedPointer<Preset> aiPicked) {
-    if (!current && !aiPicked)
-        return;
+    if (!current && !aiPicked) return;
     const bool sorvel = Environment::isSorvel();
     if (!aiPicked) {
         ui->sceneLabel->hide();
         ui->detectToolButton->setEnabled(true);
     } else {
         QSharedPointer<Preset> root = aiPicked;
-        if (aiPicked->group)
-            root = aiPicked->group->rootCategoryPreset(aiPicked);
+        if (aiPicked->group) root = aiPicked->group->rootCategoryPreset(aiPicked);
         // A preset's name is the user's text: it must not become markup.
         showScene((root ? root->name() : QString()).toHtmlEscaped());
-        if (!sorvel)
-            ui->sceneLabel->show();
+        if (!sorvel) ui->sceneLabel->show();
         ui->detectToolButton->setEnabled(current != aiPicked);
     }
     if (!sorvel && current) {

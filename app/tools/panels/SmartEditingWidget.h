@@ -5,7 +5,6 @@
 #define KESTRUM_SMARTEDITINGWIDGET_H
 
 #include <QSharedPointer>
-
 #include <memory>
 
 #include "GenericToolWidget.h"

@@ -27,24 +27,24 @@ ToneWidget::ToneWidget(QWidget* parent)
     setFixedWidth(305);
 
     // The form's own links: switches enable their rows, pairs follow each other.
-    PanelWiring::enableWith(ui->exposureCheckBox,
-                            {ui->exposureLlabel, ui->exposureToneSlider, ui->exposureSpinBox,
-                             ui->exposureGroup, ui->FAELabel, ui->faeGroup, ui->minLabel,
-                             ui->minSlider, ui->minSpinBox, ui->maxLabel, ui->maxSlider,
-                             ui->maxSpinBox, ui->blackEnhanceLabel, ui->blackEnhanceSlider,
-                             ui->blackEnhanceSpin});
+    PanelWiring::enableWith(
+        ui->exposureCheckBox,
+        {ui->exposureLlabel, ui->exposureToneSlider, ui->exposureSpinBox, ui->exposureGroup,
+         ui->FAELabel, ui->faeGroup, ui->minLabel, ui->minSlider, ui->minSpinBox, ui->maxLabel,
+         ui->maxSlider, ui->maxSpinBox, ui->blackEnhanceLabel, ui->blackEnhanceSlider,
+         ui->blackEnhanceSpin});
     PanelWiring::enableWith(ui->depthCheckBox,
                             {ui->depthLabel, ui->depthSlider, ui->depthSpinBox, ui->depthGroup});
-    PanelWiring::enableWith(ui->positiveContrastCheckBox,
-                            {ui->contrastLabel, ui->positiveContrastSlider,
-                             ui->positiveContrastSpinBox});
-    PanelWiring::enableWith(ui->lightDiffusionCheckBox,
-                            {ui->lightDiffusionLabel, ui->lightDiffusionSlider,
-                             ui->lightDiffusionSpin});
+    PanelWiring::enableWith(
+        ui->positiveContrastCheckBox,
+        {ui->contrastLabel, ui->positiveContrastSlider, ui->positiveContrastSpinBox});
+    PanelWiring::enableWith(
+        ui->lightDiffusionCheckBox,
+        {ui->lightDiffusionLabel, ui->lightDiffusionSlider, ui->lightDiffusionSpin});
     PanelWiring::enableWith(ui->hiCheckBox, {ui->hiLabel, ui->hiSlider, ui->hiSpinBox});
-    PanelWiring::enableWith(ui->localContrastCheckBox,
-                            {ui->localContrastLabel, ui->localContrastSlider,
-                             ui->localContrastSpinBox});
+    PanelWiring::enableWith(
+        ui->localContrastCheckBox,
+        {ui->localContrastLabel, ui->localContrastSlider, ui->localContrastSpinBox});
     PanelWiring::enableWith(ui->whitePointCheckBox,
                             {ui->whitePointLabel, ui->whitePointSlider, ui->whitePointSpinBox});
     PanelWiring::enableWith(ui->blackPointCheckBox,
@@ -83,10 +83,10 @@ ToneWidget::ToneWidget(QWidget* parent)
     // Labels only: a click switches the panel on.
     addEnablerGroup({ui->exposureLlabel, ui->depthLabel, ui->contrastLabel, ui->hiLabel,
                      ui->localContrastLabel, ui->whitePointLabel, ui->blackPointLabel});
-    addEnablerGroup({ui->whitePointCheckBox, ui->whitePointLabel, ui->whitePointSlider,
-                     ui->whitePointSpinBox});
-    addEnablerGroup({ui->blackPointCheckBox, ui->blackPointLabel, ui->blackPointSlider,
-                     ui->blackPointSpinBox});
+    addEnablerGroup(
+        {ui->whitePointCheckBox, ui->whitePointLabel, ui->whitePointSlider, ui->whitePointSpinBox});
+    addEnablerGroup(
+        {ui->blackPointCheckBox, ui->blackPointLabel, ui->blackPointSlider, ui->blackPointSpinBox});
     addEnablerGroup({ui->localContrastCheckBox, ui->localContrastLabel, ui->localContrastSpinBox,
                      ui->localContrastSlider});
 
@@ -116,10 +116,9 @@ ToneWidget::ToneWidget(QWidget* parent)
     if (Environment::isSorvel()) {
         auto* grid = ui->gridLayout;
         QWidget* const superContrast[] = {ui->localContrastCheckBox, ui->localContrastLabel,
-                                                ui->localContrastSlider,
-                                                ui->localContrastSpinBox};
+                                          ui->localContrastSlider, ui->localContrastSpinBox};
         QWidget* const diffusion[] = {ui->lightDiffusionCheckBox, ui->lightDiffusionLabel,
-                                            ui->lightDiffusionSlider, ui->lightDiffusionSpin};
+                                      ui->lightDiffusionSlider, ui->lightDiffusionSpin};
         for (int column = 0; column < 4; ++column) {
             grid->addWidget(superContrast[column], 7, column);
             grid->addWidget(diffusion[column], 8, column);
@@ -128,10 +127,10 @@ ToneWidget::ToneWidget(QWidget* parent)
         ui->highContrastButton->setText(tr("Contrast"));
         ui->highDefButton->setText(tr("Definition"));
     } else {
-        PanelWiring::setVisible({ui->whitePointCheckBox, ui->whitePointLabel,
-              ui->whitePointSlider, ui->whitePointSpinBox,
-              ui->blackPointCheckBox, ui->blackPointLabel,
-              ui->blackPointSlider, ui->blackPointSpinBox}, false);
+        PanelWiring::setVisible({ui->whitePointCheckBox, ui->whitePointLabel, ui->whitePointSlider,
+                                 ui->whitePointSpinBox, ui->blackPointCheckBox, ui->blackPointLabel,
+                                 ui->blackPointSlider, ui->blackPointSpinBox},
+                                false);
     }
 }
 
@@ -140,23 +139,21 @@ ToneWidget::~ToneWidget() = default;
 void ToneWidget::setupChangedConnections() {
     auto finished = [this] { emit changed(false); };
     connect(ui->toolHeaderWidget->getEnablerButton(), &QAbstractButton::toggled, this, finished);
-    PanelWiring::reportToggles(this, {ui->exposureCheckBox, ui->depthCheckBox,
-          ui->lightDiffusionCheckBox,
-          ui->positiveContrastCheckBox, ui->hiCheckBox,
-          ui->localContrastCheckBox, ui->blackPointCheckBox,
-          ui->whitePointCheckBox});
+    PanelWiring::reportToggles(
+        this, {ui->exposureCheckBox, ui->depthCheckBox, ui->lightDiffusionCheckBox,
+               ui->positiveContrastCheckBox, ui->hiCheckBox, ui->localContrastCheckBox,
+               ui->blackPointCheckBox, ui->whitePointCheckBox});
     for (QButtonGroup* group : {ui->depthButtonGroup, ui->exposureButtonGroup, ui->FAEButtonGroup})
         connect(group, &QButtonGroup::idClicked, this, finished);
-    PanelWiring::reportQueued(this, {ui->exposureToneSlider, ui->depthSlider,
-                                     ui->blackEnhanceSlider, ui->lightDiffusionSlider,
-                                     ui->positiveContrastSlider, ui->hiSlider,
-                                     ui->localContrastSlider, ui->maxSlider, ui->minSlider,
-                                     ui->whitePointSlider, ui->blackPointSlider});
-    PanelWiring::reportQueued(this, {ui->exposureSpinBox, ui->depthSpinBox,
-                                     ui->blackEnhanceSpin, ui->lightDiffusionSpin,
-                                     ui->positiveContrastSpinBox, ui->hiSpinBox,
-                                     ui->localContrastSpinBox, ui->maxSpinBox, ui->minSpinBox,
-                                     ui->whitePointSpinBox, ui->blackPointSpinBox});
+    PanelWiring::reportQueued(
+        this,
+        {ui->exposureToneSlider, ui->depthSlider, ui->blackEnhanceSlider, ui->lightDiffusionSlider,
+         ui->positiveContrastSlider, ui->hiSlider, ui->localContrastSlider, ui->maxSlider,
+         ui->minSlider, ui->whitePointSlider, ui->blackPointSlider});
+    PanelWiring::reportQueued(
+        this, {ui->exposureSpinBox, ui->depthSpinBox, ui->blackEnhanceSpin, ui->lightDiffusionSpin,
+               ui->positiveContrastSpinBox, ui->hiSpinBox, ui->localContrastSpinBox, ui->maxSpinBox,
+               ui->minSpinBox, ui->whitePointSpinBox, ui->blackPointSpinBox});
     // The dynamic-range pair echoes through plain setters, so the spin box sees every change,
     // from either control, exactly once.
     connect(ui->DynRangeModeSpinBox, qOverload<int>(&QSpinBox::valueChanged), this, finished);
@@ -174,34 +171,44 @@ void ToneWidget::setupSliderDefaults() {
 }
 
 void ToneWidget::enableDevParams(bool on) {
-    PanelWiring::setVisible({ui->minLabel, ui->minSlider,
-          ui->minSpinBox, ui->maxLabel,
-          ui->maxSlider, ui->maxSpinBox,
-          ui->blackEnhanceLabel, ui->blackEnhanceSlider,
-          ui->blackEnhanceSpin, ui->positiveContrastCheckBox,
-          ui->positiveContrastSlider,
-          ui->positiveContrastSpinBox, ui->contrastLabel,
-          ui->hiCheckBox, ui->hiSlider,
-          ui->hiSpinBox, ui->hiLabel,
-          ui->DynRangeModeLabel, ui->DynRangeModeSlider,
-          ui->DynRangeModeSpinBox}, on);
+    PanelWiring::setVisible({ui->minLabel,
+                             ui->minSlider,
+                             ui->minSpinBox,
+                             ui->maxLabel,
+                             ui->maxSlider,
+                             ui->maxSpinBox,
+                             ui->blackEnhanceLabel,
+                             ui->blackEnhanceSlider,
+                             ui->blackEnhanceSpin,
+                             ui->positiveContrastCheckBox,
+                             ui->positiveContrastSlider,
+                             ui->positiveContrastSpinBox,
+                             ui->contrastLabel,
+                             ui->hiCheckBox,
+                             ui->hiSlider,
+                             ui->hiSpinBox,
+                             ui->hiLabel,
+                             ui->DynRangeModeLabel,
+                             ui->DynRangeModeSlider,
+                             ui->DynRangeModeSpinBox},
+                            on);
 }
 
-void ToneWidget::pressOnKeyboard() { ui->toolHeaderWidget->toggleShowButton(); }
+void ToneWidget::pressOnKeyboard() {
+    ui->toolHeaderWidget->toggleShowButton();
+}
 
 void ToneWidget::doDisableBASS() {
     for (QButtonGroup* group : {ui->exposureButtonGroup, ui->FAEButtonGroup}) {
         group->setExclusive(false);
         for (QAbstractButton* button : group->buttons())
-            if (button->isChecked())
-                button->setChecked(false);
+            if (button->isChecked()) button->setChecked(false);
         group->setExclusive(true);
     }
 }
 
 void ToneWidget::fillParams(QLMVParams* stack) {
-    if (!stack || !stack->params)
-        return;
+    if (!stack || !stack->params) return;
     LMVParams& p = stack->params[0];
     p.bGroupTone = ui->toolHeaderWidget->getEnablerButton()->isChecked();
     p.exposureOn = ui->exposureCheckBox->isChecked();
@@ -223,8 +230,7 @@ void ToneWidget::fillParams(QLMVParams* stack) {
     p.governor = ui->maxSpinBox->value();
     p.MinStrength = ui->minSpinBox->value();
     // With neither face-aware button checked (automatic exposure off) the stored choice stays.
-    if (ui->FAEOn->isChecked() || ui->FAEOff->isChecked())
-        p.bFAE = ui->FAEOn->isChecked();
+    if (ui->FAEOn->isChecked() || ui->FAEOff->isChecked()) p.bFAE = ui->FAEOn->isChecked();
     p.contrastOn = ui->depthCheckBox->isChecked();
     if (p.contrastOn) {
         p.contrast = float(double(ui->depthSpinBox->value()) / 100.0);
@@ -250,8 +256,7 @@ void ToneWidget::fillParams(QLMVParams* stack) {
 }
 
 void ToneWidget::readParams(const QLMVParams* stack) {
-    if (!stack || !stack->params)
-        return;
+    if (!stack || !stack->params) return;
     SignalBlock block(this);
     const LMVParams& p = stack->params[0];
     ui->toolHeaderWidget->getEnablerButton()->setChecked(p.bGroupTone);
@@ -264,15 +269,14 @@ void ToneWidget::readParams(const QLMVParams* stack) {
     const bool limitsEditable = p.ASSOn;
     if (p.ASSOn) {
         QAbstractButton* const strengths[] = {ui->lowButton, ui->medButton, ui->highButton};
-        if (p.aggressive >= 0 && p.aggressive <= 2)
-            strengths[p.aggressive]->setChecked(true);
+        if (p.aggressive >= 0 && p.aggressive <= 2) strengths[p.aggressive]->setChecked(true);
         ui->autoExposureWarningLabel->hide();
     } else {
         doDisableBASS();
         ui->autoExposureWarningLabel->setVisible(!Environment::isSorvel());
     }
-    PanelWiring::setEnabled({ui->minSlider, ui->minSpinBox,
-                            ui->maxSlider, ui->maxSpinBox}, limitsEditable);
+    PanelWiring::setEnabled({ui->minSlider, ui->minSpinBox, ui->maxSlider, ui->maxSpinBox},
+                            limitsEditable);
     ui->maxSpinBox->setValue(p.governor);
     ui->maxSlider->setValue(p.governor);
     ui->minSpinBox->setValue(p.MinStrength);

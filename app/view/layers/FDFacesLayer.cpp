@@ -7,7 +7,9 @@
 
 namespace {
 
-QRectF rectOf(const LMVRECT& r) { return QRectF(r.x, r.y, r.width, r.height); }
+QRectF rectOf(const LMVRECT& r) {
+    return QRectF(r.x, r.y, r.width, r.height);
+}
 
 }  // namespace
 
@@ -15,8 +17,7 @@ FDFacesLayer::FDFacesLayer(QLMVPlatform* platform, QGraphicsItem* parent)
     : QGraphicsItemGroup(parent), m_platform(platform) {
     LMV_FACE_FD* records = nullptr;
     int count = 0;
-    if (!m_platform || m_platform->getFaceListFD(&records, &count) != 0 || !records)
-        return;
+    if (!m_platform || m_platform->getFaceListFD(&records, &count) != 0 || !records) return;
     QPen red(Qt::red, 1);
     red.setCosmetic(true);
     QPen green(Qt::green, 1);
@@ -27,8 +28,8 @@ FDFacesLayer::FDFacesLayer(QLMVPlatform* platform, QGraphicsItem* parent)
         const struct {
             const LMVRECT& rect;
             const QPen& pen;
-        } boxes[3] = {{r.face, r.faceFlag ? green : red}, {r.firstFeature, eyes},
-                      {r.secondFeature, eyes}};
+        } boxes[3] = {
+            {r.face, r.faceFlag ? green : red}, {r.firstFeature, eyes}, {r.secondFeature, eyes}};
         for (const auto& box : boxes) {
             auto* item = new QGraphicsRectItem(rectOf(box.rect), this);
             item->setPen(box.pen);

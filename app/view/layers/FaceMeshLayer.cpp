@@ -16,7 +16,6 @@
 #include <QGraphicsEllipseItem>
 #include <QGraphicsLineItem>
 #include <QPen>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -44,18 +43,18 @@ const std::vector<Edge>& lipsConnections() {
 }
 
 const std::vector<Edge>& leftEyeConnections() {
-    static const std::vector<Edge> table = {
-        {263, 249}, {249, 390}, {390, 373}, {373, 374}, {374, 380}, {380, 381},
-        {381, 382}, {382, 362}, {263, 466}, {466, 388}, {388, 387}, {387, 386},
-        {386, 385}, {385, 384}, {384, 398}, {398, 362}};
+    static const std::vector<Edge> table = {{263, 249}, {249, 390}, {390, 373}, {373, 374},
+                                            {374, 380}, {380, 381}, {381, 382}, {382, 362},
+                                            {263, 466}, {466, 388}, {388, 387}, {387, 386},
+                                            {386, 385}, {385, 384}, {384, 398}, {398, 362}};
     return table;
 }
 
 const std::vector<Edge>& rightEyeConnections() {
-    static const std::vector<Edge> table = {
-        {33, 7},    {7, 163},   {163, 144}, {144, 145}, {145, 153}, {153, 154},
-        {154, 155}, {155, 133}, {33, 246},  {246, 161}, {161, 160}, {160, 159},
-        {159, 158}, {158, 157}, {157, 173}, {173, 133}};
+    static const std::vector<Edge> table = {{33, 7},    {7, 163},   {163, 144}, {144, 145},
+                                            {145, 153}, {153, 154}, {154, 155}, {155, 133},
+                                            {33, 246},  {246, 161}, {161, 160}, {160, 159},
+                                            {159, 158}, {158, 157}, {157, 173}, {173, 133}};
     return table;
 }
 
@@ -64,8 +63,7 @@ const std::vector<Edge>& tesselation() {
     static const std::vector<Edge> table = [] {
         std::vector<Edge> edges;
         edges.reserve(retouch::kTesselationEdges);
-        for (const auto& e : retouch::faceMeshTesselation)
-            edges.push_back({e[0], e[1]});
+        for (const auto& e : retouch::faceMeshTesselation) edges.push_back({e[0], e[1]});
         return edges;
     }();
     return table;
@@ -91,37 +89,37 @@ const std::array<uint8_t, kLandmarks>& regions() {
                                          158, 157, 173, 247, 30,  29,  27,  28,  56,  190};
         static const int iris[10] = {469, 470, 471, 472, 468, 474, 475, 476, 477, 473};
         std::array<uint8_t, kLandmarks> bits{};
-        for (int i : lips)
-            bits[size_t(i)] |= Lips;
-        for (int i : leftEye)
-            bits[size_t(i)] |= LeftEye;
-        for (int i : rightEye)
-            bits[size_t(i)] |= RightEye;
-        for (int i : iris)
-            bits[size_t(i)] |= Iris;
+        for (int i : lips) bits[size_t(i)] |= Lips;
+        for (int i : leftEye) bits[size_t(i)] |= LeftEye;
+        for (int i : rightEye) bits[size_t(i)] |= RightEye;
+        for (int i : iris) bits[size_t(i)] |= Iris;
         return bits;
     }();
     return table;
 }
 
-uint8_t regionOf(int i) { return i >= 0 && i < kLandmarks ? regions()[size_t(i)] : 0; }
+uint8_t regionOf(int i) {
+    return i >= 0 && i < kLandmarks ? regions()[size_t(i)] : 0;
+}
 
-bool isFeature(uint8_t r) { return (r & (LeftEye | RightEye | Lips)) != 0; }
+bool isFeature(uint8_t r) {
+    return (r & (LeftEye | RightEye | Lips)) != 0;
+}
 
-double area(const QRectF& r) { return r.width() * r.height(); }
+double area(const QRectF& r) {
+    return r.width() * r.height();
+}
 
 }  // namespace
 
 FaceMeshLayer::FaceMeshLayer(QLMVPlatform* platform, QGraphicsItem* parent)
     : QGraphicsItemGroup(parent), m_platform(platform) {
-    if (!m_platform)
-        return;
+    if (!m_platform) return;
     const std::vector<std::vector<QPointF>> meshes = m_platform->detectionFacemesh();
     LMV_FACE_FD* records = nullptr;
     int recordCount = 0;
     const bool detectorRead = m_platform->getFaceListFD(&records, &recordCount) == 0 && records;
-    if (meshes.empty())
-        return;
+    if (meshes.empty()) return;
     int width = 0, height = 0;
     m_platform->getImageProperties(nullptr, nullptr, nullptr, &width, &height, nullptr, nullptr,
                                    nullptr, nullptr, nullptr);
@@ -140,8 +138,7 @@ FaceMeshLayer::FaceMeshLayer(QLMVPlatform* platform, QGraphicsItem* parent)
 
     for (const std::vector<QPointF>& landmarks : meshes) {
         const int n = int(landmarks.size());
-        if (n == 0)
-            continue;
+        if (n == 0) continue;
         std::vector<QPointF> P(landmarks.size());
         for (size_t i = 0; i < landmarks.size(); ++i)
             P[i] = QPointF(float(landmarks[i].x()) * W, float(landmarks[i].y()) * H);
@@ -162,8 +159,7 @@ FaceMeshLayer::FaceMeshLayer(QLMVPlatform* platform, QGraphicsItem* parent)
                 const LMVRECT& f = records[k].face;
                 const QRectF rect(f.x, f.y, f.width, f.height);
                 const QRectF overlap = box.intersected(rect);
-                if (overlap.width() <= 0 || overlap.height() <= 0)
-                    continue;
+                if (overlap.width() <= 0 || overlap.height() <= 0) continue;
                 const double denominator = area(rect) + area(box) - area(overlap);
                 const double u = denominator > 0 ? area(overlap) / denominator : 0;
                 if (u > best && u > 0.1) {
@@ -181,12 +177,10 @@ FaceMeshLayer::FaceMeshLayer(QLMVPlatform* platform, QGraphicsItem* parent)
         const auto inRange = [n](const Edge& e) { return e.a < n && e.b < n; };
 
         for (const Edge& e : lipsConnections())
-            if (inRange(e))
-                line(e, smiling ? green : red);
+            if (inRange(e)) line(e, smiling ? green : red);
 
         for (const Edge& e : tesselation()) {
-            if (!inRange(e))
-                continue;
+            if (!inRange(e)) continue;
             const uint8_t a = regionOf(e.a), b = regionOf(e.b);
             if (!isFeature(a) || !isFeature(b)) {
                 line(e, mesh);
@@ -199,13 +193,11 @@ FaceMeshLayer::FaceMeshLayer(QLMVPlatform* platform, QGraphicsItem* parent)
 
         for (const std::vector<Edge>* eye : {&leftEyeConnections(), &rightEyeConnections()})
             for (const Edge& e : *eye)
-                if (inRange(e))
-                    line(e, eyesClosed ? red : green);
+                if (inRange(e)) line(e, eyesClosed ? red : green);
 
         for (int i = 0; i < n; ++i) {
             const uint8_t r = regionOf(i);
-            if (r & Iris)
-                continue;
+            if (r & Iris) continue;
             const QPointF& p = P[size_t(i)];
             auto* dot = new QGraphicsEllipseItem(p.x() - 1, p.y() - 1, 2, 2, this);
             dot->setPen(dotOutline);

@@ -4,12 +4,13 @@
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
 #include <QPen>
-
 #include <algorithm>
 
 namespace {
 
-bool isPlaced(const LMV_POINT& p) { return p.x != 0 || p.y != 0; }
+bool isPlaced(const LMV_POINT& p) {
+    return p.x != 0 || p.y != 0;
+}
 
 LMV_POINT pixelOf(const QPointF& p) {
     const QPoint rounded = p.toPoint();
@@ -60,8 +61,7 @@ void SFBFaceItem::updateFace(LMV_FACE face) {
 }
 
 void SFBFaceItem::setZoom(double zoom) {
-    if (zoom <= 0)
-        return;
+    if (zoom <= 0) return;
     m_leftEye->setScale(1.0 / zoom);
     m_rightEye->setScale(1.0 / zoom);
 }
@@ -103,7 +103,9 @@ void SFBFaceItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
 
 SFBFacesLayer::SFBFacesLayer(QGraphicsItem* parent) : QGraphicsItem(parent) {}
 
-SFBFacesLayer::~SFBFacesLayer() { closeConnections(); }
+SFBFacesLayer::~SFBFacesLayer() {
+    closeConnections();
+}
 
 QRectF SFBFacesLayer::boundingRect() const {
     return QRectF(0, 0, m_targetSize.width(), m_targetSize.height());
@@ -121,13 +123,11 @@ void SFBFacesLayer::setTargetSize(QSizeF size) {
 
 void SFBFacesLayer::setZoom(double zoom) {
     m_zoom = zoom;
-    for (SFBFaceItem* item : qAsConst(m_items))
-        item->setZoom(zoom);
+    for (SFBFaceItem* item : qAsConst(m_items)) item->setZoom(zoom);
 }
 
 void SFBFacesLayer::closeConnections() {
-    for (const QMetaObject::Connection& c : qAsConst(m_connections))
-        QObject::disconnect(c);
+    for (const QMetaObject::Connection& c : qAsConst(m_connections)) QObject::disconnect(c);
     m_connections.clear();
 }
 
@@ -135,8 +135,7 @@ void SFBFacesLayer::clearItems() {
     const QList<SFBFaceItem*> items = m_items.values();
     m_items.clear();
     for (SFBFaceItem* item : items) {
-        if (item->scene())
-            item->scene()->removeItem(item);
+        if (item->scene()) item->scene()->removeItem(item);
         delete item;
     }
 }
@@ -169,22 +168,18 @@ void SFBFacesLayer::setSFBFacesModel(SFBFacesModel* model) {
 }
 
 void SFBFacesLayer::rebuild() {
-    if (!m_model)
-        return;
+    if (!m_model) return;
     const QList<QGraphicsItem*> children = childItems();
     m_items.clear();
     for (QGraphicsItem* child : children) {
-        if (child->scene())
-            child->scene()->removeItem(child);
+        if (child->scene()) child->scene()->removeItem(child);
         delete child;
     }
-    for (const SFBFace& face : m_model->faces())
-        addFaceItem(face);
+    for (const SFBFace& face : m_model->faces()) addFaceItem(face);
 }
 
 void SFBFacesLayer::addFaceItem(const SFBFace& face) {
-    if (!m_model)
-        return;
+    if (!m_model) return;
     auto* item = new SFBFaceItem(face.id, face.currentFace, this);
     item->setZoom(m_zoom);
     // A second item under the same id replaces the first.
@@ -212,6 +207,5 @@ void SFBFacesLayer::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
 
 void SFBFacesLayer::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
     Q_UNUSED(event)
-    if (m_model)
-        m_model->endFaceEdit(m_model->currentlyAddedFaceId());
+    if (m_model) m_model->endFaceEdit(m_model->currentlyAddedFaceId());
 }

@@ -60,8 +60,7 @@ public:
     ~SFBFacesLayer() override;
 
     QRectF boundingRect() const override;
-    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
-               QWidget* widget) override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
     void setTargetSize(QSizeF size);
     void setZoom(double zoom);

@@ -4,7 +4,6 @@
 #include <QPainter>
 #include <QPen>
 #include <QSignalBlocker>
-
 #include <algorithm>
 
 #include "AppStateManager.h"
@@ -36,24 +35,20 @@ PageGridView::PageGridView(QWidget* parent) : QWidget(parent), m_layout(new QGri
 
 PageGridView::~PageGridView() {
     dropPendingQuickCorrect();
-    for (PageItemWidget* item : m_items)
-        item->deleteLater();
+    for (PageItemWidget* item : m_items) item->deleteLater();
 }
 
 void PageGridView::constructPageItems(int nrColumns, int nrRows, ImageArea::ViewMode viewMode) {
-    if (nrColumns == m_columns && nrRows == m_rows)
-        return;
+    if (nrColumns == m_columns && nrRows == m_rows) return;
     m_columns = nrColumns;
     m_rows = nrRows;
     for (PageItemWidget* item : m_items) {
-        for (const QMetaObject::Connection& c : m_areaConnections.value(item))
-            disconnect(c);
+        for (const QMetaObject::Connection& c : m_areaConnections.value(item)) disconnect(c);
         m_layout->removeWidget(item);
         item->hide();
         item->deleteLater();
     }
-    for (const QMetaObject::Connection& c : m_activeConnections)
-        disconnect(c);
+    for (const QMetaObject::Connection& c : m_activeConnections) disconnect(c);
     m_activeConnections.clear();
     disconnect(m_activeSliderConnection);
     m_areaConnections.clear();
@@ -78,8 +73,7 @@ void PageGridView::constructPageItems(int nrColumns, int nrRows, ImageArea::View
 }
 
 void PageGridView::connectItemAreas(PageItemWidget* item) {
-    for (const QMetaObject::Connection& c : m_areaConnections.value(item))
-        disconnect(c);
+    for (const QMetaObject::Connection& c : m_areaConnections.value(item)) disconnect(c);
     QList<QMetaObject::Connection> connections;
     for (SingleImageArea* single : item->singleAreas()) {
         connections << connect(single, &SingleImageArea::imageAreaSelected, this,
@@ -137,11 +131,9 @@ void PageGridView::displayImages(QList<SharedLmvImage> images, int nrColumns, in
 }
 
 void PageGridView::setCurrentImage(SharedLmvImage image) {
-    if (!image)
-        return;
+    if (!image) return;
     const int index = m_images.indexOf(image);
-    if (index >= 0)
-        setActivePageItem(index, false);
+    if (index >= 0) setActivePageItem(index, false);
 }
 
 void PageGridView::currentFileIndexChanged(int, int, int idxOnPage) {
@@ -149,25 +141,20 @@ void PageGridView::currentFileIndexChanged(int, int, int idxOnPage) {
 }
 
 void PageGridView::setActivePageItem(int idxOnPage, bool firstCall) {
-    if (idxOnPage < 0 || idxOnPage >= m_items.size())
-        return;
+    if (idxOnPage < 0 || idxOnPage >= m_items.size()) return;
     PageItemWidget* item = m_items.at(idxOnPage);
-    if (item == m_activeItem)
-        return;
+    if (item == m_activeItem) return;
     PageItemWidget* old = m_activeItem;
     if (old) {
-        for (const QMetaObject::Connection& c : m_activeConnections)
-            disconnect(c);
+        for (const QMetaObject::Connection& c : m_activeConnections) disconnect(c);
         m_activeConnections.clear();
     }
     ImageArea* oldArea = (!firstCall && old) ? old->imageArea() : nullptr;
-    if (oldArea)
-        disconnect(m_activeSliderConnection);
+    if (oldArea) disconnect(m_activeSliderConnection);
     m_activeItem = item;
     emit activeImageAreaChanged(idxOnPage, item->imageArea(), oldArea);
     // A handler of the signal may have made another cell active meanwhile.
-    if (m_activeItem != item)
-        return;
+    if (m_activeItem != item) return;
     m_activeConnections << connect(item->imageArea(), &ImageArea::shownRegionChanged, this,
                                    &PageGridView::synchronizeShownRegion);
     disconnect(m_activeSliderConnection);
@@ -178,12 +165,10 @@ void PageGridView::setActivePageItem(int idxOnPage, bool firstCall) {
 }
 
 void PageGridView::imageAreaSelected(SingleImageArea* selection) {
-    if (m_activeItem && m_activeItem->singleAreas().contains(selection))
-        return;
+    if (m_activeItem && m_activeItem->singleAreas().contains(selection)) return;
     for (int i = 0; i < m_items.size(); ++i) {
         PageItemWidget* item = m_items.at(i);
-        if (!item->singleAreas().contains(selection))
-            continue;
+        if (!item->singleAreas().contains(selection)) continue;
         if (i < m_images.size() && item->lmvImage())
             emit requestCurrentImageChange(i, item->lmvImage());
         return;
@@ -197,26 +182,23 @@ void PageGridView::relayQuickCorrect(PageItemWidget* item, QuickCorrectAction ac
         return;
     }
     const int index = m_items.indexOf(item);
-    if (index < 0 || index >= m_images.size() || !item->lmvImage())
-        return;
+    if (index < 0 || index >= m_images.size() || !item->lmvImage()) return;
     // One request waits at a time; the next activation of any cell ends it.
     dropPendingQuickCorrect();
     ImageArea* area = item->imageArea();
-    m_pendingQuickCorrect = connect(
-        this, &PageGridView::activeImageAreaChanged, this,
-        [this, area, action, button, modifiers](int, ImageArea* newArea, ImageArea*) {
-            dropPendingQuickCorrect();
-            if (newArea == area)
-                emit quickCorrectChanged(action, button, modifiers);
-        });
+    m_pendingQuickCorrect =
+        connect(this, &PageGridView::activeImageAreaChanged, this,
+                [this, area, action, button, modifiers](int, ImageArea* newArea, ImageArea*) {
+                    dropPendingQuickCorrect();
+                    if (newArea == area) emit quickCorrectChanged(action, button, modifiers);
+                });
     m_pendingTimer.start();
     emit requestCurrentImageChange(index, item->lmvImage());
 }
 
 void PageGridView::dropPendingQuickCorrect() {
     m_pendingTimer.stop();
-    if (m_pendingQuickCorrect)
-        disconnect(m_pendingQuickCorrect);
+    if (m_pendingQuickCorrect) disconnect(m_pendingQuickCorrect);
     m_pendingQuickCorrect = QMetaObject::Connection();
 }
 
@@ -226,35 +208,28 @@ SingleImageArea* PageGridView::activeSingleArea() const {
 
 QList<ImageArea*> PageGridView::imageAreas() const {
     QList<ImageArea*> areas;
-    for (PageItemWidget* item : m_items)
-        areas << item->imageArea();
+    for (PageItemWidget* item : m_items) areas << item->imageArea();
     return areas;
 }
 
 void PageGridView::setZoomMode(AbstractImageArea::ZoomMode mode) {
-    for (PageItemWidget* item : m_items)
-        item->imageArea()->setZoomMode(mode);
+    for (PageItemWidget* item : m_items) item->imageArea()->setZoomMode(mode);
 }
 
 void PageGridView::setActiveViewMode(ImageArea::ViewMode mode) {
-    if (m_activeItem)
-        m_activeItem->imageArea()->setViewMode(mode);
+    if (m_activeItem) m_activeItem->imageArea()->setViewMode(mode);
     m_zoomLock = false;
 }
 
 void PageGridView::synchronizeShownRegion(QRectF shownRegion) {
-    if (!m_zoomLock || !m_activeItem)
-        return;
+    if (!m_zoomLock || !m_activeItem) return;
     SingleImageArea* active = m_activeItem->singleArea();
-    if (!active)
-        return;
+    if (!active) return;
     const QRectF relative = active->regionToRelativeCoordinates(shownRegion);
     for (PageItemWidget* item : m_items) {
-        if (item == m_activeItem)
-            continue;
+        if (item == m_activeItem) continue;
         SingleImageArea* single = item->singleArea();
-        if (!single)
-            return;
+        if (!single) return;
         item->imageArea()->setShownRegion(single->regionFromRelativeCoordinates(relative));
     }
     synchronizeSliderPosition(active->sliderPosition());
@@ -266,16 +241,13 @@ void PageGridView::synchronizeSliderPosition(double pos) {
         return;
     const QRectF page = m_activeItem->imageArea()->shownRegion();
     SingleImageArea* active = m_activeItem->singleArea();
-    if (!(page.width() > 0) || !(page.height() > 0) || !active)
-        return;
+    if (!(page.width() > 0) || !(page.height() > 0) || !active) return;
     const QRectF region = active->shownRegion();
-    if (!(region.width() > 0))
-        return;
+    if (!(region.width() > 0)) return;
     const double relative = (pos - region.x()) / region.width();
     g_propagatingSlider = true;
     for (PageItemWidget* item : m_items) {
-        if (item == m_activeItem)
-            continue;
+        if (item == m_activeItem) continue;
         if (SingleImageArea* single = item->singleArea()) {
             const QRectF r = single->shownRegion();
             single->setSliderPosition(r.x() + r.width() * relative);
@@ -286,13 +258,11 @@ void PageGridView::synchronizeSliderPosition(double pos) {
 
 void PageGridView::setQuickCorrectValue(QuickCorrectAction action, int value) {
     const QSignalBlocker block(this);
-    if (m_activeItem)
-        m_activeItem->setQuickCorrectValue(action, value);
+    if (m_activeItem) m_activeItem->setQuickCorrectValue(action, value);
 }
 
 void PageGridView::fillParams(QLMVParams* stack) {
-    if (!hasLayer0(stack) || !m_activeItem)
-        return;
+    if (!hasLayer0(stack) || !m_activeItem) return;
     LMVParams& layer = stack->params[0];
     layer.iDeltaR = m_activeItem->quickCorrectValue(QuickCorrectRed);
     layer.iDeltaG = m_activeItem->quickCorrectValue(QuickCorrectGreen);
@@ -300,14 +270,12 @@ void PageGridView::fillParams(QLMVParams* stack) {
 }
 
 void PageGridView::readParams(const QLMVParams* stack) {
-    if (!hasLayer0(stack))
-        return;
+    if (!hasLayer0(stack)) return;
     const QSignalBlocker block(this);
     const LMVParams& layer = stack->params[0];
     const int exposure =
         layer.ASSOn && m_detectedExposureValid ? m_detectedExposure : layer.strength;
-    if (!m_activeItem)
-        return;
+    if (!m_activeItem) return;
     m_activeItem->setQuickCorrectValue(QuickCorrectExposure, exposure);
     m_activeItem->setQuickCorrectValue(QuickCorrectRed, layer.iDeltaR);
     m_activeItem->setQuickCorrectValue(QuickCorrectGreen, layer.iDeltaG);
@@ -315,8 +283,7 @@ void PageGridView::readParams(const QLMVParams* stack) {
 }
 
 void PageGridView::postApply(QLMVParams* stack, LMVDetector* detector) {
-    if (!hasLayer0(stack))
-        return;
+    if (!hasLayer0(stack)) return;
     const QSignalBlocker block(this);
     if (stack->params[0].ASSOn && detector && detector->bAutoExposureDone && m_activeItem) {
         m_activeItem->setQuickCorrectValue(QuickCorrectExposure, detector->iAutoexposure);
@@ -329,23 +296,19 @@ void PageGridView::postApply(QLMVParams* stack, LMVDetector* detector) {
 
 void PageGridView::setPresetManager(PresetManager* manager) {
     m_presetManager = manager;
-    for (PageItemWidget* item : m_items)
-        item->setPresetManager(manager);
+    for (PageItemWidget* item : m_items) item->setPresetManager(manager);
 }
 
 void PageGridView::setVisibleAllQuickCorrectButtons(bool visible, bool retainSize) {
-    for (PageItemWidget* item : m_items)
-        item->setVisibleQuickCorrectButtons(visible, retainSize);
+    for (PageItemWidget* item : m_items) item->setVisibleQuickCorrectButtons(visible, retainSize);
 }
 
 void PageGridView::setVisibleActiveItemQuickCorrectButtons(bool visible, bool retainSize) {
-    if (m_activeItem)
-        m_activeItem->setVisibleQuickCorrectButtons(visible, retainSize);
+    if (m_activeItem) m_activeItem->setVisibleQuickCorrectButtons(visible, retainSize);
 }
 
 void PageGridView::unloadPage() {
-    for (PageItemWidget* item : m_items)
-        item->unloadItem();
+    for (PageItemWidget* item : m_items) item->unloadItem();
 }
 
 void PageGridView::setupFaceLayers() {
@@ -356,35 +319,28 @@ void PageGridView::setupFaceLayers() {
         else
             item->imageArea()->removeSFBLayer();
     }
-    if (!m_activeItem)
-        return;
+    if (!m_activeItem) return;
     m_activeItem->imageArea()->removeFDLayer();
-    if (state->faceDetectionOn())
-        m_activeItem->imageArea()->addFDLayer();
+    if (state->faceDetectionOn()) m_activeItem->imageArea()->addFDLayer();
 }
 
 void PageGridView::setupFaceMeshLayers() {
-    if (!m_activeItem)
-        return;
+    if (!m_activeItem) return;
     m_activeItem->imageArea()->removeFaceMeshLayer();
-    if (AppStateManager::instance()->faceMeshOn())
-        m_activeItem->imageArea()->addFaceMeshLayer();
+    if (AppStateManager::instance()->faceMeshOn()) m_activeItem->imageArea()->addFaceMeshLayer();
 }
 
 void PageGridView::hideFaceMeshLayers() {
-    for (PageItemWidget* item : m_items)
-        item->imageArea()->removeFaceMeshLayer();
+    for (PageItemWidget* item : m_items) item->imageArea()->removeFaceMeshLayer();
 }
 
 void PageGridView::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);
-    if (m_activeItem)
-        drawSelectionRectangle(m_activeItem);
+    if (m_activeItem) drawSelectionRectangle(m_activeItem);
 }
 
 void PageGridView::drawSelectionRectangle(const PageItemWidget* item) {
-    if (!item || m_items.size() < 2)
-        return;
+    if (!item || m_items.size() < 2) return;
     const ImageArea* area = item->imageArea();
     const QRect rect(area->mapTo(this, QPoint(0, 0)), area->size());
     QPainter painter(this);

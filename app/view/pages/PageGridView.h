@@ -92,8 +92,8 @@ private:
     // The connections from a cell's single areas to the page; made again when the cell's image
     // area changes its view mode (the inner areas are then new objects).
     void connectItemAreas(PageItemWidget* item);
-    void relayQuickCorrect(PageItemWidget* item, QuickCorrectAction action,
-                           Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+    void relayQuickCorrect(PageItemWidget* item, QuickCorrectAction action, Qt::MouseButton button,
+                           Qt::KeyboardModifiers modifiers);
     void dropPendingQuickCorrect();
 
     QGridLayout* m_layout;

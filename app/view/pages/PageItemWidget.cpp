@@ -1,7 +1,6 @@
 #include "PageItemWidget.h"
 
 #include <QSizePolicy>
-
 #include <algorithm>
 
 #include "DoubleImageArea.h"
@@ -23,14 +22,17 @@ PageItemWidget::PageItemWidget(QWidget* parent) : QWidget(parent), ui(new Ui::Pa
     connectButtons();
 }
 
-PageItemWidget::~PageItemWidget() { delete ui; }
+PageItemWidget::~PageItemWidget() {
+    delete ui;
+}
 
-ImageArea* PageItemWidget::imageArea() const { return ui->imageArea; }
+ImageArea* PageItemWidget::imageArea() const {
+    return ui->imageArea;
+}
 
 QList<SingleImageArea*> PageItemWidget::singleAreas() const {
     QWidget* inner = ui->imageArea->imageArea();
-    if (auto* single = qobject_cast<SingleImageArea*>(inner))
-        return {single};
+    if (auto* single = qobject_cast<SingleImageArea*>(inner)) return {single};
     if (auto* twin = qobject_cast<DoubleImageArea*>(inner))
         return {twin->originalArea(), twin->correctedArea()};
     return {};
@@ -42,16 +44,16 @@ SingleImageArea* PageItemWidget::singleArea() const {
 
 ModifierButton* PageItemWidget::button(QuickCorrectAction action) const {
     switch (action) {
-    case QuickCorrectStrength:
-        return ui->strengthButton;
-    case QuickCorrectExposure:
-        return ui->exposureButton;
-    case QuickCorrectRed:
-        return ui->redChannelButton;
-    case QuickCorrectGreen:
-        return ui->greenChannelButton;
-    case QuickCorrectBlue:
-        return ui->blueChannelButton;
+        case QuickCorrectStrength:
+            return ui->strengthButton;
+        case QuickCorrectExposure:
+            return ui->exposureButton;
+        case QuickCorrectRed:
+            return ui->redChannelButton;
+        case QuickCorrectGreen:
+            return ui->greenChannelButton;
+        case QuickCorrectBlue:
+            return ui->blueChannelButton;
     }
     return nullptr;
 }
@@ -80,8 +82,7 @@ void PageItemWidget::setLmvImage(SharedLmvImage image) {
 
 void PageItemWidget::setQuickCorrectValues(SharedLmvImage image) {
     // A photograph without a preset (not yet given one, or just unloaded) shows nothing new.
-    if (!image || !image->preset())
-        return;
+    if (!image || !image->preset()) return;
     const LMVParams* layer = image->preset()->params(0);
     setQuickCorrectValue(QuickCorrectStrength, layer->bDynamic ? layer->iDynamic : 0);
     setQuickCorrectValue(QuickCorrectExposure, image->exposureStrength());
@@ -92,8 +93,7 @@ void PageItemWidget::setQuickCorrectValues(SharedLmvImage image) {
 
 void PageItemWidget::setQuickCorrectValue(QuickCorrectAction action, int value) {
     ModifierButton* b = button(action);
-    if (!b)
-        return;
+    if (!b) return;
     b->setValue(action == QuickCorrectExposure ? std::min(value, 150) : value);
 }
 
@@ -113,4 +113,6 @@ bool PageItemWidget::quickCorrectButtonsVisible() const {
     return !ui->quickCorrectButtons->isHidden();
 }
 
-void PageItemWidget::unloadItem() { ui->imageArea->setLmvImage(SharedLmvImage()); }
+void PageItemWidget::unloadItem() {
+    ui->imageArea->setLmvImage(SharedLmvImage());
+}

@@ -3,7 +3,9 @@
 #include <QFile>
 #include <QtGlobal>
 
-static void registerPagesResources() { Q_INIT_RESOURCE(pages); }
+static void registerPagesResources() {
+    Q_INIT_RESOURCE(pages);
+}
 
 void initPagesResources() {
     static const bool once = (registerPagesResources(), true);
@@ -13,7 +15,6 @@ void initPagesResources() {
 QString pagesStyleSheet() {
     initPagesResources();
     QFile file(QStringLiteral(":/Style/quickcorrect-styles.css"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
+    if (!file.open(QIODevice::ReadOnly)) return QString();
     return QString::fromUtf8(file.readAll());
 }

@@ -4,14 +4,13 @@
 #include <QCoreApplication>
 #include <QSettings>
 #include <QSignalBlocker>
-
 #include <algorithm>
 
 #include "Environment.h"
 #include "LmvImage.h"
 #include "ModifierButton.h"
-#include "PagesResources.h"
 #include "PageParams.h"
+#include "PagesResources.h"
 #include "ToolHeaderWidget.h"
 #include "ToolResources.h"
 #include "ui_QuickCorrectWidget.h"
@@ -52,14 +51,12 @@ QuickCorrectWidget::QuickCorrectWidget(QWidget* parent)
     connect(ui->quickCorrectionsRadioButton, &QRadioButton::toggled, this,
             [this] { emit changed(false); });
     setGroupEnabler(ui->quickCorrectionsRadioButton);
-    for (QWidget* member : {static_cast<QWidget*>(ui->exposureBigButton),
-                            static_cast<QWidget*>(ui->redChannelButton),
-                            static_cast<QWidget*>(ui->greenChannelButton),
-                            static_cast<QWidget*>(ui->blueChannelButton),
-                            static_cast<QWidget*>(ui->skipButton),
-                            static_cast<QWidget*>(ui->syncButton),
-                            static_cast<QWidget*>(ui->copyButton),
-                            static_cast<QWidget*>(ui->pasteButton)})
+    for (QWidget* member :
+         {static_cast<QWidget*>(ui->exposureBigButton), static_cast<QWidget*>(ui->redChannelButton),
+          static_cast<QWidget*>(ui->greenChannelButton),
+          static_cast<QWidget*>(ui->blueChannelButton), static_cast<QWidget*>(ui->skipButton),
+          static_cast<QWidget*>(ui->syncButton), static_cast<QWidget*>(ui->copyButton),
+          static_cast<QWidget*>(ui->pasteButton)})
         addEnablerGroup({member});
 
     connectQCButtons();
@@ -67,7 +64,9 @@ QuickCorrectWidget::QuickCorrectWidget(QWidget* parent)
     ui->exposureBigButton->setVisible(Environment::aiEngine() == nullptr);
 }
 
-QuickCorrectWidget::~QuickCorrectWidget() { delete ui; }
+QuickCorrectWidget::~QuickCorrectWidget() {
+    delete ui;
+}
 
 void QuickCorrectWidget::setArrow(bool open) {
     ui->showButton->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
@@ -75,16 +74,16 @@ void QuickCorrectWidget::setArrow(bool open) {
 
 ModifierButton* QuickCorrectWidget::button(QuickCorrectAction action) const {
     switch (action) {
-    case QuickCorrectExposure:
-        return ui->exposureBigButton;
-    case QuickCorrectRed:
-        return ui->redChannelButton;
-    case QuickCorrectGreen:
-        return ui->greenChannelButton;
-    case QuickCorrectBlue:
-        return ui->blueChannelButton;
-    case QuickCorrectStrength:
-        break;
+        case QuickCorrectExposure:
+            return ui->exposureBigButton;
+        case QuickCorrectRed:
+            return ui->redChannelButton;
+        case QuickCorrectGreen:
+            return ui->greenChannelButton;
+        case QuickCorrectBlue:
+            return ui->blueChannelButton;
+        case QuickCorrectStrength:
+            break;
     }
     return nullptr;
 }
@@ -110,8 +109,7 @@ void QuickCorrectWidget::connectQCButtons() {
     }
 }
 
-void QuickCorrectWidget::setupActions(QAction* sync, QAction* copy, QAction* paste,
-                                      QAction* skip) {
+void QuickCorrectWidget::setupActions(QAction* sync, QAction* copy, QAction* paste, QAction* skip) {
     m_sync = sync;
     m_copy = copy;
     m_paste = paste;
@@ -119,23 +117,19 @@ void QuickCorrectWidget::setupActions(QAction* sync, QAction* copy, QAction* pas
 }
 
 void QuickCorrectWidget::on_syncButton_clicked() {
-    if (m_sync)
-        m_sync->activate(QAction::Trigger);
+    if (m_sync) m_sync->activate(QAction::Trigger);
 }
 
 void QuickCorrectWidget::on_copyButton_clicked() {
-    if (m_copy)
-        m_copy->activate(QAction::Trigger);
+    if (m_copy) m_copy->activate(QAction::Trigger);
 }
 
 void QuickCorrectWidget::on_pasteButton_clicked() {
-    if (m_paste)
-        m_paste->activate(QAction::Trigger);
+    if (m_paste) m_paste->activate(QAction::Trigger);
 }
 
 void QuickCorrectWidget::on_skipButton_clicked() {
-    if (m_skip)
-        m_skip->activate(QAction::Trigger);
+    if (m_skip) m_skip->activate(QAction::Trigger);
 }
 
 void QuickCorrectWidget::on_helpButton_clicked() {
@@ -148,26 +142,21 @@ void QuickCorrectWidget::on_quickCorrectionsRadioButton_toggled(bool) {
 
 void QuickCorrectWidget::setQuickCorrectValue(QuickCorrectAction action, int value) {
     const QSignalBlocker block(this);
-    if (action == QuickCorrectExposure)
-        value = std::clamp(value, -100, 150);
-    if (ModifierButton* b = button(action))
-        b->setValue(value);
+    if (action == QuickCorrectExposure) value = std::clamp(value, -100, 150);
+    if (ModifierButton* b = button(action)) b->setValue(value);
 }
 
 void QuickCorrectWidget::setImage(SharedLmvImage image) {
     disconnect(m_imageConnection);
     m_image = image;
-    if (!image)
-        return;
+    if (!image) return;
     m_imageConnection = connect(image.data(), &LmvImage::requestImageChange, this, [this] {
-        if (m_image)
-            ui->skipButton->setChecked(m_image->isSkipped());
+        if (m_image) ui->skipButton->setChecked(m_image->isSkipped());
     });
 }
 
 void QuickCorrectWidget::fillParams(QLMVParams* stack) {
-    if (!hasLayer0(stack))
-        return;
+    if (!hasLayer0(stack)) return;
     LMVParams& layer = stack->params[0];
     layer.bGroupQuickCorrect = ui->quickCorrectionsRadioButton->isChecked();
     layer.iDeltaR = ui->redChannelButton->value().toInt();
@@ -176,8 +165,7 @@ void QuickCorrectWidget::fillParams(QLMVParams* stack) {
 }
 
 void QuickCorrectWidget::readParams(const QLMVParams* stack) {
-    if (!hasLayer0(stack))
-        return;
+    if (!hasLayer0(stack)) return;
     const QSignalBlocker block(this);
     const LMVParams& layer = stack->params[0];
     {
@@ -196,8 +184,7 @@ void QuickCorrectWidget::readParams(const QLMVParams* stack) {
 }
 
 void QuickCorrectWidget::postApply(QLMVParams* stack, LMVDetector* detector) {
-    if (!hasLayer0(stack))
-        return;
+    if (!hasLayer0(stack)) return;
     const QSignalBlocker block(this);
     if (stack->params[0].ASSOn && detector && detector->bAutoExposureDone) {
         setQuickCorrectValue(QuickCorrectExposure, detector->iAutoexposure);

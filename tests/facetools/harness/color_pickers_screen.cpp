@@ -1,7 +1,7 @@
 // Shows the foundation and blush pickers with their swatch lists open and a swatch picked, each
 // above an HSB colour editor showing the picked colour, in a tool panel with the program's style
-// sheet and font, for a picture of the running widgets (run under Xvfb; it quits after the number of seconds given as
-// the first argument, default 5).
+// sheet and font, for a picture of the running widgets (run under Xvfb; it quits after the number
+// of seconds given as the first argument, default 5).
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>

@@ -45,8 +45,8 @@ int main(int argc, char** argv) {
         model->appendRow(group);
     }
     box->setModel(model);
-    box->selectIndex(box->findIndex(groups.last()->looks().first()->guid(), Qt::UserRole,
-                                    Qt::MatchRecursive));
+    box->selectIndex(
+        box->findIndex(groups.last()->looks().first()->guid(), Qt::UserRole, Qt::MatchRecursive));
     layout->addWidget(box);
     layout->addStretch();
     window.resize(320, 260);

@@ -19,8 +19,7 @@ int coloursIn(const QImage& image, const QRect& area) {
     QSet<QRgb> colours;
     const QRect inside = area & image.rect();
     for (int y = inside.top(); y <= inside.bottom(); y += 2)
-        for (int x = inside.left(); x <= inside.right(); x += 2)
-            colours.insert(image.pixel(x, y));
+        for (int x = inside.left(); x <= inside.right(); x += 2) colours.insert(image.pixel(x, y));
     return colours.size();
 }
 
@@ -51,8 +50,7 @@ TEST(JobDialogScreen, TheDialogIsDrawnWithItsControls) {
     }
     // KESTRUM_SCREENSHOT_DIR keeps the picture for a look.
     const QString keep = qEnvironmentVariable("KESTRUM_SCREENSHOT_DIR");
-    if (!keep.isEmpty())
-        EXPECT_TRUE(shot.copy(where).save(keep + "/job_dialog.png"));
+    if (!keep.isEmpty()) EXPECT_TRUE(shot.copy(where).save(keep + "/job_dialog.png"));
     EXPECT_GE(coloursIn(shot, where), 8) << "the dialog shows texts and controls";
     EXPECT_GE(where.width(), 650);
 }

@@ -16,10 +16,10 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 
+#include "../../support/file_dialogs.h"
 #include "JobDialog.h"
 #include "SettingsStore.h"
 #include "periphery_support.h"
-#include "../../support/file_dialogs.h"
 
 namespace {
 
@@ -48,8 +48,7 @@ protected:
     }
     static QStringList items(QComboBox* box) {
         QStringList texts;
-        for (int i = 0; i < box->count(); ++i)
-            texts << box->itemText(i);
+        for (int i = 0; i < box->count(); ++i) texts << box->itemText(i);
         return texts;
     }
     static bool okEnabled(JobDialog& d) { return child<QPushButton>(d, "okButton")->isEnabled(); }
@@ -81,9 +80,9 @@ TEST_F(JobDialogTest, FirstUseDefaults) {
 TEST_F(JobDialogTest, GroupListKeepsFourBlocksInRegistryOrder) {
     auto d = open();
     // System category groups, other category groups, system groups, the rest.
-    EXPECT_EQ(items(child<QComboBox>(*d, "presetGroupComboBox")),
-              QStringList({"Scenes D", "Scenes F", "Scenes C", "System B", "Plain A",
-                           "Universal"}));
+    EXPECT_EQ(
+        items(child<QComboBox>(*d, "presetGroupComboBox")),
+        QStringList({"Scenes D", "Scenes F", "Scenes C", "System B", "Plain A", "Universal"}));
     auto* groups = child<QComboBox>(*d, "presetGroupComboBox");
     groups->setCurrentText("Scenes C");
     EXPECT_EQ(items(child<QComboBox>(*d, "presetComboBox")), QStringList({"c1", "c2"}));
@@ -132,8 +131,8 @@ TEST_F(JobDialogTest, ValidityOfTheRules) {
             child<QLineEdit>(*d, output ? "outputFolderLineEdit" : "backupFolderLineEdit")
                 ->setText(c.text);
         else if (rule.contains("Specify") && *c.text)
-            child<QComboBox>(*d, output ? "lastOutputFoldersComboBox"
-                                        : "lastOriginalFoldersComboBox")
+            child<QComboBox>(*d,
+                             output ? "lastOutputFoldersComboBox" : "lastOriginalFoldersComboBox")
                 ->addItem(c.text);
         EXPECT_EQ(okEnabled(*d), c.ok);
         for (const char* label : {"errorOutRelativePathLabel", "errorOrigRelativePathLabel"}) {
@@ -267,8 +266,7 @@ TEST_F(JobDialogTest, ACancelledDialogStoresNothing) {
 TEST_F(JobDialogTest, OnlyTheLastTenFoldersAreStored) {
     auto d = open();
     auto* outputs = child<QComboBox>(*d, "lastOutputFoldersComboBox");
-    for (int i = 1; i <= 12; ++i)
-        outputs->addItem(QString("/out/%1").arg(i));
+    for (int i = 1; i <= 12; ++i) outputs->addItem(QString("/out/%1").arg(i));
     d->configuration();
     const QList<QVariant> stored = SettingsStore::readLast(20, "lastOutputFolders");
     ASSERT_EQ(stored.size(), 10);
@@ -336,8 +334,9 @@ TEST_F(JobDialogTest, AnUnwritableFolderIsRefusedAndThePickerReturns) {
     });
     child<QPushButton>(*d, "chooseOriginalFolderButton")->click();
     EXPECT_TRUE(warned);
-    EXPECT_EQ(warning, "You don't have write permissions for this folder.|Please select a "
-                       "different one.");
+    EXPECT_EQ(warning,
+              "You don't have write permissions for this folder.|Please select a "
+              "different one.");
     EXPECT_EQ(items(originals), QStringList({good}));
 }
 

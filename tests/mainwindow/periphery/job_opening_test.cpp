@@ -5,11 +5,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QDirIterator>
 #include <QFile>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -31,8 +31,7 @@ QStringList filesIn(const QString& folder, bool recursive) {
     QStringList files;
     QDirIterator it(folder, QDir::Files,
                     recursive ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
-    while (it.hasNext())
-        files << QFileInfo(it.next()).absoluteFilePath();
+    while (it.hasNext()) files << QFileInfo(it.next()).absoluteFilePath();
     files.sort();
     return files;
 }
@@ -58,8 +57,7 @@ protected:
         host.addFiles = [this](const QStringList& files, bool background) {
             added << files;
             EXPECT_TRUE(background);
-            for (const QString& f : files)
-                images.append(SharedLmvImage::create(f));
+            for (const QString& f : files) images.append(SharedLmvImage::create(f));
         };
         host.filesFromPath = filesIn;
         host.clearJobPostprocessing = [this] { ++postprocessingCleared; };
@@ -70,8 +68,7 @@ protected:
                              ? JobDialog::OpenFolder
                              : JobDialog::OpenFiles;
             dialogSource = dialog.findChild<QLineEdit*>("sourceFolderLineEdit")->text();
-            if (prepareDialog)
-                prepareDialog(dialog);
+            if (prepareDialog) prepareDialog(dialog);
             return acceptDialog ? int(QDialog::Accepted) : int(QDialog::Rejected);
         };
         jobs = std::make_unique<JobOpening>(host, false, false);
@@ -103,8 +100,7 @@ protected:
 };
 
 TEST_F(JobOpeningTest, CommonFolderComparesPathComponents) {
-    for (const char* folder : {"a/b", "a/c", "p/ab", "p/abc", "q"})
-        QDir().mkpath(path(folder));
+    for (const char* folder : {"a/b", "a/c", "p/ab", "p/abc", "q"}) QDir().mkpath(path(folder));
     struct Case {
         QStringList paths;
         QString common;
@@ -118,7 +114,8 @@ TEST_F(JobOpeningTest, CommonFolderComparesPathComponents) {
         {{path("a/b/x.jpg")}, path("a/b")},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(JobOpening::commonJobFolder(c.paths), c.common) << c.paths.join(",").toStdString();
+        EXPECT_EQ(JobOpening::commonJobFolder(c.paths), c.common)
+            << c.paths.join(",").toStdString();
 }
 
 TEST_F(JobOpeningTest, OneFolderOpensTheDialogForThatFolder) {
@@ -161,8 +158,7 @@ TEST_F(JobOpeningTest, FilesOpenTheDialogInListModeAndLaterDropsJoinTheJob) {
     EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(added.mid(2), QStringList({path("in/3.jpg"), path("in/a/1.jpg")}));
     // Images already in the job get the preset again too.
-    for (const SharedLmvImage& image : images)
-        EXPECT_EQ(image->preset()->name(), "Natural");
+    for (const SharedLmvImage& image : images) EXPECT_EQ(image->preset()->name(), "Natural");
 }
 
 TEST_F(JobOpeningTest, BeforeAnyJobNoDropCountsAsTheCurrentJob) {
@@ -193,8 +189,7 @@ TEST_F(JobOpeningTest, SubfolderSwitches) {
         choose("Universal", "Natural", c.sub, c.all);
         jobs->configureJob(path("in"));
         QStringList expected;
-        for (const QString& f : c.files)
-            expected << path("in/" + f);
+        for (const QString& f : c.files) expected << path("in/" + f);
         added.sort();
         EXPECT_EQ(added, expected) << c.sub << c.all;
     }

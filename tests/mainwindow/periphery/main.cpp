@@ -5,11 +5,10 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QDir>
-
 #include <cstdlib>
 
-#include "Environment.h"
 #include "../../support/test_home.h"
+#include "Environment.h"
 #include "periphery_support.h"
 
 // System libraries that keep what they allocate for the process: fontconfig's caches, libdbus's
@@ -29,8 +28,7 @@ static QApplication* g_app = nullptr;
 
 int main(int argc, char** argv) {
     test_support::TestHome home("KESTRUM_PERIPHERY_TEST_HOME", "kestrum-periphery");
-    if (!home.valid())
-        return 2;
+    if (!home.valid()) return 2;
     g_app = new QApplication(argc, argv);
     // The program's identity and folders, over the build's libraries and models, as start-up
     // sets them for the window.

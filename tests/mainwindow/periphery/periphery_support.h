@@ -8,15 +8,13 @@
 #include <QString>
 #include <QTimer>
 #include <QWidget>
-
 #include <functional>
 #include <memory>
+#include <ostream>
 
 #include "Preset.h"
 #include "PresetGroup.h"
 #include "PresetManager.h"
-
-#include <ostream>
 
 inline void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';
@@ -30,8 +28,7 @@ inline QList<QPointer<QTimer>>& modalPollers() {
 }
 
 inline void stopModalPollers() {
-    for (const QPointer<QTimer>& timer : modalPollers())
-        delete timer.data();
+    for (const QPointer<QTimer>& timer : modalPollers()) delete timer.data();
     modalPollers().clear();
 }
 
@@ -39,8 +36,7 @@ inline void stopModalPollers() {
 // the test ends; `*answered` (when given) tells afterwards whether one came.
 template <class T>
 void whenModal(std::function<void(T*)> answer, bool* answered = nullptr) {
-    if (answered)
-        *answered = false;
+    if (answered) *answered = false;
     auto* timer = new QTimer;
     modalPollers().append(timer);
     QObject::connect(timer, &QTimer::timeout, [timer, answer, answered] {
@@ -48,8 +44,7 @@ void whenModal(std::function<void(T*)> answer, bool* answered = nullptr) {
         if (widget && widget->isVisible()) {
             timer->stop();
             timer->deleteLater();
-            if (answered)
-                *answered = true;
+            if (answered) *answered = true;
             answer(widget);
         }
     });
@@ -75,8 +70,7 @@ inline PresetGroup* makeGroup(const GroupSpec& spec) {
     group->setName(spec.name, QStringLiteral("en"));
     group->system = spec.system;
     int uid = 1;
-    for (const QString& name : spec.presets)
-        group->appendPreset(makePreset(name, uid++));
+    for (const QString& name : spec.presets) group->appendPreset(makePreset(name, uid++));
     group->setCategoryGroup(spec.category);
     return group;
 }
@@ -85,8 +79,7 @@ inline PresetGroup* makeGroup(const GroupSpec& spec) {
 inline std::unique_ptr<PresetManager> makeRegistry(const QList<GroupSpec>& specs) {
     auto registry = std::make_unique<PresetManager>();
     QList<PresetGroup*> groups;
-    for (const GroupSpec& spec : specs)
-        groups.append(makeGroup(spec));
+    for (const GroupSpec& spec : specs) groups.append(makeGroup(spec));
     registry->setPresetGroups(groups);
     // The registry sets the category flag from the uuid; these groups have none.
     for (int i = 0; i < specs.size(); ++i)

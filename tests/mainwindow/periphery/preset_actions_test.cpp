@@ -9,13 +9,13 @@
 #include <QTemporaryDir>
 #include <QUndoStack>
 
+#include "../../support/file_dialogs.h"
 #include "LmvImage.h"
 #include "MessageBoxDialog.h"
 #include "ParamCodeExport.h"
 #include "PresetActions.h"
 #include "QLMVParams.h"
 #include "periphery_support.h"
-#include "../../support/file_dialogs.h"
 
 namespace {
 
@@ -153,8 +153,7 @@ TEST_F(PresetActionsTest, RootAndSubCategories) {
     registry->setCategoryPresetGroup(scenes);
     auto byUid = [scenes](int uid) {
         for (const SharedPreset& p : scenes->presets())
-            if (p->uid == uid)
-                return p;
+            if (p->uid == uid) return p;
         return SharedPreset();
     };
     struct Case {
@@ -163,11 +162,9 @@ TEST_F(PresetActionsTest, RootAndSubCategories) {
         int sub;
         int expected;
     } cases[] = {
-        {2005, true, 0, 5},
-        {2005, false, 3, 3005},
+        {2005, true, 0, 5},     {2005, false, 3, 3005},
         {2007, false, 3, 2007},  // no uid 3007: the current preset stays
-        {5, false, 2, 2005},
-        {7, true, 0, 7},
+        {5, false, 2, 2005},    {7, true, 0, 7},
     };
     for (const Case& c : cases) {
         image->setPreset(byUid(c.current), QString(), NoPush);
@@ -234,8 +231,8 @@ TEST_F(PresetActionsTest, ExportWritesBothFormsAndReplacesAnOldFile) {
 
 TEST_F(PresetActionsTest, AnExportThatCannotBeWrittenIsReported) {
     // A kernel folder takes no new file, not even from the superuser.
-    const QString message = exportThrough(*actions, registryPreset("Warm"),
-                                          "/proc/self/fdinfo/params.txt");
+    const QString message =
+        exportThrough(*actions, registryPreset("Warm"), "/proc/self/fdinfo/params.txt");
     EXPECT_EQ(message, "Failed to export API to:\nparams.txt");
 }
 

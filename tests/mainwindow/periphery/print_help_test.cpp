@@ -60,14 +60,17 @@ QRect inkBox(const QImage& png) {
     for (int y = 0; y < png.height(); ++y)
         for (int x = 0; x < png.width(); ++x) {
             const QColor c = png.pixelColor(x, y);
-            if (c.red() < 230 || c.green() < 230 || c.blue() < 230)
-                box |= QRect(x, y, 1, 1);
+            if (c.red() < 230 || c.green() < 230 || c.blue() < 230) box |= QRect(x, y, 1, 1);
         }
     return box;
 }
 
-bool bluish(const QColor& c) { return c.blue() > c.red() + 60; }
-bool reddish(const QColor& c) { return c.red() > c.blue() + 60; }
+bool bluish(const QColor& c) {
+    return c.blue() > c.red() + 60;
+}
+bool reddish(const QColor& c) {
+    return c.red() > c.blue() + 60;
+}
 
 void usePdf(QPrinter& printer, const QString& pdf) {
     printer.setOutputFormat(QPrinter::PdfFormat);
@@ -114,9 +117,8 @@ TEST(PrintDrawing, CropTurnFitAndCentre) {
         crop.flipX = c.flipX;
         crop.cropRect = c.crop;
         QPainter painter(&printer);
-        PrintHelpActions::drawImageForPrinting(painter, picture,
-                                               PrintHelpActions::printGeometry(crop,
-                                                                               picture.size()));
+        PrintHelpActions::drawImageForPrinting(
+            painter, picture, PrintHelpActions::printGeometry(crop, picture.size()));
         painter.end();
         const Page page = renderPdf(dir.filePath("out.pdf"), printer);
         expectFittedAndCentred(page, c.aspect);
@@ -261,9 +263,9 @@ TEST(HelpCommands, AddressesGoToTheDesktopsHandler) {
     actions.openUserManual();
     actions.openSupport();
     actions.about();
-    for (const char* scheme : {"file", "https", "http"})
-        QDesktopServices::unsetUrlHandler(scheme);
-    EXPECT_EQ(recorder.urls, QList<QUrl>({Environment::userManualUrl(), Environment::supportUrl()}));
+    for (const char* scheme : {"file", "https", "http"}) QDesktopServices::unsetUrlHandler(scheme);
+    EXPECT_EQ(recorder.urls,
+              QList<QUrl>({Environment::userManualUrl(), Environment::supportUrl()}));
     EXPECT_FALSE(recorder.urls.value(0).isEmpty());
     EXPECT_EQ(abouts, 1);
 }

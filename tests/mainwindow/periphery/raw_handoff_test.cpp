@@ -39,8 +39,7 @@ protected:
         host.rawImages = [this] {
             QList<SharedLmvImage> raws;
             for (const SharedLmvImage& image : images)
-                if (!image->filePath().endsWith(".jpg"))
-                    raws << image;
+                if (!image->filePath().endsWith(".jpg")) raws << image;
             return raws;
         };
         // The RAW engine of a program with a RAW library: here it cannot open "d.nef".
@@ -128,7 +127,7 @@ TEST_F(RawHandOffTest, TheQuestionAndItsRememberedAnswer) {
         QVariant stored;  // invalid: not stored
         bool opens;
     } cases[] = {
-        {Develop, true, 0, true}, {Open, true, 1, false},     {Escape, true, 1, false},
+        {Develop, true, 0, true},   {Open, true, 1, false},   {Escape, true, 1, false},
         {Develop, false, {}, true}, {Open, false, {}, false},
     };
     for (const auto& c : cases) {
@@ -137,20 +136,19 @@ TEST_F(RawHandOffTest, TheQuestionAndItsRememberedAnswer) {
         whenModal<QMessageBox>([&](QMessageBox* box) {
             question = box->informativeText();
             EXPECT_EQ(box->defaultButton()->text(), "Open");
-            if (c.remember)
-                box->checkBox()->setChecked(true);
+            if (c.remember) box->checkBox()->setChecked(true);
             if (c.answer == Escape) {
                 QTest::keyClick(box, Qt::Key_Escape);
                 return;
             }
             for (QAbstractButton* button : box->buttons())
-                if (button->text() == (c.answer == Develop ? "Develop" : "Open"))
-                    button->click();
+                if (button->text() == (c.answer == Develop ? "Develop" : "Open")) button->click();
         });
         RawHandOff handOff = make();
         handOff.handleRawFiles({"/photos/b.nef"});
-        EXPECT_EQ(question, "You are opening RAW files. Would you like to develop them in the RAW "
-                            "Editor or open them with default settings?");
+        EXPECT_EQ(question,
+                  "You are opening RAW files. Would you like to develop them in the RAW "
+                  "Editor or open them with default settings?");
         EXPECT_EQ(QSettings().value("AlwaysOpenRawEditor"), c.stored) << c.answer << c.remember;
         EXPECT_EQ(!editor.isNull(), c.opens) << c.answer << c.remember;
         if (editor) {

@@ -11,15 +11,13 @@ namespace {
 
 QList<QVariant> texts(const QStringList& values) {
     QList<QVariant> list;
-    for (const QString& v : values)
-        list.append(v.isNull() ? QVariant() : QVariant(v));
+    for (const QString& v : values) list.append(v.isNull() ? QVariant() : QVariant(v));
     return list;
 }
 
 QStringList asTexts(const QList<QVariant>& values) {
     QStringList list;
-    for (const QVariant& v : values)
-        list.append(v.toString());
+    for (const QVariant& v : values) list.append(v.toString());
     return list;
 }
 
@@ -40,8 +38,7 @@ TEST_F(SettingsStoreTest, WritesNewestAtIndexZeroAndReadsBackOldestFirst) {
 
 TEST_F(SettingsStoreTest, KeepsOnlyTheLastN) {
     QStringList twelve;
-    for (int i = 1; i <= 12; ++i)
-        twelve << QString("v%1").arg(i);
+    for (int i = 1; i <= 12; ++i) twelve << QString("v%1").arg(i);
     SettingsStore::saveLast(10, texts(twelve), "list");
     EXPECT_EQ(stored("list-0").toString(), "v12");
     EXPECT_EQ(stored("list-9").toString(), "v3");
@@ -55,8 +52,7 @@ TEST_F(SettingsStoreTest, AShorterListLeavesTheHigherIndexes) {
     SettingsStore::saveLast(10, texts({"1", "2", "3", "4", "5"}), "list");
     SettingsStore::saveLast(10, texts({"x", "y", "z"}), "list");
     // Indexes 4 and 3 still hold "1" and "2"; 2..0 the new ones.
-    EXPECT_EQ(asTexts(SettingsStore::readLast(10, "list")),
-              QStringList({"1", "2", "x", "y", "z"}));
+    EXPECT_EQ(asTexts(SettingsStore::readLast(10, "list")), QStringList({"1", "2", "x", "y", "z"}));
 }
 
 TEST_F(SettingsStoreTest, ANullValueUsesItsIndexAndKeepsTheOldValue) {

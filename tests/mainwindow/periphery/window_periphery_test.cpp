@@ -21,6 +21,7 @@
 #include <QThreadPool>
 #include <QUrl>
 
+#include "../../support/file_dialogs.h"
 #include "Environment.h"
 #include "JobDialog.h"
 #include "LMVMainWindow.h"
@@ -28,7 +29,6 @@
 #include "OpenFileManager.h"
 #include "Startup.h"
 #include "periphery_support.h"
-#include "../../support/file_dialogs.h"
 
 namespace {
 
@@ -36,8 +36,7 @@ bool waitUntil(const std::function<bool()>& done, int ms = 60000) {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
+        if (timer.elapsed() > ms) return false;
         QApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
@@ -99,8 +98,7 @@ protected:
     void drop(const QStringList& paths) {
         QMimeData urls;
         QList<QUrl> list;
-        for (const QString& p : paths)
-            list << QUrl::fromLocalFile(p);
+        for (const QString& p : paths) list << QUrl::fromLocalFile(p);
         urls.setUrls(list);
         QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &urls, Qt::LeftButton,
                               Qt::NoModifier);
@@ -140,8 +138,7 @@ TEST_F(WindowPeriphery, AJobFromADroppedFolderSavesAllAndMovesTheOriginalsAfterw
     ASSERT_TRUE(waitUntil([&] { return files->images().size() == 2; }));
     ASSERT_TRUE(waitUntil([&] {
         for (const SharedLmvImage& image : files->images())
-            if (image->loadStatus() != LmvImage::Synced)
-                return false;
+            if (image->loadStatus() != LmvImage::Synced) return false;
         return true;
     }));
 
@@ -184,9 +181,9 @@ TEST_F(WindowPeriphery, HelpCommandsReachTheDesktopAndAbout) {
         QDesktopServices::setUrlHandler(scheme, &recorder, "open");
     window->form()->actionUserManual->trigger();
     window->form()->actionGetSupport->trigger();
-    for (const char* scheme : {"file", "https", "http"})
-        QDesktopServices::unsetUrlHandler(scheme);
-    EXPECT_EQ(recorder.urls, QList<QUrl>({Environment::userManualUrl(), Environment::supportUrl()}));
+    for (const char* scheme : {"file", "https", "http"}) QDesktopServices::unsetUrlHandler(scheme);
+    EXPECT_EQ(recorder.urls,
+              QList<QUrl>({Environment::userManualUrl(), Environment::supportUrl()}));
     bool about = false;
     whenModal<QDialog>([&](QDialog* dialog) {
         about = true;

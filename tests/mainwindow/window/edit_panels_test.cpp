@@ -7,16 +7,15 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
-
 #include <vector>
 
 #include "AicolorWidget.h"
 #include "JobPostprocessingWidget.h"
 #include "MainWindowForm.h"
 #include "OpenFileManager.h"
+#include "PreprocessWidget.h"
 #include "PresetGroup.h"
 #include "PresetManager.h"
-#include "PreprocessWidget.h"
 #include "window_support.h"
 
 namespace {
@@ -142,8 +141,7 @@ TEST_F(EditPanelsTest, JobSessionBalancesBothBackgroundsAndTakesThemBack) {
     ASSERT_NE(average, 0u);
     // The panel fills a fresh stack for the job's mask values; the photos' own corrections stay.
     std::vector<LMVParams> before;
-    for (const SharedLmvImage& image : images)
-        before.push_back(*image->preset()->params(0));
+    for (const SharedLmvImage& image : images) before.push_back(*image->preset()->params(0));
     panel->findChild<QPushButton*>(QStringLiteral("SyncAllBGButton"))->click();
     for (int i = 0; i < images.size(); ++i) {
         const LMVParams& layer = *images[i]->preset()->params(0);

@@ -8,7 +8,6 @@
 #include <QTest>
 #include <QToolButton>
 #include <QUndoStack>
-
 #include <cmath>
 
 #include "Environment.h"
@@ -24,14 +23,13 @@
 #include "SliderWrapper.h"
 #include "ToolHeaderWidget.h"
 #include "ToolPresetWidget.h"
+#include "face_window_support.h"
 #include "ui_FaceWidget.h"
 #include "ui_MakeupWidget.h"
 #include "ui_RetouchingWidget.h"
 #include "ui_SkinWidget.h"
-#include "face_window_support.h"
 
 namespace {
-
 
 // Mean absolute difference of the colour channels of two pictures inside `rect`.
 double meanDifference(const QImage& a, const QImage& b, const QRect& rect) {
@@ -59,12 +57,11 @@ TEST_F(WindowTest, FacePanelsStandOnTheRetouchTabAndOpenWithTheirKeys) {
     auto* tabs = window->findChild<QTabWidget*>(QStringLiteral("toolTabWidget"));
     ASSERT_TRUE(tabs);
     EXPECT_TRUE(tabs->isTabVisible(1));
-    QLayout* layout = window->findChild<QWidget*>(QStringLiteral("scrollAreaWidgetContentsRetouch"))
-                          ->layout();
+    QLayout* layout =
+        window->findChild<QWidget*>(QStringLiteral("scrollAreaWidgetContentsRetouch"))->layout();
     QStringList order;
     for (int i = 0; i < layout->count(); ++i)
-        if (QWidget* w = layout->itemAt(i)->widget())
-            order << w->objectName();
+        if (QWidget* w = layout->itemAt(i)->widget()) order << w->objectName();
     EXPECT_EQ(order, QStringList({"faceSelectionWidget", "retouchingWidget", "eyesWidget",
                                   "faceWidget", "skinWidget", "makeupWidget"}));
 
@@ -81,8 +78,7 @@ TEST_F(WindowTest, FacePanelsStandOnTheRetouchTabAndOpenWithTheirKeys) {
         auto* panel = window->findChild<GenericToolWidget*>(QLatin1String(k.panel));
         ASSERT_TRUE(panel) << k.panel;
         const bool before = panel->isToolOpen();
-        if (k.key == Qt::Key_A)
-            EXPECT_FALSE(before) << "face selection starts closed";
+        if (k.key == Qt::Key_A) EXPECT_FALSE(before) << "face selection starts closed";
         QTest::keyClick(window, k.key);
         EXPECT_NE(panel->isToolOpen(), before) << k.panel;
         EXPECT_EQ(QSettings().value(k.setting).toBool(), !before);
@@ -110,8 +106,8 @@ TEST_F(WindowTest, RetouchingSwitchIsOneUndoStepAndUndoAdaptsThePanels) {
     auto* skinTone = window->findChild<SkinToolWidget*>(QStringLiteral("skinToolWidget"));
     ASSERT_TRUE(skinTone);
     EXPECT_EQ(skinTone->currentImage(), image);
-    QLayout* edit = window->findChild<QWidget*>(QStringLiteral("scrollAreaWidgetContentsEdit"))
-                        ->layout();
+    QLayout* edit =
+        window->findChild<QWidget*>(QStringLiteral("scrollAreaWidgetContentsEdit"))->layout();
     EXPECT_EQ(edit->indexOf(skinTone),
               edit->indexOf(window->findChild<QWidget*>(QStringLiteral("toneWidget"))) + 1);
     EXPECT_EQ(edit->indexOf(skinTone),
@@ -219,8 +215,7 @@ TEST_F(FaceWindowTest, SkinSmoothingChangesThePreviewInsideTheFaceAndUndoRestore
     ASSERT_TRUE(waitFor([&] { return !corrected().isNull(); }));
     // Settle, then switch the panel on with smoothing off.
     ui.toolHeaderWidget->getEnablerButton()->setChecked(true);
-    if (ui.smoothCheckBox->isChecked())
-        ui.smoothCheckBox->click();
+    if (ui.smoothCheckBox->isChecked()) ui.smoothCheckBox->click();
     QThreadPool::globalInstance()->waitForDone();
     QTest::qWait(300);
     QThreadPool::globalInstance()->waitForDone();

@@ -21,8 +21,8 @@
 #include "SFBFacesLayer.h"
 #include "SFBFacesModel.h"
 #include "SingleImageArea.h"
-#include "ui_FaceSelectionWidget.h"
 #include "face_window_support.h"
+#include "ui_FaceSelectionWidget.h"
 
 namespace {
 
@@ -92,7 +92,8 @@ TEST_F(FaceWindowTest, FaceSelectionListsZoomsShowsControlPointsAndAddsAFaceByTw
     clickOnPhoto(single, layer, QPointF(size.width() - 90, 40));
     EXPECT_FALSE(form.okManuallyFaceAddButton->isEnabled());
     clickOnPhoto(single, layer, QPointF(size.width() - 50, 40));
-    ASSERT_TRUE(form.okManuallyFaceAddButton->isEnabled()) << "the eye clicks did not reach the faces";
+    ASSERT_TRUE(form.okManuallyFaceAddButton->isEnabled())
+        << "the eye clicks did not reach the faces";
     QTest::mouseClick(form.okManuallyFaceAddButton, Qt::LeftButton);
     EXPECT_FALSE(model->isAddingFaces());
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);

@@ -6,9 +6,9 @@
 
 #include <QFileInfo>
 
+#include "../../support/registered_face_models.h"
 #include "OpenFileManager.h"
 #include "SFBFacesModel.h"
-#include "../../support/registered_face_models.h"
 #include "window_support.h"
 
 class FaceWindowTest : public WindowTest {
@@ -20,8 +20,7 @@ protected:
         EXPECT_TRUE(m_models.ready()) << "the AI engine library or its face models did not load";
         EXPECT_TRUE(QFileInfo::exists(kFaceTestPhoto))
             << "no photograph at " << kFaceTestPhoto << " (tools/setup.sh)";
-        if (!m_models.ready() || !QFileInfo::exists(kFaceTestPhoto))
-            return nullptr;
+        if (!m_models.ready() || !QFileInfo::exists(kFaceTestPhoto)) return nullptr;
         LMVMainWindow* window = makeWindow({QString::fromLatin1(kFaceTestPhoto)});
         window->show();
         const SharedLmvImage image = window->openFileManager()->images().value(0);

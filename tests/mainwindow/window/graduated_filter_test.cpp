@@ -6,13 +6,12 @@
 #include <QTest>
 #include <QToolButton>
 #include <QUndoStack>
-
 #include <cmath>
 
 #include "GraduatedFilterWidget.h"
+#include "ImageItem.h"
 #include "ImagePointSelectionLayer.h"
 #include "ImagePointSelectionWidget.h"
-#include "ImageItem.h"
 #include "MainWindowForm.h"
 #include "OpenFileManager.h"
 #include "Preset.h"
@@ -27,15 +26,13 @@ namespace {
 SingleImageArea* visibleArea(QWidget* window) {
     SingleImageArea* area = nullptr;
     for (SingleImageArea* a : window->findChildren<SingleImageArea*>())
-        if (a->isVisible())
-            area = a;
+        if (a->isVisible()) area = a;
     return area;
 }
 
 bool hasMask(const ImageItem* item) {
     for (const QImage& mask : item->mask())
-        if (!mask.isNull())
-            return true;
+        if (!mask.isNull()) return true;
     return false;
 }
 
@@ -54,7 +51,8 @@ TEST_F(WindowTest, GraduatedFilterPlacesTheCenterByClickPreviewsTheMaskAndUndoes
     const SharedLmvImage image = window->openFileManager()->images().first();
     ASSERT_TRUE(waitForShown(image));
     ASSERT_TRUE(waitFor([&] { return window->currentImage() == image; }));
-    auto* panel = window->findChild<GraduatedFilterWidget*>(QStringLiteral("graduatedFilterWidget"));
+    auto* panel =
+        window->findChild<GraduatedFilterWidget*>(QStringLiteral("graduatedFilterWidget"));
     ASSERT_TRUE(panel);
     panel->toolHeaderWidget->getShowButton()->setChecked(true);
     SingleImageArea* area = visibleArea(window);

@@ -43,14 +43,15 @@ TEST_F(PageGridWindowTest, ASixUpPageOfCellsWithQuickCorrections) {
     const QList<SharedLmvImage> images = window->openFileManager()->images();
     ASSERT_EQ(images.size(), 3);
     ASSERT_TRUE(waitFor([&] { return ui->pageGridView->shownImages() == images; }));
-    for (const SharedLmvImage& image : images)
-        ASSERT_TRUE(waitForShown(image));
+    for (const SharedLmvImage& image : images) ASSERT_TRUE(waitForShown(image));
     ASSERT_EQ(ui->pageGridView->pageItems().size(), 6);
     EXPECT_FALSE(ui->quickCorrectWidget->isHidden());
     EXPECT_TRUE(ui->quickCorrectWidget->isEnabled());
     EXPECT_TRUE(ui->toolTabWidget->isTabVisible(0));
-    ASSERT_TRUE(waitFor([&] { return window->openFileManager()->currentImage() == images.at(0) &&
-                                     ui->pageGridView->activeIndex() == 0; }));
+    ASSERT_TRUE(waitFor([&] {
+        return window->openFileManager()->currentImage() == images.at(0) &&
+               ui->pageGridView->activeIndex() == 0;
+    }));
 
     // A click into another cell makes its photograph current and the cell active.
     SingleImageArea* second = ui->pageGridView->pageItems().at(1)->singleArea();

@@ -16,16 +16,13 @@ struct PreloadCase {
 
 TEST_F(WindowTest, ImagesToPreloadFollowThePageAndWrapWithoutRepeating) {
     const QList<PreloadCase> cases = {
-        {10, 8, {9, 0, 1}},  // wraps to the start of the list
-        {10, 0, {1, 2, 3}},
-        {3, 0, {1, 2}},      // stops before coming back to the page
-        {1, 0, {}},
-        {2, 1, {0}},
+        {10, 8, {9, 0, 1}},                  // wraps to the start of the list
+        {10, 0, {1, 2, 3}}, {3, 0, {1, 2}},  // stops before coming back to the page
+        {1, 0, {}},         {2, 1, {0}},
     };
     QStringList paths;
     for (int i = 0; i < 10; ++i)
-        paths.append(writePhoto(QDir(m_dir.path()), QStringLiteral("p%1.jpg").arg(i),
-                                QSize(8, 8)));
+        paths.append(writePhoto(QDir(m_dir.path()), QStringLiteral("p%1.jpg").arg(i), QSize(8, 8)));
     LMVMainWindow* window = makeWindow();
     for (const PreloadCase& c : cases) {
         window->openFileManager()->removeAllImages();

@@ -10,7 +10,6 @@
 #include <QTest>
 #include <QToolButton>
 #include <QUndoStack>
-
 #include <array>
 #include <functional>
 #include <memory>
@@ -39,15 +38,17 @@ struct SliderCase {
     std::function<void(QWidget* panel, SliderWrapper* slider)> prepare = nullptr;
 };
 
-void PrintTo(const SliderCase& c, std::ostream* out) { *out << c.panel << '/' << c.slider; }
+void PrintTo(const SliderCase& c, std::ostream* out) {
+    *out << c.panel << '/' << c.slider;
+}
 
 class PanelSliderTest : public WindowTest, public ::testing::WithParamInterface<SliderCase> {
 protected:
     // The AI models as start-up registers them: the dynamic correction and the AI white
     // balance need theirs.
     static void SetUpTestSuite() {
-        const char* names[kEngines] = {"/dynamic.pnn",   "/fdfront.pnn",  "/fdback.pnn",
-                                       "/facemesh.pnn",  "/faceshape.pnn", "/skinsegm.pnn",
+        const char* names[kEngines] = {"/dynamic.pnn",  "/fdfront.pnn",   "/fdback.pnn",
+                                       "/facemesh.pnn", "/faceshape.pnn", "/skinsegm.pnn",
                                        "/aicolor.pnn"};
         for (int i = 0; i < kEngines; ++i) {
             engines()[i] = std::make_unique<AutoLMVAIEngine>(
@@ -127,15 +128,13 @@ TEST_P(PanelSliderTest, ADragIsOneUndoStepThatUndoTakesBack) {
     ASSERT_TRUE(panel) << "the window has no " << c.panel;
     auto* slider = panel->findChild<SliderWrapper*>(QLatin1String(c.slider));
     ASSERT_TRUE(slider);
-    if (auto* tool = qobject_cast<GenericToolWidget*>(panel))
-        tool->setToolOpen(true);
+    if (auto* tool = qobject_cast<GenericToolWidget*>(panel)) tool->setToolOpen(true);
     // A panel with a header row of its own opens by its arrow.
     if (auto* show = panel->findChild<QToolButton*>(QStringLiteral("showButton")))
         show->setChecked(true);
     QApplication::processEvents();
     // The AI white balance shows itself only once it is prepared.
-    if (!c.prepare)
-        ASSERT_TRUE(slider->isVisible());
+    if (!c.prepare) ASSERT_TRUE(slider->isVisible());
 
     if (c.prepare) {
         QUndoStack* undo = image->undoStack();
@@ -144,8 +143,7 @@ TEST_P(PanelSliderTest, ADragIsOneUndoStepThatUndoTakesBack) {
         c.prepare(panel, slider);
         QTest::qWait(0);
         // What the preparation stored is corrected before the drag starts.
-        if (undo->count() != steps)
-            ASSERT_TRUE(waitFor([&] { return !renewed.isEmpty(); }));
+        if (undo->count() != steps) ASSERT_TRUE(waitFor([&] { return !renewed.isEmpty(); }));
         QTest::qWait(300);
     } else if (!slider->isEnabled()) {
         // A click on the switched-off slider switches its panel and row on.
@@ -168,7 +166,7 @@ TEST_P(PanelSliderTest, ADragIsOneUndoStepThatUndoTakesBack) {
     const int x0 = positionOfValue(slider);
     ASSERT_GE(x0, 0);
     const int direction = x0 > slider->width() / 2 ? -1 : 1;
-        ASSERT_TRUE(correctedAfter(image, [&] {
+    ASSERT_TRUE(correctedAfter(image, [&] {
         QTest::mousePress(slider, Qt::LeftButton, Qt::NoModifier, QPoint(x0, y));
         QTest::qWait(20);
         int x = x0;
@@ -196,8 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
     Panels, PanelSliderTest,
     ::testing::Values(
         SliderCase{"toneWidget", "depthSlider", [](const LMVParams& p) { return p.contrast; }},
-        SliderCase{"colorWidget", "fidelitySlider",
-                   [](const LMVParams& p) { return p.iFidelity; }},
+        SliderCase{"colorWidget", "fidelitySlider", [](const LMVParams& p) { return p.iFidelity; }},
         SliderCase{"detailsWidget", "sharpeningSlider",
                    [](const LMVParams& p) { return p.shrp_scal_1; }},
         SliderCase{"smartEditingWidget", "dynamicSlider",
@@ -275,14 +272,11 @@ TEST_F(WindowTest, TheDeveloperButtonShowsThePanelsDeveloperControls) {
     ASSERT_TRUE(developer && developer->isVisible());
     QWidget* const controls[] = {inWindow(m_window.get(), "toneWidget", "maxSlider"),
                                  inWindow(m_window.get(), "colorWidget", "tintCorrectionSlider")};
-    for (QWidget* control : controls)
-        EXPECT_FALSE(control->isVisible());
+    for (QWidget* control : controls) EXPECT_FALSE(control->isVisible());
     developer->click();
-    for (QWidget* control : controls)
-        EXPECT_TRUE(control->isVisible());
+    for (QWidget* control : controls) EXPECT_TRUE(control->isVisible());
     developer->click();
-    for (QWidget* control : controls)
-        EXPECT_FALSE(control->isVisible());
+    for (QWidget* control : controls) EXPECT_FALSE(control->isVisible());
 }
 
 TEST_F(WindowTest, ThePanelsShowTheDetectorsVerdictsAfterACorrection) {

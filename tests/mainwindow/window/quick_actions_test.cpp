@@ -25,8 +25,7 @@ TEST(MeanColor, HueIsACircularMeanAndGreyCountsAsMinusOneDegree) {
     };
     for (const auto& c : cases) {
         QImage pixels(c.pixels.size(), 1, QImage::Format_RGB32);
-        for (int x = 0; x < c.pixels.size(); ++x)
-            pixels.setPixelColor(x, 0, c.pixels.at(x));
+        for (int x = 0; x < c.pixels.size(); ++x) pixels.setPixelColor(x, 0, c.pixels.at(x));
         int h = 0;
         int s = 0;
         int l = 0;

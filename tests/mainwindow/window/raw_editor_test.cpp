@@ -34,8 +34,7 @@ protected:
     }
     static QPointer<RawEditorWindow> editor() {
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* found = qobject_cast<RawEditorWindow*>(w))
-                return found;
+            if (auto* found = qobject_cast<RawEditorWindow*>(w)) return found;
         return nullptr;
     }
     // The DNG opened as a user opens it, into a window started without files.

@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
-#include <QToolButton>
 #include <QTest>
+#include <QToolButton>
 #include <QUndoStack>
 
 #include "HueRamp.h"
@@ -49,8 +49,7 @@ TEST_F(WindowTest, SelectiveColorEditsAndPicksReachTheCurrentImage) {
     ASSERT_FALSE(areas.isEmpty());
     SingleImageArea* area = nullptr;
     for (SingleImageArea* a : areas)
-        if (a->isVisible())
-            area = a;
+        if (a->isVisible()) area = a;
     ASSERT_TRUE(area);
     QSignalSpy picked(area, &SingleImageArea::colorSelected);
     panel->eyedropper_button->click();

@@ -15,7 +15,6 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTimer>
-
 #include <functional>
 #include <memory>
 
@@ -34,8 +33,7 @@ inline bool waitFor(const std::function<bool()>& done, int ms = 20000) {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
+        if (timer.elapsed() > ms) return false;
         QApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
@@ -69,8 +67,8 @@ inline QString writePhoto(const QDir& dir, const QString& name, QSize size = QSi
     gradient.setColorAt(1, QColor(90, 110, 200));
     painter.fillRect(image.rect(), gradient);
     painter.setBrush(QColor(160, 90, 60));
-    painter.drawEllipse(QRect(size.width() / 4, size.height() / 4, size.width() / 2,
-                              size.height() / 2));
+    painter.drawEllipse(
+        QRect(size.width() / 4, size.height() / 4, size.width() / 2, size.height() / 2));
     painter.end();
     const QString path = dir.filePath(name);
     image.save(path, nullptr, 92);
@@ -107,14 +105,13 @@ protected:
     void TearDown() override { destroyWindow(); }
 
     LMVMainWindow* makeWindow(const QStringList& files = {}) {
-        m_window = std::make_unique<LMVMainWindow>(nullptr, nullptr, startupOptions(files),
-                                                   nullptr);
+        m_window =
+            std::make_unique<LMVMainWindow>(nullptr, nullptr, startupOptions(files), nullptr);
         return m_window.get();
     }
     // As start-up does after the event loop: unload, wait for the pool, destroy.
     void destroyWindow() {
-        if (!m_window)
-            return;
+        if (!m_window) return;
         m_window->cancelPreloading();
         QThreadPool::globalInstance()->waitForDone();
         QApplication::processEvents();

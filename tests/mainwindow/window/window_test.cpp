@@ -9,18 +9,17 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QUrl>
 #include <QPushButton>
-#include <QTest>
 #include <QTest>
 #include <QUndoGroup>
 #include <QUndoStack>
+#include <QUrl>
 
+#include "../../support/file_dialogs.h"
 #include "MainWindowForm.h"
 #include "MessageBoxDialog.h"
 #include "OpenFileManager.h"
 #include "window_support.h"
-#include "../../support/file_dialogs.h"
 
 namespace {
 
@@ -36,16 +35,15 @@ QStringList entries(QMenu* menu) {
 TEST_F(WindowTest, MenusListTheirCommandsInOrder) {
     Ui::MainWindow* ui = makeWindow()->form();
     QStringList titles;
-    for (QAction* action : ui->menubar->actions())
-        titles.append(action->text());
+    for (QAction* action : ui->menubar->actions()) titles.append(action->text());
     EXPECT_EQ(titles, QStringList({"&File", "&Edit", "&View", "&Help"}));
-    EXPECT_EQ(entries(ui->menuFile),
-              QStringList({"&Open...", "Open Recent", "Reopen All Photos from Last Session", "-",
-                           "&Save", "S&ave As...", "Sa&ve All", "-", "&Close", "C&lose All", "-",
-                           "&Print..."}));
-    EXPECT_EQ(entries(ui->menuEdit), QStringList({"Undo", "Redo", "-", "&Copy Settings",
-                                                  "&Paste Settings", "S&ync Settings",
-                                                  "Sync Settings To A&ll", "-"}));
+    EXPECT_EQ(
+        entries(ui->menuFile),
+        QStringList({"&Open...", "Open Recent", "Reopen All Photos from Last Session", "-", "&Save",
+                     "S&ave As...", "Sa&ve All", "-", "&Close", "C&lose All", "-", "&Print..."}));
+    EXPECT_EQ(entries(ui->menuEdit),
+              QStringList({"Undo", "Redo", "-", "&Copy Settings", "&Paste Settings",
+                           "S&ync Settings", "Sync Settings To A&ll", "-"}));
     EXPECT_EQ(entries(ui->menuView),
               QStringList({"&Single View", "&Dual View", "-", "&First Image", "Previous Image(s)",
                            "Next Image(s)", "&Last Image", "-", "Face, Blink, Smile Detection"}));
@@ -60,9 +58,9 @@ TEST_F(WindowTest, MenusListTheirCommandsInOrder) {
 TEST_F(WindowTest, CommandsNeedAnOpenImage) {
     Ui::MainWindow* ui = makeWindow()->form();
     const QList<QAction*> imageCommands = {
-        ui->actionSave,       ui->actionSaveAs,       ui->actionSaveAll,  ui->actionClose,
+        ui->actionSave,       ui->actionSaveAs,       ui->actionSaveAll,    ui->actionClose,
         ui->actionCloseAll,   ui->actionCopySettings, ui->actionSingleView, ui->actionDualView,
-        ui->actionFirstImage, ui->actionPreviousPage, ui->actionNextPage, ui->actionLastImage};
+        ui->actionFirstImage, ui->actionPreviousPage, ui->actionNextPage,   ui->actionLastImage};
     for (QAction* action : imageCommands)
         EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
     EXPECT_FALSE(ui->applyButton->isEnabled());
@@ -148,14 +146,16 @@ TEST_F(WindowTest, SaveWithStoredOptionsWritesACompleteCopyAndMayClose) {
 
     QString text;
     QString keep;
-    auto answered = answerNextModal([&](QWidget* modal) {
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        ASSERT_NE(box, nullptr);
-        text = box->text();
-        keep = box->findChild<QPushButton*>("keepButton")->text();
-        EXPECT_EQ(box->defaultButton()->text(), QStringLiteral("Close photo(s)"));
-        box->defaultButton()->click();
-    }, "QMessageBox");
+    auto answered = answerNextModal(
+        [&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            text = box->text();
+            keep = box->findChild<QPushButton*>("keepButton")->text();
+            EXPECT_EQ(box->defaultButton()->text(), QStringLiteral("Close photo(s)"));
+            box->defaultButton()->click();
+        },
+        "QMessageBox");
     window->form()->actionSaveAll->trigger();
     ASSERT_TRUE(waitFor([&] { return *answered; }, 60000));
     EXPECT_EQ(text, QStringLiteral("Corrections complete, 2 photo(s) saved."));
@@ -168,8 +168,8 @@ TEST_F(WindowTest, SaveWithStoredOptionsWritesACompleteCopyAndMayClose) {
     for (const QString& name : written) {
         QImageReader reader(out.filePath(name));
         const QImage saved = reader.read();
-        ASSERT_FALSE(saved.isNull()) << name.toStdString() << ": "
-                                     << reader.errorString().toStdString();
+        ASSERT_FALSE(saved.isNull())
+            << name.toStdString() << ": " << reader.errorString().toStdString();
         sizes.append(saved.size());
     }
     EXPECT_TRUE(sizes.contains(QSize(320, 240)) && sizes.contains(QSize(200, 300)));
@@ -194,23 +194,26 @@ TEST_F(WindowTest, FailedSavesAreReportedAndStayOpen) {
     QString text;
     QString informative;
     QString keep;
-    auto answered = answerNextModal([&](QWidget* modal) {
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        text = box->text();
-        informative = box->informativeText();
-        keep = box->findChild<QPushButton*>("keepButton")->text();
-        box->defaultButton()->click();
-    }, "QMessageBox");
+    auto answered = answerNextModal(
+        [&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            text = box->text();
+            informative = box->informativeText();
+            keep = box->findChild<QPushButton*>("keepButton")->text();
+            box->defaultButton()->click();
+        },
+        "QMessageBox");
     window->form()->actionSaveAll->trigger();
     ASSERT_TRUE(waitFor([&] { return *answered; }, 60000));
-    EXPECT_EQ(text, QStringLiteral("Corrections complete, 1 photo(s) saved.\n1 photo(s) not saved."));
-    EXPECT_TRUE(informative.startsWith(QStringLiteral("Warning: 1 photo(s) was not saved.  Click")));
+    EXPECT_EQ(text,
+              QStringLiteral("Corrections complete, 1 photo(s) saved.\n1 photo(s) not saved."));
+    EXPECT_TRUE(
+        informative.startsWith(QStringLiteral("Warning: 1 photo(s) was not saved.  Click")));
     // The file that was not written is named with its reason.
     EXPECT_TRUE(informative.contains(QStringLiteral("gone.jpg could not be written to")))
         << informative.toStdString();
     EXPECT_EQ(keep, QStringLiteral("Leave photo(s) open"));
-    const QStringList written =
-        QDir(dir.filePath("out")).entryList(QDir::Files | QDir::Hidden);
+    const QStringList written = QDir(dir.filePath("out")).entryList(QDir::Files | QDir::Hidden);
     ASSERT_EQ(written.size(), 1);
     EXPECT_TRUE(written.first().startsWith(QStringLiteral("kept")));
     // "Close photo(s)" closes only what was saved; one saved photo stores no session.
@@ -236,13 +239,16 @@ TEST_F(WindowTest, CloseAllStoresTheLastSessionAndReopensIt) {
     QFile::remove(files.at(1));
     QFile::remove(files.at(2));
     QString message;
-    auto answered = answerNextModal([&](QWidget* modal) {
-        message = qobject_cast<MessageBoxDialog*>(modal)->message();
-        modal->close();
-    }, "MessageBoxDialog");
+    auto answered = answerNextModal(
+        [&](QWidget* modal) {
+            message = qobject_cast<MessageBoxDialog*>(modal)->message();
+            modal->close();
+        },
+        "MessageBoxDialog");
     ui->actionReopenAllPhotos->trigger();
     EXPECT_TRUE(*answered);
-    EXPECT_EQ(message, QStringLiteral("Some files can't be opened because they were moved or deleted."));
+    EXPECT_EQ(message,
+              QStringLiteral("Some files can't be opened because they were moved or deleted."));
     EXPECT_EQ(window->openFileManager()->files(), QStringList({files.at(0)}));
     EXPECT_FALSE(QSettings().contains("LastSessionImages"));
     EXPECT_FALSE(ui->actionReopenAllPhotos->isEnabled());
@@ -288,8 +294,8 @@ TEST_F(WindowTest, RecentFilesKeepTwentyMostRecentFirstWithoutDuplicates) {
     LMVMainWindow* window = makeWindow();
     QStringList paths;
     for (int i = 0; i < 25; ++i)
-        paths.append(writePhoto(QDir(m_dir.path()), QStringLiteral("r%1.jpg").arg(i),
-                                QSize(16, 16)));
+        paths.append(
+            writePhoto(QDir(m_dir.path()), QStringLiteral("r%1.jpg").arg(i), QSize(16, 16)));
     window->addFiles(paths, true);
     QStringList recent = QSettings().value("recentFiles").toStringList();
     ASSERT_EQ(recent.size(), 20);
@@ -316,7 +322,8 @@ TEST_F(WindowTest, ATruncatedPhotoCrashesNothingAndTheOthersShow) {
     window->show();
     const QList<SharedLmvImage> images = window->openFileManager()->images();
     ASSERT_EQ(images.size(), 2);
-    ASSERT_TRUE(waitFor([&] { return !window->form()->progressLabel->text().contains("loading"); }));
+    ASSERT_TRUE(
+        waitFor([&] { return !window->form()->progressLabel->text().contains("loading"); }));
     window->openFileManager()->selectNextFile();
     ASSERT_TRUE(waitForShown(images.at(1)));
     EXPECT_FALSE(images.at(1)->image(LmvImage::LowResCorrected).isNull());
@@ -332,8 +339,7 @@ TEST_F(WindowTest, FilesFromOpenEventsWithin100msOpenTogetherInArrivalOrder) {
     QList<QStringList> batches;
     QObject::connect(window->openFileManager(), &OpenFileManager::openFilesChanged, window,
                      [&](QStringList files, bool) { batches.append(files); });
-    for (QString path : paths)
-        window->openFile(path);
+    for (QString path : paths) window->openFile(path);
     EXPECT_TRUE(window->openFileManager()->images().isEmpty());
     ASSERT_TRUE(waitFor([&] { return !batches.isEmpty(); }));
     EXPECT_EQ(window->openFileManager()->files(), paths);
@@ -371,21 +377,24 @@ TEST_F(WindowTest, StartWithOnlyUnsupportedFilesLeavesTheWindowInvalid) {
         file.write("text");
     }
     QString message;
-    auto answered = answerNextModal([&](QWidget* modal) {
-        message = qobject_cast<QMessageBox*>(modal)->text();
-        modal->close();
-    }, "QMessageBox");
+    auto answered = answerNextModal(
+        [&](QWidget* modal) {
+            message = qobject_cast<QMessageBox*>(modal)->text();
+            modal->close();
+        },
+        "QMessageBox");
     LMVMainWindow* window = makeWindow({dir.filePath("a.txt"), dir.filePath("b.doc")});
     EXPECT_TRUE(*answered);
-    EXPECT_EQ(message, QStringLiteral("Files are in unsupported format, the application will close"));
+    EXPECT_EQ(message,
+              QStringLiteral("Files are in unsupported format, the application will close"));
     EXPECT_FALSE(window->isValid());
     EXPECT_TRUE(window->openFileManager()->images().isEmpty());
 }
 
 TEST_F(WindowTest, TabFoldsThePanelsOnlyInEditModeAndArrowsNeedTheGridsFocus) {
     const QDir dir(m_dir.path());
-    LMVMainWindow* window =
-        makeWindow({writePhoto(dir, "1.jpg", QSize(16, 16)), writePhoto(dir, "2.jpg", QSize(16, 16))});
+    LMVMainWindow* window = makeWindow(
+        {writePhoto(dir, "1.jpg", QSize(16, 16)), writePhoto(dir, "2.jpg", QSize(16, 16))});
     Ui::MainWindow* ui = window->form();
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));

@@ -2,6 +2,7 @@
 // the corrected photograph side by side; the screen is photographed with ImageMagick; closing
 // the window ends the process normally.
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <QByteArray>
 #include <QDir>
@@ -15,9 +16,6 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
-
-#include <xcb/xcb.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -32,8 +30,7 @@ bool waitUntil(const std::function<bool()>& done, int ms) {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
+        if (timer.elapsed() > ms) return false;
         QThread::msleep(50);
     }
     return true;
@@ -42,8 +39,7 @@ bool waitUntil(const std::function<bool()>& done, int ms) {
 // One of the OpenCV example photographs, made dark and blue, so that its correction shows.
 QString writePhoto(const QString& path) {
     QImage image(QStringLiteral(KESTRUM_SAMPLE_PHOTO));
-    if (image.isNull())
-        return QString();
+    if (image.isNull()) return QString();
     image = image.convertToFormat(QImage::Format_RGB32);
     for (int y = 0; y < image.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
@@ -88,18 +84,17 @@ int closeWindows(const QByteArray& display, const QByteArray& name) {
     if (tree) {
         xcb_window_t* children = xcb_query_tree_children(tree);
         for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
-            xcb_get_property_reply_t* title = xcb_get_property_reply(
-                c,
-                xcb_get_property(c, 0, children[i], XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY,
-                                 0, 256),
-                nullptr);
+            xcb_get_property_reply_t* title =
+                xcb_get_property_reply(c,
+                                       xcb_get_property(c, 0, children[i], XCB_ATOM_WM_NAME,
+                                                        XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
+                                       nullptr);
             const QByteArray text =
                 title ? QByteArray(static_cast<const char*>(xcb_get_property_value(title)),
                                    xcb_get_property_value_length(title))
                       : QByteArray();
             free(title);
-            if (!text.contains(name))
-                continue;
+            if (!text.contains(name)) continue;
             xcb_client_message_event_t event;
             std::memset(&event, 0, sizeof event);
             event.response_type = XCB_CLIENT_MESSAGE;
@@ -131,11 +126,14 @@ TEST(ProgramUnderXvfb, ShowsOriginalAndCorrectedSideBySideAndClosesNormally) {
                {"-displayfd", "1", "-screen", "0", "1600x900x24", "-nolisten", "tcp"});
     ASSERT_TRUE(xvfb.waitForStarted(10000));
     QByteArray number;
-    ASSERT_TRUE(waitUntil([&] {
-        xvfb.waitForReadyRead(50);
-        number += xvfb.readAllStandardOutput();
-        return number.contains('\n');
-    }, 20000)) << "the X server gave no display number";
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            xvfb.waitForReadyRead(50);
+            number += xvfb.readAllStandardOutput();
+            return number.contains('\n');
+        },
+        20000))
+        << "the X server gave no display number";
     const QByteArray display = ":" + number.trimmed();
 
     QDir().mkpath(dir.filePath("config/Lumora"));
@@ -172,10 +170,12 @@ TEST(ProgramUnderXvfb, ShowsOriginalAndCorrectedSideBySideAndClosesNormally) {
 
     const QString log = dir.filePath("data/Lumora/Lumora Shared/LumoraKestrumv5.log");
     const QByteArray detected = "Image '" + photo.toUtf8() + "' detected as:";
-    const bool seen = waitUntil([&] {
-        QFile file(log);
-        return file.open(QIODevice::ReadOnly) && file.readAll().contains(detected);
-    }, 60000);
+    const bool seen = waitUntil(
+        [&] {
+            QFile file(log);
+            return file.open(QIODevice::ReadOnly) && file.readAll().contains(detected);
+        },
+        60000);
     ASSERT_TRUE(seen) << "no detection in the log; program output:\n"
                       << program.readAll().toStdString();
     // The corrected picture is shown right after the detection; give it a moment to paint.
@@ -187,8 +187,7 @@ TEST(ProgramUnderXvfb, ShowsOriginalAndCorrectedSideBySideAndClosesNormally) {
                  {"-display", QString::fromLatin1(display), "-window", "root", shot});
     ASSERT_TRUE(import.waitForFinished(30000));
     ASSERT_EQ(import.exitCode(), 0) << import.readAllStandardError().toStdString();
-    if (const char* keep = getenv("KESTRUM_XVFB_SCREENSHOT"))
-    {
+    if (const char* keep = getenv("KESTRUM_XVFB_SCREENSHOT")) {
         QFile::remove(QString::fromLocal8Bit(keep));
         QFile::copy(shot, QString::fromLocal8Bit(keep));
     }
@@ -198,8 +197,7 @@ TEST(ProgramUnderXvfb, ShowsOriginalAndCorrectedSideBySideAndClosesNormally) {
     // Not blank: the screen holds many different colours.
     QSet<QRgb> colours;
     for (int y = 0; y < screen.height(); y += 7)
-        for (int x = 0; x < screen.width(); x += 7)
-            colours.insert(screen.pixel(x, y));
+        for (int x = 0; x < screen.width(); x += 7) colours.insert(screen.pixel(x, y));
     EXPECT_GT(colours.size(), 200);
 
     // The page cell is the area painted in the cell's background; its halves hold the original
@@ -207,8 +205,7 @@ TEST(ProgramUnderXvfb, ShowsOriginalAndCorrectedSideBySideAndClosesNormally) {
     QRect cell;
     for (int y = 0; y < screen.height(); ++y)
         for (int x = 0; x < screen.width(); ++x)
-            if (screen.pixel(x, y) == kCellBackground)
-                cell |= QRect(x, y, 1, 1);
+            if (screen.pixel(x, y) == kCellBackground) cell |= QRect(x, y, 1, 1);
     ASSERT_GT(cell.width(), 200);
     ASSERT_GT(cell.height(), 100);
     const int half = cell.width() / 2;

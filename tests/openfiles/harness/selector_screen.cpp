@@ -42,15 +42,16 @@ int main(int argc, char** argv) {
     auto* layout = new QVBoxLayout(&panel);
     auto* bar = new OpenFileBrowserWidget(&panel);
     bar->setOpenFiles({QStringLiteral("/photos/beach.jpg"), QStringLiteral("/photos/city.jpg"),
-                       QStringLiteral("/photos/forest.tif")}, false);
+                       QStringLiteral("/photos/forest.tif")},
+                      false);
     bar->setCurrentFileIndex(1);
     layout->addWidget(bar);
     auto* selector = new ToolPresetWidget(&panel);
     layout->addWidget(selector);
     layout->addStretch();
-    auto* store = new ToolPresetManager(ToolWidgetType::SelectiveColor,
-                                        QStringLiteral("SelectiveColor"),
-                                        QStringLiteral("selectivecolor"), panel, &panel);
+    auto* store =
+        new ToolPresetManager(ToolWidgetType::SelectiveColor, QStringLiteral("SelectiveColor"),
+                              QStringLiteral("selectivecolor"), panel, &panel);
     panel.controls.params[0].iSplitColorCold = 3;
     store->savePreset(QStringLiteral("My Evening"));
     selector->setManager(store);

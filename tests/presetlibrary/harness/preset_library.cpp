@@ -30,8 +30,8 @@ QString g_folder;
 
 void shoot(const QString& name) {
     QTest::qWait(300);
-    QProcess::execute(QStringLiteral("import"),
-                      {QStringLiteral("-window"), QStringLiteral("root"), g_folder + "/" + name + ".png"});
+    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                                 g_folder + "/" + name + ".png"});
 }
 
 SharedPreset addPreset(PresetGroup* group, const QString& name, const QString& description) {
@@ -63,9 +63,11 @@ int main(int argc, char** argv) {
     sync.setSynchronizedPresetManager(&manager);
     sync.watch();
     auto* mine = new PresetGroup(QStringLiteral("My weddings"));
-    const SharedPreset warm = addPreset(mine, QStringLiteral("Warm church light"), QStringLiteral("Indoor\nceremonies"));
+    const SharedPreset warm =
+        addPreset(mine, QStringLiteral("Warm church light"), QStringLiteral("Indoor\nceremonies"));
     addPreset(mine, QStringLiteral("Garden party"), QString());
-    const SharedPreset dusk = addPreset(mine, QStringLiteral("Dusk portraits with a rather long name"), QString());
+    const SharedPreset dusk =
+        addPreset(mine, QStringLiteral("Dusk portraits with a rather long name"), QString());
     manager.sortedAddGroup(mine);
     auto* clients = new PresetGroup(QStringLiteral("Studio clients"));
     addPreset(clients, QStringLiteral("Headshots"), QString());
@@ -90,15 +92,16 @@ int main(int argc, char** argv) {
     // The preset menu of the hovered row, open.
     QTimer::singleShot(0, [] {
         shoot(QStringLiteral("panel-preset-menu"));
-        if (QWidget* menu = QApplication::activePopupWidget())
-            menu->close();
+        if (QWidget* menu = QApplication::activePopupWidget()) menu->close();
     });
     PresetMenu menu(&manager, true, false, custom);
     const QRect row = custom->visualRect(garden);
-    menu.display(custom->viewport()->mapToGlobal(QPoint(row.right() - 15, row.bottom())), mine->presets()[1]);
+    menu.display(custom->viewport()->mapToGlobal(QPoint(row.right() - 15, row.bottom())),
+                 mine->presets()[1]);
 
     // The name dialog refusing a name that a group has.
-    NameDialog dialog(NameDialog::TypeGroup, NameDialog::ModeCreate, &manager, QString(), QString());
+    NameDialog dialog(NameDialog::TypeGroup, NameDialog::ModeCreate, &manager, QString(),
+                      QString());
     dialog.move(380, 120);
     dialog.show();
     QTest::keyClicks(dialog.findChild<CustomLineEdit*>(), QStringLiteral("my WEDDINGS"));

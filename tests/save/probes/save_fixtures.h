@@ -8,7 +8,6 @@
 #include <QSharedPointer>
 #include <QString>
 #include <QStringList>
-
 #include <functional>
 
 #include "LmvImage.h"

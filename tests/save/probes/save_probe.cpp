@@ -2,13 +2,13 @@
 // what the task reported, one line each: "processed <status>\t<message>", then
 // "finished <saved> <failed>" and "entries <names in the target folder>".
 // Usage: save_probe SOURCE_DIR TARGET_DIR [--fsize-limit BYTES]
+#include <sys/resource.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QTextStream>
-
 #include <csignal>
 #include <cstdio>
-#include <sys/resource.h>
 
 #include "Environment.h"
 #include "LmvSaveFilesTask.h"
@@ -21,15 +21,13 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 int main(int argc, char** argv) {
-    if (argc < 3)
-        return 2;
+    if (argc < 3) return 2;
     if (argc == 5 && QByteArray(argv[3]) == "--fsize-limit") {
         // Writes beyond the limit fail with EFBIG instead of ending the process.
         std::signal(SIGXFSZ, SIG_IGN);
         const rlim_t limit = rlim_t(QByteArray(argv[4]).toLongLong());
         const rlimit bounds{limit, limit};
-        if (setrlimit(RLIMIT_FSIZE, &bounds) != 0)
-            return 3;
+        if (setrlimit(RLIMIT_FSIZE, &bounds) != 0) return 3;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -47,13 +45,12 @@ int main(int argc, char** argv) {
     options.customSaveLocation = target;
     options.overwriteMode = 1;
     options.lmvSaveSettings.fJpegQuality = 0.9f;
-    auto task = QSharedPointer<LmvSaveFilesTask>::create(save_test::documentsFor(paths), options,
-                                                         false);
+    auto task =
+        QSharedPointer<LmvSaveFilesTask>::create(save_test::documentsFor(paths), options, false);
     save_test::SaveRecord record;
     save_test::record(task.data(), &record);
     task->start();
-    if (!save_test::waitUntil([&] { return record.finishedCount > 0; }, 120000))
-        return 4;
+    if (!save_test::waitUntil([&] { return record.finishedCount > 0; }, 120000)) return 4;
     QTextStream out(stdout);
     for (const auto& p : record.processed)
         out << "processed " << p.status << '\t'

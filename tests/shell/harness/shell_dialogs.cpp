@@ -48,10 +48,9 @@ int main(int argc, char** argv) {
     g_folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
     QDir().mkpath(g_folder);
 
-    MessageBoxDialog box(QObject::tr("Close photos"),
-                         QObject::tr("Do you want to close the 3 photos you saved?"),
-                         {{MessageBoxDialog::Cancel, "Keep open"},
-                          {MessageBoxDialog::Ok, "Close photos"}});
+    MessageBoxDialog box(
+        QObject::tr("Close photos"), QObject::tr("Do you want to close the 3 photos you saved?"),
+        {{MessageBoxDialog::Cancel, "Keep open"}, {MessageBoxDialog::Ok, "Close photos"}});
     shoot(&box, "message-box");
 
     WhatsNewDialog whatsNew(nullptr, false);
@@ -79,8 +78,7 @@ int main(int argc, char** argv) {
     PresetGroup* mine = model("My studio", "20211221", false);
     presets.setPresetGroups({builtIn, mine});
     // Without scene models the registry marks no group as a model; these two are.
-    for (PresetGroup* group : {builtIn, mine})
-        group->setCategoryGroup(true);
+    for (PresetGroup* group : {builtIn, mine}) group->setCategoryGroup(true);
     presets.setCategoryPresetGroup(builtIn);
     SceneDetectionWidget panel;
     panel.setPresetManager(&presets);

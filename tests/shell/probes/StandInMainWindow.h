@@ -4,14 +4,14 @@
 #ifndef KESTRUM_STANDINMAINWINDOW_H
 #define KESTRUM_STANDINMAINWINDOW_H
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QStringList>
 #include <QWidget>
-
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
 #include "Startup.h"
 
@@ -25,8 +25,7 @@ public:
         : QWidget(parent), m_options(options), m_input(STDIN_FILENO, QSocketNotifier::Read) {
         m_valid = params && options && !qEnvironmentVariable("KESTRUM_STANDIN").contains("invalid");
         report("window", options ? options->files : QStringList());
-        if (options && options->jobMode)
-            report("job mode", {});
+        if (options && options->jobMode) report("job mode", {});
         if (options && options->jobCalculateBackground && !options->hideJobPostprocessingPanel)
             report("background balancing", {});
         connect(&m_input, &QSocketNotifier::activated, this, [this] {

@@ -1,12 +1,12 @@
 // A process for the single-instance tests: prints its role, then what it receives.
 //   instance_probe NAME [nolater] [notify] [send=TEXT] [hold]
 // Commands on standard input: "quit" ends the event loop with status 0.
+#include <unistd.h>
+
 #include <QSocketNotifier>
 #include <QTimer>
-
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
 #include "SingleApplication.h"
 
@@ -18,8 +18,7 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 int main(int argc, char** argv) {
-    if (argc < 2)
-        return 2;
+    if (argc < 2) return 2;
     QCoreApplication::setApplicationName(QString::fromLocal8Bit(argv[1]));
     bool allowLater = true;
     SingleApplication::Modes mode = SingleApplication::UserScope;
@@ -40,8 +39,7 @@ int main(int argc, char** argv) {
                 static_cast<long long>(app.primaryPid()), qPrintable(app.blockServerName()));
     std::fflush(stdout);
     if (app.isSecondary()) {
-        if (sendSet)
-            std::printf("sent %d\n", app.sendMessage(send, 1000) ? 1 : 0);
+        if (sendSet) std::printf("sent %d\n", app.sendMessage(send, 1000) ? 1 : 0);
         std::fflush(stdout);
         return 0;
     }
@@ -57,8 +55,7 @@ int main(int argc, char** argv) {
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, [&] {
         char line[64] = {};
-        if (!std::fgets(line, sizeof line, stdin) || !std::strncmp(line, "quit", 4))
-            app.quit();
+        if (!std::fgets(line, sizeof line, stdin) || !std::strncmp(line, "quit", 4)) app.quit();
     });
     std::printf("ready\n");
     std::fflush(stdout);

@@ -8,4 +8,6 @@ extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig.so\nleak:libdbus-1.so\nleak:libqoffscreen.so\n";
 }
 
-int main(int argc, char** argv) { return KestrumStartup::main<StandInMainWindow>(argc, argv); }
+int main(int argc, char** argv) {
+    return KestrumStartup::main<StandInMainWindow>(argc, argv);
+}

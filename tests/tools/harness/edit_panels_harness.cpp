@@ -59,8 +59,8 @@ int main(int argc, char** argv) {
         QDir().mkpath(QFileInfo(path).path());
         QFile(path).open(QIODevice::WriteOnly);
     }
-    for (const char* key : {"ShowPreprocessTool", "ShowAicolorTool", "ShowBGBalTool",
-                            "ShowBGBalHaloTool"})
+    for (const char* key :
+         {"ShowPreprocessTool", "ShowAicolorTool", "ShowBGBalTool", "ShowBGBalHaloTool"})
         QSettings().setValue(QLatin1String(key), true);
     app.setStyleSheet(toolStyleSheet(QStringLiteral(":/Style/stylesheet.css")));
 

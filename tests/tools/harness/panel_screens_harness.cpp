@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "../../support/screen_shots.h"
 #include "ColorWidget.h"
 #include "DetailsWidget.h"
 #include "Environment.h"
@@ -22,7 +23,6 @@
 #include "SmartEditingWidget.h"
 #include "ToneWidget.h"
 #include "ToolResources.h"
-#include "../../support/screen_shots.h"
 
 namespace {
 
@@ -62,10 +62,10 @@ int main(int argc, char** argv) {
     detector.iAutoexposure = 87;
     const QString lut = QStringLiteral(LMV_LIB_DIR "/lut");
     const QList<LookGroup*> sky = looks(lut + QStringLiteral("/sky"), QString());
-    const QList<LookGroup*> green = looks(lut + QStringLiteral("/foliage/green"),
-                                          QStringLiteral("foliage/"));
-    const QList<LookGroup*> brown = looks(lut + QStringLiteral("/foliage/brown"),
-                                          QStringLiteral("foliage/"));
+    const QList<LookGroup*> green =
+        looks(lut + QStringLiteral("/foliage/green"), QStringLiteral("foliage/"));
+    const QList<LookGroup*> brown =
+        looks(lut + QStringLiteral("/foliage/brown"), QStringLiteral("foliage/"));
 
     bool ok = true;
     for (const char* name : {"tone", "color", "details", "smartediting"}) {
@@ -107,8 +107,7 @@ int main(int argc, char** argv) {
             sky->setCurrentIndex(0);
             sky->showPopup();
             settle(300);
-            const QRect r = column.frameGeometry().united(
-                sky->view()->window()->frameGeometry());
+            const QRect r = column.frameGeometry().united(sky->view()->window()->frameGeometry());
             ok &= test_support::shootRect(r, out + QStringLiteral("/panel_color_sky_looks.png"));
             sky->hidePopup();
         }
@@ -118,7 +117,6 @@ int main(int argc, char** argv) {
             ok &= shoot(&column, out + QStringLiteral("/panel_%1_developer.png").arg(which));
         }
     }
-    for (QList<LookGroup*> groups : {sky, green, brown})
-        qDeleteAll(groups);
+    for (QList<LookGroup*> groups : {sky, green, brown}) qDeleteAll(groups);
     return ok ? 0 : 1;
 }

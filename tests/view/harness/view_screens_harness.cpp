@@ -5,31 +5,29 @@
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTimer>
-
+#include <QVBoxLayout>
 #include <functional>
 
-#include <QLabel>
-#include <QVBoxLayout>
-
+#include "../../support/screen_shots.h"
 #include "Environment.h"
 #include "FloatingWidget.h"
 #include "GenericToolWidget.h"
 #include "HueDialog.h"
-#include "ToolHeaderWidget.h"
-#include "ToolResources.h"
-#include "VisualComboBox.h"
-#include "../../support/screen_shots.h"
 #include "ImageArea.h"
 #include "ImageLoader.h"
 #include "LmvImage.h"
 #include "PresetManager.h"
 #include "SingleImageArea.h"
+#include "ToolHeaderWidget.h"
+#include "ToolResources.h"
+#include "VisualComboBox.h"
 
 namespace {
 
@@ -78,8 +76,7 @@ int main(int argc, char** argv) {
         area.setLmvImage(image);  // not loaded yet: the spinner runs
         ok &= shoot(&area, out + QStringLiteral("/image_area_spinner.png"));
         const QFuture<void> shown = loader.loadForDisplay(image);
-        while (!shown.isFinished())
-            settle(20);
+        while (!shown.isFinished()) settle(20);
         area.setOverlayTarget(AbstractImageArea::OVERLAY_ORIGINAL);
         area.setWhitesBlacksClipping(true, true);
         area.centerPreviewSlider();
@@ -109,8 +106,7 @@ int main(int argc, char** argv) {
                                      VisualComboBox::pictureFile("NOISE", item, false));
             panelLayout->addWidget(combo);
             layout->addWidget(panel);
-            if (i == 1)
-                header->getEnablerButton()->setChecked(true);
+            if (i == 1) header->getEnablerButton()->setChecked(true);
         }
         auto* floating = new FloatingWidget(&column);
         floating->setLooksVisible(true);

@@ -26,4 +26,6 @@ public:
 
 }  // namespace
 
-int main(int argc, char** argv) { return KestrumStartup::main<RawEditorShotWindow>(argc, argv); }
+int main(int argc, char** argv) {
+    return KestrumStartup::main<RawEditorShotWindow>(argc, argv);
+}
