@@ -12,7 +12,7 @@ PACKAGES=(
   libtinyxml2-dev libsvm-dev
   libqt5svg5-dev xdg-utils shared-mime-info
   libqt5x11extras5-dev libxcb1-dev openssl
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   libsqlite3-dev libjsoncpp-dev libcrossguid-dev libcurlpp-dev libcurl4-openssl-dev
   qttools5-dev-tools qttranslations5-l10n zip
   poppler-utils

@@ -90,78 +90,67 @@ bool groupIsOn(const char* name, const LMVParams* p) {
 }
 
 // Group switches and the switches each one governs.
-#define LMV_GROUP_SWITCHES(X)                                                                     \
-    X(bGroupTone, exposureOn)                                                                     \
-    X(bGroupTone, contrastOn) X(bGroupTone, lightDiffusionOn) X(                                  \
-        bGroupTone, bHighlightPreservation) X(bGroupTone, bLocalContrast) X(bGroupColor, tintOn)  \
-        X(bGroupColor, TCCOn) X(bGroupColor, DCFOn) X(bGroupColor, bBuiltinOutLutVibrancy)        \
-            X(bGroupColor, bBuiltinInLutSky) X(bGroupColor, bBuiltinInLutFoliage) X(              \
-                bGroupDetails, sharpenOn) X(bGroupDetails, noiseRemovalOn)                        \
-                X(bGroupSkintone, skinToneCorrectionOn) X(bGroupSkintone, skinDepthOn) X(         \
-                    bGroupSkin, fbSmoothOn) X(bGroupSkin, fbBlemishOn) X(bGroupSkin, fbDeflashOn) \
-                    X(bGroupFace, fbTeethOn) X(bGroupFace, fbFaceSlimOn)                          \
-                        X(bGroupFace, fbLipSharpOn) X(bGroupFace, fbDepthVolumeOn)                \
-                            X(bGroupEyes, fbEyeEnhanceOn) X(bGroupEyes, fbEyeEnlargeOn)           \
-                                X(bGroupEyes, fbEyeCirclesOn) X(bGroupEyes, fbCatchlightOn)       \
-                                    X(bGroupMakeup, fbSkinToningOn) X(bGroupMakeup, fbBlushOn)    \
-                                        X(bGroupLooks, boutLUT) X(bGroupPreprocess, binLUT)       \
-                                            X(bGroupPreprocess, bPreprocessEV)                    \
-                                                X(bGroupPreprocess, bNeutralDensity)
+// clang-format off
+#define LMV_GROUP_SWITCHES(X)                                                                   \
+    X(bGroupTone, exposureOn) X(bGroupTone, contrastOn) X(bGroupTone, lightDiffusionOn)         \
+    X(bGroupTone, bHighlightPreservation) X(bGroupTone, bLocalContrast)                         \
+    X(bGroupColor, tintOn) X(bGroupColor, TCCOn) X(bGroupColor, DCFOn)                          \
+    X(bGroupColor, bBuiltinOutLutVibrancy) X(bGroupColor, bBuiltinInLutSky)                     \
+    X(bGroupColor, bBuiltinInLutFoliage) X(bGroupDetails, sharpenOn)                            \
+    X(bGroupDetails, noiseRemovalOn) X(bGroupSkintone, skinToneCorrectionOn)                    \
+    X(bGroupSkintone, skinDepthOn) X(bGroupSkin, fbSmoothOn) X(bGroupSkin, fbBlemishOn)         \
+    X(bGroupSkin, fbDeflashOn) X(bGroupFace, fbTeethOn) X(bGroupFace, fbFaceSlimOn)             \
+    X(bGroupFace, fbLipSharpOn) X(bGroupFace, fbDepthVolumeOn) X(bGroupEyes, fbEyeEnhanceOn)    \
+    X(bGroupEyes, fbEyeEnlargeOn) X(bGroupEyes, fbEyeCirclesOn) X(bGroupEyes, fbCatchlightOn)   \
+    X(bGroupMakeup, fbSkinToningOn) X(bGroupMakeup, fbBlushOn) X(bGroupLooks, boutLUT)          \
+    X(bGroupPreprocess, binLUT) X(bGroupPreprocess, bPreprocessEV)                              \
+    X(bGroupPreprocess, bNeutralDensity)
+// clang-format on
 
-#define LMV_GROUPS_BUT_QUICK(X)                                                               \
-    X(bGroupTone)                                                                             \
-    X(bGroupColor) X(bGroupDetails) X(bGroupFace) X(bGroupEyes) X(bGroupSkin) X(bGroupMakeup) \
-        X(bGroupLooks) X(bGroupPreprocess) X(bGroupFinishing) X(bGroupSkintone)               \
-            X(bGroupSelectiveColor) X(bGroupBlackWhite)
+// clang-format off
+#define LMV_GROUPS_BUT_QUICK(X)                                                                 \
+    X(bGroupTone) X(bGroupColor) X(bGroupDetails) X(bGroupFace) X(bGroupEyes) X(bGroupSkin)     \
+    X(bGroupMakeup) X(bGroupLooks) X(bGroupPreprocess) X(bGroupFinishing) X(bGroupSkintone)     \
+    X(bGroupSelectiveColor) X(bGroupBlackWhite)
+// clang-format on
 
 // Values compared whatever the switches say.
-#define LMV_PLAIN_VALUES(X)                                                                              \
-    X(tintMethod)                                                                                        \
-    X(tintScale) X(TCC) X(contrast) X(shrp_scal_1) X(skinToneScale) X(DCF) X(presetNumber) X(            \
-        noiseStrength) X(noiseDetail) X(contrastMode) X(skinDepth) X(skinDepthBias) X(fbSmooth)          \
-        X(fbSmoothMode) X(fbTeeth) X(fbFaceSlim) X(fbEyeEnhance) X(fbEyeEnlarge) X(fbEyeCircles) X(      \
-            fbCatchlight) X(fbBlemish) X(fbDeflash) X(fbCatchlightMode) X(fbSmoothType) X(fbSkinToning)  \
-            X(fbSkinToningMode) X(fbSkinToningType) X(fbBlush) X(fbLipSharp) X(fbLipSharpType) X(        \
-                bComplexionAdjustment) X(fbDepthVolume) X(iDynamicRangeMode) X(inLUT) X(iInLUTstrength)  \
-                X(colorSkinToning) X(colorBlush) X(iBlackEnhance) X(fbMascaraOn) X(fbMascara) X(         \
-                    fbEyeshadowOn) X(fbEyeshadow) X(fbEyelinerOn) X(fbEyeliner) X(fbLipstickOn)          \
-                    X(fbLipstick) X(fbLiplinerON) X(fbLipliner) X(fbMascaraBottomType) X(                \
-                        fbMascaraTopType) X(fbEyeshadowType) X(fbEyelinerType) X(colorEyeshadowHi)       \
-                        X(colorEyeshadowMed) X(colorEyeshadowLo) X(colorLipstick) X(colorLipLiner) X(    \
-                            bFAE) X(iPreprocessEV) X(iBuiltinOutLutVibrancy) X(guidBuiltinInlutSky)      \
-                            X(iBuiltinInLutSky) X(iBuiltinInLutFoliageGreen) X(                          \
-                                iBuiltinInLutFoliageBrown) X(iNeutralDensity) X(iLightDiffusion)         \
-                                X(iFidelity) X(bFinishTemp) X(iFinishTemp) X(bFinishTint) X(             \
-                                    iFinishTint) X(bFinishExposure) X(iFinishExposure)                   \
-                                    X(bFinishBlacks) X(iFinishBlacks) X(bFinishShadows) X(               \
-                                        iFinishShadows) X(bFinishHighlights) X(iFinishHighlights)        \
-                                        X(bFinishWhites) X(iFinishWhites) X(bFinishSaturation) X(        \
-                                            iFinishSaturation) X(bFinishVibrancy) X(iFinishVibrancy)     \
-                                            X(bFinishContrast) X(iFinishContrast) X(                     \
-                                                iFinishPositiveContrast) X(bFinishPositiveContrast)      \
-                                                X(iHighlightPreservation) X(iLocalContrast) X(           \
-                                                    iDynamic) X(bDynamic) X(iDynamicWB)                  \
-                                                    X(bDarkSkin) X(iDarkSkin) X(bSkipped) X(             \
-                                                        iOutLUTcontrast) X(iOutLUTsaturation)            \
-                                                        X(fSharpenRadius) X(iSharpenThreshold) X(        \
-                                                            bToneWhitePoint) X(iToneWhitePoint)          \
-                                                            X(bToneBlackPoint) X(iToneBlackPoint) X(     \
-                                                                bSkintone) X(bSkintoneAuto)              \
-                                                                X(iSkintoneAutoStrength) X(              \
-                                                                    bSelectiveColor) X(bSelectiveColor2) \
-                                                                    X(bSplitColor) X(                    \
-                                                                        iSplitColorCold)                 \
-                                                                        X(iSplitColorWarm) X(            \
-                                                                            dp2_bEnable) X(dp2_bAuto)    \
-                                                                            X(bPortraitLight) X(         \
-                                                                                iPortraitLight)          \
-                                                                                X(iPortraitLightDepth)   \
-                                                                                    X(iPortraitLightFeather)
+// clang-format off
+#define LMV_PLAIN_VALUES(X)                                                                     \
+    X(tintMethod) X(tintScale) X(TCC) X(contrast) X(shrp_scal_1) X(skinToneScale) X(DCF)        \
+    X(presetNumber) X(noiseStrength) X(noiseDetail) X(contrastMode) X(skinDepth)                \
+    X(skinDepthBias) X(fbSmooth) X(fbSmoothMode) X(fbTeeth) X(fbFaceSlim) X(fbEyeEnhance)       \
+    X(fbEyeEnlarge) X(fbEyeCircles) X(fbCatchlight) X(fbBlemish) X(fbDeflash)                   \
+    X(fbCatchlightMode) X(fbSmoothType) X(fbSkinToning) X(fbSkinToningMode)                     \
+    X(fbSkinToningType) X(fbBlush) X(fbLipSharp) X(fbLipSharpType) X(bComplexionAdjustment)     \
+    X(fbDepthVolume) X(iDynamicRangeMode) X(inLUT) X(iInLUTstrength) X(colorSkinToning)         \
+    X(colorBlush) X(iBlackEnhance) X(fbMascaraOn) X(fbMascara) X(fbEyeshadowOn)                 \
+    X(fbEyeshadow) X(fbEyelinerOn) X(fbEyeliner) X(fbLipstickOn) X(fbLipstick)                  \
+    X(fbLiplinerON) X(fbLipliner) X(fbMascaraBottomType) X(fbMascaraTopType)                    \
+    X(fbEyeshadowType) X(fbEyelinerType) X(colorEyeshadowHi) X(colorEyeshadowMed)               \
+    X(colorEyeshadowLo) X(colorLipstick) X(colorLipLiner) X(bFAE) X(iPreprocessEV)              \
+    X(iBuiltinOutLutVibrancy) X(guidBuiltinInlutSky) X(iBuiltinInLutSky)                        \
+    X(iBuiltinInLutFoliageGreen) X(iBuiltinInLutFoliageBrown) X(iNeutralDensity)                \
+    X(iLightDiffusion) X(iFidelity) X(bFinishTemp) X(iFinishTemp) X(bFinishTint)                \
+    X(iFinishTint) X(bFinishExposure) X(iFinishExposure) X(bFinishBlacks) X(iFinishBlacks)      \
+    X(bFinishShadows) X(iFinishShadows) X(bFinishHighlights) X(iFinishHighlights)               \
+    X(bFinishWhites) X(iFinishWhites) X(bFinishSaturation) X(iFinishSaturation)                 \
+    X(bFinishVibrancy) X(iFinishVibrancy) X(bFinishContrast) X(iFinishContrast)                 \
+    X(iFinishPositiveContrast) X(bFinishPositiveContrast) X(iHighlightPreservation)             \
+    X(iLocalContrast) X(iDynamic) X(bDynamic) X(iDynamicWB) X(bDarkSkin) X(iDarkSkin)           \
+    X(bSkipped) X(iOutLUTcontrast) X(iOutLUTsaturation) X(fSharpenRadius)                       \
+    X(iSharpenThreshold) X(bToneWhitePoint) X(iToneWhitePoint) X(bToneBlackPoint)               \
+    X(iToneBlackPoint) X(bSkintone) X(bSkintoneAuto) X(iSkintoneAutoStrength)                   \
+    X(bSelectiveColor) X(bSelectiveColor2) X(bSplitColor) X(iSplitColorCold)                    \
+    X(iSplitColorWarm) X(dp2_bEnable) X(dp2_bAuto) X(bPortraitLight) X(iPortraitLight)          \
+    X(iPortraitLightDepth) X(iPortraitLightFeather)
+// clang-format on
 
-#define LMV_DP2_VALUES(X)                                                                          \
-    X(dp2_iDensity)                                                                                \
-    X(dp2_iDeltaR) X(dp2_iDeltaG) X(dp2_iDeltaB) X(dp2_fGamma) X(dp2_iContrast) X(dp2_iSaturation) \
-        X(dp2_mode)
+// clang-format off
+#define LMV_DP2_VALUES(X)                                                                       \
+    X(dp2_iDensity) X(dp2_iDeltaR) X(dp2_iDeltaG) X(dp2_iDeltaB) X(dp2_fGamma)                  \
+    X(dp2_iContrast) X(dp2_iSaturation) X(dp2_mode)
+// clang-format on
 
 #define LMV_SAME(x) \
     if (!(a.x == b.x)) return false;
@@ -332,15 +321,19 @@ bool getAPIParams(LMVParams* out, const LMVParams* in) {
     out->bNeutralDensity = in->bNeutralDensity;
     out->redeye = in->bGroupEyes && in->redeye == 1 ? 1 : 0;
 #define LMV_FINISH_VALUE(name) \
-    if (!out->bFinish##name) out->iFinish##name = 0;
-    LMV_FINISH_VALUE(Temp)
-    LMV_FINISH_VALUE(Tint)
-    LMV_FINISH_VALUE(Exposure)
-    LMV_FINISH_VALUE(Blacks) LMV_FINISH_VALUE(Shadows) LMV_FINISH_VALUE(Highlights)
-        LMV_FINISH_VALUE(Whites) LMV_FINISH_VALUE(Saturation) LMV_FINISH_VALUE(Vibrancy)
-            LMV_FINISH_VALUE(Contrast)
+    if (!out->bFinish##name) out->iFinish##name = 0
+    LMV_FINISH_VALUE(Temp);
+    LMV_FINISH_VALUE(Tint);
+    LMV_FINISH_VALUE(Exposure);
+    LMV_FINISH_VALUE(Blacks);
+    LMV_FINISH_VALUE(Shadows);
+    LMV_FINISH_VALUE(Highlights);
+    LMV_FINISH_VALUE(Whites);
+    LMV_FINISH_VALUE(Saturation);
+    LMV_FINISH_VALUE(Vibrancy);
+    LMV_FINISH_VALUE(Contrast);
 #undef LMV_FINISH_VALUE
-                if (!in->bGroupQuickCorrect) out->iDeltaR = out->iDeltaG = out->iDeltaB = 0;
+    if (!in->bGroupQuickCorrect) out->iDeltaR = out->iDeltaG = out->iDeltaB = 0;
     if (!in->bDynamic) {
         out->iDynamic = 0;
         out->iDynamicWB = 0;

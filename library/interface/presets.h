@@ -29,197 +29,203 @@ struct tagStringBlock {
 #define LMV_PRESET_STRING tagStringBlock
 
 // X(field, element name, kind, default) for every element of a "correction" block.
-#define LMV_CORRECTION_ELEMENTS(X)                                             \
-    X(tintOn, "tintOn", FLAG, 0)                                               \
-    X(tintMethod, "tintMethod", INT, 3)                                        \
-    X(tintScale, "tintScale", INT100, 0.5f)                                    \
-    X(iBlackEnhance, "iBlackEnhance", INT, 12)                                 \
-    X(TCCOn, "TCCOn", FLAG, 1)                                                 \
-    X(TCC, "TCC", INT, 0)                                                      \
-    X(strength, "strength", INT, 80)                                           \
-    X(contrastOn, "contrastOn", FLAG, 1)                                       \
-    X(contrastMode, "contrastMode", INT, 0)                                    \
-    X(contrast, "contrast", INT, 93)                                           \
-    X(skinDepthOn, "skinDepthOn", FLAG, 0)                                     \
-    X(skinDepthBias, "skinDepthBias", INT, 2)                                  \
-    X(skinDepth, "skinDepth", INT100, 0)                                       \
-    X(iHighlightPreservation, "iHighlightPreservation", INT, 0)                \
-    X(bHighlightPreservation, "bHighlightPreservation", FLAG, 0)               \
-    X(sharpenOn, "sharpenOn", FLAG, 1)                                         \
-    X(shrp_scal_1, "shrp_scal_1", NUM, 0.6f)                                   \
-    X(ASSOn, "ASSOn", FLAG, 1)                                                 \
-    X(bFAE, "bFAE", FLAG, 1)                                                   \
-    X(aggressive, "aggressive", INT, 1)                                        \
-    X(governor, "governor", INT, 100)                                          \
-    X(skinToneCorrectionOn, "skinToneCorrectionOn", FLAG, 1)                   \
-    X(skinToneScale, "skinToneScale", NUM, 0.75f)                              \
-    X(lightDiffusionOn, "lightDiffusionOn", FLAG, 0)                           \
-    X(iLightDiffusion, "iLightDiffusion", NUMT100, 0.5f)                       \
-    X(iDynamicRangeMode, "iDynamicRangeMode", INT, 1)                          \
-    X(DCFOn, "DCFOn", FLAG, 0)                                                 \
-    X(DCF, "DCF", INT, 0)                                                      \
-    X(iFidelity, "iFidelity", NUMT100, 0.5f)                                   \
-    X(iLocalContrast, "iLocalContrast", INT, 0)                                \
-    X(bLocalContrast, "bLocalContrast", FLAG, 0)                               \
-    X(MinStrength, "MinStrength", INT, 0)                                      \
-    X(iSkintoneType, "iSkintoneType", INT, 0)                                  \
-    X(iSkintoneStrengthLut, "iSkintoneStrengthLut", INT, 0)                    \
-    X(iSkintoneStrengthExposure, "iSkintoneStrengthExposure", INT, 0)          \
-    X(bSkintoneAuto, "bSkintoneAuto", FLAG, 0)                                 \
-    X(iSkintoneAutoStrength, "iSkintoneAutoStrength", INT, 0)                  \
-    X(iSplitColorWarm, "iSplitColorWarm", INT, 0)                              \
-    X(iSplitColorCold, "iSplitColorCold", INT, 0)                              \
-    X(bSelectiveColor, "bSelectiveColor", FLAG, 0)                             \
-    X(SelectiveColor0, "SelectiveColor0", SELCOL, 0)                           \
-    X(SelectiveColor1, "SelectiveColor1", SELCOL, 0)                           \
-    X(SelectiveColor2, "SelectiveColor2", SELCOL, 0)                           \
-    X(SelectiveColor3, "SelectiveColor3", SELCOL, 0)                           \
-    X(SelectiveColor4, "SelectiveColor4", SELCOL, 0)                           \
-    X(SelectiveColor5, "SelectiveColor5", SELCOL, 0)                           \
-    X(SelectiveColor6, "SelectiveColor6", SELCOL, 0)                           \
-    X(SelectiveColor7, "SelectiveColor7", SELCOL, 0)                           \
-    X(fbSmoothOn, "fbSmoothOn", FLAG, 0)                                       \
-    X(fbSmooth, "fbSmooth", INT, 0)                                            \
-    X(fbSmoothMode, "fbSmoothMode", INT, 1)                                    \
-    X(fbSmoothType, "fbSmoothType", INT, 1)                                    \
-    X(fbEyeEnlargeOn, "fbEyeEnlargeOn", FLAG, 0)                               \
-    X(fbEyeEnlarge, "fbEyeEnlarge", INT, 0)                                    \
-    X(fbEyeEnhanceOn, "fbEyeEnhanceOn", FLAG, 0)                               \
-    X(fbEyeEnhance, "fbEyeEnhance", INT, 0)                                    \
-    X(fbEyeCirclesOn, "fbEyeCirclesOn", FLAG, 0)                               \
-    X(fbEyeCircles, "fbEyeCircles", INT, 0)                                    \
-    X(fbTeethOn, "fbTeethOn", FLAG, 0)                                         \
-    X(fbTeeth, "fbTeeth", INT, 0)                                              \
-    X(fbBlemishOn, "fbBlemishOn", FLAG, 0)                                     \
-    X(fbBlemish, "fbBlemish", INT, 0)                                          \
-    X(fbFaceSlimOn, "fbFaceSlimOn", FLAG, 0)                                   \
-    X(fbFaceSlim, "fbFaceSlim", INT, 0)                                        \
-    X(fbDeflashOn, "fbDeflashOn", FLAG, 0)                                     \
-    X(fbDeflash, "fbDeflash", INT, 0)                                          \
-    X(fbCatchlightOn, "fbCatchlightOn", FLAG, 0)                               \
-    X(fbCatchlight, "fbCatchlight", INT, 0)                                    \
-    X(fbCatchlightMode, "fbCatchlightMode", INT, 1)                            \
-    X(fbSkinToningOn, "fbSkinToningOn", FLAG, 0)                               \
-    X(fbSkinToning, "fbSkinToning", INT, 0)                                    \
-    X(fbSkinToningMode, "fbSkinToningMode", INT, 1)                            \
-    X(fbSkinToningType, "fbSkinToningType", INT, 1)                            \
-    X(fbLipSharpOn, "fbLipSharpOn", FLAG, 0)                                   \
-    X(fbLipSharp, "fbLipSharp", INT, 0)                                        \
-    X(fbLipSharpType, "fbLipSharpType", INT, 1)                                \
-    X(fbBlushOn, "fbBlushOn", FLAG, 0)                                         \
-    X(fbBlush, "fbBlush", INT, 0)                                              \
-    X(colorSkinToning, "colorSkinToning", COLOR, 0xFFF5BCA9LL)                 \
-    X(colorBlush, "colorBlush", COLOR, 0xFFFD7171LL)                           \
-    X(noiseRemovalOn, "noiseRemovalOn", FLAG, 0)                               \
-    X(presetNumber, "presetNumber", INT, 0)                                    \
-    X(noiseStrength, "noiseStrength", INT, 0)                                  \
-    X(noiseDetail, "noiseDetail", INT, 0)                                      \
-    X(dp2_iDensity, "dp2_iDensity", INT, 0)                                    \
-    X(dp2_iDeltaR, "dp2_iDeltaR", INT, 0)                                      \
-    X(dp2_iDeltaG, "dp2_iDeltaG", INT, 0)                                      \
-    X(dp2_iDeltaB, "dp2_iDeltaB", INT, 0)                                      \
-    X(dp2_fGamma, "dp2_fGamma", NUM, 1.0f)                                     \
-    X(dp2_iContrast, "dp2_iContrast", INT, 0)                                  \
-    X(dp2_iSaturation, "dp2_iSaturation", INT, 0)                              \
-    X(dp2_mode, "dp2_mode", INT, 0)                                            \
-    X(dp2_bAuto, "dp2_bAuto", FLAG, 0)                                         \
-    X(dp2_bEnable, "dp2_bEnable", FLAG, 0)                                     \
-    X(exposureOn, "exposureOn", FLAG, 1)                                       \
-    X(lmOpacity, "lmOpacity", INT, 100)                                        \
-    X(fbMascaraOn, "fbMascaraOn", FLAG, 0)                                     \
-    X(fbMascara, "fbMascara", INT, 0)                                          \
-    X(fbEyeshadowOn, "fbEyeshadowOn", FLAG, 0)                                 \
-    X(fbEyeshadow, "fbEyeshadow", INT, 0)                                      \
-    X(fbEyelinerOn, "fbEyelinerOn", FLAG, 0)                                   \
-    X(fbEyeliner, "fbEyeliner", INT, 0)                                        \
-    X(fbLipstickOn, "fbLipstickOn", FLAG, 0)                                   \
-    X(fbLipstick, "fbLipstick", INT, 0)                                        \
-    X(fbLiplinerON, "fbLiplinerON", FLAG, 0)                                   \
-    X(fbLipliner, "fbLipliner", INT, 0)                                        \
-    X(bPreprocessEV, "bPreprocessEV", FLAG, 0)                                 \
-    X(iPreprocessEV, "iPreprocessEV", INT, 0)                                  \
-    X(bNeutralDensity, "bNeutralDensity", FLAG, 0)                             \
-    X(iNeutralDensity, "iNeutralDensity", INT, 70)                             \
-    X(bBuiltinOutLutVibrancy, "bBuiltinOutLutVibrancy", FLAG, 0)               \
-    X(iBuiltinOutLutVibrancy, "iBuiltinOutLutVibrancy", INT, 10)               \
-    X(binLUT, "binLUT", FLAG, 0)                                               \
-    X(iInLUTstrength, "iInLUTstrength", INT, 0)                                \
-    X(inLUT, "inLUT", STRING, 0)                                               \
-    X(boutLUT, "boutLUT", FLAG, 0)                                             \
-    X(iOutLUTstrength, "iOutLUTstrength", INT, 0)                              \
-    X(outLUT, "outLUT", STRING, 0)                                             \
-    X(colorEyeshadowHi, "colorEyeshadowHi", COLOR, 0xFFFACBACLL)               \
-    X(colorEyeshadowMed, "colorEyeshadowMed", COLOR, 0xFFFF8284LL)             \
-    X(colorEyeshadowLo, "colorEyeshadowLo", COLOR, 0xFF401F1ALL)               \
-    X(colorLipstick, "colorLipstick", COLOR, 0xFFFF5655LL)                     \
-    X(colorLipLiner, "colorLipLiner", COLOR, 0xFF960000LL)                     \
-    X(fbMascaraBottomType, "fbMascaraBottomType", INT, 1)                      \
-    X(fbMascaraTopType, "fbMascaraTopType", INT, 1)                            \
-    X(fbEyelinerType, "fbEyelinerType", INT, 1)                                \
-    X(fbEyeshadowType, "fbEyeshadowType", INT, 1)                              \
-    X(bBuiltinInLutSky, "bBuiltinInLutSky", FLAG, 0)                           \
-    X(iBuiltinInLutSky, "iBuiltinInLutSky", INT, 0)                            \
-    X(guidBuiltinInlutSky, "guidBuiltinInlutSky", STRING, 0)                   \
-    X(bBuiltinInLutFoliage, "bBuiltinInLutFoliage", FLAG, 0)                   \
-    X(iBuiltinInLutFoliageGreen, "iBuiltinInLutFoliageGreen", INT, 10)         \
+// clang-format off
+#define LMV_CORRECTION_ELEMENTS(X)                                      \
+    X(tintOn, "tintOn", FLAG, 0)                                        \
+    X(tintMethod, "tintMethod", INT, 3)                                 \
+    X(tintScale, "tintScale", INT100, 0.5f)                             \
+    X(iBlackEnhance, "iBlackEnhance", INT, 12)                          \
+    X(TCCOn, "TCCOn", FLAG, 1)                                          \
+    X(TCC, "TCC", INT, 0)                                               \
+    X(strength, "strength", INT, 80)                                    \
+    X(contrastOn, "contrastOn", FLAG, 1)                                \
+    X(contrastMode, "contrastMode", INT, 0)                             \
+    X(contrast, "contrast", INT, 93)                                    \
+    X(skinDepthOn, "skinDepthOn", FLAG, 0)                              \
+    X(skinDepthBias, "skinDepthBias", INT, 2)                           \
+    X(skinDepth, "skinDepth", INT100, 0)                                \
+    X(iHighlightPreservation, "iHighlightPreservation", INT, 0)         \
+    X(bHighlightPreservation, "bHighlightPreservation", FLAG, 0)        \
+    X(sharpenOn, "sharpenOn", FLAG, 1)                                  \
+    X(shrp_scal_1, "shrp_scal_1", NUM, 0.6f)                            \
+    X(ASSOn, "ASSOn", FLAG, 1)                                          \
+    X(bFAE, "bFAE", FLAG, 1)                                            \
+    X(aggressive, "aggressive", INT, 1)                                 \
+    X(governor, "governor", INT, 100)                                   \
+    X(skinToneCorrectionOn, "skinToneCorrectionOn", FLAG, 1)            \
+    X(skinToneScale, "skinToneScale", NUM, 0.75f)                       \
+    X(lightDiffusionOn, "lightDiffusionOn", FLAG, 0)                    \
+    X(iLightDiffusion, "iLightDiffusion", NUMT100, 0.5f)                \
+    X(iDynamicRangeMode, "iDynamicRangeMode", INT, 1)                   \
+    X(DCFOn, "DCFOn", FLAG, 0)                                          \
+    X(DCF, "DCF", INT, 0)                                               \
+    X(iFidelity, "iFidelity", NUMT100, 0.5f)                            \
+    X(iLocalContrast, "iLocalContrast", INT, 0)                         \
+    X(bLocalContrast, "bLocalContrast", FLAG, 0)                        \
+    X(MinStrength, "MinStrength", INT, 0)                               \
+    X(iSkintoneType, "iSkintoneType", INT, 0)                           \
+    X(iSkintoneStrengthLut, "iSkintoneStrengthLut", INT, 0)             \
+    X(iSkintoneStrengthExposure, "iSkintoneStrengthExposure", INT, 0)   \
+    X(bSkintoneAuto, "bSkintoneAuto", FLAG, 0)                          \
+    X(iSkintoneAutoStrength, "iSkintoneAutoStrength", INT, 0)           \
+    X(iSplitColorWarm, "iSplitColorWarm", INT, 0)                       \
+    X(iSplitColorCold, "iSplitColorCold", INT, 0)                       \
+    X(bSelectiveColor, "bSelectiveColor", FLAG, 0)                      \
+    X(SelectiveColor0, "SelectiveColor0", SELCOL, 0)                    \
+    X(SelectiveColor1, "SelectiveColor1", SELCOL, 0)                    \
+    X(SelectiveColor2, "SelectiveColor2", SELCOL, 0)                    \
+    X(SelectiveColor3, "SelectiveColor3", SELCOL, 0)                    \
+    X(SelectiveColor4, "SelectiveColor4", SELCOL, 0)                    \
+    X(SelectiveColor5, "SelectiveColor5", SELCOL, 0)                    \
+    X(SelectiveColor6, "SelectiveColor6", SELCOL, 0)                    \
+    X(SelectiveColor7, "SelectiveColor7", SELCOL, 0)                    \
+    X(fbSmoothOn, "fbSmoothOn", FLAG, 0)                                \
+    X(fbSmooth, "fbSmooth", INT, 0)                                     \
+    X(fbSmoothMode, "fbSmoothMode", INT, 1)                             \
+    X(fbSmoothType, "fbSmoothType", INT, 1)                             \
+    X(fbEyeEnlargeOn, "fbEyeEnlargeOn", FLAG, 0)                        \
+    X(fbEyeEnlarge, "fbEyeEnlarge", INT, 0)                             \
+    X(fbEyeEnhanceOn, "fbEyeEnhanceOn", FLAG, 0)                        \
+    X(fbEyeEnhance, "fbEyeEnhance", INT, 0)                             \
+    X(fbEyeCirclesOn, "fbEyeCirclesOn", FLAG, 0)                        \
+    X(fbEyeCircles, "fbEyeCircles", INT, 0)                             \
+    X(fbTeethOn, "fbTeethOn", FLAG, 0)                                  \
+    X(fbTeeth, "fbTeeth", INT, 0)                                       \
+    X(fbBlemishOn, "fbBlemishOn", FLAG, 0)                              \
+    X(fbBlemish, "fbBlemish", INT, 0)                                   \
+    X(fbFaceSlimOn, "fbFaceSlimOn", FLAG, 0)                            \
+    X(fbFaceSlim, "fbFaceSlim", INT, 0)                                 \
+    X(fbDeflashOn, "fbDeflashOn", FLAG, 0)                              \
+    X(fbDeflash, "fbDeflash", INT, 0)                                   \
+    X(fbCatchlightOn, "fbCatchlightOn", FLAG, 0)                        \
+    X(fbCatchlight, "fbCatchlight", INT, 0)                             \
+    X(fbCatchlightMode, "fbCatchlightMode", INT, 1)                     \
+    X(fbSkinToningOn, "fbSkinToningOn", FLAG, 0)                        \
+    X(fbSkinToning, "fbSkinToning", INT, 0)                             \
+    X(fbSkinToningMode, "fbSkinToningMode", INT, 1)                     \
+    X(fbSkinToningType, "fbSkinToningType", INT, 1)                     \
+    X(fbLipSharpOn, "fbLipSharpOn", FLAG, 0)                            \
+    X(fbLipSharp, "fbLipSharp", INT, 0)                                 \
+    X(fbLipSharpType, "fbLipSharpType", INT, 1)                         \
+    X(fbBlushOn, "fbBlushOn", FLAG, 0)                                  \
+    X(fbBlush, "fbBlush", INT, 0)                                       \
+    X(colorSkinToning, "colorSkinToning", COLOR, 0xFFF5BCA9LL)          \
+    X(colorBlush, "colorBlush", COLOR, 0xFFFD7171LL)                    \
+    X(noiseRemovalOn, "noiseRemovalOn", FLAG, 0)                        \
+    X(presetNumber, "presetNumber", INT, 0)                             \
+    X(noiseStrength, "noiseStrength", INT, 0)                           \
+    X(noiseDetail, "noiseDetail", INT, 0)                               \
+    X(dp2_iDensity, "dp2_iDensity", INT, 0)                             \
+    X(dp2_iDeltaR, "dp2_iDeltaR", INT, 0)                               \
+    X(dp2_iDeltaG, "dp2_iDeltaG", INT, 0)                               \
+    X(dp2_iDeltaB, "dp2_iDeltaB", INT, 0)                               \
+    X(dp2_fGamma, "dp2_fGamma", NUM, 1.0f)                              \
+    X(dp2_iContrast, "dp2_iContrast", INT, 0)                           \
+    X(dp2_iSaturation, "dp2_iSaturation", INT, 0)                       \
+    X(dp2_mode, "dp2_mode", INT, 0)                                     \
+    X(dp2_bAuto, "dp2_bAuto", FLAG, 0)                                  \
+    X(dp2_bEnable, "dp2_bEnable", FLAG, 0)                              \
+    X(exposureOn, "exposureOn", FLAG, 1)                                \
+    X(lmOpacity, "lmOpacity", INT, 100)                                 \
+    X(fbMascaraOn, "fbMascaraOn", FLAG, 0)                              \
+    X(fbMascara, "fbMascara", INT, 0)                                   \
+    X(fbEyeshadowOn, "fbEyeshadowOn", FLAG, 0)                          \
+    X(fbEyeshadow, "fbEyeshadow", INT, 0)                               \
+    X(fbEyelinerOn, "fbEyelinerOn", FLAG, 0)                            \
+    X(fbEyeliner, "fbEyeliner", INT, 0)                                 \
+    X(fbLipstickOn, "fbLipstickOn", FLAG, 0)                            \
+    X(fbLipstick, "fbLipstick", INT, 0)                                 \
+    X(fbLiplinerON, "fbLiplinerON", FLAG, 0)                            \
+    X(fbLipliner, "fbLipliner", INT, 0)                                 \
+    X(bPreprocessEV, "bPreprocessEV", FLAG, 0)                          \
+    X(iPreprocessEV, "iPreprocessEV", INT, 0)                           \
+    X(bNeutralDensity, "bNeutralDensity", FLAG, 0)                      \
+    X(iNeutralDensity, "iNeutralDensity", INT, 70)                      \
+    X(bBuiltinOutLutVibrancy, "bBuiltinOutLutVibrancy", FLAG, 0)        \
+    X(iBuiltinOutLutVibrancy, "iBuiltinOutLutVibrancy", INT, 10)        \
+    X(binLUT, "binLUT", FLAG, 0)                                        \
+    X(iInLUTstrength, "iInLUTstrength", INT, 0)                         \
+    X(inLUT, "inLUT", STRING, 0)                                        \
+    X(boutLUT, "boutLUT", FLAG, 0)                                      \
+    X(iOutLUTstrength, "iOutLUTstrength", INT, 0)                       \
+    X(outLUT, "outLUT", STRING, 0)                                      \
+    X(colorEyeshadowHi, "colorEyeshadowHi", COLOR, 0xFFFACBACLL)        \
+    X(colorEyeshadowMed, "colorEyeshadowMed", COLOR, 0xFFFF8284LL)      \
+    X(colorEyeshadowLo, "colorEyeshadowLo", COLOR, 0xFF401F1ALL)        \
+    X(colorLipstick, "colorLipstick", COLOR, 0xFFFF5655LL)              \
+    X(colorLipLiner, "colorLipLiner", COLOR, 0xFF960000LL)              \
+    X(fbMascaraBottomType, "fbMascaraBottomType", INT, 1)               \
+    X(fbMascaraTopType, "fbMascaraTopType", INT, 1)                     \
+    X(fbEyelinerType, "fbEyelinerType", INT, 1)                         \
+    X(fbEyeshadowType, "fbEyeshadowType", INT, 1)                       \
+    X(bBuiltinInLutSky, "bBuiltinInLutSky", FLAG, 0)                    \
+    X(iBuiltinInLutSky, "iBuiltinInLutSky", INT, 0)                     \
+    X(guidBuiltinInlutSky, "guidBuiltinInlutSky", STRING, 0)            \
+    X(bBuiltinInLutFoliage, "bBuiltinInLutFoliage", FLAG, 0)            \
+    X(iBuiltinInLutFoliageGreen, "iBuiltinInLutFoliageGreen", INT, 10)  \
     X(guidBuiltinInlutFoliageGreen, "guidBuiltinInlutFoliageGreen", STRING, 0) \
-    X(iBuiltinInLutFoliageBrown, "iBuiltinInLutFoliageBrown", INT, 0)          \
+    X(iBuiltinInLutFoliageBrown, "iBuiltinInLutFoliageBrown", INT, 0)   \
     X(guidBuiltinInlutFoliageBrown, "guidBuiltinInlutFoliageBrown", STRING, 0) \
-    X(bGroupTone, "bGroupTone", FLAG, 1)                                       \
-    X(bGroupColor, "bGroupColor", FLAG, 1)                                     \
-    X(bGroupDetails, "bGroupDetails", FLAG, 1)                                 \
-    X(bGroupFace, "bGroupFace", FLAG, 1)                                       \
-    X(bGroupEyes, "bGroupEyes", FLAG, 1)                                       \
-    X(bGroupSkin, "bGroupSkin", FLAG, 1)                                       \
-    X(bGroupMakeup, "bGroupMakeup", FLAG, 1)                                   \
-    X(bGroupLooks, "bGroupLooks", FLAG, 1)                                     \
-    X(bGroupPreprocess, "bGroupPreprocess", FLAG, 1)                           \
-    X(bGroupGradfilter, "bGroupGradfilter", FLAG, 0)                           \
-    X(bFinishPositiveContrast, "bFinishPositiveContrast", FLAG, 0)             \
-    X(iFinishPositiveContrast, "iFinishPositiveContrast", INT, 0)              \
-    X(bGroupQuickCorrect, "bGroupQuickCorrect", FLAG, 1)                       \
-    X(iDeltaR, "iDeltaR", INT, 0)                                              \
-    X(iDeltaG, "iDeltaG", INT, 0)                                              \
-    X(iDeltaB, "iDeltaB", INT, 0)                                              \
-    X(bDynamic, "bDynamic", FLAG, 0)                                           \
-    X(iDynamic, "iDynamic", INT, 0)                                            \
-    X(iDynamicWB, "iDynamicWB", INT, 0)                                        \
-    X(bDarkSkin, "bDarkSkin", FLAG, 1)                                         \
-    X(iDarkSkin, "iDarkSkin", INT, 0)                                          \
-    X(bGroupSkintone, "bGroupSkintone", FLAG, 0)                               \
-    X(bSkintone, "bSkintone", FLAG, 0)                                         \
-    X(iOutLUTcontrast, "iOutLUTcontrast", INT, 0)                              \
-    X(iOutLUTsaturation, "iOutLUTsaturation", INT, 0)                          \
+    X(bGroupTone, "bGroupTone", FLAG, 1)                                \
+    X(bGroupColor, "bGroupColor", FLAG, 1)                              \
+    X(bGroupDetails, "bGroupDetails", FLAG, 1)                          \
+    X(bGroupFace, "bGroupFace", FLAG, 1)                                \
+    X(bGroupEyes, "bGroupEyes", FLAG, 1)                                \
+    X(bGroupSkin, "bGroupSkin", FLAG, 1)                                \
+    X(bGroupMakeup, "bGroupMakeup", FLAG, 1)                            \
+    X(bGroupLooks, "bGroupLooks", FLAG, 1)                              \
+    X(bGroupPreprocess, "bGroupPreprocess", FLAG, 1)                    \
+    X(bGroupGradfilter, "bGroupGradfilter", FLAG, 0)                    \
+    X(bFinishPositiveContrast, "bFinishPositiveContrast", FLAG, 0)      \
+    X(iFinishPositiveContrast, "iFinishPositiveContrast", INT, 0)       \
+    X(bGroupQuickCorrect, "bGroupQuickCorrect", FLAG, 1)                \
+    X(iDeltaR, "iDeltaR", INT, 0)                                       \
+    X(iDeltaG, "iDeltaG", INT, 0)                                       \
+    X(iDeltaB, "iDeltaB", INT, 0)                                       \
+    X(bDynamic, "bDynamic", FLAG, 0)                                    \
+    X(iDynamic, "iDynamic", INT, 0)                                     \
+    X(iDynamicWB, "iDynamicWB", INT, 0)                                 \
+    X(bDarkSkin, "bDarkSkin", FLAG, 1)                                  \
+    X(iDarkSkin, "iDarkSkin", INT, 0)                                   \
+    X(bGroupSkintone, "bGroupSkintone", FLAG, 0)                        \
+    X(bSkintone, "bSkintone", FLAG, 0)                                  \
+    X(iOutLUTcontrast, "iOutLUTcontrast", INT, 0)                       \
+    X(iOutLUTsaturation, "iOutLUTsaturation", INT, 0)                   \
     X(bSplitColor, "bSplitColor", FLAG, 0)
+// clang-format on
 
 // X(field, element name, kind) for every element of a correction layer (no defaults: zero).
-#define LMV_LAYER_ELEMENTS(X)                                               \
-    X(binLUT, "binLUT", FLAG)                                               \
-    X(iInLUTstrength, "iInLUTstrength", INT)                                \
-    X(inLUT, "inLUT", STRING)                                               \
-    X(boutLUT, "boutLUT", FLAG)                                             \
-    X(iOutLUTstrength, "iOutLUTstrength", INT)                              \
-    X(outLUT, "outLUT", STRING)                                             \
-    X(bBuiltinInLutSky, "bBuiltinInLutSky", FLAG)                           \
-    X(iBuiltinInLutSky, "iBuiltinInLutSky", INT)                            \
-    X(guidBuiltinInlutSky, "guidBuiltinInlutSky", STRING)                   \
-    X(bBuiltinInLutFoliage, "bBuiltinInLutFoliage", FLAG)                   \
-    X(iBuiltinInLutFoliageGreen, "iBuiltinInLutFoliageGreen", INT)          \
+// clang-format off
+#define LMV_LAYER_ELEMENTS(X)                                              \
+    X(binLUT, "binLUT", FLAG)                                              \
+    X(iInLUTstrength, "iInLUTstrength", INT)                               \
+    X(inLUT, "inLUT", STRING)                                              \
+    X(boutLUT, "boutLUT", FLAG)                                            \
+    X(iOutLUTstrength, "iOutLUTstrength", INT)                             \
+    X(outLUT, "outLUT", STRING)                                            \
+    X(bBuiltinInLutSky, "bBuiltinInLutSky", FLAG)                          \
+    X(iBuiltinInLutSky, "iBuiltinInLutSky", INT)                           \
+    X(guidBuiltinInlutSky, "guidBuiltinInlutSky", STRING)                  \
+    X(bBuiltinInLutFoliage, "bBuiltinInLutFoliage", FLAG)                  \
+    X(iBuiltinInLutFoliageGreen, "iBuiltinInLutFoliageGreen", INT)         \
     X(guidBuiltinInlutFoliageGreen, "guidBuiltinInlutFoliageGreen", STRING) \
-    X(iBuiltinInLutFoliageBrown, "iBuiltinInLutFoliageBrown", INT)          \
+    X(iBuiltinInLutFoliageBrown, "iBuiltinInLutFoliageBrown", INT)         \
     X(guidBuiltinInlutFoliageBrown, "guidBuiltinInlutFoliageBrown", STRING) \
     X(bGroupFinishing, "bGroupFinishing", FLAG)
+// clang-format on
 
-#define LMV_FINISHING_ELEMENTS(X)                                                              \
-    X(Temp)                                                                                    \
-    X(Tint) X(Exposure) X(Blacks) X(Shadows) X(Highlights) X(Whites) X(Saturation) X(Vibrancy) \
-        X(Contrast)
+// clang-format off
+#define LMV_FINISHING_ELEMENTS(X)                                          \
+    X(Temp) X(Tint) X(Exposure) X(Blacks) X(Shadows) X(Highlights) X(Whites) \
+    X(Saturation) X(Vibrancy) X(Contrast)
+// clang-format on
 
-#define LMV_MASK_ELEMENTS(X)                                                       \
-    X(centerX, "mask.centerX")                                                     \
-    X(centerY, "mask.centerY") X(width, "mask.width") X(height, "mask.height")     \
-        X(radius, "mask.radius") X(feather, "mask.feather") X(angle, "mask.angle") \
-            X(transparency, "mask.transparency")
+// clang-format off
+#define LMV_MASK_ELEMENTS(X)                                                 \
+    X(centerX, "mask.centerX") X(centerY, "mask.centerY") X(width, "mask.width") \
+    X(height, "mask.height") X(radius, "mask.radius") X(feather, "mask.feather") \
+    X(angle, "mask.angle") X(transparency, "mask.transparency")
+// clang-format on
 
 struct tagCorrection {
 #define LMV_FIELD(field, name, kind, def) LMV_PRESET_##kind field;

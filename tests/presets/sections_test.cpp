@@ -208,24 +208,39 @@ TEST(LayerSections, RandomLayersRoundTrip) {
             // Only the section fields travel; a mask of type 0 is not written at all.
             LMVParams& e = expected.params[layer];
             const LMVParams& s = source.params[layer];
+// clang-format off
 #define COPY(f) e.f = s.f;
             COPY(bFinishTemp)
             COPY(iFinishTemp)
             COPY(bFinishTint)
             COPY(iFinishTint)
-            COPY(bFinishExposure) COPY(iFinishExposure) COPY(bFinishBlacks) COPY(iFinishBlacks)
-                COPY(bFinishShadows) COPY(iFinishShadows) COPY(bFinishHighlights)
-                    COPY(iFinishHighlights) COPY(bFinishWhites) COPY(iFinishWhites)
-                        COPY(bFinishSaturation) COPY(iFinishSaturation) COPY(bFinishVibrancy)
-                            COPY(iFinishVibrancy) COPY(bFinishContrast) COPY(iFinishContrast) COPY(
-                                bBuiltinInLutSky) COPY(iBuiltinInLutSky) COPY(guidBuiltinInlutSky)
-                                COPY(bBuiltinInLutFoliage) COPY(iBuiltinInLutFoliageGreen)
-                                    COPY(guidBuiltinInlutFoliageGreen)
-                                        COPY(iBuiltinInLutFoliageBrown)
-                                            COPY(guidBuiltinInlutFoliageBrown)
+            COPY(bFinishExposure)
+            COPY(iFinishExposure)
+            COPY(bFinishBlacks)
+            COPY(iFinishBlacks)
+            COPY(bFinishShadows)
+            COPY(iFinishShadows)
+            COPY(bFinishHighlights)
+            COPY(iFinishHighlights)
+            COPY(bFinishWhites)
+            COPY(iFinishWhites)
+            COPY(bFinishSaturation)
+            COPY(iFinishSaturation)
+            COPY(bFinishVibrancy)
+            COPY(iFinishVibrancy)
+            COPY(bFinishContrast)
+            COPY(iFinishContrast)
+            COPY(bBuiltinInLutSky)
+            COPY(iBuiltinInLutSky)
+            COPY(guidBuiltinInlutSky)
+            COPY(bBuiltinInLutFoliage)
+            COPY(iBuiltinInLutFoliageGreen)
+            COPY(guidBuiltinInlutFoliageGreen)
+            COPY(iBuiltinInLutFoliageBrown)
+            COPY(guidBuiltinInlutFoliageBrown)
 #undef COPY
-                                                if (source.masks[layer].type != MASK_NONE)
-                                                    expected.masks[layer] = source.masks[layer];
+            // clang-format on
+            if (source.masks[layer].type != MASK_NONE) expected.masks[layer] = source.masks[layer];
             EXPECT_EQ(std::memcmp(&target.params[layer], &e, sizeof e), 0) << round << " " << layer;
             EXPECT_EQ(std::memcmp(&target.masks[layer], &expected.masks[layer], sizeof(LMVMask)), 0)
                 << round << " " << layer;

@@ -8,75 +8,64 @@
 // Member groups. Core switches are ints in this set and bools in the layer; the exposure
 // values and the AI white-balance values are compared under conditions; every other scalar is
 // copied and compared as it stands.
-#define PLM_CORE_SWITCHES(X)                                                                     \
-    X(ASSOn)                                                                                     \
-    X(tintOn) X(TCCOn) X(exposureOn) X(contrastOn) X(sharpenOn) X(skinToneCorrectionOn) X(DCFOn) \
-        X(lightDiffusionOn) X(noiseRemovalOn)
+// clang-format off
+#define PLM_CORE_SWITCHES(X)                                                                    \
+    X(ASSOn) X(tintOn) X(TCCOn) X(exposureOn) X(contrastOn) X(sharpenOn)                        \
+    X(skinToneCorrectionOn) X(DCFOn) X(lightDiffusionOn) X(noiseRemovalOn)
+// clang-format on
 
+// clang-format off
 #define PLM_EXPOSURE_VALUES(X) X(aggressive) X(governor) X(strength)
+// clang-format on
 
-#define PLM_DP2_VALUES(X)                                                                          \
-    X(dp2_iDensity)                                                                                \
-    X(dp2_iDeltaR) X(dp2_iDeltaG) X(dp2_iDeltaB) X(dp2_fGamma) X(dp2_iContrast) X(dp2_iSaturation) \
-        X(dp2_mode)
+// clang-format off
+#define PLM_DP2_VALUES(X)                                                                       \
+    X(dp2_iDensity) X(dp2_iDeltaR) X(dp2_iDeltaG) X(dp2_iDeltaB) X(dp2_fGamma)                  \
+    X(dp2_iContrast) X(dp2_iSaturation) X(dp2_mode)
+// clang-format on
 
-#define PLM_OTHER_VALUES(X)                                                                                                            \
-    X(tintMethod)                                                                                                                      \
-    X(tintScale) X(TCC) X(MinStrength) X(contrast) X(shrp_scal_1) X(skinToneScale) X(DCF) X(                                           \
-        presetNumber) X(noiseStrength) X(noiseDetail) X(redeye) X(lmOpacity) X(contrastMode)                                           \
-        X(skinDepthOn) X(skinDepth) X(skinDepthBias) X(fbSmoothOn) X(fbSmooth) X(fbSmoothMode) X(                                      \
-            fbSmoothType) X(fbTeethOn) X(fbTeeth) X(fbFaceSlimOn) X(fbFaceSlim) X(fbEyeEnhanceOn)                                      \
-            X(fbEyeEnhance) X(fbEyeEnlargeOn) X(fbEyeEnlarge) X(fbEyeCirclesOn) X(fbEyeCircles) X(                                     \
-                fbCatchlightOn) X(fbCatchlight) X(bComplexionAdjustment) X(fbDepthVolumeOn)                                            \
-                X(fbDepthVolume) X(fbBlemishOn) X(fbBlemish) X(fbDeflashOn) X(fbDeflash) X(                                            \
-                    fbCatchlightMode) X(iDynamicRangeMode) X(fbSkinToningOn) X(fbSkinToning)                                           \
-                    X(fbSkinToningMode) X(fbSkinToningType) X(fbBlushOn) X(fbBlush) X(fbLipSharpOn) X(                                 \
-                        fbLipSharp) X(fbLipSharpType) X(fbMascaraOn) X(fbMascara) X(fbEyeshadowOn)                                     \
-                        X(fbEyeshadow) X(fbEyelinerOn) X(fbEyeliner) X(fbLipstickOn) X(fbLipstick) X(                                  \
-                            fbLiplinerON) X(fbLipliner) X(fbMascaraBottomType) X(fbMascaraTopType)                                     \
-                            X(fbEyeshadowType) X(fbEyelinerType) X(colorEyeshadowHi) X(                                                \
-                                colorEyeshadowMed) X(colorEyeshadowLo) X(colorLipstick)                                                \
-                                X(colorLipLiner) X(iOutLUTstrength) X(iInLUTstrength) X(                                               \
-                                    colorSkinToning) X(colorBlush) X(iBlackEnhance) X(bFAE)                                            \
-                                    X(bPreprocessEV) X(iPreprocessEV) X(bBuiltinOutLutVibrancy) X(                                     \
-                                        iBuiltinOutLutVibrancy) X(bBuiltinInLutSky) X(iBuiltinInLutSky)                                \
-                                        X(bBuiltinInLutFoliage) X(iBuiltinInLutFoliageGreen) X(                                        \
-                                            iBuiltinInLutFoliageBrown) X(iLightDiffusion) X(iFidelity)                                 \
-                                            X(bNeutralDensity) X(iNeutralDensity) X(iDeltaR) X(iDeltaG) X(iDeltaB) X(                  \
-                                                iFinishTemp) X(iFinishTint) X(iFinishExposure) X(iFinishBlacks) X(iFinishShadows)      \
-                                                X(iFinishHighlights) X(iFinishWhites) X(iFinishSaturation) X(                          \
-                                                    iFinishVibrancy) X(iFinishContrast) X(bgm_rgbBG) X(iFinishPositiveContrast)        \
-                                                    X(bFinishTemp) X(bFinishTint) X(bFinishExposure) X(                                \
-                                                        bFinishBlacks) X(bFinishShadows) X(bFinishHighlights)                          \
-                                                        X(bFinishWhites) X(bFinishSaturation) X(                                       \
-                                                            bFinishVibrancy) X(bFinishContrast) X(bgm_bEnable)                         \
-                                                            X(bFinishPositiveContrast) X(bgm_iBG) X(                                   \
-                                                                bgm_iFG) X(bgm_iTolerance) X(bgm_iMaskParam)                           \
-                                                                X(bgm_iExposure) X(bgm_iMinArea) X(iHighlightPreservation) X(          \
-                                                                    bHighlightPreservation) X(iLocalContrast)                          \
-                                                                    X(bLocalContrast) X(bDynamic) X(iDynamic) X(                       \
-                                                                        iDynamicWB) X(bDarkSkin) X(iDarkSkin) X(iOutLUTcontrast)       \
-                                                                        X(iOutLUTsaturation) X(fSharpenRadius) X(                      \
-                                                                            iSharpenThreshold) X(bToneWhitePoint)                      \
-                                                                            X(iToneWhitePoint) X(                                      \
-                                                                                bToneBlackPoint) X(iToneBlackPoint)                    \
-                                                                                X(iSkintoneType) X(                                    \
-                                                                                    iSkintoneStrengthLut) X(iSkintoneStrengthExposure) \
-                                                                                    X(dp2_bAuto) X(                                    \
-                                                                                        dp2_bEnable) X(bSplitColor)                    \
-                                                                                        X(iSplitColorWarm) X(                          \
-                                                                                            iSplitColorCold)                           \
-                                                                                            X(bSelectiveColor) X(                      \
-                                                                                                bSelectiveColor2)                      \
-                                                                                                X(bPortraitLight) X(                   \
-                                                                                                    iPortraitLight)                    \
-                                                                                                    X(iPortraitLightDepth)             \
-                                                                                                        X(iPortraitLightFeather)
+// clang-format off
+#define PLM_OTHER_VALUES(X)                                                                     \
+    X(tintMethod) X(tintScale) X(TCC) X(MinStrength) X(contrast) X(shrp_scal_1)                 \
+    X(skinToneScale) X(DCF) X(presetNumber) X(noiseStrength) X(noiseDetail) X(redeye)           \
+    X(lmOpacity) X(contrastMode) X(skinDepthOn) X(skinDepth) X(skinDepthBias) X(fbSmoothOn)     \
+    X(fbSmooth) X(fbSmoothMode) X(fbSmoothType) X(fbTeethOn) X(fbTeeth) X(fbFaceSlimOn)         \
+    X(fbFaceSlim) X(fbEyeEnhanceOn) X(fbEyeEnhance) X(fbEyeEnlargeOn) X(fbEyeEnlarge)           \
+    X(fbEyeCirclesOn) X(fbEyeCircles) X(fbCatchlightOn) X(fbCatchlight)                         \
+    X(bComplexionAdjustment) X(fbDepthVolumeOn) X(fbDepthVolume) X(fbBlemishOn) X(fbBlemish)    \
+    X(fbDeflashOn) X(fbDeflash) X(fbCatchlightMode) X(iDynamicRangeMode) X(fbSkinToningOn)      \
+    X(fbSkinToning) X(fbSkinToningMode) X(fbSkinToningType) X(fbBlushOn) X(fbBlush)             \
+    X(fbLipSharpOn) X(fbLipSharp) X(fbLipSharpType) X(fbMascaraOn) X(fbMascara)                 \
+    X(fbEyeshadowOn) X(fbEyeshadow) X(fbEyelinerOn) X(fbEyeliner) X(fbLipstickOn)               \
+    X(fbLipstick) X(fbLiplinerON) X(fbLipliner) X(fbMascaraBottomType) X(fbMascaraTopType)      \
+    X(fbEyeshadowType) X(fbEyelinerType) X(colorEyeshadowHi) X(colorEyeshadowMed)               \
+    X(colorEyeshadowLo) X(colorLipstick) X(colorLipLiner) X(iOutLUTstrength)                    \
+    X(iInLUTstrength) X(colorSkinToning) X(colorBlush) X(iBlackEnhance) X(bFAE)                 \
+    X(bPreprocessEV) X(iPreprocessEV) X(bBuiltinOutLutVibrancy) X(iBuiltinOutLutVibrancy)       \
+    X(bBuiltinInLutSky) X(iBuiltinInLutSky) X(bBuiltinInLutFoliage)                             \
+    X(iBuiltinInLutFoliageGreen) X(iBuiltinInLutFoliageBrown) X(iLightDiffusion) X(iFidelity)   \
+    X(bNeutralDensity) X(iNeutralDensity) X(iDeltaR) X(iDeltaG) X(iDeltaB) X(iFinishTemp)       \
+    X(iFinishTint) X(iFinishExposure) X(iFinishBlacks) X(iFinishShadows) X(iFinishHighlights)   \
+    X(iFinishWhites) X(iFinishSaturation) X(iFinishVibrancy) X(iFinishContrast) X(bgm_rgbBG)    \
+    X(iFinishPositiveContrast) X(bFinishTemp) X(bFinishTint) X(bFinishExposure)                 \
+    X(bFinishBlacks) X(bFinishShadows) X(bFinishHighlights) X(bFinishWhites)                    \
+    X(bFinishSaturation) X(bFinishVibrancy) X(bFinishContrast) X(bgm_bEnable)                   \
+    X(bFinishPositiveContrast) X(bgm_iBG) X(bgm_iFG) X(bgm_iTolerance) X(bgm_iMaskParam)        \
+    X(bgm_iExposure) X(bgm_iMinArea) X(iHighlightPreservation) X(bHighlightPreservation)        \
+    X(iLocalContrast) X(bLocalContrast) X(bDynamic) X(iDynamic) X(iDynamicWB) X(bDarkSkin)      \
+    X(iDarkSkin) X(iOutLUTcontrast) X(iOutLUTsaturation) X(fSharpenRadius)                      \
+    X(iSharpenThreshold) X(bToneWhitePoint) X(iToneWhitePoint) X(bToneBlackPoint)               \
+    X(iToneBlackPoint) X(iSkintoneType) X(iSkintoneStrengthLut) X(iSkintoneStrengthExposure)    \
+    X(dp2_bAuto) X(dp2_bEnable) X(bSplitColor) X(iSplitColorWarm) X(iSplitColorCold)            \
+    X(bSelectiveColor) X(bSelectiveColor2) X(bPortraitLight) X(iPortraitLight)                  \
+    X(iPortraitLightDepth) X(iPortraitLightFeather)
+// clang-format on
 
-#define PLM_GUIDS(X)                                                 \
-    X(inLUT)                                                         \
-    X(outLUT) X(guidBuiltinInlutSky) X(guidBuiltinInlutFoliageGreen) \
-        X(guidBuiltinInlutFoliageBrown)
+// clang-format off
+#define PLM_GUIDS(X)                                                                            \
+    X(inLUT) X(outLUT) X(guidBuiltinInlutSky) X(guidBuiltinInlutFoliageGreen)                   \
+    X(guidBuiltinInlutFoliageBrown)
+// clang-format on
 
 namespace {
 

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Fails when a tracked C or C++ source file differs from what .clang-format makes of it.
+# tools/check_format.sh --fix rewrites them instead.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+mapfile -t files < <(git ls-files -- '*.c' '*.cc' '*.cpp' '*.h' '*.hpp')
+if [ "${1:-}" = "--fix" ]; then
+  printf '%s\0' "${files[@]}" | xargs -0 -P "$(nproc)" -n 32 clang-format -i
+  exit 0
+fi
+bad=$(printf '%s\0' "${files[@]}" | xargs -0 -P "$(nproc)" -n 32 sh -c \
+  'for f; do clang-format --dry-run -Werror "$f" >/dev/null 2>&1 || echo "$f"; done' sh)
+if [ -n "$bad" ]; then
+  echo "not formatted as .clang-format says (tools/check_format.sh --fix):"
+  echo "$bad"
+  exit 1
+fi
+echo "format: ${#files[@]} files as .clang-format says"
