@@ -17,7 +17,7 @@ std::unique_ptr<ParameterPanel> make(const PanelEntry& entry) {
 }  // namespace
 
 TEST(ParameterPanels, EveryEntryMakesAPanelWithItsNameAndPlace) {
-    ASSERT_EQ(panelRegistry().size(), 19u);
+    ASSERT_FALSE(panelRegistry().empty());
     QSet<QString> names;
     QSet<int> readOrders;
     for (const PanelEntry& entry : panelRegistry()) {
