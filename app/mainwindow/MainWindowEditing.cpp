@@ -236,6 +236,8 @@ void MainWindow::updateControls() {
         if (panel == ui->makeupWidget && stack->count() > 0)
             ui->makeupWidget->setVisible(!stack->params[0].bComplexionAdjustment);
     }
+    // The active cell of the page shows the colour balance and exposure as the panels do.
+    ui->pageGridView->readParams(stack);
 }
 
 void MainWindow::onImageStateChanged(SharedLmvImageState state, LmvImage::StateProperties props) {
@@ -265,6 +267,7 @@ void MainWindow::doLowResPostApply(SharedLmvImage image) {
     for (ParameterPanel* panel : ui->parameterPanels) {
         if (panel->place().showsDetected) panel->postApply(stack, detector);
     }
+    ui->pageGridView->postApply(stack, detector);
 }
 
 void MainWindow::setCurrentParams(QLMVParams* p) {

@@ -406,9 +406,9 @@ void MainWindow::setupUi(QMainWindow* window) {
     homeScreen->setMinimumSize(QSize(1, 0));
     homeScreen->setLineWidth(0);
     verticalLayout_6->addWidget(homeScreen);
-    makePanels(PanelPlace::Centre, centerFrame,
-               [this](QWidget* panel) { verticalLayout_6->addWidget(panel); });
+    pageGridView = named(new PageGridView(centerFrame), "pageGridView");
     pageGridView->setFocusPolicy(Qt::StrongFocus);
+    verticalLayout_6->addWidget(pageGridView);
     filmStripWidget = named(new FilmStripWidget(centerFrame), "filmStripWidget");
     filmStripWidget->setSizePolicy(policy(QSizePolicy::Preferred, QSizePolicy::Preferred));
     filmStripWidget->setMinimumSize(QSize(0, 0));

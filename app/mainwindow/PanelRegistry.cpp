@@ -11,7 +11,6 @@
 #include "LooksViewWidget.h"
 #include "MainWindowForm.h"
 #include "MakeupWidget.h"
-#include "PageGridView.h"
 #include "PreprocessWidget.h"
 #include "QuickCorrectWidget.h"
 #include "RetouchingWidget.h"
@@ -45,14 +44,12 @@ const std::vector<PanelEntry>& panelRegistry() {
     // Read order: smart editing first, the AI white balance last (it has learnt the detected
     // values of the photograph before the others read).
     static const std::vector<PanelEntry> entries = {
-        panel(&Ui::MainWindow::pageGridView, "pageGridView",
-              {P::Centre, 13, kShowsDetected, P::MainLayer}),
         panel(&Ui::MainWindow::smartEditingWidget, "smartEditingWidget",
               {P::RightBar, 0, kShowsDetected, P::MainLayer}),
         panel(&Ui::MainWindow::quickCorrectWidget, "quickCorrectWidget",
-              {P::EditTab, 16, kShowsDetected, P::MainLayer}),
+              {P::EditTab, 15, kShowsDetected, P::MainLayer}),
         panel(&Ui::MainWindow::aicolorWidget, "aicolorWidget",
-              {P::EditTab, 18, kNoDetected, P::MainLayer}),
+              {P::EditTab, 17, kNoDetected, P::MainLayer}),
         panel(&Ui::MainWindow::toneWidget, "toneWidget",
               {P::EditTab, 1, kShowsDetected, P::MainLayer}),
         panel(&Ui::MainWindow::skinToolWidget, "skinToolWidget",
@@ -66,11 +63,11 @@ const std::vector<PanelEntry>& panelRegistry() {
         panel(&Ui::MainWindow::selectiveColorWidget, "selectiveColorWidget",
               {P::EditTab, 4, kNoDetected, P::MainLayer}),
         panel(&Ui::MainWindow::jobPostprocessingWidget, "jobPostprocessingWidget",
-              {P::EditTab, 17, kShowsDetected, P::NoLayers}),
+              {P::EditTab, 16, kShowsDetected, P::NoLayers}),
         panel(&Ui::MainWindow::graduatedFilterWidget, "graduatedFilterWidget",
-              {P::EditTab, 15, kShowsDetected, P::WholeStack}),
-        panel(&Ui::MainWindow::finishingToolsWidget, "finishingToolsWidget",
               {P::EditTab, 14, kShowsDetected, P::WholeStack}),
+        panel(&Ui::MainWindow::finishingToolsWidget, "finishingToolsWidget",
+              {P::EditTab, 13, kShowsDetected, P::WholeStack}),
         panel(&Ui::MainWindow::retouchingWidget, "retouchingWidget",
               {P::RetouchTab, 8, kNoDetected, P::MainLayer}),
         panel(&Ui::MainWindow::eyesWidget, "eyesWidget",

@@ -16,7 +16,7 @@
 
 #include "AbstractImageArea.h"
 #include "ImageArea.h"
-#include "ParameterPanel.h"
+#include "LMVParamsFill.h"
 #include "QuickCorrectAction.h"
 
 class LmvImage;
@@ -26,7 +26,7 @@ class QGridLayout;
 class SingleImageArea;
 using SharedLmvImage = QSharedPointer<LmvImage>;
 
-class PageGridView : public ParameterPanel {
+class PageGridView : public QWidget, public LMVParamsFill {
     Q_OBJECT
 public:
     explicit PageGridView(QWidget* parent = nullptr);
@@ -66,6 +66,7 @@ public:
     static constexpr int kPendingQuickCorrectMs = 3000;
 
 signals:
+    void changed(bool moving);
     void quickCorrectChanged(QuickCorrectAction action, Qt::MouseButton buttonClicked,
                              Qt::KeyboardModifiers modifiersHeld);
     void requestCurrentImageChange(int idxOnPage, SharedLmvImage image);
@@ -86,8 +87,6 @@ public slots:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    // The page is no tool panel: its cells keep the accessible names they have.
-    void showEvent(QShowEvent* event) override { QWidget::showEvent(event); }
 
 private:
     // The connections from a cell's single areas to the page; made again when the cell's image

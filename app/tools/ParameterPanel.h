@@ -9,8 +9,8 @@
 #include "LMVParamsFill.h"
 
 struct PanelPlace {
-    // Where the panel stands: the right bar above the tabs, the centre of the window, or a tab.
-    enum Tab { RightBar, Centre, EditTab, RetouchTab, LooksTab };
+    // Where the panel stands: the right bar above the tabs, or a tab.
+    enum Tab { RightBar, EditTab, RetouchTab, LooksTab };
     // What the window stores when the panel reports a change: nothing (the panel edits through
     // its own road), layer 0, or the whole stack (the panels of the layers above layer 0).
     enum Layers { NoLayers, MainLayer, WholeStack };

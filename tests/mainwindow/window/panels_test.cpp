@@ -312,7 +312,6 @@ TEST_F(WindowTest, EveryRegisteredPanelStandsInItsPlaceAndIsWalkedInReadOrder) {
     Ui::MainWindow* form = window->form();
     const std::map<PanelPlace::Tab, QWidget*> places = {
         {PanelPlace::RightBar, form->right_toolbar},
-        {PanelPlace::Centre, form->centerFrame},
         {PanelPlace::EditTab, form->scrollAreaWidgetContentsEdit},
         {PanelPlace::RetouchTab, form->scrollAreaWidgetContentsRetouch},
         {PanelPlace::LooksTab, form->scrollAreaWidgetContentsLooks}};
