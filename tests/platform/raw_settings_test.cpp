@@ -47,8 +47,8 @@ double linearOf(int encoded) {
     static const std::vector<double> table = [] {
         // The curve's output for every 16-bit linear input, then the first input of each level.
         std::vector<uint16_t> ramp(65536 * 3);
-        for (int i = 0; i < 65536; ++i) ramp[size_t(i) * 3] = ramp[size_t(i) * 3 + 1] =
-            ramp[size_t(i) * 3 + 2] = uint16_t(i);
+        for (int i = 0; i < 65536; ++i)
+            ramp[size_t(i) * 3] = ramp[size_t(i) * 3 + 1] = ramp[size_t(i) * 3 + 2] = uint16_t(i);
         std::vector<uint8_t> out(ramp.size());
         rawtone::finish(ramp.data(), 65536, rawtone::Steps{}, 8, out.data());
         std::vector<double> sum(256, 0), count(256, 0);
@@ -57,7 +57,8 @@ double linearOf(int encoded) {
             count[out[size_t(i) * 3]] += 1;
         }
         std::vector<double> level(256, 0);
-        for (int v = 0; v < 256; ++v) level[size_t(v)] = count[size_t(v)] ? sum[size_t(v)] / count[size_t(v)] : 0;
+        for (int v = 0; v < 256; ++v)
+            level[size_t(v)] = count[size_t(v)] ? sum[size_t(v)] / count[size_t(v)] : 0;
         return level;
     }();
     return table[size_t(std::clamp(encoded, 0, 255))];
@@ -67,7 +68,8 @@ double mean(const Transfer& p, const Area& a, int c, bool linear = false) {
     double s = 0;
     int n = 0;
     for (int y = a.y0; y < a.y1; ++y)
-        for (int x = a.x0; x < a.x1; ++x, ++n) s += linear ? linearOf(p.sample(x, y, c)) : p.sample(x, y, c);
+        for (int x = a.x0; x < a.x1; ++x, ++n)
+            s += linear ? linearOf(p.sample(x, y, c)) : p.sample(x, y, c);
     return n ? s / n : 0;
 }
 
@@ -80,7 +82,8 @@ double spread(const Transfer& p, const Area& a, int c) {
     double s = 0;
     int n = 0;
     for (int y = a.y0; y < a.y1; ++y)
-        for (int x = a.x0; x < a.x1; ++x, ++n) s += (p.sample(x, y, c) - m) * (p.sample(x, y, c) - m);
+        for (int x = a.x0; x < a.x1; ++x, ++n)
+            s += (p.sample(x, y, c) - m) * (p.sample(x, y, c) - m);
     return n ? std::sqrt(s / n) : 0;
 }
 
@@ -107,8 +110,7 @@ protected:
         return path;
     }
     // Develops `path` with `record` (final quality) into `out`.
-    bool develop(const std::string& path, const LMVRAWParams& record, Transfer& out,
-                 int mode = 2) {
+    bool develop(const std::string& path, const LMVRAWParams& record, Transfer& out, int mode = 2) {
         LMVRawEngine engine(LMVRAWENGINE_LIBRAW, handle);
         if (!engine.initWithFile(path.c_str())) return false;
         return engine.deliverImage(mode, 0, &out.t, &record, nullptr);
@@ -166,7 +168,9 @@ TEST_F(RawSettings, TemperatureAndTintMoveTheColourTheRightWay) {
     off.bWhiteBalance = false;
     Transfer plain;
     ASSERT_TRUE(this->develop(dng, off, plain));
-    EXPECT_EQ(std::memcmp(asShot->t.data[0], plain.t.data[0], size_t(plain.t.stride) * plain.t.height), 0);
+    EXPECT_EQ(
+        std::memcmp(asShot->t.data[0], plain.t.data[0], size_t(plain.t.stride) * plain.t.height),
+        0);
     // This camera's As Shot is neutral: grey stays grey.
     EXPECT_NEAR(blueRed(plain), 1.0, 0.03);
 }
@@ -235,7 +239,8 @@ TEST_F(RawSettings, HighlightRecoveryBringsBackAClippedPatchAndKeepsTheRest) {
     zero.bHighlights = true;
     Transfer same;
     ASSERT_TRUE(develop(dng, zero, same));
-    EXPECT_EQ(std::memcmp(same.t.data[0], clipped.t.data[0], size_t(same.t.stride) * same.t.height), 0);
+    EXPECT_EQ(std::memcmp(same.t.data[0], clipped.t.data[0], size_t(same.t.stride) * same.t.height),
+              0);
 }
 
 TEST_F(RawSettings, FillLightLiftsShadowsOnly) {
@@ -328,7 +333,9 @@ TEST_F(RawSettings, LensCorrectionMovesTheGridsEdgeLines) {
     Transfer plain, corrected;
     ASSERT_TRUE(develop(unknown, off, plain));
     ASSERT_TRUE(develop(unknown, on, corrected));
-    EXPECT_EQ(std::memcmp(plain.t.data[0], corrected.t.data[0], size_t(plain.t.stride) * plain.t.height), 0);
+    EXPECT_EQ(
+        std::memcmp(plain.t.data[0], corrected.t.data[0], size_t(plain.t.stride) * plain.t.height),
+        0);
     LMVRawEngine other(LMVRAWENGINE_LIBRAW, handle);
     ASSERT_TRUE(other.initWithFile(unknown.c_str()));
     EXPECT_FALSE(other.lensProfileFound());
@@ -360,12 +367,14 @@ TEST_F(RawSettings, TheReuseTestFollowsEverySettingAndTheRecordStaysTheCallers) 
         {"exposure", [](LMVRAWParams& p) { p.fExposure = -1; }},
         {"highlights", [](LMVRAWParams& p) { p.iHighlights = 40; }},
         {"fill light", [](LMVRAWParams& p) { p.dFillLight = 1; }},
-        {"fill range", [](LMVRAWParams& p) {
+        {"fill range",
+         [](LMVRAWParams& p) {
              p.dFillLight = 1;
              p.dFillRange = 0.5;
          }},
         {"white balance", [](LMVRAWParams& p) { p.iWhiteBalance = 3; }},
-        {"temperature", [](LMVRAWParams& p) {
+        {"temperature",
+         [](LMVRAWParams& p) {
              p.iWhiteBalance = 129;
              p.iTemperature = 4000;
          }},

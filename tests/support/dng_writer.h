@@ -5,13 +5,13 @@
 #ifndef KESTRUM_TESTS_DNG_WRITER_H
 #define KESTRUM_TESTS_DNG_WRITER_H
 
-#include <exiv2/exiv2.hpp>
 #include <tiffio.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <exiv2/exiv2.hpp>
 #include <functional>
 #include <string>
 #include <vector>
@@ -31,7 +31,7 @@ struct Options {
     uint16_t black = 0;
     uint16_t white = 65535;
     // XYZ to camera RGB under D65. The default makes the camera's RGB linear sRGB.
-    std::array<float, 9> colorMatrix = {3.2404542f, -1.5371385f, -0.4985314f,
+    std::array<float, 9> colorMatrix = {3.2404542f,  -1.5371385f, -0.4985314f,
                                         -0.9692660f, 1.8760108f,  0.0415560f,
                                         0.0556434f,  -0.2040259f, 1.0572252f};
     Rgb asShotNeutral = {1.f, 1.f, 1.f};
@@ -94,7 +94,8 @@ inline bool write(const std::string& path, const Options& o) {
                 const Rgb rgb = o.scene ? o.scene(x, y) : ramp(x, y, o.width);
                 const int channel = (y & 1) == 0 ? ((x & 1) == 0 ? 0 : 1) : ((x & 1) == 0 ? 1 : 2);
                 // The camera records the scene times its as-shot neutral.
-                const float v = std::max(0.f, rgb[size_t(channel)] * o.asShotNeutral[size_t(channel)]);
+                const float v =
+                    std::max(0.f, rgb[size_t(channel)] * o.asShotNeutral[size_t(channel)]);
                 const float level = float(o.black) + v * float(o.white - o.black);
                 row[size_t(x)] = uint16_t(std::min(float(o.white), std::round(level)));
             }
@@ -112,7 +113,8 @@ inline bool write(const std::string& path, const Options& o) {
         Exiv2::ExifData& exif = image->exifData();
         if (!o.lens.empty()) exif["Exif.Photo.LensModel"] = o.lens;
         if (o.focalLength > 0)
-            exif["Exif.Photo.FocalLength"] = Exiv2::Rational(int(std::lround(o.focalLength * 10)), 10);
+            exif["Exif.Photo.FocalLength"] =
+                Exiv2::Rational(int(std::lround(o.focalLength * 10)), 10);
         if (o.aperture > 0)
             exif["Exif.Photo.FNumber"] = Exiv2::Rational(int(std::lround(o.aperture * 10)), 10);
         image->writeMetadata();

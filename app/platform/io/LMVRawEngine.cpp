@@ -401,6 +401,9 @@ bool LMVRawEngine::develop(const LMVRAWParams& used, bool half) {
     // LibRaw's brightening to the picture's white, taken from the picture before the exposure.
     const float bright = rawtone::autoBrightGain(linear, pixels, double(shift) * headroom);
 
+    // The panels ask the lens database about this lens once the picture is shown; it is loaded
+    // here, off their thread.
+    if (m_lens && m_lens->lens[0]) rawlens::preload();
     if (used.bLensCorrection && m_lens) {
         const rawlens::Shot shot{m_lens->make, m_lens->model, m_lens->lens, m_lens->focalLength,
                                  m_lens->aperture};

@@ -101,6 +101,10 @@ float sample(const uint16_t* pixels, int width, int height, int stride, float x,
 
 }  // namespace
 
+void preload() {
+    database();
+}
+
 bool hasProfile(const Shot& shot) {
     return find(shot).lens != nullptr;
 }

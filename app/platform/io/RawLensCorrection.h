@@ -9,12 +9,15 @@
 namespace rawlens {
 
 struct Shot {
-    std::string make;   // camera maker as the RAW decoder reads it
-    std::string model;  // camera model without the maker
-    std::string lens;   // lens name
+    std::string make;       // camera maker as the RAW decoder reads it
+    std::string model;      // camera model without the maker
+    std::string lens;       // lens name
     float focalLength = 0;  // mm
     float aperture = 0;     // f-number; 0 leaves vignetting alone
 };
+
+// Loads the database once (a fraction of a second); later calls return at once.
+void preload();
 
 // Whether the database holds a profile for the lens of this shot.
 bool hasProfile(const Shot& shot);

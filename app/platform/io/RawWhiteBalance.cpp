@@ -68,26 +68,26 @@ bool rowIsZero(const float row[3]) {
 bool presetIlluminant(int mode, Illuminant* out) {
     Illuminant light{};
     switch (mode) {
-    case Incandescent:
-        light = {2850, 0};
-        break;
-    case Fluorescent:
-        light = {3800, 10};
-        break;
-    case Sunny:
-        light = {5500, 0};
-        break;
-    case Cloudy:
-        light = {6500, 0};
-        break;
-    case Shady:
-        light = {7500, 0};
-        break;
-    case Flash:
-        light = {5800, 0};
-        break;
-    default:
-        return false;
+        case Incandescent:
+            light = {2850, 0};
+            break;
+        case Fluorescent:
+            light = {3800, 10};
+            break;
+        case Sunny:
+            light = {5500, 0};
+            break;
+        case Cloudy:
+            light = {6500, 0};
+            break;
+        case Shady:
+            light = {7500, 0};
+            break;
+        case Flash:
+            light = {5800, 0};
+            break;
+        default:
+            return false;
     }
     if (out) *out = light;
     return true;
@@ -118,8 +118,8 @@ std::array<float, 4> multipliers(const float camXyz[4][3], int colors, double te
                                  double tint) {
     const Xy xy = whitePoint(temperature, tint);
     const double xyz[3] = {xy[0] / xy[1], 1.0, (1.0 - xy[0] - xy[1]) / xy[1]};
-    const bool known = camXyz && !(rowIsZero(camXyz[0]) && rowIsZero(camXyz[1]) &&
-                                   rowIsZero(camXyz[2]));
+    const bool known =
+        camXyz && !(rowIsZero(camXyz[0]) && rowIsZero(camXyz[1]) && rowIsZero(camXyz[2]));
     const int rows = (known && colors == 4 && !rowIsZero(camXyz[3])) ? 4 : 3;
     double cam[4] = {0, 0, 0, 0};
     for (int r = 0; r < rows; ++r)
