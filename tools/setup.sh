@@ -3,7 +3,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git python3
   libgtest-dev libgmock-dev libbenchmark-dev
   libjpeg-dev libpng-dev libtiff-dev libheif-dev libraw-dev libexiv2-dev liblcms2-dev libyuv-dev
   libimage-exiftool-perl libtiff-tools imagemagick
