@@ -15,6 +15,7 @@ is a rounded face with a raised nose. Run by hand after changing this script:
 import math
 import os
 import re
+import subprocess
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.join(HERE, "..")
@@ -242,6 +243,7 @@ def main():
     lines += ["};", "", "}  // namespace lmvfaces", ""]
     with open(OUT, "w", encoding="utf-8") as f:
         f.write("\n".join(lines))
+    subprocess.run(["clang-format", "-i", OUT], check=True)  # as tools/check_format.sh wants
     print("wrote %s (%d of 852 triangles turned over)" % (OUT, flipped))
 
 

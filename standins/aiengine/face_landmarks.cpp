@@ -102,8 +102,8 @@ std::vector<cv::Point2f> shapeIn(const cv::Mat& grey, const dlib::rectangle& box
     const dlib::full_object_detection shape = predictor().model(image, box);
     std::vector<cv::Point2f> points(kLandmarks);
     for (int i = 0; i < kLandmarks; ++i)
-        points[size_t(i)] = cv::Point2f(float(shape.part(unsigned(i)).x()),
-                                        float(shape.part(unsigned(i)).y()));
+        points[size_t(i)] =
+            cv::Point2f(float(shape.part(unsigned(i)).x()), float(shape.part(unsigned(i)).y()));
     return points;
 }
 
@@ -123,7 +123,8 @@ std::vector<Face> cascadeFaces(const cv::Mat& grey, int minFace) {
     std::vector<int> neighbours;
     {
         std::lock_guard<std::mutex> lock(c.mutex);
-        c.face.detectMultiScale(equalised, boxes, neighbours, 1.1, 3, 0, cv::Size(minFace, minFace));
+        c.face.detectMultiScale(equalised, boxes, neighbours, 1.1, 3, 0,
+                                cv::Size(minFace, minFace));
     }
     for (size_t i = 0; i < boxes.size(); ++i) {
         Face f;
@@ -221,10 +222,9 @@ std::vector<Face> detectFaces(const cv::Mat& picture, int minFace) {
         f.confidence = d.detection_confidence;
         std::vector<cv::Point2f> points = shapeIn(search, d.rect);
         for (cv::Point2f& p : points) p *= float(1.0 / scale);
-        f.box = cv::Rect(int(std::lround(d.rect.left() / scale)),
-                         int(std::lround(d.rect.top() / scale)),
-                         int(std::lround(d.rect.width() / scale)),
-                         int(std::lround(d.rect.height() / scale)));
+        f.box = cv::Rect(
+            int(std::lround(d.rect.left() / scale)), int(std::lround(d.rect.top() / scale)),
+            int(std::lround(d.rect.width() / scale)), int(std::lround(d.rect.height() / scale)));
         if (!landmarksFitFace(points, f.box)) continue;
         f.points = std::move(points);
         faces.push_back(std::move(f));
@@ -250,8 +250,8 @@ std::vector<cv::Rect> findFaces(const cv::Mat& rgb) {
 }
 
 bool landmarksInBox(const cv::Mat& picture, const cv::Rect& box, std::vector<cv::Point2f>* points) {
-    if (!points || picture.empty() || picture.depth() != CV_8U || box.width < 8 ||
-        box.height < 8 || !haveLandmarkModel())
+    if (!points || picture.empty() || picture.depth() != CV_8U || box.width < 8 || box.height < 8 ||
+        !haveLandmarkModel())
         return false;
     const cv::Mat grey = greyOf(picture);
     // The predictor works best on faces of about the detector's size or more.

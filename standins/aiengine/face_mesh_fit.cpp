@@ -32,7 +32,8 @@ struct Warp {
 // triangulation of the template's landmarks and outer points.
 Warp buildWarp() {
     Warp w;
-    for (int i = 0; i < 68; ++i) w.source.emplace_back(kTemplateLandmarks[i][0], kTemplateLandmarks[i][1]);
+    for (int i = 0; i < 68; ++i)
+        w.source.emplace_back(kTemplateLandmarks[i][0], kTemplateLandmarks[i][1]);
     for (const cv::Point2f& p : outerPoints()) w.source.push_back(p);
     cv::Subdiv2D subdiv(cv::Rect(-2, -2, 6, 6));
     for (const cv::Point2f& p : w.source) subdiv.insert(p);
@@ -46,7 +47,8 @@ Warp buildWarp() {
     };
     std::vector<std::array<int, 3>> triangles;
     for (const cv::Vec6f& t : list) {
-        const std::array<int, 3> c = {indexOf(t[0], t[1]), indexOf(t[2], t[3]), indexOf(t[4], t[5])};
+        const std::array<int, 3> c = {indexOf(t[0], t[1]), indexOf(t[2], t[3]),
+                                      indexOf(t[4], t[5])};
         if (c[0] >= 0 && c[1] >= 0 && c[2] >= 0) triangles.push_back(c);
     }
     for (int i = 0; i < kMeshPoints; ++i) {
@@ -123,7 +125,8 @@ void placeIris(std::vector<cv::Point3f>* mesh, int centre, const std::vector<cv:
     const cv::Point2f right = across * (1.0f / len) * (across.x >= 0 ? 1.0f : -1.0f);
     const cv::Point2f down(-right.y, right.x);
     const cv::Point2f points[5] = {c, c + right * r, c - down * r, c - right * r, c + down * r};
-    for (int k = 0; k < 5; ++k) (*mesh)[size_t(centre + k)] = cv::Point3f(points[k].x, points[k].y, z);
+    for (int k = 0; k < 5; ++k)
+        (*mesh)[size_t(centre + k)] = cv::Point3f(points[k].x, points[k].y, z);
 }
 
 }  // namespace
@@ -155,7 +158,8 @@ std::vector<cv::Point3f> meshFromEyes(cv::Point2f left, cv::Point2f right) {
     const float ca = e.x / length, sa = e.y / length;
     std::vector<cv::Point3f> mesh(kMeshPoints);
     for (int i = 0; i < kMeshPoints; ++i) {
-        const float u = (kTemplateMesh[i][0] - t0.x) * scale, v = (kTemplateMesh[i][1] - t0.y) * scale;
+        const float u = (kTemplateMesh[i][0] - t0.x) * scale,
+                    v = (kTemplateMesh[i][1] - t0.y) * scale;
         mesh[size_t(i)] = cv::Point3f(left.x + u * ca - v * sa, left.y + u * sa + v * ca,
                                       kTemplateMesh[i][2] * scale);
     }
