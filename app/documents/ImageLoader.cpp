@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QUndoStack>
 #include <QUuid>
 #include <QWeakPointer>
 #include <memory>
@@ -213,7 +214,13 @@ QFuture<void> ImageLoader::loadForDisplay(SharedLmvImage image) {
             return then(sync, [this, image] {
                 if (isDecoded(image->loadStatus())) {
                     const CropSettings crop = image->cropSettings();
-                    if (crop.useAHC) image->setHeadCropSettings(crop.headCropProperties);
+                    if (crop.useAHC) {
+                        // Fitting the head crop to the faces found is part of loading: it
+                        // leaves a photograph without unsaved changes as it was.
+                        const bool unchanged = !image->hasUnsavedChanges();
+                        image->setHeadCropSettings(crop.headCropProperties);
+                        if (unchanged) image->undoStack()->setClean();
+                    }
                     createImageModel(image);
                     createSfbFacesModel(image);
                     image->setImages(LmvImage::LowResCorrected);

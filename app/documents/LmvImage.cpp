@@ -76,6 +76,16 @@ QUndoStack* LmvImage::undoStack() const {
     return m_stackManager->undoStack();
 }
 
+bool LmvImage::hasUnsavedChanges() const {
+    return !undoStack()->isClean();
+}
+
+bool LmvImage::markSaved(const SharedLmvImageState& saved) {
+    if (!saved || saved != m_state) return false;
+    undoStack()->setClean();
+    return true;
+}
+
 QString LmvImage::getToolPresetName(const QString& toolWidget) const {
     return m_toolPresetNames.value(toolWidget, QString());
 }

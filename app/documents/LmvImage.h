@@ -70,6 +70,12 @@ public:
     VisibilityStatus visibilityStatus() const { return m_visibilityStatus; }
     int loadPriority() const { return m_loadPriority; }
     QUndoStack* undoStack() const;
+    // Whether the state has changed since the photograph was opened or last saved: its undo
+    // stack is away from its clean point (undoing back to it counts as unchanged).
+    bool hasUnsavedChanges() const;
+    // Makes the current state the saved one when it is still `saved`, the state a save wrote;
+    // false (and still unsaved) when it changed meanwhile.
+    bool markSaved(const SharedLmvImageState& saved);
     QList<LMV_FACE> sfbFaces() const { return m_sfbFaces; }
     SharedLmvImageState state() const { return m_state; }
     SharedPreset categoryPreset() const { return m_state->categoryPreset; }

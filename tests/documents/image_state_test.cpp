@@ -165,3 +165,42 @@ TEST_F(ImageState, CropIsAnUndoStepWithTheCropFlag) {
 }
 
 }  // namespace
+
+TEST_F(ImageState, UnsavedChangesFollowTheUndoStacksCleanPoint) {
+    // Opening: the default preset and an automatic category preset record nothing.
+    EXPECT_FALSE(image.hasUnsavedChanges());
+    image.setPreset(groupedPreset(nullptr), QString(), NoPush);
+    EXPECT_FALSE(image.hasUnsavedChanges());
+
+    const LMVParams start = *image.preset()->params(0);
+    image.setCorrectionParams(edited(start, 1), "settings", PushMergeable);
+    EXPECT_TRUE(image.hasUnsavedChanges());
+    image.undoStack()->undo();
+    EXPECT_FALSE(image.hasUnsavedChanges()) << "undone back to the opened state";
+    image.undoStack()->redo();
+    EXPECT_TRUE(image.hasUnsavedChanges());
+
+    // A save of the current state makes it the clean point; a change made while the save ran
+    // keeps the photograph unsaved.
+    const SharedLmvImageState written = image.state();
+    EXPECT_TRUE(image.markSaved(written));
+    EXPECT_FALSE(image.hasUnsavedChanges());
+    clock.now += 100;
+    image.setCorrectionParams(edited(start, 2), "settings", PushMergeable);
+    EXPECT_TRUE(image.hasUnsavedChanges()) << "an edit after the save is not merged into it";
+    EXPECT_EQ(image.undoStack()->count(), 2);
+    EXPECT_FALSE(image.markSaved(written));
+    EXPECT_TRUE(image.hasUnsavedChanges());
+    image.undoStack()->undo();
+    EXPECT_FALSE(image.hasUnsavedChanges()) << "back at the saved state";
+    image.undoStack()->undo();
+    EXPECT_TRUE(image.hasUnsavedChanges()) << "before the saved state";
+
+    // The saved point falling off the bounded stack leaves the photograph unsaved for good.
+    image.undoStack()->redo();
+    EXPECT_TRUE(image.markSaved(image.state()));
+    for (int i = 0; i < StackManager::kUndoLimit + 1; ++i)
+        image.setCorrectionParams(edited(start, 10 + i), "settings", PushNew);
+    for (int i = 0; i < StackManager::kUndoLimit; ++i) image.undoStack()->undo();
+    EXPECT_TRUE(image.hasUnsavedChanges());
+}
