@@ -113,6 +113,14 @@ bool KestrumStartup::takeMessage(QLocalSocket* socket, const QByteArray& bytes,
     return true;
 }
 
+QStringList KestrumStartup::absolutePaths(const QStringList& paths, const QString& base) {
+    QStringList result;
+    const QDir folder(base);
+    for (const QString& path : paths)
+        result << (path.isEmpty() ? path : QDir::cleanPath(folder.absoluteFilePath(path)));
+    return result;
+}
+
 KestrumStartup::KestrumStartup(int& argc, char** argv) {
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
@@ -194,7 +202,9 @@ int KestrumStartup::prepare() {
     m_options->useChosenPreset = true;
     m_options->showFaceDetection = true;
     m_options->preloadSizeRatio = settings.value(QStringLiteral("preloadSizeRatio"), 3).toInt();
-    m_options->files = m_parser.positionalArguments();
+    // Absolute from here on: a later start hands its files to a running instance whose working
+    // folder is another, and recent files and the last session outlive this one.
+    m_options->files = absolutePaths(m_parser.positionalArguments(), QDir::currentPath());
     m_options->jobMode = m_parser.isSet(jobOption);
     m_options->jobCalculateBackground = m_parser.isSet(backgroundOption);
     m_options->hideJobPostprocessingPanel = !m_options->jobCalculateBackground;

@@ -93,6 +93,8 @@ public:
     // needed, -1 when the bytes are no string list.
     static int decodeFileList(const QByteArray& message, QStringList* files);
     static QByteArray encodeFileList(const QStringList& files);
+    // The paths resolved against the folder `base`, cleaned; an empty path stays empty.
+    static QStringList absolutePaths(const QStringList& paths, const QString& base);
 
 private:
     KestrumStartup(int& argc, char** argv);

@@ -53,8 +53,9 @@ private:
 class ProgramRun {
 public:
     ProgramRun(const Installation& at, const QStringList& arguments,
-               const QString& standIn = QString()) {
+               const QString& standIn = QString(), const QString& workingFolder = QString()) {
         m_process.setProcessEnvironment(at.environment(standIn));
+        if (!workingFolder.isEmpty()) m_process.setWorkingDirectory(workingFolder);
         m_process.start(at.program(), arguments);
         m_process.waitForStarted(5000);
     }
@@ -139,6 +140,39 @@ TEST(Startup, RunningInstanceStartsInOrderAndTakesALaterStartsFiles) {
     EXPECT_EQ(again.lines().first(), "window");
     again.process().write("quit\n");
     EXPECT_EQ(again.finish(), 0);
+}
+
+TEST(Startup, RelativePathsAreResolvedInTheFolderOfTheStartThatNamesThem) {
+    Installation installation;
+    QTemporaryDir photos;
+    ASSERT_TRUE(photos.isValid());
+    const QDir root(photos.path());
+    ASSERT_TRUE(root.mkpath("first") && root.mkpath("second/sub"));
+    for (const char* name : {"first/a.jpg", "second/b.jpg", "second/c d.jpg"}) {
+        QFile file(root.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QString first = root.filePath("first");
+    const QString second = root.filePath("second");
+
+    ProgramRun running(installation, {"a.jpg"}, QString(), first);
+    ASSERT_TRUE(running.waitFor("window"));
+    EXPECT_EQ(running.lines().last(), "window " + (first + "/a.jpg").toUtf8());
+    ASSERT_TRUE(running.waitFor("show"));
+
+    // The later start runs in another folder than the running instance.
+    ProgramRun later(installation, {"b.jpg", "sub/../c d.jpg", second + "/b.jpg"}, QString(),
+                     second);
+    ASSERT_TRUE(running.waitFor("addFiles current"));
+    const QString b = second + "/b.jpg";
+    EXPECT_EQ(running.lines().last(),
+              "addFiles current " + QStringList({b, second + "/c d.jpg", b}).join('|').toUtf8());
+    EXPECT_EQ(later.finish(), 0);
+    running.process().write("quit\n");
+    EXPECT_EQ(running.finish(), 0);
+
+    EXPECT_EQ(KestrumStartup::absolutePaths({"x.jpg", "../y.jpg", "/z/./w.jpg", ""}, "/p/q"),
+              QStringList({"/p/q/x.jpg", "/p/y.jpg", "/z/w.jpg", ""}));
 }
 
 TEST(Startup, TheJobSwitchStartsInJobMode) {
