@@ -6,6 +6,7 @@
 #include "MainWindow_p.h"
 #include "OpenFileManager.h"
 #include "PresetActions.h"
+#include "PresetFileSystemSynchronizer.h"
 #include "PresetManager.h"
 #include "PresetWidget.h"
 #include "SceneDetectionWidget.h"
@@ -20,6 +21,10 @@ void MainWindow::connectPresetsPanel() {
     if (!panel) return;
     panel->setShowExportToApi(d->options->showExportToApi);
     panel->setPresetManager(d->presetManager);
+    // The folder's unreadable files, at start and whenever the folder is read again.
+    connect(d->presetSynchronizer, &PresetFileSystemSynchronizer::readProblemsChanged, panel,
+            &PresetWidget::showReadProblems);
+    panel->showReadProblems(d->presetSynchronizer->readProblems());
     connect(panel, &PresetWidget::exportPresetToApi, this, [this](QSharedPointer<Preset> preset) {
         if (d->presetActions) d->presetActions->onExportToAPI(preset);
     });

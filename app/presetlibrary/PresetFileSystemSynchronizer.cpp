@@ -166,7 +166,9 @@ void PresetFileSystemSynchronizer::loadPresets() {
     m_ungrouped.clear();
     PresetDirectoryLoader loader(m_watchedDirectory);
     loader.load();
+    QStringList problems;
     for (const PresetFile& file : loader.files()) {
+        if (file.hasError()) problems << file.errorString();
         appendDirectoryPresetGroups(file.groups(), folderGroups);
         if (!file.ungroupedPresets().isEmpty())
             m_ungrouped.insert(cleanPath(file.loadedPath()), file.ungroupedPresets());
@@ -189,6 +191,8 @@ void PresetFileSystemSynchronizer::loadPresets() {
     m_loading = true;
     emit presetsLoaded(list);
     m_loading = false;
+    m_readProblems = problems;
+    emit readProblemsChanged(problems);
 
     for (PresetGroup* group : list)
         if (expanded.contains({group->name(QString()), group->system})) group->expand();

@@ -49,6 +49,9 @@ public:
     bool isReadOnly() const { return m_readOnly; }
     void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
     QString movedCategoryGroup() const { return m_movedCategoryGroup; }
+    // The folder's preset files the last load could not read whole, each named with its reason
+    // (what could be read of them is loaded).
+    QStringList readProblems() const { return m_readProblems; }
 
     // The waits in milliseconds: from watch() to the first notice taken (10000), and from a write
     // to the next one (1000).
@@ -64,6 +67,8 @@ public:
 
 signals:
     void presetsLoaded(QList<PresetGroup*> newPresets);
+    // After every load, with readProblems(); empty when every file was read.
+    void readProblemsChanged(QStringList problems);
 
 public slots:
     void loadPresets();
@@ -115,6 +120,7 @@ private:
     QFileSystemWatcher* m_watcher = nullptr;
     QString m_movedCategoryGroup;
     bool m_readOnly = false;
+    QStringList m_readProblems;
 
     int m_startupDelay = 10000;
     int m_reopenDelay = 1000;

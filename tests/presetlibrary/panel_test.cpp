@@ -14,6 +14,7 @@
 #include <QTreeView>
 #include <memory>
 
+#include "FileProblemsNotice.h"
 #include "NameDialog.h"
 #include "Preset.h"
 #include "PresetCatalogItems.h"
@@ -215,6 +216,41 @@ bool anyPixelIn(const QImage& image, const QRect& area) {
         for (int x = area.left(); x <= area.right(); ++x)
             if (image.pixelColor(x, y) != QColor(Qt::black)) return true;
     return false;
+}
+
+TEST(PresetWidget, UnreadableFilesAreNamedInOneNoticeThatComesBackOnlyForNewOnes) {
+    PresetWidget panel;
+    panel.show();
+    FileProblemsNotice* notice = panel.readProblemsNotice();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_FALSE(notice->isVisible());
+    const QString cut = "/p/cut.preset, line 3, column 1: Premature end of document.";
+    const QString text = "/p/text.preset, line 1, column 1: Start tag expected.";
+    panel.showReadProblems({cut});
+    ASSERT_TRUE(notice->isVisible());
+    EXPECT_TRUE(notice->text().contains("could not be read"));
+    EXPECT_TRUE(notice->text().contains("/p/cut.preset, line 3, column 1"));
+    // Above the trees.
+    EXPECT_LT(notice->mapTo(&panel, QPoint()).y(), panel.systemTree()->mapTo(&panel, QPoint()).y());
+
+    notice->dismissButton()->click();
+    EXPECT_FALSE(notice->isVisible());
+    panel.showReadProblems({cut});
+    EXPECT_FALSE(notice->isVisible()) << "the same problem after a reload";
+    panel.showReadProblems({cut, text});
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_TRUE(notice->text().contains("/p/cut.preset") && notice->text().contains("/p/text"));
+    panel.showReadProblems({});
+    EXPECT_FALSE(notice->isVisible());
+
+    // A long list names the first ones and counts the rest; all are in the tool tip.
+    QStringList many;
+    for (int i = 0; i < FileProblemsNotice::kListed + 3; ++i)
+        many << QStringLiteral("/p/%1.preset: unreadable").arg(i);
+    panel.showReadProblems(many);
+    EXPECT_TRUE(notice->text().contains("and 3 more"));
+    EXPECT_FALSE(notice->text().contains(many.last()));
+    EXPECT_TRUE(notice->toolTip().contains(many.last()));
 }
 
 TEST(PresetDelegate, PaintsOnlyWhatTheRowState) {

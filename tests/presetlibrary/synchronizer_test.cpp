@@ -393,3 +393,38 @@ TEST(BuiltInPresets, TheNineFilesLoadInOrderWithTheirModels) {
 }
 
 }  // namespace
+
+TEST_F(SynchronizerTest, UnreadableFilesAreNamedWithTheirReasonAtStartAndWhenTheyArrive) {
+    writeBytes(folderFile("good.preset"), presetFileText({{"Good", {"g"}}}));
+    QByteArray cut = presetFileText({{"Cut", {"c1"}}, {"Lost", {"l"}}});
+    cut.truncate(cut.indexOf("Lost") - 20);
+    writeBytes(folderFile("cut.preset"), cut);
+    auto sync = start(0);
+    QSignalSpy problems(sync.get(), &PresetFileSystemSynchronizer::readProblemsChanged);
+    sync->watch();
+    ASSERT_EQ(problems.count(), 1);
+    QStringList named = problems.last().at(0).toStringList();
+    ASSERT_EQ(named.size(), 1) << named.join('\n').toStdString();
+    // The file, where its text breaks off, and why; the rest loads as ever.
+    EXPECT_TRUE(named.first().startsWith(folderFile("cut.preset") + ", line "))
+        << named.first().toStdString();
+    EXPECT_TRUE(named.first().contains("column"));
+    EXPECT_EQ(sync->readProblems(), named);
+    EXPECT_NE(registry.group(QStringLiteral("Good")), nullptr);
+
+    // A file that arrives later while the folder is watched.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sync->isWatching(); }, 3000));
+    writeBytes(folderFile("text.preset"), "this is no preset file");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return problems.count() >= 2 && problems.last().at(0).toStringList().size() == 2; },
+        3000));
+    named = problems.last().at(0).toStringList();
+    EXPECT_TRUE(named.at(1).startsWith(folderFile("text.preset") + ", line 1"))
+        << named.join('\n').toStdString();
+
+    // Mended files are named no more.
+    writeBytes(folderFile("cut.preset"), presetFileText({{"Cut", {"c1"}}}));
+    QFile::remove(folderFile("text.preset"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sync->readProblems().isEmpty(); }, 3000));
+    EXPECT_TRUE(problems.last().at(0).toStringList().isEmpty());
+}

@@ -1,5 +1,6 @@
 #include "PresetWidget.h"
 
+#include <QBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
 #include <QKeyEvent>
@@ -9,6 +10,7 @@
 #include <QTreeView>
 
 #include "Environment.h"
+#include "FileProblemsNotice.h"
 #include "NameDialog.h"
 #include "PresetCatalogItems.h"
 #include "PresetDelegate.h"
@@ -57,6 +59,10 @@ PresetWidget::PresetWidget(QWidget* parent)
     initPanelResources();
     m_ui->setupUi(this);
     m_ui->scrollArea->setWidgetResizable(true);
+    // Below the head, above the trees.
+    m_readProblems = new FileProblemsNotice(m_ui->groupBoxMain);
+    if (auto* main = qobject_cast<QBoxLayout*>(m_ui->groupBoxMain->layout()))
+        main->insertWidget(main->indexOf(m_ui->frameHead) + 1, m_readProblems);
     m_ui->systemImageLabel->setPixmap(headerPixmap(QStringLiteral(":/Style/Images/system.svg")));
     m_ui->customImageLabel->setPixmap(headerPixmap(QStringLiteral(":/Style/Images/custom.svg")));
     // Three dots until the application style sheet draws the button its own way.
@@ -99,6 +105,11 @@ PresetWidget::PresetWidget(QWidget* parent)
     m_ui->customPresetTreeView->viewport()->installEventFilter(this);
     // The last child: it goes after the trees that use it.
     m_treeStyle->setParent(this);
+}
+
+void PresetWidget::showReadProblems(const QStringList& problems) {
+    m_readProblems->setProblems(tr("These preset files could not be read, or only in part:"),
+                                problems);
 }
 
 bool PresetWidget::eventFilter(QObject* watched, QEvent* event) {

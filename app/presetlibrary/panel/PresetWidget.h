@@ -12,6 +12,7 @@
 
 #include "Preset.h"
 
+class FileProblemsNotice;
 class PresetDelegate;
 class PresetGroup;
 class PresetManager;
@@ -33,6 +34,7 @@ public:
     QTreeView* customTree() const;
     PresetWidgetMenu* panelMenu() const { return m_menu; }
     SharedPreset currentPreset() const { return m_currentPreset; }
+    FileProblemsNotice* readProblemsNotice() const { return m_readProblems; }
 
     QItemSelectionModel* currentSelectionModel() const;
     bool shouldHideGroup(PresetGroup* group, PresetType type) const;
@@ -51,6 +53,8 @@ signals:
     void appTxtEventGenerated(QByteArray category, QByteArray name, QByteArray text);
 
 public slots:
+    // Names the preset files of the folder that could not be read, each with its reason.
+    void showReadProblems(const QStringList& problems);
     void setShowExportToApi(bool show);
     void setPresetGroups(QList<PresetGroup*> groups);
     void appendPresetGroup(PresetGroup* group);
@@ -89,6 +93,7 @@ private:
     PresetDelegate* m_systemDelegate;
     PresetDelegate* m_customDelegate;
     PresetWidgetMenu* m_menu = nullptr;
+    FileProblemsNotice* m_readProblems;
     QStyle* m_treeStyle;
 };
 
