@@ -15,7 +15,8 @@ bool openRegularFile(QFile& file, QIODevice::OpenMode extra, QString* why) {
     const int fd =
         filecheck::openRegular(QFile::encodeName(file.fileName()).toStdString(), &reason);
     if (fd < 0) {
-        if (why) *why = file.fileName() + QStringLiteral(": ") + QString::fromLocal8Bit(reason.c_str());
+        if (why)
+            *why = file.fileName() + QStringLiteral(": ") + QString::fromLocal8Bit(reason.c_str());
         return false;
     }
     if (!file.open(fd, QIODevice::ReadOnly | extra, QFileDevice::AutoCloseHandle)) {

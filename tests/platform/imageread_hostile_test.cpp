@@ -80,7 +80,8 @@ std::vector<Case> hostileCases(const QTemporaryDir& dir) {
         {"336-byte PNG of 1 x 65535", fixture("png-336-bytes-1x65535.png"), "", 1, 65535},
         {"PNG with damaged rows", fixture("png-damaged-rows.png"), "PNG data cannot be decoded"},
         {"JPEG cut in half", fixture("jpeg-cut-in-half.jpg"), "the file is truncated"},
-        {"311-byte JPEG declaring 16384 x 16384", fixture("jpeg-311-bytes-declares-16384x16384.jpg"),
+        {"311-byte JPEG declaring 16384 x 16384",
+         fixture("jpeg-311-bytes-declares-16384x16384.jpg"),
          "311 bytes cannot hold the 16384 x 16384 picture"},
         {"19-byte PPM declaring 30000 x 30000", fixture("ppm-19-bytes-declares-30000x30000.ppm"),
          "unsupported image type"},
@@ -134,8 +135,9 @@ TEST(ImageReadHostileDeathTest, PlatformLoadKeepsTheReason) {
     for (const Case& c : hostileCases(dir)) {
         expectBounded(c, [] {
             // Made before the cap; the platform reports the full size it loaded.
-            std::shared_ptr<LMVPlatformImpl> platform(loaded_fixtures::makePlatform(false, 2).release(),
-                                                      loaded_fixtures::PlatformDeleter());
+            std::shared_ptr<LMVPlatformImpl> platform(
+                loaded_fixtures::makePlatform(false, 2).release(),
+                loaded_fixtures::PlatformDeleter());
             return [platform](const std::string& path, int* w, int* h) {
                 if (!platform) return std::string("no platform");
                 if (platform->LoadImageFromPath(path.c_str(), nullptr, 1024, nullptr, nullptr,

@@ -59,8 +59,8 @@ void limitPng(png_struct_def* png) {
     png_set_user_limits(png, kMaxSide, kMaxSide);
     png_set_chunk_malloc_max(png, kMaxMetadataBytes);
     png_set_chunk_cache_max(png, kMaxKeptChunks);
-    static const png_byte skipped[] = {'t', 'E', 'X', 't', 0, 'z', 'T', 'X', 't', 0,
-                                       'i', 'T', 'X', 't', 0};
+    static const png_byte skipped[] = {'t', 'E', 'X', 't', 0,   'z', 'T', 'X',
+                                       't', 0,   'i', 'T', 'X', 't', 0};
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, skipped, 3);
 }
 
