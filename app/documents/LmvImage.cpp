@@ -1,6 +1,7 @@
 #include "LmvImage.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
@@ -131,9 +132,39 @@ void LmvImage::setImageSizes(QSize fullRes, QSize lowRes) {
 
 void LmvImage::setLoadStatus(LoadStatus status) {
     if (status == m_loadStatus) return;
-    if (status != LoadFailed) m_loadError.clear();
     m_loadStatus = status;
+    if (status != LoadFailed) setLoadError(QString());
     emit requestLoadStatusChange(status);
+}
+
+void LmvImage::setLoadError(const QString& reason) {
+    if (reason == m_loadError) return;
+    m_loadError = reason;
+    emit requestLoadErrorChange(reason);
+}
+
+void LmvImage::setUnreadable(const QString& reason) {
+    if (m_loadStatus == Decoded || m_loadStatus == Synced || reason.isEmpty()) return;
+    setLoadError(reason);
+    setLoadStatus(LoadFailed);
+}
+
+QString LmvImage::unreadableReason() const {
+    return isUnreadable() ? reasonWithoutPath(m_loadError, m_filePath) : QString();
+}
+
+QString LmvImage::reasonWithoutPath(const QString& reason, const QString& filePath) {
+    QString text = reason;
+    const QString name = QFileInfo(filePath).fileName();
+    for (const QString& path : {QDir::toNativeSeparators(filePath), filePath}) {
+        if (path.isEmpty()) continue;
+        const QString prefix = path + QStringLiteral(": ");
+        const QString suffix = QStringLiteral(": ") + path;
+        if (text.startsWith(prefix)) text = text.mid(prefix.size());
+        if (text.endsWith(suffix)) text.chop(suffix.size());
+        text.replace(path, name);
+    }
+    return text;
 }
 
 void LmvImage::setAvailableImages(ImageTypes images) {

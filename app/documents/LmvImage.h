@@ -64,6 +64,13 @@ public:
     LoadStatus loadStatus() const { return m_loadStatus; }
     // Why loading failed (naming the file) while the status is LoadFailed; empty otherwise.
     QString loadError() const { return m_loadError; }
+    // The file could not be read: loading failed for a reason (a cancelled load has none).
+    bool isUnreadable() const { return m_loadStatus == LoadFailed && !m_loadError.isEmpty(); }
+    // The reason without the file's path in front, for a view that names the file itself.
+    QString unreadableReason() const;
+    // A reader's reason without the path it names in front or at the end (the file's name
+    // stands for it elsewhere).
+    static QString reasonWithoutPath(const QString& reason, const QString& filePath);
     LMVDetector* detector() const { return m_detector; }
     ImageModel* imageModel() const { return m_imageModel; }
     SFBFacesModel* sfbFacesModel() const { return m_sfbFacesModel; }
@@ -153,7 +160,10 @@ public slots:
     void setPlatform(QLMVPlatform* platform);
     void setImageSizes(QSize fullRes, QSize lowRes);
     void setLoadStatus(LoadStatus status);
-    void setLoadError(const QString& reason) { m_loadError = reason; }
+    void setLoadError(const QString& reason);
+    // Marks a photograph that is not decoded as one whose file cannot be read, for the reason
+    // another reader of the file gave; a decoded one is left alone.
+    void setUnreadable(const QString& reason);
     void setAvailableImages(ImageTypes images);
     void setVisibilityStatus(VisibilityStatus status);
     void setSFBFacesModel(SFBFacesModel* model);
@@ -209,6 +219,7 @@ signals:
     void requestStateChange(SharedLmvImageState state, LmvImage::StateProperties props);
     void requestImageChange(LmvImage::ImageTypes changes);
     void requestLoadStatusChange(LmvImage::LoadStatus status);
+    void requestLoadErrorChange(QString reason);
     void requestImageModelChange(ImageModel* model);
     void requestSFBFacesModelChange(SFBFacesModel* model);
     void requestShouldComputeFullResChange(bool shouldCompute);

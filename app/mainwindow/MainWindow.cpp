@@ -40,6 +40,7 @@
 #include "QuickCorrectWidget.h"
 #include "Startup.h"
 #include "ToolPresetWidget.h"
+#include "UnreadableFilesReport.h"
 #include "WhatsNewDialog.h"
 #include "apptrack.h"
 
@@ -64,6 +65,7 @@ MainWindow::MainWindow(QLMVPlatform*, QLMVParams*, MainWindowOptions* options, Q
     d->globalOpsManager = new GlobalOperationsManager();
     d->imageLoader = new ImageLoader(true, this);
     d->presetSynchronizer = new PresetFileSystemSynchronizer(this);
+    d->unreadableReport = new UnreadableFilesReport(this);
 
     d->ui->setupUi(this);
     connectCommands();

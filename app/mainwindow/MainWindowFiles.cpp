@@ -1,5 +1,6 @@
 // Opening files (the dialogs, drops and desktop file-open events), recent files, the last
 // session and closing.
+#include <QCoreApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -24,6 +25,7 @@
 #include "MessageBoxDialog.h"
 #include "OpenFileManager.h"
 #include "Startup.h"
+#include "UnreadableFilesReport.h"
 #include "WaitingSpinnerWidget.h"
 #include "apptrack.h"
 
@@ -66,6 +68,15 @@ void MainWindow::addFiles(QStringList files, bool append) {
         QStringList entries;
         for (const QString& name : dir.entryList(QDir::Files, QDir::NoSort))
             entries.append(dir.absoluteFilePath(name));
+        if (entries.isEmpty()) {
+            QMessageBox box(QMessageBox::Information, QCoreApplication::applicationName(),
+                            tr("The folder %1 holds no files to open.")
+                                .arg(QDir::toNativeSeparators(dir.absolutePath())),
+                            QMessageBox::Ok, this);
+            box.setObjectName(QStringLiteral("smallMessageBox"));
+            box.exec();
+            return;
+        }
         files = entries;
     }
     const QStringList supported = OpenFileManager::supportedFileList(files);
@@ -78,8 +89,10 @@ void MainWindow::addFiles(QStringList files, bool append) {
     if (supported.isEmpty()) return;
     d->analyticsApp->EventTrackNum("import", "image_opened", supported.size());
     // Background calculation belongs to the current batch job.
+    const int opened = d->openFileManager->images().size();
     d->openFileManager->addFiles(supported, append,
                                  d->options->jobMode && d->jobConfiguration.calcBG);
+    d->unreadableReport->follow(d->openFileManager->images().mid(opened));
     handleRawFiles(files);
     for (const QString& path : supported) saveRecentFile(path);
     updateRecentFiles();

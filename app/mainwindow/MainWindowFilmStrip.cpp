@@ -1,5 +1,6 @@
 // The main window's film strip: its open, save and reveal requests, the open-file list it
-// shows, centring on the file chosen in the open-file bar, and the thumbnails it repaints for.
+// shows, centring on the file chosen in the open-file bar, the thumbnails it repaints for and the
+// files it finds unreadable.
 #include "FilmStripWidget.h"
 #include "MainWindow.h"
 #include "MainWindowForm.h"
@@ -17,6 +18,9 @@ void MainWindow::connectFilmStrip() {
     connect(strip, &FilmStripWidget::requestOpenDialog, this, &MainWindow::on_actionOpen_triggered);
     connect(strip, &FilmStripWidget::downloadFilebyIndex, this, &MainWindow::downloadFileByIndex);
     connect(strip, &FilmStripWidget::openByImagePath, this, &MainWindow::openByImagePath);
+    // A file whose thumbnail cannot be read is taken as unreadable before it is loaded.
+    connect(strip, &FilmStripWidget::fileUnreadable, this,
+            [](SharedLmvImage image, QString reason) { image->setUnreadable(reason); });
 }
 
 void MainWindow::followThumbnail(const SharedLmvImage& image) {

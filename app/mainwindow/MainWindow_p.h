@@ -40,6 +40,7 @@ class QUndoGroup;
 class RawHandOff;
 class TLApp;
 class TLConfig;
+class UnreadableFilesReport;
 class ToolPresetWidget;
 class WaitingSpinnerWidget;
 struct MainWindowOptions;
@@ -97,6 +98,8 @@ struct MainWindowPrivate {
     QMenu* recentFilesMenu = nullptr;
     QStringList filesToOpen;
     bool openScheduled = false;
+    // The message naming a batch's files that cannot be read.
+    UnreadableFilesReport* unreadableReport = nullptr;
 
     // Saving: the interactive save road (its task, progress dialog and the messages of the files
     // it could not write) and the job saves.

@@ -1,6 +1,8 @@
 #include "ImageArea.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QSettings>
 #include <QTimer>
 
@@ -20,6 +22,7 @@ ImageArea::ImageArea(QWidget* parent) : QWidget(parent) {
     layout->addWidget(single);
     connectSignals();
     initSpinner();
+    initFailureLabel();
 }
 
 QWidget* ImageArea::innerWidget() const {
@@ -63,6 +66,42 @@ void ImageArea::initSpinner() {
     m_spinner->hide();
 }
 
+void ImageArea::initFailureLabel() {
+    m_failureLabel = new QLabel(this);
+    m_failureLabel->setObjectName(QStringLiteral("failureLabel"));
+    m_failureLabel->setAlignment(Qt::AlignCenter);
+    m_failureLabel->setWordWrap(true);
+    m_failureLabel->setTextFormat(Qt::RichText);
+    m_failureLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_failureLabel->setStyleSheet(
+        QStringLiteral("QLabel#failureLabel { color: #d9d9d9; background: transparent; }"));
+    m_failureLabel->setGeometry(rect().adjusted(20, 20, -20, -20));
+    m_failureLabel->hide();
+    updateFailure();
+}
+
+void ImageArea::updateFailure() {
+    if (!m_failureLabel) return;
+    if (!m_image || !m_image->isUnreadable()) {
+        m_failureLabel->hide();
+        return;
+    }
+    const QString name = QFileInfo(m_image->filePath()).fileName();
+    m_failureLabel->setText(
+        QStringLiteral("<p style=\"font-size: 16pt; font-weight: bold; color: #d9822b;\">%1</p>"
+                       "<p style=\"font-size: 13pt;\">%2</p><p>%3</p>")
+            .arg(name.toHtmlEscaped(), tr("This file cannot be read.").toHtmlEscaped(),
+                 m_image->unreadableReason().toHtmlEscaped()));
+    m_failureLabel->setGeometry(rect().adjusted(20, 20, -20, -20));
+    m_failureLabel->show();
+    m_failureLabel->raise();
+}
+
+void ImageArea::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (m_failureLabel) m_failureLabel->setGeometry(rect().adjusted(20, 20, -20, -20));
+}
+
 void ImageArea::setSpinnerRunning(bool running) {
     emit spinerChangedStatus(running);
     if (running) {
@@ -80,10 +119,14 @@ void ImageArea::showLoading(bool show) {
 
 void ImageArea::onImageLoadStatusChanged(LmvImage::LoadStatus status) {
     if (status == LmvImage::Synced || status == LmvImage::LoadFailed) setSpinnerRunning(false);
+    updateFailure();
 }
 
 void ImageArea::setLmvImage(SharedLmvImage image) {
-    if (m_image) disconnect(m_statusConnection);
+    if (m_image) {
+        disconnect(m_statusConnection);
+        disconnect(m_errorConnection);
+    }
     m_image = image;
     if (m_image) {
         switch (m_image->loadStatus()) {
@@ -100,7 +143,10 @@ void ImageArea::setLmvImage(SharedLmvImage image) {
         }
         m_statusConnection = connect(m_image.data(), &LmvImage::requestLoadStatusChange, this,
                                      &ImageArea::onImageLoadStatusChanged);
+        m_errorConnection = connect(m_image.data(), &LmvImage::requestLoadErrorChange, this,
+                                    &ImageArea::updateFailure);
     }
+    updateFailure();
     m_inner->setLmvImage(image);
 }
 
@@ -118,6 +164,7 @@ void ImageArea::setViewMode(ImageArea::ViewMode mode) {
     for (QObject* child : children) delete child;
     m_inner = nullptr;
     m_spinner = nullptr;
+    m_failureLabel = nullptr;
 
     QWidget* widget = nullptr;
     if (mode == VIEW_DOUBLE) {
@@ -134,6 +181,7 @@ void ImageArea::setViewMode(ImageArea::ViewMode mode) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(widget);
     initSpinner();
+    initFailureLabel();
 
     m_inner->setLmvImage(m_image);
     m_inner->setWhitesBlacksClipping(m_showWhites, m_showBlacks);

@@ -1,6 +1,7 @@
 // ImageArea: the widget placed in the page layouts. It forwards the image area interface to an
 // inner SingleImageArea or DoubleImageArea, remembers what must survive a change of view mode,
-// and shows a busy spinner while its document loads.
+// and shows a busy spinner while its document loads, or the file's name and the reason when its
+// file cannot be read.
 #ifndef KESTRUM_IMAGEAREA_H
 #define KESTRUM_IMAGEAREA_H
 
@@ -11,6 +12,7 @@
 #include "AbstractImageArea.h"
 #include "ImagePointSelectionModel.h"
 
+class QLabel;
 class WaitingSpinnerWidget;
 
 class ImageArea : public QWidget, public AbstractImageArea {
@@ -51,6 +53,8 @@ public:
     QImage image(LmvImage::ImageType type) const;
     void showLoading(bool show);
     WaitingSpinnerWidget* spinner() const { return m_spinner; }
+    // Names the file and why it cannot be read; hidden while the document is readable.
+    QLabel* failureLabel() const { return m_failureLabel; }
     SharedLmvImage lmvImage() const { return m_image; }
 
 signals:
@@ -80,12 +84,17 @@ public slots:
     void centerPreviewSlider() override;
     void set_SliderType(bool horizontal) override;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private slots:
     void onImageLoadStatusChanged(LmvImage::LoadStatus status);
 
 private:
     void connectSignals();
     void initSpinner();
+    void initFailureLabel();
+    void updateFailure();
     void setSpinnerRunning(bool running);
     QWidget* innerWidget() const;
 
@@ -101,6 +110,8 @@ private:
     QPointer<ImagePointSelectionModel> m_pointModel;
     WaitingSpinnerWidget* m_spinner = nullptr;
     QMetaObject::Connection m_statusConnection;
+    QMetaObject::Connection m_errorConnection;
+    QLabel* m_failureLabel = nullptr;
 };
 
 #endif

@@ -204,3 +204,37 @@ TEST_F(ImageState, UnsavedChangesFollowTheUndoStacksCleanPoint) {
     for (int i = 0; i < StackManager::kUndoLimit; ++i) image.undoStack()->undo();
     EXPECT_TRUE(image.hasUnsavedChanges());
 }
+
+TEST_F(ImageState, AnUnreadableFileHasAReasonWhichAnotherReaderMayGiveBeforeItIsLoaded) {
+    QSignalSpy statuses(&image, &LmvImage::requestLoadStatusChange);
+    QSignalSpy errors(&image, &LmvImage::requestLoadErrorChange);
+    EXPECT_FALSE(image.isUnreadable());
+    image.setUnreadable("/tmp/does-not-matter.jpg: the file is empty");
+    EXPECT_TRUE(image.isUnreadable());
+    EXPECT_EQ(image.loadStatus(), LmvImage::LoadFailed);
+    EXPECT_EQ(image.unreadableReason(), "the file is empty");
+    EXPECT_EQ(statuses.size(), 1);
+    EXPECT_EQ(errors.size(), 1);
+    // Loaded after all: the reason goes.
+    image.setLoadStatus(LmvImage::Decoded);
+    EXPECT_FALSE(image.isUnreadable());
+    EXPECT_TRUE(image.loadError().isEmpty());
+    EXPECT_EQ(errors.size(), 2);
+    // A decoded photograph is not marked by another reader.
+    image.setUnreadable("/tmp/does-not-matter.jpg: the file is empty");
+    EXPECT_FALSE(image.isUnreadable());
+    EXPECT_EQ(image.loadStatus(), LmvImage::Decoded);
+
+    const QString path = "/p/a b.jpg";
+    const struct {
+        const char* reason;
+        const char* shown;
+    } cases[] = {
+        {"/p/a b.jpg: a folder, not a file", "a folder, not a file"},
+        {"the file is empty: /p/a b.jpg", "the file is empty"},
+        {"cannot open /p/a b.jpg for reading", "cannot open a b.jpg for reading"},
+        {"JPEG data cannot be decoded", "JPEG data cannot be decoded"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LmvImage::reasonWithoutPath(c.reason, path), QString(c.shown)) << c.reason;
+}

@@ -24,6 +24,7 @@ namespace {
 
 // The colour the loading picture fills its square with.
 const QColor kLoadingFill(0x2a, 0x2d, 0x33);
+const QColor kBrokenFill(0x3b, 0x2b, 0x2b);
 
 void moveTo(QWidget* viewport, QPoint pos) {
     QMouseEvent move(QEvent::MouseMove, pos, viewport->mapToGlobal(pos), Qt::NoButton, Qt::NoButton,
@@ -310,10 +311,13 @@ TEST_F(FilmStrip, NextAndPreviousFileAreScrolledToTheMiddle) {
     EXPECT_EQ(bar->value(), 20 - bar->pageStep() / 2);
 }
 
-// Until its thumbnail exists an item shows the loading picture and asks the cache on every
-// paint; a truncated photograph keeps it, a readable one gets its thumbnail.
-TEST_F(FilmStrip, LoadingPictureStaysUntilAThumbnailArrives) {
+// Until its thumbnail exists an item shows the loading picture; a truncated photograph then
+// shows the broken picture with the reason in its tool tip and is not asked again, a readable
+// one gets its thumbnail. The strip tells which document could not be read.
+TEST_F(FilmStrip, LoadingPictureStaysUntilAThumbnailOrTheBrokenPictureArrives) {
     makeStrip();
+    qRegisterMetaType<SharedLmvImage>("SharedLmvImage");
+    QSignalSpy unreadable(strip.get(), &FilmStripWidget::fileUnreadable);
     const QDir folder(dir.path());
     const QColor red(200, 40, 30);
     files.addFiles({writePhoto(folder, "good.jpg", red),
@@ -334,11 +338,31 @@ TEST_F(FilmStrip, LoadingPictureStaysUntilAThumbnailArrives) {
     settle();
     QTest::qWait(50);
     EXPECT_TRUE(nearColour(pixelAt(itemRect(0).center()), red, 40));
-    EXPECT_TRUE(nearColour(pixelAt(itemRect(1).center()), kLoadingFill, 3));
+    // The broken picture: its ground above the picture's frame, the orange frame at the centre.
+    EXPECT_TRUE(nearColour(pixelAt(itemRect(1).center() - QPoint(0, 35)), kBrokenFill, 3));
+    EXPECT_FALSE(nearColour(pixelAt(itemRect(1).center()), kLoadingFill, 20));
+    const QString failure = cut.data(FilmStripItemDelegate::FailureRole).toString();
+    EXPECT_TRUE(failure.startsWith("JPEG data cannot be decoded")) << failure.toStdString();
+    EXPECT_FALSE(failure.contains(dir.path())) << "the tile names the file itself";
+    EXPECT_TRUE(cut.data(Qt::ToolTipRole).toString().contains("cut.jpg"));
+    EXPECT_TRUE(cut.data(Qt::ToolTipRole)
+                    .toString()
+                    .contains("This file cannot be read: " + failure.toHtmlEscaped()));
+    EXPECT_TRUE(good.data(FilmStripItemDelegate::FailureRole).isNull());
+    ASSERT_EQ(unreadable.size(), 1);
+    EXPECT_EQ(unreadable.first().at(0).value<SharedLmvImage>(), files.images().at(1));
     {
         PoolLatch latch;
         list()->viewport()->repaint();
-        EXPECT_TRUE(cache->isPending(cut)) << "asked again while it has no thumbnail";
+        EXPECT_FALSE(cache->isPending(cut)) << "not asked again";
         EXPECT_FALSE(cache->isPending(good));
     }
+
+    // The document's own failure shows too, and a document that loads after all clears it.
+    const SharedLmvImage photo = files.images().at(0);
+    photo->setLoadError(photo->filePath() + ": the file is truncated");
+    photo->setLoadStatus(LmvImage::LoadFailed);
+    EXPECT_EQ(good.data(FilmStripItemDelegate::FailureRole).toString(), "the file is truncated");
+    photo->setLoadStatus(LmvImage::Decoded);
+    EXPECT_TRUE(good.data(FilmStripItemDelegate::FailureRole).isNull());
 }

@@ -77,34 +77,58 @@ TEST_F(ThumbsCache, FileThumbnailIsReadOnceAtScreenDensityAndCarriesTheSign) {
     EXPECT_GT(marked, sign) << "the sign is drawn inside its corner";
 }
 
-// Truncated, foreign, empty and missing files keep the item without a thumbnail; the row
-// leaves the pending set, so a later paint asks again.
-TEST_F(ThumbsCache, UnreadableFilesGiveNoThumbnailAndMayBeAskedAgain) {
+// Truncated, foreign, empty, missing and folder "files" give no thumbnail: each is reported once
+// with a reason that names it, and it is not read again until the failure is forgotten.
+TEST_F(ThumbsCache, UnreadableFilesAreReportedOnceWithTheirReasonAndNotReadAgain) {
     const QDir folder(dir.path());
-    const QString paths[] = {
-        copyFixture(folder, "malformed/jpeg-cut-in-scan-without-eoi.jpg", "cut.jpg"),
-        copyFixture(folder, "malformed/jpeg-scan-cut-short-with-eoi.jpg", "short.jpg"),
-        writeBytes(folder, "text.jpg", "this is no picture\n"),
-        writeBytes(folder, "empty.png", QByteArray()),
-        folder.filePath("missing.tif"),
+    ASSERT_TRUE(folder.mkpath("folder.jpg"));
+    struct Case {
+        QString path;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {copyFixture(folder, "malformed/jpeg-cut-in-scan-without-eoi.jpg", "cut.jpg"), "JPEG"},
+        {copyFixture(folder, "malformed/jpeg-scan-cut-short-with-eoi.jpg", "short.jpg"), "JPEG"},
+        {writeBytes(folder, "text.jpg", "this is no picture\n"), "unsupported image type"},
+        {writeBytes(folder, "empty.png", QByteArray()), "empty"},
+        {folder.filePath("missing.tif"), "No such file"},
+        {folder.filePath("folder.jpg"), "folder"},
     };
     QSignalSpy cached(cache.data(), &FilmStripThumbsCache::imageCached);
     QSignalSpy obtained(cache.data(), &FilmStripThumbsCache::thumbObtained);
-    for (const QString& path : paths) {
-        SCOPED_TRACE(path.toStdString());
-        const QModelIndex index = addRow(path);
-        cache->cacheImageAsync(key(path), index);
+    QSignalSpy unreadable(cache.data(), &FilmStripThumbsCache::thumbUnreadable);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const QModelIndex index = addRow(c.path);
+        const int before = unreadable.size();
+        cache->cacheImageAsync(key(c.path), index);
         ASSERT_TRUE(waitUntil([&] { return !cache->isPending(index); }));
         settle();
         QPixmap none;
-        EXPECT_FALSE(QPixmapCache::find(key(path), &none));
-        EXPECT_FALSE(Environment::aspectsCache.contains(key(path)));
-        cache->cacheImageAsync(key(path), index);
-        EXPECT_TRUE(cache->isPending(index)) << "a new request starts a new task";
+        EXPECT_FALSE(QPixmapCache::find(key(c.path), &none));
+        EXPECT_FALSE(Environment::aspectsCache.contains(key(c.path)));
+        ASSERT_EQ(unreadable.size(), before + 1);
+        EXPECT_EQ(unreadable.last().at(0).toString(), key(c.path));
+        const QString reason = unreadable.last().at(1).toString();
+        EXPECT_TRUE(reason.contains(key(c.path))) << reason.toStdString();
+        EXPECT_TRUE(reason.contains(c.reason)) << reason.toStdString();
+        EXPECT_EQ(cache->failure(key(c.path)), reason);
+
+        cache->cacheImageAsync(key(c.path), index);
+        EXPECT_FALSE(cache->isPending(index)) << "not read again";
+        cache->forgetFailure(key(c.path));
+        cache->cacheImageAsync(key(c.path), index);
+        EXPECT_TRUE(cache->isPending(index)) << "forgotten, it is read again";
         ASSERT_TRUE(waitUntil([&] { return !cache->isPending(index); }));
+        settle();
+        EXPECT_EQ(unreadable.size(), before + 2);
     }
     EXPECT_EQ(cached.size(), 0);
     EXPECT_EQ(obtained.size(), 0);
+    // Files that are not open any more are forgotten.
+    cache->keepFailuresOf({key(cases[0].path)});
+    EXPECT_FALSE(cache->failure(key(cases[0].path)).isEmpty());
+    EXPECT_TRUE(cache->failure(key(cases[1].path)).isEmpty());
 }
 
 // The task asks the open-file list at run time: a row scrolled away while it waited makes no

@@ -1,6 +1,7 @@
 // The image area widget: forwarding, the loading spinner, view modes and the double view.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -82,6 +83,40 @@ TEST(ImageArea, TheSpinnerRunsUntilTheDocumentIsSyncedOrFailed) {
 
     loading->setLoadStatus(LmvImage::LoadFailed);  // no longer shown: ignored
     EXPECT_FALSE(area->spinner()->isSpinning());
+}
+
+TEST(ImageArea, AFileThatCannotBeReadShowsItsNameAndReasonInsteadOfTheSpinner) {
+    auto area = shownArea(400, 300);
+    SharedLmvImage image(new LmvImage(QStringLiteral("/nowhere/cut photo.jpg")));
+    area->setLmvImage(image);
+    ASSERT_TRUE(area->spinner()->isSpinning());
+    EXPECT_FALSE(area->failureLabel()->isVisible());
+    image->setLoadError(QStringLiteral("/nowhere/cut photo.jpg: the file is truncated"));
+    image->setLoadStatus(LmvImage::LoadFailed);
+    EXPECT_FALSE(area->spinner()->isVisible());
+    ASSERT_TRUE(area->failureLabel()->isVisible());
+    const QString text = area->failureLabel()->text();
+    EXPECT_TRUE(text.contains("cut photo.jpg")) << text.toStdString();
+    EXPECT_TRUE(text.contains("This file cannot be read."));
+    EXPECT_TRUE(text.contains(">the file is truncated<")) << "without the path in front";
+    EXPECT_EQ(area->failureLabel()->geometry(), area->rect().adjusted(20, 20, -20, -20));
+    area->resize(500, 320);
+    EXPECT_EQ(area->failureLabel()->geometry(), area->rect().adjusted(20, 20, -20, -20));
+
+    // A cancelled load is no failure to read; another document hides the notice, and a view
+    // mode change keeps it.
+    SharedLmvImage cancelled(new LmvImage(QStringLiteral("/nowhere/b.jpg")));
+    cancelled->setLoadStatus(LmvImage::LoadFailed);
+    area->setLmvImage(cancelled);
+    EXPECT_FALSE(area->failureLabel()->isVisible());
+    area->setLmvImage(image);
+    area->setViewMode(ImageArea::VIEW_DOUBLE);
+    ASSERT_NE(area->failureLabel(), nullptr);
+    EXPECT_TRUE(area->failureLabel()->isVisible());
+    // Read after all.
+    image->setLoadStatus(LmvImage::Decoded);
+    EXPECT_FALSE(area->failureLabel()->isVisible());
+    EXPECT_TRUE(image->loadError().isEmpty());
 }
 
 TEST(ImageArea, ForwardsTheInterfaceAndPassesTheInnerSignalsOn) {

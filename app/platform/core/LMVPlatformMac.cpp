@@ -103,6 +103,12 @@ void LMVPlatformMac::startPrecalc(const PrecalcOptions& options) {
     }
 }
 
+std::string LMVPlatformMac::namedReadError(const std::string& path, const ImageReadReport& report) {
+    // The reason names the file, as the window shows it.
+    if (report.error.empty()) return path + ": the picture cannot be read";
+    return report.error.find(path) == std::string::npos ? path + ": " + report.error : report.error;
+}
+
 bool LMVPlatformMac::LoadImageFromPath(const std::string& path,
                                        const ParametersLMStack* precalcOnlyFor, int previewSize,
                                        float* originalScaling, void* rawLibrary,
@@ -153,10 +159,7 @@ bool LMVPlatformMac::LoadImageFromPath(const std::string& path,
             &compensation, &shutter, fullKept ? 0 : previewSize, &report);
     if (!decoded || _destroyed) {
         if (!decoded) {
-            // The reason names the file, as the window shows it.
-            _loadError = report.error.empty() ? path + ": the picture cannot be read"
-                         : report.error.find(path) == std::string::npos ? path + ": " + report.error
-                                                                        : report.error;
+            _loadError = namedReadError(path, report);
             qWarning("cannot load %s: %s", path.c_str(), report.error.c_str());
         }
         return false;
@@ -267,13 +270,27 @@ bool LMVPlatformMac::CreateThumbnailOS(const std::string& path, int previewSize,
                                        LMVImageTransfer* transfer) {
     if (!transfer || previewSize < 1) return false;
     int iso = -1, orientation = 1;
-    std::unique_ptr<BitmapImageRep> decoded =
-        BitmapUtils::sRGBA8imageFromFileName(path, &iso, &orientation, nullptr, nullptr, nullptr,
-                                             nullptr, nullptr, nullptr, nullptr, previewSize);
-    if (!decoded) return false;
+    ImageReadReport report;
+    _loadError.clear();
+    // Refused as a load refuses it, without opening what is no regular file.
+    const std::string notRegular = filecheck::whyNotRegular(path);
+    if (!notRegular.empty()) {
+        _loadError = path + ": " + notRegular;
+        return false;
+    }
+    std::unique_ptr<BitmapImageRep> decoded = BitmapUtils::sRGBA8imageFromFileName(
+        path, &iso, &orientation, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+        previewSize, &report);
+    if (!decoded) {
+        _loadError = namedReadError(path, report);
+        return false;
+    }
     std::unique_ptr<BitmapImageRep> thumb =
         BitmapUtils::scaledImageRep(*decoded, orientation, previewSize, 8, kDeviceRGBColorSpace);
-    if (!thumb) return false;
+    if (!thumb) {
+        _loadError = path + ": not enough memory for the thumbnail";
+        return false;
+    }
     const size_t size = size_t(thumb->pixelsHigh()) * size_t(thumb->bytesPerRow());
     const size_t held = transfer->data[0] ? size_t(std::max(transfer->height, 0)) *
                                                 size_t(std::max(transfer->stride, 0))

@@ -73,6 +73,7 @@ public:
     bool GetImage(LMVImageTransfer* transfer, bool original, bool fullSize);
     // A bitmap sharing the stored original's pixels; null when there is none.
     std::unique_ptr<BitmapImageRep> getOriginalRep(bool full);
+    // A thumbnail that cannot be read leaves its reason in loadError().
     bool CreateThumbnailOS(const std::string& path, int previewSize, LMVImageTransfer* transfer);
     bool toLowRes();
     void DestroyFullImages();
@@ -136,6 +137,8 @@ public:
     const LMVDetector& lastDetector() const { return _lastDetector; }
 
 private:
+    // The reader's reason, naming the file.
+    static std::string namedReadError(const std::string& path, const ImageReadReport& report);
     void makeQueuesAndStacks(const ParametersLMStack* detectionStack);
     void startPrecalc(const PrecalcOptions& options);
     void initImage(const BitmapImageRep& rep, bool full);

@@ -37,6 +37,9 @@ FilmStripItemDelegate::FilmStripItemDelegate(QSharedPointer<FilmStripThumbsCache
     m_loading = QIcon(QStringLiteral(":/Style/Images/loading.svg"))
                     .pixmap(Environment::thumbnailSize(), QIcon::Normal, QIcon::Off);
     m_loading.setDevicePixelRatio(1);
+    m_broken = QIcon(QStringLiteral(":/Style/Images/broken-image.svg"))
+                   .pixmap(Environment::thumbnailSize(), QIcon::Normal, QIcon::Off);
+    m_broken.setDevicePixelRatio(1);
 }
 
 FilmStripItemDelegate::~FilmStripItemDelegate() = default;
@@ -73,20 +76,22 @@ void FilmStripItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     const QSize t = Environment::thumbnailSize();
     const QRect r = option.rect;
     const QString key = index.data(Qt::DisplayRole).toString();
+    const bool unreadable = !index.data(FailureRole).toString().isEmpty();
     QPixmap pixmap;
-    if (!QPixmapCache::find(key, &pixmap)) {
+    if (unreadable || !QPixmapCache::find(key, &pixmap)) {
         // The placeholder is only drawn; the cache makes the thumbnail.
         const QScreen* screen = QGuiApplication::primaryScreen();
         const qreal dpr = screen ? screen->devicePixelRatio() : 1.0;
         pixmap = QPixmap(qRound(t.width() * dpr), qRound(t.height() * dpr));
         pixmap.fill(Qt::transparent);
         {
+            const QPixmap& shown = unreadable ? m_broken : m_loading;
             QPainter placeholder(&pixmap);
-            placeholder.drawPixmap((pixmap.width() - m_loading.width()) / 2,
-                                   (pixmap.height() - m_loading.height()) / 2, m_loading);
+            placeholder.drawPixmap((pixmap.width() - shown.width()) / 2,
+                                   (pixmap.height() - shown.height()) / 2, shown);
         }
         pixmap.setDevicePixelRatio(dpr);
-        m_cache->cacheImageAsync(key, index);
+        if (!unreadable) m_cache->cacheImageAsync(key, index);
     }
 
     painter->save();
@@ -112,7 +117,7 @@ void FilmStripItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     painter->drawRoundedRect(QRectF(r.left() + 1, 1, w, t.height()), 4, 4);
 
     if (option.state.testFlag(QStyle::State_MouseOver)) {
-        if (hasSaveButton())
+        if (hasSaveButton() && !unreadable)
             drawSvg(painter, QStringLiteral(":/Style/Images/save.svg"), buttonRect(SaveButton, r));
         drawSvg(painter, QStringLiteral(":/Style/Images/close.svg"), buttonRect(CloseButton, r));
         drawSvg(painter, QStringLiteral(":/Style/Images/folder_icon.svg"),
@@ -125,6 +130,7 @@ QSize FilmStripItemDelegate::sizeHint(const QStyleOptionViewItem&, const QModelI
     const QSize t = Environment::thumbnailSize();
     if (Environment::squareThumbnailsInFilmStrip()) return t;
     const QString key = index.data(Qt::DisplayRole).toString();
+    if (!index.data(FailureRole).toString().isEmpty()) return t;
     QPixmap pixmap;
     if (QPixmapCache::find(key, &pixmap))
         return QSize(qRound(pixmap.width() / pixmap.devicePixelRatio()), t.height());
@@ -137,10 +143,16 @@ bool FilmStripItemDelegate::editorEvent(QEvent* event, QAbstractItemModel* model
                                         const QStyleOptionViewItem& option,
                                         const QModelIndex& index) {
     const auto* mouse = dynamic_cast<QMouseEvent*>(event);
+    const QString failure = index.data(FailureRole).toString();
+    // A file that cannot be read has nothing to save.
+    auto pressed = [&](const QPoint& pos) {
+        const Button button = buttonAt(pos, option.rect);
+        return button == SaveButton && !failure.isEmpty() ? NoButton : button;
+    };
     if (mouse && event->type() == QEvent::MouseMove) {
         const QString path = index.data(Qt::DisplayRole).toString();
         QString tip;
-        switch (buttonAt(mouse->localPos().toPoint(), option.rect)) {
+        switch (pressed(mouse->localPos().toPoint())) {
             case SaveButton:
                 tip = QCoreApplication::translate("QAbstractItemDelegate", "Save file");
                 break;
@@ -153,6 +165,12 @@ bool FilmStripItemDelegate::editorEvent(QEvent* event, QAbstractItemModel* model
                 break;
             case NoButton:
                 tip = QStringLiteral("<p>%1</p>").arg(path.toHtmlEscaped());
+                if (!failure.isEmpty())
+                    tip += QStringLiteral("<p>%1</p>")
+                               .arg(QCoreApplication::translate("QAbstractItemDelegate",
+                                                                "This file cannot be read: %1")
+                                        .arg(failure)
+                                        .toHtmlEscaped());
                 break;
         }
         if (model && index.data(Qt::ToolTipRole).toString() != tip)
@@ -161,7 +179,7 @@ bool FilmStripItemDelegate::editorEvent(QEvent* event, QAbstractItemModel* model
     }
     if (mouse && event->type() == QEvent::MouseButtonRelease) {
         const int row = index.row();
-        switch (buttonAt(mouse->localPos().toPoint(), option.rect)) {
+        switch (pressed(mouse->localPos().toPoint())) {
             case SaveButton:
                 emit m_cache->download_film_strip_item(row);
                 break;

@@ -1,6 +1,7 @@
 // FilmStripItemDelegate: paints a film-strip thumbnail (or the loading picture while the cache
-// makes it) with its border and, under the pointer, the save, close and reveal buttons; turns
-// releases on them into the cache's button signals.
+// makes it, or a broken picture for a file that cannot be read) with its border and, under the
+// pointer, the save, close and reveal buttons; turns releases on them into the cache's button
+// signals. A file that cannot be read has no save button, and its tool tip says why.
 #ifndef KESTRUM_FILMSTRIPITEMDELEGATE_H
 #define KESTRUM_FILMSTRIPITEMDELEGATE_H
 
@@ -15,6 +16,8 @@ class FilmStripItemDelegate : public QAbstractItemDelegate {
     Q_OBJECT
 public:
     enum Button { NoButton, SaveButton, CloseButton, RevealButton };
+    // Why the item's file cannot be read; an item without it is readable.
+    static constexpr int FailureRole = Qt::UserRole + 1;
 
     FilmStripItemDelegate(QSharedPointer<FilmStripThumbsCache> cache, QObject* parent);
     ~FilmStripItemDelegate() override;
@@ -32,6 +35,7 @@ public:
 private:
     QSharedPointer<FilmStripThumbsCache> m_cache;
     QPixmap m_loading;
+    QPixmap m_broken;
 };
 
 #endif

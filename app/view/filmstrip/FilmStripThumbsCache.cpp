@@ -30,6 +30,7 @@ bool shownOnFilmstrip(const FilmstripVisibility& visibility, int row) {
 FilmStripThumbsCache::FilmStripThumbsCache() {
     connect(this, &FilmStripThumbsCache::thumbObtained, this,
             &FilmStripThumbsCache::onThumbObtained);
+    connect(this, &FilmStripThumbsCache::thumbFailed, this, &FilmStripThumbsCache::onThumbFailed);
 }
 
 FilmStripThumbsCache::~FilmStripThumbsCache() = default;
@@ -41,7 +42,6 @@ bool FilmStripThumbsCache::isPending(const QModelIndex& index) const {
 void FilmStripThumbsCache::cacheImageAsync(QString filePath, const QModelIndex& index) {
     const QPersistentModelIndex persistent(index);
     if (m_pending.contains(persistent)) return;
-    m_pending.insert(persistent);
 
     // The task gets only values, shared state and weak references: the documents, the model,
     // the manager and this object belong to the GUI thread. A photograph's corrected thumbnail
@@ -59,6 +59,9 @@ void FilmStripThumbsCache::cacheImageAsync(QString filePath, const QModelIndex& 
             }
         }
     }
+    // A file that could not be read is not read again; a corrected picture is drawn all the same.
+    if (!render && m_failures.contains(filePath)) return;
+    m_pending.insert(persistent);
     const QScreen* screen = QGuiApplication::primaryScreen();
     const qreal dpr = screen ? screen->devicePixelRatio() : 1.0;
     const int row = index.row();
@@ -87,8 +90,13 @@ void FilmStripThumbsCache::cacheImageAsync(QString filePath, const QModelIndex& 
             QImage thumb;
             if (platform.getThumbnail(
                     thumb, filePath,
-                    QSize(qRound(size.width() * dpr), qRound(size.height() * dpr))) != 0)
+                    QSize(qRound(size.width() * dpr), qRound(size.height() * dpr))) != 0) {
+                QString reason = platform.loadError();
+                if (reason.isEmpty())
+                    reason = filePath + QStringLiteral(": the picture cannot be read");
+                emit cache->thumbFailed(filePath, reason);
                 return;
+            }
             thumb.setDevicePixelRatio(dpr);
             emit cache->thumbObtained(filePath, thumb, index);
         });
@@ -129,4 +137,15 @@ void FilmStripThumbsCache::onThumbObtained(QString filepath, QImage thumb, QMode
     Environment::aspectsCache.insert(filepath, double(pixmap.width()) / pixmap.height());
     QPixmapCache::insert(filepath, pixmap);
     emit imageCached(index);
+}
+
+void FilmStripThumbsCache::onThumbFailed(QString filepath, QString reason) {
+    if (m_failures.value(filepath) == reason) return;
+    m_failures.insert(filepath, reason);
+    emit thumbUnreadable(filepath, reason);
+}
+
+void FilmStripThumbsCache::keepFailuresOf(const QSet<QString>& filePaths) {
+    for (auto it = m_failures.begin(); it != m_failures.end();)
+        it = filePaths.contains(it.key()) ? std::next(it) : m_failures.erase(it);
 }

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPixmapCache>
 #include <QScrollBar>
+#include <QSet>
 #include <QSettings>
 #include <QStandardItemModel>
 #include <QTimer>
@@ -80,6 +81,8 @@ FilmStripWidget::FilmStripWidget(QWidget* parent)
             &FilmStripWidget::changeImage);
     connect(m_cache.data(), &FilmStripThumbsCache::open_by_image_path, this,
             &FilmStripWidget::openByImage);
+    connect(m_cache.data(), &FilmStripThumbsCache::thumbUnreadable, this,
+            &FilmStripWidget::onThumbUnreadable);
     QScrollBar* bar = ui->filmStrip->horizontalScrollBar();
     connect(bar, &QScrollBar::valueChanged, this, &FilmStripWidget::onVisiblePartChanged);
     connect(bar, &QScrollBar::rangeChanged, this, &FilmStripWidget::onVisiblePartChanged);
@@ -209,18 +212,29 @@ void FilmStripWidget::reportVisibleRange() {
 void FilmStripWidget::rebuildModel(const QList<SharedLmvImage>& images) {
     forgetHovered();
     hidePreview();
+    QSet<QString> open;
+    for (const SharedLmvImage& image : images)
+        open.insert(QDir::toNativeSeparators(image->filePath()));
+    m_cache->keepFailuresOf(open);
     auto* model = new QStandardItemModel(this);
     for (const SharedLmvImage& image : images) {
         const QString path = QDir::toNativeSeparators(image->filePath());
         auto* item = new QStandardItem(path);
         item->setEditable(false);
-        item->setToolTip(
-            QStringLiteral("<p>%1</p>").arg(QFileInfo(path).fileName().toHtmlEscaped()));
         model->appendRow(item);
+        const int row = model->rowCount() - 1;
+        // The connections end with the model.
+        auto follow = [this, model, row, weak = image.toWeakRef()] {
+            const SharedLmvImage image = weak.toStrongRef();
+            if (model == m_model && image) showFailure(row, image);
+        };
+        connect(image.data(), &LmvImage::requestLoadStatusChange, model, follow);
+        connect(image.data(), &LmvImage::requestLoadErrorChange, model, follow);
     }
     QStandardItemModel* old = m_model;
     QItemSelectionModel* oldSelection = ui->filmStrip->selectionModel();
     m_model = model;
+    for (int row = 0; row < images.size(); ++row) showFailure(row, images.at(row));
     ui->filmStrip->setModel(model);
     // The view owns neither; this may run inside one of the old model's own events.
     if (oldSelection) oldSelection->deleteLater();
@@ -228,6 +242,42 @@ void FilmStripWidget::rebuildModel(const QList<SharedLmvImage>& images) {
     // A changed list that keeps the current image announces no new current index.
     if (m_fileManager) setCurrentRow(m_fileManager->currentFileIndex());
     reportVisibleRange();
+}
+
+void FilmStripWidget::showFailure(int row, const SharedLmvImage& image) {
+    QStandardItem* item = m_model ? m_model->item(row) : nullptr;
+    if (!item) return;
+    const QString path = item->text();
+    QString failure;
+    if (image->isUnreadable()) {
+        failure = image->unreadableReason();
+    } else if (image->loadStatus() == LmvImage::Decoded ||
+               image->loadStatus() == LmvImage::Synced) {
+        // Read after all: the corrected picture makes the thumbnail.
+        m_cache->forgetFailure(path);
+    } else {
+        failure = LmvImage::reasonWithoutPath(m_cache->failure(path), path);
+    }
+    QString tip = QStringLiteral("<p>%1</p>").arg(QFileInfo(path).fileName().toHtmlEscaped());
+    if (!failure.isEmpty())
+        tip += QStringLiteral("<p>%1</p>")
+                   .arg(tr("This file cannot be read: %1").arg(failure).toHtmlEscaped());
+    if (item->data(FilmStripItemDelegate::FailureRole).toString() != failure)
+        item->setData(failure.isEmpty() ? QVariant() : QVariant(failure),
+                      FilmStripItemDelegate::FailureRole);
+    item->setToolTip(tip);
+}
+
+void FilmStripWidget::onThumbUnreadable(const QString& filePath, const QString& reason) {
+    if (!m_fileManager || !m_model) return;
+    const QList<SharedLmvImage> images = m_fileManager->images();
+    for (int row = 0; row < images.size() && row < m_model->rowCount(); ++row) {
+        if (m_model->item(row)->text() != filePath) continue;
+        showFailure(row, images.at(row));
+        const LmvImage::LoadStatus status = images.at(row)->loadStatus();
+        if (status != LmvImage::Decoded && status != LmvImage::Synced)
+            emit fileUnreadable(images.at(row), reason);
+    }
 }
 
 void FilmStripWidget::setCurrentRow(int index) {

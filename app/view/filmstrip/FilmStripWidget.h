@@ -1,7 +1,9 @@
 // FilmStripWidget: the collapsible strip of thumbnails of every open photograph, in the order
 // of the open-file list. A click makes a photograph current; hovering shows its buttons and,
 // after a second, a larger preview above it. The visible range reaches the open-file manager
-// one second after scrolling stops, so that preloading follows the strip.
+// one second after scrolling stops, so that preloading follows the strip. A photograph whose file
+// cannot be read shows a broken picture with the reason in its tool tip, whether its document
+// failed to load or its thumbnail could not be read.
 #ifndef KESTRUM_FILMSTRIPWIDGET_H
 #define KESTRUM_FILMSTRIPWIDGET_H
 
@@ -55,6 +57,8 @@ public slots:
     void onVisiblePartChanged();
 
 signals:
+    // The thumbnail of an open photograph that is not decoded could not be read.
+    void fileUnreadable(SharedLmvImage image, QString reason);
     void requestOpenDialog();
     void downloadFilebyIndex(int index);
     void openByImagePath(int index);
@@ -67,6 +71,9 @@ private:
     void hidePreview();
     void forgetHovered();
     void rebuildModel(const QList<SharedLmvImage>& images);
+    // The item's failure: the document's reason, else the thumbnail's.
+    void showFailure(int row, const SharedLmvImage& image);
+    void onThumbUnreadable(const QString& filePath, const QString& reason);
     void setCurrentRow(int index);
     void reportVisibleRange();
     void touchPixmapCache();

@@ -294,6 +294,19 @@ TEST_F(WindowTest, ALoneFolderStandsForItsFilesAndAFolderWithAFileDoesNot) {
     window->addFiles({dir.filePath("folder"), outside}, true);
     EXPECT_TRUE(*answered);
     EXPECT_EQ(window->openFileManager()->files(), QStringList({inside, outside}));
+    // A folder with nothing in it says so.
+    QDir().mkpath(dir.filePath("empty"));
+    QString said;
+    auto told = answerNextModal(
+        [&](QWidget* modal) {
+            said = qobject_cast<QMessageBox*>(modal)->text();
+            modal->close();
+        },
+        "QMessageBox");
+    window->addFiles({dir.filePath("empty")}, true);
+    EXPECT_TRUE(*told);
+    EXPECT_EQ(said, "The folder " + dir.filePath("empty") + " holds no files to open.");
+    EXPECT_EQ(window->openFileManager()->files(), QStringList({inside, outside}));
 }
 
 TEST_F(WindowTest, RecentFilesKeepTwentyMostRecentFirstWithoutDuplicates) {
