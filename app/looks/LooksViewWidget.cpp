@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "Environment.h"
+#include "FileProblemsNotice.h"
 #include "FileUtils.h"
 #include "Look.h"
 #include "LookFile.h"
@@ -155,6 +156,11 @@ LooksViewWidget::LooksViewWidget(QWidget* parent) : ParameterPanel(parent) {
 
 LooksViewWidget::~LooksViewWidget() = default;
 
+void LooksViewWidget::showReadProblems(const QStringList& problems) {
+    m_readProblems->setProblems(tr("These look files could not be read, or only in part:"),
+                                problems);
+}
+
 void LooksViewWidget::buildForm() {
     setObjectName(QStringLiteral("LooksViewWidget"));
     auto* layout = new QVBoxLayout(this);
@@ -163,6 +169,8 @@ void LooksViewWidget::buildForm() {
     toolHeaderWidget = new ToolHeaderWidget(this);
     toolHeaderWidget->setObjectName(QStringLiteral("toolHeaderWidget"));
     layout->addWidget(toolHeaderWidget);
+    m_readProblems = new FileProblemsNotice(this);
+    layout->addWidget(m_readProblems);
 
     groupBox1 = new QFrame(this);
     groupBox1->setObjectName(QStringLiteral("groupBox1"));

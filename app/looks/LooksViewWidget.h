@@ -16,6 +16,7 @@
 
 #include "ParameterPanel.h"
 
+class FileProblemsNotice;
 class Look;
 class LookFile;
 class LookGroup;
@@ -71,6 +72,10 @@ public:
     LooksThumbnailCategoryView* thumbnailCategoryView = nullptr;
     QFrame* line = nullptr;
 
+    // Names the look files that could not be read, each with its reason.
+    void showReadProblems(const QStringList& problems);
+    FileProblemsNotice* readProblemsNotice() const { return m_readProblems; }
+
     // Why the last rename or delete was refused or failed; empty after one that worked.
     QString lastRefusal() const { return m_lastRefusal; }
 
@@ -108,6 +113,7 @@ private:
     QMetaObject::Connection m_deferredStart;
     std::vector<std::unique_ptr<LookFile>> m_madeFiles;
     QString m_lastRefusal;
+    FileProblemsNotice* m_readProblems = nullptr;
 };
 
 #endif

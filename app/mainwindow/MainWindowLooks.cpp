@@ -16,11 +16,13 @@
 
 namespace {
 
-// The groups belong to `owner`, the catalogues to `files`.
+// The groups belong to `owner`, the catalogues to `files`; what could not be read is added to
+// `problems`.
 QList<LookGroup*> readLooks(const QString& folder, const QString& guidPrefix, QObject* owner,
-                            std::vector<std::unique_ptr<LookFile>>& files) {
+                            std::vector<std::unique_ptr<LookFile>>& files, QStringList& problems) {
     LookDirectoryLoader loader(folder);
     loader.load(guidPrefix);
+    problems += loader.problems();
     for (LookFile* file : loader.files()) files.emplace_back(file);
     const QList<LookGroup*> groups = loader.groups();
     for (LookGroup* group : groups) group->setParent(owner);
@@ -36,15 +38,21 @@ void MainWindow::loadLooks() {
     auto* owner = new QObject(this);
     const QString none;
     const QString foliage = QStringLiteral("foliage/");
-    d->inputLooks = readLooks(looks + QStringLiteral("/Input"), none, owner, d->lookFiles);
-    d->outputLooks = readLooks(looks + QStringLiteral("/Output"), none, owner, d->lookFiles);
-    d->skyLooks = readLooks(builtIn + QStringLiteral("/sky"), none, owner, d->lookFiles);
-    d->greenFoliageLooks =
-        readLooks(builtIn + QStringLiteral("/foliage/green"), foliage, owner, d->lookFiles);
-    d->brownFoliageLooks =
-        readLooks(builtIn + QStringLiteral("/foliage/brown"), foliage, owner, d->lookFiles);
+    QStringList problems;
+    d->inputLooks =
+        readLooks(looks + QStringLiteral("/Input"), none, owner, d->lookFiles, problems);
+    d->outputLooks =
+        readLooks(looks + QStringLiteral("/Output"), none, owner, d->lookFiles, problems);
+    d->skyLooks = readLooks(builtIn + QStringLiteral("/sky"), none, owner, d->lookFiles, problems);
+    d->greenFoliageLooks = readLooks(builtIn + QStringLiteral("/foliage/green"), foliage, owner,
+                                     d->lookFiles, problems);
+    d->brownFoliageLooks = readLooks(builtIn + QStringLiteral("/foliage/brown"), foliage, owner,
+                                     d->lookFiles, problems);
     // The input, sky and foliage groups are kept for the panels that list them.
-    if (d->ui->looksViewWidget) d->ui->looksViewWidget->setOutputLooks(d->outputLooks);
+    if (d->ui->looksViewWidget) {
+        d->ui->looksViewWidget->setOutputLooks(d->outputLooks);
+        d->ui->looksViewWidget->showReadProblems(problems);
+    }
 }
 
 void MainWindow::connectLooksPanel() {

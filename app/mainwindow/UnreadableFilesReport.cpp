@@ -20,8 +20,7 @@ UnreadableFilesReport::UnreadableFilesReport(QWidget* window) : QObject(window),
 
 UnreadableFilesReport::~UnreadableFilesReport() {
     for (const std::shared_ptr<Batch>& batch : m_batches)
-        for (const QMetaObject::Connection& connection : batch->connections)
-            disconnect(connection);
+        for (const QMetaObject::Connection& connection : batch->connections) disconnect(connection);
 }
 
 void UnreadableFilesReport::follow(const QList<SharedLmvImage>& images) {
@@ -85,8 +84,8 @@ QString UnreadableFilesReport::text(const QList<QPair<QString, QString>>& failur
     for (int i = 0; i < reasons.size() && named < kNamed; ++i) {
         const QStringList shown = names.at(i).mid(0, kNamed - named);
         named += shown.size();
-        text += QStringLiteral("\n") + tr("%1: %2").arg(shown.join(QStringLiteral(", ")),
-                                                         reasons.at(i));
+        text += QStringLiteral("\n") +
+                tr("%1: %2").arg(shown.join(QStringLiteral(", ")), reasons.at(i));
     }
     if (failures.size() > named)
         text += QStringLiteral("\n") + tr("and %n more", "", failures.size() - named);
@@ -95,6 +94,7 @@ QString UnreadableFilesReport::text(const QList<QPair<QString, QString>>& failur
 
 QString UnreadableFilesReport::details(const QList<QPair<QString, QString>>& failures) {
     QStringList lines;
-    for (const auto& failure : failures) lines << failure.first + QStringLiteral(": ") + failure.second;
+    for (const auto& failure : failures)
+        lines << failure.first + QStringLiteral(": ") + failure.second;
     return lines.join(QLatin1Char('\n'));
 }

@@ -4,8 +4,10 @@
 #include <QFileInfo>
 
 #include "Environment.h"
+#include "Look.h"
 #include "LookFile.h"
 #include "LookGroup.h"
+#include "QFileChecks.h"
 
 bool containsCubes(const QString& folder) {
     const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files, QDir::NoSort);
@@ -56,4 +58,27 @@ QList<LookGroup*> LookDirectoryLoader::groups() const {
 
 bool LookDirectoryLoader::saveCustomToXml(const QString& path) {
     return LookFile().save(path);
+}
+
+QStringList LookDirectoryLoader::problems() const {
+    QStringList problems;
+    auto checkLooks = [&problems](const LookGroup* group) {
+        for (const Look* look : group->looks()) {
+            // A look cut off in a catalogue read in part has no file yet; its catalogue is named.
+            if (look->fileName().isEmpty()) continue;
+            const QString path = look->filePath();
+            const QFileInfo info(path);
+            QString why = whyNotRegularFile(path);
+            if (why.isEmpty() && !info.isReadable()) why = QStringLiteral("it may not be read");
+            if (why.isEmpty() && info.size() == 0) why = QStringLiteral("the file is empty");
+            if (!why.isEmpty()) problems << path + QStringLiteral(": ") + why;
+        }
+    };
+    for (const LookFile* file : m_files) {
+        if (!file->readError().isEmpty())
+            problems << file->filePath() + QStringLiteral(": ") + file->readError();
+        for (const LookGroup* group : file->groups()) checkLooks(group);
+    }
+    for (const LookGroup* group : m_folderGroups) checkLooks(group);
+    return problems;
 }

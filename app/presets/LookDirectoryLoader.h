@@ -1,11 +1,13 @@
 // LookDirectoryLoader: turns one looks root, with all its subfolders, into look groups: a folder
 // with a "localize.xml" gives the catalogue's groups, any other folder that directly holds
-// lookup-table files gives one folder group. What it makes outlives it.
+// lookup-table files gives one folder group. What it makes outlives it. The files it could not
+// read, or could read only in part, are named with their reasons.
 #ifndef KESTRUM_LOOKDIRECTORYLOADER_H
 #define KESTRUM_LOOKDIRECTORYLOADER_H
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class LookFile;
 class LookGroup;
@@ -24,6 +26,9 @@ public:
     // The catalogues' groups in scan and file order, then the folder groups in scan order.
     QList<LookGroup*> groups() const;
     QList<LookFile*> files() const { return m_files; }
+    // Each catalogue that could not be read whole and each look whose lookup-table file is
+    // missing, empty or no file, as "path: reason", in scan order.
+    QStringList problems() const;
     // Writes an empty catalogue.
     static bool saveCustomToXml(const QString& path);
 

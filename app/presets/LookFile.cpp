@@ -18,7 +18,14 @@ LookFile* LookFile::fromFile(const QString& path, const QString& rootParent,
     auto* file = new LookFile;
     file->m_filePath = path;
     QFile in(path);
-    if (!openRegularFile(in, QIODevice::Text)) return file;
+    QString why;
+    if (!openRegularFile(in, QIODevice::Text, &why)) {
+        // Nothing read: nothing may be written over it either.
+        const QString named = path + QStringLiteral(": ");
+        file->m_readError = why.startsWith(named) ? why.mid(named.size()) : why;
+        qWarning().noquote() << "Look catalogue" << path << "not read:" << why;
+        return file;
+    }
     const QString relativeFolder =
         QDir(rootParent).relativeFilePath(QFileInfo(path).absolutePath());
     QXmlStreamReader xml(&in);

@@ -33,7 +33,8 @@ public:
     void addGroup(LookGroup* group) { m_groups.append(group); }
     QString filePath() const { return m_filePath; }
     void setFilePath(const QString& path) { m_filePath = path; }
-    // Why the catalogue was read only in part ("line 3: ..."); empty when it was read whole.
+    // Why the catalogue was read only in part ("line 3: ...") or not at all ("Permission
+    // denied"); empty when it was read whole.
     QString readError() const { return m_readError; }
 
 private:

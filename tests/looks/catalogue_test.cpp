@@ -356,6 +356,41 @@ TEST(LookDirectoryLoader, WalksTheTreeIntoCatalogueAndFolderGroupsWithThePlatfor
     EXPECT_TRUE(nothing.groups().isEmpty());
 }
 
+TEST(LookDirectoryLoader, NamesTheCataloguesAndTablesItCannotReadWithTheirReasons) {
+    QTemporaryDir looks;
+    const QString L = looks.path();
+    const QByteArray listing = R"(<looks><group><names><name lang="en">Film</name></names>
+        <look><names><name lang="en">A</name></names><filename>a.cube</filename><order>1</order></look>
+        <look><names><name lang="en">Gone</name></names><filename>gone.cube</filename><order>2</order></look>
+        <look><names><name lang="en">Empty</name></names><filename>empty.cube</filename><order>3</order></look>
+        </group></looks>)";
+    ASSERT_TRUE(write(L, "Output/Film/localize.xml", listing));
+    ASSERT_TRUE(write(L, "Output/Film/a.cube"));
+    ASSERT_TRUE(write(L, "Output/Film/empty.cube", QByteArray()));
+    ASSERT_TRUE(write(L, "Output/Cut/localize.xml", listing.left(listing.indexOf("<look>") + 20)));
+    ASSERT_TRUE(write(L, "Output/Cut/a.cube"));
+    ASSERT_TRUE(QDir(L).mkpath("Output/Folder/localize.xml"));
+    ASSERT_TRUE(write(L, "Output/Folder/f.cube"));
+    ASSERT_TRUE(write(L, "Output/Good/g.cube"));
+
+    looks_test::LoadedLooks loaded(L + "/Output");
+    QStringList problems = loaded.loader.problems();
+    problems.sort();
+    ASSERT_EQ(problems.size(), 4) << problems.join('\n').toStdString();
+    EXPECT_TRUE(problems[0].startsWith(L + "/Output/Cut/localize.xml: line 2: "))
+        << problems[0].toStdString();
+    EXPECT_EQ(problems[1], L + "/Output/Film/empty.cube: the file is empty");
+    EXPECT_TRUE(problems[2].startsWith(L + "/Output/Film/gone.cube: No such file"))
+        << problems[2].toStdString();
+    EXPECT_EQ(problems[3], L + "/Output/Folder/localize.xml: a folder, not a file");
+    // What could be read loads as ever, and a catalogue that was not read is never written.
+    QStringList names;
+    for (const LookGroup* group : loaded.loader.groups()) names << group->name("en");
+    EXPECT_TRUE(names.contains("Film"));
+    for (const LookFile* file : loaded.loader.files())
+        if (file->filePath().contains("/Folder/")) EXPECT_FALSE(file->save(file->filePath()));
+}
+
 TEST(LookDirectoryLoader, BuiltInFoliageLooksCarryTheirPrefixAndTheirTablesExist) {
     looks_test::LoadedLooks green(Environment::binDirectory() + "/lut/foliage/green", "foliage/");
     const QList<LookGroup*> groups = green.loader.groups();

@@ -4,9 +4,6 @@
 #include <tiffio.h>
 #include <unistd.h>
 
-#include <iostream>
-#include <vector>
-
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -16,14 +13,21 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTest>
+#include <iostream>
+#include <vector>
 
 #include "../../support/dng_writer.h"
+#include "Environment.h"
+#include "FileProblemsNotice.h"
 #include "FilmStripItemDelegate.h"
 #include "FilmStripWidget.h"
 #include "ImageArea.h"
+#include "LooksViewWidget.h"
 #include "MainWindowForm.h"
 #include "OpenFileManager.h"
 #include "PageGridView.h"
+#include "PresetManager.h"
+#include "PresetWidget.h"
 #include "UnreadableFilesReport.h"
 #include "WaitingSpinnerWidget.h"
 #include "window_support.h"
@@ -59,9 +63,7 @@ QString writeDng(const QDir& dir, const QString& name) {
     dng_writer::Options options;
     options.width = 96;
     options.height = 64;
-    options.scene = [](int x, int) {
-        return dng_writer::Rgb{0.1f + x * 0.004f, 0.2f, 0.3f};
-    };
+    options.scene = [](int x, int) { return dng_writer::Rgb{0.1f + x * 0.004f, 0.2f, 0.3f}; };
     const QString path = dir.filePath(name);
     dng_writer::write(path.toStdString(), options);
     return path;
@@ -192,9 +194,9 @@ TEST_F(UnreadableFilesTest, EachKindEndsInTheFailureStateAndIsLeftOutOfSaving) {
         const int before = messages.texts.size();
         // A folder alone stands for its files: this one comes with a photograph.
         const bool folder = QFileInfo(kind.path).isDir();
-        window->addFiles(folder ? QStringList{kind.path, writePhoto(dir, "beside.jpg")}
-                                : QStringList{kind.path},
-                         true);
+        window->addFiles(
+            folder ? QStringList{kind.path, writePhoto(dir, "beside.jpg")} : QStringList{kind.path},
+            true);
         const SharedLmvImage image = imageOf(kind.path);
         ASSERT_TRUE(image);
         // Made current by opening: the loader, the film strip and the view all find it.
@@ -258,4 +260,40 @@ TEST_F(UnreadableFilesTest, ABatchGetsOneMessageGroupedByReasonAndTheOthersOpen)
     EXPECT_TRUE(message.contains("\ngone.jpg: No such file or directory")) << message.toStdString();
     EXPECT_TRUE(message.contains("left out when saving"));
     EXPECT_FALSE(photo->isUnreadable());
+}
+
+TEST_F(UnreadableFilesTest, PresetAndLookFilesThatCannotBeReadAreNamedInTheirPanels) {
+    const QString presets = Environment::presetsLocation();
+    const QString cutPreset = QDir(presets).filePath("cut.preset");
+    writeAll(cutPreset, "<?xml version=\"1.0\"?>\n<profiles version=\"7\">\n<group name=\"Cut");
+    const QString looks = QDir::cleanPath(Environment::looksLocation() + "/Output/Broken");
+    QDir().mkpath(looks);
+    const QString catalogue = looks + "/localize.xml";
+    writeAll(catalogue, "<looks><group><names><name lang=\"en\">Broken</name>");
+    struct Cleanup {
+        ~Cleanup() {
+            QFile::remove(preset);
+            QDir(folder).removeRecursively();
+        }
+        QString preset, folder;
+    } cleanup{cutPreset, looks};
+
+    LMVMainWindow* window = makeWindow();
+    window->show();
+    Ui::MainWindow* ui = window->form();
+    FileProblemsNotice* presetNotice = ui->presetWidget->readProblemsNotice();
+    // Shown in the panel (the presets column itself shows in edit mode).
+    EXPECT_FALSE(presetNotice->isHidden());
+    EXPECT_TRUE(presetNotice->text().contains(cutPreset.toHtmlEscaped() + ", line 3"))
+        << presetNotice->text().toStdString();
+    ASSERT_EQ(presetNotice->problems().size(), 1);
+    // The built-in presets and the rest of the folder load as ever.
+    EXPECT_FALSE(window->presetManager()->groups().isEmpty());
+
+    FileProblemsNotice* lookNotice = ui->looksViewWidget->readProblemsNotice();
+    ASSERT_EQ(lookNotice->problems().size(), 1) << lookNotice->problems().join('\n').toStdString();
+    EXPECT_TRUE(lookNotice->problems().first().startsWith(catalogue + ": line 1: "))
+        << lookNotice->problems().first().toStdString();
+    EXPECT_TRUE(lookNotice->text().contains(catalogue.toHtmlEscaped()));
+    EXPECT_FALSE(lookNotice->isHidden());
 }
