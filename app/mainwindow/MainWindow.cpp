@@ -24,7 +24,7 @@
 #include "Environment.h"
 #include "FaceSelectionWidget.h"
 #include "ImageLoader.h"
-#include "LmvSaveFilesTask.h"
+#include "ImageSaving.h"
 #include "LookFile.h"
 #include "LookGroup.h"
 #include "LooksViewWidget.h"
@@ -37,6 +37,7 @@
 #include "PresetManager.h"
 #include "QLMVParams.h"
 #include "QuickCorrectWidget.h"
+#include "RecentFiles.h"
 #include "Startup.h"
 #include "ToolPresetWidget.h"
 #include "WhatsNewDialog.h"
@@ -63,6 +64,8 @@ MainWindow::MainWindow(QLMVPlatform*, QLMVParams*, MainWindowOptions* options, Q
     d->globalOpsManager = new GlobalOperationsManager();
     d->imageLoader = new ImageLoader(true, this);
     d->presetSynchronizer = new PresetFileSystemSynchronizer(this);
+    d->saving = new ImageSaving(this, d->openFileManager, d->imageLoader);
+    connectSaving();
 
     d->ui->setupUi(this);
     connectCommands();
@@ -317,9 +320,10 @@ MainWindow::MainWindow(QLMVPlatform*, QLMVParams*, MainWindowOptions* options, Q
     d->ui->devViewButton->setVisible(d->options->developerMode);
     d->ui->SaveCropPresetButton->hide();
 
-    d->recentFilesMenu = new QMenu(tr("Open Recent"), this);
-    d->recentFilesMenu->setSeparatorsCollapsible(false);
-    d->ui->actionOpenRecent->setMenu(d->recentFilesMenu);
+    d->recentFiles = new RecentFiles(this);
+    d->ui->actionOpenRecent->setMenu(d->recentFiles->menu());
+    connect(d->recentFiles, &RecentFiles::openRequested, this, &MainWindow::openFileByName);
+    connect(d->recentFiles, &RecentFiles::filesMissing, this, &MainWindow::showWarningMissingFiles);
     updateRecentFiles();
 
     connect(d->openFileManager, &OpenFileManager::closedImageName, this, &MainWindow::closeImage);
@@ -339,6 +343,20 @@ MainWindow::MainWindow(QLMVPlatform*, QLMVParams*, MainWindowOptions* options, Q
     setAcceptDrops(true);
     configureLmvControls();
     WhatsNewDialog::launch(this, false);
+}
+
+void MainWindow::connectSaving() {
+    ImageSaving* saving = d->saving;
+    connect(saving, &ImageSaving::imageSaved, this, &MainWindow::onPresetGenerated);
+    connect(saving, &ImageSaving::usageCounted, this, &MainWindow::appNumEventTriggered);
+    connect(saving, &ImageSaving::pendingSavesChanged, this,
+            [this] { updateProgressIndicatorSaving(false); });
+    connect(saving, &ImageSaving::closeWindowRequested, this, &MainWindow::close);
+    // Closing the photographs of a save of several keeps them as the last session.
+    connect(saving, &ImageSaving::savedImagesClosing, this,
+            [this](const QList<SharedLmvImage>& images) {
+                if (images.size() >= 2) updateLastSessionImages();
+            });
 }
 
 void MainWindow::connectCommands() {
@@ -383,11 +401,8 @@ void MainWindow::connectCommands() {
 
 MainWindow::~MainWindow() {
     // A running interactive save stops and reports nothing more.
-    if (d->saveTask) {
-        d->saveTask->stop();
-        disconnect(d->saveTask.data(), nullptr, this, nullptr);
-    }
-    d->saveTask.reset();
+    delete d->saving;
+    d->saving = nullptr;
     if (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
     updateLastSessionImages();
     delete d->ui;
@@ -683,13 +698,9 @@ SharedLmvImage MainWindow::currentImage() const {
 }
 
 QMenu* MainWindow::recentFilesMenu() const {
-    return d->recentFilesMenu;
+    return d->recentFiles->menu();
 }
 
 GlobalOperationsManager* MainWindow::globalOperationsManager() const {
     return d->globalOpsManager;
-}
-
-bool MainWindow::isSaving() const {
-    return !d->saveTask.isNull();
 }
