@@ -222,8 +222,8 @@ void ImageSaving::saveAndCloseImagesWithProgress(const QList<SharedLmvImage>& im
     JobSaveFilesTask* raw = task.data();
     connect(raw, &SaveFilesTask::saveStarted, this, [this, raw](int filesCount) {
         delete m_jobSaveProgressDialog;
-        m_jobSaveProgressDialog = progressDialog(windowTr("Saving images..."), filesCount,
-                                                 m_window, windowTr("Cancel"));
+        m_jobSaveProgressDialog =
+            progressDialog(windowTr("Saving images..."), filesCount, m_window, windowTr("Cancel"));
         connect(m_jobSaveProgressDialog, &QProgressDialog::canceled, raw, &SaveFilesTask::stop);
         m_jobSaveProgressDialog->show();
     });
@@ -250,8 +250,7 @@ void ImageSaving::reportFailedSaves(int failedCount) {
     // Failed photos stay open; the user learns how many and saves them again.
     if (failedCount <= 0) return;
     QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(),
-                    windowTr("%n photo(s) not saved.", "", failedCount), QMessageBox::Ok,
-                    m_window);
+                    windowTr("%n photo(s) not saved.", "", failedCount), QMessageBox::Ok, m_window);
     box.setObjectName(QStringLiteral("smallMessageBox"));
     box.setInformativeText(windowTr("The photos that were not saved stay open; save them again."));
     box.exec();

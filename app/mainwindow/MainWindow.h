@@ -293,6 +293,18 @@ private:
     void chooseDefaultPreset();
     void openStartupFiles();
     void connectPanels();
+    // The constructor's steps, in their order (MainWindow.cpp).
+    void setupWorkspace();
+    void setupUndo();
+    void applyOptions();
+    void connectOpenFiles();
+    void connectPageGrid();
+    void connectPresets();
+    void startAnalytics();
+    void showVersion();
+    void restoreViewState();
+    void setupRecentFiles();
+    void connectSaveRoad();
     // The menu commands and the buttons of the form, each to its handler.
     void connectCommands();
     // What the window's saving reports: usage events, the status line, closing.
