@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -12,6 +13,14 @@ using Clock = std::chrono::steady_clock;
 
 double msSince(Clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+// The program's radius of local contrast for an image of this size.
+float localContrastRadius(int width, int height) {
+    const double t = std::sqrt(static_cast<double>(width) * height);
+    if (t < 800) return 25;
+    if (t < 1360) return static_cast<float>(std::floor(0.0357 * t));
+    return 50;
 }
 
 LMVIMAGE viewOf(BenchImage& image) {
@@ -68,6 +77,21 @@ bool correctImage(LMVENGINE* engine, BenchImage& image, const LMVPARAM& param, C
     LMV_ReleaseProfile(profile);
     if (t.applyStatus < 0) {
         error = "correction failed with status " + std::to_string(t.applyStatus);
+        return false;
+    }
+    // The library's correction neither sharpens nor adds local contrast: like the program, the
+    // preset's two switches run as steps after it (the program's radius 1 and threshold 0).
+    t0 = Clock::now();
+    int status = 0;
+    if (param.core.bLocalContrast && param.core.iLocalContrast > 0)
+        status = LMV_Sharpen(&view, param.core.iLocalContrast, 0,
+                             localContrastRadius(image.width, image.height));
+    if (status == 0 && param.core.bSharpen && param.core.fSharpenScale > 0)
+        status = LMV_Sharpen(&view, static_cast<int>(std::floor(param.core.fSharpenScale * 100)), 0,
+                             1.0f);
+    t.applyMs += msSince(t0);
+    if (status != 0) {
+        error = "sharpening failed with status " + std::to_string(status);
         return false;
     }
     return true;

@@ -175,7 +175,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    if (mkdir(outDir.c_str(), 0755) != 0 && errno != EEXIST) {
+    if (!makePath(outDir)) {
         std::fprintf(stderr, "cannot create %s: %s\n", outDir.c_str(), std::strerror(errno));
         return 1;
     }
