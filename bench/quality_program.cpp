@@ -21,9 +21,10 @@
 namespace {
 
 // The built-in preset files in the order the program reads them.
-const char* const kPresetFiles[] = {"sd.preset",      "sd-pro.preset",     "School_and_Sports.preset",
-                                    "attractions.preset", "landscapes.preset", "objects.preset",
-                                    "people.preset",  "other.preset",      "retouching.preset"};
+const char* const kPresetFiles[] = {
+    "sd.preset",          "sd-pro.preset",     "School_and_Sports.preset",
+    "attractions.preset", "landscapes.preset", "objects.preset",
+    "people.preset",      "other.preset",      "retouching.preset"};
 
 // The preview size of the program's display loads.
 constexpr int kPreviewSize = 2400;
@@ -60,11 +61,11 @@ bool ProgramRoad::open(const std::string& libDir, const std::string& resourcesDi
                        const std::string& presetsDir, std::string& error) {
     Environment::setBinDirectory(QString::fromStdString(libDir));
     Environment::setResourcesDirectory(QString::fromStdString(resourcesDir));
-    m->library =
-        dlopen(QFile::encodeName(SDEngineHolder::libraryPath()).constData(), RTLD_LAZY | RTLD_LOCAL);
-    auto factory = m->library ? reinterpret_cast<LMVCreateAIEngineFn>(
-                                    dlsym(m->library, "createLMVAIEngine"))
-                              : nullptr;
+    m->library = dlopen(QFile::encodeName(SDEngineHolder::libraryPath()).constData(),
+                        RTLD_LAZY | RTLD_LOCAL);
+    auto factory =
+        m->library ? reinterpret_cast<LMVCreateAIEngineFn>(dlsym(m->library, "createLMVAIEngine"))
+                   : nullptr;
     if (!factory) {
         error = "cannot open the AI engine library " + SDEngineHolder::libraryPath().toStdString();
         return false;

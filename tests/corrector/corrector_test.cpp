@@ -210,8 +210,8 @@ TEST(Corrector, SharpeningAndLocalContrastSwitchesChangeTheResult) {
     writeBytes(dir.file("off.xml"), preset(false));
     for (const char* name : {"on", "off"}) {
         const std::string command = std::string(LMV_CORRECT) + " --out '" + dir.file(name) +
-                                    "' --preset '" + dir.file(std::string(name) + ".xml") +
-                                    "' '" + dir.file("photo.ppm") + "' > /dev/null";
+                                    "' --preset '" + dir.file(std::string(name) + ".xml") + "' '" +
+                                    dir.file("photo.ppm") + "' > /dev/null";
         ASSERT_EQ(std::system(command.c_str()), 0) << name;
     }
     BenchImage on, off, in;
