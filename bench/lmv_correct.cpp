@@ -192,6 +192,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot create the correction engine\n");
         return 1;
     }
+    if (!loadModels(engine, param, libraryDirBesideProgram(), presetError)) {
+        std::fprintf(stderr, "%s\n", presetError.c_str());
+        LMV_DestroyEngine(engine);
+        return 1;
+    }
     LMV_SetEngineThreadCount(
         engine, threadOption > 0 ? threadOption : static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
     const int threads = engine->data->threadCount;

@@ -753,6 +753,12 @@ int main(int argc, char** argv) {
         const std::string dir = tempDir + "/" + std::to_string(id);
         mkdir(dir.c_str(), 0700);
         LMVENGINE* engine = cmdline ? LMV_CreateEngine() : nullptr;
+        if (engine && !loadModels(engine, param, LMV_LIB_DIR, error)) {
+            std::lock_guard<std::mutex> lock(outputLock);
+            std::fprintf(stderr, "%s\n", error.c_str());
+            LMV_DestroyEngine(engine);
+            engine = nullptr;
+        }
         if (engine) LMV_SetEngineThreadCount(engine, 2);  // the strips of every count from 2 on
         std::string error;
         for (size_t job; (job = next++) < lines.size();) {
