@@ -289,10 +289,11 @@ public:
         sky /= n;
         green /= n;
         const SkinStats skin = skinStats(rgb);
-        // A portrait shows a face of a tenth of the picture's height or more.
+        // A portrait shows a face of a tenth of the picture's height or more: smaller faces are
+        // not looked for.
         double face = 0;
-        for (const cv::Rect& box : findFaces(rgb))
-            face = std::max(face, static_cast<double>(box.height) / rgb.rows);
+        for (const lmvfaces::Face& f : lmvfaces::detectFaces(rgb, std::max(20, rgb.rows / 10)))
+            face = std::max(face, static_cast<double>(f.box.height) / rgb.rows);
         int cls = kGeneral;
         double confidence = 0.5;
         if (face >= 0.1) {
