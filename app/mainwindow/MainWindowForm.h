@@ -1,5 +1,5 @@
 // The main window's form: one pointer per action, widget, layout and menu, built by setupUi on
-// the window and named as the style sheet and the by-name slot connections expect. Panels of
+// the window and named as the style sheet and the tests expect. Panels of
 // subsystems that are not part of the program yet keep a null pointer and take no place.
 #ifndef KESTRUM_MAINWINDOWFORM_H
 #define KESTRUM_MAINWINDOWFORM_H
@@ -23,6 +23,9 @@
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 #include <QtWidgets/QWidget>
+#include <functional>
+
+#include "ParameterPanel.h"
 
 class AicolorWidget;
 class ColorWidget;
@@ -203,9 +206,17 @@ public:
     QMenu* menuEdit;
     QMenu* menuView;
     QButtonGroup* buttonGroup;
+    // Every parameter panel of the registry, in read order.
+    QList<ParameterPanel*> parameterPanels;
 
     void setupUi(QMainWindow* window);
     void retranslateUi(QMainWindow* window);
+
+private:
+    // The registry's panels of that place, made under the parent, named, and handed to `place`
+    // in the registry's order.
+    void makePanels(PanelPlace::Tab tab, QWidget* parent,
+                    const std::function<void(QWidget*)>& place);
 };
 
 }  // namespace Ui
