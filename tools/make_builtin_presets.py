@@ -47,6 +47,8 @@ AI_GROUPS = [
     ('attractions.preset', 'Attractions and Cruise Lines', '5000300', 20),
 ]
 
+HAND_KEPT = {'retouching.preset'}
+
 ORDER = ['sd.preset', 'sd-pro.preset', 'School_and_Sports.preset', 'attractions.preset',
          'landscapes.preset', 'objects.preset', 'people.preset', 'other.preset',
          'retouching.preset']
@@ -174,6 +176,9 @@ def main():
     for file_name, name, uuid, count in AI_GROUPS:
         write(file_name, ai_group(name, uuid, count))
     for file_name, (name, presets) in FOLDER_GROUPS.items():
+        # The Retouching 2.0 file is kept by hand (its presets carry their own layers).
+        if file_name in HAND_KEPT:
+            continue
         write(file_name, plain_group(name, presets))
     with open(os.path.join(ROOT, 'app', 'resources', 'presets.qrc'), 'w') as qrc:
         qrc.write('<RCC>\n    <qresource prefix="/">\n')
