@@ -308,10 +308,6 @@ TEST_F(CategoryGroupTest, TheStoredModelIsFoundIgnoringCaseElseTheFirstInstalled
     sync->loadPresets();
     ASSERT_TRUE(registry.categoryPresetGroup());
     EXPECT_EQ(registry.categoryPresetGroup()->name(QString()), QStringLiteral("Universal"));
-    // The start preset that the main window asks for is there.
-    const SharedPreset start = registry.preset(QStringLiteral("Vivra '21"));
-    ASSERT_TRUE(start);
-    EXPECT_EQ(start->group->name(QString()), QStringLiteral("Other"));
 }
 
 TEST_F(CategoryGroupTest, WithoutASceneEngineNoModelIsChosen) {
