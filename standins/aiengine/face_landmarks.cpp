@@ -188,6 +188,10 @@ std::string landmarkModelPath() {
     return std::string();
 }
 
+bool canDetect() {
+    return landmarkModelPresent() || cascade().loaded;
+}
+
 bool landmarkModelPresent() {
     const std::string path = landmarkModelPath();
     return !path.empty() && access(path.c_str(), R_OK) == 0;
