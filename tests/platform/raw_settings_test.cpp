@@ -155,10 +155,14 @@ TEST_F(RawSettings, TemperatureAndTintMoveTheColourTheRightWay) {
 
     // Set for warm light the picture turns blue; set for cool light it turns red.
     const auto warm = develop(129, 3000, 0), cool = develop(129, 8000, 0);
+    RecordProperty("blue_red_3000K", std::to_string(blueRed(*warm)));
+    RecordProperty("blue_red_8000K", std::to_string(blueRed(*cool)));
     EXPECT_GT(blueRed(*warm) / blueRed(*cool), 1.15)
         << "3000 K " << blueRed(*warm) << ", 8000 K " << blueRed(*cool);
     // Positive tint compensates green light: the picture turns magenta.
     const auto magenta = develop(129, 6500, 150), green = develop(129, 6500, -150);
+    RecordProperty("green_magenta_tint_plus150", std::to_string(greenMagenta(*magenta)));
+    RecordProperty("green_magenta_tint_minus150", std::to_string(greenMagenta(*green)));
     EXPECT_LT(greenMagenta(*magenta) * 1.15, greenMagenta(*green));
     // The presets lie along the same line; As Shot is the camera's, with the switch on or off.
     const auto incandescent = develop(1, 0, 0), shady = develop(5, 0, 0);
@@ -189,6 +193,7 @@ TEST_F(RawSettings, ExposureIsInEvOverTheWholeRange) {
         Transfer t;
         ASSERT_TRUE(develop(dng, p, t)) << ev;
         const double ratio = meanLinear(t, kGreyArea) / reference;
+        RecordProperty("linear_mean_ratio_ev_" + std::to_string(ev), std::to_string(ratio));
         EXPECT_NEAR(std::log2(ratio), ev, 0.12) << "EV " << ev << " gave x" << ratio;
     }
     // With the switch off the value does nothing.
@@ -218,6 +223,7 @@ TEST_F(RawSettings, HighlightRecoveryBringsBackAClippedPatchAndKeepsTheRest) {
     Transfer clipped;
     ASSERT_TRUE(develop(dng, off, clipped));
     EXPECT_LT(spread(clipped, patch, 1), 1.0) << "without recovery the patch is flat white";
+    RecordProperty("patch_spread_off", std::to_string(spread(clipped, patch, 1)));
     // More strength, more of the patch's texture.
     double previous = 0;
     for (const auto& [strength, least] : {std::pair<int, double>{30, 2.0}, {100, 4.0}}) {
@@ -233,6 +239,10 @@ TEST_F(RawSettings, HighlightRecoveryBringsBackAClippedPatchAndKeepsTheRest) {
                 << "strength " << strength << " channel " << c;
         }
         previous = spread(recovered, patch, 1);
+        RecordProperty("patch_spread_strength_" + std::to_string(strength),
+                       std::to_string(previous));
+        RecordProperty("rest_mean_change_strength_" + std::to_string(strength),
+                       std::to_string(mean(recovered, rest, 1) - mean(clipped, rest, 1)));
     }
     // The switch alone, at 0, changes nothing.
     LMVRAWParams zero = off;
@@ -260,6 +270,11 @@ TEST_F(RawSettings, FillLightLiftsShadowsOnly) {
     on.dFillLight = 2.5;
     Transfer filled;
     ASSERT_TRUE(develop(dng, on, filled));
+    RecordProperty("shadow_mean_off", std::to_string(mean(plain, shadow, 1)));
+    RecordProperty("shadow_mean_fill_2_5", std::to_string(mean(filled, shadow, 1)));
+    RecordProperty("mid_mean_change", std::to_string(mean(filled, mid, 1) - mean(plain, mid, 1)));
+    RecordProperty("bright_mean_change",
+                   std::to_string(mean(filled, bright, 1) - mean(plain, bright, 1)));
     EXPECT_GT(mean(filled, shadow, 1), mean(plain, shadow, 1) + 15);
     EXPECT_NEAR(mean(filled, mid, 1), mean(plain, mid, 1), 0.5);
     EXPECT_NEAR(mean(filled, bright, 1), mean(plain, bright, 1), 0.5);
@@ -326,6 +341,8 @@ TEST_F(RawSettings, LensCorrectionMovesTheGridsEdgeLines) {
     const std::vector<double> a = lineColumns(before, 20), b = lineColumns(after, 20);
     ASSERT_GE(a.size(), 4u);
     ASSERT_GE(b.size(), 4u);
+    RecordProperty("left_line_shift_px", std::to_string(b.front() - a.front()));
+    RecordProperty("right_line_shift_px", std::to_string(b.back() - a.back()));
     EXPECT_GT(std::fabs(a.front() - b.front()), 1.5) << a.front() << " vs " << b.front();
     EXPECT_GT(std::fabs(a.back() - b.back()), 1.5) << a.back() << " vs " << b.back();
 

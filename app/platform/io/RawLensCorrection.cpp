@@ -87,6 +87,7 @@ void overRows(int height, const Work& work) {
 }
 
 float sample(const uint16_t* pixels, int width, int height, int stride, float x, float y, int c) {
+    if (!std::isfinite(x) || !std::isfinite(y)) return 0.f;
     x = std::clamp(x, 0.f, float(width - 1));
     y = std::clamp(y, 0.f, float(height - 1));
     const int x0 = int(x), y0 = int(y);

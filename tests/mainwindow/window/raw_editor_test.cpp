@@ -174,6 +174,19 @@ TEST_F(RawEditorFromWindow, ThePanelsLensCorrectionIsOneUndoStepThatDevelopsAgai
     })) << "the photograph develops again without lens correction";
     const QImage without = image->image(LmvImage::LowResCorrected);
 
+    // The editor reads the same record.
+    m_window->findChild<QPushButton*>(QStringLiteral("reprocessButton"))->click();
+    QPointer<RawEditorWindow> e = editor();
+    ASSERT_FALSE(e.isNull());
+    auto* editorLens = e->findChild<QCheckBox*>(QStringLiteral("RawLensCheckBox"));
+    ASSERT_NE(editorLens, nullptr);
+    ASSERT_TRUE(waitFor(
+        [&] { return e->currentImage() && e->currentImage()->loadStatus() == LmvImage::Synced; }));
+    EXPECT_FALSE(editorLens->isChecked());
+    QTest::keyClick(e, Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return e.isNull(); }));
+    EXPECT_EQ(image->undoStack()->count(), undoBefore + 1);
+
     image->undoStack()->undo();
     EXPECT_TRUE(image->rawParams()->bLensCorrection);
     EXPECT_TRUE(waitFor([&] { return lens->isChecked(); })) << "the panel follows the undo";
