@@ -94,11 +94,16 @@ QFuture<void> ImageLoader::load(SharedLmvImage image) {
     const QSharedPointer<LMVRAWParams> raw = image->rawParams();
     const QList<LMV_FACE> faces = image->sfbFaces();
 
+    // Why the load failed, written by the task before it settles and read on the GUI thread.
+    const QSharedPointer<QString> reason = QSharedPointer<QString>::create();
     QFuture<int> task = ExecutorTask<int>::run(priority, token, [=]() -> int {
         LMVParams layer = precalcLayer(backgroundBalancing);
         const int status = platform->loadImageFromFile(
             path, &layer, kPreviewSize, nullptr, Environment::rawLibHandle(), raw.data(), faces);
-        if (status != 0) return status;
+        if (status != 0) {
+            *reason = platform->loadError();
+            return status;
+        }
         image->setDetectedClass(platform->detectClass());
         image->setDetectedAicolorParams(platform->detectAicolorParams());
         return 0;
@@ -119,8 +124,11 @@ QFuture<void> ImageLoader::load(SharedLmvImage image) {
             forget();
             if (status != 0) {
                 qWarning().noquote() << "lmvplatform can't load image from " + path +
-                                            " with ret code " + QString::number(status);
+                                            " with ret code " + QString::number(status) + ": " +
+                                            *reason;
                 cleanImagePlatform(image);
+                image->setLoadError(reason->isEmpty() ? path + QStringLiteral(": not loaded")
+                                                      : *reason);
                 image->setLoadStatus(LmvImage::LoadFailed);
             } else {
                 // The sidecar and the category preset are applied here, on the GUI thread,

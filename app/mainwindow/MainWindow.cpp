@@ -35,6 +35,7 @@
 #include "PageItemWidget.h"
 #include "PresetFileSystemSynchronizer.h"
 #include "PresetManager.h"
+#include "QFileChecks.h"
 #include "QLMVParams.h"
 #include "QuickCorrectWidget.h"
 #include "Startup.h"
@@ -454,7 +455,7 @@ void MainWindow::chooseDefaultPreset() {
     } else {
         SharedPreset candidate;
         QFile file(Environment::getLastPresetFilePath());
-        if (file.exists() && file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        if (file.exists() && openRegularFile(file, QIODevice::Text)) {
             QXmlStreamReader reader(&file);
             while (reader.readNextStartElement()) {
                 if (reader.name() == QLatin1String("profile")) {
@@ -489,10 +490,14 @@ void MainWindow::openStartupFiles() {
     if (d->isValid && !files.isEmpty()) {
         opened = OpenFileManager::supportedFileList(files);
         if (opened.size() < files.size()) {
+            QStringList unsupported;
+            for (const QString& path : files)
+                if (!opened.contains(path)) unsupported << path;
             unsupportedFilesDialog(opened.isEmpty()
                                        ? tr("Files are in unsupported format, the application "
                                             "will close")
-                                       : tr("One or more files are in unsupported format"));
+                                       : tr("One or more files are in unsupported format"),
+                                   unsupported);
         }
         if (opened.isEmpty()) {
             qDebug() << "Files are in unsupported format";

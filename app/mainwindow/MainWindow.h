@@ -216,7 +216,8 @@ protected:
     void handleRawFiles(QStringList files);
     void updateRawWidget();
     void openJobFolderDialog();
-    void unsupportedFilesDialog(const QString& message);
+    // `files`, when given, are named in the message.
+    void unsupportedFilesDialog(const QString& message, const QStringList& files = {});
     void saveRecentFile(const QString& path);
     void updateRecentFiles();
     void openRecentFile();

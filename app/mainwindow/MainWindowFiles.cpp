@@ -69,7 +69,12 @@ void MainWindow::addFiles(QStringList files, bool append) {
         files = entries;
     }
     const QStringList supported = OpenFileManager::supportedFileList(files);
-    if (supported.size() < files.size()) unsupportedFilesDialog(QString());
+    if (supported.size() < files.size()) {
+        QStringList unsupported;
+        for (const QString& path : files)
+            if (!supported.contains(path)) unsupported << path;
+        unsupportedFilesDialog(QString(), unsupported);
+    }
     if (supported.isEmpty()) return;
     d->analyticsApp->EventTrackNum("import", "image_opened", supported.size());
     // Background calculation belongs to the current batch job.
@@ -80,11 +85,22 @@ void MainWindow::addFiles(QStringList files, bool append) {
     updateRecentFiles();
 }
 
-void MainWindow::unsupportedFilesDialog(const QString& message) {
+void MainWindow::unsupportedFilesDialog(const QString& message, const QStringList& files) {
     QMessageBox box;
     box.setObjectName(QStringLiteral("largeMessageBox"));
     box.setText(message.isEmpty() ? tr("One or more files are in unsupported format") : message);
-    box.setInformativeText(tr("Supported files formats are: ") +
+    // The files by name (the first ten, then how many more), then what is read.
+    constexpr int kNamed = 10;
+    QStringList names;
+    for (const QString& path : files.mid(0, kNamed)) names << QFileInfo(path).fileName();
+    QString text;
+    if (!names.isEmpty()) {
+        text = tr("Not opened: %1").arg(names.join(QStringLiteral(", ")));
+        if (files.size() > kNamed)
+            text += QLatin1Char(' ') + tr("and %n more", "", files.size() - kNamed);
+        text += QStringLiteral("\n\n");
+    }
+    box.setInformativeText(text + tr("Supported files formats are: ") +
                            Environment::supportedFileTypes().join(QLatin1Char(' ')));
     box.setStandardButtons(QMessageBox::Ok);
     if (QAbstractButton* ok = box.button(QMessageBox::Ok))

@@ -24,6 +24,8 @@ public:
                                        const char* detectionFingerprint,
                                        ILMVAIEngine* dynamicEngine) = 0;
     virtual int GetImage(LMVImageTransfer* image, bool original, bool fullSize) = 0;
+    // Why the last LoadImageFromPath failed, naming the file; empty after a successful load.
+    virtual std::string GetLoadError() { return std::string(); }
 
     // Corrections.
     virtual int ApplyCorrection(LMVParamsStack* stack, LMVDetector* detector, bool needFull) = 0;
