@@ -1,6 +1,7 @@
 #include "UnreadableFilesReport.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QMetaObject>
@@ -14,6 +15,7 @@ struct UnreadableFilesReport::Batch {
     QList<QPair<QString, QString>> failures;
     QList<const LmvImage*> noted;
     QTimer* timer = nullptr;
+    QElapsedTimer age;
 };
 
 UnreadableFilesReport::UnreadableFilesReport(QWidget* window) : QObject(window), m_window(window) {}
@@ -29,6 +31,7 @@ void UnreadableFilesReport::follow(const QList<SharedLmvImage>& images) {
     batch->timer = new QTimer(this);
     batch->timer->setSingleShot(true);
     batch->timer->setInterval(kSettleMs);
+    batch->age.start();
     connect(batch->timer, &QTimer::timeout, this, [this, batch] { report(batch); });
     m_batches.append(batch);
     for (const SharedLmvImage& image : images) {
@@ -52,6 +55,15 @@ void UnreadableFilesReport::noteFailure(const std::shared_ptr<Batch>& batch,
 }
 
 void UnreadableFilesReport::report(const std::shared_ptr<Batch>& batch) {
+    // A file of the batch not read yet (the loader is still on its way to it) may fail too.
+    bool pending = false;
+    for (const QWeakPointer<LmvImage>& weak : batch->images)
+        if (const SharedLmvImage image = weak.toStrongRef())
+            pending = pending || image->loadStatus() == LmvImage::NotLoaded;
+    if (pending && batch->age.elapsed() < kPendingMs) {
+        batch->timer->start();
+        return;
+    }
     for (const QMetaObject::Connection& connection : batch->connections) disconnect(connection);
     batch->connections.clear();
     m_batches.removeOne(batch);
