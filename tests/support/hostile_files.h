@@ -54,9 +54,10 @@ inline void writeBytes(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
 }
 
-// A baseline JPEG of 8 x 8 pixels whose frame header declares width x height: a few hundred
-// bytes that claim a huge picture.
-inline bool writeJpegDeclaring(const std::string& path, int width, int height) {
+// A JPEG of 8 x 8 pixels (baseline, or arithmetic-coded) whose frame header declares width x
+// height: a few hundred bytes that claim a huge picture.
+inline bool writeJpegDeclaring(const std::string& path, int width, int height,
+                               bool arithmetic = false) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
     jpeg_compress_struct c;
@@ -69,6 +70,7 @@ inline bool writeJpegDeclaring(const std::string& path, int width, int height) {
     c.input_components = 3;
     c.in_color_space = JCS_RGB;
     jpeg_set_defaults(&c);
+    c.arith_code = arithmetic ? TRUE : FALSE;
     jpeg_start_compress(&c, TRUE);
     unsigned char row[8 * 3] = {0};
     for (int y = 0; y < 8; ++y) {
@@ -80,7 +82,7 @@ inline bool writeJpegDeclaring(const std::string& path, int width, int height) {
     std::fclose(f);
     std::ifstream in(path, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t sof = bytes.find("\xFF\xC0");
+    const size_t sof = bytes.find(arithmetic ? "\xFF\xC9" : "\xFF\xC0");
     if (sof == std::string::npos || sof + 9 > bytes.size()) return false;
     bytes[sof + 5] = char(height >> 8);
     bytes[sof + 6] = char(height & 0xFF);

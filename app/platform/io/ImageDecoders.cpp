@@ -97,6 +97,24 @@ static Result allocatePixels(DecodedImage& out, int width, int height, int bits,
     return ok();
 }
 
+// Reserves the pixels of a picture without touching them; the rows are added as they are
+// decoded, so a file whose data ends early costs only the rows it held.
+static Result reservePixels(DecodedImage& out, int width, int height, int bits, int components) {
+    if (!sizeAllowed(width, height)) return tooLarge(width, height);
+    out.width = width;
+    out.height = height;
+    out.bitsPerComponent = bits;
+    out.components = components;
+    out.bytesPerRow = size_t(width) * size_t(components) * size_t(bits / 8);
+    try {
+        out.pixels.clear();
+        out.pixels.reserve(out.bytesPerRow * size_t(height));
+    } catch (const std::bad_alloc&) {
+        return fail(Status::NoMemory, "not enough memory to decode the image");
+    }
+    return ok();
+}
+
 // ---------------------------------------------------------------------------------------------
 // JPEG
 
@@ -237,13 +255,18 @@ static Result decodeJpegSteps(JpegState& st, int previewMaxDim, DecodedImage& ou
                 for (unsigned i = 0; i < n; ++i)
                     rows[i] = st.strip.data() + size_t(done + i) * out.bytesPerRow;
                 jpeg_read_scanlines(&cinfo, rows, n);
+                if (readpolicy::jpegDataEndedEarly(&cinfo))
+                    return fail(Status::Corrupt,
+                                "JPEG data cannot be decoded: the file is truncated");
             }
             sink->rows(y0, int(count), st.strip.data(), out.bytesPerRow);
         }
         jpeg_finish_decompress(&cinfo);
         return ok();
     }
-    alloc = allocatePixels(out, int(cinfo.output_width), int(cinfo.output_height), 8, 4);
+    // Arithmetic-coded data has no lower bound per block, so a small file may declare a big
+    // picture: its rows are added as they come.
+    alloc = reservePixels(out, int(cinfo.output_width), int(cinfo.output_height), 8, 4);
     if (alloc.status != Status::Ok) {
         jpeg_abort_decompress(&cinfo);
         return alloc;
@@ -251,9 +274,13 @@ static Result decodeJpegSteps(JpegState& st, int previewMaxDim, DecodedImage& ou
     JSAMPROW rows[16];
     while (cinfo.output_scanline < cinfo.output_height) {
         unsigned count = std::min<unsigned>(16, cinfo.output_height - cinfo.output_scanline);
+        // Within the reserved capacity: nothing is allocated or moved.
+        out.pixels.resize(size_t(cinfo.output_scanline + count) * out.bytesPerRow);
         for (unsigned i = 0; i < count; ++i)
             rows[i] = out.pixels.data() + size_t(cinfo.output_scanline + i) * out.bytesPerRow;
         jpeg_read_scanlines(&cinfo, rows, count);
+        if (readpolicy::jpegDataEndedEarly(&cinfo))
+            return fail(Status::Corrupt, "JPEG data cannot be decoded: the file is truncated");
     }
     jpeg_finish_decompress(&cinfo);
     return ok();

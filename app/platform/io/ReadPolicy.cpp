@@ -153,6 +153,14 @@ bool jpegWarningRefuses(int messageCode, bool* truncated) {
     }
 }
 
+bool jpegDataEndedEarly(jpeg_decompress_struct* cinfo) {
+    // A file of several scans is read whole before its first row.
+    if (cinfo->unread_marker != JPEG_EOI || jpeg_has_multiple_scans(cinfo)) return false;
+    // The decoder reads ahead into the last rows of blocks and keeps one row of them back.
+    const unsigned rowsOfBlocks = unsigned(cinfo->max_v_samp_factor * cinfo->min_DCT_scaled_size);
+    return cinfo->output_scanline + 3 * rowsOfBlocks < cinfo->output_height;
+}
+
 bool jpegDataCanHold(const jpeg_decompress_struct* cinfo, int64_t fileSize, std::string* why) {
     // Arithmetic coding has no lower bound per block.
     if (cinfo->arith_code) return true;

@@ -51,6 +51,12 @@ bool jpegWarningRefuses(int messageCode, bool* truncated = nullptr);
 // the blocks of the picture it declares (each block takes at least one bit in any scan).
 bool jpegDataCanHold(const jpeg_decompress_struct* cinfo, int64_t fileSize, std::string* why);
 
+// During the scanlines of a single-scan file: true when its data already ended (the decoder met
+// the end-of-image marker) with more than the last few rows still to come. Arithmetic-coded
+// data then reads as zeros without a warning, so a small file would come out as a big picture
+// of its missing part.
+bool jpegDataEndedEarly(jpeg_decompress_struct* cinfo);
+
 // What a BMP's headers declare.
 struct BmpLayout {
     int width = 0;
