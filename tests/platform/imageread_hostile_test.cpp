@@ -91,12 +91,15 @@ std::vector<Case> hostileCases(const QTemporaryDir& dir) {
         {"arithmetic-coded JPEG declaring 6000 x 6000", d + "/arithmetic.jpg",
          "the file is truncated"},
         {"PNG header declaring 65535 x 65535", d + "/huge.png", "exceeds the decoding limit"},
+        {"TIFF of 110 bytes declaring 12000 x 12000", d + "/short.tif",
+         "110 bytes cannot hold the 12000 x 12000 picture"},
         {"empty file", d + "/empty.jpg", "empty"},
         {"link to a JPEG", d + "/link.jpg", "", 8, 8},
     };
     hostile::writeJpegDeclaring(d + "/huge.jpg", 65500, 65500);
     hostile::writeJpegDeclaring(d + "/arithmetic.jpg", 6000, 6000, true);
     hostile::writePngDeclaring(d + "/huge.png", 65535, 65535);
+    hostile::writeTiffDeclaring(d + "/short.tif", 12000, 12000);
     hostile::writeBytes(d + "/empty.jpg", "");
     hostile::writeJpegDeclaring(d + "/small.jpg", 8, 8);
     EXPECT_EQ(::symlink((d + "/small.jpg").c_str(), (d + "/link.jpg").c_str()), 0);

@@ -106,6 +106,37 @@ inline void writePngDeclaring(const std::string& path, uint32_t width, uint32_t 
     writeBytes(path, std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IEND", ""));
 }
 
+// An uncompressed RGB TIFF of one strip declaring width x height pixels, whose strip the file
+// does not hold: a few dozen bytes that claim a big picture.
+inline void writeTiffDeclaring(const std::string& path, uint32_t width, uint32_t height) {
+    std::string bytes("II*\0\x08\0\0\0", 8);
+    auto u16 = [&bytes](unsigned v) { bytes += std::string{char(v & 0xFF), char(v >> 8)}; };
+    auto u32 = [&](uint32_t v) {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    };
+    const struct {
+        unsigned tag, type;
+        uint32_t value;
+    } entries[] = {
+        {256, 4, width}, {257, 4, height}, {258, 3, 8},      {262, 3, 2},
+        {273, 4, 200},   {277, 3, 3},      {278, 4, height}, {279, 4, width * 3 * height}};
+    u16(sizeof entries / sizeof entries[0]);
+    for (const auto& e : entries) {
+        u16(e.tag);
+        u16(e.type);
+        u32(1);
+        if (e.type == 3) {
+            u16(e.value);
+            u16(0);
+        } else {
+            u32(e.value);
+        }
+    }
+    u32(0);
+    writeBytes(path, bytes);
+}
+
 // Resets the process's peak resident size, so that VmHWM measures from here; false where the
 // system does not allow it.
 inline bool resetResidentPeak() {

@@ -426,6 +426,31 @@ struct TiffCloser {
 
 }  // namespace
 
+// Every strip or tile of the directory must lie in the file, and uncompressed ones must hold the
+// samples the directory declares, so a few bytes declaring a big picture are refused before it
+// is allocated.
+static bool tiffDataFits(TIFF* tif, uint32_t height, uint16_t planar, uint16_t spp,
+                         int64_t fileSize) {
+    const bool tiled = TIFFIsTiled(tif) != 0;
+    const uint32_t count = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    const uint64_t size = uint64_t(fileSize);
+    uint64_t total = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        int error = 0;
+        const uint64_t offset = TIFFGetStrileOffsetWithErr(tif, i, &error);
+        const uint64_t bytes = TIFFGetStrileByteCountWithErr(tif, i, &error);
+        if (error || offset > size || bytes > size - offset) return false;
+        total += bytes;
+    }
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    if (compression != COMPRESSION_NONE) return true;
+    const uint64_t planes = planar == PLANARCONFIG_SEPARATE ? spp : 1;
+    const uint64_t needed = tiled ? uint64_t(TIFFTileSize64(tif)) * count
+                                  : uint64_t(TIFFVStripSize64(tif, height)) * planes;
+    return total >= needed;
+}
+
 static Result decodeTiffRGBA(TIFF* tif, DecodedImage& out, std::string& message) {
     char emsg[1024] = {0};
     if (!TIFFRGBAImageOK(tif, emsg))
@@ -457,7 +482,8 @@ Result decodeTiff(const std::string& path, DecodedImage& out) {
     TIFFOpenOptionsSetMaxSingleMemAlloc(opts, tmsize_t(readpolicy::kMaxCodecBytes));
     out.typeIdentifier = "public.tiff";
     std::string why;
-    const int fd = filecheck::openRegular(path, &why);
+    int64_t fileSize = 0;
+    const int fd = filecheck::openRegular(path, &why, &fileSize);
     if (fd < 0) {
         TIFFOpenOptionsFree(opts);
         return fail(Status::OpenFailed, path + ": " + why);
@@ -492,6 +518,9 @@ Result decodeTiff(const std::string& path, DecodedImage& out) {
     if (spp > 16)
         return fail(Status::Unsupported, "unsupported TIFF layout: too many samples per pixel");
     if (!sizeAllowed(width, height)) return tooLarge(width, height);
+    if (!tiffDataFits(tif.get(), height, planar, spp, fileSize))
+        return fail(Status::Corrupt, "TIFF data cannot be decoded: " +
+                                         readpolicy::truncatedText(fileSize, width, height));
 
     uint32_t iccLength = 0;
     void* icc = nullptr;

@@ -35,16 +35,16 @@ bool refuse(std::string* why, std::string text) {
     return false;
 }
 
-std::string truncatedText(int64_t fileSize, int64_t width, int64_t height) {
-    return "the file is truncated: " + std::to_string(fileSize) + " bytes cannot hold the " +
-           std::to_string(width) + " x " + std::to_string(height) + " picture it declares";
-}
-
 }  // namespace
 
 bool sizeAllowed(int64_t width, int64_t height) {
     return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide &&
            width * height <= kMaxPixels;
+}
+
+std::string truncatedText(int64_t fileSize, int64_t width, int64_t height) {
+    return "the file is truncated: " + std::to_string(fileSize) + " bytes cannot hold the " +
+           std::to_string(width) + " x " + std::to_string(height) + " picture it declares";
 }
 
 std::string tooLargeText(int64_t width, int64_t height) {

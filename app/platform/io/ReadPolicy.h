@@ -29,6 +29,8 @@ constexpr int64_t kMaxCodecBytes = kMaxPixels * 8;
 bool sizeAllowed(int64_t width, int64_t height);
 // The refusal of a picture whose size is not allowed.
 std::string tooLargeText(int64_t width, int64_t height);
+// The refusal of a file too short for the picture it declares.
+std::string truncatedText(int64_t fileSize, int64_t width, int64_t height);
 
 // libpng's limits: the picture's sides, the size of one chunk and how many ancillary chunks
 // are kept; text chunks (tEXt, zTXt, iTXt), which no reader uses, are skipped unread.
