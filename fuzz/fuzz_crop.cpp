@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzQtApplication();
     FuzzFile input(data, size, ".crop");
     QString error;
-    SharedCropPreset read = CropPreset::fromFileChecked(QString::fromStdString(input.path()), &error);
+    SharedCropPreset read =
+        CropPreset::fromFileChecked(QString::fromStdString(input.path()), &error);
     if (!read) return 0;
     const QByteArray written = xmlOf(*read);
     read.reset();

@@ -47,8 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzFile copy(reinterpret_cast<const uint8_t*>(written.constData()), size_t(written.size()),
                   ".xml");
     LookFile* again = LookFile::fromFile(QString::fromStdString(copy.path()), root, QString());
-    const bool same = again->readError().isEmpty() && contentOf(*again) == shape &&
-                      again->toXml() == written;
+    const bool same =
+        again->readError().isEmpty() && contentOf(*again) == shape && again->toXml() == written;
     release(again);
     if (!same) std::abort();
     return 0;

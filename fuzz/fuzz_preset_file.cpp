@@ -45,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzQtApplication();
     FuzzFile input(data, size, ".preset");
     FuzzFile first(nullptr, 0, ".preset"), second(nullptr, 0, ".preset");
-    PresetFile read = PresetFile::fromFile(QString::fromStdString(input.path()), false, false, true);
+    PresetFile read =
+        PresetFile::fromFile(QString::fromStdString(input.path()), false, false, true);
     // A file read only in part is never written back.
     if (read.hasError()) {
         release(read);
