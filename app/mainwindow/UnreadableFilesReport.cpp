@@ -15,7 +15,8 @@ struct UnreadableFilesReport::Batch {
     QList<QPair<QString, QString>> failures;
     QList<const LmvImage*> noted;
     QTimer* timer = nullptr;
-    QElapsedTimer age;
+    // Since a file of the batch last changed its load status.
+    QElapsedTimer lastChange;
 };
 
 UnreadableFilesReport::UnreadableFilesReport(QWidget* window) : QObject(window), m_window(window) {}
@@ -31,7 +32,7 @@ void UnreadableFilesReport::follow(const QList<SharedLmvImage>& images) {
     batch->timer = new QTimer(this);
     batch->timer->setSingleShot(true);
     batch->timer->setInterval(kSettleMs);
-    batch->age.start();
+    batch->lastChange.start();
     connect(batch->timer, &QTimer::timeout, this, [this, batch] { report(batch); });
     m_batches.append(batch);
     for (const SharedLmvImage& image : images) {
@@ -40,7 +41,11 @@ void UnreadableFilesReport::follow(const QList<SharedLmvImage>& images) {
         auto check = [this, batch, weak] {
             if (const SharedLmvImage image = weak.toStrongRef()) noteFailure(batch, image);
         };
-        batch->connections << connect(image.data(), &LmvImage::requestLoadStatusChange, this, check)
+        batch->connections << connect(image.data(), &LmvImage::requestLoadStatusChange, this,
+                                      [batch, check] {
+                                          batch->lastChange.start();
+                                          check();
+                                      })
                            << connect(image.data(), &LmvImage::requestLoadErrorChange, this, check);
         noteFailure(batch, image);
     }
@@ -60,7 +65,7 @@ void UnreadableFilesReport::report(const std::shared_ptr<Batch>& batch) {
     for (const QWeakPointer<LmvImage>& weak : batch->images)
         if (const SharedLmvImage image = weak.toStrongRef())
             pending = pending || image->loadStatus() == LmvImage::NotLoaded;
-    if (pending && batch->age.elapsed() < kPendingMs) {
+    if (pending && batch->lastChange.elapsed() < kPendingMs) {
         batch->timer->start();
         return;
     }

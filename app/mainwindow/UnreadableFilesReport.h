@@ -1,8 +1,8 @@
 // UnreadableFilesReport: one message for each batch of opened photographs that names the files of
 // the batch that cannot be read, grouped by reason. A batch is followed from its opening; its
 // message comes once its failures have stopped arriving for a moment and no file of it waits to
-// be read (for a few seconds at most), and it comes once: a file of the batch found unreadable
-// later (when it is first shown) shows its failure in the film strip and the view only.
+// be read (while the loader gets on with the batch), and it comes once: a file of the batch found
+// unreadable later (when it is first shown) shows its failure in the film strip and the view only.
 #ifndef KESTRUM_UNREADABLEFILESREPORT_H
 #define KESTRUM_UNREADABLEFILESREPORT_H
 
@@ -23,7 +23,8 @@ class UnreadableFilesReport : public QObject {
 public:
     // The quiet time after a batch's last failure before its message.
     static constexpr int kSettleMs = 400;
-    // How long after the opening the message waits for files of the batch not read yet.
+    // How long the message waits for files of the batch not read yet once no file of the batch
+    // has changed its load status.
     static constexpr int kPendingMs = 5000;
     // This many files are named in the message; all of them are in its details.
     static constexpr int kNamed = 12;
