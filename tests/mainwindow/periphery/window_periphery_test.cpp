@@ -28,18 +28,13 @@
 #include "MainWindowForm.h"
 #include "OpenFileManager.h"
 #include "Startup.h"
+#include "../../support/event_waits.h"
 #include "periphery_support.h"
 
 namespace {
 
 bool waitUntil(const std::function<bool()>& done, int ms = 60000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
+    return test_support::waitUntil(done, ms);
 }
 
 QString writePhoto(const QString& path) {
