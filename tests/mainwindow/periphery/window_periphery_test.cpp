@@ -21,6 +21,7 @@
 #include <QThreadPool>
 #include <QUrl>
 
+#include "../../support/event_waits.h"
 #include "../../support/file_dialogs.h"
 #include "Environment.h"
 #include "JobDialog.h"
@@ -28,7 +29,6 @@
 #include "MainWindowForm.h"
 #include "OpenFileManager.h"
 #include "Startup.h"
-#include "../../support/event_waits.h"
 #include "periphery_support.h"
 
 namespace {
