@@ -66,13 +66,11 @@ void fillLayer(LMVParams& p, Values values, bool on, int salt) {
     };
     auto R = [&](LMVP_SELECTIVECOLOR(&ranges)[LMV_SELECTIVE_COLOR_RANGES]) {
         for (int r = 0; r < LMV_SELECTIVE_COLOR_RANGES; ++r)
-            ranges[r] = LMVP_SELECTIVECOLOR{wholeNumber(values, i + r),
-                                            wholeNumber(values, i + r + 1),
-                                            wholeNumber(values, i + r + 2),
-                                            wholeNumber(values, i + r + 3),
-                                            wholeNumber(values, i + r + 4),
-                                            wholeNumber(values, i + r + 5),
-                                            wholeNumber(values, i + r + 6)};
+            ranges[r] =
+                LMVP_SELECTIVECOLOR{wholeNumber(values, i + r),     wholeNumber(values, i + r + 1),
+                                    wholeNumber(values, i + r + 2), wholeNumber(values, i + r + 3),
+                                    wholeNumber(values, i + r + 4), wholeNumber(values, i + r + 5),
+                                    wholeNumber(values, i + r + 6)};
     };
 #define LMV_PATTERN(type, name, ...) \
     type(p.name);                    \
@@ -137,8 +135,8 @@ std::string text(const LMVP_SELECTIVECOLOR (&ranges)[LMV_SELECTIVE_COLOR_RANGES]
 // The fields of `got` that differ from `before`, one line each.
 std::string layerChanges(int k, const LMVParams& before, const LMVParams& got) {
     std::string out;
-#define LMV_CHANGE(type, name, ...)                                                     \
-    if (!lmvfield::same(before.name, got.name))                                         \
+#define LMV_CHANGE(type, name, ...)             \
+    if (!lmvfield::same(before.name, got.name)) \
         out += "layer " + std::to_string(k) + ": " #name " = " + text(got.name) + '\n';
     LMV_PARAM_FIELDS(LMV_CHANGE)
 #undef LMV_CHANGE
