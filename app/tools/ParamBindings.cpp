@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QSlider>
+#include <QSpinBox>
 
 #include "SliderWrapper.h"
 #include "SpinBoxWrapper.h"
@@ -44,6 +46,14 @@ ParamBindings& ParamBindings::bind(SpinBoxWrapper* box, SliderWrapper* slider,
     return add(b);
 }
 
+ParamBindings& ParamBindings::bind(QSpinBox* box, QSlider* slider, int32_t LMVParams::*field) {
+    Binding b{Kind::PlainWhole};
+    b.plainBox = box;
+    b.plainSlider = slider;
+    b.whole = field;
+    return add(b);
+}
+
 ParamBindings& ParamBindings::bind(SpinBoxWrapper* box, SliderWrapper* slider,
                                    float LMVParams::*field, float scale) {
     Binding b{Kind::Fraction};
@@ -74,6 +84,11 @@ ParamBindings& ParamBindings::bind(QComboBox* comboBox, int32_t LMVParams::*fiel
 
 ParamBindings& ParamBindings::storedWhile(bool LMVParams::*on) {
     if (!m_bindings.empty()) m_bindings.back().storedWhile = on;
+    return *this;
+}
+
+ParamBindings& ParamBindings::storedWhileEnabled(const QWidget* control) {
+    if (!m_bindings.empty()) m_bindings.back().storedWhileEnabled = control;
     return *this;
 }
 
@@ -115,6 +130,9 @@ void ParamBindings::fill(const Binding& b, LMVParams& p) {
                 p.*b.whole = b.box->value() - b.offset;
             }
             break;
+        case Kind::PlainWhole:
+            p.*b.whole = b.plainBox->value();
+            break;
         case Kind::Fraction:
             p.*b.fraction = float(b.box->value() / double(b.scale));
             break;
@@ -143,6 +161,10 @@ void ParamBindings::read(const Binding& b, const LMVParams& p) {
             if (b.slider) b.slider->setValue(value);
             break;
         }
+        case Kind::PlainWhole:
+            b.plainBox->setValue(p.*b.whole);
+            if (b.plainSlider) b.plainSlider->setValue(p.*b.whole);
+            break;
         case Kind::Fraction: {
             const int value = shown(p.*b.fraction, b.scale);
             b.box->setValue(value);
@@ -182,7 +204,9 @@ void ParamBindings::setDefault(const Binding& b, const LMVParams& d) {
 
 void ParamBindings::fill(LMVParams& layer) const {
     for (const Binding& binding : m_bindings) {
-        if (!binding.storedWhile || layer.*binding.storedWhile) fill(binding, layer);
+        if (binding.storedWhile && !(layer.*binding.storedWhile)) continue;
+        if (binding.storedWhileEnabled && !binding.storedWhileEnabled->isEnabled()) continue;
+        fill(binding, layer);
     }
 }
 

@@ -12,8 +12,11 @@
 class QAbstractButton;
 class QComboBox;
 class QDoubleSpinBox;
+class QSlider;
+class QSpinBox;
 class SliderWrapper;
 class SpinBoxWrapper;
+class QWidget;
 
 class ParamBindings {
 public:
@@ -24,6 +27,8 @@ public:
     ParamBindings& bind(QAbstractButton* button, int32_t LMVParams::*field);
     // A spin box and its slider (either may be null) show a whole number.
     ParamBindings& bind(SpinBoxWrapper* box, SliderWrapper* slider, int32_t LMVParams::*field);
+    // The same for a plain spin box and slider (the spin box stores), which keep no default.
+    ParamBindings& bind(QSpinBox* box, QSlider* slider, int32_t LMVParams::*field);
     // A spin box and its slider show a fraction times `scale`, rounded to a whole number; the
     // box's value / scale is stored.
     ParamBindings& bind(SpinBoxWrapper* box, SliderWrapper* slider, float LMVParams::*field,
@@ -38,6 +43,8 @@ public:
     // Options of the binding just made.
     // Its value is stored only while `on` is set in the filled layer.
     ParamBindings& storedWhile(bool LMVParams::*on);
+    // Its value is stored only while `control` is enabled.
+    ParamBindings& storedWhileEnabled(const QWidget* control);
     // A whole number shown as the field plus `offset` (stored as the shown value - `offset`).
     ParamBindings& shownWithOffset(int offset);
     // A whole number stored from its slider, the spin box only showing it.
@@ -52,7 +59,7 @@ public:
     void setDefaults(const LMVParams& defaults) const;
 
 private:
-    enum class Kind { Switch, WholeSwitch, Whole, Fraction, Decimal, Entry };
+    enum class Kind { Switch, WholeSwitch, Whole, PlainWhole, Fraction, Decimal, Entry };
     enum class Default { FromLayer, Given, None };
     struct Binding {
         Kind kind;
@@ -60,6 +67,8 @@ private:
         SpinBoxWrapper* box = nullptr;
         QDoubleSpinBox* decimalBox = nullptr;
         QComboBox* comboBox = nullptr;
+        QSpinBox* plainBox = nullptr;
+        QSlider* plainSlider = nullptr;
         SliderWrapper* slider = nullptr;
         bool LMVParams::*flag = nullptr;
         int32_t LMVParams::*whole = nullptr;
@@ -68,6 +77,7 @@ private:
         int offset = 0;
         bool fromSlider = false;
         bool LMVParams::*storedWhile = nullptr;
+        const QWidget* storedWhileEnabled = nullptr;
         Default sliderDefault = Default::FromLayer;
         int givenDefault = 0;
     };
