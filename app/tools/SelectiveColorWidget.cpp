@@ -20,6 +20,7 @@
 #include "HueDialog.h"
 #include "HueRamp.h"
 #include "QLMVParams.h"
+#include "QLMVPlatform.h"
 #include "SliderWrapper.h"
 #include "SpinBoxWrapper.h"
 #include "ToolHeaderWidget.h"
