@@ -25,7 +25,7 @@ public:
     static constexpr int kSettleMs = 400;
     // How long the message waits for files of the batch not read yet once no file of the batch
     // has changed its load status.
-    static constexpr int kPendingMs = 5000;
+    static constexpr int kPendingMs = 15000;
     // This many files are named in the message; all of them are in its details.
     static constexpr int kNamed = 12;
 

@@ -242,7 +242,7 @@ TEST_F(UnreadableFilesTest, ABatchGetsOneMessageGroupedByReasonAndTheOthersOpen)
     window->addFiles({empty1, good, letter, empty2, gone}, true);
     // A file removed after it was listed.
     ASSERT_TRUE(QFile::remove(gone));
-    ASSERT_TRUE(waitFor([&] { return messages.texts.size() == 1; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return messages.texts.size() == 1; }, 30000));
     const SharedLmvImage photo = imageOf(good);
     window->openFileManager()->setCurrentFileIndex(1);
     ASSERT_TRUE(waitForShown(photo));
