@@ -23,6 +23,7 @@
 #include "CategoryBroadcaster.h"
 #include "Environment.h"
 #include "FaceSelectionWidget.h"
+#include "FileOpening.h"
 #include "ImageLoader.h"
 #include "ImageSaving.h"
 #include "LookFile.h"
@@ -68,6 +69,8 @@ MainWindow::MainWindow(QLMVPlatform*, QLMVParams*, MainWindowOptions* options, Q
     d->presetSynchronizer = new PresetFileSystemSynchronizer(this);
     d->saving = new ImageSaving(this, d->openFileManager, d->imageLoader);
     connectSaving();
+    d->fileOpening = new FileOpening(this, d->openFileManager);
+    connectFileOpening();
 
     d->ui->setupUi(this);
     connectCommands();
@@ -377,7 +380,8 @@ void MainWindow::setupRecentFiles() {
     d->recentFiles = new RecentFiles(this);
     d->ui->actionOpenRecent->setMenu(d->recentFiles->menu());
     connect(d->recentFiles, &RecentFiles::openRequested, this, &MainWindow::openFileByName);
-    connect(d->recentFiles, &RecentFiles::filesMissing, this, &MainWindow::showWarningMissingFiles);
+    connect(d->recentFiles, &RecentFiles::filesMissing, d->fileOpening,
+            &FileOpening::reportMissing);
     updateRecentFiles();
 
     connect(d->openFileManager, &OpenFileManager::closedImageName, this, &MainWindow::closeImage);
@@ -412,6 +416,20 @@ void MainWindow::connectSaving() {
     connect(saving, &ImageSaving::savedImagesClosing, this,
             [this](const QList<SharedLmvImage>& images) {
                 if (images.size() >= 2) updateLastSessionImages();
+            });
+}
+
+void MainWindow::connectFileOpening() {
+    FileOpening* opening = d->fileOpening;
+    connect(opening, &FileOpening::openRequested, this,
+            [this](const QStringList& paths) { addFiles(paths, true); });
+    connect(opening, &FileOpening::usageCounted, this, &MainWindow::appNumEventTriggered);
+    // Opened files are handed to the RAW editor and head the recent files.
+    connect(opening, &FileOpening::filesAdded, this,
+            [this](const QStringList& files, const QStringList& supported) {
+                handleRawFiles(files);
+                for (const QString& path : supported) saveRecentFile(path);
+                updateRecentFiles();
             });
 }
 
@@ -563,11 +581,11 @@ void MainWindow::openStartupFiles() {
             QStringList unsupported;
             for (const QString& path : files)
                 if (!opened.contains(path)) unsupported << path;
-            unsupportedFilesDialog(opened.isEmpty()
-                                       ? tr("Files are in unsupported format, the application "
-                                            "will close")
-                                       : tr("One or more files are in unsupported format"),
-                                   unsupported);
+            d->fileOpening->reportUnsupported(
+                opened.isEmpty() ? tr("Files are in unsupported format, the application "
+                                      "will close")
+                                 : tr("One or more files are in unsupported format"),
+                unsupported);
         }
         if (opened.isEmpty()) {
             qDebug() << "Files are in unsupported format";

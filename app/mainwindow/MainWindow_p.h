@@ -17,6 +17,7 @@
 
 class CropPresetFileSystemSynchronizer;
 class CropPresetManager;
+class FileOpening;
 class FloatingWidget;
 class ImageLoader;
 class ImageSaving;
@@ -91,10 +92,9 @@ struct MainWindowPrivate {
     WaitingSpinnerWidget* homeSpinner = nullptr;
     QGraphicsItem* homeScreenItem = nullptr;
 
-    // Files, recent files and file-open events gathered for 100 ms.
+    // Files (opening, the file-open batch, the last session) and recent files.
+    FileOpening* fileOpening = nullptr;
     RecentFiles* recentFiles = nullptr;
-    QStringList filesToOpen;
-    bool openScheduled = false;
 
     // Saving (the interactive road and the job saves) and the job whose rules the saves follow.
     ImageSaving* saving = nullptr;
