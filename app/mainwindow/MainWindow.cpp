@@ -24,6 +24,7 @@
 #include "Environment.h"
 #include "FaceSelectionWidget.h"
 #include "FileOpening.h"
+#include "ImageEditing.h"
 #include "ImageLoader.h"
 #include "ImageSaving.h"
 #include "LookFile.h"
@@ -63,6 +64,7 @@ MainWindow::MainWindow(QLMVPlatform*, QLMVParams*, MainWindowOptions* options, Q
     d->options = options;
     d->ui = new Ui::MainWindow;
     d->presetManager = new PresetManager();
+    d->editing = new ImageEditing(d->presetManager, this);
     d->undoGroup = new QUndoGroup(this);
     d->globalOpsManager = new GlobalOperationsManager();
     d->imageLoader = new ImageLoader(true, this);
@@ -309,11 +311,15 @@ void MainWindow::connectPresets() {
     d->ui->pageGridView->setPresetManager(d->presetManager);
     d->ui->quickCorrectWidget->setPresetManager(d->presetManager);
     connectPresetsPanel();
+    connect(d->editing, &ImageEditing::shownChanged, this, &MainWindow::setCurrentImage);
+    connect(d->editing, &ImageEditing::stateChanged, this, &MainWindow::onImageStateChanged);
+    connect(d->editing, &ImageEditing::picturesChanged, this, &MainWindow::onImageChanged);
+    connect(d->editing, &ImageEditing::progress, this, &MainWindow::updateProgressIndicator);
     connect(d->openFileManager, &OpenFileManager::currentFileWillChange, d->openFileManager,
             [this] {
-                if (!d->currentImage) return;
+                if (!d->editing->image()) return;
                 disconnectCurrentImage();
-                d->currentImage.reset();
+                d->editing->reset();
                 if (d->openFileManager->images().size() <= 1)
                     CategoryBroadcaster::instance()->setCurrentImagePresets(
                         QSharedPointer<Preset>(), QSharedPointer<Preset>());
@@ -482,8 +488,6 @@ MainWindow::~MainWindow() {
     delete d->ui;
     d->ui = nullptr;
     // The look groups go with the object that holds them, after the panels that list them.
-    delete d->copiedParams;
-    d->copiedParams = nullptr;
     d->globalOpsManager->removeOperation(d->mainOperation);
     delete d->mainOperation;
     d->mainOperation = nullptr;
@@ -496,7 +500,7 @@ MainWindow::~MainWindow() {
     settings.setValue(QStringLiteral("WindowGemetry"), saveGeometry());
     settings.setValue(QStringLiteral("WindowState"), saveState(0));
     disconnectCurrentImage();
-    d->currentImage.reset();
+    d->editing->reset();
     d->pages->clear();
     // Children that hold images go before the registry their presets belong to.
     delete d->openFileManager;
@@ -772,7 +776,7 @@ QUndoGroup* MainWindow::undoGroup() const {
 }
 
 SharedLmvImage MainWindow::currentImage() const {
-    return d->currentImage;
+    return d->editing->image();
 }
 
 QMenu* MainWindow::recentFilesMenu() const {

@@ -19,6 +19,7 @@ class CropPresetFileSystemSynchronizer;
 class CropPresetManager;
 class FileOpening;
 class FloatingWidget;
+class ImageEditing;
 class ImageLoader;
 class ImageSaving;
 class JobOpening;
@@ -73,13 +74,10 @@ struct MainWindowPrivate {
     QList<LookGroup*> brownFoliageLooks;
     std::vector<std::unique_ptr<LookFile>> lookFiles;
 
-    // Editing the current image.
-    SharedLmvImage currentImage;
-    QList<QMetaObject::Connection> currentImageConnections;
-    QMetaObject::Connection visibilityConnection;
+    // Editing the current image: the image, its connections and its edits are ImageEditing's.
+    ImageEditing* editing = nullptr;
     // The tool-preset pickers of the panels, found below the window once it is built.
     QList<ToolPresetWidget*> toolPresetWidgets;
-    QLMVParams* copiedParams = nullptr;
     bool colorPicking = false;
     FloatingWidget* floatingWidget = nullptr;
     CropPresetManager* cropPresetManager = nullptr;
