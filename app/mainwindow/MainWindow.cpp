@@ -45,6 +45,7 @@
 #include "Startup.h"
 #include "ToolPresetWidget.h"
 #include "UnreadableFilesReport.h"
+#include "UnsavedChanges.h"
 #include "WhatsNewDialog.h"
 #include "apptrack.h"
 
@@ -72,6 +73,7 @@ MainWindow::MainWindow(QLMVPlatform*, QLMVParams*, MainWindowOptions* options, Q
     d->presetSynchronizer = new PresetFileSystemSynchronizer(this);
     d->unreadableReport = new UnreadableFilesReport(this);
     d->saving = new ImageSaving(this, d->openFileManager, d->imageLoader);
+    d->unsavedChanges = new UnsavedChanges(this, d->saving);
     connectSaving();
     d->fileOpening = new FileOpening(this, d->openFileManager);
     connectFileOpening();
@@ -454,6 +456,7 @@ void MainWindow::connectCommands() {
     connect(form->actionSaveAll, &QAction::triggered, this,
             &MainWindow::on_actionSaveAll_triggered);
     connect(form->actionClose, &QAction::triggered, this, &MainWindow::on_actionClose_triggered);
+    connect(form->actionQuit, &QAction::triggered, this, &QWidget::close);
     connect(form->actionCloseAll, &QAction::triggered, this,
             &MainWindow::on_actionCloseAll_triggered);
     connect(form->actionPrint, &QAction::triggered, this, &MainWindow::on_actionPrint_triggered);
