@@ -27,6 +27,7 @@
 #include "RecentFiles.h"
 #include "Startup.h"
 #include "UnreadableFilesReport.h"
+#include "UnsavedChanges.h"
 #include "WaitingSpinnerWidget.h"
 #include "apptrack.h"
 

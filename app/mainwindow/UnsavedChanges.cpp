@@ -26,9 +26,9 @@ QList<SharedLmvImage> UnsavedChanges::closable(const QList<SharedLmvImage>& imag
                     QMessageBox::NoButton, m_window);
     box.setObjectName(QStringLiteral("unsavedChangesBox"));
     const int n = edited.size();
-    box.setText(n == 1 ? tr("%1 has unsaved changes.")
-                             .arg(QFileInfo(edited.first()->filePath()).fileName())
-                       : tr("%n photos have unsaved changes.", "", n));
+    box.setText(
+        n == 1 ? tr("%1 has unsaved changes.").arg(QFileInfo(edited.first()->filePath()).fileName())
+               : tr("%n photos have unsaved changes.", "", n));
     box.setInformativeText(detail.isEmpty()
                                ? tr("Save the changes before closing? Changes you discard are "
                                     "lost.")

@@ -241,8 +241,9 @@ TEST_F(UnreadableFilesTest, EachKindEndsInTheFailureStateAndIsLeftOutOfSaving) {
     window->form()->actionSaveAll->trigger();
     ASSERT_TRUE(waitFor([&] { return messages.texts.size() == kinds.size() + 2; }, 60000));
     const QString saved = messages.texts.last();
-    EXPECT_TRUE(saved.startsWith("Corrections complete, 2 photo(s) saved.\n")) << saved;
-    EXPECT_FALSE(saved.contains("not saved")) << saved;
+    EXPECT_TRUE(saved.startsWith("Corrections complete, 2 photo(s) saved.\n"))
+        << saved.toStdString();
+    EXPECT_FALSE(saved.contains("not saved")) << saved.toStdString();
     const QStringList written =
         QDir(dir.filePath("out")).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     ASSERT_EQ(written.size(), 2) << written.join(' ').toStdString();

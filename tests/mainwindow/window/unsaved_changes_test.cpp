@@ -103,7 +103,9 @@ TEST_F(UnsavedChangesTest, AnEditedPhotographAsksOnCloseCancelKeepsItAndDiscardC
     auto asked = answer("cancelButton");
     ui->actionClose->trigger();
     EXPECT_EQ(asked->text, "a.jpg has unsaved changes.");
-    EXPECT_EQ(asked->buttons, QStringList({"saveButton", "discardButton", "cancelButton"}));
+    // In the platform's order.
+    asked->buttons.sort();
+    EXPECT_EQ(asked->buttons, QStringList({"cancelButton", "discardButton", "saveButton"}));
     EXPECT_EQ(m_window->openFileManager()->images(), images);
     EXPECT_TRUE(images.at(0)->hasUnsavedChanges());
 
@@ -185,8 +187,10 @@ TEST_F(UnsavedChangesTest, WhatCouldNotBeSavedStaysOpenWithTheWindow) {
     m_window->close();
     EXPECT_EQ(asked->text, "2 photos have unsaved changes.");
     ASSERT_EQ(reports.size(), 1);
-    EXPECT_TRUE(reports.first().startsWith("1 photo(s) not saved.")) << reports.first();
-    EXPECT_TRUE(reports.first().contains("gone.jpg could not be written to")) << reports.first();
+    EXPECT_TRUE(reports.first().startsWith("1 photo(s) not saved."))
+        << reports.first().toStdString();
+    EXPECT_TRUE(reports.first().contains("gone.jpg could not be written to"))
+        << reports.first().toStdString();
     EXPECT_TRUE(m_window->isVisible());
     EXPECT_EQ(m_window->openFileManager()->images(), QList<SharedLmvImage>({images.at(1)}));
     EXPECT_EQ(written().size(), 1);
