@@ -37,8 +37,12 @@ bool WheelEventFilter::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
         case QEvent::Wheel: {
             auto* widget = qobject_cast<QWidget*>(watched);
-            // Not accepted here: Qt offers the wheel to the parents, the scroll area scrolls.
-            if (widget && !widget->hasFocus() && !scrollsItself(widget)) return true;
+            // Ignored and kept from the control: Qt offers a wheel event it delivers as accepted
+            // to the parents only once it is ignored, so the scroll area scrolls.
+            if (widget && !widget->hasFocus() && !scrollsItself(widget)) {
+                event->ignore();
+                return true;
+            }
             break;
         }
         case QEvent::ChildAdded: {

@@ -287,8 +287,9 @@ TEST(WheelEventFilter, TheWheelReachesOnlyFocusedControls) {
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(s, &wheel);
     EXPECT_EQ(s->value(), 50) << "unfocused: the control keeps its value";
-    // Swallowed but not accepted, so Qt offers it to the parents (the panel column scrolls).
-    wheel.ignore();
+    // Swallowed and ignored, so Qt offers it to the parents (the panel column scrolls); Qt
+    // delivers a wheel event as accepted.
+    wheel.accept();
     EXPECT_TRUE(filter->eventFilter(s, &wheel));
     EXPECT_FALSE(wheel.isAccepted());
     QKeyEvent key(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
