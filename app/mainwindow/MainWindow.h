@@ -227,6 +227,9 @@ protected:
     void connectLooksPanel();
     // A panel's parameters into the current image, as one undoable change.
     void storePanelSettings(QObject* panel, bool moving);
+    // How a change of `source` is recorded: a finished change is a step of its own, the first
+    // move of a gesture starts a step, and the moves after it merge into that step.
+    PushOption gesturePush(const QObject* source, bool moving);
     void connectLocalTools();
 
     // Current image.

@@ -131,12 +131,22 @@ void MainWindow::on_settingsChanged(bool moving) {
     storePanelSettings(sender(), moving);
 }
 
+PushOption MainWindow::gesturePush(const QObject* source, bool moving) {
+    if (!moving) {
+        d->movingSource = nullptr;
+        return PushNew;
+    }
+    const bool continued = source && source == d->movingSource;
+    d->movingSource = source;
+    return continued ? PushMergeable : PushGestureStart;
+}
+
 void MainWindow::storePanelSettings(QObject* source, bool moving) {
     auto* panel = qobject_cast<ParameterPanel*>(source);
     if (!panel || !d->currentImage || !d->currentImage->preset()) return;
     QLMVParams stack(static_cast<const QLMVParams*>(d->currentImage->preset()->paramsStack()));
     panel->fillParams(&stack);
-    const PushOption push = moving ? PushMergeable : PushNew;
+    const PushOption push = gesturePush(panel, moving);
     switch (panel->place().layers) {
         case PanelPlace::NoLayers:
             break;
@@ -200,8 +210,7 @@ void MainWindow::showToolPanel(QWidget* tool) {
 }
 
 void MainWindow::on_uberChanged(int value, bool moving) {
-    if (d->currentImage)
-        d->currentImage->setUberValue(value, moving ? PushMergeable : PushNew, false);
+    if (d->currentImage) d->currentImage->setUberValue(value, gesturePush(sender(), moving), false);
 }
 
 void MainWindow::applyUberToControls(int value) {
@@ -214,7 +223,7 @@ void MainWindow::on_looksStrengthChanged(int value, bool moving) {
     if (layer.iOutLUTstrength == value) return;
     layer.iOutLUTstrength = value;
     d->currentImage->setCorrectionParams(layer, QStringLiteral("settings"),
-                                         moving ? PushMergeable : PushNew);
+                                         gesturePush(sender(), moving));
 }
 
 void MainWindow::updateLooksStrengthRow() {

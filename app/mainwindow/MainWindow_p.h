@@ -87,6 +87,8 @@ struct MainWindowPrivate {
     QSet<SharedLmvImage> loadedPageImages;
     bool pageLoading = false;
     QMetaObject::Connection zoomConnection;
+    // The control whose last change was a move: its next move continues the same gesture.
+    const QObject* movingSource = nullptr;
     QList<QAction*> zoomActions;
     WaitingSpinnerWidget* homeSpinner = nullptr;
     QGraphicsItem* homeScreenItem = nullptr;
