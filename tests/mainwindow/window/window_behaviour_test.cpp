@@ -94,7 +94,8 @@ TEST_F(WindowTest, TheWheelOverTheSideBarScrollsItAndMovesOnlyAFocusedControl) {
     // Every panel of the first tab open, so that the column is taller than the window.
     QWidget* page = ui->toolTabWidget->currentWidget();
     ASSERT_TRUE(page);
-    for (GenericToolWidget* tool : page->findChildren<GenericToolWidget*>()) tool->setToolOpen(true);
+    for (GenericToolWidget* tool : page->findChildren<GenericToolWidget*>())
+        tool->setToolOpen(true);
     QApplication::processEvents();
 
     // A drop-down and a slider of the column, in view and usable.
@@ -122,9 +123,10 @@ TEST_F(WindowTest, TheWheelOverTheSideBarScrollsItAndMovesOnlyAFocusedControl) {
         turnWheel(control, -120);
         EXPECT_EQ(combo->currentIndex(), index) << control->objectName().toStdString();
         EXPECT_EQ(slider->value(), value) << control->objectName().toStdString();
-        EXPECT_NE(bar->value(), scrolled) << "the column did not scroll over "
-                                          << control->objectName().toStdString();
-        EXPECT_FALSE(control->hasFocus()) << "the wheel gave focus to " << control->objectName().toStdString();
+        EXPECT_NE(bar->value(), scrolled)
+            << "the column did not scroll over " << control->objectName().toStdString();
+        EXPECT_FALSE(control->hasFocus())
+            << "the wheel gave focus to " << control->objectName().toStdString();
     }
 
     // A control the user clicked into (it has the focus) takes the wheel.
