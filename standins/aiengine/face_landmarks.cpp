@@ -35,8 +35,9 @@ struct Predictor {
     bool loaded = false;
 };
 
+// Made once and never destroyed: detections on other threads may still run at exit.
 const Predictor& predictor() {
-    static Predictor p;
+    static Predictor& p = *new Predictor;
     static std::once_flag once;
     std::call_once(once, [] {
         const std::string path = landmarkModelPath();
@@ -57,9 +58,12 @@ const Predictor& predictor() {
     return p;
 }
 
-// The HOG detector keeps scratch state while it runs: one per thread.
+// The HOG detector keeps scratch state while it runs: one per thread, each a copy of one
+// decoded once (decoding the built-in model costs far more than copying it).
 dlib::frontal_face_detector& detector() {
-    thread_local dlib::frontal_face_detector d = dlib::get_frontal_face_detector();
+    static const dlib::frontal_face_detector& decoded =
+        *new dlib::frontal_face_detector(dlib::get_frontal_face_detector());
+    thread_local dlib::frontal_face_detector d = decoded;
     return d;
 }
 
@@ -70,7 +74,7 @@ struct Cascade {
 };
 
 Cascade& cascade() {
-    static Cascade c;
+    static Cascade& c = *new Cascade;
     static std::once_flag once;
     std::call_once(once, [] {
         for (const char* dir : kCascadeDirs) {
@@ -186,6 +190,10 @@ std::string landmarkModelPath() {
         if (access(path.c_str(), R_OK) == 0) return path;
     }
     return std::string();
+}
+
+bool canDetect() {
+    return landmarkModelPresent() || cascade().loaded;
 }
 
 bool landmarkModelPresent() {
