@@ -202,7 +202,10 @@ TEST_P(PanelSliderTest, ADragIsOneUndoStepThatUndoTakesBack) {
         << "undo did not bring the earlier corrected picture back";
 }
 
-TEST_P(PanelSliderTest, AClickOffTheHandleAndTheDragAfterItAreOneUndoStep) {
+// The same on two panels' sliders: the press jumps the handle, the drag goes on from there.
+class PanelClickTest : public PanelSliderTest {};
+
+TEST_P(PanelClickTest, AClickOffTheHandleAndTheDragAfterItAreOneUndoStep) {
     openSlider(GetParam());
     if (HasFatalFailure()) return;
     const double fieldBefore = GetParam().field(*image->preset()->params(0));
@@ -233,6 +236,16 @@ TEST_P(PanelSliderTest, AClickOffTheHandleAndTheDragAfterItAreOneUndoStep) {
         << "the first undo lands on an in-between value";
     EXPECT_EQ(slider->value(), valueBefore);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Panels, PanelClickTest,
+    ::testing::Values(SliderCase{"toneWidget", "depthSlider",
+                                 [](const LMVParams& p) { return p.contrast; }},
+                      SliderCase{"detailsWidget", "sharpeningSlider",
+                                 [](const LMVParams& p) { return p.shrp_scal_1; }}),
+    [](const ::testing::TestParamInfo<SliderCase>& info) {
+        return std::string(info.param.panel) + "_" + info.param.slider;
+    });
 
 INSTANTIATE_TEST_SUITE_P(
     Panels, PanelSliderTest,
