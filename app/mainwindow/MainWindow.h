@@ -201,20 +201,16 @@ protected:
     // Shows the tab that holds the tool panel and scrolls the panel into view.
     void showToolPanel(QWidget* tool);
 
-    // Opening.
-    void openFilesDialog();
+    // Opening (FileOpening opens).
     void handleRawFiles(QStringList files);
     void updateRawWidget();
     void openJobFolderDialog();
-    // `files`, when given, are named in the message.
-    void unsupportedFilesDialog(const QString& message, const QStringList& files = {});
     void saveRecentFile(const QString& path);
     void updateRecentFiles();
     void openFileByName(const QString& path);
     void clearRecentFiles();
     void closeImage(const QString& path);
     void openFile();
-    void showWarningMissingFiles(const QStringList& files);
     void openLastSessionFiles();
 
     // Pages.
@@ -226,9 +222,6 @@ protected:
     void connectLooksPanel();
     // A panel's parameters into the current image, as one undoable change.
     void storePanelSettings(QObject* panel, bool moving);
-    // How a change of `source` is recorded: a finished change is a step of its own, the first
-    // move of a gesture starts a step, and the moves after it merge into that step.
-    PushOption gesturePush(const QObject* source, bool moving);
     void connectLocalTools();
 
     // Current image.
@@ -315,6 +308,8 @@ private:
     void connectCommands();
     // What the window's saving reports: usage events, the status line, closing.
     void connectSaving();
+    // What the window's opening asks: files to open, usage events, RAW files and recent files.
+    void connectFileOpening();
     // The tool panels (MainWindowToolPanels.cpp): developer controls, the smart-editing
     // requests and the colour panel's built-in looks.
     void connectToolPanels();
