@@ -85,7 +85,8 @@ void blend(cv::Mat& rgb, const cv::Mat& target, const cv::Mat& mask, float amoun
             if (!m[x]) continue;
             const float a = amount * m[x] / 255.0f;
             for (int c = 0; c < 3; ++c)
-                p[3 * x + c] = cv::saturate_cast<uint8_t>(p[3 * x + c] + a * (t[3 * x + c] - p[3 * x + c]));
+                p[3 * x + c] =
+                    cv::saturate_cast<uint8_t>(p[3 * x + c] + a * (t[3 * x + c] - p[3 * x + c]));
         }
     }
 }
@@ -93,8 +94,8 @@ void blend(cv::Mat& rgb, const cv::Mat& target, const cv::Mat& mask, float amoun
 const std::vector<int> kOval = {10,  338, 297, 332, 284, 251, 389, 356, 454, 323, 361, 288,
                                 397, 365, 379, 378, 400, 377, 152, 148, 176, 149, 150, 136,
                                 172, 58,  132, 93,  234, 127, 162, 21,  54,  103, 67,  109};
-const std::vector<int> kLipsOuter = {61,  146, 91, 181, 84, 17, 314, 405, 321, 375, 291,
-                                     409, 270, 269, 267, 0,  37, 39,  40,  185};
+const std::vector<int> kLipsOuter = {61,  146, 91,  181, 84,  17, 314, 405, 321, 375,
+                                     291, 409, 270, 269, 267, 0,  37,  39,  40,  185};
 const std::vector<int> kEyeRight = {33,  7,   163, 144, 145, 153, 154, 155,
                                     133, 173, 157, 158, 159, 160, 161, 246};
 const std::vector<int> kEyeLeft = {362, 382, 381, 380, 374, 373, 390, 249,
@@ -165,29 +166,35 @@ void sharpenLips(cv::Mat& rgb, const std::vector<cv::Point3f>& mesh, float faceW
 void catchlights(cv::Mat& rgb, const std::vector<cv::Point3f>& mesh, float amount, int mode) {
     for (int centre : {468, 473}) {
         const cv::Point2f c(mesh[size_t(centre)].x, mesh[size_t(centre)].y);
-        const float r = float(cv::norm(cv::Point2f(mesh[size_t(centre + 1)].x, mesh[size_t(centre + 1)].y) - c));
+        const float r = float(
+            cv::norm(cv::Point2f(mesh[size_t(centre + 1)].x, mesh[size_t(centre + 1)].y) - c));
         if (r < 1.5f) continue;
         cv::Mat light = cv::Mat::zeros(rgb.size(), CV_8UC1);
         const cv::Point at(int(c.x - 0.35f * r), int(c.y - 0.35f * r));
         const int s = std::max(1, int(0.28f * r));
         switch (mode) {
             case 2:  // ring light
-                cv::ellipse(light, cv::Point(int(c.x), int(c.y)), cv::Size(int(0.6f * r), int(0.6f * r)), 0,
-                            200, 340, cv::Scalar(255), std::max(1, s / 2));
+                cv::ellipse(light, cv::Point(int(c.x), int(c.y)),
+                            cv::Size(int(0.6f * r), int(0.6f * r)), 0, 200, 340, cv::Scalar(255),
+                            std::max(1, s / 2));
                 break;
             case 3:  // softbox
-                cv::rectangle(light, cv::Rect(at.x - s, at.y - s, 2 * s, int(1.6f * s)), cv::Scalar(255), -1);
+                cv::rectangle(light, cv::Rect(at.x - s, at.y - s, 2 * s, int(1.6f * s)),
+                              cv::Scalar(255), -1);
                 break;
             case 4:  // beauty dish
                 cv::circle(light, cv::Point(int(c.x), int(c.y - 0.4f * r)), s, cv::Scalar(255), -1);
                 break;
             case 5:  // outdoors: a window of four panes
                 for (int k = 0; k < 4; ++k)
-                    cv::rectangle(light, cv::Rect(at.x - s + (k % 2) * s, at.y - s + (k / 2) * s, s - 1, s - 1),
-                                  cv::Scalar(255), -1);
+                    cv::rectangle(
+                        light,
+                        cv::Rect(at.x - s + (k % 2) * s, at.y - s + (k / 2) * s, s - 1, s - 1),
+                        cv::Scalar(255), -1);
                 break;
             default:  // umbrella
-                cv::ellipse(light, at, cv::Size(s, int(0.8f * s)), 0, 180, 360, cv::Scalar(255), -1);
+                cv::ellipse(light, at, cv::Size(s, int(0.8f * s)), 0, 180, 360, cv::Scalar(255),
+                            -1);
                 break;
         }
         const cv::Mat white(rgb.size(), CV_8UC3, cv::Scalar::all(250));
@@ -204,22 +211,24 @@ void toneSkin(cv::Mat& rgb, const cv::Mat& skin, const uint8_t colour[3], float 
         uint8_t* t = target.ptr<uint8_t>(y);
         for (int x = 0; x < rgb.cols; ++x) {
             const float py = 0.299f * p[3 * x] + 0.587f * p[3 * x + 1] + 0.114f * p[3 * x + 2];
-            for (int c = 0; c < 3; ++c) t[3 * x + c] = cv::saturate_cast<uint8_t>(colour[c] - cy + py);
+            for (int c = 0; c < 3; ++c)
+                t[3 * x + c] = cv::saturate_cast<uint8_t>(colour[c] - cy + py);
         }
     }
     blend(rgb, target, skin, 0.5f * amount);
 }
 
 // Blush: a soft spot of the colour on each cheek, between the nose's wing and the jaw.
-void blush(cv::Mat& rgb, const std::vector<cv::Point2f>& lm, const cv::Mat& skin, const uint8_t colour[3],
-           float amount) {
+void blush(cv::Mat& rgb, const std::vector<cv::Point2f>& lm, const cv::Mat& skin,
+           const uint8_t colour[3], float amount) {
     const float faceWidth = float(cv::norm(lm[16] - lm[0]));
     cv::Mat spots = cv::Mat::zeros(rgb.size(), CV_8UC1);
     for (const auto& pair : {std::make_pair(31, 2), std::make_pair(35, 14)}) {
         const cv::Point2f c = lm[size_t(pair.first)] * 0.45f + lm[size_t(pair.second)] * 0.55f -
                               cv::Point2f(0, 0.04f * faceWidth);
         cv::ellipse(spots, cv::Point(int(c.x), int(c.y)),
-                    cv::Size(int(0.13f * faceWidth), int(0.09f * faceWidth)), 0, 0, 360, cv::Scalar(255), -1);
+                    cv::Size(int(0.13f * faceWidth), int(0.09f * faceWidth)), 0, 0, 360,
+                    cv::Scalar(255), -1);
     }
     spots = soften(spots, 0.05 * faceWidth);
     cv::Mat inSkin;
@@ -232,7 +241,8 @@ void blush(cv::Mat& rgb, const std::vector<cv::Point2f>& lm, const cv::Mat& skin
 
 void correctFace(cv::Mat& rgb, const std::vector<cv::Point2f>& landmarks,
                  const _SFB_ENGINE_CFG& settings) {
-    if (rgb.empty() || rgb.type() != CV_8UC3 || landmarks.size() != size_t(lmvfaces::kLandmarks)) return;
+    if (rgb.empty() || rgb.type() != CV_8UC3 || landmarks.size() != size_t(lmvfaces::kLandmarks))
+        return;
     const std::vector<cv::Point3f> mesh = lmvfaces::fitMesh(landmarks);
     const float faceWidth = float(cv::norm(landmarks[16] - landmarks[0]));
     if (faceWidth < 8) return;
@@ -251,14 +261,20 @@ void correctFace(cv::Mat& rgb, const std::vector<cv::Point2f>& landmarks,
         SkinLabels skinModel;
         RetouchPrecalc profile;
         profile.setMinimumFaceSpan(0);  // the kit retouches faces of every size
-        profile.calc(rgb.cols, rgb.rows, 1, normalised.data(), nullptr, nullptr, &skinModel, rgb.data,
-                     rgb.cols, rgb.rows, int(rgb.step[0]), 0, 0, 0);
+        profile.calc(rgb.cols, rgb.rows, 1, normalised.data(), nullptr, nullptr, &skinModel,
+                     rgb.data, rgb.cols, rgb.rows, int(rgb.step[0]), 0, 0, 0);
         if (profile.filled()) {
             uint8_t* d = rgb.data;
             const int w = rgb.cols, h = rgb.rows, s = int(rgb.step[0]);
-            if (blemish) doBlemish(d, w, h, s, 0, 0, 0, &profile, false, strengthOf(blemish), nullptr, nullptr);
-            if (shine) doShineRemoval(d, w, h, s, 0, 0, 0, &profile, strengthOf(shine), 2000, nullptr, nullptr);
-            if (circles) doEyeCircles(d, w, h, s, 0, 0, 0, &profile, false, strengthOf(circles), nullptr, nullptr);
+            if (blemish)
+                doBlemish(d, w, h, s, 0, 0, 0, &profile, false, strengthOf(blemish), nullptr,
+                          nullptr);
+            if (shine)
+                doShineRemoval(d, w, h, s, 0, 0, 0, &profile, strengthOf(shine), 2000, nullptr,
+                               nullptr);
+            if (circles)
+                doEyeCircles(d, w, h, s, 0, 0, 0, &profile, false, strengthOf(circles), nullptr,
+                             nullptr);
             if (smooth) {
                 // Type: 1 subtle, 3 default, 2 super smooth.
                 const int type = word(settings, 8);
@@ -273,28 +289,34 @@ void correctFace(cv::Mat& rgb, const std::vector<cv::Point2f>& landmarks,
                     cv::Mat body = labels == 3;
                     body.setTo(0, polygon(mesh, kOval, rgb.size()));
                     cv::Mat smoothed;
-                    cv::bilateralFilter(before, smoothed, -1, 20.0, std::max(1.0, faceWidth / 90.0));
+                    cv::bilateralFilter(before, smoothed, -1, 20.0,
+                                        std::max(1.0, faceWidth / 90.0));
                     blend(rgb, smoothed, soften(body, faceWidth / 60), 0.8f * strength / 100.0f);
                 }
             }
             if (teeth)
-                doTeethWhitening(d, w, h, s, 0, 0, 0, &profile, strengthOf(teeth), nullptr, 0, false, nullptr,
-                                 nullptr);
-            if (enhance) doEyeEnhance(d, w, h, s, 0, 0, 0, &profile, 60, false, strengthOf(enhance), nullptr, nullptr);
-            if (enlarge) doEyeEnlarge(d, w, h, s, 0, 0, 0, &profile, strengthOf(enlarge), nullptr, nullptr);
+                doTeethWhitening(d, w, h, s, 0, 0, 0, &profile, strengthOf(teeth), nullptr, 0,
+                                 false, nullptr, nullptr);
+            if (enhance)
+                doEyeEnhance(d, w, h, s, 0, 0, 0, &profile, 60, false, strengthOf(enhance), nullptr,
+                             nullptr);
+            if (enlarge)
+                doEyeEnlarge(d, w, h, s, 0, 0, 0, &profile, strengthOf(enlarge), nullptr, nullptr);
         }
     }
 
     if (const int slim = level(settings, 44)) contour(rgb, landmarks, slim / 255.0f);
     if (const int lips = level(settings, 120))
         sharpenLips(rgb, mesh, faceWidth, lips / 255.0f, word(settings, 124));
-    if (const int lights = level(settings, 48)) catchlights(rgb, mesh, lights / 255.0f, word(settings, 52));
+    if (const int lights = level(settings, 48))
+        catchlights(rgb, mesh, lights / 255.0f, word(settings, 52));
     const int toning = level(settings, 20), cheeks = level(settings, 56);
     if (toning || cheeks) {
         const cv::Mat skin = soften(faceSkin(mesh, rgb.size(), faceWidth), faceWidth / 80);
         if (toning) {
             // Mode 2 and the stronger types tone more.
-            const float gain = (word(settings, 24) == 2 ? 1.3f : 1.0f) * (0.8f + 0.1f * std::min(5, std::max(1, word(settings, 28))));
+            const float gain = (word(settings, 24) == 2 ? 1.3f : 1.0f) *
+                               (0.8f + 0.1f * std::min(5, std::max(1, word(settings, 28))));
             toneSkin(rgb, skin, settings.bytes + 32, std::min(1.0f, gain * toning / 255.0f));
         }
         if (cheeks) blush(rgb, landmarks, skin, settings.bytes + 60, cheeks / 255.0f);

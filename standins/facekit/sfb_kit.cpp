@@ -313,8 +313,9 @@ void correctFaceInPlanes(GT_IMAGE* image, std::vector<cv::Point2f> landmarks,
                          const _SFB_ENGINE_CFG& settings) {
     const cv::Rect box = cv::boundingRect(landmarks);
     const int gx = box.width * 6 / 10, gy = box.height * 6 / 10;
-    const cv::Rect area = cv::Rect(box.x - gx, box.y - gy, box.width + 2 * gx, box.height + 2 * gy) &
-                          cv::Rect(0, 0, image->width, image->height);
+    const cv::Rect area =
+        cv::Rect(box.x - gx, box.y - gy, box.width + 2 * gx, box.height + 2 * gy) &
+        cv::Rect(0, 0, image->width, image->height);
     if (area.width < 8 || area.height < 8) return;
     cv::Mat rgb(area.size(), CV_8UC3);
     const GT_PLANE& Y = image->planes[0];
@@ -366,7 +367,8 @@ int32_t process(SFB_ENGINE* engine, GT_IMAGE* image, SFB_FACE* face, int32_t cou
             if (landmarks.empty()) {
                 // A face without landmarks (no predictor): mild smoothing and eye lift only.
                 smoothFace(image, face[i], getLevel(settings, SFB_CFG_SMOOTH_LEVEL) / 255.0f);
-                brightenEyes(image, face[i], getLevel(settings, SFB_CFG_EYE_ENHANCE_LEVEL) / 255.0f);
+                brightenEyes(image, face[i],
+                             getLevel(settings, SFB_CFG_EYE_ENHANCE_LEVEL) / 255.0f);
                 continue;
             }
             correctFaceInPlanes(image, landmarks, *settings);

@@ -3,9 +3,8 @@
 // library's face models: at 100 with the others off, the picture changes inside the face,
 // mostly in the control's own region, and nowhere beyond the face; the controls a road does not
 // offer change nothing.
-#include <gtest/gtest.h>
-
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 
 #include <QImage>
 #include <QTemporaryDir>
@@ -41,10 +40,10 @@ const std::vector<int> kEyeRight = {33,  7,   163, 144, 145, 153, 154, 155,
                                     133, 173, 157, 158, 159, 160, 161, 246};
 const std::vector<int> kEyeLeft = {362, 382, 381, 380, 374, 373, 390, 249,
                                    263, 466, 388, 387, 386, 385, 384, 398};
-const std::vector<int> kLips = {61,  146, 91, 181, 84, 17, 314, 405, 321, 375, 291,
-                                409, 270, 269, 267, 0,  37, 39,  40,  185};
-const std::vector<int> kMouthInner = {78,  95,  88,  178, 87,  14, 317, 402, 318, 324, 308,
-                                      415, 310, 311, 312, 13,  82, 81,  80,  191};
+const std::vector<int> kLips = {61,  146, 91,  181, 84,  17, 314, 405, 321, 375,
+                                291, 409, 270, 269, 267, 0,  37,  39,  40,  185};
+const std::vector<int> kMouthInner = {78,  95,  88,  178, 87,  14, 317, 402, 318, 324,
+                                      308, 415, 310, 311, 312, 13, 82,  81,  80,  191};
 const std::vector<int> kBrowRight = {70, 63, 105, 66, 107, 55, 65, 52, 53, 46};
 const std::vector<int> kBrowLeft = {300, 293, 334, 296, 336, 285, 295, 282, 283, 276};
 // Under the eyes: from the lower lid to the cheek below it.
@@ -173,9 +172,9 @@ TEST(FaceRoadsPhoto, EveryControlChangesItsOwnRegionOfTheFace) {
             const char* names[4] = {"fdfront.pnn", "fdback.pnn", "facemesh.pnn", "faceshape.pnn"};
             for (int i = 0; i < 4; ++i)
                 m[i] = create((std::string(LMV_RESOURCES_DIR) + "/" + names[i]).c_str());
-            faces.count = retouchPhotoDetect(rgb.data, rgb.cols, rgb.rows, int(rgb.step[0]), m[0],
-                                             m[1], m[2], m[3], 4, faces.landmarks.data(),
-                                             faces.shapes.data());
+            faces.count =
+                retouchPhotoDetect(rgb.data, rgb.cols, rgb.rows, int(rgb.step[0]), m[0], m[1], m[2],
+                                   m[3], 4, faces.landmarks.data(), faces.shapes.data());
             for (ILMVAIEngine* e : m) e->release();
         }
         ASSERT_EQ(faces.count, 1) << portrait.path;
@@ -188,8 +187,8 @@ TEST(FaceRoadsPhoto, EveryControlChangesItsOwnRegionOfTheFace) {
         const cv::Rect box = cv::boundingRect(faces.polygon(kOval, size, s));
         const int eyeWidth = int(cv::norm(faces.at(33) - faces.at(133)) * s);
         const cv::Mat oval = faces.polygon(kOval, size, s);
-        cv::Mat eyes = grow(faces.polygon(kEyeRight, size, s) | faces.polygon(kEyeLeft, size, s),
-                            eyeWidth);
+        cv::Mat eyes =
+            grow(faces.polygon(kEyeRight, size, s) | faces.polygon(kEyeLeft, size, s), eyeWidth);
         const cv::Mat lips = faces.polygon(kLips, size, s);
         const cv::Mat brows =
             faces.polygon(kBrowRight, size, s) | faces.polygon(kBrowLeft, size, s);
@@ -198,9 +197,9 @@ TEST(FaceRoadsPhoto, EveryControlChangesItsOwnRegionOfTheFace) {
         regions["eyes"] = eyes;
         regions["teeth"] = grow(faces.polygon(kMouthInner, size, s), eyeWidth / 4);
         regions["lips"] = grow(lips, eyeWidth / 4);
-        regions["undereye"] = grow(faces.polygon(kUnderEyeRight, size, s) |
-                                       faces.polygon(kUnderEyeLeft, size, s),
-                                   eyeWidth / 3);
+        regions["undereye"] =
+            grow(faces.polygon(kUnderEyeRight, size, s) | faces.polygon(kUnderEyeLeft, size, s),
+                 eyeWidth / 3);
         cv::Mat skin = grow(oval, eyeWidth / 4);
         skin.setTo(0, grow(faces.polygon(kEyeRight, size, s) | faces.polygon(kEyeLeft, size, s),
                            eyeWidth / 4));
@@ -238,12 +237,12 @@ TEST(FaceRoadsPhoto, EveryControlChangesItsOwnRegionOfTheFace) {
                 const int all = cv::countNonZero(changed & ~beyond);
                 ch.inRegion = all ? double(cv::countNonZero(changed & regions[c.region])) / all : 0;
                 ch.meanOutside = cv::mean(grey, beyond)[0];
-                std::printf("%-22s %-14s %s  mean in face %6.2f  changed %6.2f %%  in region %5.1f %%"
-                            "  outside %5.3f\n",
-                            c.name, road ? "Retouching 2.0" : "face kit",
-                            portrait.path + std::string(portrait.path).rfind('/') + 1,
-                            ch.meanInFace, 100 * ch.shareChanged, 100 * ch.inRegion,
-                            ch.meanOutside);
+                std::printf(
+                    "%-22s %-14s %s  mean in face %6.2f  changed %6.2f %%  in region %5.1f %%"
+                    "  outside %5.3f\n",
+                    c.name, road ? "Retouching 2.0" : "face kit",
+                    portrait.path + std::string(portrait.path).rfind('/') + 1, ch.meanInFace,
+                    100 * ch.shareChanged, 100 * ch.inRegion, ch.meanOutside);
                 if (!offered) {
                     EXPECT_EQ(cv::countNonZero(grey), 0) << c.name << " is not offered";
                     continue;
