@@ -115,35 +115,57 @@ cv::Mat faceSkin(const std::vector<cv::Point3f>& mesh, cv::Size size, float face
     return skin;
 }
 
-// Face contouring: the cheeks and jaw drawn in towards the face's middle line.
-void contour(cv::Mat& rgb, const std::vector<cv::Point2f>& lm, float amount) {
+// Face contouring: the cheeks and jaw drawn in towards the face's middle line. Each pixel moves
+// by the jaw points' mean inward direction, weighted by their nearness; the move fades out within
+// a twentieth of the face's width beyond the face's outline, so nothing beyond the face moves.
+void contour(cv::Mat& rgb, const std::vector<cv::Point2f>& lm, const std::vector<cv::Point3f>& mesh,
+             float amount) {
     const cv::Point2f top = lm[27], chin = lm[8];
     const float faceWidth = float(cv::norm(lm[16] - lm[0]));
-    const float pull = 0.045f * faceWidth * amount;
-    const float sigma = 0.18f * faceWidth;
-    cv::Mat mapX(rgb.size(), CV_32F), mapY(rgb.size(), CV_32F);
+    const float pull = 0.035f * faceWidth * amount;
+    const float sigma = 0.09f * faceWidth;
     const cv::Point2f axis = (chin - top) * (1.0f / std::max(1.0f, float(cv::norm(chin - top))));
+    std::vector<cv::Point2f> points, inwards;
+    for (int j = 2; j <= 14; ++j) {
+        if (j == 8) continue;
+        const cv::Point2f p = lm[size_t(j)];
+        const cv::Point2f onAxis = top + axis * (p - top).dot(axis);
+        const cv::Point2f inward = onAxis - p;
+        const float len = float(cv::norm(inward));
+        if (len < 1) continue;
+        points.push_back(p);
+        inwards.push_back(inward * (1.0f / len));
+    }
+    // 1 inside the face's outline, falling to 0 a twentieth of its width beyond it.
+    cv::Mat outside = polygon(mesh, kOval, rgb.size());
+    cv::bitwise_not(outside, outside);
+    cv::Mat distance;
+    cv::distanceTransform(outside, distance, cv::DIST_L2, 3);
+    const float fade = std::max(1.0f, 0.05f * faceWidth);
+    cv::Mat mapX(rgb.size(), CV_32F), mapY(rgb.size(), CV_32F);
     for (int y = 0; y < rgb.rows; ++y) {
         float* mx = mapX.ptr<float>(y);
         float* my = mapY.ptr<float>(y);
+        const float* d = distance.ptr<float>(y);
         for (int x = 0; x < rgb.cols; ++x) {
-            cv::Point2f shift(0, 0);
-            // Each jaw point below the eyes pulls the picture round it towards the middle line.
-            for (int j = 2; j <= 14; ++j) {
-                if (j == 8) continue;
-                const cv::Point2f p = lm[size_t(j)];
-                const cv::Point2f rel = p - top;
-                const cv::Point2f onAxis = top + axis * rel.dot(axis);
-                cv::Point2f inward = onAxis - p;
-                const float len = float(cv::norm(inward));
-                if (len < 1) continue;
-                inward *= 1.0f / len;
-                const float d2 = (x - p.x) * (x - p.x) + (y - p.y) * (y - p.y);
-                shift += inward * (pull * std::exp(-d2 / (2 * sigma * sigma)));
+            mx[x] = float(x);
+            my[x] = float(y);
+            const float keep = 1.0f - std::min(1.0f, d[x] / fade);
+            if (keep <= 0) continue;
+            cv::Point2f direction(0, 0);
+            float sum = 0, nearest = 0;
+            for (size_t k = 0; k < points.size(); ++k) {
+                const float dx = x - points[k].x, dy = y - points[k].y;
+                const float w = std::exp(-(dx * dx + dy * dy) / (2 * sigma * sigma));
+                direction += inwards[k] * w;
+                sum += w;
+                nearest = std::max(nearest, w);
             }
+            if (sum < 1e-6f) continue;
+            const cv::Point2f shift = direction * (pull * nearest * keep / sum);
             // The output pixel takes the colour from further out.
-            mx[x] = x - shift.x;
-            my[x] = y - shift.y;
+            mx[x] -= shift.x;
+            my[x] -= shift.y;
         }
     }
     cv::Mat out;
@@ -162,16 +184,19 @@ void sharpenLips(cv::Mat& rgb, const std::vector<cv::Point3f>& mesh, float faceW
     blend(rgb, sharp, lips, 1.0f);
 }
 
-// Catchlights: a small soft light in the upper half of each iris, its shape by the mode.
+// Catchlights: a soft light in the upper half of each iris, its shape by the mode, and the iris
+// inside the eye's opening lifted a little round it, as a light's reflection does.
 void catchlights(cv::Mat& rgb, const std::vector<cv::Point3f>& mesh, float amount, int mode) {
+    const cv::Mat opening =
+        polygon(mesh, kEyeRight, rgb.size()) | polygon(mesh, kEyeLeft, rgb.size());
     for (int centre : {468, 473}) {
         const cv::Point2f c(mesh[size_t(centre)].x, mesh[size_t(centre)].y);
         const float r = float(
             cv::norm(cv::Point2f(mesh[size_t(centre + 1)].x, mesh[size_t(centre + 1)].y) - c));
         if (r < 1.5f) continue;
         cv::Mat light = cv::Mat::zeros(rgb.size(), CV_8UC1);
-        const cv::Point at(int(c.x - 0.35f * r), int(c.y - 0.35f * r));
-        const int s = std::max(1, int(0.28f * r));
+        const cv::Point at(int(c.x - 0.3f * r), int(c.y - 0.3f * r));
+        const int s = std::max(1, int(0.5f * r + 0.5f));
         switch (mode) {
             case 2:  // ring light
                 cv::ellipse(light, cv::Point(int(c.x), int(c.y)),
@@ -195,10 +220,16 @@ void catchlights(cv::Mat& rgb, const std::vector<cv::Point3f>& mesh, float amoun
             default:  // umbrella
                 cv::ellipse(light, at, cv::Size(s, int(0.8f * s)), 0, 180, 360, cv::Scalar(255),
                             -1);
+                cv::ellipse(light, at, cv::Size(s, int(0.35f * s)), 0, 0, 180, cv::Scalar(255), -1);
                 break;
         }
+        cv::Mat iris = cv::Mat::zeros(rgb.size(), CV_8UC1);
+        cv::circle(iris, cv::Point(int(c.x), int(c.y)), int(r), cv::Scalar(255), -1);
+        cv::bitwise_and(iris, opening, iris);
+        cv::bitwise_and(light, iris, light);
         const cv::Mat white(rgb.size(), CV_8UC3, cv::Scalar::all(250));
-        blend(rgb, white, soften(light, 0.25 * s), 0.9f * amount);
+        blend(rgb, white, soften(iris, 0.15 * r), 0.15f * amount);
+        blend(rgb, white, soften(light, 0.2 * s), 0.85f * amount);
     }
 }
 
@@ -282,6 +313,11 @@ void correctFace(cv::Mat& rgb, const std::vector<cv::Point2f>& landmarks,
                 const int strength = std::min(100, int(strengthOf(smooth) * factor + 0.5f));
                 cv::Mat before = word(settings, 4) == 2 ? rgb.clone() : cv::Mat();
                 doSkinSmoothing(d, w, h, s, 0, 0, 0, &profile, false, strength, nullptr, nullptr);
+                // Super smooth: a second pass with what the first could not take.
+                if (type == 2)
+                    doSkinSmoothing(d, w, h, s, 0, 0, 0, &profile, false,
+                                    std::max(1, int(strengthOf(smooth) * (factor - 1) + 0.5f)),
+                                    nullptr, nullptr);
                 if (!before.empty()) {
                     // Full body: the skin beyond the face too, with the kit's own blur.
                     cv::Mat labels(h, w, CV_8UC1);
@@ -305,7 +341,7 @@ void correctFace(cv::Mat& rgb, const std::vector<cv::Point2f>& landmarks,
         }
     }
 
-    if (const int slim = level(settings, 44)) contour(rgb, landmarks, slim / 255.0f);
+    if (const int slim = level(settings, 44)) contour(rgb, landmarks, mesh, slim / 255.0f);
     if (const int lips = level(settings, 120))
         sharpenLips(rgb, mesh, faceWidth, lips / 255.0f, word(settings, 124));
     if (const int lights = level(settings, 48))

@@ -5,7 +5,7 @@
 #include <opencv2/core.hpp>
 #include <vector>
 
-#include "sfb_records.h"
+#include "LumoraProInternal.h"
 
 namespace sfbkit {
 
