@@ -3,7 +3,6 @@
 #ifndef KESTRUM_MAINWINDOW_P_H
 #define KESTRUM_MAINWINDOW_P_H
 
-#include <QAtomicInt>
 #include <QList>
 #include <QMetaObject>
 #include <QSet>
@@ -20,22 +19,22 @@ class CropPresetFileSystemSynchronizer;
 class CropPresetManager;
 class FloatingWidget;
 class ImageLoader;
+class ImageSaving;
 class JobOpening;
-class JobSaveFilesTask;
-class LmvSaveFilesTask;
 class LookFile;
 class LookGroup;
 class OpenFileManager;
+class PageLoading;
 class PresetActions;
 class PresetFileSystemSynchronizer;
 class PresetManager;
 class PrintHelpActions;
+class RecentFiles;
 class QAction;
 class QGraphicsItem;
 class QLMVParams;
 class QLMVPlatform;
 class QMenu;
-class QProgressDialog;
 class QUndoGroup;
 class RawHandOff;
 class TLApp;
@@ -85,30 +84,21 @@ struct MainWindowPrivate {
     CropPresetManager* cropPresetManager = nullptr;
     CropPresetFileSystemSynchronizer* cropPresetSynchronizer = nullptr;
 
-    // Pages and preloading.
-    QSet<SharedLmvImage> loadedPageImages;
-    bool pageLoading = false;
+    // Pages and preloading: the loading side is PageLoading's, the view's zoom the window's.
+    PageLoading* pages = nullptr;
     QMetaObject::Connection zoomConnection;
     QList<QAction*> zoomActions;
     WaitingSpinnerWidget* homeSpinner = nullptr;
     QGraphicsItem* homeScreenItem = nullptr;
 
     // Files, recent files and file-open events gathered for 100 ms.
-    QMenu* recentFilesMenu = nullptr;
+    RecentFiles* recentFiles = nullptr;
     QStringList filesToOpen;
     bool openScheduled = false;
 
-    // Saving: the interactive save road (its task, progress dialog and the messages of the files
-    // it could not write) and the job saves.
-    QSharedPointer<LmvSaveFilesTask> saveTask;
-    QProgressDialog* saveProgressDialog = nullptr;
-    QStringList saveFailures;
-    bool closeAfterSave = false;
+    // Saving (the interactive road and the job saves) and the job whose rules the saves follow.
+    ImageSaving* saving = nullptr;
     JobConfiguration jobConfiguration;
-    QList<QSharedPointer<JobSaveFilesTask>> saveTasks;
-    QProgressDialog* jobSaveProgressDialog = nullptr;
-    QProgressDialog* pendingSavesDialog = nullptr;
-    QAtomicInt pendingSaves;
 
     // The periphery: presets from the window, the RAW editor, printing and Help, job mode.
     PresetActions* presetActions = nullptr;

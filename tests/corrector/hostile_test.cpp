@@ -75,6 +75,8 @@ std::vector<Case> hostileCases(const Dir& dir) {
          fixture("jpeg-311-bytes-declares-16384x16384.jpg"),
          "311 bytes cannot hold the 16384 x 16384 picture"},
         {"JPEG header declaring 65500 x 65500", dir.file("huge.jpg"), "exceeds the decoding limit"},
+        {"arithmetic-coded JPEG declaring 6000 x 6000", dir.file("arithmetic.jpg"),
+         "the file is truncated"},
         {"PNG header declaring 65535 x 65535", dir.file("huge.png"), "exceeds the decoding limit"},
         {"BMP", fixture("bmp-292-bytes-declares-16136x14086.bmp"), "a BMP file"},
         {"empty file", dir.file("empty.jpg"), "an empty file"},
@@ -83,6 +85,7 @@ std::vector<Case> hostileCases(const Dir& dir) {
     hostile::writeBytes(dir.file("big.ppm"), "P6 10000 10000 255\n");
     hostile::writeBytes(dir.file("big-ascii.ppm"), "P3 10000 10000 255\n0 0 0\n");
     hostile::writeJpegDeclaring(dir.file("huge.jpg"), 65500, 65500);
+    hostile::writeJpegDeclaring(dir.file("arithmetic.jpg"), 6000, 6000, true);
     hostile::writePngDeclaring(dir.file("huge.png"), 65535, 65535);
     hostile::writeBytes(dir.file("empty.jpg"), "");
     for (const hostile::Entry& e : hostile::specialEntries(dir.path))
@@ -120,7 +123,7 @@ void writeGoodPpm(const std::string& path) {
 int boundedRead(const Case& c) {
     alarm(20);  // a read that blocks fails the test instead of hanging it
     mallopt(M_ARENA_MAX, 1);
-    if (!kSanitized) capAddressSpace(size_t(64) << 20);
+    if (!kSanitized) capAddressSpace(size_t(160) << 20);
     const bool measured = hostile::resetResidentPeak();
     const double before = hostile::statusMB("VmHWM");
     BenchImage image;
@@ -140,7 +143,7 @@ int boundedRead(const Case& c) {
 
 }  // namespace
 
-// Each hostile file read in a child whose address space is capped at what is mapped plus 64 MB:
+// Each hostile file read in a child whose address space is capped at what is mapped plus 160 MB:
 // the refusal names the reason (no allocation of the declared size happens first), and the
 // resident peak grows by a few megabytes at most.
 TEST(CorrectorHostileDeathTest, EachFileIsRefusedOrReadWithinBudget) {

@@ -88,12 +88,18 @@ std::vector<Case> hostileCases(const QTemporaryDir& dir) {
         {"HEIC grid canvas of 30000 x 30000", fixture("heic-grid-64x48-canvas-30000x30000.heic"),
          "30000 x 30000"},
         {"JPEG header declaring 65500 x 65500", d + "/huge.jpg", "exceeds the decoding limit"},
+        {"arithmetic-coded JPEG declaring 6000 x 6000", d + "/arithmetic.jpg",
+         "the file is truncated"},
         {"PNG header declaring 65535 x 65535", d + "/huge.png", "exceeds the decoding limit"},
+        {"TIFF of 110 bytes declaring 12000 x 12000", d + "/short.tif",
+         "110 bytes cannot hold the 12000 x 12000 picture"},
         {"empty file", d + "/empty.jpg", "empty"},
         {"link to a JPEG", d + "/link.jpg", "", 8, 8},
     };
     hostile::writeJpegDeclaring(d + "/huge.jpg", 65500, 65500);
+    hostile::writeJpegDeclaring(d + "/arithmetic.jpg", 6000, 6000, true);
     hostile::writePngDeclaring(d + "/huge.png", 65535, 65535);
+    hostile::writeTiffDeclaring(d + "/short.tif", 12000, 12000);
     hostile::writeBytes(d + "/empty.jpg", "");
     hostile::writeJpegDeclaring(d + "/small.jpg", 8, 8);
     EXPECT_EQ(::symlink((d + "/small.jpg").c_str(), (d + "/link.jpg").c_str()), 0);
