@@ -78,7 +78,15 @@ std::vector<Case> hostileCases(const Dir& dir) {
         {"arithmetic-coded JPEG declaring 6000 x 6000", dir.file("arithmetic.jpg"),
          "the file is truncated"},
         {"PNG header declaring 65535 x 65535", dir.file("huge.png"), "exceeds the decoding limit"},
+        {"JPEG cut in its scan", fixture("jpeg-cut-in-scan-without-eoi.jpg"),
+         "the file is truncated"},
         {"BMP", fixture("bmp-292-bytes-declares-16136x14086.bmp"), "a BMP file"},
+        {"HEIC grid canvas of 30000 x 30000", fixture("heic-grid-64x48-canvas-30000x30000.heic"),
+         "not a JPEG, PNG or PPM file"},
+        {"HEIC grid of 20 x 14 decoding to 34324 x 2574",
+         fixture("heic-grid-20x14-decodes-34324x2574.heic"), "not a JPEG, PNG or PPM file"},
+        {"HEIC tile of 25991 x 33234", fixture("heic-tile-25991x33234-in-44x1610-grid.heic"),
+         "not a JPEG, PNG or PPM file"},
         {"empty file", dir.file("empty.jpg"), "an empty file"},
     };
     hostile::writeBytes(dir.file("huge-ascii.ppm"), "P3 30000 30000 255\n0 0 0\n");
