@@ -19,6 +19,7 @@
 #include "QLMVParams.h"
 #include "QLMVPlatform.h"
 #include "SFBFacesModel.h"
+#include "StageTimes.h"
 
 namespace {
 
@@ -469,6 +470,7 @@ bool LmvImage::storeThumbnail(const ThumbnailImages& images) {
 }
 
 bool LmvImage::createAndCacheThumbnail() {
+    StageTimes::Scope timing(StageTimes::Thumbnail);
     // Renders begun before this call show older pictures or crops: they are dropped.
     ++m_thumbnailGeneration;
     const std::function<ThumbnailImages()> render = thumbnailRenderer();
@@ -562,6 +564,7 @@ QString LmvImage::clipartDetectorSpecimen() const {
 bool LmvImage::doFaceCalc() {
     QMutexLocker lock(&m_facemeshMutex);
     if (m_platform && !m_facemeshDone) {
+        StageTimes::Scope timing(StageTimes::FaceMesh);
         m_faceRects[0] = m_faceRects[1] = QRectF();
         m_topHeadGap = 0;
         m_facemeshDone = true;

@@ -26,6 +26,7 @@
 #include "SFBFacesLayer.h"
 #include "SFBFacesModel.h"
 #include "SplitView.h"
+#include "StageTimes.h"
 
 namespace {
 
@@ -333,6 +334,7 @@ void SingleImageArea::applyZoomToItems() {
 }
 
 void SingleImageArea::updateImages(LmvImage::ImageTypes changes) {
+    StageTimes::Scope timing(StageTimes::Display);
     if (has(changes, LmvImage::LowResOriginal) || has(changes, LmvImage::FullResOriginal))
         updateOriginalImage(changes);
     if (has(changes, LmvImage::LowResCorrected) || has(changes, LmvImage::FullResCorrected))

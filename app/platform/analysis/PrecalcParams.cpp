@@ -10,6 +10,7 @@
 #include "FaceKit.h"
 #include "PixelFormats.h"
 #include "PlatformNumeric.h"
+#include "StageTimes.h"
 #include "engine/face_rect.h"
 #include "lmvretouch.h"
 
@@ -142,13 +143,18 @@ int PrecalcParams::precalculateParams(LMVImageTransfer* analysis, LMVImageTransf
 
     if (doLM || extraMode > 0) {
         int result = PRECALC_OK;
+        StageTimes::Scope timing(StageTimes::Analysis);
         calcLibrary(*analysis, doNoise, extreme, isBGR, extraMode, &result);
         if (result != PRECALC_OK) return result;
     }
 
-    if (redEye && !m_flashNotFired) detectRedEyes(analysis, preview ? preview : analysis, isBGR);
+    if (redEye && !m_flashNotFired) {
+        StageTimes::Scope timing(StageTimes::RedEye);
+        detectRedEyes(analysis, preview ? preview : analysis, isBGR);
+    }
 
     if (face) {
+        StageTimes::Scope timing(StageTimes::FaceKit);
         SFB_InitAnalyze(analysis, third, true, isBGR, m_fdEnabled, this,
                         fingerprintMatch ? faces : nullptr, fingerprintMatch ? faceCount : 0);
         m_retouchProfile = lmvretouch_createProfile();
@@ -156,6 +162,7 @@ int PrecalcParams::precalculateParams(LMVImageTransfer* analysis, LMVImageTransf
 
     if (dynamicEngine) {
         m_aiEngineDynamic = dynamicEngine;
+        StageTimes::Scope timing(StageTimes::DynamicModel);
         precalcDynamic(*analysis, isBGR);
     }
     return PRECALC_OK;

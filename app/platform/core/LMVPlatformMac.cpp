@@ -14,6 +14,7 @@
 #include "ParametersLMStack.h"
 #include "PrecalcParams.h"
 #include "RawDevelopment.h"
+#include "StageTimes.h"
 
 namespace {
 
@@ -134,6 +135,7 @@ bool LMVPlatformMac::LoadImageFromPath(const std::string& path,
     // the engine cannot open it, image reading decodes it.
     _bRawSource = false;
     std::unique_ptr<BitmapImageRep> decoded;
+    auto decodeTiming = std::make_unique<StageTimes::Scope>(StageTimes::Decode);
     if (rawLibrary && BitmapUtils::isRaw(path)) {
         decoded = developRawPicture(path, rawLibrary, rawParams, &camera, &lens);
         _bRawSource = decoded != nullptr;
@@ -161,6 +163,7 @@ bool LMVPlatformMac::LoadImageFromPath(const std::string& path,
     const bool reduced = report.storedWidth > 0 && report.storedWidth != decoded->pixelsWide() &&
                          report.storedHeight != decoded->pixelsHigh();
     decoded.reset();
+    decodeTiming.reset();
     if (!full || _destroyed) return false;
     _iFullWidth = full->pixelsWide();
     _iFullHeight = full->pixelsHigh();
@@ -170,6 +173,7 @@ bool LMVPlatformMac::LoadImageFromPath(const std::string& path,
         _iFullHeight = swap ? report.storedWidth : report.storedHeight;
     }
 
+    auto previewTiming = std::make_unique<StageTimes::Scope>(StageTimes::Preview);
     std::unique_ptr<BitmapImageRep> preview =
         BitmapUtils::scaledImageRep(*full, 1, previewSize, 8, kDeviceRGBColorSpace);
     if (!preview) return false;
@@ -181,6 +185,7 @@ bool LMVPlatformMac::LoadImageFromPath(const std::string& path,
     else
         initImage(*full->retaggedWithColorSpace(kSRGBColorSpace), true);
     full.reset();
+    previewTiming.reset();
     if (_destroyed) return _bNoPrecalc;
     if (_bNoPrecalc) return true;
     PrecalcOptions options;

@@ -9,6 +9,7 @@
 #include "LMVPlatformMac.h"
 #include "ParametersLMStack.h"
 #include "PrecalcParams.h"
+#include "StageTimes.h"
 
 namespace {
 
@@ -161,6 +162,7 @@ bool LMVPlatformMac::runCorrection(ParametersLMStack* stack, LMVDetector* detect
     const bool doBG = detector->bDoBGDetection;
     updateDetector(detector, false);
     const bool full = needFull && !_bLowRes;
+    StageTimes::Scope timing(full ? StageTimes::FullCorrection : StageTimes::PreviewCorrection);
     StoredPicture& pic = full ? _full : _preview;
     std::unique_ptr<ParametersLMStack>& last = full ? _lastAppliedParamsFull : _lastAppliedParams;
     if (!pic.present() || !_precalc) {

@@ -15,6 +15,7 @@
 #include "LMVPlatformImpl.h"
 #include "LMVRawEngine.h"
 #include "QLMVParams.h"
+#include "StageTimes.h"
 
 namespace {
 
@@ -93,6 +94,7 @@ int QLMVPlatform::loadImageFromFile(const QString& path, LMVParams* params, int 
 
 int QLMVPlatform::getImage(QImage& image, bool original, bool fullSize) {
     if (!m_platform) return -1;
+    StageTimes::Scope timing(StageTimes::ImageCopies);
     LMVImageTransfer t;
     std::memset(&t, 0, sizeof t);
     const int status = m_platform->GetImage(&t, original, fullSize);

@@ -7,6 +7,7 @@
 
 #include "Environment.h"
 #include "QLMVPlatform.h"
+#include "StageTimes.h"
 
 bool QLMVPlatform::runOnPreview(ILMVAIEngine* engine, const LMVAIInfo& info,
                                 const LMVImageTransfer& preview, LMVAIResult* result,
@@ -45,6 +46,7 @@ bool QLMVPlatform::runOnPreview(ILMVAIEngine* engine, const LMVAIInfo& info,
 }
 
 LMVAIDetection QLMVPlatform::detectClass() {
+    StageTimes::Scope timing(StageTimes::SceneModels);
     LMVAIDetection detection;
     std::memset(&detection, 0, sizeof detection);
     detection.classId = -1;
@@ -99,6 +101,7 @@ LMVAIDetection QLMVPlatform::detectClass() {
 }
 
 LMVParams QLMVPlatform::detectAicolorParams() {
+    StageTimes::Scope timing(StageTimes::SceneModels);
     LMVParams params;
     std::memset(&params, 0, sizeof params);
     ILMVAIEngine* engine = Environment::aiEngineAicolor();
