@@ -11,6 +11,8 @@
 //   lmv_window [--quick] [--counts 1,6,24] [--sizes 4,15] [--repeat N]
 //
 // --quick runs 1 and 6 photographs of 4 MP only. Only the ratios compare across machines.
+#include <malloc.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -210,9 +212,36 @@ private:
     double switchTo(int index) {
         const SharedLmvImage target = openFileManager()->images().at(index);
         m_probe->watch(target);
+        QList<QMetaObject::Connection> traces;
+        if (qEnvironmentVariableIsSet("LMV_WINDOW_BENCH_TRACE")) {
+            QElapsedTimer* clock = new QElapsedTimer;
+            clock->start();
+            auto say = [clock](const QString& what) {
+                std::fprintf(stderr, "trace %5lld %s\n", static_cast<long long>(clock->elapsed()),
+                             qPrintable(what));
+            };
+            traces << connect(this, &MainWindow::pageLoaded, this, [say] { say("pageLoaded"); });
+            traces << connect(
+                target.data(), &LmvImage::requestImageChange, this,
+                [say](LmvImage::ImageTypes t) { say(QString("images %1").arg(int(t))); });
+            traces << connect(
+                target.data(), &LmvImage::requestVisibilityStatusChange, this,
+                [say](LmvImage::VisibilityStatus v) { say(QString("visibility %1").arg(int(v))); });
+            traces << connect(
+                target.data(), &LmvImage::requestLoadStatusChange, this,
+                [say](LmvImage::LoadStatus v) { say(QString("load %1").arg(int(v))); });
+            traces << connect(openFileManager(), &OpenFileManager::currentFileIndexChanged, this,
+                              [say] { say("currentFileIndexChanged"); });
+            traces << connect(imageLoader(), &ImageLoader::lowResApplicationCountChanged, this,
+                              [say](int n) { say(QString("lowres done, %1 left").arg(n)); });
+        }
         openFileManager()->selectFileByIndex(index);
-        if (!spinUntil([&] { return m_probe->corrected(); }, 60000)) return -1;
-        return m_probe->correctedMs();
+        const bool shown = spinUntil([&] { return m_probe->corrected(); }, 60000);
+        for (const QMetaObject::Connection& c : traces) disconnect(c);
+        if (!traces.isEmpty())
+            std::fprintf(stderr, "trace shown %lld\n",
+                         static_cast<long long>(m_probe->correctedMs()));
+        return shown ? m_probe->correctedMs() : -1;
     }
 
     void runOpen() {
@@ -236,6 +265,14 @@ private:
         result("rss_open_mb", residentMB());
         result("loaded", imageLoader()->imagesInCache().size());
 
+        // Only switches, for a profile of the GUI thread.
+        if (const int loops = qEnvironmentVariableIntValue("LMV_WINDOW_BENCH_SWITCHES")) {
+            for (int k = 0; k < loops; ++k) {
+                switchTo((openFileManager()->images().indexOf(current()) + 1) % open.size());
+                settle(this, 100);
+            }
+            return;
+        }
         // Switching to the next photograph, which the window preloaded.
         QList<double> preloaded;
         for (int k = 0; k < 3 && open.size() > 1; ++k) {
@@ -282,6 +319,24 @@ private:
         form()->actionCloseAll->trigger();
         settle(this, 1500);
         result("rss_closed_mb", residentMB());
+        if (qEnvironmentVariableIsSet("LMV_WINDOW_BENCH_HEAP")) {
+            const struct mallinfo2 info = mallinfo2();
+            result("heap_in_use_mb", (info.uordblks + info.hblkhd) / 1048576.0);
+            result("heap_free_mb", info.fordblks / 1048576.0);
+            malloc_trim(0);
+            result("rss_trimmed_mb", residentMB());
+            QFile maps(QStringLiteral("/proc/self/smaps"));
+            if (maps.open(QIODevice::ReadOnly)) {
+                QByteArray head;
+                for (const QByteArray& line : maps.readAll().split('\n')) {
+                    if (!line.isEmpty() && std::isxdigit(uchar(line[0])) && line.contains('-'))
+                        head = line;
+                    else if (line.startsWith("Rss:") &&
+                             line.mid(4).trimmed().split(' ').first().toInt() > 4096)
+                        std::fprintf(stderr, "map %s %s\n", line.constData(), head.constData());
+                }
+            }
+        }
     }
 
     void runJob() {

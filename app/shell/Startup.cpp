@@ -2,6 +2,9 @@
 #include "Startup.h"
 
 #include <dlfcn.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <QDataStream>
 #include <QDebug>
@@ -114,6 +117,14 @@ bool KestrumStartup::takeMessage(QLocalSocket* socket, const QByteArray& bytes,
 }
 
 KestrumStartup::KestrumStartup(int& argc, char** argv) {
+#if defined(__GLIBC__)
+    // Pictures are megabytes each and come and go with the photographs: allocations of a
+    // megabyte or more are mapped on their own, so closing a photograph gives its memory back
+    // to the system. (The allocator's own threshold grows with every large block freed, after
+    // which such blocks stay in its heaps, and the program keeps the memory of every photograph
+    // it ever opened.)
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);

@@ -4,6 +4,8 @@
 #ifndef KESTRUM_ILMVPLATFORM_H
 #define KESTRUM_ILMVPLATFORM_H
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,16 @@ public:
                                        const char* detectionFingerprint,
                                        ILMVAIEngine* dynamicEngine) = 0;
     virtual int GetImage(LMVImageTransfer* image, bool original, bool fullSize) = 0;
+    // As GetImage, and also a share of the pixels' buffer that keeps them valid and unchanged
+    // for as long as it is held: the next correction writes a new buffer instead. Null when the
+    // platform cannot share (the caller copies the pixels then).
+    virtual std::shared_ptr<const std::vector<uint8_t>> ShareImage(LMVImageTransfer* image,
+                                                                   bool original, bool fullSize) {
+        if (image) *image = LMVImageTransfer{};
+        (void)original;
+        (void)fullSize;
+        return nullptr;
+    }
 
     // Corrections.
     virtual int ApplyCorrection(LMVParamsStack* stack, LMVDetector* detector, bool needFull) = 0;

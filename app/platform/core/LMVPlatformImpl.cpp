@@ -256,6 +256,16 @@ int LMVPlatformImpl::GetImage(LMVImageTransfer* image, bool original, bool fullS
     return 0;
 }
 
+std::shared_ptr<const std::vector<uint8_t>> LMVPlatformImpl::ShareImage(LMVImageTransfer* image,
+                                                                        bool original,
+                                                                        bool fullSize) {
+    if (!image || !m_mac) return nullptr;
+    std::shared_ptr<const std::vector<uint8_t>> pixels;
+    if (!m_mac->ShareImage(image, &pixels, original, fullSize && !m_lowResOnly)) return nullptr;
+    image->isBGR = false;
+    return pixels;
+}
+
 int LMVPlatformImpl::ApplyCorrection(LMVParamsStack* stack, LMVDetector* detector, bool needFull) {
     if (!stack || !m_mac) return -1;
     std::unique_ptr<ParametersLMStack> converted = convert(stack, stack->count);

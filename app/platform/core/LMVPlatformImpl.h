@@ -53,6 +53,8 @@ public:
                                const char* detectionFingerprint,
                                ILMVAIEngine* dynamicEngine) override;
     int GetImage(LMVImageTransfer* image, bool original, bool fullSize) override;
+    std::shared_ptr<const std::vector<uint8_t>> ShareImage(LMVImageTransfer* image, bool original,
+                                                           bool fullSize) override;
     int ApplyCorrection(LMVParamsStack* stack, LMVDetector* detector, bool needFull) override;
     int ApplyCorrectionFullAsync(LMVParamsStack* stack, LMVPlatformProgressCallback callback,
                                  void* user, LMVDetector* detector) override;

@@ -89,7 +89,10 @@ void LMVPlatformMac::makeQueuesAndStacks(const ParametersLMStack* detectionStack
 }
 
 void LMVPlatformMac::initImage(const BitmapImageRep& rep, bool full) {
-    (full ? _full : _preview).store(rep);
+    StoredPicture stored;
+    stored.store(rep);
+    std::lock_guard<std::mutex> swap(_pictureMutex);
+    (full ? _full : _preview) = std::move(stored);
 }
 
 void LMVPlatformMac::startPrecalc(const PrecalcOptions& options) {
@@ -217,13 +220,21 @@ bool LMVPlatformMac::LoadImageFromImageData(const BitmapImageRep* preview,
 }
 
 bool LMVPlatformMac::GetImage(LMVImageTransfer* transfer, bool original, bool fullSize) {
+    return ShareImage(transfer, nullptr, original, fullSize);
+}
+
+bool LMVPlatformMac::ShareImage(LMVImageTransfer* transfer,
+                                std::shared_ptr<const std::vector<uint8_t>>* pixels, bool original,
+                                bool fullSize) {
     std::unique_lock<std::timed_mutex> reload(_reloadMutex, std::defer_lock);
     if (!holdsReload()) {
         reload.lock();
         if (!_bLowRes) reload.unlock();
     }
+    std::lock_guard<std::mutex> swap(_pictureMutex);
     const StoredPicture& pic = (fullSize && !_bLowRes) ? _full : _preview;
     std::memset(transfer, 0, sizeof *transfer);
+    if (pixels) pixels->reset();
     if (!pic.present()) return false;
     transfer->format = 0;
     transfer->width = pic.width;
@@ -231,10 +242,12 @@ bool LMVPlatformMac::GetImage(LMVImageTransfer* transfer, bool original, bool fu
     transfer->stride = pic.bytesPerRow;
     transfer->bytesPerPixel = pic.bytesPerRow < 4 * pic.width ? 3 : 4;
     transfer->hasAlpha = pic.hasAlpha;
-    uint8_t* pixels = original ? pic.original->data() : pic.corrected->data();
-    transfer->data[0] = pixels;
-    transfer->data[1] = pixels + 1;
-    transfer->data[2] = pixels + 2;
+    const std::shared_ptr<std::vector<uint8_t>>& buffer = original ? pic.original : pic.corrected;
+    uint8_t* data = buffer->data();
+    transfer->data[0] = data;
+    transfer->data[1] = data + 1;
+    transfer->data[2] = data + 2;
+    if (pixels) *pixels = buffer;
     return true;
 }
 
@@ -300,6 +313,7 @@ void LMVPlatformMac::DestroyFullImages() {
         _detectionParams->layers[0].bgm_bEnable && _full.present())
         _bgMaskManager->createCopyOfOriginal(_full.original->data(), _full.bytesPerRow, _iFullWidth,
                                              _iFullHeight);
+    std::lock_guard<std::mutex> swap(_pictureMutex);
     _full.reset();
 }
 
@@ -326,7 +340,10 @@ void LMVPlatformMac::DestroyImagesAndProcessing() {
     apply.reset();
     precalc.reset();
     DestroyFullImages();
-    _preview.reset();
+    {
+        std::lock_guard<std::mutex> swap(_pictureMutex);
+        _preview.reset();
+    }
     std::lock_guard<std::mutex> shared(_sharedMutex);
     delete _bgMaskManager;
     _bgMaskManager = nullptr;

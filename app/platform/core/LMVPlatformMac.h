@@ -40,6 +40,8 @@ struct PrecalcOptions {
 };
 
 // One stored picture: the original's private pixels and the corrected copy of the same layout.
+// A correction writes into the corrected buffer in place only while nobody outside holds a
+// share of it; otherwise it writes a new buffer, which replaces the shared one when done.
 struct StoredPicture {
     std::shared_ptr<std::vector<uint8_t>> original;
     std::shared_ptr<std::vector<uint8_t>> corrected;
@@ -71,6 +73,9 @@ public:
     bool LoadImageFromImageData(const BitmapImageRep* preview, const BitmapImageRep* full,
                                 void* filterRecord, int previewSize);
     bool GetImage(LMVImageTransfer* transfer, bool original, bool fullSize);
+    // GetImage with a share of the buffer: the pixels stay as they are while it is held.
+    bool ShareImage(LMVImageTransfer* transfer, std::shared_ptr<const std::vector<uint8_t>>* pixels,
+                    bool original, bool fullSize);
     // A bitmap sharing the stored original's pixels; null when there is none.
     std::unique_ptr<BitmapImageRep> getOriginalRep(bool full);
     bool CreateThumbnailOS(const std::string& path, int previewSize, LMVImageTransfer* transfer);
@@ -188,6 +193,8 @@ private:
     };
     bool holdsReload() const { return _reloadHolder.load() == std::this_thread::get_id(); }
     std::mutex _sharedMutex;
+    // Guards the buffer pointers of _preview and _full: taken after _reloadMutex, never before.
+    std::mutex _pictureMutex;
     BGMaskManager* _bgMaskManager = nullptr;
     ILMVProcessingDelegate* _processingDelegate = nullptr;
     std::string _cameraModel, _lensModel;

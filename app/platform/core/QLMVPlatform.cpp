@@ -92,11 +92,40 @@ int QLMVPlatform::loadImageFromFile(const QString& path, LMVParams* params, int 
                                          Environment::aiEngineDynamic());
 }
 
+namespace {
+
+void releaseShare(void* share) {
+    delete static_cast<std::shared_ptr<const std::vector<uint8_t>>*>(share);
+}
+
+}  // namespace
+
 int QLMVPlatform::getImage(QImage& image, bool original, bool fullSize) {
     if (!m_platform) return -1;
     StageTimes::Scope timing(StageTimes::ImageCopies);
+    const QColorSpace display = Environment::displayColorSpace();
     LMVImageTransfer t;
     std::memset(&t, 0, sizeof t);
+    // Without a display profile to convert to, the picture shares the platform's pixels: the
+    // platform never changes a buffer that is shared, it writes the next correction elsewhere.
+    if (!display.isValid()) {
+        std::shared_ptr<const std::vector<uint8_t>> share =
+            m_platform->ShareImage(&t, original, fullSize);
+        if (share && t.data[0] && !t.isBGR) {
+            auto* held = new std::shared_ptr<const std::vector<uint8_t>>(std::move(share));
+            QImage shared(static_cast<const uchar*>(t.data[0]), t.width, t.height, t.stride,
+                          t.hasAlpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888,
+                          releaseShare, held);
+            if (shared.isNull()) {
+                releaseShare(held);
+                return -1;
+            }
+            // No text is set on it: that would copy the pixels.
+            image = shared;
+            return 0;
+        }
+        std::memset(&t, 0, sizeof t);
+    }
     const int status = m_platform->GetImage(&t, original, fullSize);
     if (status != 0 || !t.data[0]) {
         qInfo() << "GetImage failed status: " << status
@@ -113,7 +142,6 @@ int QLMVPlatform::getImage(QImage& image, bool original, bool fullSize) {
     QImage result = t.isBGR ? view.rgbSwapped() : view.copy();
     if (result.isNull()) return -1;
     result.setText("owned", "app");
-    const QColorSpace display = Environment::displayColorSpace();
     if (display.isValid()) {
         result.setColorSpace(QColorSpace::SRgb);
         result.convertToColorSpace(display);
