@@ -2,8 +2,11 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QMetaObject>
 #include <QUuid>
 #include <QWeakPointer>
+#include <cstring>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -11,6 +14,7 @@
 #include "ExecutorTask.h"
 #include "ImageModel.h"
 #include "ParamFunctions.h"
+#include "PrecalcParams.h"
 #include "PresetManager.h"
 #include "QLMVParams.h"
 #include "SFBFacesModel.h"
@@ -34,6 +38,59 @@ LMVParams precalcLayer(bool backgroundBalancing) {
 bool isDecoded(LmvImage::LoadStatus status) {
     return status == LmvImage::Decoded || status == LmvImage::Synced;
 }
+
+// The scene class, the AI colour values and the face mesh of a photograph being decoded: they
+// read only the stored pictures, so they run beside the pre-calculation, each on a thread of its
+// own, from the moment the pictures are stored.
+struct SideDetections {
+    std::future<LMVAIDetection> scene;
+    std::future<LMVParams> aicolor;
+    std::future<void> mesh;
+    bool meshed = false;
+    bool beside = true;  // else only the early preview; the detections come after the load
+
+    // On the loading thread, inside the load, where the platform's pictures can be read.
+    // shown receives the uncorrected preview with the full and preview sizes.
+    void start(QLMVPlatform* platform, const SharedLmvImage& image,
+               const std::function<void(QImage, QSize, QSize)>& shown) {
+        LMVImageTransfer preview;
+        std::memset(&preview, 0, sizeof preview);
+        if (!platform->platform() || platform->platform()->GetImage(&preview, true, false) != 0)
+            return;
+        if (shown) {
+            QImage picture;
+            int fullWidth = 0, fullHeight = 0;
+            platform->getImageProperties(nullptr, nullptr, nullptr, &fullWidth, &fullHeight,
+                                         nullptr, nullptr, nullptr, nullptr, nullptr);
+            if (platform->getImage(picture, true, false) == 0)
+                shown(picture, QSize(fullWidth, fullHeight), QSize(preview.width, preview.height));
+        }
+        if (!beside) return;
+        scene = std::async(std::launch::async,
+                           [platform, preview] { return platform->detectClass(&preview); });
+        aicolor = std::async(std::launch::async, [platform, preview] {
+            return platform->detectAicolorParams(&preview);
+        });
+        int width = 0, height = 0, stride = 0, isBGR = 0, hasAlpha = 0;
+        const uchar* pixels =
+            platform->getOriginalFullBuffer8(&width, &height, &stride, &isBGR, &hasAlpha, true);
+        int fullWidth = 0, fullHeight = 0;
+        platform->getImageProperties(nullptr, nullptr, nullptr, &fullWidth, &fullHeight, nullptr,
+                                     nullptr, nullptr, nullptr, nullptr);
+        if (!pixels) return;
+        meshed = true;
+        const QSize full(fullWidth, fullHeight);
+        mesh = std::async(std::launch::async, [=] {
+            image->doFaceCalc(pixels, width, height, stride, isBGR, hasAlpha, full);
+        });
+    }
+    void wait() {
+        for (std::future<void>* f : {&mesh})
+            if (f->valid()) f->wait();
+        if (scene.valid()) scene.wait();
+        if (aicolor.valid()) aicolor.wait();
+    }
+};
 
 }  // namespace
 
@@ -94,13 +151,35 @@ QFuture<void> ImageLoader::load(SharedLmvImage image) {
     const QSharedPointer<LMVRAWParams> raw = image->rawParams();
     const QList<LMV_FACE> faces = image->sfbFaces();
 
+    // The uncorrected preview goes to the screen as soon as it is stored, while the analysis
+    // runs: the display load that waits for this decode shows it.
+    ImageLoader* loader = this;
+    const std::function<void(QImage, QSize, QSize)> shown = [loader, image](QImage picture,
+                                                                            QSize full, QSize low) {
+        QMetaObject::invokeMethod(
+            loader,
+            [loader, image, picture, full, low] {
+                loader->showEarlyPreview(image, picture, full, low);
+            },
+            Qt::QueuedConnection);
+    };
     QFuture<int> task = ExecutorTask<int>::run(priority, token, [=]() -> int {
         LMVParams layer = precalcLayer(backgroundBalancing);
+        SideDetections side;
+        side.beside = PrecalcParams::stepsSideBySide();
         const int status = platform->loadImageFromFile(
-            path, &layer, kPreviewSize, nullptr, Environment::rawLibHandle(), raw.data(), faces);
-        if (status != 0) return status;
-        image->setDetectedClass(platform->detectClass());
-        image->setDetectedAicolorParams(platform->detectAicolorParams());
+            path, &layer, kPreviewSize, nullptr, Environment::rawLibHandle(), raw.data(), faces,
+            [&side, platform, image, shown] { side.start(platform, image, shown); });
+        side.wait();
+        if (status != 0) {
+            if (side.meshed) image->resetFacemeshDetection();
+            return status;
+        }
+        image->setDetectedClass(side.scene.valid() ? side.scene.get() : platform->detectClass());
+        image->setDetectedAicolorParams(side.aicolor.valid() ? side.aicolor.get()
+                                                             : platform->detectAicolorParams());
+        // The mesh went to the platform before the skin type was known.
+        image->handFacemeshToPlatform();
         return 0;
     });
     m_cancellationTokens.insert(taskId, token);
@@ -120,6 +199,8 @@ QFuture<void> ImageLoader::load(SharedLmvImage image) {
             if (status != 0) {
                 qWarning().noquote() << "lmvplatform can't load image from " + path +
                                             " with ret code " + QString::number(status);
+                // A first load leaves no display model of an early preview behind.
+                if (!m_displayedImages.contains(image)) removeModels(image);
                 cleanImagePlatform(image);
                 image->setLoadStatus(LmvImage::LoadFailed);
             } else {
@@ -151,6 +232,16 @@ QFuture<void> ImageLoader::load(SharedLmvImage image) {
         });
     m_pendingDecodes.insert(image, handle.future());
     return handle.future();
+}
+
+void ImageLoader::showEarlyPreview(const SharedLmvImage& image, const QImage& picture, QSize full,
+                                   QSize low) {
+    if (picture.isNull() || !m_pendingDisplayLoads.contains(image) ||
+        isDecoded(image->loadStatus()) || !image->platform())
+        return;
+    image->setImageSizes(full, low);
+    image->showEarlyPreview(picture);
+    createImageModel(image);
 }
 
 void ImageLoader::applyCategoryPresetIfNeeded(const SharedLmvImage& image) {

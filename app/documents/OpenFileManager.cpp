@@ -361,28 +361,41 @@ void OpenFileManager::removeFiles(const QStringList& paths) {
 
 // ---- navigation
 
+// The first command switches at once; the commands that follow within 100 ms start from the
+// index the first one started from, so two quick "next" commands still move one step.
 void OpenFileManager::switchLater(int target) {
-    QTimer::singleShot(100, this, [this, target] { setCurrentFileIndex(target); });
+    if (!m_navigating) {
+        m_navigating = true;
+        m_navigationBase = m_currentIndex;
+        QTimer::singleShot(100, this, [this] { m_navigating = false; });
+    }
+    if (target != m_currentIndex) setCurrentFileIndex(target);
+}
+
+int OpenFileManager::navigationIndex() const {
+    return m_navigating ? m_navigationBase : m_currentIndex.load();
 }
 
 void OpenFileManager::selectNextFile() {
     const int n = m_images.size();
     if (n == 0) return;
-    const int target = (m_currentIndex + 1) % n;
+    const int from = navigationIndex();
+    const int target = (from + 1) % n;
     emit nextFileSelected(target);
-    if (n > 1 && target != m_currentIndex) switchLater(target);
+    if (n > 1 && target != from) switchLater(target);
 }
 
 void OpenFileManager::selectPreviousFile() {
     const int n = m_images.size();
     if (n == 0) return;
-    const int target = (n + m_currentIndex - 1) % n;
+    const int from = navigationIndex();
+    const int target = (n + from - 1) % n;
     emit previousFileSelected(target);
-    if (n > 1 && target != m_currentIndex) switchLater(target);
+    if (n > 1 && target != from) switchLater(target);
 }
 
 void OpenFileManager::selectFirstFile() {
-    if (m_images.size() > 1 && m_currentIndex != 0) switchLater(0);
+    if (m_images.size() > 1 && navigationIndex() != 0) switchLater(0);
 }
 
 void OpenFileManager::selectFirstPage() {
@@ -391,38 +404,40 @@ void OpenFileManager::selectFirstPage() {
 
 void OpenFileManager::selectLastFile() {
     const int n = m_images.size();
-    if (n > 1 && m_currentIndex != n - 1) switchLater(n - 1);
+    if (n > 1 && navigationIndex() != n - 1) switchLater(n - 1);
 }
 
 void OpenFileManager::selectNextPage() {
     if (m_images.size() <= 1) return;
-    const int target = m_pageSize * ((currentPageNumber() + 1) % (lastPageNumber() + 1));
-    if (target != m_currentIndex) switchLater(target);
+    const int page = floorDiv(std::max(0, navigationIndex()), m_pageSize);
+    const int target = m_pageSize * ((page + 1) % (lastPageNumber() + 1));
+    if (target != navigationIndex()) switchLater(target);
 }
 
 void OpenFileManager::selectPreviousPage() {
     const int n = m_images.size();
     if (n <= 1) return;
-    const int p = currentPageNumber();
+    const int p = floorDiv(std::max(0, navigationIndex()), m_pageSize);
     const int q = p == 0 ? lastPageNumber() : p - 1;
     const int target = std::max(0, std::min(n - 1, (q + 1) * m_pageSize - 1));
-    if (target != m_currentIndex) switchLater(target);
+    if (target != navigationIndex()) switchLater(target);
 }
 
 void OpenFileManager::selectLastPage() {
     if (m_images.size() <= 1) return;
     const int target = m_pageSize * lastPageNumber();
-    if (target != m_currentIndex) switchLater(target);
+    if (target != navigationIndex()) switchLater(target);
 }
 
 void OpenFileManager::selectFileByIndexOnCurrentPage(int idxOnPage) {
     if (m_images.size() <= 1) return;
-    const int target = currentPageNumber() * m_pageSize + idxOnPage;
-    if (target != m_currentIndex) switchLater(target);
+    const int page = floorDiv(std::max(0, navigationIndex()), m_pageSize);
+    const int target = page * m_pageSize + idxOnPage;
+    if (target != navigationIndex()) switchLater(target);
 }
 
 void OpenFileManager::selectFileByIndex(int index) {
-    if (m_images.size() > 1 && index != m_currentIndex) switchLater(index);
+    if (m_images.size() > 1 && index != navigationIndex()) switchLater(index);
 }
 
 // ---- settings to other images

@@ -131,8 +131,13 @@ private:
     bool sidecarSaving() const;
     // Drops the path from the index, the aspect cache and the pixmap cache.
     void forgetPath(const QString& path);
-    // Switches to target after 100 ms.
+    // Switches to target now; commands in the next 100 ms start from where this one started.
     void switchLater(int target);
+    // The index navigation commands start from: the one before the first command of the last
+    // 100 ms, else the current one.
+    int navigationIndex() const;
+    bool m_navigating = false;
+    int m_navigationBase = -1;
     void synchronizeCurrentPreset(bool toAll);
     void emitCurrentFileIndex();
     static bool sameImages(const QList<SharedLmvImage>& a, const QList<SharedLmvImage>& b);

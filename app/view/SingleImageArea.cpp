@@ -352,6 +352,18 @@ void SingleImageArea::updateImages(LmvImage::ImageTypes changes) {
         updateOriginalImage(changes);
     if (has(changes, LmvImage::LowResCorrected) || has(changes, LmvImage::FullResCorrected))
         updateEditedImage(changes);
+    else if (has(changes, LmvImage::LowResOriginal))
+        showOriginalUntilCorrected();
+}
+
+void SingleImageArea::showOriginalUntilCorrected() {
+    if (!m_image || !m_model) return;
+    const LmvImage::ImageTypes available = m_image->availableImages();
+    if (has(available, LmvImage::LowResCorrected) || !has(available, LmvImage::LowResOriginal))
+        return;
+    // The corrected picture is still being made: the place shows the photograph uncorrected.
+    m_editedItem->setImage(m_image->image(LmvImage::LowResOriginal));
+    m_editedItem->update();
 }
 
 void SingleImageArea::updateOriginalImage(LmvImage::ImageTypes changes) {
@@ -481,6 +493,9 @@ void SingleImageArea::setLmvImage(SharedLmvImage image) {
         return;
     }
     LmvImage* doc = m_image.data();
+    // Nothing of the previous photograph stays on screen for this one.
+    m_originalItem->setImage(QImage());
+    m_editedItem->setImage(QImage());
     m_imageConnections << connect(doc, &LmvImage::requestImageSizeChange, this,
                                   &SingleImageArea::updateSize);
     updateSize();
@@ -533,6 +548,7 @@ void SingleImageArea::setImageModel(ImageModel* model) {
     calculateMinimumZoom();
     updateScale();
     updateRegionShown();
+    showOriginalUntilCorrected();
 }
 
 void SingleImageArea::cropChange() {

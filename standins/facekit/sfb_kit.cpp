@@ -11,6 +11,7 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -111,9 +112,15 @@ bool findEyes(Engine* e, const cv::Mat& luma, const cv::Rect& box, cv::Point* le
         cv::Size(std::max(6, box.width / 10), std::max(6, box.width / 10)));
     const cv::Rect* best[2] = {nullptr, nullptr};  // largest in the left and right halves
     const int mid = area.width / 2;
+    // The detector's order follows its threads: equal areas are told apart by position, so the
+    // same picture always gives the same eyes.
+    auto before = [](const cv::Rect& a, const cv::Rect& b) {
+        return std::make_tuple(a.area(), -a.x, -a.y, -a.width) >
+               std::make_tuple(b.area(), -b.x, -b.y, -b.width);
+    };
     for (const cv::Rect& r : found) {
         const int side = (r.x + r.width / 2) < mid ? 0 : 1;
-        if (!best[side] || r.area() > best[side]->area()) best[side] = &r;
+        if (!best[side] || before(r, *best[side])) best[side] = &r;
     }
     if (!best[0] || !best[1]) return false;
     *left = cv::Point(area.x + best[0]->x + best[0]->width / 2,
@@ -150,6 +157,11 @@ int32_t detect(SFB_ENGINE* engine, GT_IMAGE* image, SFB_FACE** set, int32_t* cou
         std::vector<cv::Rect> found;
         e->faceCascade.detectMultiScale(equalised, found, 1.1, 3, 0, cv::Size(minSide, minSide));
         if (found.empty()) return SFB_NO_FACE;
+        // In reading order: the detector's own order follows its threads.
+        std::sort(found.begin(), found.end(), [](const cv::Rect& a, const cv::Rect& b) {
+            return std::make_tuple(a.y, a.x, a.height, a.width) <
+                   std::make_tuple(b.y, b.x, b.height, b.width);
+        });
         auto* out = static_cast<SFB_FACE*>(std::calloc(found.size(), sizeof(SFB_FACE)));
         if (!out) return SFB_ERR_MEMORY;
         for (size_t i = 0; i < found.size(); ++i) {

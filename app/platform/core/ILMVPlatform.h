@@ -5,6 +5,7 @@
 #define KESTRUM_ILMVPLATFORM_H
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +46,19 @@ public:
     virtual int ApplyPhotoshopColorCorrection(bool full) = 0;
     virtual int CopyImageResizedForAI(LMVImageTransfer* image, bool original, int size,
                                       bool keepAspect) = 0;
+    // CopyImageResizedForAI of a picture the caller describes (as GetImage describes it).
+    virtual int CopyImageResizedForAIFrom(const LMVImageTransfer* source, LMVImageTransfer* image,
+                                          int size, bool keepAspect) {
+        (void)source;
+        (void)image;
+        (void)size;
+        (void)keepAspect;
+        return -1;
+    }
+    // Called by the next loads from the loading thread once the pictures are stored and before
+    // the pre-calculation starts; GetImage answers at once when called from inside it. An empty
+    // function removes it.
+    virtual void SetPicturesStoredListener(std::function<void()> listener) { (void)listener; }
     virtual int ProcessImageFromPath(
         const char* inputPath, const char* outputPath, LMVParamsStack* stack, bool doPrecalc,
         LMVSaveSettings* saveSettings, LMVCropSettings* crop, bool fixExifOrientation,

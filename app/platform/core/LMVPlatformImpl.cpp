@@ -288,10 +288,21 @@ int LMVPlatformImpl::ApplyPhotoshopColorCorrection(bool full) {
     return 0;
 }
 
+void LMVPlatformImpl::SetPicturesStoredListener(std::function<void()> listener) {
+    if (m_mac) m_mac->setPicturesStoredListener(std::move(listener));
+}
+
 int LMVPlatformImpl::CopyImageResizedForAI(LMVImageTransfer* image, bool original, int size,
                                            bool keepAspect) {
     LMVImageTransfer preview;
     if (!image || size < 1 || GetImage(&preview, original, false) != 0) return -1;
+    return CopyImageResizedForAIFrom(&preview, image, size, keepAspect);
+}
+
+int LMVPlatformImpl::CopyImageResizedForAIFrom(const LMVImageTransfer* source,
+                                               LMVImageTransfer* image, int size, bool keepAspect) {
+    if (!source || !image || size < 1) return -1;
+    const LMVImageTransfer& preview = *source;
     if (!m_entries.LMV_Resize || preview.width < 1 || preview.height < 1) return -1;
     int width = size, height = size;
     if (keepAspect) {

@@ -61,6 +61,9 @@ public:
     int ApplyPhotoshopColorCorrection(bool full) override;
     int CopyImageResizedForAI(LMVImageTransfer* image, bool original, int size,
                               bool keepAspect) override;
+    int CopyImageResizedForAIFrom(const LMVImageTransfer* source, LMVImageTransfer* image, int size,
+                                  bool keepAspect) override;
+    void SetPicturesStoredListener(std::function<void()> listener) override;
     int ProcessImageFromPath(const char* inputPath, const char* outputPath, LMVParamsStack* stack,
                              bool doPrecalc, LMVSaveSettings* saveSettings, LMVCropSettings* crop,
                              bool fixExifOrientation, const char* exifComment,

@@ -190,6 +190,7 @@ bool LMVPlatformMac::LoadImageFromPath(const std::string& path,
     full.reset();
     previewTiming.reset();
     if (_destroyed) return _bNoPrecalc;
+    if (_picturesStored) _picturesStored();
     if (_bNoPrecalc) return true;
     PrecalcOptions options;
     options.aiEngineDynamic = dynamicEngine;

@@ -11,6 +11,7 @@
 #define KESTRUM_LMVPLATFORMMAC_H
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -109,6 +110,9 @@ public:
     void setProcessingDelegate(ILMVProcessingDelegate* d) { _processingDelegate = d; }
     ILMVProcessingDelegate* processingDelegate() const { return _processingDelegate; }
     bool isLowRes() const { return _bLowRes; }
+    void setPicturesStoredListener(std::function<void()> listener) {
+        _picturesStored = std::move(listener);
+    }
 
     // Correction queues.
     void doPrecalcPreview(const PrecalcOptions* options);
@@ -200,6 +204,7 @@ private:
     std::string _cameraModel, _lensModel;
     float _fAperture = 0, _fFocalLength = 0, _fExposureCompensation = 0, _fShutterSpeed = 0;
     std::unique_ptr<LutCatalogue> _luts;
+    std::function<void()> _picturesStored;
 };
 
 #endif

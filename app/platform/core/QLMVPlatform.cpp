@@ -76,7 +76,8 @@ LMV_FACE* QLMVPlatform::fromLMVQList(const QList<LMV_FACE>& faces) {
 
 int QLMVPlatform::loadImageFromFile(const QString& path, LMVParams* params, int previewSize,
                                     float* scale, void* rawHandle, LMVRAWParams* rawParams,
-                                    const QList<LMV_FACE>& faces) {
+                                    const QList<LMV_FACE>& faces,
+                                    const std::function<void()>& picturesStored) {
     if (!m_platform) return -1;
     QLMVParams stack(4);
     if (params) stack.params[0] = *params;
@@ -87,9 +88,12 @@ int QLMVPlatform::loadImageFromFile(const QString& path, LMVParams* params, int 
     view.faceCount = converted ? faces.size() : 0;
     float localScale = 1.0f;
     const QByteArray p = utf8(path);
-    return m_platform->LoadImageFromPath(p.constData(), &view, previewSize,
-                                         scale ? scale : &localScale, rawHandle, rawParams,
-                                         Environment::aiEngineDynamic());
+    if (picturesStored) m_platform->SetPicturesStoredListener(picturesStored);
+    const int status = m_platform->LoadImageFromPath(p.constData(), &view, previewSize,
+                                                     scale ? scale : &localScale, rawHandle,
+                                                     rawParams, Environment::aiEngineDynamic());
+    if (picturesStored) m_platform->SetPicturesStoredListener({});
+    return status;
 }
 
 namespace {
@@ -106,9 +110,11 @@ int QLMVPlatform::getImage(QImage& image, bool original, bool fullSize) {
     const QColorSpace display = Environment::displayColorSpace();
     LMVImageTransfer t;
     std::memset(&t, 0, sizeof t);
-    // Without a display profile to convert to, the picture shares the platform's pixels: the
-    // platform never changes a buffer that is shared, it writes the next correction elsewhere.
-    if (!display.isValid()) {
+    // Unless a display profile other than sRGB asks for a conversion, the picture shares the
+    // platform's pixels: the platform never changes a buffer that is shared, it writes the next
+    // correction elsewhere.
+    const bool convert = display.isValid() && display != QColorSpace(QColorSpace::SRgb);
+    if (!convert) {
         std::shared_ptr<const std::vector<uint8_t>> share =
             m_platform->ShareImage(&t, original, fullSize);
         if (share && t.data[0] && !t.isBGR) {
@@ -142,7 +148,7 @@ int QLMVPlatform::getImage(QImage& image, bool original, bool fullSize) {
     QImage result = t.isBGR ? view.rgbSwapped() : view.copy();
     if (result.isNull()) return -1;
     result.setText("owned", "app");
-    if (display.isValid()) {
+    if (convert) {
         result.setColorSpace(QColorSpace::SRgb);
         result.convertToColorSpace(display);
     }
