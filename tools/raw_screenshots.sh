@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Saves pictures of kestrum with a generated Bayer DNG (RAW panel with camera and lens) and with
 # a JPEG (RAW panel saying "not supported"), and of the RAW editor window alone over three DNGs
-# (opened with "Reprocess All Raw Files") at scale factors 1 and 2, drawn on an Xvfb screen,
-# into the folder given (default ./screenshots).
+# (opened with "Reprocess All Raw Files") at scale factors 1 and 2, and of the editor before and
+# after its temperature is set to 3000 K on a DNG made from a photograph, drawn on an Xvfb
+# screen, into the folder given (default ./screenshots).
 # Usage: tools/raw_screenshots.sh [FOLDER] [BUILD_DIR]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -59,4 +60,19 @@ shoot_editor() {  # shoot_editor SCALE SCREEN
 }
 shoot_editor 1 1600x1000
 shoot_editor 2 2600x1700
-ls -l "$out"/kestrum_raw_*.png "$out"/raw_editor_scale*.png
+
+"$build/tests/rawpanels/write_test_dng" "$home/building.dng" \
+  --photo /usr/share/doc/opencv-doc/examples/data/building.jpg
+KESTRUM_EDITOR_TEMPERATURE=3000 KESTRUM_EDITOR_EDIT_DELAY_MS=12000 \
+  xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
+    "$1" "$2/building.dng" >"$2/editor_temperature.log" 2>&1 &
+    pid=$!
+    sleep 16
+    wid=$(xdotool search --onlyvisible --name "Raw Editor" | head -1)
+    import -window "${wid:-root}" "$3/raw_editor_temperature_before.png"
+    sleep 14
+    import -window "${wid:-root}" "$3/raw_editor_temperature_3000K.png"
+    kill "$pid"
+    wait "$pid" || true
+  ' _ "$build/bin/raw_editor_harness" "$home" "$out"
+ls -l "$out"/kestrum_raw_*.png "$out"/raw_editor_*.png

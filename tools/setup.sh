@@ -3,11 +3,12 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git python3
   libgtest-dev libgmock-dev libbenchmark-dev
-  libjpeg-dev libpng-dev libtiff-dev libheif-dev libraw-dev libexiv2-dev liblcms2-dev libyuv-dev
+  libjpeg-dev libpng-dev libtiff-dev libheif-dev libraw-dev liblensfun-dev liblensfun-data-v1 libexiv2-dev liblcms2-dev libyuv-dev
   libimage-exiftool-perl libtiff-tools imagemagick
   qtbase5-dev libqt5opengl5-dev libopencv-dev opencv-data opencv-doc libvips-tools
+  libdlib-dev libdlib-data
   xvfb xauth libgl1-mesa-dri xdotool
   libtinyxml2-dev libsvm-dev
   libqt5svg5-dev xdg-utils shared-mime-info

@@ -9,7 +9,7 @@
 
 using namespace FaceToolRows;
 
-EyesWidget::EyesWidget(QWidget* parent) : GenericToolWidget(parent), m_ui(new Ui::EyesWidgetForm) {
+EyesWidget::EyesWidget(QWidget* parent) : ParameterPanel(parent), m_ui(new Ui::EyesWidgetForm) {
     Ui::EyesWidgetForm& ui = *m_ui;
     ui.setupUi(this);
     linkRow(ui.enhanceCheckBox, ui.enhanceSlider, ui.enhanceSpinBox);

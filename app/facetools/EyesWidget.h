@@ -5,14 +5,13 @@
 
 #include <memory>
 
-#include "GenericToolWidget.h"
-#include "LMVParamsFill.h"
+#include "ParameterPanel.h"
 
 namespace Ui {
 class EyesWidgetForm;
 }
 
-class EyesWidget : public GenericToolWidget, public LMVParamsFill {
+class EyesWidget : public ParameterPanel {
     Q_OBJECT
 public:
     explicit EyesWidget(QWidget* parent = nullptr);
@@ -23,9 +22,6 @@ public:
     void setRetouchingEnabled(bool enabled);
 
     Ui::EyesWidgetForm* form() const { return m_ui.get(); }
-
-signals:
-    void changed(bool moving);
 
 private:
     void populateVisualComboBox();

@@ -9,7 +9,7 @@
 
 using namespace FaceToolRows;
 
-FaceWidget::FaceWidget(QWidget* parent) : GenericToolWidget(parent), m_ui(new Ui::FaceWidgetForm) {
+FaceWidget::FaceWidget(QWidget* parent) : ParameterPanel(parent), m_ui(new Ui::FaceWidgetForm) {
     Ui::FaceWidgetForm& ui = *m_ui;
     ui.setupUi(this);
     linkRow(ui.contouringCheckBox, ui.contouringSlider, ui.contouringSpinBox);

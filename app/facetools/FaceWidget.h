@@ -5,14 +5,13 @@
 
 #include <memory>
 
-#include "GenericToolWidget.h"
-#include "LMVParamsFill.h"
+#include "ParameterPanel.h"
 
 namespace Ui {
 class FaceWidgetForm;
 }
 
-class FaceWidget : public GenericToolWidget, public LMVParamsFill {
+class FaceWidget : public ParameterPanel {
     Q_OBJECT
 public:
     explicit FaceWidget(QWidget* parent = nullptr);
@@ -24,9 +23,6 @@ public:
     void setRetouchingEnabled(bool enabled);
 
     Ui::FaceWidgetForm* form() const { return m_ui.get(); }
-
-signals:
-    void changed(bool moving);
 
 private:
     void populateVisualComboBox();

@@ -26,7 +26,7 @@ QVector<QWidget*> pickerButtons(const ColorSamplerWidget* picker) {
 }  // namespace
 
 MakeupWidget::MakeupWidget(QWidget* parent)
-    : GenericToolWidget(parent), m_ui(new Ui::MakeupWidgetForm) {
+    : ParameterPanel(parent), m_ui(new Ui::MakeupWidgetForm) {
     Ui::MakeupWidgetForm& ui = *m_ui;
     ui.setupUi(this);
     linkRow(ui.toningCheckBox, ui.toningSlider, ui.toningSpinBox,

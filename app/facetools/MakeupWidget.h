@@ -7,8 +7,7 @@
 #include <QColor>
 #include <memory>
 
-#include "GenericToolWidget.h"
-#include "LMVParamsFill.h"
+#include "ParameterPanel.h"
 
 class ToolPresetManager;
 
@@ -16,7 +15,7 @@ namespace Ui {
 class MakeupWidgetForm;
 }
 
-class MakeupWidget : public GenericToolWidget, public LMVParamsFill {
+class MakeupWidget : public ParameterPanel {
     Q_OBJECT
 public:
     explicit MakeupWidget(QWidget* parent = nullptr);
@@ -31,7 +30,6 @@ public:
     ToolPresetManager* presetManager() const { return m_presetManager; }
 
 signals:
-    void changed(bool moving);
     void deactivateCurrentPreset();
 
 private:

@@ -8,7 +8,7 @@
 #include "ui_RetouchingWidget.h"
 
 RetouchingWidget::RetouchingWidget(QWidget* parent)
-    : GenericToolWidget(parent), m_ui(new Ui::RetouchingWidgetForm) {
+    : ParameterPanel(parent), m_ui(new Ui::RetouchingWidgetForm) {
     m_ui->setupUi(this);
     setFixedWidth(305);
     m_ui->toolHeaderWidget->setTitle(tr("(BETA) Retouching 2.0"));

@@ -5,14 +5,13 @@
 
 #include <memory>
 
-#include "GenericToolWidget.h"
-#include "LMVParamsFill.h"
+#include "ParameterPanel.h"
 
 namespace Ui {
 class RetouchingWidgetForm;
 }
 
-class RetouchingWidget : public GenericToolWidget, public LMVParamsFill {
+class RetouchingWidget : public ParameterPanel {
     Q_OBJECT
 public:
     explicit RetouchingWidget(QWidget* parent = nullptr);
@@ -22,9 +21,6 @@ public:
     void readParams(const QLMVParams* params) override;
 
     Ui::RetouchingWidgetForm* form() const { return m_ui.get(); }
-
-signals:
-    void changed(bool moving);
 
 private:
     std::unique_ptr<Ui::RetouchingWidgetForm> m_ui;

@@ -33,7 +33,7 @@ static void initSkinToneResources() {
 }
 
 SkinToolWidget::SkinToolWidget(QWidget* parent)
-    : GenericToolWidget(parent), m_ui(new Ui::SkinToolWidgetForm) {
+    : ParameterPanel(parent), m_ui(new Ui::SkinToolWidgetForm) {
     initSkinToneResources();
     Ui::SkinToolWidgetForm& ui = *m_ui;
     ui.setupUi(this);

@@ -7,8 +7,7 @@
 #include <QSharedPointer>
 #include <memory>
 
-#include "GenericToolWidget.h"
-#include "LMVParamsFill.h"
+#include "ParameterPanel.h"
 
 namespace Ui {
 class SkinToolWidgetForm;
@@ -18,7 +17,7 @@ class LmvImage;
 class Preset;
 class QButtonGroup;
 
-class SkinToolWidget : public GenericToolWidget, public LMVParamsFill {
+class SkinToolWidget : public ParameterPanel {
     Q_OBJECT
 public:
     explicit SkinToolWidget(QWidget* parent = nullptr);
@@ -39,9 +38,6 @@ public slots:
     void imageChanged(QSharedPointer<LmvImage> image);
     void onChangeFancySlider(int position);
     void onChangeTorvekTool(int value);
-
-signals:
-    void changed(bool moving);
 
 private:
     void presetsAnnounced(QSharedPointer<Preset> current);

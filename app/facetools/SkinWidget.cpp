@@ -10,7 +10,7 @@
 
 using namespace FaceToolRows;
 
-SkinWidget::SkinWidget(QWidget* parent) : GenericToolWidget(parent), m_ui(new Ui::SkinWidgetForm) {
+SkinWidget::SkinWidget(QWidget* parent) : ParameterPanel(parent), m_ui(new Ui::SkinWidgetForm) {
     Ui::SkinWidgetForm& ui = *m_ui;
     ui.setupUi(this);
     linkRow(ui.smoothCheckBox, ui.smoothSlider, ui.smoothSpinBox,

@@ -5,14 +5,13 @@
 
 #include <memory>
 
-#include "GenericToolWidget.h"
-#include "LMVParamsFill.h"
+#include "ParameterPanel.h"
 
 namespace Ui {
 class SkinWidgetForm;
 }
 
-class SkinWidget : public GenericToolWidget, public LMVParamsFill {
+class SkinWidget : public ParameterPanel {
     Q_OBJECT
 public:
     explicit SkinWidget(QWidget* parent = nullptr);
@@ -25,9 +24,6 @@ public:
     void pressOnKeyboard();
 
     Ui::SkinWidgetForm* form() const { return m_ui.get(); }
-
-signals:
-    void changed(bool moving);
 
 private:
     void populateVisualCombobox();

@@ -30,7 +30,7 @@ bool fuzzyEqual(float a, float b) {
 }
 }  // namespace
 
-FinishingToolsWidget::FinishingToolsWidget(QWidget* parent) : GenericToolWidget(parent) {
+FinishingToolsWidget::FinishingToolsWidget(QWidget* parent) : ParameterPanel(parent) {
     buildForm();
     toolHeaderWidget->setTitle(tr("Finishing Tools"));
     toolHeaderWidget->setHelpUrl(helpUrl(QStringLiteral("graduatedgroup")));

@@ -4,8 +4,7 @@
 #define KESTRUM_FINISHINGTOOLSWIDGET_H
 
 #include "FinishingControls.h"
-#include "GenericToolWidget.h"
-#include "LMVParamsFill.h"
+#include "ParameterPanel.h"
 
 class QFrame;
 class QLMVParams;
@@ -15,7 +14,7 @@ class ToolHeaderWidget;
 class ToolPresetManager;
 class ToolPresetWidget;
 
-class FinishingToolsWidget : public GenericToolWidget, public LMVParamsFill {
+class FinishingToolsWidget : public ParameterPanel {
     Q_OBJECT
 public:
     explicit FinishingToolsWidget(QWidget* parent = nullptr);
@@ -37,7 +36,6 @@ public slots:
     void on_resetParamsButton_clicked();
 
 signals:
-    void changed(bool moving);
     void deactivateCurrentPreset();
 
 private:

@@ -103,7 +103,7 @@ static void initLocalToolsResources() {
 }
 
 GraduatedFilterWidget::GraduatedFilterWidget(QWidget* parent)
-    : GenericToolWidget(parent), m_storage(new QLMVParams(4)) {
+    : ParameterPanel(parent), m_storage(new QLMVParams(4)) {
     initLocalToolsResources();
     buildForm();
     toolHeaderWidget->setTitle(tr("Graduated Filter"));

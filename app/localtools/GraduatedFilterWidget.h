@@ -8,8 +8,7 @@
 #include <memory>
 
 #include "FinishingControls.h"
-#include "GenericToolWidget.h"
-#include "LMVParamsFill.h"
+#include "ParameterPanel.h"
 
 class GlobalOperationsManager;
 class ImageArea;
@@ -31,7 +30,7 @@ class ToolPresetWidget;
 class VisualComboBox;
 struct LMVMask;
 
-class GraduatedFilterWidget : public GenericToolWidget, public LMVParamsFill {
+class GraduatedFilterWidget : public ParameterPanel {
     Q_OBJECT
 public:
     explicit GraduatedFilterWidget(QWidget* parent = nullptr);
@@ -105,7 +104,6 @@ public slots:
     void on_resetParamsButton_clicked();
 
 signals:
-    void changed(bool moving);
     void deactivateCurrentPreset();
     void maskChanging();
     void maskChangeFinished();

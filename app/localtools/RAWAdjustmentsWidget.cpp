@@ -242,7 +242,7 @@ void RAWAdjustmentsWidget::setRawProperties(bool supported, QString camera, QStr
         ui->RawNotSupportedLabel->hide();
         showSupportedControls(true);
         ui->RawCameraLabel->setText(camera);
-        ui->RawLensLabel->setText(lens);
+        ui->RawLensLabel->setText(rawLensText("RAWAdjustmentsWidget", camera, lens));
         setAcceptClicksOnDisabled(true);
         ui->groupBox->setEnabled(ui->header.rawRadioButton->isChecked());
     } else {

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "QLMVPlatform.h"
+#include "RawPanelParts.h"
 #include "ToolHeaderWidget.h"
 #include "WheelEventFilter.h"
 #include "ui_RAWWidget.h"
@@ -246,7 +247,7 @@ void RAWWidget::setRawProperties(bool supported, QString camera, QString lens) {
     if (supported) {
         ui->RawNotSupportedLabel->hide();
         ui->RawCameraLabel->setText(camera);
-        ui->RawLensLabel->setText(lens);
+        ui->RawLensLabel->setText(rawLensText("RAWWidget", camera, lens));
         setAcceptClicksOnDisabled(true);
         ui->groupBox->setEnabled(ui->RawRadioButton->isChecked());
         ui->resetRawButton->show();

@@ -1,5 +1,6 @@
 #include "RawPanelParts.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -13,6 +14,8 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QVariant>
+
+#include "RawLensCorrection.h"
 
 RawPanelHeader RawPanelHeader::build(QWidget* parent, const QString& title) {
     RawPanelHeader h;
@@ -98,4 +101,11 @@ bool ElidedLabel::event(QEvent* event) {
         return true;
     }
     return QLabel::event(event);
+}
+
+QString rawLensText(const char* context, const QString& camera, const QString& lens) {
+    if (lens.isEmpty() || rawlens::hasProfile(camera.toStdString(), lens.toStdString()))
+        return lens;
+    return lens + QLatin1Char('\n') +
+           QCoreApplication::translate(context, "not in the lens database");
 }

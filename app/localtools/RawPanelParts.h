@@ -47,4 +47,9 @@ private:
 
 QLabel* rawPanelLabel(QWidget* parent, const char* objectName, const QString& text);
 
+// The lens line of the RAW panels: the lens name, and under it a note when the lens database
+// holds no profile for it (lens correction then does nothing). `context` is the panel's
+// translation context.
+QString rawLensText(const char* context, const QString& camera, const QString& lens);
+
 #endif

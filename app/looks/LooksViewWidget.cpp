@@ -70,7 +70,7 @@ void DeselectableTreeView::mousePressEvent(QMouseEvent* event) {
     if (wasSelected) selectionModel()->select(index, QItemSelectionModel::Deselect);
 }
 
-LooksViewWidget::LooksViewWidget(QWidget* parent) : GenericToolWidget(parent) {
+LooksViewWidget::LooksViewWidget(QWidget* parent) : ParameterPanel(parent) {
     initLooksResources();
     setAttribute(Qt::WA_StyledBackground);
     buildForm();

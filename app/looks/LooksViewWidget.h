@@ -14,8 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "GenericToolWidget.h"
-#include "LMVParamsFill.h"
+#include "ParameterPanel.h"
 
 class Look;
 class LookFile;
@@ -41,7 +40,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 };
 
-class LooksViewWidget : public GenericToolWidget, public LMVParamsFill {
+class LooksViewWidget : public ParameterPanel {
     Q_OBJECT
 public:
     explicit LooksViewWidget(QWidget* parent = nullptr);
@@ -76,7 +75,6 @@ public:
     QString lastRefusal() const { return m_lastRefusal; }
 
 signals:
-    void changed(bool moving);
     void strengthChanged(int value, bool moving);
     void appEventGenerated(std::string category, std::string name);
 

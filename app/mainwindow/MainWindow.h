@@ -31,7 +31,6 @@ class FloatingWidget;
 class ImageLoader;
 class JobOpening;
 class JobSaveFilesTask;
-class LMVParamsFill;
 class LookFile;
 class LookGroup;
 class OpenFileManager;
@@ -259,9 +258,6 @@ protected:
     void toggleAllPanels();
     void cycleSideBars();
 
-    // The form's parameter panel of that object name, or null while it is not part of the
-    // program.
-    LMVParamsFill* parameterPanel(const char* name) const;
     ImageArea* firstArea() const;
     ImageArea* activeArea() const;
     int uberShown(const SharedLmvImage& image) const;

@@ -13,6 +13,7 @@
 
 void MainWindow::setupEditPanels() {
     if (m_options->hideAiColorPanel && ui->aicolorWidget) {
+        ui->parameterPanels.removeOne(ui->aicolorWidget);
         delete ui->aicolorWidget;
         ui->aicolorWidget = nullptr;
     }

@@ -8,7 +8,6 @@
 #include <QUndoGroup>
 #include <QUndoStack>
 #include <algorithm>
-#include <cstring>
 
 #include "AicolorWidget.h"
 #include "CategoryBroadcaster.h"
@@ -20,7 +19,6 @@
 #include "GenericToolWidget.h"
 #include "ImageLoader.h"
 #include "JobPostprocessingWidget.h"
-#include "LMVParamsFill.h"
 #include "MainWindow.h"
 #include "MainWindowForm.h"
 #include "MakeupWidget.h"
@@ -38,34 +36,6 @@
 #include "SkinWidget.h"
 #include "ToolPresetWidget.h"
 #include "UberSettings.h"
-
-namespace {
-
-// The parameter panels, by object name, in the order they read a stack and in the order they
-// show detected values after a correction.
-const char* const kReadOrder[] = {"smartEditingWidget",   "toneWidget",
-                                  "skinToolWidget",       "colorWidget",
-                                  "selectiveColorWidget", "looksViewWidget",
-                                  "detailsWidget",        "faceWidget",
-                                  "retouchingWidget",     "eyesWidget",
-                                  "skinWidget",           "makeupWidget",
-                                  "preprocessWidget",     "pageGridView",
-                                  "finishingToolsWidget", "graduatedFilterWidget",
-                                  "quickCorrectWidget",   "jobPostprocessingWidget",
-                                  "aicolorWidget"};
-const char* const kPostApplyOrder[] = {"smartEditingWidget",   "toneWidget",
-                                       "colorWidget",          "detailsWidget",
-                                       "faceWidget",           "eyesWidget",
-                                       "skinWidget",           "makeupWidget",
-                                       "preprocessWidget",     "pageGridView",
-                                       "finishingToolsWidget", "graduatedFilterWidget",
-                                       "quickCorrectWidget",   "jobPostprocessingWidget"};
-
-}  // namespace
-
-LMVParamsFill* MainWindow::parameterPanel(const char* name) const {
-    return dynamic_cast<LMVParamsFill*>(findChild<QObject*>(QLatin1String(name)));
-}
 
 int MainWindow::uberShown(const SharedLmvImage& image) const {
     const QSharedPointer<UberSettings> uber = image ? image->uber() : nullptr;
@@ -160,32 +130,29 @@ void MainWindow::on_settingsChanged(bool moving) {
 }
 
 void MainWindow::storePanelSettings(QObject* source, bool moving) {
-    auto* panel = dynamic_cast<LMVParamsFill*>(source);
+    auto* panel = qobject_cast<ParameterPanel*>(source);
     if (!panel || !m_currentImage || !m_currentImage->preset()) return;
     QLMVParams stack(static_cast<const QLMVParams*>(m_currentImage->preset()->paramsStack()));
     panel->fillParams(&stack);
     const PushOption push = moving ? PushMergeable : PushNew;
-    const QString name = source->objectName();
-    // The graduated filters and the finishing tools edit the layers above the main one.
-    if (name == QLatin1String("graduatedFilterWidget") ||
-        name == QLatin1String("finishingToolsWidget"))
-        m_currentImage->setCorrectionParamsGF(stack, QStringLiteral("settings"), push);
-    else
-        m_currentImage->setCorrectionParams(stack.params[0], QStringLiteral("settings"), push);
+    switch (panel->place().layers) {
+        case PanelPlace::NoLayers:
+            break;
+        case PanelPlace::MainLayer:
+            m_currentImage->setCorrectionParams(stack.params[0], QStringLiteral("settings"), push);
+            break;
+        case PanelPlace::WholeStack:
+            m_currentImage->setCorrectionParamsGF(stack, QStringLiteral("settings"), push);
+            break;
+    }
 }
 
 void MainWindow::connectPanels() {
-    const char* const changing[] = {
-        "skinToolWidget",     "smartEditingWidget",   "toneWidget",
-        "colorWidget",        "selectiveColorWidget", "detailsWidget",
-        "faceWidget",         "retouchingWidget",     "eyesWidget",
-        "skinWidget",         "makeupWidget",         "preprocessWidget",
-        "pageGridView",       "finishingToolsWidget", "graduatedFilterWidget",
-        "quickCorrectWidget", "aicolorWidget"};
-    for (const char* name : changing) {
-        QObject* panel = findChild<QObject*>(QLatin1String(name));
-        if (panel && panel->metaObject()->indexOfSignal("changed(bool)") >= 0)
-            connect(panel, SIGNAL(changed(bool)), this, SLOT(on_settingsChanged(bool)));
+    // Every panel that edits layers has its changes stored.
+    for (ParameterPanel* panel : ui->parameterPanels) {
+        if (panel->place().layers != PanelPlace::NoLayers)
+            connect(panel, &ParameterPanel::changed, this,
+                    qOverload<bool>(&MainWindow::on_settingsChanged));
     }
     // After the store above, the face panels follow the Retouching 2.0 switch, also without a
     // current image.
@@ -263,12 +230,14 @@ void MainWindow::updateControls() {
     if (ui->RawAdjustmentsWidget)
         ui->RawAdjustmentsWidget->readParamsRaw(m_currentImage->rawParams());
     const QLMVParams* stack = m_currentImage->preset()->paramsStack();
-    for (const char* name : kReadOrder) {
-        if (LMVParamsFill* panel = parameterPanel(name)) panel->readParams(stack);
+    for (ParameterPanel* panel : ui->parameterPanels) {
+        panel->readParams(stack);
         // The makeup panel is not offered with Retouching 2.0.
-        if (ui->makeupWidget && stack->count() > 0 && std::strcmp(name, "makeupWidget") == 0)
+        if (panel == ui->makeupWidget && stack->count() > 0)
             ui->makeupWidget->setVisible(!stack->params[0].bComplexionAdjustment);
     }
+    // The active cell of the page shows the colour balance and exposure as the panels do.
+    ui->pageGridView->readParams(stack);
 }
 
 void MainWindow::onImageStateChanged(SharedLmvImageState state, LmvImage::StateProperties props) {
@@ -295,9 +264,10 @@ void MainWindow::doLowResPostApply(SharedLmvImage image) {
     LMVDetector* detector = image->detector();
     if (!image->preset() || !detector || !detector->bDone) return;
     QLMVParams* stack = image->preset()->paramsStack();
-    for (const char* name : kPostApplyOrder) {
-        if (LMVParamsFill* panel = parameterPanel(name)) panel->postApply(stack, detector);
+    for (ParameterPanel* panel : ui->parameterPanels) {
+        if (panel->place().showsDetected) panel->postApply(stack, detector);
     }
+    ui->pageGridView->postApply(stack, detector);
 }
 
 void MainWindow::setCurrentParams(QLMVParams* p) {

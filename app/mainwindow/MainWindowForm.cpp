@@ -2,33 +2,17 @@
 
 #include <QCoreApplication>
 #include <QKeySequence>
+#include <algorithm>
 
-#include "AicolorWidget.h"
-#include "ColorWidget.h"
 #include "CropWidgetV2.h"
-#include "DetailsWidget.h"
-#include "EyesWidget.h"
 #include "FaceSelectionWidget.h"
-#include "FaceWidget.h"
 #include "FilmStripWidget.h"
-#include "FinishingToolsWidget.h"
-#include "GraduatedFilterWidget.h"
-#include "JobPostprocessingWidget.h"
-#include "LooksViewWidget.h"
-#include "MakeupWidget.h"
 #include "OpenFileBrowserWidget.h"
 #include "PageGridView.h"
-#include "PreprocessWidget.h"
+#include "PanelRegistry.h"
 #include "PresetWidget.h"
-#include "QuickCorrectWidget.h"
 #include "RAWAdjustmentsWidget.h"
-#include "RetouchingWidget.h"
 #include "SceneDetectionWidget.h"
-#include "SelectiveColorWidget.h"
-#include "SkinToolWidget.h"
-#include "SkinWidget.h"
-#include "SmartEditingWidget.h"
-#include "ToneWidget.h"
 
 namespace {
 
@@ -126,6 +110,16 @@ void toolTab(QTabWidget* tabs, QWidget*& page, const char* pageName, QVBoxLayout
 }  // namespace
 
 namespace Ui {
+
+void MainWindow::makePanels(PanelPlace::Tab tab, QWidget* parent,
+                            const std::function<void(QWidget*)>& place) {
+    for (const PanelEntry& entry : panelRegistry()) {
+        if (entry.place.tab != tab) continue;
+        ParameterPanel* panel = named(entry.make(parent, this), entry.name);
+        parameterPanels.append(panel);
+        place(panel);
+    }
+}
 
 void MainWindow::setupUi(QMainWindow* window) {
     if (window->objectName().isEmpty()) window->setObjectName(QStringLiteral("MainWindow"));
@@ -472,9 +466,10 @@ void MainWindow::setupUi(QMainWindow* window) {
         QStringLiteral("        border: 0.5px solid #34363C;\n        border-style: inset;"));
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
-    smartEditingWidget = named(new SmartEditingWidget(right_toolbar), "smartEditingWidget");
-    smartEditingWidget->setSizePolicy(policy(QSizePolicy::Expanding, QSizePolicy::Preferred));
-    verticalLayout_3->addWidget(smartEditingWidget);
+    makePanels(PanelPlace::RightBar, right_toolbar, [this](QWidget* panel) {
+        panel->setSizePolicy(policy(QSizePolicy::Expanding, QSizePolicy::Preferred));
+        verticalLayout_3->addWidget(panel);
+    });
     verticalLayout_3->addWidget(line);
     cropWidgetV2 = named(new CropWidgetV2(right_toolbar), "cropWidgetV2");
     verticalLayout_3->addWidget(cropWidgetV2, 0, Qt::AlignHCenter);
@@ -488,31 +483,12 @@ void MainWindow::setupUi(QMainWindow* window) {
             icon(":/Style/Images/tab1-off.svg", ":/Style/Images/tab1-on.svg"));
     tabEdit->setSizePolicy(policy(QSizePolicy::Expanding, QSizePolicy::Preferred));
     // The edit tab's panels, in their order, above the tab's closing spacer.
-    const auto editPanel = [this](auto* panel, const char* name) {
-        verticalLayout_5->insertWidget(verticalLayout_5->count() - 1, named(panel, name));
-        return panel;
-    };
     RawAdjustmentsWidget =
-        editPanel(new RAWAdjustmentsWidget(scrollAreaWidgetContentsEdit), "RawAdjustmentsWidget");
-    quickCorrectWidget =
-        editPanel(new QuickCorrectWidget(scrollAreaWidgetContentsEdit), "quickCorrectWidget");
-    aicolorWidget = editPanel(new ::AicolorWidget(scrollAreaWidgetContentsEdit), "aicolorWidget");
-    toneWidget = editPanel(new ToneWidget(scrollAreaWidgetContentsEdit), "toneWidget");
-    // The skin tone panel stands between the tone and colour panels.
-    skinToolWidget =
-        editPanel(new ::SkinToolWidget(scrollAreaWidgetContentsEdit), "skinToolWidget");
-    colorWidget = editPanel(new ColorWidget(scrollAreaWidgetContentsEdit), "colorWidget");
-    detailsWidget = editPanel(new DetailsWidget(scrollAreaWidgetContentsEdit), "detailsWidget");
-    preprocessWidget =
-        editPanel(new ::PreprocessWidget(scrollAreaWidgetContentsEdit), "preprocessWidget");
-    selectiveColorWidget =
-        editPanel(new SelectiveColorWidget(scrollAreaWidgetContentsEdit), "selectiveColorWidget");
-    jobPostprocessingWidget = editPanel(new ::JobPostprocessingWidget(scrollAreaWidgetContentsEdit),
-                                        "jobPostprocessingWidget");
-    graduatedFilterWidget =
-        editPanel(new GraduatedFilterWidget(scrollAreaWidgetContentsEdit), "graduatedFilterWidget");
-    finishingToolsWidget =
-        editPanel(new FinishingToolsWidget(scrollAreaWidgetContentsEdit), "finishingToolsWidget");
+        named(new RAWAdjustmentsWidget(scrollAreaWidgetContentsEdit), "RawAdjustmentsWidget");
+    verticalLayout_5->insertWidget(verticalLayout_5->count() - 1, RawAdjustmentsWidget);
+    makePanels(PanelPlace::EditTab, scrollAreaWidgetContentsEdit, [this](QWidget* panel) {
+        verticalLayout_5->insertWidget(verticalLayout_5->count() - 1, panel);
+    });
     toolTab(toolTabWidget, tabRetouch, "tabRetouch", verticalLayout_9, "verticalLayout_9",
             scrollAreaRetouch, "scrollAreaRetouch", scrollAreaWidgetContentsRetouch,
             "scrollAreaWidgetContentsRetouch", verticalLayout_Retouch, "verticalLayout_Retouch",
@@ -520,26 +496,21 @@ void MainWindow::setupUi(QMainWindow* window) {
             icon(":/Style/Images/tab2-off.svg", ":/Style/Images/tab2-on.svg"));
     faceSelectionWidget =
         named(new FaceSelectionWidget(scrollAreaWidgetContentsRetouch), "faceSelectionWidget");
-    retouchingWidget =
-        named(new RetouchingWidget(scrollAreaWidgetContentsRetouch), "retouchingWidget");
-    eyesWidget = named(new EyesWidget(scrollAreaWidgetContentsRetouch), "eyesWidget");
-    faceWidget = named(new FaceWidget(scrollAreaWidgetContentsRetouch), "faceWidget");
-    skinWidget = named(new SkinWidget(scrollAreaWidgetContentsRetouch), "skinWidget");
-    makeupWidget = named(new MakeupWidget(scrollAreaWidgetContentsRetouch), "makeupWidget");
-    for (QWidget* panel :
-         {static_cast<QWidget*>(faceSelectionWidget), static_cast<QWidget*>(retouchingWidget),
-          static_cast<QWidget*>(eyesWidget), static_cast<QWidget*>(faceWidget),
-          static_cast<QWidget*>(skinWidget), static_cast<QWidget*>(makeupWidget)})
+    verticalLayout_Retouch->insertWidget(verticalLayout_Retouch->count() - 1, faceSelectionWidget);
+    makePanels(PanelPlace::RetouchTab, scrollAreaWidgetContentsRetouch, [this](QWidget* panel) {
         verticalLayout_Retouch->insertWidget(verticalLayout_Retouch->count() - 1, panel);
+    });
     toolTab(toolTabWidget, tabLooks, "tabLooks", verticalLayout_10, "verticalLayout_10",
             scrollAreaLooks, "scrollAreaLooks", scrollAreaWidgetContentsLooks,
             "scrollAreaWidgetContentsLooks", verticalLayout_Looks, "verticalLayout_Looks",
             verticalSpacer_looks,
             icon(":/Style/Images/tab3-off.svg", ":/Style/Images/tab3-on.svg"));
-    looksViewWidget =
-        named(new LooksViewWidget(scrollAreaWidgetContentsLooks), "looksViewWidget", false);
-    looksViewWidget->setSizePolicy(policy(QSizePolicy::Preferred, QSizePolicy::Expanding, 0, 1));
-    verticalLayout_Looks->insertWidget(0, looksViewWidget);
+    makePanels(PanelPlace::LooksTab, scrollAreaWidgetContentsLooks, [this](QWidget* panel) {
+        // The looks panel names itself for accessibility when it is shown.
+        panel->setAccessibleName(QString());
+        panel->setSizePolicy(policy(QSizePolicy::Preferred, QSizePolicy::Expanding, 0, 1));
+        verticalLayout_Looks->insertWidget(verticalLayout_Looks->count() - 1, panel);
+    });
     verticalLayout_3->addWidget(toolTabWidget, 0, Qt::AlignHCenter);
 
     rightBottomGroup = named(new QGroupBox(right_toolbar), "rightBottomGroup", false);
@@ -629,6 +600,12 @@ void MainWindow::setupUi(QMainWindow* window) {
     menuHelp->addAction(actionGetSupport);
     menuHelp->addAction(actionHelpQuillan);
     menuHelp->addAction(actionSendDebuggingData);
+
+    // The window walks its parameter panels in their read order.
+    std::stable_sort(parameterPanels.begin(), parameterPanels.end(),
+                     [](const ParameterPanel* a, const ParameterPanel* b) {
+                         return a->place().readOrder < b->place().readOrder;
+                     });
 
     retranslateUi(window);
     QObject::connect(saveAllButton, SIGNAL(clicked()), actionSaveAll, SLOT(trigger()));

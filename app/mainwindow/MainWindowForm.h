@@ -23,6 +23,9 @@
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 #include <QtWidgets/QWidget>
+#include <functional>
+
+#include "ParameterPanel.h"
 
 class AicolorWidget;
 class ColorWidget;
@@ -203,9 +206,17 @@ public:
     QMenu* menuEdit;
     QMenu* menuView;
     QButtonGroup* buttonGroup;
+    // Every parameter panel of the registry, in read order.
+    QList<ParameterPanel*> parameterPanels;
 
     void setupUi(QMainWindow* window);
     void retranslateUi(QMainWindow* window);
+
+private:
+    // The registry's panels of that place, made under the parent, named, and handed to `place`
+    // in the registry's order.
+    void makePanels(PanelPlace::Tab tab, QWidget* parent,
+                    const std::function<void(QWidget*)>& place);
 };
 
 }  // namespace Ui

@@ -49,9 +49,9 @@ void MainWindow::loadLooks() {
 void MainWindow::connectLooksPanel() {
     LooksViewWidget* panel = ui->looksViewWidget;
     if (!panel) return;
-    connect(panel, &LooksViewWidget::changed, this, [this, panel](bool moving) {
+    // Before the window stores the change (connectPanels), the floating panel shows the strength.
+    connect(panel, &LooksViewWidget::changed, this, [this, panel] {
         if (m_floatingWidget) m_floatingWidget->setLooks(panel->strength());
-        storePanelSettings(panel, moving);
     });
     connect(panel, &LooksViewWidget::appEventGenerated, this, &MainWindow::appEventTriggered);
     panel->refreshExpandedState();

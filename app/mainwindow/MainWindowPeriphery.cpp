@@ -83,9 +83,15 @@ void MainWindow::setupPeriphery() {
         raw.setRawProperties = [panel](bool isRaw, const QString& camera, const QString& lens) {
             panel->setRawProperties(isRaw, camera, lens);
         };
+        raw.fillRawParams = [panel](QSharedPointer<LMVRAWParams> record) {
+            panel->fillParamsRaw(record);
+        };
     }
     m_rawHandOff = new RawHandOff(raw, this);
-    if (ui->RawAdjustmentsWidget)
+    if (ui->RawAdjustmentsWidget) {
+        // Each edit of the panel is an undoable change of the photograph's RAW settings.
+        connect(ui->RawAdjustmentsWidget, &RAWAdjustmentsWidget::changed, m_rawHandOff,
+                &RawHandOff::panelChanged);
         connect(ui->RawAdjustmentsWidget, &RAWAdjustmentsWidget::requestEditor, this,
                 [this](RAWAdjustmentsWidget::EditorMode mode) {
                     if (!m_currentImage) return;
@@ -98,6 +104,7 @@ void MainWindow::setupPeriphery() {
                         m_rawHandOff->openRawEditor(
                             all, all.contains(m_currentImage) ? m_currentImage : all.first());
                 });
+    }
 
     PrintHelpActions::Host print;
     print.window = this;

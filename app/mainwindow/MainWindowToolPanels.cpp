@@ -1,29 +1,32 @@
 // The tool panels of the right bar: the developer button shows their developer controls, and
 // the smart-editing and colour panels get what they ask of the window.
+#include <type_traits>
+
+#include "AicolorWidget.h"
 #include "ColorWidget.h"
 #include "Environment.h"
 #include "MainWindow.h"
 #include "MainWindowForm.h"
+#include "PreprocessWidget.h"
+#include "SkinToolWidget.h"
 #include "SmartEditingWidget.h"
 #include "Startup.h"
-
-namespace {
-
-// The panels whose developer controls the developer button shows (the crop panel is
-// connected with the crop wiring).
-const char* const kDeveloperPanels[] = {"aicolorWidget", "toneWidget", "colorWidget",
-                                        "preprocessWidget", "skinToolWidget"};
-
-}  // namespace
+#include "ToneWidget.h"
 
 void MainWindow::connectToolPanels() {
+    // The panels whose developer controls the developer button shows (the crop panel is
+    // connected with the crop wiring).
     if (m_options->developerMode) {
-        for (const char* name : kDeveloperPanels) {
-            QObject* panel = findChild<QObject*>(QLatin1String(name));
-            if (panel && panel->metaObject()->indexOfSlot("enableDevParams(bool)") >= 0)
-                connect(ui->devViewButton, SIGNAL(toggled(bool)), panel,
-                        SLOT(enableDevParams(bool)));
-        }
+        const auto showDeveloperControls = [this](auto* panel) {
+            using Panel = std::remove_pointer_t<decltype(panel)>;
+            if (panel)
+                connect(ui->devViewButton, &QPushButton::toggled, panel, &Panel::enableDevParams);
+        };
+        showDeveloperControls(ui->aicolorWidget);
+        showDeveloperControls(ui->toneWidget);
+        showDeveloperControls(ui->colorWidget);
+        showDeveloperControls(ui->preprocessWidget);
+        showDeveloperControls(ui->skinToolWidget);
     }
 
     if (SmartEditingWidget* smart = ui->smartEditingWidget) {

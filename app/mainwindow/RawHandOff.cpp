@@ -3,10 +3,13 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QMessageBox>
+#include <QPixmapCache>
 #include <QPushButton>
 #include <QSettings>
 #include <QWidget>
+#include <cstring>
 #include <string>
 
 #include "LmvImage.h"
@@ -86,9 +89,11 @@ void RawHandOff::openRawEditor(const QList<SharedImage>& images, const SharedIma
         });
     if (!editor) return;
     *editorRef = editor;
-    // However the editor goes, the window is usable again.
-    if (window)
-        connect(editor, &QObject::destroyed, window, [window] { window->setEnabled(true); });
+    // However the editor goes, the window is usable again, with the documents' thumbnails.
+    connect(editor, &QObject::destroyed, this, [images, window] {
+        if (window) window->setEnabled(true);
+        refreshThumbnails(images);
+    });
     editor->show();
     if (window) window->setEnabled(false);
 }
@@ -107,15 +112,49 @@ void RawHandOff::takeBack(const QList<SharedImage>& images, const Changes& chang
     }
 }
 
+namespace {
+
+bool rawProperties(const RawHandOff::SharedImage& image, std::string* camera, std::string* lens) {
+    bool isRaw = false;
+    QLMVPlatform* platform = image ? image->platform() : nullptr;
+    if (!platform || platform->getImageProperties(&isRaw, camera, lens, nullptr, nullptr, nullptr,
+                                                  nullptr, nullptr, nullptr, nullptr) != 0)
+        return false;
+    return isRaw;
+}
+
+}  // namespace
+
+void RawHandOff::refreshThumbnails(const QList<SharedImage>& images) {
+    for (const SharedImage& image : images) {
+        if (!image || image->createAndCacheThumbnail()) continue;
+        // Not loaded: the film strip reads the file's own thumbnail again.
+        const QString key = QDir::toNativeSeparators(image->filePath());
+        QPixmapCache::remove(key);
+        QPixmapCache::remove(LmvImage::previewCacheKey(key));
+        emit image->requestThumbChanged(image->filePath(), false);
+    }
+}
+
 void RawHandOff::updateRawWidget() {
     const SharedImage image = m_host.currentImage ? m_host.currentImage() : SharedImage();
     if (!image || !m_host.setRawProperties) return;
-    bool isRaw = false;
     std::string camera, lens;
-    QLMVPlatform* platform = image->platform();
-    if (!platform || platform->getImageProperties(&isRaw, &camera, &lens, nullptr, nullptr, nullptr,
-                                                  nullptr, nullptr, nullptr, nullptr) != 0)
-        isRaw = false;
+    const bool isRaw = rawProperties(image, &camera, &lens);
     m_host.setRawProperties(isRaw, QString::fromLatin1(camera.c_str()),
                             QString::fromLatin1(lens.c_str()));
+}
+
+void RawHandOff::panelChanged() {
+    const SharedImage image = m_host.currentImage ? m_host.currentImage() : SharedImage();
+    if (!image || !m_host.fillRawParams || !rawProperties(image, nullptr, nullptr)) return;
+    QSharedPointer<LMVRAWParams> record(new LMVRAWParams);
+    if (image->rawParams()) {
+        *record = *image->rawParams();
+    } else {
+        std::memset(record.data(), 0, sizeof(LMVRAWParams));
+        QLMVPlatform::initializeDefaultRawParams(record);
+    }
+    m_host.fillRawParams(record);
+    image->setCorrectionParamsRaw(record);
 }

@@ -2,7 +2,8 @@
 // opened, whether their RAW documents go to the editor (setting "AlwaysOpenRawEditor": 0 always,
 // 1 never, otherwise ask), opens the editor with the main window disabled, takes the developed
 // RAW settings back as undoable changes when the editor closes, and shows the current image's
-// RAW identity in the RAW panel. The editor window itself reaches it through the Host.
+// RAW identity in the RAW panel, whose edits become undoable changes of the current photograph. The
+// editor window itself reaches it through the Host.
 #ifndef KESTRUM_RAWHANDOFF_H
 #define KESTRUM_RAWHANDOFF_H
 
@@ -14,6 +15,8 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+
+#include "LMVPlatformTypes.h"
 
 class LmvImage;
 class QWidget;
@@ -43,6 +46,8 @@ public:
             createEditor;
         std::function<void(bool isRaw, const QString& camera, const QString& lens)>
             setRawProperties;
+        // Writes the window's RAW panel into a record.
+        std::function<void(QSharedPointer<LMVRAWParams> record)> fillRawParams;
         std::function<void(const QString& category, const QString& name, int value)> numEvent;
     };
 
@@ -53,10 +58,16 @@ public:
     void openRawEditor(const QList<SharedImage>& images);
     void openRawEditor(const QList<SharedImage>& images, const SharedImage& current);
     void updateRawWidget();
+    // The window's RAW panel was edited: the current RAW photograph takes the panel's settings,
+    // one undo step when they differ, and develops again.
+    void panelChanged();
 
     // Gives every image its developed RAW record (or its own) back, one undo step each where
     // the record changed.
     static void takeBack(const QList<SharedImage>& images, const Changes& changes);
+    // The editor's copies put their thumbnails into the shared pixmap cache under the files'
+    // paths: once it is gone, each image's thumbnail is made again from the document.
+    static void refreshThumbnails(const QList<SharedImage>& images);
 
 private:
     Host m_host;

@@ -111,7 +111,7 @@ static void initSelectiveColorResources() {
 }
 
 SelectiveColorWidget::SelectiveColorWidget(QWidget* parent)
-    : GenericToolWidget(parent), m_scratch(new QLMVParams(4)), m_currentColor("#f50707") {
+    : ParameterPanel(parent), m_scratch(new QLMVParams(4)), m_currentColor("#f50707") {
     initSelectiveColorResources();
     std::memset(m_ranges, 0, sizeof m_ranges);
     std::copy(std::begin(kHueRangeCenters), std::end(kHueRangeCenters), m_centers);

@@ -8,9 +8,8 @@
 #include <QColor>
 #include <memory>
 
-#include "GenericToolWidget.h"
 #include "LMVParams.h"
-#include "LMVParamsFill.h"
+#include "ParameterPanel.h"
 
 class ColorSlider;
 class FourHandleSlider;
@@ -26,7 +25,7 @@ class ToolHeaderWidget;
 class ToolPresetManager;
 class ToolPresetWidget;
 
-class SelectiveColorWidget : public GenericToolWidget, public LMVParamsFill {
+class SelectiveColorWidget : public ParameterPanel {
     Q_OBJECT
 public:
     explicit SelectiveColorWidget(QWidget* parent = nullptr);
@@ -66,7 +65,6 @@ public slots:
     void pressOnKeyboard();
 
 signals:
-    void changed(bool moving);
     void eyedropperclicked(bool checked, bool isSelective = true);
     void deactivateCurrentPreset();
 

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "lmv_internal.h"
 #include "workers.h"
 
 // ---- records

@@ -398,4 +398,7 @@ LMV_EXPORT void calcGradientDescriptors(LMIMAGEPARAM* record, const uint8_t* pix
                                         int32_t width, int32_t stride);
 LMV_EXPORT int32_t isCartoon(LMIMAGEPARAM* record, int32_t sensitivity);
 
+// Releases a record and the blocks it owns.
+extern "C" LMV_EXPORT void ReleaseLMVBlock(LMIMAGEPARAM* param);
+
 #endif

@@ -5,9 +5,9 @@
 
 #include <stdint.h>
 
+#include "../engine/face_rect.h"
+#include "../engine/imageparam.h"
 #include "LumoraPro.h"
-#include "face_rect.h"
-#include "imageparam.h"
 
 extern "C" {
 

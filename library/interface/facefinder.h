@@ -8,8 +8,8 @@
 
 #include <vector>
 
+#include "../engine/face_rect.h"
 #include "LumoraPro.h"
-#include "face_rect.h"
 
 // One detection, normalised to the picture that was searched.
 struct myRECT {

@@ -5,8 +5,8 @@
 #include "LumoraPro.h"
 #include "imageparam.h"
 
-// Releases of the blocks a profile or an engine owns; each lives with the code that builds it.
-extern "C" LMV_EXPORT void ReleaseLMVBlock(LMIMAGEPARAM* param);
+// Releases of the blocks a profile or an engine owns; each lives with the code that builds it
+// (ReleaseLMVBlock with the record, in imageparam.h).
 void FreeNoiseBlock(LMVNBLOCK* block);
 extern "C" LMV_EXPORT void ReleaseDOCFBBLOCK(DOCFBBLOCK* block);
 void DeleteScenePresets(void* document);

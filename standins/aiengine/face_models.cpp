@@ -1,5 +1,7 @@
 // Face models of our AI engine library: face detection, the face mesh and its blend shapes,
-// and skin segmentation.
+// and skin segmentation. Faces and landmarks come from dlib (face_landmarks.h), the mesh is
+// fitted to the landmarks (face_mesh_fit.h); OpenCV's cascades stand in when the landmark
+// model is missing.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -8,6 +10,8 @@
 #include <opencv2/objdetect.hpp>
 #include <tuple>
 
+#include "face_landmarks.h"
+#include "face_mesh_fit.h"
 #include "model_support.h"
 #include "models.h"
 
@@ -54,6 +58,8 @@ struct Face {
     int neighbours = 0;
     bool eyes = false;
     cv::Point2f leftEye, rightEye;  // image-left and image-right eye centres
+    int32_t score = 0;
+    std::vector<cv::Point2f> landmarks;  // 68, or none from the cascade
 };
 
 std::vector<Face> findFaces(Cascades& c, const cv::Mat& rgb, int minNeighbours) {
@@ -124,12 +130,49 @@ int32_t scoreOf(const Face& f) {
     return std::min(99, 30 + 5 * f.neighbours + (f.eyes ? 15 : 0));
 }
 
+// Key points of a face record: both eyes, nose tip, mouth, and the ears (the picture's left
+// one first).
+void keyPointsOf(const Face& f, cv::Point2f pts[6]) {
+    const cv::Point2f mid = (f.leftEye + f.rightEye) * 0.5f;
+    const cv::Point2f d = f.rightEye - f.leftEye;
+    const cv::Point2f down(-d.y, d.x);  // perpendicular, towards the chin
+    pts[0] = f.leftEye;
+    pts[1] = f.rightEye;
+    pts[2] = mid + down * 0.55f;
+    pts[3] = mid + down * 1.0f;
+    pts[4] = mid - d * 1.2f + down * 0.25f;
+    pts[5] = mid + d * 1.2f + down * 0.25f;
+}
+
+// Faces with dlib's detector and landmarks: score 62 at the detector's threshold, 16 more per
+// unit of its confidence.
+std::vector<Face> landmarkFaces(const cv::Mat& rgb) {
+    std::vector<Face> faces;
+    for (const lmvfaces::Face& found : lmvfaces::detectFaces(rgb)) {
+        Face f;
+        f.box = found.box;
+        f.eyes = true;
+        f.leftEye = lmvfaces::leftEyeCentre(found.points);
+        f.rightEye = lmvfaces::rightEyeCentre(found.points);
+        f.score = std::max(0, std::min(99, int(62 + 16 * found.confidence)));
+        f.landmarks = found.points;
+        faces.push_back(f);
+    }
+    return faces;
+}
+
 class FaceDetector : public CascadeModel {
 public:
     using CascadeModel::CascadeModel;
 
     void analyse(const cv::Mat& rgb, void* const* out, LMVAIResult* result) override {
-        std::vector<Face> faces = findFaces(*m_cascades, rgb, 3);
+        std::vector<Face> faces;
+        if (lmvfaces::haveLandmarkModel()) {
+            faces = landmarkFaces(rgb);
+        } else if (m_cascades) {
+            faces = findFaces(*m_cascades, rgb, 3);
+            for (Face& f : faces) f.score = scoreOf(f);
+        }
         const size_t n = std::min<size_t>(faces.size(), 813);
         if (out[1]) {
             auto* w = static_cast<int32_t*>(out[1]);
@@ -137,16 +180,17 @@ public:
             for (size_t i = 0; i < n; ++i) {
                 const Face& f = faces[i];
                 int32_t* r = w + 1 + 17 * i;
-                const cv::Point2f mid = (f.leftEye + f.rightEye) * 0.5f;
-                const cv::Point2f d = f.rightEye - f.leftEye;
-                const cv::Point2f down(-d.y, d.x);  // perpendicular, towards the chin
-                const cv::Point2f pts[6] = {f.leftEye,
-                                            f.rightEye,
-                                            mid + down * 0.55f,
-                                            mid + down * 1.0f,
-                                            mid - d * 1.2f + down * 0.25f,
-                                            mid + d * 1.2f + down * 0.25f};
-                r[0] = scoreOf(f);
+                cv::Point2f pts[6];
+                keyPointsOf(f, pts);
+                if (f.landmarks.size() == 68) {
+                    pts[2] = f.landmarks[30];
+                    pts[3] =
+                        (f.landmarks[48] + f.landmarks[54] + f.landmarks[51] + f.landmarks[57]) *
+                        0.25f;
+                    pts[4] = f.landmarks[0];
+                    pts[5] = f.landmarks[16];
+                }
+                r[0] = f.score;
                 r[1] = f.box.x;
                 r[2] = f.box.y;
                 r[3] = f.box.width;
@@ -162,16 +206,7 @@ public:
     }
 };
 
-// Landmark groups of the mesh layout.
-const int kOval[36] = {10,  338, 297, 332, 284, 251, 389, 356, 454, 323, 361, 288,
-                       397, 365, 379, 378, 400, 377, 152, 148, 176, 149, 150, 136,
-                       172, 58,  132, 93,  234, 127, 162, 21,  54,  103, 67,  109};
-const int kRightEye[16] = {33,  7,   163, 144, 145, 153, 154, 155,
-                           133, 173, 157, 158, 159, 160, 161, 246};
-const int kLeftEye[16] = {362, 382, 381, 380, 374, 373, 390, 249,
-                          263, 466, 388, 387, 386, 385, 384, 398};
-const int kMouth[20] = {61,  146, 91, 181, 84, 17, 314, 405, 321, 375,
-                        291, 185, 40, 39,  37, 0,  267, 269, 270, 409};
+// Landmarks that the face-shape model receives, in its order.
 const int kBlendInputs[146] = {
     0,   1,   4,   5,   6,   7,   8,   10,  13,  14,  17,  21,  33,  37,  39,  40,  46,  52,  53,
     54,  55,  58,  61,  63,  65,  66,  67,  70,  78,  80,  81,  82,  84,  87,  88,  91,  93,  95,
@@ -182,88 +217,6 @@ const int kBlendInputs[146] = {
     377, 378, 379, 380, 381, 382, 384, 385, 386, 387, 388, 389, 390, 397, 398, 400, 402, 405, 409,
     415, 454, 466, 468, 469, 470, 471, 472, 473, 474, 475, 476, 477};
 
-struct Point3 {
-    float x, y, z;
-};
-
-// Fixed template of 478 points in face-box units (the cascade's box is the unit square, eyes
-// nominally at (0.3, 0.4) and (0.7, 0.4)); z in the same units, negative towards the camera.
-std::vector<Point3> buildTemplate() {
-    std::vector<Point3> t(478, Point3{-1, -1, 0});
-    std::vector<bool> set(478, false);
-    auto put = [&](int i, float x, float y, float z) {
-        t[i] = {x, y, z};
-        set[i] = true;
-    };
-    const float cx = 0.5f, cy = 0.55f, rx = 0.48f, ry = 0.62f;
-    for (int i = 0; i < 36; ++i) {
-        const double a = -M_PI / 2 + 2 * M_PI * i / 36;
-        put(kOval[i], cx + rx * std::cos(a), cy + ry * std::sin(a), 0.05f);
-    }
-    auto eye = [&](const int* idx, float ex, float ey) {
-        for (int i = 0; i <= 8; ++i) {
-            const double a = M_PI - M_PI * i / 8;
-            put(idx[i], ex + 0.1f * std::cos(a), ey + 0.04f * std::sin(a), -0.05f);
-        }
-        for (int i = 9; i < 16; ++i) {
-            const double a = -M_PI * (i - 8) / 8;
-            put(idx[i], ex + 0.1f * std::cos(a), ey + 0.04f * std::sin(a), -0.05f);
-        }
-    };
-    eye(kRightEye, 0.3f, 0.4f);
-    eye(kLeftEye, 0.7f, 0.4f);
-    auto iris = [&](int centre, float ex, float ey) {
-        put(centre, ex, ey, -0.06f);
-        const float dx[4] = {0.035f, 0, -0.035f, 0}, dy[4] = {0, -0.035f, 0, 0.035f};
-        for (int k = 0; k < 4; ++k) put(centre + 1 + k, ex + dx[k], ey + dy[k], -0.06f);
-    };
-    iris(468, 0.3f, 0.4f);
-    iris(473, 0.7f, 0.4f);
-    for (int i = 0; i <= 10; ++i) {
-        const double a = M_PI - M_PI * i / 10;
-        put(kMouth[i], 0.5f + 0.15f * std::cos(a), 0.78f + 0.05f * std::sin(a), -0.08f);
-    }
-    for (int j = 0; j < 9; ++j) {
-        const double a = -M_PI + M_PI * (j + 1) / 10;
-        put(kMouth[11 + j], 0.5f + 0.15f * std::cos(a), 0.78f + 0.05f * std::sin(a), -0.08f);
-    }
-    put(78, 0.38f, 0.78f, -0.07f);
-    put(308, 0.62f, 0.78f, -0.07f);
-    put(13, 0.5f, 0.77f, -0.07f);
-    put(14, 0.5f, 0.79f, -0.07f);
-    const int bridge[] = {168, 6, 197, 195, 5, 4, 1};
-    for (int i = 0; i < 7; ++i) put(bridge[i], 0.5f, 0.4f + 0.037f * i, -0.08f - 0.012f * i);
-    put(2, 0.5f, 0.66f, -0.12f);
-    put(98, 0.43f, 0.65f, -0.09f);
-    put(327, 0.57f, 0.65f, -0.09f);
-    const int browR[5] = {70, 63, 105, 66, 107}, browRLow[5] = {46, 53, 52, 65, 55};
-    const int browL[5] = {300, 293, 334, 296, 336}, browLLow[5] = {276, 283, 282, 295, 285};
-    for (int i = 0; i < 5; ++i) {
-        const float y = 0.27f - 0.02f * std::sin(static_cast<float>(M_PI) * i / 4);
-        put(browR[i], 0.18f + 0.06f * i, y, -0.04f);
-        put(browRLow[i], 0.18f + 0.06f * i, y + 0.03f, -0.04f);
-        put(browL[i], 0.82f - 0.06f * i, y, -0.04f);
-        put(browLLow[i], 0.82f - 0.06f * i, y + 0.03f, -0.04f);
-    }
-    // Every other point on a sunflower pattern inside the oval.
-    std::vector<int> rest;
-    for (int i = 0; i < 478; ++i)
-        if (!set[i]) rest.push_back(i);
-    for (size_t j = 0; j < rest.size(); ++j) {
-        const double r = std::sqrt((j + 0.5) / rest.size()) * 0.9;
-        const double a = j * 2.399963229728653;
-        t[rest[j]] = {static_cast<float>(cx + rx * r * std::cos(a)),
-                      static_cast<float>(cy + ry * r * std::sin(a)),
-                      static_cast<float>(-0.1 * (1.0 - r * r))};
-    }
-    return t;
-}
-
-const std::vector<Point3>& meshTemplate() {
-    static const std::vector<Point3> t = buildTemplate();
-    return t;
-}
-
 class FaceMesh : public CascadeModel {
 public:
     using CascadeModel::CascadeModel;
@@ -271,38 +224,53 @@ public:
     void analyse(const cv::Mat& rgb, void* const* out, LMVAIResult* result) override {
         if (!out[1]) return;
         // The crop is the detection grown twice about its centre: the face is the central half
-        // unless the cascade finds it.
-        Face face;
+        // unless the detector finds it nearer another place.
         const int width = rgb.cols, height = rgb.rows;
-        face.box = cv::Rect(width / 4, height / 4, width / 2, height / 2);
-        face.leftEye =
-            cv::Point2f(face.box.x + 0.3f * face.box.width, face.box.y + 0.4f * face.box.height);
-        face.rightEye =
-            cv::Point2f(face.box.x + 0.7f * face.box.width, face.box.y + 0.4f * face.box.height);
-        const std::vector<Face> found = findFaces(*m_cascades, rgb, 2);
-        double best = -1;
-        for (const Face& f : found) {
-            const cv::Point2f c(f.box.x + f.box.width * 0.5f, f.box.y + f.box.height * 0.5f);
-            const double d = std::hypot(c.x - width * 0.5, c.y - height * 0.5);
-            const double score = f.box.area() / (1.0 + d);
-            if (score > best) {
-                best = score;
-                face = f;
+        const cv::Rect central(width / 4, height / 4, width / 2, height / 2);
+        std::vector<cv::Point3f> mesh;
+        if (lmvfaces::haveLandmarkModel()) {
+            std::vector<cv::Point2f> landmarks;
+            double best = -1;
+            for (const lmvfaces::Face& f :
+                 lmvfaces::detectFaces(rgb, std::max(16, std::min(width, height) / 4))) {
+                const cv::Point2f c(f.box.x + f.box.width * 0.5f, f.box.y + f.box.height * 0.5f);
+                const double score =
+                    f.box.area() / (1.0 + std::hypot(c.x - width * 0.5, c.y - height * 0.5));
+                if (score > best) {
+                    best = score;
+                    landmarks = f.points;
+                }
             }
+            if (landmarks.empty()) lmvfaces::landmarksInBox(rgb, central, &landmarks);
+            if (landmarks.size() == 68) mesh = lmvfaces::fitMesh(landmarks);
         }
-        // Similarity transform from template eyes to the eyes found (or the nominal ones).
-        const cv::Point2f t0(0.3f, 0.4f), t1(0.7f, 0.4f);
-        const cv::Point2f e = face.rightEye - face.leftEye;
-        const float scale = std::sqrt(e.x * e.x + e.y * e.y) / (t1.x - t0.x);
-        const float ca = e.x / std::max(1e-6f, std::sqrt(e.x * e.x + e.y * e.y));
-        const float sa = e.y / std::max(1e-6f, std::sqrt(e.x * e.x + e.y * e.y));
+        if (mesh.empty()) {
+            Face face;
+            face.box = central;
+            face.leftEye = cv::Point2f(face.box.x + 0.3f * face.box.width,
+                                       face.box.y + 0.4f * face.box.height);
+            face.rightEye = cv::Point2f(face.box.x + 0.7f * face.box.width,
+                                        face.box.y + 0.4f * face.box.height);
+            if (m_cascades) {
+                double best = -1;
+                for (const Face& f : findFaces(*m_cascades, rgb, 2)) {
+                    const cv::Point2f c(f.box.x + f.box.width * 0.5f,
+                                        f.box.y + f.box.height * 0.5f);
+                    const double d = std::hypot(c.x - width * 0.5, c.y - height * 0.5);
+                    const double score = f.box.area() / (1.0 + d);
+                    if (score > best) {
+                        best = score;
+                        face = f;
+                    }
+                }
+            }
+            mesh = lmvfaces::meshFromEyes(face.leftEye, face.rightEye);
+        }
         auto* points = static_cast<float*>(out[1]);
-        const std::vector<Point3>& t = meshTemplate();
         for (int i = 0; i < 478; ++i) {
-            const float u = (t[i].x - t0.x) * scale, v = (t[i].y - t0.y) * scale;
-            points[3 * i] = face.leftEye.x + u * ca - v * sa;
-            points[3 * i + 1] = face.leftEye.y + u * sa + v * ca;
-            points[3 * i + 2] = t[i].z * scale;
+            points[3 * i] = mesh[size_t(i)].x;
+            points[3 * i + 1] = mesh[size_t(i)].y;
+            points[3 * i + 2] = mesh[size_t(i)].z;
         }
         result->value1 = 478;
         result->valid = 1;
@@ -326,7 +294,7 @@ public:
         auto clamp01 = [](double v) { return static_cast<float>(std::min(std::max(v, 0.0), 1.0)); };
         auto blink = [&](int top, int bottom, int c0, int c1) {
             const double open = dist(at(top), at(bottom)) / std::max(1e-6f, dist(at(c0), at(c1)));
-            return clamp01((0.25 - open) / 0.2);
+            return clamp01((0.2 - open) / 0.15);  // open eyes measure 0.2 and more
         };
         float* v = static_cast<float*>(out2);
         std::fill(v, v + 52, 0.0f);
@@ -335,9 +303,11 @@ public:
         const cv::Point2f c0 = at(61), c1 = at(291);
         const double mouthWidth = std::max(1e-6f, dist(c0, c1));
         const double middle = 0.5 * (at(13).y + at(14).y);
-        v[25] = clamp01(dist(at(13), at(14)) / mouthWidth * 2.0);    // jaw open
-        v[44] = clamp01((middle - c1.y) / mouthWidth * 4.0 - 0.05);  // smile, left corner
-        v[45] = clamp01((middle - c0.y) / mouthWidth * 4.0 - 0.05);  // smile, right corner
+        v[25] = clamp01(dist(at(13), at(14)) / mouthWidth * 2.0);  // jaw open
+        // Smile: a corner raised above the lips' middle by more than a resting mouth's 8 % of
+        // its width.
+        v[44] = clamp01(((middle - c1.y) / mouthWidth - 0.08) * 6.0);  // smile, left corner
+        v[45] = clamp01(((middle - c0.y) / mouthWidth - 0.08) * 6.0);  // smile, right corner
         result->value1 = 52;
         result->valid = 1;
     }
@@ -370,15 +340,20 @@ public:
 
 }  // namespace
 
+// The cascades are the fallback: a model needs them only when the landmark model is missing.
 ILMVAIEngine* makeFaceDetector(const Descriptor& d, bool front) {
+    std::string own;
+    if (!d.pathInside("cascades", &own)) return nullptr;
     auto c = loadCascades(d);
-    if (!c) return nullptr;
+    if (!c && !lmvfaces::landmarkModelPresent()) return nullptr;
     return new FaceDetector(infoFrom(d, {5, front ? 256 : 512, 1, 1, 1, -2}), c);
 }
 
 ILMVAIEngine* makeFaceMesh(const Descriptor& d) {
+    std::string own;
+    if (!d.pathInside("cascades", &own)) return nullptr;
     auto c = loadCascades(d);
-    if (!c) return nullptr;
+    if (!c && !lmvfaces::landmarkModelPresent()) return nullptr;
     return new FaceMesh(infoFrom(d, {5, 192, 1, 1, 1, 478}), c);
 }
 

@@ -1,13 +1,18 @@
 // Helpers shared by the model kinds of our AI engine library: descriptor settings, skin
-// statistics and the base of models that work on an 8-bit R, G, B picture.
+// statistics, the face finder and the base of models that work on an 8-bit R, G, B picture.
 #ifndef LMVAIENGINE_MODEL_SUPPORT_H
 #define LMVAIENGINE_MODEL_SUPPORT_H
 
 #include <opencv2/core.hpp>
 
+#include "face_landmarks.h"
 #include "models.h"
 
 namespace lmvai {
+
+// Face boxes of an 8-bit R, G, B picture, the most confident first (dlib's detector; OpenCV's
+// cascade when the landmark model is missing).
+using lmvfaces::findFaces;
 
 inline LMVAIInfo infoFrom(const Descriptor& d, LMVAIInfo base) {
     base.inputSize = d.intValue("input", base.inputSize);

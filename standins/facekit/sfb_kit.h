@@ -6,7 +6,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "sfb_records.h"
+#include "LumoraProInternal.h"
 
 #if defined(SFB_BUILDING_KIT)
 #define SFB_EXPORT __attribute__((visibility("default")))

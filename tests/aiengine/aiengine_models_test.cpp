@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <opencv2/imgcodecs.hpp>
@@ -233,6 +234,73 @@ TEST_F(Engine, FaceDetectorFindsARealFace) {
     const cv::Point2f eyeInCrop((d[5] - left) * 192.0f / side, (d[6] - top) * 192.0f / side);
     EXPECT_NEAR(px(468).x, eyeInCrop.x, 192 * 0.08);
     EXPECT_NEAR(px(468).y, eyeInCrop.y, 192 * 0.08);
+}
+
+// Eye and mouth corners placed by hand on the portraits of opencv-doc, and the mesh of each
+// face found as the library's face finder finds it: the detector on the letterboxed picture,
+// the mesh on the detection grown twice.
+struct HandPlaced {
+    const char* photo;
+    cv::Point2f corners[6];  // eye on the picture's left: outer, inner; other eye: inner, outer;
+                             // mouth: left, right
+};
+
+TEST_F(Engine, MeshLandsOnHandPlacedCorners) {
+    const HandPlaced portraits[] = {
+        {"/usr/share/doc/opencv-doc/opencv4/html/230501201_1.jpg",
+         {{213, 366}, {264, 369}, {335, 366}, {390, 356}, {250, 494}, {355, 493}}},
+        {"/usr/share/doc/opencv-doc/opencv4/html/227943776_1.jpg",
+         {{158, 166}, {188, 170}, {222, 171}, {253, 170}, {177, 232}, {236, 236}}},
+    };
+    const int meshIndex[6] = {33, 133, 362, 263, 61, 291};
+    // Without the landmark model (the fallback run) only the face's place is checked.
+    const bool landmarks = std::getenv("LMV_FACE_LANDMARK_MODEL") == nullptr;
+    ModelPtr fd = shipped("fdback.pnn");
+    ModelPtr mesh = shipped("facemesh.pnn");
+    ASSERT_NE(fd, nullptr);
+    ASSERT_NE(mesh, nullptr);
+    for (const HandPlaced& p : portraits) {
+        cv::Mat bgr = cv::imread(p.photo);
+        ASSERT_FALSE(bgr.empty()) << p.photo << " (opencv-doc)";
+        cv::Mat rgb;
+        cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
+        // Letterboxed into the detector's square.
+        const int side = 512;
+        const double s = double(side) / std::max(rgb.cols, rgb.rows);
+        cv::Mat square(side, side, CV_8UC3, cv::Scalar::all(0)), scaled;
+        cv::resize(rgb, scaled, cv::Size(), s, s, cv::INTER_AREA);
+        const int offX = (side - scaled.cols) / 2, offY = (side - scaled.rows) / 2;
+        scaled.copyTo(square(cv::Rect(offX, offY, scaled.cols, scaled.rows)));
+        std::vector<int32_t> out(55296 / 4, 0);
+        ASSERT_TRUE(run(fd.get(), square, out.data()).valid) << p.photo;
+        EXPECT_EQ(out[0], 1) << p.photo << ": one face";
+        const int32_t* d = &out[1];
+        const cv::Rect box(int((d[1] - offX) / s), int((d[2] - offY) / s), int(d[3] / s),
+                           int(d[4] / s));
+        const int crop = std::min({2 * box.width, rgb.cols, rgb.rows});
+        const int left = std::max(0, std::min(box.x + box.width / 2 - crop / 2, rgb.cols - crop));
+        const int top = std::max(0, std::min(box.y + box.height / 2 - crop / 2, rgb.rows - crop));
+        cv::Mat input;
+        cv::resize(rgb(cv::Rect(left, top, crop, crop)), input, cv::Size(192, 192), 0, 0,
+                   cv::INTER_AREA);
+        std::vector<float> pts(55296 / 4, 0.0f);
+        ASSERT_TRUE(run(mesh.get(), input, pts.data()).valid);
+        auto at = [&](int i) {
+            return cv::Point2f(left + pts[3 * i] * crop / 192.0f,
+                               top + pts[3 * i + 1] * crop / 192.0f);
+        };
+        const float faceWidth = float(cv::norm(at(234) - at(454)));
+        EXPECT_GT(faceWidth, (landmarks ? 0.8f : 0.5f) * box.width) << p.photo;
+        for (int k = 0; k < 6; ++k) {
+            const float miss = float(cv::norm(at(meshIndex[k]) - p.corners[k]));
+            if (landmarks)
+                EXPECT_LT(miss, 0.05f * faceWidth)
+                    << p.photo << " landmark " << meshIndex[k] << " at " << at(meshIndex[k])
+                    << ", placed at " << p.corners[k];
+            else
+                EXPECT_LT(miss, 0.3f * faceWidth) << p.photo << " landmark " << meshIndex[k];
+        }
+    }
 }
 
 TEST_F(Engine, FaceDetectorFindsNothingInAFlatPicture) {

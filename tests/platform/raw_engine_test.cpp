@@ -1,4 +1,4 @@
-// The RAW engine: LibRaw bound by name at run time, defaults, exposure rule, bounded camera
+// The RAW engine: LibRaw bound by name at run time, defaults, a null handle, bounded camera
 // strings, development of a small synthetic DNG, and the rational approximation.
 #include <gtest/gtest.h>
 #include <tiffio.h>
@@ -71,18 +71,15 @@ TEST(RawEngine, NullHandle) {
     EXPECT_FALSE(LmvPlatformRawIsSupported("/some/file.cr2", &c, &l, nullptr));
     EXPECT_EQ(LmvPlatformRawTerminate(nullptr), 0);
 
-    // The exposure rule applies before anything else.
+    // Without an open file nothing develops, and the caller's record stays as it was.
     LMVRAWParams p;
     LMVRawEngine::setToDefault(&p);
     p.bExposure = true;
     p.fExposure = 10;
     Transfer t;
     EXPECT_FALSE(engine.deliverImage(2, 0, &t.t, &p, nullptr));
-    EXPECT_FALSE(p.bExposure);
-    p.bExposure = true;
-    p.fExposure = 2;
-    engine.deliverImage(2, 0, &t.t, &p, nullptr);
     EXPECT_TRUE(p.bExposure);
+    EXPECT_EQ(p.fExposure, 10);
 }
 
 TEST(RawEngine, Defaults) {

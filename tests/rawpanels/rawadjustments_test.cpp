@@ -80,7 +80,12 @@ TEST(RawAdjustments, SupportShowsCameraAndLensWithoutSignals) {
     EXPECT_FALSE(lens->isHidden());
     EXPECT_FALSE(reprocess->isHidden());
     EXPECT_EQ(child<QLabel>(&panel, "RawCameraLabel")->text(), "Kestrum Test Camera");
-    EXPECT_EQ(child<QLabel>(&panel, "RawLensLabel")->text(), "Wide 24mm");
+    // A lens the lens database has no profile for says so; a known one is shown as it is.
+    EXPECT_EQ(child<QLabel>(&panel, "RawLensLabel")->text(), "Wide 24mm\nnot in the lens database");
+    panel.setRawProperties(true, "Canon EOS 40D", "Canon EF-S 10-22mm f/3.5-4.5 USM");
+    EXPECT_EQ(child<QLabel>(&panel, "RawLensLabel")->text(), "Canon EF-S 10-22mm f/3.5-4.5 USM");
+    panel.setRawProperties(true, "Kestrum Test Camera", QString());
+    EXPECT_EQ(child<QLabel>(&panel, "RawLensLabel")->text(), "");
 
     // A record with the switch off still shows it on for a supported image.
     auto record = QLMVPlatform::defaultRawParams();

@@ -286,7 +286,7 @@ TEST(RawSettings, PropertiesDecideWhatTheSwitchAndClicksDo) {
     EXPECT_TRUE(p.get<QLabel>("RawNotSupportedLabel")->isHidden());
     EXPECT_FALSE(p.get<QPushButton>("resetRawButton")->isHidden());
     EXPECT_EQ(p.get<QLabel>("RawCameraLabel")->text(), "Kestrum Test Camera");
-    EXPECT_EQ(p.get<QLabel>("RawLensLabel")->text(), "Wide 24mm");
+    EXPECT_EQ(p.get<QLabel>("RawLensLabel")->text(), "Wide 24mm\nnot in the lens database");
     EXPECT_EQ(changed.count(), 0);
 
     // Supported and switched off: a click on a disabled group box turns switch and box on.

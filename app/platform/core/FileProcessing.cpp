@@ -12,13 +12,13 @@
 #include "Environment.h"
 #include "LMVPlatformImpl.h"
 #include "LMVRawEngine.h"
+#include "LumoraProInternal.h"
 #include "OutputBitmaps.h"
 #include "ParametersLMStack.h"
 #include "PlatformCropSettings.h"
 #include "PrecalcParams.h"
 #include "RawDevelopment.h"
 #include "SaveSettings.h"
-#include "imageparam.h"
 
 namespace {
 

@@ -3,12 +3,17 @@
 #include <dlfcn.h>
 #include <libraw/libraw.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "RawDefaults.h"
+#include "RawLensCorrection.h"
+#include "RawToneSteps.h"
+#include "RawWhiteBalance.h"
 
 namespace {
 
@@ -35,8 +40,52 @@ void copyBounded(char* out, size_t capacity, const char* in, size_t inSize) {
     out[n] = 0;
 }
 
-bool exposureInRange(float e) {
-    return e >= 0.25f && e <= 8.0f;
+// LibRaw's exposure correction takes factors from 0.25 (to 8).
+constexpr float kLibRawMinShift = 0.25f;
+// Exposures beyond this many EV are taken as this many.
+constexpr float kExposureLimit = 10.0f;
+
+// LibRaw's highlight modes: 0 clips, 2 blends, 3 to 9 rebuild (more levels, more rebuilding).
+int highlightMode(int strength) {
+    if (strength <= 0) return 0;
+    if (strength <= 20) return 2;
+    return std::min(9, 3 + (strength - 21) * 7 / 80);
+}
+
+// The multipliers of LibRaw's table of the camera's own white-balance presets, when it holds
+// the preset's light; green is 1.
+bool cameraPreset(const libraw_data_t* lr, int mode, float mul[4]) {
+    int index = -1;
+    switch (mode) {
+        case rawwb::Incandescent:
+            index = LIBRAW_WBI_Tungsten;
+            break;
+        case rawwb::Fluorescent:
+            index = LIBRAW_WBI_Fluorescent;
+            break;
+        case rawwb::Sunny:
+            index = LIBRAW_WBI_Daylight;
+            break;
+        case rawwb::Cloudy:
+            index = LIBRAW_WBI_Cloudy;
+            break;
+        case rawwb::Shady:
+            index = LIBRAW_WBI_Shade;
+            break;
+        case rawwb::Flash:
+            index = LIBRAW_WBI_Flash;
+            break;
+        default:
+            return false;
+    }
+    const int* coeffs = lr->color.WB_Coeffs[index];
+    if (coeffs[0] <= 0 || coeffs[1] <= 0 || coeffs[2] <= 0) return false;
+    const float green = float(coeffs[1]);
+    mul[0] = float(coeffs[0]) / green;
+    mul[1] = 1.f;
+    mul[2] = float(coeffs[2]) / green;
+    mul[3] = coeffs[3] > 0 ? float(coeffs[3]) / green : 1.f;
+    return true;
 }
 
 }  // namespace
@@ -70,12 +119,10 @@ bool LMVRawEngine::directFieldsUsable() const {
 
 void LMVRawEngine::releaseImages() {
     auto clear = reinterpret_cast<ClearMemFn>(symbol("libraw_dcraw_clear_mem"));
-    if (clear) {
-        if (m_image) clear(static_cast<libraw_processed_image_t*>(m_image));
-        if (m_thumb) clear(static_cast<libraw_processed_image_t*>(m_thumb));
-    }
-    m_image = nullptr;
+    if (clear && m_thumb) clear(static_cast<libraw_processed_image_t*>(m_thumb));
     m_thumb = nullptr;
+    std::vector<uint8_t>().swap(m_developed);
+    m_developedWidth = m_developedHeight = m_developedBits = 0;
 }
 
 void LMVRawEngine::setToDefault(LMVRAWParams* p) {
@@ -128,8 +175,14 @@ bool LMVRawEngine::initWithFile(const char* path) {
     m_lens = new LensInfo();
     copyBounded(m_lens->make, sizeof m_lens->make, ip->make, sizeof ip->make);
     copyBounded(m_lens->model, sizeof m_lens->model, ip->model, sizeof ip->model);
-    copyBounded(m_lens->lens, sizeof m_lens->lens, li->makernotes.Lens, sizeof li->makernotes.Lens);
+    // The EXIF lens model, else the maker notes' lens name.
+    if (li->Lens[0])
+        copyBounded(m_lens->lens, sizeof m_lens->lens, li->Lens, sizeof li->Lens);
+    else
+        copyBounded(m_lens->lens, sizeof m_lens->lens, li->makernotes.Lens,
+                    sizeof li->makernotes.Lens);
     m_lens->focalLength = other->focal_len;
+    m_lens->aperture = other->aperture;
     return true;
 }
 
@@ -139,13 +192,13 @@ void LMVRawEngine::destroyLenseInfo() {
 }
 
 int LMVRawEngine::imageFinalW() {
-    if (m_image) return static_cast<libraw_processed_image_t*>(m_image)->width;
+    if (!m_developed.empty()) return m_developedWidth;
     auto get = reinterpret_cast<IntGetFn>(symbol("libraw_get_iwidth"));
     return (m_processor && get) ? get(static_cast<libraw_data_t*>(m_processor)) : 0;
 }
 
 int LMVRawEngine::imageFinalH() {
-    if (m_image) return static_cast<libraw_processed_image_t*>(m_image)->height;
+    if (!m_developed.empty()) return m_developedHeight;
     auto get = reinterpret_cast<IntGetFn>(symbol("libraw_get_iheight"));
     return (m_processor && get) ? get(static_cast<libraw_data_t*>(m_processor)) : 0;
 }
@@ -191,36 +244,214 @@ bool LMVRawEngine::getRawProperties(std::string* camera, std::string* lens) {
     return true;
 }
 
-void LMVRawEngine::applySettings(LMVRAWParams& used, LMVRAWParams* params) const {
-    if (params->fExposure != 0.0f && !exposureInRange(params->fExposure)) params->bExposure = false;
+void LMVRawEngine::effectiveSettings(const LMVRAWParams* params, LMVRAWParams* used) {
+    if (!params || !used) return;
     if (params->bEnabled) {
-        used = *params;
-        if (!used.bExposure) used.fExposure = 0;
+        *used = *params;
     } else {
-        setToDefault(&used);
-        used.bEnabled = false;
-        used.iBitDepth = params->iBitDepth;
-        used.params = params->params;
+        setToDefault(used);
+        used->bEnabled = false;
+        used->iBitDepth = params->iBitDepth;
+        used->bPreviewQuality = params->bPreviewQuality;
+        used->params = params->params;
+    }
+    // Values that do nothing are set to their neutral ones, so that settings which develop alike
+    // compare equal.
+    float ev = used->bExposure && std::isfinite(used->fExposure) ? used->fExposure : 0.f;
+    ev = std::clamp(ev, -kExposureLimit, kExposureLimit);
+    used->bExposure = ev != 0.f;
+    used->fExposure = ev;
+    if (!used->bHighlights || used->iHighlights <= 0) {
+        used->bHighlights = false;
+        used->iHighlights = 0;
+    }
+    used->iHighlights = std::min(used->iHighlights, 100);
+    used->iHighlightRange = std::clamp(used->iHighlightRange, 1, 100);
+    if (!used->bFillLight || !(used->dFillLight > 0)) {
+        used->bFillLight = false;
+        used->dFillLight = 0;
+    }
+    if (!std::isfinite(used->dFillRange) || used->dFillRange <= 0) used->dFillRange = 0.25;
+    const int mode = used->iWhiteBalance;
+    const bool known = mode == rawwb::CustomTemperature || rawwb::presetIlluminant(mode, nullptr);
+    if (!used->bWhiteBalance || !known) {
+        used->bWhiteBalance = false;
+        used->iWhiteBalance = rawwb::AsShot;
+    }
+    if (used->iWhiteBalance != rawwb::CustomTemperature) {
+        used->iTint = 0;
+        used->iTemperature = 6500;
     }
 }
 
-bool LMVRawEngine::needsRawConversion(LMVRAWParams* params) {
+bool LMVRawEngine::sameDevelopment(const LMVRAWParams& a, const LMVRAWParams& b) {
+    return a.bEnabled == b.bEnabled && a.bLensCorrection == b.bLensCorrection &&
+           a.dBlacks == b.dBlacks && a.bExposure == b.bExposure && a.fExposure == b.fExposure &&
+           a.bHighlights == b.bHighlights && a.iHighlights == b.iHighlights &&
+           a.iHighlightRange == b.iHighlightRange && a.bFillLight == b.bFillLight &&
+           a.dFillLight == b.dFillLight && a.dFillRange == b.dFillRange &&
+           a.iContrast == b.iContrast && a.iSharpen == b.iSharpen &&
+           a.bWhiteBalance == b.bWhiteBalance && a.iWhiteBalance == b.iWhiteBalance &&
+           a.iProfile == b.iProfile && a.iCustomWB1 == b.iCustomWB1 &&
+           a.iCustomWB2 == b.iCustomWB2 && a.iTint == b.iTint && a.iTemperature == b.iTemperature &&
+           a.iBitDepth == b.iBitDepth;
+}
+
+bool LMVRawEngine::needsRawConversion(const LMVRAWParams* params) const {
     if (!params) return true;
     LMVRAWParams used;
-    applySettings(used, params);
-    return !(m_image && used.bExposure == m_last.bExposure && used.fExposure == m_last.fExposure &&
-             used.iProfile == m_last.iProfile && used.iBitDepth == m_last.iBitDepth);
+    effectiveSettings(params, &used);
+    return m_developed.empty() || m_developedHalf != bool(used.bPreviewQuality) ||
+           !sameDevelopment(used, m_last);
+}
+
+bool LMVRawEngine::lensProfileFound() const {
+    if (!m_lens) return false;
+    return rawlens::hasProfile(rawlens::Shot{m_lens->make, m_lens->model, m_lens->lens,
+                                             m_lens->focalLength, m_lens->aperture});
+}
+
+// One development of the unpacked file: LibRaw with the white balance, the exposure inside its
+// range and the highlight mode, as linear 16-bit RGB; then lens correction and the tone steps
+// on that, into m_developed.
+bool LMVRawEngine::develop(const LMVRAWParams& used, bool half) {
+    libraw_data_t* lr = static_cast<libraw_data_t*>(m_processor);
+    auto unpack = reinterpret_cast<StepFn>(symbol("libraw_unpack"));
+    auto process = reinterpret_cast<StepFn>(symbol("libraw_dcraw_process"));
+    auto makeImage = reinterpret_cast<MakeMemFn>(symbol("libraw_dcraw_make_mem_image"));
+    auto clear = reinterpret_cast<ClearMemFn>(symbol("libraw_dcraw_clear_mem"));
+    auto setColor = reinterpret_cast<SetIntFn>(symbol("libraw_set_output_color"));
+    auto setBps = reinterpret_cast<SetIntFn>(symbol("libraw_set_output_bps"));
+    auto setGamma = reinterpret_cast<SetGammaFn>(symbol("libraw_set_gamma"));
+    if (!makeImage) return false;
+    // The raw data stays unpacked for later developments; LibRaw refuses a second unpack of
+    // the same file.
+    if (unpack && !m_unpacked) {
+        if (unpack(lr) != 0) return false;
+        m_unpacked = true;
+    }
+    // The settings are LibRaw's output parameters; all of them are written for every
+    // development, since the processor keeps those of the last one.
+    if (used.iProfile == 1 && setColor) setColor(lr, 1);
+    if (setBps) setBps(lr, 16);
+    if (setGamma) {
+        setGamma(lr, 0, 1.f);  // linear: the steps below work on light, then apply the curve
+        setGamma(lr, 1, 1.f);
+    }
+    const float factor = std::exp2(used.fExposure);
+    float shift = 1.f;
+    const bool highlights = used.bHighlights && used.iHighlights > 0;
+    if (directFieldsUsable()) {
+        libraw_output_params_t& o = lr->params;
+        o.half_size = half ? 1 : 0;
+        // White balance: the camera's as shot, else multipliers of a preset or of the custom
+        // temperature and tint through the camera's colour matrix.
+        std::memset(o.user_mul, 0, sizeof o.user_mul);
+        o.use_auto_wb = 0;
+        o.use_camera_wb = 1;
+        if (used.bWhiteBalance && used.iWhiteBalance != rawwb::AsShot) {
+            float mul[4];
+            rawwb::Illuminant light{used.iTemperature, used.iTint};
+            if (!cameraPreset(lr, used.iWhiteBalance, mul)) {
+                if (used.iWhiteBalance != rawwb::CustomTemperature)
+                    rawwb::presetIlluminant(used.iWhiteBalance, &light);
+                const auto m = rawwb::multipliers(lr->color.cam_xyz, lr->idata.colors,
+                                                  light.temperature, light.tint);
+                std::copy(m.begin(), m.end(), mul);
+            }
+            std::copy(mul, mul + 4, o.user_mul);
+            o.use_camera_wb = 0;
+        }
+        // Darkening inside LibRaw's range. Brightening is a gain after development: LibRaw's
+        // correction would clip the picture before its white is found (below), and would clip
+        // what the highlight modes rebuild.
+        shift = highlights ? 1.f : std::clamp(factor, kLibRawMinShift, 1.f);
+        o.exp_correc = shift != 1.f ? 1 : 0;
+        o.exp_shift = shift;
+        o.exp_preser = 0;
+        o.no_auto_bright = 1;
+        o.highlight = highlights ? highlightMode(used.iHighlights) : 0;
+    }
+    if (process && process(lr) != 0) return false;
+    int error = 0;
+    libraw_processed_image_t* image = makeImage(lr, &error);
+    if (!image || error != 0) {
+        if (image && clear) clear(image);
+        return false;
+    }
+    const bool usable = image->type == LIBRAW_IMAGE_BITMAP && image->colors == 3 &&
+                        image->bits == 16 && image->width > 0 && image->height > 0 &&
+                        size_t(image->width) * image->height * 6 <= image->data_size;
+    if (!usable) {
+        if (clear) clear(image);
+        return false;
+    }
+    const size_t pixels = size_t(image->width) * image->height;
+    uint16_t* linear = reinterpret_cast<uint16_t*>(image->data);
+
+    // The highlight modes keep every channel up to its own clipping level and darken the
+    // picture to fit: the smallest of the multipliers LibRaw used, divided by the largest.
+    double headroom = 1;
+    if (highlights && directFieldsUsable()) {
+        float smallest = 1.f;
+        for (int c = 0; c < 4; ++c)
+            if (lr->color.pre_mul[c] > 0) smallest = std::min(smallest, lr->color.pre_mul[c]);
+        headroom = smallest;
+    }
+    // LibRaw's brightening to the picture's white, taken from the picture before the exposure.
+    const float bright = rawtone::autoBrightGain(linear, pixels, double(shift) * headroom);
+
+    // The panels ask the lens database about this lens once the picture is shown; it is loaded
+    // here, off their thread.
+    if (m_lens && m_lens->lens[0]) rawlens::preload();
+    if (used.bLensCorrection && m_lens) {
+        const rawlens::Shot shot{m_lens->make, m_lens->model, m_lens->lens, m_lens->focalLength,
+                                 m_lens->aperture};
+        rawlens::correct(shot, linear, image->width, image->height, image->width * 3);
+    }
+
+    rawtone::Steps steps;
+    steps.gain = double(bright) * double(factor) / double(shift) / headroom;
+    steps.rollOff = highlights;
+    // The roll-off starts lower the stronger the recovery: at 0.4 of white for 100 at the
+    // default range of 25.
+    steps.knee = 1.0 - 0.6 * std::sqrt(used.iHighlights / 100.0) * used.iHighlightRange / 25.0;
+    steps.fill = used.bFillLight ? used.dFillLight : 0;
+    steps.fillRange = used.dFillRange * 0.5;
+    if (used.iProfile != 1) {
+        steps.gammaPower = 0.45;  // LibRaw's own curve
+        steps.gammaSlope = 4.5;
+    }
+    const int bits = used.iBitDepth == 1 ? 16 : 8;
+    std::vector<uint8_t> developed;
+    try {
+        developed.resize(pixels * 3 * size_t(bits / 8));
+    } catch (const std::bad_alloc&) {
+        if (clear) clear(image);
+        return false;
+    }
+    rawtone::finish(linear, pixels, steps, bits, developed.data());
+    m_developed.swap(developed);
+    m_developedWidth = image->width;
+    m_developedHeight = image->height;
+    m_developedBits = bits;
+    m_developedHalf = half;
+    if (clear) clear(image);
+    return true;
 }
 
 bool LMVRawEngine::deliverImage(int mode, int size, LMVImageTransfer* transfer,
-                                LMVRAWParams* params, const RawFinalCorrection& finalCorrection) {
+                                const LMVRAWParams* params,
+                                const RawFinalCorrection& finalCorrection) {
     if (!params || !transfer) return false;
     LMVRAWParams used;
-    applySettings(used, params);
+    effectiveSettings(params, &used);
     if (!m_processor || m_type != LMVRAWENGINE_LIBRAW) return false;
     libraw_data_t* lr = static_cast<libraw_data_t*>(m_processor);
     if (mode == 2 && used.bPreviewQuality) mode = 1;
-    const libraw_processed_image_t* image = nullptr;
+    const uint8_t* pixelsIn = nullptr;
+    int width = 0, height = 0, bits = 0;
+    size_t available = 0;
     if (mode == 0) {
         // This LibRaw lists one thumbnail; it qualifies when both sides are below `size`.
         if (!directFieldsUsable() || !(lr->thumbnail.twidth < size && lr->thumbnail.theight < size))
@@ -253,75 +484,44 @@ bool LMVRawEngine::deliverImage(int mode, int size, LMVImageTransfer* transfer,
             transfer->width = int32_t(thumb->data_size);
             return false;
         }
-        image = thumb;
+        if (thumb->type != LIBRAW_IMAGE_BITMAP || thumb->colors != 3 ||
+            (thumb->bits != 8 && thumb->bits != 16) || thumb->width == 0 || thumb->height == 0)
+            return false;
+        pixelsIn = thumb->data;
+        width = thumb->width;
+        height = thumb->height;
+        bits = thumb->bits;
+        available = thumb->data_size;
     } else {
-        const bool reuse = m_image && used.bExposure == m_last.bExposure &&
-                           used.fExposure == m_last.fExposure && used.iProfile == m_last.iProfile &&
-                           used.iBitDepth == m_last.iBitDepth;
-        if (!reuse) {
-            auto unpack = reinterpret_cast<StepFn>(symbol("libraw_unpack"));
-            auto process = reinterpret_cast<StepFn>(symbol("libraw_dcraw_process"));
-            auto makeImage = reinterpret_cast<MakeMemFn>(symbol("libraw_dcraw_make_mem_image"));
-            auto setColor = reinterpret_cast<SetIntFn>(symbol("libraw_set_output_color"));
-            auto setBps = reinterpret_cast<SetIntFn>(symbol("libraw_set_output_bps"));
-            auto setGamma = reinterpret_cast<SetGammaFn>(symbol("libraw_set_gamma"));
-            if (!makeImage) return false;
-            // The raw data stays unpacked for later developments; LibRaw refuses a second
-            // unpack of the same file.
-            if (unpack && !m_unpacked) {
-                if (unpack(lr) != 0) return false;
-                m_unpacked = true;
-            }
-            if (used.iProfile == 1) {
-                if (setColor) setColor(lr, 1);
-                if (setGamma) {
-                    setGamma(lr, 0, 0.4166666666666667f);
-                    setGamma(lr, 1, 12.92f);
-                }
-            }
-            if (setBps) setBps(lr, used.iBitDepth == 1 ? 16 : 8);
-            // No setter exists for these in this LibRaw; its named fields are used when the
-            // library's layout is the one the program was built with.
-            if (directFieldsUsable()) {
-                const bool exposure = used.bExposure && exposureInRange(used.fExposure);
-                lr->params.exp_correc = exposure ? 1 : 0;
-                lr->params.exp_shift = exposure ? used.fExposure : 1.0f;
-                lr->params.use_camera_wb = 1;
-            }
-            if (process && process(lr) != 0) return false;
-            if (m_image) {
-                if (auto clear = reinterpret_cast<ClearMemFn>(symbol("libraw_dcraw_clear_mem")))
-                    clear(static_cast<libraw_processed_image_t*>(m_image));
-                m_image = nullptr;
-            }
-            int error = 0;
-            m_image = makeImage(lr, &error);
-            if (!m_image || error != 0) return false;
+        const bool half = mode == 1;
+        if (m_developed.empty() || m_developedHalf != half || !sameDevelopment(used, m_last)) {
+            if (!develop(used, half)) return false;
         }
-        image = static_cast<const libraw_processed_image_t*>(m_image);
+        pixelsIn = m_developed.data();
+        width = m_developedWidth;
+        height = m_developedHeight;
+        bits = m_developedBits;
+        available = m_developed.size();
     }
-    if (image->type != LIBRAW_IMAGE_BITMAP || image->colors != 3 ||
-        (image->bits != 8 && image->bits != 16) || image->width == 0 || image->height == 0)
-        return false;
-    const int bytesPerPixel = image->bits == 16 ? 6 : 3;
-    const size_t stride = size_t(image->width) * bytesPerPixel;
-    const size_t bytes = stride * image->height;
-    if (bytes > image->data_size) return false;
+    const int bytesPerPixel = bits == 16 ? 6 : 3;
+    const size_t stride = size_t(width) * bytesPerPixel;
+    const size_t bytes = stride * size_t(height);
+    if (bytes > available) return false;
     std::free(transfer->data[0]);
     uint8_t* pixels = static_cast<uint8_t*>(std::malloc(bytes));
     if (!pixels) {
         transfer->data[0] = transfer->data[1] = transfer->data[2] = nullptr;
         return false;
     }
-    std::memcpy(pixels, image->data, bytes);
-    transfer->format = image->bits == 16 ? 1 : 0;
-    transfer->width = image->width;
-    transfer->height = image->height;
+    std::memcpy(pixels, pixelsIn, bytes);
+    transfer->format = bits == 16 ? 1 : 0;
+    transfer->width = width;
+    transfer->height = height;
     transfer->bytesPerPixel = bytesPerPixel;
     transfer->stride = int32_t(stride);
     transfer->hasAlpha = false;
     transfer->isBGR = false;
-    const int sample = image->bits == 16 ? 2 : 1;
+    const int sample = bits == 16 ? 2 : 1;
     transfer->data[0] = pixels;
     transfer->data[1] = pixels + sample;
     transfer->data[2] = pixels + 2 * sample;

@@ -1,6 +1,9 @@
 // Camera RAW development through LibRaw, reached only through a library handle opened by name
 // at run time: open a file, report camera and lens, deliver a thumbnail or a developed 8- or
-// 16-bit RGB image, then hand it to the platform's final correction.
+// 16-bit RGB image, then hand it to the platform's final correction. Every setting of the RAW
+// record acts: white balance and highlight modes inside LibRaw, exposure inside LibRaw's range
+// and as a gain beyond it, then on the linear picture lens correction, highlight roll-off, fill
+// light and the output curve.
 #ifndef KESTRUM_LMVRAWENGINE_H
 #define KESTRUM_LMVRAWENGINE_H
 
@@ -8,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "LMVPlatformTypes.h"
 
@@ -40,13 +44,18 @@ public:
     bool getRawProperties(char* camera, size_t cameraCapacity, char* lens, size_t lensCapacity);
     bool getRawProperties(std::string* camera, std::string* lens);
 
-    // mode 0 thumbnail smaller than `size` on both sides, 1 preview, 2 final development (1
-    // with bPreviewQuality). The transfer's buffer (allocated with malloc, or null) is freed
-    // and replaced. A JPEG thumbnail is copied with its byte count in the width and answers
-    // false. The final correction runs when given.
-    bool deliverImage(int mode, int size, LMVImageTransfer* transfer, LMVRAWParams* params,
+    // mode 0 thumbnail smaller than `size` on both sides, 1 preview (half size), 2 final
+    // development (1 with bPreviewQuality). The transfer's buffer (allocated with malloc, or
+    // null) is freed and replaced. A JPEG thumbnail is copied with its byte count in the width
+    // and answers false. The final correction runs when given. The record is only read.
+    bool deliverImage(int mode, int size, LMVImageTransfer* transfer, const LMVRAWParams* params,
                       const RawFinalCorrection& finalCorrection);
-    bool needsRawConversion(LMVRAWParams* params);
+    // Whether a final development with these settings differs from the last one.
+    bool needsRawConversion(const LMVRAWParams* params) const;
+    // The settings a record develops with: inactive values set to their neutral ones.
+    static void effectiveSettings(const LMVRAWParams* params, LMVRAWParams* used);
+    // Whether the lens database holds a profile for the lens of the open file.
+    bool lensProfileFound() const;
 
     const char* filePath() const { return m_path.c_str(); }
     void destroyLenseInfo();
@@ -65,18 +74,25 @@ private:
         char model[1000];
         char lens[1000];
         float focalLength;
+        float aperture;
     };
     void* symbol(const char* name) const;
     bool directFieldsUsable() const;
     void releaseImages();
-    void applySettings(LMVRAWParams& used, LMVRAWParams* params) const;
+    bool develop(const LMVRAWParams& used, bool half);
+    static bool sameDevelopment(const LMVRAWParams& a, const LMVRAWParams& b);
 
     LMVRAWENGINE_TYPE m_type;
     void* m_hostKitFile = nullptr;
     void* m_lib;
     void* m_processor = nullptr;
     bool m_unpacked = false;
-    void* m_image = nullptr;
+    // The last development: packed RGB of 8 or 16 bits a sample.
+    std::vector<uint8_t> m_developed;
+    int m_developedWidth = 0;
+    int m_developedHeight = 0;
+    int m_developedBits = 0;
+    bool m_developedHalf = false;
     void* m_thumb = nullptr;
     LensInfo* m_lens = nullptr;
     void* m_exifItems = nullptr;

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "LMVPlatformTypes.h"
+#include "LumoraProInternal.h"
 #include "ParametersLM.h"
 #include "ParametersLMStack.h"
-#include "imageparam.h"
 
 class PrecalcParams;
 struct LutContext;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "imageparam.h"
+#include "LumoraProInternal.h"
 
 class PrecalcParams;
 

@@ -5,8 +5,7 @@
 #define KESTRUM_LMVLIBRARYENTRIES_H
 
 #include "LumoraPro.h"
-#include "background.h"
-#include "skintone.h"
+#include "LumoraProInternal.h"
 
 struct LMVLibraryEntries {
     void (*LMV_SetParam)(LMVPARAM*, int) = nullptr;

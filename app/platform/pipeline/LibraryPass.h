@@ -5,8 +5,8 @@
 #define KESTRUM_LIBRARYPASS_H
 
 #include "LumoraPro.h"
+#include "LumoraProInternal.h"
 #include "ParametersLM.h"
-#include "imageparam.h"
 
 class PrecalcParams;
 class LMVPlatformImpl;

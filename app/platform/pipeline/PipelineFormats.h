@@ -4,7 +4,7 @@
 #define KESTRUM_PIPELINEFORMATS_H
 
 #include "LMVPlatformTypes.h"
-#include "imageparam.h"
+#include "LumoraProInternal.h"
 
 // Depth 0 or 1 and a stride of at least 4 (8-bit) or 8 (16-bit) bytes per pixel.
 bool hasAlpha(const LumoraImageTransfer& image);

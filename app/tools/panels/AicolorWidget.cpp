@@ -11,7 +11,7 @@
 #include "ui_AicolorWidget.h"
 
 AicolorWidget::AicolorWidget(QWidget* parent)
-    : GenericToolWidget(parent), ui(std::make_unique<Ui::AicolorWidget>()) {
+    : ParameterPanel(parent), ui(std::make_unique<Ui::AicolorWidget>()) {
     ui->setupUi(this);
     std::memset(&m_detected, 0, sizeof m_detected);
     ui->toolHeaderWidget->setTitle(tr("AI White Balance"));

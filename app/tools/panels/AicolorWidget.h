@@ -7,15 +7,14 @@
 
 #include <memory>
 
-#include "GenericToolWidget.h"
-#include "LMVParamsFill.h"
 #include "LmvImage.h"
+#include "ParameterPanel.h"
 
 namespace Ui {
 class AicolorWidget;
 }
 
-class AicolorWidget : public GenericToolWidget, public LMVParamsFill {
+class AicolorWidget : public ParameterPanel {
     Q_OBJECT
 public:
     explicit AicolorWidget(QWidget* parent = nullptr);
@@ -31,9 +30,6 @@ public slots:
     void imageChanged(SharedLmvImage image);
     void enableDevParams(bool on);
     void updateVisibility();
-
-signals:
-    void changed(bool moving);
 
 private:
     void updateToLMVParams(const LMVParams* p, bool automatic);

@@ -64,7 +64,7 @@ int ColorWidget::tintMap(int value) {
 }
 
 ColorWidget::ColorWidget(QWidget* parent)
-    : GenericToolWidget(parent), ui(std::make_unique<Ui::ColorWidgetForm>()) {
+    : ParameterPanel(parent), ui(std::make_unique<Ui::ColorWidgetForm>()) {
     // The form binds the header's reset button to on_resetParamsButton_clicked by its name.
     ui->setupUi(this);
     ToolHeaderWidget* header = ui->toolHeaderWidget;

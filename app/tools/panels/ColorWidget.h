@@ -8,8 +8,7 @@
 #include <QList>
 #include <memory>
 
-#include "GenericToolWidget.h"
-#include "LMVParamsFill.h"
+#include "ParameterPanel.h"
 
 class LookGroup;
 class QComboBox;
@@ -17,7 +16,7 @@ namespace Ui {
 class ColorWidgetForm;
 }
 
-class ColorWidget : public GenericToolWidget, public LMVParamsFill {
+class ColorWidget : public ParameterPanel {
     Q_OBJECT
 public:
     explicit ColorWidget(QWidget* parent = nullptr);
@@ -41,9 +40,6 @@ public:
 public slots:
     void enableDevParams(bool on);
     void on_resetParamsButton_clicked();
-
-signals:
-    void changed(bool moving);
 
 private:
     void setupChangedConnections();

@@ -14,7 +14,7 @@
 using PanelWiring::SignalBlock;
 
 DetailsWidget::DetailsWidget(QWidget* parent)
-    : GenericToolWidget(parent), ui(std::make_unique<Ui::DetailsWidgetForm>()) {
+    : ParameterPanel(parent), ui(std::make_unique<Ui::DetailsWidgetForm>()) {
     ui->setupUi(this);
     setFixedWidth(305);
     ToolHeaderWidget* header = ui->toolHeaderWidget;

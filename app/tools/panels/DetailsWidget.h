@@ -5,14 +5,13 @@
 
 #include <memory>
 
-#include "GenericToolWidget.h"
-#include "LMVParamsFill.h"
+#include "ParameterPanel.h"
 
 namespace Ui {
 class DetailsWidgetForm;
 }
 
-class DetailsWidget : public GenericToolWidget, public LMVParamsFill {
+class DetailsWidget : public ParameterPanel {
     Q_OBJECT
 public:
     explicit DetailsWidget(QWidget* parent = nullptr);
@@ -26,9 +25,6 @@ public:
     Ui::DetailsWidgetForm* form() const { return ui.get(); }
 
     static constexpr int kNoisePresets = 5;
-
-signals:
-    void changed(bool moving);
 
 private:
     std::unique_ptr<Ui::DetailsWidgetForm> ui;

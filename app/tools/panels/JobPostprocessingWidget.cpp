@@ -19,7 +19,7 @@ const char* const kAppliedStyle = "color:rgba(70,210,242,255)";
 }  // namespace
 
 JobPostprocessingWidget::JobPostprocessingWidget(QWidget* parent)
-    : GenericToolWidget(parent), ui(std::make_unique<Ui::JobPostprocessingWidget>()) {
+    : ParameterPanel(parent), ui(std::make_unique<Ui::JobPostprocessingWidget>()) {
     ui->setupUi(this);
     setFixedWidth(305);
 

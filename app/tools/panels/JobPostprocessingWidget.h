@@ -7,15 +7,14 @@
 
 #include <memory>
 
-#include "GenericToolWidget.h"
-#include "LMVParamsFill.h"
+#include "ParameterPanel.h"
 
 namespace Ui {
 class JobPostprocessingWidget;
 }
 class QAction;
 
-class JobPostprocessingWidget : public GenericToolWidget, public LMVParamsFill {
+class JobPostprocessingWidget : public ParameterPanel {
     Q_OBJECT
 public:
     enum JobPostrpocessAction {

@@ -15,7 +15,7 @@
 #include "ui_PreprocessWidget.h"
 
 PreprocessWidget::PreprocessWidget(QWidget* parent)
-    : GenericToolWidget(parent), ui(std::make_unique<Ui::PreprocessWidget>()) {
+    : ParameterPanel(parent), ui(std::make_unique<Ui::PreprocessWidget>()) {
     ui->setupUi(this);
     setFixedWidth(305);
     enableDevParams(false);

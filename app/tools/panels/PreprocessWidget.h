@@ -7,8 +7,7 @@
 #include <QList>
 #include <memory>
 
-#include "GenericToolWidget.h"
-#include "LMVParamsFill.h"
+#include "ParameterPanel.h"
 
 namespace Ui {
 class PreprocessWidget;
@@ -16,7 +15,7 @@ class PreprocessWidget;
 class LookGroup;
 class QAction;
 
-class PreprocessWidget : public GenericToolWidget, public LMVParamsFill {
+class PreprocessWidget : public ParameterPanel {
     Q_OBJECT
 public:
     explicit PreprocessWidget(QWidget* parent = nullptr);
@@ -41,9 +40,6 @@ public slots:
     void helpButtonClicked();
     void preprocessRadioButtonToggled(bool on);
     void evSpinboxChanged(double ev);
-
-signals:
-    void changed(bool moving);
 
 private:
     void setupChangedConnections();

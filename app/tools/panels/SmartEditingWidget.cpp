@@ -14,7 +14,7 @@
 using PanelWiring::SignalBlock;
 
 SmartEditingWidget::SmartEditingWidget(QWidget* parent)
-    : GenericToolWidget(parent), ui(std::make_unique<Ui::SmartEditingWidgetForm>()) {
+    : ParameterPanel(parent), ui(std::make_unique<Ui::SmartEditingWidgetForm>()) {
     ui->setupUi(this);
     setFixedWidth(350);
     PanelWiring::enableWith(ui->dynamicCheckBox, {ui->dynamicSlider, ui->dynamicSpinBox,

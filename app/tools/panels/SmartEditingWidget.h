@@ -7,15 +7,14 @@
 #include <QSharedPointer>
 #include <memory>
 
-#include "GenericToolWidget.h"
-#include "LMVParamsFill.h"
+#include "ParameterPanel.h"
 
 class Preset;
 namespace Ui {
 class SmartEditingWidgetForm;
 }
 
-class SmartEditingWidget : public GenericToolWidget, public LMVParamsFill {
+class SmartEditingWidget : public ParameterPanel {
     Q_OBJECT
 public:
     explicit SmartEditingWidget(QWidget* parent = nullptr);
@@ -31,7 +30,6 @@ public:
     Ui::SmartEditingWidgetForm* form() const { return ui.get(); }
 
 signals:
-    void changed(bool changed);
     void requestCategoryPreset();
     void requestRootOrSubcategoryPreset(bool root, int subcategory);
 

@@ -15,7 +15,7 @@
 using PanelWiring::SignalBlock;
 
 ToneWidget::ToneWidget(QWidget* parent)
-    : GenericToolWidget(parent), ui(std::make_unique<Ui::ToneWidgetForm>()) {
+    : ParameterPanel(parent), ui(std::make_unique<Ui::ToneWidgetForm>()) {
     // The form binds the header's reset button to on_resetParamsButton_clicked by its name.
     ui->setupUi(this);
     ToolHeaderWidget* header = ui->toolHeaderWidget;

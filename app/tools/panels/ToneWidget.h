@@ -6,14 +6,13 @@
 
 #include <memory>
 
-#include "GenericToolWidget.h"
-#include "LMVParamsFill.h"
+#include "ParameterPanel.h"
 
 namespace Ui {
 class ToneWidgetForm;
 }
 
-class ToneWidget : public GenericToolWidget, public LMVParamsFill {
+class ToneWidget : public ParameterPanel {
     Q_OBJECT
 public:
     explicit ToneWidget(QWidget* parent = nullptr);
@@ -30,9 +29,6 @@ public slots:
     void enableDevParams(bool on);
     void doDisableBASS();
     void on_resetParamsButton_clicked();
-
-signals:
-    void changed(bool changed);
 
 private:
     void setupChangedConnections();

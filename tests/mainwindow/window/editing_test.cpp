@@ -3,22 +3,27 @@
 #include <QTest>
 #include <QUndoStack>
 
-#include "LMVParamsFill.h"
 #include "OpenFileManager.h"
+#include "ParameterPanel.h"
 #include "Preset.h"
 #include "QLMVParams.h"
 #include "window_support.h"
 
 namespace {
 
-// A parameter panel that writes its one value into the contrast of layer 0, or the finishing
-// exposure of layer 3.
-class FakePanel : public QObject, public LMVParamsFill {
+// A parameter panel that writes its one value into the contrast of layer 0, or, placed as the
+// graduated filters are, the finishing exposure of layer 3.
+class FakePanel : public ParameterPanel {
     Q_OBJECT
 public:
-    explicit FakePanel(const QString& name) { setObjectName(name); }
+    explicit FakePanel(const QString& name) {
+        setObjectName(name);
+        PanelPlace place;
+        if (name == QLatin1String("graduatedFilterWidget")) place.layers = PanelPlace::WholeStack;
+        setPlace(place);
+    }
     void fillParams(QLMVParams* stack) override {
-        if (objectName() == QLatin1String("graduatedFilterWidget"))
+        if (place().layers == PanelPlace::WholeStack)
             stack->params[3].iFinishExposure = value;
         else
             stack->params[0].contrast = value;
@@ -30,9 +35,6 @@ public:
     }
     int value = 0;
     int read = -1;
-
-signals:
-    void changed(bool moving);
 };
 
 }  // namespace
@@ -44,7 +46,8 @@ TEST_F(WindowTest, MovingEditsMergeIntoOneUndoStepAndTheReleaseIsItsOwn) {
     ASSERT_TRUE(waitForShown(image));
     ASSERT_TRUE(waitFor([&] { return window->currentImage() == image; }));
     FakePanel tone(QStringLiteral("toneWidget"));
-    QObject::connect(&tone, SIGNAL(changed(bool)), window, SLOT(on_settingsChanged(bool)));
+    QObject::connect(&tone, &ParameterPanel::changed, window,
+                     qOverload<bool>(&MainWindow::on_settingsChanged));
     QUndoStack* stack = image->undoStack();
     const int before = stack->count();
     for (int v = 10; v <= 50; v += 10) {
@@ -73,11 +76,13 @@ TEST_F(WindowTest, GraduatedFilterEditsStoreTheWholeStackAndOthersLayerZero) {
     ASSERT_TRUE(waitForShown(image));
     ASSERT_TRUE(waitFor([&] { return window->currentImage() == image; }));
     FakePanel filter(QStringLiteral("graduatedFilterWidget"));
-    QObject::connect(&filter, SIGNAL(changed(bool)), window, SLOT(on_settingsChanged(bool)));
+    QObject::connect(&filter, &ParameterPanel::changed, window,
+                     qOverload<bool>(&MainWindow::on_settingsChanged));
     filter.move(-30, false);
     EXPECT_EQ(image->preset()->params(3)->iFinishExposure, -30);
     FakePanel tone(QStringLiteral("toneWidget"));
-    QObject::connect(&tone, SIGNAL(changed(bool)), window, SLOT(on_settingsChanged(bool)));
+    QObject::connect(&tone, &ParameterPanel::changed, window,
+                     qOverload<bool>(&MainWindow::on_settingsChanged));
     tone.move(-45, false);
     // A layer-0 edit leaves the other layers as they were.
     EXPECT_EQ(image->preset()->params(0)->contrast, -45);

@@ -12,12 +12,15 @@
 #include <QUndoStack>
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "AicolorWidget.h"
 #include "Environment.h"
 #include "GenericToolWidget.h"
+#include "MainWindowForm.h"
 #include "OpenFileManager.h"
+#include "PanelRegistry.h"
 #include "Preset.h"
 #include "SliderWrapper.h"
 #include "Startup.h"
@@ -302,4 +305,28 @@ TEST_F(WindowTest, ThePanelsShowTheDetectorsVerdictsAfterACorrection) {
     else
         EXPECT_EQ(inWindow<QSlider>(window, "toneWidget", "exposureToneSlider")->value(),
                   layer->strength);
+}
+
+TEST_F(WindowTest, EveryRegisteredPanelStandsInItsPlaceAndIsWalkedInReadOrder) {
+    LMVMainWindow* window = makeWindow({});
+    Ui::MainWindow* form = window->form();
+    const std::map<PanelPlace::Tab, QWidget*> places = {
+        {PanelPlace::RightBar, form->right_toolbar},
+        {PanelPlace::EditTab, form->scrollAreaWidgetContentsEdit},
+        {PanelPlace::RetouchTab, form->scrollAreaWidgetContentsRetouch},
+        {PanelPlace::LooksTab, form->scrollAreaWidgetContentsLooks}};
+    ASSERT_EQ(form->parameterPanels.size(), int(panelRegistry().size()));
+    for (const PanelEntry& entry : panelRegistry()) {
+        SCOPED_TRACE(entry.name);
+        auto* panel = window->findChild<ParameterPanel*>(QLatin1String(entry.name));
+        ASSERT_TRUE(panel);
+        EXPECT_TRUE(form->parameterPanels.contains(panel));
+        EXPECT_EQ(panel->parentWidget(), places.at(entry.place.tab));
+        EXPECT_EQ(panel->place().readOrder, entry.place.readOrder);
+    }
+    for (int i = 1; i < form->parameterPanels.size(); ++i)
+        EXPECT_LT(form->parameterPanels[i - 1]->place().readOrder,
+                  form->parameterPanels[i]->place().readOrder);
+    EXPECT_EQ(form->parameterPanels.first()->objectName(), QStringLiteral("smartEditingWidget"));
+    EXPECT_EQ(form->parameterPanels.last()->objectName(), QStringLiteral("aicolorWidget"));
 }

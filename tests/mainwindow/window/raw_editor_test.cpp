@@ -1,9 +1,14 @@
 // The RAW editor from the window, on a generated DNG with the linked RAW library: Reprocess
 // opens it with the window disabled, Open hands the developed record back as one undo step
 // without the editor's mark, Escape hands nothing back, and opening RAW files follows the
-// open-action setting.
+// open-action setting. The window's RAW panel edits the photograph: one undo step a change, a new
+// development, and undo gives the earlier picture back; a cancelled editor leaves the film strip
+// showing the document.
 #include <QApplication>
+#include <QCheckBox>
+#include <QDir>
 #include <QDoubleSpinBox>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -13,6 +18,7 @@
 #include "LMVRawEngine.h"
 #include "OpenFileManager.h"
 #include "RawEditorWindow.h"
+#include "dng_writer.h"
 #include "imageread_fixtures.h"
 #include "window_support.h"
 
@@ -25,7 +31,17 @@ protected:
         Environment::setRawLibHandle(LmvPlatformRawLinkedHandle());
         ASSERT_NE(Environment::rawLibHandle(), nullptr);
         dng = m_dir.filePath(QStringLiteral("shot.dng"));
-        ASSERT_TRUE(imageread_fixtures::writeBayerDng(dng.toStdString(), 120, 80));
+        // A grid taken with a lens the lens database knows, so lens correction moves pixels.
+        dng_writer::Options o;
+        o.width = 360;
+        o.height = 240;
+        o.make = "Canon";
+        o.model = "Canon EOS 40D";
+        o.lens = "Canon EF-S 10-22mm f/3.5-4.5 USM";
+        o.focalLength = 10;
+        o.aperture = 8;
+        o.scene = dng_writer::grid(o.width, o.height, 10);
+        ASSERT_TRUE(dng_writer::write(dng.toStdString(), o));
     }
     void TearDown() override {
         delete editor().data();
@@ -60,6 +76,33 @@ protected:
         e->findChild<QDoubleSpinBox*>(QStringLiteral("RawExposureDoubleSpinBox"))->setValue(ev);
         const SharedLmvImage copy = e->currentImage();
         return waitFor([copy, ev] { return copy->rawParams()->fExposure == float(ev); });
+    }
+
+    // Mean absolute difference of two pictures of the same size (255 when the sizes differ).
+    static double difference(const QImage& a, const QImage& b) {
+        if (a.isNull() || a.size() != b.size()) return 255;
+        const QImage x = a.convertToFormat(QImage::Format_RGB32);
+        const QImage y = b.convertToFormat(QImage::Format_RGB32);
+        double sum = 0;
+        for (int row = 0; row < x.height(); ++row)
+            for (int col = 0; col < x.width(); ++col) {
+                const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
+                sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
+                       std::abs(qBlue(p) - qBlue(q));
+            }
+        return sum / (3.0 * x.width() * x.height());
+    }
+    static double lightness(const QImage& image) {
+        const QImage x = image.convertToFormat(QImage::Format_Grayscale8);
+        double sum = 0;
+        for (int row = 0; row < x.height(); ++row)
+            for (int col = 0; col < x.width(); ++col) sum += qGray(x.pixel(col, row));
+        return x.isNull() ? 0 : sum / (x.width() * x.height());
+    }
+    QImage filmStripThumbnail() const {
+        QPixmap pixmap;
+        if (!QPixmapCache::find(QDir::toNativeSeparators(dng), &pixmap)) return QImage();
+        return pixmap.toImage();
     }
 
     QString dng;
@@ -109,6 +152,75 @@ TEST_F(RawEditorFromWindow, OpeningRawFilesFollowsTheOpenActionAndEscapeHandsNot
     EXPECT_FLOAT_EQ(image->rawParams()->fExposure, 0.f);
     EXPECT_EQ(image->undoStack()->count(), undoBefore);
     EXPECT_TRUE(waitFor([&] { return e.isNull(); }));
+}
+
+TEST_F(RawEditorFromWindow, ThePanelsLensCorrectionIsOneUndoStepThatDevelopsAgain) {
+    QSettings().setValue(QStringLiteral("AlwaysOpenRawEditor"), 1);
+    const SharedLmvImage image = openShown();
+    ASSERT_TRUE(image);
+    auto* lens = m_window->findChild<QCheckBox*>(QStringLiteral("RawLensCheckBox"));
+    ASSERT_NE(lens, nullptr);
+    ASSERT_TRUE(waitFor([&] { return !lens->isHidden(); }));
+    ASSERT_TRUE(lens->isChecked()) << "lens correction is on by default";
+    const QImage before = image->image(LmvImage::LowResCorrected);
+    ASSERT_FALSE(before.isNull());
+    const int undoBefore = image->undoStack()->count();
+
+    lens->click();
+    EXPECT_EQ(image->undoStack()->count(), undoBefore + 1);
+    EXPECT_FALSE(image->rawParams()->bLensCorrection);
+    ASSERT_TRUE(waitFor([&] {
+        return difference(image->image(LmvImage::LowResCorrected), before) > 2;
+    })) << "the photograph develops again without lens correction";
+    const QImage without = image->image(LmvImage::LowResCorrected);
+
+    // The editor reads the same record.
+    m_window->findChild<QPushButton*>(QStringLiteral("reprocessButton"))->click();
+    QPointer<RawEditorWindow> e = editor();
+    ASSERT_FALSE(e.isNull());
+    auto* editorLens = e->findChild<QCheckBox*>(QStringLiteral("RawLensCheckBox"));
+    ASSERT_NE(editorLens, nullptr);
+    ASSERT_TRUE(waitFor(
+        [&] { return e->currentImage() && e->currentImage()->loadStatus() == LmvImage::Synced; }));
+    EXPECT_FALSE(editorLens->isChecked());
+    QTest::keyClick(e, Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return e.isNull(); }));
+    EXPECT_EQ(image->undoStack()->count(), undoBefore + 1);
+
+    image->undoStack()->undo();
+    EXPECT_TRUE(image->rawParams()->bLensCorrection);
+    EXPECT_TRUE(waitFor([&] { return lens->isChecked(); })) << "the panel follows the undo";
+    ASSERT_TRUE(waitFor([&] {
+        return difference(image->image(LmvImage::LowResCorrected), before) < 0.5;
+    })) << "undo gives the earlier picture back, "
+        << difference(image->image(LmvImage::LowResCorrected), before);
+    EXPECT_GT(difference(without, before), 2);
+}
+
+TEST_F(RawEditorFromWindow, ACancelledEditorLeavesTheFilmStripShowingTheDocument) {
+    QSettings().setValue(QStringLiteral("AlwaysOpenRawEditor"), 1);
+    const SharedLmvImage image = openShown();
+    ASSERT_TRUE(image);
+    ASSERT_TRUE(waitFor([&] { return !filmStripThumbnail().isNull(); }));
+    const double documentLight = lightness(filmStripThumbnail());
+    auto* reprocess = m_window->findChild<QPushButton*>(QStringLiteral("reprocessButton"));
+    ASSERT_TRUE(waitFor([&] { return !reprocess->isHidden(); }));
+    reprocess->click();
+    QPointer<RawEditorWindow> e = editor();
+    ASSERT_FALSE(e.isNull());
+    ASSERT_TRUE(editExposure(e, 2.0));
+    // The editor's film strip shows its brightened copy under the same file.
+    ASSERT_TRUE(waitFor([&] { return lightness(filmStripThumbnail()) > documentLight + 10; }))
+        << documentLight << " vs " << lightness(filmStripThumbnail());
+
+    QTest::keyClick(e, Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return e.isNull(); }));
+    EXPECT_FLOAT_EQ(image->rawParams()->fExposure, 0.f);
+    EXPECT_TRUE(waitFor([&] {
+        const QImage now = filmStripThumbnail();
+        return !now.isNull() && std::fabs(lightness(now) - documentLight) < 2;
+    })) << documentLight
+        << " vs " << lightness(filmStripThumbnail());
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "facefinder.h"
+#include "LumoraProFaceFinder.h"
 
 extern "C" int retouchPhotoDetect(const uint8_t* rgb, int width, int height, int stride,
                                   ILMVAIEngine* fdfront, ILMVAIEngine* fdback,

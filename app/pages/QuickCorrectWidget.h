@@ -9,8 +9,7 @@
 #include <QPointer>
 #include <QSharedPointer>
 
-#include "GenericToolWidget.h"
-#include "LMVParamsFill.h"
+#include "ParameterPanel.h"
 #include "QuickCorrectAction.h"
 
 class LmvImage;
@@ -23,7 +22,7 @@ namespace Ui {
 class QuickCorrectWidgetForm;
 }
 
-class QuickCorrectWidget : public GenericToolWidget, public LMVParamsFill {
+class QuickCorrectWidget : public ParameterPanel {
     Q_OBJECT
 public:
     explicit QuickCorrectWidget(QWidget* parent = nullptr);
@@ -42,7 +41,6 @@ public:
     QAction* showAction() const { return m_showAction; }
 
 signals:
-    void changed(bool moving);
     void skip();
     void quickCorrectChanged(QuickCorrectAction action, Qt::MouseButton buttonClicked,
                              Qt::KeyboardModifiers modifiersHeld);

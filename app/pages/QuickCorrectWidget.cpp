@@ -22,7 +22,7 @@ const char kShowKey[] = "ShowQuickCorrectionsTool";
 }  // namespace
 
 QuickCorrectWidget::QuickCorrectWidget(QWidget* parent)
-    : GenericToolWidget(parent), ui(new Ui::QuickCorrectWidgetForm) {
+    : ParameterPanel(parent), ui(new Ui::QuickCorrectWidgetForm) {
     initPagesResources();
     initToolResources();
     ui->setupUi(this);

@@ -1,6 +1,6 @@
 #include "HeadCropFaceMesh.h"
 
-#include "facefinder.h"
+#include "LumoraProFaceFinder.h"
 
 bool HeadCropFaceMesh::detectFaceMesh(const unsigned char* pixels, int width, int height,
                                       int stride, int reserved, int bgrOrder, int hasAlpha,

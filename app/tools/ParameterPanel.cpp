@@ -1,0 +1,3 @@
+#include "ParameterPanel.h"
+
+ParameterPanel::ParameterPanel(QWidget* parent) : GenericToolWidget(parent) {}

@@ -1,0 +1,317 @@
+// Faces and 68 landmarks with dlib; OpenCV's cascade when the predictor's file is missing.
+#include "face_landmarks.h"
+
+#include <dlib/image_processing.h>
+#include <dlib/image_processing/frontal_face_detector.h>
+#include <dlib/opencv/cv_image.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/objdetect.hpp>
+
+namespace lmvfaces {
+
+namespace {
+
+const char* const kPredictorName = "shape_predictor_68_face_landmarks.dat";
+const char* const kPredictorDirs[] = {"/usr/share/dlib", "/usr/local/share/dlib"};
+const char* const kCascadeDirs[] = {
+    "/usr/share/opencv4/haarcascades", "/usr/share/opencv/haarcascades",
+    "/usr/local/share/opencv4/haarcascades", "/usr/local/share/opencv/haarcascades"};
+
+// The detector's window is 80 pixels: a face of minFace pixels is searched at 80 / minFace.
+constexpr double kWindow = 80.0;
+// Largest side of the picture the detector searches; faces below the resulting size are lost.
+constexpr int kMaxSearchSide = 2400;
+
+struct Predictor {
+    dlib::shape_predictor model;
+    bool loaded = false;
+};
+
+const Predictor& predictor() {
+    static Predictor p;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const std::string path = landmarkModelPath();
+        try {
+            if (!path.empty()) {
+                dlib::deserialize(path) >> p.model;
+                p.loaded = p.model.num_parts() == kLandmarks;
+            }
+        } catch (const std::exception&) {
+            p.loaded = false;
+        }
+        if (!p.loaded)
+            std::fprintf(stderr,
+                         "face landmarks: no 68-point shape predictor (%s, package libdlib-data): "
+                         "faces come from OpenCV's cascade, without landmarks\n",
+                         path.empty() ? kPredictorName : path.c_str());
+    });
+    return p;
+}
+
+// The HOG detector keeps scratch state while it runs: one per thread.
+dlib::frontal_face_detector& detector() {
+    thread_local dlib::frontal_face_detector d = dlib::get_frontal_face_detector();
+    return d;
+}
+
+struct Cascade {
+    cv::CascadeClassifier face;
+    bool loaded = false;
+    std::mutex mutex;  // detectMultiScale is not promised to be reentrant
+};
+
+Cascade& cascade() {
+    static Cascade c;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (const char* dir : kCascadeDirs) {
+            try {
+                if (c.face.load(std::string(dir) + "/haarcascade_frontalface_alt2.xml")) {
+                    c.loaded = true;
+                    return;
+                }
+            } catch (const cv::Exception&) {
+            }
+        }
+    });
+    return c;
+}
+
+cv::Mat greyOf(const cv::Mat& picture) {
+    if (picture.channels() == 1) return picture;
+    cv::Mat grey;
+    cv::cvtColor(picture, grey, picture.channels() == 4 ? cv::COLOR_RGBA2GRAY : cv::COLOR_RGB2GRAY);
+    return grey;
+}
+
+dlib::rectangle toDlib(const cv::Rect& r) {
+    return dlib::rectangle(r.x, r.y, r.x + r.width - 1, r.y + r.height - 1);
+}
+
+std::vector<cv::Point2f> shapeIn(const cv::Mat& grey, const dlib::rectangle& box) {
+    const dlib::cv_image<unsigned char> image(grey);
+    const dlib::full_object_detection shape = predictor().model(image, box);
+    std::vector<cv::Point2f> points(kLandmarks);
+    for (int i = 0; i < kLandmarks; ++i)
+        points[size_t(i)] =
+            cv::Point2f(float(shape.part(unsigned(i)).x()), float(shape.part(unsigned(i)).y()));
+    return points;
+}
+
+cv::Point2f mean(const std::vector<cv::Point2f>& p, int first, int count) {
+    cv::Point2f s(0, 0);
+    for (int i = first; i < first + count; ++i) s += p[size_t(i)];
+    return s * (1.0f / float(count));
+}
+
+std::vector<Face> cascadeFaces(const cv::Mat& grey, int minFace) {
+    std::vector<Face> faces;
+    Cascade& c = cascade();
+    if (!c.loaded) return faces;
+    cv::Mat equalised;
+    cv::equalizeHist(grey, equalised);
+    std::vector<cv::Rect> boxes;
+    std::vector<int> neighbours;
+    {
+        std::lock_guard<std::mutex> lock(c.mutex);
+        c.face.detectMultiScale(equalised, boxes, neighbours, 1.1, 3, 0,
+                                cv::Size(minFace, minFace));
+    }
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        Face f;
+        f.box = boxes[i];
+        f.confidence = 0.1 * (neighbours[i] - 3);
+        faces.push_back(f);
+    }
+    std::sort(faces.begin(), faces.end(),
+              [](const Face& a, const Face& b) { return a.confidence > b.confidence; });
+    return faces;
+}
+
+double overlap(const cv::Rect& a, const cv::Rect& b) {
+    const double both = (a & b).area();
+    return both > 0 ? both / (a.area() + b.area() - both) : 0.0;
+}
+
+// The detector's second look at a cascade face: the region round it searched at a fixed face
+// size with a lowered threshold; the detection that matches the box gives the landmarks.
+bool confirmed(const cv::Mat& grey, const cv::Rect& candidate, Face* out) {
+    const cv::Rect region =
+        cv::Rect(candidate.x - candidate.width / 2, candidate.y - candidate.height / 2,
+                 candidate.width * 2, candidate.height * 2) &
+        cv::Rect(0, 0, grey.cols, grey.rows);
+    if (region.width < 16 || region.height < 16) return false;
+    const double scale = 120.0 / candidate.width;
+    cv::Mat search;
+    cv::resize(grey(region), search, cv::Size(), scale, scale,
+               scale < 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
+    std::vector<dlib::rect_detection> found;
+    detector()(dlib::cv_image<unsigned char>(search), found, -0.5);
+    double best = 0.3;
+    bool any = false;
+    for (const dlib::rect_detection& d : found) {
+        const cv::Rect box(int(std::lround(region.x + d.rect.left() / scale)),
+                           int(std::lround(region.y + d.rect.top() / scale)),
+                           int(std::lround(d.rect.width() / scale)),
+                           int(std::lround(d.rect.height() / scale)));
+        const double o = overlap(box, candidate);
+        if (o <= best) continue;
+        std::vector<cv::Point2f> points = shapeIn(search, d.rect);
+        for (cv::Point2f& p : points) p = cv::Point2f(region.x, region.y) + p * float(1.0 / scale);
+        if (!landmarksFitFace(points, box)) continue;
+        best = o;
+        any = true;
+        out->box = box;
+        out->confidence = 0;
+        out->points = std::move(points);
+    }
+    return any;
+}
+
+}  // namespace
+
+std::string landmarkModelPath() {
+    if (const char* own = std::getenv("LMV_FACE_LANDMARK_MODEL")) return own;
+    for (const char* dir : kPredictorDirs) {
+        const std::string path = std::string(dir) + "/" + kPredictorName;
+        if (access(path.c_str(), R_OK) == 0) return path;
+    }
+    return std::string();
+}
+
+bool landmarkModelPresent() {
+    const std::string path = landmarkModelPath();
+    return !path.empty() && access(path.c_str(), R_OK) == 0;
+}
+
+bool haveLandmarkModel() {
+    return predictor().loaded;
+}
+
+std::vector<Face> detectFaces(const cv::Mat& picture, int minFace) {
+    std::vector<Face> faces;
+    if (picture.empty() || picture.depth() != CV_8U) return faces;
+    const cv::Mat grey = greyOf(picture);
+    if (minFace <= 0) minFace = std::max(20, std::min(grey.cols, grey.rows) / 16);
+    if (!haveLandmarkModel()) return cascadeFaces(grey, minFace);
+
+    double scale = kWindow / minFace;
+    const int longer = std::max(grey.cols, grey.rows);
+    if (longer * scale > kMaxSearchSide) scale = double(kMaxSearchSide) / longer;
+    cv::Mat search;
+    if (std::fabs(scale - 1.0) < 0.05) {
+        scale = 1.0;
+        search = grey;
+    } else {
+        cv::resize(grey, search, cv::Size(), scale, scale,
+                   scale < 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
+    }
+    std::vector<dlib::rect_detection> found;
+    detector()(dlib::cv_image<unsigned char>(search), found, 0.0);
+    for (const dlib::rect_detection& d : found) {
+        Face f;
+        f.confidence = d.detection_confidence;
+        std::vector<cv::Point2f> points = shapeIn(search, d.rect);
+        for (cv::Point2f& p : points) p *= float(1.0 / scale);
+        f.box = cv::Rect(
+            int(std::lround(d.rect.left() / scale)), int(std::lround(d.rect.top() / scale)),
+            int(std::lround(d.rect.width() / scale)), int(std::lround(d.rect.height() / scale)));
+        if (!landmarksFitFace(points, f.box)) continue;
+        f.points = std::move(points);
+        faces.push_back(std::move(f));
+    }
+    // Faces the cascade finds where the detector found none count when the detector, asked
+    // again with a lower threshold around them, agrees (dark or soft faces).
+    for (const Face& candidate : cascadeFaces(grey, minFace)) {
+        bool known = false;
+        for (const Face& f : faces) known = known || overlap(f.box, candidate.box) > 0.3;
+        if (known) continue;
+        Face f;
+        if (confirmed(grey, candidate.box, &f)) faces.push_back(std::move(f));
+    }
+    std::sort(faces.begin(), faces.end(),
+              [](const Face& a, const Face& b) { return a.confidence > b.confidence; });
+    return faces;
+}
+
+std::vector<cv::Rect> findFaces(const cv::Mat& rgb) {
+    std::vector<cv::Rect> boxes;
+    for (const Face& f : detectFaces(rgb)) boxes.push_back(f.box);
+    return boxes;
+}
+
+bool landmarksInBox(const cv::Mat& picture, const cv::Rect& box, std::vector<cv::Point2f>* points) {
+    if (!points || picture.empty() || picture.depth() != CV_8U || box.width < 8 || box.height < 8 ||
+        !haveLandmarkModel())
+        return false;
+    const cv::Mat grey = greyOf(picture);
+    // The predictor works best on faces of about the detector's size or more.
+    const double scale = box.width < kWindow ? kWindow / box.width : 1.0;
+    std::vector<cv::Point2f> found;
+    if (scale > 1.0) {
+        cv::Mat larger;
+        cv::resize(grey, larger, cv::Size(), scale, scale, cv::INTER_LINEAR);
+        const cv::Rect scaled(int(box.x * scale), int(box.y * scale), int(box.width * scale),
+                              int(box.height * scale));
+        found = shapeIn(larger, toDlib(scaled));
+        for (cv::Point2f& p : found) p *= float(1.0 / scale);
+    } else {
+        found = shapeIn(grey, toDlib(box));
+    }
+    if (!landmarksFitFace(found, box)) return false;
+    *points = std::move(found);
+    return true;
+}
+
+bool landmarksFitFace(const std::vector<cv::Point2f>& p, const cv::Rect& box) {
+    if (p.size() != size_t(kLandmarks) || box.width <= 0 || box.height <= 0) return false;
+    const cv::Point2f left = leftEyeCentre(p), right = rightEyeCentre(p);
+    const cv::Point2f axis = right - left;
+    const float d = std::hypot(axis.x, axis.y);
+    if (d < 0.25f * box.width || d > 0.8f * box.width) return false;
+    if (axis.x <= 0 || std::fabs(axis.y) > axis.x) return false;  // rolled past 45 degrees
+    const cv::Point2f mid = (left + right) * 0.5f;
+    const cv::Point2f down(-axis.y / d, axis.x / d);
+    auto below = [&](const cv::Point2f& q) { return ((q - mid).dot(down)) / d; };
+    const float nose = below(p[30]), mouth = below((p[48] + p[54]) * 0.5f), chin = below(p[8]);
+    if (nose < 0.3f || nose > 1.3f || mouth < nose + 0.1f || mouth > 2.0f || chin < mouth + 0.1f ||
+        chin > 3.0f)
+        return false;
+    // Each eye's corners on its own side of the nose.
+    const float across[2] = {(p[39] - p[27]).dot(axis) / d, (p[42] - p[27]).dot(axis) / d};
+    if (across[0] > 0.15f * d || across[1] < -0.15f * d) return false;
+    const cv::Rect grown(box.x - box.width / 2, box.y - box.height / 2, box.width * 2,
+                         box.height * 2);
+    for (const cv::Point2f& q : p)
+        if (!grown.contains(cv::Point(int(q.x), int(q.y)))) return false;
+    return true;
+}
+
+cv::Rect boxFromEyes(cv::Point2f left, cv::Point2f right) {
+    // The detector's box of a frontal face, measured on the test portraits: about 2.35 eye
+    // distances wide, its top 0.75 eye distances above the eyes' middle.
+    const cv::Point2f mid = (left + right) * 0.5f;
+    const float d = std::max(1.0f, float(std::hypot(right.x - left.x, right.y - left.y)));
+    const float side = 2.35f * d;
+    return cv::Rect(int(std::lround(mid.x - side / 2)), int(std::lround(mid.y - 0.75f * d)),
+                    int(std::lround(side)), int(std::lround(side)));
+}
+
+cv::Point2f leftEyeCentre(const std::vector<cv::Point2f>& points) {
+    return mean(points, 36, 6);
+}
+
+cv::Point2f rightEyeCentre(const std::vector<cv::Point2f>& points) {
+    return mean(points, 42, 6);
+}
+
+}  // namespace lmvfaces

@@ -1,0 +1,58 @@
+// Faces and their 68 landmarks, shared by our AI engine library and our face kit: dlib's HOG
+// frontal-face detector and its 68-point shape predictor (Debian's libdlib-data), with OpenCV's
+// frontal-face cascade as the fallback when the predictor's file is missing.
+#ifndef LMV_FACE_LANDMARKS_H
+#define LMV_FACE_LANDMARKS_H
+
+#include <opencv2/core.hpp>
+#include <string>
+#include <vector>
+
+namespace lmvfaces {
+
+// The 68 landmarks in the predictor's order: jaw 0-16, brows 17-26, nose 27-35, the eye on the
+// picture's left 36-41, the other eye 42-47, outer lips 48-59, inner lips 60-67.
+enum { kLandmarks = 68 };
+
+struct Face {
+    cv::Rect box;                     // the detector's box in the picture's pixels
+    double confidence = 0;            // dlib's detection value (0 at its threshold); cascade: 0
+    std::vector<cv::Point2f> points;  // 68 landmarks, or empty without the predictor
+};
+
+// True when the shape predictor's file is there (cheap: nothing is read).
+bool landmarkModelPresent();
+// True when the shape predictor's file was found and read (the first call loads it and, when
+// it is missing, logs once that faces come from the cascade without landmarks).
+bool haveLandmarkModel();
+// The predictor's file: $LMV_FACE_LANDMARK_MODEL when set, else the first of Debian's folders
+// that holds shape_predictor_68_face_landmarks.dat.
+std::string landmarkModelPath();
+
+// Faces of an 8-bit R, G, B or grey picture, highest confidence first. The picture is enlarged
+// for the search so that faces of `minFace` pixels and more are found (0: a sixteenth of the
+// shorter side, at least 20). Faces whose landmarks do not fit a face are dropped.
+std::vector<Face> detectFaces(const cv::Mat& picture, int minFace = 0);
+
+// Face boxes of an 8-bit R, G, B picture, the most confident first.
+std::vector<cv::Rect> findFaces(const cv::Mat& rgb);
+
+// The 68 landmarks of the face in `box` of an 8-bit R, G, B or grey picture; false without the
+// predictor or when they do not fit a face.
+bool landmarksInBox(const cv::Mat& picture, const cv::Rect& box, std::vector<cv::Point2f>* points);
+
+// Whether 68 landmarks have the layout of a face inside (about) `box`: eyes above the nose tip
+// above the mouth above the chin, eyes apart by a fair share of the box, everything near it.
+bool landmarksFitFace(const std::vector<cv::Point2f>& points, const cv::Rect& box);
+
+// The box the detector would give for a face whose eye centres are `left` and `right` (the
+// eye on the picture's left first): for landmarks of faces placed by hand.
+cv::Rect boxFromEyes(cv::Point2f left, cv::Point2f right);
+
+// Eye centres of 68 landmarks: the means of 36-41 and of 42-47.
+cv::Point2f leftEyeCentre(const std::vector<cv::Point2f>& points);
+cv::Point2f rightEyeCentre(const std::vector<cv::Point2f>& points);
+
+}  // namespace lmvfaces
+
+#endif
