@@ -39,20 +39,19 @@ bool isDecoded(LmvImage::LoadStatus status) {
     return status == LmvImage::Decoded || status == LmvImage::Synced;
 }
 
-// The scene class, the AI colour values and the face mesh of a photograph being decoded: they
-// read only the stored pictures, so they run beside the pre-calculation, each on a thread of its
-// own, from the moment the pictures are stored.
+// The scene class and the AI colour values of a photograph being decoded: they read only the
+// stored pictures, so they run beside the pre-calculation, each on a thread of its own, from the
+// moment the pictures are stored. The face mesh stays with the preview correction: its face
+// detectors are the ones the library's analysis uses, one caller at a time, so beside the
+// analysis each would wait for the other.
 struct SideDetections {
     std::future<LMVAIDetection> scene;
     std::future<LMVParams> aicolor;
-    std::future<void> mesh;
-    bool meshed = false;
     bool beside = true;  // else only the early preview; the detections come after the load
 
     // On the loading thread, inside the load, where the platform's pictures can be read.
     // shown receives the uncorrected preview with the full and preview sizes.
-    void start(QLMVPlatform* platform, const SharedLmvImage& image,
-               const std::function<void(QImage, QSize, QSize)>& shown) {
+    void start(QLMVPlatform* platform, const std::function<void(QImage, QSize, QSize)>& shown) {
         LMVImageTransfer preview;
         std::memset(&preview, 0, sizeof preview);
         if (!platform->platform() || platform->platform()->GetImage(&preview, true, false) != 0)
@@ -71,22 +70,8 @@ struct SideDetections {
         aicolor = std::async(std::launch::async, [platform, preview] {
             return platform->detectAicolorParams(&preview);
         });
-        int width = 0, height = 0, stride = 0, isBGR = 0, hasAlpha = 0;
-        const uchar* pixels =
-            platform->getOriginalFullBuffer8(&width, &height, &stride, &isBGR, &hasAlpha, true);
-        int fullWidth = 0, fullHeight = 0;
-        platform->getImageProperties(nullptr, nullptr, nullptr, &fullWidth, &fullHeight, nullptr,
-                                     nullptr, nullptr, nullptr, nullptr);
-        if (!pixels) return;
-        meshed = true;
-        const QSize full(fullWidth, fullHeight);
-        mesh = std::async(std::launch::async, [=] {
-            image->doFaceCalc(pixels, width, height, stride, isBGR, hasAlpha, full);
-        });
     }
     void wait() {
-        for (std::future<void>* f : {&mesh})
-            if (f->valid()) f->wait();
         if (scene.valid()) scene.wait();
         if (aicolor.valid()) aicolor.wait();
     }
@@ -169,17 +154,12 @@ QFuture<void> ImageLoader::load(SharedLmvImage image) {
         side.beside = PrecalcParams::stepsSideBySide();
         const int status = platform->loadImageFromFile(
             path, &layer, kPreviewSize, nullptr, Environment::rawLibHandle(), raw.data(), faces,
-            [&side, platform, image, shown] { side.start(platform, image, shown); });
+            [&side, platform, shown] { side.start(platform, shown); });
         side.wait();
-        if (status != 0) {
-            if (side.meshed) image->resetFacemeshDetection();
-            return status;
-        }
+        if (status != 0) return status;
         image->setDetectedClass(side.scene.valid() ? side.scene.get() : platform->detectClass());
         image->setDetectedAicolorParams(side.aicolor.valid() ? side.aicolor.get()
                                                              : platform->detectAicolorParams());
-        // The mesh went to the platform before the skin type was known.
-        image->handFacemeshToPlatform();
         return 0;
     });
     m_cancellationTokens.insert(taskId, token);
