@@ -13,6 +13,9 @@
 #include <memory>
 #include <random>
 
+#include "FileChecks.h"
+#include "ReadPolicy.h"
+
 namespace {
 
 std::string lowerExtension(const std::string& path) {
@@ -38,6 +41,22 @@ struct JpegError {
 void jpegErrorExit(j_common_ptr info) {
     auto* err = reinterpret_cast<JpegError*>(info->err);
     info->err->format_message(info, err->message);
+    longjmp(err->jump, 1);
+}
+
+// Running out of data and corrupt data refuse the file, as in the program's reader.
+void jpegEmitMessage(j_common_ptr info, int level) {
+    if (level >= 0) return;
+    auto* err = reinterpret_cast<JpegError*>(info->err);
+    bool truncated = false;
+    if (!readpolicy::jpegWarningRefuses(info->err->msg_code, &truncated)) {
+        info->err->num_warnings++;
+        return;
+    }
+    if (truncated)
+        std::snprintf(err->message, sizeof err->message, "the file is truncated");
+    else
+        info->err->format_message(info, err->message);
     longjmp(err->jump, 1);
 }
 
@@ -121,34 +140,48 @@ void orientImage(BenchImage& image, int orientation) {
         orient(image.rgb, image.width, image.height, orientation);
 }
 
-bool readJpeg(FILE* f, BenchImage& image, std::string& error) {
+// The libjpeg state of one read, released whatever way the read ends; nothing with a destructor
+// lives in the function that sets the error jump.
+struct JpegRead {
     jpeg_decompress_struct cinfo;
     JpegError err;
-    cinfo.err = jpeg_std_error(&err.mgr);
-    err.mgr.error_exit = jpegErrorExit;
-    if (setjmp(err.jump)) {
-        error = err.message;
-        jpeg_destroy_decompress(&cinfo);
+    bool created = false;
+    ~JpegRead() {
+        if (created) jpeg_destroy_decompress(&cinfo);
+    }
+};
+
+bool readJpegSteps(JpegRead& st, FILE* f, int64_t fileSize, BenchImage& image, int* orientation,
+                   std::string& error) {
+    jpeg_decompress_struct& cinfo = st.cinfo;
+    if (setjmp(st.err.jump)) {
+        error = st.err.message;
         return false;
     }
     jpeg_create_decompress(&cinfo);
+    st.created = true;
+    readpolicy::limitJpeg(&cinfo);
     jpeg_stdio_src(&cinfo, f);
     jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(&cinfo, TRUE);
     if (cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK) {
         error = "a CMYK JPEG file (only greyscale and RGB JPEG files are read)";
-        jpeg_destroy_decompress(&cinfo);
         return false;
     }
-    int orientation = 1;
+    if (!readpolicy::sizeAllowed(cinfo.image_width, cinfo.image_height)) {
+        error = readpolicy::tooLargeText(cinfo.image_width, cinfo.image_height);
+        return false;
+    }
+    if (!readpolicy::jpegDataCanHold(&cinfo, fileSize, &error)) return false;
     for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next)
         if (m->marker == JPEG_APP0 + 1 && m->data_length > 6 &&
             std::memcmp(m->data, "Exif\0\0", 6) == 0)
-            orientation = exifOrientation(m->data + 6, m->data_length - 6);
+            *orientation = exifOrientation(m->data + 6, m->data_length - 6);
     cinfo.out_color_space = JCS_RGB;
     jpeg_start_decompress(&cinfo);
     image.width = static_cast<int>(cinfo.output_width);
     image.height = static_cast<int>(cinfo.output_height);
+    // Allocating may throw; the caller catches it after the state is released.
     image.rgb.assign(static_cast<size_t>(image.width) * image.height * 3, 0);
     while (cinfo.output_scanline < cinfo.output_height) {
         JSAMPROW row =
@@ -156,58 +189,106 @@ bool readJpeg(FILE* f, BenchImage& image, std::string& error) {
         jpeg_read_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
+
+bool readJpeg(FILE* f, int64_t fileSize, BenchImage& image, std::string& error) {
+    auto st = std::make_unique<JpegRead>();
+    st->cinfo.err = jpeg_std_error(&st->err.mgr);
+    st->err.mgr.error_exit = jpegErrorExit;
+    st->err.mgr.emit_message = jpegEmitMessage;
+    st->err.message[0] = 0;
+    int orientation = 1;
+    if (!readJpegSteps(*st, f, fileSize, image, &orientation, error)) return false;
+    st.reset();
     orientImage(image, orientation);
     return true;
 }
 
-bool readPng(FILE* f, BenchImage& image, std::string& error) {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info) {
-        png_destroy_read_struct(&png, nullptr, nullptr);
-        error = "out of memory";
-        return false;
+// The libpng state of one read with its row pointers, released whatever way the read ends.
+struct PngRead {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    std::vector<png_bytep> rows;
+    std::string message;
+    ~PngRead() {
+        if (png) png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
     }
+};
+
+void pngError(png_structp png, png_const_charp message) {
+    static_cast<PngRead*>(png_get_error_ptr(png))->message = message ? message : "unknown error";
+    png_longjmp(png, 1);
+}
+
+void pngWarning(png_structp, png_const_charp) {}
+
+bool readPngSteps(PngRead& st, FILE* f, BenchImage& image, int* orientation, std::string& error) {
+    png_structp png = st.png;
+    png_infop info = st.info;
     if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        error = "damaged PNG file";
+        error = "damaged PNG file: " + st.message;
         return false;
     }
+    readpolicy::limitPng(png);
     png_init_io(png, f);
     png_read_info(png, info);
+    const png_uint_32 width = png_get_image_width(png, info);
+    const png_uint_32 height = png_get_image_height(png, info);
+    if (!readpolicy::sizeAllowed(width, height)) {
+        error = readpolicy::tooLargeText(width, height);
+        return false;
+    }
     const bool deep = png_get_bit_depth(png, info) == 16;
     if (deep) png_set_swap(png);  // native 16-bit words
     png_set_strip_alpha(png);
     png_set_palette_to_rgb(png);
     png_set_expand_gray_1_2_4_to_8(png);
     png_set_gray_to_rgb(png);
+    png_set_interlace_handling(png);
     png_read_update_info(png, info);
-    image.width = static_cast<int>(png_get_image_width(png, info));
-    image.height = static_cast<int>(png_get_image_height(png, info));
+    image.width = static_cast<int>(width);
+    image.height = static_cast<int>(height);
     image.bits = deep ? 16 : 8;
+    const size_t rowBytes = static_cast<size_t>(image.width) * 3 * (deep ? 2 : 1);
+    if (png_get_rowbytes(png, info) != rowBytes) {
+        error = "damaged PNG file: unexpected row layout";
+        return false;
+    }
+    // Allocating may throw; the caller catches it after the state is released.
     const size_t samples = static_cast<size_t>(image.width) * image.height * 3;
-    image.rgb.clear();
-    image.rgb16.clear();
-    std::vector<png_bytep> rows(image.height);
+    st.rows.resize(height);
     if (deep) {
         image.rgb16.assign(samples, 0);
-        for (int y = 0; y < image.height; ++y)
-            rows[y] = reinterpret_cast<png_bytep>(image.rgb16.data() +
-                                                  static_cast<size_t>(y) * image.width * 3);
+        for (png_uint_32 y = 0; y < height; ++y)
+            st.rows[y] = reinterpret_cast<png_bytep>(image.rgb16.data() + size_t(y) * width * 3);
     } else {
         image.rgb.assign(samples, 0);
-        for (int y = 0; y < image.height; ++y)
-            rows[y] = image.rgb.data() + static_cast<size_t>(y) * image.width * 3;
+        for (png_uint_32 y = 0; y < height; ++y)
+            st.rows[y] = image.rgb.data() + size_t(y) * width * 3;
     }
-    png_read_image(png, rows.data());
+    png_read_image(png, st.rows.data());
     png_read_end(png, info);
-    int orientation = 1;
     png_uint_32 exifLength = 0;
     png_bytep exif = nullptr;
     if (png_get_eXIf_1(png, info, &exifLength, &exif) && exif)
-        orientation = exifOrientation(exif, exifLength);
-    png_destroy_read_struct(&png, &info, nullptr);
+        *orientation = exifOrientation(exif, exifLength);
+    return true;
+}
+
+bool readPng(FILE* f, int64_t fileSize, BenchImage& image, std::string& error) {
+    // Chunks that claim more than the file holds are refused before libpng allocates them.
+    if (!readpolicy::checkPngLayout(f, fileSize, &error)) return false;
+    auto st = std::make_unique<PngRead>();
+    st->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, st.get(), pngError, pngWarning);
+    st->info = st->png ? png_create_info_struct(st->png) : nullptr;
+    if (!st->info) {
+        error = "out of memory";
+        return false;
+    }
+    int orientation = 1;
+    if (!readPngSteps(*st, f, image, &orientation, error)) return false;
+    st.reset();
     orientImage(image, orientation);
     return true;
 }
@@ -229,8 +310,9 @@ long ppmNumber(FILE* f) {
     return v;  // the single white-space character after it is consumed
 }
 
-// Binary (P6) or ASCII (P3) PPM with a maximum value up to 65535 (16 bits above 255).
-bool readPpm(FILE* f, BenchImage& image, std::string& error) {
+// Binary (P6) or ASCII (P3) PPM with a maximum value up to 65535 (16 bits above 255). The
+// samples the header declares must fit in what the file holds before they are allocated.
+bool readPpm(FILE* f, int64_t fileSize, BenchImage& image, std::string& error) {
     char magic[2];
     if (std::fread(magic, 1, 2, f) != 2 || magic[0] != 'P' ||
         (magic[1] != '6' && magic[1] != '3')) {
@@ -243,20 +325,47 @@ bool readPpm(FILE* f, BenchImage& image, std::string& error) {
         error = "PPM header is incomplete or not a number";
         return false;
     }
-    if (w > 65535 || h > 65535) {
+    if (!readpolicy::sizeAllowed(w, h)) {
         error = "PPM size " + std::to_string(w) + "x" + std::to_string(h) +
-                " exceeds 65535 pixels on a side";
+                " exceeds the decoding limit (65535 pixels on a side, 268 megapixels)";
         return false;
     }
     if (maxv < 1 || maxv > 65535) {
         error = "PPM maximum value " + std::to_string(maxv) + " is outside 1 to 65535";
         return false;
     }
+    const size_t samples = size_t(w) * size_t(h) * 3;
+    const size_t bytes = maxv > 255 ? 2 : 1;
+    const long at = std::ftell(f);
+    const int64_t left = at < 0 ? 0 : fileSize - at;
+    // Binary samples take `bytes` each; ASCII ones a digit and a separator, but the last.
+    const int64_t needed = ascii ? int64_t(samples) * 2 - 1 : int64_t(samples * bytes);
+    if (left < needed) {
+        error = "PPM file is truncated: " + std::to_string(fileSize) + " bytes cannot hold the " +
+                std::to_string(w) + "x" + std::to_string(h) + " picture it declares";
+        return false;
+    }
     image.width = int(w);
     image.height = int(h);
     image.bits = maxv > 255 ? 16 : 8;
-    const size_t samples = size_t(w) * size_t(h) * 3;
-    std::vector<uint32_t> values(samples);
+    // Scaled to the full 8- or 16-bit range.
+    const uint32_t top = image.bits == 16 ? 65535 : 255;
+    const uint32_t m = uint32_t(maxv);
+    auto store = [&](size_t i, uint32_t v) {
+        const uint32_t scaled = (v * top + m / 2) / m;
+        if (image.bits == 16)
+            image.rgb16[i] = uint16_t(scaled);
+        else
+            image.rgb[i] = uint8_t(scaled);
+    };
+    if (image.bits == 16)
+        image.rgb16.resize(samples);
+    else
+        image.rgb.resize(samples);
+    auto tooBig = [&](uint32_t v) {
+        error = "PPM value " + std::to_string(v) + " exceeds the maximum " + std::to_string(maxv);
+        return false;
+    };
     if (ascii) {
         for (size_t i = 0; i < samples; ++i) {
             const long v = ppmNumber(f);
@@ -264,39 +373,24 @@ bool readPpm(FILE* f, BenchImage& image, std::string& error) {
                 error = "PPM file is truncated or holds a value that is not a number";
                 return false;
             }
-            if (v > maxv) {
-                error = "PPM value " + std::to_string(v) + " exceeds the maximum " +
-                        std::to_string(maxv);
-                return false;
-            }
-            values[i] = uint32_t(v);
+            if (v > maxv) return tooBig(uint32_t(v));
+            store(i, uint32_t(v));
         }
-    } else {
-        const size_t bytes = maxv > 255 ? 2 : 1;
-        std::vector<uint8_t> raw(samples * bytes);
-        if (std::fread(raw.data(), 1, raw.size(), f) != raw.size()) {
+        return true;
+    }
+    // Binary samples row by row, checked and scaled on the way.
+    std::vector<uint8_t> row(size_t(w) * 3 * bytes);
+    for (long y = 0; y < h; ++y) {
+        if (std::fread(row.data(), 1, row.size(), f) != row.size()) {
             error = "PPM file is truncated";
             return false;
         }
-        for (size_t i = 0; i < samples; ++i)
-            values[i] = bytes == 2 ? uint32_t(raw[2 * i] << 8 | raw[2 * i + 1]) : raw[i];
-        for (size_t i = 0; i < samples; ++i)
-            if (values[i] > uint32_t(maxv)) {
-                error = "PPM value " + std::to_string(values[i]) + " exceeds the maximum " +
-                        std::to_string(maxv);
-                return false;
-            }
-    }
-    // Scaled to the full 8- or 16-bit range.
-    const uint32_t top = image.bits == 16 ? 65535 : 255;
-    if (image.bits == 16) {
-        image.rgb16.resize(samples);
-        for (size_t i = 0; i < samples; ++i)
-            image.rgb16[i] = uint16_t((values[i] * top + uint32_t(maxv) / 2) / uint32_t(maxv));
-    } else {
-        image.rgb.resize(samples);
-        for (size_t i = 0; i < samples; ++i)
-            image.rgb[i] = uint8_t((values[i] * top + uint32_t(maxv) / 2) / uint32_t(maxv));
+        const size_t base = size_t(y) * size_t(w) * 3;
+        for (size_t i = 0; i < size_t(w) * 3; ++i) {
+            const uint32_t v = bytes == 2 ? uint32_t(row[2 * i] << 8 | row[2 * i + 1]) : row[i];
+            if (v > m) return tooBig(v);
+            store(base + i, v);
+        }
     }
     return true;
 }
@@ -376,19 +470,35 @@ bool writePng(FILE* f, const BenchImage& image, std::string& error) {
 
 bool readImage(const std::string& path, BenchImage& image, std::string& error) {
     image = BenchImage();
-    File f(std::fopen(path.c_str(), "rb"));
+    // Only a regular file is read, and finding that out never waits on a pipe or a device.
+    std::string why;
+    int64_t fileSize = 0;
+    File f(filecheck::fopenRegular(path, &why, &fileSize));
     if (!f) {
-        error = std::string("cannot open: ") + std::strerror(errno);
+        error = "cannot open: " + why;
         return false;
     }
     unsigned char magic[4] = {0, 0, 0, 0};
     size_t n = std::fread(magic, 1, 4, f.get());
     std::rewind(f.get());
-    if (n >= 2 && magic[0] == 0xFF && magic[1] == 0xD8) return readJpeg(f.get(), image, error);
-    if (n >= 4 && magic[0] == 0x89 && magic[1] == 'P' && magic[2] == 'N' && magic[3] == 'G')
-        return readPng(f.get(), image, error);
-    if (n >= 2 && magic[0] == 'P' && (magic[1] == '6' || magic[1] == '3'))
-        return readPpm(f.get(), image, error);
+    bool ok = false;
+    bool read = true;
+    try {
+        if (n >= 2 && magic[0] == 0xFF && magic[1] == 0xD8)
+            ok = readJpeg(f.get(), fileSize, image, error);
+        else if (n >= 4 && magic[0] == 0x89 && magic[1] == 'P' && magic[2] == 'N' &&
+                 magic[3] == 'G')
+            ok = readPng(f.get(), fileSize, image, error);
+        else if (n >= 2 && magic[0] == 'P' && (magic[1] == '6' || magic[1] == '3'))
+            ok = readPpm(f.get(), fileSize, image, error);
+        else
+            read = false;
+    } catch (const std::bad_alloc&) {
+        error = "not enough memory for the picture";
+        ok = false;
+    }
+    if (!ok) image = BenchImage();
+    if (read) return ok;
     // Say what the file is when it is a picture of another kind.
     const std::string head(reinterpret_cast<const char*>(magic), n);
     std::string kind;

@@ -4,7 +4,8 @@
 // the same run, how the times compare with the peers on the same image: vips sharpening,
 // vips loading and saving the file, and ImageMagick's automatic correction.
 //
-//   lmv_correct [--out DIR] [--preset FILE] [--threads N] [FILE...]
+//   lmv_correct [--out DIR] [--preset FILE] [--threads N] [--large] [--] [FILE...]
+#include <dirent.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -16,6 +17,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <exception>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
@@ -114,6 +118,36 @@ double vipsLoadSaveMs(const std::string& vips, const std::string& file, const st
     return ok ? ms : -1.0;
 }
 
+// Removes the partial outputs (<name>_corrected.jpg.part, .png.part) that an interrupted run
+// left in the output folder: only regular files of this user, by name and by age, so a run
+// writing into the same folder now keeps its own.
+void removeStaleParts(const std::string& dir) {
+    constexpr time_t kStaleSeconds = 10 * 60;
+    DIR* folder = opendir(dir.c_str());
+    if (!folder) return;
+    const time_t now = time(nullptr);
+    while (const dirent* entry = readdir(folder)) {
+        const std::string name = entry->d_name;
+        auto endsWith = [&name](const char* tail) {
+            const size_t n = std::strlen(tail);
+            return name.size() > n && name.compare(name.size() - n, n, tail) == 0;
+        };
+        if (!endsWith("_corrected.jpg.part") && !endsWith("_corrected.png.part")) continue;
+        const std::string path = dir + "/" + name;
+        struct stat st;
+        if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == getuid() &&
+            now - st.st_mtime > kStaleSeconds)
+            unlink(path.c_str());
+    }
+    closedir(folder);
+}
+
+// Refuses a command line that does not follow the usage, with status 2.
+int usageError(const char* program, const std::string& why) {
+    std::fprintf(stderr, "%s: %s (%s --help shows the usage)\n", program, why.c_str(), program);
+    return 2;
+}
+
 double megapixelsPerSecond(const BenchImage& image, double ms) {
     return ms > 0 ? static_cast<double>(image.width) * image.height / 1e6 / (ms / 1000.0) : 0.0;
 }
@@ -126,18 +160,35 @@ int main(int argc, char** argv) {
     int threadOption = 0;
     bool large = false;
     std::vector<Input> inputs;
+    // Options come first; "--" ends them, so a file whose name starts with "-" is given after
+    // it or as ./-name.
+    bool options = true;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc) {
+        const std::string arg = argv[i];
+        if (!options || arg.empty() || arg[0] != '-' || arg == "-") {
+            inputs.push_back({baseName(arg), arg});
+            continue;
+        }
+        const bool takesValue = arg == "--out" || arg == "--preset" || arg == "--threads";
+        if (takesValue && i + 1 >= argc) return usageError(argv[0], arg + " needs a value");
+        if (arg == "--") {
+            options = false;
+        } else if (arg == "--out") {
             outDir = argv[++i];
-        } else if (std::strcmp(argv[i], "--preset") == 0 && i + 1 < argc) {
+        } else if (arg == "--preset") {
             presetPath = argv[++i];
-        } else if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) {
-            threadOption = std::atoi(argv[++i]);
-        } else if (std::strcmp(argv[i], "--large") == 0) {
+        } else if (arg == "--threads") {
+            char* end = nullptr;
+            const long n = std::strtol(argv[++i], &end, 10);
+            if (!end || *end || n <= 0 || n > 4096)
+                return usageError(argv[0],
+                                  std::string("--threads takes a positive number, not ") + argv[i]);
+            threadOption = int(n);
+        } else if (arg == "--large") {
             large = true;
-        } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+        } else if (arg == "--help" || arg == "-h") {
             std::printf(
-                "usage: %s [--out DIR] [--preset FILE] [--threads N] [--large] [FILE...]\n"
+                "usage: %s [--out DIR] [--preset FILE] [--threads N] [--large] [--] [FILE...]\n"
                 "Corrects JPEG, PNG or PPM photographs (8 or 16 bits; generated ones of 1, 4 "
                 "and 15 megapixels, saved as JPEG and read back, when none is given, and 59 "
                 "with --large), turned upright from their EXIF orientation, and writes "
@@ -148,11 +199,13 @@ int main(int argc, char** argv) {
                 "what they added to the resident memory at most (MB and as a multiple of the "
                 "image's RGB samples) and the "
                 "ratios to vips sharpen, vips load+save of the same file and ImageMagick "
-                "-auto-level -auto-gamma in the same run.\n",
+                "-auto-level -auto-gamma in the same run. A file that cannot be read or "
+                "corrected is named with the reason and the others go on; the exit status is 1 "
+                "when any failed. \"--\" ends the options (a file named -h is given as ./-h).\n",
                 argv[0], kDefaultPresetName);
             return 0;
         } else {
-            inputs.push_back({baseName(argv[i]), argv[i]});
+            return usageError(argv[0], "unknown option " + arg);
         }
     }
     uniqueNames(inputs);
@@ -179,6 +232,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot create %s: %s\n", outDir.c_str(), std::strerror(errno));
         return 1;
     }
+    removeStaleParts(outDir);
 
     int length = 0;
     LMV_GetVersion(nullptr, &length, false);
@@ -215,7 +269,9 @@ int main(int argc, char** argv) {
                 "image", "size", "bits", "read ms", "analyse ms", "MP/s", "apply ms", "MP/s",
                 "write ms", "peak MB", "xRGB", "sharpen", "ratio", "ld+save", "ratio", "IM ms",
                 "ratio", "output");
-    for (const Input& in : inputs) {
+    // One input: read, correct, write and measure; false when it failed (the reason is printed
+    // with its name). Whatever goes wrong with one, the next is processed.
+    auto correctOne = [&](const Input& in) -> bool {
         BenchImage image;
         std::string error;
         // The file the peers read: the input itself, or the generated image saved as JPEG.
@@ -229,8 +285,7 @@ int main(int argc, char** argv) {
                                 generateImage(in.width, in.height, static_cast<unsigned>(in.width)),
                                 error)) {
                     std::fprintf(stderr, "%s: %s\n", file.c_str(), error.c_str());
-                    ++failures;
-                    continue;
+                    return false;
                 }
             }
         }
@@ -239,23 +294,21 @@ int main(int argc, char** argv) {
         auto t0 = Clock::now();
         if (!file.empty() && !readImage(file, image, error)) {
             std::fprintf(stderr, "%s: %s\n", file.c_str(), error.c_str());
-            ++failures;
-            continue;
+            return false;
         }
         const double readMs = file.empty() ? -1.0 : msSince(t0);
         CorrectionTiming t;
         if (!correctImage(engine, image, param, t, error)) {
-            std::fprintf(stderr, "%s: %s\n", in.name.c_str(), error.c_str());
-            ++failures;
-            continue;
+            std::fprintf(stderr, "%s: %s\n", (file.empty() ? in.name : file).c_str(),
+                         error.c_str());
+            return false;
         }
         const std::string out =
             outDir + "/" + in.name + (image.bits == 16 ? "_corrected.png" : "_corrected.jpg");
         t0 = Clock::now();
         if (!writeImage(out, image, error)) {
             std::fprintf(stderr, "%s: %s\n", out.c_str(), error.c_str());
-            ++failures;
-            continue;
+            return false;
         }
         const double writeMs = msSince(t0);
         // What the image's read, correction and write added to the resident memory at most.
@@ -305,7 +358,21 @@ int main(int argc, char** argv) {
         if (t.applyStatus > 0)
             std::printf("  stage statuses 0x%08x (noise, core, face beautification, red eye)\n",
                         static_cast<unsigned>(t.applyStatus));
+        return true;
+    };
+    for (const Input& in : inputs) {
+        const std::string name = in.path.empty() ? in.name : in.path;
+        try {
+            if (!correctOne(in)) ++failures;
+        } catch (const std::bad_alloc&) {
+            std::fprintf(stderr, "%s: not enough memory\n", name.c_str());
+            ++failures;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s: %s\n", name.c_str(), e.what());
+            ++failures;
+        }
     }
+    if (failures) std::fprintf(stderr, "%d of %zu inputs failed\n", failures, inputs.size());
     if (!vips.empty() && vipsDir.empty())
         std::fprintf(stderr, "vips comparison skipped: no temporary folder\n");
     if (!vipsDir.empty()) rmdir(vipsDir.c_str());

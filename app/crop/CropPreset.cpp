@@ -8,6 +8,7 @@
 
 #include "Environment.h"
 #include "FileUtils.h"
+#include "QFileChecks.h"
 
 namespace {
 
@@ -262,7 +263,7 @@ SharedCropPreset CropPreset::fromXml(QXmlStreamReader& r) {
 
 SharedCropPreset CropPreset::fromFile(QString path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+    if (!openRegularFile(file, QIODevice::Text)) return {};
     QXmlStreamReader reader(&file);
     return fromXml(reader);
 }
@@ -273,7 +274,8 @@ SharedCropPreset CropPreset::fromFileChecked(const QString& path, QString* error
         return SharedCropPreset();
     };
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return fail(file.errorString());
+    QString why;
+    if (!openRegularFile(file, QIODevice::NotOpen, &why)) return fail(why);
     QXmlStreamReader reader(&file);
     if (!reader.readNextStartElement())
         return fail(reader.hasError() ? reader.errorString()

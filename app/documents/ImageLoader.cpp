@@ -148,6 +148,8 @@ QFuture<void> ImageLoader::load(SharedLmvImage image) {
             },
             Qt::QueuedConnection);
     };
+    // Why the load failed, written by the task before it settles and read on the GUI thread.
+    const QSharedPointer<QString> reason = QSharedPointer<QString>::create();
     QFuture<int> task = ExecutorTask<int>::run(priority, token, [=]() -> int {
         LMVParams layer = precalcLayer(backgroundBalancing);
         SideDetections side;
@@ -156,7 +158,10 @@ QFuture<void> ImageLoader::load(SharedLmvImage image) {
             path, &layer, kPreviewSize, nullptr, Environment::rawLibHandle(), raw.data(), faces,
             [&side, platform, shown] { side.start(platform, shown); });
         side.wait();
-        if (status != 0) return status;
+        if (status != 0) {
+            *reason = platform->loadError();
+            return status;
+        }
         image->setDetectedClass(side.scene.valid() ? side.scene.get() : platform->detectClass());
         image->setDetectedAicolorParams(side.aicolor.valid() ? side.aicolor.get()
                                                              : platform->detectAicolorParams());
@@ -178,10 +183,13 @@ QFuture<void> ImageLoader::load(SharedLmvImage image) {
             forget();
             if (status != 0) {
                 qWarning().noquote() << "lmvplatform can't load image from " + path +
-                                            " with ret code " + QString::number(status);
+                                            " with ret code " + QString::number(status) + ": " +
+                                            *reason;
                 // A first load leaves no display model of an early preview behind.
                 if (!m_displayedImages.contains(image)) removeModels(image);
                 cleanImagePlatform(image);
+                image->setLoadError(reason->isEmpty() ? path + QStringLiteral(": not loaded")
+                                                      : *reason);
                 image->setLoadStatus(LmvImage::LoadFailed);
             } else {
                 // The sidecar and the category preset are applied here, on the GUI thread,

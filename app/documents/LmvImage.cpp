@@ -126,6 +126,7 @@ void LmvImage::setImageSizes(QSize fullRes, QSize lowRes) {
 
 void LmvImage::setLoadStatus(LoadStatus status) {
     if (status == m_loadStatus) return;
+    if (status != LoadFailed) m_loadError.clear();
     m_loadStatus = status;
     emit requestLoadStatusChange(status);
 }

@@ -62,6 +62,8 @@ public:
     QSize sizeFullRes() const { return m_sizeFullRes; }
     QSize sizeLowRes() const { return m_sizeLowRes; }
     LoadStatus loadStatus() const { return m_loadStatus; }
+    // Why loading failed (naming the file) while the status is LoadFailed; empty otherwise.
+    QString loadError() const { return m_loadError; }
     LMVDetector* detector() const { return m_detector; }
     ImageModel* imageModel() const { return m_imageModel; }
     SFBFacesModel* sfbFacesModel() const { return m_sfbFacesModel; }
@@ -153,6 +155,7 @@ public slots:
     void setPlatform(QLMVPlatform* platform);
     void setImageSizes(QSize fullRes, QSize lowRes);
     void setLoadStatus(LoadStatus status);
+    void setLoadError(const QString& reason) { m_loadError = reason; }
     void setAvailableImages(ImageTypes images);
     void setVisibilityStatus(VisibilityStatus status);
     void setSFBFacesModel(SFBFacesModel* model);
@@ -235,6 +238,7 @@ private:
     QSize m_sizeFullRes{-1, -1};
     QSize m_sizeLowRes{-1, -1};
     LoadStatus m_loadStatus = NotLoaded;
+    QString m_loadError;
     QImage m_images[4];
     LMVDetector* m_detector = nullptr;
     ImageModel* m_imageModel = nullptr;

@@ -16,6 +16,7 @@
 #include "Environment.h"
 #include "ImageModel.h"
 #include "PresetManager.h"
+#include "QFileChecks.h"
 #include "QLMVParams.h"
 #include "QLMVPlatform.h"
 #include "SidecarManager.h"
@@ -32,9 +33,11 @@ QString suffixOf(const QString& path) {
     return dot < 0 ? QString() : name.mid(dot + 1);
 }
 
+// Only a regular file is looked into, and opening it never waits: a named pipe or a device
+// with an image's name goes on to the loader, which refuses it by name.
 bool isJpegOrTiffByContent(const QMimeDatabase& db, const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
+    if (!openRegularFile(file)) return false;
     const QMimeType type = db.mimeTypeForData(&file);
     return type.inherits(QStringLiteral("image/jpeg")) ||
            type.inherits(QStringLiteral("image/tiff"));

@@ -7,6 +7,7 @@
 #include <QXmlStreamWriter>
 
 #include "PresetManager.h"
+#include "QFileChecks.h"
 #include "QLMVParams.h"
 
 namespace {
@@ -31,7 +32,7 @@ QString SidecarManager::getSidecarFilePath(SharedLmvImage image) const {
 bool SidecarManager::loadSidecar(SharedLmvImage image) const {
     if (!image) return false;
     QFile file(getSidecarFilePath(image));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return false;
+    if (!openRegularFile(file, QIODevice::Text)) return false;
     QString modelUuid;
     int sceneUid = 0;
     QString groupName;

@@ -458,6 +458,10 @@ void LooksViewWidget::renameLooks(Look* look, QPersistentModelIndex persistentIn
     if (!liesInOutput(QFileInfo(cataloguePath).absolutePath()))
         return refuse(tr("\"%1\" is not one of your looks, so it cannot be renamed.")
                           .arg(look->name(QString())));
+    if (catalogue && !catalogue->readError().isEmpty())
+        return refuse(tr("The look could not be renamed: the catalogue %1 could be read only in "
+                         "part (%2), and writing it would lose the rest.")
+                          .arg(cataloguePath, catalogue->readError()));
     std::unique_ptr<LookFile> made;
     if (!catalogue) {
         if (QFileInfo::exists(cataloguePath))
@@ -504,6 +508,10 @@ void LooksViewWidget::removeLooks(Look* look, QPersistentModelIndex persistentIn
         if (!liesInOutput(QFileInfo(catalogue->filePath()).absolutePath()))
             return refuse(tr("\"%1\" is not one of your looks, so it cannot be deleted.")
                               .arg(look->name(QString())));
+        if (!catalogue->readError().isEmpty())
+            return refuse(tr("The look could not be deleted: the catalogue %1 could be read only "
+                             "in part (%2), and writing it would lose the rest.")
+                              .arg(catalogue->filePath(), catalogue->readError()));
         if (!catalogue->saveWithout(catalogue->filePath(), look))
             return refuse(tr("The look could not be deleted: %1 cannot be written.")
                               .arg(catalogue->filePath()));

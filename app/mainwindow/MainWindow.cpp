@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QTimer>
+#include <QToolButton>
 #include <QUndoGroup>
 #include <QUndoStack>
 #include <QXmlStreamReader>
@@ -23,19 +24,23 @@
 #include "Environment.h"
 #include "FaceSelectionWidget.h"
 #include "ImageLoader.h"
+#include "LmvSaveFilesTask.h"
 #include "LookFile.h"
 #include "LookGroup.h"
 #include "LooksViewWidget.h"
 #include "MainWindowForm.h"
+#include "MainWindow_p.h"
 #include "OpenFileBrowserWidget.h"
 #include "OpenFileManager.h"
 #include "PageItemWidget.h"
 #include "PresetFileSystemSynchronizer.h"
 #include "PresetManager.h"
+#include "QFileChecks.h"
 #include "QLMVParams.h"
 #include "QuickCorrectWidget.h"
 #include "Startup.h"
 #include "ToolPresetWidget.h"
+#include "WhatsNewDialog.h"
 #include "apptrack.h"
 
 static void initMainWindowResources() {
@@ -49,182 +54,185 @@ const char* const kVersion = "5.1.0.3237";
 }  // namespace
 
 MainWindow::MainWindow(QLMVPlatform*, QLMVParams*, MainWindowOptions* options, QWidget* parent)
-    : QMainWindow(parent) {
+    : QMainWindow(parent), d(std::make_unique<MainWindowPrivate>()) {
     initMainWindowResources();
-    m_openFileManager = new OpenFileManager(this, 1);
-    m_options = options;
-    ui = new Ui::MainWindow;
-    m_presetManager = new PresetManager();
-    m_undoGroup = new QUndoGroup(this);
-    m_globalOpsManager = new GlobalOperationsManager();
-    m_imageLoader = new ImageLoader(true, this);
-    m_presetSynchronizer = new PresetFileSystemSynchronizer(this);
+    d->openFileManager = new OpenFileManager(this, 1);
+    d->options = options;
+    d->ui = new Ui::MainWindow;
+    d->presetManager = new PresetManager();
+    d->undoGroup = new QUndoGroup(this);
+    d->globalOpsManager = new GlobalOperationsManager();
+    d->imageLoader = new ImageLoader(true, this);
+    d->presetSynchronizer = new PresetFileSystemSynchronizer(this);
 
-    ui->setupUi(this);
+    d->ui->setupUi(this);
+    connectCommands();
 
-    m_imageLoader->setMaxPendingUndloads(0);
+    d->imageLoader->setMaxPendingUndloads(0);
     // The window's own operation stays at the bottom of the stack of modal operations.
-    m_mainOperation = new GlobalOperationsManager::GlobalOperation{
+    d->mainOperation = new GlobalOperationsManager::GlobalOperation{
         [this] { mainApplyClicked(); }, [this] { emit cancelActivated(); }, [] {}, [] {}};
-    m_globalOpsManager->addOperation(m_mainOperation);
+    d->globalOpsManager->addOperation(d->mainOperation);
     updateQuickCorrectButtonVisibility();
     // A tab none of whose panels is part of the program (or shown by its options) is hidden.
-    const QWidget* tabContents[3] = {ui->scrollAreaWidgetContentsEdit,
-                                     ui->scrollAreaWidgetContentsRetouch,
-                                     ui->scrollAreaWidgetContentsLooks};
+    const QWidget* tabContents[3] = {d->ui->scrollAreaWidgetContentsEdit,
+                                     d->ui->scrollAreaWidgetContentsRetouch,
+                                     d->ui->scrollAreaWidgetContentsLooks};
     for (int i = 0; i < 3; ++i) {
         bool shown = false;
         QLayout* layout = tabContents[i]->layout();
         for (int k = 0; k < layout->count(); ++k)
             shown =
                 shown || (layout->itemAt(k)->widget() && !layout->itemAt(k)->widget()->isHidden());
-        ui->toolTabWidget->setTabVisible(i, shown);
+        d->ui->toolTabWidget->setTabVisible(i, shown);
     }
     loadLooks();
     connectLooksPanel();
 
-    connect(m_openFileManager, &OpenFileManager::openImagesChanged, this,
+    connect(d->openFileManager, &OpenFileManager::openImagesChanged, this,
             [this](QList<SharedLmvImage> images) {
-                for (QUndoStack* stack : m_undoGroup->stacks()) m_undoGroup->removeStack(stack);
+                for (QUndoStack* stack : d->undoGroup->stacks()) d->undoGroup->removeStack(stack);
                 for (const SharedLmvImage& image : images)
-                    m_undoGroup->addStack(image->undoStack());
+                    d->undoGroup->addStack(image->undoStack());
             });
 
     QApplication::setAttribute(Qt::AA_DontShowIconsInMenus, true);
 
     // Undo and redo come from the undo group and head the Edit menu.
-    QAction* undo = m_undoGroup->createUndoAction(this, tr("Undo"));
+    QAction* undo = d->undoGroup->createUndoAction(this, tr("Undo"));
     undo->setShortcut(QKeySequence::Undo);
-    undo->setIcon(ui->undoButton->icon());
-    QAction* redo = m_undoGroup->createRedoAction(this, tr("Redo"));
+    undo->setIcon(d->ui->undoButton->icon());
+    QAction* redo = d->undoGroup->createRedoAction(this, tr("Redo"));
     redo->setShortcut(QKeySequence::Redo);
-    redo->setIcon(ui->redoButton->icon());
-    if (ui->menuEdit->actions().isEmpty()) {
-        ui->menuEdit->addAction(undo);
-        ui->menuEdit->addAction(redo);
-        ui->menuEdit->addSeparator();
+    redo->setIcon(d->ui->redoButton->icon());
+    if (d->ui->menuEdit->actions().isEmpty()) {
+        d->ui->menuEdit->addAction(undo);
+        d->ui->menuEdit->addAction(redo);
+        d->ui->menuEdit->addSeparator();
     } else {
         auto* separator = new QAction(this);
         separator->setSeparator(true);
-        QAction* first = ui->menuEdit->actions().first();
-        ui->menuEdit->insertAction(first, undo);
-        ui->menuEdit->insertAction(first, redo);
-        ui->menuEdit->insertAction(first, separator);
+        QAction* first = d->ui->menuEdit->actions().first();
+        d->ui->menuEdit->insertAction(first, undo);
+        d->ui->menuEdit->insertAction(first, redo);
+        d->ui->menuEdit->insertAction(first, separator);
     }
-    ui->undoButton->setDefaultAction(undo);
-    ui->redoButton->setDefaultAction(redo);
+    d->ui->undoButton->setDefaultAction(undo);
+    d->ui->redoButton->setDefaultAction(redo);
 
     removeIlvexButtons();
-    ui->closeAndSaveButton->hide();
-    ui->progressLabel->setText(QString());
+    d->ui->closeAndSaveButton->hide();
+    d->ui->progressLabel->setText(QString());
 
     setWindowFlags(Qt::Window);
     setWindowIcon(QIcon(QStringLiteral(":/images/kestrum-icon.png")));
     setWindowTitle(QStringLiteral("Lumora Kestrum v5 - Retouching 2 Beta"));
 
     const QList<QScreen*> screens = QGuiApplication::screens();
-    m_devicePixelRatio = screens.isEmpty() ? 1.0 : screens.first()->devicePixelRatio();
+    d->devicePixelRatio = screens.isEmpty() ? 1.0 : screens.first()->devicePixelRatio();
 
-    if (!m_options->showMenuBar) {
-        ui->menubar->setNativeMenuBar(false);
-        ui->menubar->clear();
-        ui->menubar->hide();
+    if (!d->options->showMenuBar) {
+        d->ui->menubar->setNativeMenuBar(false);
+        d->ui->menubar->clear();
+        d->ui->menubar->hide();
     }
 
     setupHomeScreen();
     setupFloatingStrengthWidget();
-    setHomeScreenVisibility(m_openFileManager->images().isEmpty(), m_options->showMenuBar, false);
-    ui->homeScreen->installEventFilter(this);
-    ui->homeScreen->viewport()->installEventFilter(this);
-    connect(m_openFileManager, &OpenFileManager::openImagesChanged, this,
+    setHomeScreenVisibility(d->openFileManager->images().isEmpty(), d->options->showMenuBar, false);
+    d->ui->homeScreen->installEventFilter(this);
+    d->ui->homeScreen->viewport()->installEventFilter(this);
+    connect(d->openFileManager, &OpenFileManager::openImagesChanged, this,
             [this](QList<SharedLmvImage> images) {
-                setHomeScreenVisibility(images.isEmpty(), m_options->showMenuBar, false);
+                setHomeScreenVisibility(images.isEmpty(), d->options->showMenuBar, false);
             });
 
-    ui->savePresetMainButton->setVisible(m_options->showSavePresetButton);
-    if (!m_options->showRightToolBar) {
-        ui->rightToolBarToggle->hide();
+    d->ui->savePresetMainButton->setVisible(d->options->showSavePresetButton);
+    if (!d->options->showRightToolBar) {
+        d->ui->rightToolBarToggle->hide();
         on_rightToolBarToggled(false);
     }
-    if (!m_options->showApplyButton) {
-        ui->applyButton->hide();
-        ui->actionSave->setVisible(false);
-        ui->actionSaveAs->setVisible(false);
-        ui->actionSaveAndClose->setVisible(false);
+    if (!d->options->showApplyButton) {
+        d->ui->applyButton->hide();
+        d->ui->actionSave->setVisible(false);
+        d->ui->actionSaveAs->setVisible(false);
+        d->ui->actionSaveAndClose->setVisible(false);
     }
-    if (!m_options->showSaveAllButton) {
-        ui->saveAllButton->hide();
-        ui->actionSaveAll->setVisible(false);
+    if (!d->options->showSaveAllButton) {
+        d->ui->saveAllButton->hide();
+        d->ui->actionSaveAll->setVisible(false);
     }
-    ui->actionHelpQuillan->setVisible(false);
+    d->ui->actionHelpQuillan->setVisible(false);
     Environment::setClipartDetectionEnabled(false);
-    ui->nUpViewButton->setVisible(m_options->multiPageView);
+    d->ui->nUpViewButton->setVisible(d->options->multiPageView);
 
     // Page display and preloading are queued: they run after every direct handler of a change.
     qRegisterMetaType<QList<SharedLmvImage>>("QList<SharedLmvImage>");
-    connect(m_openFileManager, &OpenFileManager::currentPageChanged, this, &MainWindow::showPage,
+    connect(d->openFileManager, &OpenFileManager::currentPageChanged, this, &MainWindow::showPage,
             Qt::QueuedConnection);
     connect(
-        m_openFileManager, &OpenFileManager::requestPreloadImages, this,
+        d->openFileManager, &OpenFileManager::requestPreloadImages, this,
         [this](QList<SharedLmvImage> images) { updatePreloadCache(images, true); },
         Qt::QueuedConnection);
-    if (m_options->preload)
+    if (d->options->preload)
         connect(
             this, &MainWindow::pageLoaded, this,
             [this](QList<SharedLmvImage> images) { updatePreloadCache(images, false); },
             Qt::QueuedConnection);
 
     // The open-file browser, navigation and sync.
-    if (ui->openFileBrowser) {
-        connect(m_openFileManager, &OpenFileManager::openFilesChanged, ui->openFileBrowser,
+    if (d->ui->openFileBrowser) {
+        connect(d->openFileManager, &OpenFileManager::openFilesChanged, d->ui->openFileBrowser,
                 &OpenFileBrowserWidget::setOpenFiles);
-        connect(m_openFileManager, &OpenFileManager::currentFileIndexChanged, ui->openFileBrowser,
-                [this](int index, int, int) { ui->openFileBrowser->setCurrentFileIndex(index); });
-        connect(ui->openFileBrowser, &OpenFileBrowserWidget::requestSetCurrentFileIndex,
-                m_openFileManager, &OpenFileManager::setCurrentFileIndex);
-        connect(ui->openFileBrowser, &OpenFileBrowserWidget::requestNextPage, m_openFileManager,
+        connect(
+            d->openFileManager, &OpenFileManager::currentFileIndexChanged, d->ui->openFileBrowser,
+            [this](int index, int, int) { d->ui->openFileBrowser->setCurrentFileIndex(index); });
+        connect(d->ui->openFileBrowser, &OpenFileBrowserWidget::requestSetCurrentFileIndex,
+                d->openFileManager, &OpenFileManager::setCurrentFileIndex);
+        connect(d->ui->openFileBrowser, &OpenFileBrowserWidget::requestNextPage, d->openFileManager,
                 &OpenFileManager::selectNextPage);
-        connect(ui->openFileBrowser, &OpenFileBrowserWidget::requestPreviousPage, m_openFileManager,
-                &OpenFileManager::selectPreviousPage);
+        connect(d->ui->openFileBrowser, &OpenFileBrowserWidget::requestPreviousPage,
+                d->openFileManager, &OpenFileManager::selectPreviousPage);
     }
-    connect(ui->actionNextPage, &QAction::triggered, m_openFileManager,
+    connect(d->ui->actionNextPage, &QAction::triggered, d->openFileManager,
             &OpenFileManager::selectNextPage);
-    connect(ui->actionPreviousPage, &QAction::triggered, m_openFileManager,
+    connect(d->ui->actionPreviousPage, &QAction::triggered, d->openFileManager,
             &OpenFileManager::selectPreviousPage);
-    connect(ui->actionFirstImage, &QAction::triggered, m_openFileManager,
+    connect(d->ui->actionFirstImage, &QAction::triggered, d->openFileManager,
             &OpenFileManager::selectFirstFile);
-    connect(ui->actionLastImage, &QAction::triggered, m_openFileManager,
+    connect(d->ui->actionLastImage, &QAction::triggered, d->openFileManager,
             &OpenFileManager::selectLastFile);
-    connect(ui->actionSync, &QAction::triggered, m_openFileManager,
+    connect(d->ui->actionSync, &QAction::triggered, d->openFileManager,
             &OpenFileManager::synchronizeCurrentPresetForward);
-    connect(ui->actionSyncAll, &QAction::triggered, m_openFileManager,
+    connect(d->ui->actionSyncAll, &QAction::triggered, d->openFileManager,
             &OpenFileManager::synchronizeCurrentPresetToAll);
-    connect(ui->syncButton, &QPushButton::clicked, m_openFileManager,
+    connect(d->ui->syncButton, &QPushButton::clicked, d->openFileManager,
             &OpenFileManager::synchronizeCurrentPresetForward);
-    connect(ui->syncAllButton, &QPushButton::clicked, m_openFileManager,
+    connect(d->ui->syncAllButton, &QPushButton::clicked, d->openFileManager,
             &OpenFileManager::synchronizeCurrentPresetToAll);
-    connect(m_presetManager, &PresetManager::categoryPresetGroupChanged, this, [this] {
-        QTimer::singleShot(0, m_openFileManager, &OpenFileManager::setCategoryPresetToAll);
+    connect(d->presetManager, &PresetManager::categoryPresetGroupChanged, this, [this] {
+        QTimer::singleShot(0, d->openFileManager, &OpenFileManager::setCategoryPresetToAll);
     });
-    ui->cancelButton->setText(tr("Close"));
-    ui->applyButton->setText(m_options->files.size() >= 2 ? tr("Save All") : tr("Save"));
+    d->ui->cancelButton->setText(tr("Close"));
+    d->ui->applyButton->setText(d->options->files.size() >= 2 ? tr("Save All") : tr("Save"));
 
-    connect(ui->cancelButton, &QPushButton::clicked, this, &MainWindow::mainCancelClicked);
-    connect(ui->applyButton, &QPushButton::clicked, this, &MainWindow::mainApplyClicked);
+    connect(d->ui->cancelButton, &QPushButton::clicked, this, &MainWindow::mainCancelClicked);
+    connect(d->ui->applyButton, &QPushButton::clicked, this, &MainWindow::mainApplyClicked);
 
     // Page grid.
-    connect(ui->pageGridView, &PageGridView::requestCurrentImageChange, m_openFileManager,
+    connect(d->ui->pageGridView, &PageGridView::requestCurrentImageChange, d->openFileManager,
             [this](int index, QSharedPointer<LmvImage>) {
-                m_openFileManager->selectFileByIndexOnCurrentPage(index);
+                d->openFileManager->selectFileByIndexOnCurrentPage(index);
             });
-    connect(ui->pageGridView, &PageGridView::activeImageAreaChanged, this,
+    connect(d->ui->pageGridView, &PageGridView::activeImageAreaChanged, this,
             &MainWindow::activeImageAreaChanged);
-    m_zoomConnection = connect(firstArea(), &ImageArea::zoomChanged, this,
-                               &MainWindow::on_activeImageArea_zoomChanged);
-    connect(ui->pageGridView, &PageGridView::quickCorrectChanged, this, &MainWindow::quickCorrect);
-    connect(ui->quickCorrectWidget, &QuickCorrectWidget::quickCorrectChanged, this,
+    d->zoomConnection = connect(firstArea(), &ImageArea::zoomChanged, this,
+                                &MainWindow::on_activeImageArea_zoomChanged);
+    connect(d->ui->pageGridView, &PageGridView::quickCorrectChanged, this,
             &MainWindow::quickCorrect);
-    ui->quickCorrectWidget->setQuickCorrectValue(QuickCorrectStrength, 100);
+    connect(d->ui->quickCorrectWidget, &QuickCorrectWidget::quickCorrectChanged, this,
+            &MainWindow::quickCorrect);
+    d->ui->quickCorrectWidget->setQuickCorrectValue(QuickCorrectStrength, 100);
 
     connectPanels();
     connectFaceSelection();
@@ -234,39 +242,41 @@ MainWindow::MainWindow(QLMVPlatform*, QLMVParams*, MainWindowOptions* options, Q
     connectFilmStrip();
 
     restoreUiState();
-    connect(ui->leftToolBarToggle, SIGNAL(toggled(bool)), this, SLOT(on_leftToolBarToggled(bool)));
-    connect(ui->rightToolBarToggle, SIGNAL(toggled(bool)), this,
-            SLOT(on_rightToolBarToggled(bool)));
+    connect(d->ui->leftToolBarToggle, &QToolButton::toggled, this,
+            &MainWindow::on_leftToolBarToggled);
+    connect(d->ui->rightToolBarToggle, &QToolButton::toggled, this,
+            &MainWindow::on_rightToolBarToggled);
 
     loadBuiltInPresets();
     setupCropPanel();
 
-    m_imageLoader->setPresetManager(m_presetManager);
-    ui->pageGridView->setPresetManager(m_presetManager);
-    ui->quickCorrectWidget->setPresetManager(m_presetManager);
+    d->imageLoader->setPresetManager(d->presetManager);
+    d->ui->pageGridView->setPresetManager(d->presetManager);
+    d->ui->quickCorrectWidget->setPresetManager(d->presetManager);
     connectPresetsPanel();
-    connect(m_openFileManager, &OpenFileManager::currentFileWillChange, m_openFileManager, [this] {
-        if (!m_currentImage) return;
-        disconnectCurrentImage();
-        m_currentImage.reset();
-        if (m_openFileManager->images().size() <= 1)
-            CategoryBroadcaster::instance()->setCurrentImagePresets(QSharedPointer<Preset>(),
-                                                                    QSharedPointer<Preset>());
-    });
-    connect(m_openFileManager, &OpenFileManager::currentFileIndexChanged, this,
+    connect(d->openFileManager, &OpenFileManager::currentFileWillChange, d->openFileManager,
+            [this] {
+                if (!d->currentImage) return;
+                disconnectCurrentImage();
+                d->currentImage.reset();
+                if (d->openFileManager->images().size() <= 1)
+                    CategoryBroadcaster::instance()->setCurrentImagePresets(
+                        QSharedPointer<Preset>(), QSharedPointer<Preset>());
+            });
+    connect(d->openFileManager, &OpenFileManager::currentFileIndexChanged, this,
             [this] { setCurrentImage(); });
 
     QDir().mkpath(Environment::appTrackLocation());
     QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
-    m_analyticsConfig =
+    d->analyticsConfig =
         new TLConfig(std::string(), Environment::appTrackLocation().toStdString(), "Lumora Kestrum",
                      QCoreApplication::applicationVersion().toStdString(), "v5");
-    m_analyticsApp = new TLApp(
+    d->analyticsApp = new TLApp(
         (QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/metrics.db")
             .toStdString());
-    m_analyticsApp->Start();
+    d->analyticsApp->Start();
 
-    m_openFileManager->setPresetManager(m_presetManager);
+    d->openFileManager->setPresetManager(d->presetManager);
     chooseDefaultPreset();
     setupPeriphery();
     setupEditPanels();
@@ -278,92 +288,148 @@ MainWindow::MainWindow(QLMVPlatform*, QLMVParams*, MainWindowOptions* options, Q
         about += QStringLiteral(".i");
     else if (cpu == QLatin1String("arm64"))
         about += QStringLiteral(".a.i");
-    ui->aboutButton->setText(about);
+    d->ui->aboutButton->setText(about);
 
     setUpShortCuts();
 
-    if (!m_options->showFaceDetection) ui->actionShow_Face_Detection->setVisible(false);
+    if (!d->options->showFaceDetection) d->ui->actionShow_Face_Detection->setVisible(false);
     connect(AppStateManager::instance(), &AppStateManager::faceStateChanged, this, [this] {
-        ui->actionShow_Face_Detection->setChecked(AppStateManager::instance()->faceDetectionOn());
+        d->ui->actionShow_Face_Detection->setChecked(
+            AppStateManager::instance()->faceDetectionOn());
     });
-    connect(ui->actionShow_Face_Detection, &QAction::triggered, this,
+    connect(d->ui->actionShow_Face_Detection, &QAction::triggered, this,
             [](bool checked) { AppStateManager::instance()->setFaceDetectionOn(checked); });
 
     // The stored view, by clicking its button as a user would.
     switch (QSettings().value(QStringLiteral("ViewMode"), 0).toInt()) {
         case 0:
-            ui->singleViewButton->click();
+            d->ui->singleViewButton->click();
             break;
         case 1:
-            ui->doubleViewButton->click();
+            d->ui->doubleViewButton->click();
             break;
         case 2:
-            ui->nUpViewButton->click();
+            d->ui->nUpViewButton->click();
             break;
         default:
             break;
     }
 
-    ui->devViewButton->setVisible(m_options->developerMode);
-    ui->SaveCropPresetButton->hide();
+    d->ui->devViewButton->setVisible(d->options->developerMode);
+    d->ui->SaveCropPresetButton->hide();
 
-    m_recentFilesMenu = new QMenu(tr("Open Recent"), this);
-    m_recentFilesMenu->setSeparatorsCollapsible(false);
-    ui->actionOpenRecent->setMenu(m_recentFilesMenu);
+    d->recentFilesMenu = new QMenu(tr("Open Recent"), this);
+    d->recentFilesMenu->setSeparatorsCollapsible(false);
+    d->ui->actionOpenRecent->setMenu(d->recentFilesMenu);
     updateRecentFiles();
 
-    connect(m_openFileManager, &OpenFileManager::closedImageName, this, &MainWindow::closeImage);
+    connect(d->openFileManager, &OpenFileManager::closedImageName, this, &MainWindow::closeImage);
 
     const QStringList session =
         QSettings().value(QStringLiteral("LastSessionImages")).toStringList();
-    ui->actionReopenAllPhotos->setEnabled(!session.isEmpty());
-    ui->actionReopenAllPhotos->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    d->ui->actionReopenAllPhotos->setEnabled(!session.isEmpty());
+    d->ui->actionReopenAllPhotos->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
 
-    m_toolPresetWidgets = findChildren<ToolPresetWidget*>();
+    d->toolPresetWidgets = findChildren<ToolPresetWidget*>();
+
+    // The save road answers the window's save and apply requests.
+    connect(this, &MainWindow::applyActivated, this, &MainWindow::slotApplyActivated);
+    connect(this, qOverload<QList<SharedLmvImage>, bool>(&MainWindow::requestSaveFiles), this,
+            &MainWindow::saveFiles);
+    connect(this, &MainWindow::cancelActivated, this, &MainWindow::slotCancelActivated);
+    setAcceptDrops(true);
+    configureLmvControls();
+    WhatsNewDialog::launch(this, false);
+}
+
+void MainWindow::connectCommands() {
+    Ui::MainWindow* form = d->ui;
+    // The File menu.
+    connect(form->actionOpen, &QAction::triggered, this, &MainWindow::on_actionOpen_triggered);
+    connect(form->actionReopenAllPhotos, &QAction::triggered, this,
+            &MainWindow::on_actionReopenAllPhotos_triggered);
+    connect(form->actionSave, &QAction::triggered, this, &MainWindow::on_actionSave_triggered);
+    connect(form->actionSaveAs, &QAction::triggered, this, &MainWindow::on_actionSaveAs_triggered);
+    connect(form->actionSaveAll, &QAction::triggered, this,
+            &MainWindow::on_actionSaveAll_triggered);
+    connect(form->actionClose, &QAction::triggered, this, &MainWindow::on_actionClose_triggered);
+    connect(form->actionCloseAll, &QAction::triggered, this,
+            &MainWindow::on_actionCloseAll_triggered);
+    connect(form->actionPrint, &QAction::triggered, this, &MainWindow::on_actionPrint_triggered);
+    // The Edit menu.
+    connect(form->actionCopySettings, &QAction::triggered, this,
+            &MainWindow::on_actionCopySettings_triggered);
+    connect(form->actionPasteSettings, &QAction::triggered, this,
+            &MainWindow::on_actionPasteSettings_triggered);
+    // The Help menu.
+    connect(form->actionAbout, &QAction::triggered, this, &MainWindow::on_actionAbout_triggered);
+    connect(form->actionUserManual, &QAction::triggered, this,
+            &MainWindow::on_actionUserManual_triggered);
+    connect(form->actionGetSupport, &QAction::triggered, this,
+            &MainWindow::on_actionGetSupport_triggered);
+    connect(form->actionSendDebuggingData, &QAction::triggered, this,
+            &MainWindow::on_actionSendDebuggingData_triggered);
+    // The buttons of the top bar and the right bar.
+    connect(form->closeAndSaveButton, &QPushButton::clicked, this,
+            &MainWindow::on_closeAndSaveButton_clicked);
+    connect(form->modeButtonSimple, &QPushButton::clicked, this,
+            &MainWindow::on_modeButtonSimple_clicked);
+    connect(form->modeButtonEdit, &QPushButton::clicked, this,
+            &MainWindow::on_modeButtonEdit_clicked);
+    connect(form->toggleQuickCorrectButton, &QPushButton::toggled, this,
+            &MainWindow::on_toggleQuickCorrectButton_toggled);
+    connect(form->learnButton, &QPushButton::clicked, this, &MainWindow::on_learnButton_clicked);
+    connect(form->aboutButton, &QPushButton::clicked, this, &MainWindow::on_aboutButton_clicked);
 }
 
 MainWindow::~MainWindow() {
+    // A running interactive save stops and reports nothing more.
+    if (d->saveTask) {
+        d->saveTask->stop();
+        disconnect(d->saveTask.data(), nullptr, this, nullptr);
+    }
+    d->saveTask.reset();
     if (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
     updateLastSessionImages();
-    delete ui;
-    ui = nullptr;
+    delete d->ui;
+    d->ui = nullptr;
     // The look groups go with the object that holds them, after the panels that list them.
-    delete m_copiedParams;
-    m_copiedParams = nullptr;
-    m_globalOpsManager->removeOperation(m_mainOperation);
-    delete m_mainOperation;
-    m_mainOperation = nullptr;
-    m_globalOpsManager->deleteLater();
-    if (m_analyticsApp) {
-        m_analyticsApp->Stop();
-        if (m_analyticsConfig) m_analyticsConfig->WriteJsonFile(m_analyticsApp, true);
+    delete d->copiedParams;
+    d->copiedParams = nullptr;
+    d->globalOpsManager->removeOperation(d->mainOperation);
+    delete d->mainOperation;
+    d->mainOperation = nullptr;
+    d->globalOpsManager->deleteLater();
+    if (d->analyticsApp) {
+        d->analyticsApp->Stop();
+        if (d->analyticsConfig) d->analyticsConfig->WriteJsonFile(d->analyticsApp, true);
     }
     QSettings settings;
     settings.setValue(QStringLiteral("WindowGemetry"), saveGeometry());
     settings.setValue(QStringLiteral("WindowState"), saveState(0));
     disconnectCurrentImage();
-    m_currentImage.reset();
-    m_loadedPageImages.clear();
+    d->currentImage.reset();
+    d->loadedPageImages.clear();
     // Children that hold images go before the registry their presets belong to.
-    delete m_openFileManager;
-    m_openFileManager = nullptr;
-    delete m_imageLoader;
-    m_imageLoader = nullptr;
-    delete m_presetSynchronizer;
-    m_presetSynchronizer = nullptr;
-    if (m_homeScreenItem && !m_homeScreenItem->scene()) delete m_homeScreenItem;
-    delete m_presetManager;
-    delete m_analyticsApp;
-    delete m_analyticsConfig;
-    delete m_options;
+    delete d->openFileManager;
+    d->openFileManager = nullptr;
+    delete d->imageLoader;
+    d->imageLoader = nullptr;
+    delete d->presetSynchronizer;
+    d->presetSynchronizer = nullptr;
+    if (d->homeScreenItem && !d->homeScreenItem->scene()) delete d->homeScreenItem;
+    delete d->presetManager;
+    delete d->analyticsApp;
+    delete d->analyticsConfig;
+    delete d->options;
 }
 
 void MainWindow::loadBuiltInPresets() {
-    m_presetSynchronizer->setBuiltInPresetFiles(
+    d->presetSynchronizer->setBuiltInPresetFiles(
         PresetFileSystemSynchronizer::defaultBuiltInPresetFiles());
-    m_presetSynchronizer->setSynchronizedPresetManager(m_presetManager);
-    m_presetSynchronizer->watch();
-    const QString moved = m_presetSynchronizer->movedCategoryGroup();
+    d->presetSynchronizer->setSynchronizedPresetManager(d->presetManager);
+    d->presetSynchronizer->watch();
+    const QString moved = d->presetSynchronizer->movedCategoryGroup();
     if (moved.isEmpty()) return;
     QTimer::singleShot(0, this, [this, moved] {
         QMessageBox box(QMessageBox::NoIcon, tr("New AI Preset Selection"),
@@ -378,18 +444,18 @@ void MainWindow::loadBuiltInPresets() {
 }
 
 void MainWindow::chooseDefaultPreset() {
-    const QString name = m_options->useChosenPreset ? m_options->chosenPresetName : QString();
+    const QString name = d->options->useChosenPreset ? d->options->chosenPresetName : QString();
     SharedPreset chosen;
     if (!name.isEmpty()) {
-        chosen = m_presetManager->preset(name);
+        chosen = d->presetManager->preset(name);
         if (!chosen) {
             qDebug() << "Chosen preset not found:" << name;
-            chosen = m_presetManager->theVeryFirstPreset();
+            chosen = d->presetManager->theVeryFirstPreset();
         }
     } else {
         SharedPreset candidate;
         QFile file(Environment::getLastPresetFilePath());
-        if (file.exists() && file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        if (file.exists() && openRegularFile(file, QIODevice::Text)) {
             QXmlStreamReader reader(&file);
             while (reader.readNextStartElement()) {
                 if (reader.name() == QLatin1String("profile")) {
@@ -402,137 +468,145 @@ void MainWindow::chooseDefaultPreset() {
         }
         if (candidate) {
             chosen =
-                m_presetManager->findMatchingToParams(candidate->paramsStack(), PresetType::none);
+                d->presetManager->findMatchingToParams(candidate->paramsStack(), PresetType::none);
             if (!chosen) chosen = candidate;
         } else {
-            chosen = m_presetManager->theVeryFirstPreset();
+            chosen = d->presetManager->theVeryFirstPreset();
         }
     }
     // Without any usable preset new images would have nothing to be corrected with.
     if (!chosen) {
         qDebug() << "No presets loaded";
-        m_isValid = false;
+        d->isValid = false;
         QCoreApplication::exit(2);
         return;
     }
-    m_openFileManager->setDefaultPreset(chosen);
+    d->openFileManager->setDefaultPreset(chosen);
 }
 
 void MainWindow::openStartupFiles() {
     QStringList opened;
-    const QStringList& files = m_options->files;
-    if (m_isValid && !files.isEmpty()) {
+    const QStringList& files = d->options->files;
+    if (d->isValid && !files.isEmpty()) {
         opened = OpenFileManager::supportedFileList(files);
         if (opened.size() < files.size()) {
+            QStringList unsupported;
+            for (const QString& path : files)
+                if (!opened.contains(path)) unsupported << path;
             unsupportedFilesDialog(opened.isEmpty()
                                        ? tr("Files are in unsupported format, the application "
                                             "will close")
-                                       : tr("One or more files are in unsupported format"));
+                                       : tr("One or more files are in unsupported format"),
+                                   unsupported);
         }
         if (opened.isEmpty()) {
             qDebug() << "Files are in unsupported format";
-            m_isValid = false;
+            d->isValid = false;
             QCoreApplication::exit(2);
         } else {
-            m_analyticsApp->EventTrackNum("import", "image_opened", opened.size());
-            m_openFileManager->setFiles(opened);
+            d->analyticsApp->EventTrackNum("import", "image_opened", opened.size());
+            d->openFileManager->setFiles(opened);
         }
     }
     // A job prepared before start opens when no files were given.
-    if (m_isValid && m_options->jobMode && files.isEmpty() &&
-        !m_options->jobConfiguration.presetName.isEmpty()) {
-        configureJob(m_options->jobConfiguration);
-        opened = m_openFileManager->files();
+    if (d->isValid && d->options->jobMode && files.isEmpty() &&
+        !d->options->jobConfiguration.presetName.isEmpty()) {
+        configureJob(d->options->jobConfiguration);
+        opened = d->openFileManager->files();
     }
     const bool any = !opened.isEmpty();
-    ui->actionSync->setEnabled(any);
-    ui->actionSyncAll->setEnabled(any);
-    ui->syncButton->setEnabled(any);
-    ui->syncAllButton->setEnabled(any);
+    d->ui->actionSync->setEnabled(any);
+    d->ui->actionSyncAll->setEnabled(any);
+    d->ui->syncButton->setEnabled(any);
+    d->ui->syncAllButton->setEnabled(any);
     updateMenuItemsEnabled(any);
-    connect(m_openFileManager, &OpenFileManager::currentFileIndexChanged, this,
+    connect(d->openFileManager, &OpenFileManager::currentFileIndexChanged, this,
             &MainWindow::updateSyncStates);
-    connect(m_openFileManager, &OpenFileManager::openImagesChanged, this,
+    connect(d->openFileManager, &OpenFileManager::openImagesChanged, this,
             &MainWindow::updateSyncStates);
 }
 
 void MainWindow::updateSyncStates() {
-    const int i = m_openFileManager->currentFileIndex();
-    const int n = m_openFileManager->images().size();
+    const int i = d->openFileManager->currentFileIndex();
+    const int n = d->openFileManager->images().size();
     const bool forward = i >= 0 && i < n - 1;
     const bool all = i >= 0 && i < n;
-    ui->actionSync->setEnabled(forward);
-    ui->syncButton->setEnabled(forward);
-    ui->actionSyncAll->setEnabled(all);
-    ui->syncAllButton->setEnabled(all);
+    d->ui->actionSync->setEnabled(forward);
+    d->ui->syncButton->setEnabled(forward);
+    d->ui->actionSyncAll->setEnabled(all);
+    d->ui->syncAllButton->setEnabled(all);
     updateMenuItemsEnabled(i >= 0);
-    if (i < 0 && ui->looksViewWidget)
-        ui->looksViewWidget->startThumbnailsProcessing(QString(), nullptr);
+    if (i < 0 && d->ui->looksViewWidget)
+        d->ui->looksViewWidget->startThumbnailsProcessing(QString(), nullptr);
 }
 
 void MainWindow::connectViewButtons() {
-    connect(ui->actionSingleView, &QAction::triggered, ui->singleViewButton,
+    connect(d->ui->actionSingleView, &QAction::triggered, d->ui->singleViewButton,
             &QAbstractButton::click);
-    connect(ui->actionDualView, &QAction::triggered, ui->doubleViewButton, &QAbstractButton::click);
-    connect(ui->actionSixUpView, &QAction::triggered, ui->nUpViewButton, &QAbstractButton::click);
+    connect(d->ui->actionDualView, &QAction::triggered, d->ui->doubleViewButton,
+            &QAbstractButton::click);
+    connect(d->ui->actionSixUpView, &QAction::triggered, d->ui->nUpViewButton,
+            &QAbstractButton::click);
 
-    connect(ui->zoomInButton, &QPushButton::clicked, ui->zoomInButton,
+    connect(d->ui->zoomInButton, &QPushButton::clicked, d->ui->zoomInButton,
             [this] { firstArea()->zoomIn(QPoint(0, 0)); });
-    connect(ui->zoomOutButton, &QPushButton::clicked, ui->zoomOutButton,
+    connect(d->ui->zoomOutButton, &QPushButton::clicked, d->ui->zoomOutButton,
             [this] { firstArea()->zoomOut(QPoint(0, 0)); });
 
     auto currentZoomMode = [this] {
-        return ui->zoomToFillButton->isChecked() ? AbstractImageArea::ZOOM_FILL
-                                                 : firstArea()->zoomMode();
+        return d->ui->zoomToFillButton->isChecked() ? AbstractImageArea::ZOOM_FILL
+                                                    : firstArea()->zoomMode();
     };
-    connect(ui->singleViewButton, &QPushButton::clicked, ui->singleViewButton,
+    connect(d->ui->singleViewButton, &QPushButton::clicked, d->ui->singleViewButton,
             [this, currentZoomMode] {
                 emit pageSizeChanged(1);
-                ui->pageGridView->setActiveViewMode(ImageArea::VIEW_SINGLE);
+                d->ui->pageGridView->setActiveViewMode(ImageArea::VIEW_SINGLE);
                 firstArea()->resetPreviewSlider();
-                ui->zoomLockButton->setEnabled(false);
-                ui->toggleQuickCorrectButton->setEnabled(false);
-                QTimer::singleShot(0, ui->pageGridView, [this, currentZoomMode] {
-                    ui->pageGridView->setZoomMode(currentZoomMode());
+                d->ui->zoomLockButton->setEnabled(false);
+                d->ui->toggleQuickCorrectButton->setEnabled(false);
+                QTimer::singleShot(0, d->ui->pageGridView, [this, currentZoomMode] {
+                    d->ui->pageGridView->setZoomMode(currentZoomMode());
                 });
                 QSettings().setValue(QStringLiteral("ViewMode"), 0);
             });
-    connect(ui->doubleViewButton, &QPushButton::clicked, ui->doubleViewButton,
+    connect(d->ui->doubleViewButton, &QPushButton::clicked, d->ui->doubleViewButton,
             [this, currentZoomMode] {
                 emit pageSizeChanged(1);
-                ui->pageGridView->setActiveViewMode(ImageArea::VIEW_DOUBLE);
-                ui->zoomLockButton->setEnabled(false);
-                ui->toggleQuickCorrectButton->setEnabled(false);
-                ui->pageGridView->setZoomMode(currentZoomMode());
+                d->ui->pageGridView->setActiveViewMode(ImageArea::VIEW_DOUBLE);
+                d->ui->zoomLockButton->setEnabled(false);
+                d->ui->toggleQuickCorrectButton->setEnabled(false);
+                d->ui->pageGridView->setZoomMode(currentZoomMode());
                 QSettings().setValue(QStringLiteral("ViewMode"), 1);
             });
-    connect(ui->nUpViewButton, &QPushButton::clicked, ui->nUpViewButton, [this, currentZoomMode] {
-        emit pageSizeChanged(6);
-        ui->pageGridView->toggleZoomLock(ui->zoomLockButton->isChecked());
-        ui->zoomLockButton->setEnabled(true);
-        ui->toggleQuickCorrectButton->setEnabled(true);
-        ui->toggleQuickCorrectButton->setChecked(
-            QSettings().value(QStringLiteral("ShowAllQuickCorrect"), false).toBool());
-        ui->pageGridView->setZoomMode(currentZoomMode());
-        QSettings().setValue(QStringLiteral("ViewMode"), 2);
-    });
-    connect(ui->viewResetButton, &QPushButton::clicked, ui->viewResetButton, [this] {
-        ui->singleViewButton->setChecked(true);
+    connect(d->ui->nUpViewButton, &QPushButton::clicked, d->ui->nUpViewButton,
+            [this, currentZoomMode] {
+                emit pageSizeChanged(6);
+                d->ui->pageGridView->toggleZoomLock(d->ui->zoomLockButton->isChecked());
+                d->ui->zoomLockButton->setEnabled(true);
+                d->ui->toggleQuickCorrectButton->setEnabled(true);
+                d->ui->toggleQuickCorrectButton->setChecked(
+                    QSettings().value(QStringLiteral("ShowAllQuickCorrect"), false).toBool());
+                d->ui->pageGridView->setZoomMode(currentZoomMode());
+                QSettings().setValue(QStringLiteral("ViewMode"), 2);
+            });
+    connect(d->ui->viewResetButton, &QPushButton::clicked, d->ui->viewResetButton, [this] {
+        d->ui->singleViewButton->setChecked(true);
         emit pageSizeChanged(1);
-        ui->pageGridView->setActiveViewMode(ImageArea::VIEW_SINGLE);
-        ui->zoomLockButton->setEnabled(false);
-        ui->toggleQuickCorrectButton->setEnabled(false);
-        QTimer::singleShot(100, ui->pageGridView, [this] { firstArea()->centerPreviewSlider(); });
+        d->ui->pageGridView->setActiveViewMode(ImageArea::VIEW_SINGLE);
+        d->ui->zoomLockButton->setEnabled(false);
+        d->ui->toggleQuickCorrectButton->setEnabled(false);
+        QTimer::singleShot(100, d->ui->pageGridView,
+                           [this] { firstArea()->centerPreviewSlider(); });
         QSettings().setValue(QStringLiteral("ViewMode"), 0);
     });
 
-    connect(this, &MainWindow::pageSizeChanged, m_openFileManager, &OpenFileManager::setPageSize);
+    connect(this, &MainWindow::pageSizeChanged, d->openFileManager, &OpenFileManager::setPageSize);
     connect(this, &MainWindow::pageSizeChanged, this, [this](int n) {
-        ui->closeAndSaveButton->setText(n > 1 ? tr("Save/Next Page") : tr("Close and Save"));
+        d->ui->closeAndSaveButton->setText(n > 1 ? tr("Save/Next Page") : tr("Close and Save"));
     });
     connect(this, &MainWindow::pageSizeChanged, this, [this](int n) {
-        ui->actionNextPage->setText(tr("Next Image(s)", "", n));
-        ui->actionPreviousPage->setText(tr("Previous Image(s)", "", n));
+        d->ui->actionNextPage->setText(tr("Next Image(s)", "", n));
+        d->ui->actionPreviousPage->setText(tr("Previous Image(s)", "", n));
     });
 }
 
@@ -544,41 +618,83 @@ void MainWindow::onCropModeChange(bool enabled, bool userTriggered) {
             settings.setValue(QStringLiteral("LastViewModeBeforeCropping"),
                               settings.value(QStringLiteral("ViewMode"), 0).toInt());
         }
-        ui->zoomToFillButton->setChecked(false);
+        d->ui->zoomToFillButton->setChecked(false);
         firstArea()->setZoomMode(AbstractImageArea::ZOOM_FIT);
-        ui->singleViewButton->click();
+        d->ui->singleViewButton->click();
         mode = AbstractImageArea::SHOW_EDITED;
     } else {
         if (userTriggered &&
             QSettings().value(QStringLiteral("LastViewModeBeforeCropping"), 0).toInt() == 2) {
-            ui->nUpViewButton->setEnabled(true);
-            ui->nUpViewButton->click();
+            d->ui->nUpViewButton->setEnabled(true);
+            d->ui->nUpViewButton->click();
         }
         mode = AbstractImageArea::SHOW_SPLIT;
     }
     firstArea()->setDisplayMode(mode);
     toggleZoomControls(!enabled);
     for (QWidget* w :
-         {static_cast<QWidget*>(ui->zoomIcon), static_cast<QWidget*>(ui->singleViewButton),
-          static_cast<QWidget*>(ui->doubleViewButton), static_cast<QWidget*>(ui->nUpViewButton),
-          static_cast<QWidget*>(ui->viewResetButton), static_cast<QWidget*>(ui->zoomInButton),
-          static_cast<QWidget*>(ui->zoomOutButton), static_cast<QWidget*>(ui->zoomToFillButton),
-          static_cast<QWidget*>(ui->clippingWarningButton)})
+         {static_cast<QWidget*>(d->ui->zoomIcon), static_cast<QWidget*>(d->ui->singleViewButton),
+          static_cast<QWidget*>(d->ui->doubleViewButton),
+          static_cast<QWidget*>(d->ui->nUpViewButton),
+          static_cast<QWidget*>(d->ui->viewResetButton), static_cast<QWidget*>(d->ui->zoomInButton),
+          static_cast<QWidget*>(d->ui->zoomOutButton),
+          static_cast<QWidget*>(d->ui->zoomToFillButton),
+          static_cast<QWidget*>(d->ui->clippingWarningButton)})
         w->setEnabled(!enabled);
-    ui->actionDualView->setEnabled(!enabled);
-    ui->actionSingleView->setEnabled(!enabled);
-    ui->actionSixUpView->setEnabled(!enabled);
-    if (ui->faceSelectionWidget) {
-        ui->faceSelectionWidget->toggleFaceSelectionEnabled(!enabled);
-        ui->faceSelectionWidget->setSuspendFaceAddition(enabled);
+    d->ui->actionDualView->setEnabled(!enabled);
+    d->ui->actionSingleView->setEnabled(!enabled);
+    d->ui->actionSixUpView->setEnabled(!enabled);
+    if (d->ui->faceSelectionWidget) {
+        d->ui->faceSelectionWidget->toggleFaceSelectionEnabled(!enabled);
+        d->ui->faceSelectionWidget->setSuspendFaceAddition(enabled);
     }
 }
 
 ImageArea* MainWindow::firstArea() const {
-    return ui->pageGridView->pageItems().first()->imageArea();
+    return d->ui->pageGridView->pageItems().first()->imageArea();
 }
 
 ImageArea* MainWindow::activeArea() const {
-    PageItemWidget* active = ui->pageGridView->activePageItem();
+    PageItemWidget* active = d->ui->pageGridView->activePageItem();
     return active ? active->imageArea() : firstArea();
+}
+
+bool MainWindow::isValid() const {
+    return d->isValid;
+}
+
+Ui::MainWindow* MainWindow::form() const {
+    return d->ui;
+}
+
+OpenFileManager* MainWindow::openFileManager() const {
+    return d->openFileManager;
+}
+
+ImageLoader* MainWindow::imageLoader() const {
+    return d->imageLoader;
+}
+
+PresetManager* MainWindow::presetManager() const {
+    return d->presetManager;
+}
+
+QUndoGroup* MainWindow::undoGroup() const {
+    return d->undoGroup;
+}
+
+SharedLmvImage MainWindow::currentImage() const {
+    return d->currentImage;
+}
+
+QMenu* MainWindow::recentFilesMenu() const {
+    return d->recentFilesMenu;
+}
+
+GlobalOperationsManager* MainWindow::globalOperationsManager() const {
+    return d->globalOpsManager;
+}
+
+bool MainWindow::isSaving() const {
+    return !d->saveTask.isNull();
 }

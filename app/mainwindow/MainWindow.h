@@ -1,7 +1,9 @@
-// MainWindow: the workspace controller. It owns the open-file manager, the image loader, the
-// preset registry with its folder synchronizer, the undo group and the analytics session, builds
-// the form, opens photographs, shows them page by page with preloading, turns edits into
-// undoable changes of the current image and keeps recent files and the last session.
+// MainWindow: the program's window and workspace controller. It owns the open-file manager, the
+// image loader, the preset registry with its folder synchronizer, the undo group and the
+// analytics session, builds the form, opens photographs (also from drops and desktop file-open
+// events), shows them page by page with preloading, turns edits into undoable changes of the
+// current image, saves them (the save dialog or the stored options, job saves) and keeps recent
+// files and the last session. Its state is in MainWindow_p.h.
 #ifndef KESTRUM_MAINWINDOW_H
 #define KESTRUM_MAINWINDOW_H
 
@@ -24,6 +26,7 @@
 #include "JobDialog.h"
 #include "LmvImage.h"
 #include "PageGridView.h"
+#include "SaveDialogOptions.h"
 
 class CropPresetFileSystemSynchronizer;
 class CropPresetManager;
@@ -55,6 +58,7 @@ struct MainWindowOptions;
 namespace Ui {
 class MainWindow;
 }
+struct MainWindowPrivate;
 
 Q_DECLARE_METATYPE(QList<SharedLmvImage>)
 
@@ -65,7 +69,7 @@ public:
                QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    bool isValid() const { return m_isValid; }
+    bool isValid() const;
 
     // Every road that opens photographs ends here; a lone folder stands for its files.
     void addFiles(QStringList files, bool append);
@@ -93,14 +97,20 @@ public:
                       Qt::KeyboardModifiers modifiers);
     void setCurrentParams(QLMVParams* p);
 
-    Ui::MainWindow* form() const { return ui; }
-    OpenFileManager* openFileManager() const { return m_openFileManager; }
-    ImageLoader* imageLoader() const { return m_imageLoader; }
-    PresetManager* presetManager() const { return m_presetManager; }
-    QUndoGroup* undoGroup() const { return m_undoGroup; }
-    SharedLmvImage currentImage() const { return m_currentImage; }
-    QMenu* recentFilesMenu() const { return m_recentFilesMenu; }
-    GlobalOperationsManager* globalOperationsManager() const { return m_globalOpsManager; }
+    // The interactive save road: the stored save options or the save dialog, a save task with a
+    // progress dialog, and the keep-or-close question.
+    void saveCorrectedImages(SaveDialogOptions options, QList<SharedLmvImage> images);
+    void showKeepOrCloseDialog(QList<SharedLmvImage> savedImages, int failedCount);
+    bool isSaving() const;
+
+    Ui::MainWindow* form() const;
+    OpenFileManager* openFileManager() const;
+    ImageLoader* imageLoader() const;
+    PresetManager* presetManager() const;
+    QUndoGroup* undoGroup() const;
+    SharedLmvImage currentImage() const;
+    QMenu* recentFilesMenu() const;
+    GlobalOperationsManager* globalOperationsManager() const;
 
 signals:
     void applyActivated();
@@ -171,6 +181,17 @@ public slots:
     void on_actionGetSupport_triggered();
     void on_actionSendDebuggingData_triggered();
     void on_actionAbout_triggered();
+    // Desktop file-open events: the paths of one batch open together 100 ms after the first.
+    void openFile(QString& fileName);
+    void slotApplyActivated();
+    void slotCancelActivated();
+    void saveFiles(QList<SharedLmvImage> images, bool forceDialog = false);
+    void showProgress(int filesCount);
+    // Counts a processed file; a file that was not written is remembered with its reason.
+    void updateProgress(int status, QString fromPath, QString toPath);
+    void onPresetGenerated(QSharedPointer<Preset> preset, bool cropOn);
+    void closeProgress(QList<SharedLmvImage> savedImages, QList<QString> savedPaths,
+                       int failedCount);
     // Batch job mode.
     void handleJobOpening(QStringList paths);
     void configureJob(QString folder);
@@ -182,6 +203,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     // The image areas of the active cell, which the eyedropper arms.
     QList<SingleImageArea*> eyedropperAreas() const;
     // Shows the tab that holds the tool panel and scrolls the panel into view.
@@ -192,7 +216,8 @@ protected:
     void handleRawFiles(QStringList files);
     void updateRawWidget();
     void openJobFolderDialog();
-    void unsupportedFilesDialog(const QString& message);
+    // `files`, when given, are named in the message.
+    void unsupportedFilesDialog(const QString& message, const QStringList& files = {});
     void saveRecentFile(const QString& path);
     void updateRecentFiles();
     void openRecentFile();
@@ -262,53 +287,6 @@ protected:
     ImageArea* activeArea() const;
     int uberShown(const SharedLmvImage& image) const;
 
-    OpenFileManager* m_openFileManager = nullptr;
-    // The look groups of the five look folders, read once at construction, and their
-    // catalogues; the window owns them.
-    QList<LookGroup*> m_inputLooks;
-    QList<LookGroup*> m_outputLooks;
-    QList<LookGroup*> m_skyLooks;
-    QList<LookGroup*> m_greenFoliageLooks;
-    QList<LookGroup*> m_brownFoliageLooks;
-    std::vector<std::unique_ptr<LookFile>> m_lookFiles;
-    MainWindowOptions* m_options = nullptr;
-    QProgressDialog* m_jobSaveProgressDialog = nullptr;
-    QProgressDialog* m_pendingSavesDialog = nullptr;
-    QAtomicInt m_pendingSaves;
-    Ui::MainWindow* ui = nullptr;
-    TLConfig* m_analyticsConfig = nullptr;
-    TLApp* m_analyticsApp = nullptr;
-    PresetManager* m_presetManager = nullptr;
-    double m_devicePixelRatio = 1.0;
-    bool m_isValid = true;
-    QLMVParams* m_copiedParams = nullptr;
-    FloatingWidget* m_floatingWidget = nullptr;
-    JobConfiguration m_jobConfiguration;
-    WaitingSpinnerWidget* m_homeSpinner = nullptr;
-    QGraphicsItem* m_homeScreenItem = nullptr;
-    QUndoGroup* m_undoGroup = nullptr;
-    QList<QAction*> m_zoomActions;
-    GlobalOperationsManager* m_globalOpsManager = nullptr;
-    CropPresetManager* m_cropPresetManager = nullptr;
-    CropPresetFileSystemSynchronizer* m_cropPresetSynchronizer = nullptr;
-    GlobalOperationsManager::GlobalOperation* m_mainOperation = nullptr;
-    SharedLmvImage m_currentImage;
-    QList<QMetaObject::Connection> m_currentImageConnections;
-    // The tool-preset pickers of the panels, found below the window once it is built.
-    QList<ToolPresetWidget*> m_toolPresetWidgets;
-    QSet<SharedLmvImage> m_loadedPageImages;
-    bool m_pageLoading = false;
-    ImageLoader* m_imageLoader = nullptr;
-    PresetFileSystemSynchronizer* m_presetSynchronizer = nullptr;
-    bool m_colorPicking = false;
-    QMenu* m_recentFilesMenu = nullptr;
-    PresetActions* m_presetActions = nullptr;
-    RawHandOff* m_rawHandOff = nullptr;
-    QLMVPlatform* m_rawProbe = nullptr;  // answers whether a file opens as RAW
-    PrintHelpActions* m_printHelp = nullptr;
-    JobOpening* m_jobOpening = nullptr;
-    QList<QSharedPointer<JobSaveFilesTask>> m_saveTasks;
-
 private:
     void loadBuiltInPresets();
     // The presets panel (MainWindowPresetsPanel.cpp): bound to the registry once, to each
@@ -330,6 +308,8 @@ private:
     void chooseDefaultPreset();
     void openStartupFiles();
     void connectPanels();
+    // The menu commands and the buttons of the form, each to its handler.
+    void connectCommands();
     // The tool panels (MainWindowToolPanels.cpp): developer controls, the smart-editing
     // requests and the colour panel's built-in looks.
     void connectToolPanels();
@@ -357,12 +337,8 @@ private:
                        bool unload);
     void reportFailedSaves(int failedCount);
 
-    // The quick-correct actions: seven per action value (small up, small down, large up,
-    // large down, minimum, maximum, default).
-    QList<QAction*> m_quickCorrectActions[5];
-    QMetaObject::Connection m_visibilityConnection;
-    QMetaObject::Connection m_zoomConnection;
-    QAction* m_skipAction = nullptr;
+    // The window's state, shared by the files of the window (MainWindow_p.h).
+    const std::unique_ptr<MainWindowPrivate> d;
 };
 
 #endif

@@ -11,22 +11,24 @@
 #include "ImageModel.h"
 #include "MainWindow.h"
 #include "MainWindowForm.h"
+#include "MainWindow_p.h"
 #include "OpenFileManager.h"
 #include "PageGridView.h"
 
 void MainWindow::setupCropPanel() {
-    CropWidgetV2* crop = ui->cropWidgetV2;
+    CropWidgetV2* crop = d->ui->cropWidgetV2;
     if (!crop) return;
-    crop->setGlobalOpsManager(m_globalOpsManager);
-    connect(ui->devViewButton, &QPushButton::toggled, crop, &CropWidgetV2::enableDevParams);
-    connect(ui->SaveCropPresetButton, &QPushButton::clicked, crop, &CropWidgetV2::saveCropPreset);
+    crop->setGlobalOpsManager(d->globalOpsManager);
+    connect(d->ui->devViewButton, &QPushButton::toggled, crop, &CropWidgetV2::enableDevParams);
+    connect(d->ui->SaveCropPresetButton, &QPushButton::clicked, crop,
+            &CropWidgetV2::saveCropPreset);
 
-    m_cropPresetManager = new CropPresetManager(this);
-    m_cropPresetSynchronizer = new CropPresetFileSystemSynchronizer(this);
-    m_cropPresetSynchronizer->setBuiltInPresetFiles(
+    d->cropPresetManager = new CropPresetManager(this);
+    d->cropPresetSynchronizer = new CropPresetFileSystemSynchronizer(this);
+    d->cropPresetSynchronizer->setBuiltInPresetFiles(
         CropPresetFileSystemSynchronizer::defaultBuiltInPresetFiles());
-    m_cropPresetSynchronizer->setSynchronizedPresetManager(m_cropPresetManager);
-    connect(m_cropPresetSynchronizer, &CropPresetFileSystemSynchronizer::writeFailed, this,
+    d->cropPresetSynchronizer->setSynchronizedPresetManager(d->cropPresetManager);
+    connect(d->cropPresetSynchronizer, &CropPresetFileSystemSynchronizer::writeFailed, this,
             [this](const QString& message) {
                 QMessageBox box(QMessageBox::Warning, tr("Crop presets"),
                                 tr("A crop preset could not be saved; its previous file is kept."),
@@ -34,33 +36,33 @@ void MainWindow::setupCropPanel() {
                 box.setDetailedText(message);
                 box.exec();
             });
-    m_cropPresetSynchronizer->watch();
-    crop->setCropPresetManager(m_cropPresetManager);
+    d->cropPresetSynchronizer->watch();
+    crop->setCropPresetManager(d->cropPresetManager);
 
     for (QAction* action : crop->actions())
         if (!action->shortcut().isEmpty()) addAction(action);
 
     connect(crop, &CropWidgetV2::requestSettingsChange, this, &MainWindow::onCropSettingsRequest);
     connect(crop, &CropWidgetV2::requestCropModeChange, this, &MainWindow::onCropModeChange);
-    connect(crop, &CropWidgetV2::requestHeadCropToAll, m_openFileManager,
+    connect(crop, &CropWidgetV2::requestHeadCropToAll, d->openFileManager,
             &OpenFileManager::setHeadCropToAll);
-    connect(crop, &CropWidgetV2::requestApplyCropToAll, m_openFileManager,
+    connect(crop, &CropWidgetV2::requestApplyCropToAll, d->openFileManager,
             &OpenFileManager::setCropToAll);
-    connect(crop, &CropWidgetV2::requestResetCropToAll, m_openFileManager,
+    connect(crop, &CropWidgetV2::requestResetCropToAll, d->openFileManager,
             &OpenFileManager::resetCropToAll);
     connect(crop, &CropWidgetV2::changed, this, &MainWindow::on_histogramClippingChanged);
     connect(crop, &CropWidgetV2::changed, this, [this](bool whites, bool blacks) {
-        if (whites && blacks) ui->clippingWarningButton->setChecked(true);
+        if (whites && blacks) d->ui->clippingWarningButton->setChecked(true);
     });
     connect(crop, &CropWidgetV2::cropWidgetShown, this, [this](bool shown) {
-        ui->toolTabWidget->setVisible(!shown);
-        ui->savePresetButton->setVisible(!shown);
-        ui->SaveCropPresetButton->setVisible(shown);
+        d->ui->toolTabWidget->setVisible(!shown);
+        d->ui->savePresetButton->setVisible(!shown);
+        d->ui->SaveCropPresetButton->setVisible(shown);
     });
-    connect(m_openFileManager, &OpenFileManager::currentFileWillChange, crop,
+    connect(d->openFileManager, &OpenFileManager::currentFileWillChange, crop,
             &CropWidgetV2::imageWillChange);
     connect(
-        ui->pageGridView, &PageGridView::activeImageAreaChanged, crop,
+        d->ui->pageGridView, &PageGridView::activeImageAreaChanged, crop,
         [this, crop](int, ImageArea*, ImageArea*) { crop->setOverlayTarget(cropFrameCarrier()); });
     crop->setOverlayTarget(cropFrameCarrier());
 
@@ -78,24 +80,24 @@ QWidget* MainWindow::cropFrameCarrier() const {
 }
 
 void MainWindow::applyCropSettings() {
-    if (ui->cropWidgetV2 && m_currentImage)
-        ui->cropWidgetV2->setCropSettings(m_currentImage->cropSettings());
+    if (d->ui->cropWidgetV2 && d->currentImage)
+        d->ui->cropWidgetV2->setCropSettings(d->currentImage->cropSettings());
     fillHistogram();
 }
 
 void MainWindow::onCropSettingsRequest(const CropSettings& settings, bool userTriggered) {
-    if (!m_currentImage || !ui->cropWidgetV2) return;
-    if (!userTriggered || settings == m_currentImage->cropSettings()) {
-        ui->cropWidgetV2->setCropSettings(settings);
+    if (!d->currentImage || !d->ui->cropWidgetV2) return;
+    if (!userTriggered || settings == d->currentImage->cropSettings()) {
+        d->ui->cropWidgetV2->setCropSettings(settings);
         fillHistogram();
-        if (ImageModel* model = m_currentImage->imageModel()) model->applyCrop(settings);
+        if (ImageModel* model = d->currentImage->imageModel()) model->applyCrop(settings);
         return;
     }
-    m_currentImage->setCropSettings(settings, PushNew);
+    d->currentImage->setCropSettings(settings, PushNew);
 }
 
 void MainWindow::fillHistogram() {
-    if (!ui->cropWidgetV2 || !m_currentImage || !m_currentImage->platform()) return;
-    LMVCropSettings crop = m_currentImage->cropSettings().toLMVSettings();
-    ui->cropWidgetV2->fill(m_currentImage->platform(), false, &crop);
+    if (!d->ui->cropWidgetV2 || !d->currentImage || !d->currentImage->platform()) return;
+    LMVCropSettings crop = d->currentImage->cropSettings().toLMVSettings();
+    d->ui->cropWidgetV2->fill(d->currentImage->platform(), false, &crop);
 }

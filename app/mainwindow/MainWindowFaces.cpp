@@ -7,10 +7,11 @@
 #include "LmvImage.h"
 #include "MainWindow.h"
 #include "MainWindowForm.h"
+#include "MainWindow_p.h"
 
 void MainWindow::connectFaceSelection() {
-    if (ui->faceSelectionWidget)
-        connect(ui->faceSelectionWidget, &FaceSelectionWidget::faceSelected, this,
+    if (d->ui->faceSelectionWidget)
+        connect(d->ui->faceSelectionWidget, &FaceSelectionWidget::faceSelected, this,
                 &MainWindow::zoomToFace);
 }
 
@@ -25,10 +26,10 @@ void MainWindow::zoomToFace(const QRect& face) {
 }
 
 void MainWindow::connectFaceSelectionToImage(const SharedLmvImage& image) {
-    FaceSelectionWidget* panel = ui->faceSelectionWidget;
+    FaceSelectionWidget* panel = d->ui->faceSelectionWidget;
     if (!panel) return;
     LmvImage* document = image.data();
-    m_currentImageConnections.append(
+    d->currentImageConnections.append(
         connect(document, &LmvImage::requestSFBFacesModelChange, panel,
                 [panel, document] { panel->setSFBFacesModel(document->sfbFacesModel()); }));
     panel->setSFBFacesModel(document->sfbFacesModel());

@@ -1,19 +1,26 @@
-// Opening files, recent files, the last session and closing.
+// Opening files (the dialogs, drops and desktop file-open events), recent files, the last
+// session and closing.
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTimer>
+#include <QUrl>
 
 #include "Environment.h"
 #include "ImageLoader.h"
 #include "MainWindow.h"
 #include "MainWindowForm.h"
+#include "MainWindow_p.h"
 #include "MessageBoxDialog.h"
 #include "OpenFileManager.h"
 #include "Startup.h"
@@ -33,7 +40,7 @@ QString lastOpenPath() {
 
 void MainWindow::on_actionOpen_triggered() {
     // Job mode chooses a source folder for a job instead.
-    if (m_options->jobMode) {
+    if (d->options->jobMode) {
         openJobFolderDialog();
         return;
     }
@@ -62,21 +69,38 @@ void MainWindow::addFiles(QStringList files, bool append) {
         files = entries;
     }
     const QStringList supported = OpenFileManager::supportedFileList(files);
-    if (supported.size() < files.size()) unsupportedFilesDialog(QString());
+    if (supported.size() < files.size()) {
+        QStringList unsupported;
+        for (const QString& path : files)
+            if (!supported.contains(path)) unsupported << path;
+        unsupportedFilesDialog(QString(), unsupported);
+    }
     if (supported.isEmpty()) return;
-    m_analyticsApp->EventTrackNum("import", "image_opened", supported.size());
+    d->analyticsApp->EventTrackNum("import", "image_opened", supported.size());
     // Background calculation belongs to the current batch job.
-    m_openFileManager->addFiles(supported, append, m_options->jobMode && m_jobConfiguration.calcBG);
+    d->openFileManager->addFiles(supported, append,
+                                 d->options->jobMode && d->jobConfiguration.calcBG);
     handleRawFiles(files);
     for (const QString& path : supported) saveRecentFile(path);
     updateRecentFiles();
 }
 
-void MainWindow::unsupportedFilesDialog(const QString& message) {
+void MainWindow::unsupportedFilesDialog(const QString& message, const QStringList& files) {
     QMessageBox box;
     box.setObjectName(QStringLiteral("largeMessageBox"));
     box.setText(message.isEmpty() ? tr("One or more files are in unsupported format") : message);
-    box.setInformativeText(tr("Supported files formats are: ") +
+    // The files by name (the first ten, then how many more), then what is read.
+    constexpr int kNamed = 10;
+    QStringList names;
+    for (const QString& path : files.mid(0, kNamed)) names << QFileInfo(path).fileName();
+    QString text;
+    if (!names.isEmpty()) {
+        text = tr("Not opened: %1").arg(names.join(QStringLiteral(", ")));
+        if (files.size() > kNamed)
+            text += QLatin1Char(' ') + tr("and %n more", "", files.size() - kNamed);
+        text += QStringLiteral("\n\n");
+    }
+    box.setInformativeText(text + tr("Supported files formats are: ") +
                            Environment::supportedFileTypes().join(QLatin1Char(' ')));
     box.setStandardButtons(QMessageBox::Ok);
     if (QAbstractButton* ok = box.button(QMessageBox::Ok))
@@ -97,22 +121,22 @@ void MainWindow::saveRecentFile(const QString& path) {
 }
 
 void MainWindow::updateRecentFiles() {
-    m_recentFilesMenu->clear();
+    d->recentFilesMenu->clear();
     const QStringList recent = QSettings().value(QStringLiteral("recentFiles")).toStringList();
     if (recent.isEmpty()) {
-        m_recentFilesMenu->setEnabled(false);
+        d->recentFilesMenu->setEnabled(false);
         return;
     }
     for (const QString& path : recent) {
-        QAction* entry = m_recentFilesMenu->addAction(QFileInfo(path).fileName());
+        QAction* entry = d->recentFilesMenu->addAction(QFileInfo(path).fileName());
         entry->setData(path);
         entry->setToolTip(path);
         connect(entry, &QAction::triggered, this, &MainWindow::openRecentFile);
     }
-    m_recentFilesMenu->addSeparator();
-    QAction* clear = m_recentFilesMenu->addAction(tr("Clear Recent Files"));
+    d->recentFilesMenu->addSeparator();
+    QAction* clear = d->recentFilesMenu->addAction(tr("Clear Recent Files"));
     connect(clear, &QAction::triggered, this, &MainWindow::clearRecentFiles);
-    m_recentFilesMenu->setEnabled(true);
+    d->recentFilesMenu->setEnabled(true);
 }
 
 void MainWindow::openRecentFile() {
@@ -165,12 +189,12 @@ void MainWindow::showWarningMissingFiles(const QStringList& files) {
 }
 
 void MainWindow::updateLastSessionImages() {
-    const QList<SharedLmvImage> images = m_openFileManager->images();
+    const QList<SharedLmvImage> images = d->openFileManager->images();
     if (images.isEmpty()) return;
     QStringList paths;
     for (const SharedLmvImage& image : images) paths.append(image->filePath());
     QSettings().setValue(QStringLiteral("LastSessionImages"), paths);
-    if (ui) ui->actionReopenAllPhotos->setEnabled(true);
+    if (d->ui) d->ui->actionReopenAllPhotos->setEnabled(true);
 }
 
 void MainWindow::on_actionReopenAllPhotos_triggered() {
@@ -187,37 +211,37 @@ void MainWindow::openLastSessionFiles() {
     if (!existing.isEmpty()) addFiles(existing, true);
     if (!missing.isEmpty()) showWarningMissingFiles(missing);
     settings.remove(QStringLiteral("LastSessionImages"));
-    ui->actionReopenAllPhotos->setEnabled(false);
+    d->ui->actionReopenAllPhotos->setEnabled(false);
 }
 
 void MainWindow::on_actionClose_triggered() {
-    m_openFileManager->removeCurrentImage();
+    d->openFileManager->removeCurrentImage();
 }
 
 void MainWindow::on_actionCloseAll_triggered() {
     updateLastSessionImages();
-    m_openFileManager->removeAllImages();
-    for (const SharedLmvImage& image : m_imageLoader->imagesInCache())
-        m_imageLoader->unloadForDisplay(image);
+    d->openFileManager->removeAllImages();
+    for (const SharedLmvImage& image : d->imageLoader->imagesInCache())
+        d->imageLoader->unloadForDisplay(image);
 }
 
 void MainWindow::downloadFileByIndex(int index) {
-    if (index < 0 || index >= m_openFileManager->images().size()) return;
-    emit requestSaveFiles(m_openFileManager->getFileByIndex(index), false);
+    if (index < 0 || index >= d->openFileManager->images().size()) return;
+    emit requestSaveFiles(d->openFileManager->getFileByIndex(index), false);
 }
 
 void MainWindow::openByImagePath(int index) {
-    if (index < 0 || index >= m_openFileManager->images().size()) return;
-    Environment::revealFileInNativeFileManager(m_openFileManager->images().at(index)->filePath());
+    if (index < 0 || index >= d->openFileManager->images().size()) return;
+    Environment::revealFileInNativeFileManager(d->openFileManager->images().at(index)->filePath());
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (ui && (watched == ui->homeScreen || watched == ui->homeScreen->viewport()) &&
+    if (d->ui && (watched == d->ui->homeScreen || watched == d->ui->homeScreen->viewport()) &&
         event->type() == QEvent::MouseButtonPress) {
         auto* press = static_cast<QMouseEvent*>(event);
-        const QRect own(0, 0, ui->homeScreen->width(), ui->homeScreen->height());
+        const QRect own(0, 0, d->ui->homeScreen->width(), d->ui->homeScreen->height());
         if (own.contains(press->localPos().toPoint()) &&
-            !(m_homeSpinner && m_homeSpinner->isSpinning())) {
+            !(d->homeSpinner && d->homeSpinner->isSpinning())) {
             on_actionOpen_triggered();
             return true;
         }
@@ -233,6 +257,36 @@ void MainWindow::processRaiseMainWindow() {
 }
 
 QString MainWindow::filePath(int index) const {
-    const QList<SharedLmvImage> images = m_openFileManager->getFileByIndex(index);
+    const QList<SharedLmvImage> images = d->openFileManager->getFileByIndex(index);
     return images.isEmpty() ? QString() : images.first()->filePath();
+}
+
+void MainWindow::openFile(QString& fileName) {
+    if (!d->openScheduled) {
+        d->openScheduled = true;
+        QTimer::singleShot(100, this, [this] {
+            const QStringList files = d->filesToOpen;
+            addFiles(files, true);
+            d->openScheduled = false;
+            d->filesToOpen.clear();
+        });
+    }
+    d->filesToOpen.append(fileName);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls()) paths.append(url.toLocalFile());
+    processRaiseMainWindow();
+    if (d->options->jobMode)
+        handleJobOpening(paths);
+    else
+        addFiles(paths, true);
 }

@@ -3,15 +3,16 @@
 #include "FilmStripWidget.h"
 #include "MainWindow.h"
 #include "MainWindowForm.h"
+#include "MainWindow_p.h"
 #include "OpenFileBrowserWidget.h"
 #include "OpenFileManager.h"
 
 void MainWindow::connectFilmStrip() {
-    FilmStripWidget* strip = ui->filmStripWidget;
+    FilmStripWidget* strip = d->ui->filmStripWidget;
     if (!strip) return;
-    strip->setFileManager(m_openFileManager);
-    if (ui->openFileBrowser)
-        connect(ui->openFileBrowser, &OpenFileBrowserWidget::filenameComboBoxChanged, strip,
+    strip->setFileManager(d->openFileManager);
+    if (d->ui->openFileBrowser)
+        connect(d->ui->openFileBrowser, &OpenFileBrowserWidget::filenameComboBoxChanged, strip,
                 &FilmStripWidget::centerScrollList);
     connect(strip, &FilmStripWidget::requestOpenDialog, this, &MainWindow::on_actionOpen_triggered);
     connect(strip, &FilmStripWidget::downloadFilebyIndex, this, &MainWindow::downloadFileByIndex);
@@ -19,7 +20,7 @@ void MainWindow::connectFilmStrip() {
 }
 
 void MainWindow::followThumbnail(const SharedLmvImage& image) {
-    if (ui->filmStripWidget)
-        connect(image.data(), &LmvImage::requestThumbChanged, ui->filmStripWidget,
+    if (d->ui->filmStripWidget)
+        connect(image.data(), &LmvImage::requestThumbChanged, d->ui->filmStripWidget,
                 &FilmStripWidget::onThumbUpdated, Qt::UniqueConnection);
 }

@@ -608,9 +608,8 @@ void MainWindow::setupUi(QMainWindow* window) {
                      });
 
     retranslateUi(window);
-    QObject::connect(saveAllButton, SIGNAL(clicked()), actionSaveAll, SLOT(trigger()));
+    QObject::connect(saveAllButton, &QPushButton::clicked, actionSaveAll, &QAction::trigger);
     toolTabWidget->setCurrentIndex(0);
-    QMetaObject::connectSlotsByName(window);
 }
 
 void MainWindow::retranslateUi(QMainWindow* window) {

@@ -1,5 +1,5 @@
 // The main window's form: one pointer per action, widget, layout and menu, built by setupUi on
-// the window and named as the style sheet and the by-name slot connections expect. Panels of
+// the window and named as the style sheet and the tests expect. Panels of
 // subsystems that are not part of the program yet keep a null pointer and take no place.
 #ifndef KESTRUM_MAINWINDOWFORM_H
 #define KESTRUM_MAINWINDOWFORM_H

@@ -11,6 +11,7 @@
 #include "LooksViewWidget.h"
 #include "MainWindow.h"
 #include "MainWindowForm.h"
+#include "MainWindow_p.h"
 #include "PageGridView.h"
 
 namespace {
@@ -35,44 +36,44 @@ void MainWindow::loadLooks() {
     auto* owner = new QObject(this);
     const QString none;
     const QString foliage = QStringLiteral("foliage/");
-    m_inputLooks = readLooks(looks + QStringLiteral("/Input"), none, owner, m_lookFiles);
-    m_outputLooks = readLooks(looks + QStringLiteral("/Output"), none, owner, m_lookFiles);
-    m_skyLooks = readLooks(builtIn + QStringLiteral("/sky"), none, owner, m_lookFiles);
-    m_greenFoliageLooks =
-        readLooks(builtIn + QStringLiteral("/foliage/green"), foliage, owner, m_lookFiles);
-    m_brownFoliageLooks =
-        readLooks(builtIn + QStringLiteral("/foliage/brown"), foliage, owner, m_lookFiles);
+    d->inputLooks = readLooks(looks + QStringLiteral("/Input"), none, owner, d->lookFiles);
+    d->outputLooks = readLooks(looks + QStringLiteral("/Output"), none, owner, d->lookFiles);
+    d->skyLooks = readLooks(builtIn + QStringLiteral("/sky"), none, owner, d->lookFiles);
+    d->greenFoliageLooks =
+        readLooks(builtIn + QStringLiteral("/foliage/green"), foliage, owner, d->lookFiles);
+    d->brownFoliageLooks =
+        readLooks(builtIn + QStringLiteral("/foliage/brown"), foliage, owner, d->lookFiles);
     // The input, sky and foliage groups are kept for the panels that list them.
-    if (ui->looksViewWidget) ui->looksViewWidget->setOutputLooks(m_outputLooks);
+    if (d->ui->looksViewWidget) d->ui->looksViewWidget->setOutputLooks(d->outputLooks);
 }
 
 void MainWindow::connectLooksPanel() {
-    LooksViewWidget* panel = ui->looksViewWidget;
+    LooksViewWidget* panel = d->ui->looksViewWidget;
     if (!panel) return;
     // Before the window stores the change (connectPanels), the floating panel shows the strength.
     connect(panel, &LooksViewWidget::changed, this, [this, panel] {
-        if (m_floatingWidget) m_floatingWidget->setLooks(panel->strength());
+        if (d->floatingWidget) d->floatingWidget->setLooks(panel->strength());
     });
     connect(panel, &LooksViewWidget::appEventGenerated, this, &MainWindow::appEventTriggered);
     panel->refreshExpandedState();
 }
 
 void MainWindow::connectLocalTools() {
-    GraduatedFilterWidget* graduated = ui->graduatedFilterWidget;
+    GraduatedFilterWidget* graduated = d->ui->graduatedFilterWidget;
     if (!graduated) return;
-    graduated->setGlobalOpsManager(m_globalOpsManager);
-    graduated->setBuiltinLooksSky(m_skyLooks);
-    graduated->setBuiltinLooksFoliage(m_greenFoliageLooks, m_brownFoliageLooks);
+    graduated->setGlobalOpsManager(d->globalOpsManager);
+    graduated->setBuiltinLooksSky(d->skyLooks);
+    graduated->setBuiltinLooksFoliage(d->greenFoliageLooks, d->brownFoliageLooks);
     graduated->activeImageAreaChanged(0, activeArea());
-    connect(ui->pageGridView, &PageGridView::activeImageAreaChanged, graduated,
+    connect(d->ui->pageGridView, &PageGridView::activeImageAreaChanged, graduated,
             [graduated](int index, ImageArea* area, ImageArea*) {
                 graduated->activeImageAreaChanged(index, area);
             });
     // The mask preview of the current photograph shows while a geometry slider moves.
     connect(graduated, &GraduatedFilterWidget::maskChanging, this, [this] {
-        if (m_currentImage) m_currentImage->showMask();
+        if (d->currentImage) d->currentImage->showMask();
     });
     connect(graduated, &GraduatedFilterWidget::maskChangeFinished, this, [this] {
-        if (m_currentImage) m_currentImage->hideMask();
+        if (d->currentImage) d->currentImage->hideMask();
     });
 }

@@ -7,37 +7,38 @@
 #include "LooksViewWidget.h"
 #include "MainWindow.h"
 #include "MainWindowForm.h"
+#include "MainWindow_p.h"
 #include "OpenFileManager.h"
 #include "Startup.h"
 
 void MainWindow::showPage(QList<SharedLmvImage> images) {
-    if (m_pageLoading) {
-        qDebug() << "m_pageLoading=true, numPendingLoads=" << m_imageLoader->numPendingLoads();
+    if (d->pageLoading) {
+        qDebug() << "d->pageLoading=true, numPendingLoads=" << d->imageLoader->numPendingLoads();
         return;
     }
-    m_pageLoading = true;
+    d->pageLoading = true;
     updateProgressIndicator(0, 1);
 
     QList<QFuture<void>> loads{Futures::finished()};
     if (images.isEmpty()) {
-        ui->pageGridView->unloadPage();
+        d->ui->pageGridView->unloadPage();
     } else {
-        const int pageSize = m_openFileManager->pageSize();
+        const int pageSize = d->openFileManager->pageSize();
         if (pageSize == 6)
-            ui->pageGridView->displayImages(images, 3, 2, ImageArea::VIEW_SINGLE);
+            d->ui->pageGridView->displayImages(images, 3, 2, ImageArea::VIEW_SINGLE);
         else if (pageSize == 1)
-            ui->pageGridView->displayImages(images, 1, 1,
-                                            ui->doubleViewButton->isChecked()
-                                                ? ImageArea::VIEW_DOUBLE
-                                                : ImageArea::VIEW_SINGLE);
+            d->ui->pageGridView->displayImages(images, 1, 1,
+                                               d->ui->doubleViewButton->isChecked()
+                                                   ? ImageArea::VIEW_DOUBLE
+                                                   : ImageArea::VIEW_SINGLE);
     }
-    ui->pageGridView->setCurrentImage(m_currentImage);
-    if (ui->cropWidgetV2) {
-        ui->cropWidgetV2->setOverlayTarget(cropFrameCarrier());
-        ui->cropWidgetV2->clear();
+    d->ui->pageGridView->setCurrentImage(d->currentImage);
+    if (d->ui->cropWidgetV2) {
+        d->ui->cropWidgetV2->setOverlayTarget(cropFrameCarrier());
+        d->ui->cropWidgetV2->clear();
     }
 
-    const int maxPending = m_imageLoader->maxPendingPriority();
+    const int maxPending = d->imageLoader->maxPendingPriority();
     const int base = maxPending >= 1001 ? maxPending + 1 : 1000;
     const int n = images.size();
     for (int i = 0; i < n; ++i) {
@@ -45,9 +46,9 @@ void MainWindow::showPage(QList<SharedLmvImage> images) {
         image->setVisibilityStatus(LmvImage::ShownLoading);
         image->setLoadPriority(n + base - i);
         followThumbnail(image);
-        loads.append(m_imageLoader->loadForDisplay(image));
+        loads.append(d->imageLoader->loadForDisplay(image));
     }
-    ui->pageGridView->hideFaceMeshLayers();
+    d->ui->pageGridView->hideFaceMeshLayers();
 
     // A cancelled load still settles the page: the bookkeeping is cleared and the current page
     // shown again, only pageLoaded is not sent for it.
@@ -56,26 +57,26 @@ void MainWindow::showPage(QList<SharedLmvImage> images) {
         [this, images](const QFuture<void>&) { finishPage(images); },
         [this, images] {
             updateProgressIndicatorSaving(false);
-            m_loadedPageImages = QSet<SharedLmvImage>(images.begin(), images.end());
-            m_pageLoading = false;
-            showPage(m_openFileManager->imagesOnCurrentPage());
+            d->loadedPageImages = QSet<SharedLmvImage>(images.begin(), images.end());
+            d->pageLoading = false;
+            showPage(d->openFileManager->imagesOnCurrentPage());
         });
 }
 
 void MainWindow::finishPage(const QList<SharedLmvImage>& images) {
     updateProgressIndicatorSaving(false);
-    m_loadedPageImages = QSet<SharedLmvImage>(images.begin(), images.end());
-    m_pageLoading = false;
-    if (images != m_openFileManager->imagesOnCurrentPage()) {
-        showPage(m_openFileManager->imagesOnCurrentPage());
+    d->loadedPageImages = QSet<SharedLmvImage>(images.begin(), images.end());
+    d->pageLoading = false;
+    if (images != d->openFileManager->imagesOnCurrentPage()) {
+        showPage(d->openFileManager->imagesOnCurrentPage());
         return;
     }
     if (!images.isEmpty()) {
         for (const SharedLmvImage& image : images)
             image->setVisibilityStatus(LmvImage::ShownLoaded);
         applyCurrentZoomMode();
-        ui->pageGridView->setupFaceLayers();
-        ui->pageGridView->setupFaceMeshLayers();
+        d->ui->pageGridView->setupFaceLayers();
+        d->ui->pageGridView->setupFaceMeshLayers();
         QSettings settings;
         on_histogramClippingChanged(
             settings.value(QStringLiteral("ShowWhitesClipping"), false).toBool(),
@@ -86,11 +87,11 @@ void MainWindow::finishPage(const QList<SharedLmvImage>& images) {
 
 QList<SharedLmvImage> MainWindow::getImagesToPreload(QList<SharedLmvImage> images) const {
     QList<SharedLmvImage> result;
-    const QList<SharedLmvImage> open = m_openFileManager->images();
+    const QList<SharedLmvImage> open = d->openFileManager->images();
     const int n = open.size();
     if (n == 0 || images.isEmpty()) return result;
     const int i = open.indexOf(images.last());
-    int budget = m_options->preloadSizeRatio * (m_options->multiPageView ? 6 : 1);
+    int budget = d->options->preloadSizeRatio * (d->options->multiPageView ? 6 : 1);
     for (int step = 1; step < n + 1; ++step) {
         const int position = ((i + step) % n + n) % n;
         if (position == i) break;
@@ -103,14 +104,14 @@ QList<SharedLmvImage> MainWindow::getImagesToPreload(QList<SharedLmvImage> image
 }
 
 void MainWindow::updatePreloadCache(QList<SharedLmvImage> images, bool preloadOnlyPassedImages) {
-    if (m_pageLoading || m_imageLoader->numPendingLoads() > 0) return;
+    if (d->pageLoading || d->imageLoader->numPendingLoads() > 0) return;
     const QList<SharedLmvImage> preload =
         preloadOnlyPassedImages ? images : getImagesToPreload(images);
-    const QList<SharedLmvImage> cached = m_imageLoader->imagesInCache();
+    const QList<SharedLmvImage> cached = d->imageLoader->imagesInCache();
     int numPreloaded = cached.size();
     qDebug() << "numPreloaded=" << numPreloaded;
-    const QList<SharedLmvImage> page = m_openFileManager->imagesOnCurrentPage();
-    const QList<SharedLmvImage> open = m_openFileManager->images();
+    const QList<SharedLmvImage> page = d->openFileManager->imagesOnCurrentPage();
+    const QList<SharedLmvImage> open = d->openFileManager->images();
 
     QSet<SharedLmvImage> lowRes(cached.begin(), cached.end());
     for (const SharedLmvImage& image : page) lowRes.remove(image);
@@ -135,31 +136,31 @@ void MainWindow::updatePreloadCache(QList<SharedLmvImage> images, bool preloadOn
     }
     for (const SharedLmvImage& image : cached) {
         if (open.contains(image)) continue;
-        unloads.append(m_imageLoader->unloadForDisplay(image));
+        unloads.append(d->imageLoader->unloadForDisplay(image));
         if (fullRes.contains(image))
             --numPreloadedFull;
         else
             --numPreloaded;
     }
-    const int maxFull = m_options->preloadFullLimit;
+    const int maxFull = d->options->preloadFullLimit;
     if (numPreloadedFull > maxFull) {
         for (const SharedLmvImage& image : open) {
             if (numPreloadedFull <= maxFull / 2) break;
-            if (!fullRes.contains(image) || m_loadedPageImages.contains(image)) continue;
-            unloads.append(m_imageLoader->unloadForDisplay(image));
+            if (!fullRes.contains(image) || d->loadedPageImages.contains(image)) continue;
+            unloads.append(d->imageLoader->unloadForDisplay(image));
             qDebug() << "UNLOAD FULL=" << image->filePath();
             --numPreloadedFull;
         }
     }
-    const int maxLow = m_options->preloadLowLimit;
+    const int maxLow = d->options->preloadLowLimit;
     if (numPreloaded > maxLow) {
-        const QList<SharedLmvImage> visible = m_openFileManager->imagesVisibleOnFilmstrip();
+        const QList<SharedLmvImage> visible = d->openFileManager->imagesVisibleOnFilmstrip();
         for (const SharedLmvImage& image : open) {
             if (numPreloaded <= maxLow / 2) break;
-            if (!lowRes.contains(image) || m_loadedPageImages.contains(image) ||
+            if (!lowRes.contains(image) || d->loadedPageImages.contains(image) ||
                 visible.contains(image))
                 continue;
-            unloads.append(m_imageLoader->unloadForDisplay(image));
+            unloads.append(d->imageLoader->unloadForDisplay(image));
             qDebug() << "UNLOAD LOW=" << image->filePath();
             --numPreloaded;
         }
@@ -173,7 +174,7 @@ void MainWindow::updatePreloadCache(QList<SharedLmvImage> images, bool preloadOn
             for (const SharedLmvImage& image : preload) {
                 image->setVisibilityStatus(LmvImage::ShownLoading);
                 followThumbnail(image);
-                loads.append(m_imageLoader->loadForDisplay(image));
+                loads.append(d->imageLoader->loadForDisplay(image));
             }
             Futures::onSettled(
                 Futures::whenAllSettled(loads, this), this,
@@ -181,8 +182,8 @@ void MainWindow::updatePreloadCache(QList<SharedLmvImage> images, bool preloadOn
                     for (const SharedLmvImage& image : images)
                         image->setVisibilityStatus(LmvImage::ShownLoaded);
                     const QList<SharedLmvImage> visible =
-                        m_openFileManager->imagesVisibleOnFilmstrip();
-                    const QList<SharedLmvImage> inCache = m_imageLoader->imagesInCache();
+                        d->openFileManager->imagesVisibleOnFilmstrip();
+                    const QList<SharedLmvImage> inCache = d->imageLoader->imagesInCache();
                     for (const SharedLmvImage& image : visible) {
                         if (!inCache.contains(image)) {
                             updatePreloadCache(visible, true);
@@ -196,21 +197,21 @@ void MainWindow::updatePreloadCache(QList<SharedLmvImage> images, bool preloadOn
 }
 
 void MainWindow::cancelPreloading() {
-    for (const SharedLmvImage& image : m_openFileManager->images())
-        m_imageLoader->unloadForDisplay(image);
+    for (const SharedLmvImage& image : d->openFileManager->images())
+        d->imageLoader->unloadForDisplay(image);
 }
 
 void MainWindow::startThumbnailsProcessing() {
-    const SharedLmvImage image = m_openFileManager->currentImage();
-    if (!image || !ui->looksViewWidget) return;
+    const SharedLmvImage image = d->openFileManager->currentImage();
+    if (!image || !d->ui->looksViewWidget) return;
     const QString path = image->filePath();
-    ui->looksViewWidget->startThumbnailsProcessing(path,
-                                                   path.isEmpty() ? image->platform() : nullptr);
+    d->ui->looksViewWidget->startThumbnailsProcessing(path,
+                                                      path.isEmpty() ? image->platform() : nullptr);
 }
 
 void MainWindow::updateProgressIndicator(int iCur, int iTotal) {
     if (iCur < iTotal)
-        ui->progressLabel->setText(tr("loading..."));
+        d->ui->progressLabel->setText(tr("loading..."));
     else
         updateProgressIndicatorSaving(false);
 }

@@ -12,6 +12,7 @@
 #include "AboutDialog.h"
 #include "MainWindow.h"
 #include "MainWindowForm.h"
+#include "MainWindow_p.h"
 #include "OpenFileManager.h"
 #include "Preset.h"
 #include "PresetAnalytics.h"
@@ -27,7 +28,7 @@ QList<SingleImageArea*> MainWindow::eyedropperAreas() const {
 }
 
 void MainWindow::selectColor(bool checked) {
-    m_colorPicking = checked;
+    d->colorPicking = checked;
     if (checked) {
         const QPixmap picture(QStringLiteral(":/Style/Images/eyedropper_cursor.svg"));
         setCursor(picture.isNull()
@@ -52,7 +53,8 @@ void MainWindow::colorSelected(int hue, int saturation, int lightness) {
         area->setDragMode(QGraphicsView::ScrollHandDrag);
     }
     setCursor(Qt::ArrowCursor);
-    if (ui->selectiveColorWidget) ui->selectiveColorWidget->setColorHue(hue, saturation, lightness);
+    if (d->ui->selectiveColorWidget)
+        d->ui->selectiveColorWidget->setColorHue(hue, saturation, lightness);
 }
 
 QColor MainWindow::meanColor(const QImage& pixels) {
@@ -95,8 +97,8 @@ QColor MainWindow::pickScreenColor() {
 }
 
 void MainWindow::mousePressEvent(QMouseEvent*) {
-    if (!m_colorPicking) return;
-    m_colorPicking = false;
+    if (!d->colorPicking) return;
+    d->colorPicking = false;
     int h = 0;
     int s = 0;
     int l = 0;
@@ -124,8 +126,8 @@ void MainWindow::performQuickCorrect(Qt::MouseButton button, Qt::KeyboardModifie
 
 void MainWindow::quickCorrect(QuickCorrectAction action, Qt::MouseButton button,
                               Qt::KeyboardModifiers modifiers) {
-    if (action < 0 || action >= 5 || m_quickCorrectActions[action].size() < 7) return;
-    const QList<QAction*>& a = m_quickCorrectActions[action];
+    if (action < 0 || action >= 5 || d->quickCorrectActions[action].size() < 7) return;
+    const QList<QAction*>& a = d->quickCorrectActions[action];
     performQuickCorrect(button, modifiers, a[0], a[1], a[2], a[3], a[4], a[5], a[6]);
 }
 
@@ -157,22 +159,22 @@ void MainWindow::changeExposure(SharedLmvImage image, int value, bool absolute) 
 }
 
 void MainWindow::on_actionCopySettings_triggered() {
-    if (!m_currentImage || !m_currentImage->preset()) return;
-    if (!m_copiedParams) {
-        m_copiedParams = new QLMVParams(4);
-        ui->actionPasteSettings->setEnabled(true);
+    if (!d->currentImage || !d->currentImage->preset()) return;
+    if (!d->copiedParams) {
+        d->copiedParams = new QLMVParams(4);
+        d->ui->actionPasteSettings->setEnabled(true);
     }
-    *m_copiedParams = *m_currentImage->preset()->paramsStack();
+    *d->copiedParams = *d->currentImage->preset()->paramsStack();
 }
 
 void MainWindow::on_actionPasteSettings_triggered() {
-    setCurrentParams(m_copiedParams);
+    setCurrentParams(d->copiedParams);
 }
 
 void MainWindow::on_aboutButton_clicked() {
     qDebug() << "clicking about";
-    AboutDialog dialog(QCoreApplication::applicationName(), QStringLiteral("5.1.0.3237"), m_options,
-                       this);
+    AboutDialog dialog(QCoreApplication::applicationName(), QStringLiteral("5.1.0.3237"),
+                       d->options, this);
     dialog.setModal(true);
     dialog.exec();
 }
@@ -180,15 +182,15 @@ void MainWindow::on_aboutButton_clicked() {
 void MainWindow::reportManualClipartSpecimen(SharedLmvImage) {}
 
 void MainWindow::appEventTriggered(std::string category, std::string name) {
-    if (m_analyticsApp) m_analyticsApp->EventTrack(category, name);
+    if (d->analyticsApp) d->analyticsApp->EventTrack(category, name);
 }
 
 void MainWindow::appNumEventTriggered(std::string category, std::string name, double value) {
-    if (m_analyticsApp) m_analyticsApp->EventTrackNum(category, name, value);
+    if (d->analyticsApp) d->analyticsApp->EventTrackNum(category, name, value);
 }
 
 void MainWindow::appTxtEventTriggered(std::string category, std::string name, std::string text) {
-    if (m_analyticsApp) m_analyticsApp->EventTrackTxt(category, name, text);
+    if (d->analyticsApp) d->analyticsApp->EventTrackTxt(category, name, text);
 }
 
 void MainWindow::appTxtEventTriggeredImageSaved(QSharedPointer<Preset> preset, bool cropOn) {

@@ -6,6 +6,7 @@
 #include "FilmStripWidget.h"
 #include "MainWindow.h"
 #include "MainWindowForm.h"
+#include "MainWindow_p.h"
 #include "OpenFileManager.h"
 #include "Preset.h"
 #include "QuickCorrectWidget.h"
@@ -32,24 +33,24 @@ void MainWindow::setUpShortCuts() {
     connect(zoomToggle, &QAction::triggered, this, [this] {
         ImageArea* area = activeArea();
         if (area->zoomMode() == AbstractImageArea::ZOOM_FIT)
-            area->setZoom(float(1.0 / m_devicePixelRatio), QPoint(0, 0));
+            area->setZoom(float(1.0 / d->devicePixelRatio), QPoint(0, 0));
         else
             area->setZoomMode(AbstractImageArea::ZOOM_FIT);
     });
-    QAction* fill = shortcut(this, ui->zoomToFillButton, {keys("@")});
+    QAction* fill = shortcut(this, d->ui->zoomToFillButton, {keys("@")});
     fill->setCheckable(true);
     connect(fill, &QAction::triggered, this, [this, fill](bool checked) {
         if (checked) {
-            ui->pageGridView->toggleZoomLock(false);
-            ui->pageGridView->setZoomMode(AbstractImageArea::ZOOM_FILL);
-            ui->pageGridView->toggleZoomLock(ui->zoomLockButton->isChecked());
+            d->ui->pageGridView->toggleZoomLock(false);
+            d->ui->pageGridView->setZoomMode(AbstractImageArea::ZOOM_FILL);
+            d->ui->pageGridView->toggleZoomLock(d->ui->zoomLockButton->isChecked());
         } else {
-            ui->pageGridView->setZoomMode(AbstractImageArea::ZOOM_FIT);
+            d->ui->pageGridView->setZoomMode(AbstractImageArea::ZOOM_FIT);
         }
-        ui->zoomToFillButton->setChecked(checked);
+        d->ui->zoomToFillButton->setChecked(checked);
         fill->setChecked(checked);
     });
-    QAction* clipping = shortcut(this, ui->clippingWarningButton, {keys("#")});
+    QAction* clipping = shortcut(this, d->ui->clippingWarningButton, {keys("#")});
     clipping->setCheckable(true);
     connect(clipping, &QAction::triggered, this, [this, clipping](bool state) {
         on_histogramClippingChanged(state, state);
@@ -60,16 +61,16 @@ void MainWindow::setUpShortCuts() {
             [this] { activeArea()->setZoomMode(AbstractImageArea::ZOOM_FIT); });
     QAction* actual = shortcut(this, this, {keys("Ctrl+1")});
     connect(actual, &QAction::triggered, this,
-            [this] { activeArea()->setZoom(float(1.0 / m_devicePixelRatio), QPoint(0, 0)); });
+            [this] { activeArea()->setZoom(float(1.0 / d->devicePixelRatio), QPoint(0, 0)); });
     QAction* zoomIn = shortcut(this, this, {keys("Ctrl++"), keys("Ctrl+=")});
     connect(zoomIn, &QAction::triggered, this, [this] { activeArea()->zoomIn(QPoint(0, 0)); });
     QAction* zoomOut = shortcut(this, this, {keys("Ctrl+-")});
     connect(zoomOut, &QAction::triggered, this, [this] { activeArea()->zoomOut(QPoint(0, 0)); });
-    QAction* lock = shortcut(this, ui->zoomLockButton, {keys("!")});
+    QAction* lock = shortcut(this, d->ui->zoomLockButton, {keys("!")});
     lock->setCheckable(true);
     connect(lock, &QAction::triggered, this, [this, lock](bool state) {
-        ui->pageGridView->toggleZoomLock(state);
-        ui->zoomLockButton->setChecked(state);
+        d->ui->pageGridView->toggleZoomLock(state);
+        d->ui->zoomLockButton->setChecked(state);
         lock->setChecked(state);
     });
     QAction* fullScreen = shortcut(this, this, {keys("`")});
@@ -81,10 +82,10 @@ void MainWindow::setUpShortCuts() {
         activateWindow();
         setFocus(Qt::OtherFocusReason);
     });
-    QAction* quickCorrect = shortcut(this, ui->toggleQuickCorrectButton, {keys("$")});
-    connect(quickCorrect, &QAction::triggered, ui->toggleQuickCorrectButton,
+    QAction* quickCorrect = shortcut(this, d->ui->toggleQuickCorrectButton, {keys("$")});
+    connect(quickCorrect, &QAction::triggered, d->ui->toggleQuickCorrectButton,
             &QAbstractButton::click);
-    m_zoomActions = {actual, zoomIn, zoomOut, fit, zoomToggle};
+    d->zoomActions = {actual, zoomIn, zoomOut, fit, zoomToggle};
 
     // Quick corrections: seven actions per value, in the order small up, small down, large up,
     // large down, minimum, maximum, default. Without the quick-correct panel only the strength
@@ -101,7 +102,7 @@ void MainWindow::setUpShortCuts() {
         QAction* a = step.key ? shortcut(this, this, {keys(step.key)}) : new QAction(this);
         connect(a, &QAction::triggered, this,
                 [this, step] { changeDynamicStrength(step.value, step.absolute); });
-        m_quickCorrectActions[0].append(a);
+        d->quickCorrectActions[0].append(a);
     }
     // Exposure and the colour balance have keys owned by the quick-corrections panel: they work
     // while it is shown. The actions without keys serve the button mapping only.
@@ -112,13 +113,13 @@ void MainWindow::setUpShortCuts() {
         auto* a = new QAction(this);
         if (exposure[i].key) {
             a->setShortcut(keys(exposure[i].key));
-            ui->quickCorrectWidget->addAction(a);
+            d->ui->quickCorrectWidget->addAction(a);
         }
         const Step step = exposure[i];
         if (i < 6)
             connect(a, &QAction::triggered, this,
-                    [this, step] { changeExposure(m_currentImage, step.value, step.absolute); });
-        m_quickCorrectActions[1].append(a);
+                    [this, step] { changeExposure(d->currentImage, step.value, step.absolute); });
+        d->quickCorrectActions[1].append(a);
     }
     const char* colourKeys[3][4] = {{"Alt+,", "Alt+Shift+,", ",", "Shift+,"},
                                     {"Alt+.", "Alt+Shift+.", ".", "Shift+."},
@@ -135,21 +136,21 @@ void MainWindow::setUpShortCuts() {
             auto* a = new QAction(this);
             if (step.key) {
                 a->setShortcut(keys(step.key));
-                ui->quickCorrectWidget->addAction(a);
+                d->ui->quickCorrectWidget->addAction(a);
             }
             connect(a, &QAction::triggered, this, [this, channel, step] {
                 changeColorBalance(channel, step.value, step.absolute);
             });
-            m_quickCorrectActions[2 + channel].append(a);
+            d->quickCorrectActions[2 + channel].append(a);
         }
     }
-    QAction* skip = shortcut(this, ui->quickCorrectWidget, {keys("\\")});
+    QAction* skip = shortcut(this, d->ui->quickCorrectWidget, {keys("\\")});
     connect(skip, &QAction::triggered, this, [this] {
-        if (m_currentImage) m_currentImage->togleSkipped();
+        if (d->currentImage) d->currentImage->togleSkipped();
     });
-    m_skipAction = skip;
-    ui->quickCorrectWidget->setupActions(ui->actionSync, ui->actionCopySettings,
-                                         ui->actionPasteSettings, skip);
+    d->skipAction = skip;
+    d->ui->quickCorrectWidget->setupActions(d->ui->actionSync, d->ui->actionCopySettings,
+                                            d->ui->actionPasteSettings, skip);
 
     QAction* panels = shortcut(this, this, {keys("Tab")});
     connect(panels, &QAction::triggered, this, &MainWindow::toggleAllPanels);
@@ -159,64 +160,65 @@ void MainWindow::setUpShortCuts() {
         shortcut(this, this,
                  {QKeySequence(Qt::Key_Enter), QKeySequence(Qt::Key_Return),
                   QKeySequence(Qt::CTRL | Qt::Key_Enter), QKeySequence(Qt::CTRL | Qt::Key_Return)});
-    connect(accept, &QAction::triggered, m_globalOpsManager, &GlobalOperationsManager::accept);
+    connect(accept, &QAction::triggered, d->globalOpsManager, &GlobalOperationsManager::accept);
     QAction* cancel = shortcut(this, this, {QKeySequence(Qt::Key_Escape)});
-    connect(cancel, &QAction::triggered, m_globalOpsManager, &GlobalOperationsManager::cancel);
-    QAction* next = shortcut(this, ui->pageGridView, {QKeySequence(Qt::Key_Right)},
+    connect(cancel, &QAction::triggered, d->globalOpsManager, &GlobalOperationsManager::cancel);
+    QAction* next = shortcut(this, d->ui->pageGridView, {QKeySequence(Qt::Key_Right)},
                              Qt::WidgetWithChildrenShortcut);
-    connect(next, &QAction::triggered, m_openFileManager, &OpenFileManager::selectNextFile);
-    QAction* previous = shortcut(this, ui->pageGridView, {QKeySequence(Qt::Key_Left)},
+    connect(next, &QAction::triggered, d->openFileManager, &OpenFileManager::selectNextFile);
+    QAction* previous = shortcut(this, d->ui->pageGridView, {QKeySequence(Qt::Key_Left)},
                                  Qt::WidgetWithChildrenShortcut);
-    connect(previous, &QAction::triggered, m_openFileManager, &OpenFileManager::selectPreviousFile);
+    connect(previous, &QAction::triggered, d->openFileManager,
+            &OpenFileManager::selectPreviousFile);
     QAction* nextPage = shortcut(this, this, {keys("Shift+Right")});
-    connect(nextPage, &QAction::triggered, m_openFileManager, &OpenFileManager::selectNextPage);
+    connect(nextPage, &QAction::triggered, d->openFileManager, &OpenFileManager::selectNextPage);
     QAction* previousPage = shortcut(this, this, {keys("Shift+Left")});
-    connect(previousPage, &QAction::triggered, m_openFileManager,
+    connect(previousPage, &QAction::triggered, d->openFileManager,
             &OpenFileManager::selectPreviousPage);
     QAction* firstPage = shortcut(this, this, {keys("Shift+Up")});
-    connect(firstPage, &QAction::triggered, m_openFileManager, &OpenFileManager::selectFirstPage);
+    connect(firstPage, &QAction::triggered, d->openFileManager, &OpenFileManager::selectFirstPage);
     QAction* lastPage = shortcut(this, this, {keys("Shift+Down")});
-    connect(lastPage, &QAction::triggered, m_openFileManager, &OpenFileManager::selectLastPage);
-    ui->actionSaveAndClose->setShortcut(keys("Ctrl+S"));
-    ui->actionSaveAndClose->setShortcutContext(Qt::WindowShortcut);
+    connect(lastPage, &QAction::triggered, d->openFileManager, &OpenFileManager::selectLastPage);
+    d->ui->actionSaveAndClose->setShortcut(keys("Ctrl+S"));
+    d->ui->actionSaveAndClose->setShortcutContext(Qt::WindowShortcut);
 
-    connect(ui->zoomLockButton, &QPushButton::clicked, lock, &QAction::triggered);
-    connect(ui->clippingWarningButton, &QPushButton::clicked, clipping, &QAction::triggered);
-    connect(ui->zoomToFillButton, &QPushButton::clicked, this, [fill] {
+    connect(d->ui->zoomLockButton, &QPushButton::clicked, lock, &QAction::triggered);
+    connect(d->ui->clippingWarningButton, &QPushButton::clicked, clipping, &QAction::triggered);
+    connect(d->ui->zoomToFillButton, &QPushButton::clicked, this, [fill] {
         if (fill->isEnabled()) fill->activate(QAction::Trigger);
     });
-    connect(ui->zoomInButton, &QPushButton::clicked, this, [zoomIn] {
+    connect(d->ui->zoomInButton, &QPushButton::clicked, this, [zoomIn] {
         if (zoomIn->isEnabled()) zoomIn->activate(QAction::Trigger);
     });
-    connect(ui->zoomOutButton, &QPushButton::clicked, this, [zoomOut] {
+    connect(d->ui->zoomOutButton, &QPushButton::clicked, this, [zoomOut] {
         if (zoomOut->isEnabled()) zoomOut->activate(QAction::Trigger);
     });
-    connect(ui->zoomIcon, &QPushButton::clicked, this, [zoomToggle] {
+    connect(d->ui->zoomIcon, &QPushButton::clicked, this, [zoomToggle] {
         if (zoomToggle->isEnabled()) zoomToggle->activate(QAction::Trigger);
     });
 }
 
 void MainWindow::changeDynamicStrength(int value, bool absolute) {
-    if (!m_currentImage || !m_currentImage->preset()) return;
-    LMVParams layer = *m_currentImage->preset()->params(0);
+    if (!d->currentImage || !d->currentImage->preset()) return;
+    LMVParams layer = *d->currentImage->preset()->params(0);
     layer.bDynamic = true;
     layer.iDynamic = std::clamp(absolute ? value : layer.iDynamic + value, 0, 100);
-    m_currentImage->setCorrectionParams(layer, QStringLiteral("dynamicStrength"), PushNew);
+    d->currentImage->setCorrectionParams(layer, QStringLiteral("dynamicStrength"), PushNew);
 }
 
 void MainWindow::changeColorBalance(int channel, int value, bool absolute) {
-    if (!m_currentImage || !m_currentImage->preset()) return;
-    LMVParams layer = *m_currentImage->preset()->params(0);
+    if (!d->currentImage || !d->currentImage->preset()) return;
+    LMVParams layer = *d->currentImage->preset()->params(0);
     layer.bGroupQuickCorrect = true;
     int* field = channel == 0 ? &layer.iDeltaR : channel == 1 ? &layer.iDeltaG : &layer.iDeltaB;
     *field = absolute ? value : std::clamp(*field + value, -255, 255);
-    m_currentImage->setCorrectionParams(layer, QStringLiteral("color"), PushNew);
+    d->currentImage->setCorrectionParams(layer, QStringLiteral("color"), PushNew);
 }
 
 void MainWindow::toggleAllPanels() {
-    if (!ui->modeButtonEdit->isChecked()) return;
-    FilmStripWidget* strip = ui->filmStripWidget;
-    const bool show = !ui->left_toolbar->isVisible() && !ui->right_toolbar->isVisible() &&
+    if (!d->ui->modeButtonEdit->isChecked()) return;
+    FilmStripWidget* strip = d->ui->filmStripWidget;
+    const bool show = !d->ui->left_toolbar->isVisible() && !d->ui->right_toolbar->isVisible() &&
                       !(strip && strip->toggled());
     on_leftToolBarToggled(show);
     on_rightToolBarToggled(show);
@@ -224,8 +226,8 @@ void MainWindow::toggleAllPanels() {
 }
 
 void MainWindow::cycleSideBars() {
-    const bool left = ui->left_toolbar->isVisible();
-    const bool right = ui->right_toolbar->isVisible();
+    const bool left = d->ui->left_toolbar->isVisible();
+    const bool right = d->ui->right_toolbar->isVisible();
     if (left && right) {
         on_leftToolBarToggled(false);
     } else if (right) {

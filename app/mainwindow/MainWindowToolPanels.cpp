@@ -7,6 +7,7 @@
 #include "Environment.h"
 #include "MainWindow.h"
 #include "MainWindowForm.h"
+#include "MainWindow_p.h"
 #include "PreprocessWidget.h"
 #include "SkinToolWidget.h"
 #include "SmartEditingWidget.h"
@@ -16,28 +17,29 @@
 void MainWindow::connectToolPanels() {
     // The panels whose developer controls the developer button shows (the crop panel is
     // connected with the crop wiring).
-    if (m_options->developerMode) {
+    if (d->options->developerMode) {
         const auto showDeveloperControls = [this](auto* panel) {
             using Panel = std::remove_pointer_t<decltype(panel)>;
             if (panel)
-                connect(ui->devViewButton, &QPushButton::toggled, panel, &Panel::enableDevParams);
+                connect(d->ui->devViewButton, &QPushButton::toggled, panel,
+                        &Panel::enableDevParams);
         };
-        showDeveloperControls(ui->aicolorWidget);
-        showDeveloperControls(ui->toneWidget);
-        showDeveloperControls(ui->colorWidget);
-        showDeveloperControls(ui->preprocessWidget);
-        showDeveloperControls(ui->skinToolWidget);
+        showDeveloperControls(d->ui->aicolorWidget);
+        showDeveloperControls(d->ui->toneWidget);
+        showDeveloperControls(d->ui->colorWidget);
+        showDeveloperControls(d->ui->preprocessWidget);
+        showDeveloperControls(d->ui->skinToolWidget);
     }
 
-    if (SmartEditingWidget* smart = ui->smartEditingWidget) {
+    if (SmartEditingWidget* smart = d->ui->smartEditingWidget) {
         connect(smart, &SmartEditingWidget::requestCategoryPreset, this,
                 &MainWindow::applyDetectedCategoryPreset);
         connect(smart, &SmartEditingWidget::requestRootOrSubcategoryPreset, this,
                 &MainWindow::requestRootOrSubcategoryPreset);
     }
 
-    if (ColorWidget* color = ui->colorWidget) {
-        color->setBuiltinLooksSky(m_skyLooks);
-        color->setBuiltinLooksFoliage(m_greenFoliageLooks, m_brownFoliageLooks);
+    if (ColorWidget* color = d->ui->colorWidget) {
+        color->setBuiltinLooksSky(d->skyLooks);
+        color->setBuiltinLooksFoliage(d->greenFoliageLooks, d->brownFoliageLooks);
     }
 }

@@ -10,6 +10,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileOpenEvent>
 #include <QFontDatabase>
 #include <QPalette>
@@ -18,6 +19,7 @@
 #include <QTranslator>
 
 #include "AnalyticsUploader.h"
+#include "BatchWriter.h"
 #include "DisplayProfileMonitor.h"
 #include "Environment.h"
 #include "LMVRawEngine.h"
@@ -80,40 +82,93 @@ QByteArray KestrumStartup::encodeFileList(const QStringList& files) {
     return message;
 }
 
-int KestrumStartup::decodeFileList(const QByteArray& message, QStringList* files) {
-    QDataStream in(message);
-    in.setVersion(QDataStream::Qt_5_15);
-    in.setByteOrder(QDataStream::BigEndian);
-    qint32 count = 0;
-    in >> count;
-    if (in.status() != QDataStream::Ok) return 0;
-    // Every string takes at least its four length bytes: a larger count cannot be whole yet.
-    if (count < 0) return -1;
-    if (qint64(count) * 4 > message.size() - 4) return 0;
-    QStringList list;
-    for (qint32 i = 0; i < count; ++i) {
-        QString file;
-        in >> file;
-        if (in.status() == QDataStream::ReadPastEnd) return 0;
-        if (in.status() != QDataStream::Ok) return -1;
-        list << file;
+int HandOverReader::feed(const QByteArray& bytes) {
+    if (m_state != 0) return m_state;
+    m_received += bytes.size();
+    if (m_received > KestrumStartup::kMaxHandOverBytes) return m_state = -1;
+    m_pending += bytes;
+    auto be32 = [this](int at) {
+        const auto* p = reinterpret_cast<const uchar*>(m_pending.constData() + at);
+        return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3];
+    };
+    for (;;) {
+        const int available = m_pending.size() - m_offset;
+        if (m_count < 0) {
+            if (available < 4) break;
+            const qint32 count = qint32(be32(m_offset));
+            m_offset += 4;
+            if (count < 0 || count > KestrumStartup::kMaxHandedFiles) return m_state = -1;
+            m_count = count;
+            continue;
+        }
+        if (m_files.size() == m_count) return m_state = 1;
+        if (available < 4) break;
+        const quint32 length = be32(m_offset);
+        if (length == 0xFFFFFFFFu) {  // a null string
+            m_files << QString();
+            m_offset += 4;
+            continue;
+        }
+        if (length % 2 != 0 || length > quint32(KestrumStartup::kMaxHandOverBytes))
+            return m_state = -1;
+        if (quint32(available) - 4 < length) break;
+        QString path(int(length / 2), Qt::Uninitialized);
+        const auto* p = reinterpret_cast<const uchar*>(m_pending.constData() + m_offset + 4);
+        for (int i = 0; i < path.size(); ++i) path[i] = QChar(ushort(p[2 * i] << 8 | p[2 * i + 1]));
+        m_files << path;
+        m_offset += 4 + int(length);
     }
-    *files = list;
-    return 1;
+    // What was read is dropped, so every byte is looked at once.
+    m_pending.remove(0, m_offset);
+    m_offset = 0;
+    return 0;
+}
+
+int KestrumStartup::decodeFileList(const QByteArray& message, QStringList* files) {
+    HandOverReader reader;
+    const int result = reader.feed(message);
+    if (result == 1) *files = reader.files();
+    return result;
 }
 
 bool KestrumStartup::takeMessage(QLocalSocket* socket, const QByteArray& bytes,
                                  QStringList* files) {
-    if (!m_partialMessages.contains(socket))
+    if (!m_handOvers.contains(socket))
         QObject::connect(socket, &QObject::destroyed, m_app.get(),
-                         [this, socket] { m_partialMessages.remove(socket); });
-    QByteArray& pending = m_partialMessages[socket];
-    pending += bytes;
-    const int result = decodeFileList(pending, files);
+                         [this, socket] { m_handOvers.remove(socket); });
+    HandOverReader& reader = m_handOvers[socket];
+    const int result = reader.feed(bytes);
     if (result == 0) return false;
-    pending.clear();
-    if (result < 0) files->clear();
-    return true;
+    const QStringList handed = reader.files();
+    reader = HandOverReader();
+    if (result < 0) {
+        qWarning().noquote() << QStringLiteral(
+                                    "A hand-over from a later start is refused: it is no file "
+                                    "list or holds more than %1 paths or %2 bytes")
+                                    .arg(kMaxHandedFiles)
+                                    .arg(kMaxHandOverBytes);
+        files->clear();
+        socket->abort();
+        return false;
+    }
+    *files = existingPaths(handed);
+    return !files->isEmpty();
+}
+
+QStringList KestrumStartup::existingPaths(const QStringList& files) {
+    QStringList existing;
+    int dropped = 0;
+    for (const QString& path : files) {
+        const QFileInfo entry(path);
+        if (!path.isEmpty() && (entry.exists() || entry.isSymLink())) {
+            existing << path;
+        } else if (++dropped <= 10) {
+            qWarning().noquote() << "A handed-over path does not exist and is left out:" << path;
+        }
+    }
+    if (dropped > 10)
+        qWarning().noquote() << dropped << "handed-over paths do not exist and are left out";
+    return existing;
 }
 
 KestrumStartup::KestrumStartup(int& argc, char** argv) {
@@ -230,6 +285,9 @@ int KestrumStartup::runLaterInstance() {
 }
 
 void KestrumStartup::startServices() {
+    // What saves interrupted in an earlier run left in the temporary folder.
+    if (const int stale = removeStaleWriterFolders(QDir::tempPath()))
+        qInfo() << "Removed" << stale << "temporary folders of interrupted saves";
     const QLocale locale = Environment::locale();
     m_qtTranslator = Environment::loadQtTranslation(locale);
     m_translator = Environment::loadTranslation(locale);

@@ -81,6 +81,24 @@ public:
     void* library = nullptr;
 };
 
+// Reads the string list of one hand-over as its bytes arrive, looking at each byte once, within
+// the caps of KestrumStartup.
+class HandOverReader {
+public:
+    // 1 once the list is whole, 0 while more bytes are needed, -1 when the bytes are no string
+    // list or more than the caps allow (then and after 1, further bytes change nothing).
+    int feed(const QByteArray& bytes);
+    QStringList files() const { return m_files; }
+
+private:
+    QByteArray m_pending;
+    int m_offset = 0;
+    qint64 m_received = 0;
+    qint32 m_count = -1;
+    QStringList m_files;
+    int m_state = 0;
+};
+
 class KestrumStartup {
 public:
     // The Window type offers the main window's construction (platform, parameters, options,
@@ -89,10 +107,18 @@ public:
     template <class Window>
     static int main(int argc, char** argv);
 
+    // A hand-over from a later start carries at most this many paths in at most this many
+    // bytes; a larger one is refused whole, before it is buffered.
+    static constexpr qint32 kMaxHandedFiles = 10000;
+    static constexpr int kMaxHandOverBytes = 8 << 20;
+
     // Reads a string list handed over by a later start: 1 when whole, 0 when more bytes are
-    // needed, -1 when the bytes are no string list.
+    // needed, -1 when the bytes are no string list or more than the caps allow.
     static int decodeFileList(const QByteArray& message, QStringList* files);
     static QByteArray encodeFileList(const QStringList& files);
+    // The handed paths that name an existing entry; the others are logged and dropped, so no
+    // document is made for a path that is not there.
+    static QStringList existingPaths(const QStringList& files);
 
 private:
     KestrumStartup(int& argc, char** argv);
@@ -105,7 +131,8 @@ private:
     void stopDisplayProfileMonitor();
     void finalUpload();
     // Collects the bytes of one connection until they form a whole string list; true when
-    // *files holds one.
+    // *files holds one with at least one existing path. A connection that sends more than the
+    // caps allow, or bytes that are no string list, is closed.
     bool takeMessage(QLocalSocket* socket, const QByteArray& bytes, QStringList* files);
 
     std::unique_ptr<LMVApplication> m_app;
@@ -121,7 +148,7 @@ private:
     std::unique_ptr<AnalyticsUploader> m_uploader;
     std::unique_ptr<QWindow> m_hiddenWindow;
     std::unique_ptr<MacDisplayProfileMonitor> m_monitor;
-    QMap<QLocalSocket*, QByteArray> m_partialMessages;
+    QMap<QLocalSocket*, HandOverReader> m_handOvers;
 };
 
 template <class Window>

@@ -71,11 +71,9 @@ void Look::readNames(QXmlStreamReader& xml, QMap<QString, QString>& names) {
             xml.skipCurrentElement();
             return true;
         }
-        const bool hasLang = xml.attributes().hasAttribute(QLatin1String("lang"));
+        // A name without a language is kept under the empty key, so nothing read is lost.
         const QString lang = xml.attributes().value(QLatin1String("lang")).toString();
-        const QString text = xml.readElementText(QXmlStreamReader::SkipChildElements);
-        if (!hasLang) return false;  // a name without a language ends the names
-        names[lang] = text;
+        names[lang] = xml.readElementText(QXmlStreamReader::SkipChildElements);
         return true;
     });
 }
@@ -88,7 +86,7 @@ void Look::writeNames(QXmlStreamWriter& xml, const QMap<QString, QString>& names
     xml.writeStartElement(QStringLiteral("names"));
     for (auto it = names.constBegin(); it != names.constEnd(); ++it) {
         xml.writeStartElement(QStringLiteral("name"));
-        xml.writeAttribute(QStringLiteral("lang"), it.key());
+        if (!it.key().isEmpty()) xml.writeAttribute(QStringLiteral("lang"), it.key());
         xml.writeCharacters(it.value());
         xml.writeEndElement();
     }
@@ -126,11 +124,14 @@ Look* Look::fromXml(QXmlStreamReader& xml, const QString& rootParent, const QStr
             }
         } else if (element == QLatin1String("order")) {
             bool ok = false;
-            const int order =
-                xml.readElementText(QXmlStreamReader::SkipChildElements).toInt(&ok, 10);
-            if (ok) look->m_order = order;
+            const QString text = xml.readElementText(QXmlStreamReader::SkipChildElements);
+            const int order = text.toInt(&ok, 10);
+            if (ok)
+                look->m_order = order;
+            else
+                look->m_orderText = text;
         } else {
-            xml.skipCurrentElement();
+            look->m_kept << lookxml::captureElement(xml);
         }
         return true;
     });
@@ -165,7 +166,9 @@ void Look::toXml(QXmlStreamWriter& xml) const {
     xml.writeCharacters(m_fileName);
     xml.writeEndElement();
     xml.writeStartElement(QStringLiteral("order"));
-    xml.writeCharacters(QString::number(m_order));
+    xml.writeCharacters(m_order == -1 && !m_orderText.isEmpty() ? m_orderText
+                                                                : QString::number(m_order));
     xml.writeEndElement();
+    lookxml::writeCaptured(xml, m_kept);
     xml.writeEndElement();
 }

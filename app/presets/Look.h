@@ -8,6 +8,7 @@
 #include <QMap>
 #include <QMetaType>
 #include <QString>
+#include <QStringList>
 
 class LookGroup;
 class QXmlStreamReader;
@@ -57,7 +58,8 @@ public:
     void setGroup(LookGroup* group) { m_group = group; }
 
     // Reads the `look` element the reader stands on. Null when its file name is refused (not
-    // one path component); the element is read to its end either way.
+    // one path component); the element is read to its end either way. Child elements it does
+    // not know are kept and written back.
     static Look* fromXml(QXmlStreamReader& xml, const QString& rootParent,
                          const QString& relativeFolder, const QString& guidPrefix);
     // The look of one file of a folder group, named after the file.
@@ -69,11 +71,14 @@ public:
 
     // The shared name look-up of looks and groups.
     static QString pickName(const QMap<QString, QString>& names, QString lang);
+    // A `name` without a language is stored under the empty key and written back without one.
     static void readNames(QXmlStreamReader& xml, QMap<QString, QString>& names);
     static void writeNames(QXmlStreamWriter& xml, const QMap<QString, QString>& names);
 
 private:
     int m_order = -1;
+    QString m_orderText;  // an order that is no decimal integer, written back as it was
+    QStringList m_kept;   // child elements the reader does not know
     QString m_fileName;
     QMap<QString, QString> m_names;
     QString m_guid;

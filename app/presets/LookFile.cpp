@@ -11,13 +11,14 @@
 
 #include "LookGroup.h"
 #include "LookXml.h"
+#include "QFileChecks.h"
 
 LookFile* LookFile::fromFile(const QString& path, const QString& rootParent,
                              const QString& guidPrefix) {
     auto* file = new LookFile;
     file->m_filePath = path;
     QFile in(path);
-    if (!in.open(QIODevice::ReadOnly | QIODevice::Text)) return file;
+    if (!openRegularFile(in, QIODevice::Text)) return file;
     const QString relativeFolder =
         QDir(rootParent).relativeFilePath(QFileInfo(path).absolutePath());
     QXmlStreamReader xml(&in);
@@ -28,13 +29,16 @@ LookFile* LookFile::fromFile(const QString& path, const QString& rootParent,
             group->setLookFile(file);
             file->m_groups.append(group);
         } else {
-            xml.skipCurrentElement();
+            file->m_kept << lookxml::captureElement(xml);
         }
         return true;
     });
-    if (xml.hasError())
-        qWarning().noquote() << "Look catalogue" << path << "line" << xml.lineNumber() << ":"
-                             << xml.errorString();
+    if (xml.hasError()) {
+        file->m_readError =
+            QStringLiteral("line %1: %2").arg(xml.lineNumber()).arg(xml.errorString());
+        qWarning().noquote() << "Look catalogue" << path
+                             << "read in part, not written back:" << file->m_readError;
+    }
     return file;
 }
 
@@ -47,6 +51,7 @@ QByteArray LookFile::toXml(const Look* omitted) const {
     xml.writeStartDocument(QStringLiteral("1.0"));
     xml.writeStartElement(QStringLiteral("looks"));
     for (const LookGroup* group : m_groups) group->toXml(xml, omitted);
+    lookxml::writeCaptured(xml, m_kept);
     xml.writeEndElement();
     xml.writeEndDocument();
     while (bytes.endsWith('\n')) bytes.chop(1);
@@ -59,6 +64,7 @@ bool LookFile::save(const QString& path) const {
 }
 
 bool LookFile::saveWithout(const QString& path, const Look* omitted) const {
+    if (!m_readError.isEmpty()) return false;
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly)) return false;
     const QByteArray bytes = toXml(omitted);

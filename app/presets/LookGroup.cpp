@@ -63,10 +63,16 @@ LookGroup* LookGroup::fromXml(QXmlStreamReader& xml, const QString& rootParent,
         if (xml.name() == QLatin1String("names")) {
             group->readNames(xml);
         } else if (xml.name() == QLatin1String("look")) {
-            if (Look* look = Look::fromXml(xml, rootParent, relativeFolder, guidPrefix))
+            // Read from its own text, so a look that is refused is kept as it was.
+            const QString text = lookxml::captureElement(xml);
+            QXmlStreamReader element(text);
+            element.readNextStartElement();
+            if (Look* look = Look::fromXml(element, rootParent, relativeFolder, guidPrefix))
                 group->appendLook(look);
+            else
+                group->m_kept << text;
         } else {
-            xml.skipCurrentElement();
+            group->m_kept << lookxml::captureElement(xml);
         }
         return true;
     });
@@ -94,6 +100,7 @@ void LookGroup::toXml(QXmlStreamWriter& xml, const Look* omitted) const {
     writeNames(xml);
     for (const Look* look : m_looks)
         if (look != omitted) look->toXml(xml);
+    lookxml::writeCaptured(xml, m_kept);
     xml.writeEndElement();
 }
 

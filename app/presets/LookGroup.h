@@ -9,6 +9,7 @@
 #include <QMetaType>
 #include <QModelIndex>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 #include "ExpandableGroup.h"
@@ -41,7 +42,8 @@ public:
     QString folder() const { return m_folder; }
     void setFolder(const QString& folder) { m_folder = folder; }
 
-    // Reads the `group` element the reader stands on, with its looks.
+    // Reads the `group` element the reader stands on, with its looks; what it cannot take is
+    // kept and written back.
     static LookGroup* fromXml(QXmlStreamReader& xml, const QString& rootParent,
                               const QString& relativeFolder, const QString& guidPrefix);
     // The folder group of the lookup-table files directly in rootParent/relativeFolder.
@@ -68,6 +70,9 @@ signals:
 private:
     QMap<QString, QString> m_names;
     QList<Look*> m_looks;
+    // Elements the reader cannot take (a look whose file name is refused, unknown children),
+    // written back after the looks.
+    QStringList m_kept;
     LookFile* m_lookFile = nullptr;
     QString m_folder;
 };

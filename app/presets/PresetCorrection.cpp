@@ -1,9 +1,11 @@
 // The "correction" element: layer 0 of a preset's stack as one value element per field, in the
 // form of format versions 3 to 6 and of version 2.
 #include <QHash>
-#include <iterator>
+#include <algorithm>
+#include <vector>
 
 #include "Environment.h"
+#include "LMVParamTable.h"
 #include "ParamFunctions.h"
 #include "Preset.h"
 #include "PresetValues.h"
@@ -14,194 +16,40 @@ using presetxml::Kind;
 
 namespace {
 
-// Where a row of the block is read.
-enum class Reader {
-    Block,   // by the block itself
-    MakeUp,  // by the make-up section reader
-    Group,   // by the block; a group switch
-};
-
-struct Row {
-    Field field;
-    Reader reader;
-};
-
-#define ROW(kind, name)                      \
-    Row {                                    \
-        LMV_FIELD(kind, name), Reader::Block \
-    }
-#define MAKEUP_ROW(kind, name)                \
-    Row {                                     \
-        LMV_FIELD(kind, name), Reader::MakeUp \
-    }
-#define GROUP_ROW(name)                         \
-    Row {                                       \
-        LMV_FIELD(Boolean, name), Reader::Group \
-    }
-
 const char kGradFilter[] = "bGroupGradfilter";
 
-// The block in writing order; the graduated-filter switch of the stack goes between the
-// preprocessing and quick-correction group switches.
-const Row kRows[] = {
-    ROW(Boolean, tintOn),
-    ROW(Percent, tintScale),
-    ROW(Boolean, TCCOn),
-    ROW(Integer, TCC),
-    ROW(Boolean, exposureOn),
-    ROW(Boolean, ASSOn),
-    ROW(Integer, aggressive),
-    ROW(Integer, governor),
-    ROW(Integer, MinStrength),
-    ROW(Boolean, contrastOn),
-    ROW(Integer, strength),
-    ROW(Percent, contrast),
-    ROW(Boolean, sharpenOn),
-    ROW(Decimal, shrp_scal_1),
-    ROW(Boolean, skinToneCorrectionOn),
-    ROW(Decimal, skinToneScale),
-    ROW(Boolean, DCFOn),
-    ROW(Integer, DCF),
-    ROW(Boolean, noiseRemovalOn),
-    ROW(Integer, presetNumber),
-    ROW(Integer, noiseStrength),
-    ROW(Integer, noiseDetail),
-    ROW(Integer, tintMethod),
-    ROW(Integer, contrastMode),
-    ROW(Boolean, skinDepthOn),
-    ROW(Integer, skinDepth),
-    ROW(Integer, skinDepthBias),
-    ROW(Boolean, fbSmoothOn),
-    ROW(Integer, fbSmooth),
-    ROW(IndexFrom1, fbSmoothMode),
-    ROW(Boolean, fbEyeEnlargeOn),
-    ROW(Integer, fbEyeEnlarge),
-    ROW(Boolean, fbEyeEnhanceOn),
-    ROW(Integer, fbEyeEnhance),
-    ROW(Boolean, fbTeethOn),
-    ROW(Integer, fbTeeth),
-    ROW(Boolean, bComplexionAdjustment),
-    ROW(Integer, lmOpacity),
-    ROW(Boolean, fbEyeCirclesOn),
-    ROW(Integer, fbEyeCircles),
-    ROW(Boolean, fbCatchlightOn),
-    ROW(Integer, fbCatchlight),
-    ROW(Boolean, fbFaceSlimOn),
-    ROW(Integer, fbFaceSlim),
-    ROW(Boolean, fbBlemishOn),
-    ROW(Integer, fbBlemish),
-    ROW(Boolean, fbDeflashOn),
-    ROW(Integer, fbDeflash),
-    ROW(Integer, fbCatchlightMode),
-    ROW(Boolean, fbDepthVolumeOn),
-    ROW(Integer, fbDepthVolume),
-    ROW(Integer, iDynamicRangeMode),
-    ROW(Integer, fbEyeCircles),
-    MAKEUP_ROW(Boolean, fbSkinToningOn),
-    MAKEUP_ROW(Integer, fbSkinToning),
-    MAKEUP_ROW(IndexFrom1, fbSkinToningMode),
-    MAKEUP_ROW(IndexFrom1, fbSkinToningType),
-    ROW(IndexFrom1, fbSmoothType),
-    ROW(Boolean, fbLipSharpOn),
-    ROW(Integer, fbLipSharp),
-    ROW(IndexFrom1, fbLipSharpType),
-    MAKEUP_ROW(Boolean, fbBlushOn),
-    MAKEUP_ROW(Integer, fbBlush),
-    ROW(Boolean, lightDiffusionOn),
-    ROW(Integer, iBlackEnhance),
-    ROW(Integer, iHighlightPreservation),
-    ROW(Boolean, bHighlightPreservation),
-    ROW(Guid, inLUT),
-    ROW(Boolean, binLUT),
-    ROW(Guid, outLUT),
-    ROW(Boolean, boutLUT),
-    ROW(Integer, iOutLUTstrength),
-    ROW(Integer, iInLUTstrength),
-    ROW(Boolean, bFAE),
-    ROW(Boolean, bPreprocessEV),
-    ROW(Integer, iPreprocessEV),
-    ROW(Boolean, bNeutralDensity),
-    ROW(Integer, iNeutralDensity),
-    ROW(Boolean, bBuiltinOutLutVibrancy),
-    ROW(Integer, iBuiltinOutLutVibrancy),
-    ROW(Boolean, bBuiltinInLutSky),
-    ROW(Guid, guidBuiltinInlutSky),
-    ROW(Integer, iBuiltinInLutSky),
-    ROW(Boolean, bBuiltinInLutFoliage),
-    ROW(Guid, guidBuiltinInlutFoliageGreen),
-    ROW(Integer, iBuiltinInLutFoliageGreen),
-    ROW(Guid, guidBuiltinInlutFoliageBrown),
-    ROW(Integer, iBuiltinInLutFoliageBrown),
-    ROW(Integer, iLightDiffusion),
-    ROW(Integer, iFidelity),
-    ROW(Integer, iDeltaR),
-    ROW(Integer, iDeltaG),
-    ROW(Integer, iDeltaB),
-    ROW(Integer, iFinishPositiveContrast),
-    ROW(Boolean, bFinishPositiveContrast),
-    ROW(Integer, iLocalContrast),
-    ROW(Boolean, bLocalContrast),
-    ROW(Integer, iDynamic),
-    ROW(Boolean, bDynamic),
-    ROW(Integer, iDynamicWB),
-    ROW(Integer, iDarkSkin),
-    ROW(Boolean, bDarkSkin),
-    ROW(Integer, iOutLUTcontrast),
-    ROW(Integer, iOutLUTsaturation),
-    ROW(Decimal, fSharpenRadius),
-    ROW(Integer, iSharpenThreshold),
-    ROW(Integer, iToneWhitePoint),
-    ROW(Integer, iToneBlackPoint),
-    ROW(Boolean, bToneWhitePoint),
-    ROW(Boolean, bToneBlackPoint),
-    ROW(Boolean, dp2_bEnable),
-    ROW(Boolean, dp2_bAuto),
-    ROW(Integer, dp2_iDensity),
-    ROW(Integer, dp2_iDeltaR),
-    ROW(Integer, dp2_iDeltaG),
-    ROW(Integer, dp2_iDeltaB),
-    ROW(Integer, dp2_iContrast),
-    ROW(Integer, dp2_iSaturation),
-    ROW(Integer, dp2_mode),
-    ROW(Decimal, dp2_fGamma),
-    ROW(Integer, iPortraitLight),
-    ROW(Integer, iPortraitLightDepth),
-    ROW(Integer, iPortraitLightFeather),
-    ROW(Boolean, bPortraitLight),
-    ROW(Integer, bgm_iBG),
-    ROW(Integer, bgm_iFG),
-    ROW(Integer, bgm_iTolerance),
-    ROW(Integer, bgm_iExposure),
-    GROUP_ROW(bGroupTone),
-    GROUP_ROW(bGroupColor),
-    GROUP_ROW(bGroupDetails),
-    GROUP_ROW(bGroupFace),
-    GROUP_ROW(bGroupEyes),
-    GROUP_ROW(bGroupSkin),
-    GROUP_ROW(bGroupMakeup),
-    GROUP_ROW(bGroupLooks),
-    GROUP_ROW(bGroupPreprocess),
-    // the graduated-filter switch is written here
-    GROUP_ROW(bGroupQuickCorrect),
-    GROUP_ROW(bGroupSkintone),
-    ROW(Boolean, bSkintone),
-    ROW(Integer, iSkintoneType),
-    ROW(Integer, iSkintoneStrengthLut),
-    ROW(Integer, iSkintoneStrengthExposure),
-    ROW(Integer, iSkintoneAutoStrength),
-    ROW(Boolean, bSkintoneAuto),
+// One element of the block: a field of LMVParamFields.h with a row.
+struct Row {
+    Field field;
+    bool groupSwitch;
 };
-static_assert(std::size(kRows) == 145, "the block has 146 rows with the graduated-filter switch");
 
-// The last occurrence of a key in the table wins, which for the doubled "fbEyeCircles" is the
-// same field.
+// The block in writing order, by the row column of the field list; the graduated-filter switch
+// of the stack goes between the preprocessing and quick-correction group switches.
+const std::vector<Row>& rows() {
+    static const std::vector<Row> inOrder = [] {
+        std::vector<Row> rows(lmvXmlRowCount());
+        for (const LMVParamField& field : kLMVParamFields) {
+            if (field.xmlRow >= 0)
+                rows[field.xmlRow] =
+                    Row{{field.name, field.xmlKind, field.offset}, field.groupSwitch};
+        }
+        const Row& repeated = *std::find_if(rows.begin(), rows.end(), [](const Row& row) {
+            return row.field.key && row.field.offset == kLMVRepeatedXmlRow.offset;
+        });
+        rows[kLMVRepeatedXmlRow.row] = repeated;
+        return rows;
+    }();
+    return inOrder;
+}
+
 const QHash<QString, const Row*>& rowsByKey() {
-    static const QHash<QString, const Row*> rows = [] {
+    static const QHash<QString, const Row*> byKey = [] {
         QHash<QString, const Row*> byKey;
-        for (const Row& row : kRows) byKey.insert(QLatin1String(row.field.key), &row);
+        for (const Row& row : rows()) byKey.insert(QLatin1String(row.field.key), &row);
         return byKey;
     }();
-    return rows;
+    return byKey;
 }
 
 // The eleven group switches from the corrections that are on, for blocks without any.
@@ -225,7 +73,7 @@ void Preset::writeCorrection(QXmlStreamWriter& writer) const {
     const QLMVParams* stack = paramsStack();
     const LMVParams& layer = stack->params[0];
     writer.writeStartElement(QStringLiteral("correction"));
-    for (const Row& row : kRows) {
+    for (const Row& row : rows()) {
         presetxml::writeField(writer, row.field, &layer);
         if (row.field.offset == offsetof(LMVParams, bGroupPreprocess))
             presetxml::writeBool(writer, kGradFilter, stack->gradFiltersEnabled());
@@ -259,7 +107,7 @@ void Preset::readCorrection(QXmlStreamReader& reader) {
             continue;
         }
         const Row* row = rowsByKey().value(name.toString());
-        if (row && row->reader != Reader::MakeUp) {
+        if (row) {
             const size_t offset = row->field.offset;
             if (offset == offsetof(LMVParams, fbSmooth))
                 layer.fbSmooth = presetxml::intFromText(reader.readElementText(), 1);
@@ -268,7 +116,7 @@ void Preset::readCorrection(QXmlStreamReader& reader) {
             noiseDetailRead |= offset == offsetof(LMVParams, noiseDetail);
             tintMethodRead |= offset == offsetof(LMVParams, tintMethod);
             darkSkinRead |= offset == offsetof(LMVParams, bDarkSkin);
-            groupSwitchRead |= row->reader == Reader::Group;
+            groupSwitchRead |= row->groupSwitch;
             continue;
         }
         if (readSelectiveColor(stack, reader) || readBlackWhite(stack, reader) ||

@@ -11,6 +11,7 @@
 #include "Environment.h"
 #include "Preset.h"
 #include "PresetGroup.h"
+#include "QFileChecks.h"
 
 namespace {
 
@@ -48,9 +49,9 @@ PresetFile PresetFile::fromFile(const QString& path, bool withoutParams, bool sy
                                 bool withIcons) {
     PresetFile result;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        result.m_errorString =
-            QCoreApplication::translate("PresetFile", "%1: %2").arg(path, file.errorString());
+    QString why;
+    if (!openRegularFile(file, QIODevice::Text, &why)) {
+        result.m_errorString = why;
         qWarning().noquote() << "cannot read preset file" << result.m_errorString;
         return result;
     }

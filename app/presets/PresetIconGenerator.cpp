@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QSvgRenderer>
 
+#include "QFileChecks.h"
+
 const char* const kPresetIconHighlightColor = "#46D2F2";
 
 namespace {
@@ -78,7 +80,7 @@ PresetSvgIconGenerator::PresetSvgIconGenerator(const QByteArray& file, QSize siz
 PresetSvgIconGenerator::PresetSvgIconGenerator(const QString& path, QSize size)
     : m_size(orDefault(size, 64)) {
     QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) m_file = file.readAll();
+    if (openRegularFile(file)) m_file = file.readAll();
 }
 
 QIcon PresetSvgIconGenerator::icon() const {

@@ -10,20 +10,12 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "LMVParams.h"
+#include "LMVParamTable.h"
 
 namespace presetxml {
 
-// How a value is written and read.
-enum class Kind {
-    Boolean,    // "true" / "false"; true only for "true" in any case
-    Integer,    // decimal; 0 when not a 32-bit whole number
-    Unsigned,   // unsigned decimal (colours); 0 when not one
-    Percent,    // a fraction written as round(x 100), read as the number / 100
-    Decimal,    // general notation, 6 significant digits; 0 when not a number
-    Guid,       // 32 lower-case hexadecimal digits
-    IndexFrom1  // field + 1; read - 1, and -1 when not a whole number
-};
+// How a value is written and read (LMVParamTable.h).
+using Kind = LMVXmlKind;
 
 // One value of a layer: its key, its kind and where the field lies in the record.
 struct Field {

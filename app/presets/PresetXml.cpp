@@ -42,26 +42,23 @@ void writeLanguageMap(QXmlStreamWriter& writer, const char* list, const char* it
     writer.writeStartElement(QLatin1String(list));
     for (auto it = map.cbegin(); it != map.cend(); ++it) {
         writer.writeStartElement(QLatin1String(item));
-        writer.writeAttribute(QStringLiteral("lang"), it.key());
+        if (!it.key().isEmpty()) writer.writeAttribute(QStringLiteral("lang"), it.key());
         writer.writeCharacters(it.value());
         writer.writeEndElement();
     }
     writer.writeEndElement();
 }
 
-// Children `item` with a "lang" attribute go into the map; a later language replaces an earlier.
+// Children `item` go into the map by their "lang" attribute; a later language replaces an
+// earlier. One without the attribute is kept under the empty key (and written back without it),
+// so a rewrite loses nothing that was read.
 void readLanguageMap(QXmlStreamReader& reader, const char* item, QMap<QString, QString>& map) {
     while (reader.readNextStartElement()) {
         if (reader.name() != QLatin1String(item)) {
             reader.skipCurrentElement();
             continue;
         }
-        const QXmlStreamAttributes attributes = reader.attributes();
-        if (!attributes.hasAttribute(QStringLiteral("lang"))) {
-            reader.skipCurrentElement();
-            continue;
-        }
-        const QString lang = attributes.value(QStringLiteral("lang")).toString();
+        const QString lang = reader.attributes().value(QStringLiteral("lang")).toString();
         map.insert(lang, reader.readElementText());
     }
 }
@@ -238,6 +235,9 @@ void Preset::writeVersion3Plus(QXmlStreamWriter& writer, bool forExport, int for
             presetxml::writeBool(writer, "readonly5", mark);
             break;
         default:
+            // Version 6 keeps the preset's own mark, which its reader takes from "readonly"
+            // (versions up to 5 are read-only by their version).
+            if (readonly) presetxml::writeBool(writer, "readonly", true);
             break;
     }
     presetxml::writeInt(writer, "LMVersion", formatVersion);

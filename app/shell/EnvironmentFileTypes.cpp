@@ -1,6 +1,9 @@
 // Environment: the file types the program opens and the extensions that count as RAW images.
 #include "Environment.h"
 
+// Every one of these is read (camera files by LibRaw, the HEIF family by libheif), so the list
+// the unsupported-files message shows is what the program opens; Photoshop files are not read
+// and not listed.
 QStringList Environment::supportedRawExtensions() {
     return {QStringLiteral("nef"), QStringLiteral("orf"),  QStringLiteral("cr2"),
             QStringLiteral("raw"), QStringLiteral("pef"),  QStringLiteral("arw"),
@@ -8,7 +11,7 @@ QStringList Environment::supportedRawExtensions() {
             QStringLiteral("dng"), QStringLiteral("rwl"),  QStringLiteral("raf"),
             QStringLiteral("crw"), QStringLiteral("mrw"),  QStringLiteral("dcr"),
             QStringLiteral("cr3"), QStringLiteral("heif"), QStringLiteral("heic"),
-            QStringLiteral("hif"), QStringLiteral("psd")};
+            QStringLiteral("hif")};
 }
 
 void Environment::setSupportedFileTypes(const QStringList& types) {

@@ -23,6 +23,7 @@
 
 #include "Environment.h"
 #include "FileUtils.h"
+#include "QFileChecks.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ QString Environment::getPhotoshopPath(const QString& preferencesDirectory,
             parts[0] + QLatin1Char(' ') + parts[1] != QLatin1String("Adobe Photoshop"))
             continue;
         QFile contents(file.absoluteFilePath());
-        if (!contents.open(QIODevice::ReadOnly)) continue;
+        if (!openRegularFile(contents)) continue;
         QString text = QString::fromUtf8(contents.readAll());
         const int slash = text.indexOf(QLatin1Char('/'));
         if (slash > 0) text = text.mid(slash);
@@ -238,8 +239,9 @@ Environment::FileText Environment::readFile(const QString& path) {
         qCWarning(CoreLibrary).noquote() << "Can't find file:" << absolute;
         return result;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(CoreLibrary).noquote() << "Can't open file:" << absolute;
+    QString why;
+    if (!openRegularFile(file, QIODevice::NotOpen, &why)) {
+        qCWarning(CoreLibrary).noquote() << "Can't open file:" << why;
         return result;
     }
     QByteArray bytes = file.readAll();

@@ -14,6 +14,7 @@
 #include "FileUtils.h"
 #include "LMVParamsFill.h"
 #include "PresetFileNameSanitizer.h"
+#include "QFileChecks.h"
 #include "QLMVParams.h"
 
 namespace {
@@ -127,7 +128,7 @@ QString ToolPresetManager::getPresetPath(const QString& name) const {
 QSharedPointer<ToolPreset> ToolPresetManager::getPreset(const QString& path, bool* complete) const {
     if (complete) *complete = false;
     QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (path.isEmpty() || !openRegularFile(file, QIODevice::Text))
         return QSharedPointer<ToolPreset>();
     QSharedPointer<ToolPreset> preset = ToolPreset::create(m_type);
     if (!preset) return preset;

@@ -111,19 +111,82 @@ TEST(LookFile, ReadsGroupsNamesFilesAndOrdersAndSkipsWhatItDoesNotKnow) {
     EXPECT_TRUE(c.file->groups()[1]->looks().isEmpty());
 }
 
-TEST(LookFile, ANameWithoutLanguageEndsItsGroupAndTheCatalogue) {
-    Catalogue c(R"(<looks>
- <group><names><name lang="en">First</name></names>
-  <look><names><name lang="en">A</name><name>broken</name><name lang="de">later</name></names><filename>a.cube</filename></look>
-  <look><names><name lang="en">B</name></names><filename>a.cube</filename></look>
- </group>
- <group><names><name lang="en">Second</name></names></group>
-</looks>)");
-    ASSERT_EQ(c.file->groups().size(), 1);
-    const QList<Look*> looks = c.file->groups()[0]->looks();
-    ASSERT_EQ(looks.size(), 1);
-    EXPECT_EQ(looks[0]->names(), (QMap<QString, QString>{{"en", "A"}}));
-    EXPECT_TRUE(looks[0]->fileName().isEmpty()) << "the look loses its later elements";
+// A name without a language is kept (under the empty key) and the rest is read: the fixture's
+// 4 looks in 2 groups all come back, and what is written reads back the same.
+TEST(LookFile, ANameWithoutLanguageIsKeptAndTheRestIsRead) {
+    Catalogue c(read(LMV_TEST_DATA_DIR "/malformed/localize-name-without-lang.xml"));
+    ASSERT_EQ(c.file->groups().size(), 2);
+    const QList<Look*> film = c.file->groups()[0]->looks();
+    ASSERT_EQ(film.size(), 3);
+    EXPECT_EQ(film[0]->names(), (QMap<QString, QString>{{"", "Untitled"}, {"en", "Warm"}}));
+    EXPECT_EQ(film[0]->name("en"), QStringLiteral("Warm"));
+    EXPECT_EQ(film[0]->fileName(), QStringLiteral("warm.cube"));
+    EXPECT_EQ(film[2]->order(), 2);
+    ASSERT_EQ(c.file->groups()[1]->looks().size(), 1);
+    EXPECT_EQ(c.file->groups()[1]->looks()[0]->fileName(), QStringLiteral("sepia.cube"));
+    // The name goes back without a language, as it was.
+    EXPECT_TRUE(c.file->toXml().contains("<names><name>Untitled</name><name lang=\"en\">Warm"))
+        << c.file->toXml().constData();
+    Look alone;
+    alone.setNames({{"", "Only"}});
+    EXPECT_EQ(alone.name("fr"), QStringLiteral("Only"));
+}
+
+// Read, write, read again: nothing that was read is lost, what the reader cannot take (a look
+// whose file name is refused, elements it does not know, an order that is no number) goes back
+// as it was, and a second rewrite gives the same bytes.
+TEST(LookFile, RewritingKeepsEverythingThatWasRead) {
+    const QByteArray documents[] = {
+        read(LMV_TEST_DATA_DIR "/malformed/localize-name-without-lang.xml"),
+        R"(<looks><unknown a="1"><group/></unknown>
+ <group><names><name lang="en">Film</name></names><note>kept</note>
+  <look><order>3</order><names><name lang="en">A</name></names><filename>a.cube</filename></look>
+  <look><names><name lang="en">Gone</name></names><filename>missing.cube</filename><order>x1</order></look>
+  <look><names><name lang="en">Up</name></names><filename>../a.cube</filename></look>
+  <look><names><name lang="en">NoFile</name></names><extra><filename>a.cube</filename></extra></look>
+ </group></looks>)",
+    };
+    for (const QByteArray& document : documents) {
+        Catalogue first(document);
+        const QByteArray written = first.file->toXml();
+        Catalogue second(written);
+        EXPECT_EQ(second.file->toXml(), written);
+        ASSERT_EQ(second.file->groups().size(), first.file->groups().size());
+        for (int g = 0; g < first.file->groups().size(); ++g) {
+            const QList<Look*> a = first.file->groups()[g]->looks();
+            const QList<Look*> b = second.file->groups()[g]->looks();
+            EXPECT_EQ(first.file->groups()[g]->names(), second.file->groups()[g]->names());
+            ASSERT_EQ(a.size(), b.size());
+            for (int i = 0; i < a.size(); ++i) {
+                EXPECT_EQ(a[i]->names(), b[i]->names());
+                EXPECT_EQ(a[i]->fileName(), b[i]->fileName());
+                EXPECT_EQ(a[i]->order(), b[i]->order());
+                EXPECT_EQ(a[i]->guid(), b[i]->guid());
+            }
+        }
+        EXPECT_EQ(written.count("<look>"), document.count("<look>")) << written.constData();
+    }
+    Catalogue refused(documents[1]);
+    const QByteArray written = refused.file->toXml();
+    for (const char* kept : {"<unknown a=\"1\"><group/></unknown>", "<note>kept</note>",
+                             "<filename>../a.cube</filename>", "<order>x1</order>",
+                             "<extra><filename>a.cube</filename></extra>"})
+        EXPECT_TRUE(written.contains(kept)) << kept << "\n" << written.constData();
+}
+
+// A catalogue with an XML error is read in part and never written back, so the part after the
+// error is not lost; the file stays as it was.
+TEST(LookFile, ACatalogueReadInPartIsNotWritten) {
+    const QByteArray broken = R"(<looks><group><names><name lang="en">Kept</name></names>
+      <look><filename>a.cube</filename></look></group><group><look></broken></group>
+      <group><names><name lang="en">After</name></names></group></looks>)";
+    Catalogue c(broken);
+    EXPECT_FALSE(c.file->readError().isEmpty());
+    ASSERT_GE(c.file->groups().size(), 1);
+    const QString path = c.dir.filePath("Output/Film/localize.xml");
+    EXPECT_FALSE(c.file->save(path));
+    EXPECT_FALSE(c.file->saveWithout(path, c.file->groups()[0]->looks().value(0)));
+    EXPECT_EQ(read(path), broken);
 }
 
 TEST(LookFile, RootElementsAndBrokenDocuments) {

@@ -526,10 +526,12 @@ TEST_F(ImageReadTest, RefusesBadInputWithAReason) {
         EXPECT_NE(report.error.find(c.reason), std::string::npos) << report.error;
         EXPECT_EQ(orientation, 77);
     }
-    // The directory itself is no file.
+    // The directory itself is no file, and the refusal says so.
     ImageReadReport report;
     EXPECT_FALSE(readPlain(dir.path().toStdString(), &report));
-    EXPECT_NE(report.error.find("file open failed"), std::string::npos);
+    EXPECT_NE(report.error.find(dir.path().toStdString() + ": a folder, not a file"),
+              std::string::npos)
+        << report.error;
 }
 
 // A preview at half the size or less is decoded reduced by the JPEG decoder, never below the
@@ -793,13 +795,18 @@ TEST(ImageReadMalformed, RefusesHiddenSizesAndCorruptData) {
     }
 }
 
-// A few bytes declaring a picture at the cap, its scan cut short: refused as corrupt (read as a
-// preview, so the test does not allocate the full picture first).
+// A few bytes declaring a picture at the cap: refused as too short for its blocks before the
+// picture is allocated, at full size as for a preview.
 TEST(ImageReadMalformed, HugeDeclaredJpegWithAShortScanIsRefused) {
     const std::string file =
         std::string(LMV_TEST_DATA_DIR) + "/malformed/jpeg-311-bytes-declares-16384x16384.jpg";
     ASSERT_TRUE(QFileInfo(QString::fromStdString(file)).isReadable()) << "missing " << file;
-    ImageReadReport report;
-    EXPECT_FALSE(readPlain(file, &report, 1024));
-    EXPECT_NE(report.error.find("Corrupt JPEG data"), std::string::npos) << report.error;
+    for (int preview : {0, 1024}) {
+        ImageReadReport report;
+        EXPECT_FALSE(readPlain(file, &report, preview));
+        EXPECT_NE(report.error.find("311 bytes cannot hold the 16384 x 16384 picture"),
+                  std::string::npos)
+            << report.error;
+        EXPECT_EQ(report.storedWidth, 16384);
+    }
 }

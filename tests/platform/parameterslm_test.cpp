@@ -464,40 +464,6 @@ TEST(ParametersLMPasses, FaceAndLibraryPasses) {
     EXPECT_TRUE(idle.doLMVPlatform());
 }
 
-TEST(ParametersLMUber, StrengthScalingStaysInRange) {
-    ParametersLM source = settled(defaultLayer());
-    source.exposureOn = 1;
-    source.ASSOn = 1;
-    source.fbSmooth = 50;
-    source.noiseDetail = 0;
-    source.presetNumber = 2;
-    ParametersLM up;
-    up.CopyWithUberStrength(&source, 100);
-    EXPECT_EQ(up.ASSOn, 0);
-    EXPECT_EQ(up.strength, 150);
-    EXPECT_EQ(up.fbSmooth, 100);
-    EXPECT_EQ(up.noiseDetail, -5);
-    EXPECT_EQ(up.presetNumber, 4);
-    EXPECT_EQ(up.lmOpacity, 100);
-
-    ParametersLM down;
-    down.CopyWithUberStrength(&source, -100);
-    EXPECT_EQ(down.fbSmooth, 0);
-    EXPECT_EQ(down.noiseStrength, -30);
-    EXPECT_EQ(down.presetNumber, 0);
-
-    // Extreme strengths saturate instead of overflowing the integer members.
-    source.TCC = 5;
-    source.fbTeeth = 200;
-    ParametersLM extreme;
-    extreme.CopyWithUberStrength(&source, std::numeric_limits<int>::max());
-    EXPECT_EQ(extreme.TCC, std::numeric_limits<int>::max());
-    extreme.CopyWithUberStrength(&source, std::numeric_limits<int>::min());
-    EXPECT_EQ(extreme.fbTeeth, std::numeric_limits<int>::min());
-    EXPECT_FLOAT_EQ(ParametersLM::GetMax("iTCC"), 200.0f);
-    EXPECT_FLOAT_EQ(ParametersLM::GetMax("unknown"), 100.0f);
-}
-
 TEST(ParametersLMGuids, BuiltInIdentifiersAreWellFormed) {
     EXPECT_EQ(ParametersLM::GetVibrancyLutGuid(), "a6a3452137ae3e0e5bb2bbf6baacce92");
     EXPECT_EQ(ParametersLM::GetSplitColorWarmPlusGuid(), "0d767528652b0cc648f7a37a8cd24238");

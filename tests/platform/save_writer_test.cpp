@@ -578,3 +578,38 @@ TEST(SaveWriter, TiffDepthAndCompressionFollowTheDepthOption) {
         EXPECT_EQ(compression, c.compression);
     }
 }
+
+// Encode folders that an interrupted save left in the temporary folder go at the next start:
+// only ours by name, only stale ones, only folders holding plain files; the rest stays.
+TEST(BatchWriterLeftovers, StaleEncodeFoldersAreRemovedAndNothingElse) {
+    QTemporaryDir temp;
+    const QDir dir(temp.path());
+    auto folderWith = [&dir](const QString& name, const QString& file, bool old) {
+        dir.mkpath(name);
+        QFile f(dir.filePath(name + "/" + file));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("partial encode");
+        f.close();
+        if (old) {
+            const QString touch =
+                QStringLiteral("touch -h -d '3 hours ago' %1 %2")
+                    .arg(quote(dir.filePath(name + "/" + file).toStdString()).c_str(),
+                         quote(dir.filePath(name).toStdString()).c_str());
+            EXPECT_EQ(std::system(touch.toLocal8Bit().constData()), 0);
+        }
+    };
+    folderWith("kestrum-writer-AbC123", "x1.jpg", true);    // stale: removed
+    folderWith("kestrum-writer-Zz9999", "x2.tif", false);   // a save running now: kept
+    folderWith("kestrum-writer-toolong1", "x3.jpg", true);  // not our name pattern
+    folderWith("other-AbC123", "x4.jpg", true);             // not ours
+    dir.mkpath("kestrum-writer-Sub000/inner");              // holds a folder: kept
+    const QString touch =
+        QStringLiteral("touch -d '3 hours ago' %1")
+            .arg(quote(dir.filePath("kestrum-writer-Sub000").toStdString()).c_str());
+    ASSERT_EQ(std::system(touch.toLocal8Bit().constData()), 0);
+    EXPECT_EQ(removeStaleWriterFolders(temp.path()), 1);
+    EXPECT_FALSE(dir.exists("kestrum-writer-AbC123"));
+    for (const char* kept : {"kestrum-writer-Zz9999/x2.tif", "kestrum-writer-toolong1/x3.jpg",
+                             "other-AbC123/x4.jpg", "kestrum-writer-Sub000/inner"})
+        EXPECT_TRUE(dir.exists(kept)) << kept;
+}

@@ -105,6 +105,52 @@ TEST(PresetFile, SampleRoundTripsToEqualObjects) {
     EXPECT_TRUE(text.contains("<icons/>"));
 }
 
+// Read, write, read again: a version-6 preset keeps its read-only mark, and so its group's
+// marks, through every rewrite (the fixture lost them after two), and a name or description
+// without a language goes back as it was.
+TEST(PresetFile, RewritesKeepMarksAndNamesWithoutLanguage) {
+    QTemporaryDir dir;
+    const QByteArray fixtureBytes =
+        readFile(LMV_TEST_DATA_DIR "/malformed/readonly-version6.preset");
+    ASSERT_FALSE(fixtureBytes.isEmpty());
+    QString path = writeFile(dir, "0.preset", fixtureBytes);
+    QByteArray previous;
+    for (int rewrite = 1; rewrite <= 3; ++rewrite) {
+        SCOPED_TRACE(rewrite);
+        ReadFile read(path, false);
+        ASSERT_EQ(read.file.groups().size(), 1);
+        ASSERT_EQ(read.group(0)->presets().size(), 1);
+        const SharedPreset preset = read.group(0)->presets()[0];
+        EXPECT_EQ(preset->version, 6);
+        EXPECT_TRUE(preset->readonly);
+        EXPECT_EQ(preset->name("en"), QStringLiteral("Product white"));
+        path = dir.filePath(QStringLiteral("%1.preset").arg(rewrite));
+        ASSERT_TRUE(read.file.save(path, true));
+        const QByteArray written = readFile(path);
+        EXPECT_TRUE(
+            written.endsWith("<readonly>true</readonly><readonly4>true</readonly4>"
+                             "<readonly5>false</readonly5></group></profiles>"))
+            << written.constData();
+        if (!previous.isEmpty()) EXPECT_EQ(written, previous);
+        previous = written;
+    }
+
+    const QString plain =
+        writeFile(dir, "plain.preset",
+                  sampleWith("<names><name lang=\"en\">Warm Portrait</name>",
+                             "<names><name>Untitled</name><name lang=\"en\">Warm Portrait</name>"));
+    ReadFile read(plain, false);
+    ASSERT_EQ(read.file.groups().size(), 1);
+    const SharedPreset warm = read.group(0)->presets().value(0);
+    ASSERT_TRUE(warm);
+    EXPECT_EQ(warm->names.value(QString()), QStringLiteral("Untitled"));
+    EXPECT_EQ(warm->name("en"), QStringLiteral("Warm Portrait"));
+    ASSERT_TRUE(read.file.save(dir.filePath("plain2.preset"), true));
+    EXPECT_TRUE(
+        readFile(dir.filePath("plain2.preset"))
+            .contains("<names><name>Untitled</name><name lang=\"en\">Warm Portrait</name>"));
+}
+
 TEST(PresetFile, FixtureVariants) {
     SceneEngine engine;
     ASSERT_TRUE(engine.loaded()) << "the scene engine of the AI engine library did not load";

@@ -24,10 +24,10 @@ TEST(FileTypes, StartUpListFoldsJpegAndTiff) {
     Environment::setSupportedFileTypes(kStartupTypes);
     EXPECT_EQ(Environment::supportedFileTypes(), kStartupTypes);
     const QStringList extensions = Environment::supportedExtensions();
-    ASSERT_EQ(extensions.size(), 26);
+    ASSERT_EQ(extensions.size(), 25);
     EXPECT_EQ(extensions.mid(0, 4), (QStringList{"jpg", "jpeg", "tif", "tiff"}));
-    EXPECT_EQ(extensions.mid(4, 20), Environment::supportedRawExtensions());
-    EXPECT_EQ(extensions.mid(24), (QStringList{"bmp", "png"}));
+    EXPECT_EQ(extensions.mid(4, 19), Environment::supportedRawExtensions());
+    EXPECT_EQ(extensions.mid(23), (QStringList{"bmp", "png"}));
 
     struct Case {
         const char* extension;
@@ -36,7 +36,7 @@ TEST(FileTypes, StartUpListFoldsJpegAndTiff) {
     };
     const Case cases[] = {
         {"JPG", true, false},  {"Jpeg", true, false}, {"TIFF", true, false}, {"NEF", true, true},
-        {"psd", true, true},   {"heic", true, true},  {"HIF", true, true},   {"cr3", true, true},
+        {"psd", false, false}, {"heic", true, true},  {"HIF", true, true},   {"cr3", true, true},
         {"jpe", false, false}, {"tga", false, false}, {"gif", false, false}, {"webp", false, false},
         {"", false, false},
     };

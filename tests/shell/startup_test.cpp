@@ -122,11 +122,20 @@ TEST(Startup, RunningInstanceStartsInOrderAndTakesALaterStartsFiles) {
     // The engines of the build's resources folder were made.
     EXPECT_FALSE(log.contains("FAIL to load LMVAIEngine Dll"));
 
-    ProgramRun second(installation, {"/photos/b.jpg", "/photos/c d.jpg"});
+    // The running instance takes the paths that exist and leaves out the others.
+    QTemporaryDir photos;
+    const QString b = photos.filePath("b.jpg"), c = photos.filePath("c d.jpg");
+    for (const QString& path : {b, c}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ProgramRun second(installation, {b, "/photos/made-up.jpg", c});
     ASSERT_TRUE(first.waitFor("addFiles current"));
-    EXPECT_EQ(first.lines().last(), "addFiles current /photos/b.jpg|/photos/c d.jpg");
+    EXPECT_EQ(first.lines().last(), "addFiles current " + (b + "|" + c).toUtf8());
     EXPECT_EQ(second.finish(), 0);
     EXPECT_TRUE(second.lines().isEmpty());  // no window in a later start
+    ProgramRun madeUp(installation, {"/photos/made-up.jpg"});
+    EXPECT_FALSE(first.waitFor("addFiles", 2000)) << "no document for a path that is not there";
 
     first.process().write("quit\n");
     EXPECT_EQ(first.finish(), 0);
@@ -221,7 +230,42 @@ TEST(Startup, FileListMessagesArriveWholeOrNotAtAll) {
         EXPECT_EQ(KestrumStartup::decodeFileList(message.left(cut), &out), 0) << cut;
     EXPECT_EQ(KestrumStartup::decodeFileList(KestrumStartup::encodeFileList({}), &out), 1);
     EXPECT_TRUE(out.isEmpty());
-    // A huge count with few bytes waits for more without reserving anything.
-    EXPECT_EQ(KestrumStartup::decodeFileList(QByteArray("\x7f\xff\xff\xff\0\0\0\0", 8), &out), 0);
+    // A count past the cap is refused at once instead of waiting for its bytes.
+    EXPECT_EQ(KestrumStartup::decodeFileList(QByteArray("\x7f\xff\xff\xff\0\0\0\0", 8), &out), -1);
     EXPECT_EQ(KestrumStartup::decodeFileList(QByteArray("\xff\xff\xff\xff", 4), &out), -1);
+    QStringList many;
+    for (int i = 0; i <= KestrumStartup::kMaxHandedFiles; ++i) many << "/a.jpg";
+    EXPECT_EQ(KestrumStartup::decodeFileList(KestrumStartup::encodeFileList(many), &out), -1);
+    many.removeLast();
+    EXPECT_EQ(KestrumStartup::decodeFileList(KestrumStartup::encodeFileList(many), &out), 1);
+    EXPECT_EQ(out.size(), KestrumStartup::kMaxHandedFiles);
+}
+
+// A hand-over read as its bytes arrive: whole after its last byte, however it is cut; refused
+// as soon as it passes a cap, so an endless stream is never buffered.
+TEST(Startup, HandOversAreReadPieceByPieceWithinTheCaps) {
+    const QStringList files{"/a.jpg", QString(), QString::fromUtf8("/b \xc3\xa9.png")};
+    const QByteArray message = KestrumStartup::encodeFileList(files);
+    HandOverReader reader;
+    for (int i = 0; i < message.size() - 1; ++i) ASSERT_EQ(reader.feed(message.mid(i, 1)), 0) << i;
+    EXPECT_EQ(reader.feed(message.right(1)), 1);
+    EXPECT_EQ(reader.files(), files);
+
+    // One path as long as the cap, announced and then sent in pieces.
+    HandOverReader endless;
+    QByteArray head("\0\0\0\1\x00\x7f\xff\xfe", 8);
+    EXPECT_EQ(endless.feed(head), 0);
+    const QByteArray piece(1 << 20, 'a');
+    int result = 0, pieces = 0;
+    while (result == 0 && pieces < 64) {
+        result = endless.feed(piece);
+        ++pieces;
+    }
+    EXPECT_EQ(result, -1);
+    EXPECT_LE(pieces, KestrumStartup::kMaxHandOverBytes / piece.size() + 1);
+    EXPECT_EQ(endless.feed("more"), -1);
+
+    // An odd byte length is no UTF-16 text.
+    HandOverReader odd;
+    EXPECT_EQ(odd.feed(QByteArray("\0\0\0\1\0\0\0\3abc", 11)), -1);
 }

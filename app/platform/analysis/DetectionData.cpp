@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "FileChecks.h"
+
 DetectionData::~DetectionData() {
     release();
 }
@@ -71,7 +73,7 @@ bool DetectionData::toDumpFacemesh(const std::string& path) const {
 }
 
 bool DetectionData::fromDumpFacemesh(const std::string& path) {
-    FILE* f = std::fopen(path.c_str(), "rb");
+    FILE* f = filecheck::fopenRegular(path);
     if (!f) return false;
     int32_t count = 0;
     bool ok = std::fread(&count, sizeof(count), 1, f) == 1 && count > 0 && count <= kMaxDumpFaces;

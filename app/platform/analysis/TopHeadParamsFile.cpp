@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "FileChecks.h"
 #include "LMVAutoCrop.h"
 
 namespace {
@@ -69,7 +70,7 @@ void store(LMVTOPHEADParams* p, const std::string& key, double v) {
 }  // namespace
 
 bool LMVAutoCrop::readTopHeadParams(const char* path, LMVTOPHEADParams* params) {
-    if (!path || !params) return false;
+    if (!path || !params || !filecheck::whyNotRegular(path).empty()) return false;
     std::ifstream file(path, std::ios::in | std::ios::binary);
     if (!file.is_open()) return false;
     LMVTOPHEADParams read;

@@ -37,6 +37,8 @@ public:
         (void)fullSize;
         return nullptr;
     }
+    // Why the last LoadImageFromPath failed, naming the file; empty after a successful load.
+    virtual std::string GetLoadError() { return std::string(); }
 
     // Corrections.
     virtual int ApplyCorrection(LMVParamsStack* stack, LMVDetector* detector, bool needFull) = 0;

@@ -220,6 +220,11 @@ int LMVPlatformImpl::LoadImageFromPath(const char* path, LMVParamsStack* stack, 
     return ok ? 0 : -1;
 }
 
+std::string LMVPlatformImpl::GetLoadError() {
+    // A platform whose libraries did not load says why it loads nothing.
+    return m_unusable || !m_mac ? m_loadError : m_mac->loadError();
+}
+
 int LMVPlatformImpl::LoadImageFromPhotoshop(void* hostRecord, LMVParamsStack* stack,
                                             int previewSize, float* originalScaling,
                                             bool convertTo8Bits, const char* fingerprint,

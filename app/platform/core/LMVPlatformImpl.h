@@ -95,6 +95,7 @@ public:
     int GetFinishingLut(LMV_HISTOGRAM* histogram, LMVParams* params, int a, int b, int c,
                         int d) override;
     int GetImageFingerprint(std::string* fingerprint) override;
+    std::string GetLoadError() override;
 
     int toLowRes() override;
     void setSingleThreaded(bool singleThreaded) override;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "BGMaskManager.h"
+#include "FileChecks.h"
 #include "FileProcessing.h"
 #include "LMVPlatformImpl.h"
 #include "LutCatalogue.h"
@@ -117,11 +118,19 @@ bool LMVPlatformMac::LoadImageFromPath(const std::string& path,
     std::lock_guard<std::timed_mutex> reload(_reloadMutex);
     HolderMark mark(_reloadHolder);
 
+    _loadError.clear();
     if (path.empty()) return false;  // nothing to develop again: previews come from image reading
     Destroy(false);
     _iFullWidth = _iFullHeight = 0;
     _iPrecalcDim = previewSize;
     _sourceFilePath = path;
+    // A folder, named pipe, device or socket is refused at once: nothing below waits on it.
+    const std::string notRegular = filecheck::whyNotRegular(path);
+    if (!notRegular.empty()) {
+        _loadError = path + ": " + notRegular;
+        qWarning("cannot load %s", _loadError.c_str());
+        return false;
+    }
     if (_destroyed) return false;
     makeQueuesAndStacks(precalcOnlyFor);
     if (_destroyed) return false;
@@ -148,7 +157,13 @@ bool LMVPlatformMac::LoadImageFromPath(const std::string& path,
             path, &iso, &orientation, &flashNotFired, &camera, &lens, &aperture, &focal,
             &compensation, &shutter, fullKept ? 0 : previewSize, &report);
     if (!decoded || _destroyed) {
-        if (!decoded) qWarning("cannot load %s: %s", path.c_str(), report.error.c_str());
+        if (!decoded) {
+            // The reason names the file, as the window shows it.
+            _loadError = report.error.empty() ? path + ": the picture cannot be read"
+                         : report.error.find(path) == std::string::npos ? path + ": " + report.error
+                                                                        : report.error;
+            qWarning("cannot load %s: %s", path.c_str(), report.error.c_str());
+        }
         return false;
     }
     _ISO = iso;
@@ -167,6 +182,7 @@ bool LMVPlatformMac::LoadImageFromPath(const std::string& path,
                          report.storedHeight != decoded->pixelsHigh();
     decoded.reset();
     decodeTiming.reset();
+    if (!full && !_destroyed) _loadError = path + ": not enough memory for the picture";
     if (!full || _destroyed) return false;
     _iFullWidth = full->pixelsWide();
     _iFullHeight = full->pixelsHigh();
@@ -179,7 +195,10 @@ bool LMVPlatformMac::LoadImageFromPath(const std::string& path,
     auto previewTiming = std::make_unique<StageTimes::Scope>(StageTimes::Preview);
     std::unique_ptr<BitmapImageRep> preview =
         BitmapUtils::scaledImageRep(*full, 1, previewSize, 8, kDeviceRGBColorSpace);
-    if (!preview) return false;
+    if (!preview) {
+        _loadError = path + ": not enough memory for the preview";
+        return false;
+    }
     if (originalScaling) *originalScaling = float(preview->pixelsWide()) / float(_iFullWidth);
     if (_destroyed) return false;
     initImage(*preview->retaggedWithColorSpace(kSRGBColorSpace), false);

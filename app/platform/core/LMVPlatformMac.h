@@ -96,6 +96,8 @@ public:
                             const float* focalLength, const float* exposureCompensation,
                             const float* shutterSpeed);
     void setSourceFilePath(const std::string& path) { _sourceFilePath = path; }
+    // Why the last LoadImageFromPath failed, naming the file; empty after a success.
+    const std::string& loadError() const { return _loadError; }
     bool isRawSource() const { return _bRawSource; }
     const uint8_t* getBGMaskforParams(LMVParams* firstLayer, bool fullRes);
     int processImageFromPath(const std::string& inputPath, const std::string& outputPath,
@@ -182,6 +184,7 @@ private:
     bool _bNoPrecalc = false;
     int _iFullWidth = 0, _iFullHeight = 0;
     std::string _sourceFilePath;
+    std::string _loadError;
     bool _bRawSource = false;  // the current picture was developed by the RAW engine
     int _iPrecalcDim = 1200;
     std::timed_mutex _reloadMutex;

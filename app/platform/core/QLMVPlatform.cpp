@@ -169,6 +169,11 @@ uchar* QLMVPlatform::getOriginalFullBuffer8(int* width, int* height, int* stride
     return ok ? t.data[0] : nullptr;
 }
 
+QString QLMVPlatform::loadError() const {
+    return m_platform ? QString::fromStdString(m_platform->GetLoadError())
+                      : QStringLiteral("the image platform is not available");
+}
+
 QSize QLMVPlatform::lowResImageSize() {
     int w = 0, h = 0;
     getOriginalFullBuffer8(&w, &h, nullptr, nullptr, nullptr, false);

@@ -58,6 +58,8 @@ public:
     uchar* getOriginalFullBuffer8(int* width, int* height, int* stride, int* isBGR, int* hasAlpha,
                                   bool fullSize);
     QSize lowResImageSize();
+    // Why the last loadImageFromFile failed, naming the file; empty after a success.
+    QString loadError() const;
     QSize fullResImageSize();
     int getThumbnail(QImage& image, QString path, QSize size);
     int getMask(QImage& maskA, QImage& maskB, int a, int b, QSize size, QLMVParams* stack);

@@ -8,85 +8,36 @@
 
 namespace {
 
+// The looks and the version that the default column of LMVParamFields.h names.
+constexpr LMV_GUID lookGuid(const char (&hex)[33]) {
+    LMV_GUID guid{};
+    auto digit = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
+    for (int i = 0; i < 16; ++i)
+        guid.bytes[i] = static_cast<uint8_t>(digit(hex[2 * i]) * 16 + digit(hex[2 * i + 1]));
+    return guid;
+}
+
+// Every field's default; the ranges are filled by the callers.
 void writeDefaults(LMVParams* p) {
+    constexpr LMV_GUID kGreenLook = lookGuid("7215dd55be396c262099798f7d37f084");
+    constexpr LMV_GUID kBrownLook = lookGuid("a5dc5b180d3e730407cdf780dd7e3a8c");
+    const int32_t kCurrentVersion = Environment::lmversion();
     std::memset(p, 0, sizeof *p);
-    p->ASSOn = true;
-    p->tintMethod = 1;
-    p->exposureOn = true;
-    p->governor = 50;
-    p->strength = 100;
-    p->contrastOn = true;
-    p->contrast = 0.5f;
-    p->sharpenOn = true;
-    p->shrp_scal_1 = 0.5f;
-    p->skinToneScale = 1.0f;
-    p->noiseRemovalOn = true;
-    p->redeye = 1;
-    p->lmOpacity = 100;
-    p->skinDepth = 100;
-    p->skinDepthBias = 2;
-    p->fbSmoothOn = true;
-    p->fbSmooth = 50;
-    p->fbSmoothMode = 1;
-    p->fbTeeth = 50;
-    p->fbFaceSlim = 50;
-    p->fbEyeEnhance = 50;
-    p->fbEyeEnlarge = 50;
-    p->fbEyeCircles = 50;
-    p->fbCatchlight = 50;
-    p->fbBlemish = 50;
-    p->fbDeflash = 50;
-    p->fbCatchlightMode = 1;
-    p->fbSmoothType = 1;
-    p->fbSkinToning = 50;
-    p->fbSkinToningMode = 1;
-    p->fbSkinToningType = 2;
-    p->fbBlush = 50;
-    p->fbLipSharp = 50;
-    p->fbLipSharpType = 1;
-    p->iDynamicRangeMode = 1;
-    p->iOutLUTstrength = 100;
-    p->iInLUTstrength = 100;
-    p->colorSkinToning = 0xFFF5BCA9u;
-    p->colorBlush = 0xFFFD7171u;
-    p->iBlackEnhance = 12;
-    p->fbMascara = 50;
-    p->fbEyeshadow = 50;
-    p->fbEyeliner = 50;
-    p->fbLipstick = 50;
-    p->fbLipliner = 50;
-    p->fbMascaraBottomType = 1;
-    p->fbMascaraTopType = 1;
-    p->fbEyeshadowType = 1;
-    p->fbEyelinerType = 1;
-    p->colorEyeshadowHi = 0xFFFACBACu;
-    p->colorEyeshadowMed = 0xFFFF8284u;
-    p->colorEyeshadowLo = 0xFF401F1Au;
-    p->colorLipstick = 0xFFFF5655u;
-    p->colorLipLiner = 0xFF960000u;
-    p->bFAE = true;
-    p->iBuiltinOutLutVibrancy = 10;
-    p->iBuiltinInLutSky = 50;
-    p->iNeutralDensity = 70;
-    p->guidBuiltinInlutFoliageGreen = guidFromString("7215dd55be396c262099798f7d37f084");
-    p->iBuiltinInLutFoliageGreen = 10;
-    p->guidBuiltinInlutFoliageBrown = guidFromString("a5dc5b180d3e730407cdf780dd7e3a8c");
-    p->iBuiltinInLutFoliageBrown = 10;
-    p->iLightDiffusion = 50;
-    p->iFidelity = 50;
-    p->bgm_iBG = 90;
-    p->bgm_iFG = 20;
-    p->bgm_iTolerance = 8;
-    p->bgm_iMaskParam = 32;
-    p->bgm_iMinArea = 100;
-    p->iHighlightPreservation = 50;
-    p->iLocalContrast = 20;
-    p->iDynamic = 80;
-    p->iDynamicWB = 100;
-    p->fSharpenRadius = 1.0f;
-    p->LMVersion = Environment::lmversion();
-    p->dp2_fGamma = 1.0f;
-    p->iPortraitLightFeather = 25;
+#define LMV_DEFAULT_B(name, value) p->name = value;
+#define LMV_DEFAULT_I(name, value) p->name = value;
+#define LMV_DEFAULT_F(name, value) p->name = value;
+#define LMV_DEFAULT_U(name, value) p->name = value;
+#define LMV_DEFAULT_G(name, value) p->name = value;
+#define LMV_DEFAULT_R(name, value)
+#define LMV_DEFAULT(type, name, run, xml, row, value, ...) LMV_DEFAULT_##type(name, value)
+    LMV_PARAM_FIELDS(LMV_DEFAULT)
+#undef LMV_DEFAULT
+#undef LMV_DEFAULT_B
+#undef LMV_DEFAULT_I
+#undef LMV_DEFAULT_F
+#undef LMV_DEFAULT_U
+#undef LMV_DEFAULT_G
+#undef LMV_DEFAULT_R
 }
 
 // Range i of both selective-colour arrays: the ramp of width 15 and feather 15 around the

@@ -1,8 +1,13 @@
 #include "BatchWriter.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -245,4 +250,41 @@ int writeCorrectedImage(const LMVImageTransfer& upright, bool premultiplied,
         return -1;
     }
     return 0;
+}
+
+int removeStaleWriterFolders(const QString& tempFolder, qint64 staleSeconds) {
+    static const QRegularExpression ours(QStringLiteral("^kestrum-writer-[A-Za-z0-9]{6}$"));
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    // This user's entry of the given kind (no symbolic link), and its change time.
+    auto owned = [](const QString& path, bool folder, qint64* changed) {
+        struct stat st;
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || st.st_uid != ::getuid())
+            return false;
+        if (folder ? !S_ISDIR(st.st_mode) : !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
+            return false;
+        *changed = qint64(st.st_mtime);
+        return true;
+    };
+    int removed = 0;
+    const QDir temp(tempFolder);
+    for (const QString& name : temp.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        if (!ours.match(name).hasMatch()) continue;
+        const QString folder = temp.filePath(name);
+        qint64 newest = 0;
+        if (!owned(folder, true, &newest)) continue;
+        const QStringList files = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden |
+                                                         QDir::System | QDir::NoDotAndDotDot);
+        bool plain = true;
+        for (const QString& file : files) {
+            qint64 changed = 0;
+            plain = plain && owned(QDir(folder).filePath(file), false, &changed);
+            newest = std::max(newest, changed);
+        }
+        // A folder holding anything but our files, or changed lately, is left alone.
+        if (!plain || now - newest < staleSeconds) continue;
+        for (const QString& file : files)
+            ::unlink(QFile::encodeName(QDir(folder).filePath(file)).constData());
+        if (::rmdir(QFile::encodeName(folder).constData()) == 0) ++removed;
+    }
+    return removed;
 }

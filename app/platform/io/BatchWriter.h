@@ -7,6 +7,7 @@
 #ifndef KESTRUM_BATCHWRITER_H
 #define KESTRUM_BATCHWRITER_H
 
+#include <QString>
 #include <functional>
 #include <string>
 
@@ -45,5 +46,10 @@ int writeCorrectedImage(const LMVImageTransfer& upright, bool premultiplied,
 
 // The file name of the ProPhoto profile below the program folder.
 std::string proPhotoProfilePath(const std::string& binDir);
+
+// Removes the private encode folders ("kestrum-writer-" and six characters) that interrupted
+// saves left in `tempFolder`: only this user's real folders, when nothing in them changed for
+// `staleSeconds`, and only the files directly inside them. Answers how many were removed.
+int removeStaleWriterFolders(const QString& tempFolder, qint64 staleSeconds = 3600);
 
 #endif

@@ -15,6 +15,7 @@
 #include <new>
 #include <thread>
 
+#include "FileChecks.h"
 #include "ImageDecoders.h"
 #include "PlatformNumeric.h"
 
@@ -562,11 +563,18 @@ std::unique_ptr<DecodedImage> BitmapUtils::CreateCGImageFromPath(
         return nullptr;
     };
 
-    struct stat st;
-    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return failWith("Plugin: file open failed create CGImage from " + path);
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return failWith("Plugin: file open failed create CGImage from " + path);
+    // Only a regular file is read; a folder, named pipe, device or socket is refused by name
+    // without waiting on it.
+    std::string why;
+    FILE* file = filecheck::fopenRegular(path, &why);
+    if (!file) {
+        struct stat st;
+        const bool exists = !path.empty() && ::stat(path.c_str(), &st) == 0;
+        return failWith((exists && !S_ISREG(st.st_mode)
+                             ? path
+                             : "Plugin: file open failed create CGImage from " + path) +
+                        ": " + why);
+    }
     unsigned char head[32] = {0};
     const size_t headLength = std::fread(head, 1, sizeof head, file);
     std::fclose(file);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "LMVPlatformTypes.h"
+#include "ReadPolicy.h"
 
 namespace imagedecode {
 class JpegRowSink;
@@ -21,10 +22,10 @@ class JpegRowSink;
 extern const char* const kDeviceRGBColorSpace;
 extern const char* const kSRGBColorSpace;
 
-// Largest picture any decoder allocates: each side and the pixel count are capped, so a file
-// that claims a huge size is refused before any pixel memory is taken.
-constexpr int kMaxDecodedSide = 65535;
-constexpr int64_t kMaxDecodedPixels = int64_t(1) << 28;
+// Largest picture any decoder allocates (the read policy's cap): each side and the pixel count
+// are capped, so a file that claims a huge size is refused before any pixel memory is taken.
+constexpr int kMaxDecodedSide = readpolicy::kMaxSide;
+constexpr int64_t kMaxDecodedPixels = readpolicy::kMaxPixels;
 
 // An interleaved, non-planar bitmap. The pixels are shared: copies of the object and bitmaps
 // made over the same buffer keep it alive; a bitmap over caller-owned pixels never frees them.

@@ -6,6 +6,8 @@
 #include <map>
 #include <memory>
 
+#include "FileChecks.h"
+
 namespace {
 
 constexpr uint64_t kMaxMetaBytes = uint64_t(16) << 20;
@@ -124,8 +126,8 @@ bool itemBytes(const Location& loc, const Reader& idat, FILE* file, size_t limit
 
 bool readHeifLayout(const std::string& path, HeifLayout* layout, std::string* why) {
     *layout = HeifLayout{};
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) return *why = "the file cannot be opened", false;
+    std::unique_ptr<FILE, FileCloser> file(filecheck::fopenRegular(path, why));
+    if (!file) return false;
     // Top-level boxes: find meta and load it.
     std::string meta;
     for (;;) {

@@ -6,7 +6,9 @@
 #include <libraw/libraw.h>
 #include <png.h>
 #include <tiffio.h>
+#include <unistd.h>
 
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QString>
@@ -20,7 +22,9 @@
 #include <memory>
 #include <new>
 
+#include "FileChecks.h"
 #include "HeifLayout.h"
+#include "ReadPolicy.h"
 
 namespace imagedecode {
 
@@ -31,14 +35,11 @@ constexpr int kHeifMaxSide = 16384;
 }  // namespace
 
 bool sizeAllowed(int64_t width, int64_t height) {
-    return width > 0 && height > 0 && width <= kMaxDecodedSide && height <= kMaxDecodedSide &&
-           width * height <= kMaxDecodedPixels;
+    return readpolicy::sizeAllowed(width, height);
 }
 
 Result tooLarge(int64_t width, int64_t height) {
-    return fail(Status::TooLarge, "image of " + std::to_string(width) + " x " +
-                                      std::to_string(height) +
-                                      " pixels is empty or exceeds the decoding limit");
+    return fail(Status::TooLarge, readpolicy::tooLargeText(width, height));
 }
 
 Result notRGB() {
@@ -113,33 +114,27 @@ void jpegErrorExit(j_common_ptr cinfo) {
     longjmp(err->jump, 1);
 }
 
-// Running out of data and corrupt entropy-coded data are errors, so a damaged file is refused
-// instead of coming out with its missing or broken part filled in. Other warnings (an unknown
-// JFIF revision or Adobe transform, a bad ICC marker) leave the picture intact and are counted.
+// The warnings that refuse a file are the read policy's; the others are counted.
 void jpegEmitMessage(j_common_ptr cinfo, int level) {
     if (level >= 0) return;
     auto* err = reinterpret_cast<JpegErrorManager*>(cinfo->err);
-    switch (cinfo->err->msg_code) {
-        case JWRN_JPEG_EOF:
-            std::snprintf(err->message, sizeof err->message, "the file is truncated");
-            longjmp(err->jump, 1);
-        case JWRN_HIT_MARKER:
-        case JWRN_HUFF_BAD_CODE:
-        case JWRN_MUST_RESYNC:
-        case JWRN_EXTRANEOUS_DATA:
-        case JWRN_NOT_SEQUENTIAL:
-        case JWRN_BOGUS_PROGRESSION:
-            (*cinfo->err->format_message)(cinfo, err->message);
-            longjmp(err->jump, 1);
-        default:
-            cinfo->err->num_warnings++;
+    bool truncated = false;
+    if (!readpolicy::jpegWarningRefuses(cinfo->err->msg_code, &truncated)) {
+        cinfo->err->num_warnings++;
+        return;
     }
+    if (truncated)
+        std::snprintf(err->message, sizeof err->message, "the file is truncated");
+    else
+        (*cinfo->err->format_message)(cinfo, err->message);
+    longjmp(err->jump, 1);
 }
 
 struct JpegState {
     jpeg_decompress_struct cinfo;
     JpegErrorManager err;
     FILE* file = nullptr;
+    int64_t fileSize = 0;
     bool created = false;
     std::vector<uint8_t> strip;  // rows on their way to a sink
     ~JpegState() {
@@ -162,7 +157,7 @@ static Result decodeJpegSteps(JpegState& st, int previewMaxDim, DecodedImage& ou
     st.created = true;
     // The decoder's own buffers (whole-image coefficients of a progressive file) stay within
     // what the largest allowed picture needs, whatever the file declares.
-    cinfo.mem->max_memory_to_use = long(kMaxDecodedPixels * 8);
+    readpolicy::limitJpeg(&cinfo);
     jpeg_stdio_src(&cinfo, st.file);
     for (int n = 0; n < 16; ++n) jpeg_save_markers(&cinfo, JPEG_APP0 + n, 0xFFFF);
     jpeg_read_header(&cinfo, TRUE);
@@ -184,6 +179,10 @@ static Result decodeJpegSteps(JpegState& st, int previewMaxDim, DecodedImage& ou
     }
     if (!sizeAllowed(cinfo.image_width, cinfo.image_height))
         return tooLarge(cinfo.image_width, cinfo.image_height);
+    // A few bytes declaring a big picture are refused before its pixels are allocated.
+    std::string why;
+    if (!readpolicy::jpegDataCanHold(&cinfo, st.fileSize, &why))
+        return fail(Status::Corrupt, "JPEG data cannot be decoded: " + why);
 
     JOCTET* icc = nullptr;
     unsigned int iccLength = 0;
@@ -263,8 +262,9 @@ static Result decodeJpegSteps(JpegState& st, int previewMaxDim, DecodedImage& ou
 Result decodeJpeg(const std::string& path, int previewMaxDim, DecodedImage& out,
                   JpegRowSink* sink) {
     auto st = std::make_unique<JpegState>();
-    st->file = std::fopen(path.c_str(), "rb");
-    if (!st->file) return fail(Status::OpenFailed, "the file cannot be opened");
+    std::string why;
+    st->file = filecheck::fopenRegular(path, &why, &st->fileSize);
+    if (!st->file) return fail(Status::OpenFailed, path + ": " + why);
     st->cinfo.err = jpeg_std_error(&st->err.mgr);
     st->err.mgr.error_exit = jpegErrorExit;
     st->err.mgr.emit_message = jpegEmitMessage;
@@ -306,6 +306,7 @@ static Result decodePngSteps(PngState& st, DecodedImage& out) {
     Result alloc;
     if (setjmp(png_jmpbuf(st.png)))
         return fail(Status::Corrupt, "PNG data cannot be decoded: " + st.message);
+    readpolicy::limitPng(st.png);
     png_init_io(st.png, st.file);
     png_read_info(st.png, st.info);
 
@@ -357,13 +358,18 @@ static Result decodePngSteps(PngState& st, DecodedImage& out) {
 
 Result decodePng(const std::string& path, DecodedImage& out) {
     auto st = std::make_unique<PngState>();
-    st->file = std::fopen(path.c_str(), "rb");
-    if (!st->file) return fail(Status::OpenFailed, "the file cannot be opened");
+    std::string why;
+    int64_t fileSize = 0;
+    st->file = filecheck::fopenRegular(path, &why, &fileSize);
+    if (!st->file) return fail(Status::OpenFailed, path + ": " + why);
+    out.typeIdentifier = "public.png";
+    // Chunks that claim more than the file holds are refused before libpng allocates them.
+    if (!readpolicy::checkPngLayout(st->file, fileSize, &why))
+        return fail(Status::Corrupt, "PNG data cannot be decoded: " + why);
     st->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, st.get(), pngError, pngWarning);
     if (st->png) st->info = png_create_info_struct(st->png);
     if (!st->png || !st->info)
         return fail(Status::NoMemory, "not enough memory to decode the image");
-    out.typeIdentifier = "public.png";
     Result r = decodePngSteps(*st, out);
     if (r.status != Status::Ok) out.pixels.clear();
     return r;
@@ -421,11 +427,21 @@ Result decodeTiff(const std::string& path, DecodedImage& out) {
     TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetErrorHandlerExtR(opts, tiffError, &message);
     TIFFOpenOptionsSetWarningHandlerExtR(opts, tiffWarning, nullptr);
-    TIFFOpenOptionsSetMaxSingleMemAlloc(opts, tmsize_t(kMaxDecodedPixels) * 8);
-    std::unique_ptr<TIFF, TiffCloser> tif(TIFFOpenExt(path.c_str(), "r", opts));
-    TIFFOpenOptionsFree(opts);
+    TIFFOpenOptionsSetMaxSingleMemAlloc(opts, tmsize_t(readpolicy::kMaxCodecBytes));
     out.typeIdentifier = "public.tiff";
-    if (!tif) return fail(Status::Corrupt, "TIFF data cannot be decoded: " + message);
+    std::string why;
+    const int fd = filecheck::openRegular(path, &why);
+    if (fd < 0) {
+        TIFFOpenOptionsFree(opts);
+        return fail(Status::OpenFailed, path + ": " + why);
+    }
+    // An opened file closes the descriptor with itself; a failed open leaves it to us.
+    std::unique_ptr<TIFF, TiffCloser> tif(TIFFFdOpenExt(fd, path.c_str(), "r", opts));
+    TIFFOpenOptionsFree(opts);
+    if (!tif) {
+        ::close(fd);
+        return fail(Status::Corrupt, "TIFF data cannot be decoded: " + message);
+    }
 
     uint32_t width = 0, height = 0;
     uint16_t bps = 1, spp = 1, photometric = 0, planar = PLANARCONFIG_CONTIG;
@@ -626,13 +642,28 @@ Result decodeHeif(const std::string& path, DecodedImage& out) {
 
 Result decodeBmp(const std::string& path, DecodedImage& out) {
     out.typeIdentifier = "com.microsoft.bmp";
-    QImageReader reader(QString::fromStdString(path), "bmp");
-    QSize size = reader.size();
-    out.storedWidth = size.width();
-    out.storedHeight = size.height();
-    if (!sizeAllowed(size.width(), size.height()))
-        return size.isValid() ? tooLarge(size.width(), size.height())
-                              : fail(Status::Corrupt, "BMP data cannot be decoded");
+    std::string why;
+    int64_t fileSize = 0;
+    const int fd = filecheck::openRegular(path, &why, &fileSize);
+    if (fd < 0) return fail(Status::OpenFailed, path + ": " + why);
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return fail(Status::OpenFailed, path + ": " + file.errorString().toStdString());
+    }
+    // The headers are checked before Qt allocates the picture they declare: a size within the
+    // cap, and pixel rows that are all in the file.
+    unsigned char head[64] = {0};
+    const qint64 headLength = file.peek(reinterpret_cast<char*>(head), sizeof head);
+    readpolicy::BmpLayout layout;
+    const bool fits = readpolicy::checkBmpLayout(head, size_t(std::max<qint64>(headLength, 0)),
+                                                 fileSize, &layout, &why);
+    out.storedWidth = layout.width;
+    out.storedHeight = layout.height;
+    if (!fits) return fail(Status::Corrupt, "BMP data cannot be decoded: " + why);
+    // Palette pictures (8 bits per pixel or fewer) are not RGB.
+    if (layout.bitsPerPixel <= 8) return notRGB();
+    QImageReader reader(&file, "bmp");
     QImage image = reader.read();
     if (image.isNull())
         return fail(Status::Corrupt,

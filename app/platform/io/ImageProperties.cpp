@@ -3,6 +3,7 @@
 #include <exiv2/exiv2.hpp>
 #include <mutex>
 
+#include "FileChecks.h"
 #include "ImageDecoders.h"
 
 namespace imagedecode {
@@ -116,6 +117,7 @@ void readCameraProperties(const std::string& path, const DecodedImage& image,
             Exiv2::ExifParser::decode(exif, image.exif.data(), uint32_t(image.exif.size()));
             fromExif(exif, nullptr, props);
         } else {
+            if (!filecheck::whyNotRegular(path).empty()) return;
             Exiv2::Image::AutoPtr file = Exiv2::ImageFactory::open(path);
             if (!file.get()) return;
             file->readMetadata();

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <new>
 
+#include "FileChecks.h"
 #include "ImageEncoders.h"
 
 struct SourceMetadata {
@@ -137,6 +138,8 @@ uint32_t readBE32(const uint8_t* p) {
 SourceInfo readSourceInfo(const std::string& path) {
     SourceInfo info;
     initExiv2();
+    // Only a regular file is read: a named pipe or a device would block.
+    if (!filecheck::whyNotRegular(path).empty()) return info;
     try {
         Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path);
         if (!image.get()) return info;

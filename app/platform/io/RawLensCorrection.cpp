@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -13,16 +15,36 @@ namespace rawlens {
 
 namespace {
 
+// The database as the library's own loading finds it (whose search loses a path string for
+// the process): a downloaded update when there is one, else the system's copy under the data
+// folders, then the user's own additions.
+lfDatabase* loadDatabase() {
+    auto* db = new lfDatabase();
+    bool loaded = (db->UserUpdatesDir && db->LoadDirectory(db->UserUpdatesDir)) ||
+                  db->LoadDirectory("/var/lib/lensfun-updates/version_1");
+    if (!loaded) {
+        const char* env = std::getenv("XDG_DATA_DIRS");
+        std::string dirs = env && *env ? env : "/usr/local/share:/usr/share";
+        size_t start = 0;
+        while (!loaded && start <= dirs.size()) {
+            const size_t end = std::min(dirs.find(':', start), dirs.size());
+            const std::string dir = dirs.substr(start, end - start);
+            if (!dir.empty()) loaded = db->LoadDirectory((dir + "/lensfun/version_1").c_str());
+            start = end + 1;
+        }
+    }
+    if (db->HomeDataDir) loaded = db->LoadDirectory(db->HomeDataDir) || loaded;
+    if (!loaded && db->Load() != LF_NO_ERROR) {
+        delete db;
+        return nullptr;
+    }
+    return db;
+}
+
 const lfDatabase* database() {
     static std::once_flag once;
     static lfDatabase* db = nullptr;
-    std::call_once(once, [] {
-        auto* loaded = new lfDatabase();
-        if (loaded->Load() == LF_NO_ERROR)
-            db = loaded;
-        else
-            delete loaded;
-    });
+    std::call_once(once, [] { db = loadDatabase(); });
     return db;
 }
 

@@ -12,6 +12,7 @@
 
 #include "Environment.h"
 #include "PlatformNumeric.h"
+#include "QFileChecks.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ QString SaveSettings::pathForDataFile() {
 void SaveSettings::load() {
     const QString path = m_settingsFile.isEmpty() ? pathForDataFile() : m_settingsFile;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return;
+    if (!openRegularFile(file)) return;
     // Read the whole document first: a file that is not well-formed XML changes nothing.
     std::vector<std::pair<QString, QString>> elements;
     QXmlStreamReader xml(&file);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "FileChecks.h"
 #include "PlatformNumeric.h"
 
 namespace {
@@ -589,7 +590,7 @@ int lut3d_init(LutContext* context, const char* format) {
     else
         return LUT_EINVAL;
     if (!context || !context->table || !context->table->path) return LUT_INVALIDDATA;
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(context->table->path, "rb"));
+    std::unique_ptr<FILE, FileCloser> file(filecheck::fopenRegular(context->table->path));
     if (!file) return LUT_INVALIDDATA;
     return reader(context->table, file.get());
 }

@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <map>
+#include <string>
+#include <type_traits>
 
 #include "Environment.h"
+#include "LMVParamTable.h"
 #include "UberSettings.h"
 
 namespace {
@@ -89,121 +93,40 @@ bool groupIsOn(const char* name, const LMVParams* p) {
     return false;
 }
 
-// Group switches and the switches each one governs.
-// clang-format off
-#define LMV_GROUP_SWITCHES(X)                                                                   \
-    X(bGroupTone, exposureOn) X(bGroupTone, contrastOn) X(bGroupTone, lightDiffusionOn)         \
-    X(bGroupTone, bHighlightPreservation) X(bGroupTone, bLocalContrast)                         \
-    X(bGroupColor, tintOn) X(bGroupColor, TCCOn) X(bGroupColor, DCFOn)                          \
-    X(bGroupColor, bBuiltinOutLutVibrancy) X(bGroupColor, bBuiltinInLutSky)                     \
-    X(bGroupColor, bBuiltinInLutFoliage) X(bGroupDetails, sharpenOn)                            \
-    X(bGroupDetails, noiseRemovalOn) X(bGroupSkintone, skinToneCorrectionOn)                    \
-    X(bGroupSkintone, skinDepthOn) X(bGroupSkin, fbSmoothOn) X(bGroupSkin, fbBlemishOn)         \
-    X(bGroupSkin, fbDeflashOn) X(bGroupFace, fbTeethOn) X(bGroupFace, fbFaceSlimOn)             \
-    X(bGroupFace, fbLipSharpOn) X(bGroupFace, fbDepthVolumeOn) X(bGroupEyes, fbEyeEnhanceOn)    \
-    X(bGroupEyes, fbEyeEnlargeOn) X(bGroupEyes, fbEyeCirclesOn) X(bGroupEyes, fbCatchlightOn)   \
-    X(bGroupMakeup, fbSkinToningOn) X(bGroupMakeup, fbBlushOn) X(bGroupLooks, boutLUT)          \
-    X(bGroupPreprocess, binLUT) X(bGroupPreprocess, bPreprocessEV)                              \
-    X(bGroupPreprocess, bNeutralDensity)
-// clang-format on
-
-// clang-format off
-#define LMV_GROUPS_BUT_QUICK(X)                                                                 \
-    X(bGroupTone) X(bGroupColor) X(bGroupDetails) X(bGroupFace) X(bGroupEyes) X(bGroupSkin)     \
-    X(bGroupMakeup) X(bGroupLooks) X(bGroupPreprocess) X(bGroupFinishing) X(bGroupSkintone)     \
-    X(bGroupSelectiveColor) X(bGroupBlackWhite)
-// clang-format on
-
-// Values compared whatever the switches say.
-// clang-format off
-#define LMV_PLAIN_VALUES(X)                                                                     \
-    X(tintMethod) X(tintScale) X(TCC) X(contrast) X(shrp_scal_1) X(skinToneScale) X(DCF)        \
-    X(presetNumber) X(noiseStrength) X(noiseDetail) X(contrastMode) X(skinDepth)                \
-    X(skinDepthBias) X(fbSmooth) X(fbSmoothMode) X(fbTeeth) X(fbFaceSlim) X(fbEyeEnhance)       \
-    X(fbEyeEnlarge) X(fbEyeCircles) X(fbCatchlight) X(fbBlemish) X(fbDeflash)                   \
-    X(fbCatchlightMode) X(fbSmoothType) X(fbSkinToning) X(fbSkinToningMode)                     \
-    X(fbSkinToningType) X(fbBlush) X(fbLipSharp) X(fbLipSharpType) X(bComplexionAdjustment)     \
-    X(fbDepthVolume) X(iDynamicRangeMode) X(inLUT) X(iInLUTstrength) X(colorSkinToning)         \
-    X(colorBlush) X(iBlackEnhance) X(fbMascaraOn) X(fbMascara) X(fbEyeshadowOn)                 \
-    X(fbEyeshadow) X(fbEyelinerOn) X(fbEyeliner) X(fbLipstickOn) X(fbLipstick)                  \
-    X(fbLiplinerON) X(fbLipliner) X(fbMascaraBottomType) X(fbMascaraTopType)                    \
-    X(fbEyeshadowType) X(fbEyelinerType) X(colorEyeshadowHi) X(colorEyeshadowMed)               \
-    X(colorEyeshadowLo) X(colorLipstick) X(colorLipLiner) X(bFAE) X(iPreprocessEV)              \
-    X(iBuiltinOutLutVibrancy) X(guidBuiltinInlutSky) X(iBuiltinInLutSky)                        \
-    X(iBuiltinInLutFoliageGreen) X(iBuiltinInLutFoliageBrown) X(iNeutralDensity)                \
-    X(iLightDiffusion) X(iFidelity) X(bFinishTemp) X(iFinishTemp) X(bFinishTint)                \
-    X(iFinishTint) X(bFinishExposure) X(iFinishExposure) X(bFinishBlacks) X(iFinishBlacks)      \
-    X(bFinishShadows) X(iFinishShadows) X(bFinishHighlights) X(iFinishHighlights)               \
-    X(bFinishWhites) X(iFinishWhites) X(bFinishSaturation) X(iFinishSaturation)                 \
-    X(bFinishVibrancy) X(iFinishVibrancy) X(bFinishContrast) X(iFinishContrast)                 \
-    X(iFinishPositiveContrast) X(bFinishPositiveContrast) X(iHighlightPreservation)             \
-    X(iLocalContrast) X(iDynamic) X(bDynamic) X(iDynamicWB) X(bDarkSkin) X(iDarkSkin)           \
-    X(bSkipped) X(iOutLUTcontrast) X(iOutLUTsaturation) X(fSharpenRadius)                       \
-    X(iSharpenThreshold) X(bToneWhitePoint) X(iToneWhitePoint) X(bToneBlackPoint)               \
-    X(iToneBlackPoint) X(bSkintone) X(bSkintoneAuto) X(iSkintoneAutoStrength)                   \
-    X(bSelectiveColor) X(bSelectiveColor2) X(bSplitColor) X(iSplitColorCold)                    \
-    X(iSplitColorWarm) X(dp2_bEnable) X(dp2_bAuto) X(bPortraitLight) X(iPortraitLight)          \
-    X(iPortraitLightDepth) X(iPortraitLightFeather)
-// clang-format on
-
-// clang-format off
-#define LMV_DP2_VALUES(X)                                                                       \
-    X(dp2_iDensity) X(dp2_iDeltaR) X(dp2_iDeltaG) X(dp2_iDeltaB) X(dp2_fGamma)                  \
-    X(dp2_iContrast) X(dp2_iSaturation) X(dp2_mode)
-// clang-format on
-
 #define LMV_SAME(x) \
-    if (!(a.x == b.x)) return false;
+    if (!lmvfield::same(a.x, b.x)) return false;
+
+// Each field by the compare column of LMVParamFields.h.
+#define LMV_EQ_Plain(x, group) LMV_SAME(x)
+#define LMV_EQ_Switch(x, group) \
+    if ((LMV_GROUP_ON_##group(a) && a.x) != (LMV_GROUP_ON_##group(b) && b.x)) return false;
+#define LMV_EQ_Auto(x, group) \
+    if (a.ASSOn) LMV_SAME(x)
+#define LMV_EQ_Manual(x, group) \
+    if (!a.ASSOn) LMV_SAME(x)
+#define LMV_EQ_Look(x, group) \
+    if (b.bGroupLooks && b.boutLUT) LMV_SAME(x)
+#define LMV_EQ_Foliage(x, group) \
+    if (a.bBuiltinInLutFoliage) LMV_SAME(x)
+#define LMV_EQ_Skin(x, group) \
+    if (!a.bSkintoneAuto) LMV_SAME(x)
+#define LMV_EQ_Wb(x, group) \
+    if (!a.dp2_bAuto) LMV_SAME(x)
+#define LMV_EQ_Bg(x, group) \
+    if (background) LMV_SAME(x)
+#define LMV_EQ_Quick(x, group) \
+    if (quick) LMV_SAME(x)
+#define LMV_EQ_RedEye(x, group) \
+    if (LMV_GROUP_ON_##group(a) && (a.x == 1) != (b.x == 1)) return false;
+#define LMV_EQ_Never(x, group)
 
 bool operator==(const LMVParams& a, const LMVParams& b) {
-    LMV_GROUPS_BUT_QUICK(LMV_SAME)
-    LMV_SAME(ASSOn)
-#define LMV_SAME_EFFECTIVE(group, x) \
-    if ((a.group && a.x) != (b.group && b.x)) return false;
-    LMV_GROUP_SWITCHES(LMV_SAME_EFFECTIVE)
-#undef LMV_SAME_EFFECTIVE
-    if (a.bGroupEyes && (a.redeye == 1) != (b.redeye == 1)) return false;
-    if (a.ASSOn) {
-        LMV_SAME(aggressive)
-        LMV_SAME(governor)
-        LMV_SAME(MinStrength)
-    } else {
-        LMV_SAME(strength)
-    }
-    LMV_PLAIN_VALUES(LMV_SAME)
-    if (std::memcmp(a.selectiveColor, b.selectiveColor, sizeof a.selectiveColor) != 0 ||
-        std::memcmp(a.selectiveColor2, b.selectiveColor2, sizeof a.selectiveColor2) != 0)
-        return false;
-    if (b.bGroupLooks && b.boutLUT) {
-        LMV_SAME(outLUT)
-        LMV_SAME(iOutLUTstrength)
-    }
-    if (a.bBuiltinInLutFoliage) {
-        LMV_SAME(guidBuiltinInlutFoliageGreen)
-        LMV_SAME(guidBuiltinInlutFoliageBrown)
-    }
-    if (!a.bSkintoneAuto) {
-        LMV_SAME(iSkintoneType)
-        LMV_SAME(iSkintoneStrengthLut)
-        LMV_SAME(iSkintoneStrengthExposure)
-    }
-    if (!a.dp2_bAuto) {
-        LMV_DP2_VALUES(LMV_SAME)
-    }
-    if (!Environment::isPhotoshopPlugin()) {
-        LMV_SAME(bgm_bEnable)
-        LMV_SAME(bgm_rgbBG)
-        LMV_SAME(bgm_iBG)
-        LMV_SAME(bgm_iFG)
-        LMV_SAME(bgm_iTolerance)
-        LMV_SAME(bgm_iExposure)
-    }
-    if (groupIsOn("QuickCorrect", &a) || groupIsOn("QuickCorrect", &b)) {
-        LMV_SAME(bGroupQuickCorrect)
-        LMV_SAME(iDeltaR)
-        LMV_SAME(iDeltaG)
-        LMV_SAME(iDeltaB)
-    }
+    const bool background = !Environment::isPhotoshopPlugin();
+    const bool quick = groupIsOn("QuickCorrect", &a) || groupIsOn("QuickCorrect", &b);
+#define LMV_EQ(type, name, run, xml, row, dflt, max, scale, group, compare) \
+    LMV_EQ_##compare(name, group)
+    LMV_PARAM_FIELDS(LMV_EQ)
+#undef LMV_EQ
     return true;
 }
 
@@ -251,21 +174,39 @@ void disableAllProcessingGroups(LMVParams* p) {
     p->bGroupQuickCorrect = p->bGroupFinishing = false;
 }
 
+namespace {
+
+// A field's key: its name when it already starts with a type letter ("iBlackEnhance") or holds
+// an underscore ("shrp_scal_1"), else the name behind the letter of its type ("iStrength").
+std::string limitKey(const LMVParamField& field, char typeLetter) {
+    const std::string name = field.name;
+    const bool lettered = name.size() > 1 && std::islower(static_cast<unsigned char>(name[0])) &&
+                          std::isupper(static_cast<unsigned char>(name[1]));
+    if (lettered || name.find('_') != std::string::npos) return name;
+    return typeLetter + std::string(1, char(std::toupper(static_cast<unsigned char>(name[0])))) +
+           name.substr(1);
+}
+
+}  // namespace
+
 float paramMax(const char* key) {
-    struct Limit {
-        const char* key;
-        float max;
-    };
-    static const Limit limits[] = {
-        {"iStrength", 150.0f},       {"iTCC", 200.0f},         {"fTintScale", 1.5f},
-        {"iNoiseSensitivity", 6.0f}, {"fSkinToneScale", 1.0f}, {"fContrast", 1.0f},
-        {"shrp_scal_1", 2.0f},       {"iBlackEnhance", 25.0f}, {"iFinishPositiveContrast", 200.0f},
-        {"iLocalContrast", 50.0f},   {"iSkinDepth", 200.0f},
-    };
-    if (key) {
-        for (const Limit& limit : limits) {
-            if (std::strcmp(key, limit.key) == 0) return limit.max;
+    // The limits of the fields the develop strength scales from 0, by key; the noise
+    // sensitivity is a library value without a field.
+    static const std::map<std::string, float> limits = [] {
+        std::map<std::string, float> byKey{{"iNoiseSensitivity", 6.0f}};
+#define LMV_LIMIT_KEY(type, name, ...) \
+    {#name, std::is_floating_point_v<decltype(LMVParams::name)> ? 'f' : 'i'},
+        static const std::map<std::string, char> letters = {LMV_PARAM_FIELDS(LMV_LIMIT_KEY)};
+#undef LMV_LIMIT_KEY
+        for (const LMVParamField& field : kLMVParamFields) {
+            if (field.scaledFromZero)
+                byKey.emplace(limitKey(field, letters.at(field.name)), field.max);
         }
+        return byKey;
+    }();
+    if (key) {
+        const auto found = limits.find(key);
+        if (found != limits.end()) return found->second;
     }
     return 100.0f;
 }
@@ -312,11 +253,24 @@ bool getAPIParams(LMVParams* out, const LMVParams* in) {
     *out = *in;
     // The effective switches, with the positive contrast added to the tone group; the depth
     // volume and the neutral density pass as they are.
-#define LMV_API_SWITCH(group, x) \
-    if (!in->group) out->x = false;
-    LMV_GROUP_SWITCHES(LMV_API_SWITCH)
-    LMV_API_SWITCH(bGroupTone, bFinishPositiveContrast)
-#undef LMV_API_SWITCH
+#define LMV_API_Switch(x, group) \
+    if (!(LMV_GROUP_ON_##group(*in))) out->x = false;
+#define LMV_API(type, name, run, xml, row, dflt, max, scale, group, compare) \
+    LMV_API_##compare(name, group)
+#define LMV_API_Plain(x, group)
+#define LMV_API_Auto(x, group)
+#define LMV_API_Manual(x, group)
+#define LMV_API_Look(x, group)
+#define LMV_API_Foliage(x, group)
+#define LMV_API_Skin(x, group)
+#define LMV_API_Wb(x, group)
+#define LMV_API_Bg(x, group)
+#define LMV_API_Quick(x, group)
+#define LMV_API_RedEye(x, group)
+#define LMV_API_Never(x, group)
+    LMV_PARAM_FIELDS(LMV_API)
+#undef LMV_API
+    if (!in->bGroupTone) out->bFinishPositiveContrast = false;
     out->fbDepthVolumeOn = in->fbDepthVolumeOn;
     out->bNeutralDensity = in->bNeutralDensity;
     out->redeye = in->bGroupEyes && in->redeye == 1 ? 1 : 0;
@@ -357,44 +311,20 @@ void uberParams(LMVParams* out, const UberSettings& settings) {
     const int reversed = std::clamp(100 - c, -100, 100);
     *out = settings.params;
     if (out->bGroupTone && out->exposureOn && c != 100) out->ASSOn = false;
-    auto scaleFloat = [s](float& field, const char* key) {
-        field = uber(field, 0.0f, paramMax(key), s);
+    const bool faces = !Environment::isSorvel();
+    auto move = [](auto& field, float min, float max, int strength) {
+        using Field = std::remove_reference_t<decltype(field)>;
+        field = static_cast<Field>(uber(static_cast<float>(field), min, max, strength));
     };
-    auto scaleInt = [](int32_t& field, float min, float max, int strength) {
-        field = static_cast<int32_t>(uber(static_cast<float>(field), min, max, strength));
-    };
-    auto scale = [&](int32_t& field, const char* key) { scaleInt(field, 0.0f, paramMax(key), s); };
-    scaleFloat(out->tintScale, "fTintScale");
-    scale(out->TCC, "iTCC");
-    scale(out->strength, "iStrength");
-    scaleFloat(out->contrast, "fContrast");
-    scaleFloat(out->shrp_scal_1, "shrp_scal_1");
-    scaleFloat(out->skinToneScale, "fSkinToneScale");
-    scaleInt(out->noiseStrength, -30.0f, 30.0f, s);
-    scaleInt(out->noiseDetail, -5.0f, 5.0f, reversed);
-    if (!Environment::isSorvel()) {
-        scale(out->skinDepth, "iSkinDepth");
-        scale(out->fbSmooth, "iBrivosmooth");
-        scale(out->fbTeeth, "iTeeth");
-        scale(out->fbFaceSlim, "iFaceslim");
-        scale(out->fbEyeEnhance, "iEyeenh");
-        scale(out->fbEyeEnlarge, "iEyeenl");
-        scale(out->fbEyeCircles, "iEyecirc");
-        scale(out->fbCatchlight, "iCatchlight");
-        scale(out->fbBlemish, "iBlemish");
-        scale(out->fbDeflash, "iDeflash");
-        scale(out->fbDepthVolume, "iDepthVolume");
-        scale(out->fbSkinToning, "iSkinToning");
-        scale(out->fbBlush, "iBlush");
-        scale(out->fbLipSharp, "iLipSharpen");
-    }
-    scale(out->iBlackEnhance, "iBlackEnhance");
-    scale(out->iHighlightPreservation, "iHighlightPreservation");
-    scale(out->iFidelity, "iFidelity");
-    scale(out->iLightDiffusion, "iLightDiffusion");
-    scale(out->iBuiltinInLutSky, "iBuiltinInLutSky");
-    scale(out->iBuiltinInLutFoliageGreen, "iBuiltinInLutFoliageGreen");
-    scale(out->iBuiltinInLutFoliageBrown, "iBuiltinInLutFoliageBrown");
-    scale(out->iFinishPositiveContrast, "iFinishPositiveContrast");
-    scale(out->iLocalContrast, "iLocalContrast");
+    // Each field by the scale column of LMVParamFields.h.
+#define LMV_SCALE_Fixed(x, max)
+#define LMV_SCALE_Scale(x, max) move(out->x, 0.0f, max, s);
+#define LMV_SCALE_Face(x, max) \
+    if (faces) move(out->x, 0.0f, max, s);
+#define LMV_SCALE_Sym(x, max) move(out->x, -(max), max, s);
+#define LMV_SCALE_SymRev(x, max) move(out->x, -(max), max, reversed);
+#define LMV_SCALE(type, name, run, xml, row, dflt, max, scale, ...) \
+    LMV_SCALE_##scale(name, float(max))
+    LMV_PARAM_FIELDS(LMV_SCALE)
+#undef LMV_SCALE
 }

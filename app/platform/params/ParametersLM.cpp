@@ -2,78 +2,14 @@
 
 #include <cstring>
 
+#include "LMVParamTable.h"
 #include "ParamFunctions.h"
-#include "PlatformNumeric.h"
 
-// Member groups. Core switches are ints in this set and bools in the layer; the exposure
-// values and the AI white-balance values are compared under conditions; every other scalar is
-// copied and compared as it stands.
-// clang-format off
-#define PLM_CORE_SWITCHES(X)                                                                    \
-    X(ASSOn) X(tintOn) X(TCCOn) X(exposureOn) X(contrastOn) X(sharpenOn)                        \
-    X(skinToneCorrectionOn) X(DCFOn) X(lightDiffusionOn) X(noiseRemovalOn)
-// clang-format on
-
-// clang-format off
-#define PLM_EXPOSURE_VALUES(X) X(aggressive) X(governor) X(strength)
-// clang-format on
-
-// clang-format off
-#define PLM_DP2_VALUES(X)                                                                       \
-    X(dp2_iDensity) X(dp2_iDeltaR) X(dp2_iDeltaG) X(dp2_iDeltaB) X(dp2_fGamma)                  \
-    X(dp2_iContrast) X(dp2_iSaturation) X(dp2_mode)
-// clang-format on
-
-// clang-format off
-#define PLM_OTHER_VALUES(X)                                                                     \
-    X(tintMethod) X(tintScale) X(TCC) X(MinStrength) X(contrast) X(shrp_scal_1)                 \
-    X(skinToneScale) X(DCF) X(presetNumber) X(noiseStrength) X(noiseDetail) X(redeye)           \
-    X(lmOpacity) X(contrastMode) X(skinDepthOn) X(skinDepth) X(skinDepthBias) X(fbSmoothOn)     \
-    X(fbSmooth) X(fbSmoothMode) X(fbSmoothType) X(fbTeethOn) X(fbTeeth) X(fbFaceSlimOn)         \
-    X(fbFaceSlim) X(fbEyeEnhanceOn) X(fbEyeEnhance) X(fbEyeEnlargeOn) X(fbEyeEnlarge)           \
-    X(fbEyeCirclesOn) X(fbEyeCircles) X(fbCatchlightOn) X(fbCatchlight)                         \
-    X(bComplexionAdjustment) X(fbDepthVolumeOn) X(fbDepthVolume) X(fbBlemishOn) X(fbBlemish)    \
-    X(fbDeflashOn) X(fbDeflash) X(fbCatchlightMode) X(iDynamicRangeMode) X(fbSkinToningOn)      \
-    X(fbSkinToning) X(fbSkinToningMode) X(fbSkinToningType) X(fbBlushOn) X(fbBlush)             \
-    X(fbLipSharpOn) X(fbLipSharp) X(fbLipSharpType) X(fbMascaraOn) X(fbMascara)                 \
-    X(fbEyeshadowOn) X(fbEyeshadow) X(fbEyelinerOn) X(fbEyeliner) X(fbLipstickOn)               \
-    X(fbLipstick) X(fbLiplinerON) X(fbLipliner) X(fbMascaraBottomType) X(fbMascaraTopType)      \
-    X(fbEyeshadowType) X(fbEyelinerType) X(colorEyeshadowHi) X(colorEyeshadowMed)               \
-    X(colorEyeshadowLo) X(colorLipstick) X(colorLipLiner) X(iOutLUTstrength)                    \
-    X(iInLUTstrength) X(colorSkinToning) X(colorBlush) X(iBlackEnhance) X(bFAE)                 \
-    X(bPreprocessEV) X(iPreprocessEV) X(bBuiltinOutLutVibrancy) X(iBuiltinOutLutVibrancy)       \
-    X(bBuiltinInLutSky) X(iBuiltinInLutSky) X(bBuiltinInLutFoliage)                             \
-    X(iBuiltinInLutFoliageGreen) X(iBuiltinInLutFoliageBrown) X(iLightDiffusion) X(iFidelity)   \
-    X(bNeutralDensity) X(iNeutralDensity) X(iDeltaR) X(iDeltaG) X(iDeltaB) X(iFinishTemp)       \
-    X(iFinishTint) X(iFinishExposure) X(iFinishBlacks) X(iFinishShadows) X(iFinishHighlights)   \
-    X(iFinishWhites) X(iFinishSaturation) X(iFinishVibrancy) X(iFinishContrast) X(bgm_rgbBG)    \
-    X(iFinishPositiveContrast) X(bFinishTemp) X(bFinishTint) X(bFinishExposure)                 \
-    X(bFinishBlacks) X(bFinishShadows) X(bFinishHighlights) X(bFinishWhites)                    \
-    X(bFinishSaturation) X(bFinishVibrancy) X(bFinishContrast) X(bgm_bEnable)                   \
-    X(bFinishPositiveContrast) X(bgm_iBG) X(bgm_iFG) X(bgm_iTolerance) X(bgm_iMaskParam)        \
-    X(bgm_iExposure) X(bgm_iMinArea) X(iHighlightPreservation) X(bHighlightPreservation)        \
-    X(iLocalContrast) X(bLocalContrast) X(bDynamic) X(iDynamic) X(iDynamicWB) X(bDarkSkin)      \
-    X(iDarkSkin) X(iOutLUTcontrast) X(iOutLUTsaturation) X(fSharpenRadius)                      \
-    X(iSharpenThreshold) X(bToneWhitePoint) X(iToneWhitePoint) X(bToneBlackPoint)               \
-    X(iToneBlackPoint) X(iSkintoneType) X(iSkintoneStrengthLut) X(iSkintoneStrengthExposure)    \
-    X(dp2_bAuto) X(dp2_bEnable) X(bSplitColor) X(iSplitColorWarm) X(iSplitColorCold)            \
-    X(bSelectiveColor) X(bSelectiveColor2) X(bPortraitLight) X(iPortraitLight)                  \
-    X(iPortraitLightDepth) X(iPortraitLightFeather)
-// clang-format on
-
-// clang-format off
-#define PLM_GUIDS(X)                                                                            \
-    X(inLUT) X(outLUT) X(guidBuiltinInlutSky) X(guidBuiltinInlutFoliageGreen)                   \
-    X(guidBuiltinInlutFoliageBrown)
-// clang-format on
-
-namespace {
-
-bool sameRanges(const LMVP_SELECTIVECOLOR* a, const LMVP_SELECTIVECOLOR* b) {
-    return std::memcmp(a, b, sizeof(LMVP_SELECTIVECOLOR) * LMV_SELECTIVE_COLOR_RANGES) == 0;
-}
-
-}  // namespace
+// The members of the run set, by the run column of LMVParamFields.h: Copy and Int fields.
+#define PLM_IN_RUN_Copy(...) __VA_ARGS__
+#define PLM_IN_RUN_Int(...) __VA_ARGS__
+#define PLM_IN_RUN_Out(...)
+#define PLM_IN_RUN_Group(...)
 
 ParametersLM::ParametersLM() {
     SetToDefault();
@@ -85,15 +21,9 @@ ParametersLM::ParametersLM(const ParametersLM* other) {
 }
 
 void ParametersLM::SetToDefault() {
-#define PLM_ZERO(x) x = {};
-    PLM_CORE_SWITCHES(PLM_ZERO)
-    PLM_EXPOSURE_VALUES(PLM_ZERO)
-    PLM_DP2_VALUES(PLM_ZERO)
-    PLM_OTHER_VALUES(PLM_ZERO)
-    PLM_GUIDS(PLM_ZERO)
-#undef PLM_ZERO
-    std::memset(selectiveColor, 0, sizeof selectiveColor);
-    std::memset(selectiveColor2, 0, sizeof selectiveColor2);
+#define PLM_CLEAR(type, name, run, ...) PLM_IN_RUN_##run(lmvfield::clear(name);)
+    LMV_PARAM_FIELDS(PLM_CLEAR)
+#undef PLM_CLEAR
     for (LutContext*& context : lutContexts) context = nullptr;
     noFaceBeautification = false;
 
@@ -144,89 +74,47 @@ void ParametersLM::CopyParams(const ParametersLM* other) {
 
 void ParametersLM::FromLMVParams(const LMVParams* p) {
     if (!p) return;
-#define PLM_FROM(x) x = p->x;
-    PLM_CORE_SWITCHES(PLM_FROM)
-    PLM_EXPOSURE_VALUES(PLM_FROM)
-    PLM_DP2_VALUES(PLM_FROM)
-    PLM_OTHER_VALUES(PLM_FROM)
-    PLM_GUIDS(PLM_FROM)
+        // Every member from its field, cleared when the field's group is off.
+#define PLM_FROM_Copy(name) lmvfield::copy(name, p->name);
+#define PLM_FROM_Int(name) name = p->name;
+#define PLM_FROM_Out(name)
+#define PLM_FROM_Group(name)
+#define PLM_FROM(type, name, run, xml, row, dflt, max, scale, group, ...) \
+    PLM_FROM_##run(name) PLM_IN_RUN_##run(if (!(LMV_GROUP_ON_##group(*p))) lmvfield::clear(name);)
+    LMV_PARAM_FIELDS(PLM_FROM)
 #undef PLM_FROM
-    std::memcpy(selectiveColor, p->selectiveColor, sizeof selectiveColor);
-    std::memcpy(selectiveColor2, p->selectiveColor2, sizeof selectiveColor2);
+#undef PLM_FROM_Copy
+#undef PLM_FROM_Int
+#undef PLM_FROM_Out
+#undef PLM_FROM_Group
 
-    // Group gates: a switch stays on only when its group is on.
-    const bool tone = p->bGroupTone, color = p->bGroupColor, details = p->bGroupDetails;
-    const bool face = p->bGroupFace, eyes = p->bGroupEyes, skin = p->bGroupSkin;
-    const bool makeup = p->bGroupMakeup, preprocess = p->bGroupPreprocess;
-    const bool finishing = p->bGroupFinishing, skintone = p->bGroupSkintone;
-    // Layers of the older format gate skin tone and skin depth by the skin and tone groups.
-    const bool before6 = p->LMVersion < 6;
-
-    tintOn = color && p->tintOn;
-    TCCOn = color && p->TCCOn && p->TCC >= 0;
-    exposureOn = tone && p->exposureOn;
-    contrastOn = tone && p->contrastOn;
-    sharpenOn = details && p->sharpenOn;
-    skinToneCorrectionOn = (before6 ? skin : skintone) && p->skinToneCorrectionOn;
-    DCFOn = color && p->DCFOn;
-    lightDiffusionOn = tone && p->lightDiffusionOn;
-    noiseRemovalOn = details && p->noiseRemovalOn;
-    redeye = (eyes && p->redeye == 1) ? 1 : 0;
-    skinDepthOn = (before6 ? tone : skintone) && p->skinDepthOn;
-    fbSmoothOn = skin && p->fbSmoothOn;
-    fbTeethOn = face && p->fbTeethOn;
-    fbFaceSlimOn = face && p->fbFaceSlimOn;
-    fbEyeEnhanceOn = eyes && p->fbEyeEnhanceOn;
-    fbEyeEnlargeOn = eyes && p->fbEyeEnlargeOn;
-    fbEyeCirclesOn = eyes && p->fbEyeCirclesOn;
-    fbCatchlightOn = eyes && p->fbCatchlightOn;
-    fbDepthVolumeOn = face && p->fbDepthVolumeOn;
-    fbBlemishOn = skin && p->fbBlemishOn;
-    fbDeflashOn = skin && p->fbDeflashOn;
-    fbSkinToningOn = makeup && p->fbSkinToningOn;
-    fbBlushOn = makeup && p->fbBlushOn;
-    fbLipSharpOn = face && p->fbLipSharpOn;
-    if (!(preprocess && p->binLUT)) inLUT = ::zeroGuid();
-    if (!(p->bGroupLooks && p->boutLUT)) outLUT = ::zeroGuid();
-    bPreprocessEV = preprocess && p->bPreprocessEV;
-    bBuiltinOutLutVibrancy = color && p->bBuiltinOutLutVibrancy;
-    bBuiltinInLutSky = color && p->bBuiltinInLutSky;
-    bBuiltinInLutFoliage = color && p->bBuiltinInLutFoliage;
-    bNeutralDensity = preprocess && p->bNeutralDensity;
-    if (!p->bGroupQuickCorrect) iDeltaR = iDeltaG = iDeltaB = 0;
-    if (!finishing) {
-        iFinishTemp = iFinishTint = iFinishExposure = iFinishBlacks = iFinishShadows = 0;
-        iFinishHighlights = iFinishWhites = iFinishSaturation = iFinishVibrancy = 0;
-        iFinishContrast = 0;
-        bFinishTemp = bFinishTint = bFinishExposure = bFinishBlacks = bFinishShadows = false;
-        bFinishHighlights = bFinishWhites = bFinishSaturation = bFinishVibrancy = false;
-        bFinishContrast = false;
+    // Gates of their own. Layers of the older format gate skin tone and skin depth by the skin
+    // and tone groups.
+    TCCOn = TCCOn && p->TCC >= 0;
+    if (p->LMVersion < 6) {
+        skinToneCorrectionOn = p->bGroupSkin && p->skinToneCorrectionOn;
+        skinDepthOn = p->bGroupTone && p->skinDepthOn;
     }
-    if (!tone) iFinishPositiveContrast = 0;
-    bFinishPositiveContrast = tone && p->bFinishPositiveContrast;
-    bLocalContrast = tone && p->bLocalContrast;
-    bToneWhitePoint = tone && p->bToneWhitePoint;
-    bToneBlackPoint = tone && p->bToneBlackPoint;
-    if (!(skintone && p->bSkintone)) iSkintoneStrengthLut = iSkintoneStrengthExposure = 0;
-    bSplitColor = p->bGroupSelectiveColor && p->bSplitColor;
-    bSelectiveColor = p->bGroupSelectiveColor && p->bSelectiveColor;
-    bSelectiveColor2 = p->bGroupBlackWhite && p->bSelectiveColor2;
-    bPortraitLight = face && p->bPortraitLight;
+    redeye = redeye == 1 ? 1 : 0;
+    bHighlightPreservation = p->bHighlightPreservation;  // compared under its group, run as set
+    if (!(p->bGroupPreprocess && p->binLUT)) inLUT = ::zeroGuid();
+    if (!(p->bGroupLooks && p->boutLUT)) outLUT = ::zeroGuid();
+    if (!p->bSkintone) iSkintoneStrengthLut = iSkintoneStrengthExposure = 0;
 }
 
 void ParametersLM::ToLMVParams(LMVParams* t) const {
     if (!t) return;
-#define PLM_TO_SWITCH(x) t->x = (x == 1);
-#define PLM_TO(x) t->x = x;
-    PLM_CORE_SWITCHES(PLM_TO_SWITCH)
-    PLM_EXPOSURE_VALUES(PLM_TO)
-    PLM_DP2_VALUES(PLM_TO)
-    PLM_OTHER_VALUES(PLM_TO)
-    PLM_GUIDS(PLM_TO)
+#define PLM_TO_Copy(name) lmvfield::copy(t->name, name);
+#define PLM_TO_Int(name) t->name = (name == 1);
+#define PLM_TO_Out(name)
+#define PLM_TO_Group(name)
+#define PLM_TO(type, name, run, ...) PLM_TO_##run(name)
+    LMV_PARAM_FIELDS(PLM_TO)
 #undef PLM_TO
-#undef PLM_TO_SWITCH
-    std::memcpy(t->selectiveColor, selectiveColor, sizeof selectiveColor);
-    std::memcpy(t->selectiveColor2, selectiveColor2, sizeof selectiveColor2);
+#undef PLM_TO_Copy
+#undef PLM_TO_Int
+#undef PLM_TO_Out
+#undef PLM_TO_Group
     t->binLUT = !isZeroGuid(inLUT);
     t->boutLUT = !isZeroGuid(outLUT);
     t->bGroupTone = t->bGroupColor = t->bGroupDetails = t->bGroupFace = t->bGroupEyes = true;
@@ -238,23 +126,35 @@ void ParametersLM::ToLMVParams(LMVParams* t) const {
 
 bool ParametersLM::IsEqual(const ParametersLM* o) const {
     if (fresh || !o) return false;
-    if (ASSOn != o->ASSOn) return false;
+    // Exposure: the manual values without automatic strength, its aggressiveness with it.
+    if (ASSOn != o->ASSOn || MinStrength != o->MinStrength) return false;
     if (ASSOn == 0) {
         if (governor != o->governor || strength != o->strength) return false;
     } else if (aggressive != o->aggressive) {
         return false;
     }
-#define PLM_EQ(x) \
-    if (!(x == o->x)) return false;
-    PLM_CORE_SWITCHES(PLM_EQ)
-    PLM_OTHER_VALUES(PLM_EQ)
-    PLM_GUIDS(PLM_EQ)
-    if (!dp2_bAuto && !o->dp2_bAuto) {
-        PLM_DP2_VALUES(PLM_EQ)
-    }
+    // Every other member; the AI white-balance values only while neither set detects them.
+    const bool whiteBalanceByHand = !dp2_bAuto && !o->dp2_bAuto;
+#define PLM_SAME(name) \
+    if (!lmvfield::same(name, o->name)) return false;
+#define PLM_EQ_Auto(name)
+#define PLM_EQ_Manual(name)
+#define PLM_EQ_Wb(name) \
+    if (whiteBalanceByHand) PLM_SAME(name)
+#define PLM_EQ_Plain PLM_SAME
+#define PLM_EQ_Switch PLM_SAME
+#define PLM_EQ_Look PLM_SAME
+#define PLM_EQ_Foliage PLM_SAME
+#define PLM_EQ_Skin PLM_SAME
+#define PLM_EQ_Bg PLM_SAME
+#define PLM_EQ_Quick PLM_SAME
+#define PLM_EQ_RedEye PLM_SAME
+#define PLM_EQ_Never PLM_SAME
+#define PLM_EQ(type, name, run, xml, row, dflt, max, scale, group, compare) \
+    PLM_IN_RUN_##run(PLM_EQ_##compare(name))
+    LMV_PARAM_FIELDS(PLM_EQ)
 #undef PLM_EQ
-    return sameRanges(selectiveColor, o->selectiveColor) &&
-           sameRanges(selectiveColor2, o->selectiveColor2);
+    return true;
 }
 
 bool ParametersLM::doFB() const {
@@ -281,73 +181,9 @@ bool ParametersLM::doLMVPlatform() const {
            iDeltaR != 0 || iDeltaG != 0 || iDeltaB != 0;
 }
 
-float ParametersLM::GetMax(const char* name) {
-    struct Limit {
-        const char* key;
-        float max;
-    };
-    static const Limit limits[] = {
-        {"iStrength", 150.0f},       {"iTCC", 200.0f},         {"fTintScale", 1.5f},
-        {"iNoiseSensitivity", 6.0f}, {"fSkinToneScale", 1.0f}, {"fContrast", 1.0f},
-        {"iSkinDepth", 100.0f},      {"shrp_scal_1", 2.0f},
-    };
-    if (name) {
-        for (const Limit& limit : limits) {
-            if (std::strcmp(name, limit.key) == 0) return limit.max;
-        }
-    }
-    return 100.0f;
-}
-
 float ParametersLM::Uber(float value, float min, float max, int strength) {
     if (strength > 0) return value + (max - value) * static_cast<float>(strength) / 100.0f;
     return min + (value - min) * static_cast<float>(strength + 100) / 100.0f;
-}
-
-void ParametersLM::CopyWithUberStrength(const ParametersLM* source, int s) {
-    if (!source) return;
-    CopyParams(source);
-    if (exposureOn && s != 0) ASSOn = 0;
-    auto scaleInt = [s](int& field, const char* key) {
-        field = truncToInt(Uber(static_cast<float>(field), 0.0f, GetMax(key), s));
-    };
-    auto scaleFloat = [s](float& field, const char* key) {
-        field = Uber(field, 0.0f, GetMax(key), s);
-    };
-    scaleFloat(tintScale, "fTintScale");
-    scaleInt(TCC, "iTCC");
-    scaleInt(strength, "iStrength");
-    scaleFloat(contrast, "fContrast");
-    scaleFloat(shrp_scal_1, "shrp_scal_1");
-    scaleFloat(skinToneScale, "fSkinToneScale");
-    scaleInt(skinDepth, "iSkinDepth");
-    scaleInt(fbSmooth, "iBrivosmooth");
-    scaleInt(fbTeeth, "iTeeth");
-    scaleInt(fbFaceSlim, "iFaceslim");
-    scaleInt(fbEyeEnhance, "iEyeenh");
-    scaleInt(fbEyeEnlarge, "iEyeenl");
-    scaleInt(fbEyeCircles, "iEyecirc");
-    scaleInt(fbCatchlight, "iCatchlight");
-    scaleInt(fbBlemish, "iBlemish");
-    scaleInt(fbDeflash, "iDeflash");
-    scaleInt(fbSkinToning, "iSkinToning");
-    scaleInt(fbBlush, "iBlush");
-    scaleInt(fbLipSharp, "iLipSharpen");
-    scaleInt(fbMascara, "iMascara");
-    scaleInt(fbEyeshadow, "iEyeshadow");
-    scaleInt(fbEyeliner, "iEyeliner");
-    scaleInt(fbLipstick, "iLipstick");
-    scaleInt(fbLipliner, "iLipliner");
-    noiseStrength = truncToInt(Uber(static_cast<float>(noiseStrength), -30.0f, 30.0f, s));
-    // The reversed strength; negating the smallest int would overflow.
-    const int reversed =
-        s == std::numeric_limits<int>::min() ? std::numeric_limits<int>::max() : -s;
-    noiseDetail = truncToInt(Uber(static_cast<float>(noiseDetail), -5.0f, 5.0f, reversed));
-    if (s > 75)
-        presetNumber = 4;
-    else if (s < -25)
-        presetNumber = 0;
-    if (s != 0) lmOpacity = 100;
 }
 
 void ParametersLM::SetToDummy() {

@@ -57,9 +57,7 @@ public:
     bool doLM() const;
     bool doLMVPlatform() const;
 
-    static float GetMax(const char* name);
     static float Uber(float value, float min, float max, int strength);
-    void CopyWithUberStrength(const ParametersLM* source, int strength);
     void SetToDummy();
 
     static LMV_GUID zeroGuid();
@@ -82,189 +80,21 @@ public:
     static std::string GetSplitColorWarmMinusGuid();
     static std::string GetSplitColorWarmPlusGuid();
 
-    // Core switches are ints holding 0 or 1; the other switches are bools.
-    int ASSOn;
-    int tintOn;
-    int tintMethod;
-    float tintScale;
-    int TCCOn;
-    int TCC;
-    int exposureOn;
-    int aggressive;
-    int governor;
-    int MinStrength;
-    int strength;
-    int contrastOn;
-    float contrast;
-    int sharpenOn;
-    float shrp_scal_1;
-    int skinToneCorrectionOn;
-    float skinToneScale;
-    int DCFOn;
-    int DCF;
-    int lightDiffusionOn;
-    int noiseRemovalOn;
-    int presetNumber;
-    int noiseStrength;
-    int noiseDetail;
-    int redeye;
-    int lmOpacity;
-    int contrastMode;
-    bool skinDepthOn;
-    int skinDepth;
-    int skinDepthBias;
-    bool fbSmoothOn;
-    int fbSmooth;
-    int fbSmoothMode;
-    int fbSmoothType;
-    bool fbTeethOn;
-    int fbTeeth;
-    bool fbFaceSlimOn;
-    int fbFaceSlim;
-    bool fbEyeEnhanceOn;
-    int fbEyeEnhance;
-    bool fbEyeEnlargeOn;
-    int fbEyeEnlarge;
-    bool fbEyeCirclesOn;
-    int fbEyeCircles;
-    bool fbCatchlightOn;
-    int fbCatchlight;
-    bool bComplexionAdjustment;
-    bool fbDepthVolumeOn;
-    int fbDepthVolume;
-    bool fbBlemishOn;
-    int fbBlemish;
-    bool fbDeflashOn;
-    int fbDeflash;
-    int fbCatchlightMode;
-    int iDynamicRangeMode;
-    bool fbSkinToningOn;
-    int fbSkinToning;
-    int fbSkinToningMode;
-    int fbSkinToningType;
-    bool fbBlushOn;
-    int fbBlush;
-    bool fbLipSharpOn;
-    int fbLipSharp;
-    int fbLipSharpType;
-    bool fbMascaraOn;
-    int fbMascara;
-    bool fbEyeshadowOn;
-    int fbEyeshadow;
-    bool fbEyelinerOn;
-    int fbEyeliner;
-    bool fbLipstickOn;
-    int fbLipstick;
-    bool fbLiplinerON;
-    int fbLipliner;
-    int fbMascaraBottomType;
-    int fbMascaraTopType;
-    int fbEyeshadowType;
-    int fbEyelinerType;
-    uint32_t colorEyeshadowHi;
-    uint32_t colorEyeshadowMed;
-    uint32_t colorEyeshadowLo;
-    uint32_t colorLipstick;
-    uint32_t colorLipLiner;
-    LMV_GUID inLUT;   // zero unless the input look is on
-    LMV_GUID outLUT;  // zero unless the output look is on
-    int iOutLUTstrength;
-    int iInLUTstrength;
-    uint32_t colorSkinToning;
-    uint32_t colorBlush;
-    int iBlackEnhance;
-    bool bFAE;
-    bool bPreprocessEV;
-    int iPreprocessEV;
-    bool bBuiltinOutLutVibrancy;
-    int iBuiltinOutLutVibrancy;
-    bool bBuiltinInLutSky;
-    LMV_GUID guidBuiltinInlutSky;
-    int iBuiltinInLutSky;
-    bool bBuiltinInLutFoliage;
-    LMV_GUID guidBuiltinInlutFoliageGreen;
-    int iBuiltinInLutFoliageGreen;
-    LMV_GUID guidBuiltinInlutFoliageBrown;
-    int iBuiltinInLutFoliageBrown;
-    int iLightDiffusion;
-    int iFidelity;
-    bool bNeutralDensity;
-    int iNeutralDensity;
-    int iDeltaR;
-    int iDeltaG;
-    int iDeltaB;
-    int iFinishTemp;
-    int iFinishTint;
-    int iFinishExposure;
-    int iFinishBlacks;
-    int iFinishShadows;
-    int iFinishHighlights;
-    int iFinishWhites;
-    int iFinishSaturation;
-    int iFinishVibrancy;
-    int iFinishContrast;
-    uint32_t bgm_rgbBG;
-    int iFinishPositiveContrast;
-    bool bFinishTemp;
-    bool bFinishTint;
-    bool bFinishExposure;
-    bool bFinishBlacks;
-    bool bFinishShadows;
-    bool bFinishHighlights;
-    bool bFinishWhites;
-    bool bFinishSaturation;
-    bool bFinishVibrancy;
-    bool bFinishContrast;
-    bool bgm_bEnable;
-    bool bFinishPositiveContrast;
+    // The layer's fields of LMVParamFields.h with a run form: the core switches are ints
+    // holding 0 or 1, every other member has its field's type. inLUT and outLUT are zero unless
+    // their look is on.
+#define PLM_MEMBER_Copy(type, name) LMV_FIELD_TYPE_##type name LMV_FIELD_EXTENT_##type;
+#define PLM_MEMBER_Int(type, name) int name;
+#define PLM_MEMBER_Out(type, name)
+#define PLM_MEMBER_Group(type, name)
+#define PLM_MEMBER(type, name, run, ...) PLM_MEMBER_##run(type, name)
+    LMV_PARAM_FIELDS(PLM_MEMBER)
+#undef PLM_MEMBER
+#undef PLM_MEMBER_Copy
+#undef PLM_MEMBER_Int
+#undef PLM_MEMBER_Out
+#undef PLM_MEMBER_Group
     bool noFaceBeautification;  // set by setDoFB(false)
-    int bgm_iBG;
-    int bgm_iFG;
-    int bgm_iTolerance;
-    int bgm_iMaskParam;
-    int bgm_iExposure;
-    int bgm_iMinArea;
-    int iHighlightPreservation;
-    bool bHighlightPreservation;
-    int iLocalContrast;
-    bool bLocalContrast;
-    bool bDynamic;
-    int iDynamic;
-    int iDynamicWB;
-    bool bDarkSkin;
-    int iDarkSkin;
-    int iOutLUTcontrast;
-    int iOutLUTsaturation;
-    float fSharpenRadius;
-    int iSharpenThreshold;
-    bool bToneWhitePoint;
-    int iToneWhitePoint;
-    bool bToneBlackPoint;
-    int iToneBlackPoint;
-    int iSkintoneType;
-    int iSkintoneStrengthLut;
-    int iSkintoneStrengthExposure;
-    int dp2_iDensity;
-    int dp2_iDeltaR;
-    int dp2_iDeltaG;
-    int dp2_iDeltaB;
-    float dp2_fGamma;
-    int dp2_iContrast;
-    int dp2_iSaturation;
-    int dp2_mode;
-    bool dp2_bAuto;
-    bool dp2_bEnable;
-    bool bSplitColor;
-    int iSplitColorWarm;
-    int iSplitColorCold;
-    bool bSelectiveColor;
-    LMVP_SELECTIVECOLOR selectiveColor[LMV_SELECTIVE_COLOR_RANGES];
-    bool bSelectiveColor2;
-    LMVP_SELECTIVECOLOR selectiveColor2[LMV_SELECTIVE_COLOR_RANGES];
-    bool bPortraitLight;
-    int iPortraitLight;
-    int iPortraitLightDepth;
-    int iPortraitLightFeather;
     // Borrowed from the loaded image's look cache, never freed here; null when absent.
     LutContext* lutContexts[LMV_LUT_CONTEXT_COUNT];
     bool fresh;  // set by SetToDefault, cleared by CopyParams

@@ -263,16 +263,22 @@ TEST_F(WindowTest, UnsupportedFilesAreReportedOnceAndTheOthersOpen) {
     text.close();
     LMVMainWindow* window = makeWindow();
     int dialogs = 0;
-    QString message;
+    QString message, details;
     auto answered = answerNextModal([&](QWidget* modal) {
         ++dialogs;
         message = qobject_cast<QMessageBox*>(modal)->text();
+        details = qobject_cast<QMessageBox*>(modal)->informativeText();
         modal->close();
     });
     window->addFiles({photo, dir.filePath("notes.txt"), dir.filePath("more.txt")}, true);
     EXPECT_TRUE(*answered);
     EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(message, QStringLiteral("One or more files are in unsupported format"));
+    // The files are named, and the formats listed are the ones that are read.
+    EXPECT_TRUE(details.startsWith(QStringLiteral("Not opened: notes.txt, more.txt\n\n")))
+        << details.toStdString();
+    EXPECT_TRUE(details.contains(QStringLiteral("Supported files formats are: JPEG TIF nef")));
+    EXPECT_FALSE(details.contains(QStringLiteral("psd")));
     EXPECT_EQ(window->openFileManager()->files(), QStringList({photo}));
 }
 

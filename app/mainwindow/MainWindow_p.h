@@ -1,0 +1,130 @@
+// The main window's state: what the files of the window share, grouped by the concern that uses
+// it. Only the window's own files include this header.
+#ifndef KESTRUM_MAINWINDOW_P_H
+#define KESTRUM_MAINWINDOW_P_H
+
+#include <QAtomicInt>
+#include <QList>
+#include <QMetaObject>
+#include <QSet>
+#include <QSharedPointer>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+#include "GlobalOperationsManager.h"
+#include "JobConfiguration.h"
+#include "LmvImage.h"
+
+class CropPresetFileSystemSynchronizer;
+class CropPresetManager;
+class FloatingWidget;
+class ImageLoader;
+class JobOpening;
+class JobSaveFilesTask;
+class LmvSaveFilesTask;
+class LookFile;
+class LookGroup;
+class OpenFileManager;
+class PresetActions;
+class PresetFileSystemSynchronizer;
+class PresetManager;
+class PrintHelpActions;
+class QAction;
+class QGraphicsItem;
+class QLMVParams;
+class QLMVPlatform;
+class QMenu;
+class QProgressDialog;
+class QUndoGroup;
+class RawHandOff;
+class TLApp;
+class TLConfig;
+class ToolPresetWidget;
+class WaitingSpinnerWidget;
+struct MainWindowOptions;
+
+namespace Ui {
+class MainWindow;
+}
+
+struct MainWindowPrivate {
+    // Construction: the start-up options, the form and the window's validity.
+    MainWindowOptions* options = nullptr;
+    Ui::MainWindow* ui = nullptr;
+    bool isValid = true;
+    double devicePixelRatio = 1.0;
+
+    // The documents: the open files, their loader, the presets and the undo stacks.
+    OpenFileManager* openFileManager = nullptr;
+    ImageLoader* imageLoader = nullptr;
+    PresetManager* presetManager = nullptr;
+    PresetFileSystemSynchronizer* presetSynchronizer = nullptr;
+    QUndoGroup* undoGroup = nullptr;
+    GlobalOperationsManager* globalOpsManager = nullptr;
+    GlobalOperationsManager::GlobalOperation* mainOperation = nullptr;
+
+    // The look groups of the five look folders, read once at construction, and their
+    // catalogues; the window owns them.
+    QList<LookGroup*> inputLooks;
+    QList<LookGroup*> outputLooks;
+    QList<LookGroup*> skyLooks;
+    QList<LookGroup*> greenFoliageLooks;
+    QList<LookGroup*> brownFoliageLooks;
+    std::vector<std::unique_ptr<LookFile>> lookFiles;
+
+    // Editing the current image.
+    SharedLmvImage currentImage;
+    QList<QMetaObject::Connection> currentImageConnections;
+    QMetaObject::Connection visibilityConnection;
+    // The tool-preset pickers of the panels, found below the window once it is built.
+    QList<ToolPresetWidget*> toolPresetWidgets;
+    QLMVParams* copiedParams = nullptr;
+    bool colorPicking = false;
+    FloatingWidget* floatingWidget = nullptr;
+    CropPresetManager* cropPresetManager = nullptr;
+    CropPresetFileSystemSynchronizer* cropPresetSynchronizer = nullptr;
+
+    // Pages and preloading.
+    QSet<SharedLmvImage> loadedPageImages;
+    bool pageLoading = false;
+    QMetaObject::Connection zoomConnection;
+    QList<QAction*> zoomActions;
+    WaitingSpinnerWidget* homeSpinner = nullptr;
+    QGraphicsItem* homeScreenItem = nullptr;
+
+    // Files, recent files and file-open events gathered for 100 ms.
+    QMenu* recentFilesMenu = nullptr;
+    QStringList filesToOpen;
+    bool openScheduled = false;
+
+    // Saving: the interactive save road (its task, progress dialog and the messages of the files
+    // it could not write) and the job saves.
+    QSharedPointer<LmvSaveFilesTask> saveTask;
+    QProgressDialog* saveProgressDialog = nullptr;
+    QStringList saveFailures;
+    bool closeAfterSave = false;
+    JobConfiguration jobConfiguration;
+    QList<QSharedPointer<JobSaveFilesTask>> saveTasks;
+    QProgressDialog* jobSaveProgressDialog = nullptr;
+    QProgressDialog* pendingSavesDialog = nullptr;
+    QAtomicInt pendingSaves;
+
+    // The periphery: presets from the window, the RAW editor, printing and Help, job mode.
+    PresetActions* presetActions = nullptr;
+    RawHandOff* rawHandOff = nullptr;
+    QLMVPlatform* rawProbe = nullptr;  // answers whether a file opens as RAW
+    PrintHelpActions* printHelp = nullptr;
+    JobOpening* jobOpening = nullptr;
+
+    // Shortcuts: the quick-correct actions, seven per action value (small up, small down,
+    // large up, large down, minimum, maximum, default), and the skip action.
+    QList<QAction*> quickCorrectActions[5];
+    QAction* skipAction = nullptr;
+
+    // Usage analytics.
+    TLConfig* analyticsConfig = nullptr;
+    TLApp* analyticsApp = nullptr;
+};
+
+#endif

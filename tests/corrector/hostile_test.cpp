@@ -1,0 +1,212 @@
+// Hostile files through the command-line corrector: its reader refuses each with the reason (or
+// reads it) within a small memory budget, and a batch of them is processed to the end, each
+// failure named, the good photograph corrected and the exit status telling that some failed.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <malloc.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "../support/address_space_cap.h"
+#include "../support/hostile_files.h"
+#include "bench_image_io.h"
+
+extern char** environ;
+
+namespace {
+
+using test_support::capAddressSpace;
+using test_support::kSanitized;
+
+struct Dir {
+    std::string path;
+    Dir() {
+        char pattern[] = "/tmp/lmv_corrector_hostile_XXXXXX";
+        path = mkdtemp(pattern) ? pattern : "";
+    }
+    ~Dir() {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            execlp("rm", "rm", "-rf", path.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        if (pid > 0) waitpid(pid, nullptr, 0);
+    }
+    std::string file(const std::string& name) const { return path + "/" + name; }
+};
+
+std::string fixture(const char* name) {
+    return std::string(LMV_TEST_DATA_DIR) + "/malformed/" + name;
+}
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct Case {
+    std::string name;
+    std::string path;
+    std::string reason;  // empty: the file is read
+    int width = 0, height = 0;
+};
+
+std::vector<Case> hostileCases(const Dir& dir) {
+    std::vector<Case> cases = {
+        {"tEXt chunk claiming 2 GB", fixture("png-text-chunk-claims-2gb.png"),
+         "the file is truncated"},
+        {"PNG with damaged rows", fixture("png-damaged-rows.png"), "damaged PNG file"},
+        {"336-byte PNG of 1 x 65535", fixture("png-336-bytes-1x65535.png"), "", 1, 65535},
+        {"19-byte P6 declaring 30000 x 30000", fixture("ppm-19-bytes-declares-30000x30000.ppm"),
+         "exceeds the decoding limit"},
+        {"P3 declaring 30000 x 30000", dir.file("huge-ascii.ppm"), "exceeds the decoding limit"},
+        {"P6 declaring 10000 x 10000 in 19 bytes", dir.file("big.ppm"), "PPM file is truncated"},
+        {"P3 declaring 10000 x 10000", dir.file("big-ascii.ppm"), "PPM file is truncated"},
+        {"JPEG cut in half", fixture("jpeg-cut-in-half.jpg"), "the file is truncated"},
+        {"JPEG scan cut short", fixture("jpeg-scan-cut-short-with-eoi.jpg"), "Corrupt JPEG data"},
+        {"311-byte JPEG declaring 16384 x 16384",
+         fixture("jpeg-311-bytes-declares-16384x16384.jpg"),
+         "311 bytes cannot hold the 16384 x 16384 picture"},
+        {"JPEG header declaring 65500 x 65500", dir.file("huge.jpg"), "exceeds the decoding limit"},
+        {"PNG header declaring 65535 x 65535", dir.file("huge.png"), "exceeds the decoding limit"},
+        {"BMP", fixture("bmp-292-bytes-declares-16136x14086.bmp"), "a BMP file"},
+        {"empty file", dir.file("empty.jpg"), "an empty file"},
+    };
+    hostile::writeBytes(dir.file("huge-ascii.ppm"), "P3 30000 30000 255\n0 0 0\n");
+    hostile::writeBytes(dir.file("big.ppm"), "P6 10000 10000 255\n");
+    hostile::writeBytes(dir.file("big-ascii.ppm"), "P3 10000 10000 255\n0 0 0\n");
+    hostile::writeJpegDeclaring(dir.file("huge.jpg"), 65500, 65500);
+    hostile::writePngDeclaring(dir.file("huge.png"), 65535, 65535);
+    hostile::writeBytes(dir.file("empty.jpg"), "");
+    for (const hostile::Entry& e : hostile::specialEntries(dir.path))
+        cases.push_back({e.name, e.path, "cannot open: " + e.reason + ", not a file"});
+    return cases;
+}
+
+// Runs the corrector with `args`; its standard error goes to `errors`. The exit status, or
+// 128 + the signal that ended it.
+int runCorrector(const std::vector<std::string>& args, const std::string& errors) {
+    std::vector<char*> argv{const_cast<char*>(LMV_CORRECT)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, LMV_CORRECT, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+void writeGoodPpm(const std::string& path) {
+    std::string px;
+    for (int i = 0; i < 64 * 48; ++i) px += std::string("\x60\x80\xa0", 3);
+    hostile::writeBytes(path, "P6 64 48 255\n" + px);
+}
+
+// The child's side of a read: 0 when the answer is right and within the budget.
+int boundedRead(const Case& c) {
+    alarm(20);  // a read that blocks fails the test instead of hanging it
+    mallopt(M_ARENA_MAX, 1);
+    if (!kSanitized) capAddressSpace(size_t(64) << 20);
+    const bool measured = hostile::resetResidentPeak();
+    const double before = hostile::statusMB("VmHWM");
+    BenchImage image;
+    std::string error;
+    const bool read = readImage(c.path, image, error);
+    const double grew = hostile::statusMB("VmHWM") - before;
+    bool ok = c.reason.empty() ? read && image.width == c.width && image.height == c.height
+                               : !read && error.find(c.reason) != std::string::npos;
+    if (!ok) std::fprintf(stderr, "got \"%s\"\n", error.c_str());
+    if (measured && !kSanitized && grew > 8) {
+        std::fprintf(stderr, "resident peak grew by %.1f MB\n", grew);
+        ok = false;
+    }
+    std::fflush(stderr);
+    return ok ? 0 : 1;
+}
+
+}  // namespace
+
+// Each hostile file read in a child whose address space is capped at what is mapped plus 64 MB:
+// the refusal names the reason (no allocation of the declared size happens first), and the
+// resident peak grows by a few megabytes at most.
+TEST(CorrectorHostileDeathTest, EachFileIsRefusedOrReadWithinBudget) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Dir dir;
+    for (const Case& c : hostileCases(dir)) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(std::_Exit(boundedRead(c)), ::testing::ExitedWithCode(0), "");
+    }
+}
+
+// A batch of every hostile file around one good photograph: the run goes to the end, names each
+// failed file with its reason, corrects the good one and exits 1 (not by a signal).
+TEST(CorrectorHostile, BatchGoesOnPastEveryFailure) {
+    Dir dir;
+    const std::vector<Case> cases = hostileCases(dir);
+    writeGoodPpm(dir.file("good.ppm"));
+    std::vector<std::string> args{"--out", dir.file("out")};
+    for (const Case& c : cases)
+        if (!c.reason.empty()) args.push_back(c.path);
+    args.push_back(dir.file("good.ppm"));
+    const std::string errors = dir.file("errors.txt");
+    EXPECT_EQ(runCorrector(args, errors), 1);
+    const std::string text = readText(errors);
+    for (const Case& c : cases) {
+        if (c.reason.empty()) continue;
+        EXPECT_NE(text.find(c.path + ": "), std::string::npos) << c.name << "\n" << text;
+        EXPECT_NE(text.find(c.reason), std::string::npos) << c.name << "\n" << text;
+    }
+    EXPECT_EQ(access(dir.file("out/good_corrected.jpg").c_str(), R_OK), 0) << text;
+}
+
+// The usual conventions: "--" ends the options, so "-h" after it is a file; ./-h is a file too;
+// an unknown option or a missing value is refused with status 2; -h alone is the help.
+TEST(CorrectorHostile, ArgumentsFollowTheConventions) {
+    Dir dir;
+    writeGoodPpm(dir.file("-h"));
+    const std::string errors = dir.file("errors.txt");
+    ASSERT_EQ(chdir(dir.path.c_str()), 0);
+    EXPECT_EQ(runCorrector({"--out", "out1", "--", "-h"}, errors), 0) << readText(errors);
+    EXPECT_EQ(access(dir.file("out1/-h_corrected.jpg").c_str(), R_OK), 0);
+    EXPECT_EQ(runCorrector({"--out", "out2", "./-h"}, errors), 0) << readText(errors);
+    EXPECT_EQ(access(dir.file("out2/-h_corrected.jpg").c_str(), R_OK), 0);
+    EXPECT_EQ(runCorrector({"--out", "out3", "--bogus", "./-h"}, errors), 2);
+    EXPECT_NE(readText(errors).find("unknown option --bogus"), std::string::npos);
+    EXPECT_EQ(access(dir.file("out3").c_str(), F_OK), -1);
+    EXPECT_EQ(runCorrector({"--threads", "many", "./-h"}, errors), 2);
+    EXPECT_EQ(runCorrector({"./-h", "--out"}, errors), 2);
+    EXPECT_EQ(runCorrector({"-h"}, errors), 0);
+    ASSERT_EQ(chdir("/"), 0);
+}
+
+// A partial output that an interrupted run left in the output folder is removed at the next
+// start when it is old; a fresh one (a run writing there now) and other files stay.
+TEST(CorrectorHostile, StalePartialOutputsAreRemovedAtStart) {
+    Dir dir;
+    ASSERT_EQ(mkdir(dir.file("out").c_str(), 0755), 0);
+    const std::string stale = dir.file("out/old_corrected.jpg.part");
+    const std::string fresh = dir.file("out/new_corrected.jpg.part");
+    const std::string other = dir.file("out/notes.part");
+    for (const std::string& p : {stale, fresh, other}) hostile::writeBytes(p, "partial");
+    const std::string old = "touch -d '2 hours ago' '" + stale + "' '" + other + "'";
+    ASSERT_EQ(std::system(old.c_str()), 0);
+    writeGoodPpm(dir.file("good.ppm"));
+    EXPECT_EQ(runCorrector({"--out", dir.file("out"), dir.file("good.ppm")}, dir.file("e.txt")), 0);
+    EXPECT_EQ(access(stale.c_str(), F_OK), -1);
+    EXPECT_EQ(access(fresh.c_str(), F_OK), 0);
+    EXPECT_EQ(access(other.c_str(), F_OK), 0);
+}

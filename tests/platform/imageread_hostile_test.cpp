@@ -1,0 +1,158 @@
+// Hostile files through the program's reading: each fixture and each entry that is no regular
+// file gets a clear refusal naming what is wrong, or the right picture, quickly and within a
+// small memory budget. Each case runs in a child process whose address space is capped at what
+// is mapped plus the budget (not under AddressSanitizer, which needs far more address space)
+// and whose resident peak is measured from the read.
+#include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../support/address_space_cap.h"
+#include "../support/hostile_files.h"
+#include "BitmapUtils.h"
+#include "loaded_fixtures.h"
+
+namespace {
+
+using test_support::capAddressSpace;
+using test_support::kSanitized;
+
+std::string fixture(const char* name) {
+    return std::string(LMV_TEST_DATA_DIR) + "/malformed/" + name;
+}
+
+struct Case {
+    std::string name;
+    std::string path;
+    std::string reason;  // empty: the file is read
+    int width = 0, height = 0;
+};
+
+// What reading costs beyond what is mapped before it: the reader's threads (their stacks and
+// allocator arenas) and a small picture; far below what any of the declared sizes would take.
+constexpr size_t kAddressBudget = size_t(320) << 20;
+constexpr double kResidentBudgetMB = 48;
+
+using Read = std::function<std::string(const std::string&, int*, int*)>;
+
+// Runs the read that `prepare` gives (it answers the refusal text, or "" and the size for a
+// picture) in a capped child and checks its answer against the case. What `prepare` sets up
+// (a platform and its libraries) is mapped before the cap.
+// The child's side: 0 when the answer is right and within the budget.
+int boundedRead(const Case& c, const std::function<Read()>& prepare) {
+    alarm(20);  // a read that blocks fails the test instead of hanging it
+    mallopt(M_ARENA_MAX, 2);
+    const Read read = prepare();
+    if (!kSanitized) capAddressSpace(kAddressBudget);
+    const bool measured = hostile::resetResidentPeak();
+    const double before = hostile::statusMB("VmHWM");
+    int w = 0, h = 0;
+    const std::string refusal = read(c.path, &w, &h);
+    const double grew = hostile::statusMB("VmHWM") - before;
+    bool ok = c.reason.empty() ? refusal.empty() && w == c.width && h == c.height
+                               : refusal.find(c.reason) != std::string::npos;
+    if (!ok) std::fprintf(stderr, "got \"%s\" (%d x %d)\n", refusal.c_str(), w, h);
+    if (measured && !kSanitized && grew > kResidentBudgetMB) {
+        std::fprintf(stderr, "resident peak grew by %.1f MB\n", grew);
+        ok = false;
+    }
+    std::fflush(stderr);
+    return ok ? 0 : 1;
+}
+
+void expectBounded(const Case& c, const std::function<Read()>& prepare) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(std::_Exit(boundedRead(c, prepare)), ::testing::ExitedWithCode(0), "");
+}
+
+std::vector<Case> hostileCases(const QTemporaryDir& dir) {
+    const std::string d = dir.path().toStdString();
+    std::vector<Case> cases = {
+        {"tEXt chunk claiming 2 GB", fixture("png-text-chunk-claims-2gb.png"),
+         "the file is truncated"},
+        {"292-byte BMP declaring 16136 x 14086", fixture("bmp-292-bytes-declares-16136x14086.bmp"),
+         "292 bytes cannot hold the 16136 x 14086 picture"},
+        {"336-byte PNG of 1 x 65535", fixture("png-336-bytes-1x65535.png"), "", 1, 65535},
+        {"PNG with damaged rows", fixture("png-damaged-rows.png"), "PNG data cannot be decoded"},
+        {"JPEG cut in half", fixture("jpeg-cut-in-half.jpg"), "the file is truncated"},
+        {"311-byte JPEG declaring 16384 x 16384",
+         fixture("jpeg-311-bytes-declares-16384x16384.jpg"),
+         "311 bytes cannot hold the 16384 x 16384 picture"},
+        {"19-byte PPM declaring 30000 x 30000", fixture("ppm-19-bytes-declares-30000x30000.ppm"),
+         "unsupported image type"},
+        {"HEIC grid canvas of 30000 x 30000", fixture("heic-grid-64x48-canvas-30000x30000.heic"),
+         "30000 x 30000"},
+        {"JPEG header declaring 65500 x 65500", d + "/huge.jpg", "exceeds the decoding limit"},
+        {"PNG header declaring 65535 x 65535", d + "/huge.png", "exceeds the decoding limit"},
+        {"empty file", d + "/empty.jpg", "empty"},
+        {"link to a JPEG", d + "/link.jpg", "", 8, 8},
+    };
+    hostile::writeJpegDeclaring(d + "/huge.jpg", 65500, 65500);
+    hostile::writePngDeclaring(d + "/huge.png", 65535, 65535);
+    hostile::writeBytes(d + "/empty.jpg", "");
+    hostile::writeJpegDeclaring(d + "/small.jpg", 8, 8);
+    EXPECT_EQ(::symlink((d + "/small.jpg").c_str(), (d + "/link.jpg").c_str()), 0);
+    for (const hostile::Entry& e : hostile::specialEntries(d))
+        cases.push_back({e.name, e.path, e.name + ": " + e.reason + ", not a file"});
+    return cases;
+}
+
+}  // namespace
+
+// The reader on its own, as every road of the program reads a picture.
+TEST(ImageReadHostileDeathTest, EachFileIsRefusedOrReadWithinBudget) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QTemporaryDir dir;
+    for (const Case& c : hostileCases(dir)) {
+        ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(c.path)) ||
+                    QFileInfo(QString::fromStdString(c.path)).isSymLink())
+            << c.path;
+        expectBounded(c, [] {
+            return [](const std::string& path, int* w, int* h) {
+                ImageReadReport report;
+                std::unique_ptr<BitmapImageRep> rep = BitmapUtils::sRGBA8imageFromFileName(
+                    path, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                    nullptr, 0, &report);
+                if (!rep) return report.error.empty() ? std::string("no reason") : report.error;
+                *w = rep->pixelsWide();
+                *h = rep->pixelsHigh();
+                return std::string();
+            };
+        });
+    }
+}
+
+// Opening a photograph in the program: the platform loads it (decoding, the full-size and
+// preview pictures) or keeps the reason, naming the file, for the window.
+TEST(ImageReadHostileDeathTest, PlatformLoadKeepsTheReason) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QTemporaryDir dir;
+    for (const Case& c : hostileCases(dir)) {
+        expectBounded(c, [] {
+            // Made before the cap; the platform reports the full size it loaded.
+            std::shared_ptr<LMVPlatformImpl> platform(
+                loaded_fixtures::makePlatform(false, 2).release(),
+                loaded_fixtures::PlatformDeleter());
+            return [platform](const std::string& path, int* w, int* h) {
+                if (!platform) return std::string("no platform");
+                if (platform->LoadImageFromPath(path.c_str(), nullptr, 1024, nullptr, nullptr,
+                                                nullptr, nullptr) != 0) {
+                    const std::string reason = platform->GetLoadError();
+                    if (reason.find(path) == std::string::npos) return "unnamed: " + reason;
+                    return reason;
+                }
+                bool raw = false;
+                std::string camera, lens;
+                int iso = 0;
+                float a = 0, f = 0, e = 0, s = 0;
+                platform->GetImageProperties(&raw, &camera, &lens, w, h, &iso, &a, &f, &e, &s);
+                return std::string();
+            };
+        });
+    }
+}
