@@ -18,8 +18,17 @@ std::string defaultPresetPath();
 bool loadPreset(const std::string& path, LMVPARAM& param, std::string& error);
 
 // The analysis features a parameter block needs: the core analysis, plus the noise analysis
-// when noise removal is on.
+// when noise removal is on and the AI colour detection when the AI white balance is automatic.
 unsigned analysisFlags(const LMVPARAM& param);
+
+// Loads into the engine the AI models the parameter block needs (the AI colour model for an
+// automatic AI white balance) from the AI engine library in `libraryDir`; false with a message
+// when a model is needed and cannot be loaded.
+bool loadModels(LMVENGINE* engine, const LMVPARAM& param, const std::string& libraryDir,
+                std::string& error);
+
+// The folder of the libraries beside the running program (../lib), or empty.
+std::string libraryDirBesideProgram();
 
 struct CorrectionTiming {
     double analyseMs = 0;

@@ -11,6 +11,10 @@ std::string findOnPath(const char* name);
 // Runs a program with its arguments; true when it exits with 0.
 bool runProgram(const std::vector<std::string>& args);
 
+// Creates a folder and every missing folder above it; false with errno set when one cannot be
+// made or a part of the path is not a folder.
+bool makePath(const std::string& path);
+
 // A line of /proc/self/status in MB ("VmHWM", the resident peak since the last reset, or
 // "VmRSS", resident now), or negative.
 double statusMB(const char* key);

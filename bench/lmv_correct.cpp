@@ -228,7 +228,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    if (mkdir(outDir.c_str(), 0755) != 0 && errno != EEXIST) {
+    if (!makePath(outDir)) {
         std::fprintf(stderr, "cannot create %s: %s\n", outDir.c_str(), std::strerror(errno));
         return 1;
     }
@@ -244,6 +244,11 @@ int main(int argc, char** argv) {
     LMVENGINE* engine = LMV_CreateEngine();
     if (!engine) {
         std::fprintf(stderr, "cannot create the correction engine\n");
+        return 1;
+    }
+    if (!loadModels(engine, param, libraryDirBesideProgram(), presetError)) {
+        std::fprintf(stderr, "%s\n", presetError.c_str());
+        LMV_DestroyEngine(engine);
         return 1;
     }
     LMV_SetEngineThreadCount(

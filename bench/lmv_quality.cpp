@@ -1,42 +1,111 @@
 // Correction quality on photographs: degrades each photograph in the usual ways, corrects the
-// degraded and the undamaged copies with our default correction and with ImageMagick's two
-// automatic corrections (-auto-level -auto-gamma, and auto-level of each channel on its own),
-// and prints per kind of damage how far each result is from the undamaged photograph.
+// degraded and the undamaged copies on our two roads and with the peers, and prints per kind of
+// damage how far each result is from the undamaged photograph.
 //
-//   lmv_quality [--preset FILE | --set N] [--photos DIR] [--save DIR] [--no-peers] [--verbose]
+//   lmv_quality [--preset FILE | --set N] [--road cmdline|program|both] [--photos DIR]
+//               [--damages KIND,...] [--save DIR] [--no-peers] [--verbose]
 //
-// The photographs are the OpenCV example photographs (package opencv-doc) and two generated
-// scenes holding a grey card.
+// Our roads: the command line (the default preset through the library's analysis and
+// correction, as lmv_correct runs it) and the program (the platform with the program's AI
+// models and the built-in preset the program picks for the detected scene, as kestrum shows and
+// saves a newly opened photograph). The peers: ImageMagick's -auto-level -auto-gamma,
+// auto-level of each channel on its own and -normalize, and a grey-world balance.
+//
+// The photographs, each scaled to at most 1280 pixels: the OpenCV example photographs
+// (opencv-doc), the nature photographs of mate-backgrounds, the photographs among
+// plasma-workspace-wallpapers, and two generated scenes holding a grey card.
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QGuiApplication>
+#include <QStandardPaths>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "LumoraPro.h"
 #include "bench_correct.h"
 #include "bench_image_io.h"
 #include "bench_process.h"
+#include "quality_program.h"
 
 namespace {
 
-const char* const kPhotoDir = "/usr/share/doc/opencv-doc/examples/data";
-const char* const kPhotos[] = {"fruits.jpg", "baboon.jpg",  "building.jpg",     "butterfly.jpg",
-                               "home.jpg",   "messi5.jpg",  "orange.jpg",       "apple.jpg",
-                               "aero1.jpg",  "leuvenA.jpg", "squirrel_cls.jpg", "graf1.png"};
+struct PhotoSource {
+    const char* package;
+    const char* path;
+};
+
+const PhotoSource kPhotoSources[] = {
+    {"opencv-doc", "/usr/share/doc/opencv-doc/examples/data/fruits.jpg"},
+    {"opencv-doc", "/usr/share/doc/opencv-doc/examples/data/baboon.jpg"},
+    {"opencv-doc", "/usr/share/doc/opencv-doc/examples/data/building.jpg"},
+    {"opencv-doc", "/usr/share/doc/opencv-doc/examples/data/butterfly.jpg"},
+    {"opencv-doc", "/usr/share/doc/opencv-doc/examples/data/home.jpg"},
+    {"opencv-doc", "/usr/share/doc/opencv-doc/examples/data/messi5.jpg"},
+    {"opencv-doc", "/usr/share/doc/opencv-doc/examples/data/orange.jpg"},
+    {"opencv-doc", "/usr/share/doc/opencv-doc/examples/data/apple.jpg"},
+    {"opencv-doc", "/usr/share/doc/opencv-doc/examples/data/aero1.jpg"},
+    {"opencv-doc", "/usr/share/doc/opencv-doc/examples/data/leuvenA.jpg"},
+    {"opencv-doc", "/usr/share/doc/opencv-doc/examples/data/squirrel_cls.jpg"},
+    {"opencv-doc", "/usr/share/doc/opencv-doc/examples/data/graf1.png"},
+    {"mate-backgrounds", "/usr/share/backgrounds/mate/nature/Aqua.jpg"},
+    {"mate-backgrounds", "/usr/share/backgrounds/mate/nature/Blinds.jpg"},
+    {"mate-backgrounds", "/usr/share/backgrounds/mate/nature/Dune.jpg"},
+    {"mate-backgrounds", "/usr/share/backgrounds/mate/nature/FreshFlower.jpg"},
+    {"mate-backgrounds", "/usr/share/backgrounds/mate/nature/Garden.jpg"},
+    {"mate-backgrounds", "/usr/share/backgrounds/mate/nature/GreenMeadow.jpg"},
+    {"mate-backgrounds", "/usr/share/backgrounds/mate/nature/LadyBird.jpg"},
+    {"mate-backgrounds", "/usr/share/backgrounds/mate/nature/RainDrops.jpg"},
+    {"mate-backgrounds", "/usr/share/backgrounds/mate/nature/Storm.jpg"},
+    {"mate-backgrounds", "/usr/share/backgrounds/mate/nature/TwoWings.jpg"},
+    {"mate-backgrounds", "/usr/share/backgrounds/mate/nature/Wood.jpg"},
+    {"mate-backgrounds", "/usr/share/backgrounds/mate/nature/YellowFlower.jpg"},
+    {"plasma-workspace-wallpapers",
+     "/usr/share/wallpapers/BytheWater/contents/images/1280x800.jpg"},
+    {"plasma-workspace-wallpapers",
+     "/usr/share/wallpapers/ColdRipple/contents/images/1280x800.jpg"},
+    {"plasma-workspace-wallpapers",
+     "/usr/share/wallpapers/DarkestHour/contents/images/1280x800.jpg"},
+    {"plasma-workspace-wallpapers",
+     "/usr/share/wallpapers/EveningGlow/contents/images/1280x800.jpg"},
+    {"plasma-workspace-wallpapers",
+     "/usr/share/wallpapers/FallenLeaf/contents/images/1280x800.jpg"},
+    {"plasma-workspace-wallpapers", "/usr/share/wallpapers/Grey/contents/images/1280x800.jpg"},
+    {"plasma-workspace-wallpapers",
+     "/usr/share/wallpapers/OneStandsOut/contents/images/1280x800.jpg"},
+    {"plasma-workspace-wallpapers", "/usr/share/wallpapers/Path/contents/images/1280x800.jpg"},
+    {"plasma-workspace-wallpapers",
+     "/usr/share/wallpapers/summer_1am/contents/images/1280x800.jpg"},
+};
+
+constexpr int kLongestSide = 1280;
 
 struct Photo {
     std::string name;
     BenchImage image;
 };
+
+// A short name: the file's base name, or the wallpaper's folder name.
+std::string photoName(const std::string& path) {
+    const std::string marker = "/contents/images/";
+    const size_t at = path.find(marker);
+    std::string base = at == std::string::npos ? path : path.substr(0, at);
+    base = base.substr(base.find_last_of('/') + 1);
+    return base.substr(0, base.find('.'));
+}
 
 // ---- Pixel helpers
 
@@ -187,6 +256,7 @@ BenchImage scene(int width, int height, bool dusk, unsigned seed) {
 struct Stats {
     double mae = 0, psnr = 0, meanLuma = 0, darkPercentile = 0, noise = 0;
     double castR = 0, castB = 0;  // log ratios of channel means to green
+    double black = 0, white = 0;  // shares of the frame clipped at either end
 };
 
 // Noise level from the Laplacian-like difference of neighbours on luma (Immerkaer's estimate).
@@ -210,6 +280,7 @@ Stats measure(const BenchImage& img, const BenchImage& reference) {
     Stats s;
     double abs = 0, sq = 0, m[3] = {0, 0, 0};
     std::vector<int> histogram(256, 0);
+    size_t black = 0, white = 0;
     const size_t pixels = img.rgb.size() / 3;
     for (size_t i = 0; i < pixels; ++i) {
         const uint8_t* p = &img.rgb[i * 3];
@@ -219,6 +290,8 @@ Stats measure(const BenchImage& img, const BenchImage& reference) {
             sq += d * d;
             m[c] += p[c];
         }
+        black += std::max({p[0], p[1], p[2]}) <= 1;
+        white += std::min({p[0], p[1], p[2]}) >= 254;
         const float l = luma(p);
         s.meanLuma += l;
         ++histogram[std::min(255, static_cast<int>(l + 0.5f))];
@@ -227,6 +300,8 @@ Stats measure(const BenchImage& img, const BenchImage& reference) {
     const double mse = sq / (pixels * 3.0);
     s.psnr = mse > 0 ? 10.0 * std::log10(255.0 * 255.0 / mse) : 99.0;
     s.meanLuma /= pixels;
+    s.black = 100.0 * black / pixels;
+    s.white = 100.0 * white / pixels;
     size_t seen = 0;
     for (int v = 0; v < 256; ++v) {
         seen += histogram[v];
@@ -254,20 +329,23 @@ double median(std::vector<double> v) {
 
 // ---- The corrections compared
 
-enum Method { OURS, AUTO_LEVEL_GAMMA, CHANNEL_LEVEL, METHODS };
-const char* const kMethodNames[METHODS] = {"ours", "-auto-level -auto-gamma", "channel auto-level"};
+enum Method { CMDLINE, PROGRAM, AUTO_LEVEL_GAMMA, CHANNEL_LEVEL, NORMALIZE, GREY_WORLD, METHODS };
+constexpr int kRoads = 2;  // the first methods are ours
+const char* const kMethodNames[METHODS] = {"command line", "program",   "al+ag",
+                                           "ch-al",        "normalize", "grey world"};
 
-bool runPeer(const std::string& convert, const std::string& dir, Method method,
-             const BenchImage& in, BenchImage& out, std::string& error) {
+bool runMagick(const std::string& convert, const std::string& dir, Method method,
+               const BenchImage& in, BenchImage& out, std::string& error) {
     const std::string src = dir + "/in.ppm", dst = dir + "/out.ppm";
     bool ok = writePpm(src, in);
     if (ok) {
         std::vector<std::string> args = {convert, src};
-        if (method == AUTO_LEVEL_GAMMA) {
+        if (method == AUTO_LEVEL_GAMMA)
             args.insert(args.end(), {"-auto-level", "-auto-gamma"});
-        } else {
+        else if (method == CHANNEL_LEVEL)
             args.insert(args.end(), {"-separate", "-auto-level", "-combine"});
-        }
+        else
+            args.insert(args.end(), {"-normalize"});
         args.insert(args.end(), {"-depth", "8", "ppm:" + dst});
         ok = runProgram(args) && readImage(dst, out, error);
         if (!ok && error.empty()) error = "convert failed";
@@ -279,12 +357,40 @@ bool runPeer(const std::string& convert, const std::string& dir, Method method,
     return ok && out.width == in.width && out.height == in.height && out.bits == 8;
 }
 
+// Each channel scaled so that its mean becomes the mean of the three.
+BenchImage greyWorld(const BenchImage& in) {
+    double m[3] = {0, 0, 0};
+    for (size_t i = 0; i < in.rgb.size(); i += 3)
+        for (int c = 0; c < 3; ++c) m[c] += in.rgb[i + c];
+    const double grey = (m[0] + m[1] + m[2]) / 3;
+    float gain[3];
+    for (int c = 0; c < 3; ++c) gain[c] = m[c] > 0 ? static_cast<float>(grey / m[c]) : 1.0f;
+    return mapSamples(in, [&](uint8_t v, int c, const uint8_t*) { return v * gain[c]; });
+}
+
+// Scales a photograph so that its longest side is at most kLongestSide, as an 8-bit RGB image.
+bool loadPhoto(const std::string& convert, const std::string& dir, const std::string& path,
+               BenchImage& image, std::string& error) {
+    const std::string scaledPath = dir + "/photo.ppm";
+    const std::string size =
+        std::to_string(kLongestSide) + "x" + std::to_string(kLongestSide) + ">";
+    const bool ok =
+        runProgram({convert, "-quiet", path, "-auto-orient", "-resize", size, "-colorspace", "sRGB",
+                    "-type", "TrueColor", "-depth", "8", "ppm:" + scaledPath}) &&
+        readImage(scaledPath, image, error);
+    std::remove(scaledPath.c_str());
+    if (!ok && error.empty()) error = "convert cannot read it";
+    return ok && image.bits == 8;
+}
+
 struct Result {
     Stats stats[METHODS];
     Stats input;
     Stats reference;
-    double plainNoise = 0;  // the input brightened by a gain to our result's mean luma
-    bool have[METHODS] = {false, false, false};
+    double plainNoise[kRoads] = {0, 0};  // the input brightened by a gain to the road's luma
+    bool have[METHODS] = {};
+    int sceneClass = -1;
+    std::string preset;
 };
 
 std::string fmt(double v, const char* f = "%.1f") {
@@ -293,10 +399,197 @@ std::string fmt(double v, const char* f = "%.1f") {
     return text;
 }
 
+double castRemoved(const Result& r, int m) {
+    const double before = castDistance(r.input, r.reference);
+    return before > 0 ? 100.0 * (1.0 - castDistance(r.stats[m], r.reference) / before) : 0.0;
+}
+
+// Clipping at the dark or the bright end that neither the damaged input nor the photograph had.
+double clipAdded(const Result& r, int m, bool dark) {
+    const double out = dark ? r.stats[m].black : r.stats[m].white;
+    const double before = dark ? std::max(r.input.black, r.reference.black)
+                               : std::max(r.input.white, r.reference.white);
+    return std::max(0.0, out - before);
+}
+
+size_t damageIndex(const char* name) {
+    for (size_t d = 0; d < damages().size(); ++d)
+        if (std::strcmp(damages()[d].name, name) == 0) return d;
+    return 0;
+}
+
+// Per kind of damage and overall, for one road: errors, casts, luminance, noise and how often
+// the road beats each peer and the damaged input. Then the targets; the number of targets
+// missed is returned.
+int report(const std::vector<std::vector<Result>>& results, int road, bool peers) {
+    const int firstPeer = kRoads, lastPeer = peers ? METHODS : kRoads;
+    std::printf("\n== %s road ==\n", kMethodNames[road]);
+    std::printf("Medians over the photographs; MAE for ours");
+    for (int m = firstPeer; m < lastPeer; ++m) std::printf(" / %s", kMethodNames[m]);
+    std::printf("; wins: cases where ours is closer than");
+    for (int m = firstPeer; m < lastPeer; ++m) std::printf(" %s", kMethodNames[m]);
+    std::printf("; worse: ours further than the damaged input\n");
+    std::printf("%-13s %6s %27s %12s %13s %18s %15s %6s %5s %11s\n", "damage", "in MAE", "MAE",
+                "cast rm %", "luma change", "noise out (plain)", "wins", "best", "worse",
+                "clip+ max %");
+    int totalCases = 0, totalWorse = 0, totalBest = 0;
+    std::vector<int> totalWins(METHODS, 0);
+    std::vector<double> allMae;
+    for (size_t d = 0; d < damages().size(); ++d) {
+        std::vector<double> inMae, mae[METHODS], cast, luma, needed, noise, plain;
+        int cases = 0, worse = 0, best = 0;
+        std::vector<int> wins(METHODS, 0);
+        double clipDark = 0, clipBright = 0;
+        for (const Result& r : results[d]) {
+            if (!r.have[road]) continue;
+            ++cases;
+            inMae.push_back(r.input.mae);
+            for (int m = 0; m < METHODS; ++m)
+                if (r.have[m]) mae[m].push_back(r.stats[m].mae);
+            cast.push_back(castRemoved(r, road));
+            luma.push_back(r.stats[road].meanLuma - r.input.meanLuma);
+            needed.push_back(r.reference.meanLuma - r.input.meanLuma);
+            noise.push_back(r.stats[road].noise);
+            plain.push_back(r.plainNoise[road]);
+            worse += r.stats[road].mae > r.input.mae;
+            bool isBest = true;
+            for (int m = firstPeer; m < lastPeer; ++m) {
+                if (!r.have[m]) continue;
+                wins[m] += r.stats[road].mae < r.stats[m].mae;
+                isBest = isBest && r.stats[road].mae <= r.stats[m].mae;
+            }
+            best += isBest;
+            clipDark = std::max(clipDark, clipAdded(r, road, true));
+            clipBright = std::max(clipBright, clipAdded(r, road, false));
+            if (d > 0) allMae.push_back(r.stats[road].mae);
+        }
+        if (cases == 0) continue;
+        std::string maeText = fmt(median(mae[road]));
+        for (int m = firstPeer; m < lastPeer; ++m) maeText += "/" + fmt(median(mae[m]));
+        std::string winText;
+        for (int m = firstPeer; m < lastPeer; ++m)
+            winText += (winText.empty() ? "" : " ") + std::to_string(wins[m]);
+        std::printf(
+            "%-13s %6s %27s %12s %13s %18s %15s %6d %5d %5s/%-5s\n", damages()[d].name,
+            fmt(median(inMae)).c_str(), maeText.c_str(),
+            damages()[d].cast ? fmt(median(cast), "%.0f").c_str() : "-",
+            (fmt(median(luma), "%+.1f") + " (" + fmt(median(needed), "%+.1f") + ")").c_str(),
+            (fmt(median(noise), "%.2f") + " (" + fmt(median(plain), "%.2f") + ")").c_str(),
+            winText.c_str(), best, worse, fmt(clipDark, "%.1f").c_str(),
+            fmt(clipBright, "%.1f").c_str());
+        if (d == 0) continue;
+        totalCases += cases;
+        totalWorse += worse;
+        totalBest += best;
+        for (int m = 0; m < METHODS; ++m) totalWins[m] += wins[m];
+    }
+    std::string winText;
+    for (int m = firstPeer; m < lastPeer; ++m)
+        winText += (winText.empty() ? "" : " ") + std::to_string(totalWins[m]);
+    std::printf("%-13s %6s %27s %12s %13s %18s %15s %6d %5d   of %d damaged cases\n", "damaged", "",
+                fmt(median(allMae)).c_str(), "", "", "", winText.c_str(), totalBest, totalWorse,
+                totalCases);
+
+    // The targets.
+    int missed = 0;
+    auto verdict = [&missed](bool met) {
+        missed += !met;
+        return met ? "met" : "MISSED";
+    };
+    auto share = [](int n, int of) { return of ? 100.0 * n / of : 0.0; };
+    std::printf("Targets (%s road):\n", kMethodNames[road]);
+    if (peers) {
+        std::printf(
+            "  closer than al+ag                  %5.1f %% of damaged cases (>= 75 %%)  %s\n",
+            share(totalWins[AUTO_LEVEL_GAMMA], totalCases),
+            verdict(totalWins[AUTO_LEVEL_GAMMA] * 4 >= totalCases * 3));
+        std::printf("  closer than ch-al                  %5.1f %% (>= 50 %%)  %s\n",
+                    share(totalWins[CHANNEL_LEVEL], totalCases),
+                    verdict(totalWins[CHANNEL_LEVEL] * 2 >= totalCases));
+    }
+    std::printf("  worse than the damaged input       %5.1f %% (<= 5 %%)  %s\n",
+                share(totalWorse, totalCases), verdict(totalWorse * 20 <= totalCases));
+    for (size_t d = 0; d < damages().size(); ++d) {
+        if (!damages()[d].cast) continue;
+        std::vector<double> removed;
+        for (const Result& r : results[d])
+            if (r.have[road]) removed.push_back(castRemoved(r, road));
+        if (removed.empty()) continue;
+        const double med = median(removed);
+        std::printf("  %-12s cast removed, median  %5.0f %% (>= 60 %%)  %s\n", damages()[d].name,
+                    med, verdict(med >= 60));
+    }
+    if (peers) {
+        std::vector<double> ours, peer;
+        for (const Result& r : results[damageIndex("under-gamma")]) {
+            if (r.have[road]) ours.push_back(r.stats[road].mae);
+            if (r.have[AUTO_LEVEL_GAMMA]) peer.push_back(r.stats[AUTO_LEVEL_GAMMA].mae);
+        }
+        std::printf("  under-gamma median MAE             %5.1f (al+ag %.1f)  %s\n", median(ours),
+                    median(peer), verdict(median(ours) <= median(peer)));
+    }
+    {
+        std::vector<double> moved;
+        double largest = 0;
+        for (size_t p = 0; p < results[0].size(); ++p) {
+            const Result& r = results[0][p];
+            if (!r.have[road]) continue;
+            moved.push_back(r.stats[road].mae);
+            largest = std::max(largest, r.stats[road].mae);
+        }
+        std::printf("  undamaged moved, median            %5.1f levels (<= 5)  %s\n", median(moved),
+                    verdict(median(moved) <= 5));
+        std::printf("  undamaged moved, largest           %5.1f levels (<= 12)  %s\n", largest,
+                    verdict(largest <= 12));
+    }
+    {
+        int brighter = 0, cases = 0;
+        double worst = -1e9;
+        for (const char* kind : {"over-factor", "over-gamma"})
+            for (const Result& r : results[damageIndex(kind)]) {
+                if (!r.have[road]) continue;
+                ++cases;
+                const double change = r.stats[road].meanLuma - r.input.meanLuma;
+                worst = std::max(worst, change);
+                brighter += change > 0.5;
+            }
+        std::printf("  overexposed copies made brighter   %d of %d (largest change %+.1f)  %s\n",
+                    brighter, cases, worst, verdict(brighter == 0));
+    }
+    {
+        int quieter = 0, cases = 0;
+        for (const Result& r : results[damageIndex("dark-noise")]) {
+            if (!r.have[road]) continue;
+            ++cases;
+            quieter += r.stats[road].noise < r.plainNoise[road];
+        }
+        std::printf("  noisy copies quieter than plain brightening  %d of %d  %s\n", quieter, cases,
+                    verdict(quieter == cases));
+    }
+    {
+        double dark = 0, bright = 0;
+        int over = 0, cases = 0;
+        for (const auto& kind : results)
+            for (const Result& r : kind) {
+                if (!r.have[road]) continue;
+                ++cases;
+                const double a = clipAdded(r, road, true), b = clipAdded(r, road, false);
+                dark = std::max(dark, a);
+                bright = std::max(bright, b);
+                over += a >= 1 || b >= 1;
+            }
+        std::printf(
+            "  clipping added, largest            %.1f %% black, %.1f %% white; %d of %d "
+            "cases at 1 %% or more  %s\n",
+            dark, bright, over, cases, verdict(over == 0));
+    }
+    return missed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string presetPath = defaultPresetPath(), photoDir = kPhotoDir, saveDir;
+    std::string presetPath = defaultPresetPath(), photoDir, saveDir, road = "both", kinds;
     int builtInSet = -2;
     bool peers = true, verbose = false;
     for (int i = 1; i < argc; ++i) {
@@ -305,29 +598,44 @@ int main(int argc, char** argv) {
             presetPath = argv[++i];
         } else if (a == "--set" && i + 1 < argc) {
             builtInSet = std::atoi(argv[++i]);
+        } else if (a == "--road" && i + 1 < argc) {
+            road = argv[++i];
         } else if (a == "--photos" && i + 1 < argc) {
             photoDir = argv[++i];
         } else if (a == "--save" && i + 1 < argc) {
             saveDir = argv[++i];
+        } else if (a == "--damages" && i + 1 < argc) {
+            kinds = argv[++i];
         } else if (a == "--no-peers") {
             peers = false;
         } else if (a == "--verbose") {
             verbose = true;
         } else {
             std::printf(
-                "usage: %s [--preset FILE | --set N] [--photos DIR] [--save DIR] [--no-peers] "
-                "[--verbose]\n"
-                "Measures the default correction (the preset %s beside the program, another "
-                "preset file, or built-in parameter set N) against ImageMagick on degraded "
-                "photographs.\n",
+                "usage: %s [--preset FILE | --set N] [--road cmdline|program|both] [--photos DIR] "
+                "[--damages KIND,...] [--save DIR] [--no-peers] [--verbose]\n"
+                "Measures our corrections on degraded photographs against ImageMagick and a "
+                "grey-world balance. The command-line road corrects with the preset %s beside "
+                "the program (or another preset file, or built-in parameter set N); the program "
+                "road with the platform and the built-in preset the program picks for the "
+                "detected scene. --photos takes every JPEG and PNG of DIR in place of the "
+                "photographs of opencv-doc, mate-backgrounds and plasma-workspace-wallpapers; "
+                "--damages measures only the kinds of damage named.\n",
                 argv[0], kDefaultPresetName);
             return a == "--help" || a == "-h" ? 0 : 2;
         }
     }
+    const bool cmdline = road == "both" || road == "cmdline";
+    const bool program = road == "both" || road == "program";
+    if (!cmdline && !program) {
+        std::fprintf(stderr, "--road takes cmdline, program or both\n");
+        return 2;
+    }
 
     LMVPARAM param;
     std::string error;
-    if (builtInSet != -2) {
+    if (!cmdline) {
+    } else if (builtInSet != -2) {
         LMV_SetParam(&param, builtInSet);
     } else if (presetPath.empty()) {
         std::fprintf(stderr, "no preset: %s is not beside the program; give --preset FILE\n",
@@ -338,56 +646,125 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    const std::string convert = findOnPath("convert");
+    if (convert.empty()) {
+        std::fprintf(stderr, "ImageMagick's convert is not installed (tools/setup.sh)\n");
+        return 1;
+    }
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/lmv_quality.XXXXXX";
+    if (!mkdtemp(pattern.data())) {
+        std::fprintf(stderr, "cannot create a temporary folder: %s\n", std::strerror(errno));
+        return 1;
+    }
+    const std::string tempDir = pattern;
+    // The program road keeps its settings and folders inside the temporary folder.
+    const std::string home = tempDir + "/home";
+    mkdir(home.c_str(), 0700);
+    setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+    setenv("XDG_DATA_HOME", home.c_str(), 1);
+    setenv("XDG_CACHE_HOME", home.c_str(), 1);
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QGuiApplication app(argc, argv);
+    // The platform's and the program's log lines only with --verbose.
+    static bool chatty = false;
+    chatty = verbose;
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (chatty || type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg)
+            std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    });
+    QCoreApplication::setOrganizationName("lmv_quality");
+    QCoreApplication::setApplicationName("lmv_quality");
+
+    std::vector<std::string> sources;
+    if (!photoDir.empty()) {
+        if (DIR* dir = opendir(photoDir.c_str())) {
+            while (dirent* entry = readdir(dir)) {
+                const std::string name = entry->d_name;
+                const std::string ext = name.substr(name.find_last_of('.') + 1);
+                if (ext == "jpg" || ext == "jpeg" || ext == "png" || ext == "JPG" || ext == "PNG")
+                    sources.push_back(photoDir + "/" + name);
+            }
+            closedir(dir);
+        }
+        std::sort(sources.begin(), sources.end());
+    } else {
+        for (const PhotoSource& s : kPhotoSources) sources.push_back(s.path);
+    }
     std::vector<Photo> photos;
-    for (const char* name : kPhotos) {
-        Photo p{name, {}};
-        if (!readImage(photoDir + "/" + name, p.image, error) || p.image.bits != 8) {
-            std::fprintf(stderr, "%s/%s: %s (tools/setup.sh installs opencv-doc)\n",
-                         photoDir.c_str(), name, error.empty() ? "not 8-bit" : error.c_str());
+    for (const std::string& path : sources) {
+        Photo p{photoName(path), {}};
+        if (!loadPhoto(convert, tempDir, path, p.image, error)) {
+            std::string package;
+            for (const PhotoSource& s : kPhotoSources)
+                if (path == s.path) package = s.package;
+            std::fprintf(
+                stderr, "%s: %s%s\n", path.c_str(), error.c_str(),
+                package.empty() ? "" : (" (tools/setup.sh installs " + package + ")").c_str());
             return 1;
         }
         photos.push_back(std::move(p));
     }
-    photos.push_back({"scene-daylight-card", scene(768, 512, false, 11)});
-    photos.push_back({"scene-dusk-card", scene(768, 512, true, 12)});
-
-    const std::string convert = peers ? findOnPath("convert") : std::string();
-    std::string tempDir;
-    if (peers) {
-        if (convert.empty()) {
-            std::fprintf(stderr, "ImageMagick's convert is not installed (tools/setup.sh)\n");
-            return 1;
-        }
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/lmv_quality.XXXXXX";
-        if (!mkdtemp(pattern.data())) {
-            std::fprintf(stderr, "cannot create a temporary folder: %s\n", std::strerror(errno));
-            return 1;
-        }
-        tempDir = pattern;
+    if (photoDir.empty()) {
+        photos.push_back({"scene-daylight-card", scene(768, 512, false, 11)});
+        photos.push_back({"scene-dusk-card", scene(768, 512, true, 12)});
     }
-    if (!saveDir.empty() && mkdir(saveDir.c_str(), 0755) != 0 && errno != EEXIST) {
+    if (photos.empty()) {
+        std::fprintf(stderr, "no photographs in %s\n", photoDir.c_str());
+        return 1;
+    }
+    if (!saveDir.empty() && !makePath(saveDir)) {
         std::fprintf(stderr, "cannot create %s: %s\n", saveDir.c_str(), std::strerror(errno));
         return 1;
     }
 
-    LMVENGINE* engine = LMV_CreateEngine();
-    if (!engine) {
-        std::fprintf(stderr, "cannot create the correction engine\n");
-        return 1;
+    std::unique_ptr<ProgramRoad> programRoad;
+    if (program) {
+        programRoad = std::make_unique<ProgramRoad>();
+        if (!programRoad->open(LMV_LIB_DIR, LMV_RESOURCES_DIR, LMV_PRESETS_DIR, error)) {
+            std::fprintf(stderr, "program road: %s\n", error.c_str());
+            return 1;
+        }
     }
-    std::printf("%zu photographs, %zu kinds of damage; ours: %s (analysis flags 0x%x)\n",
-                photos.size(), damages().size(),
-                builtInSet != -2 ? ("built-in set " + std::to_string(builtInSet)).c_str()
-                                 : presetPath.c_str(),
-                analysisFlags(param));
+    std::printf("%zu photographs of at most %d pixels, %zu kinds of damage", photos.size(),
+                kLongestSide, damages().size());
+    if (cmdline)
+        std::printf("; command line: %s (analysis flags 0x%x)",
+                    builtInSet != -2 ? ("built-in set " + std::to_string(builtInSet)).c_str()
+                                     : presetPath.c_str(),
+                    analysisFlags(param));
+    if (program) std::printf("; program: built-in presets of %s", LMV_PRESETS_DIR);
+    std::printf("\n");
+    std::fflush(stdout);
 
-    // results[damage][photo]
+    std::vector<bool> measured(damages().size(), kinds.empty());
+    for (size_t d = 0; d < damages().size(); ++d)
+        if (("," + kinds + ",").find(std::string(",") + damages()[d].name + ",") !=
+            std::string::npos)
+            measured[d] = true;
+
+    // results[damage][photo], filled by workers that each take the next case.
     std::vector<std::vector<Result>> results(damages().size(), std::vector<Result>(photos.size()));
-    int failures = 0;
-    for (size_t d = 0; d < damages().size(); ++d) {
-        const Damage& damage = damages()[d];
-        for (size_t p = 0; p < photos.size(); ++p) {
+    std::vector<std::string> lines(damages().size() * photos.size());
+    std::atomic<size_t> next{0};
+    std::atomic<int> failures{0};
+    std::mutex programLock, outputLock;
+    auto worker = [&](int id) {
+        const std::string dir = tempDir + "/" + std::to_string(id);
+        mkdir(dir.c_str(), 0700);
+        LMVENGINE* engine = cmdline ? LMV_CreateEngine() : nullptr;
+        if (engine && !loadModels(engine, param, LMV_LIB_DIR, error)) {
+            std::lock_guard<std::mutex> lock(outputLock);
+            std::fprintf(stderr, "%s\n", error.c_str());
+            LMV_DestroyEngine(engine);
+            engine = nullptr;
+        }
+        if (engine) LMV_SetEngineThreadCount(engine, 2);  // the strips of every count from 2 on
+        std::string error;
+        for (size_t job; (job = next++) < lines.size();) {
+            const size_t d = job / photos.size(), p = job % photos.size();
+            if (!measured[d]) continue;
+            const Damage& damage = damages()[d];
             const BenchImage& original = photos[p].image;
             const BenchImage degraded = damage.apply(original);
             Result& r = results[d][p];
@@ -396,14 +773,37 @@ int main(int argc, char** argv) {
             for (int m = 0; m < METHODS; ++m) {
                 BenchImage out = degraded;
                 bool ok;
-                if (m == OURS) {
+                error.clear();
+                if (m == CMDLINE) {
+                    if (!cmdline) continue;
                     CorrectionTiming timing;
-                    ok = correctImage(engine, out, param, timing, error);
+                    ok = engine && correctImage(engine, out, param, timing, error);
+                } else if (m == PROGRAM) {
+                    if (!program) continue;
+                    const std::string file = dir + "/program.png";
+                    ProgramRoad::Outcome outcome;
+                    ok = writeImage(file, degraded, error);
+                    if (ok) {
+                        std::lock_guard<std::mutex> lock(programLock);
+                        ok = programRoad->correct(file, out, outcome, error);
+                    }
+                    std::remove(file.c_str());
+                    if (ok && (out.width != degraded.width || out.height != degraded.height)) {
+                        error = "the program road returned another size";
+                        ok = false;
+                    }
+                    r.sceneClass = outcome.sceneClass;
+                    r.preset = outcome.preset;
+                } else if (m == GREY_WORLD) {
+                    if (!peers) continue;
+                    out = greyWorld(degraded);
+                    ok = true;
                 } else {
                     if (!peers) continue;
-                    ok = runPeer(convert, tempDir, static_cast<Method>(m), degraded, out, error);
+                    ok = runMagick(convert, dir, static_cast<Method>(m), degraded, out, error);
                 }
                 if (!ok) {
+                    std::lock_guard<std::mutex> lock(outputLock);
                     std::fprintf(stderr, "%s %s %s: %s\n", photos[p].name.c_str(), damage.name,
                                  kMethodNames[m], error.c_str());
                     ++failures;
@@ -411,146 +811,52 @@ int main(int argc, char** argv) {
                 }
                 r.stats[m] = measure(out, original);
                 r.have[m] = true;
-                if (m == OURS && !saveDir.empty()) {
-                    std::string base = photos[p].name;
-                    base = base.substr(0, base.find('.'));
-                    writeImage(saveDir + "/" + base + "_" + damage.name + "_in.jpg", degraded,
-                               error);
-                    writeImage(saveDir + "/" + base + "_" + damage.name + "_ours.jpg", out, error);
+                if (m < kRoads) {
+                    const double gain = r.stats[m].meanLuma / std::max(1.0, r.input.meanLuma);
+                    r.plainNoise[m] = noiseSigma(scaled(degraded, static_cast<float>(gain)));
+                }
+                if (m < kRoads && !saveDir.empty()) {
+                    const std::string base = saveDir + "/" + photos[p].name + "_" + damage.name;
+                    if (m == CMDLINE || !cmdline) writeImage(base + "_in.jpg", degraded, error);
+                    writeImage(base + (m == CMDLINE ? "_cmdline.jpg" : "_program.jpg"), out, error);
                 }
             }
-            if (r.have[OURS]) {
-                const double gain = r.stats[OURS].meanLuma / std::max(1.0, r.input.meanLuma);
-                r.plainNoise = noiseSigma(scaled(degraded, static_cast<float>(gain)));
-                if (verbose)
-                    std::printf(
-                        "  %-20s %-13s MAE %5.1f -> %5.1f  luma %5.1f -> %5.1f (%5.1f)  "
-                        "1%% %3.0f -> %3.0f\n",
-                        photos[p].name.c_str(), damage.name, r.input.mae, r.stats[OURS].mae,
-                        r.input.meanLuma, r.stats[OURS].meanLuma, r.reference.meanLuma,
-                        r.input.darkPercentile, r.stats[OURS].darkPercentile);
+            for (int m = 0; m < kRoads; ++m) {
+                if (!r.have[m]) continue;
+                char text[256];
+                std::snprintf(text, sizeof text,
+                              "  %-20s %-13s %-12s MAE %5.1f -> %5.1f  luma %5.1f -> %5.1f "
+                              "(%5.1f)  clip %4.1f/%4.1f %%  %s\n",
+                              photos[p].name.c_str(), damage.name, kMethodNames[m], r.input.mae,
+                              r.stats[m].mae, r.input.meanLuma, r.stats[m].meanLuma,
+                              r.reference.meanLuma, r.stats[m].black, r.stats[m].white,
+                              m == PROGRAM ? r.preset.c_str() : "");
+                lines[job] += text;
             }
         }
-    }
-    LMV_DestroyEngine(engine);
-    if (!tempDir.empty()) rmdir(tempDir.c_str());
+        if (engine) LMV_DestroyEngine(engine);
+        rmdir(dir.c_str());
+    };
+    const int workers =
+        std::max(1, std::min(8, static_cast<int>(std::thread::hardware_concurrency()) / 2));
+    std::vector<std::thread> threads;
+    for (int i = 0; i < workers; ++i) threads.emplace_back(worker, i);
+    for (std::thread& t : threads) t.join();
+    if (verbose)
+        for (const std::string& line : lines) std::fputs(line.c_str(), stdout);
+    programRoad.reset();
+    rmdir(home.c_str());
+    rmdir(tempDir.c_str());
 
-    const int methods = peers ? METHODS : 1;
-    auto column = [&](size_t d, const std::function<double(const Result&, int)>& value, int m) {
-        std::vector<double> v;
-        for (const Result& r : results[d])
-            if (r.have[m]) v.push_back(value(r, m));
-        return median(v);
-    };
-    auto triple = [&](size_t d, const std::function<double(const Result&, int)>& value,
-                      const char* f) {
-        std::string text;
-        for (int m = 0; m < methods; ++m) text += (m ? "/" : "") + fmt(column(d, value, m), f);
-        return text;
-    };
-
-    std::printf("\nMedians over the photographs; each cell: %s%s%s\n", kMethodNames[0],
-                peers ? " / " : "",
-                peers ? (std::string(kMethodNames[1]) + " / " + kMethodNames[2]).c_str() : "");
-    std::printf("%-13s %8s %17s %17s %17s %20s %9s %21s\n", "damage", "in MAE", "MAE", "PSNR dB",
-                "cast removed %", "luma change", "noise in", "noise out (plain)");
-    const auto mae = [](const Result& r, int m) { return r.stats[m].mae; };
-    const auto psnr = [](const Result& r, int m) { return r.stats[m].psnr; };
-    const auto castRemoved = [](const Result& r, int m) {
-        const double before = castDistance(r.input, r.reference);
-        return before > 0 ? 100.0 * (1.0 - castDistance(r.stats[m], r.reference) / before) : 0.0;
-    };
-    const auto lumaChange = [](const Result& r, int m) {
-        return r.stats[m].meanLuma - r.input.meanLuma;
-    };
-    const auto noise = [](const Result& r, int m) { return r.stats[m].noise; };
-    for (size_t d = 0; d < damages().size(); ++d) {
-        std::vector<double> inMae, inNoise, plain;
-        for (const Result& r : results[d]) {
-            inMae.push_back(r.input.mae);
-            inNoise.push_back(r.input.noise);
-            plain.push_back(r.plainNoise);
-        }
-        std::printf("%-13s %8s %17s %17s %17s %20s %9s %21s\n", damages()[d].name,
-                    fmt(median(inMae)).c_str(), triple(d, mae, "%.1f").c_str(),
-                    triple(d, psnr, "%.1f").c_str(),
-                    damages()[d].cast ? triple(d, castRemoved, "%.0f").c_str() : "-",
-                    triple(d, lumaChange, "%+.1f").c_str(), fmt(median(inNoise), "%.2f").c_str(),
-                    (triple(d, noise, "%.2f") + " (" + fmt(median(plain), "%.2f") + ")").c_str());
+    if (program) {
+        std::printf("\nScenes and presets of the program road (undamaged photographs):\n");
+        for (size_t p = 0; p < photos.size(); ++p)
+            std::printf("  %-20s class %4d  %s\n", photos[p].name.c_str(), results[0][p].sceneClass,
+                        results[0][p].preset.c_str());
     }
-
-    // How often ours is closer to the undamaged photograph than each peer (degraded copies).
-    if (peers) {
-        std::printf("\nOurs closer to the undamaged photograph (mean absolute error):\n");
-        for (int m = 1; m < METHODS; ++m) {
-            int wins = 0, cases = 0;
-            for (size_t d = 1; d < damages().size(); ++d)
-                for (const Result& r : results[d]) {
-                    if (!r.have[OURS] || !r.have[m]) continue;
-                    ++cases;
-                    wins += r.stats[OURS].mae < r.stats[m].mae;
-                }
-            std::printf("  than %-24s %3d of %3d degraded cases (%.0f %%)\n", kMethodNames[m], wins,
-                        cases, cases ? 100.0 * wins / cases : 0.0);
-        }
-    }
-
-    // The targets of the default correction.
-    std::printf("\nTargets (ours):\n");
-    auto index = [](const char* name) {
-        for (size_t d = 0; d < damages().size(); ++d)
-            if (std::strcmp(damages()[d].name, name) == 0) return d;
-        return size_t(0);
-    };
-    std::vector<double> removed;
-    for (size_t d = 0; d < damages().size(); ++d)
-        if (damages()[d].cast)
-            for (const Result& r : results[d])
-                if (r.have[OURS]) removed.push_back(castRemoved(r, OURS));
-    const double castMedian = median(removed);
-    std::printf("  added cast removed, median           %6.0f %%   (target >= 60 %%)  %s\n",
-                castMedian, castMedian >= 60 ? "met" : "MISSED");
-    int brighter = 0, overCases = 0;
-    double worst = -1e9;
-    for (const char* kind : {"over-factor", "over-gamma"})
-        for (const Result& r : results[index(kind)]) {
-            if (!r.have[OURS]) continue;
-            ++overCases;
-            const double change = lumaChange(r, OURS);
-            worst = std::max(worst, change);
-            brighter += change > 0.5;
-        }
-    std::printf("  overexposed copies made brighter     %3d of %d (largest change %+.1f)  %s\n",
-                brighter, overCases, worst, brighter == 0 ? "met" : "MISSED");
-    int darker = 0, lowCases = 0;
-    for (const Result& r : results[index("low-contrast")]) {
-        if (!r.have[OURS]) continue;
-        ++lowCases;
-        darker += r.stats[OURS].darkPercentile < r.input.darkPercentile;
-    }
-    std::printf("  low contrast: darkest percentile down %2d of %d  %s\n", darker, lowCases,
-                darker == lowCases ? "met" : "MISSED");
-    int quieter = 0, noisyCases = 0;
-    for (const Result& r : results[index("dark-noise")]) {
-        if (!r.have[OURS]) continue;
-        ++noisyCases;
-        quieter += r.stats[OURS].noise < r.plainNoise;
-    }
-    std::printf("  noisy copy quieter than plain brightening %d of %d  %s\n", quieter, noisyCases,
-                quieter == noisyCases ? "met" : "MISSED");
-    const double undamaged = column(index("none"), mae, OURS);
-    std::printf("  undamaged photograph moved, median   %6.1f levels (target <= 8)  %s\n",
-                undamaged, undamaged <= 8 ? "met" : "MISSED");
-    if (peers) {
-        int wins = 0, cases = 0;
-        for (size_t d = 1; d < damages().size(); ++d)
-            for (const Result& r : results[d]) {
-                if (!r.have[OURS] || !r.have[AUTO_LEVEL_GAMMA]) continue;
-                ++cases;
-                wins += r.stats[OURS].mae < r.stats[AUTO_LEVEL_GAMMA].mae;
-            }
-        std::printf("  better than -auto-level -auto-gamma  %6.0f %% (target >= 75 %%)  %s\n",
-                    cases ? 100.0 * wins / cases : 0.0, wins * 4 >= cases * 3 ? "met" : "MISSED");
-    }
-    return failures ? 1 : 0;
+    int missed = 0;
+    if (cmdline) missed += report(results, CMDLINE, peers);
+    if (program) missed += report(results, PROGRAM, peers);
+    std::printf("\n%d targets missed\n", missed);
+    return failures > 0 ? 1 : 0;
 }

@@ -145,8 +145,9 @@ bool runRound(LMVENGINE* engine, const BenchImage& source, const LMVPARAM& param
     if (block) ReleaseLMVNBLOCK(block);
 
     t0 = Stopwatch();
-    LMVPROFILE* profile = LMV_Calc(&view, nullptr, engine, analysisFlags(param), -1, nullptr,
-                                   nullptr, nullptr, 1, nullptr);
+    const unsigned flags = analysisFlags(param);
+    LMVPROFILE* profile = LMV_Calc(&view, nullptr, engine, flags, -1, nullptr, nullptr, nullptr, 1,
+                                   flags & LMV_CALC_AICOLOR ? engine : nullptr);
     ms[kCalc] = t0.read();
     if (!profile || profile->coreStatus != 0) {
         std::fprintf(stderr, "analysis failed\n");
@@ -273,6 +274,11 @@ int main(int argc, char** argv) {
     LMVENGINE* engine = LMV_CreateEngine();
     if (!engine) {
         std::fprintf(stderr, "cannot create the correction engine\n");
+        return 1;
+    }
+    if (!loadModels(engine, param, libraryDirBesideProgram(), error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        LMV_DestroyEngine(engine);
         return 1;
     }
     std::printf("%dx%d (%.1f MP), %d rounds, load at start %.1f\n", image.width, image.height,

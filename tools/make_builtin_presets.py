@@ -36,7 +36,7 @@ FOLDER_GROUPS = {
                                  'Headshot', 'Party', 'Dark skin', 'Fair skin',
                                  'Group of people']),
     'other.preset': ('Other', ['Neutral', 'Subtle', 'Strong', 'Vintage', 'Faded',
-                               'Black and white', 'Night out']),
+                               'Black and white', 'Night out', "Vivra '21"]),
     'retouching.preset': ('Retouching 2.0', ['Retouching light', 'Retouching strong']),
 }
 
@@ -46,6 +46,8 @@ AI_GROUPS = [
     ('School_and_Sports.preset', 'School and Sports', '5000200', 24),
     ('attractions.preset', 'Attractions and Cruise Lines', '5000300', 20),
 ]
+
+HAND_KEPT = {'retouching.preset'}
 
 ORDER = ['sd.preset', 'sd-pro.preset', 'School_and_Sports.preset', 'attractions.preset',
          'landscapes.preset', 'objects.preset', 'people.preset', 'other.preset',
@@ -61,7 +63,7 @@ def base_correction():
 BASE = base_correction()
 
 
-def correction(seed, retouch=False):
+def correction(seed, retouch=False, varied=True):
     values = dict(BASE)
     order = [tag for tag, _ in BASE]
 
@@ -69,11 +71,14 @@ def correction(seed, retouch=False):
         if tag not in values:
             order.append(tag)
         values[tag] = str(value)
-    put('strength', 50 + (seed * 7) % 40)
-    put('contrast', 50 + (seed * 11) % 45)
-    put('tintScale', 20 + (seed * 5) % 30)
-    put('iFidelity', 40 + (seed * 3) % 30)
-    put('noiseRemovalOn', 'true' if seed % 3 == 0 else 'false')
+    # The presets a new photograph gets keep the default correction's values (chosen with
+    # bench/lmv_quality); the others vary them.
+    if varied:
+        put('strength', 50 + (seed * 7) % 40)
+        put('contrast', 50 + (seed * 11) % 45)
+        put('tintScale', 20 + (seed * 5) % 30)
+        put('iFidelity', 40 + (seed * 3) % 30)
+        put('noiseRemovalOn', 'true' if seed % 3 == 0 else 'false')
     # The program's pipeline applies a correction only while its group is switched on.
     for group in ('bGroupTone', 'bGroupColor', 'bGroupDetails'):
         put(group, 'true')
@@ -83,7 +88,7 @@ def correction(seed, retouch=False):
     return ''.join('<%s>%s</%s>' % (tag, escape(values[tag]), tag) for tag in order)
 
 
-def profile(name, uid, seed, description, retouch=False, default=None):
+def profile(name, uid, seed, description, retouch=False, default=None, varied=True):
     reference = ''
     if default:
         reference = ('   <defaultPreset><type>system</type><groupName>%s</groupName>'
@@ -96,7 +101,7 @@ def profile(name, uid, seed, description, retouch=False, default=None):
             '%s'
             '   <correction>%s</correction>\n'
             '  </profile>\n') % (escape(name), escape(description), uid, reference,
-                                 correction(seed, retouch))
+                                 correction(seed, retouch, varied))
 
 
 # The built-in presets a scene starts from: the first four scenes by kind, the others in turn.
@@ -115,6 +120,11 @@ SCENE_DEFAULTS = {'Portrait': ('People', 'Natural portrait'),
                   'General': ('Other', 'Neutral')}
 
 
+# The default preset of new photographs, and the presets of the detected scenes.
+START_PRESET = ('Other', "Vivra '21")
+BENCH_PRESETS = set(SCENE_DEFAULTS.values()) | {START_PRESET}
+
+
 def scene_default(scene, index):
     wanted = SCENE_DEFAULTS.get(scene)
     for entry in PLAIN:
@@ -125,7 +135,8 @@ def scene_default(scene, index):
 
 def scene_profile(name, uid, scene, index, description):
     group, preset, seed, retouch = scene_default(scene, index)
-    return profile(name, uid, seed, description, retouch, (group, preset))
+    return profile(name, uid, seed, description, retouch, (group, preset),
+                   varied=(group, preset) not in BENCH_PRESETS)
 
 
 def ai_group(name, uuid, count):
@@ -148,7 +159,8 @@ def ai_group(name, uuid, count):
 
 def plain_group(name, presets):
     body = ''.join(profile(p, i + 1, i * 13 + len(name), 'A preset of the %s group.' % name,
-                           retouch=name.startswith('Retouching'))
+                           retouch=name.startswith('Retouching'),
+                           varied=(name, p) not in BENCH_PRESETS)
                    for i, p in enumerate(presets))
     return ('<group>\n <names><name lang="en">%s</name></names>\n%s <readonly5>true</readonly5>\n'
             '</group>\n') % (escape(name), body)
@@ -164,6 +176,9 @@ def main():
     for file_name, name, uuid, count in AI_GROUPS:
         write(file_name, ai_group(name, uuid, count))
     for file_name, (name, presets) in FOLDER_GROUPS.items():
+        # The Retouching 2.0 file is kept by hand (its presets carry their own layers).
+        if file_name in HAND_KEPT:
+            continue
         write(file_name, plain_group(name, presets))
     with open(os.path.join(ROOT, 'app', 'resources', 'presets.qrc'), 'w') as qrc:
         qrc.write('<RCC>\n    <qresource prefix="/">\n')

@@ -9,6 +9,7 @@ PACKAGES=(
   libimage-exiftool-perl libtiff-tools imagemagick
   qtbase5-dev libqt5opengl5-dev libopencv-dev opencv-data opencv-doc libvips-tools
   libdlib-dev libdlib-data
+  mate-backgrounds plasma-workspace-wallpapers
   xvfb xauth libgl1-mesa-dri xdotool
   libtinyxml2-dev libsvm-dev
   libqt5svg5-dev xdg-utils shared-mime-info

@@ -24,7 +24,7 @@
 #include "Environment.h"
 #include "FaceSelectionWidget.h"
 #include "ImageLoader.h"
-#include "LmvSaveFilesTask.h"
+#include "ImageSaving.h"
 #include "LookFile.h"
 #include "LookGroup.h"
 #include "LooksViewWidget.h"
@@ -38,6 +38,7 @@
 #include "QFileChecks.h"
 #include "QLMVParams.h"
 #include "QuickCorrectWidget.h"
+#include "RecentFiles.h"
 #include "Startup.h"
 #include "ToolPresetWidget.h"
 #include "WhatsNewDialog.h"
@@ -64,10 +65,57 @@ MainWindow::MainWindow(QLMVPlatform*, QLMVParams*, MainWindowOptions* options, Q
     d->globalOpsManager = new GlobalOperationsManager();
     d->imageLoader = new ImageLoader(true, this);
     d->presetSynchronizer = new PresetFileSystemSynchronizer(this);
+    d->saving = new ImageSaving(this, d->openFileManager, d->imageLoader);
+    connectSaving();
 
     d->ui->setupUi(this);
     connectCommands();
 
+    setupWorkspace();
+    loadLooks();
+    connectLooksPanel();
+
+    setupUndo();
+    applyOptions();
+    connectOpenFiles();
+    connectPageGrid();
+    connectPanels();
+    connectFaceSelection();
+    connectToolPanels();
+    connectLocalTools();
+    connectViewButtons();
+    connectFilmStrip();
+
+    restoreUiState();
+    connect(d->ui->leftToolBarToggle, &QToolButton::toggled, this,
+            &MainWindow::on_leftToolBarToggled);
+    connect(d->ui->rightToolBarToggle, &QToolButton::toggled, this,
+            &MainWindow::on_rightToolBarToggled);
+
+    loadBuiltInPresets();
+    setupCropPanel();
+
+    connectPresets();
+    startAnalytics();
+    d->openFileManager->setPresetManager(d->presetManager);
+    chooseDefaultPreset();
+    setupPeriphery();
+    setupEditPanels();
+    openStartupFiles();
+
+    showVersion();
+    setUpShortCuts();
+
+    restoreViewState();
+    setupRecentFiles();
+    d->toolPresetWidgets = findChildren<ToolPresetWidget*>();
+
+    connectSaveRoad();
+}
+
+// The loader keeps no unloads pending, the window's operation heads the stack of modal operations,
+// and tabs without a panel are hidden.
+void MainWindow::setupWorkspace() {
     d->imageLoader->setMaxPendingUndloads(0);
     // The window's own operation stays at the bottom of the stack of modal operations.
     d->mainOperation = new GlobalOperationsManager::GlobalOperation{
@@ -86,9 +134,10 @@ MainWindow::MainWindow(QLMVPlatform*, QLMVParams*, MainWindowOptions* options, Q
                 shown || (layout->itemAt(k)->widget() && !layout->itemAt(k)->widget()->isHidden());
         d->ui->toolTabWidget->setTabVisible(i, shown);
     }
-    loadLooks();
-    connectLooksPanel();
+}
 
+// The undo group follows the open images; undo and redo head the Edit menu and the top bar.
+void MainWindow::setupUndo() {
     connect(d->openFileManager, &OpenFileManager::openImagesChanged, this,
             [this](QList<SharedLmvImage> images) {
                 for (QUndoStack* stack : d->undoGroup->stacks()) d->undoGroup->removeStack(stack);
@@ -119,7 +168,11 @@ MainWindow::MainWindow(QLMVPlatform*, QLMVParams*, MainWindowOptions* options, Q
     }
     d->ui->undoButton->setDefaultAction(undo);
     d->ui->redoButton->setDefaultAction(redo);
+}
 
+// The window's frame, the home screen, the floating strength panel and what the start-up options
+// show or hide.
+void MainWindow::applyOptions() {
     removeIlvexButtons();
     d->ui->closeAndSaveButton->hide();
     d->ui->progressLabel->setText(QString());
@@ -165,7 +218,11 @@ MainWindow::MainWindow(QLMVPlatform*, QLMVParams*, MainWindowOptions* options, Q
     d->ui->actionHelpQuillan->setVisible(false);
     Environment::setClipartDetectionEnabled(false);
     d->ui->nUpViewButton->setVisible(d->options->multiPageView);
+}
 
+// The open files: page display and preloading, the open-file bar, navigation, sync, and the apply
+// and cancel buttons.
+void MainWindow::connectOpenFiles() {
     // Page display and preloading are queued: they run after every direct handler of a change.
     qRegisterMetaType<QList<SharedLmvImage>>("QList<SharedLmvImage>");
     connect(d->openFileManager, &OpenFileManager::currentPageChanged, this, &MainWindow::showPage,
@@ -218,7 +275,10 @@ MainWindow::MainWindow(QLMVPlatform*, QLMVParams*, MainWindowOptions* options, Q
 
     connect(d->ui->cancelButton, &QPushButton::clicked, this, &MainWindow::mainCancelClicked);
     connect(d->ui->applyButton, &QPushButton::clicked, this, &MainWindow::mainApplyClicked);
+}
 
+// The page grid: picking a cell, the active image area, quick corrections.
+void MainWindow::connectPageGrid() {
     // Page grid.
     connect(d->ui->pageGridView, &PageGridView::requestCurrentImageChange, d->openFileManager,
             [this](int index, QSharedPointer<LmvImage>) {
@@ -233,23 +293,11 @@ MainWindow::MainWindow(QLMVPlatform*, QLMVParams*, MainWindowOptions* options, Q
     connect(d->ui->quickCorrectWidget, &QuickCorrectWidget::quickCorrectChanged, this,
             &MainWindow::quickCorrect);
     d->ui->quickCorrectWidget->setQuickCorrectValue(QuickCorrectStrength, 100);
+}
 
-    connectPanels();
-    connectFaceSelection();
-    connectToolPanels();
-    connectLocalTools();
-    connectViewButtons();
-    connectFilmStrip();
-
-    restoreUiState();
-    connect(d->ui->leftToolBarToggle, &QToolButton::toggled, this,
-            &MainWindow::on_leftToolBarToggled);
-    connect(d->ui->rightToolBarToggle, &QToolButton::toggled, this,
-            &MainWindow::on_rightToolBarToggled);
-
-    loadBuiltInPresets();
-    setupCropPanel();
-
+// The preset registry reaches the loader, the page and the panels; the current image follows the
+// open files.
+void MainWindow::connectPresets() {
     d->imageLoader->setPresetManager(d->presetManager);
     d->ui->pageGridView->setPresetManager(d->presetManager);
     d->ui->quickCorrectWidget->setPresetManager(d->presetManager);
@@ -265,7 +313,10 @@ MainWindow::MainWindow(QLMVPlatform*, QLMVParams*, MainWindowOptions* options, Q
             });
     connect(d->openFileManager, &OpenFileManager::currentFileIndexChanged, this,
             [this] { setCurrentImage(); });
+}
 
+// The usage analytics session.
+void MainWindow::startAnalytics() {
     QDir().mkpath(Environment::appTrackLocation());
     QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
     d->analyticsConfig =
@@ -275,13 +326,10 @@ MainWindow::MainWindow(QLMVPlatform*, QLMVParams*, MainWindowOptions* options, Q
         (QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/metrics.db")
             .toStdString());
     d->analyticsApp->Start();
+}
 
-    d->openFileManager->setPresetManager(d->presetManager);
-    chooseDefaultPreset();
-    setupPeriphery();
-    setupEditPanels();
-    openStartupFiles();
-
+// The version on the About button.
+void MainWindow::showVersion() {
     QString about = QStringLiteral("test:") + QLatin1String(kVersion);
     const QString cpu = QSysInfo::currentCpuArchitecture();
     if (cpu == QLatin1String("x86_64"))
@@ -289,9 +337,10 @@ MainWindow::MainWindow(QLMVPlatform*, QLMVParams*, MainWindowOptions* options, Q
     else if (cpu == QLatin1String("arm64"))
         about += QStringLiteral(".a.i");
     d->ui->aboutButton->setText(about);
+}
 
-    setUpShortCuts();
-
+// The face-detection command, the stored view and the developer button.
+void MainWindow::restoreViewState() {
     if (!d->options->showFaceDetection) d->ui->actionShow_Face_Detection->setVisible(false);
     connect(AppStateManager::instance(), &AppStateManager::faceStateChanged, this, [this] {
         d->ui->actionShow_Face_Detection->setChecked(
@@ -317,10 +366,14 @@ MainWindow::MainWindow(QLMVPlatform*, QLMVParams*, MainWindowOptions* options, Q
 
     d->ui->devViewButton->setVisible(d->options->developerMode);
     d->ui->SaveCropPresetButton->hide();
+}
 
-    d->recentFilesMenu = new QMenu(tr("Open Recent"), this);
-    d->recentFilesMenu->setSeparatorsCollapsible(false);
-    d->ui->actionOpenRecent->setMenu(d->recentFilesMenu);
+// The Open Recent menu, closed images as recent files, and the last session's command.
+void MainWindow::setupRecentFiles() {
+    d->recentFiles = new RecentFiles(this);
+    d->ui->actionOpenRecent->setMenu(d->recentFiles->menu());
+    connect(d->recentFiles, &RecentFiles::openRequested, this, &MainWindow::openFileByName);
+    connect(d->recentFiles, &RecentFiles::filesMissing, this, &MainWindow::showWarningMissingFiles);
     updateRecentFiles();
 
     connect(d->openFileManager, &OpenFileManager::closedImageName, this, &MainWindow::closeImage);
@@ -329,9 +382,11 @@ MainWindow::MainWindow(QLMVPlatform*, QLMVParams*, MainWindowOptions* options, Q
         QSettings().value(QStringLiteral("LastSessionImages")).toStringList();
     d->ui->actionReopenAllPhotos->setEnabled(!session.isEmpty());
     d->ui->actionReopenAllPhotos->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+}
 
-    d->toolPresetWidgets = findChildren<ToolPresetWidget*>();
-
+// The save road answers the save and apply requests; drops open files; the program's controls and
+// What's New.
+void MainWindow::connectSaveRoad() {
     // The save road answers the window's save and apply requests.
     connect(this, &MainWindow::applyActivated, this, &MainWindow::slotApplyActivated);
     connect(this, qOverload<QList<SharedLmvImage>, bool>(&MainWindow::requestSaveFiles), this,
@@ -340,6 +395,20 @@ MainWindow::MainWindow(QLMVPlatform*, QLMVParams*, MainWindowOptions* options, Q
     setAcceptDrops(true);
     configureLmvControls();
     WhatsNewDialog::launch(this, false);
+}
+
+void MainWindow::connectSaving() {
+    ImageSaving* saving = d->saving;
+    connect(saving, &ImageSaving::imageSaved, this, &MainWindow::onPresetGenerated);
+    connect(saving, &ImageSaving::usageCounted, this, &MainWindow::appNumEventTriggered);
+    connect(saving, &ImageSaving::pendingSavesChanged, this,
+            [this] { updateProgressIndicatorSaving(false); });
+    connect(saving, &ImageSaving::closeWindowRequested, this, &MainWindow::close);
+    // Closing the photographs of a save of several keeps them as the last session.
+    connect(saving, &ImageSaving::savedImagesClosing, this,
+            [this](const QList<SharedLmvImage>& images) {
+                if (images.size() >= 2) updateLastSessionImages();
+            });
 }
 
 void MainWindow::connectCommands() {
@@ -384,11 +453,8 @@ void MainWindow::connectCommands() {
 
 MainWindow::~MainWindow() {
     // A running interactive save stops and reports nothing more.
-    if (d->saveTask) {
-        d->saveTask->stop();
-        disconnect(d->saveTask.data(), nullptr, this, nullptr);
-    }
-    d->saveTask.reset();
+    delete d->saving;
+    d->saving = nullptr;
     if (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
     updateLastSessionImages();
     delete d->ui;
@@ -688,13 +754,9 @@ SharedLmvImage MainWindow::currentImage() const {
 }
 
 QMenu* MainWindow::recentFilesMenu() const {
-    return d->recentFilesMenu;
+    return d->recentFiles->menu();
 }
 
 GlobalOperationsManager* MainWindow::globalOperationsManager() const {
     return d->globalOpsManager;
-}
-
-bool MainWindow::isSaving() const {
-    return !d->saveTask.isNull();
 }

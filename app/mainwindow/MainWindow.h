@@ -26,7 +26,6 @@
 #include "JobDialog.h"
 #include "LmvImage.h"
 #include "PageGridView.h"
-#include "SaveDialogOptions.h"
 
 class CropPresetFileSystemSynchronizer;
 class CropPresetManager;
@@ -97,10 +96,7 @@ public:
                       Qt::KeyboardModifiers modifiers);
     void setCurrentParams(QLMVParams* p);
 
-    // The interactive save road: the stored save options or the save dialog, a save task with a
-    // progress dialog, and the keep-or-close question.
-    void saveCorrectedImages(SaveDialogOptions options, QList<SharedLmvImage> images);
-    void showKeepOrCloseDialog(QList<SharedLmvImage> savedImages, int failedCount);
+    // Whether an interactive save runs (ImageSaving).
     bool isSaving() const;
 
     Ui::MainWindow* form() const;
@@ -186,12 +182,7 @@ public slots:
     void slotApplyActivated();
     void slotCancelActivated();
     void saveFiles(QList<SharedLmvImage> images, bool forceDialog = false);
-    void showProgress(int filesCount);
-    // Counts a processed file; a file that was not written is remembered with its reason.
-    void updateProgress(int status, QString fromPath, QString toPath);
     void onPresetGenerated(QSharedPointer<Preset> preset, bool cropOn);
-    void closeProgress(QList<SharedLmvImage> savedImages, QList<QString> savedPaths,
-                       int failedCount);
     // Batch job mode.
     void handleJobOpening(QStringList paths);
     void configureJob(QString folder);
@@ -220,7 +211,6 @@ protected:
     void unsupportedFilesDialog(const QString& message, const QStringList& files = {});
     void saveRecentFile(const QString& path);
     void updateRecentFiles();
-    void openRecentFile();
     void openFileByName(const QString& path);
     void clearRecentFiles();
     void closeImage(const QString& path);
@@ -252,12 +242,8 @@ protected:
     // Every tool-preset picker of the panels selects no preset.
     void deactivateCurrentToolPresets();
 
-    // Saving of jobs.
-    void saveImages(const QList<SharedLmvImage>& images, const JobConfiguration& job);
-    void saveAndCloseImagesWithProgress(const QList<SharedLmvImage>& images,
-                                        const JobConfiguration& job);
+    // The status line: the count of job saves still to write, or the progress of a sync.
     void updateProgressIndicatorSaving(bool uploading);
-    void warnIfPendingSaves();
     void initLongProgressIndication();
 
     // Interface state.
@@ -308,8 +294,22 @@ private:
     void chooseDefaultPreset();
     void openStartupFiles();
     void connectPanels();
+    // The constructor's steps, in their order (MainWindow.cpp).
+    void setupWorkspace();
+    void setupUndo();
+    void applyOptions();
+    void connectOpenFiles();
+    void connectPageGrid();
+    void connectPresets();
+    void startAnalytics();
+    void showVersion();
+    void restoreViewState();
+    void setupRecentFiles();
+    void connectSaveRoad();
     // The menu commands and the buttons of the form, each to its handler.
     void connectCommands();
+    // What the window's saving reports: usage events, the status line, closing.
+    void connectSaving();
     // The tool panels (MainWindowToolPanels.cpp): developer controls, the smart-editing
     // requests and the colour panel's built-in looks.
     void connectToolPanels();
@@ -330,12 +330,6 @@ private:
     void onCropSettingsRequest(const CropSettings& settings, bool userTriggered);
     void updateSyncStates();
     void finishPage(const QList<SharedLmvImage>& images);
-    QSharedPointer<JobSaveFilesTask> makeJobSaveTask(const QList<SharedLmvImage>& images,
-                                                     const JobConfiguration& job);
-    void finishJobSave(const QSharedPointer<JobSaveFilesTask>& task,
-                       const QList<SharedLmvImage>& savedImages, const JobConfiguration& job,
-                       bool unload);
-    void reportFailedSaves(int failedCount);
 
     // The window's state, shared by the files of the window (MainWindow_p.h).
     const std::unique_ptr<MainWindowPrivate> d;

@@ -23,12 +23,12 @@
 #include "MainWindow_p.h"
 #include "MessageBoxDialog.h"
 #include "OpenFileManager.h"
+#include "RecentFiles.h"
 #include "Startup.h"
 #include "WaitingSpinnerWidget.h"
 #include "apptrack.h"
 
 namespace {
-constexpr int kMaxRecentFiles = 20;
 
 QString lastOpenPath() {
     return QSettings()
@@ -112,41 +112,11 @@ void MainWindow::unsupportedFilesDialog(const QString& message, const QStringLis
 }
 
 void MainWindow::saveRecentFile(const QString& path) {
-    QSettings settings;
-    QStringList recent = settings.value(QStringLiteral("recentFiles")).toStringList();
-    recent.removeAll(path);
-    recent.prepend(path);
-    while (recent.size() > kMaxRecentFiles) recent.removeLast();
-    settings.setValue(QStringLiteral("recentFiles"), recent);
+    RecentFiles::remember(path);
 }
 
 void MainWindow::updateRecentFiles() {
-    d->recentFilesMenu->clear();
-    const QStringList recent = QSettings().value(QStringLiteral("recentFiles")).toStringList();
-    if (recent.isEmpty()) {
-        d->recentFilesMenu->setEnabled(false);
-        return;
-    }
-    for (const QString& path : recent) {
-        QAction* entry = d->recentFilesMenu->addAction(QFileInfo(path).fileName());
-        entry->setData(path);
-        entry->setToolTip(path);
-        connect(entry, &QAction::triggered, this, &MainWindow::openRecentFile);
-    }
-    d->recentFilesMenu->addSeparator();
-    QAction* clear = d->recentFilesMenu->addAction(tr("Clear Recent Files"));
-    connect(clear, &QAction::triggered, this, &MainWindow::clearRecentFiles);
-    d->recentFilesMenu->setEnabled(true);
-}
-
-void MainWindow::openRecentFile() {
-    auto* entry = qobject_cast<QAction*>(sender());
-    if (!entry) return;
-    const QString path = entry->data().toString();
-    if (QFile::exists(path))
-        openFileByName(path);
-    else
-        showWarningMissingFiles({path});
+    d->recentFiles->updateMenu();
 }
 
 void MainWindow::openFileByName(const QString& path) {
@@ -156,8 +126,7 @@ void MainWindow::openFileByName(const QString& path) {
 }
 
 void MainWindow::clearRecentFiles() {
-    QSettings().remove(QStringLiteral("recentFiles"));
-    updateRecentFiles();
+    d->recentFiles->clear();
 }
 
 void MainWindow::closeImage(const QString& path) {

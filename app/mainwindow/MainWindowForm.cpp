@@ -127,6 +127,39 @@ void MainWindow::setupUi(QMainWindow* window) {
     window->setWindowIcon(QIcon(QStringLiteral(":/images/lmv-icon.png")));
     window->setStyleSheet(QStringLiteral("QToolButton {}"));
 
+    setupActions(window);
+
+    centralwidget = named(new QWidget(window), "centralwidget");
+    windowLayout = named(new QVBoxLayout(centralwidget), "verticalLayout_2");
+    windowLayout->setSpacing(0);
+    windowLayout->setContentsMargins(0, 0, 0, 0);
+
+    setupTopBar(window);
+
+    columnsLayout = named(new QHBoxLayout(), "horizontalLayout_3");
+    columnsLayout->setSpacing(0);
+
+    setupLeftBar();
+    setupCentre();
+    setupRightBar();
+    windowLayout->addLayout(columnsLayout);
+    window->setCentralWidget(centralwidget);
+
+    setupMenus(window);
+
+    // The window walks its parameter panels in their read order.
+    std::stable_sort(parameterPanels.begin(), parameterPanels.end(),
+                     [](const ParameterPanel* a, const ParameterPanel* b) {
+                         return a->place().readOrder < b->place().readOrder;
+                     });
+
+    retranslateUi(window);
+    QObject::connect(saveAllButton, &QPushButton::clicked, actionSaveAll, &QAction::trigger);
+    toolTabWidget->setCurrentIndex(0);
+}
+
+// The window's actions with their object names and shortcuts.
+void MainWindow::setupActions(QMainWindow* window) {
     actionAbout = action(window, "actionAbout");
     actionOpen = action(window, "actionOpen", "Ctrl+O");
     actionSync = action(window, "actionSync", "Ctrl+Shift+V");
@@ -159,47 +192,74 @@ void MainWindow::setupUi(QMainWindow* window) {
     actionOpen_In_External_Editor = action(window, "actionOpen_In_External_Editor");
     actionOpenRecent = action(window, "actionOpenRecent");
     actionReopenAllPhotos = action(window, "actionReopenAllPhotos");
+}
 
-    centralwidget = named(new QWidget(window), "centralwidget");
-    verticalLayout_2 = named(new QVBoxLayout(centralwidget), "verticalLayout_2");
-    verticalLayout_2->setSpacing(0);
-    verticalLayout_2->setContentsMargins(0, 0, 0, 0);
-
-    // Top bar.
+// The top bar: logo, zoom, view buttons, the mode switch, undo and redo, the save buttons.
+void MainWindow::setupTopBar(QMainWindow* window) {
     top_toolbar = named(new QGroupBox(centralwidget), "top_toolbar");
     top_toolbar->setSizePolicy(policy(QSizePolicy::Preferred, QSizePolicy::Fixed));
     fixedHeight(top_toolbar, 50);
     top_toolbar->setAutoFillBackground(false);
-    horizontalLayout_2 = named(new QHBoxLayout(top_toolbar), "horizontalLayout_2");
-    horizontalLayout_2->setSpacing(4);
-    horizontalLayout_2->setContentsMargins(32, 0, 0, 0);
+    topBarLayout = named(new QHBoxLayout(top_toolbar), "horizontalLayout_2");
+    topBarLayout->setSpacing(4);
+    topBarLayout->setContentsMargins(32, 0, 0, 0);
     logoLabel = named(new QLabel(top_toolbar), "logoLabel", false);
     logoLabel->setSizePolicy(policy(QSizePolicy::Fixed, QSizePolicy::Fixed));
     fixedSize(logoLabel, 24, 24);
     logoLabel->setPixmap(QPixmap(QStringLiteral(":/images/LmV-identity.png")));
     logoLabel->setScaledContents(true);
-    horizontalLayout_2->addWidget(logoLabel);
+    topBarLayout->addWidget(logoLabel);
     horizontalSpacer_logo = new QSpacerItem(36, 20, QSizePolicy::Fixed, QSizePolicy::Minimum);
-    horizontalLayout_2->addItem(horizontalSpacer_logo);
+    topBarLayout->addItem(horizontalSpacer_logo);
     zoomOutButton = named(new QPushButton(top_toolbar), "zoomOutButton");
     zoomOutButton->setSizePolicy(policy(QSizePolicy::Fixed, QSizePolicy::Fixed));
     fixedSize(zoomOutButton, 30, 30);
     zoomOutButton->setFlat(true);
     zoomOutButton->setIcon(icon(":/Style/Images/minus.svg"));
-    horizontalLayout_2->addWidget(zoomOutButton);
+    topBarLayout->addWidget(zoomOutButton);
     zoomInButton = named(new QPushButton(top_toolbar), "zoomInButton");
     zoomInButton->setSizePolicy(policy(QSizePolicy::Fixed, QSizePolicy::Fixed));
     fixedSize(zoomInButton, 30, 30);
     zoomInButton->setFlat(true);
     zoomInButton->setIcon(icon(":/Style/Images/plus.svg"));
-    horizontalLayout_2->addWidget(zoomInButton);
+    topBarLayout->addWidget(zoomInButton);
     zoomIcon = named(new QPushButton(top_toolbar), "zoomIcon");
     fixedSize(zoomIcon, 40, 47);
     zoomIcon->setFlat(true);
-    horizontalLayout_2->addWidget(zoomIcon);
+    topBarLayout->addWidget(zoomIcon);
     horizontalSpacer_zoom = new QSpacerItem(30, 20, QSizePolicy::Fixed, QSizePolicy::Minimum);
-    horizontalLayout_2->addItem(horizontalSpacer_zoom);
+    topBarLayout->addItem(horizontalSpacer_zoom);
 
+    setupViewButtons();
+    horizontalSpacer_view = new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
+    topBarLayout->addItem(horizontalSpacer_view);
+
+    setupModeSwitch(window);
+    horizontalSpacer_mode =
+        new QSpacerItem(1, 1, QSizePolicy::MinimumExpanding, QSizePolicy::Minimum);
+    topBarLayout->addItem(horizontalSpacer_mode);
+    undoButton = named(new QToolButton(top_toolbar), "undoButton");
+    fixedSize(undoButton, 41, 32);
+    undoButton->setIcon(
+        icon(":/Style/Images/undo.svg", nullptr, ":/Style/Images/undo-disabled.svg"));
+    undoButton->setIconSize(QSize(20, 20));
+    undoButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    topBarLayout->addWidget(undoButton);
+    redoButton = named(new QToolButton(top_toolbar), "redoButton");
+    fixedSize(redoButton, 41, 32);
+    redoButton->setIcon(
+        icon(":/Style/Images/redo.svg", nullptr, ":/Style/Images/redo-disabled.svg"));
+    redoButton->setIconSize(QSize(20, 20));
+    redoButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    topBarLayout->addWidget(redoButton);
+
+    setupSaveButtons();
+    topBarLayout->addWidget(groupBox);
+    windowLayout->addWidget(top_toolbar);
+}
+
+// The view buttons of the top bar, in two rows.
+void MainWindow::setupViewButtons() {
     actionButtonsGridLayout = named(new QGridLayout(), "actionButtonsGridLayout");
     actionButtonsGridLayout->setHorizontalSpacing(16);
     actionButtonsGridLayout->setVerticalSpacing(0);
@@ -267,18 +327,19 @@ void MainWindow::setupUi(QMainWindow* window) {
     toggleQuickCorrectButton->setChecked(true);
     toggleQuickCorrectButton->setFlat(true);
     actionButtonsGridLayout->addWidget(toggleQuickCorrectButton, 1, 3, 1, 1, Qt::AlignCenter);
-    horizontalLayout_2->addLayout(actionButtonsGridLayout);
-    horizontalSpacer_view = new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
-    horizontalLayout_2->addItem(horizontalSpacer_view);
+    topBarLayout->addLayout(actionButtonsGridLayout);
+}
 
+// The Simple mode and Edit mode switch.
+void MainWindow::setupModeSwitch(QMainWindow* window) {
     modeFrame = named(new QFrame(top_toolbar), "modeFrame", false);
     modeFrame->setSizePolicy(policy(QSizePolicy::Preferred, QSizePolicy::Fixed));
     fixedHeight(modeFrame, 32);
     modeFrame->setFrameShape(QFrame::StyledPanel);
     modeFrame->setFrameShadow(QFrame::Raised);
-    horizontalLayout_5 = named(new QHBoxLayout(modeFrame), "horizontalLayout_5", false);
-    horizontalLayout_5->setSpacing(0);
-    horizontalLayout_5->setContentsMargins(0, 0, 0, 0);
+    modeButtonsLayout = named(new QHBoxLayout(modeFrame), "horizontalLayout_5", false);
+    modeButtonsLayout->setSpacing(0);
+    modeButtonsLayout->setContentsMargins(0, 0, 0, 0);
     buttonGroup = new QButtonGroup(window);
     buttonGroup->setObjectName(QStringLiteral("buttonGroup"));
     buttonGroup->setExclusive(true);
@@ -287,31 +348,17 @@ void MainWindow::setupUi(QMainWindow* window) {
     modeButtonSimple->setChecked(true);
     modeButtonSimple->setFlat(true);
     buttonGroup->addButton(modeButtonSimple);
-    horizontalLayout_5->addWidget(modeButtonSimple);
+    modeButtonsLayout->addWidget(modeButtonSimple);
     modeButtonEdit = named(new QPushButton(modeFrame), "modeButtonEdit", false);
     modeButtonEdit->setCheckable(true);
     modeButtonEdit->setFlat(true);
     buttonGroup->addButton(modeButtonEdit);
-    horizontalLayout_5->addWidget(modeButtonEdit);
-    horizontalLayout_2->addWidget(modeFrame);
-    horizontalSpacer_mode =
-        new QSpacerItem(1, 1, QSizePolicy::MinimumExpanding, QSizePolicy::Minimum);
-    horizontalLayout_2->addItem(horizontalSpacer_mode);
-    undoButton = named(new QToolButton(top_toolbar), "undoButton");
-    fixedSize(undoButton, 41, 32);
-    undoButton->setIcon(
-        icon(":/Style/Images/undo.svg", nullptr, ":/Style/Images/undo-disabled.svg"));
-    undoButton->setIconSize(QSize(20, 20));
-    undoButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    horizontalLayout_2->addWidget(undoButton);
-    redoButton = named(new QToolButton(top_toolbar), "redoButton");
-    fixedSize(redoButton, 41, 32);
-    redoButton->setIcon(
-        icon(":/Style/Images/redo.svg", nullptr, ":/Style/Images/redo-disabled.svg"));
-    redoButton->setIconSize(QSize(20, 20));
-    redoButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    horizontalLayout_2->addWidget(redoButton);
+    modeButtonsLayout->addWidget(modeButtonEdit);
+    topBarLayout->addWidget(modeFrame);
+}
 
+// The save buttons at the right of the top bar.
+void MainWindow::setupSaveButtons() {
     groupBox = named(new QGroupBox(top_toolbar), "groupBox");
     fixedSize(groupBox, 310, 50);
     groupBox->setBaseSize(QSize(310, 50));
@@ -319,58 +366,55 @@ void MainWindow::setupUi(QMainWindow* window) {
     groupBox->setAlignment(Qt::AlignLeading | Qt::AlignLeft | Qt::AlignVCenter);
     groupBox->setFlat(true);
     groupBox->setCheckable(false);
-    horizontalLayout = named(new QHBoxLayout(groupBox), "horizontalLayout");
-    horizontalLayout->setSpacing(6);
-    horizontalLayout->setContentsMargins(10, 0, 10, 0);
+    saveButtonsLayout = named(new QHBoxLayout(groupBox), "horizontalLayout");
+    saveButtonsLayout->setSpacing(6);
+    saveButtonsLayout->setContentsMargins(10, 0, 10, 0);
     savePresetMainButton = named(new QPushButton(groupBox), "savePresetMainButton", false);
     savePresetMainButton->setFlat(true);
     savePresetMainButton->setStyleSheet(QStringLiteral("padding: 0 15px"));
-    horizontalLayout->addWidget(savePresetMainButton);
+    saveButtonsLayout->addWidget(savePresetMainButton);
     closeAndSaveButton = named(new QPushButton(groupBox), "closeAndSaveButton");
     closeAndSaveButton->setFlat(true);
     closeAndSaveButton->setIcon(icon(":/Style/Images/save-32.svg"));
     closeAndSaveButton->setProperty("buttonType", QVariant(QStringLiteral("secondary")));
-    horizontalLayout->addWidget(closeAndSaveButton);
+    saveButtonsLayout->addWidget(closeAndSaveButton);
     horizontalSpacer_buttons =
         new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
-    horizontalLayout->addItem(horizontalSpacer_buttons);
+    saveButtonsLayout->addItem(horizontalSpacer_buttons);
     cancelButton = named(new QPushButton(groupBox), "cancelButton");
     cancelButton->setFlat(true);
-    horizontalLayout->addWidget(cancelButton);
+    saveButtonsLayout->addWidget(cancelButton);
     saveAllButton = named(new QPushButton(groupBox), "saveAllButton");
     saveAllButton->setVisible(false);
     saveAllButton->setFlat(true);
     saveAllButton->setIcon(icon(":/Style/Images/save-32.svg"));
     saveAllButton->setProperty("buttonType", QVariant(QStringLiteral("secondary")));
-    horizontalLayout->addWidget(saveAllButton);
+    saveButtonsLayout->addWidget(saveAllButton);
     applyButton = named(new QPushButton(groupBox), "applyButton");
     applyButton->setFlat(true);
     applyButton->setIcon(icon(":/Style/Images/save-black.svg"));
     applyButton->setProperty("buttonType", QVariant(QStringLiteral("primary")));
-    horizontalLayout->addWidget(applyButton);
-    horizontalLayout_2->addWidget(groupBox);
-    verticalLayout_2->addWidget(top_toolbar);
+    saveButtonsLayout->addWidget(applyButton);
+}
 
-    horizontalLayout_3 = named(new QHBoxLayout(), "horizontalLayout_3");
-    horizontalLayout_3->setSpacing(0);
-
-    // Left bar.
+// The left bar: the AI-model panel and the presets panel, with its fold button.
+void MainWindow::setupLeftBar() {
     left_toolbar = named(new QGroupBox(centralwidget), "left_toolbar");
     left_toolbar->setSizePolicy(policy(QSizePolicy::Fixed, QSizePolicy::Preferred));
     fixedWidth(left_toolbar, 326);
     left_toolbar->setBaseSize(QSize(326, 0));
     left_toolbar->setAlignment(Qt::AlignLeading | Qt::AlignLeft | Qt::AlignTop);
     left_toolbar->setFlat(true);
-    verticalLayout = named(new QVBoxLayout(left_toolbar), "verticalLayout");
-    verticalLayout->setSpacing(0);
-    verticalLayout->setContentsMargins(0, 0, 0, 0);
+    leftBarLayout = named(new QVBoxLayout(left_toolbar), "verticalLayout");
+    leftBarLayout->setSpacing(0);
+    leftBarLayout->setContentsMargins(0, 0, 0, 0);
     groupBox_7 = named(new QGroupBox(left_toolbar), "groupBox_7");
     groupBox_7->setSizePolicy(policy(QSizePolicy::Expanding, QSizePolicy::Preferred));
     groupBox_7->setAlignment(Qt::AlignLeading | Qt::AlignLeft | Qt::AlignTop);
     groupBox_7->setFlat(true);
-    verticalLayout_4 = named(new QVBoxLayout(groupBox_7), "verticalLayout_4");
-    verticalLayout_4->setSpacing(6);
-    verticalLayout_4->setContentsMargins(0, 0, 0, 0);
+    presetPanelsLayout = named(new QVBoxLayout(groupBox_7), "verticalLayout_4");
+    presetPanelsLayout->setSpacing(6);
+    presetPanelsLayout->setContentsMargins(0, 0, 0, 0);
     sceneWidget = named(new SceneDetectionWidget(groupBox_7), "sceneWidget");
     {
         QSizePolicy scenePolicy = policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -378,13 +422,13 @@ void MainWindow::setupUi(QMainWindow* window) {
         sceneWidget->setSizePolicy(scenePolicy);
         sceneWidget->setMinimumSize(0, 0);
     }
-    verticalLayout_4->addWidget(sceneWidget);
+    presetPanelsLayout->addWidget(sceneWidget);
     presetWidget = named(new PresetWidget(groupBox_7), "presetWidget");
-    verticalLayout_4->addWidget(presetWidget, 1);
+    presetPanelsLayout->addWidget(presetWidget, 1);
     verticalSpacer_left = new QSpacerItem(20, 0, QSizePolicy::Minimum, QSizePolicy::Expanding);
-    verticalLayout_4->addItem(verticalSpacer_left);
-    verticalLayout->addWidget(groupBox_7);
-    horizontalLayout_3->addWidget(left_toolbar);
+    presetPanelsLayout->addItem(verticalSpacer_left);
+    leftBarLayout->addWidget(groupBox_7);
+    columnsLayout->addWidget(left_toolbar);
 
     leftToolBarToggle = named(new QToolButton(centralwidget), "leftToolBarToggle");
     leftToolBarToggle->setSizePolicy(policy(QSizePolicy::Fixed, QSizePolicy::Expanding));
@@ -392,73 +436,79 @@ void MainWindow::setupUi(QMainWindow* window) {
     leftToolBarToggle->setIconSize(QSize(8, 8));
     leftToolBarToggle->setCheckable(true);
     leftToolBarToggle->setArrowType(Qt::LeftArrow);
-    horizontalLayout_3->addWidget(leftToolBarToggle);
+    columnsLayout->addWidget(leftToolBarToggle);
+}
 
-    // Centre column.
+// The centre column: home screen, page grid, film strip and the status frame, with the right bar's
+// fold button.
+void MainWindow::setupCentre() {
     centerFrame = named(new QGroupBox(centralwidget), "centerFrame", false);
     centerFrame->setAccessibleName(QStringLiteral("MainWindow/verticalLayout_7"));
     centerFrame->setSizePolicy(policy(QSizePolicy::Preferred, QSizePolicy::Preferred, 1, 0));
-    verticalLayout_6 = named(new QVBoxLayout(centerFrame), "verticalLayout_6");
-    verticalLayout_6->setSpacing(0);
-    verticalLayout_6->setContentsMargins(80, 20, 80, 0);
+    centreLayout = named(new QVBoxLayout(centerFrame), "verticalLayout_6");
+    centreLayout->setSpacing(0);
+    centreLayout->setContentsMargins(80, 20, 80, 0);
     homeScreen = named(new QGraphicsView(centerFrame), "homeScreen");
     homeScreen->setSizePolicy(policy(QSizePolicy::Expanding, QSizePolicy::Expanding));
     homeScreen->setMinimumSize(QSize(1, 0));
     homeScreen->setLineWidth(0);
-    verticalLayout_6->addWidget(homeScreen);
+    centreLayout->addWidget(homeScreen);
     pageGridView = named(new PageGridView(centerFrame), "pageGridView");
     pageGridView->setFocusPolicy(Qt::StrongFocus);
-    verticalLayout_6->addWidget(pageGridView);
+    centreLayout->addWidget(pageGridView);
     filmStripWidget = named(new FilmStripWidget(centerFrame), "filmStripWidget");
     filmStripWidget->setSizePolicy(policy(QSizePolicy::Preferred, QSizePolicy::Preferred));
     filmStripWidget->setMinimumSize(QSize(0, 0));
-    verticalLayout_6->addWidget(filmStripWidget);
+    centreLayout->addWidget(filmStripWidget);
     statusBar = named(new QHBoxLayout(), "statusBar");
     statusBar->setContentsMargins(-1, 0, -1, 0);
     statusFrame = named(new QFrame(centerFrame), "statusFrame");
     fixedHeight(statusFrame, 40);
     statusFrame->setFrameShape(QFrame::StyledPanel);
     statusFrame->setFrameShadow(QFrame::Plain);
-    horizontalLayout_4 = named(new QHBoxLayout(statusFrame), "horizontalLayout_4");
-    horizontalLayout_4->setSpacing(0);
-    horizontalLayout_4->setContentsMargins(0, 0, 0, 0);
+    statusFrameLayout = named(new QHBoxLayout(statusFrame), "horizontalLayout_4");
+    statusFrameLayout->setSpacing(0);
+    statusFrameLayout->setContentsMargins(0, 0, 0, 0);
     openFileBrowser = named(new OpenFileBrowserWidget(statusFrame), "openFileBrowser");
     openFileBrowser->setSizePolicy(policy(QSizePolicy::Fixed, QSizePolicy::Preferred, 1, 0));
     fixedWidth(openFileBrowser, 355);
-    horizontalLayout_4->addWidget(openFileBrowser);
+    statusFrameLayout->addWidget(openFileBrowser);
     horizontalSpacer_status = new QSpacerItem(20, 13, QSizePolicy::Expanding, QSizePolicy::Minimum);
-    horizontalLayout_4->addItem(horizontalSpacer_status);
+    statusFrameLayout->addItem(horizontalSpacer_status);
     syncAllButton = named(new QPushButton(statusFrame), "syncAllButton");
     syncAllButton->setFlat(true);
     syncAllButton->setProperty("buttonType", QVariant(QStringLiteral("secondary")));
-    horizontalLayout_4->addWidget(syncAllButton);
+    statusFrameLayout->addWidget(syncAllButton);
     horizontalSpacer_sync = new QSpacerItem(12, 20, QSizePolicy::Fixed, QSizePolicy::Minimum);
-    horizontalLayout_4->addItem(horizontalSpacer_sync);
+    statusFrameLayout->addItem(horizontalSpacer_sync);
     syncButton = named(new QPushButton(statusFrame), "syncButton");
     syncButton->setFlat(true);
     syncButton->setProperty("buttonType", QVariant(QStringLiteral("secondary")));
-    horizontalLayout_4->addWidget(syncButton);
+    statusFrameLayout->addWidget(syncButton);
     statusBar->addWidget(statusFrame);
-    verticalLayout_6->addLayout(statusBar);
-    horizontalLayout_3->addWidget(centerFrame);
+    centreLayout->addLayout(statusBar);
+    columnsLayout->addWidget(centerFrame);
 
     rightToolBarToggle = named(new QToolButton(centralwidget), "rightToolBarToggle");
     rightToolBarToggle->setSizePolicy(policy(QSizePolicy::Fixed, QSizePolicy::Expanding));
     fixedWidth(rightToolBarToggle, 12);
     rightToolBarToggle->setCheckable(true);
     rightToolBarToggle->setArrowType(Qt::RightArrow);
-    horizontalLayout_3->addWidget(rightToolBarToggle);
+    columnsLayout->addWidget(rightToolBarToggle);
+}
 
-    // Right bar.
+// The right bar: smart editing, the crop panel, the three tool tabs with their panels, and the
+// bottom buttons.
+void MainWindow::setupRightBar() {
     right_toolbar = named(new QGroupBox(centralwidget), "right_toolbar");
     right_toolbar->setEnabled(true);
     right_toolbar->setSizePolicy(policy(QSizePolicy::Fixed, QSizePolicy::Expanding));
     fixedWidth(right_toolbar, 330);
     right_toolbar->setBaseSize(QSize(330, 0));
     right_toolbar->setFlat(true);
-    verticalLayout_3 = named(new QVBoxLayout(right_toolbar), "verticalLayout_3");
-    verticalLayout_3->setSpacing(0);
-    verticalLayout_3->setContentsMargins(0, 0, 0, 0);
+    rightBarLayout = named(new QVBoxLayout(right_toolbar), "verticalLayout_3");
+    rightBarLayout->setSpacing(0);
+    rightBarLayout->setContentsMargins(0, 0, 0, 0);
     line = named(new QFrame(right_toolbar), "line", false);
     line->setSizePolicy(policy(QSizePolicy::Expanding, QSizePolicy::Fixed));
     fixedHeight(line, 2);
@@ -468,79 +518,90 @@ void MainWindow::setupUi(QMainWindow* window) {
     line->setFrameShadow(QFrame::Sunken);
     makePanels(PanelPlace::RightBar, right_toolbar, [this](QWidget* panel) {
         panel->setSizePolicy(policy(QSizePolicy::Expanding, QSizePolicy::Preferred));
-        verticalLayout_3->addWidget(panel);
+        rightBarLayout->addWidget(panel);
     });
-    verticalLayout_3->addWidget(line);
+    rightBarLayout->addWidget(line);
     cropWidgetV2 = named(new CropWidgetV2(right_toolbar), "cropWidgetV2");
-    verticalLayout_3->addWidget(cropWidgetV2, 0, Qt::AlignHCenter);
+    rightBarLayout->addWidget(cropWidgetV2, 0, Qt::AlignHCenter);
+    setupToolTabs();
+
+    setupBottomButtons();
+    columnsLayout->addWidget(right_toolbar);
+}
+
+// The edit, retouch and looks tabs with their panels.
+void MainWindow::setupToolTabs() {
     toolTabWidget = named(new QTabWidget(right_toolbar), "toolTabWidget", false);
     toolTabWidget->setSizePolicy(policy(QSizePolicy::Expanding, QSizePolicy::Expanding, 1, 1));
     toolTabWidget->setMinimumSize(QSize(326, 0));
     toolTabWidget->setIconSize(QSize(24, 24));
-    toolTab(toolTabWidget, tabEdit, "tabEdit", verticalLayout_8, "verticalLayout_8", scrollAreaEdit,
+    toolTab(toolTabWidget, tabEdit, "tabEdit", editTabLayout, "verticalLayout_8", scrollAreaEdit,
             "scrollAreaEdit", scrollAreaWidgetContentsEdit, "scrollAreaWidgetContentsEdit",
-            verticalLayout_5, "verticalLayout_5", verticalSpacer_edit,
+            editPanelsLayout, "verticalLayout_5", verticalSpacer_edit,
             icon(":/Style/Images/tab1-off.svg", ":/Style/Images/tab1-on.svg"));
     tabEdit->setSizePolicy(policy(QSizePolicy::Expanding, QSizePolicy::Preferred));
     // The edit tab's panels, in their order, above the tab's closing spacer.
     RawAdjustmentsWidget =
         named(new RAWAdjustmentsWidget(scrollAreaWidgetContentsEdit), "RawAdjustmentsWidget");
-    verticalLayout_5->insertWidget(verticalLayout_5->count() - 1, RawAdjustmentsWidget);
+    editPanelsLayout->insertWidget(editPanelsLayout->count() - 1, RawAdjustmentsWidget);
     makePanels(PanelPlace::EditTab, scrollAreaWidgetContentsEdit, [this](QWidget* panel) {
-        verticalLayout_5->insertWidget(verticalLayout_5->count() - 1, panel);
+        editPanelsLayout->insertWidget(editPanelsLayout->count() - 1, panel);
     });
-    toolTab(toolTabWidget, tabRetouch, "tabRetouch", verticalLayout_9, "verticalLayout_9",
+    toolTab(toolTabWidget, tabRetouch, "tabRetouch", retouchTabLayout, "verticalLayout_9",
             scrollAreaRetouch, "scrollAreaRetouch", scrollAreaWidgetContentsRetouch,
-            "scrollAreaWidgetContentsRetouch", verticalLayout_Retouch, "verticalLayout_Retouch",
+            "scrollAreaWidgetContentsRetouch", retouchPanelsLayout, "verticalLayout_Retouch",
             verticalSpacer_retouch,
             icon(":/Style/Images/tab2-off.svg", ":/Style/Images/tab2-on.svg"));
     faceSelectionWidget =
         named(new FaceSelectionWidget(scrollAreaWidgetContentsRetouch), "faceSelectionWidget");
-    verticalLayout_Retouch->insertWidget(verticalLayout_Retouch->count() - 1, faceSelectionWidget);
+    retouchPanelsLayout->insertWidget(retouchPanelsLayout->count() - 1, faceSelectionWidget);
     makePanels(PanelPlace::RetouchTab, scrollAreaWidgetContentsRetouch, [this](QWidget* panel) {
-        verticalLayout_Retouch->insertWidget(verticalLayout_Retouch->count() - 1, panel);
+        retouchPanelsLayout->insertWidget(retouchPanelsLayout->count() - 1, panel);
     });
-    toolTab(toolTabWidget, tabLooks, "tabLooks", verticalLayout_10, "verticalLayout_10",
+    toolTab(toolTabWidget, tabLooks, "tabLooks", looksTabLayout, "verticalLayout_10",
             scrollAreaLooks, "scrollAreaLooks", scrollAreaWidgetContentsLooks,
-            "scrollAreaWidgetContentsLooks", verticalLayout_Looks, "verticalLayout_Looks",
+            "scrollAreaWidgetContentsLooks", looksPanelsLayout, "verticalLayout_Looks",
             verticalSpacer_looks,
             icon(":/Style/Images/tab3-off.svg", ":/Style/Images/tab3-on.svg"));
     makePanels(PanelPlace::LooksTab, scrollAreaWidgetContentsLooks, [this](QWidget* panel) {
         // The looks panel names itself for accessibility when it is shown.
         panel->setAccessibleName(QString());
         panel->setSizePolicy(policy(QSizePolicy::Preferred, QSizePolicy::Expanding, 0, 1));
-        verticalLayout_Looks->insertWidget(verticalLayout_Looks->count() - 1, panel);
+        looksPanelsLayout->insertWidget(looksPanelsLayout->count() - 1, panel);
     });
-    verticalLayout_3->addWidget(toolTabWidget, 0, Qt::AlignHCenter);
+    rightBarLayout->addWidget(toolTabWidget, 0, Qt::AlignHCenter);
+}
 
+// The buttons under the tabs: save presets, progress, About and help.
+void MainWindow::setupBottomButtons() {
     rightBottomGroup = named(new QGroupBox(right_toolbar), "rightBottomGroup", false);
     rightBottomGroup->setMinimumSize(QSize(0, 60));
     rightBottomGroup->setFlat(false);
-    gridLayout_2 = named(new QGridLayout(rightBottomGroup), "gridLayout_2", false);
-    gridLayout_2->setSpacing(0);
-    gridLayout_2->setContentsMargins(16, 0, 16, 8);
+    bottomButtonsLayout = named(new QGridLayout(rightBottomGroup), "gridLayout_2", false);
+    bottomButtonsLayout->setSpacing(0);
+    bottomButtonsLayout->setContentsMargins(16, 0, 16, 8);
     savePresetButton = named(new QPushButton(rightBottomGroup), "savePresetButton", false);
     savePresetButton->setSizePolicy(policy(QSizePolicy::Fixed, QSizePolicy::Fixed));
     fixedWidth(savePresetButton, 190);
     savePresetButton->setFlat(true);
     savePresetButton->setProperty("buttonType", QVariant(QStringLiteral("secondary")));
-    gridLayout_2->addWidget(savePresetButton, 0, 0, 1, 3, Qt::AlignHCenter);
+    bottomButtonsLayout->addWidget(savePresetButton, 0, 0, 1, 3, Qt::AlignHCenter);
     SaveCropPresetButton = named(new QPushButton(rightBottomGroup), "SaveCropPresetButton", false);
     SaveCropPresetButton->setSizePolicy(policy(QSizePolicy::Fixed, QSizePolicy::Fixed));
     fixedWidth(SaveCropPresetButton, 190);
     SaveCropPresetButton->setFlat(true);
     SaveCropPresetButton->setProperty("buttonType", QVariant(QStringLiteral("primary")));
-    gridLayout_2->addWidget(SaveCropPresetButton, 1, 0, 1, 3, Qt::AlignHCenter);
+    bottomButtonsLayout->addWidget(SaveCropPresetButton, 1, 0, 1, 3, Qt::AlignHCenter);
     progressLabel = named(new QLabel(rightBottomGroup), "progressLabel");
     progressLabel->setSizePolicy(policy(QSizePolicy::Expanding, QSizePolicy::Preferred));
     progressLabel->setMinimumSize(QSize(70, 0));
     progressLabel->setMaximumSize(QSize(16777215, 20));
     progressLabel->setAlignment(Qt::AlignCenter);
-    gridLayout_2->addWidget(progressLabel, 4, 0, 1, 3);
+    bottomButtonsLayout->addWidget(progressLabel, 4, 0, 1, 3);
     aboutButton = named(new QPushButton(rightBottomGroup), "aboutButton");
     aboutButton->setSizePolicy(policy(QSizePolicy::Preferred, QSizePolicy::Fixed));
     aboutButton->setFlat(true);
-    gridLayout_2->addWidget(aboutButton, 5, 0, 1, 1, Qt::AlignLeft);
+    bottomButtonsLayout->addWidget(aboutButton, 5, 0, 1, 1, Qt::AlignLeft);
     learnButton = named(new QPushButton(rightBottomGroup), "learnButton");
     learnButton->setEnabled(true);
     learnButton->setSizePolicy(policy(QSizePolicy::Fixed, QSizePolicy::Fixed));
@@ -548,12 +609,12 @@ void MainWindow::setupUi(QMainWindow* window) {
     learnButton->setIcon(icon(":/Style/Images/question-circle.svg"));
     learnButton->setIconSize(QSize(24, 24));
     learnButton->setFlat(true);
-    gridLayout_2->addWidget(learnButton, 5, 2, 1, 1, Qt::AlignRight);
-    verticalLayout_3->addWidget(rightBottomGroup);
-    horizontalLayout_3->addWidget(right_toolbar);
-    verticalLayout_2->addLayout(horizontalLayout_3);
-    window->setCentralWidget(centralwidget);
+    bottomButtonsLayout->addWidget(learnButton, 5, 2, 1, 1, Qt::AlignRight);
+    rightBarLayout->addWidget(rightBottomGroup);
+}
 
+// The menu bar and its four menus.
+void MainWindow::setupMenus(QMainWindow* window) {
     menubar = named(new QMenuBar(window), "menubar");
     menubar->setEnabled(true);
     menubar->setGeometry(QRect(0, 0, 1572, 24));
@@ -600,16 +661,6 @@ void MainWindow::setupUi(QMainWindow* window) {
     menuHelp->addAction(actionGetSupport);
     menuHelp->addAction(actionHelpQuillan);
     menuHelp->addAction(actionSendDebuggingData);
-
-    // The window walks its parameter panels in their read order.
-    std::stable_sort(parameterPanels.begin(), parameterPanels.end(),
-                     [](const ParameterPanel* a, const ParameterPanel* b) {
-                         return a->place().readOrder < b->place().readOrder;
-                     });
-
-    retranslateUi(window);
-    QObject::connect(saveAllButton, &QPushButton::clicked, actionSaveAll, &QAction::trigger);
-    toolTabWidget->setCurrentIndex(0);
 }
 
 void MainWindow::retranslateUi(QMainWindow* window) {

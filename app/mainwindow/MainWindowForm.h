@@ -91,9 +91,9 @@ public:
     QAction* actionReopenAllPhotos;
 
     QWidget* centralwidget;
-    QVBoxLayout* verticalLayout_2;
+    QVBoxLayout* windowLayout;
     QGroupBox* top_toolbar;
-    QHBoxLayout* horizontalLayout_2;
+    QHBoxLayout* topBarLayout;
     QLabel* logoLabel;
     QSpacerItem* horizontalSpacer_logo;
     QPushButton* zoomOutButton;
@@ -112,37 +112,37 @@ public:
     QPushButton* toggleQuickCorrectButton;
     QSpacerItem* horizontalSpacer_view;
     QFrame* modeFrame;
-    QHBoxLayout* horizontalLayout_5;
+    QHBoxLayout* modeButtonsLayout;
     QPushButton* modeButtonSimple;
     QPushButton* modeButtonEdit;
     QSpacerItem* horizontalSpacer_mode;
     QToolButton* undoButton;
     QToolButton* redoButton;
     QGroupBox* groupBox;
-    QHBoxLayout* horizontalLayout;
+    QHBoxLayout* saveButtonsLayout;
     QPushButton* savePresetMainButton;
     QPushButton* closeAndSaveButton;
     QSpacerItem* horizontalSpacer_buttons;
     QPushButton* cancelButton;
     QPushButton* saveAllButton;
     QPushButton* applyButton;
-    QHBoxLayout* horizontalLayout_3;
+    QHBoxLayout* columnsLayout;
     QGroupBox* left_toolbar;
-    QVBoxLayout* verticalLayout;
+    QVBoxLayout* leftBarLayout;
     QGroupBox* groupBox_7;
-    QVBoxLayout* verticalLayout_4;
+    QVBoxLayout* presetPanelsLayout;
     SceneDetectionWidget* sceneWidget = nullptr;
     PresetWidget* presetWidget = nullptr;
     QSpacerItem* verticalSpacer_left;
     QToolButton* leftToolBarToggle;
     QGroupBox* centerFrame;
-    QVBoxLayout* verticalLayout_6;
+    QVBoxLayout* centreLayout;
     QGraphicsView* homeScreen;
     PageGridView* pageGridView;
     FilmStripWidget* filmStripWidget = nullptr;
     QHBoxLayout* statusBar;
     QFrame* statusFrame;
-    QHBoxLayout* horizontalLayout_4;
+    QHBoxLayout* statusFrameLayout;
     OpenFileBrowserWidget* openFileBrowser = nullptr;
     QSpacerItem* horizontalSpacer_status;
     QPushButton* syncAllButton;
@@ -150,17 +150,17 @@ public:
     QPushButton* syncButton;
     QToolButton* rightToolBarToggle;
     QGroupBox* right_toolbar;
-    QVBoxLayout* verticalLayout_3;
+    QVBoxLayout* rightBarLayout;
     SmartEditingWidget* smartEditingWidget = nullptr;
     QFrame* line;
     CropWidgetV2* cropWidgetV2 = nullptr;
     StrengthWidget* strengthWidget = nullptr;
     QTabWidget* toolTabWidget;
     QWidget* tabEdit;
-    QVBoxLayout* verticalLayout_8;
+    QVBoxLayout* editTabLayout;
     QScrollArea* scrollAreaEdit;
     QWidget* scrollAreaWidgetContentsEdit;
-    QVBoxLayout* verticalLayout_5;
+    QVBoxLayout* editPanelsLayout;
     RAWAdjustmentsWidget* RawAdjustmentsWidget = nullptr;
     QuickCorrectWidget* quickCorrectWidget = nullptr;
     ::AicolorWidget* aicolorWidget = nullptr;
@@ -175,10 +175,10 @@ public:
     ::JobPostprocessingWidget* jobPostprocessingWidget = nullptr;
     QSpacerItem* verticalSpacer_edit;
     QWidget* tabRetouch;
-    QVBoxLayout* verticalLayout_9;
+    QVBoxLayout* retouchTabLayout;
     QScrollArea* scrollAreaRetouch;
     QWidget* scrollAreaWidgetContentsRetouch;
-    QVBoxLayout* verticalLayout_Retouch;
+    QVBoxLayout* retouchPanelsLayout;
     FaceSelectionWidget* faceSelectionWidget = nullptr;
     RetouchingWidget* retouchingWidget = nullptr;
     EyesWidget* eyesWidget = nullptr;
@@ -187,14 +187,14 @@ public:
     MakeupWidget* makeupWidget = nullptr;
     QSpacerItem* verticalSpacer_retouch;
     QWidget* tabLooks;
-    QVBoxLayout* verticalLayout_10;
+    QVBoxLayout* looksTabLayout;
     QScrollArea* scrollAreaLooks;
     QWidget* scrollAreaWidgetContentsLooks;
-    QVBoxLayout* verticalLayout_Looks;
+    QVBoxLayout* looksPanelsLayout;
     LooksViewWidget* looksViewWidget = nullptr;
     QSpacerItem* verticalSpacer_looks;
     QGroupBox* rightBottomGroup;
-    QGridLayout* gridLayout_2;
+    QGridLayout* bottomButtonsLayout;
     QPushButton* savePresetButton;
     QPushButton* SaveCropPresetButton;
     QLabel* progressLabel;
@@ -213,6 +213,18 @@ public:
     void retranslateUi(QMainWindow* window);
 
 private:
+    // The parts of setupUi, in their order.
+    void setupActions(QMainWindow* window);
+    void setupTopBar(QMainWindow* window);
+    void setupLeftBar();
+    void setupCentre();
+    void setupRightBar();
+    void setupMenus(QMainWindow* window);
+    void setupViewButtons();
+    void setupModeSwitch(QMainWindow* window);
+    void setupSaveButtons();
+    void setupToolTabs();
+    void setupBottomButtons();
     // The registry's panels of that place, made under the parent, named, and handed to `place`
     // in the registry's order.
     void makePanels(PanelPlace::Tab tab, QWidget* parent,

@@ -3,7 +3,6 @@
 #ifndef KESTRUM_MAINWINDOW_P_H
 #define KESTRUM_MAINWINDOW_P_H
 
-#include <QAtomicInt>
 #include <QList>
 #include <QMetaObject>
 #include <QSet>
@@ -20,9 +19,8 @@ class CropPresetFileSystemSynchronizer;
 class CropPresetManager;
 class FloatingWidget;
 class ImageLoader;
+class ImageSaving;
 class JobOpening;
-class JobSaveFilesTask;
-class LmvSaveFilesTask;
 class LookFile;
 class LookGroup;
 class OpenFileManager;
@@ -30,12 +28,12 @@ class PresetActions;
 class PresetFileSystemSynchronizer;
 class PresetManager;
 class PrintHelpActions;
+class RecentFiles;
 class QAction;
 class QGraphicsItem;
 class QLMVParams;
 class QLMVPlatform;
 class QMenu;
-class QProgressDialog;
 class QUndoGroup;
 class RawHandOff;
 class TLApp;
@@ -94,21 +92,13 @@ struct MainWindowPrivate {
     QGraphicsItem* homeScreenItem = nullptr;
 
     // Files, recent files and file-open events gathered for 100 ms.
-    QMenu* recentFilesMenu = nullptr;
+    RecentFiles* recentFiles = nullptr;
     QStringList filesToOpen;
     bool openScheduled = false;
 
-    // Saving: the interactive save road (its task, progress dialog and the messages of the files
-    // it could not write) and the job saves.
-    QSharedPointer<LmvSaveFilesTask> saveTask;
-    QProgressDialog* saveProgressDialog = nullptr;
-    QStringList saveFailures;
-    bool closeAfterSave = false;
+    // Saving (the interactive road and the job saves) and the job whose rules the saves follow.
+    ImageSaving* saving = nullptr;
     JobConfiguration jobConfiguration;
-    QList<QSharedPointer<JobSaveFilesTask>> saveTasks;
-    QProgressDialog* jobSaveProgressDialog = nullptr;
-    QProgressDialog* pendingSavesDialog = nullptr;
-    QAtomicInt pendingSaves;
 
     // The periphery: presets from the window, the RAW editor, printing and Help, job mode.
     PresetActions* presetActions = nullptr;

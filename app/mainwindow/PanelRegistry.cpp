@@ -22,15 +22,22 @@
 
 namespace {
 
+// A panel the window reaches through its form pointer.
 template <class Panel>
 PanelEntry panel(Panel* Ui::MainWindow::*field, const char* name, PanelPlace place) {
     return {name, place, [field, name, place](QWidget* parent, Ui::MainWindow* form) {
                 auto* made = new Panel(parent);
                 made->setObjectName(QString::fromLatin1(name));
                 made->setPlace(place);
-                if (form) form->*field = made;
+                if (form && field) form->*field = made;
                 return static_cast<ParameterPanel*>(made);
             }};
+}
+
+// A panel the window reaches only through the registry.
+template <class Panel>
+PanelEntry panel(const char* name, PanelPlace place) {
+    return panel<Panel>(static_cast<Panel * Ui::MainWindow::*>(nullptr), name, place);
 }
 
 constexpr bool kShowsDetected = true;

@@ -2,7 +2,8 @@
 // (the style sheet, the tests and the panel's settings find it by it), its place in the window
 // (PanelPlace) and how it is made. The form makes and places the panels from it, the window
 // reads, shows detected values and stores changes in its order, and the panel contract test
-// walks it. A new panel is its own files and one entry.
+// walks it. A new panel is its own files and one entry; a form pointer to it is needed only
+// where the window talks to that panel in particular.
 #ifndef KESTRUM_PANELREGISTRY_H
 #define KESTRUM_PANELREGISTRY_H
 

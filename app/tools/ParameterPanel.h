@@ -7,6 +7,7 @@
 
 #include "GenericToolWidget.h"
 #include "LMVParamsFill.h"
+#include "ParamBindings.h"
 
 struct PanelPlace {
     // Where the panel stands: the right bar above the tabs, or a tab.
@@ -35,8 +36,15 @@ signals:
     // A user's change of the panel's controls; `moving` while a control is still being dragged.
     void changed(bool moving);
 
+protected:
+    // The panel's controls bound to fields of its layer: a panel fills, reads and sets the
+    // sliders' defaults through them and writes by hand only what a binding cannot say.
+    ParamBindings& bindings() { return m_bindings; }
+    const ParamBindings& bindings() const { return m_bindings; }
+
 private:
     PanelPlace m_place;
+    ParamBindings m_bindings;
 };
 
 #endif

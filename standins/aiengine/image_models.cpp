@@ -132,34 +132,138 @@ public:
 
 // ---------------------------------------------------------------- colour
 
-// Grey world over the mid tones, corrected halfway; gains on the 65025 scale after the
-// inverse of the 0.45 power that callers apply.
+// The illuminant by shades of grey (the Minkowski p-norm of each channel in linear light, `norm`;
+// 16, near the brightest pixels) and by grey edge (the same norm of each channel's gradient),
+// over the pixels that are neither clipped nor near black; the two estimates are combined by a
+// weighted geometric mean (`edge` percent for grey edge). Or, with `greypoints`, the iterated
+// mean of the near-grey pixels. The red and blue gains toward neutral are applied in part
+// (`strength` percent) and written on the 65025 scale after the inverse of the 0.45 power that
+// callers apply. The defaults are the quality bench's choice.
 class AIColor : public ImageModel {
 public:
-    using ImageModel::ImageModel;
+    AIColor(const LMVAIInfo& info, const Descriptor& d)
+        : ImageModel(info),
+          m_norm(std::min(std::max(d.intValue("norm", 16), 1), 16)),
+          m_strength(std::min(std::max(d.intValue("strength", 30), 0), 100) / 100.0),
+          m_edgeWeight(std::min(std::max(d.intValue("edge", 0), 0), 100) / 100.0),
+          m_greyPoints(std::min(std::max(d.intValue("greypoints", 0), 0), 100)) {}
+
     void analyse(const cv::Mat& rgb, void* const*, LMVAIResult* result) override {
-        double sum[3] = {0, 0, 0}, n = 0;
+        if (m_greyPoints > 0) {
+            analyseGreyPoints(rgb, result);
+            return;
+        }
+        float linear[256];
+        for (int v = 0; v < 256; ++v) {
+            const float c = v / 255.0f;
+            linear[v] = c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+        }
+        cv::Mat lin(rgb.size(), CV_32FC3);
+        cv::Mat usable(rgb.size(), CV_8U);
         for (int y = 0; y < rgb.rows; ++y) {
             const uint8_t* p = rgb.ptr<uint8_t>(y);
+            cv::Vec3f* q = lin.ptr<cv::Vec3f>(y);
+            uint8_t* u = usable.ptr<uint8_t>(y);
             for (int x = 0; x < rgb.cols; ++x, p += 3) {
-                const double l = luma(p) * 255.0;
-                if (l < 16 || l > 240) continue;
-                for (int c = 0; c < 3; ++c) sum[c] += p[c];
+                q[x] = cv::Vec3f(linear[p[0]], linear[p[1]], linear[p[2]]);
+                const int hi = std::max({p[0], p[1], p[2]}), lo = std::min({p[0], p[1], p[2]});
+                u[x] = hi < 245 && lo > 8;
+            }
+        }
+        double grey[3], edge[3];
+        const bool haveGrey = minkowski(lin, usable, grey);
+        cv::Mat smooth, dx, dy;
+        cv::GaussianBlur(lin, smooth, cv::Size(5, 5), 1.0);
+        cv::Sobel(smooth, dx, CV_32F, 1, 0);
+        cv::Sobel(smooth, dy, CV_32F, 0, 1);
+        cv::Mat magnitude;
+        cv::magnitude(dx.reshape(1), dy.reshape(1), magnitude);
+        cv::Mat eroded;
+        cv::erode(usable, eroded, cv::Mat());
+        const bool haveEdge = minkowski(magnitude.reshape(3), eroded, edge);
+        double gains[3] = {1, 1, 1};
+        if (haveGrey || haveEdge) {
+            double e[3];
+            for (int c = 0; c < 3; ++c) {
+                const double g = haveGrey ? grey[c] : edge[c];
+                const double h = haveEdge ? edge[c] : grey[c];
+                e[c] = std::exp((1 - m_edgeWeight) * std::log(g) + m_edgeWeight * std::log(h));
+            }
+            for (int c : {0, 2}) {
+                // Linear-light gain toward the green channel, partly applied, as an sRGB gain.
+                const double full = std::min(std::max(e[1] / e[c], 0.25), 4.0);
+                gains[c] = std::pow(full, m_strength / 2.2);
+            }
+        }
+        result->value1 = static_cast<int32_t>(std::lround(kOne * std::pow(gains[0], 1.0 / 0.45)));
+        result->value2 = static_cast<int32_t>(kOne);
+        result->value3 = static_cast<int32_t>(std::lround(kOne * std::pow(gains[2], 1.0 / 0.45)));
+        result->valid = 1;
+    }
+
+private:
+    // Grey points: the pixels whose chroma is small against their luma after the gains found
+    // so far; the gains are moved until their mean chroma is neutral. A picture with too few
+    // such pixels keeps the gains it has.
+    void analyseGreyPoints(const cv::Mat& rgb, LMVAIResult* result) const {
+        const double limit = m_greyPoints / 100.0;
+        double gain[3] = {1, 1, 1};
+        for (int round = 0; round < 20; ++round) {
+            double u = 0, v = 0, luma = 0, n = 0;
+            for (int y = 0; y < rgb.rows; ++y) {
+                const uint8_t* p = rgb.ptr<uint8_t>(y);
+                for (int x = 0; x < rgb.cols; ++x, p += 3) {
+                    if (std::max({p[0], p[1], p[2]}) >= 245 || std::min({p[0], p[1], p[2]}) <= 12)
+                        continue;
+                    const double r = p[0] * gain[0], g = p[1], b = p[2] * gain[2];
+                    const double l = 0.299 * r + 0.587 * g + 0.114 * b;
+                    const double du = b - l, dv = r - l;
+                    if (std::fabs(du) + std::fabs(dv) >= limit * l) continue;
+                    u += du;
+                    v += dv;
+                    luma += l;
+                    ++n;
+                }
+            }
+            if (n < 0.01 * rgb.rows * rgb.cols || luma <= 0) break;
+            const double mu = u / luma, mv = v / luma;
+            if (std::fabs(mu) < 0.002 && std::fabs(mv) < 0.002) break;
+            gain[2] = std::min(std::max(gain[2] * (1 - mu), 0.5), 2.0);
+            gain[0] = std::min(std::max(gain[0] * (1 - mv), 0.5), 2.0);
+        }
+        const double r = std::pow(gain[0], m_strength), b = std::pow(gain[2], m_strength);
+        result->value1 = static_cast<int32_t>(std::lround(kOne * std::pow(r, 1.0 / 0.45)));
+        result->value2 = static_cast<int32_t>(kOne);
+        result->value3 = static_cast<int32_t>(std::lround(kOne * std::pow(b, 1.0 / 0.45)));
+        result->valid = 1;
+    }
+
+    // Per channel (mean of v^p)^(1/p) over the usable pixels; false when too few are usable.
+    bool minkowski(const cv::Mat& values, const cv::Mat& usable, double* out) const {
+        double sum[3] = {0, 0, 0};
+        double n = 0;
+        for (int y = 0; y < values.rows; ++y) {
+            const cv::Vec3f* v = values.ptr<cv::Vec3f>(y);
+            const uint8_t* u = usable.ptr<uint8_t>(y);
+            for (int x = 0; x < values.cols; ++x) {
+                if (!u[x]) continue;
+                for (int c = 0; c < 3; ++c)
+                    sum[c] += std::pow(static_cast<double>(v[x][c]), m_norm);
                 ++n;
             }
         }
-        double gr = 1.0, gb = 1.0;
-        if (n > 0 && sum[0] > 0 && sum[2] > 0) {
-            gr = std::min(std::max(sum[1] / sum[0], 0.5), 2.0);
-            gb = std::min(std::max(sum[1] / sum[2], 0.5), 2.0);
+        if (n < 0.02 * values.rows * values.cols) return false;
+        for (int c = 0; c < 3; ++c) {
+            out[c] = std::pow(sum[c] / n, 1.0 / m_norm);
+            if (!(out[c] > 1e-6)) return false;
         }
-        gr = 1.0 + 0.5 * (gr - 1.0);
-        gb = 1.0 + 0.5 * (gb - 1.0);
-        result->value1 = static_cast<int32_t>(std::lround(kOne * std::pow(gr, 1.0 / 0.45)));
-        result->value2 = static_cast<int32_t>(kOne);
-        result->value3 = static_cast<int32_t>(std::lround(kOne * std::pow(gb, 1.0 / 0.45)));
-        result->valid = 1;
+        return true;
     }
+
+    int m_norm;
+    double m_strength;
+    double m_edgeWeight;
+    int m_greyPoints;  // chroma limit of a grey point in percent of its luma; 0: the norms
 };
 
 // ---------------------------------------------------------------- classifiers
@@ -185,14 +289,19 @@ public:
         sky /= n;
         green /= n;
         const SkinStats skin = skinStats(rgb);
+        // A portrait shows a face of a tenth of the picture's height or more: smaller faces are
+        // not looked for.
+        double face = 0;
+        for (const lmvfaces::Face& f : lmvfaces::detectFaces(rgb, std::max(20, rgb.rows / 10)))
+            face = std::max(face, static_cast<double>(f.box.height) / rgb.rows);
         int cls = kGeneral;
         double confidence = 0.5;
-        if (mean < 0.18) {
+        if (face >= 0.1) {
+            cls = kPortrait;
+            confidence = std::min(1.0, 0.5 + 2 * face);
+        } else if (mean < 0.18) {
             cls = kNight;
             confidence = 1.0 - mean / 0.18 * 0.5;
-        } else if (skin.share > 0.08) {
-            cls = kPortrait;
-            confidence = std::min(1.0, 0.5 + skin.share);
         } else if (sky + green > 0.3) {
             cls = kLandscape;
             confidence = std::min(1.0, 0.4 + sky + green);
@@ -284,7 +393,7 @@ ILMVAIEngine* makeDynamic(const Descriptor& d) {
 }
 
 ILMVAIEngine* makeAIColor(const Descriptor& d) {
-    return new AIColor(infoFrom(d, {6, 224, 1, 1, 1, 0}));
+    return new AIColor(infoFrom(d, {6, 224, 1, 1, 1, 0}), d);
 }
 
 ILMVAIEngine* makeScene(const Descriptor& d) {

@@ -377,14 +377,28 @@ TEST_F(Engine, AIColourGainsUndoACast) {
     EXPECT_LT(p(cool.value3), 0.9);
 }
 
+// A dim photograph of a man holding a chart, cut to him, scaled as the scene model gets it and
+// brightened by `gain` (at 1.2 his skin is dark enough for the dark-skin flag).
+cv::Mat portraitPhoto(double gain) {
+    const char* photo = "/usr/share/doc/opencv-doc/opencv4/html/imgs.jpg";
+    cv::Mat bgr = cv::imread(photo);
+    if (bgr.empty()) ADD_FAILURE() << "no photograph with a face at " << photo << " (opencv-doc)";
+    if (bgr.empty()) return cv::Mat(168, 224, CV_8UC3, cv::Scalar::all(0));
+    cv::Mat rgb, scaled;
+    cv::cvtColor(bgr(cv::Rect(400, 100, 500, 375)), rgb, cv::COLOR_BGR2RGB);
+    cv::resize(rgb, scaled, cv::Size(298, 224), 0, 0, cv::INTER_AREA);
+    scaled.convertTo(scaled, CV_8U, gain);
+    return scaled;
+}
+
 TEST_F(Engine, SceneAndSkintoneRules) {
     ModelPtr scene = shipped("pro_and_universal_20211221.pnn");
     ModelPtr skintone = shipped("skintone_20211221.pnn");
-    const cv::Scalar lightSkin(225, 175, 150), darkSkin(100, 62, 45);
-    cv::Mat portrait = textured(224, 168, 110, 1);
-    portrait(cv::Rect(60, 30, 100, 120)).setTo(lightSkin);
-    cv::Mat darkPortrait = textured(224, 168, 110, 2);
-    darkPortrait(cv::Rect(60, 30, 100, 120)).setTo(darkSkin);
+    const cv::Scalar lightSkin(225, 175, 150);
+    const cv::Mat portrait = portraitPhoto(2.4), darkPortrait = portraitPhoto(1.2);
+    // Skin colour alone, without a face, is no portrait.
+    cv::Mat skinOnly = textured(224, 168, 110, 1);
+    skinOnly(cv::Rect(60, 30, 100, 120)).setTo(lightSkin);
     cv::Mat landscape(168, 224, CV_8UC3);
     landscape(cv::Rect(0, 0, 224, 84)).setTo(cv::Scalar(90, 140, 220));
     landscape(cv::Rect(0, 84, 224, 84)).setTo(cv::Scalar(60, 140, 50));
@@ -394,6 +408,7 @@ TEST_F(Engine, SceneAndSkintoneRules) {
         int extra;
     } cases[] = {{portrait, 0, 0},
                  {darkPortrait, 0, 1},
+                 {skinOnly, 3, 0},
                  {landscape, 1, 0},
                  {textured(224, 168, 20, 3), 2, 0},
                  {textured(224, 168, 128, 4), 3, 0}};
@@ -407,9 +422,11 @@ TEST_F(Engine, SceneAndSkintoneRules) {
         EXPECT_EQ(skintone->isSkintone(r), c.cls == 0);
     }
     LMVAIResult light{}, dark{};
-    skintone->runWithMetadata(&light, portrait.data, 224, 168, 224 * 3, 0, 0, 0,
+    skintone->runWithMetadata(&light, portrait.data, portrait.cols, portrait.rows,
+                              static_cast<int32_t>(portrait.step[0]), 0, 0, 0,
                               LMVAIResult{0, 90, 0, 0, 1, 0});
-    skintone->runWithMetadata(&dark, darkPortrait.data, 224, 168, 224 * 3, 0, 0, 0,
+    skintone->runWithMetadata(&dark, darkPortrait.data, darkPortrait.cols, darkPortrait.rows,
+                              static_cast<int32_t>(darkPortrait.step[0]), 0, 0, 0,
                               LMVAIResult{0, 90, 0, 0, 1, 1});
     ASSERT_TRUE(light.valid && dark.valid);
     EXPECT_GE(light.value1, 0);

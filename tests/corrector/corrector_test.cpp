@@ -165,3 +165,65 @@ TEST(Corrector, SameBaseNamesGetDistinctOutputs) {
     EXPECT_EQ(access(dir.file("out/photo_corrected.jpg").c_str(), R_OK), 0);
     EXPECT_EQ(access(dir.file("out/photo-2_corrected.jpg").c_str(), R_OK), 0);
 }
+
+// The output folder is made with every folder above it; a file in its way is an error.
+TEST(Corrector, OutputFolderIsMadeWholeAndAFileInTheWayIsRefused) {
+    TempDir dir;
+    std::string px;
+    for (int i = 0; i < 64 * 48; ++i) px += std::string("\x60\x80\xa0", 3);
+    writeBytes(dir.file("photo.ppm"), "P6 64 48 255\n" + px);
+    const auto run = [&](const std::string& out) {
+        return std::system((std::string(LMV_CORRECT) + " --out '" + out + "' '" +
+                            dir.file("photo.ppm") + "' > /dev/null 2>&1")
+                               .c_str());
+    };
+    ASSERT_EQ(run(dir.file("a/b/c")), 0);
+    EXPECT_EQ(access(dir.file("a/b/c/photo_corrected.jpg").c_str(), R_OK), 0);
+    writeBytes(dir.file("file"), "x");
+    EXPECT_NE(run(dir.file("file/d")), 0);
+    EXPECT_NE(run(dir.file("file")), 0);
+}
+
+// A preset's sharpening and local contrast reach the picture: the same preset with the two
+// switches off gives a smoother result.
+TEST(Corrector, SharpeningAndLocalContrastSwitchesChangeTheResult) {
+    TempDir dir;
+    // Soft stripes with a fine texture.
+    std::string px;
+    for (int y = 0; y < 96; ++y)
+        for (int x = 0; x < 128; ++x) {
+            const int v = 90 + 60 * ((x / 8) % 2) + ((x * 7 + y * 13) % 5);
+            px += std::string(3, static_cast<char>(v));
+        }
+    writeBytes(dir.file("photo.ppm"), "P6 128 96 255\n" + px);
+    const auto preset = [](bool on) {
+        const std::string flag = on ? "true" : "false";
+        return "<profiles><profile><names><name lang=\"en\">p</name></names><LMVersion>7"
+               "</LMVersion><correction><tintOn>false</tintOn><exposureOn>false</exposureOn>"
+               "<contrastOn>false</contrastOn><TCCOn>false</TCCOn><noiseRemovalOn>false"
+               "</noiseRemovalOn><iDynamicRangeMode>2</iDynamicRangeMode><sharpenOn>" +
+               flag + "</sharpenOn><shrp_scal_1>1.5</shrp_scal_1><bLocalContrast>" + flag +
+               "</bLocalContrast><iLocalContrast>40</iLocalContrast></correction></profile>"
+               "</profiles>";
+    };
+    writeBytes(dir.file("on.xml"), preset(true));
+    writeBytes(dir.file("off.xml"), preset(false));
+    for (const char* name : {"on", "off"}) {
+        const std::string command = std::string(LMV_CORRECT) + " --out '" + dir.file(name) +
+                                    "' --preset '" + dir.file(std::string(name) + ".xml") + "' '" +
+                                    dir.file("photo.ppm") + "' > /dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0) << name;
+    }
+    BenchImage on, off, in;
+    std::string error;
+    ASSERT_TRUE(readImage(dir.file("on/photo_corrected.jpg"), on, error)) << error;
+    ASSERT_TRUE(readImage(dir.file("off/photo_corrected.jpg"), off, error)) << error;
+    ASSERT_TRUE(readImage(dir.file("photo.ppm"), in, error)) << error;
+    // Contrast across a stripe edge, away from the borders.
+    const auto edge = [](const BenchImage& img) {
+        const size_t row = static_cast<size_t>(48) * img.width * 3;
+        return std::abs(int(img.rgb[row + 8 * 3]) - int(img.rgb[row + 7 * 3]));
+    };
+    EXPECT_GT(edge(on), edge(off) + 5);
+    EXPECT_NEAR(edge(off), edge(in), 6);
+}

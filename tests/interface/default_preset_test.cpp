@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "LumoraPro.h"
@@ -118,15 +119,23 @@ protected:
         ASSERT_EQ(LMV_ReadPresets(&param_, LMV_DEFAULT_PRESET), 0) << LMV_DEFAULT_PRESET;
         engine_ = LMV_CreateEngine();
         ASSERT_NE(engine_, nullptr);
+        // An automatic AI white balance needs the AI colour model, which sits beside the library.
+        if (param_.dp2.bEnabled && param_.dp2.bAuto) {
+            std::string library = LMV_AIENGINE_LIBRARY;
+            library.resize(library.find_last_of('/'));
+            ASSERT_EQ(LMV_LoadAIEngine(engine_, 0x10, library.c_str()) & 0x10, 0x10);
+        }
     }
     void TearDown() override { LMV_DestroyEngine(engine_); }
 
     // Analyses with the features the preset needs and corrects in place.
     void correct(Rgb& s) {
         LMVIMAGE view{s.w, s.h, s.w * 3, LMV_FMT_RGB8, s.px.data()};
-        const unsigned flags = LMV_CALC_CORE | (param_.nr.bEnabled ? unsigned{LMV_CALC_NOISE} : 0u);
-        LMVPROFILE* profile =
-            LMV_Calc(&view, nullptr, engine_, flags, -1, nullptr, nullptr, nullptr, 1, nullptr);
+        const bool aicolor = param_.dp2.bEnabled && param_.dp2.bAuto;
+        const unsigned flags = LMV_CALC_CORE | (aicolor ? unsigned{LMV_CALC_AICOLOR} : 0u) |
+                               (param_.nr.bEnabled ? unsigned{LMV_CALC_NOISE} : 0u);
+        LMVPROFILE* profile = LMV_Calc(&view, nullptr, engine_, flags, -1, nullptr, nullptr,
+                                       nullptr, 1, aicolor ? engine_ : nullptr);
         ASSERT_NE(profile, nullptr);
         EXPECT_EQ(profile->coreStatus, 0);
         LMVPARAM p = param_;
@@ -142,9 +151,11 @@ TEST_F(DefaultPreset, LoadsWithTintRemovalLevelsAndNoiseRemoval) {
     EXPECT_EQ(param_.core.bEnabled, 1);
     EXPECT_EQ(param_.core.bAbnormalTintRemoval, 1);
     EXPECT_GT(param_.core.fTintScale, 0.0f);
-    EXPECT_EQ(param_.core.bVibrancy, 1);
-    EXPECT_GT(param_.core.iVibrancy, 0);  // a levels stretch
+    EXPECT_EQ(param_.core.bVibrancy, 0);  // the black level stays: it crushed dark photographs
     EXPECT_EQ(param_.core.bUseAutomaticStrengthSelection, 1);
+    EXPECT_EQ(param_.core.bDynamicRange, 1);  // the levels stretch
+    EXPECT_EQ(param_.core.bSharpen, 0);
+    EXPECT_EQ(param_.core.bLocalContrast, 0);
     EXPECT_EQ(param_.nr.bEnabled, 1);
 }
 

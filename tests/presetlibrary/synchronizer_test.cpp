@@ -346,7 +346,7 @@ TEST(BuiltInPresets, TheNineFilesLoadInOrderWithTheirModels) {
                                  {"Landscapes", "", 7},
                                  {"Objects", "", 4},
                                  {"People", "", 17},
-                                 {"Other", "", 7},
+                                 {"Other", "", 8},
                                  {"Retouching 2.0", "", 2}};
     ASSERT_EQ(registry.groups().size(), 9);
     for (int i = 0; i < 9; ++i) {
@@ -362,6 +362,10 @@ TEST(BuiltInPresets, TheNineFilesLoadInOrderWithTheirModels) {
             EXPECT_TRUE(registry.groups()[i]->presetByGuid(sceneClass)) << i << " " << sceneClass;
     ASSERT_TRUE(registry.categoryPresetGroup());
     EXPECT_EQ(registry.categoryPresetGroup()->name(QString()), QStringLiteral("Universal"));
+    // The start preset that the main window asks for is there.
+    const SharedPreset start = registry.preset(QStringLiteral("Vivra '21"));
+    ASSERT_TRUE(start);
+    EXPECT_EQ(start->group->name(QString()), QStringLiteral("Other"));
 
     // The Retouching 2.0 pair differs only in the switch; repeated keys read as one.
     PresetGroup* retouching = registry.groups()[8];

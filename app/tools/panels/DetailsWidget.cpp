@@ -83,12 +83,19 @@ DetailsWidget::DetailsWidget(QWidget* parent)
             finished);
     connect(ui->noiseComboBox, qOverload<int>(&QComboBox::currentIndexChanged), this, finished);
 
-    const LMVParams& d = LMV::DEFAULT_PARAMS;
-    ui->sharpeningSlider->setDefault(double(d.shrp_scal_1) * 100.0);
-    ui->strengthSlider2->setDefault(d.noiseStrength);
-    ui->detailsSlider->setDefault(d.noiseDetail);
-    ui->sharpeningRadiousSlider->setDefault(double(d.fSharpenRadius) * 10.0);
-    ui->sharpeningThresholdSlider->setDefault(d.iSharpenThreshold);
+    bindings()
+        .bind(header->getEnablerButton(), &LMVParams::bGroupDetails)
+        .bind(ui->sharpeningCheckBox, &LMVParams::sharpenOn)
+        .bind(ui->sharpeningSpinBox, ui->sharpeningSlider, &LMVParams::shrp_scal_1, 100.0f)
+        .storedWhile(&LMVParams::sharpenOn)
+        .bind(ui->noiseCheckBox, &LMVParams::noiseRemovalOn)
+        .bind(ui->strengthSpinBox, ui->strengthSlider2, &LMVParams::noiseStrength)
+        .bind(ui->detailsSpinBox, ui->detailsSlider, &LMVParams::noiseDetail)
+        .bind(ui->sharpeningRadiousSpinBox, ui->sharpeningRadiousSlider, &LMVParams::fSharpenRadius,
+              10.0f)
+        .bind(ui->sharpeningThresholdSpinBox, ui->sharpeningThresholdSlider,
+              &LMVParams::iSharpenThreshold);
+    bindings().setDefaults(LMV::DEFAULT_PARAMS);
 
     auto* showAction = new QAction(this);
     showAction->setShortcut(QKeySequence(Qt::Key_D));
@@ -105,39 +112,19 @@ void DetailsWidget::pressOnKeyboard() {
 void DetailsWidget::fillParams(QLMVParams* stack) {
     if (!stack || !stack->params) return;
     LMVParams& p = stack->params[0];
-    p.bGroupDetails = ui->toolHeaderWidget->getEnablerButton()->isChecked();
-    p.sharpenOn = ui->sharpeningCheckBox->isChecked();
-    if (p.sharpenOn) p.shrp_scal_1 = float(ui->sharpeningSpinBox->value() / 100.0);
-    p.noiseRemovalOn = ui->noiseCheckBox->isChecked();
+    bindings().fill(p);
     // A stored preset the drop-down does not offer is kept.
     const int preset = ui->noiseComboBox->currentIndex();
     if (p.noiseRemovalOn && preset >= 0 && preset < kNoisePresets) p.presetNumber = preset;
-    p.noiseStrength = ui->strengthSpinBox->value();
-    p.noiseDetail = ui->detailsSpinBox->value();
-    p.fSharpenRadius = float(ui->sharpeningRadiousSpinBox->value());
-    p.iSharpenThreshold = ui->sharpeningThresholdSpinBox->value();
 }
 
 void DetailsWidget::readParams(const QLMVParams* stack) {
     SignalBlock block(this);
     if (!stack || !stack->params) return;
     const LMVParams& p = stack->params[0];
-    ui->toolHeaderWidget->getEnablerButton()->setChecked(p.bGroupDetails);
-    ui->sharpeningCheckBox->setChecked(p.sharpenOn);
-    const int sharpening = int(p.shrp_scal_1 * 100 + 0.5);
-    ui->sharpeningSpinBox->setValue(sharpening);
-    ui->sharpeningSlider->setValue(sharpening);
-    ui->noiseCheckBox->setChecked(p.noiseRemovalOn);
+    bindings().read(p);
     ui->noiseComboBox->setCurrentIndex(
         p.presetNumber >= 0 && p.presetNumber < kNoisePresets ? p.presetNumber : -1);
-    ui->strengthSpinBox->setValue(p.noiseStrength);
-    ui->strengthSlider2->setValue(p.noiseStrength);
-    ui->detailsSpinBox->setValue(p.noiseDetail);
-    ui->detailsSlider->setValue(p.noiseDetail);
-    ui->sharpeningRadiousSpinBox->setValue(p.fSharpenRadius);
-    ui->sharpeningRadiousSlider->setValue(int(p.fSharpenRadius * 10 + 0.5));
-    ui->sharpeningThresholdSpinBox->setValue(p.iSharpenThreshold);
-    ui->sharpeningThresholdSlider->setValue(p.iSharpenThreshold);
 }
 
 void DetailsWidget::postApply(QLMVParams* stack, LMVDetector* detector) {

@@ -111,7 +111,7 @@ ToneWidget::ToneWidget(QWidget* parent)
             &ToneWidget::doDisableBASS);
 
     setupChangedConnections();
-    setupSliderDefaults();
+    setupBindings();
 
     if (Environment::isSorvel()) {
         auto* grid = ui->gridLayout;
@@ -159,15 +159,37 @@ void ToneWidget::setupChangedConnections() {
     connect(ui->DynRangeModeSpinBox, qOverload<int>(&QSpinBox::valueChanged), this, finished);
 }
 
-void ToneWidget::setupSliderDefaults() {
-    const LMVParams& d = LMV::DEFAULT_PARAMS;
-    ui->exposureToneSlider->setDefault(d.strength);
-    ui->depthSlider->setDefault(double(d.contrast) * 100.0);
-    ui->blackPointSlider->setDefault(d.iToneBlackPoint);
-    ui->whitePointSlider->setDefault(d.iToneWhitePoint);
-    ui->lightDiffusionSlider->setDefault(d.iLightDiffusion);
-    ui->positiveContrastSlider->setDefault(0);
-    ui->localContrastSlider->setDefault(0);
+void ToneWidget::setupBindings() {
+    bindings()
+        .bind(ui->toolHeaderWidget->getEnablerButton(), &LMVParams::bGroupTone)
+        .bind(ui->exposureCheckBox, &LMVParams::exposureOn)
+        .bind(ui->maxSpinBox, ui->maxSlider, &LMVParams::governor)
+        .noSliderDefault()
+        .bind(ui->minSpinBox, ui->minSlider, &LMVParams::MinStrength)
+        .noSliderDefault()
+        .bind(ui->depthCheckBox, &LMVParams::contrastOn)
+        .bind(ui->depthSpinBox, ui->depthSlider, &LMVParams::contrast, 100.0f)
+        .storedWhile(&LMVParams::contrastOn)
+        .bind(ui->lightDiffusionCheckBox, &LMVParams::lightDiffusionOn)
+        .bind(ui->lightDiffusionSpin, ui->lightDiffusionSlider, &LMVParams::iLightDiffusion)
+        .bind(ui->blackEnhanceSpin, ui->blackEnhanceSlider, &LMVParams::iBlackEnhance)
+        .noSliderDefault()
+        .bind(ui->positiveContrastCheckBox, &LMVParams::bFinishPositiveContrast)
+        .bind(ui->positiveContrastSpinBox, ui->positiveContrastSlider,
+              &LMVParams::iFinishPositiveContrast)
+        .sliderDefault(0)
+        .bind(ui->localContrastCheckBox, &LMVParams::bLocalContrast)
+        .bind(ui->localContrastSpinBox, ui->localContrastSlider, &LMVParams::iLocalContrast)
+        .sliderDefault(0)
+        .bind(ui->hiSpinBox, ui->hiSlider, &LMVParams::iHighlightPreservation)
+        .noSliderDefault()
+        .bind(ui->hiCheckBox, &LMVParams::bHighlightPreservation)
+        .bind(ui->whitePointCheckBox, &LMVParams::bToneWhitePoint)
+        .bind(ui->whitePointSpinBox, ui->whitePointSlider, &LMVParams::iToneWhitePoint)
+        .bind(ui->blackPointCheckBox, &LMVParams::bToneBlackPoint)
+        .bind(ui->blackPointSpinBox, ui->blackPointSlider, &LMVParams::iToneBlackPoint);
+    bindings().setDefaults(LMV::DEFAULT_PARAMS);
+    ui->exposureToneSlider->setDefault(LMV::DEFAULT_PARAMS.strength);
 }
 
 void ToneWidget::enableDevParams(bool on) {
@@ -210,8 +232,7 @@ void ToneWidget::doDisableBASS() {
 void ToneWidget::fillParams(QLMVParams* stack) {
     if (!stack || !stack->params) return;
     LMVParams& p = stack->params[0];
-    p.bGroupTone = ui->toolHeaderWidget->getEnablerButton()->isChecked();
-    p.exposureOn = ui->exposureCheckBox->isChecked();
+    bindings().fill(p);
     if (p.exposureOn) {
         p.strength = ui->exposureSpinBox->value();
         if (ui->highButton->isChecked()) {
@@ -227,31 +248,14 @@ void ToneWidget::fillParams(QLMVParams* stack) {
             p.ASSOn = false;
         }
     }
-    p.governor = ui->maxSpinBox->value();
-    p.MinStrength = ui->minSpinBox->value();
     // With neither face-aware button checked (automatic exposure off) the stored choice stays.
     if (ui->FAEOn->isChecked() || ui->FAEOff->isChecked()) p.bFAE = ui->FAEOn->isChecked();
-    p.contrastOn = ui->depthCheckBox->isChecked();
     if (p.contrastOn) {
-        p.contrast = float(double(ui->depthSpinBox->value()) / 100.0);
         if (ui->highContrastButton->isChecked())
             p.contrastMode = 0;
         else if (ui->highDefButton->isChecked())
             p.contrastMode = 1;
     }
-    p.lightDiffusionOn = ui->lightDiffusionCheckBox->isChecked();
-    p.iLightDiffusion = ui->lightDiffusionSpin->value();
-    p.iBlackEnhance = ui->blackEnhanceSpin->value();
-    p.bFinishPositiveContrast = ui->positiveContrastCheckBox->isChecked();
-    p.iFinishPositiveContrast = ui->positiveContrastSpinBox->value();
-    p.bLocalContrast = ui->localContrastCheckBox->isChecked();
-    p.iLocalContrast = ui->localContrastSpinBox->value();
-    p.iHighlightPreservation = ui->hiSpinBox->value();
-    p.bHighlightPreservation = ui->hiCheckBox->isChecked();
-    p.bToneWhitePoint = ui->whitePointCheckBox->isChecked();
-    p.iToneWhitePoint = ui->whitePointSpinBox->value();
-    p.bToneBlackPoint = ui->blackPointCheckBox->isChecked();
-    p.iToneBlackPoint = ui->blackPointSpinBox->value();
     p.iDynamicRangeMode = ui->DynRangeModeSpinBox->value();
 }
 
@@ -259,8 +263,7 @@ void ToneWidget::readParams(const QLMVParams* stack) {
     if (!stack || !stack->params) return;
     SignalBlock block(this);
     const LMVParams& p = stack->params[0];
-    ui->toolHeaderWidget->getEnablerButton()->setChecked(p.bGroupTone);
-    ui->exposureCheckBox->setChecked(p.exposureOn);
+    bindings().read(p);
     const int exposure = p.ASSOn && m_autoExposureKnown ? m_autoExposure : p.strength;
     ui->exposureSpinBox->setValue(exposure);
     ui->exposureToneSlider->setValue(exposure);
@@ -277,38 +280,10 @@ void ToneWidget::readParams(const QLMVParams* stack) {
     }
     PanelWiring::setEnabled({ui->minSlider, ui->minSpinBox, ui->maxSlider, ui->maxSpinBox},
                             limitsEditable);
-    ui->maxSpinBox->setValue(p.governor);
-    ui->maxSlider->setValue(p.governor);
-    ui->minSpinBox->setValue(p.MinStrength);
-    ui->minSlider->setValue(p.MinStrength);
-    ui->depthCheckBox->setChecked(p.contrastOn);
-    const int depth = int(p.contrast * 100 + 0.5);
-    ui->depthSpinBox->setValue(depth);
-    ui->depthSlider->setValue(depth);
     if (p.contrastMode == 1)
         ui->highDefButton->setChecked(true);
     else if (p.contrastMode == 0)
         ui->highContrastButton->setChecked(true);
-    ui->blackEnhanceSpin->setValue(p.iBlackEnhance);
-    ui->blackEnhanceSlider->setValue(p.iBlackEnhance);
-    ui->lightDiffusionCheckBox->setChecked(p.lightDiffusionOn);
-    ui->lightDiffusionSpin->setValue(p.iLightDiffusion);
-    ui->lightDiffusionSlider->setValue(p.iLightDiffusion);
-    ui->positiveContrastCheckBox->setChecked(p.bFinishPositiveContrast);
-    ui->positiveContrastSpinBox->setValue(p.iFinishPositiveContrast);
-    ui->positiveContrastSlider->setValue(p.iFinishPositiveContrast);
-    ui->localContrastCheckBox->setChecked(p.bLocalContrast);
-    ui->localContrastSpinBox->setValue(p.iLocalContrast);
-    ui->localContrastSlider->setValue(p.iLocalContrast);
-    ui->hiSpinBox->setValue(p.iHighlightPreservation);
-    ui->hiSlider->setValue(p.iHighlightPreservation);
-    ui->hiCheckBox->setChecked(p.bHighlightPreservation);
-    ui->whitePointCheckBox->setChecked(p.bToneWhitePoint);
-    ui->whitePointSpinBox->setValue(p.iToneWhitePoint);
-    ui->whitePointSlider->setValue(p.iToneWhitePoint);
-    ui->blackPointCheckBox->setChecked(p.bToneBlackPoint);
-    ui->blackPointSpinBox->setValue(p.iToneBlackPoint);
-    ui->blackPointSlider->setValue(p.iToneBlackPoint);
     ui->DynRangeModeSlider->setValue(p.iDynamicRangeMode);
     ui->DynRangeModeSpinBox->setValue(p.iDynamicRangeMode);
 }

@@ -32,7 +32,7 @@ public slots:
 
 private:
     void setupChangedConnections();
-    void setupSliderDefaults();
+    void setupBindings();
 
     std::unique_ptr<Ui::ToneWidgetForm> ui;
     bool m_autoExposureKnown = false;

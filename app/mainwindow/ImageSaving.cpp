@@ -1,0 +1,276 @@
+#include "ImageSaving.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSettings>
+
+#include "ImageLoader.h"
+#include "JobSaveFilesTask.h"
+#include "LmvSaveFilesTask.h"
+#include "OpenFileManager.h"
+#include "Preset.h"
+#include "SaveFileDialog.h"
+
+namespace {
+
+// The texts keep the translation contexts of the window they were written for: the job saves
+// the main window's, the interactive road the program window's.
+QString windowTr(const char* text, const char* disambiguation = nullptr, int n = -1) {
+    return QCoreApplication::translate("MainWindow", text, disambiguation, n);
+}
+
+QString lmvTr(const char* text, const char* disambiguation = nullptr, int n = -1) {
+    return QCoreApplication::translate("LMVMainWindow", text, disambiguation, n);
+}
+
+// A frameless window-modal progress over `count` files.
+QProgressDialog* progressDialog(const QString& text, int count, QWidget* parent,
+                                const QString& cancel) {
+    auto* dialog = new QProgressDialog(text, cancel, 0, count, parent);
+    dialog->setAutoClose(false);
+    dialog->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowTitleHint);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setValue(0);
+    dialog->setMinimumWidth(300);
+    dialog->setMinimumHeight(100);
+    return dialog;
+}
+
+}  // namespace
+
+ImageSaving::ImageSaving(QWidget* window, OpenFileManager* files, ImageLoader* loader)
+    : QObject(window), m_window(window), m_files(files), m_loader(loader) {}
+
+ImageSaving::~ImageSaving() {
+    if (m_saveTask) {
+        m_saveTask->stop();
+        disconnect(m_saveTask.data(), nullptr, this, nullptr);
+    }
+    m_saveTask.reset();
+}
+
+void ImageSaving::saveFiles(QList<SharedLmvImage> images, bool forceDialog) {
+    if (images.isEmpty()) return;
+    const bool preserved =
+        QSettings().value(QStringLiteral("bShouldUsePreservedSettings"), false).toBool();
+    if (!preserved || forceDialog) {
+        SaveFileDialog dialog(images, m_window);
+        connect(&dialog, &SaveFileDialog::requestSaveImages, this,
+                &ImageSaving::saveCorrectedImages);
+        dialog.exec();
+        return;
+    }
+    saveCorrectedImages(SaveFileDialog::loadOptionsFromSettings(), images);
+}
+
+void ImageSaving::saveCorrectedImages(SaveDialogOptions options, QList<SharedLmvImage> images) {
+    m_saveFailures.clear();
+    m_saveTask = QSharedPointer<LmvSaveFilesTask>(new LmvSaveFilesTask(images, options, false),
+                                                  &QObject::deleteLater);
+    LmvSaveFilesTask* task = m_saveTask.data();
+    connect(task, &SaveFilesTask::saveStarted, this, &ImageSaving::showProgress);
+    connect(task, &SaveFilesTask::fileProcessed, this, &ImageSaving::updateProgress,
+            Qt::BlockingQueuedConnection);
+    connect(task, &SaveFilesTask::presetGenerated, this, &ImageSaving::imageSaved);
+    connect(task, &SaveFilesTask::saveFinished, this, &ImageSaving::closeProgress);
+    task->start();
+}
+
+void ImageSaving::showProgress(int filesCount) {
+    delete m_saveProgressDialog;
+    m_saveProgressDialog =
+        progressDialog(lmvTr("Processing files..."), filesCount, m_window, lmvTr("Cancel"));
+    if (m_saveTask)
+        connect(m_saveProgressDialog, &QProgressDialog::canceled, m_saveTask.data(),
+                &SaveFilesTask::stop);
+    m_saveProgressDialog->show();
+}
+
+void ImageSaving::updateProgress(int status, QString fromPath, QString toPath) {
+    if (status != 0) m_saveFailures << SaveFilesTask::failureMessage(status, fromPath, toPath);
+    if (m_saveProgressDialog && m_saveProgressDialog->isVisible())
+        m_saveProgressDialog->setValue(m_saveProgressDialog->value() + 1);
+}
+
+void ImageSaving::closeProgress(QList<SharedLmvImage> savedImages, QList<QString>,
+                                int failedCount) {
+    if (m_saveProgressDialog) m_saveProgressDialog->hide();
+    int autoCrop = 0;
+    for (const SharedLmvImage& image : savedImages)
+        autoCrop += image->cropSettings().useAHC ? 1 : 0;
+    if (autoCrop > 0) emit usageCounted("AutoCrop", "auto_head_crop", autoCrop);
+    m_saveTask.reset();
+    if (m_closeAfterSave) {
+        emit closeWindowRequested();
+        return;
+    }
+    showKeepOrCloseDialog(savedImages, failedCount);
+}
+
+void ImageSaving::showKeepOrCloseDialog(QList<SharedLmvImage> savedImages, int failedCount) {
+    const int n = savedImages.size();
+    QMessageBox box(m_window);
+    box.setObjectName(QStringLiteral("largeMessageBox"));
+    QString text = lmvTr("Corrections complete, %n photo(s) saved.", "", n);
+    QString informative = lmvTr(
+                              "Click below to close the photo(s) you just saved, or click 'Done' "
+                              "to leave them open in %1.",
+                              "", n)
+                              .arg(QCoreApplication::applicationName());
+    QString keepText = lmvTr("Done");
+    if (failedCount > 0) {
+        text += QStringLiteral("\n") + lmvTr("%n photo(s) not saved.", "", failedCount);
+        informative = lmvTr(
+            "Warning: %n photo(s) was not saved.  Click 'Leave Photo(s) Open' and "
+            "save again - and verify the folder where the images will be saved.",
+            "", failedCount);
+        keepText = lmvTr("Leave photo(s) open");
+        // Each file that was not written, with the reason; a long list behind the details.
+        constexpr int kShownFailures = 5;
+        if (!m_saveFailures.isEmpty())
+            informative += QStringLiteral("\n\n") +
+                           m_saveFailures.mid(0, kShownFailures).join(QLatin1Char('\n'));
+        if (m_saveFailures.size() > kShownFailures)
+            box.setDetailedText(m_saveFailures.join(QLatin1Char('\n')));
+    }
+    QPushButton* keep = box.addButton(keepText, QMessageBox::RejectRole);
+    keep->setObjectName(QStringLiteral("keepButton"));
+    box.setText(text);
+    box.setInformativeText(informative);
+    QPushButton* closeButton = box.addButton(lmvTr("Close photo(s)"), QMessageBox::AcceptRole);
+    closeButton->setObjectName(QStringLiteral("closePhotosButton"));
+    box.setDefaultButton(closeButton);
+    box.exec();
+    if (box.clickedButton() != closeButton) return;
+    emit savedImagesClosing(savedImages);
+    m_files->removeImages(savedImages);
+}
+
+bool ImageSaving::mayClose() {
+    // A save that is still running is finished first, unless the user keeps the window open.
+    if (!m_saveTask) return true;
+    const auto answer =
+        QMessageBox::question(m_window, QCoreApplication::applicationName(),
+                              lmvTr("Photos are still being saved. Close %1 when they are done?")
+                                  .arg(QCoreApplication::applicationName()),
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    if (answer == QMessageBox::Yes) m_closeAfterSave = true;
+    return false;
+}
+
+QSharedPointer<JobSaveFilesTask> ImageSaving::makeJobSaveTask(const QList<SharedLmvImage>& images,
+                                                              const JobConfiguration& job) {
+    QSharedPointer<JobSaveFilesTask> task(new JobSaveFilesTask(images, job, false),
+                                          &QObject::deleteLater);
+    task->setPriority(100);
+    m_saveTasks.append(task);
+    return task;
+}
+
+void ImageSaving::finishJobSave(const QSharedPointer<JobSaveFilesTask>& task,
+                                const QList<SharedLmvImage>& savedImages,
+                                const JobConfiguration& job, bool unload) {
+    m_saveTasks.removeOne(task);
+    int backgroundBalanced = 0;
+    int autoCropped = 0;
+    for (const SharedLmvImage& image : savedImages) {
+        const SharedPreset preset = image->preset();
+        emit imageSaved(preset, false);
+        if (preset && preset->params(0)->bgm_bEnable) ++backgroundBalanced;
+        if (image->cropSettings().useAHC) ++autoCropped;
+        if (unload) m_loader->unloadForDisplay(image);
+    }
+    if (backgroundBalanced > 0)
+        emit usageCounted("BGBal", "background_balanced", backgroundBalanced);
+    if (autoCropped > 0) emit usageCounted("AutoCrop", "auto_head_crop", autoCropped);
+    // The manifest tells a watcher that the whole job is written; it is made only once.
+    if (m_files->images().isEmpty() && job.folderLayout == JobConfiguration::FlatFolderLayout &&
+        !job.manifestPath.isEmpty() && !QFile::exists(job.manifestPath)) {
+        QFile manifest(job.manifestPath);
+        if (manifest.open(QIODevice::WriteOnly)) manifest.close();
+    }
+}
+
+void ImageSaving::saveImages(const QList<SharedLmvImage>& images, const JobConfiguration& job) {
+    if (images.isEmpty()) return;
+    const QSharedPointer<JobSaveFilesTask> task = makeJobSaveTask(images, job);
+    m_pendingSaves.fetchAndAddOrdered(images.size());
+    JobSaveFilesTask* raw = task.data();
+    connect(raw, &SaveFilesTask::saveStarted, this, [this] { updatePendingSavesDialog(); });
+    connect(raw, &SaveFilesTask::fileProcessed, this, [this] {
+        m_pendingSaves.fetchAndSubOrdered(1);
+        updatePendingSavesDialog();
+    });
+    connect(raw, &SaveFilesTask::saveFinished, this,
+            [this, raw, job](QList<SharedLmvImage> savedImages, QList<QString>, int failedCount) {
+                const QSharedPointer<JobSaveFilesTask> self =
+                    raw->sharedFromThis().staticCast<JobSaveFilesTask>();
+                updatePendingSavesDialog();
+                finishJobSave(self, savedImages, job, false);
+                reportFailedSaves(failedCount);
+            });
+    task->start();
+}
+
+void ImageSaving::saveAndCloseImagesWithProgress(const QList<SharedLmvImage>& images,
+                                                 const JobConfiguration& job) {
+    if (images.isEmpty()) return;
+    const QSharedPointer<JobSaveFilesTask> task = makeJobSaveTask(images, job);
+    JobSaveFilesTask* raw = task.data();
+    connect(raw, &SaveFilesTask::saveStarted, this, [this, raw](int filesCount) {
+        delete m_jobSaveProgressDialog;
+        m_jobSaveProgressDialog =
+            progressDialog(windowTr("Saving images..."), filesCount, m_window, windowTr("Cancel"));
+        connect(m_jobSaveProgressDialog, &QProgressDialog::canceled, raw, &SaveFilesTask::stop);
+        m_jobSaveProgressDialog->show();
+    });
+    connect(
+        raw, &SaveFilesTask::fileProcessed, this,
+        [this] {
+            if (m_jobSaveProgressDialog && m_jobSaveProgressDialog->isVisible())
+                m_jobSaveProgressDialog->setValue(m_jobSaveProgressDialog->value() + 1);
+        },
+        Qt::BlockingQueuedConnection);
+    connect(raw, &SaveFilesTask::saveFinished, this,
+            [this, raw, job](QList<SharedLmvImage> savedImages, QList<QString>, int failedCount) {
+                const QSharedPointer<JobSaveFilesTask> self =
+                    raw->sharedFromThis().staticCast<JobSaveFilesTask>();
+                if (m_jobSaveProgressDialog) m_jobSaveProgressDialog->hide();
+                m_files->removeImages(savedImages);
+                finishJobSave(self, savedImages, job, true);
+                reportFailedSaves(failedCount);
+            });
+    task->start();
+}
+
+void ImageSaving::reportFailedSaves(int failedCount) {
+    // Failed photos stay open; the user learns how many and saves them again.
+    if (failedCount <= 0) return;
+    QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(),
+                    windowTr("%n photo(s) not saved.", "", failedCount), QMessageBox::Ok, m_window);
+    box.setObjectName(QStringLiteral("smallMessageBox"));
+    box.setInformativeText(windowTr("The photos that were not saved stay open; save them again."));
+    box.exec();
+}
+
+void ImageSaving::updatePendingSavesDialog() {
+    if (m_pendingSavesDialog)
+        m_pendingSavesDialog->setValue(m_pendingSavesDialog->maximum() - pendingSaves());
+    emit pendingSavesChanged();
+}
+
+void ImageSaving::warnIfPendingSaves() {
+    const int n = pendingSaves();
+    if (n <= 0) return;
+    delete m_pendingSavesDialog;
+    m_pendingSavesDialog = new QProgressDialog(
+        QCoreApplication::applicationName() + QStringLiteral(": ") + windowTr("Saving images..."),
+        windowTr("Cancel"), 0, n, m_window);
+    m_pendingSavesDialog->setCancelButton(nullptr);
+    m_pendingSavesDialog->setMinimumWidth(400);
+    m_pendingSavesDialog->setMinimumHeight(100);
+    m_pendingSavesDialog->exec();
+}
