@@ -33,6 +33,7 @@
 #include "OpenFileBrowserWidget.h"
 #include "OpenFileManager.h"
 #include "PageItemWidget.h"
+#include "PageLoading.h"
 #include "PresetFileSystemSynchronizer.h"
 #include "PresetManager.h"
 #include "QFileChecks.h"
@@ -225,16 +226,19 @@ void MainWindow::applyOptions() {
 void MainWindow::connectOpenFiles() {
     // Page display and preloading are queued: they run after every direct handler of a change.
     qRegisterMetaType<QList<SharedLmvImage>>("QList<SharedLmvImage>");
+    d->pages = new PageLoading(d->openFileManager, d->imageLoader, d->options, this);
+    connect(d->pages, &PageLoading::imageLoading, this, &MainWindow::followThumbnail);
+    connect(d->pages, &PageLoading::pageSettled, this, &MainWindow::onPageSettled);
     connect(d->openFileManager, &OpenFileManager::currentPageChanged, this, &MainWindow::showPage,
             Qt::QueuedConnection);
     connect(
-        d->openFileManager, &OpenFileManager::requestPreloadImages, this,
-        [this](QList<SharedLmvImage> images) { updatePreloadCache(images, true); },
+        d->openFileManager, &OpenFileManager::requestPreloadImages, d->pages,
+        [this](QList<SharedLmvImage> images) { d->pages->updatePreloadCache(images, true); },
         Qt::QueuedConnection);
     if (d->options->preload)
         connect(
-            this, &MainWindow::pageLoaded, this,
-            [this](QList<SharedLmvImage> images) { updatePreloadCache(images, false); },
+            this, &MainWindow::pageLoaded, d->pages,
+            [this](QList<SharedLmvImage> images) { d->pages->updatePreloadCache(images, false); },
             Qt::QueuedConnection);
 
     // The open-file browser, navigation and sync.
@@ -475,7 +479,7 @@ MainWindow::~MainWindow() {
     settings.setValue(QStringLiteral("WindowState"), saveState(0));
     disconnectCurrentImage();
     d->currentImage.reset();
-    d->loadedPageImages.clear();
+    d->pages->clear();
     // Children that hold images go before the registry their presets belong to.
     delete d->openFileManager;
     d->openFileManager = nullptr;

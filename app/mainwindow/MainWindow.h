@@ -118,7 +118,6 @@ signals:
 
 public slots:
     void showPage(QList<SharedLmvImage> images);
-    void updatePreloadCache(QList<SharedLmvImage> images, bool preloadOnlyPassedImages);
     void updateProgressIndicator(int iCur, int iTotal);
     void on_settingsChanged(bool moving);
     void on_settingsChanged();
@@ -329,7 +328,8 @@ private:
     QWidget* cropFrameCarrier() const;
     void onCropSettingsRequest(const CropSettings& settings, bool userTriggered);
     void updateSyncStates();
-    void finishPage(const QList<SharedLmvImage>& images);
+    // The loaded page is shown as loaded, or the current page shown again (PageLoading tells).
+    void onPageSettled(const QList<SharedLmvImage>& images, bool cancelled);
 
     // The window's state, shared by the files of the window (MainWindow_p.h).
     const std::unique_ptr<MainWindowPrivate> d;

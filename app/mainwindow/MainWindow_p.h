@@ -24,6 +24,7 @@ class JobOpening;
 class LookFile;
 class LookGroup;
 class OpenFileManager;
+class PageLoading;
 class PresetActions;
 class PresetFileSystemSynchronizer;
 class PresetManager;
@@ -83,9 +84,8 @@ struct MainWindowPrivate {
     CropPresetManager* cropPresetManager = nullptr;
     CropPresetFileSystemSynchronizer* cropPresetSynchronizer = nullptr;
 
-    // Pages and preloading.
-    QSet<SharedLmvImage> loadedPageImages;
-    bool pageLoading = false;
+    // Pages and preloading: the loading side is PageLoading's, the view's zoom the window's.
+    PageLoading* pages = nullptr;
     QMetaObject::Connection zoomConnection;
     QList<QAction*> zoomActions;
     WaitingSpinnerWidget* homeSpinner = nullptr;

@@ -195,8 +195,9 @@ void lmvApplyRetouch(uint8_t* region, int width, int height, int stride, int is1
 
     int64_t t0 = retouch::clocktick();
     LMVENGINE* engine = LMV_CreateEngine();
-    LMVPROFILE* profile =
-        LMV_Calc(&image, nullptr, engine, 48, -1, nullptr, nullptr, nullptr, 1, nullptr);
+    // The core analysis too: the exposure and black enhancement of the block need it.
+    LMVPROFILE* profile = LMV_Calc(&image, nullptr, engine, 48 | LMV_FEATURE_CORE, -1, nullptr,
+                                   nullptr, nullptr, 1, nullptr);
     int64_t t1 = retouch::clocktick();
     LMV_Apply(&image, engine, profile, &settings.block, nullptr, 100, nullptr);
     int64_t t2 = retouch::clocktick();

@@ -1,5 +1,6 @@
 #include "skinmask.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -201,6 +202,23 @@ int calcSkintype(const uint8_t* image, int width, int height, int stride, int b1
     return skintypeFromLab(v[0], v[2]);
 }
 
+// The face oval of the mesh in a face's small mask, grown by a twentieth of the face's length.
+static cv::Mat faceOvalMask(const float* lm, int width, int height,
+                            const retouch::CropScaleData& crop, int mw, int mh, float faceLength) {
+    static const int kOval[36] = {10,  338, 297, 332, 284, 251, 389, 356, 454, 323, 361, 288,
+                                  397, 365, 379, 378, 400, 377, 152, 148, 176, 149, 150, 136,
+                                  172, 58,  132, 93,  234, 127, 162, 21,  54,  103, 67,  109};
+    cv::Mat oval = cv::Mat::zeros(mh, mw, CV_8UC1);
+    std::vector<cv::Point> points;
+    for (int i : kOval)
+        points.emplace_back(int(crop.scale * (lm[3 * i] * float(width) - float(crop.left))),
+                            int(crop.scale * (lm[3 * i + 1] * float(height) - float(crop.top))));
+    cv::fillPoly(oval, std::vector<std::vector<cv::Point>>{points}, cv::Scalar(255));
+    const int side = std::max(3, int(faceLength * crop.scale / 20.0f) | 1);
+    cv::dilate(oval, oval, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(side, side)));
+    return oval;
+}
+
 cv::Mat allocSmallFaceSkinFeatureMask(const uint8_t* image, int width, int height, int stride,
                                       int b16bit, int bBGR, int hasAlpha, RetouchPrecalc* precalc,
                                       int face, int* maskWidth, int* maskHeight, int* x0, int* x1,
@@ -272,6 +290,8 @@ cv::Mat allocSmallFaceSkinFeatureMask(const uint8_t* image, int width, int heigh
               cv::morphologyDefaultBorderValue());
     cv::boxFilter(K, K, -1, cv::Size(k, k), cv::Point(-1, -1), true, cv::BORDER_REFLECT_101);
     cv::bitwise_and(F, K, F);
+    // Only the face: skin-coloured hair, neck, clothes or background round it stay out.
+    cv::bitwise_and(F, faceOvalMask(lm, width, height, crop, mw, mh, scaleOfFace), F);
     *x0 = x;
     *x1 = x + w;
     *y0 = y;

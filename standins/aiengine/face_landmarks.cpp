@@ -35,8 +35,9 @@ struct Predictor {
     bool loaded = false;
 };
 
+// Made once and never destroyed: detections on other threads may still run at exit.
 const Predictor& predictor() {
-    static Predictor p;
+    static Predictor& p = *new Predictor;
     static std::once_flag once;
     std::call_once(once, [] {
         const std::string path = landmarkModelPath();
@@ -70,7 +71,7 @@ struct Cascade {
 };
 
 Cascade& cascade() {
-    static Cascade c;
+    static Cascade& c = *new Cascade;
     static std::once_flag once;
     std::call_once(once, [] {
         for (const char* dir : kCascadeDirs) {
@@ -186,6 +187,10 @@ std::string landmarkModelPath() {
         if (access(path.c_str(), R_OK) == 0) return path;
     }
     return std::string();
+}
+
+bool canDetect() {
+    return landmarkModelPresent() || cascade().loaded;
 }
 
 bool landmarkModelPresent() {

@@ -20,6 +20,8 @@ struct Face {
     std::vector<cv::Point2f> points;  // 68 landmarks, or empty without the predictor
 };
 
+// True when faces can be searched at all: the predictor's file or OpenCV's cascade is there.
+bool canDetect();
 // True when the shape predictor's file is there (cheap: nothing is read).
 bool landmarkModelPresent();
 // True when the shape predictor's file was found and read (the first call loads it and, when

@@ -1,49 +1,25 @@
-// Our face-beautification kit: cascade face detection on the luma plane, a small per-face
-// analysis, and mild skin smoothing and eye brightening inside the face boxes.
+// Our face-beautification kit: faces and their landmarks on the luma plane (the face finder
+// of our AI engine), a small per-face analysis, and the corrections inside each face.
 #include "sfb_kit.h"
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
 #include <opencv2/imgproc.hpp>
-#include <opencv2/objdetect.hpp>
 #include <string>
-#include <tuple>
 #include <vector>
+
+#include "face_landmarks.h"
 
 namespace {
 
-const char* const kCascadeDirs[] = {
-    "/usr/share/opencv4/haarcascades", "/usr/share/opencv/haarcascades",
-    "/usr/local/share/opencv4/haarcascades", "/usr/local/share/opencv/haarcascades"};
-
-// Longest side on which faces are searched; larger pictures are reduced first.
-constexpr int kDetectSide = 800;
-
 struct Engine : SFB_ENGINE {
-    std::mutex mutex;  // the classifiers are used by one call at a time
-    bool cascadesTried = false;
-    bool haveFaces = false;
-    bool haveEyes = false;
-    cv::CascadeClassifier faceCascade;
-    cv::CascadeClassifier eyeCascade;
+    std::mutex mutex;  // one detection at a time
 };
-
-bool loadCascade(cv::CascadeClassifier* c, const char* name) {
-    std::vector<std::string> dirs;
-    if (const char* env = std::getenv("SFB_CASCADE_DIR")) dirs.emplace_back(env);
-    for (const char* d : kCascadeDirs) dirs.emplace_back(d);
-    for (const std::string& d : dirs) {
-        try {
-            if (c->load(d + "/" + name)) return true;
-        } catch (const cv::Exception&) {
-        }
-    }
-    return false;
-}
 
 bool validImage(const GT_IMAGE* image) {
     if (!image || image->format != GT_FORMAT_YUV420_P3 || image->width <= 0 || image->height <= 0)
@@ -99,35 +75,45 @@ void freeFaceSet(SFB_ENGINE*, SFB_FACE* set, int32_t count) {
     freeSet(set, count);
 }
 
-// Two eyes inside the upper part of a face box, image-left first; false when not both found.
-bool findEyes(Engine* e, const cv::Mat& luma, const cv::Rect& box, cv::Point* left,
-              cv::Point* right) {
-    if (!e->haveEyes) return false;
-    const cv::Rect upper(box.x, box.y + box.height / 8, box.width, box.height * 9 / 20);
-    const cv::Rect area = upper & cv::Rect(0, 0, luma.cols, luma.rows);
-    if (area.width < 12 || area.height < 8) return false;
-    std::vector<cv::Rect> found;
-    e->eyeCascade.detectMultiScale(
-        luma(area), found, 1.1, 3, 0,
-        cv::Size(std::max(6, box.width / 10), std::max(6, box.width / 10)));
-    const cv::Rect* best[2] = {nullptr, nullptr};  // largest in the left and right halves
-    const int mid = area.width / 2;
-    // The detector's order follows its threads: equal areas are told apart by position, so the
-    // same picture always gives the same eyes.
-    auto before = [](const cv::Rect& a, const cv::Rect& b) {
-        return std::make_tuple(a.area(), -a.x, -a.y, -a.width) >
-               std::make_tuple(b.area(), -b.x, -b.y, -b.width);
-    };
-    for (const cv::Rect& r : found) {
-        const int side = (r.x + r.width / 2) < mid ? 0 : 1;
-        if (!best[side] || before(r, *best[side])) best[side] = &r;
+// The kit keeps a face's 68 landmarks as its feature points, starting with the jaw's middle so
+// that points 12 to 17 are the eye on the picture's left and 18 to 23 the other eye.
+constexpr int kPointShift = 24;
+
+int32_t* packPoints(const std::vector<cv::Point2f>& landmarks) {
+    auto* points = static_cast<int32_t*>(std::malloc(2 * lmvfaces::kLandmarks * sizeof(int32_t)));
+    if (!points) return nullptr;
+    for (int i = 0; i < lmvfaces::kLandmarks; ++i) {
+        const cv::Point2f& p = landmarks[size_t((i + kPointShift) % lmvfaces::kLandmarks)];
+        points[2 * i] = static_cast<int32_t>(std::lround(p.x));
+        points[2 * i + 1] = static_cast<int32_t>(std::lround(p.y));
     }
-    if (!best[0] || !best[1]) return false;
-    *left = cv::Point(area.x + best[0]->x + best[0]->width / 2,
-                      area.y + best[0]->y + best[0]->height / 2);
-    *right = cv::Point(area.x + best[1]->x + best[1]->width / 2,
-                       area.y + best[1]->y + best[1]->height / 2);
-    return true;
+    return points;
+}
+
+// The 68 landmarks of a face's feature points; empty when it has none.
+std::vector<cv::Point2f> landmarksOf(const SFB_FACE& f) {
+    std::vector<cv::Point2f> landmarks;
+    if (!f.points || f.pointCount != lmvfaces::kLandmarks) return landmarks;
+    landmarks.resize(lmvfaces::kLandmarks);
+    for (int i = 0; i < lmvfaces::kLandmarks; ++i)
+        landmarks[size_t((i + kPointShift) % lmvfaces::kLandmarks)] =
+            cv::Point2f(float(f.points[2 * i]), float(f.points[2 * i + 1]));
+    return landmarks;
+}
+
+// Eyes, mouth point and roll angle of a record from its landmarks.
+void fillFromLandmarks(SFB_FACE* f, const std::vector<cv::Point2f>& landmarks) {
+    const cv::Point2f left = lmvfaces::leftEyeCentre(landmarks);
+    const cv::Point2f right = lmvfaces::rightEyeCentre(landmarks);
+    f->eye1x = static_cast<int32_t>(std::lround(left.x));
+    f->eye1y = static_cast<int32_t>(std::lround(left.y));
+    f->eye2x = static_cast<int32_t>(std::lround(right.x));
+    f->eye2y = static_cast<int32_t>(std::lround(right.y));
+    const cv::Point2f mouth = (landmarks[48] + landmarks[54]) * 0.5f;
+    f->pointX = static_cast<int32_t>(std::lround(mouth.x));
+    f->pointY = static_cast<int32_t>(std::lround(mouth.y));
+    const double a = std::atan2(double(left.y - right.y), double(right.x - left.x));
+    f->word20 = static_cast<int32_t>(-a * 180.0 / M_PI);
 }
 
 int32_t detect(SFB_ENGINE* engine, GT_IMAGE* image, SFB_FACE** set, int32_t* count) {
@@ -136,52 +122,25 @@ int32_t detect(SFB_ENGINE* engine, GT_IMAGE* image, SFB_FACE** set, int32_t* cou
     *count = 0;
     auto* e = static_cast<Engine*>(engine);
     std::lock_guard<std::mutex> lock(e->mutex);
-    if (!e->cascadesTried) {
-        e->cascadesTried = true;
-        e->haveFaces = loadCascade(&e->faceCascade, "haarcascade_frontalface_alt2.xml");
-        e->haveEyes = loadCascade(&e->eyeCascade, "haarcascade_eye.xml");
-    }
-    if (!e->haveFaces) return SFB_ERR_NO_DETECTOR;
+    if (!lmvfaces::canDetect()) return SFB_ERR_NO_DETECTOR;
     try {
-        const cv::Mat luma = lumaOf(image);
-        const int longer = std::max(image->width, image->height);
-        const double scale = longer > kDetectSide ? double(kDetectSide) / longer : 1.0;
-        cv::Mat small;
-        if (scale < 1.0)
-            cv::resize(luma, small, cv::Size(), scale, scale, cv::INTER_AREA);
-        else
-            small = luma;
-        cv::Mat equalised;
-        cv::equalizeHist(small, equalised);
-        const int minSide = std::max(20, std::min(small.cols, small.rows) / 16);
-        std::vector<cv::Rect> found;
-        e->faceCascade.detectMultiScale(equalised, found, 1.1, 3, 0, cv::Size(minSide, minSide));
+        const std::vector<lmvfaces::Face> found = lmvfaces::detectFaces(lumaOf(image));
         if (found.empty()) return SFB_NO_FACE;
-        // In reading order: the detector's own order follows its threads.
-        std::sort(found.begin(), found.end(), [](const cv::Rect& a, const cv::Rect& b) {
-            return std::make_tuple(a.y, a.x, a.height, a.width) <
-                   std::make_tuple(b.y, b.x, b.height, b.width);
-        });
         auto* out = static_cast<SFB_FACE*>(std::calloc(found.size(), sizeof(SFB_FACE)));
         if (!out) return SFB_ERR_MEMORY;
         for (size_t i = 0; i < found.size(); ++i) {
-            const cv::Rect& r = found[i];
             SFB_FACE& f = out[i];
             f.id = static_cast<int32_t>(i + 1);
-            f.x = static_cast<int32_t>(r.x / scale);
-            f.y = static_cast<int32_t>(r.y / scale);
-            f.width = static_cast<int32_t>(r.width / scale);
-            f.height = static_cast<int32_t>(r.height / scale);
-            f.pointX = f.x + f.width / 2;  // the mouth, estimated
+            f.x = found[i].box.x;
+            f.y = found[i].box.y;
+            f.width = found[i].box.width;
+            f.height = found[i].box.height;
+            f.pointX = f.x + f.width / 2;  // the mouth, estimated until landmarks say
             f.pointY = f.y + f.height * 39 / 50;
-            cv::Point left, right;
-            if (findEyes(e, luma, cv::Rect(f.x, f.y, f.width, f.height), &left, &right)) {
-                f.eye1x = left.x;
-                f.eye1y = left.y;
-                f.eye2x = right.x;
-                f.eye2y = right.y;
-                const double a = std::atan2(double(left.y - right.y), double(right.x - left.x));
-                f.word20 = static_cast<int32_t>(-a * 180.0 / M_PI);
+            if (found[i].points.size() == size_t(lmvfaces::kLandmarks)) {
+                fillFromLandmarks(&f, found[i].points);
+                f.points = packPoints(found[i].points);
+                f.pointCount = f.points ? lmvfaces::kLandmarks : 0;
             }
         }
         *set = out;
@@ -194,10 +153,43 @@ int32_t detect(SFB_ENGINE* engine, GT_IMAGE* image, SFB_FACE** set, int32_t* cou
     }
 }
 
+// Landmarks for a face placed by its eyes: the predictor in the box the detector would give,
+// then moved so that its eye centres are the given ones.
+void placeLandmarks(const cv::Mat& luma, SFB_FACE* f) {
+    if (f->eye1x == 0 && f->eye1y == 0) return;
+    if (f->eye2x == 0 && f->eye2y == 0) return;
+    const cv::Point2f left(float(f->eye1x), float(f->eye1y)),
+        right(float(f->eye2x), float(f->eye2y));
+    std::vector<cv::Point2f> landmarks;
+    if (!lmvfaces::landmarksInBox(luma, lmvfaces::boxFromEyes(left, right), &landmarks)) return;
+    const cv::Point2f l = lmvfaces::leftEyeCentre(landmarks),
+                      r = lmvfaces::rightEyeCentre(landmarks);
+    // Similarity taking (l, r) to (left, right), as complex numbers: z -> left + k (z - l).
+    const std::complex<float> k = std::complex<float>(right.x - left.x, right.y - left.y) /
+                                  std::complex<float>(r.x - l.x, r.y - l.y);
+    for (cv::Point2f& p : landmarks) {
+        const std::complex<float> z = k * std::complex<float>(p.x - l.x, p.y - l.y);
+        p = cv::Point2f(left.x + z.real(), left.y + z.imag());
+    }
+    std::free(f->points);
+    f->points = packPoints(landmarks);
+    f->pointCount = f->points ? lmvfaces::kLandmarks : 0;
+}
+
+// Checks that every face box meets the image and gives faces placed by hand their landmarks.
 int32_t analyze(SFB_ENGINE* engine, GT_IMAGE* image, SFB_FACE* set, int32_t count) {
     if (!engine || !validImage(image) || !set || count <= 0) return SFB_ERR_ARGUMENT;
     for (int32_t i = 0; i < count; ++i)
         if (faceBox(set[i], image).area() <= 0) return SFB_ERR_ARGUMENT;
+    try {
+        const cv::Mat luma = lumaOf(image);
+        for (int32_t i = 0; i < count; ++i)
+            if (set[i].pointCount != lmvfaces::kLandmarks) placeLandmarks(luma, &set[i]);
+    } catch (const cv::Exception&) {
+        return SFB_ERR_ARGUMENT;
+    } catch (const std::bad_alloc&) {
+        return SFB_ERR_MEMORY;
+    }
     return SFB_OK;
 }
 

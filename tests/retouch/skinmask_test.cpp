@@ -79,8 +79,9 @@ TEST(SkinMask, LargeFaceIsSegmentedWithinItsRegion) {
     EXPECT_EQ(smallRect, roi);
     EXPECT_EQ(small.size(), roi.size());         // below 257 on a side: not reduced
     EXPECT_NEAR(faceScale, 120.0f, 0.5f);        // forehead to chin in picture pixels
-    EXPECT_EQ(small.at<uint8_t>(160, 40), 255);  // below the ear band and the eye
+    EXPECT_EQ(small.at<uint8_t>(133, 60), 255);  // the cheek, below the ear band and the eye
     EXPECT_EQ(small.at<uint8_t>(108, 140), 0);
+    EXPECT_EQ(small.at<uint8_t>(160, 40), 0);  // bright, in the region but outside the face
 }
 
 TEST(SkinMask, SixteenBitBlueFirstAndAlphaPicturesAreSegmentedAsTheirRgbCopy) {

@@ -1,0 +1,164 @@
+#include "PageLoading.h"
+
+#include <QDebug>
+
+#include "Futures.h"
+#include "ImageLoader.h"
+#include "OpenFileManager.h"
+#include "Startup.h"
+
+PageLoading::PageLoading(OpenFileManager* files, ImageLoader* loader,
+                         const MainWindowOptions* options, QObject* parent)
+    : QObject(parent), m_files(files), m_loader(loader), m_options(options) {}
+
+bool PageLoading::begin() {
+    if (m_pageLoading) {
+        qDebug() << "pageLoading=true, numPendingLoads=" << m_loader->numPendingLoads();
+        return false;
+    }
+    m_pageLoading = true;
+    return true;
+}
+
+void PageLoading::load(const QList<SharedLmvImage>& images) {
+    QList<QFuture<void>> loads{Futures::finished()};
+    const int maxPending = m_loader->maxPendingPriority();
+    const int base = maxPending >= 1001 ? maxPending + 1 : 1000;
+    const int n = images.size();
+    for (int i = 0; i < n; ++i) {
+        const SharedLmvImage& image = images.at(i);
+        image->setVisibilityStatus(LmvImage::ShownLoading);
+        image->setLoadPriority(n + base - i);
+        emit imageLoading(image);
+        loads.append(m_loader->loadForDisplay(image));
+    }
+
+    // A cancelled load still settles the page.
+    auto settle = [this, images](bool cancelled) {
+        m_loadedPageImages = QSet<SharedLmvImage>(images.begin(), images.end());
+        m_pageLoading = false;
+        emit pageSettled(images, cancelled);
+    };
+    Futures::onSettled(
+        Futures::whenAllSettled(loads, this), this,
+        [settle](const QFuture<void>&) { settle(false); }, [settle] { settle(true); });
+}
+
+void PageLoading::clear() {
+    m_loadedPageImages.clear();
+}
+
+QList<SharedLmvImage> PageLoading::imagesToPreload(const QList<SharedLmvImage>& images) const {
+    QList<SharedLmvImage> result;
+    const QList<SharedLmvImage> open = m_files->images();
+    const int n = open.size();
+    if (n == 0 || images.isEmpty()) return result;
+    const int i = open.indexOf(images.last());
+    int budget = m_options->preloadSizeRatio * (m_options->multiPageView ? 6 : 1);
+    for (int step = 1; step < n + 1; ++step) {
+        const int position = ((i + step) % n + n) % n;
+        if (position == i) break;
+        const SharedLmvImage& image = open.at(position);
+        if (result.contains(image) || budget <= 0) break;
+        result.append(image);
+        --budget;
+    }
+    return result;
+}
+
+void PageLoading::updatePreloadCache(const QList<SharedLmvImage>& images,
+                                     bool preloadOnlyPassedImages) {
+    if (m_pageLoading || m_loader->numPendingLoads() > 0) return;
+    const QList<SharedLmvImage> preload =
+        preloadOnlyPassedImages ? images : imagesToPreload(images);
+    const QList<SharedLmvImage> cached = m_loader->imagesInCache();
+    int numPreloaded = cached.size();
+    qDebug() << "numPreloaded=" << numPreloaded;
+    const QList<SharedLmvImage> page = m_files->imagesOnCurrentPage();
+    const QList<SharedLmvImage> open = m_files->images();
+
+    QSet<SharedLmvImage> lowRes(cached.begin(), cached.end());
+    for (const SharedLmvImage& image : page) lowRes.remove(image);
+    for (const SharedLmvImage& image : preload) lowRes.remove(image);
+    int numPreloadedFull = 0;
+    QSet<SharedLmvImage> fullRes;
+    for (const SharedLmvImage& image : cached) {
+        if (!image->availableImages().testFlag(LmvImage::FullResOriginal)) continue;
+        ++numPreloadedFull;
+        if (!page.contains(image)) {
+            fullRes.insert(image);
+            lowRes.remove(image);
+        }
+    }
+    qDebug() << "numPreloadedFull=" << numPreloadedFull;
+
+    QList<QFuture<void>> unloads{Futures::finished()};
+    for (const SharedLmvImage& image : open) {
+        if (page.contains(image)) continue;
+        image->setShouldComputeFullRes(false);
+        image->setVisibilityStatus(LmvImage::Hidden);
+    }
+    for (const SharedLmvImage& image : cached) {
+        if (open.contains(image)) continue;
+        unloads.append(m_loader->unloadForDisplay(image));
+        if (fullRes.contains(image))
+            --numPreloadedFull;
+        else
+            --numPreloaded;
+    }
+    const int maxFull = m_options->preloadFullLimit;
+    if (numPreloadedFull > maxFull) {
+        for (const SharedLmvImage& image : open) {
+            if (numPreloadedFull <= maxFull / 2) break;
+            if (!fullRes.contains(image) || m_loadedPageImages.contains(image)) continue;
+            unloads.append(m_loader->unloadForDisplay(image));
+            qDebug() << "UNLOAD FULL=" << image->filePath();
+            --numPreloadedFull;
+        }
+    }
+    const int maxLow = m_options->preloadLowLimit;
+    if (numPreloaded > maxLow) {
+        const QList<SharedLmvImage> visible = m_files->imagesVisibleOnFilmstrip();
+        for (const SharedLmvImage& image : open) {
+            if (numPreloaded <= maxLow / 2) break;
+            if (!lowRes.contains(image) || m_loadedPageImages.contains(image) ||
+                visible.contains(image))
+                continue;
+            unloads.append(m_loader->unloadForDisplay(image));
+            qDebug() << "UNLOAD LOW=" << image->filePath();
+            --numPreloaded;
+        }
+    }
+
+    Futures::onSettled(
+        Futures::whenAllSettled(unloads, this), this,
+        [this, images, preload](const QFuture<void>&) {
+            QList<QFuture<void>> loads{Futures::finished()};
+            for (int i = 0; i < preload.size(); ++i) preload.at(i)->setLoadPriority(500 - i);
+            for (const SharedLmvImage& image : preload) {
+                image->setVisibilityStatus(LmvImage::ShownLoading);
+                emit imageLoading(image);
+                loads.append(m_loader->loadForDisplay(image));
+            }
+            Futures::onSettled(
+                Futures::whenAllSettled(loads, this), this,
+                [this, images](const QFuture<void>&) {
+                    for (const SharedLmvImage& image : images)
+                        image->setVisibilityStatus(LmvImage::ShownLoaded);
+                    const QList<SharedLmvImage> visible = m_files->imagesVisibleOnFilmstrip();
+                    const QList<SharedLmvImage> inCache = m_loader->imagesInCache();
+                    for (const SharedLmvImage& image : visible) {
+                        if (!inCache.contains(image)) {
+                            updatePreloadCache(visible, true);
+                            return;
+                        }
+                    }
+                },
+                [] {});
+        },
+        [] {});
+}
+
+void PageLoading::cancelPreloading() {
+    for (const SharedLmvImage& image : m_files->images()) m_loader->unloadForDisplay(image);
+}

@@ -1,0 +1,59 @@
+// PageLoading: the loading side of the window's pages. It loads a page's images for display, one
+// page at a time (the first image of the page first), remembers the page whose loads settled, and
+// keeps the loader's cache around it: the images after the page preloaded, and images away from
+// it unloaded once the cache holds more full- or low-resolution images than the options allow.
+// It owns that state and tells the window by signals which image it loads (the film strip
+// follows it) and when a page's loads have settled.
+#ifndef KESTRUM_PAGELOADING_H
+#define KESTRUM_PAGELOADING_H
+
+#include <QList>
+#include <QObject>
+#include <QSet>
+
+#include "LmvImage.h"
+
+class ImageLoader;
+class OpenFileManager;
+struct MainWindowOptions;
+
+class PageLoading : public QObject {
+    Q_OBJECT
+public:
+    // The open files, the loader and the options are the window's.
+    PageLoading(OpenFileManager* files, ImageLoader* loader, const MainWindowOptions* options,
+                QObject* parent);
+
+    // Marks a page as loading; false while another page loads (that one is not started).
+    bool begin();
+    // Loads the page's images for display, the first with the highest priority; pageSettled
+    // follows once every load has ended.
+    void load(const QList<SharedLmvImage>& images);
+    // Forgets the loaded page.
+    void clear();
+
+    // The images to preload after the page whose images are given.
+    QList<SharedLmvImage> imagesToPreload(const QList<SharedLmvImage>& images) const;
+    // Preloads what follows the page (or just the given images) and trims the cache; nothing
+    // while a page or any other load is pending.
+    void updatePreloadCache(const QList<SharedLmvImage>& images, bool preloadOnlyPassedImages);
+    // Unloads every open image.
+    void cancelPreloading();
+
+signals:
+    // An image starts loading for display or preloading.
+    void imageLoading(SharedLmvImage image);
+    // The page's loads have ended, cancelled when one of them was; the page counts as loaded and
+    // the next page may load.
+    void pageSettled(QList<SharedLmvImage> images, bool cancelled);
+
+private:
+    OpenFileManager* m_files;
+    ImageLoader* m_loader;
+    const MainWindowOptions* m_options;
+    // The page whose loads settled last, and whether a page loads now.
+    QSet<SharedLmvImage> m_loadedPageImages;
+    bool m_pageLoading = false;
+};
+
+#endif
