@@ -181,12 +181,19 @@ bool readJpegSteps(JpegRead& st, FILE* f, int64_t fileSize, BenchImage& image, i
     jpeg_start_decompress(&cinfo);
     image.width = static_cast<int>(cinfo.output_width);
     image.height = static_cast<int>(cinfo.output_height);
-    // Allocating may throw; the caller catches it after the state is released.
-    image.rgb.assign(static_cast<size_t>(image.width) * image.height * 3, 0);
+    // Reserving may throw; the caller catches it after the state is released. Rows are added
+    // as they are decoded (within the reserved room), so a file whose data ends early, such as
+    // a small arithmetic-coded one declaring a big picture, costs only the rows it held.
+    const size_t rowBytes = static_cast<size_t>(image.width) * 3;
+    image.rgb.reserve(rowBytes * image.height);
     while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row =
-            image.rgb.data() + static_cast<size_t>(cinfo.output_scanline) * image.width * 3;
+        image.rgb.resize(rowBytes * (cinfo.output_scanline + 1));
+        JSAMPROW row = image.rgb.data() + static_cast<size_t>(cinfo.output_scanline) * rowBytes;
         jpeg_read_scanlines(&cinfo, &row, 1);
+        if (readpolicy::jpegDataEndedEarly(&cinfo)) {
+            error = "the file is truncated";
+            return false;
+        }
     }
     jpeg_finish_decompress(&cinfo);
     return true;

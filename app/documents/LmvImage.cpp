@@ -457,8 +457,10 @@ std::function<LmvImage::ThumbnailImages()> LmvImage::thumbnailRenderer() {
         ThumbnailImages out;
         out.thumbnail = renderBox(preview, model, Environment::thumbnailSize(),
                                   Environment::squareThumbnailsInFilmStrip(), dpr);
-        out.preview =
-            renderBox(preview, model, QSize(1000000, Environment::previewHeight()), false, dpr);
+        // The crop's shape up to 16 times wider than high: a picture a few pixels high would
+        // otherwise take hundreds of megabytes for its hover preview.
+        const int height = Environment::previewHeight();
+        out.preview = renderBox(preview, model, QSize(16 * height, height), false, dpr);
         out.generation = generation;
         return out;
     };

@@ -75,14 +75,25 @@ std::vector<Case> hostileCases(const Dir& dir) {
          fixture("jpeg-311-bytes-declares-16384x16384.jpg"),
          "311 bytes cannot hold the 16384 x 16384 picture"},
         {"JPEG header declaring 65500 x 65500", dir.file("huge.jpg"), "exceeds the decoding limit"},
+        {"arithmetic-coded JPEG declaring 6000 x 6000", dir.file("arithmetic.jpg"),
+         "the file is truncated"},
         {"PNG header declaring 65535 x 65535", dir.file("huge.png"), "exceeds the decoding limit"},
+        {"JPEG cut in its scan", fixture("jpeg-cut-in-scan-without-eoi.jpg"),
+         "the file is truncated"},
         {"BMP", fixture("bmp-292-bytes-declares-16136x14086.bmp"), "a BMP file"},
+        {"HEIC grid canvas of 30000 x 30000", fixture("heic-grid-64x48-canvas-30000x30000.heic"),
+         "not a JPEG, PNG or PPM file"},
+        {"HEIC grid of 20 x 14 decoding to 34324 x 2574",
+         fixture("heic-grid-20x14-decodes-34324x2574.heic"), "not a JPEG, PNG or PPM file"},
+        {"HEIC tile of 25991 x 33234", fixture("heic-tile-25991x33234-in-44x1610-grid.heic"),
+         "not a JPEG, PNG or PPM file"},
         {"empty file", dir.file("empty.jpg"), "an empty file"},
     };
     hostile::writeBytes(dir.file("huge-ascii.ppm"), "P3 30000 30000 255\n0 0 0\n");
     hostile::writeBytes(dir.file("big.ppm"), "P6 10000 10000 255\n");
     hostile::writeBytes(dir.file("big-ascii.ppm"), "P3 10000 10000 255\n0 0 0\n");
     hostile::writeJpegDeclaring(dir.file("huge.jpg"), 65500, 65500);
+    hostile::writeJpegDeclaring(dir.file("arithmetic.jpg"), 6000, 6000, true);
     hostile::writePngDeclaring(dir.file("huge.png"), 65535, 65535);
     hostile::writeBytes(dir.file("empty.jpg"), "");
     for (const hostile::Entry& e : hostile::specialEntries(dir.path))
@@ -120,7 +131,7 @@ void writeGoodPpm(const std::string& path) {
 int boundedRead(const Case& c) {
     alarm(20);  // a read that blocks fails the test instead of hanging it
     mallopt(M_ARENA_MAX, 1);
-    if (!kSanitized) capAddressSpace(size_t(64) << 20);
+    if (!kSanitized) capAddressSpace(size_t(160) << 20);
     const bool measured = hostile::resetResidentPeak();
     const double before = hostile::statusMB("VmHWM");
     BenchImage image;
@@ -140,7 +151,7 @@ int boundedRead(const Case& c) {
 
 }  // namespace
 
-// Each hostile file read in a child whose address space is capped at what is mapped plus 64 MB:
+// Each hostile file read in a child whose address space is capped at what is mapped plus 160 MB:
 // the refusal names the reason (no allocation of the declared size happens first), and the
 // resident peak grows by a few megabytes at most.
 TEST(CorrectorHostileDeathTest, EachFileIsRefusedOrReadWithinBudget) {

@@ -252,3 +252,25 @@ TEST_F(ThumbsCache, TasksOutliveTheOpenFileList) {
     EXPECT_TRUE(QPixmapCache::find(key(path), &thumb)) << "the row was visible when it ran";
     Environment::aspectsCache.remove(key(path));
 }
+
+// A picture many times wider than high gets a hover preview at most 16 times wider than high:
+// a 4000 x 2 picture does not ask for a preview hundreds of thousands of pixels wide.
+TEST_F(ThumbsCache, AThinPicturesPreviewStaysSmall) {
+    const QString path = dir.filePath("thin.png");
+    QImage thin(4000, 2, QImage::Format_RGB888);
+    thin.fill(qRgb(90, 120, 150));
+    ASSERT_TRUE(thin.save(path));
+    files.addFiles({path}, true, false);
+    const SharedLmvImage image = files.images().first();
+    ImageLoader loader(true);
+    const QFuture<void> shown = loader.loadForDisplay(image);
+    ASSERT_TRUE(waitUntil([&] { return shown.isFinished(); }));
+    ASSERT_EQ(image->loadStatus(), LmvImage::Synced);
+    const auto render = image->thumbnailRenderer();
+    ASSERT_TRUE(render);
+    const LmvImage::ThumbnailImages made = render();
+    const qreal dpr = made.preview.devicePixelRatio();
+    EXPECT_LE(made.preview.width(), qRound(16 * Environment::previewHeight() * dpr));
+    EXPECT_GE(made.preview.height(), 1);
+    EXPECT_FALSE(made.thumbnail.isNull());
+}

@@ -120,4 +120,14 @@ TEST(PlatformBinding, ResizedCopyForAIKeepsTheAspectWhenAsked) {
         ASSERT_EQ(platform->CopyImageResizedForAI(&t, true, 224, c.keepAspect), 0);
         EXPECT_NEAR(buffer[size_t(t.height / 2) * t.stride + 3 * size_t(t.bytesPerPixel)], 120, 2);
     }
+    // A picture one pixel wide (a 336-byte file) asks for a copy at most 16 times longer than
+    // wide, not for 224 x 229152 pixels.
+    ASSERT_EQ(platform->LoadImageFromPath(LMV_TEST_DATA_DIR "/malformed/png-336-bytes-1x65535.png",
+                                          nullptr, 1024, nullptr, nullptr, nullptr, nullptr),
+              0);
+    LMVImageTransfer thin;
+    std::memset(&thin, 0, sizeof thin);
+    ASSERT_EQ(platform->CopyImageResizedForAI(&thin, true, 224, true), 0);
+    EXPECT_EQ(thin.width, 224);
+    EXPECT_EQ(thin.height, 224 * 16);
 }

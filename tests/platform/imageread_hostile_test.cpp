@@ -87,13 +87,31 @@ std::vector<Case> hostileCases(const QTemporaryDir& dir) {
          "unsupported image type"},
         {"HEIC grid canvas of 30000 x 30000", fixture("heic-grid-64x48-canvas-30000x30000.heic"),
          "30000 x 30000"},
+        {"HEIC grid of 20 x 14 decoding to 34324 x 2574",
+         fixture("heic-grid-20x14-decodes-34324x2574.heic"),
+         "the grid's size is not the declared size"},
+        {"HEIC tile of 25991 x 33234 in a 44 x 1610 grid",
+         fixture("heic-tile-25991x33234-in-44x1610-grid.heic"),
+         "the grid's size is not the declared size"},
+        {"HEIC tile of 25991 x 33234 in a 64 x 48 grid",
+         fixture("heic-tile-25991x33234-in-64x48-grid.heic"), "Security limit exceeded"},
+        {"JPEG scan cut short before its end marker", fixture("jpeg-scan-cut-short-with-eoi.jpg"),
+         "Corrupt JPEG data"},
+        {"JPEG cut in its scan", fixture("jpeg-cut-in-scan-without-eoi.jpg"),
+         "the file is truncated"},
         {"JPEG header declaring 65500 x 65500", d + "/huge.jpg", "exceeds the decoding limit"},
+        {"arithmetic-coded JPEG declaring 6000 x 6000", d + "/arithmetic.jpg",
+         "the file is truncated"},
         {"PNG header declaring 65535 x 65535", d + "/huge.png", "exceeds the decoding limit"},
+        {"TIFF of 110 bytes declaring 12000 x 12000", d + "/short.tif",
+         "110 bytes cannot hold the 12000 x 12000 picture"},
         {"empty file", d + "/empty.jpg", "empty"},
         {"link to a JPEG", d + "/link.jpg", "", 8, 8},
     };
     hostile::writeJpegDeclaring(d + "/huge.jpg", 65500, 65500);
+    hostile::writeJpegDeclaring(d + "/arithmetic.jpg", 6000, 6000, true);
     hostile::writePngDeclaring(d + "/huge.png", 65535, 65535);
+    hostile::writeTiffDeclaring(d + "/short.tif", 12000, 12000);
     hostile::writeBytes(d + "/empty.jpg", "");
     hostile::writeJpegDeclaring(d + "/small.jpg", 8, 8);
     EXPECT_EQ(::symlink((d + "/small.jpg").c_str(), (d + "/link.jpg").c_str()), 0);

@@ -54,9 +54,10 @@ inline void writeBytes(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
 }
 
-// A baseline JPEG of 8 x 8 pixels whose frame header declares width x height: a few hundred
-// bytes that claim a huge picture.
-inline bool writeJpegDeclaring(const std::string& path, int width, int height) {
+// A JPEG of 8 x 8 pixels (baseline, or arithmetic-coded) whose frame header declares width x
+// height: a few hundred bytes that claim a huge picture.
+inline bool writeJpegDeclaring(const std::string& path, int width, int height,
+                               bool arithmetic = false) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
     jpeg_compress_struct c;
@@ -69,6 +70,7 @@ inline bool writeJpegDeclaring(const std::string& path, int width, int height) {
     c.input_components = 3;
     c.in_color_space = JCS_RGB;
     jpeg_set_defaults(&c);
+    c.arith_code = arithmetic ? TRUE : FALSE;
     jpeg_start_compress(&c, TRUE);
     unsigned char row[8 * 3] = {0};
     for (int y = 0; y < 8; ++y) {
@@ -80,7 +82,7 @@ inline bool writeJpegDeclaring(const std::string& path, int width, int height) {
     std::fclose(f);
     std::ifstream in(path, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t sof = bytes.find("\xFF\xC0");
+    const size_t sof = bytes.find(arithmetic ? "\xFF\xC9" : "\xFF\xC0");
     if (sof == std::string::npos || sof + 9 > bytes.size()) return false;
     bytes[sof + 5] = char(height >> 8);
     bytes[sof + 6] = char(height & 0xFF);
@@ -102,6 +104,37 @@ inline void writePngDeclaring(const std::string& path, uint32_t width, uint32_t 
     };
     const std::string ihdr = be32(width) + be32(height) + std::string("\x08\x02\x00\x00\x00", 5);
     writeBytes(path, std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IEND", ""));
+}
+
+// An uncompressed RGB TIFF of one strip declaring width x height pixels, whose strip the file
+// does not hold: a few dozen bytes that claim a big picture.
+inline void writeTiffDeclaring(const std::string& path, uint32_t width, uint32_t height) {
+    std::string bytes("II*\0\x08\0\0\0", 8);
+    auto u16 = [&bytes](unsigned v) { bytes += std::string{char(v & 0xFF), char(v >> 8)}; };
+    auto u32 = [&](uint32_t v) {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    };
+    const struct {
+        unsigned tag, type;
+        uint32_t value;
+    } entries[] = {
+        {256, 4, width}, {257, 4, height}, {258, 3, 8},      {262, 3, 2},
+        {273, 4, 200},   {277, 3, 3},      {278, 4, height}, {279, 4, width * 3 * height}};
+    u16(sizeof entries / sizeof entries[0]);
+    for (const auto& e : entries) {
+        u16(e.tag);
+        u16(e.type);
+        u32(1);
+        if (e.type == 3) {
+            u16(e.value);
+            u16(0);
+        } else {
+            u32(e.value);
+        }
+    }
+    u32(0);
+    writeBytes(path, bytes);
 }
 
 // Resets the process's peak resident size, so that VmHWM measures from here; false where the

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <QtGlobal>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -311,7 +312,11 @@ int LMVPlatformImpl::CopyImageResizedForAIFrom(const LMVImageTransfer* source,
     if (!m_entries.LMV_Resize || preview.width < 1 || preview.height < 1) return -1;
     int width = size, height = size;
     if (keepAspect) {
-        const double ratio = double(preview.width) / double(preview.height);
+        // The longer side grows with the aspect, up to 16 times the model's size: a picture of
+        // 1 x 65535 pixels would otherwise ask for hundreds of megabytes.
+        constexpr double kMaxAspect = 16;
+        const double ratio = std::min(
+            std::max(double(preview.width) / double(preview.height), 1 / kMaxAspect), kMaxAspect);
         if (ratio > 1)
             width = int(size * ratio);
         else

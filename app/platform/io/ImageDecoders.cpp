@@ -97,6 +97,24 @@ static Result allocatePixels(DecodedImage& out, int width, int height, int bits,
     return ok();
 }
 
+// Reserves the pixels of a picture without touching them; the rows are added as they are
+// decoded, so a file whose data ends early costs only the rows it held.
+static Result reservePixels(DecodedImage& out, int width, int height, int bits, int components) {
+    if (!sizeAllowed(width, height)) return tooLarge(width, height);
+    out.width = width;
+    out.height = height;
+    out.bitsPerComponent = bits;
+    out.components = components;
+    out.bytesPerRow = size_t(width) * size_t(components) * size_t(bits / 8);
+    try {
+        out.pixels.clear();
+        out.pixels.reserve(out.bytesPerRow * size_t(height));
+    } catch (const std::bad_alloc&) {
+        return fail(Status::NoMemory, "not enough memory to decode the image");
+    }
+    return ok();
+}
+
 // ---------------------------------------------------------------------------------------------
 // JPEG
 
@@ -237,13 +255,18 @@ static Result decodeJpegSteps(JpegState& st, int previewMaxDim, DecodedImage& ou
                 for (unsigned i = 0; i < n; ++i)
                     rows[i] = st.strip.data() + size_t(done + i) * out.bytesPerRow;
                 jpeg_read_scanlines(&cinfo, rows, n);
+                if (readpolicy::jpegDataEndedEarly(&cinfo))
+                    return fail(Status::Corrupt,
+                                "JPEG data cannot be decoded: the file is truncated");
             }
             sink->rows(y0, int(count), st.strip.data(), out.bytesPerRow);
         }
         jpeg_finish_decompress(&cinfo);
         return ok();
     }
-    alloc = allocatePixels(out, int(cinfo.output_width), int(cinfo.output_height), 8, 4);
+    // Arithmetic-coded data has no lower bound per block, so a small file may declare a big
+    // picture: its rows are added as they come.
+    alloc = reservePixels(out, int(cinfo.output_width), int(cinfo.output_height), 8, 4);
     if (alloc.status != Status::Ok) {
         jpeg_abort_decompress(&cinfo);
         return alloc;
@@ -251,9 +274,13 @@ static Result decodeJpegSteps(JpegState& st, int previewMaxDim, DecodedImage& ou
     JSAMPROW rows[16];
     while (cinfo.output_scanline < cinfo.output_height) {
         unsigned count = std::min<unsigned>(16, cinfo.output_height - cinfo.output_scanline);
+        // Within the reserved capacity: nothing is allocated or moved.
+        out.pixels.resize(size_t(cinfo.output_scanline + count) * out.bytesPerRow);
         for (unsigned i = 0; i < count; ++i)
             rows[i] = out.pixels.data() + size_t(cinfo.output_scanline + i) * out.bytesPerRow;
         jpeg_read_scanlines(&cinfo, rows, count);
+        if (readpolicy::jpegDataEndedEarly(&cinfo))
+            return fail(Status::Corrupt, "JPEG data cannot be decoded: the file is truncated");
     }
     jpeg_finish_decompress(&cinfo);
     return ok();
@@ -399,6 +426,31 @@ struct TiffCloser {
 
 }  // namespace
 
+// Every strip or tile of the directory must lie in the file, and uncompressed ones must hold the
+// samples the directory declares, so a few bytes declaring a big picture are refused before it
+// is allocated.
+static bool tiffDataFits(TIFF* tif, uint32_t height, uint16_t planar, uint16_t spp,
+                         int64_t fileSize) {
+    const bool tiled = TIFFIsTiled(tif) != 0;
+    const uint32_t count = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    const uint64_t size = uint64_t(fileSize);
+    uint64_t total = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        int error = 0;
+        const uint64_t offset = TIFFGetStrileOffsetWithErr(tif, i, &error);
+        const uint64_t bytes = TIFFGetStrileByteCountWithErr(tif, i, &error);
+        if (error || offset > size || bytes > size - offset) return false;
+        total += bytes;
+    }
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    if (compression != COMPRESSION_NONE) return true;
+    const uint64_t planes = planar == PLANARCONFIG_SEPARATE ? spp : 1;
+    const uint64_t needed = tiled ? uint64_t(TIFFTileSize64(tif)) * count
+                                  : uint64_t(TIFFVStripSize64(tif, height)) * planes;
+    return total >= needed;
+}
+
 static Result decodeTiffRGBA(TIFF* tif, DecodedImage& out, std::string& message) {
     char emsg[1024] = {0};
     if (!TIFFRGBAImageOK(tif, emsg))
@@ -430,7 +482,8 @@ Result decodeTiff(const std::string& path, DecodedImage& out) {
     TIFFOpenOptionsSetMaxSingleMemAlloc(opts, tmsize_t(readpolicy::kMaxCodecBytes));
     out.typeIdentifier = "public.tiff";
     std::string why;
-    const int fd = filecheck::openRegular(path, &why);
+    int64_t fileSize = 0;
+    const int fd = filecheck::openRegular(path, &why, &fileSize);
     if (fd < 0) {
         TIFFOpenOptionsFree(opts);
         return fail(Status::OpenFailed, path + ": " + why);
@@ -465,6 +518,9 @@ Result decodeTiff(const std::string& path, DecodedImage& out) {
     if (spp > 16)
         return fail(Status::Unsupported, "unsupported TIFF layout: too many samples per pixel");
     if (!sizeAllowed(width, height)) return tooLarge(width, height);
+    if (!tiffDataFits(tif.get(), height, planar, spp, fileSize))
+        return fail(Status::Corrupt, "TIFF data cannot be decoded: " +
+                                         readpolicy::truncatedText(fileSize, width, height));
 
     uint32_t iccLength = 0;
     void* icc = nullptr;

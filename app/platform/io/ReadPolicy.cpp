@@ -35,16 +35,16 @@ bool refuse(std::string* why, std::string text) {
     return false;
 }
 
-std::string truncatedText(int64_t fileSize, int64_t width, int64_t height) {
-    return "the file is truncated: " + std::to_string(fileSize) + " bytes cannot hold the " +
-           std::to_string(width) + " x " + std::to_string(height) + " picture it declares";
-}
-
 }  // namespace
 
 bool sizeAllowed(int64_t width, int64_t height) {
     return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide &&
            width * height <= kMaxPixels;
+}
+
+std::string truncatedText(int64_t fileSize, int64_t width, int64_t height) {
+    return "the file is truncated: " + std::to_string(fileSize) + " bytes cannot hold the " +
+           std::to_string(width) + " x " + std::to_string(height) + " picture it declares";
 }
 
 std::string tooLargeText(int64_t width, int64_t height) {
@@ -151,6 +151,14 @@ bool jpegWarningRefuses(int messageCode, bool* truncated) {
         default:
             return false;
     }
+}
+
+bool jpegDataEndedEarly(jpeg_decompress_struct* cinfo) {
+    // A file of several scans is read whole before its first row.
+    if (cinfo->unread_marker != JPEG_EOI || jpeg_has_multiple_scans(cinfo)) return false;
+    // The decoder reads ahead into the last rows of blocks and keeps one row of them back.
+    const unsigned rowsOfBlocks = unsigned(cinfo->max_v_samp_factor * cinfo->min_DCT_scaled_size);
+    return cinfo->output_scanline + 3 * rowsOfBlocks < cinfo->output_height;
 }
 
 bool jpegDataCanHold(const jpeg_decompress_struct* cinfo, int64_t fileSize, std::string* why) {

@@ -29,6 +29,8 @@ constexpr int64_t kMaxCodecBytes = kMaxPixels * 8;
 bool sizeAllowed(int64_t width, int64_t height);
 // The refusal of a picture whose size is not allowed.
 std::string tooLargeText(int64_t width, int64_t height);
+// The refusal of a file too short for the picture it declares.
+std::string truncatedText(int64_t fileSize, int64_t width, int64_t height);
 
 // libpng's limits: the picture's sides, the size of one chunk and how many ancillary chunks
 // are kept; text chunks (tEXt, zTXt, iTXt), which no reader uses, are skipped unread.
@@ -50,6 +52,12 @@ bool jpegWarningRefuses(int messageCode, bool* truncated = nullptr);
 // After jpeg_read_header: false when a Huffman-coded file of `fileSize` bytes is too short for
 // the blocks of the picture it declares (each block takes at least one bit in any scan).
 bool jpegDataCanHold(const jpeg_decompress_struct* cinfo, int64_t fileSize, std::string* why);
+
+// During the scanlines of a single-scan file: true when its data already ended (the decoder met
+// the end-of-image marker) with more than the last few rows still to come. Arithmetic-coded
+// data then reads as zeros without a warning, so a small file would come out as a big picture
+// of its missing part.
+bool jpegDataEndedEarly(jpeg_decompress_struct* cinfo);
 
 // What a BMP's headers declare.
 struct BmpLayout {
