@@ -6,9 +6,11 @@
 #include <malloc.h>
 #endif
 
+#include <QCoreApplication>
 #include <QDataStream>
 #include <QDebug>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileOpenEvent>
@@ -354,4 +356,12 @@ void KestrumStartup::stopDisplayProfileMonitor() {
 
 void KestrumStartup::finalUpload() {
     if (m_uploader) m_uploader->uploadNowBlocking(kFinalUploadMs);
+}
+
+void KestrumStartup::deliverPostedEvents() {
+    // A delivered event may release objects that post or deleteLater in their turn.
+    for (int round = 0; round < 4; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
