@@ -370,9 +370,6 @@ private:
         spinUntil([&] { return openFileManager()->images().isEmpty(); }, 600000);
         result("job_save_ms", clock.elapsed());
         printStages("job_save");
-        // The finished save task is released by an event: let it arrive before quitting.
-        if (!qEnvironmentVariableIsSet("LMV_WINDOW_BENCH_NO_WAIT"))
-            spinUntil([] { return false; }, 300);
     }
 
     qint64 m_shownAt = 0;
