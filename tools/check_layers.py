@@ -119,11 +119,11 @@ class Graph:
         bad = []
         for source, dest, path, line, target in self.edges:
             if self.rank[dest] > self.rank[source]:
-                bad.append((path, line, f"{target} climbs from {source} (rank "
+                bad.append((path, line, f"includes {target}: climbs from {source} (rank "
                             f"{self.rank[source]}) to {dest} (rank {self.rank[dest]})"))
             elif self.rank[dest] == self.rank[source]:
-                bad.append((path, line, f"{target} crosses sideways from {source} to its peer "
-                            f"{dest} (rank {self.rank[dest]})"))
+                bad.append((path, line, f"includes {target}: crosses sideways from {source} "
+                            f"to its peer {dest} (rank {self.rank[dest]})"))
         return bad
 
 

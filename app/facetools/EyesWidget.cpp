@@ -33,7 +33,7 @@ EyesWidget::EyesWidget(QWidget* parent) : ParameterPanel(parent), m_ui(new Ui::E
     setupShowButton(QStringLiteral("ShowEyesTool"), showAction(this, QStringLiteral("E")),
                     ui.toolHeaderWidget->getShowButton(), true);
     setupChangedConnections();
-    setupSliderDefaults();
+    setupBindings();
 }
 
 EyesWidget::~EyesWidget() = default;
@@ -60,57 +60,39 @@ void EyesWidget::setupChangedConnections() {
         report);
 }
 
-void EyesWidget::setupSliderDefaults() {
-    const LMVParams& d = LMV::DEFAULT_PARAMS;
-    m_ui->enhanceSlider->setDefault(d.fbEyeEnhance);
-    m_ui->enlargeSlider->setDefault(d.fbEyeEnlarge);
-    m_ui->darkCirclesSlider->setDefault(d.fbEyeCircles);
-    m_ui->catchlightsSlider->setDefault(d.fbCatchlight);
+void EyesWidget::setupBindings() {
+    const Ui::EyesWidgetForm& ui = *m_ui;
+    bindings()
+        .bind(ui.toolHeaderWidget->getEnablerButton(), &LMVParams::bGroupEyes)
+        .bind(ui.autoRedeyeCheckBox, &LMVParams::redeye)
+        .bind(ui.enhanceCheckBox, &LMVParams::fbEyeEnhanceOn)
+        .bind(ui.enhanceSpinBox, ui.enhanceSlider, &LMVParams::fbEyeEnhance)
+        .storedWhile(&LMVParams::fbEyeEnhanceOn)
+        .bind(ui.enlargeCheckBox, &LMVParams::fbEyeEnlargeOn)
+        .bind(ui.enlargeSpinBox, ui.enlargeSlider, &LMVParams::fbEyeEnlarge)
+        .storedWhile(&LMVParams::fbEyeEnlargeOn)
+        .bind(ui.darkCirclesCheckBox, &LMVParams::fbEyeCirclesOn)
+        .bind(ui.darkCirclesSpinBox, ui.darkCirclesSlider, &LMVParams::fbEyeCircles)
+        .storedWhile(&LMVParams::fbEyeCirclesOn)
+        .bind(ui.catchlightsCheckBox, &LMVParams::fbCatchlightOn)
+        .bind(ui.catchlightsSpinBox, ui.catchlightsSlider, &LMVParams::fbCatchlight)
+        .storedWhile(&LMVParams::fbCatchlightOn)
+        // The light shapes stand for 1, 2, ...
+        .bind(ui.catchlightsComboBox, &LMVParams::fbCatchlightMode, 1)
+        .storedWhile(&LMVParams::fbCatchlightOn);
+    bindings().setDefaults(LMV::DEFAULT_PARAMS);
 }
 
 void EyesWidget::fillParams(QLMVParams* params) {
     if (!params || !params->params || params->count() < 1) return;
-    const Ui::EyesWidgetForm& ui = *m_ui;
-    LMVParams& p = params->params[0];
-    p.bGroupEyes = ui.toolHeaderWidget->getEnablerButton()->isChecked();
-    p.redeye = ui.autoRedeyeCheckBox->isChecked() ? 1 : 0;
-    p.fbEyeEnhanceOn = ui.enhanceCheckBox->isChecked();
-    if (p.fbEyeEnhanceOn) p.fbEyeEnhance = ui.enhanceSpinBox->value();
-    p.fbEyeEnlargeOn = ui.enlargeCheckBox->isChecked();
-    if (p.fbEyeEnlargeOn) p.fbEyeEnlarge = ui.enlargeSpinBox->value();
-    p.fbEyeCirclesOn = ui.darkCirclesCheckBox->isChecked();
-    if (p.fbEyeCirclesOn) p.fbEyeCircles = ui.darkCirclesSpinBox->value();
-    p.fbCatchlightOn = ui.catchlightsCheckBox->isChecked();
-    if (p.fbCatchlightOn) {
-        p.fbCatchlight = ui.catchlightsSpinBox->value();
-        // A stored light shape without an entry stays as stored.
-        if (ui.catchlightsComboBox->currentIndex() >= 0)
-            p.fbCatchlightMode = ui.catchlightsComboBox->currentIndex() + 1;
-    }
+    bindings().fill(params->params[0]);
 }
 
 void EyesWidget::readParams(const QLMVParams* params) {
     const bool wasBlocked = blockSignals(true);
     if (params && params->params && params->count() > 0) {
-        Ui::EyesWidgetForm& ui = *m_ui;
-        const LMVParams& p = params->params[0];
-        ui.toolHeaderWidget->getEnablerButton()->setChecked(p.bGroupEyes);
-        ui.autoRedeyeCheckBox->setChecked(p.redeye != 0);
-        ui.enhanceCheckBox->setChecked(p.fbEyeEnhanceOn);
-        ui.enhanceSpinBox->setValue(p.fbEyeEnhance);
-        ui.enhanceSlider->setValue(p.fbEyeEnhance);
-        ui.enlargeCheckBox->setChecked(p.fbEyeEnlargeOn);
-        ui.enlargeSpinBox->setValue(p.fbEyeEnlarge);
-        ui.enlargeSlider->setValue(p.fbEyeEnlarge);
-        ui.darkCirclesCheckBox->setChecked(p.fbEyeCirclesOn);
-        ui.darkCirclesSpinBox->setValue(p.fbEyeCircles);
-        ui.darkCirclesSlider->setValue(p.fbEyeCircles);
-        ui.catchlightsCheckBox->setChecked(p.fbCatchlightOn);
-        ui.catchlightsSpinBox->setValue(p.fbCatchlight);
-        ui.catchlightsSlider->setValue(p.fbCatchlight);
-        ui.catchlightsComboBox->setCurrentIndex(
-            entryIndex(ui.catchlightsComboBox, p.fbCatchlightMode - 1));
-        setRetouchingEnabled(p.bComplexionAdjustment);
+        bindings().read(params->params[0]);
+        setRetouchingEnabled(params->params[0].bComplexionAdjustment);
     }
     blockSignals(wasBlocked);
 }

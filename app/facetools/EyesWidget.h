@@ -26,7 +26,7 @@ public:
 private:
     void populateVisualComboBox();
     void setupChangedConnections();
-    void setupSliderDefaults();
+    void setupBindings();
 
     std::unique_ptr<Ui::EyesWidgetForm> m_ui;
 };

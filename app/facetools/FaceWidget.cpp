@@ -46,7 +46,7 @@ FaceWidget::FaceWidget(QWidget* parent) : ParameterPanel(parent), m_ui(new Ui::F
     setupShowButton(QStringLiteral("ShowFaceTool"), showAction(this, QStringLiteral("F")),
                     ui.toolHeaderWidget->getShowButton(), true);
     setupChangedConnections();
-    setupSliderDefaults();
+    setupBindings();
 }
 
 FaceWidget::~FaceWidget() = default;
@@ -74,68 +74,49 @@ void FaceWidget::setupChangedConnections() {
         report);
 }
 
-void FaceWidget::setupSliderDefaults() {
-    const LMVParams& d = LMV::DEFAULT_PARAMS;
-    m_ui->contouringSlider->setDefault(d.fbFaceSlim);
-    m_ui->whiteningSlider->setDefault(d.fbTeeth);
-    m_ui->sharpeningSlider->setDefault(d.fbLipSharp);
-    m_ui->depthAndVolumeSlider->setDefault(d.fbDepthVolume);
+void FaceWidget::setupBindings() {
+    const Ui::FaceWidgetForm& ui = *m_ui;
+    bindings()
+        .bind(ui.toolHeaderWidget->getEnablerButton(), &LMVParams::bGroupFace)
+        .bind(ui.contouringCheckBox, &LMVParams::fbFaceSlimOn)
+        .bind(ui.contouringSpinBox, ui.contouringSlider, &LMVParams::fbFaceSlim)
+        .storedWhile(&LMVParams::fbFaceSlimOn)
+        .bind(ui.whiteningCheckBox, &LMVParams::fbTeethOn)
+        .bind(ui.whiteningSpinBox, ui.whiteningSlider, &LMVParams::fbTeeth)
+        .storedWhile(&LMVParams::fbTeethOn)
+        .bind(ui.sharpeningCheckBox, &LMVParams::fbLipSharpOn)
+        .bind(ui.sharpeningSpinBox, ui.sharpeningSlider, &LMVParams::fbLipSharp)
+        .storedWhile(&LMVParams::fbLipSharpOn)
+        .bind(ui.sharpeningTypeComboBox, &LMVParams::fbLipSharpType)
+        .storedWhile(&LMVParams::fbLipSharpOn)
+        .bind(ui.depthAndVolumeCheckBox, &LMVParams::fbDepthVolumeOn)
+        .bind(ui.depthAndVolumeSpinBox, ui.depthAndVolumeSlider, &LMVParams::fbDepthVolume)
+        .storedWhile(&LMVParams::fbDepthVolumeOn)
+        // The face light rows (hidden) keep no slider defaults.
+        .bind(ui.facelightCheckBox, &LMVParams::bPortraitLight)
+        .bind(ui.facelightSpinBox, ui.facelightSlider, &LMVParams::iPortraitLight)
+        .storedWhile(&LMVParams::bPortraitLight)
+        .noSliderDefault()
+        .bind(ui.facelightDepthSpinBox, ui.facelightDepthSlider, &LMVParams::iPortraitLightDepth)
+        .storedWhile(&LMVParams::bPortraitLight)
+        .noSliderDefault()
+        .bind(ui.facelightFeatherSpinBox, ui.facelightFeatherSlider,
+              &LMVParams::iPortraitLightFeather)
+        .storedWhile(&LMVParams::bPortraitLight)
+        .noSliderDefault();
+    bindings().setDefaults(LMV::DEFAULT_PARAMS);
 }
 
 void FaceWidget::fillParams(QLMVParams* params) {
     if (!params || !params->params || params->count() < 1) return;
-    const Ui::FaceWidgetForm& ui = *m_ui;
-    LMVParams& p = params->params[0];
-    p.bGroupFace = ui.toolHeaderWidget->getEnablerButton()->isChecked();
-    p.fbFaceSlimOn = ui.contouringCheckBox->isChecked();
-    if (p.fbFaceSlimOn) p.fbFaceSlim = ui.contouringSpinBox->value();
-    p.fbTeethOn = ui.whiteningCheckBox->isChecked();
-    if (p.fbTeethOn) p.fbTeeth = ui.whiteningSpinBox->value();
-    p.fbLipSharpOn = ui.sharpeningCheckBox->isChecked();
-    if (p.fbLipSharpOn) {
-        p.fbLipSharp = ui.sharpeningSpinBox->value();
-        // A stored type without an entry stays as stored.
-        if (ui.sharpeningTypeComboBox->currentIndex() >= 0)
-            p.fbLipSharpType = ui.sharpeningTypeComboBox->currentIndex();
-    }
-    p.fbDepthVolumeOn = ui.depthAndVolumeCheckBox->isChecked();
-    if (p.fbDepthVolumeOn) p.fbDepthVolume = ui.depthAndVolumeSpinBox->value();
-    p.bPortraitLight = ui.facelightCheckBox->isChecked();
-    if (p.bPortraitLight) {
-        p.iPortraitLight = ui.facelightSpinBox->value();
-        p.iPortraitLightDepth = ui.facelightDepthSpinBox->value();
-        p.iPortraitLightFeather = ui.facelightFeatherSpinBox->value();
-    }
+    bindings().fill(params->params[0]);
 }
 
 void FaceWidget::readParams(const QLMVParams* params) {
     const bool wasBlocked = blockSignals(true);
     if (params && params->params && params->count() > 0) {
-        Ui::FaceWidgetForm& ui = *m_ui;
-        const LMVParams& p = params->params[0];
-        ui.toolHeaderWidget->getEnablerButton()->setChecked(p.bGroupFace);
-        ui.contouringCheckBox->setChecked(p.fbFaceSlimOn);
-        ui.contouringSpinBox->setValue(p.fbFaceSlim);
-        ui.contouringSlider->setValue(p.fbFaceSlim);
-        ui.whiteningCheckBox->setChecked(p.fbTeethOn);
-        ui.whiteningSpinBox->setValue(p.fbTeeth);
-        ui.whiteningSlider->setValue(p.fbTeeth);
-        ui.sharpeningCheckBox->setChecked(p.fbLipSharpOn);
-        ui.sharpeningSpinBox->setValue(p.fbLipSharp);
-        ui.sharpeningSlider->setValue(p.fbLipSharp);
-        ui.sharpeningTypeComboBox->setCurrentIndex(
-            entryIndex(ui.sharpeningTypeComboBox, p.fbLipSharpType));
-        ui.depthAndVolumeCheckBox->setChecked(p.fbDepthVolumeOn);
-        ui.depthAndVolumeSpinBox->setValue(p.fbDepthVolume);
-        ui.depthAndVolumeSlider->setValue(p.fbDepthVolume);
-        ui.facelightCheckBox->setChecked(p.bPortraitLight);
-        ui.facelightSlider->setValue(p.iPortraitLight);
-        ui.facelightSpinBox->setValue(p.iPortraitLight);
-        ui.facelightDepthSlider->setValue(p.iPortraitLightDepth);
-        ui.facelightDepthSpinBox->setValue(p.iPortraitLightDepth);
-        ui.facelightFeatherSlider->setValue(p.iPortraitLightFeather);
-        ui.facelightFeatherSpinBox->setValue(p.iPortraitLightFeather);
-        setRetouchingEnabled(p.bComplexionAdjustment);
+        bindings().read(params->params[0]);
+        setRetouchingEnabled(params->params[0].bComplexionAdjustment);
     }
     blockSignals(wasBlocked);
 }

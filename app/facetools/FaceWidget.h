@@ -27,7 +27,7 @@ public:
 private:
     void populateVisualComboBox();
     void setupChangedConnections();
-    void setupSliderDefaults();
+    void setupBindings();
 
     std::unique_ptr<Ui::FaceWidgetForm> m_ui;
 };

@@ -42,9 +42,15 @@ MakeupWidget::MakeupWidget(QWidget* parent)
     setupShowButton(QStringLiteral("ShowMakeupTool"), showAction(this, QStringLiteral("M")),
                     ui.toolHeaderWidget->getShowButton(), true);
     setupChangedConnections();
-    const LMVParams& d = LMV::DEFAULT_PARAMS;
-    ui.toningSlider->setDefault(d.fbSkinToning);
-    ui.blushSlider->setDefault(d.fbBlush);
+    bindings()
+        .bind(ui.toolHeaderWidget->getEnablerButton(), &LMVParams::bGroupMakeup)
+        .bind(ui.toningCheckBox, &LMVParams::fbSkinToningOn)
+        .bind(ui.toningSpinBox, ui.toningSlider, &LMVParams::fbSkinToning)
+        .storedFromSlider()
+        .bind(ui.areaComboBox, &LMVParams::fbSkinToningMode)
+        .bind(ui.blushCheckBox, &LMVParams::fbBlushOn)
+        .bind(ui.blushSpinBox, ui.blushSlider, &LMVParams::fbBlush);
+    bindings().setDefaults(LMV::DEFAULT_PARAMS);
 
     m_presetManager = new ToolPresetManager(ToolWidgetType::Makeup, QStringLiteral("Makeup"),
                                             QStringLiteral("makeup"), *this, this);
@@ -134,16 +140,10 @@ void MakeupWidget::fillParams(QLMVParams* params) {
     if (!params || !params->params || params->count() < 1) return;
     const Ui::MakeupWidgetForm& ui = *m_ui;
     LMVParams& p = params->params[0];
-    p.bGroupMakeup = ui.toolHeaderWidget->getEnablerButton()->isChecked();
-    p.fbSkinToningOn = ui.toningCheckBox->isChecked();
-    p.fbSkinToning = ui.toningSlider->value();
-    // A stored area without an entry stays as stored.
-    if (ui.areaComboBox->currentIndex() >= 0) p.fbSkinToningMode = ui.areaComboBox->currentIndex();
+    bindings().fill(p);
     const int row = ui.skinSampler->currentRow();
     p.fbSkinToningType = row < 0 ? m_unpickedToningType : row;
     p.colorSkinToning = m_skinToningColor.rgb();
-    p.fbBlushOn = ui.blushCheckBox->isChecked();
-    p.fbBlush = ui.blushSpinBox->value();
     p.colorBlush = m_blushColor.rgb();
 }
 
@@ -152,11 +152,7 @@ void MakeupWidget::readParams(const QLMVParams* params) {
     if (params && params->params && params->count() > 0) {
         Ui::MakeupWidgetForm& ui = *m_ui;
         const LMVParams& p = params->params[0];
-        ui.toolHeaderWidget->getEnablerButton()->setChecked(p.bGroupMakeup);
-        ui.toningCheckBox->setChecked(p.fbSkinToningOn);
-        ui.toningSpinBox->setValue(p.fbSkinToning);
-        ui.toningSlider->setValue(p.fbSkinToning);
-        ui.areaComboBox->setCurrentIndex(entryIndex(ui.areaComboBox, p.fbSkinToningMode));
+        bindings().read(p);
         // Swatch rows show the swatch's own colour; the custom row and a type without a swatch
         // show the stored colour, and a type without a swatch is written back as stored.
         const int type = p.fbSkinToningType;
@@ -170,9 +166,6 @@ void MakeupWidget::readParams(const QLMVParams* params) {
             ui.skinSampler->setCurrentColor(m_skinToningColor);
         }
         ui.skinHsv->setCurrentColor(m_skinToningColor);
-        ui.blushCheckBox->setChecked(p.fbBlushOn);
-        ui.blushSpinBox->setValue(p.fbBlush);
-        ui.blushSlider->setValue(p.fbBlush);
         m_blushColor = QColor::fromRgb(p.colorBlush);
         ui.blushSampler->setCurrentColor(m_blushColor);
         ui.blushHsv->setCurrentColor(m_blushColor);

@@ -107,9 +107,19 @@ SkinToolWidget::SkinToolWidget(QWidget* parent)
     for (SpinBoxWrapper* spin : {ui.lutStrengthSpinBox, ui.skinExposureSpinBox})
         connect(spin, qOverload<int, bool>(&SpinBoxWrapper::valueChanged), this,
                 [this](int value, bool) { onChangeTorvekTool(value); });
-    const LMVParams& d = LMV::DEFAULT_PARAMS;
-    ui.skinDepthBiasSlider->setDefault(d.skinDepth);
-    ui.infraredSlider->setDefault(qRound(d.skinToneScale * 100));
+    bindings()
+        .bind(ui.toolHeaderWidget->getEnablerButton(), &LMVParams::bGroupSkintone)
+        .bind(ui.AiSkinToneCheckBox, &LMVParams::bSkintone)
+        .bind(ui.AiSkinToneSpinBox, ui.AiSkinToneSlider, &LMVParams::iSkintoneAutoStrength)
+        .storedFromSlider()
+        .storedWhile(&LMVParams::bSkintone)
+        .noSliderDefault()
+        .bind(ui.skinDepthBiasCheckBox, &LMVParams::skinDepthOn)
+        .bind(ui.skinDepthSpinBox, ui.skinDepthBiasSlider, &LMVParams::skinDepth)
+        .storedWhile(&LMVParams::skinDepthOn);
+    bindings().setDefaults(LMV::DEFAULT_PARAMS);
+    // The infrared strength rounds as qRound does, in single precision.
+    ui.infraredSlider->setDefault(qRound(LMV::DEFAULT_PARAMS.skinToneScale * 100));
 
     ui.skin_tone_slider->setEnabled(true);
     ui.skin_tone_slider->setRange(0, 10);
@@ -209,10 +219,7 @@ void SkinToolWidget::readParams(const QLMVParams* params) {
     const bool wasBlocked = blockSignals(true);
     const bool sliderBlocked = ui.skin_tone_slider->blockSignals(true);
     const LMVParams& p = params->params[0];
-    ui.toolHeaderWidget->getEnablerButton()->setChecked(p.bGroupSkintone);
-    ui.AiSkinToneCheckBox->setChecked(p.bSkintone);
-    ui.AiSkinToneSlider->setValue(p.iSkintoneAutoStrength);
-    ui.AiSkinToneSpinBox->setValue(p.iSkintoneAutoStrength);
+    bindings().read(p);
     ui.SkinToneAutoOn->setChecked(p.bSkintoneAuto);
     ui.SkinToneAutoOff->setChecked(!p.bSkintoneAuto);
     if (p.bSkintoneAuto) {
@@ -230,9 +237,6 @@ void SkinToolWidget::readParams(const QLMVParams* params) {
     const int scale = qRound(p.skinToneScale * 100);
     ui.infraredSpinBox->setValue(scale);
     ui.infraredSlider->setValue(scale);
-    ui.skinDepthBiasCheckBox->setChecked(p.skinDepthOn);
-    ui.skinDepthSpinBox->setValue(p.skinDepth);
-    ui.skinDepthBiasSlider->setValue(p.skinDepth);
     if (QAbstractButton* bias = m_biasGroup->button(p.skinDepthBias)) bias->setChecked(true);
     ui.detectedSkinToneLabel->setText(skinToneName(ui.skin_tone_slider->value()));
     ui.skin_tone_slider->blockSignals(sliderBlocked);
@@ -243,10 +247,8 @@ void SkinToolWidget::fillParams(QLMVParams* params) {
     if (!params || !params->params || params->count() < 1 || !m_image) return;
     const Ui::SkinToolWidgetForm& ui = *m_ui;
     LMVParams& p = params->params[0];
-    p.bGroupSkintone = ui.toolHeaderWidget->getEnablerButton()->isChecked();
-    p.bSkintone = ui.AiSkinToneCheckBox->isChecked();
+    bindings().fill(p);
     if (p.bSkintone) {
-        p.iSkintoneAutoStrength = ui.AiSkinToneSlider->value();
         if (ui.SkinToneAutoOn->isChecked()) {
             p.bSkintoneAuto = true;
             // Another photo's class is never written: while the image loads the type stays.
@@ -259,11 +261,7 @@ void SkinToolWidget::fillParams(QLMVParams* params) {
             p.iSkintoneStrengthLut = ui.lutStrengthSlider->value();
         }
     }
-    p.skinDepthOn = ui.skinDepthBiasCheckBox->isChecked();
-    if (p.skinDepthOn) {
-        p.skinDepth = ui.skinDepthSpinBox->value();
-        if (m_biasGroup->checkedId() != -1) p.skinDepthBias = m_biasGroup->checkedId();
-    }
+    if (p.skinDepthOn && m_biasGroup->checkedId() != -1) p.skinDepthBias = m_biasGroup->checkedId();
     p.skinToneCorrectionOn = ui.infraredCheckBox->isChecked();
     if (p.skinToneCorrectionOn) p.skinToneScale = ui.infraredSpinBox->value() / 100.0f;
 }

@@ -36,10 +36,22 @@ SkinWidget::SkinWidget(QWidget* parent) : ParameterPanel(parent), m_ui(new Ui::S
                   {ui.areaComboBox, ui.typeComboBox}, report);
     reportValues(this, {ui.smoothSlider, ui.blemishSlider, ui.shineSlider},
                  {ui.smoothSpinBox, ui.blemishSpinBox, ui.shineSpinBox}, report);
-    const LMVParams& d = LMV::DEFAULT_PARAMS;
-    ui.smoothSlider->setDefault(d.fbSmooth);
-    ui.blemishSlider->setDefault(d.fbBlemish);
-    ui.shineSlider->setDefault(d.fbDeflash);
+    bindings()
+        .bind(ui.toolHeaderWidget->getEnablerButton(), &LMVParams::bGroupSkin)
+        .bind(ui.smoothCheckBox, &LMVParams::fbSmoothOn)
+        .bind(ui.smoothSpinBox, ui.smoothSlider, &LMVParams::fbSmooth)
+        .storedWhile(&LMVParams::fbSmoothOn)
+        .bind(ui.areaComboBox, &LMVParams::fbSmoothMode)
+        .storedWhile(&LMVParams::fbSmoothOn)
+        .bind(ui.typeComboBox, &LMVParams::fbSmoothType)
+        .storedWhile(&LMVParams::fbSmoothOn)
+        .bind(ui.blemishCheckBox, &LMVParams::fbBlemishOn)
+        .bind(ui.blemishSpinBox, ui.blemishSlider, &LMVParams::fbBlemish)
+        .storedWhile(&LMVParams::fbBlemishOn)
+        .bind(ui.shineCheckBox, &LMVParams::fbDeflashOn)
+        .bind(ui.shineSpinBox, ui.shineSlider, &LMVParams::fbDeflash)
+        .storedWhile(&LMVParams::fbDeflashOn);
+    bindings().setDefaults(LMV::DEFAULT_PARAMS);
 }
 
 SkinWidget::~SkinWidget() = default;
@@ -60,40 +72,14 @@ void SkinWidget::pressOnKeyboard() {
 
 void SkinWidget::fillParams(QLMVParams* params) {
     if (!params || !params->params || params->count() < 1) return;
-    const Ui::SkinWidgetForm& ui = *m_ui;
-    LMVParams& p = params->params[0];
-    p.bGroupSkin = ui.toolHeaderWidget->getEnablerButton()->isChecked();
-    p.fbSmoothOn = ui.smoothCheckBox->isChecked();
-    if (p.fbSmoothOn) {
-        p.fbSmooth = ui.smoothSpinBox->value();
-        // A stored area or type without an entry stays as stored.
-        if (ui.areaComboBox->currentIndex() >= 0) p.fbSmoothMode = ui.areaComboBox->currentIndex();
-        if (ui.typeComboBox->currentIndex() >= 0) p.fbSmoothType = ui.typeComboBox->currentIndex();
-    }
-    p.fbBlemishOn = ui.blemishCheckBox->isChecked();
-    if (p.fbBlemishOn) p.fbBlemish = ui.blemishSpinBox->value();
-    p.fbDeflashOn = ui.shineCheckBox->isChecked();
-    if (p.fbDeflashOn) p.fbDeflash = ui.shineSpinBox->value();
+    bindings().fill(params->params[0]);
 }
 
 void SkinWidget::readParams(const QLMVParams* params) {
     const bool wasBlocked = blockSignals(true);
     if (params && params->params && params->count() > 0) {
-        Ui::SkinWidgetForm& ui = *m_ui;
-        const LMVParams& p = params->params[0];
-        ui.toolHeaderWidget->getEnablerButton()->setChecked(p.bGroupSkin);
-        ui.smoothCheckBox->setChecked(p.fbSmoothOn);
-        ui.smoothSpinBox->setValue(p.fbSmooth);
-        ui.smoothSlider->setValue(p.fbSmooth);
-        ui.areaComboBox->setCurrentIndex(entryIndex(ui.areaComboBox, p.fbSmoothMode));
-        ui.typeComboBox->setCurrentIndex(entryIndex(ui.typeComboBox, p.fbSmoothType));
-        ui.blemishCheckBox->setChecked(p.fbBlemishOn);
-        ui.blemishSpinBox->setValue(p.fbBlemish);
-        ui.blemishSlider->setValue(p.fbBlemish);
-        ui.shineCheckBox->setChecked(p.fbDeflashOn);
-        ui.shineSpinBox->setValue(p.fbDeflash);
-        ui.shineSlider->setValue(p.fbDeflash);
-        setRetouchingEnabled(p.bComplexionAdjustment);
+        bindings().read(params->params[0]);
+        setRetouchingEnabled(params->params[0].bComplexionAdjustment);
     }
     blockSignals(wasBlocked);
 }

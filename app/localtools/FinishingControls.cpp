@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "ParamBindings.h"
 #include "SliderWrapper.h"
 #include "SpinBoxWrapper.h"
 #include "ToolHeaderWidget.h"
@@ -130,19 +131,23 @@ void FinishingRows::build(QWidget* parent, QGridLayout* grid, int firstRow, bool
     }
 }
 
-void FinishingRows::write(LMVParams& layer) const {
-    for (int i = 0; i < kFinishingCount; ++i) {
-        finishFlag(layer, i) = check[i]->isChecked();
-        finishValue(layer, i) = slider[i]->value();
-    }
-}
-
-void FinishingRows::read(const LMVParams& layer) {
-    for (int i = 0; i < kFinishingCount; ++i) {
-        check[i]->setChecked(finishFlag(layer, i));
-        slider[i]->setValue(finishValue(layer, i));
-        spinBox[i]->setValue(finishValue(layer, i));
-    }
+void FinishingRows::bind(ParamBindings& bindings) const {
+    // By finishing index.
+    static bool LMVParams::*const kFlags[kFinishingCount] = {
+        &LMVParams::bFinishTemp,    &LMVParams::bFinishTint,       &LMVParams::bFinishExposure,
+        &LMVParams::bFinishBlacks,  &LMVParams::bFinishShadows,    &LMVParams::bFinishHighlights,
+        &LMVParams::bFinishWhites,  &LMVParams::bFinishSaturation, &LMVParams::bFinishVibrancy,
+        &LMVParams::bFinishContrast};
+    static int32_t LMVParams::*const kValues[kFinishingCount] = {
+        &LMVParams::iFinishTemp,    &LMVParams::iFinishTint,       &LMVParams::iFinishExposure,
+        &LMVParams::iFinishBlacks,  &LMVParams::iFinishShadows,    &LMVParams::iFinishHighlights,
+        &LMVParams::iFinishWhites,  &LMVParams::iFinishSaturation, &LMVParams::iFinishVibrancy,
+        &LMVParams::iFinishContrast};
+    for (int i = 0; i < kFinishingCount; ++i)
+        bindings.bind(check[i], kFlags[i])
+            .bind(spinBox[i], slider[i], kValues[i])
+            .storedFromSlider()
+            .sliderDefault(0);
 }
 
 }  // namespace LocalControls

@@ -8,6 +8,7 @@
 
 #include "LMVParams.h"
 
+class ParamBindings;
 class QCheckBox;
 class QGridLayout;
 class QLabel;
@@ -65,9 +66,10 @@ struct FinishingRows {
     // Texts are translated in the panel's `context`.
     void build(QWidget* parent, QGridLayout* grid, int firstRow, bool labels, const char* context,
                const char* vibranceText);
-    void write(LMVParams& layer) const;
-    // Sets the controls silently (the check boxes still enable their rows).
-    void read(const LMVParams& layer);
+    // Binds each row's check box to its flag and its slider (which stores) and spin box to its
+    // value; the sliders' default is 0. Reading sets the controls silently (the check boxes
+    // still enable their rows).
+    void bind(ParamBindings& bindings) const;
 };
 
 }  // namespace LocalControls

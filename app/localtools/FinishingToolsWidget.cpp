@@ -66,7 +66,9 @@ FinishingToolsWidget::FinishingToolsWidget(QWidget* parent) : ParameterPanel(par
         connect(b, qOverload<int, bool>(&SpinBoxWrapper::valueChanged), this, report,
                 Qt::QueuedConnection);
     }
-    for (SliderWrapper* s : finishing.slider) s->setDefault(0);
+    bindings().bind(toolHeaderWidget->getEnablerButton(), &LMVParams::bGroupFinishing);
+    finishing.bind(bindings());
+    bindings().setDefaults(LMV::DEFAULT_PARAMS);
     strengthSlider->setDefault(100);
 
     m_presetManager =
@@ -115,8 +117,7 @@ void FinishingToolsWidget::fillParams(QLMVParams* stack) {
     if (!stack || stack->count() < 4) return;
     LMVParams& layer = stack->params[3];
     QLMVPlatform::initializeEmptyParams(&layer);
-    layer.bGroupFinishing = toolHeaderWidget->getEnablerButton()->isChecked();
-    finishing.write(layer);
+    bindings().fill(layer);
     stack->masks[3].type = layer.bGroupFinishing ? 1 : 0;
     stack->masks[3].transparency =
         static_cast<float>(static_cast<double>(strengthSlider->value()) / -100.0 + 1.0);
@@ -129,10 +130,7 @@ void FinishingToolsWidget::readParams(const QLMVParams* stack) {
     copy.CopyParams(stack);
     fillParams(&copy);
     const LMVParams& given = stack->params[3];
-    if (copy.params[3] != given) {
-        toolHeaderWidget->getEnablerButton()->setChecked(given.bGroupFinishing);
-        finishing.read(given);
-    }
+    if (copy.params[3] != given) bindings().read(given);
     const float a = copy.masks[3].transparency;
     const float b = stack->masks[3].transparency;
     if (!fuzzyEqual(a, b)) {

@@ -127,10 +127,22 @@ GraduatedFilterWidget::GraduatedFilterWidget(QWidget* parent)
     sizeSlider->setDefault(100);
     featherSlider->setDefault(GraduatedFilter::roundHalfUp(defaults.feather * 100));
     rotationSlider->setDefault(0);
-    for (SliderWrapper* s : finishing.slider) s->setDefault(0);
-    skyEnhancementStrengthSlider->setDefault(LMV::DEFAULT_PARAMS.iBuiltinInLutSky);
-    foliageEnhancement1StrengthSlider->setDefault(LMV::DEFAULT_PARAMS.iBuiltinInLutFoliageGreen);
-    foliageEnhancement2StrengthSlider->setDefault(LMV::DEFAULT_PARAMS.iBuiltinInLutFoliageBrown);
+    // The bindings write the layer the filter edits (m_currentLayer); the header's switch is
+    // the whole filter's and reads from the stack.
+    finishing.bind(bindings());
+    bindings()
+        .bind(skyEnhancementCheckbox, &LMVParams::bBuiltinInLutSky)
+        .bind(skyEnhancementStrengthSpinBox, skyEnhancementStrengthSlider,
+              &LMVParams::iBuiltinInLutSky)
+        .storedFromSlider()
+        .bind(foliageEnhancementCheckBox, &LMVParams::bBuiltinInLutFoliage)
+        .bind(foliageEnhancement1StrengthSpinBox, foliageEnhancement1StrengthSlider,
+              &LMVParams::iBuiltinInLutFoliageGreen)
+        .storedFromSlider()
+        .bind(foliageEnhancement2StrengthSpinBox, foliageEnhancement2StrengthSlider,
+              &LMVParams::iBuiltinInLutFoliageBrown)
+        .storedFromSlider();
+    bindings().setDefaults(LMV::DEFAULT_PARAMS);
 
     m_presetManager =
         new ToolPresetManager(ToolWidgetType::GraduatedFilter, QStringLiteral("GraduatedFilter"),
@@ -474,40 +486,23 @@ void GraduatedFilterWidget::writeStorage() {
 
 void GraduatedFilterWidget::writeLayer(LMVParams& layer) const {
     layer.bGroupFinishing = toolHeaderWidget->getEnablerButton()->isChecked();
-    finishing.write(layer);
-    layer.bBuiltinInLutSky = false;
-    if (skyEnhancementCheckbox->isChecked()) {
-        layer.bBuiltinInLutSky = true;
-        layer.guidBuiltinInlutSky = selectedGuid(skyEnhancementComboBox);
-    }
-    layer.iBuiltinInLutSky = skyEnhancementStrengthSlider->value();
-    layer.bBuiltinInLutFoliage = false;
-    if (foliageEnhancementCheckBox->isChecked()) {
-        layer.bBuiltinInLutFoliage = true;
+    bindings().fill(layer);
+    if (layer.bBuiltinInLutSky) layer.guidBuiltinInlutSky = selectedGuid(skyEnhancementComboBox);
+    if (layer.bBuiltinInLutFoliage) {
         layer.guidBuiltinInlutFoliageGreen = selectedGuid(foliageEnhancement1ComboBox);
         layer.guidBuiltinInlutFoliageBrown = selectedGuid(foliageEnhancement2ComboBox);
     }
-    layer.iBuiltinInLutFoliageGreen = foliageEnhancement1StrengthSlider->value();
-    layer.iBuiltinInLutFoliageBrown = foliageEnhancement2StrengthSlider->value();
     layer.bGroupColor = layer.bBuiltinInLutSky || layer.bBuiltinInLutFoliage;
 }
 
 void GraduatedFilterWidget::readLayer(const LMVParams& layer) {
-    finishing.read(layer);
     const QSignalBlocker blockSky(skyEnhancementComboBox);
     const QSignalBlocker blockGreen(foliageEnhancement1ComboBox);
     const QSignalBlocker blockBrown(foliageEnhancement2ComboBox);
-    skyEnhancementCheckbox->setChecked(layer.bBuiltinInLutSky);
-    skyEnhancementStrengthSpinBox->setValue(layer.iBuiltinInLutSky);
-    skyEnhancementStrengthSlider->setValue(layer.iBuiltinInLutSky);
+    bindings().read(layer);
     selectGuid(skyEnhancementComboBox, layer.guidBuiltinInlutSky);
-    foliageEnhancementCheckBox->setChecked(layer.bBuiltinInLutFoliage);
     selectGuid(foliageEnhancement1ComboBox, layer.guidBuiltinInlutFoliageGreen);
-    foliageEnhancement1StrengthSpinBox->setValue(layer.iBuiltinInLutFoliageGreen);
-    foliageEnhancement1StrengthSlider->setValue(layer.iBuiltinInLutFoliageGreen);
     selectGuid(foliageEnhancement2ComboBox, layer.guidBuiltinInlutFoliageBrown);
-    foliageEnhancement2StrengthSpinBox->setValue(layer.iBuiltinInLutFoliageBrown);
-    foliageEnhancement2StrengthSlider->setValue(layer.iBuiltinInLutFoliageBrown);
 }
 
 void GraduatedFilterWidget::fillParamsMaskFromUI(LMVMask* mask, int position) const {

@@ -127,9 +127,13 @@ LooksViewWidget::LooksViewWidget(QWidget* parent) : ParameterPanel(parent) {
     connect(thumbnailCategoryView, &LooksThumbnailCategoryView::requestFindLook, this,
             &LooksViewWidget::findLooks);
 
+    // The look itself and its strength (a strength control of its own) are set by hand.
+    bindings()
+        .bind(toolHeaderWidget->getEnablerButton(), &LMVParams::bGroupLooks)
+        .bind(outLUTContrastSpinBox, outLUTContrastSlider, &LMVParams::iOutLUTcontrast)
+        .bind(outLUTSaturationSpinBox, outLUTSaturationSlider, &LMVParams::iOutLUTsaturation);
+    bindings().setDefaults(LMV::DEFAULT_PARAMS);
     lookStrength->setDefault(LMV::DEFAULT_PARAMS.iOutLUTstrength);
-    outLUTSaturationSlider->setDefault(LMV::DEFAULT_PARAMS.iOutLUTsaturation);
-    outLUTContrastSlider->setDefault(LMV::DEFAULT_PARAMS.iOutLUTcontrast);
 
     auto* action = new QAction(tr("Looks"), this);
     action->setShortcut(QKeySequence(QStringLiteral("L")));
@@ -311,14 +315,12 @@ void LooksViewWidget::fillParams(QLMVParams* stack) {
     LMVParams& layer = stack->params[0];
     const bool enabled = toolHeaderWidget->getEnablerButton()->isChecked();
     const QModelIndex current = m_model->currentLook();
-    layer.bGroupLooks = enabled;
+    bindings().fill(layer);
     layer.boutLUT = current.isValid() && enabled;
     layer.outLUT = zeroGuid();
     if (Look* look = current.isValid() ? lookAt(current) : nullptr)
         layer.outLUT = guidFromString(look->guid().toUtf8().toStdString());
     layer.iOutLUTstrength = lookStrength->value();
-    layer.iOutLUTcontrast = outLUTContrastSpinBox->value();
-    layer.iOutLUTsaturation = outLUTSaturationSpinBox->value();
 }
 
 void LooksViewWidget::readParams(const QLMVParams* stack) {
@@ -332,11 +334,7 @@ void LooksViewWidget::readParams(const QLMVParams* stack) {
     const QModelIndex cur = m_model->currentLook();
     const bool hasLook = !isZeroGuid(layer.outLUT);
     lookStrength->setValue(layer.iOutLUTstrength);
-    toolHeaderWidget->getEnablerButton()->setChecked(layer.bGroupLooks);
-    outLUTContrastSpinBox->setValue(layer.iOutLUTcontrast);
-    outLUTContrastSlider->setValue(layer.iOutLUTcontrast);
-    outLUTSaturationSpinBox->setValue(layer.iOutLUTsaturation);
-    outLUTSaturationSlider->setValue(layer.iOutLUTsaturation);
+    bindings().read(layer);
     if (hasLook) {
         const QList<QModelIndex> list =
             m_model->indexForGuid(QString::fromStdString(stringFromGuid(layer.outLUT)));

@@ -20,6 +20,7 @@
 #include "HueDialog.h"
 #include "HueRamp.h"
 #include "QLMVParams.h"
+#include "QLMVPlatform.h"
 #include "SliderWrapper.h"
 #include "SpinBoxWrapper.h"
 #include "ToolHeaderWidget.h"
@@ -141,8 +142,16 @@ SelectiveColorWidget::SelectiveColorWidget(QWidget* parent)
     luminanceSlider->setDefault(0);
     rangeSlider->setDefault(15);
     featherSlider->setDefault(15);
-    coolSlider->setDefault(0);
-    warmSlider->setDefault(0);
+    // The ranges' rows show one range at a time and are set by hand.
+    bindings()
+        .bind(selectivColorCheckbox, &LMVParams::bSelectiveColor)
+        .bind(toolHeaderWidget->getEnablerButton(), &LMVParams::bGroupSelectiveColor)
+        .bind(splitColorWarmthCheckbox, &LMVParams::bSplitColor)
+        .bind(warmSpinBox, warmSlider, &LMVParams::iSplitColorWarm)
+        .sliderDefault(0)
+        .bind(coolSpinBox, coolSlider, &LMVParams::iSplitColorCold)
+        .sliderDefault(0);
+    bindings().setDefaults(LMV::DEFAULT_PARAMS);
 
     connect(eyedropper_button, &QPushButton::clicked, this, &SelectiveColorWidget::EyeDropper);
     connect(qobject_cast<QAbstractButton*>(toolHeaderWidget->getResetParamsButton()),
@@ -529,15 +538,9 @@ void SelectiveColorWidget::readParams(const QLMVParams* stack) {
     }
     const LMVParams* layer = layer0(stack);
     if (layer) {
-        selectivColorCheckbox->setChecked(layer->bSelectiveColor);
+        bindings().read(*layer);
         const int index = currentIndex();
-        toolHeaderWidget->getEnablerButton()->setChecked(layer->bGroupSelectiveColor);
         updateControlsForColorIndex(index);
-        splitColorWarmthCheckbox->setChecked(layer->bSplitColor);
-        warmSpinBox->setValue(layer->iSplitColorWarm);
-        coolSpinBox->setValue(layer->iSplitColorCold);
-        warmSlider->setValue(layer->iSplitColorWarm);
-        coolSlider->setValue(layer->iSplitColorCold);
         for (int i = 0; i < LMV_SELECTIVE_COLOR_RANGES; ++i) {
             m_ranges[i] = layer->selectiveColor[i];
             m_centers[i] = HueRamp::rampCenter(m_ranges[i].a, m_ranges[i].m);
@@ -550,9 +553,8 @@ void SelectiveColorWidget::readParams(const QLMVParams* stack) {
 void SelectiveColorWidget::fillParams(QLMVParams* stack) {
     LMVParams* layer = layer0(stack);
     if (!layer) return;
-    layer->bSelectiveColor = selectivColorCheckbox->isChecked();
+    bindings().fill(*layer);
     const int index = currentIndex();
-    layer->bGroupSelectiveColor = toolHeaderWidget->getEnablerButton()->isChecked();
     LMVP_SELECTIVECOLOR& range = m_ranges[index];
     range.H = hueSpinBox->value();
     range.S = saturationSpinBox->value();
@@ -560,9 +562,6 @@ void SelectiveColorWidget::fillParams(QLMVParams* stack) {
     HueRamp::rampAroundCenter(&range.r, &range.a, &range.m, &range.p, m_centers[index],
                               rangeSlider->value(), featherSlider->value());
     std::copy(std::begin(m_ranges), std::end(m_ranges), layer->selectiveColor);
-    layer->bSplitColor = splitColorWarmthCheckbox->isChecked();
-    layer->iSplitColorWarm = warmSpinBox->value();
-    layer->iSplitColorCold = coolSpinBox->value();
     setRampLabel(range, QStringLiteral("--"));
 }
 

@@ -58,9 +58,12 @@ const Predictor& predictor() {
     return p;
 }
 
-// The HOG detector keeps scratch state while it runs: one per thread.
+// The HOG detector keeps scratch state while it runs: one per thread, each a copy of one
+// decoded once (decoding the built-in model costs far more than copying it).
 dlib::frontal_face_detector& detector() {
-    thread_local dlib::frontal_face_detector d = dlib::get_frontal_face_detector();
+    static const dlib::frontal_face_detector& decoded =
+        *new dlib::frontal_face_detector(dlib::get_frontal_face_detector());
+    thread_local dlib::frontal_face_detector d = decoded;
     return d;
 }
 

@@ -14,6 +14,11 @@
 
 #include "ExecutorTask.h"
 
+// Sanitizer builds run several times slower: their waits last that much longer.
+#ifndef LMV_TEST_WAIT_SCALE
+#define LMV_TEST_WAIT_SCALE 1
+#endif
+
 namespace test_support {
 
 // Runs the event loop until the condition holds or the time is up; returns the condition.
@@ -21,7 +26,7 @@ inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 20
     QElapsedTimer timer;
     timer.start();
     while (!condition()) {
-        if (timer.elapsed() > timeoutMs) return false;
+        if (timer.elapsed() > qint64(timeoutMs) * LMV_TEST_WAIT_SCALE) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(1);
     }

@@ -29,6 +29,14 @@ AicolorWidget::AicolorWidget(QWidget* parent)
     setupShowButton(QStringLiteral("ShowAicolorTool"), m_showAction,
                     ui->toolHeaderWidget->getShowButton(), true);
     setupChangedConnections();
+    bindings().bind(ui->toolHeaderWidget->getEnablerButton(), &LMVParams::dp2_bEnable);
+    // The rows keep no slider defaults; the gamma row (a tenth per step, cut) is set by hand.
+    m_rows.bind(ui->densitySpinBox, ui->densitySlider, &LMVParams::dp2_iDensity)
+        .bind(ui->redSpinBox, ui->redSlider, &LMVParams::dp2_iDeltaR)
+        .bind(ui->greenSpinBox, ui->greenSlider, &LMVParams::dp2_iDeltaG)
+        .bind(ui->blueSpinBox, ui->blueSlider, &LMVParams::dp2_iDeltaB)
+        .bind(ui->contrastSpinBox, ui->contrastSlider, &LMVParams::dp2_iContrast)
+        .bind(ui->saturationSpinBox, ui->saturationSlider, &LMVParams::dp2_iSaturation);
     for (QWidget* widget : std::initializer_list<QWidget*>{
              ui->densityLabel, ui->densitySlider, ui->densitySpinBox, ui->contrastLabel,
              ui->contrastSlider, ui->contrastSpinBox, ui->gammaLabel, ui->gammaSlider,
@@ -88,23 +96,18 @@ void AicolorWidget::automaticRequest(bool on) {
 void AicolorWidget::fillParams(QLMVParams* stack) {
     LMVParams* layer = mainLayer(stack);
     if (!layer) return;
-    layer->dp2_bEnable = ui->toolHeaderWidget->getEnablerButton()->isChecked();
+    bindings().fill(*layer);
     layer->dp2_bAuto = ui->autoPushButton->isChecked();
     layer->dp2_mode = 0;
-    layer->dp2_iDensity = ui->densitySpinBox->value();
-    layer->dp2_iDeltaR = ui->redSpinBox->value();
-    layer->dp2_iDeltaG = ui->greenSpinBox->value();
-    layer->dp2_iDeltaB = ui->blueSpinBox->value();
-    layer->dp2_iContrast = ui->contrastSpinBox->value();
+    m_rows.fill(*layer);
     layer->dp2_fGamma = static_cast<float>(ui->gammaSpinBox->value());
-    layer->dp2_iSaturation = ui->saturationSpinBox->value();
 }
 
 void AicolorWidget::readParams(const QLMVParams* stack) {
     const QSignalBlocker blocker(this);
     const LMVParams* layer = mainLayer(stack);
     if (!layer) return;
-    ui->toolHeaderWidget->getEnablerButton()->setChecked(layer->dp2_bEnable);
+    bindings().read(*layer);
     if (!m_inEnablerClick) updateVisibility();
     if (layer->dp2_bAuto)
         updateToLMVParams(&m_detected, true);
@@ -114,16 +117,7 @@ void AicolorWidget::readParams(const QLMVParams* stack) {
 
 void AicolorWidget::updateToLMVParams(const LMVParams* p, bool automatic) {
     const QSignalBlocker blocker(this);
-    const std::pair<SliderWrapper*, SpinBoxWrapper*> rows[] = {
-        {ui->densitySlider, ui->densitySpinBox},   {ui->redSlider, ui->redSpinBox},
-        {ui->greenSlider, ui->greenSpinBox},       {ui->blueSlider, ui->blueSpinBox},
-        {ui->contrastSlider, ui->contrastSpinBox}, {ui->saturationSlider, ui->saturationSpinBox}};
-    const int values[] = {p->dp2_iDensity, p->dp2_iDeltaR,   p->dp2_iDeltaG,
-                          p->dp2_iDeltaB,  p->dp2_iContrast, p->dp2_iSaturation};
-    for (int i = 0; i < 6; ++i) {
-        rows[i].first->setValue(values[i]);
-        rows[i].second->setValue(values[i]);
-    }
+    m_rows.read(*p);
     ui->gammaSlider->setValue(static_cast<int>(p->dp2_fGamma * 10.0f));
     {
         const QSignalBlocker gammaBlocker(ui->gammaSpinBox);

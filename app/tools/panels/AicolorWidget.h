@@ -39,6 +39,9 @@ private:
 
     std::unique_ptr<Ui::AicolorWidget> ui;
     LMVParams m_detected;
+    // The value rows, read from the layer or from the detected values (bindings() holds the
+    // switch).
+    ParamBindings m_rows;
     // Whether the current photograph has detected values for "Reset" to return to.
     bool m_hasDetected = false;
     bool m_devParams = false;

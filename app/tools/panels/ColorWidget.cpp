@@ -134,7 +134,7 @@ ColorWidget::ColorWidget(QWidget* parent)
     setupShowButton(QStringLiteral("ShowColorTool"), showAction, header->getShowButton(), true);
 
     setupChangedConnections();
-    setupSliderDefaults();
+    setupBindings();
     setCorrectiveWidgetsVisible(sorvel);
     if (sorvel) {
         enableDevParams(true);
@@ -174,15 +174,39 @@ void ColorWidget::setupChangedConnections() {
     }
 }
 
-void ColorWidget::setupSliderDefaults() {
+void ColorWidget::setupBindings() {
+    bindings()
+        .bind(ui->toolHeaderWidget->getEnablerButton(), &LMVParams::bGroupColor)
+        .bind(ui->vibrancyCheckBox, &LMVParams::TCCOn)
+        .bind(ui->vibrancySpinBox, ui->vibrancySlider, &LMVParams::TCC)
+        .shownWithOffset(1)
+        .storedWhile(&LMVParams::TCCOn)
+        .bind(ui->fidelityCheckBox, &LMVParams::DCFOn)
+        .bind(ui->fidelitySpinBox, ui->fidelitySlider, &LMVParams::iFidelity)
+        .storedWhile(&LMVParams::DCFOn)
+        .bind(ui->tintCorrectionCheckBox, &LMVParams::tintOn)
+        .bind(ui->colorVibrancyCheckBox, &LMVParams::bBuiltinOutLutVibrancy)
+        .bind(ui->colorVibrancySpinBox, ui->colorVibrancySlider, &LMVParams::iBuiltinOutLutVibrancy)
+        .storedWhile(&LMVParams::bBuiltinOutLutVibrancy)
+        .bind(ui->skyEnhancementCheckBox, &LMVParams::bBuiltinInLutSky)
+        .bind(ui->skyEnhancementSpinBox, ui->skyEnhancementSlider, &LMVParams::iBuiltinInLutSky)
+        .storedFromSlider()
+        .bind(ui->foliageEnhancementCheckBox, &LMVParams::bBuiltinInLutFoliage)
+        .bind(ui->foliageEnhancementSpinBox, ui->foliageEnhancementSlider,
+              &LMVParams::iBuiltinInLutFoliageGreen)
+        .storedFromSlider()
+        .bind(ui->foliageEnhancementSpinBoxBrown, ui->foliageEnhancementSliderBrown,
+              &LMVParams::iBuiltinInLutFoliageBrown)
+        .storedFromSlider();
+    // The corrective look is the other product line's.
+    if (Environment::isSorvel())
+        bindings()
+            .bind(ui->lutCheckBox, &LMVParams::binLUT)
+            .bind(ui->lutStrengthSpinBox, ui->lutStrengthSlider, &LMVParams::iInLUTstrength);
+    bindings().setDefaults(LMV::DEFAULT_PARAMS);
     const LMVParams& d = LMV::DEFAULT_PARAMS;
-    ui->vibrancySlider->setDefault(d.TCC + 1);
     ui->tintCorrectionSlider->setDefault(double(d.tintScale) * 100.0 / 1.5);
-    ui->fidelitySlider->setDefault(d.iFidelity);
-    ui->colorVibrancySlider->setDefault(d.iBuiltinOutLutVibrancy);
-    ui->skyEnhancementSlider->setDefault(d.iBuiltinInLutSky);
-    ui->foliageEnhancementSlider->setDefault(d.iBuiltinInLutFoliageGreen);
-    ui->foliageEnhancementSliderBrown->setDefault(d.iBuiltinInLutFoliageBrown);
+    // The hidden look row keeps its default in this product line too.
     ui->lutStrengthSlider->setDefault(d.iInLUTstrength);
 }
 
@@ -208,41 +232,25 @@ void ColorWidget::pressOnKeyboard() {
 void ColorWidget::fillParams(QLMVParams* stack) {
     if (!stack || !stack->params) return;
     LMVParams& p = stack->params[0];
-    p.bGroupColor = ui->toolHeaderWidget->getEnablerButton()->isChecked();
-    p.TCCOn = ui->vibrancyCheckBox->isChecked();
-    if (p.TCCOn) p.TCC = ui->vibrancySpinBox->value() - 1;
-    p.DCFOn = ui->fidelityCheckBox->isChecked();
+    bindings().fill(p);
     if (p.DCFOn) {
         if (ui->standardButton->isChecked())
             p.DCF = 0;
         else if (ui->vividButton->isChecked())
             p.DCF = 1;
-        p.iFidelity = ui->fidelitySpinBox->value();
     }
-    p.tintOn = ui->tintCorrectionCheckBox->isChecked();
     if (p.tintOn) {
         p.tintScale = float(ui->tintCorrectionSpinBox->value() * 0.015);
         p.tintMethod = tintMap(ui->comboBoxTint->currentIndex());
     }
-    p.bBuiltinOutLutVibrancy = ui->colorVibrancyCheckBox->isChecked();
-    if (p.bBuiltinOutLutVibrancy) p.iBuiltinOutLutVibrancy = ui->colorVibrancySpinBox->value();
-    p.bBuiltinInLutSky = ui->skyEnhancementCheckBox->isChecked();
     if (p.bBuiltinInLutSky) p.guidBuiltinInlutSky = currentGuid(ui->comboBoxSky, kGuidRole);
-    p.iBuiltinInLutSky = ui->skyEnhancementSlider->value();
-    p.bBuiltinInLutFoliage = ui->foliageEnhancementCheckBox->isChecked();
     if (p.bBuiltinInLutFoliage) {
         p.guidBuiltinInlutFoliageGreen = currentGuid(ui->comboBoxFoliage, kGuidRole);
         p.guidBuiltinInlutFoliageBrown = currentGuid(ui->comboBoxFoliageBrown, kGuidRole);
     }
-    p.iBuiltinInLutFoliageGreen = ui->foliageEnhancementSlider->value();
-    p.iBuiltinInLutFoliageBrown = ui->foliageEnhancementSliderBrown->value();
-    if (Environment::isSorvel()) {
-        p.binLUT = ui->lutCheckBox->isChecked();
-        if (p.binLUT) {
-            p.bGroupPreprocess = true;
-            p.inLUT = currentGuid(ui->lutComboBox, Qt::UserRole);
-        }
-        p.iInLUTstrength = ui->lutStrengthSpinBox->value();
+    if (Environment::isSorvel() && p.binLUT) {
+        p.bGroupPreprocess = true;
+        p.inLUT = currentGuid(ui->lutComboBox, Qt::UserRole);
     }
 }
 
@@ -250,42 +258,21 @@ void ColorWidget::readParams(const QLMVParams* stack) {
     if (!stack || !stack->params) return;
     SignalBlock block(this);
     const LMVParams& p = stack->params[0];
-    ui->toolHeaderWidget->getEnablerButton()->setChecked(p.bGroupColor);
-    ui->vibrancyCheckBox->setChecked(p.TCCOn);
-    ui->vibrancySpinBox->setValue(p.TCC + 1);
-    ui->vibrancySlider->setValue(p.TCC + 1);
-    ui->fidelityCheckBox->setChecked(p.DCFOn);
+    ui->tintCorrectionCheckBox->setCheckable(true);
+    bindings().read(p);
     if (p.DCF == 1)
         ui->vividButton->setChecked(true);
     else if (p.DCF == 0)
         ui->standardButton->setChecked(true);
-    ui->fidelitySpinBox->setValue(p.iFidelity);
-    ui->fidelitySlider->setValue(p.iFidelity);
-    ui->tintCorrectionCheckBox->setCheckable(true);
-    ui->tintCorrectionCheckBox->setChecked(p.tintOn);
     // Rounded, so that every strength the slider can store reads back as itself.
     const int tint = qRound(p.tintScale * 100.0f / 1.5f);
     ui->tintCorrectionSpinBox->setValue(tint);
     ui->tintCorrectionSlider->setValue(tint);
     ui->comboBoxTint->setCurrentIndex(tintMap(p.tintMethod));
-    ui->colorVibrancyCheckBox->setChecked(p.bBuiltinOutLutVibrancy);
-    ui->colorVibrancySpinBox->setValue(p.iBuiltinOutLutVibrancy);
-    ui->colorVibrancySlider->setValue(p.iBuiltinOutLutVibrancy);
-    ui->skyEnhancementCheckBox->setChecked(p.bBuiltinInLutSky);
-    ui->skyEnhancementSpinBox->setValue(p.iBuiltinInLutSky);
-    ui->skyEnhancementSlider->setValue(p.iBuiltinInLutSky);
     selectGuid(ui->comboBoxSky, p.guidBuiltinInlutSky, -1);
-    ui->foliageEnhancementCheckBox->setChecked(p.bBuiltinInLutFoliage);
-    ui->foliageEnhancementSpinBox->setValue(p.iBuiltinInLutFoliageGreen);
-    ui->foliageEnhancementSlider->setValue(p.iBuiltinInLutFoliageGreen);
     selectGuid(ui->comboBoxFoliage, p.guidBuiltinInlutFoliageGreen, 0);
-    ui->foliageEnhancementSpinBoxBrown->setValue(p.iBuiltinInLutFoliageBrown);
-    ui->foliageEnhancementSliderBrown->setValue(p.iBuiltinInLutFoliageBrown);
     selectGuid(ui->comboBoxFoliageBrown, p.guidBuiltinInlutFoliageBrown, 0);
     if (Environment::isSorvel()) {
-        ui->lutCheckBox->setChecked(p.binLUT);
-        ui->lutStrengthSpinBox->setValue(p.iInLUTstrength);
-        ui->lutStrengthSlider->setValue(p.iInLUTstrength);
         const QModelIndex found =
             p.inLUT == zeroGuid()
                 ? QModelIndex()

@@ -43,7 +43,7 @@ public slots:
 
 private:
     void setupChangedConnections();
-    void setupSliderDefaults();
+    void setupBindings();
     // Gives each row whose look has a picture of the group that picture.
     void setLookPictures(QComboBox* comboBox, const QList<LookGroup*>& groups,
                          const QString& groupWord, const QStringList& pictures);

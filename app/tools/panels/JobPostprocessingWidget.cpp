@@ -39,6 +39,13 @@ JobPostprocessingWidget::JobPostprocessingWidget(QWidget* parent)
             [](const QString& link) { ToolHeaderWidget::openHelp(QUrl(link)); });
     ui->applied_label->hide();
     ui->helpButton->hide();
+    // The sliders keep no default of their own: the panel's reset button sets them all.
+    bindings()
+        .bind(ui->expoSpinBox, ui->expoSlider, &LMVParams::bgm_iExposure)
+        .bind(ui->deviationSpinBox, ui->deviationSlider, &LMVParams::bgm_iTolerance)
+        .bind(ui->BGSpinBox, ui->BGSlider, &LMVParams::bgm_iBG)
+        .bind(ui->FGSpinBox, ui->FGSlider, &LMVParams::bgm_iFG)
+        .bind(ui->BGEnablecheckBox, &LMVParams::bgm_bEnable);
 }
 
 JobPostprocessingWidget::~JobPostprocessingWidget() = default;
@@ -51,11 +58,7 @@ void JobPostprocessingWidget::fillParams(QLMVParams* stack) {
     LMVParams* layer = mainLayer(stack);
     if (!layer) return;
     QLMVPlatform::initializeDefaultParams(layer);
-    layer->bgm_iExposure = ui->expoSpinBox->value();
-    layer->bgm_iTolerance = ui->deviationSpinBox->value();
-    layer->bgm_iBG = ui->BGSpinBox->value();
-    layer->bgm_iFG = ui->FGSpinBox->value();
-    layer->bgm_bEnable = ui->BGEnablecheckBox->isChecked();
+    bindings().fill(*layer);
 }
 
 void JobPostprocessingWidget::readParams(const QLMVParams* stack) {
@@ -65,16 +68,7 @@ void JobPostprocessingWidget::readParams(const QLMVParams* stack) {
         return;
     }
     const LMVParams* layer = mainLayer(stack);
-    if (!layer) return;
-    ui->expoSpinBox->setValue(layer->bgm_iExposure);
-    ui->expoSlider->setValue(layer->bgm_iExposure);
-    ui->deviationSpinBox->setValue(layer->bgm_iTolerance);
-    ui->deviationSlider->setValue(layer->bgm_iTolerance);
-    ui->BGSpinBox->setValue(layer->bgm_iBG);
-    ui->BGSlider->setValue(layer->bgm_iBG);
-    ui->FGSpinBox->setValue(layer->bgm_iFG);
-    ui->FGSlider->setValue(layer->bgm_iFG);
-    ui->BGEnablecheckBox->setChecked(layer->bgm_bEnable);
+    if (layer) bindings().read(*layer);
 }
 
 void JobPostprocessingWidget::setControlsEnabled(bool on) {

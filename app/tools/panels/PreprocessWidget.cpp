@@ -43,7 +43,7 @@ PreprocessWidget::PreprocessWidget(QWidget* parent)
         Qt::QueuedConnection);
 
     setupChangedConnections();
-    setupSliderDefaults();
+    setupBindings();
 
     connect(ui->helpButton, &QPushButton::clicked, this, &PreprocessWidget::helpButtonClicked);
     ui->helpButton->hide();
@@ -70,9 +70,15 @@ void PreprocessWidget::setupChangedConnections() {
     connect(ui->lutComboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this, finished);
 }
 
-void PreprocessWidget::setupSliderDefaults() {
-    ui->ndStrengthSlider->setDefault(LMV::DEFAULT_PARAMS.iNeutralDensity);
-    ui->lutStrengthSlider->setDefault(LMV::DEFAULT_PARAMS.iInLUTstrength);
+void PreprocessWidget::setupBindings() {
+    bindings()
+        .bind(ui->preprocessRadioButton, &LMVParams::bGroupPreprocess)
+        .bind(ui->ndCheckBox, &LMVParams::bNeutralDensity)
+        .bind(ui->ndStrengthSpinBox, ui->ndStrengthSlider, &LMVParams::iNeutralDensity)
+        .bind(ui->lutCheckBox, &LMVParams::binLUT)
+        .bind(ui->lutStrengthSpinBox, ui->lutStrengthSlider, &LMVParams::iInLUTstrength);
+    bindings().setDefaults(LMV::DEFAULT_PARAMS);
+    // The exposure row stores its value in steps of its own.
     ui->evSlider->setDefault(LMV::DEFAULT_PARAMS.iPreprocessEV / -20);
 }
 
@@ -95,39 +101,28 @@ int PreprocessWidget::evSliderPosition(double ev) {
 void PreprocessWidget::fillParams(QLMVParams* stack) {
     LMVParams* layer = mainLayer(stack);
     if (!layer) return;
-    layer->bGroupPreprocess = ui->preprocessRadioButton->isChecked();
+    bindings().fill(*layer);
     layer->bPreprocessEV = false;
     if (ui->evCheckBox->isChecked()) {
         layer->bPreprocessEV = true;
         layer->iPreprocessEV = encodeEV(ui->evDoubleSpinBox->value());
     }
-    layer->bNeutralDensity = ui->ndCheckBox->isChecked();
-    layer->iNeutralDensity = ui->ndStrengthSpinBox->value();
-    layer->binLUT = false;
-    if (ui->lutCheckBox->isChecked()) {
-        layer->binLUT = true;
+    if (layer->binLUT) {
         layer->inLUT = zeroGuid();
         const QVariant guid = ui->lutComboBox->currentData(Qt::UserRole);
         if (guid.isValid()) layer->inLUT = guidFromString(guid.toString().toStdString());
     }
-    layer->iInLUTstrength = ui->lutStrengthSpinBox->value();
 }
 
 void PreprocessWidget::readParams(const QLMVParams* stack) {
     const QSignalBlocker blocker(this);
     const LMVParams* layer = mainLayer(stack);
     if (!layer) return;
-    ui->preprocessRadioButton->setChecked(layer->bGroupPreprocess);
+    bindings().read(*layer);
     ui->evCheckBox->setChecked(layer->bPreprocessEV);
     const double ev = decodeEV(layer->iPreprocessEV);
     ui->evDoubleSpinBox->QDoubleSpinBox::setValue(ev);
     ui->evSlider->setValue(evSliderPosition(ev));
-    ui->ndCheckBox->setChecked(layer->bNeutralDensity);
-    ui->ndStrengthSpinBox->setValue(layer->iNeutralDensity);
-    ui->ndStrengthSlider->setValue(layer->iNeutralDensity);
-    ui->lutCheckBox->setChecked(layer->binLUT);
-    ui->lutStrengthSpinBox->setValue(layer->iInLUTstrength);
-    ui->lutStrengthSlider->setValue(layer->iInLUTstrength);
 
     // The drop-down shows what the next fill writes: the stored look, or no entry when the
     // stored look is none or not in the list.

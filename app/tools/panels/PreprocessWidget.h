@@ -43,7 +43,7 @@ public slots:
 
 private:
     void setupChangedConnections();
-    void setupSliderDefaults();
+    void setupBindings();
 
     std::unique_ptr<Ui::PreprocessWidget> ui;
     QList<LookGroup*> m_inputLooks;

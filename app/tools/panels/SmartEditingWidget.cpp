@@ -26,7 +26,7 @@ SmartEditingWidget::SmartEditingWidget(QWidget* parent)
 
     WheelEventFilter::installOnDescendants(this, this);
     setupChangedConnections();
-    setupSliderDefaults();
+    setupBindings();
     ui->detectToolButton->setEnabled(false);
     ui->sceneLabel->setTextFormat(Qt::RichText);
     connect(ui->helpButton, &QPushButton::clicked, this, &SmartEditingWidget::helpButtonClicked);
@@ -76,11 +76,26 @@ void SmartEditingWidget::setupChangedConnections() {
             });
 }
 
-void SmartEditingWidget::setupSliderDefaults() {
-    ui->dynamicSlider->setDefault(100);
-    ui->dynamicWBSlider->setDefault(100);
-    ui->aiSkinSlider->setDefault(Environment::isSorvel() ? LMV::DEFAULT_PARAMS.iSkintoneAutoStrength
-                                                         : LMV::DEFAULT_PARAMS.iDarkSkin);
+void SmartEditingWidget::setupBindings() {
+    bindings()
+        .bind(ui->dynamicCheckBox, &LMVParams::bDynamic)
+        .bind(ui->dynamicSpinBox, ui->dynamicSlider, &LMVParams::iDynamic)
+        .sliderDefault(100)
+        .bind(ui->dynamicWBSpinBox, ui->dynamicWBSlider, &LMVParams::iDynamicWB)
+        .sliderDefault(100);
+    // The skin row is the automatic skin tone in the other product line; here it is the dark
+    // skin correction, stored only while the photograph has dark skin (postApply).
+    if (Environment::isSorvel())
+        bindings()
+            .bind(ui->aiSkinCheckBox, &LMVParams::bSkintone)
+            .bind(ui->aiSkinSpinBox, ui->aiSkinSlider, &LMVParams::iSkintoneAutoStrength);
+    else
+        bindings()
+            .bind(ui->aiSkinCheckBox, &LMVParams::bDarkSkin)
+            .storedWhileEnabled(ui->aiSkinCheckBox)
+            .bind(ui->aiSkinSpinBox, ui->aiSkinSlider, &LMVParams::iDarkSkin)
+            .storedWhileEnabled(ui->aiSkinCheckBox);
+    bindings().setDefaults(LMV::DEFAULT_PARAMS);
 }
 
 void SmartEditingWidget::showScene(const QString& html) {
@@ -89,33 +104,13 @@ void SmartEditingWidget::showScene(const QString& html) {
 
 void SmartEditingWidget::fillParams(QLMVParams* stack) {
     if (!stack || !stack->params) return;
-    LMVParams& p = stack->params[0];
-    p.bDynamic = ui->dynamicCheckBox->isChecked();
-    p.iDynamic = ui->dynamicSpinBox->value();
-    p.iDynamicWB = ui->dynamicWBSpinBox->value();
-    if (Environment::isSorvel()) {
-        p.bSkintone = ui->aiSkinCheckBox->isChecked();
-        p.iSkintoneAutoStrength = ui->aiSkinSpinBox->value();
-    } else if (ui->aiSkinCheckBox->isEnabled()) {
-        p.bDarkSkin = ui->aiSkinCheckBox->isChecked();
-        p.iDarkSkin = ui->aiSkinSpinBox->value();
-    }
+    bindings().fill(stack->params[0]);
 }
 
 void SmartEditingWidget::readParams(const QLMVParams* stack) {
     if (!stack || !stack->params) return;
     SignalBlock block(this);
-    const LMVParams& p = stack->params[0];
-    ui->dynamicCheckBox->setChecked(p.bDynamic);
-    ui->dynamicSpinBox->setValue(p.iDynamic);
-    ui->dynamicSlider->setValue(p.iDynamic);
-    ui->dynamicWBSpinBox->setValue(p.iDynamicWB);
-    ui->dynamicWBSlider->setValue(p.iDynamicWB);
-    const bool sorvel = Environment::isSorvel();
-    const int skin = sorvel ? p.iSkintoneAutoStrength : p.iDarkSkin;
-    ui->aiSkinCheckBox->setChecked(sorvel ? p.bSkintone : p.bDarkSkin);
-    ui->aiSkinSpinBox->setValue(skin);
-    ui->aiSkinSlider->setValue(skin);
+    bindings().read(stack->params[0]);
 }
 
 void SmartEditingWidget::postApply(QLMVParams* stack, LMVDetector* detector) {

@@ -38,7 +38,7 @@ public slots:
 
 private:
     void setupChangedConnections();
-    void setupSliderDefaults();
+    void setupBindings();
     void showPresets(QSharedPointer<Preset> current, QSharedPointer<Preset> aiPicked);
     void showScene(const QString& text);
 

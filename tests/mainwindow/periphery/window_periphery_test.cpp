@@ -21,6 +21,7 @@
 #include <QThreadPool>
 #include <QUrl>
 
+#include "../../support/event_waits.h"
 #include "../../support/file_dialogs.h"
 #include "Environment.h"
 #include "JobDialog.h"
@@ -33,13 +34,7 @@
 namespace {
 
 bool waitUntil(const std::function<bool()>& done, int ms = 60000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
+    return test_support::waitUntil(done, ms);
 }
 
 QString writePhoto(const QString& path) {

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 
+#include "../../support/event_waits.h"
 #include "LMVMainWindow.h"
 #include "Startup.h"
 
@@ -30,13 +31,7 @@ inline void PrintTo(const QStringList& list, std::ostream* out) {
 }
 
 inline bool waitFor(const std::function<bool()>& done, int ms = 20000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
+    return test_support::waitUntil(done, ms);
 }
 
 // Calls the handler with the next widget of that class that becomes the active modal widget;
