@@ -17,20 +17,17 @@ RetouchingWidget::RetouchingWidget(QWidget* parent)
             [this] { emit changed(false); });
     setupShowButton(QStringLiteral("ShowRetouchingTool"), FaceToolRows::showAction(this, QString()),
                     m_ui->toolHeaderWidget->getShowButton(), true);
+    bindings().bind(m_ui->toolHeaderWidget->getEnablerButton(), &LMVParams::bComplexionAdjustment);
 }
 
 RetouchingWidget::~RetouchingWidget() = default;
 
 void RetouchingWidget::fillParams(QLMVParams* params) {
-    if (params && params->params && params->count() > 0)
-        params->params[0].bComplexionAdjustment =
-            m_ui->toolHeaderWidget->getEnablerButton()->isChecked();
+    if (params && params->params && params->count() > 0) bindings().fill(params->params[0]);
 }
 
 void RetouchingWidget::readParams(const QLMVParams* params) {
     const bool wasBlocked = blockSignals(true);
-    if (params && params->params && params->count() > 0)
-        m_ui->toolHeaderWidget->getEnablerButton()->setChecked(
-            params->params[0].bComplexionAdjustment);
+    if (params && params->params && params->count() > 0) bindings().read(params->params[0]);
     blockSignals(wasBlocked);
 }

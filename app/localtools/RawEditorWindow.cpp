@@ -168,7 +168,6 @@ struct RawEditorWindow::Form {
             named->setAccessibleName(QStringLiteral("RawEditorWindow/") + named->objectName());
 
         retranslateUi(w);
-        QMetaObject::connectSlotsByName(w);
     }
 
     void retranslateUi(QMainWindow* w) {
@@ -202,6 +201,10 @@ RawEditorWindow::RawEditorWindow(QWidget* parent)
     setWindowFlags(Qt::Dialog);
     ui = std::make_unique<Form>();
     ui->setupUi(this);
+    connect(ui->actionCopySettings, &QAction::triggered, this,
+            &RawEditorWindow::on_actionCopySettings_triggered);
+    connect(ui->actionPasteSettings, &QAction::triggered, this,
+            &RawEditorWindow::on_actionPasteSettings_triggered);
     if (Environment::getLMVProductID() == QLatin1String("LumoraQuorvixPlugin"))
         setWindowTitle(QStringLiteral("%1 %2").arg(QCoreApplication::applicationName(),
                                                    trEditor("Raw Editor")));

@@ -54,6 +54,7 @@ JobDialog::JobDialog(const QString& sourceFolder, PresetManager* presetManager, 
                      bool calcBG, bool showPrepress, QWidget* parent)
     : QDialog(parent), ui(new Ui::JobDialog), m_presetManager(presetManager) {
     ui->setupUi(this);
+    connectForm();
     ui->errorOutRelativePathLabel->hide();
     ui->errorOrigRelativePathLabel->hide();
 
@@ -282,6 +283,19 @@ void JobDialog::onComboBoxSizeChanged(int index) {
     }
     ui->lineEditW->setText(QString::number(width));
     ui->lineEditH->setText(QString::number(height));
+}
+
+void JobDialog::connectForm() {
+    connect(ui->chooseSourceFolderButton, &QPushButton::clicked, this,
+            &JobDialog::on_chooseSourceFolderButton_clicked);
+    connect(ui->chooseOutputFolderButton, &QPushButton::clicked, this,
+            &JobDialog::on_chooseOutputFolderButton_clicked);
+    connect(ui->chooseOriginalFolderButton, &QPushButton::clicked, this,
+            &JobDialog::on_chooseOriginalFolderButton_clicked);
+    connect(ui->presetGroupComboBox, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &JobDialog::on_presetGroupComboBox_currentIndexChanged);
+    connect(ui->outOverwriteRadioButton, &QRadioButton::toggled, this,
+            &JobDialog::on_outOverwriteRadioButton_toggled);
 }
 
 void JobDialog::on_outOverwriteRadioButton_toggled(bool checked) {

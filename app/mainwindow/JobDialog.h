@@ -49,6 +49,8 @@ public slots:
     void onComboBoxSizeChanged(int index);
 
 private:
+    // The form's buttons, preset group box and overwrite choice, each to its handler.
+    void connectForm();
     void loadPresetComboBox();
     void loadSettings();
     void connectCheckInputValidity();

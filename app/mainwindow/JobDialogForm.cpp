@@ -342,8 +342,6 @@ void JobDialog::setupUi(QDialog* dialog) {
     QObject::connect(sliderSharpen, &QSlider::valueChanged, spinBoxSharpen, &QSpinBox::setValue);
     QObject::connect(spinBoxSharpen, QOverload<int>::of(&QSpinBox::valueChanged), sliderSharpen,
                      &QSlider::setValue);
-
-    QMetaObject::connectSlotsByName(dialog);
 }
 
 void JobDialog::retranslateUi(QDialog* dialog) {

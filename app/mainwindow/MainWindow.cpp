@@ -23,6 +23,8 @@
 #include "CategoryBroadcaster.h"
 #include "Environment.h"
 #include "FaceSelectionWidget.h"
+#include "FileOpening.h"
+#include "ImageEditing.h"
 #include "ImageLoader.h"
 #include "ImageSaving.h"
 #include "LookFile.h"
@@ -62,12 +64,15 @@ MainWindow::MainWindow(QLMVPlatform*, QLMVParams*, MainWindowOptions* options, Q
     d->options = options;
     d->ui = new Ui::MainWindow;
     d->presetManager = new PresetManager();
+    d->editing = new ImageEditing(d->presetManager, this);
     d->undoGroup = new QUndoGroup(this);
     d->globalOpsManager = new GlobalOperationsManager();
     d->imageLoader = new ImageLoader(true, this);
     d->presetSynchronizer = new PresetFileSystemSynchronizer(this);
     d->saving = new ImageSaving(this, d->openFileManager, d->imageLoader);
     connectSaving();
+    d->fileOpening = new FileOpening(this, d->openFileManager);
+    connectFileOpening();
 
     d->ui->setupUi(this);
     connectCommands();
@@ -306,11 +311,15 @@ void MainWindow::connectPresets() {
     d->ui->pageGridView->setPresetManager(d->presetManager);
     d->ui->quickCorrectWidget->setPresetManager(d->presetManager);
     connectPresetsPanel();
+    connect(d->editing, &ImageEditing::shownChanged, this, &MainWindow::setCurrentImage);
+    connect(d->editing, &ImageEditing::stateChanged, this, &MainWindow::onImageStateChanged);
+    connect(d->editing, &ImageEditing::picturesChanged, this, &MainWindow::onImageChanged);
+    connect(d->editing, &ImageEditing::progress, this, &MainWindow::updateProgressIndicator);
     connect(d->openFileManager, &OpenFileManager::currentFileWillChange, d->openFileManager,
             [this] {
-                if (!d->currentImage) return;
+                if (!d->editing->image()) return;
                 disconnectCurrentImage();
-                d->currentImage.reset();
+                d->editing->reset();
                 if (d->openFileManager->images().size() <= 1)
                     CategoryBroadcaster::instance()->setCurrentImagePresets(
                         QSharedPointer<Preset>(), QSharedPointer<Preset>());
@@ -377,7 +386,8 @@ void MainWindow::setupRecentFiles() {
     d->recentFiles = new RecentFiles(this);
     d->ui->actionOpenRecent->setMenu(d->recentFiles->menu());
     connect(d->recentFiles, &RecentFiles::openRequested, this, &MainWindow::openFileByName);
-    connect(d->recentFiles, &RecentFiles::filesMissing, this, &MainWindow::showWarningMissingFiles);
+    connect(d->recentFiles, &RecentFiles::filesMissing, d->fileOpening,
+            &FileOpening::reportMissing);
     updateRecentFiles();
 
     connect(d->openFileManager, &OpenFileManager::closedImageName, this, &MainWindow::closeImage);
@@ -412,6 +422,20 @@ void MainWindow::connectSaving() {
     connect(saving, &ImageSaving::savedImagesClosing, this,
             [this](const QList<SharedLmvImage>& images) {
                 if (images.size() >= 2) updateLastSessionImages();
+            });
+}
+
+void MainWindow::connectFileOpening() {
+    FileOpening* opening = d->fileOpening;
+    connect(opening, &FileOpening::openRequested, this,
+            [this](const QStringList& paths) { addFiles(paths, true); });
+    connect(opening, &FileOpening::usageCounted, this, &MainWindow::appNumEventTriggered);
+    // Opened files are handed to the RAW editor and head the recent files.
+    connect(opening, &FileOpening::filesAdded, this,
+            [this](const QStringList& files, const QStringList& supported) {
+                handleRawFiles(files);
+                for (const QString& path : supported) saveRecentFile(path);
+                updateRecentFiles();
             });
 }
 
@@ -464,8 +488,6 @@ MainWindow::~MainWindow() {
     delete d->ui;
     d->ui = nullptr;
     // The look groups go with the object that holds them, after the panels that list them.
-    delete d->copiedParams;
-    d->copiedParams = nullptr;
     d->globalOpsManager->removeOperation(d->mainOperation);
     delete d->mainOperation;
     d->mainOperation = nullptr;
@@ -478,7 +500,7 @@ MainWindow::~MainWindow() {
     settings.setValue(QStringLiteral("WindowGemetry"), saveGeometry());
     settings.setValue(QStringLiteral("WindowState"), saveState(0));
     disconnectCurrentImage();
-    d->currentImage.reset();
+    d->editing->reset();
     d->pages->clear();
     // Children that hold images go before the registry their presets belong to.
     delete d->openFileManager;
@@ -563,11 +585,11 @@ void MainWindow::openStartupFiles() {
             QStringList unsupported;
             for (const QString& path : files)
                 if (!opened.contains(path)) unsupported << path;
-            unsupportedFilesDialog(opened.isEmpty()
-                                       ? tr("Files are in unsupported format, the application "
-                                            "will close")
-                                       : tr("One or more files are in unsupported format"),
-                                   unsupported);
+            d->fileOpening->reportUnsupported(
+                opened.isEmpty() ? tr("Files are in unsupported format, the application "
+                                      "will close")
+                                 : tr("One or more files are in unsupported format"),
+                unsupported);
         }
         if (opened.isEmpty()) {
             qDebug() << "Files are in unsupported format";
@@ -754,7 +776,7 @@ QUndoGroup* MainWindow::undoGroup() const {
 }
 
 SharedLmvImage MainWindow::currentImage() const {
-    return d->currentImage;
+    return d->editing->image();
 }
 
 QMenu* MainWindow::recentFilesMenu() const {

@@ -201,20 +201,16 @@ protected:
     // Shows the tab that holds the tool panel and scrolls the panel into view.
     void showToolPanel(QWidget* tool);
 
-    // Opening.
-    void openFilesDialog();
+    // Opening (FileOpening opens).
     void handleRawFiles(QStringList files);
     void updateRawWidget();
     void openJobFolderDialog();
-    // `files`, when given, are named in the message.
-    void unsupportedFilesDialog(const QString& message, const QStringList& files = {});
     void saveRecentFile(const QString& path);
     void updateRecentFiles();
     void openFileByName(const QString& path);
     void clearRecentFiles();
     void closeImage(const QString& path);
     void openFile();
-    void showWarningMissingFiles(const QStringList& files);
     void openLastSessionFiles();
 
     // Pages.
@@ -309,6 +305,8 @@ private:
     void connectCommands();
     // What the window's saving reports: usage events, the status line, closing.
     void connectSaving();
+    // What the window's opening asks: files to open, usage events, RAW files and recent files.
+    void connectFileOpening();
     // The tool panels (MainWindowToolPanels.cpp): developer controls, the smart-editing
     // requests and the colour panel's built-in looks.
     void connectToolPanels();

@@ -8,6 +8,7 @@
 #include "CropPresetManager.h"
 #include "CropWidgetV2.h"
 #include "ImageArea.h"
+#include "ImageEditing.h"
 #include "ImageModel.h"
 #include "MainWindow.h"
 #include "MainWindowForm.h"
@@ -80,24 +81,24 @@ QWidget* MainWindow::cropFrameCarrier() const {
 }
 
 void MainWindow::applyCropSettings() {
-    if (d->ui->cropWidgetV2 && d->currentImage)
-        d->ui->cropWidgetV2->setCropSettings(d->currentImage->cropSettings());
+    if (d->ui->cropWidgetV2 && d->editing->image())
+        d->ui->cropWidgetV2->setCropSettings(d->editing->image()->cropSettings());
     fillHistogram();
 }
 
 void MainWindow::onCropSettingsRequest(const CropSettings& settings, bool userTriggered) {
-    if (!d->currentImage || !d->ui->cropWidgetV2) return;
-    if (!userTriggered || settings == d->currentImage->cropSettings()) {
+    if (!d->editing->image() || !d->ui->cropWidgetV2) return;
+    if (!userTriggered || settings == d->editing->image()->cropSettings()) {
         d->ui->cropWidgetV2->setCropSettings(settings);
         fillHistogram();
-        if (ImageModel* model = d->currentImage->imageModel()) model->applyCrop(settings);
+        if (ImageModel* model = d->editing->image()->imageModel()) model->applyCrop(settings);
         return;
     }
-    d->currentImage->setCropSettings(settings, PushNew);
+    d->editing->image()->setCropSettings(settings, PushNew);
 }
 
 void MainWindow::fillHistogram() {
-    if (!d->ui->cropWidgetV2 || !d->currentImage || !d->currentImage->platform()) return;
-    LMVCropSettings crop = d->currentImage->cropSettings().toLMVSettings();
-    d->ui->cropWidgetV2->fill(d->currentImage->platform(), false, &crop);
+    if (!d->ui->cropWidgetV2 || !d->editing->image() || !d->editing->image()->platform()) return;
+    LMVCropSettings crop = d->editing->image()->cropSettings().toLMVSettings();
+    d->ui->cropWidgetV2->fill(d->editing->image()->platform(), false, &crop);
 }

@@ -2,6 +2,7 @@
 // looks, the option that leaves out the AI white balance, and background balancing through
 // the open-file manager.
 #include "AicolorWidget.h"
+#include "ImageEditing.h"
 #include "JobOpening.h"
 #include "JobPostprocessingWidget.h"
 #include "MainWindow.h"
@@ -51,7 +52,8 @@ void MainWindow::onJobPostprocessingAction(int action) {
     switch (action) {
         case JobPostprocessingWidget::SyncAllToCurrent: {
             unsigned int background = 0;
-            const bool balance = d->currentImage && d->currentImage->getDetectorBG(&background);
+            const bool balance =
+                d->editing->image() && d->editing->image()->getDetectorBG(&background);
             if (balance) {
                 initLongProgressIndication();
                 d->openFileManager->synchronizePostprocessingBG(

@@ -1,4 +1,5 @@
-// The current image: when an image becomes current, its wiring, and edits as undoable changes.
+// The current image as the window shows it: when an image becomes current, what the window wires
+// to it and shows of it; its edits are ImageEditing's.
 #include <QAction>
 #include <QPushButton>
 #include <QScrollArea>
@@ -17,6 +18,7 @@
 #include "FaceWidget.h"
 #include "FloatingWidget.h"
 #include "GenericToolWidget.h"
+#include "ImageEditing.h"
 #include "ImageLoader.h"
 #include "JobPostprocessingWidget.h"
 #include "MainWindow.h"
@@ -46,12 +48,11 @@ int MainWindow::uberShown(const SharedLmvImage& image) const {
 void MainWindow::setCurrentImage() {
     const SharedLmvImage image = d->openFileManager->currentImage();
     if (!image) return;
-    if (d->currentImage) disconnect(d->visibilityConnection);
-    d->currentImage = image;
+    d->editing->setImage(image);
     // Loaded or not: the skin tone panel keeps the current image for its detected class.
     if (d->ui->skinToolWidget) d->ui->skinToolWidget->imageChanged(image);
     if (image->visibilityStatus() == LmvImage::ShownLoaded) {
-        d->ui->pageGridView->setCurrentImage(d->currentImage);
+        d->ui->pageGridView->setCurrentImage(d->editing->image());
         if (image->loadStatus() == LmvImage::Synced) {
             applyUberToControls(uberShown(image));
             d->undoGroup->setActiveStack(image->undoStack());
@@ -62,18 +63,17 @@ void MainWindow::setCurrentImage() {
             }
             // The AI white balance learns the photograph's detected values before the panels
             // read its parameters.
-            if (d->ui->aicolorWidget) d->ui->aicolorWidget->imageChanged(d->currentImage);
+            if (d->ui->aicolorWidget) d->ui->aicolorWidget->imageChanged(d->editing->image());
             connectCurrentImage();
             updateRawWidget();
-            d->ui->quickCorrectWidget->setImage(d->currentImage);
+            d->ui->quickCorrectWidget->setImage(d->editing->image());
         }
-        disconnect(d->visibilityConnection);
+        d->editing->stopWaiting();
     } else {
-        disconnect(d->visibilityConnection);
-        d->visibilityConnection = connect(image.data(), &LmvImage::requestVisibilityStatusChange,
-                                          this, [this] { setCurrentImage(); });
+        d->editing->waitUntilShown();
     }
-    for (ToolPresetWidget* widget : d->toolPresetWidgets) widget->setCurrentImage(d->currentImage);
+    for (ToolPresetWidget* widget : d->toolPresetWidgets)
+        widget->setCurrentImage(d->editing->image());
 }
 
 void MainWindow::deactivateCurrentToolPresets() {
@@ -81,35 +81,32 @@ void MainWindow::deactivateCurrentToolPresets() {
 }
 
 void MainWindow::connectCurrentImage() {
-    if (!d->currentImageConnections.isEmpty()) {
+    if (d->editing->isFollowing()) {
         disconnectCurrentImage();
         qDebug() << "MainWindow::connectCurrentImage : Already connected";
     }
-    const SharedLmvImage image = d->currentImage;
+    const SharedLmvImage image = d->editing->image();
     if (!image) return;
     connectFaceSelectionToImage(image);
     applyCropSettings();
-    d->currentImageConnections.append(connect(image.data(), &LmvImage::requestStateChange, this,
-                                              &MainWindow::onImageStateChanged));
+    d->editing->followState();
     connectPresetsPanelToImage(image);
     broadcastCurrentPresets();
     updateControls();
-    d->currentImageConnections.append(
-        connect(image.data(), &LmvImage::requestImageChange, this, &MainWindow::onImageChanged));
+    d->editing->followPictures();
     doLowResPostApply(image);
     if ((image->loadStatus() == LmvImage::Decoded || image->loadStatus() == LmvImage::Synced) &&
         image->platform())
-        d->currentImageConnections.append(connect(image->platform(), &QLMVPlatform::progress, this,
-                                                  &MainWindow::updateProgressIndicator));
+        d->editing->followProgress();
 }
 
 void MainWindow::broadcastCurrentPresets() {
     // The default preset named by the category preset of the image's detected scene class.
     const SharedPreset category =
-        d->presetManager->categoryPreset(d->currentImage->detectedClass().classId);
+        d->presetManager->categoryPreset(d->editing->image()->detectedClass().classId);
     if (!category) return;
     if (SharedPreset defaultPreset = d->presetManager->defaultPresetForCategoryPreset(category))
-        CategoryBroadcaster::instance()->setCurrentImagePresets(d->currentImage->preset(),
+        CategoryBroadcaster::instance()->setCurrentImagePresets(d->editing->image()->preset(),
                                                                 defaultPreset);
 }
 
@@ -118,9 +115,7 @@ void MainWindow::disconnectCurrentImage() {
     if (d->ui && d->ui->faceSelectionWidget) d->ui->faceSelectionWidget->setSFBFacesModel(nullptr);
     if (d->ui && d->ui->jobPostprocessingWidget)
         d->ui->jobPostprocessingWidget->readParams(nullptr);
-    for (const QMetaObject::Connection& connection : d->currentImageConnections)
-        disconnect(connection);
-    d->currentImageConnections.clear();
+    d->editing->unfollow();
 }
 
 void MainWindow::on_settingsChanged() {
@@ -132,21 +127,7 @@ void MainWindow::on_settingsChanged(bool moving) {
 }
 
 void MainWindow::storePanelSettings(QObject* source, bool moving) {
-    auto* panel = qobject_cast<ParameterPanel*>(source);
-    if (!panel || !d->currentImage || !d->currentImage->preset()) return;
-    QLMVParams stack(static_cast<const QLMVParams*>(d->currentImage->preset()->paramsStack()));
-    panel->fillParams(&stack);
-    const PushOption push = moving ? PushMergeable : PushNew;
-    switch (panel->place().layers) {
-        case PanelPlace::NoLayers:
-            break;
-        case PanelPlace::MainLayer:
-            d->currentImage->setCorrectionParams(stack.params[0], QStringLiteral("settings"), push);
-            break;
-        case PanelPlace::WholeStack:
-            d->currentImage->setCorrectionParamsGF(stack, QStringLiteral("settings"), push);
-            break;
-    }
+    d->editing->storePanel(qobject_cast<ParameterPanel*>(source), moving);
 }
 
 void MainWindow::connectPanels() {
@@ -200,8 +181,7 @@ void MainWindow::showToolPanel(QWidget* tool) {
 }
 
 void MainWindow::on_uberChanged(int value, bool moving) {
-    if (d->currentImage)
-        d->currentImage->setUberValue(value, moving ? PushMergeable : PushNew, false);
+    d->editing->setUber(value, moving);
 }
 
 void MainWindow::applyUberToControls(int value) {
@@ -209,18 +189,13 @@ void MainWindow::applyUberToControls(int value) {
 }
 
 void MainWindow::on_looksStrengthChanged(int value, bool moving) {
-    if (!d->currentImage || !d->currentImage->preset()) return;
-    LMVParams layer = *d->currentImage->preset()->params(0);
-    if (layer.iOutLUTstrength == value) return;
-    layer.iOutLUTstrength = value;
-    d->currentImage->setCorrectionParams(layer, QStringLiteral("settings"),
-                                         moving ? PushMergeable : PushNew);
+    d->editing->setLooksStrength(value, moving);
 }
 
 void MainWindow::updateLooksStrengthRow() {
     if (!d->floatingWidget) return;
-    const LMVParams* layer = d->currentImage && d->currentImage->preset()
-                                 ? d->currentImage->preset()->params(0)
+    const LMVParams* layer = d->editing->image() && d->editing->image()->preset()
+                                 ? d->editing->image()->preset()->params(0)
                                  : nullptr;
     const bool hasLook = layer && !(layer->outLUT == zeroGuid());
     d->floatingWidget->setLooksVisible(hasLook);
@@ -230,10 +205,10 @@ void MainWindow::updateLooksStrengthRow() {
 
 void MainWindow::updateControls() {
     updateLooksStrengthRow();
-    if (!d->currentImage || !d->currentImage->preset()) return;
+    if (!d->editing->image() || !d->editing->image()->preset()) return;
     if (d->ui->RawAdjustmentsWidget)
-        d->ui->RawAdjustmentsWidget->readParamsRaw(d->currentImage->rawParams());
-    const QLMVParams* stack = d->currentImage->preset()->paramsStack();
+        d->ui->RawAdjustmentsWidget->readParamsRaw(d->editing->image()->rawParams());
+    const QLMVParams* stack = d->editing->image()->preset()->paramsStack();
     for (ParameterPanel* panel : d->ui->parameterPanels) {
         panel->readParams(stack);
         // The makeup panel is not offered with Retouching 2.0.
@@ -245,19 +220,19 @@ void MainWindow::updateControls() {
 }
 
 void MainWindow::onImageStateChanged(SharedLmvImageState state, LmvImage::StateProperties props) {
-    if (!d->currentImage) return;
+    if (!d->editing->image()) return;
     Q_UNUSED(state);
     showImagePresetsInPanel();
     broadcastCurrentPresets();
-    if (props.testFlag(LmvImage::UBER)) applyUberToControls(uberShown(d->currentImage));
+    if (props.testFlag(LmvImage::UBER)) applyUberToControls(uberShown(d->editing->image()));
     if (props.testFlag(LmvImage::CROP)) applyCropSettings();
     updateControls();
 }
 
 void MainWindow::onImageChanged(LmvImage::ImageTypes changes) {
-    if (d->currentImage && d->currentImage->loadStatus() == LmvImage::Synced &&
+    if (d->editing->image() && d->editing->image()->loadStatus() == LmvImage::Synced &&
         changes.testFlag(LmvImage::LowResCorrected)) {
-        doLowResPostApply(d->currentImage);
+        doLowResPostApply(d->editing->image());
         fillHistogram();
     }
 }
@@ -275,11 +250,7 @@ void MainWindow::doLowResPostApply(SharedLmvImage image) {
 }
 
 void MainWindow::setCurrentParams(QLMVParams* p) {
-    if (!d->currentImage || !p) return;
-    if (SharedPreset match = d->presetManager->findMatchingToParams(p, PresetType::none))
-        d->currentImage->setPreset(match, QStringLiteral("setCurrentParams"), PushNew);
-    else
-        d->currentImage->setCorrectionParamsGF(*p, QStringLiteral("setCurrentParams"), PushNew);
+    d->editing->setParams(p);
 }
 
 void MainWindow::on_histogramClippingChanged(bool bShowWhitesClipping, bool bShowBlacksClipping) {

@@ -4,6 +4,7 @@
 
 #include "FaceSelectionWidget.h"
 #include "ImageArea.h"
+#include "ImageEditing.h"
 #include "LmvImage.h"
 #include "MainWindow.h"
 #include "MainWindowForm.h"
@@ -29,7 +30,7 @@ void MainWindow::connectFaceSelectionToImage(const SharedLmvImage& image) {
     FaceSelectionWidget* panel = d->ui->faceSelectionWidget;
     if (!panel) return;
     LmvImage* document = image.data();
-    d->currentImageConnections.append(
+    d->editing->keep(
         connect(document, &LmvImage::requestSFBFacesModelChange, panel,
                 [panel, document] { panel->setSFBFacesModel(document->sfbFacesModel()); }));
     panel->setSFBFacesModel(document->sfbFacesModel());

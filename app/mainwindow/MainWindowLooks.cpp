@@ -4,6 +4,7 @@
 #include "FloatingWidget.h"
 #include "GraduatedFilterWidget.h"
 #include "ImageArea.h"
+#include "ImageEditing.h"
 #include "LmvImage.h"
 #include "LookDirectoryLoader.h"
 #include "LookFile.h"
@@ -71,9 +72,9 @@ void MainWindow::connectLocalTools() {
             });
     // The mask preview of the current photograph shows while a geometry slider moves.
     connect(graduated, &GraduatedFilterWidget::maskChanging, this, [this] {
-        if (d->currentImage) d->currentImage->showMask();
+        if (d->editing->image()) d->editing->image()->showMask();
     });
     connect(graduated, &GraduatedFilterWidget::maskChangeFinished, this, [this] {
-        if (d->currentImage) d->currentImage->hideMask();
+        if (d->editing->image()) d->editing->image()->hideMask();
     });
 }

@@ -2,6 +2,7 @@
 #include <QSettings>
 
 #include "CropWidgetV2.h"
+#include "ImageEditing.h"
 #include "ImageLoader.h"
 #include "LooksViewWidget.h"
 #include "MainWindow.h"
@@ -27,7 +28,7 @@ void MainWindow::showPage(QList<SharedLmvImage> images) {
                                                    ? ImageArea::VIEW_DOUBLE
                                                    : ImageArea::VIEW_SINGLE);
     }
-    d->ui->pageGridView->setCurrentImage(d->currentImage);
+    d->ui->pageGridView->setCurrentImage(d->editing->image());
     if (d->ui->cropWidgetV2) {
         d->ui->cropWidgetV2->setOverlayTarget(cropFrameCarrier());
         d->ui->cropWidgetV2->clear();

@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 
 #include "GroupDialogs.h"
+#include "ImageEditing.h"
 #include "JobOpening.h"
 #include "MainWindow.h"
 #include "MainWindowForm.h"
@@ -26,7 +27,7 @@ void MainWindow::setupPeriphery() {
     PresetActions::Host presets;
     presets.window = this;
     presets.presetManager = d->presetManager;
-    presets.currentImage = [this] { return d->currentImage; };
+    presets.currentImage = [this] { return d->editing->image(); };
     presets.savePresetDialog = [this](SharedPreset start, const QString& title) {
         SavePresetDialog dialog(start, d->presetManager, title, QString(), QString(), this);
         PresetActions::SaveAnswer answer;
@@ -44,8 +45,8 @@ void MainWindow::setupPeriphery() {
     // Without the presets panel the saved preset is made current here, as the panel's
     // activation would.
     presets.requestActivatePreset = [this](SharedPreset preset) {
-        if (d->currentImage)
-            d->currentImage->setPreset(preset, QStringLiteral("presetWidget"), PushNew);
+        if (d->editing->image())
+            d->editing->image()->setPreset(preset, QStringLiteral("presetWidget"), PushNew);
         deactivateCurrentToolPresets();
     };
     // A preset saved as the scene's default goes the way of the presets panel's star.
@@ -60,7 +61,7 @@ void MainWindow::setupPeriphery() {
     raw.window = this;
     // The RAW panel is shown and its open-action menu decides what opening RAW files does.
     raw.separateRawEditor = false;
-    raw.currentImage = [this] { return d->currentImage; };
+    raw.currentImage = [this] { return d->editing->image(); };
     raw.rawImages = [this] { return d->openFileManager->rawImages(); };
     raw.isRaw = [this](const QString& path) {
         if (!d->rawProbe) d->rawProbe = new QLMVPlatform(QLMVPlatform::Modes(), this);
@@ -95,21 +96,22 @@ void MainWindow::setupPeriphery() {
                 &RawHandOff::panelChanged);
         connect(d->ui->RawAdjustmentsWidget, &RAWAdjustmentsWidget::requestEditor, this,
                 [this](RAWAdjustmentsWidget::EditorMode mode) {
-                    if (!d->currentImage) return;
+                    if (!d->editing->image()) return;
                     if (mode == RAWAdjustmentsWidget::CurrentImage) {
-                        d->rawHandOff->openRawEditor({d->currentImage});
+                        d->rawHandOff->openRawEditor({d->editing->image()});
                         return;
                     }
                     const QList<SharedLmvImage> all = d->openFileManager->rawImages();
                     if (!all.isEmpty())
-                        d->rawHandOff->openRawEditor(
-                            all, all.contains(d->currentImage) ? d->currentImage : all.first());
+                        d->rawHandOff->openRawEditor(all, all.contains(d->editing->image())
+                                                              ? d->editing->image()
+                                                              : all.first());
                 });
     }
 
     PrintHelpActions::Host print;
     print.window = this;
-    print.currentImage = [this] { return d->currentImage; };
+    print.currentImage = [this] { return d->editing->image(); };
     print.showAbout = [this] { on_aboutButton_clicked(); };
     d->printHelp = new PrintHelpActions(print, this);
 
@@ -164,8 +166,8 @@ void MainWindow::openRawEditor(QList<SharedLmvImage> images, SharedLmvImage curr
 
 void MainWindow::updateRawWidget() {
     d->rawHandOff->updateRawWidget();
-    if (d->ui->RawAdjustmentsWidget && d->currentImage)
-        d->ui->RawAdjustmentsWidget->readParamsRaw(d->currentImage->rawParams());
+    if (d->ui->RawAdjustmentsWidget && d->editing->image())
+        d->ui->RawAdjustmentsWidget->readParamsRaw(d->editing->image()->rawParams());
 }
 
 void MainWindow::on_actionPrint_triggered() {

@@ -1,6 +1,7 @@
 // The main window and its presets panel: the panel shows the registry and the current image's
 // presets; picking a preset applies it to the current image (one undo step) and starring one
 // makes it the default of the image's scene.
+#include "ImageEditing.h"
 #include "MainWindow.h"
 #include "MainWindowForm.h"
 #include "MainWindow_p.h"
@@ -29,25 +30,24 @@ void MainWindow::connectPresetsPanelToImage(const SharedLmvImage& image) {
     connectScenePanelToImage(image);
     PresetWidget* panel = d->ui->presetWidget;
     if (!panel || !image) return;
-    d->currentImageConnections.append(connect(
+    d->editing->keep(connect(
         panel, &PresetWidget::defaultPresetChanged, this, [this](QSharedPointer<Preset> preset) {
-            if (!d->currentImage || !preset) return;
-            if (const SharedPreset scene = d->currentImage->categoryPreset())
+            if (!d->editing->image() || !preset) return;
+            if (const SharedPreset scene = d->editing->image()->categoryPreset())
                 d->presetManager->setDefaultPresetForCategoryPreset(scene, preset);
-            d->currentImage->setDefaultPreset(preset, QStringLiteral("presetWidget"), PushNew);
+            d->editing->image()->setDefaultPreset(preset, QStringLiteral("presetWidget"), PushNew);
         }));
-    d->currentImageConnections.append(
-        connect(panel, &PresetWidget::groupCloned, this, [this](PresetGroup* group) {
-            if (d->ui->sceneWidget) d->ui->sceneWidget->setCurrentModel(group);
-        }));
-    d->currentImageConnections.append(
+    d->editing->keep(connect(panel, &PresetWidget::groupCloned, this, [this](PresetGroup* group) {
+        if (d->ui->sceneWidget) d->ui->sceneWidget->setCurrentModel(group);
+    }));
+    d->editing->keep(
         connect(panel, &PresetWidget::updatePreset, this, [this](QSharedPointer<Preset> preset) {
             if (d->presetActions) d->presetActions->updatePreset(preset);
         }));
-    d->currentImageConnections.append(connect(
+    d->editing->keep(connect(
         panel, &PresetWidget::requestActivatePreset, this, [this](QSharedPointer<Preset> preset) {
-            if (!d->currentImage || !preset) return;
-            d->currentImage->setPreset(preset, QStringLiteral("presetWidget"), PushNew);
+            if (!d->editing->image() || !preset) return;
+            d->editing->image()->setPreset(preset, QStringLiteral("presetWidget"), PushNew);
             deactivateCurrentToolPresets();
         }));
     showImagePresetsInPanel();
@@ -68,44 +68,44 @@ void MainWindow::connectScenePanel() {
 }
 
 void MainWindow::applyDetectedCategoryPreset() {
-    if (!d->currentImage) return;
+    if (!d->editing->image()) return;
     if (const SharedPreset preset =
-            d->presetManager->categoryPreset(d->currentImage->detectedClass().classId))
-        d->currentImage->setCategoryPreset(preset, QString(), PushNew);
+            d->presetManager->categoryPreset(d->editing->image()->detectedClass().classId))
+        d->editing->image()->setCategoryPreset(preset, QString(), PushNew);
 }
 
 void MainWindow::connectScenePanelToImage(const SharedLmvImage& image) {
     SceneDetectionWidget* scenes = d->ui->sceneWidget;
     if (!scenes || !image) return;
-    d->currentImageConnections.append(
-        connect(scenes, &SceneDetectionWidget::requestActivatePreset, this,
-                [this](QSharedPointer<Preset> preset) {
-                    if (!d->currentImage || !preset) return;
-                    // A dark-skinned subject takes the scene's dark-skin variant.
-                    PresetGroup* categories = d->presetManager->categoryPresetGroup();
-                    const LMVDetector* detector = d->currentImage->detector();
-                    if (categories && detector && detector->isDarkSkin)
-                        if (const SharedPreset variant = categories->subCategoryPreset(preset, 1))
-                            preset = variant;
-                    d->currentImage->setCategoryPreset(
-                        preset, QStringLiteral("sceneDetectionWidget"), PushNew);
-                }));
+    d->editing->keep(connect(scenes, &SceneDetectionWidget::requestActivatePreset, this,
+                             [this](QSharedPointer<Preset> preset) {
+                                 if (!d->editing->image() || !preset) return;
+                                 // A dark-skinned subject takes the scene's dark-skin variant.
+                                 PresetGroup* categories = d->presetManager->categoryPresetGroup();
+                                 const LMVDetector* detector = d->editing->image()->detector();
+                                 if (categories && detector && detector->isDarkSkin)
+                                     if (const SharedPreset variant =
+                                             categories->subCategoryPreset(preset, 1))
+                                         preset = variant;
+                                 d->editing->image()->setCategoryPreset(
+                                     preset, QStringLiteral("sceneDetectionWidget"), PushNew);
+                             }));
 }
 
 void MainWindow::showImageScenesInPanel() {
     SceneDetectionWidget* scenes = d->ui->sceneWidget;
-    if (!scenes || !d->currentImage) return;
+    if (!scenes || !d->editing->image()) return;
     if (const SharedPreset detected =
-            d->presetManager->categoryPreset(d->currentImage->detectedClass().classId))
+            d->presetManager->categoryPreset(d->editing->image()->detectedClass().classId))
         scenes->setDetectedCategoryPreset(detected);
-    scenes->setCurrentCategoryPreset(d->currentImage->categoryPreset());
+    scenes->setCurrentCategoryPreset(d->editing->image()->categoryPreset());
 }
 
 void MainWindow::showImagePresetsInPanel() {
     showImageScenesInPanel();
     PresetWidget* panel = d->ui->presetWidget;
-    if (!panel || !d->currentImage) return;
-    panel->setCurrentPreset(d->currentImage->preset());
-    panel->setBasePreset(d->currentImage->basePreset());
-    panel->setDefaultPreset(d->currentImage->defaultPreset());
+    if (!panel || !d->editing->image()) return;
+    panel->setCurrentPreset(d->editing->image()->preset());
+    panel->setBasePreset(d->editing->image()->basePreset());
+    panel->setDefaultPreset(d->editing->image()->defaultPreset());
 }

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "AboutDialog.h"
+#include "ImageEditing.h"
 #include "MainWindow.h"
 #include "MainWindowForm.h"
 #include "MainWindow_p.h"
@@ -159,16 +160,11 @@ void MainWindow::changeExposure(SharedLmvImage image, int value, bool absolute) 
 }
 
 void MainWindow::on_actionCopySettings_triggered() {
-    if (!d->currentImage || !d->currentImage->preset()) return;
-    if (!d->copiedParams) {
-        d->copiedParams = new QLMVParams(4);
-        d->ui->actionPasteSettings->setEnabled(true);
-    }
-    *d->copiedParams = *d->currentImage->preset()->paramsStack();
+    if (d->editing->copySettings()) d->ui->actionPasteSettings->setEnabled(true);
 }
 
 void MainWindow::on_actionPasteSettings_triggered() {
-    setCurrentParams(d->copiedParams);
+    d->editing->pasteSettings();
 }
 
 void MainWindow::on_aboutButton_clicked() {

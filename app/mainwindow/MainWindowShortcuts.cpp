@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "FilmStripWidget.h"
+#include "ImageEditing.h"
 #include "MainWindow.h"
 #include "MainWindowForm.h"
 #include "MainWindow_p.h"
@@ -117,8 +118,9 @@ void MainWindow::setUpShortCuts() {
         }
         const Step step = exposure[i];
         if (i < 6)
-            connect(a, &QAction::triggered, this,
-                    [this, step] { changeExposure(d->currentImage, step.value, step.absolute); });
+            connect(a, &QAction::triggered, this, [this, step] {
+                changeExposure(d->editing->image(), step.value, step.absolute);
+            });
         d->quickCorrectActions[1].append(a);
     }
     const char* colourKeys[3][4] = {{"Alt+,", "Alt+Shift+,", ",", "Shift+,"},
@@ -146,7 +148,7 @@ void MainWindow::setUpShortCuts() {
     }
     QAction* skip = shortcut(this, d->ui->quickCorrectWidget, {keys("\\")});
     connect(skip, &QAction::triggered, this, [this] {
-        if (d->currentImage) d->currentImage->togleSkipped();
+        if (d->editing->image()) d->editing->image()->togleSkipped();
     });
     d->skipAction = skip;
     d->ui->quickCorrectWidget->setupActions(d->ui->actionSync, d->ui->actionCopySettings,
@@ -199,20 +201,20 @@ void MainWindow::setUpShortCuts() {
 }
 
 void MainWindow::changeDynamicStrength(int value, bool absolute) {
-    if (!d->currentImage || !d->currentImage->preset()) return;
-    LMVParams layer = *d->currentImage->preset()->params(0);
+    if (!d->editing->image() || !d->editing->image()->preset()) return;
+    LMVParams layer = *d->editing->image()->preset()->params(0);
     layer.bDynamic = true;
     layer.iDynamic = std::clamp(absolute ? value : layer.iDynamic + value, 0, 100);
-    d->currentImage->setCorrectionParams(layer, QStringLiteral("dynamicStrength"), PushNew);
+    d->editing->image()->setCorrectionParams(layer, QStringLiteral("dynamicStrength"), PushNew);
 }
 
 void MainWindow::changeColorBalance(int channel, int value, bool absolute) {
-    if (!d->currentImage || !d->currentImage->preset()) return;
-    LMVParams layer = *d->currentImage->preset()->params(0);
+    if (!d->editing->image() || !d->editing->image()->preset()) return;
+    LMVParams layer = *d->editing->image()->preset()->params(0);
     layer.bGroupQuickCorrect = true;
     int* field = channel == 0 ? &layer.iDeltaR : channel == 1 ? &layer.iDeltaG : &layer.iDeltaB;
     *field = absolute ? value : std::clamp(*field + value, -255, 255);
-    d->currentImage->setCorrectionParams(layer, QStringLiteral("color"), PushNew);
+    d->editing->image()->setCorrectionParams(layer, QStringLiteral("color"), PushNew);
 }
 
 void MainWindow::toggleAllPanels() {

@@ -17,7 +17,9 @@
 
 class CropPresetFileSystemSynchronizer;
 class CropPresetManager;
+class FileOpening;
 class FloatingWidget;
+class ImageEditing;
 class ImageLoader;
 class ImageSaving;
 class JobOpening;
@@ -72,13 +74,10 @@ struct MainWindowPrivate {
     QList<LookGroup*> brownFoliageLooks;
     std::vector<std::unique_ptr<LookFile>> lookFiles;
 
-    // Editing the current image.
-    SharedLmvImage currentImage;
-    QList<QMetaObject::Connection> currentImageConnections;
-    QMetaObject::Connection visibilityConnection;
+    // Editing the current image: the image, its connections and its edits are ImageEditing's.
+    ImageEditing* editing = nullptr;
     // The tool-preset pickers of the panels, found below the window once it is built.
     QList<ToolPresetWidget*> toolPresetWidgets;
-    QLMVParams* copiedParams = nullptr;
     bool colorPicking = false;
     FloatingWidget* floatingWidget = nullptr;
     CropPresetManager* cropPresetManager = nullptr;
@@ -91,10 +90,9 @@ struct MainWindowPrivate {
     WaitingSpinnerWidget* homeSpinner = nullptr;
     QGraphicsItem* homeScreenItem = nullptr;
 
-    // Files, recent files and file-open events gathered for 100 ms.
+    // Files (opening, the file-open batch, the last session) and recent files.
+    FileOpening* fileOpening = nullptr;
     RecentFiles* recentFiles = nullptr;
-    QStringList filesToOpen;
-    bool openScheduled = false;
 
     // Saving (the interactive road and the job saves) and the job whose rules the saves follow.
     ImageSaving* saving = nullptr;

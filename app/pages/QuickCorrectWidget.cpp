@@ -62,6 +62,8 @@ QuickCorrectWidget::QuickCorrectWidget(QWidget* parent)
     connectQCButtons();
     ui->helpButton->hide();
     ui->exposureBigButton->setVisible(Environment::aiEngine() == nullptr);
+    // The value buttons show steps of their own and are set by hand.
+    bindings().bind(ui->quickCorrectionsRadioButton, &LMVParams::bGroupQuickCorrect);
 }
 
 QuickCorrectWidget::~QuickCorrectWidget() {
@@ -158,7 +160,7 @@ void QuickCorrectWidget::setImage(SharedLmvImage image) {
 void QuickCorrectWidget::fillParams(QLMVParams* stack) {
     if (!hasLayer0(stack)) return;
     LMVParams& layer = stack->params[0];
-    layer.bGroupQuickCorrect = ui->quickCorrectionsRadioButton->isChecked();
+    bindings().fill(layer);
     layer.iDeltaR = ui->redChannelButton->value().toInt();
     layer.iDeltaG = ui->greenChannelButton->value().toInt();
     layer.iDeltaB = ui->blueChannelButton->value().toInt();
@@ -170,7 +172,7 @@ void QuickCorrectWidget::readParams(const QLMVParams* stack) {
     const LMVParams& layer = stack->params[0];
     {
         const QSignalBlocker radio(ui->quickCorrectionsRadioButton);
-        ui->quickCorrectionsRadioButton->setChecked(layer.bGroupQuickCorrect);
+        bindings().read(layer);
         ui->skipButton->setChecked(layer.bSkipped);
         ui->skipButton->setText(layer.bSkipped ? tr("SKIPPED") : tr("SKIP"));
     }

@@ -173,7 +173,13 @@ void AboutDialog::build(const QString& architecture) {
     buttonsRow->addStretch(1);
     layout->addLayout(buttonsRow);
 
-    QMetaObject::connectSlotsByName(this);
+    connect(m_form->closeButton, &QPushButton::clicked, this, &AboutDialog::on_closeButton_clicked);
+    connect(m_form->copyVersionButton, &QPushButton::clicked, this,
+            &AboutDialog::on_copyVersionButton_clicked);
+    connect(m_form->openLogsButton, &QPushButton::clicked, this,
+            &AboutDialog::on_openLogsButton_clicked);
+    connect(m_form->updateButton, &QPushButton::clicked, this,
+            &AboutDialog::on_updateButton_clicked);
 
     setModal(true);
     setFixedSize(520, 650);

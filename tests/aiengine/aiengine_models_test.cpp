@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "../support/address_space_cap.h"
+#include "../support/hostile_files.h"
 #include "ILMVAIEngine.h"
 
 namespace {
@@ -155,6 +157,33 @@ TEST_F(Engine, RefusesModelsWithUnboundedSizesOrOutsidePaths) {
         EXPECT_EQ(fromText(text), nullptr) << text;
     EXPECT_NE(fromText(scene + "input 4096\n"), nullptr);
     EXPECT_NE(fromText(dbl + "log missing-folder/inside.log\n"), nullptr);
+}
+
+// The same fixtures loaded in a child whose address space is capped at what is mapped plus
+// 64 MB: each is refused before anything of the size it declares is allocated, and the
+// resident peak grows by a few megabytes at most.
+using EngineDeathTest = Engine;
+TEST_F(EngineDeathTest, HostileModelsAreRefusedWithinAFewMegabytes) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const char* name : {"scene-model-input-100000.pnn", "scene-model-input-1000000000.pnn",
+                             "double-model-overflow.pnn"}) {
+        SCOPED_TRACE(name);
+        const std::string path = std::string(LMV_TEST_DATA_DIR) + "/malformed/" + name;
+        EXPECT_EXIT(
+            {
+                alarm(20);
+                if (!test_support::kSanitized) test_support::capAddressSpace(size_t(64) << 20);
+                const bool measured = hostile::resetResidentPeak();
+                const double before = hostile::statusMB("VmHWM");
+                const bool refused = ModelPtr(factory(path.c_str())) == nullptr;
+                const double grew = hostile::statusMB("VmHWM") - before;
+                if (!refused) std::fprintf(stderr, "the model was loaded\n");
+                if (measured && !test_support::kSanitized && grew > 8)
+                    std::fprintf(stderr, "resident peak grew by %.1f MB\n", grew);
+                std::_Exit(refused && !(measured && !test_support::kSanitized && grew > 8) ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
 }
 
 TEST_F(Engine, DoubleAnswersAsScriptedAndLogsCalls) {
