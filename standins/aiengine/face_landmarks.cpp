@@ -15,9 +15,20 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
 
+// Present only in sanitizer builds.
+extern "C" void __lsan_ignore_object(const void* object) __attribute__((weak));
+
 namespace lmvfaces {
 
 namespace {
+
+// The models below are made once and never destroyed: detections on other threads may still run
+// at exit or when the library is unloaded. The leak checker is told so.
+template <typename T>
+T& keptForever(T* object) {
+    if (&__lsan_ignore_object) __lsan_ignore_object(object);
+    return *object;
+}
 
 const char* const kPredictorName = "shape_predictor_68_face_landmarks.dat";
 const char* const kPredictorDirs[] = {"/usr/share/dlib", "/usr/local/share/dlib"};
@@ -35,9 +46,8 @@ struct Predictor {
     bool loaded = false;
 };
 
-// Made once and never destroyed: detections on other threads may still run at exit.
 const Predictor& predictor() {
-    static Predictor& p = *new Predictor;
+    static Predictor& p = keptForever(new Predictor);
     static std::once_flag once;
     std::call_once(once, [] {
         const std::string path = landmarkModelPath();
@@ -62,7 +72,7 @@ const Predictor& predictor() {
 // decoded once (decoding the built-in model costs far more than copying it).
 dlib::frontal_face_detector& detector() {
     static const dlib::frontal_face_detector& decoded =
-        *new dlib::frontal_face_detector(dlib::get_frontal_face_detector());
+        keptForever(new dlib::frontal_face_detector(dlib::get_frontal_face_detector()));
     thread_local dlib::frontal_face_detector d = decoded;
     return d;
 }
@@ -74,7 +84,7 @@ struct Cascade {
 };
 
 Cascade& cascade() {
-    static Cascade& c = *new Cascade;
+    static Cascade& c = keptForever(new Cascade);
     static std::once_flag once;
     std::call_once(once, [] {
         for (const char* dir : kCascadeDirs) {

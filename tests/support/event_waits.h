@@ -14,9 +14,10 @@
 
 #include "ExecutorTask.h"
 
-// Sanitizer builds run several times slower: their waits last that much longer.
+// The waits are upper bounds for a loaded machine (the suite runs a test per core); sanitizer
+// builds, several times slower, wait that much longer.
 #ifndef LMV_TEST_WAIT_SCALE
-#define LMV_TEST_WAIT_SCALE 1
+#define LMV_TEST_WAIT_SCALE 3
 #endif
 
 namespace test_support {

@@ -57,9 +57,14 @@ inline QImage uniformPicture(QColor colour, QSize size = QSize(480, 320)) {
 class Photos {
 public:
     Photos() : m_loader(true) { m_loader.setPresetManager(&m_presets); }
+    // A settling load may start the next step (the full-resolution upgrade) from the event loop:
+    // waits until the pool stays idle across a round of events.
     ~Photos() {
-        QThreadPool::globalInstance()->waitForDone();
-        spin(20);
+        QThreadPool* pool = QThreadPool::globalInstance();
+        do {
+            pool->waitForDone();
+            spin(20);
+        } while (pool->activeThreadCount() > 0);
     }
 
     // A loaded document (load status 2), or null when loading failed.
