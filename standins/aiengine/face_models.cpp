@@ -321,19 +321,7 @@ public:
     // Labels: 0 background, 1 hair (dark, unsaturated), 3 skin.
     void analyse(const cv::Mat& rgb, void* const* out, LMVAIResult* result) override {
         if (!out[1]) return;
-        auto* labels = static_cast<uint8_t*>(out[1]);
-        for (int y = 0; y < rgb.rows; ++y) {
-            const uint8_t* p = rgb.ptr<uint8_t>(y);
-            for (int x = 0; x < rgb.cols; ++x, p += 3) {
-                const int mx = std::max({p[0], p[1], p[2]}), mn = std::min({p[0], p[1], p[2]});
-                uint8_t label = 0;
-                if (isSkinPixel(p))
-                    label = 3;
-                else if (mx < 60 && mx - mn < 30)
-                    label = 1;
-                labels[static_cast<size_t>(y) * rgb.cols + x] = label;
-            }
-        }
+        lmvfaces::skinLabels(rgb, static_cast<uint8_t*>(out[1]));
         result->valid = 1;
     }
 };
