@@ -304,8 +304,10 @@ QRect SingleImageArea::regionLimitedToMaxZoom(const QRect& region) {
     const QRect k = m_model->cropRectFullRes().toRect();
     if (!k.contains(r)) return region;
     const QRectF visible = mapToScene(viewport()->rect()).boundingRect();
-    const double dw = visible.width() * transform().m11() * m_dpr;
-    const double dh = visible.height() * transform().m11() * m_dpr;
+    // The visible size is a whole number of device pixels; the mapping back and forth through
+    // the scene leaves float noise on it (799.99… for 800), which must not shrink the result.
+    const double dw = std::round(visible.width() * transform().m11() * m_dpr);
+    const double dh = std::round(visible.height() * transform().m11() * m_dpr);
     const int rw = r.width();
     const int rh = r.height();
     if (rw <= 0 || rh <= 0 || dw <= 0 || dh <= 0) return region;
@@ -317,7 +319,10 @@ QRect SingleImageArea::regionLimitedToMaxZoom(const QRect& region) {
     const double h = rh * a;
     const int left = int(cx - w / 2);
     const int top = int(cy - h / 2);
-    const QRect grown(QPoint(left, top), QPoint(left + int(w) - 1, top + int(h) - 1));
+    // Whole pixels, rounded up: a region one pixel short would be shown above the maximum zoom.
+    const int width = int(std::ceil(w - 1e-6));
+    const int height = int(std::ceil(h - 1e-6));
+    const QRect grown(QPoint(left, top), QPoint(left + width - 1, top + height - 1));
     return view.inverted().mapRect(grown.intersected(k));
 }
 
