@@ -26,6 +26,7 @@
 #include "SFBFacesLayer.h"
 #include "SFBFacesModel.h"
 #include "SplitView.h"
+#include "StageTimes.h"
 
 namespace {
 
@@ -43,9 +44,22 @@ QImage saturatedMask(const QImage& source) {
     const bool direct = source.format() == QImage::Format_RGB32 ||
                         source.format() == QImage::Format_ARGB32 ||
                         source.format() == QImage::Format_ARGB32_Premultiplied;
+    // Byte-ordered formats (the platform's pictures): red, green and blue are the first three
+    // bytes of each pixel.
+    const bool bytes = source.format() == QImage::Format_RGBA8888 ||
+                       source.format() == QImage::Format_RGBX8888 ||
+                       source.format() == QImage::Format_RGB888;
+    const int step = source.format() == QImage::Format_RGB888 ? 3 : 4;
     const int w = source.width();
     for (int y = 0; y < source.height(); ++y) {
         uchar* bits = mask.scanLine(y);
+        if (bytes) {
+            const uchar* line = source.constScanLine(y);
+            for (int x = 0; x < w; ++x, line += step)
+                if (line[0] == 255 || line[1] == 255 || line[2] == 255)
+                    bits[x >> 3] |= uchar(1u << (x & 7));
+            continue;
+        }
         const QRgb* line =
             direct ? reinterpret_cast<const QRgb*>(source.constScanLine(y)) : nullptr;
         for (int x = 0; x < w; ++x) {
@@ -338,10 +352,23 @@ void SingleImageArea::applyZoomToItems() {
 }
 
 void SingleImageArea::updateImages(LmvImage::ImageTypes changes) {
+    StageTimes::Scope timing(StageTimes::Display);
     if (has(changes, LmvImage::LowResOriginal) || has(changes, LmvImage::FullResOriginal))
         updateOriginalImage(changes);
     if (has(changes, LmvImage::LowResCorrected) || has(changes, LmvImage::FullResCorrected))
         updateEditedImage(changes);
+    else if (has(changes, LmvImage::LowResOriginal))
+        showOriginalUntilCorrected();
+}
+
+void SingleImageArea::showOriginalUntilCorrected() {
+    if (!m_image || !m_model) return;
+    const LmvImage::ImageTypes available = m_image->availableImages();
+    if (has(available, LmvImage::LowResCorrected) || !has(available, LmvImage::LowResOriginal))
+        return;
+    // The corrected picture is still being made: the place shows the photograph uncorrected.
+    m_editedItem->setImage(m_image->image(LmvImage::LowResOriginal));
+    m_editedItem->update();
 }
 
 void SingleImageArea::updateOriginalImage(LmvImage::ImageTypes changes) {
@@ -397,7 +424,9 @@ void SingleImageArea::updateSize() {
 void SingleImageArea::rebuildOverlays() {
     const LmvImage::ImageType source =
         m_overlayTarget == OVERLAY_EDITED ? LmvImage::LowResCorrected : LmvImage::LowResOriginal;
-    if (!m_image || !has(m_image->availableImages(), source)) {
+    // The warnings are made only while they are shown: two full-size masks for every new
+    // picture would cost the GUI thread and the memory of both for nothing.
+    if (!m_image || !has(m_image->availableImages(), source) || !(m_showWhites || m_showBlacks)) {
         m_whitesOverlay = QImage();
         m_blacksOverlay = QImage();
         applyOverlays();
@@ -438,9 +467,17 @@ void SingleImageArea::setOverlayTarget(AbstractImageArea::OverlayTarget target) 
 
 void SingleImageArea::setWhitesBlacksClipping(bool bShowWhitesClipping, bool bShowBlacksClipping) {
     if (bShowWhitesClipping == m_showWhites && bShowBlacksClipping == m_showBlacks) return;
+    const bool wereShown = m_showWhites || m_showBlacks;
     m_showWhites = bShowWhitesClipping;
     m_showBlacks = bShowBlacksClipping;
-    applyOverlays();
+    if (!(m_showWhites || m_showBlacks)) {
+        m_whitesOverlay = QImage();
+        m_blacksOverlay = QImage();
+    }
+    if (!wereShown && (m_showWhites || m_showBlacks))
+        rebuildOverlays();
+    else
+        applyOverlays();
 }
 
 // ---------------------------------------------------------------- document and models
@@ -461,6 +498,9 @@ void SingleImageArea::setLmvImage(SharedLmvImage image) {
         return;
     }
     LmvImage* doc = m_image.data();
+    // Nothing of the previous photograph stays on screen for this one.
+    m_originalItem->setImage(QImage());
+    m_editedItem->setImage(QImage());
     m_imageConnections << connect(doc, &LmvImage::requestImageSizeChange, this,
                                   &SingleImageArea::updateSize);
     updateSize();
@@ -513,6 +553,7 @@ void SingleImageArea::setImageModel(ImageModel* model) {
     calculateMinimumZoom();
     updateScale();
     updateRegionShown();
+    showOriginalUntilCorrected();
 }
 
 void SingleImageArea::cropChange() {

@@ -362,6 +362,9 @@ TEST(SingleImageArea, ClippingWarningsMarkSaturatedAndPureBlackPixels) {
     auto area = shownArea(245, 165);
     area->setOverlayTarget(AbstractImageArea::OVERLAY_ORIGINAL);
     area->setLmvImage(image);
+    EXPECT_TRUE(area->whitesOverlay().isNull()) << "no masks are made while warnings are off";
+    EXPECT_TRUE(area->originalItem()->imageOverlays().isEmpty()) << "warnings start off";
+    area->setWhitesBlacksClipping(true, true);
     const QImage whites = area->whitesOverlay();
     const QImage blacks = area->blacksOverlay();
     ASSERT_EQ(whites.size(), image->image(LmvImage::LowResOriginal).size());
@@ -371,9 +374,6 @@ TEST(SingleImageArea, ClippingWarningsMarkSaturatedAndPureBlackPixels) {
     EXPECT_EQ(blacks.pixel(240, 100), qRgba(0, 0, 255, 255));
     EXPECT_EQ(qAlpha(blacks.pixel(80, 100)), 0);
     EXPECT_EQ(qAlpha(blacks.pixel(400, 100)), 0);
-
-    EXPECT_TRUE(area->originalItem()->imageOverlays().isEmpty()) << "warnings start off";
-    area->setWhitesBlacksClipping(true, true);
     EXPECT_EQ(area->originalItem()->imageOverlays().size(), 2);
     EXPECT_TRUE(area->editedItem()->imageOverlays().isEmpty());
     area->setOverlayTarget(AbstractImageArea::OVERLAY_EDITED);
@@ -382,10 +382,12 @@ TEST(SingleImageArea, ClippingWarningsMarkSaturatedAndPureBlackPixels) {
     area->setWhitesBlacksClipping(false, false);
     EXPECT_TRUE(area->editedItem()->imageOverlays().isEmpty());
     EXPECT_TRUE(area->originalItem()->imageOverlays().isEmpty());
+    EXPECT_TRUE(area->whitesOverlay().isNull()) << "switched off, the masks go";
 
     const SharedLmvImage grey = photos.load(view_test::uniformPicture(QColor(100, 110, 120)));
     ASSERT_TRUE(grey);
     area->setOverlayTarget(AbstractImageArea::OVERLAY_ORIGINAL);
+    area->setWhitesBlacksClipping(true, true);
     area->setLmvImage(grey);
     const QImage clear = area->whitesOverlay();
     ASSERT_FALSE(clear.isNull());
