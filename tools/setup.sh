@@ -18,6 +18,7 @@ PACKAGES=(
   libsqlite3-dev libjsoncpp-dev libcrossguid-dev libcurlpp-dev libcurl4-openssl-dev
   qttools5-dev-tools qttranslations5-l10n zip
   poppler-utils
+  plasma-workspace-wallpapers
   fonts-open-sans
 )
 

@@ -618,6 +618,16 @@ void CropWidgetV2::setCropSettings(CropSettings settings) {
     m_transformModel = TransformModel(settings);
 }
 
+bool CropWidgetV2::isCropToolShown() const {
+    return showCropButton->isChecked();
+}
+
+void CropWidgetV2::closeCropTool() {
+    if (!showCropButton->isChecked()) return;
+    showCropButton->setChecked(false);
+    on_showCropButton_clicked(false);
+}
+
 void CropWidgetV2::on_showCropButton_clicked(bool checked) {
     m_cropToolShown = checked;
     if (m_document) setCropSettings(m_document->cropSettings());
@@ -674,24 +684,26 @@ void CropWidgetV2::transformCrop(void (TransformModel::*change)(), float degrees
         m_transformModel.rotate(degrees);
     const QTransform current = m_transformModel.getTransformation(true);
 
-    // Only the orientation changes: the stored crop is carried through it and stored with it.
-    CropSettings next = m_document ? m_document->cropSettings() : m_cropSettings;
+    // A flip or turn belongs to crop mode: it is shown at once and stored with the crop on
+    // Apply (Enter); Escape, closing the tool or another image give back what the image holds.
+    CropSettings next = m_cropSettings;
     next.flipX = m_transformModel.isFlipH();
     next.flipY = m_transformModel.isFlipV();
     next.rotation = m_transformModel.rotationAngle();
     next.angle45 = 0;
     next.cropRect = mapRelative(next.cropRect, previous, current);
-    m_frameRect = mapRelative(m_frameRect, previous, current);
-    const TransformModel turned = m_transformModel;
-    emit requestSettingsChange(next, true);
-    // Whoever stored the settings handed them back; without a listener take them here.
-    m_transformModel = turned;
     m_cropSettings = next;
-    if (!m_cropOverlay) {
+    m_frameRect = mapRelative(m_frameRect, previous, current);
+    if (!inMode) {
         m_cropRect = next.cropRect;
-        toggleCropMode(true, !inMode);
+        toggleCropMode(true, true);
+        return;
     }
-    if (inMode && m_cropOverlay) {
+    // In crop mode the view shows the whole image in its new orientation under the frame.
+    CropSettings whole = getCropSettings();
+    whole.cropRect = kUnit;
+    if (m_document) m_document->applyCropToModel(whole);
+    if (m_cropOverlay) {
         const QRectF mapped = mapRelative(frameNow, previous, current);
         m_cropOverlay->setMaxCropSize(maxCropSize());
         m_cropOverlay->setCropRect(RectFrame(mapped));

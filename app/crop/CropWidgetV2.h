@@ -64,6 +64,10 @@ public:
     bool isManualCrop() const { return m_manualCrop; }
     bool isFaceFound() const { return m_faceFound; }
     QRectF cropRect() const { return m_cropRect; }
+    // The crop tool (crop group and buttons) is open.
+    bool isCropToolShown() const;
+    // Closes the crop tool as a click on its button does: crop mode ends, nothing is stored.
+    void closeCropTool();
     QRectF frameRect() const { return m_frameRect; }
     AspectRatio index2ar(int index) const;
     int ar2index(AspectRatio ratio);

@@ -2,9 +2,12 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QMetaObject>
 #include <QUndoStack>
 #include <QUuid>
 #include <QWeakPointer>
+#include <cstring>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -12,6 +15,7 @@
 #include "ExecutorTask.h"
 #include "ImageModel.h"
 #include "ParamFunctions.h"
+#include "PrecalcParams.h"
 #include "PresetManager.h"
 #include "QLMVParams.h"
 #include "SFBFacesModel.h"
@@ -35,6 +39,44 @@ LMVParams precalcLayer(bool backgroundBalancing) {
 bool isDecoded(LmvImage::LoadStatus status) {
     return status == LmvImage::Decoded || status == LmvImage::Synced;
 }
+
+// The scene class and the AI colour values of a photograph being decoded: they read only the
+// stored pictures, so they run beside the pre-calculation, each on a thread of its own, from the
+// moment the pictures are stored. The face mesh stays with the preview correction: its face
+// detectors are the ones the library's analysis uses, one caller at a time, so beside the
+// analysis each would wait for the other.
+struct SideDetections {
+    std::future<LMVAIDetection> scene;
+    std::future<LMVParams> aicolor;
+    bool beside = true;  // else only the early preview; the detections come after the load
+
+    // On the loading thread, inside the load, where the platform's pictures can be read.
+    // shown receives the uncorrected preview with the full and preview sizes.
+    void start(QLMVPlatform* platform, const std::function<void(QImage, QSize, QSize)>& shown) {
+        LMVImageTransfer preview;
+        std::memset(&preview, 0, sizeof preview);
+        if (!platform->platform() || platform->platform()->GetImage(&preview, true, false) != 0)
+            return;
+        if (shown) {
+            QImage picture;
+            int fullWidth = 0, fullHeight = 0;
+            platform->getImageProperties(nullptr, nullptr, nullptr, &fullWidth, &fullHeight,
+                                         nullptr, nullptr, nullptr, nullptr, nullptr);
+            if (platform->getImage(picture, true, false) == 0)
+                shown(picture, QSize(fullWidth, fullHeight), QSize(preview.width, preview.height));
+        }
+        if (!beside) return;
+        scene = std::async(std::launch::async,
+                           [platform, preview] { return platform->detectClass(&preview); });
+        aicolor = std::async(std::launch::async, [platform, preview] {
+            return platform->detectAicolorParams(&preview);
+        });
+    }
+    void wait() {
+        if (scene.valid()) scene.wait();
+        if (aicolor.valid()) aicolor.wait();
+    }
+};
 
 }  // namespace
 
@@ -95,18 +137,35 @@ QFuture<void> ImageLoader::load(SharedLmvImage image) {
     const QSharedPointer<LMVRAWParams> raw = image->rawParams();
     const QList<LMV_FACE> faces = image->sfbFaces();
 
+    // The uncorrected preview goes to the screen as soon as it is stored, while the analysis
+    // runs: the display load that waits for this decode shows it.
+    ImageLoader* loader = this;
+    const std::function<void(QImage, QSize, QSize)> shown = [loader, image](QImage picture,
+                                                                            QSize full, QSize low) {
+        QMetaObject::invokeMethod(
+            loader,
+            [loader, image, picture, full, low] {
+                loader->showEarlyPreview(image, picture, full, low);
+            },
+            Qt::QueuedConnection);
+    };
     // Why the load failed, written by the task before it settles and read on the GUI thread.
     const QSharedPointer<QString> reason = QSharedPointer<QString>::create();
     QFuture<int> task = ExecutorTask<int>::run(priority, token, [=]() -> int {
         LMVParams layer = precalcLayer(backgroundBalancing);
+        SideDetections side;
+        side.beside = PrecalcParams::stepsSideBySide();
         const int status = platform->loadImageFromFile(
-            path, &layer, kPreviewSize, nullptr, Environment::rawLibHandle(), raw.data(), faces);
+            path, &layer, kPreviewSize, nullptr, Environment::rawLibHandle(), raw.data(), faces,
+            [&side, platform, shown] { side.start(platform, shown); });
+        side.wait();
         if (status != 0) {
             *reason = platform->loadError();
             return status;
         }
-        image->setDetectedClass(platform->detectClass());
-        image->setDetectedAicolorParams(platform->detectAicolorParams());
+        image->setDetectedClass(side.scene.valid() ? side.scene.get() : platform->detectClass());
+        image->setDetectedAicolorParams(side.aicolor.valid() ? side.aicolor.get()
+                                                             : platform->detectAicolorParams());
         return 0;
     });
     m_cancellationTokens.insert(taskId, token);
@@ -127,6 +186,8 @@ QFuture<void> ImageLoader::load(SharedLmvImage image) {
                 qWarning().noquote() << "lmvplatform can't load image from " + path +
                                             " with ret code " + QString::number(status) + ": " +
                                             *reason;
+                // A first load leaves no display model of an early preview behind.
+                if (!m_displayedImages.contains(image)) removeModels(image);
                 cleanImagePlatform(image);
                 image->setLoadError(reason->isEmpty() ? path + QStringLiteral(": not loaded")
                                                       : *reason);
@@ -160,6 +221,16 @@ QFuture<void> ImageLoader::load(SharedLmvImage image) {
         });
     m_pendingDecodes.insert(image, handle.future());
     return handle.future();
+}
+
+void ImageLoader::showEarlyPreview(const SharedLmvImage& image, const QImage& picture, QSize full,
+                                   QSize low) {
+    if (picture.isNull() || !m_pendingDisplayLoads.contains(image) ||
+        isDecoded(image->loadStatus()) || !image->platform())
+        return;
+    image->setImageSizes(full, low);
+    image->showEarlyPreview(picture);
+    createImageModel(image);
 }
 
 void ImageLoader::applyCategoryPresetIfNeeded(const SharedLmvImage& image) {

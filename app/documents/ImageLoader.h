@@ -105,6 +105,9 @@ private:
     QLMVPlatform* makePlatform(QLMVPlatform::Modes modes, QObject* parent);
     QLMVPlatform::Modes platformModes() const;
     void applyCategoryPresetIfNeeded(const SharedLmvImage& image);
+    // The uncorrected preview of a decode still running, for a display load that waits on it.
+    void showEarlyPreview(const SharedLmvImage& image, const QImage& picture, QSize full,
+                          QSize low);
     // With a sidecar manager that reads: the sidecar's preset, and then no category preset.
     void readSidecarIfEnabled(const SharedLmvImage& image);
     // A reload asked for by the sidecar manager; a shown image is "loading" meanwhile.

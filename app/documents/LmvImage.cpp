@@ -20,6 +20,7 @@
 #include "QLMVParams.h"
 #include "QLMVPlatform.h"
 #include "SFBFacesModel.h"
+#include "StageTimes.h"
 
 namespace {
 
@@ -110,6 +111,10 @@ void LmvImage::setIndex(int index) {
 void LmvImage::setPlatform(QLMVPlatform* platform) {
     if (platform == m_platform) return;
     m_platform = platform;
+    handFacemeshToPlatform();
+}
+
+void LmvImage::handFacemeshToPlatform() {
     if (!m_platform) return;
     QMutexLocker lock(&m_facemeshMutex);
     if (m_facemeshDone) {
@@ -401,6 +406,13 @@ bool LmvImage::isPlatformOwned(const QImage& image) {
     return image.text(QStringLiteral("owned")) == QLatin1String("platform");
 }
 
+void LmvImage::showEarlyPreview(const QImage& picture) {
+    m_images[slotOf(LowResOriginal)] = picture;
+    deleteCachedImages(LowResOriginal);
+    setAvailableImages(m_availableImages | LowResOriginal);
+    emit requestImageChange(LowResOriginal);
+}
+
 void LmvImage::cacheImages() {
     deleteCachedImages(ImageTypes(0xF));
     bool copied = false;
@@ -513,6 +525,7 @@ bool LmvImage::storeThumbnail(const ThumbnailImages& images) {
 }
 
 bool LmvImage::createAndCacheThumbnail() {
+    StageTimes::Scope timing(StageTimes::Thumbnail);
     // Renders begun before this call show older pictures or crops: they are dropped.
     ++m_thumbnailGeneration;
     const std::function<ThumbnailImages()> render = thumbnailRenderer();
@@ -604,17 +617,29 @@ QString LmvImage::clipartDetectorSpecimen() const {
 // ---- face mesh
 
 bool LmvImage::doFaceCalc() {
+    {
+        QMutexLocker lock(&m_facemeshMutex);
+        if (!m_platform || m_facemeshDone)
+            return m_faceRects[0].width() > 0 && m_faceRects[0].height() > 0;
+    }
+    int width = 0, height = 0, stride = 0, isBGR = 0, hasAlpha = 0;
+    const uchar* buffer =
+        m_platform->getOriginalFullBuffer8(&width, &height, &stride, &isBGR, &hasAlpha, true);
+    return doFaceCalc(buffer, width, height, stride, isBGR, hasAlpha, m_sizeFullRes);
+}
+
+bool LmvImage::doFaceCalc(const uchar* buffer, int width, int height, int stride, int isBGR,
+                          int hasAlpha, QSize fullSize) {
     QMutexLocker lock(&m_facemeshMutex);
     if (m_platform && !m_facemeshDone) {
+        StageTimes::Scope timing(StageTimes::FaceMesh);
         m_faceRects[0] = m_faceRects[1] = QRectF();
         m_topHeadGap = 0;
         m_facemeshDone = true;
-        int width = 0, height = 0, stride = 0, isBGR = 0, hasAlpha = 0;
-        uchar* buffer =
-            m_platform->getOriginalFullBuffer8(&width, &height, &stride, &isBGR, &hasAlpha, true);
         LMVAutoCrop engine(Environment::aiEngineFDback(), Environment::aiEngineFDfront(),
                            Environment::aiEngineFacemesh(), Environment::aiEngineFaceshape());
-        if (buffer && engine.processImage(buffer, width, height, stride, 0, isBGR, hasAlpha)) {
+        if (buffer && engine.processImage(const_cast<uchar*>(buffer), width, height, stride, 0,
+                                          isBGR, hasAlpha)) {
             std::vector<const HeadCropFace*> meshed;
             for (const HeadCropFace& face : engine.m_faceMesh.faces)
                 if (face.landmarks.size() == size_t(kMeshPoints)) meshed.push_back(&face);
@@ -628,7 +653,7 @@ bool LmvImage::doFaceCalc() {
                             meshed[n]->blendShapes.data(), sizeof(float) * kBlendShapes);
             }
             m_topHeadGap = engine.m_topHead;
-            const double W = m_sizeFullRes.width(), H = m_sizeFullRes.height();
+            const double W = fullSize.width(), H = fullSize.height();
             const LMVRECTF f = engine.m_faceRect, a = engine.m_mspRect;
             m_faceRects[0] = QRectF(f.x * W, f.y * H, f.width * W, f.height * H);
             m_faceRects[1] = QRectF(a.x * W, a.y * H, a.width * W, a.height * H);

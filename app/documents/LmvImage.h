@@ -137,6 +137,14 @@ public:
 
     // Face mesh and head crops.
     bool doFaceCalc();
+    // The face mesh on a picture the caller hands in (the platform's face-detection input,
+    // fullSize the size of the full-resolution image), for a load that is still running.
+    // The uncorrected preview of a load still running: shown until the load hands its images.
+    void showEarlyPreview(const QImage& picture);
+    // Hands the face mesh, when calculated, to the platform with the skin type detected now.
+    void handFacemeshToPlatform();
+    bool doFaceCalc(const uchar* buffer, int width, int height, int stride, int isBGR, int hasAlpha,
+                    QSize fullSize);
     void resetFacemeshDetection();
     // The skin-tone class of the detection (-1 without a result); the mesh itself is read with
     // the accessors below, the buffers stay the image's.

@@ -364,28 +364,58 @@ void OpenFileManager::removeFiles(const QStringList& paths) {
 
 // ---- navigation
 
-void OpenFileManager::switchLater(int target) {
-    QTimer::singleShot(100, this, [this, target] { setCurrentFileIndex(target); });
+// A command switches at once. The same command given again within 100 ms of the switch it made
+// counts from where that one started, so two quick "next" commands move one step; any other
+// command counts from the current index.
+int OpenFileManager::navigationTarget(const char* command,
+                                      const std::function<int(int from)>& targetFrom) const {
+    if (m_images.size() <= 1) return -1;
+    const int current = m_currentIndex;
+    const bool repeated = m_navigating && command == m_lastCommand;
+    const int target = targetFrom(repeated ? m_navigationBase : current);
+    return target == current ? -1 : target;
+}
+
+int OpenFileManager::announcedTarget(const char* command,
+                                     const std::function<int(int from)>& targetFrom,
+                                     int target) const {
+    if (target >= 0) return target;
+    const bool repeated = m_navigating && command == m_lastCommand;
+    return targetFrom(repeated ? m_navigationBase : m_currentIndex.load());
+}
+
+void OpenFileManager::switchLater(const char* command, int target) {
+    if (target < 0) return;
+    m_navigating = true;
+    m_lastCommand = command;
+    m_navigationBase = m_currentIndex;
+    const quint64 generation = ++m_navigationGeneration;
+    QTimer::singleShot(100, this, [this, generation] {
+        if (generation == m_navigationGeneration) m_navigating = false;
+    });
+    setCurrentFileIndex(target);
 }
 
 void OpenFileManager::selectNextFile() {
     const int n = m_images.size();
     if (n == 0) return;
-    const int target = (m_currentIndex + 1) % n;
-    emit nextFileSelected(target);
-    if (n > 1 && target != m_currentIndex) switchLater(target);
+    auto next = [n](int from) { return (from + 1) % n; };
+    const int target = navigationTarget("next", next);
+    emit nextFileSelected(announcedTarget("next", next, target));
+    switchLater("next", target);
 }
 
 void OpenFileManager::selectPreviousFile() {
     const int n = m_images.size();
     if (n == 0) return;
-    const int target = (n + m_currentIndex - 1) % n;
-    emit previousFileSelected(target);
-    if (n > 1 && target != m_currentIndex) switchLater(target);
+    auto previous = [n](int from) { return (n + from - 1) % n; };
+    const int target = navigationTarget("previous", previous);
+    emit previousFileSelected(announcedTarget("previous", previous, target));
+    switchLater("previous", target);
 }
 
 void OpenFileManager::selectFirstFile() {
-    if (m_images.size() > 1 && m_currentIndex != 0) switchLater(0);
+    switchLater("first", navigationTarget("first", [](int) { return 0; }));
 }
 
 void OpenFileManager::selectFirstPage() {
@@ -394,38 +424,38 @@ void OpenFileManager::selectFirstPage() {
 
 void OpenFileManager::selectLastFile() {
     const int n = m_images.size();
-    if (n > 1 && m_currentIndex != n - 1) switchLater(n - 1);
+    switchLater("last", navigationTarget("last", [n](int) { return n - 1; }));
 }
 
 void OpenFileManager::selectNextPage() {
-    if (m_images.size() <= 1) return;
-    const int target = m_pageSize * ((currentPageNumber() + 1) % (lastPageNumber() + 1));
-    if (target != m_currentIndex) switchLater(target);
+    switchLater("nextPage", navigationTarget("nextPage", [this](int from) {
+                    const int page = floorDiv(std::max(0, from), m_pageSize);
+                    return m_pageSize * ((page + 1) % (lastPageNumber() + 1));
+                }));
 }
 
 void OpenFileManager::selectPreviousPage() {
     const int n = m_images.size();
-    if (n <= 1) return;
-    const int p = currentPageNumber();
-    const int q = p == 0 ? lastPageNumber() : p - 1;
-    const int target = std::max(0, std::min(n - 1, (q + 1) * m_pageSize - 1));
-    if (target != m_currentIndex) switchLater(target);
+    switchLater("previousPage", navigationTarget("previousPage", [this, n](int from) {
+                    const int p = floorDiv(std::max(0, from), m_pageSize);
+                    const int q = p == 0 ? lastPageNumber() : p - 1;
+                    return std::max(0, std::min(n - 1, (q + 1) * m_pageSize - 1));
+                }));
 }
 
 void OpenFileManager::selectLastPage() {
-    if (m_images.size() <= 1) return;
-    const int target = m_pageSize * lastPageNumber();
-    if (target != m_currentIndex) switchLater(target);
+    switchLater("lastPage", navigationTarget(
+                                "lastPage", [this](int) { return m_pageSize * lastPageNumber(); }));
 }
 
 void OpenFileManager::selectFileByIndexOnCurrentPage(int idxOnPage) {
-    if (m_images.size() <= 1) return;
-    const int target = currentPageNumber() * m_pageSize + idxOnPage;
-    if (target != m_currentIndex) switchLater(target);
+    switchLater("onPage", navigationTarget("onPage", [this, idxOnPage](int from) {
+                    return floorDiv(std::max(0, from), m_pageSize) * m_pageSize + idxOnPage;
+                }));
 }
 
 void OpenFileManager::selectFileByIndex(int index) {
-    if (m_images.size() > 1 && index != m_currentIndex) switchLater(index);
+    switchLater("byIndex", navigationTarget("byIndex", [index](int) { return index; }));
 }
 
 // ---- settings to other images

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "CropSettings.h"
@@ -131,8 +132,18 @@ private:
     bool sidecarSaving() const;
     // Drops the path from the index, the aspect cache and the pixmap cache.
     void forgetPath(const QString& path);
-    // Switches to target after 100 ms.
-    void switchLater(int target);
+    // Switches to target (nothing for -1) at once; for 100 ms the same command counts from the
+    // index this switch started from.
+    void switchLater(const char* command, int target);
+    // The index a command goes to, or -1 for none.
+    int navigationTarget(const char* command, const std::function<int(int from)>& targetFrom) const;
+    // The index a command names in its signal: the target, or where it would have gone.
+    int announcedTarget(const char* command, const std::function<int(int from)>& targetFrom,
+                        int target) const;
+    bool m_navigating = false;
+    const char* m_lastCommand = nullptr;
+    int m_navigationBase = -1;
+    quint64 m_navigationGeneration = 0;
     void synchronizeCurrentPreset(bool toAll);
     void emitCurrentFileIndex();
     static bool sameImages(const QList<SharedLmvImage>& a, const QList<SharedLmvImage>& b);

@@ -68,7 +68,8 @@ public:
     int id() const override { return commandIdNumber(m_cmdId); }
     bool mergeWith(const QUndoCommand* other) override {
         auto* next = dynamic_cast<const BaseCommand*>(other);
-        if (!next || m_option == PushNew || next->m_option == PushNew) return false;
+        // Moves merge into the move or the gesture start before them, never into another step.
+        if (!next || m_option == PushNew || next->m_option != PushMergeable) return false;
         if (next->m_timestamp - m_timestamp >= kMergeWindowMs) return false;
         m_timestamp = next->m_timestamp;
         m_newState = next->m_newState;

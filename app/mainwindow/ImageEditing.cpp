@@ -50,11 +50,21 @@ void ImageEditing::unfollow() {
     m_connections.clear();
 }
 
+PushOption ImageEditing::gesturePush(const void* source, bool moving) {
+    if (!moving) {
+        m_movingSource = nullptr;
+        return PushNew;
+    }
+    const bool continued = source && source == m_movingSource;
+    m_movingSource = source;
+    return continued ? PushMergeable : PushGestureStart;
+}
+
 void ImageEditing::storePanel(ParameterPanel* panel, bool moving) {
     if (!panel || !m_image || !m_image->preset()) return;
     QLMVParams stack(static_cast<const QLMVParams*>(m_image->preset()->paramsStack()));
     panel->fillParams(&stack);
-    const PushOption push = moving ? PushMergeable : PushNew;
+    const PushOption push = gesturePush(panel, moving);
     switch (panel->place().layers) {
         case PanelPlace::NoLayers:
             break;
@@ -68,7 +78,7 @@ void ImageEditing::storePanel(ParameterPanel* panel, bool moving) {
 }
 
 void ImageEditing::setUber(int value, bool moving) {
-    if (m_image) m_image->setUberValue(value, moving ? PushMergeable : PushNew, false);
+    if (m_image) m_image->setUberValue(value, gesturePush(&m_uberSource, moving), false);
 }
 
 void ImageEditing::setLooksStrength(int value, bool moving) {
@@ -77,7 +87,7 @@ void ImageEditing::setLooksStrength(int value, bool moving) {
     if (layer.iOutLUTstrength == value) return;
     layer.iOutLUTstrength = value;
     m_image->setCorrectionParams(layer, QStringLiteral("settings"),
-                                 moving ? PushMergeable : PushNew);
+                                 gesturePush(&m_looksSource, moving));
 }
 
 void ImageEditing::setParams(QLMVParams* params) {

@@ -62,7 +62,15 @@ signals:
     void progress(int current, int total);
 
 private:
+    // How a change of `source` is recorded: a finished change is a step of its own, the first
+    // move of a gesture starts a step, and the moves after it merge into that step.
+    PushOption gesturePush(const void* source, bool moving);
+
     PresetManager* m_presets;
+    // The control whose last change was a move: its next move continues the same gesture.
+    const void* m_movingSource = nullptr;
+    const char m_uberSource = 0;
+    const char m_looksSource = 0;
     SharedLmvImage m_image;
     QList<QMetaObject::Connection> m_connections;
     QMetaObject::Connection m_visibilityConnection;

@@ -46,6 +46,7 @@
 #include "ToolPresetWidget.h"
 #include "UnreadableFilesReport.h"
 #include "WhatsNewDialog.h"
+#include "WheelEventFilter.h"
 #include "apptrack.h"
 
 static void initMainWindowResources() {
@@ -93,6 +94,10 @@ MainWindow::MainWindow(QLMVPlatform*, QLMVParams*, MainWindowOptions* options, Q
     connectLocalTools();
     connectViewButtons();
     connectFilmStrip();
+
+    // Over the side bars the wheel scrolls the panels; a control takes it only with focus.
+    WheelEventFilter::installOnDescendants(d->ui->left_toolbar, this);
+    WheelEventFilter::installOnDescendants(d->ui->right_toolbar, this);
 
     restoreUiState();
     connect(d->ui->leftToolBarToggle, &QToolButton::toggled, this,
@@ -644,10 +649,8 @@ void MainWindow::connectViewButtons() {
     connect(d->ui->actionSixUpView, &QAction::triggered, d->ui->nUpViewButton,
             &QAbstractButton::click);
 
-    connect(d->ui->zoomInButton, &QPushButton::clicked, d->ui->zoomInButton,
-            [this] { firstArea()->zoomIn(QPoint(0, 0)); });
-    connect(d->ui->zoomOutButton, &QPushButton::clicked, d->ui->zoomOutButton,
-            [this] { firstArea()->zoomOut(QPoint(0, 0)); });
+    // The zoom buttons reach the active area through the zoom actions (setUpShortCuts), so that
+    // they step once per click and follow the actions' enabled state.
 
     auto currentZoomMode = [this] {
         return d->ui->zoomToFillButton->isChecked() ? AbstractImageArea::ZOOM_FILL

@@ -257,6 +257,9 @@ protected:
     void setupHomeScreen();
     void setHomeScreenVisibility(bool visible, bool showImage, bool showSpinner);
     void setUpShortCuts();
+    // The edit-mode tools of the right bar: the tool tabs and "Save as new preset" when shown,
+    // else "Save Crop Preset" (the crop tool is open); none of them in simple mode.
+    void showEditModeTools(bool shown);
 
     // Quick corrections of the current image's main layer.
     void changeDynamicStrength(int value, bool absolute);

@@ -55,11 +55,8 @@ void MainWindow::setupCropPanel() {
     connect(crop, &CropWidgetV2::changed, this, [this](bool whites, bool blacks) {
         if (whites && blacks) d->ui->clippingWarningButton->setChecked(true);
     });
-    connect(crop, &CropWidgetV2::cropWidgetShown, this, [this](bool shown) {
-        d->ui->toolTabWidget->setVisible(!shown);
-        d->ui->savePresetButton->setVisible(!shown);
-        d->ui->SaveCropPresetButton->setVisible(shown);
-    });
+    connect(crop, &CropWidgetV2::cropWidgetShown, this,
+            [this](bool shown) { showEditModeTools(!shown); });
     connect(d->openFileManager, &OpenFileManager::currentFileWillChange, crop,
             &CropWidgetV2::imageWillChange);
     connect(

@@ -29,6 +29,11 @@ void MainWindow::connectPresetsPanel() {
     connect(panel, &PresetWidget::exportPresetToApi, this, [this](QSharedPointer<Preset> preset) {
         if (d->presetActions) d->presetActions->onExportToAPI(preset);
     });
+    // The panel's usage events (import, export) reach the analytics handler.
+    connect(panel, &PresetWidget::appEventGenerated, this,
+            [this](const QByteArray& category, const QByteArray& name) {
+                appEventTriggered(category.toStdString(), name.toStdString());
+            });
 }
 
 void MainWindow::connectPresetsPanelToImage(const SharedLmvImage& image) {

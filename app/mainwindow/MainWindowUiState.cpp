@@ -5,6 +5,7 @@
 #include <QResizeEvent>
 #include <QSettings>
 
+#include "CropWidgetV2.h"
 #include "Environment.h"
 #include "FloatingWidget.h"
 #include "MainWindow.h"
@@ -100,9 +101,15 @@ void MainWindow::positionFloatingStrengthWidget() {
 
 void MainWindow::on_modeButtonSimple_clicked() {
     QSettings().setValue(QStringLiteral("SimpleMode"), true);
+    // The crop panel goes with simple mode; crop mode ends as when the user closes the tool.
+    if (d->ui->cropWidgetV2) {
+        d->ui->cropWidgetV2->closeCropTool();
+        d->ui->cropWidgetV2->hide();
+    }
     d->ui->left_toolbar->hide();
     d->ui->toolTabWidget->hide();
     d->ui->savePresetButton->hide();
+    d->ui->SaveCropPresetButton->hide();
     d->ui->leftToolBarToggle->hide();
     d->ui->rightToolBarToggle->hide();
     d->ui->rightBottomGroup->setFixedHeight(60);
@@ -117,11 +124,8 @@ void MainWindow::on_modeButtonEdit_clicked() {
     // The presets column and the tool tabs have no panels yet: they stay hidden so that no
     // empty space stands in for them.
     d->ui->left_toolbar->setVisible(d->ui->sceneWidget || d->ui->presetWidget);
-    bool anyTab = false;
-    for (int i = 0; i < d->ui->toolTabWidget->count(); ++i)
-        anyTab = anyTab || d->ui->toolTabWidget->isTabVisible(i);
-    d->ui->toolTabWidget->setVisible(anyTab);
-    d->ui->savePresetButton->setVisible(false);
+    if (d->ui->cropWidgetV2 && d->options->showCropPanel) d->ui->cropWidgetV2->show();
+    showEditModeTools(!d->ui->cropWidgetV2 || !d->ui->cropWidgetV2->isCropToolShown());
     d->ui->leftToolBarToggle->hide();
     d->ui->rightToolBarToggle->hide();
     d->ui->rightBottomGroup->setFixedHeight(100);
@@ -129,6 +133,18 @@ void MainWindow::on_modeButtonEdit_clicked() {
     d->ui->syncButton->show();
     d->ui->centerFrame->layout()->setContentsMargins(20, 20, 20, 0);
     if (d->ui->smartEditingWidget) d->ui->smartEditingWidget->showSDFrame(false);
+}
+
+void MainWindow::showEditModeTools(bool shown) {
+    // The tool tabs and "Save as new preset" belong to edit mode; while the crop tool is open it
+    // takes their place and "Save Crop Preset" is offered instead.
+    const bool edit = d->ui->modeButtonEdit->isChecked();
+    bool anyTab = false;
+    for (int i = 0; i < d->ui->toolTabWidget->count(); ++i)
+        anyTab = anyTab || d->ui->toolTabWidget->isTabVisible(i);
+    d->ui->toolTabWidget->setVisible(edit && shown && anyTab);
+    d->ui->savePresetButton->setVisible(edit && shown);
+    d->ui->SaveCropPresetButton->setVisible(edit && !shown);
 }
 
 void MainWindow::on_learnButton_clicked() {

@@ -2,10 +2,15 @@
 #include "Startup.h"
 
 #include <dlfcn.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
+#include <QCoreApplication>
 #include <QDataStream>
 #include <QDebug>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileOpenEvent>
@@ -177,6 +182,14 @@ QStringList KestrumStartup::absolutePaths(const QStringList& paths, const QStrin
 }
 
 KestrumStartup::KestrumStartup(int& argc, char** argv) {
+#if defined(__GLIBC__)
+    // Pictures are megabytes each and come and go with the photographs: allocations of a
+    // megabyte or more are mapped on their own, so closing a photograph gives its memory back
+    // to the system. (The allocator's own threshold grows with every large block freed, after
+    // which such blocks stay in its heaps, and the program keeps the memory of every photograph
+    // it ever opened.)
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
@@ -353,4 +366,12 @@ void KestrumStartup::stopDisplayProfileMonitor() {
 
 void KestrumStartup::finalUpload() {
     if (m_uploader) m_uploader->uploadNowBlocking(kFinalUploadMs);
+}
+
+void KestrumStartup::deliverPostedEvents() {
+    // A delivered event may release objects that post or deleteLater in their turn.
+    for (int round = 0; round < 4; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }

@@ -123,6 +123,11 @@ public:
     static QStringList existingPaths(const QStringList& files);
 
 private:
+    // Delivers what was posted to the application after its event loop ended (references that
+    // workers hand back to the GUI thread) and deletes what was handed to deleteLater meanwhile.
+    // Left to the application's destructor, such an event would drop its references while the
+    // destructor holds the event queue, and a deleteLater they call would wait on it for ever.
+    static void deliverPostedEvents();
     KestrumStartup(int& argc, char** argv);
     ~KestrumStartup();
 
@@ -183,11 +188,13 @@ int KestrumStartup::main(int argc, char** argv) {
         status = startup.m_app->exec();
         w->cancelPreloading();
         QThreadPool::globalInstance()->waitForDone();
+        KestrumStartup::deliverPostedEvents();
     } else {
         status = 1;
     }
     startup.stopDisplayProfileMonitor();
     window.reset();
+    KestrumStartup::deliverPostedEvents();
     if (valid) startup.finalUpload();
     return status;
 }

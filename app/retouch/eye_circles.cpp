@@ -137,6 +137,23 @@ struct EyeStats {
     cv::Mat mask;
 };
 
+// The blurred mask (0 where the correction acts fully, 255 where not at all) fades out within a
+// fifth of the blur's width beyond the under-eye outline, so the lightening stays under the
+// eye and does not run down the nose's side or over the cheek.
+void keepNearOutline(cv::Mat& mask, const cv::Mat& outline, float faceLength, int blurRadius) {
+    const int k = int(2.0f * faceLength / 2400.0f * float(blurRadius));
+    if (k < 8) return;
+    cv::Mat limit;
+    const int grow = (k / 5) | 1;
+    cv::erode(outline, limit, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(grow, grow)));
+    cv::blur(limit, limit, cv::Size(grow, grow));
+    for (int y = 0; y < mask.rows; ++y) {
+        uint8_t* m = mask.ptr<uint8_t>(y);
+        const uint8_t* l = limit.ptr<uint8_t>(y);
+        for (int x = 0; x < mask.cols; ++x) m[x] = uint8_t(255 - (255 - m[x]) * (255 - l[x]) / 255);
+    }
+}
+
 }  // namespace
 
 bool doEyeCircles(uint8_t* data, int width, int height, int stride, int is16bit, int isBGR,
@@ -189,7 +206,9 @@ bool doEyeCircles(uint8_t* data, int width, int height, int stride, int is16bit,
                           &eye.low, &eye.high, 0.024f);
             eye.valid = true;
             profiler.clockTick(("calcEyeCircle " + n).c_str());
+            const cv::Mat outline = eye.mask.clone();
             retouch::blurMaskOpenCV(eye.mask.data, cols, rows, Fs, st.maskSize);
+            keepNearOutline(eye.mask, outline, Fs, st.maskSize);
             profiler.clockTick(("blurMaskOpenCV " + n).c_str());
         }
         if (eyes[0].valid && eyes[1].valid) balanceEyeCircles(&eyes[0].v, &eyes[1].v);

@@ -32,9 +32,11 @@ float pixelDistance(const NormalizedLandmark* lm, int a, int b, float w, float h
 
 }  // namespace
 
-bool retouchFacePasses(const NormalizedLandmark* lm, int photoWidth, int photoHeight) {
+bool retouchFacePasses(const NormalizedLandmark* lm, int photoWidth, int photoHeight,
+                       float minimumSpan) {
     const float w = float(photoWidth), h = float(photoHeight);
-    return pixelDistance(lm, 127, 356, w, h) > 200.0f || pixelDistance(lm, 10, 152, w, h) > 200.0f;
+    return pixelDistance(lm, 127, 356, w, h) > minimumSpan ||
+           pixelDistance(lm, 10, 152, w, h) > minimumSpan;
 }
 
 RetouchPrecalc::RetouchPrecalc() = default;
@@ -66,7 +68,8 @@ void RetouchPrecalc::clearFaces() {
 
 bool RetouchPrecalc::addFace(int photoWidth, int photoHeight, const NormalizedLandmark* lm,
                              const float* blendShapes, int skinType) {
-    if (!landmarksUsable(lm) || !retouchFacePasses(lm, photoWidth, photoHeight)) return false;
+    if (!landmarksUsable(lm) || !retouchFacePasses(lm, photoWidth, photoHeight, minimumFaceSpan_))
+        return false;
     std::vector<NormalizedLandmark> landmarks(lm, lm + kFaceMeshLandmarks);
     std::vector<float> shapes;
     if (blendShapes) shapes.assign(blendShapes, blendShapes + kFaceMeshBlendShapes);

@@ -36,6 +36,10 @@ public:
     // True once calc has stored a skin mask; set last, so the rest is complete by then.
     bool filled() const { return filled_.load(std::memory_order_acquire); }
 
+    // Faces narrower and shorter than this many photograph pixels are left out (200: the face
+    // test); set before calc.
+    void setMinimumFaceSpan(float pixels) { minimumFaceSpan_ = pixels; }
+
     int getFaceCount() const;
     const float* getFaceLandmarks(int face) const;  // 478 x 3 floats, or null
     LMVFaceMeshRect* getFaceRect(int face, LMVFaceMeshRect* record) const;
@@ -66,6 +70,7 @@ private:
     int skinMaskWidth_ = 0;
     int skinMaskHeight_ = 0;
     int faceCounter_ = 0;
+    float minimumFaceSpan_ = 200.0f;
     std::unique_ptr<uint8_t[]> skinMask_;
     std::map<int, cv::Mat> faceSkinMasksSmall_;
     std::map<int, cv::Rect> faceROIs_;
@@ -76,6 +81,7 @@ private:
 
 // Face test: the face spans more than 200 photograph pixels side to side (landmarks 127 and
 // 356) or forehead to chin (10 and 152).
-bool retouchFacePasses(const NormalizedLandmark* landmarks, int photoWidth, int photoHeight);
+bool retouchFacePasses(const NormalizedLandmark* landmarks, int photoWidth, int photoHeight,
+                       float minimumSpan = 200.0f);
 
 #endif

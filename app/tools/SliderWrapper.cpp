@@ -12,8 +12,11 @@ SliderWrapper::SliderWrapper(QWidget* parent) : QSlider(parent) {
     connect(this, &QAbstractSlider::actionTriggered, this, [this](int action) {
         if (action == QAbstractSlider::SliderMove) m_moving = true;
     });
-    connect(this, &QAbstractSlider::valueChanged, this,
-            [this](int value) { emit valueChanged(value, m_moving); });
+    connect(this, &QAbstractSlider::valueChanged, this, [this](int value) {
+        // A drag's first step also reports the jump of the press that started it.
+        if (m_moving) m_jumpPending = false;
+        emit valueChanged(value, m_moving);
+    });
     installEventFilter(this);
 }
 
@@ -28,14 +31,18 @@ void SliderWrapper::jumpTo(int value) {
     QSlider::setValue(value);
     blockSignals(blocked);
     m_moving = false;
+    m_jumpPending = false;
     emit QAbstractSlider::valueChanged(value);
 }
 
-void SliderWrapper::jumpToPressPosition() {
+int SliderWrapper::valueAtPressPosition() const {
     const float span = float(maximum() - minimum());
-    const int target = int(float(minimum()) + m_pressPosition / float(width()) * span);
+    return int(float(minimum()) + m_pressPosition / float(width()) * span);
+}
+
+void SliderWrapper::jumpToPressPosition() {
     m_pressedWhileDisabled = false;
-    jumpTo(target);
+    jumpTo(valueAtPressPosition());
 }
 
 bool SliderWrapper::eventFilter(QObject* watched, QEvent* event) {
@@ -49,12 +56,17 @@ bool SliderWrapper::eventFilter(QObject* watched, QEvent* event) {
                 }
                 m_moving = false;
                 break;
-            case QEvent::MouseButtonRelease:
-                if (m_moving) {
-                    m_moving = false;
-                    emit slidingStopped();
+            case QEvent::MouseButtonRelease: {
+                const bool wasMoving = m_moving;
+                m_moving = false;
+                // A click without a drag: its jump is one finished change.
+                if (m_jumpPending) {
+                    m_jumpPending = false;
+                    emit QAbstractSlider::valueChanged(value());
                 }
+                if (wasMoving) emit slidingStopped();
                 break;
+            }
             case QEvent::Wheel:
                 emit slidingStopped();
                 break;
@@ -71,7 +83,15 @@ bool SliderWrapper::eventFilter(QObject* watched, QEvent* event) {
 void SliderWrapper::mousePressEvent(QMouseEvent* event) {
     setFocus(Qt::OtherFocusReason);
     m_pressPosition = float(qRound(event->localPos().x()));
-    jumpToPressPosition();
+    // The handle jumps under the pointer at once; the jump is reported with the gesture it
+    // starts, so that a click and the drag that follows it are one change (one undo step):
+    // as the drag's first step, or at the release when no drag follows.
+    m_pressedWhileDisabled = false;
+    const bool blocked = blockSignals(true);
+    QSlider::setValue(valueAtPressPosition());
+    blockSignals(blocked);
+    m_moving = false;
+    m_jumpPending = true;
     QSlider::mousePressEvent(event);
 }
 

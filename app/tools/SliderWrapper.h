@@ -1,7 +1,7 @@
 // SliderWrapper: a slider whose user changes are reported with a moving flag (true while a
-// drag is under way) and whose setValue is silent. A click jumps to its position, a
-// double-click restores the default, and a press on the disabled slider is applied as soon as
-// the slider is enabled.
+// drag is under way) and whose setValue is silent. A click jumps to its position and is
+// reported with the drag it starts (or at its release), a double-click restores the default,
+// and a press on the disabled slider is applied as soon as the slider is enabled.
 #ifndef KESTRUM_SLIDERWRAPPER_H
 #define KESTRUM_SLIDERWRAPPER_H
 
@@ -39,9 +39,11 @@ private:
     // Sets the value silently and reports it as a finished change.
     void jumpTo(int value);
     void jumpToPressPosition();
+    int valueAtPressPosition() const;
 
     bool m_moving = false;
     bool m_pressedWhileDisabled = false;
+    bool m_jumpPending = false;  // a press jumped; not reported yet
     float m_pressPosition = -1;
     QVariant m_default;
 };

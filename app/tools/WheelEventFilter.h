@@ -1,5 +1,5 @@
 // WheelEventFilter: keeps the wheel from controls without keyboard focus, so the panel column
-// around them scrolls instead.
+// around them scrolls instead. Lists and other scrolled views inside a panel still scroll.
 #ifndef KESTRUM_WHEELEVENTFILTER_H
 #define KESTRUM_WHEELEVENTFILTER_H
 
@@ -12,8 +12,12 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-    // Installs one filter, owned by `owner`, on every descendant object of `root`.
+    // Installs one filter, owned by `owner`, on every descendant object of `root`, and on the
+    // descendants added to them later.
     static WheelEventFilter* installOnDescendants(QObject* root, QObject* owner);
+
+private:
+    void watch(QObject* object);
 };
 
 #endif

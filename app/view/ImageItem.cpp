@@ -5,6 +5,8 @@
 #include <QScreen>
 #include <algorithm>
 
+#include "StageTimes.h"
+
 ImageItem::ImageItem(QGraphicsItem* parent) : QGraphicsItem(parent) {}
 
 void ImageItem::setImage(const QImage& image) {
@@ -62,6 +64,7 @@ QRectF ImageItem::boundingRect() const {
 }
 
 void ImageItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
+    StageTimes::Scope timing(StageTimes::Display);
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::TextAntialiasing);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);

@@ -26,6 +26,7 @@
 #include "SFBFacesLayer.h"
 #include "SFBFacesModel.h"
 #include "SplitView.h"
+#include "StageTimes.h"
 
 namespace {
 
@@ -43,9 +44,22 @@ QImage saturatedMask(const QImage& source) {
     const bool direct = source.format() == QImage::Format_RGB32 ||
                         source.format() == QImage::Format_ARGB32 ||
                         source.format() == QImage::Format_ARGB32_Premultiplied;
+    // Byte-ordered formats (the platform's pictures): red, green and blue are the first three
+    // bytes of each pixel.
+    const bool bytes = source.format() == QImage::Format_RGBA8888 ||
+                       source.format() == QImage::Format_RGBX8888 ||
+                       source.format() == QImage::Format_RGB888;
+    const int step = source.format() == QImage::Format_RGB888 ? 3 : 4;
     const int w = source.width();
     for (int y = 0; y < source.height(); ++y) {
         uchar* bits = mask.scanLine(y);
+        if (bytes) {
+            const uchar* line = source.constScanLine(y);
+            for (int x = 0; x < w; ++x, line += step)
+                if (line[0] == 255 || line[1] == 255 || line[2] == 255)
+                    bits[x >> 3] |= uchar(1u << (x & 7));
+            continue;
+        }
         const QRgb* line =
             direct ? reinterpret_cast<const QRgb*>(source.constScanLine(y)) : nullptr;
         for (int x = 0; x < w; ++x) {
@@ -290,8 +304,10 @@ QRect SingleImageArea::regionLimitedToMaxZoom(const QRect& region) {
     const QRect k = m_model->cropRectFullRes().toRect();
     if (!k.contains(r)) return region;
     const QRectF visible = mapToScene(viewport()->rect()).boundingRect();
-    const double dw = visible.width() * transform().m11() * m_dpr;
-    const double dh = visible.height() * transform().m11() * m_dpr;
+    // The visible size is a whole number of device pixels; the mapping back and forth through
+    // the scene leaves float noise on it (799.99… for 800), which must not shrink the result.
+    const double dw = std::round(visible.width() * transform().m11() * m_dpr);
+    const double dh = std::round(visible.height() * transform().m11() * m_dpr);
     const int rw = r.width();
     const int rh = r.height();
     if (rw <= 0 || rh <= 0 || dw <= 0 || dh <= 0) return region;
@@ -303,7 +319,10 @@ QRect SingleImageArea::regionLimitedToMaxZoom(const QRect& region) {
     const double h = rh * a;
     const int left = int(cx - w / 2);
     const int top = int(cy - h / 2);
-    const QRect grown(QPoint(left, top), QPoint(left + int(w) - 1, top + int(h) - 1));
+    // Whole pixels, rounded up: a region one pixel short would be shown above the maximum zoom.
+    const int width = int(std::ceil(w - 1e-6));
+    const int height = int(std::ceil(h - 1e-6));
+    const QRect grown(QPoint(left, top), QPoint(left + width - 1, top + height - 1));
     return view.inverted().mapRect(grown.intersected(k));
 }
 
@@ -333,10 +352,23 @@ void SingleImageArea::applyZoomToItems() {
 }
 
 void SingleImageArea::updateImages(LmvImage::ImageTypes changes) {
+    StageTimes::Scope timing(StageTimes::Display);
     if (has(changes, LmvImage::LowResOriginal) || has(changes, LmvImage::FullResOriginal))
         updateOriginalImage(changes);
     if (has(changes, LmvImage::LowResCorrected) || has(changes, LmvImage::FullResCorrected))
         updateEditedImage(changes);
+    else if (has(changes, LmvImage::LowResOriginal))
+        showOriginalUntilCorrected();
+}
+
+void SingleImageArea::showOriginalUntilCorrected() {
+    if (!m_image || !m_model) return;
+    const LmvImage::ImageTypes available = m_image->availableImages();
+    if (has(available, LmvImage::LowResCorrected) || !has(available, LmvImage::LowResOriginal))
+        return;
+    // The corrected picture is still being made: the place shows the photograph uncorrected.
+    m_editedItem->setImage(m_image->image(LmvImage::LowResOriginal));
+    m_editedItem->update();
 }
 
 void SingleImageArea::updateOriginalImage(LmvImage::ImageTypes changes) {
@@ -392,7 +424,9 @@ void SingleImageArea::updateSize() {
 void SingleImageArea::rebuildOverlays() {
     const LmvImage::ImageType source =
         m_overlayTarget == OVERLAY_EDITED ? LmvImage::LowResCorrected : LmvImage::LowResOriginal;
-    if (!m_image || !has(m_image->availableImages(), source)) {
+    // The warnings are made only while they are shown: two full-size masks for every new
+    // picture would cost the GUI thread and the memory of both for nothing.
+    if (!m_image || !has(m_image->availableImages(), source) || !(m_showWhites || m_showBlacks)) {
         m_whitesOverlay = QImage();
         m_blacksOverlay = QImage();
         applyOverlays();
@@ -433,9 +467,17 @@ void SingleImageArea::setOverlayTarget(AbstractImageArea::OverlayTarget target) 
 
 void SingleImageArea::setWhitesBlacksClipping(bool bShowWhitesClipping, bool bShowBlacksClipping) {
     if (bShowWhitesClipping == m_showWhites && bShowBlacksClipping == m_showBlacks) return;
+    const bool wereShown = m_showWhites || m_showBlacks;
     m_showWhites = bShowWhitesClipping;
     m_showBlacks = bShowBlacksClipping;
-    applyOverlays();
+    if (!(m_showWhites || m_showBlacks)) {
+        m_whitesOverlay = QImage();
+        m_blacksOverlay = QImage();
+    }
+    if (!wereShown && (m_showWhites || m_showBlacks))
+        rebuildOverlays();
+    else
+        applyOverlays();
 }
 
 // ---------------------------------------------------------------- document and models
@@ -456,6 +498,9 @@ void SingleImageArea::setLmvImage(SharedLmvImage image) {
         return;
     }
     LmvImage* doc = m_image.data();
+    // Nothing of the previous photograph stays on screen for this one.
+    m_originalItem->setImage(QImage());
+    m_editedItem->setImage(QImage());
     m_imageConnections << connect(doc, &LmvImage::requestImageSizeChange, this,
                                   &SingleImageArea::updateSize);
     updateSize();
@@ -508,6 +553,7 @@ void SingleImageArea::setImageModel(ImageModel* model) {
     calculateMinimumZoom();
     updateScale();
     updateRegionShown();
+    showOriginalUntilCorrected();
 }
 
 void SingleImageArea::cropChange() {

@@ -164,6 +164,8 @@ private:
     void updateSize();
     void updateOriginalImage(LmvImage::ImageTypes changes);
     void updateEditedImage(LmvImage::ImageTypes changes);
+    // Until the corrected preview exists, the corrected picture's place shows the original.
+    void showOriginalUntilCorrected();
     void rebuildOverlays();
     void applyOverlays();
     void toggleVisibility(bool visible);

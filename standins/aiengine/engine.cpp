@@ -9,6 +9,7 @@
 #include <opencv2/imgproc.hpp>
 #include <sstream>
 
+#include "face_landmarks.h"
 #include "models.h"
 
 namespace lmvai {
@@ -124,11 +125,7 @@ cv::Mat toRGB(const void* pixels, int32_t width, int32_t height, int32_t stride,
 }
 
 bool isSkinPixel(const uint8_t* rgb) {
-    const int r = rgb[0], g = rgb[1], b = rgb[2];
-    const int y = (299 * r + 587 * g + 114 * b) / 1000;
-    const int cr = ((r - y) * 713) / 1000 + 128;
-    const int cb = ((b - y) * 564) / 1000 + 128;
-    return y > 30 && cr >= 135 && cr <= 180 && cb >= 85 && cb <= 135;
+    return lmvfaces::isSkinPixel(rgb);
 }
 
 namespace {

@@ -324,6 +324,29 @@ cv::Rect boxFromEyes(cv::Point2f left, cv::Point2f right) {
                     int(std::lround(side)), int(std::lround(side)));
 }
 
+bool isSkinPixel(const uint8_t* rgb) {
+    const int r = rgb[0], g = rgb[1], b = rgb[2];
+    const int y = (299 * r + 587 * g + 114 * b) / 1000;
+    const int cr = ((r - y) * 713) / 1000 + 128;
+    const int cb = ((b - y) * 564) / 1000 + 128;
+    return y > 30 && cr >= 135 && cr <= 180 && cb >= 85 && cb <= 135;
+}
+
+void skinLabels(const cv::Mat& rgb, uint8_t* labels) {
+    for (int y = 0; y < rgb.rows; ++y) {
+        const uint8_t* p = rgb.ptr<uint8_t>(y);
+        for (int x = 0; x < rgb.cols; ++x, p += 3) {
+            const int mx = std::max({p[0], p[1], p[2]}), mn = std::min({p[0], p[1], p[2]});
+            uint8_t label = 0;
+            if (isSkinPixel(p))
+                label = 3;
+            else if (mx < 60 && mx - mn < 30)
+                label = 1;
+            labels[size_t(y) * size_t(rgb.cols) + size_t(x)] = label;
+        }
+    }
+}
+
 cv::Point2f leftEyeCentre(const std::vector<cv::Point2f>& points) {
     return mean(points, 36, 6);
 }

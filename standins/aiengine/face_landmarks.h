@@ -4,6 +4,8 @@
 #ifndef LMV_FACE_LANDMARKS_H
 #define LMV_FACE_LANDMARKS_H
 
+#include <stdint.h>
+
 #include <opencv2/core.hpp>
 #include <string>
 #include <vector>
@@ -50,6 +52,11 @@ bool landmarksFitFace(const std::vector<cv::Point2f>& points, const cv::Rect& bo
 // The box the detector would give for a face whose eye centres are `left` and `right` (the
 // eye on the picture's left first): for landmarks of faces placed by hand.
 cv::Rect boxFromEyes(cv::Point2f left, cv::Point2f right);
+
+// Skin labels of an 8-bit R, G, B picture, one byte a pixel: 3 skin (a YCrCb box), 1 dark and
+// unsaturated (hair), 0 other.
+bool isSkinPixel(const uint8_t* rgb);
+void skinLabels(const cv::Mat& rgb, uint8_t* labels);
 
 // Eye centres of 68 landmarks: the means of 36-41 and of 42-47.
 cv::Point2f leftEyeCentre(const std::vector<cv::Point2f>& points);

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
+#include <tuple>
 
 #include "face_landmarks.h"
 #include "face_mesh_fit.h"
@@ -72,7 +73,15 @@ std::vector<Face> findFaces(Cascades& c, const cv::Mat& rgb, int minNeighbours) 
     std::lock_guard<std::mutex> lock(c.mutex);
     c.face.detectMultiScale(grey, boxes, neighbours, 1.1, minNeighbours, 0,
                             cv::Size(minSide, minSide));
-    for (size_t i = 0; i < boxes.size(); ++i) {
+    // In reading order: the detector's own order follows its threads.
+    std::vector<size_t> order(boxes.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const cv::Rect &p = boxes[a], &q = boxes[b];
+        return std::make_tuple(p.y, p.x, p.height, p.width, neighbours[a]) <
+               std::make_tuple(q.y, q.x, q.height, q.width, neighbours[b]);
+    });
+    for (size_t i : order) {
         Face f;
         f.box = boxes[i];
         f.neighbours = neighbours[i];
@@ -84,8 +93,10 @@ std::vector<Face> findFaces(Cascades& c, const cv::Mat& rgb, int minNeighbours) 
             std::vector<cv::Rect> eyes;
             const int minEye = std::max(5, f.box.width / 10);
             c.eyes.detectMultiScale(grey(upper), eyes, 1.1, 3, 0, cv::Size(minEye, minEye));
-            std::sort(eyes.begin(), eyes.end(),
-                      [](const cv::Rect& a, const cv::Rect& b) { return a.area() > b.area(); });
+            std::sort(eyes.begin(), eyes.end(), [](const cv::Rect& a, const cv::Rect& b) {
+                return std::make_tuple(a.area(), -a.y, -a.x, -a.width) >
+                       std::make_tuple(b.area(), -b.y, -b.x, -b.width);
+            });
             if (eyes.size() >= 2) {
                 cv::Point2f a(upper.x + eyes[0].x + eyes[0].width * 0.5f,
                               upper.y + eyes[0].y + eyes[0].height * 0.5f);
@@ -310,19 +321,7 @@ public:
     // Labels: 0 background, 1 hair (dark, unsaturated), 3 skin.
     void analyse(const cv::Mat& rgb, void* const* out, LMVAIResult* result) override {
         if (!out[1]) return;
-        auto* labels = static_cast<uint8_t*>(out[1]);
-        for (int y = 0; y < rgb.rows; ++y) {
-            const uint8_t* p = rgb.ptr<uint8_t>(y);
-            for (int x = 0; x < rgb.cols; ++x, p += 3) {
-                const int mx = std::max({p[0], p[1], p[2]}), mn = std::min({p[0], p[1], p[2]});
-                uint8_t label = 0;
-                if (isSkinPixel(p))
-                    label = 3;
-                else if (mx < 60 && mx - mn < 30)
-                    label = 1;
-                labels[static_cast<size_t>(y) * rgb.cols + x] = label;
-            }
-        }
+        lmvfaces::skinLabels(rgb, static_cast<uint8_t*>(out[1]));
         result->valid = 1;
     }
 };

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "face_landmarks.h"
+#include "kit_corrections.h"
 
 namespace {
 
@@ -306,14 +307,71 @@ void brightenEyes(const GT_IMAGE* image, const SFB_FACE& f, float strength) {
     }
 }
 
+// The face's region (its landmarks' box grown by 60 %) as 8-bit R, G, B, corrected, and the
+// pixels it changed written back into the planes (chroma from each 2 x 2 block's first pixel).
+void correctFaceInPlanes(GT_IMAGE* image, std::vector<cv::Point2f> landmarks,
+                         const _SFB_ENGINE_CFG& settings) {
+    const cv::Rect box = cv::boundingRect(landmarks);
+    const int gx = box.width * 6 / 10, gy = box.height * 6 / 10;
+    const cv::Rect area =
+        cv::Rect(box.x - gx, box.y - gy, box.width + 2 * gx, box.height + 2 * gy) &
+        cv::Rect(0, 0, image->width, image->height);
+    if (area.width < 8 || area.height < 8) return;
+    cv::Mat rgb(area.size(), CV_8UC3);
+    const GT_PLANE& Y = image->planes[0];
+    const GT_PLANE& U = image->planes[1];
+    const GT_PLANE& V = image->planes[2];
+    for (int y = 0; y < area.height; ++y) {
+        const int iy = area.y + y;
+        uint8_t* out = rgb.ptr<uint8_t>(y);
+        for (int x = 0; x < area.width; ++x) {
+            const int ix = area.x + x;
+            const int l = Y.data[size_t(iy) * Y.pitch + ix] - 16;
+            const int u = U.data[size_t(iy / 2) * U.pitch + ix / 2] - 128;
+            const int v = V.data[size_t(iy / 2) * V.pitch + ix / 2] - 128;
+            out[3 * x] = cv::saturate_cast<uint8_t>((298 * l + 409 * v + 128) >> 8);
+            out[3 * x + 1] = cv::saturate_cast<uint8_t>((298 * l - 100 * u - 208 * v + 128) >> 8);
+            out[3 * x + 2] = cv::saturate_cast<uint8_t>((298 * l + 516 * u + 128) >> 8);
+        }
+    }
+    const cv::Mat before = rgb.clone();
+    for (cv::Point2f& p : landmarks) p -= cv::Point2f(float(area.x), float(area.y));
+    sfbkit::correctFace(rgb, landmarks, settings);
+    for (int y = 0; y < area.height; ++y) {
+        const int iy = area.y + y;
+        const uint8_t* p = rgb.ptr<uint8_t>(y);
+        const uint8_t* q = before.ptr<uint8_t>(y);
+        for (int x = 0; x < area.width; ++x, p += 3, q += 3) {
+            if (p[0] == q[0] && p[1] == q[1] && p[2] == q[2]) continue;
+            const int ix = area.x + x;
+            const int r = p[0], g = p[1], b = p[2];
+            Y.data[size_t(iy) * Y.pitch + ix] =
+                static_cast<uint8_t>(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
+            if ((iy & 1) == 0 && (ix & 1) == 0) {
+                U.data[size_t(iy / 2) * U.pitch + ix / 2] =
+                    static_cast<uint8_t>(((112 * b - 38 * r - 74 * g + 128) >> 8) + 128);
+                V.data[size_t(iy / 2) * V.pitch + ix / 2] =
+                    static_cast<uint8_t>(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128);
+            }
+        }
+    }
+}
+
 int32_t process(SFB_ENGINE* engine, GT_IMAGE* image, SFB_FACE* face, int32_t count,
                 _SFB_ENGINE_CFG* settings) {
     if (!engine || !validImage(image) || !settings || count < 0 || (count > 0 && !face))
         return SFB_ERR_ARGUMENT;
     try {
         for (int32_t i = 0; i < count; ++i) {
-            smoothFace(image, face[i], getLevel(settings, SFB_CFG_SMOOTH_LEVEL) / 255.0f);
-            brightenEyes(image, face[i], getLevel(settings, SFB_CFG_EYE_ENHANCE_LEVEL) / 255.0f);
+            const std::vector<cv::Point2f> landmarks = landmarksOf(face[i]);
+            if (landmarks.empty()) {
+                // A face without landmarks (no predictor): mild smoothing and eye lift only.
+                smoothFace(image, face[i], getLevel(settings, SFB_CFG_SMOOTH_LEVEL) / 255.0f);
+                brightenEyes(image, face[i],
+                             getLevel(settings, SFB_CFG_EYE_ENHANCE_LEVEL) / 255.0f);
+                continue;
+            }
+            correctFaceInPlanes(image, landmarks, *settings);
         }
         return SFB_OK;
     } catch (const cv::Exception&) {

@@ -155,40 +155,49 @@ TEST(CropPanel, ApplyOfATinyFrameActsAsReset) {
     EXPECT_TRUE(h.button("thirdsFrameButton")->isChecked());
 }
 
-TEST(CropPanel, RotationStoresTheTurnedCropAndFramesIt) {
+TEST(CropPanel, RotationEntersCropModeWithTheTurnedFrameAndEnterStoresIt) {
     Host h(false, QRectF(0.1, 0.2, 0.3, 0.4));
     h.panel.rotateAction()->trigger();
-    ASSERT_EQ(h.doc->stores.size(), 1);
-    EXPECT_DOUBLE_EQ(h.doc->stored.rotation, 90);
+    EXPECT_TRUE(h.doc->stores.isEmpty()) << "a turn is stored with the crop on Enter";
+    EXPECT_DOUBLE_EQ(h.panel.getCropSettings().rotation, 90);
     // A quarter turn clockwise: the left edge becomes the top, the bottom the left.
-    expectRect(h.doc->stored.cropRect, QRectF(0.4, 0.1, 0.4, 0.3));
     ASSERT_TRUE(h.panel.cropOverlay());
     expectRect(h.panel.cropOverlay()->getCropRect(), QRectF(0.4, 0.1, 0.4, 0.3));
     EXPECT_EQ(h.ops.count(), 1);
     for (int i = 0; i < 3; ++i) h.panel.rotateAction()->trigger();
-    EXPECT_DOUBLE_EQ(h.doc->stored.rotation, 0);
-    expectRect(h.doc->stored.cropRect, QRectF(0.1, 0.2, 0.3, 0.4));
+    EXPECT_DOUBLE_EQ(h.panel.getCropSettings().rotation, 0);
     expectRect(h.panel.cropOverlay()->getCropRect(), QRectF(0.1, 0.2, 0.3, 0.4));
     EXPECT_EQ(h.ops.count(), 1);
+    h.panel.rotateAction()->trigger();
+    h.ops.accept();
+    ASSERT_EQ(h.doc->stores.size(), 1);
+    EXPECT_DOUBLE_EQ(h.doc->stored.rotation, 90);
+    expectRect(h.doc->stored.cropRect, QRectF(0.4, 0.1, 0.4, 0.3));
+    EXPECT_FALSE(h.panel.cropOverlay());
 }
 
-TEST(CropPanel, FlipsKeepAnEditedFrameAndComeBack) {
+TEST(CropPanel, FlipsKeepAnEditedFrameAndEscapeTakesThemBack) {
     Host h(false, QRectF(0.1, 0.2, 0.3, 0.4));
     h.enterCropMode();
     h.panel.cropOverlay()->setCropRect(RectFrame(QRectF(0.5, 0.5, 0.2, 0.2)));
     const QRectF edited = h.panel.cropOverlay()->getCropRect();
     h.panel.flipHAction()->trigger();
-    EXPECT_TRUE(h.doc->stored.flipX);
-    expectRect(h.doc->stored.cropRect, QRectF(0.6, 0.2, 0.3, 0.4));
+    EXPECT_TRUE(h.panel.getCropSettings().flipX);
     ASSERT_TRUE(h.panel.cropOverlay());
     expectRect(h.panel.cropOverlay()->getCropRect(),
                QRectF(1 - edited.right(), edited.y(), edited.width(), edited.height()));
     h.panel.flipHAction()->trigger();
-    EXPECT_FALSE(h.doc->stored.flipX);
-    expectRect(h.doc->stored.cropRect, QRectF(0.1, 0.2, 0.3, 0.4));
+    EXPECT_FALSE(h.panel.getCropSettings().flipX);
     expectRect(h.panel.cropOverlay()->getCropRect(), edited);
     h.panel.flipVAction()->trigger();
-    EXPECT_TRUE(h.doc->stored.flipY);
+    EXPECT_TRUE(h.panel.getCropSettings().flipY);
+    EXPECT_TRUE(h.doc->stores.isEmpty());
+    // Escape: the state from before crop mode, nothing stored.
+    h.ops.cancel();
+    EXPECT_FALSE(h.panel.cropOverlay());
+    EXPECT_TRUE(h.doc->stores.isEmpty());
+    EXPECT_FALSE(h.panel.getCropSettings().flipY);
+    expectRect(h.panel.getCropSettings().cropRect, QRectF(0.1, 0.2, 0.3, 0.4));
     EXPECT_EQ(h.panel.findChild<QPushButton*>("rotateCWButton") != nullptr, true);
     EXPECT_EQ(h.panel.rotateAction()->shortcut(), QKeySequence(Qt::ALT + Qt::Key_R));
 }

@@ -19,6 +19,7 @@
 #include "Environment.h"
 #include "ExecutorTask.h"
 #include "ImageLoader.h"
+#include "PrecalcParams.h"
 #include "PresetGroup.h"
 #include "PresetManager.h"
 #include "QLMVParams.h"
@@ -175,6 +176,50 @@ TEST_F(Loader, DisplayLoadOfEachFormatEndsCorrectedWithAThumbnail) {
         EXPECT_NE(image->imageModel(), nullptr);
         EXPECT_NE(image->sfbFacesModel(), nullptr);
     }
+}
+
+// The scene models, the face mesh and the analysis's red-eye, face and dynamic-range steps run
+// beside one another, and the uncorrected preview is shown before the analysis ends: the
+// corrected preview of a photograph with a face is the same as when each step waits for the
+// one before.
+TEST_F(Loader, TheFirstCorrectedPreviewIsTheSameWhateverRunsSideBySide) {
+    const QString photo = QStringLiteral("/usr/share/doc/opencv-doc/examples/data/messi5.jpg");
+    ASSERT_TRUE(QFile::exists(photo)) << "no photograph with a face (opencv-doc)";
+    QImage corrected[2], original[2];
+    QSize sizes[2];
+    for (int sideBySide = 0; sideBySide < 2; ++sideBySide) {
+        PrecalcParams::setStepsSideBySide(sideBySide == 1);
+        ImageLoader loader(true);
+        SharedLmvImage image = open(photo);
+        SharedPreset preset(new Preset, &QObject::deleteLater);
+        LMVParams* layer = preset->params(0);
+        QLMVPlatform::initializeDefaultParams(layer);
+        layer->TCCOn = true;
+        layer->TCC = 40;
+        layer->contrastOn = true;
+        layer->contrast = 30;
+        layer->exposureOn = true;
+        layer->strength = 150;
+        image->setPreset(preset, QString(), NoPush);
+        QList<LmvImage::ImageTypes> announced;
+        QObject::connect(image.data(), &LmvImage::requestImageChange, image.data(),
+                         [&](LmvImage::ImageTypes t) { announced << t; });
+        ASSERT_TRUE(showed(loader, image));
+        corrected[sideBySide] = image->image(LmvImage::LowResCorrected).copy();
+        original[sideBySide] = image->image(LmvImage::LowResOriginal).copy();
+        sizes[sideBySide] = image->sizeFullRes();
+        ASSERT_FALSE(announced.isEmpty());
+        EXPECT_EQ(announced.first(), LmvImage::ImageTypes(LmvImage::LowResOriginal))
+            << "the uncorrected preview comes first";
+        loader.unloadForDisplay(image);
+        QThreadPool::globalInstance()->waitForDone();
+        spin(20);
+    }
+    PrecalcParams::setStepsSideBySide(true);
+    ASSERT_FALSE(corrected[0].isNull());
+    EXPECT_EQ(sizes[0], sizes[1]);
+    EXPECT_EQ(original[0], original[1]);
+    EXPECT_EQ(corrected[0], corrected[1]);
 }
 
 TEST_F(Loader, TheCategoryPresetIsChosenBeforeTheFirstCorrection) {

@@ -55,10 +55,19 @@ TEST(Undo, MergeTimelineAroundTheWindow) {
         int commands;
     };
     const Case cases[] = {
-        {PushMergeable, PushMergeable, 500, 1}, {PushMergeable, PushMergeable, 700, 1},
-        {PushMergeable, PushMergeable, 701, 2}, {PushNew, PushMergeable, 100, 2},
-        {PushMergeable, PushNew, 100, 2},       {PushNew, PushNew, 0, 2},
+        {PushMergeable, PushMergeable, 500, 1},
+        {PushMergeable, PushMergeable, 700, 1},
+        {PushMergeable, PushMergeable, 701, 2},
+        {PushNew, PushMergeable, 100, 2},
+        {PushMergeable, PushNew, 100, 2},
+        {PushNew, PushNew, 0, 2},
         {PushMergeable, NoPush, 100, 1},
+        // A drag's first change starts a step of its own; its moves merge into it.
+        {PushGestureStart, PushMergeable, 100, 1},
+        {PushMergeable, PushGestureStart, 100, 2},
+        {PushNew, PushGestureStart, 100, 2},
+        {PushGestureStart, PushGestureStart, 100, 2},
+        {PushGestureStart, PushMergeable, 701, 2},
     };
     for (const Case& c : cases) {
         FakeClock clock;

@@ -303,7 +303,7 @@ TEST_F(FilmStrip, NextAndPreviousFileAreScrolledToTheMiddle) {
     ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 0; }, 3000));
     files.selectNextFile();
     ASSERT_TRUE(waitUntil([&] { return files.currentFileIndex() == 21; }, 3000));
-    spin(100);
+    spin(150);  // past the 100 ms in which a command counts from where "next" started
     EXPECT_EQ(bar->value(), 21 - bar->pageStep() / 2);
     files.selectPreviousFile();
     ASSERT_TRUE(waitUntil([&] { return files.currentFileIndex() == 20; }, 3000));

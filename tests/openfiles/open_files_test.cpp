@@ -132,8 +132,8 @@ TEST_F(OpenFiles, PageSizeChangeAlwaysAnnounces) {
     EXPECT_EQ(r.take(), QStringList({"page(0.jpg,1.jpg)", "index(0,0,0)"}));
 }
 
-// Each row: the command, the index before, the index after the 100 ms timer.
-TEST_F(OpenFiles, NavigationCommandsSwitchAfterTheTimer) {
+// Each row: the command, the index before, the index after it.
+TEST_F(OpenFiles, NavigationCommandsSwitchAtOnce) {
     struct Row {
         const char* name;
         std::function<void(OpenFileManager&)> command;
@@ -158,9 +158,7 @@ TEST_F(OpenFiles, NavigationCommandsSwitchAfterTheTimer) {
         m.addImages(makeImages(10), false);
         m.setCurrentFileIndex(row.from);
         row.command(m);
-        EXPECT_EQ(m.currentFileIndex(), row.from) << row.name << ": nothing before the timer";
-        EXPECT_TRUE(openfiles_test::waitUntil([&] { return m.currentFileIndex() == row.to; }, 2000))
-            << row.name << ": " << m.currentFileIndex();
+        EXPECT_EQ(m.currentFileIndex(), row.to) << row.name;
     }
 }
 
@@ -170,10 +168,15 @@ TEST_F(OpenFiles, QuickCommandsStartFromTheSameIndex) {
     Recorder r(m);
     m.selectNextFile();
     m.selectNextFile();
-    EXPECT_EQ(r.take(), QStringList({"next(1)", "next(1)"}));
+    EXPECT_EQ(m.currentFileIndex(), 1) << "two quick commands move one step";
+    EXPECT_EQ(r.take(),
+              QStringList({"next(1)", "willChange", "page(1.jpg)", "index(1,1,0)", "next(1)"}));
+    m.selectPreviousFile();
+    EXPECT_EQ(m.currentFileIndex(), 0) << "another quick command counts from the one shown";
+    r.take();
     openfiles_test::spin(250);
-    EXPECT_EQ(m.currentFileIndex(), 1);
-    EXPECT_EQ(r.take(), QStringList({"willChange", "page(1.jpg)", "index(1,1,0)"}));
+    m.selectNextFile();
+    EXPECT_EQ(m.currentFileIndex(), 1) << "later, from the current index again";
 
     OpenFileManager single(nullptr, 1);
     single.addImages(makeImages(1), true);

@@ -1,6 +1,8 @@
 // Platform crop settings and the output crop chain, watermark and finishing.
 #include <gtest/gtest.h>
 
+#include <QSize>
+#include <algorithm>
 #include <cmath>
 
 #include "OutputBitmaps.h"
@@ -162,6 +164,25 @@ TEST(CropChain, TurnsFlipsAndCrops) {
         deepStraight->image.constScanLine(deepStraight->height() / 2));
     EXPECT_EQ(mid[4 * (deepStraight->width() / 2) + 3], 65535);
     EXPECT_NEAR(mid[4 * (deepStraight->width() / 2)], 200 * 257, 3 * 257);
+}
+
+TEST(CropChain, ASquareCropOfTheWholeWidthKeepsEveryColumn) {
+    // The crop record holds single-precision fractions: 584 / 876 of 876 rows is 583.99994.
+    SaveSettings settings = noFileSettings();
+    for (const QSize size :
+         {QSize(584, 876), QSize(584, 778), QSize(3000, 4500), QSize(877, 584)}) {
+        PicturePtr p = picture(size.width(), size.height());
+        ASSERT_TRUE(p);
+        const int side = std::min(size.width(), size.height());
+        PlatformCropSettings square;
+        square.setCrop_w(float(double(side) / size.width()));
+        square.setCrop_h(float(double(side) / size.height()));
+        PicturePtr cut = OutputBitmaps::createCropRotatedBitmapImageRep(*p, square, settings,
+                                                                        OutputColorSpace::sRGB());
+        ASSERT_TRUE(cut);
+        EXPECT_EQ(cut->width(), side) << size.width() << "x" << size.height();
+        EXPECT_EQ(cut->height(), side) << size.width() << "x" << size.height();
+    }
 }
 
 TEST(CropChain, OutputSizeDepthAndColour) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Environment.h"
+#include "QLMVParams.h"
 #include "QLMVPlatform.h"
 #include "imageread_fixtures.h"
 #include "loaded_fixtures.h"
@@ -73,14 +74,14 @@ protected:
 
 }  // namespace
 
-TEST_F(Facade, ImagesAreTheApplicationsOwnCopies) {
+TEST_F(Facade, ImagesKeepTheirPixelsWhateverThePlatformDoesNext) {
     const std::string red = writePicture(dir, "red.png", 300, 200, qRgb(200, 10, 10));
     const std::string blue = writePicture(dir, "blue.png", 300, 200, qRgb(10, 10, 200));
     auto facade = loaded(red, QLMVPlatform::NO_PRECALC);
     QImage image;
     ASSERT_EQ(facade->getImage(image, true, false), 0);
     EXPECT_EQ(image.size(), QSize(240, 160));
-    EXPECT_EQ(image.text("owned"), "app");
+    EXPECT_NE(image.text("owned"), "platform") << "nothing to copy before the platform goes";
     EXPECT_EQ(facade->lowResImageSize(), QSize(240, 160));
     // The next load frees the platform's buffers; the copy keeps its pixels.
     ASSERT_EQ(facade->loadImageFromFile(QString::fromStdString(blue), nullptr, 240, nullptr,
@@ -96,6 +97,37 @@ TEST_F(Facade, ImagesAreTheApplicationsOwnCopies) {
     EXPECT_EQ(empty.getImage(none, true, false), -1);
     EXPECT_TRUE(none.isNull());
     EXPECT_EQ(empty.fullResImageSize(), QSize(0, 0));
+}
+
+// A corrected picture handed out shares the platform's pixels; a correction while it is held
+// writes a new buffer (the picture held stays valid and as it was), and with nothing held the
+// correction works in place again, giving the same pixels.
+TEST_F(Facade, ACorrectionNeverChangesAPictureHandedOut) {
+    const std::string grey = writePicture(dir, "grey.png", 300, 200, qRgb(90, 100, 110));
+    auto facade = loaded(grey, QLMVPlatform::LOWRES_ONLY);
+    QLMVParams params(4);
+    QLMVPlatform::initializeDefaultParams(&params.params[0]);
+    LMVDetector detector = QLMVPlatform::defaultDetector();
+    ASSERT_EQ(facade->applyCorrection(&params, &detector, QLMVAIDetection{}, false), 0);
+    QImage first;
+    ASSERT_EQ(facade->getImage(first, false, false), 0);
+    const QImage firstCopy = first.copy();
+    // Background detection asked for: the same stack is corrected again.
+    detector.bDoBGDetection = true;
+    ASSERT_EQ(facade->applyCorrection(&params, &detector, QLMVAIDetection{}, false), 0);
+    QImage second;
+    ASSERT_EQ(facade->getImage(second, false, false), 0);
+    EXPECT_NE(first.constBits(), second.constBits()) << "the held picture was not written over";
+    EXPECT_EQ(first, firstCopy);
+    EXPECT_EQ(second, firstCopy) << "the same correction, the same pixels";
+
+    const uchar* held = second.constBits();
+    first = QImage();
+    ASSERT_EQ(facade->applyCorrection(&params, &detector, QLMVAIDetection{}, false), 0);
+    QImage third;
+    ASSERT_EQ(facade->getImage(third, false, false), 0);
+    EXPECT_EQ(third, firstCopy);
+    EXPECT_NE(third.constBits(), held) << "the second picture is still held";
 }
 
 TEST_F(Facade, HistogramOfUniformPicturesAndRegions) {

@@ -155,7 +155,14 @@ TEST(SFBKitAbi, EveryEntry) {
     EXPECT_EQ(yuv, before);
     std::memcpy(settings.bytes + SFB_CFG_SMOOTH_LEVEL, "\xff\0\0\0", 4);
     std::memcpy(settings.bytes + SFB_CFG_EYE_ENHANCE_LEVEL, "\xff\0\0\0", 4);
-    EXPECT_EQ(ops->process(engine, &image, set, 1, &settings), 0);
+    // A face with only its eyes (no landmarks: the analysis gives the one above the predictor's)
+    // gets the kit's plain luma smoothing and eye lift; faces with landmarks are retouched
+    // through the retouch engine's stages (the real-portrait tests).
+    SFB_FACE* plain = nullptr;
+    int32_t plainCount = 0;
+    ASSERT_EQ(ops->makeFaceSet(engine, &face, 1, &plain, &plainCount), 0);
+    EXPECT_EQ(ops->process(engine, &image, plain, 1, &settings), 0);
+    ops->freeFaceSet(engine, plain, plainCount);
     // The face is smoother, the eye brighter, the corners and the chroma untouched.
     cv::Scalar mean0, sd0, mean1, sd1;
     cv::meanStdDev(

@@ -665,6 +665,35 @@ TEST(PrecalcWithLibraries, PhotographOfAFace) {
         std::snprintf(expected, sizeof(expected), "%08x%08x", img.t.width, img.t.height);
         EXPECT_EQ(p.imageFingerprint().substr(0, 16), expected);
         EXPECT_EQ(p.imageFingerprint().size(), 32u);
+
+        // The red-eye, face and dynamic-range steps ran beside the analysis: one after the
+        // other they find the same.
+        PrecalcParams::setStepsSideBySide(false);
+        PrecalcParams q(&platform);
+        const int status =
+            q.precalculateParams(&img.t, &img.t, nullptr, 200, "", false, nullptr, true, true, true,
+                                 true, true, false, false, 1, nullptr, 0, "", dynamic);
+        PrecalcParams::setStepsSideBySide(true);
+        ASSERT_EQ(status, 0);
+        EXPECT_EQ(q.imageFingerprint(), p.imageFingerprint());
+        EXPECT_EQ(q.noiseDetectedForPreset(0), p.noiseDetectedForPreset(0));
+        EXPECT_EQ(q.noiseDetectedForPreset(4), p.noiseDetectedForPreset(4));
+        ASSERT_NE(q.m_cartoonDescriptors, nullptr);
+        EXPECT_EQ(std::memcmp(q.m_cartoonDescriptors, p.m_cartoonDescriptors, 90 * sizeof(float)),
+                  0);
+        EXPECT_EQ(q.m_redEyeDetected, p.m_redEyeDetected);
+        EXPECT_EQ(q.m_redEyeWidth, p.m_redEyeWidth);
+        ASSERT_EQ(q.m_sfbFaceCount, p.m_sfbFaceCount);
+        EXPECT_EQ(
+            std::memcmp(q.m_sfbFaceResults, p.m_sfbFaceResults, 136 * size_t(p.m_sfbFaceCount)), 0);
+        ASSERT_NE(q.m_dynamicCurves, nullptr);
+        EXPECT_EQ(std::memcmp(q.m_dynamicCurves, p.m_dynamicCurves, 216), 0);
+        EXPECT_EQ(std::memcmp(q.m_dynamicLocal, p.m_dynamicLocal, 55296), 0);
+        ASSERT_EQ(q.m_fdFaceCount, p.m_fdFaceCount);
+        if (p.m_fdFaceCount > 0)
+            EXPECT_EQ(std::memcmp(q.m_fdFaces, p.m_fdFaces,
+                                  sizeof(LMV_FACE_FD) * size_t(p.m_fdFaceCount)),
+                      0);
     }
     dynamic->release();
     destroyEngine(platform.engine);

@@ -57,9 +57,9 @@ TEST_F(DetailsPanel, ARadiusDragIsReportedByTheSliderAlone) {
     auto* slider = w<SliderWrapper>("sharpeningRadiousSlider");
     drag(slider, 20, 70);
     const std::vector<bool> flags = reports(changed);
-    ASSERT_GE(flags.size(), 3u);
-    EXPECT_FALSE(flags.front()) << "the press";
-    for (size_t i = 1; i < flags.size(); ++i)
+    ASSERT_GE(flags.size(), 2u);
+    // The press's jump comes with the drag's first step: one gesture, one undo step.
+    for (size_t i = 0; i < flags.size(); ++i)
         EXPECT_TRUE(flags[i]) << "every step of the drag is a moving one: " << i;
     auto* spin = w<QDoubleSpinBox>("sharpeningRadiousSpinBox");
     EXPECT_DOUBLE_EQ(spin->value(), slider->value() / 10.0);

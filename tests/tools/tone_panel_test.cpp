@@ -224,8 +224,8 @@ TEST_F(TonePanel, ASliderDragReportsQueuedWithItsMovingFlag) {
     }
     QTest::mouseRelease(slider, Qt::LeftButton, Qt::NoModifier, QPoint(90, y));
     const std::vector<bool> flags = reports(changed);
-    ASSERT_GE(flags.size(), 2u);
-    EXPECT_FALSE(flags.front());
-    for (size_t i = 1; i < flags.size(); ++i) EXPECT_TRUE(flags[i]) << i;
+    ASSERT_GE(flags.size(), 1u);
+    // The press's jump is reported as the drag's first step, so the two are one undo step.
+    for (size_t i = 0; i < flags.size(); ++i) EXPECT_TRUE(flags[i]) << i;
     EXPECT_EQ(w<SpinBoxWrapper>("lightDiffusionSpin")->value(), slider->value());
 }

@@ -69,6 +69,8 @@ TEST(SliderWrapper, AClickJumpsThereAndReportsAFinishedChangeEvenWhenEqual) {
     auto s = slider();
     QSignalSpy moved(s.get(), qOverload<int, bool>(&SliderWrapper::valueChanged));
     QTest::mousePress(s.get(), Qt::LeftButton, Qt::NoModifier, QPoint(0, 12));
+    EXPECT_EQ(s->value(), 0) << "the handle jumps at the press";
+    EXPECT_EQ(moved.count(), 0) << "and is reported with the gesture it starts";
     QTest::mouseRelease(s.get(), Qt::LeftButton, Qt::NoModifier, QPoint(0, 12));
     ASSERT_GE(moved.count(), 1);
     EXPECT_EQ(reports<SliderWrapper>(moved).front(), (Report{0, false}));
@@ -101,8 +103,10 @@ TEST(SliderWrapper, ADragReportsMovingStepsAndStopsOnce) {
     QTest::mouseRelease(s.get(), Qt::LeftButton, Qt::NoModifier, QPoint(150, 12));
     const std::vector<Report> list = reports<SliderWrapper>(moved);
     ASSERT_GE(list.size(), 2u);
-    EXPECT_FALSE(list.front().moving) << "the press jumps";
-    for (size_t i = 1; i < list.size(); ++i) EXPECT_TRUE(list[i].moving) << i;
+    // The press's jump (to 100) is not a change of its own: the drag's first step carries it,
+    // so a click and the drag that follows are one gesture.
+    for (size_t i = 0; i < list.size(); ++i) EXPECT_TRUE(list[i].moving) << i;
+    EXPECT_GT(list.front().value, 100);
     EXPECT_GT(s->value(), 130);
     EXPECT_EQ(stopped.count(), 1);
     EXPECT_FALSE(s->isMoving());
@@ -283,8 +287,9 @@ TEST(WheelEventFilter, TheWheelReachesOnlyFocusedControls) {
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(s, &wheel);
     EXPECT_EQ(s->value(), 50) << "unfocused: the control keeps its value";
-    // Swallowed but not accepted, so Qt offers it to the parents (the panel column scrolls).
-    wheel.ignore();
+    // Swallowed and ignored, so Qt offers it to the parents (the panel column scrolls); Qt
+    // delivers a wheel event as accepted.
+    wheel.accept();
     EXPECT_TRUE(filter->eventFilter(s, &wheel));
     EXPECT_FALSE(wheel.isAccepted());
     QKeyEvent key(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);

@@ -304,6 +304,34 @@ TEST(SingleImageArea, RegionsAreShownAndLimitedToTheLargestZoom) {
     EXPECT_EQ(corner.topLeft(), QPoint(0, 0)) << "clipped to the crop rectangle";
 }
 
+TEST(SingleImageArea, ARegionLimitedAtTheFitZoomIsWholeAndShownAtTheLargestZoom) {
+    // A 2000 x 1600 photograph fitted in a 1000 x 800 view: the scene's float noise must not
+    // make 800 device rows 799.99 and the region one pixel short.
+    Photos photos;
+    const SharedLmvImage image =
+        photos.load(view_test::uniformPicture(Qt::gray, QSize(2000, 1600)));
+    ASSERT_TRUE(image);
+    auto area = shownArea(1000, 800);
+    const QSize frame = area->size() - area->viewport()->size();
+    area->resize(QSize(int(1000 / dpr()), int(800 / dpr())) + frame);
+    spin();
+    ASSERT_EQ(area->viewport()->size() * dpr(), QSize(1000, 800));
+    area->setLmvImage(image);
+    area->setZoomMode(AbstractImageArea::ZOOM_FIT);
+    spin();
+    // 1000 x 800 device pixels at 8 per pixel show 125 x 100 pixels.
+    const std::pair<QRect, QSize> cases[] = {{QRect(500, 500, 10, 10), QSize(100, 100)},
+                                             {QRect(1200, 300, 20, 16), QSize(125, 100)},
+                                             {QRect(300, 900, 12, 8), QSize(125, 84)}};
+    for (const auto& [region, size] : cases) {
+        const QRect limited = area->regionLimitedToMaxZoom(region);
+        EXPECT_EQ(limited.width(), size.width()) << region.x();
+        EXPECT_EQ(limited.height(), size.height()) << region.x();
+        EXPECT_NEAR(limited.center().x(), region.center().x(), 1);
+        EXPECT_NEAR(limited.center().y(), region.center().y(), 1);
+    }
+}
+
 TEST(SingleImageArea, MagnifiedViewsAskForTheFullResolutionPicturesAndShowThem) {
     Photos photos;
     const SharedLmvImage image = photos.load(view_test::thirdsPicture());
@@ -334,6 +362,9 @@ TEST(SingleImageArea, ClippingWarningsMarkSaturatedAndPureBlackPixels) {
     auto area = shownArea(245, 165);
     area->setOverlayTarget(AbstractImageArea::OVERLAY_ORIGINAL);
     area->setLmvImage(image);
+    EXPECT_TRUE(area->whitesOverlay().isNull()) << "no masks are made while warnings are off";
+    EXPECT_TRUE(area->originalItem()->imageOverlays().isEmpty()) << "warnings start off";
+    area->setWhitesBlacksClipping(true, true);
     const QImage whites = area->whitesOverlay();
     const QImage blacks = area->blacksOverlay();
     ASSERT_EQ(whites.size(), image->image(LmvImage::LowResOriginal).size());
@@ -343,9 +374,6 @@ TEST(SingleImageArea, ClippingWarningsMarkSaturatedAndPureBlackPixels) {
     EXPECT_EQ(blacks.pixel(240, 100), qRgba(0, 0, 255, 255));
     EXPECT_EQ(qAlpha(blacks.pixel(80, 100)), 0);
     EXPECT_EQ(qAlpha(blacks.pixel(400, 100)), 0);
-
-    EXPECT_TRUE(area->originalItem()->imageOverlays().isEmpty()) << "warnings start off";
-    area->setWhitesBlacksClipping(true, true);
     EXPECT_EQ(area->originalItem()->imageOverlays().size(), 2);
     EXPECT_TRUE(area->editedItem()->imageOverlays().isEmpty());
     area->setOverlayTarget(AbstractImageArea::OVERLAY_EDITED);
@@ -354,10 +382,12 @@ TEST(SingleImageArea, ClippingWarningsMarkSaturatedAndPureBlackPixels) {
     area->setWhitesBlacksClipping(false, false);
     EXPECT_TRUE(area->editedItem()->imageOverlays().isEmpty());
     EXPECT_TRUE(area->originalItem()->imageOverlays().isEmpty());
+    EXPECT_TRUE(area->whitesOverlay().isNull()) << "switched off, the masks go";
 
     const SharedLmvImage grey = photos.load(view_test::uniformPicture(QColor(100, 110, 120)));
     ASSERT_TRUE(grey);
     area->setOverlayTarget(AbstractImageArea::OVERLAY_ORIGINAL);
+    area->setWhitesBlacksClipping(true, true);
     area->setLmvImage(grey);
     const QImage clear = area->whitesOverlay();
     ASSERT_FALSE(clear.isNull());

@@ -1,15 +1,18 @@
 #include "PrecalcParams.h"
 
+#include <atomic>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <vector>
 
 #include "AIEngineObjects.h"
 #include "FaceKit.h"
 #include "PixelFormats.h"
 #include "PlatformNumeric.h"
+#include "StageTimes.h"
 #include "engine/face_rect.h"
 #include "lmvretouch.h"
 
@@ -102,7 +105,7 @@ int PrecalcParams::precalculateParams(LMVImageTransfer* analysis, LMVImageTransf
                                       const std::string& cameraModel, bool flashNotFired,
                                       void* filterRecord, bool doLM, bool doNoise, bool doRedEye,
                                       bool doSFB, bool doFD, bool /*convertTo16*/, bool isBGR,
-                                      int extraMode, SFB_FACE* faces, int faceCount,
+                                      int extraMode, SFB_FACE* facesGiven, int faceCount,
                                       const std::string& fingerprint, ILMVAIEngine* dynamicEngine) {
     if (!analysis || !analysis->data[0] || analysis->width < 32 || analysis->height < 32)
         return PRECALC_FAILED;
@@ -140,25 +143,89 @@ int PrecalcParams::precalculateParams(LMVImageTransfer* analysis, LMVImageTransf
         m_retouchProfile = nullptr;
     }
 
+    // The library's analysis, the red-eye detection, the face analysis and the dynamic-range
+    // model read the same pictures and write results of their own: the last three run beside
+    // the analysis. Only a 16-bit BGR picture, which red-eye detection turns in place, keeps
+    // them one after the other.
+    const bool redEyeRuns = redEye && !m_flashNotFired;
+    const bool alongside = stepsSideBySide() && !(isBGR && is16Bit(*analysis)) &&
+                           (doLM || extraMode > 0) && (redEyeRuns || face || dynamicEngine);
+    auto redEyes = [&] {
+        StageTimes::Scope timing(StageTimes::RedEye);
+        detectRedEyes(analysis, preview ? preview : analysis, isBGR);
+    };
+    auto faces = [&] {
+        StageTimes::Scope timing(StageTimes::FaceKit);
+        SFB_InitAnalyze(analysis, third, true, isBGR, m_fdEnabled, this,
+                        fingerprintMatch ? facesGiven : nullptr, fingerprintMatch ? faceCount : 0);
+        m_retouchProfile = lmvretouch_createProfile();
+    };
+    auto dynamic = [&] {
+        m_aiEngineDynamic = dynamicEngine;
+        StageTimes::Scope timing(StageTimes::DynamicModel);
+        precalcDynamic(*analysis, isBGR);
+    };
+    std::vector<std::future<void>> beside;
+    if (alongside) {
+        if (redEyeRuns) beside.push_back(std::async(std::launch::async, redEyes));
+        if (face) beside.push_back(std::async(std::launch::async, faces));
+        if (dynamicEngine) beside.push_back(std::async(std::launch::async, dynamic));
+    }
+
     if (doLM || extraMode > 0) {
         int result = PRECALC_OK;
-        calcLibrary(*analysis, doNoise, extreme, isBGR, extraMode, &result);
-        if (result != PRECALC_OK) return result;
+        {
+            StageTimes::Scope timing(StageTimes::Analysis);
+            calcLibrary(*analysis, doNoise, extreme, isBGR, extraMode, &result);
+        }
+        for (std::future<void>& f : beside) f.wait();
+        if (result != PRECALC_OK) {
+            // A failed analysis leaves no red-eye, face or dynamic results behind.
+            if (alongside) dropBesideResults(redEyeRuns, face, dynamicEngine != nullptr);
+            return result;
+        }
     }
+    if (alongside) return PRECALC_OK;
 
-    if (redEye && !m_flashNotFired) detectRedEyes(analysis, preview ? preview : analysis, isBGR);
-
-    if (face) {
-        SFB_InitAnalyze(analysis, third, true, isBGR, m_fdEnabled, this,
-                        fingerprintMatch ? faces : nullptr, fingerprintMatch ? faceCount : 0);
-        m_retouchProfile = lmvretouch_createProfile();
-    }
-
-    if (dynamicEngine) {
-        m_aiEngineDynamic = dynamicEngine;
-        precalcDynamic(*analysis, isBGR);
-    }
+    if (redEyeRuns) redEyes();
+    if (face) faces();
+    if (dynamicEngine) dynamic();
     return PRECALC_OK;
+}
+
+namespace {
+std::atomic<bool> g_sideBySide{true};
+}  // namespace
+
+void PrecalcParams::setStepsSideBySide(bool on) {
+    g_sideBySide = on;
+}
+
+bool PrecalcParams::stepsSideBySide() {
+    return g_sideBySide;
+}
+
+void PrecalcParams::dropBesideResults(bool redEye, bool face, bool dynamic) {
+    if (redEye && m_reListsMade) {
+        m_platform->redEye.fnReListEmpty(&m_reList);
+        m_platform->redEye.fnReListEmpty(&m_reListPreview);
+        initList(&m_reList);
+        initList(&m_reListPreview);
+        m_redEyeDetected = false;
+        m_redEyeWidth = 0;
+    }
+    if (face) {
+        {
+            std::lock_guard<std::mutex> lock(m_sfbMutex);
+            SFB_Free(this);
+        }
+        lmvretouch_destroyProfile(m_retouchProfile);
+        m_retouchProfile = nullptr;
+    }
+    if (dynamic) {
+        freeDynamic();
+        m_aiEngineDynamic = nullptr;
+    }
 }
 
 void PrecalcParams::calcLibrary(const LMVImageTransfer& analysis, bool doNoise, bool extremeAspect,

@@ -118,12 +118,19 @@ public:
     ILMVAIEngine* m_aiEngineDynamic = nullptr;
     void* m_retouchProfile = nullptr;
 
+    // Whether the steps that do not need the library's analysis run beside it (the default) or
+    // after it, and the platform's detections beside the pre-calculation; tests compare both.
+    static void setStepsSideBySide(bool on);
+    static bool stepsSideBySide();
+
 private:
     void releaseProfile();
     void releaseFaceLists();
     void calcLibrary(const LMVImageTransfer& analysis, bool doNoise, bool extremeAspect, bool isBGR,
                      int extraMode, int* result);
     void detectRedEyes(LMVImageTransfer* analysis, LMVImageTransfer* preview, bool isBGR);
+    // Takes back what the steps run beside a failed analysis found.
+    void dropBesideResults(bool redEye, bool face, bool dynamic);
 };
 
 #endif

@@ -4,6 +4,9 @@
 #ifndef KESTRUM_ILMVPLATFORM_H
 #define KESTRUM_ILMVPLATFORM_H
 
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,16 @@ public:
                                        const char* detectionFingerprint,
                                        ILMVAIEngine* dynamicEngine) = 0;
     virtual int GetImage(LMVImageTransfer* image, bool original, bool fullSize) = 0;
+    // As GetImage, and also a share of the pixels' buffer that keeps them valid and unchanged
+    // for as long as it is held: the next correction writes a new buffer instead. Null when the
+    // platform cannot share (the caller copies the pixels then).
+    virtual std::shared_ptr<const std::vector<uint8_t>> ShareImage(LMVImageTransfer* image,
+                                                                   bool original, bool fullSize) {
+        if (image) *image = LMVImageTransfer{};
+        (void)original;
+        (void)fullSize;
+        return nullptr;
+    }
     // Why the last LoadImageFromPath failed, naming the file; empty after a successful load.
     virtual std::string GetLoadError() { return std::string(); }
 
@@ -35,6 +48,19 @@ public:
     virtual int ApplyPhotoshopColorCorrection(bool full) = 0;
     virtual int CopyImageResizedForAI(LMVImageTransfer* image, bool original, int size,
                                       bool keepAspect) = 0;
+    // CopyImageResizedForAI of a picture the caller describes (as GetImage describes it).
+    virtual int CopyImageResizedForAIFrom(const LMVImageTransfer* source, LMVImageTransfer* image,
+                                          int size, bool keepAspect) {
+        (void)source;
+        (void)image;
+        (void)size;
+        (void)keepAspect;
+        return -1;
+    }
+    // Called by the next loads from the loading thread once the pictures are stored and before
+    // the pre-calculation starts; GetImage answers at once when called from inside it. An empty
+    // function removes it.
+    virtual void SetPicturesStoredListener(std::function<void()> listener) { (void)listener; }
     virtual int ProcessImageFromPath(
         const char* inputPath, const char* outputPath, LMVParamsStack* stack, bool doPrecalc,
         LMVSaveSettings* saveSettings, LMVCropSettings* crop, bool fixExifOrientation,

@@ -262,6 +262,16 @@ int LMVPlatformImpl::GetImage(LMVImageTransfer* image, bool original, bool fullS
     return 0;
 }
 
+std::shared_ptr<const std::vector<uint8_t>> LMVPlatformImpl::ShareImage(LMVImageTransfer* image,
+                                                                        bool original,
+                                                                        bool fullSize) {
+    if (!image || !m_mac) return nullptr;
+    std::shared_ptr<const std::vector<uint8_t>> pixels;
+    if (!m_mac->ShareImage(image, &pixels, original, fullSize && !m_lowResOnly)) return nullptr;
+    image->isBGR = false;
+    return pixels;
+}
+
 int LMVPlatformImpl::ApplyCorrection(LMVParamsStack* stack, LMVDetector* detector, bool needFull) {
     if (!stack || !m_mac) return -1;
     std::unique_ptr<ParametersLMStack> converted = convert(stack, stack->count);
@@ -284,10 +294,21 @@ int LMVPlatformImpl::ApplyPhotoshopColorCorrection(bool full) {
     return 0;
 }
 
+void LMVPlatformImpl::SetPicturesStoredListener(std::function<void()> listener) {
+    if (m_mac) m_mac->setPicturesStoredListener(std::move(listener));
+}
+
 int LMVPlatformImpl::CopyImageResizedForAI(LMVImageTransfer* image, bool original, int size,
                                            bool keepAspect) {
     LMVImageTransfer preview;
     if (!image || size < 1 || GetImage(&preview, original, false) != 0) return -1;
+    return CopyImageResizedForAIFrom(&preview, image, size, keepAspect);
+}
+
+int LMVPlatformImpl::CopyImageResizedForAIFrom(const LMVImageTransfer* source,
+                                               LMVImageTransfer* image, int size, bool keepAspect) {
+    if (!source || !image || size < 1) return -1;
+    const LMVImageTransfer& preview = *source;
     if (!m_entries.LMV_Resize || preview.width < 1 || preview.height < 1) return -1;
     int width = size, height = size;
     if (keepAspect) {

@@ -53,12 +53,17 @@ public:
                                const char* detectionFingerprint,
                                ILMVAIEngine* dynamicEngine) override;
     int GetImage(LMVImageTransfer* image, bool original, bool fullSize) override;
+    std::shared_ptr<const std::vector<uint8_t>> ShareImage(LMVImageTransfer* image, bool original,
+                                                           bool fullSize) override;
     int ApplyCorrection(LMVParamsStack* stack, LMVDetector* detector, bool needFull) override;
     int ApplyCorrectionFullAsync(LMVParamsStack* stack, LMVPlatformProgressCallback callback,
                                  void* user, LMVDetector* detector) override;
     int ApplyPhotoshopColorCorrection(bool full) override;
     int CopyImageResizedForAI(LMVImageTransfer* image, bool original, int size,
                               bool keepAspect) override;
+    int CopyImageResizedForAIFrom(const LMVImageTransfer* source, LMVImageTransfer* image, int size,
+                                  bool keepAspect) override;
+    void SetPicturesStoredListener(std::function<void()> listener) override;
     int ProcessImageFromPath(const char* inputPath, const char* outputPath, LMVParamsStack* stack,
                              bool doPrecalc, LMVSaveSettings* saveSettings, LMVCropSettings* crop,
                              bool fixExifOrientation, const char* exifComment,

@@ -15,6 +15,7 @@
 #include "ParametersLMStack.h"
 #include "PrecalcParams.h"
 #include "RawDevelopment.h"
+#include "StageTimes.h"
 
 namespace {
 
@@ -89,7 +90,10 @@ void LMVPlatformMac::makeQueuesAndStacks(const ParametersLMStack* detectionStack
 }
 
 void LMVPlatformMac::initImage(const BitmapImageRep& rep, bool full) {
-    (full ? _full : _preview).store(rep);
+    StoredPicture stored;
+    stored.store(rep);
+    std::lock_guard<std::mutex> swap(_pictureMutex);
+    (full ? _full : _preview) = std::move(stored);
 }
 
 void LMVPlatformMac::startPrecalc(const PrecalcOptions& options) {
@@ -149,6 +153,7 @@ bool LMVPlatformMac::LoadImageFromPath(const std::string& path,
     // the engine cannot open it, image reading decodes it.
     _bRawSource = false;
     std::unique_ptr<BitmapImageRep> decoded;
+    auto decodeTiming = std::make_unique<StageTimes::Scope>(StageTimes::Decode);
     if (rawLibrary && BitmapUtils::isRaw(path)) {
         decoded = developRawPicture(path, rawLibrary, rawParams, &camera, &lens);
         _bRawSource = decoded != nullptr;
@@ -179,6 +184,7 @@ bool LMVPlatformMac::LoadImageFromPath(const std::string& path,
     const bool reduced = report.storedWidth > 0 && report.storedWidth != decoded->pixelsWide() &&
                          report.storedHeight != decoded->pixelsHigh();
     decoded.reset();
+    decodeTiming.reset();
     if (!full && !_destroyed) _loadError = path + ": not enough memory for the picture";
     if (!full || _destroyed) return false;
     _iFullWidth = full->pixelsWide();
@@ -189,6 +195,7 @@ bool LMVPlatformMac::LoadImageFromPath(const std::string& path,
         _iFullHeight = swap ? report.storedWidth : report.storedHeight;
     }
 
+    auto previewTiming = std::make_unique<StageTimes::Scope>(StageTimes::Preview);
     std::unique_ptr<BitmapImageRep> preview =
         BitmapUtils::scaledImageRep(*full, 1, previewSize, 8, kDeviceRGBColorSpace);
     if (!preview) {
@@ -203,7 +210,9 @@ bool LMVPlatformMac::LoadImageFromPath(const std::string& path,
     else
         initImage(*full->retaggedWithColorSpace(kSRGBColorSpace), true);
     full.reset();
+    previewTiming.reset();
     if (_destroyed) return _bNoPrecalc;
+    if (_picturesStored) _picturesStored();
     if (_bNoPrecalc) return true;
     PrecalcOptions options;
     options.aiEngineDynamic = dynamicEngine;
@@ -234,13 +243,21 @@ bool LMVPlatformMac::LoadImageFromImageData(const BitmapImageRep* preview,
 }
 
 bool LMVPlatformMac::GetImage(LMVImageTransfer* transfer, bool original, bool fullSize) {
+    return ShareImage(transfer, nullptr, original, fullSize);
+}
+
+bool LMVPlatformMac::ShareImage(LMVImageTransfer* transfer,
+                                std::shared_ptr<const std::vector<uint8_t>>* pixels, bool original,
+                                bool fullSize) {
     std::unique_lock<std::timed_mutex> reload(_reloadMutex, std::defer_lock);
     if (!holdsReload()) {
         reload.lock();
         if (!_bLowRes) reload.unlock();
     }
+    std::lock_guard<std::mutex> swap(_pictureMutex);
     const StoredPicture& pic = (fullSize && !_bLowRes) ? _full : _preview;
     std::memset(transfer, 0, sizeof *transfer);
+    if (pixels) pixels->reset();
     if (!pic.present()) return false;
     transfer->format = 0;
     transfer->width = pic.width;
@@ -248,10 +265,12 @@ bool LMVPlatformMac::GetImage(LMVImageTransfer* transfer, bool original, bool fu
     transfer->stride = pic.bytesPerRow;
     transfer->bytesPerPixel = pic.bytesPerRow < 4 * pic.width ? 3 : 4;
     transfer->hasAlpha = pic.hasAlpha;
-    uint8_t* pixels = original ? pic.original->data() : pic.corrected->data();
-    transfer->data[0] = pixels;
-    transfer->data[1] = pixels + 1;
-    transfer->data[2] = pixels + 2;
+    const std::shared_ptr<std::vector<uint8_t>>& buffer = original ? pic.original : pic.corrected;
+    uint8_t* data = buffer->data();
+    transfer->data[0] = data;
+    transfer->data[1] = data + 1;
+    transfer->data[2] = data + 2;
+    if (pixels) *pixels = buffer;
     return true;
 }
 
@@ -331,6 +350,7 @@ void LMVPlatformMac::DestroyFullImages() {
         _detectionParams->layers[0].bgm_bEnable && _full.present())
         _bgMaskManager->createCopyOfOriginal(_full.original->data(), _full.bytesPerRow, _iFullWidth,
                                              _iFullHeight);
+    std::lock_guard<std::mutex> swap(_pictureMutex);
     _full.reset();
 }
 
@@ -357,7 +377,10 @@ void LMVPlatformMac::DestroyImagesAndProcessing() {
     apply.reset();
     precalc.reset();
     DestroyFullImages();
-    _preview.reset();
+    {
+        std::lock_guard<std::mutex> swap(_pictureMutex);
+        _preview.reset();
+    }
     std::lock_guard<std::mutex> shared(_sharedMutex);
     delete _bgMaskManager;
     _bgMaskManager = nullptr;

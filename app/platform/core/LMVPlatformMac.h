@@ -11,6 +11,7 @@
 #define KESTRUM_LMVPLATFORMMAC_H
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -40,6 +41,8 @@ struct PrecalcOptions {
 };
 
 // One stored picture: the original's private pixels and the corrected copy of the same layout.
+// A correction writes into the corrected buffer in place only while nobody outside holds a
+// share of it; otherwise it writes a new buffer, which replaces the shared one when done.
 struct StoredPicture {
     std::shared_ptr<std::vector<uint8_t>> original;
     std::shared_ptr<std::vector<uint8_t>> corrected;
@@ -71,6 +74,9 @@ public:
     bool LoadImageFromImageData(const BitmapImageRep* preview, const BitmapImageRep* full,
                                 void* filterRecord, int previewSize);
     bool GetImage(LMVImageTransfer* transfer, bool original, bool fullSize);
+    // GetImage with a share of the buffer: the pixels stay as they are while it is held.
+    bool ShareImage(LMVImageTransfer* transfer, std::shared_ptr<const std::vector<uint8_t>>* pixels,
+                    bool original, bool fullSize);
     // A bitmap sharing the stored original's pixels; null when there is none.
     std::unique_ptr<BitmapImageRep> getOriginalRep(bool full);
     // A thumbnail that cannot be read leaves its reason in loadError().
@@ -107,6 +113,9 @@ public:
     void setProcessingDelegate(ILMVProcessingDelegate* d) { _processingDelegate = d; }
     ILMVProcessingDelegate* processingDelegate() const { return _processingDelegate; }
     bool isLowRes() const { return _bLowRes; }
+    void setPicturesStoredListener(std::function<void()> listener) {
+        _picturesStored = std::move(listener);
+    }
 
     // Correction queues.
     void doPrecalcPreview(const PrecalcOptions* options);
@@ -194,11 +203,14 @@ private:
     };
     bool holdsReload() const { return _reloadHolder.load() == std::this_thread::get_id(); }
     std::mutex _sharedMutex;
+    // Guards the buffer pointers of _preview and _full: taken after _reloadMutex, never before.
+    std::mutex _pictureMutex;
     BGMaskManager* _bgMaskManager = nullptr;
     ILMVProcessingDelegate* _processingDelegate = nullptr;
     std::string _cameraModel, _lensModel;
     float _fAperture = 0, _fFocalLength = 0, _fExposureCompensation = 0, _fShutterSpeed = 0;
     std::unique_ptr<LutCatalogue> _luts;
+    std::function<void()> _picturesStored;
 };
 
 #endif

@@ -9,6 +9,7 @@
 #include "LMVPlatformMac.h"
 #include "ParametersLMStack.h"
 #include "PrecalcParams.h"
+#include "StageTimes.h"
 
 namespace {
 
@@ -161,6 +162,7 @@ bool LMVPlatformMac::runCorrection(ParametersLMStack* stack, LMVDetector* detect
     const bool doBG = detector->bDoBGDetection;
     updateDetector(detector, false);
     const bool full = needFull && !_bLowRes;
+    StageTimes::Scope timing(full ? StageTimes::FullCorrection : StageTimes::PreviewCorrection);
     StoredPicture& pic = full ? _full : _preview;
     std::unique_ptr<ParametersLMStack>& last = full ? _lastAppliedParamsFull : _lastAppliedParams;
     if (!pic.present() || !_precalc) {
@@ -181,7 +183,25 @@ bool LMVPlatformMac::runCorrection(ParametersLMStack* stack, LMVDetector* detect
         return false;
     }
 
-    std::memcpy(pic.corrected->data(), pic.original->data(), pic.original->size());
+    // In place while nobody outside holds the corrected pixels; otherwise into a new buffer
+    // that replaces them when this run ends, so a picture on screen never changes under its
+    // viewer. Either way the buffer ends with the same pixels.
+    std::shared_ptr<std::vector<uint8_t>> target;
+    {
+        std::lock_guard<std::mutex> swap(_pictureMutex);
+        target = pic.corrected;
+        if (target.use_count() > 2) target = std::make_shared<std::vector<uint8_t>>(target->size());
+    }
+    struct Publish {
+        LMVPlatformMac* self;
+        StoredPicture& pic;
+        std::shared_ptr<std::vector<uint8_t>>& target;
+        ~Publish() {
+            std::lock_guard<std::mutex> swap(self->_pictureMutex);
+            if (pic.corrected != target) pic.corrected = target;
+        }
+    } publish{this, pic, target};
+    std::memcpy(target->data(), pic.original->data(), pic.original->size());
     (full ? _isFullColorCorrected : _isColorCorrected) = false;
     if (reportProgress(1, total)) return false;
 
@@ -195,7 +215,7 @@ bool LMVPlatformMac::runCorrection(ParametersLMStack* stack, LMVDetector* detect
         found = _lastDetector;
     }
     const int b = pic.bitsPerSample / 8;
-    uint8_t* pixels = pic.corrected->data();
+    uint8_t* pixels = target->data();
     LumoraImageTransfer image;
     image.depth = 0;
     image.width = pic.width;

@@ -15,6 +15,7 @@
 #include "LMVPlatformImpl.h"
 #include "LMVRawEngine.h"
 #include "QLMVParams.h"
+#include "StageTimes.h"
 
 namespace {
 
@@ -75,7 +76,8 @@ LMV_FACE* QLMVPlatform::fromLMVQList(const QList<LMV_FACE>& faces) {
 
 int QLMVPlatform::loadImageFromFile(const QString& path, LMVParams* params, int previewSize,
                                     float* scale, void* rawHandle, LMVRAWParams* rawParams,
-                                    const QList<LMV_FACE>& faces) {
+                                    const QList<LMV_FACE>& faces,
+                                    const std::function<void()>& picturesStored) {
     if (!m_platform) return -1;
     QLMVParams stack(4);
     if (params) stack.params[0] = *params;
@@ -86,15 +88,50 @@ int QLMVPlatform::loadImageFromFile(const QString& path, LMVParams* params, int 
     view.faceCount = converted ? faces.size() : 0;
     float localScale = 1.0f;
     const QByteArray p = utf8(path);
-    return m_platform->LoadImageFromPath(p.constData(), &view, previewSize,
-                                         scale ? scale : &localScale, rawHandle, rawParams,
-                                         Environment::aiEngineDynamic());
+    if (picturesStored) m_platform->SetPicturesStoredListener(picturesStored);
+    const int status = m_platform->LoadImageFromPath(p.constData(), &view, previewSize,
+                                                     scale ? scale : &localScale, rawHandle,
+                                                     rawParams, Environment::aiEngineDynamic());
+    if (picturesStored) m_platform->SetPicturesStoredListener({});
+    return status;
 }
+
+namespace {
+
+void releaseShare(void* share) {
+    delete static_cast<std::shared_ptr<const std::vector<uint8_t>>*>(share);
+}
+
+}  // namespace
 
 int QLMVPlatform::getImage(QImage& image, bool original, bool fullSize) {
     if (!m_platform) return -1;
+    StageTimes::Scope timing(StageTimes::ImageCopies);
+    const QColorSpace display = Environment::displayColorSpace();
     LMVImageTransfer t;
     std::memset(&t, 0, sizeof t);
+    // Unless a display profile other than sRGB asks for a conversion, the picture shares the
+    // platform's pixels: the platform never changes a buffer that is shared, it writes the next
+    // correction elsewhere.
+    const bool convert = display.isValid() && display != QColorSpace(QColorSpace::SRgb);
+    if (!convert) {
+        std::shared_ptr<const std::vector<uint8_t>> share =
+            m_platform->ShareImage(&t, original, fullSize);
+        if (share && t.data[0] && !t.isBGR) {
+            auto* held = new std::shared_ptr<const std::vector<uint8_t>>(std::move(share));
+            QImage shared(static_cast<const uchar*>(t.data[0]), t.width, t.height, t.stride,
+                          t.hasAlpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888,
+                          releaseShare, held);
+            if (shared.isNull()) {
+                releaseShare(held);
+                return -1;
+            }
+            // No text is set on it: that would copy the pixels.
+            image = shared;
+            return 0;
+        }
+        std::memset(&t, 0, sizeof t);
+    }
     const int status = m_platform->GetImage(&t, original, fullSize);
     if (status != 0 || !t.data[0]) {
         qInfo() << "GetImage failed status: " << status
@@ -111,8 +148,7 @@ int QLMVPlatform::getImage(QImage& image, bool original, bool fullSize) {
     QImage result = t.isBGR ? view.rgbSwapped() : view.copy();
     if (result.isNull()) return -1;
     result.setText("owned", "app");
-    const QColorSpace display = Environment::displayColorSpace();
-    if (display.isValid()) {
+    if (convert) {
         result.setColorSpace(QColorSpace::SRgb);
         result.convertToColorSpace(display);
     }

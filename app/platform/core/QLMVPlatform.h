@@ -14,6 +14,7 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,9 +43,12 @@ public:
     ILMVPlatform* platform() const { return m_platform; }
 
     // Loading and image access.
+    // picturesStored runs on the loading thread once the pictures are stored, before the
+    // pre-calculation; the platform's images can be read from inside it.
     int loadImageFromFile(const QString& path, LMVParams* params, int previewSize, float* scale,
                           void* rawHandle, LMVRAWParams* rawParams,
-                          const QList<LMV_FACE>& faces = QList<LMV_FACE>());
+                          const QList<LMV_FACE>& faces = QList<LMV_FACE>(),
+                          const std::function<void()>& picturesStored = {});
     // Null for an empty list, else a new zero-filled array (delete[]) with id, angle and eyes
     // copied and rectangle and angle recomputed.
     static LMV_FACE* fromLMVQList(const QList<LMV_FACE>& faces);
@@ -104,8 +108,10 @@ public:
     float topHeadGap() const { return m_topHeadGap; }
 
     // Detection.
-    LMVAIDetection detectClass();
-    LMVParams detectAicolorParams();
+    // On the loaded preview, or on the picture given (described as GetImage describes the
+    // preview original).
+    LMVAIDetection detectClass(const LMVImageTransfer* preview = nullptr);
+    LMVParams detectAicolorParams(const LMVImageTransfer* preview = nullptr);
     void updateLmvParamsForApply(LMVParams* layer, QLMVAIDetection detection);
 
     // Class-level services.

@@ -7,6 +7,7 @@
 
 #include "Environment.h"
 #include "QLMVPlatform.h"
+#include "StageTimes.h"
 
 bool QLMVPlatform::runOnPreview(ILMVAIEngine* engine, const LMVAIInfo& info,
                                 const LMVImageTransfer& preview, LMVAIResult* result,
@@ -29,12 +30,12 @@ bool QLMVPlatform::runOnPreview(ILMVAIEngine* engine, const LMVAIInfo& info,
     LMVImageTransfer copy;
     std::memset(&copy, 0, sizeof copy);
     const bool keepAspect = info.square == 0;
-    if (m_platform->CopyImageResizedForAI(&copy, true, info.inputSize, keepAspect) != 0 ||
+    if (m_platform->CopyImageResizedForAIFrom(&preview, &copy, info.inputSize, keepAspect) != 0 ||
         copy.height < 1 || copy.stride < 1)
         return false;
     std::vector<uint8_t> buffer(size_t(copy.height) * size_t(copy.stride));
     copy.data[0] = buffer.data();
-    if (m_platform->CopyImageResizedForAI(&copy, true, info.inputSize, keepAspect) != 0)
+    if (m_platform->CopyImageResizedForAIFrom(&preview, &copy, info.inputSize, keepAspect) != 0)
         return false;
     runOne(engine, copy, result);
     if (secondary && secondaryResult && result->valid) {
@@ -44,7 +45,8 @@ bool QLMVPlatform::runOnPreview(ILMVAIEngine* engine, const LMVAIInfo& info,
     return result->valid != 0;
 }
 
-LMVAIDetection QLMVPlatform::detectClass() {
+LMVAIDetection QLMVPlatform::detectClass(const LMVImageTransfer* given) {
+    StageTimes::Scope timing(StageTimes::SceneModels);
     LMVAIDetection detection;
     std::memset(&detection, 0, sizeof detection);
     detection.classId = -1;
@@ -52,7 +54,10 @@ LMVAIDetection QLMVPlatform::detectClass() {
     ILMVAIEngine* primary = Environment::aiEngine();
     if (!primary || !m_platform) return detection;
     LMVImageTransfer preview;
-    if (m_platform->GetImage(&preview, true, false) != 0) return detection;
+    if (given)
+        preview = *given;
+    else if (m_platform->GetImage(&preview, true, false) != 0)
+        return detection;
     LMVAIInfo info;
     std::memset(&info, 0, sizeof info);
     primary->getInfo(&info, 0);
@@ -98,12 +103,17 @@ LMVAIDetection QLMVPlatform::detectClass() {
     return detection;
 }
 
-LMVParams QLMVPlatform::detectAicolorParams() {
+LMVParams QLMVPlatform::detectAicolorParams(const LMVImageTransfer* given) {
+    StageTimes::Scope timing(StageTimes::SceneModels);
     LMVParams params;
     std::memset(&params, 0, sizeof params);
     ILMVAIEngine* engine = Environment::aiEngineAicolor();
     LMVImageTransfer preview;
-    if (!engine || !m_platform || m_platform->GetImage(&preview, true, false) != 0) return params;
+    if (!engine || !m_platform) return params;
+    if (given)
+        preview = *given;
+    else if (m_platform->GetImage(&preview, true, false) != 0)
+        return params;
     LMVAIInfo info;
     std::memset(&info, 0, sizeof info);
     engine->getInfo(&info, 0);

@@ -1,6 +1,7 @@
 #include "OutputBitmaps.h"
 
 #include <QPainter>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -265,8 +266,12 @@ PicturePtr createScaledRotated45(const OutputPicture& picture, const PlatformCro
     const float scale = getFitScaleAndBoundRect(&record, W / H, &bw, &bh);
     copy.setCrop_w(copy.crop_w() * scale);
     copy.setCrop_h(copy.crop_h() * scale);
-    const auto size = settings.getScaledSize(truncToInt(double(copy.crop_w()) * W),
-                                             truncToInt(double(copy.crop_h()) * H));
+    // The crop fractions are single precision (584 / 876 of 876 rows is 583.99994): the pixel
+    // counts are truncated once a few float steps of noise are taken off.
+    const auto pixels = [](float fraction, float side) {
+        return truncToInt(double(fraction) * side * (1.0 + 4.0 * FLT_EPSILON));
+    };
+    const auto size = settings.getScaledSize(pixels(copy.crop_w(), W), pixels(copy.crop_h(), H));
     const int OW = size.first, OH = size.second;
     PicturePtr out = makePicture(OW, OH, picture.bitsPerSample(), picture.hasAlpha, picture.space);
     if (!out) return nullptr;

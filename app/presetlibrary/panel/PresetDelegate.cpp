@@ -155,6 +155,8 @@ bool PresetDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
         } else if (type == QEvent::MouseButtonRelease && groupItem) {
             if (moreRect(r).contains(at)) {
                 PresetGroupMenu menu(m_manager, m_view);
+                connect(&menu, &PresetGroupMenu::appEventGenerated, this,
+                        &PresetDelegate::appEventGenerated);
                 menu.display(rounded(mouse->screenPos()), groupItem->group());
                 return true;
             }
@@ -175,6 +177,8 @@ bool PresetDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
                 connect(&menu, &PresetMenu::updatePreset, this, &PresetDelegate::updatePreset);
                 connect(&menu, &PresetMenu::exportPresetToApi, this,
                         &PresetDelegate::exportPresetToApi);
+                connect(&menu, &PresetMenu::appEventGenerated, this,
+                        &PresetDelegate::appEventGenerated);
                 menu.display(rounded(mouse->screenPos()), presetItem->preset());
                 return true;
             }

@@ -35,6 +35,8 @@ signals:
     void presetCloned(QSharedPointer<Preset> preset, bool setAsDefault);
     void updatePreset(QSharedPointer<Preset> preset);
     void exportPresetToApi(QSharedPointer<Preset> preset);
+    // A usage event of the menus (export of a preset or group).
+    void appEventGenerated(QByteArray category, QByteArray name);
 
 private:
     QString elidedText(const QStyleOptionViewItem& option, const QModelIndex& index) const;

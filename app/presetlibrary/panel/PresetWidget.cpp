@@ -78,6 +78,8 @@ PresetWidget::PresetWidget(QWidget* parent)
         connect(delegate, &PresetDelegate::exportPresetToApi, this,
                 &PresetWidget::exportPresetToApi);
         connect(delegate, &PresetDelegate::groupClicked, this, &PresetWidget::onGroupClicked);
+        connect(delegate, &PresetDelegate::appEventGenerated, this,
+                &PresetWidget::appEventGenerated);
     }
     connect(m_customDelegate, &PresetDelegate::updatePreset, this, &PresetWidget::updatePreset);
 
@@ -176,6 +178,7 @@ void PresetWidget::initMenu() {
     delete m_menu;
     m_menu = new PresetWidgetMenu(m_manager, this);
     m_ui->presetMenuButton->setMenu(m_menu);
+    connect(m_menu, &PresetWidgetMenu::appEventGenerated, this, &PresetWidget::appEventGenerated);
 }
 
 void PresetWidget::setPresetManager(PresetManager* manager) {

@@ -1,6 +1,6 @@
 // The parameter panels in the window, on a real photograph with the real loader and platform: a
 // drag on one slider of each panel gives a new corrected picture as one undo step, and undo
-// brings the earlier picture back.
+// brings the earlier picture back; a click off the handle and the drag after it are one step.
 #include <QAbstractButton>
 #include <QFileInfo>
 #include <QLabel>
@@ -95,6 +95,54 @@ protected:
         QTest::qWait(300);
         return done && waitFor([&] { return image->loadStatus() == LmvImage::Synced; });
     }
+    // The case's slider in the window in edit mode on the sample photograph, shown, enabled and
+    // corrected; fatal failures leave `slider` null.
+    void openSlider(const SliderCase& c) {
+        ASSERT_TRUE(QFileInfo::exists(kSamplePhoto))
+            << kSamplePhoto << " is missing: tools/setup.sh installs opencv-doc";
+        window = makeWindow({QString::fromLatin1(kSamplePhoto)});
+        window->resize(1400, 1000);
+        window->show();
+        image = window->openFileManager()->images().first();
+        ASSERT_TRUE(waitForShown(image));
+        ASSERT_TRUE(waitFor([&] { return window->currentImage() == image; }));
+        window->findChild<QPushButton*>(QStringLiteral("modeButtonEdit"))->click();
+
+        auto* panel = window->findChild<QWidget*>(QLatin1String(c.panel));
+        ASSERT_TRUE(panel) << "the window has no " << c.panel;
+        slider = panel->findChild<SliderWrapper*>(QLatin1String(c.slider));
+        ASSERT_TRUE(slider);
+        if (auto* tool = qobject_cast<GenericToolWidget*>(panel)) tool->setToolOpen(true);
+        // A panel with a header row of its own opens by its arrow.
+        if (auto* show = panel->findChild<QToolButton*>(QStringLiteral("showButton")))
+            show->setChecked(true);
+        QApplication::processEvents();
+        // The AI white balance shows itself only once it is prepared.
+        if (!c.prepare) ASSERT_TRUE(slider->isVisible());
+
+        if (c.prepare) {
+            QUndoStack* undo = image->undoStack();
+            const int steps = undo->count();
+            QSignalSpy renewed(image.data(), &LmvImage::requestImageChange);
+            c.prepare(panel, slider);
+            QTest::qWait(0);
+            // What the preparation stored is corrected before the drag starts.
+            if (undo->count() != steps) ASSERT_TRUE(waitFor([&] { return !renewed.isEmpty(); }));
+            QTest::qWait(300);
+        } else if (!slider->isEnabled()) {
+            // A click on the switched-off slider switches its panel and row on.
+            ASSERT_TRUE(correctedAfter(image, [&] {
+                QTest::mouseClick(slider, Qt::LeftButton, Qt::NoModifier,
+                                  QPoint(slider->width() / 3, slider->height() / 2));
+            }));
+        }
+        QApplication::processEvents();
+        ASSERT_TRUE(slider->isVisible());
+        ASSERT_TRUE(slider->isEnabled());
+    }
+    LMVMainWindow* window = nullptr;
+    SharedLmvImage image;
+    SliderWrapper* slider = nullptr;
 };
 
 // The x position whose click the slider maps to its current value.
@@ -117,47 +165,8 @@ void sendMove(QWidget* widget, int x, int y) {
 
 TEST_P(PanelSliderTest, ADragIsOneUndoStepThatUndoTakesBack) {
     const SliderCase& c = GetParam();
-    ASSERT_TRUE(QFileInfo::exists(kSamplePhoto))
-        << kSamplePhoto << " is missing: tools/setup.sh installs opencv-doc";
-    LMVMainWindow* window = makeWindow({QString::fromLatin1(kSamplePhoto)});
-    window->resize(1400, 1000);
-    window->show();
-    const SharedLmvImage image = window->openFileManager()->images().first();
-    ASSERT_TRUE(waitForShown(image));
-    ASSERT_TRUE(waitFor([&] { return window->currentImage() == image; }));
-    window->findChild<QPushButton*>(QStringLiteral("modeButtonEdit"))->click();
-
-    auto* panel = window->findChild<QWidget*>(QLatin1String(c.panel));
-    ASSERT_TRUE(panel) << "the window has no " << c.panel;
-    auto* slider = panel->findChild<SliderWrapper*>(QLatin1String(c.slider));
-    ASSERT_TRUE(slider);
-    if (auto* tool = qobject_cast<GenericToolWidget*>(panel)) tool->setToolOpen(true);
-    // A panel with a header row of its own opens by its arrow.
-    if (auto* show = panel->findChild<QToolButton*>(QStringLiteral("showButton")))
-        show->setChecked(true);
-    QApplication::processEvents();
-    // The AI white balance shows itself only once it is prepared.
-    if (!c.prepare) ASSERT_TRUE(slider->isVisible());
-
-    if (c.prepare) {
-        QUndoStack* undo = image->undoStack();
-        const int steps = undo->count();
-        QSignalSpy renewed(image.data(), &LmvImage::requestImageChange);
-        c.prepare(panel, slider);
-        QTest::qWait(0);
-        // What the preparation stored is corrected before the drag starts.
-        if (undo->count() != steps) ASSERT_TRUE(waitFor([&] { return !renewed.isEmpty(); }));
-        QTest::qWait(300);
-    } else if (!slider->isEnabled()) {
-        // A click on the switched-off slider switches its panel and row on.
-        ASSERT_TRUE(correctedAfter(image, [&] {
-            QTest::mouseClick(slider, Qt::LeftButton, Qt::NoModifier,
-                              QPoint(slider->width() / 3, slider->height() / 2));
-        }));
-    }
-    QApplication::processEvents();
-    ASSERT_TRUE(slider->isVisible());
-    ASSERT_TRUE(slider->isEnabled());
+    openSlider(c);
+    if (HasFatalFailure()) return;
     const QImage before = image->image(LmvImage::LowResCorrected);
     ASSERT_FALSE(before.isNull());
     const double fieldBefore = c.field(*image->preset()->params(0));
@@ -192,6 +201,51 @@ TEST_P(PanelSliderTest, ADragIsOneUndoStepThatUndoTakesBack) {
     EXPECT_EQ(image->image(LmvImage::LowResCorrected), before)
         << "undo did not bring the earlier corrected picture back";
 }
+
+// The same on two panels' sliders: the press jumps the handle, the drag goes on from there.
+class PanelClickTest : public PanelSliderTest {};
+
+TEST_P(PanelClickTest, AClickOffTheHandleAndTheDragAfterItAreOneUndoStep) {
+    openSlider(GetParam());
+    if (HasFatalFailure()) return;
+    const double fieldBefore = GetParam().field(*image->preset()->params(0));
+    QUndoStack* undo = image->undoStack();
+    const int steps = undo->count();
+    const int valueBefore = slider->value();
+
+    // Press a quarter of the width away from the handle (the handle jumps there), then drag on.
+    const int y = slider->height() / 2;
+    const int x0 = positionOfValue(slider);
+    ASSERT_GE(x0, 0);
+    const int direction = x0 > slider->width() / 2 ? -1 : 1;
+    int x = x0 + direction * slider->width() / 4;
+    ASSERT_TRUE(correctedAfter(image, [&] {
+        QTest::mousePress(slider, Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
+        QTest::qWait(20);
+        for (int i = 0; i < 4; ++i) {
+            x += direction * 6;
+            sendMove(slider, x, y);
+        }
+        QTest::mouseRelease(slider, Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
+        QTest::qWait(0);
+    }));
+    EXPECT_NE(slider->value(), valueBefore);
+    EXPECT_EQ(undo->count(), steps + 1) << "the jump and the drag after it are one undo step";
+    ASSERT_TRUE(correctedAfter(image, [&] { undo->undo(); }));
+    EXPECT_EQ(GetParam().field(*image->preset()->params(0)), fieldBefore)
+        << "the first undo lands on an in-between value";
+    EXPECT_EQ(slider->value(), valueBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Panels, PanelClickTest,
+    ::testing::Values(SliderCase{"toneWidget", "depthSlider",
+                                 [](const LMVParams& p) { return p.contrast; }},
+                      SliderCase{"detailsWidget", "sharpeningSlider",
+                                 [](const LMVParams& p) { return p.shrp_scal_1; }}),
+    [](const ::testing::TestParamInfo<SliderCase>& info) {
+        return std::string(info.param.panel) + "_" + info.param.slider;
+    });
 
 INSTANTIATE_TEST_SUITE_P(
     Panels, PanelSliderTest,

@@ -1,0 +1,615 @@
+// How quickly the program answers: the whole program (its start-up, window, image loader and
+// platform) is run headless on real photographs of 4 and 15 megapixels (the desktop wallpapers
+// of package plasma-workspace-wallpapers), 1, 6 and 24 at a time, each case in a fresh process
+// over a private home. Printed per case: time from the window showing to the uncorrected and
+// to the corrected preview on screen, time to switch to a preloaded and to a not-preloaded
+// photograph (Dual View included), time to the full-resolution corrected picture at 100 %,
+// resident memory with all open, per open photograph beyond the one being edited and after
+// Close All (against a fresh start), where the time went per stage, and a batch job's analyse
+// and Save All times against a `vips sharpen` loop over the same files, run in the same case.
+//
+//   lmv_window [--quick] [--counts 1,6,24] [--sizes 4,15] [--repeat N]
+//
+// --quick runs 1 and 6 photographs of 4 MP only. Only the ratios compare across machines.
+#include <malloc.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QPointer>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+#include "../tests/support/test_home.h"
+#include "DoubleImageArea.h"
+#include "ImageItem.h"
+#include "ImageLoader.h"
+#include "JobConfiguration.h"
+#include "LMVMainWindow.h"
+#include "MainWindowForm.h"
+#include "OpenFileManager.h"
+#include "PageGridView.h"
+#include "PresetGroup.h"
+#include "PresetManager.h"
+#include "SingleImageArea.h"
+#include "StageTimes.h"
+#include "Startup.h"
+
+namespace {
+
+const char* const kChildVariable = "LMV_WINDOW_BENCH_CASE";
+
+QElapsedTimer& processClock() {
+    static QElapsedTimer clock;
+    return clock;
+}
+
+double residentMB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return -1;
+}
+
+void result(const char* key, double value) {
+    std::printf("result %s %.1f\n", key, value);
+    std::fflush(stdout);
+}
+
+// ---------------------------------------------------------------- the child: one case
+
+// Watches the image areas of the window: when does a photograph's picture, and its corrected
+// preview, reach the screen (the paint of an area that holds it)?
+class ScreenProbe : public QObject {
+public:
+    explicit ScreenProbe(MainWindow* window) : m_window(window) {}
+
+    // Starts watching for image; times are taken from now.
+    void watch(const SharedLmvImage& image, bool wantFullRes = false) {
+        m_image = image;
+        m_wantFullRes = wantFullRes;
+        m_clock.start();
+        m_picture = m_corrected = -1;
+        hook();
+    }
+    qint64 pictureMs() const { return m_picture; }
+    qint64 correctedMs() const { return m_corrected; }
+    bool corrected() const { return m_corrected >= 0; }
+    bool sawBlank() const { return m_blank; }
+    void hook() {
+        for (SingleImageArea* area : m_window->findChildren<SingleImageArea*>()) {
+            if (m_hooked.contains(area)) continue;
+            m_hooked.insert(area);
+            area->viewport()->installEventFilter(this);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && m_image) judge();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QList<SingleImageArea*> areasShowing() const {
+        QList<SingleImageArea*> areas;
+        for (SingleImageArea* area : m_window->findChildren<SingleImageArea*>())
+            if (area->isVisible() && area->lmvImage() == m_image) areas << area;
+        return areas;
+    }
+    void judge() {
+        hook();
+        const QList<SingleImageArea*> areas = areasShowing();
+        if (areas.isEmpty()) return;
+        bool picture = true, corrected = true;
+        const QImage wanted =
+            m_image->image(m_wantFullRes ? LmvImage::FullResCorrected : LmvImage::LowResCorrected);
+        for (SingleImageArea* area : areas) {
+            const auto mode = area->displayMode();
+            const bool showsOriginal = mode != AbstractImageArea::SHOW_EDITED;
+            const bool showsEdited = mode != AbstractImageArea::SHOW_ORIGINAL;
+            if (showsOriginal && area->originalItem()->getImage().isNull()) picture = false;
+            if (showsEdited) {
+                const QImage shown = area->editedItem()->getImage();
+                if (shown.isNull()) picture = false;
+                if (wanted.isNull() || shown.cacheKey() != wanted.cacheKey()) corrected = false;
+            }
+        }
+        if (!picture && m_picture >= 0) m_blank = true;
+        if (picture && m_picture < 0) m_picture = m_clock.elapsed();
+        if (picture && corrected && m_corrected < 0) m_corrected = m_clock.elapsed();
+    }
+
+    MainWindow* m_window;
+    SharedLmvImage m_image;
+    bool m_wantFullRes = false;
+    QElapsedTimer m_clock;
+    qint64 m_picture = -1, m_corrected = -1;
+    bool m_blank = false;
+    QSet<QObject*> m_hooked;
+};
+
+bool spinUntil(const std::function<bool()>& done, int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 2);
+    }
+    return true;
+}
+
+// Nothing loads, corrects or waits on the pool, for quietMs in a row.
+bool settle(MainWindow* window, int quietMs = 400, int ms = 120000) {
+    ImageLoader* loader = window->imageLoader();
+    QElapsedTimer quiet;
+    quiet.start();
+    return spinUntil(
+        [&] {
+            bool busy = loader->numPendingLoads() > 0 ||
+                        QThreadPool::globalInstance()->activeThreadCount() > 0;
+            for (const SharedLmvImage& image : window->openFileManager()->images())
+                busy = busy || loader->isCorrecting(image) ||
+                       loader->hasPendingDisplayLoad(image) ||
+                       loader->hasPendingDisplayUnload(image);
+            if (busy) quiet.restart();
+            return quiet.elapsed() >= quietMs;
+        },
+        ms);
+}
+
+void printStages(const char* phase) {
+    for (int s = 0; s < StageTimes::Count; ++s) {
+        const StageTimes::Total& t = StageTimes::totals()[s];
+        if (t.count == 0) continue;
+        std::printf(
+            "stage %s %s %lld %.1f %.1f\n", phase,
+            QString(StageTimes::name(StageTimes::Stage(s))).replace(' ', '_').toUtf8().constData(),
+            static_cast<long long>(t.count.load()), t.micros.load() / 1000.0,
+            t.maxMicros.load() / 1000.0);
+    }
+    std::fflush(stdout);
+}
+
+class BenchWindow : public LMVMainWindow {
+public:
+    using LMVMainWindow::LMVMainWindow;
+    void show() {
+        LMVMainWindow::show();
+        m_shownAt = processClock().elapsed();
+        m_probe = std::make_unique<ScreenProbe>(this);
+        const QList<SharedLmvImage> open = openFileManager()->images();
+        if (!open.isEmpty()) m_probe->watch(openFileManager()->currentImage());
+        QTimer::singleShot(0, this, [this] {
+            const QByteArray mode = qgetenv(kChildVariable);
+            if (mode == "job")
+                runJob();
+            else
+                runOpen();
+            QApplication::quit();
+        });
+    }
+
+private:
+    SharedLmvImage current() const { return openFileManager()->currentImage(); }
+
+    // Times the switch to image at index until its corrected preview is on screen.
+    double switchTo(int index) {
+        const SharedLmvImage target = openFileManager()->images().at(index);
+        m_probe->watch(target);
+        QList<QMetaObject::Connection> traces;
+        if (qEnvironmentVariableIsSet("LMV_WINDOW_BENCH_TRACE")) {
+            QElapsedTimer* clock = new QElapsedTimer;
+            clock->start();
+            auto say = [clock](const QString& what) {
+                std::fprintf(stderr, "trace %5lld %s\n", static_cast<long long>(clock->elapsed()),
+                             qPrintable(what));
+            };
+            traces << connect(this, &MainWindow::pageLoaded, this, [say] { say("pageLoaded"); });
+            traces << connect(
+                target.data(), &LmvImage::requestImageChange, this,
+                [say](LmvImage::ImageTypes t) { say(QString("images %1").arg(int(t))); });
+            traces << connect(
+                target.data(), &LmvImage::requestVisibilityStatusChange, this,
+                [say](LmvImage::VisibilityStatus v) { say(QString("visibility %1").arg(int(v))); });
+            traces << connect(
+                target.data(), &LmvImage::requestLoadStatusChange, this,
+                [say](LmvImage::LoadStatus v) { say(QString("load %1").arg(int(v))); });
+            traces << connect(openFileManager(), &OpenFileManager::currentFileIndexChanged, this,
+                              [say] { say("currentFileIndexChanged"); });
+            traces << connect(imageLoader(), &ImageLoader::lowResApplicationCountChanged, this,
+                              [say](int n) { say(QString("lowres done, %1 left").arg(n)); });
+        }
+        openFileManager()->selectFileByIndex(index);
+        const bool shown = spinUntil([&] { return m_probe->corrected(); }, 60000);
+        for (const QMetaObject::Connection& c : traces) disconnect(c);
+        if (!traces.isEmpty())
+            std::fprintf(stderr, "trace shown %lld\n",
+                         static_cast<long long>(m_probe->correctedMs()));
+        return shown ? m_probe->correctedMs() : -1;
+    }
+
+    void runOpen() {
+        const QList<SharedLmvImage> open = openFileManager()->images();
+        result("start_ms", m_shownAt);
+        if (open.isEmpty()) {
+            settle(this, 1500);
+            result("rss_fresh_mb", residentMB());
+            return;
+        }
+        if (!spinUntil([&] { return m_probe->corrected(); }, 60000)) {
+            result("first_corrected_ms", -1);
+            return;
+        }
+        result("first_picture_ms", m_probe->pictureMs());
+        result("first_corrected_ms", m_probe->correctedMs());
+        result("first_blank", m_probe->sawBlank());
+        printStages("first");
+        settle(this);
+        printStages("open");
+        result("rss_open_mb", residentMB());
+        result("loaded", imageLoader()->imagesInCache().size());
+
+        // Only switches, for a profile of the GUI thread.
+        if (const int loops = qEnvironmentVariableIntValue("LMV_WINDOW_BENCH_SWITCHES")) {
+            for (int k = 0; k < loops; ++k) {
+                switchTo((openFileManager()->images().indexOf(current()) + 1) % open.size());
+                settle(this, 100);
+            }
+            return;
+        }
+        // Switching to the next photograph, which the window preloaded.
+        QList<double> preloaded;
+        for (int k = 0; k < 3 && open.size() > 1; ++k) {
+            const int next = (openFileManager()->images().indexOf(current()) + 1) % open.size();
+            if (!imageLoader()->isDisplayed(open.at(next)) ||
+                open.at(next)->loadStatus() != LmvImage::Synced)
+                settle(this);
+            preloaded << switchTo(next);
+            settle(this);
+        }
+        std::sort(preloaded.begin(), preloaded.end());
+        if (!preloaded.isEmpty()) result("switch_preloaded_ms", preloaded.at(preloaded.size() / 2));
+
+        // Switching to a photograph that is not loaded.
+        QList<double> cold;
+        for (int k = 0; k < 3; ++k) {
+            const QList<SharedLmvImage> cached = imageLoader()->imagesInCache();
+            int index = -1;
+            for (int i = open.size() - 1; i >= 0 && index < 0; --i)
+                if (!cached.contains(open.at(i)) && open.at(i)->loadStatus() != LmvImage::Synced)
+                    index = i;
+            if (index < 0) break;
+            cold << switchTo(index);
+            settle(this);
+        }
+        std::sort(cold.begin(), cold.end());
+        if (!cold.isEmpty()) result("switch_cold_ms", cold.at(cold.size() / 2));
+        result("rss_browsed_mb", residentMB());
+        result("loaded_browsed", imageLoader()->imagesInCache().size());
+
+        // The full-resolution corrected picture at 100 %.
+        SingleImageArea* area = form()->pageGridView->activeSingleArea();
+        if (area) {
+            m_probe->watch(current(), true);
+            area->setZoom(1.0f);
+            if (spinUntil([&] { return m_probe->corrected(); }, 60000))
+                result("full_corrected_ms", m_probe->correctedMs());
+            area->setZoomMode(AbstractImageArea::ZOOM_FIT);
+            settle(this);
+            result("rss_full_mb", residentMB());
+        }
+
+        StageTimes::reset();
+        form()->actionCloseAll->trigger();
+        settle(this, 1500);
+        result("rss_closed_mb", residentMB());
+        if (qEnvironmentVariableIsSet("LMV_WINDOW_BENCH_HEAP")) {
+            const struct mallinfo2 info = mallinfo2();
+            result("heap_in_use_mb", (info.uordblks + info.hblkhd) / 1048576.0);
+            result("heap_free_mb", info.fordblks / 1048576.0);
+            malloc_trim(0);
+            result("rss_trimmed_mb", residentMB());
+            QFile maps(QStringLiteral("/proc/self/smaps"));
+            if (maps.open(QIODevice::ReadOnly)) {
+                QByteArray head;
+                for (const QByteArray& line : maps.readAll().split('\n')) {
+                    if (!line.isEmpty() && std::isxdigit(uchar(line[0])) && line.contains('-'))
+                        head = line;
+                    else if (line.startsWith("Rss:") &&
+                             line.mid(4).trimmed().split(' ').first().toInt() > 4096)
+                        std::fprintf(stderr, "map %s %s\n", line.constData(), head.constData());
+                }
+            }
+        }
+    }
+
+    void runJob() {
+        const QStringList files = QString::fromUtf8(qgetenv("LMV_WINDOW_BENCH_FILES")).split('\n');
+        JobConfiguration job;
+        job.sourceFolder = QDir(QFileInfo(files.first()).absolutePath());
+        for (PresetGroup* group : presetManager()->groups())
+            if (group->isCategoryGroup() && job.presetGroupName.isEmpty())
+                job.presetGroupName = group->name();
+        job.categoryGroup = true;
+        job.outputMode = JobConfiguration::OutputToFolder;
+        job.outputFolder = QString::fromUtf8(qgetenv("LMV_WINDOW_BENCH_OUT"));
+        job.backupMode = JobConfiguration::BackupLeave;
+        job.folderLayout = JobConfiguration::FlatFolderLayout;
+        job.files = files;
+        QElapsedTimer clock;
+        clock.start();
+        configureJob(job);
+        if (openFileManager()->images().size() != files.size()) {
+            result("job_open_failed", openFileManager()->images().size());
+            return;
+        }
+        settle(this, 200);
+        const double analysed = clock.elapsed() - 200;
+        result("job_analyse_ms", analysed);
+        result("job_loaded", imageLoader()->imagesInCache().size());
+        printStages("job_analyse");
+        StageTimes::reset();
+        clock.restart();
+        on_actionSaveAll_triggered();
+        spinUntil([&] { return openFileManager()->images().isEmpty(); }, 600000);
+        result("job_save_ms", clock.elapsed());
+        printStages("job_save");
+    }
+
+    qint64 m_shownAt = 0;
+    std::unique_ptr<ScreenProbe> m_probe;
+};
+
+int runChild(int argc, char** argv) {
+    test_support::TestHome home("LMV_WINDOW_BENCH_HOME", "kestrum-window-bench");
+    if (!home.valid()) return 2;
+    {
+        // A start that is not the first: no What's New box.
+        QSettings settings(QDir(home.path()).filePath("config/Lumora/Lumora Kestrum v5.conf"),
+                           QSettings::IniFormat);
+        settings.setValue(QStringLiteral("WhatsNewDialog/LastShownVersion"),
+                          QStringLiteral("5.1.0.3237"));
+    }
+    return KestrumStartup::main<BenchWindow>(argc, argv);
+}
+
+// ---------------------------------------------------------------- the driver
+
+struct Case {
+    int megapixels;
+    int count;
+    QMap<QString, double> values;
+    QMap<QString, QString> stages;  // phase -> lines
+    double vipsMs = 0;
+};
+
+QStringList wallpapers(const QStringList& sizes) {
+    QStringList found;
+    QDirIterator it(QStringLiteral("/usr/share/wallpapers"), QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        for (const QString& size : sizes)
+            if (QFileInfo(path).fileName() == size) found << path;
+    }
+    found.sort();
+    return found;
+}
+
+// The photographs of one size as JPEG files in dir: the JPEGs as they are, the PNGs of that size
+// converted by vips.
+QStringList photosOfSize(int megapixels, const QDir& dir) {
+    const QString size =
+        megapixels == 4 ? QStringLiteral("2560x1600") : QStringLiteral("5120x2880");
+    QStringList photos;
+    for (const QString& path : wallpapers({size + ".jpg", size + ".png"})) {
+        const QString name =
+            QFileInfo(path).dir().path().section('/', -3, -3) + QLatin1Char('_') + size + ".jpg";
+        const QString target = dir.filePath(name);
+        if (path.endsWith(QLatin1String(".jpg"))) {
+            QFile::copy(path, target);
+        } else if (QProcess::execute(QStringLiteral("vips"),
+                                     {QStringLiteral("copy"), path, target + "[Q=92]"}) != 0) {
+            continue;
+        }
+        photos << target;
+    }
+    return photos;
+}
+
+// count copies of the photographs, cycling through them, in a folder of their own.
+QStringList caseFiles(const QStringList& photos, int count, const QDir& dir) {
+    QStringList files;
+    for (int i = 0; i < count; ++i) {
+        const QString source = photos.at(i % photos.size());
+        const QString target = dir.filePath(QStringLiteral("p%1_%2")
+                                                .arg(i, 2, 10, QLatin1Char('0'))
+                                                .arg(QFileInfo(source).fileName()));
+        QFile::copy(source, target);
+        files << target;
+    }
+    return files;
+}
+
+void runCase(const QString& self, const QByteArray& mode, const QStringList& args,
+             const QStringList& files, const QString& out, Case* c) {
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kChildVariable, mode);
+    env.insert(QStringLiteral("LMV_STAGE_TIMES"), QStringLiteral("1"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("LMV_WINDOW_BENCH_FILES"), files.join('\n'));
+    env.insert(QStringLiteral("LMV_WINDOW_BENCH_OUT"), out);
+    env.remove(QStringLiteral("LMV_WINDOW_BENCH_HOME"));
+    child.setProcessEnvironment(env);
+    child.setStandardErrorFile(QProcess::nullDevice());
+    child.start(self, args);
+    child.waitForFinished(900000);
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> words = line.split(' ');
+        if (words.size() == 3 && words[0] == "result")
+            c->values[QString::fromUtf8(words[1])] = words[2].toDouble();
+        else if (words.size() == 6 && words[0] == "stage")
+            c->stages[QString::fromUtf8(words[1])] += QString::fromUtf8(line) + '\n';
+    }
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        c->values[QStringLiteral("exit")] = child.exitCode();
+}
+
+double vipsSharpenLoop(const QStringList& files, const QDir& out) {
+    QElapsedTimer clock;
+    clock.start();
+    for (const QString& file : files)
+        QProcess::execute(
+            QStringLiteral("vips"),
+            {QStringLiteral("sharpen"), file, out.filePath(QFileInfo(file).fileName()) + "[Q=92]"});
+    return clock.elapsed();
+}
+
+QString value(const Case& c, const char* key, double scale = 1.0) {
+    if (!c.values.contains(key)) return QStringLiteral("-");
+    return QString::number(c.values.value(key) * scale, 'f', 0);
+}
+
+int runDriver(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QList<int> counts{1, 6, 24}, sizes{4, 15};
+    int repeat = 1;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == "--quick") {
+            counts = {1, 6};
+            sizes = {4};
+        } else if (args[i] == "--counts" && i + 1 < args.size()) {
+            counts.clear();
+            for (const QString& n : args[++i].split(',')) counts << n.toInt();
+        } else if (args[i] == "--sizes" && i + 1 < args.size()) {
+            sizes.clear();
+            for (const QString& n : args[++i].split(',')) sizes << n.toInt();
+        } else if (args[i] == "--repeat" && i + 1 < args.size()) {
+            repeat = std::max(1, args[++i].toInt());
+        }
+    }
+    QTemporaryDir work;
+    if (!work.isValid()) return 1;
+    const QString self = QCoreApplication::applicationFilePath();
+
+    Case fresh{0, 0, {}, {}, 0};
+    runCase(self, "open", {}, {}, QString(), &fresh);
+    const double freshMB = fresh.values.value(QStringLiteral("rss_fresh_mb"));
+    std::printf("fresh start: %.0f MB resident\n\n", freshMB);
+
+    QList<Case> cases;
+    for (int megapixels : sizes) {
+        QDir sizeDir(work.path());
+        sizeDir.mkpath(QString::number(megapixels));
+        sizeDir.cd(QString::number(megapixels));
+        const QStringList photos = photosOfSize(megapixels, sizeDir);
+        if (photos.isEmpty()) {
+            std::fprintf(stderr,
+                         "no %d MP photographs under /usr/share/wallpapers "
+                         "(package plasma-workspace-wallpapers)\n",
+                         megapixels);
+            return 1;
+        }
+        for (int count : counts) {
+            for (int r = 0; r < repeat; ++r) {
+                QDir caseDir(sizeDir.path());
+                const QString name = QStringLiteral("case%1_%2").arg(count).arg(r);
+                caseDir.mkpath(name);
+                caseDir.cd(name);
+                const QStringList files = caseFiles(photos, count, caseDir);
+                Case c{megapixels, count, {}, {}, 0};
+                runCase(self, "open", files, files, QString(), &c);
+                // The batch job and its peer, over the same files, one after the other.
+                QDir out(caseDir.path());
+                out.mkpath("job");
+                out.mkpath("vips");
+                runCase(self, "job", {QStringLiteral("--job")}, files, out.filePath("job"), &c);
+                out.cd("vips");
+                c.vipsMs = vipsSharpenLoop(files, out);
+                cases << c;
+                caseDir.removeRecursively();
+            }
+        }
+    }
+
+    std::printf("%-6s %5s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %6s\n", "MP", "open",
+                "pict", "corr", "switch", "cold", "full", "RSSall", "MB/ph", "closed", "+fresh",
+                "analyse", "save", "job", "vips", "ratio");
+    QMap<int, double> oneOpen;
+    for (const Case& c : cases)
+        if (c.count == 1) oneOpen[c.megapixels] = c.values.value(QStringLiteral("rss_open_mb"));
+    for (const Case& c : cases) {
+        const double all = c.values.value(QStringLiteral("rss_open_mb"));
+        const double perPhoto = c.count > 1 && oneOpen.contains(c.megapixels)
+                                    ? (all - oneOpen[c.megapixels]) / (c.count - 1)
+                                    : 0;
+        const double closed = c.values.value(QStringLiteral("rss_closed_mb"));
+        const double job = c.values.value(QStringLiteral("job_analyse_ms")) +
+                           c.values.value(QStringLiteral("job_save_ms"));
+        std::printf("%-6d %5d %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7.0f %7.0f %6.2f\n",
+                    c.megapixels, c.count, qPrintable(value(c, "first_picture_ms")),
+                    qPrintable(value(c, "first_corrected_ms")),
+                    qPrintable(value(c, "switch_preloaded_ms")),
+                    qPrintable(value(c, "switch_cold_ms")),
+                    qPrintable(value(c, "full_corrected_ms")), qPrintable(value(c, "rss_open_mb")),
+                    c.count > 1 ? qPrintable(QString::number(perPhoto, 'f', 0)) : "-",
+                    qPrintable(value(c, "rss_closed_mb")),
+                    qPrintable(QString::number(closed - freshMB, 'f', 0)),
+                    qPrintable(value(c, "job_analyse_ms")), qPrintable(value(c, "job_save_ms")),
+                    job, c.vipsMs, c.vipsMs > 0 ? job / c.vipsMs : 0.0);
+        if (c.values.contains(QStringLiteral("first_blank")) &&
+            c.values.value(QStringLiteral("first_blank")) > 0)
+            std::printf("       (an area went blank after showing a picture)\n");
+        if (c.values.contains(QStringLiteral("exit")))
+            std::printf("       (the case ended with status %.0f)\n",
+                        c.values.value(QStringLiteral("exit")));
+    }
+    std::printf(
+        "\npict/corr: ms from the window showing to the uncorrected / corrected preview on "
+        "screen; switch/cold: ms to the corrected preview after switching to a preloaded / "
+        "not-loaded photograph; full: ms to the full-resolution corrected picture at 100 %%; "
+        "MB/ph: resident MB per open photograph beyond one; closed: resident MB after Close "
+        "All, +fresh: above a fresh start; analyse/save: ms of a batch job; job: their sum; "
+        "vips: ms of a vips sharpen loop over the same files; ratio = job / vips.\n\n");
+
+    std::printf("where the time goes (stage, calls, total ms, longest ms):\n");
+    for (const Case& c : cases) {
+        for (const QString& phase : {QStringLiteral("first"), QStringLiteral("open"),
+                                     QStringLiteral("job_analyse"), QStringLiteral("job_save")}) {
+            if (!c.stages.contains(phase)) continue;
+            std::printf("  %d MP x %d, %s:\n", c.megapixels, c.count, qPrintable(phase));
+            for (const QString& line : c.stages.value(phase).split('\n', Qt::SkipEmptyParts)) {
+                const QStringList w = line.split(' ');
+                std::printf("    %-16s %5s %9s %8s\n", qPrintable(w[2]), qPrintable(w[3]),
+                            qPrintable(w[4]), qPrintable(w[5]));
+            }
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    processClock().start();
+    if (qEnvironmentVariableIsSet(kChildVariable)) return runChild(argc, argv);
+    return runDriver(argc, argv);
+}

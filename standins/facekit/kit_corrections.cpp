@@ -1,0 +1,362 @@
+// The face kit's corrections of one face, on an 8-bit R, G, B crop round it: the retouch
+// engine's stages where it has one (smoothing, blemishes, shine, dark circles, teeth, eye
+// enhance and enlarge), and the kit's own contouring, lip sharpening, catchlights, skin toning
+// and blush, all with masks from the face mesh fitted to the face's landmarks.
+#include "kit_corrections.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <opencv2/imgproc.hpp>
+
+#include "face_landmarks.h"
+#include "face_mesh_fit.h"
+#include "retouch_precalc.h"
+#include "retouch_stages.h"
+
+namespace sfbkit {
+
+namespace {
+
+int32_t word(const _SFB_ENGINE_CFG& c, int offset) {
+    int32_t v;
+    std::memcpy(&v, c.bytes + offset, sizeof v);
+    return v;
+}
+
+int level(const _SFB_ENGINE_CFG& c, int offset) {
+    return std::min(std::max(word(c, offset), 0), 255);
+}
+
+// A kit level 0..255 as a retouch stage's strength 0..100.
+int strengthOf(int level) {
+    return (level * 100 + 127) / 255;
+}
+
+// The skin rule of our AI engine as the retouch engine's skin-segmentation model.
+class SkinLabels : public ILMVAIEngine {
+public:
+    void run(LMVAIResult* result, const void* pixels, int32_t width, int32_t height, int32_t stride,
+             int32_t, int32_t, int32_t, void*, void* out2, void*) override {
+        if (!result) return;
+        *result = LMVAIResult{};
+        if (!pixels || !out2 || width <= 0 || height <= 0) return;
+        const cv::Mat rgb(height, width, CV_8UC3, const_cast<void*>(pixels), size_t(stride));
+        lmvfaces::skinLabels(rgb, static_cast<uint8_t*>(out2));
+        result->valid = 1;
+    }
+    void runWithMetadata(LMVAIResult* result, const void*, int32_t, int32_t, int32_t, int32_t,
+                         int32_t, int32_t, LMVAIResult) override {
+        if (result) *result = LMVAIResult{};
+    }
+    bool isSkintone(LMVAIResult) override { return false; }
+    void getInfo(LMVAIInfo* info, int32_t) override {
+        if (info) *info = LMVAIInfo{7, 256, 1, 1, 1, 0};
+    }
+    bool getEmbeddedData(int32_t* size, char*) override {
+        if (size) *size = 0;
+        return false;
+    }
+    void release() override {}
+};
+
+cv::Mat polygon(const std::vector<cv::Point3f>& mesh, const std::vector<int>& indices,
+                cv::Size size) {
+    cv::Mat m = cv::Mat::zeros(size, CV_8UC1);
+    std::vector<cv::Point> points;
+    for (int i : indices) points.emplace_back(int(mesh[size_t(i)].x), int(mesh[size_t(i)].y));
+    cv::fillPoly(m, std::vector<std::vector<cv::Point>>{points}, cv::Scalar(255));
+    return m;
+}
+
+cv::Mat soften(const cv::Mat& mask, double sigma) {
+    cv::Mat out;
+    cv::GaussianBlur(mask, out, cv::Size(), std::max(0.5, sigma));
+    return out;
+}
+
+// Blends `target` into `rgb` by mask x amount (mask 0..255).
+void blend(cv::Mat& rgb, const cv::Mat& target, const cv::Mat& mask, float amount) {
+    for (int y = 0; y < rgb.rows; ++y) {
+        uint8_t* p = rgb.ptr<uint8_t>(y);
+        const uint8_t* t = target.ptr<uint8_t>(y);
+        const uint8_t* m = mask.ptr<uint8_t>(y);
+        for (int x = 0; x < rgb.cols; ++x) {
+            if (!m[x]) continue;
+            const float a = amount * m[x] / 255.0f;
+            for (int c = 0; c < 3; ++c)
+                p[3 * x + c] =
+                    cv::saturate_cast<uint8_t>(p[3 * x + c] + a * (t[3 * x + c] - p[3 * x + c]));
+        }
+    }
+}
+
+const std::vector<int> kOval = {10,  338, 297, 332, 284, 251, 389, 356, 454, 323, 361, 288,
+                                397, 365, 379, 378, 400, 377, 152, 148, 176, 149, 150, 136,
+                                172, 58,  132, 93,  234, 127, 162, 21,  54,  103, 67,  109};
+const std::vector<int> kLipsOuter = {61,  146, 91,  181, 84,  17, 314, 405, 321, 375,
+                                     291, 409, 270, 269, 267, 0,  37,  39,  40,  185};
+const std::vector<int> kEyeRight = {33,  7,   163, 144, 145, 153, 154, 155,
+                                    133, 173, 157, 158, 159, 160, 161, 246};
+const std::vector<int> kEyeLeft = {362, 382, 381, 380, 374, 373, 390, 249,
+                                   263, 466, 388, 387, 386, 385, 384, 398};
+const std::vector<int> kBrowRight = {70, 63, 105, 66, 107, 55, 65, 52, 53, 46};
+const std::vector<int> kBrowLeft = {300, 293, 334, 296, 336, 285, 295, 282, 283, 276};
+
+// Skin of the face: the oval without eyes, brows and lips.
+cv::Mat faceSkin(const std::vector<cv::Point3f>& mesh, cv::Size size, float faceWidth) {
+    cv::Mat skin = polygon(mesh, kOval, size);
+    cv::Mat parts = polygon(mesh, kEyeRight, size) | polygon(mesh, kEyeLeft, size) |
+                    polygon(mesh, kBrowRight, size) | polygon(mesh, kBrowLeft, size) |
+                    polygon(mesh, kLipsOuter, size);
+    const int side = std::max(3, int(faceWidth / 25) | 1);
+    cv::dilate(parts, parts, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(side, side)));
+    skin.setTo(0, parts);
+    return skin;
+}
+
+// Face contouring: the cheeks and jaw drawn in towards the face's middle line. Each pixel moves
+// by the jaw points' mean inward direction, weighted by their nearness; the move fades out within
+// a twentieth of the face's width beyond the face's outline, so nothing beyond the face moves.
+void contour(cv::Mat& rgb, const std::vector<cv::Point2f>& lm, const std::vector<cv::Point3f>& mesh,
+             float amount) {
+    const cv::Point2f top = lm[27], chin = lm[8];
+    const float faceWidth = float(cv::norm(lm[16] - lm[0]));
+    const float pull = 0.035f * faceWidth * amount;
+    const float sigma = 0.09f * faceWidth;
+    const cv::Point2f axis = (chin - top) * (1.0f / std::max(1.0f, float(cv::norm(chin - top))));
+    std::vector<cv::Point2f> points, inwards;
+    for (int j = 2; j <= 14; ++j) {
+        if (j == 8) continue;
+        const cv::Point2f p = lm[size_t(j)];
+        const cv::Point2f onAxis = top + axis * (p - top).dot(axis);
+        const cv::Point2f inward = onAxis - p;
+        const float len = float(cv::norm(inward));
+        if (len < 1) continue;
+        points.push_back(p);
+        inwards.push_back(inward * (1.0f / len));
+    }
+    // 1 inside the face's outline, falling to 0 a twentieth of its width beyond it.
+    cv::Mat outside = polygon(mesh, kOval, rgb.size());
+    cv::bitwise_not(outside, outside);
+    cv::Mat distance;
+    cv::distanceTransform(outside, distance, cv::DIST_L2, 3);
+    const float fade = std::max(1.0f, 0.05f * faceWidth);
+    cv::Mat mapX(rgb.size(), CV_32F), mapY(rgb.size(), CV_32F);
+    for (int y = 0; y < rgb.rows; ++y) {
+        float* mx = mapX.ptr<float>(y);
+        float* my = mapY.ptr<float>(y);
+        const float* d = distance.ptr<float>(y);
+        for (int x = 0; x < rgb.cols; ++x) {
+            mx[x] = float(x);
+            my[x] = float(y);
+            const float keep = 1.0f - std::min(1.0f, d[x] / fade);
+            if (keep <= 0) continue;
+            cv::Point2f direction(0, 0);
+            float sum = 0, nearest = 0;
+            for (size_t k = 0; k < points.size(); ++k) {
+                const float dx = x - points[k].x, dy = y - points[k].y;
+                const float w = std::exp(-(dx * dx + dy * dy) / (2 * sigma * sigma));
+                direction += inwards[k] * w;
+                sum += w;
+                nearest = std::max(nearest, w);
+            }
+            if (sum < 1e-6f) continue;
+            const cv::Point2f shift = direction * (pull * nearest * keep / sum);
+            // The output pixel takes the colour from further out.
+            mx[x] -= shift.x;
+            my[x] -= shift.y;
+        }
+    }
+    cv::Mat out;
+    cv::remap(rgb, out, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+    out.copyTo(rgb);
+}
+
+// Lip sharpening: an unsharp mask inside the lips; the type widens it.
+void sharpenLips(cv::Mat& rgb, const std::vector<cv::Point3f>& mesh, float faceWidth, float amount,
+                 int type) {
+    const cv::Mat lips = soften(polygon(mesh, kLipsOuter, rgb.size()), faceWidth / 120);
+    const double sigma = faceWidth / 160 * (type == 3 ? 2.0 : type == 2 ? 1.4 : 1.0);
+    cv::Mat blurred, sharp;
+    cv::GaussianBlur(rgb, blurred, cv::Size(), std::max(0.6, sigma));
+    cv::addWeighted(rgb, 1.0 + 1.5 * amount, blurred, -1.5 * amount, 0, sharp);
+    blend(rgb, sharp, lips, 1.0f);
+}
+
+// Catchlights: a soft light in the upper half of each iris, its shape by the mode, and the iris
+// inside the eye's opening lifted a little round it, as a light's reflection does.
+void catchlights(cv::Mat& rgb, const std::vector<cv::Point3f>& mesh, float amount, int mode) {
+    const cv::Mat opening =
+        polygon(mesh, kEyeRight, rgb.size()) | polygon(mesh, kEyeLeft, rgb.size());
+    for (int centre : {468, 473}) {
+        const cv::Point2f c(mesh[size_t(centre)].x, mesh[size_t(centre)].y);
+        const float r = float(
+            cv::norm(cv::Point2f(mesh[size_t(centre + 1)].x, mesh[size_t(centre + 1)].y) - c));
+        if (r < 1.5f) continue;
+        cv::Mat light = cv::Mat::zeros(rgb.size(), CV_8UC1);
+        const cv::Point at(int(c.x - 0.3f * r), int(c.y - 0.3f * r));
+        const int s = std::max(1, int(0.5f * r + 0.5f));
+        switch (mode) {
+            case 2:  // ring light
+                cv::ellipse(light, cv::Point(int(c.x), int(c.y)),
+                            cv::Size(int(0.6f * r), int(0.6f * r)), 0, 200, 340, cv::Scalar(255),
+                            std::max(1, s / 2));
+                break;
+            case 3:  // softbox
+                cv::rectangle(light, cv::Rect(at.x - s, at.y - s, 2 * s, int(1.6f * s)),
+                              cv::Scalar(255), -1);
+                break;
+            case 4:  // beauty dish
+                cv::circle(light, cv::Point(int(c.x), int(c.y - 0.4f * r)), s, cv::Scalar(255), -1);
+                break;
+            case 5:  // outdoors: a window of four panes
+                for (int k = 0; k < 4; ++k)
+                    cv::rectangle(
+                        light,
+                        cv::Rect(at.x - s + (k % 2) * s, at.y - s + (k / 2) * s, s - 1, s - 1),
+                        cv::Scalar(255), -1);
+                break;
+            default:  // umbrella
+                cv::ellipse(light, at, cv::Size(s, int(0.8f * s)), 0, 180, 360, cv::Scalar(255),
+                            -1);
+                cv::ellipse(light, at, cv::Size(s, int(0.35f * s)), 0, 0, 180, cv::Scalar(255), -1);
+                break;
+        }
+        cv::Mat iris = cv::Mat::zeros(rgb.size(), CV_8UC1);
+        cv::circle(iris, cv::Point(int(c.x), int(c.y)), int(r), cv::Scalar(255), -1);
+        cv::bitwise_and(iris, opening, iris);
+        cv::bitwise_and(light, iris, light);
+        const cv::Mat white(rgb.size(), CV_8UC3, cv::Scalar::all(250));
+        blend(rgb, white, soften(iris, 0.15 * r), 0.15f * amount);
+        blend(rgb, white, soften(light, 0.2 * s), 0.85f * amount);
+    }
+}
+
+// Skin toning: the skin's colour drawn towards the chosen colour, its lightness kept.
+void toneSkin(cv::Mat& rgb, const cv::Mat& skin, const uint8_t colour[3], float amount) {
+    cv::Mat target = rgb.clone();
+    const float cy = 0.299f * colour[0] + 0.587f * colour[1] + 0.114f * colour[2];
+    for (int y = 0; y < rgb.rows; ++y) {
+        const uint8_t* p = rgb.ptr<uint8_t>(y);
+        uint8_t* t = target.ptr<uint8_t>(y);
+        for (int x = 0; x < rgb.cols; ++x) {
+            const float py = 0.299f * p[3 * x] + 0.587f * p[3 * x + 1] + 0.114f * p[3 * x + 2];
+            for (int c = 0; c < 3; ++c)
+                t[3 * x + c] = cv::saturate_cast<uint8_t>(colour[c] - cy + py);
+        }
+    }
+    blend(rgb, target, skin, 0.5f * amount);
+}
+
+// Blush: a soft spot of the colour on each cheek, between the nose's wing and the jaw.
+void blush(cv::Mat& rgb, const std::vector<cv::Point2f>& lm, const cv::Mat& skin,
+           const uint8_t colour[3], float amount) {
+    const float faceWidth = float(cv::norm(lm[16] - lm[0]));
+    cv::Mat spots = cv::Mat::zeros(rgb.size(), CV_8UC1);
+    for (const auto& pair : {std::make_pair(31, 2), std::make_pair(35, 14)}) {
+        const cv::Point2f c = lm[size_t(pair.first)] * 0.45f + lm[size_t(pair.second)] * 0.55f -
+                              cv::Point2f(0, 0.04f * faceWidth);
+        cv::ellipse(spots, cv::Point(int(c.x), int(c.y)),
+                    cv::Size(int(0.13f * faceWidth), int(0.09f * faceWidth)), 0, 0, 360,
+                    cv::Scalar(255), -1);
+    }
+    spots = soften(spots, 0.05 * faceWidth);
+    cv::Mat inSkin;
+    cv::min(spots, soften(skin, 0.02 * faceWidth), inSkin);
+    const cv::Mat target(rgb.size(), CV_8UC3, cv::Scalar(colour[0], colour[1], colour[2]));
+    blend(rgb, target, inSkin, 0.35f * amount);
+}
+
+}  // namespace
+
+void correctFace(cv::Mat& rgb, const std::vector<cv::Point2f>& landmarks,
+                 const _SFB_ENGINE_CFG& settings) {
+    if (rgb.empty() || rgb.type() != CV_8UC3 || landmarks.size() != size_t(lmvfaces::kLandmarks))
+        return;
+    const std::vector<cv::Point3f> mesh = lmvfaces::fitMesh(landmarks);
+    const float faceWidth = float(cv::norm(landmarks[16] - landmarks[0]));
+    if (faceWidth < 8) return;
+
+    const int smooth = level(settings, 0), blemish = level(settings, 132),
+              shine = level(settings, 40), circles = level(settings, 128),
+              teeth = level(settings, 16), enhance = level(settings, 12),
+              enlarge = level(settings, 36);
+    if (smooth || blemish || shine || circles || teeth || enhance || enlarge) {
+        std::vector<float> normalised(size_t(lmvfaces::kMeshPoints) * 3);
+        for (size_t i = 0; i < mesh.size(); ++i) {
+            normalised[3 * i] = mesh[i].x / rgb.cols;
+            normalised[3 * i + 1] = mesh[i].y / rgb.rows;
+            normalised[3 * i + 2] = mesh[i].z / rgb.cols;
+        }
+        SkinLabels skinModel;
+        RetouchPrecalc profile;
+        profile.setMinimumFaceSpan(0);  // the kit retouches faces of every size
+        profile.calc(rgb.cols, rgb.rows, 1, normalised.data(), nullptr, nullptr, &skinModel,
+                     rgb.data, rgb.cols, rgb.rows, int(rgb.step[0]), 0, 0, 0);
+        if (profile.filled()) {
+            uint8_t* d = rgb.data;
+            const int w = rgb.cols, h = rgb.rows, s = int(rgb.step[0]);
+            if (blemish)
+                doBlemish(d, w, h, s, 0, 0, 0, &profile, false, strengthOf(blemish), nullptr,
+                          nullptr);
+            if (shine)
+                doShineRemoval(d, w, h, s, 0, 0, 0, &profile, strengthOf(shine), 2000, nullptr,
+                               nullptr);
+            if (circles)
+                doEyeCircles(d, w, h, s, 0, 0, 0, &profile, false, strengthOf(circles), nullptr,
+                             nullptr);
+            if (smooth) {
+                // Type: 1 subtle, 3 default, 2 super smooth.
+                const int type = word(settings, 8);
+                const float factor = type == 1 ? 0.6f : type == 2 ? 1.6f : 1.0f;
+                const int strength = std::min(100, int(strengthOf(smooth) * factor + 0.5f));
+                cv::Mat before = word(settings, 4) == 2 ? rgb.clone() : cv::Mat();
+                doSkinSmoothing(d, w, h, s, 0, 0, 0, &profile, false, strength, nullptr, nullptr);
+                // Super smooth: a second pass with what the first could not take.
+                if (type == 2)
+                    doSkinSmoothing(d, w, h, s, 0, 0, 0, &profile, false,
+                                    std::max(1, int(strengthOf(smooth) * (factor - 1) + 0.5f)),
+                                    nullptr, nullptr);
+                if (!before.empty()) {
+                    // Full body: the skin beyond the face too, with the kit's own blur.
+                    cv::Mat labels(h, w, CV_8UC1);
+                    lmvfaces::skinLabels(before, labels.data);
+                    cv::Mat body = labels == 3;
+                    body.setTo(0, polygon(mesh, kOval, rgb.size()));
+                    cv::Mat smoothed;
+                    cv::bilateralFilter(before, smoothed, -1, 20.0,
+                                        std::max(1.0, faceWidth / 90.0));
+                    blend(rgb, smoothed, soften(body, faceWidth / 60), 0.8f * strength / 100.0f);
+                }
+            }
+            if (teeth)
+                doTeethWhitening(d, w, h, s, 0, 0, 0, &profile, strengthOf(teeth), nullptr, 0,
+                                 false, nullptr, nullptr);
+            if (enhance)
+                doEyeEnhance(d, w, h, s, 0, 0, 0, &profile, 60, false, strengthOf(enhance), nullptr,
+                             nullptr);
+            if (enlarge)
+                doEyeEnlarge(d, w, h, s, 0, 0, 0, &profile, strengthOf(enlarge), nullptr, nullptr);
+        }
+    }
+
+    if (const int slim = level(settings, 44)) contour(rgb, landmarks, mesh, slim / 255.0f);
+    if (const int lips = level(settings, 120))
+        sharpenLips(rgb, mesh, faceWidth, lips / 255.0f, word(settings, 124));
+    if (const int lights = level(settings, 48))
+        catchlights(rgb, mesh, lights / 255.0f, word(settings, 52));
+    const int toning = level(settings, 20), cheeks = level(settings, 56);
+    if (toning || cheeks) {
+        const cv::Mat skin = soften(faceSkin(mesh, rgb.size(), faceWidth), faceWidth / 80);
+        if (toning) {
+            // Mode 2 and the stronger types tone more.
+            const float gain = (word(settings, 24) == 2 ? 1.3f : 1.0f) *
+                               (0.8f + 0.1f * std::min(5, std::max(1, word(settings, 28))));
+            toneSkin(rgb, skin, settings.bytes + 32, std::min(1.0f, gain * toning / 255.0f));
+        }
+        if (cheeks) blush(rgb, landmarks, skin, settings.bytes + 60, cheeks / 255.0f);
+    }
+}
+
+}  // namespace sfbkit

@@ -1,0 +1,187 @@
+// What a careful user expects of the window: one zoom step per button click, a zoomed region that
+// stops at the largest zoom, the wheel over the side bar scrolling the bar and not the control
+// under the pointer, and the mode switch showing and hiding the right tools.
+#include <QAbstractSlider>
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpontaneKeyEvent>
+#include <QTabWidget>
+#include <QTest>
+#include <QWheelEvent>
+#include <cmath>
+
+#include "CropWidgetV2.h"
+#include "GenericToolWidget.h"
+#include "MainWindowForm.h"
+#include "OpenFileManager.h"
+#include "PageGridView.h"
+#include "PageItemWidget.h"
+#include "SingleImageArea.h"
+#include "window_support.h"
+
+namespace {
+
+// A wheel turn as the window system delivers it: offered to the parents when not accepted.
+void turnWheel(QWidget* widget, int dy) {
+    const QPoint centre = widget->rect().center();
+    QWheelEvent wheel(centre, widget->mapToGlobal(centre), QPoint(), QPoint(0, dy), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    // Sent to notify() as QTest does: sendEvent() would make it a non-spontaneous event again.
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    qApp->notify(widget, &wheel);
+}
+
+QScrollArea* scrollAreaOf(QWidget* widget) {
+    for (QWidget* w = widget->parentWidget(); w; w = w->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(w)) return area;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST_F(WindowTest, AZoomButtonStepsOnceAndAZoomedRegionStopsAtTheLargestZoom) {
+    LMVMainWindow* window =
+        makeWindow({writePhoto(QDir(m_dir.path()), "zoom.jpg", QSize(2000, 1600))});
+    window->resize(1400, 1000);
+    window->show();
+    const SharedLmvImage image = window->openFileManager()->images().first();
+    ASSERT_TRUE(waitForShown(image));
+    ASSERT_TRUE(waitFor([&] { return window->currentImage() == image; }));
+    Ui::MainWindow* ui = window->form();
+    SingleImageArea* area = ui->pageGridView->pageItems().first()->singleArea();
+    ASSERT_TRUE(area);
+    const double dpr = area->devicePixelRatioF();
+
+    // Steps are device pixels per image pixel: 1 → 2 → 3 and back, one per click.
+    area->setZoom(float(1 / dpr));
+    ui->zoomInButton->click();
+    EXPECT_FLOAT_EQ(float(area->zoom() * dpr), 2.0f) << "one click, one step up";
+    ui->zoomInButton->click();
+    EXPECT_FLOAT_EQ(float(area->zoom() * dpr), 3.0f);
+    area->setZoom(float(4 / dpr));
+    ui->zoomOutButton->click();
+    EXPECT_FLOAT_EQ(float(area->zoom() * dpr), 3.0f) << "one click, one step down";
+
+    // A small region (a face, say) is grown so that showing it stays within the largest zoom,
+    // at the fit zoom a user has after opening, and at another.
+    for (const bool fitted : {true, false}) {
+        if (fitted)
+            area->setZoomMode(AbstractImageArea::ZOOM_FIT);
+        else
+            area->setZoom(float(2 / dpr));
+        QApplication::processEvents();
+        const QRect limited = area->regionLimitedToMaxZoom(QRect(500, 500, 10, 10));
+        ASSERT_FALSE(limited.isEmpty());
+        area->setShownRegion(limited);
+        const double device = area->zoom() * dpr;
+        EXPECT_LE(device, area->maximumZoom() + 1e-4) << "fitted " << fitted;
+        // Whole pixels of a small view and the fitting margin keep it a little below.
+        EXPECT_GE(device, area->maximumZoom() * 0.95) << "fitted " << fitted;
+    }
+}
+
+TEST_F(WindowTest, TheWheelOverTheSideBarScrollsItAndMovesOnlyAFocusedControl) {
+    LMVMainWindow* window = makeWindow({writePhoto(QDir(m_dir.path()), "wheel.jpg")});
+    window->resize(1366, 768);
+    window->show();
+    const SharedLmvImage image = window->openFileManager()->images().first();
+    ASSERT_TRUE(waitForShown(image));
+    Ui::MainWindow* ui = window->form();
+    ui->modeButtonEdit->click();
+    // Every panel of the first tab open, so that the column is taller than the window.
+    QWidget* page = ui->toolTabWidget->currentWidget();
+    ASSERT_TRUE(page);
+    for (GenericToolWidget* tool : page->findChildren<GenericToolWidget*>())
+        tool->setToolOpen(true);
+    QApplication::processEvents();
+
+    // A drop-down and a slider of the column, in view and usable.
+    QComboBox* combo = nullptr;
+    QAbstractSlider* slider = nullptr;
+    for (QComboBox* c : page->findChildren<QComboBox*>())
+        if (!combo && c->isVisible() && c->isEnabled() && c->count() > 2) combo = c;
+    for (QAbstractSlider* s : page->findChildren<QAbstractSlider*>())
+        if (!slider && !qobject_cast<QScrollBar*>(s) && s->isVisible() && s->isEnabled() &&
+            s->value() > s->minimum() && s->value() < s->maximum())
+            slider = s;
+    ASSERT_TRUE(combo) << "no usable drop-down in the first tab";
+    ASSERT_TRUE(slider) << "no usable slider in the first tab";
+    QScrollArea* column = scrollAreaOf(combo);
+    ASSERT_TRUE(column);
+    QScrollBar* bar = column->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the open panels fit the column: nothing to scroll";
+
+    ui->zoomInButton->setFocus();
+    for (QWidget* control : {static_cast<QWidget*>(combo), static_cast<QWidget*>(slider)}) {
+        const int index = combo->currentIndex();
+        const int value = slider->value();
+        bar->setValue(bar->maximum() / 2);
+        const int scrolled = bar->value();
+        turnWheel(control, -120);
+        EXPECT_EQ(combo->currentIndex(), index) << control->objectName().toStdString();
+        EXPECT_EQ(slider->value(), value) << control->objectName().toStdString();
+        EXPECT_NE(bar->value(), scrolled)
+            << "the column did not scroll over " << control->objectName().toStdString();
+        EXPECT_FALSE(control->hasFocus())
+            << "the wheel gave focus to " << control->objectName().toStdString();
+    }
+
+    // A control the user clicked into (it has the focus) takes the wheel.
+    window->activateWindow();
+    combo->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(combo->hasFocus());
+    const int index = combo->currentIndex();
+    turnWheel(combo, index + 1 < combo->count() ? -120 : 120);
+    EXPECT_NE(combo->currentIndex(), index);
+}
+
+TEST_F(WindowTest, TheModesShowTheToolsOfTheirTableAndCropModeSwapsTheSaveButtons) {
+    LMVMainWindow* window = makeWindow({writePhoto(QDir(m_dir.path()), "modes.jpg")});
+    window->resize(1366, 768);
+    window->show();
+    const SharedLmvImage image = window->openFileManager()->images().first();
+    ASSERT_TRUE(waitForShown(image));
+    ASSERT_TRUE(waitFor([&] { return window->currentImage() == image; }));
+    Ui::MainWindow* ui = window->form();
+    CropWidgetV2* crop = ui->cropWidgetV2;
+    ASSERT_TRUE(crop);
+    auto* showCrop = crop->findChild<QPushButton*>(QStringLiteral("showCropButton"));
+    ASSERT_TRUE(showCrop);
+
+    struct Shown {
+        bool tools, savePreset, saveCropPreset, cropPanel, leftBar;
+    };
+    auto expect = [&](const Shown& s, const char* where) {
+        EXPECT_EQ(ui->toolTabWidget->isVisible(), s.tools) << where;
+        EXPECT_EQ(ui->savePresetButton->isVisible(), s.savePreset) << where;
+        EXPECT_EQ(ui->SaveCropPresetButton->isVisible(), s.saveCropPreset) << where;
+        EXPECT_EQ(crop->isVisible(), s.cropPanel) << where;
+        EXPECT_EQ(ui->left_toolbar->isVisible(), s.leftBar) << where;
+    };
+
+    ui->modeButtonEdit->click();
+    expect({true, true, false, true, true}, "edit mode");
+    EXPECT_EQ(ui->savePresetButton->text(), QStringLiteral("Save as new preset"));
+    showCrop->click();
+    ASSERT_TRUE(crop->cropOverlay());
+    expect({false, false, true, true, true}, "crop mode");
+    window->globalOperationsManager()->cancel();
+    EXPECT_FALSE(crop->cropOverlay());
+    EXPECT_FALSE(crop->isCropToolShown()) << "Escape closes the crop tool";
+    expect({true, true, false, true, true}, "edit mode after crop mode");
+
+    ui->modeButtonSimple->click();
+    expect({false, false, false, false, false}, "simple mode");
+    ui->modeButtonEdit->click();
+    showCrop->click();
+    ASSERT_TRUE(crop->cropOverlay());
+    ui->modeButtonSimple->click();
+    EXPECT_FALSE(crop->cropOverlay()) << "simple mode ends crop mode";
+    expect({false, false, false, false, false}, "simple mode from crop mode");
+    ui->modeButtonEdit->click();
+    expect({true, true, false, true, true}, "edit mode again");
+}
