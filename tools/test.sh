@@ -13,5 +13,6 @@ ctest --test-dir "$root/build/test" --output-on-failure --timeout 300 -j "$jobs"
 
 echo "== sanitizer build"
 "$root/tools/build.sh" "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug -DLMV_SANITIZE=ON
+# Each sanitized window test loads real photographs several times slower: half as many at once.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir "$root/build/asan" --output-on-failure --timeout 300 -j "$jobs"
+  ctest --test-dir "$root/build/asan" --output-on-failure --timeout 300 -j "$(( (jobs + 1) / 2 ))"

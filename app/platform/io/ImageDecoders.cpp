@@ -82,13 +82,18 @@ bool isCameraRawExtension(const std::string& ext) {
     return false;
 }
 
-static Result allocatePixels(DecodedImage& out, int width, int height, int bits, int components) {
-    if (!sizeAllowed(width, height)) return tooLarge(width, height);
+// The picture's geometry, once its size is allowed.
+static void setGeometry(DecodedImage& out, int width, int height, int bits, int components) {
     out.width = width;
     out.height = height;
     out.bitsPerComponent = bits;
     out.components = components;
     out.bytesPerRow = size_t(width) * size_t(components) * size_t(bits / 8);
+}
+
+static Result allocatePixels(DecodedImage& out, int width, int height, int bits, int components) {
+    if (!sizeAllowed(width, height)) return tooLarge(width, height);
+    setGeometry(out, width, height, bits, components);
     try {
         out.pixels.assign(out.bytesPerRow * size_t(height), 0);
     } catch (const std::bad_alloc&) {
@@ -101,11 +106,7 @@ static Result allocatePixels(DecodedImage& out, int width, int height, int bits,
 // decoded, so a file whose data ends early costs only the rows it held.
 static Result reservePixels(DecodedImage& out, int width, int height, int bits, int components) {
     if (!sizeAllowed(width, height)) return tooLarge(width, height);
-    out.width = width;
-    out.height = height;
-    out.bitsPerComponent = bits;
-    out.components = components;
-    out.bytesPerRow = size_t(width) * size_t(components) * size_t(bits / 8);
+    setGeometry(out, width, height, bits, components);
     try {
         out.pixels.clear();
         out.pixels.reserve(out.bytesPerRow * size_t(height));

@@ -39,6 +39,10 @@ TEST(QuitAfterSave, TheProgramExitsRightAfterSaveAllClosedTheJob) {
         env.insert("XDG_RUNTIME_DIR", home);
         env.remove("DBUS_SESSION_BUS_ADDRESS");
         env.insert("QT_QPA_PLATFORM", "offscreen");
+        // The whole program's run, as in the Xvfb test: in the sanitizer build the libraries it
+        // loads and unloads (the AI engine's models, the platform plugin) keep what they allocate
+        // to the end of the process; the window's own memory is checked by the offscreen tests.
+        env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
         env.insert("KESTRUM_QUIT_FILES", files.join('\n'));
         env.insert("KESTRUM_QUIT_OUT", dir.filePath("out"));
         QProcess program;
