@@ -7,7 +7,6 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
-#include <QUndoStack>
 
 #include "ImageLoader.h"
 #include "JobSaveFilesTask.h"
@@ -63,21 +62,14 @@ QList<SharedLmvImage> ImageSaving::readable(const QList<SharedLmvImage>& images)
 
 ImageSaving::SavePoints ImageSaving::savePoints(const QList<SharedLmvImage>& images) {
     SavePoints points;
-    for (const SharedLmvImage& image : images) points.insert(image.data(), savePoint(*image));
+    for (const SharedLmvImage& image : images) points.insert(image.data(), image->savePoint());
     return points;
-}
-
-ImageSaving::SavePoint ImageSaving::savePoint(const LmvImage& image) {
-    const QUndoStack* stack = image.undoStack();
-    const int index = stack->index();
-    return {index, index > 0 ? stack->command(index - 1) : nullptr};
 }
 
 void ImageSaving::markSaved(const QList<SharedLmvImage>& saved, const SavePoints& points) {
     for (const SharedLmvImage& image : saved) {
         const auto it = points.constFind(image.data());
-        if (it != points.constEnd() && it.value() == savePoint(*image))
-            image->undoStack()->setClean();
+        if (it != points.constEnd()) image->markSaved(it.value());
     }
 }
 

@@ -25,7 +25,6 @@ class LmvSaveFilesTask;
 class OpenFileManager;
 class Preset;
 class QProgressDialog;
-class QUndoCommand;
 class QWidget;
 
 class ImageSaving : public QObject {
@@ -73,17 +72,8 @@ signals:
     void closingSaveDone();
 
 private:
-    // Where a photograph's undo stack stood when a save took its state: the index and the step
-    // below it. Changes that record no undo step (a category found while saving) do not move it.
-    struct SavePoint {
-        int index = -1;
-        const QUndoCommand* top = nullptr;
-        bool operator==(const SavePoint& other) const {
-            return index == other.index && top == other.top;
-        }
-    };
-    static SavePoint savePoint(const LmvImage& image);
-    using SavePoints = QHash<const LmvImage*, SavePoint>;
+    // Where each photograph's undo stack stood when a save took its state.
+    using SavePoints = QHash<const LmvImage*, LmvImage::SavePoint>;
     static SavePoints savePoints(const QList<SharedLmvImage>& images);
     // The photographs written count as unchanged (their stack's clean point) unless their stack
     // moved while they were saved.

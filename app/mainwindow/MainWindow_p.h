@@ -100,6 +100,10 @@ struct MainWindowPrivate {
     // The question before photographs with unsaved changes close.
     UnsavedChanges* unsavedChanges = nullptr;
 
+    // The scene-detection group last given to the open photographs (its name and model).
+    bool categoryGroupApplied = false;
+    QString categoryGroupKey;
+
     // Saving (the interactive road and the job saves) and the job whose rules the saves follow.
     ImageSaving* saving = nullptr;
     JobConfiguration jobConfiguration;

@@ -13,6 +13,7 @@
 #include "FilmStripWidget.h"
 #include "MainWindowForm.h"
 #include "OpenFileManager.h"
+#include "SaveFileDialog.h"
 #include "window_support.h"
 
 namespace {
@@ -172,8 +173,10 @@ TEST_F(UnsavedChangesTest, WhatCouldNotBeSavedStaysOpenWithTheWindow) {
     const QList<SharedLmvImage> images = open({"kept.jpg", "gone.jpg"});
     edit(images.at(0));
     edit(images.at(1));
-    // The second original disappears before the save reads it again.
-    ASSERT_TRUE(QFile::remove(images.at(1)->filePath()));
+    // A folder stands where the second photograph's output must go.
+    const QString blocked = SaveFileDialog::makeFileName(0, "gone", QString(), 0, QString(),
+                                                         SaveFileDialog::getSuffixFor("jpg", 0));
+    ASSERT_TRUE(out().mkdir(blocked));
     QStringList reports;
     auto asked = answer("saveButton");
     QTimer reportTimer;
