@@ -6,7 +6,6 @@
 #include <QStandardPaths>
 
 #include "../support/test_home.h"
-
 #include "Environment.h"
 
 namespace {
