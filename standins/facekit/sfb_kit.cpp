@@ -159,16 +159,15 @@ int32_t detect(SFB_ENGINE* engine, GT_IMAGE* image, SFB_FACE** set, int32_t* cou
 // upright faces; tilted heads are the ones the detector misses), then turned back.
 bool levelledLandmarks(const cv::Mat& luma, cv::Point2f left, cv::Point2f right,
                        std::vector<cv::Point2f>* landmarks) {
-    const float degrees =
-        float(std::atan2(right.y - left.y, right.x - left.x) * 180.0 / CV_PI);
+    const float degrees = float(std::atan2(right.y - left.y, right.x - left.x) * 180.0 / CV_PI);
     if (std::fabs(degrees) < 3.0f)
         return lmvfaces::landmarksInBox(luma, lmvfaces::boxFromEyes(left, right), landmarks);
     // Only the region round the face is turned: the eye distance times three each way.
     const cv::Point2f mid = (left + right) * 0.5f;
     const float reach = 3.0f * float(std::hypot(right.x - left.x, right.y - left.y));
-    const cv::Rect region = cv::Rect(int(mid.x - reach), int(mid.y - reach), int(2 * reach) + 1,
-                                     int(2 * reach) + 1) &
-                            cv::Rect(0, 0, luma.cols, luma.rows);
+    const cv::Rect region =
+        cv::Rect(int(mid.x - reach), int(mid.y - reach), int(2 * reach) + 1, int(2 * reach) + 1) &
+        cv::Rect(0, 0, luma.cols, luma.rows);
     if (region.width < 8 || region.height < 8) return false;
     const cv::Point2f origin(float(region.x), float(region.y));
     const cv::Mat turn = cv::getRotationMatrix2D(mid - origin, degrees, 1.0);

@@ -222,8 +222,8 @@ TEST(SFBKitAbi, AFacePlacedByTheEyesOfATiltedHeadGetsItsLandmarks) {
     turn.at<double>(0, 2) += (side - bgr.cols) / 2.0;
     turn.at<double>(1, 2) += (side - bgr.rows) / 2.0;
     cv::Mat tilted;
-    cv::warpAffine(bgr, tilted, turn, cv::Size(side, side), cv::INTER_LINEAR,
-                   cv::BORDER_CONSTANT, cv::Scalar(30, 60, 40));
+    cv::warpAffine(bgr, tilted, turn, cv::Size(side, side), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+                   cv::Scalar(30, 60, 40));
     cv::transform(corners, corners, turn);
     cv::Mat rgb;
     cv::cvtColor(tilted, rgb, cv::COLOR_BGR2RGB);
