@@ -9,10 +9,13 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
+#include <QUndoStack>
 
 #include "FilmStripWidget.h"
 #include "MainWindowForm.h"
 #include "OpenFileManager.h"
+#include "PresetGroup.h"
+#include "PresetManager.h"
 #include "SaveFileDialog.h"
 #include "window_support.h"
 
@@ -222,4 +225,59 @@ TEST_F(UnsavedChangesTest, QuitIsInTheFileMenuAndAsksAsClosingTheWindowDoes) {
     EXPECT_FALSE(asked->text.isEmpty());
     EXPECT_FALSE(m_window->isVisible());
     EXPECT_TRUE(written().isEmpty());
+}
+
+TEST_F(UnsavedChangesTest, TheSceneGroupChosenWhileOpeningIsNoEditAnotherGroupIs) {
+    const QList<SharedLmvImage> images = open({"a.jpg", "b.jpg"});
+    PresetManager* presets = m_window->presetManager();
+    auto scenes = [presets](const QString& name, const QString& uuid, int contrast) {
+        auto* group = new PresetGroup;
+        group->setName(name, "en");
+        group->system = true;
+        group->setUuid(uuid);
+        SharedPreset scene(new Preset, &QObject::deleteLater);
+        scene->initializeParams();
+        scene->setName("Any scene", "en");
+        scene->params(0)->contrast = contrast;
+        group->setPresets({scene});
+        group->resetMap(0);
+        presets->sortedAddGroup(group);
+        group->setCategoryGroup(true);
+        return group;
+    };
+    PresetGroup* first = scenes("Scenes one", "901", 10);
+    PresetGroup* second = scenes("Scenes two", "902", 30);
+    auto sceneOf = [presets](const SharedLmvImage& image) {
+        return presets->categoryPreset(image->detectedClass().classId);
+    };
+    auto settle = [] {
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    };
+    auto unsaved = [&images] {
+        return images.at(0)->hasUnsavedChanges() || images.at(1)->hasUnsavedChanges();
+    };
+    EXPECT_FALSE(unsaved()) << "opened photographs have no changes";
+
+    // The group chosen at start, unless the start chose one already, and that group again (the
+    // presets folder read anew) record nothing.
+    if (!presets->categoryPresetGroup()) {
+        presets->setCategoryPresetGroup(first);
+        settle();
+        EXPECT_EQ(images.at(0)->categoryPreset(), sceneOf(images.at(0)));
+        EXPECT_FALSE(unsaved()) << "the group chosen at start";
+    }
+    PresetGroup* chosen = presets->categoryPresetGroup();
+    presets->setCategoryPresetGroup(chosen);
+    settle();
+    EXPECT_FALSE(unsaved()) << "the same group again";
+
+    // Another group is the user's edit: an undo step on each photograph, asked about on close.
+    PresetGroup* other = chosen == second ? first : second;
+    presets->setCategoryPresetGroup(other);
+    settle();
+    EXPECT_EQ(images.at(0)->categoryPreset(), sceneOf(images.at(0)));
+    EXPECT_TRUE(images.at(0)->hasUnsavedChanges());
+    EXPECT_TRUE(images.at(1)->hasUnsavedChanges());
+    images.at(0)->undoStack()->undo();
+    EXPECT_FALSE(images.at(0)->hasUnsavedChanges());
 }
