@@ -379,6 +379,7 @@ QFuture<void> ImageLoader::unload(SharedLmvImage image, bool releasePlatform) {
     if (m_lowResApplications.contains(image)) inFlight << m_lowResApplications.value(image).future;
     if (m_fullResApplications.contains(image))
         inFlight << m_fullResApplications.value(image).future;
+    if (m_laterFaceMeshes.contains(image)) inFlight << m_laterFaceMeshes.value(image);
     Futures::CompletionHandle handle;
     Futures::onSettled(
         Futures::whenAllSettled(inFlight, this), this,
@@ -506,11 +507,20 @@ QFuture<void> ImageLoader::startCorrectionsSync(SharedLmvImage image) {
     applyFullResCorrections(image);
     const QFuture<void> firstLowRes = applyLowResCorrections(image);
     Futures::CompletionHandle handle;
+    // The photograph is synced once its face mesh, found after the first preview, is there too.
     Futures::onSettled(
         firstLowRes, this,
-        [image, handle](const QFuture<void>&) mutable {
-            image->setLoadStatus(LmvImage::Synced);
-            handle.finish();
+        [this, image, handle](const QFuture<void>&) mutable {
+            const QFuture<void> mesh = m_laterFaceMeshes.value(image, Futures::finished());
+            Futures::onSettled(
+                Futures::afterSettled(mesh, this), this,
+                [image, handle](const QFuture<void>&) mutable {
+                    // An unload that ran meanwhile keeps its state.
+                    if (image->loadStatus() != LmvImage::Unloaded)
+                        image->setLoadStatus(LmvImage::Synced);
+                    handle.finish();
+                },
+                [handle]() mutable { handle.cancel(); });
         },
         [handle]() mutable { handle.cancel(); });
     return handle.future();
@@ -559,11 +569,15 @@ QFuture<void> ImageLoader::applyLowResCorrections(SharedLmvImage image) {
                 image->setAvailableImages(image->availableImages() | LmvImage::LowResCorrected);
                 image->setImages(LmvImage::LowResCorrected);
                 logDetection(image);
-                if (!meshFirst) {
-                    const QWeakPointer<LmvImage> weak = image;
-                    ExecutorTask<void>::run(0, [weak] {
-                        if (SharedLmvImage strong = weak.toStrongRef()) strong->doFaceCalc();
-                    });
+                if (!meshFirst && !m_laterFaceMeshes.contains(image)) {
+                    const QFuture<void> mesh =
+                        ExecutorTask<void>::run(0, [image] { image->doFaceCalc(); });
+                    m_laterFaceMeshes.insert(image, mesh);
+                    const auto forget = [this, image, mesh] {
+                        if (m_laterFaceMeshes.value(image) == mesh) m_laterFaceMeshes.remove(image);
+                    };
+                    Futures::onSettled(
+                        mesh, this, [forget](const QFuture<void>&) { forget(); }, forget);
                 }
             }
             CorrectionsApplication done = m_lowResApplications.take(image);

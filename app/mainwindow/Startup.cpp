@@ -204,6 +204,7 @@ KestrumStartup::~KestrumStartup() {
     m_hiddenWindow.reset();
     m_uploader.reset();
     m_delegate.reset();
+    if (m_faceModelsReadAhead.valid()) m_faceModelsReadAhead.wait();
     for (int i = 6; i >= 0; --i) m_engines[i].reset();
     m_sdHolder.reset();
     if (m_translator) QCoreApplication::removeTranslator(m_translator);

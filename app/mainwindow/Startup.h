@@ -152,7 +152,7 @@ private:
     QTranslator* m_translator = nullptr;
     std::unique_ptr<SDEngineHolder> m_sdHolder;
     std::unique_ptr<AutoLMVAIEngine> m_engines[7];
-    // The face models read ahead; ends before the engines are released.
+    // The face models read ahead; awaited before the engines are released.
     std::future<void> m_faceModelsReadAhead;
     std::unique_ptr<AutoLMVProcessingDelegate> m_delegate;
     std::unique_ptr<AnalyticsUploader> m_uploader;

@@ -15,6 +15,18 @@ int main(int argc, char** argv) {
     std::ostringstream serialised;
     dlib::serialize(dlib::get_frontal_face_detector(), serialised);
     const std::string bytes = serialised.str();
+    // The bytes must read back as the same detector.
+    {
+        std::istringstream in(bytes);
+        dlib::frontal_face_detector read;
+        dlib::deserialize(read, in);
+        std::ostringstream again;
+        dlib::serialize(read, again);
+        if (again.str() != bytes) {
+            std::fprintf(stderr, "%s: the serialised detector does not read back\n", argv[0]);
+            return 1;
+        }
+    }
     const std::string part = std::string(argv[1]) + ".part";
     FILE* out = std::fopen(part.c_str(), "w");
     if (!out) {
