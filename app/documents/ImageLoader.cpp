@@ -310,7 +310,9 @@ QFuture<void> ImageLoader::loadForDisplay(SharedLmvImage image) {
                 }
                 m_pendingDisplayLoads.remove(image);
                 m_displayedImages.insert(image);
-                return Futures::finished();
+                // The load ends with the face mesh found after the first preview.
+                return Futures::afterSettled(m_laterFaceMeshes.value(image, Futures::finished()),
+                                             this);
             });
         });
     });
@@ -507,20 +509,11 @@ QFuture<void> ImageLoader::startCorrectionsSync(SharedLmvImage image) {
     applyFullResCorrections(image);
     const QFuture<void> firstLowRes = applyLowResCorrections(image);
     Futures::CompletionHandle handle;
-    // The photograph is synced once its face mesh, found after the first preview, is there too.
     Futures::onSettled(
         firstLowRes, this,
-        [this, image, handle](const QFuture<void>&) mutable {
-            const QFuture<void> mesh = m_laterFaceMeshes.value(image, Futures::finished());
-            Futures::onSettled(
-                Futures::afterSettled(mesh, this), this,
-                [image, handle](const QFuture<void>&) mutable {
-                    // An unload that ran meanwhile keeps its state.
-                    if (image->loadStatus() != LmvImage::Unloaded)
-                        image->setLoadStatus(LmvImage::Synced);
-                    handle.finish();
-                },
-                [handle]() mutable { handle.cancel(); });
+        [image, handle](const QFuture<void>&) mutable {
+            image->setLoadStatus(LmvImage::Synced);
+            handle.finish();
         },
         [handle]() mutable { handle.cancel(); });
     return handle.future();
