@@ -1,8 +1,10 @@
 #include "ImageLoader.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QMetaObject>
+#include <QPointer>
 #include <QUndoStack>
 #include <QUuid>
 #include <QWeakPointer>
@@ -141,13 +143,15 @@ QFuture<void> ImageLoader::load(SharedLmvImage image) {
 
     // The uncorrected preview goes to the screen as soon as it is stored, while the analysis
     // runs: the display load that waits for this decode shows it.
-    ImageLoader* loader = this;
+    // Posted to the application, which outlives the loader: the loader may be destroyed while
+    // the task still runs, and is looked up on the GUI thread.
+    const QPointer<ImageLoader> loader(this);
     const std::function<void(QImage, QSize, QSize)> shown = [loader, image](QImage picture,
                                                                             QSize full, QSize low) {
         QMetaObject::invokeMethod(
-            loader,
+            QCoreApplication::instance(),
             [loader, image, picture, full, low] {
-                loader->showEarlyPreview(image, picture, full, low);
+                if (loader) loader->showEarlyPreview(image, picture, full, low);
             },
             Qt::QueuedConnection);
     };

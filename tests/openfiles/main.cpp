@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QStandardPaths>
 
+#include "../support/test_home.h"
+
 namespace {
 int g_argc = 1;
 char g_arg0[] = "test_openfiles";
@@ -20,6 +22,10 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 int main(int argc, char** argv) {
+    // Each test runs in a process of its own, side by side with the others: each gets its own
+    // home, so no test sees settings another one is writing.
+    test_support::TestHome home("KESTRUM_OPENFILES_TEST_HOME", "kestrum-openfiles");
+    if (!home.valid()) return 2;
     ::testing::InitGoogleTest(&argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // Preset names and texts are checked in English whatever the machine's language.

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QStandardPaths>
 
+#include "../support/test_home.h"
 #include "Environment.h"
 
 namespace {
@@ -22,6 +23,10 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 int main(int argc, char** argv) {
+    // Each test runs in a process of its own, side by side with the others: each gets its own
+    // home, so no test sees settings another one is writing.
+    test_support::TestHome home("KESTRUM_PRESETLIBRARY_TEST_HOME", "kestrum-presetlibrary");
+    if (!home.valid()) return 2;
     ::testing::InitGoogleTest(&argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QStandardPaths::setTestModeEnabled(true);

@@ -5,7 +5,13 @@
 #include <QCoreApplication>
 #include <QStandardPaths>
 
+#include "../support/test_home.h"
+
 int main(int argc, char** argv) {
+    // Each test runs in a process of its own, side by side with the others: each gets its own
+    // home, so no test sees settings another one is writing.
+    test_support::TestHome home("KESTRUM_PRESETS_TEST_HOME", "kestrum-presets");
+    if (!home.valid()) return 2;
     QStandardPaths::setTestModeEnabled(true);
     QCoreApplication::setOrganizationName(QStringLiteral("KestrumTests"));
     QCoreApplication::setApplicationName(QStringLiteral("presets-test"));

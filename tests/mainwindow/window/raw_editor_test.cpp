@@ -202,15 +202,23 @@ TEST_F(RawEditorFromWindow, ACancelledEditorLeavesTheFilmStripShowingTheDocument
     const SharedLmvImage image = openShown();
     ASSERT_TRUE(image);
     ASSERT_TRUE(waitFor([&] { return !filmStripThumbnail().isNull(); }));
-    const double documentLight = lightness(filmStripThumbnail());
+    // The tile settles once the corrected picture has replaced the uncorrected one.
+    double documentLight = lightness(filmStripThumbnail());
+    for (int settled = 0; settled < 3;) {
+        QTest::qWait(250);
+        const double now = lightness(filmStripThumbnail());
+        settled = std::fabs(now - documentLight) < 0.5 ? settled + 1 : 0;
+        documentLight = now;
+    }
     auto* reprocess = m_window->findChild<QPushButton*>(QStringLiteral("reprocessButton"));
     ASSERT_TRUE(waitFor([&] { return !reprocess->isHidden(); }));
     reprocess->click();
     QPointer<RawEditorWindow> e = editor();
     ASSERT_FALSE(e.isNull());
-    ASSERT_TRUE(editExposure(e, 2.0));
-    // The editor's film strip shows its brightened copy under the same file.
-    ASSERT_TRUE(waitFor([&] { return lightness(filmStripThumbnail()) > documentLight + 10; }))
+    // Darker, as a brighter copy of a light scene could clip near white.
+    ASSERT_TRUE(editExposure(e, -2.0));
+    // The editor's film strip shows its darkened copy under the same file.
+    ASSERT_TRUE(waitFor([&] { return lightness(filmStripThumbnail()) < documentLight - 10; }))
         << documentLight << " vs " << lightness(filmStripThumbnail());
 
     QTest::keyClick(e, Qt::Key_Escape);
