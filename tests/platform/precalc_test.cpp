@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <opencv2/imgcodecs.hpp>
@@ -520,12 +521,16 @@ TEST(PrecalcDynamic, WithTheEngineLibrary) {
     ASSERT_NE(lumora, nullptr);
     LMVPlatformLibraries platform;
     platform.lmv = bindLibraryFunctions(lumora);
-    Image img(300, 200, 4, false, 40);  // dark: the curves lift
+    // Black to white with the mid-tones low (a ramp squared twice): the curves lift.
+    Image img(300, 200, 4, false, 0);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x)
+            img.grey(x, y, static_cast<int>(255 * std::pow(x / 299.0, 2.5)));
     PrecalcParams p(&platform);
     p.m_aiEngineDynamic = model;
     p.precalcDynamic(img.t, false);
     ASSERT_NE(p.m_dynamicCurves, nullptr);
-    // Gains of the first record for a dark picture are above 1 (65025).
+    // Gains of the first record for such a picture are above 1 (65025).
     EXPECT_GT(p.m_dynamicCurves[6], 65025);
     model->release();
     dlclose(lumora);
