@@ -245,6 +245,10 @@ protected:
     void restoreUiState();
     void restoreToolBarToggleStates();
     void positionFloatingStrengthWidget();
+    // The floating strength panel shows while images are open and the right bar is hidden.
+    void updateFloatingStrengthVisibility();
+    // Shrinks and moves the window into the available area of its screen.
+    void fitIntoScreen();
     // Builds the floating strength panel over the image area.
     void setupFloatingStrengthWidget();
     // The look row follows layer 0's output look of the current image.

@@ -37,6 +37,7 @@
 #include "SelectiveColorWidget.h"
 #include "SkinToolWidget.h"
 #include "SkinWidget.h"
+#include "StrengthWidget.h"
 #include "ToolPresetWidget.h"
 #include "UberSettings.h"
 
@@ -186,6 +187,7 @@ void MainWindow::on_uberChanged(int value, bool moving) {
 
 void MainWindow::applyUberToControls(int value) {
     if (d->floatingWidget) d->floatingWidget->setUber(std::clamp(value, 0, 200));
+    if (d->ui->strengthWidget) d->ui->strengthWidget->setValue(std::clamp(value, 0, 200));
 }
 
 void MainWindow::on_looksStrengthChanged(int value, bool moving) {

@@ -1,6 +1,7 @@
 #include "MainWindowForm.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QKeySequence>
 #include <algorithm>
 
@@ -13,6 +14,7 @@
 #include "PresetWidget.h"
 #include "RAWAdjustmentsWidget.h"
 #include "SceneDetectionWidget.h"
+#include "StrengthWidget.h"
 
 namespace {
 
@@ -106,6 +108,22 @@ void toolTab(QTabWidget* tabs, QWidget*& page, const char* pageName, QVBoxLayout
     pageLayout->addWidget(area);
     tabs->addTab(page, tabIcon, QString());
 }
+
+// Shows and hides its parent widget with the widget it watches.
+class FollowVisibility : public QObject {
+public:
+    explicit FollowVisibility(QWidget* follower) : QObject(follower), m_follower(follower) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ShowToParent) m_follower->show();
+        if (event->type() == QEvent::HideToParent) m_follower->hide();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget* m_follower;
+};
 
 }  // namespace
 
@@ -500,10 +518,19 @@ void MainWindow::setupCentre() {
 // The right bar: smart editing, the crop panel, the three tool tabs with their panels, and the
 // bottom buttons.
 void MainWindow::setupRightBar() {
-    right_toolbar = named(new QGroupBox(centralwidget), "right_toolbar");
+    // The bar scrolls as a whole when the window is lower than its tools, so that the window
+    // keeps to its screen; it follows the bar's own showing and hiding.
+    rightBarScrollArea = named(new QScrollArea(centralwidget), "rightBarScrollArea", false);
+    rightBarScrollArea->setSizePolicy(policy(QSizePolicy::Fixed, QSizePolicy::Expanding));
+    fixedWidth(rightBarScrollArea, 330);
+    rightBarScrollArea->setFrameShape(QFrame::NoFrame);
+    rightBarScrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    rightBarScrollArea->setWidgetResizable(true);
+    right_toolbar = named(new QGroupBox(), "right_toolbar");
     right_toolbar->setEnabled(true);
-    right_toolbar->setSizePolicy(policy(QSizePolicy::Fixed, QSizePolicy::Expanding));
-    fixedWidth(right_toolbar, 330);
+    right_toolbar->setSizePolicy(policy(QSizePolicy::Preferred, QSizePolicy::Expanding));
+    right_toolbar->setMinimumWidth(0);
+    right_toolbar->setMaximumWidth(330);
     right_toolbar->setBaseSize(QSize(330, 0));
     right_toolbar->setFlat(true);
     rightBarLayout = named(new QVBoxLayout(right_toolbar), "verticalLayout_3");
@@ -523,10 +550,17 @@ void MainWindow::setupRightBar() {
     rightBarLayout->addWidget(line);
     cropWidgetV2 = named(new CropWidgetV2(right_toolbar), "cropWidgetV2");
     rightBarLayout->addWidget(cropWidgetV2, 0, Qt::AlignHCenter);
+    // The global strength while the right bar is shown (the floating panel stands in for it
+    // while the bar is hidden).
+    strengthWidget = named(new ::StrengthWidget(right_toolbar), "strengthWidget");
+    strengthWidget->setAccessibleName(QStringLiteral("MainWindow/StrengthWidget"));
+    rightBarLayout->addWidget(strengthWidget, 0, Qt::AlignHCenter);
     setupToolTabs();
 
     setupBottomButtons();
-    columnsLayout->addWidget(right_toolbar);
+    rightBarScrollArea->setWidget(right_toolbar);
+    right_toolbar->installEventFilter(new FollowVisibility(rightBarScrollArea));
+    columnsLayout->addWidget(rightBarScrollArea);
 }
 
 // The edit, retouch and looks tabs with their panels.

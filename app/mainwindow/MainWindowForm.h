@@ -150,6 +150,8 @@ public:
     QPushButton* syncButton;
     QToolButton* rightToolBarToggle;
     QGroupBox* right_toolbar;
+    // Scrolls the right bar when the window is lower than its tools; shown with the bar.
+    QScrollArea* rightBarScrollArea;
     QVBoxLayout* rightBarLayout;
     SmartEditingWidget* smartEditingWidget = nullptr;
     QFrame* line;

@@ -2,12 +2,17 @@
 #include <QDesktopServices>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
+#include <QGuiApplication>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QSettings>
+#include <QTimer>
+#include <algorithm>
 
 #include "CropWidgetV2.h"
 #include "Environment.h"
 #include "FloatingWidget.h"
+#include "ImageEditing.h"
 #include "MainWindow.h"
 #include "MainWindowForm.h"
 #include "MainWindow_p.h"
@@ -16,6 +21,7 @@
 #include "QuickCorrectWidget.h"
 #include "SmartEditingWidget.h"
 #include "Startup.h"
+#include "StrengthWidget.h"
 #include "WaitingSpinnerWidget.h"
 
 void MainWindow::restoreUiState() {
@@ -37,9 +43,29 @@ void MainWindow::restoreUiState() {
     if (!geometry.isEmpty() && !state.isEmpty()) {
         restoreGeometry(geometry);
         restoreState(state, 0);
+        fitIntoScreen();
     } else {
         setWindowState(Qt::WindowMaximized);
     }
+}
+
+void MainWindow::fitIntoScreen() {
+    // A geometry stored on a larger screen is made to fit this one's available area.
+    if (isMaximized() || isFullScreen()) return;
+    QScreen* shown = QGuiApplication::screenAt(frameGeometry().center());
+    if (!shown) shown = screen();
+    if (!shown) return;
+    const QRect available = shown->availableGeometry();
+    const QRect frame = frameGeometry();
+    const QSize border = frame.size() - geometry().size();
+    const QSize size = geometry().size().boundedTo(available.size() - border);
+    if (size != geometry().size()) resize(size);
+    QRect placed = frameGeometry();
+    placed.moveRight(std::min(placed.right(), available.right()));
+    placed.moveBottom(std::min(placed.bottom(), available.bottom()));
+    placed.moveLeft(std::max(placed.left(), available.left()));
+    placed.moveTop(std::max(placed.top(), available.top()));
+    if (placed.topLeft() != frame.topLeft()) move(placed.topLeft());
 }
 
 void MainWindow::restoreToolBarToggleStates() {
@@ -50,6 +76,7 @@ void MainWindow::restoreToolBarToggleStates() {
     d->ui->leftToolBarToggle->setChecked(left);
     d->ui->right_toolbar->setVisible(right);
     d->ui->rightToolBarToggle->setChecked(right);
+    updateFloatingStrengthVisibility();
 }
 
 void MainWindow::on_leftToolBarToggled(bool visible) {
@@ -63,6 +90,7 @@ void MainWindow::on_rightToolBarToggled(bool visible) {
     qDebug() << "void MainWindow::on_rightToolBarToggled(bool)" << visible;
     positionFloatingStrengthWidget();
     d->ui->right_toolbar->setVisible(visible);
+    updateFloatingStrengthVisibility();
     d->ui->rightToolBarToggle->setArrowType(visible ? Qt::RightArrow : Qt::LeftArrow);
     QSettings().setValue(QStringLiteral("rightToolBar"), visible);
 }
@@ -70,6 +98,19 @@ void MainWindow::on_rightToolBarToggled(bool visible) {
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     positionFloatingStrengthWidget();
+    // A window that fitted its screen and grew past it (tools that take more room, as in crop
+    // mode) is brought back within the screen once the layout has settled.
+    if (!isVisible() || isMaximized() || isFullScreen() || !event->oldSize().isValid()) return;
+    const QScreen* shown = screen();
+    if (!shown) return;
+    const QSize available = shown->availableGeometry().size();
+    const QSize border = frameGeometry().size() - geometry().size();
+    const QSize room = available - border;
+    const auto within = [&room](QSize s) {
+        return s.width() <= room.width() && s.height() <= room.height();
+    };
+    if (within(event->oldSize()) && !within(event->size()))
+        QTimer::singleShot(0, this, &MainWindow::fitIntoScreen);
 }
 
 void MainWindow::setupFloatingStrengthWidget() {
@@ -79,23 +120,33 @@ void MainWindow::setupFloatingStrengthWidget() {
             &MainWindow::on_looksStrengthChanged);
     d->floatingWidget->setUber(100);
     d->floatingWidget->setLooksDefault(LMV::DEFAULT_PARAMS.iOutLUTstrength);
-    // Shown over the page of open images only.
-    d->floatingWidget->setVisible(!d->openFileManager->images().isEmpty());
+    // The right bar's strength row: the same global strength; its reset goes back to 100.
+    if (StrengthWidget* row = d->ui->strengthWidget) {
+        row->setValue(100);
+        connect(row, &StrengthWidget::valueChanged, this, &MainWindow::on_uberChanged);
+        connect(row, &StrengthWidget::strengthReset, this, [this] {
+            if (const SharedLmvImage image = d->editing->image())
+                image->setUberValue(100, PushNew, true);
+        });
+    }
     connect(d->openFileManager, &OpenFileManager::openImagesChanged, d->floatingWidget,
-            [this](QList<SharedLmvImage> images) {
-                d->floatingWidget->setVisible(!images.isEmpty());
-                positionFloatingStrengthWidget();
-            });
+            [this] { updateFloatingStrengthVisibility(); });
+    updateFloatingStrengthVisibility();
+}
+
+void MainWindow::updateFloatingStrengthVisibility() {
+    if (!d->floatingWidget) return;
+    // Over the page of open images, only while the right bar (and its strength row) is hidden.
+    const bool open = !d->openFileManager->images().isEmpty();
+    d->floatingWidget->setVisible(open && d->ui->right_toolbar->isHidden());
     positionFloatingStrengthWidget();
 }
 
 void MainWindow::positionFloatingStrengthWidget() {
     if (!d->floatingWidget || !d->ui->pageGridView) return;
-    // Bottom left over the image area, clear of its edges.
-    const int margin = 12;
-    const QPoint corner = d->ui->pageGridView->mapTo(
-        this, QPoint(margin, d->ui->pageGridView->height() - d->floatingWidget->height() - margin));
-    d->floatingWidget->move(corner);
+    // Top right: its right edge on the window's, just below the top bar.
+    d->floatingWidget->adjustSize();
+    d->floatingWidget->move(width() - d->floatingWidget->width(), d->ui->top_toolbar->height());
     d->floatingWidget->raise();
 }
 

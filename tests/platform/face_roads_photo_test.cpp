@@ -10,11 +10,13 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "Environment.h"
+#include "ProgramSetup.h"
 #include "QLMVParams.h"
 #include "QLMVPlatform.h"
 #include "loaded_fixtures.h"
@@ -78,7 +80,7 @@ cv::Mat grow(const cv::Mat& m, int side) {
 // The preview of the photograph corrected with one face control at 100 on the given road.
 cv::Mat corrected(const std::string& path, Faces& faces, bool retouching2,
                   const std::function<void(LMVParams&)>& control) {
-    QLMVPlatform facade{QLMVPlatform::Modes()};
+    QLMVPlatform facade{platformSetupFromEnvironment(), QLMVPlatform::Modes()};
     EXPECT_EQ(facade.loadImageFromFile(QString::fromStdString(path), nullptr, 1600, nullptr,
                                        nullptr, nullptr),
               0);
@@ -123,7 +125,10 @@ struct Change {
     double meanInFace = 0, shareChanged = 0, inRegion = 0, meanOutside = 0;
 };
 
-TEST(FaceRoadsPhoto, EveryControlChangesItsOwnRegionOfTheFace) {
+// One portrait per test, so that the three run side by side.
+class FaceRoadsPhoto : public ::testing::TestWithParam<int> {};
+
+TEST_P(FaceRoadsPhoto, EveryControlChangesItsOwnRegionOfTheFace) {
     Environment::setBinDirectory(QString::fromStdString(loaded_fixtures::libDir()));
     const std::vector<Control> controls = {
         {"teeth whitening", true, true, true,
@@ -169,7 +174,8 @@ TEST(FaceRoadsPhoto, EveryControlChangesItsOwnRegionOfTheFace) {
     };
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    for (const Portrait& portrait : kPortraits) {
+    {
+        const Portrait& portrait = kPortraits[GetParam()];
         cv::Mat bgr = cv::imread(portrait.path);
         ASSERT_FALSE(bgr.empty()) << portrait.path << " (opencv-doc)";
         if (portrait.enlarge != 1.0)
@@ -316,5 +322,8 @@ TEST(FaceRoadsPhoto, EveryControlChangesItsOwnRegionOfTheFace) {
         dlclose(library);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Portraits, FaceRoadsPhoto,
+                         ::testing::Range(0, int(std::size(kPortraits))));
 
 }  // namespace

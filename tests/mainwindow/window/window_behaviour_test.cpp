@@ -1,25 +1,32 @@
 // What a careful user expects of the window: one zoom step per button click, a zoomed region that
 // stops at the largest zoom, the wheel over the side bar scrolling the bar and not the control
-// under the pointer, and the mode switch showing and hiding the right tools.
+// under the pointer, the mode switch showing and hiding the right tools, and the global strength
+// in the right bar or floating at the top right while the bar is hidden.
 #include <QAbstractSlider>
 #include <QApplication>
 #include <QComboBox>
+#include <QMainWindow>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpontaneKeyEvent>
 #include <QTabWidget>
 #include <QTest>
+#include <QUndoStack>
 #include <QWheelEvent>
 #include <cmath>
 
 #include "CropWidgetV2.h"
+#include "FloatingWidget.h"
 #include "GenericToolWidget.h"
 #include "MainWindowForm.h"
 #include "OpenFileManager.h"
 #include "PageGridView.h"
 #include "PageItemWidget.h"
 #include "SingleImageArea.h"
+#include "SpinBoxWrapper.h"
+#include "StrengthWidget.h"
 #include "window_support.h"
 
 namespace {
@@ -184,4 +191,78 @@ TEST_F(WindowTest, TheModesShowTheToolsOfTheirTableAndCropModeSwapsTheSaveButton
     expect({false, false, false, false, false}, "simple mode from crop mode");
     ui->modeButtonEdit->click();
     expect({true, true, false, true, true}, "edit mode again");
+}
+
+TEST_F(WindowTest, TheGlobalStrengthIsInTheRightBarOrFloatsAtTheTopRightWhileTheBarIsHidden) {
+    LMVMainWindow* window = makeWindow({writePhoto(QDir(m_dir.path()), "strength.jpg")});
+    window->resize(1366, 768);
+    window->show();
+    const SharedLmvImage image = window->openFileManager()->images().first();
+    ASSERT_TRUE(waitForShown(image));
+    ASSERT_TRUE(waitFor([&] { return window->currentImage() == image; }));
+    Ui::MainWindow* ui = window->form();
+    auto* floating = window->findChild<FloatingWidget*>();
+    ASSERT_TRUE(floating);
+    ASSERT_TRUE(ui->strengthWidget);
+
+    EXPECT_TRUE(ui->right_toolbar->isVisible());
+    EXPECT_TRUE(ui->strengthWidget->isVisible());
+    EXPECT_FALSE(floating->isVisible()) << "the right bar offers the strength";
+    QUndoStack* undo = image->undoStack();
+    const int steps = undo->count();
+    // As a typed value arrives: through the spin box's own signal, not the wrapper's silent set.
+    static_cast<QSpinBox*>(ui->strengthWidget->spinBox())->setValue(60);
+    ASSERT_TRUE(waitFor([&] { return undo->count() == steps + 1; }));
+    EXPECT_EQ(floating->uberRow()->value(), 60) << "both rows show the strength";
+
+    window->on_rightToolBarToggled(false);
+    QApplication::processEvents();
+    EXPECT_TRUE(floating->isVisible());
+    EXPECT_EQ(floating->geometry().right(), window->width() - 1);
+    EXPECT_EQ(floating->y(), ui->top_toolbar->height());
+    window->on_rightToolBarToggled(true);
+    EXPECT_FALSE(floating->isVisible());
+}
+
+TEST_F(WindowTest, TheWindowFitsASmallScreenInEveryModeAndItsSideBarsScroll) {
+    // A 1366 x 768 screen less a title bar and a panel: the window's smallest size in each mode
+    // fits it (the program under Xvfb checks that the window is kept within such a screen).
+    const QSize small(1366, 768 - 60);
+    LMVMainWindow* window = makeWindow({writePhoto(QDir(m_dir.path()), "fits.jpg")});
+    window->resize(small);
+    window->show();
+    const SharedLmvImage image = window->openFileManager()->images().first();
+    ASSERT_TRUE(waitForShown(image));
+    ASSERT_TRUE(waitFor([&] { return window->currentImage() == image; }));
+    Ui::MainWindow* ui = window->form();
+    auto* showCrop = ui->cropWidgetV2->findChild<QPushButton*>(QStringLiteral("showCropButton"));
+    ASSERT_TRUE(showCrop);
+    auto fits = [&](const char* where) {
+        // Once the layout has settled (a mode switch passes through larger sizes on its way).
+        const auto least = [&] {
+            return window->minimumSizeHint().expandedTo(window->minimumSize());
+        };
+        waitFor(
+            [&] { return least().width() <= small.width() && least().height() <= small.height(); },
+            2000);
+        EXPECT_LE(least().width(), small.width()) << where;
+        EXPECT_LE(least().height(), small.height()) << where;
+    };
+    fits("simple mode");
+    ui->modeButtonEdit->click();
+    for (int tab = 0; tab < ui->toolTabWidget->count(); ++tab) {
+        ui->toolTabWidget->setCurrentIndex(tab);
+        fits("edit mode, a tool tab");
+    }
+    showCrop->click();
+    ASSERT_TRUE(ui->cropWidgetV2->cropOverlay());
+    fits("crop mode");
+    EXPECT_TRUE(ui->rightBarScrollArea->isVisible());
+    EXPECT_LE(ui->cropWidgetV2->minimumSizeHint().width(),
+              ui->rightBarScrollArea->viewport()->width())
+        << "the crop panel fits the bar's width";
+    window->on_rightToolBarToggled(false);
+    EXPECT_FALSE(ui->rightBarScrollArea->isVisible()) << "the bar's column folds with it";
+    window->on_rightToolBarToggled(true);
+    EXPECT_TRUE(ui->rightBarScrollArea->isVisible());
 }

@@ -5,6 +5,7 @@
 #include <xcb/xcb.h>
 
 #include <QByteArray>
+#include <QDataStream>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -13,7 +14,9 @@
 #include <QPainter>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRect>
 #include <QSet>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
@@ -112,6 +115,91 @@ int closeWindows(const QByteArray& display, const QByteArray& name) {
     xcb_flush(c);
     xcb_disconnect(c);
     return asked;
+}
+
+// Starts a private X server of the given screen size; returns its display name, or empty.
+QByteArray startXvfb(QProcess& xvfb, const char* screen) {
+    xvfb.start(QStringLiteral(KESTRUM_XVFB),
+               {"-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"});
+    if (!xvfb.waitForStarted(10000)) return QByteArray();
+    QByteArray number;
+    const bool told = waitUntil(
+        [&] {
+            xvfb.waitForReadyRead(50);
+            number += xvfb.readAllStandardOutput();
+            return number.contains('\n');
+        },
+        20000);
+    return told ? ":" + number.trimmed() : QByteArray();
+}
+
+// The program's environment over a private home on the display.
+QProcessEnvironment programEnvironment(const QDir& dir, const QByteArray& display) {
+    QDir().mkpath(dir.filePath("runtime"));
+    QFile::setPermissions(dir.filePath("runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", dir.path());
+    environment.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+    environment.insert("XDG_DATA_HOME", dir.filePath("data"));
+    environment.insert("XDG_CACHE_HOME", dir.filePath("cache"));
+    environment.insert("XDG_RUNTIME_DIR", dir.filePath("runtime"));
+    environment.insert("DISPLAY", QString::fromLatin1(display));
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.remove("DBUS_SESSION_BUS_ADDRESS");
+    environment.remove("WAYLAND_DISPLAY");
+    environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":detect_leaks=0");
+    return environment;
+}
+
+// The geometry of the mapped top-level window whose name holds the text; empty if none.
+QRect windowGeometry(const QByteArray& display, const QByteArray& name) {
+    xcb_connection_t* c = xcb_connect(display.constData(), nullptr);
+    QRect found;
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return found;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
+    if (tree) {
+        xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree) && found.isEmpty(); ++i) {
+            xcb_get_property_reply_t* title =
+                xcb_get_property_reply(c,
+                                       xcb_get_property(c, 0, children[i], XCB_ATOM_WM_NAME,
+                                                        XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
+                                       nullptr);
+            const QByteArray text =
+                title ? QByteArray(static_cast<const char*>(xcb_get_property_value(title)),
+                                   xcb_get_property_value_length(title))
+                      : QByteArray();
+            free(title);
+            if (!text.contains(name)) continue;
+            xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+                c, xcb_get_window_attributes(c, children[i]), nullptr);
+            const bool mapped = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+            free(attributes);
+            if (!mapped) continue;
+            xcb_get_geometry_reply_t* g =
+                xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr);
+            if (g) found = QRect(g->x, g->y, g->width, g->height);
+            free(g);
+        }
+        free(tree);
+    }
+    xcb_disconnect(c);
+    return found;
+}
+
+// A window geometry as the window stores it: frame, normal geometry, screen, flags, geometry.
+QByteArray storedGeometry(const QRect& rect, int screenWidth) {
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream.setVersion(QDataStream::Qt_4_0);
+    stream << quint32(0x1D9D0CB) << quint16(2) << quint16(3) << rect << rect << qint32(0)
+           << quint8(0) << quint8(0) << qint32(screenWidth) << rect;
+    return bytes;
 }
 
 }  // namespace
@@ -221,6 +309,52 @@ TEST(ProgramUnderXvfb, ShowsOriginalAndCorrectedSideBySideAndClosesNormally) {
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0) << program.readAll().toStdString();
 
+    xvfb.terminate();
+    xvfb.waitForFinished(10000);
+}
+
+TEST(ProgramUnderXvfb, AWindowStoredOnALargerScreenComesBackWithinA1366x768Screen) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QDir dir(home.path());
+    QProcess xvfb;
+    const QByteArray display = startXvfb(xvfb, "1366x768x24");
+    ASSERT_FALSE(display.isEmpty()) << "the X server gave no display number";
+
+    // As the window was left on a 1920-wide screen: 1637 x 896 at (40, 30).
+    {
+        QSettings settings(dir.filePath("config/Lumora/Lumora Kestrum v5.conf"),
+                           QSettings::IniFormat);
+        settings.setValue("WhatsNewDialog/LastShownVersion", "5.1.0.3237");
+        settings.setValue("WindowGemetry", storedGeometry(QRect(40, 30, 1637, 896), 1920));
+        settings.setValue("WindowState", QByteArray("\x00\x00\x00\xff", 4));
+        settings.setValue("SimpleMode", false);
+    }
+    const QString photo = writePhoto(dir.filePath("photo.jpg"));
+    ASSERT_FALSE(photo.isEmpty());
+    QProcess program;
+    program.setProcessEnvironment(programEnvironment(dir, display));
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(QStringLiteral(KESTRUM_PROGRAM), {photo});
+    ASSERT_TRUE(program.waitForStarted(10000));
+
+    QRect shown;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            shown = windowGeometry(display, "Lumora Kestrum");
+            return !shown.isEmpty();
+        },
+        60000))
+        << "no window; program output:\n"
+        << program.readAll().toStdString();
+    // Give the restored window and the opened photograph time to lay out.
+    QThread::msleep(3000);
+    shown = windowGeometry(display, "Lumora Kestrum");
+    EXPECT_TRUE(QRect(0, 0, 1366, 768).contains(shown))
+        << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
+
+    ASSERT_GE(closeWindows(display, "Lumora Kestrum"), 1);
+    ASSERT_TRUE(program.waitForFinished(60000));
     xvfb.terminate();
     xvfb.waitForFinished(10000);
 }
