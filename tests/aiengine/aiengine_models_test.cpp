@@ -10,6 +10,7 @@
 #include <opencv2/imgproc.hpp>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../support/address_space_cap.h"
@@ -265,6 +266,39 @@ TEST_F(Engine, FaceDetectorFindsARealFace) {
     EXPECT_NEAR(px(468).y, eyeInCrop.y, 192 * 0.08);
 }
 
+// Faces already searched are answered from the last searches: asked again, from several
+// threads at once, or for a copy of the same pixels, the detector gives the same records; a
+// picture that differs in a few pixels is searched afresh.
+TEST_F(Engine, FaceDetectorAnswersTheSameAgainAndSideBySide) {
+    const char* photo = "/usr/share/doc/opencv-doc/examples/data/messi5.jpg";
+    cv::Mat bgr = cv::imread(photo);
+    if (bgr.empty()) FAIL() << "no photograph with a face at " << photo << " (opencv-doc)";
+    cv::Mat rgb;
+    cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
+    ModelPtr fd = shipped("fdfront.pnn");
+    ASSERT_NE(fd, nullptr);
+    auto detect = [&](const cv::Mat& picture) {
+        std::vector<int32_t> out(55296 / 4, 0);
+        run(fd.get(), picture, out.data());
+        return std::vector<int32_t>(out.begin(), out.begin() + 1 + 17 * std::max(0, out[0]));
+    };
+    const std::vector<int32_t> first = detect(rgb);
+    ASSERT_GE(first[0], 1);
+    EXPECT_EQ(detect(rgb.clone()), first);
+    std::vector<std::vector<int32_t>> answers(4);
+    std::vector<std::thread> threads;
+    for (auto& answer : answers)
+        threads.emplace_back([&, copy = rgb.clone()] { answer = detect(copy); });
+    for (std::thread& t : threads) t.join();
+    for (const auto& answer : answers) EXPECT_EQ(answer, first);
+
+    // A face covered: the same size, most pixels the same, one face fewer.
+    cv::Mat covered = rgb.clone();
+    const int32_t* d = &first[1];
+    cv::rectangle(covered, cv::Rect(d[1], d[2], d[3], d[4]), cv::Scalar(90, 90, 90), cv::FILLED);
+    EXPECT_LT(detect(covered)[0], first[0]);
+}
+
 // Eye and mouth corners placed by hand on the portraits of opencv-doc, and the mesh of each
 // face found as the library's face finder finds it: the detector on the letterboxed picture,
 // the mesh on the detection grown twice.
@@ -466,22 +500,32 @@ TEST_F(Engine, SceneAndSkintoneRules) {
     EXPECT_FALSE(none.valid);
 }
 
-TEST_F(Engine, DynamicTablesBrightenDarkAndDarkenBrightImages) {
+TEST_F(Engine, DynamicTablesLiftDarkAndDarkenBrightImagesAndLeaveMidTonesAlone) {
     ModelPtr m = shipped("dynamic.pnn");
-    auto slopeAtMiddle = [&](int mean) {
+    // Black to white along the rows, the mid-tones where the power puts them (0.5^power).
+    auto ramp = [](double power) {
+        cv::Mat m(64, 256, CV_8UC3);
+        for (int x = 0; x < 256; ++x)
+            m.col(x).setTo(cv::Scalar::all(std::lround(255 * std::pow(x / 255.0, power))));
+        return m;
+    };
+    auto slopeAtMiddle = [&](const cv::Mat& picture) {
         std::vector<int32_t> global(54), local(16 * 16 * 54), fusion(256, -1);
-        const LMVAIResult r = run(m.get(), textured(256, 256, mean, mean), local.data(),
-                                  global.data(), fusion.data());
+        const LMVAIResult r = run(m.get(), picture, local.data(), global.data(), fusion.data());
         EXPECT_TRUE(r.valid);
         int32_t rec[54];
         for (int i = 0; i < 54; ++i) rec[i] = global[kDynamicFrom[i]];
         for (int c = 0; c < 3; ++c) EXPECT_EQ(rec[6 * 4 + 2 * c + 1], 0);  // offsets
-        EXPECT_EQ(fusion[17], 32512);
-        return rec[6 * 4];  // slope of red at the middle knot
+        EXPECT_EQ(fusion[17], 6503);  // a tenth of the local toning
+        return rec[6 * 4];            // slope of red at the middle knot
     };
-    EXPECT_GT(slopeAtMiddle(40), 65025);
-    EXPECT_LT(slopeAtMiddle(210), 65025);
-    EXPECT_NEAR(slopeAtMiddle(118), 65025, 4000);
+    EXPECT_GT(slopeAtMiddle(ramp(2.5)), 65025 * 11 / 10);  // mid-tones at 0.18 of the range
+    EXPECT_LT(slopeAtMiddle(ramp(0.3)), 65025);            // at 0.81
+    // Mid-tones in the usual place keep an identity curve, and so does a picture that is only
+    // dim or only flat: the levels stretch is left to bring it out.
+    EXPECT_EQ(slopeAtMiddle(ramp(1)), 65025);
+    EXPECT_EQ(slopeAtMiddle(textured(256, 256, 40, 40)), 65025);
+    EXPECT_EQ(slopeAtMiddle(textured(256, 256, 210, 210)), 65025);
     LMVAIResult r{};
     m->run(&r, nullptr, 10, 10, 30, 0, 0, 0, nullptr, nullptr, nullptr);
     EXPECT_FALSE(r.valid);
