@@ -45,6 +45,9 @@ void MainWindow::restoreUiState() {
         restoreState(state, 0);
         fitIntoScreen();
     } else {
+        // Maximized, and of the screen's size where nothing maximizes it (no window manager) or
+        // once it is restored.
+        if (const QScreen* shown = screen()) setGeometry(shown->availableGeometry());
         setWindowState(Qt::WindowMaximized);
     }
 }
