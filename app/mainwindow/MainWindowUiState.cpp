@@ -147,9 +147,11 @@ void MainWindow::updateFloatingStrengthVisibility() {
 
 void MainWindow::positionFloatingStrengthWidget() {
     if (!d->floatingWidget || !d->ui->pageGridView) return;
-    // Top right: its right edge on the window's, just below the top bar.
+    // Top right: its right edge on the window's, just below the top bar (under the menu bar).
     d->floatingWidget->adjustSize();
-    d->floatingWidget->move(width() - d->floatingWidget->width(), d->ui->top_toolbar->height());
+    const QWidget* bar = d->ui->top_toolbar;
+    d->floatingWidget->move(width() - d->floatingWidget->width(),
+                            bar->mapTo(this, QPoint(0, bar->height())).y());
     d->floatingWidget->raise();
 }
 

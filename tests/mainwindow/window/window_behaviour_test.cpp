@@ -219,7 +219,9 @@ TEST_F(WindowTest, TheGlobalStrengthIsInTheRightBarOrFloatsAtTheTopRightWhileThe
     QApplication::processEvents();
     EXPECT_TRUE(floating->isVisible());
     EXPECT_EQ(floating->geometry().right(), window->width() - 1);
-    EXPECT_EQ(floating->y(), ui->top_toolbar->height());
+    EXPECT_EQ(floating->y(),
+              ui->top_toolbar->mapTo(window, QPoint(0, ui->top_toolbar->height())).y())
+        << "just below the top bar";
     window->on_rightToolBarToggled(true);
     EXPECT_FALSE(floating->isVisible());
 }
