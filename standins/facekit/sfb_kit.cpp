@@ -154,6 +154,38 @@ int32_t detect(SFB_ENGINE* engine, GT_IMAGE* image, SFB_FACE** set, int32_t* cou
     }
 }
 
+// The predictor's landmarks for the face whose eye centres are `left` and `right`, found in a
+// copy of the picture turned round the eyes' middle so that they are level (the predictor wants
+// upright faces; tilted heads are the ones the detector misses), then turned back.
+bool levelledLandmarks(const cv::Mat& luma, cv::Point2f left, cv::Point2f right,
+                       std::vector<cv::Point2f>* landmarks) {
+    const float degrees = float(std::atan2(right.y - left.y, right.x - left.x) * 180.0 / CV_PI);
+    if (std::fabs(degrees) < 3.0f)
+        return lmvfaces::landmarksInBox(luma, lmvfaces::boxFromEyes(left, right), landmarks);
+    // Only the region round the face is turned: the eye distance times three each way.
+    const cv::Point2f mid = (left + right) * 0.5f;
+    const float reach = 3.0f * float(std::hypot(right.x - left.x, right.y - left.y));
+    const cv::Rect region =
+        cv::Rect(int(mid.x - reach), int(mid.y - reach), int(2 * reach) + 1, int(2 * reach) + 1) &
+        cv::Rect(0, 0, luma.cols, luma.rows);
+    if (region.width < 8 || region.height < 8) return false;
+    const cv::Point2f origin(float(region.x), float(region.y));
+    const cv::Mat turn = cv::getRotationMatrix2D(mid - origin, degrees, 1.0);
+    cv::Mat turned;
+    cv::warpAffine(luma(region), turned, turn, region.size(), cv::INTER_LINEAR,
+                   cv::BORDER_REPLICATE);
+    std::vector<cv::Point2f> eyes = {left - origin, right - origin}, level;
+    cv::transform(eyes, level, turn);
+    std::vector<cv::Point2f> found;
+    if (!lmvfaces::landmarksInBox(turned, lmvfaces::boxFromEyes(level[0], level[1]), &found))
+        return false;
+    cv::Mat back;
+    cv::invertAffineTransform(turn, back);
+    cv::transform(found, *landmarks, back);
+    for (cv::Point2f& p : *landmarks) p += origin;
+    return true;
+}
+
 // Landmarks for a face placed by its eyes: the predictor in the box the detector would give,
 // then moved so that its eye centres are the given ones.
 void placeLandmarks(const cv::Mat& luma, SFB_FACE* f) {
@@ -162,7 +194,7 @@ void placeLandmarks(const cv::Mat& luma, SFB_FACE* f) {
     const cv::Point2f left(float(f->eye1x), float(f->eye1y)),
         right(float(f->eye2x), float(f->eye2y));
     std::vector<cv::Point2f> landmarks;
-    if (!lmvfaces::landmarksInBox(luma, lmvfaces::boxFromEyes(left, right), &landmarks)) return;
+    if (!levelledLandmarks(luma, left, right, &landmarks)) return;
     const cv::Point2f l = lmvfaces::leftEyeCentre(landmarks),
                       r = lmvfaces::rightEyeCentre(landmarks);
     // Similarity taking (l, r) to (left, right), as complex numbers: z -> left + k (z - l).

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -123,7 +124,10 @@ struct Change {
     double meanInFace = 0, shareChanged = 0, inRegion = 0, meanOutside = 0;
 };
 
-TEST(FaceRoadsPhoto, EveryControlChangesItsOwnRegionOfTheFace) {
+// One portrait per test, so that the three run side by side.
+class FaceRoadsPhoto : public ::testing::TestWithParam<int> {};
+
+TEST_P(FaceRoadsPhoto, EveryControlChangesItsOwnRegionOfTheFace) {
     Environment::setBinDirectory(QString::fromStdString(loaded_fixtures::libDir()));
     const std::vector<Control> controls = {
         {"teeth whitening", true, true, true,
@@ -169,7 +173,8 @@ TEST(FaceRoadsPhoto, EveryControlChangesItsOwnRegionOfTheFace) {
     };
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    for (const Portrait& portrait : kPortraits) {
+    {
+        const Portrait& portrait = kPortraits[GetParam()];
         cv::Mat bgr = cv::imread(portrait.path);
         ASSERT_FALSE(bgr.empty()) << portrait.path << " (opencv-doc)";
         if (portrait.enlarge != 1.0)
@@ -316,5 +321,8 @@ TEST(FaceRoadsPhoto, EveryControlChangesItsOwnRegionOfTheFace) {
         dlclose(library);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Portraits, FaceRoadsPhoto,
+                         ::testing::Range(0, int(std::size(kPortraits))));
 
 }  // namespace

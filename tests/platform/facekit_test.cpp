@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -202,6 +203,77 @@ TEST(SFBKitAbi, FindsARealFace) {
     ASSERT_GE(count, 1);
     EXPECT_GT(set[0].width, 20);
     EXPECT_EQ(set[0].id, 1);
+    engine->ops->freeFaceSet(engine, set, count);
+    engine->ops->destroy(engine);
+}
+
+// A head tilted by 50 degrees, which the detector misses, placed by hand with its two eyes: the
+// kit finds its landmarks on the levelled face, where the hand-placed eye and mouth corners
+// are, and its corrections change the face.
+TEST(SFBKitAbi, AFacePlacedByTheEyesOfATiltedHeadGetsItsLandmarks) {
+    const char photo[] = "/usr/share/doc/opencv-doc/opencv4/html/230501201_1.jpg";
+    cv::Mat bgr = cv::imread(photo);
+    ASSERT_FALSE(bgr.empty()) << photo << " (opencv-doc)";
+    // Eye on the picture's left: outer, inner; other eye: inner, outer; mouth: left, right.
+    std::vector<cv::Point2f> corners = {{213, 366}, {264, 369}, {335, 366},
+                                        {390, 356}, {250, 494}, {355, 493}};
+    const int side = int(std::hypot(bgr.cols, bgr.rows));
+    cv::Mat turn = cv::getRotationMatrix2D(cv::Point2f(bgr.cols / 2.f, bgr.rows / 2.f), 50, 1);
+    turn.at<double>(0, 2) += (side - bgr.cols) / 2.0;
+    turn.at<double>(1, 2) += (side - bgr.rows) / 2.0;
+    cv::Mat tilted;
+    cv::warpAffine(bgr, tilted, turn, cv::Size(side, side), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+                   cv::Scalar(30, 60, 40));
+    cv::transform(corners, corners, turn);
+    cv::Mat rgb;
+    cv::cvtColor(tilted, rgb, cv::COLOR_BGR2RGB);
+    std::vector<uint8_t> pixels;
+    LMVImageTransfer t = transfer(pixels, rgb.cols, rgb.rows, 3, false);
+    for (int y = 0; y < rgb.rows; ++y)
+        std::memcpy(pixels.data() + y * t.stride, rgb.ptr(y), rgb.cols * 3);
+    std::vector<uint8_t> yuv(SFB_YUVBufferSize(t.width, t.height));
+    SFB_RGB888toUYVY_420_P3(&t, yuv.data(), false);
+    GT_IMAGE image;
+    SFB_DescribeYUV(&image, yuv.data(), t.width, t.height);
+    SFB_ENGINE* engine = nullptr;
+    ASSERT_EQ(SfbEngineCreate(&engine), 0);
+
+    const cv::Point2f left = (corners[0] + corners[1]) * 0.5f,
+                      right = (corners[2] + corners[3]) * 0.5f;
+    SFB_FACE placed = eyes(int(std::lround(left.x)), int(std::lround(left.y)),
+                           int(std::lround(right.x)), int(std::lround(right.y)));
+    placed.id = 1;
+    SFB_FACE record;
+    SFB_InitFaceWithIdAndEyeCenters(&record, &placed);  // as the platform adds faces
+    SFB_FACE* set = nullptr;
+    int32_t count = 0;
+    ASSERT_EQ(engine->ops->makeFaceSet(engine, &record, 1, &set, &count), 0);
+    ASSERT_EQ(engine->ops->analyze(engine, &image, set, count), 0);
+    ASSERT_EQ(set[0].pointCount, 68) << "no landmarks for the face placed by its eyes";
+    // Packed point i is landmark (i + 24) % 68.
+    auto landmark = [&](int i) {
+        const int k = (i + 68 - 24) % 68;
+        return cv::Point2f(float(set[0].points[2 * k]), float(set[0].points[2 * k + 1]));
+    };
+    const float faceWidth = float(cv::norm(landmark(0) - landmark(16)));
+    EXPECT_GT(faceWidth, 2.0f * float(cv::norm(right - left)));
+    const int predictor[6] = {36, 39, 42, 45, 48, 54};
+    for (int k = 0; k < 6; ++k)
+        EXPECT_LT(cv::norm(landmark(predictor[k]) - corners[k]), 0.05 * faceWidth)
+            << "landmark " << predictor[k] << " at " << landmark(predictor[k]) << ", placed at "
+            << corners[k];
+
+    _SFB_ENGINE_CFG settings;
+    std::memset(&settings, 0, sizeof(settings));
+    std::memcpy(settings.bytes + SFB_CFG_FACE_SLIM_LEVEL, "\xff\0\0\0", 4);
+    const std::vector<uint8_t> before = yuv;
+    ASSERT_EQ(engine->ops->process(engine, &image, set, count, &settings), 0);
+    const cv::Mat luma0(t.height, t.width, CV_8UC1, const_cast<uint8_t*>(before.data()));
+    const cv::Mat luma1(t.height, t.width, CV_8UC1, yuv.data());
+    cv::Mat diff;
+    cv::absdiff(luma0, luma1, diff);
+    const cv::Rect face = cv::boundingRect(corners);
+    EXPECT_GT(cv::mean(diff(face))[0], 0.5) << "face contouring left the face alone";
     engine->ops->freeFaceSet(engine, set, count);
     engine->ops->destroy(engine);
 }
