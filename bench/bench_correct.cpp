@@ -1,11 +1,18 @@
 #include "bench_correct.h"
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
+#include <vector>
+
+#include "ILMVAIEngine.h"
+#include "dynamic.h"
+#include "presets.h"
 
 namespace {
 
@@ -29,6 +36,49 @@ LMVIMAGE viewOf(BenchImage& image) {
     return {image.width, image.height, image.width * 3, LMV_FMT_RGB8, image.rgb.data()};
 }
 
+// The dynamic-range model of the AI engine library in `libraryDir`, read from dynamic.pnn beside
+// it or in the Resources folder next to it; loaded by the first call that names a folder and
+// kept for the process (the model holds no state between runs). Null when it is not loaded.
+ILMVAIEngine* dynamicModel(const std::string& libraryDir = std::string()) {
+    static std::mutex mutex;
+    static ILMVAIEngine* model = nullptr;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (model || libraryDir.empty()) return model;
+    void* library = dlopen((libraryDir + "/libLMVAIEngine.so").c_str(), RTLD_LOCAL | RTLD_LAZY);
+    if (!library) return nullptr;
+    auto factory = reinterpret_cast<LMVCreateAIEngineFn>(dlsym(library, "createLMVAIEngine"));
+    if (!factory) return nullptr;
+    const std::string parent = libraryDir.substr(0, libraryDir.find_last_of('/'));
+    for (const std::string& path :
+         {libraryDir + "/dynamic.pnn", parent + "/Resources/dynamic.pnn"}) {
+        if (access(path.c_str(), R_OK) != 0) continue;
+        if ((model = factory(path.c_str()))) return model;
+    }
+    return nullptr;
+}
+
+// The dynamic-range model's curves of the image, applied to it in place; false when the model
+// gives none.
+bool applyDynamicTone(ILMVAIEngine* model, LMVIMAGE& view, bool is16, const DynamicTone& dynamic) {
+    std::vector<int32_t> global(kDynamicRecordValues), local(kDynamicLocalValues),
+        fusion(kDynamicFusionValues);
+    LMVAIResult result{};
+    model->run(&result, view.data, view.width, view.height, view.stride, is16, 0, 0, global.data(),
+               local.data(), fusion.data());
+    if (!result.valid) return false;
+    int32_t record[kDynamicRecordValues];
+    std::copy(global.begin(), global.end(), record);
+    deshuffleDynamic(record, global.data());
+    for (int cell = 0; cell < kDynamicGridSide * kDynamicGridSide; ++cell) {
+        int32_t* r = local.data() + kDynamicRecordValues * cell;
+        std::copy(r, r + kDynamicRecordValues, record);
+        deshuffleDynamic(record, r);
+    }
+    return doDynamic(static_cast<uint8_t*>(view.data), global.data(), local.data(), fusion.data(),
+                     view.width, view.height, view.stride, is16, 0, 0, dynamic.strength,
+                     dynamic.whiteBalance, 1);
+}
+
 }  // namespace
 
 std::string defaultPresetPath() {
@@ -41,11 +91,24 @@ std::string defaultPresetPath() {
     return access(path.c_str(), R_OK) == 0 ? path : std::string();
 }
 
-bool loadPreset(const std::string& path, LMVPARAM& param, std::string& error) {
+bool loadPreset(const std::string& path, LMVPARAM& param, std::string& error,
+                DynamicTone* dynamic) {
     const int status = LMV_ReadPresets(&param, path.c_str());
     if (status != 0) {
         error = "cannot read the preset " + path + " (status " + std::to_string(status) + ")";
         return false;
+    }
+    if (dynamic) {
+        int readError = 0;
+        tagLMVPRESET* list = ImportPresetFromFile(path.c_str(), &readError);
+        *dynamic = DynamicTone();
+        if (list) {
+            const tagCorrection& c = list->correction;
+            dynamic->on = c.bDynamic != 0 && c.iDynamic > 0;
+            dynamic->strength = c.iDynamic;
+            dynamic->whiteBalance = c.iDynamicWB;
+            ReleaseLMVPRESET(list);
+        }
     }
     return true;
 }
@@ -58,7 +121,16 @@ unsigned analysisFlags(const LMVPARAM& param) {
 }
 
 bool loadModels(LMVENGINE* engine, const LMVPARAM& param, const std::string& libraryDir,
-                std::string& error) {
+                std::string& error, const DynamicTone& dynamic) {
+    const std::string where =
+        libraryDir.empty() ? std::string("the folder ../lib beside the program") : libraryDir;
+    if (dynamic.on && !dynamicModel(libraryDir)) {
+        error =
+            "the preset's dynamic tone correction needs the dynamic-range model: no "
+            "libLMVAIEngine.so in " +
+            where + " or no dynamic.pnn beside it or in ../Resources";
+        return false;
+    }
     if (!(analysisFlags(param) & LMV_CALC_AICOLOR)) return true;
     // The AI colour model is looked for beside the library and in the Resources folder next to
     // the library's folder.
@@ -67,7 +139,7 @@ bool loadModels(LMVENGINE* engine, const LMVPARAM& param, const std::string& lib
     error =
         "the preset's AI white balance needs the AI colour model: no libLMVAIEngine.so with "
         "aicolor.pnn in " +
-        (libraryDir.empty() ? std::string("the folder ../lib beside the program") : libraryDir);
+        where;
     return false;
 }
 
@@ -82,12 +154,25 @@ std::string libraryDirBesideProgram() {
 }
 
 bool correctImage(LMVENGINE* engine, BenchImage& image, const LMVPARAM& param, CorrectionTiming& t,
-                  std::string& error) {
+                  std::string& error, const DynamicTone& dynamic) {
     LMVIMAGE view = viewOf(image);
     auto t0 = Clock::now();
     const unsigned flags = analysisFlags(param);
-    LMVPROFILE* profile = LMV_Calc(&view, nullptr, engine, flags, -1, nullptr, nullptr, nullptr, 1,
-                                   flags & LMV_CALC_AICOLOR ? engine : nullptr);
+    auto analyse = [&]() {
+        return LMV_Calc(&view, nullptr, engine, flags, -1, nullptr, nullptr, nullptr, 1,
+                        flags & LMV_CALC_AICOLOR ? engine : nullptr);
+    };
+    // As in the program: the dynamic-range model's curves first, and the library's correction
+    // then analyses the toned pixels.
+    if (dynamic.on && dynamic.strength > 0) {
+        ILMVAIEngine* model = dynamicModel();
+        if (!model) {
+            error = "the dynamic-range model is not loaded";
+            return false;
+        }
+        applyDynamicTone(model, view, image.bits == 16, dynamic);
+    }
+    LMVPROFILE* profile = analyse();
     t.analyseMs = msSince(t0);
     if (!profile) {
         error = "analysis failed";

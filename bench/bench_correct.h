@@ -14,18 +14,29 @@ constexpr const char* kDefaultPresetName = "default_correction.xml";
 // The default preset beside the running program, or empty when it is not there.
 std::string defaultPresetPath();
 
-// Reads a preset file into a parameter block; false with a message on failure.
-bool loadPreset(const std::string& path, LMVPARAM& param, std::string& error);
+// The preset's dynamic tone correction, which the parameter block does not carry: the program
+// runs it on the pixels before the library's correction, with the dynamic-range model's curves.
+struct DynamicTone {
+    bool on = false;
+    int strength = 0;        // percent
+    int whiteBalance = 100;  // percent; 100 maps each channel on its own
+};
+
+// Reads a preset file into a parameter block (and its dynamic tone correction when `dynamic`
+// is given); false with a message on failure.
+bool loadPreset(const std::string& path, LMVPARAM& param, std::string& error,
+                DynamicTone* dynamic = nullptr);
 
 // The analysis features a parameter block needs: the core analysis, plus the noise analysis
 // when noise removal is on and the AI colour detection when the AI white balance is automatic.
 unsigned analysisFlags(const LMVPARAM& param);
 
 // Loads into the engine the AI models the parameter block needs (the AI colour model for an
-// automatic AI white balance) from the AI engine library in `libraryDir`; false with a message
-// when a model is needed and cannot be loaded.
+// automatic AI white balance, the dynamic-range model for the dynamic tone correction) from the
+// AI engine library in `libraryDir`; false with a message when a model is needed and cannot be
+// loaded.
 bool loadModels(LMVENGINE* engine, const LMVPARAM& param, const std::string& libraryDir,
-                std::string& error);
+                std::string& error, const DynamicTone& dynamic = DynamicTone());
 
 // The folder of the libraries beside the running program (../lib), or empty.
 std::string libraryDirBesideProgram();
@@ -36,8 +47,10 @@ struct CorrectionTiming {
     int applyStatus = 0;
 };
 
-// Analyses and corrects one image in place; false with a message on failure.
+// Analyses and corrects one image in place (the dynamic tone correction first, then a fresh
+// analysis, when it is on); false with a message on failure.
 bool correctImage(LMVENGINE* engine, BenchImage& image, const LMVPARAM& param,
-                  CorrectionTiming& timing, std::string& error);
+                  CorrectionTiming& timing, std::string& error,
+                  const DynamicTone& dynamic = DynamicTone());
 
 #endif

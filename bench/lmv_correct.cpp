@@ -217,13 +217,14 @@ int main(int argc, char** argv) {
     }
 
     LMVPARAM param;
+    DynamicTone dynamic;
     std::string presetError;
     if (presetPath.empty()) {
         std::fprintf(stderr, "no correction: %s is not beside the program; give --preset FILE\n",
                      kDefaultPresetName);
         return 1;
     }
-    if (!loadPreset(presetPath, param, presetError)) {
+    if (!loadPreset(presetPath, param, presetError, &dynamic)) {
         std::fprintf(stderr, "%s\n", presetError.c_str());
         return 1;
     }
@@ -246,7 +247,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot create the correction engine\n");
         return 1;
     }
-    if (!loadModels(engine, param, libraryDirBesideProgram(), presetError)) {
+    if (!loadModels(engine, param, libraryDirBesideProgram(), presetError, dynamic)) {
         std::fprintf(stderr, "%s\n", presetError.c_str());
         LMV_DestroyEngine(engine);
         return 1;
@@ -303,7 +304,7 @@ int main(int argc, char** argv) {
         }
         const double readMs = file.empty() ? -1.0 : msSince(t0);
         CorrectionTiming t;
-        if (!correctImage(engine, image, param, t, error)) {
+        if (!correctImage(engine, image, param, t, error, dynamic)) {
             std::fprintf(stderr, "%s: %s\n", (file.empty() ? in.name : file).c_str(),
                          error.c_str());
             return false;

@@ -633,6 +633,7 @@ int main(int argc, char** argv) {
     }
 
     LMVPARAM param;
+    DynamicTone dynamic;
     std::string error;
     if (!cmdline) {
     } else if (builtInSet != -2) {
@@ -641,7 +642,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no preset: %s is not beside the program; give --preset FILE\n",
                      kDefaultPresetName);
         return 1;
-    } else if (!loadPreset(presetPath, param, error)) {
+    } else if (!loadPreset(presetPath, param, error, &dynamic)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
@@ -753,7 +754,7 @@ int main(int argc, char** argv) {
         const std::string dir = tempDir + "/" + std::to_string(id);
         mkdir(dir.c_str(), 0700);
         LMVENGINE* engine = cmdline ? LMV_CreateEngine() : nullptr;
-        if (engine && !loadModels(engine, param, LMV_LIB_DIR, error)) {
+        if (engine && !loadModels(engine, param, LMV_LIB_DIR, error, dynamic)) {
             std::lock_guard<std::mutex> lock(outputLock);
             std::fprintf(stderr, "%s\n", error.c_str());
             LMV_DestroyEngine(engine);
@@ -777,7 +778,7 @@ int main(int argc, char** argv) {
                 if (m == CMDLINE) {
                     if (!cmdline) continue;
                     CorrectionTiming timing;
-                    ok = engine && correctImage(engine, out, param, timing, error);
+                    ok = engine && correctImage(engine, out, param, timing, error, dynamic);
                 } else if (m == PROGRAM) {
                     if (!program) continue;
                     const std::string file = dir + "/program.png";

@@ -19,6 +19,7 @@
 #include "ParamFunctions.h"
 #include "PrecalcParams.h"
 #include "PresetManager.h"
+#include "ProgramSetup.h"
 #include "QLMVParams.h"
 #include "SFBFacesModel.h"
 #include "SidecarManager.h"
@@ -33,7 +34,7 @@ QString fileName(const SharedLmvImage& image) {
 // The layer the platform keeps as the parameters of its pre-calculation.
 LMVParams precalcLayer(bool backgroundBalancing) {
     LMVParams layer;
-    QLMVPlatform::initializeDefaultParams(&layer);
+    QLMVPlatform::initializeDefaultParams(&layer, programProductLine());
     layer.bgm_bEnable = backgroundBalancing;
     return layer;
 }
@@ -95,7 +96,8 @@ void ImageLoader::setPlatformFactory(PlatformFactory factory) {
 }
 
 QLMVPlatform* ImageLoader::makePlatform(QLMVPlatform::Modes modes, QObject* parent) {
-    return m_platformFactory ? m_platformFactory(modes, parent) : new QLMVPlatform(modes, parent);
+    return m_platformFactory ? m_platformFactory(modes, parent)
+                             : new QLMVPlatform(programPlatformSetup(), modes, parent);
 }
 
 QLMVPlatform::Modes ImageLoader::platformModes() const {

@@ -26,6 +26,7 @@
 #include "Environment.h"
 #include "LMVRawEngine.h"
 #include "ProcessingDelegate.h"
+#include "ProgramSetup.h"
 #include "QLMVParams.h"
 #include "SDEngineHolder.h"
 
@@ -346,6 +347,9 @@ void KestrumStartup::startServices() {
     m_uploader->setSourceDirectory(Environment::appTrackLocation());
     m_uploader->setConsent(Environment::analyticsUploadConsent());
     m_uploader->startPeriodicUpload(kUploadIntervalMs);
+
+    // The environment is configured: the platforms' setup record is filled now, once.
+    programPlatformSetup();
 }
 
 void KestrumStartup::startDisplayProfileMonitor() {

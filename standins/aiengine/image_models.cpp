@@ -76,12 +76,6 @@ const int kDynamicFrom[54] = {43, 17, 39, 12, 27, 41, 31, 52, 38, 44, 34, 25, 16
                               26, 13, 19, 45, 33, 10, 47, 37, 35, 24, 0,  20, 29, 8,
                               4,  21, 15, 9,  48, 49, 36, 2,  40, 18, 30, 11};
 
-// Gamma that brings a mean brightness to 0.46, limited to 0.7..1.4.
-double gammaFor(double mean) {
-    mean = std::min(std::max(mean, 0.02), 0.98);
-    return std::min(std::max(std::log(0.46) / std::log(mean), 0.7), 1.4);
-}
-
 // One record of v -> v^gamma as per-knot gains (offset 0), written in model order.
 void writeRecord(int32_t* out, double gamma) {
     int32_t rec[54];
@@ -96,38 +90,82 @@ void writeRecord(int32_t* out, double gamma) {
     for (int i = 0; i < 54; ++i) out[kDynamicFrom[i]] = rec[i];
 }
 
+// A tone curve v -> v^gamma from where the picture's mid-tones sit in the range it uses: the
+// median luma's place between the 1st and the 99th percentile is left as it is inside the usual
+// band [`low`, `high`] (per mille) and moved toward the band from outside it, by `lift` percent
+// of the distance below and `darken` percent above. A picture that is only dim or only flat
+// (its mid-tones in the usual place of a narrow range) is left to the levels stretch; the curve
+// keeps black and white. The local cells (the grid nodes' neighbourhoods) each bend that curve
+// so that the region's mean moves halfway toward the toned median, and the fusion weight
+// (`local` percent) says how much of that local toning is used.
 class Dynamic : public ImageModel {
 public:
-    using ImageModel::ImageModel;
+    Dynamic(const LMVAIInfo& info, const Descriptor& d)
+        : ImageModel(info),
+          m_low(std::min(std::max(d.intValue("low", 300), 1), 999) / 1000.0),
+          m_high(std::min(std::max(d.intValue("high", 640), 1), 999) / 1000.0),
+          m_lift(std::min(std::max(d.intValue("lift", 100), 0), 100) / 100.0),
+          m_darken(std::min(std::max(d.intValue("darken", 70), 0), 100) / 100.0),
+          m_local(std::min(std::max(d.intValue("local", 10), 0), 100) / 100.0) {}
+
     void analyse(const cv::Mat& rgb, void* const* out, LMVAIResult* result) override {
         if (!out[0] || !out[1] || !out[2]) return;
-        double total = 0;
-        double cell[16][16] = {};
-        int count[16][16] = {};
-        for (int y = 0; y < rgb.rows; ++y) {
+        // Luma percentiles of a subsample of at most about 64k pixels.
+        const int step = std::max(1, static_cast<int>(std::sqrt(rgb.total() / 65536.0)));
+        int histogram[256] = {};
+        int n = 0;
+        double cellSum[16][16] = {};
+        int cellCount[16][16] = {};
+        const double toRow = 15.0 / std::max(1, rgb.rows - 1),
+                     toColumn = 15.0 / std::max(1, rgb.cols - 1);
+        for (int y = 0; y < rgb.rows; y += step) {
             const uint8_t* p = rgb.ptr<uint8_t>(y);
-            const int r = y * 16 / rgb.rows;
-            for (int x = 0; x < rgb.cols; ++x, p += 3) {
-                const double l = luma(p);
-                total += l;
-                cell[r][x * 16 / rgb.cols] += l;
-                ++count[r][x * 16 / rgb.cols];
+            const int r = static_cast<int>(std::lround(y * toRow));
+            for (int x = 0; x < rgb.cols; x += step, ++n) {
+                const double l = luma(p + 3 * x);
+                ++histogram[std::min(255, static_cast<int>(std::lround(255.0 * l)))];
+                const int q = static_cast<int>(std::lround(x * toColumn));
+                cellSum[r][q] += l;
+                ++cellCount[r][q];
             }
         }
-        const double globalGamma = gammaFor(total / (static_cast<double>(rgb.rows) * rgb.cols));
-        writeRecord(static_cast<int32_t*>(out[0]), globalGamma);
+        auto percentile = [&](double share) {
+            int below = 0, v = 0;
+            while (v < 255 && below + histogram[v] < share * n) below += histogram[v++];
+            return (v + 0.5) / 256.0;
+        };
+        const double dark = percentile(0.01),
+                     median = std::min(std::max(percentile(0.5), 0.01), 0.99),
+                     bright = percentile(0.99);
+        double gamma = 1, target = median;
+        if (bright - dark > 0.05) {
+            const double place = (median - dark) / (bright - dark);
+            double wanted = place;
+            if (place < m_low) wanted = place + m_lift * (m_low - place);
+            if (place > m_high) wanted = place - m_darken * (place - m_high);
+            target = dark + wanted * (bright - dark);
+            gamma = std::min(std::max(std::log(target) / std::log(median), 0.45), 2.2);
+        }
+        writeRecord(static_cast<int32_t*>(out[0]), gamma);
         auto* local = static_cast<int32_t*>(out[1]);
         auto* fusion = static_cast<int32_t*>(out[2]);
         for (int r = 0; r < 16; ++r)
             for (int q = 0; q < 16; ++q) {
-                const double mean = count[r][q] ? cell[r][q] / count[r][q] : 0.46;
-                // Local gamma halfway between the global one and the cell's own.
-                const double g = 0.5 * (globalGamma + gammaFor(mean));
-                writeRecord(local + 864 * r + 54 * q, g);
-                fusion[16 * r + q] = static_cast<int32_t>(kOne / 2);
+                double cellGamma = gamma;
+                if (cellCount[r][q] > 0) {
+                    const double toned = std::min(
+                        std::max(std::pow(cellSum[r][q] / cellCount[r][q], gamma), 0.02), 0.98);
+                    const double halfway = 0.5 * (toned + target);
+                    cellGamma *= std::min(std::max(std::log(halfway) / std::log(toned), 0.6), 1.6);
+                }
+                writeRecord(local + 864 * r + 54 * q, cellGamma);
+                fusion[16 * r + q] = static_cast<int32_t>(std::lround(m_local * kOne));
             }
         result->valid = 1;
     }
+
+private:
+    double m_low, m_high, m_lift, m_darken, m_local;
 };
 
 // ---------------------------------------------------------------- colour
@@ -389,7 +427,7 @@ private:
 }  // namespace
 
 ILMVAIEngine* makeDynamic(const Descriptor& d) {
-    return new Dynamic(infoFrom(d, {1, 256, 1, 1, 1, 0}));
+    return new Dynamic(infoFrom(d, {1, 256, 1, 1, 1, 0}), d);
 }
 
 ILMVAIEngine* makeAIColor(const Descriptor& d) {

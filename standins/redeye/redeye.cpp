@@ -3,6 +3,7 @@
 #include "RedEye.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -94,6 +95,41 @@ void listAppend(RE_LIST* list, RE_ENTRY* e) {
     list->prev = &e->link;
 }
 
+// Red relative to the larger of green and blue, of a pixel in 8-bit samples.
+inline float redRatio(const uint8_t* p, const Layout& l) {
+    return float(sample8(p, l, l.red)) /
+           float(std::max({sample8(p, l, 1), sample8(p, l, l.blue), 1}));
+}
+
+// Whether the red blob in the box stands out from what surrounds it as a red pupil does from
+// its iris and the white of the eye: its mean red ratio at least 1.8 times that of the ring
+// round it (the box grown by its size, less a pixel of rim). A dark red spot in reddish skin
+// (an ear's shadow, a nostril) does not.
+bool standsOut(const RE_IMAGE* image, const Layout& l, int x, int y, int w, int h) {
+    double blob = 0, ring = 0;
+    long blobCount = 0, ringCount = 0;
+    const int grow = std::max(w, h);
+    const int x0 = std::max(0, x - grow), y0 = std::max(0, y - grow);
+    const int x1 = std::min(image->width, x + w + grow), y1 = std::min(image->height, y + h + grow);
+    for (int py = y0; py < y1; ++py)
+        for (int px = x0; px < x1; ++px) {
+            const uint8_t* p = pixelAt(image, l, px, py);
+            const bool inside = px >= x && px < x + w && py >= y && py < y + h;
+            if (inside) {
+                if (!isRed(sample8(p, l, l.red), sample8(p, l, 1), sample8(p, l, l.blue), 50))
+                    continue;
+                blob += redRatio(p, l);
+                ++blobCount;
+            } else if (px < x - 1 || px > x + w || py < y - 1 || py > y + h) {
+                ring += redRatio(p, l);
+                ++ringCount;
+            }
+        }
+    if (!blobCount) return false;
+    if (!ringCount) return true;
+    return blob / blobCount >= 1.8 * (ring / ringCount);
+}
+
 // Blobs found inside one search rectangle, in pixels of the image.
 void findBlobs(const RE_IMAGE* image, const Layout& l, RE_RECT area, std::vector<uint8_t>& mask,
                std::vector<RE_RECT>* out) {
@@ -144,9 +180,110 @@ void findBlobs(const RE_IMAGE* image, const Layout& l, RE_RECT area, std::vector
             const int bw = maxX - minX + 1, bh = maxY - minY + 1;
             const bool sized = bw >= 2 && bh >= 2 && bw <= maxSide && bh <= maxSide;
             const bool round = bw <= 2 * bh && bh <= 2 * bw && count * 100 >= 45L * bw * bh;
-            if (sized && round && out->size() < kMaxRegions)
+            if (sized && round && standsOut(image, l, minX, minY, bw, bh) &&
+                out->size() < kMaxRegions)
                 out->push_back(RE_RECT{minX, minY, bw, bh});
         }
+}
+
+// Turns the red pupil inside [x0, x1) x [y0, y1) dark: the clearly red pixels (margin 30) of
+// the box grown by half its size lose their red to the mean of green and blue, and so, in
+// part, do the reddish pixels of the rim round them, the pupil's soft edge that would
+// otherwise stay a red ring. The rim's share grows with its redness and shrinks where green
+// leads blue (eyelid skin, not the blend of a red pupil with the iris).
+void correctPupil(RE_IMAGE* image, const Layout& l, int x0, int y0, int x1, int y1) {
+    const int gx = std::max(2, (x1 - x0) / 2), gy = std::max(2, (y1 - y0) / 2);
+    const int ax = std::max(0, x0 - gx), ay = std::max(0, y0 - gy);
+    const int aw = std::min(image->width, x1 + gx) - ax, ah = std::min(image->height, y1 + gy) - ay;
+    if (aw <= 0 || ah <= 0) return;
+    const size_t cells = static_cast<size_t>(aw) * ah;
+    std::vector<float> weight(cells, 0.0f);
+    std::vector<uint8_t> core(cells, 0), near(cells, 0);
+    for (int y = 0; y < ah; ++y)
+        for (int x = 0; x < aw; ++x) {
+            const uint8_t* p = pixelAt(image, l, ax + x, ay + y);
+            core[static_cast<size_t>(y) * aw + x] =
+                isRed(sample8(p, l, l.red), sample8(p, l, 1), sample8(p, l, l.blue), 30);
+        }
+    // The rim: within a quarter of the pupil's size (at least two pixels) of its red core.
+    const int reach = std::max(2, std::min(x1 - x0, y1 - y0) / 4);
+    near = core;
+    for (int step = 0; step < reach; ++step) {
+        std::vector<uint8_t> grown = near;
+        for (int y = 0; y < ah; ++y)
+            for (int x = 0; x < aw; ++x) {
+                if (near[static_cast<size_t>(y) * aw + x]) continue;
+                bool touches = false;
+                for (int dy = -1; dy <= 1 && !touches; ++dy)
+                    for (int dx = -1; dx <= 1 && !touches; ++dx) {
+                        const int nx = x + dx, ny = y + dy;
+                        touches = nx >= 0 && ny >= 0 && nx < aw && ny < ah &&
+                                  near[static_cast<size_t>(ny) * aw + nx];
+                    }
+                if (touches) grown[static_cast<size_t>(y) * aw + x] = 1;
+            }
+        near.swap(grown);
+    }
+    for (int y = 0; y < ah; ++y)
+        for (int x = 0; x < aw; ++x) {
+            const size_t i = static_cast<size_t>(y) * aw + x;
+            if (core[i]) {
+                weight[i] = 1.0f;
+                continue;
+            }
+            if (!near[i]) continue;
+            const uint8_t* p = pixelAt(image, l, ax + x, ay + y);
+            const int red = sample8(p, l, l.red), green = sample8(p, l, 1),
+                      blue = sample8(p, l, l.blue);
+            const float excess = float(red - std::max(green, blue));
+            const float redness = std::min(1.0f, std::max(0.0f, (excess - 5.0f) / 30.0f));
+            const float notSkin =
+                std::min(1.0f, std::max(0.0f, 1.0f - float(green - blue - 5) / 20.0f));
+            weight[i] = redness * notSkin;
+        }
+    for (int y = 0; y < ah; ++y)
+        for (int x = 0; x < aw; ++x) {
+            const float wgt = weight[static_cast<size_t>(y) * aw + x];
+            if (wgt <= 0.0f) continue;
+            auto* p = const_cast<uint8_t*>(pixelAt(image, l, ax + x, ay + y));
+            if (l.bytesPerSample == 1) {
+                const int grey = (p[1] + p[l.blue]) / 2;
+                p[l.red] = static_cast<uint8_t>(
+                    wgt >= 1.0f ? grey : std::lround(p[l.red] - wgt * (p[l.red] - grey)));
+            } else {
+                uint16_t red, g, b;
+                std::memcpy(&red, p + 2 * l.red, 2);
+                std::memcpy(&g, p + 2, 2);
+                std::memcpy(&b, p + 2 * l.blue, 2);
+                const int grey = (g + b) / 2;
+                const uint16_t v = static_cast<uint16_t>(
+                    wgt >= 1.0f ? grey : std::lround(red - wgt * (red - grey)));
+                std::memcpy(p + 2 * l.red, &v, 2);
+            }
+        }
+}
+
+// Without search areas, red pupils come in pairs: a blob stays when another of about its size
+// (sides within a factor of two) lies 3 to 20 times its larger side away, no steeper than 45
+// degrees; a lone red spot (a lip corner, a badge on a shirt) goes.
+void keepPairs(std::vector<RE_RECT>* blobs) {
+    std::vector<bool> paired(blobs->size(), false);
+    for (size_t i = 0; i < blobs->size(); ++i)
+        for (size_t j = i + 1; j < blobs->size(); ++j) {
+            const RE_RECT& a = (*blobs)[i];
+            const RE_RECT& b = (*blobs)[j];
+            const int sideA = std::max(a.width, a.height), sideB = std::max(b.width, b.height);
+            if (sideA > 2 * sideB || sideB > 2 * sideA) continue;
+            const double dx = (a.x + a.width / 2.0) - (b.x + b.width / 2.0);
+            const double dy = (a.y + a.height / 2.0) - (b.y + b.height / 2.0);
+            const double apart = std::hypot(dx, dy), side = std::max(sideA, sideB);
+            if (apart < 3 * side || apart > 20 * side || std::fabs(dy) > std::fabs(dx)) continue;
+            paired[i] = paired[j] = true;
+        }
+    std::vector<RE_RECT> kept;
+    for (size_t i = 0; i < blobs->size(); ++i)
+        if (paired[i]) kept.push_back((*blobs)[i]);
+    blobs->swap(kept);
 }
 
 }  // namespace
@@ -170,6 +307,7 @@ RE_EXPORT unsigned ReDetectAutoEx(const RE_IMAGE* image, RE_EXTRA_INFO* extra, c
                 findBlobs(image, l, roi->rects[i], mask, &found);
         } else {
             findBlobs(image, l, RE_RECT{0, 0, image->width, image->height}, mask, &found);
+            keepPairs(&found);
         }
     } catch (const std::bad_alloc&) {
         return RE_E_MEMORY;
@@ -203,31 +341,23 @@ RE_EXPORT unsigned ReCorrectRegions(RE_IMAGE* image, RE_LIST* list, RE_PROGRESS 
     if (const unsigned s = checkImage(image, &l)) return s;
     if (!listValid(list)) return RE_E_ARGUMENT;
     if (ask(progress, user, 0)) return RE_E_CANCELLED;
-    for (RE_LIST* n = list->next; n != list; n = n->next) {
-        const RE_REGION& r = reinterpret_cast<RE_ENTRY*>(n)->region;
-        if (r.refWidth <= 0 || r.refHeight <= 0) continue;
-        const long long w = image->width, h = image->height;
-        const int x0 = static_cast<int>(std::max(0LL, r.x * w / r.refWidth));
-        const int y0 = static_cast<int>(std::max(0LL, r.y * h / r.refHeight));
-        const int x1 = static_cast<int>(
-            std::min(w, ((r.x + 0LL + r.width) * w + r.refWidth - 1) / r.refWidth));
-        const int y1 = static_cast<int>(
-            std::min(h, ((r.y + 0LL + r.height) * h + r.refHeight - 1) / r.refHeight));
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) {
-                auto* p = const_cast<uint8_t*>(pixelAt(image, l, x, y));
-                if (!isRed(sample8(p, l, l.red), sample8(p, l, 1), sample8(p, l, l.blue), 30))
-                    continue;
-                if (l.bytesPerSample == 1) {
-                    p[l.red] = static_cast<uint8_t>((p[1] + p[l.blue]) / 2);
-                } else {
-                    uint16_t g, b;
-                    std::memcpy(&g, p + 2, 2);
-                    std::memcpy(&b, p + 2 * l.blue, 2);
-                    const uint16_t v = static_cast<uint16_t>((g + b) / 2);
-                    std::memcpy(p + 2 * l.red, &v, 2);
-                }
-            }
+    try {
+        for (RE_LIST* n = list->next; n != list; n = n->next) {
+            const RE_REGION& r = reinterpret_cast<RE_ENTRY*>(n)->region;
+            if (r.refWidth <= 0 || r.refHeight <= 0) continue;
+            const long long w = image->width, h = image->height;
+            const long long x0 = std::max(0LL, r.x * w / r.refWidth);
+            const long long y0 = std::max(0LL, r.y * h / r.refHeight);
+            const long long x1 =
+                std::min(w, ((r.x + 0LL + r.width) * w + r.refWidth - 1) / r.refWidth);
+            const long long y1 =
+                std::min(h, ((r.y + 0LL + r.height) * h + r.refHeight - 1) / r.refHeight);
+            if (x1 <= x0 || y1 <= y0) continue;
+            correctPupil(image, l, static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1),
+                         static_cast<int>(y1));
+        }
+    } catch (const std::bad_alloc&) {
+        return RE_E_MEMORY;
     }
     if (ask(progress, user, 100)) return RE_E_CANCELLED;
     return RE_OK;

@@ -466,22 +466,32 @@ TEST_F(Engine, SceneAndSkintoneRules) {
     EXPECT_FALSE(none.valid);
 }
 
-TEST_F(Engine, DynamicTablesBrightenDarkAndDarkenBrightImages) {
+TEST_F(Engine, DynamicTablesLiftDarkAndDarkenBrightImagesAndLeaveMidTonesAlone) {
     ModelPtr m = shipped("dynamic.pnn");
-    auto slopeAtMiddle = [&](int mean) {
+    // Black to white along the rows, the mid-tones where the power puts them (0.5^power).
+    auto ramp = [](double power) {
+        cv::Mat m(64, 256, CV_8UC3);
+        for (int x = 0; x < 256; ++x)
+            m.col(x).setTo(cv::Scalar::all(std::lround(255 * std::pow(x / 255.0, power))));
+        return m;
+    };
+    auto slopeAtMiddle = [&](const cv::Mat& picture) {
         std::vector<int32_t> global(54), local(16 * 16 * 54), fusion(256, -1);
-        const LMVAIResult r = run(m.get(), textured(256, 256, mean, mean), local.data(),
-                                  global.data(), fusion.data());
+        const LMVAIResult r = run(m.get(), picture, local.data(), global.data(), fusion.data());
         EXPECT_TRUE(r.valid);
         int32_t rec[54];
         for (int i = 0; i < 54; ++i) rec[i] = global[kDynamicFrom[i]];
         for (int c = 0; c < 3; ++c) EXPECT_EQ(rec[6 * 4 + 2 * c + 1], 0);  // offsets
-        EXPECT_EQ(fusion[17], 32512);
-        return rec[6 * 4];  // slope of red at the middle knot
+        EXPECT_EQ(fusion[17], 6503);  // a tenth of the local toning
+        return rec[6 * 4];            // slope of red at the middle knot
     };
-    EXPECT_GT(slopeAtMiddle(40), 65025);
-    EXPECT_LT(slopeAtMiddle(210), 65025);
-    EXPECT_NEAR(slopeAtMiddle(118), 65025, 4000);
+    EXPECT_GT(slopeAtMiddle(ramp(2.5)), 65025 * 11 / 10);  // mid-tones at 0.18 of the range
+    EXPECT_LT(slopeAtMiddle(ramp(0.3)), 65025);            // at 0.81
+    // Mid-tones in the usual place keep an identity curve, and so does a picture that is only
+    // dim or only flat: the levels stretch is left to bring it out.
+    EXPECT_EQ(slopeAtMiddle(ramp(1)), 65025);
+    EXPECT_EQ(slopeAtMiddle(textured(256, 256, 40, 40)), 65025);
+    EXPECT_EQ(slopeAtMiddle(textured(256, 256, 210, 210)), 65025);
     LMVAIResult r{};
     m->run(&r, nullptr, 10, 10, 30, 0, 0, 0, nullptr, nullptr, nullptr);
     EXPECT_FALSE(r.valid);

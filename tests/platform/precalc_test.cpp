@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <opencv2/imgcodecs.hpp>
@@ -239,7 +240,7 @@ TEST_F(PrecalcTest, Outcomes) {
         g.noise0 = true;
         PrecalcParams p(&platform);
         Image img(c.w, c.h, 3);
-        img.redEye(c.w / 2, c.h / 2);
+        if (c.w >= 64) img.redEye(c.w / 2 - 20, c.h / 2), img.redEye(c.w / 2 + 20, c.h / 2);
         const int result =
             p.precalculateParams(&img.t, &img.t, nullptr, 100, "", false, nullptr, true, true, true,
                                  true, false, false, false, 0, nullptr, 0, "", nullptr);
@@ -309,11 +310,12 @@ TEST_F(PrecalcTest, RedEyeSkippedWithoutFlashOrLibrary) {
 }
 
 TEST_F(PrecalcTest, SixteenBitBGRAIsSwappedAroundDetectionOnly) {
-    // 16-bit BGRA: the red pupil is in the third sample; the library sees RGBA.
+    // 16-bit BGRA: the red pupils are in the third sample; the library sees RGBA.
     Image img(200, 100, 4, true, 0);
     for (int y = 0; y < 100; ++y)
         for (int x = 0; x < 200; ++x) {
-            const bool eye = (x - 60) * (x - 60) + (y - 50) * (y - 50) <= 16;
+            const bool eye = (x - 60) * (x - 60) + (y - 50) * (y - 50) <= 16 ||
+                             (x - 140) * (x - 140) + (y - 50) * (y - 50) <= 16;
             const uint16_t s[4] = {static_cast<uint16_t>(eye ? 40 << 8 : 100 << 8),
                                    static_cast<uint16_t>(eye ? 30 << 8 : 110 << 8),
                                    static_cast<uint16_t>(eye ? 220 << 8 : 120 << 8), 0xffff};
@@ -519,12 +521,16 @@ TEST(PrecalcDynamic, WithTheEngineLibrary) {
     ASSERT_NE(lumora, nullptr);
     LMVPlatformLibraries platform;
     platform.lmv = bindLibraryFunctions(lumora);
-    Image img(300, 200, 4, false, 40);  // dark: the curves lift
+    // Black to white with the mid-tones low (a ramp squared twice): the curves lift.
+    Image img(300, 200, 4, false, 0);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x)
+            img.grey(x, y, static_cast<int>(255 * std::pow(x / 299.0, 2.5)));
     PrecalcParams p(&platform);
     p.m_aiEngineDynamic = model;
     p.precalcDynamic(img.t, false);
     ASSERT_NE(p.m_dynamicCurves, nullptr);
-    // Gains of the first record for a dark picture are above 1 (65025).
+    // Gains of the first record for such a picture are above 1 (65025).
     EXPECT_GT(p.m_dynamicCurves[6], 65025);
     model->release();
     dlclose(lumora);
