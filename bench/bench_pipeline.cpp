@@ -71,7 +71,7 @@ void installSeams() {
 
 ParametersLMStack defaultStack() {
     LMVParams params;
-    QLMVPlatform::initializeDefaultParams(&params);
+    QLMVPlatform::initializeDefaultParams(&params, ProductLine::Kestrum);
     // The tool groups are open, as the panels show a new photograph.
     params.bGroupTone = params.bGroupColor = params.bGroupDetails = params.bGroupFace = true;
     params.bGroupEyes = params.bGroupSkin = params.bGroupMakeup = params.bGroupLooks = true;

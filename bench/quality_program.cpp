@@ -14,6 +14,7 @@
 #include "PresetFile.h"
 #include "PresetGroup.h"
 #include "PresetManager.h"
+#include "ProgramSetup.h"
 #include "QLMVParams.h"
 #include "QLMVPlatform.h"
 #include "SDEngineHolder.h"
@@ -125,9 +126,9 @@ bool ProgramRoad::open(const std::string& libDir, const std::string& resourcesDi
 
 bool ProgramRoad::correct(const std::string& path, BenchImage& out, Outcome& outcome,
                           std::string& error) {
-    QLMVPlatform platform(QLMVPlatform::LOWRES_ONLY);
+    QLMVPlatform platform(platformSetupFromEnvironment(), QLMVPlatform::LOWRES_ONLY);
     LMVParams layer;
-    QLMVPlatform::initializeDefaultParams(&layer);
+    QLMVPlatform::initializeDefaultParams(&layer, ProductLine::Kestrum);
     if (platform.loadImageFromFile(QString::fromStdString(path), &layer, kPreviewSize, nullptr,
                                    Environment::rawLibHandle(), nullptr) != 0) {
         error = "the platform cannot load " + path;

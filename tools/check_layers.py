@@ -5,7 +5,8 @@ Reads the includes of every tracked source under app/, library/ and standins/ (C
 and the custom-widget headers of Qt forms), resolves each bare name to a file as the build does
 (the including file's folder first, then the one header of that name; ui_NAME.h is the form
 NAME.ui) and names each include that climbs to a higher rank or crosses sideways to a peer of the
-same rank. Headers that are not ours (Qt, the system) are not looked at.
+same rank, and each include of a file that a "refuse" line keeps out of a folder. Headers that
+are not ours (Qt, the system) are not looked at.
 
   tools/check_layers.py            check; exit 1 naming each include against the order
   tools/check_layers.py --stats    figures: folders in include cycles, pairs of folders that
@@ -26,18 +27,25 @@ FORM_HEADER = re.compile(r"<header[^>]*>([^<]+)</header>")
 
 
 def read_order(path):
-    """[(rank, folder, description)] from the layers file, lowest first."""
-    order = []
+    """([(rank, folder, description)] lowest first, [(folder, file, reason)]) from the layers
+    file."""
+    order, refused = [], []
     with open(path, encoding="utf-8") as f:
         for number, line in enumerate(f, 1):
             line = line.strip()
             if not line or line.startswith("#"):
                 continue
+            if line.startswith("refuse "):
+                parts = line.split(None, 3)
+                if len(parts) < 3 or not parts[1].endswith("/"):
+                    sys.exit(f"{path}:{number}: expected refuse FOLDER/ FILE REASON")
+                refused.append((parts[1], parts[2], parts[3] if len(parts) > 3 else ""))
+                continue
             parts = line.split(None, 2)
             if len(parts) < 2 or not parts[0].isdigit() or not parts[1].endswith("/"):
                 sys.exit(f"{path}:{number}: expected RANK FOLDER/ DESCRIPTION")
             order.append((int(parts[0]), parts[1], parts[2] if len(parts) > 2 else ""))
-    return order
+    return order, refused
 
 
 def folder_of(path, folders):
@@ -115,6 +123,14 @@ class Graph:
                 self.edges.append((source, dest, path, line, target))
         return self
 
+    def refused(self, refusals):
+        bad = []
+        for folder, file, reason in refusals:
+            for _, _, path, line, target in self.edges:
+                if path.startswith(folder) and target == file:
+                    bad.append((path, line, f"includes {target}, which {folder} refuses: {reason}"))
+        return bad
+
     def against_order(self):
         bad = []
         for source, dest, path, line, target in self.edges:
@@ -163,13 +179,13 @@ def cycles(edges):
 
 
 def main(argv):
-    order = read_order(os.path.join(ROOT, "tools", "layers.txt"))
+    order, refusals = read_order(os.path.join(ROOT, "tools", "layers.txt"))
     if "--markdown" in argv:
         for rank, folder, description in order:
             print(f"- {rank} `{folder}` {description}")
         return 0
     graph = Graph(ROOT, order).build()
-    bad = graph.against_order()
+    bad = graph.against_order() + graph.refused(refusals)
     if "--stats" in argv:
         pairs = {(a, b) for a, b, *_ in graph.edges}
         groups = cycles(pairs)

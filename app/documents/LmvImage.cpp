@@ -17,6 +17,7 @@
 #include "LMVAutoCrop.h"
 #include "ParamFunctions.h"
 #include "PresetManager.h"
+#include "ProgramSetup.h"
 #include "QLMVParams.h"
 #include "QLMVPlatform.h"
 #include "SFBFacesModel.h"
@@ -288,7 +289,7 @@ void LmvImage::setUberValue(int value, PushOption opt, bool reset) {
     uber->strength = value;
     if (reset) uber->offset = 0;
     LMVParams layer;
-    uberParams(&layer, *uber);
+    uberParams(&layer, *uber, programProductLine());
     if (layer == *m_state->preset->params(0)) return;
     applyCorrectionChange([layer](SharedPreset p) { *p->params(0) = layer; },
                           QStringLiteral("uber"), opt, uber);

@@ -8,6 +8,7 @@
 
 #include "Environment.h"
 #include "ExecutorTask.h"
+#include "ProgramSetup.h"
 #include "QLMVParams.h"
 #include "QLMVPlatform.h"
 
@@ -47,8 +48,8 @@ void ThumbnailProcessor::start(const QString& path) {
         else
             m_copy = QSharedPointer<QLMVPlatform>(copy, &QObject::deleteLater);
     } else {
-        m_copy =
-            QSharedPointer<QLMVPlatform>(new QLMVPlatform(kModes, nullptr), &QObject::deleteLater);
+        m_copy = QSharedPointer<QLMVPlatform>(
+            new QLMVPlatform(programPlatformSetup(), kModes, nullptr), &QObject::deleteLater);
     }
     const QWeakPointer<ThumbnailProcessor> weak = sharedFromThis().toWeakRef();
     const QSharedPointer<QLMVPlatform> platform = m_copy;

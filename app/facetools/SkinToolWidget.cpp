@@ -10,6 +10,7 @@
 #include "FaceToolRows.h"
 #include "LmvImage.h"
 #include "Preset.h"
+#include "ProgramSetup.h"
 #include "QLMVParams.h"
 #include "QLMVPlatform.h"
 #include "ui_SkinToolWidget.h"
@@ -178,7 +179,7 @@ void SkinToolWidget::presetsAnnounced(QSharedPointer<Preset> current) {
 void SkinToolWidget::autoStrengths(int type, int* lut, int* exposure) {
     *lut = 0;
     *exposure = 0;
-    QLMVPlatform platform(QLMVPlatform::NO_PRECALC);
+    QLMVPlatform platform(programPlatformSetup(), QLMVPlatform::NO_PRECALC);
     platform.GetAutoSkintoneParameters(type, lut, exposure);
 }
 

@@ -17,6 +17,7 @@
 #include "PresetManager.h"
 #include "PresetWidget.h"
 #include "PrintHelpActions.h"
+#include "ProgramSetup.h"
 #include "QLMVPlatform.h"
 #include "RAWAdjustmentsWidget.h"
 #include "RawEditorWindow.h"
@@ -64,7 +65,8 @@ void MainWindow::setupPeriphery() {
     raw.currentImage = [this] { return d->editing->image(); };
     raw.rawImages = [this] { return d->openFileManager->rawImages(); };
     raw.isRaw = [this](const QString& path) {
-        if (!d->rawProbe) d->rawProbe = new QLMVPlatform(QLMVPlatform::Modes(), this);
+        if (!d->rawProbe)
+            d->rawProbe = new QLMVPlatform(programPlatformSetup(), QLMVPlatform::Modes(), this);
         std::string camera, lens;
         return d->rawProbe->isRaw(path, &camera, &lens);
     };

@@ -21,6 +21,7 @@
 #include "Futures.h"
 #include "Preset.h"
 #include "PresetManager.h"
+#include "ProgramSetup.h"
 #include "QLMVParams.h"
 #include "QLMVPlatform.h"
 
@@ -317,7 +318,7 @@ QString SaveFilesTask::failureMessage(int status, const QString& fromPath, const
 }
 
 int SaveFilesTask::writeOutput(const WriteRequest& request) {
-    QLMVPlatform platform;
+    QLMVPlatform platform(programPlatformSetup());
     platform.setDetectionFacemesh(request.faceCount, request.landmarks, request.blendShapes,
                                   request.landmarkCount, request.skinType);
     return platform.processImageFromPath(
@@ -328,7 +329,7 @@ int SaveFilesTask::writeOutput(const WriteRequest& request) {
 }
 
 void SaveFilesTask::detectScene(SaveFilesTask* task, ImageJob& job) {
-    QLMVPlatform platform(QLMVPlatform::NO_PRECALC);
+    QLMVPlatform platform(programPlatformSetup(), QLMVPlatform::NO_PRECALC);
     if (platform.loadImageFromFile(QDir::toNativeSeparators(job.filePath), nullptr, kPreviewSize,
                                    nullptr, Environment::rawLibHandle(), job.rawParams.data(),
                                    job.faces) != 0)
@@ -492,7 +493,8 @@ CropSettings getHeadCropSettingsAllocFacemesh(QString path, QHeadCropProperties 
     CropSettings result;
     {
         LmvImage image(path);
-        auto* platform = new QLMVPlatform(QLMVPlatform::LOWRES_ONLY, &image);
+        auto* platform =
+            new QLMVPlatform(programPlatformSetup(), QLMVPlatform::LOWRES_ONLY, &image);
         image.setPlatform(platform);
         if (!image.detector()) image.setDetector(new LMVDetector(QLMVPlatform::defaultDetector()));
         const int status = platform->loadImageFromFile(

@@ -14,6 +14,7 @@
 #include "ILMVAIEngine.h"
 #include "LMVAutoCrop.h"
 #include "LmvImage.h"
+#include "ProgramSetup.h"
 #include "QLMVPlatform.h"
 
 namespace {
@@ -248,7 +249,7 @@ TEST(HeadCropEngine, TheImageDocumentKeepsFaceMspAndTopOfHead) {
     FaceModels models;
     ASSERT_TRUE(models.ready()) << "the AI engine library or its face models did not load";
     const QString path = QStringLiteral("/usr/share/doc/opencv-doc/examples/data/messi5.jpg");
-    QLMVPlatform platform;
+    QLMVPlatform platform(platformSetupFromEnvironment());
     // Decoded on a thread of its own, as the program does: the sanitizer build's leak check
     // crashes at exit on the JPEG library's thread-local state of a thread that is still alive.
     int loaded = -1;

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <cstring>
 
+#include "ProgramSetup.h"
 #include "QLMVPlatform.h"
 
 namespace {
@@ -60,7 +61,7 @@ TEST(Histogram, TooNarrowForOnePointPerBin) {
 TEST(Histogram, CurvesFromThePlatform) {
     Histogram h;
     h.clear();
-    QLMVPlatform platform(QLMVPlatform::LOWRES_ONLY);
+    QLMVPlatform platform(platformSetupFromEnvironment(), QLMVPlatform::LOWRES_ONLY);
     // No image loaded: the previous picture stays.
     h.fill(&platform, true, nullptr);
     h.fill(nullptr, true, nullptr);

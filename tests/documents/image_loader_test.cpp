@@ -22,6 +22,7 @@
 #include "PrecalcParams.h"
 #include "PresetGroup.h"
 #include "PresetManager.h"
+#include "ProgramSetup.h"
 #include "QLMVParams.h"
 #include "SidecarManager.h"
 #include "documents_support.h"
@@ -193,7 +194,7 @@ TEST_F(Loader, TheFirstCorrectedPreviewIsTheSameWhateverRunsSideBySide) {
         SharedLmvImage image = open(photo);
         SharedPreset preset(new Preset, &QObject::deleteLater);
         LMVParams* layer = preset->params(0);
-        QLMVPlatform::initializeDefaultParams(layer);
+        QLMVPlatform::initializeDefaultParams(layer, ProductLine::Kestrum);
         layer->TCCOn = true;
         layer->TCC = 40;
         layer->contrastOn = true;
@@ -344,7 +345,7 @@ TEST_F(Loader, AnEditDuringTheUpgradeIsCorrectedOnTheNewPlatform) {
     std::atomic<int> fullResPlatforms{0};
     loader.setPlatformFactory([&](QLMVPlatform::Modes modes, QObject* parent) {
         if (modes == QLMVPlatform::Modes()) ++fullResPlatforms;
-        return new QLMVPlatform(modes, parent);
+        return new QLMVPlatform(platformSetupFromEnvironment(), modes, parent);
     });
     SharedLmvImage image = open(picture("edit-upgrade.jpg", 900, 600));
     ASSERT_TRUE(showed(loader, image));

@@ -13,6 +13,7 @@
 #include "../view/view_support.h"
 #include "CategoryBroadcaster.h"
 #include "Preset.h"
+#include "ProgramSetup.h"
 #include "QLMVParams.h"
 #include "QLMVPlatform.h"
 #include "SkinToolWidget.h"
@@ -30,7 +31,7 @@ struct Strengths {
 
 Strengths libraryStrengths(int type) {
     Strengths s;
-    QLMVPlatform platform(QLMVPlatform::NO_PRECALC);
+    QLMVPlatform platform(platformSetupFromEnvironment(), QLMVPlatform::NO_PRECALC);
     platform.GetAutoSkintoneParameters(type, &s.lut, &s.exposure);
     return s;
 }

@@ -12,6 +12,7 @@
 #include "Environment.h"
 #include "LutCatalogue.h"
 #include "ParamFunctions.h"
+#include "ProgramSetup.h"
 #include "QLMVParams.h"
 #include "QLMVPlatform.h"
 #include "ThumbnailProcessor.h"
@@ -150,7 +151,8 @@ TEST_F(Processor, WithoutAPhotographNothingIsAskedAndJobsComeBackNull) {
 }
 
 TEST_F(Processor, ASourcePlatformWithAnEmptyPathRendersItsLoadedPicture) {
-    QLMVPlatform source(QLMVPlatform::LOWRES_ONLY | QLMVPlatform::LOWRES_PRECALC);
+    QLMVPlatform source(platformSetupFromEnvironment(),
+                        QLMVPlatform::LOWRES_ONLY | QLMVPlatform::LOWRES_PRECALC);
     ASSERT_EQ(source.loadImageFromFile(photo, nullptr, 1200, nullptr, nullptr, nullptr), 0);
     SharedThumbnailProcessor processor = createSharedThumbnailProcessor(&source);
     Results r;

@@ -270,7 +270,7 @@ TEST(PageGridView, ReadsAndFillsTheColourBalanceOfTheActiveCell) {
     Recorder recorder(&page);
 
     QLMVParams stack(4);
-    QLMVPlatform::initializeDefaultParams(&stack.params[0]);
+    QLMVPlatform::initializeDefaultParams(&stack.params[0], ProductLine::Kestrum);
     LMVParams& layer = stack.params[0];
     layer.ASSOn = true;
     layer.strength = 60;

@@ -28,7 +28,7 @@ inline SharedLmvImage document(const std::function<void(LMVParams&)>& change = {
     SharedLmvImage image(new LmvImage(path));
     SharedPreset preset(new Preset());
     LMVParams* layer = preset->params(0);
-    QLMVPlatform::initializeDefaultParams(layer);
+    QLMVPlatform::initializeDefaultParams(layer, ProductLine::Kestrum);
     if (change) change(*layer);
     image->setPreset(preset, QStringLiteral("test"));
     return image;

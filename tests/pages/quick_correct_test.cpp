@@ -24,7 +24,7 @@ T* child(QWidget* panel, const char* name) {
 }
 
 void setDefaults(QLMVParams& stack) {
-    QLMVPlatform::initializeDefaultParams(&stack.params[0]);
+    QLMVPlatform::initializeDefaultParams(&stack.params[0], ProductLine::Kestrum);
 }
 
 }  // namespace

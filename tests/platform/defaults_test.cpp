@@ -5,22 +5,16 @@
 #include <cstring>
 #include <memory>
 
-#include "Environment.h"
 #include "HueRamp.h"
 #include "ParamFunctions.h"
 #include "QLMVPlatform.h"
 
 namespace {
 
-struct ProductIdGuard {
-    explicit ProductIdGuard(const char* id) { Environment::setProductId(id); }
-    ~ProductIdGuard() { Environment::setProductId(nullptr); }
-};
-
-LMVParams defaults() {
+LMVParams defaults(ProductLine line = ProductLine::Kestrum) {
     LMVParams p;
     std::memset(&p, 0x5A, sizeof p);  // every byte must be written
-    QLMVPlatform::initializeDefaultParams(&p);
+    QLMVPlatform::initializeDefaultParams(&p, line);
     return p;
 }
 
@@ -83,8 +77,7 @@ TEST(DefaultParams, SelectiveColorRangesFromIntegerRamps) {
 }
 
 TEST(DefaultParams, OtherProductLineHasItsOwnValuesAndSixRanges) {
-    ProductIdGuard guard("Sorvel Photo 2");
-    const LMVParams p = defaults();
+    const LMVParams p = defaults(ProductLine::Sorvel);
     EXPECT_EQ(p.tintScale, 0.375f);
     EXPECT_EQ(p.contrast, 0.2f);
     EXPECT_EQ(p.contrastMode, 1);
@@ -124,7 +117,7 @@ TEST(DefaultParams, ReferenceDefaultsAreTheDefaultLayer) {
     EXPECT_EQ(std::memcmp(&LMV::DEFAULT_PARAMS, &p, sizeof p), 0);
     ASSERT_TRUE(LMV::DEFAULT_RAW_PARAMS);
     EXPECT_EQ(LMV::DEFAULT_RAW_PARAMS->iTemperature, 6500);
-    std::unique_ptr<LMVParams> owned(QLMVPlatform::defaultParams());
+    std::unique_ptr<LMVParams> owned(QLMVPlatform::defaultParams(ProductLine::Kestrum));
     EXPECT_EQ(std::memcmp(owned.get(), &p, sizeof p), 0);
 }
 

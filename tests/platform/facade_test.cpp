@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Environment.h"
+#include "ProgramSetup.h"
 #include "QLMVParams.h"
 #include "QLMVPlatform.h"
 #include "imageread_fixtures.h"
@@ -62,7 +63,7 @@ protected:
 
     std::unique_ptr<QLMVPlatform> loaded(const std::string& path, QLMVPlatform::Modes modes,
                                          int previewSize = 240) {
-        auto facade = std::make_unique<QLMVPlatform>(modes);
+        auto facade = std::make_unique<QLMVPlatform>(platformSetupFromEnvironment(), modes);
         EXPECT_EQ(facade->loadImageFromFile(QString::fromStdString(path), nullptr, previewSize,
                                             nullptr, nullptr, nullptr),
                   0);
@@ -92,7 +93,7 @@ TEST_F(Facade, ImagesKeepTheirPixelsWhateverThePlatformDoesNext) {
     ASSERT_EQ(facade->getImage(second, true, false), 0);
     EXPECT_EQ(qBlue(second.pixel(10, 10)), 200);
 
-    QLMVPlatform empty(QLMVPlatform::NO_PRECALC);
+    QLMVPlatform empty(platformSetupFromEnvironment(), QLMVPlatform::NO_PRECALC);
     QImage none;
     EXPECT_EQ(empty.getImage(none, true, false), -1);
     EXPECT_TRUE(none.isNull());
@@ -106,7 +107,7 @@ TEST_F(Facade, ACorrectionNeverChangesAPictureHandedOut) {
     const std::string grey = writePicture(dir, "grey.png", 300, 200, qRgb(90, 100, 110));
     auto facade = loaded(grey, QLMVPlatform::LOWRES_ONLY);
     QLMVParams params(4);
-    QLMVPlatform::initializeDefaultParams(&params.params[0]);
+    QLMVPlatform::initializeDefaultParams(&params.params[0], ProductLine::Kestrum);
     LMVDetector detector = QLMVPlatform::defaultDetector();
     ASSERT_EQ(facade->applyCorrection(&params, &detector, QLMVAIDetection{}, false), 0);
     QImage first;
@@ -172,7 +173,7 @@ TEST_F(Facade, HistogramOfUniformPicturesAndRegions) {
         EXPECT_EQ(h.luminance[i], 0);
     }
     // Without a picture: -3 and the record untouched.
-    QLMVPlatform empty(QLMVPlatform::NO_PRECALC);
+    QLMVPlatform empty(platformSetupFromEnvironment(), QLMVPlatform::NO_PRECALC);
     std::memset(&h, 7, sizeof h);
     EXPECT_EQ(empty.getHistogram(&h, nullptr, true), -3);
     EXPECT_EQ(h.red[0], 7);
@@ -193,7 +194,7 @@ TEST_F(Facade, OutputPathsKeepWritableTypesAndOtherwiseBecomeJpeg) {
 TEST_F(Facade, SquareThumbnailIsCutFromTheCentre) {
     const std::string path = dir.filePath("thumb.jpg").toStdString();
     ASSERT_TRUE(imageread_fixtures::writeJpegRGB(path, 300, 200));
-    QLMVPlatform facade(QLMVPlatform::NO_PRECALC);
+    QLMVPlatform facade(platformSetupFromEnvironment(), QLMVPlatform::NO_PRECALC);
     QImage thumb;
     ASSERT_EQ(facade.getThumbnail(thumb, QString::fromStdString(path), QSize(100, 100)), 0);
     EXPECT_EQ(thumb.size(), QSize(100, 100));
@@ -203,7 +204,7 @@ TEST_F(Facade, SquareThumbnailIsCutFromTheCentre) {
 }
 
 TEST_F(Facade, MaskImagesShowLayerARedAndLayerBBlue) {
-    QLMVPlatform facade(QLMVPlatform::NO_PRECALC);
+    QLMVPlatform facade(platformSetupFromEnvironment(), QLMVPlatform::NO_PRECALC);
     QLMVParams params(4);
     params.masks[1].type = MASK_TOP;
     params.masks[1].feather = 0.2f;
@@ -235,11 +236,11 @@ TEST_F(Facade, MaskImagesShowLayerARedAndLayerBBlue) {
 
 TEST_F(Facade, WrappedPlatformOutlivesItsFacadeAndCopiesStayLowResolution) {
     ILMVPlatform* raw = LmvPlatformCreate("kestrum", libDir().c_str(), "/tmp", "", true, 0);
-    delete new QLMVPlatform(raw, true);
+    delete new QLMVPlatform(raw, true, PlatformSetup());
     const std::string path = writePicture(dir, "p.png", 120, 80, qRgb(30, 40, 50));
     EXPECT_EQ(raw->LoadImageFromPath(path.c_str(), nullptr, 60, nullptr, nullptr, nullptr, nullptr),
               0);
-    QLMVPlatform owner(raw, false);
+    QLMVPlatform owner(raw, false, PlatformSetup());
     std::unique_ptr<QLMVPlatform> copy(owner.createCopy(QLMVPlatform::Modes()));
     ASSERT_TRUE(copy);
     EXPECT_TRUE(static_cast<LMVPlatformImpl*>(copy->platform())->isLowRes());
@@ -271,7 +272,7 @@ TEST_F(Facade, FullSizeProgressArrivesAsASignal) {
 // waits for a last report that would never come.
 TEST_F(Facade, FullSizeCorrectionWithNothingToCorrectIsRefused) {
     const std::string path = writePicture(dir, "ramp.png", 320, 200, 0, true);
-    QLMVPlatform unloaded{QLMVPlatform::Modes()};
+    QLMVPlatform unloaded{platformSetupFromEnvironment(), QLMVPlatform::Modes()};
     auto none = loaded(path, QLMVPlatform::NO_PRECALC, 160);
     QLMVParams params(4);
     LMVDetector detector = QLMVPlatform::defaultDetector();
@@ -393,9 +394,9 @@ TEST_F(Facade, AIColourOffsetsFromTheModelsGains) {
 }
 
 TEST_F(Facade, AutomaticValuesAreFilledOnceIntoTheLayer) {
-    QLMVPlatform facade(QLMVPlatform::NO_PRECALC);
+    QLMVPlatform facade(platformSetupFromEnvironment(), QLMVPlatform::NO_PRECALC);
     LMVParams layer;
-    QLMVPlatform::initializeDefaultParams(&layer);
+    QLMVPlatform::initializeDefaultParams(&layer, ProductLine::Kestrum);
     layer.bSkintoneAuto = false;
     layer.iSkintoneStrengthLut = 40;
     layer.iSkintoneStrengthExposure = 30;

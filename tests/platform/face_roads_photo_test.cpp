@@ -16,6 +16,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "Environment.h"
+#include "ProgramSetup.h"
 #include "QLMVParams.h"
 #include "QLMVPlatform.h"
 #include "loaded_fixtures.h"
@@ -79,7 +80,7 @@ cv::Mat grow(const cv::Mat& m, int side) {
 // The preview of the photograph corrected with one face control at 100 on the given road.
 cv::Mat corrected(const std::string& path, Faces& faces, bool retouching2,
                   const std::function<void(LMVParams&)>& control) {
-    QLMVPlatform facade{QLMVPlatform::Modes()};
+    QLMVPlatform facade{platformSetupFromEnvironment(), QLMVPlatform::Modes()};
     EXPECT_EQ(facade.loadImageFromFile(QString::fromStdString(path), nullptr, 1600, nullptr,
                                        nullptr, nullptr),
               0);

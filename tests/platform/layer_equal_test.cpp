@@ -5,7 +5,6 @@
 #include <functional>
 #include <limits>
 
-#include "Environment.h"
 #include "ParamFunctions.h"
 #include "QLMVPlatform.h"
 
@@ -86,8 +85,8 @@ TEST(LayerEquality, ComparisonRules) {
     };
     for (const Case& c : cases) {
         LMVParams a, b;
-        QLMVPlatform::initializeDefaultParams(&a);
-        QLMVPlatform::initializeDefaultParams(&b);
+        QLMVPlatform::initializeDefaultParams(&a, ProductLine::Kestrum);
+        QLMVPlatform::initializeDefaultParams(&b, ProductLine::Kestrum);
         c.change(a, b);
         EXPECT_EQ(a == b, c.equal) << c.name;
         EXPECT_EQ(a != b, !c.equal) << c.name;
@@ -96,13 +95,11 @@ TEST(LayerEquality, ComparisonRules) {
 
 TEST(LayerEquality, BackgroundSettingsIgnoredInPluginMode) {
     LMVParams a, b;
-    QLMVPlatform::initializeDefaultParams(&a);
-    QLMVPlatform::initializeDefaultParams(&b);
+    QLMVPlatform::initializeDefaultParams(&a, ProductLine::Kestrum);
+    QLMVPlatform::initializeDefaultParams(&b, ProductLine::Kestrum);
     b.bgm_iTolerance = 99;
-    Environment::setIsPhotoshopPlugin(true);
-    const bool equalInPlugin = a == b;
-    Environment::setIsPhotoshopPlugin(false);
-    EXPECT_TRUE(equalInPlugin);
+    EXPECT_TRUE(sameCorrection(a, b, true));
+    EXPECT_FALSE(sameCorrection(a, b, false));
     EXPECT_FALSE(a == b);
 }
 

@@ -16,7 +16,7 @@ namespace {
 
 LMVParams defaultLayer() {
     LMVParams p;
-    QLMVPlatform::initializeDefaultParams(&p);
+    QLMVPlatform::initializeDefaultParams(&p, ProductLine::Kestrum);
     return p;
 }
 

@@ -5,7 +5,6 @@
 
 #include <cstring>
 
-#include "Environment.h"
 #include "ParametersLM.h"
 #include "QLMVPlatform.h"
 #include "golden_layers.h"
@@ -13,11 +12,6 @@
 namespace {
 
 const std::string kGoldenDir = LMV_TEST_DATA_DIR "/golden";
-
-struct ProductIdGuard {
-    explicit ProductIdGuard(const char* id) { Environment::setProductId(id); }
-    ~ProductIdGuard() { Environment::setProductId(nullptr); }
-};
 
 std::string dump(const LMVParams& layer) {
     return hexDump(&layer, sizeof layer);
@@ -41,7 +35,7 @@ std::string dump(const ParametersLM& set) {
 std::vector<LMVParams> goldenLayers() {
     std::vector<LMVParams> layers;
     LMVParams p;
-    QLMVPlatform::initializeDefaultParams(&p);
+    QLMVPlatform::initializeDefaultParams(&p, ProductLine::Kestrum);
     layers.push_back(p);
     for (uint32_t seed = 1; seed <= 6; ++seed) {
         LMVParams layer = randomBitLayer(seed);
@@ -73,11 +67,14 @@ ParametersLM settled(const LMVParams& layer) {
 }  // namespace
 
 TEST(ParamsGolden, DefaultLayers) {
-    std::string text = "default\n" + dump(filled(QLMVPlatform::initializeDefaultParams));
+    std::string text = "default\n" + dump(filled([](LMVParams* p) {
+                           QLMVPlatform::initializeDefaultParams(p, ProductLine::Kestrum);
+                       }));
     text += "empty\n" + dump(filled(QLMVPlatform::initializeEmptyParams));
     {
-        ProductIdGuard other("Sorvel Photo 2");
-        text += "other product line\n" + dump(filled(QLMVPlatform::initializeDefaultParams));
+        text += "other product line\n" + dump(filled([](LMVParams* p) {
+                    QLMVPlatform::initializeDefaultParams(p, ProductLine::Sorvel);
+                }));
     }
     text += "platform set reference values\n" + dump(ParametersLM());
     ParametersLM dummy;

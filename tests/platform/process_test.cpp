@@ -12,6 +12,7 @@
 
 #include "BitmapUtils.h"
 #include "Environment.h"
+#include "ProgramSetup.h"
 #include "QLMVParams.h"
 #include "QLMVPlatform.h"
 #include "imageread_fixtures.h"
@@ -64,7 +65,7 @@ protected:
 
     int process(const std::string& in, const std::string& out, LMVSaveSettings save,
                 LMVCropSettings crop, bool fixOrientation = false) {
-        QLMVPlatform facade(QLMVPlatform::NO_PRECALC);
+        QLMVPlatform facade(platformSetupFromEnvironment(), QLMVPlatform::NO_PRECALC);
         QLMVParams params(4);
         return facade.processImageFromPath(QString::fromStdString(in), QString::fromStdString(out),
                                            &params, true, &save, &crop, fixOrientation,
@@ -257,7 +258,7 @@ TEST_F(Process, FailuresAnswerMinusOneAndWriteNothing) {
     EXPECT_EQ(process(source, notAFolder + "/out.tif", plainSave(), noCrop()), -1);
 
     // An unknown output type, asked of the platform itself (the facade renames it to .jpg).
-    QLMVPlatform facade(QLMVPlatform::NO_PRECALC);
+    QLMVPlatform facade(platformSetupFromEnvironment(), QLMVPlatform::NO_PRECALC);
     LMVSaveSettings save = plainSave();
     const std::string gif = path("out.gif");
     EXPECT_EQ(facade.platform()->ProcessImageFromPath(

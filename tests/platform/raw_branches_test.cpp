@@ -9,6 +9,7 @@
 
 #include "Environment.h"
 #include "LMVRawEngine.h"
+#include "ProgramSetup.h"
 #include "QLMVPlatform.h"
 #include "imageread_fixtures.h"
 #include "loaded_fixtures.h"
@@ -92,7 +93,7 @@ TEST_F(RawBranches, TheRecordDrivesTheDevelopment) {
 }
 
 TEST_F(RawBranches, IsRawFollowsTheStoredHandle) {
-    QLMVPlatform probe(QLMVPlatform::NO_PRECALC);
+    QLMVPlatform probe(platformSetupFromEnvironment(), QLMVPlatform::NO_PRECALC);
     std::string camera, lens;
     EXPECT_FALSE(probe.isRaw(QString::fromStdString(dng), &camera, &lens));
     Environment::setRawLibHandle(LmvPlatformRawLinkedHandle());

@@ -7,6 +7,7 @@
 #include <QString>
 #include <string>
 
+#include "ProgramSetup.h"
 #include "QLMVPlatform.h"
 
 namespace raw_development {
@@ -19,7 +20,7 @@ struct Development {
 };
 
 inline Development develop(const std::string& path, void* handle, LMVRAWParams* record = nullptr) {
-    QLMVPlatform facade(QLMVPlatform::NO_PRECALC);
+    QLMVPlatform facade(platformSetupFromEnvironment(), QLMVPlatform::NO_PRECALC);
     Development d;
     d.status = facade.loadImageFromFile(QString::fromStdString(path), nullptr, 240, nullptr, handle,
                                         record);

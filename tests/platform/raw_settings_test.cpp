@@ -14,6 +14,7 @@
 #include "BitmapUtils.h"
 #include "Environment.h"
 #include "LMVRawEngine.h"
+#include "ProgramSetup.h"
 #include "QLMVParams.h"
 #include "QLMVPlatform.h"
 #include "RawDefaults.h"
@@ -477,7 +478,7 @@ TEST_F(RawSettings, TheSettingsActWhenThePlatformLoadsAndWhenItSaves) {
         std::memset(&crop, 0, sizeof crop);
         crop.crop_center_x = crop.crop_center_y = 0.5f;
         crop.crop_w = crop.crop_h = 1.0f;
-        QLMVPlatform facade(QLMVPlatform::NO_PRECALC);
+        QLMVPlatform facade(platformSetupFromEnvironment(), QLMVPlatform::NO_PRECALC);
         QLMVParams params(4);
         const QString out = dir.filePath(QString::fromLatin1(name));
         EXPECT_EQ(facade.processImageFromPath(QString::fromStdString(dng), out, &params, true,

@@ -9,6 +9,7 @@
 #include "Environment.h"
 #include "ParametersLM.h"
 #include "PipelineSeams.h"
+#include "ProgramSetup.h"
 #include "QLMVParams.h"
 #include "QLMVPlatform.h"
 #include "RetouchRoad.h"
@@ -31,7 +32,7 @@ struct RetouchPhotoPlatform : testing::Test {
 
 // The corrected preview of the photograph with the retouch stages on or off.
 QImage corrected(const std::string& path, const RetouchPhoto& photo, bool retouch) {
-    QLMVPlatform facade{QLMVPlatform::Modes()};
+    QLMVPlatform facade{platformSetupFromEnvironment(), QLMVPlatform::Modes()};
     EXPECT_EQ(facade.loadImageFromFile(QString::fromStdString(path), nullptr, 1600, nullptr,
                                        nullptr, nullptr),
               0);

@@ -17,7 +17,7 @@ namespace {
 
 LMVParams defaultLayer() {
     LMVParams p;
-    QLMVPlatform::initializeDefaultParams(&p);
+    QLMVPlatform::initializeDefaultParams(&p, ProductLine::Kestrum);
     return p;
 }
 
@@ -90,11 +90,11 @@ TEST(Strength, UberParams) {
 
     LMVParams out;
     settings.strength = 100;
-    uberParams(&out, settings);
+    uberParams(&out, settings, ProductLine::Kestrum);
     EXPECT_EQ(std::memcmp(&out, &base, sizeof out), 0);
 
     settings.strength = 150;
-    uberParams(&out, settings);
+    uberParams(&out, settings, ProductLine::Kestrum);
     EXPECT_FALSE(out.ASSOn);
     EXPECT_EQ(out.strength, 125);
     EXPECT_EQ(out.TCC, 125);
@@ -106,14 +106,12 @@ TEST(Strength, UberParams) {
     EXPECT_FLOAT_EQ(out.tintScale, uber(base.tintScale, 0, 1.5f, 50));
 
     // The other product line leaves the face values as they are.
-    Environment::setProductId("Sorvel Photo 2");
-    uberParams(&out, settings);
-    Environment::setProductId(nullptr);
+    uberParams(&out, settings, ProductLine::Sorvel);
     EXPECT_EQ(out.fbTeeth, 40);
     EXPECT_EQ(out.TCC, 125);
 
     settings.strength = 0;
-    uberParams(&out, settings);
+    uberParams(&out, settings, ProductLine::Kestrum);
     EXPECT_EQ(out.strength, 0);
     EXPECT_EQ(out.TCC, 0);
     EXPECT_EQ(out.noiseStrength, -30);
@@ -124,12 +122,12 @@ TEST(Strength, UberParams) {
     // Taken at 150: 150 leaves it, with the automatic strength kept only at an effective 100.
     settings.offset = 50;
     settings.strength = 150;
-    uberParams(&out, settings);
+    uberParams(&out, settings, ProductLine::Kestrum);
     EXPECT_TRUE(out.ASSOn);
     EXPECT_EQ(out.TCC, 50);
     base.bGroupTone = false;
     settings.strength = 10;
-    uberParams(&out, settings);
+    uberParams(&out, settings, ProductLine::Kestrum);
     EXPECT_TRUE(out.ASSOn);
 }
 

@@ -21,7 +21,7 @@ const std::string kGoldenDir = PRESETS_GOLDEN_DIR;
 
 LMVParams defaultLayer() {
     LMVParams p;
-    QLMVPlatform::initializeDefaultParams(&p);
+    QLMVPlatform::initializeDefaultParams(&p, ProductLine::Kestrum);
     return p;
 }
 
@@ -158,7 +158,7 @@ TEST(ProductsGolden, CorrectionBlockRows) {
     {
         ProductIdGuard other("Sorvel Photo 2");
         LMVParams layer;
-        QLMVPlatform::initializeDefaultParams(&layer);
+        QLMVPlatform::initializeDefaultParams(&layer, ProductLine::Sorvel);
         text += correctionText(layer, true);
     }
     expectGoldenText(kGoldenDir, "correction_block.xml", text);
@@ -212,7 +212,7 @@ TEST(ProductsGolden, StrengthAndLibraryViewOfALayer) {
             settings.offset = offset;
             LMVParams out;
             std::memset(&out, 0, sizeof out);
-            uberParams(&out, settings);
+            uberParams(&out, settings, ProductLine::Kestrum);
             text += hexDump(&out, sizeof out);
         }
         LMVParams api;
@@ -222,12 +222,11 @@ TEST(ProductsGolden, StrengthAndLibraryViewOfALayer) {
     }
     {
         // The other product line leaves the face strengths alone.
-        ProductIdGuard other("Sorvel Photo 2");
         UberSettings settings;
         settings.params = shapedLayer(2);
         settings.strength = 170;
         LMVParams out;
-        uberParams(&out, settings);
+        uberParams(&out, settings, ProductLine::Sorvel);
         text += hexDump(&out, sizeof out);
     }
     expectGoldenText(kGoldenDir, "strength_and_library_view.txt", text);

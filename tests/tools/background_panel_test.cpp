@@ -281,7 +281,7 @@ TEST_F(BackgroundPanelTest, FillWritesOnlyItsFiveFieldsOverTheDefaults) {
     std::memset(filled.params, 0x5a, sizeof(LMVParams));
     panel->fillParams(&filled);
     LMVParams expected;
-    QLMVPlatform::initializeDefaultParams(&expected);
+    QLMVPlatform::initializeDefaultParams(&expected, ProductLine::Kestrum);
     expected.bgm_iExposure = -7;
     expected.bgm_iTolerance = 13;
     expected.bgm_iBG = 61;

@@ -19,6 +19,7 @@
 
 #include "ILMVPlatform.h"
 #include "LmvImage.h"
+#include "ProgramSetup.h"
 #include "QLMVPlatform.h"
 #include "SFBFacesModel.h"
 
@@ -158,7 +159,9 @@ private:
 // A document bound to a fake platform through the real facade.
 template <class Platform>
 struct FakeDocumentOn {
-    FakeDocumentOn() : facade(&platform, true), image(new LmvImage(QStringLiteral("faces.jpg"))) {
+    FakeDocumentOn()
+        : facade(&platform, true, platformSetupFromEnvironment()),
+          image(new LmvImage(QStringLiteral("faces.jpg"))) {
         image->setPlatform(&facade);
     }
     ~FakeDocumentOn() { image->setPlatform(nullptr); }

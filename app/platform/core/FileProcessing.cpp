@@ -9,7 +9,6 @@
 #include "BatchWriter.h"
 #include "BitmapUtils.h"
 #include "CorrectionPipeline.h"
-#include "Environment.h"
 #include "LMVPlatformImpl.h"
 #include "LMVRawEngine.h"
 #include "LumoraProInternal.h"
@@ -189,7 +188,7 @@ int processImageFile(const std::string& inputPath, const std::string& outputPath
     int result = processFullScaleImage(*picture, stack, iso, camera, flashNotFired, precalc,
                                        platform, dynamicEngine);
     if (result == 0) {
-        SaveSettings settings;
+        SaveSettings settings{QString()};
         settings.setBResize(saveSettings->bResize);
         settings.setIResizeMode(saveSettings->iResizeMode);
         settings.setJPEGQuality(saveSettings->fJpegQuality);
@@ -215,7 +214,6 @@ int processImageFile(const std::string& inputPath, const std::string& outputPath
         job.orientation = orientation;
         job.sourceHasAlpha = sourceHasAlpha;
         job.binDir = platform->binDir();
-        if (job.binDir.empty()) job.binDir = Environment::binDirectory().toStdString();
         const LMVLibraryEntries& entries = platform->entries();
         job.library.resize = entries.LMV_Resize;
         job.library.sharpen = entries.LMV_Sharpen;

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "CropGeometry.h"
-#include "Environment.h"
 #include "ParamFunctions.h"
 #include "QLMVPlatform.h"
 
@@ -83,7 +82,7 @@ void QLMVParams::allocateDefaults(int layerCount) {
     masks = new LMVMask[m_count];
     crop = new LMVCropSettings;
     for (int i = 0; i < m_count; ++i) {
-        QLMVPlatform::initializeDefaultParams(&params[i]);
+        QLMVPlatform::initializeDefaultParams(&params[i], ProductLine::Kestrum);
         LMVMask& mask = masks[i];
         mask = LMVMask{};
         mask.type = i == 0 ? MASK_ALL : MASK_NONE;
@@ -139,7 +138,7 @@ void QLMVParams::ToLMVParamsStack(LMVParamsStack* stack) {
     stack->params = params;
     stack->masks = masks;
     stack->crop = crop;
-    params[0].LMVersion = Environment::lmversion();
+    params[0].LMVersion = kLMVParamsVersion;
     if (!m_gradFiltersEnabled && m_count > 2) {
         masks[1].type = MASK_NONE;
         masks[2].type = MASK_NONE;

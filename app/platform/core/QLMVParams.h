@@ -9,8 +9,8 @@
 
 class QLMVParams {
 public:
-    // An owning stack of `count` default layers (at least 1): layer 0's mask covers the whole
-    // image, the other masks are off; the default crop record.
+    // An owning stack of `count` default layers of this program's line (at least 1): layer 0's
+    // mask covers the whole image, the other masks are off; the default crop record.
     explicit QLMVParams(int count);
     // A default stack of 4 layers whose layer 0 is a copy of the record.
     explicit QLMVParams(const LMVParams* layer0);

@@ -4,13 +4,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QReadWriteLock>
 #include <QTransform>
 #include <algorithm>
 #include <cstring>
 #include <memory>
 
 #include "DetectionData.h"
-#include "Environment.h"
 #include "FaceKit.h"
 #include "LMVPlatformImpl.h"
 #include "LMVRawEngine.h"
@@ -23,29 +23,48 @@ QByteArray utf8(const QString& s) {
     return s.toUtf8();
 }
 
+// The services of a setup without any.
+class NoServices : public PlatformServices {
+public:
+    ILMVAIEngine* engine(Engine) const override { return nullptr; }
+    QReadWriteLock& sceneEngineLock() const override { return m_lock; }
+    int classFromTwoModels(int, int primaryClass, int) const override { return primaryClass; }
+    bool needSkintoneDetection() const override { return false; }
+    ILMVProcessingDelegate* processingDelegate() const override { return nullptr; }
+    void* rawLibHandle() const override { return nullptr; }
+    QColorSpace displayColorSpace() const override { return QColorSpace(); }
+
+private:
+    mutable QReadWriteLock m_lock;
+};
+
 }  // namespace
 
-QLMVPlatform::QLMVPlatform(Modes modes, QObject* parent)
-    : QLMVPlatform(Environment::productId(), Environment::binDirectory(),
-                   Environment::workDirectory(), Environment::looksLocation(), modes, parent) {}
-
-QLMVPlatform::QLMVPlatform(char* productId, QString binDir, QString workDir, QString lutDir,
-                           Modes modes, QObject* parent)
-    : QObject(parent) {
-    const QByteArray bin = utf8(binDir), work = utf8(workDir), lut = utf8(lutDir);
+QLMVPlatform::QLMVPlatform(const PlatformSetup& setup, Modes modes, QObject* parent)
+    : QObject(parent), m_setup(setup) {
+    const QByteArray bin = utf8(setup.binDirectory), work = utf8(setup.workDirectory),
+                     lut = utf8(setup.looksLocation);
     const int precalcMode =
         (modes.testFlag(NO_PRECALC) ? 2 : 0) + (modes.testFlag(LOWRES_PRECALC) ? 1 : 0);
-    m_platform = LmvPlatformCreate(productId, bin.constData(), work.constData(), lut.constData(),
-                                   modes.testFlag(LOWRES_ONLY), precalcMode);
-    m_platform->setAIEngines(Environment::aiEngineAicolor(), Environment::aiEngineFDfront(),
-                             Environment::aiEngineFDback(), Environment::aiEngineFacemesh(),
-                             Environment::aiEngineFaceshape(), Environment::aiEngineSkinsegm());
+    m_platform = LmvPlatformCreate(setup.productId.constData(), bin.constData(), work.constData(),
+                                   lut.constData(), modes.testFlag(LOWRES_ONLY), precalcMode);
+    using Engine = PlatformServices::Engine;
+    const PlatformServices& s = services();
+    m_platform->setAIEngines(s.engine(Engine::Aicolor), s.engine(Engine::FaceFront),
+                             s.engine(Engine::FaceBack), s.engine(Engine::Facemesh),
+                             s.engine(Engine::Faceshape), s.engine(Engine::SkinSegmentation));
     if (modes.testFlag(SINGLETHREADED_LMV)) m_platform->setSingleThreaded(true);
-    m_platform->setProcessingDelegate(Environment::processingDelegate());
+    m_platform->setProcessingDelegate(s.processingDelegate());
 }
 
-QLMVPlatform::QLMVPlatform(ILMVPlatform* platform, bool notOwned, QObject* parent)
-    : QObject(parent), m_platform(platform), m_notOwned(notOwned) {}
+QLMVPlatform::QLMVPlatform(ILMVPlatform* platform, bool notOwned, const PlatformSetup& setup,
+                           QObject* parent)
+    : QObject(parent), m_setup(setup), m_platform(platform), m_notOwned(notOwned) {}
+
+const PlatformServices& QLMVPlatform::services() const {
+    static const NoServices none;
+    return m_setup.services ? *m_setup.services : none;
+}
 
 QLMVPlatform::~QLMVPlatform() {
     if (m_platform && !m_notOwned) m_platform->Release();
@@ -57,7 +76,7 @@ QLMVPlatform* QLMVPlatform::createCopy(Modes modes) {
     if (!m_platform) return nullptr;
     ILMVPlatform* copy = LmvPlatformCreateCopy(m_platform, 1200, modes.testFlag(LOWRES_ONLY),
                                                modes.testFlag(LOWRES_PRECALC));
-    return copy ? new QLMVPlatform(copy, false, nullptr) : nullptr;
+    return copy ? new QLMVPlatform(copy, false, m_setup, nullptr) : nullptr;
 }
 
 LMV_FACE* QLMVPlatform::fromLMVQList(const QList<LMV_FACE>& faces) {
@@ -89,9 +108,9 @@ int QLMVPlatform::loadImageFromFile(const QString& path, LMVParams* params, int 
     float localScale = 1.0f;
     const QByteArray p = utf8(path);
     if (picturesStored) m_platform->SetPicturesStoredListener(picturesStored);
-    const int status = m_platform->LoadImageFromPath(p.constData(), &view, previewSize,
-                                                     scale ? scale : &localScale, rawHandle,
-                                                     rawParams, Environment::aiEngineDynamic());
+    const int status = m_platform->LoadImageFromPath(
+        p.constData(), &view, previewSize, scale ? scale : &localScale, rawHandle, rawParams,
+        services().engine(PlatformServices::Engine::Dynamic));
     if (picturesStored) m_platform->SetPicturesStoredListener({});
     return status;
 }
@@ -107,7 +126,7 @@ void releaseShare(void* share) {
 int QLMVPlatform::getImage(QImage& image, bool original, bool fullSize) {
     if (!m_platform) return -1;
     StageTimes::Scope timing(StageTimes::ImageCopies);
-    const QColorSpace display = Environment::displayColorSpace();
+    const QColorSpace display = services().displayColorSpace();
     LMVImageTransfer t;
     std::memset(&t, 0, sizeof t);
     // Unless a display profile other than sRGB asks for a conversion, the picture shares the
@@ -194,7 +213,7 @@ int QLMVPlatform::getThumbnail(QImage& image, QString path, QSize size) {
     const QByteArray p = utf8(path);
     const int status =
         m_platform->CreateThumbnail(p.constData(), std::max(size.width(), size.height()), &t,
-                                    &orientation, Environment::rawLibHandle());
+                                    &orientation, services().rawLibHandle());
     if (status != 0) return status;
     QImage thumb =
         QImage(t.data[0], t.width, t.height, t.stride,
@@ -231,7 +250,7 @@ int QLMVPlatform::getThumbnail(QImage& image, QString path, QSize size) {
     }
     if (t.isBGR) thumb = thumb.rgbSwapped();
     thumb = thumb.transformed(transform, Qt::FastTransformation);
-    const bool square = Environment::squareThumbnailsInFilmStrip();
+    const bool square = m_setup.squareThumbnails;
     thumb = thumb.scaled(size, square ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio,
                          Qt::SmoothTransformation);
     thumb.setText("owned", "app");
@@ -285,7 +304,7 @@ int QLMVPlatform::getImageProperties(bool* rawInfo, std::string* cameraModel,
 
 bool QLMVPlatform::isRaw(QString path, std::string* camera, std::string* lens) {
     return LmvPlatformRawIsSupported(QFile::encodeName(path).constData(), camera, lens,
-                                     Environment::rawLibHandle());
+                                     services().rawLibHandle());
 }
 
 int QLMVPlatform::toLowRes() {
@@ -347,7 +366,8 @@ int QLMVPlatform::processImageFromPath(QString inPath, QString outPath, QLMVPara
     return m_platform->ProcessImageFromPath(
         in.constData(), out.constData(), stack ? &view : nullptr, doPrecalc, saveSettings,
         cropSettings, fixExifOrientation, comment.constData(), watermark, nullptr, nullptr, fileNum,
-        filesTotal, rawHandle, rawParams, Environment::aiEngineDynamic(), detector);
+        filesTotal, rawHandle, rawParams, services().engine(PlatformServices::Engine::Dynamic),
+        detector);
 }
 
 bool QLMVPlatform::hasLoadedImage() {

@@ -1,7 +1,7 @@
-// The Qt facade of one platform: builds it with the program's directories, AI engines and
-// processing delegate, converts Qt types to the platform's records and back, fills automatic
-// values into the parameters before each correction, and reports full-size progress as a
-// signal. Also the class-level services: default parameter layers and RAW settings, and the
+// The Qt facade of one platform: builds it with the program's folders, AI engines and
+// processing delegate from the setup record, converts Qt types to the platform's records and back,
+// fills automatic values into the parameters before each correction, and reports full-size progress
+// as a signal. Also the class-level services: default parameter layers and RAW settings, and the
 // detector record's defaults.
 #ifndef KESTRUM_QLMVPLATFORM_H
 #define KESTRUM_QLMVPLATFORM_H
@@ -20,6 +20,7 @@
 
 #include "ILMVPlatform.h"
 #include "LMVPlatformTypes.h"
+#include "PlatformSetup.h"
 
 class QLMVParams;
 
@@ -30,17 +31,19 @@ public:
     Q_DECLARE_FLAGS(Modes, Mode)
     Q_FLAG(Modes)
 
-    // Uses Environment's product id and directories.
-    explicit QLMVPlatform(Modes modes = Modes(), QObject* parent = nullptr);
-    QLMVPlatform(char* productId, QString binDir, QString workDir, QString lutDir, Modes modes,
+    // A new platform with the setup's product id, folders and services.
+    explicit QLMVPlatform(const PlatformSetup& setup, Modes modes = Modes(),
+                          QObject* parent = nullptr);
+    // Wraps an existing platform, using the setup's services; with notOwned the destructor
+    // leaves it alone.
+    QLMVPlatform(ILMVPlatform* platform, bool notOwned, const PlatformSetup& setup,
                  QObject* parent = nullptr);
-    // Wraps an existing platform; with notOwned the destructor leaves it alone.
-    QLMVPlatform(ILMVPlatform* platform, bool notOwned, QObject* parent = nullptr);
     ~QLMVPlatform() override;
 
     // A copy of the loaded original (preview 1200) in a new owned facade without parent.
     QLMVPlatform* createCopy(Modes modes);
     ILMVPlatform* platform() const { return m_platform; }
+    const PlatformSetup& setup() const { return m_setup; }
 
     // Loading and image access.
     // picturesStored runs on the loading thread once the pictures are stored, before the
@@ -115,14 +118,13 @@ public:
     void updateLmvParamsForApply(LMVParams* layer, QLMVAIDetection detection);
 
     // Class-level services.
-    // Zero-fills the layer and writes the defaults (the other product line's defaults when the
-    // product id names it).
-    static void initializeDefaultParams(LMVParams* params);
+    // Zero-fills the layer and writes the defaults of the product line.
+    static void initializeDefaultParams(LMVParams* params, ProductLine line);
     static void initializeDefaultSorvelParams(LMVParams* params);
     // Zero-fills the layer; only the opacity is 100.
     static void initializeEmptyParams(LMVParams* params);
     // A new default layer owned by the caller.
-    static LMVParams* defaultParams();
+    static LMVParams* defaultParams(ProductLine line);
     // Writes the RAW defaults; the embedded layer keeps its values. A null pointer is ignored.
     static void initializeDefaultRawParams(QSharedPointer<LMVRAWParams> params);
     // A new record with the RAW defaults and an all-zero embedded layer.
@@ -140,11 +142,13 @@ signals:
 private:
     static bool correctionCallBack(int current, int total, void* user);
     bool hasLoadedImage();
+    const PlatformServices& services() const;
     // Runs a model on the preview, resized for it when it asks; false without a valid result.
     bool runOnPreview(ILMVAIEngine* engine, const LMVAIInfo& info, const LMVImageTransfer& preview,
                       LMVAIResult* result, const LMVAIResult* metadata = nullptr,
                       ILMVAIEngine* secondary = nullptr, LMVAIResult* secondaryResult = nullptr);
 
+    PlatformSetup m_setup;
     ILMVPlatform* m_platform = nullptr;
     bool m_notOwned = false;
     std::vector<std::vector<QPointF>> m_facemesh;
@@ -154,7 +158,8 @@ private:
 Q_DECLARE_OPERATORS_FOR_FLAGS(QLMVPlatform::Modes)
 
 namespace LMV {
-// Reference defaults, filled before main runs; panels show them as reset values.
+// Reference defaults of this program's line, filled before main runs; panels show them as reset
+// values.
 extern LMVParams DEFAULT_PARAMS;
 extern QSharedPointer<LMVRAWParams> DEFAULT_RAW_PARAMS;
 }  // namespace LMV

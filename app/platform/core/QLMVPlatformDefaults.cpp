@@ -1,6 +1,5 @@
 #include <cstring>
 
-#include "Environment.h"
 #include "HueRamp.h"
 #include "ParamFunctions.h"
 #include "QLMVPlatform.h"
@@ -21,7 +20,7 @@ constexpr LMV_GUID lookGuid(const char (&hex)[33]) {
 void writeDefaults(LMVParams* p) {
     constexpr LMV_GUID kGreenLook = lookGuid("7215dd55be396c262099798f7d37f084");
     constexpr LMV_GUID kBrownLook = lookGuid("a5dc5b180d3e730407cdf780dd7e3a8c");
-    const int32_t kCurrentVersion = Environment::lmversion();
+    const int32_t kCurrentVersion = kLMVParamsVersion;
     std::memset(p, 0, sizeof *p);
 #define LMV_DEFAULT_B(name, value) p->name = value;
 #define LMV_DEFAULT_I(name, value) p->name = value;
@@ -49,9 +48,9 @@ void setRange(LMVParams* p, int i, int r, int a, int m, int q) {
 
 }  // namespace
 
-void QLMVPlatform::initializeDefaultParams(LMVParams* params) {
+void QLMVPlatform::initializeDefaultParams(LMVParams* params, ProductLine line) {
     if (!params) return;
-    if (Environment::isSorvel()) {
+    if (line == ProductLine::Sorvel) {
         initializeDefaultSorvelParams(params);
         return;
     }
@@ -102,9 +101,9 @@ void QLMVPlatform::initializeEmptyParams(LMVParams* params) {
     params->lmOpacity = 100;
 }
 
-LMVParams* QLMVPlatform::defaultParams() {
+LMVParams* QLMVPlatform::defaultParams(ProductLine line) {
     LMVParams* params = new LMVParams;
-    initializeDefaultParams(params);
+    initializeDefaultParams(params, line);
     return params;
 }
 
@@ -135,7 +134,7 @@ namespace LMV {
 
 static LMVParams makeDefaultParams() {
     LMVParams params;
-    QLMVPlatform::initializeDefaultParams(&params);
+    QLMVPlatform::initializeDefaultParams(&params, ProductLine::Kestrum);
     return params;
 }
 

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <vector>
 
-#include "Environment.h"
 #include "QLMVPlatform.h"
 #include "StageTimes.h"
 
@@ -50,8 +49,10 @@ LMVAIDetection QLMVPlatform::detectClass(const LMVImageTransfer* given) {
     LMVAIDetection detection;
     std::memset(&detection, 0, sizeof detection);
     detection.classId = -1;
-    QReadLocker lock(&Environment::m_sdEngineReloadLock);
-    ILMVAIEngine* primary = Environment::aiEngine();
+    using Engine = PlatformServices::Engine;
+    const PlatformServices& s = services();
+    QReadLocker lock(&s.sceneEngineLock());
+    ILMVAIEngine* primary = s.engine(Engine::Scene);
     if (!primary || !m_platform) return detection;
     LMVImageTransfer preview;
     if (given)
@@ -65,7 +66,7 @@ LMVAIDetection QLMVPlatform::detectClass(const LMVImageTransfer* given) {
 
     LMVAIResult result, second;
     std::memset(&second, 0, sizeof second);
-    ILMVAIEngine* secondary = info.resize ? Environment::aiEngineSecondary() : nullptr;
+    ILMVAIEngine* secondary = info.resize ? s.engine(Engine::SceneSecondary) : nullptr;
     if (!runOnPreview(primary, info, preview, &result, nullptr, secondary, &second))
         return detection;
     int classId = result.value1;
@@ -73,12 +74,12 @@ LMVAIDetection QLMVPlatform::detectClass(const LMVImageTransfer* given) {
         LMVAIInfo again;
         std::memset(&again, 0, sizeof again);
         primary->getInfo(&again, 0);
-        classId = Environment::classFromTwoModels(again.modelId, result.value1, second.value1);
+        classId = s.classFromTwoModels(again.modelId, result.value1, second.value1);
     }
 
     int skintype = result.value3;
-    ILMVAIEngine* skinEngine = Environment::aiEngineSkintone();
-    if (Environment::needSkintoneDetection()) {
+    ILMVAIEngine* skinEngine = s.engine(Engine::Skintone);
+    if (s.needSkintoneDetection()) {
         if (skinEngine) {
             LMVAIResult metadata = result;
             metadata.value1 = classId;
@@ -107,7 +108,7 @@ LMVParams QLMVPlatform::detectAicolorParams(const LMVImageTransfer* given) {
     StageTimes::Scope timing(StageTimes::SceneModels);
     LMVParams params;
     std::memset(&params, 0, sizeof params);
-    ILMVAIEngine* engine = Environment::aiEngineAicolor();
+    ILMVAIEngine* engine = services().engine(PlatformServices::Engine::Aicolor);
     LMVImageTransfer preview;
     if (!engine || !m_platform) return params;
     if (given)
@@ -156,5 +157,5 @@ void QLMVPlatform::updateLmvParamsForApply(LMVParams* layer, QLMVAIDetection det
         layer->dp2_iSaturation = 0;
         layer->dp2_bAuto = false;
     }
-    if (Environment::isSorvel() && !layer->bGroupSkintone) layer->dp2_bEnable = false;
+    if (m_setup.line == ProductLine::Sorvel && !layer->bGroupSkintone) layer->dp2_bEnable = false;
 }

@@ -98,7 +98,7 @@ int writeCorrectedImage(const LMVImageTransfer& upright, bool premultiplied,
     const OutputFormat format = outputFormatForPath(job.outputPath);
     if (format == OutputFormat::Unknown) return fail(job.outputPath, "unsupported output type");
 
-    SaveSettings copy;
+    SaveSettings copy{QString()};
     copy.makeEqualTo(*job.settings);
     if (copy.bResize() && (copy.iResizeMode() == 6 || copy.iResizeMode() == 7))
         copy.setBResize(false);  // sized by the library at the end

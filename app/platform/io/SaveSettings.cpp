@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "Environment.h"
 #include "PlatformNumeric.h"
 #include "QFileChecks.h"
 
@@ -38,11 +37,6 @@ bool isSinglePathComponent(const QString& name) {
 }
 
 }  // namespace
-
-SaveSettings::SaveSettings() {
-    setDefaults();
-    load();
-}
 
 SaveSettings::SaveSettings(const QString& settingsFile) : m_settingsFile(settingsFile) {
     setDefaults();
@@ -76,15 +70,14 @@ void SaveSettings::toDefault() {
     load();
 }
 
-QString SaveSettings::pathForDataFile() {
-    const QString folder = Environment::lumoraSharedLocation(false);
+QString SaveSettings::pathForDataFile(const QString& folder) {
     QDir().mkpath(folder);
     return folder + QStringLiteral("/SaveSettings.xml");
 }
 
 void SaveSettings::load() {
-    const QString path = m_settingsFile.isEmpty() ? pathForDataFile() : m_settingsFile;
-    QFile file(path);
+    if (m_settingsFile.isEmpty()) return;
+    QFile file(m_settingsFile);
     if (!openRegularFile(file)) return;
     // Read the whole document first: a file that is not well-formed XML changes nothing.
     std::vector<std::pair<QString, QString>> elements;
@@ -142,8 +135,8 @@ void SaveSettings::load() {
 }
 
 bool SaveSettings::save() const {
-    const QString path = m_settingsFile.isEmpty() ? pathForDataFile() : m_settingsFile;
-    QSaveFile file(path);
+    if (m_settingsFile.isEmpty()) return false;
+    QSaveFile file(m_settingsFile);
     if (!file.open(QIODevice::WriteOnly)) {
         std::fprintf(stderr, "Could not write document out...\n");
         return false;

@@ -1,7 +1,7 @@
 // The batch writer's output options: resizing in sixteen modes, JPEG quality, output colour
 // space, sharpening, bit depth and default resolution, and naming and placement of output
-// paths. Every new object reads the settings file "SaveSettings.xml"; the file is only written
-// by save(). Objects are not shared between threads.
+// paths. Every new object reads its settings file (for a user, "SaveSettings.xml" in the
+// shared folder); the file is only written by save(). Objects are not shared between threads.
 #ifndef KESTRUM_SAVESETTINGS_H
 #define KESTRUM_SAVESETTINGS_H
 
@@ -26,16 +26,15 @@ struct TiffResolution {
 
 class SaveSettings {
 public:
-    // The defaults, then load().
-    SaveSettings();
-    // Reads the settings from this file instead of the per-user one (tests, tools).
+    // The defaults, then load() from this file; an empty path: the defaults only, and save()
+    // writes nothing.
     explicit SaveSettings(const QString& settingsFile);
 
     void toDefault();
     void load();
     bool save() const;
-    // The per-user settings file; its folder is created when missing.
-    static QString pathForDataFile();
+    // The per-user settings file in the shared folder; the folder is created when missing.
+    static QString pathForDataFile(const QString& folder);
     void makeEqualTo(const SaveSettings& other);
 
     // Output size of a picture of width x height, truncated to integers.
@@ -101,7 +100,7 @@ public:
 private:
     void setDefaults();
 
-    QString m_settingsFile;  // empty: the per-user file
+    QString m_settingsFile;  // empty: none
     int m_iWhereMode = 0;
     bool m_bSubfolder = false;
     QString m_sSubfolder;

@@ -29,6 +29,13 @@ typedef struct LMVP_SELECTIVECOLOR {
 
 enum { LMV_SELECTIVE_COLOR_RANGES = 8 };
 
+// The version a layer written by this program carries (LMVersion).
+constexpr int32_t kLMVParamsVersion = 6;
+
+// The product line whose defaults and strength rules a layer follows: the other line has
+// defaults of its own and keeps the face values out of the global strength.
+enum class ProductLine { Kestrum, Sorvel };
+
 // One layer, field by field as LMVParamFields.h lists them.
 typedef struct LMVParams {
 #define LMV_DECLARE_FIELD(type, name, ...) LMV_FIELD_TYPE_##type name LMV_FIELD_EXTENT_##type;

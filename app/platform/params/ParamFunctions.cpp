@@ -7,7 +7,6 @@
 #include <string>
 #include <type_traits>
 
-#include "Environment.h"
 #include "LMVParamTable.h"
 #include "UberSettings.h"
 
@@ -120,14 +119,18 @@ bool groupIsOn(const char* name, const LMVParams* p) {
     if (LMV_GROUP_ON_##group(a) && (a.x == 1) != (b.x == 1)) return false;
 #define LMV_EQ_Never(x, group)
 
-bool operator==(const LMVParams& a, const LMVParams& b) {
-    const bool background = !Environment::isPhotoshopPlugin();
+bool sameCorrection(const LMVParams& a, const LMVParams& b, bool hostPlugin) {
+    const bool background = !hostPlugin;
     const bool quick = groupIsOn("QuickCorrect", &a) || groupIsOn("QuickCorrect", &b);
 #define LMV_EQ(type, name, run, xml, row, dflt, max, scale, group, compare) \
     LMV_EQ_##compare(name, group)
     LMV_PARAM_FIELDS(LMV_EQ)
 #undef LMV_EQ
     return true;
+}
+
+bool operator==(const LMVParams& a, const LMVParams& b) {
+    return sameCorrection(a, b, false);
 }
 
 bool operator!=(const LMVParams& a, const LMVParams& b) {
@@ -227,6 +230,12 @@ int uberWithOffset(int strength, int offset) {
     return 100 + strength * 100 / (offset + 100) - 100;
 }
 
+bool needsFaceMesh(const LMVParams* layers, int count) {
+    for (int i = 0; layers && i < count; ++i)
+        if (layers[i].bPortraitLight || layers[i].bComplexionAdjustment) return true;
+    return false;
+}
+
 bool dependsOnFacelist(const LMVParams* p) {
     if (!p) return false;
     auto on = [](bool active, int32_t amount) { return active && amount > 0; };
@@ -304,14 +313,14 @@ std::string getBucketFromValue(float value, bool enabled, float max) {
     return "100";
 }
 
-void uberParams(LMVParams* out, const UberSettings& settings) {
+void uberParams(LMVParams* out, const UberSettings& settings, ProductLine line) {
     if (!out) return;
     const int c = uberWithOffset(settings.strength, settings.offset);
     const int s = std::clamp(c - 100, -100, 100);
     const int reversed = std::clamp(100 - c, -100, 100);
     *out = settings.params;
     if (out->bGroupTone && out->exposureOn && c != 100) out->ASSOn = false;
-    const bool faces = !Environment::isSorvel();
+    const bool faces = line != ProductLine::Sorvel;
     auto move = [](auto& field, float min, float max, int strength) {
         using Field = std::remove_reference_t<decltype(field)>;
         field = static_cast<Field>(uber(static_cast<float>(field), min, max, strength));

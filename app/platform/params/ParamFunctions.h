@@ -25,7 +25,9 @@ bool groupIsOn(const char* name, const LMVParams* params);
 
 // Two layers give the same correction: switches count only when their group is on, the
 // automatic-strength values only in their mode, detected values only when set by hand. Floats
-// compare exactly (a NaN equals nothing).
+// compare exactly (a NaN equals nothing). Inside a host editor (hostPlugin) the background
+// settings do not count; the operators compare as the stand-alone program does.
+bool sameCorrection(const LMVParams& a, const LMVParams& b, bool hostPlugin);
 bool operator==(const LMVParams& a, const LMVParams& b);
 bool operator!=(const LMVParams& a, const LMVParams& b);
 // RAW settings without the embedded layer; the custom white-balance values only in their mode.
@@ -45,11 +47,14 @@ float uber(float value, float min, float max, int strength);
 // 100, while 0 and 200 stay where they are. Integer arithmetic.
 int uberWithOffset(int strength, int offset);
 struct UberSettings;
-// The settings' layer with the global strength applied to its scaled values.
-void uberParams(LMVParams* out, const UberSettings& settings);
+// The settings' layer with the global strength applied to its scaled values; the other product
+// line leaves the face values as they are.
+void uberParams(LMVParams* out, const UberSettings& settings, ProductLine line);
 
 // Whether the layer's correction uses the faces of the image.
 bool dependsOnFacelist(const LMVParams* params);
+// Whether a correction by these layers reads the face mesh (portrait light, Retouching 2.0).
+bool needsFaceMesh(const LMVParams* layers, int count);
 
 // The layer as the correction library takes it: switches of disabled groups cleared, values of
 // switched-off finishing tools, quick correction and dynamic tone zeroed. True when dynamic

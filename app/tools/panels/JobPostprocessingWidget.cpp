@@ -5,6 +5,7 @@
 
 #include "Environment.h"
 #include "PanelLayer.h"
+#include "ProgramSetup.h"
 #include "QLMVParams.h"
 #include "QLMVPlatform.h"
 #include "ToolHeaderWidget.h"
@@ -51,13 +52,14 @@ JobPostprocessingWidget::JobPostprocessingWidget(QWidget* parent)
 JobPostprocessingWidget::~JobPostprocessingWidget() = default;
 
 void JobPostprocessingWidget::toDefaultBGMParamsForMethod(QLMVParams* stack, int) {
-    if (LMVParams* layer = mainLayer(stack)) QLMVPlatform::initializeDefaultParams(layer);
+    if (LMVParams* layer = mainLayer(stack))
+        QLMVPlatform::initializeDefaultParams(layer, programProductLine());
 }
 
 void JobPostprocessingWidget::fillParams(QLMVParams* stack) {
     LMVParams* layer = mainLayer(stack);
     if (!layer) return;
-    QLMVPlatform::initializeDefaultParams(layer);
+    QLMVPlatform::initializeDefaultParams(layer, programProductLine());
     bindings().fill(*layer);
 }
 

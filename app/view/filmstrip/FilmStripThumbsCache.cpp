@@ -14,6 +14,7 @@
 #include "ExecutorTask.h"
 #include "LmvImage.h"
 #include "OpenFileManager.h"
+#include "ProgramSetup.h"
 #include "QLMVPlatform.h"
 
 namespace {
@@ -85,7 +86,7 @@ void FilmStripThumbsCache::cacheImageAsync(QString filePath, const QModelIndex& 
                     Qt::QueuedConnection);
                 return;
             }
-            QLMVPlatform platform;
+            QLMVPlatform platform(programPlatformSetup());
             const QSize size = Environment::thumbnailSize();
             QImage thumb;
             if (platform.getThumbnail(
