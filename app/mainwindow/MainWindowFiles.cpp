@@ -1,5 +1,7 @@
 // The window's commands of opening (FileOpening opens), recent files, the last session and
 // closing, drops and desktop file-open events.
+#include <malloc.h>
+
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -13,11 +15,13 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 
 #include "Environment.h"
 #include "FileOpening.h"
+#include "Futures.h"
 #include "ImageLoader.h"
 #include "MainWindow.h"
 #include "MainWindowForm.h"
@@ -95,8 +99,18 @@ void MainWindow::on_actionClose_triggered() {
 void MainWindow::on_actionCloseAll_triggered() {
     updateLastSessionImages();
     d->openFileManager->removeAllImages();
+    QList<QFuture<void>> unloads;
     for (const SharedLmvImage& image : d->imageLoader->imagesInCache())
-        d->imageLoader->unloadForDisplay(image);
+        unloads << d->imageLoader->unloadForDisplay(image);
+    // The allocator keeps most of the freed pictures' memory for later use: once the platforms,
+    // deleted after the unloads, are gone, the free memory goes back to the system.
+    const auto release = [] {
+        QTimer::singleShot(500,
+                           [] { QThreadPool::globalInstance()->start([] { malloc_trim(0); }); });
+    };
+    Futures::onSettled(
+        Futures::whenAllSettled(unloads, this), this,
+        [release](const QFuture<void>&) { release(); }, release);
 }
 
 void MainWindow::downloadFileByIndex(int index) {

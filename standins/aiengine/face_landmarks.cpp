@@ -10,10 +10,19 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <future>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
+#include <sstream>
+
+// dlib's frontal-face detector as dlib serialises it (face_detector_model.cpp, written by the
+// build).
+extern const unsigned char kFrontalFaceDetector[];
+extern const size_t kFrontalFaceDetectorSize;
 
 // Present only in sanitizer builds.
 extern "C" void __lsan_ignore_object(const void* object) __attribute__((weak));
@@ -68,35 +77,42 @@ const Predictor& predictor() {
     return p;
 }
 
-// The HOG detector keeps scratch state while it runs: one per thread, each a copy of one
-// decoded once (decoding the built-in model costs far more than copying it).
+// The HOG detector keeps scratch state while it runs: one per thread, each a copy of one read
+// once. It is read from dlib's own model as dlib serialises it, written when this library is
+// built (decoding dlib's compressed copy takes half a second, reading this a few milliseconds).
 dlib::frontal_face_detector& detector() {
-    static const dlib::frontal_face_detector& decoded =
-        keptForever(new dlib::frontal_face_detector(dlib::get_frontal_face_detector()));
-    thread_local dlib::frontal_face_detector d = decoded;
+    static const dlib::frontal_face_detector& read = keptForever([] {
+        auto* d = new dlib::frontal_face_detector;
+        std::istringstream in(std::string(reinterpret_cast<const char*>(kFrontalFaceDetector),
+                                          kFrontalFaceDetectorSize));
+        dlib::deserialize(*d, in);
+        return d;
+    }());
+    thread_local dlib::frontal_face_detector d = read;
     return d;
 }
 
+// The frontal-face cascade: detectMultiScale is not promised to be reentrant, so each thread
+// loads its own.
 struct Cascade {
     cv::CascadeClassifier face;
     bool loaded = false;
-    std::mutex mutex;  // detectMultiScale is not promised to be reentrant
 };
 
 Cascade& cascade() {
-    static Cascade& c = keptForever(new Cascade);
-    static std::once_flag once;
-    std::call_once(once, [] {
+    thread_local Cascade c = [] {
+        Cascade made;
         for (const char* dir : kCascadeDirs) {
             try {
-                if (c.face.load(std::string(dir) + "/haarcascade_frontalface_alt2.xml")) {
-                    c.loaded = true;
-                    return;
+                if (made.face.load(std::string(dir) + "/haarcascade_frontalface_alt2.xml")) {
+                    made.loaded = true;
+                    break;
                 }
             } catch (const cv::Exception&) {
             }
         }
-    });
+        return made;
+    }();
     return c;
 }
 
@@ -135,11 +151,7 @@ std::vector<Face> cascadeFaces(const cv::Mat& grey, int minFace) {
     cv::equalizeHist(grey, equalised);
     std::vector<cv::Rect> boxes;
     std::vector<int> neighbours;
-    {
-        std::lock_guard<std::mutex> lock(c.mutex);
-        c.face.detectMultiScale(equalised, boxes, neighbours, 1.1, 3, 0,
-                                cv::Size(minFace, minFace));
-    }
+    c.face.detectMultiScale(equalised, boxes, neighbours, 1.1, 3, 0, cv::Size(minFace, minFace));
     for (size_t i = 0; i < boxes.size(); ++i) {
         Face f;
         f.box = boxes[i];
@@ -191,6 +203,59 @@ bool confirmed(const cv::Mat& grey, const cv::Rect& candidate, Face* out) {
     return any;
 }
 
+// The faces of one grey picture and face size. Callers of one photograph often ask for the
+// faces of the same copy (the analysis, the face mesh, the scene model): the answers of the
+// last pictures are kept, and a request for a picture being searched waits for that search.
+// A picture is known by its size and two 64-bit hashes of its pixels.
+struct SearchKey {
+    int cols = 0, rows = 0, minFace = 0;
+    uint64_t hashes[2] = {0, 0};
+    bool operator==(const SearchKey& o) const {
+        return cols == o.cols && rows == o.rows && minFace == o.minFace &&
+               hashes[0] == o.hashes[0] && hashes[1] == o.hashes[1];
+    }
+};
+
+SearchKey keyOf(const cv::Mat& grey, int minFace) {
+    SearchKey key;
+    key.cols = grey.cols;
+    key.rows = grey.rows;
+    key.minFace = minFace;
+    uint64_t a = 0x9e3779b97f4a7c15ull, b = 0xcbf29ce484222325ull;
+    for (int y = 0; y < grey.rows; ++y) {
+        const uint8_t* p = grey.ptr<uint8_t>(y);
+        int x = 0;
+        for (; x + 8 <= grey.cols; x += 8) {
+            uint64_t w;
+            std::memcpy(&w, p + x, 8);
+            a = (a ^ w) * 0xff51afd7ed558ccdull;
+            a ^= a >> 32;
+            b = (b + w) * 0x100000001b3ull;
+            b ^= b >> 29;
+        }
+        for (; x < grey.cols; ++x) {
+            a = (a ^ p[x]) * 0xff51afd7ed558ccdull;
+            b = (b + p[x]) * 0x100000001b3ull;
+        }
+    }
+    key.hashes[0] = a;
+    key.hashes[1] = b;
+    return key;
+}
+
+struct SearchMemo {
+    static constexpr size_t kKept = 24;
+    std::mutex mutex;
+    std::list<std::pair<SearchKey, std::shared_future<std::vector<Face>>>> recent;
+};
+
+SearchMemo& searchMemo() {
+    static SearchMemo& memo = keptForever(new SearchMemo);
+    return memo;
+}
+
+std::vector<Face> searchFaces(const cv::Mat& grey, int minFace);
+
 }  // namespace
 
 std::string landmarkModelPath() {
@@ -216,10 +281,40 @@ bool haveLandmarkModel() {
 }
 
 std::vector<Face> detectFaces(const cv::Mat& picture, int minFace) {
-    std::vector<Face> faces;
-    if (picture.empty() || picture.depth() != CV_8U) return faces;
+    if (picture.empty() || picture.depth() != CV_8U) return {};
     const cv::Mat grey = greyOf(picture);
     if (minFace <= 0) minFace = std::max(20, std::min(grey.cols, grey.rows) / 16);
+    const SearchKey key = keyOf(grey, minFace);
+    SearchMemo& memo = searchMemo();
+    std::promise<std::vector<Face>> mine;
+    std::unique_lock<std::mutex> lock(memo.mutex);
+    for (auto it = memo.recent.begin(); it != memo.recent.end(); ++it) {
+        if (!(it->first == key)) continue;
+        const std::shared_future<std::vector<Face>> known = it->second;
+        memo.recent.splice(memo.recent.begin(), memo.recent, it);
+        lock.unlock();
+        return known.get();
+    }
+    memo.recent.emplace_front(key, mine.get_future().share());
+    if (memo.recent.size() > SearchMemo::kKept) memo.recent.pop_back();
+    lock.unlock();
+    try {
+        std::vector<Face> faces = searchFaces(grey, minFace);
+        mine.set_value(faces);
+        return faces;
+    } catch (...) {
+        // Waiting callers get the same failure; the picture is searched afresh next time.
+        mine.set_exception(std::current_exception());
+        lock.lock();
+        memo.recent.remove_if([&](const auto& entry) { return entry.first == key; });
+        throw;
+    }
+}
+
+namespace {
+
+std::vector<Face> searchFaces(const cv::Mat& grey, int minFace) {
+    std::vector<Face> faces;
     if (!haveLandmarkModel()) return cascadeFaces(grey, minFace);
 
     double scale = kWindow / minFace;
@@ -260,6 +355,8 @@ std::vector<Face> detectFaces(const cv::Mat& picture, int minFace) {
               [](const Face& a, const Face& b) { return a.confidence > b.confidence; });
     return faces;
 }
+
+}  // namespace
 
 std::vector<cv::Rect> findFaces(const cv::Mat& rgb) {
     std::vector<cv::Rect> boxes;

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+// Exported: the face library is shared by the AI engine and the face kit, so a process holds
+// one copy of the models.
+#pragma GCC visibility push(default)
 namespace lmvfaces {
 
 // The 68 landmarks in the predictor's order: jaw 0-16, brows 17-26, nose 27-35, the eye on the
@@ -63,5 +66,6 @@ cv::Point2f leftEyeCentre(const std::vector<cv::Point2f>& points);
 cv::Point2f rightEyeCentre(const std::vector<cv::Point2f>& points);
 
 }  // namespace lmvfaces
+#pragma GCC visibility pop
 
 #endif

@@ -7,6 +7,7 @@
 #include <opencv2/core.hpp>
 #include <vector>
 
+#pragma GCC visibility push(default)
 namespace lmvfaces {
 
 enum { kMeshPoints = 478 };
@@ -25,5 +26,6 @@ std::vector<cv::Point3f> fitMesh(const std::vector<cv::Point2f>& landmarks);
 std::vector<cv::Point3f> meshFromEyes(cv::Point2f left, cv::Point2f right);
 
 }  // namespace lmvfaces
+#pragma GCC visibility pop
 
 #endif

@@ -10,6 +10,7 @@
 #include <opencv2/imgproc.hpp>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../support/address_space_cap.h"
@@ -263,6 +264,39 @@ TEST_F(Engine, FaceDetectorFindsARealFace) {
     const cv::Point2f eyeInCrop((d[5] - left) * 192.0f / side, (d[6] - top) * 192.0f / side);
     EXPECT_NEAR(px(468).x, eyeInCrop.x, 192 * 0.08);
     EXPECT_NEAR(px(468).y, eyeInCrop.y, 192 * 0.08);
+}
+
+// Faces already searched are answered from the last searches: asked again, from several
+// threads at once, or for a copy of the same pixels, the detector gives the same records; a
+// picture that differs in a few pixels is searched afresh.
+TEST_F(Engine, FaceDetectorAnswersTheSameAgainAndSideBySide) {
+    const char* photo = "/usr/share/doc/opencv-doc/examples/data/messi5.jpg";
+    cv::Mat bgr = cv::imread(photo);
+    if (bgr.empty()) FAIL() << "no photograph with a face at " << photo << " (opencv-doc)";
+    cv::Mat rgb;
+    cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
+    ModelPtr fd = shipped("fdfront.pnn");
+    ASSERT_NE(fd, nullptr);
+    auto detect = [&](const cv::Mat& picture) {
+        std::vector<int32_t> out(55296 / 4, 0);
+        run(fd.get(), picture, out.data());
+        return std::vector<int32_t>(out.begin(), out.begin() + 1 + 17 * std::max(0, out[0]));
+    };
+    const std::vector<int32_t> first = detect(rgb);
+    ASSERT_GE(first[0], 1);
+    EXPECT_EQ(detect(rgb.clone()), first);
+    std::vector<std::vector<int32_t>> answers(4);
+    std::vector<std::thread> threads;
+    for (auto& answer : answers)
+        threads.emplace_back([&, copy = rgb.clone()] { answer = detect(copy); });
+    for (std::thread& t : threads) t.join();
+    for (const auto& answer : answers) EXPECT_EQ(answer, first);
+
+    // A face covered: the same size, most pixels the same, one face fewer.
+    cv::Mat covered = rgb.clone();
+    const int32_t* d = &first[1];
+    cv::rectangle(covered, cv::Rect(d[1], d[2], d[3], d[4]), cv::Scalar(90, 90, 90), cv::FILLED);
+    EXPECT_LT(detect(covered)[0], first[0]);
 }
 
 // Eye and mouth corners placed by hand on the portraits of opencv-doc, and the mesh of each
