@@ -463,9 +463,17 @@ void MainWindow::setupCentre() {
     centerFrame = named(new QGroupBox(centralwidget), "centerFrame", false);
     centerFrame->setAccessibleName(QStringLiteral("MainWindow/verticalLayout_7"));
     centerFrame->setSizePolicy(policy(QSizePolicy::Preferred, QSizePolicy::Preferred, 1, 0));
-    centreLayout = named(new QVBoxLayout(centerFrame), "verticalLayout_6");
+    // The column keeps 80 pixels clear at either side where the window has room; on a small
+    // screen the clearance gives way before the window outgrows the screen.
+    auto* clearance = named(new QHBoxLayout(centerFrame), "centreClearanceLayout", false);
+    clearance->setSpacing(0);
+    clearance->setContentsMargins(0, 0, 0, 0);
+    centreLayout = named(new QVBoxLayout(), "verticalLayout_6");
     centreLayout->setSpacing(0);
-    centreLayout->setContentsMargins(80, 20, 80, 0);
+    centreLayout->setContentsMargins(0, 20, 0, 0);
+    clearance->addItem(new QSpacerItem(80, 0, QSizePolicy::Maximum, QSizePolicy::Minimum));
+    clearance->addLayout(centreLayout, 1);
+    clearance->addItem(new QSpacerItem(80, 0, QSizePolicy::Maximum, QSizePolicy::Minimum));
     homeScreen = named(new QGraphicsView(centerFrame), "homeScreen");
     homeScreen->setSizePolicy(policy(QSizePolicy::Expanding, QSizePolicy::Expanding));
     homeScreen->setMinimumSize(QSize(1, 0));
