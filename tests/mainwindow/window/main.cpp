@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QSettings>
+#include <QThreadPool>
 #include <cstdlib>
 
 #include "../../support/test_home.h"
@@ -36,5 +37,9 @@ int main(int argc, char** argv) {
           << QStringLiteral("png");
     Environment::setSupportedFileTypes(types);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Work a test's teardown started ends before the process tears down its static objects.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return result;
 }
