@@ -199,6 +199,12 @@ void MainWindow::setupActions(QMainWindow* window) {
     actionSaveAs = action(window, "actionSaveAs", "Ctrl+Shift+S");
     actionClose = action(window, "actionClose", "Ctrl+W");
     actionCloseAll = action(window, "actionCloseAll", "Ctrl+Shift+W");
+    actionQuit = action(window, "actionQuit", "Ctrl+Q");
+    // The platform's own key besides, and a shortcut also while the menu bar is hidden.
+    if (!actionQuit->shortcuts().contains(QKeySequence(QKeySequence::Quit)))
+        actionQuit->setShortcuts({actionQuit->shortcut(), QKeySequence(QKeySequence::Quit)});
+    actionQuit->setMenuRole(QAction::QuitRole);
+    window->addAction(actionQuit);
     actionShow_Face_Detection = action(window, "actionShow_Face_Detection", "Ctrl+U");
     actionShow_Face_Detection->setCheckable(true);
     actionSaveAll = action(window, "actionSaveAll", "Ctrl+Alt+S");
@@ -683,6 +689,8 @@ void MainWindow::setupMenus(QMainWindow* window) {
     menuFile->addAction(actionCloseAll);
     menuFile->addSeparator();
     menuFile->addAction(actionPrint);
+    menuFile->addSeparator();
+    menuFile->addAction(actionQuit);
     menuEdit->addAction(actionCopySettings);
     menuEdit->addAction(actionPasteSettings);
     menuEdit->addAction(actionSync);
@@ -735,6 +743,7 @@ void MainWindow::retranslateUi(QMainWindow* window) {
     actionSaveAs->setToolTip(tr("Save current files without using default settings"));
     actionClose->setText(tr("&Close"));
     actionCloseAll->setText(tr("C&lose All"));
+    actionQuit->setText(tr("&Quit"));
     actionShow_Face_Detection->setText(tr("Face, Blink, Smile Detection"));
     actionSaveAll->setText(tr("Sa&ve All"));
     actionHelpQuillan->setText(tr("Help"));
