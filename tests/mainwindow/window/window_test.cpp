@@ -14,6 +14,7 @@
 #include <QUndoGroup>
 #include <QUndoStack>
 #include <QUrl>
+#include <memory>
 
 #include "../../support/file_dialogs.h"
 #include "MainWindowForm.h"
@@ -337,6 +338,14 @@ TEST_F(WindowTest, ATruncatedPhotoCrashesNothingAndTheOthersShow) {
     ASSERT_TRUE(cut.open(QIODevice::ReadWrite));
     cut.resize(cut.size() / 3);
     cut.close();
+    // The message that names the unreadable file comes while the other one loads.
+    const auto message = std::make_shared<QString>();
+    auto answered = answerNextModal(
+        [message](QWidget* modal) {
+            *message = qobject_cast<QMessageBox*>(modal)->text();
+            modal->close();
+        },
+        "QMessageBox");
     LMVMainWindow* window = makeWindow({whole, good});
     window->show();
     const QList<SharedLmvImage> images = window->openFileManager()->images();
@@ -346,6 +355,8 @@ TEST_F(WindowTest, ATruncatedPhotoCrashesNothingAndTheOthersShow) {
     window->openFileManager()->selectNextFile();
     ASSERT_TRUE(waitForShown(images.at(1)));
     EXPECT_FALSE(images.at(1)->image(LmvImage::LowResCorrected).isNull());
+    ASSERT_TRUE(waitFor([&] { return *answered; }));
+    EXPECT_TRUE(message->contains(QStringLiteral("cut.jpg"))) << message->toStdString();
 }
 
 TEST_F(WindowTest, FilesFromOpenEventsWithin100msOpenTogetherInArrivalOrder) {
