@@ -22,7 +22,8 @@ QLabel* label(QWidget* parent, const char* name, const QString& text, int width 
     QFont f = l->font();
     f.setPointSize(13);
     l->setFont(f);
-    if (width > 0) l->setFixedWidth(width);
+    // A value column is at most its width and gives way to its text in a narrow crop panel.
+    if (width > 0) l->setMaximumWidth(width);
     return l;
 }
 

@@ -121,7 +121,6 @@ CropPresetWidget::CropPresetWidget(QWidget* parent) : QWidget(parent) {
     m_view->setObjectName(QStringLiteral("cropView"));
     m_view->setMinimumHeight(170);
     m_view->setMaximumHeight(288);
-    m_view->setStyleSheet(QStringLiteral("color:blue"));
     m_view->setMouseTracking(true);
     m_spacer = new QWidget(this);
     m_spacer->setObjectName(QStringLiteral("spacerWidget"));

@@ -339,6 +339,9 @@ void CropWidgetV2::buildForm() {
     auto* inner = new QWidget(cropGroupBox);
     inner->setObjectName(QStringLiteral("scrollAreaWidgetContents"));
     auto* group = new QVBoxLayout(inner);
+    // The rows' own frames keep their inset; the column adds none at the sides, so that the
+    // widest row (the overlay buttons) fits the panel's width.
+    group->setContentsMargins(0, 9, 0, 9);
 
     auto* frame2 = new QFrame(inner);
     frame2->setObjectName(QStringLiteral("frame_2"));

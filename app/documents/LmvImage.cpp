@@ -83,8 +83,14 @@ bool LmvImage::hasUnsavedChanges() const {
     return !undoStack()->isClean();
 }
 
-bool LmvImage::markSaved(const SharedLmvImageState& saved) {
-    if (!saved || saved != m_state) return false;
+LmvImage::SavePoint LmvImage::savePoint() const {
+    const QUndoStack* stack = undoStack();
+    const int index = stack->index();
+    return {index, index > 0 ? stack->command(index - 1) : nullptr};
+}
+
+bool LmvImage::markSaved(const SavePoint& saved) {
+    if (!(savePoint() == saved)) return false;
     undoStack()->setClean();
     return true;
 }

@@ -28,6 +28,7 @@
 class ImageModel;
 class PresetManager;
 class QLMVPlatform;
+class QUndoCommand;
 class QUndoStack;
 class SFBFacesModel;
 
@@ -82,9 +83,20 @@ public:
     // Whether the state has changed since the photograph was opened or last saved: its undo
     // stack is away from its clean point (undoing back to it counts as unchanged).
     bool hasUnsavedChanges() const;
-    // Makes the current state the saved one when it is still `saved`, the state a save wrote;
-    // false (and still unsaved) when it changed meanwhile.
-    bool markSaved(const SharedLmvImageState& saved);
+    // Where the undo stack stands when a save takes the state: its index and the step below it.
+    // Changes that record no undo step (a category found while saving) do not move it.
+    struct SavePoint {
+        int index = -1;
+        const QUndoCommand* top = nullptr;
+        bool operator==(const SavePoint& other) const {
+            return index == other.index && top == other.top;
+        }
+    };
+    SavePoint savePoint() const;
+    // Makes the current state the saved one (the stack's clean point) when the stack is still at
+    // `saved`, where it stood when the save took the state; false (and still unsaved) when it
+    // moved meanwhile.
+    bool markSaved(const SavePoint& saved);
     QList<LMV_FACE> sfbFaces() const { return m_sfbFaces; }
     SharedLmvImageState state() const { return m_state; }
     SharedPreset categoryPreset() const { return m_state->categoryPreset; }

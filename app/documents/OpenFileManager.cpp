@@ -460,7 +460,7 @@ void OpenFileManager::selectFileByIndex(int index) {
 
 // ---- settings to other images
 
-void OpenFileManager::synchronizeCurrentPreset(bool toAll) {
+void OpenFileManager::synchronizeCurrentPreset(bool toAll, PushOption opt) {
     const SharedLmvImage x = currentImage();
     if (!x) return;
     SharedPreset sceneDefault;
@@ -481,10 +481,10 @@ void OpenFileManager::synchronizeCurrentPreset(bool toAll) {
         if (!toAll && i <= m_currentIndex) continue;
         if (followsScene) {
             y->setCategoryPreset(m_presetManager->categoryPreset(y->detectedClass().classId),
-                                 QStringLiteral("sync"), PushNew);
+                                 QStringLiteral("sync"), opt);
             y->setNeedsCategoryPreset(true);
         } else {
-            y->setPreset(x->preset(), QStringLiteral("sync"), PushNew);
+            y->setPreset(x->preset(), QStringLiteral("sync"), opt);
         }
         written.push_back(y);
     }
@@ -499,15 +499,15 @@ void OpenFileManager::synchronizeCurrentPresetToAll() {
     synchronizeCurrentPreset(true);
 }
 
-void OpenFileManager::setCategoryPresetToAll() {
+void OpenFileManager::setCategoryPresetToAll(PushOption opt) {
     const SharedLmvImage x = currentImage();
     if (!x || !Environment::imagesNeedCategoryPresetOnLoad()) return;
     const SharedPreset category = m_presetManager
                                       ? m_presetManager->categoryPreset(x->detectedClass().classId)
                                       : SharedPreset();
-    x->setCategoryPreset(category, QStringLiteral("sync"), PushNew);
+    x->setCategoryPreset(category, QStringLiteral("sync"), opt);
     x->setNeedsCategoryPreset(true);
-    synchronizeCurrentPresetToAll();
+    synchronizeCurrentPreset(true, opt);
 }
 
 void OpenFileManager::synchronizeCurrentRawSettingsForward() {

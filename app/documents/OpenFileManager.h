@@ -101,7 +101,9 @@ public slots:
     void synchronizeCurrentRawSettingsForward();
     void synchronizePostprocessingBG(bool bDoBG, uint rgb, QList<SharedLmvImage> images,
                                      QLMVParams* bgmaskParams, bool perImageParams = false);
-    void setCategoryPresetToAll();
+    // Gives every image the current image's scene-detection preset, as undo steps unless `opt`
+    // is NoPush (the group chosen while the photographs open is part of opening them).
+    void setCategoryPresetToAll(PushOption opt = PushNew);
     void setHeadCropToAll(QHeadCropProperties cp);
     void setCropToAll(CropSettings cs);
     void resetCropToAll();
@@ -144,7 +146,7 @@ private:
     const char* m_lastCommand = nullptr;
     int m_navigationBase = -1;
     quint64 m_navigationGeneration = 0;
-    void synchronizeCurrentPreset(bool toAll);
+    void synchronizeCurrentPreset(bool toAll, PushOption opt = PushNew);
     void emitCurrentFileIndex();
     static bool sameImages(const QList<SharedLmvImage>& a, const QList<SharedLmvImage>& b);
 

@@ -1,6 +1,7 @@
 #include "ImageSaving.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -52,8 +53,40 @@ ImageSaving::~ImageSaving() {
     m_saveTask.reset();
 }
 
-void ImageSaving::saveFiles(QList<SharedLmvImage> images, bool forceDialog) {
-    if (images.isEmpty()) return;
+QList<SharedLmvImage> ImageSaving::readable(const QList<SharedLmvImage>& images) {
+    QList<SharedLmvImage> result;
+    for (const SharedLmvImage& image : images)
+        if (image && !image->isUnreadable()) result.append(image);
+    return result;
+}
+
+ImageSaving::SavePoints ImageSaving::savePoints(const QList<SharedLmvImage>& images) {
+    SavePoints points;
+    for (const SharedLmvImage& image : images) points.insert(image.data(), image->savePoint());
+    return points;
+}
+
+void ImageSaving::markSaved(const QList<SharedLmvImage>& saved, const SavePoints& points) {
+    for (const SharedLmvImage& image : saved) {
+        const auto it = points.constFind(image.data());
+        if (it != points.constEnd()) image->markSaved(it.value());
+    }
+}
+
+void ImageSaving::reportNothingReadable(int count) {
+    QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(),
+                    windowTr("Nothing was saved: the photo(s) cannot be read.", "", count),
+                    QMessageBox::Ok, m_window);
+    box.setObjectName(QStringLiteral("smallMessageBox"));
+    box.exec();
+}
+
+void ImageSaving::saveFiles(QList<SharedLmvImage> asked, bool forceDialog) {
+    const QList<SharedLmvImage> images = readable(asked);
+    if (images.isEmpty()) {
+        if (!asked.isEmpty()) reportNothingReadable(asked.size());
+        return;
+    }
     const bool preserved =
         QSettings().value(QStringLiteral("bShouldUsePreservedSettings"), false).toBool();
     if (!preserved || forceDialog) {
@@ -67,7 +100,10 @@ void ImageSaving::saveFiles(QList<SharedLmvImage> images, bool forceDialog) {
 }
 
 void ImageSaving::saveCorrectedImages(SaveDialogOptions options, QList<SharedLmvImage> images) {
+    images = readable(images);
+    if (images.isEmpty()) return;
     m_saveFailures.clear();
+    m_savePoints = savePoints(images);
     m_saveTask = QSharedPointer<LmvSaveFilesTask>(new LmvSaveFilesTask(images, options, false),
                                                   &QObject::deleteLater);
     LmvSaveFilesTask* task = m_saveTask.data();
@@ -103,6 +139,15 @@ void ImageSaving::closeProgress(QList<SharedLmvImage> savedImages, QList<QString
         autoCrop += image->cropSettings().useAHC ? 1 : 0;
     if (autoCrop > 0) emit usageCounted("AutoCrop", "auto_head_crop", autoCrop);
     m_saveTask.reset();
+    markSaved(savedImages, m_savePoints);
+    m_savePoints.clear();
+    if (m_forClosing) {
+        // What was not written stays open, and the user learns why.
+        m_savedForClosing = savedImages;
+        if (failedCount > 0) reportFailedSaves(failedCount, m_saveFailures);
+        emit closingSaveDone();
+        return;
+    }
     if (m_closeAfterSave) {
         emit closeWindowRequested();
         return;
@@ -161,11 +206,34 @@ bool ImageSaving::mayClose() {
     return false;
 }
 
+QList<SharedLmvImage> ImageSaving::saveForClosing(const QList<SharedLmvImage>& images) {
+    if (m_saveTask || m_forClosing) return {};
+    const QList<SharedLmvImage> wanted = readable(images);
+    if (wanted.isEmpty()) return {};
+    m_forClosing = true;
+    m_savedForClosing.clear();
+    saveFiles(wanted, false);
+    // The dialog may have been cancelled, or the save be done already.
+    if (m_saveTask) {
+        QEventLoop loop;
+        connect(this, &ImageSaving::closingSaveDone, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    m_forClosing = false;
+    QList<SharedLmvImage> saved;
+    saved.swap(m_savedForClosing);
+    return saved;
+}
+
 QSharedPointer<JobSaveFilesTask> ImageSaving::makeJobSaveTask(const QList<SharedLmvImage>& images,
                                                               const JobConfiguration& job) {
+    // The photographs count as saved where the job wrote them.
+    const SavePoints points = savePoints(images);
     QSharedPointer<JobSaveFilesTask> task(new JobSaveFilesTask(images, job, false),
                                           &QObject::deleteLater);
     task->setPriority(100);
+    connect(task.data(), &SaveFilesTask::saveFinished, this,
+            [points](QList<SharedLmvImage> saved) { markSaved(saved, points); });
     m_saveTasks.append(task);
     return task;
 }
@@ -194,7 +262,8 @@ void ImageSaving::finishJobSave(const QSharedPointer<JobSaveFilesTask>& task,
     }
 }
 
-void ImageSaving::saveImages(const QList<SharedLmvImage>& images, const JobConfiguration& job) {
+void ImageSaving::saveImages(const QList<SharedLmvImage>& asked, const JobConfiguration& job) {
+    const QList<SharedLmvImage> images = readable(asked);
     if (images.isEmpty()) return;
     const QSharedPointer<JobSaveFilesTask> task = makeJobSaveTask(images, job);
     m_pendingSaves.fetchAndAddOrdered(images.size());
@@ -215,9 +284,13 @@ void ImageSaving::saveImages(const QList<SharedLmvImage>& images, const JobConfi
     task->start();
 }
 
-void ImageSaving::saveAndCloseImagesWithProgress(const QList<SharedLmvImage>& images,
+void ImageSaving::saveAndCloseImagesWithProgress(const QList<SharedLmvImage>& asked,
                                                  const JobConfiguration& job) {
-    if (images.isEmpty()) return;
+    const QList<SharedLmvImage> images = readable(asked);
+    if (images.isEmpty()) {
+        if (!asked.isEmpty()) reportNothingReadable(asked.size());
+        return;
+    }
     const QSharedPointer<JobSaveFilesTask> task = makeJobSaveTask(images, job);
     JobSaveFilesTask* raw = task.data();
     connect(raw, &SaveFilesTask::saveStarted, this, [this, raw](int filesCount) {
@@ -246,13 +319,19 @@ void ImageSaving::saveAndCloseImagesWithProgress(const QList<SharedLmvImage>& im
     task->start();
 }
 
-void ImageSaving::reportFailedSaves(int failedCount) {
+void ImageSaving::reportFailedSaves(int failedCount, const QStringList& failures) {
     // Failed photos stay open; the user learns how many and saves them again.
     if (failedCount <= 0) return;
     QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(),
                     windowTr("%n photo(s) not saved.", "", failedCount), QMessageBox::Ok, m_window);
     box.setObjectName(QStringLiteral("smallMessageBox"));
-    box.setInformativeText(windowTr("The photos that were not saved stay open; save them again."));
+    QString informative = windowTr("The photos that were not saved stay open; save them again.");
+    constexpr int kShownFailures = 5;
+    if (!failures.isEmpty())
+        informative +=
+            QStringLiteral("\n\n") + failures.mid(0, kShownFailures).join(QLatin1Char('\n'));
+    if (failures.size() > kShownFailures) box.setDetailedText(failures.join(QLatin1Char('\n')));
+    box.setInformativeText(informative);
     box.exec();
 }
 

@@ -8,6 +8,7 @@
 #define KESTRUM_IMAGESAVING_H
 
 #include <QAtomicInt>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSharedPointer>
@@ -34,13 +35,19 @@ public:
     // A running interactive save stops and reports nothing more.
     ~ImageSaving() override;
 
-    // The interactive road.
+    // The interactive road. Files that cannot be read are left out of every save.
     void saveFiles(QList<SharedLmvImage> images, bool forceDialog);
     void saveCorrectedImages(SaveDialogOptions options, QList<SharedLmvImage> images);
     bool isSaving() const { return !m_saveTask.isNull(); }
     // Whether the window may close now; while a save runs the user may ask to close it when the
     // save is done.
     bool mayClose();
+    // Saves photographs that are about to close by the interactive road (the dialog or the stored
+    // options) and waits for the save, without the keep-or-close question; the photographs that
+    // were written, none when the user cancels the dialog or a save is running.
+    QList<SharedLmvImage> saveForClosing(const QList<SharedLmvImage>& images);
+    // The photographs of `images` whose files can be read.
+    static QList<SharedLmvImage> readable(const QList<SharedLmvImage>& images);
 
     // Job saves.
     void saveImages(const QList<SharedLmvImage>& images, const JobConfiguration& job);
@@ -61,8 +68,18 @@ signals:
     void closeWindowRequested();
     // The user closes the photographs just saved; they are removed right after.
     void savedImagesClosing(QList<SharedLmvImage> images);
+    // The save for closing is done.
+    void closingSaveDone();
 
 private:
+    // Where each photograph's undo stack stood when a save took its state.
+    using SavePoints = QHash<const LmvImage*, LmvImage::SavePoint>;
+    static SavePoints savePoints(const QList<SharedLmvImage>& images);
+    // The photographs written count as unchanged (their stack's clean point) unless their stack
+    // moved while they were saved.
+    static void markSaved(const QList<SharedLmvImage>& saved, const SavePoints& points);
+    // Says that nothing is saved when every photograph asked for cannot be read.
+    void reportNothingReadable(int count);
     void showProgress(int filesCount);
     // Counts a processed file; a file that was not written is remembered with its reason.
     void updateProgress(int status, QString fromPath, QString toPath);
@@ -74,7 +91,8 @@ private:
     void finishJobSave(const QSharedPointer<JobSaveFilesTask>& task,
                        const QList<SharedLmvImage>& savedImages, const JobConfiguration& job,
                        bool unload);
-    void reportFailedSaves(int failedCount);
+    // How many photos were not written, with the files and reasons when they are known.
+    void reportFailedSaves(int failedCount, const QStringList& failures = QStringList());
     void updatePendingSavesDialog();
 
     QWidget* m_window;
@@ -85,7 +103,11 @@ private:
     QSharedPointer<LmvSaveFilesTask> m_saveTask;
     QProgressDialog* m_saveProgressDialog = nullptr;
     QStringList m_saveFailures;
+    SavePoints m_savePoints;
     bool m_closeAfterSave = false;
+    // A save for closing: it asks nothing when done and keeps what it wrote.
+    bool m_forClosing = false;
+    QList<SharedLmvImage> m_savedForClosing;
     // The job saves.
     QList<QSharedPointer<JobSaveFilesTask>> m_saveTasks;
     QProgressDialog* m_jobSaveProgressDialog = nullptr;

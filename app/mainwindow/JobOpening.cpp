@@ -52,12 +52,18 @@ void JobOpening::handleJobOpening(const QStringList& paths) {
 bool JobOpening::openJobDialog(const QString& folder, JobDialog::OpenType type) {
     if (folder.isEmpty()) return false;
     if (openImageCount() > 0) {
-        QMessageBox box(QMessageBox::Warning, mwTr("Ilvex"),
-                        mwTr("This will terminate your current session.\nAny unsaved changes will "
-                             "be lost."),
-                        QMessageBox::Ok | QMessageBox::Cancel, m_host.window);
-        box.setObjectName(QStringLiteral("smallMessageBox"));
-        if (box.exec() != QMessageBox::Ok) return false;
+        const QString warning =
+            mwTr("This will terminate your current session.\nAny unsaved changes will be lost.");
+        if (m_host.unsavedImageCount && m_host.resolveUnsavedChanges &&
+            m_host.unsavedImageCount() > 0) {
+            // Unsaved changes get the question that can save them first.
+            if (!m_host.resolveUnsavedChanges(warning)) return false;
+        } else {
+            QMessageBox box(QMessageBox::Warning, mwTr("Ilvex"), warning,
+                            QMessageBox::Ok | QMessageBox::Cancel, m_host.window);
+            box.setObjectName(QStringLiteral("smallMessageBox"));
+            if (box.exec() != QMessageBox::Ok) return false;
+        }
     }
     QSettings().setValue(QStringLiteral("LastOpenPath"),
                          QFileInfo(QDir(folder).absolutePath()).absolutePath());
@@ -224,7 +230,7 @@ void JobOpening::configureJob(const JobConfiguration& job) {
     }
     if (!confirmDestructiveModes(job)) return;
 
-    if (m_host.closeAllImages) m_host.closeAllImages();
+    if (m_host.closeAllImages && !m_host.closeAllImages()) return;
     m_jobConfiguration = job;
     m_hasJob = true;
     if (m_host.clearJobPostprocessing) m_host.clearJobPostprocessing();

@@ -30,8 +30,13 @@ public:
         std::function<QList<QSharedPointer<LmvImage>>()> images;
         // Closes every image without the close-all bookkeeping.
         std::function<void()> removeAllImages;
-        // Closes every image as the close-all command does.
-        std::function<void()> closeAllImages;
+        // Closes every image as the close-all command does; false when the user keeps some open
+        // (unsaved changes).
+        std::function<bool()> closeAllImages;
+        // The open images with unsaved changes, and the question that saves or discards them
+        // before the session closes, `warning` its explanation: false when the user keeps them.
+        std::function<int()> unsavedImageCount;
+        std::function<bool(const QString& warning)> resolveUnsavedChanges;
         std::function<void(const QStringList& files, bool background)> addFiles;
         // The files (no folders, no hidden files) in a folder, of its whole tree when recursive.
         std::function<QStringList(const QString& folder, bool recursive)> filesFromPath;

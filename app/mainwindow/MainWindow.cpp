@@ -37,6 +37,7 @@
 #include "PageItemWidget.h"
 #include "PageLoading.h"
 #include "PresetFileSystemSynchronizer.h"
+#include "PresetGroup.h"
 #include "PresetManager.h"
 #include "QFileChecks.h"
 #include "QLMVParams.h"
@@ -45,6 +46,7 @@
 #include "Startup.h"
 #include "ToolPresetWidget.h"
 #include "UnreadableFilesReport.h"
+#include "UnsavedChanges.h"
 #include "WhatsNewDialog.h"
 #include "WheelEventFilter.h"
 #include "apptrack.h"
@@ -73,6 +75,7 @@ MainWindow::MainWindow(QLMVPlatform*, QLMVParams*, MainWindowOptions* options, Q
     d->presetSynchronizer = new PresetFileSystemSynchronizer(this);
     d->unreadableReport = new UnreadableFilesReport(this);
     d->saving = new ImageSaving(this, d->openFileManager, d->imageLoader);
+    d->unsavedChanges = new UnsavedChanges(this, d->saving);
     connectSaving();
     d->fileOpening = new FileOpening(this, d->openFileManager);
     connectFileOpening();
@@ -283,9 +286,20 @@ void MainWindow::connectOpenFiles() {
             &OpenFileManager::synchronizeCurrentPresetForward);
     connect(d->ui->syncAllButton, &QPushButton::clicked, d->openFileManager,
             &OpenFileManager::synchronizeCurrentPresetToAll);
-    connect(d->presetManager, &PresetManager::categoryPresetGroupChanged, this, [this] {
-        QTimer::singleShot(0, d->openFileManager, &OpenFileManager::setCategoryPresetToAll);
-    });
+    connect(d->presetManager, &PresetManager::categoryPresetGroupChanged, this,
+            [this](PresetGroup* group) {
+                // The group chosen at start is part of opening the photographs, not an edit; the
+                // same group again (the presets folder read anew) changes nothing.
+                const QString key =
+                    group ? group->name(QString()) + QLatin1Char('\n') + group->uuid() : QString();
+                if (d->categoryGroupApplied && key == d->categoryGroupKey) return;
+                const PushOption opt = d->categoryGroupApplied ? PushNew : NoPush;
+                d->categoryGroupApplied = true;
+                d->categoryGroupKey = key;
+                QTimer::singleShot(0, d->openFileManager, [this, opt] {
+                    d->openFileManager->setCategoryPresetToAll(opt);
+                });
+            });
     d->ui->cancelButton->setText(tr("Close"));
     d->ui->applyButton->setText(d->options->files.size() >= 2 ? tr("Save All") : tr("Save"));
 
@@ -459,6 +473,7 @@ void MainWindow::connectCommands() {
     connect(form->actionSaveAll, &QAction::triggered, this,
             &MainWindow::on_actionSaveAll_triggered);
     connect(form->actionClose, &QAction::triggered, this, &MainWindow::on_actionClose_triggered);
+    connect(form->actionQuit, &QAction::triggered, this, &QWidget::close);
     connect(form->actionCloseAll, &QAction::triggered, this,
             &MainWindow::on_actionCloseAll_triggered);
     connect(form->actionPrint, &QAction::triggered, this, &MainWindow::on_actionPrint_triggered);

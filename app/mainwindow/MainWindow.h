@@ -210,6 +210,11 @@ protected:
     void openFileByName(const QString& path);
     void clearRecentFiles();
     void closeImage(const QString& path);
+    // Closes every photograph as Close All does, asking about unsaved changes first; false when
+    // some stay open.
+    bool closeAllImages();
+    // Closes these photographs and unloads them, keeping the open files as the last session.
+    void closeImages(const QList<SharedLmvImage>& images);
     void openFile();
     void openLastSessionFiles();
 

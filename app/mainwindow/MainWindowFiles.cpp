@@ -31,6 +31,7 @@
 #include "RecentFiles.h"
 #include "Startup.h"
 #include "UnreadableFilesReport.h"
+#include "UnsavedChanges.h"
 #include "WaitingSpinnerWidget.h"
 #include "apptrack.h"
 
@@ -93,10 +94,26 @@ void MainWindow::openLastSessionFiles() {
 }
 
 void MainWindow::on_actionClose_triggered() {
-    d->openFileManager->removeCurrentImage();
+    const SharedLmvImage image = d->openFileManager->currentImage();
+    if (!image || d->unsavedChanges->closable({image}).isEmpty()) return;
+    if (d->openFileManager->currentImage() == image)
+        d->openFileManager->removeCurrentImage();
+    else
+        d->openFileManager->removeImages({image});
 }
 
 void MainWindow::on_actionCloseAll_triggered() {
+    closeAllImages();
+}
+
+bool MainWindow::closeAllImages() {
+    const QList<SharedLmvImage> images = d->openFileManager->images();
+    const QList<SharedLmvImage> closing = d->unsavedChanges->closable(images);
+    if (closing.size() != images.size()) {
+        // What was saved closes; what was not stays open.
+        closeImages(closing);
+        return false;
+    }
     updateLastSessionImages();
     d->openFileManager->removeAllImages();
     QList<QFuture<void>> unloads;
@@ -111,6 +128,16 @@ void MainWindow::on_actionCloseAll_triggered() {
     Futures::onSettled(
         Futures::whenAllSettled(unloads, this), this,
         [release](const QFuture<void>&) { release(); }, release);
+    return true;
+}
+
+void MainWindow::closeImages(const QList<SharedLmvImage>& images) {
+    if (images.isEmpty()) return;
+    updateLastSessionImages();
+    d->openFileManager->removeImages(images);
+    const QSet<SharedLmvImage> closed(images.begin(), images.end());
+    for (const SharedLmvImage& image : d->imageLoader->imagesInCache())
+        if (closed.contains(image)) d->imageLoader->unloadForDisplay(image);
 }
 
 void MainWindow::downloadFileByIndex(int index) {

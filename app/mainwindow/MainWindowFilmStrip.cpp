@@ -7,11 +7,15 @@
 #include "MainWindow_p.h"
 #include "OpenFileBrowserWidget.h"
 #include "OpenFileManager.h"
+#include "UnsavedChanges.h"
 
 void MainWindow::connectFilmStrip() {
     FilmStripWidget* strip = d->ui->filmStripWidget;
     if (!strip) return;
     strip->setFileManager(d->openFileManager);
+    strip->setCloseGuard([this](const SharedLmvImage& image) {
+        return !d->unsavedChanges->closable({image}).isEmpty();
+    });
     if (d->ui->openFileBrowser)
         connect(d->ui->openFileBrowser, &OpenFileBrowserWidget::filenameComboBoxChanged, strip,
                 &FilmStripWidget::centerScrollList);

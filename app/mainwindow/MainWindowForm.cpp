@@ -199,6 +199,12 @@ void MainWindow::setupActions(QMainWindow* window) {
     actionSaveAs = action(window, "actionSaveAs", "Ctrl+Shift+S");
     actionClose = action(window, "actionClose", "Ctrl+W");
     actionCloseAll = action(window, "actionCloseAll", "Ctrl+Shift+W");
+    actionQuit = action(window, "actionQuit", "Ctrl+Q");
+    // The platform's own key besides, and a shortcut also while the menu bar is hidden.
+    if (!actionQuit->shortcuts().contains(QKeySequence(QKeySequence::Quit)))
+        actionQuit->setShortcuts({actionQuit->shortcut(), QKeySequence(QKeySequence::Quit)});
+    actionQuit->setMenuRole(QAction::QuitRole);
+    window->addAction(actionQuit);
     actionShow_Face_Detection = action(window, "actionShow_Face_Detection", "Ctrl+U");
     actionShow_Face_Detection->setCheckable(true);
     actionSaveAll = action(window, "actionSaveAll", "Ctrl+Alt+S");
@@ -463,9 +469,17 @@ void MainWindow::setupCentre() {
     centerFrame = named(new QGroupBox(centralwidget), "centerFrame", false);
     centerFrame->setAccessibleName(QStringLiteral("MainWindow/verticalLayout_7"));
     centerFrame->setSizePolicy(policy(QSizePolicy::Preferred, QSizePolicy::Preferred, 1, 0));
-    centreLayout = named(new QVBoxLayout(centerFrame), "verticalLayout_6");
+    // The column keeps 80 pixels clear at either side where the window has room; on a small
+    // screen the clearance gives way before the window outgrows the screen.
+    auto* clearance = named(new QHBoxLayout(centerFrame), "centreClearanceLayout", false);
+    clearance->setSpacing(0);
+    clearance->setContentsMargins(0, 0, 0, 0);
+    centreLayout = named(new QVBoxLayout(), "verticalLayout_6");
     centreLayout->setSpacing(0);
-    centreLayout->setContentsMargins(80, 20, 80, 0);
+    centreLayout->setContentsMargins(0, 20, 0, 0);
+    clearance->addItem(new QSpacerItem(80, 0, QSizePolicy::Maximum, QSizePolicy::Minimum));
+    clearance->addLayout(centreLayout, 1);
+    clearance->addItem(new QSpacerItem(80, 0, QSizePolicy::Maximum, QSizePolicy::Minimum));
     homeScreen = named(new QGraphicsView(centerFrame), "homeScreen");
     homeScreen->setSizePolicy(policy(QSizePolicy::Expanding, QSizePolicy::Expanding));
     homeScreen->setMinimumSize(QSize(1, 0));
@@ -675,6 +689,8 @@ void MainWindow::setupMenus(QMainWindow* window) {
     menuFile->addAction(actionCloseAll);
     menuFile->addSeparator();
     menuFile->addAction(actionPrint);
+    menuFile->addSeparator();
+    menuFile->addAction(actionQuit);
     menuEdit->addAction(actionCopySettings);
     menuEdit->addAction(actionPasteSettings);
     menuEdit->addAction(actionSync);
@@ -727,6 +743,7 @@ void MainWindow::retranslateUi(QMainWindow* window) {
     actionSaveAs->setToolTip(tr("Save current files without using default settings"));
     actionClose->setText(tr("&Close"));
     actionCloseAll->setText(tr("C&lose All"));
+    actionQuit->setText(tr("&Quit"));
     actionShow_Face_Detection->setText(tr("Face, Blink, Smile Detection"));
     actionSaveAll->setText(tr("Sa&ve All"));
     actionHelpQuillan->setText(tr("Help"));

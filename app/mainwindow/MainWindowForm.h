@@ -79,6 +79,7 @@ public:
     QAction* actionSaveAs;
     QAction* actionClose;
     QAction* actionCloseAll;
+    QAction* actionQuit;
     QAction* actionShow_Face_Detection;
     QAction* actionSaveAll;
     QAction* actionHelpQuillan;

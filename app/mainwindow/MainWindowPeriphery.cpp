@@ -23,6 +23,7 @@
 #include "RawEditorWindow.h"
 #include "RawHandOff.h"
 #include "Startup.h"
+#include "UnsavedChanges.h"
 
 void MainWindow::setupPeriphery() {
     PresetActions::Host presets;
@@ -122,7 +123,14 @@ void MainWindow::setupPeriphery() {
     job.presetManager = d->presetManager;
     job.images = [this] { return d->openFileManager->images(); };
     job.removeAllImages = [this] { d->openFileManager->removeAllImages(); };
-    job.closeAllImages = [this] { on_actionCloseAll_triggered(); };
+    job.closeAllImages = [this] { return closeAllImages(); };
+    job.unsavedImageCount = [this] {
+        return int(UnsavedChanges::changed(d->openFileManager->images()).size());
+    };
+    job.resolveUnsavedChanges = [this](const QString& warning) {
+        const QList<SharedLmvImage> images = d->openFileManager->images();
+        return d->unsavedChanges->closable(images, warning).size() == images.size();
+    };
     // The files of a new job are opened under it (its background calculation), before the
     // job opening returns.
     job.addFiles = [this](const QStringList& files, bool append) {

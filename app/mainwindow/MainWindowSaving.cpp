@@ -10,6 +10,7 @@
 #include "MainWindow_p.h"
 #include "OpenFileManager.h"
 #include "Startup.h"
+#include "UnsavedChanges.h"
 
 void MainWindow::on_actionSave_triggered() {
     const SharedLmvImage image = d->openFileManager->currentImage();
@@ -91,8 +92,17 @@ bool MainWindow::isSaving() const {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (d->saving->mayClose())
-        event->accept();
-    else
+    if (!d->saving->mayClose()) {
         event->ignore();
+        return;
+    }
+    const QList<SharedLmvImage> images = d->openFileManager->images();
+    const QList<SharedLmvImage> closing = d->unsavedChanges->closable(images);
+    if (closing.size() == images.size()) {
+        event->accept();
+        return;
+    }
+    // Cancelled, or some were not saved: the window stays open with them.
+    event->ignore();
+    closeImages(closing);
 }

@@ -45,6 +45,9 @@ void MainWindow::restoreUiState() {
         restoreState(state, 0);
         fitIntoScreen();
     } else {
+        // Maximized, and of the screen's size where nothing maximizes it (no window manager) or
+        // once it is restored.
+        if (const QScreen* shown = screen()) setGeometry(shown->availableGeometry());
         setWindowState(Qt::WindowMaximized);
     }
 }
@@ -144,9 +147,11 @@ void MainWindow::updateFloatingStrengthVisibility() {
 
 void MainWindow::positionFloatingStrengthWidget() {
     if (!d->floatingWidget || !d->ui->pageGridView) return;
-    // Top right: its right edge on the window's, just below the top bar.
+    // Top right: its right edge on the window's, just below the top bar (under the menu bar).
     d->floatingWidget->adjustSize();
-    d->floatingWidget->move(width() - d->floatingWidget->width(), d->ui->top_toolbar->height());
+    const QWidget* bar = d->ui->top_toolbar;
+    d->floatingWidget->move(width() - d->floatingWidget->width(),
+                            bar->mapTo(this, QPoint(0, bar->height())).y());
     d->floatingWidget->raise();
 }
 

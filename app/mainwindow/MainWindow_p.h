@@ -42,6 +42,7 @@ class RawHandOff;
 class TLApp;
 class TLConfig;
 class UnreadableFilesReport;
+class UnsavedChanges;
 class ToolPresetWidget;
 class WaitingSpinnerWidget;
 struct MainWindowOptions;
@@ -96,6 +97,12 @@ struct MainWindowPrivate {
     RecentFiles* recentFiles = nullptr;
     // The message naming a batch's files that cannot be read.
     UnreadableFilesReport* unreadableReport = nullptr;
+    // The question before photographs with unsaved changes close.
+    UnsavedChanges* unsavedChanges = nullptr;
+
+    // The scene-detection group last given to the open photographs (its name and model).
+    bool categoryGroupApplied = false;
+    QString categoryGroupKey;
 
     // Saving (the interactive road and the job saves) and the job whose rules the saves follow.
     ImageSaving* saving = nullptr;

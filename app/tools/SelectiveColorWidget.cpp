@@ -581,11 +581,10 @@ void SelectiveColorWidget::setColorHue(int hue, int, int) {
         eyedropper_button->setChecked(false);
         return;
     }
-    if (eyedropper_button->isChecked()) {
-        fourHandleSlider->setCenter(hue);
-        updateSelectiveColorParams();
-        emit deactivateCurrentPreset();
-    }
+    // A pick moves the current range onto the picked hue and keeps its range and feather, so
+    // that a narrow range stays narrow (the hidden slider's wide spacing would reach from a
+    // green background into skin).
+    if (eyedropper_button->isChecked()) emit deactivateCurrentPreset();
     eyedropper_button->setChecked(false);
     const int index = currentIndex();
     m_centers[index] = hue;

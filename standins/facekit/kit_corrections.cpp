@@ -186,14 +186,60 @@ void sharpenLips(cv::Mat& rgb, const std::vector<cv::Point3f>& mesh, float faceW
 
 // Catchlights: a soft light in the upper half of each iris, its shape by the mode, and the iris
 // inside the eye's opening lifted a little round it, as a light's reflection does.
+// The iris of the eye whose opening is given, as the picture shows it: along the band of the
+// opening within half of `r` of `guess` (the centre the eye's outline gives; the lids fix the
+// iris' height and the lashes above it are dark too, the gaze moves it sideways), the span of
+// 2 r darkest against the half radius beside it on each side, the white of the eye. The guess
+// stays when the band is too short to tell.
+cv::Point2f irisCentre(const cv::Mat& rgb, const cv::Mat& opening, cv::Point2f guess, float r) {
+    const cv::Rect box = cv::boundingRect(opening) & cv::Rect(0, 0, rgb.cols, rgb.rows);
+    const int radius = int(std::lround(r)), side = std::max(1, radius / 2);
+    if (box.width < 2 * radius + 2 || radius < 2) return guess;
+    const int y0 = std::max(box.y, int(guess.y - r / 2)),
+              y1 = std::min(box.y + box.height - 1, int(guess.y + r / 2));
+    // Mean darkness of each column of the band inside the opening.
+    std::vector<float> dark(size_t(box.width), 0.0f), count(size_t(box.width), 0.0f);
+    for (int y = y0; y <= y1; ++y)
+        for (int x = 0; x < box.width; ++x) {
+            if (!opening.at<uint8_t>(y, box.x + x)) continue;
+            const cv::Vec3b& p = rgb.at<cv::Vec3b>(y, box.x + x);
+            dark[size_t(x)] += 1.0f - (0.299f * p[0] + 0.587f * p[1] + 0.114f * p[2]) / 255.0f;
+            count[size_t(x)] += 1.0f;
+        }
+    auto mean = [&](int from, int to) {  // over the columns [from, to) that the band reaches
+        float d = 0, n = 0;
+        for (int x = std::max(0, from); x < std::min(box.width, to); ++x)
+            d += dark[size_t(x)], n += count[size_t(x)];
+        return n > 0 ? d / n : -1.0f;
+    };
+    float best = -2;
+    int bestX = -1;
+    for (int x = radius; x < box.width - radius; ++x) {
+        const float iris = mean(x - radius, x + radius + 1);
+        if (iris < 0) continue;
+        const float left = mean(x - radius - side, x - radius),
+                    right = mean(x + radius + 1, x + radius + 1 + side);
+        const float white = left >= 0 && right >= 0 ? 0.5f * (left + right) : std::max(left, right);
+        const float score = iris - std::max(0.0f, white);
+        if (score > best) best = score, bestX = x;
+    }
+    return bestX < 0 ? guess : cv::Point2f(float(box.x + bestX), guess.y);
+}
+
 void catchlights(cv::Mat& rgb, const std::vector<cv::Point3f>& mesh, float amount, int mode) {
-    const cv::Mat opening =
-        polygon(mesh, kEyeRight, rgb.size()) | polygon(mesh, kEyeLeft, rgb.size());
-    for (int centre : {468, 473}) {
-        const cv::Point2f c(mesh[size_t(centre)].x, mesh[size_t(centre)].y);
-        const float r = float(
-            cv::norm(cv::Point2f(mesh[size_t(centre + 1)].x, mesh[size_t(centre + 1)].y) - c));
+    const cv::Mat openings[2] = {polygon(mesh, kEyeRight, rgb.size()),
+                                 polygon(mesh, kEyeLeft, rgb.size())};
+    const cv::Mat opening = openings[0] | openings[1];
+    const int corners[2][2] = {{33, 133}, {362, 263}};
+    for (int eye = 0; eye < 2; ++eye) {
+        const int centre = eye == 0 ? 468 : 473;
+        const cv::Point2f outlined(mesh[size_t(centre)].x, mesh[size_t(centre)].y);
+        auto point = [&](int i) { return cv::Point2f(mesh[size_t(i)].x, mesh[size_t(i)].y); };
+        // The iris is about 0.42 of the eye's width across.
+        const float width = float(cv::norm(point(corners[eye][0]) - point(corners[eye][1])));
+        const float r = std::max(float(cv::norm(point(centre + 1) - outlined)), 0.21f * width);
         if (r < 1.5f) continue;
+        const cv::Point2f c = irisCentre(rgb, openings[eye], outlined, r);
         cv::Mat light = cv::Mat::zeros(rgb.size(), CV_8UC1);
         const cv::Point at(int(c.x - 0.3f * r), int(c.y - 0.3f * r));
         const int s = std::max(1, int(0.5f * r + 0.5f));

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>  // before jpeglib.h, which uses FILE
 #include <cstdlib>
 #include <fstream>
@@ -226,4 +227,47 @@ TEST(Corrector, SharpeningAndLocalContrastSwitchesChangeTheResult) {
     };
     EXPECT_GT(edge(on), edge(off) + 5);
     EXPECT_NEAR(edge(off), edge(in), 6);
+}
+
+// The preset's dynamic tone correction runs the dynamic-range model before the library's
+// correction: a ramp with its mid-tones low comes out brighter with it, as it is without it.
+TEST(Corrector, DynamicToneCorrectionLiftsLowMidTones) {
+    TempDir dir;
+    std::string px;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 128; ++x)
+            px += std::string(3, static_cast<char>(std::lround(255 * std::pow(x / 127.0, 2.5))));
+    writeBytes(dir.file("photo.ppm"), "P6 128 64 255\n" + px);
+    const auto preset = [](bool on) {
+        return std::string(
+                   "<profiles><profile><names><name lang=\"en\">p</name></names>"
+                   "<LMVersion>7</LMVersion><correction><tintOn>false</tintOn>"
+                   "<exposureOn>false</exposureOn><contrastOn>false</contrastOn>"
+                   "<TCCOn>false</TCCOn><noiseRemovalOn>false</noiseRemovalOn>"
+                   "<iDynamicRangeMode>2</iDynamicRangeMode><sharpenOn>false</sharpenOn>"
+                   "<bDynamic>") +
+               (on ? "true" : "false") +
+               "</bDynamic><iDynamic>100</iDynamic><iDynamicWB>100</iDynamicWB></correction>"
+               "</profile></profiles>";
+    };
+    writeBytes(dir.file("on.xml"), preset(true));
+    writeBytes(dir.file("off.xml"), preset(false));
+    for (const char* name : {"on", "off"}) {
+        const std::string command = std::string(LMV_CORRECT) + " --out '" + dir.file(name) +
+                                    "' --preset '" + dir.file(std::string(name) + ".xml") + "' '" +
+                                    dir.file("photo.ppm") + "' > /dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0) << name;
+    }
+    BenchImage on, off, in;
+    std::string error;
+    ASSERT_TRUE(readImage(dir.file("on/photo_corrected.jpg"), on, error)) << error;
+    ASSERT_TRUE(readImage(dir.file("off/photo_corrected.jpg"), off, error)) << error;
+    ASSERT_TRUE(readImage(dir.file("photo.ppm"), in, error)) << error;
+    const auto mean = [](const BenchImage& img) {
+        double sum = 0;
+        for (uint8_t v : img.rgb) sum += v;
+        return sum / static_cast<double>(img.rgb.size());
+    };
+    EXPECT_GT(mean(on), mean(in) + 10);
+    EXPECT_NEAR(mean(off), mean(in), 3);
 }

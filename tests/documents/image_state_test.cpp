@@ -180,9 +180,11 @@ TEST_F(ImageState, UnsavedChangesFollowTheUndoStacksCleanPoint) {
     image.undoStack()->redo();
     EXPECT_TRUE(image.hasUnsavedChanges());
 
-    // A save of the current state makes it the clean point; a change made while the save ran
+    // A save of the current state makes it the clean point, also when a change that records no
+    // undo step (a category found while saving) came meanwhile; an edit made while the save ran
     // keeps the photograph unsaved.
-    const SharedLmvImageState written = image.state();
+    const LmvImage::SavePoint written = image.savePoint();
+    image.setPreset(groupedPreset(nullptr), QString(), NoPush);
     EXPECT_TRUE(image.markSaved(written));
     EXPECT_FALSE(image.hasUnsavedChanges());
     clock.now += 100;
@@ -198,7 +200,7 @@ TEST_F(ImageState, UnsavedChangesFollowTheUndoStacksCleanPoint) {
 
     // The saved point falling off the bounded stack leaves the photograph unsaved for good.
     image.undoStack()->redo();
-    EXPECT_TRUE(image.markSaved(image.state()));
+    EXPECT_TRUE(image.markSaved(image.savePoint()));
     for (int i = 0; i < StackManager::kUndoLimit + 1; ++i)
         image.setCorrectionParams(edited(start, 10 + i), "settings", PushNew);
     for (int i = 0; i < StackManager::kUndoLimit; ++i) image.undoStack()->undo();

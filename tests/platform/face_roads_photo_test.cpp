@@ -1,21 +1,25 @@
 // Every face control of both roads (Retouching 2.0 on: the retouch engine; off: the face kit)
 // on real portraits of opencv-doc, through the real loader, the platform and our AI engine
-// library's face models: at 100 with the others off, the picture changes inside the face,
-// mostly in the control's own region, and nowhere beyond the face; the controls a road does not
-// offer change nothing.
+// library's face models and skin segmentation: at 100 with the others off, the picture changes
+// inside the face, mostly in the control's own region, and nowhere beyond the face; the controls a
+// road does not offer change nothing.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <QColorSpace>
 #include <QImage>
+#include <QReadWriteLock>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "Environment.h"
+#include "PlatformSetup.h"
 #include "ProgramSetup.h"
 #include "QLMVParams.h"
 #include "QLMVPlatform.h"
@@ -57,6 +61,7 @@ const std::vector<int> kUnderEyeLeft = {263, 249, 390, 373, 374, 380, 381, 382, 
 
 struct Faces {
     int count = 0;
+    ILMVAIEngine* skinSegmentation = nullptr;  // our AI engine library's, as the program loads it
     std::vector<float> landmarks, shapes;
     int width = 0, height = 0;
     cv::Point2f at(int i) const {
@@ -77,10 +82,32 @@ cv::Mat grow(const cv::Mat& m, int side) {
     return out;
 }
 
+// The program's services as far as face retouching reaches them: the skin segmentation model,
+// which the retouch engine's road builds its skin mask with, as in the program.
+class SkinSegmentationOnly : public PlatformServices {
+public:
+    explicit SkinSegmentationOnly(ILMVAIEngine* skin) : m_skin(skin) {}
+    ILMVAIEngine* engine(Engine which) const override {
+        return which == Engine::SkinSegmentation ? m_skin : nullptr;
+    }
+    QReadWriteLock& sceneEngineLock() const override { return m_lock; }
+    int classFromTwoModels(int, int primaryClass, int) const override { return primaryClass; }
+    bool needSkintoneDetection() const override { return false; }
+    ILMVProcessingDelegate* processingDelegate() const override { return nullptr; }
+    void* rawLibHandle() const override { return nullptr; }
+    QColorSpace displayColorSpace() const override { return QColorSpace(); }
+
+private:
+    ILMVAIEngine* m_skin;
+    mutable QReadWriteLock m_lock;
+};
+
 // The preview of the photograph corrected with one face control at 100 on the given road.
 cv::Mat corrected(const std::string& path, Faces& faces, bool retouching2,
                   const std::function<void(LMVParams&)>& control) {
-    QLMVPlatform facade{platformSetupFromEnvironment(), QLMVPlatform::Modes()};
+    PlatformSetup setup = platformSetupFromEnvironment();
+    setup.services = std::make_shared<SkinSegmentationOnly>(faces.skinSegmentation);
+    QLMVPlatform facade{setup, QLMVPlatform::Modes()};
     EXPECT_EQ(facade.loadImageFromFile(QString::fromStdString(path), nullptr, 1600, nullptr,
                                        nullptr, nullptr),
               0);
@@ -111,8 +138,9 @@ struct Control {
     std::function<void(LMVParams&)> base = nullptr;
     bool beyondFace = false;
     // Below the general bars on these clear-skinned portraits: the least mean change in the face
-    // (blemish and shine find few spots to remove) or share of changed pixels (eye enhancement
-    // on the face kit's 4:2:0 copy of a sharp portrait; catchlights in the small, narrowed eyes
+    // (blemish and shine find few spots to remove; on the pale portrait the skin segmentation
+    // leaves part of the skin out of the mask on both roads, which holds smoothing and eye
+    // enhancement down too) or share of changed pixels (catchlights in the small, narrowed eyes
     // of the crowd portrait, whose irises inside the lids hold fewer pixels than the bar).
     double leastMean = 0.5, leastShare = 0.003;
 };
@@ -137,12 +165,12 @@ TEST_P(FaceRoadsPhoto, EveryControlChangesItsOwnRegionOfTheFace) {
          [](LMVParams& p) { p.fbDepthVolumeOn = true, p.fbDepthVolume = 100; }, "face"},
         {"eye enhance", true, true, true,
          [](LMVParams& p) { p.fbEyeEnhanceOn = true, p.fbEyeEnhance = 100; }, "eyes", nullptr,
-         false, 0.5, 0.001},
+         false, 0.5, 0.0008},
         {"eye enlarge", true, true, true,
          [](LMVParams& p) { p.fbEyeEnlargeOn = true, p.fbEyeEnlarge = 100; }, "eyes"},
         {"dark circles", true, true, true,
          [](LMVParams& p) { p.fbEyeCirclesOn = true, p.fbEyeCircles = 100; }, "undereye"},
-        {"skin smoothing", true, true, false, smoothFaceOnly, "skin", nullptr, false, 0.3},
+        {"skin smoothing", true, true, false, smoothFaceOnly, "skin", nullptr, false, 0.25},
         {"blemish removal", true, true, false,
          [](LMVParams& p) { p.fbBlemishOn = true, p.fbBlemish = 100; }, "skin", nullptr, false,
          0.1},
@@ -204,6 +232,9 @@ TEST_P(FaceRoadsPhoto, EveryControlChangesItsOwnRegionOfTheFace) {
                 retouchPhotoDetect(rgb.data, rgb.cols, rgb.rows, int(rgb.step[0]), m[0], m[1], m[2],
                                    m[3], 4, faces.landmarks.data(), faces.shapes.data());
             for (ILMVAIEngine* e : m) e->release();
+            faces.skinSegmentation =
+                create((std::string(LMV_RESOURCES_DIR) + "/skinsegm.pnn").c_str());
+            ASSERT_NE(faces.skinSegmentation, nullptr);
         }
         ASSERT_EQ(faces.count, 1) << portrait.path;
 
@@ -319,6 +350,7 @@ TEST_P(FaceRoadsPhoto, EveryControlChangesItsOwnRegionOfTheFace) {
                 if (!noTeeth) EXPECT_GE(ch.inRegion, 0.8) << c.name << " " << portrait.path;
                 EXPECT_LT(ch.meanOutside, 0.05) << c.name << " " << portrait.path;
             }
+        faces.skinSegmentation->release();
         dlclose(library);
     }
 }

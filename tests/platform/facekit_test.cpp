@@ -278,6 +278,54 @@ TEST(SFBKitAbi, AFacePlacedByTheEyesOfATiltedHeadGetsItsLandmarks) {
     engine->ops->destroy(engine);
 }
 
+// Catchlights sit on the iris the picture shows, found inside the eye's outline, not at the
+// outline's centre: on the portrait, whose pupils sit 4 and 2 pixels to the right of the
+// centres of the eye outlines, the beauty-dish light (a disc right above the iris centre) is
+// centred over the hand-placed pupils.
+TEST(SFBKitAbi, CatchlightsSitOnTheIrisInThePicture) {
+    const char photo[] = "/usr/share/doc/opencv-doc/opencv4/html/230501201_1.jpg";
+    cv::Mat bgr = cv::imread(photo);
+    ASSERT_FALSE(bgr.empty()) << photo << " (opencv-doc)";
+    const cv::Point2f pupils[2] = {{245, 363}, {365, 356}};
+    cv::Mat rgb;
+    cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
+    std::vector<uint8_t> pixels;
+    LMVImageTransfer t = transfer(pixels, rgb.cols, rgb.rows, 3, false);
+    for (int y = 0; y < rgb.rows; ++y)
+        std::memcpy(pixels.data() + y * t.stride, rgb.ptr(y), rgb.cols * 3);
+    std::vector<uint8_t> yuv(SFB_YUVBufferSize(t.width, t.height));
+    SFB_RGB888toUYVY_420_P3(&t, yuv.data(), false);
+    GT_IMAGE image;
+    SFB_DescribeYUV(&image, yuv.data(), t.width, t.height);
+    SFB_ENGINE* engine = nullptr;
+    ASSERT_EQ(SfbEngineCreate(&engine), 0);
+    SFB_FACE* set = nullptr;
+    int32_t count = 0;
+    ASSERT_EQ(engine->ops->detect(engine, &image, &set, &count), 0);
+    ASSERT_EQ(count, 1);
+    _SFB_ENGINE_CFG settings;
+    std::memset(&settings, 0, sizeof(settings));
+    const int32_t level = 255, beautyDish = 4;
+    std::memcpy(settings.bytes + 48, &level, 4);
+    std::memcpy(settings.bytes + 52, &beautyDish, 4);
+    const std::vector<uint8_t> before = yuv;
+    ASSERT_EQ(engine->ops->process(engine, &image, set, count, &settings), 0);
+    for (const cv::Point2f& pupil : pupils) {
+        // The light: luma raised by 40 or more near the pupil.
+        double sumX = 0;
+        int n = 0;
+        for (int y = int(pupil.y) - 20; y <= int(pupil.y) + 20; ++y)
+            for (int x = int(pupil.x) - 20; x <= int(pupil.x) + 20; ++x) {
+                const size_t i = size_t(y) * t.width + x;
+                if (yuv[i] >= before[i] + 40) sumX += x, ++n;
+            }
+        ASSERT_GT(n, 0) << "no catchlight near " << pupil;
+        EXPECT_NEAR(sumX / n, pupil.x, 1.5) << "catchlight beside the pupil at " << pupil;
+    }
+    engine->ops->freeFaceSet(engine, set, count);
+    engine->ops->destroy(engine);
+}
+
 TEST(FaceKitGlue, FaceFromEyes) {
     struct Case {
         int lx, ly, rx, ry;

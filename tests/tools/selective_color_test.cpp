@@ -184,7 +184,7 @@ TEST_F(SelectiveColor, ShowingOrSelectingARangeChangesNothing) {
     EXPECT_EQ(panel->selectiveWidgetSaturationSlider->getColor(1).hslHue(), 20);
 }
 
-TEST_F(SelectiveColor, AnEyedropperPickCentresTheRangeWithTheSlidersSpacing) {
+TEST_F(SelectiveColor, AnEyedropperPickMovesTheNarrowRangeOntoThePickedHue) {
     host->layer().selectiveColor[4] = block("157|172|187|202|3|-4|5");
     select(4);
     QSignalSpy eyedropper(panel.get(), &SelectiveColorWidget::eyedropperclicked);
@@ -204,12 +204,13 @@ TEST_F(SelectiveColor, AnEyedropperPickCentresTheRangeWithTheSlidersSpacing) {
     EXPECT_FALSE(panel->eyedropper_button->isChecked());
     EXPECT_EQ(eyedropper.count(), 1);
     EXPECT_GE(changed.count(), 1);
-    EXPECT_EQ(panel->rangeSlider->value(), 60);
-    EXPECT_EQ(panel->featherSlider->value(), 60);
+    // The range keeps its widths (15 at full strength, 15 on either slope), centred on the pick.
+    EXPECT_EQ(panel->rangeSlider->value(), 15);
+    EXPECT_EQ(panel->featherSlider->value(), 15);
     EXPECT_EQ(panel->rangeCenter(4), 200);
     EXPECT_TRUE(buttonStyle(4).contains("hsl(200, 255, 128)"));
     const LMVP_SELECTIVECOLOR stored = host->layer().selectiveColor[4];
-    EXPECT_EQ(ramp(stored), (Ramp{110, 170, 230, 290}));
+    EXPECT_EQ(ramp(stored), (Ramp{177, 192, 207, 222}));
     EXPECT_EQ(stored.H, 3);
     EXPECT_EQ(stored.S, -4);
     EXPECT_EQ(stored.L, 5);
@@ -217,6 +218,24 @@ TEST_F(SelectiveColor, AnEyedropperPickCentresTheRangeWithTheSlidersSpacing) {
     EXPECT_EQ(kHueRangeCenters[4], 180);
     const QLMVParams defaults(4);
     EXPECT_EQ(ramp(defaults.params[0].selectiveColor[4]), (Ramp{157, 172, 187, 202}));
+}
+
+TEST_F(SelectiveColor, AGreenPickLeavesSkinHuesOutOfTheRange) {
+    // A green background picked for the green range: skin (hues 0 to 50) gets none of the shift.
+    host->layer().bSelectiveColor = true;
+    host->layer().bGroupSelectiveColor = true;
+    select(3);
+    for (const int hue : {90, 100, 120, 150}) {
+        panel->eyedropper_button->click();
+        ASSERT_TRUE(panel->eyedropper_button->isChecked());
+        panel->setColorHue(hue, 150, 100);
+        settle();
+        const LMVP_SELECTIVECOLOR stored = host->layer().selectiveColor[3];
+        const int reach = (stored.p - stored.r + 360) % 360;
+        EXPECT_LE(reach, 60) << "pick " << hue;
+        for (int skin = 0; skin <= 50; ++skin)
+            EXPECT_GT((skin - stored.r + 360) % 360, reach) << "pick " << hue << ", skin " << skin;
+    }
 }
 
 TEST_F(SelectiveColor, AGreyPickEndsThePickAndChangesNothing) {

@@ -16,7 +16,8 @@ using PanelWiring::SignalBlock;
 SmartEditingWidget::SmartEditingWidget(QWidget* parent)
     : ParameterPanel(parent), ui(std::make_unique<Ui::SmartEditingWidgetForm>()) {
     ui->setupUi(this);
-    setFixedWidth(350);
+    // At most 350 wide, and narrower where the right bar (330, less its scroll bar) is.
+    setMaximumWidth(350);
     PanelWiring::enableWith(ui->dynamicCheckBox, {ui->dynamicSlider, ui->dynamicSpinBox,
                                                   ui->dynamicWBSlider, ui->dynamicWBSpinBox});
     PanelWiring::enableWith(ui->aiSkinCheckBox, {ui->aiSkinSlider, ui->aiSkinSpinBox});

@@ -175,8 +175,12 @@ void FilmStripWidget::onFilmStripUpdated(QModelIndex index) {
 }
 
 void FilmStripWidget::closeFile(int index) {
-    if (m_fileManager && index >= 0 && index < m_fileManager->images().size())
-        m_fileManager->removeByIndex(index);
+    if (!m_fileManager || index < 0 || index >= m_fileManager->images().size()) return;
+    const SharedLmvImage image = m_fileManager->images().at(index);
+    if (m_closeGuard && !m_closeGuard(image)) return;
+    // The guard's question may have let the list change.
+    const int now = m_fileManager->images().indexOf(image);
+    if (now >= 0) m_fileManager->removeByIndex(now);
 }
 
 void FilmStripWidget::downloadFile(int index) {

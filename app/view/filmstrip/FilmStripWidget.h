@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QSharedPointer>
 #include <QWidget>
+#include <functional>
 
 #include "LmvImage.h"
 #include "OpenFileManager.h"
@@ -34,6 +35,10 @@ public:
     ~FilmStripWidget() override;
 
     void setFileManager(OpenFileManager* manager);
+    // Asked before a tile's close button closes its photograph; false keeps it open.
+    void setCloseGuard(std::function<bool(const SharedLmvImage&)> guard) {
+        m_closeGuard = std::move(guard);
+    }
     bool toggled() const;
     void toggle(bool on);
     void setupKeyboardShortcut();
@@ -86,6 +91,7 @@ private:
     QTimer* m_previewTimer;
     QPersistentModelIndex m_hovered;
     QPointer<OpenFileManager> m_fileManager;
+    std::function<bool(const SharedLmvImage&)> m_closeGuard;
     QStandardItemModel* m_model = nullptr;
 };
 

@@ -51,8 +51,15 @@ protected:
             images.clear();
         };
         host.closeAllImages = [this] {
+            if (!resolve) return false;
             ++closed;
             images.clear();
+            return true;
+        };
+        host.unsavedImageCount = [this] { return unsaved; };
+        host.resolveUnsavedChanges = [this](const QString& warning) {
+            warnings << warning;
+            return resolve;
         };
         host.addFiles = [this](const QStringList& files, bool background) {
             added << files;
@@ -93,6 +100,11 @@ protected:
     QList<SharedLmvImage> images;
     QStringList added, events;
     int removed = 0, closed = 0, postprocessingCleared = 0, dialogs = 0;
+    // Open images with unsaved changes, whether the user saves or discards them (not: cancels),
+    // and the explanations the question was asked with.
+    int unsaved = 0;
+    bool resolve = true;
+    QStringList warnings;
     JobDialog::OpenType dialogType = JobDialog::OpenFolder;
     QString dialogSource;
     bool acceptDialog = true;
@@ -230,6 +242,44 @@ TEST_F(JobOpeningTest, OpenImagesAreOnlyClosedAfterConfirmation) {
     EXPECT_EQ(images.size(), 1);
     EXPECT_EQ(QSettings().value("LastOpenPath").toString(), root);
     EXPECT_FALSE(jobs->hasJob());
+}
+
+TEST_F(JobOpeningTest, UnsavedChangesAreSavedOrDiscardedFirstWithTheSessionWarning) {
+    touch(path("in/1.jpg"));
+    images.append(SharedLmvImage::create(path("old.jpg")));
+    unsaved = 1;
+    resolve = false;
+    jobs->configureJob(path("in"));
+    EXPECT_EQ(warnings, QStringList({"This will terminate your current session.\nAny unsaved "
+                                     "changes will be lost."}));
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_EQ(removed, 0);
+
+    resolve = true;
+    jobs->configureJob(path("in"));
+    EXPECT_EQ(warnings.size(), 2);
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(removed, 1);
+    EXPECT_TRUE(jobs->hasJob());
+
+    // A prepared record: the user keeps the photographs at Close All's question.
+    JobConfiguration job;
+    job.sourceFolder = QDir(path("in"));
+    job.presetGroupName = "Universal";
+    job.presetName = "Vivid";
+    job.outputMode = 0;
+    job.outputFolder = path("out");
+    job.backupMode = 3;
+    job.files = QStringList{path("in/1.jpg")};
+    QDir().mkpath(path("out"));
+    images = {SharedLmvImage::create(path("open.jpg"))};
+    added.clear();
+    resolve = false;
+    whenModal<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); });
+    jobs->configureJob(job);
+    EXPECT_EQ(closed, 0);
+    EXPECT_EQ(images.size(), 1);
+    EXPECT_TRUE(added.isEmpty());
 }
 
 TEST_F(JobOpeningTest, ClimbingRelativePathsAreRefused) {

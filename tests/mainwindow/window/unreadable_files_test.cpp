@@ -184,6 +184,10 @@ TEST_F(UnreadableFilesTest, EachKindEndsInTheFailureStateAndIsLeftOutOfSaving) {
     const QDir dir(m_dir.path());
     const QString good = writePhoto(dir, "good.jpg");
     const QList<Kind> kinds = unreadableKinds();
+    dir.mkpath("out");
+    QSettings().setValue("bShouldUsePreservedSettings", true);
+    QSettings().setValue("iSaveLocationOption", 1);
+    QSettings().setValue("sCustomSaveLocation", dir.filePath("out"));
     MessageLog messages;
     LMVMainWindow* window = makeWindow({good});
     window->show();
@@ -227,6 +231,27 @@ TEST_F(UnreadableFilesTest, EachKindEndsInTheFailureStateAndIsLeftOutOfSaving) {
     }
     // Nothing else was asked or said.
     EXPECT_EQ(messages.texts.size(), kinds.size());
+
+    // Saving one that cannot be read says so and writes nothing.
+    ASSERT_TRUE(window->currentImage()->isUnreadable());
+    window->form()->actionSave->trigger();
+    ASSERT_EQ(messages.texts.size(), kinds.size() + 1);
+    EXPECT_EQ(messages.texts.last(), "Nothing was saved: the photo(s) cannot be read.\n");
+    // Save All writes the two photographs that can be read, and blames nothing.
+    window->form()->actionSaveAll->trigger();
+    ASSERT_TRUE(waitFor([&] { return messages.texts.size() == kinds.size() + 2; }, 60000));
+    const QString saved = messages.texts.last();
+    EXPECT_TRUE(saved.startsWith("Corrections complete, 2 photo(s) saved.\n"))
+        << saved.toStdString();
+    EXPECT_FALSE(saved.contains("not saved")) << saved.toStdString();
+    const QStringList written =
+        QDir(dir.filePath("out")).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    ASSERT_EQ(written.size(), 2) << written.join(' ').toStdString();
+    EXPECT_TRUE(written.at(0).startsWith("beside") && written.at(1).startsWith("good"));
+    // The saved ones closed ("Close photo(s)"); those that cannot be read stay in the strip.
+    EXPECT_EQ(window->openFileManager()->images().size(), kinds.size());
+    for (const SharedLmvImage& image : window->openFileManager()->images())
+        EXPECT_TRUE(image->isUnreadable()) << image->filePath().toStdString();
 }
 
 TEST_F(UnreadableFilesTest, ABatchGetsOneMessageGroupedByReasonAndTheOthersOpen) {

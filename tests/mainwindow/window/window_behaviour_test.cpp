@@ -219,7 +219,9 @@ TEST_F(WindowTest, TheGlobalStrengthIsInTheRightBarOrFloatsAtTheTopRightWhileThe
     QApplication::processEvents();
     EXPECT_TRUE(floating->isVisible());
     EXPECT_EQ(floating->geometry().right(), window->width() - 1);
-    EXPECT_EQ(floating->y(), ui->top_toolbar->height());
+    EXPECT_EQ(floating->y(),
+              ui->top_toolbar->mapTo(window, QPoint(0, ui->top_toolbar->height())).y())
+        << "just below the top bar";
     window->on_rightToolBarToggled(true);
     EXPECT_FALSE(floating->isVisible());
 }
@@ -261,6 +263,13 @@ TEST_F(WindowTest, TheWindowFitsASmallScreenInEveryModeAndItsSideBarsScroll) {
     EXPECT_LE(ui->cropWidgetV2->minimumSizeHint().width(),
               ui->rightBarScrollArea->viewport()->width())
         << "the crop panel fits the bar's width";
+    // Its own scrolled column fits too, with the head-crop values shown below the switch.
+    auto* column = ui->cropWidgetV2->findChild<QScrollArea*>(QStringLiteral("cropGroupBox"));
+    ASSERT_TRUE(column && column->widget());
+    if (auto* info = ui->cropWidgetV2->findChild<QWidget*>(QStringLiteral("autoCropInfoWidget")))
+        info->show();
+    QApplication::processEvents();
+    EXPECT_LE(column->widget()->minimumSizeHint().width(), column->viewport()->width());
     window->on_rightToolBarToggled(false);
     EXPECT_FALSE(ui->rightBarScrollArea->isVisible()) << "the bar's column folds with it";
     window->on_rightToolBarToggled(true);

@@ -37,10 +37,10 @@ TEST_F(WindowTest, MenusListTheirCommandsInOrder) {
     QStringList titles;
     for (QAction* action : ui->menubar->actions()) titles.append(action->text());
     EXPECT_EQ(titles, QStringList({"&File", "&Edit", "&View", "&Help"}));
-    EXPECT_EQ(
-        entries(ui->menuFile),
-        QStringList({"&Open...", "Open Recent", "Reopen All Photos from Last Session", "-", "&Save",
-                     "S&ave As...", "Sa&ve All", "-", "&Close", "C&lose All", "-", "&Print..."}));
+    EXPECT_EQ(entries(ui->menuFile),
+              QStringList({"&Open...", "Open Recent", "Reopen All Photos from Last Session", "-",
+                           "&Save", "S&ave As...", "Sa&ve All", "-", "&Close", "C&lose All", "-",
+                           "&Print...", "-", "&Quit"}));
     EXPECT_EQ(entries(ui->menuEdit),
               QStringList({"Undo", "Redo", "-", "&Copy Settings", "&Paste Settings",
                            "S&ync Settings", "Sync Settings To A&ll", "-"}));
