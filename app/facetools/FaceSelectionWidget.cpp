@@ -99,12 +99,16 @@ void FaceSelectionWidget::fill() {
     QImage image;
     if (!m_model || !getFullImage(m_model->platform(), image)) return;
     const QList<SFBFace> faces = m_model->faces();
+    // The face thumbnails sit on an 80 x 80 grid; the note that there are none takes a cell
+    // as wide as itself, so that it is not cut to the thumbnails' width.
     if (faces.isEmpty()) {
+        list->setGridSize(QSize(280, 92));
         auto* item = new QListWidgetItem(tr("No faces detected"), list);
         item->setTextAlignment(Qt::AlignCenter);
         item->setSizeHint(QSize(280, 92));
         return;
     }
+    list->setGridSize(QSize(80, 80));
     for (const SFBFace& face : faces)
         if (!isUnderCreation(face)) addFaceItem(face, image);
 }

@@ -622,6 +622,8 @@ void MainWindow::openStartupFiles() {
         } else {
             d->analyticsApp->EventTrackNum("import", "image_opened", opened.size());
             d->openFileManager->setFiles(opened);
+            // Files given at start that cannot be read are named as an opened batch's are.
+            d->unreadableReport->follow(d->openFileManager->images());
         }
     }
     // A job prepared before start opens when no files were given.

@@ -287,6 +287,19 @@ TEST_F(UnreadableFilesTest, ABatchGetsOneMessageGroupedByReasonAndTheOthersOpen)
     EXPECT_FALSE(photo->isUnreadable());
 }
 
+TEST_F(UnreadableFilesTest, FilesGivenAtStartGetTheMessageToo) {
+    const QDir dir(m_dir.path());
+    const QString good = writePhoto(dir, "good.jpg");
+    const QString cut = writeAll(dir.filePath("cut.jpg"), QByteArray("\xff\xd8\xff\xe0", 4));
+    MessageLog messages;
+    LMVMainWindow* window = makeWindow({good, cut});
+    window->show();
+    ASSERT_TRUE(waitFor([&] { return messages.texts.size() == 1; }, 30000));
+    EXPECT_TRUE(messages.texts.first().startsWith("1 photo(s) cannot be read:\ncut.jpg: "))
+        << messages.texts.first().toStdString();
+    EXPECT_TRUE(waitForShown(imageOf(good)));
+}
+
 TEST_F(UnreadableFilesTest, PresetAndLookFilesThatCannotBeReadAreNamedInTheirPanels) {
     const QString presets = Environment::presetsLocation();
     const QString cutPreset = QDir(presets).filePath("cut.preset");
