@@ -7,7 +7,6 @@
 #include <complex>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <opencv2/imgproc.hpp>
 #include <string>
@@ -18,9 +17,8 @@
 
 namespace {
 
-struct Engine : SFB_ENGINE {
-    std::mutex mutex;  // one detection at a time
-};
+// Detections run side by side: the face library keeps its detector state per thread.
+struct Engine : SFB_ENGINE {};
 
 bool validImage(const GT_IMAGE* image) {
     if (!image || image->format != GT_FORMAT_YUV420_P3 || image->width <= 0 || image->height <= 0)
@@ -121,8 +119,6 @@ int32_t detect(SFB_ENGINE* engine, GT_IMAGE* image, SFB_FACE** set, int32_t* cou
     if (!engine || !validImage(image) || !set || !count) return SFB_ERR_ARGUMENT;
     *set = nullptr;
     *count = 0;
-    auto* e = static_cast<Engine*>(engine);
-    std::lock_guard<std::mutex> lock(e->mutex);
     if (!lmvfaces::canDetect()) return SFB_ERR_NO_DETECTOR;
     try {
         const std::vector<lmvfaces::Face> found = lmvfaces::detectFaces(lumaOf(image));

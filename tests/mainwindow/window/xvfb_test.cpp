@@ -112,7 +112,9 @@ int closeWindows(const QByteArray& display, const QByteArray& name) {
         }
         free(tree);
     }
-    xcb_flush(c);
+    // A round trip before hanging up: the X server drops the unread requests of a client whose
+    // socket it finds closed, so a close sent just before the hang-up is lost on a busy server.
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     xcb_disconnect(c);
     return asked;
 }
