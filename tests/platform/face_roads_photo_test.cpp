@@ -8,7 +8,6 @@
 
 #include <QColorSpace>
 #include <QImage>
-#include <QReadWriteLock>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <functional>
@@ -84,22 +83,15 @@ cv::Mat grow(const cv::Mat& m, int side) {
 
 // The program's services as far as face retouching reaches them: the skin segmentation model,
 // which the retouch engine's road builds its skin mask with, as in the program.
-class SkinSegmentationOnly : public PlatformServices {
+class SkinSegmentationOnly : public NoPlatformServices {
 public:
     explicit SkinSegmentationOnly(ILMVAIEngine* skin) : m_skin(skin) {}
     ILMVAIEngine* engine(Engine which) const override {
         return which == Engine::SkinSegmentation ? m_skin : nullptr;
     }
-    QReadWriteLock& sceneEngineLock() const override { return m_lock; }
-    int classFromTwoModels(int, int primaryClass, int) const override { return primaryClass; }
-    bool needSkintoneDetection() const override { return false; }
-    ILMVProcessingDelegate* processingDelegate() const override { return nullptr; }
-    void* rawLibHandle() const override { return nullptr; }
-    QColorSpace displayColorSpace() const override { return QColorSpace(); }
 
 private:
     ILMVAIEngine* m_skin;
-    mutable QReadWriteLock m_lock;
 };
 
 // The preview of the photograph corrected with one face control at 100 on the given road.

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QColorSpace>
+#include <QReadWriteLock>
 #include <QString>
 #include <memory>
 
@@ -13,7 +14,6 @@
 
 class ILMVAIEngine;
 class ILMVProcessingDelegate;
-class QReadWriteLock;
 
 // The program's engines and live switches, asked at each use: the program may replace the
 // scene engines, the display profile and the skin-tone switch while platforms exist.
@@ -44,6 +44,22 @@ public:
     virtual void* rawLibHandle() const = 0;
     // The main display's colour space; invalid or sRGB: pictures are handed out unconverted.
     virtual QColorSpace displayColorSpace() const = 0;
+};
+
+// Services of a setup without any: no engines, no delegate, no RAW library, no display
+// conversion; a setup that borrows a few overrides what it has.
+class NoPlatformServices : public PlatformServices {
+public:
+    ILMVAIEngine* engine(Engine) const override { return nullptr; }
+    QReadWriteLock& sceneEngineLock() const override { return m_lock; }
+    int classFromTwoModels(int, int primaryClass, int) const override { return primaryClass; }
+    bool needSkintoneDetection() const override { return false; }
+    ILMVProcessingDelegate* processingDelegate() const override { return nullptr; }
+    void* rawLibHandle() const override { return nullptr; }
+    QColorSpace displayColorSpace() const override { return QColorSpace(); }
+
+private:
+    mutable QReadWriteLock m_lock;
 };
 
 struct PlatformSetup {

@@ -23,21 +23,6 @@ QByteArray utf8(const QString& s) {
     return s.toUtf8();
 }
 
-// The services of a setup without any.
-class NoServices : public PlatformServices {
-public:
-    ILMVAIEngine* engine(Engine) const override { return nullptr; }
-    QReadWriteLock& sceneEngineLock() const override { return m_lock; }
-    int classFromTwoModels(int, int primaryClass, int) const override { return primaryClass; }
-    bool needSkintoneDetection() const override { return false; }
-    ILMVProcessingDelegate* processingDelegate() const override { return nullptr; }
-    void* rawLibHandle() const override { return nullptr; }
-    QColorSpace displayColorSpace() const override { return QColorSpace(); }
-
-private:
-    mutable QReadWriteLock m_lock;
-};
-
 }  // namespace
 
 QLMVPlatform::QLMVPlatform(const PlatformSetup& setup, Modes modes, QObject* parent)
@@ -62,7 +47,7 @@ QLMVPlatform::QLMVPlatform(ILMVPlatform* platform, bool notOwned, const Platform
     : QObject(parent), m_setup(setup), m_platform(platform), m_notOwned(notOwned) {}
 
 const PlatformServices& QLMVPlatform::services() const {
-    static const NoServices none;
+    static const NoPlatformServices none;
     return m_setup.services ? *m_setup.services : none;
 }
 

@@ -150,6 +150,9 @@ QProcessEnvironment programEnvironment(const QDir& dir, const QByteArray& displa
     environment.insert("QT_QPA_PLATFORM", "xcb");
     environment.remove("DBUS_SESSION_BUS_ADDRESS");
     environment.remove("WAYLAND_DISPLAY");
+    // In the sanitizer build the X platform's desktop libraries (D-Bus, the GL driver) keep
+    // what they allocate to the end of the process; the window's own memory is checked by the
+    // offscreen tests.
     environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":detect_leaks=0");
     return environment;
 }
@@ -231,29 +234,12 @@ TEST(ProgramUnderXvfb, ShowsOriginalAndCorrectedSideBySideAndClosesNormally) {
     ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
     settings.write("[WhatsNewDialog]\nLastShownVersion=5.1.0.3237\n");
     settings.close();
-    QDir().mkpath(dir.filePath("runtime"));
-    QFile::setPermissions(dir.filePath("runtime"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QString photo = writePhoto(dir.filePath("photo.jpg"));
     ASSERT_FALSE(photo.isEmpty()) << "the sample photograph " KESTRUM_SAMPLE_PHOTO
                                      " is missing (package opencv-doc, tools/setup.sh)";
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("HOME", home.path());
-    environment.insert("XDG_CONFIG_HOME", dir.filePath("config"));
-    environment.insert("XDG_DATA_HOME", dir.filePath("data"));
-    environment.insert("XDG_CACHE_HOME", dir.filePath("cache"));
-    environment.insert("XDG_RUNTIME_DIR", dir.filePath("runtime"));
-    environment.insert("DISPLAY", QString::fromLatin1(display));
-    environment.insert("QT_QPA_PLATFORM", "xcb");
-    environment.remove("DBUS_SESSION_BUS_ADDRESS");
-    environment.remove("WAYLAND_DISPLAY");
-    // In the sanitizer build the X platform's desktop libraries (D-Bus, the GL driver) keep
-    // what they allocate to the end of the process; the window's own memory is checked by the
-    // offscreen tests.
-    environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":detect_leaks=0");
     QProcess program;
-    program.setProcessEnvironment(environment);
+    program.setProcessEnvironment(programEnvironment(dir, display));
     program.setProcessChannelMode(QProcess::MergedChannels);
     program.start(QStringLiteral(KESTRUM_PROGRAM), {photo});
     ASSERT_TRUE(program.waitForStarted(10000));
