@@ -82,11 +82,9 @@ struct SkinTables8 {
     }
 };
 
-// Built once and never destroyed: correction threads of a caller that is exiting may still
-// read them while static objects are torn down.
 const SkinTables8& tables8() {
-    static const SkinTables8* const tables = new SkinTables8;
-    return *tables;
+    static const SkinTables8 tables;
+    return tables;
 }
 
 // Truncates a blended level into 0..limit; NaN keeps the old level.
@@ -159,8 +157,8 @@ struct SkinTables16 {
 };
 
 const SkinTables16& tables16() {
-    static const SkinTables16* const tables = new SkinTables16;
-    return *tables;
+    static const SkinTables16 tables;
+    return tables;
 }
 
 }  // namespace
