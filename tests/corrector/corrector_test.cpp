@@ -9,6 +9,7 @@
 #include <cstdio>  // before jpeglib.h, which uses FILE
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,24 @@ void writeOrientedJpeg(const std::string& path, int orientation) {
     jpeg_finish_compress(&c);
     jpeg_destroy_compress(&c);
     std::fclose(f);
+}
+
+// Corrects the folder's photo.ppm with the preset made with its switch on and with it off, and
+// reads both results and the input back.
+void correctOnAndOff(const TempDir& dir, const std::function<std::string(bool)>& preset,
+                     BenchImage& on, BenchImage& off, BenchImage& in) {
+    writeBytes(dir.file("on.xml"), preset(true));
+    writeBytes(dir.file("off.xml"), preset(false));
+    for (const char* name : {"on", "off"}) {
+        const std::string command = std::string(LMV_CORRECT) + " --out '" + dir.file(name) +
+                                    "' --preset '" + dir.file(std::string(name) + ".xml") + "' '" +
+                                    dir.file("photo.ppm") + "' > /dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0) << name;
+    }
+    std::string error;
+    ASSERT_TRUE(readImage(dir.file("on/photo_corrected.jpg"), on, error)) << error;
+    ASSERT_TRUE(readImage(dir.file("off/photo_corrected.jpg"), off, error)) << error;
+    ASSERT_TRUE(readImage(dir.file("photo.ppm"), in, error)) << error;
 }
 
 }  // namespace
@@ -207,19 +226,8 @@ TEST(Corrector, SharpeningAndLocalContrastSwitchesChangeTheResult) {
                "</bLocalContrast><iLocalContrast>40</iLocalContrast></correction></profile>"
                "</profiles>";
     };
-    writeBytes(dir.file("on.xml"), preset(true));
-    writeBytes(dir.file("off.xml"), preset(false));
-    for (const char* name : {"on", "off"}) {
-        const std::string command = std::string(LMV_CORRECT) + " --out '" + dir.file(name) +
-                                    "' --preset '" + dir.file(std::string(name) + ".xml") + "' '" +
-                                    dir.file("photo.ppm") + "' > /dev/null";
-        ASSERT_EQ(std::system(command.c_str()), 0) << name;
-    }
     BenchImage on, off, in;
-    std::string error;
-    ASSERT_TRUE(readImage(dir.file("on/photo_corrected.jpg"), on, error)) << error;
-    ASSERT_TRUE(readImage(dir.file("off/photo_corrected.jpg"), off, error)) << error;
-    ASSERT_TRUE(readImage(dir.file("photo.ppm"), in, error)) << error;
+    ASSERT_NO_FATAL_FAILURE(correctOnAndOff(dir, preset, on, off, in));
     // Contrast across a stripe edge, away from the borders.
     const auto edge = [](const BenchImage& img) {
         const size_t row = static_cast<size_t>(48) * img.width * 3;
@@ -250,19 +258,8 @@ TEST(Corrector, DynamicToneCorrectionLiftsLowMidTones) {
                "</bDynamic><iDynamic>100</iDynamic><iDynamicWB>100</iDynamicWB></correction>"
                "</profile></profiles>";
     };
-    writeBytes(dir.file("on.xml"), preset(true));
-    writeBytes(dir.file("off.xml"), preset(false));
-    for (const char* name : {"on", "off"}) {
-        const std::string command = std::string(LMV_CORRECT) + " --out '" + dir.file(name) +
-                                    "' --preset '" + dir.file(std::string(name) + ".xml") + "' '" +
-                                    dir.file("photo.ppm") + "' > /dev/null";
-        ASSERT_EQ(std::system(command.c_str()), 0) << name;
-    }
     BenchImage on, off, in;
-    std::string error;
-    ASSERT_TRUE(readImage(dir.file("on/photo_corrected.jpg"), on, error)) << error;
-    ASSERT_TRUE(readImage(dir.file("off/photo_corrected.jpg"), off, error)) << error;
-    ASSERT_TRUE(readImage(dir.file("photo.ppm"), in, error)) << error;
+    ASSERT_NO_FATAL_FAILURE(correctOnAndOff(dir, preset, on, off, in));
     const auto mean = [](const BenchImage& img) {
         double sum = 0;
         for (uint8_t v : img.rgb) sum += v;
