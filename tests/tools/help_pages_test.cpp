@@ -22,7 +22,8 @@ QString readAll(const QString& path) {
 // The groups named in the program's sources: GenericToolWidget::helpUrl's argument and the
 // help group of the face panels' setupPanel.
 QSet<QString> linkedGroups() {
-    const QRegularExpression helpUrl(QString::fromLatin1(R"re(helpUrl\(QStringLiteral\("([^"]+)"\)\))re"));
+    const QRegularExpression helpUrl(
+        QString::fromLatin1(R"re(helpUrl\(QStringLiteral\("([^"]+)"\)\))re"));
     const QRegularExpression facePanel(
         QString::fromLatin1(R"re(setupPanel\([^;]*?QStringLiteral\("([^"]+)"\)\s*\)\s*;)re"));
     QSet<QString> groups;
@@ -31,8 +32,7 @@ QSet<QString> linkedGroups() {
     while (it.hasNext()) {
         const QString text = readAll(it.next());
         for (const QRegularExpression* re : {&helpUrl, &facePanel})
-            for (auto m = re->globalMatch(text); m.hasNext();)
-                groups.insert(m.next().captured(1));
+            for (auto m = re->globalMatch(text); m.hasNext();) groups.insert(m.next().captured(1));
     }
     return groups;
 }
@@ -44,9 +44,8 @@ TEST(HelpPages, EveryLinkedGroupHasItsInstalledPage) {
     for (const char* known : {"tonegroup", "colorgroup", "aicolor", "background-balancing"})
         EXPECT_TRUE(groups.contains(QLatin1String(known))) << known << " not found in the sources";
     // Groups whose pages are still to be written.
-    const QSet<QString> pending = {
-        QStringLiteral("quickcorrectiongroup"), QStringLiteral("rawgroup"),
-        QStringLiteral("graduatedgroup")};
+    const QSet<QString> pending = {QStringLiteral("quickcorrectiongroup"),
+                                   QStringLiteral("rawgroup"), QStringLiteral("graduatedgroup")};
     const QString redirect = QStringLiteral(KESTRUM_RESOURCES_DIR "/help/assets/redirect/");
     for (const QString& group : groups) {
         const QUrl url = GenericToolWidget::helpUrl(group);
