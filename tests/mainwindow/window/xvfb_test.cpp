@@ -64,6 +64,19 @@ double mean(const QImage& image, const QRect& area, int channel) {
     return sum / (double(area.width()) * area.height());
 }
 
+// A window's title (WM_NAME), empty when it has none.
+QByteArray windowName(xcb_connection_t* c, xcb_window_t window) {
+    xcb_get_property_reply_t* title = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
+        nullptr);
+    const QByteArray text =
+        title ? QByteArray(static_cast<const char*>(xcb_get_property_value(title)),
+                           xcb_get_property_value_length(title))
+              : QByteArray();
+    free(title);
+    return text;
+}
+
 // Asks every top-level window whose name holds the text to close itself, as a window manager's
 // close button does. Returns the number of windows asked.
 int closeWindows(const QByteArray& display, const QByteArray& name) {
@@ -87,17 +100,7 @@ int closeWindows(const QByteArray& display, const QByteArray& name) {
     if (tree) {
         xcb_window_t* children = xcb_query_tree_children(tree);
         for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
-            xcb_get_property_reply_t* title =
-                xcb_get_property_reply(c,
-                                       xcb_get_property(c, 0, children[i], XCB_ATOM_WM_NAME,
-                                                        XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
-                                       nullptr);
-            const QByteArray text =
-                title ? QByteArray(static_cast<const char*>(xcb_get_property_value(title)),
-                                   xcb_get_property_value_length(title))
-                      : QByteArray();
-            free(title);
-            if (!text.contains(name)) continue;
+            if (!windowName(c, children[i]).contains(name)) continue;
             xcb_client_message_event_t event;
             std::memset(&event, 0, sizeof event);
             event.response_type = XCB_CLIENT_MESSAGE;
@@ -170,17 +173,7 @@ QRect windowGeometry(const QByteArray& display, const QByteArray& name) {
     if (tree) {
         xcb_window_t* children = xcb_query_tree_children(tree);
         for (int i = 0; i < xcb_query_tree_children_length(tree) && found.isEmpty(); ++i) {
-            xcb_get_property_reply_t* title =
-                xcb_get_property_reply(c,
-                                       xcb_get_property(c, 0, children[i], XCB_ATOM_WM_NAME,
-                                                        XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
-                                       nullptr);
-            const QByteArray text =
-                title ? QByteArray(static_cast<const char*>(xcb_get_property_value(title)),
-                                   xcb_get_property_value_length(title))
-                      : QByteArray();
-            free(title);
-            if (!text.contains(name)) continue;
+            if (!windowName(c, children[i]).contains(name)) continue;
             xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
                 c, xcb_get_window_attributes(c, children[i]), nullptr);
             const bool mapped = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
