@@ -300,6 +300,10 @@ TEST(MessageBoxes, TheDeleteAndImportBoxesDrawLightTextOnDarkButtons) {
     {
         ModalScript script({[](QWidget* box) {
             expectLightOnDark(box, "delete preset");
+            // The style keeps the buttons' fixed size.
+            for (QPushButton* button : box->findChildren<QPushButton*>())
+                if (button->isVisible())
+                    EXPECT_EQ(button->size(), QSize(135, 32)) << button->text().toStdString();
             clickButton(box, "Cancel");
         }});
         menu.deletePreset(lib.mine->presets()[1]);
