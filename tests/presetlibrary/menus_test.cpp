@@ -280,7 +280,9 @@ void expectLightOnDark(QWidget* box, const char* which) {
                                  ? !static_cast<QPushButton*>(part)->text().isEmpty()
                                  : !static_cast<QLabel*>(part)->text().isEmpty();
         if (!part->isVisible() || !hasText) continue;
-        const Ink ink = inkIn(shot, QRect(part->mapTo(box, QPoint()), part->size()));
+        // The picture is in device pixels: twice the widget's at a scale factor of 2.
+        const qreal dpr = shot.devicePixelRatio();
+        const Ink ink = inkIn(shot, QRect(part->mapTo(box, QPoint()) * dpr, part->size() * dpr));
         EXPECT_LT(ink.background, 90) << which << ": " << part->objectName().toStdString();
         EXPECT_GT(ink.text - ink.background, 110)
             << which << ": " << part->objectName().toStdString() << " text " << ink.text << " on "
@@ -314,6 +316,19 @@ TEST(MessageBoxes, TheDeleteAndImportBoxesDrawLightTextOnDarkButtons) {
         ModalScript script({[](QWidget* box) {
             EXPECT_TRUE(qobject_cast<QMessageBox*>(box));
             expectLightOnDark(box, "import result");
+            // Its labels are 14 px, and the box is wide and high enough for their texts.
+            int labels = 0;
+            for (QLabel* label : box->findChildren<QLabel*>()) {
+                if (!label->isVisible() || label->text().isEmpty()) continue;
+                EXPECT_EQ(label->font().pixelSize(), 14);
+                EXPECT_GE(label->width(), label->minimumSizeHint().width());
+                EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+                ++labels;
+            }
+            EXPECT_GE(labels, 1);
+            // KESTRUM_SCREENSHOT_DIR keeps the picture for a look.
+            const QString keep = qEnvironmentVariable("KESTRUM_SCREENSHOT_DIR");
+            if (!keep.isEmpty()) EXPECT_TRUE(box->grab().save(keep + "/import_result.png"));
             clickButton(box, "OK");
         }});
         presetmenus::showImportResult(QStringLiteral(

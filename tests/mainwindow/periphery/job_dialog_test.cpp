@@ -19,11 +19,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <cstdlib>
 
 #include "../../support/file_dialogs.h"
 #include "Environment.h"
 #include "JobDialog.h"
 #include "SettingsStore.h"
+#include "ToolResources.h"
 #include "periphery_support.h"
 
 namespace {
@@ -159,6 +161,37 @@ TEST_F(JobDialogTest, EveryTextIsLightOnTheDarkDialog) {
         ++checked;
     }
     EXPECT_GE(checked, 10);
+    qApp->setStyleSheet(before);
+}
+
+// Under the application's style sheet the output box is framed as the originals box is: the
+// sheet's frameless rule for the main window's save-buttons box, also named groupBox, stays in
+// the top bar.
+TEST_F(JobDialogTest, TheOutputAndOriginalsBoxesAreFramedAlike) {
+    const QString sheet = toolStyleSheet(QStringLiteral(":/Style/stylesheet.css"));
+    ASSERT_FALSE(sheet.isEmpty());
+    const QString before = qApp->styleSheet();
+    qApp->setStyleSheet(sheet);
+    JobDialog dialog("/photos/in", registry.get(), JobDialog::OpenFolder, true, false);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QApplication::processEvents();
+    const QImage shot = dialog.grab().toImage();
+    // The strongest step in grey across the box's left edge, at half its height.
+    auto edge = [&](const char* name) {
+        auto* box = child<QGroupBox>(dialog, name);
+        if (!box) return -1;
+        const QPoint at = box->mapTo(&dialog, QPoint(0, box->height() / 2));
+        const int outside = qGray(shot.pixel(std::max(0, at.x() - 3), at.y()));
+        int most = 0;
+        for (int x = at.x(); x < at.x() + 4; ++x)
+            most = std::max(most, std::abs(qGray(shot.pixel(x, at.y())) - outside));
+        return most;
+    };
+    const int originals = edge("originalFilesGroupBox");
+    const int output = edge("groupBox");
+    EXPECT_GT(originals, 8) << "the originals box has a frame";
+    EXPECT_EQ(output, originals) << "the output box is framed as the originals box";
     qApp->setStyleSheet(before);
 }
 
