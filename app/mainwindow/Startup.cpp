@@ -19,11 +19,13 @@
 #include <QSettings>
 #include <QTimer>
 #include <QTranslator>
+#include <vector>
 
 #include "AnalyticsUploader.h"
 #include "BatchWriter.h"
 #include "DisplayProfileMonitor.h"
 #include "Environment.h"
+#include "ILMVAIEngine.h"
 #include "LMVRawEngine.h"
 #include "ProcessingDelegate.h"
 #include "ProgramSetup.h"
@@ -203,6 +205,7 @@ KestrumStartup::~KestrumStartup() {
     m_hiddenWindow.reset();
     m_uploader.reset();
     m_delegate.reset();
+    if (m_faceModelsReadAhead.valid()) m_faceModelsReadAhead.wait();
     for (int i = 6; i >= 0; --i) m_engines[i].reset();
     m_sdHolder.reset();
     if (m_translator) QCoreApplication::removeTranslator(m_translator);
@@ -324,6 +327,15 @@ void KestrumStartup::startServices() {
             (resources + QLatin1String(names[i])).toUtf8().constData(), true);
         registrars[i](m_engines[i]->engine);
     }
+    // The face detector and landmark models are read while the window opens: the first
+    // photograph's analysis would wait for them otherwise. One search of a small grey picture
+    // reads them.
+    if (ILMVAIEngine* faces = m_engines[1]->engine)
+        m_faceModelsReadAhead = std::async(std::launch::async, [faces] {
+            std::vector<uint8_t> grey(64 * 64 * 3, 128);
+            LMVAIResult result;
+            faces->run(&result, grey.data(), 64, 64, 64 * 3, 0, 0, 0, nullptr, nullptr, nullptr);
+        });
 
     QSettings settings;
     bool fallback = true;
