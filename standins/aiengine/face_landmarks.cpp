@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <future>
 #include <list>
 #include <memory>
@@ -18,6 +20,8 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
 #include <sstream>
+#include <system_error>
+#include <thread>
 
 // dlib's frontal-face detector as dlib serialises it (face_detector_model.cpp, written by the
 // build).
@@ -77,44 +81,242 @@ const Predictor& predictor() {
     return p;
 }
 
-// The HOG detector keeps scratch state while it runs: one per thread, each a copy of one read
-// once. It is read from dlib's own model as dlib serialises it, written when this library is
-// built (decoding dlib's compressed copy takes half a second, reading this a few milliseconds).
-dlib::frontal_face_detector& detector() {
-    static const dlib::frontal_face_detector& read = keptForever([] {
-        auto* d = new dlib::frontal_face_detector;
-        std::istringstream in(std::string(reinterpret_cast<const char*>(kFrontalFaceDetector),
-                                          kFrontalFaceDetectorSize));
-        dlib::deserialize(*d, in);
-        return d;
-    }());
-    thread_local dlib::frontal_face_detector d = read;
-    return d;
+std::atomic<int> g_searchThreads{0};
+
+// Threads of one search: as set, else one a core up to eight.
+size_t searchThreads() {
+    const int set = g_searchThreads;
+    if (set > 0) return size_t(set);
+    return std::min<size_t>(8, std::max(1u, std::thread::hardware_concurrency()));
 }
 
-// The frontal-face cascade: detectMultiScale is not promised to be reentrant, so each thread
-// loads its own.
+// dlib's frontal-face detector, searched on several threads. The features of the pyramid's
+// levels are extracted side by side, then each level is filtered by each of the detector's
+// templates side by side; each level and template is computed as dlib's own loop computes it,
+// and the detections are gathered, sorted and suppressed in that loop's order, so the faces are
+// dlib's to the bit. Nothing here changes while it searches: one detector serves every thread.
+class FaceDetector {
+public:
+    using Scanner = dlib::scan_fhog_pyramid<dlib::pyramid_down<6>>;
+
+    explicit FaceDetector(const dlib::frontal_face_detector& read) : m_detector(read) {
+        const Scanner& s = m_detector.get_scanner();
+        const dlib::rectangle window = dlib::centered_rect(
+            dlib::point(0, 0), s.get_detection_window_width(), s.get_detection_window_height());
+        const dlib::rectangle grown = dlib::grow_rect(
+            s.get_feature_extractor().image_to_feats(window, int(s.get_cell_size()), 1, 1),
+            long(s.get_padding()));
+        m_fhogWidth = grown.width();
+        m_fhogHeight = grown.height();
+        for (unsigned long i = 0; i < m_detector.num_detectors(); ++i) {
+            m_banks.push_back(s.build_fhog_filterbank(m_detector.get_w(i)));
+            m_thresholds.push_back(m_detector.get_w(i)(s.get_num_dimensions()));
+        }
+    }
+
+    void operator()(const dlib::cv_image<unsigned char>& image,
+                    std::vector<dlib::rect_detection>& found, double adjust) const {
+        if (searchThreads() == 1) {
+            // dlib's own search, on a copy of the detector of this thread's own (it keeps
+            // scratch state while it runs).
+            thread_local dlib::frontal_face_detector own = m_detector;
+            own(image, found, adjust);
+            return;
+        }
+        const Scanner& s = m_detector.get_scanner();
+        const auto& fe = s.get_feature_extractor();
+        const int cell = int(s.get_cell_size());
+        const int rowsPadding = int(m_fhogHeight), colsPadding = int(m_fhogWidth);
+        dlib::pyramid_down<6> pyr;
+
+        // The levels the scanner would use, and their pictures.
+        unsigned long levels = 0;
+        dlib::rectangle rect = dlib::get_rect(image);
+        do {
+            rect = pyr.rect_down(rect);
+            ++levels;
+        } while (rect.width() >= s.get_min_pyramid_layer_width() &&
+                 rect.height() >= s.get_min_pyramid_layer_height() &&
+                 levels < s.get_max_pyramid_levels());
+        std::vector<std::unique_ptr<dlib::array2d<unsigned char>>> pictures(levels);
+        for (unsigned long l = 1; l < levels; ++l) {
+            pictures[l] = std::make_unique<dlib::array2d<unsigned char>>();
+            if (l == 1)
+                pyr(image, *pictures[l]);
+            else
+                pyr(*pictures[l - 1], *pictures[l]);
+        }
+
+        std::vector<std::unique_ptr<dlib::array<dlib::array2d<float>>>> feats(levels);
+        for (auto& f : feats) f = std::make_unique<dlib::array<dlib::array2d<float>>>();
+        parallelFor(levels, [&](size_t l) {
+            if (l == 0)
+                fe(image, *feats[l], cell, rowsPadding, colsPadding);
+            else
+                fe(*pictures[l], *feats[l], cell, rowsPadding, colsPadding);
+        });
+        pictures.clear();
+
+        // Detections of template i on level l, in the scanner's order.
+        const size_t templates = m_banks.size();
+        const long boxWidth = long(m_fhogWidth) - 2 * long(s.get_padding());
+        const long boxHeight = long(m_fhogHeight) - 2 * long(s.get_padding());
+        std::vector<std::vector<std::pair<double, dlib::rectangle>>> hits(levels * templates);
+        parallelFor(levels * templates, [&](size_t k) {
+            const unsigned long l = k / templates;
+            const size_t i = k % templates;
+            const double thresh = m_thresholds[i] + adjust;
+            dlib::array2d<float> saliency;
+            const dlib::rectangle area =
+                dlib::impl::apply_filters_to_fhog(m_banks[i], *feats[l], saliency);
+            for (long r = area.top(); r <= area.bottom(); ++r) {
+                for (long c = area.left(); c <= area.right(); ++c) {
+                    if (saliency[r][c] >= thresh) {
+                        dlib::rectangle box = fe.feats_to_image(
+                            dlib::centered_rect(dlib::point(c, r), boxWidth, boxHeight), cell,
+                            rowsPadding, colsPadding);
+                        box = pyr.rect_up(box, l);
+                        hits[k].push_back(std::make_pair(saliency[r][c], box));
+                    }
+                }
+            }
+        });
+
+        std::vector<dlib::rect_detection> all;
+        for (size_t i = 0; i < templates; ++i) {
+            std::vector<std::pair<double, dlib::rectangle>> dets;
+            for (unsigned long l = 0; l < levels; ++l)
+                dets.insert(dets.end(), hits[l * templates + i].begin(),
+                            hits[l * templates + i].end());
+            std::sort(dets.rbegin(), dets.rend(), dlib::impl::compare_pair_rect);
+            for (const auto& d : dets) {
+                dlib::rect_detection one;
+                one.detection_confidence = d.first - m_thresholds[i];
+                one.weight_index = i;
+                one.rect = d.second;
+                all.push_back(one);
+            }
+        }
+        found.clear();
+        if (templates > 1) std::sort(all.rbegin(), all.rend());
+        const dlib::test_box_overlap& overlaps = m_detector.get_overlap_tester();
+        for (const dlib::rect_detection& d : all) {
+            bool suppressed = false;
+            for (const dlib::rect_detection& kept : found)
+                suppressed = suppressed || overlaps(kept.rect, d.rect);
+            if (!suppressed) found.push_back(d);
+        }
+    }
+
+private:
+    // Runs work(0) ... work(count - 1) on up to eight threads, the lower indices first; the
+    // first exception is rethrown here.
+    template <typename Work>
+    static void parallelFor(size_t count, const Work& work) {
+        const size_t threads = std::min<size_t>(count, searchThreads());
+        std::atomic<size_t> next{0};
+        std::exception_ptr failure;
+        std::mutex failureMutex;
+        auto run = [&] {
+            for (size_t k = next++; k < count; k = next++) {
+                try {
+                    work(k);
+                } catch (...) {
+                    std::lock_guard<std::mutex> lock(failureMutex);
+                    if (!failure) failure = std::current_exception();
+                }
+            }
+        };
+        std::vector<std::thread> helpers;
+        for (size_t t = 1; t < threads; ++t) {
+            try {
+                helpers.emplace_back(run);
+            } catch (const std::system_error&) {
+                break;  // fewer threads: the rest runs on those started
+            }
+        }
+        run();
+        for (std::thread& t : helpers) t.join();
+        if (failure) std::rethrow_exception(failure);
+    }
+
+    dlib::frontal_face_detector m_detector;
+    std::vector<Scanner::fhog_filterbank> m_banks;
+    std::vector<double> m_thresholds;
+    unsigned long m_fhogWidth = 0, m_fhogHeight = 0;
+};
+
+// The detector is read from dlib's own model as dlib serialises it, written when this library
+// is built (decoding dlib's compressed copy takes half a second, reading this a few
+// milliseconds).
+const FaceDetector& detector() {
+    static const FaceDetector& read = keptForever([] {
+        dlib::frontal_face_detector d;
+        std::istringstream in(std::string(reinterpret_cast<const char*>(kFrontalFaceDetector),
+                                          kFrontalFaceDetectorSize));
+        dlib::deserialize(d, in);
+        return new FaceDetector(d);
+    }());
+    return read;
+}
+
+// The frontal-face cascade: detectMultiScale is not promised to be reentrant, so a search
+// borrows a cascade no other search holds. Loading one takes tens of milliseconds and the
+// searching threads come and go, so the loaded ones are kept for the next search.
 struct Cascade {
     cv::CascadeClassifier face;
     bool loaded = false;
 };
 
-Cascade& cascade() {
-    thread_local Cascade c = [] {
-        Cascade made;
+struct CascadePool {
+    std::mutex mutex;
+    std::vector<Cascade*> idle;
+};
+
+CascadePool& cascadePool() {
+    static CascadePool& pool = keptForever(new CascadePool);
+    return pool;
+}
+
+class BorrowedCascade {
+public:
+    BorrowedCascade() {
+        CascadePool& pool = cascadePool();
+        {
+            std::lock_guard<std::mutex> lock(pool.mutex);
+            if (!pool.idle.empty()) {
+                m_cascade = pool.idle.back();
+                pool.idle.pop_back();
+                return;
+            }
+        }
+        m_cascade = new Cascade;
         for (const char* dir : kCascadeDirs) {
             try {
-                if (made.face.load(std::string(dir) + "/haarcascade_frontalface_alt2.xml")) {
-                    made.loaded = true;
+                if (m_cascade->face.load(std::string(dir) + "/haarcascade_frontalface_alt2.xml")) {
+                    m_cascade->loaded = true;
                     break;
                 }
             } catch (const cv::Exception&) {
             }
         }
-        return made;
-    }();
-    return c;
-}
+    }
+    ~BorrowedCascade() {
+        CascadePool& pool = cascadePool();
+        std::lock_guard<std::mutex> lock(pool.mutex);
+        try {
+            pool.idle.push_back(m_cascade);
+        } catch (const std::bad_alloc&) {
+            delete m_cascade;
+        }
+    }
+    BorrowedCascade(const BorrowedCascade&) = delete;
+    BorrowedCascade& operator=(const BorrowedCascade&) = delete;
+    Cascade& operator*() const { return *m_cascade; }
+
+private:
+    Cascade* m_cascade = nullptr;
+};
 
 cv::Mat greyOf(const cv::Mat& picture) {
     if (picture.channels() == 1) return picture;
@@ -145,7 +347,8 @@ cv::Point2f mean(const std::vector<cv::Point2f>& p, int first, int count) {
 
 std::vector<Face> cascadeFaces(const cv::Mat& grey, int minFace) {
     std::vector<Face> faces;
-    Cascade& c = cascade();
+    const BorrowedCascade borrowed;
+    Cascade& c = *borrowed;
     if (!c.loaded) return faces;
     cv::Mat equalised;
     cv::equalizeHist(grey, equalised);
@@ -268,7 +471,7 @@ std::string landmarkModelPath() {
 }
 
 bool canDetect() {
-    return landmarkModelPresent() || cascade().loaded;
+    return landmarkModelPresent() || (*BorrowedCascade()).loaded;
 }
 
 bool landmarkModelPresent() {
@@ -328,8 +531,22 @@ std::vector<Face> searchFaces(const cv::Mat& grey, int minFace) {
         cv::resize(grey, search, cv::Size(), scale, scale,
                    scale < 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
     }
-    std::vector<dlib::rect_detection> found;
-    detector()(dlib::cv_image<unsigned char>(search), found, 0.0);
+    // The cascade's candidates are found on this thread (each thread has its own cascade)
+    // while the detector searches.
+    std::future<std::vector<dlib::rect_detection>> searched =
+        std::async(searchThreads() == 1 ? std::launch::deferred : std::launch::async, [&search] {
+            std::vector<dlib::rect_detection> found;
+            detector()(dlib::cv_image<unsigned char>(search), found, 0.0);
+            return found;
+        });
+    std::vector<Face> candidates;
+    try {
+        candidates = cascadeFaces(grey, minFace);
+    } catch (...) {
+        searched.wait();
+        throw;
+    }
+    const std::vector<dlib::rect_detection> found = searched.get();
     for (const dlib::rect_detection& d : found) {
         Face f;
         f.confidence = d.detection_confidence;
@@ -344,7 +561,7 @@ std::vector<Face> searchFaces(const cv::Mat& grey, int minFace) {
     }
     // Faces the cascade finds where the detector found none count when the detector, asked
     // again with a lower threshold around them, agrees (dark or soft faces).
-    for (const Face& candidate : cascadeFaces(grey, minFace)) {
+    for (const Face& candidate : candidates) {
         bool known = false;
         for (const Face& f : faces) known = known || overlap(f.box, candidate.box) > 0.3;
         if (known) continue;
@@ -357,6 +574,22 @@ std::vector<Face> searchFaces(const cv::Mat& grey, int minFace) {
 }
 
 }  // namespace
+
+void setSearchThreads(int threads) {
+    g_searchThreads = std::max(0, threads);
+}
+
+std::vector<std::pair<cv::Rect, double>> hogDetections(const cv::Mat& grey, double adjust) {
+    std::vector<std::pair<cv::Rect, double>> boxes;
+    if (grey.empty() || grey.type() != CV_8UC1) return boxes;
+    std::vector<dlib::rect_detection> found;
+    detector()(dlib::cv_image<unsigned char>(grey), found, adjust);
+    for (const dlib::rect_detection& d : found)
+        boxes.emplace_back(cv::Rect(int(d.rect.left()), int(d.rect.top()), int(d.rect.width()),
+                                    int(d.rect.height())),
+                           d.detection_confidence);
+    return boxes;
+}
 
 std::vector<cv::Rect> findFaces(const cv::Mat& rgb) {
     std::vector<cv::Rect> boxes;

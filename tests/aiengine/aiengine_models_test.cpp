@@ -16,6 +16,7 @@
 #include "../support/address_space_cap.h"
 #include "../support/hostile_files.h"
 #include "ILMVAIEngine.h"
+#include "face_landmarks.h"
 
 namespace {
 
@@ -297,6 +298,48 @@ TEST_F(Engine, FaceDetectorAnswersTheSameAgainAndSideBySide) {
     const int32_t* d = &first[1];
     cv::rectangle(covered, cv::Rect(d[1], d[2], d[3], d[4]), cv::Scalar(90, 90, 90), cv::FILLED);
     EXPECT_LT(detect(covered)[0], first[0]);
+}
+
+// The detector searches a picture's pyramid levels and templates on several threads: on
+// photographs with and without faces, enlarged and not, at the usual and a lowered threshold,
+// it finds what dlib's own search on one thread finds, to the last bit of every value.
+TEST_F(Engine, FaceSearchOnSeveralThreadsFindsWhatDlibsOwnSearchFinds) {
+    const char* const photos[] = {
+        "/usr/share/doc/opencv-doc/examples/data/messi5.jpg",
+        "/usr/share/doc/opencv-doc/opencv4/html/230501201_1.jpg",
+        "/usr/share/doc/opencv-doc/opencv4/html/227943776_1.jpg",
+        "/usr/share/wallpapers/Autumn/contents/images/2560x1600.jpg",
+    };
+    struct Reset {
+        ~Reset() { lmvfaces::setSearchThreads(0); }
+    } reset;
+    int faces = 0;
+    for (const char* photo : photos) {
+        const cv::Mat read = cv::imread(photo, cv::IMREAD_GRAYSCALE);
+        ASSERT_FALSE(read.empty()) << photo << " (opencv-doc, plasma-workspace-wallpapers)";
+        for (const double scale : {1.0, 1.6}) {
+            cv::Mat grey;
+            cv::resize(read, grey, cv::Size(), scale, scale, cv::INTER_LINEAR);
+            for (const double adjust : {0.0, -0.5, -1.0}) {
+                SCOPED_TRACE(std::string(photo) + " x" + std::to_string(scale) + " adjust " +
+                             std::to_string(adjust));
+                lmvfaces::setSearchThreads(1);
+                const auto own = lmvfaces::hogDetections(grey, adjust);
+                for (const int threads : {0, 3}) {
+                    lmvfaces::setSearchThreads(threads);
+                    const auto found = lmvfaces::hogDetections(grey, adjust);
+                    ASSERT_EQ(found.size(), own.size());
+                    for (size_t i = 0; i < own.size(); ++i) {
+                        EXPECT_EQ(found[i].first, own[i].first);
+                        EXPECT_EQ(std::memcmp(&found[i].second, &own[i].second, sizeof(double)),
+                                  0);
+                    }
+                }
+                faces += int(own.size());
+            }
+        }
+    }
+    EXPECT_GE(faces, 8);  // faces were found, weak ones among them, not only empty pictures
 }
 
 // Eye and mouth corners placed by hand on the portraits of opencv-doc, and the mesh of each
