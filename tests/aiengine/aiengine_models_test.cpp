@@ -331,8 +331,7 @@ TEST_F(Engine, FaceSearchOnSeveralThreadsFindsWhatDlibsOwnSearchFinds) {
                     ASSERT_EQ(found.size(), own.size());
                     for (size_t i = 0; i < own.size(); ++i) {
                         EXPECT_EQ(found[i].first, own[i].first);
-                        EXPECT_EQ(std::memcmp(&found[i].second, &own[i].second, sizeof(double)),
-                                  0);
+                        EXPECT_EQ(std::memcmp(&found[i].second, &own[i].second, sizeof(double)), 0);
                     }
                 }
                 faces += int(own.size());
