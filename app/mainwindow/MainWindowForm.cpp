@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QKeySequence>
+#include <QScrollBar>
 #include <algorithm>
 
 #include "CropWidgetV2.h"
@@ -540,6 +541,14 @@ void MainWindow::setupRightBar() {
     rightBarScrollArea->setFrameShape(QFrame::NoFrame);
     rightBarScrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     rightBarScrollArea->setWidgetResizable(true);
+    // The bar's vertical scroll bar takes room of its own, so that the tools keep their 330
+    // pixels: in less the content would scroll sideways and cut off the panels' left edge.
+    QObject::connect(
+        rightBarScrollArea->verticalScrollBar(), &QScrollBar::rangeChanged, rightBarScrollArea,
+        [area = rightBarScrollArea](int, int maximum) {
+            fixedWidth(area,
+                       330 + (maximum > 0 ? area->verticalScrollBar()->sizeHint().width() : 0));
+        });
     right_toolbar = named(new QGroupBox(), "right_toolbar");
     right_toolbar->setEnabled(true);
     right_toolbar->setSizePolicy(policy(QSizePolicy::Preferred, QSizePolicy::Expanding));

@@ -15,6 +15,9 @@
 #include <QSharedMemory>
 #include <QStandardPaths>
 #include <QThread>
+#include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -59,6 +62,22 @@ namespace {
 
 constexpr int kConsistencyResetMs = 5000;
 constexpr int kHandshakeWaitMs = 100;
+// Blocks tried in turn when the ones before belong to other programs.
+constexpr int kBlockSlots = 8;
+
+// The owner mark of a block name: never all zero, which a block not yet made holds.
+std::array<quint8, 6> ownerMark(const QString& blockName) {
+    const QByteArray digest =
+        QCryptographicHash::hash(blockName.toLatin1(), QCryptographicHash::Sha256);
+    std::array<quint8, 6> mark{};
+    std::memcpy(mark.data(), digest.constData(), mark.size());
+    if (std::all_of(mark.begin(), mark.end(), [](quint8 b) { return b == 0; })) mark[0] = 1;
+    return mark;
+}
+
+bool processIsGone(qint64 pid) {
+    return pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
 
 // Reads exactly n bytes, waiting for more until the deadline.
 bool readExactly(QLocalSocket* socket, qint64 n, const QDeadlineTimer& deadline, QByteArray* out) {
@@ -124,9 +143,55 @@ void SingleApplicationPrivate::genBlockServerName() {
     blockServerName = QString::fromLatin1(hash.result().toBase64()).replace('/', '_');
 }
 
+// Leaves the block of this program attached and locked, with a consistent checksum. A block under
+// the same key that another program made is left alone and the next key is tried.
+bool SingleApplicationPrivate::attachOwnBlock() {
+    const std::array<quint8, 6> mark = ownerMark(blockServerName);
+    for (int slot = 0; slot < kBlockSlots; ++slot) {
+        delete memory;
+        memory = new QSharedMemory(slot == 0 ? blockServerName
+                                             : blockServerName + QLatin1Char('~') +
+                                                   QString::number(slot));
+        // A block left behind by processes that all ended goes away when its last user detaches.
+        if (memory->attach()) memory->detach();
+
+        if (memory->create(int(sizeof(InstancesInfo)))) {
+            memory->lock();
+            initializeMemoryBlock();
+            return true;
+        }
+        if (!memory->attach()) return false;
+        if (memory->size() != int(sizeof(InstancesInfo))) continue;
+
+        QElapsedTimer wait;
+        wait.start();
+        for (;;) {
+            memory->lock();
+            const quint8* owner = block()->owner;
+            const bool made = std::any_of(owner, owner + mark.size(), [](quint8 b) { return b; });
+            if (made && !std::equal(mark.begin(), mark.end(), owner)) break;
+            // A block without a mark but consistent was written before blocks had marks.
+            if (block()->checksum == blockChecksum()) return true;
+            // The maker of a new block has not written it yet, or a writer died halfway.
+            if (wait.elapsed() > kConsistencyResetMs) {
+                initializeMemoryBlock();
+                return true;
+            }
+            memory->unlock();
+            QThread::msleep(10);
+        }
+        memory->unlock();
+    }
+    delete memory;
+    memory = nullptr;
+    return false;
+}
+
 void SingleApplicationPrivate::initializeMemoryBlock() {
     InstancesInfo* info = block();
     std::memset(info, 0, sizeof *info);
+    const std::array<quint8, 6> mark = ownerMark(blockServerName);
+    std::memcpy(info->owner, mark.data(), mark.size());
     info->running = 0;
     info->laterCount = 0;
     info->primaryPid = -1;
@@ -253,38 +318,16 @@ SingleApplication::SingleApplication(int& argc, char** argv, bool allowLater, Mo
     : QApplication(argc, argv), d(new SingleApplicationPrivate(this)) {
     d->mode = int(mode);
     d->genBlockServerName();
-    d->memory = new QSharedMemory(d->blockServerName);
-
-    // A block left behind by processes that all ended goes away when its last user detaches.
-    if (d->memory->attach()) d->memory->detach();
-
-    if (d->memory->create(int(sizeof(InstancesInfo)))) {
-        d->memory->lock();
-        d->initializeMemoryBlock();
-        d->memory->unlock();
-    } else if (!d->memory->attach()) {
-        qCritical() << "SingleApplication: cannot create or attach the shared block:"
-                    << d->memory->errorString();
+    if (!d->attachOwnBlock()) {
+        qCritical() << "SingleApplication: cannot create or attach the shared block";
         delete d;
         d = nullptr;
         ::exit(1);
     }
 
-    QElapsedTimer wait;
-    wait.start();
-    for (;;) {
-        d->memory->lock();
-        if (d->block()->checksum == d->blockChecksum()) break;
-        if (wait.elapsed() > kConsistencyResetMs) {
-            d->initializeMemoryBlock();
-            wait.restart();
-        }
-        d->memory->unlock();
-        QThread::msleep(10);
-    }
-
     InstancesInfo* info = d->block();
-    if (info->running == 0) {
+    // A running instance killed while a later one still held the block left it marked running.
+    if (info->running == 0 || processIsGone(info->primaryPid)) {
         d->startPrimary();
         d->memory->unlock();
         return;

@@ -18,7 +18,9 @@ struct InstancesInfo {
     quint32 laterCount;
     qint64 primaryPid;
     quint16 checksum;
-    quint8 reserved2[6];
+    // Set once when the block is made: which program's block this is. System V keys come from
+    // file inodes and can collide, so another program's block may be found under our key.
+    quint8 owner[6];
 };
 static_assert(sizeof(InstancesInfo) == 24, "the shared block is 24 bytes");
 
@@ -29,6 +31,7 @@ public:
     ~SingleApplicationPrivate() override;
 
     void genBlockServerName();
+    bool attachOwnBlock();
     void initializeMemoryBlock();
     quint16 blockChecksum() const;
     void startPrimary();

@@ -6,9 +6,12 @@
 #include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QSharedMemory>
 #include <QUuid>
+#include <cstring>
 
 #include "SingleApplication.h"
+#include "SingleApplication_p.h"
 
 namespace {
 
@@ -156,6 +159,76 @@ TEST(SingleInstance, TerminationSignalAndKillLeaveARecoverableBlock) {
     EXPECT_EQ(head.value(2).toLongLong(), recovered.pid());
     recovered.quit();
     EXPECT_EQ(recovered.finish(), 0);
+}
+
+// A running instance killed while a later start still holds the block: the next start runs.
+TEST(SingleInstance, AKilledRunningInstanceIsNotWaitedForByTheNextStart) {
+    const QString name = uniqueName();
+    Probe primary(name);
+    startPrimary(primary);
+    Probe holding(name, {"hold"});
+    ASSERT_EQ(fields(holding.line()).value(0), "secondary");
+    ::kill(pid_t(primary.pid()), SIGKILL);
+    primary.process().waitForFinished(5000);
+
+    Probe next(name);
+    const QList<QByteArray> head = fields(next.line());
+    EXPECT_EQ(head.value(0), "primary");
+    EXPECT_EQ(head.value(2).toLongLong(), next.pid());
+    next.quit();
+    EXPECT_EQ(next.finish(), 0);
+    holding.quit();
+    EXPECT_EQ(holding.finish(), 0);
+}
+
+// System V keys are made from file inodes, so another program's block can sit under this
+// program's key. The guard leaves it as it was and keeps its own block apart.
+TEST(SingleInstance, AnotherProgramsBlockUnderTheSameKeyIsLeftAlone) {
+    const QString name = uniqueName();
+    QString blockName;
+    {
+        Probe first(name);
+        blockName = QString::fromLatin1(startPrimary(first));
+        first.quit();
+        ASSERT_EQ(first.finish(), 0);
+    }
+    InstancesInfo running{};
+    running.running = 1;
+    running.primaryPid = QCoreApplication::applicationPid();
+    running.checksum = qChecksum(reinterpret_cast<const char*>(&running), 16);
+    std::memset(running.owner, 0x5a, sizeof running.owner);
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } foreign[] = {
+        {"a marked block that says running",
+         QByteArray(reinterpret_cast<const char*>(&running), int(sizeof running))},
+        {"a block of another size", QByteArray("12345678")},
+    };
+    for (const auto& f : foreign) {
+        QSharedMemory other(blockName);
+        if (other.attach()) other.detach();  // a block left by a killed process
+        ASSERT_TRUE(other.create(f.bytes.size())) << f.what << other.errorString().toStdString();
+        std::memcpy(other.data(), f.bytes.constData(), size_t(f.bytes.size()));
+
+        Probe primary(name);
+        const QList<QByteArray> head = fields(primary.line());
+        EXPECT_EQ(head.value(0), "primary") << f.what;
+        EXPECT_EQ(head.value(2).toLongLong(), primary.pid()) << f.what;
+        ASSERT_EQ(primary.line(), "ready") << f.what;
+        Probe later(name, {"send=hi"});
+        EXPECT_EQ(fields(later.line()).mid(0, 3),
+                  (QList<QByteArray>{"secondary", "1", QByteArray::number(primary.pid())}))
+            << f.what;
+        EXPECT_EQ(later.line(), "sent 1") << f.what;
+        EXPECT_EQ(later.finish(), 0);
+        EXPECT_EQ(primary.line(), "message 1 " + QByteArray("hi").toHex()) << f.what;
+        primary.quit();
+        EXPECT_EQ(primary.finish(), 0) << f.what;
+
+        EXPECT_EQ(QByteArray(static_cast<const char*>(other.constData()), f.bytes.size()), f.bytes)
+            << f.what;
+    }
 }
 
 TEST(SingleInstance, ChecksumTextDigits) {

@@ -1,5 +1,6 @@
 // A process for the single-instance tests: prints its role, then what it receives.
 //   instance_probe NAME [nolater] [notify] [send=TEXT] [hold]
+// A later start ends after it printed its role and sent, unless "hold" keeps it running.
 // Commands on standard input: "quit" ends the event loop with status 0.
 #include <unistd.h>
 
@@ -24,11 +25,14 @@ int main(int argc, char** argv) {
     SingleApplication::Modes mode = SingleApplication::UserScope;
     QByteArray send;
     bool sendSet = false;
+    bool hold = false;
     for (int i = 2; i < argc; ++i) {
         if (!std::strcmp(argv[i], "nolater"))
             allowLater = false;
         else if (!std::strcmp(argv[i], "notify"))
             mode |= SingleApplication::NotifyOnLaterInstance;
+        else if (!std::strcmp(argv[i], "hold"))
+            hold = true;
         else if (!std::strncmp(argv[i], "send=", 5)) {
             send = QByteArray(argv[i] + 5);
             sendSet = true;
@@ -41,7 +45,7 @@ int main(int argc, char** argv) {
     if (app.isSecondary()) {
         if (sendSet) std::printf("sent %d\n", app.sendMessage(send, 1000) ? 1 : 0);
         std::fflush(stdout);
-        return 0;
+        if (!hold) return 0;
     }
     QObject::connect(&app, &SingleApplication::instanceStarted, [] {
         std::printf("started\n");
