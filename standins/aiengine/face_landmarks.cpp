@@ -4,6 +4,9 @@
 #include <dlib/image_processing.h>
 #include <dlib/image_processing/frontal_face_detector.h>
 #include <dlib/opencv/cv_image.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +23,7 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
 #include <sstream>
+#include <streambuf>
 #include <system_error>
 #include <thread>
 
@@ -59,6 +63,57 @@ struct Predictor {
     bool loaded = false;
 };
 
+// The bytes of a file mapped into memory, read by dlib's deserialisation as a stream: dlib
+// reads a model in small pieces, which a file stream serves several times slower.
+class MappedFile : public std::streambuf {
+public:
+    explicit MappedFile(const std::string& path) {
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        struct stat st;
+        if (fstat(fd, &st) == 0 && st.st_size > 0) {
+            void* at = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+            if (at != MAP_FAILED) {
+                m_bytes = static_cast<char*>(at);
+                m_size = size_t(st.st_size);
+                madvise(at, m_size, MADV_SEQUENTIAL);
+                setg(m_bytes, m_bytes, m_bytes + m_size);
+            }
+        }
+        close(fd);
+    }
+    ~MappedFile() override {
+        if (m_bytes) munmap(m_bytes, m_size);
+    }
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    bool valid() const { return m_bytes != nullptr; }
+
+protected:
+    std::streamsize xsgetn(char* to, std::streamsize count) override {
+        const std::streamsize left = egptr() - gptr();
+        if (count > left) count = left;
+        std::memcpy(to, gptr(), size_t(count));
+        setg(eback(), gptr() + count, egptr());
+        return count;
+    }
+
+private:
+    char* m_bytes = nullptr;
+    size_t m_size = 0;
+};
+
+// Reads the shape predictor's file as dlib writes it; throws what dlib throws.
+void readModel(const std::string& path, dlib::shape_predictor* model) {
+    MappedFile mapped(path);
+    if (!mapped.valid()) {
+        dlib::deserialize(path) >> *model;  // dlib says why it cannot be read
+        return;
+    }
+    std::istream in(&mapped);
+    dlib::deserialize(*model, in);
+}
+
 const Predictor& predictor() {
     static Predictor& p = keptForever(new Predictor);
     static std::once_flag once;
@@ -66,7 +121,7 @@ const Predictor& predictor() {
         const std::string path = landmarkModelPath();
         try {
             if (!path.empty()) {
-                dlib::deserialize(path) >> p.model;
+                readModel(path, &p.model);
                 p.loaded = p.model.num_parts() == kLandmarks;
             }
         } catch (const std::exception&) {

@@ -1,4 +1,6 @@
 #include <dlfcn.h>
+#include <dlib/image_processing.h>
+#include <dlib/opencv/cv_image.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -339,6 +341,33 @@ TEST_F(Engine, FaceSearchOnSeveralThreadsFindsWhatDlibsOwnSearchFinds) {
         }
     }
     EXPECT_GE(faces, 8);  // faces were found, weak ones among them, not only empty pictures
+}
+
+// The landmark model is read from its file mapped into memory: its landmarks are those of the
+// model as dlib reads it from the file.
+TEST_F(Engine, LandmarksAreThoseOfTheModelAsDlibReadsIt) {
+    const std::string path = lmvfaces::landmarkModelPath();
+    if (!lmvfaces::landmarkModelPresent() || std::getenv("LMV_FACE_LANDMARK_MODEL"))
+        GTEST_SKIP() << "run without the landmark model";
+    dlib::shape_predictor own;
+    dlib::deserialize(path) >> own;
+    const cv::Mat grey =
+        cv::imread("/usr/share/doc/opencv-doc/opencv4/html/230501201_1.jpg", cv::IMREAD_GRAYSCALE);
+    ASSERT_FALSE(grey.empty()) << "(opencv-doc)";
+    const std::vector<lmvfaces::Face> faces = lmvfaces::detectFaces(grey);
+    ASSERT_FALSE(faces.empty());
+    const cv::Rect box = faces[0].box;
+    ASSERT_GE(box.width, 80);  // read at the box's own size
+    std::vector<cv::Point2f> points;
+    ASSERT_TRUE(lmvfaces::landmarksInBox(grey, box, &points));
+    const dlib::full_object_detection shape =
+        own(dlib::cv_image<unsigned char>(grey),
+            dlib::rectangle(box.x, box.y, box.x + box.width - 1, box.y + box.height - 1));
+    ASSERT_EQ(points.size(), shape.num_parts());
+    for (unsigned i = 0; i < shape.num_parts(); ++i) {
+        EXPECT_EQ(points[i].x, float(shape.part(i).x())) << i;
+        EXPECT_EQ(points[i].y, float(shape.part(i).y())) << i;
+    }
 }
 
 // Eye and mouth corners placed by hand on the portraits of opencv-doc, and the mesh of each
