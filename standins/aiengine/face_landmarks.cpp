@@ -39,8 +39,8 @@ namespace lmvfaces {
 
 namespace {
 
-// The models below are made once and never destroyed: detections on other threads may still run
-// at exit or when the library is unloaded. The leak checker is told so.
+// Objects made once and never destroyed: detections on other threads may still run at exit or
+// when the library is unloaded. The leak checker is told so (what they hold counts as reachable).
 template <typename T>
 T& keptForever(T* object) {
     if (&__lsan_ignore_object) __lsan_ignore_object(object);
@@ -57,84 +57,6 @@ const char* const kCascadeDirs[] = {
 constexpr double kWindow = 80.0;
 // Largest side of the picture the detector searches; faces below the resulting size are lost.
 constexpr int kMaxSearchSide = 2400;
-
-struct Predictor {
-    dlib::shape_predictor model;
-    bool loaded = false;
-};
-
-// The bytes of a file mapped into memory, read by dlib's deserialisation as a stream: dlib
-// reads a model in small pieces, which a file stream serves several times slower.
-class MappedFile : public std::streambuf {
-public:
-    explicit MappedFile(const std::string& path) {
-        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return;
-        struct stat st;
-        if (fstat(fd, &st) == 0 && st.st_size > 0) {
-            void* at = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-            if (at != MAP_FAILED) {
-                m_bytes = static_cast<char*>(at);
-                m_size = size_t(st.st_size);
-                madvise(at, m_size, MADV_SEQUENTIAL);
-                setg(m_bytes, m_bytes, m_bytes + m_size);
-            }
-        }
-        close(fd);
-    }
-    ~MappedFile() override {
-        if (m_bytes) munmap(m_bytes, m_size);
-    }
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
-    bool valid() const { return m_bytes != nullptr; }
-
-protected:
-    std::streamsize xsgetn(char* to, std::streamsize count) override {
-        const std::streamsize left = egptr() - gptr();
-        if (count > left) count = left;
-        std::memcpy(to, gptr(), size_t(count));
-        setg(eback(), gptr() + count, egptr());
-        return count;
-    }
-
-private:
-    char* m_bytes = nullptr;
-    size_t m_size = 0;
-};
-
-// Reads the shape predictor's file as dlib writes it; throws what dlib throws.
-void readModel(const std::string& path, dlib::shape_predictor* model) {
-    MappedFile mapped(path);
-    if (!mapped.valid()) {
-        dlib::deserialize(path) >> *model;  // dlib says why it cannot be read
-        return;
-    }
-    std::istream in(&mapped);
-    dlib::deserialize(*model, in);
-}
-
-const Predictor& predictor() {
-    static Predictor& p = keptForever(new Predictor);
-    static std::once_flag once;
-    std::call_once(once, [] {
-        const std::string path = landmarkModelPath();
-        try {
-            if (!path.empty()) {
-                readModel(path, &p.model);
-                p.loaded = p.model.num_parts() == kLandmarks;
-            }
-        } catch (const std::exception&) {
-            p.loaded = false;
-        }
-        if (!p.loaded)
-            std::fprintf(stderr,
-                         "face landmarks: no 68-point shape predictor (%s, package libdlib-data): "
-                         "faces come from OpenCV's cascade, without landmarks\n",
-                         path.empty() ? kPredictorName : path.c_str());
-    });
-    return p;
-}
 
 std::atomic<int> g_searchThreads{0};
 
@@ -172,9 +94,8 @@ public:
     void operator()(const dlib::cv_image<unsigned char>& image,
                     std::vector<dlib::rect_detection>& found, double adjust) const {
         if (searchThreads() == 1) {
-            // dlib's own search, on a copy of the detector of this thread's own (it keeps
-            // scratch state while it runs).
-            thread_local dlib::frontal_face_detector own = m_detector;
+            // dlib's own search, on a copy: the detector keeps scratch buffers while it runs.
+            dlib::frontal_face_detector own = m_detector;
             own(image, found, adjust);
             return;
         }
@@ -301,77 +222,150 @@ private:
     unsigned long m_fhogWidth = 0, m_fhogHeight = 0;
 };
 
-// The detector is read from dlib's own model as dlib serialises it, written when this library
-// is built (decoding dlib's compressed copy takes half a second, reading this a few
-// milliseconds).
-const FaceDetector& detector() {
-    static const FaceDetector& read = keptForever([] {
-        dlib::frontal_face_detector d;
-        std::istringstream in(std::string(reinterpret_cast<const char*>(kFrontalFaceDetector),
-                                          kFrontalFaceDetectorSize));
-        dlib::deserialize(d, in);
-        return new FaceDetector(d);
-    }());
-    return read;
+// The bytes of a file mapped into memory, read by dlib's deserialisation as a stream: dlib
+// reads a model in small pieces, which a file stream serves several times slower.
+class MappedFile : public std::streambuf {
+public:
+    explicit MappedFile(const std::string& path) {
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        struct stat st;
+        if (fstat(fd, &st) == 0 && st.st_size > 0) {
+            void* at = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+            if (at != MAP_FAILED) {
+                m_bytes = static_cast<char*>(at);
+                m_size = size_t(st.st_size);
+                madvise(at, m_size, MADV_SEQUENTIAL);
+                setg(m_bytes, m_bytes, m_bytes + m_size);
+            }
+        }
+        close(fd);
+    }
+    ~MappedFile() override {
+        if (m_bytes) munmap(m_bytes, m_size);
+    }
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    bool valid() const { return m_bytes != nullptr; }
+
+protected:
+    std::streamsize xsgetn(char* to, std::streamsize count) override {
+        const std::streamsize left = egptr() - gptr();
+        if (count > left) count = left;
+        std::memcpy(to, gptr(), size_t(count));
+        setg(eback(), gptr() + count, egptr());
+        return count;
+    }
+
+private:
+    char* m_bytes = nullptr;
+    size_t m_size = 0;
+};
+
+// Reads the shape predictor's file as dlib writes it; throws what dlib throws.
+void readModel(const std::string& path, dlib::shape_predictor* model) {
+    MappedFile mapped(path);
+    if (!mapped.valid()) {
+        dlib::deserialize(path) >> *model;  // dlib says why it cannot be read
+        return;
+    }
+    std::istream in(&mapped);
+    dlib::deserialize(*model, in);
 }
 
-// The frontal-face cascade: detectMultiScale is not promised to be reentrant, so a search
-// borrows a cascade no other search holds. Loading one takes tens of milliseconds and the
-// searching threads come and go, so the loaded ones are kept for the next search.
+// The models of one reading: the 68-point predictor (about 65 MB) and the HOG detector. A search
+// holds them while it runs; releaseModels() lets the held ones go once the last search ends.
+struct Models {
+    dlib::shape_predictor predictor;
+    bool predictorLoaded = false;
+    std::unique_ptr<const FaceDetector> detector;
+};
+
+struct ModelSlot {
+    std::mutex mutex;    // guards models
+    std::mutex reading;  // one reading at a time: a second caller waits for it
+    std::shared_ptr<const Models> models;
+};
+
+ModelSlot& modelSlot() {
+    static ModelSlot& slot = keptForever(new ModelSlot);
+    return slot;
+}
+
+std::shared_ptr<const Models> heldModels() {
+    ModelSlot& slot = modelSlot();
+    std::lock_guard<std::mutex> lock(slot.mutex);
+    return slot.models;
+}
+
+std::shared_ptr<const Models> readModelFiles() {
+    auto made = std::make_shared<Models>();
+    // The detector is read from dlib's own model as dlib serialises it, written when this
+    // library is built (decoding dlib's compressed copy takes half a second, this a few
+    // milliseconds).
+    std::istringstream in(
+        std::string(reinterpret_cast<const char*>(kFrontalFaceDetector), kFrontalFaceDetectorSize));
+    dlib::frontal_face_detector read;
+    dlib::deserialize(read, in);
+    made->detector = std::make_unique<const FaceDetector>(read);
+    const std::string path = landmarkModelPath();
+    try {
+        if (!path.empty()) {
+            readModel(path, &made->predictor);
+            made->predictorLoaded = made->predictor.num_parts() == kLandmarks;
+        }
+    } catch (const std::exception&) {
+        made->predictorLoaded = false;
+    }
+    static std::atomic<bool> told{false};
+    if (!made->predictorLoaded && !told.exchange(true))
+        std::fprintf(stderr,
+                     "face landmarks: no 68-point shape predictor (%s, package libdlib-data): "
+                     "faces come from OpenCV's cascade, without landmarks\n",
+                     path.empty() ? kPredictorName : path.c_str());
+    return made;
+}
+
+// The models, read when none are held.
+std::shared_ptr<const Models> models() {
+    if (std::shared_ptr<const Models> held = heldModels()) return held;
+    ModelSlot& slot = modelSlot();
+    std::lock_guard<std::mutex> reading(slot.reading);
+    if (std::shared_ptr<const Models> held = heldModels()) return held;
+    std::shared_ptr<const Models> made = readModelFiles();
+    std::lock_guard<std::mutex> lock(slot.mutex);
+    slot.models = made;
+    return made;
+}
+
+// The frontal-face cascade. detectMultiScale is not promised to be reentrant, and keeps
+// buffers of the last picture's size: each search loads one of its own (about 10 ms) and
+// drops it after.
 struct Cascade {
     cv::CascadeClassifier face;
     bool loaded = false;
 };
 
-struct CascadePool {
-    std::mutex mutex;
-    std::vector<Cascade*> idle;
-};
-
-CascadePool& cascadePool() {
-    static CascadePool& pool = keptForever(new CascadePool);
-    return pool;
-}
-
-class BorrowedCascade {
-public:
-    BorrowedCascade() {
-        CascadePool& pool = cascadePool();
-        {
-            std::lock_guard<std::mutex> lock(pool.mutex);
-            if (!pool.idle.empty()) {
-                m_cascade = pool.idle.back();
-                pool.idle.pop_back();
+void loadCascade(Cascade* made) {
+    for (const char* dir : kCascadeDirs) {
+        try {
+            if (made->face.load(std::string(dir) + "/haarcascade_frontalface_alt2.xml")) {
+                made->loaded = true;
                 return;
             }
-        }
-        m_cascade = new Cascade;
-        for (const char* dir : kCascadeDirs) {
-            try {
-                if (m_cascade->face.load(std::string(dir) + "/haarcascade_frontalface_alt2.xml")) {
-                    m_cascade->loaded = true;
-                    break;
-                }
-            } catch (const cv::Exception&) {
-            }
+        } catch (const cv::Exception&) {
         }
     }
-    ~BorrowedCascade() {
-        CascadePool& pool = cascadePool();
-        std::lock_guard<std::mutex> lock(pool.mutex);
-        try {
-            pool.idle.push_back(m_cascade);
-        } catch (const std::bad_alloc&) {
-            delete m_cascade;
-        }
-    }
-    BorrowedCascade(const BorrowedCascade&) = delete;
-    BorrowedCascade& operator=(const BorrowedCascade&) = delete;
-    Cascade& operator*() const { return *m_cascade; }
+}
 
-private:
-    Cascade* m_cascade = nullptr;
-};
+bool cascadeLoads() {
+    static const bool loads = [] {
+        Cascade probe;
+        loadCascade(&probe);
+        return probe.loaded;
+    }();
+    return loads;
+}
 
 cv::Mat greyOf(const cv::Mat& picture) {
     if (picture.channels() == 1) return picture;
@@ -384,9 +378,9 @@ dlib::rectangle toDlib(const cv::Rect& r) {
     return dlib::rectangle(r.x, r.y, r.x + r.width - 1, r.y + r.height - 1);
 }
 
-std::vector<cv::Point2f> shapeIn(const cv::Mat& grey, const dlib::rectangle& box) {
+std::vector<cv::Point2f> shapeIn(const Models& m, const cv::Mat& grey, const dlib::rectangle& box) {
     const dlib::cv_image<unsigned char> image(grey);
-    const dlib::full_object_detection shape = predictor().model(image, box);
+    const dlib::full_object_detection shape = m.predictor(image, box);
     std::vector<cv::Point2f> points(kLandmarks);
     for (int i = 0; i < kLandmarks; ++i)
         points[size_t(i)] =
@@ -402,8 +396,8 @@ cv::Point2f mean(const std::vector<cv::Point2f>& p, int first, int count) {
 
 std::vector<Face> cascadeFaces(const cv::Mat& grey, int minFace) {
     std::vector<Face> faces;
-    const BorrowedCascade borrowed;
-    Cascade& c = *borrowed;
+    Cascade c;
+    loadCascade(&c);
     if (!c.loaded) return faces;
     cv::Mat equalised;
     cv::equalizeHist(grey, equalised);
@@ -428,7 +422,7 @@ double overlap(const cv::Rect& a, const cv::Rect& b) {
 
 // The detector's second look at a cascade face: the region round it searched at a fixed face
 // size with a lowered threshold; the detection that matches the box gives the landmarks.
-bool confirmed(const cv::Mat& grey, const cv::Rect& candidate, Face* out) {
+bool confirmed(const Models& m, const cv::Mat& grey, const cv::Rect& candidate, Face* out) {
     const cv::Rect region =
         cv::Rect(candidate.x - candidate.width / 2, candidate.y - candidate.height / 2,
                  candidate.width * 2, candidate.height * 2) &
@@ -439,7 +433,7 @@ bool confirmed(const cv::Mat& grey, const cv::Rect& candidate, Face* out) {
     cv::resize(grey(region), search, cv::Size(), scale, scale,
                scale < 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
     std::vector<dlib::rect_detection> found;
-    detector()(dlib::cv_image<unsigned char>(search), found, -0.5);
+    (*m.detector)(dlib::cv_image<unsigned char>(search), found, -0.5);
     double best = 0.3;
     bool any = false;
     for (const dlib::rect_detection& d : found) {
@@ -449,7 +443,7 @@ bool confirmed(const cv::Mat& grey, const cv::Rect& candidate, Face* out) {
                            int(std::lround(d.rect.height() / scale)));
         const double o = overlap(box, candidate);
         if (o <= best) continue;
-        std::vector<cv::Point2f> points = shapeIn(search, d.rect);
+        std::vector<cv::Point2f> points = shapeIn(m, search, d.rect);
         for (cv::Point2f& p : points) p = cv::Point2f(region.x, region.y) + p * float(1.0 / scale);
         if (!landmarksFitFace(points, box)) continue;
         best = o;
@@ -526,7 +520,7 @@ std::string landmarkModelPath() {
 }
 
 bool canDetect() {
-    return landmarkModelPresent() || (*BorrowedCascade()).loaded;
+    return landmarkModelPresent() || cascadeLoads();
 }
 
 bool landmarkModelPresent() {
@@ -535,7 +529,24 @@ bool landmarkModelPresent() {
 }
 
 bool haveLandmarkModel() {
-    return predictor().loaded;
+    return models()->predictorLoaded;
+}
+
+void readModels() {
+    models();
+}
+
+void releaseModels() {
+    std::shared_ptr<const Models> dropped;
+    {
+        ModelSlot& slot = modelSlot();
+        std::lock_guard<std::mutex> lock(slot.mutex);
+        dropped = std::move(slot.models);
+    }
+    SearchMemo& memo = searchMemo();
+    std::lock_guard<std::mutex> lock(memo.mutex);
+    // Searches still running keep their own entries' futures.
+    memo.recent.clear();
 }
 
 std::vector<Face> detectFaces(const cv::Mat& picture, int minFace) {
@@ -573,7 +584,8 @@ namespace {
 
 std::vector<Face> searchFaces(const cv::Mat& grey, int minFace) {
     std::vector<Face> faces;
-    if (!haveLandmarkModel()) return cascadeFaces(grey, minFace);
+    const std::shared_ptr<const Models> m = models();
+    if (!m->predictorLoaded) return cascadeFaces(grey, minFace);
 
     double scale = kWindow / minFace;
     const int longer = std::max(grey.cols, grey.rows);
@@ -586,12 +598,11 @@ std::vector<Face> searchFaces(const cv::Mat& grey, int minFace) {
         cv::resize(grey, search, cv::Size(), scale, scale,
                    scale < 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
     }
-    // The cascade's candidates are found on this thread (each thread has its own cascade)
-    // while the detector searches.
-    std::future<std::vector<dlib::rect_detection>> searched =
-        std::async(searchThreads() == 1 ? std::launch::deferred : std::launch::async, [&search] {
+    // The cascade's candidates are found on this thread while the detector searches.
+    std::future<std::vector<dlib::rect_detection>> searched = std::async(
+        searchThreads() == 1 ? std::launch::deferred : std::launch::async, [&search, &m] {
             std::vector<dlib::rect_detection> found;
-            detector()(dlib::cv_image<unsigned char>(search), found, 0.0);
+            (*m->detector)(dlib::cv_image<unsigned char>(search), found, 0.0);
             return found;
         });
     std::vector<Face> candidates;
@@ -605,7 +616,7 @@ std::vector<Face> searchFaces(const cv::Mat& grey, int minFace) {
     for (const dlib::rect_detection& d : found) {
         Face f;
         f.confidence = d.detection_confidence;
-        std::vector<cv::Point2f> points = shapeIn(search, d.rect);
+        std::vector<cv::Point2f> points = shapeIn(*m, search, d.rect);
         for (cv::Point2f& p : points) p *= float(1.0 / scale);
         f.box = cv::Rect(
             int(std::lround(d.rect.left() / scale)), int(std::lround(d.rect.top() / scale)),
@@ -621,7 +632,7 @@ std::vector<Face> searchFaces(const cv::Mat& grey, int minFace) {
         for (const Face& f : faces) known = known || overlap(f.box, candidate.box) > 0.3;
         if (known) continue;
         Face f;
-        if (confirmed(grey, candidate.box, &f)) faces.push_back(std::move(f));
+        if (confirmed(*m, grey, candidate.box, &f)) faces.push_back(std::move(f));
     }
     std::sort(faces.begin(), faces.end(),
               [](const Face& a, const Face& b) { return a.confidence > b.confidence; });
@@ -638,7 +649,7 @@ std::vector<std::pair<cv::Rect, double>> hogDetections(const cv::Mat& grey, doub
     std::vector<std::pair<cv::Rect, double>> boxes;
     if (grey.empty() || grey.type() != CV_8UC1) return boxes;
     std::vector<dlib::rect_detection> found;
-    detector()(dlib::cv_image<unsigned char>(grey), found, adjust);
+    (*models()->detector)(dlib::cv_image<unsigned char>(grey), found, adjust);
     for (const dlib::rect_detection& d : found)
         boxes.emplace_back(cv::Rect(int(d.rect.left()), int(d.rect.top()), int(d.rect.width()),
                                     int(d.rect.height())),
@@ -653,9 +664,10 @@ std::vector<cv::Rect> findFaces(const cv::Mat& rgb) {
 }
 
 bool landmarksInBox(const cv::Mat& picture, const cv::Rect& box, std::vector<cv::Point2f>* points) {
-    if (!points || picture.empty() || picture.depth() != CV_8U || box.width < 8 || box.height < 8 ||
-        !haveLandmarkModel())
+    if (!points || picture.empty() || picture.depth() != CV_8U || box.width < 8 || box.height < 8)
         return false;
+    const std::shared_ptr<const Models> m = models();
+    if (!m->predictorLoaded) return false;
     const cv::Mat grey = greyOf(picture);
     // The predictor works best on faces of about the detector's size or more.
     const double scale = box.width < kWindow ? kWindow / box.width : 1.0;
@@ -665,10 +677,10 @@ bool landmarksInBox(const cv::Mat& picture, const cv::Rect& box, std::vector<cv:
         cv::resize(grey, larger, cv::Size(), scale, scale, cv::INTER_LINEAR);
         const cv::Rect scaled(int(box.x * scale), int(box.y * scale), int(box.width * scale),
                               int(box.height * scale));
-        found = shapeIn(larger, toDlib(scaled));
+        found = shapeIn(*m, larger, toDlib(scaled));
         for (cv::Point2f& p : found) p *= float(1.0 / scale);
     } else {
-        found = shapeIn(grey, toDlib(box));
+        found = shapeIn(*m, grey, toDlib(box));
     }
     if (!landmarksFitFace(found, box)) return false;
     *points = std::move(found);
