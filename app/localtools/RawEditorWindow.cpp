@@ -6,11 +6,13 @@
 #include <QDebug>
 #include <QFrame>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpacerItem>
 #include <QVBoxLayout>
 #include <string>
@@ -201,6 +203,9 @@ RawEditorWindow::RawEditorWindow(QWidget* parent)
     setWindowFlags(Qt::Dialog);
     ui = std::make_unique<Form>();
     ui->setupUi(this);
+    // On a screen smaller than that the window takes the screen's free area.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        resize(size().boundedTo(screen->availableSize()));
     connect(ui->actionCopySettings, &QAction::triggered, this,
             &RawEditorWindow::on_actionCopySettings_triggered);
     connect(ui->actionPasteSettings, &QAction::triggered, this,

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -102,6 +103,17 @@ JobDialog::JobDialog(const QString& sourceFolder, PresetManager* presetManager, 
 
 JobDialog::~JobDialog() {
     delete ui;
+}
+
+void JobDialog::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        ui->fitLabelColumn();
+    QDialog::changeEvent(event);
+}
+
+void JobDialog::showEvent(QShowEvent* event) {
+    ui->fitLabelColumn();
+    QDialog::showEvent(event);
 }
 
 void JobDialog::coupleSubfolderBoxes() {

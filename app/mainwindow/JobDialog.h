@@ -48,6 +48,11 @@ public slots:
     void checkInputValidity();
     void onComboBoxSizeChanged(int index);
 
+protected:
+    // The label column follows the font and style the dialog is drawn with.
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
     // The form's buttons, preset group box and overwrite choice, each to its handler.
     void connectForm();

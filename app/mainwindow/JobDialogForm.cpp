@@ -18,6 +18,7 @@
 #include <QSlider>
 #include <QSpacerItem>
 #include <QSpinBox>
+#include <algorithm>
 
 #include "CustomPresetGroupComboBox.h"
 
@@ -42,14 +43,17 @@ void fixWidth(QWidget* w, int width) {
     w->setMaximumWidth(width);
 }
 
-// A lower group box: a fixed 92-pixel spacer lines its grid up with the labels of the top box.
+// The least width of the top box's label column.
+const int kLabelColumn = 92;
+
+// A lower group box: a fixed spacer as wide as the top box's labels lines its grid up with them.
 QGridLayout* lowerGroupLayout(QGroupBox* box, QHBoxLayout*& row, const char* rowName,
                               const char* gridName, int vertical) {
     row = new QHBoxLayout(box);
     row->setObjectName(QString::fromLatin1(rowName));
     row->setSpacing(0);
     row->setContentsMargins(0, 12, 0, 0);
-    row->addItem(new QSpacerItem(92, 20, QSizePolicy::Fixed, QSizePolicy::Minimum));
+    row->addItem(new QSpacerItem(kLabelColumn, 20, QSizePolicy::Fixed, QSizePolicy::Minimum));
     auto* grid = new QGridLayout();
     grid->setObjectName(QString::fromLatin1(gridName));
     grid->setHorizontalSpacing(4);
@@ -81,7 +85,7 @@ void JobDialog::setupUi(QDialog* dialog) {
     gridLayout_6->setVerticalSpacing(12);
     gridLayout_6->setContentsMargins(0, 0, 0, 0);
     sourceFolderLabel = make<QLabel>(groupBox_top, "sourceFolderLabel");
-    fixWidth(sourceFolderLabel, 92);
+    fixWidth(sourceFolderLabel, kLabelColumn);
     gridLayout_6->addWidget(sourceFolderLabel, 0, 0);
     sourceFolderLineEdit = make<QLineEdit>(groupBox_top, "sourceFolderLineEdit");
     sourceFolderLineEdit->setMinimumHeight(22);
@@ -106,13 +110,13 @@ void JobDialog::setupUi(QDialog* dialog) {
     BGBalWarningLabel->setOpenExternalLinks(true);
     gridLayout_6->addWidget(BGBalWarningLabel, 6, 1);
     presetGroupLabel = make<QLabel>(groupBox_top, "presetGroupLabel");
-    presetGroupLabel->setFixedSize(92, 24);
+    presetGroupLabel->setFixedSize(kLabelColumn, 24);
     gridLayout_6->addWidget(presetGroupLabel, 8, 0);
     presetGroupComboBox = make<CustomPresetGroupComboBox>(groupBox_top, "presetGroupComboBox");
     fixHeight(presetGroupComboBox, 24);
     gridLayout_6->addWidget(presetGroupComboBox, 8, 1);
     presetLabel = make<QLabel>(groupBox_top, "presetLabel");
-    presetLabel->setFixedSize(92, 24);
+    presetLabel->setFixedSize(kLabelColumn, 24);
     gridLayout_6->addWidget(presetLabel, 9, 0);
     presetComboBox = make<QComboBox>(groupBox_top, "presetComboBox");
     fixHeight(presetComboBox, 24);
@@ -389,6 +393,21 @@ void JobDialog::retranslateUi(QDialog* dialog) {
     checkBoxAutoSharpen->setText(tr("Auto Sharp"));
     okButton->setText(tr("OK"));
     cancelButton->setText(tr("Cancel"));
+    fitLabelColumn();
+}
+
+void JobDialog::fitLabelColumn() {
+    int width = kLabelColumn;
+    for (QLabel* label : {sourceFolderLabel, presetGroupLabel, presetLabel})
+        width = std::max(width, label->sizeHint().width());
+    fixWidth(sourceFolderLabel, width);
+    for (QLabel* label : {presetGroupLabel, presetLabel}) label->setFixedSize(width, 24);
+    for (QHBoxLayout* row : {horizontalLayout, horizontalLayout_2, horizontalLayout_4}) {
+        if (QSpacerItem* spacer = row->itemAt(0)->spacerItem()) {
+            spacer->changeSize(width, 20, QSizePolicy::Fixed, QSizePolicy::Minimum);
+            row->invalidate();
+        }
+    }
 }
 
 }  // namespace Ui

@@ -89,6 +89,9 @@ public:
 
     void setupUi(QDialog* dialog);
     void retranslateUi(QDialog* dialog);
+    // Widens the top box's label column, at least 92 pixels, to its widest text in the current
+    // font, and the lower boxes' leading spacers with it, so that they still line up.
+    void fitLabelColumn();
 };
 
 }  // namespace Ui

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QPanGesture>
 #include <QPinchGesture>
 #include <QScreen>
@@ -95,7 +96,14 @@ SingleImageArea::SingleImageArea(QWidget* parent)
 
     setScene(m_scene);
     setAcceptDrops(false);
-    setBackgroundBrush(QColor(QStringLiteral("#201D22")));
+    const QColor background(QStringLiteral("#201D22"));
+    setBackgroundBrush(background);
+    // The view's own fill is the scene's background too: at a fractional device-pixel ratio
+    // its edge columns are only partly covered by the scene and would show a light seam.
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Base, background);
+    palette.setColor(QPalette::Window, background);
+    setPalette(palette);
     setAlignment(Qt::AlignCenter);
     setDragMode(QGraphicsView::ScrollHandDrag);
     setFrameShape(QFrame::NoFrame);

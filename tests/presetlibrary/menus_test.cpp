@@ -4,13 +4,19 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHash>
+#include <QImage>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <memory>
 
 #include "CustomMenu.h"
@@ -27,6 +33,7 @@
 #include "PresetWidgetMenu.h"
 #include "QLMVParams.h"
 #include "StyledInputs.h"
+#include "ToolResources.h"
 #include "presetfiles_support.h"
 #include "presetlibrary_support.h"
 
@@ -233,6 +240,86 @@ TEST(PresetMenu, DeleteAsksAndRefusesScenesDefaults) {
         menu.deletePreset(beta);
     }
     EXPECT_EQ(presetNames(lib.mine), QStringList{"Alpha"});
+}
+
+// The lightness of a drawn area's most common colour (its background) and of its pixel that
+// stands furthest from it (its text).
+struct Ink {
+    int background = 0;
+    int text = 0;
+};
+Ink inkIn(const QImage& shot, const QRect& area) {
+    QHash<QRgb, int> counts;
+    const QRect inside = area.adjusted(2, 2, -2, -2) & shot.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) ++counts[shot.pixel(x, y)];
+    QRgb common = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > counts.value(common)) common = it.key();
+    Ink ink;
+    ink.background = qGray(common);
+    ink.text = ink.background;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (std::abs(qGray(it.key()) - ink.background) > std::abs(ink.text - ink.background))
+            ink.text = qGray(it.key());
+    return ink;
+}
+
+// Each button and text of a shown box is light on dark, and so is the box.
+void expectLightOnDark(QWidget* box, const char* which) {
+    const QImage shot = box->grab().toImage();
+    const QRgb corner = shot.pixel(4, 4);
+    EXPECT_LT(qGray(corner), 90) << which << ": the box is drawn dark";
+    int checked = 0;
+    QList<QWidget*> parts;
+    for (QPushButton* button : box->findChildren<QPushButton*>()) parts << button;
+    for (QLabel* label : box->findChildren<QLabel*>()) parts << label;
+    for (QWidget* part : parts) {
+        const bool hasText = qobject_cast<QPushButton*>(part)
+                                 ? !static_cast<QPushButton*>(part)->text().isEmpty()
+                                 : !static_cast<QLabel*>(part)->text().isEmpty();
+        if (!part->isVisible() || !hasText) continue;
+        const Ink ink = inkIn(shot, QRect(part->mapTo(box, QPoint()), part->size()));
+        EXPECT_LT(ink.background, 90) << which << ": " << part->objectName().toStdString();
+        EXPECT_GT(ink.text - ink.background, 110)
+            << which << ": " << part->objectName().toStdString() << " text " << ink.text << " on "
+            << ink.background;
+        ++checked;
+    }
+    EXPECT_GE(checked, 2) << which;
+}
+
+TEST(MessageBoxes, TheDeleteAndImportBoxesDrawLightTextOnDarkButtons) {
+    // The application's style sheet, as start-up installs it.
+    const QString sheet = toolStyleSheet(QStringLiteral(":/Style/stylesheet.css"));
+    ASSERT_FALSE(sheet.isEmpty());
+    const QString before = qApp->styleSheet();
+    qApp->setStyleSheet(sheet);
+    Library lib;
+    PresetMenu menu(&lib.manager, true, false);
+    {
+        ModalScript script({[](QWidget* box) {
+            expectLightOnDark(box, "delete preset");
+            // The style keeps the buttons' fixed size.
+            for (QPushButton* button : box->findChildren<QPushButton*>())
+                if (button->isVisible())
+                    EXPECT_EQ(button->size(), QSize(135, 32)) << button->text().toStdString();
+            clickButton(box, "Cancel");
+        }});
+        menu.deletePreset(lib.mine->presets()[1]);
+        EXPECT_EQ(script.done(), 1);
+    }
+    {
+        ModalScript script({[](QWidget* box) {
+            EXPECT_TRUE(qobject_cast<QMessageBox*>(box));
+            expectLightOnDark(box, "import result");
+            clickButton(box, "OK");
+        }});
+        presetmenus::showImportResult(QStringLiteral(
+            "<p>Your presets have been imported into the group(s):<ul><li>Mine</ul></p>"));
+        EXPECT_EQ(script.done(), 1);
+    }
+    qApp->setStyleSheet(before);
 }
 
 TEST(PresetMenu, CloneSavesThroughTheRegistryAndAnnouncesTheCopy) {

@@ -8,8 +8,11 @@
 #include <QApplication>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QPushButton>
+#include <QRect>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
@@ -99,6 +102,19 @@ TEST_F(RawEditor, TheTitleNamesThePluginEditionOnlyForItsProductId) {
         EXPECT_EQ(window.windowTitle(), c.title) << (c.productId ? c.productId : "none");
     }
     Environment::setProductId(nullptr);
+}
+
+// The window opens at 1027 x 659, or within a screen smaller than that (the offscreen screen
+// is 800 x 600).
+TEST_F(RawEditor, OpensAtItsSizeOrWithinASmallerScreen) {
+    const QSize available = QGuiApplication::primaryScreen()->availableSize();
+    EXPECT_EQ(editor->size(), QSize(1027, 659).boundedTo(available));
+    editor->setImages(sources, sources.at(0));
+    editor->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor));
+    test_support::spin(50);
+    EXPECT_EQ(editor->size(), QSize(1027, 659).boundedTo(available));
+    EXPECT_TRUE(QRect(QPoint(), available).contains(QRect(QPoint(), editor->size())));
 }
 
 TEST_F(RawEditor, OneDngIsShownOnACopyAndEachEditDevelopsTheCopyAgain) {

@@ -44,15 +44,12 @@ TEST(HelpPages, EveryLinkedGroupHasItsInstalledPage) {
     const QSet<QString> groups = linkedGroups();
     for (const char* known : {"tonegroup", "colorgroup", "aicolor", "background-balancing"})
         EXPECT_TRUE(groups.contains(QLatin1String(known))) << known << " not found in the sources";
-    // Groups whose pages are still to be written.
-    const QSet<QString> pending = {QStringLiteral("rawgroup"), QStringLiteral("graduatedgroup")};
     const QString redirect = QStringLiteral(KESTRUM_RESOURCES_DIR "/help/assets/redirect/");
     const QString manual = readAll(redirect + QStringLiteral("lumorakestrumv4-manual.html"));
     for (const QString& group : groups) {
         const QUrl url = GenericToolWidget::helpUrl(group);
         EXPECT_TRUE(url.toString().endsWith(QStringLiteral("/v4-help-%1.html").arg(group)))
             << url.toString().toStdString();
-        if (pending.contains(group)) continue;
         EXPECT_TRUE(QFileInfo::exists(redirect + QStringLiteral("v4-help-%1.html").arg(group)))
             << "no help page for " << group.toStdString();
         EXPECT_TRUE(manual.contains(QStringLiteral("href=\"v4-help-%1.html\"").arg(group)))

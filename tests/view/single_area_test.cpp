@@ -79,6 +79,17 @@ TEST(SingleImageArea, StartsEmptyAndEveryOperationIsHarmless) {
     EXPECT_FALSE(area.originalItem()->isVisible()) << "no model, no pictures";
 }
 
+// The view's own fill, which shows at its edges where a fractional device-pixel ratio leaves a
+// column only partly covered by the scene, is the scene's dark background, not a light seam.
+TEST(SingleImageArea, ItsOwnFillIsTheScenesBackground) {
+    SingleImageArea area;
+    const QColor background = area.backgroundBrush().color();
+    EXPECT_EQ(background, QColor(QStringLiteral("#201D22")));
+    QWidget* viewport = area.viewport();
+    EXPECT_EQ(viewport->palette().color(viewport->backgroundRole()), background);
+    EXPECT_EQ(area.palette().color(area.backgroundRole()), background);
+}
+
 TEST(SingleImageArea, AnImageDocumentIsShownFittedAndSplit) {
     Photos photos;
     const SharedLmvImage image = photos.load(view_test::thirdsPicture());

@@ -3,6 +3,7 @@
 // test, and what an accepted or cancelled dialog stores.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -15,8 +16,10 @@
 #include <QSettings>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "../../support/file_dialogs.h"
+#include "Environment.h"
 #include "JobDialog.h"
 #include "SettingsStore.h"
 #include "periphery_support.h"
@@ -75,6 +78,44 @@ TEST_F(JobDialogTest, FirstUseDefaults) {
     EXPECT_TRUE(child<QGroupBox>(*d, "prepressGroupBox")->isHidden());
     EXPECT_TRUE(child<QCheckBox>(*d, "calcBGCheckBox")->isHidden());
     EXPECT_EQ(child<QPushButton>(*d, "okButton")->accessibleName(), "jobDialog/okButton");
+}
+
+// Every text of the dialog shows whole in the program's font, at either device-pixel ratio's
+// font metrics: each label, check box, radio button and push button is at least as wide as its
+// text needs, and the labels of the top box and the lower boxes' controls still line up.
+TEST_F(JobDialogTest, EveryTextShowsWhole) {
+    Environment::installFontFallbacks();
+    QFont font(QStringLiteral("SF Pro Text"), 12);
+    font.setStyleName(QStringLiteral("normal"));
+    for (bool withBackground : {false, true}) {
+        JobDialog dialog("/photos/in", registry.get(), JobDialog::OpenFolder, withBackground,
+                         false);
+        dialog.setFont(font);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        QApplication::processEvents();
+        int checked = 0;
+        for (QWidget* w : dialog.findChildren<QWidget*>()) {
+            if (!w->isVisible()) continue;
+            const auto* label = qobject_cast<QLabel*>(w);
+            const auto* button = qobject_cast<QAbstractButton*>(w);
+            if (!(label && !label->wordWrap() && !label->text().isEmpty()) &&
+                !(button && !button->text().isEmpty()))
+                continue;
+            EXPECT_GE(w->width(), w->sizeHint().width())
+                << w->objectName().toStdString() << " \""
+                << (label ? label->text() : button->text()).toStdString() << "\"";
+            ++checked;
+        }
+        EXPECT_GE(checked, 15);
+        // The top box's labels and the lower boxes' first controls share their left edges.
+        auto left = [&dialog](const char* name) {
+            auto* w = dialog.findChild<QWidget*>(QString::fromLatin1(name));
+            return w ? w->mapTo(&dialog, QPoint()).x() : -1;
+        };
+        EXPECT_EQ(left("sourceFolderLineEdit"), left("outSpecifyFolderRadioButton"));
+        EXPECT_EQ(left("presetComboBox"), left("origSpecifyFolderRadioButton"));
+    }
 }
 
 TEST_F(JobDialogTest, GroupListKeepsFourBlocksInRegistryOrder) {

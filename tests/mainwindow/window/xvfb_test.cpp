@@ -341,12 +341,10 @@ TEST(ProgramUnderXvfb, AWindowStoredOnALargerScreenComesBackWithinA1366x768Scree
     EXPECT_TRUE(QRect(0, 0, 1366, 768).contains(shown))
         << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
 
-    // Closing is the first test's subject; here the program only has to end.
-    closeWindows(display, "Lumora Kestrum");
-    if (!program.waitForFinished(20000)) {
-        program.kill();
-        program.waitForFinished(10000);
-    }
+    ASSERT_GE(closeWindows(display, "Lumora Kestrum"), 1);
+    ASSERT_TRUE(program.waitForFinished(60000)) << "the program did not end after its close";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << program.readAll().toStdString();
     xvfb.terminate();
     xvfb.waitForFinished(10000);
 }
