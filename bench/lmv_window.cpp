@@ -264,6 +264,12 @@ private:
         printStages("open");
         result("rss_open_mb", residentMB());
         result("loaded", imageLoader()->imagesInCache().size());
+        if (qEnvironmentVariableIsSet("LMV_WINDOW_BENCH_TRIM_OPEN")) {
+            malloc_trim(0);
+            result("rss_open_trimmed_mb", residentMB());
+        }
+        // For a heap profiler: what is allocated with all open counts as leaked.
+        if (qEnvironmentVariableIsSet("LMV_WINDOW_BENCH_EXIT_OPEN")) std::_Exit(0);
 
         // Only switches, for a profile of the GUI thread.
         if (const int loops = qEnvironmentVariableIntValue("LMV_WINDOW_BENCH_SWITCHES")) {
@@ -336,6 +342,8 @@ private:
                         std::fprintf(stderr, "map %s %s\n", line.constData(), head.constData());
                 }
             }
+            // For a heap profiler: what is still allocated after Close All counts as leaked.
+            if (qEnvironmentVariableIsSet("LMV_WINDOW_BENCH_EXIT_CLOSED")) std::_Exit(0);
         }
     }
 

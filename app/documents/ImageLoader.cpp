@@ -1,10 +1,13 @@
 #include "ImageLoader.h"
 
+#include <malloc.h>
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QMetaObject>
 #include <QPointer>
+#include <QThreadPool>
 #include <QUndoStack>
 #include <QUuid>
 #include <QWeakPointer>
@@ -84,7 +87,22 @@ struct SideDetections {
 }  // namespace
 
 ImageLoader::ImageLoader(bool displayMode, QObject* parent)
-    : QObject(parent), m_displayMode(displayMode) {}
+    : QObject(parent), m_displayMode(displayMode) {
+    // The analyses and corrections free most of what they allocate, but the allocator keeps it
+    // for later use: once the loader has been idle for a moment, the free memory goes back to
+    // the system, so that the resident size follows what is open.
+    m_trimTimer.setSingleShot(true);
+    m_trimTimer.setInterval(300);
+    connect(&m_trimTimer, &QTimer::timeout, this, [this] {
+        if (!m_pendingLoads.isEmpty() || !m_lowResApplications.isEmpty() ||
+            !m_fullResApplications.isEmpty())
+            return;  // the end of that work asks again
+        QThreadPool::globalInstance()->start([] { malloc_trim(0); });
+    });
+    connect(this, &ImageLoader::lowResApplicationCountChanged, this, [this](int pending) {
+        if (pending == 0) m_trimTimer.start();
+    });
+}
 
 ImageLoader::~ImageLoader() {
     for (CorrectionsApplication& record : m_lowResApplications) delete record.params;
@@ -128,6 +146,8 @@ QFuture<void> ImageLoader::load(SharedLmvImage image) {
     auto pending = m_pendingDecodes.constFind(image);
     if (pending != m_pendingDecodes.constEnd()) return pending.value();
 
+    // Models let go when nothing was open are read while this photograph decodes.
+    QLMVPlatform::readSharedModelsAhead();
     if (!image->platform()) image->setPlatform(makePlatform(platformModes(), image.data()));
     if (!image->detector())
         image->setDetector(new LMVDetector(QLMVPlatform::defaultDetector()),
@@ -402,6 +422,7 @@ QFuture<void> ImageLoader::unload(SharedLmvImage image, bool releasePlatform) {
                 image->cacheImages();
             }
             qDebug().noquote() << "UNLOADED: " + fileName(image);
+            m_trimTimer.start();
             handle.finish();
         },
         [handle]() mutable { handle.cancel(); });

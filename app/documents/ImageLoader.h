@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QTimer>
 #include <functional>
 
 #include "CancellationToken.h"
@@ -145,6 +146,9 @@ private:
     PresetManager* m_presetManager = nullptr;
     SidecarManager* m_sidecarManager = nullptr;
     PlatformFactory m_platformFactory;
+    // Started when loading work ends: when it fires with the loader idle, freed memory goes
+    // back to the system.
+    QTimer m_trimTimer;
 };
 
 #endif

@@ -8,6 +8,7 @@
 #define KESTRUM_MAINWINDOW_H
 
 #include <QAtomicInt>
+#include <QFuture>
 #include <QList>
 #include <QMainWindow>
 #include <QMetaObject>
@@ -215,6 +216,9 @@ protected:
     bool closeAllImages();
     // Closes these photographs and unloads them, keeping the open files as the last session.
     void closeImages(const QList<SharedLmvImage>& images);
+    // Once the unloads settle: with nothing open the shared face models go, and freed memory
+    // goes back to the system.
+    void releaseMemoryAfter(const QList<QFuture<void>>& unloads);
     void openFile();
     void openLastSessionFiles();
 

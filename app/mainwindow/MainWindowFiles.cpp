@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
@@ -28,6 +29,7 @@
 #include "MainWindow_p.h"
 #include "MessageBoxDialog.h"
 #include "OpenFileManager.h"
+#include "QLMVPlatform.h"
 #include "RecentFiles.h"
 #include "Startup.h"
 #include "UnreadableFilesReport.h"
@@ -119,15 +121,7 @@ bool MainWindow::closeAllImages() {
     QList<QFuture<void>> unloads;
     for (const SharedLmvImage& image : d->imageLoader->imagesInCache())
         unloads << d->imageLoader->unloadForDisplay(image);
-    // The allocator keeps most of the freed pictures' memory for later use: once the platforms,
-    // deleted after the unloads, are gone, the free memory goes back to the system.
-    const auto release = [] {
-        QTimer::singleShot(500,
-                           [] { QThreadPool::globalInstance()->start([] { malloc_trim(0); }); });
-    };
-    Futures::onSettled(
-        Futures::whenAllSettled(unloads, this), this,
-        [release](const QFuture<void>&) { release(); }, release);
+    releaseMemoryAfter(unloads);
     return true;
 }
 
@@ -136,8 +130,26 @@ void MainWindow::closeImages(const QList<SharedLmvImage>& images) {
     updateLastSessionImages();
     d->openFileManager->removeImages(images);
     const QSet<SharedLmvImage> closed(images.begin(), images.end());
+    QList<QFuture<void>> unloads;
     for (const SharedLmvImage& image : d->imageLoader->imagesInCache())
-        if (closed.contains(image)) d->imageLoader->unloadForDisplay(image);
+        if (closed.contains(image)) unloads << d->imageLoader->unloadForDisplay(image);
+    if (d->openFileManager->images().isEmpty()) releaseMemoryAfter(unloads);
+}
+
+void MainWindow::releaseMemoryAfter(const QList<QFuture<void>>& unloads) {
+    // With nothing open the face models go; the next photograph's load reads them again.
+    // The allocator keeps most of the freed pictures' memory for later use: once the platforms,
+    // deleted after the unloads, are gone, the free memory goes back to the system.
+    const QPointer<MainWindow> window(this);
+    const auto release = [window] {
+        if (window && window->d->openFileManager->images().isEmpty())
+            QLMVPlatform::releaseSharedModels();
+        QTimer::singleShot(500,
+                           [] { QThreadPool::globalInstance()->start([] { malloc_trim(0); }); });
+    };
+    Futures::onSettled(
+        Futures::whenAllSettled(unloads, this), this,
+        [release](const QFuture<void>&) { release(); }, release);
 }
 
 void MainWindow::downloadFileByIndex(int index) {

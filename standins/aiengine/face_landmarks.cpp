@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -31,8 +32,8 @@ namespace lmvfaces {
 
 namespace {
 
-// The models below are made once and never destroyed: detections on other threads may still run
-// at exit or when the library is unloaded. The leak checker is told so.
+// Objects made once and never destroyed: detections on other threads may still run at exit or
+// when the library is unloaded. The leak checker is told so (what they hold counts as reachable).
 template <typename T>
 T& keptForever(T* object) {
     if (&__lsan_ignore_object) __lsan_ignore_object(object);
@@ -50,70 +51,96 @@ constexpr double kWindow = 80.0;
 // Largest side of the picture the detector searches; faces below the resulting size are lost.
 constexpr int kMaxSearchSide = 2400;
 
-struct Predictor {
-    dlib::shape_predictor model;
-    bool loaded = false;
+// The models of one reading: the 68-point predictor (about 65 MB) and the HOG detector. A search
+// holds them while it runs; releaseModels() lets the held ones go once the last search ends.
+struct Models {
+    dlib::shape_predictor predictor;
+    bool predictorLoaded = false;
+    dlib::frontal_face_detector detector;
 };
 
-const Predictor& predictor() {
-    static Predictor& p = keptForever(new Predictor);
-    static std::once_flag once;
-    std::call_once(once, [] {
-        const std::string path = landmarkModelPath();
-        try {
-            if (!path.empty()) {
-                dlib::deserialize(path) >> p.model;
-                p.loaded = p.model.num_parts() == kLandmarks;
-            }
-        } catch (const std::exception&) {
-            p.loaded = false;
+struct ModelSlot {
+    std::mutex mutex;    // guards models
+    std::mutex reading;  // one reading at a time: a second caller waits for it
+    std::shared_ptr<const Models> models;
+};
+
+ModelSlot& modelSlot() {
+    static ModelSlot& slot = keptForever(new ModelSlot);
+    return slot;
+}
+
+std::shared_ptr<const Models> heldModels() {
+    ModelSlot& slot = modelSlot();
+    std::lock_guard<std::mutex> lock(slot.mutex);
+    return slot.models;
+}
+
+std::shared_ptr<const Models> readModelFiles() {
+    auto made = std::make_shared<Models>();
+    // The detector is read from dlib's own model as dlib serialises it, written when this
+    // library is built (decoding dlib's compressed copy takes half a second, this a few
+    // milliseconds).
+    std::istringstream in(
+        std::string(reinterpret_cast<const char*>(kFrontalFaceDetector), kFrontalFaceDetectorSize));
+    dlib::deserialize(made->detector, in);
+    const std::string path = landmarkModelPath();
+    try {
+        if (!path.empty()) {
+            dlib::deserialize(path) >> made->predictor;
+            made->predictorLoaded = made->predictor.num_parts() == kLandmarks;
         }
-        if (!p.loaded)
-            std::fprintf(stderr,
-                         "face landmarks: no 68-point shape predictor (%s, package libdlib-data): "
-                         "faces come from OpenCV's cascade, without landmarks\n",
-                         path.empty() ? kPredictorName : path.c_str());
-    });
-    return p;
+    } catch (const std::exception&) {
+        made->predictorLoaded = false;
+    }
+    static std::atomic<bool> told{false};
+    if (!made->predictorLoaded && !told.exchange(true))
+        std::fprintf(stderr,
+                     "face landmarks: no 68-point shape predictor (%s, package libdlib-data): "
+                     "faces come from OpenCV's cascade, without landmarks\n",
+                     path.empty() ? kPredictorName : path.c_str());
+    return made;
 }
 
-// The HOG detector keeps scratch state while it runs: one per thread, each a copy of one read
-// once. It is read from dlib's own model as dlib serialises it, written when this library is
-// built (decoding dlib's compressed copy takes half a second, reading this a few milliseconds).
-dlib::frontal_face_detector& detector() {
-    static const dlib::frontal_face_detector& read = keptForever([] {
-        auto* d = new dlib::frontal_face_detector;
-        std::istringstream in(std::string(reinterpret_cast<const char*>(kFrontalFaceDetector),
-                                          kFrontalFaceDetectorSize));
-        dlib::deserialize(*d, in);
-        return d;
-    }());
-    thread_local dlib::frontal_face_detector d = read;
-    return d;
+// The models, read when none are held.
+std::shared_ptr<const Models> models() {
+    if (std::shared_ptr<const Models> held = heldModels()) return held;
+    ModelSlot& slot = modelSlot();
+    std::lock_guard<std::mutex> reading(slot.reading);
+    if (std::shared_ptr<const Models> held = heldModels()) return held;
+    std::shared_ptr<const Models> made = readModelFiles();
+    std::lock_guard<std::mutex> lock(slot.mutex);
+    slot.models = made;
+    return made;
 }
 
-// The frontal-face cascade: detectMultiScale is not promised to be reentrant, so each thread
-// loads its own.
+// The frontal-face cascade. detectMultiScale is not promised to be reentrant, and keeps
+// buffers of the last picture's size: each search loads one of its own (about 10 ms) and
+// drops it after.
 struct Cascade {
     cv::CascadeClassifier face;
     bool loaded = false;
 };
 
-Cascade& cascade() {
-    thread_local Cascade c = [] {
-        Cascade made;
-        for (const char* dir : kCascadeDirs) {
-            try {
-                if (made.face.load(std::string(dir) + "/haarcascade_frontalface_alt2.xml")) {
-                    made.loaded = true;
-                    break;
-                }
-            } catch (const cv::Exception&) {
+void loadCascade(Cascade* made) {
+    for (const char* dir : kCascadeDirs) {
+        try {
+            if (made->face.load(std::string(dir) + "/haarcascade_frontalface_alt2.xml")) {
+                made->loaded = true;
+                return;
             }
+        } catch (const cv::Exception&) {
         }
-        return made;
+    }
+}
+
+bool cascadeLoads() {
+    static const bool loads = [] {
+        Cascade probe;
+        loadCascade(&probe);
+        return probe.loaded;
     }();
-    return c;
+    return loads;
 }
 
 cv::Mat greyOf(const cv::Mat& picture) {
@@ -127,9 +154,9 @@ dlib::rectangle toDlib(const cv::Rect& r) {
     return dlib::rectangle(r.x, r.y, r.x + r.width - 1, r.y + r.height - 1);
 }
 
-std::vector<cv::Point2f> shapeIn(const cv::Mat& grey, const dlib::rectangle& box) {
+std::vector<cv::Point2f> shapeIn(const Models& m, const cv::Mat& grey, const dlib::rectangle& box) {
     const dlib::cv_image<unsigned char> image(grey);
-    const dlib::full_object_detection shape = predictor().model(image, box);
+    const dlib::full_object_detection shape = m.predictor(image, box);
     std::vector<cv::Point2f> points(kLandmarks);
     for (int i = 0; i < kLandmarks; ++i)
         points[size_t(i)] =
@@ -145,7 +172,8 @@ cv::Point2f mean(const std::vector<cv::Point2f>& p, int first, int count) {
 
 std::vector<Face> cascadeFaces(const cv::Mat& grey, int minFace) {
     std::vector<Face> faces;
-    Cascade& c = cascade();
+    Cascade c;
+    loadCascade(&c);
     if (!c.loaded) return faces;
     cv::Mat equalised;
     cv::equalizeHist(grey, equalised);
@@ -170,7 +198,7 @@ double overlap(const cv::Rect& a, const cv::Rect& b) {
 
 // The detector's second look at a cascade face: the region round it searched at a fixed face
 // size with a lowered threshold; the detection that matches the box gives the landmarks.
-bool confirmed(const cv::Mat& grey, const cv::Rect& candidate, Face* out) {
+bool confirmed(const Models& m, const cv::Mat& grey, const cv::Rect& candidate, Face* out) {
     const cv::Rect region =
         cv::Rect(candidate.x - candidate.width / 2, candidate.y - candidate.height / 2,
                  candidate.width * 2, candidate.height * 2) &
@@ -181,7 +209,9 @@ bool confirmed(const cv::Mat& grey, const cv::Rect& candidate, Face* out) {
     cv::resize(grey(region), search, cv::Size(), scale, scale,
                scale < 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
     std::vector<dlib::rect_detection> found;
-    detector()(dlib::cv_image<unsigned char>(search), found, -0.5);
+    // A copy: the detector keeps scratch buffers while it runs.
+    dlib::frontal_face_detector detector = m.detector;
+    detector(dlib::cv_image<unsigned char>(search), found, -0.5);
     double best = 0.3;
     bool any = false;
     for (const dlib::rect_detection& d : found) {
@@ -191,7 +221,7 @@ bool confirmed(const cv::Mat& grey, const cv::Rect& candidate, Face* out) {
                            int(std::lround(d.rect.height() / scale)));
         const double o = overlap(box, candidate);
         if (o <= best) continue;
-        std::vector<cv::Point2f> points = shapeIn(search, d.rect);
+        std::vector<cv::Point2f> points = shapeIn(m, search, d.rect);
         for (cv::Point2f& p : points) p = cv::Point2f(region.x, region.y) + p * float(1.0 / scale);
         if (!landmarksFitFace(points, box)) continue;
         best = o;
@@ -268,7 +298,7 @@ std::string landmarkModelPath() {
 }
 
 bool canDetect() {
-    return landmarkModelPresent() || cascade().loaded;
+    return landmarkModelPresent() || cascadeLoads();
 }
 
 bool landmarkModelPresent() {
@@ -277,7 +307,24 @@ bool landmarkModelPresent() {
 }
 
 bool haveLandmarkModel() {
-    return predictor().loaded;
+    return models()->predictorLoaded;
+}
+
+void readModels() {
+    models();
+}
+
+void releaseModels() {
+    std::shared_ptr<const Models> dropped;
+    {
+        ModelSlot& slot = modelSlot();
+        std::lock_guard<std::mutex> lock(slot.mutex);
+        dropped = std::move(slot.models);
+    }
+    SearchMemo& memo = searchMemo();
+    std::lock_guard<std::mutex> lock(memo.mutex);
+    // Searches still running keep their own entries' futures.
+    memo.recent.clear();
 }
 
 std::vector<Face> detectFaces(const cv::Mat& picture, int minFace) {
@@ -315,7 +362,8 @@ namespace {
 
 std::vector<Face> searchFaces(const cv::Mat& grey, int minFace) {
     std::vector<Face> faces;
-    if (!haveLandmarkModel()) return cascadeFaces(grey, minFace);
+    const std::shared_ptr<const Models> m = models();
+    if (!m->predictorLoaded) return cascadeFaces(grey, minFace);
 
     double scale = kWindow / minFace;
     const int longer = std::max(grey.cols, grey.rows);
@@ -329,11 +377,15 @@ std::vector<Face> searchFaces(const cv::Mat& grey, int minFace) {
                    scale < 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
     }
     std::vector<dlib::rect_detection> found;
-    detector()(dlib::cv_image<unsigned char>(search), found, 0.0);
+    {
+        // A copy: the detector keeps scratch buffers of the picture's pyramid while it runs.
+        dlib::frontal_face_detector detector = m->detector;
+        detector(dlib::cv_image<unsigned char>(search), found, 0.0);
+    }
     for (const dlib::rect_detection& d : found) {
         Face f;
         f.confidence = d.detection_confidence;
-        std::vector<cv::Point2f> points = shapeIn(search, d.rect);
+        std::vector<cv::Point2f> points = shapeIn(*m, search, d.rect);
         for (cv::Point2f& p : points) p *= float(1.0 / scale);
         f.box = cv::Rect(
             int(std::lround(d.rect.left() / scale)), int(std::lround(d.rect.top() / scale)),
@@ -349,7 +401,7 @@ std::vector<Face> searchFaces(const cv::Mat& grey, int minFace) {
         for (const Face& f : faces) known = known || overlap(f.box, candidate.box) > 0.3;
         if (known) continue;
         Face f;
-        if (confirmed(grey, candidate.box, &f)) faces.push_back(std::move(f));
+        if (confirmed(*m, grey, candidate.box, &f)) faces.push_back(std::move(f));
     }
     std::sort(faces.begin(), faces.end(),
               [](const Face& a, const Face& b) { return a.confidence > b.confidence; });
@@ -365,9 +417,10 @@ std::vector<cv::Rect> findFaces(const cv::Mat& rgb) {
 }
 
 bool landmarksInBox(const cv::Mat& picture, const cv::Rect& box, std::vector<cv::Point2f>* points) {
-    if (!points || picture.empty() || picture.depth() != CV_8U || box.width < 8 || box.height < 8 ||
-        !haveLandmarkModel())
+    if (!points || picture.empty() || picture.depth() != CV_8U || box.width < 8 || box.height < 8)
         return false;
+    const std::shared_ptr<const Models> m = models();
+    if (!m->predictorLoaded) return false;
     const cv::Mat grey = greyOf(picture);
     // The predictor works best on faces of about the detector's size or more.
     const double scale = box.width < kWindow ? kWindow / box.width : 1.0;
@@ -377,10 +430,10 @@ bool landmarksInBox(const cv::Mat& picture, const cv::Rect& box, std::vector<cv:
         cv::resize(grey, larger, cv::Size(), scale, scale, cv::INTER_LINEAR);
         const cv::Rect scaled(int(box.x * scale), int(box.y * scale), int(box.width * scale),
                               int(box.height * scale));
-        found = shapeIn(larger, toDlib(scaled));
+        found = shapeIn(*m, larger, toDlib(scaled));
         for (cv::Point2f& p : found) p *= float(1.0 / scale);
     } else {
-        found = shapeIn(grey, toDlib(box));
+        found = shapeIn(*m, grey, toDlib(box));
     }
     if (!landmarksFitFace(found, box)) return false;
     *points = std::move(found);

@@ -32,6 +32,12 @@ bool landmarkModelPresent();
 // True when the shape predictor's file was found and read (the first call loads it and, when
 // it is missing, logs once that faces come from the cascade without landmarks).
 bool haveLandmarkModel();
+// Reads the detector and the landmark model now when they are not held, so that a later
+// search does not wait for them.
+void readModels();
+// Lets the models and the kept search results go: searches running keep the models to their
+// end, the next search reads them again. For a program with no photograph open.
+void releaseModels();
 // The predictor's file: $LMV_FACE_LANDMARK_MODEL when set, else the first of Debian's folders
 // that holds shape_predictor_68_face_landmarks.dat.
 std::string landmarkModelPath();

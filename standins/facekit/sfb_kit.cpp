@@ -434,3 +434,11 @@ extern "C" SFB_EXPORT int32_t SfbEngineCreate(SFB_ENGINE** engine) {
     *engine = e;
     return SFB_OK;
 }
+
+extern "C" SFB_EXPORT void SfbReadModels(void) {
+    lmvfaces::readModels();
+}
+
+extern "C" SFB_EXPORT void SfbReleaseModels(void) {
+    lmvfaces::releaseModels();
+}

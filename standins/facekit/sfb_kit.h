@@ -93,6 +93,11 @@ enum {
 extern "C" {
 // Makes an engine; 0 when made, with *engine set.
 SFB_EXPORT int32_t SfbEngineCreate(SFB_ENGINE** engine);
+// The face finder's models are shared by every engine and read at the first detection.
+// SfbReadModels reads them now; SfbReleaseModels lets them go (detections running keep them to
+// their end, the next detection reads them again).
+SFB_EXPORT void SfbReadModels(void);
+SFB_EXPORT void SfbReleaseModels(void);
 }
 
 #endif

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "../support/address_space_cap.h"
 #include "../support/hostile_files.h"
 #include "ILMVAIEngine.h"
+#include "face_landmarks.h"
 
 namespace {
 
@@ -297,6 +299,42 @@ TEST_F(Engine, FaceDetectorAnswersTheSameAgainAndSideBySide) {
     const int32_t* d = &first[1];
     cv::rectangle(covered, cv::Rect(d[1], d[2], d[3], d[4]), cv::Scalar(90, 90, 90), cv::FILLED);
     EXPECT_LT(detect(covered)[0], first[0]);
+}
+
+// With no photograph open the program lets the face models go: the next search reads them
+// again and answers as before, and searches that run while they go end with the same answers.
+TEST_F(Engine, FaceModelsLetGoAreReadAgainWithTheSameAnswers) {
+    const char* photo = "/usr/share/doc/opencv-doc/examples/data/messi5.jpg";
+    cv::Mat bgr = cv::imread(photo);
+    if (bgr.empty()) FAIL() << "no photograph with a face at " << photo << " (opencv-doc)";
+    cv::Mat rgb;
+    cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
+    ModelPtr fd = shipped("fdfront.pnn");
+    ASSERT_NE(fd, nullptr);
+    auto detect = [&](const cv::Mat& picture) {
+        std::vector<int32_t> out(55296 / 4, 0);
+        run(fd.get(), picture, out.data());
+        return std::vector<int32_t>(out.begin(), out.begin() + 1 + 17 * std::max(0, out[0]));
+    };
+    const std::vector<int32_t> first = detect(rgb);
+    ASSERT_GE(first[0], 1);
+    lmvfaces::releaseModels();
+    EXPECT_EQ(detect(rgb), first);
+
+    std::vector<std::vector<int32_t>> answers(3);
+    std::vector<std::thread> threads;
+    for (auto& answer : answers)
+        threads.emplace_back([&, copy = rgb.clone()] { answer = detect(copy); });
+    threads.emplace_back([] {
+        for (int i = 0; i < 20; ++i) {
+            lmvfaces::releaseModels();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    for (std::thread& t : threads) t.join();
+    for (const auto& answer : answers) EXPECT_EQ(answer, first);
+    lmvfaces::readModels();
+    EXPECT_EQ(detect(rgb), first);
 }
 
 // Eye and mouth corners placed by hand on the portraits of opencv-doc, and the mesh of each

@@ -5,8 +5,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QReadWriteLock>
+#include <QThreadPool>
 #include <QTransform>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 
@@ -431,4 +433,18 @@ void QLMVPlatform::setDetectionFacemesh(int faceCount, float* landmarks, float* 
         }
         m_facemesh.push_back(std::move(points));
     }
+}
+
+namespace {
+std::atomic<bool> g_sharedModelsReleased{false};
+}  // namespace
+
+void QLMVPlatform::releaseSharedModels() {
+    g_sharedModelsReleased = true;
+    SfbReleaseModels();
+}
+
+void QLMVPlatform::readSharedModelsAhead() {
+    if (!g_sharedModelsReleased.exchange(false)) return;
+    QThreadPool::globalInstance()->start([] { SfbReadModels(); });
 }

@@ -130,6 +130,13 @@ public:
     // A new record with the RAW defaults and an all-zero embedded layer.
     static QSharedPointer<LMVRAWParams> defaultRawParams();
 
+    // The face models (about 70 MB) are read at a process's first face search and shared by
+    // every platform. With no photograph open they may go: releaseSharedModels() lets them go,
+    // and afterwards readSharedModelsAhead() reads them again on a pool thread, so that the next
+    // photograph's analysis finds them read. Before any release it does nothing.
+    static void releaseSharedModels();
+    static void readSharedModelsAhead();
+
     // A new detector: all zero.
     static LMVDetector defaultDetector();
     // Clears every result up to and including MonolithDetected, sets bDoBGDetection to doBG
