@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <cstdlib>
 #include <memory>
 
@@ -318,6 +319,23 @@ TEST(MessageBoxes, TheDeleteAndImportBoxesDrawLightTextOnDarkButtons) {
         presetmenus::showImportResult(QStringLiteral(
             "<p>Your presets have been imported into the group(s):<ul><li>Mine</ul></p>"));
         EXPECT_EQ(script.done(), 1);
+    }
+    {
+        // A question with standard buttons, as the unsaved-changes one, one caption long as a
+        // translation's can be: each button as wide as its caption needs.
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Kestrum"),
+                        QStringLiteral("photo.jpg has unsaved changes."), QMessageBox::NoButton);
+        box.setInformativeText(
+            QStringLiteral("Save the changes before closing? Changes you discard are lost."));
+        for (QMessageBox::StandardButton b :
+             {QMessageBox::Save, QMessageBox::Discard, QMessageBox::Cancel})
+            box.addButton(b);
+        box.button(QMessageBox::Discard)->setText(QStringLiteral("Discard the changes"));
+        box.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+        for (QPushButton* button : box.findChildren<QPushButton*>())
+            EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+        expectLightOnDark(&box, "unsaved changes");
     }
     qApp->setStyleSheet(before);
 }

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -17,6 +18,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 #include "../../support/file_dialogs.h"
 #include "Environment.h"
@@ -116,6 +118,48 @@ TEST_F(JobDialogTest, EveryTextShowsWhole) {
         EXPECT_EQ(left("sourceFolderLineEdit"), left("outSpecifyFolderRadioButton"));
         EXPECT_EQ(left("presetComboBox"), left("origSpecifyFolderRadioButton"));
     }
+}
+
+// The texts of check boxes, radio buttons and group titles are light on the dark dialog, as its
+// labels are: the lightest pixel of each stands far above the dialog's background.
+TEST_F(JobDialogTest, EveryTextIsLightOnTheDarkDialog) {
+    // An application style sheet, as the program installs one: with it the dialog's own colour
+    // reaches only the widgets that a rule of the dialog's style sheet names.
+    const QString before = qApp->styleSheet();
+    qApp->setStyleSheet(QStringLiteral("QPushButton { color: #d6d9de; }"));
+    JobDialog dialog("/photos/in", registry.get(), JobDialog::OpenFolder, true, false);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QApplication::processEvents();
+    const QImage shot = dialog.grab().toImage();
+    const int background = qGray(shot.pixel(2, shot.height() / 2));
+    EXPECT_LT(background, 80);
+    auto lightest = [&](const QRect& area) {
+        int most = 0;
+        const QRect inside = area & shot.rect();
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            for (int x = inside.left(); x <= inside.right(); ++x)
+                most = std::max(most, qGray(shot.pixel(x, y)));
+        return most;
+    };
+    int checked = 0;
+    for (QWidget* w : dialog.findChildren<QWidget*>()) {
+        if (!w->isVisible() || !w->isEnabled()) continue;
+        QRect area(w->mapTo(&dialog, QPoint()), w->size());
+        QString text;
+        if (auto* box = qobject_cast<QGroupBox*>(w)) {
+            text = box->title();
+            area.setHeight(w->fontMetrics().height() + 4);
+        } else if (qobject_cast<QRadioButton*>(w) || qobject_cast<QCheckBox*>(w)) {
+            text = static_cast<QAbstractButton*>(w)->text();
+        }
+        if (text.isEmpty()) continue;
+        EXPECT_GT(lightest(area) - background, 120)
+            << w->objectName().toStdString() << " \"" << text.toStdString() << "\"";
+        ++checked;
+    }
+    EXPECT_GE(checked, 10);
+    qApp->setStyleSheet(before);
 }
 
 TEST_F(JobDialogTest, GroupListKeepsFourBlocksInRegistryOrder) {
