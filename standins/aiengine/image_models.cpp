@@ -170,25 +170,37 @@ private:
 
 // ---------------------------------------------------------------- colour
 
-// The illuminant by shades of grey (the Minkowski p-norm of each channel in linear light, `norm`;
-// 16, near the brightest pixels) and by grey edge (the same norm of each channel's gradient),
-// over the pixels that are neither clipped nor near black; the two estimates are combined by a
-// weighted geometric mean (`edge` percent for grey edge). Or, with `greypoints`, the iterated
-// mean of the near-grey pixels. The red and blue gains toward neutral are applied in part
-// (`strength` percent) and written on the 65025 scale after the inverse of the 0.45 power that
-// callers apply. The defaults are the quality bench's choice.
+// The illuminant by white patch (the default): each channel's level that only the brightest
+// `whitepatch` pixels in 100 000 exceed, the levels a white surface of the scene reaches. A
+// channel is balanced only where grey world (the mean in linear light) finds the cast in the same
+// direction and the log gain reaches `deadband` per mille; it is capped at `cap` per mille. A
+// photograph without a clear cast (a meadow, a warm interior) keeps its colours. Or, with
+// `whitepatch` 0, shades of grey (the Minkowski p-norm of each channel in linear light, `norm`; 16,
+// near the brightest pixels) and grey edge (the same norm of each channel's gradient), over the
+// pixels that are neither clipped nor near black, combined by a weighted geometric mean (`edge`
+// percent for grey edge). Or, with `greypoints`, the iterated mean of the near-grey pixels. The red
+// and blue gains toward neutral are applied in part (`strength` percent) and written on the 65025
+// scale after the inverse of the 0.45 power that callers apply. The defaults are the quality
+// bench's choice.
 class AIColor : public ImageModel {
 public:
     AIColor(const LMVAIInfo& info, const Descriptor& d)
         : ImageModel(info),
           m_norm(std::min(std::max(d.intValue("norm", 16), 1), 16)),
-          m_strength(std::min(std::max(d.intValue("strength", 30), 0), 100) / 100.0),
+          m_strength(std::min(std::max(d.intValue("strength", 100), 0), 100) / 100.0),
           m_edgeWeight(std::min(std::max(d.intValue("edge", 0), 0), 100) / 100.0),
-          m_greyPoints(std::min(std::max(d.intValue("greypoints", 0), 0), 100)) {}
+          m_greyPoints(std::min(std::max(d.intValue("greypoints", 0), 0), 100)),
+          m_whitePatch(std::min(std::max(d.intValue("whitepatch", 4), 0), 100000)),
+          m_deadband(std::min(std::max(d.intValue("deadband", 30), 0), 1000) / 1000.0),
+          m_cap(std::min(std::max(d.intValue("cap", 250), 0), 1000) / 1000.0) {}
 
     void analyse(const cv::Mat& rgb, void* const*, LMVAIResult* result) override {
         if (m_greyPoints > 0) {
             analyseGreyPoints(rgb, result);
+            return;
+        }
+        if (m_whitePatch > 0) {
+            analyseWhitePatch(rgb, result);
             return;
         }
         float linear[256];
@@ -240,6 +252,48 @@ public:
     }
 
 private:
+    void writeGains(double r, double b, LMVAIResult* result) const {
+        result->value1 = static_cast<int32_t>(std::lround(kOne * std::pow(r, 1.0 / 0.45)));
+        result->value2 = static_cast<int32_t>(kOne);
+        result->value3 = static_cast<int32_t>(std::lround(kOne * std::pow(b, 1.0 / 0.45)));
+        result->valid = 1;
+    }
+
+    void analyseWhitePatch(const cv::Mat& rgb, LMVAIResult* result) const {
+        int histogram[3][256] = {};
+        double mean[3] = {0, 0, 0};
+        for (int y = 0; y < rgb.rows; ++y) {
+            const uint8_t* p = rgb.ptr<uint8_t>(y);
+            for (int x = 0; x < rgb.cols; ++x, p += 3)
+                for (int c = 0; c < 3; ++c) {
+                    ++histogram[c][p[c]];
+                    mean[c] += linearOf(p[c]);
+                }
+        }
+        const double above = m_whitePatch / 100000.0 * rgb.total();
+        double level[3];
+        for (int c = 0; c < 3; ++c) {
+            int v = 255;
+            for (double n = histogram[c][v]; v > 0 && n <= above;) n += histogram[c][--v];
+            level[c] = v + 0.5;
+        }
+        // Log gains toward green: the white patch's where grey world points the same way.
+        double gains[2] = {1, 1};
+        for (int i = 0; i < 2; ++i) {
+            const int c = 2 * i;
+            const double patch = std::log(level[1] / level[c]);
+            const double world = mean[c] > 0 && mean[1] > 0 ? std::log(mean[1] / mean[c]) / 2.2 : 0;
+            if (patch * world <= 0 || std::fabs(patch) < m_deadband) continue;
+            gains[i] = std::exp(m_strength * std::min(std::max(patch, -m_cap), m_cap));
+        }
+        writeGains(gains[0], gains[1], result);
+    }
+
+    static double linearOf(uint8_t v) {
+        const double c = v / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    }
+
     // Grey points: the pixels whose chroma is small against their luma after the gains found
     // so far; the gains are moved until their mean chroma is neutral. A picture with too few
     // such pixels keeps the gains it has.
@@ -301,7 +355,10 @@ private:
     int m_norm;
     double m_strength;
     double m_edgeWeight;
-    int m_greyPoints;  // chroma limit of a grey point in percent of its luma; 0: the norms
+    int m_greyPoints;   // chroma limit of a grey point in percent of its luma; 0: the norms
+    int m_whitePatch;   // pixels in 100 000 above the white level; 0: the norms
+    double m_deadband;  // log gains below it are left out
+    double m_cap;       // the largest log gain
 };
 
 // ---------------------------------------------------------------- classifiers

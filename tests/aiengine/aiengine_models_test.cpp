@@ -90,7 +90,7 @@ TEST_F(Engine, ShippedModelsAnswerTheirInfo) {
         {"facemesh.pnn", {5, 192, 1, 1, 1, 478}},
         {"faceshape.pnn", {5, 146, 0, 0, 1, 52}},
         {"skinsegm.pnn", {7, 256, 1, 1, 1, 0}},
-        {"aicolor.pnn", {6, 224, 1, 1, 1, 0}},
+        {"aicolor.pnn", {6, 224, 0, 1, 1, 0}},
         {"composite.pnn", {2, 256, 1, 0, 1, 0}},
         {"pro_and_universal_20211221.pnn", {4, 224, 1, 0, 1, 20211221}},
         {"school_and_sports_5000200.pnn", {4, 224, 1, 0, 1, 5000200}},
@@ -462,9 +462,28 @@ TEST_F(Engine, AIColourGainsUndoACast) {
     ASSERT_TRUE(grey.valid);
     EXPECT_NEAR(p(grey.value1), 1.0, 1e-3);
     EXPECT_NEAR(p(grey.value3), 1.0, 1e-3);
-    LMVAIResult warm = run(m.get(), flat(64, 64, cv::Scalar(160, 120, 90)));
-    EXPECT_LT(p(warm.value1), 0.95);
-    EXPECT_GT(p(warm.value3), 1.05);
+    LMVAIResult warm = run(m.get(), flat(64, 64, cv::Scalar(140, 120, 100)));
+    EXPECT_NEAR(p(warm.value1), 120.5 / 140.5, 1e-3);
+    EXPECT_NEAR(p(warm.value3), 120.5 / 100.5, 1e-3);
+    // Within the dead band (3 %) a channel keeps its level.
+    LMVAIResult slight = run(m.get(), flat(64, 64, cv::Scalar(123, 120, 110)));
+    EXPECT_NEAR(p(slight.value1), 1.0, 1e-3);
+    EXPECT_NEAR(p(slight.value3), 120.5 / 110.5, 1e-3);
+    // The white level is what a few bright pixels reach: a white patch of 1 % of a warm picture.
+    cv::Mat patch = flat(100, 100, cv::Scalar(90, 80, 40));
+    patch(cv::Rect(0, 0, 10, 10)).setTo(cv::Scalar(240, 200, 170));
+    LMVAIResult white = run(m.get(), patch);
+    EXPECT_NEAR(p(white.value1), 200.5 / 240.5, 1e-3);
+    EXPECT_NEAR(p(white.value3), 200.5 / 170.5, 1e-3);
+    // A channel whose mean says the opposite of the white patch is left; a gain is capped.
+    cv::Mat meadow = flat(100, 100, cv::Scalar(60, 120, 60));
+    meadow(cv::Rect(0, 0, 10, 10)).setTo(cv::Scalar(250, 240, 200));
+    LMVAIResult green = run(m.get(), meadow);
+    EXPECT_NEAR(p(green.value1), 1.0, 1e-3);
+    EXPECT_NEAR(p(green.value3), 240.5 / 200.5, 1e-3);
+    LMVAIResult strong = run(m.get(), flat(64, 64, cv::Scalar(100, 120, 40)));
+    EXPECT_NEAR(p(strong.value1), 120.5 / 100.5, 1e-3);
+    EXPECT_NEAR(p(strong.value3), std::exp(0.25), 1e-3);
     // 16-bit blue-first input reads the high bytes.
     std::vector<uint16_t> bgr16(64 * 64 * 3);
     for (size_t i = 0; i < bgr16.size(); i += 3) {

@@ -147,10 +147,12 @@ protected:
     LMVENGINE* engine_ = nullptr;
 };
 
-TEST_F(DefaultPreset, LoadsWithTintRemovalLevelsAndNoiseRemoval) {
+TEST_F(DefaultPreset, LoadsWithAiWhiteBalanceLevelsAndNoiseRemoval) {
     EXPECT_EQ(param_.core.bEnabled, 1);
-    EXPECT_EQ(param_.core.bAbnormalTintRemoval, 1);
-    EXPECT_GT(param_.core.fTintScale, 0.0f);
+    // The AI white balance removes casts; the tint removal, which added to blue ones, is off.
+    EXPECT_EQ(param_.dp2.bEnabled, 1);
+    EXPECT_EQ(param_.dp2.bAuto, 1);
+    EXPECT_EQ(param_.core.bAbnormalTintRemoval, 0);
     EXPECT_EQ(param_.core.bVibrancy, 0);  // the black level stays: it crushed dark photographs
     EXPECT_EQ(param_.core.bUseAutomaticStrengthSelection, 1);
     EXPECT_EQ(param_.core.bDynamicRange, 1);  // the levels stretch
@@ -159,9 +161,12 @@ TEST_F(DefaultPreset, LoadsWithTintRemovalLevelsAndNoiseRemoval) {
     EXPECT_EQ(param_.nr.bEnabled, 1);
 }
 
-// A grey table under a green cast must not stay as green (the tint removal is on).
+// A scene with a white sheet under a green cast must not stay as green (the AI white balance
+// is on).
 TEST_F(DefaultPreset, ReducesAGreenCast) {
-    const Rgb original = scene();
+    Rgb original = scene();
+    for (int y = 20; y < 60; ++y)
+        for (int x = 20; x < 70; ++x) std::fill_n(&original.px[(y * original.w + x) * 3], 3, 245);
     Rgb s = cast(original, 0.82f, 1.15f, 0.82f);
     const double before = castDistance(s, original);
     correct(s);

@@ -76,6 +76,11 @@ TEST_F(EditPanelsTest, AiWhiteBalanceShowsWhileSwitchedOnOrInDeveloperMode) {
     const SharedLmvImage image = window->currentImage();
     ASSERT_TRUE(waitForShown(image));
     ASSERT_NE(ui->aicolorWidget, nullptr);
+    // The start preset switches the AI white balance on.
+    EXPECT_FALSE(ui->aicolorWidget->isHidden());
+    LMVParams layer = *image->preset()->params(0);
+    layer.dp2_bEnable = false;
+    image->setCorrectionParams(layer, QStringLiteral("settings"), PushNew);
     EXPECT_TRUE(ui->aicolorWidget->isHidden());
 
     ui->devViewButton->toggle();
@@ -86,12 +91,8 @@ TEST_F(EditPanelsTest, AiWhiteBalanceShowsWhileSwitchedOnOrInDeveloperMode) {
     EXPECT_TRUE(ui->aicolorWidget->isHidden());
     EXPECT_TRUE(evSlider->isHidden());
 
-    LMVParams layer = *image->preset()->params(0);
-    layer.dp2_bEnable = true;
-    image->setCorrectionParams(layer, QStringLiteral("settings"), PushNew);
-    EXPECT_FALSE(ui->aicolorWidget->isHidden());
     image->undoStack()->undo();
-    EXPECT_TRUE(ui->aicolorWidget->isHidden());
+    EXPECT_FALSE(ui->aicolorWidget->isHidden());
 }
 
 // A job session of two photographs: APPLY ALL balances both backgrounds, the per-photo box

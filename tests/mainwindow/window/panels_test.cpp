@@ -263,7 +263,8 @@ INSTANTIATE_TEST_SUITE_P(
                    [](QWidget* panel, SliderWrapper*) {
                        auto* aicolor = static_cast<AicolorWidget*>(panel);
                        aicolor->enableDevParams(true);
-                       aicolor->findChild<ToolHeaderWidget*>()->getEnablerButton()->click();
+                       auto* enabler = aicolor->findChild<ToolHeaderWidget*>()->getEnablerButton();
+                       if (!enabler->isChecked()) enabler->click();
                    }}),
     [](const ::testing::TestParamInfo<SliderCase>& info) {
         return std::string(info.param.panel) + "_" + info.param.slider;
