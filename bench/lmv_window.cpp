@@ -131,8 +131,14 @@ private:
             }
         }
         if (!picture && m_picture >= 0) m_blank = true;
-        if (picture && m_picture < 0) m_picture = m_clock.elapsed();
-        if (picture && corrected && m_corrected < 0) m_corrected = m_clock.elapsed();
+        if (picture && m_picture < 0) {
+            m_picture = m_clock.elapsed();
+            StageTimes::mark("picture-on-screen");
+        }
+        if (picture && corrected && m_corrected < 0) {
+            m_corrected = m_clock.elapsed();
+            StageTimes::mark("corrected-on-screen");
+        }
     }
 
     MainWindow* m_window;
@@ -192,6 +198,7 @@ public:
     void show() {
         LMVMainWindow::show();
         m_shownAt = processClock().elapsed();
+        StageTimes::mark("window-shown");
         m_probe = std::make_unique<ScreenProbe>(this);
         const QList<SharedLmvImage> open = openFileManager()->images();
         if (!open.isEmpty()) m_probe->watch(openFileManager()->currentImage());

@@ -95,7 +95,7 @@ ImageLoader::ImageLoader(bool displayMode, QObject* parent)
     m_trimTimer.setInterval(300);
     connect(&m_trimTimer, &QTimer::timeout, this, [this] {
         if (!m_pendingLoads.isEmpty() || !m_lowResApplications.isEmpty() ||
-            !m_fullResApplications.isEmpty())
+            !m_fullResApplications.isEmpty() || !m_laterFaceMeshes.isEmpty())
             return;  // the end of that work asks again
         QThreadPool::globalInstance()->start([] { malloc_trim(0); });
     });
@@ -591,6 +591,7 @@ QFuture<void> ImageLoader::applyLowResCorrections(SharedLmvImage image) {
                     m_laterFaceMeshes.insert(image, mesh);
                     const auto forget = [this, image, mesh] {
                         if (m_laterFaceMeshes.value(image) == mesh) m_laterFaceMeshes.remove(image);
+                        m_trimTimer.start();
                     };
                     Futures::onSettled(
                         mesh, this, [forget](const QFuture<void>&) { forget(); }, forget);

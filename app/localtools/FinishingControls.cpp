@@ -2,10 +2,12 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "ParamBindings.h"
 #include "SliderWrapper.h"
@@ -81,13 +83,21 @@ SpinBoxWrapper* spinBox(QWidget* parent, const char* name, int min, int max, int
     auto* box = named(new SpinBoxWrapper(parent), name);
     box->setRange(min, max);
     box->setValue(value);
-    box->setFixedWidth(30);
+    fitValues(box);
     box->setFrame(false);
     box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     box->setButtonSymbols(QAbstractSpinBox::NoButtons);
     box->setAccelerated(true);
     box->setSpecialValueText(QString());
     return box;
+}
+
+void fitValues(SpinBoxWrapper* box) {
+    const QFontMetrics metrics(box->font());
+    int text = 0;
+    for (int v : {box->minimum(), box->maximum()})
+        text = std::max(text, metrics.horizontalAdvance(QString::number(v) + box->suffix()));
+    box->setFixedWidth(std::max(30, text + 6));
 }
 
 void mirror(SliderWrapper* slider, SpinBoxWrapper* box) {
@@ -121,7 +131,8 @@ void FinishingRows::build(QWidget* parent, QGridLayout* grid, int firstRow, bool
         if (labels) {
             check[i]->setFixedSize(16, 16);
             label[i] = named(new QLabel(text, parent), kLabelNames[row]);
-            label[i]->setWordWrap(true);
+            // The name is shown whole on one line; the slider gives way.
+            slider[i]->setMinimumWidth(60);
             grid->addWidget(label[i], firstRow + row, column++);
         } else {
             check[i]->setText(text);

@@ -26,9 +26,12 @@ T* named(T* widget, const char* name) {
     return widget;
 }
 
-// A horizontal slider 136 px wide and its frameless 30 px spin box, following each other.
+// A horizontal slider 136 px wide and its frameless spin box, 30 px or as wide as its longest
+// value needs, following each other.
 SliderWrapper* slider(QWidget* parent, const char* name, int min, int max, int value);
 SpinBoxWrapper* spinBox(QWidget* parent, const char* name, int min, int max, int value);
+// Widens a spin box to its longest value with its suffix.
+void fitValues(SpinBoxWrapper* box);
 void mirror(SliderWrapper* slider, SpinBoxWrapper* box);
 
 // The frame both panels share: a group box `content` holding the header and the body
@@ -62,7 +65,8 @@ struct FinishingRows {
     SpinBoxWrapper* spinBox[kFinishingCount] = {};
 
     // Adds the rows from `firstRow` in the form's order. With `labels`, the names go to
-    // labels of their own and the check boxes have no text; `vibranceText` names index 8.
+    // labels of their own, shown whole on one line (the sliders give way), and the check boxes
+    // have no text; `vibranceText` names index 8.
     // Texts are translated in the panel's `context`.
     void build(QWidget* parent, QGridLayout* grid, int firstRow, bool labels, const char* context,
                const char* vibranceText);

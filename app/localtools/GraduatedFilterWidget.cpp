@@ -223,6 +223,7 @@ void GraduatedFilterWidget::buildForm() {
     rotationSlider = LocalControls::slider(groupGradControls, "rotationSlider", -90, 90, 0);
     rotationSpinBox = LocalControls::spinBox(groupGradControls, "rotationSpinBox", -90, 90, 0);
     rotationSpinBox->setSuffix(tr("°"));
+    LocalControls::fitValues(rotationSpinBox);
     geometry->addWidget(labelShape, 0, 0);
     geometry->addWidget(shapeSlider, 0, 1);
     geometry->addWidget(shapeSpinBox, 0, 2);
@@ -293,7 +294,6 @@ void GraduatedFilterWidget::buildForm() {
     looks->setContentsMargins(0, 0, 0, 0);
     skyEnhancementCheckbox = named(new QCheckBox(groupSkyFoliage), "skyEnhancementCheckbox");
     skyEnhancementComboBox = named(new VisualComboBox(groupSkyFoliage), "skyEnhancementComboBox");
-    skyEnhancementComboBox->setMinimumWidth(164);
     skyLabel = label(groupSkyFoliage, "skyLabel", tr("Strength"));
     skyEnhancementStrengthSlider =
         LocalControls::slider(groupSkyFoliage, "skyEnhancementStrengthSlider", 0, 200, 100);
@@ -341,6 +341,14 @@ void GraduatedFilterWidget::buildForm() {
                                           foliageEnhancement2StrengthSpinBox,
                                           foliageLabel1,
                                           foliageLabel2};
+    // The names and values are shown whole: the lists and sliders give way.
+    for (QComboBox* box : {static_cast<QComboBox*>(skyEnhancementComboBox),
+                           static_cast<QComboBox*>(foliageEnhancement1ComboBox),
+                           static_cast<QComboBox*>(foliageEnhancement2ComboBox)})
+        box->setMinimumWidth(100);
+    for (SliderWrapper* s : {skyEnhancementStrengthSlider, foliageEnhancement1StrengthSlider,
+                             foliageEnhancement2StrengthSlider})
+        s->setMinimumWidth(60);
     for (QWidget* w : skyParts) w->setEnabled(false);
     for (QWidget* w : foliageParts) w->setEnabled(false);
     skyEnhancementCheckbox->setCheckable(false);

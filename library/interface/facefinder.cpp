@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "lmv_internal.h"
+#include "workers.h"
 
 namespace {
 
@@ -443,40 +444,55 @@ bool LMVFaceMesh::detectFaceMesh(const uint8_t* pixels, int W, int H, int stride
     }
 
     if (!meshed) {
-        std::vector<myRECT> back;
-        bool found = false;
-        const float aspect = static_cast<float>(W) / static_cast<float>(H);
-        auto search = [&](const LMVIMAGE& part, auto&& map) {
-            std::vector<myRECT> partList;
-            myRECT partBest = whole;
-            if (detectBlazeFaceFD(fdback, &part, &partBest, backSize, thr, &partList)) found = true;
-            for (myRECT& r : partList) {
-                map(r);
-                back.push_back(r);
-            }
+        // The picture's squares (both ends of a long picture) are searched side by side; their
+        // faces are gathered in the order of the squares.
+        struct Square {
+            LMVIMAGE part;
+            int start;  // where the square starts along the long side, in pixels
+            std::vector<myRECT> faces;
+            bool found = false;
         };
+        std::vector<Square> squares;
+        const float aspect = static_cast<float>(W) / static_cast<float>(H);
         if (aspect > 1.2f) {
             const int right = W - H - 1;
-            search(subPicture(picture, 0, 0, H, H), [&](myRECT& r) {
-                r.x /= aspect;
-                r.w /= aspect;
-            });
-            search(subPicture(picture, right, 0, H, H), [&](myRECT& r) {
-                r.x = static_cast<float>(right) / static_cast<float>(W) + r.x / aspect;
-                r.w /= aspect;
-            });
+            squares.push_back({subPicture(picture, 0, 0, H, H), 0, {}, false});
+            squares.push_back({subPicture(picture, right, 0, H, H), right, {}, false});
         } else if (aspect < 0.8f) {
             const int bottom = H - W - 1;
-            search(subPicture(picture, 0, 0, W, W), [&](myRECT& r) {
-                r.y *= aspect;
-                r.h *= aspect;
-            });
-            search(subPicture(picture, 0, bottom, W, W), [&](myRECT& r) {
-                r.y = static_cast<float>(bottom) / static_cast<float>(H) + r.y * aspect;
-                r.h *= aspect;
-            });
+            squares.push_back({subPicture(picture, 0, 0, W, W), 0, {}, false});
+            squares.push_back({subPicture(picture, 0, bottom, W, W), bottom, {}, false});
         } else {
-            search(picture, [](myRECT&) {});
+            squares.push_back({picture, 0, {}, false});
+        }
+        const int32_t count = static_cast<int32_t>(squares.size());
+        runJobs(count, count, [&](int32_t i) {
+            Square& q = squares[static_cast<size_t>(i)];
+            myRECT partBest = whole;
+            q.found = detectBlazeFaceFD(fdback, &q.part, &partBest, backSize, thr, &q.faces);
+        });
+        std::vector<myRECT> back;
+        bool found = false;
+        for (size_t i = 0; i < squares.size(); ++i) {
+            found = found || squares[i].found;
+            for (myRECT& r : squares[i].faces) {
+                if (aspect > 1.2f) {
+                    if (i == 0)
+                        r.x /= aspect;
+                    else
+                        r.x = static_cast<float>(squares[i].start) / static_cast<float>(W) +
+                              r.x / aspect;
+                    r.w /= aspect;
+                } else if (aspect < 0.8f) {
+                    if (i == 0)
+                        r.y *= aspect;
+                    else
+                        r.y = static_cast<float>(squares[i].start) / static_cast<float>(H) +
+                              r.y * aspect;
+                    r.h *= aspect;
+                }
+                back.push_back(r);
+            }
         }
 
         std::stable_sort(back.begin(), back.end(),

@@ -4,6 +4,9 @@
 #include <dlib/image_processing.h>
 #include <dlib/image_processing/frontal_face_detector.h>
 #include <dlib/opencv/cv_image.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <future>
 #include <list>
 #include <memory>
@@ -19,6 +23,9 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
 #include <sstream>
+#include <streambuf>
+#include <system_error>
+#include <thread>
 
 // dlib's frontal-face detector as dlib serialises it (face_detector_model.cpp, written by the
 // build).
@@ -51,12 +58,227 @@ constexpr double kWindow = 80.0;
 // Largest side of the picture the detector searches; faces below the resulting size are lost.
 constexpr int kMaxSearchSide = 2400;
 
+std::atomic<int> g_searchThreads{0};
+
+// Threads of one search: as set, else one a core up to eight.
+size_t searchThreads() {
+    const int set = g_searchThreads;
+    if (set > 0) return size_t(set);
+    return std::min<size_t>(8, std::max(1u, std::thread::hardware_concurrency()));
+}
+
+// dlib's frontal-face detector, searched on several threads. The features of the pyramid's
+// levels are extracted side by side, then each level is filtered by each of the detector's
+// templates side by side; each level and template is computed as dlib's own loop computes it,
+// and the detections are gathered, sorted and suppressed in that loop's order, so the faces are
+// dlib's to the bit. Nothing here changes while it searches: one detector serves every thread.
+class FaceDetector {
+public:
+    using Scanner = dlib::scan_fhog_pyramid<dlib::pyramid_down<6>>;
+
+    explicit FaceDetector(const dlib::frontal_face_detector& read) : m_detector(read) {
+        const Scanner& s = m_detector.get_scanner();
+        const dlib::rectangle window = dlib::centered_rect(
+            dlib::point(0, 0), s.get_detection_window_width(), s.get_detection_window_height());
+        const dlib::rectangle grown = dlib::grow_rect(
+            s.get_feature_extractor().image_to_feats(window, int(s.get_cell_size()), 1, 1),
+            long(s.get_padding()));
+        m_fhogWidth = grown.width();
+        m_fhogHeight = grown.height();
+        for (unsigned long i = 0; i < m_detector.num_detectors(); ++i) {
+            m_banks.push_back(s.build_fhog_filterbank(m_detector.get_w(i)));
+            m_thresholds.push_back(m_detector.get_w(i)(s.get_num_dimensions()));
+        }
+    }
+
+    void operator()(const dlib::cv_image<unsigned char>& image,
+                    std::vector<dlib::rect_detection>& found, double adjust) const {
+        if (searchThreads() == 1) {
+            // dlib's own search, on a copy: the detector keeps scratch buffers while it runs.
+            dlib::frontal_face_detector own = m_detector;
+            own(image, found, adjust);
+            return;
+        }
+        const Scanner& s = m_detector.get_scanner();
+        const auto& fe = s.get_feature_extractor();
+        const int cell = int(s.get_cell_size());
+        const int rowsPadding = int(m_fhogHeight), colsPadding = int(m_fhogWidth);
+        dlib::pyramid_down<6> pyr;
+
+        // The levels the scanner would use, and their pictures.
+        unsigned long levels = 0;
+        dlib::rectangle rect = dlib::get_rect(image);
+        do {
+            rect = pyr.rect_down(rect);
+            ++levels;
+        } while (rect.width() >= s.get_min_pyramid_layer_width() &&
+                 rect.height() >= s.get_min_pyramid_layer_height() &&
+                 levels < s.get_max_pyramid_levels());
+        std::vector<std::unique_ptr<dlib::array2d<unsigned char>>> pictures(levels);
+        for (unsigned long l = 1; l < levels; ++l) {
+            pictures[l] = std::make_unique<dlib::array2d<unsigned char>>();
+            if (l == 1)
+                pyr(image, *pictures[l]);
+            else
+                pyr(*pictures[l - 1], *pictures[l]);
+        }
+
+        std::vector<std::unique_ptr<dlib::array<dlib::array2d<float>>>> feats(levels);
+        for (auto& f : feats) f = std::make_unique<dlib::array<dlib::array2d<float>>>();
+        parallelFor(levels, [&](size_t l) {
+            if (l == 0)
+                fe(image, *feats[l], cell, rowsPadding, colsPadding);
+            else
+                fe(*pictures[l], *feats[l], cell, rowsPadding, colsPadding);
+        });
+        pictures.clear();
+
+        // Detections of template i on level l, in the scanner's order.
+        const size_t templates = m_banks.size();
+        const long boxWidth = long(m_fhogWidth) - 2 * long(s.get_padding());
+        const long boxHeight = long(m_fhogHeight) - 2 * long(s.get_padding());
+        std::vector<std::vector<std::pair<double, dlib::rectangle>>> hits(levels * templates);
+        parallelFor(levels * templates, [&](size_t k) {
+            const unsigned long l = k / templates;
+            const size_t i = k % templates;
+            const double thresh = m_thresholds[i] + adjust;
+            dlib::array2d<float> saliency;
+            const dlib::rectangle area =
+                dlib::impl::apply_filters_to_fhog(m_banks[i], *feats[l], saliency);
+            for (long r = area.top(); r <= area.bottom(); ++r) {
+                for (long c = area.left(); c <= area.right(); ++c) {
+                    if (saliency[r][c] >= thresh) {
+                        dlib::rectangle box = fe.feats_to_image(
+                            dlib::centered_rect(dlib::point(c, r), boxWidth, boxHeight), cell,
+                            rowsPadding, colsPadding);
+                        box = pyr.rect_up(box, l);
+                        hits[k].push_back(std::make_pair(saliency[r][c], box));
+                    }
+                }
+            }
+        });
+
+        std::vector<dlib::rect_detection> all;
+        for (size_t i = 0; i < templates; ++i) {
+            std::vector<std::pair<double, dlib::rectangle>> dets;
+            for (unsigned long l = 0; l < levels; ++l)
+                dets.insert(dets.end(), hits[l * templates + i].begin(),
+                            hits[l * templates + i].end());
+            std::sort(dets.rbegin(), dets.rend(), dlib::impl::compare_pair_rect);
+            for (const auto& d : dets) {
+                dlib::rect_detection one;
+                one.detection_confidence = d.first - m_thresholds[i];
+                one.weight_index = i;
+                one.rect = d.second;
+                all.push_back(one);
+            }
+        }
+        found.clear();
+        if (templates > 1) std::sort(all.rbegin(), all.rend());
+        const dlib::test_box_overlap& overlaps = m_detector.get_overlap_tester();
+        for (const dlib::rect_detection& d : all) {
+            bool suppressed = false;
+            for (const dlib::rect_detection& kept : found)
+                suppressed = suppressed || overlaps(kept.rect, d.rect);
+            if (!suppressed) found.push_back(d);
+        }
+    }
+
+private:
+    // Runs work(0) ... work(count - 1) on up to eight threads, the lower indices first; the
+    // first exception is rethrown here.
+    template <typename Work>
+    static void parallelFor(size_t count, const Work& work) {
+        const size_t threads = std::min<size_t>(count, searchThreads());
+        std::atomic<size_t> next{0};
+        std::exception_ptr failure;
+        std::mutex failureMutex;
+        auto run = [&] {
+            for (size_t k = next++; k < count; k = next++) {
+                try {
+                    work(k);
+                } catch (...) {
+                    std::lock_guard<std::mutex> lock(failureMutex);
+                    if (!failure) failure = std::current_exception();
+                }
+            }
+        };
+        std::vector<std::thread> helpers;
+        for (size_t t = 1; t < threads; ++t) {
+            try {
+                helpers.emplace_back(run);
+            } catch (const std::system_error&) {
+                break;  // fewer threads: the rest runs on those started
+            }
+        }
+        run();
+        for (std::thread& t : helpers) t.join();
+        if (failure) std::rethrow_exception(failure);
+    }
+
+    dlib::frontal_face_detector m_detector;
+    std::vector<Scanner::fhog_filterbank> m_banks;
+    std::vector<double> m_thresholds;
+    unsigned long m_fhogWidth = 0, m_fhogHeight = 0;
+};
+
+// The bytes of a file mapped into memory, read by dlib's deserialisation as a stream: dlib
+// reads a model in small pieces, which a file stream serves several times slower.
+class MappedFile : public std::streambuf {
+public:
+    explicit MappedFile(const std::string& path) {
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        struct stat st;
+        if (fstat(fd, &st) == 0 && st.st_size > 0) {
+            void* at = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+            if (at != MAP_FAILED) {
+                m_bytes = static_cast<char*>(at);
+                m_size = size_t(st.st_size);
+                madvise(at, m_size, MADV_SEQUENTIAL);
+                setg(m_bytes, m_bytes, m_bytes + m_size);
+            }
+        }
+        close(fd);
+    }
+    ~MappedFile() override {
+        if (m_bytes) munmap(m_bytes, m_size);
+    }
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    bool valid() const { return m_bytes != nullptr; }
+
+protected:
+    std::streamsize xsgetn(char* to, std::streamsize count) override {
+        const std::streamsize left = egptr() - gptr();
+        if (count > left) count = left;
+        std::memcpy(to, gptr(), size_t(count));
+        setg(eback(), gptr() + count, egptr());
+        return count;
+    }
+
+private:
+    char* m_bytes = nullptr;
+    size_t m_size = 0;
+};
+
+// Reads the shape predictor's file as dlib writes it; throws what dlib throws.
+void readModel(const std::string& path, dlib::shape_predictor* model) {
+    MappedFile mapped(path);
+    if (!mapped.valid()) {
+        dlib::deserialize(path) >> *model;  // dlib says why it cannot be read
+        return;
+    }
+    std::istream in(&mapped);
+    dlib::deserialize(*model, in);
+}
+
 // The models of one reading: the 68-point predictor (about 65 MB) and the HOG detector. A search
 // holds them while it runs; releaseModels() lets the held ones go once the last search ends.
 struct Models {
     dlib::shape_predictor predictor;
     bool predictorLoaded = false;
-    dlib::frontal_face_detector detector;
+    std::unique_ptr<const FaceDetector> detector;
 };
 
 struct ModelSlot {
@@ -83,11 +305,13 @@ std::shared_ptr<const Models> readModelFiles() {
     // milliseconds).
     std::istringstream in(
         std::string(reinterpret_cast<const char*>(kFrontalFaceDetector), kFrontalFaceDetectorSize));
-    dlib::deserialize(made->detector, in);
+    dlib::frontal_face_detector read;
+    dlib::deserialize(read, in);
+    made->detector = std::make_unique<const FaceDetector>(read);
     const std::string path = landmarkModelPath();
     try {
         if (!path.empty()) {
-            dlib::deserialize(path) >> made->predictor;
+            readModel(path, &made->predictor);
             made->predictorLoaded = made->predictor.num_parts() == kLandmarks;
         }
     } catch (const std::exception&) {
@@ -209,9 +433,7 @@ bool confirmed(const Models& m, const cv::Mat& grey, const cv::Rect& candidate, 
     cv::resize(grey(region), search, cv::Size(), scale, scale,
                scale < 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
     std::vector<dlib::rect_detection> found;
-    // A copy: the detector keeps scratch buffers while it runs.
-    dlib::frontal_face_detector detector = m.detector;
-    detector(dlib::cv_image<unsigned char>(search), found, -0.5);
+    (*m.detector)(dlib::cv_image<unsigned char>(search), found, -0.5);
     double best = 0.3;
     bool any = false;
     for (const dlib::rect_detection& d : found) {
@@ -376,12 +598,21 @@ std::vector<Face> searchFaces(const cv::Mat& grey, int minFace) {
         cv::resize(grey, search, cv::Size(), scale, scale,
                    scale < 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
     }
-    std::vector<dlib::rect_detection> found;
-    {
-        // A copy: the detector keeps scratch buffers of the picture's pyramid while it runs.
-        dlib::frontal_face_detector detector = m->detector;
-        detector(dlib::cv_image<unsigned char>(search), found, 0.0);
+    // The cascade's candidates are found on this thread while the detector searches.
+    std::future<std::vector<dlib::rect_detection>> searched = std::async(
+        searchThreads() == 1 ? std::launch::deferred : std::launch::async, [&search, &m] {
+            std::vector<dlib::rect_detection> found;
+            (*m->detector)(dlib::cv_image<unsigned char>(search), found, 0.0);
+            return found;
+        });
+    std::vector<Face> candidates;
+    try {
+        candidates = cascadeFaces(grey, minFace);
+    } catch (...) {
+        searched.wait();
+        throw;
     }
+    const std::vector<dlib::rect_detection> found = searched.get();
     for (const dlib::rect_detection& d : found) {
         Face f;
         f.confidence = d.detection_confidence;
@@ -396,7 +627,7 @@ std::vector<Face> searchFaces(const cv::Mat& grey, int minFace) {
     }
     // Faces the cascade finds where the detector found none count when the detector, asked
     // again with a lower threshold around them, agrees (dark or soft faces).
-    for (const Face& candidate : cascadeFaces(grey, minFace)) {
+    for (const Face& candidate : candidates) {
         bool known = false;
         for (const Face& f : faces) known = known || overlap(f.box, candidate.box) > 0.3;
         if (known) continue;
@@ -409,6 +640,22 @@ std::vector<Face> searchFaces(const cv::Mat& grey, int minFace) {
 }
 
 }  // namespace
+
+void setSearchThreads(int threads) {
+    g_searchThreads = std::max(0, threads);
+}
+
+std::vector<std::pair<cv::Rect, double>> hogDetections(const cv::Mat& grey, double adjust) {
+    std::vector<std::pair<cv::Rect, double>> boxes;
+    if (grey.empty() || grey.type() != CV_8UC1) return boxes;
+    std::vector<dlib::rect_detection> found;
+    (*models()->detector)(dlib::cv_image<unsigned char>(grey), found, adjust);
+    for (const dlib::rect_detection& d : found)
+        boxes.emplace_back(cv::Rect(int(d.rect.left()), int(d.rect.top()), int(d.rect.width()),
+                                    int(d.rect.height())),
+                           d.detection_confidence);
+    return boxes;
+}
 
 std::vector<cv::Rect> findFaces(const cv::Mat& rgb) {
     std::vector<cv::Rect> boxes;

@@ -8,6 +8,7 @@
 
 #include <opencv2/core.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Exported: the face library is shared by the AI engine and the face kit, so a process holds
@@ -46,6 +47,14 @@ std::string landmarkModelPath();
 // for the search so that faces of `minFace` pixels and more are found (0: a sixteenth of the
 // shorter side, at least 20). Faces whose landmarks do not fit a face are dropped.
 std::vector<Face> detectFaces(const cv::Mat& picture, int minFace = 0);
+
+// Threads one search of the HOG detector runs on: 1 is dlib's own search on the calling thread,
+// 0 (the default) one a core up to eight. The faces found are the same either way.
+void setSearchThreads(int threads);
+
+// The HOG detector's own detections in an 8-bit grey picture searched as it is (no enlarging,
+// no landmarks), above its threshold moved by `adjust`: boxes and values, the strongest first.
+std::vector<std::pair<cv::Rect, double>> hogDetections(const cv::Mat& grey, double adjust = 0);
 
 // Face boxes of an 8-bit R, G, B picture, the most confident first.
 std::vector<cv::Rect> findFaces(const cv::Mat& rgb);

@@ -1,4 +1,6 @@
 #include <dlfcn.h>
+#include <dlib/image_processing.h>
+#include <dlib/opencv/cv_image.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -299,6 +301,74 @@ TEST_F(Engine, FaceDetectorAnswersTheSameAgainAndSideBySide) {
     const int32_t* d = &first[1];
     cv::rectangle(covered, cv::Rect(d[1], d[2], d[3], d[4]), cv::Scalar(90, 90, 90), cv::FILLED);
     EXPECT_LT(detect(covered)[0], first[0]);
+}
+
+// The detector searches a picture's pyramid levels and templates on several threads: on
+// photographs with and without faces, enlarged and not, at the usual and a lowered threshold,
+// it finds what dlib's own search on one thread finds, to the last bit of every value.
+TEST_F(Engine, FaceSearchOnSeveralThreadsFindsWhatDlibsOwnSearchFinds) {
+    const char* const photos[] = {
+        "/usr/share/doc/opencv-doc/examples/data/messi5.jpg",
+        "/usr/share/doc/opencv-doc/opencv4/html/230501201_1.jpg",
+        "/usr/share/doc/opencv-doc/opencv4/html/227943776_1.jpg",
+        "/usr/share/wallpapers/Autumn/contents/images/2560x1600.jpg",
+    };
+    struct Reset {
+        ~Reset() { lmvfaces::setSearchThreads(0); }
+    } reset;
+    int faces = 0;
+    for (const char* photo : photos) {
+        const cv::Mat read = cv::imread(photo, cv::IMREAD_GRAYSCALE);
+        ASSERT_FALSE(read.empty()) << photo << " (opencv-doc, plasma-workspace-wallpapers)";
+        for (const double scale : {1.0, 1.6}) {
+            cv::Mat grey;
+            cv::resize(read, grey, cv::Size(), scale, scale, cv::INTER_LINEAR);
+            for (const double adjust : {0.0, -0.5, -1.0}) {
+                SCOPED_TRACE(std::string(photo) + " x" + std::to_string(scale) + " adjust " +
+                             std::to_string(adjust));
+                lmvfaces::setSearchThreads(1);
+                const auto own = lmvfaces::hogDetections(grey, adjust);
+                for (const int threads : {0, 3}) {
+                    lmvfaces::setSearchThreads(threads);
+                    const auto found = lmvfaces::hogDetections(grey, adjust);
+                    ASSERT_EQ(found.size(), own.size());
+                    for (size_t i = 0; i < own.size(); ++i) {
+                        EXPECT_EQ(found[i].first, own[i].first);
+                        EXPECT_EQ(std::memcmp(&found[i].second, &own[i].second, sizeof(double)), 0);
+                    }
+                }
+                faces += int(own.size());
+            }
+        }
+    }
+    EXPECT_GE(faces, 8);  // faces were found, weak ones among them, not only empty pictures
+}
+
+// The landmark model is read from its file mapped into memory: its landmarks are those of the
+// model as dlib reads it from the file.
+TEST_F(Engine, LandmarksAreThoseOfTheModelAsDlibReadsIt) {
+    const std::string path = lmvfaces::landmarkModelPath();
+    if (!lmvfaces::landmarkModelPresent() || std::getenv("LMV_FACE_LANDMARK_MODEL"))
+        GTEST_SKIP() << "run without the landmark model";
+    dlib::shape_predictor own;
+    dlib::deserialize(path) >> own;
+    const cv::Mat grey =
+        cv::imread("/usr/share/doc/opencv-doc/opencv4/html/230501201_1.jpg", cv::IMREAD_GRAYSCALE);
+    ASSERT_FALSE(grey.empty()) << "(opencv-doc)";
+    const std::vector<lmvfaces::Face> faces = lmvfaces::detectFaces(grey);
+    ASSERT_FALSE(faces.empty());
+    const cv::Rect box = faces[0].box;
+    ASSERT_GE(box.width, 80);  // read at the box's own size
+    std::vector<cv::Point2f> points;
+    ASSERT_TRUE(lmvfaces::landmarksInBox(grey, box, &points));
+    const dlib::full_object_detection shape =
+        own(dlib::cv_image<unsigned char>(grey),
+            dlib::rectangle(box.x, box.y, box.x + box.width - 1, box.y + box.height - 1));
+    ASSERT_EQ(points.size(), shape.num_parts());
+    for (unsigned i = 0; i < shape.num_parts(); ++i) {
+        EXPECT_EQ(points[i].x, float(shape.part(i).x())) << i;
+        EXPECT_EQ(points[i].y, float(shape.part(i).y())) << i;
+    }
 }
 
 // With no photograph open the program lets the face models go: the next search reads them

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <vector>
 
 #include "ILMVAIEngine.h"
@@ -76,13 +77,24 @@ public:
     std::vector<int> firstPixels;  // red + 256 x green of each input's first pixel
     bool dark = false;
     bool halves = false;  // one face in each half of the input
+    struct Lock {         // a copied detector has a lock of its own
+        std::mutex mutex;
+        Lock() = default;
+        Lock(const Lock&) {}
+        Lock& operator=(const Lock&) { return *this; }
+    } record;
     explicit FakeDetector(int s, int size = 128) : FakeModel({5, size, 1, 1, 1, -2}), score(s) {}
+    // The finder searches several parts of a picture at once: the record of the calls is kept
+    // under a lock, in the order they came.
     void run(LMVAIResult* r, const void* pixels, int32_t width, int32_t height, int32_t stride,
              int32_t, int32_t, int32_t hasAlpha, void*, void* out2, void*) override {
-        ++runs;
-        inputWidths.push_back(width);
-        const auto* first = static_cast<const uint8_t*>(pixels);
-        firstPixels.push_back(first[0] + 256 * first[1]);
+        {
+            std::lock_guard<std::mutex> lock(record.mutex);
+            ++runs;
+            inputWidths.push_back(width);
+            const auto* first = static_cast<const uint8_t*>(pixels);
+            firstPixels.push_back(first[0] + 256 * first[1]);
+        }
         *r = LMVAIResult{};
         r->valid = valid;
         auto* o = static_cast<int32_t*>(out2);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "facefinder.h"
@@ -171,9 +172,12 @@ TEST(FacesFinder, RightSquareStartsOneColumnShortOfTheEdge) {
     m.back = FakeDetector(0, 1000);
     LMVFaceMesh mesh;
     find(mesh, p, m);
-    ASSERT_GE(m.back.firstPixels.size(), 2u);
-    EXPECT_EQ(m.back.firstPixels[0], 0);
-    EXPECT_EQ(m.back.firstPixels[1], 999);
+    // The two squares are searched side by side, in no set order.
+    std::vector<int> starts = m.back.firstPixels;
+    std::sort(starts.begin(), starts.end());
+    ASSERT_GE(starts.size(), 2u);
+    EXPECT_EQ(starts[0], 0);
+    EXPECT_EQ(starts[1], 999);
 }
 
 TEST(FacesFinder, TiltedFacesAreStraightenedBeyondEightDegrees) {

@@ -1,12 +1,15 @@
 // The graduated-filter panel: reading and writing layers 1 and 2, the signals of its edits,
-// layer switching, invert and reset.
+// layer switching, invert and reset, and names and values shown whole.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 #include "GraduatedFilter.h"
 #include "GraduatedFilterWidget.h"
@@ -225,4 +228,35 @@ TEST(GraduatedFilterWidget, ThePlacedCentreIsWrittenToBothMasks) {
     panel.fillParams(&out);
     EXPECT_FLOAT_EQ(out.masks[1].centerX, 0.2f);
     EXPECT_FLOAT_EQ(out.masks[2].centerY, 0.7f);
+}
+
+TEST(GraduatedFilterWidget, EveryNameAndLongestValueIsShownWhole) {
+    GraduatedFilterWidget panel;
+    enabler(panel)->setChecked(true);
+    panel.toolHeaderWidget->getShowButton()->setChecked(true);
+    panel.finishingToolsShowButton->setChecked(true);
+    panel.radialGradientButton->click();
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    settle();
+    int labels = 0;
+    for (QLabel* label : panel.findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->text().isEmpty()) continue;
+        ++labels;
+        EXPECT_FALSE(label->wordWrap()) << label->objectName().toStdString();
+        EXPECT_GE(label->contentsRect().width(),
+                  label->fontMetrics().horizontalAdvance(label->text()))
+            << label->objectName().toStdString() << " cuts \"" << label->text().toStdString()
+            << "\"";
+    }
+    EXPECT_GE(labels, 20) << "the adjustments and looks are shown";
+    for (SpinBoxWrapper* box : panel.findChildren<SpinBoxWrapper*>()) {
+        if (!box->isVisible()) continue;
+        for (int value : {box->minimum(), box->maximum()}) {
+            const QString text = QString::number(value) + box->suffix();
+            EXPECT_GE(box->findChild<QLineEdit*>()->width(),
+                      box->fontMetrics().horizontalAdvance(text))
+                << box->objectName().toStdString() << " cuts " << text.toStdString();
+        }
+    }
 }

@@ -1,6 +1,7 @@
 // Where the time of opening and correcting a photograph goes: each stage adds its wall time
 // and count to a process-wide total. Off unless LMV_STAGE_TIMES is set in the environment when
-// the first stage asks; the window bench sets it and prints the totals.
+// the first stage asks; the window bench sets it and prints the totals. With LMV_STAGE_TRACE
+// set as well, each stage also writes its start and end (ms since the first stage) to stderr.
 #ifndef KESTRUM_STAGETIMES_H
 #define KESTRUM_STAGETIMES_H
 
@@ -8,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 namespace StageTimes {
@@ -53,6 +55,16 @@ inline bool enabled() {
     return on;
 }
 
+inline bool tracing() {
+    static const bool on = std::getenv("LMV_STAGE_TRACE") != nullptr;
+    return on;
+}
+
+inline std::chrono::steady_clock::time_point epoch() {
+    static const std::chrono::steady_clock::time_point first = std::chrono::steady_clock::now();
+    return first;
+}
+
 inline void add(Stage stage, int64_t micros) {
     Total& t = totals()[stage];
     t.count.fetch_add(1, std::memory_order_relaxed);
@@ -70,16 +82,31 @@ inline void reset() {
     }
 }
 
+// Writes a moment (ms since the first stage) to the trace.
+inline void mark(const char* what) {
+    if (!enabled() || !tracing()) return;
+    using ms = std::chrono::duration<double, std::milli>;
+    const double at = ms(std::chrono::steady_clock::now() - epoch()).count();
+    std::fprintf(stderr, "stage-trace %s %.1f %.1f\n", what, at, at);
+}
+
 // Adds the time from construction to destruction to a stage.
 class Scope {
 public:
     explicit Scope(Stage stage) : m_stage(stage), m_on(enabled()) {
-        if (m_on) m_start = std::chrono::steady_clock::now();
+        if (!m_on) return;
+        epoch();
+        m_start = std::chrono::steady_clock::now();
     }
     ~Scope() {
         if (!m_on) return;
-        const auto took = std::chrono::steady_clock::now() - m_start;
-        add(m_stage, std::chrono::duration_cast<std::chrono::microseconds>(took).count());
+        const auto end = std::chrono::steady_clock::now();
+        add(m_stage, std::chrono::duration_cast<std::chrono::microseconds>(end - m_start).count());
+        if (tracing()) {
+            using ms = std::chrono::duration<double, std::milli>;
+            std::fprintf(stderr, "stage-trace %s %.1f %.1f\n", name(m_stage),
+                         ms(m_start - epoch()).count(), ms(end - epoch()).count());
+        }
     }
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
