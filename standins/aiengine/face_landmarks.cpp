@@ -729,18 +729,45 @@ bool isSkinPixel(const uint8_t* rgb) {
     return y > 30 && cr >= 135 && cr <= 180 && cb >= 85 && cb <= 135;
 }
 
+bool isPaleSkinPixel(const uint8_t* rgb) {
+    const int r = rgb[0], g = rgb[1], b = rgb[2];
+    const int y = (299 * r + 587 * g + 114 * b) / 1000;
+    const int cr = ((r - y) * 713) / 1000 + 128;
+    const int cb = ((b - y) * 564) / 1000 + 128;
+    return y >= 150 && cr >= 130 && cr <= 180 && cb >= 85 && cb <= 130 && cr - cb >= 4;
+}
+
 void skinLabels(const cv::Mat& rgb, uint8_t* labels) {
     for (int y = 0; y < rgb.rows; ++y) {
         const uint8_t* p = rgb.ptr<uint8_t>(y);
         for (int x = 0; x < rgb.cols; ++x, p += 3) {
             const int mx = std::max({p[0], p[1], p[2]}), mn = std::min({p[0], p[1], p[2]});
             uint8_t label = 0;
-            if (isSkinPixel(p))
+            if (isSkinPixel(p) || isPaleSkinPixel(p))
                 label = 3;
             else if (mx < 60 && mx - mn < 30)
                 label = 1;
             labels[size_t(y) * size_t(rgb.cols) + size_t(x)] = label;
         }
+    }
+    // Small spots the skin encloses (blemishes, moles, a glint) are skin: a thousandth of the
+    // picture at most, far less than an eye or the mouth.
+    cv::Mat view(rgb.rows, rgb.cols, CV_8UC1, labels);
+    cv::Mat other = view != 3, parts, stats, centres;
+    const int n = cv::connectedComponentsWithStats(other, parts, stats, centres, 4, CV_32S);
+    const int most = rgb.rows * rgb.cols / 1000;
+    std::vector<uint8_t> enclosed(size_t(std::max(n, 1)), 0);
+    for (int i = 1; i < n; ++i) {
+        const int x = stats.at<int>(i, cv::CC_STAT_LEFT), y = stats.at<int>(i, cv::CC_STAT_TOP);
+        const int w = stats.at<int>(i, cv::CC_STAT_WIDTH), h = stats.at<int>(i, cv::CC_STAT_HEIGHT);
+        enclosed[size_t(i)] = x > 0 && y > 0 && x + w < rgb.cols && y + h < rgb.rows &&
+                              stats.at<int>(i, cv::CC_STAT_AREA) <= most;
+    }
+    for (int y = 0; y < rgb.rows; ++y) {
+        const int* part = parts.ptr<int>(y);
+        uint8_t* label = view.ptr<uint8_t>(y);
+        for (int x = 0; x < rgb.cols; ++x)
+            if (enclosed[size_t(part[x])]) label[x] = 3;
     }
 }
 

@@ -74,6 +74,11 @@ cv::Rect boxFromEyes(cv::Point2f left, cv::Point2f right);
 // Skin labels of an 8-bit R, G, B picture, one byte a pixel: 3 skin (a YCrCb box), 1 dark and
 // unsaturated (hair), 0 other.
 bool isSkinPixel(const uint8_t* rgb);
+// Light skin whose chroma the box misses: bright, faintly warm pixels (pale skin and the shine
+// on it), which stay out of the box as their red falls towards grey. Neutral and bluish greys,
+// the whites of the eyes among them, are not.
+bool isPaleSkinPixel(const uint8_t* rgb);
+// Labels 3 where either rule holds, and on small spots enclosed by skin.
 void skinLabels(const cv::Mat& rgb, uint8_t* labels);
 
 // Eye centres of 68 landmarks: the means of 36-41 and of 42-47.

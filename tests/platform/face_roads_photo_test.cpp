@@ -75,6 +75,31 @@ struct Faces {
     }
 };
 
+// The faces of an R, G, B picture, found as the program finds them, with our AI engine
+// library's skin segmentation model; answers the library, for dlclose after the model's release.
+void* findFaces(const cv::Mat& rgb, Faces& faces) {
+    faces.width = rgb.cols;
+    faces.height = rgb.rows;
+    faces.landmarks.assign(4 * 478 * 3, 0.0f);
+    faces.shapes.assign(4 * 52, 0.0f);
+    void* library = dlopen(LMV_AIENGINE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    if (!library) return nullptr;
+    auto create = reinterpret_cast<LMVCreateAIEngineFn>(dlsym(library, "createLMVAIEngine"));
+    ILMVAIEngine* m[4];
+    const char* names[4] = {"fdfront.pnn", "fdback.pnn", "facemesh.pnn", "faceshape.pnn"};
+    for (int i = 0; i < 4; ++i)
+        m[i] = create((std::string(LMV_RESOURCES_DIR) + "/" + names[i]).c_str());
+    faces.count = retouchPhotoDetect(rgb.data, rgb.cols, rgb.rows, int(rgb.step[0]), m[0], m[1],
+                                     m[2], m[3], 4, faces.landmarks.data(), faces.shapes.data());
+    for (ILMVAIEngine* e : m) e->release();
+    faces.skinSegmentation = create((std::string(LMV_RESOURCES_DIR) + "/skinsegm.pnn").c_str());
+    if (!faces.skinSegmentation) {
+        dlclose(library);
+        return nullptr;
+    }
+    return library;
+}
+
 cv::Mat grow(const cv::Mat& m, int side) {
     cv::Mat out;
     cv::dilate(m, out, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(side, side)));
@@ -130,10 +155,10 @@ struct Control {
     std::function<void(LMVParams&)> base = nullptr;
     bool beyondFace = false;
     // Below the general bars on these clear-skinned portraits: the least mean change in the face
-    // (blemish and shine find few spots to remove; on the pale portrait the skin segmentation
-    // leaves part of the skin out of the mask on both roads, which holds smoothing and eye
-    // enhancement down too) or share of changed pixels (catchlights in the small, narrowed eyes
-    // of the crowd portrait, whose irises inside the lids hold fewer pixels than the bar).
+    // (blemish and shine find few spots to remove: PaintedSpotsAndShineAreMostlyRemoved shows
+    // they take painted ones) or share of changed pixels (eye enhancement in the pale portrait's
+    // light eyes; catchlights in the small, narrowed eyes of the crowd portrait, whose irises
+    // inside the lids hold fewer pixels than the bar).
     double leastMean = 0.5, leastShare = 0.003;
 };
 
@@ -162,10 +187,10 @@ TEST_P(FaceRoadsPhoto, EveryControlChangesItsOwnRegionOfTheFace) {
          [](LMVParams& p) { p.fbEyeEnlargeOn = true, p.fbEyeEnlarge = 100; }, "eyes"},
         {"dark circles", true, true, true,
          [](LMVParams& p) { p.fbEyeCirclesOn = true, p.fbEyeCircles = 100; }, "undereye"},
-        {"skin smoothing", true, true, false, smoothFaceOnly, "skin", nullptr, false, 0.25},
+        {"skin smoothing", true, true, false, smoothFaceOnly, "skin"},
         {"blemish removal", true, true, false,
          [](LMVParams& p) { p.fbBlemishOn = true, p.fbBlemish = 100; }, "skin", nullptr, false,
-         0.1},
+         0.2},
         {"shine removal", true, true, false,
          [](LMVParams& p) { p.fbDeflashOn = true, p.fbDeflash = 100; }, "skin", nullptr, false,
          0.15},
@@ -205,29 +230,9 @@ TEST_P(FaceRoadsPhoto, EveryControlChangesItsOwnRegionOfTheFace) {
         cv::Mat rgb;
         cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
 
-        void* library = nullptr;
         Faces faces;
-        faces.width = rgb.cols;
-        faces.height = rgb.rows;
-        faces.landmarks.assign(4 * 478 * 3, 0.0f);
-        faces.shapes.assign(4 * 52, 0.0f);
-        {
-            library = dlopen(LMV_AIENGINE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-            ASSERT_NE(library, nullptr);
-            auto create =
-                reinterpret_cast<LMVCreateAIEngineFn>(dlsym(library, "createLMVAIEngine"));
-            ILMVAIEngine* m[4];
-            const char* names[4] = {"fdfront.pnn", "fdback.pnn", "facemesh.pnn", "faceshape.pnn"};
-            for (int i = 0; i < 4; ++i)
-                m[i] = create((std::string(LMV_RESOURCES_DIR) + "/" + names[i]).c_str());
-            faces.count =
-                retouchPhotoDetect(rgb.data, rgb.cols, rgb.rows, int(rgb.step[0]), m[0], m[1], m[2],
-                                   m[3], 4, faces.landmarks.data(), faces.shapes.data());
-            for (ILMVAIEngine* e : m) e->release();
-            faces.skinSegmentation =
-                create((std::string(LMV_RESOURCES_DIR) + "/skinsegm.pnn").c_str());
-            ASSERT_NE(faces.skinSegmentation, nullptr);
-        }
+        void* library = findFaces(rgb, faces);
+        ASSERT_NE(library, nullptr);
         ASSERT_EQ(faces.count, 1) << portrait.path;
 
         const cv::Mat plainR2 = corrected(path, faces, true, nullptr);
@@ -258,11 +263,13 @@ TEST_P(FaceRoadsPhoto, EveryControlChangesItsOwnRegionOfTheFace) {
         skin.setTo(0, brows);
         regions["skin"] = skin;
         {
-            // Skin-coloured pixels anywhere (the analysis' skin rule), for "Full Body".
-            cv::Mat ycrcb;
-            cv::cvtColor(plainKit, ycrcb, cv::COLOR_RGB2YCrCb);
-            cv::Mat body;
-            cv::inRange(ycrcb, cv::Scalar(30, 135, 85), cv::Scalar(255, 180, 135), body);
+            // Skin anywhere as the skin segmentation model labels it, for "Full Body".
+            cv::Mat labels(plainKit.size(), CV_8UC1, cv::Scalar(0));
+            LMVAIResult result{};
+            faces.skinSegmentation->run(&result, plainKit.data, plainKit.cols, plainKit.rows,
+                                        int(plainKit.step[0]), 0, 0, 0, nullptr, labels.data,
+                                        nullptr);
+            const cv::Mat body = labels == 3;
             regions["bodyskin"] = grow(body, eyeWidth / 4) | regions["face"];
         }
         // Teeth show where the open mouth holds light, unsaturated pixels.
@@ -345,6 +352,156 @@ TEST_P(FaceRoadsPhoto, EveryControlChangesItsOwnRegionOfTheFace) {
         faces.skinSegmentation->release();
         dlclose(library);
     }
+}
+
+// Dark spots and bright shine painted on the skin of the portrait, at sizes that follow the
+// face: blemish removal takes most of each spot's contrast against the skin round it, shine
+// removal most of each patch's lift, on both roads, and nothing changes beyond the face.
+TEST_P(FaceRoadsPhoto, PaintedSpotsAndShineAreMostlyRemoved) {
+    Environment::setBinDirectory(QString::fromStdString(loaded_fixtures::libDir()));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const Portrait& portrait = kPortraits[GetParam()];
+    cv::Mat bgr = cv::imread(portrait.path);
+    ASSERT_FALSE(bgr.empty()) << portrait.path << " (opencv-doc)";
+    if (portrait.enlarge != 1.0)
+        cv::resize(bgr, bgr, cv::Size(), portrait.enlarge, portrait.enlarge, cv::INTER_CUBIC);
+    cv::Mat rgb;
+    cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
+    Faces faces;
+    void* library = findFaces(rgb, faces);
+    ASSERT_NE(library, nullptr);
+    ASSERT_EQ(faces.count, 1) << portrait.path;
+
+    // Skin away from eyes, brows, lips and the oval's edge, where a painted mark has skin round it.
+    const float eyeWidth = float(cv::norm(faces.at(33) - faces.at(133)));
+    cv::Mat skin = faces.polygon(kOval, rgb.size(), 1.0);
+    cv::erode(skin, skin, cv::Mat(), cv::Point(-1, -1), int(eyeWidth / 3));
+    skin.setTo(0, grow(faces.polygon(kEyeRight, rgb.size(), 1.0) |
+                           faces.polygon(kEyeLeft, rgb.size(), 1.0) |
+                           faces.polygon(kBrowRight, rgb.size(), 1.0) |
+                           faces.polygon(kBrowLeft, rgb.size(), 1.0),
+                       int(eyeWidth / 2)));
+    skin.setTo(0, grow(faces.polygon(kLips, rgb.size(), 1.0), int(eyeWidth / 2)));
+    {
+        // Not on the beard or the hair: skin-coloured as the unpainted picture shows.
+        cv::Mat ycrcb, coloured;
+        cv::cvtColor(rgb, ycrcb, cv::COLOR_RGB2YCrCb);
+        cv::inRange(ycrcb, cv::Scalar(80, 130, 85), cv::Scalar(255, 180, 135), coloured);
+        cv::erode(coloured, coloured, cv::Mat(), cv::Point(-1, -1), int(eyeWidth / 4));
+        skin &= coloured;
+    }
+    struct Mark {
+        cv::Point2f at;
+        float radius;
+    };
+    // Spots a third of an iris across, shine patches half an eye's width, on a grid over the skin
+    // wherever the skin holds the mark and the ring it is measured against.
+    const float spotRadius = std::max(2.0f, 0.07f * eyeWidth), shineRadius = 0.25f * eyeWidth;
+    auto place = [&](float radius, float reach, float spacing, int most) {
+        std::vector<Mark> marks;
+        const cv::Rect box = cv::boundingRect(skin);
+        for (float y = box.y + radius; y < box.br().y - radius; y += spacing)
+            for (float x = box.x + radius; x < box.br().x - radius; x += spacing) {
+                cv::Mat around = cv::Mat::zeros(skin.size(), CV_8U);
+                cv::circle(around, cv::Point(int(x), int(y)), int(radius * reach), 255, cv::FILLED);
+                if (cv::countNonZero(around & ~skin) == 0 && int(marks.size()) < most)
+                    marks.push_back({{x, y}, radius});
+            }
+        return marks;
+    };
+    // Each is measured against the ring from `inner` to `outer` radii round it.
+    const float spotInner = 2.0f, spotOuter = 3.5f, shineInner = 1.5f, shineOuter = 2.5f;
+    const std::vector<Mark> spots = place(spotRadius, spotOuter, spotRadius * 9, 12);
+    const std::vector<Mark> shine = place(shineRadius, shineOuter, shineRadius * 4, 3);
+    ASSERT_GE(spots.size(), 4u) << portrait.path;
+    ASSERT_GE(shine.size(), 1u) << portrait.path;
+    cv::Mat painted;
+    rgb.convertTo(painted, CV_32FC3);
+    for (const Mark& m : spots) {
+        cv::Mat w = cv::Mat::zeros(rgb.size(), CV_32F);
+        cv::circle(w, m.at, int(m.radius), 1.0f, cv::FILLED);
+        cv::GaussianBlur(w, w, cv::Size(), 1.0);
+        cv::Mat w3;
+        cv::merge(std::vector<cv::Mat>{w, w, w}, w3);
+        painted = painted.mul(cv::Scalar::all(1.0) - w3 * 0.45);
+    }
+    for (const Mark& m : shine) {
+        cv::Mat w = cv::Mat::zeros(rgb.size(), CV_32F);
+        cv::circle(w, m.at, int(m.radius), 1.0f, cv::FILLED);
+        cv::GaussianBlur(w, w, cv::Size(), m.radius / 3);
+        cv::Mat w3;
+        cv::merge(std::vector<cv::Mat>{w, w, w}, w3);
+        painted += (cv::Scalar(250, 247, 244) - painted).mul(w3 * 0.7);
+    }
+    painted.convertTo(painted, CV_8UC3);
+    cv::Mat paintedBgr;
+    cv::cvtColor(painted, paintedBgr, cv::COLOR_RGB2BGR);
+    const std::string path = dir.path().toStdString() + "/painted.png";
+    ASSERT_TRUE(cv::imwrite(path, paintedBgr));
+
+    // Darkness of a spot against the skin round it; lift of a patch above the skin round it.
+    auto ringMinusDisc = [](const cv::Mat& view, cv::Point2f c, float disc, float inner,
+                            float outer) {
+        cv::Mat grey;
+        cv::cvtColor(view, grey, cv::COLOR_RGB2GRAY);
+        cv::Mat d = cv::Mat::zeros(grey.size(), CV_8U), r = d.clone();
+        cv::circle(d, c, std::max(1, int(disc)), 255, cv::FILLED);
+        cv::circle(r, c, int(outer), 255, cv::FILLED);
+        cv::circle(r, c, int(inner), 0, cv::FILLED);
+        return cv::mean(grey, r)[0] - cv::mean(grey, d)[0];
+    };
+    for (bool road : {true, false}) {
+        const cv::Mat plain = corrected(path, faces, road, nullptr);
+        const double s = double(plain.cols) / rgb.cols;
+        const cv::Rect box = cv::boundingRect(faces.polygon(kOval, plain.size(), s));
+        const int margin = std::max(box.width, box.height) / 10;
+        cv::Mat beyond = grow(faces.polygon(kOval, plain.size(), s), 2 * margin + 1);
+        cv::bitwise_not(beyond, beyond);
+        struct Case {
+            const char* name;
+            std::function<void(LMVParams&)> set;
+            const std::vector<Mark>& marks;
+            double sign;  // spots are darker than the skin round them, shine lighter
+            float inner, outer;
+            double leastRemoved;
+        };
+        const Case cases[] = {
+            {"blemish removal", [](LMVParams& p) { p.fbBlemishOn = true, p.fbBlemish = 100; },
+             spots, 1.0, spotInner, spotOuter, 0.4},
+            {"shine removal", [](LMVParams& p) { p.fbDeflashOn = true, p.fbDeflash = 100; }, shine,
+             -1.0, shineInner, shineOuter, 0.3},
+        };
+        for (const Case& c : cases) {
+            const cv::Mat after = corrected(path, faces, road, c.set);
+            double before = 0, left = 0;
+            for (const Mark& m : c.marks) {
+                const cv::Point2f at = m.at * float(s);
+                const float r = m.radius * float(s);
+                const double b =
+                    c.sign * ringMinusDisc(plain, at, r * 0.6f, r * c.inner, r * c.outer);
+                const double a =
+                    c.sign * ringMinusDisc(after, at, r * 0.6f, r * c.inner, r * c.outer);
+                before += b, left += a;
+            }
+            before /= double(c.marks.size()), left /= double(c.marks.size());
+            cv::Mat diff, grey;
+            cv::absdiff(after, plain, diff);
+            cv::transform(diff, grey, cv::Matx13f(1 / 3.f, 1 / 3.f, 1 / 3.f));
+            const double removed = before > 0 ? 1.0 - left / before : 0.0;
+            std::printf(
+                "%-16s %-14s %s  %zu marks, %5.1f levels -> %5.1f (%3.0f %% removed)  "
+                "mean in face %5.2f  outside %5.3f\n",
+                c.name, road ? "Retouching 2.0" : "face kit",
+                portrait.path + std::string(portrait.path).rfind('/') + 1, c.marks.size(), before,
+                left, 100 * removed, cv::mean(grey(box))[0], cv::mean(grey, beyond)[0]);
+            EXPECT_GT(before, 10.0) << c.name << " " << portrait.path << ": too faint a mark";
+            EXPECT_GE(removed, c.leastRemoved) << c.name << " " << portrait.path;
+            EXPECT_LT(cv::mean(grey, beyond)[0], 0.05) << c.name << " " << portrait.path;
+        }
+    }
+    faces.skinSegmentation->release();
+    dlclose(library);
 }
 
 INSTANTIATE_TEST_SUITE_P(Portraits, FaceRoadsPhoto,
