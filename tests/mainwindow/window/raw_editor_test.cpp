@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QElapsedTimer>
 #include <QPixmapCache>
 #include <QPointer>
 #include <QPushButton>
@@ -204,7 +205,9 @@ TEST_F(RawEditorFromWindow, ACancelledEditorLeavesTheFilmStripShowingTheDocument
     ASSERT_TRUE(waitFor([&] { return !filmStripThumbnail().isNull(); }));
     // The tile settles once the corrected picture has replaced the uncorrected one.
     double documentLight = lightness(filmStripThumbnail());
-    for (int settled = 0; settled < 3;) {
+    QElapsedTimer settling;
+    settling.start();
+    for (int settled = 0; settled < 3 && settling.elapsed() < 20000;) {
         QTest::qWait(250);
         const double now = lightness(filmStripThumbnail());
         settled = std::fabs(now - documentLight) < 0.5 ? settled + 1 : 0;
@@ -217,8 +220,10 @@ TEST_F(RawEditorFromWindow, ACancelledEditorLeavesTheFilmStripShowingTheDocument
     ASSERT_FALSE(e.isNull());
     // Darker, as a brighter copy of a light scene could clip near white.
     ASSERT_TRUE(editExposure(e, -2.0));
-    // The editor's film strip shows its darkened copy under the same file.
-    ASSERT_TRUE(waitFor([&] { return lightness(filmStripThumbnail()) < documentLight - 10; }))
+    // The editor's film strip shows its darkened copy under the same file. The new development
+    // waits for the face mesh of the last one, which the sanitizers make slow.
+    ASSERT_TRUE(
+        waitFor([&] { return lightness(filmStripThumbnail()) < documentLight - 10; }, 60000))
         << documentLight << " vs " << lightness(filmStripThumbnail());
 
     QTest::keyClick(e, Qt::Key_Escape);
