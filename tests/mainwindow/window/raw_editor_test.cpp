@@ -220,10 +220,8 @@ TEST_F(RawEditorFromWindow, ACancelledEditorLeavesTheFilmStripShowingTheDocument
     ASSERT_FALSE(e.isNull());
     // Darker, as a brighter copy of a light scene could clip near white.
     ASSERT_TRUE(editExposure(e, -2.0));
-    // The editor's film strip shows its darkened copy under the same file. The new development
-    // waits for the face mesh of the last one, which the sanitizers make slow.
-    ASSERT_TRUE(
-        waitFor([&] { return lightness(filmStripThumbnail()) < documentLight - 10; }, 60000))
+    // The editor's film strip shows its darkened copy under the same file.
+    ASSERT_TRUE(waitFor([&] { return lightness(filmStripThumbnail()) < documentLight - 10; }))
         << documentLight << " vs " << lightness(filmStripThumbnail());
 
     QTest::keyClick(e, Qt::Key_Escape);
