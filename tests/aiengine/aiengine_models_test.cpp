@@ -63,6 +63,20 @@ protected:
                rgb.channels() == 4, out1, out2, out3);
         return r;
     }
+    // opencv-doc's portrait in RGB, empty when it is missing.
+    static cv::Mat messiRgb() {
+        cv::Mat rgb;
+        const cv::Mat bgr = cv::imread(kMessi);
+        if (!bgr.empty()) cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
+        return rgb;
+    }
+    // The face records a detector writes: their count, then 17 values each.
+    static std::vector<int32_t> faceRecords(ILMVAIEngine* detector, const cv::Mat& picture) {
+        std::vector<int32_t> out(55296 / 4, 0);
+        run(detector, picture, out.data());
+        return std::vector<int32_t>(out.begin(), out.begin() + 1 + 17 * std::max(0, out[0]));
+    }
+    static constexpr const char* kMessi = "/usr/share/doc/opencv-doc/examples/data/messi5.jpg";
     static void* handle;
     static LMVCreateAIEngineFn factory;
 };
@@ -274,18 +288,11 @@ TEST_F(Engine, FaceDetectorFindsARealFace) {
 // threads at once, or for a copy of the same pixels, the detector gives the same records; a
 // picture that differs in a few pixels is searched afresh.
 TEST_F(Engine, FaceDetectorAnswersTheSameAgainAndSideBySide) {
-    const char* photo = "/usr/share/doc/opencv-doc/examples/data/messi5.jpg";
-    cv::Mat bgr = cv::imread(photo);
-    if (bgr.empty()) FAIL() << "no photograph with a face at " << photo << " (opencv-doc)";
-    cv::Mat rgb;
-    cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
+    const cv::Mat rgb = messiRgb();
+    if (rgb.empty()) FAIL() << "no photograph with a face at " << kMessi << " (opencv-doc)";
     ModelPtr fd = shipped("fdfront.pnn");
     ASSERT_NE(fd, nullptr);
-    auto detect = [&](const cv::Mat& picture) {
-        std::vector<int32_t> out(55296 / 4, 0);
-        run(fd.get(), picture, out.data());
-        return std::vector<int32_t>(out.begin(), out.begin() + 1 + 17 * std::max(0, out[0]));
-    };
+    auto detect = [&](const cv::Mat& picture) { return faceRecords(fd.get(), picture); };
     const std::vector<int32_t> first = detect(rgb);
     ASSERT_GE(first[0], 1);
     EXPECT_EQ(detect(rgb.clone()), first);
@@ -374,18 +381,11 @@ TEST_F(Engine, LandmarksAreThoseOfTheModelAsDlibReadsIt) {
 // With no photograph open the program lets the face models go: the next search reads them
 // again and answers as before, and searches that run while they go end with the same answers.
 TEST_F(Engine, FaceModelsLetGoAreReadAgainWithTheSameAnswers) {
-    const char* photo = "/usr/share/doc/opencv-doc/examples/data/messi5.jpg";
-    cv::Mat bgr = cv::imread(photo);
-    if (bgr.empty()) FAIL() << "no photograph with a face at " << photo << " (opencv-doc)";
-    cv::Mat rgb;
-    cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
+    const cv::Mat rgb = messiRgb();
+    if (rgb.empty()) FAIL() << "no photograph with a face at " << kMessi << " (opencv-doc)";
     ModelPtr fd = shipped("fdfront.pnn");
     ASSERT_NE(fd, nullptr);
-    auto detect = [&](const cv::Mat& picture) {
-        std::vector<int32_t> out(55296 / 4, 0);
-        run(fd.get(), picture, out.data());
-        return std::vector<int32_t>(out.begin(), out.begin() + 1 + 17 * std::max(0, out[0]));
-    };
+    auto detect = [&](const cv::Mat& picture) { return faceRecords(fd.get(), picture); };
     const std::vector<int32_t> first = detect(rgb);
     ASSERT_GE(first[0], 1);
     lmvfaces::releaseModels();

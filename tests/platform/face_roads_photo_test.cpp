@@ -38,6 +38,14 @@ const Portrait kPortraits[] = {
     {"/usr/share/doc/opencv-doc/examples/data/messi5.jpg", 5.0},
 };
 
+// The portrait at the size the tests use, empty when it is missing.
+cv::Mat portraitPicture(const Portrait& portrait) {
+    cv::Mat bgr = cv::imread(portrait.path);
+    if (!bgr.empty() && portrait.enlarge != 1.0)
+        cv::resize(bgr, bgr, cv::Size(), portrait.enlarge, portrait.enlarge, cv::INTER_CUBIC);
+    return bgr;
+}
+
 // Landmark outlines of the mesh.
 const std::vector<int> kOval = {10,  338, 297, 332, 284, 251, 389, 356, 454, 323, 361, 288,
                                 397, 365, 379, 378, 400, 377, 152, 148, 176, 149, 150, 136,
@@ -221,10 +229,8 @@ TEST_P(FaceRoadsPhoto, EveryControlChangesItsOwnRegionOfTheFace) {
     ASSERT_TRUE(dir.isValid());
     {
         const Portrait& portrait = kPortraits[GetParam()];
-        cv::Mat bgr = cv::imread(portrait.path);
+        const cv::Mat bgr = portraitPicture(portrait);
         ASSERT_FALSE(bgr.empty()) << portrait.path << " (opencv-doc)";
-        if (portrait.enlarge != 1.0)
-            cv::resize(bgr, bgr, cv::Size(), portrait.enlarge, portrait.enlarge, cv::INTER_CUBIC);
         const std::string path = dir.path().toStdString() + "/portrait.png";
         ASSERT_TRUE(cv::imwrite(path, bgr));
         cv::Mat rgb;
@@ -362,10 +368,8 @@ TEST_P(FaceRoadsPhoto, PaintedSpotsAndShineAreMostlyRemoved) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const Portrait& portrait = kPortraits[GetParam()];
-    cv::Mat bgr = cv::imread(portrait.path);
+    const cv::Mat bgr = portraitPicture(portrait);
     ASSERT_FALSE(bgr.empty()) << portrait.path << " (opencv-doc)";
-    if (portrait.enlarge != 1.0)
-        cv::resize(bgr, bgr, cv::Size(), portrait.enlarge, portrait.enlarge, cv::INTER_CUBIC);
     cv::Mat rgb;
     cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
     Faces faces;
