@@ -355,8 +355,7 @@ TEST_F(Engine, FaceSearchOnSeveralThreadsFindsWhatDlibsOwnSearchFinds) {
 // model as dlib reads it from the file.
 TEST_F(Engine, LandmarksAreThoseOfTheModelAsDlibReadsIt) {
     const std::string path = lmvfaces::landmarkModelPath();
-    if (!lmvfaces::landmarkModelPresent() || std::getenv("LMV_FACE_LANDMARK_MODEL"))
-        GTEST_SKIP() << "run without the landmark model";
+    ASSERT_TRUE(lmvfaces::landmarkModelPresent()) << "dlib's landmark model at " << path;
     dlib::shape_predictor own;
     dlib::deserialize(path) >> own;
     const cv::Mat grey =
