@@ -240,38 +240,53 @@ void catchlights(cv::Mat& rgb, const std::vector<cv::Point3f>& mesh, float amoun
         const float r = std::max(float(cv::norm(point(centre + 1) - outlined)), 0.21f * width);
         if (r < 1.5f) continue;
         const cv::Point2f c = irisCentre(rgb, openings[eye], outlined, r);
-        cv::Mat light = cv::Mat::zeros(rgb.size(), CV_8UC1);
-        const cv::Point at(int(c.x - 0.3f * r), int(c.y - 0.3f * r));
-        const int s = std::max(1, int(0.5f * r + 0.5f));
-        switch (mode) {
-            case 2:  // ring light
-                cv::ellipse(light, cv::Point(int(c.x), int(c.y)),
-                            cv::Size(int(0.6f * r), int(0.6f * r)), 0, 200, 340, cv::Scalar(255),
-                            std::max(1, s / 2));
-                break;
-            case 3:  // softbox
-                cv::rectangle(light, cv::Rect(at.x - s, at.y - s, 2 * s, int(1.6f * s)),
-                              cv::Scalar(255), -1);
-                break;
-            case 4:  // beauty dish
-                cv::circle(light, cv::Point(int(c.x), int(c.y - 0.4f * r)), s, cv::Scalar(255), -1);
-                break;
-            case 5:  // outdoors: a window of four panes
-                for (int k = 0; k < 4; ++k)
-                    cv::rectangle(
-                        light,
-                        cv::Rect(at.x - s + (k % 2) * s, at.y - s + (k / 2) * s, s - 1, s - 1),
-                        cv::Scalar(255), -1);
-                break;
-            default:  // umbrella
-                cv::ellipse(light, at, cv::Size(s, int(0.8f * s)), 0, 180, 360, cv::Scalar(255),
-                            -1);
-                cv::ellipse(light, at, cv::Size(s, int(0.35f * s)), 0, 0, 180, cv::Scalar(255), -1);
-                break;
-        }
         cv::Mat iris = cv::Mat::zeros(rgb.size(), CV_8UC1);
         cv::circle(iris, cv::Point(int(c.x), int(c.y)), int(r), cv::Scalar(255), -1);
         cv::bitwise_and(iris, opening, iris);
+        if (cv::countNonZero(iris) == 0) continue;
+        // At least two pixels across, so that a small iris still shows the light's shape.
+        const int s = std::max(2, int(0.5f * r + 0.5f));
+        auto drawLight = [&](float down) {
+            cv::Mat light = cv::Mat::zeros(rgb.size(), CV_8UC1);
+            const cv::Point at(int(c.x - 0.3f * r), int(c.y - 0.3f * r + down));
+            switch (mode) {
+                case 2:  // ring light
+                    cv::ellipse(light, cv::Point(int(c.x), int(c.y + down)),
+                                cv::Size(int(0.6f * r), int(0.6f * r)), 0, 200, 340,
+                                cv::Scalar(255), std::max(1, s / 2));
+                    break;
+                case 3:  // softbox
+                    cv::rectangle(light, cv::Rect(at.x - s, at.y - s, 2 * s, int(1.6f * s)),
+                                  cv::Scalar(255), -1);
+                    break;
+                case 4:  // beauty dish
+                    cv::circle(light, cv::Point(int(c.x), int(c.y - 0.4f * r + down)), s,
+                               cv::Scalar(255), -1);
+                    break;
+                case 5:  // outdoors: a window of four panes
+                    for (int k = 0; k < 4; ++k)
+                        cv::rectangle(
+                            light,
+                            cv::Rect(at.x - s + (k % 2) * s, at.y - s + (k / 2) * s, s - 1, s - 1),
+                            cv::Scalar(255), -1);
+                    break;
+                default:  // umbrella
+                    cv::ellipse(light, at, cv::Size(s, std::max(1, int(0.8f * s))), 0, 180, 360,
+                                cv::Scalar(255), -1);
+                    cv::ellipse(light, at, cv::Size(s, std::max(1, int(0.35f * s))), 0, 0, 180,
+                                cv::Scalar(255), -1);
+                    break;
+            }
+            return light;
+        };
+        // Where the upper lid covers the top of the iris, the light moves down, at most to the
+        // iris' middle, until most of it falls on the iris that shows.
+        cv::Mat light;
+        for (float down = 0;; down += 1) {
+            light = drawLight(down);
+            const int all = cv::countNonZero(light), shown = cv::countNonZero(light & iris);
+            if (2 * shown >= all || down >= 0.6f * r) break;
+        }
         cv::bitwise_and(light, iris, light);
         const cv::Mat white(rgb.size(), CV_8UC3, cv::Scalar::all(250));
         blend(rgb, white, soften(iris, 0.15 * r), 0.15f * amount);
