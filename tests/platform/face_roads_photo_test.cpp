@@ -184,6 +184,11 @@ void smoothFaceOnly(LMVParams& p) {
     p.fbSmoothOn = true, p.fbSmooth = 100, p.fbSmoothMode = 0, p.fbSmoothType = 1;
 }
 
+void toneFaceOnly(LMVParams& p) {
+    p.fbSkinToningOn = true, p.fbSkinToning = 100, p.fbSkinToningMode = 0;
+    p.colorSkinToning = 0xffc08060;
+}
+
 struct Change {
     double meanInFace = 0, shareChanged = 0, inRegion = 0, meanOutside = 0;
 };
@@ -218,11 +223,7 @@ TEST_P(FaceRoadsPhoto, EveryControlChangesItsOwnRegionOfTheFace) {
          [](LMVParams& p) { p.fbLipSharpOn = true, p.fbLipSharp = 100; }, "lips"},
         {"catchlights", false, true, true,
          [](LMVParams& p) { p.fbCatchlightOn = true, p.fbCatchlight = 100; }, "eyes"},
-        {"skin toning", false, true, false,
-         [](LMVParams& p) {
-             p.fbSkinToningOn = true, p.fbSkinToning = 100, p.colorSkinToning = 0xffc08060;
-         },
-         "skin"},
+        {"skin toning", false, true, false, toneFaceOnly, "skin"},
         {"blush", false, true, false,
          [](LMVParams& p) { p.fbBlushOn = true, p.fbBlush = 100, p.colorBlush = 0xffe05060; },
          "skin"},
@@ -230,6 +231,9 @@ TEST_P(FaceRoadsPhoto, EveryControlChangesItsOwnRegionOfTheFace) {
          [](LMVParams& p) { smoothFaceOnly(p), p.fbSmoothType = 2; }, "skin", smoothFaceOnly},
         {"smoothing subtle", false, true, false,
          [](LMVParams& p) { smoothFaceOnly(p), p.fbSmoothType = 0; }, "skin", smoothFaceOnly},
+        {"toning full body", false, true, false,
+         [](LMVParams& p) { toneFaceOnly(p), p.fbSkinToningMode = 1; }, "bodyskin", toneFaceOnly,
+         true},
         {"smoothing full body", false, true, false,
          [](LMVParams& p) { smoothFaceOnly(p), p.fbSmoothMode = 1; }, "bodyskin", smoothFaceOnly,
          true},
@@ -267,7 +271,17 @@ TEST_P(FaceRoadsPhoto, EveryControlChangesItsOwnRegionOfTheFace) {
         regions["face"] = grow(oval, eyeWidth / 2);
         regions["eyes"] = eyes;
         regions["teeth"] = grow(faces.polygon(kMouthInner, size, s), eyeWidth / 4);
+        // The lips without the open mouth between them (less a rim: a closed mouth keeps the
+        // line between its lips).
         regions["lips"] = grow(lips, eyeWidth / 4);
+        {
+            cv::Mat mouth;
+            const int rim = std::max(1, box.width / 30);
+            cv::erode(
+                faces.polygon(kMouthInner, size, s), mouth,
+                cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * rim + 1, 2 * rim + 1)));
+            regions["lips"].setTo(0, mouth);
+        }
         regions["undereye"] =
             grow(faces.polygon(kUnderEyeRight, size, s) | faces.polygon(kUnderEyeLeft, size, s),
                  eyeWidth / 3);
