@@ -45,7 +45,12 @@ struct CorrectionTiming {
     double analyseMs = 0;
     double applyMs = 0;
     int applyStatus = 0;
+    int coreStatus = 0;  // the analysis's core status: not 0 when the core correction is skipped
 };
+
+// Why the library's core correction leaves an image alone, for the analysis's core status: ""
+// for 0.
+std::string coreRefusal(int coreStatus);
 
 // Analyses and corrects one image in place (the dynamic tone correction first, then a fresh
 // analysis, when it is on); false with a message on failure.

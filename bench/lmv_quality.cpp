@@ -779,6 +779,12 @@ int main(int argc, char** argv) {
                     if (!cmdline) continue;
                     CorrectionTiming timing;
                     ok = engine && correctImage(engine, out, param, timing, error, dynamic);
+                    if (ok && timing.coreStatus != 0) {
+                        std::lock_guard<std::mutex> lock(outputLock);
+                        std::fprintf(stderr, "note: %s %s %s: core correction skipped: %s\n",
+                                     photos[p].name.c_str(), damage.name, kMethodNames[m],
+                                     coreRefusal(timing.coreStatus).c_str());
+                    }
                 } else if (m == PROGRAM) {
                     if (!program) continue;
                     const std::string file = dir + "/program.png";
