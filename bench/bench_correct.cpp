@@ -194,6 +194,8 @@ bool correctImage(LMVENGINE* engine, BenchImage& image, const LMVPARAM& param, C
         return false;
     }
     t.coreStatus = profile->coreStatus;
+    t.noiseFound[0] = LMV_IsNoiseDetected(profile, 0) != 0;
+    t.noiseFound[1] = LMV_IsNoiseDetected(profile, 4) != 0;
     LMVPARAM applied = param;
     t0 = Clock::now();
     t.applyStatus = LMV_Apply(&view, engine, profile, &applied, nullptr, 100, nullptr);
