@@ -96,8 +96,6 @@ const std::vector<int> kOval = {10,  338, 297, 332, 284, 251, 389, 356, 454, 323
                                 172, 58,  132, 93,  234, 127, 162, 21,  54,  103, 67,  109};
 const std::vector<int> kLipsOuter = {61,  146, 91,  181, 84,  17, 314, 405, 321, 375,
                                      291, 409, 270, 269, 267, 0,  37,  39,  40,  185};
-const std::vector<int> kMouthInner = {78,  95,  88,  178, 87,  14, 317, 402, 318, 324,
-                                      308, 415, 310, 311, 312, 13, 82,  81,  80,  191};
 const std::vector<int> kEyeRight = {33,  7,   163, 144, 145, 153, 154, 155,
                                     133, 173, 157, 158, 159, 160, 161, 246};
 const std::vector<int> kEyeLeft = {362, 382, 381, 380, 374, 373, 390, 249,
@@ -175,14 +173,19 @@ void contour(cv::Mat& rgb, const std::vector<cv::Point2f>& lm, const std::vector
     out.copyTo(rgb);
 }
 
-// Lip sharpening: an unsharp mask on the lips, not on the teeth of an open mouth between them;
-// the type widens it.
-void sharpenLips(cv::Mat& rgb, const std::vector<cv::Point3f>& mesh, float faceWidth, float amount,
+// Lip sharpening: an unsharp mask on the lips, not on the teeth of an open mouth between them
+// (inside the landmarks' inner lip line, which closes to a line on a closed mouth); the type
+// widens it.
+void sharpenLips(cv::Mat& rgb, const std::vector<cv::Point3f>& mesh,
+                 const std::vector<cv::Point2f>& landmarks, float faceWidth, float amount,
                  int type) {
-    // The open mouth less a rim, so that a closed mouth keeps the line between its lips.
-    cv::Mat mouth;
+    std::vector<cv::Point> line;
+    for (int i = 60; i < 68; ++i) line.emplace_back(landmarks[size_t(i)]);
+    cv::Mat mouth = cv::Mat::zeros(rgb.size(), CV_8UC1);
+    cv::fillPoly(mouth, std::vector<std::vector<cv::Point>>{line}, cv::Scalar(255));
+    // Less a rim, so that the lips' inner edge keeps its sharpening.
     const int rim = std::max(1, int(faceWidth / 60));
-    cv::erode(polygon(mesh, kMouthInner, rgb.size()), mouth,
+    cv::erode(mouth, mouth,
               cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * rim + 1, 2 * rim + 1)));
     cv::Mat lips = polygon(mesh, kLipsOuter, rgb.size());
     lips.setTo(0, mouth);
@@ -414,7 +417,7 @@ void correctFace(cv::Mat& rgb, const std::vector<cv::Point2f>& landmarks,
 
     if (const int slim = level(settings, 44)) contour(rgb, landmarks, mesh, slim / 255.0f);
     if (const int lips = level(settings, 120))
-        sharpenLips(rgb, mesh, faceWidth, lips / 255.0f, word(settings, 124));
+        sharpenLips(rgb, mesh, landmarks, faceWidth, lips / 255.0f, word(settings, 124));
     if (const int lights = level(settings, 48))
         catchlights(rgb, mesh, lights / 255.0f, word(settings, 52));
     const int toning = level(settings, 20), cheeks = level(settings, 56);

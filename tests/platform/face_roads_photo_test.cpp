@@ -271,16 +271,13 @@ TEST_P(FaceRoadsPhoto, EveryControlChangesItsOwnRegionOfTheFace) {
         regions["face"] = grow(oval, eyeWidth / 2);
         regions["eyes"] = eyes;
         regions["teeth"] = grow(faces.polygon(kMouthInner, size, s), eyeWidth / 4);
-        // The lips without the open mouth between them (less a rim: a closed mouth keeps the
-        // line between its lips).
-        regions["lips"] = grow(lips, eyeWidth / 4);
         {
-            cv::Mat mouth;
-            const int rim = std::max(1, box.width / 30);
-            cv::erode(
-                faces.polygon(kMouthInner, size, s), mouth,
-                cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * rim + 1, 2 * rim + 1)));
-            regions["lips"].setTo(0, mouth);
+            // The lips without the teeth an open mouth shows between them: light, pale pixels.
+            cv::Mat hsv, teeth;
+            cv::cvtColor(plainKit, hsv, cv::COLOR_RGB2HSV);
+            cv::inRange(hsv, cv::Scalar(0, 0, 160), cv::Scalar(180, 60, 255), teeth);
+            regions["lips"] = grow(lips, eyeWidth / 4);
+            regions["lips"].setTo(0, teeth & regions["teeth"]);
         }
         regions["undereye"] =
             grow(faces.polygon(kUnderEyeRight, size, s) | faces.polygon(kUnderEyeLeft, size, s),
