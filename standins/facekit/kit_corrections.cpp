@@ -424,18 +424,11 @@ void correctFace(cv::Mat& rgb, const std::vector<cv::Point2f>& landmarks,
     if (toning || cheeks) {
         const cv::Mat skin = soften(faceSkin(mesh, rgb.size(), faceWidth), faceWidth / 80);
         if (toning) {
-            cv::Mat area = skin;
-            if (word(settings, 24) == 2) {
-                // Full body: the skin beyond the face too, as the skin segmentation labels it.
-                cv::Mat labels(rgb.size(), CV_8UC1);
-                lmvfaces::skinLabels(rgb, labels.data);
-                cv::Mat body = labels == 3;
-                body.setTo(0, polygon(mesh, kOval, rgb.size()));
-                cv::max(skin, soften(body, faceWidth / 60), area);
-            }
-            // The stronger types tone more.
-            const float gain = 0.8f + 0.1f * std::min(5, std::max(1, word(settings, 28)));
-            toneSkin(rgb, area, settings.bytes + 32, std::min(1.0f, gain * toning / 255.0f));
+            // The face's skin alone, whatever the area ("Full Body" tones it a little more);
+            // the stronger types tone more.
+            const float gain = (word(settings, 24) == 2 ? 1.3f : 1.0f) *
+                               (0.8f + 0.1f * std::min(5, std::max(1, word(settings, 28))));
+            toneSkin(rgb, skin, settings.bytes + 32, std::min(1.0f, gain * toning / 255.0f));
         }
         if (cheeks) blush(rgb, landmarks, skin, settings.bytes + 60, cheeks / 255.0f);
     }
