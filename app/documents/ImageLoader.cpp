@@ -332,9 +332,9 @@ QFuture<void> ImageLoader::loadForDisplay(SharedLmvImage image) {
                 }
                 m_pendingDisplayLoads.remove(image);
                 m_displayedImages.insert(image);
-                // The load ends with the face mesh found after the first preview.
-                return Futures::afterSettled(m_laterFaceMeshes.value(image, Futures::finished()),
-                                             this);
+                // The load ends with the corrected preview: a face mesh found after it goes on
+                // on its own, and an unload waits for it.
+                return Futures::finished();
             });
         });
     });
