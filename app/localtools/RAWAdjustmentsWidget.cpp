@@ -39,7 +39,7 @@ struct RAWAdjustmentsWidget::Form {
     QPushButton* reprocessAllButton = nullptr;
     QCheckBox* RawLensCheckBox = nullptr;
     QLabel* RawCameraLabel = nullptr;
-    QLabel* RawLensLabel = nullptr;
+    ElidedLabel* RawLensLabel = nullptr;
     QLabel* RawNotSupportedLabel = nullptr;
 
     void setupUi(RAWAdjustmentsWidget* w) {
@@ -108,7 +108,7 @@ struct RAWAdjustmentsWidget::Form {
         RawCameraLabel->setMaximumWidth(164);
         RawCameraLabel->setFixedHeight(22);
         grid->addWidget(RawCameraLabel, 3, 1, 1, 2);
-        RawLensLabel = new QLabel(RAWAdjustmentsWidget::tr("lens not identified"), groupBox);
+        RawLensLabel = new ElidedLabel(RAWAdjustmentsWidget::tr("lens not identified"), groupBox);
         RawLensLabel->setObjectName(QStringLiteral("RawLensLabel"));
         RawLensLabel->setMaximumWidth(164);
         RawLensLabel->setFixedHeight(44);

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStringList>
 #include <QStyle>
 #include <QToolButton>
 #include <QToolTip>
@@ -79,7 +80,15 @@ QSize ElidedLabel::minimumSizeHint() const {
 }
 
 QString ElidedLabel::shownText() const {
-    return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+    const QRect box = contentsRect();
+    const QFontMetrics fm = fontMetrics();
+    if (!wordWrap()) return fm.elidedText(text(), Qt::ElideRight, box.width());
+    const QRect wrapped =
+        fm.boundingRect(QRect(0, 0, box.width(), 1 << 20), Qt::TextWordWrap, text());
+    if (wrapped.height() <= box.height()) return text();
+    QStringList lines = text().split(QLatin1Char('\n'));
+    for (QString& line : lines) line = fm.elidedText(line, Qt::ElideRight, box.width());
+    return lines.join(QLatin1Char('\n'));
 }
 
 bool ElidedLabel::isElided() const {
@@ -88,8 +97,10 @@ bool ElidedLabel::isElided() const {
 
 void ElidedLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    style()->drawItemText(&painter, contentsRect(), int(alignment()), palette(), isEnabled(),
-                          shownText(), foregroundRole());
+    const QString shown = shownText();
+    const int flags = int(alignment()) | (wordWrap() && shown == text() ? Qt::TextWordWrap : 0);
+    style()->drawItemText(&painter, contentsRect(), flags, palette(), isEnabled(), shown,
+                          foregroundRole());
 }
 
 bool ElidedLabel::event(QEvent* event) {

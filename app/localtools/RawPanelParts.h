@@ -28,21 +28,22 @@ struct RawPanelHeader {
     void finish();
 };
 
-// A one-line label that shortens its text with "…" when it is too narrow, and then shows the
-// whole text as its tool tip. text() stays the whole text.
+// A label that shortens its text with "…" when it does not fit, and then shows the whole text
+// as its tool tip. text() stays the whole text. Without word wrap the text is one line cut to
+// the width; with word wrap it is wrapped while the wrapped text fits the height, and otherwise
+// each of its lines is cut to the width.
 class ElidedLabel : public QLabel {
 public:
     using QLabel::QLabel;
     QSize minimumSizeHint() const override;
-    // Whether the text is drawn shortened at the current width.
+    // Whether the text is drawn shortened at the current size.
     bool isElided() const;
+    // The text as drawn at the current size.
+    QString shownText() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
-
-private:
-    QString shownText() const;
 };
 
 QLabel* rawPanelLabel(QWidget* parent, const char* objectName, const QString& text);

@@ -86,6 +86,21 @@ TEST(RawAdjustments, SupportShowsCameraAndLensWithoutSignals) {
     EXPECT_EQ(child<QLabel>(&panel, "RawLensLabel")->text(), "Canon EF-S 10-22mm f/3.5-4.5 USM");
     panel.setRawProperties(true, "Kestrum Test Camera", QString());
     EXPECT_EQ(child<QLabel>(&panel, "RawLensLabel")->text(), "");
+    // A name too long for the label's two lines is cut with "…", whole in the tooltip.
+    auto* lensLabel = dynamic_cast<ElidedLabel*>(child<QLabel>(&panel, "RawLensLabel"));
+    ASSERT_NE(lensLabel, nullptr);
+    EXPECT_FALSE(lensLabel->isElided());
+    const QString longLens =
+        "Sigma 18-35mm F1.8 DC HSM Art 013 with Mount Converter MC-11 and Extension Tube";
+    panel.setRawProperties(true, "Kestrum Test Camera", longLens);
+    EXPECT_TRUE(lensLabel->isElided());
+    EXPECT_EQ(lensLabel->text(), longLens + "\nnot in the lens database");
+    const QRect drawn = lensLabel->fontMetrics().boundingRect(
+        QRect(0, 0, lensLabel->contentsRect().width(), 1 << 20), Qt::TextWordWrap,
+        lensLabel->shownText());
+    EXPECT_LE(drawn.height(), lensLabel->contentsRect().height())
+        << lensLabel->shownText().toStdString();
+    EXPECT_TRUE(lensLabel->shownText().startsWith("Sigma"));
 
     // A record with the switch off still shows it on for a supported image.
     auto record = QLMVPlatform::defaultRawParams();
