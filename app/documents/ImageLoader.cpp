@@ -73,9 +73,9 @@ struct SideDetections {
         }
         if (!beside) return;
         scene = std::async(std::launch::async,
-                           [platform, preview] { return platform->detectClass(&preview); });
+                           [platform, preview] { return platform->detectClass(&preview, true); });
         aicolor = std::async(std::launch::async, [platform, preview] {
-            return platform->detectAicolorParams(&preview);
+            return platform->detectAicolorParams(&preview, true);
         });
     }
     void wait() {
@@ -189,9 +189,11 @@ QFuture<void> ImageLoader::load(SharedLmvImage image) {
             *reason = platform->loadError();
             return status;
         }
-        image->setDetectedClass(side.scene.valid() ? side.scene.get() : platform->detectClass());
-        image->setDetectedAicolorParams(side.aicolor.valid() ? side.aicolor.get()
-                                                             : platform->detectAicolorParams());
+        image->setDetectedClass(side.scene.valid() ? side.scene.get()
+                                                   : platform->detectClass(nullptr, true));
+        image->setDetectedAicolorParams(side.aicolor.valid()
+                                            ? side.aicolor.get()
+                                            : platform->detectAicolorParams(nullptr, true));
         return 0;
     });
     m_cancellationTokens.insert(taskId, token);

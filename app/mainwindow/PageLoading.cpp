@@ -1,6 +1,8 @@
 #include "PageLoading.h"
 
 #include <QDebug>
+#include <QThread>
+#include <algorithm>
 
 #include "Futures.h"
 #include "ImageLoader.h"
@@ -42,6 +44,35 @@ void PageLoading::load(const QList<SharedLmvImage>& images) {
     Futures::onSettled(
         Futures::whenAllSettled(loads, this), this,
         [settle](const QFuture<void>&) { settle(false); }, [settle] { settle(true); });
+    if (m_options->jobMode) loadJobAhead();
+}
+
+void PageLoading::loadJobAhead() {
+    // Each load runs its analysis on several threads of its own: a few photographs at once
+    // keep every core busy without holding the decoded pictures of all of them.
+    const int atOnce = std::max(2, QThread::idealThreadCount() / 2);
+    const QList<SharedLmvImage> open = m_files->images();
+    const QList<SharedLmvImage> page = m_files->imagesOnCurrentPage();
+    const QList<SharedLmvImage> cached = m_loader->imagesInCache();
+    int inCache = cached.size();
+    for (int i = 0; i < open.size() && m_jobLoads < atOnce; ++i) {
+        if (inCache >= m_options->preloadLowLimit) break;
+        const SharedLmvImage& image = open.at(i);
+        // Each photograph once: one that was unloaded or failed is not loaded again here.
+        if (page.contains(image) || cached.contains(image) ||
+            image->loadStatus() != LmvImage::NotLoaded)
+            continue;
+        image->setLoadPriority(500 - i);
+        emit imageLoading(image);
+        ++m_jobLoads;
+        ++inCache;
+        auto next = [this] {
+            --m_jobLoads;
+            loadJobAhead();
+        };
+        Futures::onSettled(
+            m_loader->loadForDisplay(image), this, [next](const QFuture<void>&) { next(); }, next);
+    }
 }
 
 void PageLoading::clear() {

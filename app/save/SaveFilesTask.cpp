@@ -334,11 +334,13 @@ void SaveFilesTask::detectScene(SaveFilesTask* task, ImageJob& job) {
                                    nullptr, Environment::rawLibHandle(), job.rawParams.data(),
                                    job.faces) != 0)
         return;
-    QMutexLocker lock(&task->m_mutex);
-    const LMVAIDetection detection = platform.detectClass();
+    // The models run beside those of the other photographs; only the preset manager is read
+    // under the task's lock.
+    const LMVAIDetection detection = platform.detectClass(nullptr, true);
     job.detected = true;
     job.detection = detection;
     if (job.presetManager && job.needsCategoryPreset) {
+        QMutexLocker lock(&task->m_mutex);
         const SharedPreset category = job.presetManager->categoryPreset(detection.classId);
         if (category) job.preset->copyValues(category);
         // The document is updated on its own thread.
@@ -357,7 +359,8 @@ void SaveFilesTask::detectScene(SaveFilesTask* task, ImageJob& job) {
     }
     LMVParams* layer = job.preset->params(0);
     LMVParams aicolor{};
-    if (layer->dp2_bEnable && layer->dp2_bAuto) aicolor = platform.detectAicolorParams();
+    if (layer->dp2_bEnable && layer->dp2_bAuto)
+        aicolor = platform.detectAicolorParams(nullptr, true);
     QLMVAIDetection d{};
     d.classId = detection.classId;
     d.skintoneType = detection.skintoneType;

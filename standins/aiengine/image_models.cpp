@@ -1,6 +1,7 @@
 // Models of our AI engine library that judge a whole picture: dynamic range, colour, scene,
 // skin tone and composites. Each is a simple deterministic rule on image statistics.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <opencv2/imgproc.hpp>
@@ -289,9 +290,17 @@ private:
         writeGains(gains[0], gains[1], result);
     }
 
+    // Linear light of an 8-bit sRGB value, from a table of the 256 values.
     static double linearOf(uint8_t v) {
-        const double c = v / 255.0;
-        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        static const std::array<double, 256> table = [] {
+            std::array<double, 256> t{};
+            for (int i = 0; i < 256; ++i) {
+                const double c = i / 255.0;
+                t[i] = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+            }
+            return t;
+        }();
+        return table[v];
     }
 
     // Grey points: the pixels whose chroma is small against their luma after the gains found

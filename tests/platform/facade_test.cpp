@@ -369,6 +369,49 @@ TEST_F(Facade, SceneDetectionClassesAndDarkSkin) {
     EXPECT_EQ(facade->detectClass().classId, -1);
 }
 
+// Remembered answers come back for the same pixels read by the same models, without running
+// them; other pixels, another model or a detection that is not remembered run the models.
+TEST_F(Facade, RememberedDetectionsAreThoseOfTheSamePixels) {
+    const std::string first = writePicture(dir, "a.png", 300, 200, qRgb(120, 90, 80));
+    const std::string same = writePicture(dir, "b.png", 300, 200, qRgb(120, 90, 80));
+    const std::string other = writePicture(dir, "c.png", 300, 200, qRgb(120, 90, 81));
+    auto a = loaded(first, QLMVPlatform::NO_PRECALC, 240);
+    auto b = loaded(same, QLMVPlatform::NO_PRECALC, 240);
+    auto c = loaded(other, QLMVPlatform::NO_PRECALC, 240);
+    ScriptedEngine scene, colour;
+    scene.info = LMVAIInfo{2, 64, 1, 0, 1, 4242};
+    colour.info = LMVAIInfo{6, 64, 1, 1, 1, 4243};
+    Environment::setAiEngine(&scene);
+    Environment::setAiEngineAicolor(&colour);
+
+    scene.result = sceneResult(12, 0);
+    colour.result = LMVAIResult{65025, 0, 65025, 0, 1, 0};
+    EXPECT_EQ(a->detectClass(nullptr, true).classId, 12);
+    EXPECT_EQ(a->detectAicolorParams(nullptr, true).dp2_iDeltaR, 0);
+    const int sceneRuns = scene.runs, colourRuns = colour.runs;
+
+    // A model that would now answer otherwise shows which answers were remembered.
+    scene.result = sceneResult(30, 0);
+    colour.result = LMVAIResult{0, 0, 65025, 0, 1, 0};
+    EXPECT_EQ(b->detectClass(nullptr, true).classId, 12);
+    EXPECT_EQ(b->detectAicolorParams(nullptr, true).dp2_iDeltaR, 0);
+    EXPECT_EQ(scene.runs, sceneRuns);
+    EXPECT_EQ(colour.runs, colourRuns);
+
+    EXPECT_EQ(c->detectClass(nullptr, true).classId, 30);
+    EXPECT_EQ(c->detectAicolorParams(nullptr, true).dp2_iDeltaR, -100);
+    EXPECT_EQ(b->detectClass().classId, 30);
+    EXPECT_EQ(b->detectAicolorParams().dp2_iDeltaR, -100);
+    scene.info.modelId = 4244;
+    colour.info.modelId = 4245;
+    EXPECT_EQ(a->detectClass(nullptr, true).classId, 30);
+    EXPECT_EQ(a->detectAicolorParams(nullptr, true).dp2_iDeltaR, -100);
+    // With skin-tone detection on the answer is another one.
+    Environment::setNeedSkintoneDetection(true);
+    scene.result = sceneResult(31, 0);
+    EXPECT_EQ(a->detectClass(nullptr, true).classId, 31);
+}
+
 TEST_F(Facade, AIColourOffsetsFromTheModelsGains) {
     const std::string path = writePicture(dir, "p.png", 300, 200, qRgb(120, 90, 80));
     auto facade = loaded(path, QLMVPlatform::NO_PRECALC, 240);

@@ -115,9 +115,12 @@ public:
 
     // Detection.
     // On the loaded preview, or on the picture given (described as GetImage describes the
-    // preview original).
-    LMVAIDetection detectClass(const LMVImageTransfer* preview = nullptr);
-    LMVParams detectAicolorParams(const LMVImageTransfer* preview = nullptr);
+    // preview original). Remembered: the answers are kept, and given again without running the
+    // models, for a picture with the same pixels read by the same models (the loader's and a
+    // save's decode of one photograph).
+    LMVAIDetection detectClass(const LMVImageTransfer* preview = nullptr, bool remembered = false);
+    LMVParams detectAicolorParams(const LMVImageTransfer* preview = nullptr,
+                                  bool remembered = false);
     void updateLmvParamsForApply(LMVParams* layer, QLMVAIDetection detection);
 
     // Class-level services.
