@@ -104,9 +104,9 @@ public:
     Dynamic(const LMVAIInfo& info, const Descriptor& d)
         : ImageModel(info),
           m_low(std::min(std::max(d.intValue("low", 300), 1), 999) / 1000.0),
-          m_high(std::min(std::max(d.intValue("high", 580), 1), 999) / 1000.0),
+          m_high(std::min(std::max(d.intValue("high", 640), 1), 999) / 1000.0),
           m_lift(std::min(std::max(d.intValue("lift", 100), 0), 100) / 100.0),
-          m_darken(std::min(std::max(d.intValue("darken", 100), 0), 100) / 100.0),
+          m_darken(std::min(std::max(d.intValue("darken", 70), 0), 100) / 100.0),
           m_local(std::min(std::max(d.intValue("local", 10), 0), 100) / 100.0) {}
 
     void analyse(const cv::Mat& rgb, void* const* out, LMVAIResult* result) override {
