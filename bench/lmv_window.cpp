@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -153,12 +154,16 @@ private:
     QSet<QObject*> m_hooked;
 };
 
+// Runs the event loop until done, looking every 2 ms; the GUI thread sleeps between events
+// rather than spinning on a core the work being timed would use.
 bool spinUntil(const std::function<bool()>& done, int ms) {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {
         if (timer.elapsed() > ms) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 2);
+        QEventLoop loop;
+        QTimer::singleShot(2, &loop, &QEventLoop::quit);
+        loop.exec();
     }
     return true;
 }
