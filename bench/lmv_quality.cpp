@@ -860,6 +860,17 @@ int main(int argc, char** argv) {
                               m == PROGRAM ? r.preset.c_str() : "");
                 lines[job] += text;
             }
+            // The peers' errors on the same case, once after our roads.
+            std::string peerText;
+            for (int m = kRoads; m < METHODS; ++m)
+                if (r.have[m]) {
+                    char text[48];
+                    std::snprintf(text, sizeof text, "  %s %.1f", kMethodNames[m], r.stats[m].mae);
+                    peerText += text;
+                }
+            if (!peerText.empty())
+                lines[job] +=
+                    "  " + photos[p].name + " " + damage.name + " peers' MAE:" + peerText + "\n";
         }
         if (engine) LMV_DestroyEngine(engine);
         rmdir(dir.c_str());

@@ -95,7 +95,7 @@ ImageLoader::ImageLoader(bool displayMode, QObject* parent)
     m_trimTimer.setInterval(300);
     connect(&m_trimTimer, &QTimer::timeout, this, [this] {
         if (!m_pendingLoads.isEmpty() || !m_lowResApplications.isEmpty() ||
-            !m_fullResApplications.isEmpty())
+            !m_fullResApplications.isEmpty() || !m_laterFaceMeshes.isEmpty())
             return;  // the end of that work asks again
         QThreadPool::globalInstance()->start([] { malloc_trim(0); });
     });
@@ -334,6 +334,8 @@ QFuture<void> ImageLoader::loadForDisplay(SharedLmvImage image) {
                 }
                 m_pendingDisplayLoads.remove(image);
                 m_displayedImages.insert(image);
+                // The load ends with the corrected preview: a face mesh found after it goes on
+                // on its own, and an unload waits for it.
                 return Futures::finished();
             });
         });
@@ -403,6 +405,7 @@ QFuture<void> ImageLoader::unload(SharedLmvImage image, bool releasePlatform) {
     if (m_lowResApplications.contains(image)) inFlight << m_lowResApplications.value(image).future;
     if (m_fullResApplications.contains(image))
         inFlight << m_fullResApplications.value(image).future;
+    if (m_laterFaceMeshes.contains(image)) inFlight << m_laterFaceMeshes.value(image);
     Futures::CompletionHandle handle;
     Futures::onSettled(
         Futures::whenAllSettled(inFlight, this), this,
@@ -555,38 +558,55 @@ QFuture<void> ImageLoader::applyLowResCorrections(SharedLmvImage image) {
     // The platform writes automatic values into the stack it is given; the record's copy stays
     // as it was for the comparison after the correction, and the task owns its own.
     auto corrected = std::make_shared<QLMVParams>(params);
-    const QFuture<void> task = ExecutorTask<void>::run(priority, [image, corrected, platform] {
-        if (!platform) return;
-        image->doFaceCalc();
-        platform->applyCorrection(corrected.get(), image->detector(), image->detectedClass(),
-                                  false);
-    });
-    const QFuture<void> completion = then(task, [this, image, platform]() -> QFuture<void> {
-        if (image->loadStatus() == LmvImage::Unloaded) {
-            qDebug()
-                << "ImageLoader::applyLowResCorrections callback called with an unloaded image";
+    // The face mesh is found first only when this correction or the head crop reads it;
+    // otherwise it is found after the preview is shown, for the panels that ask for it.
+    const bool meshFirst =
+        needsFaceMesh(corrected->params, corrected->count()) || image->cropSettings().useAHC;
+    const QFuture<void> task =
+        ExecutorTask<void>::run(priority, [image, corrected, platform, meshFirst] {
+            if (!platform) return;
+            if (meshFirst) image->doFaceCalc();
+            platform->applyCorrection(corrected.get(), image->detector(), image->detectedClass(),
+                                      false);
+        });
+    const QFuture<void> completion =
+        then(task, [this, image, platform, meshFirst]() -> QFuture<void> {
+            if (image->loadStatus() == LmvImage::Unloaded) {
+                qDebug()
+                    << "ImageLoader::applyLowResCorrections callback called with an unloaded image";
+                CorrectionsApplication done = m_lowResApplications.take(image);
+                delete done.params;
+                done.completion.finish();
+                return Futures::finished();
+            }
+            // An upgrade may have replaced the platform while this correction ran on the old one:
+            // the new platform's preview is then not this correction's, so a follow-up runs there.
+            const bool samePlatform = image->platform() == platform;
+            if (samePlatform) {
+                if (platform) platform->applyPhotoshopColorCorrection(false);
+                image->setAvailableImages(image->availableImages() | LmvImage::LowResCorrected);
+                image->setImages(LmvImage::LowResCorrected);
+                logDetection(image);
+                if (!meshFirst && !m_laterFaceMeshes.contains(image)) {
+                    const QFuture<void> mesh =
+                        ExecutorTask<void>::run(0, [image] { image->doFaceCalc(); });
+                    m_laterFaceMeshes.insert(image, mesh);
+                    const auto forget = [this, image, mesh] {
+                        if (m_laterFaceMeshes.value(image) == mesh) m_laterFaceMeshes.remove(image);
+                        m_trimTimer.start();
+                    };
+                    Futures::onSettled(
+                        mesh, this, [forget](const QFuture<void>&) { forget(); }, forget);
+                }
+            }
             CorrectionsApplication done = m_lowResApplications.take(image);
+            const bool equal = samePlatform && done.params->IsEqual(image->preset()->paramsStack());
             delete done.params;
             done.completion.finish();
-            return Futures::finished();
-        }
-        // An upgrade may have replaced the platform while this correction ran on the old one:
-        // the new platform's preview is then not this correction's, so a follow-up runs there.
-        const bool samePlatform = image->platform() == platform;
-        if (samePlatform) {
-            if (platform) platform->applyPhotoshopColorCorrection(false);
-            image->setAvailableImages(image->availableImages() | LmvImage::LowResCorrected);
-            image->setImages(LmvImage::LowResCorrected);
-            logDetection(image);
-        }
-        CorrectionsApplication done = m_lowResApplications.take(image);
-        const bool equal = samePlatform && done.params->IsEqual(image->preset()->paramsStack());
-        delete done.params;
-        done.completion.finish();
-        emit lowResApplicationCountChanged(m_lowResApplications.size());
-        if (equal) return Futures::finished();
-        return applyLowResCorrections(image);
-    });
+            emit lowResApplicationCountChanged(m_lowResApplications.size());
+            if (equal) return Futures::finished();
+            return applyLowResCorrections(image);
+        });
     m_lowResApplications[image].future = completion;
     return completion;
 }
@@ -619,7 +639,7 @@ void ImageLoader::applyFullResCorrections(SharedLmvImage image) {
     LMVDetector fresh{};
     fresh.isDarkSkin = detection.darkSkin != 0;
     fresh.sceneLabel = detection.classId;
-    image->doFaceCalc();
+    if (needsFaceMesh(corrected.params, corrected.count())) image->doFaceCalc();
     if (image->platform()->applyCorrectionFullAsync(&corrected, &fresh, detection) != 0) {
         // Nothing was queued, so no final report will come: the record ends here.
         CorrectionsApplication failed = m_fullResApplications.take(image);

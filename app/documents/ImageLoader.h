@@ -128,6 +128,8 @@ private:
     QMultiHash<SharedLmvImage, QMetaObject::Connection> m_correctionsSyncConnections;
     QHash<SharedLmvImage, CorrectionsApplication> m_fullResApplications;
     QHash<SharedLmvImage, CorrectionsApplication> m_lowResApplications;
+    // Face meshes found after the first preview; an unload waits for them.
+    QHash<SharedLmvImage, QFuture<void>> m_laterFaceMeshes;
     QHash<SharedLmvImage, QMetaObject::Connection> m_fullResProgressConnections;
     QSet<SharedLmvImage> m_displayedImages;
     QHash<SharedLmvImage, QMetaObject::Connection> m_imageModelConnections;

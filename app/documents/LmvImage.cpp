@@ -637,44 +637,55 @@ bool LmvImage::doFaceCalc() {
 
 bool LmvImage::doFaceCalc(const uchar* buffer, int width, int height, int stride, int isBGR,
                           int hasAlpha, QSize fullSize) {
-    QMutexLocker lock(&m_facemeshMutex);
-    if (m_platform && !m_facemeshDone) {
-        StageTimes::Scope timing(StageTimes::FaceMesh);
-        m_faceRects[0] = m_faceRects[1] = QRectF();
-        m_topHeadGap = 0;
-        m_facemeshDone = true;
-        LMVAutoCrop engine(Environment::aiEngineFDback(), Environment::aiEngineFDfront(),
-                           Environment::aiEngineFacemesh(), Environment::aiEngineFaceshape());
-        if (buffer && engine.processImage(const_cast<uchar*>(buffer), width, height, stride, 0,
-                                          isBGR, hasAlpha)) {
-            std::vector<const HeadCropFace*> meshed;
-            for (const HeadCropFace& face : engine.m_faceMesh.faces)
-                if (face.landmarks.size() == size_t(kMeshPoints)) meshed.push_back(&face);
-            m_facemeshFaceCount = int(meshed.size());
-            m_facemeshLandmarks.reset(new float[size_t(m_facemeshFaceCount) * kMeshPoints * 3]);
-            m_facemeshBlendshapes.reset(new float[size_t(m_facemeshFaceCount) * kBlendShapes]);
-            for (int n = 0; n < m_facemeshFaceCount; ++n) {
-                std::memcpy(m_facemeshLandmarks.get() + size_t(n) * kMeshPoints * 3,
-                            meshed[n]->landmarks.data(), sizeof(float) * kMeshPoints * 3);
-                std::memcpy(m_facemeshBlendshapes.get() + size_t(n) * kBlendShapes,
-                            meshed[n]->blendShapes.data(), sizeof(float) * kBlendShapes);
-            }
-            m_topHeadGap = engine.m_topHead;
-            const double W = fullSize.width(), H = fullSize.height();
-            const LMVRECTF f = engine.m_faceRect, a = engine.m_mspRect;
-            m_faceRects[0] = QRectF(f.x * W, f.y * H, f.width * W, f.height * H);
-            m_faceRects[1] = QRectF(a.x * W, a.y * H, a.width * W, a.height * H);
-        }
-        int skinType;
-        {
-            QMutexLocker detectorLock(&m_detectorMutex);
-            skinType = m_detection.skintoneType;
-        }
-        m_platform->setDetectionFacemesh(m_facemeshFaceCount, m_facemeshLandmarks.get(),
-                                         m_facemeshBlendshapes.get(), kMeshPoints, skinType);
-        m_platform->setTopHeadGap(m_topHeadGap);
+    bool found = false;
+    bool faced = false;
+    {
+        QMutexLocker lock(&m_facemeshMutex);
+        found = m_platform && !m_facemeshDone;
+        if (found) findFacemesh(buffer, width, height, stride, isBGR, hasAlpha, fullSize);
+        faced = m_faceRects[0].width() > 0 && m_faceRects[0].height() > 0;
     }
-    return m_faceRects[0].width() > 0 && m_faceRects[0].height() > 0;
+    // Announced once the lock is given up, so that handlers may ask for the faces.
+    if (found) emit requestFacemeshChange();
+    return faced;
+}
+
+void LmvImage::findFacemesh(const uchar* buffer, int width, int height, int stride, int isBGR,
+                            int hasAlpha, QSize fullSize) {
+    StageTimes::Scope timing(StageTimes::FaceMesh);
+    m_faceRects[0] = m_faceRects[1] = QRectF();
+    m_topHeadGap = 0;
+    m_facemeshDone = true;
+    LMVAutoCrop engine(Environment::aiEngineFDback(), Environment::aiEngineFDfront(),
+                       Environment::aiEngineFacemesh(), Environment::aiEngineFaceshape());
+    if (buffer && engine.processImage(const_cast<uchar*>(buffer), width, height, stride, 0, isBGR,
+                                      hasAlpha)) {
+        std::vector<const HeadCropFace*> meshed;
+        for (const HeadCropFace& face : engine.m_faceMesh.faces)
+            if (face.landmarks.size() == size_t(kMeshPoints)) meshed.push_back(&face);
+        m_facemeshFaceCount = int(meshed.size());
+        m_facemeshLandmarks.reset(new float[size_t(m_facemeshFaceCount) * kMeshPoints * 3]);
+        m_facemeshBlendshapes.reset(new float[size_t(m_facemeshFaceCount) * kBlendShapes]);
+        for (int n = 0; n < m_facemeshFaceCount; ++n) {
+            std::memcpy(m_facemeshLandmarks.get() + size_t(n) * kMeshPoints * 3,
+                        meshed[n]->landmarks.data(), sizeof(float) * kMeshPoints * 3);
+            std::memcpy(m_facemeshBlendshapes.get() + size_t(n) * kBlendShapes,
+                        meshed[n]->blendShapes.data(), sizeof(float) * kBlendShapes);
+        }
+        m_topHeadGap = engine.m_topHead;
+        const double W = fullSize.width(), H = fullSize.height();
+        const LMVRECTF f = engine.m_faceRect, a = engine.m_mspRect;
+        m_faceRects[0] = QRectF(f.x * W, f.y * H, f.width * W, f.height * H);
+        m_faceRects[1] = QRectF(a.x * W, a.y * H, a.width * W, a.height * H);
+    }
+    int skinType;
+    {
+        QMutexLocker detectorLock(&m_detectorMutex);
+        skinType = m_detection.skintoneType;
+    }
+    m_platform->setDetectionFacemesh(m_facemeshFaceCount, m_facemeshLandmarks.get(),
+                                     m_facemeshBlendshapes.get(), kMeshPoints, skinType);
+    m_platform->setTopHeadGap(m_topHeadGap);
 }
 
 void LmvImage::resetFacemeshDetection() {

@@ -251,9 +251,14 @@ signals:
     void hideMask();
     void requestThumbChanged(QString filepath, bool bAspectChanged);
     void requestImageReadyForPrint();
+    // The face mesh was found and handed to the platform; sent from the thread that found it.
+    void requestFacemeshChange();
 
 private:
     static int slotOf(ImageType type);
+    // The face mesh of the picture given, handed to the platform; under the face mesh lock.
+    void findFacemesh(const uchar* buffer, int width, int height, int stride, int isBGR,
+                      int hasAlpha, QSize fullSize);
     // The edit core of the parameter setters.
     void applyCorrectionChange(const std::function<void(SharedPreset)>& change, QString cmdId,
                                PushOption opt, QSharedPointer<UberSettings> uber);

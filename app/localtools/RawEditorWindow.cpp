@@ -417,6 +417,9 @@ void RawEditorWindow::connectCurrentImage() {
         [this](SharedLmvImageState state, LmvImage::StateProperties properties) {
             if (properties.testFlag(LmvImage::RAW)) updateControls(state->rawParams);
         });
+    // Whether the copy is a RAW file the editor develops decides what its controls show and
+    // write: known before the controls are read, as an edit may come before the display settles.
+    updateRawProperties();
     updateControls(m_currentImage->rawParams());
     m_imageConnections << connect(
         image, &LmvImage::requestImageChange, this, [this](LmvImage::ImageTypes types) {
@@ -437,6 +440,12 @@ void RawEditorWindow::updateControls(QSharedPointer<LMVRAWParams> params) {
 
 void RawEditorWindow::updateRawWidget() {
     if (!m_currentImage || !m_currentImage->platform()) return;
+    updateRawProperties();
+    ui->RawWidget->postApplyRaw(m_currentImage->rawParams());
+}
+
+void RawEditorWindow::updateRawProperties() {
+    if (!m_currentImage || !m_currentImage->platform()) return;
     bool isRaw = false;
     std::string camera, lens;
     if (m_currentImage->platform()->getImageProperties(&isRaw, &camera, &lens, nullptr, nullptr,
@@ -445,7 +454,6 @@ void RawEditorWindow::updateRawWidget() {
         isRaw = false;
     ui->RawWidget->setRawProperties(isRaw, QString::fromStdString(camera),
                                     QString::fromStdString(lens));
-    ui->RawWidget->postApplyRaw(m_currentImage->rawParams());
 }
 
 void RawEditorWindow::updateCurrentImageRawSettings() {

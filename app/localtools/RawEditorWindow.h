@@ -52,6 +52,7 @@ public slots:
     void on_actionPasteSettings_triggered();
     void disconnectCurrentImage();
     void updateRawWidget();
+    void updateRawProperties();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -325,12 +325,19 @@ void PageGridView::setupFaceLayers() {
 }
 
 void PageGridView::setupFaceMeshLayers() {
+    disconnect(m_facemeshConnection);
     if (!m_activeItem) return;
     m_activeItem->imageArea()->removeFaceMeshLayer();
-    if (AppStateManager::instance()->faceMeshOn()) m_activeItem->imageArea()->addFaceMeshLayer();
+    if (!AppStateManager::instance()->faceMeshOn()) return;
+    m_activeItem->imageArea()->addFaceMeshLayer();
+    // The mesh may be found after the photograph is shown.
+    if (const SharedLmvImage image = m_activeItem->lmvImage())
+        m_facemeshConnection = connect(image.data(), &LmvImage::requestFacemeshChange, this,
+                                       &PageGridView::setupFaceMeshLayers, Qt::QueuedConnection);
 }
 
 void PageGridView::hideFaceMeshLayers() {
+    disconnect(m_facemeshConnection);
     for (PageItemWidget* item : m_items) item->imageArea()->removeFaceMeshLayer();
 }
 

@@ -110,6 +110,8 @@ private:
     QTimer m_pendingTimer;
     QList<QMetaObject::Connection> m_activeConnections;
     QMetaObject::Connection m_activeSliderConnection;
+    // The shown face mesh is drawn again when the active photograph's mesh is found.
+    QMetaObject::Connection m_facemeshConnection;
     QHash<PageItemWidget*, QList<QMetaObject::Connection>> m_areaConnections;
 };
 

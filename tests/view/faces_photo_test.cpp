@@ -175,6 +175,8 @@ TEST_F(FacesOnThePhoto, TwoClicksAddAFace) {
 }
 
 TEST_F(FacesOnThePhoto, DetectorRectanglesAndTheMeshAreDrawnOverThePicture) {
+    // The loader finds the mesh after the preview; this waits for it.
+    image->doFaceCalc();
     area->addFDLayer();
     area->addFaceMeshLayer();
     for (int i = 0; i < 2; ++i) {

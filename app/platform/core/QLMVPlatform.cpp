@@ -422,17 +422,25 @@ void QLMVPlatform::setDetectionFacemesh(int faceCount, float* landmarks, float* 
                                          fullMesh ? blendShapes : nullptr,
                                          types.empty() ? nullptr : types.data());
     }
-    m_facemesh.clear();
-    if (!landmarks || faceCount <= 0 || pointsPerFace <= 0) return;
-    for (int i = 0; i < faceCount; ++i) {
-        std::vector<QPointF> points;
-        points.reserve(size_t(pointsPerFace));
-        for (int k = 0; k < pointsPerFace; ++k) {
-            const size_t at = 3 * (size_t(i) * size_t(pointsPerFace) + size_t(k));
-            points.emplace_back(double(landmarks[at]), double(landmarks[at + 1]));
+    std::vector<std::vector<QPointF>> meshes;
+    if (landmarks && faceCount > 0 && pointsPerFace > 0) {
+        for (int i = 0; i < faceCount; ++i) {
+            std::vector<QPointF> points;
+            points.reserve(size_t(pointsPerFace));
+            for (int k = 0; k < pointsPerFace; ++k) {
+                const size_t at = 3 * (size_t(i) * size_t(pointsPerFace) + size_t(k));
+                points.emplace_back(double(landmarks[at]), double(landmarks[at + 1]));
+            }
+            meshes.push_back(std::move(points));
         }
-        m_facemesh.push_back(std::move(points));
     }
+    std::lock_guard<std::mutex> lock(m_facemeshMutex);
+    m_facemesh = std::move(meshes);
+}
+
+std::vector<std::vector<QPointF>> QLMVPlatform::detectionFacemesh() const {
+    std::lock_guard<std::mutex> lock(m_facemeshMutex);
+    return m_facemesh;
 }
 
 namespace {

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -106,7 +107,9 @@ public:
     // Face mesh.
     void setDetectionFacemesh(int faceCount, float* landmarks, float* blendShapes,
                               int pointsPerFace, int skinType);
-    std::vector<std::vector<QPointF>> detectionFacemesh() const { return m_facemesh; }
+    // Safe beside setDetectionFacemesh, which a mesh found after the preview calls on a pool
+    // thread.
+    std::vector<std::vector<QPointF>> detectionFacemesh() const;
     void setTopHeadGap(float gap) { m_topHeadGap = gap; }
     float topHeadGap() const { return m_topHeadGap; }
 
@@ -161,6 +164,7 @@ private:
     PlatformSetup m_setup;
     ILMVPlatform* m_platform = nullptr;
     bool m_notOwned = false;
+    mutable std::mutex m_facemeshMutex;
     std::vector<std::vector<QPointF>> m_facemesh;
     float m_topHeadGap = 0;
 };

@@ -230,6 +230,12 @@ int uberWithOffset(int strength, int offset) {
     return 100 + strength * 100 / (offset + 100) - 100;
 }
 
+bool needsFaceMesh(const LMVParams* layers, int count) {
+    for (int i = 0; layers && i < count; ++i)
+        if (layers[i].bPortraitLight || layers[i].bComplexionAdjustment) return true;
+    return false;
+}
+
 bool dependsOnFacelist(const LMVParams* p) {
     if (!p) return false;
     auto on = [](bool active, int32_t amount) { return active && amount > 0; };

@@ -53,6 +53,8 @@ void uberParams(LMVParams* out, const UberSettings& settings, ProductLine line);
 
 // Whether the layer's correction uses the faces of the image.
 bool dependsOnFacelist(const LMVParams* params);
+// Whether a correction by these layers reads the face mesh (portrait light, Retouching 2.0).
+bool needsFaceMesh(const LMVParams* layers, int count);
 
 // The layer as the correction library takes it: switches of disabled groups cleared, values of
 // switched-off finishing tools, quick correction and dynamic tone zeroed. True when dynamic

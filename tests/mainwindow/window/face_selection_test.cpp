@@ -1,23 +1,28 @@
 // The face selection panel in the window, on the platform's face-test photograph: the detected
 // faces listed as thumbnails, a picked face zooming the view to it, the control points shown on
-// the picture, and a face added by clicking its two eyes in the view.
+// the picture, and a face added by clicking its two eyes in the view; the face mesh drawn over
+// the photograph once it is found.
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QCursor>
+#include <QGraphicsLineItem>
 #include <QGuiApplication>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QThreadPool>
 
 #include "AppStateManager.h"
 #include "CropWidgetV2.h"
 #include "Environment.h"
+#include "FaceMeshLayer.h"
 #include "FaceSelectionWidget.h"
 #include "ImageArea.h"
 #include "MainWindowForm.h"
 #include "OpenFileManager.h"
 #include "PageGridView.h"
 #include "PageItemWidget.h"
+#include "QLMVPlatform.h"
 #include "SFBFacesLayer.h"
 #include "SFBFacesModel.h"
 #include "SingleImageArea.h"
@@ -114,4 +119,39 @@ TEST_F(FaceWindowTest, FaceSelectionListsZoomsShowsControlPointsAndAddsAFaceByTw
     EXPECT_TRUE(form.manuallyAddFaceButton->isEnabled());
     EXPECT_TRUE(list->isEnabled());
     AppStateManager::instance()->setFaceState(false, false, false);
+}
+
+// The face mesh shown over the photograph is drawn once the mesh is found, which may be after
+// the photograph is shown.
+TEST_F(FaceWindowTest, TheShownFaceMeshIsDrawnOnceItIsFound) {
+    AppStateManager* state = AppStateManager::instance();
+    state->setFaceMeshOn(true);
+    const SharedLmvImage image = openFacePhoto();
+    ASSERT_TRUE(image);
+    Ui::MainWindow* ui = m_window->form();
+    const auto meshLines = [&] {
+        SingleImageArea* single = ui->pageGridView->activeSingleArea();
+        FaceMeshLayer* mesh = single ? single->faceMeshLayer(0) : nullptr;
+        int lines = 0;
+        if (mesh)
+            for (QGraphicsItem* item : mesh->childItems())
+                lines += qgraphicsitem_cast<QGraphicsLineItem*>(item) != nullptr;
+        return lines;
+    };
+    const int fullMesh = 40 + 2556 + 32;  // one face
+    EXPECT_TRUE(waitFor([&] { return meshLines() == fullMesh; })) << meshLines() << " lines";
+
+    // The mesh not found yet when the layer is made: it comes from a pool thread later.
+    image->doFaceCalc();
+    image->resetFacemeshDetection();
+    image->platform()->setDetectionFacemesh(0, nullptr, nullptr, LmvImage::kMeshPoints, 0);
+    state->setFaceMeshOn(false);
+    state->setFaceMeshOn(true);
+    EXPECT_EQ(meshLines(), 0);
+    QThreadPool::globalInstance()->start([image] { image->doFaceCalc(); });
+    EXPECT_TRUE(waitFor([&] { return meshLines() == fullMesh; })) << meshLines() << " lines";
+    QThreadPool::globalInstance()->waitForDone();
+
+    state->setFaceMeshOn(false);
+    EXPECT_EQ(meshLines(), 0);
 }

@@ -3,7 +3,7 @@
 // without the editor's mark, Escape hands nothing back, and opening RAW files follows the
 // open-action setting. The window's RAW panel edits the photograph: one undo step a change, a new
 // development, and undo gives the earlier picture back; a cancelled editor leaves the film strip
-// showing the document.
+// showing the document; an edit made as soon as the editor's copy is ready is developed.
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -196,6 +196,46 @@ TEST_F(RawEditorFromWindow, ThePanelsLensCorrectionIsOneUndoStepThatDevelopsAgai
     })) << "undo gives the earlier picture back, "
         << difference(image->image(LmvImage::LowResCorrected), before);
     EXPECT_GT(difference(without, before), 2);
+}
+
+// The editor's controls take the copy as soon as it is ready, before its display has settled:
+// an edit made at that moment develops the RAW file with it.
+TEST_F(RawEditorFromWindow, AnEditMadeAsSoonAsTheCopyIsReadyDevelopsIt) {
+    QSettings().setValue(QStringLiteral("AlwaysOpenRawEditor"), 1);
+    const SharedLmvImage image = openShown();
+    ASSERT_TRUE(image);
+    auto* reprocess = m_window->findChild<QPushButton*>(QStringLiteral("reprocessButton"));
+    ASSERT_TRUE(waitFor([&] { return !reprocess->isHidden(); }));
+    reprocess->click();
+    QPointer<RawEditorWindow> e = editor();
+    ASSERT_FALSE(e.isNull());
+    const SharedLmvImage copy = e->copies().value(image);
+    ASSERT_TRUE(copy);
+    ASSERT_NE(copy->loadStatus(), LmvImage::Synced) << "the copy is still loading";
+    auto* exposure = e->findChild<QDoubleSpinBox*>(QStringLiteral("RawExposureDoubleSpinBox"));
+    ASSERT_NE(exposure, nullptr);
+    double undeveloped = -1;
+    bool edited = false;
+    // Connected after the editor's own handler, so it runs right after the copy is taken.
+    QObject::connect(copy.data(), &LmvImage::requestLoadStatusChange, e,
+                     [&](LmvImage::LoadStatus status) {
+                         if (status != LmvImage::Synced || edited) return;
+                         edited = true;
+                         ASSERT_EQ(e->currentImage(), copy);
+                         undeveloped = lightness(copy->image(LmvImage::LowResOriginal));
+                         exposure->setValue(-2.0);
+                     });
+    ASSERT_TRUE(waitFor([&] { return edited; }));
+    ASSERT_TRUE(waitFor([&] { return copy->rawParams()->fExposure == -2.f; }));
+    EXPECT_TRUE(copy->rawParams()->bEnabled) << "the record develops the RAW file";
+    EXPECT_TRUE(copy->rawParams()->bExposure);
+    EXPECT_TRUE(waitFor([&] {
+        return copy->loadStatus() == LmvImage::Synced &&
+               lightness(copy->image(LmvImage::LowResOriginal)) < undeveloped - 10;
+    })) << undeveloped
+        << " vs " << lightness(copy->image(LmvImage::LowResOriginal));
+    QTest::keyClick(e, Qt::Key_Escape);
+    EXPECT_TRUE(waitFor([&] { return e.isNull(); }));
 }
 
 TEST_F(RawEditorFromWindow, ACancelledEditorLeavesTheFilmStripShowingTheDocument) {
