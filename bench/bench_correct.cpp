@@ -91,6 +91,21 @@ std::string defaultPresetPath() {
     return access(path.c_str(), R_OK) == 0 ? path : std::string();
 }
 
+std::string coreRefusal(int coreStatus) {
+    switch (coreStatus) {
+        case 0:
+            return std::string();
+        case 5:
+            return "the analysis refused it (status 5): it has a single level, or fewer than 9 "
+                   "levels of its pixels' largest channel value hold more than 1/256 of its "
+                   "pixels each";
+        case 7:
+            return "the analysis refused it as clip art (status 7)";
+        default:
+            return "the analysis failed (status " + std::to_string(coreStatus) + ")";
+    }
+}
+
 bool loadPreset(const std::string& path, LMVPARAM& param, std::string& error,
                 DynamicTone* dynamic) {
     const int status = LMV_ReadPresets(&param, path.c_str());
@@ -178,9 +193,9 @@ bool correctImage(LMVENGINE* engine, BenchImage& image, const LMVPARAM& param, C
         error = "analysis failed";
         return false;
     }
-    if (profile->coreStatus != 0)
-        std::fprintf(stderr, "note: the analysis reports status %d; the image is not corrected\n",
-                     profile->coreStatus);
+    t.coreStatus = profile->coreStatus;
+    t.noiseFound[0] = LMV_IsNoiseDetected(profile, 0) != 0;
+    t.noiseFound[1] = LMV_IsNoiseDetected(profile, 4) != 0;
     LMVPARAM applied = param;
     t0 = Clock::now();
     t.applyStatus = LMV_Apply(&view, engine, profile, &applied, nullptr, 100, nullptr);

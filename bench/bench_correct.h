@@ -45,7 +45,15 @@ struct CorrectionTiming {
     double analyseMs = 0;
     double applyMs = 0;
     int applyStatus = 0;
+    int coreStatus = 0;  // the analysis's core status: not 0 when the core correction is skipped
+    // The noise analysis's verdicts: the first test (noise presets 0 to 2) and the second, more
+    // sensitive one (presets 3 and 4).
+    bool noiseFound[2] = {false, false};
 };
+
+// Why the library's core correction leaves an image alone, for the analysis's core status: ""
+// for 0.
+std::string coreRefusal(int coreStatus);
 
 // Analyses and corrects one image in place (the dynamic tone correction first, then a fresh
 // analysis, when it is on); false with a message on failure.

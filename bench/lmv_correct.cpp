@@ -361,6 +361,8 @@ int main(int argc, char** argv) {
             megapixelsPerSecond(image, t.analyseMs), t.applyMs,
             megapixelsPerSecond(image, t.applyMs), writeMs, peakMB, peakMB / rgbMB, sharpenText,
             sharpenRatio, loadText, loadRatio, magickText, magickRatio, out.c_str());
+        if (t.coreStatus != 0)
+            std::printf("  core correction skipped: %s\n", coreRefusal(t.coreStatus).c_str());
         if (t.applyStatus > 0)
             std::printf("  stage statuses 0x%08x (noise, core, face beautification, red eye)\n",
                         static_cast<unsigned>(t.applyStatus));

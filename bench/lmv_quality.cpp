@@ -389,6 +389,7 @@ struct Result {
     Stats reference;
     double plainNoise[kRoads] = {0, 0};  // the input brightened by a gain to the road's luma
     bool have[METHODS] = {};
+    bool noiseFound[kRoads][2] = {};  // each road's first and second noise verdicts
     int sceneClass = -1;
     std::string preset;
 };
@@ -565,6 +566,20 @@ int report(const std::vector<std::vector<Result>>& results, int road, bool peers
         }
         std::printf("  noisy copies quieter than plain brightening  %d of %d  %s\n", quieter, cases,
                     verdict(quieter == cases));
+        // How often the noise analysis finds noise, by its first test and by the second one
+        // that noise presets 3 and 4 remove.
+        for (const char* kind : {"dark-noise", "none"}) {
+            int first = 0, second = 0, of = 0;
+            for (const Result& r : results[damageIndex(kind)]) {
+                if (!r.have[road]) continue;
+                ++of;
+                first += r.noiseFound[road][0];
+                second += r.noiseFound[road][1];
+            }
+            std::printf("  noise found in %-18s first test %d, second test %d of %d\n",
+                        std::strcmp(kind, "none") == 0 ? "undamaged photos" : "noisy copies", first,
+                        second, of);
+        }
     }
     {
         double dark = 0, bright = 0;
@@ -779,6 +794,14 @@ int main(int argc, char** argv) {
                     if (!cmdline) continue;
                     CorrectionTiming timing;
                     ok = engine && correctImage(engine, out, param, timing, error, dynamic);
+                    r.noiseFound[m][0] = timing.noiseFound[0];
+                    r.noiseFound[m][1] = timing.noiseFound[1];
+                    if (ok && timing.coreStatus != 0) {
+                        std::lock_guard<std::mutex> lock(outputLock);
+                        std::fprintf(stderr, "note: %s %s %s: core correction skipped: %s\n",
+                                     photos[p].name.c_str(), damage.name, kMethodNames[m],
+                                     coreRefusal(timing.coreStatus).c_str());
+                    }
                 } else if (m == PROGRAM) {
                     if (!program) continue;
                     const std::string file = dir + "/program.png";
@@ -794,6 +817,8 @@ int main(int argc, char** argv) {
                         ok = false;
                     }
                     r.sceneClass = outcome.sceneClass;
+                    r.noiseFound[m][0] = outcome.noiseFound[0];
+                    r.noiseFound[m][1] = outcome.noiseFound[1];
                     r.preset = outcome.preset;
                 } else if (m == GREY_WORLD) {
                     if (!peers) continue;
@@ -835,6 +860,17 @@ int main(int argc, char** argv) {
                               m == PROGRAM ? r.preset.c_str() : "");
                 lines[job] += text;
             }
+            // The peers' errors on the same case, once after our roads.
+            std::string peerText;
+            for (int m = kRoads; m < METHODS; ++m)
+                if (r.have[m]) {
+                    char text[48];
+                    std::snprintf(text, sizeof text, "  %s %.1f", kMethodNames[m], r.stats[m].mae);
+                    peerText += text;
+                }
+            if (!peerText.empty())
+                lines[job] +=
+                    "  " + photos[p].name + " " + damage.name + " peers' MAE:" + peerText + "\n";
         }
         if (engine) LMV_DestroyEngine(engine);
         rmdir(dir.c_str());

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -95,6 +96,9 @@ public:
         for (SingleImageArea* area : m_window->findChildren<SingleImageArea*>()) {
             if (m_hooked.contains(area)) continue;
             m_hooked.insert(area);
+            // A view mode change replaces the areas; a new one may take a gone one's address.
+            connect(area, &QObject::destroyed, this,
+                    [this, area](QObject*) { m_hooked.remove(area); });
             area->viewport()->installEventFilter(this);
         }
     }
@@ -150,12 +154,16 @@ private:
     QSet<QObject*> m_hooked;
 };
 
+// Runs the event loop until done, looking every 2 ms; the GUI thread sleeps between events
+// rather than spinning on a core the work being timed would use.
 bool spinUntil(const std::function<bool()>& done, int ms) {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {
         if (timer.elapsed() > ms) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 2);
+        QEventLoop loop;
+        QTimer::singleShot(2, &loop, &QEventLoop::quit);
+        loop.exec();
     }
     return true;
 }
@@ -298,6 +306,27 @@ private:
         }
         std::sort(preloaded.begin(), preloaded.end());
         if (!preloaded.isEmpty()) result("switch_preloaded_ms", preloaded.at(preloaded.size() / 2));
+
+        // Dual View: turned on for the photograph shown, then switching to the next one in it.
+        m_probe->watch(current());
+        form()->doubleViewButton->click();
+        m_probe->hook();  // the areas of Dual View are new
+        if (spinUntil([&] { return m_probe->corrected(); }, 60000))
+            result("dual_on_ms", m_probe->correctedMs());
+        settle(this);
+        QList<double> dual;
+        for (int k = 0; k < 3 && open.size() > 1; ++k) {
+            const int next = (openFileManager()->images().indexOf(current()) + 1) % open.size();
+            if (!imageLoader()->isDisplayed(open.at(next)) ||
+                open.at(next)->loadStatus() != LmvImage::Synced)
+                settle(this);
+            dual << switchTo(next);
+            settle(this);
+        }
+        std::sort(dual.begin(), dual.end());
+        if (!dual.isEmpty()) result("switch_dual_ms", dual.at(dual.size() / 2));
+        form()->singleViewButton->click();
+        settle(this);
 
         // Switching to a photograph that is not loaded.
         QList<double> cold;
@@ -565,9 +594,9 @@ int runDriver(int argc, char** argv) {
         }
     }
 
-    std::printf("%-6s %5s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %6s\n", "MP", "open",
-                "pict", "corr", "switch", "cold", "full", "RSSall", "MB/ph", "closed", "+fresh",
-                "analyse", "save", "job", "vips", "ratio");
+    std::printf("%-6s %5s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %6s\n", "MP",
+                "open", "pict", "corr", "switch", "dual", "dualsw", "cold", "full", "RSSall",
+                "MB/ph", "closed", "+fresh", "analyse", "save", "job", "vips", "ratio");
     QMap<int, double> oneOpen;
     for (const Case& c : cases)
         if (c.count == 1) oneOpen[c.megapixels] = c.values.value(QStringLiteral("rss_open_mb"));
@@ -579,17 +608,18 @@ int runDriver(int argc, char** argv) {
         const double closed = c.values.value(QStringLiteral("rss_closed_mb"));
         const double job = c.values.value(QStringLiteral("job_analyse_ms")) +
                            c.values.value(QStringLiteral("job_save_ms"));
-        std::printf("%-6d %5d %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7.0f %7.0f %6.2f\n",
-                    c.megapixels, c.count, qPrintable(value(c, "first_picture_ms")),
-                    qPrintable(value(c, "first_corrected_ms")),
-                    qPrintable(value(c, "switch_preloaded_ms")),
-                    qPrintable(value(c, "switch_cold_ms")),
-                    qPrintable(value(c, "full_corrected_ms")), qPrintable(value(c, "rss_open_mb")),
-                    c.count > 1 ? qPrintable(QString::number(perPhoto, 'f', 0)) : "-",
-                    qPrintable(value(c, "rss_closed_mb")),
-                    qPrintable(QString::number(closed - freshMB, 'f', 0)),
-                    qPrintable(value(c, "job_analyse_ms")), qPrintable(value(c, "job_save_ms")),
-                    job, c.vipsMs, c.vipsMs > 0 ? job / c.vipsMs : 0.0);
+        std::printf(
+            "%-6d %5d %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7.0f %7.0f %6.2f\n",
+            c.megapixels, c.count, qPrintable(value(c, "first_picture_ms")),
+            qPrintable(value(c, "first_corrected_ms")), qPrintable(value(c, "switch_preloaded_ms")),
+            qPrintable(value(c, "dual_on_ms")), qPrintable(value(c, "switch_dual_ms")),
+            qPrintable(value(c, "switch_cold_ms")), qPrintable(value(c, "full_corrected_ms")),
+            qPrintable(value(c, "rss_open_mb")),
+            c.count > 1 ? qPrintable(QString::number(perPhoto, 'f', 0)) : "-",
+            qPrintable(value(c, "rss_closed_mb")),
+            qPrintable(QString::number(closed - freshMB, 'f', 0)),
+            qPrintable(value(c, "job_analyse_ms")), qPrintable(value(c, "job_save_ms")), job,
+            c.vipsMs, c.vipsMs > 0 ? job / c.vipsMs : 0.0);
         if (c.values.contains(QStringLiteral("first_blank")) &&
             c.values.value(QStringLiteral("first_blank")) > 0)
             std::printf("       (an area went blank after showing a picture)\n");
@@ -600,7 +630,9 @@ int runDriver(int argc, char** argv) {
     std::printf(
         "\npict/corr: ms from the window showing to the uncorrected / corrected preview on "
         "screen; switch/cold: ms to the corrected preview after switching to a preloaded / "
-        "not-loaded photograph; full: ms to the full-resolution corrected picture at 100 %%; "
+        "not-loaded photograph; dual: ms from turning Dual View on to both sides on screen; "
+        "dualsw: ms of a switch to a preloaded photograph in Dual View; full: ms to the "
+        "full-resolution corrected picture at 100 %%; "
         "MB/ph: resident MB per open photograph beyond one; closed: resident MB after Close "
         "All, +fresh: above a fresh start; analyse/save: ms of a batch job; job: their sum; "
         "vips: ms of a vips sharpen loop over the same files; ratio = job / vips.\n\n");

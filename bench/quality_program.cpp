@@ -164,6 +164,8 @@ bool ProgramRoad::correct(const std::string& path, BenchImage& out, Outcome& out
         error = "the platform's correction failed";
         return false;
     }
+    outcome.noiseFound[0] = detector.bNoiseDetected;
+    outcome.noiseFound[1] = detector.bNoiseDetected5;
     platform.applyPhotoshopColorCorrection(false);
     QImage corrected;
     if (platform.getImage(corrected, false, false) != 0) {

@@ -24,7 +24,8 @@ public:
 
     struct Outcome {
         int sceneClass = -1;
-        std::string preset;  // "group / preset" of the parameters applied
+        std::string preset;                   // "group / preset" of the parameters applied
+        bool noiseFound[2] = {false, false};  // the detector's first and second noise verdicts
     };
     // Opens the file as the program does, detects its scene and AI colour, applies the preset
     // the program picks and returns the corrected preview.

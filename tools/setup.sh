@@ -8,7 +8,7 @@ PACKAGES=(
   libjpeg-dev libpng-dev libtiff-dev libheif-dev libraw-dev liblensfun-dev liblensfun-data-v1 libexiv2-dev liblcms2-dev libyuv-dev
   libimage-exiftool-perl libtiff-tools imagemagick
   qtbase5-dev libqt5opengl5-dev libopencv-dev opencv-data opencv-doc libvips-tools
-  libdlib-dev libdlib-data
+  libdlib-dev libdlib-data libdlib19.1
   mate-backgrounds plasma-workspace-wallpapers
   xvfb xauth libgl1-mesa-dri xdotool
   libtinyxml2-dev libsvm-dev

@@ -1,7 +1,6 @@
 // Models of our AI engine library that judge a whole picture: dynamic range, colour, scene,
 // skin tone and composites. Each is a simple deterministic rule on image statistics.
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
 #include <opencv2/imgproc.hpp>
@@ -173,9 +172,9 @@ private:
 
 // The illuminant by white patch (the default): each channel's level that only the brightest
 // `whitepatch` pixels in 100 000 exceed, the levels a white surface of the scene reaches. A
-// channel is balanced only where grey world (the mean in linear light) finds the cast in the same
-// direction and the log gain reaches `deadband` per mille; it is capped at `cap` per mille. A
-// photograph without a clear cast (a meadow, a warm interior) keeps its colours. Or, with
+// channel is balanced only where its log gain reaches `deadband` per mille, and by at most `cap`
+// per mille, so that a photograph whose brightest pixels are not white (a meadow, a warm
+// interior) keeps most of its colours. Or, with
 // `whitepatch` 0, shades of grey (the Minkowski p-norm of each channel in linear light, `norm`; 16,
 // near the brightest pixels) and grey edge (the same norm of each channel's gradient), over the
 // pixels that are neither clipped nor near black, combined by a weighted geometric mean (`edge`
@@ -192,8 +191,8 @@ public:
           m_edgeWeight(std::min(std::max(d.intValue("edge", 0), 0), 100) / 100.0),
           m_greyPoints(std::min(std::max(d.intValue("greypoints", 0), 0), 100)),
           m_whitePatch(std::min(std::max(d.intValue("whitepatch", 4), 0), 100000)),
-          m_deadband(std::min(std::max(d.intValue("deadband", 30), 0), 1000) / 1000.0),
-          m_cap(std::min(std::max(d.intValue("cap", 250), 0), 1000) / 1000.0) {}
+          m_deadband(std::min(std::max(d.intValue("deadband", 15), 0), 1000) / 1000.0),
+          m_cap(std::min(std::max(d.intValue("cap", 150), 0), 1000) / 1000.0) {}
 
     void analyse(const cv::Mat& rgb, void* const*, LMVAIResult* result) override {
         if (m_greyPoints > 0) {
@@ -262,14 +261,10 @@ private:
 
     void analyseWhitePatch(const cv::Mat& rgb, LMVAIResult* result) const {
         int histogram[3][256] = {};
-        double mean[3] = {0, 0, 0};
         for (int y = 0; y < rgb.rows; ++y) {
             const uint8_t* p = rgb.ptr<uint8_t>(y);
             for (int x = 0; x < rgb.cols; ++x, p += 3)
-                for (int c = 0; c < 3; ++c) {
-                    ++histogram[c][p[c]];
-                    mean[c] += linearOf(p[c]);
-                }
+                for (int c = 0; c < 3; ++c) ++histogram[c][p[c]];
         }
         const double above = m_whitePatch / 100000.0 * rgb.total();
         double level[3];
@@ -278,29 +273,14 @@ private:
             for (double n = histogram[c][v]; v > 0 && n <= above;) n += histogram[c][--v];
             level[c] = v + 0.5;
         }
-        // Log gains toward green: the white patch's where grey world points the same way.
+        // Log gains toward green, the white patch's (on the sRGB levels).
         double gains[2] = {1, 1};
         for (int i = 0; i < 2; ++i) {
-            const int c = 2 * i;
-            const double patch = std::log(level[1] / level[c]);
-            const double world = mean[c] > 0 && mean[1] > 0 ? std::log(mean[1] / mean[c]) / 2.2 : 0;
-            if (patch * world <= 0 || std::fabs(patch) < m_deadband) continue;
+            const double patch = std::log(level[1] / level[2 * i]);
+            if (std::fabs(patch) < m_deadband) continue;
             gains[i] = std::exp(m_strength * std::min(std::max(patch, -m_cap), m_cap));
         }
         writeGains(gains[0], gains[1], result);
-    }
-
-    // Linear light of an 8-bit sRGB value, from a table of the 256 values.
-    static double linearOf(uint8_t v) {
-        static const std::array<double, 256> table = [] {
-            std::array<double, 256> t{};
-            for (int i = 0; i < 256; ++i) {
-                const double c = i / 255.0;
-                t[i] = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-            }
-            return t;
-        }();
-        return table[v];
     }
 
     // Grey points: the pixels whose chroma is small against their luma after the gains found

@@ -96,6 +96,8 @@ const std::vector<int> kOval = {10,  338, 297, 332, 284, 251, 389, 356, 454, 323
                                 172, 58,  132, 93,  234, 127, 162, 21,  54,  103, 67,  109};
 const std::vector<int> kLipsOuter = {61,  146, 91,  181, 84,  17, 314, 405, 321, 375,
                                      291, 409, 270, 269, 267, 0,  37,  39,  40,  185};
+const std::vector<int> kMouthInner = {78,  95,  88,  178, 87,  14, 317, 402, 318, 324,
+                                      308, 415, 310, 311, 312, 13, 82,  81,  80,  191};
 const std::vector<int> kEyeRight = {33,  7,   163, 144, 145, 153, 154, 155,
                                     133, 173, 157, 158, 159, 160, 161, 246};
 const std::vector<int> kEyeLeft = {362, 382, 381, 380, 374, 373, 390, 249,
@@ -173,10 +175,18 @@ void contour(cv::Mat& rgb, const std::vector<cv::Point2f>& lm, const std::vector
     out.copyTo(rgb);
 }
 
-// Lip sharpening: an unsharp mask inside the lips; the type widens it.
+// Lip sharpening: an unsharp mask on the lips, not on the teeth of an open mouth between them;
+// the type widens it.
 void sharpenLips(cv::Mat& rgb, const std::vector<cv::Point3f>& mesh, float faceWidth, float amount,
                  int type) {
-    const cv::Mat lips = soften(polygon(mesh, kLipsOuter, rgb.size()), faceWidth / 120);
+    // The open mouth less a rim, so that a closed mouth keeps the line between its lips.
+    cv::Mat mouth;
+    const int rim = std::max(1, int(faceWidth / 60));
+    cv::erode(polygon(mesh, kMouthInner, rgb.size()), mouth,
+              cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * rim + 1, 2 * rim + 1)));
+    cv::Mat lips = polygon(mesh, kLipsOuter, rgb.size());
+    lips.setTo(0, mouth);
+    lips = soften(lips, faceWidth / 120);
     const double sigma = faceWidth / 160 * (type == 3 ? 2.0 : type == 2 ? 1.4 : 1.0);
     cv::Mat blurred, sharp;
     cv::GaussianBlur(rgb, blurred, cv::Size(), std::max(0.6, sigma));
@@ -240,38 +250,53 @@ void catchlights(cv::Mat& rgb, const std::vector<cv::Point3f>& mesh, float amoun
         const float r = std::max(float(cv::norm(point(centre + 1) - outlined)), 0.21f * width);
         if (r < 1.5f) continue;
         const cv::Point2f c = irisCentre(rgb, openings[eye], outlined, r);
-        cv::Mat light = cv::Mat::zeros(rgb.size(), CV_8UC1);
-        const cv::Point at(int(c.x - 0.3f * r), int(c.y - 0.3f * r));
-        const int s = std::max(1, int(0.5f * r + 0.5f));
-        switch (mode) {
-            case 2:  // ring light
-                cv::ellipse(light, cv::Point(int(c.x), int(c.y)),
-                            cv::Size(int(0.6f * r), int(0.6f * r)), 0, 200, 340, cv::Scalar(255),
-                            std::max(1, s / 2));
-                break;
-            case 3:  // softbox
-                cv::rectangle(light, cv::Rect(at.x - s, at.y - s, 2 * s, int(1.6f * s)),
-                              cv::Scalar(255), -1);
-                break;
-            case 4:  // beauty dish
-                cv::circle(light, cv::Point(int(c.x), int(c.y - 0.4f * r)), s, cv::Scalar(255), -1);
-                break;
-            case 5:  // outdoors: a window of four panes
-                for (int k = 0; k < 4; ++k)
-                    cv::rectangle(
-                        light,
-                        cv::Rect(at.x - s + (k % 2) * s, at.y - s + (k / 2) * s, s - 1, s - 1),
-                        cv::Scalar(255), -1);
-                break;
-            default:  // umbrella
-                cv::ellipse(light, at, cv::Size(s, int(0.8f * s)), 0, 180, 360, cv::Scalar(255),
-                            -1);
-                cv::ellipse(light, at, cv::Size(s, int(0.35f * s)), 0, 0, 180, cv::Scalar(255), -1);
-                break;
-        }
         cv::Mat iris = cv::Mat::zeros(rgb.size(), CV_8UC1);
         cv::circle(iris, cv::Point(int(c.x), int(c.y)), int(r), cv::Scalar(255), -1);
         cv::bitwise_and(iris, opening, iris);
+        if (cv::countNonZero(iris) == 0) continue;
+        // At least two pixels across, so that a small iris still shows the light's shape.
+        const int s = std::max(2, int(0.5f * r + 0.5f));
+        auto drawLight = [&](float down) {
+            cv::Mat light = cv::Mat::zeros(rgb.size(), CV_8UC1);
+            const cv::Point at(int(c.x - 0.3f * r), int(c.y - 0.3f * r + down));
+            switch (mode) {
+                case 2:  // ring light
+                    cv::ellipse(light, cv::Point(int(c.x), int(c.y + down)),
+                                cv::Size(int(0.6f * r), int(0.6f * r)), 0, 200, 340,
+                                cv::Scalar(255), std::max(1, s / 2));
+                    break;
+                case 3:  // softbox
+                    cv::rectangle(light, cv::Rect(at.x - s, at.y - s, 2 * s, int(1.6f * s)),
+                                  cv::Scalar(255), -1);
+                    break;
+                case 4:  // beauty dish
+                    cv::circle(light, cv::Point(int(c.x), int(c.y - 0.4f * r + down)), s,
+                               cv::Scalar(255), -1);
+                    break;
+                case 5:  // outdoors: a window of four panes
+                    for (int k = 0; k < 4; ++k)
+                        cv::rectangle(
+                            light,
+                            cv::Rect(at.x - s + (k % 2) * s, at.y - s + (k / 2) * s, s - 1, s - 1),
+                            cv::Scalar(255), -1);
+                    break;
+                default:  // umbrella
+                    cv::ellipse(light, at, cv::Size(s, std::max(1, int(0.8f * s))), 0, 180, 360,
+                                cv::Scalar(255), -1);
+                    cv::ellipse(light, at, cv::Size(s, std::max(1, int(0.35f * s))), 0, 0, 180,
+                                cv::Scalar(255), -1);
+                    break;
+            }
+            return light;
+        };
+        // Where the upper lid covers the top of the iris, the light moves down, at most to the
+        // iris' middle, until most of it falls on the iris that shows.
+        cv::Mat light;
+        for (float down = 0;; down += 1) {
+            light = drawLight(down);
+            const int all = cv::countNonZero(light), shown = cv::countNonZero(light & iris);
+            if (2 * shown >= all || down >= 0.6f * r) break;
+        }
         cv::bitwise_and(light, iris, light);
         const cv::Mat white(rgb.size(), CV_8UC3, cv::Scalar::all(250));
         blend(rgb, white, soften(iris, 0.15 * r), 0.15f * amount);
@@ -396,10 +421,18 @@ void correctFace(cv::Mat& rgb, const std::vector<cv::Point2f>& landmarks,
     if (toning || cheeks) {
         const cv::Mat skin = soften(faceSkin(mesh, rgb.size(), faceWidth), faceWidth / 80);
         if (toning) {
-            // Mode 2 and the stronger types tone more.
-            const float gain = (word(settings, 24) == 2 ? 1.3f : 1.0f) *
-                               (0.8f + 0.1f * std::min(5, std::max(1, word(settings, 28))));
-            toneSkin(rgb, skin, settings.bytes + 32, std::min(1.0f, gain * toning / 255.0f));
+            cv::Mat area = skin;
+            if (word(settings, 24) == 2) {
+                // Full body: the skin beyond the face too, as the skin segmentation labels it.
+                cv::Mat labels(rgb.size(), CV_8UC1);
+                lmvfaces::skinLabels(rgb, labels.data);
+                cv::Mat body = labels == 3;
+                body.setTo(0, polygon(mesh, kOval, rgb.size()));
+                cv::max(skin, soften(body, faceWidth / 60), area);
+            }
+            // The stronger types tone more.
+            const float gain = 0.8f + 0.1f * std::min(5, std::max(1, word(settings, 28)));
+            toneSkin(rgb, area, settings.bytes + 32, std::min(1.0f, gain * toning / 255.0f));
         }
         if (cheeks) blush(rgb, landmarks, skin, settings.bytes + 60, cheeks / 255.0f);
     }

@@ -232,8 +232,50 @@ int32_t getLevel(const _SFB_ENGINE_CFG* cfg, int offset) {
     return std::min(std::max(v, 0), 255);
 }
 
+// The share of a face's skin brighter than halfway from the skin's median to white: the shine.
+// The skin is the landmarks' outline without eyes, brows and mouth, or the whole box without
+// landmarks.
+double brightSkinShare(const cv::Mat& luma, const cv::Rect& box,
+                       const std::vector<cv::Point2f>& landmarks) {
+    cv::Mat skin(box.size(), CV_8UC1, cv::Scalar(255));
+    if (landmarks.size() == size_t(lmvfaces::kLandmarks)) {
+        const cv::Point2f origin(float(box.x), float(box.y));
+        auto hull = [&](int first, int last) {
+            std::vector<cv::Point> points, outline;
+            for (int k = first; k <= last; ++k) points.emplace_back(landmarks[size_t(k)] - origin);
+            cv::convexHull(points, outline);
+            return outline;
+        };
+        skin.setTo(0);
+        cv::fillConvexPoly(skin, hull(0, 26), cv::Scalar(255));
+        cv::Mat parts = cv::Mat::zeros(box.size(), CV_8UC1);
+        for (const auto& range :
+             {std::make_pair(17, 21), std::make_pair(22, 26), std::make_pair(36, 41),
+              std::make_pair(42, 47), std::make_pair(48, 59)})
+            cv::fillConvexPoly(parts, hull(range.first, range.second), cv::Scalar(255));
+        const int side = std::max(3, box.width / 20 | 1);
+        cv::dilate(parts, parts,
+                   cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(side, side)));
+        skin.setTo(0, parts);
+    }
+    const cv::Mat face = luma(box);
+    int histogram[256] = {};
+    int n = 0;
+    for (int y = 0; y < face.rows; ++y)
+        for (int x = 0; x < face.cols; ++x)
+            if (skin.at<uint8_t>(y, x)) ++histogram[face.at<uint8_t>(y, x)], ++n;
+    if (n == 0) return 0.0;
+    int median = 0;
+    for (int seen = 0; median < 255 && (seen += histogram[median]) < n / 2;) ++median;
+    // The planes hold video-range luma: white is 235.
+    int bright = 0;
+    for (int v = median + std::max(1, (235 - median + 1) / 2); v < 256; ++v) bright += histogram[v];
+    return double(bright) / n;
+}
+
 // Suggested levels per face: smoothing from the texture, eye brightening from the darkness of
-// the eye band, shine from the share of near-white pixels; fixed moderate values otherwise.
+// the eye band, shine over a moderate base from the share of bright skin; fixed moderate values
+// otherwise.
 int32_t results(SFB_ENGINE* engine, GT_IMAGE* image, SFB_FACE* set, int32_t count,
                 _SFB_ENGINE_CFG* out) {
     if (!engine || !validImage(image) || !set || count <= 0 || !out) return SFB_ERR_ARGUMENT;
@@ -257,9 +299,11 @@ int32_t results(SFB_ENGINE* engine, GT_IMAGE* image, SFB_FACE* set, int32_t coun
             const double eyeMean = band.area() > 0 ? cv::mean(luma(band))[0] : 128.0;
             putLevel(cfg, SFB_CFG_EYE_ENHANCE_LEVEL,
                      std::min(200, std::max(40, static_cast<int>(200.0 - eyeMean))));
-            const double shine = cv::countNonZero(face > 235) / double(box.area());
-            putLevel(cfg, SFB_CFG_DEFLASH_LEVEL, std::min(200, static_cast<int>(shine * 1000.0)));
+            const double shine = brightSkinShare(luma, box, landmarksOf(set[i]));
+            putLevel(cfg, SFB_CFG_DEFLASH_LEVEL,
+                     std::min(200, 96 + static_cast<int>(shine * 1000.0)));
             putLevel(cfg, SFB_CFG_TEETH_LEVEL, 96);
+            putLevel(cfg, SFB_CFG_SKIN_TONING_LEVEL, 96);
             putLevel(cfg, SFB_CFG_EYE_ENLARGE_LEVEL, 64);
             putLevel(cfg, SFB_CFG_FACE_SLIM_LEVEL, 64);
             putLevel(cfg, SFB_CFG_EYE_CIRCLES_LEVEL, 96);

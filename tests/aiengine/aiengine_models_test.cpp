@@ -572,28 +572,29 @@ TEST_F(Engine, AIColourGainsUndoACast) {
     ASSERT_TRUE(grey.valid);
     EXPECT_NEAR(p(grey.value1), 1.0, 1e-3);
     EXPECT_NEAR(p(grey.value3), 1.0, 1e-3);
-    LMVAIResult warm = run(m.get(), flat(64, 64, cv::Scalar(140, 120, 100)));
-    EXPECT_NEAR(p(warm.value1), 120.5 / 140.5, 1e-3);
-    EXPECT_NEAR(p(warm.value3), 120.5 / 100.5, 1e-3);
-    // Within the dead band (3 %) a channel keeps its level.
-    LMVAIResult slight = run(m.get(), flat(64, 64, cv::Scalar(123, 120, 110)));
+    LMVAIResult warm = run(m.get(), flat(64, 64, cv::Scalar(135, 120, 105)));
+    EXPECT_NEAR(p(warm.value1), 120.5 / 135.5, 1e-3);
+    EXPECT_NEAR(p(warm.value3), 120.5 / 105.5, 1e-3);
+    // Within the dead band (1.5 %) a channel keeps its level.
+    LMVAIResult slight = run(m.get(), flat(64, 64, cv::Scalar(121, 120, 110)));
     EXPECT_NEAR(p(slight.value1), 1.0, 1e-3);
     EXPECT_NEAR(p(slight.value3), 120.5 / 110.5, 1e-3);
     // The white level is what a few bright pixels reach: a white patch of 1 % of a warm picture.
     cv::Mat patch = flat(100, 100, cv::Scalar(90, 80, 40));
-    patch(cv::Rect(0, 0, 10, 10)).setTo(cv::Scalar(240, 200, 170));
+    patch(cv::Rect(0, 0, 10, 10)).setTo(cv::Scalar(230, 200, 175));
     LMVAIResult white = run(m.get(), patch);
-    EXPECT_NEAR(p(white.value1), 200.5 / 240.5, 1e-3);
-    EXPECT_NEAR(p(white.value3), 200.5 / 170.5, 1e-3);
-    // A channel whose mean says the opposite of the white patch is left; a gain is capped.
+    EXPECT_NEAR(p(white.value1), 200.5 / 230.5, 1e-3);
+    EXPECT_NEAR(p(white.value3), 200.5 / 175.5, 1e-3);
+    // The white patch decides, whatever the mean says (a green meadow under a warm white); a
+    // gain is capped.
     cv::Mat meadow = flat(100, 100, cv::Scalar(60, 120, 60));
-    meadow(cv::Rect(0, 0, 10, 10)).setTo(cv::Scalar(250, 240, 200));
+    meadow(cv::Rect(0, 0, 10, 10)).setTo(cv::Scalar(250, 240, 220));
     LMVAIResult green = run(m.get(), meadow);
-    EXPECT_NEAR(p(green.value1), 1.0, 1e-3);
-    EXPECT_NEAR(p(green.value3), 240.5 / 200.5, 1e-3);
-    LMVAIResult strong = run(m.get(), flat(64, 64, cv::Scalar(100, 120, 40)));
-    EXPECT_NEAR(p(strong.value1), 120.5 / 100.5, 1e-3);
-    EXPECT_NEAR(p(strong.value3), std::exp(0.25), 1e-3);
+    EXPECT_NEAR(p(green.value1), 240.5 / 250.5, 1e-3);
+    EXPECT_NEAR(p(green.value3), 240.5 / 220.5, 1e-3);
+    LMVAIResult strong = run(m.get(), flat(64, 64, cv::Scalar(110, 120, 40)));
+    EXPECT_NEAR(p(strong.value1), 120.5 / 110.5, 1e-3);
+    EXPECT_NEAR(p(strong.value3), std::exp(0.15), 1e-3);
     // 16-bit blue-first input reads the high bytes.
     std::vector<uint16_t> bgr16(64 * 64 * 3);
     for (size_t i = 0; i < bgr16.size(); i += 3) {

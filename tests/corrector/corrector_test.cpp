@@ -186,6 +186,46 @@ TEST(Corrector, SameBaseNamesGetDistinctOutputs) {
     EXPECT_EQ(access(dir.file("out/photo-2_corrected.jpg").c_str(), R_OK), 0);
 }
 
+// A picture the analysis refuses (two flat colours) is left alone by the core correction, and
+// the line under it says why.
+TEST(Corrector, RefusedPictureIsNamedWithTheReason) {
+    TempDir dir;
+    std::string px;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            px += x < 32 ? std::string("\x60\x80\xa0", 3) : std::string("\xd0\xc0\x40", 3);
+    writeBytes(dir.file("flat.ppm"), "P6 64 48 255\n" + px);
+    // Only the core correction: no AI white balance and no dynamic tone stage.
+    writeBytes(dir.file("core.xml"),
+               "<profiles><profile><names><name lang=\"en\">p</name></names><LMVersion>7"
+               "</LMVersion><correction><dp2_bEnable>false</dp2_bEnable><bDynamic>false"
+               "</bDynamic></correction></profile></profiles>");
+    const std::string command = std::string(LMV_CORRECT) + " --out '" + dir.file("out") +
+                                "' --preset '" + dir.file("core.xml") + "' '" +
+                                dir.file("flat.ppm") + "' 2>/dev/null";
+    FILE* out = popen(command.c_str(), "r");
+    ASSERT_NE(out, nullptr);
+    std::string text;
+    char buffer[512];
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, out)) text.append(buffer, n);
+    ASSERT_EQ(pclose(out), 0) << text;
+    const size_t line = text.find("flat_corrected.jpg");
+    ASSERT_NE(line, std::string::npos) << text;
+    EXPECT_NE(text.find("core correction skipped: the analysis refused it (status 5", line),
+              std::string::npos)
+        << text;
+    BenchImage corrected;
+    std::string error;
+    ASSERT_TRUE(readImage(dir.file("out/flat_corrected.jpg"), corrected, error)) << error;
+    // Unchanged but for the JPEG encoding.
+    const uint8_t* left = &corrected.rgb[3 * (24 * 64 + 8)];
+    const uint8_t* right = &corrected.rgb[3 * (24 * 64 + 56)];
+    EXPECT_NEAR(left[0], 0x60, 4);
+    EXPECT_NEAR(left[2], 0xa0, 4);
+    EXPECT_NEAR(right[0], 0xd0, 4);
+    EXPECT_NEAR(right[2], 0x40, 4);
+}
+
 // The output folder is made with every folder above it; a file in its way is an error.
 TEST(Corrector, OutputFolderIsMadeWholeAndAFileInTheWayIsRefused) {
     TempDir dir;

@@ -49,6 +49,69 @@ TEST(dyntone_Dynamic, IdentityTablesLeaveTheBufferUnchanged) {
     for (size_t i = 0; i < px16.size(); ++i) EXPECT_NEAR(px16[i], before16[i], 1) << i;
 }
 
+// The global curve's values are taken once per sample value on a large picture: the same
+// values, 8 and 16 bits, RGB and BGR, as a picture too small for that has sample by sample.
+TEST(dyntone_Dynamic, GlobalCurveValuesOfLargePicturesAreThoseOfEachSample) {
+    Tables t;
+    std::vector<uint8_t> noise = spy::randomPixels(t.global.size() * 2, 11);
+    for (size_t i = 0; i < t.global.size(); ++i)
+        t.global[i] = i % 2 == 0 ? 30000 + noise[i] * 300 : (int32_t(noise[i]) - 128) * 40;
+    std::fill(t.fusion.begin(), t.fusion.end(), 0);  // the global curve alone
+    for (bool bgr : {false, true}) {
+        for (int depth : {0, 1}) {
+            SCOPED_TRACE(std::string(bgr ? "BGR " : "RGB ") + (depth ? "16-bit" : "8-bit"));
+            const int levels = depth ? 65536 : 256;
+            const int bytes = depth ? 2 : 1;
+            // Small: one pixel per value, the channels running through the values apart.
+            const int side = depth ? 256 : 16;
+            std::vector<uint8_t> small(size_t(side) * side * 3 * bytes);
+            auto put = [&](std::vector<uint8_t>& px, size_t i, int v) {
+                if (depth)
+                    std::memcpy(&px[2 * i], &v, 2);
+                else
+                    px[i] = uint8_t(v);
+            };
+            auto get = [&](const std::vector<uint8_t>& px, size_t i) {
+                int v = 0;
+                if (depth)
+                    std::memcpy(&v, &px[2 * i], 2);
+                else
+                    v = px[i];
+                return v;
+            };
+            for (int p = 0; p < levels; ++p)
+                for (int k = 0; k < 3; ++k)
+                    put(small, size_t(p) * 3 + k, (p * (2 * k + 7)) % levels);
+            const std::vector<uint8_t> smallBefore = small;
+            ASSERT_TRUE(applyDynamicTables(makeLumoraImageTransfer(small.data(), depth, side, side,
+                                                                   side * 3 * bytes, 3 * bytes),
+                                           t.global.data(), t.local.data(), t.fusion.data(), 100,
+                                           bgr, 100));
+            std::vector<std::vector<int>> expected(3, std::vector<int>(levels, -1));
+            for (int p = 0; p < levels; ++p)
+                for (int k = 0; k < 3; ++k)
+                    expected[k][get(smallBefore, size_t(p) * 3 + k)] =
+                        get(small, size_t(p) * 3 + k);
+            // Large: every value again, in another order, with more pixels than values.
+            const int width = depth ? 300 : 40, height = depth ? 300 : 40;
+            std::vector<uint8_t> large(size_t(width) * height * 3 * bytes);
+            for (size_t p = 0; p < size_t(width) * height; ++p)
+                for (int k = 0; k < 3; ++k) put(large, p * 3 + k, int((p * 13 + k * 5) % levels));
+            const std::vector<uint8_t> largeBefore = large;
+            ASSERT_TRUE(applyDynamicTables(
+                makeLumoraImageTransfer(large.data(), depth, width, height, width * 3 * bytes,
+                                        3 * bytes),
+                t.global.data(), t.local.data(), t.fusion.data(), 100, bgr, 100));
+            int differing = 0;
+            for (size_t p = 0; p < size_t(width) * height; ++p)
+                for (int k = 0; k < 3; ++k)
+                    differing += get(large, p * 3 + k) != expected[k][get(largeBefore, p * 3 + k)];
+            EXPECT_EQ(differing, 0);
+            EXPECT_NE(large, largeBefore);
+        }
+    }
+}
+
 TEST(dyntone_Dynamic, StrengthMixesWithTheOriginal) {
     Tables t;
     t.setGain(0.5f, 0.0f, true);

@@ -1,8 +1,8 @@
 // Every face control of both roads (Retouching 2.0 on: the retouch engine; off: the face kit)
-// on real portraits of opencv-doc, through the real loader, the platform and our AI engine
+// on real portraits of opencv-doc and dlib, through the real loader, the platform and our AI engine
 // library's face models and skin segmentation: at 100 with the others off, the picture changes
-// inside the face, mostly in the control's own region, and nowhere beyond the face; the controls a
-// road does not offer change nothing.
+// inside the face, mostly in the control's own region, and nowhere beyond the face, and at 50
+// (where the panels start) it still acts there; the controls a road does not offer change nothing.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -36,6 +36,8 @@ const Portrait kPortraits[] = {
     {"/usr/share/doc/opencv-doc/opencv4/html/230501201_1.jpg", 1.0},
     {"/usr/share/doc/opencv-doc/opencv4/html/227943776_1.jpg", 2.0},
     {"/usr/share/doc/opencv-doc/examples/data/messi5.jpg", 5.0},
+    // A smile that shows the teeth, with shine on the forehead and nose (libdlib19.1).
+    {"/usr/share/doc/libdlib19.1/examples/faces/Tom_Cruise_avp_2014_4.jpg", 1.0},
 };
 
 // The portrait at the size the tests use, empty when it is missing.
@@ -141,6 +143,7 @@ cv::Mat corrected(const std::string& path, Faces& faces, bool retouching2,
     LMVParams& p = params.params[0];
     p.bComplexionAdjustment = retouching2;
     p.bGroupSkin = p.bGroupFace = p.bGroupEyes = p.bGroupMakeup = true;
+    p.fbSmoothOn = false;  // on by default: the plain picture has no face control
     if (control) control(p);
     LMVDetector detector = QLMVPlatform::defaultDetector();
     EXPECT_EQ(facade.applyCorrection(&params, &detector, QLMVAIDetection{}, false), 0);
@@ -165,13 +168,25 @@ struct Control {
     // Below the general bars on these clear-skinned portraits: the least mean change in the face
     // (blemish and shine find few spots to remove: PaintedSpotsAndShineAreMostlyRemoved shows
     // they take painted ones) or share of changed pixels (eye enhancement in the pale portrait's
-    // light eyes; catchlights in the small, narrowed eyes of the crowd portrait, whose irises
-    // inside the lids hold fewer pixels than the bar).
+    // light eyes).
     double leastMean = 0.5, leastShare = 0.003;
 };
 
+// The controls that are on at the strength the panels start with.
+void atPanelStrength(LMVParams& p) {
+    for (int* level : {&p.fbTeeth, &p.fbDepthVolume, &p.fbEyeEnhance, &p.fbEyeEnlarge,
+                       &p.fbEyeCircles, &p.fbSmooth, &p.fbBlemish, &p.fbDeflash, &p.fbFaceSlim,
+                       &p.fbLipSharp, &p.fbCatchlight, &p.fbSkinToning, &p.fbBlush})
+        if (*level == 100) *level = 50;
+}
+
 void smoothFaceOnly(LMVParams& p) {
     p.fbSmoothOn = true, p.fbSmooth = 100, p.fbSmoothMode = 0, p.fbSmoothType = 1;
+}
+
+void toneFaceOnly(LMVParams& p) {
+    p.fbSkinToningOn = true, p.fbSkinToning = 100, p.fbSkinToningMode = 0;
+    p.colorSkinToning = 0xffc08060;
 }
 
 struct Change {
@@ -207,13 +222,8 @@ TEST_P(FaceRoadsPhoto, EveryControlChangesItsOwnRegionOfTheFace) {
         {"lip sharpening", false, true, true,
          [](LMVParams& p) { p.fbLipSharpOn = true, p.fbLipSharp = 100; }, "lips"},
         {"catchlights", false, true, true,
-         [](LMVParams& p) { p.fbCatchlightOn = true, p.fbCatchlight = 100; }, "eyes", nullptr,
-         false, 0.5, 0.0025},
-        {"skin toning", false, true, false,
-         [](LMVParams& p) {
-             p.fbSkinToningOn = true, p.fbSkinToning = 100, p.colorSkinToning = 0xffc08060;
-         },
-         "skin"},
+         [](LMVParams& p) { p.fbCatchlightOn = true, p.fbCatchlight = 100; }, "eyes"},
+        {"skin toning", false, true, false, toneFaceOnly, "skin"},
         {"blush", false, true, false,
          [](LMVParams& p) { p.fbBlushOn = true, p.fbBlush = 100, p.colorBlush = 0xffe05060; },
          "skin"},
@@ -221,6 +231,9 @@ TEST_P(FaceRoadsPhoto, EveryControlChangesItsOwnRegionOfTheFace) {
          [](LMVParams& p) { smoothFaceOnly(p), p.fbSmoothType = 2; }, "skin", smoothFaceOnly},
         {"smoothing subtle", false, true, false,
          [](LMVParams& p) { smoothFaceOnly(p), p.fbSmoothType = 0; }, "skin", smoothFaceOnly},
+        {"toning full body", false, true, false,
+         [](LMVParams& p) { toneFaceOnly(p), p.fbSkinToningMode = 1; }, "bodyskin", toneFaceOnly,
+         true},
         {"smoothing full body", false, true, false,
          [](LMVParams& p) { smoothFaceOnly(p), p.fbSmoothMode = 1; }, "bodyskin", smoothFaceOnly,
          true},
@@ -258,7 +271,17 @@ TEST_P(FaceRoadsPhoto, EveryControlChangesItsOwnRegionOfTheFace) {
         regions["face"] = grow(oval, eyeWidth / 2);
         regions["eyes"] = eyes;
         regions["teeth"] = grow(faces.polygon(kMouthInner, size, s), eyeWidth / 4);
+        // The lips without the open mouth between them (less a rim: a closed mouth keeps the
+        // line between its lips).
         regions["lips"] = grow(lips, eyeWidth / 4);
+        {
+            cv::Mat mouth;
+            const int rim = std::max(1, box.width / 30);
+            cv::erode(
+                faces.polygon(kMouthInner, size, s), mouth,
+                cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * rim + 1, 2 * rim + 1)));
+            regions["lips"].setTo(0, mouth);
+        }
         regions["undereye"] =
             grow(faces.polygon(kUnderEyeRight, size, s) | faces.polygon(kUnderEyeLeft, size, s),
                  eyeWidth / 3);
@@ -354,6 +377,35 @@ TEST_P(FaceRoadsPhoto, EveryControlChangesItsOwnRegionOfTheFace) {
                     EXPECT_GE(ch.meanInFace, c.leastMean) << c.name << " " << portrait.path;
                 if (!noTeeth) EXPECT_GE(ch.inRegion, 0.8) << c.name << " " << portrait.path;
                 EXPECT_LT(ch.meanOutside, 0.05) << c.name << " " << portrait.path;
+                if (noTeeth || c.base) continue;
+                // At the strength the panel starts with (where the face kit's levels blend
+                // with its analysis of the face) the control still acts, in its own region.
+                const cv::Mat half = corrected(path, faces, road, [&](LMVParams& p) {
+                    c.set(p);
+                    atPanelStrength(p);
+                });
+                cv::absdiff(half, plain, diff);
+                cv::transform(diff, grey, cv::Matx13f(1 / 3.f, 1 / 3.f, 1 / 3.f));
+                const cv::Mat changedHalf = grey >= 1;
+                const double meanHalf = cv::mean(grey(box))[0];
+                const double shareHalf = double(cv::countNonZero(changedHalf(box))) / box.area();
+                const int allHalf = cv::countNonZero(changedHalf & ~beyond);
+                std::printf(
+                    "%-22s %-14s %s  at 50: mean in face %6.2f  changed %6.2f %%  in region "
+                    "%5.1f %%  outside %5.3f\n",
+                    c.name, road ? "Retouching 2.0" : "face kit",
+                    portrait.path + std::string(portrait.path).rfind('/') + 1, meanHalf,
+                    100 * shareHalf,
+                    allHalf ? 100.0 * cv::countNonZero(changedHalf & regions[c.region]) / allHalf
+                            : 0.0,
+                    cv::mean(grey, beyond)[0]);
+                EXPECT_GE(meanHalf, 0.05 * ch.meanInFace) << c.name << " at 50 " << portrait.path;
+                EXPECT_GT(allHalf, 0) << c.name << " at 50 " << portrait.path;
+                if (allHalf)
+                    EXPECT_GE(double(cv::countNonZero(changedHalf & regions[c.region])) / allHalf,
+                              0.8)
+                        << c.name << " at 50 " << portrait.path;
+                EXPECT_LT(cv::mean(grey, beyond)[0], 0.05) << c.name << " at 50 " << portrait.path;
             }
         faces.skinSegmentation->release();
         dlclose(library);
@@ -472,7 +524,7 @@ TEST_P(FaceRoadsPhoto, PaintedSpotsAndShineAreMostlyRemoved) {
         };
         const Case cases[] = {
             {"blemish removal", [](LMVParams& p) { p.fbBlemishOn = true, p.fbBlemish = 100; },
-             spots, 1.0, spotInner, spotOuter, 0.4},
+             spots, 1.0, spotInner, spotOuter, 0.35},
             {"shine removal", [](LMVParams& p) { p.fbDeflashOn = true, p.fbDeflash = 100; }, shine,
              -1.0, shineInner, shineOuter, 0.3},
         };

@@ -98,25 +98,36 @@ TEST_F(DetailsPanel, ANoisePresetTheDropDownLacksIsKept) {
     }
 }
 
-TEST_F(DetailsPanel, TheNoiseVerdictEnablesTheNoiseControls) {
+// The verdict shown is that of the test whose noise the layer's noise preset removes: the
+// second, more sensitive test for presets 3 and 4, the first for the others.
+TEST_F(DetailsPanel, TheNoiseVerdictOfThePresetsTestEnablesTheNoiseControls) {
     layer().bGroupDetails = true;
     layer().noiseRemovalOn = true;
-    panel->readParams(stack.get());
     const char* const values[] = {"strengthSlider2", "strengthSpinBox", "detailsSlider",
                                   "detailsSpinBox"};
-    LMVDetector detector{};
-    panel->postApply(stack.get(), &detector);
-    EXPECT_EQ(w<QLabel>("noiseDetectedLabel")->text(),
-              QStringLiteral("No noise has been detected."));
-    EXPECT_FALSE(w("noiseCheckBox")->isEnabled());
-    for (const char* name : values) EXPECT_FALSE(w(name)->isEnabled()) << name;
-    EXPECT_TRUE(w("noiseComboBox")->isEnabled());
-
-    detector.bNoiseDetected = true;
-    panel->postApply(stack.get(), &detector);
-    EXPECT_EQ(w<QLabel>("noiseDetectedLabel")->text(), QStringLiteral("Noise has been detected."));
-    EXPECT_TRUE(w("noiseCheckBox")->isEnabled());
-    for (const char* name : values) EXPECT_TRUE(w(name)->isEnabled()) << name;
+    const struct {
+        int preset;
+        bool first, second, shown;
+    } cases[] = {{0, false, false, false}, {0, true, false, true},  {0, false, true, false},
+                 {2, true, false, true},   {3, false, true, true},  {4, false, true, true},
+                 {4, true, false, false},  {4, false, false, false}};
+    for (const auto& c : cases) {
+        layer().presetNumber = c.preset;
+        panel->readParams(stack.get());
+        LMVDetector detector{};
+        detector.bNoiseDetected = c.first;
+        detector.bNoiseDetected5 = c.second;
+        panel->postApply(stack.get(), &detector);
+        const std::string where = "preset " + std::to_string(c.preset) + ", tests " +
+                                  std::to_string(c.first) + std::to_string(c.second);
+        EXPECT_EQ(w<QLabel>("noiseDetectedLabel")->text(),
+                  c.shown ? QStringLiteral("Noise has been detected.")
+                          : QStringLiteral("No noise has been detected."))
+            << where;
+        EXPECT_EQ(w("noiseCheckBox")->isEnabled(), c.shown) << where;
+        for (const char* name : values) EXPECT_EQ(w(name)->isEnabled(), c.shown) << name << where;
+        EXPECT_TRUE(w("noiseComboBox")->isEnabled()) << where;
+    }
 }
 
 TEST_F(DetailsPanel, AClickOnASwitchedOffPanelSwitchesItAndTheNoiseRowOn) {

@@ -80,6 +80,8 @@ inline void writeSample(uint8_t* p, bool is16, int v) {
 struct DynamicJob {
     const LumoraImageTransfer* image;
     const float* global;
+    // The global curve's value of each sample, per channel of the picture; null: computed.
+    const int32_t* globalValues;
     const float* local;
     const float* fusion;
     int strength;
@@ -123,8 +125,11 @@ void runDynamicBand(DynamicJob* job) {
             const uint8_t* px = row + static_cast<size_t>(x) * samples * sampleBytes;
             for (int k = 0; k < 3; ++k) {
                 const int s = readSample(px + k * sampleBytes, is16);
-                g[3 * x + k] = truncToInt(curveValue(job->global, knotOf(s, is16), channel[k],
-                                                     static_cast<float>(s), fmax));
+                g[3 * x + k] = job->globalValues
+                                   ? job->globalValues[(static_cast<size_t>(k) << (is16 ? 16 : 8)) +
+                                                       static_cast<size_t>(s)]
+                                   : truncToInt(curveValue(job->global, knotOf(s, is16), channel[k],
+                                                           static_cast<float>(s), fmax));
             }
         }
     }
@@ -221,14 +226,39 @@ bool applyDynamicTables(const LumoraImageTransfer& image, const int32_t* global,
     for (size_t i = 0; i < l.size(); ++i) l[i] = static_cast<float>(local[i]) * kTableScale;
     for (size_t i = 0; i < f.size(); ++i) f[i] = static_cast<float>(fusion[i]) * kTableScale;
 
+    // The global curve depends on the sample alone: its values are taken once per sample value
+    // when the picture has more pixels than there are values.
+    const bool is16 = image.depth == 1;
+    const size_t levels = is16 ? 65536 : 256;
+    std::vector<int32_t> globalValues;
+    if (static_cast<size_t>(image.width) * static_cast<size_t>(image.height) > levels) {
+        int channel[3] = {0, 1, 2};
+        if (isBGR) std::swap(channel[0], channel[2]);
+        const float fmax = is16 ? 65535.0f : 255.0f;
+        globalValues.resize(3 * levels);
+        for (int k = 0; k < 3; ++k)
+            for (size_t v = 0; v < levels; ++v) {
+                const int sample = static_cast<int>(v);
+                globalValues[k * levels + v] = truncToInt(curveValue(
+                    g.data(), knotOf(sample, is16), channel[k], static_cast<float>(sample), fmax));
+            }
+    }
+
     const unsigned cores = std::max(1u, std::min(16u, std::thread::hardware_concurrency()));
     const int bands = std::max(1, std::min(static_cast<int>(cores), image.height / 16));
     std::vector<DynamicJob> jobs(bands);
     const int per = image.height / bands;
     for (int b = 0; b < bands; ++b) {
-        jobs[b] = DynamicJob{&image,   g.data(), l.data(),
-                             f.data(), strength, whiteBalance,
-                             isBGR,    b * per,  b == bands - 1 ? image.height - b * per : per,
+        jobs[b] = DynamicJob{&image,
+                             g.data(),
+                             globalValues.empty() ? nullptr : globalValues.data(),
+                             l.data(),
+                             f.data(),
+                             strength,
+                             whiteBalance,
+                             isBGR,
+                             b * per,
+                             b == bands - 1 ? image.height - b * per : per,
                              false};
     }
     std::vector<std::thread> threads;

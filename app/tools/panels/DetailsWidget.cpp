@@ -127,10 +127,17 @@ void DetailsWidget::readParams(const QLMVParams* stack) {
         p.presetNumber >= 0 && p.presetNumber < kNoisePresets ? p.presetNumber : -1);
 }
 
+bool DetailsWidget::noiseDetectedFor(const LMVDetector& detector, int noisePreset) {
+    return noisePreset == 3 || noisePreset == 4 ? detector.bNoiseDetected5
+                                                : detector.bNoiseDetected;
+}
+
 void DetailsWidget::postApply(QLMVParams* stack, LMVDetector* detector) {
     SignalBlock block(this);
     if (!detector) return;
-    if (detector->bNoiseDetected) {
+    // The verdict of the test whose noise the layer's preset removes.
+    const int preset = stack && stack->params ? stack->params[0].presetNumber : 0;
+    if (noiseDetectedFor(*detector, preset)) {
         ui->noiseDetectedLabel->setText(tr("Noise has been detected."));
         ui->noiseCheckBox->setEnabled(true);
         if (stack && stack->params) {

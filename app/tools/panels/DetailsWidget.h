@@ -25,6 +25,9 @@ public:
     Ui::DetailsWidgetForm* form() const { return ui.get(); }
 
     static constexpr int kNoisePresets = 5;
+    // The detector's noise verdict for a noise preset: presets 3 and 4 remove the noise that the
+    // second, more sensitive test finds, the others what the first finds.
+    static bool noiseDetectedFor(const LMVDetector& detector, int noisePreset);
 
 private:
     std::unique_ptr<Ui::DetailsWidgetForm> ui;

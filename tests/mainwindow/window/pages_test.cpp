@@ -1,7 +1,17 @@
 // Page display and preloading: which images follow a page, in which order and at which load
-// priorities.
+// priorities; a batch job's photographs loaded beside the page.
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+
+#include "ImageLoader.h"
+#include "JobConfiguration.h"
 #include "MainWindowForm.h"
 #include "OpenFileManager.h"
+#include "PresetGroup.h"
+#include "PresetManager.h"
 #include "window_support.h"
 
 namespace {
@@ -80,4 +90,88 @@ TEST_F(WindowTest, ClosingTheLastImageShowsAnEmptyPageAndTheHomeScreen) {
     // The closed photo became the most recent file.
     EXPECT_EQ(QSettings().value("recentFiles").toStringList().first(),
               QDir(m_dir.path()).filePath("only.jpg"));
+}
+
+// A batch job loads its photographs beside the page, several at once and each once: one that
+// cannot be read fails once and is left out of Save All, which writes all the others.
+TEST_F(WindowTest, AJobLoadsItsPhotographsAtOnceAndSavesAllButTheUnreadableOne) {
+    const QDir dir(m_dir.path());
+    ASSERT_TRUE(dir.mkpath("in") && dir.mkpath("out"));
+    QStringList photos;
+    for (int i = 0; i < 5; ++i)
+        photos << writePhoto(QDir(dir.filePath("in")), QStringLiteral("j%1.jpg").arg(i));
+    const QString broken = dir.filePath("in/broken.jpg");
+    {
+        QFile file(broken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("no photograph\n");
+    }
+    photos.insert(2, broken);
+    // The report of the unreadable file is answered as it comes.
+    QTimer answer;
+    answer.setInterval(20);
+    QObject::connect(&answer, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            box->defaultButton() ? box->defaultButton()->click() : box->accept();
+    });
+    answer.start();
+
+    MainWindowOptions* options = startupOptions({});
+    options->jobMode = true;
+    m_window = std::make_unique<LMVMainWindow>(nullptr, nullptr, options, nullptr);
+    LMVMainWindow* window = m_window.get();
+    window->show();
+    JobConfiguration job;
+    for (PresetGroup* group : window->presetManager()->groups()) {
+        if (!group->isCategoryGroup() && !group->presets().isEmpty()) {
+            job.presetGroupName = group->name();
+            job.presetName = group->presets().first()->name();
+            break;
+        }
+    }
+    ASSERT_FALSE(job.presetName.isEmpty());
+    job.sourceFolder = QDir(dir.filePath("in"));
+    job.outputMode = JobConfiguration::OutputToFolder;
+    job.outputFolder = dir.filePath("out");
+    job.backupMode = JobConfiguration::BackupLeave;
+    job.folderLayout = JobConfiguration::FlatFolderLayout;
+    job.files = photos;
+    int mostPending = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        mostPending = std::max(mostPending, window->imageLoader()->numPendingLoads());
+    });
+    watch.start(1);
+    window->configureJob(job);
+
+    const QList<SharedLmvImage> images = window->openFileManager()->images();
+    ASSERT_EQ(images.size(), photos.size());
+    ASSERT_TRUE(waitFor(
+        [&] {
+            for (const SharedLmvImage& image : images)
+                if (image->loadStatus() != LmvImage::Synced && !image->isUnreadable()) return false;
+            return true;
+        },
+        60000));
+    EXPECT_GE(mostPending, 3) << "the job's photographs were loaded one page after another";
+    EXPECT_TRUE(images.at(2)->isUnreadable());
+    // Nothing loads the unreadable file again.
+    QTest::qWait(300);
+    EXPECT_EQ(window->imageLoader()->numPendingLoads(), 0);
+    EXPECT_EQ(images.at(2)->loadStatus(), LmvImage::LoadFailed);
+
+    window->form()->actionSaveAll->trigger();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            for (const QString& photo : photos)
+                if (photo != broken &&
+                    !QFile::exists(dir.filePath("out/" + QFileInfo(photo).fileName())))
+                    return false;
+            return true;
+        },
+        60000));
+    QTest::qWait(300);
+    EXPECT_EQ(QDir(dir.filePath("out")).entryList(QDir::Files).size(), 5)
+        << QDir(dir.filePath("out")).entryList(QDir::Files).join(' ').toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath("out/broken.jpg")));
 }

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "AicolorWidget.h"
+#include "DetailsWidget.h"
 #include "Environment.h"
 #include "GenericToolWidget.h"
 #include "MainWindowForm.h"
@@ -346,8 +347,9 @@ TEST_F(WindowTest, ThePanelsShowTheDetectorsVerdictsAfterACorrection) {
     const LMVDetector* detector = image->detector();
     ASSERT_TRUE(detector && detector->bDone);
     EXPECT_EQ(inWindow<QLabel>(window, "detailsWidget", "noiseDetectedLabel")->text(),
-              detector->bNoiseDetected ? QStringLiteral("Noise has been detected.")
-                                       : QStringLiteral("No noise has been detected."));
+              DetailsWidget::noiseDetectedFor(*detector, image->preset()->params(0)->presetNumber)
+                  ? QStringLiteral("Noise has been detected.")
+                  : QStringLiteral("No noise has been detected."));
     EXPECT_EQ(inWindow<QLabel>(window, "colorWidget", "tintDetectionLabel")->text(),
               detector->bTintDetected ? QStringLiteral("Tint has been detected")
                                       : QStringLiteral("No tint detected."));
