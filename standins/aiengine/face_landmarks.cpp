@@ -1,10 +1,10 @@
 // Faces and 68 landmarks with dlib; OpenCV's cascade when the predictor's file is missing.
 #include "face_landmarks.h"
 
+#include <dlfcn.h>
 #include <dlib/image_processing.h>
 #include <dlib/image_processing/frontal_face_detector.h>
 #include <dlib/opencv/cv_image.h>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -276,7 +276,8 @@ void readModel(const std::string& path, LandmarkModel* model) {
         if (raw.valid() && readRawModel(raw.bytes(), raw.size(), path, model)) return;
     }
     MappedFile mapped(path);
-    if (!mapped.valid()) throw dlib::serialization_error("Unable to open " + path + " for reading.");
+    if (!mapped.valid())
+        throw dlib::serialization_error("Unable to open " + path + " for reading.");
     std::istream in(&mapped);
     readDlibModel(in, model);
 }
@@ -520,8 +521,7 @@ std::vector<Face> searchFaces(const cv::Mat& grey, int minFace);
 
 std::string rawLandmarkModelPath() {
     Dl_info info;
-    if (dladdr(reinterpret_cast<const void*>(&rawLandmarkModelPath), &info) == 0 ||
-        !info.dli_fname)
+    if (dladdr(reinterpret_cast<const void*>(&rawLandmarkModelPath), &info) == 0 || !info.dli_fname)
         return std::string();
     const std::string library = info.dli_fname;
     const size_t slash = library.rfind('/');

@@ -28,8 +28,7 @@ struct LandmarkModel {
 
     // dlib's shape_predictor::operator(), step for step.
     template <typename Image>
-    dlib::full_object_detection operator()(const Image& image,
-                                           const dlib::rectangle& box) const {
+    dlib::full_object_detection operator()(const Image& image, const dlib::rectangle& box) const {
         dlib::matrix<float, 0, 1> shape = initialShape;
         std::vector<float> values;
         for (size_t level = 0; level < forests.size(); ++level) {
