@@ -1,6 +1,7 @@
 // Faces and 68 landmarks with dlib; OpenCV's cascade when the predictor's file is missing.
 #include "face_landmarks.h"
 
+#include <dlfcn.h>
 #include <dlib/image_processing.h>
 #include <dlib/image_processing/frontal_face_detector.h>
 #include <dlib/opencv/cv_image.h>
@@ -27,6 +28,8 @@
 #include <system_error>
 #include <thread>
 
+#include "landmark_model.h"
+
 // dlib's frontal-face detector as dlib serialises it (face_detector_model.cpp, written by the
 // build).
 extern const unsigned char kFrontalFaceDetector[];
@@ -48,6 +51,7 @@ T& keptForever(T* object) {
 }
 
 const char* const kPredictorName = "shape_predictor_68_face_landmarks.dat";
+const char* const kRawPredictorName = "shape_predictor_68_face_landmarks.raw";
 const char* const kPredictorDirs[] = {"/usr/share/dlib", "/usr/local/share/dlib"};
 const char* const kCascadeDirs[] = {
     "/usr/share/opencv4/haarcascades", "/usr/share/opencv/haarcascades",
@@ -247,6 +251,8 @@ public:
     MappedFile(const MappedFile&) = delete;
     MappedFile& operator=(const MappedFile&) = delete;
     bool valid() const { return m_bytes != nullptr; }
+    const char* bytes() const { return m_bytes; }
+    size_t size() const { return m_size; }
 
 protected:
     std::streamsize xsgetn(char* to, std::streamsize count) override {
@@ -262,21 +268,24 @@ private:
     size_t m_size = 0;
 };
 
-// Reads the shape predictor's file as dlib writes it; throws what dlib throws.
-void readModel(const std::string& path, dlib::shape_predictor* model) {
-    MappedFile mapped(path);
-    if (!mapped.valid()) {
-        dlib::deserialize(path) >> *model;  // dlib says why it cannot be read
-        return;
+// Reads the shape predictor from its raw copy when that was made from this very file, else the
+// file as dlib writes it; throws what dlib throws.
+void readModel(const std::string& path, LandmarkModel* model) {
+    {
+        MappedFile raw(rawLandmarkModelPath());
+        if (raw.valid() && readRawModel(raw.bytes(), raw.size(), path, model)) return;
     }
+    MappedFile mapped(path);
+    if (!mapped.valid())
+        throw dlib::serialization_error("Unable to open " + path + " for reading.");
     std::istream in(&mapped);
-    dlib::deserialize(*model, in);
+    readDlibModel(in, model);
 }
 
 // The models of one reading: the 68-point predictor (about 65 MB) and the HOG detector. A search
 // holds them while it runs; releaseModels() lets the held ones go once the last search ends.
 struct Models {
-    dlib::shape_predictor predictor;
+    LandmarkModel predictor;
     bool predictorLoaded = false;
     std::unique_ptr<const FaceDetector> detector;
 };
@@ -312,7 +321,7 @@ std::shared_ptr<const Models> readModelFiles() {
     try {
         if (!path.empty()) {
             readModel(path, &made->predictor);
-            made->predictorLoaded = made->predictor.num_parts() == kLandmarks;
+            made->predictorLoaded = made->predictor.numParts() == kLandmarks;
         }
     } catch (const std::exception&) {
         made->predictorLoaded = false;
@@ -509,6 +518,16 @@ SearchMemo& searchMemo() {
 std::vector<Face> searchFaces(const cv::Mat& grey, int minFace);
 
 }  // namespace
+
+std::string rawLandmarkModelPath() {
+    Dl_info info;
+    if (dladdr(reinterpret_cast<const void*>(&rawLandmarkModelPath), &info) == 0 || !info.dli_fname)
+        return std::string();
+    const std::string library = info.dli_fname;
+    const size_t slash = library.rfind('/');
+    return (slash == std::string::npos ? std::string(".") : library.substr(0, slash)) + "/" +
+           kRawPredictorName;
+}
 
 std::string landmarkModelPath() {
     if (const char* own = std::getenv("LMV_FACE_LANDMARK_MODEL")) return own;

@@ -20,6 +20,7 @@
 #include "../support/hostile_files.h"
 #include "ILMVAIEngine.h"
 #include "face_landmarks.h"
+#include "landmark_model.h"
 
 namespace {
 
@@ -375,6 +376,46 @@ TEST_F(Engine, LandmarksAreThoseOfTheModelAsDlibReadsIt) {
         EXPECT_EQ(points[i].x, float(shape.part(i).x())) << i;
         EXPECT_EQ(points[i].y, float(shape.part(i).y())) << i;
     }
+}
+
+// The raw copy the build writes beside the face library holds dlib's model to the bit, and is
+// refused when it was not made from the file named, or is cut short.
+TEST_F(Engine, TheRawLandmarkModelIsDlibsModel) {
+    const std::string path = lmvfaces::landmarkModelPath();
+    ASSERT_TRUE(lmvfaces::landmarkModelPresent()) << "dlib's landmark model at " << path;
+    std::ifstream file(path, std::ios::binary);
+    lmvfaces::LandmarkModel dlibs;
+    lmvfaces::readDlibModel(file, &dlibs);
+    EXPECT_EQ(dlibs.numParts(), 68u);
+    std::ifstream rawFile(lmvfaces::rawLandmarkModelPath(), std::ios::binary);
+    ASSERT_TRUE(rawFile) << lmvfaces::rawLandmarkModelPath();
+    const std::string raw((std::istreambuf_iterator<char>(rawFile)),
+                          std::istreambuf_iterator<char>());
+    lmvfaces::LandmarkModel read;
+    ASSERT_TRUE(lmvfaces::readRawModel(raw.data(), raw.size(), path, &read));
+    EXPECT_TRUE(read == dlibs);
+    // A model that differs in one threshold is another model.
+    read.forests[3][7].splits[2].thresh = std::nextafter(read.forests[3][7].splits[2].thresh, 1.f);
+    EXPECT_FALSE(read == dlibs);
+
+    const std::string other = ::testing::TempDir() + "/other_model.dat";
+    std::ofstream(other) << "not the model";
+    struct Refused {
+        const char* why;
+        size_t size;
+        std::string source;
+    } refused[] = {
+        {"made from another file", raw.size(), other},
+        {"cut short", raw.size() - 5, path},
+        {"only its header", 64, path},
+        {"empty", 0, path},
+    };
+    for (const Refused& c : refused) {
+        lmvfaces::LandmarkModel untouched;
+        EXPECT_FALSE(lmvfaces::readRawModel(raw.data(), c.size, c.source, &untouched)) << c.why;
+        EXPECT_EQ(untouched.numParts(), 0u) << c.why;
+    }
+    std::remove(other.c_str());
 }
 
 // With no photograph open the program lets the face models go: the next search reads them
