@@ -111,14 +111,7 @@ TEST_F(EditPanelsTest, JobSessionBalancesBothBackgroundsAndTakesThemBack) {
     ASSERT_NE(panel, nullptr);
 
     JobConfiguration job;
-    for (PresetGroup* group : window->presetManager()->groups()) {
-        if (!group->isCategoryGroup() && !group->presets().isEmpty()) {
-            job.presetGroupName = group->name();
-            job.presetName = group->presets().first()->name();
-            break;
-        }
-    }
-    ASSERT_FALSE(job.presetName.isEmpty());
+    ASSERT_TRUE(chooseFirstPlainPreset(window, job));
     job.files = photos;
     job.calcBG = true;
     job.outputMode = JobConfiguration::OutputToFolder;

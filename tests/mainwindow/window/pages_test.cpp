@@ -122,14 +122,7 @@ TEST_F(WindowTest, AJobLoadsItsPhotographsAtOnceAndSavesAllButTheUnreadableOne) 
     LMVMainWindow* window = m_window.get();
     window->show();
     JobConfiguration job;
-    for (PresetGroup* group : window->presetManager()->groups()) {
-        if (!group->isCategoryGroup() && !group->presets().isEmpty()) {
-            job.presetGroupName = group->name();
-            job.presetName = group->presets().first()->name();
-            break;
-        }
-    }
-    ASSERT_FALSE(job.presetName.isEmpty());
+    ASSERT_TRUE(chooseFirstPlainPreset(window, job));
     job.sourceFolder = QDir(dir.filePath("in"));
     job.outputMode = JobConfiguration::OutputToFolder;
     job.outputFolder = dir.filePath("out");

@@ -19,7 +19,10 @@
 #include <memory>
 
 #include "../../support/event_waits.h"
+#include "JobConfiguration.h"
 #include "LMVMainWindow.h"
+#include "PresetGroup.h"
+#include "PresetManager.h"
 #include "Startup.h"
 
 // Readable failure messages for Qt texts.
@@ -86,6 +89,19 @@ inline MainWindowOptions* startupOptions(const QStringList& files) {
     options->hideAiColorPanel = false;
     options->hideRawPanel = true;
     return options;
+}
+
+// Names in `job` the first preset of the window's first group that is not a category group;
+// false when there is none.
+inline bool chooseFirstPlainPreset(LMVMainWindow* window, JobConfiguration& job) {
+    for (PresetGroup* group : window->presetManager()->groups()) {
+        if (!group->isCategoryGroup() && !group->presets().isEmpty()) {
+            job.presetGroupName = group->name();
+            job.presetName = group->presets().first()->name();
+            return true;
+        }
+    }
+    return false;
 }
 
 class WindowTest : public ::testing::Test {
