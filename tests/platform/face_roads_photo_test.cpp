@@ -110,6 +110,17 @@ void* findFaces(const cv::Mat& rgb, Faces& faces) {
     return library;
 }
 
+// The test portrait, its R, G, B copy and its one face; `library` as findFaces answers it.
+void portraitWithItsFace(const Portrait& portrait, cv::Mat& bgr, cv::Mat& rgb, Faces& faces,
+                         void*& library) {
+    bgr = portraitPicture(portrait);
+    ASSERT_FALSE(bgr.empty()) << portrait.path << " (opencv-doc)";
+    cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
+    library = findFaces(rgb, faces);
+    ASSERT_NE(library, nullptr);
+    ASSERT_EQ(faces.count, 1) << portrait.path;
+}
+
 cv::Mat grow(const cv::Mat& m, int side) {
     cv::Mat out;
     cv::dilate(m, out, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(side, side)));
@@ -239,17 +250,12 @@ TEST_P(FaceRoadsPhoto, EveryControlChangesItsOwnRegionOfTheFace) {
     ASSERT_TRUE(dir.isValid());
     {
         const Portrait& portrait = kPortraits[GetParam()];
-        const cv::Mat bgr = portraitPicture(portrait);
-        ASSERT_FALSE(bgr.empty()) << portrait.path << " (opencv-doc)";
+        cv::Mat bgr, rgb;
+        Faces faces;
+        void* library = nullptr;
+        ASSERT_NO_FATAL_FAILURE(portraitWithItsFace(portrait, bgr, rgb, faces, library));
         const std::string path = dir.path().toStdString() + "/portrait.png";
         ASSERT_TRUE(cv::imwrite(path, bgr));
-        cv::Mat rgb;
-        cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
-
-        Faces faces;
-        void* library = findFaces(rgb, faces);
-        ASSERT_NE(library, nullptr);
-        ASSERT_EQ(faces.count, 1) << portrait.path;
 
         const cv::Mat plainR2 = corrected(path, faces, true, nullptr);
         const cv::Mat plainKit = corrected(path, faces, false, nullptr);
@@ -414,14 +420,10 @@ TEST_P(FaceRoadsPhoto, PaintedSpotsAndShineAreMostlyRemoved) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const Portrait& portrait = kPortraits[GetParam()];
-    const cv::Mat bgr = portraitPicture(portrait);
-    ASSERT_FALSE(bgr.empty()) << portrait.path << " (opencv-doc)";
-    cv::Mat rgb;
-    cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
+    cv::Mat bgr, rgb;
     Faces faces;
-    void* library = findFaces(rgb, faces);
-    ASSERT_NE(library, nullptr);
-    ASSERT_EQ(faces.count, 1) << portrait.path;
+    void* library = nullptr;
+    ASSERT_NO_FATAL_FAILURE(portraitWithItsFace(portrait, bgr, rgb, faces, library));
 
     // Skin away from eyes, brows, lips and the oval's edge, where a painted mark has skin round it.
     const float eyeWidth = float(cv::norm(faces.at(33) - faces.at(133)));
