@@ -49,26 +49,38 @@ void PageLoading::load(const QList<SharedLmvImage>& images) {
 
 void PageLoading::loadJobAhead() {
     // A photograph the job saves without showing it gets only what its save needs: its preview
-    // read once for the scene class and the category preset, a few photographs at once. A page
-    // that shows it loads it as any page.
+    // read once for the scene class and the category preset. A job that balances backgrounds
+    // reads each photograph's background from its analysis, so there it is loaded. A few
+    // photographs at once; a page that shows one loads it as any page.
     const int atOnce = std::max(2, QThread::idealThreadCount() / 2);
     const QList<SharedLmvImage> open = m_files->images();
     const QList<SharedLmvImage> page = m_files->imagesOnCurrentPage();
     const QList<SharedLmvImage> cached = m_loader->imagesInCache();
+    int inCache = cached.size();
     for (int i = 0; i < open.size() && m_jobLoads < atOnce; ++i) {
         const SharedLmvImage& image = open.at(i);
         // Each photograph once: one that was unloaded or failed is not read again here.
         if (page.contains(image) || cached.contains(image) ||
             image->loadStatus() != LmvImage::NotLoaded || m_loader->isPreparedForSave(image))
             continue;
+        const bool analysed = image->needsPostprocessBGinDetector;
+        if (analysed && inCache >= m_options->preloadLowLimit) continue;
         image->setLoadPriority(500 - i);
         ++m_jobLoads;
         auto next = [this] {
             --m_jobLoads;
             loadJobAhead();
         };
+        QFuture<void> read;
+        if (analysed) {
+            emit imageLoading(image);
+            ++inCache;
+            read = m_loader->loadForDisplay(image);
+        } else {
+            read = m_loader->prepareForSave(image);
+        }
         Futures::onSettled(
-            m_loader->prepareForSave(image), this, [next](const QFuture<void>&) { next(); }, next);
+            read, this, [next](const QFuture<void>&) { next(); }, next);
     }
 }
 
@@ -97,8 +109,8 @@ QList<SharedLmvImage> PageLoading::imagesToPreload(const QList<SharedLmvImage>& 
 void PageLoading::updatePreloadCache(const QList<SharedLmvImage>& images,
                                      bool preloadOnlyPassedImages) {
     if (m_pageLoading || m_loader->numPendingLoads() > 0) return;
-    // A job's photographs off the page are prepared for their save only: none is preloaded,
-    // and the film strip's are not loaded.
+    // A job's photographs off the page are read for their save only (loadJobAhead): none is
+    // preloaded, and the film strip's are not loaded.
     if (m_options->jobMode && preloadOnlyPassedImages) return;
     QList<SharedLmvImage> preload;
     if (!m_options->jobMode) preload = preloadOnlyPassedImages ? images : imagesToPreload(images);

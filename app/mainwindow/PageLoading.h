@@ -2,8 +2,9 @@
 // page at a time (the first image of the page first), remembers the page whose loads settled, and
 // keeps the loader's cache around it: the images after the page preloaded, and images away from
 // it unloaded once the cache holds more full- or low-resolution images than the options allow.
-// In a batch job the photographs off the page are only prepared for their save (their scene
-// class and category preset), a few at a time beside the page, and none is preloaded.
+// In a batch job the photographs off the page are only read for their save (their scene class and
+// category preset; loaded where the job balances backgrounds), a few at a time beside the page,
+// and none is preloaded.
 // It owns that state and tells the window by signals which image it loads (the film strip
 // follows it) and when a page's loads have settled.
 #ifndef KESTRUM_PAGELOADING_H
@@ -41,8 +42,8 @@ public:
     void updatePreloadCache(const QList<SharedLmvImage>& images, bool preloadOnlyPassedImages);
     // Unloads every open image.
     void cancelPreloading();
-    // In a batch job: prepares the job's photographs off the page for their save, several at a
-    // time, each once.
+    // In a batch job: reads the job's photographs off the page for their save, several at a
+    // time, each once: prepared for it, or loaded where the job balances backgrounds.
     void loadJobAhead();
 
 signals:
@@ -59,7 +60,7 @@ private:
     // The page whose loads settled last, and whether a page loads now.
     QSet<SharedLmvImage> m_loadedPageImages;
     bool m_pageLoading = false;
-    // Preparations started by loadJobAhead that have not settled.
+    // Reads started by loadJobAhead that have not settled.
     int m_jobLoads = 0;
 };
 
