@@ -174,7 +174,8 @@ void contour(cv::Mat& rgb, const std::vector<cv::Point2f>& lm, const std::vector
 }
 
 // Lip sharpening: an unsharp mask on the lips, not on the teeth of an open mouth between them
-// (inside the landmarks' inner lip line, which closes to a line on a closed mouth); the type
+// (inside the landmarks' inner lip line, which closes to a line on a closed mouth, and, where
+// the line lies across them in a wide smile, the teeth's own unsaturated pixels); the type
 // widens it.
 void sharpenLips(cv::Mat& rgb, const std::vector<cv::Point3f>& mesh,
                  const std::vector<cv::Point2f>& landmarks, float faceWidth, float amount,
@@ -183,12 +184,50 @@ void sharpenLips(cv::Mat& rgb, const std::vector<cv::Point3f>& mesh,
     for (int i = 60; i < 68; ++i) line.emplace_back(landmarks[size_t(i)]);
     cv::Mat mouth = cv::Mat::zeros(rgb.size(), CV_8UC1);
     cv::fillPoly(mouth, std::vector<std::vector<cv::Point>>{line}, cv::Scalar(255));
+    cv::Mat lineMask = cv::Mat::zeros(rgb.size(), CV_8UC1);
+    cv::polylines(lineMask, std::vector<std::vector<cv::Point>>{line}, true, cv::Scalar(255));
     // Less a rim, so that the lips' inner edge keeps its sharpening.
     const int rim = std::max(1, int(faceWidth / 60));
     cv::erode(mouth, mouth,
               cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * rim + 1, 2 * rim + 1)));
     cv::Mat lips = polygon(mesh, kLipsOuter, rgb.size());
     lips.setTo(0, mouth);
+    // Nor, in an open mouth, on the teeth the inner lip line leaves inside (a wide smile): near
+    // that line, pixels far less saturated than the lips themselves, with a rim round them.
+    const bool open =
+        cv::norm(landmarks[62] - landmarks[66]) > 0.08 * cv::norm(landmarks[48] - landmarks[54]);
+    if (open) {
+        const cv::Rect box = cv::boundingRect(lips);
+        cv::Mat hsv;
+        cv::cvtColor(rgb(box), hsv, cv::COLOR_RGB2HSV);
+        std::vector<uint8_t> sat;
+        for (int y = 0; y < box.height; ++y)
+            for (int x = 0; x < box.width; ++x)
+                if (lips.at<uint8_t>(box.y + y, box.x + x))
+                    sat.push_back(hsv.at<cv::Vec3b>(y, x)[1]);
+        if (!sat.empty()) {
+            // The lips' own saturation, above the teeth's: the upper quarter of the mask's.
+            std::nth_element(sat.begin(), sat.begin() + long(sat.size() * 3 / 4), sat.end());
+            const double lipSat = sat[sat.size() * 3 / 4];
+            cv::Mat teeth;
+            cv::inRange(hsv, cv::Scalar(0, 0, 0), cv::Scalar(180, 0.5 * lipSat, 255), teeth);
+            cv::Mat all = cv::Mat::zeros(rgb.size(), CV_8UC1);
+            teeth.copyTo(all(box));
+            // Only between the lips: within a tenth of the face's width of the inner line.
+            cv::Mat between;
+            const int reach = std::max(3, int(faceWidth / 10) | 1);
+            cv::dilate(mouth | lineMask, between,
+                       cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(reach, reach)));
+            all &= between;
+            // Specks (a glint on a lip) are not teeth.
+            cv::morphologyEx(all, all, cv::MORPH_OPEN,
+                             cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(3, 3)));
+            cv::dilate(
+                all, all,
+                cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * rim + 1, 2 * rim + 1)));
+            lips.setTo(0, all);
+        }
+    }
     lips = soften(lips, faceWidth / 120);
     const double sigma = faceWidth / 160 * (type == 3 ? 2.0 : type == 2 ? 1.4 : 1.0);
     cv::Mat blurred, sharp;

@@ -184,6 +184,8 @@ struct Control {
     // they take painted ones) or share of changed pixels (eye enhancement in the pale portrait's
     // light eyes).
     double leastMean = 0.5, leastShare = 0.003;
+    // The least share of the changed pixels in the control's region, at 100.
+    double leastInRegion = 0.8;
 };
 
 // The controls that are on at the strength the panels start with.
@@ -234,7 +236,8 @@ TEST_P(FaceRoadsPhoto, EveryControlChangesItsOwnRegionOfTheFace) {
         {"face contouring", false, true, false,
          [](LMVParams& p) { p.fbFaceSlimOn = true, p.fbFaceSlim = 100; }, "face"},
         {"lip sharpening", false, true, true,
-         [](LMVParams& p) { p.fbLipSharpOn = true, p.fbLipSharp = 100; }, "lips"},
+         [](LMVParams& p) { p.fbLipSharpOn = true, p.fbLipSharp = 100; }, "lips", nullptr, false,
+         0.5, 0.003, 0.95},
         {"catchlights", false, true, true,
          [](LMVParams& p) { p.fbCatchlightOn = true, p.fbCatchlight = 100; }, "eyes"},
         {"skin toning", false, true, false, toneFaceOnly, "skin"},
@@ -389,7 +392,8 @@ TEST_P(FaceRoadsPhoto, EveryControlChangesItsOwnRegionOfTheFace) {
                     EXPECT_GE(ch.meanInFace, 0.05) << c.name << " " << portrait.path;
                 else
                     EXPECT_GE(ch.meanInFace, c.leastMean) << c.name << " " << portrait.path;
-                if (!noTeeth) EXPECT_GE(ch.inRegion, 0.8) << c.name << " " << portrait.path;
+                if (!noTeeth)
+                    EXPECT_GE(ch.inRegion, c.leastInRegion) << c.name << " " << portrait.path;
                 EXPECT_LT(ch.meanOutside, 0.05) << c.name << " " << portrait.path;
                 if (noTeeth || c.base) continue;
                 // At the strength the panel starts with (where the face kit's levels blend
