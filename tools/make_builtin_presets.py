@@ -124,7 +124,7 @@ SCENE_DEFAULTS = {'Portrait': ('People', 'Natural portrait'),
 
 # Values of the scene presets that differ from the default correction (chosen with
 # bench/lmv_quality, see default_correction.md).
-SCENE_VALUES = {('Other', 'Night out'): {}}
+SCENE_VALUES = {('Other', 'Night out'): {'iDynamic': '40'}}
 
 # The default preset of new photographs, and the presets of the detected scenes.
 START_PRESET = ('Other', "Vivra '21")
