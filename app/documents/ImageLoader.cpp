@@ -131,6 +131,17 @@ QFuture<void> ImageLoader::then(const QFuture<void>& future, std::function<QFutu
     return handle.future();
 }
 
+std::function<void()> ImageLoader::trackPendingLoad(const SharedLmvImage& image,
+                                                    const QString& taskId,
+                                                    const CancellationToken& token) {
+    m_cancellationTokens.insert(taskId, token);
+    m_pendingLoads.insert(image, taskId);
+    return [this, image, taskId] {
+        if (m_pendingLoads.value(image) == taskId) m_pendingLoads.remove(image);
+        m_cancellationTokens.remove(taskId);
+    };
+}
+
 QFuture<void> ImageLoader::pendingFuture(const QHash<SharedLmvImage, QFuture<void>>& table,
                                          const SharedLmvImage& image) const {
     auto it = table.constFind(image);
@@ -196,13 +207,9 @@ QFuture<void> ImageLoader::load(SharedLmvImage image) {
                                             : platform->detectAicolorParams(nullptr, true));
         return 0;
     });
-    m_cancellationTokens.insert(taskId, token);
-    m_pendingLoads.insert(image, taskId);
-
     Futures::CompletionHandle handle;
-    auto forget = [this, image, taskId] {
-        if (m_pendingLoads.value(image) == taskId) m_pendingLoads.remove(image);
-        m_cancellationTokens.remove(taskId);
+    auto forget = [this, image, forgetLoad = trackPendingLoad(image, taskId, token)] {
+        forgetLoad();
         m_pendingDecodes.remove(image);
     };
     Futures::onSettled(
@@ -278,14 +285,8 @@ QFuture<void> ImageLoader::prepareForSave(SharedLmvImage image) {
         *detection = platform.detectClass(nullptr, true);
         return 0;
     });
-    m_cancellationTokens.insert(taskId, token);
-    m_pendingLoads.insert(image, taskId);
-
     Futures::CompletionHandle handle;
-    auto forget = [this, image, taskId] {
-        if (m_pendingLoads.value(image) == taskId) m_pendingLoads.remove(image);
-        m_cancellationTokens.remove(taskId);
-    };
+    const std::function<void()> forget = trackPendingLoad(image, taskId, token);
     Futures::onSettled(
         task, this,
         [=](const QFuture<int>& finished) mutable {

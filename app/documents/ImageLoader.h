@@ -124,6 +124,10 @@ private:
     // Loads the file again on a full-resolution platform; finishes normally however it ends.
     QFuture<void> upgradeToFullRes(const SharedLmvImage& image);
     void logDetection(const SharedLmvImage& image);
+    // Records a read of the image's file as its pending load; the returned step forgets it
+    // unless a later read took its place.
+    std::function<void()> trackPendingLoad(const SharedLmvImage& image, const QString& taskId,
+                                           const CancellationToken& token);
     QFuture<void> pendingFuture(const QHash<SharedLmvImage, QFuture<void>>& table,
                                 const SharedLmvImage& image) const;
     void cancelDecode(const SharedLmvImage& image);

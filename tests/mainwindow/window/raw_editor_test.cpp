@@ -39,7 +39,13 @@ protected:
         Environment::setRawLibHandle(LmvPlatformRawLinkedHandle());
         ASSERT_NE(Environment::rawLibHandle(), nullptr);
         dng = m_dir.filePath(QStringLiteral("shot.dng"));
-        // A grid taken with a lens the lens database knows, so lens correction moves pixels.
+        dng_writer::Options o = knownLensShot();
+        o.scene = dng_writer::grid(o.width, o.height, 10);
+        ASSERT_TRUE(dng_writer::write(dng.toStdString(), o));
+    }
+    // A 360 x 240 shot taken with a lens the lens database knows, so lens correction moves
+    // pixels.
+    static dng_writer::Options knownLensShot() {
         dng_writer::Options o;
         o.width = 360;
         o.height = 240;
@@ -48,8 +54,7 @@ protected:
         o.lens = "Canon EF-S 10-22mm f/3.5-4.5 USM";
         o.focalLength = 10;
         o.aperture = 8;
-        o.scene = dng_writer::grid(o.width, o.height, 10);
-        ASSERT_TRUE(dng_writer::write(dng.toStdString(), o));
+        return o;
     }
     void TearDown() override {
         delete editor().data();
@@ -333,14 +338,7 @@ protected:
         RawEditorFromWindow::SetUp();
         // The grid on a ramp whose right end clips green before red and blue, as a camera's
         // as-shot neutral makes it: highlight recovery and fill light have pixels to act on.
-        dng_writer::Options o;
-        o.width = 360;
-        o.height = 240;
-        o.make = "Canon";
-        o.model = "Canon EOS 40D";
-        o.lens = "Canon EF-S 10-22mm f/3.5-4.5 USM";
-        o.focalLength = 10;
-        o.aperture = 8;
+        dng_writer::Options o = knownLensShot();
         o.asShotNeutral = {0.5f, 1.f, 0.65f};
         o.scene = [](int x, int y) -> dng_writer::Rgb {
             if (x % 36 < 2 || y % 24 < 2) return {0.03f, 0.03f, 0.03f};
