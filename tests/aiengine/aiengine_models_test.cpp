@@ -608,6 +608,49 @@ TEST_F(Engine, AIColourGainsUndoACast) {
     EXPECT_LT(p(cool.value3), 0.9);
 }
 
+TEST_F(Engine, AIColourReadsAClippedChannelFromTheOthers) {
+    ModelPtr m = shipped("aicolor.pnn");
+    auto p = [](int32_t v) { return std::log(std::pow(v * 1.53787e-5, 0.45)); };
+    const double cap = 0.15;
+    struct Patch {
+        cv::Rect area;
+        cv::Scalar rgb;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Patch> patches;
+        double red, blue;  // expected log gains toward green
+    } cases[] = {
+        // A white under a blue light: blue clips, red reads the cast, blue follows the locus.
+        {"blue clipped",
+         {{{0, 0, 20, 15}, {231, 249, 255}}},
+         std::log(249.5 / 231.5),
+         -1.8 * std::log(249.5 / 231.5)},
+        // Under a warm light red clips; blue reads the cast and red follows it.
+        {"red clipped", {{{0, 0, 20, 15}, {255, 240, 205}}}, -std::log(240.5 / 205.5) / 1.8, cap},
+        // A red flower whose reds clip keeps red at its white patch.
+        {"red flower",
+         {{{0, 0, 20, 15}, {255, 240, 205}}, {{20, 0, 40, 20}, {248, 120, 60}}},
+         std::log(240.5 / 255.5),
+         cap},
+        // A green tint clips green: red and blue from the pixels just below green's clip.
+        {"green clipped",
+         {{{0, 0, 20, 15}, {231, 255, 231}}, {{20, 0, 20, 10}, {220, 247, 220}}},
+         std::log(247.0 / 220.0),
+         std::log(247.0 / 220.0)},
+        // A white clipped in every channel is white.
+        {"all clipped", {{{0, 0, 20, 15}, {255, 255, 255}}}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        cv::Mat picture = flat(100, 100, cv::Scalar(100, 100, 100));
+        for (const Patch& patch : c.patches) picture(patch.area).setTo(patch.rgb);
+        const LMVAIResult r = run(m.get(), picture);
+        ASSERT_TRUE(r.valid) << c.what;
+        EXPECT_NEAR(p(r.value1), std::min(std::max(c.red, -cap), cap), 2e-3) << c.what;
+        EXPECT_NEAR(p(r.value3), std::min(std::max(c.blue, -cap), cap), 2e-3) << c.what;
+    }
+}
+
 // A dim photograph of a man holding a chart, cut to him, scaled as the scene model gets it and
 // brightened by `gain` (at 1.2 his skin is dark enough for the dark-skin flag).
 cv::Mat portraitPhoto(double gain) {
