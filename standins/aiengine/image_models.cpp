@@ -200,9 +200,10 @@ public:
           m_clipRatio(std::min(std::max(d.intValue("clipratio", 200), 100), 10000) / 100.0),
           m_clipMargin(std::min(std::max(d.intValue("clipmargin", 50), 0), 100000) / 100000.0),
           m_nearClip(std::min(std::max(d.intValue("nearclip", 240), 128), 253)),
-          m_clipReads(d.intValue("clipreads", 7)),
+          m_clipReads(d.intValue("clipreads", 15)),
           m_locusLimit(d.intValue("locuslimit", 220) / 1000.0),
-          m_hueLimit(d.intValue("huelimit", 250) / 1000.0) {}
+          m_hueLimit(d.intValue("huelimit", 250) / 1000.0),
+          m_tintClip(d.intValue("tintclip", 100) / 100000.0) {}
 
     void analyse(const cv::Mat& rgb, void* const*, LMVAIResult* result) override {
         if (m_greyPoints > 0) {
@@ -305,11 +306,25 @@ private:
                 std::fabs(patch[1]) >= m_deadband && std::fabs(patch[1]) <= m_locusLimit &&
                 nearClipRatio(rgb, 0, 1) <= m_hueLimit)
                 gain[0] = std::min(patch[0], -patch[1] / m_locus);
-            // Green clipped more than both (a green tint, off the locus): the ratios of the
-            // pixels whose green lies just below its clip.
-            if ((m_clipReads & 4) && clipsMore(1, 0) && clipsMore(1, 2)) {
-                gain[0] = std::max(patch[0], nearClipRatio(rgb, 1, 0));
-                gain[1] = std::max(patch[1], nearClipRatio(rgb, 1, 2));
+            // Green clipped more than both, which hardly clip (a green tint, off the locus, and no
+            // overexposure): red and blue from the
+            // pixels whose green lies just below its clip, and both by the larger reading, as a
+            // tint moves them alike.
+            if ((m_clipReads & 4) && clipsMore(1, 0) && clipsMore(1, 2) &&
+                std::max(clipped[0], clipped[2]) <= m_tintClip) {
+                const double tint = std::max(
+                    {patch[0], patch[1], nearClipRatio(rgb, 1, 0), nearClipRatio(rgb, 1, 2)});
+                gain[0] = gain[1] = tint;
+            }
+            // Red and blue read apart along the locus (a warmer or a cooler light): blue by at
+            // least the step red implies there. (Red by blue's step moves a blue storm sky.)
+            auto plausible = [&](double g) {
+                return std::fabs(g) >= m_deadband && std::fabs(g) <= m_locusLimit;
+            };
+            if ((m_clipReads & 8) && gain[0] * gain[1] < 0 && plausible(gain[0]) &&
+                plausible(gain[1])) {
+                const double blue = std::max(std::fabs(gain[1]), m_locus * std::fabs(gain[0]));
+                gain[1] = std::copysign(blue, gain[1]);
             }
         }
         double gains[2] = {1, 1};
@@ -404,9 +419,10 @@ private:
     double m_clipRatio;   // a channel clips more than another beyond this ratio of clipped shares
     double m_clipMargin;  // ... and this share of the frame
     int m_nearClip;       // lowest green level of the pixels just below green's clip
-    int m_clipReads;      // 1 blue from red, 2 red from blue, 4 green below its clip
+    int m_clipReads;      // 1 blue from red, 2 red from blue, 4 green below its clip, 8 locus
     double m_locusLimit;  // the largest log gain of the unclipped channel the locus reads from
     double m_hueLimit;    // the largest log ratio of red to green just below red's clip
+    double m_tintClip;    // the largest clipped share of red and blue under a green tint
 };
 
 // ---------------------------------------------------------------- classifiers

@@ -572,9 +572,14 @@ TEST_F(Engine, AIColourGainsUndoACast) {
     ASSERT_TRUE(grey.valid);
     EXPECT_NEAR(p(grey.value1), 1.0, 1e-3);
     EXPECT_NEAR(p(grey.value3), 1.0, 1e-3);
+    // A warm light: blue takes at least the step red implies on the daylight locus (1.8 times
+    // red's log gain), up to the cap.
     LMVAIResult warm = run(m.get(), flat(64, 64, cv::Scalar(135, 120, 105)));
     EXPECT_NEAR(p(warm.value1), 120.5 / 135.5, 1e-3);
-    EXPECT_NEAR(p(warm.value3), 120.5 / 105.5, 1e-3);
+    EXPECT_NEAR(p(warm.value3), std::exp(0.15), 1e-3);
+    LMVAIResult lessWarm = run(m.get(), flat(64, 64, cv::Scalar(125, 120, 118)));
+    EXPECT_NEAR(p(lessWarm.value1), 120.5 / 125.5, 1e-3);
+    EXPECT_NEAR(p(lessWarm.value3), std::exp(1.8 * std::log(125.5 / 120.5)), 1e-3);
     // Within the dead band (1.5 %) a channel keeps its level.
     LMVAIResult slight = run(m.get(), flat(64, 64, cv::Scalar(121, 120, 110)));
     EXPECT_NEAR(p(slight.value1), 1.0, 1e-3);
@@ -584,7 +589,7 @@ TEST_F(Engine, AIColourGainsUndoACast) {
     patch(cv::Rect(0, 0, 10, 10)).setTo(cv::Scalar(230, 200, 175));
     LMVAIResult white = run(m.get(), patch);
     EXPECT_NEAR(p(white.value1), 200.5 / 230.5, 1e-3);
-    EXPECT_NEAR(p(white.value3), 200.5 / 175.5, 1e-3);
+    EXPECT_NEAR(p(white.value3), std::exp(0.15), 1e-3);
     // The white patch decides, whatever the mean says (a green meadow under a warm white); a
     // gain is capped.
     cv::Mat meadow = flat(100, 100, cv::Scalar(60, 120, 60));
@@ -638,8 +643,15 @@ TEST_F(Engine, AIColourReadsAClippedChannelFromTheOthers) {
          {{{0, 0, 20, 15}, {231, 255, 231}}, {{20, 0, 20, 10}, {220, 247, 220}}},
          std::log(247.0 / 220.0),
          std::log(247.0 / 220.0)},
-        // A white clipped in every channel is white.
+        // ... and a tint moves red and blue alike: both by the larger reading.
+        {"green clipped, warmer white", {{{0, 0, 20, 15}, {231, 255, 210}}}, cap, cap},
+        // A white clipped in every channel is white, and so is an overexposed meadow whose
+        // green clips most.
         {"all clipped", {{{0, 0, 20, 15}, {255, 255, 255}}}, 0, 0},
+        {"overexposed meadow",
+         {{{0, 0, 20, 15}, {255, 255, 255}}, {{0, 50, 100, 13}, {200, 255, 150}}},
+         0,
+         0},
     };
     for (const Case& c : cases) {
         cv::Mat picture = flat(100, 100, cv::Scalar(100, 100, 100));
