@@ -242,7 +242,6 @@ void MainWindow::connectOpenFiles() {
     // Page display and preloading are queued: they run after every direct handler of a change.
     qRegisterMetaType<QList<SharedLmvImage>>("QList<SharedLmvImage>");
     d->pages = new PageLoading(d->openFileManager, d->imageLoader, d->options, this);
-    connect(d->pages, &PageLoading::imageLoading, this, &MainWindow::followThumbnail);
     connect(d->pages, &PageLoading::pageSettled, this, &MainWindow::onPageSettled);
     connect(d->openFileManager, &OpenFileManager::currentPageChanged, this, &MainWindow::showPage,
             Qt::QueuedConnection);

@@ -327,9 +327,8 @@ private:
     // requests and the colour panel's built-in looks.
     void connectToolPanels();
     void connectViewButtons();
-    // The film strip's requests and the thumbnails it follows (MainWindowFilmStrip.cpp).
+    // The film strip's requests (MainWindowFilmStrip.cpp).
     void connectFilmStrip();
-    void followThumbnail(const SharedLmvImage& image);
     void onCropModeChange(bool enabled, bool userTriggered);
     // The face selection panel: zoom to a picked face, and its faces model (MainWindowFaces.cpp).
     void connectFaceSelection();

@@ -1,6 +1,5 @@
 // The main window's film strip: its open, save and reveal requests, the open-file list it
-// shows, centring on the file chosen in the open-file bar, the thumbnails it repaints for and the
-// files it finds unreadable.
+// shows, centring on the file chosen in the open-file bar and the files it finds unreadable.
 #include "FilmStripWidget.h"
 #include "MainWindow.h"
 #include "MainWindowForm.h"
@@ -25,10 +24,4 @@ void MainWindow::connectFilmStrip() {
     // A file whose thumbnail cannot be read is taken as unreadable before it is loaded.
     connect(strip, &FilmStripWidget::fileUnreadable, this,
             [](SharedLmvImage image, QString reason) { image->setUnreadable(reason); });
-}
-
-void MainWindow::followThumbnail(const SharedLmvImage& image) {
-    if (d->ui->filmStripWidget)
-        connect(image.data(), &LmvImage::requestThumbChanged, d->ui->filmStripWidget,
-                &FilmStripWidget::onThumbUpdated, Qt::UniqueConnection);
 }

@@ -126,6 +126,16 @@ private:
     QWidget* m_follower;
 };
 
+// The right bar's column. An open panel with word-wrapped labels gives a layout a height for its
+// width, and a resizable scroll area then makes its widget as high as that preferred height, so
+// the bar would scroll as a whole beside its tool tabs' own scroll bars. The column takes the
+// viewport's height instead, down to its minimum; its items still get their heights for width.
+class RightBarColumn : public QVBoxLayout {
+public:
+    using QVBoxLayout::QVBoxLayout;
+    bool hasHeightForWidth() const override { return false; }
+};
+
 }  // namespace
 
 namespace Ui {
@@ -556,7 +566,7 @@ void MainWindow::setupRightBar() {
     right_toolbar->setMaximumWidth(330);
     right_toolbar->setBaseSize(QSize(330, 0));
     right_toolbar->setFlat(true);
-    rightBarLayout = named(new QVBoxLayout(right_toolbar), "verticalLayout_3");
+    rightBarLayout = named(new RightBarColumn(right_toolbar), "verticalLayout_3");
     rightBarLayout->setSpacing(0);
     rightBarLayout->setContentsMargins(0, 0, 0, 0);
     line = named(new QFrame(right_toolbar), "line", false);

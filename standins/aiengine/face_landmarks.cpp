@@ -348,12 +348,66 @@ std::shared_ptr<const Models> models() {
 }
 
 // The frontal-face cascade. detectMultiScale is not promised to be reentrant, and keeps
-// buffers of the last picture's size: each search loads one of its own (about 10 ms) and
-// drops it after.
+// buffers of the last picture's size: each search takes one of its own. Loading one takes
+// 10-40 ms, so a cascade that searched a small picture is kept for the next search; one that
+// searched a large picture holds large buffers and is dropped.
 struct Cascade {
     cv::CascadeClassifier face;
     bool loaded = false;
 };
+
+struct CascadePool {
+    static constexpr size_t kKept = 4;
+    static constexpr int64_t kLargestKeptPixels = 640 * 640;
+    std::mutex mutex;
+    std::vector<std::unique_ptr<Cascade>> free;
+};
+
+CascadePool& cascadePool() {
+    static CascadePool& pool = keptForever(new CascadePool);
+    return pool;
+}
+
+void loadCascade(Cascade* made);
+
+// A loaded cascade for one search, kept or dropped when the search ends.
+class PooledCascade {
+public:
+    explicit PooledCascade(int64_t pixels) : m_keep(pixels <= CascadePool::kLargestKeptPixels) {
+        CascadePool& pool = cascadePool();
+        {
+            std::lock_guard<std::mutex> lock(pool.mutex);
+            if (!pool.free.empty()) {
+                m_cascade = std::move(pool.free.back());
+                pool.free.pop_back();
+            }
+        }
+        if (!m_cascade) {
+            m_cascade = std::make_unique<Cascade>();
+            loadCascade(m_cascade.get());
+        }
+    }
+    ~PooledCascade() {
+        if (!m_keep || !m_cascade->loaded) return;
+        CascadePool& pool = cascadePool();
+        std::lock_guard<std::mutex> lock(pool.mutex);
+        if (pool.free.size() < CascadePool::kKept) pool.free.push_back(std::move(m_cascade));
+    }
+    PooledCascade(const PooledCascade&) = delete;
+    PooledCascade& operator=(const PooledCascade&) = delete;
+    Cascade& operator*() const { return *m_cascade; }
+
+private:
+    std::unique_ptr<Cascade> m_cascade;
+    bool m_keep;
+};
+
+void releaseCascades() {
+    std::vector<std::unique_ptr<Cascade>> dropped;
+    CascadePool& pool = cascadePool();
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    dropped.swap(pool.free);
+}
 
 void loadCascade(Cascade* made) {
     for (const char* dir : kCascadeDirs) {
@@ -405,8 +459,8 @@ cv::Point2f mean(const std::vector<cv::Point2f>& p, int first, int count) {
 
 std::vector<Face> cascadeFaces(const cv::Mat& grey, int minFace) {
     std::vector<Face> faces;
-    Cascade c;
-    loadCascade(&c);
+    const PooledCascade pooled(int64_t(grey.cols) * grey.rows);
+    Cascade& c = *pooled;
     if (!c.loaded) return faces;
     cv::Mat equalised;
     cv::equalizeHist(grey, equalised);
@@ -562,6 +616,7 @@ void releaseModels() {
         std::lock_guard<std::mutex> lock(slot.mutex);
         dropped = std::move(slot.models);
     }
+    releaseCascades();
     SearchMemo& memo = searchMemo();
     std::lock_guard<std::mutex> lock(memo.mutex);
     // Searches still running keep their own entries' futures.

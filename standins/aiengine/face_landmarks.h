@@ -36,8 +36,8 @@ bool haveLandmarkModel();
 // Reads the detector and the landmark model now when they are not held, so that a later
 // search does not wait for them.
 void readModels();
-// Lets the models and the kept search results go: searches running keep the models to their
-// end, the next search reads them again. For a program with no photograph open.
+// Lets the models, the kept cascades and the kept search results go: searches running keep the
+// models to their end, the next search reads them again. For a program with no photograph open.
 void releaseModels();
 // The predictor's file: $LMV_FACE_LANDMARK_MODEL when set, else the first of Debian's folders
 // that holds shape_predictor_68_face_landmarks.dat.

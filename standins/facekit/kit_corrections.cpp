@@ -174,7 +174,8 @@ void contour(cv::Mat& rgb, const std::vector<cv::Point2f>& lm, const std::vector
 }
 
 // Lip sharpening: an unsharp mask on the lips, not on the teeth of an open mouth between them
-// (inside the landmarks' inner lip line, which closes to a line on a closed mouth); the type
+// (inside the landmarks' inner lip line, which closes to a line on a closed mouth, and, where
+// the line lies across them in a wide smile, the teeth's own unsaturated pixels); the type
 // widens it.
 void sharpenLips(cv::Mat& rgb, const std::vector<cv::Point3f>& mesh,
                  const std::vector<cv::Point2f>& landmarks, float faceWidth, float amount,
@@ -183,12 +184,50 @@ void sharpenLips(cv::Mat& rgb, const std::vector<cv::Point3f>& mesh,
     for (int i = 60; i < 68; ++i) line.emplace_back(landmarks[size_t(i)]);
     cv::Mat mouth = cv::Mat::zeros(rgb.size(), CV_8UC1);
     cv::fillPoly(mouth, std::vector<std::vector<cv::Point>>{line}, cv::Scalar(255));
+    cv::Mat lineMask = cv::Mat::zeros(rgb.size(), CV_8UC1);
+    cv::polylines(lineMask, std::vector<std::vector<cv::Point>>{line}, true, cv::Scalar(255));
     // Less a rim, so that the lips' inner edge keeps its sharpening.
     const int rim = std::max(1, int(faceWidth / 60));
     cv::erode(mouth, mouth,
               cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * rim + 1, 2 * rim + 1)));
     cv::Mat lips = polygon(mesh, kLipsOuter, rgb.size());
     lips.setTo(0, mouth);
+    // Nor, in an open mouth, on the teeth the inner lip line leaves inside (a wide smile): near
+    // that line, pixels far less saturated than the lips themselves, with a rim round them.
+    const bool open =
+        cv::norm(landmarks[62] - landmarks[66]) > 0.08 * cv::norm(landmarks[48] - landmarks[54]);
+    if (open) {
+        const cv::Rect box = cv::boundingRect(lips);
+        cv::Mat hsv;
+        cv::cvtColor(rgb(box), hsv, cv::COLOR_RGB2HSV);
+        std::vector<uint8_t> sat;
+        for (int y = 0; y < box.height; ++y)
+            for (int x = 0; x < box.width; ++x)
+                if (lips.at<uint8_t>(box.y + y, box.x + x))
+                    sat.push_back(hsv.at<cv::Vec3b>(y, x)[1]);
+        if (!sat.empty()) {
+            // The lips' own saturation, above the teeth's: the upper quarter of the mask's.
+            std::nth_element(sat.begin(), sat.begin() + long(sat.size() * 3 / 4), sat.end());
+            const double lipSat = sat[sat.size() * 3 / 4];
+            cv::Mat teeth;
+            cv::inRange(hsv, cv::Scalar(0, 0, 0), cv::Scalar(180, 0.5 * lipSat, 255), teeth);
+            cv::Mat all = cv::Mat::zeros(rgb.size(), CV_8UC1);
+            teeth.copyTo(all(box));
+            // Only between the lips: within a tenth of the face's width of the inner line.
+            cv::Mat between;
+            const int reach = std::max(3, int(faceWidth / 10) | 1);
+            cv::dilate(mouth | lineMask, between,
+                       cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(reach, reach)));
+            all &= between;
+            // Specks (a glint on a lip) are not teeth.
+            cv::morphologyEx(all, all, cv::MORPH_OPEN,
+                             cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(3, 3)));
+            cv::dilate(
+                all, all,
+                cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * rim + 1, 2 * rim + 1)));
+            lips.setTo(0, all);
+        }
+    }
     lips = soften(lips, faceWidth / 120);
     const double sigma = faceWidth / 160 * (type == 3 ? 2.0 : type == 2 ? 1.4 : 1.0);
     cv::Mat blurred, sharp;
@@ -342,20 +381,188 @@ void blush(cv::Mat& rgb, const std::vector<cv::Point2f>& lm, const cv::Mat& skin
     blend(rgb, target, inSkin, 0.35f * amount);
 }
 
+// The skin of the whole picture by the colour of the face's own skin, for "Full Body": 255 where
+// a pixel's chromaticity (its R and G shares) lies within two spreads of the face skin's median
+// (median absolute deviations; the face's outline without eyes, brows and mouth, less a rim),
+// falling to 0 at three, and where it is not much darker than the face's darker skin, so that
+// brown hair, whose shares are redder than the skin's, and clothes and background of other
+// hues stay out; specks are opened away.
+cv::Mat skinLikeTheFace(const cv::Mat& picture, const cv::Mat& faceSkin, float faceWidth) {
+    cv::Mat sample;
+    const int rim = std::max(3, int(faceWidth / 20) | 1);
+    cv::erode(faceSkin, sample, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(rim, rim)));
+    std::vector<float> rs, gs, ys;
+    for (int y = 0; y < picture.rows; ++y) {
+        const uint8_t* m = sample.ptr<uint8_t>(y);
+        const uint8_t* p = picture.ptr<uint8_t>(y);
+        for (int x = 0; x < picture.cols; ++x) {
+            if (!m[x]) continue;
+            const float sum = float(p[3 * x]) + p[3 * x + 1] + p[3 * x + 2];
+            if (sum < 30) continue;
+            rs.push_back(p[3 * x] / sum);
+            gs.push_back(p[3 * x + 1] / sum);
+            ys.push_back(0.299f * p[3 * x] + 0.587f * p[3 * x + 1] + 0.114f * p[3 * x + 2]);
+        }
+    }
+    cv::Mat mask = cv::Mat::zeros(picture.size(), CV_8UC1);
+    if (rs.size() < 50) return mask;
+    auto quantile = [](std::vector<float> v, double q) {
+        const size_t k = std::min(v.size() - 1, size_t(q * double(v.size())));
+        std::nth_element(v.begin(), v.begin() + long(k), v.end());
+        return v[k];
+    };
+    auto spread = [&](const std::vector<float>& v, float median, float least) {
+        std::vector<float> d(v.size());
+        for (size_t i = 0; i < v.size(); ++i) d[i] = std::fabs(v[i] - median);
+        return std::max(least, 1.4826f * quantile(d, 0.5));
+    };
+    const float mr = quantile(rs, 0.5), mg = quantile(gs, 0.5);
+    const float sr = spread(rs, mr, 0.006f), sg = spread(gs, mg, 0.004f);
+    const float dark = 0.6f * quantile(ys, 0.1), ramp = std::max(4.0f, 0.15f * dark);
+    for (int y = 0; y < picture.rows; ++y) {
+        const uint8_t* p = picture.ptr<uint8_t>(y);
+        uint8_t* m = mask.ptr<uint8_t>(y);
+        for (int x = 0; x < picture.cols; ++x) {
+            const float sum = float(p[3 * x]) + p[3 * x + 1] + p[3 * x + 2];
+            if (sum < 30) continue;
+            const float dr = (p[3 * x] / sum - mr) / sr, dg = (p[3 * x + 1] / sum - mg) / sg;
+            const float near = std::min(1.0f, 3.0f - std::sqrt(dr * dr + dg * dg));
+            if (near <= 0) continue;
+            const float luma = 0.299f * p[3 * x] + 0.587f * p[3 * x + 1] + 0.114f * p[3 * x + 2];
+            const float light = std::min(1.0f, (luma - dark) / ramp);
+            if (light <= 0) continue;
+            m[x] = uint8_t(255.0f * near * light + 0.5f);
+        }
+    }
+    const int speck = std::max(3, int(faceWidth / 40) | 1);
+    cv::morphologyEx(mask, mask, cv::MORPH_OPEN,
+                     cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(speck, speck)));
+    return mask;
+}
+
 }  // namespace
 
-void correctFace(cv::Mat& rgb, const std::vector<cv::Point2f>& landmarks,
+namespace {
+
+// The parts of a skin mask that belong to the person of the face whose outline is `oval`: what
+// joins the face (neck, shoulders, bare arms), and within half a face's width of that what is at
+// least a fiftieth of the face's size (a forearm beyond a sleeve's edge), so that the skin of
+// other people round the face stays as it is.
+cv::Mat ofThisPerson(cv::Mat mask, const cv::Mat& oval, const std::vector<cv::Point2f>& lm,
+                     float faceWidth) {
+    // Above the mouth only the forehead up to the hair and the ears beside the face: the hair
+    // and what shows beside the head (a crowd) do not join the face through its top.
+    const cv::Point2f top = lm[27], mid = (lm[0] + lm[16]) * 0.5f;
+    const cv::Point2f axis = (lm[8] - top) * (1.0f / std::max(1.0f, float(cv::norm(lm[8] - top))));
+    const cv::Point2f across(-axis.y, axis.x);
+    const float mouth = (lm[51] - top).dot(axis);
+    const float brows = std::min((lm[19] - top).dot(axis), (lm[24] - top).dot(axis));
+    const float half = 0.5f * faceWidth + 0.15f * faceWidth;
+    for (int y = 0; y < mask.rows; ++y) {
+        uint8_t* m = mask.ptr<uint8_t>(y);
+        for (int x = 0; x < mask.cols; ++x) {
+            if (!m[x]) continue;
+            const cv::Point2f p{float(x), float(y)};
+            const float along = (p - top).dot(axis);
+            if (along >= mouth) continue;
+            if (along < brows - 0.6f * faceWidth || std::fabs((p - mid).dot(across)) > half)
+                m[x] = 0;
+        }
+    }
+    cv::Mat parts, stats, centres;
+    const int n = cv::connectedComponentsWithStats(mask >= 128, parts, stats, centres, 8, CV_32S);
+    std::vector<uint8_t> keep(size_t(std::max(n, 1)), 0);
+    cv::Mat face;
+    const int touch = std::max(3, int(faceWidth / 30) | 1);
+    cv::dilate(oval, face, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(touch, touch)));
+    for (int y = 0; y < parts.rows; ++y) {
+        const int* part = parts.ptr<int>(y);
+        const uint8_t* f = face.ptr<uint8_t>(y);
+        for (int x = 0; x < parts.cols; ++x)
+            if (f[x] && part[x]) keep[size_t(part[x])] = 1;
+    }
+    cv::Mat joined = cv::Mat::zeros(mask.size(), CV_8UC1);
+    for (int y = 0; y < parts.rows; ++y) {
+        const int* part = parts.ptr<int>(y);
+        uint8_t* j = joined.ptr<uint8_t>(y);
+        for (int x = 0; x < parts.cols; ++x)
+            j[x] = (keep[size_t(part[x])] || oval.at<uint8_t>(y, x)) ? 255 : 0;
+    }
+    cv::Mat away;
+    cv::bitwise_not(joined, away);
+    cv::Mat distance;
+    cv::distanceTransform(away, distance, cv::DIST_L2, 3);
+    const float reach = 0.5f * faceWidth, least = 0.02f * faceWidth * faceWidth;
+    std::vector<uint8_t> near(size_t(std::max(n, 1)), 0);
+    for (int y = 0; y < parts.rows; ++y) {
+        const int* part = parts.ptr<int>(y);
+        const float* d = distance.ptr<float>(y);
+        for (int x = 0; x < parts.cols; ++x)
+            if (part[x] && d[x] <= reach) near[size_t(part[x])] = 1;
+    }
+    for (int i = 1; i < n; ++i)
+        if (near[size_t(i)] && stats.at<int>(i, cv::CC_STAT_AREA) >= least) keep[size_t(i)] = 1;
+    // The soft edge round each part kept: the mask's values within reach of a kept part.
+    cv::Mat kept = cv::Mat::zeros(mask.size(), CV_8UC1);
+    for (int y = 0; y < parts.rows; ++y) {
+        const int* part = parts.ptr<int>(y);
+        uint8_t* k = kept.ptr<uint8_t>(y);
+        for (int x = 0; x < parts.cols; ++x) k[x] = keep[size_t(part[x])] ? 255 : 0;
+    }
+    const int edge = std::max(3, int(faceWidth / 15) | 1);
+    cv::dilate(kept, kept, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(edge, edge)));
+    cv::Mat out;
+    cv::min(mask, kept, out);
+    return out;
+}
+
+}  // namespace
+
+bool reachesBeyondFace(const _SFB_ENGINE_CFG& settings) {
+    return (level(settings, 0) && word(settings, 4) == 2) ||
+           (level(settings, 20) && word(settings, 24) == 2);
+}
+
+void correctFace(cv::Mat& picture, const cv::Rect& area, std::vector<cv::Point2f> landmarks,
                  const _SFB_ENGINE_CFG& settings) {
-    if (rgb.empty() || rgb.type() != CV_8UC3 || landmarks.size() != size_t(lmvfaces::kLandmarks))
+    if (picture.empty() || picture.type() != CV_8UC3 ||
+        landmarks.size() != size_t(lmvfaces::kLandmarks) ||
+        (area & cv::Rect(0, 0, picture.cols, picture.rows)) != area || area.area() <= 0)
         return;
-    const std::vector<cv::Point3f> mesh = lmvfaces::fitMesh(landmarks);
     const float faceWidth = float(cv::norm(landmarks[16] - landmarks[0]));
     if (faceWidth < 8) return;
+    // The whole picture's mesh, for the masks beyond the face, and the area's.
+    const std::vector<cv::Point2f> inPicture = landmarks;
+    const std::vector<cv::Point3f> wholeMesh = lmvfaces::fitMesh(inPicture);
+    for (cv::Point2f& p : landmarks) p -= cv::Point2f(float(area.x), float(area.y));
+    const std::vector<cv::Point3f> mesh = lmvfaces::fitMesh(landmarks);
+    cv::Mat rgb = picture(area);
 
     const int smooth = level(settings, 0), blemish = level(settings, 132),
               shine = level(settings, 40), circles = level(settings, 128),
               teeth = level(settings, 16), enhance = level(settings, 12),
-              enlarge = level(settings, 36);
+              enlarge = level(settings, 36), toning = level(settings, 20);
+    const bool smoothBody = smooth && word(settings, 4) == 2;
+    const bool toneBody = toning && word(settings, 24) == 2;
+    // Full body: the skin of the whole picture that has the face's colour, beyond the face's
+    // outline, judged on the picture as it came.
+    cv::Mat body, bodySmoothed;
+    cv::Rect bodyBox;
+    if (smoothBody || toneBody) {
+        body = skinLikeTheFace(picture, faceSkin(wholeMesh, picture.size(), faceWidth), faceWidth);
+        const cv::Mat oval = polygon(wholeMesh, kOval, picture.size());
+        body = ofThisPerson(body, oval, inPicture, faceWidth);
+        body.setTo(0, oval);
+        const int reach = int(3 * faceWidth / 60) + 1;
+        cv::Mat grown;
+        cv::dilate(body, grown, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)),
+                   cv::Point(-1, -1), reach);
+        bodyBox = cv::boundingRect(grown);
+        if (smoothBody && bodyBox.area() > 0)
+            cv::bilateralFilter(picture(bodyBox).clone(), bodySmoothed, -1, 20.0,
+                                std::max(1.0, faceWidth / 90.0));
+    }
+
     if (smooth || blemish || shine || circles || teeth || enhance || enlarge) {
         std::vector<float> normalised(size_t(lmvfaces::kMeshPoints) * 3);
         for (size_t i = 0; i < mesh.size(); ++i) {
@@ -385,23 +592,17 @@ void correctFace(cv::Mat& rgb, const std::vector<cv::Point2f>& landmarks,
                 const int type = word(settings, 8);
                 const float factor = type == 1 ? 0.6f : type == 2 ? 1.6f : 1.0f;
                 const int strength = std::min(100, int(strengthOf(smooth) * factor + 0.5f));
-                cv::Mat before = word(settings, 4) == 2 ? rgb.clone() : cv::Mat();
                 doSkinSmoothing(d, w, h, s, 0, 0, 0, &profile, false, strength, nullptr, nullptr);
                 // Super smooth: a second pass with what the first could not take.
                 if (type == 2)
                     doSkinSmoothing(d, w, h, s, 0, 0, 0, &profile, false,
                                     std::max(1, int(strengthOf(smooth) * (factor - 1) + 0.5f)),
                                     nullptr, nullptr);
-                if (!before.empty()) {
+                if (!bodySmoothed.empty()) {
                     // Full body: the skin beyond the face too, with the kit's own blur.
-                    cv::Mat labels(h, w, CV_8UC1);
-                    lmvfaces::skinLabels(before, labels.data);
-                    cv::Mat body = labels == 3;
-                    body.setTo(0, polygon(mesh, kOval, rgb.size()));
-                    cv::Mat smoothed;
-                    cv::bilateralFilter(before, smoothed, -1, 20.0,
-                                        std::max(1.0, faceWidth / 90.0));
-                    blend(rgb, smoothed, soften(body, faceWidth / 60), 0.8f * strength / 100.0f);
+                    cv::Mat target = picture(bodyBox);
+                    blend(target, bodySmoothed, soften(body(bodyBox), faceWidth / 60),
+                          0.8f * strength / 100.0f);
                 }
             }
             if (teeth)
@@ -420,15 +621,28 @@ void correctFace(cv::Mat& rgb, const std::vector<cv::Point2f>& landmarks,
         sharpenLips(rgb, mesh, landmarks, faceWidth, lips / 255.0f, word(settings, 124));
     if (const int lights = level(settings, 48))
         catchlights(rgb, mesh, lights / 255.0f, word(settings, 52));
-    const int toning = level(settings, 20), cheeks = level(settings, 56);
+    const int cheeks = level(settings, 56);
     if (toning || cheeks) {
         const cv::Mat skin = soften(faceSkin(mesh, rgb.size(), faceWidth), faceWidth / 80);
         if (toning) {
-            // The face's skin alone, whatever the area ("Full Body" tones it a little more);
-            // the stronger types tone more.
-            const float gain = (word(settings, 24) == 2 ? 1.3f : 1.0f) *
-                               (0.8f + 0.1f * std::min(5, std::max(1, word(settings, 28))));
-            toneSkin(rgb, skin, settings.bytes + 32, std::min(1.0f, gain * toning / 255.0f));
+            // The stronger types tone more.
+            const float amount =
+                std::min(1.0f, (0.8f + 0.1f * std::min(5, std::max(1, word(settings, 28)))) *
+                                   toning / 255.0f);
+            if (toneBody) {
+                // Full body: the face's skin and the skin beyond its outline as one mask,
+                // feathered over the whole picture.
+                cv::Mat all = faceSkin(wholeMesh, picture.size(), faceWidth);
+                cv::max(all, body, all);
+                const int reach = int(faceWidth / 20) + 1;
+                cv::Rect box = cv::boundingRect(all(area)) + area.tl();
+                box = (bodyBox | (box + cv::Size(2 * reach, 2 * reach) - cv::Point(reach, reach))) &
+                      cv::Rect(0, 0, picture.cols, picture.rows);
+                cv::Mat target = picture(box);
+                toneSkin(target, soften(all(box), faceWidth / 80), settings.bytes + 32, amount);
+            } else {
+                toneSkin(rgb, skin, settings.bytes + 32, amount);
+            }
         }
         if (cheeks) blush(rgb, landmarks, skin, settings.bytes + 60, cheeks / 255.0f);
     }

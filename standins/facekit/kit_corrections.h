@@ -9,9 +9,14 @@
 
 namespace sfbkit {
 
+// Whether the settings reach skin beyond the face ("Full Body" smoothing or skin toning), so
+// that correctFace needs the whole picture.
+bool reachesBeyondFace(const _SFB_ENGINE_CFG& settings);
+
 // Applies every correction the settings switch on to the face whose 68 landmarks are given in
-// the pixels of `rgb`, an 8-bit R, G, B crop round the face.
-void correctFace(cv::Mat& rgb, const std::vector<cv::Point2f>& landmarks,
+// the pixels of `picture`, 8-bit R, G, B: the face's corrections inside `area` (round the
+// face), "Full Body" smoothing and toning on the skin of the whole of `picture`.
+void correctFace(cv::Mat& picture, const cv::Rect& area, std::vector<cv::Point2f> landmarks,
                  const _SFB_ENGINE_CFG& settings);
 
 }  // namespace sfbkit

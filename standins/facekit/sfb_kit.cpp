@@ -379,16 +379,18 @@ void brightenEyes(const GT_IMAGE* image, const SFB_FACE& f, float strength) {
     }
 }
 
-// The face's region (its landmarks' box grown by 60 %) as 8-bit R, G, B, corrected, and the
-// pixels it changed written back into the planes (chroma from each 2 x 2 block's first pixel).
+// The face's region (its landmarks' box grown by 60 %), or the whole picture when a correction
+// reaches the skin beyond the face, as 8-bit R, G, B, corrected, and the pixels it changed
+// written back into the planes (chroma from each 2 x 2 block's first pixel).
 void correctFaceInPlanes(GT_IMAGE* image, std::vector<cv::Point2f> landmarks,
                          const _SFB_ENGINE_CFG& settings) {
     const cv::Rect box = cv::boundingRect(landmarks);
     const int gx = box.width * 6 / 10, gy = box.height * 6 / 10;
-    const cv::Rect area =
-        cv::Rect(box.x - gx, box.y - gy, box.width + 2 * gx, box.height + 2 * gy) &
-        cv::Rect(0, 0, image->width, image->height);
-    if (area.width < 8 || area.height < 8) return;
+    const cv::Rect whole(0, 0, image->width, image->height);
+    const cv::Rect around =
+        cv::Rect(box.x - gx, box.y - gy, box.width + 2 * gx, box.height + 2 * gy) & whole;
+    if (around.width < 8 || around.height < 8) return;
+    const cv::Rect area = sfbkit::reachesBeyondFace(settings) ? whole : around;
     cv::Mat rgb(area.size(), CV_8UC3);
     const GT_PLANE& Y = image->planes[0];
     const GT_PLANE& U = image->planes[1];
@@ -408,7 +410,7 @@ void correctFaceInPlanes(GT_IMAGE* image, std::vector<cv::Point2f> landmarks,
     }
     const cv::Mat before = rgb.clone();
     for (cv::Point2f& p : landmarks) p -= cv::Point2f(float(area.x), float(area.y));
-    sfbkit::correctFace(rgb, landmarks, settings);
+    sfbkit::correctFace(rgb, around - area.tl(), landmarks, settings);
     for (int y = 0; y < area.height; ++y) {
         const int iy = area.y + y;
         const uint8_t* p = rgb.ptr<uint8_t>(y);

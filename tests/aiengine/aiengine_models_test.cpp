@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -350,6 +351,77 @@ TEST_F(Engine, FaceSearchOnSeveralThreadsFindsWhatDlibsOwnSearchFinds) {
         }
     }
     EXPECT_GE(faces, 8);  // faces were found, weak ones among them, not only empty pictures
+}
+
+// A cascade that searched a small picture is kept for the next search: what it finds in a
+// picture is what a freshly loaded cascade finds there, whatever it searched before. The
+// cascade alone searches while the landmark model is missing.
+TEST_F(Engine, KeptCascadesFindWhatFreshlyLoadedOnesFind) {
+    const cv::Mat rgb = messiRgb();
+    if (rgb.empty()) FAIL() << "no photograph with a face at " << kMessi << " (opencv-doc)";
+    const cv::Mat other = cv::imread("/usr/share/doc/opencv-doc/opencv4/html/227943776_1.jpg");
+    ASSERT_FALSE(other.empty()) << "opencv-doc";
+    struct Restore {
+        std::string saved;
+        bool had = false;
+        ~Restore() {
+            if (had)
+                setenv("LMV_FACE_LANDMARK_MODEL", saved.c_str(), 1);
+            else
+                unsetenv("LMV_FACE_LANDMARK_MODEL");
+            lmvfaces::releaseModels();
+        }
+    } restore;
+    if (const char* set = std::getenv("LMV_FACE_LANDMARK_MODEL")) {
+        restore.saved = set;
+        restore.had = true;
+    }
+    setenv("LMV_FACE_LANDMARK_MODEL", "/nonexistent/shape_predictor.dat", 1);
+
+    // Pictures of several sizes (up to 640 x 640 pixels, which keep their cascade), each with
+    // the smallest face it is searched for.
+    std::vector<std::pair<cv::Mat, int>> pictures;
+    for (const double scale : {1.0, 0.6, 1.15}) {
+        cv::Mat resized;
+        cv::resize(rgb, resized, cv::Size(), scale, scale, cv::INTER_AREA);
+        pictures.emplace_back(resized, 20);
+    }
+    cv::Mat small;
+    cv::resize(other, small, cv::Size(480, 480 * other.rows / other.cols), 0, 0, cv::INTER_AREA);
+    pictures.emplace_back(small, 24);
+    pictures.emplace_back(rgb(cv::Rect(150, 0, 300, 300)).clone(), 32);
+    pictures.emplace_back(cv::Mat(rgb.size(), CV_8UC3, cv::Scalar(90, 90, 90)), 20);
+
+    auto boxes = [](const std::vector<lmvfaces::Face>& faces) {
+        std::vector<std::pair<std::vector<int>, double>> out;
+        for (const lmvfaces::Face& f : faces)
+            out.push_back({{f.box.x, f.box.y, f.box.width, f.box.height}, f.confidence});
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    std::vector<std::vector<std::pair<std::vector<int>, double>>> fresh;
+    size_t found = 0;
+    for (const auto& [picture, minFace] : pictures) {
+        lmvfaces::releaseModels();  // no cascade kept, no answer remembered
+        fresh.push_back(boxes(lmvfaces::detectFaces(picture, minFace)));
+        found += fresh.back().size();
+    }
+    EXPECT_FALSE(lmvfaces::haveLandmarkModel());
+    EXPECT_GE(found, 3u);
+    lmvfaces::releaseModels();
+    for (size_t i = 0; i < pictures.size(); ++i)
+        EXPECT_EQ(boxes(lmvfaces::detectFaces(pictures[i].first, pictures[i].second)), fresh[i])
+            << "picture " << i << " after " << i << " searches";
+    // Side by side, each search takes a cascade of its own.
+    lmvfaces::releaseModels();
+    std::vector<std::vector<std::pair<std::vector<int>, double>>> answers(pictures.size());
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < pictures.size(); ++i)
+        threads.emplace_back([&, i] {
+            answers[i] = boxes(lmvfaces::detectFaces(pictures[i].first, pictures[i].second));
+        });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(answers, fresh);
 }
 
 // The landmark model is read from its file mapped into memory: its landmarks are those of the

@@ -180,9 +180,9 @@ TEST_F(Loader, DisplayLoadOfEachFormatEndsCorrectedWithAThumbnail) {
 }
 
 // The scene models, the face mesh and the analysis's red-eye, face and dynamic-range steps run
-// beside one another, and the uncorrected preview is shown before the analysis ends: the
-// corrected preview of a photograph with a face is the same as when each step waits for the
-// one before.
+// beside one another, the uncorrected preview is shown before the analysis ends, and the
+// correction analyses the tone-corrected preview while it removes its noise: the corrected
+// preview of a photograph with a face is the same as when each step waits for the one before.
 TEST_F(Loader, TheFirstCorrectedPreviewIsTheSameWhateverRunsSideBySide) {
     const QString photo = QStringLiteral("/usr/share/doc/opencv-doc/examples/data/messi5.jpg");
     ASSERT_TRUE(QFile::exists(photo)) << "no photograph with a face (opencv-doc)";
@@ -201,6 +201,11 @@ TEST_F(Loader, TheFirstCorrectedPreviewIsTheSameWhateverRunsSideBySide) {
         layer->contrast = 30;
         layer->exposureOn = true;
         layer->strength = 150;
+        layer->bDynamic = true;
+        layer->iDynamic = 80;
+        layer->bGroupDetails = true;
+        layer->noiseRemovalOn = true;
+        layer->noiseStrength = 20;
         image->setPreset(preset, QString(), NoPush);
         QList<LmvImage::ImageTypes> announced;
         QObject::connect(image.data(), &LmvImage::requestImageChange, image.data(),

@@ -9,6 +9,7 @@
 #include <QColorSpace>
 #include <QImage>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <iterator>
@@ -29,15 +30,17 @@ namespace {
 
 struct Portrait {
     const char* path;
-    double enlarge;  // so that the face passes the 200-pixel rule
+    double enlarge;      // so that the face passes the 200-pixel rule
+    bool skinJoinsFace;  // bare skin beyond the face joins it (neck, ears, chest)
 };
 
 const Portrait kPortraits[] = {
-    {"/usr/share/doc/opencv-doc/opencv4/html/230501201_1.jpg", 1.0},
-    {"/usr/share/doc/opencv-doc/opencv4/html/227943776_1.jpg", 2.0},
-    {"/usr/share/doc/opencv-doc/examples/data/messi5.jpg", 5.0},
+    {"/usr/share/doc/opencv-doc/opencv4/html/230501201_1.jpg", 1.0, true},
+    {"/usr/share/doc/opencv-doc/opencv4/html/227943776_1.jpg", 2.0, true},
+    // The collar hides the neck; the arms are apart from the face, with a crowd round it.
+    {"/usr/share/doc/opencv-doc/examples/data/messi5.jpg", 5.0, false},
     // A smile that shows the teeth, with shine on the forehead and nose (libdlib19.1).
-    {"/usr/share/doc/libdlib19.1/examples/faces/Tom_Cruise_avp_2014_4.jpg", 1.0},
+    {"/usr/share/doc/libdlib19.1/examples/faces/Tom_Cruise_avp_2014_4.jpg", 1.0, true},
 };
 
 // The portrait at the size the tests use, empty when it is missing.
@@ -181,6 +184,8 @@ struct Control {
     // they take painted ones) or share of changed pixels (eye enhancement in the pale portrait's
     // light eyes).
     double leastMean = 0.5, leastShare = 0.003;
+    // The least share of the changed pixels in the control's region, at 100.
+    double leastInRegion = 0.8;
 };
 
 // The controls that are on at the strength the panels start with.
@@ -231,7 +236,8 @@ TEST_P(FaceRoadsPhoto, EveryControlChangesItsOwnRegionOfTheFace) {
         {"face contouring", false, true, false,
          [](LMVParams& p) { p.fbFaceSlimOn = true, p.fbFaceSlim = 100; }, "face"},
         {"lip sharpening", false, true, true,
-         [](LMVParams& p) { p.fbLipSharpOn = true, p.fbLipSharp = 100; }, "lips"},
+         [](LMVParams& p) { p.fbLipSharpOn = true, p.fbLipSharp = 100; }, "lips", nullptr, false,
+         0.5, 0.003, 0.95},
         {"catchlights", false, true, true,
          [](LMVParams& p) { p.fbCatchlightOn = true, p.fbCatchlight = 100; }, "eyes"},
         {"skin toning", false, true, false, toneFaceOnly, "skin"},
@@ -244,6 +250,9 @@ TEST_P(FaceRoadsPhoto, EveryControlChangesItsOwnRegionOfTheFace) {
          [](LMVParams& p) { smoothFaceOnly(p), p.fbSmoothType = 0; }, "skin", smoothFaceOnly},
         {"smoothing full body", false, true, false,
          [](LMVParams& p) { smoothFaceOnly(p), p.fbSmoothMode = 1; }, "bodyskin", smoothFaceOnly,
+         true},
+        {"toning full body", false, true, false,
+         [](LMVParams& p) { toneFaceOnly(p), p.fbSkinToningMode = 1; }, "bodyskin", toneFaceOnly,
          true},
     };
     QTemporaryDir dir;
@@ -358,9 +367,17 @@ TEST_P(FaceRoadsPhoto, EveryControlChangesItsOwnRegionOfTheFace) {
                 // A closed mouth shows no teeth to whiten.
                 const bool noTeeth = std::string(c.region) == "teeth" && !showsTeeth;
                 if (c.beyondFace) {
-                    // Changes beyond the face, on skin.
+                    // Changes beyond the face, on skin joined to it; where none joins it, hardly
+                    // any (FullBodyReachesSkinBeyondTheFaceWithoutASeam: not on hair or clothes).
                     cv::Mat far = changed & beyond;
                     const int n = cv::countNonZero(far);
+                    std::printf("%-22s beyond the face: %d pixels changed, %.1f %% on skin\n",
+                                c.name, n,
+                                n ? 100.0 * cv::countNonZero(far & regions[c.region]) / n : 0.0);
+                    if (!portrait.skinJoinsFace) {
+                        EXPECT_LT(ch.meanOutside, 0.05) << c.name << " " << portrait.path;
+                        continue;
+                    }
                     EXPECT_GT(n, 0) << c.name << " " << portrait.path;
                     if (n)
                         EXPECT_GE(double(cv::countNonZero(far & regions[c.region])) / n, 0.8)
@@ -375,7 +392,8 @@ TEST_P(FaceRoadsPhoto, EveryControlChangesItsOwnRegionOfTheFace) {
                     EXPECT_GE(ch.meanInFace, 0.05) << c.name << " " << portrait.path;
                 else
                     EXPECT_GE(ch.meanInFace, c.leastMean) << c.name << " " << portrait.path;
-                if (!noTeeth) EXPECT_GE(ch.inRegion, 0.8) << c.name << " " << portrait.path;
+                if (!noTeeth)
+                    EXPECT_GE(ch.inRegion, c.leastInRegion) << c.name << " " << portrait.path;
                 EXPECT_LT(ch.meanOutside, 0.05) << c.name << " " << portrait.path;
                 if (noTeeth || c.base) continue;
                 // At the strength the panel starts with (where the face kit's levels blend
@@ -551,6 +569,83 @@ TEST_P(FaceRoadsPhoto, PaintedSpotsAndShineAreMostlyRemoved) {
             EXPECT_GE(removed, c.leastRemoved) << c.name << " " << portrait.path;
             EXPECT_LT(cv::mean(grey, beyond)[0], 0.05) << c.name << " " << portrait.path;
         }
+    }
+    faces.skinSegmentation->release();
+    dlclose(library);
+}
+
+// "Full Body" on the face kit's road, on the portrait whose neck and ear show beside a khaki
+// jacket, spiky dark hair and a green background, with a band of the face's skin colour
+// painted from the neck down over the shirt, across the edge of the area round the face that
+// the kit works in: toning colours the neck, the ear and the band evenly all along, hair,
+// jacket and background hardly at all; smoothing smooths the band's grain evenly all along.
+TEST(FaceRoadsFullBody, ReachesSkinBeyondTheFaceWithoutASeam) {
+    Environment::setBinDirectory(QString::fromStdString(loaded_fixtures::libDir()));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    cv::Mat bgr, rgb;
+    Faces faces;
+    void* library = nullptr;
+    ASSERT_NO_FATAL_FAILURE(portraitWithItsFace(kPortraits[0], bgr, rgb, faces, library));
+    cv::Mat skin = faces.polygon(kOval, rgb.size(), 1.0);
+    const float eyeWidth = float(cv::norm(faces.at(33) - faces.at(133)));
+    cv::erode(skin, skin, cv::Mat(), cv::Point(-1, -1), int(eyeWidth / 3));
+    skin.setTo(
+        0,
+        grow(faces.polygon(kEyeRight, rgb.size(), 1.0) | faces.polygon(kEyeLeft, rgb.size(), 1.0) |
+                 faces.polygon(kBrowRight, rgb.size(), 1.0) |
+                 faces.polygon(kBrowLeft, rgb.size(), 1.0) | faces.polygon(kLips, rgb.size(), 1.0),
+             int(eyeWidth / 2)));
+    const cv::Scalar tone = cv::mean(bgr, skin);
+    // Hand-placed on the 584 x 824 portrait.
+    const cv::Rect band(270, 600, 55, 224), neck(265, 600, 65, 40), ear(495, 330, 30, 80),
+        hair(230, 110, 220, 70), jacket(20, 600, 130, 120), background(20, 50, 130, 300);
+    for (int y = band.y; y < band.br().y; ++y)
+        for (int x = band.x; x < band.br().x; ++x) {
+            const int grain = ((x * 7 + y * 13) % 5 - 2) * 3;  // -6 .. 6
+            for (int c = 0; c < 3; ++c)
+                bgr.at<cv::Vec3b>(y, x)[c] = cv::saturate_cast<uint8_t>(tone[c] + grain);
+        }
+    const std::string path = dir.path().toStdString() + "/portrait.png";
+    ASSERT_TRUE(cv::imwrite(path, bgr));
+    const cv::Mat plain = corrected(path, faces, false, nullptr);
+    ASSERT_EQ(plain.size(), rgb.size());
+    const cv::Rect box = cv::boundingRect(faces.polygon(kOval, rgb.size(), 1.0));
+    for (bool toning : {true, false}) {
+        const cv::Mat after = corrected(path, faces, false, [&](LMVParams& p) {
+            if (toning)
+                toneFaceOnly(p), p.fbSkinToningMode = 1;
+            else
+                smoothFaceOnly(p), p.fbSmoothMode = 1;
+        });
+        cv::Mat diff, grey;
+        cv::absdiff(after, plain, diff);
+        cv::transform(diff, grey, cv::Matx13f(1 / 3.f, 1 / 3.f, 1 / 3.f));
+        auto at = [&](const cv::Rect& r) { return cv::mean(grey(r))[0]; };
+        // The band in slices a fifth of its length each.
+        std::vector<double> slices;
+        for (int k = 0; k < 5; ++k)
+            slices.push_back(at(cv::Rect(band.x + 5, band.y + 40 + k * 36, band.width - 10, 36)));
+        const double least = *std::min_element(slices.begin(), slices.end()),
+                     most = *std::max_element(slices.begin(), slices.end());
+        const double face = cv::mean(grey, skin)[0];
+        std::printf(
+            "%s full body: face skin %.2f  neck %.2f  ear %.2f  band %.2f .. %.2f  hair "
+            "%.2f  jacket %.2f  background %.2f  face box %.2f\n",
+            toning ? "toning" : "smoothing", face, at(neck), at(ear), least, most, at(hair),
+            at(jacket), at(background), at(box));
+        EXPECT_GE(least, 0.7 * most) << (toning ? "toning" : "smoothing") << ": a seam";
+        if (toning) {
+            EXPECT_GE(least, 0.5 * face);
+            EXPECT_GE(at(neck), 0.5 * face);
+            EXPECT_GE(at(ear), 0.2 * face);  // the box holds some background
+            EXPECT_LT(at(hair), 0.1 * face);
+        } else {
+            EXPECT_GE(least, 0.5);
+            EXPECT_LT(at(hair), 0.1);
+        }
+        EXPECT_LT(at(jacket), 0.1 * least);
+        EXPECT_LT(at(background), 0.05);
     }
     faces.skinSegmentation->release();
     dlclose(library);

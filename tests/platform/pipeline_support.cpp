@@ -1,6 +1,7 @@
 #include "pipeline_support.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "LMVParams.h"
 
@@ -11,7 +12,11 @@ namespace {
 World* gWorld = nullptr;
 int gPrecalc = 0, gFresh = 0, gPlatform = 0;
 
+// The fresh analysis may run on a thread of its own beside noise removal.
+std::mutex gRecordMutex;
+
 void record(const std::string& s) {
+    std::lock_guard<std::mutex> lock(gRecordMutex);
     gWorld->log.push_back(s);
 }
 
@@ -108,7 +113,12 @@ void sTables(PrecalcParams*, const int32_t** g, const int32_t** l, const int32_t
     *l = on ? gWorld->local.data() : nullptr;
     *f = on ? gWorld->fusion.data() : nullptr;
 }
-PrecalcParams* sFresh(PrecalcParams*, const LumoraImageTransfer*, void*, bool doLM, ILMVAIEngine*) {
+PrecalcParams* sFresh(PrecalcParams*, const LumoraImageTransfer* image, void*, bool doLM,
+                      ILMVAIEngine*) {
+    if (image && image->red) {
+        std::lock_guard<std::mutex> lock(gRecordMutex);
+        gWorld->freshSaw.push_back(image->red[0]);
+    }
     record(doLM ? "fresh analysis" : "fresh dynamic analysis");
     return freshPrecalcHandle();
 }

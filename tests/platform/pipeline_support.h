@@ -34,7 +34,8 @@ struct World {
     std::vector<LMVPARAM> blocks;  // every block LMV_Apply received
     int autoStrength = 0;          // written back by LMV_Apply when automatic
     int applyResult = 0;
-    int applyDelta = 0;  // LMV_Apply adds this to every sample of an 8-bit buffer
+    int applyDelta = 0;         // LMV_Apply adds this to every sample of an 8-bit buffer
+    std::vector<int> freshSaw;  // the first sample of each picture a fresh analysis read
     int fillMaskCalls = 0;
     LMVBGMASKPARAM lastMaskSettings{};
     int sharpenAmount = -1;

@@ -2,6 +2,7 @@
 // the post steps and the small stage helpers, against a spy library and spy seams.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "CorrectionPipeline.h"
 #include "FinishingCurves.h"
 #include "LutContext.h"
+#include "PrecalcParams.h"
 #include "RetouchRoad.h"
 #include "pipeline_support.h"
 
@@ -49,8 +51,13 @@ protected:
         w.hasTables = true;
         pixels.assign(static_cast<size_t>(W) * H * 3, 100);
         image = makeLumoraImageTransfer(pixels.data(), 0, W, H, W * 3, 3);
+        // The logs below list the stages one after the other.
+        PrecalcParams::setStepsSideBySide(false);
     }
-    void TearDown() override { spy::uninstall(); }
+    void TearDown() override {
+        PrecalcParams::setStepsSideBySide(true);
+        spy::uninstall();
+    }
 
     // Every stage that reports through the spies switched on.
     static ParametersLM busyRun() {
@@ -125,6 +132,41 @@ TEST_F(pipeline_Run, StagesRunInOrder) {
     EXPECT_EQ(w.blocks[2].core.iStrength, 30);
     EXPECT_TRUE(detector.bDoneBGDetection);
     EXPECT_EQ(detector.rgbBG, (10u << 16) | (20u << 8) | 30u);
+}
+
+// Beside noise removal the fresh analysis reads a copy of the pixels noise removal starts
+// from, as it does when it runs first; the library pass follows both.
+TEST_F(pipeline_Run, TheFreshAnalysisReadsThePixelsBeforeNoiseRemoval) {
+    spy::World& w = spy::world();
+    RecordingDelegate delegate;  // dynamic tone that leaves the pixels as they are
+    w.delegate = &delegate;
+    w.applyDelta = 5;
+    for (const bool sideBySide : {false, true}) {
+        SCOPED_TRACE(sideBySide ? "side by side" : "one after the other");
+        PrecalcParams::setStepsSideBySide(sideBySide);
+        w.log.clear();
+        w.freshSaw.clear();
+        pixels.assign(pixels.size(), 100);
+        ParametersLM run = spy::quietRun();
+        run.bDynamic = true;
+        run.iDynamic = 80;
+        run.noiseRemovalOn = 1;
+        run.exposureOn = 1;
+        run.strength = 30;
+        EXPECT_TRUE(applyCorrectionToBuffer(image, nullptr, &run, spy::precalc(), nullptr, nullptr,
+                                            0, 0, nullptr, nullptr));
+        EXPECT_EQ(w.freshSaw, std::vector<int>{100});
+        EXPECT_EQ(pixels.front(), 110) << "noise removal and the library pass each add 5";
+        EXPECT_EQ(pixels.back(), 110);
+        ASSERT_EQ(w.log.size(), 5u);
+        EXPECT_EQ(w.log[0], "delegate tables 80");
+        Log both(w.log.begin() + 1, w.log.begin() + 3);
+        std::sort(both.begin(), both.end());
+        EXPECT_EQ(both, (Log{"apply noise", "fresh analysis"}));
+        EXPECT_EQ(w.log[3], "apply main");
+        EXPECT_EQ(w.log[4], "release fresh");
+        EXPECT_EQ(run.noiseRemovalOn, 1);
+    }
 }
 
 TEST_F(pipeline_Run, StopTable) {

@@ -119,7 +119,8 @@ public:
     void* m_retouchProfile = nullptr;
 
     // Whether the steps that do not need the library's analysis run beside it (the default) or
-    // after it, and the platform's detections beside the pre-calculation; tests compare both.
+    // after it, the platform's detections beside the pre-calculation, and a correction's fresh
+    // analysis beside its noise removal; tests compare both.
     static void setStepsSideBySide(bool on);
     static bool stepsSideBySide();
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <future>
+#include <vector>
 
 #include "BGMaskManager.h"
 #include "CropGeometry.h"
@@ -17,6 +19,7 @@
 #include "PipelineFormats.h"
 #include "PipelineSeams.h"
 #include "PlatformNumeric.h"
+#include "PrecalcParams.h"
 #include "RetouchRoad.h"
 
 namespace {
@@ -421,9 +424,25 @@ bool applyCorrectionToBuffer(LumoraImageTransfer image, uint8_t* original, Param
 
         // 9. Fresh analysis of the current pixels when an earlier stage changed them.
         PrecalcParams* fresh = nullptr;
+        std::vector<uint8_t> before;  // what the analysis read, kept while its result is used
         if (dynamicRan || whiteBalanceRan || changed) {
-            fresh = makeFreshPrecalc(precalc, image, host, true, nullptr);
-            if (run->noiseRemovalOn) {
+            // The analysis reads the pixels as noise removal finds them: without a host it
+            // reads a copy of them while noise removal runs beside it.
+            const bool removeNoise = run->noiseRemovalOn != 0;
+            std::future<PrecalcParams*> analysed;
+            if (removeNoise && !host && PrecalcParams::stepsSideBySide()) {
+                try {
+                    before.assign(image.red, image.red + bufferBytes(image));
+                    analysed = std::async(std::launch::async, [&] {
+                        return makeFreshPrecalc(precalc, withPixels(image, before.data()), host,
+                                                true, nullptr);
+                    });
+                } catch (const std::exception&) {
+                    // No memory or no thread for it: the analysis runs first, as below.
+                }
+            }
+            if (!analysed.valid()) fresh = makeFreshPrecalc(precalc, image, host, true, nullptr);
+            if (removeNoise) {
                 ParametersLM noise = emptySet();
                 noise.noiseRemovalOn = run->noiseRemovalOn;
                 noise.presetNumber = run->presetNumber;
@@ -432,6 +451,7 @@ bool applyCorrectionToBuffer(LumoraImageTransfer image, uint8_t* original, Param
                 DoLumora(&noise, image, precalc, false, nullptr, false);
                 run->noiseRemovalOn = 0;
             }
+            if (analysed.valid()) fresh = analysed.get();
         }
 
         // 10. Library pass and portrait light.
@@ -445,6 +465,7 @@ bool applyCorrectionToBuffer(LumoraImageTransfer image, uint8_t* original, Param
                                 run->iPortraitLightFeather, detector != nullptr, false);
         }
         if (fresh) seams.releasePrecalc(fresh);
+        std::vector<uint8_t>().swap(before);
         if (detector && autoExposure) {
             detector->bAutoExposureDone = true;
             detector->iAutoexposure = exposure;

@@ -234,6 +234,11 @@ void FilmStripWidget::rebuildModel(const QList<SharedLmvImage>& images) {
         };
         connect(image.data(), &LmvImage::requestLoadStatusChange, model, follow);
         connect(image.data(), &LmvImage::requestLoadErrorChange, model, follow);
+        // Each photograph's new thumbnail is painted, whoever owns the strip.
+        connect(image.data(), &LmvImage::requestThumbChanged, model,
+                [this, model](const QString& filePath, bool aspectChanged) {
+                    if (model == m_model) onThumbUpdated(filePath, aspectChanged);
+                });
     }
     QStandardItemModel* old = m_model;
     QItemSelectionModel* oldSelection = ui->filmStrip->selectionModel();

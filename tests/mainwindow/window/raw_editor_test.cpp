@@ -3,21 +3,28 @@
 // without the editor's mark, Escape hands nothing back, and opening RAW files follows the
 // open-action setting. The window's RAW panel edits the photograph: one undo step a change, a new
 // development, and undo gives the earlier picture back; a cancelled editor leaves the film strip
-// showing the document; an edit made as soon as the editor's copy is ready is developed.
+// showing the document; an edit made as soon as the editor's copy is ready is developed; an edit
+// of each of the editor's controls reaches the film strips on screen and the document.
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
+#include <QListView>
 #include <QPixmapCache>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QSpinBox>
 #include <QTest>
 #include <QUndoStack>
 
 #include "Environment.h"
+#include "FilmStripWidget.h"
 #include "LMVRawEngine.h"
 #include "OpenFileManager.h"
+#include "ParamFunctions.h"
 #include "RawEditorWindow.h"
 #include "dng_writer.h"
 #include "imageread_fixtures.h"
@@ -273,5 +280,166 @@ TEST_F(RawEditorFromWindow, ACancelledEditorLeavesTheFilmStripShowingTheDocument
     })) << documentLight
         << " vs " << lightness(filmStripThumbnail());
 }
+
+// One edit of one of the editor's controls that changes the developed pixels.
+struct RawControlEdit {
+    const char* name;
+    std::function<void(RawEditorWindow*)> apply;
+};
+
+void PrintTo(const RawControlEdit& edit, std::ostream* out) {
+    *out << edit.name;
+}
+
+template <class Box>
+Box* control(RawEditorWindow* e, const char* name) {
+    Box* box = e->findChild<Box*>(QLatin1String(name));
+    EXPECT_NE(box, nullptr) << name;
+    return box;
+}
+
+const RawControlEdit kRawControlEdits[] = {
+    {"Temperature",
+     [](RawEditorWindow* e) {
+         control<QCheckBox>(e, "RawWBCheckBox")->setChecked(true);
+         control<QSpinBox>(e, "RawTempSpinBox")->setValue(3000);
+     }},
+    {"Tint",
+     [](RawEditorWindow* e) {
+         control<QCheckBox>(e, "RawWBCheckBox")->setChecked(true);
+         control<QSpinBox>(e, "RawTintSpinBox")->setValue(120);
+     }},
+    {"WhiteBalancePreset",
+     [](RawEditorWindow* e) {
+         control<QCheckBox>(e, "RawWBCheckBox")->setChecked(true);
+         control<QComboBox>(e, "RawWBComboBox")->setCurrentIndex(1);  // Incandescent
+     }},
+    {"Exposure",
+     [](RawEditorWindow* e) {
+         control<QDoubleSpinBox>(e, "RawExposureDoubleSpinBox")->setValue(-2.0);
+     }},
+    {"HighlightRecovery",
+     [](RawEditorWindow* e) { control<QSpinBox>(e, "RawHighlightSpinBox")->setValue(100); }},
+    {"FillLight",
+     [](RawEditorWindow* e) { control<QDoubleSpinBox>(e, "RawFillDoubleSpinBox")->setValue(2.5); }},
+    {"LensCorrectionOff",
+     [](RawEditorWindow* e) { control<QCheckBox>(e, "RawLensCheckBox")->setChecked(false); }},
+};
+
+class RawEditorControls : public RawEditorFromWindow,
+                          public ::testing::WithParamInterface<RawControlEdit> {
+protected:
+    void SetUp() override {
+        RawEditorFromWindow::SetUp();
+        // The grid on a ramp whose right end clips green before red and blue, as a camera's
+        // as-shot neutral makes it: highlight recovery and fill light have pixels to act on.
+        dng_writer::Options o;
+        o.width = 360;
+        o.height = 240;
+        o.make = "Canon";
+        o.model = "Canon EOS 40D";
+        o.lens = "Canon EF-S 10-22mm f/3.5-4.5 USM";
+        o.focalLength = 10;
+        o.aperture = 8;
+        o.asShotNeutral = {0.5f, 1.f, 0.65f};
+        o.scene = [](int x, int y) -> dng_writer::Rgb {
+            if (x % 36 < 2 || y % 24 < 2) return {0.03f, 0.03f, 0.03f};
+            const float v = 0.02f + 1.6f * float(x) / 359.f;
+            return {v, v, v};
+        };
+        ASSERT_TRUE(dng_writer::write(dng.toStdString(), o));
+    }
+    // The strip's first tile as the window last painted it.
+    static QImage shownTile(FilmStripWidget* strip) {
+        QListView* list = strip->listView();
+        const QModelIndex first = list->model() ? list->model()->index(0, 0) : QModelIndex();
+        const QRect tile = list->visualRect(first);
+        QWidget* window = strip->window();
+        if (!first.isValid() || tile.isEmpty() || !window->windowHandle()) return QImage();
+        const QPoint at = list->viewport()->mapTo(window, tile.topLeft());
+        return window->windowHandle()
+            ->screen()
+            ->grabWindow(window->winId(), at.x(), at.y(), tile.width(), tile.height())
+            .toImage();
+    }
+    // Waits until the tile on screen stops changing and returns it.
+    static QImage settledTile(FilmStripWidget* strip) {
+        QImage last = shownTile(strip);
+        QElapsedTimer settling;
+        settling.start();
+        for (int settled = 0; settled < 4 && settling.elapsed() < 20000;) {
+            QTest::qWait(250);
+            const QImage now = shownTile(strip);
+            settled = !now.isNull() && difference(now, last) < 0.2 ? settled + 1 : 0;
+            last = now;
+        }
+        return last;
+    }
+};
+
+// The edit develops the editor's copy again; the copy's new thumbnail is painted in the editor's
+// film strip, and after Open in the document, its thumbnail and the window's film strip.
+TEST_P(RawEditorControls, AnEditReachesTheFilmStripsAndTheDocument) {
+    QSettings().setValue(QStringLiteral("AlwaysOpenRawEditor"), 1);
+    const SharedLmvImage image = openShown();
+    ASSERT_TRUE(image);
+    auto* windowStrip = m_window->findChild<FilmStripWidget*>(QStringLiteral("filmStripWidget"));
+    ASSERT_NE(windowStrip, nullptr);
+    auto* reprocess = m_window->findChild<QPushButton*>(QStringLiteral("reprocessButton"));
+    ASSERT_TRUE(waitFor([&] { return !reprocess->isHidden(); }));
+    ASSERT_TRUE(waitFor([&] { return !filmStripThumbnail().isNull(); }));
+    const QImage windowTileBefore = settledTile(windowStrip);
+    ASSERT_FALSE(windowTileBefore.isNull());
+    const QImage documentBefore = image->image(LmvImage::LowResCorrected);
+
+    reprocess->click();
+    QPointer<RawEditorWindow> e = editor();
+    ASSERT_FALSE(e.isNull());
+    auto* strip = e->findChild<FilmStripWidget*>(QStringLiteral("filmStripWidget"));
+    ASSERT_NE(strip, nullptr);
+    ASSERT_TRUE(waitFor(
+        [&] { return e->currentImage() && e->currentImage()->loadStatus() == LmvImage::Synced; }));
+    const SharedLmvImage copy = e->currentImage();
+    const QImage tileBefore = settledTile(strip);
+    ASSERT_FALSE(tileBefore.isNull());
+    const QImage thumbnailBefore = filmStripThumbnail();
+    const LMVRAWParams recordBefore = *copy->rawParams();
+    const QImage developedBefore = copy->image(LmvImage::LowResOriginal);
+
+    GetParam().apply(e);
+    ASSERT_TRUE(waitFor([&] { return *copy->rawParams() != recordBefore; }))
+        << "the edit changes the copy's record";
+    const LMVRAWParams edited = *copy->rawParams();
+    // The editor's view shows the development itself.
+    ASSERT_TRUE(waitFor([&] {
+        return copy->loadStatus() == LmvImage::Synced &&
+               difference(copy->image(LmvImage::LowResOriginal), developedBefore) > 1;
+    })) << "the copy is developed with the edit, "
+        << difference(copy->image(LmvImage::LowResOriginal), developedBefore);
+    ASSERT_TRUE(waitFor([&] { return difference(filmStripThumbnail(), thumbnailBefore) > 1; }))
+        << "the copy's thumbnail is drawn again, "
+        << difference(filmStripThumbnail(), thumbnailBefore);
+    EXPECT_TRUE(waitFor([&] { return difference(shownTile(strip), tileBefore) > 1; }))
+        << "the editor's film strip paints it, " << difference(shownTile(strip), tileBefore);
+
+    e->findChild<QPushButton*>(QStringLiteral("openButton"))->click();
+    ASSERT_TRUE(waitFor([&] { return e.isNull(); }));
+    LMVRAWParams handedBack = edited;
+    handedBack.bPreviewQuality = false;
+    EXPECT_TRUE(*image->rawParams() == handedBack) << "the document takes the edited record";
+    EXPECT_TRUE(waitFor([&] {
+        return image->loadStatus() == LmvImage::Synced &&
+               difference(image->image(LmvImage::LowResCorrected), documentBefore) > 1;
+    })) << "the document develops with it, "
+        << difference(image->image(LmvImage::LowResCorrected), documentBefore);
+    EXPECT_TRUE(waitFor([&] { return difference(shownTile(windowStrip), windowTileBefore) > 1; }))
+        << "the window's film strip paints the document's new thumbnail, "
+        << difference(shownTile(windowStrip), windowTileBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachControl, RawEditorControls, ::testing::ValuesIn(kRawControlEdits),
+                         [](const ::testing::TestParamInfo<RawControlEdit>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

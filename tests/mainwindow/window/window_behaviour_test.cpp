@@ -27,6 +27,7 @@
 #include "SingleImageArea.h"
 #include "SpinBoxWrapper.h"
 #include "StrengthWidget.h"
+#include "ToolHeaderWidget.h"
 #include "window_support.h"
 
 namespace {
@@ -224,6 +225,32 @@ TEST_F(WindowTest, TheGlobalStrengthIsInTheRightBarOrFloatsAtTheTopRightWhileThe
         << "just below the top bar";
     window->on_rightToolBarToggled(true);
     EXPECT_FALSE(floating->isVisible());
+}
+
+TEST_F(WindowTest, OpenPanelsScrollInTheirTabNotTheWholeRightBar) {
+    // Open panels with word-wrapped labels make the edit tab taller than the window; the tab
+    // scrolls, and the bar as a whole keeps to the window.
+    LMVMainWindow* window = makeWindow({writePhoto(QDir(m_dir.path()), "tall.jpg")});
+    window->resize(1366, 768 - 60);
+    window->show();
+    const SharedLmvImage image = window->openFileManager()->images().first();
+    ASSERT_TRUE(waitForShown(image));
+    ASSERT_TRUE(waitFor([&] { return window->currentImage() == image; }));
+    Ui::MainWindow* ui = window->form();
+    ui->modeButtonEdit->click();
+    ui->toolTabWidget->setCurrentIndex(0);
+    for (ToolHeaderWidget* header :
+         ui->scrollAreaWidgetContentsEdit->findChildren<ToolHeaderWidget*>())
+        if (!header->getShowButton()->isChecked()) header->getShowButton()->click();
+    QApplication::processEvents();
+    ASSERT_TRUE(waitFor([&] { return ui->scrollAreaEdit->verticalScrollBar()->maximum() > 0; }))
+        << "the open panels are taller than the tab";
+    QApplication::processEvents();
+    ASSERT_LE(ui->right_toolbar->minimumSizeHint().height(),
+              ui->rightBarScrollArea->viewport()->height());
+    EXPECT_EQ(ui->rightBarScrollArea->verticalScrollBar()->maximum(), 0)
+        << "the bar is " << ui->right_toolbar->height() << " high in a "
+        << ui->rightBarScrollArea->viewport()->height() << " high column";
 }
 
 TEST_F(WindowTest, TheWindowFitsASmallScreenInEveryModeAndItsSideBarsScroll) {
