@@ -4,7 +4,8 @@
 // over a private home. Printed per case: time from the window showing to the uncorrected and
 // to the corrected preview on screen, time to switch to a preloaded and to a not-preloaded
 // photograph (Dual View included), time to the full-resolution corrected picture at 100 %,
-// resident memory with all open, per open photograph beyond the one being edited and after
+// resident and allocated memory with all open (once the page settled and its preloads hold their
+// pictures), per open photograph beyond the one being edited and after
 // Close All (against a fresh start), where the time went per stage, and a batch job's analyse
 // and Save All times against a `vips sharpen` loop over the same files, run in the same case.
 //
@@ -65,6 +66,12 @@ double residentMB() {
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
     return -1;
+}
+
+// Bytes the allocator hands out at the moment, mapped blocks included.
+double heapInUseMB() {
+    const struct mallinfo2 info = mallinfo2();
+    return (info.uordblks + info.hblkhd) / 1048576.0;
 }
 
 void result(const char* key, double value) {
@@ -208,6 +215,7 @@ public:
         m_shownAt = processClock().elapsed();
         StageTimes::mark("window-shown");
         m_probe = std::make_unique<ScreenProbe>(this);
+        connect(this, &MainWindow::pageLoaded, this, [this] { ++m_pagesLoaded; });
         const QList<SharedLmvImage> open = openFileManager()->images();
         if (!open.isEmpty()) m_probe->watch(openFileManager()->currentImage());
         QTimer::singleShot(0, this, [this] {
@@ -265,6 +273,7 @@ private:
         if (open.isEmpty()) {
             settle(this, 1500);
             result("rss_fresh_mb", residentMB());
+            result("heap_fresh_mb", heapInUseMB());
             return;
         }
         if (!spinUntil([&] { return m_probe->corrected(); }, 60000)) {
@@ -275,9 +284,18 @@ private:
         result("first_corrected_ms", m_probe->correctedMs());
         result("first_blank", m_probe->sawBlank());
         printStages("first");
-        settle(this);
+        // The memory with all open is taken once the window holds what it keeps: the page
+        // settled (its preloads start only then), the preloads done, and nothing changing in the
+        // loader's cache for a second.
+        spinUntil([&] { return m_pagesLoaded > 0; }, 60000);
+        int held = -1;
+        for (int k = 0; k < 30 && held != imageLoader()->imagesInCache().size(); ++k) {
+            held = imageLoader()->imagesInCache().size();
+            settle(this, 1000);
+        }
         printStages("open");
         result("rss_open_mb", residentMB());
+        result("heap_open_mb", heapInUseMB());
         result("loaded", imageLoader()->imagesInCache().size());
         if (qEnvironmentVariableIsSet("LMV_WINDOW_BENCH_TRIM_OPEN")) {
             malloc_trim(0);
@@ -361,9 +379,9 @@ private:
         form()->actionCloseAll->trigger();
         settle(this, 1500);
         result("rss_closed_mb", residentMB());
+        result("heap_closed_mb", heapInUseMB());
         if (qEnvironmentVariableIsSet("LMV_WINDOW_BENCH_HEAP")) {
             const struct mallinfo2 info = mallinfo2();
-            result("heap_in_use_mb", (info.uordblks + info.hblkhd) / 1048576.0);
             result("heap_free_mb", info.fordblks / 1048576.0);
             malloc_trim(0);
             result("rss_trimmed_mb", residentMB());
@@ -417,6 +435,7 @@ private:
     }
 
     qint64 m_shownAt = 0;
+    int m_pagesLoaded = 0;
     std::unique_ptr<ScreenProbe> m_probe;
 };
 
@@ -557,7 +576,8 @@ int runDriver(int argc, char** argv) {
     Case fresh{0, 0, {}, {}, 0};
     runCase(self, "open", {}, {}, QString(), &fresh);
     const double freshMB = fresh.values.value(QStringLiteral("rss_fresh_mb"));
-    std::printf("fresh start: %.0f MB resident\n\n", freshMB);
+    std::printf("fresh start: %.0f MB resident, %.0f MB allocated\n\n", freshMB,
+                fresh.values.value(QStringLiteral("heap_fresh_mb")));
 
     QList<Case> cases;
     for (int megapixels : sizes) {
@@ -594,28 +614,39 @@ int runDriver(int argc, char** argv) {
         }
     }
 
-    std::printf("%-6s %5s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %6s\n", "MP",
-                "open", "pict", "corr", "switch", "dual", "dualsw", "cold", "full", "RSSall",
-                "MB/ph", "closed", "+fresh", "analyse", "save", "job", "vips", "ratio");
-    QMap<int, double> oneOpen;
+    std::printf(
+        "%-6s %5s %7s %7s %7s %7s %7s %7s %7s %7s %5s %7s %7s %7s %7s %7s %7s %7s %7s %6s\n", "MP",
+        "open", "pict", "corr", "switch", "dual", "dualsw", "cold", "full", "RSSall", "held",
+        "MB/ph", "heap/ph", "closed", "+fresh", "analyse", "save", "job", "vips", "ratio");
+    QMap<int, double> oneOpen, oneHeap;
     for (const Case& c : cases)
-        if (c.count == 1) oneOpen[c.megapixels] = c.values.value(QStringLiteral("rss_open_mb"));
+        if (c.count == 1) {
+            oneOpen[c.megapixels] = c.values.value(QStringLiteral("rss_open_mb"));
+            oneHeap[c.megapixels] = c.values.value(QStringLiteral("heap_open_mb"));
+        }
     for (const Case& c : cases) {
         const double all = c.values.value(QStringLiteral("rss_open_mb"));
         const double perPhoto = c.count > 1 && oneOpen.contains(c.megapixels)
                                     ? (all - oneOpen[c.megapixels]) / (c.count - 1)
                                     : 0;
+        const double heapPerPhoto =
+            c.count > 1 && oneHeap.contains(c.megapixels)
+                ? (c.values.value(QStringLiteral("heap_open_mb")) - oneHeap[c.megapixels]) /
+                      (c.count - 1)
+                : 0;
         const double closed = c.values.value(QStringLiteral("rss_closed_mb"));
         const double job = c.values.value(QStringLiteral("job_analyse_ms")) +
                            c.values.value(QStringLiteral("job_save_ms"));
         std::printf(
-            "%-6d %5d %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7.0f %7.0f %6.2f\n",
+            "%-6d %5d %7s %7s %7s %7s %7s %7s %7s %7s %5s %7s %7s %7s %7s %7s %7s %7.0f %7.0f "
+            "%6.2f\n",
             c.megapixels, c.count, qPrintable(value(c, "first_picture_ms")),
             qPrintable(value(c, "first_corrected_ms")), qPrintable(value(c, "switch_preloaded_ms")),
             qPrintable(value(c, "dual_on_ms")), qPrintable(value(c, "switch_dual_ms")),
             qPrintable(value(c, "switch_cold_ms")), qPrintable(value(c, "full_corrected_ms")),
-            qPrintable(value(c, "rss_open_mb")),
+            qPrintable(value(c, "rss_open_mb")), qPrintable(value(c, "loaded")),
             c.count > 1 ? qPrintable(QString::number(perPhoto, 'f', 0)) : "-",
+            c.count > 1 ? qPrintable(QString::number(heapPerPhoto, 'f', 0)) : "-",
             qPrintable(value(c, "rss_closed_mb")),
             qPrintable(QString::number(closed - freshMB, 'f', 0)),
             qPrintable(value(c, "job_analyse_ms")), qPrintable(value(c, "job_save_ms")), job,
@@ -633,7 +664,9 @@ int runDriver(int argc, char** argv) {
         "not-loaded photograph; dual: ms from turning Dual View on to both sides on screen; "
         "dualsw: ms of a switch to a preloaded photograph in Dual View; full: ms to the "
         "full-resolution corrected picture at 100 %%; "
-        "MB/ph: resident MB per open photograph beyond one; closed: resident MB after Close "
+        "RSSall: resident MB with all open, once the page settled and the preloads hold their "
+        "pictures; held: photographs holding their pictures then; MB/ph, heap/ph: resident and "
+        "allocated MB per open photograph beyond one; closed: resident MB after Close "
         "All, +fresh: above a fresh start; analyse/save: ms of a batch job; job: their sum; "
         "vips: ms of a vips sharpen loop over the same files; ratio = job / vips.\n\n");
 

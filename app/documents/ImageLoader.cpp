@@ -251,6 +251,69 @@ QFuture<void> ImageLoader::load(SharedLmvImage image) {
     return handle.future();
 }
 
+QFuture<void> ImageLoader::prepareForSave(SharedLmvImage image) {
+    if (image->loadStatus() != LmvImage::NotLoaded || m_pendingLoads.contains(image) ||
+        m_preparedForSave.contains(image))
+        return Futures::finished();
+    m_preparedForSave.insert(image);
+    const int priority = image->loadPriority();
+    CancellationToken token;
+    const QString taskId = QUuid::createUuid().toString();
+    const bool backgroundBalancing = image->needsPostprocessBGinDetector;
+    const QString path = QDir::toNativeSeparators(image->filePath());
+    const QSharedPointer<LMVRAWParams> raw = image->rawParams();
+    const QList<LMV_FACE> faces = image->sfbFaces();
+    const QSharedPointer<QString> reason = QSharedPointer<QString>::create();
+    const auto detection = QSharedPointer<LMVAIDetection>::create();
+    // The preview is the one a display load makes, so the class is the one it would find.
+    QFuture<int> task = ExecutorTask<int>::run(priority, token, [=]() -> int {
+        QLMVPlatform platform(programPlatformSetup(), QLMVPlatform::PREVIEW_ONLY);
+        LMVParams layer = precalcLayer(backgroundBalancing);
+        const int status = platform.loadImageFromFile(
+            path, &layer, kPreviewSize, nullptr, Environment::rawLibHandle(), raw.data(), faces);
+        if (status != 0) {
+            *reason = platform.loadError();
+            return status;
+        }
+        *detection = platform.detectClass(nullptr, true);
+        return 0;
+    });
+    m_cancellationTokens.insert(taskId, token);
+    m_pendingLoads.insert(image, taskId);
+
+    Futures::CompletionHandle handle;
+    auto forget = [this, image, taskId] {
+        if (m_pendingLoads.value(image) == taskId) m_pendingLoads.remove(image);
+        m_cancellationTokens.remove(taskId);
+    };
+    Futures::onSettled(
+        task, this,
+        [=](const QFuture<int>& finished) mutable {
+            const int status = finished.resultCount() > 0 ? finished.result() : -1;
+            forget();
+            // A display load started meanwhile finds all of this itself.
+            if (image->loadStatus() == LmvImage::NotLoaded && !m_pendingDecodes.contains(image)) {
+                if (status != 0) {
+                    qWarning().noquote() << "cannot read " + path + ": " + *reason;
+                    image->setLoadError(reason->isEmpty() ? path + QStringLiteral(": not loaded")
+                                                          : *reason);
+                    image->setLoadStatus(LmvImage::LoadFailed);
+                } else {
+                    image->setDetectedClass(*detection);
+                    readSidecarIfEnabled(image);
+                    applyCategoryPresetIfNeeded(image);
+                }
+            }
+            handle.finish();
+        },
+        [=]() mutable {
+            forget();
+            m_preparedForSave.remove(image);
+            handle.cancel();
+        });
+    return handle.future();
+}
+
 void ImageLoader::showEarlyPreview(const SharedLmvImage& image, const QImage& picture, QSize full,
                                    QSize low) {
     if (picture.isNull() || !m_pendingDisplayLoads.contains(image) ||

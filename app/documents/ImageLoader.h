@@ -52,6 +52,13 @@ public:
     // Decoding.
     QFuture<void> load(SharedLmvImage image);
     int numPendingLoads() const { return m_pendingLoads.size(); }
+    // For a photograph a batch job saves without showing it: reads its preview once, finds its
+    // scene class and applies the category preset, as a display load would, and keeps nothing
+    // else. A photograph that cannot be read becomes unreadable. Counts as a pending load.
+    QFuture<void> prepareForSave(SharedLmvImage image);
+    bool isPreparedForSave(const SharedLmvImage& image) const {
+        return m_preparedForSave.contains(image);
+    }
     int maxPendingPriority() const;
     QList<SharedLmvImage> imagesInCache() const;
 
@@ -140,6 +147,8 @@ private:
     unsigned int m_maxPendingUnloads = 0;
     QHash<QString, CancellationToken> m_cancellationTokens;
     QHash<SharedLmvImage, QString> m_pendingLoads;
+    // Photographs prepared for a save, or being prepared.
+    QSet<SharedLmvImage> m_preparedForSave;
     // A decode that has not ended, joined by a second load of the same image.
     QHash<SharedLmvImage, QFuture<void>> m_pendingDecodes;
     bool m_displayMode;

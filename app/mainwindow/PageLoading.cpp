@@ -48,30 +48,39 @@ void PageLoading::load(const QList<SharedLmvImage>& images) {
 }
 
 void PageLoading::loadJobAhead() {
-    // Each load runs its analysis on several threads of its own: a few photographs at once
-    // keep every core busy without holding the decoded pictures of all of them.
+    // A photograph the job saves without showing it gets only what its save needs: its preview
+    // read once for the scene class and the category preset. A job that balances backgrounds
+    // reads each photograph's background from its analysis, so there it is loaded. A few
+    // photographs at once; a page that shows one loads it as any page.
     const int atOnce = std::max(2, QThread::idealThreadCount() / 2);
     const QList<SharedLmvImage> open = m_files->images();
     const QList<SharedLmvImage> page = m_files->imagesOnCurrentPage();
     const QList<SharedLmvImage> cached = m_loader->imagesInCache();
     int inCache = cached.size();
     for (int i = 0; i < open.size() && m_jobLoads < atOnce; ++i) {
-        if (inCache >= m_options->preloadLowLimit) break;
         const SharedLmvImage& image = open.at(i);
-        // Each photograph once: one that was unloaded or failed is not loaded again here.
+        // Each photograph once: one that was unloaded or failed is not read again here.
         if (page.contains(image) || cached.contains(image) ||
-            image->loadStatus() != LmvImage::NotLoaded)
+            image->loadStatus() != LmvImage::NotLoaded || m_loader->isPreparedForSave(image))
             continue;
+        const bool analysed = image->needsPostprocessBGinDetector;
+        if (analysed && inCache >= m_options->preloadLowLimit) continue;
         image->setLoadPriority(500 - i);
-        emit imageLoading(image);
         ++m_jobLoads;
-        ++inCache;
         auto next = [this] {
             --m_jobLoads;
             loadJobAhead();
         };
+        QFuture<void> read;
+        if (analysed) {
+            emit imageLoading(image);
+            ++inCache;
+            read = m_loader->loadForDisplay(image);
+        } else {
+            read = m_loader->prepareForSave(image);
+        }
         Futures::onSettled(
-            m_loader->loadForDisplay(image), this, [next](const QFuture<void>&) { next(); }, next);
+            read, this, [next](const QFuture<void>&) { next(); }, next);
     }
 }
 
@@ -100,8 +109,11 @@ QList<SharedLmvImage> PageLoading::imagesToPreload(const QList<SharedLmvImage>& 
 void PageLoading::updatePreloadCache(const QList<SharedLmvImage>& images,
                                      bool preloadOnlyPassedImages) {
     if (m_pageLoading || m_loader->numPendingLoads() > 0) return;
-    const QList<SharedLmvImage> preload =
-        preloadOnlyPassedImages ? images : imagesToPreload(images);
+    // A job's photographs off the page are read for their save only (loadJobAhead): none is
+    // preloaded, and the film strip's are not loaded.
+    if (m_options->jobMode && preloadOnlyPassedImages) return;
+    QList<SharedLmvImage> preload;
+    if (!m_options->jobMode) preload = preloadOnlyPassedImages ? images : imagesToPreload(images);
     const QList<SharedLmvImage> cached = m_loader->imagesInCache();
     int numPreloaded = cached.size();
     qDebug() << "numPreloaded=" << numPreloaded;
@@ -176,6 +188,7 @@ void PageLoading::updatePreloadCache(const QList<SharedLmvImage>& images,
                 [this, images](const QFuture<void>&) {
                     for (const SharedLmvImage& image : images)
                         image->setVisibilityStatus(LmvImage::ShownLoaded);
+                    if (m_options->jobMode) return;
                     const QList<SharedLmvImage> visible = m_files->imagesVisibleOnFilmstrip();
                     const QList<SharedLmvImage> inCache = m_loader->imagesInCache();
                     for (const SharedLmvImage& image : visible) {

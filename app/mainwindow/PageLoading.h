@@ -2,7 +2,9 @@
 // page at a time (the first image of the page first), remembers the page whose loads settled, and
 // keeps the loader's cache around it: the images after the page preloaded, and images away from
 // it unloaded once the cache holds more full- or low-resolution images than the options allow.
-// In a batch job the photographs after the page load beside it, a few at a time.
+// In a batch job the photographs off the page are only read for their save (their scene class and
+// category preset; loaded where the job balances backgrounds), a few at a time beside the page,
+// and none is preloaded.
 // It owns that state and tells the window by signals which image it loads (the film strip
 // follows it) and when a page's loads have settled.
 #ifndef KESTRUM_PAGELOADING_H
@@ -40,8 +42,8 @@ public:
     void updatePreloadCache(const QList<SharedLmvImage>& images, bool preloadOnlyPassedImages);
     // Unloads every open image.
     void cancelPreloading();
-    // In a batch job: loads the job's photographs not yet loaded beside the page, several at a
-    // time (every photograph is analysed for the save), up to the low-resolution cache's limit.
+    // In a batch job: reads the job's photographs off the page for their save, several at a
+    // time, each once: prepared for it, or loaded where the job balances backgrounds.
     void loadJobAhead();
 
 signals:
@@ -58,7 +60,7 @@ private:
     // The page whose loads settled last, and whether a page loads now.
     QSet<SharedLmvImage> m_loadedPageImages;
     bool m_pageLoading = false;
-    // Loads started by loadJobAhead that have not settled.
+    // Reads started by loadJobAhead that have not settled.
     int m_jobLoads = 0;
 };
 

@@ -27,6 +27,7 @@
 #include <streambuf>
 #include <system_error>
 #include <thread>
+#include <tuple>
 
 #include "landmark_model.h"
 
@@ -357,7 +358,7 @@ struct Cascade {
 };
 
 struct CascadePool {
-    static constexpr size_t kKept = 4;
+    static constexpr size_t kKept = 8;
     static constexpr int64_t kLargestKeptPixels = 640 * 640;
     std::mutex mutex;
     std::vector<std::unique_ptr<Cascade>> free;
@@ -457,24 +458,113 @@ cv::Point2f mean(const std::vector<cv::Point2f>& p, int first, int count) {
     return s * (1.0f / float(count));
 }
 
+// The cascade's raw detections and their neighbour counts in an equalised grey picture, as
+// detectMultiScale(picture, boxes, neighbours, 1.1, 3, 0, minimum) finds them. OpenCV runs one
+// parallel loop at a time in a process: a search that starts while another holds it runs on one
+// thread. So the window sizes are split into groups searched side by side, each by a cascade of
+// its own without grouping (a size's candidates do not depend on the other sizes), and the
+// candidates of all are grouped as detectMultiScale groups its own.
+void cascadeSearch(const cv::Mat& equalised, int minFace, std::vector<cv::Rect>* boxes,
+                   std::vector<int>* neighbours) {
+    constexpr double kScaleFactor = 1.1;
+    constexpr int kNeighbours = 3;
+    constexpr double kGroupEps = 0.2;
+    const int64_t pixels = int64_t(equalised.cols) * equalised.rows;
+    // The window sizes detectMultiScale searches, smallest first, with the share of the work
+    // each takes (the windows it places: a step of 2 pixels up to twice the window's size).
+    struct Size {
+        cv::Size window;
+        double work;
+    };
+    std::vector<Size> sizes;
+    cv::Size original;
+    {
+        const PooledCascade pooled(pixels);
+        if (!(*pooled).loaded) return;
+        original = (*pooled).face.getOriginalWindowSize();
+        if (pixels < 200 * 200 || original.width <= 0 || original.height <= 0) {
+            (*pooled).face.detectMultiScale(equalised, *boxes, *neighbours, kScaleFactor,
+                                            kNeighbours, 0, cv::Size(minFace, minFace));
+            return;
+        }
+    }
+    for (double factor = 1;; factor *= kScaleFactor) {
+        const cv::Size window(cvRound(original.width * factor), cvRound(original.height * factor));
+        if (window.width > equalised.cols || window.height > equalised.rows) break;
+        if (window.width < minFace || window.height < minFace) continue;
+        const double step = factor > 2. ? 1. : 2.;
+        sizes.push_back({window, double(equalised.cols) / factor * double(equalised.rows) / factor /
+                                     (step * step)});
+    }
+    if (sizes.empty()) return;
+    // Consecutive groups of about equal work; two sizes of the same window stay together.
+    const size_t groups = std::min<size_t>(4, sizes.size());
+    double total = 0;
+    for (const Size& z : sizes) total += z.work;
+    std::vector<std::pair<cv::Size, cv::Size>> ranges;  // smallest and largest window of each
+    size_t first = 0;
+    double done = 0;
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        done += sizes[i].work;
+        const bool last = i + 1 == sizes.size();
+        const bool split = !last && sizes[i + 1].window != sizes[i].window &&
+                           done >= total * double(ranges.size() + 1) / double(groups);
+        if (last || split) {
+            ranges.push_back({sizes[first].window, sizes[i].window});
+            first = i + 1;
+        }
+    }
+    std::vector<std::vector<cv::Rect>> found(ranges.size());
+    std::vector<std::exception_ptr> failures(ranges.size());
+    auto search = [&](size_t g) {
+        try {
+            const PooledCascade pooled(pixels);
+            if (!(*pooled).loaded) return;
+            std::vector<int> ones;
+            (*pooled).face.detectMultiScale(equalised, found[g], ones, kScaleFactor, 0, 0,
+                                            ranges[g].first, ranges[g].second);
+        } catch (...) {
+            failures[g] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (size_t g = 1; g < ranges.size(); ++g) {
+        try {
+            helpers.emplace_back(search, g);
+        } catch (const std::system_error&) {
+            search(g);  // no thread for it: searched here
+        }
+    }
+    search(0);
+    for (std::thread& t : helpers) t.join();
+    for (const std::exception_ptr& failure : failures)
+        if (failure) std::rethrow_exception(failure);
+    boxes->clear();
+    for (const std::vector<cv::Rect>& group : found)
+        boxes->insert(boxes->end(), group.begin(), group.end());
+    cv::groupRectangles(*boxes, *neighbours, kNeighbours, kGroupEps);
+}
+
 std::vector<Face> cascadeFaces(const cv::Mat& grey, int minFace) {
     std::vector<Face> faces;
-    const PooledCascade pooled(int64_t(grey.cols) * grey.rows);
-    Cascade& c = *pooled;
-    if (!c.loaded) return faces;
+    if (!cascadeLoads()) return faces;
     cv::Mat equalised;
     cv::equalizeHist(grey, equalised);
     std::vector<cv::Rect> boxes;
     std::vector<int> neighbours;
-    c.face.detectMultiScale(equalised, boxes, neighbours, 1.1, 3, 0, cv::Size(minFace, minFace));
-    for (size_t i = 0; i < boxes.size(); ++i) {
+    cascadeSearch(equalised, minFace, &boxes, &neighbours);
+    for (size_t i = 0; i < boxes.size() && i < neighbours.size(); ++i) {
         Face f;
         f.box = boxes[i];
         f.confidence = 0.1 * (neighbours[i] - 3);
         faces.push_back(f);
     }
-    std::sort(faces.begin(), faces.end(),
-              [](const Face& a, const Face& b) { return a.confidence > b.confidence; });
+    // The most confident first; among equals, in the order of their boxes.
+    std::sort(faces.begin(), faces.end(), [](const Face& a, const Face& b) {
+        if (a.confidence != b.confidence) return a.confidence > b.confidence;
+        return std::make_tuple(a.box.y, a.box.x, a.box.width, a.box.height) <
+               std::make_tuple(b.box.y, b.box.x, b.box.width, b.box.height);
+    });
     return faces;
 }
 
@@ -714,6 +804,19 @@ std::vector<Face> searchFaces(const cv::Mat& grey, int minFace) {
 }
 
 }  // namespace
+
+std::vector<std::pair<cv::Rect, int>> cascadeDetections(const cv::Mat& grey, int minFace) {
+    std::vector<std::pair<cv::Rect, int>> out;
+    if (grey.empty() || grey.type() != CV_8UC1 || !cascadeLoads()) return out;
+    cv::Mat equalised;
+    cv::equalizeHist(grey, equalised);
+    std::vector<cv::Rect> boxes;
+    std::vector<int> neighbours;
+    cascadeSearch(equalised, minFace, &boxes, &neighbours);
+    for (size_t i = 0; i < boxes.size() && i < neighbours.size(); ++i)
+        out.emplace_back(boxes[i], neighbours[i]);
+    return out;
+}
 
 void setSearchThreads(int threads) {
     g_searchThreads = std::max(0, threads);

@@ -56,6 +56,10 @@ void setSearchThreads(int threads);
 // no landmarks), above its threshold moved by `adjust`: boxes and values, the strongest first.
 std::vector<std::pair<cv::Rect, double>> hogDetections(const cv::Mat& grey, double adjust = 0);
 
+// OpenCV's frontal-face cascade's faces in an 8-bit grey picture, equalised, as
+// detectMultiScale finds them with scale factor 1.1, 3 neighbours and faces of `minFace` pixels
+// and more: boxes and neighbour counts, in no particular order.
+std::vector<std::pair<cv::Rect, int>> cascadeDetections(const cv::Mat& grey, int minFace);
 // Face boxes of an 8-bit R, G, B picture, the most confident first.
 std::vector<cv::Rect> findFaces(const cv::Mat& rgb);
 

@@ -381,57 +381,73 @@ void blush(cv::Mat& rgb, const std::vector<cv::Point2f>& lm, const cv::Mat& skin
     blend(rgb, target, inSkin, 0.35f * amount);
 }
 
-// The skin of the whole picture by the colour of the face's own skin, for "Full Body": 255 where
-// a pixel's chromaticity (its R and G shares) lies within two spreads of the face skin's median
-// (median absolute deviations; the face's outline without eyes, brows and mouth, less a rim),
-// falling to 0 at three, and where it is not much darker than the face's darker skin, so that
-// brown hair, whose shares are redder than the skin's, and clothes and background of other
-// hues stay out; specks are opened away.
+// The skin of the whole picture by the colour of the face's own skin, for "Full Body". Colour is
+// the pixel's R and G shares of R + G + B, seen from grey (a third each) as a hue angle and a
+// saturation; the face's skin is sampled inside its outline without eyes, brows and mouth, less
+// a rim. A pixel is skin (255, falling to 0) when its hue is within two and a half spreads of the
+// face's median hue (median absolute deviations, at least 6 degrees; none at three and a half)
+// and its saturation between 0.55 and 1.7 of the face's (none below 0.4 or above 2.1: ears and
+// hands are often pinker), and when it is not much darker than the face's darker skin: so
+// flash-lit, paler arms and chest count, while brown hair (dark, or of a yellower hue), khaki or
+// beige clothes (yellower), greys and greens do not. Specks are opened away.
 cv::Mat skinLikeTheFace(const cv::Mat& picture, const cv::Mat& faceSkin, float faceWidth) {
+    constexpr float kDegree = 3.14159265f / 180.0f;
+    auto chroma = [](const uint8_t* p, float& hue, float& saturation) {
+        const float sum = float(p[0]) + p[1] + p[2];
+        if (sum < 30) return false;
+        const float x = p[0] / sum - 1.0f / 3, y = p[1] / sum - 1.0f / 3;
+        hue = std::atan2(y, x);
+        saturation = std::sqrt(x * x + y * y);
+        return true;
+    };
     cv::Mat sample;
     const int rim = std::max(3, int(faceWidth / 20) | 1);
     cv::erode(faceSkin, sample, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(rim, rim)));
-    std::vector<float> rs, gs, ys;
+    std::vector<float> hues, sats, ys;
     for (int y = 0; y < picture.rows; ++y) {
         const uint8_t* m = sample.ptr<uint8_t>(y);
         const uint8_t* p = picture.ptr<uint8_t>(y);
         for (int x = 0; x < picture.cols; ++x) {
-            if (!m[x]) continue;
-            const float sum = float(p[3 * x]) + p[3 * x + 1] + p[3 * x + 2];
-            if (sum < 30) continue;
-            rs.push_back(p[3 * x] / sum);
-            gs.push_back(p[3 * x + 1] / sum);
+            float h, sat;
+            if (!m[x] || !chroma(p + 3 * x, h, sat)) continue;
+            hues.push_back(h);
+            sats.push_back(sat);
             ys.push_back(0.299f * p[3 * x] + 0.587f * p[3 * x + 1] + 0.114f * p[3 * x + 2]);
         }
     }
     cv::Mat mask = cv::Mat::zeros(picture.size(), CV_8UC1);
-    if (rs.size() < 50) return mask;
+    if (hues.size() < 50) return mask;
     auto quantile = [](std::vector<float> v, double q) {
         const size_t k = std::min(v.size() - 1, size_t(q * double(v.size())));
         std::nth_element(v.begin(), v.begin() + long(k), v.end());
         return v[k];
     };
-    auto spread = [&](const std::vector<float>& v, float median, float least) {
-        std::vector<float> d(v.size());
-        for (size_t i = 0; i < v.size(); ++i) d[i] = std::fabs(v[i] - median);
-        return std::max(least, 1.4826f * quantile(d, 0.5));
+    const float hue = quantile(hues, 0.5), sat = quantile(sats, 0.5);
+    if (sat < 0.005f) return mask;  // a grey face: no hue to follow
+    std::vector<float> off(hues.size());
+    auto turn = [](float a) {  // an angle difference into -pi .. pi
+        while (a > 3.14159265f) a -= 2 * 3.14159265f;
+        while (a < -3.14159265f) a += 2 * 3.14159265f;
+        return a;
     };
-    const float mr = quantile(rs, 0.5), mg = quantile(gs, 0.5);
-    const float sr = spread(rs, mr, 0.006f), sg = spread(gs, mg, 0.004f);
+    for (size_t i = 0; i < hues.size(); ++i) off[i] = std::fabs(turn(hues[i] - hue));
+    const float spread = std::max(6.0f * kDegree, 1.4826f * quantile(off, 0.5));
     const float dark = 0.6f * quantile(ys, 0.1), ramp = std::max(4.0f, 0.15f * dark);
     for (int y = 0; y < picture.rows; ++y) {
         const uint8_t* p = picture.ptr<uint8_t>(y);
         uint8_t* m = mask.ptr<uint8_t>(y);
         for (int x = 0; x < picture.cols; ++x) {
-            const float sum = float(p[3 * x]) + p[3 * x + 1] + p[3 * x + 2];
-            if (sum < 30) continue;
-            const float dr = (p[3 * x] / sum - mr) / sr, dg = (p[3 * x + 1] / sum - mg) / sg;
-            const float near = std::min(1.0f, 3.0f - std::sqrt(dr * dr + dg * dg));
-            if (near <= 0) continue;
+            float h, q;
+            if (!chroma(p + 3 * x, h, q)) continue;
+            const float byHue = std::min(1.0f, 3.5f - std::fabs(turn(h - hue)) / spread);
+            if (byHue <= 0) continue;
+            q /= sat;
+            const float bySat = std::min({1.0f, (q - 0.4f) / 0.15f, (2.1f - q) / 0.4f});
+            if (bySat <= 0) continue;
             const float luma = 0.299f * p[3 * x] + 0.587f * p[3 * x + 1] + 0.114f * p[3 * x + 2];
             const float light = std::min(1.0f, (luma - dark) / ramp);
             if (light <= 0) continue;
-            m[x] = uint8_t(255.0f * near * light + 0.5f);
+            m[x] = uint8_t(255.0f * byHue * bySat * light + 0.5f);
         }
     }
     const int speck = std::max(3, int(faceWidth / 40) | 1);

@@ -12,9 +12,11 @@
 #include <fstream>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <opencv2/objdetect.hpp>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "../support/address_space_cap.h"
@@ -351,6 +353,54 @@ TEST_F(Engine, FaceSearchOnSeveralThreadsFindsWhatDlibsOwnSearchFinds) {
         }
     }
     EXPECT_GE(faces, 8);  // faces were found, weak ones among them, not only empty pictures
+}
+
+// The cascade's window sizes are searched in groups side by side: the faces and neighbour
+// counts are those of OpenCV's own detectMultiScale over all sizes at once, on photographs with
+// and without faces, small and large, for several smallest faces.
+TEST_F(Engine, CascadeSearchedInGroupsFindsWhatOpenCVsOwnSearchFinds) {
+    cv::CascadeClassifier own;
+    ASSERT_TRUE(own.load("/usr/share/opencv4/haarcascades/haarcascade_frontalface_alt2.xml"))
+        << "opencv-data";
+    const char* const photos[] = {
+        "/usr/share/doc/opencv-doc/examples/data/messi5.jpg",
+        "/usr/share/doc/opencv-doc/opencv4/html/230501201_1.jpg",
+        "/usr/share/doc/opencv-doc/opencv4/html/227943776_1.jpg",
+        "/usr/share/wallpapers/Autumn/contents/images/2560x1600.jpg",
+    };
+    auto sorted = [](std::vector<std::pair<cv::Rect, int>> v) {
+        std::sort(v.begin(), v.end(), [](const auto& a, const auto& b) {
+            return std::make_tuple(a.first.x, a.first.y, a.first.width, a.first.height, a.second) <
+                   std::make_tuple(b.first.x, b.first.y, b.first.width, b.first.height, b.second);
+        });
+        return v;
+    };
+    size_t faces = 0;
+    for (const char* photo : photos) {
+        const cv::Mat read = cv::imread(photo, cv::IMREAD_GRAYSCALE);
+        ASSERT_FALSE(read.empty()) << photo << " (opencv-doc, plasma-workspace-wallpapers)";
+        for (const int side : {180, 512, 1100}) {
+            cv::Mat grey;
+            const double scale = double(side) / std::max(read.cols, read.rows);
+            cv::resize(read, grey, cv::Size(), scale, scale, cv::INTER_AREA);
+            for (const int minFace : {20, 32, 57}) {
+                SCOPED_TRACE(std::string(photo) + " " + std::to_string(grey.cols) + "x" +
+                             std::to_string(grey.rows) + " faces of " + std::to_string(minFace));
+                cv::Mat equalised;
+                cv::equalizeHist(grey, equalised);
+                std::vector<cv::Rect> boxes;
+                std::vector<int> neighbours;
+                own.detectMultiScale(equalised, boxes, neighbours, 1.1, 3, 0,
+                                     cv::Size(minFace, minFace));
+                std::vector<std::pair<cv::Rect, int>> expected;
+                for (size_t i = 0; i < boxes.size(); ++i)
+                    expected.emplace_back(boxes[i], neighbours[i]);
+                EXPECT_EQ(sorted(lmvfaces::cascadeDetections(grey, minFace)), sorted(expected));
+                faces += expected.size();
+            }
+        }
+    }
+    EXPECT_GE(faces, 10u);  // faces were found, not only empty pictures
 }
 
 // A cascade that searched a small picture is kept for the next search: what it finds in a

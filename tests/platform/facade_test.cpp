@@ -103,6 +103,36 @@ TEST_F(Facade, ImagesKeepTheirPixelsWhateverThePlatformDoesNext) {
 // A corrected picture handed out shares the platform's pixels; a correction while it is held
 // writes a new buffer (the picture held stays valid and as it was), and with nothing held the
 // correction works in place again, giving the same pixels.
+// A preview-only platform makes its preview as a display platform does, from the whole
+// picture (a reduced decode, as the no-pre-calculation mode reads large files, gives other
+// pixels), and keeps no full-size picture.
+TEST_F(Facade, APreviewOnlyPlatformHasTheDisplayPlatformsPreview) {
+    QImage noise(1000, 640, QImage::Format_RGB32);
+    quint32 state = 12345;
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x) {
+            state = state * 1664525u + 1013904223u;
+            noise.setPixel(x, y, qRgb(state >> 24, (state >> 16) & 0xff, (x + y) & 0xff));
+        }
+    const QString path = dir.filePath("noise.jpg");
+    ASSERT_TRUE(noise.save(path, "JPEG", 90));
+    auto preview = [&](QLMVPlatform::Modes modes) {
+        auto facade = loaded(path.toStdString(), modes);
+        QImage image;
+        EXPECT_EQ(facade->getImage(image, true, false), 0);
+        return image.convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage display = preview(QLMVPlatform::LOWRES_ONLY);
+    ASSERT_FALSE(display.isNull());
+    EXPECT_EQ(preview(QLMVPlatform::PREVIEW_ONLY), display);
+    EXPECT_NE(preview(QLMVPlatform::NO_PRECALC), display);
+
+    auto only = loaded(path.toStdString(), QLMVPlatform::PREVIEW_ONLY);
+    QImage full;
+    ASSERT_EQ(only->getImage(full, true, true), 0);
+    EXPECT_EQ(full.size(), display.size()) << "no full-size picture is kept";
+}
+
 TEST_F(Facade, ACorrectionNeverChangesAPictureHandedOut) {
     const std::string grey = writePicture(dir, "grey.png", 300, 200, qRgb(90, 100, 110));
     auto facade = loaded(grey, QLMVPlatform::LOWRES_ONLY);

@@ -59,6 +59,12 @@ LMVPlatformMac::LMVPlatformMac(const std::string& binDir, const std::string& wor
         _bLowRes = true;
         _bLowResPrecalc = true;
     }
+    // Only the preview, made from the whole picture as a display platform makes it.
+    if ((precalcMode & 4) != 0) {
+        _bLowRes = true;
+        _bNoPrecalc = true;
+        _bLowResPrecalc = false;
+    }
     LMVPlatformImpl* owner = platform;
     _luts = std::make_unique<LutCatalogue>(
         _binDir.empty() ? std::string() : _binDir + "/lut", _lutDir, [owner](int type) {
@@ -205,7 +211,7 @@ bool LMVPlatformMac::LoadImageFromPath(const std::string& path,
     if (originalScaling) *originalScaling = float(preview->pixelsWide()) / float(_iFullWidth);
     if (_destroyed) return false;
     initImage(*preview->retaggedWithColorSpace(kSRGBColorSpace), false);
-    if (_bLowResPrecalc)
+    if (_bLowResPrecalc || _bNoPrecalc)
         DestroyFullImages();
     else
         initImage(*full->retaggedWithColorSpace(kSRGBColorSpace), true);

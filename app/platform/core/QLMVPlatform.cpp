@@ -31,10 +31,12 @@ QLMVPlatform::QLMVPlatform(const PlatformSetup& setup, Modes modes, QObject* par
     : QObject(parent), m_setup(setup) {
     const QByteArray bin = utf8(setup.binDirectory), work = utf8(setup.workDirectory),
                      lut = utf8(setup.looksLocation);
-    const int precalcMode =
-        (modes.testFlag(NO_PRECALC) ? 2 : 0) + (modes.testFlag(LOWRES_PRECALC) ? 1 : 0);
-    m_platform = LmvPlatformCreate(setup.productId.constData(), bin.constData(), work.constData(),
-                                   lut.constData(), modes.testFlag(LOWRES_ONLY), precalcMode);
+    const int precalcMode = (modes.testFlag(NO_PRECALC) ? 2 : 0) +
+                            (modes.testFlag(LOWRES_PRECALC) ? 1 : 0) +
+                            (modes.testFlag(PREVIEW_ONLY) ? 4 : 0);
+    m_platform = LmvPlatformCreate(
+        setup.productId.constData(), bin.constData(), work.constData(), lut.constData(),
+        modes.testFlag(LOWRES_ONLY) || modes.testFlag(PREVIEW_ONLY), precalcMode);
     using Engine = PlatformServices::Engine;
     const PlatformServices& s = services();
     m_platform->setAIEngines(s.engine(Engine::Aicolor), s.engine(Engine::FaceFront),

@@ -28,7 +28,15 @@ class QLMVParams;
 class QLMVPlatform : public QObject {
     Q_OBJECT
 public:
-    enum Mode { LOWRES_ONLY = 2, LOWRES_PRECALC = 4, SINGLETHREADED_LMV = 8, NO_PRECALC = 16 };
+    // PREVIEW_ONLY: decodes as a display platform does (the whole picture, then the preview)
+    // and keeps only the preview, without pre-calculation.
+    enum Mode {
+        LOWRES_ONLY = 2,
+        LOWRES_PRECALC = 4,
+        SINGLETHREADED_LMV = 8,
+        NO_PRECALC = 16,
+        PREVIEW_ONLY = 32
+    };
     Q_DECLARE_FLAGS(Modes, Mode)
     Q_FLAG(Modes)
 

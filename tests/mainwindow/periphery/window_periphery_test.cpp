@@ -24,6 +24,7 @@
 #include "../../support/event_waits.h"
 #include "../../support/file_dialogs.h"
 #include "Environment.h"
+#include "ImageLoader.h"
 #include "JobDialog.h"
 #include "LMVMainWindow.h"
 #include "MainWindowForm.h"
@@ -131,10 +132,11 @@ TEST_F(WindowPeriphery, AJobFromADroppedFolderSavesAllAndMovesTheOriginalsAfterw
     EXPECT_EQ(source, root + "/shoot");
     OpenFileManager* files = window->openFileManager();
     ASSERT_TRUE(waitUntil([&] { return files->images().size() == 2; }));
+    // The shown photograph loaded, the other read for its save.
     ASSERT_TRUE(waitUntil([&] {
-        for (const SharedLmvImage& image : files->images())
-            if (image->loadStatus() != LmvImage::Synced) return false;
-        return true;
+        const SharedLmvImage current = window->currentImage();
+        return current && current->loadStatus() == LmvImage::Synced &&
+               window->imageLoader()->numPendingLoads() == 0;
     }));
 
     window->form()->actionSaveAll->trigger();

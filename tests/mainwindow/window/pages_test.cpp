@@ -1,5 +1,5 @@
 // Page display and preloading: which images follow a page, in which order and at which load
-// priorities; a batch job's photographs loaded beside the page.
+// priorities; a batch job's photographs prepared for their save beside the page.
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -92,9 +92,11 @@ TEST_F(WindowTest, ClosingTheLastImageShowsAnEmptyPageAndTheHomeScreen) {
               QDir(m_dir.path()).filePath("only.jpg"));
 }
 
-// A batch job loads its photographs beside the page, several at once and each once: one that
-// cannot be read fails once and is left out of Save All, which writes all the others.
-TEST_F(WindowTest, AJobLoadsItsPhotographsAtOnceAndSavesAllButTheUnreadableOne) {
+// A batch job prepares the photographs off its page for their save, several at once and each
+// once, and loads none of them for display: one that cannot be read fails once and is left out
+// of Save All, which writes all the others. A prepared photograph loads when it is shown, and
+// finds the scene class its preparation found.
+TEST_F(WindowTest, AJobPreparesItsPhotographsAtOnceAndSavesAllButTheUnreadableOne) {
     const QDir dir(m_dir.path());
     ASSERT_TRUE(dir.mkpath("in") && dir.mkpath("out"));
     QStringList photos;
@@ -139,19 +141,37 @@ TEST_F(WindowTest, AJobLoadsItsPhotographsAtOnceAndSavesAllButTheUnreadableOne) 
 
     const QList<SharedLmvImage> images = window->openFileManager()->images();
     ASSERT_EQ(images.size(), photos.size());
+    ImageLoader* loader = window->imageLoader();
     ASSERT_TRUE(waitFor(
         [&] {
-            for (const SharedLmvImage& image : images)
-                if (image->loadStatus() != LmvImage::Synced && !image->isUnreadable()) return false;
+            if (images.at(0)->loadStatus() != LmvImage::Synced || loader->numPendingLoads() > 0)
+                return false;
+            for (int i = 1; i < images.size(); ++i)
+                if (!loader->isPreparedForSave(images.at(i))) return false;
             return true;
         },
         60000));
-    EXPECT_GE(mostPending, 3) << "the job's photographs were loaded one page after another";
+    EXPECT_GE(mostPending, 3) << "the job's photographs were prepared one after another";
     EXPECT_TRUE(images.at(2)->isUnreadable());
-    // Nothing loads the unreadable file again.
+    // Nothing reads the unreadable file again, and nothing off the page is loaded for display.
     QTest::qWait(300);
-    EXPECT_EQ(window->imageLoader()->numPendingLoads(), 0);
+    EXPECT_EQ(loader->numPendingLoads(), 0);
     EXPECT_EQ(images.at(2)->loadStatus(), LmvImage::LoadFailed);
+    EXPECT_EQ(loader->imagesInCache(), QList<SharedLmvImage>({images.at(0)}));
+    for (int i : {1, 3, 4, 5}) EXPECT_EQ(images.at(i)->loadStatus(), LmvImage::NotLoaded) << i;
+
+    // Shown, a prepared photograph is loaded to its corrected preview.
+    const QLMVAIDetection prepared = images.at(1)->detectedClass();
+    window->openFileManager()->selectFileByIndex(1);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return images.at(1)->loadStatus() == LmvImage::Synced &&
+                   images.at(1)->availableImages().testFlag(LmvImage::LowResCorrected);
+        },
+        60000));
+    EXPECT_EQ(images.at(1)->detectedClass().classId, prepared.classId);
+    EXPECT_EQ(images.at(1)->detectedClass().skintoneType, prepared.skintoneType);
+    EXPECT_EQ(images.at(1)->detectedClass().darkSkin, prepared.darkSkin);
 
     window->form()->actionSaveAll->trigger();
     ASSERT_TRUE(waitFor(
