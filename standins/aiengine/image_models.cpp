@@ -203,7 +203,8 @@ public:
           m_clipReads(d.intValue("clipreads", 15)),
           m_locusLimit(d.intValue("locuslimit", 220) / 1000.0),
           m_hueLimit(d.intValue("huelimit", 250) / 1000.0),
-          m_tintClip(d.intValue("tintclip", 100) / 100000.0) {}
+          m_tintClip(d.intValue("tintclip", 100) / 100000.0),
+          m_locusLevel(d.intValue("locuslevel", 200)) {}
 
     void analyse(const cv::Mat& rgb, void* const*, LMVAIResult* result) override {
         if (m_greyPoints > 0) {
@@ -316,13 +317,14 @@ private:
                     {patch[0], patch[1], nearClipRatio(rgb, 1, 0), nearClipRatio(rgb, 1, 2)});
                 gain[0] = gain[1] = tint;
             }
-            // Red and blue read apart along the locus (a warmer or a cooler light): blue by at
-            // least the step red implies there. (Red by blue's step moves a blue storm sky.)
+            // Red and blue read apart along the locus (a warmer or a cooler light) in a picture
+            // whose white is bright (not a faded or dark copy, whose levels say little): blue by
+            // at least the step red implies there. (Red by blue's step moves a blue storm sky.)
             auto plausible = [&](double g) {
                 return std::fabs(g) >= m_deadband && std::fabs(g) <= m_locusLimit;
             };
-            if ((m_clipReads & 8) && gain[0] * gain[1] < 0 && plausible(gain[0]) &&
-                plausible(gain[1])) {
+            if ((m_clipReads & 8) && level[1] >= m_locusLevel && gain[0] * gain[1] < 0 &&
+                plausible(gain[0]) && plausible(gain[1])) {
                 const double blue = std::max(std::fabs(gain[1]), m_locus * std::fabs(gain[0]));
                 gain[1] = std::copysign(blue, gain[1]);
             }
@@ -423,6 +425,7 @@ private:
     double m_locusLimit;  // the largest log gain of the unclipped channel the locus reads from
     double m_hueLimit;    // the largest log ratio of red to green just below red's clip
     double m_tintClip;    // the largest clipped share of red and blue under a green tint
+    int m_locusLevel;     // the lowest green white level at which blue follows red's reading
 };
 
 // ---------------------------------------------------------------- classifiers
