@@ -694,14 +694,17 @@ TEST_F(Engine, AIColourGainsUndoACast) {
     ASSERT_TRUE(grey.valid);
     EXPECT_NEAR(p(grey.value1), 1.0, 1e-3);
     EXPECT_NEAR(p(grey.value3), 1.0, 1e-3);
-    // A warm light: blue takes at least the step red implies on the daylight locus (1.8 times
-    // red's log gain), up to the cap.
     LMVAIResult warm = run(m.get(), flat(64, 64, cv::Scalar(135, 120, 105)));
     EXPECT_NEAR(p(warm.value1), 120.5 / 135.5, 1e-3);
-    EXPECT_NEAR(p(warm.value3), std::exp(0.15), 1e-3);
-    LMVAIResult lessWarm = run(m.get(), flat(64, 64, cv::Scalar(125, 120, 118)));
-    EXPECT_NEAR(p(lessWarm.value1), 120.5 / 125.5, 1e-3);
-    EXPECT_NEAR(p(lessWarm.value3), std::exp(1.8 * std::log(125.5 / 120.5)), 1e-3);
+    EXPECT_NEAR(p(warm.value3), 120.5 / 105.5, 1e-3);
+    // Under a bright white blue takes at least the step red implies on the daylight locus (1.8
+    // times red's log gain), up to the cap.
+    LMVAIResult bright = run(m.get(), flat(64, 64, cv::Scalar(250, 230, 205)));
+    EXPECT_NEAR(p(bright.value1), 230.5 / 250.5, 1e-3);
+    EXPECT_NEAR(p(bright.value3), std::exp(0.15), 1e-3);
+    LMVAIResult lessWarm = run(m.get(), flat(64, 64, cv::Scalar(236, 228, 224)));
+    EXPECT_NEAR(p(lessWarm.value1), 228.5 / 236.5, 1e-3);
+    EXPECT_NEAR(p(lessWarm.value3), std::exp(1.8 * std::log(236.5 / 228.5)), 1e-3);
     // Within the dead band (1.5 %) a channel keeps its level.
     LMVAIResult slight = run(m.get(), flat(64, 64, cv::Scalar(121, 120, 110)));
     EXPECT_NEAR(p(slight.value1), 1.0, 1e-3);
