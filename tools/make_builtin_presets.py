@@ -63,7 +63,7 @@ def base_correction():
 BASE = base_correction()
 
 
-def correction(seed, retouch=False, varied=True):
+def correction(seed, retouch=False, varied=True, own=None):
     values = dict(BASE)
     order = [tag for tag, _ in BASE]
 
@@ -79,6 +79,8 @@ def correction(seed, retouch=False, varied=True):
         put('tintScale', 20 + (seed * 5) % 30)
         put('iFidelity', 40 + (seed * 3) % 30)
         put('noiseRemovalOn', 'true' if seed % 3 == 0 else 'false')
+    for tag, value in (own or {}).items():
+        put(tag, value)
     # The program's pipeline applies a correction only while its group is switched on.
     for group in ('bGroupTone', 'bGroupColor', 'bGroupDetails'):
         put(group, 'true')
@@ -88,7 +90,7 @@ def correction(seed, retouch=False, varied=True):
     return ''.join('<%s>%s</%s>' % (tag, escape(values[tag]), tag) for tag in order)
 
 
-def profile(name, uid, seed, description, retouch=False, default=None, varied=True):
+def profile(name, uid, seed, description, retouch=False, default=None, varied=True, own=None):
     reference = ''
     if default:
         reference = ('   <defaultPreset><type>system</type><groupName>%s</groupName>'
@@ -101,7 +103,7 @@ def profile(name, uid, seed, description, retouch=False, default=None, varied=Tr
             '%s'
             '   <correction>%s</correction>\n'
             '  </profile>\n') % (escape(name), escape(description), uid, reference,
-                                 correction(seed, retouch, varied))
+                                 correction(seed, retouch, varied, own))
 
 
 # The built-in presets a scene starts from: the first four scenes by kind, the others in turn.
@@ -120,6 +122,10 @@ SCENE_DEFAULTS = {'Portrait': ('People', 'Natural portrait'),
                   'General': ('Other', 'Neutral')}
 
 
+# Values of the scene presets that differ from the default correction (chosen with
+# bench/lmv_quality, see default_correction.md).
+SCENE_VALUES = {('Other', 'Night out'): {'iDynamic': '40'}}
+
 # The default preset of new photographs, and the presets of the detected scenes.
 START_PRESET = ('Other', "Vivra '21")
 BENCH_PRESETS = set(SCENE_DEFAULTS.values()) | {START_PRESET}
@@ -136,7 +142,8 @@ def scene_default(scene, index):
 def scene_profile(name, uid, scene, index, description):
     group, preset, seed, retouch = scene_default(scene, index)
     return profile(name, uid, seed, description, retouch, (group, preset),
-                   varied=(group, preset) not in BENCH_PRESETS)
+                   varied=(group, preset) not in BENCH_PRESETS,
+                   own=SCENE_VALUES.get((group, preset)))
 
 
 def ai_group(name, uuid, count):
@@ -160,7 +167,8 @@ def ai_group(name, uuid, count):
 def plain_group(name, presets):
     body = ''.join(profile(p, i + 1, i * 13 + len(name), 'A preset of the %s group.' % name,
                            retouch=name.startswith('Retouching'),
-                           varied=(name, p) not in BENCH_PRESETS)
+                           varied=(name, p) not in BENCH_PRESETS,
+                           own=SCENE_VALUES.get((name, p)))
                    for i, p in enumerate(presets))
     return ('<group>\n <names><name lang="en">%s</name></names>\n%s <readonly5>true</readonly5>\n'
             '</group>\n') % (escape(name), body)

@@ -94,20 +94,22 @@ void writeRecord(int32_t* out, double gamma) {
 // A tone curve v -> v^gamma from where the picture's mid-tones sit in the range it uses: the
 // median luma's place between the 1st and the 99th percentile is left as it is inside the usual
 // band [`low`, `high`] (per mille) and moved toward the band from outside it, by `lift` percent
-// of the distance below and `darken` percent above. A picture that is only dim or only flat
-// (its mid-tones in the usual place of a narrow range) is left to the levels stretch; the curve
-// keeps black and white. The local cells (the grid nodes' neighbourhoods) each bend that curve
-// so that the region's mean moves halfway toward the toned median, and the fusion weight
-// (`local` percent) says how much of that local toning is used.
+// of the distance below and `darken` percent above, but never below the luma `floor` (per
+// mille) when it darkens. A picture that is only dim or only flat (its mid-tones in the usual
+// place of a narrow range) is left to the levels stretch; the curve keeps black and white. The
+// local cells (the grid nodes' neighbourhoods) each bend that curve so that the region's mean
+// moves halfway toward the toned median, and the fusion weight (`local` percent) says how much
+// of that local toning is used.
 class Dynamic : public ImageModel {
 public:
     Dynamic(const LMVAIInfo& info, const Descriptor& d)
         : ImageModel(info),
           m_low(std::min(std::max(d.intValue("low", 300), 1), 999) / 1000.0),
-          m_high(std::min(std::max(d.intValue("high", 640), 1), 999) / 1000.0),
+          m_high(std::min(std::max(d.intValue("high", 580), 1), 999) / 1000.0),
           m_lift(std::min(std::max(d.intValue("lift", 100), 0), 100) / 100.0),
-          m_darken(std::min(std::max(d.intValue("darken", 70), 0), 100) / 100.0),
-          m_local(std::min(std::max(d.intValue("local", 10), 0), 100) / 100.0) {}
+          m_darken(std::min(std::max(d.intValue("darken", 100), 0), 100) / 100.0),
+          m_local(std::min(std::max(d.intValue("local", 10), 0), 100) / 100.0),
+          m_floor(std::min(std::max(d.intValue("floor", 520), 0), 999) / 1000.0) {}
 
     void analyse(const cv::Mat& rgb, void* const* out, LMVAIResult* result) override {
         if (!out[0] || !out[1] || !out[2]) return;
@@ -145,6 +147,9 @@ public:
             if (place < m_low) wanted = place + m_lift * (m_low - place);
             if (place > m_high) wanted = place - m_darken * (place - m_high);
             target = dark + wanted * (bright - dark);
+            // Darkening stops at about mid-grey: a dark picture whose mid-tones sit high in a
+            // narrow range (a dusk, an exposure taken down on purpose) keeps its lightness.
+            if (target < median) target = std::max(target, std::min(median, m_floor));
             gamma = std::min(std::max(std::log(target) / std::log(median), 0.45), 2.2);
         }
         writeRecord(static_cast<int32_t*>(out[0]), gamma);
@@ -166,7 +171,7 @@ public:
     }
 
 private:
-    double m_low, m_high, m_lift, m_darken, m_local;
+    double m_low, m_high, m_lift, m_darken, m_local, m_floor;
 };
 
 // ---------------------------------------------------------------- colour

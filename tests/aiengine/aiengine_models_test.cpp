@@ -851,10 +851,10 @@ TEST_F(Engine, SceneAndSkintoneRules) {
 TEST_F(Engine, DynamicTablesLiftDarkAndDarkenBrightImagesAndLeaveMidTonesAlone) {
     ModelPtr m = shipped("dynamic.pnn");
     // Black to white along the rows, the mid-tones where the power puts them (0.5^power).
-    auto ramp = [](double power) {
+    auto ramp = [](double power, double white = 255) {
         cv::Mat m(64, 256, CV_8UC3);
         for (int x = 0; x < 256; ++x)
-            m.col(x).setTo(cv::Scalar::all(std::lround(255 * std::pow(x / 255.0, power))));
+            m.col(x).setTo(cv::Scalar::all(std::lround(white * std::pow(x / 255.0, power))));
         return m;
     };
     auto slopeAtMiddle = [&](const cv::Mat& picture) {
@@ -869,6 +869,9 @@ TEST_F(Engine, DynamicTablesLiftDarkAndDarkenBrightImagesAndLeaveMidTonesAlone) 
     };
     EXPECT_GT(slopeAtMiddle(ramp(2.5)), 65025 * 11 / 10);  // mid-tones at 0.18 of the range
     EXPECT_LT(slopeAtMiddle(ramp(0.3)), 65025);            // at 0.81
+    // Darkening stops at mid-grey: the same mid-tones of a picture darker than mid-grey (an
+    // exposure taken down, a dusk) are left where they are.
+    EXPECT_EQ(slopeAtMiddle(ramp(0.3, 150)), 65025);
     // Mid-tones in the usual place keep an identity curve, and so does a picture that is only
     // dim or only flat: the levels stretch is left to bring it out.
     EXPECT_EQ(slopeAtMiddle(ramp(1)), 65025);
