@@ -202,7 +202,7 @@ public:
           m_deadband(std::min(std::max(d.intValue("deadband", 15), 0), 1000) / 1000.0),
           m_cap(std::min(std::max(d.intValue("cap", 150), 0), 1000) / 1000.0),
           m_locus(std::min(std::max(d.intValue("locus", 180), 0), 1000) / 100.0),
-          m_clipRatio(std::min(std::max(d.intValue("clipratio", 200), 100), 10000) / 100.0),
+          m_clipRatio(std::min(std::max(d.intValue("clipratio", 300), 100), 10000) / 100.0),
           m_clipMargin(std::min(std::max(d.intValue("clipmargin", 50), 0), 100000) / 100000.0),
           m_nearClip(std::min(std::max(d.intValue("nearclip", 240), 128), 253)),
           m_clipReads(d.intValue("clipreads", 15)),
