@@ -196,6 +196,7 @@ void sharpenLips(cv::Mat& rgb, const std::vector<cv::Point3f>& mesh,
     // that line, pixels far less saturated than the lips themselves, with a rim round them.
     const bool open =
         cv::norm(landmarks[62] - landmarks[66]) > 0.08 * cv::norm(landmarks[48] - landmarks[54]);
+    cv::Mat teeth;  // in the picture's size
     if (open) {
         const cv::Rect box = cv::boundingRect(lips);
         cv::Mat hsv;
@@ -209,26 +210,29 @@ void sharpenLips(cv::Mat& rgb, const std::vector<cv::Point3f>& mesh,
             // The lips' own saturation, above the teeth's: the upper quarter of the mask's.
             std::nth_element(sat.begin(), sat.begin() + long(sat.size() * 3 / 4), sat.end());
             const double lipSat = sat[sat.size() * 3 / 4];
-            cv::Mat teeth;
-            cv::inRange(hsv, cv::Scalar(0, 0, 0), cv::Scalar(180, 0.5 * lipSat, 255), teeth);
+            cv::Mat pale;
+            cv::inRange(hsv, cv::Scalar(0, 0, 0), cv::Scalar(180, 0.65 * lipSat, 255), pale);
             cv::Mat all = cv::Mat::zeros(rgb.size(), CV_8UC1);
-            teeth.copyTo(all(box));
+            pale.copyTo(all(box));
             // Only between the lips: within a tenth of the face's width of the inner line.
             cv::Mat between;
             const int reach = std::max(3, int(faceWidth / 10) | 1);
             cv::dilate(mouth | lineMask, between,
                        cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(reach, reach)));
             all &= between;
-            // Specks (a glint on a lip) are not teeth.
+            // Specks (a glint on a lip) are not teeth; the dark gaps between teeth are.
+            const cv::Mat round =
+                cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * rim + 1, 2 * rim + 1));
             cv::morphologyEx(all, all, cv::MORPH_OPEN,
                              cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(3, 3)));
-            cv::dilate(
-                all, all,
-                cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * rim + 1, 2 * rim + 1)));
+            cv::morphologyEx(all, teeth, cv::MORPH_CLOSE, round);
+            cv::dilate(teeth, all, round);
             lips.setTo(0, all);
         }
     }
     lips = soften(lips, faceWidth / 120);
+    // The soft edge stops at the teeth.
+    if (!teeth.empty()) lips.setTo(0, teeth);
     const double sigma = faceWidth / 160 * (type == 3 ? 2.0 : type == 2 ? 1.4 : 1.0);
     cv::Mat blurred, sharp;
     cv::GaussianBlur(rgb, blurred, cv::Size(), std::max(0.6, sigma));
