@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <opencv2/imgproc.hpp>
+#include <vector>
 
 #include "model_support.h"
 #include "models.h"
@@ -179,7 +180,9 @@ private:
 // `whitepatch` pixels in 100 000 exceed, the levels a white surface of the scene reaches. A
 // channel is balanced only where its log gain reaches `deadband` per mille, and by at most `cap`
 // per mille, so that a photograph whose brightest pixels are not white (a meadow, a warm
-// interior) keeps most of its colours. Or, with
+// interior) keeps most of its colours. A channel clipped in more of the frame than green
+// (`clipratio` percent of green's share plus `clipmargin` in 100 000) is read from the others
+// (`clipreads`, below). Or, with
 // `whitepatch` 0, shades of grey (the Minkowski p-norm of each channel in linear light, `norm`; 16,
 // near the brightest pixels) and grey edge (the same norm of each channel's gradient), over the
 // pixels that are neither clipped nor near black, combined by a weighted geometric mean (`edge`
@@ -197,7 +200,16 @@ public:
           m_greyPoints(std::min(std::max(d.intValue("greypoints", 0), 0), 100)),
           m_whitePatch(std::min(std::max(d.intValue("whitepatch", 4), 0), 100000)),
           m_deadband(std::min(std::max(d.intValue("deadband", 15), 0), 1000) / 1000.0),
-          m_cap(std::min(std::max(d.intValue("cap", 150), 0), 1000) / 1000.0) {}
+          m_cap(std::min(std::max(d.intValue("cap", 150), 0), 1000) / 1000.0),
+          m_locus(std::min(std::max(d.intValue("locus", 180), 0), 1000) / 100.0),
+          m_clipRatio(std::min(std::max(d.intValue("clipratio", 300), 100), 10000) / 100.0),
+          m_clipMargin(std::min(std::max(d.intValue("clipmargin", 50), 0), 100000) / 100000.0),
+          m_nearClip(std::min(std::max(d.intValue("nearclip", 240), 128), 253)),
+          m_clipReads(d.intValue("clipreads", 15)),
+          m_locusLimit(d.intValue("locuslimit", 220) / 1000.0),
+          m_hueLimit(d.intValue("huelimit", 250) / 1000.0),
+          m_tintClip(d.intValue("tintclip", 100) / 100000.0),
+          m_locusLevel(d.intValue("locuslevel", 200)) {}
 
     void analyse(const cv::Mat& rgb, void* const*, LMVAIResult* result) override {
         if (m_greyPoints > 0) {
@@ -271,21 +283,78 @@ private:
             for (int x = 0; x < rgb.cols; ++x, p += 3)
                 for (int c = 0; c < 3; ++c) ++histogram[c][p[c]];
         }
-        const double above = m_whitePatch / 100000.0 * rgb.total();
-        double level[3];
+        const double total = static_cast<double>(rgb.total());
+        const double above = m_whitePatch / 100000.0 * total;
+        double level[3], clipped[3];
         for (int c = 0; c < 3; ++c) {
             int v = 255;
             for (double n = histogram[c][v]; v > 0 && n <= above;) n += histogram[c][--v];
             level[c] = v + 0.5;
+            clipped[c] = (histogram[c][254] + histogram[c][255]) / total;
         }
         // Log gains toward green, the white patch's (on the sRGB levels).
+        double patch[2];
+        for (int i = 0; i < 2; ++i) patch[i] = std::log(level[1] / level[2 * i]);
+        // A channel clipped in more of the frame than green has a white level above 255 that the
+        // patch cannot see. With the other of red and blue unclipped and showing a cast of at
+        // most `locuslimit` per mille, the illuminant is taken on the daylight locus through
+        // that one (blue's log gain is about -`locus`/100 times red's). Red is read so only where
+        // the pixels just below its clip are not mostly red ones (a red flower, an apple).
+        auto clipsMore = [&](int a, int b) {
+            return clipped[a] > m_clipRatio * clipped[b] + m_clipMargin;
+        };
+        double gain[2] = {patch[0], patch[1]};
+        if (m_locus > 0) {
+            if ((m_clipReads & 1) && clipsMore(2, 1) && !clipsMore(0, 1) &&
+                std::fabs(patch[0]) >= m_deadband && std::fabs(patch[0]) <= m_locusLimit)
+                gain[1] = std::min(patch[1], -m_locus * patch[0]);
+            if ((m_clipReads & 2) && clipsMore(0, 1) && !clipsMore(2, 1) &&
+                std::fabs(patch[1]) >= m_deadband && std::fabs(patch[1]) <= m_locusLimit &&
+                nearClipRatio(rgb, 0, 1) <= m_hueLimit)
+                gain[0] = std::min(patch[0], -patch[1] / m_locus);
+            // Green clipped more than both, which hardly clip (a green tint, off the locus, and no
+            // overexposure): red and blue from the
+            // pixels whose green lies just below its clip, and both by the larger reading, as a
+            // tint moves them alike.
+            if ((m_clipReads & 4) && clipsMore(1, 0) && clipsMore(1, 2) &&
+                std::max(clipped[0], clipped[2]) <= m_tintClip) {
+                const double tint = std::max(
+                    {patch[0], patch[1], nearClipRatio(rgb, 1, 0), nearClipRatio(rgb, 1, 2)});
+                gain[0] = gain[1] = tint;
+            }
+            // Red and blue read apart along the locus (a warmer or a cooler light) in a picture
+            // whose white is bright (not a faded or dark copy, whose levels say little): blue by
+            // at least the step red implies there. (Red by blue's step moves a blue storm sky.)
+            auto plausible = [&](double g) {
+                return std::fabs(g) >= m_deadband && std::fabs(g) <= m_locusLimit;
+            };
+            if ((m_clipReads & 8) && level[1] >= m_locusLevel && gain[0] * gain[1] < 0 &&
+                plausible(gain[0]) && plausible(gain[1])) {
+                const double blue = std::max(std::fabs(gain[1]), m_locus * std::fabs(gain[0]));
+                gain[1] = std::copysign(blue, gain[1]);
+            }
+        }
         double gains[2] = {1, 1};
         for (int i = 0; i < 2; ++i) {
-            const double patch = std::log(level[1] / level[2 * i]);
-            if (std::fabs(patch) < m_deadband) continue;
-            gains[i] = std::exp(m_strength * std::min(std::max(patch, -m_cap), m_cap));
+            if (std::fabs(gain[i]) < m_deadband) continue;
+            gains[i] = std::exp(m_strength * std::min(std::max(gain[i], -m_cap), m_cap));
         }
         writeGains(gains[0], gains[1], result);
+    }
+
+    // The median log ratio of channel c to channel o over the pixels whose channel c lies just
+    // below its clip and whose channel o is neither clipped nor black; 0 with too few of them.
+    double nearClipRatio(const cv::Mat& rgb, int c, int o) const {
+        std::vector<float> ratios;
+        for (int y = 0; y < rgb.rows; ++y) {
+            const uint8_t* p = rgb.ptr<uint8_t>(y);
+            for (int x = 0; x < rgb.cols; ++x, p += 3)
+                if (p[c] >= m_nearClip && p[c] < 254 && p[o] < 254 && p[o] > 8)
+                    ratios.push_back(std::log(static_cast<float>(p[c]) / p[o]));
+        }
+        if (ratios.size() < 0.0005 * rgb.total()) return 0;
+        std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+        return ratios[ratios.size() / 2];
     }
 
     // Grey points: the pixels whose chroma is small against their luma after the gains found
@@ -349,10 +418,19 @@ private:
     int m_norm;
     double m_strength;
     double m_edgeWeight;
-    int m_greyPoints;   // chroma limit of a grey point in percent of its luma; 0: the norms
-    int m_whitePatch;   // pixels in 100 000 above the white level; 0: the norms
-    double m_deadband;  // log gains below it are left out
-    double m_cap;       // the largest log gain
+    int m_greyPoints;     // chroma limit of a grey point in percent of its luma; 0: the norms
+    int m_whitePatch;     // pixels in 100 000 above the white level; 0: the norms
+    double m_deadband;    // log gains below it are left out
+    double m_cap;         // the largest log gain
+    double m_locus;       // blue's log gain per red's on the daylight locus; 0: no clip reading
+    double m_clipRatio;   // a channel clips more than another beyond this ratio of clipped shares
+    double m_clipMargin;  // ... and this share of the frame
+    int m_nearClip;       // lowest green level of the pixels just below green's clip
+    int m_clipReads;      // 1 blue from red, 2 red from blue, 4 green below its clip, 8 locus
+    double m_locusLimit;  // the largest log gain of the unclipped channel the locus reads from
+    double m_hueLimit;    // the largest log ratio of red to green just below red's clip
+    double m_tintClip;    // the largest clipped share of red and blue under a green tint
+    int m_locusLevel;     // the lowest green white level at which blue follows red's reading
 };
 
 // ---------------------------------------------------------------- classifiers

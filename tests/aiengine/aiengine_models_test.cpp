@@ -697,6 +697,14 @@ TEST_F(Engine, AIColourGainsUndoACast) {
     LMVAIResult warm = run(m.get(), flat(64, 64, cv::Scalar(135, 120, 105)));
     EXPECT_NEAR(p(warm.value1), 120.5 / 135.5, 1e-3);
     EXPECT_NEAR(p(warm.value3), 120.5 / 105.5, 1e-3);
+    // Under a bright white blue takes at least the step red implies on the daylight locus (1.8
+    // times red's log gain), up to the cap.
+    LMVAIResult bright = run(m.get(), flat(64, 64, cv::Scalar(250, 230, 205)));
+    EXPECT_NEAR(p(bright.value1), 230.5 / 250.5, 1e-3);
+    EXPECT_NEAR(p(bright.value3), std::exp(0.15), 1e-3);
+    LMVAIResult lessWarm = run(m.get(), flat(64, 64, cv::Scalar(236, 228, 224)));
+    EXPECT_NEAR(p(lessWarm.value1), 228.5 / 236.5, 1e-3);
+    EXPECT_NEAR(p(lessWarm.value3), std::exp(1.8 * std::log(236.5 / 228.5)), 1e-3);
     // Within the dead band (1.5 %) a channel keeps its level.
     LMVAIResult slight = run(m.get(), flat(64, 64, cv::Scalar(121, 120, 110)));
     EXPECT_NEAR(p(slight.value1), 1.0, 1e-3);
@@ -706,7 +714,7 @@ TEST_F(Engine, AIColourGainsUndoACast) {
     patch(cv::Rect(0, 0, 10, 10)).setTo(cv::Scalar(230, 200, 175));
     LMVAIResult white = run(m.get(), patch);
     EXPECT_NEAR(p(white.value1), 200.5 / 230.5, 1e-3);
-    EXPECT_NEAR(p(white.value3), 200.5 / 175.5, 1e-3);
+    EXPECT_NEAR(p(white.value3), std::exp(0.15), 1e-3);
     // The white patch decides, whatever the mean says (a green meadow under a warm white); a
     // gain is capped.
     cv::Mat meadow = flat(100, 100, cv::Scalar(60, 120, 60));
@@ -728,6 +736,56 @@ TEST_F(Engine, AIColourGainsUndoACast) {
     m->run(&cool, bgr16.data(), 64, 64, 64 * 6, 1, 1, 0, nullptr, nullptr, nullptr);
     EXPECT_NEAR(p(cool.value1), 1.0, 1e-3);
     EXPECT_LT(p(cool.value3), 0.9);
+}
+
+TEST_F(Engine, AIColourReadsAClippedChannelFromTheOthers) {
+    ModelPtr m = shipped("aicolor.pnn");
+    auto p = [](int32_t v) { return std::log(std::pow(v * 1.53787e-5, 0.45)); };
+    const double cap = 0.15;
+    struct Patch {
+        cv::Rect area;
+        cv::Scalar rgb;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Patch> patches;
+        double red, blue;  // expected log gains toward green
+    } cases[] = {
+        // A white under a blue light: blue clips, red reads the cast, blue follows the locus.
+        {"blue clipped",
+         {{{0, 0, 20, 15}, {231, 249, 255}}},
+         std::log(249.5 / 231.5),
+         -1.8 * std::log(249.5 / 231.5)},
+        // Under a warm light red clips; blue reads the cast and red follows it.
+        {"red clipped", {{{0, 0, 20, 15}, {255, 240, 205}}}, -std::log(240.5 / 205.5) / 1.8, cap},
+        // A red flower whose reds clip keeps red at its white patch.
+        {"red flower",
+         {{{0, 0, 20, 15}, {255, 240, 205}}, {{20, 0, 40, 20}, {248, 120, 60}}},
+         std::log(240.5 / 255.5),
+         cap},
+        // A green tint clips green: red and blue from the pixels just below green's clip.
+        {"green clipped",
+         {{{0, 0, 20, 15}, {231, 255, 231}}, {{20, 0, 20, 10}, {220, 247, 220}}},
+         std::log(247.0 / 220.0),
+         std::log(247.0 / 220.0)},
+        // ... and a tint moves red and blue alike: both by the larger reading.
+        {"green clipped, warmer white", {{{0, 0, 20, 15}, {231, 255, 210}}}, cap, cap},
+        // A white clipped in every channel is white, and so is an overexposed meadow whose
+        // green clips most.
+        {"all clipped", {{{0, 0, 20, 15}, {255, 255, 255}}}, 0, 0},
+        {"overexposed meadow",
+         {{{0, 0, 20, 15}, {255, 255, 255}}, {{0, 50, 100, 13}, {200, 255, 150}}},
+         0,
+         0},
+    };
+    for (const Case& c : cases) {
+        cv::Mat picture = flat(100, 100, cv::Scalar(100, 100, 100));
+        for (const Patch& patch : c.patches) picture(patch.area).setTo(patch.rgb);
+        const LMVAIResult r = run(m.get(), picture);
+        ASSERT_TRUE(r.valid) << c.what;
+        EXPECT_NEAR(p(r.value1), std::min(std::max(c.red, -cap), cap), 2e-3) << c.what;
+        EXPECT_NEAR(p(r.value3), std::min(std::max(c.blue, -cap), cap), 2e-3) << c.what;
+    }
 }
 
 // A dim photograph of a man holding a chart, cut to him, scaled as the scene model gets it and
