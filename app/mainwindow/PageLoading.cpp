@@ -31,7 +31,6 @@ void PageLoading::load(const QList<SharedLmvImage>& images) {
         const SharedLmvImage& image = images.at(i);
         image->setVisibilityStatus(LmvImage::ShownLoading);
         image->setLoadPriority(n + base - i);
-        emit imageLoading(image);
         loads.append(m_loader->loadForDisplay(image));
     }
 
@@ -73,7 +72,6 @@ void PageLoading::loadJobAhead() {
         };
         QFuture<void> read;
         if (analysed) {
-            emit imageLoading(image);
             ++inCache;
             read = m_loader->loadForDisplay(image);
         } else {
@@ -180,7 +178,6 @@ void PageLoading::updatePreloadCache(const QList<SharedLmvImage>& images,
             for (int i = 0; i < preload.size(); ++i) preload.at(i)->setLoadPriority(500 - i);
             for (const SharedLmvImage& image : preload) {
                 image->setVisibilityStatus(LmvImage::ShownLoading);
-                emit imageLoading(image);
                 loads.append(m_loader->loadForDisplay(image));
             }
             Futures::onSettled(

@@ -47,8 +47,6 @@ public:
     void loadJobAhead();
 
 signals:
-    // An image starts loading for display or preloading.
-    void imageLoading(SharedLmvImage image);
     // The page's loads have ended, cancelled when one of them was; the page counts as loaded and
     // the next page may load.
     void pageSettled(QList<SharedLmvImage> images, bool cancelled);
