@@ -101,6 +101,8 @@ public:
         m_picture = m_corrected = -1;
         hook();
     }
+    // In Dual View only the two sides of a Dual View count.
+    void setDualView(bool on) { m_dual = on; }
     qint64 pictureMs() const { return m_picture; }
     qint64 correctedMs() const { return m_corrected; }
     bool corrected() const { return m_corrected >= 0; }
@@ -125,6 +127,13 @@ protected:
 private:
     QList<SingleImageArea*> areasShowing() const {
         QList<SingleImageArea*> areas;
+        if (m_dual) {
+            for (DoubleImageArea* dual : m_window->findChildren<DoubleImageArea*>())
+                if (dual->isVisible() && dual->originalArea()->lmvImage() == m_image &&
+                    dual->correctedArea()->lmvImage() == m_image)
+                    areas << dual->originalArea() << dual->correctedArea();
+            return areas;
+        }
         for (SingleImageArea* area : m_window->findChildren<SingleImageArea*>())
             if (area->isVisible() && area->lmvImage() == m_image) areas << area;
         return areas;
@@ -161,6 +170,7 @@ private:
     MainWindow* m_window;
     SharedLmvImage m_image;
     bool m_wantFullRes = false;
+    bool m_dual = false;
     QElapsedTimer m_clock;
     qint64 m_picture = -1, m_corrected = -1;
     bool m_blank = false;
@@ -354,6 +364,7 @@ private:
 
         // Dual View: turned on for the photograph shown, then switching to the next one in it.
         m_probe->watch(current());
+        m_probe->setDualView(true);
         form()->doubleViewButton->click();
         m_probe->hook();  // the areas of Dual View are new
         if (spinUntil([&] { return m_probe->corrected(); }, 60000))
@@ -371,6 +382,7 @@ private:
         std::sort(dual.begin(), dual.end());
         if (!dual.isEmpty()) result("switch_dual_ms", dual.at(dual.size() / 2));
         form()->singleViewButton->click();
+        m_probe->setDualView(false);
         settle(this);
 
         // Paging on through photographs that are not loaded, each switch as soon as the last
