@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CorrectionPipeline.h"
+#include "DynamicTone.h"
 #include "LMVLibraryEntries.h"
 #include "LibraryPass.h"
 #include "PipelineFormats.h"
@@ -126,5 +127,29 @@ void BM_PipelineDefaultStack(benchmark::State& state) {
     resetPipelineSeams();
 }
 BENCHMARK(BM_PipelineDefaultStack)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Dynamic tone correction of a 2560 x 1600 8-bit picture with uneven curves: the curves'
+// values from tables made per call (arg 1) against computed pixel by pixel (arg 0).
+void BM_DynamicTone(benchmark::State& state) {
+    constexpr int w = 2560, h = 1600;
+    const BenchImage photo = generateImage(w, h, 5);
+    std::vector<int32_t> global(54), local(16 * 16 * 54), fusion(16 * 16);
+    for (size_t i = 0; i < global.size(); ++i)
+        global[i] = i % 2 == 0 ? 60000 + int32_t(i * 37 % 4000) : int32_t(i * 53 % 3000) - 1500;
+    for (size_t i = 0; i < local.size(); ++i)
+        local[i] = i % 2 == 0 ? 55000 + int32_t(i * 41 % 9000) : int32_t(i * 29 % 4000) - 2000;
+    for (size_t i = 0; i < fusion.size(); ++i) fusion[i] = int32_t(i * 7919 % 65026);
+    setDynamicValueTables(state.range(0) != 0);
+    std::vector<uint8_t> pixels;
+    for (auto _ : state) {
+        state.PauseTiming();
+        pixels = photo.rgb;
+        state.ResumeTiming();
+        applyDynamicTables(makeLumoraImageTransfer(pixels.data(), 0, w, h, w * 3, 3), global.data(),
+                           local.data(), fusion.data(), 100, false, 100);
+    }
+    setDynamicValueTables(true);
+}
+BENCHMARK(BM_DynamicTone)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

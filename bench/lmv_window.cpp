@@ -10,17 +10,17 @@
 // per stage, and a batch job's analyse and Save All times against a `vips sharpen` loop over
 // the same files, run in the same case.
 //
-//   lmv_window [--quick] [--counts 1,6,24] [--sizes 4,15] [--repeat N]
+//   lmv_window [--quick] [--job-only] [--counts 1,6,24] [--sizes 4,15] [--repeat N]
 //
-// With LMV_WINDOW_BENCH_TRACE set, each switch writes what it waits for to the case's error
-// output, which LMV_WINDOW_BENCH_LOG=<folder> keeps (LMV_STAGE_TRACE adds the stages).
+// With LMV_WINDOW_BENCH_TRACE set, each switch writes what it waits for to the cases' error
+// output, which LMV_WINDOW_BENCH_STDERR=<file> keeps (LMV_STAGE_TRACE adds the stages).
 //
 // --quick runs 1 and 6 photographs of 4 MP only. Only the ratios compare across machines.
 #include <malloc.h>
+#include <sys/resource.h>
 #include <time.h>
 
 #include <QApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -78,6 +78,14 @@ double residentMB() {
 double heapInUseMB() {
     const struct mallinfo2 info = mallinfo2();
     return (info.uordblks + info.hblkhd) / 1048576.0;
+}
+
+// CPU ms (user and system) of this process, or of its waited-for children.
+double cpuMs(int who = RUSAGE_SELF) {
+    struct rusage usage {};
+    getrusage(who, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
 }
 
 void result(const char* key, double value) {
@@ -464,6 +472,7 @@ private:
         job.files = files;
         QElapsedTimer clock;
         clock.start();
+        double cpu = cpuMs();
         configureJob(job);
         if (openFileManager()->images().size() != files.size()) {
             result("job_open_failed", openFileManager()->images().size());
@@ -472,13 +481,16 @@ private:
         settle(this, 200);
         const double analysed = clock.elapsed() - 200;
         result("job_analyse_ms", analysed);
+        result("job_analyse_cpu_ms", cpuMs() - cpu);
         result("job_loaded", imageLoader()->imagesInCache().size());
         printStages("job_analyse");
         StageTimes::reset();
         clock.restart();
+        cpu = cpuMs();
         on_actionSaveAll_triggered();
         spinUntil([&] { return openFileManager()->images().isEmpty(); }, 600000);
         result("job_save_ms", clock.elapsed());
+        result("job_save_cpu_ms", cpuMs() - cpu);
         printStages("job_save");
     }
 
@@ -508,6 +520,7 @@ struct Case {
     QMap<QString, double> values;
     QMap<QString, QString> stages;  // phase -> lines
     double vipsMs = 0;
+    double vipsCpuMs = 0;
 };
 
 QStringList wallpapers(const QStringList& sizes) {
@@ -569,15 +582,10 @@ void runCase(const QString& self, const QByteArray& mode, const QStringList& arg
     env.insert(QStringLiteral("LMV_WINDOW_BENCH_OUT"), out);
     env.remove(QStringLiteral("LMV_WINDOW_BENCH_HOME"));
     child.setProcessEnvironment(env);
-    // LMV_WINDOW_BENCH_LOG names a folder for each case's error output (its traces).
-    const QString logs = env.value(QStringLiteral("LMV_WINDOW_BENCH_LOG"));
-    child.setStandardErrorFile(
-        logs.isEmpty() ? QProcess::nullDevice()
-                       : QDir(logs).filePath(QStringLiteral("%1mp_x%2_%3_%4.err")
-                                                 .arg(c->megapixels)
-                                                 .arg(c->count)
-                                                 .arg(QString::fromUtf8(mode))
-                                                 .arg(QDateTime::currentMSecsSinceEpoch())));
+    // The cases' standard error goes to the file LMV_WINDOW_BENCH_STDERR names, else nowhere.
+    const QString errors = env.value(QStringLiteral("LMV_WINDOW_BENCH_STDERR"));
+    child.setStandardErrorFile(errors.isEmpty() ? QProcess::nullDevice() : errors,
+                               QIODevice::Append);
     child.start(self, args);
     child.waitForFinished(900000);
     for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
@@ -591,13 +599,15 @@ void runCase(const QString& self, const QByteArray& mode, const QStringList& arg
         c->values[QStringLiteral("exit")] = child.exitCode();
 }
 
-double vipsSharpenLoop(const QStringList& files, const QDir& out) {
+double vipsSharpenLoop(const QStringList& files, const QDir& out, double* cpu) {
     QElapsedTimer clock;
     clock.start();
+    const double before = cpuMs(RUSAGE_CHILDREN);
     for (const QString& file : files)
         QProcess::execute(
             QStringLiteral("vips"),
             {QStringLiteral("sharpen"), file, out.filePath(QFileInfo(file).fileName()) + "[Q=92]"});
+    *cpu = cpuMs(RUSAGE_CHILDREN) - before;
     return clock.elapsed();
 }
 
@@ -610,6 +620,7 @@ int runDriver(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QList<int> counts{1, 6, 24}, sizes{4, 15};
     int repeat = 1;
+    bool jobOnly = false;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == "--quick") {
@@ -621,6 +632,8 @@ int runDriver(int argc, char** argv) {
         } else if (args[i] == "--sizes" && i + 1 < args.size()) {
             sizes.clear();
             for (const QString& n : args[++i].split(',')) sizes << n.toInt();
+        } else if (args[i] == "--job-only") {
+            jobOnly = true;
         } else if (args[i] == "--repeat" && i + 1 < args.size()) {
             repeat = std::max(1, args[++i].toInt());
         }
@@ -629,8 +642,8 @@ int runDriver(int argc, char** argv) {
     if (!work.isValid()) return 1;
     const QString self = QCoreApplication::applicationFilePath();
 
-    Case fresh{0, 0, {}, {}, 0};
-    runCase(self, "open", {}, {}, QString(), &fresh);
+    Case fresh{0, 0, {}, {}, 0, 0};
+    if (!jobOnly) runCase(self, "open", {}, {}, QString(), &fresh);
     const double freshMB = fresh.values.value(QStringLiteral("rss_fresh_mb"));
     std::printf("fresh start: %.0f MB resident, %.0f MB allocated\n\n", freshMB,
                 fresh.values.value(QStringLiteral("heap_fresh_mb")));
@@ -655,16 +668,22 @@ int runDriver(int argc, char** argv) {
                 caseDir.mkpath(name);
                 caseDir.cd(name);
                 const QStringList files = caseFiles(photos, count, caseDir);
-                Case c{megapixels, count, {}, {}, 0};
-                runCase(self, "open", files, files, QString(), &c);
+                Case c{megapixels, count, {}, {}, 0, 0};
+                if (!jobOnly) runCase(self, "open", files, files, QString(), &c);
                 // The batch job and its peer, over the same files, one after the other.
                 QDir out(caseDir.path());
                 out.mkpath("job");
                 out.mkpath("vips");
                 runCase(self, "job", {QStringLiteral("--job")}, files, out.filePath("job"), &c);
                 out.cd("vips");
-                c.vipsMs = vipsSharpenLoop(files, out);
+                c.vipsMs = vipsSharpenLoop(files, out, &c.vipsCpuMs);
                 cases << c;
+                // LMV_WINDOW_BENCH_KEEP=DIR keeps the job's files, a folder a case.
+                const QString keep = QString::fromUtf8(qgetenv("LMV_WINDOW_BENCH_KEEP"));
+                if (!keep.isEmpty() && QDir().mkpath(keep))
+                    QDir().rename(
+                        QDir(caseDir.path()).filePath(QStringLiteral("job")),
+                        QDir(keep).filePath(QStringLiteral("%1mp_%2").arg(megapixels).arg(name)));
                 caseDir.removeRecursively();
             }
         }
@@ -728,6 +747,22 @@ int runDriver(int argc, char** argv) {
         "allocated MB per open photograph beyond one; closed: resident MB after Close "
         "All, +fresh: above a fresh start; analyse/save: ms of a batch job; job: their sum; "
         "vips: ms of a vips sharpen loop over the same files; ratio = job / vips.\n\n");
+
+    std::printf("the batch job's CPU (user + system ms; cores = CPU / wall):\n");
+    std::printf("%-6s %5s %9s %6s %9s %6s %9s %6s %9s\n", "MP", "count", "analyse", "cores", "save",
+                "cores", "vips", "cores", "CPU ratio");
+    for (const Case& c : cases) {
+        if (!c.values.contains(QStringLiteral("job_save_cpu_ms"))) continue;
+        const double analyse = c.values.value(QStringLiteral("job_analyse_cpu_ms"));
+        const double save = c.values.value(QStringLiteral("job_save_cpu_ms"));
+        const auto cores = [](double cpu, double wall) { return wall > 0 ? cpu / wall : 0.0; };
+        std::printf("%-6d %5d %9.0f %6.1f %9.0f %6.1f %9.0f %6.1f %9.2f\n", c.megapixels, c.count,
+                    analyse, cores(analyse, c.values.value(QStringLiteral("job_analyse_ms"))), save,
+                    cores(save, c.values.value(QStringLiteral("job_save_ms"))), c.vipsCpuMs,
+                    cores(c.vipsCpuMs, c.vipsMs),
+                    c.vipsCpuMs > 0 ? (analyse + save) / c.vipsCpuMs : 0.0);
+    }
+    std::printf("\n");
 
     std::printf("where the time goes (stage, calls, total ms, longest ms):\n");
     for (const Case& c : cases) {

@@ -112,6 +112,53 @@ TEST(dyntone_Dynamic, GlobalCurveValuesOfLargePicturesAreThoseOfEachSample) {
     }
 }
 
+// A large picture takes the curves' values from tables: the same pixels, to the bit, as
+// computing them pixel by pixel, for uneven local curves and fusion, 8 bits with and without
+// alpha, RGB and BGR, full and partial strength and white balance, and 16 bits.
+TEST(dyntone_Dynamic, ValueTablesGiveThePixelsComputedOneByOne) {
+    Tables t;
+    std::vector<uint8_t> noise = spy::randomPixels(t.local.size() + t.global.size(), 23);
+    for (size_t i = 0; i < t.global.size(); ++i)
+        t.global[i] = i % 2 == 0 ? 40000 + noise[i] * 200 : (int32_t(noise[i]) - 128) * 30;
+    for (size_t i = 0; i < t.local.size(); ++i) {
+        const int n = noise[t.global.size() + i];
+        t.local[i] = i % 2 == 0 ? 30000 + n * 250 : (n - 128) * 50;
+    }
+    for (size_t i = 0; i < t.fusion.size(); ++i) t.fusion[i] = int32_t(i * 7919 % 65026);
+    struct Case {
+        int depth, samples, strength, whiteBalance;
+        bool bgr;
+    } cases[] = {{0, 3, 100, 100, false},
+                 {0, 4, 100, 100, true},
+                 {0, 3, 60, 40, true},
+                 {0, 4, 85, 100, false},
+                 {1, 3, 100, 70, false}};
+    const int width = 421, height = 317;  // more pixels than the tables' values
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "depth " << c.depth << " samples " << c.samples
+                                        << " strength " << c.strength << " white balance "
+                                        << c.whiteBalance << (c.bgr ? " BGR" : " RGB"));
+        const int bytes = c.depth ? 2 : 1;
+        const std::vector<uint8_t> original =
+            spy::randomPixels(size_t(width) * height * c.samples * bytes, 31);
+        std::vector<uint8_t> tables = original, oneByOne = original;
+        auto run = [&](std::vector<uint8_t>& px) {
+            return applyDynamicTables(
+                makeLumoraImageTransfer(px.data(), c.depth, width, height,
+                                        width * c.samples * bytes, c.samples * bytes),
+                t.global.data(), t.local.data(), t.fusion.data(), c.strength, c.bgr,
+                c.whiteBalance);
+        };
+        ASSERT_TRUE(run(tables));
+        setDynamicValueTables(false);
+        const bool computed = run(oneByOne);
+        setDynamicValueTables(true);
+        ASSERT_TRUE(computed);
+        EXPECT_NE(tables, original);
+        EXPECT_TRUE(tables == oneByOne);
+    }
+}
+
 TEST(dyntone_Dynamic, StrengthMixesWithTheOriginal) {
     Tables t;
     t.setGain(0.5f, 0.0f, true);

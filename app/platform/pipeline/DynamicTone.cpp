@@ -1,6 +1,7 @@
 #include "DynamicTone.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,8 @@ constexpr float kTableScale = 1.0f / 65025.0f;
 constexpr float kKnotScale = 0.031372543f;
 constexpr int kTableValues = 54;
 constexpr int kGrid = 16;
+
+std::atomic<bool> g_valueTables{true};
 
 int clampSample(double v, int maxValue) {
     const int32_t t = truncToInt(v);
@@ -83,6 +86,9 @@ struct DynamicJob {
     // The global curve's value of each sample, per channel of the picture; null: computed.
     const int32_t* globalValues;
     const float* local;
+    // The local curves' values of each 8-bit sample: per grid node, per channel of the picture,
+    // 256 values; null: computed.
+    const float* localValues;
     const float* fusion;
     int strength;
     int whiteBalance;
@@ -108,19 +114,31 @@ void runDynamicBand(DynamicJob* job) {
         channel[0] = 2;
         channel[2] = 0;
     }
+    // Each pixel's result depends on that pixel alone: the band is done row by row, the global
+    // and local curves' values of a row kept for its fusion.
     std::vector<int32_t> globalOut, localOut;
+    std::vector<GridPos> columns;  // the grid position of each column
     try {
-        globalOut.resize(static_cast<size_t>(job->rows) * width * 3);
+        globalOut.resize(static_cast<size_t>(width) * 3);
         localOut.resize(globalOut.size());
+        columns.resize(static_cast<size_t>(width));
     } catch (...) {
         job->ok = false;
         return;
     }
-    // Work arrays: global pass, then local pass, over the band.
+    for (int x = 0; x < width; ++x) columns[static_cast<size_t>(x)] = gridAt(x, sx);
+    const double strength = job->strength;
+    const double q = job->whiteBalance / 100.0;
+    int32_t* g = globalOut.data();
+    int32_t* l = localOut.data();
     for (int yy = 0; yy < job->rows; ++yy) {
         const int y = job->firstRow + yy;
-        const uint8_t* row = im.red + static_cast<size_t>(y) * im.stride;
-        int32_t* g = globalOut.data() + static_cast<size_t>(yy) * width * 3;
+        uint8_t* row = im.red + static_cast<size_t>(y) * im.stride;
+        const GridPos gy = gridAt(y, sy);
+        const int r = gy.node;
+        const float fy = gy.f;
+
+        // The global curve.
         for (int x = 0; x < width; ++x) {
             const uint8_t* px = row + static_cast<size_t>(x) * samples * sampleBytes;
             for (int k = 0; k < 3; ++k) {
@@ -132,53 +150,61 @@ void runDynamicBand(DynamicJob* job) {
                                                            static_cast<float>(s), fmax));
             }
         }
-    }
-    for (int yy = 0; yy < job->rows; ++yy) {
-        const int y = job->firstRow + yy;
-        const GridPos gy = gridAt(y, sy);
-        const int r = gy.node;
-        const float fy = gy.f;
-        const float* rowTop = job->local + static_cast<size_t>(r) * kGrid * kTableValues;
-        const float* rowBottom = rowTop + kGrid * kTableValues;
-        const uint8_t* row = im.red + static_cast<size_t>(y) * im.stride;
-        int32_t* l = localOut.data() + static_cast<size_t>(yy) * width * 3;
-        for (int x = 0; x < width; ++x) {
-            const GridPos gx = gridAt(x, sx);
-            const int c = gx.node;
-            const float fx = gx.f;
-            const float w00 = (1.0f - fy) * (1.0f - fx), w01 = (1.0f - fy) * fx;
-            const float w10 = fy * (1.0f - fx), w11 = fy * fx;
-            const float* t00 = rowTop + c * kTableValues;
-            const float* t01 = t00 + kTableValues;
-            const float* t10 = rowBottom + c * kTableValues;
-            const float* t11 = t10 + kTableValues;
-            const uint8_t* px = row + static_cast<size_t>(x) * samples * sampleBytes;
-            for (int k = 0; k < 3; ++k) {
-                const int s = readSample(px + k * sampleBytes, is16);
-                const Knot kn = knotOf(s, is16);
-                const float fs = static_cast<float>(s);
-                const int ch = channel[k];
-                const float v = w00 * curveValue(t00, kn, ch, fs, fmax) +
-                                w01 * curveValue(t01, kn, ch, fs, fmax) +
-                                w10 * curveValue(t10, kn, ch, fs, fmax) +
-                                w11 * curveValue(t11, kn, ch, fs, fmax);
-                l[3 * x + k] = truncToInt(v);
+
+        // The local curves of the four nodes around each pixel.
+        if (job->localValues) {
+            // The same sums of the same four curve values, the values looked up.
+            const size_t perNode = 3 * 256;
+            const float* top = job->localValues + static_cast<size_t>(r) * kGrid * perNode;
+            const float* bottom = top + kGrid * perNode;
+            for (int x = 0; x < width; ++x) {
+                const GridPos& gx = columns[static_cast<size_t>(x)];
+                const int c = gx.node;
+                const float fx = gx.f;
+                const float w00 = (1.0f - fy) * (1.0f - fx), w01 = (1.0f - fy) * fx;
+                const float w10 = fy * (1.0f - fx), w11 = fy * fx;
+                const float* v00 = top + static_cast<size_t>(c) * perNode;
+                const float* v01 = v00 + perNode;
+                const float* v10 = bottom + static_cast<size_t>(c) * perNode;
+                const float* v11 = v10 + perNode;
+                const uint8_t* px = row + static_cast<size_t>(x) * samples;
+                for (int k = 0; k < 3; ++k) {
+                    const int i = k * 256 + px[k];
+                    const float v = w00 * v00[i] + w01 * v01[i] + w10 * v10[i] + w11 * v11[i];
+                    l[3 * x + k] = truncToInt(v);
+                }
+            }
+        } else {
+            const float* rowTop = job->local + static_cast<size_t>(r) * kGrid * kTableValues;
+            const float* rowBottom = rowTop + kGrid * kTableValues;
+            for (int x = 0; x < width; ++x) {
+                const GridPos& gx = columns[static_cast<size_t>(x)];
+                const int c = gx.node;
+                const float fx = gx.f;
+                const float w00 = (1.0f - fy) * (1.0f - fx), w01 = (1.0f - fy) * fx;
+                const float w10 = fy * (1.0f - fx), w11 = fy * fx;
+                const float* t00 = rowTop + c * kTableValues;
+                const float* t01 = t00 + kTableValues;
+                const float* t10 = rowBottom + c * kTableValues;
+                const float* t11 = t10 + kTableValues;
+                const uint8_t* px = row + static_cast<size_t>(x) * samples * sampleBytes;
+                for (int k = 0; k < 3; ++k) {
+                    const int s = readSample(px + k * sampleBytes, is16);
+                    const Knot kn = knotOf(s, is16);
+                    const float fs = static_cast<float>(s);
+                    const int ch = channel[k];
+                    const float v = w00 * curveValue(t00, kn, ch, fs, fmax) +
+                                    w01 * curveValue(t01, kn, ch, fs, fmax) +
+                                    w10 * curveValue(t10, kn, ch, fs, fmax) +
+                                    w11 * curveValue(t11, kn, ch, fs, fmax);
+                    l[3 * x + k] = truncToInt(v);
+                }
             }
         }
-    }
-    // Fusion, strength, white balance.
-    const double strength = job->strength;
-    const double q = job->whiteBalance / 100.0;
-    for (int yy = 0; yy < job->rows; ++yy) {
-        const int y = job->firstRow + yy;
-        const GridPos gy = gridAt(y, sy);
-        const int r = gy.node;
-        const float fy = gy.f;
-        uint8_t* row = im.red + static_cast<size_t>(y) * im.stride;
-        const int32_t* g = globalOut.data() + static_cast<size_t>(yy) * width * 3;
-        const int32_t* l = localOut.data() + static_cast<size_t>(yy) * width * 3;
+
+        // Fusion, strength, white balance.
         for (int x = 0; x < width; ++x) {
-            const GridPos gx = gridAt(x, sx);
+            const GridPos& gx = columns[static_cast<size_t>(x)];
             const int c = gx.node;
             const float fx = gx.f;
             const float* f = job->fusion + r * kGrid + c;
@@ -231,7 +257,8 @@ bool applyDynamicTables(const LumoraImageTransfer& image, const int32_t* global,
     const bool is16 = image.depth == 1;
     const size_t levels = is16 ? 65536 : 256;
     std::vector<int32_t> globalValues;
-    if (static_cast<size_t>(image.width) * static_cast<size_t>(image.height) > levels) {
+    if (g_valueTables &&
+        static_cast<size_t>(image.width) * static_cast<size_t>(image.height) > levels) {
         int channel[3] = {0, 1, 2};
         if (isBGR) std::swap(channel[0], channel[2]);
         const float fmax = is16 ? 65535.0f : 255.0f;
@@ -244,6 +271,28 @@ bool applyDynamicTables(const LumoraImageTransfer& image, const int32_t* global,
             }
     }
 
+    // Likewise the local curves' values of each node, for 8-bit samples: 196 608 values where
+    // a picture of more pixels would take 12 a pixel.
+    std::vector<float> localValues;
+    if (!is16 && g_valueTables &&
+        static_cast<size_t>(image.width) * static_cast<size_t>(image.height) > 65536) {
+        int channel[3] = {0, 1, 2};
+        if (isBGR) std::swap(channel[0], channel[2]);
+        try {
+            localValues.resize(size_t(kGrid) * kGrid * 3 * 256);
+        } catch (...) {
+            localValues.clear();
+        }
+        float* out = localValues.data();
+        for (int node = 0; node < kGrid * kGrid && out; ++node) {
+            const float* table = l.data() + static_cast<size_t>(node) * kTableValues;
+            for (int k = 0; k < 3; ++k)
+                for (int sample = 0; sample < 256; ++sample)
+                    *out++ = curveValue(table, knotOf(sample, false), channel[k],
+                                        static_cast<float>(sample), 255.0f);
+        }
+    }
+
     const unsigned cores = std::max(1u, std::min(16u, std::thread::hardware_concurrency()));
     const int bands = std::max(1, std::min(static_cast<int>(cores), image.height / 16));
     std::vector<DynamicJob> jobs(bands);
@@ -253,6 +302,7 @@ bool applyDynamicTables(const LumoraImageTransfer& image, const int32_t* global,
                              g.data(),
                              globalValues.empty() ? nullptr : globalValues.data(),
                              l.data(),
+                             localValues.empty() ? nullptr : localValues.data(),
                              f.data(),
                              strength,
                              whiteBalance,
@@ -274,6 +324,10 @@ bool applyDynamicTables(const LumoraImageTransfer& image, const int32_t* global,
     bool ok = true;
     for (const DynamicJob& j : jobs) ok = ok && j.ok;
     return ok;
+}
+
+void setDynamicValueTables(bool on) {
+    g_valueTables = on;
 }
 
 bool DoDynamic(const LumoraImageTransfer& image, PrecalcParams* precalc, int strength, bool isBGR,

@@ -21,6 +21,10 @@ bool applyDynamicTables(const LumoraImageTransfer& image, const int32_t* global,
                         const int32_t* local, const int32_t* fusion, int strength, bool isBGR,
                         int whiteBalance);
 
+// Whether large pictures take the curves' values from tables made once per call (the default)
+// or compute them pixel by pixel; the results are the same. For tests.
+void setDynamicValueTables(bool on);
+
 // Brightens the faces of the platform's face mesh through a feathered elliptical mask.
 // Always true.
 bool DoPortraitLight(const LumoraImageTransfer& image, bool isBGR, PrecalcParams* precalc,
