@@ -204,7 +204,7 @@ bool settle(MainWindow* window, int quietMs = 400, int ms = 120000) {
     ImageLoader* loader = window->imageLoader();
     QElapsedTimer quiet;
     quiet.start();
-    return spinUntil(
+    const bool settled = spinUntil(
         [&] {
             bool busy = loader->numPendingLoads() > 0 ||
                         QThreadPool::globalInstance()->activeThreadCount() > 0;
@@ -216,6 +216,10 @@ bool settle(MainWindow* window, int quietMs = 400, int ms = 120000) {
             return quiet.elapsed() >= quietMs;
         },
         ms);
+    if (!settled)
+        std::fprintf(stderr, "not settled: %d loads, %d pool threads busy\n",
+                     loader->numPendingLoads(), QThreadPool::globalInstance()->activeThreadCount());
+    return settled;
 }
 
 void printStages(const char* phase) {
