@@ -333,6 +333,8 @@ private:
         result("first_corrected_ms", m_probe->correctedMs());
         result("first_blank", m_probe->sawBlank());
         printStages("first");
+        // For a profiler: the first corrected preview alone.
+        if (qEnvironmentVariableIsSet("LMV_WINDOW_BENCH_EXIT_FIRST")) std::_Exit(0);
         // The memory with all open is taken once the window holds what it keeps: the page
         // settled (its preloads start only then), the preloads done, and nothing changing in the
         // loader's cache for a second.
