@@ -481,6 +481,28 @@ QImage renderBox(const QImage& preview, const ImageModel& model, QSize box, bool
     return picture;
 }
 
+qreal screenRatio() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->devicePixelRatio() : 1.0;
+}
+
+LmvImage::ThumbnailImages drawThumbnails(const QImage& preview, const CropSettings& crop, qreal dpr,
+                                         quint64 generation) {
+    // A private model in preview pixels: its view transform places the preview itself.
+    ImageModel model;
+    model.setSize(preview.size(), preview.size());
+    model.applyCrop(crop);
+    LmvImage::ThumbnailImages out;
+    out.thumbnail = renderBox(preview, model, Environment::thumbnailSize(),
+                              Environment::squareThumbnailsInFilmStrip(), dpr);
+    // The crop's shape up to 16 times wider than high: a picture a few pixels high would
+    // otherwise take hundreds of megabytes for its hover preview.
+    const int height = Environment::previewHeight();
+    out.preview = renderBox(preview, model, QSize(16 * height, height), false, dpr);
+    out.generation = generation;
+    return out;
+}
+
 }  // namespace
 
 std::function<LmvImage::ThumbnailImages()> LmvImage::thumbnailRenderer() {
@@ -495,23 +517,22 @@ std::function<LmvImage::ThumbnailImages()> LmvImage::thumbnailRenderer() {
         if (face.width() > 0 && face.height() > 0)
             crop.cropRect = getHeadCropRect(crop.headCropProperties, false);
     }
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const qreal dpr = screen ? screen->devicePixelRatio() : 1.0;
+    const qreal dpr = screenRatio();
     const quint64 generation = m_thumbnailGeneration;
-    return [preview, crop, dpr, generation] {
-        // A private model in preview pixels: its view transform places the preview itself.
-        ImageModel model;
-        model.setSize(preview.size(), preview.size());
-        model.applyCrop(crop);
-        ThumbnailImages out;
-        out.thumbnail = renderBox(preview, model, Environment::thumbnailSize(),
-                                  Environment::squareThumbnailsInFilmStrip(), dpr);
-        // The crop's shape up to 16 times wider than high: a picture a few pixels high would
-        // otherwise take hundreds of megabytes for its hover preview.
-        const int height = Environment::previewHeight();
-        out.preview = renderBox(preview, model, QSize(16 * height, height), false, dpr);
-        out.generation = generation;
-        return out;
+    return
+        [preview, crop, dpr, generation] { return drawThumbnails(preview, crop, dpr, generation); };
+}
+
+std::function<LmvImage::ThumbnailImages(const QImage&)> LmvImage::thumbnailDrawer() const {
+    if (m_thumbnailsStopped || m_filePath.isEmpty()) return {};
+    CropSettings crop = m_state->cropSettings;
+    // The head crop is placed on the faces found in a loaded picture: the whole picture here.
+    if (crop.useAHC) crop = CropSettings();
+    const qreal dpr = screenRatio();
+    const quint64 generation = m_thumbnailGeneration;
+    return [crop, dpr, generation](const QImage& preview) {
+        if (preview.width() <= 0 || preview.height() <= 0) return ThumbnailImages();
+        return drawThumbnails(preview, crop, dpr, generation);
     };
 }
 

@@ -135,6 +135,9 @@ public:
         quint64 generation = 0;
     };
     std::function<ThumbnailImages()> thumbnailRenderer();
+    // The same for a corrected picture made elsewhere (a small development of a copy that is not
+    // loaded): takes the crop and generation on the GUI thread, draws on any.
+    std::function<ThumbnailImages(const QImage& corrected)> thumbnailDrawer() const;
     bool storeThumbnail(const ThumbnailImages& images);
     // For a working copy whose window is gone: the cache keys by file, so the copy's thumbnails
     // would stand for the photograph it was made from. No thumbnail is rendered or stored after.

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
 #include <QFrame>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -18,6 +19,7 @@
 #include <string>
 
 #include "Environment.h"
+#include "ExecutorTask.h"
 #include "FilmStripWidget.h"
 #include "Futures.h"
 #include "ImageArea.h"
@@ -26,6 +28,8 @@
 #include "OpenFileManager.h"
 #include "PageGridView.h"
 #include "PageItemWidget.h"
+#include "ProgramSetup.h"
+#include "QLMVParams.h"
 #include "QLMVPlatform.h"
 #include "RAWWidget.h"
 
@@ -34,6 +38,10 @@ namespace {
 QString trEditor(const char* text) {
     return QCoreApplication::translate("RawEditorWindow", text);
 }
+
+// A thumbnail's development: half size (the editor's preview quality), at most this long.
+const int kThumbnailDevelopmentSize = 400;
+const int kThumbnailPriority = 220;
 
 }  // namespace
 
@@ -334,6 +342,13 @@ void RawEditorWindow::setImages(QList<SharedLmvImage> images, SharedLmvImage cur
         }
         copies << copy;
         m_copies.insert(source, copy);
+        connect(copy.data(), &LmvImage::requestStateChange, this,
+                [this, weak = copy.toWeakRef()](SharedLmvImageState,
+                                                LmvImage::StateProperties properties) {
+                    const SharedLmvImage changed = weak.toStrongRef();
+                    if (changed && properties.testFlag(LmvImage::RAW))
+                        drawUnloadedThumbnail(changed);
+                });
     }
     m_fileManager->removeAllImages();
     m_fileManager->addImages(copies, false);
@@ -372,6 +387,46 @@ void RawEditorWindow::displayPage(const QList<SharedLmvImage>& images) {
                 [end]() mutable { end.cancel(); });
         },
         [end]() mutable { end.cancel(); });
+}
+
+void RawEditorWindow::drawUnloadedThumbnail(const SharedLmvImage& copy) {
+    const auto loaded = [](const SharedLmvImage& image) {
+        return image->platform() || image->loadStatus() == LmvImage::Decoded ||
+               image->loadStatus() == LmvImage::Synced;
+    };
+    if (loaded(copy)) return;
+    const QSharedPointer<LMVRAWParams> record = copy->rawParams();
+    const auto draw = copy->thumbnailDrawer();
+    if (!record || !draw || !copy->preset()) return;
+    const quint64 drawing = ++m_thumbnailDrawings[copy.data()];
+    const auto raw = std::make_shared<LMVRAWParams>(*record);
+    const auto stack = std::make_shared<QLMVParams>(copy->preset()->paramsStack());
+    const QString path = QDir::toNativeSeparators(copy->filePath());
+    const QFuture<LmvImage::ThumbnailImages> task =
+        ExecutorTask<LmvImage::ThumbnailImages>::run(kThumbnailPriority, [raw, stack, path, draw] {
+            QLMVPlatform platform(programPlatformSetup(),
+                                  QLMVPlatform::LOWRES_ONLY | QLMVPlatform::LOWRES_PRECALC);
+            if (platform.loadImageFromFile(path, nullptr, kThumbnailDevelopmentSize, nullptr,
+                                           Environment::rawLibHandle(), raw.get()) != 0)
+                return LmvImage::ThumbnailImages();
+            LMVDetector detector = QLMVPlatform::defaultDetector();
+            platform.applyCorrection(stack.get(), &detector, QLMVAIDetection{}, false);
+            QImage corrected;
+            if (platform.getImage(corrected, false, false) != 0) return LmvImage::ThumbnailImages();
+            return draw(corrected.copy());
+        });
+    Futures::onSettled(
+        task, this,
+        [this, loaded, weak = copy.toWeakRef(),
+         drawing](const QFuture<LmvImage::ThumbnailImages>& done) {
+            const SharedLmvImage drawn = weak.toStrongRef();
+            // A copy loaded meanwhile draws its own thumbnail from its development.
+            if (!drawn || m_thumbnailDrawings.value(drawn.data()) != drawing ||
+                done.resultCount() == 0 || loaded(drawn))
+                return;
+            drawn->storeThumbnail(done.result());
+        },
+        [] {});
 }
 
 void RawEditorWindow::finishDisplay(const SharedLmvImage& image) {

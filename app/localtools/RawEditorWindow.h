@@ -9,6 +9,7 @@
 #define KESTRUM_RAWEDITORWINDOW_H
 
 #include <QFuture>
+#include <QHash>
 #include <QList>
 #include <QMainWindow>
 #include <QMap>
@@ -64,6 +65,9 @@ private:
     void displayPage(const QList<SharedLmvImage>& images);
     void finishDisplay(const SharedLmvImage& image);
     void updateSyncControls(int index);
+    // A copy that is not loaded took a RAW record (synchronised or pasted): its thumbnail is drawn
+    // from a small development of its own off the GUI thread; a loaded copy develops again.
+    void drawUnloadedThumbnail(const SharedLmvImage& copy);
 
     std::unique_ptr<Form> ui;
     OpenFileManager* m_fileManager = nullptr;
@@ -76,6 +80,8 @@ private:
     bool m_accepted = false;
     QSharedPointer<LMVRAWParams> m_copiedRawParams;
     bool m_reported = false;
+    // The latest drawing asked for each copy; an earlier one that ends later is dropped.
+    QHash<const LmvImage*, quint64> m_thumbnailDrawings;
 };
 
 #endif

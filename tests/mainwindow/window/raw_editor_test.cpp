@@ -113,6 +113,32 @@ protected:
             for (int col = 0; col < x.width(); ++col) sum += qGray(x.pixel(col, row));
         return x.isNull() ? 0 : sum / (x.width() * x.height());
     }
+    // A tile of the strip (the first by default) as the window last painted it.
+    static QImage shownTile(FilmStripWidget* strip, int row = 0) {
+        QListView* list = strip->listView();
+        const QModelIndex tileIndex = list->model() ? list->model()->index(row, 0) : QModelIndex();
+        const QRect tile = list->visualRect(tileIndex);
+        QWidget* window = strip->window();
+        if (!tileIndex.isValid() || tile.isEmpty() || !window->windowHandle()) return QImage();
+        const QPoint at = list->viewport()->mapTo(window, tile.topLeft());
+        return window->windowHandle()
+            ->screen()
+            ->grabWindow(window->winId(), at.x(), at.y(), tile.width(), tile.height())
+            .toImage();
+    }
+    // Waits until the tile on screen stops changing and returns it.
+    static QImage settledTile(FilmStripWidget* strip, int row = 0) {
+        QImage last = shownTile(strip, row);
+        QElapsedTimer settling;
+        settling.start();
+        for (int settled = 0; settled < 4 && settling.elapsed() < 20000;) {
+            QTest::qWait(250);
+            const QImage now = shownTile(strip, row);
+            settled = !now.isNull() && difference(now, last) < 0.2 ? settled + 1 : 0;
+            last = now;
+        }
+        return last;
+    }
     QImage filmStripThumbnail() const {
         QPixmap pixmap;
         if (!QPixmapCache::find(QDir::toNativeSeparators(dng), &pixmap)) return QImage();
@@ -335,6 +361,44 @@ TEST_F(RawEditorFromWindow, AnEditorCancelledWhileItsCopyDevelopsLeavesNothingBe
     }
 }
 
+// Synchronize gives the shown copy's record to the copies after it. One that is not loaded is
+// not developed in full; its tile in the editor's film strip is drawn from a small development.
+TEST_F(RawEditorFromWindow, SynchronizeRedrawsTheTilesOfCopiesThatAreNotShown) {
+    QSettings().setValue(QStringLiteral("AlwaysOpenRawEditor"), 1);
+    const QString second = m_dir.filePath(QStringLiteral("second.dng"));
+    dng_writer::Options o = knownLensShot();
+    o.scene = dng_writer::grid(o.width, o.height, 6);
+    ASSERT_TRUE(dng_writer::write(second.toStdString(), o));
+    makeWindow();
+    m_window->show();
+    m_window->addFiles({dng, second}, true);
+    ASSERT_TRUE(waitFor([&] { return m_window->openFileManager()->rawImages().size() == 2; }));
+    const QList<SharedLmvImage> documents = m_window->openFileManager()->rawImages();
+    ASSERT_TRUE(waitForShown(m_window->currentImage()));
+    m_window->openRawEditor(documents, documents.first());
+    QPointer<RawEditorWindow> e = editor();
+    ASSERT_FALSE(e.isNull());
+    auto* strip = e->findChild<FilmStripWidget*>(QStringLiteral("filmStripWidget"));
+    ASSERT_NE(strip, nullptr);
+    const SharedLmvImage unshown = e->copies().value(documents.at(1));
+    ASSERT_TRUE(unshown);
+    ASSERT_TRUE(editExposure(e, -2.0));
+    const QImage before = settledTile(strip, 1);
+    ASSERT_FALSE(before.isNull());
+
+    e->findChild<QPushButton*>(QStringLiteral("syncTopButton"))->click();
+    EXPECT_FLOAT_EQ(unshown->rawParams()->fExposure, -2.f);
+    EXPECT_TRUE(waitFor([&] { return lightness(shownTile(strip, 1)) < lightness(before) - 10; }))
+        << "the second copy's tile shows the record, " << lightness(before) << " vs "
+        << lightness(shownTile(strip, 1));
+    EXPECT_EQ(unshown->platform(), nullptr) << "the copy is not developed in full";
+    EXPECT_NE(unshown->loadStatus(), LmvImage::Synced);
+
+    QTest::keyClick(e, Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return e.isNull(); }));
+    EXPECT_FLOAT_EQ(documents.at(1)->rawParams()->fExposure, 0.f);
+}
+
 // The window going while the editor is open takes the editor with it; its copy and loader follow.
 TEST_F(RawEditorFromWindow, AnEditorOpenWhenTheWindowGoesGoesWithIt) {
     QSettings().setValue(QStringLiteral("AlwaysOpenRawEditor"), 1);
@@ -420,32 +484,6 @@ protected:
             return {v, v, v};
         };
         ASSERT_TRUE(dng_writer::write(dng.toStdString(), o));
-    }
-    // The strip's first tile as the window last painted it.
-    static QImage shownTile(FilmStripWidget* strip) {
-        QListView* list = strip->listView();
-        const QModelIndex first = list->model() ? list->model()->index(0, 0) : QModelIndex();
-        const QRect tile = list->visualRect(first);
-        QWidget* window = strip->window();
-        if (!first.isValid() || tile.isEmpty() || !window->windowHandle()) return QImage();
-        const QPoint at = list->viewport()->mapTo(window, tile.topLeft());
-        return window->windowHandle()
-            ->screen()
-            ->grabWindow(window->winId(), at.x(), at.y(), tile.width(), tile.height())
-            .toImage();
-    }
-    // Waits until the tile on screen stops changing and returns it.
-    static QImage settledTile(FilmStripWidget* strip) {
-        QImage last = shownTile(strip);
-        QElapsedTimer settling;
-        settling.start();
-        for (int settled = 0; settled < 4 && settling.elapsed() < 20000;) {
-            QTest::qWait(250);
-            const QImage now = shownTile(strip);
-            settled = !now.isNull() && difference(now, last) < 0.2 ? settled + 1 : 0;
-            last = now;
-        }
-        return last;
     }
 };
 
