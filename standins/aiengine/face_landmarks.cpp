@@ -79,11 +79,11 @@ size_t searchThreads() {
 
 // dlib's frontal-face detector, searched on several threads. The pyramid's pictures are made
 // one after the other while the features of the levels already made are extracted (a large
-// level's in bands side by side), and each
-// level is filtered by each of the detector's templates as soon as its features are there; each
-// level and template is computed as dlib's own loop computes it, and the detections are
-// gathered, sorted and suppressed in that loop's order, so the faces are dlib's to the bit.
-// Nothing here changes while it searches: one detector serves every thread.
+// level's in bands side by side), and each level is filtered by each of the detector's templates
+// as soon as its features are there; each level and template is computed as dlib's own loop
+// computes it, and the detections are gathered, sorted and suppressed in that loop's order, so
+// the faces are dlib's to the bit. Nothing here changes while it searches: one detector serves
+// every thread.
 class FaceDetector {
 public:
     using Scanner = dlib::scan_fhog_pyramid<dlib::pyramid_down<6>>;
