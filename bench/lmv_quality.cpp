@@ -849,14 +849,16 @@ int main(int argc, char** argv) {
             }
             for (int m = 0; m < kRoads; ++m) {
                 if (!r.have[m]) continue;
-                char text[320];
+                char text[320], cast[32] = "";
+                if (damage.cast)
+                    std::snprintf(cast, sizeof cast, "cast rm %4.0f %%  ", castRemoved(r, m));
                 std::snprintf(text, sizeof text,
                               "  %-20s %-13s %-12s MAE %5.1f -> %5.1f  luma %5.1f -> %5.1f "
-                              "(%5.1f)  clip %4.1f/%4.1f %%  noise %5.2f (%5.2f)  %s\n",
+                              "(%5.1f)  clip %4.1f/%4.1f %%  noise %5.2f (%5.2f)  %s%s\n",
                               photos[p].name.c_str(), damage.name, kMethodNames[m], r.input.mae,
                               r.stats[m].mae, r.input.meanLuma, r.stats[m].meanLuma,
                               r.reference.meanLuma, r.stats[m].black, r.stats[m].white,
-                              r.stats[m].noise, r.plainNoise[m],
+                              r.stats[m].noise, r.plainNoise[m], cast,
                               m == PROGRAM ? r.preset.c_str() : "");
                 lines[job] += text;
             }

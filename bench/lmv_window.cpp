@@ -3,17 +3,22 @@
 // of package plasma-workspace-wallpapers), 1, 6 and 24 at a time, each case in a fresh process
 // over a private home. Printed per case: time from the window showing to the uncorrected and
 // to the corrected preview on screen, time to switch to a preloaded and to a not-preloaded
-// photograph (Dual View included), time to the full-resolution corrected picture at 100 %,
-// resident and allocated memory with all open (once the page settled and its preloads hold their
-// pictures), per open photograph beyond the one being edited and after
-// Close All (against a fresh start), where the time went per stage, and a batch job's analyse
-// and Save All times against a `vips sharpen` loop over the same files, run in the same case.
+// photograph (Dual View included; paging on through photographs not loaded without waiting),
+// time to the full-resolution corrected picture at 100 %, resident and allocated memory with
+// all open (once the page settled and its preloads hold their pictures), per open photograph
+// beyond the one being edited and after Close All (against a fresh start), where the time went
+// per stage, and a batch job's analyse and Save All times against a `vips sharpen` loop over
+// the same files, run in the same case.
 //
 //   lmv_window [--quick] [--job-only] [--counts 1,6,24] [--sizes 4,15] [--repeat N]
+//
+// With LMV_WINDOW_BENCH_TRACE set, each switch writes what it waits for to the cases' error
+// output, which LMV_WINDOW_BENCH_STDERR=<file> keeps (LMV_STAGE_TRACE adds the stages).
 //
 // --quick runs 1 and 6 photographs of 4 MP only. Only the ratios compare across machines.
 #include <malloc.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <QApplication>
 #include <QDir>
@@ -104,6 +109,8 @@ public:
         m_picture = m_corrected = -1;
         hook();
     }
+    // In Dual View only the two sides of a Dual View count.
+    void setDualView(bool on) { m_dual = on; }
     qint64 pictureMs() const { return m_picture; }
     qint64 correctedMs() const { return m_corrected; }
     bool corrected() const { return m_corrected >= 0; }
@@ -128,6 +135,13 @@ protected:
 private:
     QList<SingleImageArea*> areasShowing() const {
         QList<SingleImageArea*> areas;
+        if (m_dual) {
+            for (DoubleImageArea* dual : m_window->findChildren<DoubleImageArea*>())
+                if (dual->isVisible() && dual->originalArea()->lmvImage() == m_image &&
+                    dual->correctedArea()->lmvImage() == m_image)
+                    areas << dual->originalArea() << dual->correctedArea();
+            return areas;
+        }
         for (SingleImageArea* area : m_window->findChildren<SingleImageArea*>())
             if (area->isVisible() && area->lmvImage() == m_image) areas << area;
         return areas;
@@ -164,6 +178,7 @@ private:
     MainWindow* m_window;
     SharedLmvImage m_image;
     bool m_wantFullRes = false;
+    bool m_dual = false;
     QElapsedTimer m_clock;
     qint64 m_picture = -1, m_corrected = -1;
     bool m_blank = false;
@@ -189,7 +204,7 @@ bool settle(MainWindow* window, int quietMs = 400, int ms = 120000) {
     ImageLoader* loader = window->imageLoader();
     QElapsedTimer quiet;
     quiet.start();
-    return spinUntil(
+    const bool settled = spinUntil(
         [&] {
             bool busy = loader->numPendingLoads() > 0 ||
                         QThreadPool::globalInstance()->activeThreadCount() > 0;
@@ -201,6 +216,10 @@ bool settle(MainWindow* window, int quietMs = 400, int ms = 120000) {
             return quiet.elapsed() >= quietMs;
         },
         ms);
+    if (!settled)
+        std::fprintf(stderr, "not settled: %d loads, %d pool threads busy\n",
+                     loader->numPendingLoads(), QThreadPool::globalInstance()->activeThreadCount());
+    return settled;
 }
 
 void printStages(const char* phase) {
@@ -267,13 +286,34 @@ private:
             traces << connect(imageLoader(), &ImageLoader::lowResApplicationCountChanged, this,
                               [say](int n) { say(QString("lowres done, %1 left").arg(n)); });
         }
+        const auto monotonic = [] {
+            timespec now;
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            return now.tv_sec + now.tv_nsec / 1e9;
+        };
+        if (!traces.isEmpty())
+            std::fprintf(stderr, "trace switch to %d at %.6f: %d pool threads busy, %d loads\n",
+                         index, monotonic(), QThreadPool::globalInstance()->activeThreadCount(),
+                         imageLoader()->numPendingLoads());
         openFileManager()->selectFileByIndex(index);
         const bool shown = spinUntil([&] { return m_probe->corrected(); }, 60000);
         for (const QMetaObject::Connection& c : traces) disconnect(c);
         if (!traces.isEmpty())
-            std::fprintf(stderr, "trace shown %lld\n",
-                         static_cast<long long>(m_probe->correctedMs()));
+            std::fprintf(stderr, "trace shown %lld at %.6f: %d pool threads busy, %d loads\n",
+                         static_cast<long long>(m_probe->correctedMs()), monotonic(),
+                         QThreadPool::globalInstance()->activeThreadCount(),
+                         imageLoader()->numPendingLoads());
         return shown ? m_probe->correctedMs() : -1;
+    }
+
+    // The last open photograph that is neither loaded nor loading, or -1.
+    int notLoaded() const {
+        const QList<SharedLmvImage> open = openFileManager()->images();
+        const QList<SharedLmvImage> cached = imageLoader()->imagesInCache();
+        for (int i = open.size() - 1; i >= 0; --i)
+            if (!cached.contains(open.at(i)) && open.at(i)->loadStatus() != LmvImage::Synced)
+                return i;
+        return -1;
     }
 
     void runOpen() {
@@ -293,6 +333,8 @@ private:
         result("first_corrected_ms", m_probe->correctedMs());
         result("first_blank", m_probe->sawBlank());
         printStages("first");
+        // For a profiler: the first corrected preview alone.
+        if (qEnvironmentVariableIsSet("LMV_WINDOW_BENCH_EXIT_FIRST")) std::_Exit(0);
         // The memory with all open is taken once the window holds what it keeps: the page
         // settled (its preloads start only then), the preloads done, and nothing changing in the
         // loader's cache for a second.
@@ -336,6 +378,7 @@ private:
 
         // Dual View: turned on for the photograph shown, then switching to the next one in it.
         m_probe->watch(current());
+        m_probe->setDualView(true);
         form()->doubleViewButton->click();
         m_probe->hook();  // the areas of Dual View are new
         if (spinUntil([&] { return m_probe->corrected(); }, 60000))
@@ -353,16 +396,26 @@ private:
         std::sort(dual.begin(), dual.end());
         if (!dual.isEmpty()) result("switch_dual_ms", dual.at(dual.size() / 2));
         form()->singleViewButton->click();
+        m_probe->setDualView(false);
         settle(this);
 
+        // Paging on through photographs that are not loaded, each switch as soon as the last
+        // one's corrected preview is on screen: what the window still does for the photograph
+        // left (its face mesh, the preloads around it) runs meanwhile.
+        // The first of them starts from a settled window, as the switches below.
+        QList<double> busy, cold;
+        for (int k = 0; k < 4; ++k) {
+            const int index = notLoaded();
+            if (index < 0) break;
+            (k == 0 ? cold : busy) << switchTo(index);
+        }
+        settle(this);
+        std::sort(busy.begin(), busy.end());
+        if (!busy.isEmpty()) result("switch_busy_ms", busy.at(busy.size() / 2));
+
         // Switching to a photograph that is not loaded.
-        QList<double> cold;
-        for (int k = 0; k < 3; ++k) {
-            const QList<SharedLmvImage> cached = imageLoader()->imagesInCache();
-            int index = -1;
-            for (int i = open.size() - 1; i >= 0 && index < 0; --i)
-                if (!cached.contains(open.at(i)) && open.at(i)->loadStatus() != LmvImage::Synced)
-                    index = i;
+        for (int k = 0; k < 2; ++k) {
+            const int index = notLoaded();
             if (index < 0) break;
             cold << switchTo(index);
             settle(this);
@@ -643,9 +696,9 @@ int runDriver(int argc, char** argv) {
     }
 
     std::printf(
-        "%-6s %5s %7s %7s %7s %7s %7s %7s %7s %7s %5s %7s %7s %7s %7s %7s %7s %7s %7s %6s\n", "MP",
-        "open", "pict", "corr", "switch", "dual", "dualsw", "cold", "full", "RSSall", "held",
-        "MB/ph", "heap/ph", "closed", "+fresh", "analyse", "save", "job", "vips", "ratio");
+        "%-6s %5s %7s %7s %7s %7s %7s %7s %7s %7s %7s %5s %7s %7s %7s %7s %7s %7s %7s %7s %6s\n",
+        "MP", "open", "pict", "corr", "switch", "dual", "dualsw", "cold", "busy", "full", "RSSall",
+        "held", "MB/ph", "heap/ph", "closed", "+fresh", "analyse", "save", "job", "vips", "ratio");
     QMap<int, double> oneOpen, oneHeap;
     for (const Case& c : cases)
         if (c.count == 1) {
@@ -666,13 +719,14 @@ int runDriver(int argc, char** argv) {
         const double job = c.values.value(QStringLiteral("job_analyse_ms")) +
                            c.values.value(QStringLiteral("job_save_ms"));
         std::printf(
-            "%-6d %5d %7s %7s %7s %7s %7s %7s %7s %7s %5s %7s %7s %7s %7s %7s %7s %7.0f %7.0f "
+            "%-6d %5d %7s %7s %7s %7s %7s %7s %7s %7s %7s %5s %7s %7s %7s %7s %7s %7s %7.0f %7.0f "
             "%6.2f\n",
             c.megapixels, c.count, qPrintable(value(c, "first_picture_ms")),
             qPrintable(value(c, "first_corrected_ms")), qPrintable(value(c, "switch_preloaded_ms")),
             qPrintable(value(c, "dual_on_ms")), qPrintable(value(c, "switch_dual_ms")),
-            qPrintable(value(c, "switch_cold_ms")), qPrintable(value(c, "full_corrected_ms")),
-            qPrintable(value(c, "rss_open_mb")), qPrintable(value(c, "loaded")),
+            qPrintable(value(c, "switch_cold_ms")), qPrintable(value(c, "switch_busy_ms")),
+            qPrintable(value(c, "full_corrected_ms")), qPrintable(value(c, "rss_open_mb")),
+            qPrintable(value(c, "loaded")),
             c.count > 1 ? qPrintable(QString::number(perPhoto, 'f', 0)) : "-",
             c.count > 1 ? qPrintable(QString::number(heapPerPhoto, 'f', 0)) : "-",
             qPrintable(value(c, "rss_closed_mb")),
@@ -689,7 +743,9 @@ int runDriver(int argc, char** argv) {
     std::printf(
         "\npict/corr: ms from the window showing to the uncorrected / corrected preview on "
         "screen; switch/cold: ms to the corrected preview after switching to a preloaded / "
-        "not-loaded photograph; dual: ms from turning Dual View on to both sides on screen; "
+        "not-loaded photograph; busy: the same, switching on as soon as the last switch's "
+        "corrected preview is on screen; dual: ms from turning Dual View on to both sides on "
+        "screen; "
         "dualsw: ms of a switch to a preloaded photograph in Dual View; full: ms to the "
         "full-resolution corrected picture at 100 %%; "
         "RSSall: resident MB with all open, once the page settled and the preloads hold their "

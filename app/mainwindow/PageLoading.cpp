@@ -23,6 +23,11 @@ bool PageLoading::begin() {
 }
 
 void PageLoading::load(const QList<SharedLmvImage>& images) {
+    // The page comes before any preload: those not started yet are planned again once it
+    // settled, and those running finish below its priority.
+    m_preloadQueue.clear();
+    m_afterPreloads = nullptr;
+    m_replan = nullptr;
     QList<QFuture<void>> loads{Futures::finished()};
     const int maxPending = m_loader->maxPendingPriority();
     const int base = maxPending >= 1001 ? maxPending + 1 : 1000;
@@ -106,7 +111,15 @@ QList<SharedLmvImage> PageLoading::imagesToPreload(const QList<SharedLmvImage>& 
 
 void PageLoading::updatePreloadCache(const QList<SharedLmvImage>& images,
                                      bool preloadOnlyPassedImages) {
-    if (m_pageLoading || m_loader->numPendingLoads() > 0) return;
+    if (m_pageLoading) return;  // the page's settling plans the preloads
+    if (m_preloadsRunning > 0) {
+        // Planned again when the running preloads have ended.
+        m_replan = [this, images, preloadOnlyPassedImages] {
+            updatePreloadCache(images, preloadOnlyPassedImages);
+        };
+        return;
+    }
+    if (m_loader->numPendingLoads() > 0) return;
     // A job's photographs off the page are read for their save only (loadJobAhead): none is
     // preloaded, and the film strip's are not loaded.
     if (m_options->jobMode && preloadOnlyPassedImages) return;
@@ -174,30 +187,56 @@ void PageLoading::updatePreloadCache(const QList<SharedLmvImage>& images,
     Futures::onSettled(
         Futures::whenAllSettled(unloads, this), this,
         [this, images, preload](const QFuture<void>&) {
-            QList<QFuture<void>> loads{Futures::finished()};
+            // A page that began loading meanwhile goes first and plans the preloads again.
+            if (m_pageLoading) return;
+            // Preloads stay hidden: their corrections run at their own priority, below a page.
             for (int i = 0; i < preload.size(); ++i) preload.at(i)->setLoadPriority(500 - i);
-            for (const SharedLmvImage& image : preload) {
-                image->setVisibilityStatus(LmvImage::ShownLoading);
-                loads.append(m_loader->loadForDisplay(image));
-            }
-            Futures::onSettled(
-                Futures::whenAllSettled(loads, this), this,
-                [this, images](const QFuture<void>&) {
-                    for (const SharedLmvImage& image : images)
-                        image->setVisibilityStatus(LmvImage::ShownLoaded);
-                    if (m_options->jobMode) return;
-                    const QList<SharedLmvImage> visible = m_files->imagesVisibleOnFilmstrip();
-                    const QList<SharedLmvImage> inCache = m_loader->imagesInCache();
-                    for (const SharedLmvImage& image : visible) {
-                        if (!inCache.contains(image)) {
-                            updatePreloadCache(visible, true);
-                            return;
-                        }
+            m_preloadQueue = preload;
+            m_afterPreloads = [this, images] {
+                const QList<SharedLmvImage> page = m_files->imagesOnCurrentPage();
+                for (const SharedLmvImage& image : images)
+                    if (page.contains(image)) image->setVisibilityStatus(LmvImage::ShownLoaded);
+                if (m_options->jobMode) return;
+                const QList<SharedLmvImage> visible = m_files->imagesVisibleOnFilmstrip();
+                const QList<SharedLmvImage> inCache = m_loader->imagesInCache();
+                for (const SharedLmvImage& image : visible) {
+                    if (!inCache.contains(image)) {
+                        updatePreloadCache(visible, true);
+                        return;
                     }
-                },
-                [] {});
+                }
+            };
+            startPreloads();
         },
         [] {});
+}
+
+void PageLoading::startPreloads() {
+    // A few at a time, so that a switch to a photograph not preloaded finds the cores free.
+    const int atOnce = std::max(1, QThread::idealThreadCount() / 8);
+    const QList<SharedLmvImage> open = m_files->images();
+    while (!m_pageLoading && m_preloadsRunning < atOnce && !m_preloadQueue.isEmpty()) {
+        const SharedLmvImage image = m_preloadQueue.takeFirst();
+        if (!open.contains(image)) continue;  // closed meanwhile
+        ++m_preloadsRunning;
+        auto ended = [this] {
+            --m_preloadsRunning;
+            startPreloads();
+        };
+        Futures::onSettled(
+            m_loader->loadForDisplay(image), this, [ended](const QFuture<void>&) { ended(); },
+            ended);
+    }
+    if (m_preloadsRunning > 0 || m_pageLoading) return;
+    if (!m_preloadQueue.isEmpty()) return;
+    if (std::function<void()> replan = std::move(m_replan)) {
+        m_replan = nullptr;
+        m_afterPreloads = nullptr;
+        replan();
+    } else if (std::function<void()> after = std::move(m_afterPreloads)) {
+        m_afterPreloads = nullptr;
+        after();
+    }
 }
 
 void PageLoading::cancelPreloading() {

@@ -1,7 +1,8 @@
 // PageLoading: the loading side of the window's pages. It loads a page's images for display, one
 // page at a time (the first image of the page first), remembers the page whose loads settled, and
-// keeps the loader's cache around it: the images after the page preloaded, and images away from
-// it unloaded once the cache holds more full- or low-resolution images than the options allow.
+// keeps the loader's cache around it: the images after the page preloaded, a few at a time and
+// never ahead of a page, and images away from it unloaded once the cache holds more full- or
+// low-resolution images than the options allow.
 // In a batch job the photographs off the page are only read for their save (their scene class and
 // category preset; loaded where the job balances backgrounds), a few at a time beside the page,
 // and none is preloaded.
@@ -13,6 +14,7 @@
 #include <QList>
 #include <QObject>
 #include <QSet>
+#include <functional>
 
 #include "LmvImage.h"
 
@@ -52,6 +54,9 @@ signals:
     void pageSettled(QList<SharedLmvImage> images, bool cancelled);
 
 private:
+    // Starts the queued preloads, a few at a time and none while a page loads; once they have
+    // all ended, the preloads asked for meanwhile are planned, or what follows them runs.
+    void startPreloads();
     OpenFileManager* m_files;
     ImageLoader* m_loader;
     const MainWindowOptions* m_options;
@@ -60,6 +65,12 @@ private:
     bool m_pageLoading = false;
     // Reads started by loadJobAhead that have not settled.
     int m_jobLoads = 0;
+    // Preloads not started yet, the number running, what follows once they have all ended, and
+    // the preloads asked for while they ran.
+    QList<SharedLmvImage> m_preloadQueue;
+    int m_preloadsRunning = 0;
+    std::function<void()> m_afterPreloads;
+    std::function<void()> m_replan;
 };
 
 #endif

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <future>
+#include <system_error>
 
 #include "background.h"
 #include "clipart.h"
@@ -110,11 +112,40 @@ int32_t analysisScale(const LMVIMAGE* image) {
 LMIMAGEPARAM* PrecalcLMV(LumoraImageTransfer* transfer, int32_t mode, int32_t tintAnalysis,
                          int32_t faceMode, int32_t clipartCheck, int32_t threads,
                          LMVENGINE* aiEngines) {
+    // The faces of the picture do not depend on its analysis: with threads to spare they are
+    // searched while it runs, and the face-aware exposure takes them when it is done.
+    const int32_t fast = faceMode == 2 ? 1 : 0;
+    ExposureFaces found;
+    std::future<void> search;
+    if (faceMode != 0 && threads >= 2) {
+        try {
+            search = std::async(std::launch::async,
+                                [&] { SearchExposureFaces(transfer, fast, aiEngines, &found); });
+        } catch (const std::system_error&) {
+            // No thread for it: the faces are searched after the analysis.
+        }
+    }
+    struct Unused {
+        std::future<void>& search;
+        ExposureFaces& found;
+        ~Unused() {
+            if (search.valid()) search.wait();
+            ReleaseExposureFaces(&found);
+        }
+    } unused{search, found};
     LUMORAIMAGEBLOB* blob = AllocImageBlobMT(transfer, threads);
     if (!blob) return nullptr;
     LMIMAGEPARAM* record = CalcImageBlobParamFreeing(blob, transfer, mode, tintAnalysis, threads);
     if (!record || IsAnalysisFailure(record)) return record;
-    FaceAwareExposure(transfer, record, faceMode == 2 ? 1 : 0, faceMode == 0 ? 1 : 0, aiEngines);
+    if (faceMode == 0) {
+        FaceAwareExposure(transfer, record, fast, 1, aiEngines);
+    } else {
+        if (search.valid())
+            search.get();
+        else
+            SearchExposureFaces(transfer, fast, aiEngines, &found);
+        ApplyExposureFaces(record, &found);
+    }
     PrecalcQuessilVibDr(transfer, record);
     if (clipartCheck) detectCartoonInFaceCrop(record, transfer, threads);
     return record;

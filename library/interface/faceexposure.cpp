@@ -243,47 +243,59 @@ LMVFaceRect* CreateFaceList(void*, LMVENGINE* engine, LumoraImageTransfer pictur
     return first;
 }
 
-int32_t FaceAwareExposure(LumoraImageTransfer* picture, LMIMAGEPARAM* record, int32_t fast,
-                          int32_t skip, LMVENGINE* engine) {
-    if (!record) return 0;
-    record->faceCount = 0;
-    if (skip) return 0;
+void SearchExposureFaces(const LumoraImageTransfer* picture, int32_t fast, LMVENGINE* engine,
+                         ExposureFaces* out) {
+    *out = ExposureFaces{};
+    if (!viewValid(picture)) return;
+    const int32_t limit = fast ? 640 : 2048;
+    const bool reduce = std::max(picture->width, picture->height) > limit;
+    const int32_t target = fast ? 320 : 1024;
+    if (!canFindFaces(engine)) {
+        // Nothing to search: the copies are not needed, only the size they would have.
+        int32_t step = 1;
+        out->width = picture->width;
+        out->height = picture->height;
+        if (reduce)
+            downSampledSize(picture->width, picture->height, target, &out->width, &out->height,
+                            &step);
+        return;
+    }
+    out->haveMeasure = reduce ? DownSampleLMVImageTransfer(picture, &out->measure, target) != 0
+                              : DupLMVImageTransfer(picture, &out->measure) != 0;
+    if (!out->haveMeasure) return;
+    out->width = out->measure.width;
+    out->height = out->measure.height;
+    LumoraImageTransfer finder = {};
+    if (!packCopy(out->measure, &finder, out->measure.width, out->measure.height, 1, true)) return;
+    out->faces = CreateFaceList(nullptr, engine, finder);
+    FreeLMVImageTransfer(&finder);
+}
 
+void ReleaseExposureFaces(ExposureFaces* found) {
+    FreeFaceInfoList(found->faces);
+    found->faces = nullptr;
+    if (found->haveMeasure) FreeLMVImageTransfer(&found->measure);
+    found->haveMeasure = false;
+}
+
+int32_t ApplyExposureFaces(LMIMAGEPARAM* record, ExposureFaces* found) {
+    if (!record) {
+        ReleaseExposureFaces(found);
+        return 0;
+    }
+    record->faceCount = 0;
     FreeFaceList(record);
     record->faceClipRatio = 0.0f;
     record->faceAreaRatio = 0.0f;
     std::memset(record->faceExposureNeed, 0, sizeof record->faceExposureNeed);
     record->faceHistogramClass = 0;
     record->faceHistogramWeight = 0.0f;
-    record->faceAnalysisWidth = record->faceAnalysisHeight = 0;
+    record->faceAnalysisWidth = found->width;
+    record->faceAnalysisHeight = found->height;
 
-    LumoraImageTransfer measure = {}, finder = {};
-    bool haveMeasure = false, haveFinder = false;
-    if (viewValid(picture)) {
-        const int32_t limit = fast ? 640 : 2048;
-        const bool reduce = std::max(picture->width, picture->height) > limit;
-        const int32_t target = fast ? 320 : 1024;
-        if (!canFindFaces(engine)) {
-            // Nothing to search: the copies are not needed, only the size they would have.
-            int32_t step = 1;
-            record->faceAnalysisWidth = picture->width;
-            record->faceAnalysisHeight = picture->height;
-            if (reduce)
-                downSampledSize(picture->width, picture->height, target, &record->faceAnalysisWidth,
-                                &record->faceAnalysisHeight, &step);
-        } else if (reduce)
-            haveMeasure = DownSampleLMVImageTransfer(picture, &measure, target) != 0;
-        else
-            haveMeasure = DupLMVImageTransfer(picture, &measure) != 0;
-        if (haveMeasure) {
-            record->faceAnalysisWidth = measure.width;
-            record->faceAnalysisHeight = measure.height;
-            haveFinder = packCopy(measure, &finder, measure.width, measure.height, 1, true);
-        }
-    }
-
-    LMVFaceRect* faces = haveFinder ? CreateFaceList(nullptr, engine, finder) : nullptr;
-
+    const LumoraImageTransfer& measure = found->measure;
+    LMVFaceRect* faces = found->faces;
+    found->faces = nullptr;
     int32_t n = 0;
     int64_t totalArea = 0, largest = 0;
     for (LMVFaceRect* f = faces; f; f = f->next) {
@@ -331,9 +343,18 @@ int32_t FaceAwareExposure(LumoraImageTransfer* picture, LMIMAGEPARAM* record, in
                                    50 + 50 * t, record->faceAreaRatio, record->faceClipRatio);
 
     record->faceList = faces;
-    if (haveFinder) FreeLMVImageTransfer(&finder);
-    if (haveMeasure) FreeLMVImageTransfer(&measure);
+    ReleaseExposureFaces(found);
     return 0;
+}
+
+int32_t FaceAwareExposure(LumoraImageTransfer* picture, LMIMAGEPARAM* record, int32_t fast,
+                          int32_t skip, LMVENGINE* engine) {
+    if (!record) return 0;
+    record->faceCount = 0;
+    if (skip) return 0;
+    ExposureFaces found;
+    SearchExposureFaces(picture, fast, engine, &found);
+    return ApplyExposureFaces(record, &found);
 }
 
 extern "C" {

@@ -20,6 +20,20 @@ struct LOCALEXPOSURE {
 // skip: only faceCount (0) is written. Always 0.
 LMV_EXPORT int32_t FaceAwareExposure(LumoraImageTransfer* picture, LMIMAGEPARAM* record,
                                      int32_t fast, int32_t skip, LMVENGINE* engine);
+// FaceAwareExposure in two steps: the faces of the picture, which do not depend on the record
+// (so the search may run while the picture is analysed), then the record's face fields from
+// them. ApplyExposureFaces takes the faces and releases the copy (also with a null record);
+// ReleaseExposureFaces releases what a search found without using it.
+struct ExposureFaces {
+    LumoraImageTransfer measure = {};  // the picture the faces were found on, or its copy
+    bool haveMeasure = false;
+    int32_t width = 0, height = 0;  // the record's faceAnalysisWidth and faceAnalysisHeight
+    LMVFaceRect* faces = nullptr;
+};
+LMV_EXPORT void SearchExposureFaces(const LumoraImageTransfer* picture, int32_t fast,
+                                    LMVENGINE* engine, ExposureFaces* out);
+LMV_EXPORT int32_t ApplyExposureFaces(LMIMAGEPARAM* record, ExposureFaces* found);
+LMV_EXPORT void ReleaseExposureFaces(ExposureFaces* found);
 // A new chain of malloc'ed face records of the picture (8-bit R, G, B from its red pointer),
 // or null when the engine has no usable face models or no face was found.
 LMV_EXPORT LMVFaceRect* CreateFaceList(void* ignored, LMVENGINE* engine,

@@ -13,10 +13,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <exception>
+#include <functional>
 #include <future>
 #include <list>
 #include <memory>
@@ -72,11 +75,12 @@ size_t searchThreads() {
     return std::min<size_t>(8, std::max(1u, std::thread::hardware_concurrency()));
 }
 
-// dlib's frontal-face detector, searched on several threads. The features of the pyramid's
-// levels are extracted side by side, then each level is filtered by each of the detector's
-// templates side by side; each level and template is computed as dlib's own loop computes it,
-// and the detections are gathered, sorted and suppressed in that loop's order, so the faces are
-// dlib's to the bit. Nothing here changes while it searches: one detector serves every thread.
+// dlib's frontal-face detector, searched on several threads. The pyramid's pictures are made
+// one after the other while the features of the levels already made are extracted, and each
+// level is filtered by each of the detector's templates as soon as its features are there; each
+// level and template is computed as dlib's own loop computes it, and the detections are
+// gathered, sorted and suppressed in that loop's order, so the faces are dlib's to the bit.
+// Nothing here changes while it searches: one detector serves every thread.
 class FaceDetector {
 public:
     using Scanner = dlib::scan_fhog_pyramid<dlib::pyramid_down<6>>;
@@ -108,9 +112,9 @@ public:
         const auto& fe = s.get_feature_extractor();
         const int cell = int(s.get_cell_size());
         const int rowsPadding = int(m_fhogHeight), colsPadding = int(m_fhogWidth);
-        dlib::pyramid_down<6> pyr;
+        const dlib::pyramid_down<6> pyr;
 
-        // The levels the scanner would use, and their pictures.
+        // The levels the scanner would use.
         unsigned long levels = 0;
         dlib::rectangle rect = dlib::get_rect(image);
         do {
@@ -119,37 +123,27 @@ public:
         } while (rect.width() >= s.get_min_pyramid_layer_width() &&
                  rect.height() >= s.get_min_pyramid_layer_height() &&
                  levels < s.get_max_pyramid_levels());
-        std::vector<std::unique_ptr<dlib::array2d<unsigned char>>> pictures(levels);
-        for (unsigned long l = 1; l < levels; ++l) {
-            pictures[l] = std::make_unique<dlib::array2d<unsigned char>>();
-            if (l == 1)
-                pyr(image, *pictures[l]);
-            else
-                pyr(*pictures[l - 1], *pictures[l]);
-        }
 
-        std::vector<std::unique_ptr<dlib::array<dlib::array2d<float>>>> feats(levels);
-        for (auto& f : feats) f = std::make_unique<dlib::array<dlib::array2d<float>>>();
-        parallelFor(levels, [&](size_t l) {
-            if (l == 0)
-                fe(image, *feats[l], cell, rowsPadding, colsPadding);
-            else
-                fe(*pictures[l], *feats[l], cell, rowsPadding, colsPadding);
-        });
-        pictures.clear();
-
-        // Detections of template i on level l, in the scanner's order.
+        // Three kinds of step, each computed as dlib's own loop computes it: the pyramid's
+        // pictures, one from the one before (a single chain); the features of a level, once its
+        // picture is there; the filtering of a level by one template, once its features are
+        // there. Each starts as soon as what it reads is ready, so the chain, the features of
+        // the first level and the filtering overlap.
         const size_t templates = m_banks.size();
         const long boxWidth = long(m_fhogWidth) - 2 * long(s.get_padding());
         const long boxHeight = long(m_fhogHeight) - 2 * long(s.get_padding());
+        std::vector<std::unique_ptr<dlib::array2d<unsigned char>>> pictures(levels);
+        std::vector<std::unique_ptr<dlib::array<dlib::array2d<float>>>> feats(levels);
+        for (auto& f : feats) f = std::make_unique<dlib::array<dlib::array2d<float>>>();
+        // Detections of template i on level l, in the scanner's order.
         std::vector<std::vector<std::pair<double, dlib::rectangle>>> hits(levels * templates);
-        parallelFor(levels * templates, [&](size_t k) {
-            const unsigned long l = k / templates;
-            const size_t i = k % templates;
+
+        auto filter = [&](unsigned long l, size_t i) {
             const double thresh = m_thresholds[i] + adjust;
             dlib::array2d<float> saliency;
             const dlib::rectangle area =
                 dlib::impl::apply_filters_to_fhog(m_banks[i], *feats[l], saliency);
+            std::vector<std::pair<double, dlib::rectangle>>& out = hits[l * templates + i];
             for (long r = area.top(); r <= area.bottom(); ++r) {
                 for (long c = area.left(); c <= area.right(); ++c) {
                     if (saliency[r][c] >= thresh) {
@@ -157,11 +151,33 @@ public:
                             dlib::centered_rect(dlib::point(c, r), boxWidth, boxHeight), cell,
                             rowsPadding, colsPadding);
                         box = pyr.rect_up(box, l);
-                        hits[k].push_back(std::make_pair(saliency[r][c], box));
+                        out.push_back(std::make_pair(saliency[r][c], box));
                     }
                 }
             }
-        });
+        };
+        StepQueue steps(searchThreads());
+        auto features = [&](unsigned long l) {
+            if (l == 0)
+                fe(image, *feats[l], cell, rowsPadding, colsPadding);
+            else
+                fe(*pictures[l], *feats[l], cell, rowsPadding, colsPadding);
+            for (size_t i = 0; i < templates; ++i) steps.add([&filter, l, i] { filter(l, i); });
+        };
+        steps.add([&features] { features(0); });
+        if (levels > 1)
+            steps.add([&] {
+                for (unsigned long l = 1; l < levels; ++l) {
+                    pictures[l] = std::make_unique<dlib::array2d<unsigned char>>();
+                    if (l == 1)
+                        pyr(image, *pictures[l]);
+                    else
+                        pyr(*pictures[l - 1], *pictures[l]);
+                    steps.add([&features, l] { features(l); });
+                }
+            });
+        steps.run();
+        pictures.clear();
 
         std::vector<dlib::rect_detection> all;
         for (size_t i = 0; i < templates; ++i) {
@@ -190,36 +206,62 @@ public:
     }
 
 private:
-    // Runs work(0) ... work(count - 1) on up to eight threads, the lower indices first; the
-    // first exception is rethrown here.
-    template <typename Work>
-    static void parallelFor(size_t count, const Work& work) {
-        const size_t threads = std::min<size_t>(count, searchThreads());
-        std::atomic<size_t> next{0};
-        std::exception_ptr failure;
-        std::mutex failureMutex;
-        auto run = [&] {
-            for (size_t k = next++; k < count; k = next++) {
+    // Steps run on up to `threads` threads, the calling one among them, each taking the oldest
+    // step waiting; a step may add further steps. run() returns when every step added has
+    // ended and rethrows the first exception (steps not started by then are skipped).
+    class StepQueue {
+    public:
+        explicit StepQueue(size_t threads) : m_threads(std::max<size_t>(1, threads)) {}
+        void add(std::function<void()> step) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_waiting.push_back(std::move(step));
+            ++m_unfinished;
+            m_changed.notify_one();
+        }
+        void run() {
+            std::vector<std::thread> helpers;
+            for (size_t t = 1; t < m_threads; ++t) {
                 try {
-                    work(k);
-                } catch (...) {
-                    std::lock_guard<std::mutex> lock(failureMutex);
-                    if (!failure) failure = std::current_exception();
+                    helpers.emplace_back([this] { work(); });
+                } catch (const std::system_error&) {
+                    break;  // fewer threads: the rest runs on those started
                 }
             }
-        };
-        std::vector<std::thread> helpers;
-        for (size_t t = 1; t < threads; ++t) {
-            try {
-                helpers.emplace_back(run);
-            } catch (const std::system_error&) {
-                break;  // fewer threads: the rest runs on those started
+            work();
+            for (std::thread& t : helpers) t.join();
+            if (m_failure) std::rethrow_exception(m_failure);
+        }
+
+    private:
+        void work() {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            for (;;) {
+                m_changed.wait(lock, [this] { return !m_waiting.empty() || m_unfinished == 0; });
+                if (m_waiting.empty()) return;
+                std::function<void()> step = std::move(m_waiting.front());
+                m_waiting.pop_front();
+                lock.unlock();
+                std::exception_ptr failure;
+                try {
+                    if (!m_failed) step();
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                lock.lock();
+                if (failure && !m_failure) m_failure = failure;
+                if (failure) m_failed = true;
+                if (--m_unfinished == 0) m_changed.notify_all();
             }
         }
-        run();
-        for (std::thread& t : helpers) t.join();
-        if (failure) std::rethrow_exception(failure);
-    }
+
+        const size_t m_threads;
+        std::mutex m_mutex;
+        std::condition_variable m_changed;
+        std::deque<std::function<void()>> m_waiting;
+        size_t m_unfinished = 0;
+        std::atomic<bool> m_failed{false};
+        std::exception_ptr m_failure;
+    };
 
     dlib::frontal_face_detector m_detector;
     std::vector<Scanner::fhog_filterbank> m_banks;

@@ -182,7 +182,8 @@ private:
 // per mille, so that a photograph whose brightest pixels are not white (a meadow, a warm
 // interior) keeps most of its colours. A channel clipped in more of the frame than green
 // (`clipratio` percent of green's share plus `clipmargin` in 100 000) is read from the others
-// (`clipreads`, below). Or, with
+// (`clipreads`, below); a gain so read is written as the delta that the library's channel curve
+// needs to come closest to it (`matchedGain`). Or, with
 // `whitepatch` 0, shades of grey (the Minkowski p-norm of each channel in linear light, `norm`; 16,
 // near the brightest pixels) and grey edge (the same norm of each channel's gradient), over the
 // pixels that are neither clipped nor near black, combined by a weighted geometric mean (`edge`
@@ -209,7 +210,10 @@ public:
           m_locusLimit(d.intValue("locuslimit", 220) / 1000.0),
           m_hueLimit(d.intValue("huelimit", 250) / 1000.0),
           m_tintClip(d.intValue("tintclip", 100) / 100000.0),
-          m_locusLevel(d.intValue("locuslevel", 200)) {}
+          m_locusLevel(d.intValue("locuslevel", 200)),
+          m_matchFrom(d.intValue("matchfrom", 60) / 1000.0),
+          m_matchRead(d.intValue("matchread", 1) != 0),
+          m_largestDelta(std::min(std::max(d.intValue("largestdelta", 25), 1), 40)) {}
 
     void analyse(const cv::Mat& rgb, void* const*, LMVAIResult* result) override {
         if (m_greyPoints > 0) {
@@ -338,8 +342,65 @@ private:
         for (int i = 0; i < 2; ++i) {
             if (std::fabs(gain[i]) < m_deadband) continue;
             gains[i] = std::exp(m_strength * std::min(std::max(gain[i], -m_cap), m_cap));
+            if (std::fabs(gain[i]) >= m_matchFrom && (!m_matchRead || gain[i] != patch[i]))
+                gains[i] = matchedGain(histogram[2 * i], total, gains[i]);
         }
         writeGains(gains[0], gains[1], result);
+    }
+
+    // The library is handed the balance as the delta of a channel curve that shifts the middle
+    // tones by a fixed step and keeps black and white, not as a gain. A gain read from the other
+    // channels (a clipped channel, blue along the locus) is written as the delta whose curve
+    // comes closest to the gain over the picture's pixels (least squares on the channel's
+    // histogram), at least the gain's own delta and at most `largestdelta`.
+    double matchedGain(const int* histogram, double total, double gain) const {
+        auto miss = [&](int delta) {
+            double sum = 0;
+            for (int v = 0; v < 256; ++v) {
+                const double d = 255 * deltaCurve(delta, v / 255.0) - std::min(255.0, gain * v);
+                sum += histogram[v] * d * d;
+            }
+            return sum / total;
+        };
+        const int sign = gain >= 1 ? 1 : -1;
+        int best = static_cast<int>(100 * (gain - 1));
+        double bestMiss = miss(best);
+        for (int j = std::abs(best) + 1; j <= m_largestDelta; ++j) {
+            const double m = miss(sign * j);
+            if (m < bestMiss) {
+                bestMiss = m;
+                best = sign * j;
+            }
+        }
+        // Half a step beyond the delta, which the library truncates.
+        return best == 0 ? 1.0 : 1 + (best + 0.5 * sign) / 100.0;
+    }
+
+    // The library's channel curve for a delta of at most 40, with straight segments:
+    // a gain up to K, a lift by s up to P, then a line to white; a negative delta the inverse.
+    static double deltaCurve(int delta, double x) {
+        const int J = std::abs(delta);
+        if (J < 2) return x;
+        static const int kSmallK[] = {25, 17, 28, 22, 28, 28, 0, 28, 28};
+        static const int kSmallP[] = {79, 88, 74, 81, 73, 77, 0, 65, 69};
+        static const double kSmallS[] = {0.0078, 0.0078, 0.0157, 0.0157, 0.025,
+                                         0.025,  0,      0.036,  0.04};
+        int K = 28, P = (3200 - 32 * J) / 80 + 33;
+        double s = 0.004 * J;
+        if (J <= 10 && J != 8) {
+            K = kSmallK[J - 2];
+            P = kSmallP[J - 2];
+            s = kSmallS[J - 2];
+        }
+        const double o = K / 100.0, p = P / 100.0;
+        if (delta > 0) {
+            if (x < o) return x * (o + s) / o;
+            if (x < p) return x + s;
+            return p + s + (x - p) * (1 - p - s) / (1 - p);
+        }
+        if (x < o + s) return x * o / (o + s);
+        if (x < p + s) return x - s;
+        return p + (x - p - s) * (1 - p) / (1 - p - s);
     }
 
     // The median log ratio of channel c to channel o over the pixels whose channel c lies just
@@ -431,6 +492,9 @@ private:
     double m_hueLimit;    // the largest log ratio of red to green just below red's clip
     double m_tintClip;    // the largest clipped share of red and blue under a green tint
     int m_locusLevel;     // the lowest green white level at which blue follows red's reading
+    double m_matchFrom;   // from this log gain on the delta is fitted to the gain's curve
+    bool m_matchRead;     // ... only on a channel read from the others; 0: on every channel
+    int m_largestDelta;   // ... up to this delta (the curve's form holds up to 40)
 };
 
 // ---------------------------------------------------------------- classifiers

@@ -687,8 +687,17 @@ TEST_F(Engine, FaceShapeReadsEyesAndMouthFromLandmarks) {
     EXPECT_GT(changed[45], 0.5f);
 }
 
+// The shipped colour model's description with its readings written as gains (no delta fitted
+// to them).
+std::string colourReadings() {
+    std::ifstream in(std::string(LMV_RESOURCES_DIR) + "/aicolor.pnn");
+    std::stringstream text;
+    text << in.rdbuf() << "\nmatchfrom 1000\n";
+    return text.str();
+}
+
 TEST_F(Engine, AIColourGainsUndoACast) {
-    ModelPtr m = shipped("aicolor.pnn");
+    ModelPtr m = fromText(colourReadings());
     auto p = [](int32_t v) { return std::pow(v * 1.53787e-5f, 0.45f); };
     LMVAIResult grey = run(m.get(), flat(64, 64, cv::Scalar(120, 120, 120)));
     ASSERT_TRUE(grey.valid);
@@ -739,7 +748,7 @@ TEST_F(Engine, AIColourGainsUndoACast) {
 }
 
 TEST_F(Engine, AIColourReadsAClippedChannelFromTheOthers) {
-    ModelPtr m = shipped("aicolor.pnn");
+    ModelPtr m = fromText(colourReadings());
     auto p = [](int32_t v) { return std::log(std::pow(v * 1.53787e-5, 0.45)); };
     const double cap = 0.15;
     struct Patch {

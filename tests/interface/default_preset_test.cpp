@@ -84,6 +84,13 @@ double meanLuma(const Rgb& s) {
     return sum / (s.px.size() / 3);
 }
 
+// Log ratio of a channel's mean to green's.
+double channelRatio(const Rgb& s, int channel) {
+    double m[3] = {0, 0, 0};
+    for (size_t k = 0; k < s.px.size(); ++k) m[k % 3] += s.px[k];
+    return std::log(m[channel] / m[1]);
+}
+
 // Distance of the channel balance (log ratios of the means to green) from the reference's.
 double castDistance(const Rgb& s, const Rgb& reference) {
     auto ratios = [](const Rgb& i, double out[2]) {
@@ -128,8 +135,9 @@ protected:
     }
     void TearDown() override { LMV_DestroyEngine(engine_); }
 
-    // Analyses with the features the preset needs and corrects in place.
-    void correct(Rgb& s) {
+    // Analyses with the features the preset needs and corrects in place; with `balanceOnly` only
+    // the AI white balance runs.
+    void correct(Rgb& s, bool balanceOnly = false) {
         LMVIMAGE view{s.w, s.h, s.w * 3, LMV_FMT_RGB8, s.px.data()};
         const bool aicolor = param_.dp2.bEnabled && param_.dp2.bAuto;
         const unsigned flags = LMV_CALC_CORE | (aicolor ? unsigned{LMV_CALC_AICOLOR} : 0u) |
@@ -139,6 +147,7 @@ protected:
         ASSERT_NE(profile, nullptr);
         EXPECT_EQ(profile->coreStatus, 0);
         LMVPARAM p = param_;
+        if (balanceOnly) p.core.bEnabled = p.nr.bEnabled = 0;
         EXPECT_GE(LMV_Apply(&view, engine_, profile, &p, nullptr, 100, nullptr), 0);
         LMV_ReleaseProfile(profile);
     }
@@ -171,6 +180,24 @@ TEST_F(DefaultPreset, ReducesAGreenCast) {
     const double before = castDistance(s, original);
     correct(s);
     EXPECT_LT(castDistance(s, original), 0.95 * before);
+}
+
+// Under a blue light the white sheet's blue clips, and the balance reads blue from red. The
+// library applies it as a channel curve that shifts the mid-tones and keeps white, which with
+// the reading's own delta moved blue by about 60 % of the cast; the delta fitted to the
+// reading's gain moves it by all of it.
+TEST_F(DefaultPreset, BalanceTakesAClippedBlueAsFarAsItsReading) {
+    Rgb original = scene();
+    for (int y = 0; y < original.h * 45 / 100; ++y)  // a grey wall in place of the sky
+        for (int x = 0; x < original.w; ++x)
+            std::fill_n(&original.px[(y * original.w + x) * 3], 3, 150 + x / 16);
+    for (int y = 20; y < 60; ++y)
+        for (int x = 20; x < 70; ++x) std::fill_n(&original.px[(y * original.w + x) * 3], 3, 235);
+    Rgb s = cast(original, 0.8f, 0.95f, 1.25f);
+    const double blue = channelRatio(original, 2), before = channelRatio(s, 2) - blue;
+    ASSERT_GT(before, 0.1);
+    correct(s, true);
+    EXPECT_LT(std::fabs(channelRatio(s, 2) - blue), 0.25 * before);
 }
 
 TEST_F(DefaultPreset, DoesNotBrightenAnOverexposedCopy) {

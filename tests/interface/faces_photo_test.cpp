@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstring>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <string>
@@ -70,6 +72,57 @@ TEST(FacesPhoto, TwoFacesAreFoundInARealPhotograph) {
     EXPECT_EQ(halves[1], 1);
     EXPECT_GT(record->faceAreaRatio, 0.0f);
     ReleaseLMVBlock(record);
+}
+
+// With threads to spare the analysis searches the faces of its picture while it measures the
+// picture; on one thread it searches them afterwards. Photographs with two faces, with one
+// small face and with none, full and fast face-aware exposure: the same faces, exposure needs
+// and face strengths, and the same record besides.
+TEST(FacesPhoto, FacesSearchedBesideTheAnalysisAreThoseSearchedAfterIt) {
+    StandInModels m;
+    ASSERT_TRUE(m.ready()) << "the AI engine library or its face models did not load";
+    const char* const photos[] = {kTwoFaces, "/usr/share/doc/opencv-doc/examples/data/messi5.jpg",
+                                  "/usr/share/wallpapers/Autumn/contents/images/2560x1600.jpg"};
+    int faces = 0;
+    for (const char* photo : photos) {
+        cv::Mat rgb = cv::imread(photo);
+        ASSERT_FALSE(rgb.empty()) << photo << " (opencv-doc, plasma-workspace-wallpapers)";
+        cv::cvtColor(rgb, rgb, cv::COLOR_BGR2RGB);
+        LMVIMAGE image = {rgb.cols, rgb.rows, static_cast<int32_t>(rgb.step), LMV_FMT_RGB8,
+                          rgb.data};
+        for (const unsigned fast : {0u, unsigned(LMV_CALC_FAST_FAE)}) {
+            SCOPED_TRACE(std::string(photo) + (fast ? " fast" : ""));
+            LMVPROFILE* profiles[2] = {};
+            for (int k = 0; k < 2; ++k) {
+                LMVENGINEDATA data = {};
+                data.fdfrontEngine = m.models[0];
+                data.fdbackEngine = m.models[1];
+                data.facemeshEngine = m.models[2];
+                data.faceshapeEngine = m.models[3];
+                data.threadCount = k == 0 ? 1 : 8;
+                LMVENGINE engine = {&data, 0};
+                profiles[k] = LMV_Calc(&image, nullptr, &engine, LMV_CALC_CORE | fast, -1, nullptr,
+                                       nullptr, nullptr, 1, &engine);
+                ASSERT_NE(profiles[k], nullptr);
+                ASSERT_NE(profiles[k]->imageParams, nullptr);
+            }
+            const LMIMAGEPARAM& one = *profiles[0]->imageParams;
+            const LMIMAGEPARAM& beside = *profiles[1]->imageParams;
+            EXPECT_EQ(beside.faceCount, one.faceCount);
+            const LMVFaceRect *a = one.faceList, *b = beside.faceList;
+            for (; a && b; a = a->next, b = b->next)
+                EXPECT_EQ(std::memcmp(a, b, offsetof(LMVFaceRect, next)), 0);
+            EXPECT_EQ(a, nullptr);
+            EXPECT_EQ(b, nullptr);
+            EXPECT_EQ(std::memcmp(&one, &beside, offsetof(LMIMAGEPARAM, faceList)), 0);
+            EXPECT_EQ(beside.faceAnalysisWidth, one.faceAnalysisWidth);
+            EXPECT_EQ(beside.faceAnalysisHeight, one.faceAnalysisHeight);
+            faces += one.faceCount;
+            LMV_ReleaseProfile(profiles[0]);
+            LMV_ReleaseProfile(profiles[1]);
+        }
+    }
+    EXPECT_GE(faces, 3);  // faces were found, not only pictures without any
 }
 #endif
 

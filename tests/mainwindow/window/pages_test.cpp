@@ -1,8 +1,10 @@
 // Page display and preloading: which images follow a page, in which order and at which load
 // priorities; a batch job's photographs prepared for their save beside the page.
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 
@@ -73,6 +75,73 @@ TEST_F(WindowTest, ThePageLoadsFirstAndTheFollowingImagesArePreloaded) {
     ASSERT_TRUE(waitFor([&] { return loadedPages.size() == 2; }));
     EXPECT_EQ(loadedPages.last(), QList<SharedLmvImage>({images.at(1)}));
     EXPECT_EQ(window->form()->pageGridView->shownImages(), QList<SharedLmvImage>({images.at(1)}));
+}
+
+// A switch to a photograph that is not loaded goes first: preloads asked for just before it (the
+// film strip's, as it scrolls) wait until its page has loaded, and then run a few at a time,
+// hidden, so that their corrections stay below any page.
+TEST_F(WindowTest, ASwitchLoadsItsPageBeforeAnyPreloadAndPreloadsRunAFewAtATime) {
+    QStringList paths;
+    for (int i = 0; i < 30; ++i)
+        paths.append(writePhoto(QDir(m_dir.path()),
+                                QStringLiteral("s%1.jpg").arg(i, 2, 10, QLatin1Char('0')),
+                                QSize(96, 64)));
+    LMVMainWindow* window = makeWindow(paths);
+    QList<QList<SharedLmvImage>> loadedPages;
+    QObject::connect(window, &MainWindow::pageLoaded, window,
+                     [&](QList<SharedLmvImage> page) { loadedPages.append(page); });
+    window->show();
+    ImageLoader* loader = window->imageLoader();
+    OpenFileManager* files = window->openFileManager();
+    const QList<SharedLmvImage> open = files->images();
+    auto loadingOffPage = [&](const SharedLmvImage& page) {
+        int n = 0;
+        for (const SharedLmvImage& image : open)
+            if (image != page && loader->hasPendingDisplayLoad(image)) ++n;
+        return n;
+    };
+    // Settled: the page and its preloads loaded, and nothing loading for a while (the film
+    // strip reports what it shows a second after it moved).
+    ASSERT_TRUE(waitFor([&] { return !loadedPages.isEmpty(); }, 60000));
+    QElapsedTimer quiet;
+    quiet.start();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            if (loader->numPendingLoads() > 0 || loadingOffPage(nullptr) > 0) quiet.restart();
+            return quiet.elapsed() > 1500;
+        },
+        60000));
+    const SharedLmvImage target = open.at(25);
+    ASSERT_EQ(target->loadStatus(), LmvImage::NotLoaded);
+
+    const int atOnce = std::max(1, QThread::idealThreadCount() / 8);
+    int decodedBeforePage = 0, mostAtOnce = 0;
+    QList<QMetaObject::Connection> watches;
+    for (const SharedLmvImage& image : open)
+        watches << QObject::connect(image.data(), &LmvImage::requestLoadStatusChange, window,
+                                    [&, image](LmvImage::LoadStatus status) {
+                                        if (status != LmvImage::Decoded || image == target) return;
+                                        if (loadedPages.size() < 2) ++decodedBeforePage;
+                                        mostAtOnce = std::max(mostAtOnce, loadingOffPage(target));
+                                    });
+    files->setFilmstripVisibleRange(20, 29);
+    files->setCurrentFileIndex(25);
+    ASSERT_TRUE(waitFor([&] { return loadedPages.size() == 2; }, 60000));
+    EXPECT_EQ(loadedPages.last(), QList<SharedLmvImage>({target}));
+    EXPECT_EQ(decodedBeforePage, 0) << "preloads were loaded beside the page";
+
+    // Then the photographs after it and the film strip's are preloaded, a few at a time.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            for (int i : {20, 26, 27, 28})
+                if (open.at(i)->loadStatus() != LmvImage::Synced) return false;
+            return true;
+        },
+        60000));
+    for (const QMetaObject::Connection& watch : watches) QObject::disconnect(watch);
+    EXPECT_LE(mostAtOnce, atOnce);
+    for (int i : {20, 26, 27, 28}) EXPECT_EQ(open.at(i)->visibilityStatus(), LmvImage::Hidden) << i;
+    EXPECT_EQ(target->visibilityStatus(), LmvImage::ShownLoaded);
 }
 
 TEST_F(WindowTest, ClosingTheLastImageShowsAnEmptyPageAndTheHomeScreen) {
