@@ -464,7 +464,15 @@ QFuture<void> ImageLoader::unload(SharedLmvImage image, bool releasePlatform) {
         m_correctionsSyncConnections.remove(image);
         image->setLoadStatus(LmvImage::Decoded);
     }
-    if (image->loadStatus() != LmvImage::Decoded) return Futures::finished();
+    if (image->loadStatus() != LmvImage::Decoded) {
+        // A reload left off after its unload keeps the platform and the pictures' copies; an
+        // unload for display keeps neither.
+        if (releasePlatform && image->loadStatus() == LmvImage::Unloaded && image->platform()) {
+            cleanImagePlatform(image);
+            image->deleteCachedImages(LmvImage::ImageTypes(0xF));
+        }
+        return Futures::finished();
+    }
     QList<QFuture<void>> inFlight{Futures::finished()};
     if (m_lowResApplications.contains(image)) inFlight << m_lowResApplications.value(image).future;
     if (m_fullResApplications.contains(image))
@@ -869,6 +877,7 @@ QFuture<void> ImageLoader::reload(SharedLmvImage image) {
     const QFuture<void> previous = pendingFuture(m_displayReloads, image);
     const QFuture<void> unloaded = then(previous, [this, image] { return unload(image, false); });
     const QFuture<void> loaded = then(unloaded, [this, image] {
+        if (!staysDisplayed(image)) return Futures::finished();
         removeModels(image);
         image->setCropSettings(CropSettings(), PushNew);
         return loadForDisplay(image);
@@ -880,7 +889,16 @@ QFuture<void> ImageLoader::reload(SharedLmvImage image) {
 void ImageLoader::reloadRaw(SharedLmvImage image) {
     const QFuture<void> previous = pendingFuture(m_displayReloads, image);
     const QFuture<void> unloaded = then(previous, [this, image] { return unload(image, false); });
-    m_displayReloads.insert(image, then(unloaded, [this, image] { return loadForDisplay(image); }));
+    m_displayReloads.insert(image, then(unloaded, [this, image] {
+                                return staysDisplayed(image) ? loadForDisplay(image)
+                                                             : Futures::finished();
+                            }));
+}
+
+bool ImageLoader::staysDisplayed(const SharedLmvImage& image) const {
+    // An unload asked for meanwhile waits for the reload: loading again would wait for it in turn.
+    return !m_pendingDisplayUnloads.contains(image) &&
+           (m_displayedImages.contains(image) || m_pendingDisplayLoads.contains(image));
 }
 
 void ImageLoader::setSidecarManager(SidecarManager* manager) {

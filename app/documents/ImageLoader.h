@@ -80,6 +80,7 @@ public:
     void onFullResProgress(SharedLmvImage image, int current, int total);
 
     // Reloading.
+    // A reload loads the image again only while it is displayed and no unload was asked for.
     QFuture<void> reload(SharedLmvImage image);
     void reloadRaw(SharedLmvImage image);
     void startRawSync(SharedLmvImage image);
@@ -113,6 +114,7 @@ private:
     QLMVPlatform* makePlatform(QLMVPlatform::Modes modes, QObject* parent);
     QLMVPlatform::Modes platformModes() const;
     void applyCategoryPresetIfNeeded(const SharedLmvImage& image);
+    bool staysDisplayed(const SharedLmvImage& image) const;
     // The uncorrected preview of a decode still running, for a display load that waits on it.
     void showEarlyPreview(const SharedLmvImage& image, const QImage& picture, QSize full,
                           QSize low);

@@ -484,6 +484,7 @@ QImage renderBox(const QImage& preview, const ImageModel& model, QSize box, bool
 }  // namespace
 
 std::function<LmvImage::ThumbnailImages()> LmvImage::thumbnailRenderer() {
+    if (m_thumbnailsStopped) return {};
     const QImage preview = image(LowResCorrected);
     if (preview.width() <= 0 || preview.height() <= 0 || !m_imageModel || m_filePath.isEmpty())
         return {};
@@ -515,7 +516,9 @@ std::function<LmvImage::ThumbnailImages()> LmvImage::thumbnailRenderer() {
 }
 
 bool LmvImage::storeThumbnail(const ThumbnailImages& images) {
-    if (images.thumbnail.isNull() || images.generation != m_thumbnailGeneration) return false;
+    if (m_thumbnailsStopped || images.thumbnail.isNull() ||
+        images.generation != m_thumbnailGeneration)
+        return false;
     const QPixmap thumb = QPixmap::fromImage(images.thumbnail);
     const QPixmap previewPixmap = QPixmap::fromImage(images.preview);
     const QString key = QDir::toNativeSeparators(m_filePath);

@@ -136,6 +136,9 @@ public:
     };
     std::function<ThumbnailImages()> thumbnailRenderer();
     bool storeThumbnail(const ThumbnailImages& images);
+    // For a working copy whose window is gone: the cache keys by file, so the copy's thumbnails
+    // would stand for the photograph it was made from. No thumbnail is rendered or stored after.
+    void stopThumbnails() { m_thumbnailsStopped = true; }
 
     // Detection; safe from pool threads.
     void setDetectedClass(LMVAIDetection detection);
@@ -303,6 +306,7 @@ private:
     float m_topHeadGap = -1;
     QMap<QString, QString> m_toolPresetNames;
     quint64 m_thumbnailGeneration = 0;
+    bool m_thumbnailsStopped = false;
 };
 
 using SharedLmvImage = QSharedPointer<LmvImage>;

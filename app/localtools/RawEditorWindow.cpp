@@ -267,12 +267,15 @@ RawEditorWindow::~RawEditorWindow() {
     // The views go before the copies' display models.
     delete centralWidget();
     // The copies are unloaded through the loader, which goes once they are; the list goes later.
+    // Both belong to the application meanwhile, which frees them if it ends first.
     ImageLoader* loader = m_imageLoader;
     m_imageLoader = nullptr;
-    loader->setParent(nullptr);
+    loader->setParent(QCoreApplication::instance());
     QList<QFuture<void>> unloads{Futures::finished()};
     for (const SharedLmvImage& copy : m_copies) {
         copy->disconnect(this);
+        // The photographs' thumbnails are theirs again: a development still running draws none.
+        copy->stopThumbnails();
         unloads << loader->unloadForDisplay(copy);
     }
     Futures::onSettled(
@@ -280,7 +283,7 @@ RawEditorWindow::~RawEditorWindow() {
         [loader](const QFuture<void>&) { loader->deleteLater(); },
         [loader] { loader->deleteLater(); });
     m_fileManager->disconnect(this);
-    m_fileManager->setParent(nullptr);
+    m_fileManager->setParent(QCoreApplication::instance());
     m_fileManager->deleteLater();
     m_fileManager = nullptr;
 }

@@ -13,7 +13,7 @@
 #include "Startup.h"
 
 void MainWindow::showPage(QList<SharedLmvImage> images) {
-    if (!d->pages->begin()) return;
+    d->pages->begin();
     updateProgressIndicator(0, 1);
 
     if (images.isEmpty()) {

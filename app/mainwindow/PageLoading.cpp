@@ -13,13 +13,16 @@ PageLoading::PageLoading(OpenFileManager* files, ImageLoader* loader,
                          const MainWindowOptions* options, QObject* parent)
     : QObject(parent), m_files(files), m_loader(loader), m_options(options) {}
 
-bool PageLoading::begin() {
+void PageLoading::begin() {
+    // A page still loading gives way: its loads go on as preloads, below the new page, and it
+    // no longer settles as a page.
     if (m_pageLoading) {
-        qDebug() << "pageLoading=true, numPendingLoads=" << m_loader->numPendingLoads();
-        return false;
+        qDebug() << "page superseded, numPendingLoads=" << m_loader->numPendingLoads();
+        for (const SharedLmvImage& image : m_loadingPage)
+            image->setVisibilityStatus(LmvImage::Hidden);
     }
+    ++m_pageGeneration;
     m_pageLoading = true;
-    return true;
 }
 
 void PageLoading::load(const QList<SharedLmvImage>& images) {
@@ -39,8 +42,12 @@ void PageLoading::load(const QList<SharedLmvImage>& images) {
         loads.append(m_loader->loadForDisplay(image));
     }
 
+    m_loadingPage = images;
+
     // A cancelled load still settles the page.
-    auto settle = [this, images](bool cancelled) {
+    auto settle = [this, images, generation = m_pageGeneration](bool cancelled) {
+        if (generation != m_pageGeneration) return;  // superseded
+        m_loadingPage.clear();
         m_loadedPageImages = QSet<SharedLmvImage>(images.begin(), images.end());
         m_pageLoading = false;
         emit pageSettled(images, cancelled);

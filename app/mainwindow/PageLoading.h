@@ -29,8 +29,9 @@ public:
     PageLoading(OpenFileManager* files, ImageLoader* loader, const MainWindowOptions* options,
                 QObject* parent);
 
-    // Marks a page as loading; false while another page loads (that one is not started).
-    bool begin();
+    // Marks a page as loading; a page still loading gives way to it (its loads go on as
+    // preloads, and it does not settle).
+    void begin();
     // Loads the page's images for display, the first with the highest priority; pageSettled
     // follows once every load has ended.
     void load(const QList<SharedLmvImage>& images);
@@ -49,8 +50,7 @@ public:
     void loadJobAhead();
 
 signals:
-    // The page's loads have ended, cancelled when one of them was; the page counts as loaded and
-    // the next page may load.
+    // The page's loads have ended, cancelled when one of them was; the page counts as loaded.
     void pageSettled(QList<SharedLmvImage> images, bool cancelled);
 
 private:
@@ -63,6 +63,9 @@ private:
     // The page whose loads settled last, and whether a page loads now.
     QSet<SharedLmvImage> m_loadedPageImages;
     bool m_pageLoading = false;
+    // The page loading now, and a count of the pages begun: a superseded page does not settle.
+    QList<SharedLmvImage> m_loadingPage;
+    quint64 m_pageGeneration = 0;
     // Reads started by loadJobAhead that have not settled.
     int m_jobLoads = 0;
     // Preloads not started yet, the number running, what follows once they have all ended, and

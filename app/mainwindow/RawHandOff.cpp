@@ -27,6 +27,13 @@ const char* const kAlwaysOpenRawEditor = "AlwaysOpenRawEditor";
 
 RawHandOff::RawHandOff(Host host, QObject* parent) : QObject(parent), m_host(std::move(host)) {}
 
+RawHandOff::~RawHandOff() {
+    if (!m_editor) return;
+    // The window and its documents are going too: nothing is given back or drawn again.
+    m_editor->disconnect(this);
+    delete m_editor.data();
+}
+
 void RawHandOff::handleRawFiles(const QStringList& files) {
     QList<SharedImage> kept;
     if (m_host.rawImages) {
@@ -89,6 +96,7 @@ void RawHandOff::openRawEditor(const QList<SharedImage>& images, const SharedIma
         });
     if (!editor) return;
     *editorRef = editor;
+    m_editor = editor;
     // However the editor goes, the window is usable again, with the documents' thumbnails.
     connect(editor, &QObject::destroyed, this, [images, window] {
         if (window) window->setEnabled(true);

@@ -52,6 +52,8 @@ public:
     };
 
     explicit RawHandOff(Host host, QObject* parent = nullptr);
+    // An editor still open goes with the hand-off, without reporting.
+    ~RawHandOff() override;
 
     void handleRawFiles(const QStringList& files);
     void openRawEditorDialog(const QList<SharedImage>& images);
@@ -71,6 +73,7 @@ public:
 
 private:
     Host m_host;
+    QPointer<QWidget> m_editor;
 };
 
 #endif

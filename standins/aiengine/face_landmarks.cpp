@@ -65,6 +65,8 @@ const char* const kCascadeDirs[] = {
 constexpr double kWindow = 80.0;
 // Largest side of the picture the detector searches; faces below the resulting size are lost.
 constexpr int kMaxSearchSide = 2400;
+// Pixels of a pyramid level whose features are extracted as one band of several.
+constexpr long kPixelsPerBand = 160000;
 
 std::atomic<int> g_searchThreads{0};
 
@@ -76,11 +78,12 @@ size_t searchThreads() {
 }
 
 // dlib's frontal-face detector, searched on several threads. The pyramid's pictures are made
-// one after the other while the features of the levels already made are extracted, and each
-// level is filtered by each of the detector's templates as soon as its features are there; each
-// level and template is computed as dlib's own loop computes it, and the detections are
-// gathered, sorted and suppressed in that loop's order, so the faces are dlib's to the bit.
-// Nothing here changes while it searches: one detector serves every thread.
+// one after the other while the features of the levels already made are extracted (a large
+// level's in bands side by side), and each level is filtered by each of the detector's templates
+// as soon as its features are there; each level and template is computed as dlib's own loop
+// computes it, and the detections are gathered, sorted and suppressed in that loop's order, so
+// the faces are dlib's to the bit. Nothing here changes while it searches: one detector serves
+// every thread.
 class FaceDetector {
 public:
     using Scanner = dlib::scan_fhog_pyramid<dlib::pyramid_down<6>>;
@@ -157,12 +160,55 @@ public:
             }
         };
         StepQueue steps(searchThreads());
+        auto filters = [&](unsigned long l) {
+            for (size_t i = 0; i < templates; ++i) steps.add([&filter, l, i] { filter(l, i); });
+        };
+        // A large level's features are extracted in bands of rows side by side, each by dlib's
+        // extractor on the pixel rows of its cells, two cell rows more above and four below,
+        // starting on a cell's edge: its cells, their histograms and their norms are then those
+        // of the whole picture, computed from the same pixels in the same order.
+        std::vector<std::atomic<int>> bandsLeft(levels);
+        auto extract = [&](const auto& picture, unsigned long l) {
+            const long nr = picture.nr(), nc = picture.nc();
+            const int cellRows = (int)((float)nr / (float)cell + 0.5);
+            const int cellCols = (int)((float)nc / (float)cell + 0.5);
+            const long hogRows = std::max(cellRows - 2, 0), hogCols = std::max(cellCols - 2, 0);
+            const long bands = cell > 1 && hogRows >= 32 && hogCols > 0
+                                   ? std::min<long>({long(searchThreads()), hogRows / 16,
+                                                     nr * nc / kPixelsPerBand})
+                                   : 1;
+            if (bands <= 1) {
+                fe(picture, *feats[l], cell, rowsPadding, colsPadding);
+                filters(l);
+                return;
+            }
+            dlib::impl_fhog::init_hog(*feats[l], int(hogRows), int(hogCols), rowsPadding,
+                                      colsPadding);
+            bandsLeft[l] = int(bands);
+            for (long b = 0; b < bands; ++b) {
+                const long first = hogRows * b / bands, end = hogRows * (b + 1) / bands;
+                steps.add([&, l, first, end, nr, nc, hogRows] {
+                    const long skipped = std::max(0L, first - 2);  // cell rows above the band
+                    const long top = skipped * cell;
+                    const long bottom = end >= hogRows ? nr : std::min(nr, (end + 4) * cell);
+                    dlib::array<dlib::array2d<float>> part;
+                    fe(dlib::sub_image(picture, dlib::rectangle(0, top, nc - 1, bottom - 1)), part,
+                       cell, rowsPadding, colsPadding);
+                    dlib::array<dlib::array2d<float>>& whole = *feats[l];
+                    const long offset = (rowsPadding - 1) / 2;
+                    for (size_t j = 0; j < whole.size(); ++j)
+                        for (long y = first; y < end; ++y)
+                            std::memcpy(&whole[j][y + offset][0], &part[j][y - skipped + offset][0],
+                                        sizeof(float) * size_t(whole[j].nc()));
+                    if (--bandsLeft[l] == 0) filters(l);
+                });
+            }
+        };
         auto features = [&](unsigned long l) {
             if (l == 0)
-                fe(image, *feats[l], cell, rowsPadding, colsPadding);
+                extract(image, l);
             else
-                fe(*pictures[l], *feats[l], cell, rowsPadding, colsPadding);
-            for (size_t i = 0; i < templates; ++i) steps.add([&filter, l, i] { filter(l, i); });
+                extract(*pictures[l], l);
         };
         steps.add([&features] { features(0); });
         if (levels > 1)

@@ -493,6 +493,46 @@ TEST_F(Loader, RawChangeDecodesAgainOnceAndReloadResetsTheCrop) {
     EXPECT_EQ(image->loadStatus(), LmvImage::Synced);
 }
 
+// A RAW change reloads the photograph: its unload step, then a load. An unload for display
+// asked for between the two waits for the reload, which then must not load again (it would
+// wait for the unload in turn); a RAW change that comes after the unload loads nothing either.
+TEST_F(Loader, AnUnloadAskedDuringAReloadEndsItWithoutLoadingAgain) {
+    ImageLoader loader(true);
+    SharedLmvImage image = open(picture("reloaded.jpg"));
+    ASSERT_TRUE(showed(loader, image));
+    LogCapture log;
+    bool asked = false;
+    QFuture<void> reloaded, gone;
+    QObject::connect(image.data(), &LmvImage::requestLoadStatusChange, &loader,
+                     [&](LmvImage::LoadStatus status) {
+                         if (status != LmvImage::Unloaded || asked) return;
+                         asked = true;
+                         reloaded = loader.displayReload(image);
+                         gone = loader.unloadForDisplay(image);
+                     });
+    auto raw = QSharedPointer<LMVRAWParams>::create(*image->rawParams());
+    raw->iContrast += 10;
+    image->setCorrectionParamsRaw(raw);
+    ASSERT_TRUE(waitUntil([&] { return asked; })) << "the reload unloads first";
+    ASSERT_TRUE(waitUntil([&] { return settled(gone); })) << "the unload ends";
+    EXPECT_TRUE(settled(reloaded));
+    EXPECT_EQ(image->loadStatus(), LmvImage::Unloaded);
+    EXPECT_EQ(image->platform(), nullptr);
+    EXPECT_TRUE(image->image(LmvImage::LowResOriginal).isNull()) << "no copy of a picture is kept";
+    EXPECT_FALSE(loader.isDisplayed(image));
+    EXPECT_FALSE(loader.hasPendingDisplayLoad(image));
+    EXPECT_FALSE(loader.hasPendingDisplayUnload(image));
+
+    loader.reloadRaw(image);
+    ASSERT_TRUE(waitUntil([&] { return settled(loader.displayReload(image)); }));
+    spin();
+    EXPECT_EQ(image->loadStatus(), LmvImage::Unloaded);
+    EXPECT_EQ(image->platform(), nullptr);
+    EXPECT_EQ(log.count(QtDebugMsg, "load: reloaded.jpg"), 0) << "nothing is decoded again";
+
+    ASSERT_TRUE(showed(loader, image)) << "it is displayed again when asked";
+}
+
 TEST_F(Loader, ASidecarIsReadOnLoadAndItsRequestsReload) {
     ImageLoader loader(true);
     SidecarManager sidecars(presets, true);

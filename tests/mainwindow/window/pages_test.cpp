@@ -144,6 +144,53 @@ TEST_F(WindowTest, ASwitchLoadsItsPageBeforeAnyPreloadAndPreloadsRunAFewAtATime)
     EXPECT_EQ(target->visibilityStatus(), LmvImage::ShownLoaded);
 }
 
+// Paging on before a page has loaded starts the next page at once: the page left goes on loading
+// below it, hidden, and is loaded when the user comes back, but never settles as a page.
+TEST_F(WindowTest, PagingOnBeforeAPageLoadedStartsTheNextAtOnce) {
+    QStringList paths;
+    for (int i = 0; i < 30; ++i)
+        paths.append(
+            writePhoto(QDir(m_dir.path()), QStringLiteral("r%1.jpg").arg(i), QSize(96, 64)));
+    LMVMainWindow* window = makeWindow(paths);
+    QList<QList<SharedLmvImage>> loadedPages;
+    QObject::connect(window, &MainWindow::pageLoaded, window,
+                     [&](QList<SharedLmvImage> page) { loadedPages.append(page); });
+    window->show();
+    ASSERT_TRUE(waitFor([&] { return loadedPages.size() == 1; }, 60000));
+    OpenFileManager* files = window->openFileManager();
+    const QList<SharedLmvImage> open = files->images();
+    const SharedLmvImage left = open.at(25), next = open.at(20);
+    ASSERT_EQ(left->loadStatus(), LmvImage::NotLoaded);
+    ASSERT_EQ(next->loadStatus(), LmvImage::NotLoaded);
+
+    // When the next page starts, the page left has not loaded yet.
+    bool leftLoadedFirst = false;
+    const QMetaObject::Connection watch =
+        QObject::connect(next.data(), &LmvImage::requestVisibilityStatusChange, window,
+                         [&](LmvImage::VisibilityStatus status) {
+                             if (status == LmvImage::ShownLoading)
+                                 leftLoadedFirst = left->loadStatus() == LmvImage::Synced;
+                         });
+    files->setCurrentFileIndex(25);
+    QTest::qWait(1);
+    files->setCurrentFileIndex(20);
+    ASSERT_TRUE(waitFor([&] { return loadedPages.size() >= 2; }, 60000));
+    QObject::disconnect(watch);
+    EXPECT_FALSE(leftLoadedFirst) << "the next page waited for the one left";
+    EXPECT_EQ(loadedPages.last(), QList<SharedLmvImage>({next}));
+    EXPECT_EQ(window->form()->pageGridView->shownImages(), QList<SharedLmvImage>({next}));
+    ASSERT_TRUE(waitFor([&] { return left->loadStatus() == LmvImage::Synced; }, 60000));
+    EXPECT_EQ(left->visibilityStatus(), LmvImage::Hidden);
+    QTest::qWait(200);
+    EXPECT_EQ(loadedPages.size(), 2) << "the page left settled as a page";
+
+    // Coming back shows it loaded, as any preloaded photograph.
+    files->setCurrentFileIndex(25);
+    ASSERT_TRUE(waitFor([&] { return loadedPages.size() == 3; }, 60000));
+    EXPECT_EQ(loadedPages.last(), QList<SharedLmvImage>({left}));
+    EXPECT_TRUE(left->availableImages().testFlag(LmvImage::LowResCorrected));
+}
+
 TEST_F(WindowTest, ClosingTheLastImageShowsAnEmptyPageAndTheHomeScreen) {
     LMVMainWindow* window = makeWindow({writePhoto(QDir(m_dir.path()), "only.jpg")});
     QList<QList<SharedLmvImage>> loadedPages;

@@ -22,6 +22,7 @@
 
 #include "Environment.h"
 #include "FilmStripWidget.h"
+#include "ImageLoader.h"
 #include "LMVRawEngine.h"
 #include "OpenFileManager.h"
 #include "ParamFunctions.h"
@@ -284,6 +285,79 @@ TEST_F(RawEditorFromWindow, ACancelledEditorLeavesTheFilmStripShowingTheDocument
         return !now.isNull() && std::fabs(lightness(now) - documentLight) < 2;
     })) << documentLight
         << " vs " << lightness(filmStripThumbnail());
+}
+
+// The editor goes while its copy develops an edit again: once that development has unloaded the
+// copy and once it has decoded it anew. Either way the editor's loader and copy are freed, the
+// document keeps its record and the film strip shows the document's thumbnail, not the copy's.
+TEST_F(RawEditorFromWindow, AnEditorCancelledWhileItsCopyDevelopsLeavesNothingBehind) {
+    QSettings().setValue(QStringLiteral("AlwaysOpenRawEditor"), 1);
+    const SharedLmvImage image = openShown();
+    ASSERT_TRUE(image);
+    auto* reprocess = m_window->findChild<QPushButton*>(QStringLiteral("reprocessButton"));
+    ASSERT_TRUE(waitFor([&] { return !reprocess->isHidden(); }));
+    struct Moment {
+        const char* name;
+        LmvImage::LoadStatus status;
+    };
+    for (const Moment moment :
+         {Moment{"unloaded", LmvImage::Unloaded}, Moment{"decoded again", LmvImage::Decoded}}) {
+        SCOPED_TRACE(moment.name);
+        reprocess->click();
+        QPointer<RawEditorWindow> e = editor();
+        ASSERT_FALSE(e.isNull());
+        ASSERT_TRUE(waitFor([&] {
+            return e->currentImage() && e->currentImage()->loadStatus() == LmvImage::Synced;
+        }));
+        const QWeakPointer<LmvImage> copy = e->currentImage();
+        const QPointer<ImageLoader> loader = e->imageLoader();
+        bool unloaded = false, cancelled = false;
+        QObject scope;
+        QObject::connect(copy.toStrongRef().data(), &LmvImage::requestLoadStatusChange, &scope,
+                         [&, e](LmvImage::LoadStatus status) {
+                             unloaded = unloaded || status == LmvImage::Unloaded;
+                             if (cancelled || !unloaded || status != moment.status || !e) return;
+                             cancelled = true;
+                             QTest::keyClick(e, Qt::Key_Escape);
+                             // The closed editor's deferred deletion comes at this point.
+                             delete e.data();
+                         });
+        e->findChild<QDoubleSpinBox*>(QStringLiteral("RawExposureDoubleSpinBox"))->setValue(-2.0);
+        ASSERT_TRUE(waitFor([&] { return cancelled; })) << "the copy develops the edit";
+        EXPECT_TRUE(m_window->isEnabled());
+        EXPECT_TRUE(waitFor([&] { return copy.isNull() && loader.isNull(); }))
+            << "the editor's copy and loader are freed";
+        EXPECT_FLOAT_EQ(image->rawParams()->fExposure, 0.f);
+        test_support::spin(200);
+        const LmvImage::ThumbnailImages own = image->thumbnailRenderer()();
+        EXPECT_LT(difference(filmStripThumbnail(), own.thumbnail), 1)
+            << "the film strip shows the document's own thumbnail";
+    }
+}
+
+// The window going while the editor is open takes the editor with it; its copy and loader follow.
+TEST_F(RawEditorFromWindow, AnEditorOpenWhenTheWindowGoesGoesWithIt) {
+    QSettings().setValue(QStringLiteral("AlwaysOpenRawEditor"), 1);
+    const SharedLmvImage image = openShown();
+    ASSERT_TRUE(image);
+    auto* reprocess = m_window->findChild<QPushButton*>(QStringLiteral("reprocessButton"));
+    ASSERT_TRUE(waitFor([&] { return !reprocess->isHidden(); }));
+    reprocess->click();
+    QPointer<RawEditorWindow> e = editor();
+    ASSERT_FALSE(e.isNull());
+    ASSERT_TRUE(editExposure(e, -1.0));
+    const QWeakPointer<LmvImage> copy = e->currentImage();
+    const QPointer<ImageLoader> loader = e->imageLoader();
+
+    destroyWindow();
+    EXPECT_TRUE(e.isNull());
+    // As the program ends: what the destruction posted is delivered, deferred deletions too.
+    EXPECT_TRUE(waitFor([&] {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return copy.isNull() && loader.isNull();
+    })) << "the editor's copy and loader are freed";
+    EXPECT_FLOAT_EQ(image->rawParams()->fExposure, 0.f) << "nothing is handed back";
 }
 
 // One edit of one of the editor's controls that changes the developed pixels.
