@@ -857,6 +857,40 @@ TEST_F(Engine, SceneAndSkintoneRules) {
     EXPECT_FALSE(none.valid);
 }
 
+// The scene model's classes on photographs whose scene is known, scaled as the program hands
+// them to the model: night and low-key scenes, landscapes (foliage, sea and sky, a storm, a
+// dusk over the land), and pictures that are none of these (a building, fruit, an apple).
+TEST_F(Engine, SceneClassesOfLabelledPhotographs) {
+    ModelPtr scene = shipped("pro_and_universal_20211221.pnn");
+    const struct {
+        const char* path;
+        int cls;
+    } photos[] = {
+        {"/usr/share/wallpapers/Path/contents/images/1280x800.jpg", 2},
+        {"/usr/share/wallpapers/OneStandsOut/contents/images/1280x800.jpg", 2},
+        {"/usr/share/backgrounds/mate/nature/GreenMeadow.jpg", 1},
+        {"/usr/share/backgrounds/mate/nature/Storm.jpg", 1},
+        {"/usr/share/backgrounds/mate/nature/Aqua.jpg", 1},
+        {"/usr/share/wallpapers/DarkestHour/contents/images/1280x800.jpg", 1},
+        {"/usr/share/doc/opencv-doc/examples/data/building.jpg", 3},
+        {"/usr/share/doc/opencv-doc/examples/data/fruits.jpg", 3},
+        {"/usr/share/doc/opencv-doc/examples/data/apple.jpg", 3},
+    };
+    for (const auto& photo : photos) {
+        const cv::Mat bgr = cv::imread(photo.path);
+        ASSERT_FALSE(bgr.empty()) << photo.path
+                                  << " (mate-backgrounds, plasma-workspace-wallpapers, opencv-doc)";
+        cv::Mat rgb, scaled;
+        cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
+        cv::resize(rgb, scaled, cv::Size(std::lround(224.0 * rgb.cols / rgb.rows), 224), 0, 0,
+                   cv::INTER_AREA);
+        const LMVAIResult r = run(scene.get(), scaled);
+        ASSERT_TRUE(r.valid) << photo.path;
+        EXPECT_EQ(r.value1, photo.cls) << photo.path;
+        EXPECT_EQ(r.extra, 0) << photo.path;
+    }
+}
+
 TEST_F(Engine, DynamicTablesLiftDarkAndDarkenBrightImagesAndLeaveMidTonesAlone) {
     ModelPtr m = shipped("dynamic.pnn");
     // Black to white along the rows, the mid-tones where the power puts them (0.5^power).
