@@ -65,11 +65,13 @@ QElapsedTimer& processClock() {
     return clock;
 }
 
-double residentMB() {
+// The resident MB of this process now, or (peak) the most it has held.
+double residentMB(bool peak = false) {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray key = peak ? "VmHWM:" : "VmRSS:";
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
+        if (line.startsWith(key))
             return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
     return -1;
 }
@@ -248,7 +250,7 @@ public:
         if (!open.isEmpty()) m_probe->watch(openFileManager()->currentImage());
         QTimer::singleShot(0, this, [this] {
             const QByteArray mode = qgetenv(kChildVariable);
-            if (mode == "job")
+            if (mode == "job" || mode == "jobpage")
                 runJob();
             else
                 runOpen();
@@ -463,6 +465,20 @@ private:
         }
     }
 
+    // The job is ready for Save All: its shown photograph's corrected preview is on screen and
+    // every other photograph is read for its save (or failed).
+    bool jobReady() const {
+        if (!m_probe->corrected()) return false;
+        for (const SharedLmvImage& image : openFileManager()->images()) {
+            if (image == current()) continue;
+            if (imageLoader()->hasPendingLoad(image)) return false;
+            if (image->loadStatus() == LmvImage::NotLoaded && !image->isUnreadable() &&
+                !imageLoader()->isPreparedForSave(image))
+                return false;
+        }
+        return true;
+    }
+
     void runJob() {
         const QStringList files = QString::fromUtf8(qgetenv("LMV_WINDOW_BENCH_FILES")).split('\n');
         JobConfiguration job;
@@ -484,9 +500,26 @@ private:
             result("job_open_failed", openFileManager()->images().size());
             return;
         }
-        settle(this, 200);
-        const double analysed = clock.elapsed() - 200;
+        m_probe->watch(current());
+        if (!spinUntil([&] { return jobReady(); }, 600000)) {
+            result("job_ready_failed", 1);
+            return;
+        }
+        const double analysed = clock.elapsed();
         result("job_analyse_ms", analysed);
+        if (qgetenv(kChildVariable) == "jobpage") {
+            // Paging forward once the job has settled (its page loaded, and the loader's cache
+            // unchanged for a second): to the next photograph's corrected preview.
+            spinUntil([&] { return m_pagesLoaded > 0; }, 60000);
+            int held = -1;
+            for (int k = 0; k < 30 && held != imageLoader()->imagesInCache().size(); ++k) {
+                held = imageLoader()->imagesInCache().size();
+                settle(this, 1000);
+            }
+            result("job_loaded", imageLoader()->imagesInCache().size());
+            if (openFileManager()->images().size() > 1) result("job_page_ms", switchTo(1));
+            return;
+        }
         result("job_analyse_cpu_ms", cpuMs() - cpu);
         result("job_loaded", imageLoader()->imagesInCache().size());
         printStages("job_analyse");
@@ -497,6 +530,7 @@ private:
         spinUntil([&] { return openFileManager()->images().isEmpty(); }, 600000);
         result("job_save_ms", clock.elapsed());
         result("job_save_cpu_ms", cpuMs() - cpu);
+        result("job_peak_mb", residentMB(true));
         printStages("job_save");
     }
 
@@ -681,6 +715,18 @@ int runDriver(int argc, char** argv) {
                 out.mkpath("job");
                 out.mkpath("vips");
                 runCase(self, "job", {QStringLiteral("--job")}, files, out.filePath("job"), &c);
+                if (count > 1) {
+                    out.mkpath("page");
+                    Case paging = c;
+                    runCase(self, "jobpage", {QStringLiteral("--job")}, files, out.filePath("page"),
+                            &paging);
+                    if (paging.values.contains(QStringLiteral("job_page_ms"))) {
+                        c.values[QStringLiteral("job_page_ms")] =
+                            paging.values.value(QStringLiteral("job_page_ms"));
+                        c.values[QStringLiteral("job_page_held")] =
+                            paging.values.value(QStringLiteral("job_loaded"));
+                    }
+                }
                 out.cd("vips");
                 c.vipsMs = vipsSharpenLoop(files, out, &c.vipsCpuMs);
                 cases << c;
@@ -754,19 +800,24 @@ int runDriver(int argc, char** argv) {
         "All, +fresh: above a fresh start; analyse/save: ms of a batch job; job: their sum; "
         "vips: ms of a vips sharpen loop over the same files; ratio = job / vips.\n\n");
 
-    std::printf("the batch job's CPU (user + system ms; cores = CPU / wall):\n");
-    std::printf("%-6s %5s %9s %6s %9s %6s %9s %6s %9s\n", "MP", "count", "analyse", "cores", "save",
-                "cores", "vips", "cores", "CPU ratio");
+    std::printf(
+        "the batch job's CPU (user + system ms; cores = CPU / wall), its peak resident MB, and "
+        "the ms from paging forward in a settled job to the next photograph's corrected "
+        "preview, and how many photographs held their pictures before it:\n");
+    std::printf("%-6s %5s %9s %6s %9s %6s %9s %6s %9s %8s %8s\n", "MP", "count", "analyse", "cores",
+                "save", "cores", "vips", "cores", "CPU ratio", "peak MB", "page ms");
     for (const Case& c : cases) {
         if (!c.values.contains(QStringLiteral("job_save_cpu_ms"))) continue;
         const double analyse = c.values.value(QStringLiteral("job_analyse_cpu_ms"));
         const double save = c.values.value(QStringLiteral("job_save_cpu_ms"));
         const auto cores = [](double cpu, double wall) { return wall > 0 ? cpu / wall : 0.0; };
-        std::printf("%-6d %5d %9.0f %6.1f %9.0f %6.1f %9.0f %6.1f %9.2f\n", c.megapixels, c.count,
-                    analyse, cores(analyse, c.values.value(QStringLiteral("job_analyse_ms"))), save,
-                    cores(save, c.values.value(QStringLiteral("job_save_ms"))), c.vipsCpuMs,
-                    cores(c.vipsCpuMs, c.vipsMs),
-                    c.vipsCpuMs > 0 ? (analyse + save) / c.vipsCpuMs : 0.0);
+        std::printf(
+            "%-6d %5d %9.0f %6.1f %9.0f %6.1f %9.0f %6.1f %9.2f %8.0f %8s %5s\n", c.megapixels,
+            c.count, analyse, cores(analyse, c.values.value(QStringLiteral("job_analyse_ms"))),
+            save, cores(save, c.values.value(QStringLiteral("job_save_ms"))), c.vipsCpuMs,
+            cores(c.vipsCpuMs, c.vipsMs), c.vipsCpuMs > 0 ? (analyse + save) / c.vipsCpuMs : 0.0,
+            c.values.value(QStringLiteral("job_peak_mb")), qPrintable(value(c, "job_page_ms")),
+            qPrintable(value(c, "job_page_held")));
     }
     std::printf("\n");
 

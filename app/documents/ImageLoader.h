@@ -52,6 +52,9 @@ public:
     // Decoding.
     QFuture<void> load(SharedLmvImage image);
     int numPendingLoads() const { return m_pendingLoads.size(); }
+    bool hasPendingLoad(const SharedLmvImage& image) const {
+        return m_pendingLoads.contains(image);
+    }
     // For a photograph a batch job saves without showing it: reads its preview once, finds its
     // scene class and applies the category preset, as a display load would, and keeps nothing
     // else. A photograph that cannot be read becomes unreadable. Counts as a pending load.

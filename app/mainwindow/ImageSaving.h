@@ -39,6 +39,8 @@ public:
     void saveFiles(QList<SharedLmvImage> images, bool forceDialog);
     void saveCorrectedImages(SaveDialogOptions options, QList<SharedLmvImage> images);
     bool isSaving() const { return !m_saveTask.isNull(); }
+    // Whether any save runs, a job's included.
+    bool hasRunningSaves() const { return !m_saveTask.isNull() || !m_saveTasks.isEmpty(); }
     // Whether the window may close now; while a save runs the user may ask to close it when the
     // save is done.
     bool mayClose();

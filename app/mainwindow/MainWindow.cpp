@@ -242,6 +242,7 @@ void MainWindow::connectOpenFiles() {
     // Page display and preloading are queued: they run after every direct handler of a change.
     qRegisterMetaType<QList<SharedLmvImage>>("QList<SharedLmvImage>");
     d->pages = new PageLoading(d->openFileManager, d->imageLoader, d->options, this);
+    d->pages->setSavingCheck([this] { return d->saving && d->saving->hasRunningSaves(); });
     connect(d->pages, &PageLoading::pageSettled, this, &MainWindow::onPageSettled);
     connect(d->openFileManager, &OpenFileManager::currentPageChanged, this, &MainWindow::showPage,
             Qt::QueuedConnection);

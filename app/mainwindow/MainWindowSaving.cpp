@@ -9,6 +9,7 @@
 #include "MainWindowForm.h"
 #include "MainWindow_p.h"
 #include "OpenFileManager.h"
+#include "PageLoading.h"
 #include "Startup.h"
 #include "UnsavedChanges.h"
 
@@ -24,10 +25,12 @@ void MainWindow::on_actionSaveAs_triggered() {
 
 void MainWindow::on_actionSaveAll_triggered() {
     const QList<SharedLmvImage> images = d->openFileManager->images();
-    if (d->options->jobMode)
+    if (d->options->jobMode) {
+        d->pages->cancelJobPreload();
         d->saving->saveAndCloseImagesWithProgress(images, d->jobConfiguration);
-    else if (!images.isEmpty())
+    } else if (!images.isEmpty()) {
         emit requestSaveFiles(images, false);
+    }
 }
 
 void MainWindow::on_closeAndSaveButton_clicked() {

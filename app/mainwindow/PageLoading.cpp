@@ -81,6 +81,9 @@ void PageLoading::loadJobAhead() {
         auto next = [this] {
             --m_jobLoads;
             loadJobAhead();
+            // Everything the save needs is read: the job may preload the next photograph.
+            if (m_jobLoads == 0 && m_options->preload && !m_loadedPageImages.isEmpty())
+                updatePreloadCache(m_files->imagesOnCurrentPage(), false);
         };
         QFuture<void> read;
         if (analysed) {
@@ -96,6 +99,26 @@ void PageLoading::loadJobAhead() {
 
 void PageLoading::clear() {
     m_loadedPageImages.clear();
+}
+
+QList<SharedLmvImage> PageLoading::nextInJob(const QList<SharedLmvImage>& page) const {
+    const QList<SharedLmvImage> open = m_files->images();
+    if (page.isEmpty() || open.size() < 2) return {};
+    const int last = open.indexOf(page.last());
+    if (last < 0) return {};
+    const SharedLmvImage next = open.at((last + 1) % open.size());
+    if (page.contains(next) || next->isUnreadable() || next->loadStatus() != LmvImage::NotLoaded ||
+        m_loader->imagesInCache().contains(next))
+        return {};
+    return {next};
+}
+
+void PageLoading::cancelJobPreload() {
+    const SharedLmvImage image = m_jobPreload;
+    m_jobPreload.reset();
+    if (!image || m_files->imagesOnCurrentPage().contains(image)) return;
+    m_preloadQueue.removeAll(image);
+    if (m_loader->hasPendingDisplayLoad(image)) m_loader->unloadForDisplay(image);
 }
 
 QList<SharedLmvImage> PageLoading::imagesToPreload(const QList<SharedLmvImage>& images) const {
@@ -127,11 +150,16 @@ void PageLoading::updatePreloadCache(const QList<SharedLmvImage>& images,
         return;
     }
     if (m_loader->numPendingLoads() > 0) return;
-    // A job's photographs off the page are read for their save only (loadJobAhead): none is
-    // preloaded, and the film strip's are not loaded.
+    // A job's photographs off the page are read for their save only (loadJobAhead), and the film
+    // strip's are not loaded; once they are read and while nothing is saved, the photograph
+    // after the page is preloaded, that one alone.
     if (m_options->jobMode && preloadOnlyPassedImages) return;
     QList<SharedLmvImage> preload;
-    if (!m_options->jobMode) preload = preloadOnlyPassedImages ? images : imagesToPreload(images);
+    if (!m_options->jobMode)
+        preload = preloadOnlyPassedImages ? images : imagesToPreload(images);
+    else if (m_jobLoads == 0 && !(m_saving && m_saving()))
+        preload = nextInJob(images);
+    m_jobPreload = preload.isEmpty() || !m_options->jobMode ? SharedLmvImage() : preload.first();
     const QList<SharedLmvImage> cached = m_loader->imagesInCache();
     int numPreloaded = cached.size();
     qDebug() << "numPreloaded=" << numPreloaded;

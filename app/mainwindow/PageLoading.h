@@ -4,8 +4,9 @@
 // never ahead of a page, and images away from it unloaded once the cache holds more full- or
 // low-resolution images than the options allow.
 // In a batch job the photographs off the page are only read for their save (their scene class and
-// category preset; loaded where the job balances backgrounds), a few at a time beside the page,
-// and none is preloaded.
+// category preset; loaded where the job balances backgrounds), a few at a time beside the page;
+// once they are read and while the job saves nothing, the photograph after the page is preloaded,
+// that one alone.
 // It owns that state and tells the window by signals which image it loads (the film strip
 // follows it) and when a page's loads have settled.
 #ifndef KESTRUM_PAGELOADING_H
@@ -48,6 +49,10 @@ public:
     // In a batch job: reads the job's photographs off the page for their save, several at a
     // time, each once: prepared for it, or loaded where the job balances backgrounds.
     void loadJobAhead();
+    // Tells whether the window saves; a job preloads nothing while it does.
+    void setSavingCheck(std::function<bool()> saving) { m_saving = std::move(saving); }
+    // A job's save starts: the photograph preloaded for paging stops loading, unless shown.
+    void cancelJobPreload();
 
 signals:
     // The page's loads have ended, cancelled when one of them was; the page counts as loaded.
@@ -68,6 +73,10 @@ private:
     quint64 m_pageGeneration = 0;
     // Reads started by loadJobAhead that have not settled.
     int m_jobLoads = 0;
+    // In a job: the photograph after the page, if it is neither shown nor loaded yet.
+    QList<SharedLmvImage> nextInJob(const QList<SharedLmvImage>& page) const;
+    std::function<bool()> m_saving;
+    SharedLmvImage m_jobPreload;  // the photograph a job preloaded last
     // Preloads not started yet, the number running, what follows once they have all ended, and
     // the preloads asked for while they ran.
     QList<SharedLmvImage> m_preloadQueue;

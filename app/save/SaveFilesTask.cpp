@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QFuture>
 #include <QMetaObject>
@@ -130,6 +131,13 @@ void SaveFilesTask::start() {
     m_pool = new QThreadPool(this);
     const int ideal = QThread::idealThreadCount();
     m_pool->setMaxThreadCount(std::max(1, m_fewCores ? ideal : ideal / 2));
+    qint64 largest = 0;
+    for (const SharedLmvImage& image : m_images) {
+        const QSize size = image ? image->sizeFullRes() : QSize();
+        largest = std::max(largest,
+                           size.isValid() ? qint64(size.width()) * size.height() : kUnknownPixels);
+    }
+    m_wideThreads = widePoolThreads(ideal, availableMemory(), largest);
     emit saveStarted(m_total);
 
     QThreadPool* global = QThreadPool::globalInstance();
@@ -145,6 +153,25 @@ void SaveFilesTask::start() {
     startNextBatch(!m_fewCores && m_previousGlobalActivity == 0);
 }
 
+int SaveFilesTask::widePoolThreads(int ideal, qint64 availableBytes, qint64 largestPixels) {
+    const int cores = std::max(1, ideal);
+    if (availableBytes <= 0 || largestPixels <= 0) return std::max(1, cores / 2);
+    // Half of the available memory, each save holding about this much a pixel at its peak.
+    const qint64 perSave = largestPixels * kBytesPerPixelSaved;
+    const qint64 fit = availableBytes / 2 / std::max<qint64>(1, perSave);
+    return int(std::clamp<qint64>(fit, std::max(1, cores / 2), cores));
+}
+
+qint64 SaveFilesTask::availableMemory() {
+    // The kernel's estimate of what can be allocated without swapping; 0 when unknown.
+    QFile info(QStringLiteral("/proc/meminfo"));
+    if (!info.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : info.readAll().split('\n'))
+        if (line.startsWith("MemAvailable:"))
+            return line.mid(13).trimmed().split(' ').first().toLongLong() * 1024;
+    return 0;
+}
+
 void SaveFilesTask::stop() {
     m_stop.exchange(true);
 }
@@ -154,6 +181,8 @@ void SaveFilesTask::startNextBatch(bool rampUpDone) {
         QList<SharedLmvImage> batch = m_batches.at(m_nextBatch++);
         if (rampUpDone) {
             qDebug() << "threads rampUpDone";
+            // Nothing else runs on the global pool: the saves take every core.
+            m_pool->setMaxThreadCount(std::max(m_pool->maxThreadCount(), m_wideThreads));
             while (m_nextBatch < m_batches.size()) batch += m_batches.at(m_nextBatch++);
         }
         QList<QFuture<void>> futures;

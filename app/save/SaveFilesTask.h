@@ -1,5 +1,6 @@
 // SaveFilesTask: the base of the save tasks. Writes corrected copies of open photographs on a
-// private thread pool, in batches that run one after another; each image job asks the GUI
+// private thread pool (half the cores, all of them once the global pool is idle and the memory
+// holds that many photographs), in batches that run one after another; each image job asks the GUI
 // thread for its destination, checks the folder, computes the head crop and face mesh and the
 // scene detection where needed, and has the platform's batch writer correct and write the file
 // (a temporary file in the target folder, then a rename). Subclasses answer where a file goes,
@@ -56,6 +57,14 @@ public:
 
     // The sizes of the batches of a save: `globalMaxThreads` is the global pool's maximum.
     static QList<int> batchSizes(int total, int globalMaxThreads, bool fewCores);
+    // Saves run at once once nothing else runs on the global pool: a thread a core (`ideal`), as
+    // many as half of `availableBytes` holds for photographs of `largestPixels`, never fewer than
+    // the half of the cores a save starts with.
+    static int widePoolThreads(int ideal, qint64 availableBytes, qint64 largestPixels);
+    // Peak bytes a pixel of one photograph being saved; the pixels assumed for a photograph
+    // whose size is not known yet.
+    static constexpr qint64 kBytesPerPixelSaved = 16;
+    static constexpr qint64 kUnknownPixels = 24'000'000;
     // Whether a file can be created in the folder of path.
     static bool checkFolderPermissions(const QString& path);
     // False when the task is gone or stopped; otherwise its watermark and save settings.
@@ -118,6 +127,8 @@ private:
                                       const std::shared_ptr<ImageJob>& job);
     void answerDestinationRequests(std::shared_ptr<DestinationRequest> request);
     void reserve(const QString& path);
+    // The memory available to the process, from the kernel; 0 when unknown.
+    static qint64 availableMemory();
 
     QList<SharedLmvImage> m_images;
     mutable QMutex m_mutex;
@@ -130,6 +141,7 @@ private:
     int m_lastIndex = -1;
     int m_total = 0;
     int m_previousGlobalActivity = 0;
+    int m_wideThreads = 1;
     bool m_fewCores;
     bool m_started = false;
     bool m_finished = false;

@@ -130,6 +130,32 @@ TEST(SaveBatches, CutTable) {
             << c.total << " on " << c.globalMax;
 }
 
+// Once the global pool is idle the saves take every core, as far as half the available memory
+// holds their photographs, and never fewer threads than the half of the cores they start with.
+TEST(SaveBatches, WidePoolTable) {
+    constexpr qint64 MB = 1 << 20;
+    const qint64 fourMP = 2560 * 1600, perFourMP = fourMP * SaveFilesTask::kBytesPerPixelSaved;
+    struct Case {
+        int ideal;
+        qint64 available, pixels;
+        int threads;
+    } cases[] = {
+        {15, 19000 * MB, fourMP, 15},
+        {15, 16 * perFourMP, fourMP, 8},                           // memory for eight
+        {15, 2 * perFourMP, fourMP, 7},                            // not below the half
+        {15, 0, fourMP, 7},                                        // memory unknown
+        {15, 19000 * MB, 0, 7},                                    // nothing to save
+        {16, 4 * 24'000'000 * SaveFilesTask::kBytesPerPixelSaved,  // sizes not known yet
+         SaveFilesTask::kUnknownPixels, 8},
+        {1, 19000 * MB, fourMP, 1},
+        {4, 19000 * MB, fourMP, 4},
+        {0, 19000 * MB, fourMP, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SaveFilesTask::widePoolThreads(c.ideal, c.available, c.pixels), c.threads)
+            << c.ideal << " cores, " << c.available / MB << " MB, " << c.pixels << " pixels";
+}
+
 TEST(SaveTask, EmptyListEmitsNothing) {
     auto task = QSharedPointer<LmvSaveFilesTask>::create(QList<SharedLmvImage>(),
                                                          SaveDialogOptions(), false);

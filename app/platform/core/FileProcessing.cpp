@@ -18,6 +18,7 @@
 #include "PrecalcParams.h"
 #include "RawDevelopment.h"
 #include "SaveSettings.h"
+#include "StageTimes.h"
 
 namespace {
 
@@ -124,6 +125,7 @@ int processFullScaleImage(BitmapImageRep& picture, ParametersLMStack* stack, int
     image.red = full.data[0];
     image.green = full.data[1];
     image.blue = full.data[2];
+    StageTimes::Scope timing(StageTimes::FullCorrection);
     if (!applyCorrectionToBufferStacked(image, nullptr, stack, precalc, nullptr, nullptr, 0, 0,
                                         nullptr, nullptr))
         return -1;
@@ -170,6 +172,7 @@ int processImageFile(const std::string& inputPath, const std::string& outputPath
     if (BitmapUtils::isRaw(inputPath))
         picture = developRawPicture(inputPath, rawLibrary, rawParams, &camera, nullptr);
     if (!picture) {
+        StageTimes::Scope timing(StageTimes::Decode);
         ImageReadReport report;
         // Corrected at the source's own depth: 16-bit sources keep their precision.
         picture = BitmapUtils::sRGBAimageFromFileName(inputPath, &iso, &orientation, &flashNotFired,
@@ -221,6 +224,7 @@ int processImageFile(const std::string& inputPath, const std::string& outputPath
         job.library.calcAutoSharpness = entries.LMV_CalcAutoSharpness;
         job.uprightWritable = true;  // the picture is not used after the write
         job.releaseUpright = [&picture] { picture.reset(); };
+        StageTimes::Scope timing(StageTimes::Write);
         result = writeCorrectedImage(transferOf(*picture), true, job);  // logs the outcome
     }
     return result;

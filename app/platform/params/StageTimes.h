@@ -28,6 +28,7 @@ enum Stage {
     ImageCopies,        // pictures handed from the platform to the document
     Thumbnail,          // film-strip thumbnail and preview pixmaps
     Display,            // the views taking new pictures and painting them
+    Write,              // encoding and writing a saved file
     Count
 };
 
@@ -35,7 +36,7 @@ inline const char* name(Stage stage) {
     static const char* const names[Count] = {
         "decode",       "preview",   "analysis",        "red-eye",      "face kit",
         "dynamic",      "face mesh", "scene+AI models", "preview corr", "full corr",
-        "image copies", "thumbnail", "display"};
+        "image copies", "thumbnail", "display",         "write"};
     return names[stage];
 }
 

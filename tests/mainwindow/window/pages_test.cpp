@@ -269,25 +269,33 @@ TEST_F(WindowTest, AJobPreparesItsPhotographsAtOnceAndSavesAllButTheUnreadableOn
         60000));
     EXPECT_GE(mostPending, 3) << "the job's photographs were prepared one after another";
     EXPECT_TRUE(images.at(2)->isUnreadable());
-    // Nothing reads the unreadable file again, and nothing off the page is loaded for display.
+    // Once all are read, the photograph after the shown one is preloaded, and nothing else off
+    // the page; nothing reads the unreadable file again.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return loader->numPendingLoads() == 0 && images.at(1)->loadStatus() == LmvImage::Synced;
+        },
+        60000));
     QTest::qWait(300);
     EXPECT_EQ(loader->numPendingLoads(), 0);
     EXPECT_EQ(images.at(2)->loadStatus(), LmvImage::LoadFailed);
-    EXPECT_EQ(loader->imagesInCache(), QList<SharedLmvImage>({images.at(0)}));
-    for (int i : {1, 3, 4, 5}) EXPECT_EQ(images.at(i)->loadStatus(), LmvImage::NotLoaded) << i;
+    QList<SharedLmvImage> cached = loader->imagesInCache();
+    EXPECT_EQ(cached.size(), 2);
+    EXPECT_TRUE(cached.contains(images.at(0)) && cached.contains(images.at(1)));
+    for (int i : {3, 4, 5}) EXPECT_EQ(images.at(i)->loadStatus(), LmvImage::NotLoaded) << i;
 
     // Shown, a prepared photograph is loaded to its corrected preview.
-    const QLMVAIDetection prepared = images.at(1)->detectedClass();
-    window->openFileManager()->selectFileByIndex(1);
+    const QLMVAIDetection prepared = images.at(3)->detectedClass();
+    window->openFileManager()->selectFileByIndex(3);
     ASSERT_TRUE(waitFor(
         [&] {
-            return images.at(1)->loadStatus() == LmvImage::Synced &&
-                   images.at(1)->availableImages().testFlag(LmvImage::LowResCorrected);
+            return images.at(3)->loadStatus() == LmvImage::Synced &&
+                   images.at(3)->availableImages().testFlag(LmvImage::LowResCorrected);
         },
         60000));
-    EXPECT_EQ(images.at(1)->detectedClass().classId, prepared.classId);
-    EXPECT_EQ(images.at(1)->detectedClass().skintoneType, prepared.skintoneType);
-    EXPECT_EQ(images.at(1)->detectedClass().darkSkin, prepared.darkSkin);
+    EXPECT_EQ(images.at(3)->detectedClass().classId, prepared.classId);
+    EXPECT_EQ(images.at(3)->detectedClass().skintoneType, prepared.skintoneType);
+    EXPECT_EQ(images.at(3)->detectedClass().darkSkin, prepared.darkSkin);
 
     window->form()->actionSaveAll->trigger();
     ASSERT_TRUE(waitFor(
