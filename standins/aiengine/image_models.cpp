@@ -213,7 +213,8 @@ public:
           m_locusLevel(d.intValue("locuslevel", 200)),
           m_matchFrom(d.intValue("matchfrom", 60) / 1000.0),
           m_matchRead(d.intValue("matchread", 1) != 0),
-          m_largestDelta(std::min(std::max(d.intValue("largestdelta", 25), 1), 40)) {}
+          m_largestDelta(std::min(std::max(d.intValue("largestdelta", 25), 1), 40)),
+          m_roundDelta(d.intValue("rounddelta", 0) != 0) {}
 
     void analyse(const cv::Mat& rgb, void* const*, LMVAIResult* result) override {
         if (m_greyPoints > 0) {
@@ -344,6 +345,8 @@ private:
             gains[i] = std::exp(m_strength * std::min(std::max(gain[i], -m_cap), m_cap));
             if (std::fabs(gain[i]) >= m_matchFrom && (!m_matchRead || gain[i] != patch[i]))
                 gains[i] = matchedGain(histogram[2 * i], total, gains[i]);
+            else if (m_roundDelta)
+                gains[i] = asDelta(static_cast<int>(std::lround(100 * (gains[i] - 1))));
         }
         writeGains(gains[0], gains[1], result);
     }
@@ -372,8 +375,12 @@ private:
                 best = sign * j;
             }
         }
-        // Half a step beyond the delta, which the library truncates.
-        return best == 0 ? 1.0 : 1 + (best + 0.5 * sign) / 100.0;
+        return asDelta(best);
+    }
+
+    // The gain the library reads as `delta` (it truncates): half a step beyond it.
+    static double asDelta(int delta) {
+        return delta == 0 ? 1.0 : 1 + (delta + (delta > 0 ? 0.5 : -0.5)) / 100.0;
     }
 
     // The library's channel curve for a delta of at most 40, with straight segments:
@@ -495,6 +502,7 @@ private:
     double m_matchFrom;   // from this log gain on the delta is fitted to the gain's curve
     bool m_matchRead;     // ... only on a channel read from the others; 0: on every channel
     int m_largestDelta;   // ... up to this delta (the curve's form holds up to 40)
+    bool m_roundDelta;    // any other gain is written as its nearest delta (else truncated)
 };
 
 // ---------------------------------------------------------------- classifiers

@@ -687,7 +687,7 @@ TEST_F(Engine, FaceShapeReadsEyesAndMouthFromLandmarks) {
     EXPECT_GT(changed[45], 0.5f);
 }
 
-// The shipped colour model's description with its readings written as gains (no delta fitted
+// The shipped colour model's description with its readings written as they are (no delta fitted
 // to them).
 std::string colourReadings() {
     std::ifstream in(std::string(LMV_RESOURCES_DIR) + "/aicolor.pnn");
@@ -745,6 +745,24 @@ TEST_F(Engine, AIColourGainsUndoACast) {
     m->run(&cool, bgr16.data(), 64, 64, 64 * 6, 1, 1, 0, nullptr, nullptr, nullptr);
     EXPECT_NEAR(p(cool.value1), 1.0, 1e-3);
     EXPECT_LT(p(cool.value3), 0.9);
+}
+
+// The library reads a gain g as the delta (g - 1) x 100 truncated and applies it as a channel
+// curve that moves light tones less than a gain. A white whose blue clips under a blue light,
+// on a light grey: blue is read from red, and the delta written goes beyond the reading's own.
+TEST_F(Engine, AIColourFitsTheDeltaOfAReadGainToTheChannelCurve) {
+    auto delta = [](int32_t v) {
+        return static_cast<int>((std::pow(v * 1.53787e-5f, 0.45f) - 1) * 100);
+    };
+    cv::Mat white = flat(100, 100, cv::Scalar(190, 190, 190));
+    white(cv::Rect(0, 0, 20, 15)).setTo(cv::Scalar(231, 249, 255));
+    const LMVAIResult readings = run(fromText(colourReadings()).get(), white);
+    const LMVAIResult written = run(shipped("aicolor.pnn").get(), white);
+    ASSERT_TRUE(readings.valid && written.valid);
+    EXPECT_EQ(delta(readings.value3), -12);  // blue's log gain -1.8 x log(249.5 / 231.5)
+    EXPECT_LT(delta(written.value3), -15);
+    EXPECT_GE(delta(written.value3), -25);                     // the largest fitted delta
+    EXPECT_EQ(delta(written.value1), delta(readings.value1));  // red is read from its white
 }
 
 TEST_F(Engine, AIColourReadsAClippedChannelFromTheOthers) {
