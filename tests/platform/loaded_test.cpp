@@ -2,12 +2,15 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <vector>
 
+#include "BitmapUtils.h"
 #include "imageread_fixtures.h"
 #include "loaded_fixtures.h"
 
@@ -148,6 +151,49 @@ TEST(LoadedImage, OrientationTurnsTheFullImageAndSmallPicturesAreNotEnlarged) {
     ASSERT_EQ(load(p.get(), small, 240, &scale), 0);
     EXPECT_FLOAT_EQ(scale, 1.0f);
     EXPECT_EQ(image(p.get(), true, false).width, 100);
+}
+
+// The full-size picture a load keeps is the file's picture decoded and turned upright: taken as
+// decoded when it is upright 8-bit RGBA, converted otherwise; full and reduced platforms alike
+// keep the same preview.
+TEST(LoadedImage, TheFullPictureIsTheDecodedPictureTurnedUpright) {
+    QTemporaryDir dir;
+    const std::string upright = dir.filePath("upright.jpg").toStdString();
+    const std::string turned = dir.filePath("turned.jpg").toStdString();
+    ASSERT_TRUE(imageread_fixtures::writeJpegRGB(upright, 300, 200));
+    ASSERT_TRUE(imageread_fixtures::writeJpegRGB(turned, 300, 200));
+    imageread_fixtures::addExif(turned, {{"Exif.Image.Orientation", "6"}});
+    const std::string png = writePicture(dir, "ramp.png", 250, 170, qRgb(0, 0, 0), true);
+    for (const std::string& path : {upright, turned, png}) {
+        SCOPED_TRACE(path);
+        int orientation = 1;
+        std::unique_ptr<BitmapImageRep> decoded =
+            BitmapUtils::sRGBA8imageFromFileName(path, nullptr, &orientation, nullptr, nullptr,
+                                                 nullptr, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_TRUE(decoded);
+        const std::unique_ptr<BitmapImageRep> expected = BitmapUtils::scaledImageRep(
+            *decoded, orientation, std::max(decoded->pixelsWide(), decoded->pixelsHigh()), 8,
+            kDeviceRGBColorSpace);
+        ASSERT_TRUE(expected);
+        PlatformPtr p = makePlatform(false, 0);
+        ASSERT_EQ(load(p.get(), path, 120), 0);
+        const LMVImageTransfer full = image(p.get(), true, true);
+        ASSERT_EQ(full.width, expected->pixelsWide());
+        ASSERT_EQ(full.height, expected->pixelsHigh());
+        ASSERT_EQ(full.stride, expected->bytesPerRow());
+        EXPECT_EQ(std::memcmp(full.data[0], expected->bitmapData(),
+                              size_t(full.stride) * size_t(full.height)),
+                  0);
+        const LMVImageTransfer preview = image(p.get(), true, false);
+        PlatformPtr reduced = makePlatform(true, 0);
+        ASSERT_EQ(load(reduced.get(), path, 120), 0);
+        const LMVImageTransfer reducedPreview = image(reduced.get(), true, false);
+        ASSERT_EQ(reducedPreview.height, preview.height);
+        ASSERT_EQ(reducedPreview.stride, preview.stride);
+        EXPECT_EQ(std::memcmp(reducedPreview.data[0], preview.data[0],
+                              size_t(preview.stride) * size_t(preview.height)),
+                  0);
+    }
 }
 
 TEST(LoadedImage, BadFilesAreRefusedAndDropThePreviousPicture) {

@@ -34,10 +34,10 @@ std::string expandTilde(const std::string& path) {
 
 }  // namespace
 
-void StoredPicture::store(const BitmapImageRep& rep) {
+void StoredPicture::store(const BitmapImageRep& rep, bool neverCorrected) {
     original = std::make_shared<std::vector<uint8_t>>(rep.bitmapData(),
                                                       rep.bitmapData() + rep.byteCount());
-    corrected = std::make_shared<std::vector<uint8_t>>(*original);
+    corrected = neverCorrected ? original : std::make_shared<std::vector<uint8_t>>(*original);
     width = rep.pixelsWide();
     height = rep.pixelsHigh();
     bytesPerRow = rep.bytesPerRow();
@@ -97,7 +97,9 @@ void LMVPlatformMac::makeQueuesAndStacks(const ParametersLMStack* detectionStack
 
 void LMVPlatformMac::initImage(const BitmapImageRep& rep, bool full) {
     StoredPicture stored;
-    stored.store(rep);
+    // A reduced platform corrects only its preview: its full-size picture, kept for the
+    // analysis, needs no corrected copy.
+    stored.store(rep, full && _bLowRes);
     std::lock_guard<std::mutex> swap(_pictureMutex);
     (full ? _full : _preview) = std::move(stored);
 }
@@ -184,9 +186,18 @@ bool LMVPlatformMac::LoadImageFromPath(const std::string& path,
     _fExposureCompensation = compensation;
     _fShutterSpeed = shutter;
 
-    std::unique_ptr<BitmapImageRep> full = BitmapUtils::scaledImageRep(
-        *decoded, orientation, std::max(decoded->pixelsWide(), decoded->pixelsHigh()), 8,
-        kDeviceRGBColorSpace);
+    // An upright picture decoded as 8-bit RGBA rows without padding is the full-size picture
+    // as it is; any other is turned and converted into one.
+    const bool asDecoded = orientation == 1 && !decoded->isPlanar() &&
+                           decoded->bitsPerSample() == 8 && decoded->bitsPerPixel() == 32 &&
+                           decoded->hasAlpha() &&
+                           decoded->bytesPerRow() == 4 * decoded->pixelsWide();
+    std::unique_ptr<BitmapImageRep> full =
+        asDecoded
+            ? decoded->retaggedWithColorSpace(kDeviceRGBColorSpace)
+            : BitmapUtils::scaledImageRep(*decoded, orientation,
+                                          std::max(decoded->pixelsWide(), decoded->pixelsHigh()), 8,
+                                          kDeviceRGBColorSpace);
     const bool reduced = report.storedWidth > 0 && report.storedWidth != decoded->pixelsWide() &&
                          report.storedHeight != decoded->pixelsHigh();
     decoded.reset();

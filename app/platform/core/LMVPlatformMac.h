@@ -55,7 +55,9 @@ struct StoredPicture {
     std::string colorSpace;
 
     bool present() const { return original && corrected; }
-    void store(const BitmapImageRep& rep);
+    // A copy of the picture's pixels; the corrected buffer is the original's own when the
+    // picture is never corrected.
+    void store(const BitmapImageRep& rep, bool neverCorrected = false);
     void reset() { *this = StoredPicture(); }
 };
 
