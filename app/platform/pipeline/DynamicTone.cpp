@@ -43,6 +43,15 @@ inline GridPos gridAt(int v, float step) {
     return {node, t - static_cast<float>(node)};
 }
 
+// Bilinear weights of the four grid nodes around a pixel.
+struct Corners {
+    float w00, w01, w10, w11;
+};
+
+inline Corners cornerWeights(float fx, float fy) {
+    return {(1.0f - fy) * (1.0f - fx), (1.0f - fy) * fx, fy * (1.0f - fx), fy * fx};
+}
+
 struct Knot {
     int o;
     float f;
@@ -158,11 +167,8 @@ void runDynamicBand(DynamicJob* job) {
             const float* top = job->localValues + static_cast<size_t>(r) * kGrid * perNode;
             const float* bottom = top + kGrid * perNode;
             for (int x = 0; x < width; ++x) {
-                const GridPos& gx = columns[static_cast<size_t>(x)];
-                const int c = gx.node;
-                const float fx = gx.f;
-                const float w00 = (1.0f - fy) * (1.0f - fx), w01 = (1.0f - fy) * fx;
-                const float w10 = fy * (1.0f - fx), w11 = fy * fx;
+                const int c = columns[static_cast<size_t>(x)].node;
+                const Corners w = cornerWeights(columns[static_cast<size_t>(x)].f, fy);
                 const float* v00 = top + static_cast<size_t>(c) * perNode;
                 const float* v01 = v00 + perNode;
                 const float* v10 = bottom + static_cast<size_t>(c) * perNode;
@@ -170,7 +176,8 @@ void runDynamicBand(DynamicJob* job) {
                 const uint8_t* px = row + static_cast<size_t>(x) * samples;
                 for (int k = 0; k < 3; ++k) {
                     const int i = k * 256 + px[k];
-                    const float v = w00 * v00[i] + w01 * v01[i] + w10 * v10[i] + w11 * v11[i];
+                    const float v =
+                        w.w00 * v00[i] + w.w01 * v01[i] + w.w10 * v10[i] + w.w11 * v11[i];
                     l[3 * x + k] = truncToInt(v);
                 }
             }
@@ -178,11 +185,8 @@ void runDynamicBand(DynamicJob* job) {
             const float* rowTop = job->local + static_cast<size_t>(r) * kGrid * kTableValues;
             const float* rowBottom = rowTop + kGrid * kTableValues;
             for (int x = 0; x < width; ++x) {
-                const GridPos& gx = columns[static_cast<size_t>(x)];
-                const int c = gx.node;
-                const float fx = gx.f;
-                const float w00 = (1.0f - fy) * (1.0f - fx), w01 = (1.0f - fy) * fx;
-                const float w10 = fy * (1.0f - fx), w11 = fy * fx;
+                const int c = columns[static_cast<size_t>(x)].node;
+                const Corners w = cornerWeights(columns[static_cast<size_t>(x)].f, fy);
                 const float* t00 = rowTop + c * kTableValues;
                 const float* t01 = t00 + kTableValues;
                 const float* t10 = rowBottom + c * kTableValues;
@@ -193,10 +197,10 @@ void runDynamicBand(DynamicJob* job) {
                     const Knot kn = knotOf(s, is16);
                     const float fs = static_cast<float>(s);
                     const int ch = channel[k];
-                    const float v = w00 * curveValue(t00, kn, ch, fs, fmax) +
-                                    w01 * curveValue(t01, kn, ch, fs, fmax) +
-                                    w10 * curveValue(t10, kn, ch, fs, fmax) +
-                                    w11 * curveValue(t11, kn, ch, fs, fmax);
+                    const float v = w.w00 * curveValue(t00, kn, ch, fs, fmax) +
+                                    w.w01 * curveValue(t01, kn, ch, fs, fmax) +
+                                    w.w10 * curveValue(t10, kn, ch, fs, fmax) +
+                                    w.w11 * curveValue(t11, kn, ch, fs, fmax);
                     l[3 * x + k] = truncToInt(v);
                 }
             }

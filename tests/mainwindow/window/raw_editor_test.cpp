@@ -80,6 +80,12 @@ protected:
         EXPECT_TRUE(waitForShown(image));
         return image;
     }
+    // The window's Reprocess button once the shown DNG offers it, or nullptr.
+    QPushButton* shownReprocessButton() const {
+        auto* button = m_window->findChild<QPushButton*>(QStringLiteral("reprocessButton"));
+        if (!button || !waitFor([button] { return !button->isHidden(); })) return nullptr;
+        return button;
+    }
     // Waits for the editor's copy to be developed and connected, edits its exposure and waits
     // for the copy to be developed with it.
     static bool editExposure(RawEditorWindow* e, double ev) {
@@ -243,8 +249,8 @@ TEST_F(RawEditorFromWindow, AnEditMadeAsSoonAsTheCopyIsReadyDevelopsIt) {
     QSettings().setValue(QStringLiteral("AlwaysOpenRawEditor"), 1);
     const SharedLmvImage image = openShown();
     ASSERT_TRUE(image);
-    auto* reprocess = m_window->findChild<QPushButton*>(QStringLiteral("reprocessButton"));
-    ASSERT_TRUE(waitFor([&] { return !reprocess->isHidden(); }));
+    QPushButton* reprocess = shownReprocessButton();
+    ASSERT_NE(reprocess, nullptr);
     reprocess->click();
     QPointer<RawEditorWindow> e = editor();
     ASSERT_FALSE(e.isNull());
@@ -292,8 +298,8 @@ TEST_F(RawEditorFromWindow, ACancelledEditorLeavesTheFilmStripShowingTheDocument
         settled = std::fabs(now - documentLight) < 0.5 ? settled + 1 : 0;
         documentLight = now;
     }
-    auto* reprocess = m_window->findChild<QPushButton*>(QStringLiteral("reprocessButton"));
-    ASSERT_TRUE(waitFor([&] { return !reprocess->isHidden(); }));
+    QPushButton* reprocess = shownReprocessButton();
+    ASSERT_NE(reprocess, nullptr);
     reprocess->click();
     QPointer<RawEditorWindow> e = editor();
     ASSERT_FALSE(e.isNull());
@@ -320,8 +326,8 @@ TEST_F(RawEditorFromWindow, AnEditorCancelledWhileItsCopyDevelopsLeavesNothingBe
     QSettings().setValue(QStringLiteral("AlwaysOpenRawEditor"), 1);
     const SharedLmvImage image = openShown();
     ASSERT_TRUE(image);
-    auto* reprocess = m_window->findChild<QPushButton*>(QStringLiteral("reprocessButton"));
-    ASSERT_TRUE(waitFor([&] { return !reprocess->isHidden(); }));
+    QPushButton* reprocess = shownReprocessButton();
+    ASSERT_NE(reprocess, nullptr);
     struct Moment {
         const char* name;
         LmvImage::LoadStatus status;
@@ -404,8 +410,8 @@ TEST_F(RawEditorFromWindow, AnEditorOpenWhenTheWindowGoesGoesWithIt) {
     QSettings().setValue(QStringLiteral("AlwaysOpenRawEditor"), 1);
     const SharedLmvImage image = openShown();
     ASSERT_TRUE(image);
-    auto* reprocess = m_window->findChild<QPushButton*>(QStringLiteral("reprocessButton"));
-    ASSERT_TRUE(waitFor([&] { return !reprocess->isHidden(); }));
+    QPushButton* reprocess = shownReprocessButton();
+    ASSERT_NE(reprocess, nullptr);
     reprocess->click();
     QPointer<RawEditorWindow> e = editor();
     ASSERT_FALSE(e.isNull());
@@ -495,8 +501,8 @@ TEST_P(RawEditorControls, AnEditReachesTheFilmStripsAndTheDocument) {
     ASSERT_TRUE(image);
     auto* windowStrip = m_window->findChild<FilmStripWidget*>(QStringLiteral("filmStripWidget"));
     ASSERT_NE(windowStrip, nullptr);
-    auto* reprocess = m_window->findChild<QPushButton*>(QStringLiteral("reprocessButton"));
-    ASSERT_TRUE(waitFor([&] { return !reprocess->isHidden(); }));
+    QPushButton* reprocess = shownReprocessButton();
+    ASSERT_NE(reprocess, nullptr);
     ASSERT_TRUE(waitFor([&] { return !filmStripThumbnail().isNull(); }));
     const QImage windowTileBefore = settledTile(windowStrip);
     ASSERT_FALSE(windowTileBefore.isNull());
