@@ -66,9 +66,8 @@ BENCHMARK(BM_ClipartGradientDescriptors)->Unit(benchmark::kMillisecond);
 
 // Real photographs: a 4 MP one without faces (every square is searched) and a stereo pair with
 // a face in each half (2560 x 800).
-const char* const kSearchPhotos[] = {
-    "/usr/share/wallpapers/Autumn/contents/images/2560x1600.jpg",
-    "/usr/share/doc/opencv-doc/opencv4/html/imgs.jpg"};
+const char* const kSearchPhotos[] = {"/usr/share/wallpapers/Autumn/contents/images/2560x1600.jpg",
+                                     "/usr/share/doc/opencv-doc/opencv4/html/imgs.jpg"};
 
 const cv::Mat& searchPhoto(int i) {
     static cv::Mat photos[2];
@@ -133,8 +132,8 @@ void BM_FaceSearchOfTheAnalysis(benchmark::State& state) {
     int64_t run = 0;
     for (auto _ : state) {
         makeUnseen(&rgb, ++run);
-        LumoraImageTransfer view = {0, rgb.cols, rgb.rows, static_cast<int32_t>(rgb.step), 3,
-                                    rgb.data, rgb.data + 1, rgb.data + 2};
+        LumoraImageTransfer view = {0, rgb.cols, rgb.rows,     static_cast<int32_t>(rgb.step),
+                                    3, rgb.data, rgb.data + 1, rgb.data + 2};
         ExposureFaces found;
         SearchExposureFaces(&view, 0, &m.engine, &found);
         benchmark::DoNotOptimize(found.faces);
@@ -195,6 +194,10 @@ void BM_CascadeOnTheWholePicture(benchmark::State& state) {
     const int minFace = std::max(20, std::min(grey.cols, grey.rows) / 16);
     for (auto _ : state) benchmark::DoNotOptimize(lmvfaces::cascadeDetections(grey, minFace));
 }
-BENCHMARK(BM_CascadeOnTheWholePicture)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CascadeOnTheWholePicture)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
