@@ -5,6 +5,7 @@
 #include <libheif/heif.h>
 #include <libraw/libraw.h>
 #include <png.h>
+#include <sys/mman.h>
 #include <tiffio.h>
 #include <unistd.h>
 
@@ -21,6 +22,10 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "FileChecks.h"
 #include "HeifLayout.h"
@@ -156,18 +161,161 @@ struct JpegState {
     int64_t fileSize = 0;
     bool created = false;
     std::vector<uint8_t> strip;  // rows on their way to a sink
+    // The decoders of the lower bands of rows, each on a thread of its own, and whether each
+    // decoded its rows.
+    std::vector<unsigned> bandStarts;  // each band's first row, then the end
+    std::vector<std::unique_ptr<JpegState>> bands;
+    std::vector<std::thread> bandThreads;
+    std::unique_ptr<bool[]> bandDone;
+    JpegState() { err.message[0] = 0; }
     ~JpegState() {
+        joinBands();
         if (created) jpeg_destroy_decompress(&cinfo);
         if (file) std::fclose(file);
     }
+    void joinBands() {
+        for (std::thread& t : bandThreads)
+            if (t.joinable()) t.join();
+        bandThreads.clear();
+    }
+    void useErrorManager() {
+        cinfo.err = jpeg_std_error(&err.mgr);
+        err.mgr.error_exit = jpegErrorExit;
+        err.mgr.emit_message = jpegEmitMessage;
+    }
 };
+
+// A sequential Huffman-coded picture is decoded in bands of rows side by side: each band's
+// decoder reads past the rows above it without making their pixels (libjpeg's skip decodes
+// only their entropy-coded data) and then makes its own rows, the same pixels as decoding the
+// whole picture in one pass. Skipping a row costs about this share of decoding it.
+constexpr double kJpegSkipShare = 0.35;
+constexpr int64_t kJpegPixelsPerBand = 2 << 20;
+constexpr int kJpegMaxBands = 4;
+
+// The first row of each band and the end, for `count` bands of a picture `height` rows high:
+// every band costs about the same, its skipped rows counted at kJpegSkipShare, and starts on
+// a multiple of 16 rows.
+std::vector<unsigned> jpegBandStarts(unsigned height, int count) {
+    std::vector<double> at(size_t(count) + 1, 0.0);
+    for (int k = 0; k < count; ++k) at[k + 1] = at[k] + 1.0 - kJpegSkipShare * at[k];
+    std::vector<unsigned> starts{0};
+    for (int k = 1; k < count; ++k) {
+        const unsigned row = unsigned(double(height) * at[k] / at[count]) / 16 * 16;
+        if (row > starts.back() && row < height) starts.push_back(row);
+    }
+    starts.push_back(height);
+    return starts;
+}
+
+// What a band's decoder takes from the main one.
+struct JpegBandSetup {
+    JDIMENSION imageWidth, imageHeight, outputWidth, outputHeight;
+    int components;
+    J_COLOR_SPACE outColorSpace;
+    unsigned scaleNum, scaleDenom;
+};
+
+// Decodes rows first .. end - 1 of the file open in `st` into `pixels`, set up as `like`;
+// false when the decoder stopped on an error or the data ended early. Nothing local is live
+// across the error jump.
+bool decodeJpegBand(JpegState& st, const JpegBandSetup& like, unsigned first, unsigned end,
+                    uint8_t* pixels, size_t stride) {
+    jpeg_decompress_struct& cinfo = st.cinfo;
+    if (setjmp(st.err.jump)) return false;
+    jpeg_create_decompress(&cinfo);
+    st.created = true;
+    readpolicy::limitJpeg(&cinfo);
+    jpeg_stdio_src(&cinfo, st.file);
+    jpeg_read_header(&cinfo, TRUE);
+    // The same file: the band reads the open file itself, not the path again.
+    if (cinfo.image_width != like.imageWidth || cinfo.image_height != like.imageHeight ||
+        cinfo.num_components != like.components || jpeg_has_multiple_scans(&cinfo))
+        return false;
+    cinfo.out_color_space = like.outColorSpace;
+    cinfo.scale_num = like.scaleNum;
+    cinfo.scale_denom = like.scaleDenom;
+    jpeg_start_decompress(&cinfo);
+    if (cinfo.output_width != like.outputWidth || cinfo.output_height != like.outputHeight)
+        return false;
+    if (jpeg_skip_scanlines(&cinfo, first) != first) return false;
+    JSAMPROW rows[16];
+    while (cinfo.output_scanline < end) {
+        const unsigned count = std::min<unsigned>(16, end - cinfo.output_scanline);
+        for (unsigned i = 0; i < count; ++i)
+            rows[i] = pixels + size_t(cinfo.output_scanline + i) * stride;
+        jpeg_read_scanlines(&cinfo, rows, count);
+        if (readpolicy::jpegDataEndedEarly(&cinfo)) return false;
+    }
+    // The last band reads on to the end of the data, where a serial decode checks it too.
+    if (end == cinfo.output_height)
+        jpeg_finish_decompress(&cinfo);
+    else
+        jpeg_abort_decompress(&cinfo);
+    return true;
+}
+
+// Maps the pages of `bytes` at `data` (allocated, not yet written) from `threads` threads side
+// by side: a fresh page costs the kernel more than filling it, and one thread alone would pay
+// for every page of a whole picture.
+void prefaultPages(uint8_t* data, size_t bytes, int threads) {
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = (uintptr_t(data) + page - 1) / page * page;
+    const uintptr_t end = (uintptr_t(data) + bytes) / page * page;
+    if (end <= begin || threads < 2) return;
+    const uintptr_t slice = ((end - begin) / uintptr_t(threads) + page - 1) / page * page;
+    std::vector<std::thread> pool;
+    for (uintptr_t at = begin + slice; at < end; at += slice) {
+        const uintptr_t length = std::min(slice, end - at);
+        try {
+            pool.emplace_back([at, length] {
+                madvise(reinterpret_cast<void*>(at), length, MADV_POPULATE_WRITE);
+            });
+        } catch (const std::system_error&) {
+            break;  // the writes map the rest
+        }
+    }
+    madvise(reinterpret_cast<void*>(begin), std::min(slice, end - begin), MADV_POPULATE_WRITE);
+    for (std::thread& t : pool) t.join();
+}
+
+// Starts the decoders of bands 1 .. of `starts` over the file of `st`; false when none
+// started (band 0 is the caller's).
+bool startJpegBands(JpegState& st, const std::vector<unsigned>& starts, uint8_t* pixels,
+                    size_t stride) {
+    const size_t count = starts.size() - 1;
+    st.bandDone = std::make_unique<bool[]>(count);
+    const std::string self = "/proc/self/fd/" + std::to_string(fileno(st.file));
+    const jpeg_decompress_struct& c = st.cinfo;
+    const JpegBandSetup like{c.image_width,    c.image_height,    c.output_width, c.output_height,
+                             c.num_components, c.out_color_space, c.scale_num,    c.scale_denom};
+    for (size_t k = 1; k < count; ++k) {
+        auto band = std::make_unique<JpegState>();
+        band->file = std::fopen(self.c_str(), "rbe");
+        if (!band->file) break;
+        band->useErrorManager();
+        JpegState* raw = band.get();
+        bool* done = &st.bandDone[k];
+        *done = false;
+        const unsigned first = starts[k], end = starts[k + 1];
+        try {
+            st.bandThreads.emplace_back([raw, like, first, end, pixels, stride, done] {
+                *done = decodeJpegBand(*raw, like, first, end, pixels, stride);
+            });
+        } catch (const std::system_error&) {
+            break;
+        }
+        st.bands.push_back(std::move(band));
+    }
+    return !st.bandThreads.empty();
+}
 
 }  // namespace
 
 // Runs the libjpeg steps; state lives in `st` and `out` so nothing local is live across the
 // error jump.
 static Result decodeJpegSteps(JpegState& st, int previewMaxDim, DecodedImage& out,
-                              JpegRowSink* sink) {
+                              JpegRowSink* sink, int bands) {
     jpeg_decompress_struct& cinfo = st.cinfo;
     Result alloc;
     if (setjmp(st.err.jump))
@@ -272,11 +420,52 @@ static Result decodeJpegSteps(JpegState& st, int previewMaxDim, DecodedImage& ou
         jpeg_abort_decompress(&cinfo);
         return alloc;
     }
+    const int bandCount =
+        bands > 0 ? bands
+                  : int(std::min<int64_t>(
+                        std::min<int64_t>(kJpegMaxBands,
+                                          std::max(1u, std::thread::hardware_concurrency())),
+                        int64_t(cinfo.output_width) * cinfo.output_height / kJpegPixelsPerBand));
+    // Sequential Huffman-coded data holds at least a few bits per block (checked above), so
+    // the whole picture is allocated at once.
+    if (bandCount > 1 && !jpeg_has_multiple_scans(&cinfo) && !cinfo.arith_code) {
+        st.bandStarts = jpegBandStarts(cinfo.output_height, bandCount);
+        const std::vector<unsigned>& starts = st.bandStarts;
+        if (starts.size() > 2) {
+            const size_t bytes = out.bytesPerRow * size_t(cinfo.output_height);
+            prefaultPages(out.pixels.data(), bytes, int(starts.size()) - 1);
+            out.pixels.resize(bytes);
+            if (startJpegBands(st, starts, out.pixels.data(), out.bytesPerRow)) {
+                const unsigned stop = starts[1];
+                JSAMPROW rows[16];
+                while (cinfo.output_scanline < stop) {
+                    const unsigned count = std::min<unsigned>(16, stop - cinfo.output_scanline);
+                    for (unsigned i = 0; i < count; ++i)
+                        rows[i] =
+                            out.pixels.data() + size_t(cinfo.output_scanline + i) * out.bytesPerRow;
+                    jpeg_read_scanlines(&cinfo, rows, count);
+                    if (readpolicy::jpegDataEndedEarly(&cinfo))
+                        return fail(Status::Corrupt,
+                                    "JPEG data cannot be decoded: the file is truncated");
+                }
+                st.joinBands();
+                bool all = st.bands.size() + 2 == starts.size();
+                for (size_t k = 1; all && k < st.bands.size() + 1; ++k) all = st.bandDone[k];
+                if (all) {
+                    jpeg_abort_decompress(&cinfo);
+                    return ok();
+                }
+                // A band that could not decode its rows leaves them to this decoder, which
+                // goes on through the rest and meets whatever stopped the band.
+            }
+        }
+    }
     JSAMPROW rows[16];
     while (cinfo.output_scanline < cinfo.output_height) {
         unsigned count = std::min<unsigned>(16, cinfo.output_height - cinfo.output_scanline);
         // Within the reserved capacity: nothing is allocated or moved.
-        out.pixels.resize(size_t(cinfo.output_scanline + count) * out.bytesPerRow);
+        if (out.pixels.size() < size_t(cinfo.output_scanline + count) * out.bytesPerRow)
+            out.pixels.resize(size_t(cinfo.output_scanline + count) * out.bytesPerRow);
         for (unsigned i = 0; i < count; ++i)
             rows[i] = out.pixels.data() + size_t(cinfo.output_scanline + i) * out.bytesPerRow;
         jpeg_read_scanlines(&cinfo, rows, count);
@@ -287,18 +476,17 @@ static Result decodeJpegSteps(JpegState& st, int previewMaxDim, DecodedImage& ou
     return ok();
 }
 
-Result decodeJpeg(const std::string& path, int previewMaxDim, DecodedImage& out,
-                  JpegRowSink* sink) {
+Result decodeJpeg(const std::string& path, int previewMaxDim, DecodedImage& out, JpegRowSink* sink,
+                  int bands) {
     auto st = std::make_unique<JpegState>();
     std::string why;
     st->file = filecheck::fopenRegular(path, &why, &st->fileSize);
     if (!st->file) return fail(Status::OpenFailed, path + ": " + why);
-    st->cinfo.err = jpeg_std_error(&st->err.mgr);
-    st->err.mgr.error_exit = jpegErrorExit;
-    st->err.mgr.emit_message = jpegEmitMessage;
-    st->err.message[0] = 0;
+    st->useErrorManager();
     out.typeIdentifier = "public.jpeg";
-    Result r = decodeJpegSteps(*st, previewMaxDim, out, sink);
+    Result r = decodeJpegSteps(*st, previewMaxDim, out, sink, bands);
+    // The bands write into the pixels until they end.
+    st->joinBands();
     if (r.status != Status::Ok) out.pixels.clear();
     return r;
 }

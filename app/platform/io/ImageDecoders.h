@@ -44,9 +44,11 @@ public:
 };
 
 // Each decoder fills `out` with RGB(A) pixels or reports why it cannot. With a sink, colour and
-// grey JPEG rows go to the sink and `out` keeps no pixels; CMYK files ignore it.
+// grey JPEG rows go to the sink and `out` keeps no pixels; CMYK files ignore it. Without a sink
+// a sequential JPEG is decoded in `bands` of rows side by side (0: as many as its size is worth,
+// 1: in one pass), with the same pixels and the same errors.
 Result decodeJpeg(const std::string& path, int previewMaxDim, DecodedImage& out,
-                  JpegRowSink* sink = nullptr);
+                  JpegRowSink* sink = nullptr, int bands = 0);
 Result decodePng(const std::string& path, DecodedImage& out);
 Result decodeTiff(const std::string& path, DecodedImage& out);
 Result decodeHeif(const std::string& path, DecodedImage& out);
