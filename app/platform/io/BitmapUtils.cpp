@@ -39,7 +39,7 @@ BitmapImageRep::BitmapImageRep(int pixelsWide, int pixelsHigh, int bitsPerSample
       m_bytesPerRow(bytesPerRow),
       m_bitsPerPixel(bitsPerPixel) {
     const size_t size = byteCount();
-    m_buffer = std::make_shared<std::vector<uint8_t>>(size ? size : 1);
+    m_buffer = BitmapUtils::newPixelBuffer(size ? size : 1);
     m_pixels = m_buffer->data();
     m_owner = m_buffer;
 }
@@ -566,6 +566,23 @@ void logLine(const std::string& text) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Buffers
+
+std::shared_ptr<std::vector<uint8_t>> BitmapUtils::newPixelBuffer(size_t bytes,
+                                                                  const uint8_t* from) {
+    auto buffer = std::make_shared<std::vector<uint8_t>>();
+    buffer->reserve(bytes);
+    // One thread a 4 MB, at most 8.
+    const int threads = int(std::min<size_t>(8, bytes >> 22));
+    imagedecode::prefaultPages(buffer->data(), bytes, threads);
+    if (from)
+        buffer->assign(from, from + bytes);
+    else
+        buffer->resize(bytes);
+    return buffer;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Reading

@@ -39,6 +39,27 @@ namespace {
 constexpr int kHeifMaxSide = 16384;
 }  // namespace
 
+void prefaultPages(uint8_t* data, size_t bytes, int threads) {
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = (uintptr_t(data) + page - 1) / page * page;
+    const uintptr_t end = (uintptr_t(data) + bytes) / page * page;
+    if (end <= begin || threads < 2) return;
+    const uintptr_t slice = ((end - begin) / uintptr_t(threads) + page - 1) / page * page;
+    std::vector<std::thread> pool;
+    for (uintptr_t at = begin + slice; at < end; at += slice) {
+        const uintptr_t length = std::min(slice, end - at);
+        try {
+            pool.emplace_back([at, length] {
+                madvise(reinterpret_cast<void*>(at), length, MADV_POPULATE_WRITE);
+            });
+        } catch (const std::system_error&) {
+            break;  // the writes map the rest
+        }
+    }
+    madvise(reinterpret_cast<void*>(begin), std::min(slice, end - begin), MADV_POPULATE_WRITE);
+    for (std::thread& t : pool) t.join();
+}
+
 bool sizeAllowed(int64_t width, int64_t height) {
     return readpolicy::sizeAllowed(width, height);
 }
@@ -253,30 +274,6 @@ bool decodeJpegBand(JpegState& st, const JpegBandSetup& like, unsigned first, un
     else
         jpeg_abort_decompress(&cinfo);
     return true;
-}
-
-// Maps the pages of `bytes` at `data` (allocated, not yet written) from `threads` threads side
-// by side: a fresh page costs the kernel more than filling it, and one thread alone would pay
-// for every page of a whole picture.
-void prefaultPages(uint8_t* data, size_t bytes, int threads) {
-    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
-    const uintptr_t begin = (uintptr_t(data) + page - 1) / page * page;
-    const uintptr_t end = (uintptr_t(data) + bytes) / page * page;
-    if (end <= begin || threads < 2) return;
-    const uintptr_t slice = ((end - begin) / uintptr_t(threads) + page - 1) / page * page;
-    std::vector<std::thread> pool;
-    for (uintptr_t at = begin + slice; at < end; at += slice) {
-        const uintptr_t length = std::min(slice, end - at);
-        try {
-            pool.emplace_back([at, length] {
-                madvise(reinterpret_cast<void*>(at), length, MADV_POPULATE_WRITE);
-            });
-        } catch (const std::system_error&) {
-            break;  // the writes map the rest
-        }
-    }
-    madvise(reinterpret_cast<void*>(begin), std::min(slice, end - begin), MADV_POPULATE_WRITE);
-    for (std::thread& t : pool) t.join();
 }
 
 // Starts the decoders of bands 1 .. of `starts` over the file of `st`; false when none

@@ -28,6 +28,11 @@ Result notRGB();
 // True when a picture of this size may be allocated.
 bool sizeAllowed(int64_t width, int64_t height);
 
+// Maps the pages of `bytes` bytes at `data` (allocated, not yet written) from up to `threads`
+// threads side by side: a fresh page costs the kernel more than filling it, and one thread
+// alone would pay for every page of a whole picture.
+void prefaultPages(uint8_t* data, size_t bytes, int threads);
+
 // File kinds told from the first bytes of a file.
 enum class FileKind { Unknown, Jpeg, Png, Tiff, Heif, Bmp, Gif };
 FileKind sniff(const unsigned char* head, size_t length);
