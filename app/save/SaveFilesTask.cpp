@@ -340,7 +340,8 @@ int SaveFilesTask::writeOutput(const WriteRequest& request) {
         QDir::toNativeSeparators(request.sourcePath),
         QDir::toNativeSeparators(request.destinationPath), request.params, true, request.settings,
         request.crop, !Environment::isIlvex(), request.comment, request.watermark, 0, 0,
-        Environment::rawLibHandle(), request.rawParams, request.faces, request.detector);
+        Environment::rawLibHandle(), request.rawParams, request.faces, request.detector,
+        request.source);
 }
 
 void SaveFilesTask::detectScene(SaveFilesTask* task, ImageJob& job) {
@@ -432,6 +433,16 @@ void SaveFilesTask::runImageJob(std::shared_ptr<ImageJob> job) {
         return;
     }
 
+    // The full picture is read beside the head crop and the scene detection, which read reduced
+    // copies of their own; none of them changes what the read gives.
+    const bool workBeforeWrite = job->useAHC || job->needsFacemesh || job->needsCategoryPreset ||
+                                 job->autoSkintone || job->autoAicolor;
+    std::shared_ptr<SourceRead> source =
+        workBeforeWrite
+            ? QLMVPlatform::startReadingSource(QDir::toNativeSeparators(job->filePath),
+                                               Environment::rawLibHandle(), job->rawParams.data())
+            : nullptr;
+
     LMVCropSettings crop = job->crop.toLMVSettings();
     int faceCount = 0, landmarkCount = 0;
     float* facemesh = nullptr;
@@ -490,6 +501,7 @@ void SaveFilesTask::runImageJob(std::shared_ptr<ImageJob> job) {
         request.landmarkCount = landmarkCount;
     }
     request.skinType = skinType;
+    request.source = std::move(source);
     const int status = task->writeOutput(request);
     meshOwner.reset();
 

@@ -30,6 +30,7 @@
 
 class Preset;
 class QLMVParams;
+struct SourceRead;
 class QThreadPool;
 class QTimer;
 
@@ -108,6 +109,8 @@ protected:
         float* blendShapes = nullptr;
         int landmarkCount = 0;
         int skinType = 0;
+        // The source's full picture, read beside the work before the write; null: read there.
+        std::shared_ptr<SourceRead> source;
     };
     // Corrects and writes one file; 0 on success. Worker threads. The platform's batch writer
     // unless a subclass writes otherwise.
