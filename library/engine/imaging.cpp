@@ -277,7 +277,8 @@ void resampleHorizontal(KitImage* out, const KitImage* in, int32_t yOffset, cons
     });
 }
 
-void resampleVertical(KitImage* out, const KitImage* in, int32_t yOffset, const AxisWeights& w) {
+// False, nothing written, when its row sums cannot be allocated.
+bool resampleVertical(KitImage* out, const KitImage* in, int32_t yOffset, const AxisWeights& w) {
     const int32_t rowBytes = out->xsize * out->bands;
 #ifdef LMV_RESAMPLE_AVX2
     void (*const accumulate)(int32_t*, const uint8_t*, int32_t, int32_t) =
@@ -285,22 +286,29 @@ void resampleVertical(KitImage* out, const KitImage* in, int32_t yOffset, const 
 #else
     void (*const accumulate)(int32_t*, const uint8_t*, int32_t, int32_t) = accumulateRow;
 #endif
-    forBands(out->ysize, static_cast<int64_t>(out->ysize) * out->xsize * w.ksize,
-             [&](int y0, int y1) {
-                 std::vector<int32_t> acc(rowBytes);
-                 for (int32_t yy = y0; yy < y1; ++yy) {
-                     std::fill(acc.begin(), acc.end(), 1 << (kPrecisionBits - 1));
-                     const int32_t* k = &w.weights[static_cast<size_t>(yy) * w.ksize];
-                     const int32_t first = w.first[yy] - yOffset;
-                     for (int32_t y = 0; y < w.count[yy]; ++y)
-                         accumulate(acc.data(),
-                                    in->block + static_cast<size_t>(first + y) * in->linesize,
-                                    rowBytes, k[y]);
-                     uint8_t* dst = out->block + static_cast<size_t>(yy) * out->linesize;
-                     for (int32_t i = 0; i < rowBytes; ++i)
-                         dst[i] = clip8(acc[i] >> kPrecisionBits);
-                 }
-             });
+    const int32_t n =
+        bandCount(out->ysize, static_cast<int64_t>(out->ysize) * out->xsize * w.ksize);
+    // Each band's row of sums, made before any pixel is written.
+    std::vector<int32_t> sums;
+    try {
+        sums.resize(static_cast<size_t>(n) * static_cast<size_t>(rowBytes));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    forSlices(out->ysize, n, [&](int32_t band, int32_t y0, int32_t y1) {
+        int32_t* acc = sums.data() + static_cast<size_t>(band) * static_cast<size_t>(rowBytes);
+        for (int32_t yy = y0; yy < y1; ++yy) {
+            std::fill(acc, acc + rowBytes, 1 << (kPrecisionBits - 1));
+            const int32_t* k = &w.weights[static_cast<size_t>(yy) * w.ksize];
+            const int32_t first = w.first[yy] - yOffset;
+            for (int32_t y = 0; y < w.count[yy]; ++y)
+                accumulate(acc, in->block + static_cast<size_t>(first + y) * in->linesize, rowBytes,
+                           k[y]);
+            uint8_t* dst = out->block + static_cast<size_t>(yy) * out->linesize;
+            for (int32_t i = 0; i < rowBytes; ++i) dst[i] = clip8(acc[i] >> kPrecisionBits);
+        }
+    });
+    return true;
 }
 
 // Copies the pixels of `in` into `out` of the same size, row by row (either may be a view).
@@ -804,20 +812,21 @@ bool kitResampleInto(const KitImage* in, KitImage* out, int32_t filter, const fl
         yFirst = v.first[0];
         yLast = v.first[ysize - 1] + v.count[ysize - 1];
     }
-    if (!needH) {
-        resampleVertical(out, in, 0, v);
-        return true;
+    try {
+        if (!needH) return resampleVertical(out, in, 0, v);
+        if (!needV) {
+            resampleHorizontal(out, in, 0, h);
+            return true;
+        }
+        const std::unique_ptr<KitImage, void (*)(KitImage*)> temp(
+            kitNew(in->mode, xsize, yLast - yFirst), kitDelete);
+        if (!temp) return false;
+        resampleHorizontal(temp.get(), in, yFirst, h);
+        return resampleVertical(out, temp.get(), yFirst, v);
+    } catch (const std::bad_alloc&) {
+        // Short of memory for the worker threads' records, before any band ran.
+        return false;
     }
-    if (!needV) {
-        resampleHorizontal(out, in, 0, h);
-        return true;
-    }
-    KitImage* temp = kitNew(in->mode, xsize, yLast - yFirst);
-    if (!temp) return false;
-    resampleHorizontal(temp, in, yFirst, h);
-    resampleVertical(out, temp, yFirst, v);
-    kitDelete(temp);
-    return true;
 }
 
 KitImage* kitResample(const KitImage* in, int32_t xsize, int32_t ysize, int32_t filter,
