@@ -812,8 +812,9 @@ TEST(ImageReadMalformed, HugeDeclaredJpegWithAShortScanIsRefused) {
     }
 }
 
-// A sequential JPEG decoded in bands of rows side by side gives the pixels, and for a damaged
-// file the status and reason, of the decode in one pass: generated files of each layout (odd
+// A sequential JPEG decoded in bands of rows side by side, into the picture or strip by strip
+// to a sink, gives the pixels, and for a damaged file the status and reason, of the decode in
+// one pass: generated files of each layout (odd
 // sizes, grey, reduced decoding, restart markers), damaged ones, and real photographs.
 TEST_F(ImageReadTest, JpegDecodedInBandsMatchesTheOnePassDecode) {
     using namespace imagedecode;
@@ -879,10 +880,29 @@ TEST_F(ImageReadTest, JpegDecodedInBandsMatchesTheOnePassDecode) {
         ASSERT_TRUE(QFileInfo(QString::fromStdString(file)).isReadable()) << "missing " << file;
         cases.push_back({file, 0});
     }
+    // Rows taken strip by strip, as the upright picture takes them.
+    struct Strips : JpegRowSink {
+        std::vector<uint8_t> pixels;
+        bool begin(const DecodedImage& header) override {
+            pixels.assign(header.bytesPerRow * size_t(header.height), 0);
+            return true;
+        }
+        void rows(int y0, int count, uint8_t* data, size_t stride) override {
+            std::memcpy(pixels.data() + size_t(y0) * stride, data, size_t(count) * stride);
+        }
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file + " at " + std::to_string(c.previewMaxDim));
         DecodedImage onePass;
         const Result expected = decodeJpeg(c.file, c.previewMaxDim, onePass, nullptr, 1);
+        Strips onePassStrips;
+        DecodedImage header;
+        const Result expectedStrips =
+            decodeJpeg(c.file, c.previewMaxDim, header, &onePassStrips, 1);
+        EXPECT_EQ(int(expectedStrips.status), int(expected.status));
+        if (expected.status == Status::Ok) {
+            EXPECT_TRUE(onePassStrips.pixels == onePass.pixels);
+        }
         for (int bands : {0, 2, 3, 4, 7}) {
             SCOPED_TRACE(bands);
             DecodedImage banded;
@@ -892,6 +912,15 @@ TEST_F(ImageReadTest, JpegDecodedInBandsMatchesTheOnePassDecode) {
             EXPECT_EQ(banded.width, onePass.width);
             EXPECT_EQ(banded.height, onePass.height);
             EXPECT_TRUE(banded.pixels == onePass.pixels);
+            Strips strips;
+            DecodedImage stripHeader;
+            const Result gotStrips =
+                decodeJpeg(c.file, c.previewMaxDim, stripHeader, &strips, bands);
+            EXPECT_EQ(int(gotStrips.status), int(expectedStrips.status));
+            EXPECT_EQ(gotStrips.message, expectedStrips.message);
+            if (expectedStrips.status == Status::Ok) {
+                EXPECT_TRUE(strips.pixels == onePassStrips.pixels);
+            }
         }
     }
 }

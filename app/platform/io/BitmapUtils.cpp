@@ -777,7 +777,8 @@ std::unique_ptr<BitmapImageRep> pictureOverDecoded(DecodedImage& image) {
 
 // Builds the upright 8-bit picture from a JPEG's rows as they are decoded: each strip is
 // converted from the embedded profile in place and its pixels moved to their turned places,
-// the same samples as converting the whole image and turning it afterwards.
+// the same samples as converting the whole image and turning it afterwards. Strips given at
+// once from several threads go to different places.
 class UprightPicture : public imagedecode::JpegRowSink {
 public:
     explicit UprightPicture(int orientation) : m_orientation(orientation) {}

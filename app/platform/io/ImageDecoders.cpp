@@ -237,11 +237,19 @@ struct JpegBandSetup {
     unsigned scaleNum, scaleDenom;
 };
 
-// Decodes rows first .. end - 1 of the file open in `st` into `pixels`, set up as `like`;
-// false when the decoder stopped on an error or the data ended early. Nothing local is live
-// across the error jump.
+// Where a band's rows go: straight into the picture's rows, or strip by strip to a sink.
+struct JpegBandTarget {
+    uint8_t* pixels;  // the picture, when there is no sink
+    size_t stride;
+    JpegRowSink* sink;
+    unsigned stripRows;
+};
+
+// Decodes rows first .. end - 1 of the file open in `st` to `target`, set up as `like`; false
+// when the decoder stopped on an error or the data ended early. Nothing local is live across
+// the error jump.
 bool decodeJpegBand(JpegState& st, const JpegBandSetup& like, unsigned first, unsigned end,
-                    uint8_t* pixels, size_t stride) {
+                    const JpegBandTarget& target) {
     jpeg_decompress_struct& cinfo = st.cinfo;
     if (setjmp(st.err.jump)) return false;
     jpeg_create_decompress(&cinfo);
@@ -262,11 +270,19 @@ bool decodeJpegBand(JpegState& st, const JpegBandSetup& like, unsigned first, un
     if (jpeg_skip_scanlines(&cinfo, first) != first) return false;
     JSAMPROW rows[16];
     while (cinfo.output_scanline < end) {
-        const unsigned count = std::min<unsigned>(16, end - cinfo.output_scanline);
-        for (unsigned i = 0; i < count; ++i)
-            rows[i] = pixels + size_t(cinfo.output_scanline + i) * stride;
-        jpeg_read_scanlines(&cinfo, rows, count);
-        if (readpolicy::jpegDataEndedEarly(&cinfo)) return false;
+        const unsigned y0 = cinfo.output_scanline;
+        const unsigned count = target.sink ? std::min(target.stripRows, end - y0) : end - y0;
+        while (cinfo.output_scanline < y0 + count) {
+            const unsigned n = std::min<unsigned>(16, y0 + count - cinfo.output_scanline);
+            for (unsigned i = 0; i < n; ++i) {
+                const size_t row = cinfo.output_scanline + i;
+                rows[i] = target.sink ? st.strip.data() + (row - y0) * target.stride
+                                      : target.pixels + row * target.stride;
+            }
+            jpeg_read_scanlines(&cinfo, rows, n);
+            if (readpolicy::jpegDataEndedEarly(&cinfo)) return false;
+        }
+        if (target.sink) target.sink->rows(int(y0), int(count), st.strip.data(), target.stride);
     }
     // The last band reads on to the end of the data, where a serial decode checks it too.
     if (end == cinfo.output_height)
@@ -276,12 +292,25 @@ bool decodeJpegBand(JpegState& st, const JpegBandSetup& like, unsigned first, un
     return true;
 }
 
+// How many bands `cinfo`, started, is decoded in: `asked`, or with 0 as many as its size is
+// worth; 1 for data that cannot be skipped cheaply (several scans, arithmetic coding).
+int jpegBandCount(const jpeg_decompress_struct& cinfo, int asked) {
+    if (jpeg_has_multiple_scans(const_cast<jpeg_decompress_struct*>(&cinfo)) || cinfo.arith_code)
+        return 1;
+    if (asked > 0) return asked;
+    const int64_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const int64_t pixels = int64_t(cinfo.output_width) * cinfo.output_height;
+    return int(std::max<int64_t>(
+        1, std::min({int64_t(kJpegMaxBands), cores, pixels / kJpegPixelsPerBand})));
+}
+
 // Starts the decoders of bands 1 .. of `starts` over the file of `st`; false when none
 // started (band 0 is the caller's).
-bool startJpegBands(JpegState& st, const std::vector<unsigned>& starts, uint8_t* pixels,
-                    size_t stride) {
+bool startJpegBands(JpegState& st, const std::vector<unsigned>& starts,
+                    const JpegBandTarget& target) {
     const size_t count = starts.size() - 1;
     st.bandDone = std::make_unique<bool[]>(count);
+    st.bands.reserve(count);
     const std::string self = "/proc/self/fd/" + std::to_string(fileno(st.file));
     const jpeg_decompress_struct& c = st.cinfo;
     const JpegBandSetup like{c.image_width,    c.image_height,    c.output_width, c.output_height,
@@ -291,20 +320,40 @@ bool startJpegBands(JpegState& st, const std::vector<unsigned>& starts, uint8_t*
         band->file = std::fopen(self.c_str(), "rbe");
         if (!band->file) break;
         band->useErrorManager();
+        try {
+            if (target.sink) band->strip.resize(target.stride * target.stripRows);
+        } catch (const std::bad_alloc&) {
+            break;
+        }
         JpegState* raw = band.get();
         bool* done = &st.bandDone[k];
         *done = false;
         const unsigned first = starts[k], end = starts[k + 1];
+        st.bands.push_back(std::move(band));
         try {
-            st.bandThreads.emplace_back([raw, like, first, end, pixels, stride, done] {
-                *done = decodeJpegBand(*raw, like, first, end, pixels, stride);
+            st.bandThreads.emplace_back([raw, like, first, end, target, done] {
+                try {
+                    *done = decodeJpegBand(*raw, like, first, end, target);
+                } catch (...) {
+                    *done = false;
+                }
             });
         } catch (const std::system_error&) {
+            st.bands.pop_back();
             break;
         }
-        st.bands.push_back(std::move(band));
     }
     return !st.bandThreads.empty();
+}
+
+// Whether every band after the first decoded its rows, once they ended.
+bool jpegBandsDone(JpegState& st) {
+    st.joinBands();
+    const size_t count = st.bandStarts.size() - 1;
+    if (st.bands.size() + 1 != count) return false;
+    for (size_t k = 1; k < count; ++k)
+        if (!st.bandDone[k]) return false;
+    return true;
 }
 
 }  // namespace
@@ -391,21 +440,44 @@ static Result decodeJpegSteps(JpegState& st, int previewMaxDim, DecodedImage& ou
             return alloc;
         }
         const unsigned capacity = unsigned(st.strip.size() / out.bytesPerRow);
-        while (cinfo.output_scanline < cinfo.output_height) {
-            const int y0 = int(cinfo.output_scanline);
-            const unsigned count = std::min(capacity, cinfo.output_height - cinfo.output_scanline);
-            while (cinfo.output_scanline < unsigned(y0) + count) {
-                JSAMPROW rows[16];
-                const unsigned done = cinfo.output_scanline - unsigned(y0);
-                const unsigned n = std::min<unsigned>(16, count - done);
-                for (unsigned i = 0; i < n; ++i)
-                    rows[i] = st.strip.data() + size_t(done + i) * out.bytesPerRow;
-                jpeg_read_scanlines(&cinfo, rows, n);
-                if (readpolicy::jpegDataEndedEarly(&cinfo))
-                    return fail(Status::Corrupt,
-                                "JPEG data cannot be decoded: the file is truncated");
+        // Bands after the first go to the sink from threads of their own.
+        unsigned stop = cinfo.output_height;
+        bool banded = false;
+        const int sinkBands = jpegBandCount(cinfo, bands);
+        if (sinkBands > 1) {
+            st.bandStarts = jpegBandStarts(cinfo.output_height, sinkBands);
+            if (st.bandStarts.size() > 2 &&
+                startJpegBands(st, st.bandStarts, {nullptr, out.bytesPerRow, sink, capacity})) {
+                stop = st.bandStarts[1];
+                banded = true;
             }
-            sink->rows(y0, int(count), st.strip.data(), out.bytesPerRow);
+        }
+        for (;;) {
+            while (cinfo.output_scanline < stop) {
+                const int y0 = int(cinfo.output_scanline);
+                const unsigned count = std::min(capacity, stop - cinfo.output_scanline);
+                while (cinfo.output_scanline < unsigned(y0) + count) {
+                    JSAMPROW rows[16];
+                    const unsigned done = cinfo.output_scanline - unsigned(y0);
+                    const unsigned n = std::min<unsigned>(16, count - done);
+                    for (unsigned i = 0; i < n; ++i)
+                        rows[i] = st.strip.data() + size_t(done + i) * out.bytesPerRow;
+                    jpeg_read_scanlines(&cinfo, rows, n);
+                    if (readpolicy::jpegDataEndedEarly(&cinfo))
+                        return fail(Status::Corrupt,
+                                    "JPEG data cannot be decoded: the file is truncated");
+                }
+                sink->rows(y0, int(count), st.strip.data(), out.bytesPerRow);
+            }
+            if (!banded) break;
+            banded = false;
+            if (jpegBandsDone(st)) {
+                jpeg_abort_decompress(&cinfo);
+                return ok();
+            }
+            // A band that could not decode its rows leaves them to this decoder, which goes
+            // on through the rest and meets whatever stopped the band.
+            stop = cinfo.output_height;
         }
         jpeg_finish_decompress(&cinfo);
         return ok();
@@ -417,23 +489,18 @@ static Result decodeJpegSteps(JpegState& st, int previewMaxDim, DecodedImage& ou
         jpeg_abort_decompress(&cinfo);
         return alloc;
     }
-    const int bandCount =
-        bands > 0 ? bands
-                  : int(std::min<int64_t>(
-                        std::min<int64_t>(kJpegMaxBands,
-                                          std::max(1u, std::thread::hardware_concurrency())),
-                        int64_t(cinfo.output_width) * cinfo.output_height / kJpegPixelsPerBand));
     // Sequential Huffman-coded data holds at least a few bits per block (checked above), so
     // the whole picture is allocated at once.
-    if (bandCount > 1 && !jpeg_has_multiple_scans(&cinfo) && !cinfo.arith_code) {
+    const int bandCount = jpegBandCount(cinfo, bands);
+    if (bandCount > 1) {
         st.bandStarts = jpegBandStarts(cinfo.output_height, bandCount);
-        const std::vector<unsigned>& starts = st.bandStarts;
-        if (starts.size() > 2) {
+        if (st.bandStarts.size() > 2) {
             const size_t bytes = out.bytesPerRow * size_t(cinfo.output_height);
-            prefaultPages(out.pixels.data(), bytes, int(starts.size()) - 1);
+            prefaultPages(out.pixels.data(), bytes, int(st.bandStarts.size()) - 1);
             out.pixels.resize(bytes);
-            if (startJpegBands(st, starts, out.pixels.data(), out.bytesPerRow)) {
-                const unsigned stop = starts[1];
+            if (startJpegBands(st, st.bandStarts,
+                               {out.pixels.data(), out.bytesPerRow, nullptr, 0})) {
+                const unsigned stop = st.bandStarts[1];
                 JSAMPROW rows[16];
                 while (cinfo.output_scanline < stop) {
                     const unsigned count = std::min<unsigned>(16, stop - cinfo.output_scanline);
@@ -445,10 +512,7 @@ static Result decodeJpegSteps(JpegState& st, int previewMaxDim, DecodedImage& ou
                         return fail(Status::Corrupt,
                                     "JPEG data cannot be decoded: the file is truncated");
                 }
-                st.joinBands();
-                bool all = st.bands.size() + 2 == starts.size();
-                for (size_t k = 1; all && k < st.bands.size() + 1; ++k) all = st.bandDone[k];
-                if (all) {
+                if (jpegBandsDone(st)) {
                     jpeg_abort_decompress(&cinfo);
                     return ok();
                 }
