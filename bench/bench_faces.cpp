@@ -1,16 +1,22 @@
 // Face and clip-art routines of the analysis: the three-shear rotation of a face crop, the
-// face-aware exposure of one face box and the clip-art gradient descriptors of an analysis
-// image.
+// face-aware exposure of one face box, the clip-art gradient descriptors of an analysis image,
+// and the face searches of a real photograph (the analysis's front search and squares, the
+// resize into the detector's squares, the face kit's search of the whole picture).
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <opencv2/imgproc.hpp>
+#include <string>
 #include <vector>
 
 #include "bench_image_io.h"
 #include "clipart.h"
+#include "face_landmarks.h"
 #include "faceexposure.h"
 #include "facefinder.h"
+#include "lmv_internal.h"
 
 namespace {
 
@@ -57,5 +63,141 @@ void BM_ClipartGradientDescriptors(benchmark::State& state) {
     FreeImageParam(record);
 }
 BENCHMARK(BM_ClipartGradientDescriptors)->Unit(benchmark::kMillisecond);
+
+// Real photographs: a 4 MP one without faces (every square is searched) and a stereo pair with
+// a face in each half (2560 x 800).
+const char* const kSearchPhotos[] = {"/usr/share/wallpapers/Autumn/contents/images/2560x1600.jpg",
+                                     "/usr/share/doc/opencv-doc/opencv4/html/imgs.jpg"};
+
+const cv::Mat& searchPhoto(int i) {
+    static cv::Mat photos[2];
+    BenchImage read;
+    std::string error;
+    if (photos[i].empty() && readImage(kSearchPhotos[i], read, error) && read.bits == 8)
+        photos[i] = cv::Mat(read.height, read.width, CV_8UC3, read.rgb.data()).clone();
+    return photos[i];
+}
+
+// The face searches keep the faces of the last pictures they searched: each run paints a
+// pattern of its own into the picture's corners so that every square is searched afresh.
+void makeUnseen(cv::Mat* picture, int64_t run) {
+    constexpr int kSide = 16;
+    const int bytes = kSide * picture->channels();
+    for (int corner = 0; corner < 4; ++corner) {
+        const int x0 = corner & 1 ? picture->cols - kSide : 0;
+        const int y0 = corner & 2 ? picture->rows - kSide : 0;
+        for (int y = 0; y < kSide; ++y) {
+            uint8_t* p = picture->ptr<uint8_t>(y0 + y) + x0 * picture->channels();
+            for (int k = 0; k < bytes; ++k)
+                p[k] = static_cast<uint8_t>((run * 151 + (y * bytes + k) * 7) >> (k & 3));
+        }
+    }
+}
+
+struct SearchModels {
+    void* library = nullptr;
+    ILMVAIEngine* models[4] = {};
+    LMVENGINEDATA data = {};
+    LMVENGINE engine = {&data, 0};
+    SearchModels() {
+        library = dlopen(LMV_AIENGINE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (!library) return;
+        auto create = reinterpret_cast<LMVCreateAIEngineFn>(dlsym(library, "createLMVAIEngine"));
+        if (!create) return;
+        const char* names[4] = {"fdfront.pnn", "fdback.pnn", "facemesh.pnn", "faceshape.pnn"};
+        for (int i = 0; i < 4; ++i)
+            models[i] = create((std::string(LMV_RESOURCES_DIR) + "/" + names[i]).c_str());
+        data.fdfrontEngine = models[0];
+        data.fdbackEngine = models[1];
+        data.facemeshEngine = models[2];
+        data.faceshapeEngine = models[3];
+    }
+    bool ready() const { return models[0] && models[1] && models[2] && models[3]; }
+};
+
+SearchModels& searchModels() {
+    static SearchModels& m = *new SearchModels;
+    return m;
+}
+
+// The face-aware exposure's search of a photograph as the full analysis runs it (a copy of at
+// most 1024 pixels a side: the front search, then the squares when it finds no big face).
+void BM_FaceSearchOfTheAnalysis(benchmark::State& state) {
+    cv::Mat rgb = searchPhoto(static_cast<int>(state.range(0))).clone();
+    SearchModels& m = searchModels();
+    if (rgb.empty() || !m.ready()) {
+        state.SkipWithError("no photograph or no face models");
+        return;
+    }
+    int64_t run = 0;
+    for (auto _ : state) {
+        makeUnseen(&rgb, ++run);
+        LumoraImageTransfer view = {0, rgb.cols, rgb.rows,     static_cast<int32_t>(rgb.step),
+                                    3, rgb.data, rgb.data + 1, rgb.data + 2};
+        ExposureFaces found;
+        SearchExposureFaces(&view, 0, &m.engine, &found);
+        benchmark::DoNotOptimize(found.faces);
+        ReleaseExposureFaces(&found);
+    }
+}
+BENCHMARK(BM_FaceSearchOfTheAnalysis)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The resize into the detector's squares: the front square (256) of a 1024 x 640 copy and a
+// back square (512) of its 640 x 640 end.
+void BM_ResizeIntoDetectorSquare(benchmark::State& state) {
+    const int side = static_cast<int>(state.range(0));
+    const int from = side == 256 ? 1024 : 640;
+    const BenchImage source = generateImage(from, 640, 5);
+    std::vector<uint8_t> square(static_cast<size_t>(side) * side * 3);
+    const LMVIMAGE in = {from, 640, 3 * from, LMV_FMT_RGB8,
+                         const_cast<uint8_t*>(source.rgb.data())};
+    const int height = side * 640 / from;
+    LMVIMAGE out = {side, height, 3 * side, LMV_FMT_RGB8, square.data()};
+    for (auto _ : state) {
+        if (LMV_Resize(&in, &out) != LMV_OK) state.SkipWithError("LMV_Resize failed");
+        benchmark::DoNotOptimize(square.data());
+    }
+}
+BENCHMARK(BM_ResizeIntoDetectorSquare)->Arg(256)->Arg(512)->Unit(benchmark::kMillisecond);
+
+// The face kit's search of a whole picture (its luma plane): the detector on a copy of at most
+// 2400 pixels a side and the frontal-face cascade on the picture itself.
+void BM_FaceKitSearchOfTheWholePicture(benchmark::State& state) {
+    const cv::Mat& rgb = searchPhoto(static_cast<int>(state.range(0)));
+    if (rgb.empty() || !lmvfaces::landmarkModelPresent()) {
+        state.SkipWithError("no photograph or no landmark model");
+        return;
+    }
+    cv::Mat luma;
+    cv::cvtColor(rgb, luma, cv::COLOR_RGB2GRAY);
+    int64_t run = 0;
+    for (auto _ : state) {
+        makeUnseen(&luma, ++run);
+        benchmark::DoNotOptimize(lmvfaces::detectFaces(luma));
+    }
+}
+BENCHMARK(BM_FaceKitSearchOfTheWholePicture)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The frontal-face cascade alone on a whole picture, faces of a sixteenth of its shorter side.
+void BM_CascadeOnTheWholePicture(benchmark::State& state) {
+    const cv::Mat& rgb = searchPhoto(static_cast<int>(state.range(0)));
+    if (rgb.empty()) {
+        state.SkipWithError("no photograph");
+        return;
+    }
+    cv::Mat grey;
+    cv::cvtColor(rgb, grey, cv::COLOR_RGB2GRAY);
+    const int minFace = std::max(20, std::min(grey.cols, grey.rows) / 16);
+    for (auto _ : state) benchmark::DoNotOptimize(lmvfaces::cascadeDetections(grey, minFace));
+}
+BENCHMARK(BM_CascadeOnTheWholePicture)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -437,9 +437,11 @@ std::shared_ptr<const Models> models() {
 }
 
 // The frontal-face cascade. detectMultiScale is not promised to be reentrant, and keeps
-// buffers of the last picture's size: each search takes one of its own. Loading one takes
-// 10-40 ms, so a cascade that searched a small picture is kept for the next search; one that
-// searched a large picture holds large buffers and is dropped.
+// buffers of the scaled pictures it searched: each search takes one of its own. The cascade's
+// file is parsed once (10-40 ms) and each cascade is read from the parsed file (a few ms); a
+// cascade whose buffers stayed small (its largest scaled picture at most 640 x 640 pixels) is
+// kept for the next search, one that searched faces near its window's size in a large picture
+// holds large buffers and is dropped.
 struct Cascade {
     cv::CascadeClassifier face;
     bool loaded = false;
@@ -450,6 +452,10 @@ struct CascadePool {
     static constexpr int64_t kLargestKeptPixels = 640 * 640;
     std::mutex mutex;
     std::vector<std::unique_ptr<Cascade>> free;
+    // The cascade's file as parsed, read by every new cascade; null until the first is made or
+    // when the file cannot be parsed.
+    std::shared_ptr<const cv::FileStorage> parsed;
+    bool parseTried = false;
 };
 
 CascadePool& cascadePool() {
@@ -459,9 +465,18 @@ CascadePool& cascadePool() {
 
 void loadCascade(Cascade* made);
 
+// The pixels of the largest picture a cascade scales a picture of `pixels` to when it searches
+// windows of `smallest` pixels and more: what its buffers hold.
+int64_t scaledPixels(int64_t pixels, int smallest, cv::Size original) {
+    const int window = std::max({smallest, original.width, original.height, 1});
+    const double factor = double(std::max(original.width, original.height)) / window;
+    return int64_t(double(pixels) * factor * factor);
+}
+
 // A loaded cascade for one search, kept or dropped when the search ends.
 class PooledCascade {
 public:
+    // `pixels`: the largest scaled picture the search will make (scaledPixels).
     explicit PooledCascade(int64_t pixels) : m_keep(pixels <= CascadePool::kLargestKeptPixels) {
         CascadePool& pool = cascadePool();
         {
@@ -493,20 +508,50 @@ private:
 
 void releaseCascades() {
     std::vector<std::unique_ptr<Cascade>> dropped;
+    std::shared_ptr<const cv::FileStorage> parsed;
     CascadePool& pool = cascadePool();
     std::lock_guard<std::mutex> lock(pool.mutex);
     dropped.swap(pool.free);
+    parsed.swap(pool.parsed);
+    pool.parseTried = false;
 }
 
-void loadCascade(Cascade* made) {
+// The cascade's file parsed, or null when no folder holds one that parses.
+std::shared_ptr<const cv::FileStorage> parsedCascade() {
+    CascadePool& pool = cascadePool();
+    static std::mutex parsing;
+    std::lock_guard<std::mutex> once(parsing);
+    {
+        std::lock_guard<std::mutex> lock(pool.mutex);
+        if (pool.parseTried) return pool.parsed;
+    }
+    std::shared_ptr<const cv::FileStorage> made;
     for (const char* dir : kCascadeDirs) {
         try {
-            if (made->face.load(std::string(dir) + "/haarcascade_frontalface_alt2.xml")) {
-                made->loaded = true;
-                return;
-            }
+            auto file = std::make_shared<cv::FileStorage>(
+                std::string(dir) + "/haarcascade_frontalface_alt2.xml", cv::FileStorage::READ);
+            if (!file->isOpened()) continue;
+            cv::CascadeClassifier probe;
+            if (!probe.read(file->getFirstTopLevelNode())) continue;
+            made = std::move(file);
+            break;
         } catch (const cv::Exception&) {
         }
+    }
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    pool.parsed = made;
+    pool.parseTried = true;
+    return made;
+}
+
+// A cascade read from the parsed file, as CascadeClassifier::load reads it from the file.
+void loadCascade(Cascade* made) {
+    const std::shared_ptr<const cv::FileStorage> parsed = parsedCascade();
+    if (!parsed) return;
+    try {
+        made->loaded = made->face.read(parsed->getFirstTopLevelNode());
+    } catch (const cv::Exception&) {
+        made->loaded = false;
     }
 }
 
@@ -567,7 +612,7 @@ void cascadeSearch(const cv::Mat& equalised, int minFace, std::vector<cv::Rect>*
     std::vector<Size> sizes;
     cv::Size original;
     {
-        const PooledCascade pooled(pixels);
+        const PooledCascade pooled(pixels < 200 * 200 ? pixels : 0);
         if (!(*pooled).loaded) return;
         original = (*pooled).face.getOriginalWindowSize();
         if (pixels < 200 * 200 || original.width <= 0 || original.height <= 0) {
@@ -585,8 +630,9 @@ void cascadeSearch(const cv::Mat& equalised, int minFace, std::vector<cv::Rect>*
                                      (step * step)});
     }
     if (sizes.empty()) return;
-    // Consecutive groups of about equal work; two sizes of the same window stay together.
-    const size_t groups = std::min<size_t>(4, sizes.size());
+    // Consecutive groups of about equal work, one a search thread; two sizes of the same window
+    // stay together. The grouped faces do not depend on how the sizes are split.
+    const size_t groups = std::min<size_t>(searchThreads(), sizes.size());
     double total = 0;
     for (const Size& z : sizes) total += z.work;
     std::vector<std::pair<cv::Size, cv::Size>> ranges;  // smallest and largest window of each
@@ -606,7 +652,7 @@ void cascadeSearch(const cv::Mat& equalised, int minFace, std::vector<cv::Rect>*
     std::vector<std::exception_ptr> failures(ranges.size());
     auto search = [&](size_t g) {
         try {
-            const PooledCascade pooled(pixels);
+            const PooledCascade pooled(scaledPixels(pixels, ranges[g].first.width, original));
             if (!(*pooled).loaded) return;
             std::vector<int> ones;
             (*pooled).face.detectMultiScale(equalised, found[g], ones, kScaleFactor, 0, 0,

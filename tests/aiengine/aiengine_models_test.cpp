@@ -355,9 +355,10 @@ TEST_F(Engine, FaceSearchOnSeveralThreadsFindsWhatDlibsOwnSearchFinds) {
     EXPECT_GE(faces, 8);  // faces were found, weak ones among them, not only empty pictures
 }
 
-// The cascade's window sizes are searched in groups side by side: the faces and neighbour
-// counts are those of OpenCV's own detectMultiScale over all sizes at once, on photographs with
-// and without faces, small and large, for several smallest faces.
+// The cascade's window sizes are searched in groups side by side, by cascades read from the
+// file parsed once: the faces and neighbour counts are those of OpenCV's own detectMultiScale
+// over all sizes at once with the cascade it loads from the file, on photographs with and
+// without faces, small and large, for several smallest faces and numbers of threads.
 TEST_F(Engine, CascadeSearchedInGroupsFindsWhatOpenCVsOwnSearchFinds) {
     cv::CascadeClassifier own;
     ASSERT_TRUE(own.load("/usr/share/opencv4/haarcascades/haarcascade_frontalface_alt2.xml"))
@@ -375,6 +376,9 @@ TEST_F(Engine, CascadeSearchedInGroupsFindsWhatOpenCVsOwnSearchFinds) {
         });
         return v;
     };
+    struct Reset {
+        ~Reset() { lmvfaces::setSearchThreads(0); }
+    } reset;
     size_t faces = 0;
     for (const char* photo : photos) {
         const cv::Mat read = cv::imread(photo, cv::IMREAD_GRAYSCALE);
@@ -384,6 +388,7 @@ TEST_F(Engine, CascadeSearchedInGroupsFindsWhatOpenCVsOwnSearchFinds) {
             const double scale = double(side) / std::max(read.cols, read.rows);
             cv::resize(read, grey, cv::Size(), scale, scale, cv::INTER_AREA);
             for (const int minFace : {20, 32, 57}) {
+                lmvfaces::setSearchThreads(minFace == 32 ? 3 : 0);
                 SCOPED_TRACE(std::string(photo) + " " + std::to_string(grey.cols) + "x" +
                              std::to_string(grey.rows) + " faces of " + std::to_string(minFace));
                 cv::Mat equalised;
@@ -401,6 +406,43 @@ TEST_F(Engine, CascadeSearchedInGroupsFindsWhatOpenCVsOwnSearchFinds) {
         }
     }
     EXPECT_GE(faces, 10u);  // faces were found, not only empty pictures
+}
+
+// Whole photographs as the face kit searches them (faces of a sixteenth of the shorter side, so
+// the cascades scale the picture down and are kept): the same faces and neighbour counts on
+// one thread (one search over all sizes) and on several, first and again with kept cascades.
+TEST_F(Engine, CascadeSearchOfAWholePictureIsTheSameOnAnyNumberOfThreads) {
+    const char* const photos[] = {
+        "/usr/share/doc/opencv-doc/opencv4/html/230501201_1.jpg",
+        "/usr/share/doc/opencv-doc/opencv4/html/imgs.jpg",
+        "/usr/share/wallpapers/Autumn/contents/images/2560x1600.jpg",
+    };
+    struct Reset {
+        ~Reset() { lmvfaces::setSearchThreads(0); }
+    } reset;
+    auto sorted = [](std::vector<std::pair<cv::Rect, int>> v) {
+        std::sort(v.begin(), v.end(), [](const auto& a, const auto& b) {
+            return std::make_tuple(a.first.x, a.first.y, a.first.width, a.first.height, a.second) <
+                   std::make_tuple(b.first.x, b.first.y, b.first.width, b.first.height, b.second);
+        });
+        return v;
+    };
+    size_t faces = 0;
+    for (const char* photo : photos) {
+        const cv::Mat grey = cv::imread(photo, cv::IMREAD_GRAYSCALE);
+        ASSERT_FALSE(grey.empty()) << photo << " (opencv-doc, plasma-workspace-wallpapers)";
+        SCOPED_TRACE(photo);
+        const int minFace = std::max(20, std::min(grey.cols, grey.rows) / 16);
+        lmvfaces::releaseModels();
+        lmvfaces::setSearchThreads(1);
+        const auto one = sorted(lmvfaces::cascadeDetections(grey, minFace));
+        for (const int threads : {3, 0, 0}) {
+            lmvfaces::setSearchThreads(threads);
+            EXPECT_EQ(sorted(lmvfaces::cascadeDetections(grey, minFace)), one) << threads;
+        }
+        faces += one.size();
+    }
+    EXPECT_GE(faces, 3u);  // faces were found, not only empty pictures
 }
 
 // A cascade that searched a small picture is kept for the next search: what it finds in a

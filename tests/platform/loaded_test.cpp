@@ -185,13 +185,36 @@ TEST(LoadedImage, TheFullPictureIsTheDecodedPictureTurnedUpright) {
                               size_t(full.stride) * size_t(full.height)),
                   0);
         const LMVImageTransfer preview = image(p.get(), true, false);
+        const size_t previewBytes = size_t(preview.stride) * size_t(preview.height);
+        const std::vector<uint8_t> previewBefore(preview.data[0], preview.data[0] + previewBytes);
         PlatformPtr reduced = makePlatform(true, 0);
         ASSERT_EQ(load(reduced.get(), path, 120), 0);
         const LMVImageTransfer reducedPreview = image(reduced.get(), true, false);
         ASSERT_EQ(reducedPreview.height, preview.height);
         ASSERT_EQ(reducedPreview.stride, preview.stride);
-        EXPECT_EQ(std::memcmp(reducedPreview.data[0], preview.data[0],
-                              size_t(preview.stride) * size_t(preview.height)),
+        EXPECT_EQ(std::memcmp(reducedPreview.data[0], preview.data[0], previewBytes), 0);
+
+        // The kept pictures are the decoded ones themselves, never the buffers corrections
+        // write to: after corrections they still hold the decoded pixels.
+        QLMVParams params(4);
+        LMVParamsStack stack{};
+        plainStack(params, &stack);
+        params.params[0].contrast = 1.0f;
+        params.ToLMVParamsStack(&stack);
+        for (LMVPlatformImpl* platform : {p.get(), reduced.get()}) {
+            LMVDetector detector;
+            std::memset(&detector, 0, sizeof detector);
+            ASSERT_EQ(platform->ApplyCorrection(&stack, &detector, false), 0);
+            if (platform == p.get())
+                ASSERT_EQ(platform->ApplyCorrection(&stack, &detector, true), 0);
+            const LMVImageTransfer kept = image(platform, true, false);
+            EXPECT_NE(image(platform, false, false).data[0], kept.data[0]);
+            EXPECT_EQ(std::memcmp(kept.data[0], previewBefore.data(), previewBytes), 0);
+        }
+        const LMVImageTransfer keptFull = image(p.get(), true, true);
+        EXPECT_NE(image(p.get(), false, true).data[0], keptFull.data[0]);
+        EXPECT_EQ(std::memcmp(keptFull.data[0], expected->bitmapData(),
+                              size_t(full.stride) * size_t(full.height)),
                   0);
     }
 }

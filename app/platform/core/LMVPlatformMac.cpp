@@ -36,8 +36,13 @@ std::string expandTilde(const std::string& path) {
 }  // namespace
 
 void StoredPicture::store(const BitmapImageRep& rep, bool neverCorrected) {
-    original = std::make_shared<std::vector<uint8_t>>(rep.bitmapData(),
-                                                      rep.bitmapData() + rep.byteCount());
+    // A picture made over a buffer of its own is kept as it is: the loads hand over pictures
+    // they no longer write to.
+    const std::shared_ptr<std::vector<uint8_t>>& own = rep.pixelBuffer();
+    original = own && own->size() == rep.byteCount()
+                   ? own
+                   : std::make_shared<std::vector<uint8_t>>(rep.bitmapData(),
+                                                            rep.bitmapData() + rep.byteCount());
     corrected = neverCorrected ? original : std::make_shared<std::vector<uint8_t>>(*original);
     width = rep.pixelsWide();
     height = rep.pixelsHigh();

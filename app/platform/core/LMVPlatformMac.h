@@ -58,8 +58,8 @@ struct StoredPicture {
     std::string colorSpace;
 
     bool present() const { return original && corrected; }
-    // A copy of the picture's pixels; the corrected buffer is the original's own when the
-    // picture is never corrected.
+    // The picture's pixels: its own buffer when it has one, else a copy; the corrected buffer
+    // is the original's own when the picture is never corrected.
     void store(const BitmapImageRep& rep, bool neverCorrected = false);
     void reset() { *this = StoredPicture(); }
 };

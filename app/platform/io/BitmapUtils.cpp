@@ -13,6 +13,7 @@
 #include <iostream>
 #include <limits>
 #include <new>
+#include <stdexcept>
 #include <thread>
 
 #include "FileChecks.h"
@@ -37,11 +38,29 @@ BitmapImageRep::BitmapImageRep(int pixelsWide, int pixelsHigh, int bitsPerSample
       m_colorSpaceName(std::move(colorSpaceName)),
       m_bytesPerRow(bytesPerRow),
       m_bitsPerPixel(bitsPerPixel) {
-    size_t size = byteCount();
-    uint8_t* pixels = static_cast<uint8_t*>(std::calloc(size ? size : 1, 1));
-    if (!pixels) throw std::bad_alloc();
-    m_pixels = pixels;
-    m_owner = std::shared_ptr<void>(pixels, std::free);
+    const size_t size = byteCount();
+    m_buffer = std::make_shared<std::vector<uint8_t>>(size ? size : 1);
+    m_pixels = m_buffer->data();
+    m_owner = m_buffer;
+}
+
+BitmapImageRep::BitmapImageRep(std::shared_ptr<std::vector<uint8_t>> buffer, int pixelsWide,
+                               int pixelsHigh, int bitsPerSample, int samplesPerPixel,
+                               bool hasAlpha, bool isPlanar, std::string colorSpaceName,
+                               int bytesPerRow, int bitsPerPixel)
+    : m_pixels(buffer ? buffer->data() : nullptr),
+      m_owner(buffer),
+      m_buffer(std::move(buffer)),
+      m_width(pixelsWide),
+      m_height(pixelsHigh),
+      m_bitsPerSample(bitsPerSample),
+      m_samplesPerPixel(samplesPerPixel),
+      m_hasAlpha(hasAlpha),
+      m_isPlanar(isPlanar),
+      m_colorSpaceName(std::move(colorSpaceName)),
+      m_bytesPerRow(bytesPerRow),
+      m_bitsPerPixel(bitsPerPixel) {
+    if (m_buffer && m_buffer->size() < byteCount()) throw std::length_error("bitmap buffer");
 }
 
 BitmapImageRep::BitmapImageRep(uint8_t* pixels, std::shared_ptr<void> owner, int pixelsWide,
@@ -62,9 +81,9 @@ BitmapImageRep::BitmapImageRep(uint8_t* pixels, std::shared_ptr<void> owner, int
 
 std::unique_ptr<BitmapImageRep> BitmapImageRep::retaggedWithColorSpace(
     const std::string& name) const {
-    return std::make_unique<BitmapImageRep>(m_pixels, m_owner, m_width, m_height, m_bitsPerSample,
-                                            m_samplesPerPixel, m_hasAlpha, m_isPlanar, name,
-                                            m_bytesPerRow, m_bitsPerPixel);
+    auto retagged = std::make_unique<BitmapImageRep>(*this);
+    retagged->m_colorSpaceName = name;
+    return retagged;
 }
 
 namespace {
@@ -712,14 +731,14 @@ std::unique_ptr<BitmapImageRep> pictureOverDecoded(DecodedImage& image) {
         return nullptr;
     cmsHTRANSFORM transform = transformToSRGB(image.iccProfile, TYPE_RGBA_8, TYPE_RGBA_8);
     std::unique_ptr<BitmapImageRep> rep;
+    std::shared_ptr<std::vector<uint8_t>> pixels;
     try {
-        auto pixels = std::make_shared<std::vector<uint8_t>>();
-        uint8_t* data = image.pixels.data();
-        rep = std::make_unique<BitmapImageRep>(data, pixels, image.width, image.height, 8, 4, true,
-                                               false, kDeviceRGBColorSpace, int(image.bytesPerRow),
-                                               32);
-        pixels->swap(image.pixels);  // the buffer moves; `data` stays valid
+        pixels = std::make_shared<std::vector<uint8_t>>();
+        pixels->swap(image.pixels);  // the buffer moves, its pixels stay where they are
+        rep = std::make_unique<BitmapImageRep>(pixels, image.width, image.height, 8, 4, true, false,
+                                               kDeviceRGBColorSpace, int(image.bytesPerRow), 32);
     } catch (const std::bad_alloc&) {
+        if (pixels) pixels->swap(image.pixels);
         if (transform) cmsDeleteTransform(transform);
         return nullptr;
     }

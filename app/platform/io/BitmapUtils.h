@@ -39,6 +39,10 @@ public:
     BitmapImageRep(uint8_t* pixels, std::shared_ptr<void> owner, int pixelsWide, int pixelsHigh,
                    int bitsPerSample, int samplesPerPixel, bool hasAlpha, bool isPlanar,
                    std::string colorSpaceName, int bytesPerRow, int bitsPerPixel);
+    // A bitmap whose pixels are the whole of `buffer` (bytesPerRow x height bytes, or more).
+    BitmapImageRep(std::shared_ptr<std::vector<uint8_t>> buffer, int pixelsWide, int pixelsHigh,
+                   int bitsPerSample, int samplesPerPixel, bool hasAlpha, bool isPlanar,
+                   std::string colorSpaceName, int bytesPerRow, int bitsPerPixel);
 
     int pixelsWide() const { return m_width; }
     int pixelsHigh() const { return m_height; }
@@ -52,6 +56,10 @@ public:
     uint8_t* bitmapData() const { return m_pixels; }
     size_t byteCount() const { return size_t(m_bytesPerRow) * size_t(m_height); }
     const std::shared_ptr<void>& pixelOwner() const { return m_owner; }
+    // The byte buffer that starts with the pixels, when the bitmap was made over one (the
+    // allocating constructor makes one): a picture that is kept takes it instead of a copy.
+    // Null for pixels owned otherwise or borrowed.
+    const std::shared_ptr<std::vector<uint8_t>>& pixelBuffer() const { return m_buffer; }
 
     // The same pixels under another colour-space name.
     std::unique_ptr<BitmapImageRep> retaggedWithColorSpace(const std::string& name) const;
@@ -59,6 +67,7 @@ public:
 private:
     uint8_t* m_pixels = nullptr;
     std::shared_ptr<void> m_owner;
+    std::shared_ptr<std::vector<uint8_t>> m_buffer;
     int m_width, m_height, m_bitsPerSample, m_samplesPerPixel;
     bool m_hasAlpha, m_isPlanar;
     std::string m_colorSpaceName;
