@@ -12,6 +12,7 @@
 #include <QTemporaryFile>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 #include <QtDebug>
 #include <algorithm>
 #include <cstdlib>
@@ -25,6 +26,7 @@
 #include "ProgramSetup.h"
 #include "QLMVParams.h"
 #include "QLMVPlatform.h"
+#include "StageTimes.h"
 
 namespace {
 
@@ -110,15 +112,11 @@ SaveFilesTask::~SaveFilesTask() {
     if (m_pool) m_pool->waitForDone();
 }
 
-QList<int> SaveFilesTask::batchSizes(int total, int globalMaxThreads, bool fewCores) {
-    QList<int> sizes;
-    if (total <= 0) return sizes;
-    const int b = std::max(1, globalMaxThreads / 2);
-    int k = total < 7 ? 0 : 10;
-    if (k * b >= total || fewCores) k = (total - 1) / b;
-    for (int i = 0; i < k; ++i) sizes << b;
-    sizes << total - k * b;
-    return sizes;
+int SaveFilesTask::poolThreads(int ideal, int globalActive, int wideThreads, bool fewCores) {
+    const int cores = std::max(1, ideal);
+    if (fewCores) return cores;
+    const int half = std::max(1, cores / 2);
+    return std::clamp(cores - std::max(0, globalActive), half, std::max(half, wideThreads));
 }
 
 void SaveFilesTask::start() {
@@ -130,7 +128,6 @@ void SaveFilesTask::start() {
         qWarning() << "SaveFilesTask started without a shared owner: no image will be saved";
     m_pool = new QThreadPool(this);
     const int ideal = QThread::idealThreadCount();
-    m_pool->setMaxThreadCount(std::max(1, m_fewCores ? ideal : ideal / 2));
     qint64 largest = 0;
     for (const SharedLmvImage& image : m_images) {
         const QSize size = image ? image->sizeFullRes() : QSize();
@@ -138,19 +135,35 @@ void SaveFilesTask::start() {
                            size.isValid() ? qint64(size.width()) * size.height() : kUnknownPixels);
     }
     m_wideThreads = widePoolThreads(ideal, availableMemory(), largest);
+    m_pool->setMaxThreadCount(poolThreads(ideal, QThreadPool::globalInstance()->activeThreadCount(),
+                                          m_wideThreads, m_fewCores));
     emit saveStarted(m_total);
 
-    QThreadPool* global = QThreadPool::globalInstance();
-    m_previousGlobalActivity = global->activeThreadCount() > 0 ? 1 : 0;
+    // Every image is queued at once: the pool's width alone decides how many are saved side by
+    // side, so no photograph waits for the slowest of a batch.
     m_lastIndex = -1;
-    m_batches.clear();
-    int first = 0;
-    for (int size : batchSizes(m_total, global->maxThreadCount(), m_fewCores)) {
-        m_batches << m_images.mid(first, size);
-        first += size;
+    QList<QFuture<void>> futures;
+    for (const SharedLmvImage& image : m_images) {
+        std::shared_ptr<ImageJob> job = captureJob(image);
+        futures << ExecutorTask<void>::start(m_pool, m_priority, CancellationToken(),
+                                             [job]() mutable { runImageJob(std::move(job)); });
     }
-    m_previousGlobalActivity += global->activeThreadCount();
-    startNextBatch(!m_fewCores && m_previousGlobalActivity == 0);
+    // The saves take the cores the global pool (the display's loads) leaves free.
+    m_widthTimer = new QTimer(this);
+    m_widthTimer->setInterval(kPoolCheckMs);
+    connect(m_widthTimer, &QTimer::timeout, this, &SaveFilesTask::adjustPool);
+    m_widthTimer->start();
+    const QFuture<void> all = Futures::whenAllSettled(futures, this);
+    Futures::onSettled(
+        all, this, [this](const QFuture<void>&) { finish(); }, [this] { finish(); });
+}
+
+void SaveFilesTask::adjustPool() {
+    if (!m_pool || m_finished) return;
+    const int threads =
+        poolThreads(QThread::idealThreadCount(), QThreadPool::globalInstance()->activeThreadCount(),
+                    m_wideThreads, m_fewCores);
+    if (threads != m_pool->maxThreadCount()) m_pool->setMaxThreadCount(threads);
 }
 
 int SaveFilesTask::widePoolThreads(int ideal, qint64 availableBytes, qint64 largestPixels) {
@@ -176,28 +189,10 @@ void SaveFilesTask::stop() {
     m_stop.exchange(true);
 }
 
-void SaveFilesTask::startNextBatch(bool rampUpDone) {
-    if (m_nextBatch < m_batches.size()) {
-        QList<SharedLmvImage> batch = m_batches.at(m_nextBatch++);
-        if (rampUpDone) {
-            qDebug() << "threads rampUpDone";
-            // Nothing else runs on the global pool: the saves take every core.
-            m_pool->setMaxThreadCount(std::max(m_pool->maxThreadCount(), m_wideThreads));
-            while (m_nextBatch < m_batches.size()) batch += m_batches.at(m_nextBatch++);
-        }
-        QList<QFuture<void>> futures;
-        for (const SharedLmvImage& image : batch) {
-            std::shared_ptr<ImageJob> job = captureJob(image);
-            futures << ExecutorTask<void>::start(m_pool, m_priority, CancellationToken(),
-                                                 [job]() mutable { runImageJob(std::move(job)); });
-        }
-        const QFuture<void> all = Futures::whenAllSettled(futures, this);
-        Futures::onSettled(
-            all, this, [this](const QFuture<void>&) { afterBatch(); }, [this] { afterBatch(); });
-        return;
-    }
+void SaveFilesTask::finish() {
     if (m_finished) return;
     m_finished = true;
+    if (m_widthTimer) m_widthTimer->stop();
     QList<SharedLmvImage> savedImages;
     QList<QString> savedPaths;
     {
@@ -213,15 +208,6 @@ void SaveFilesTask::startNextBatch(bool rampUpDone) {
         QCoreApplication::postEvent(QCoreApplication::instance(),
                                     new ReleaseEvent(std::move(held)));
     }
-}
-
-void SaveFilesTask::afterBatch() {
-    QThreadPool* global = QThreadPool::globalInstance();
-    const int active = global->activeThreadCount();
-    qDebug() << "threads AFTER batch" << active;
-    const bool rampUpDone = !m_fewCores && m_previousGlobalActivity + active == 0;
-    m_previousGlobalActivity = active;
-    startNextBatch(rampUpDone);
 }
 
 std::shared_ptr<SaveFilesTask::ImageJob> SaveFilesTask::captureJob(const SharedLmvImage& image) {
@@ -354,7 +340,8 @@ int SaveFilesTask::writeOutput(const WriteRequest& request) {
         QDir::toNativeSeparators(request.sourcePath),
         QDir::toNativeSeparators(request.destinationPath), request.params, true, request.settings,
         request.crop, !Environment::isIlvex(), request.comment, request.watermark, 0, 0,
-        Environment::rawLibHandle(), request.rawParams, request.faces, request.detector);
+        Environment::rawLibHandle(), request.rawParams, request.faces, request.detector,
+        request.source);
 }
 
 void SaveFilesTask::detectScene(SaveFilesTask* task, ImageJob& job) {
@@ -417,6 +404,10 @@ void SaveFilesTask::runImageJob(std::shared_ptr<ImageJob> job) {
         }
     } release{job, task};
     if (!task) return;
+    StageTimes::mark("save-job-begin");
+    struct EndMark {
+        ~EndMark() { StageTimes::mark("save-job-end"); }
+    } endMark;
     // Images not yet started when the save is stopped are not asked for a destination.
     if (task->m_stop.load()) {
         qDebug() << "Task interrupted for " << job->filePath;
@@ -441,6 +432,16 @@ void SaveFilesTask::runImageJob(std::shared_ptr<ImageJob> job) {
         emit task->fileProcessed(-1, job->filePath, destination);
         return;
     }
+
+    // The full picture is read beside the head crop and the scene detection, which read reduced
+    // copies of their own; none of them changes what the read gives.
+    const bool workBeforeWrite = job->useAHC || job->needsFacemesh || job->needsCategoryPreset ||
+                                 job->autoSkintone || job->autoAicolor;
+    std::shared_ptr<SourceRead> source =
+        workBeforeWrite
+            ? QLMVPlatform::startReadingSource(QDir::toNativeSeparators(job->filePath),
+                                               Environment::rawLibHandle(), job->rawParams.data())
+            : nullptr;
 
     LMVCropSettings crop = job->crop.toLMVSettings();
     int faceCount = 0, landmarkCount = 0;
@@ -500,6 +501,7 @@ void SaveFilesTask::runImageJob(std::shared_ptr<ImageJob> job) {
         request.landmarkCount = landmarkCount;
     }
     request.skinType = skinType;
+    request.source = std::move(source);
     const int status = task->writeOutput(request);
     meshOwner.reset();
 

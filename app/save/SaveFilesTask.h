@@ -1,6 +1,7 @@
 // SaveFilesTask: the base of the save tasks. Writes corrected copies of open photographs on a
-// private thread pool (half the cores, all of them once the global pool is idle and the memory
-// holds that many photographs), in batches that run one after another; each image job asks the GUI
+// private thread pool that takes the cores the global pool leaves free (at least half of them,
+// at most as many photographs as the memory holds), every image queued at once; each image job
+// asks the GUI
 // thread for its destination, checks the folder, computes the head crop and face mesh and the
 // scene detection where needed, and has the platform's batch writer correct and write the file
 // (a temporary file in the target folder, then a rename). Subclasses answer where a file goes,
@@ -29,7 +30,9 @@
 
 class Preset;
 class QLMVParams;
+struct SourceRead;
 class QThreadPool;
+class QTimer;
 
 class SaveFilesTask : public QObject, public QEnableSharedFromThis<SaveFilesTask> {
     Q_OBJECT
@@ -47,7 +50,7 @@ public:
     // A watermark handed to the writer with every file, or null. Worker threads.
     virtual LMVImageTransfer* getWatermark() = 0;
 
-    // Sizes the pool, emits saveStarted and queues the first batch. Once, on the GUI thread.
+    // Sizes the pool, emits saveStarted and queues every image. Once, on the GUI thread.
     void start();
     void setPriority(int priority) { m_priority = priority; }
     int priority() const { return m_priority; }
@@ -55,12 +58,15 @@ public:
     bool isFinished() const { return m_finished; }
     const QList<SharedLmvImage>& images() const { return m_images; }
 
-    // The sizes of the batches of a save: `globalMaxThreads` is the global pool's maximum.
-    static QList<int> batchSizes(int total, int globalMaxThreads, bool fewCores);
-    // Saves run at once once nothing else runs on the global pool: a thread a core (`ideal`), as
-    // many as half of `availableBytes` holds for photographs of `largestPixels`, never fewer than
-    // the half of the cores a save starts with.
+    // The private pool's threads: the cores (`ideal`) the global pool's `globalActive` threads
+    // leave, never fewer than half of them nor more than `wideThreads`; every core on a machine
+    // of few cores.
+    static int poolThreads(int ideal, int globalActive, int wideThreads, bool fewCores);
+    // The most saves run at once: a thread a core (`ideal`), as many as half of `availableBytes`
+    // holds for photographs of `largestPixels`, never fewer than half of the cores.
     static int widePoolThreads(int ideal, qint64 availableBytes, qint64 largestPixels);
+    // How often (ms) the pool's width follows the global pool's activity.
+    static constexpr int kPoolCheckMs = 100;
     // Peak bytes a pixel of one photograph being saved; the pixels assumed for a photograph
     // whose size is not known yet.
     static constexpr qint64 kBytesPerPixelSaved = 16;
@@ -103,6 +109,8 @@ protected:
         float* blendShapes = nullptr;
         int landmarkCount = 0;
         int skinType = 0;
+        // The source's full picture, read beside the work before the write; null: read there.
+        std::shared_ptr<SourceRead> source;
     };
     // Corrects and writes one file; 0 on success. Worker threads. The platform's batch writer
     // unless a subclass writes otherwise.
@@ -117,8 +125,8 @@ private:
     struct ImageJob;
     struct DestinationRequest;
 
-    void startNextBatch(bool rampUpDone);
-    void afterBatch();
+    void adjustPool();
+    void finish();
     std::shared_ptr<ImageJob> captureJob(const SharedLmvImage& image);
     static void runImageJob(std::shared_ptr<ImageJob> job);
     static void detectScene(SaveFilesTask* task, ImageJob& job);
@@ -136,16 +144,14 @@ private:
     std::atomic<int> m_failed{0};
     std::atomic<bool> m_stop{false};
     int m_priority = 0;
-    QList<QList<SharedLmvImage>> m_batches;
-    int m_nextBatch = 0;
     int m_lastIndex = -1;
     int m_total = 0;
-    int m_previousGlobalActivity = 0;
     int m_wideThreads = 1;
     bool m_fewCores;
     bool m_started = false;
     bool m_finished = false;
     QThreadPool* m_pool = nullptr;
+    QTimer* m_widthTimer = nullptr;
     QList<SharedLmvImage> m_savedImages;
     QList<QString> m_savedPaths;
     // GUI thread: the reserved destinations and the sources of the save.

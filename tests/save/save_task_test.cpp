@@ -10,6 +10,8 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QThreadPool>
 #include <algorithm>
 #include <atomic>
 
@@ -102,32 +104,26 @@ bool run(SaveFilesTask* task, SaveRecord* record) {
 
 }  // namespace
 
-TEST(SaveBatches, CutTable) {
+// The saves take the cores the global pool leaves, at least half of them and at most as many
+// as the memory holds; a machine of few cores gives them every core.
+TEST(SaveBatches, PoolThreadsTable) {
     struct Case {
-        int total;
-        int globalMax;
+        int ideal, globalActive, wide;
         bool fewCores;
-        QList<int> sizes;
-    };
-    QList<int> tenFours;
-    for (int i = 0; i < 10; ++i) tenFours << 4;
-    const Case cases[] = {
-        {6, 8, false, {6}},
-        {7, 8, false, {4, 3}},
-        {40, 8, false, tenFours},
-        {41, 8, false, tenFours + QList<int>{1}},
-        {100, 8, false, tenFours + QList<int>{60}},
-        {10, 4, true, {2, 2, 2, 2, 2}},
-        {3, 4, true, {2, 1}},
-        {1, 8, false, {1}},
-        {0, 8, false, {}},
-        // A global pool of one thread still cuts batches of one.
-        {3, 1, true, {1, 1, 1}},
-        {5, 1, false, {5}},
+        int threads;
+    } cases[] = {
+        {15, 0, 15, false, 15},                          // the global pool idle: every core
+        {15, 1, 15, false, 14},                          // a display load running keeps its core
+        {15, 6, 15, false, 9},  {15, 15, 15, false, 7},  // never below the half
+        {15, 0, 10, false, 10},                          // as many as the memory holds
+        {15, 0, 3, false, 7},                            // the memory never takes it below the half
+        {16, 2, 16, false, 14}, {4, 3, 4, true, 4},      // few cores: all of them
+        {1, 1, 1, true, 1},     {0, 0, 0, false, 1},    {15, -1, 15, false, 15},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(SaveFilesTask::batchSizes(c.total, c.globalMax, c.fewCores), c.sizes)
-            << c.total << " on " << c.globalMax;
+        EXPECT_EQ(SaveFilesTask::poolThreads(c.ideal, c.globalActive, c.wide, c.fewCores),
+                  c.threads)
+            << c.ideal << " cores, " << c.globalActive << " busy, wide " << c.wide;
 }
 
 // Once the global pool is idle the saves take every core, as far as half the available memory
@@ -247,6 +243,51 @@ TEST(SaveTask, StopLeavesOnlyCompleteFiles) {
         written << QFileInfo(path).fileName();
     }
     EXPECT_EQ(entries(out.path()), written);
+}
+
+// The first photograph's write holds until every other has been written: no photograph waits
+// for the slowest one saved beside it.
+class SlowFirstTask : public LmvSaveFilesTask {
+public:
+    using LmvSaveFilesTask::LmvSaveFilesTask;
+    std::atomic<int> written{0};
+    std::atomic<bool> othersDoneFirst{false};
+    int others = 0;
+
+protected:
+    int writeOutput(const WriteRequest& request) override {
+        if (QFileInfo(request.sourcePath).fileName() != QLatin1String("photo0.jpg")) {
+            const int status = LmvSaveFilesTask::writeOutput(request);
+            ++written;
+            return status;
+        }
+        for (int waited = 0; waited < 30000 && written.load() < others; waited += 10)
+            QThread::msleep(10);
+        othersDoneFirst = written.load() == others;
+        return LmvSaveFilesTask::writeOutput(request);
+    }
+};
+
+TEST(SaveTask, NoPhotographWaitsForTheSlowestSavedBesideIt) {
+    if (QThread::idealThreadCount() < 2) GTEST_SKIP() << "one core saves one photograph at a time";
+    QTemporaryDir in, out;
+    const QStringList sources = pictures(in, 3 * QThread::idealThreadCount());
+    auto task = QSharedPointer<SlowFirstTask>::create(save_test::documentsFor(sources),
+                                                      toFolder(out.path()), false);
+    task->others = sources.size() - 1;
+    // A display load runs on the global pool throughout.
+    std::atomic<bool> saved{false};
+    QThreadPool::globalInstance()->start([&saved] {
+        while (!saved.load()) QThread::msleep(5);
+    });
+    SaveRecord record;
+    const bool finished = run(task.data(), &record);
+    saved = true;
+    QThreadPool::globalInstance()->waitForDone();
+    ASSERT_TRUE(finished);
+    EXPECT_TRUE(task->othersDoneFirst.load());
+    EXPECT_EQ(record.savedPaths.size(), sources.size());
+    EXPECT_EQ(record.failed, 0);
 }
 
 TEST(SaveTask, AFailedFileIsReportedAndTheRestGoOn) {

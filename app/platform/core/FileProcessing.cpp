@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 
 #include "BatchWriter.h"
 #include "BitmapUtils.h"
@@ -152,12 +153,53 @@ std::unique_ptr<BitmapImageRep> developRawPicture(const std::string& path, void*
     return picture;
 }
 
+SourcePicture readSourcePicture(const std::string& inputPath, void* rawLibrary,
+                                LMVRAWParams* rawParams) {
+    SourcePicture source;
+    if (BitmapUtils::isRaw(inputPath))
+        source.picture =
+            developRawPicture(inputPath, rawLibrary, rawParams, &source.camera, nullptr);
+    if (!source.picture) {
+        StageTimes::Scope timing(StageTimes::Decode);
+        ImageReadReport report;
+        // Corrected at the source's own depth: 16-bit sources keep their precision.
+        source.picture = BitmapUtils::sRGBAimageFromFileName(
+            inputPath, &source.iso, &source.orientation, &source.flashNotFired, &source.camera,
+            nullptr, nullptr, nullptr, nullptr, nullptr, 0, &report, true, true);
+        if (!source.picture)
+            qWarning("processImageFromPath: file open failed create CGImage from %s",
+                     inputPath.c_str());
+    }
+    return source;
+}
+
+std::shared_ptr<SourceRead> startReadingSource(const std::string& inputPath, void* rawLibrary,
+                                               const LMVRAWParams* rawParams) {
+    auto read = std::make_shared<SourceRead>();
+    read->path = inputPath;
+    if (rawParams) {
+        read->rawParams = *rawParams;
+        read->hasRawParams = true;
+    }
+    SourceRead* raw = read.get();
+    try {
+        read->result = std::async(std::launch::async, [raw, rawLibrary] {
+            return readSourcePicture(raw->path, rawLibrary,
+                                     raw->hasRawParams ? &raw->rawParams : nullptr);
+        });
+    } catch (const std::system_error&) {
+        return nullptr;
+    }
+    return read;
+}
+
 int processImageFile(const std::string& inputPath, const std::string& outputPath,
                      ParametersLMStack* stack, PrecalcParams* precalc,
                      const LMVSaveSettings* saveSettings, const LMVCropSettings* crop,
                      bool fixExifOrientation, const std::string& exifComment,
                      LMVImageTransfer* watermark, int, int, LMVPlatformImpl* platform,
-                     void* rawLibrary, LMVRAWParams* rawParams, ILMVAIEngine* dynamicEngine) {
+                     void* rawLibrary, LMVRAWParams* rawParams, ILMVAIEngine* dynamicEngine,
+                     SourceRead* source) {
     if (outputPath.empty() || !saveSettings) return -1;
     // An output type outside the table would write nothing; that is a failure, not a success.
     if (!writableExtension(lowerExtension(outputPath))) {
@@ -165,23 +207,15 @@ int processImageFile(const std::string& inputPath, const std::string& outputPath
         return -1;
     }
 
-    int iso = -1, orientation = 1;
-    bool flashNotFired = false;
-    std::string camera;
-    std::unique_ptr<BitmapImageRep> picture;
-    if (BitmapUtils::isRaw(inputPath))
-        picture = developRawPicture(inputPath, rawLibrary, rawParams, &camera, nullptr);
-    if (!picture) {
-        StageTimes::Scope timing(StageTimes::Decode);
-        ImageReadReport report;
-        // Corrected at the source's own depth: 16-bit sources keep their precision.
-        picture = BitmapUtils::sRGBAimageFromFileName(inputPath, &iso, &orientation, &flashNotFired,
-                                                      &camera, nullptr, nullptr, nullptr, nullptr,
-                                                      nullptr, 0, &report, true, true);
-        if (!picture)
-            qWarning("processImageFromPath: file open failed create CGImage from %s",
-                     inputPath.c_str());
-    }
+    SourcePicture read;
+    if (source && source->path == inputPath && source->result.valid())
+        read = source->result.get();
+    else
+        read = readSourcePicture(inputPath, rawLibrary, rawParams);
+    const int iso = read.iso, orientation = read.orientation;
+    const bool flashNotFired = read.flashNotFired;
+    const std::string camera = read.camera;
+    std::unique_ptr<BitmapImageRep> picture = std::move(read.picture);
     if (!picture) {
         qWarning("processImageFromPath: file open as raw failed from %s", inputPath.c_str());
         return -1;

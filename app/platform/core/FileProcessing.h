@@ -3,8 +3,11 @@
 #ifndef KESTRUM_FILEPROCESSING_H
 #define KESTRUM_FILEPROCESSING_H
 
+#include <future>
+#include <memory>
 #include <string>
 
+#include "BitmapUtils.h"
 #include "ILMVAIEngine.h"
 #include "LMVPlatformTypes.h"
 
@@ -12,14 +15,39 @@ class LMVPlatformImpl;
 class ParametersLMStack;
 class PrecalcParams;
 
+// A source file read upright at its own depth (RAW files developed by the RAW engine), with
+// what the correction takes from its metadata; no picture when it could not be read.
+struct SourcePicture {
+    std::unique_ptr<BitmapImageRep> picture;
+    int iso = -1;
+    int orientation = 1;
+    bool flashNotFired = false;
+    std::string camera;
+};
+SourcePicture readSourcePicture(const std::string& inputPath, void* rawLibrary,
+                                LMVRAWParams* rawParams);
+
+// A source being read on a thread of its own for a later processImageFile of the same path.
+// Its destruction waits for the read.
+struct SourceRead {
+    std::string path;
+    LMVRAWParams rawParams{};
+    bool hasRawParams = false;
+    std::future<SourcePicture> result;
+};
+// Starts reading; null when no thread could be started (the file is then read in place).
+std::shared_ptr<SourceRead> startReadingSource(const std::string& inputPath, void* rawLibrary,
+                                               const LMVRAWParams* rawParams);
+
 // Reads, corrects and writes one file: 0 written, -9/-10 refused by the pre-calculation
-// (nothing written), -1 any other failure (nothing written; an existing output is kept).
+// (nothing written), -1 any other failure (nothing written; an existing output is kept). A
+// `source` started for the same path gives the picture instead of a read here.
 int processImageFile(const std::string& inputPath, const std::string& outputPath,
                      ParametersLMStack* stack, PrecalcParams* precalc,
                      const LMVSaveSettings* saveSettings, const LMVCropSettings* crop,
                      bool fixExifOrientation, const std::string& exifComment,
                      LMVImageTransfer* watermark, int fileNumber, int filesTotal,
                      LMVPlatformImpl* platform, void* rawLibrary, LMVRAWParams* rawParams,
-                     ILMVAIEngine* dynamicEngine);
+                     ILMVAIEngine* dynamicEngine, SourceRead* source = nullptr);
 
 #endif

@@ -13,6 +13,8 @@
 #include "ILMVAIEngine.h"
 #include "LMVPlatformTypes.h"
 
+struct SourceRead;
+
 // Progress of a correction; answering true stops the rest of the current run.
 typedef bool (*LMVPlatformProgressCallback)(int current, int total, void* user);
 
@@ -64,6 +66,9 @@ public:
     // the pre-calculation starts; GetImage answers at once when called from inside it. An empty
     // function removes it.
     virtual void SetPicturesStoredListener(std::function<void()> listener) { (void)listener; }
+    // The next ProcessImageFromPath of the source's path takes its picture from the read; null
+    // reads the file there.
+    virtual void SetNextSource(std::shared_ptr<SourceRead> source) { (void)source; }
     virtual int ProcessImageFromPath(
         const char* inputPath, const char* outputPath, LMVParamsStack* stack, bool doPrecalc,
         LMVSaveSettings* saveSettings, LMVCropSettings* crop, bool fixExifOrientation,

@@ -353,6 +353,8 @@ int LMVPlatformImpl::ProcessImageFromPath(const char* inputPath, const char* out
                                           LMVRAWParams* rawParams, ILMVAIEngine* dynamicEngine,
                                           LMVDetector* detector) {
     std::lock_guard<std::mutex> lock(m_reloadLock);
+    const std::shared_ptr<SourceRead> source = std::move(m_nextSource);
+    m_nextSource.reset();
     if (m_unusable || !m_mac) return -1;
     std::unique_ptr<ParametersLMStack> converted =
         convert(stack, stack ? stack->count : 4, saveSettings);
@@ -360,7 +362,12 @@ int LMVPlatformImpl::ProcessImageFromPath(const char* inputPath, const char* out
     return m_mac->processImageFromPath(text(inputPath), text(outputPath), converted.get(),
                                        doPrecalc, saveSettings, crop, fixExifOrientation,
                                        text(exifComment), watermark, fileNumber, filesTotal,
-                                       rawLibrary, rawParams, dynamicEngine);
+                                       rawLibrary, rawParams, dynamicEngine, source.get());
+}
+
+void LMVPlatformImpl::SetNextSource(std::shared_ptr<SourceRead> source) {
+    std::lock_guard<std::mutex> lock(m_reloadLock);
+    m_nextSource = std::move(source);
 }
 
 int LMVPlatformImpl::ProcessImageForPhotoshop(void* hostRecord, LMVParamsStack* stack,

@@ -65,6 +65,7 @@ public:
     int CopyImageResizedForAIFrom(const LMVImageTransfer* source, LMVImageTransfer* image, int size,
                                   bool keepAspect) override;
     void SetPicturesStoredListener(std::function<void()> listener) override;
+    void SetNextSource(std::shared_ptr<SourceRead> source) override;
     int ProcessImageFromPath(const char* inputPath, const char* outputPath, LMVParamsStack* stack,
                              bool doPrecalc, LMVSaveSettings* saveSettings, LMVCropSettings* crop,
                              bool fixExifOrientation, const char* exifComment,
@@ -156,6 +157,7 @@ private:
     std::string m_binDir, m_workDir, m_lutDir, m_productId, m_sourceFilePath;
     void* m_filterRecord = nullptr;
     std::mutex m_reloadLock;
+    std::shared_ptr<SourceRead> m_nextSource;  // under m_reloadLock
     bool m_unusable = true;
     std::string m_loadError;
     bool m_lowResOnly = false;

@@ -498,13 +498,13 @@ int LMVPlatformMac::processImageFromPath(const std::string& inputPath,
                                          const std::string& exifComment,
                                          LMVImageTransfer* watermark, int fileNumber,
                                          int filesTotal, void* rawLibrary, LMVRAWParams* rawParams,
-                                         ILMVAIEngine* dynamicEngine) {
+                                         ILMVAIEngine* dynamicEngine, SourceRead* source) {
     if (stack) stack->setDoFB(true);
     if (stack) fillLutContextsInParams(stack);
     return processImageFile(inputPath, outputPath, stack, doPrecalc ? nullptr : _precalc,
                             saveSettings, crop, fixExifOrientation, exifComment, watermark,
                             fileNumber, filesTotal, _platformImpl, rawLibrary, rawParams,
-                            dynamicEngine);
+                            dynamicEngine, source);
 }
 
 std::vector<std::string> LMVPlatformMac::GetListOfLuts() {

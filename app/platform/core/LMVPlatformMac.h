@@ -111,8 +111,8 @@ public:
                              const LMVSaveSettings* saveSettings, const LMVCropSettings* crop,
                              bool fixExifOrientation, const std::string& exifComment,
                              LMVImageTransfer* watermark, int fileNumber, int filesTotal,
-                             void* rawLibrary, LMVRAWParams* rawParams,
-                             ILMVAIEngine* dynamicEngine);
+                             void* rawLibrary, LMVRAWParams* rawParams, ILMVAIEngine* dynamicEngine,
+                             SourceRead* source = nullptr);
     std::vector<std::string> GetListOfLuts();
     void fillLutContextsInParams(ParametersLMStack* stack);
     void setProcessingDelegate(ILMVProcessingDelegate* d) { _processingDelegate = d; }

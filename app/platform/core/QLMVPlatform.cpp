@@ -14,6 +14,7 @@
 
 #include "DetectionData.h"
 #include "FaceKit.h"
+#include "FileProcessing.h"
 #include "LMVPlatformImpl.h"
 #include "LMVRawEngine.h"
 #include "QLMVParams.h"
@@ -350,8 +351,9 @@ int QLMVPlatform::processImageFromPath(QString inPath, QString outPath, QLMVPara
                                        QString exifComment, LMVImageTransfer* watermark,
                                        int fileNum, int filesTotal, void* rawHandle,
                                        LMVRAWParams* rawParams, const QList<LMV_FACE>& faces,
-                                       LMVDetector* detector) {
+                                       LMVDetector* detector, std::shared_ptr<SourceRead> source) {
     if (!m_platform) return -1;
+    m_platform->SetNextSource(std::move(source));
     const QByteArray in = utf8(inPath), out = utf8(outputPathFor(outPath)),
                      comment = utf8(exifComment);
     LMVParamsStack view;
@@ -365,6 +367,11 @@ int QLMVPlatform::processImageFromPath(QString inPath, QString outPath, QLMVPara
         cropSettings, fixExifOrientation, comment.constData(), watermark, nullptr, nullptr, fileNum,
         filesTotal, rawHandle, rawParams, services().engine(PlatformServices::Engine::Dynamic),
         detector);
+}
+
+std::shared_ptr<SourceRead> QLMVPlatform::startReadingSource(QString inPath, void* rawHandle,
+                                                             const LMVRAWParams* rawParams) {
+    return ::startReadingSource(utf8(inPath).toStdString(), rawHandle, rawParams);
 }
 
 bool QLMVPlatform::hasLoadedImage() {

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -99,7 +100,11 @@ public:
                              bool fixExifOrientation, QString exifComment,
                              LMVImageTransfer* watermark, int fileNum, int filesTotal,
                              void* rawHandle, LMVRAWParams* rawParams, const QList<LMV_FACE>& faces,
-                             LMVDetector* detector);
+                             LMVDetector* detector, std::shared_ptr<SourceRead> source = nullptr);
+    // Starts reading a file on a thread of its own, for a processImageFromPath of the same path
+    // and RAW parameters that follows other work; null when no thread could be started.
+    static std::shared_ptr<SourceRead> startReadingSource(QString inPath, void* rawHandle,
+                                                          const LMVRAWParams* rawParams);
     // The output path the file is written to: jpg, jpeg, tif, tiff and png are kept, any other
     // extension becomes .jpg.
     static QString outputPathFor(const QString& outPath);

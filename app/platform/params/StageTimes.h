@@ -1,7 +1,8 @@
 // Where the time of opening and correcting a photograph goes: each stage adds its wall time
 // and count to a process-wide total. Off unless LMV_STAGE_TIMES is set in the environment when
 // the first stage asks; the window bench sets it and prints the totals. With LMV_STAGE_TRACE
-// set as well, each stage also writes its start and end (ms since the first stage) to stderr.
+// set as well, each stage also writes its start and end (ms since the first stage) and a number
+// for its thread to stderr.
 #ifndef KESTRUM_STAGETIMES_H
 #define KESTRUM_STAGETIMES_H
 
@@ -83,12 +84,19 @@ inline void reset() {
     }
 }
 
+// A small number for the calling thread, in the order threads first ask.
+inline int threadNumber() {
+    static std::atomic<int> next{0};
+    thread_local const int number = next.fetch_add(1, std::memory_order_relaxed);
+    return number;
+}
+
 // Writes a moment (ms since the first stage) to the trace.
 inline void mark(const char* what) {
     if (!enabled() || !tracing()) return;
     using ms = std::chrono::duration<double, std::milli>;
     const double at = ms(std::chrono::steady_clock::now() - epoch()).count();
-    std::fprintf(stderr, "stage-trace %s %.1f %.1f\n", what, at, at);
+    std::fprintf(stderr, "stage-trace %s %.1f %.1f %d\n", what, at, at, threadNumber());
 }
 
 // Adds the time from construction to destruction to a stage.
@@ -105,8 +113,8 @@ public:
         add(m_stage, std::chrono::duration_cast<std::chrono::microseconds>(end - m_start).count());
         if (tracing()) {
             using ms = std::chrono::duration<double, std::milli>;
-            std::fprintf(stderr, "stage-trace %s %.1f %.1f\n", name(m_stage),
-                         ms(m_start - epoch()).count(), ms(end - epoch()).count());
+            std::fprintf(stderr, "stage-trace %s %.1f %.1f %d\n", name(m_stage),
+                         ms(m_start - epoch()).count(), ms(end - epoch()).count(), threadNumber());
         }
     }
     Scope(const Scope&) = delete;

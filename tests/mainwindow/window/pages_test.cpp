@@ -312,3 +312,50 @@ TEST_F(WindowTest, AJobPreparesItsPhotographsAtOnceAndSavesAllButTheUnreadableOn
         << QDir(dir.filePath("out")).entryList(QDir::Files).join(' ').toStdString();
     EXPECT_FALSE(QFile::exists(dir.filePath("out/broken.jpg")));
 }
+
+// Save All in a job stops the preload of the photograph after the page at once and saves every
+// photograph, complete.
+TEST_F(WindowTest, SaveAllInAJobStopsARunningPreload) {
+    const QDir dir(m_dir.path());
+    ASSERT_TRUE(dir.mkpath("in") && dir.mkpath("out"));
+    QStringList photos;
+    for (int i = 0; i < 4; ++i)
+        photos << writePhoto(QDir(dir.filePath("in")), QStringLiteral("s%1.jpg").arg(i),
+                             QSize(1600, 1200));
+    MainWindowOptions* options = startupOptions({});
+    options->jobMode = true;
+    m_window = std::make_unique<LMVMainWindow>(nullptr, nullptr, options, nullptr);
+    LMVMainWindow* window = m_window.get();
+    window->show();
+    JobConfiguration job;
+    ASSERT_TRUE(chooseFirstPlainPreset(window, job));
+    job.sourceFolder = QDir(dir.filePath("in"));
+    job.outputMode = JobConfiguration::OutputToFolder;
+    job.outputFolder = dir.filePath("out");
+    job.backupMode = JobConfiguration::BackupLeave;
+    job.folderLayout = JobConfiguration::FlatFolderLayout;
+    job.files = photos;
+    window->configureJob(job);
+
+    const QList<SharedLmvImage> images = window->openFileManager()->images();
+    ASSERT_EQ(images.size(), photos.size());
+    ImageLoader* loader = window->imageLoader();
+    ASSERT_TRUE(waitFor([&] { return loader->hasPendingDisplayLoad(images.at(1)); }, 60000))
+        << "the photograph after the page was not preloaded";
+    window->form()->actionSaveAll->trigger();
+    EXPECT_FALSE(loader->hasPendingDisplayLoad(images.at(1)));
+    EXPECT_TRUE(loader->hasPendingDisplayUnload(images.at(1)) ||
+                !loader->isDisplayed(images.at(1)));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            for (const QString& photo : photos)
+                if (!QFile::exists(dir.filePath("out/" + QFileInfo(photo).fileName())))
+                    return false;
+            return window->openFileManager()->images().isEmpty();
+        },
+        60000));
+    const QStringList written = QDir(dir.filePath("out")).entryList(QDir::Files);
+    EXPECT_EQ(written.size(), photos.size()) << written.join(' ').toStdString();
+    for (const QString& name : written)
+        EXPECT_FALSE(QImage(dir.filePath("out/" + name)).isNull()) << name.toStdString();
+}
