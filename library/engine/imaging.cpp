@@ -3,6 +3,9 @@
 #include "imaging.h"
 
 #include <emmintrin.h>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -169,12 +172,103 @@ void resampleRow(uint8_t* dst, const uint8_t* src, int32_t outSize, const AxisWe
     }
 }
 
+// acc[i] += src[i] * k for n bytes.
+void accumulateRow(int32_t* acc, const uint8_t* src, int32_t n, int32_t k) {
+    for (int32_t i = 0; i < n; ++i) acc[i] += src[i] * k;
+}
+
+// The same sums with AVX2 where the processor has it: integer products and sums, so the bytes
+// are those of the loops above whatever the order of the additions.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define LMV_RESAMPLE_AVX2 1
+
+bool haveAvx2() {
+    static const bool have = __builtin_cpu_supports("avx2");
+    return have;
+}
+
+// One output row of `outSize` pixels of `Bands` (3 or 4) bytes from a source row of `inBytes`
+// bytes: two taps a step, each pixel's bytes in four 32-bit lanes.
+template <int Bands>
+__attribute__((target("avx2"))) void resampleRowAvx2(uint8_t* dst, const uint8_t* src,
+                                                     int32_t inBytes, int32_t outSize,
+                                                     const AxisWeights& w) {
+    // Bytes 0..Bands-1 of the first pixel into lanes 0..3 and of the second into 4..7, a lane
+    // of the fourth byte empty for three bands.
+    const __m128i spread =
+        Bands == 3 ? _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, -1, -1, -1, -1, -1, -1, -1, -1)
+                   : _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i half = _mm256_set1_epi32(1 << (kPrecisionBits - 1));
+    const __m256i pairTaps = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
+    for (int32_t xx = 0; xx < outSize; ++xx) {
+        const int32_t* k = &w.weights[static_cast<size_t>(xx) * w.ksize];
+        const int32_t first = w.first[xx];
+        const uint8_t* s = src + static_cast<size_t>(first) * Bands;
+        const int32_t n = w.count[xx];
+        // Pairs of taps whose 16 bytes read lie inside the row.
+        int32_t pairs = n / 2;
+        const int32_t room = (inBytes - first * Bands - 16) / (2 * Bands) + 1;
+        if (inBytes - first * Bands < 16)
+            pairs = 0;
+        else if (pairs > room)
+            pairs = room;
+        __m256i acc = _mm256_setzero_si256();
+        int32_t x = 0;
+        for (int32_t p = 0; p < pairs; ++p, x += 2) {
+            const __m128i bytes = _mm_shuffle_epi8(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x * Bands)), spread);
+            const __m256i v = _mm256_cvtepu8_epi32(bytes);
+            const __m256i kk = _mm256_permutevar8x32_epi32(
+                _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(k + x))),
+                pairTaps);
+            acc = _mm256_add_epi32(acc, _mm256_mullo_epi32(v, kk));
+        }
+        alignas(32) int32_t lanes[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), _mm256_add_epi32(acc, half));
+        int32_t sum[Bands];
+        for (int b = 0; b < Bands; ++b)
+            sum[b] = lanes[b] + lanes[4 + b] - (1 << (kPrecisionBits - 1));
+        for (; x < n; ++x) {
+            const int32_t kx = k[x];
+            for (int b = 0; b < Bands; ++b) sum[b] += s[x * Bands + b] * kx;
+        }
+        for (int b = 0; b < Bands; ++b) dst[xx * Bands + b] = clip8(sum[b] >> kPrecisionBits);
+    }
+}
+
+__attribute__((target("avx2"))) void accumulateRowAvx2(int32_t* acc, const uint8_t* src, int32_t n,
+                                                       int32_t k) {
+    const __m256i kk = _mm256_set1_epi32(k);
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i v =
+            _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + i)));
+        __m256i* a = reinterpret_cast<__m256i*>(acc + i);
+        _mm256_storeu_si256(a, _mm256_add_epi32(_mm256_loadu_si256(a), _mm256_mullo_epi32(v, kk)));
+    }
+    for (; i < n; ++i) acc[i] += src[i] * k;
+}
+#endif
+
 void resampleHorizontal(KitImage* out, const KitImage* in, int32_t yOffset, const AxisWeights& w) {
     const int64_t work = static_cast<int64_t>(out->ysize) * out->xsize * w.ksize;
+    const int32_t inBytes = in->xsize * in->bands;
+#ifdef LMV_RESAMPLE_AVX2
+    const bool avx2 = haveAvx2();
+#endif
     forBands(out->ysize, work, [&](int y0, int y1) {
         for (int32_t y = y0; y < y1; ++y) {
             const uint8_t* src = in->block + static_cast<size_t>(y + yOffset) * in->linesize;
             uint8_t* dst = out->block + static_cast<size_t>(y) * out->linesize;
+#ifdef LMV_RESAMPLE_AVX2
+            if (avx2) {
+                if (in->bands == 3)
+                    resampleRowAvx2<3>(dst, src, inBytes, out->xsize, w);
+                else
+                    resampleRowAvx2<4>(dst, src, inBytes, out->xsize, w);
+                continue;
+            }
+#endif
             if (in->bands == 3)
                 resampleRow<3>(dst, src, out->xsize, w);
             else
@@ -183,30 +277,46 @@ void resampleHorizontal(KitImage* out, const KitImage* in, int32_t yOffset, cons
     });
 }
 
-void resampleVertical(KitImage* out, const KitImage* in, int32_t yOffset, const AxisWeights& w) {
+// False, nothing written, when its row sums cannot be allocated.
+bool resampleVertical(KitImage* out, const KitImage* in, int32_t yOffset, const AxisWeights& w) {
     const int32_t rowBytes = out->xsize * out->bands;
-    forBands(
-        out->ysize, static_cast<int64_t>(out->ysize) * out->xsize * w.ksize, [&](int y0, int y1) {
-            std::vector<int32_t> acc(rowBytes);
-            for (int32_t yy = y0; yy < y1; ++yy) {
-                std::fill(acc.begin(), acc.end(), 1 << (kPrecisionBits - 1));
-                const int32_t* k = &w.weights[static_cast<size_t>(yy) * w.ksize];
-                const int32_t first = w.first[yy] - yOffset;
-                for (int32_t y = 0; y < w.count[yy]; ++y) {
-                    const uint8_t* src = in->block + static_cast<size_t>(first + y) * in->linesize;
-                    const int32_t ky = k[y];
-                    for (int32_t i = 0; i < rowBytes; ++i) acc[i] += src[i] * ky;
-                }
-                uint8_t* dst = out->block + static_cast<size_t>(yy) * out->linesize;
-                for (int32_t i = 0; i < rowBytes; ++i) dst[i] = clip8(acc[i] >> kPrecisionBits);
-            }
-        });
+#ifdef LMV_RESAMPLE_AVX2
+    void (*const accumulate)(int32_t*, const uint8_t*, int32_t, int32_t) =
+        haveAvx2() ? accumulateRowAvx2 : accumulateRow;
+#else
+    void (*const accumulate)(int32_t*, const uint8_t*, int32_t, int32_t) = accumulateRow;
+#endif
+    const int32_t n =
+        bandCount(out->ysize, static_cast<int64_t>(out->ysize) * out->xsize * w.ksize);
+    // Each band's row of sums, made before any pixel is written.
+    std::vector<int32_t> sums;
+    try {
+        sums.resize(static_cast<size_t>(n) * static_cast<size_t>(rowBytes));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    forSlices(out->ysize, n, [&](int32_t band, int32_t y0, int32_t y1) {
+        int32_t* acc = sums.data() + static_cast<size_t>(band) * static_cast<size_t>(rowBytes);
+        for (int32_t yy = y0; yy < y1; ++yy) {
+            std::fill(acc, acc + rowBytes, 1 << (kPrecisionBits - 1));
+            const int32_t* k = &w.weights[static_cast<size_t>(yy) * w.ksize];
+            const int32_t first = w.first[yy] - yOffset;
+            for (int32_t y = 0; y < w.count[yy]; ++y)
+                accumulate(acc, in->block + static_cast<size_t>(first + y) * in->linesize, rowBytes,
+                           k[y]);
+            uint8_t* dst = out->block + static_cast<size_t>(yy) * out->linesize;
+            for (int32_t i = 0; i < rowBytes; ++i) dst[i] = clip8(acc[i] >> kPrecisionBits);
+        }
+    });
+    return true;
 }
 
-KitImage* copyImage(const KitImage* in) {
-    KitImage* out = kitNew(in->mode, in->xsize, in->ysize);
-    if (out) std::memcpy(out->block, in->block, static_cast<size_t>(in->linesize) * in->ysize);
-    return out;
+// Copies the pixels of `in` into `out` of the same size, row by row (either may be a view).
+void copyPixels(KitImage* out, const KitImage* in) {
+    const size_t rowBytes = static_cast<size_t>(in->xsize) * in->bands;
+    for (int32_t y = 0; y < in->ysize; ++y)
+        std::memcpy(out->block + static_cast<size_t>(y) * out->linesize,
+                    in->block + static_cast<size_t>(y) * in->linesize, rowBytes);
 }
 
 // One extended box pass along a row of `n` pixels of `bands` bytes, all channels at once, read
@@ -666,9 +776,11 @@ double kitMitchell(double x) {
     return 0.0;
 }
 
-KitImage* kitResample(const KitImage* in, int32_t xsize, int32_t ysize, int32_t filter,
-                      const float box[4]) {
-    if (!in || xsize <= 0 || ysize <= 0 || !box) return nullptr;
+bool kitResampleInto(const KitImage* in, KitImage* out, int32_t filter, const float box[4]) {
+    if (!in || !out || !box || out->xsize <= 0 || out->ysize <= 0 || out->bands != in->bands ||
+        static_cast<int64_t>(out->xsize) * out->bands > out->linesize)
+        return false;
+    const int32_t xsize = out->xsize, ysize = out->ysize;
     double (*fn)(double) = nullptr;
     double support = 0;
     if (filter == KIT_FILTER_LANCZOS) {
@@ -678,18 +790,21 @@ KitImage* kitResample(const KitImage* in, int32_t xsize, int32_t ysize, int32_t 
         fn = kitMitchell;
         support = 2.0;
     } else {
-        return nullptr;
+        return false;
     }
     if (box[0] < 0 || box[1] < 0 || box[2] > in->xsize || box[3] > in->ysize || box[2] <= box[0] ||
         box[3] <= box[1])
-        return nullptr;
+        return false;
     const bool needH = xsize != in->xsize || box[0] != 0 || box[2] != in->xsize;
     const bool needV = ysize != in->ysize || box[1] != 0 || box[3] != in->ysize;
-    if (!needH && !needV) return copyImage(in);
+    if (!needH && !needV) {
+        copyPixels(out, in);
+        return true;
+    }
 
     AxisWeights h, v;
-    if (needH && !precompute(in->xsize, box[0], box[2], xsize, fn, support, &h)) return nullptr;
-    if (needV && !precompute(in->ysize, box[1], box[3], ysize, fn, support, &v)) return nullptr;
+    if (needH && !precompute(in->xsize, box[0], box[2], xsize, fn, support, &h)) return false;
+    if (needV && !precompute(in->ysize, box[1], box[3], ysize, fn, support, &v)) return false;
 
     // Only the input rows the vertical pass reads are resampled horizontally.
     int32_t yFirst = 0, yLast = in->ysize;
@@ -697,18 +812,31 @@ KitImage* kitResample(const KitImage* in, int32_t xsize, int32_t ysize, int32_t 
         yFirst = v.first[0];
         yLast = v.first[ysize - 1] + v.count[ysize - 1];
     }
-    const KitImage* src = in;
-    KitImage* temp = nullptr;
-    if (needH) {
-        temp = kitNew(in->mode, xsize, needV ? yLast - yFirst : ysize);
-        if (!temp) return nullptr;
-        resampleHorizontal(temp, in, needV ? yFirst : 0, h);
-        if (!needV) return temp;
-        src = temp;
+    try {
+        if (!needH) return resampleVertical(out, in, 0, v);
+        if (!needV) {
+            resampleHorizontal(out, in, 0, h);
+            return true;
+        }
+        const std::unique_ptr<KitImage, void (*)(KitImage*)> temp(
+            kitNew(in->mode, xsize, yLast - yFirst), kitDelete);
+        if (!temp) return false;
+        resampleHorizontal(temp.get(), in, yFirst, h);
+        return resampleVertical(out, temp.get(), yFirst, v);
+    } catch (const std::bad_alloc&) {
+        // Short of memory for the worker threads' records, before any band ran.
+        return false;
     }
+}
+
+KitImage* kitResample(const KitImage* in, int32_t xsize, int32_t ysize, int32_t filter,
+                      const float box[4]) {
+    if (!in || xsize <= 0 || ysize <= 0 || !box) return nullptr;
     KitImage* out = kitNew(in->mode, xsize, ysize);
-    if (out) resampleVertical(out, src, needH ? yFirst : 0, v);
-    kitDelete(temp);
+    if (out && !kitResampleInto(in, out, filter, box)) {
+        kitDelete(out);
+        return nullptr;
+    }
     return out;
 }
 

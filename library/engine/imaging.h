@@ -53,6 +53,10 @@ LMV_EXPORT double kitMitchell(double x);
 // when neither size nor box changes. Null when memory is short or the filter is unknown.
 LMV_EXPORT KitImage* kitResample(const KitImage* in, int32_t xsize, int32_t ysize, int32_t filter,
                                  const float box[4]);
+// The same resampling into `out` (a kit image or a view of the same bands, not overlapping
+// `in`), of out's size. False when memory is short or the filter or box is wrong.
+LMV_EXPORT bool kitResampleInto(const KitImage* in, KitImage* out, int32_t filter,
+                                const float box[4]);
 // Blur of `in` into `out` (same mode and size) by `passes` extended box passes approximating
 // a Gaussian of standard deviation `radius`. Returns `out`, or null on failure.
 LMV_EXPORT KitImage* kitGaussianBlur(KitImage* out, const KitImage* in, float radius,

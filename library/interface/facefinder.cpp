@@ -412,6 +412,7 @@ bool LMVFaceMesh::detectFaceMesh(const uint8_t* pixels, int W, int H, int stride
 
     std::vector<myRECT> front;
     const bool okFront = detectBlazeFaceFD(fdfront, &picture, &best, frontSize, 85, &front);
+    const myRECT frontBest = best;
     const bool big = best.w * best.h > 0.04f;
 
     if (paddedCanvas) {
@@ -522,8 +523,18 @@ bool LMVFaceMesh::detectFaceMesh(const uint8_t* pixels, int W, int H, int stride
             myRECT regionBest = whole;
             if (rw >= 1 && rh >= 1) {
                 const LMVIMAGE part = subPicture(picture, left, top, rw, rh);
-                const bool foundRegion =
-                    detectBlazeFaceFD(fdfront, &part, &regionBest, frontSize, thr, &region);
+                // Nothing found in the squares leaves the whole picture: its front search is
+                // the one made first, with the lower threshold.
+                const bool wholePicture = left == 0 && top == 0 && rw == W && rh == H;
+                bool foundRegion;
+                if (wholePicture) {
+                    region = front;
+                    if (!front.empty()) regionBest = frontBest;
+                    foundRegion = !front.empty() && frontBest.score > thr;
+                } else {
+                    foundRegion =
+                        detectBlazeFaceFD(fdfront, &part, &regionBest, frontSize, thr, &region);
+                }
                 auto toPicture = [&](myRECT& r) {
                     r.x = (r.x * rw + left) / W;
                     r.y = (r.y * rh + top) / H;

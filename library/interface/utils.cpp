@@ -115,14 +115,27 @@ Buffer newPlane(int32_t width, int32_t height, int32_t channels, LMVIMAGE* plane
     return buffer;
 }
 
+// Whether the pixels of two images share memory.
+bool overlaps(const LMVIMAGE* a, const LMVIMAGE* b) {
+    const auto* a0 = static_cast<const uint8_t*>(a->data);
+    const auto* b0 = static_cast<const uint8_t*>(b->data);
+    return a0 < b0 + imageBytes(b) && b0 < a0 + imageBytes(a);
+}
+
 int32_t resize8Status(const LMVIMAGE* source, LMVIMAGE* destination, const char* mode) {
-    KitPtr in = load(source, mode);
-    if (!in) return LMV_ERR_NO_MEMORY;
     const bool grows = destination->width > source->width || destination->height > source->height;
+    const int32_t filter = grows ? KIT_FILTER_MITCHELL : KIT_FILTER_LANCZOS;
     const float box[4] = {0.0f, 0.0f, static_cast<float>(source->width),
                           static_cast<float>(source->height)};
-    KitPtr out(kitResample(in.get(), destination->width, destination->height,
-                           grows ? KIT_FILTER_MITCHELL : KIT_FILTER_LANCZOS, box));
+    // Read from the source's rows and written into the destination's where both are plain
+    // pixel rows apart from each other.
+    const KitImage inView = kitView(source, mode);
+    KitImage outView = kitView(destination, mode);
+    if (inView.bands > 0 && outView.bands == inView.bands && !overlaps(source, destination))
+        return kitResampleInto(&inView, &outView, filter, box) ? LMV_OK : LMV_ERR_NO_MEMORY;
+    KitPtr in = load(source, mode);
+    if (!in) return LMV_ERR_NO_MEMORY;
+    KitPtr out(kitResample(in.get(), destination->width, destination->height, filter, box));
     if (!out) return LMV_ERR_NO_MEMORY;
     RGBFromImaging(destination, out.get(), mode);
     return LMV_OK;

@@ -144,6 +144,44 @@ TEST(FacesFinder, SmallFrontFaceSkipsTheFrontPass) {
     expectNear(mesh.faceRects[0].faceRect, 425, 425, 150, 150, 8);
 }
 
+// When the squares find nothing at all the retry's region is the whole picture, whose front
+// search was the first one: it is not run again, and its detections count at the retry's lower
+// threshold as they would from a second run.
+TEST(FacesFinder, NothingInTheSquaresRetriesTheFirstFrontSearch) {
+    RgbPicture p(1000, 1000);
+    p.fill(425, 425, 150, 150, 230, 230, 230);  // 2.25 % of the picture: no front pass
+    struct Case {
+        int frontScore;
+        bool frontFinds;
+        bool meshed;
+    } cases[] = {{90, true, true}, {70, true, false}, {0, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frontScore);
+        Models m;
+        m.front.score = c.frontScore;
+        if (!c.frontFinds) {
+            m.front.overrideCount = true;
+            m.front.count = 0;
+        }
+        m.back.overrideCount = true;
+        m.back.count = 0;
+        LMVFaceMesh mesh;
+        EXPECT_EQ(find(mesh, p, m), c.meshed);
+        EXPECT_EQ(m.front.runs, 1);
+        EXPECT_EQ(m.back.runs, 1);
+        if (c.meshed) {
+            ASSERT_EQ(mesh.faceRects.size(), 1u);
+            EXPECT_EQ(mesh.faceRects[0].detectionScore, 90);
+            expectNear(mesh.faceRects[0].faceRect, 425, 425, 150, 150, 8);
+        } else {
+            EXPECT_TRUE(mesh.faceRects.empty());
+        }
+        // The face region is the front's best detection, or the whole picture without one.
+        EXPECT_NEAR(mesh.faceRegion.centerX, 0.5f, 0.01f);
+        EXPECT_NEAR(mesh.faceRegion.width, c.frontFinds ? 0.15f : 1.0f, 0.01f);
+    }
+}
+
 TEST(FacesFinder, WideAndTallPicturesAreSearchedInTwoSquares) {
     // The face lies in the second square only (starting at W - H - 1 or H - W - 1).
     struct Case {

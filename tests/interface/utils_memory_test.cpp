@@ -45,7 +45,9 @@ TEST(UtilsMemoryDeathTest, ShortageLeavesPixelsUnchanged) {
 
     LMVIMAGE in{w, h, w * 3, LMV_FMT_RGB8, src.data()};
     LMVIMAGE out{2 * w, 2 * h, 2 * w * 3, LMV_FMT_RGB8, dst.data()};
-    expectRefusedUnchanged(dst, [&] { return LMV_Resize(&in, &out); }, {16 << 10, 60 << 10});
+    // The 8-bit resize reads and writes the caller's pixels in place: its one large scratch is
+    // the source's rows resampled across (36 MB here), made before it writes.
+    expectRefusedUnchanged(dst, [&] { return LMV_Resize(&in, &out); }, {16 << 10, 30 << 10});
 
     std::vector<uint8_t> src16(static_cast<size_t>(w) * h * 6, 3);
     LMVIMAGE in16{w, h, w * 6, LMV_FMT_RGB16, src16.data()};

@@ -212,6 +212,136 @@ TEST(UtilsResize, ChecksInOrder) {
     EXPECT_EQ(LMV_Resize(&empty, &dst.rec), LMV_ERR_FORMAT);
 }
 
+// The resampling written out plainly: per output index the filter's taps from its centre,
+// normalised and rounded to 22 fraction bits; the rows the vertical pass reads resampled
+// across and clipped to bytes, then the columns down.
+struct RefAxis {
+    std::vector<int> first, count;
+    std::vector<std::vector<int32_t>> taps;
+};
+
+RefAxis refAxis(int in, int out, double (*filter)(double), double support) {
+    RefAxis a;
+    const double scale = double(in) / out, filterScale = std::max(1.0, scale);
+    const double reach = support * filterScale;
+    const int ksize = int(std::ceil(reach)) * 2 + 1;
+    for (int o = 0; o < out; ++o) {
+        const double centre = (o + 0.5) * scale;
+        const int lo = std::max(0, int(centre - reach + 0.5));
+        const int n = std::min(std::min(in, int(centre + reach + 0.5)) - lo, ksize);
+        std::vector<double> k;
+        double total = 0;
+        for (int x = 0; x < n; ++x) {
+            k.push_back(filter((x + lo - centre + 0.5) / filterScale));
+            total += k.back();
+        }
+        std::vector<int32_t> fixed;
+        for (double v : k) {
+            const double f = (total != 0 ? v / total : 0.0) * (1 << 22);
+            fixed.push_back(int32_t(f < 0 ? f - 0.5 : f + 0.5));
+        }
+        a.first.push_back(lo);
+        a.count.push_back(std::max(n, 0));
+        a.taps.push_back(fixed);
+    }
+    return a;
+}
+
+uint8_t refClip(int32_t sum) {
+    const int32_t v = sum >> 22;
+    return uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
+
+std::vector<uint8_t> refResize(const Img& in, int ow, int oh) {
+    const int w = in.rec.width, h = in.rec.height, bands = channelsOf(in.rec.format);
+    const bool grows = ow > w || oh > h;
+    double (*filter)(double) = grows ? kitMitchell : kitLanczos;
+    const double support = grows ? 2.0 : 3.0;
+    const bool needH = ow != w, needV = oh != h;
+    const RefAxis across = refAxis(w, ow, filter, support), down = refAxis(h, oh, filter, support);
+    const int y0 = needV ? down.first[0] : 0;
+    const int y1 = needV ? down.first[oh - 1] + down.count[oh - 1] : h;
+    const int rowBytes = ow * bands;
+    std::vector<uint8_t> rows(size_t(y1 - y0) * rowBytes);
+    for (int y = y0; y < y1; ++y) {
+        const uint8_t* src = in.bytes.data() + size_t(y) * in.rec.stride;
+        uint8_t* row = rows.data() + size_t(y - y0) * rowBytes;
+        for (int o = 0; o < ow; ++o)
+            for (int b = 0; b < bands; ++b) {
+                if (!needH) {
+                    row[o * bands + b] = src[o * bands + b];
+                    continue;
+                }
+                int32_t sum = 1 << 21;
+                for (int t = 0; t < across.count[o]; ++t)
+                    sum += src[(across.first[o] + t) * bands + b] * across.taps[o][t];
+                row[o * bands + b] = refClip(sum);
+            }
+    }
+    std::vector<uint8_t> out(size_t(oh) * rowBytes);
+    for (int o = 0; o < oh; ++o)
+        for (int i = 0; i < rowBytes; ++i) {
+            if (!needV) {
+                out[size_t(o) * rowBytes + i] = rows[size_t(o) * rowBytes + i];
+                continue;
+            }
+            int32_t sum = 1 << 21;
+            for (int t = 0; t < down.count[o]; ++t)
+                sum += rows[size_t(down.first[o] + t - y0) * rowBytes + i] * down.taps[o][t];
+            out[size_t(o) * rowBytes + i] = refClip(sum);
+        }
+    return out;
+}
+
+// Reduced and enlarged, odd sizes, one axis alone, padded rows, three and four bytes a pixel,
+// and the detector's squares: every byte is the plain arithmetic's, and the rows' padding is
+// left alone.
+TEST(UtilsResize, ResamplingIsThePlainFixedPointArithmeticToTheLastByte) {
+    struct Case {
+        int w, h, ow, oh, type, pad;
+    };
+    const Case cases[] = {
+        {1280, 800, 256, 160, LMV_FMT_RGB8, 0},  // the face detector's front square
+        {800, 800, 512, 512, LMV_FMT_RGB8, 0},   // a back square
+        {640, 640, 512, 512, LMV_FMT_RGB8, 3},  {17, 9, 5, 3, LMV_FMT_RGB8, 1},
+        {7, 5, 23, 11, LMV_FMT_RGB8, 2},  // enlarged
+        {1, 1, 3, 3, LMV_FMT_RGB8, 0},          {33, 1, 8, 1, LMV_FMT_RGB8, 0},
+        {3, 41, 3, 9, LMV_FMT_RGB8, 1},     // down only
+        {31, 7, 64, 7, LMV_FMT_RGB8, 0},    // across only, enlarged
+        {257, 3, 255, 2, LMV_FMT_RGB8, 0},  // nearly the same width
+        {101, 67, 37, 29, LMV_FMT_RGBA8, 4},    {9, 13, 40, 27, LMV_FMT_RGBA8, 0},
+        {13, 13, 13, 13, LMV_FMT_RGB8, 5},  // the same size: a copy
+    };
+    uint32_t seed = 12345;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " to " +
+                     std::to_string(c.ow) + "x" + std::to_string(c.oh) + " type " +
+                     std::to_string(c.type));
+        Img src(c.w, c.h, c.type, c.pad);
+        // Noise over a gradient: extremes that clip on the filters' lobes among them.
+        for (uint8_t& b : src.bytes) {
+            seed = seed * 1103515245u + 12345u;
+            b = uint8_t((seed >> 16) & 0xFF);
+        }
+        for (int y = 0; y < c.h; y += 5)
+            for (int x = 0; x < c.w; ++x)
+                std::memset(src.px(x, y), x % 3 ? 255 : 0, size_t(channelsOf(c.type)));
+        Img dst(c.ow, c.oh, c.type, 3);
+        std::fill(dst.bytes.begin(), dst.bytes.end(), uint8_t(0xA5));
+        ASSERT_EQ(LMV_Resize(&src.rec, &dst.rec), 0);
+        const std::vector<uint8_t> expected = refResize(src, c.ow, c.oh);
+        const int rowBytes = c.ow * channelsOf(c.type);
+        int wrong = 0;
+        for (int y = 0; y < c.oh; ++y) {
+            const uint8_t* row = dst.bytes.data() + size_t(y) * dst.rec.stride;
+            for (int i = 0; i < rowBytes; ++i)
+                wrong += row[i] != expected[size_t(y) * rowBytes + i];
+            for (int i = rowBytes; i < dst.rec.stride; ++i) wrong += row[i] != 0xA5;
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 TEST(UtilsKit, RefusesImpossibleImages) {
     EXPECT_EQ(kitNew("RGB", INT32_MAX, 2), nullptr);
     EXPECT_EQ(kitNew("L", 2, 2), nullptr);
