@@ -11,6 +11,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "LutContext.h"
@@ -333,6 +334,42 @@ TEST(LutApply, APictureInBandsGivesTheBytesOfARowAtATime) {
                 EXPECT_TRUE(whole == rows);
             }
         }
+    }
+}
+
+// One table applied by two corrections at once, to an RGB picture with the trilinear routine and
+// a BGRA one with the tetrahedral: each gets the bytes it gets alone.
+TEST(LutApply, ATableAppliedToTwoLayoutsAtOnceGivesEachItsOwnBytes) {
+    QTemporaryDir dir;
+    Context look = loadOk(writeFile(dir, "curvy.cube", cubeText(17, curvy)), "cube");
+    ASSERT_TRUE(look);
+    constexpr int width = 640, height = 480;
+    struct Picture {
+        bool bgr, alpha;
+        int interpolation;
+        std::vector<uint8_t> source, alone;
+        void apply(LutContext* context, std::vector<uint8_t>* pixels) const {
+            apply_lut_lmv(context, pixels->data(), width * (alpha ? 4 : 3), width, height, false,
+                          bgr, alpha, interpolation, 100);
+        }
+    };
+    std::vector<Picture> pictures = {{false, false, 1, {}, {}}, {true, true, 2, {}, {}}};
+    uint32_t seed = 777;
+    for (Picture& p : pictures) {
+        p.source.resize(static_cast<size_t>(width) * height * (p.alpha ? 4 : 3));
+        for (uint8_t& b : p.source) b = uint8_t((seed = seed * 1103515245u + 12345u) >> 23);
+        p.alone = p.source;
+        p.apply(look.get(), &p.alone);
+    }
+    for (int round = 0; round < 20; ++round) {
+        std::vector<std::vector<uint8_t>> results;
+        for (const Picture& p : pictures) results.push_back(p.source);
+        std::vector<std::thread> threads;
+        for (size_t i = 0; i < pictures.size(); ++i)
+            threads.emplace_back([&, i] { pictures[i].apply(look.get(), &results[i]); });
+        for (std::thread& t : threads) t.join();
+        for (size_t i = 0; i < pictures.size(); ++i)
+            ASSERT_TRUE(results[i] == pictures[i].alone) << "round " << round << " picture " << i;
     }
 }
 

@@ -446,20 +446,28 @@ inline int toSample(float value, int top) {
     return v < 0 ? 0 : (v > top ? top : v);
 }
 
+// How one call reads its pixels: the channel positions, samples per pixel and routine.
+struct PixelLayout {
+    uint8_t map[4];
+    int step;
+    LutInterpolation interp;
+};
+
 template <typename Sample>
-void applyRows(LutTable* t, uint8_t* pixels, int stride, int width, int height, int strength,
-               int job, int jobs) {
+void applyRows(const LutTable* t, const PixelLayout& layout, uint8_t* pixels, int stride, int width,
+               int height, int strength, int job, int jobs) {
     const int top = sizeof(Sample) == 1 ? 255 : 65535;
     const float inv = 1.0f / top;
     const float scale = static_cast<float>(t->lutsize - 1);
     const int first = height * job / jobs, last = height * (job + 1) / jobs;
-    const uint8_t r = t->rgba_map[0], g = t->rgba_map[1], b = t->rgba_map[2];
+    const uint8_t r = layout.map[0], g = layout.map[1], b = layout.map[2];
+    const LutInterpolation interp = layout.interp;
     for (int y = first; y < last; ++y) {
         Sample* p = reinterpret_cast<Sample*>(pixels + static_cast<size_t>(y) * stride);
-        for (int x = 0; x < width; ++x, p += t->step) {
+        for (int x = 0; x < width; ++x, p += layout.step) {
             const LutRgb in{p[r] * inv, p[g] * inv, p[b] * inv};
-            const LutRgb out1 = t->interp(t, LutRgb{in.r * scale, in.g * scale, in.b * scale});
-            const LutRgb out = withStrength(in, out1, strength, t->interp, t);
+            const LutRgb out1 = interp(t, LutRgb{in.r * scale, in.g * scale, in.b * scale});
+            const LutRgb out = withStrength(in, out1, strength, interp, t);
             p[r] = static_cast<Sample>(toSample(out.r, top));
             p[g] = static_cast<Sample>(toSample(out.g, top));
             p[b] = static_cast<Sample>(toSample(out.b, top));
@@ -602,22 +610,28 @@ int apply_lut_lmv(LutContext* context, uint8_t* pixels, int stride, int width, i
     if (!context || !context->table || strength <= 0 || context->table->lutsize <= 0) return 0;
     LutTable* t = context->table;
     strength = std::min(strength, 200);
-    ff_fill_rgba_map_lmv(t->rgba_map, isBGR);
-    t->step = hasAlpha ? 4 : 3;
+    // A shared table may be applied by several corrections at once, to pictures of different
+    // layouts: the layout is the call's own. The table keeps the last routine chosen, which a
+    // call with an unknown interpolation takes; it is written only when it changes.
+    PixelLayout layout{};
+    ff_fill_rgba_map_lmv(layout.map, isBGR);
+    layout.step = hasAlpha ? 4 : 3;
     switch (interpolation) {
         case 0:
-            t->interp = tableNearest;
+            layout.interp = tableNearest;
             break;
         case 1:
-            t->interp = tableTrilinear;
+            layout.interp = tableTrilinear;
             break;
         case 2:
-            t->interp = tableTetrahedral;
+            layout.interp = tableTetrahedral;
             break;
         default:
-            break;  // the previous routine stays selected
+            layout.interp = t->interp;  // the previous routine stays selected
+            break;
     }
-    if (!t->interp) t->interp = tableTetrahedral;
+    if (!layout.interp) layout.interp = tableTetrahedral;
+    if (t->interp != layout.interp) t->interp = layout.interp;
     if (!pixels || width <= 0 || height <= 0) return 0;
     // Each pixel is looked up on its own: bands of rows go side by side, one per 256 K pixels
     // up to 8 (the bands share nothing but the table, which they only read).
@@ -627,9 +641,9 @@ int apply_lut_lmv(LutContext* context, uint8_t* pixels, int stride, int width, i
                              pixelCount / (256 * 1024), size_t(height)})));
     const auto band = [=](int job) {
         if (is16)
-            applyRows<uint16_t>(t, pixels, stride, width, height, strength, job, jobs);
+            applyRows<uint16_t>(t, layout, pixels, stride, width, height, strength, job, jobs);
         else
-            applyRows<uint8_t>(t, pixels, stride, width, height, strength, job, jobs);
+            applyRows<uint8_t>(t, layout, pixels, stride, width, height, strength, job, jobs);
     };
     std::vector<std::thread> helpers;
     for (int job = 1; job < jobs; ++job) {

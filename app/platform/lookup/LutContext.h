@@ -30,11 +30,9 @@ struct LutTable;
 typedef LutRgb (*LutInterpolation)(const LutTable* table, LutRgb coordinates);
 
 struct LutTable {
-    char* path;           // LUT_PATH_CAPACITY bytes, UTF-8, NUL-terminated
-    uint8_t rgba_map[4];  // positions of red, green, blue, alpha in a pixel
-    int step;             // samples per pixel
-    LutInterpolation interp;
-    int lutsize;                                                       // 0: empty
+    char* path;               // LUT_PATH_CAPACITY bytes, UTF-8, NUL-terminated
+    LutInterpolation interp;  // the routine last chosen
+    int lutsize;              // 0: empty
     LutRgb lut[LUT_LATTICE_SIZE][LUT_LATTICE_SIZE][LUT_LATTICE_SIZE];  // [red][green][blue]
 };
 
