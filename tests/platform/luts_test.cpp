@@ -294,8 +294,10 @@ TEST(LutApply, StrengthChannelOrderAndDepth) {
     Context swap = loadOk(kFixtures + "swap_rg.itx", "itx");
     ASSERT_TRUE(swap);
     expectNear(applied(swap.get(), {10, 50, 90}, 100, true), {10, 90, 50}, 1, "bgr");
-    EXPECT_EQ(swap->table->rgba_map[0], 2);
-    EXPECT_EQ(swap->table->rgba_map[3], 3);
+    uint8_t bgrMap[4];
+    ff_fill_rgba_map_lmv(bgrMap, true);
+    EXPECT_EQ(bgrMap[0], 2);
+    EXPECT_EQ(bgrMap[3], 3);
 
     // 16 bits with alpha: the alpha sample stays.
     uint16_t px[8] = {65535, 0, 30000, 1234, 0, 65535, 65535, 4321};
