@@ -290,6 +290,87 @@ TEST(SaveTask, NoPhotographWaitsForTheSlowestSavedBesideIt) {
     EXPECT_EQ(record.failed, 0);
 }
 
+// Writes each photograph twice: from the picture read beside the scene detection, and from a
+// read of its own in place, to "<name>-inplace.jpg".
+class TwoReadsTask : public LmvSaveFilesTask {
+public:
+    using LmvSaveFilesTask::LmvSaveFilesTask;
+    std::atomic<int> readBeside{0};
+
+protected:
+    int writeOutput(const WriteRequest& request) override {
+        if (request.source) ++readBeside;
+        WriteRequest inPlace = request;
+        inPlace.source = nullptr;
+        const QFileInfo out(request.destinationPath);
+        inPlace.destinationPath = out.absolutePath() + QLatin1Char('/') + out.completeBaseName() +
+                                  QStringLiteral("-inplace.jpg");
+        const int status = LmvSaveFilesTask::writeOutput(request);
+        return status != 0 ? status : LmvSaveFilesTask::writeOutput(inPlace);
+    }
+};
+
+// A preset with automatic AI colour makes the save detect the scene, beside which the full
+// picture is read.
+void askForTheScene(const QList<SharedLmvImage>& images) {
+    for (const SharedLmvImage& image : images) {
+        LMVParams* layer = image->preset()->params(0);
+        layer->dp2_bEnable = 1;
+        layer->dp2_bAuto = 1;
+    }
+}
+
+TEST(SaveTask, ThePictureReadBesideTheSceneDetectionIsThePictureReadInPlace) {
+    QTemporaryDir in, out;
+    QStringList sources;
+    for (int i = 0; i < 3; ++i) {
+        sources << in.filePath(QStringLiteral("wide%1.jpg").arg(i));
+        ASSERT_TRUE(save_test::writePicture(sources.last(), 900 + 37 * i, 600));
+    }
+    const QList<SharedLmvImage> images = save_test::documentsFor(sources);
+    askForTheScene(images);
+    auto task = QSharedPointer<TwoReadsTask>::create(images, toFolder(out.path()), false);
+    SaveRecord record;
+    ASSERT_TRUE(run(task.data(), &record));
+    ASSERT_EQ(record.failed, 0);
+    EXPECT_EQ(task->readBeside.load(), sources.size());
+    ASSERT_EQ(record.savedPaths.size(), sources.size());
+    for (const QString& path : record.savedPaths) {
+        const QFileInfo saved(path);
+        const QString inPlace = saved.absolutePath() + QLatin1Char('/') + saved.completeBaseName() +
+                                QStringLiteral("-inplace.jpg");
+        const QImage beside(path), own(inPlace);
+        ASSERT_FALSE(beside.isNull()) << path.toStdString();
+        EXPECT_EQ(beside, own) << path.toStdString();
+        EXPECT_EQ(saved.size(), QFileInfo(inPlace).size()) << path.toStdString();
+    }
+}
+
+// A photograph that can no longer be read when it is saved is reported and leaves no file,
+// read beside the scene detection as in place.
+TEST(SaveTask, AnUnreadableSourceIsReportedAndLeavesNoFile) {
+    QTemporaryDir in, out;
+    const QStringList sources = pictures(in, 3);
+    const QList<SharedLmvImage> images = save_test::documentsFor(sources);
+    askForTheScene(images);
+    ASSERT_TRUE(save_test::writeFile(sources.at(1), "no photograph\n"));
+    auto task = QSharedPointer<LmvSaveFilesTask>::create(images, toFolder(out.path()), false);
+    SaveRecord record;
+    ASSERT_TRUE(run(task.data(), &record));
+    EXPECT_EQ(record.failed, 1);
+    EXPECT_EQ(record.savedPaths.size(), 2);
+    int reported = 0;
+    for (const auto& p : record.processed)
+        if (p.status != 0) {
+            ++reported;
+            EXPECT_TRUE(p.from.endsWith("photo1.jpg")) << p.from.toStdString();
+        }
+    EXPECT_EQ(reported, 1);
+    QSet<QString> written;
+    for (const QString& path : record.savedPaths) written << QFileInfo(path).fileName();
+    EXPECT_EQ(entries(out.path()), written);
+}
+
 TEST(SaveTask, AFailedFileIsReportedAndTheRestGoOn) {
     QTemporaryDir in, out;
     const QStringList sources = pictures(in, 4);
