@@ -53,12 +53,14 @@ bool isDecoded(LmvImage::LoadStatus status) {
 // analysis each would wait for the other.
 struct SideDetections {
     std::future<LMVAIDetection> scene;
-    std::future<LMVParams> aicolor;
+    std::shared_future<LMVParams> aicolor;
     bool beside = true;  // else only the early preview; the detections come after the load
 
     // On the loading thread, inside the load, where the platform's pictures can be read.
-    // shown receives the uncorrected preview with the full and preview sizes.
-    void start(QLMVPlatform* platform, const std::function<void(QImage, QSize, QSize)>& shown) {
+    // shown receives the uncorrected preview with the full and preview sizes, classified the
+    // scene class and the AI colour values as soon as both are found.
+    void start(QLMVPlatform* platform, const std::function<void(QImage, QSize, QSize)>& shown,
+               const std::function<void(LMVAIDetection, LMVParams)>& classified) {
         LMVImageTransfer preview;
         std::memset(&preview, 0, sizeof preview);
         if (!platform->platform() || platform->platform()->GetImage(&preview, true, false) != 0)
@@ -72,10 +74,13 @@ struct SideDetections {
                 shown(picture, QSize(fullWidth, fullHeight), QSize(preview.width, preview.height));
         }
         if (!beside) return;
-        scene = std::async(std::launch::async,
-                           [platform, preview] { return platform->detectClass(&preview, true); });
         aicolor = std::async(std::launch::async, [platform, preview] {
-            return platform->detectAicolorParams(&preview, true);
+                      return platform->detectAicolorParams(&preview, true);
+                  }).share();
+        scene = std::async(std::launch::async, [platform, preview, classified, colour = aicolor] {
+            const LMVAIDetection found = platform->detectClass(&preview, true);
+            if (classified) classified(found, colour.get());
+            return found;
         });
     }
     void wait() {
@@ -186,6 +191,17 @@ QFuture<void> ImageLoader::load(SharedLmvImage image) {
             },
             Qt::QueuedConnection);
     };
+    // The preset the load will apply follows from the scene class: given to the platform while
+    // its pre-calculation runs, the first preview correction's first stages are made there.
+    const std::function<void(LMVAIDetection, LMVParams)> classified =
+        [loader, image](LMVAIDetection found, LMVParams colour) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [loader, image, found, colour] {
+                    if (loader) loader->startPreviewAhead(image, found, colour);
+                },
+                Qt::QueuedConnection);
+        };
     // Why the load failed, written by the task before it settles and read on the GUI thread.
     const QSharedPointer<QString> reason = QSharedPointer<QString>::create();
     QFuture<int> task = ExecutorTask<int>::run(priority, token, [=]() -> int {
@@ -194,7 +210,7 @@ QFuture<void> ImageLoader::load(SharedLmvImage image) {
         side.beside = PrecalcParams::stepsSideBySide();
         const int status = platform->loadImageFromFile(
             path, &layer, kPreviewSize, nullptr, Environment::rawLibHandle(), raw.data(), faces,
-            [&side, platform, shown] { side.start(platform, shown); });
+            [&side, platform, shown, classified] { side.start(platform, shown, classified); });
         side.wait();
         if (status != 0) {
             *reason = platform->loadError();
@@ -323,6 +339,37 @@ void ImageLoader::showEarlyPreview(const SharedLmvImage& image, const QImage& pi
     image->setImageSizes(full, low);
     image->showEarlyPreview(picture);
     createImageModel(image);
+}
+
+void ImageLoader::startPreviewAhead(const SharedLmvImage& image, const LMVAIDetection& found,
+                                    const LMVParams& colour) {
+    // Only while the decode runs, for a photograph whose corrections run as a page's, and only
+    // when the preset the end of its load applies is known now.
+    if (!m_pendingDecodes.contains(image) || isDecoded(image->loadStatus()) || !image->platform() ||
+        image->visibilityStatus() == LmvImage::Hidden)
+        return;
+    if (m_sidecarManager && m_sidecarManager->sidecarLoadingEnabled()) return;
+    // The detection as the load's end records it (LmvImage::setDetectedClass and
+    // setDetectedAicolorParams).
+    QLMVAIDetection detection{};
+    detection.classId = found.classId;
+    detection.skintoneType = found.skintoneType;
+    detection.skintoneValid = found.valid;
+    detection.darkSkin = found.darkSkin;
+    detection.aiColorValid = true;
+    detection.aiColorDeltaR = colour.dp2_iDeltaR;
+    detection.aiColorDeltaB = colour.dp2_iDeltaB;
+    // As applyCategoryPresetIfNeeded and LmvImage::setCategoryPreset will make it.
+    SharedPreset preset = image->preset();
+    if (m_presetManager && image->needsCategoryPreset()) {
+        if (SharedPreset category = m_presetManager->categoryPreset(found.classId)) {
+            preset = m_presetManager->defaultPresetForCategoryPreset(category);
+            if (!preset) preset = category;
+        }
+    }
+    if (!preset) return;
+    QLMVParams stack(preset->paramsStack());
+    image->platform()->startPreviewAhead(&stack, detection);
 }
 
 void ImageLoader::applyCategoryPresetIfNeeded(const SharedLmvImage& image) {

@@ -117,6 +117,10 @@ private:
     QLMVPlatform* makePlatform(QLMVPlatform::Modes modes, QObject* parent);
     QLMVPlatform::Modes platformModes() const;
     void applyCategoryPresetIfNeeded(const SharedLmvImage& image);
+    // Gives the platform of an image being decoded the stack of its first preview correction
+    // as the end of its load will make it from the scene class and AI colour values found.
+    void startPreviewAhead(const SharedLmvImage& image, const LMVAIDetection& found,
+                           const LMVParams& colour);
     bool staysDisplayed(const SharedLmvImage& image) const;
     // The uncorrected preview of a decode still running, for a display load that waits on it.
     void showEarlyPreview(const SharedLmvImage& image, const QImage& picture, QSize full,

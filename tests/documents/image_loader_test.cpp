@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
@@ -19,6 +20,8 @@
 #include "Environment.h"
 #include "ExecutorTask.h"
 #include "ImageLoader.h"
+#include "LMVPlatformImpl.h"
+#include "LMVPlatformMac.h"
 #include "PrecalcParams.h"
 #include "PresetGroup.h"
 #include "PresetManager.h"
@@ -226,6 +229,90 @@ TEST_F(Loader, TheFirstCorrectedPreviewIsTheSameWhateverRunsSideBySide) {
     EXPECT_EQ(sizes[0], sizes[1]);
     EXPECT_EQ(original[0], original[1]);
     EXPECT_EQ(corrected[0], corrected[1]);
+}
+
+// A photograph being shown gets the first stages of its first preview correction (the AI white
+// balance, the exposure pre-step, dynamic tone, the fresh analysis of the toned pixels and noise
+// removal) made as soon as the analysis and the scene class are there, from its own preset or
+// the category preset the load applies: the corrected preview is the one made without them.
+TEST_F(Loader, TheFirstStagesMadeWhileThePhotographLoadsGiveTheSameCorrectedPreview) {
+    const QString photo = QStringLiteral("/usr/share/doc/opencv-doc/examples/data/messi5.jpg");
+    ASSERT_TRUE(QFile::exists(photo)) << "no photograph with a face (opencv-doc)";
+    // The program's dynamic-range and AI colour models.
+    void* library = dlopen(LMV_AIENGINE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    auto create = reinterpret_cast<LMVCreateAIEngineFn>(dlsym(library, "createLMVAIEngine"));
+    ASSERT_NE(create, nullptr);
+    ILMVAIEngine* dynamic = create(LMV_RESOURCES_DIR "/dynamic.pnn");
+    ILMVAIEngine* aicolor = create(LMV_RESOURCES_DIR "/aicolor.pnn");
+    ASSERT_TRUE(dynamic && aicolor);
+    Environment::setAiEngineDynamic(dynamic);
+    Environment::setAiEngineAicolor(aicolor);
+    struct Release {
+        ILMVAIEngine* models[2];
+        ~Release() {
+            Environment::setAiEngineDynamic(nullptr);
+            Environment::setAiEngineAicolor(nullptr);
+            for (ILMVAIEngine* m : models) m->release();
+        }
+    } release{{dynamic, aicolor}};
+    const struct {
+        bool category;  // the stack comes from the category preset, not the photograph's own
+        bool exposure;  // the exposure pre-step changes the pixels before dynamic tone, and
+                        // the AI white balance is set by hand
+    } cases[] = {{false, false}, {true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "category " << c.category << " exposure " << c.exposure);
+        QImage corrected[2];
+        for (int ahead = 0; ahead < 2; ++ahead) {
+            PrecalcParams::setStepsSideBySide(ahead == 1);
+            SharedPreset preset(new Preset, &QObject::deleteLater);
+            LMVParams* layer = preset->params(0);
+            QLMVPlatform::initializeDefaultParams(layer, ProductLine::Kestrum);
+            layer->dp2_bEnable = true;
+            layer->dp2_bAuto = !c.exposure;  // else by hand
+            layer->dp2_iDeltaR = 12;
+            layer->dp2_iDeltaB = -9;
+            layer->dp2_fGamma = 1.1f;
+            layer->bPreprocessEV = c.exposure;
+            layer->iPreprocessEV = 30;
+            layer->bDynamic = true;
+            layer->iDynamic = 80;
+            layer->bGroupDetails = true;
+            layer->noiseRemovalOn = true;
+            layer->noiseStrength = 20;
+            PresetManager manager;
+            if (c.category) {
+                auto* scenes = new PresetGroup("Scenes");
+                scenes->setCategoryGroup(true);
+                preset->uid = 5;
+                scenes->setDefaultUid(5);
+                scenes->appendPreset(preset);
+                manager.setPresetGroups({scenes});
+                manager.setCategoryPresetGroup(scenes);
+            }
+            ImageLoader loader(true);
+            SharedLmvImage image(new LmvImage(photo));
+            image->setPresetManager(&manager);
+            if (c.category)
+                loader.setPresetManager(&manager);
+            else
+                image->setPreset(preset, QString(), NoPush);
+            image->setVisibilityStatus(LmvImage::ShownLoading);
+            ASSERT_TRUE(showed(loader, image));
+            corrected[ahead] = image->image(LmvImage::LowResCorrected).copy();
+            auto* platform = dynamic_cast<LMVPlatformImpl*>(image->platform()->platform());
+            ASSERT_NE(platform, nullptr);
+            EXPECT_EQ(platform->loadedImage()->previewStagesTakenAhead(), ahead)
+                << "the first preview correction took the stages made ahead";
+            loader.unloadForDisplay(image);
+            QThreadPool::globalInstance()->waitForDone();
+            spin(20);
+        }
+        PrecalcParams::setStepsSideBySide(true);
+        ASSERT_FALSE(corrected[0].isNull());
+        EXPECT_EQ(corrected[0], corrected[1]);
+    }
 }
 
 TEST_F(Loader, TheCategoryPresetIsChosenBeforeTheFirstCorrection) {

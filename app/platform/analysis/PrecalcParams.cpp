@@ -162,9 +162,18 @@ int PrecalcParams::precalculateParams(LMVImageTransfer* analysis, LMVImageTransf
     };
     auto dynamic = [&] {
         m_aiEngineDynamic = dynamicEngine;
-        StageTimes::Scope timing(StageTimes::DynamicModel);
-        precalcDynamic(*analysis, isBGR);
+        {
+            StageTimes::Scope timing(StageTimes::DynamicModel);
+            precalcDynamic(*analysis, isBGR);
+        }
+        if (afterDynamic) afterDynamic(this);
     };
+    bool ended = false;
+    auto endAnalysis = [&](bool succeeded) {
+        if (!ended && analysisEnded) analysisEnded(succeeded);
+        ended = true;
+    };
+    if (!dynamicEngine && afterDynamic) afterDynamic(this);  // no tables to wait for
     std::vector<std::future<void>> beside;
     if (alongside) {
         if (redEyeRuns) beside.push_back(std::async(std::launch::async, redEyes));
@@ -178,6 +187,7 @@ int PrecalcParams::precalculateParams(LMVImageTransfer* analysis, LMVImageTransf
             StageTimes::Scope timing(StageTimes::Analysis);
             calcLibrary(*analysis, doNoise, extreme, isBGR, extraMode, &result);
         }
+        endAnalysis(result == PRECALC_OK);
         for (std::future<void>& f : beside) f.wait();
         if (result != PRECALC_OK) {
             // A failed analysis leaves no red-eye, face or dynamic results behind.
@@ -187,6 +197,7 @@ int PrecalcParams::precalculateParams(LMVImageTransfer* analysis, LMVImageTransf
     }
     if (alongside) return PRECALC_OK;
 
+    endAnalysis(true);
     if (redEyeRuns) redEyes();
     if (face) faces();
     if (dynamicEngine) dynamic();

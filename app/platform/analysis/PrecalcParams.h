@@ -5,6 +5,7 @@
 #define KESTRUM_PRECALCPARAMS_H
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -117,6 +118,13 @@ public:
     int32_t m_monolith = 0;
     ILMVAIEngine* m_aiEngineDynamic = nullptr;
     void* m_retouchProfile = nullptr;
+
+    // Told by precalculateParams, on the threads of those steps, when the dynamic-range tables
+    // are made (at once without a dynamic-range model) and when the library's analysis has ended
+    // (and whether it succeeded: a failed one takes the tables back when the steps beside it are
+    // done).
+    std::function<void(PrecalcParams*)> afterDynamic;
+    std::function<void(bool succeeded)> analysisEnded;
 
     // Whether the steps that do not need the library's analysis run beside it (the default) or
     // after it, the platform's detections beside the pre-calculation, and a correction's fresh

@@ -47,6 +47,9 @@ public:
     virtual int ApplyCorrectionFullAsync(LMVParamsStack* stack,
                                          LMVPlatformProgressCallback callback, void* user,
                                          LMVDetector* detector) = 0;
+    // The stack the first preview correction of the picture being loaded will most likely run
+    // with: what of it can be made during the pre-calculation is (the correction checks it).
+    virtual void StartPreviewAhead(LMVParamsStack* stack) { (void)stack; }
     virtual int ApplyPhotoshopColorCorrection(bool full) = 0;
     virtual int CopyImageResizedForAI(LMVImageTransfer* image, bool original, int size,
                                       bool keepAspect) = 0;

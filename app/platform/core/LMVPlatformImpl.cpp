@@ -280,6 +280,12 @@ int LMVPlatformImpl::ApplyCorrection(LMVParamsStack* stack, LMVDetector* detecto
     return m_mac->applyCorrection(converted.get(), detector ? detector : &local, needFull) ? 0 : -1;
 }
 
+void LMVPlatformImpl::StartPreviewAhead(LMVParamsStack* stack) {
+    if (!stack || !m_mac || stack->count < 1) return;
+    std::unique_ptr<ParametersLMStack> converted = convert(stack, stack->count);
+    if (converted && !converted->layers.empty()) m_mac->startPreviewAhead(*converted);
+}
+
 int LMVPlatformImpl::ApplyCorrectionFullAsync(LMVParamsStack* stack,
                                               LMVPlatformProgressCallback callback, void* user,
                                               LMVDetector* detector) {

@@ -56,6 +56,7 @@ public:
     std::shared_ptr<const std::vector<uint8_t>> ShareImage(LMVImageTransfer* image, bool original,
                                                            bool fullSize) override;
     int ApplyCorrection(LMVParamsStack* stack, LMVDetector* detector, bool needFull) override;
+    void StartPreviewAhead(LMVParamsStack* stack) override;
     int ApplyCorrectionFullAsync(LMVParamsStack* stack, LMVPlatformProgressCallback callback,
                                  void* user, LMVDetector* detector) override;
     int ApplyPhotoshopColorCorrection(bool full) override;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "BGMaskManager.h"
+#include "CorrectionPipeline.h"
 #include "FileChecks.h"
 #include "FileProcessing.h"
 #include "LMVPlatformImpl.h"
@@ -234,6 +235,8 @@ bool LMVPlatformMac::LoadImageFromPath(const std::string& path,
     full.reset();
     previewTiming.reset();
     if (_destroyed) return _bNoPrecalc;
+    // The first preview correction's stack may be given from now on.
+    if (!_bNoPrecalc) forgetPreviewAhead(true);
     if (_picturesStored) _picturesStored();
     if (_bNoPrecalc) return true;
     PrecalcOptions options;
@@ -398,6 +401,7 @@ void LMVPlatformMac::DestroyImagesAndProcessing() {
     }
     apply.reset();
     precalc.reset();
+    forgetPreviewAhead(false);
     DestroyFullImages();
     {
         std::lock_guard<std::mutex> swap(_pictureMutex);
@@ -504,11 +508,11 @@ int LMVPlatformMac::processImageFromPath(const std::string& inputPath,
 }
 
 std::vector<std::string> LMVPlatformMac::GetListOfLuts() {
-    std::lock_guard<std::mutex> shared(_sharedMutex);
+    std::lock_guard<std::mutex> luts(_lutMutex);
     return _luts ? _luts->GetListOfLuts() : std::vector<std::string>();
 }
 
 void LMVPlatformMac::fillLutContextsInParams(ParametersLMStack* stack) {
-    std::lock_guard<std::mutex> shared(_sharedMutex);
+    std::lock_guard<std::mutex> luts(_lutMutex);
     if (_luts && stack) _luts->fillLutContextsInParams(stack);
 }

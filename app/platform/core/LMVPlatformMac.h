@@ -6,12 +6,13 @@
 // Locks: _reloadMutex guards loading against image access. A load drains and cancels both
 // queues before it takes _reloadMutex, so it never waits on a queued correction that itself
 // waits for the mutex. _sharedMutex guards what preview corrections and the queued full-size
-// correction share: the look cache, the background masks and the last detector.
+// correction share: the background masks and the last detector; _lutMutex the look cache.
 #ifndef KESTRUM_LMVPLATFORMMAC_H
 #define KESTRUM_LMVPLATFORMMAC_H
 
 #include <atomic>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -24,9 +25,11 @@
 #include "SerialWorkQueue.h"
 
 class BGMaskManager;
+struct DynamicAhead;
 class ILMVProcessingDelegate;
 class LMVPlatformImpl;
 class LutCatalogue;
+class ParametersLM;
 class ParametersLMStack;
 class PrecalcParams;
 
@@ -121,6 +124,12 @@ public:
 
     // Correction queues.
     void doPrecalcPreview(const PrecalcOptions* options);
+    // The stack the first preview correction of the picture being loaded will run with (its
+    // preset, once the scene class is known), given before that correction starts: as soon as
+    // the library's analysis and the dynamic-range tables are done, the correction's stages up
+    // to dynamic tone and the fresh analysis of its pixels are made from the preview beside
+    // the rest of the pre-calculation, and the correction takes them if it runs with the same.
+    void startPreviewAhead(const ParametersLMStack& stack);
     bool applyCorrection(ParametersLMStack* stack, LMVDetector* detector, bool needFull);
     // False when nothing was queued (no pre-calculation or no stack): no report will follow.
     bool applyCorrectionFullAsync(const ParametersLMStack* stack,
@@ -146,6 +155,8 @@ public:
     // Read by tests and the platform.
     bool hasPrecalc() const { return _precalc != nullptr; }
     const LMVDetector& lastDetector() const { return _lastDetector; }
+    // Preview corrections that took their first stages made ahead (see startPreviewAhead).
+    int previewStagesTakenAhead() const { return _previewStagesTaken; }
 
 private:
     // The reader's reason, naming the file.
@@ -155,6 +166,11 @@ private:
     void initImage(const BitmapImageRep& rep, bool full);
     void DestroyGamma();
     bool runCorrection(ParametersLMStack* stack, LMVDetector* detector, bool needFull);
+    // Starts making the preview's stages ahead once all they read is there (_aheadMutex held).
+    void startPreviewAheadIfReady();
+    // Waits for stages being made ahead and lets them go; open tells whether a request is
+    // taken (until the first preview correction starts).
+    void forgetPreviewAhead(bool open);
     bool reportProgress(int current, int total);
     SerialWorkQueue* ensureApplyQueue();
 
@@ -213,6 +229,17 @@ private:
     float _fAperture = 0, _fFocalLength = 0, _fExposureCompensation = 0, _fShutterSpeed = 0;
     std::unique_ptr<LutCatalogue> _luts;
     std::function<void()> _picturesStored;
+    // Guards the look catalogue (_luts) and its cache.
+    std::mutex _lutMutex;
+    // The preview's stages made ahead (see startPreviewAhead), guarded by _aheadMutex.
+    std::mutex _aheadMutex;
+    bool _aheadOpen = false;  // a request is taken
+    std::shared_ptr<ParametersLMStack> _aheadAsked;
+    PrecalcParams* _aheadPrecalc = nullptr;  // the pre-calculation running
+    bool _aheadTables = false;               // its dynamic-range tables are made
+    bool _aheadAnalysed = false;             // its library analysis succeeded
+    std::future<std::unique_ptr<DynamicAhead>> _aheadTask;
+    std::atomic<int> _previewStagesTaken{0};
 };
 
 #endif

@@ -29,7 +29,63 @@ LMVImageTransfer describe(const StoredPicture& pic) {
     return t;
 }
 
+// The pipeline's view of a stored picture's pixels (the original's layout).
+LumoraImageTransfer pipelineView(const StoredPicture& pic, uint8_t* pixels) {
+    const int b = pic.bitsPerSample / 8;
+    LumoraImageTransfer image;
+    image.depth = 0;
+    image.width = pic.width;
+    image.height = pic.height;
+    image.stride = pic.bytesPerRow;
+    image.bytesPerPixel = pic.bytesPerRow < 4 * pic.width ? 3 : 4;
+    image.red = pixels;
+    image.green = pixels + b;
+    image.blue = pixels + 2 * b;
+    return image;
+}
+
 }  // namespace
+
+void LMVPlatformMac::startPreviewAhead(const ParametersLMStack& stack) {
+    auto asked = std::make_shared<ParametersLMStack>(4);
+    asked->CopyParams(&stack);
+    std::lock_guard<std::mutex> lock(_aheadMutex);
+    if (!_aheadOpen || _aheadAsked || _aheadTask.valid()) return;
+    _aheadAsked = std::move(asked);
+    startPreviewAheadIfReady();
+}
+
+void LMVPlatformMac::startPreviewAheadIfReady() {
+    if (!PrecalcParams::stepsSideBySide() || !_aheadOpen || !_aheadAsked || !_aheadPrecalc ||
+        !_aheadTables || !_aheadAnalysed || _aheadTask.valid() || !_preview.present())
+        return;
+    const std::shared_ptr<ParametersLMStack> asked = std::move(_aheadAsked);
+    PrecalcParams* precalc = _aheadPrecalc;
+    // The load holds the preview and the pre-calculation until this has ended (see
+    // forgetPreviewAhead).
+    const LumoraImageTransfer preview = pipelineView(_preview, _preview.original->data());
+    try {
+        _aheadTask = std::async(std::launch::async, [this, asked, precalc, preview] {
+            fillLutContextsInParams(asked.get());
+            return makeDynamicAhead(asked->layers[0], preview, precalc);
+        });
+    } catch (const std::system_error&) {
+        // No thread for it: the correction makes its stages itself.
+    }
+}
+
+void LMVPlatformMac::forgetPreviewAhead(bool open) {
+    std::future<std::unique_ptr<DynamicAhead>> task;
+    {
+        std::lock_guard<std::mutex> lock(_aheadMutex);
+        task = std::move(_aheadTask);
+        _aheadOpen = open;
+        _aheadAsked.reset();
+        _aheadPrecalc = nullptr;
+        _aheadTables = _aheadAnalysed = false;
+    }
+    if (task.valid()) task.wait();
+}
 
 void LMVPlatformMac::waitForPrecalc() {
     SerialWorkQueue* queue;
@@ -57,6 +113,23 @@ void LMVPlatformMac::doPrecalcPreview(const PrecalcOptions* given) {
     std::lock_guard<std::mutex> shared(_sharedMutex);
     delete _precalc;
     _precalc = new PrecalcParams(_platformImpl->libraries());
+    if (!_filterRecord) {
+        {
+            std::lock_guard<std::mutex> lock(_aheadMutex);
+            _aheadPrecalc = _precalc;
+            _aheadTables = _aheadAnalysed = false;
+        }
+        _precalc->afterDynamic = [this](PrecalcParams*) {
+            std::lock_guard<std::mutex> lock(_aheadMutex);
+            _aheadTables = true;
+            startPreviewAheadIfReady();
+        };
+        _precalc->analysisEnded = [this](bool succeeded) {
+            std::lock_guard<std::mutex> lock(_aheadMutex);
+            _aheadAnalysed = succeeded;
+            startPreviewAheadIfReady();
+        };
+    }
     delete _bgMaskManager;
     _bgMaskManager = new BGMaskManager(_platformImpl, _precalc);
     std::string fingerprint = options.imageFingerprint.substr(0, 32);
@@ -70,6 +143,8 @@ void LMVPlatformMac::doPrecalcPreview(const PrecalcOptions* given) {
                                  _filterRecord, options.bDoLM, options.bDoNoise, options.bDoRedEye,
                                  options.bDoSFB, false, false, false, 0, faces, faceCount,
                                  fingerprint, options.aiEngineDynamic);
+    _precalc->afterDynamic = nullptr;
+    _precalc->analysisEnded = nullptr;
     if (_bLowRes) {
         if (_bgMaskManager && _detectionParams && _detectionParams->layers[0].bgm_bEnable &&
             _full.present())
@@ -214,20 +289,23 @@ bool LMVPlatformMac::runCorrection(ParametersLMStack* stack, LMVDetector* detect
         std::lock_guard<std::mutex> shared(_sharedMutex);
         found = _lastDetector;
     }
-    const int b = pic.bitsPerSample / 8;
-    uint8_t* pixels = target->data();
-    LumoraImageTransfer image;
-    image.depth = 0;
-    image.width = pic.width;
-    image.height = pic.height;
-    image.stride = pic.bytesPerRow;
-    image.bytesPerPixel = pic.bytesPerRow < 4 * pic.width ? 3 : 4;
-    image.red = pixels;
-    image.green = pixels + b;
-    image.blue = pixels + 2 * b;
+    const LumoraImageTransfer image = pipelineView(pic, target->data());
+    // The stages made ahead serve the first preview correction at most.
+    std::unique_ptr<DynamicAhead> ahead;
+    if (!full) {
+        std::future<std::unique_ptr<DynamicAhead>> task;
+        {
+            std::lock_guard<std::mutex> lock(_aheadMutex);
+            task = std::move(_aheadTask);
+            _aheadOpen = false;
+            _aheadAsked.reset();
+        }
+        if (task.valid()) ahead = task.get();
+    }
     const bool finished =
         applyCorrectionToBufferStacked(image, pic.original->data(), stack, _precalc, &found,
-                                       nullptr, 2, total, progressBridge, this);
+                                       nullptr, 2, total, progressBridge, this, ahead.get());
+    if (ahead && ahead->taken) ++_previewStagesTaken;
     // A correction stopped inside the pipeline is not recorded: the next request runs again.
     if (!finished && (_asyncStopped || (op && op->isCancelled()))) {
         last.reset();

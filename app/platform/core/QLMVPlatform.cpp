@@ -315,6 +315,14 @@ int QLMVPlatform::applyCorrection(QLMVParams* stack, LMVDetector* detector,
     return m_platform->ApplyCorrection(&view, detector, needFull);
 }
 
+void QLMVPlatform::startPreviewAhead(QLMVParams* stack, QLMVAIDetection detection) {
+    if (!m_platform || !stack) return;
+    LMVParamsStack view;
+    stack->ToLMVParamsStack(&view);
+    updateLmvParamsForApply(&view.params[0], detection);
+    m_platform->StartPreviewAhead(&view);
+}
+
 int QLMVPlatform::applyCorrectionFullAsync(QLMVParams* stack, LMVDetector* detector,
                                            QLMVAIDetection detection) {
     if (!m_platform || !stack) return -1;

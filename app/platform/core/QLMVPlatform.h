@@ -87,6 +87,9 @@ public:
     int toLowRes();
 
     // Corrections; layer 0 of the caller's stack receives the automatic values.
+    // The stack the first preview correction of the picture being loaded will most likely run
+    // with, given while it loads: its first stages are then made during the pre-calculation.
+    void startPreviewAhead(QLMVParams* stack, QLMVAIDetection detection);
     int applyCorrection(QLMVParams* stack, LMVDetector* detector, QLMVAIDetection detection,
                         bool needFull);
     int applyCorrectionFullAsync(QLMVParams* stack, LMVDetector* detector,

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <future>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "BGMaskManager.h"
@@ -21,6 +23,7 @@
 #include "PlatformNumeric.h"
 #include "PrecalcParams.h"
 #include "RetouchRoad.h"
+#include "StageTimes.h"
 
 namespace {
 
@@ -346,40 +349,14 @@ void DoDeltaCorrection(const LumoraImageTransfer& image, int deltaR, int deltaG,
     }
 }
 
-bool applyCorrectionToBuffer(LumoraImageTransfer image, uint8_t* original, ParametersLM* run,
-                             PrecalcParams* precalc, LMVDetector* detector, void* host,
-                             int progressBase, int progressTotal, LMVStopCallback stopCallback,
-                             void* userData) {
-    if (!run || !image.red || image.width <= 0 || image.height <= 0) return false;
-    PipelineSeams& seams = pipelineSeams();
-    const Reporter reporter{host, progressBase, progressTotal, stopCallback, userData};
-    const bool is16 = image.depth == 1;
-    const bool alpha = hasAlphaByPixelSize(image);
-    RunRestore restore{run, run->dp2_bEnable, run->noiseRemovalOn};
+namespace {
 
-    // 1. What the run wants.
-    const int opacity = run->lmOpacity;
-    const bool redEyeWanted = run->redeye && opacity > 0;
-    const bool libraryWanted = run->doLM() && opacity > 0;
-    const bool facesWanted = run->doFB();
-
-    // 2. Original copy for a partial opacity.
-    OriginalCopy copy;
-    copy.host = host;
-    if (!original && opacity >= 1 && opacity <= 99) {
-        const size_t bytes = bufferBytes(image);
-        if (host) {
-            copy.pixels = static_cast<uint8_t*>(seams.hostAllocate(host, bytes));
-            copy.fromHost = true;
-        } else {
-            copy.pixels = static_cast<uint8_t*>(std::malloc(bytes));
-        }
-        if (copy.pixels) std::memcpy(copy.pixels, image.red, bytes);
-    }
-    if (host) seams.hostProgress(host, progressBase + 1, progressTotal);
-
+// Stages 3 to 5 of a run over image.
+LeadingStages runLeadingStages(ParametersLM* run, const LumoraImageTransfer& image,
+                               PrecalcParams* precalc, bool is16, bool alpha) {
+    LeadingStages done;
     // 3. AI white-balance pass.
-    const bool whiteBalanceRan = run->dp2_bEnable;
+    done.whiteBalanceRan = run->dp2_bEnable;
     if (run->dp2_bEnable) {
         ParametersLM wb = emptySet();
         wb.dp2_bEnable = true;
@@ -412,46 +389,172 @@ bool applyCorrectionToBuffer(LumoraImageTransfer image, uint8_t* original, Param
     bool looksRan = false;
     for (const auto& pair : inputLooks) looksRan = looksRan || (pair.first && pair.second != 0);
     if (looksRan) applyLookGroup(inputLooks, image);
+    done.changed = evRan || looksRan;
+    return done;
+}
+
+// Noise removal of stage 9, with the pre-calculation's noise analysis.
+void removeNoise(ParametersLM* run, const LumoraImageTransfer& image, PrecalcParams* precalc) {
+    ParametersLM noise = emptySet();
+    noise.noiseRemovalOn = run->noiseRemovalOn;
+    noise.presetNumber = run->presetNumber;
+    noise.noiseStrength = run->noiseStrength;
+    noise.noiseDetail = run->noiseDetail;
+    DoLumora(&noise, image, precalc, false, nullptr, false);
+    run->noiseRemovalOn = 0;
+}
+
+// Stage 9: the fresh analysis of the pixels and noise removal. The analysis reads the pixels as
+// noise removal finds them: without a host it reads a copy of them (kept in before while its
+// result is used) while noise removal runs beside it.
+PrecalcParams* runFreshAnalysisStage(ParametersLM* run, const LumoraImageTransfer& image,
+                                     PrecalcParams* precalc, void* host,
+                                     std::vector<uint8_t>* before) {
+    PrecalcParams* fresh = nullptr;
+    const bool noiseOn = run->noiseRemovalOn != 0;
+    std::future<PrecalcParams*> analysed;
+    if (noiseOn && !host && PrecalcParams::stepsSideBySide()) {
+        try {
+            before->assign(image.red, image.red + bufferBytes(image));
+            analysed = std::async(std::launch::async, [&] {
+                return makeFreshPrecalc(precalc, withPixels(image, before->data()), host, true,
+                                        nullptr);
+            });
+        } catch (const std::exception&) {
+            // No memory or no thread for it: the analysis runs first, as below.
+        }
+    }
+    if (!analysed.valid()) fresh = makeFreshPrecalc(precalc, image, host, true, nullptr);
+    if (noiseOn) removeNoise(run, image, precalc);
+    if (analysed.valid()) fresh = analysed.get();
+    return fresh;
+}
+
+}  // namespace
+
+DynamicAhead::~DynamicAhead() {
+    if (fresh) pipelineSeams().releasePrecalc(fresh);
+}
+
+bool DynamicAhead::servesRun(const ParametersLM& run, const LumoraImageTransfer& image,
+                             const PrecalcParams* given) const {
+    if (given != precalc || image.width != width || image.height != height ||
+        image.stride != stride || image.bytesPerPixel != bytesPerPixel || image.depth != depth ||
+        pixels.size() != bufferBytes(image) || !asked.IsEqual(&run))
+        return false;
+    // What the stages read, compared whatever the comparison above leaves out.
+    const ParametersLM& a = asked;
+    return a.dp2_bEnable == run.dp2_bEnable && a.dp2_bAuto == run.dp2_bAuto &&
+           a.dp2_iDensity == run.dp2_iDensity && a.dp2_iDeltaR == run.dp2_iDeltaR &&
+           a.dp2_iDeltaG == run.dp2_iDeltaG && a.dp2_iDeltaB == run.dp2_iDeltaB &&
+           a.dp2_fGamma == run.dp2_fGamma && a.dp2_iContrast == run.dp2_iContrast &&
+           a.dp2_iSaturation == run.dp2_iSaturation && a.bPreprocessEV == run.bPreprocessEV &&
+           a.iPreprocessEV == run.iPreprocessEV && a.iNeutralDensity == run.iNeutralDensity &&
+           a.iInLUTstrength == run.iInLUTstrength && a.iBuiltinInLutSky == run.iBuiltinInLutSky &&
+           a.iBuiltinInLutFoliageGreen == run.iBuiltinInLutFoliageGreen &&
+           a.iBuiltinInLutFoliageBrown == run.iBuiltinInLutFoliageBrown &&
+           a.iSkintoneStrengthLut == run.iSkintoneStrengthLut && a.bDynamic == run.bDynamic &&
+           a.iDynamic == run.iDynamic && a.iDynamicWB == run.iDynamicWB &&
+           a.noiseRemovalOn == run.noiseRemovalOn && a.presetNumber == run.presetNumber &&
+           a.noiseStrength == run.noiseStrength && a.noiseDetail == run.noiseDetail;
+}
+
+std::unique_ptr<DynamicAhead> makeDynamicAhead(const ParametersLM& given,
+                                               const LumoraImageTransfer& image,
+                                               PrecalcParams* precalc) {
+    if (!precalc || !image.red) return nullptr;
+    StageTimes::mark("preview stages ahead");
+    auto ahead = std::make_unique<DynamicAhead>();
+    try {
+        ahead->pixels.assign(image.red, image.red + bufferBytes(image));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    ahead->asked.CopyParams(&given);
+    ahead->precalc = precalc;
+    ahead->width = image.width;
+    ahead->height = image.height;
+    ahead->stride = image.stride;
+    ahead->bytesPerPixel = image.bytesPerPixel;
+    ahead->depth = image.depth;
+    // As a run without a host makes them from the pixels as they are.
+    const LumoraImageTransfer copy = withPixels(image, ahead->pixels.data());
+    ParametersLM run(&given);
+    ahead->stages =
+        runLeadingStages(&run, copy, precalc, image.depth == 1, hasAlphaByPixelSize(copy));
+    const bool dynamicRan = run.bDynamic && run.iDynamic > 0;
+    if (dynamicRan) runDynamicStage(&run, copy, precalc, ahead->stages.changed, nullptr);
+    if (!dynamicRan && !ahead->stages.whiteBalanceRan && !ahead->stages.changed) return nullptr;
+    ahead->fresh = runFreshAnalysisStage(&run, copy, precalc, nullptr, &ahead->analysed);
+    StageTimes::mark("preview stages made ahead");
+    return ahead;
+}
+
+bool applyCorrectionToBuffer(LumoraImageTransfer image, uint8_t* original, ParametersLM* run,
+                             PrecalcParams* precalc, LMVDetector* detector, void* host,
+                             int progressBase, int progressTotal, LMVStopCallback stopCallback,
+                             void* userData, const DynamicAhead* ahead) {
+    if (!run || !image.red || image.width <= 0 || image.height <= 0) return false;
+    PipelineSeams& seams = pipelineSeams();
+    const Reporter reporter{host, progressBase, progressTotal, stopCallback, userData};
+    const bool is16 = image.depth == 1;
+    const bool alpha = hasAlphaByPixelSize(image);
+    RunRestore restore{run, run->dp2_bEnable, run->noiseRemovalOn};
+
+    // 1. What the run wants.
+    const int opacity = run->lmOpacity;
+    const bool redEyeWanted = run->redeye && opacity > 0;
+    const bool libraryWanted = run->doLM() && opacity > 0;
+    const bool facesWanted = run->doFB();
+
+    // 2. Original copy for a partial opacity.
+    OriginalCopy copy;
+    copy.host = host;
+    if (!original && opacity >= 1 && opacity <= 99) {
+        const size_t bytes = bufferBytes(image);
+        if (host) {
+            copy.pixels = static_cast<uint8_t*>(seams.hostAllocate(host, bytes));
+            copy.fromHost = true;
+        } else {
+            copy.pixels = static_cast<uint8_t*>(std::malloc(bytes));
+        }
+        if (copy.pixels) std::memcpy(copy.pixels, image.red, bytes);
+    }
+    if (host) seams.hostProgress(host, progressBase + 1, progressTotal);
+
+    // 3.-5. The AI white-balance pass, the exposure pre-step and the input looks, unless the
+    // stages up to 9 were made ahead.
+    const bool madeAhead = ahead && !host && ahead->servesRun(*run, image, precalc);
+    LeadingStages leading;
+    if (madeAhead) {
+        ahead->taken = true;
+        leading = ahead->stages;
+        if (leading.whiteBalanceRan) run->dp2_bEnable = false;
+    } else {
+        leading = runLeadingStages(run, image, precalc, is16, alpha);
+    }
+    const bool whiteBalanceRan = leading.whiteBalanceRan;
 
     // 6.-7.
-    const bool changed = evRan || looksRan;
+    const bool changed = leading.changed;
     bool stopped = reporter.report(2);
 
     if (!stopped) {
         // 8. Dynamic tone correction.
         const bool dynamicRan = run->bDynamic && run->iDynamic > 0;
-        if (dynamicRan) runDynamicStage(run, image, precalc, changed, host);
+        if (madeAhead)  // the pixels as noise removal left them
+            std::memcpy(image.red, ahead->pixels.data(), ahead->pixels.size());
+        else if (dynamicRan)
+            runDynamicStage(run, image, precalc, changed, host);
 
         // 9. Fresh analysis of the current pixels when an earlier stage changed them.
         PrecalcParams* fresh = nullptr;
         std::vector<uint8_t> before;  // what the analysis read, kept while its result is used
-        if (dynamicRan || whiteBalanceRan || changed) {
-            // The analysis reads the pixels as noise removal finds them: without a host it
-            // reads a copy of them while noise removal runs beside it.
-            const bool removeNoise = run->noiseRemovalOn != 0;
-            std::future<PrecalcParams*> analysed;
-            if (removeNoise && !host && PrecalcParams::stepsSideBySide()) {
-                try {
-                    before.assign(image.red, image.red + bufferBytes(image));
-                    analysed = std::async(std::launch::async, [&] {
-                        return makeFreshPrecalc(precalc, withPixels(image, before.data()), host,
-                                                true, nullptr);
-                    });
-                } catch (const std::exception&) {
-                    // No memory or no thread for it: the analysis runs first, as below.
-                }
-            }
-            if (!analysed.valid()) fresh = makeFreshPrecalc(precalc, image, host, true, nullptr);
-            if (removeNoise) {
-                ParametersLM noise = emptySet();
-                noise.noiseRemovalOn = run->noiseRemovalOn;
-                noise.presetNumber = run->presetNumber;
-                noise.noiseStrength = run->noiseStrength;
-                noise.noiseDetail = run->noiseDetail;
-                DoLumora(&noise, image, precalc, false, nullptr, false);
-                run->noiseRemovalOn = 0;
-            }
-            if (analysed.valid()) fresh = analysed.get();
+        if (madeAhead) {
+            fresh = ahead->fresh;
+            run->noiseRemovalOn = 0;
+        } else if (dynamicRan || whiteBalanceRan || changed) {
+            fresh = runFreshAnalysisStage(run, image, precalc, host, &before);
         }
 
         // 10. Library pass and portrait light.
@@ -464,7 +567,7 @@ bool applyCorrectionToBuffer(LumoraImageTransfer image, uint8_t* original, Param
                 DoPortraitLight(image, false, pass, run->iPortraitLight, run->iPortraitLightDepth,
                                 run->iPortraitLightFeather, detector != nullptr, false);
         }
-        if (fresh) seams.releasePrecalc(fresh);
+        if (fresh && !madeAhead) seams.releasePrecalc(fresh);
         std::vector<uint8_t>().swap(before);
         if (detector && autoExposure) {
             detector->bAutoExposureDone = true;
@@ -526,8 +629,8 @@ bool applyCorrectionToBuffer(LumoraImageTransfer image, uint8_t* original, Param
 bool applyCorrectionToBufferStacked(LumoraImageTransfer image, uint8_t* original,
                                     ParametersLMStack* stack, PrecalcParams* precalc,
                                     LMVDetector* detector, void* host, int progressBase,
-                                    int progressTotal, LMVStopCallback stopCallback,
-                                    void* userData) {
+                                    int progressTotal, LMVStopCallback stopCallback, void* userData,
+                                    const DynamicAhead* ahead) {
     if (!stack) return false;
     if (stack->skip) return true;
     const int layers = std::min<int>(stack->count, static_cast<int>(stack->layers.size()));
@@ -536,8 +639,9 @@ bool applyCorrectionToBufferStacked(LumoraImageTransfer image, uint8_t* original
     bool result = false;
 
     if (layers >= 1 && image.red) {
-        result = applyCorrectionToBuffer(image, original, &stack->layers[0], precalc, detector,
-                                         host, progressBase, progressTotal, stopCallback, userData);
+        result =
+            applyCorrectionToBuffer(image, original, &stack->layers[0], precalc, detector, host,
+                                    progressBase, progressTotal, stopCallback, userData, ahead);
         uint8_t* working = nullptr;
         uint8_t* base = nullptr;
         if (runs > 1) {

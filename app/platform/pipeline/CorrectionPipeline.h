@@ -6,6 +6,7 @@
 #define KESTRUM_CORRECTIONPIPELINE_H
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -20,20 +21,60 @@ struct LutContext;
 // Asked at each progress report with (value, total, user); true stops the current run.
 typedef bool (*LMVStopCallback)(int current, int total, void* user);
 
+// What stages 3 to 5 of a run (the AI white balance, the exposure pre-step and the input looks)
+// did: whether the first ran, whether the others changed the pixels.
+struct LeadingStages {
+    bool whiteBalanceRan = false;
+    bool changed = false;
+};
+
+// Stages 3 to 9 of a run (up to dynamic tone, the fresh analysis of its pixels and noise
+// removal), made ahead of the run from the original pixels while the rest of the
+// pre-calculation goes on. A run over the same pixels with the same parameters and
+// pre-calculation takes them instead of making them again: the same pixels and the same
+// analysis.
+struct DynamicAhead {
+    DynamicAhead() = default;
+    ~DynamicAhead();
+    DynamicAhead(const DynamicAhead&) = delete;
+    DynamicAhead& operator=(const DynamicAhead&) = delete;
+
+    ParametersLM asked;                      // the run they were made for
+    const PrecalcParams* precalc = nullptr;  // the pre-calculation they read
+    int width = 0, height = 0, stride = 0, bytesPerPixel = 0, depth = 0;
+    LeadingStages stages;
+    std::vector<uint8_t> pixels;     // as stage 9's noise removal left them
+    std::vector<uint8_t> analysed;   // what stage 9's analysis read, when not the pixels
+    PrecalcParams* fresh = nullptr;  // stage 9's analysis, owned
+    mutable bool taken = false;      // a run took them
+
+    // True when run, over image with precalc, would make these very stages.
+    bool servesRun(const ParametersLM& run, const LumoraImageTransfer& image,
+                   const PrecalcParams* precalc) const;
+};
+
+// Makes them for run from a copy of the pixels of image (left as they are); null when the run
+// has none of them, or there is no memory for them. The run's look contexts must be filled;
+// the pre-calculation's library analysis and dynamic-range tables must be done.
+std::unique_ptr<DynamicAhead> makeDynamicAhead(const ParametersLM& run,
+                                               const LumoraImageTransfer& image,
+                                               PrecalcParams* precalc);
+
 // The stacked pass. `original` (laid out like the buffer) may be null; `host` is a plug-in
-// host record or null. False when a run was stopped or the stack has no layer.
+// host record or null. False when a run was stopped or the stack has no layer. The first run
+// takes ahead's stages when they serve it.
 bool applyCorrectionToBufferStacked(LumoraImageTransfer image, uint8_t* original,
                                     ParametersLMStack* stack, PrecalcParams* precalc,
                                     LMVDetector* detector, void* host, int progressBase,
-                                    int progressTotal, LMVStopCallback stopCallback,
-                                    void* userData);
+                                    int progressTotal, LMVStopCallback stopCallback, void* userData,
+                                    const DynamicAhead* ahead = nullptr);
 
 // One run; true when it went to its end. The run's dp2_bEnable and noiseRemovalOn are changed
 // while it works and restored before it returns.
 bool applyCorrectionToBuffer(LumoraImageTransfer image, uint8_t* original, ParametersLM* run,
                              PrecalcParams* precalc, LMVDetector* detector, void* host,
                              int progressBase, int progressTotal, LMVStopCallback stopCallback,
-                             void* userData);
+                             void* userData, const DynamicAhead* ahead = nullptr);
 
 // Corrects the red eyes found in pre-calculation; false when none were found.
 bool DoRedEye(PrecalcParams* precalc, const LumoraImageTransfer& image, bool isBGR);
