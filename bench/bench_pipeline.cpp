@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "DynamicTone.h"
 #include "LMVLibraryEntries.h"
 #include "LibraryPass.h"
+#include "LutContext.h"
 #include "PipelineFormats.h"
 #include "PipelineSeams.h"
 #include "PrecalcParams.h"
@@ -151,5 +153,41 @@ void BM_DynamicTone(benchmark::State& state) {
     setDynamicValueTables(true);
 }
 BENCHMARK(BM_DynamicTone)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A 16-point look applied at strength 70 (tetrahedral) to a 2400 x 1600 RGBA preview: the
+// whole picture in one call (arg 1, bands side by side) against a row at a time (arg 0).
+void BM_ApplyLook(benchmark::State& state) {
+    constexpr int w = 2400, h = 1600, n = LUT_LATTICE_SIZE;
+    LutContext* look = createLutContext(nullptr);
+    LutContext* source = createLutContext(nullptr);
+    source->table->lutsize = n;
+    for (int r = 0; r < n; ++r)
+        for (int g = 0; g < n; ++g)
+            for (int b = 0; b < n; ++b)
+                source->table->lut[r][g][b] =
+                    LutRgb{std::pow(r / float(n - 1), 0.7f), g / float(n - 1) * (g / float(n - 1)),
+                           0.5f * (b + g) / float(n - 1)};
+    combineWithLutContext(look, source, 100);
+    const BenchImage photo = generateImage(w, h, 5);
+    std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4, 255);
+    for (size_t i = 0, j = 0; i < photo.rgb.size(); i += 3, j += 4)
+        std::memcpy(&rgba[j], &photo.rgb[i], 3);
+    std::vector<uint8_t> pixels;
+    for (auto _ : state) {
+        state.PauseTiming();
+        pixels = rgba;
+        state.ResumeTiming();
+        if (state.range(0) != 0) {
+            apply_lut_lmv(look, pixels.data(), w * 4, w, h, false, false, true, 2, 70);
+        } else {
+            for (int y = 0; y < h; ++y)
+                apply_lut_lmv(look, pixels.data() + static_cast<size_t>(y) * w * 4, w * 4, w, 1,
+                              false, false, true, 2, 70);
+        }
+    }
+    deleteLutContext(source);
+    deleteLutContext(look);
+}
+BENCHMARK(BM_ApplyLook)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -307,6 +307,35 @@ TEST(LutApply, StrengthChannelOrderAndDepth) {
     EXPECT_EQ(px[7], 4321);
 }
 
+// A large picture is looked up in bands of rows side by side: the same bytes as a row at a
+// time, 8 and 16 bits, with and without alpha, at strengths below, at and above 100.
+TEST(LutApply, APictureInBandsGivesTheBytesOfARowAtATime) {
+    QTemporaryDir dir;
+    Context look = loadOk(writeFile(dir, "curvy.cube", cubeText(17, curvy)), "cube");
+    ASSERT_TRUE(look);
+    const int width = 997, height = 1203;  // several bands, not a multiple of their count
+    for (const bool is16 : {false, true}) {
+        for (const bool alpha : {false, true}) {
+            for (const int strength : {60, 100, 170}) {
+                SCOPED_TRACE(testing::Message() << "16 bits " << is16 << " alpha " << alpha
+                                                << " strength " << strength);
+                const int samples = alpha ? 4 : 3, bytes = is16 ? 2 : 1;
+                const int stride = width * samples * bytes + 8;
+                std::vector<uint8_t> whole(static_cast<size_t>(stride) * height);
+                uint32_t seed = 12345;
+                for (uint8_t& b : whole) b = uint8_t((seed = seed * 1103515245u + 12345u) >> 23);
+                std::vector<uint8_t> rows = whole;
+                apply_lut_lmv(look.get(), whole.data(), stride, width, height, is16, false, alpha,
+                              2, strength);
+                for (int y = 0; y < height; ++y)
+                    apply_lut_lmv(look.get(), rows.data() + static_cast<size_t>(y) * stride, stride,
+                                  width, 1, is16, false, alpha, 2, strength);
+                EXPECT_TRUE(whole == rows);
+            }
+        }
+    }
+}
+
 TEST(LutApply, InterpolationModesAgreeOnLinearTables) {
     Context id = loadOk(kFixtures + "domain_after_size.cube", "cube");
     ASSERT_TRUE(id);
