@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "BitmapUtils.h"
+#include "ImageDecoders.h"
 #include "bench_image_io.h"
 
 namespace {
@@ -84,6 +85,31 @@ void BM_ImageReadFullSize(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ImageReadFullSize)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The full-size decode in bands of rows side by side (the argument; 1: one pass), so the
+// ratios to one pass are in the same run.
+void BM_JpegDecodeInBands(benchmark::State& state) {
+    const std::string& path = benchJpeg();
+    for (auto _ : state) {
+        DecodedImage image;
+        const imagedecode::Result result =
+            imagedecode::decodeJpeg(path, 0, image, nullptr, int(state.range(0)));
+        if (result.status != imagedecode::Status::Ok) {
+            state.SkipWithError("decoding failed");
+            return;
+        }
+        benchmark::DoNotOptimize(image.pixels.data());
+    }
+}
+BENCHMARK(BM_JpegDecodeInBands)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->Arg(4)
+    ->Arg(6)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The photograph as a progressive JPEG (quality 92), written once per run.
 const std::string& progressiveJpeg() {

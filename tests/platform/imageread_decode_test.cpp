@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "BitmapUtils.h"
+#include "ImageDecoders.h"
 #include "imageread_fixtures.h"
 
 using namespace imageread_fixtures;
@@ -808,5 +809,118 @@ TEST(ImageReadMalformed, HugeDeclaredJpegWithAShortScanIsRefused) {
                   std::string::npos)
             << report.error;
         EXPECT_EQ(report.storedWidth, 16384);
+    }
+}
+
+// A sequential JPEG decoded in bands of rows side by side, into the picture or strip by strip
+// to a sink, gives the pixels, and for a damaged file the status and reason, of the decode in
+// one pass: generated files of each layout (odd
+// sizes, grey, reduced decoding, restart markers), damaged ones, and real photographs.
+TEST_F(ImageReadTest, JpegDecodedInBandsMatchesTheOnePassDecode) {
+    using namespace imagedecode;
+    struct Case {
+        std::string file;
+        int previewMaxDim;
+    };
+    std::vector<Case> cases;
+    // A texture with detail in every block, so every row costs its own entropy-coded data.
+    auto texture = [](int w, int h, int components) {
+        std::vector<uint8_t> px(size_t(w) * h * components);
+        for (size_t i = 0; i < px.size(); ++i) px[i] = uint8_t((i * 2654435761u) >> 13);
+        return px;
+    };
+    ASSERT_TRUE(writeJpeg(path("colour.jpg"), 613, 419, 3, JCS_RGB, texture(613, 419, 3)));
+    ASSERT_TRUE(writeJpeg(path("grey.jpg"), 300, 517, 1, JCS_GRAYSCALE, texture(300, 517, 1)));
+    cases.push_back({path("colour.jpg"), 0});
+    cases.push_back({path("colour.jpg"), 150});
+    cases.push_back({path("grey.jpg"), 0});
+    {
+        // Restart markers every row of blocks.
+        FILE* f = std::fopen(path("restarts.jpg").c_str(), "wb");
+        ASSERT_TRUE(f);
+        jpeg_compress_struct c;
+        jpeg_error_mgr err;
+        c.err = jpeg_std_error(&err);
+        jpeg_create_compress(&c);
+        jpeg_stdio_dest(&c, f);
+        c.image_width = 400;
+        c.image_height = 333;
+        c.input_components = 3;
+        c.in_color_space = JCS_RGB;
+        jpeg_set_defaults(&c);
+        c.restart_in_rows = 1;
+        jpeg_start_compress(&c, TRUE);
+        const std::vector<uint8_t> px = texture(400, 333, 3);
+        while (c.next_scanline < c.image_height) {
+            JSAMPROW row = const_cast<uint8_t*>(&px[size_t(c.next_scanline) * 400 * 3]);
+            jpeg_write_scanlines(&c, &row, 1);
+        }
+        jpeg_finish_compress(&c);
+        jpeg_destroy_compress(&c);
+        std::fclose(f);
+        cases.push_back({path("restarts.jpg"), 0});
+    }
+    // Damaged: cut short, and entropy-coded data overwritten in the lower half.
+    const std::string whole = readBytes(path("colour.jpg"));
+    writeBytes(path("cut.jpg"), whole.substr(0, whole.size() * 2 / 3));
+    std::string spoiled = whole;
+    for (size_t i = spoiled.size() * 3 / 4; i < spoiled.size() * 3 / 4 + 64; ++i)
+        spoiled[i] = '\xFF';
+    writeBytes(path("spoiled.jpg"), spoiled);
+    cases.push_back({path("cut.jpg"), 0});
+    cases.push_back({path("spoiled.jpg"), 0});
+    for (const char* name : {"jpeg-scan-cut-short-with-eoi.jpg", "jpeg-cut-in-half.jpg",
+                             "jpeg-cut-in-scan-without-eoi.jpg"})
+        cases.push_back({std::string(LMV_TEST_DATA_DIR) + "/malformed/" + name, 0});
+    // Photographs of 4:2:0 and 4:2:2 layouts (package plasma-workspace-wallpapers).
+    for (const char* name :
+         {"SafeLanding/contents/images/5120x2880.jpg", "Shell/contents/images/5120x2880.jpg",
+          "BytheWater/contents/images/2560x1600.jpg"}) {
+        const std::string file = std::string("/usr/share/wallpapers/") + name;
+        ASSERT_TRUE(QFileInfo(QString::fromStdString(file)).isReadable()) << "missing " << file;
+        cases.push_back({file, 0});
+    }
+    // Rows taken strip by strip, as the upright picture takes them.
+    struct Strips : JpegRowSink {
+        std::vector<uint8_t> pixels;
+        bool begin(const DecodedImage& header) override {
+            pixels.assign(header.bytesPerRow * size_t(header.height), 0);
+            return true;
+        }
+        void rows(int y0, int count, uint8_t* data, size_t stride) override {
+            std::memcpy(pixels.data() + size_t(y0) * stride, data, size_t(count) * stride);
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + " at " + std::to_string(c.previewMaxDim));
+        DecodedImage onePass;
+        const Result expected = decodeJpeg(c.file, c.previewMaxDim, onePass, nullptr, 1);
+        Strips onePassStrips;
+        DecodedImage header;
+        const Result expectedStrips =
+            decodeJpeg(c.file, c.previewMaxDim, header, &onePassStrips, 1);
+        EXPECT_EQ(int(expectedStrips.status), int(expected.status));
+        if (expected.status == Status::Ok) {
+            EXPECT_TRUE(onePassStrips.pixels == onePass.pixels);
+        }
+        for (int bands : {0, 2, 3, 4, 7}) {
+            SCOPED_TRACE(bands);
+            DecodedImage banded;
+            const Result got = decodeJpeg(c.file, c.previewMaxDim, banded, nullptr, bands);
+            EXPECT_EQ(int(got.status), int(expected.status));
+            EXPECT_EQ(got.message, expected.message);
+            EXPECT_EQ(banded.width, onePass.width);
+            EXPECT_EQ(banded.height, onePass.height);
+            EXPECT_TRUE(banded.pixels == onePass.pixels);
+            Strips strips;
+            DecodedImage stripHeader;
+            const Result gotStrips =
+                decodeJpeg(c.file, c.previewMaxDim, stripHeader, &strips, bands);
+            EXPECT_EQ(int(gotStrips.status), int(expectedStrips.status));
+            EXPECT_EQ(gotStrips.message, expectedStrips.message);
+            if (expectedStrips.status == Status::Ok) {
+                EXPECT_TRUE(strips.pixels == onePassStrips.pixels);
+            }
+        }
     }
 }

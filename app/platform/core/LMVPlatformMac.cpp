@@ -41,9 +41,9 @@ void StoredPicture::store(const BitmapImageRep& rep, bool neverCorrected) {
     const std::shared_ptr<std::vector<uint8_t>>& own = rep.pixelBuffer();
     original = own && own->size() == rep.byteCount()
                    ? own
-                   : std::make_shared<std::vector<uint8_t>>(rep.bitmapData(),
-                                                            rep.bitmapData() + rep.byteCount());
-    corrected = neverCorrected ? original : std::make_shared<std::vector<uint8_t>>(*original);
+                   : BitmapUtils::newPixelBuffer(rep.byteCount(), rep.bitmapData());
+    corrected =
+        neverCorrected ? original : BitmapUtils::newPixelBuffer(original->size(), original->data());
     width = rep.pixelsWide();
     height = rep.pixelsHigh();
     bytesPerRow = rep.bytesPerRow();

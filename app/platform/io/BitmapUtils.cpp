@@ -39,7 +39,7 @@ BitmapImageRep::BitmapImageRep(int pixelsWide, int pixelsHigh, int bitsPerSample
       m_bytesPerRow(bytesPerRow),
       m_bitsPerPixel(bitsPerPixel) {
     const size_t size = byteCount();
-    m_buffer = std::make_shared<std::vector<uint8_t>>(size ? size : 1);
+    m_buffer = BitmapUtils::newPixelBuffer(size ? size : 1);
     m_pixels = m_buffer->data();
     m_owner = m_buffer;
 }
@@ -568,6 +568,23 @@ void logLine(const std::string& text) {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
+// Buffers
+
+std::shared_ptr<std::vector<uint8_t>> BitmapUtils::newPixelBuffer(size_t bytes,
+                                                                  const uint8_t* from) {
+    auto buffer = std::make_shared<std::vector<uint8_t>>();
+    buffer->reserve(bytes);
+    // One thread a 4 MB, at most 8.
+    const int threads = int(std::min<size_t>(8, bytes >> 22));
+    imagedecode::prefaultPages(buffer->data(), bytes, threads);
+    if (from)
+        buffer->assign(from, from + bytes);
+    else
+        buffer->resize(bytes);
+    return buffer;
+}
+
+// ---------------------------------------------------------------------------------------------
 // Reading
 
 std::unique_ptr<DecodedImage> BitmapUtils::CreateCGImageFromPath(
@@ -760,7 +777,8 @@ std::unique_ptr<BitmapImageRep> pictureOverDecoded(DecodedImage& image) {
 
 // Builds the upright 8-bit picture from a JPEG's rows as they are decoded: each strip is
 // converted from the embedded profile in place and its pixels moved to their turned places,
-// the same samples as converting the whole image and turning it afterwards.
+// the same samples as converting the whole image and turning it afterwards. Strips given at
+// once from several threads go to different places.
 class UprightPicture : public imagedecode::JpegRowSink {
 public:
     explicit UprightPicture(int orientation) : m_orientation(orientation) {}

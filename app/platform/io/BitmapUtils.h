@@ -128,6 +128,11 @@ private:
 
 class BitmapUtils {
 public:
+    // A buffer of `bytes` zeroed bytes, or a copy of `bytes` bytes at `from`; the pages of a
+    // large one are mapped from several threads first. Throw std::bad_alloc.
+    static std::shared_ptr<std::vector<uint8_t>> newPixelBuffer(size_t bytes,
+                                                                const uint8_t* from = nullptr);
+
     // Reads a file into an 8-bit premultiplied RGBA picture in sRGB and its camera properties.
     // Every out-parameter may be null. On failure returns null and writes no out-parameter.
     // With previewMaxDim > 0 a JPEG or RAW file at least twice that size may be decoded reduced

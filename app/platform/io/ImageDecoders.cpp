@@ -5,6 +5,7 @@
 #include <libheif/heif.h>
 #include <libraw/libraw.h>
 #include <png.h>
+#include <sys/mman.h>
 #include <tiffio.h>
 #include <unistd.h>
 
@@ -21,6 +22,10 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "FileChecks.h"
 #include "HeifLayout.h"
@@ -33,6 +38,27 @@ namespace {
 // that a square at the limit is within our pixel cap.
 constexpr int kHeifMaxSide = 16384;
 }  // namespace
+
+void prefaultPages(uint8_t* data, size_t bytes, int threads) {
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = (uintptr_t(data) + page - 1) / page * page;
+    const uintptr_t end = (uintptr_t(data) + bytes) / page * page;
+    if (end <= begin || threads < 2) return;
+    const uintptr_t slice = ((end - begin) / uintptr_t(threads) + page - 1) / page * page;
+    std::vector<std::thread> pool;
+    for (uintptr_t at = begin + slice; at < end; at += slice) {
+        const uintptr_t length = std::min(slice, end - at);
+        try {
+            pool.emplace_back([at, length] {
+                madvise(reinterpret_cast<void*>(at), length, MADV_POPULATE_WRITE);
+            });
+        } catch (const std::system_error&) {
+            break;  // the writes map the rest
+        }
+    }
+    madvise(reinterpret_cast<void*>(begin), std::min(slice, end - begin), MADV_POPULATE_WRITE);
+    for (std::thread& t : pool) t.join();
+}
 
 bool sizeAllowed(int64_t width, int64_t height) {
     return readpolicy::sizeAllowed(width, height);
@@ -156,18 +182,186 @@ struct JpegState {
     int64_t fileSize = 0;
     bool created = false;
     std::vector<uint8_t> strip;  // rows on their way to a sink
+    // The decoders of the lower bands of rows, each on a thread of its own, and whether each
+    // decoded its rows.
+    std::vector<unsigned> bandStarts;  // each band's first row, then the end
+    std::vector<std::unique_ptr<JpegState>> bands;
+    std::vector<std::thread> bandThreads;
+    std::unique_ptr<bool[]> bandDone;
+    JpegState() { err.message[0] = 0; }
     ~JpegState() {
+        joinBands();
         if (created) jpeg_destroy_decompress(&cinfo);
         if (file) std::fclose(file);
     }
+    void joinBands() {
+        for (std::thread& t : bandThreads)
+            if (t.joinable()) t.join();
+        bandThreads.clear();
+    }
+    void useErrorManager() {
+        cinfo.err = jpeg_std_error(&err.mgr);
+        err.mgr.error_exit = jpegErrorExit;
+        err.mgr.emit_message = jpegEmitMessage;
+    }
 };
+
+// A sequential Huffman-coded picture is decoded in bands of rows side by side: each band's
+// decoder reads past the rows above it without making their pixels (libjpeg's skip decodes
+// only their entropy-coded data) and then makes its own rows, the same pixels as decoding the
+// whole picture in one pass. Skipping a row costs about this share of decoding it.
+constexpr double kJpegSkipShare = 0.35;
+constexpr int64_t kJpegPixelsPerBand = 2 << 20;
+constexpr int kJpegMaxBands = 4;
+
+// The first row of each band and the end, for `count` bands of a picture `height` rows high:
+// every band costs about the same, its skipped rows counted at kJpegSkipShare, and starts on
+// a multiple of 16 rows.
+std::vector<unsigned> jpegBandStarts(unsigned height, int count) {
+    std::vector<double> at(size_t(count) + 1, 0.0);
+    for (int k = 0; k < count; ++k) at[k + 1] = at[k] + 1.0 - kJpegSkipShare * at[k];
+    std::vector<unsigned> starts{0};
+    for (int k = 1; k < count; ++k) {
+        const unsigned row = unsigned(double(height) * at[k] / at[count]) / 16 * 16;
+        if (row > starts.back() && row < height) starts.push_back(row);
+    }
+    starts.push_back(height);
+    return starts;
+}
+
+// What a band's decoder takes from the main one.
+struct JpegBandSetup {
+    JDIMENSION imageWidth, imageHeight, outputWidth, outputHeight;
+    int components;
+    J_COLOR_SPACE outColorSpace;
+    unsigned scaleNum, scaleDenom;
+};
+
+// Where a band's rows go: straight into the picture's rows, or strip by strip to a sink.
+struct JpegBandTarget {
+    uint8_t* pixels;  // the picture, when there is no sink
+    size_t stride;
+    JpegRowSink* sink;
+    unsigned stripRows;
+};
+
+// Decodes rows first .. end - 1 of the file open in `st` to `target`, set up as `like`; false
+// when the decoder stopped on an error or the data ended early. Nothing local is live across
+// the error jump.
+bool decodeJpegBand(JpegState& st, const JpegBandSetup& like, unsigned first, unsigned end,
+                    const JpegBandTarget& target) {
+    jpeg_decompress_struct& cinfo = st.cinfo;
+    if (setjmp(st.err.jump)) return false;
+    jpeg_create_decompress(&cinfo);
+    st.created = true;
+    readpolicy::limitJpeg(&cinfo);
+    jpeg_stdio_src(&cinfo, st.file);
+    jpeg_read_header(&cinfo, TRUE);
+    // The same file: the band reads the open file itself, not the path again.
+    if (cinfo.image_width != like.imageWidth || cinfo.image_height != like.imageHeight ||
+        cinfo.num_components != like.components || jpeg_has_multiple_scans(&cinfo))
+        return false;
+    cinfo.out_color_space = like.outColorSpace;
+    cinfo.scale_num = like.scaleNum;
+    cinfo.scale_denom = like.scaleDenom;
+    jpeg_start_decompress(&cinfo);
+    if (cinfo.output_width != like.outputWidth || cinfo.output_height != like.outputHeight)
+        return false;
+    if (jpeg_skip_scanlines(&cinfo, first) != first) return false;
+    JSAMPROW rows[16];
+    while (cinfo.output_scanline < end) {
+        const unsigned y0 = cinfo.output_scanline;
+        const unsigned count = target.sink ? std::min(target.stripRows, end - y0) : end - y0;
+        while (cinfo.output_scanline < y0 + count) {
+            const unsigned n = std::min<unsigned>(16, y0 + count - cinfo.output_scanline);
+            for (unsigned i = 0; i < n; ++i) {
+                const size_t row = cinfo.output_scanline + i;
+                rows[i] = target.sink ? st.strip.data() + (row - y0) * target.stride
+                                      : target.pixels + row * target.stride;
+            }
+            jpeg_read_scanlines(&cinfo, rows, n);
+            if (readpolicy::jpegDataEndedEarly(&cinfo)) return false;
+        }
+        if (target.sink) target.sink->rows(int(y0), int(count), st.strip.data(), target.stride);
+    }
+    // The last band reads on to the end of the data, where a serial decode checks it too.
+    if (end == cinfo.output_height)
+        jpeg_finish_decompress(&cinfo);
+    else
+        jpeg_abort_decompress(&cinfo);
+    return true;
+}
+
+// How many bands `cinfo`, started, is decoded in: `asked`, or with 0 as many as its size is
+// worth; 1 for data that cannot be skipped cheaply (several scans, arithmetic coding).
+int jpegBandCount(const jpeg_decompress_struct& cinfo, int asked) {
+    if (jpeg_has_multiple_scans(const_cast<jpeg_decompress_struct*>(&cinfo)) || cinfo.arith_code)
+        return 1;
+    if (asked > 0) return asked;
+    const int64_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const int64_t pixels = int64_t(cinfo.output_width) * cinfo.output_height;
+    return int(std::max<int64_t>(
+        1, std::min({int64_t(kJpegMaxBands), cores, pixels / kJpegPixelsPerBand})));
+}
+
+// Starts the decoders of bands 1 .. of `starts` over the file of `st`; false when none
+// started (band 0 is the caller's).
+bool startJpegBands(JpegState& st, const std::vector<unsigned>& starts,
+                    const JpegBandTarget& target) {
+    const size_t count = starts.size() - 1;
+    st.bandDone = std::make_unique<bool[]>(count);
+    st.bands.reserve(count);
+    const std::string self = "/proc/self/fd/" + std::to_string(fileno(st.file));
+    const jpeg_decompress_struct& c = st.cinfo;
+    const JpegBandSetup like{c.image_width,    c.image_height,    c.output_width, c.output_height,
+                             c.num_components, c.out_color_space, c.scale_num,    c.scale_denom};
+    for (size_t k = 1; k < count; ++k) {
+        auto band = std::make_unique<JpegState>();
+        band->file = std::fopen(self.c_str(), "rbe");
+        if (!band->file) break;
+        band->useErrorManager();
+        try {
+            if (target.sink) band->strip.resize(target.stride * target.stripRows);
+        } catch (const std::bad_alloc&) {
+            break;
+        }
+        JpegState* raw = band.get();
+        bool* done = &st.bandDone[k];
+        *done = false;
+        const unsigned first = starts[k], end = starts[k + 1];
+        st.bands.push_back(std::move(band));
+        try {
+            st.bandThreads.emplace_back([raw, like, first, end, target, done] {
+                try {
+                    *done = decodeJpegBand(*raw, like, first, end, target);
+                } catch (...) {
+                    *done = false;
+                }
+            });
+        } catch (const std::system_error&) {
+            st.bands.pop_back();
+            break;
+        }
+    }
+    return !st.bandThreads.empty();
+}
+
+// Whether every band after the first decoded its rows, once they ended.
+bool jpegBandsDone(JpegState& st) {
+    st.joinBands();
+    const size_t count = st.bandStarts.size() - 1;
+    if (st.bands.size() + 1 != count) return false;
+    for (size_t k = 1; k < count; ++k)
+        if (!st.bandDone[k]) return false;
+    return true;
+}
 
 }  // namespace
 
 // Runs the libjpeg steps; state lives in `st` and `out` so nothing local is live across the
 // error jump.
 static Result decodeJpegSteps(JpegState& st, int previewMaxDim, DecodedImage& out,
-                              JpegRowSink* sink) {
+                              JpegRowSink* sink, int bands) {
     jpeg_decompress_struct& cinfo = st.cinfo;
     Result alloc;
     if (setjmp(st.err.jump))
@@ -246,21 +440,44 @@ static Result decodeJpegSteps(JpegState& st, int previewMaxDim, DecodedImage& ou
             return alloc;
         }
         const unsigned capacity = unsigned(st.strip.size() / out.bytesPerRow);
-        while (cinfo.output_scanline < cinfo.output_height) {
-            const int y0 = int(cinfo.output_scanline);
-            const unsigned count = std::min(capacity, cinfo.output_height - cinfo.output_scanline);
-            while (cinfo.output_scanline < unsigned(y0) + count) {
-                JSAMPROW rows[16];
-                const unsigned done = cinfo.output_scanline - unsigned(y0);
-                const unsigned n = std::min<unsigned>(16, count - done);
-                for (unsigned i = 0; i < n; ++i)
-                    rows[i] = st.strip.data() + size_t(done + i) * out.bytesPerRow;
-                jpeg_read_scanlines(&cinfo, rows, n);
-                if (readpolicy::jpegDataEndedEarly(&cinfo))
-                    return fail(Status::Corrupt,
-                                "JPEG data cannot be decoded: the file is truncated");
+        // Bands after the first go to the sink from threads of their own.
+        unsigned stop = cinfo.output_height;
+        bool banded = false;
+        const int sinkBands = jpegBandCount(cinfo, bands);
+        if (sinkBands > 1) {
+            st.bandStarts = jpegBandStarts(cinfo.output_height, sinkBands);
+            if (st.bandStarts.size() > 2 &&
+                startJpegBands(st, st.bandStarts, {nullptr, out.bytesPerRow, sink, capacity})) {
+                stop = st.bandStarts[1];
+                banded = true;
             }
-            sink->rows(y0, int(count), st.strip.data(), out.bytesPerRow);
+        }
+        for (;;) {
+            while (cinfo.output_scanline < stop) {
+                const int y0 = int(cinfo.output_scanline);
+                const unsigned count = std::min(capacity, stop - cinfo.output_scanline);
+                while (cinfo.output_scanline < unsigned(y0) + count) {
+                    JSAMPROW rows[16];
+                    const unsigned done = cinfo.output_scanline - unsigned(y0);
+                    const unsigned n = std::min<unsigned>(16, count - done);
+                    for (unsigned i = 0; i < n; ++i)
+                        rows[i] = st.strip.data() + size_t(done + i) * out.bytesPerRow;
+                    jpeg_read_scanlines(&cinfo, rows, n);
+                    if (readpolicy::jpegDataEndedEarly(&cinfo))
+                        return fail(Status::Corrupt,
+                                    "JPEG data cannot be decoded: the file is truncated");
+                }
+                sink->rows(y0, int(count), st.strip.data(), out.bytesPerRow);
+            }
+            if (!banded) break;
+            banded = false;
+            if (jpegBandsDone(st)) {
+                jpeg_abort_decompress(&cinfo);
+                return ok();
+            }
+            // A band that could not decode its rows leaves them to this decoder, which goes
+            // on through the rest and meets whatever stopped the band.
+            stop = cinfo.output_height;
         }
         jpeg_finish_decompress(&cinfo);
         return ok();
@@ -272,11 +489,44 @@ static Result decodeJpegSteps(JpegState& st, int previewMaxDim, DecodedImage& ou
         jpeg_abort_decompress(&cinfo);
         return alloc;
     }
+    // Sequential Huffman-coded data holds at least a few bits per block (checked above), so
+    // the whole picture is allocated at once.
+    const int bandCount = jpegBandCount(cinfo, bands);
+    if (bandCount > 1) {
+        st.bandStarts = jpegBandStarts(cinfo.output_height, bandCount);
+        if (st.bandStarts.size() > 2) {
+            const size_t bytes = out.bytesPerRow * size_t(cinfo.output_height);
+            prefaultPages(out.pixels.data(), bytes, int(st.bandStarts.size()) - 1);
+            out.pixels.resize(bytes);
+            if (startJpegBands(st, st.bandStarts,
+                               {out.pixels.data(), out.bytesPerRow, nullptr, 0})) {
+                const unsigned stop = st.bandStarts[1];
+                JSAMPROW rows[16];
+                while (cinfo.output_scanline < stop) {
+                    const unsigned count = std::min<unsigned>(16, stop - cinfo.output_scanline);
+                    for (unsigned i = 0; i < count; ++i)
+                        rows[i] =
+                            out.pixels.data() + size_t(cinfo.output_scanline + i) * out.bytesPerRow;
+                    jpeg_read_scanlines(&cinfo, rows, count);
+                    if (readpolicy::jpegDataEndedEarly(&cinfo))
+                        return fail(Status::Corrupt,
+                                    "JPEG data cannot be decoded: the file is truncated");
+                }
+                if (jpegBandsDone(st)) {
+                    jpeg_abort_decompress(&cinfo);
+                    return ok();
+                }
+                // A band that could not decode its rows leaves them to this decoder, which
+                // goes on through the rest and meets whatever stopped the band.
+            }
+        }
+    }
     JSAMPROW rows[16];
     while (cinfo.output_scanline < cinfo.output_height) {
         unsigned count = std::min<unsigned>(16, cinfo.output_height - cinfo.output_scanline);
         // Within the reserved capacity: nothing is allocated or moved.
-        out.pixels.resize(size_t(cinfo.output_scanline + count) * out.bytesPerRow);
+        if (out.pixels.size() < size_t(cinfo.output_scanline + count) * out.bytesPerRow)
+            out.pixels.resize(size_t(cinfo.output_scanline + count) * out.bytesPerRow);
         for (unsigned i = 0; i < count; ++i)
             rows[i] = out.pixels.data() + size_t(cinfo.output_scanline + i) * out.bytesPerRow;
         jpeg_read_scanlines(&cinfo, rows, count);
@@ -287,18 +537,17 @@ static Result decodeJpegSteps(JpegState& st, int previewMaxDim, DecodedImage& ou
     return ok();
 }
 
-Result decodeJpeg(const std::string& path, int previewMaxDim, DecodedImage& out,
-                  JpegRowSink* sink) {
+Result decodeJpeg(const std::string& path, int previewMaxDim, DecodedImage& out, JpegRowSink* sink,
+                  int bands) {
     auto st = std::make_unique<JpegState>();
     std::string why;
     st->file = filecheck::fopenRegular(path, &why, &st->fileSize);
     if (!st->file) return fail(Status::OpenFailed, path + ": " + why);
-    st->cinfo.err = jpeg_std_error(&st->err.mgr);
-    st->err.mgr.error_exit = jpegErrorExit;
-    st->err.mgr.emit_message = jpegEmitMessage;
-    st->err.message[0] = 0;
+    st->useErrorManager();
     out.typeIdentifier = "public.jpeg";
-    Result r = decodeJpegSteps(*st, previewMaxDim, out, sink);
+    Result r = decodeJpegSteps(*st, previewMaxDim, out, sink, bands);
+    // The bands write into the pixels until they end.
+    st->joinBands();
     if (r.status != Status::Ok) out.pixels.clear();
     return r;
 }

@@ -28,6 +28,11 @@ Result notRGB();
 // True when a picture of this size may be allocated.
 bool sizeAllowed(int64_t width, int64_t height);
 
+// Maps the pages of `bytes` bytes at `data` (allocated, not yet written) from up to `threads`
+// threads side by side: a fresh page costs the kernel more than filling it, and one thread
+// alone would pay for every page of a whole picture.
+void prefaultPages(uint8_t* data, size_t bytes, int threads);
+
 // File kinds told from the first bytes of a file.
 enum class FileKind { Unknown, Jpeg, Png, Tiff, Heif, Bmp, Gif };
 FileKind sniff(const unsigned char* head, size_t length);
@@ -39,14 +44,18 @@ public:
     // The decoded size and profile are in `header` (which holds no pixels); false refuses for
     // lack of memory.
     virtual bool begin(const DecodedImage& header) = 0;
-    // Rows y0 .. y0 + count - 1; the sink may change them in place.
+    // Rows y0 .. y0 + count - 1; the sink may change them in place. Called from several
+    // threads at once for different rows, and again for rows already given when a band of
+    // them is decoded once more (the later rows are the same).
     virtual void rows(int y0, int count, uint8_t* data, size_t stride) = 0;
 };
 
 // Each decoder fills `out` with RGB(A) pixels or reports why it cannot. With a sink, colour and
-// grey JPEG rows go to the sink and `out` keeps no pixels; CMYK files ignore it.
+// grey JPEG rows go to the sink and `out` keeps no pixels; CMYK files ignore it. A sequential
+// JPEG is decoded in `bands` of rows side by side (0: as many as its size is worth, 1: in one
+// pass), with the same pixels and the same errors.
 Result decodeJpeg(const std::string& path, int previewMaxDim, DecodedImage& out,
-                  JpegRowSink* sink = nullptr);
+                  JpegRowSink* sink = nullptr, int bands = 0);
 Result decodePng(const std::string& path, DecodedImage& out);
 Result decodeTiff(const std::string& path, DecodedImage& out);
 Result decodeHeif(const std::string& path, DecodedImage& out);
