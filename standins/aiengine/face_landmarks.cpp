@@ -676,7 +676,35 @@ void cascadeSearch(const cv::Mat& equalised, int minFace, std::vector<cv::Rect>*
     boxes->clear();
     for (const std::vector<cv::Rect>& group : found)
         boxes->insert(boxes->end(), group.begin(), group.end());
+    // detectMultiScale groups its windows as they are and cuts the grouped boxes to the
+    // picture; the windows it hands out ungrouped are cut already. Each is given back its
+    // window's size (the one it is cut from: the smallest that it fits, equal on each side the
+    // picture's edge does not cut), grouped, and cut afterwards.
+    for (cv::Rect& r : *boxes) {
+        const bool cutRight = r.x + r.width == equalised.cols;
+        const bool cutBottom = r.y + r.height == equalised.rows;
+        for (const Size& z : sizes) {
+            const cv::Size w = z.window;
+            if (w.width < r.width || w.height < r.height) continue;
+            if ((w.width == r.width || cutRight) && (w.height == r.height || cutBottom)) {
+                r.width = w.width;
+                r.height = w.height;
+                break;
+            }
+        }
+    }
     cv::groupRectangles(*boxes, *neighbours, kNeighbours, kGroupEps);
+    const cv::Rect frame(0, 0, equalised.cols, equalised.rows);
+    size_t kept = 0;
+    for (size_t i = 0; i < boxes->size(); ++i) {
+        const cv::Rect cut = (*boxes)[i] & frame;
+        if (cut.empty()) continue;
+        (*boxes)[kept] = cut;
+        (*neighbours)[kept] = (*neighbours)[i];
+        ++kept;
+    }
+    boxes->resize(kept);
+    neighbours->resize(kept);
 }
 
 std::vector<Face> cascadeFaces(const cv::Mat& grey, int minFace) {

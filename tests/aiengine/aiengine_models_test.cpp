@@ -358,7 +358,8 @@ TEST_F(Engine, FaceSearchOnSeveralThreadsFindsWhatDlibsOwnSearchFinds) {
 // The cascade's window sizes are searched in groups side by side, by cascades read from the
 // file parsed once: the faces and neighbour counts are those of OpenCV's own detectMultiScale
 // over all sizes at once with the cascade it loads from the file, on photographs with and
-// without faces, small and large, for several smallest faces and numbers of threads.
+// without faces, small and large and at their own size, for several smallest faces and
+// numbers of threads.
 TEST_F(Engine, CascadeSearchedInGroupsFindsWhatOpenCVsOwnSearchFinds) {
     cv::CascadeClassifier own;
     ASSERT_TRUE(own.load("/usr/share/opencv4/haarcascades/haarcascade_frontalface_alt2.xml"))
@@ -383,11 +384,16 @@ TEST_F(Engine, CascadeSearchedInGroupsFindsWhatOpenCVsOwnSearchFinds) {
     for (const char* photo : photos) {
         const cv::Mat read = cv::imread(photo, cv::IMREAD_GRAYSCALE);
         ASSERT_FALSE(read.empty()) << photo << " (opencv-doc, plasma-workspace-wallpapers)";
-        for (const int side : {180, 512, 1100}) {
-            cv::Mat grey;
+        for (const int side : {180, 512, 1100, 0}) {
+            cv::Mat grey = read;
             const double scale = double(side) / std::max(read.cols, read.rows);
-            cv::resize(read, grey, cv::Size(), scale, scale, cv::INTER_AREA);
-            for (const int minFace : {20, 32, 57}) {
+            if (side > 0) cv::resize(read, grey, cv::Size(), scale, scale, cv::INTER_AREA);
+            // At its own size, faces of a sixteenth of the shorter side, as the face kit
+            // searches a whole picture (windows cut by the picture's edge among them).
+            const std::vector<int> smallest =
+                side > 0 ? std::vector<int>{20, 32, 57}
+                         : std::vector<int>{std::max(20, std::min(grey.cols, grey.rows) / 16)};
+            for (const int minFace : smallest) {
                 lmvfaces::setSearchThreads(minFace == 32 ? 3 : 0);
                 SCOPED_TRACE(std::string(photo) + " " + std::to_string(grey.cols) + "x" +
                              std::to_string(grey.rows) + " faces of " + std::to_string(minFace));
