@@ -48,18 +48,10 @@ BitmapImageRep::BitmapImageRep(std::shared_ptr<std::vector<uint8_t>> buffer, int
                                int pixelsHigh, int bitsPerSample, int samplesPerPixel,
                                bool hasAlpha, bool isPlanar, std::string colorSpaceName,
                                int bytesPerRow, int bitsPerPixel)
-    : m_pixels(buffer ? buffer->data() : nullptr),
-      m_owner(buffer),
-      m_buffer(std::move(buffer)),
-      m_width(pixelsWide),
-      m_height(pixelsHigh),
-      m_bitsPerSample(bitsPerSample),
-      m_samplesPerPixel(samplesPerPixel),
-      m_hasAlpha(hasAlpha),
-      m_isPlanar(isPlanar),
-      m_colorSpaceName(std::move(colorSpaceName)),
-      m_bytesPerRow(bytesPerRow),
-      m_bitsPerPixel(bitsPerPixel) {
+    : BitmapImageRep(buffer ? buffer->data() : nullptr, buffer, pixelsWide, pixelsHigh,
+                     bitsPerSample, samplesPerPixel, hasAlpha, isPlanar, std::move(colorSpaceName),
+                     bytesPerRow, bitsPerPixel) {
+    m_buffer = std::move(buffer);
     if (m_buffer && m_buffer->size() < byteCount()) throw std::length_error("bitmap buffer");
 }
 

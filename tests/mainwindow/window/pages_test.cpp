@@ -240,13 +240,7 @@ TEST_F(WindowTest, AJobPreparesItsPhotographsAtOnceAndSavesAllButTheUnreadableOn
     LMVMainWindow* window = m_window.get();
     window->show();
     JobConfiguration job;
-    ASSERT_TRUE(chooseFirstPlainPreset(window, job));
-    job.sourceFolder = QDir(dir.filePath("in"));
-    job.outputMode = JobConfiguration::OutputToFolder;
-    job.outputFolder = dir.filePath("out");
-    job.backupMode = JobConfiguration::BackupLeave;
-    job.folderLayout = JobConfiguration::FlatFolderLayout;
-    job.files = photos;
+    ASSERT_TRUE(chooseFolderJob(window, dir, photos, job));
     int mostPending = 0;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -328,13 +322,7 @@ TEST_F(WindowTest, SaveAllInAJobStopsARunningPreload) {
     LMVMainWindow* window = m_window.get();
     window->show();
     JobConfiguration job;
-    ASSERT_TRUE(chooseFirstPlainPreset(window, job));
-    job.sourceFolder = QDir(dir.filePath("in"));
-    job.outputMode = JobConfiguration::OutputToFolder;
-    job.outputFolder = dir.filePath("out");
-    job.backupMode = JobConfiguration::BackupLeave;
-    job.folderLayout = JobConfiguration::FlatFolderLayout;
-    job.files = photos;
+    ASSERT_TRUE(chooseFolderJob(window, dir, photos, job));
     window->configureJob(job);
 
     const QList<SharedLmvImage> images = window->openFileManager()->images();

@@ -104,6 +104,20 @@ inline bool chooseFirstPlainPreset(LMVMainWindow* window, JobConfiguration& job)
     return false;
 }
 
+// A job with the window's first plain preset over `photos` of `dir`'s "in" folder, saved flat to
+// its "out" folder, the originals left where they are; false when the window has no such preset.
+inline bool chooseFolderJob(LMVMainWindow* window, const QDir& dir, const QStringList& photos,
+                            JobConfiguration& job) {
+    if (!chooseFirstPlainPreset(window, job)) return false;
+    job.sourceFolder = QDir(dir.filePath("in"));
+    job.outputMode = JobConfiguration::OutputToFolder;
+    job.outputFolder = dir.filePath("out");
+    job.backupMode = JobConfiguration::BackupLeave;
+    job.folderLayout = JobConfiguration::FlatFolderLayout;
+    job.files = photos;
+    return true;
+}
+
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
