@@ -137,13 +137,8 @@ bool ProgramRoad::correct(const std::string& path, BenchImage& out, Outcome& out
     const LMVAIDetection scene = platform.detectClass();
     const LMVParams aicolor = platform.detectAicolorParams();
     QLMVAIDetection detection{};
-    detection.classId = scene.classId;
-    detection.skintoneType = scene.skintoneType;
-    detection.skintoneValid = scene.valid;
-    detection.darkSkin = scene.darkSkin;
-    detection.aiColorValid = true;
-    detection.aiColorDeltaR = aicolor.dp2_iDeltaR;
-    detection.aiColorDeltaB = aicolor.dp2_iDeltaB;
+    takeDetectedClass(&detection, scene);
+    takeAicolorParams(&detection, aicolor);
 
     // A new image takes the category preset of its scene, and with it that preset's default.
     const SharedPreset category = m->manager.categoryPreset(scene.classId);

@@ -352,13 +352,8 @@ void ImageLoader::startPreviewAhead(const SharedLmvImage& image, const LMVAIDete
     // The detection as the load's end records it (LmvImage::setDetectedClass and
     // setDetectedAicolorParams).
     QLMVAIDetection detection{};
-    detection.classId = found.classId;
-    detection.skintoneType = found.skintoneType;
-    detection.skintoneValid = found.valid;
-    detection.darkSkin = found.darkSkin;
-    detection.aiColorValid = true;
-    detection.aiColorDeltaR = colour.dp2_iDeltaR;
-    detection.aiColorDeltaB = colour.dp2_iDeltaB;
+    takeDetectedClass(&detection, found);
+    takeAicolorParams(&detection, colour);
     // As applyCategoryPresetIfNeeded and LmvImage::setCategoryPreset will make it.
     SharedPreset preset = image->preset();
     if (m_presetManager && image->needsCategoryPreset()) {

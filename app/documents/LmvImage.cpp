@@ -569,10 +569,7 @@ bool LmvImage::createAndCacheThumbnail() {
 
 void LmvImage::setDetectedClass(LMVAIDetection d) {
     QMutexLocker lock(&m_detectorMutex);
-    m_detection.classId = d.classId;
-    m_detection.skintoneType = d.skintoneType;
-    m_detection.skintoneValid = d.valid;
-    m_detection.darkSkin = d.darkSkin;
+    takeDetectedClass(&m_detection, d);
     if (!m_detector) m_detector = new LMVDetector(QLMVPlatform::defaultDetector());
     m_detector->isDarkSkin = d.darkSkin != 0;
     m_detector->sceneLabel = d.classId;
@@ -590,9 +587,7 @@ QLMVAIDetection LmvImage::detectedClass() {
 
 void LmvImage::setDetectedAicolorParams(LMVParams params) {
     QMutexLocker lock(&m_detectorMutex);
-    m_detection.aiColorValid = true;
-    m_detection.aiColorDeltaR = params.dp2_iDeltaR;
-    m_detection.aiColorDeltaB = params.dp2_iDeltaB;
+    takeAicolorParams(&m_detection, params);
 }
 
 bool LmvImage::fillWithDetectedAicolorParams(LMVParams* p) {

@@ -172,6 +172,21 @@ typedef struct QLMVAIDetection {
     int32_t aiColorDeltaB;
 } QLMVAIDetection;
 
+// The fields of a detection record that the scene detection gives.
+inline void takeDetectedClass(QLMVAIDetection* record, const LMVAIDetection& found) {
+    record->classId = found.classId;
+    record->skintoneType = found.skintoneType;
+    record->skintoneValid = found.valid;
+    record->darkSkin = found.darkSkin;
+}
+
+// The fields of a detection record that the AI colour values give.
+inline void takeAicolorParams(QLMVAIDetection* record, const LMVParams& params) {
+    record->aiColorValid = true;
+    record->aiColorDeltaR = params.dp2_iDeltaR;
+    record->aiColorDeltaB = params.dp2_iDeltaB;
+}
+
 static_assert(sizeof(LMV_FACE) == 88, "LMV_FACE must match the kit's face record");
 static_assert(offsetof(LMV_FACE, id) == 0 && offsetof(LMV_FACE, rect) == 4 &&
                   offsetof(LMV_FACE, angle) == 20 && offsetof(LMV_FACE, kitValue1) == 24 &&
