@@ -3,7 +3,6 @@
 // and the face searches of a real photograph (the analysis's front search and squares, the
 // resize into the detector's squares, the face kit's search of the whole picture).
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../tests/support/face_models.h"
 #include "bench_image_io.h"
 #include "clipart.h"
 #include "face_landmarks.h"
@@ -94,25 +94,18 @@ void makeUnseen(cv::Mat* picture, int64_t run) {
     }
 }
 
+// The stand-in face models and the engine record the face searches read them from.
 struct SearchModels {
-    void* library = nullptr;
-    ILMVAIEngine* models[4] = {};
+    test_support::FaceModels models{LMV_AIENGINE_LIBRARY, LMV_RESOURCES_DIR};
     LMVENGINEDATA data = {};
     LMVENGINE engine = {&data, 0};
     SearchModels() {
-        library = dlopen(LMV_AIENGINE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-        if (!library) return;
-        auto create = reinterpret_cast<LMVCreateAIEngineFn>(dlsym(library, "createLMVAIEngine"));
-        if (!create) return;
-        const char* names[4] = {"fdfront.pnn", "fdback.pnn", "facemesh.pnn", "faceshape.pnn"};
-        for (int i = 0; i < 4; ++i)
-            models[i] = create((std::string(LMV_RESOURCES_DIR) + "/" + names[i]).c_str());
-        data.fdfrontEngine = models[0];
-        data.fdbackEngine = models[1];
-        data.facemeshEngine = models[2];
-        data.faceshapeEngine = models[3];
+        data.fdfrontEngine = models.fdfront;
+        data.fdbackEngine = models.fdback;
+        data.facemeshEngine = models.facemesh;
+        data.faceshapeEngine = models.faceshape;
     }
-    bool ready() const { return models[0] && models[1] && models[2] && models[3]; }
+    bool ready() const { return models.ready(); }
 };
 
 SearchModels& searchModels() {

@@ -1,6 +1,5 @@
 // The face finder and the clip-art detector on real photographs of Debian's opencv-doc, with our
 // AI engine library's face models. Skipped when the photographs are not installed.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -9,6 +8,7 @@
 #include <opencv2/imgproc.hpp>
 #include <string>
 
+#include "../support/face_models.h"
 #include "faceexposure.h"
 #include "facefinder.h"
 #include "lmv_internal.h"
@@ -16,25 +16,17 @@
 namespace {
 
 #ifdef LMV_AIENGINE_LIBRARY
-struct StandInModels {
-    void* library = nullptr;
-    ILMVAIEngine* models[4] = {};
-    StandInModels() {
-        library = dlopen(LMV_AIENGINE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-        if (!library) return;
-        auto create = reinterpret_cast<LMVCreateAIEngineFn>(dlsym(library, "createLMVAIEngine"));
-        if (!create) return;
-        const char* names[4] = {"fdfront.pnn", "fdback.pnn", "facemesh.pnn", "faceshape.pnn"};
-        for (int i = 0; i < 4; ++i)
-            models[i] = create((std::string(LMV_RESOURCES_DIR) + "/" + names[i]).c_str());
-    }
-    ~StandInModels() {
-        for (ILMVAIEngine* m : models)
-            if (m) m->release();
-        if (library) dlclose(library);
-    }
-    bool ready() const { return models[0] && models[1] && models[2] && models[3]; }
+// The stand-in face models of the build.
+struct StandInModels : test_support::FaceModels {
+    StandInModels() : FaceModels(LMV_AIENGINE_LIBRARY, LMV_RESOURCES_DIR) {}
 };
+
+void useModels(const StandInModels& m, LMVENGINEDATA* data) {
+    data->fdfrontEngine = m.fdfront;
+    data->fdbackEngine = m.fdback;
+    data->facemeshEngine = m.facemesh;
+    data->faceshapeEngine = m.faceshape;
+}
 
 const char kTwoFaces[] = "/usr/share/doc/opencv-doc/opencv4/html/imgs.jpg";
 
@@ -45,10 +37,7 @@ TEST(FacesPhoto, TwoFacesAreFoundInARealPhotograph) {
     StandInModels m;
     ASSERT_TRUE(m.ready()) << "the AI engine library or its face models did not load";
     LMVENGINEDATA data = {};
-    data.fdfrontEngine = m.models[0];
-    data.fdbackEngine = m.models[1];
-    data.facemeshEngine = m.models[2];
-    data.faceshapeEngine = m.models[3];
+    useModels(m, &data);
     LMVENGINE engine = {&data, 0};
 
     uint8_t* p = bgr.data;
@@ -95,10 +84,7 @@ TEST(FacesPhoto, FacesSearchedBesideTheAnalysisAreThoseSearchedAfterIt) {
             LMVPROFILE* profiles[2] = {};
             for (int k = 0; k < 2; ++k) {
                 LMVENGINEDATA data = {};
-                data.fdfrontEngine = m.models[0];
-                data.fdbackEngine = m.models[1];
-                data.facemeshEngine = m.models[2];
-                data.faceshapeEngine = m.models[3];
+                useModels(m, &data);
                 data.threadCount = k == 0 ? 1 : 8;
                 LMVENGINE engine = {&data, 0};
                 profiles[k] = LMV_Calc(&image, nullptr, &engine, LMV_CALC_CORE | fast, -1, nullptr,
