@@ -1,7 +1,10 @@
 #include "DynamicTone.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -107,6 +110,130 @@ struct DynamicJob {
     bool ok;
 };
 
+// truncToInt of each lane: a lane out of the int range (or NaN) converts to INT_MIN and is
+// done again one by one.
+inline __m128i truncLanes(__m128 v) {
+    const __m128i t = _mm_cvttps_epi32(v);
+    if (!_mm_movemask_epi8(_mm_cmpeq_epi32(t, _mm_set1_epi32(INT_MIN)))) return t;
+    float f[4];
+    _mm_storeu_ps(f, v);
+    return _mm_setr_epi32(truncToInt(f[0]), truncToInt(f[1]), truncToInt(f[2]), truncToInt(f[3]));
+}
+
+inline __m128i truncLanes(__m128d low, __m128d high) {
+    const __m128i t = _mm_unpacklo_epi64(_mm_cvttpd_epi32(low), _mm_cvttpd_epi32(high));
+    if (!_mm_movemask_epi8(_mm_cmpeq_epi32(t, _mm_set1_epi32(INT_MIN)))) return t;
+    double d[4];
+    _mm_storeu_pd(d, low);
+    _mm_storeu_pd(d + 2, high);
+    return _mm_setr_epi32(truncToInt(d[0]), truncToInt(d[1]), truncToInt(d[2]), truncToInt(d[3]));
+}
+
+// The four ints as doubles, lanes 0 and 1 and lanes 2 and 3.
+struct Doubles {
+    __m128d low, high;
+};
+
+inline Doubles toDoubles(__m128i v) {
+    return {_mm_cvtepi32_pd(v), _mm_cvtepi32_pd(_mm_shuffle_epi32(v, _MM_SHUFFLE(3, 2, 3, 2)))};
+}
+
+// a x b + c x d of each lane.
+inline __m128i truncSum(const Doubles& a, const Doubles& b, const Doubles& c, const Doubles& d) {
+    return truncLanes(_mm_add_pd(_mm_mul_pd(a.low, b.low), _mm_mul_pd(c.low, d.low)),
+                      _mm_add_pd(_mm_mul_pd(a.high, b.high), _mm_mul_pd(c.high, d.high)));
+}
+
+// Pixels x0..x0+4*groups-1 of an 8-bit row with the values of both curves from their tables,
+// four pixels at a time: the float and double operations of the pixel-by-pixel form below in
+// the same order, each pixel in a lane of its own.
+void toneGroups8(const DynamicJob& job, uint8_t* row, int samples, const GridPos* columns, int r,
+                 float fy, int x0, int groups) {
+    const size_t perNode = 3 * 256;
+    const float* top = job.localValues + static_cast<size_t>(r) * kGrid * perNode;
+    const ptrdiff_t down = static_cast<ptrdiff_t>(kGrid * perNode);
+    const float* fusion = job.fusion + r * kGrid;
+    const int32_t* gv = job.globalValues;
+    const bool mix = job.strength <= 99;
+    const double strength = job.strength;
+    const Doubles keep{_mm_set1_pd(1.0 - strength / 100.0), _mm_set1_pd(1.0 - strength / 100.0)};
+    const Doubles take{_mm_set1_pd(strength / 100.0), _mm_set1_pd(strength / 100.0)};
+    const bool balance = job.whiteBalance < 100;
+    const double q = job.whiteBalance / 100.0;
+    const __m128d qv = _mm_set1_pd(q), rest = _mm_set1_pd(1.0 - q), oned = _mm_set1_pd(1.0);
+    const __m128 onef = _mm_set1_ps(1.0f), fyv = _mm_set1_ps(fy), fy1 = _mm_set1_ps(1.0f - fy);
+    for (int group = 0; group < groups; ++group) {
+        const int x = x0 + 4 * group;
+        const GridPos* at = columns + x;
+        uint8_t* const p0 = row + static_cast<size_t>(x) * samples;
+        uint8_t* const p1 = p0 + samples;
+        uint8_t* const p2 = p1 + samples;
+        uint8_t* const p3 = p2 + samples;
+        const int n0 = at[0].node, n1 = at[1].node, n2 = at[2].node, n3 = at[3].node;
+        const __m128 fx = _mm_setr_ps(at[0].f, at[1].f, at[2].f, at[3].f);
+        const __m128 fx1 = _mm_sub_ps(onef, fx);
+        const __m128 w00 = _mm_mul_ps(fy1, fx1), w01 = _mm_mul_ps(fy1, fx);
+        const __m128 w10 = _mm_mul_ps(fyv, fx1), w11 = _mm_mul_ps(fyv, fx);
+        // The four corners' values of each lane, corner by corner: top left, top right,
+        // bottom left, bottom right; `v` points at the top left corner of node 0.
+        auto weighted = [&](const float* v, ptrdiff_t step, int s0, int s1, int s2, int s3) {
+            auto corner = [&](ptrdiff_t offset) {
+                const float* c = v + offset;
+                return _mm_setr_ps(c[n0 * step + s0], c[n1 * step + s1], c[n2 * step + s2],
+                                   c[n3 * step + s3]);
+            };
+            const ptrdiff_t below = step == 1 ? kGrid : down;
+            return _mm_add_ps(
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(w00, corner(0)), _mm_mul_ps(w01, corner(step))),
+                           _mm_mul_ps(w10, corner(below))),
+                _mm_mul_ps(w11, corner(below + step)));
+        };
+        const __m128 w = weighted(fusion, 1, 0, 0, 0, 0);
+        const Doubles wd{_mm_cvtps_pd(w), _mm_cvtps_pd(_mm_movehl_ps(w, w))};
+        const Doubles wd1{_mm_sub_pd(oned, wd.low), _mm_sub_pd(oned, wd.high)};
+        __m128i original[3], result[3];
+        for (int k = 0; k < 3; ++k) {
+            const int s0 = p0[k], s1 = p1[k], s2 = p2[k], s3 = p3[k];
+            original[k] = _mm_setr_epi32(s0, s1, s2, s3);
+            const __m128i l = truncLanes(
+                weighted(top + k * 256, static_cast<ptrdiff_t>(perNode), s0, s1, s2, s3));
+            const int32_t* g = gv + (static_cast<size_t>(k) << 8);
+            const __m128i gl = _mm_setr_epi32(g[s0], g[s1], g[s2], g[s3]);
+            result[k] = truncSum(wd1, toDoubles(gl), wd, toDoubles(l));
+            if (mix) result[k] = truncSum(toDoubles(original[k]), keep, toDoubles(result[k]), take);
+        }
+        if (balance) {
+            Doubles rd[3], od[3];
+            for (int k = 0; k < 3; ++k) {
+                rd[k] = toDoubles(result[k]);
+                od[k] = toDoubles(original[k]);
+            }
+            auto sum = [&](const Doubles* d, __m128d Doubles::*half) {
+                return _mm_add_pd(_mm_add_pd(_mm_add_pd(d[0].*half, d[1].*half), d[2].*half), oned);
+            };
+            const __m128d ratioLow = _mm_div_pd(sum(rd, &Doubles::low), sum(od, &Doubles::low));
+            const __m128d ratioHigh = _mm_div_pd(sum(rd, &Doubles::high), sum(od, &Doubles::high));
+            for (int k = 0; k < 3; ++k)
+                result[k] =
+                    truncLanes(_mm_add_pd(_mm_mul_pd(rd[k].low, qv),
+                                          _mm_mul_pd(_mm_mul_pd(od[k].low, ratioLow), rest)),
+                               _mm_add_pd(_mm_mul_pd(rd[k].high, qv),
+                                          _mm_mul_pd(_mm_mul_pd(od[k].high, ratioHigh), rest)));
+        }
+        // Clamped to 0..255 by the saturating packs: channel k of pixel i at 4 k + i.
+        alignas(16) uint8_t out[16];
+        _mm_store_si128(reinterpret_cast<__m128i*>(out),
+                        _mm_packus_epi16(_mm_packs_epi32(result[0], result[1]),
+                                         _mm_packs_epi32(result[2], result[2])));
+        for (int k = 0; k < 3; ++k) {
+            p0[k] = out[4 * k];
+            p1[k] = out[4 * k + 1];
+            p2[k] = out[4 * k + 2];
+            p3[k] = out[4 * k + 3];
+        }
+    }
+}
+
 void runDynamicBand(DynamicJob* job) {
     const LumoraImageTransfer& im = *job->image;
     const bool is16 = im.depth == 1;
@@ -146,9 +273,15 @@ void runDynamicBand(DynamicJob* job) {
         const GridPos gy = gridAt(y, sy);
         const int r = gy.node;
         const float fy = gy.f;
+        // Groups of four pixels first where both curves' values come from tables.
+        int start = 0;
+        if (!is16 && job->globalValues && job->localValues) {
+            toneGroups8(*job, row, samples, columns.data(), r, fy, 0, width / 4);
+            start = width / 4 * 4;
+        }
 
         // The global curve.
-        for (int x = 0; x < width; ++x) {
+        for (int x = start; x < width; ++x) {
             const uint8_t* px = row + static_cast<size_t>(x) * samples * sampleBytes;
             for (int k = 0; k < 3; ++k) {
                 const int s = readSample(px + k * sampleBytes, is16);
@@ -166,7 +299,7 @@ void runDynamicBand(DynamicJob* job) {
             const size_t perNode = 3 * 256;
             const float* top = job->localValues + static_cast<size_t>(r) * kGrid * perNode;
             const float* bottom = top + kGrid * perNode;
-            for (int x = 0; x < width; ++x) {
+            for (int x = start; x < width; ++x) {
                 const int c = columns[static_cast<size_t>(x)].node;
                 const Corners w = cornerWeights(columns[static_cast<size_t>(x)].f, fy);
                 const float* v00 = top + static_cast<size_t>(c) * perNode;
@@ -184,7 +317,7 @@ void runDynamicBand(DynamicJob* job) {
         } else {
             const float* rowTop = job->local + static_cast<size_t>(r) * kGrid * kTableValues;
             const float* rowBottom = rowTop + kGrid * kTableValues;
-            for (int x = 0; x < width; ++x) {
+            for (int x = start; x < width; ++x) {
                 const int c = columns[static_cast<size_t>(x)].node;
                 const Corners w = cornerWeights(columns[static_cast<size_t>(x)].f, fy);
                 const float* t00 = rowTop + c * kTableValues;
@@ -207,7 +340,7 @@ void runDynamicBand(DynamicJob* job) {
         }
 
         // Fusion, strength, white balance.
-        for (int x = 0; x < width; ++x) {
+        for (int x = start; x < width; ++x) {
             const GridPos& gx = columns[static_cast<size_t>(x)];
             const int c = gx.node;
             const float fx = gx.f;
