@@ -723,6 +723,73 @@ struct RowTargets {
 // NoiseFilterInternal; with a pool (and no callback) each band's three planes are filtered
 // at once on it, or with `oneByOne` luminance first and then both chroma planes at once.
 // `work` is the call's filterWork memory, or null to allocate it here.
+// The 32-bit lanes lo + 65536 hi, for _mm_madd_epi16.
+inline __m128i coefficientPair(int32_t lo, int32_t hi) {
+    return _mm_set1_epi32(
+        static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(lo)) |
+                             static_cast<uint32_t>(static_cast<uint16_t>(hi)) << 16));
+}
+
+// NoiseLuma, NoiseChromaU and NoiseChromaV of four 8-bit pixels of 3 or 4 bytes from p, one
+// in each 32-bit lane; 16 bytes are read from p.
+struct YuvLanes {
+    __m128i y, u, v;
+};
+
+inline YuvLanes yuvOfFour(const uint8_t* p, const LMVNPixelLayout& l) {
+    __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if (l.pixelSize == 3)
+        words = _mm_unpacklo_epi64(
+            _mm_unpacklo_epi32(words, _mm_srli_si128(words, 3)),
+            _mm_unpacklo_epi32(_mm_srli_si128(words, 6), _mm_srli_si128(words, 9)));
+    const __m128i byte = _mm_set1_epi32(0xFF);
+    const __m128i r = _mm_and_si128(_mm_srl_epi32(words, _mm_cvtsi32_si128(8 * l.red)), byte);
+    const __m128i g = _mm_and_si128(_mm_srl_epi32(words, _mm_cvtsi32_si128(8 * l.green)), byte);
+    const __m128i b = _mm_and_si128(_mm_srl_epi32(words, _mm_cvtsi32_si128(8 * l.blue)), byte);
+    const __m128i g16 = _mm_slli_epi32(g, 16);
+    const __m128i rg = _mm_or_si128(r, g16), bg = _mm_or_si128(b, g16);
+    const __m128i chromaBias = _mm_set1_epi32(522240);
+    YuvLanes out;
+    out.y = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(rg, coefficientPair(1224, 2403)),
+                                         _mm_madd_epi16(_mm_or_si128(b, _mm_set1_epi32(1 << 16)),
+                                                        coefficientPair(469, 2048))),
+                           12);
+    out.u =
+        _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(bg, coefficientPair(2048, -1357)),
+                                                   _mm_madd_epi16(r, coefficientPair(-691, 0))),
+                                     chromaBias),
+                       12);
+    out.v =
+        _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(rg, coefficientPair(2048, -1713)),
+                                                   _mm_madd_epi16(b, coefficientPair(-335, 0))),
+                                     chromaBias),
+                       12);
+    return out;
+}
+
+// Eight bytes of two groups of four lanes (each 0..255).
+inline void storeEight(uint8_t* to, __m128i a, __m128i b) {
+    const __m128i words = _mm_packs_epi32(a, b);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_packus_epi16(words, words));
+}
+
+// The planes of the first pixels of an 8-bit row, eight at a time while 16 bytes can be read
+// from the last group of four: luma with y, chroma U with u, chroma V with v. The count done.
+int32_t yuvRowStart(const uint8_t* row, const LMVNPixelLayout& l, int32_t width, uint8_t* py,
+                    uint8_t* pu, uint8_t* pv) {
+    if (l.wide || (l.pixelSize != 3 && l.pixelSize != 4)) return 0;
+    const int64_t rowBytes = static_cast<int64_t>(width) * l.pixelSize;
+    int32_t x = 0;
+    for (; (static_cast<int64_t>(x) + 4) * l.pixelSize + 16 <= rowBytes; x += 8) {
+        const uint8_t* p = row + static_cast<ptrdiff_t>(x) * l.pixelSize;
+        const YuvLanes a = yuvOfFour(p, l), b = yuvOfFour(p + 4 * l.pixelSize, l);
+        if (py) storeEight(py + x, a.y, b.y);
+        if (pu) storeEight(pu + x, a.u, b.u);
+        if (pv) storeEight(pv + x, a.v, b.v);
+    }
+    return x;
+}
+
 int32_t filterBands(uint8_t* pixels, uint8_t layout, int32_t width, int32_t height, int32_t stride,
                     int32_t levels, double scale, int32_t strength, int32_t detail,
                     double memoryBudget, LMVNProgress callback, const LMVNProfile* profile,
@@ -835,7 +902,10 @@ int32_t filterBands(uint8_t* pixels, uint8_t layout, int32_t width, int32_t heig
                 uint8_t* py = plane[0] + static_cast<size_t>(y) * P;
                 uint8_t* pu = plane[1] + static_cast<size_t>(y) * P;
                 uint8_t* pv = plane[2] + static_cast<size_t>(y) * P;
-                for (int32_t x = 0; x < P; ++x) {
+                int32_t x = yuvRowStart(row, l, width, c <= 0 ? py : nullptr,
+                                        c < 0 || c == 1 || c == 3 ? pu : nullptr,
+                                        c < 0 || c >= 2 ? pv : nullptr);
+                for (; x < P; ++x) {
                     const uint8_t* px =
                         row + static_cast<ptrdiff_t>(x < width ? x : width - 1) * l.pixelSize;
                     const int32_t R = px[l.red], G = px[l.green], B = px[l.blue];

@@ -133,6 +133,35 @@ TEST(NoiseRemove, AlphaAndLowBytesAreUntouched) {
     }
 }
 
+TEST(NoiseRemove, EveryPixelLayoutGivesTheColoursOfRGB) {
+    // The same colours in other orders, with alpha before or after them, and 16 bits: the
+    // same filtered colours, on a width that leaves pixels after every run of eight.
+    NoiseTestImage rgb(331, 700, LMV_FMT_RGB8);
+    fillNoisyBlocks(rgb);
+    BlockPtr block = measuredBlock(rgb);
+    ASSERT_TRUE(block);
+    NoiseTestImage want = copyOf(rgb);
+    ASSERT_EQ(RemoveNoisePreset(&want.image, block.get(), 3, 0, 0, 4), 0);
+    for (int32_t format : {LMV_FMT_BGR8, LMV_FMT_RGBA8, LMV_FMT_BGRA8, LMV_FMT_RGBA16}) {
+        SCOPED_TRACE(format);
+        NoiseTestImage img(331, 700, format);
+        for (int32_t y = 0; y < 700; ++y)
+            for (int32_t x = 0; x < 331; ++x) {
+                const uint8_t* p = rgb.at(x, y);
+                img.set(x, y, p[0], p[1], p[2]);
+            }
+        ASSERT_EQ(RemoveNoisePreset(&img.image, block.get(), 3, 0, 0, 4), 0);
+        const LMVNPixelLayout l = img.layout();
+        for (int32_t y = 0; y < 700; ++y)
+            for (int32_t x = 0; x < 331; ++x) {
+                const uint8_t *got = img.at(x, y), *expected = want.at(x, y);
+                ASSERT_EQ(got[l.red], expected[0]) << x << "," << y;
+                ASSERT_EQ(got[l.green], expected[1]) << x << "," << y;
+                ASSERT_EQ(got[l.blue], expected[2]) << x << "," << y;
+            }
+    }
+}
+
 TEST(NoiseRemove, StrengthZeroLeavesAGreyImageUnchanged) {
     // Grey pixels carry no chroma, so with strength 0 nothing may change at all.
     NoiseTestImage img(300, 520, LMV_FMT_RGB8);
