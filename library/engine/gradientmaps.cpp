@@ -83,15 +83,62 @@ int32_t CalcModuleAndOrientationOfGradients(uint8_t* module, uint8_t* orientatio
                                                   stride, 0, height, sqrtTable, orientationTable);
 }
 
-int32_t CalcModuleAndOrientationOfGradientRows(uint8_t* module, uint8_t* orientation,
-                                               const uint8_t* source, int32_t width, int32_t height,
-                                               int32_t stride, int32_t firstRow, int32_t lastRow,
-                                               const uint8_t* sqrtTable,
-                                               const uint8_t* orientationTable) {
-    if (!module || !orientation || !source || !sqrtTable || !orientationTable ||
-        !planeValid(width, height, stride, 2) || firstRow < 0 || firstRow >= lastRow ||
-        lastRow > height)
-        return 0;
+namespace {
+
+// Truncated quarters of eight differences (toward zero, as integer division).
+inline __m128i quarters(__m128i d) {
+    return _mm_srai_epi16(_mm_add_epi16(d, _mm_and_si128(_mm_srai_epi16(d, 15), _mm_set1_epi16(3))),
+                          2);
+}
+
+// Lanes of a x b.lo + c x b.hi for the 16-bit lane pairs (a, c) of the low or high half.
+inline __m128i pairSums(__m128i a, __m128i c, __m128i coefficients, bool high) {
+    return _mm_madd_epi16(high ? _mm_unpackhi_epi16(a, c) : _mm_unpacklo_epi16(a, c), coefficients);
+}
+
+// Module and four-class orientation of eight gradients (gx, gy in -255..255), as 16-bit lanes:
+// the values BuildSqrtTable's table (at min(gx^2 + gy^2, 9999)) and BuildOrientationTable4's
+// table give, computed. tan 22.5 degrees is taken as 13573 / 32768, which orders every pair of
+// integers up to 255 as the table's double does.
+inline void rootsAndClasses(__m128i gx, __m128i gy, __m128i* module, __m128i* classes) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ax = _mm_max_epi16(gx, _mm_sub_epi16(zero, gx));
+    const __m128i ay = _mm_max_epi16(gy, _mm_sub_epi16(zero, gy));
+    const __m128i tangent = _mm_set1_epi32(static_cast<int32_t>(13573u | (0xC000u << 16)));
+    __m128i roots[2], steep[2], flat[2];
+    for (int h = 0; h < 2; ++h) {
+        const __m128i pairs = h ? _mm_unpackhi_epi16(gx, gy) : _mm_unpacklo_epi16(gx, gy);
+        __m128i m = _mm_madd_epi16(pairs, pairs);
+        const __m128i limit = _mm_set1_epi32(9999);
+        m = _mm_or_si128(_mm_and_si128(_mm_cmpgt_epi32(m, limit), limit),
+                         _mm_andnot_si128(_mm_cmpgt_epi32(m, limit), m));
+        roots[h] = _mm_cvttps_epi32(_mm_sqrt_ps(_mm_cvtepi32_ps(m)));
+        // ax < ay t: ay 13573 - 2 ax 16384 > 0; ax t > ay: ax 13573 - 2 ay 16384 > 0.
+        steep[h] = _mm_cmpgt_epi32(pairSums(ay, _mm_add_epi16(ax, ax), tangent, h != 0), zero);
+        flat[h] = _mm_cmpgt_epi32(pairSums(ax, _mm_add_epi16(ay, ay), tangent, h != 0), zero);
+    }
+    *module = _mm_packs_epi32(roots[0], roots[1]);
+    const __m128i isSteep = _mm_packs_epi32(steep[0], steep[1]);
+    const __m128i none = _mm_and_si128(_mm_cmpeq_epi16(gx, zero), _mm_cmpeq_epi16(gy, zero));
+    const __m128i isFlat = _mm_or_si128(_mm_packs_epi32(flat[0], flat[1]), none);
+    // The diagonals: 1 when gx and gy have the same sign, else 3.
+    const __m128i opposite = _mm_srai_epi16(_mm_xor_si128(gx, gy), 15);
+    const __m128i diagonal =
+        _mm_or_si128(_mm_set1_epi16(1), _mm_and_si128(opposite, _mm_set1_epi16(2)));
+    *classes = _mm_or_si128(_mm_and_si128(isSteep, _mm_set1_epi16(2)),
+                            _mm_andnot_si128(_mm_or_si128(isSteep, isFlat), diagonal));
+}
+
+inline void storeBytes8(uint8_t* to, __m128i words) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_packus_epi16(words, words));
+}
+
+// Rows firstRow..lastRow-1 of the gradients of a valid plane: with the tables through them,
+// else (both null) through rootsAndClasses, eight columns at a time away from the sides.
+int32_t gradientRowsWith(uint8_t* module, uint8_t* orientation, const uint8_t* source,
+                         int32_t width, int32_t height, int32_t stride, int32_t firstRow,
+                         int32_t lastRow, const uint8_t* sqrtTable,
+                         const uint8_t* orientationTable) {
     // H: [1 2 1] along rows, V: [1 2 1] along columns, edges replicated. The H rows above and
     // below a row are kept in a ring of three (row r in slot r % 3), so the scratch is four rows
     // whatever the range.
@@ -113,6 +160,7 @@ int32_t CalcModuleAndOrientationOfGradientRows(uint8_t* module, uint8_t* orienta
         held[y % 3] = y;
         return static_cast<const int16_t*>(hr);
     };
+    const bool tables = sqrtTable && orientationTable;
     for (int32_t y = firstRow; y < lastRow; ++y) {
         const uint8_t* s = row(y);
         const uint8_t* up = row(y > 0 ? y - 1 : 0);
@@ -125,16 +173,80 @@ int32_t CalcModuleAndOrientationOfGradientRows(uint8_t* module, uint8_t* orienta
         auto put = [&](int32_t x, int32_t left, int32_t right) {
             const int32_t gx = (vr[right] - vr[left]) / 4;
             const int32_t gy = (hd[x] - hu[x]) / 4;
-            const int32_t m = gx * gx + gy * gy;
-            mo[x] = sqrtTable[m < 9999 ? m : 9999];
-            oo[x] = orientationTable[(gy + 255) * 512 + gx + 255];
+            if (tables) {
+                const int32_t m = gx * gx + gy * gy;
+                mo[x] = sqrtTable[m < 9999 ? m : 9999];
+                oo[x] = orientationTable[(gy + 255) * 512 + gx + 255];
+                return;
+            }
+            __m128i m, c;
+            rootsAndClasses(_mm_set1_epi16(static_cast<int16_t>(gx)),
+                            _mm_set1_epi16(static_cast<int16_t>(gy)), &m, &c);
+            mo[x] = static_cast<uint8_t>(_mm_cvtsi128_si32(m));
+            oo[x] = static_cast<uint8_t>(_mm_cvtsi128_si32(c));
         };
         put(0, 0, w > 1 ? 1 : 0);
-        for (int32_t x = 1; x < w - 1; ++x) put(x, x - 1, x + 1);
+        int32_t x = 1;
+        if (!tables) {
+            auto at = [](const int16_t* p) {
+                return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            };
+            for (; x + 8 < w; x += 8) {
+                __m128i m, c;
+                rootsAndClasses(quarters(_mm_sub_epi16(at(vr + x + 1), at(vr + x - 1))),
+                                quarters(_mm_sub_epi16(at(hd + x), at(hu + x))), &m, &c);
+                storeBytes8(mo + x, m);
+                storeBytes8(oo + x, c);
+            }
+        }
+        for (; x < w - 1; ++x) put(x, x - 1, x + 1);
         if (w > 1) put(w - 1, w - 2, w - 1);
     }
     MyDelete(scratch);
     return 1;
+}
+
+}  // namespace
+
+int32_t CalcModuleAndOrientationOfGradientRows(uint8_t* module, uint8_t* orientation,
+                                               const uint8_t* source, int32_t width, int32_t height,
+                                               int32_t stride, int32_t firstRow, int32_t lastRow,
+                                               const uint8_t* sqrtTable,
+                                               const uint8_t* orientationTable) {
+    if (!module || !orientation || !source || !sqrtTable || !orientationTable ||
+        !planeValid(width, height, stride, 2) || firstRow < 0 || firstRow >= lastRow ||
+        lastRow > height)
+        return 0;
+    return gradientRowsWith(module, orientation, source, width, height, stride, firstRow, lastRow,
+                            sqrtTable, orientationTable);
+}
+
+int32_t CalcGradientRowsFourClasses(uint8_t* module, uint8_t* orientation, const uint8_t* source,
+                                    int32_t width, int32_t height, int32_t stride, int32_t firstRow,
+                                    int32_t lastRow) {
+    if (!module || !orientation || !source || !planeValid(width, height, stride, 2) ||
+        firstRow < 0 || firstRow >= lastRow || lastRow > height)
+        return 0;
+    return gradientRowsWith(module, orientation, source, width, height, stride, firstRow, lastRow,
+                            nullptr, nullptr);
+}
+
+void RootsAndFourClasses(const int16_t* gx, const int16_t* gy, int32_t count, uint8_t* module,
+                         uint8_t* orientation) {
+    for (int32_t i = 0; i < count; i += 8) {
+        int16_t x[8] = {}, y[8] = {};
+        const int32_t n = std::min<int32_t>(8, count - i);
+        std::memcpy(x, gx + i, sizeof(int16_t) * static_cast<size_t>(n));
+        std::memcpy(y, gy + i, sizeof(int16_t) * static_cast<size_t>(n));
+        __m128i m, c;
+        rootsAndClasses(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x)),
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(y)), &m, &c);
+        uint8_t mb[8], cb[8];
+        storeBytes8(mb, m);
+        storeBytes8(cb, c);
+        std::memcpy(module + i, mb, static_cast<size_t>(n));
+        std::memcpy(orientation + i, cb, static_cast<size_t>(n));
+    }
 }
 
 namespace {

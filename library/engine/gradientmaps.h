@@ -46,6 +46,15 @@ LMV_EXPORT int32_t CalcModuleAndOrientationOfGradientRows(uint8_t* module, uint8
                                                           int32_t firstRow, int32_t lastRow,
                                                           const uint8_t* sqrtTable,
                                                           const uint8_t* orientationTable);
+// The rows above with the tables of BuildSqrtTable and BuildOrientationTable4, their values
+// computed in place of looked up.
+int32_t CalcGradientRowsFourClasses(uint8_t* module, uint8_t* orientation, const uint8_t* source,
+                                    int32_t width, int32_t height, int32_t stride, int32_t firstRow,
+                                    int32_t lastRow);
+// Module and class of each of `count` gradients (gx, gy in -255..255) as the function above
+// computes them.
+void RootsAndFourClasses(const int16_t* gx, const int16_t* gy, int32_t count, uint8_t* module,
+                         uint8_t* orientation);
 
 // For each pixel with module > 0 and threshold T there: probability = 11 x (positions of the
 // clamped 3x3 neighbourhood with module >= T), coherence = 11 x (count of the most frequent

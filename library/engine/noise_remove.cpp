@@ -171,17 +171,16 @@ void smoothRows(uint8_t* to, const uint8_t* orientation, const uint8_t* from, in
     }
 }
 
-// Gradients of rows y0..y1-1, a few rows per call so that the gradients' scratch stays small.
+// Gradients of rows y0..y1-1 through the tables, or with both tables null through the values
+// of the standard ones (BuildSqrtTable, BuildOrientationTable4) computed.
 bool gradientRows(uint8_t* module, uint8_t* orientation, const uint8_t* level, int32_t width,
                   int32_t height, int32_t y0, int32_t y1, const uint8_t* sqrtTable,
                   const uint8_t* orientTable) {
-    constexpr int32_t kRows = 16;
-    for (int32_t y = y0; y < y1; y += kRows)
-        if (CalcModuleAndOrientationOfGradientRows(module, orientation, level, width, height, width,
-                                                   y, std::min(y + kRows, y1), sqrtTable,
-                                                   orientTable) != 1)
-            return false;
-    return true;
+    if (!sqrtTable && !orientTable)
+        return CalcGradientRowsFourClasses(module, orientation, level, width, height, width, y0,
+                                           y1) == 1;
+    return CalcModuleAndOrientationOfGradientRows(module, orientation, level, width, height, width,
+                                                  y0, y1, sqrtTable, orientTable) == 1;
 }
 
 constexpr int32_t kMaxRowBands = 16;
@@ -816,8 +815,9 @@ int32_t filterBands(uint8_t* pixels, uint8_t layout, int32_t width, int32_t heig
         work = owned.get();
     }
     uint8_t* base = work;
-    uint8_t* sqrtTable = base;
-    uint8_t* orientTable = base + kSqrtTableSize;
+    // The gradients compute the values of the square root and orientation tables.
+    const uint8_t* const sqrtTable = nullptr;
+    const uint8_t* const orientTable = nullptr;
     uint8_t* tableR = base + kTableR;
     uint8_t* tableB = base + kTableB;
     int16_t* tableG = reinterpret_cast<int16_t*>(base + kTableG);
@@ -836,9 +836,6 @@ int32_t filterBands(uint8_t* pixels, uint8_t layout, int32_t width, int32_t heig
                 break;
             }
             case 1:
-                BuildOrientationTable4(orientTable);
-                break;
-            case 2:
                 for (int32_t y = 0; y < 256; ++y) {
                     for (int32_t c = 0; c < 256; ++c) {
                         tableR[y * 256 + c] =
@@ -859,14 +856,13 @@ int32_t filterBands(uint8_t* pixels, uint8_t layout, int32_t width, int32_t heig
                     }
                 }
                 for (int32_t i = 0; i < 512; ++i) clampTable[i] = clamp255(i - 128);
-                BuildSqrtTable(sqrtTable);
                 break;
         }
     };
     if (pool)
-        pool->runGroup(4, buildTable);
+        pool->runGroup(3, buildTable);
     else
-        for (int32_t t = 0; t < 4; ++t) buildTable(t);
+        for (int32_t t = 0; t < 3; ++t) buildTable(t);
     int32_t ditherIndex = 0;
 
     // 2. Strength weights; they sum to 256 so that strength 0 keeps the luminance.

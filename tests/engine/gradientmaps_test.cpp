@@ -290,6 +290,60 @@ TEST(Gradients, MatchThePlainRulesOnNoise) {
     }
 }
 
+TEST(Gradients, ComputedRootsAndClassesAreTheTables) {
+    // Every gradient there is.
+    const Tables t;
+    std::vector<int16_t> gx, gy;
+    for (int y = -255; y <= 255; ++y)
+        for (int x = -255; x <= 255; ++x) {
+            gx.push_back(static_cast<int16_t>(x));
+            gy.push_back(static_cast<int16_t>(y));
+        }
+    const int32_t n = static_cast<int32_t>(gx.size()) - 3;  // a count that leaves a part group
+    std::vector<uint8_t> module(gx.size(), 0xEE), classes(gx.size(), 0xEE);
+    RootsAndFourClasses(gx.data(), gy.data(), n, module.data(), classes.data());
+    for (int32_t i = 0; i < n; ++i) {
+        const int m = gx[i] * gx[i] + gy[i] * gy[i];
+        ASSERT_EQ(module[i], t.roots[std::min(m, 9999)]) << gx[i] << "," << gy[i];
+        ASSERT_EQ(classes[i], t.classOf(gx[i], gy[i])) << gx[i] << "," << gy[i];
+    }
+    EXPECT_EQ(module[n], 0xEE);
+}
+
+TEST(Gradients, ComputedRowsMatchTheTables) {
+    // Whole planes and bands, narrow and padded, with every count of columns after the runs
+    // of eight.
+    const Tables t;
+    std::mt19937 rng(17);
+    std::uniform_int_distribution<int> any(0, 255);
+    for (auto [w, h, stride] : {std::tuple{2, 2, 2},
+                                {3, 5, 4},
+                                {9, 4, 12},
+                                {17, 6, 17},
+                                {40, 7, 45},
+                                {101, 9, 101},
+                                {64, 3, 70}}) {
+        Plane source(w, h, stride, [&](int x, int y) { return y % 3 ? any(rng) : (x * 37) % 256; });
+        for (auto [y0, y1] : {std::pair{0, h}, {1, h - 1}, {h - 1, h}}) {
+            if (y0 >= y1) continue;
+            Plane m(w, h, stride), o(w, h, stride), cm(w, h, stride), co(w, h, stride);
+            ASSERT_EQ(
+                CalcModuleAndOrientationOfGradientRows(m.get(), o.get(), source.get(), w, h, stride,
+                                                       y0, y1, t.roots.data(), t.classes.data()),
+                1);
+            ASSERT_EQ(
+                CalcGradientRowsFourClasses(cm.get(), co.get(), source.get(), w, h, stride, y0, y1),
+                1);
+            EXPECT_EQ(cm.data, m.data) << w << "x" << h << " rows " << y0 << ".." << y1;
+            EXPECT_EQ(co.data, o.data) << w << "x" << h << " rows " << y0 << ".." << y1;
+        }
+    }
+    uint8_t plane[4] = {0, 1, 2, 3}, m[4] = {9, 9, 9, 9}, o[4] = {9, 9, 9, 9};
+    EXPECT_EQ(CalcGradientRowsFourClasses(m, o, plane, 4, 1, 4, 0, 1), 0);
+    EXPECT_EQ(CalcGradientRowsFourClasses(m, o, plane, 2, 2, 2, 1, 1), 0);
+    EXPECT_EQ(m[0], 9);
+}
+
 TEST(Gradients, RowBandsMatchTheWholePlane) {
     // Each band, run alone into fresh outputs, writes exactly its rows and the whole plane's
     // values there; bands of one and two rows are narrower than the 3x3 neighbourhoods.
