@@ -187,47 +187,97 @@ bool haveAvx2() {
     return have;
 }
 
+// A weight k is taken as 2048 high + low, high = k >> 11 and low = k & 2047 both 16-bit, so
+// that the products of the bytes and a pair of taps' weights are summed by _mm256_madd_epi16:
+// 2048 (sum of bytes x high) + (sum of bytes x low) is the sum of bytes x k, the same integer.
+constexpr int kLowBits = 11;
+
+// Per output index and pair of taps, the pair's low weights (first tap in the low 16 bits) and
+// its high weights, ksize rounded up to pairs per index.
+struct SplitWeights {
+    std::vector<int32_t> low, high;
+    int32_t pairs = 0;
+};
+
+bool splitWeights(const AxisWeights& w, int32_t outSize, SplitWeights* out) {
+    out->pairs = (w.ksize + 1) / 2;
+    const size_t n = static_cast<size_t>(outSize) * out->pairs;
+    try {
+        out->low.assign(n, 0);
+        out->high.assign(n, 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    auto word = [](int32_t first, int32_t second) {
+        return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(first)) |
+                                    static_cast<uint32_t>(static_cast<uint16_t>(second)) << 16);
+    };
+    for (int32_t xx = 0; xx < outSize; ++xx) {
+        const int32_t* k = &w.weights[static_cast<size_t>(xx) * w.ksize];
+        for (int32_t p = 0; p < out->pairs; ++p) {
+            const int32_t k0 = k[2 * p], k1 = 2 * p + 1 < w.ksize ? k[2 * p + 1] : 0;
+            const size_t at = static_cast<size_t>(xx) * out->pairs + p;
+            out->low[at] = word(k0 & ((1 << kLowBits) - 1), k1 & ((1 << kLowBits) - 1));
+            out->high[at] = word(k0 >> kLowBits, k1 >> kLowBits);
+        }
+    }
+    return true;
+}
+
 // One output row of `outSize` pixels of `Bands` (3 or 4) bytes from a source row of `inBytes`
-// bytes: two taps a step, each pixel's bytes in four 32-bit lanes.
+// bytes: four taps a step, the bytes of taps 2j and 2j + 1 side by side in 16-bit lanes, the
+// first pair of the step in the low half.
 template <int Bands>
 __attribute__((target("avx2"))) void resampleRowAvx2(uint8_t* dst, const uint8_t* src,
                                                      int32_t inBytes, int32_t outSize,
-                                                     const AxisWeights& w) {
-    // Bytes 0..Bands-1 of the first pixel into lanes 0..3 and of the second into 4..7, a lane
-    // of the fourth byte empty for three bands.
+                                                     const AxisWeights& w,
+                                                     const SplitWeights& split) {
+    // Byte b of taps 0 and 1 to bytes 2b, 2b + 1; of taps 2 and 3 to 8 + 2b, 9 + 2b; the fourth
+    // band empty for three bands.
     const __m128i spread =
-        Bands == 3 ? _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, -1, -1, -1, -1, -1, -1, -1, -1)
-                   : _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, -1, -1, -1, -1, -1, -1, -1, -1);
-    const __m256i half = _mm256_set1_epi32(1 << (kPrecisionBits - 1));
-    const __m256i pairTaps = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
+        Bands == 3 ? _mm_setr_epi8(0, 3, 1, 4, 2, 5, -1, -1, 6, 9, 7, 10, 8, 11, -1, -1)
+                   : _mm_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+    const __m256i pairOfStep = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
     for (int32_t xx = 0; xx < outSize; ++xx) {
         const int32_t* k = &w.weights[static_cast<size_t>(xx) * w.ksize];
         const int32_t first = w.first[xx];
         const uint8_t* s = src + static_cast<size_t>(first) * Bands;
         const int32_t n = w.count[xx];
-        // Pairs of taps whose 16 bytes read lie inside the row.
-        int32_t pairs = n / 2;
-        const int32_t room = (inBytes - first * Bands - 16) / (2 * Bands) + 1;
-        if (inBytes - first * Bands < 16)
-            pairs = 0;
-        else if (pairs > room)
-            pairs = room;
-        __m256i acc = _mm256_setzero_si256();
+        // Steps of four taps whose 16 bytes read lie inside the row.
+        int32_t steps = n / 4;
+        const int32_t left = inBytes - first * Bands;
+        if (left < 16)
+            steps = 0;
+        else
+            steps = std::min(steps, (left - 16) / (4 * Bands) + 1);
+        const int32_t* low = &split.low[static_cast<size_t>(xx) * split.pairs];
+        const int32_t* high = &split.high[static_cast<size_t>(xx) * split.pairs];
+        __m256i lowSum = _mm256_setzero_si256(), highSum = _mm256_setzero_si256();
         int32_t x = 0;
-        for (int32_t p = 0; p < pairs; ++p, x += 2) {
-            const __m128i bytes = _mm_shuffle_epi8(
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x * Bands)), spread);
-            const __m256i v = _mm256_cvtepu8_epi32(bytes);
-            const __m256i kk = _mm256_permutevar8x32_epi32(
-                _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(k + x))),
-                pairTaps);
-            acc = _mm256_add_epi32(acc, _mm256_mullo_epi32(v, kk));
+        for (int32_t step = 0; step < steps; ++step, x += 4) {
+            const __m256i bytes = _mm256_cvtepu8_epi16(_mm_shuffle_epi8(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x * Bands)), spread));
+            // The step's two pairs of taps: the first in the low half, the second in the high.
+            const __m256i lowTaps = _mm256_permutevar8x32_epi32(
+                _mm256_castsi128_si256(
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(low + x / 2))),
+                pairOfStep);
+            const __m256i highTaps = _mm256_permutevar8x32_epi32(
+                _mm256_castsi128_si256(
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(high + x / 2))),
+                pairOfStep);
+            lowSum = _mm256_add_epi32(lowSum, _mm256_madd_epi16(bytes, lowTaps));
+            highSum = _mm256_add_epi32(highSum, _mm256_madd_epi16(bytes, highTaps));
         }
-        alignas(32) int32_t lanes[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), _mm256_add_epi32(acc, half));
+        const __m256i total = _mm256_add_epi32(_mm256_slli_epi32(highSum, kLowBits), lowSum);
+        const __m128i both =
+            _mm_add_epi32(_mm256_castsi256_si128(total), _mm256_extracti128_si256(total, 1));
+        alignas(16) int32_t lanes[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), both);
         int32_t sum[Bands];
         for (int b = 0; b < Bands; ++b)
-            sum[b] = lanes[b] + lanes[4 + b] - (1 << (kPrecisionBits - 1));
+            sum[b] = static_cast<int32_t>(static_cast<uint32_t>(lanes[b]) +
+                                          (1u << (kPrecisionBits - 1)));
         for (; x < n; ++x) {
             const int32_t kx = k[x];
             for (int b = 0; b < Bands; ++b) sum[b] += s[x * Bands + b] * kx;
@@ -254,7 +304,8 @@ void resampleHorizontal(KitImage* out, const KitImage* in, int32_t yOffset, cons
     const int64_t work = static_cast<int64_t>(out->ysize) * out->xsize * w.ksize;
     const int32_t inBytes = in->xsize * in->bands;
 #ifdef LMV_RESAMPLE_AVX2
-    const bool avx2 = haveAvx2();
+    SplitWeights split;
+    const bool avx2 = haveAvx2() && splitWeights(w, out->xsize, &split);
 #endif
     forBands(out->ysize, work, [&](int y0, int y1) {
         for (int32_t y = y0; y < y1; ++y) {
@@ -263,9 +314,9 @@ void resampleHorizontal(KitImage* out, const KitImage* in, int32_t yOffset, cons
 #ifdef LMV_RESAMPLE_AVX2
             if (avx2) {
                 if (in->bands == 3)
-                    resampleRowAvx2<3>(dst, src, inBytes, out->xsize, w);
+                    resampleRowAvx2<3>(dst, src, inBytes, out->xsize, w, split);
                 else
-                    resampleRowAvx2<4>(dst, src, inBytes, out->xsize, w);
+                    resampleRowAvx2<4>(dst, src, inBytes, out->xsize, w, split);
                 continue;
             }
 #endif

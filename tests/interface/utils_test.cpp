@@ -310,7 +310,9 @@ TEST(UtilsResize, ResamplingIsThePlainFixedPointArithmeticToTheLastByte) {
         {31, 7, 64, 7, LMV_FMT_RGB8, 0},    // across only, enlarged
         {257, 3, 255, 2, LMV_FMT_RGB8, 0},  // nearly the same width
         {101, 67, 37, 29, LMV_FMT_RGBA8, 4},    {9, 13, 40, 27, LMV_FMT_RGBA8, 0},
-        {13, 13, 13, 13, LMV_FMT_RGB8, 5},  // the same size: a copy
+        {13, 13, 13, 13, LMV_FMT_RGB8, 5},   // the same size: a copy
+        {1500, 9, 37, 4, LMV_FMT_RGBA8, 1},  // many taps a pixel, up to the rows' ends
+        {1203, 11, 53, 5, LMV_FMT_RGB8, 0},     {600, 4, 211, 3, LMV_FMT_RGB8, 2},
     };
     uint32_t seed = 12345;
     for (const Case& c : cases) {
