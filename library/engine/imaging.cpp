@@ -193,14 +193,15 @@ bool haveAvx2() {
 constexpr int kLowBits = 11;
 
 // Per output index and pair of taps, the pair's low weights (first tap in the low 16 bits) and
-// its high weights, ksize rounded up to pairs per index.
+// its high weights, ksize rounded up to steps of four taps per index (the taps past an index's
+// count weigh 0).
 struct SplitWeights {
     std::vector<int32_t> low, high;
     int32_t pairs = 0;
 };
 
 bool splitWeights(const AxisWeights& w, int32_t outSize, SplitWeights* out) {
-    out->pairs = (w.ksize + 1) / 2;
+    out->pairs = (w.ksize + 3) / 4 * 2;
     const size_t n = static_cast<size_t>(outSize) * out->pairs;
     try {
         out->low.assign(n, 0);
@@ -215,7 +216,8 @@ bool splitWeights(const AxisWeights& w, int32_t outSize, SplitWeights* out) {
     for (int32_t xx = 0; xx < outSize; ++xx) {
         const int32_t* k = &w.weights[static_cast<size_t>(xx) * w.ksize];
         for (int32_t p = 0; p < out->pairs; ++p) {
-            const int32_t k0 = k[2 * p], k1 = 2 * p + 1 < w.ksize ? k[2 * p + 1] : 0;
+            const int32_t k0 = 2 * p < w.ksize ? k[2 * p] : 0;
+            const int32_t k1 = 2 * p + 1 < w.ksize ? k[2 * p + 1] : 0;
             const size_t at = static_cast<size_t>(xx) * out->pairs + p;
             out->low[at] = word(k0 & ((1 << kLowBits) - 1), k1 & ((1 << kLowBits) - 1));
             out->high[at] = word(k0 >> kLowBits, k1 >> kLowBits);
@@ -243,8 +245,9 @@ __attribute__((target("avx2"))) void resampleRowAvx2(uint8_t* dst, const uint8_t
         const int32_t first = w.first[xx];
         const uint8_t* s = src + static_cast<size_t>(first) * Bands;
         const int32_t n = w.count[xx];
-        // Steps of four taps whose 16 bytes read lie inside the row.
-        int32_t steps = n / 4;
+        // Steps of four taps whose 16 bytes read lie inside the row; the last may take taps past
+        // the count, of weight 0.
+        int32_t steps = (n + 3) / 4;
         const int32_t left = inBytes - first * Bands;
         if (left < 16)
             steps = 0;
