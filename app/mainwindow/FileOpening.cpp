@@ -96,7 +96,13 @@ void FileOpening::reportUnsupported(const QString& message, const QStringList& f
     // The files by name (the first ten, then how many more), then what is read.
     constexpr int kNamed = 10;
     QStringList names;
-    for (const QString& path : files.mid(0, kNamed)) names << QFileInfo(path).fileName();
+    for (const QString& path : files.mid(0, kNamed)) {
+        // A folder given as "dir/" has no file name; an empty argument has no name at all.
+        const QString name = QFileInfo(path).fileName();
+        names << (!name.isEmpty()  ? name
+                  : path.isEmpty() ? tr("an empty file name")
+                                   : QDir::toNativeSeparators(path));
+    }
     QString text;
     if (!names.isEmpty()) {
         text = tr("Not opened: %1").arg(names.join(QStringLiteral(", ")));

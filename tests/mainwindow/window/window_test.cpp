@@ -271,12 +271,19 @@ TEST_F(WindowTest, UnsupportedFilesAreReportedOnceAndTheOthersOpen) {
         details = qobject_cast<QMessageBox*>(modal)->informativeText();
         modal->close();
     });
-    window->addFiles({photo, dir.filePath("notes.txt"), dir.filePath("more.txt")}, true);
+    // An empty argument and a folder given with a closing separator have no file name of their
+    // own: they are named all the same.
+    QDir().mkpath(dir.filePath("folder"));
+    const QString folder = dir.filePath("folder") + QLatin1Char('/');
+    window->addFiles(
+        {photo, dir.filePath("notes.txt"), dir.filePath("more.txt"), QString(), folder}, true);
     EXPECT_TRUE(*answered);
     EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(message, QStringLiteral("One or more files are in unsupported format"));
     // The files are named, and the formats listed are the ones that are read.
-    EXPECT_TRUE(details.startsWith(QStringLiteral("Not opened: notes.txt, more.txt\n\n")))
+    EXPECT_TRUE(details.startsWith(QStringLiteral("Not opened: notes.txt, more.txt, an empty file "
+                                                  "name, ") +
+                                   QDir::toNativeSeparators(folder) + QStringLiteral("\n\n")))
         << details.toStdString();
     EXPECT_TRUE(details.contains(QStringLiteral("Supported files formats are: JPEG TIF nef")));
     EXPECT_FALSE(details.contains(QStringLiteral("psd")));
