@@ -1,6 +1,8 @@
 // The face finder's kept answers: a search of pixels searched before with models an engine
 // record holds takes the earlier answer, which is the answer a search gives; changed pixels,
 // another size or models let go search again. Real photographs, our AI engine library's models.
+#include "face_search_memo.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -13,7 +15,6 @@
 #include <vector>
 
 #include "../support/face_models.h"
-#include "face_search_memo.h"
 #include "faceexposure.h"
 #include "facefinder.h"
 #include "lmv_internal.h"
@@ -101,16 +102,17 @@ Search searchOf(const cv::Mat& rgb, Proxies& p, bool padded = false,
 
 bool sameLists(const LandmarkList& x, const LandmarkList& y) {
     return x.size() == y.size() &&
-           std::memcmp(x.data(), y.data(), x.size() * sizeof(NormalizedLandmark)) == 0;
+           (x.empty() ||
+            std::memcmp(x.data(), y.data(), x.size() * sizeof(NormalizedLandmark)) == 0);
 }
 
 void expectSame(const Search& a, const Search& b) {
     EXPECT_EQ(a.found, b.found);
     ASSERT_EQ(a.mesh.faceRects.size(), b.mesh.faceRects.size());
     for (size_t i = 0; i < a.mesh.faceRects.size(); ++i)
-        EXPECT_EQ(std::memcmp(&a.mesh.faceRects[i], &b.mesh.faceRects[i],
-                              offsetof(LMVFaceRect, next)),
-                  0);
+        EXPECT_EQ(
+            std::memcmp(&a.mesh.faceRects[i], &b.mesh.faceRects[i], offsetof(LMVFaceRect, next)),
+            0);
     ASSERT_EQ(a.mesh.faceLandmarks.size(), b.mesh.faceLandmarks.size());
     for (size_t i = 0; i < a.mesh.faceLandmarks.size(); ++i)
         EXPECT_TRUE(sameLists(a.mesh.faceLandmarks[i], b.mesh.faceLandmarks[i]));
@@ -163,8 +165,8 @@ TEST(FaceSearchMemo, OnlyTheSameSamplesWithTheSameHeldModelsAreAnsweredFromTheMe
     ASSERT_FALSE(rgb.empty()) << kTwoFaces << " (opencv-doc)";
     cv::resize(rgb, rgb, cv::Size(rgb.cols / 2, rgb.rows / 2), 0, 0, cv::INTER_AREA);
     auto view = [](cv::Mat& p) {
-        return LumoraImageTransfer{0,      p.cols,     p.rows,     int32_t(p.step), 3,
-                                   p.data, p.data + 1, p.data + 2};
+        return LumoraImageTransfer{0, p.cols, p.rows,     int32_t(p.step),
+                                   3, p.data, p.data + 1, p.data + 2};
     };
     auto faceList = [&](cv::Mat& p) {
         LMVFaceRect* list = CreateFaceList(nullptr, m.engine, view(p));
