@@ -1,5 +1,7 @@
 #include "gradientmaps.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -173,6 +175,56 @@ inline int32_t countAt(const uint8_t* const rows[3], int32_t x, int32_t width, u
     return countStrong(rows, cols, t);
 }
 
+// Sixteen samples at a time: the columns x with 1 <= x and x + 16 < width, whose
+// neighbourhoods need no clamp at the sides.
+constexpr int32_t kLanes = 16;
+
+inline __m128i load16(const uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+inline void store16(uint8_t* p, __m128i v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
+
+// 11 v per byte (v <= 23).
+inline __m128i times11(__m128i v) {
+    const __m128i v2 = _mm_add_epi8(v, v);
+    const __m128i v8 = _mm_add_epi8(_mm_add_epi8(v2, v2), _mm_add_epi8(v2, v2));
+    return _mm_add_epi8(_mm_add_epi8(v8, v2), v);
+}
+
+// 11 x countStrongInner of the sixteen columns from x, against their thresholds t.
+inline __m128i strongCount11(const uint8_t* const rows[3], int32_t x, __m128i t) {
+    __m128i k = _mm_setzero_si128();
+    for (int r = 0; r < 3; ++r)
+        for (int d = -1; d <= 1; ++d) {
+            const __m128i m = load16(rows[r] + x + d);
+            k = _mm_sub_epi8(k, _mm_cmpeq_epi8(_mm_max_epu8(m, t), m));  // m >= t
+        }
+    return times11(k);
+}
+
+// Probabilities of columns 0..width-1 of a row: 11 x the strong count where the module is
+// not 0, else 0. `probability` may be `threshold`: each column's threshold is read before it
+// is written.
+inline void probabilityRow(uint8_t* probability, const uint8_t* const mrows[3],
+                           const uint8_t* threshold, int32_t width) {
+    const uint8_t* const centre = mrows[1];
+    auto one = [&](int32_t x) {
+        probability[x] =
+            centre[x] == 0 ? 0 : static_cast<uint8_t>(11 * countAt(mrows, x, width, threshold[x]));
+    };
+    int32_t x = 0;
+    if (width > 0) one(x++);
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + kLanes < width; x += kLanes) {
+        const __m128i p = strongCount11(mrows, x, load16(threshold + x));
+        store16(probability + x, _mm_andnot_si128(_mm_cmpeq_epi8(load16(centre + x), zero), p));
+    }
+    for (; x < width; ++x) one(x);
+}
+
 }  // namespace
 
 int32_t CalcProbSignal(uint8_t* probability, uint8_t* coherence, const uint8_t* module,
@@ -203,46 +255,72 @@ int32_t CalcProbSignalRows(uint8_t* probability, uint8_t* coherence, uint8_t* cl
         !planeValid(width, height, stride, 1) || firstRow < 0 || firstRow >= lastRow ||
         lastRow > height)
         return 0;
-    // Per column the class counts of three rows.
-    uint8_t* scratch = MyNew((static_cast<uint64_t>(width) + 2) * sizeof(uint16_t));
+    // Per class 0..3 and column its count in three rows (at most 3), at index column + 1 with
+    // the end columns repeated; classes above 3 count nowhere.
+    const ptrdiff_t span = static_cast<ptrdiff_t>(width) + 2;
+    uint8_t* scratch = MyNew(static_cast<uint64_t>(4) * span);
     if (!scratch) return 0;
-    auto* columnCounts = reinterpret_cast<uint16_t*>(scratch);
-    // Class counts are packed four bits per class (at most 9 each); classes above 3 count
-    // nowhere.
-    auto packedClass = [](uint8_t o) -> uint16_t {
-        return o < 4 ? static_cast<uint16_t>(1u << (4 * o)) : 0;
-    };
+    const __m128i zero = _mm_setzero_si128();
     for (int32_t y = firstRow; y < lastRow; ++y) {
         const ptrdiff_t at = static_cast<ptrdiff_t>(y) * stride;
         const uint8_t* mrows[3];
         const uint8_t* orows[3];
         neighbourRows(module, y, height, stride, mrows);
         neighbourRows(orientation, y, height, stride, orows);
-        for (int32_t x = 0; x < width; ++x)
-            columnCounts[x + 1] = static_cast<uint16_t>(
-                packedClass(orows[0][x]) + packedClass(orows[1][x]) + packedClass(orows[2][x]));
-        columnCounts[0] = columnCounts[1];
-        columnCounts[width + 1] = columnCounts[width];
-        uint8_t* newClass = classes + at;
-        for (int32_t x = 0; x < width; ++x) {
-            if (module[at + x] == 0) {
-                probability[at + x] = 0;
-                coherence[at + x] = 0;
-                newClass[x] = kNoOrientation;
-                continue;
+        for (int32_t k = 0; k < 4; ++k) {
+            uint8_t* column = scratch + k * span;
+            int32_t x = 0;
+            const __m128i cls = _mm_set1_epi8(static_cast<char>(k));
+            for (; x + kLanes <= width; x += kLanes) {
+                __m128i n = zero;
+                for (int r = 0; r < 3; ++r)
+                    n = _mm_sub_epi8(n, _mm_cmpeq_epi8(load16(orows[r] + x), cls));
+                store16(column + x + 1, n);
             }
-            probability[at + x] =
-                static_cast<uint8_t>(11 * countAt(mrows, x, width, threshold[at + x]));
-            const uint32_t counts =
-                static_cast<uint32_t>(columnCounts[x]) + columnCounts[x + 1] + columnCounts[x + 2];
-            // Keys of count and class: the largest key is the largest count, a tie going to
-            // the higher class.
-            uint32_t best = 0;
-            for (uint32_t k = 0; k < 4; ++k)
-                best = std::max(best, (((counts >> (4 * k)) & 15u) << 2) | k);
-            coherence[at + x] = static_cast<uint8_t>(11 * (best >> 2));
-            newClass[x] = static_cast<uint8_t>(best & 3u);
+            for (; x < width; ++x)
+                column[x + 1] = static_cast<uint8_t>((orows[0][x] == k) + (orows[1][x] == k) +
+                                                     (orows[2][x] == k));
+            column[0] = column[1];
+            column[width + 1] = column[width];
         }
+        probabilityRow(probability + at, mrows, threshold + at, width);
+        // Keys of count and class: the largest key is the largest count, a tie going to the
+        // higher class.
+        uint8_t* const newClass = classes + at;
+        uint8_t* const coherent = coherence + at;
+        const uint8_t* const centre = mrows[1];
+        auto one = [&](int32_t x) {
+            if (centre[x] == 0) {
+                coherent[x] = 0;
+                newClass[x] = kNoOrientation;
+                return;
+            }
+            uint32_t best = 0;
+            for (uint32_t k = 0; k < 4; ++k) {
+                const uint8_t* c = scratch + k * span + x;
+                best = std::max(best, static_cast<uint32_t>(c[0] + c[1] + c[2]) << 2 | k);
+            }
+            coherent[x] = static_cast<uint8_t>(11 * (best >> 2));
+            newClass[x] = static_cast<uint8_t>(best & 3u);
+        };
+        int32_t x = 0;
+        for (; x + kLanes <= width; x += kLanes) {
+            __m128i best = zero;
+            for (int32_t k = 0; k < 4; ++k) {
+                const uint8_t* c = scratch + k * span + x;
+                const __m128i n =
+                    _mm_add_epi8(_mm_add_epi8(load16(c), load16(c + 1)), load16(c + 2));
+                const __m128i n4 = _mm_add_epi8(_mm_add_epi8(n, n), _mm_add_epi8(n, n));
+                best = _mm_max_epu8(best, _mm_or_si128(n4, _mm_set1_epi8(static_cast<char>(k))));
+            }
+            const __m128i none = _mm_cmpeq_epi8(load16(centre + x), zero);
+            const __m128i count = _mm_and_si128(_mm_srli_epi16(best, 2), _mm_set1_epi8(0x3F));
+            store16(coherent + x, _mm_andnot_si128(none, times11(count)));
+            const __m128i cls = _mm_and_si128(best, _mm_set1_epi8(3));
+            store16(newClass + x, _mm_or_si128(_mm_andnot_si128(none, cls),
+                                               _mm_and_si128(none, _mm_set1_epi8(kNoOrientation))));
+        }
+        for (; x < width; ++x) one(x);
     }
     MyDelete(scratch);
     return 1;
@@ -263,14 +341,7 @@ void CalcProbWeakSignalRows(uint8_t* probability, const uint8_t* module, int32_t
         const ptrdiff_t at = static_cast<ptrdiff_t>(y) * stride;
         const uint8_t* mrows[3];
         neighbourRows(module, y, height, stride, mrows);
-        for (int32_t x = 0; x < width; ++x) {
-            if (module[at + x] == 0) {
-                probability[at + x] = 0;
-                continue;
-            }
-            probability[at + x] =
-                static_cast<uint8_t>(11 * countAt(mrows, x, width, threshold[at + x]));
-        }
+        probabilityRow(probability + at, mrows, threshold + at, width);
     }
 }
 

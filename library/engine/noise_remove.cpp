@@ -1,6 +1,8 @@
 // Noise removal: profile scaling, the YUV pyramid filter, band and strip drivers.
 #include "noise_remove.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -98,11 +100,15 @@ ProfileStep mixSteps(const ProfileStep& a, const ProfileStep& b, double f) {
 // are copied.
 void smoothRows(uint8_t* to, const uint8_t* orientation, const uint8_t* from, int32_t width,
                 int32_t height, int32_t y0, int32_t y1) {
+    // (a + b + c + 1) / 3 of sums up to 766 is their 16-bit product with 21846, high half.
+    const __m128i third = _mm_set1_epi16(21846), one = _mm_set1_epi16(1);
+    const __m128i zero = _mm_setzero_si128();
     for (int32_t y = y0; y < y1; ++y) {
         const int32_t up = y > 0 ? -width : 0;
         const int32_t down = y < height - 1 ? width : 0;
-        for (int32_t x = 0; x < width; ++x) {
-            const size_t i = static_cast<size_t>(y) * width + x;
+        const size_t row = static_cast<size_t>(y) * width;
+        auto single = [&](int32_t x) {
+            const size_t i = row + x;
             const int32_t left = x > 0 ? -1 : 0;
             const int32_t right = x < width - 1 ? 1 : 0;
             int32_t o1, o2;
@@ -121,11 +127,47 @@ void smoothRows(uint8_t* to, const uint8_t* orientation, const uint8_t* from, in
                     break;
                 default:
                     to[i] = from[i];
-                    continue;
+                    return;
             }
             const uint8_t* s = from + i;
             to[i] = static_cast<uint8_t>((s[o1] + s[0] + s[o2] + 1) / 3);
+        };
+        int32_t x = 0;
+        if (width > 0) single(x++);
+        // Sixteen samples at a time away from the sides: each takes the pair of neighbours of
+        // its class.
+        for (; x + 16 < width; x += 16) {
+            const uint8_t* c = from + row + x;
+            auto at = [](const uint8_t* p) {
+                return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            };
+            const __m128i o = at(orientation + row + x);
+            const __m128i m0 = _mm_cmpeq_epi8(o, zero), m1 = _mm_cmpeq_epi8(o, _mm_set1_epi8(1));
+            const __m128i m2 = _mm_cmpeq_epi8(o, _mm_set1_epi8(2));
+            const __m128i m3 = _mm_cmpeq_epi8(o, _mm_set1_epi8(3));
+            const __m128i first = _mm_or_si128(
+                _mm_or_si128(_mm_and_si128(m0, at(c + up)), _mm_and_si128(m2, at(c - 1))),
+                _mm_or_si128(_mm_and_si128(m1, at(c + up + 1)),
+                             _mm_and_si128(m3, at(c + down + 1))));
+            const __m128i second = _mm_or_si128(
+                _mm_or_si128(_mm_and_si128(m0, at(c + down)), _mm_and_si128(m2, at(c + 1))),
+                _mm_or_si128(_mm_and_si128(m1, at(c + down - 1)),
+                             _mm_and_si128(m3, at(c + up - 1))));
+            const __m128i centre = at(c);
+            const __m128i low = _mm_add_epi16(
+                _mm_add_epi16(_mm_unpacklo_epi8(first, zero), _mm_unpacklo_epi8(second, zero)),
+                _mm_add_epi16(_mm_unpacklo_epi8(centre, zero), one));
+            const __m128i high = _mm_add_epi16(
+                _mm_add_epi16(_mm_unpackhi_epi8(first, zero), _mm_unpackhi_epi8(second, zero)),
+                _mm_add_epi16(_mm_unpackhi_epi8(centre, zero), one));
+            const __m128i means =
+                _mm_packus_epi16(_mm_mulhi_epu16(low, third), _mm_mulhi_epu16(high, third));
+            const __m128i oriented = _mm_or_si128(_mm_or_si128(m0, m1), _mm_or_si128(m2, m3));
+            _mm_storeu_si128(
+                reinterpret_cast<__m128i*>(to + row + x),
+                _mm_or_si128(_mm_and_si128(oriented, means), _mm_andnot_si128(oriented, centre)));
         }
+        for (; x < width; ++x) single(x);
     }
 }
 

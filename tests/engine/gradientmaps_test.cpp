@@ -226,10 +226,18 @@ TEST(EdgeProbability, OrientationsAreReplacedOnlyAfterTheWholePlane) {
 }
 
 TEST(Gradients, MatchThePlainRulesOnNoise) {
-    // Clamped 3x3 neighbourhoods at every pixel, for narrow planes and padded rows too.
+    // Clamped 3x3 neighbourhoods at every pixel, for narrow planes and padded rows too, and
+    // rows long enough for runs of sixteen columns with every count of columns left after
+    // them; wide maps take modules and thresholds over all byte values and any class byte.
     const Tables t;
     std::mt19937 rng(11);
-    for (auto [w, h, stride] : {std::tuple{2, 2, 2}, {3, 5, 4}, {2, 7, 9}, {31, 19, 37}}) {
+    for (auto [w, h, stride, wide] : {std::tuple{2, 2, 2, false},
+                                      {3, 5, 4, false},
+                                      {2, 7, 9, false},
+                                      {31, 19, 37, false},
+                                      {70, 9, 75, false},
+                                      {49, 6, 49, true},
+                                      {83, 5, 90, true}}) {
         std::uniform_int_distribution<int> any(0, 255);
         Plane source(w, h, stride, [&](int, int) { return any(rng); });
         Gradients g(source, t);
@@ -247,9 +255,11 @@ TEST(Gradients, MatchThePlainRulesOnNoise) {
             }
 
         std::uniform_int_distribution<int> cls(0, kNoOrientation), small(0, 9);
-        Plane module(w, h, stride, [&](int, int) { return small(rng) < 3 ? 0 : small(rng); });
-        Plane orientation(w, h, stride, [&](int, int) { return cls(rng); });
-        Plane threshold(w, h, stride, [&](int, int) { return small(rng); });
+        auto level = [&] { return wide ? any(rng) : small(rng); };
+        Plane module(w, h, stride, [&](int, int) { return small(rng) < 3 ? 0 : level(); });
+        Plane orientation(w, h, stride,
+                          [&](int, int) { return wide && small(rng) < 2 ? any(rng) : cls(rng); });
+        Plane threshold(w, h, stride, [&](int, int) { return level(); });
         Plane before = orientation, prob(w, h, stride), coh(w, h, stride);
         ASSERT_EQ(CalcProbSignal(prob.get(), coh.get(), module.get(), orientation.get(), w, h,
                                  stride, threshold.get()),
@@ -272,6 +282,11 @@ TEST(Gradients, MatchThePlainRulesOnNoise) {
                 ASSERT_EQ(coh.at(x, y), live ? 11 * count[best] : 0);
                 ASSERT_EQ(orientation.at(x, y), live ? best : int{kNoOrientation});
             }
+        // The weak map, its probabilities over its thresholds, is the same count.
+        Plane weak = threshold;
+        CalcProbWeakSignal(weak.get(), module.get(), w, h, stride, weak.get());
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) ASSERT_EQ(weak.at(x, y), prob.at(x, y)) << x << "," << y;
     }
 }
 
