@@ -154,11 +154,16 @@ void BM_ResizeIntoDetectorSquare(benchmark::State& state) {
 BENCHMARK(BM_ResizeIntoDetectorSquare)->Arg(256)->Arg(512)->Unit(benchmark::kMillisecond);
 
 // The face kit's search of a whole picture (its luma plane): the detector on a copy of at most
-// 2400 pixels a side and the frontal-face cascade on the picture itself.
+// 2400 pixels a side and the frontal-face cascade on the picture itself; the detector's plain
+// build (second argument 0) or its AVX2 one (1).
 void BM_FaceKitSearchOfTheWholePicture(benchmark::State& state) {
     const cv::Mat& rgb = searchPhoto(static_cast<int>(state.range(0)));
     if (rgb.empty() || !lmvfaces::landmarkModelPresent()) {
         state.SkipWithError("no photograph or no landmark model");
+        return;
+    }
+    if (lmvfaces::setWideSearch(state.range(1) != 0) != (state.range(1) != 0)) {
+        state.SkipWithError("no AVX2 build of the detector here");
         return;
     }
     cv::Mat luma;
@@ -168,11 +173,37 @@ void BM_FaceKitSearchOfTheWholePicture(benchmark::State& state) {
         makeUnseen(&luma, ++run);
         benchmark::DoNotOptimize(lmvfaces::detectFaces(luma));
     }
+    lmvfaces::setWideSearch(true);
 }
 BENCHMARK(BM_FaceKitSearchOfTheWholePicture)
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgsProduct({{0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The HOG detector alone on a photograph at its own size: plain build (second argument 0) or
+// AVX2 (1), on one thread (third argument 1: the CPU a search takes when every core is busy) or
+// on the usual ones (0). The CPU column is the process's.
+void BM_HogDetector(benchmark::State& state) {
+    const cv::Mat& rgb = searchPhoto(static_cast<int>(state.range(0)));
+    if (rgb.empty()) {
+        state.SkipWithError("no photograph");
+        return;
+    }
+    if (lmvfaces::setWideSearch(state.range(1) != 0) != (state.range(1) != 0)) {
+        state.SkipWithError("no AVX2 build of the detector here");
+        return;
+    }
+    cv::Mat grey;
+    cv::cvtColor(rgb, grey, cv::COLOR_RGB2GRAY);
+    lmvfaces::setSearchThreads(static_cast<int>(state.range(2)));
+    for (auto _ : state) benchmark::DoNotOptimize(lmvfaces::hogDetections(grey));
+    lmvfaces::setSearchThreads(0);
+    lmvfaces::setWideSearch(true);
+}
+BENCHMARK(BM_HogDetector)
+    ->ArgsProduct({{0, 1}, {0, 1}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
 
 // The frontal-face cascade alone on a whole picture, faces of a sixteenth of its shorter side.

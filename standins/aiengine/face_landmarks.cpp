@@ -32,6 +32,7 @@
 #include <thread>
 #include <tuple>
 
+#include "face_detector.h"
 #include "landmark_model.h"
 
 // dlib's frontal-face detector as dlib serialises it (face_detector_model.cpp, written by the
@@ -65,10 +66,8 @@ const char* const kCascadeDirs[] = {
 constexpr double kWindow = 80.0;
 // Largest side of the picture the detector searches; faces below the resulting size are lost.
 constexpr int kMaxSearchSide = 2400;
-// Pixels of a pyramid level whose features are extracted as one band of several.
-constexpr long kPixelsPerBand = 160000;
-
 std::atomic<int> g_searchThreads{0};
+std::atomic<bool> g_wideSearch{true};
 
 // Threads of one search: as set, else one a core up to eight.
 size_t searchThreads() {
@@ -76,244 +75,6 @@ size_t searchThreads() {
     if (set > 0) return size_t(set);
     return std::min<size_t>(8, std::max(1u, std::thread::hardware_concurrency()));
 }
-
-// dlib's frontal-face detector, searched on several threads. The pyramid's pictures are made
-// one after the other while the features of the levels already made are extracted (a large
-// level's in bands side by side), and each level is filtered by each of the detector's templates
-// as soon as its features are there; each level and template is computed as dlib's own loop
-// computes it, and the detections are gathered, sorted and suppressed in that loop's order, so
-// the faces are dlib's to the bit. Nothing here changes while it searches: one detector serves
-// every thread.
-class FaceDetector {
-public:
-    using Scanner = dlib::scan_fhog_pyramid<dlib::pyramid_down<6>>;
-
-    explicit FaceDetector(const dlib::frontal_face_detector& read) : m_detector(read) {
-        const Scanner& s = m_detector.get_scanner();
-        const dlib::rectangle window = dlib::centered_rect(
-            dlib::point(0, 0), s.get_detection_window_width(), s.get_detection_window_height());
-        const dlib::rectangle grown = dlib::grow_rect(
-            s.get_feature_extractor().image_to_feats(window, int(s.get_cell_size()), 1, 1),
-            long(s.get_padding()));
-        m_fhogWidth = grown.width();
-        m_fhogHeight = grown.height();
-        for (unsigned long i = 0; i < m_detector.num_detectors(); ++i) {
-            m_banks.push_back(s.build_fhog_filterbank(m_detector.get_w(i)));
-            m_thresholds.push_back(m_detector.get_w(i)(s.get_num_dimensions()));
-        }
-    }
-
-    void operator()(const dlib::cv_image<unsigned char>& image,
-                    std::vector<dlib::rect_detection>& found, double adjust) const {
-        if (searchThreads() == 1) {
-            // dlib's own search, on a copy: the detector keeps scratch buffers while it runs.
-            dlib::frontal_face_detector own = m_detector;
-            own(image, found, adjust);
-            return;
-        }
-        const Scanner& s = m_detector.get_scanner();
-        const auto& fe = s.get_feature_extractor();
-        const int cell = int(s.get_cell_size());
-        const int rowsPadding = int(m_fhogHeight), colsPadding = int(m_fhogWidth);
-        const dlib::pyramid_down<6> pyr;
-
-        // The levels the scanner would use.
-        unsigned long levels = 0;
-        dlib::rectangle rect = dlib::get_rect(image);
-        do {
-            rect = pyr.rect_down(rect);
-            ++levels;
-        } while (rect.width() >= s.get_min_pyramid_layer_width() &&
-                 rect.height() >= s.get_min_pyramid_layer_height() &&
-                 levels < s.get_max_pyramid_levels());
-
-        // Three kinds of step, each computed as dlib's own loop computes it: the pyramid's
-        // pictures, one from the one before (a single chain); the features of a level, once its
-        // picture is there; the filtering of a level by one template, once its features are
-        // there. Each starts as soon as what it reads is ready, so the chain, the features of
-        // the first level and the filtering overlap.
-        const size_t templates = m_banks.size();
-        const long boxWidth = long(m_fhogWidth) - 2 * long(s.get_padding());
-        const long boxHeight = long(m_fhogHeight) - 2 * long(s.get_padding());
-        std::vector<std::unique_ptr<dlib::array2d<unsigned char>>> pictures(levels);
-        std::vector<std::unique_ptr<dlib::array<dlib::array2d<float>>>> feats(levels);
-        for (auto& f : feats) f = std::make_unique<dlib::array<dlib::array2d<float>>>();
-        // Detections of template i on level l, in the scanner's order.
-        std::vector<std::vector<std::pair<double, dlib::rectangle>>> hits(levels * templates);
-
-        auto filter = [&](unsigned long l, size_t i) {
-            const double thresh = m_thresholds[i] + adjust;
-            dlib::array2d<float> saliency;
-            const dlib::rectangle area =
-                dlib::impl::apply_filters_to_fhog(m_banks[i], *feats[l], saliency);
-            std::vector<std::pair<double, dlib::rectangle>>& out = hits[l * templates + i];
-            for (long r = area.top(); r <= area.bottom(); ++r) {
-                for (long c = area.left(); c <= area.right(); ++c) {
-                    if (saliency[r][c] >= thresh) {
-                        dlib::rectangle box = fe.feats_to_image(
-                            dlib::centered_rect(dlib::point(c, r), boxWidth, boxHeight), cell,
-                            rowsPadding, colsPadding);
-                        box = pyr.rect_up(box, l);
-                        out.push_back(std::make_pair(saliency[r][c], box));
-                    }
-                }
-            }
-        };
-        StepQueue steps(searchThreads());
-        auto filters = [&](unsigned long l) {
-            for (size_t i = 0; i < templates; ++i) steps.add([&filter, l, i] { filter(l, i); });
-        };
-        // A large level's features are extracted in bands of rows side by side, each by dlib's
-        // extractor on the pixel rows of its cells, two cell rows more above and four below,
-        // starting on a cell's edge: its cells, their histograms and their norms are then those
-        // of the whole picture, computed from the same pixels in the same order.
-        std::vector<std::atomic<int>> bandsLeft(levels);
-        auto extract = [&](const auto& picture, unsigned long l) {
-            const long nr = picture.nr(), nc = picture.nc();
-            const int cellRows = (int)((float)nr / (float)cell + 0.5);
-            const int cellCols = (int)((float)nc / (float)cell + 0.5);
-            const long hogRows = std::max(cellRows - 2, 0), hogCols = std::max(cellCols - 2, 0);
-            const long bands = cell > 1 && hogRows >= 32 && hogCols > 0
-                                   ? std::min<long>({long(searchThreads()), hogRows / 16,
-                                                     nr * nc / kPixelsPerBand})
-                                   : 1;
-            if (bands <= 1) {
-                fe(picture, *feats[l], cell, rowsPadding, colsPadding);
-                filters(l);
-                return;
-            }
-            dlib::impl_fhog::init_hog(*feats[l], int(hogRows), int(hogCols), rowsPadding,
-                                      colsPadding);
-            bandsLeft[l] = int(bands);
-            for (long b = 0; b < bands; ++b) {
-                const long first = hogRows * b / bands, end = hogRows * (b + 1) / bands;
-                steps.add([&, l, first, end, nr, nc, hogRows] {
-                    const long skipped = std::max(0L, first - 2);  // cell rows above the band
-                    const long top = skipped * cell;
-                    const long bottom = end >= hogRows ? nr : std::min(nr, (end + 4) * cell);
-                    dlib::array<dlib::array2d<float>> part;
-                    fe(dlib::sub_image(picture, dlib::rectangle(0, top, nc - 1, bottom - 1)), part,
-                       cell, rowsPadding, colsPadding);
-                    dlib::array<dlib::array2d<float>>& whole = *feats[l];
-                    const long offset = (rowsPadding - 1) / 2;
-                    for (size_t j = 0; j < whole.size(); ++j)
-                        for (long y = first; y < end; ++y)
-                            std::memcpy(&whole[j][y + offset][0], &part[j][y - skipped + offset][0],
-                                        sizeof(float) * size_t(whole[j].nc()));
-                    if (--bandsLeft[l] == 0) filters(l);
-                });
-            }
-        };
-        auto features = [&](unsigned long l) {
-            if (l == 0)
-                extract(image, l);
-            else
-                extract(*pictures[l], l);
-        };
-        steps.add([&features] { features(0); });
-        if (levels > 1)
-            steps.add([&] {
-                for (unsigned long l = 1; l < levels; ++l) {
-                    pictures[l] = std::make_unique<dlib::array2d<unsigned char>>();
-                    if (l == 1)
-                        pyr(image, *pictures[l]);
-                    else
-                        pyr(*pictures[l - 1], *pictures[l]);
-                    steps.add([&features, l] { features(l); });
-                }
-            });
-        steps.run();
-        pictures.clear();
-
-        std::vector<dlib::rect_detection> all;
-        for (size_t i = 0; i < templates; ++i) {
-            std::vector<std::pair<double, dlib::rectangle>> dets;
-            for (unsigned long l = 0; l < levels; ++l)
-                dets.insert(dets.end(), hits[l * templates + i].begin(),
-                            hits[l * templates + i].end());
-            std::sort(dets.rbegin(), dets.rend(), dlib::impl::compare_pair_rect);
-            for (const auto& d : dets) {
-                dlib::rect_detection one;
-                one.detection_confidence = d.first - m_thresholds[i];
-                one.weight_index = i;
-                one.rect = d.second;
-                all.push_back(one);
-            }
-        }
-        found.clear();
-        if (templates > 1) std::sort(all.rbegin(), all.rend());
-        const dlib::test_box_overlap& overlaps = m_detector.get_overlap_tester();
-        for (const dlib::rect_detection& d : all) {
-            bool suppressed = false;
-            for (const dlib::rect_detection& kept : found)
-                suppressed = suppressed || overlaps(kept.rect, d.rect);
-            if (!suppressed) found.push_back(d);
-        }
-    }
-
-private:
-    // Steps run on up to `threads` threads, the calling one among them, each taking the oldest
-    // step waiting; a step may add further steps. run() returns when every step added has
-    // ended and rethrows the first exception (steps not started by then are skipped).
-    class StepQueue {
-    public:
-        explicit StepQueue(size_t threads) : m_threads(std::max<size_t>(1, threads)) {}
-        void add(std::function<void()> step) {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_waiting.push_back(std::move(step));
-            ++m_unfinished;
-            m_changed.notify_one();
-        }
-        void run() {
-            std::vector<std::thread> helpers;
-            for (size_t t = 1; t < m_threads; ++t) {
-                try {
-                    helpers.emplace_back([this] { work(); });
-                } catch (const std::system_error&) {
-                    break;  // fewer threads: the rest runs on those started
-                }
-            }
-            work();
-            for (std::thread& t : helpers) t.join();
-            if (m_failure) std::rethrow_exception(m_failure);
-        }
-
-    private:
-        void work() {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            for (;;) {
-                m_changed.wait(lock, [this] { return !m_waiting.empty() || m_unfinished == 0; });
-                if (m_waiting.empty()) return;
-                std::function<void()> step = std::move(m_waiting.front());
-                m_waiting.pop_front();
-                lock.unlock();
-                std::exception_ptr failure;
-                try {
-                    if (!m_failed) step();
-                } catch (...) {
-                    failure = std::current_exception();
-                }
-                lock.lock();
-                if (failure && !m_failure) m_failure = failure;
-                if (failure) m_failed = true;
-                if (--m_unfinished == 0) m_changed.notify_all();
-            }
-        }
-
-        const size_t m_threads;
-        std::mutex m_mutex;
-        std::condition_variable m_changed;
-        std::deque<std::function<void()>> m_waiting;
-        size_t m_unfinished = 0;
-        std::atomic<bool> m_failed{false};
-        std::exception_ptr m_failure;
-    };
-
-    dlib::frontal_face_detector m_detector;
-    std::vector<Scanner::fhog_filterbank> m_banks;
-    std::vector<double> m_thresholds;
-    unsigned long m_fhogWidth = 0, m_fhogHeight = 0;
-};
 
 // The bytes of a file mapped into memory, read by dlib's deserialisation as a stream: dlib
 // reads a model in small pieces, which a file stream serves several times slower.
@@ -376,8 +137,41 @@ void readModel(const std::string& path, LandmarkModel* model) {
 struct Models {
     LandmarkModel predictor;
     bool predictorLoaded = false;
-    std::unique_ptr<const FaceDetector> detector;
+    std::unique_ptr<const HogSearch> plain;  // the detector built for any x86-64 processor
+    std::unique_ptr<const HogSearch> wide;   // built for AVX2, null where it cannot run
+    // dlib's detections of a grey picture (HogSearch::detect) on the search's threads.
+    void detect(const cv::Mat& grey, std::vector<dlib::rect_detection>& found,
+                double adjust) const {
+        const HogSearch& search = wide && g_wideSearch ? *wide : *plain;
+        search.detect(grey, found, adjust, searchThreads());
+    }
 };
+
+// The entry of the detector's AVX2 module beside this library, or null on a processor without
+// AVX2 or when the module is missing. The module stays loaded: detectors it made outlive any
+// one reading of the models.
+LMVMakeHogSearchFn wideSearchEntry() {
+    static const LMVMakeHogSearchFn entry = []() -> LMVMakeHogSearchFn {
+#if defined(__x86_64__)
+        __builtin_cpu_init();
+        if (!__builtin_cpu_supports("avx2")) return nullptr;
+        Dl_info info;
+        if (dladdr(reinterpret_cast<const void*>(&lmvMakeHogSearch), &info) == 0 || !info.dli_fname)
+            return nullptr;
+        const std::string library = info.dli_fname;
+        const size_t slash = library.rfind('/');
+        const std::string module =
+            (slash == std::string::npos ? std::string(".") : library.substr(0, slash)) +
+            "/libLMVFacesAVX2.so";
+        void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) return nullptr;
+        return reinterpret_cast<LMVMakeHogSearchFn>(dlsym(handle, LMV_HOG_SEARCH_AVX2_ENTRY));
+#else
+        return nullptr;
+#endif
+    }();
+    return entry;
+}
 
 struct ModelSlot {
     std::mutex mutex;    // guards models
@@ -401,11 +195,10 @@ std::shared_ptr<const Models> readModelFiles() {
     // The detector is read from dlib's own model as dlib serialises it, written when this
     // library is built (decoding dlib's compressed copy takes half a second, this a few
     // milliseconds).
-    std::istringstream in(
-        std::string(reinterpret_cast<const char*>(kFrontalFaceDetector), kFrontalFaceDetectorSize));
-    dlib::frontal_face_detector read;
-    dlib::deserialize(read, in);
-    made->detector = std::make_unique<const FaceDetector>(read);
+    made->plain.reset(lmvMakeHogSearch(kFrontalFaceDetector, kFrontalFaceDetectorSize));
+    if (!made->plain) throw dlib::serialization_error("the built-in face detector does not read");
+    if (const LMVMakeHogSearchFn wide = wideSearchEntry())
+        made->wide.reset(wide(kFrontalFaceDetector, kFrontalFaceDetectorSize));
     const std::string path = landmarkModelPath();
     try {
         if (!path.empty()) {
@@ -748,7 +541,7 @@ bool confirmed(const Models& m, const cv::Mat& grey, const cv::Rect& candidate, 
     cv::resize(grey(region), search, cv::Size(), scale, scale,
                scale < 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
     std::vector<dlib::rect_detection> found;
-    (*m.detector)(dlib::cv_image<unsigned char>(search), found, -0.5);
+    m.detect(search, found, -0.5);
     double best = 0.3;
     bool any = false;
     for (const dlib::rect_detection& d : found) {
@@ -928,7 +721,7 @@ std::vector<Face> searchFaces(const cv::Mat& grey, int minFace) {
     std::future<std::vector<dlib::rect_detection>> searched = std::async(
         searchThreads() == 1 ? std::launch::deferred : std::launch::async, [&search, &m] {
             std::vector<dlib::rect_detection> found;
-            (*m->detector)(dlib::cv_image<unsigned char>(search), found, 0.0);
+            m->detect(search, found, 0.0);
             return found;
         });
     std::vector<Face> candidates;
@@ -984,11 +777,16 @@ void setSearchThreads(int threads) {
     g_searchThreads = std::max(0, threads);
 }
 
+bool setWideSearch(bool wide) {
+    g_wideSearch = wide;
+    return wide && models()->wide;
+}
+
 std::vector<std::pair<cv::Rect, double>> hogDetections(const cv::Mat& grey, double adjust) {
     std::vector<std::pair<cv::Rect, double>> boxes;
     if (grey.empty() || grey.type() != CV_8UC1) return boxes;
     std::vector<dlib::rect_detection> found;
-    (*models()->detector)(dlib::cv_image<unsigned char>(grey), found, adjust);
+    models()->detect(grey, found, adjust);
     for (const dlib::rect_detection& d : found)
         boxes.emplace_back(cv::Rect(int(d.rect.left()), int(d.rect.top()), int(d.rect.width()),
                                     int(d.rect.height())),

@@ -52,6 +52,10 @@ std::vector<Face> detectFaces(const cv::Mat& picture, int minFace = 0);
 // 0 (the default) one a core up to eight. The faces found are the same either way.
 void setSearchThreads(int threads);
 
+// Whether the HOG detector runs its AVX2 build where the processor has AVX2 (the default) or
+// its plain one: the faces found are the same either way. True when the AVX2 build runs.
+bool setWideSearch(bool wide);
+
 // The HOG detector's own detections in an 8-bit grey picture searched as it is (no enlarging,
 // no landmarks), above its threshold moved by `adjust`: boxes and values, the strongest first.
 std::vector<std::pair<cv::Rect, double>> hogDetections(const cv::Mat& grey, double adjust = 0);

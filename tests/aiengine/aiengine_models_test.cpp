@@ -314,10 +314,11 @@ TEST_F(Engine, FaceDetectorAnswersTheSameAgainAndSideBySide) {
     EXPECT_LT(detect(covered)[0], first[0]);
 }
 
-// The detector searches a picture's pyramid levels and templates on several threads: on
-// photographs with and without faces, enlarged and not, at the usual and a lowered threshold,
-// it finds what dlib's own search on one thread finds, to the last bit of every value.
-TEST_F(Engine, FaceSearchOnSeveralThreadsFindsWhatDlibsOwnSearchFinds) {
+// The detector searches a picture's pyramid levels and templates on several threads, in its
+// plain build or its AVX2 one: on photographs with and without faces, enlarged and not, and on
+// generated pictures, at the usual and lowered thresholds, each finds what dlib's own search of
+// the plain build on one thread finds, to the last bit of every value and in the same order.
+TEST_F(Engine, FaceSearchOnSeveralThreadsAndInEitherBuildFindsWhatDlibsOwnSearchFinds) {
     const char* const photos[] = {
         "/usr/share/doc/opencv-doc/examples/data/messi5.jpg",
         "/usr/share/doc/opencv-doc/opencv4/html/230501201_1.jpg",
@@ -325,21 +326,42 @@ TEST_F(Engine, FaceSearchOnSeveralThreadsFindsWhatDlibsOwnSearchFinds) {
         "/usr/share/wallpapers/Autumn/contents/images/2560x1600.jpg",
     };
     struct Reset {
-        ~Reset() { lmvfaces::setSearchThreads(0); }
+        ~Reset() {
+            lmvfaces::setSearchThreads(0);
+            lmvfaces::setWideSearch(true);
+        }
     } reset;
-    int faces = 0;
+    // The AVX2 build runs wherever the processor has AVX2.
+    EXPECT_EQ(lmvfaces::setWideSearch(true), bool(__builtin_cpu_supports("avx2")));
+    std::vector<std::pair<std::string, cv::Mat>> pictures;
     for (const char* photo : photos) {
         const cv::Mat read = cv::imread(photo, cv::IMREAD_GRAYSCALE);
         ASSERT_FALSE(read.empty()) << photo << " (opencv-doc, plasma-workspace-wallpapers)";
         for (const double scale : {1.0, 1.6}) {
             cv::Mat grey;
             cv::resize(read, grey, cv::Size(), scale, scale, cv::INTER_LINEAR);
-            for (const double adjust : {0.0, -0.5, -1.0}) {
-                SCOPED_TRACE(std::string(photo) + " x" + std::to_string(scale) + " adjust " +
-                             std::to_string(adjust));
-                lmvfaces::setSearchThreads(1);
-                const auto own = lmvfaces::hogDetections(grey, adjust);
-                for (const int threads : {0, 3}) {
+            pictures.emplace_back(std::string(photo) + " x" + std::to_string(scale), grey);
+        }
+    }
+    // Noise, a picture whose width is no multiple of eight, and a tiny one.
+    for (const cv::Size size : {cv::Size(640, 480), cv::Size(517, 389), cv::Size(90, 70)}) {
+        cv::Mat grey;
+        cv::cvtColor(textured(size.width, size.height, 110, size.width), grey, cv::COLOR_RGB2GRAY);
+        pictures.emplace_back("generated " + std::to_string(size.width), grey);
+    }
+    int faces = 0;
+    for (const auto& [name, grey] : pictures) {
+        for (const double adjust : {0.0, -0.5, -1.0}) {
+            SCOPED_TRACE(name + " adjust " + std::to_string(adjust));
+            lmvfaces::setWideSearch(false);
+            lmvfaces::setSearchThreads(1);
+            const auto own = lmvfaces::hogDetections(grey, adjust);
+            for (const bool wide : {false, true}) {
+                for (const int threads : {1, 0, 3}) {
+                    if (!wide && threads == 1) continue;
+                    SCOPED_TRACE(std::string(wide ? "AVX2" : "plain") + " on " +
+                                 std::to_string(threads) + " threads");
+                    lmvfaces::setWideSearch(wide);
                     lmvfaces::setSearchThreads(threads);
                     const auto found = lmvfaces::hogDetections(grey, adjust);
                     ASSERT_EQ(found.size(), own.size());
@@ -348,11 +370,53 @@ TEST_F(Engine, FaceSearchOnSeveralThreadsFindsWhatDlibsOwnSearchFinds) {
                         EXPECT_EQ(std::memcmp(&found[i].second, &own[i].second, sizeof(double)), 0);
                     }
                 }
-                faces += int(own.size());
             }
+            faces += int(own.size());
         }
     }
     EXPECT_GE(faces, 8);  // faces were found, weak ones among them, not only empty pictures
+}
+
+// The faces of a whole search (detector, cascade, confirmations and landmarks) are the same in
+// the detector's plain build and its AVX2 one: boxes, confidences to the bit and landmarks.
+TEST_F(Engine, FacesAndLandmarksAreTheSameInEitherBuildOfTheDetector) {
+    const char* const photos[] = {
+        "/usr/share/doc/opencv-doc/examples/data/messi5.jpg",
+        "/usr/share/doc/opencv-doc/opencv4/html/230501201_1.jpg",
+        "/usr/share/doc/opencv-doc/opencv4/html/imgs.jpg",
+    };
+    struct Reset {
+        ~Reset() { lmvfaces::setWideSearch(true); }
+    } reset;
+    size_t faces = 0;
+    for (const char* photo : photos) {
+        const cv::Mat bgr = cv::imread(photo);
+        ASSERT_FALSE(bgr.empty()) << photo << " (opencv-doc)";
+        cv::Mat rgb;
+        cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
+        for (const int minFace : {0, 40}) {
+            SCOPED_TRACE(std::string(photo) + " faces of " + std::to_string(minFace));
+            std::vector<lmvfaces::Face> found[2];
+            for (const bool wide : {false, true}) {
+                lmvfaces::releaseModels();  // searched afresh, not answered from the last searches
+                lmvfaces::setWideSearch(wide);
+                found[wide] = lmvfaces::detectFaces(rgb, minFace);
+            }
+            ASSERT_EQ(found[1].size(), found[0].size());
+            for (size_t i = 0; i < found[0].size(); ++i) {
+                EXPECT_EQ(found[1][i].box, found[0][i].box);
+                EXPECT_EQ(
+                    std::memcmp(&found[1][i].confidence, &found[0][i].confidence, sizeof(double)),
+                    0);
+                ASSERT_EQ(found[1][i].points.size(), found[0][i].points.size());
+                EXPECT_EQ(std::memcmp(found[1][i].points.data(), found[0][i].points.data(),
+                                      found[0][i].points.size() * sizeof(cv::Point2f)),
+                          0);
+            }
+            faces += found[0].size();
+        }
+    }
+    EXPECT_GE(faces, 4u);
 }
 
 // The cascade's window sizes are searched in groups side by side, by cascades read from the

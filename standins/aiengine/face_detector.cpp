@@ -1,0 +1,305 @@
+// dlib's HOG frontal-face detector searched on several threads. Built plainly into the face
+// library and, with LMV_FACES_AVX2, for AVX2 into a module of its own: the faces are the same.
+#ifdef LMV_FACES_AVX2
+// dlib sums a vector's four lanes in an order that depends on the SSE level it is built for
+// (SSE2, SSSE3 and SSE4.1 each have their own), and the detector's features take those sums.
+// The levels above SSE2 are hidden from dlib so that it sums as the plain build does while its
+// eight-lane code runs on AVX2; the compiler's own code may still use them (results are the
+// same: no fused multiply-add, no reordering).
+#include <immintrin.h>
+#undef __SSSE3__
+#undef __SSE4_1__
+#undef __SSE4_2__
+#endif
+
+#include "face_detector.h"
+
+#include <dlib/image_processing.h>
+#include <dlib/image_processing/frontal_face_detector.h>
+#include <dlib/opencv/cv_image.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <thread>
+
+namespace lmvfaces {
+
+namespace {
+
+// Pixels of a pyramid level whose features are extracted as one band of several.
+constexpr long kPixelsPerBand = 160000;
+
+// dlib's frontal-face detector, searched on several threads. The pyramid's pictures are made
+// one after the other while the features of the levels already made are extracted (a large
+// level's in bands side by side), and each level is filtered by each of the detector's templates
+// as soon as its features are there; each level and template is computed as dlib's own loop
+// computes it, and the detections are gathered, sorted and suppressed in that loop's order, so
+// the faces are dlib's to the bit. Nothing here changes while it searches: one detector serves
+// every thread.
+class FaceDetector : public HogSearch {
+public:
+    using Scanner = dlib::scan_fhog_pyramid<dlib::pyramid_down<6>>;
+
+    explicit FaceDetector(const dlib::frontal_face_detector& read) : m_detector(read) {
+        const Scanner& s = m_detector.get_scanner();
+        const dlib::rectangle window = dlib::centered_rect(
+            dlib::point(0, 0), s.get_detection_window_width(), s.get_detection_window_height());
+        const dlib::rectangle grown = dlib::grow_rect(
+            s.get_feature_extractor().image_to_feats(window, int(s.get_cell_size()), 1, 1),
+            long(s.get_padding()));
+        m_fhogWidth = grown.width();
+        m_fhogHeight = grown.height();
+        for (unsigned long i = 0; i < m_detector.num_detectors(); ++i) {
+            m_banks.push_back(s.build_fhog_filterbank(m_detector.get_w(i)));
+            m_thresholds.push_back(m_detector.get_w(i)(s.get_num_dimensions()));
+        }
+    }
+
+    void detect(const cv::Mat& grey, std::vector<dlib::rect_detection>& found, double adjust,
+                size_t threads) const override {
+        const dlib::cv_image<unsigned char> image(grey);
+        if (threads <= 1) {
+            // dlib's own search, on a copy: the detector keeps scratch buffers while it runs.
+            dlib::frontal_face_detector own = m_detector;
+            own(image, found, adjust);
+            return;
+        }
+        const Scanner& s = m_detector.get_scanner();
+        const auto& fe = s.get_feature_extractor();
+        const int cell = int(s.get_cell_size());
+        const int rowsPadding = int(m_fhogHeight), colsPadding = int(m_fhogWidth);
+        const dlib::pyramid_down<6> pyr;
+
+        // The levels the scanner would use.
+        unsigned long levels = 0;
+        dlib::rectangle rect = dlib::get_rect(image);
+        do {
+            rect = pyr.rect_down(rect);
+            ++levels;
+        } while (rect.width() >= s.get_min_pyramid_layer_width() &&
+                 rect.height() >= s.get_min_pyramid_layer_height() &&
+                 levels < s.get_max_pyramid_levels());
+
+        // Three kinds of step, each computed as dlib's own loop computes it: the pyramid's
+        // pictures, one from the one before (a single chain); the features of a level, once its
+        // picture is there; the filtering of a level by one template, once its features are
+        // there. Each starts as soon as what it reads is ready, so the chain, the features of
+        // the first level and the filtering overlap.
+        const size_t templates = m_banks.size();
+        const long boxWidth = long(m_fhogWidth) - 2 * long(s.get_padding());
+        const long boxHeight = long(m_fhogHeight) - 2 * long(s.get_padding());
+        std::vector<std::unique_ptr<dlib::array2d<unsigned char>>> pictures(levels);
+        std::vector<std::unique_ptr<dlib::array<dlib::array2d<float>>>> feats(levels);
+        for (auto& f : feats) f = std::make_unique<dlib::array<dlib::array2d<float>>>();
+        // Detections of template i on level l, in the scanner's order.
+        std::vector<std::vector<std::pair<double, dlib::rectangle>>> hits(levels * templates);
+
+        auto filter = [&](unsigned long l, size_t i) {
+            const double thresh = m_thresholds[i] + adjust;
+            dlib::array2d<float> saliency;
+            const dlib::rectangle area =
+                dlib::impl::apply_filters_to_fhog(m_banks[i], *feats[l], saliency);
+            std::vector<std::pair<double, dlib::rectangle>>& out = hits[l * templates + i];
+            for (long r = area.top(); r <= area.bottom(); ++r) {
+                for (long c = area.left(); c <= area.right(); ++c) {
+                    if (saliency[r][c] >= thresh) {
+                        dlib::rectangle box = fe.feats_to_image(
+                            dlib::centered_rect(dlib::point(c, r), boxWidth, boxHeight), cell,
+                            rowsPadding, colsPadding);
+                        box = pyr.rect_up(box, l);
+                        out.push_back(std::make_pair(saliency[r][c], box));
+                    }
+                }
+            }
+        };
+        StepQueue steps(threads);
+        auto filters = [&](unsigned long l) {
+            for (size_t i = 0; i < templates; ++i) steps.add([&filter, l, i] { filter(l, i); });
+        };
+        // A large level's features are extracted in bands of rows side by side, each by dlib's
+        // extractor on the pixel rows of its cells, two cell rows more above and four below,
+        // starting on a cell's edge: its cells, their histograms and their norms are then those
+        // of the whole picture, computed from the same pixels in the same order.
+        std::vector<std::atomic<int>> bandsLeft(levels);
+        auto extract = [&](const auto& picture, unsigned long l) {
+            const long nr = picture.nr(), nc = picture.nc();
+            const int cellRows = (int)((float)nr / (float)cell + 0.5);
+            const int cellCols = (int)((float)nc / (float)cell + 0.5);
+            const long hogRows = std::max(cellRows - 2, 0), hogCols = std::max(cellCols - 2, 0);
+            const long bands = cell > 1 && hogRows >= 32 && hogCols > 0
+                                   ? std::min<long>({long(threads), hogRows / 16,
+                                                     nr * nc / kPixelsPerBand})
+                                   : 1;
+            if (bands <= 1) {
+                fe(picture, *feats[l], cell, rowsPadding, colsPadding);
+                filters(l);
+                return;
+            }
+            dlib::impl_fhog::init_hog(*feats[l], int(hogRows), int(hogCols), rowsPadding,
+                                      colsPadding);
+            bandsLeft[l] = int(bands);
+            for (long b = 0; b < bands; ++b) {
+                const long first = hogRows * b / bands, end = hogRows * (b + 1) / bands;
+                steps.add([&, l, first, end, nr, nc, hogRows] {
+                    const long skipped = std::max(0L, first - 2);  // cell rows above the band
+                    const long top = skipped * cell;
+                    const long bottom = end >= hogRows ? nr : std::min(nr, (end + 4) * cell);
+                    dlib::array<dlib::array2d<float>> part;
+                    fe(dlib::sub_image(picture, dlib::rectangle(0, top, nc - 1, bottom - 1)), part,
+                       cell, rowsPadding, colsPadding);
+                    dlib::array<dlib::array2d<float>>& whole = *feats[l];
+                    const long offset = (rowsPadding - 1) / 2;
+                    for (size_t j = 0; j < whole.size(); ++j)
+                        for (long y = first; y < end; ++y)
+                            std::memcpy(&whole[j][y + offset][0], &part[j][y - skipped + offset][0],
+                                        sizeof(float) * size_t(whole[j].nc()));
+                    if (--bandsLeft[l] == 0) filters(l);
+                });
+            }
+        };
+        auto features = [&](unsigned long l) {
+            if (l == 0)
+                extract(image, l);
+            else
+                extract(*pictures[l], l);
+        };
+        steps.add([&features] { features(0); });
+        if (levels > 1)
+            steps.add([&] {
+                for (unsigned long l = 1; l < levels; ++l) {
+                    pictures[l] = std::make_unique<dlib::array2d<unsigned char>>();
+                    if (l == 1)
+                        pyr(image, *pictures[l]);
+                    else
+                        pyr(*pictures[l - 1], *pictures[l]);
+                    steps.add([&features, l] { features(l); });
+                }
+            });
+        steps.run();
+        pictures.clear();
+
+        std::vector<dlib::rect_detection> all;
+        for (size_t i = 0; i < templates; ++i) {
+            std::vector<std::pair<double, dlib::rectangle>> dets;
+            for (unsigned long l = 0; l < levels; ++l)
+                dets.insert(dets.end(), hits[l * templates + i].begin(),
+                            hits[l * templates + i].end());
+            std::sort(dets.rbegin(), dets.rend(), dlib::impl::compare_pair_rect);
+            for (const auto& d : dets) {
+                dlib::rect_detection one;
+                one.detection_confidence = d.first - m_thresholds[i];
+                one.weight_index = i;
+                one.rect = d.second;
+                all.push_back(one);
+            }
+        }
+        found.clear();
+        if (templates > 1) std::sort(all.rbegin(), all.rend());
+        const dlib::test_box_overlap& overlaps = m_detector.get_overlap_tester();
+        for (const dlib::rect_detection& d : all) {
+            bool suppressed = false;
+            for (const dlib::rect_detection& kept : found)
+                suppressed = suppressed || overlaps(kept.rect, d.rect);
+            if (!suppressed) found.push_back(d);
+        }
+    }
+
+private:
+    // Steps run on up to `threads` threads, the calling one among them, each taking the oldest
+    // step waiting; a step may add further steps. run() returns when every step added has
+    // ended and rethrows the first exception (steps not started by then are skipped).
+    class StepQueue {
+    public:
+        explicit StepQueue(size_t threads) : m_threads(std::max<size_t>(1, threads)) {}
+        void add(std::function<void()> step) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_waiting.push_back(std::move(step));
+            ++m_unfinished;
+            m_changed.notify_one();
+        }
+        void run() {
+            std::vector<std::thread> helpers;
+            for (size_t t = 1; t < m_threads; ++t) {
+                try {
+                    helpers.emplace_back([this] { work(); });
+                } catch (const std::system_error&) {
+                    break;  // fewer threads: the rest runs on those started
+                }
+            }
+            work();
+            for (std::thread& t : helpers) t.join();
+            if (m_failure) std::rethrow_exception(m_failure);
+        }
+
+    private:
+        void work() {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            for (;;) {
+                m_changed.wait(lock, [this] { return !m_waiting.empty() || m_unfinished == 0; });
+                if (m_waiting.empty()) return;
+                std::function<void()> step = std::move(m_waiting.front());
+                m_waiting.pop_front();
+                lock.unlock();
+                std::exception_ptr failure;
+                try {
+                    if (!m_failed) step();
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                lock.lock();
+                if (failure && !m_failure) m_failure = failure;
+                if (failure) m_failed = true;
+                if (--m_unfinished == 0) m_changed.notify_all();
+            }
+        }
+
+        const size_t m_threads;
+        std::mutex m_mutex;
+        std::condition_variable m_changed;
+        std::deque<std::function<void()>> m_waiting;
+        size_t m_unfinished = 0;
+        std::atomic<bool> m_failed{false};
+        std::exception_ptr m_failure;
+    };
+
+    dlib::frontal_face_detector m_detector;
+    std::vector<Scanner::fhog_filterbank> m_banks;
+    std::vector<double> m_thresholds;
+    unsigned long m_fhogWidth = 0, m_fhogHeight = 0;
+};
+
+HogSearch* readDetector(const unsigned char* model, size_t size) {
+    try {
+        std::istringstream in(std::string(reinterpret_cast<const char*>(model), size));
+        dlib::frontal_face_detector read;
+        dlib::deserialize(read, in);
+        return new FaceDetector(read);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+}  // namespace
+
+}  // namespace lmvfaces
+
+#ifdef LMV_FACES_AVX2
+extern "C" __attribute__((visibility("default"))) lmvfaces::HogSearch* lmvMakeHogSearchAVX2(
+    const unsigned char* model, size_t size) {
+    return lmvfaces::readDetector(model, size);
+}
+#else
+lmvfaces::HogSearch* lmvMakeHogSearch(const unsigned char* model, size_t size) {
+    return lmvfaces::readDetector(model, size);
+}
+#endif
