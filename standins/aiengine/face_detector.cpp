@@ -12,8 +12,6 @@
 #undef __SSE4_2__
 #endif
 
-#include "face_detector.h"
-
 #include <dlib/image_processing.h>
 #include <dlib/image_processing/frontal_face_detector.h>
 #include <dlib/opencv/cv_image.h>
@@ -31,6 +29,8 @@
 #include <string>
 #include <system_error>
 #include <thread>
+
+#include "face_detector.h"
 
 namespace lmvfaces {
 
@@ -136,10 +136,10 @@ public:
             const int cellRows = (int)((float)nr / (float)cell + 0.5);
             const int cellCols = (int)((float)nc / (float)cell + 0.5);
             const long hogRows = std::max(cellRows - 2, 0), hogCols = std::max(cellCols - 2, 0);
-            const long bands = cell > 1 && hogRows >= 32 && hogCols > 0
-                                   ? std::min<long>({long(threads), hogRows / 16,
-                                                     nr * nc / kPixelsPerBand})
-                                   : 1;
+            const long bands =
+                cell > 1 && hogRows >= 32 && hogCols > 0
+                    ? std::min<long>({long(threads), hogRows / 16, nr * nc / kPixelsPerBand})
+                    : 1;
             if (bands <= 1) {
                 fe(picture, *feats[l], cell, rowsPadding, colsPadding);
                 filters(l);
