@@ -789,6 +789,29 @@ int32_t yuvRowStart(const uint8_t* row, const LMVNPixelLayout& l, int32_t width,
     return x;
 }
 
+// (weightV x filtered + weightW x the pixel's own luma) >> 8 of the first pixels of an 8-bit
+// row into `mixed`, eight at a time while 16 bytes can be read from the last group of four.
+// The count done.
+int32_t mixedLumaStart(const uint8_t* row, const LMVNPixelLayout& l, int32_t width,
+                       const uint8_t* filtered, int32_t weightV, int32_t weightW, uint8_t* mixed) {
+    if (l.wide || (l.pixelSize != 3 && l.pixelSize != 4)) return 0;
+    const int64_t rowBytes = static_cast<int64_t>(width) * l.pixelSize;
+    const __m128i weights = coefficientPair(weightV, weightW), zero = _mm_setzero_si128();
+    int32_t x = 0;
+    for (; (static_cast<int64_t>(x) + 4) * l.pixelSize + 16 <= rowBytes; x += 8) {
+        const uint8_t* p = row + static_cast<ptrdiff_t>(x) * l.pixelSize;
+        const __m128i own = _mm_packs_epi32(yuvOfFour(p, l).y, yuvOfFour(p + 4 * l.pixelSize, l).y);
+        const __m128i smooth = _mm_unpacklo_epi8(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(filtered + x)), zero);
+        const __m128i low =
+            _mm_srai_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(smooth, own), weights), 8);
+        const __m128i high =
+            _mm_srai_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(smooth, own), weights), 8);
+        storeEight(mixed + x, low, high);
+    }
+    return x;
+}
+
 int32_t filterBands(uint8_t* pixels, uint8_t layout, int32_t width, int32_t height, int32_t stride,
                     int32_t levels, double scale, int32_t strength, int32_t detail,
                     double memoryBudget, LMVNProgress callback, const LMVNProfile* profile,
@@ -975,16 +998,28 @@ int32_t filterBands(uint8_t* pixels, uint8_t layout, int32_t width, int32_t heig
         // 3.3 Back to RGB, mixing the filtered luminance with the pixel's own.
         const int32_t end = r + S < height ? r + S : height;
         forRowBands(rowPool, end - r, [&](int32_t y0, int32_t y1) {
+            std::vector<uint8_t> mixed;
+            try {
+                mixed.resize(static_cast<size_t>(width));
+            } catch (const std::bad_alloc&) {
+                mixed.clear();  // every pixel one by one
+            }
             for (int32_t y = r + y0; y < r + y1; ++y) {
                 uint8_t* row = target(y);
                 const size_t off = static_cast<size_t>(y - r) * P;
                 const uint8_t* py = plane[0] + off;
                 const uint8_t* pu = plane[1] + off;
                 const uint8_t* pv = plane[2] + off;
+                const int32_t mixedDone = mixed.empty() ? 0
+                                                        : mixedLumaStart(row, l, width, py, weightV,
+                                                                         weightW, mixed.data());
                 for (int32_t x = 0; x < width; ++x) {
                     uint8_t* px = row + static_cast<ptrdiff_t>(x) * l.pixelSize;
-                    const int32_t unfiltered = NoiseLuma(px[l.red], px[l.green], px[l.blue]);
-                    const int32_t Y = (weightV * py[x] + weightW * unfiltered) >> 8;
+                    const int32_t Y =
+                        x < mixedDone ? mixed[static_cast<size_t>(x)]
+                                      : (weightV * py[x] +
+                                         weightW * NoiseLuma(px[l.red], px[l.green], px[l.blue])) >>
+                                            8;
                     const int32_t U = pu[x], V = pv[x];
                     px[l.blue] = tableB[Y * 256 + U];
                     px[l.green] = clamp255(Y - tableG[U * 256 + V]);
