@@ -344,15 +344,20 @@ int SaveFilesTask::writeOutput(const WriteRequest& request) {
         request.source);
 }
 
-void SaveFilesTask::detectScene(SaveFilesTask* task, ImageJob& job) {
+void SaveFilesTask::detectScene(SaveFilesTask* task, ImageJob& job, SourceRead* source) {
     QLMVPlatform platform(programPlatformSetup(), QLMVPlatform::NO_PRECALC);
-    if (platform.loadImageFromFile(QDir::toNativeSeparators(job.filePath), nullptr, kPreviewSize,
-                                   nullptr, Environment::rawLibHandle(), job.rawParams.data(),
-                                   job.faces) != 0)
+    // The save's own read gives the preview when it decoded the pixels the load would.
+    LMVImageTransfer shared{};
+    std::shared_ptr<void> held;
+    const bool fromSource = QLMVPlatform::previewFromSource(source, kPreviewSize, &shared, &held);
+    if (!fromSource && platform.loadImageFromFile(
+                           QDir::toNativeSeparators(job.filePath), nullptr, kPreviewSize, nullptr,
+                           Environment::rawLibHandle(), job.rawParams.data(), job.faces) != 0)
         return;
+    const LMVImageTransfer* preview = fromSource ? &shared : nullptr;
     // The models run beside those of the other photographs; only the preset manager is read
     // under the task's lock.
-    const LMVAIDetection detection = platform.detectClass(nullptr, true);
+    const LMVAIDetection detection = platform.detectClass(preview, true);
     job.detected = true;
     job.detection = detection;
     if (job.presetManager && job.needsCategoryPreset) {
@@ -376,7 +381,7 @@ void SaveFilesTask::detectScene(SaveFilesTask* task, ImageJob& job) {
     LMVParams* layer = job.preset->params(0);
     LMVParams aicolor{};
     if (layer->dp2_bEnable && layer->dp2_bAuto)
-        aicolor = platform.detectAicolorParams(nullptr, true);
+        aicolor = platform.detectAicolorParams(preview, true);
     QLMVAIDetection d{};
     d.classId = detection.classId;
     d.skintoneType = detection.skintoneType;
@@ -433,8 +438,9 @@ void SaveFilesTask::runImageJob(std::shared_ptr<ImageJob> job) {
         return;
     }
 
-    // The full picture is read beside the head crop and the scene detection, which read reduced
-    // copies of their own; none of them changes what the read gives.
+    // The full picture is read beside the head crop, which reads a reduced copy of its own; the
+    // scene detection scales its preview from the read when the read decoded the pixels its
+    // own load would. None of them changes what the read gives.
     const bool workBeforeWrite = job->useAHC || job->needsFacemesh || job->needsCategoryPreset ||
                                  job->autoSkintone || job->autoAicolor;
     std::shared_ptr<SourceRead> source =
@@ -468,7 +474,7 @@ void SaveFilesTask::runImageJob(std::shared_ptr<ImageJob> job) {
     }
 
     if (job->needsCategoryPreset || job->autoSkintone || job->autoAicolor)
-        detectScene(task.data(), *job);
+        detectScene(task.data(), *job, source.get());
 
     LMVDetector detector = QLMVPlatform::defaultDetector();
     int skinType = 0;

@@ -129,7 +129,7 @@ private:
     void finish();
     std::shared_ptr<ImageJob> captureJob(const SharedLmvImage& image);
     static void runImageJob(std::shared_ptr<ImageJob> job);
-    static void detectScene(SaveFilesTask* task, ImageJob& job);
+    static void detectScene(SaveFilesTask* task, ImageJob& job, SourceRead* source);
     // Asks the GUI thread for the destination of an image and waits for the answer.
     static QString requestDestination(const QSharedPointer<SaveFilesTask>& task,
                                       const std::shared_ptr<ImageJob>& job);

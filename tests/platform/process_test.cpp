@@ -294,4 +294,70 @@ TEST_F(Process, AnExistingOutputIsReplacedWholeOrKept) {
     EXPECT_TRUE(others({"source.jpg", "tiny.jpg", "existing.jpg"}).isEmpty());
 }
 
+// The save's own read stands in for the scene detection's reduced load only where it gives the
+// very same preview, and is still whole for the write afterwards.
+TEST_F(Process, ASourceReadGivesTheReducedLoadsPreview) {
+    const std::string wide = path("wide.jpg"), turned = path("turned.jpg"), alpha = path("a.png"),
+                      deep = path("deep.png");
+    ASSERT_TRUE(
+        imageread_fixtures::writeJpegRGB(wide, 640, 400, imageread_fixtures::wideGamutProfile()));
+    ASSERT_TRUE(imageread_fixtures::writeJpegRGB(turned, 640, 400));
+    imageread_fixtures::addExif(turned, {{"Exif.Image.Orientation", "6"}});
+    std::vector<uint8_t> rgba = imageread_fixtures::gradient(300, 200, 4);
+    for (size_t i = 3; i < rgba.size(); i += 8) rgba[i] = 40;  // translucent pixels
+    ASSERT_TRUE(imageread_fixtures::writePng(alpha, 300, 200, PNG_COLOR_TYPE_RGBA, 8, rgba));
+    ASSERT_TRUE(imageread_fixtures::writePng(deep, 300, 200, PNG_COLOR_TYPE_RGB, 16,
+                                             imageread_fixtures::gradient(300, 200, 6)));
+    struct Case {
+        std::string file;
+        int previewSize;
+        bool served;
+    };
+    const Case cases[] = {
+        {wide, 400, true},    // scaled down, with the profile converted
+        {wide, 2400, true},   // kept at its size
+        {turned, 500, true},  // turned upright
+        {alpha, 150, true},   // premultiplied alpha
+        {wide, 200, false},   // the load decodes it reduced, by half
+        {deep, 150, false},   // the load reads 16 bits down to 8
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + " at " + std::to_string(c.previewSize));
+        const QString file = QString::fromStdString(c.file);
+        std::shared_ptr<SourceRead> read = QLMVPlatform::startReadingSource(file, nullptr, nullptr);
+        ASSERT_TRUE(read);
+        LMVImageTransfer shared{};
+        std::shared_ptr<void> held;
+        ASSERT_EQ(QLMVPlatform::previewFromSource(read.get(), c.previewSize, &shared, &held),
+                  c.served);
+        if (!c.served) continue;
+        QLMVPlatform loaded(platformSetupFromEnvironment(), QLMVPlatform::NO_PRECALC);
+        ASSERT_EQ(
+            loaded.loadImageFromFile(file, nullptr, c.previewSize, nullptr, nullptr, nullptr, {}),
+            0);
+        LMVImageTransfer own{};
+        ASSERT_EQ(loaded.platform()->GetImage(&own, true, false), 0);
+        ASSERT_EQ(shared.width, own.width);
+        ASSERT_EQ(shared.height, own.height);
+        ASSERT_EQ(shared.stride, own.stride);
+        EXPECT_EQ(shared.bytesPerPixel, own.bytesPerPixel);
+        EXPECT_EQ(shared.hasAlpha, own.hasAlpha);
+        EXPECT_EQ(shared.format, own.format);
+        EXPECT_EQ(std::memcmp(shared.data[0], own.data[0], size_t(own.stride) * own.height), 0);
+
+        // The write takes the picture the preview was made from, as if nothing had looked.
+        const std::string viaRead = path("via-read.jpg"), plain = path("plain.jpg");
+        QLMVPlatform writer(platformSetupFromEnvironment(), QLMVPlatform::NO_PRECALC);
+        QLMVParams params(4);
+        LMVSaveSettings save = plainSave();
+        LMVCropSettings crop = noCrop();
+        ASSERT_EQ(writer.processImageFromPath(file, QString::fromStdString(viaRead), &params, true,
+                                              &save, &crop, true, QStringLiteral("Kestrum test"),
+                                              nullptr, 0, 1, nullptr, nullptr, {}, nullptr, read),
+                  0);
+        ASSERT_EQ(process(c.file, plain, plainSave(), noCrop(), true), 0);
+        EXPECT_EQ(imageread_fixtures::readBytes(viaRead), imageread_fixtures::readBytes(plain));
+    }
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include "BatchWriter.h"
 #include "BitmapUtils.h"
 #include "CorrectionPipeline.h"
+#include "ImageDecoders.h"
 #include "LMVPlatformImpl.h"
 #include "LMVRawEngine.h"
 #include "LumoraProInternal.h"
@@ -36,7 +37,8 @@ bool writableExtension(const std::string& e) {
     return e == "jpg" || e == "jpeg" || e == "tif" || e == "tiff" || e == "png" || e == "bmp";
 }
 
-// Interleaved view of an RGBA picture for the pre-calculation.
+}  // namespace
+
 LMVImageTransfer transferOf(const BitmapImageRep& rep) {
     const int b = rep.bitsPerSample() / 8;
     LMVImageTransfer t{};
@@ -52,6 +54,8 @@ LMVImageTransfer transferOf(const BitmapImageRep& rep) {
     t.data[2] = rep.bitmapData() + 2 * b;
     return t;
 }
+
+namespace {
 
 // An opaque RGBA picture of a developed RAW image (RGB, 8 or 16 bits per sample).
 std::unique_ptr<BitmapImageRep> pictureOfRaw(const LMVImageTransfer& raw) {
@@ -159,6 +163,7 @@ SourcePicture readSourcePicture(const std::string& inputPath, void* rawLibrary,
     if (BitmapUtils::isRaw(inputPath))
         source.picture =
             developRawPicture(inputPath, rawLibrary, rawParams, &source.camera, nullptr);
+    source.developed = source.picture != nullptr;
     if (!source.picture) {
         StageTimes::Scope timing(StageTimes::Decode);
         ImageReadReport report;
@@ -169,8 +174,44 @@ SourcePicture readSourcePicture(const std::string& inputPath, void* rawLibrary,
         if (!source.picture)
             qWarning("processImageFromPath: file open failed create CGImage from %s",
                      inputPath.c_str());
+        source.jpeg = report.typeIdentifier == "public.jpeg";
+        source.storedWidth = report.storedWidth;
+        source.storedHeight = report.storedHeight;
     }
     return source;
+}
+
+SourcePicture& waitForSource(SourceRead& source) {
+    if (!source.done && source.result.valid()) source.read = source.result.get();
+    source.done = true;
+    return source.read;
+}
+
+std::unique_ptr<BitmapImageRep> reducedLoadPreview(SourceRead& source, int previewSize) {
+    // A RAW file is developed, or decoded reduced, by the load.
+    if (previewSize < 1 || BitmapUtils::isRaw(source.path)) return nullptr;
+    const SourcePicture& read = waitForSource(source);
+    const BitmapImageRep* picture = read.picture.get();
+    if (!picture || read.developed || picture->bitsPerSample() != 8 ||
+        picture->samplesPerPixel() != 4 || picture->isPlanar())
+        return nullptr;
+    if (read.jpeg && imagedecode::jpegScaleDenominator(
+                         unsigned(std::max(read.storedWidth, read.storedHeight)), previewSize) != 1)
+        return nullptr;
+    // As the load makes them: the upright full-size picture (the read's, already upright),
+    // then the preview scaled from it.
+    StageTimes::Scope timing(StageTimes::Preview);
+    const bool asDecoded = picture->hasAlpha() && picture->bitsPerPixel() == 32 &&
+                           picture->bytesPerRow() == 4 * picture->pixelsWide();
+    std::unique_ptr<BitmapImageRep> full =
+        asDecoded ? picture->retaggedWithColorSpace(kDeviceRGBColorSpace)
+                  : BitmapUtils::scaledImageRep(
+                        *picture, 1, std::max(picture->pixelsWide(), picture->pixelsHigh()), 8,
+                        kDeviceRGBColorSpace);
+    if (!full) return nullptr;
+    std::unique_ptr<BitmapImageRep> preview =
+        BitmapUtils::scaledImageRep(*full, 1, previewSize, 8, kDeviceRGBColorSpace);
+    return preview ? preview->retaggedWithColorSpace(kSRGBColorSpace) : nullptr;
 }
 
 std::shared_ptr<SourceRead> startReadingSource(const std::string& inputPath, void* rawLibrary,
@@ -208,8 +249,8 @@ int processImageFile(const std::string& inputPath, const std::string& outputPath
     }
 
     SourcePicture read;
-    if (source && source->path == inputPath && source->result.valid())
-        read = source->result.get();
+    if (source && source->path == inputPath && (source->done || source->result.valid()))
+        read = std::move(waitForSource(*source));
     else
         read = readSourcePicture(inputPath, rawLibrary, rawParams);
     const int iso = read.iso, orientation = read.orientation;

@@ -15,6 +15,9 @@ class LMVPlatformImpl;
 class ParametersLMStack;
 class PrecalcParams;
 
+// Interleaved view of an RGBA picture (8 or 16 bits a sample).
+LMVImageTransfer transferOf(const BitmapImageRep& rep);
+
 // A source file read upright at its own depth (RAW files developed by the RAW engine), with
 // what the correction takes from its metadata; no picture when it could not be read.
 struct SourcePicture {
@@ -23,6 +26,10 @@ struct SourcePicture {
     int orientation = 1;
     bool flashNotFired = false;
     std::string camera;
+    bool developed = false;  // by the RAW engine, or read by image reading
+    bool jpeg = false;
+    int storedWidth = 0;  // as stored in the file, before orientation
+    int storedHeight = 0;
 };
 SourcePicture readSourcePicture(const std::string& inputPath, void* rawLibrary,
                                 LMVRAWParams* rawParams);
@@ -34,10 +41,21 @@ struct SourceRead {
     LMVRAWParams rawParams{};
     bool hasRawParams = false;
     std::future<SourcePicture> result;
+    // The result once waited for: readers before processImageFile look at it there.
+    SourcePicture read;
+    bool done = false;
 };
 // Starts reading; null when no thread could be started (the file is then read in place).
 std::shared_ptr<SourceRead> startReadingSource(const std::string& inputPath, void* rawLibrary,
                                                const LMVRAWParams* rawParams);
+// Waits for the read (once) and gives its result, which stays in the read.
+SourcePicture& waitForSource(SourceRead& source);
+
+// The uncorrected preview a load of the source's file in a reduced mode without
+// pre-calculation stores (8-bit RGBA, at most previewSize pixels a side), made from the read's
+// picture when that load decodes the very same pixels: an 8-bit file read by image reading
+// that the load does not decode reduced. Waits for the read; null when it cannot serve.
+std::unique_ptr<BitmapImageRep> reducedLoadPreview(SourceRead& source, int previewSize);
 
 // Reads, corrects and writes one file: 0 written, -9/-10 refused by the pre-calculation
 // (nothing written), -1 any other failure (nothing written; an existing output is kept). A

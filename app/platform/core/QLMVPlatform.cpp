@@ -374,6 +374,16 @@ std::shared_ptr<SourceRead> QLMVPlatform::startReadingSource(QString inPath, voi
     return ::startReadingSource(utf8(inPath).toStdString(), rawHandle, rawParams);
 }
 
+bool QLMVPlatform::previewFromSource(SourceRead* source, int previewSize, LMVImageTransfer* preview,
+                                     std::shared_ptr<void>* held) {
+    if (!source || !preview || !held) return false;
+    std::unique_ptr<BitmapImageRep> made = reducedLoadPreview(*source, previewSize);
+    if (!made) return false;
+    *preview = transferOf(*made);
+    *held = made->pixelOwner();
+    return true;
+}
+
 bool QLMVPlatform::hasLoadedImage() {
     LMVImageTransfer t;
     std::memset(&t, 0, sizeof t);

@@ -105,6 +105,13 @@ public:
     // and RAW parameters that follows other work; null when no thread could be started.
     static std::shared_ptr<SourceRead> startReadingSource(QString inPath, void* rawHandle,
                                                           const LMVRAWParams* rawParams);
+    // The uncorrected preview that loadImageFromFile in mode NO_PRECALC at previewSize stores,
+    // made from a started read of the same file when that read decoded the very same pixels
+    // (an 8-bit picture that the load would not decode reduced). `preview` reads the pixels
+    // `held` keeps. Waits for the read, which stays usable for processImageFromPath; false
+    // when it cannot serve (the file is loaded then).
+    static bool previewFromSource(SourceRead* source, int previewSize, LMVImageTransfer* preview,
+                                  std::shared_ptr<void>* held);
     // The output path the file is written to: jpg, jpeg, tif, tiff and png are kept, any other
     // extension becomes .jpg.
     static QString outputPathFor(const QString& outPath);

@@ -60,6 +60,14 @@ void prefaultPages(uint8_t* data, size_t bytes, int threads) {
     for (std::thread& t : pool) t.join();
 }
 
+unsigned jpegScaleDenominator(unsigned longer, int previewMaxDim) {
+    unsigned denom = 1;
+    if (previewMaxDim <= 0) return denom;
+    while (denom < 8 && (longer + denom * 2 - 1) / (denom * 2) >= unsigned(previewMaxDim))
+        denom *= 2;
+    return denom;
+}
+
 bool sizeAllowed(int64_t width, int64_t height) {
     return readpolicy::sizeAllowed(width, height);
 }
@@ -410,12 +418,9 @@ static Result decodeJpegSteps(JpegState& st, int previewMaxDim, DecodedImage& ou
 
     // Reduced DCT decoding when the caller needs at most half the size.
     if (previewMaxDim > 0) {
-        unsigned longer = std::max(cinfo.image_width, cinfo.image_height);
-        unsigned denom = 1;
-        while (denom < 8 && (longer + denom * 2 - 1) / (denom * 2) >= unsigned(previewMaxDim))
-            denom *= 2;
         cinfo.scale_num = 1;
-        cinfo.scale_denom = denom;
+        cinfo.scale_denom =
+            jpegScaleDenominator(std::max(cinfo.image_width, cinfo.image_height), previewMaxDim);
     }
     jpeg_start_decompress(&cinfo);
     if (sink && out.model == ColorModel::RGB) {

@@ -33,6 +33,10 @@ bool sizeAllowed(int64_t width, int64_t height);
 // alone would pay for every page of a whole picture.
 void prefaultPages(uint8_t* data, size_t bytes, int threads);
 
+// The DCT scaling denominator (1, 2, 4 or 8) a JPEG whose longer stored side is `longer` is
+// decoded with for a preview of at least previewMaxDim pixels (0: the whole picture).
+unsigned jpegScaleDenominator(unsigned longer, int previewMaxDim);
+
 // File kinds told from the first bytes of a file.
 enum class FileKind { Unknown, Jpeg, Png, Tiff, Heif, Bmp, Gif };
 FileKind sniff(const unsigned char* head, size_t length);
