@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "face_search_memo.h"
 #include "lmv_internal.h"
 
 namespace {
@@ -82,7 +83,10 @@ void destroyAIEngineAicolor(LMVENGINEDATA* d) {
 }
 
 void destroyAIEngineFacemesh(LMVENGINEDATA* d) {
-    if (!d || d->faceModelsNotOwned) return;
+    if (!d) return;
+    // The record lets its models go before they may be released.
+    holdFaceModels(d, nullptr);
+    if (d->faceModelsNotOwned) return;
     releaseAIModel(d->fdbackEngine);
     releaseAIModel(d->fdfrontEngine);
     releaseAIModel(d->facemeshEngine);
@@ -177,6 +181,7 @@ int LMV_LoadAIEngine(LMVENGINE* engine, int flags, const char* folder) {
         d->faceshapeEngine = createModel(factory, inFolder(d, "faceshape.pnn"));
         if (d->fdfrontEngine && d->fdbackEngine && d->facemeshEngine && d->faceshapeEngine)
             loaded |= 0x20;
+        holdFaceModelsOf(d);
     }
     return loaded;
 }
@@ -192,6 +197,9 @@ void LMV_SetAIEngines(LMVENGINE* engine, ILMVAIEngine* aicolor, ILMVAIEngine* fd
     }
     if (fdfront && fdback && facemesh && faceshape) {
         ILMVAIEngine* const kept[4] = {fdfront, fdback, facemesh, faceshape};
+        const bool same = d->fdfrontEngine == fdfront && d->fdbackEngine == fdback &&
+                          d->facemeshEngine == facemesh && d->faceshapeEngine == faceshape;
+        if (!same) holdFaceModels(d, nullptr);
         if (!d->faceModelsNotOwned) {
             releaseUnlessKept(d->fdbackEngine, kept, 4);
             releaseUnlessKept(d->fdfrontEngine, kept, 4);
@@ -203,6 +211,7 @@ void LMV_SetAIEngines(LMVENGINE* engine, ILMVAIEngine* aicolor, ILMVAIEngine* fd
         d->facemeshEngine = facemesh;
         d->faceshapeEngine = faceshape;
         d->faceModelsNotOwned = 1;
+        holdFaceModelsOf(d);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "face_search_memo.h"
 #include "lmv_internal.h"
 #include "workers.h"
 
@@ -406,6 +407,44 @@ bool LMVFaceMesh::detectFaceMesh(const uint8_t* pixels, int W, int H, int stride
 
     const LMVIMAGE picture = {W, H, stride, hasAlpha > 0 ? LMV_FMT_RGBA8 : LMV_FMT_RGB8,
                               const_cast<uint8_t*>(pixels)};
+    // The search runs on a fresh finder, whose fields it replaces; an answer kept from a search
+    // of the same pixels with the same models replaces them alike.
+    ILMVAIEngine* const models[4] = {fdfront, fdback, facemesh, faceshape};
+    FaceSearchKey key;
+    const bool keep = faceSearchKeyOf(picture, models, paddedCanvas, &key);
+    std::shared_ptr<const FaceSearchOutcome> outcome = keep ? knownFaceSearch(key) : nullptr;
+    if (!outcome) {
+        auto fresh = std::make_shared<FaceSearchOutcome>();
+        LMVFaceMesh scratch;
+        fresh->found = scratch.search(picture, models, frontSize, backSize, paddedCanvas,
+                                      &fresh->meshReplaced);
+        fresh->faceLandmarks = std::move(scratch.faceLandmarks);
+        fresh->faceRects = std::move(scratch.faceRects);
+        fresh->singleReplaced = paddedCanvas;
+        fresh->singleFaceLandmarks = std::move(scratch.singleFaceLandmarks);
+        fresh->faceRegion = scratch.faceRegion;
+        if (keep) keepFaceSearch(key, fresh);
+        outcome = std::move(fresh);
+    }
+    if (outcome->meshReplaced) {
+        faceLandmarks = outcome->faceLandmarks;
+        faceRects = outcome->faceRects;
+    }
+    if (outcome->singleReplaced) singleFaceLandmarks = outcome->singleFaceLandmarks;
+    faceRegion = outcome->faceRegion;
+    return outcome->found;
+}
+
+bool LMVFaceMesh::search(const LMVIMAGE& picture, ILMVAIEngine* const models[4], int32_t frontSize,
+                         int32_t backSize, bool paddedCanvas, bool* meshReplaced) {
+    ILMVAIEngine *fdfront = models[0], *fdback = models[1], *facemesh = models[2],
+                 *faceshape = models[3];
+    const int W = picture.width, H = picture.height;
+    auto startMesh = [&] {
+        faceLandmarks.clear();
+        faceRects.clear();
+        *meshReplaced = true;
+    };
     const myRECT whole = {0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0};
     myRECT best = whole;
     const int thr = paddedCanvas ? 75 : 60;
@@ -438,8 +477,7 @@ bool LMVFaceMesh::detectFaceMesh(const uint8_t* pixels, int W, int H, int stride
 
     bool meshed = false;
     if (okFront && big) {
-        faceLandmarks.clear();
-        faceRects.clear();
+        startMesh();
         for (const myRECT& r : front)
             if (r.score >= 85 && meshDetection(facemesh, faceshape, r, picture)) meshed = true;
     }
@@ -508,8 +546,7 @@ bool LMVFaceMesh::detectFaceMesh(const uint8_t* pixels, int W, int H, int stride
         best = back.empty() ? whole : back.front();
 
         if (found) {
-            faceLandmarks.clear();
-            faceRects.clear();
+            startMesh();
             for (const myRECT& r : back)
                 if (r.score >= thr && meshDetection(facemesh, faceshape, r, picture)) meshed = true;
         } else {
@@ -542,8 +579,7 @@ bool LMVFaceMesh::detectFaceMesh(const uint8_t* pixels, int W, int H, int stride
                     r.h = r.h * rh / H;
                 };
                 if (foundRegion) {
-                    faceLandmarks.clear();
-                    faceRects.clear();
+                    startMesh();
                     for (myRECT r : region) {
                         toPicture(r);
                         if (r.score >= 85 && meshDetection(facemesh, faceshape, r, picture))

@@ -71,6 +71,10 @@ public:
                                    ILMVAIEngine* faceshape, bool paddedCanvas);
 
 private:
+    // The finder's search on an empty finder; meshReplaced: faceLandmarks and faceRects were
+    // replaced. The models: front and back detector, mesh and shape.
+    bool search(const LMVIMAGE& picture, ILMVAIEngine* const models[4], int32_t frontSize,
+                int32_t backSize, bool paddedCanvas, bool* meshReplaced);
     bool meshDetection(ILMVAIEngine* facemesh, ILMVAIEngine* faceshape, const myRECT& r,
                        const LMVIMAGE& picture);
 };

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "auto_strength.h"
+#include "face_search_memo.h"
 #include "lmv_internal.h"
 #include "unified_correction.h"
 
@@ -28,6 +29,7 @@ void clearEngineData(LMVENGINEDATA* d, bool keepHandedIn) {
     destroyAIEngineFacemesh(d);
     if (!keepHandedIn || !d->faceModelsNotOwned)
         d->fdbackEngine = d->fdfrontEngine = d->facemeshEngine = d->faceshapeEngine = nullptr;
+    holdFaceModelsOf(d);
     if (d->aiLibrary) dlclose(d->aiLibrary);
     d->aiLibrary = nullptr;
     if (d->scenePresets) DeleteScenePresets(d->scenePresets);
