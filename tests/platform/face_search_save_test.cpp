@@ -16,6 +16,7 @@
 #include "QLMVParams.h"
 #include "QLMVPlatform.h"
 #include "loaded_fixtures.h"
+#include "save_test_support.h"
 
 namespace {
 
@@ -56,14 +57,8 @@ TEST(FaceSearchSave, ASecondSaveOfTheSamePhotographRunsNoFaceModelAndWritesTheSa
     Environment::setBinDirectory(QString::fromStdString(loaded_fixtures::libDir()));
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    LMVSaveSettings settings;
-    std::memset(&settings, 0, sizeof settings);
-    settings.fJpegQuality = 0.9f;
-    settings.iDefaultDPI = 72;
-    LMVCropSettings crop;
-    std::memset(&crop, 0, sizeof crop);
-    crop.crop_center_x = crop.crop_center_y = 0.5f;
-    crop.crop_w = crop.crop_h = 1.0f;
+    LMVSaveSettings settings = savetest::plainSave();
+    LMVCropSettings crop = savetest::noCrop();
     auto save = [&](const QString& name) {
         QLMVPlatform facade(platformSetupFromEnvironment(), QLMVPlatform::NO_PRECALC);
         QLMVParams params(4);
