@@ -69,12 +69,28 @@ constexpr int kMaxSearchSide = 2400;
 std::atomic<int> g_searchThreads{0};
 std::atomic<bool> g_wideSearch{true};
 
-// Threads of one search: as set, else one a core up to eight.
+// Face searches running now (detectFaces' own, not yet ended).
+std::atomic<int> g_searching{0};
+
+// Threads of one search: as set, else one a core up to eight, shared among the searches running
+// at once. Split further, a search costs more CPU (the bands of a pyramid level overlap, each
+// thread starts afresh): when several run side by side, as in a batch, the cores are busy
+// without it. The faces are the same on any number.
 size_t searchThreads() {
     const int set = g_searchThreads;
     if (set > 0) return size_t(set);
-    return std::min<size_t>(8, std::max(1u, std::thread::hardware_concurrency()));
+    const size_t cores = std::min<size_t>(8, std::max(1u, std::thread::hardware_concurrency()));
+    return std::max<size_t>(1, cores / size_t(std::max(1, g_searching.load())));
 }
+
+// Counts one face search among those running while it lives.
+class Searching {
+public:
+    Searching() { ++g_searching; }
+    ~Searching() { --g_searching; }
+    Searching(const Searching&) = delete;
+    Searching& operator=(const Searching&) = delete;
+};
 
 // The bytes of a file mapped into memory, read by dlib's deserialisation as a stream: dlib
 // reads a model in small pieces, which a file stream serves several times slower.
@@ -702,6 +718,7 @@ std::vector<Face> detectFaces(const cv::Mat& picture, int minFace) {
 namespace {
 
 std::vector<Face> searchFaces(const cv::Mat& grey, int minFace) {
+    const Searching counted;
     std::vector<Face> faces;
     const std::shared_ptr<const Models> m = models();
     if (!m->predictorLoaded) return cascadeFaces(grey, minFace);

@@ -49,7 +49,8 @@ std::string landmarkModelPath();
 std::vector<Face> detectFaces(const cv::Mat& picture, int minFace = 0);
 
 // Threads one search of the HOG detector runs on: 1 is dlib's own search on the calling thread,
-// 0 (the default) one a core up to eight. The faces found are the same either way.
+// 0 (the default) one a core up to eight, shared among the searches running at once. The faces
+// found are the same either way.
 void setSearchThreads(int threads);
 
 // Whether the HOG detector runs its AVX2 build where the processor has AVX2 (the default) or

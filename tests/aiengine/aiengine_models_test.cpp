@@ -421,6 +421,48 @@ TEST_F(Engine, FacesAndLandmarksAreTheSameInEitherBuildOfTheDetector) {
     EXPECT_GE(faces, 4u);
 }
 
+// Searches running side by side share the cores (each on fewer threads): each finds what it
+// finds alone, boxes, confidences and landmarks to the bit.
+TEST_F(Engine, SearchesSideBySideFindWhatEachFindsAlone) {
+    const char* const photos[] = {
+        "/usr/share/doc/opencv-doc/examples/data/messi5.jpg",
+        "/usr/share/doc/opencv-doc/opencv4/html/230501201_1.jpg",
+        "/usr/share/doc/opencv-doc/opencv4/html/227943776_1.jpg",
+        "/usr/share/doc/opencv-doc/opencv4/html/imgs.jpg",
+    };
+    std::vector<cv::Mat> pictures;
+    for (const char* photo : photos) {
+        pictures.push_back(cv::imread(photo, cv::IMREAD_GRAYSCALE));
+        ASSERT_FALSE(pictures.back().empty()) << photo << " (opencv-doc)";
+    }
+    auto same = [](const std::vector<lmvfaces::Face>& a, const std::vector<lmvfaces::Face>& b) {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (a[i].box != b[i].box ||
+                std::memcmp(&a[i].confidence, &b[i].confidence, sizeof(double)) != 0 ||
+                a[i].points != b[i].points)
+                return false;
+        return true;
+    };
+    lmvfaces::releaseModels();
+    std::vector<std::vector<lmvfaces::Face>> alone;
+    size_t faces = 0;
+    for (const cv::Mat& picture : pictures) {
+        alone.push_back(lmvfaces::detectFaces(picture));
+        faces += alone.back().size();
+    }
+    EXPECT_GE(faces, 4u);
+    for (int round = 0; round < 2; ++round) {
+        lmvfaces::releaseModels();  // searched afresh, not answered from the last searches
+        std::vector<std::vector<lmvfaces::Face>> together(pictures.size());
+        std::vector<std::thread> threads;
+        for (size_t i = 0; i < pictures.size(); ++i)
+            threads.emplace_back([&, i] { together[i] = lmvfaces::detectFaces(pictures[i]); });
+        for (std::thread& t : threads) t.join();
+        for (size_t i = 0; i < pictures.size(); ++i) EXPECT_TRUE(same(together[i], alone[i])) << i;
+    }
+}
+
 // The cascade's window sizes are searched in groups side by side, by cascades read from the
 // file parsed once: the faces and neighbour counts are those of OpenCV's own detectMultiScale
 // over all sizes at once with the cascade it loads from the file, on photographs with and
