@@ -48,6 +48,7 @@ QImage saturatedMask(const QImage& source) {
     // Byte-ordered formats (the platform's pictures): red, green and blue are the first three
     // bytes of each pixel.
     const bool bytes = source.format() == QImage::Format_RGBA8888 ||
+                       source.format() == QImage::Format_RGBA8888_Premultiplied ||
                        source.format() == QImage::Format_RGBX8888 ||
                        source.format() == QImage::Format_RGB888;
     const int step = source.format() == QImage::Format_RGB888 ? 3 : 4;

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -14,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/counting_model.h"
 #include "../support/face_models.h"
 #include "faceexposure.h"
 #include "facefinder.h"
@@ -27,44 +27,13 @@ const char kTwoFaces[] = "/usr/share/doc/opencv-doc/opencv4/html/imgs.jpg";
 const char kOneFace[] = "/usr/share/doc/opencv-doc/examples/data/messi5.jpg";
 const char kNoFace[] = "/usr/share/wallpapers/Autumn/contents/images/2560x1600.jpg";
 
-// A real model that counts its runs.
-class CountingModel : public ILMVAIEngine {
-public:
-    explicit CountingModel(ILMVAIEngine* real) : m_real(real) {}
-    void run(LMVAIResult* result, const void* pixels, int32_t width, int32_t height, int32_t stride,
-             int32_t is16bit, int32_t isBGR, int32_t hasAlpha, void* out1, void* out2,
-             void* out3) override {
-        ++runs;
-        m_real->run(result, pixels, width, height, stride, is16bit, isBGR, hasAlpha, out1, out2,
-                    out3);
-    }
-    void runWithMetadata(LMVAIResult* result, const void* pixels, int32_t width, int32_t height,
-                         int32_t stride, int32_t is16bit, int32_t isBGR, int32_t hasAlpha,
-                         LMVAIResult metadata) override {
-        ++runs;
-        m_real->runWithMetadata(result, pixels, width, height, stride, is16bit, isBGR, hasAlpha,
-                                metadata);
-    }
-    bool isSkintone(LMVAIResult scene) override { return m_real->isSkintone(scene); }
-    void getInfo(LMVAIInfo* info, int32_t index) override { m_real->getInfo(info, index); }
-    bool getEmbeddedData(int32_t* size, char* buffer) override {
-        return m_real->getEmbeddedData(size, buffer);
-    }
-    void release() override {}  // the test owns it
-
-    std::atomic<int> runs{0};
-
-private:
-    ILMVAIEngine* m_real;
-};
-
 // The stand-in models behind two sets of counting proxies: the first held by an engine record
 // (as the program's platforms hold the models they are given), the second by none, so that its
 // searches always run.
 struct Proxies {
     explicit Proxies(const test_support::FaceModels& m)
         : front(m.fdfront), back(m.fdback), mesh(m.facemesh), shape(m.faceshape) {}
-    CountingModel front, back, mesh, shape;
+    test_support::CountingModel front, back, mesh, shape;
     int runs() const { return front.runs + back.runs + mesh.runs + shape.runs; }
 };
 

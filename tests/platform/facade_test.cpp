@@ -75,6 +75,37 @@ protected:
 
 }  // namespace
 
+// The platform's pictures hold premultiplied samples, and the images it hands out say so: a
+// translucent pixel reads back as its own colour, and an opaque picture scales to the very pixels
+// it did when labelled straight, without a converted copy first.
+TEST_F(Facade, ImagesAreLabelledPremultiplied) {
+    QImage translucent(300, 200, QImage::Format_RGBA8888);
+    translucent.fill(QColor(200, 100, 40, 128));
+    const std::string glass = dir.filePath("glass.png").toStdString();
+    ASSERT_TRUE(translucent.save(QString::fromStdString(glass)));
+    auto facade = loaded(glass, QLMVPlatform::NO_PRECALC, 300);
+    QImage image;
+    ASSERT_EQ(facade->getImage(image, true, false), 0);
+    EXPECT_EQ(image.format(), QImage::Format_RGBA8888_Premultiplied);
+    const QColor seen = image.pixelColor(10, 10);
+    EXPECT_EQ(seen.alpha(), 128);
+    EXPECT_NEAR(seen.red(), 200, 2);
+    EXPECT_NEAR(seen.green(), 100, 2);
+    EXPECT_NEAR(seen.blue(), 40, 2);
+
+    const std::string ramp = writePicture(dir, "ramp.png", 300, 200, qRgb(0, 0, 0), true);
+    auto opaque = loaded(ramp, QLMVPlatform::NO_PRECALC, 300);
+    QImage picture;
+    ASSERT_EQ(opaque->getImage(picture, true, false), 0);
+    QImage straight = picture.copy();
+    straight.reinterpretAsFormat(QImage::Format_RGBA8888);
+    const QImage a = picture.scaled(97, 61, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                         .convertToFormat(QImage::Format_ARGB32);
+    const QImage b = straight.scaled(97, 61, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                         .convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(a, b);
+}
+
 TEST_F(Facade, ImagesKeepTheirPixelsWhateverThePlatformDoesNext) {
     const std::string red = writePicture(dir, "red.png", 300, 200, qRgb(200, 10, 10));
     const std::string blue = writePicture(dir, "blue.png", 300, 200, qRgb(10, 10, 200));

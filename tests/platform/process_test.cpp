@@ -21,21 +21,8 @@
 
 namespace {
 
-LMVCropSettings noCrop() {
-    LMVCropSettings c;
-    std::memset(&c, 0, sizeof c);
-    c.crop_center_x = c.crop_center_y = 0.5f;
-    c.crop_w = c.crop_h = 1.0f;
-    return c;
-}
-
-LMVSaveSettings plainSave() {
-    LMVSaveSettings s;
-    std::memset(&s, 0, sizeof s);
-    s.fJpegQuality = 0.9f;
-    s.iDefaultDPI = 72;
-    return s;
-}
+using savetest::noCrop;
+using savetest::plainSave;
 
 // The written file read back by our own decoder, in its stored orientation.
 struct ReadBack {

@@ -23,6 +23,7 @@
 #include "dng_writer.h"
 #include "loaded_fixtures.h"
 #include "raw_development.h"
+#include "save_test_support.h"
 
 namespace {
 
@@ -470,14 +471,8 @@ TEST_F(RawSettings, TheSettingsActWhenThePlatformLoadsAndWhenItSaves) {
 
     // Saving, as the program writes a photograph.
     auto save = [&](LMVRAWParams p, const char* name) {
-        LMVSaveSettings settings;
-        std::memset(&settings, 0, sizeof settings);
-        settings.fJpegQuality = 0.95f;
-        settings.iDefaultDPI = 72;
-        LMVCropSettings crop;
-        std::memset(&crop, 0, sizeof crop);
-        crop.crop_center_x = crop.crop_center_y = 0.5f;
-        crop.crop_w = crop.crop_h = 1.0f;
+        LMVSaveSettings settings = savetest::plainSave(0.95f);
+        LMVCropSettings crop = savetest::noCrop();
         QLMVPlatform facade(platformSetupFromEnvironment(), QLMVPlatform::NO_PRECALC);
         QLMVParams params(4);
         const QString out = dir.filePath(QString::fromLatin1(name));

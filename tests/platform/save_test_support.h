@@ -98,6 +98,24 @@ inline LibraryImageFunctions libraryFunctions() {
     return f;
 }
 
+// JPEG at the given quality, 72 dpi, no resizing or sharpening.
+inline LMVSaveSettings plainSave(float quality = 0.9f) {
+    LMVSaveSettings s;
+    std::memset(&s, 0, sizeof s);
+    s.fJpegQuality = quality;
+    s.iDefaultDPI = 72;
+    return s;
+}
+
+// The whole picture, unturned.
+inline LMVCropSettings noCrop() {
+    LMVCropSettings c;
+    std::memset(&c, 0, sizeof c);
+    c.crop_center_x = c.crop_center_y = 0.5f;
+    c.crop_w = c.crop_h = 1.0f;
+    return c;
+}
+
 }  // namespace savetest
 
 // A test that needs a program fails, with the reason, when it is not installed.

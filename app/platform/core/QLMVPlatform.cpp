@@ -111,6 +111,12 @@ void releaseShare(void* share) {
     delete static_cast<std::shared_ptr<const std::vector<uint8_t>>*>(share);
 }
 
+// The platform's pictures hold premultiplied RGBA samples (RGB without alpha). So labelled, they
+// are scaled and drawn without a converted copy of the whole picture first.
+QImage::Format pictureFormat(const LMVImageTransfer& t) {
+    return t.hasAlpha ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGB888;
+}
+
 }  // namespace
 
 int QLMVPlatform::getImage(QImage& image, bool original, bool fullSize) {
@@ -129,8 +135,7 @@ int QLMVPlatform::getImage(QImage& image, bool original, bool fullSize) {
         if (share && t.data[0] && !t.isBGR) {
             auto* held = new std::shared_ptr<const std::vector<uint8_t>>(std::move(share));
             QImage shared(static_cast<const uchar*>(t.data[0]), t.width, t.height, t.stride,
-                          t.hasAlpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888,
-                          releaseShare, held);
+                          pictureFormat(t), releaseShare, held);
             if (shared.isNull()) {
                 releaseShare(held);
                 return -1;
@@ -147,8 +152,7 @@ int QLMVPlatform::getImage(QImage& image, bool original, bool fullSize) {
                 << "transfer->data[0]: " << static_cast<void*>(t.data[0]);
         return status != 0 ? status : -1;
     }
-    const QImage view(t.data[0], t.width, t.height, t.stride,
-                      t.hasAlpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    const QImage view(t.data[0], t.width, t.height, t.stride, pictureFormat(t));
     if (view.isNull()) {
         qInfo() << "imageBGR.isNull";
         return -1;

@@ -1,0 +1,85 @@
+// Saves through the facade with the face models of our AI engine library behind counting
+// proxies: while a platform holds the models, as an open photograph's does, a save of pixels
+// searched before takes the faces found then.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <cstring>
+#include <string>
+
+#include "../support/counting_model.h"
+#include "../support/face_models.h"
+#include "../support/registered_face_models.h"
+#include "BitmapUtils.h"
+#include "Environment.h"
+#include "ProgramSetup.h"
+#include "QLMVParams.h"
+#include "QLMVPlatform.h"
+#include "loaded_fixtures.h"
+#include "save_test_support.h"
+
+namespace {
+
+using test_support::CountingModel;
+
+// The models behind counting proxies, registered for every platform made while they live.
+struct CountedFaceModels {
+    test_support::FaceModels real{LMV_AIENGINE_LIBRARY, LMV_RESOURCES_DIR};
+    CountingModel front{real.fdfront}, back{real.fdback}, mesh{real.facemesh},
+        shape{real.faceshape};
+    CountedFaceModels() {
+        Environment::setAiEngineFDfront(&front);
+        Environment::setAiEngineFDback(&back);
+        Environment::setAiEngineFacemesh(&mesh);
+        Environment::setAiEngineFaceshape(&shape);
+    }
+    ~CountedFaceModels() {
+        Environment::setAiEngineFDfront(nullptr);
+        Environment::setAiEngineFDback(nullptr);
+        Environment::setAiEngineFacemesh(nullptr);
+        Environment::setAiEngineFaceshape(nullptr);
+    }
+    int runs() const { return front.runs + back.runs + mesh.runs + shape.runs; }
+};
+
+// The decoded samples of a written file.
+std::string pixelsOf(const std::string& path) {
+    std::unique_ptr<BitmapImageRep> rep = BitmapUtils::sRGBA8imageFromFileName(
+        path, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    if (!rep) return std::string();
+    return std::string(reinterpret_cast<const char*>(rep->bitmapData()),
+                       size_t(rep->bytesPerRow()) * size_t(rep->pixelsHigh()));
+}
+
+TEST(FaceSearchSave, ASecondSaveOfTheSamePhotographRunsNoFaceModelAndWritesTheSamePixels) {
+    CountedFaceModels models;
+    ASSERT_TRUE(models.real.ready()) << "the AI engine library or its face models did not load";
+    Environment::setBinDirectory(QString::fromStdString(loaded_fixtures::libDir()));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    LMVSaveSettings settings = savetest::plainSave();
+    LMVCropSettings crop = savetest::noCrop();
+    auto save = [&](const QString& name) {
+        QLMVPlatform facade(platformSetupFromEnvironment(), QLMVPlatform::NO_PRECALC);
+        QLMVParams params(4);
+        params.params[0].bGroupTone = true;  // the automatic exposure, which is face-aware
+        return facade.processImageFromPath(QString::fromLatin1(test_support::kFaceTestPhoto),
+                                           dir.filePath(name), &params, true, &settings, &crop,
+                                           false, QStringLiteral("Kestrum test"), nullptr, 0, 1,
+                                           nullptr, nullptr, {}, nullptr);
+    };
+
+    // The platform of an open photograph, holding the models through both saves.
+    QLMVPlatform open(platformSetupFromEnvironment(), QLMVPlatform::NO_PRECALC);
+    ASSERT_EQ(save(QStringLiteral("first.jpg")), 0);
+    const int runs = models.runs();
+    EXPECT_GT(runs, 0) << "the save searched no face";
+    ASSERT_EQ(save(QStringLiteral("second.jpg")), 0);
+    EXPECT_EQ(models.runs(), runs) << "the same pixels were searched again";
+
+    const std::string first = pixelsOf(dir.filePath(QStringLiteral("first.jpg")).toStdString());
+    ASSERT_FALSE(first.empty());
+    EXPECT_TRUE(first == pixelsOf(dir.filePath(QStringLiteral("second.jpg")).toStdString()));
+}
+
+}  // namespace
