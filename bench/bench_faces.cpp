@@ -153,21 +153,31 @@ void BM_ResizeIntoDetectorSquare(benchmark::State& state) {
 }
 BENCHMARK(BM_ResizeIntoDetectorSquare)->Arg(256)->Arg(512)->Unit(benchmark::kMillisecond);
 
+// The luma plane of photograph `state.range(0)`, with the detector's build `state.range(1)`
+// chosen (0 plain, 1 AVX2); empty, the benchmark skipped, without the photograph or the build.
+cv::Mat lumaInBuild(benchmark::State& state) {
+    const cv::Mat& rgb = searchPhoto(static_cast<int>(state.range(0)));
+    const bool wide = state.range(1) != 0;
+    cv::Mat luma;
+    if (rgb.empty())
+        state.SkipWithError("no photograph");
+    else if (lmvfaces::setWideSearch(wide) != wide)
+        state.SkipWithError("no AVX2 build of the detector here");
+    else
+        cv::cvtColor(rgb, luma, cv::COLOR_RGB2GRAY);
+    return luma;
+}
+
 // The face kit's search of a whole picture (its luma plane): the detector on a copy of at most
 // 2400 pixels a side and the frontal-face cascade on the picture itself; the detector's plain
 // build (second argument 0) or its AVX2 one (1).
 void BM_FaceKitSearchOfTheWholePicture(benchmark::State& state) {
-    const cv::Mat& rgb = searchPhoto(static_cast<int>(state.range(0)));
-    if (rgb.empty() || !lmvfaces::landmarkModelPresent()) {
-        state.SkipWithError("no photograph or no landmark model");
+    if (!lmvfaces::landmarkModelPresent()) {
+        state.SkipWithError("no landmark model");
         return;
     }
-    if (lmvfaces::setWideSearch(state.range(1) != 0) != (state.range(1) != 0)) {
-        state.SkipWithError("no AVX2 build of the detector here");
-        return;
-    }
-    cv::Mat luma;
-    cv::cvtColor(rgb, luma, cv::COLOR_RGB2GRAY);
+    cv::Mat luma = lumaInBuild(state);
+    if (luma.empty()) return;
     int64_t run = 0;
     for (auto _ : state) {
         makeUnseen(&luma, ++run);
@@ -184,19 +194,10 @@ BENCHMARK(BM_FaceKitSearchOfTheWholePicture)
 // AVX2 (1), on one thread (third argument 1: the CPU a search takes when every core is busy) or
 // on the usual ones (0). The CPU column is the process's.
 void BM_HogDetector(benchmark::State& state) {
-    const cv::Mat& rgb = searchPhoto(static_cast<int>(state.range(0)));
-    if (rgb.empty()) {
-        state.SkipWithError("no photograph");
-        return;
-    }
-    if (lmvfaces::setWideSearch(state.range(1) != 0) != (state.range(1) != 0)) {
-        state.SkipWithError("no AVX2 build of the detector here");
-        return;
-    }
-    cv::Mat grey;
-    cv::cvtColor(rgb, grey, cv::COLOR_RGB2GRAY);
+    const cv::Mat luma = lumaInBuild(state);
+    if (luma.empty()) return;
     lmvfaces::setSearchThreads(static_cast<int>(state.range(2)));
-    for (auto _ : state) benchmark::DoNotOptimize(lmvfaces::hogDetections(grey));
+    for (auto _ : state) benchmark::DoNotOptimize(lmvfaces::hogDetections(luma));
     lmvfaces::setSearchThreads(0);
     lmvfaces::setWideSearch(true);
 }

@@ -597,15 +597,28 @@ QStringList photosOfSize(int megapixels, const QDir& dir) {
     return photos;
 }
 
-// count copies of the photographs, cycling through them, in a folder of their own.
+// count photographs in a folder of their own, cycling through the photographs: the first round
+// copies them, each later round writes them turned another way (mirrored, upside down, both) so
+// that no two files of a case (of up to four rounds) hold the same pixels.
 QStringList caseFiles(const QStringList& photos, int count, const QDir& dir) {
+    static const QStringList kTurns[] = {{QStringLiteral("flip"), QStringLiteral("horizontal")},
+                                         {QStringLiteral("flip"), QStringLiteral("vertical")},
+                                         {QStringLiteral("rot"), QStringLiteral("d180")}};
     QStringList files;
     for (int i = 0; i < count; ++i) {
         const QString source = photos.at(i % photos.size());
         const QString target = dir.filePath(QStringLiteral("p%1_%2")
                                                 .arg(i, 2, 10, QLatin1Char('0'))
                                                 .arg(QFileInfo(source).fileName()));
-        QFile::copy(source, target);
+        const int round = i / photos.size();
+        if (round == 0) {
+            QFile::copy(source, target);
+        } else {
+            const QStringList& turn = kTurns[(round - 1) % 3];
+            if (QProcess::execute(QStringLiteral("vips"),
+                                  {turn.at(0), source, target + "[Q=92]", turn.at(1)}) != 0)
+                QFile::copy(source, target);
+        }
         files << target;
     }
     return files;

@@ -410,10 +410,11 @@ TEST_F(Engine, FacesAndLandmarksAreTheSameInEitherBuildOfTheDetector) {
                     0);
                 ASSERT_EQ(found[1][i].points.size(), found[0][i].points.size());
                 // Without the landmark model a face has no points (and no points' buffer).
-                if (!found[0][i].points.empty())
+                if (!found[0][i].points.empty()) {
                     EXPECT_EQ(std::memcmp(found[1][i].points.data(), found[0][i].points.data(),
                                           found[0][i].points.size() * sizeof(cv::Point2f)),
                               0);
+                }
             }
             faces += found[0].size();
         }
