@@ -99,10 +99,11 @@ struct Memo {
     }
 };
 
-// Never destroyed: a search may still run while the process ends.
+// Lives as long as the library: the program unloads it when its last platform goes, after the
+// platforms' searches have ended, and a memo left on the heap then would be lost with its results.
 Memo& memo() {
-    static Memo* m = new Memo;
-    return *m;
+    static Memo m;
+    return m;
 }
 
 }  // namespace
