@@ -192,11 +192,6 @@ KestrumStartup::KestrumStartup(int& argc, char** argv) {
     // which such blocks stay in its heaps, and the program keeps the memory of every photograph
     // it ever opened.)
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
-    // Below that size blocks come and go by the thousand in every analysis: a heap gives its
-    // free top back only beyond a megabyte, as a mapped block would be, instead of beyond
-    // 128 KB, where each of those frees unmapped pages (flushing every core's address cache)
-    // that the next allocation faulted in again. Idle trims return the rest.
-    mallopt(M_TRIM_THRESHOLD, 1 << 20);
 #endif
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
