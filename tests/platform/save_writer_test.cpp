@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <exiv2/exiv2.hpp>
+#include <map>
 #include <thread>
 
 #include "BatchWriter.h"
@@ -468,6 +469,34 @@ uint64_t pixelFingerprint(const std::string& path, bool sixteen) {
 
 }  // namespace
 
+// The conversion into an output profile runs over bands of rows at once: every sample is the
+// one a single pass over the whole picture gives, at 8 and 16 bits.
+TEST(SaveWriter, ProfileConversionInBandsMatchesOnePass) {
+    const ColorSpaceRef adobe = OutputColorSpace::adobeRGB1998();
+    for (bool sixteen : {false, true}) {
+        SCOPED_TRACE(sixteen ? "16 bits" : "8 bits");
+        const savetest::Buffer b = texture(331, 1029, 4, sixteen);
+        PicturePtr source =
+            OutputBitmaps::pictureFromTransfer(b.transfer, true, OutputColorSpace::sRGB());
+        ASSERT_TRUE(source);
+        SaveSettings settings{QStringLiteral("/nonexistent/kestrum/SaveSettings.xml")};
+        settings.setDepth(sixteen ? 1 : 0);
+        PlatformCropSettings crop;
+        PicturePtr out = OutputBitmaps::createFlipRotated90(*source, crop, settings, adobe);
+        ASSERT_TRUE(out);
+        QImage whole = source->image.copy();
+        ASSERT_TRUE(convertFromSRGB(whole.bits(), whole.width(), whole.height(),
+                                    whole.bytesPerLine(), sixteen ? 16 : 8, true, *adobe));
+        ASSERT_EQ(out->image.format(), whole.format());
+        ASSERT_EQ(out->image.sizeInBytes(), whole.sizeInBytes());
+        EXPECT_EQ(
+            std::memcmp(out->image.constBits(), whole.constBits(), size_t(whole.sizeInBytes())), 0);
+        EXPECT_NE(
+            std::memcmp(source->image.constBits(), whole.constBits(), size_t(whole.sizeInBytes())),
+            0);
+    }
+}
+
 // The sharpened output, pixel for pixel, as it was before the writer's passes were reworked:
 // opaque RGBA and RGB sources, manual and automatic sharpening, 8 and 16 bits, PNG, TIFF, JPEG,
 // with the writer on a copy of the pixels and on the caller's own.
@@ -518,6 +547,47 @@ std::string softwareTag(const std::string& path) {
 }
 
 }  // namespace
+
+// A source's many tags all reach the output, each once; of tags given twice the last one counts,
+// and the written picture's own tags (Software) are the writer's.
+TEST(SaveWriter, ManySourceTagsAreEachKeptOnce) {
+    Writer w;
+    {
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(w.source);
+        image->readMetadata();
+        Exiv2::ExifData exif = image->exifData();
+        Exiv2::XmpData xmp = image->xmpData();
+        for (int i = 0; i < 1500; ++i) xmp["Xmp.xmp.Note" + std::to_string(i)] = std::to_string(i);
+        image->setXmpData(xmp);
+        Exiv2::AsciiValue first, second;
+        first.read("first");
+        second.read("second");
+        exif.add(Exiv2::ExifKey("Exif.Image.Artist"), &first);
+        exif.add(Exiv2::ExifKey("Exif.Image.Artist"), &second);
+        exif["Exif.Image.Software"] = "another program";
+        image->setExifData(exif);
+        image->writeMetadata();
+    }
+    const std::string path = w.out("many.jpg");
+    ASSERT_EQ(w.write(path), 0);
+    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path);
+    image->readMetadata();
+    const Exiv2::ExifData& exif = image->exifData();
+    const Exiv2::XmpData& xmp = image->xmpData();
+    std::map<std::string, int> seen;
+    for (const Exiv2::Exifdatum& datum : exif) ++seen[datum.key()];
+    for (const Exiv2::Xmpdatum& datum : xmp) ++seen[datum.key()];
+    for (int i = 0; i < 1500; i += 7) {
+        const std::string key = "Xmp.xmp.Note" + std::to_string(i);
+        ASSERT_EQ(seen[key], 1) << key;
+        EXPECT_EQ(xmp.findKey(Exiv2::XmpKey(key))->toString(), std::to_string(i));
+    }
+    EXPECT_EQ(seen["Exif.Image.Artist"], 1);
+    EXPECT_EQ(exif.findKey(Exiv2::ExifKey("Exif.Image.Artist"))->toString(), "second");
+    EXPECT_EQ(seen["Exif.Image.Software"], 1);
+    EXPECT_EQ(softwareTag(path), "Kestrum 5.0");
+    EXPECT_EQ(seen["Exif.Photo.DateTimeOriginal"], 1);
+}
 
 // The caller's release runs once, when nothing reads the upright pixels any more (after a copy
 // turned to the stored orientation, else after the encoding): spoiling them there changes no
