@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <exiv2/exiv2.hpp>
+#include <map>
 #include <thread>
 
 #include "BatchWriter.h"
@@ -518,6 +519,47 @@ std::string softwareTag(const std::string& path) {
 }
 
 }  // namespace
+
+// A source's many tags all reach the output, each once; of tags given twice the last one counts,
+// and the written picture's own tags (Software) are the writer's.
+TEST(SaveWriter, ManySourceTagsAreEachKeptOnce) {
+    Writer w;
+    {
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(w.source);
+        image->readMetadata();
+        Exiv2::ExifData exif = image->exifData();
+        Exiv2::XmpData xmp = image->xmpData();
+        for (int i = 0; i < 1500; ++i) xmp["Xmp.xmp.Note" + std::to_string(i)] = std::to_string(i);
+        image->setXmpData(xmp);
+        Exiv2::AsciiValue first, second;
+        first.read("first");
+        second.read("second");
+        exif.add(Exiv2::ExifKey("Exif.Image.Artist"), &first);
+        exif.add(Exiv2::ExifKey("Exif.Image.Artist"), &second);
+        exif["Exif.Image.Software"] = "another program";
+        image->setExifData(exif);
+        image->writeMetadata();
+    }
+    const std::string path = w.out("many.jpg");
+    ASSERT_EQ(w.write(path), 0);
+    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path);
+    image->readMetadata();
+    const Exiv2::ExifData& exif = image->exifData();
+    const Exiv2::XmpData& xmp = image->xmpData();
+    std::map<std::string, int> seen;
+    for (const Exiv2::Exifdatum& datum : exif) ++seen[datum.key()];
+    for (const Exiv2::Xmpdatum& datum : xmp) ++seen[datum.key()];
+    for (int i = 0; i < 1500; i += 7) {
+        const std::string key = "Xmp.xmp.Note" + std::to_string(i);
+        ASSERT_EQ(seen[key], 1) << key;
+        EXPECT_EQ(xmp.findKey(Exiv2::XmpKey(key))->toString(), std::to_string(i));
+    }
+    EXPECT_EQ(seen["Exif.Image.Artist"], 1);
+    EXPECT_EQ(exif.findKey(Exiv2::ExifKey("Exif.Image.Artist"))->toString(), "second");
+    EXPECT_EQ(seen["Exif.Image.Software"], 1);
+    EXPECT_EQ(softwareTag(path), "Kestrum 5.0");
+    EXPECT_EQ(seen["Exif.Photo.DateTimeOriginal"], 1);
+}
 
 // The caller's release runs once, when nothing reads the upright pixels any more (after a copy
 // turned to the stored orientation, else after the encoding): spoiling them there changes no

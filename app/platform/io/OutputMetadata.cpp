@@ -8,6 +8,9 @@
 #include <iterator>
 #include <mutex>
 #include <new>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "FileChecks.h"
 #include "ImageEncoders.h"
@@ -120,12 +123,26 @@ bool isReplacedXmp(const std::string& key) {
     return false;
 }
 
-template <typename Data, typename Key>
-void eraseKey(Data& data, const Key& key) {
-    auto it = data.findKey(key);
-    while (it != data.end()) {
-        data.erase(it);
-        it = data.findKey(key);
+// Gives every key of the source's data that passes keep to data: the entries data holds under
+// such a key are dropped, and of source entries sharing a key only the last is added, in the
+// source's order. One pass over each side: a camera's thousand tags cost no quadratic search.
+template <typename Data, typename Keep>
+void replaceByKey(Data& data, const Data& source, Keep keep) {
+    std::unordered_map<std::string, size_t> last;
+    std::vector<std::string> keys;
+    keys.reserve(source.count());
+    for (const auto& datum : source) {
+        keys.push_back(keep(datum) ? datum.key() : std::string());
+        if (!keys.back().empty()) last[keys.back()] = keys.size() - 1;
+    }
+    for (auto it = data.begin(); it != data.end();)
+        it = last.count(it->key()) ? data.erase(it) : std::next(it);
+    size_t index = 0;
+    for (const auto& datum : source) {
+        const std::string& key = keys[index];
+        const auto found = key.empty() ? last.end() : last.find(key);
+        if (found != last.end() && found->second == index) data.add(datum);
+        ++index;
     }
 }
 
@@ -185,17 +202,11 @@ bool mergeMetadata(const std::string& path, const SourceInfo& source, const Outp
         Exiv2::XmpData xmp = image->xmpData();
         const SourceMetadata* from = source.metadata.get();
         if (from) {
-            for (const Exiv2::Exifdatum& datum : from->exif) {
-                if (isLayoutTag(datum)) continue;
-                eraseKey(exif, Exiv2::ExifKey(datum.key()));
-                exif.add(datum);
-            }
+            replaceByKey(exif, from->exif,
+                         [](const Exiv2::Exifdatum& datum) { return !isLayoutTag(datum); });
             image->setIptcData(from->iptc);
-            for (const Exiv2::Xmpdatum& datum : from->xmp) {
-                if (isReplacedXmp(datum.key())) continue;
-                eraseKey(xmp, Exiv2::XmpKey(datum.key()));
-                xmp.add(datum);
-            }
+            replaceByKey(xmp, from->xmp,
+                         [](const Exiv2::Xmpdatum& datum) { return !isReplacedXmp(datum.key()); });
         }
         if (tags.fixOrientation)
             exif["Exif.Image.Orientation"] = uint16_t(1);
