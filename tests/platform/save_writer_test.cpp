@@ -469,6 +469,34 @@ uint64_t pixelFingerprint(const std::string& path, bool sixteen) {
 
 }  // namespace
 
+// The conversion into an output profile runs over bands of rows at once: every sample is the
+// one a single pass over the whole picture gives, at 8 and 16 bits.
+TEST(SaveWriter, ProfileConversionInBandsMatchesOnePass) {
+    const ColorSpaceRef adobe = OutputColorSpace::adobeRGB1998();
+    for (bool sixteen : {false, true}) {
+        SCOPED_TRACE(sixteen ? "16 bits" : "8 bits");
+        const savetest::Buffer b = texture(331, 1029, 4, sixteen);
+        PicturePtr source =
+            OutputBitmaps::pictureFromTransfer(b.transfer, true, OutputColorSpace::sRGB());
+        ASSERT_TRUE(source);
+        SaveSettings settings{QStringLiteral("/nonexistent/kestrum/SaveSettings.xml")};
+        settings.setDepth(sixteen ? 1 : 0);
+        PlatformCropSettings crop;
+        PicturePtr out = OutputBitmaps::createFlipRotated90(*source, crop, settings, adobe);
+        ASSERT_TRUE(out);
+        QImage whole = source->image.copy();
+        ASSERT_TRUE(convertFromSRGB(whole.bits(), whole.width(), whole.height(),
+                                    whole.bytesPerLine(), sixteen ? 16 : 8, true, *adobe));
+        ASSERT_EQ(out->image.format(), whole.format());
+        ASSERT_EQ(out->image.sizeInBytes(), whole.sizeInBytes());
+        EXPECT_EQ(
+            std::memcmp(out->image.constBits(), whole.constBits(), size_t(whole.sizeInBytes())), 0);
+        EXPECT_NE(
+            std::memcmp(source->image.constBits(), whole.constBits(), size_t(whole.sizeInBytes())),
+            0);
+    }
+}
+
 // The sharpened output, pixel for pixel, as it was before the writer's passes were reworked:
 // opaque RGBA and RGB sources, manual and automatic sharpening, 8 and 16 bits, PNG, TIFF, JPEG,
 // with the writer on a copy of the pixels and on the caller's own.

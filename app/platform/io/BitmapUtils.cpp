@@ -562,6 +562,10 @@ void logLine(const std::string& text) {
 // ---------------------------------------------------------------------------------------------
 // Buffers
 
+void BitmapUtils::forRowBands(int rows, const std::function<void(int, int)>& work) {
+    parallelRows(rows, work);
+}
+
 std::shared_ptr<std::vector<uint8_t>> BitmapUtils::newPixelBuffer(size_t bytes,
                                                                   const uint8_t* from) {
     auto buffer = std::make_shared<std::vector<uint8_t>>();

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -132,6 +133,10 @@ public:
     // large one are mapped from several threads first. Throw std::bad_alloc.
     static std::shared_ptr<std::vector<uint8_t>> newPixelBuffer(size_t bytes,
                                                                 const uint8_t* from = nullptr);
+
+    // Runs work(y0, y1) over bands of the rows [0, rows) on several threads at once; returns
+    // when every band is done. Bands must not write to each other's rows.
+    static void forRowBands(int rows, const std::function<void(int, int)>& work);
 
     // Reads a file into an 8-bit premultiplied RGBA picture in sRGB and its camera properties.
     // Every out-parameter may be null. On failure returns null and writes no out-parameter.

@@ -1,12 +1,14 @@
 #include "OutputBitmaps.h"
 
 #include <QPainter>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "BitmapUtils.h"
 #include "CropGeometry.h"
 #include "PlatformNumeric.h"
 
@@ -244,10 +246,17 @@ PicturePtr createFlipRotated90(const OutputPicture& picture, PlatformCropSetting
         if (out->image.isNull()) return nullptr;
     }
     if (space && (!out->space || !out->space->sameAs(*space))) {
-        // The working picture holds sRGB samples.
-        if (!convertFromSRGB(out->image.bits(), out->width(), out->height(),
-                             out->image.bytesPerLine(), bits, true, *space))
-            return nullptr;
+        // The working picture holds sRGB samples. Each pixel is converted on its own, so bands
+        // of rows converted at once give the samples of one pass.
+        uint8_t* const pixels = out->image.bits();
+        const int bytesPerLine = out->image.bytesPerLine();
+        std::atomic<bool> converted{true};
+        BitmapUtils::forRowBands(out->height(), [&](int y0, int y1) {
+            if (!convertFromSRGB(pixels + size_t(y0) * size_t(bytesPerLine), out->width(), y1 - y0,
+                                 bytesPerLine, bits, true, *space))
+                converted = false;
+        });
+        if (!converted) return nullptr;
         out->space = space;
     }
     return out;
