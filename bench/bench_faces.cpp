@@ -79,8 +79,11 @@ const cv::Mat& searchPhoto(int i) {
 }
 
 // The face searches keep the faces of the last pictures they searched: each run paints a
-// pattern of its own into the picture's corners so that every square is searched afresh.
-void makeUnseen(cv::Mat* picture, int64_t run) {
+// pattern of its own into the picture's corners so that every square is searched afresh (the
+// runs are counted across repetitions, which would otherwise paint the same patterns again).
+void makeUnseen(cv::Mat* picture) {
+    static int64_t runs = 0;
+    const int64_t run = ++runs;
     constexpr int kSide = 16;
     const int bytes = kSide * picture->channels();
     for (int corner = 0; corner < 4; ++corner) {
@@ -122,9 +125,8 @@ void BM_FaceSearchOfTheAnalysis(benchmark::State& state) {
         state.SkipWithError("no photograph or no face models");
         return;
     }
-    int64_t run = 0;
     for (auto _ : state) {
-        makeUnseen(&rgb, ++run);
+        makeUnseen(&rgb);
         LumoraImageTransfer view = {0, rgb.cols, rgb.rows,     static_cast<int32_t>(rgb.step),
                                     3, rgb.data, rgb.data + 1, rgb.data + 2};
         ExposureFaces found;
@@ -133,7 +135,12 @@ void BM_FaceSearchOfTheAnalysis(benchmark::State& state) {
         ReleaseExposureFaces(&found);
     }
 }
-BENCHMARK(BM_FaceSearchOfTheAnalysis)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FaceSearchOfTheAnalysis)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 // The resize into the detector's squares: the front square (256) of a 1024 x 640 copy and a
 // back square (512) of its 640 x 640 end.
@@ -178,9 +185,8 @@ void BM_FaceKitSearchOfTheWholePicture(benchmark::State& state) {
     }
     cv::Mat luma = lumaInBuild(state);
     if (luma.empty()) return;
-    int64_t run = 0;
     for (auto _ : state) {
-        makeUnseen(&luma, ++run);
+        makeUnseen(&luma);
         benchmark::DoNotOptimize(lmvfaces::detectFaces(luma));
     }
     lmvfaces::setWideSearch(true);
@@ -188,6 +194,7 @@ void BM_FaceKitSearchOfTheWholePicture(benchmark::State& state) {
 BENCHMARK(BM_FaceKitSearchOfTheWholePicture)
     ->ArgsProduct({{0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
 
 // The HOG detector alone on a photograph at its own size: plain build (second argument 0) or
@@ -223,6 +230,7 @@ BENCHMARK(BM_CascadeOnTheWholePicture)
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
 
 }  // namespace

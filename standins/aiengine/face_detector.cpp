@@ -27,8 +27,6 @@
 #include <mutex>
 #include <sstream>
 #include <string>
-#include <system_error>
-#include <thread>
 
 #include "face_detector.h"
 
@@ -66,7 +64,7 @@ public:
     }
 
     void detect(const cv::Mat& grey, std::vector<dlib::rect_detection>& found, double adjust,
-                size_t threads) const override {
+                size_t threads, const SearchHelpers& helpers) const override {
         const dlib::cv_image<unsigned char> image(grey);
         if (threads <= 1) {
             // dlib's own search, on a copy: the detector keeps scratch buffers while it runs.
@@ -185,7 +183,7 @@ public:
                     steps.add([&features, l] { features(l); });
                 }
             });
-        steps.run();
+        steps.run(helpers);
         pictures.clear();
 
         std::vector<dlib::rect_detection> all;
@@ -215,9 +213,9 @@ public:
     }
 
 private:
-    // Steps run on up to `threads` threads, the calling one among them, each taking the oldest
-    // step waiting; a step may add further steps. run() returns when every step added has
-    // ended and rethrows the first exception (steps not started by then are skipped).
+    // Steps run on up to `threads` threads, the calling one and kept helpers, each taking the
+    // oldest step waiting; a step may add further steps. run() returns when every step added
+    // has ended and rethrows the first exception (steps not started by then are skipped).
     class StepQueue {
     public:
         explicit StepQueue(size_t threads) : m_threads(std::max<size_t>(1, threads)) {}
@@ -227,17 +225,8 @@ private:
             ++m_unfinished;
             m_changed.notify_one();
         }
-        void run() {
-            std::vector<std::thread> helpers;
-            for (size_t t = 1; t < m_threads; ++t) {
-                try {
-                    helpers.emplace_back([this] { work(); });
-                } catch (const std::system_error&) {
-                    break;  // fewer threads: the rest runs on those started
-                }
-            }
-            work();
-            for (std::thread& t : helpers) t.join();
+        void run(const SearchHelpers& helpers) {
+            helpers.share(m_threads - 1, [this] { work(); });
             if (m_failure) std::rethrow_exception(m_failure);
         }
 

@@ -83,6 +83,100 @@ size_t searchThreads() {
     return std::max<size_t>(1, cores / size_t(std::max(1, g_searching.load())));
 }
 
+// Threads kept for the face searches, started when first needed and never ended (the face
+// library is never unloaded, see CMakeLists.txt): a search's steps are taken by threads already
+// there instead of threads started and ended for every search. Runs are taken oldest first.
+class SearchPool : public SearchHelpers {
+public:
+    void share(size_t count, const std::function<void()>& work) const override {
+        Share mine(work);
+        count = std::min(count, m_threads);
+        if (count > 0) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            start();
+            for (size_t i = 0; i < count; ++i) m_waiting.push_back(&mine);
+            mine.queued = count;
+        }
+        if (count == 1)
+            m_changed.notify_one();
+        else if (count > 1)
+            m_changed.notify_all();
+        std::exception_ptr failure;
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (count > 0) {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (mine.queued > 0)
+                m_waiting.erase(std::remove(m_waiting.begin(), m_waiting.end(), &mine),
+                                m_waiting.end());
+            mine.ended.wait(lock, [&mine] { return mine.running == 0; });
+            if (!failure) failure = mine.failure;
+        }
+        if (failure) std::rethrow_exception(failure);
+    }
+
+private:
+    // The runs of one share() call still queued and running, on the caller's stack.
+    struct Share {
+        explicit Share(const std::function<void()>& w) : work(&w) {}
+        const std::function<void()>* work;
+        size_t queued = 0, running = 0;
+        std::exception_ptr failure;
+        std::condition_variable ended;
+    };
+
+    // Starts the threads once; m_mutex held. A thread that cannot be started leaves fewer.
+    void start() const {
+        if (m_started) return;
+        m_started = true;
+        for (size_t i = 0; i < m_threads; ++i) {
+            try {
+                std::thread([this] { serve(); }).detach();
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
+    }
+
+    void serve() const {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [this] { return !m_waiting.empty(); });
+            Share* s = m_waiting.front();
+            m_waiting.pop_front();
+            --s->queued;
+            ++s->running;
+            lock.unlock();
+            std::exception_ptr failure;
+            try {
+                (*s->work)();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            lock.lock();
+            if (failure && !s->failure) s->failure = failure;
+            // Told under the lock: the caller's Share ends only once it sees no run left.
+            if (--s->running == 0) s->ended.notify_all();
+        }
+    }
+
+    // Enough for one search's detector and cascade on their most threads side by side.
+    const size_t m_threads =
+        2 * std::min<size_t>(8, std::max(1u, std::thread::hardware_concurrency())) - 1;
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    mutable std::deque<Share*> m_waiting;
+    mutable bool m_started = false;
+};
+
+const SearchHelpers& searchPool() {
+    static const SearchPool& pool = keptForever(new SearchPool);
+    return pool;
+}
+
 // Counts one face search among those running while it lives.
 class Searching {
 public:
@@ -159,7 +253,7 @@ struct Models {
     void detect(const cv::Mat& grey, std::vector<dlib::rect_detection>& found,
                 double adjust) const {
         const HogSearch& search = wide && g_wideSearch ? *wide : *plain;
-        search.detect(grey, found, adjust, searchThreads());
+        search.detect(grey, found, adjust, searchThreads(), searchPool());
     }
 };
 
@@ -470,16 +564,10 @@ void cascadeSearch(const cv::Mat& equalised, int minFace, std::vector<cv::Rect>*
             failures[g] = std::current_exception();
         }
     };
-    std::vector<std::thread> helpers;
-    for (size_t g = 1; g < ranges.size(); ++g) {
-        try {
-            helpers.emplace_back(search, g);
-        } catch (const std::system_error&) {
-            search(g);  // no thread for it: searched here
-        }
-    }
-    search(0);
-    for (std::thread& t : helpers) t.join();
+    std::atomic<size_t> next{0};
+    searchPool().share(ranges.size() - 1, [&] {
+        for (size_t g; (g = next++) < ranges.size();) search(g);
+    });
     for (const std::exception_ptr& failure : failures)
         if (failure) std::rethrow_exception(failure);
     boxes->clear();
@@ -734,21 +822,18 @@ std::vector<Face> searchFaces(const cv::Mat& grey, int minFace) {
         cv::resize(grey, search, cv::Size(), scale, scale,
                    scale < 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
     }
-    // The cascade's candidates are found on this thread while the detector searches.
-    std::future<std::vector<dlib::rect_detection>> searched = std::async(
-        searchThreads() == 1 ? std::launch::deferred : std::launch::async, [&search, &m] {
-            std::vector<dlib::rect_detection> found;
-            m->detect(search, found, 0.0);
-            return found;
-        });
+    // The detector and the cascade search side by side.
+    std::vector<dlib::rect_detection> found;
     std::vector<Face> candidates;
-    try {
-        candidates = cascadeFaces(grey, minFace);
-    } catch (...) {
-        searched.wait();
-        throw;
-    }
-    const std::vector<dlib::rect_detection> found = searched.get();
+    std::atomic<int> next{0};
+    searchPool().share(searchThreads() > 1 ? 1 : 0, [&] {
+        for (int step; (step = next++) < 2;) {
+            if (step == 0)
+                m->detect(search, found, 0.0);
+            else
+                candidates = cascadeFaces(grey, minFace);
+        }
+    });
     for (const dlib::rect_detection& d : found) {
         Face f;
         f.confidence = d.detection_confidence;
