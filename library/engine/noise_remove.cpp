@@ -1185,17 +1185,10 @@ int32_t NoiseFilterMT(const LMVNParams* params, int32_t preset, uint8_t* pixels,
     const int32_t count = (height + c - 1) / c;
     LMVNStripRecord* strips = static_cast<LMVNStripRecord*>(
         std::calloc(static_cast<size_t>(count), sizeof(LMVNStripRecord)));
-    pthread_t* handles =
-        static_cast<pthread_t*>(std::calloc(static_cast<size_t>(count), sizeof(pthread_t)));
-    if (!strips || !handles) {
-        std::free(strips);
-        std::free(handles);
-        return 3;
-    }
-    int32_t started = 0;
-    for (; started < count; ++started) {
-        LMVNStripRecord& s = strips[started];
-        const int32_t first = started * c;
+    if (!strips) return 3;
+    for (int32_t k = 0; k < count; ++k) {
+        LMVNStripRecord& s = strips[k];
+        const int32_t first = k * c;
         s.params = params;
         s.preset = preset;
         s.pixels = pixels + static_cast<ptrdiff_t>(first) * stride;
@@ -1204,12 +1197,10 @@ int32_t NoiseFilterMT(const LMVNParams* params, int32_t preset, uint8_t* pixels,
         s.rows = height - first < c ? height - first : c;
         s.stride = stride;
         s.profile = profile;
-        if (launchWorker(ApplyFilterThread, &s, &handles[started], true) != 0) break;
     }
-    joinAllWorkers(handles, nullptr, started, true);
+    runJobs(count, count, [&](int32_t k) { ApplyFilterThread(&strips[k]); });
     std::free(strips);
-    std::free(handles);
-    return started < count ? 3 : 0;
+    return 0;
 }
 
 int32_t RemoveNoisePreset(LMVIMAGE* image, const LMVNBLOCK* block, int32_t preset,

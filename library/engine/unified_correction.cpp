@@ -1295,28 +1295,10 @@ int32_t ApplyImageParamMT(LumoraImageTransfer* image, LMIMAGEPARAM* imageParam, 
         j.status = 999;
     }
 
+    // The bands go to the library's kept threads; the calling thread takes its share.
+    runJobs(bands, bands, [&](int32_t k) { thread_start(&jobs[k]); });
     int32_t result = 0;
-    if (bands == 1) {
-        thread_start(&jobs[0]);
-        result = jobs[0].status;
-    } else {
-        std::vector<pthread_t> handles(bands);
-        int32_t started = 0;
-        bool launchFailed = false;
-        for (; started < bands; ++started) {
-            if (launchWorker(thread_start, &jobs[started], &jobs[started].thread, true) != 0) {
-                launchFailed = true;
-                break;
-            }
-            handles[started] = jobs[started].thread;
-        }
-        joinAllWorkers(handles.data(), nullptr, started, true);
-        if (launchFailed) {
-            result = -2;
-        } else {
-            for (int32_t k = 0; k < bands && result == 0; ++k) result = jobs[k].status;
-        }
-    }
+    for (int32_t k = 0; k < bands && result == 0; ++k) result = jobs[k].status;
     std::free(jobs);
     return result;
 }

@@ -3,14 +3,12 @@
 #ifndef LMV_ENGINE_UNIFIED_CORRECTION_H
 #define LMV_ENGINE_UNIFIED_CORRECTION_H
 
-#include <pthread.h>
 #include <stdint.h>
 
 #include "imageparam.h"
 
 // One band of ApplyImageParamMT.
 struct TileJob {
-    pthread_t thread;
     int32_t tileNumber;  // 1-based
     LumoraImageTransfer view;
     LMIMAGEPARAM* imageParam;
@@ -59,7 +57,7 @@ struct TileJob {
 // row's last pixels apart and the detail resampling steps from a tile's start, so the bands keep
 // the tiles of the result: the whole image on one thread, else four quarters.
 // 0 success, -1 a band failed or the job records could not be allocated (or a missing image or
-// record), -2 a band thread could not be started.
+// record).
 LMV_EXPORT int32_t ApplyImageParamMT(
     LumoraImageTransfer* image, LMIMAGEPARAM* imageParam, float imageScale,
     int32_t bAbnormalTintRemoval, TINTCORRECTION eTintMode, float fTintScale, int32_t bVibrancy,

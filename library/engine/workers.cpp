@@ -4,15 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <new>
-#include <thread>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
+#include "thread_bank.h"
 
 FilterRecord* _g_FilterRecord = nullptr;
 int32_t WorkerThread::s_nums = 0;
@@ -36,198 +31,8 @@ int32_t joinAllWorkers(pthread_t* handles, const int32_t* statuses, int32_t coun
     return firstStatus(statuses, count);
 }
 
-namespace {
-
-// How long a thread that ran out of work keeps looking before it sleeps.
-constexpr int kLookMicros = 50;
-
-// One step of a busy wait.
-inline void spinPause() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#else
-    std::this_thread::yield();
-#endif
-}
-
-// Waits on `changed` until `events` moves on from `seen`, looking for a short while before it
-// sleeps. Called with the lock held and the state checked under it; every change of that
-// state adds to `events` under the lock, so a change that comes while the lock is released
-// is never missed.
-void awaitChange(std::unique_lock<std::mutex>& lock, std::condition_variable& changed,
-                 const std::atomic<uint64_t>& events) {
-    const uint64_t seen = events.load(std::memory_order_relaxed);
-    lock.unlock();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(kLookMicros);
-    for (int32_t k = 1; events.load(std::memory_order_relaxed) == seen; ++k) {
-        if (k % 64 == 0 && std::chrono::steady_clock::now() >= until) break;
-        spinPause();
-    }
-    lock.lock();
-    if (events.load(std::memory_order_relaxed) == seen) changed.wait(lock);
-}
-
-// Threads kept for the engine's passes. Starting a thread costs about as much as a short
-// pass, so jobs go to parked threads, and a thread is started only when none is free. The
-// threads are joined when the library is unloaded or the process ends; calls after that run
-// their jobs alone. A forked child has none of them and starts its own.
-class ThreadBank {
-public:
-    static ThreadBank& instance() {
-        static ThreadBank* const bank = [] {
-            auto* b = new ThreadBank;
-#if defined(__SANITIZE_ADDRESS__)
-            // Kept on purpose, also past the library's unloading.
-            __lsan_ignore_object(b);
-#endif
-            s_started.store(b, std::memory_order_release);
-            pthread_atfork(&ThreadBank::beforeFork, &ThreadBank::afterForkInParent,
-                           &ThreadBank::afterForkInChild);
-            return b;
-        }();
-        return *bank;
-    }
-
-    // Joins the threads of the bank, if one was made.
-    static void stopAll() {
-        if (ThreadBank* b = s_started.load(std::memory_order_acquire)) b->stop();
-    }
-
-    // Runs job(i) for every i in 0..count-1 on the calling thread and up to `helpers` bank
-    // threads, and returns when all are done. Helpers that cannot be had leave their share
-    // to the others.
-    void run(int32_t count, int32_t helpers, const std::function<void(int32_t)>& job) {
-        Batch batch{&job, count};
-        helpers = std::min(helpers, count - 1);
-        if (helpers > 0) {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            if (m_stopping) {
-                helpers = 0;
-            } else {
-                batch.wanted = helpers;
-                m_wanted += helpers;
-                m_open.push_back(&batch);
-                m_events.fetch_add(1, std::memory_order_relaxed);
-                while (m_wanted > m_parked && m_handles.size() < kMaxThreads && startThread()) {
-                }
-            }
-            lock.unlock();
-            for (int32_t i = 0; i < helpers; ++i) m_wake.notify_one();
-        }
-        batch.take();
-        if (helpers > 0) {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            if (batch.wanted > 0) {
-                m_open.erase(std::find(m_open.begin(), m_open.end(), &batch));
-                m_wanted -= batch.wanted;
-                batch.wanted = 0;
-            }
-            while (batch.active > 0) m_done.wait(lock);
-        }
-    }
-
-private:
-    struct Batch {
-        const std::function<void(int32_t)>* job;
-        int32_t count;
-        std::atomic<int32_t> next{0};
-        int32_t wanted = 0;  // helpers still welcome (under the lock)
-        int32_t active = 0;  // helpers at work on it (under the lock)
-        void take() {
-            for (int32_t i = next++; i < count; i = next++) (*job)(i);
-        }
-    };
-    static constexpr size_t kMaxThreads = 256;
-    static std::atomic<ThreadBank*> s_started;
-
-    bool startThread() {
-        pthread_t handle;
-        if (pthread_create(&handle, nullptr, &ThreadBank::serve, this) != 0) return false;
-        m_handles.push_back(handle);
-        ++m_parked;
-        return true;
-    }
-
-    static void* serve(void* self) {
-        static_cast<ThreadBank*>(self)->serve();
-        return nullptr;
-    }
-
-    // Newest batch first: those are the inner passes that the outer ones wait for.
-    void serve() {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        while (!m_stopping) {
-            if (m_open.empty()) {
-                awaitChange(lock, m_wake, m_events);
-                continue;
-            }
-            Batch* batch = m_open.back();
-            if (--batch->wanted == 0) m_open.pop_back();
-            --m_wanted;
-            --m_parked;
-            ++batch->active;
-            lock.unlock();
-            batch->take();
-            lock.lock();
-            ++m_parked;
-            if (--batch->active == 0) m_done.notify_all();
-        }
-    }
-
-    // Helpers at work finish their batch; the batches' callers do what no helper took.
-    void stop() {
-        std::vector<pthread_t> handles;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_stopping = true;
-            m_events.fetch_add(1, std::memory_order_relaxed);
-            handles.swap(m_handles);
-        }
-        m_wake.notify_all();
-        for (pthread_t h : handles) pthread_join(h, nullptr);
-    }
-
-    // The lock is held across fork, so the child's copy of the state is consistent; the
-    // child has none of the threads, nor their waits.
-    static void beforeFork() {
-        s_started.load()->m_mutex.lock();
-    }
-    static void afterForkInParent() {
-        s_started.load()->m_mutex.unlock();
-    }
-    static void afterForkInChild() {
-        ThreadBank* b = s_started.load();
-        new (&b->m_wake) std::condition_variable;
-        new (&b->m_done) std::condition_variable;
-        b->m_handles.clear();
-        b->m_open.clear();
-        b->m_wanted = 0;
-        b->m_parked = 0;
-        b->m_mutex.unlock();
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_wake, m_done;
-    std::atomic<uint64_t> m_events{0};  // batches posted, and the stop
-    std::vector<Batch*> m_open;         // batches that still take helpers
-    std::vector<pthread_t> m_handles;
-    int32_t m_wanted = 0;  // helpers the open batches still take
-    int32_t m_parked = 0;  // threads not at work on a batch
-    bool m_stopping = false;
-};
-
-std::atomic<ThreadBank*> ThreadBank::s_started{nullptr};
-
-// Joins the bank's threads before the library's code goes: at unloading and at exit.
-struct BankStop {
-    ~BankStop() { ThreadBank::stopAll(); }
-} s_bankStop;
-
-}  // namespace
-
 void runJobs(int32_t count, int32_t threads, const std::function<void(int32_t)>& job) {
-    if (count <= 0) return;
-    ThreadBank::instance().run(count, std::max(0, std::min(threads, count) - 1), job);
+    lmvbank::runBankJobs(count, threads, job);
 }
 
 int32_t firstStatus(const int32_t* statuses, int32_t count) {
@@ -276,7 +81,7 @@ void TaskPool::work() {
             }
             continue;
         }
-        awaitChange(lock, m_changed, m_events);
+        lmvbank::awaitChange(lock, m_changed, m_events);
     }
 }
 
@@ -307,7 +112,7 @@ void TaskPool::runGroup(int32_t count, const std::function<void(int32_t)>& job) 
     job(0);
     lock.lock();
     while (group.remaining > 0)
-        if (!runQueued(lock)) awaitChange(lock, m_changed, m_events);
+        if (!runQueued(lock)) lmvbank::awaitChange(lock, m_changed, m_events);
 }
 
 void SetFilterRecord(FilterRecord* record) {

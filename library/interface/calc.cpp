@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <future>
-#include <system_error>
 
 #include "background.h"
 #include "clipart.h"
@@ -116,34 +114,30 @@ LMIMAGEPARAM* PrecalcLMV(LumoraImageTransfer* transfer, int32_t mode, int32_t ti
     // searched while it runs, and the face-aware exposure takes them when it is done.
     const int32_t fast = faceMode == 2 ? 1 : 0;
     ExposureFaces found;
-    std::future<void> search;
-    if (faceMode != 0 && threads >= 2) {
-        try {
-            search = std::async(std::launch::async,
-                                [&] { SearchExposureFaces(transfer, fast, aiEngines, &found); });
-        } catch (const std::system_error&) {
-            // No thread for it: the faces are searched after the analysis.
-        }
-    }
     struct Unused {
-        std::future<void>& search;
         ExposureFaces& found;
-        ~Unused() {
-            if (search.valid()) search.wait();
-            ReleaseExposureFaces(&found);
-        }
-    } unused{search, found};
-    LUMORAIMAGEBLOB* blob = AllocImageBlobMT(transfer, threads);
-    if (!blob) return nullptr;
-    LMIMAGEPARAM* record = CalcImageBlobParamFreeing(blob, transfer, mode, tintAnalysis, threads);
+        ~Unused() { ReleaseExposureFaces(&found); }
+    } unused{found};
+    const bool beside = faceMode != 0 && threads >= 2;
+    LMIMAGEPARAM* record = nullptr;
+    const auto analyse = [&] {
+        LUMORAIMAGEBLOB* blob = AllocImageBlobMT(transfer, threads);
+        if (blob) record = CalcImageBlobParamFreeing(blob, transfer, mode, tintAnalysis, threads);
+    };
+    if (beside)
+        runJobs(2, 2, [&](int32_t i) {
+            if (i == 0)
+                analyse();
+            else
+                SearchExposureFaces(transfer, fast, aiEngines, &found);
+        });
+    else
+        analyse();
     if (!record || IsAnalysisFailure(record)) return record;
     if (faceMode == 0) {
         FaceAwareExposure(transfer, record, fast, 1, aiEngines);
     } else {
-        if (search.valid())
-            search.get();
-        else
-            SearchExposureFaces(transfer, fast, aiEngines, &found);
+        if (!beside) SearchExposureFaces(transfer, fast, aiEngines, &found);
         ApplyExposureFaces(record, &found);
     }
     PrecalcQuessilVibDr(transfer, record);
@@ -241,11 +235,9 @@ extern "C" LMVPROFILE* Calc(LMVIMAGE* image, LMVIMAGE* smallImage, LMVENGINE* en
         analysis.threads = threads;
         analysis.aiEngines = aiEngines;
     }
-    pthread_t worker{};
-    const bool early = coreWork && (work & LMV_CALC_NOISE) && image && threads >= 2 &&
-                       launchWorker(runCoreAnalysis, &analysis, &worker, true) == 0;
+    const bool early = coreWork && (work & LMV_CALC_NOISE) && image && threads >= 2;
 
-    if (work & LMV_CALC_NOISE) {
+    const auto measureNoise = [&] {
         p->noiseStatus = LMV_STATUS_NOT_REQUESTED;
         if (!image) {
             p->noiseStatus = NOISE_NO_IMAGE;
@@ -263,12 +255,18 @@ extern "C" LMVPROFILE* Calc(LMVIMAGE* image, LMVIMAGE* smallImage, LMVENGINE* en
         }
         if (p->noiseStatus == NOISE_NO_IMAGE || p->noiseStatus == NOISE_FAILED)
             p->failedFeatures |= LMV_FEATURE_NOISE;
-    }
+    };
+    if (early)
+        runJobs(2, 2, [&](int32_t i) {
+            if (i == 0)
+                runCoreAnalysis(&analysis);
+            else
+                measureNoise();
+        });
+    else if (work & LMV_CALC_NOISE)
+        measureNoise();
     if (cancelled(progress, 25)) {
-        if (early) {
-            joinAllWorkers(&worker, nullptr, 1, true);
-            releaseRecord(analysis.record);
-        }
+        if (early) releaseRecord(analysis.record);
         setStopped(p, CORE_CANCELLED);
         return p;
     }
@@ -278,10 +276,7 @@ extern "C" LMVPROFILE* Calc(LMVIMAGE* image, LMVIMAGE* smallImage, LMVENGINE* en
         p->imageParams = nullptr;
         p->analysedSize[0] = analysis.view.width;
         p->analysedSize[1] = analysis.view.height;
-        if (early)
-            joinAllWorkers(&worker, nullptr, 1, true);
-        else
-            runCoreAnalysis(&analysis);
+        if (!early) runCoreAnalysis(&analysis);
         LMIMAGEPARAM* record = analysis.record;
         const uintptr_t code = reinterpret_cast<uintptr_t>(record);
         if (!record || code == LMV_ANALYSIS_FAILED) {

@@ -1,12 +1,12 @@
 #include "uyvy.h"
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <vector>
+
+#include "workers.h"
 
 namespace {
 
@@ -255,9 +255,6 @@ int32_t BiCubicScaleMT(const uint8_t* src, int32_t sw, int32_t sh, int32_t ss, i
     const int32_t hx = dw / 2, hy = dh / 2;
     const int32_t quarters[4][4] = {
         {0, hx, 0, hy}, {0, hx, hy, dh}, {hx, dw, 0, hy}, {hx, dw, hy, dh}};
-    pthread_t threads[4];
-    int started = 0;
-    int32_t result = 0;
     for (int i = 0; i < 4; ++i) {
         records[i] = {src,
                       sw,
@@ -272,13 +269,8 @@ int32_t BiCubicScaleMT(const uint8_t* src, int32_t sw, int32_t sh, int32_t ss, i
                       quarters[i][1],
                       quarters[i][2],
                       quarters[i][3]};
-        if (pthread_create(&threads[i], nullptr, lmv_bicubic::thread_start, &records[i]) != 0) {
-            result = -2;
-            break;
-        }
-        ++started;
     }
-    for (int i = 0; i < started; ++i) pthread_join(threads[i], nullptr);
+    runJobs(4, 4, [&](int32_t i) { lmv_bicubic::thread_start(&records[i]); });
     std::free(records);
-    return result;
+    return 0;
 }

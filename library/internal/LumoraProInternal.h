@@ -8,7 +8,9 @@
 //   - the face finder, in LumoraProFaceFinder.h beside this header: its face-mesh record shares
 //     its name with the retouch engine's, so only code that keeps the two apart includes it;
 //   - the face-kit records SFB_FACE and _SFB_ENGINE_CFG (interface/sfb_records.h), which the
-//     face-kit stand-in shares with the library.
+//     face-kit stand-in shares with the library;
+//   - the thread bank (engine/thread_bank.h), header-only: the program's row passes include it
+//     for a bank of their own.
 // Tests and benches of engine internals link lumora_static, which has both folders.
 #ifndef LUMORAPRO_INTERNAL_H
 #define LUMORAPRO_INTERNAL_H

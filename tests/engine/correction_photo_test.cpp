@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "correction_fixture.h"
 #include "unified_correction.h"
+#include "workers.h"
 
 using namespace correction_test;
 
@@ -88,6 +90,20 @@ TEST(CorrectionPhoto, DarkBrightAndTintedImagesMoveTheRightWay) {
     }
     EXPECT_NEAR(mean(scaled), mean(tinted8), 2.0);
     EXPECT_NEAR(blueOverRed(scaled), blueOverRed(tinted8), 2.0);
+}
+
+// The bands of a correction run on whichever kept threads are free: the same pixels at 2, 3 and
+// 15 threads, and when corrections run at once.
+TEST(CorrectionPhoto, BandsGiveTheSamePixelsOnAnyThreads) {
+    const Rgb tinted = makePhoto(480, 320, 30, 200, 0.75, 1.0, 1.3);
+    Analysed t(tinted);
+    ASSERT_NE(t.record, nullptr);
+    const Rgb two = correct(tinted, t.record, Layout::RGB, 2);
+    EXPECT_EQ(correct(tinted, t.record, Layout::RGB, 3), two);
+    EXPECT_EQ(correct(tinted, t.record, Layout::RGB, 15), two);
+    std::vector<Rgb> together(4);
+    runJobs(4, 4, [&](int32_t k) { together[k] = correct(tinted, t.record, Layout::RGB, 15); });
+    for (const Rgb& r : together) EXPECT_EQ(r, two);
 }
 
 }  // namespace

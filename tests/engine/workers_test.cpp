@@ -6,8 +6,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <thread>
 #include <vector>
+
+#include "../support/thread_count.h"
 
 namespace {
 
@@ -154,6 +157,43 @@ TEST(Workers, ConcurrentAndNestedJobsEachRunEveryIndexOnce) {
     for (std::thread& t : callers) t.join();
     for (const auto& r : runs) EXPECT_EQ(r.load(), 1);
     EXPECT_EQ(incomplete.load(), 0);
+}
+
+// A job that throws stops the handing out of further indexes; the caller gets the exception
+// once every job that started has returned, and the next call runs on the same threads.
+TEST(Workers, AThrowingJobReachesTheCallerAfterTheStartedJobsReturn) {
+    for (int32_t threads : {1, 4, 16}) {
+        SCOPED_TRACE(threads);
+        std::atomic<int> inFlight{0}, ran{0};
+        bool caught = false;
+        try {
+            runJobs(200, threads, [&](int32_t i) {
+                ++inFlight;
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                ++ran;
+                --inFlight;
+                if (i == 5) throw std::runtime_error("job 5");
+            });
+        } catch (const std::runtime_error& e) {
+            caught = std::strcmp(e.what(), "job 5") == 0;
+            EXPECT_EQ(inFlight.load(), 0);
+        }
+        EXPECT_TRUE(caught);
+        EXPECT_LT(ran.load(), 200);
+        std::atomic<int> after{0};
+        runJobs(40, threads, [&](int32_t) { ++after; });
+        EXPECT_EQ(after.load(), 40);
+    }
+}
+
+// The threads of a call are kept for the next ones: repeated calls start none.
+TEST(Workers, RepeatedCallsStartNoThreads) {
+    runJobs(16, 16, [](int32_t) { std::this_thread::sleep_for(std::chrono::milliseconds(2)); });
+    const int before = test_support::processThreads();
+    std::atomic<int> ran{0};
+    for (int k = 0; k < 100; ++k) runJobs(16, 16, [&](int32_t) { ++ran; });
+    EXPECT_EQ(ran.load(), 1600);
+    EXPECT_EQ(test_support::processThreads(), before);
 }
 
 // A child process has none of its parent's kept threads: its jobs still all run.

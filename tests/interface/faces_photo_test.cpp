@@ -7,6 +7,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "../support/face_models.h"
 #include "faceexposure.h"
@@ -109,6 +111,73 @@ TEST(FacesPhoto, FacesSearchedBesideTheAnalysisAreThoseSearchedAfterIt) {
         }
     }
     EXPECT_GE(faces, 3);  // faces were found, not only pictures without any
+}
+// The analysis and the correction of real photographs give the same bytes whichever threads
+// run their passes: at 2 and 15 threads, and when three photographs run at once, so that the
+// passes find the kept threads busy and run their bands on fewer. One thread keeps the same
+// analysis record (the correction's tiles differ there: the whole image in one piece).
+TEST(FacesPhoto, AnalysisAndCorrectionAreTheSameBytesOnAnyThreads) {
+    StandInModels m;
+    ASSERT_TRUE(m.ready()) << "the AI engine library or its face models did not load";
+    const char* const photos[] = {kTwoFaces, "/usr/share/doc/opencv-doc/examples/data/messi5.jpg",
+                                  "/usr/share/wallpapers/Autumn/contents/images/2560x1600.jpg"};
+    struct Result {
+        std::vector<uint8_t> record, faces, pixels;
+    };
+    std::vector<cv::Mat> pictures;
+    for (const char* photo : photos) {
+        cv::Mat rgb = cv::imread(photo);
+        ASSERT_FALSE(rgb.empty()) << photo << " (opencv-doc, plasma-workspace-wallpapers)";
+        cv::cvtColor(rgb, rgb, cv::COLOR_BGR2RGB);
+        pictures.push_back(rgb);
+    }
+    const auto run = [&](const cv::Mat& picture, int32_t threads) {
+        Result r;
+        cv::Mat rgb = picture.clone();
+        LMVIMAGE image = {rgb.cols, rgb.rows, static_cast<int32_t>(rgb.step), LMV_FMT_RGB8,
+                          rgb.data};
+        LMVENGINEDATA data = {};
+        useModels(m, &data);
+        data.threadCount = threads;
+        LMVENGINE engine = {&data, 0};
+        LMVPROFILE* profile =
+            LMV_Calc(&image, nullptr, &engine, LMV_CALC_CORE | LMV_CALC_NOISE | LMV_CALC_SHARPNESS,
+                     -1, nullptr, nullptr, nullptr, 1, &engine);
+        EXPECT_NE(profile, nullptr);
+        if (!profile || !profile->imageParams) return r;
+        const LMIMAGEPARAM& p = *profile->imageParams;
+        const auto* bytes = reinterpret_cast<const uint8_t*>(&p);
+        r.record.assign(bytes, bytes + offsetof(LMIMAGEPARAM, faceList));
+        for (const LMVFaceRect* f = p.faceList; f; f = f->next) {
+            const auto* fb = reinterpret_cast<const uint8_t*>(f);
+            r.faces.insert(r.faces.end(), fb, fb + offsetof(LMVFaceRect, next));
+        }
+        LMVPARAM param;
+        LMV_SetParam(&param, 7);
+        EXPECT_GE(LMV_Apply(&image, &engine, profile, &param, nullptr, 100, nullptr), 0);
+        r.pixels.assign(rgb.data, rgb.data + rgb.total() * rgb.elemSize());
+        LMV_ReleaseProfile(profile);
+        return r;
+    };
+    for (size_t k = 0; k < pictures.size(); ++k) {
+        SCOPED_TRACE(photos[k]);
+        const Result two = run(pictures[k], 2);
+        ASSERT_FALSE(two.record.empty());
+        EXPECT_NE(two.pixels, std::vector<uint8_t>(
+                                  pictures[k].data,
+                                  pictures[k].data + pictures[k].total() * pictures[k].elemSize()));
+        const Result one = run(pictures[k], 1), fifteen = run(pictures[k], 15);
+        EXPECT_TRUE(one.record == two.record && one.faces == two.faces);
+        EXPECT_TRUE(fifteen.record == two.record && fifteen.faces == two.faces);
+        EXPECT_TRUE(fifteen.pixels == two.pixels);
+        std::vector<Result> together(pictures.size());
+        std::vector<std::thread> callers;
+        for (size_t j = 0; j < pictures.size(); ++j)
+            callers.emplace_back([&, j] { together[j] = run(pictures[j == 0 ? k : j], 15); });
+        for (std::thread& t : callers) t.join();
+        EXPECT_TRUE(together[0].record == two.record && together[0].faces == two.faces);
+        EXPECT_TRUE(together[0].pixels == two.pixels);
+    }
 }
 #endif
 

@@ -19,6 +19,7 @@
 #include "FileChecks.h"
 #include "ImageDecoders.h"
 #include "PlatformNumeric.h"
+#include "engine/thread_bank.h"
 
 const char* const kDeviceRGBColorSpace = "DeviceRGB";
 const char* const kSRGBColorSpace = "sRGB";
@@ -90,19 +91,11 @@ void parallelRows(int rows, const std::function<void(int, int)>& work) {
         work(0, rows);
         return;
     }
-    std::vector<std::thread> pool;
-    int band = (rows + threads - 1) / threads;
-    for (int t = 1; t < threads; ++t) {
-        int y0 = t * band, y1 = std::min(rows, y0 + band);
-        if (y0 >= y1) break;
-        try {
-            pool.emplace_back(work, y0, y1);
-        } catch (const std::system_error&) {
-            work(y0, y1);  // no thread: do the band here
-        }
-    }
-    work(0, std::min(rows, band));
-    for (std::thread& t : pool) t.join();
+    const int band = (rows + threads - 1) / threads;
+    lmvbank::runBankJobs(threads, threads, [&](int32_t t) {
+        const int y0 = t * band, y1 = std::min(rows, y0 + band);
+        if (y0 < y1) work(y0, y1);
+    });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <future>
 #include <memory>
 #include <new>
 #include <vector>
@@ -24,6 +23,7 @@
 #include "PrecalcParams.h"
 #include "RetouchRoad.h"
 #include "StageTimes.h"
+#include "engine/thread_bank.h"
 
 namespace {
 
@@ -412,21 +412,27 @@ PrecalcParams* runFreshAnalysisStage(ParametersLM* run, const LumoraImageTransfe
                                      std::vector<uint8_t>* before) {
     PrecalcParams* fresh = nullptr;
     const bool noiseOn = run->noiseRemovalOn != 0;
-    std::future<PrecalcParams*> analysed;
+    bool beside = false;
     if (noiseOn && !host && PrecalcParams::stepsSideBySide()) {
         try {
             before->assign(image.red, image.red + bufferBytes(image));
-            analysed = std::async(std::launch::async, [&] {
-                return makeFreshPrecalc(precalc, withPixels(image, before->data()), host, true,
-                                        nullptr);
-            });
+            beside = true;
         } catch (const std::exception&) {
-            // No memory or no thread for it: the analysis runs first, as below.
+            // No memory for the copy: the analysis runs first, as below.
         }
     }
-    if (!analysed.valid()) fresh = makeFreshPrecalc(precalc, image, host, true, nullptr);
+    if (beside) {
+        lmvbank::runBankJobs(2, 2, [&](int32_t i) {
+            if (i == 0)
+                fresh = makeFreshPrecalc(precalc, withPixels(image, before->data()), host, true,
+                                         nullptr);
+            else
+                removeNoise(run, image, precalc);
+        });
+        return fresh;
+    }
+    fresh = makeFreshPrecalc(precalc, image, host, true, nullptr);
     if (noiseOn) removeNoise(run, image, precalc);
-    if (analysed.valid()) fresh = analysed.get();
     return fresh;
 }
 

@@ -18,6 +18,7 @@
 #include "PipelineFormats.h"
 #include "PipelineSeams.h"
 #include "PlatformNumeric.h"
+#include "engine/thread_bank.h"
 
 namespace {
 
@@ -448,16 +449,8 @@ bool applyDynamicTables(const LumoraImageTransfer& image, const int32_t* global,
                              b == bands - 1 ? image.height - b * per : per,
                              false};
     }
-    std::vector<std::thread> threads;
-    for (int b = 1; b < bands; ++b) {
-        try {
-            threads.emplace_back(runDynamicBand, &jobs[b]);
-        } catch (...) {
-            runDynamicBand(&jobs[b]);  // a thread that cannot start runs here
-        }
-    }
-    runDynamicBand(&jobs[0]);
-    for (std::thread& t : threads) t.join();
+    // The bands go to the program's kept threads; the calling thread takes its share.
+    lmvbank::runBankJobs(bands, bands, [&](int32_t b) { runDynamicBand(&jobs[b]); });
     bool ok = true;
     for (const DynamicJob& j : jobs) ok = ok && j.ok;
     return ok;

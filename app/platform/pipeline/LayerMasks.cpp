@@ -1,7 +1,5 @@
 #include "LayerMasks.h"
 
-#include <pthread.h>
-
 #include <QPainterPath>
 #include <QPen>
 #include <algorithm>
@@ -12,6 +10,7 @@
 #include "CropGeometry.h"
 #include "GreyCanvas.h"
 #include "PlatformNumeric.h"
+#include "engine/thread_bank.h"
 
 namespace {
 
@@ -420,17 +419,12 @@ bool DoBlend(LMVImageTransfer source, LMVImageTransfer destination, int percent,
         0};
     const std::vector<BlendSlice> slices = blendSlices(destination.height);
     std::vector<BlendJob> jobs(slices.size(), base);
-    std::vector<pthread_t> handles(slices.size());
-    std::vector<bool> started(slices.size(), false);
     for (size_t k = 0; k < slices.size(); ++k) {
         jobs[k].first = slices[k].first;
         jobs[k].count = slices[k].count;
-        started[k] = pthread_create(&handles[k], nullptr, blendThread, &jobs[k]) == 0;
-        if (!started[k]) blendThread(&jobs[k]);  // a thread that cannot start runs here
     }
-    for (size_t k = 0; k < slices.size(); ++k) {
-        if (started[k]) pthread_join(handles[k], nullptr);
-    }
+    const auto count = static_cast<int32_t>(slices.size());
+    lmvbank::runBankJobs(count, count, [&](int32_t k) { blendThread(&jobs[k]); });
     return true;
 }
 
