@@ -418,6 +418,10 @@ void SaveFilesTask::runImageJob(std::shared_ptr<ImageJob> job) {
         qDebug() << "Task interrupted for " << job->filePath;
         return;
     }
+    // The picture is read while the destination is chosen and checked: neither needs the other.
+    std::shared_ptr<SourceRead> source =
+        QLMVPlatform::startReadingSource(QDir::toNativeSeparators(job->filePath),
+                                         Environment::rawLibHandle(), job->rawParams.data());
     const QString destination = requestDestination(task, job);
     if (destination.isEmpty()) {
         if (task->m_stop.load())
@@ -441,14 +445,6 @@ void SaveFilesTask::runImageJob(std::shared_ptr<ImageJob> job) {
     // The full picture is read beside the head crop, which reads a reduced copy of its own; the
     // scene detection scales its preview from the read when the read decoded the pixels its
     // own load would. None of them changes what the read gives.
-    const bool workBeforeWrite = job->useAHC || job->needsFacemesh || job->needsCategoryPreset ||
-                                 job->autoSkintone || job->autoAicolor;
-    std::shared_ptr<SourceRead> source =
-        workBeforeWrite
-            ? QLMVPlatform::startReadingSource(QDir::toNativeSeparators(job->filePath),
-                                               Environment::rawLibHandle(), job->rawParams.data())
-            : nullptr;
-
     LMVCropSettings crop = job->crop.toLMVSettings();
     int faceCount = 0, landmarkCount = 0;
     float* facemesh = nullptr;

@@ -57,6 +57,10 @@ bool elongated(const LMVIMAGE* image) {
     return image && (image->width / image->height > 20 || image->height / image->width > 20);
 }
 
+// The feature flags of the classifying models: scene, composite, skin tone, AI colour.
+constexpr unsigned kClassifyFlags =
+    LMV_CALC_SCENE | LMV_CALC_COMPOSITE | LMV_CALC_SKINTONE | LMV_CALC_AICOLOR;
+
 LMVPROFILE* newProfile() {
     auto* p = static_cast<LMVPROFILE*>(std::calloc(1, sizeof(LMVPROFILE)));
     if (!p) return nullptr;
@@ -256,12 +260,25 @@ extern "C" LMVPROFILE* Calc(LMVIMAGE* image, LMVIMAGE* smallImage, LMVENGINE* en
         if (p->noiseStatus == NOISE_NO_IMAGE || p->noiseStatus == NOISE_FAILED)
             p->failedFeatures |= LMV_FEATURE_NOISE;
     };
+    // The classifying models read the pixels only: beside the analysis they take a thread of
+    // their own, and their results go into the record where they would have been found.
+    const unsigned classifying = image ? work : 0;
+    const bool classifyBeside = coreWork && image && threads >= 2 && aiEngines && aiEngines->data &&
+                                (classifying & kClassifyFlags) != 0;
+    ImageClasses classes;
+    bool classified = false;
+    const auto classify = [&] {
+        classes = ClassifyPixels(aiEngines, image, classifying);
+        classified = true;
+    };
     if (early)
-        runJobs(2, 2, [&](int32_t i) {
+        runJobs(classifyBeside ? 3 : 2, 3, [&](int32_t i) {
             if (i == 0)
                 runCoreAnalysis(&analysis);
-            else
+            else if (i == 1)
                 measureNoise();
+            else
+                classify();
         });
     else if (work & LMV_CALC_NOISE)
         measureNoise();
@@ -276,7 +293,15 @@ extern "C" LMVPROFILE* Calc(LMVIMAGE* image, LMVIMAGE* smallImage, LMVENGINE* en
         p->imageParams = nullptr;
         p->analysedSize[0] = analysis.view.width;
         p->analysedSize[1] = analysis.view.height;
-        if (!early) runCoreAnalysis(&analysis);
+        if (!early && classifyBeside)
+            runJobs(2, 2, [&](int32_t i) {
+                if (i == 0)
+                    runCoreAnalysis(&analysis);
+                else
+                    classify();
+            });
+        else if (!early)
+            runCoreAnalysis(&analysis);
         LMIMAGEPARAM* record = analysis.record;
         const uintptr_t code = reinterpret_cast<uintptr_t>(record);
         if (!record || code == LMV_ANALYSIS_FAILED) {
@@ -333,7 +358,8 @@ extern "C" LMVPROFILE* Calc(LMVIMAGE* image, LMVIMAGE* smallImage, LMVENGINE* en
 
     if (!p->imageParams) p->imageParams = NewImageParam();
     if (LMIMAGEPARAM* record = p->imageParams) {
-        ClassifyImage(record, aiEngines, aiEngines, image, image ? work : 0);
+        if (!classified) classify();
+        StoreImageClasses(record, aiEngines, classes);
     }
     if (progress) progress(100);
     return p;

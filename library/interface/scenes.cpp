@@ -142,55 +142,43 @@ int loadScenePresetsFromStreamOrFile(LMVENGINE* engine, const char* path, const 
     return (path || text) ? LMV_ERR_SCENE_MODEL : LMV_ERR_PROFILE;
 }
 
-void ClassifyImage(LMIMAGEPARAM* p, LMVENGINE* engine, LMVENGINE* aiEngines, const LMVIMAGE* image,
-                   uint32_t flags) {
-    if (!p) return;
-    p->sceneClass = -1;
-    p->sceneConfidence = 0;
-    p->sceneAuxiliary = 0;
-    p->sceneExtra = 0;
-    p->compositeClass = -1;
-    p->skintoneType = -1;
+ImageClasses ClassifyPixels(LMVENGINE* aiEngines, const LMVIMAGE* image, uint32_t flags) {
+    ImageClasses c;
     LMVENGINEDATA* ai = aiEngines ? aiEngines->data : nullptr;
-    if (ai) p->scenePresetVersion = ai->scenePresetVersion;
-    if (!ai) return;
+    if (!ai) return c;
+    c.engines = true;
+    c.scenePresetVersion = ai->scenePresetVersion;
     LMVAIResult scene{};
     if ((flags & 0x200) && ai->sceneEngine) {
         doSceneDetection(&scene, ai->sceneEngine, image, nullptr);
         if (scene.valid) {
-            p->sceneClass = scene.value1;
-            p->sceneConfidence = scene.value2;
-            p->sceneExtra = scene.extra;
-            if (engine && engine->data) {
-                engine->data->lastSceneClass = scene.value1;
-                engine->data->lastSceneConfidence = scene.value2;
-            }
+            c.sceneClass = scene.value1;
+            c.sceneConfidence = scene.value2;
+            c.sceneExtra = scene.extra;
+            c.sceneFound = true;
         }
     }
     if ((flags & 0x400) && ai->compositeEngine) {
         LMVAIResult r{};
         doSceneDetection(&r, ai->compositeEngine, image, nullptr);
-        if (r.valid) p->compositeClass = r.value1;
+        if (r.valid) c.compositeClass = r.value1;
     }
     const bool skintone = (flags & 0x800) || ((flags & 0x200) && ai->scenePresetVersion >= 6);
-    if (skintone && ai->skintoneEngine && p->sceneClass >= 0) {
-        p->skintoneType = 0;
+    if (skintone && ai->skintoneEngine && c.sceneClass >= 0) {
+        c.skintoneType = 0;
         LMVAIResult sceneResult = scene;
-        sceneResult.value1 = p->sceneClass;
-        sceneResult.value2 = p->sceneConfidence;
-        sceneResult.extra = p->sceneExtra;
+        sceneResult.value1 = c.sceneClass;
+        sceneResult.value2 = c.sceneConfidence;
+        sceneResult.extra = c.sceneExtra;
         if (ai->skintoneEngine->isSkintone(sceneResult)) {
-            LMVAIResult meta{p->sceneClass, 0, 0, 0, 1, p->sceneExtra};
+            LMVAIResult meta{c.sceneClass, 0, 0, 0, 1, c.sceneExtra};
             LMVAIResult r{};
             doSceneDetection(&r, ai->skintoneEngine, image, &meta);
-            if (r.valid) p->skintoneType = r.value1;
+            if (r.valid) c.skintoneType = r.value1;
         }
     }
     if (flags & 0x1000) {
-        p->aicolorDensity = p->aicolorRed = p->aicolorGreen = p->aicolorBlue = 0;
-        p->aicolorContrast = p->aicolorSaturation = 0;
-        p->aicolorGamma = 1.0;
-        p->aicolorValid = 0;
+        c.aicolorAsked = true;
         if (ai->aicolorEngine) {
             LMVAIResult r{};
             doSceneDetection(&r, ai->aicolorEngine, image, nullptr);
@@ -198,13 +186,43 @@ void ClassifyImage(LMIMAGEPARAM* p, LMVENGINE* engine, LMVENGINE* aiEngines, con
                 auto power = [](int32_t x) {
                     return std::pow(static_cast<float>(x) * 1.53787e-5f, 0.45f);
                 };
-                p->aicolorRed = (static_cast<double>(power(r.value1)) - 1.0) * 100.0;
-                p->aicolorBlue = (static_cast<double>(power(r.value3)) - 1.0) * 100.0;
-                p->aicolorGreen = 0;
-                p->aicolorValid = 1;
+                c.aicolorRed = (static_cast<double>(power(r.value1)) - 1.0) * 100.0;
+                c.aicolorBlue = (static_cast<double>(power(r.value3)) - 1.0) * 100.0;
+                c.aicolorValid = 1;
             }
         }
     }
+    return c;
+}
+
+void StoreImageClasses(LMIMAGEPARAM* p, LMVENGINE* engine, const ImageClasses& c) {
+    if (!p) return;
+    p->sceneClass = c.sceneClass;
+    p->sceneConfidence = c.sceneConfidence;
+    p->sceneAuxiliary = 0;
+    p->sceneExtra = c.sceneExtra;
+    p->compositeClass = c.compositeClass;
+    p->skintoneType = c.skintoneType;
+    if (!c.engines) return;
+    p->scenePresetVersion = c.scenePresetVersion;
+    if (c.sceneFound && engine && engine->data) {
+        engine->data->lastSceneClass = c.sceneClass;
+        engine->data->lastSceneConfidence = c.sceneConfidence;
+    }
+    if (c.aicolorAsked) {
+        p->aicolorDensity = p->aicolorGreen = 0;
+        p->aicolorRed = c.aicolorRed;
+        p->aicolorBlue = c.aicolorBlue;
+        p->aicolorContrast = p->aicolorSaturation = 0;
+        p->aicolorGamma = 1.0;
+        p->aicolorValid = c.aicolorValid;
+    }
+}
+
+void ClassifyImage(LMIMAGEPARAM* p, LMVENGINE* engine, LMVENGINE* aiEngines, const LMVIMAGE* image,
+                   uint32_t flags) {
+    if (!p) return;
+    StoreImageClasses(p, engine, ClassifyPixels(aiEngines, image, flags));
 }
 
 extern "C" {

@@ -46,4 +46,21 @@ extern "C" LMV_EXPORT void DetectScene(LMVAIResult* out, LMVIMAGE* image, LMVIMA
 LMV_EXPORT void ClassifyImage(LMIMAGEPARAM* param, LMVENGINE* engine, LMVENGINE* aiEngines,
                               const LMVIMAGE* image, uint32_t flags);
 
+// What ClassifyImage writes, found by the models alone: the analysis runs them beside its own
+// steps, as they read the pixels only.
+struct ImageClasses {
+    int32_t sceneClass = -1, sceneConfidence = 0, sceneExtra = 0;
+    int32_t compositeClass = -1, skintoneType = -1;
+    bool engines = false;  // AI engines were given: the fields below count
+    int32_t scenePresetVersion = 0;
+    bool sceneFound = false;    // the engine's last scene becomes this one
+    bool aicolorAsked = false;  // the AI-colour fields are written
+    double aicolorRed = 0, aicolorBlue = 0;
+    uint8_t aicolorValid = 0;
+};
+LMV_EXPORT ImageClasses ClassifyPixels(LMVENGINE* aiEngines, const LMVIMAGE* image, uint32_t flags);
+// Writes them into `param` (and the scene found into the engine's last scene) as
+// ClassifyImage does.
+LMV_EXPORT void StoreImageClasses(LMIMAGEPARAM* param, LMVENGINE* engine, const ImageClasses& c);
+
 #endif

@@ -109,6 +109,9 @@ cv::Mat toRGB(const void* pixels, int32_t width, int32_t height, int32_t stride,
     const int channels = hasAlpha ? 4 : 3;
     const int bpp = channels * (is16bit ? 2 : 1);
     if (stride < width * bpp) return cv::Mat();
+    // 8-bit R, G, B pixels are read where they are: the models only read their input.
+    if (!is16bit && !isBGR && !hasAlpha)
+        return cv::Mat(height, width, CV_8UC3, const_cast<void*>(pixels), size_t(stride));
     cv::Mat rgb(height, width, CV_8UC3);
     const int hi = is16bit ? 1 : 0, step = is16bit ? 2 : 1;
     for (int y = 0; y < height; ++y) {

@@ -6,22 +6,12 @@
 #include <dlib/image_processing/object_detector.h>
 
 #include <cstddef>
-#include <functional>
 #include <opencv2/core.hpp>
 #include <vector>
 
-namespace lmvfaces {
+#include "search_pool.h"
 
-// Threads kept for the face searches, which share their work with them.
-class SearchHelpers {
-public:
-    virtual ~SearchHelpers() = default;
-    // Runs `work` on the calling thread and on up to `count` of the kept threads at once, and
-    // returns when every run that started has returned, rethrowing the first exception. A run
-    // that no kept thread has started by the time the calling thread's own has returned is
-    // dropped: `work` takes what is left to do and returns when nothing is.
-    virtual void share(size_t count, const std::function<void()>& work) const = 0;
-};
+namespace lmvfaces {
 
 class HogSearch {
 public:

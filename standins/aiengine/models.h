@@ -65,8 +65,9 @@ protected:
     std::string m_embedded;
 };
 
-// Input pixels as an 8-bit R, G, B matrix (high bytes of 16-bit samples, alpha dropped).
-// Empty when the arguments cannot describe an image.
+// Input pixels as an 8-bit R, G, B matrix (high bytes of 16-bit samples, alpha dropped): over
+// the input itself when it is 8-bit R, G, B already, valid while the input is. Empty when the
+// arguments cannot describe an image.
 cv::Mat toRGB(const void* pixels, int32_t width, int32_t height, int32_t stride, int32_t is16bit,
               int32_t isBGR, int32_t hasAlpha);
 

@@ -288,6 +288,65 @@ TEST_F(Engine, FaceDetectorFindsARealFace) {
     EXPECT_NEAR(px(468).y, eyeInCrop.y, 192 * 0.08);
 }
 
+// A model reads 8-bit R, G, B pixels where they are and converts other layouts: the face
+// detector, the scene model and the skin labels answer the same for the same picture given
+// as R, G, B (packed and with padded rows), B, G, R, with alpha and in 16 bits.
+TEST_F(Engine, ModelsAnswerTheSameForEveryLayoutOfThePixels) {
+    const cv::Mat rgb = messiRgb();
+    if (rgb.empty()) FAIL() << "no photograph with a face at " << kMessi << " (opencv-doc)";
+    struct Layout {
+        const char* name;
+        cv::Mat pixels;
+        int is16bit, isBGR;
+    };
+    cv::Mat padded(rgb.rows + 2, rgb.cols + 5, CV_8UC3, cv::Scalar(255, 0, 255));
+    rgb.copyTo(padded(cv::Rect(3, 1, rgb.cols, rgb.rows)));
+    cv::Mat bgr, rgba, wide;
+    cv::cvtColor(rgb, bgr, cv::COLOR_RGB2BGR);
+    cv::cvtColor(rgb, rgba, cv::COLOR_RGB2RGBA);
+    rgb.convertTo(wide, CV_16UC3, 257.0);  // high bytes: the 8-bit values
+    const Layout layouts[] = {{"packed", rgb, 0, 0},
+                              {"padded rows", padded(cv::Rect(3, 1, rgb.cols, rgb.rows)), 0, 0},
+                              {"B, G, R", bgr, 0, 1},
+                              {"with alpha", rgba, 0, 0},
+                              {"16 bits", wide, 1, 0}};
+    ModelPtr fd = shipped("fdfront.pnn"), scene = shipped("pro_and_universal_20211221.pnn"),
+             skin = shipped("skinsegm.pnn");
+    ASSERT_TRUE(fd && scene && skin);
+    struct Answer {
+        std::vector<int32_t> faces;
+        LMVAIResult scene;
+        std::vector<uint8_t> labels;
+    };
+    std::vector<Answer> answers;
+    for (const Layout& l : layouts) {
+        lmvfaces::releaseModels();  // searched afresh, not answered from the last searches
+        auto call = [&](ILMVAIEngine* m, void* out2) {
+            LMVAIResult r{};
+            m->run(&r, l.pixels.data, l.pixels.cols, l.pixels.rows,
+                   static_cast<int32_t>(l.pixels.step[0]), l.is16bit, l.isBGR,
+                   l.pixels.channels() == 4, nullptr, out2, nullptr);
+            return r;
+        };
+        Answer a;
+        std::vector<int32_t> records(55296 / 4, 0);
+        call(fd.get(), records.data());
+        a.faces.assign(records.begin(), records.begin() + 1 + 17 * std::max(0, records[0]));
+        a.scene = call(scene.get(), nullptr);
+        a.labels.assign(size_t(rgb.total()), 0);
+        call(skin.get(), a.labels.data());
+        answers.push_back(std::move(a));
+    }
+    ASSERT_GE(answers[0].faces[0], 1);
+    EXPECT_TRUE(answers[0].scene.valid);
+    for (size_t i = 1; i < answers.size(); ++i) {
+        SCOPED_TRACE(layouts[i].name);
+        EXPECT_EQ(answers[i].faces, answers[0].faces);
+        EXPECT_EQ(std::memcmp(&answers[i].scene, &answers[0].scene, sizeof(LMVAIResult)), 0);
+        EXPECT_EQ(answers[i].labels, answers[0].labels);
+    }
+}
+
 // Faces already searched are answered from the last searches: asked again, from several
 // threads at once, or for a copy of the same pixels, the detector gives the same records; a
 // picture that differs in a few pixels is searched afresh.

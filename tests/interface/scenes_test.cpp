@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "calc_images.h"
 #include "lmv_internal.h"
 
 namespace {
@@ -188,6 +189,47 @@ TEST_F(EngineFixture, DescriptionsAndEngineInfoFromEmbeddedText) {
     // the embedded text loads as the engine's presets
     EXPECT_EQ(loadScenePresetsFromStreamOrFile(engine, nullptr, nullptr, 0, 20211221, nullptr), 0);
     EXPECT_NE(engine->data->scenePresets, nullptr);
+}
+
+// The analysis entry runs the classifying models beside its own steps when it has threads to
+// spare, and after them on one: the same fields either way, each model run once a call.
+TEST_F(EngineFixture, AnalysisClassifiesBesideItsStepsAsAfterThem) {
+    FakeModel skintone, aicolor;
+    engine->data->sceneEngine = &scene;
+    engine->data->skintoneEngine = &skintone;
+    engine->data->aicolorEngine = &aicolor;
+    engine->data->scenePresetVersion = 6;
+    skintone.answer = {9, 0, 0, 0, 1, 0};
+    aicolor.answer = {30000, 0, 41000, 0, 1, 0};
+    TestPhoto photo(640, 480, LMV_FMT_RGB8);
+    LMIMAGEPARAM* direct = NewImageParam();
+    ClassifyImage(direct, engine, engine, &photo.image, 0x200 | 0x1000);
+    for (const unsigned noise : {0u, unsigned(LMV_CALC_NOISE)})
+        for (const int32_t threads : {1, 8}) {
+            SCOPED_TRACE(std::to_string(threads) + (noise ? " with noise" : ""));
+            LMV_SetEngineThreadCount(engine, threads);
+            scene.runs = skintone.runs = aicolor.runs = 0;
+            engine->data->lastSceneClass = -1;
+            ProfileHandle p(LMV_Calc(&photo.image, nullptr, engine,
+                                     LMV_CALC_CORE | LMV_CALC_SCENE | LMV_CALC_AICOLOR | noise, -1,
+                                     nullptr, nullptr, nullptr, 1, engine));
+            ASSERT_NE(p.profile, nullptr);
+            ASSERT_NE(p->imageParams, nullptr);
+            const LMIMAGEPARAM& r = *p->imageParams;
+            EXPECT_EQ(r.sceneClass, direct->sceneClass);
+            EXPECT_EQ(r.sceneConfidence, direct->sceneConfidence);
+            EXPECT_EQ(r.skintoneType, 9);
+            EXPECT_EQ(r.scenePresetVersion, direct->scenePresetVersion);
+            EXPECT_EQ(r.aicolorRed, direct->aicolorRed);
+            EXPECT_EQ(r.aicolorBlue, direct->aicolorBlue);
+            EXPECT_EQ(r.aicolorGamma, 1.0);
+            EXPECT_EQ(r.aicolorValid, 1);
+            EXPECT_EQ(engine->data->lastSceneClass, 3);
+            EXPECT_EQ(scene.runs, 1);
+            EXPECT_EQ(skintone.runs, 1);
+            EXPECT_EQ(aicolor.runs, 1);
+        }
+    FreeImageParam(direct);
 }
 
 TEST_F(EngineFixture, ClassificationWritesTheImageParameters) {

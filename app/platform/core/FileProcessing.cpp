@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <system_error>
 
 #include "BatchWriter.h"
@@ -263,6 +264,16 @@ int processImageFile(const std::string& inputPath, const std::string& outputPath
     }
     const bool sourceHasAlpha = anyTransparent(*picture);  // the picture is upright
 
+    // The source's metadata is read while the picture is corrected: the write needs it only at
+    // its end.
+    std::shared_future<SourceInfo> info;
+    try {
+        info = std::async(std::launch::async, [inputPath] {
+                   return readSourceInfo(inputPath);
+               }).share();
+    } catch (const std::system_error&) {
+        // No thread: the write reads it itself.
+    }
     int result = processFullScaleImage(*picture, stack, iso, camera, flashNotFired, precalc,
                                        platform, dynamicEngine);
     if (result == 0) {
@@ -299,6 +310,7 @@ int processImageFile(const std::string& inputPath, const std::string& outputPath
         job.library.calcAutoSharpness = entries.LMV_CalcAutoSharpness;
         job.uprightWritable = true;  // the picture is not used after the write
         job.releaseUpright = [&picture] { picture.reset(); };
+        job.sourceInfo = info;
         StageTimes::Scope timing(StageTimes::Write);
         result = writeCorrectedImage(transferOf(*picture), true, job);  // logs the outcome
     }

@@ -103,7 +103,8 @@ int writeCorrectedImage(const LMVImageTransfer& upright, bool premultiplied,
     if (copy.bResize() && (copy.iResizeMode() == 6 || copy.iResizeMode() == 7))
         copy.setBResize(false);  // sized by the library at the end
 
-    const SourceInfo source = readSourceInfo(job.sourcePath);
+    const SourceInfo source =
+        job.sourceInfo.valid() ? job.sourceInfo.get() : readSourceInfo(job.sourcePath);
     const int orientation = job.orientation > 0 ? job.orientation : source.orientation;
 
     // The source's colour space: its embedded profile, or sRGB without one.

@@ -9,9 +9,11 @@
 
 #include <QString>
 #include <functional>
+#include <future>
 #include <string>
 
 #include "OutputBitmaps.h"
+#include "OutputMetadata.h"
 #include "PlatformCropSettings.h"
 #include "SaveSettings.h"
 
@@ -36,6 +38,9 @@ struct CorrectedImageWrite {
     // a copy of them, at the latest when they are encoded and before the metadata is added), so
     // the caller can free them. Null: the caller keeps them.
     std::function<void()> releaseUpright;
+    // The source's metadata, when the caller has it read meanwhile (the same sourcePath); not
+    // valid: it is read at the write.
+    std::shared_future<SourceInfo> sourceInfo;
 };
 
 // Writes `upright` (sRGB samples; `premultiplied` says how its alpha is stored). Answers 0 when

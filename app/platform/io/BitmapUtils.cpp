@@ -85,7 +85,7 @@ namespace {
 // Row-parallel helper
 
 void parallelRows(int rows, const std::function<void(int, int)>& work) {
-    int threads = int(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
+    int threads = int(std::max(1u, std::thread::hardware_concurrency()));
     threads = std::max(1, std::min(threads, rows / 64));
     if (threads <= 1) {
         work(0, rows);

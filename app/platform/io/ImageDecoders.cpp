@@ -30,6 +30,7 @@
 #include "FileChecks.h"
 #include "HeifLayout.h"
 #include "ReadPolicy.h"
+#include "engine/thread_bank.h"
 
 namespace imagedecode {
 
@@ -45,19 +46,11 @@ void prefaultPages(uint8_t* data, size_t bytes, int threads) {
     const uintptr_t end = (uintptr_t(data) + bytes) / page * page;
     if (end <= begin || threads < 2) return;
     const uintptr_t slice = ((end - begin) / uintptr_t(threads) + page - 1) / page * page;
-    std::vector<std::thread> pool;
-    for (uintptr_t at = begin + slice; at < end; at += slice) {
-        const uintptr_t length = std::min(slice, end - at);
-        try {
-            pool.emplace_back([at, length] {
-                madvise(reinterpret_cast<void*>(at), length, MADV_POPULATE_WRITE);
-            });
-        } catch (const std::system_error&) {
-            break;  // the writes map the rest
-        }
-    }
-    madvise(reinterpret_cast<void*>(begin), std::min(slice, end - begin), MADV_POPULATE_WRITE);
-    for (std::thread& t : pool) t.join();
+    const auto slices = static_cast<int32_t>((end - begin + slice - 1) / slice);
+    lmvbank::runBankJobs(slices, slices, [&](int32_t k) {
+        const uintptr_t at = begin + uintptr_t(k) * slice;
+        madvise(reinterpret_cast<void*>(at), std::min(slice, end - at), MADV_POPULATE_WRITE);
+    });
 }
 
 unsigned jpegScaleDenominator(unsigned longer, int previewMaxDim) {

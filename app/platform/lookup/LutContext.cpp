@@ -11,12 +11,12 @@
 #include <memory>
 #include <new>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "FileChecks.h"
 #include "PlatformNumeric.h"
+#include "engine/thread_bank.h"
 
 namespace {
 
@@ -633,11 +633,12 @@ int apply_lut_lmv(LutContext* context, uint8_t* pixels, int stride, int width, i
     if (!layout.interp) layout.interp = tableTetrahedral;
     if (t->interp != layout.interp) t->interp = layout.interp;
     if (!pixels || width <= 0 || height <= 0) return 0;
-    // Each pixel is looked up on its own: bands of rows go side by side, one per 256 K pixels
-    // up to 8 (the bands share nothing but the table, which they only read).
+    // Each pixel is looked up on its own: bands of rows go side by side on the program's kept
+    // threads, one per 256 K pixels up to one per core (the bands share nothing but the table,
+    // which they only read).
     const size_t pixelCount = static_cast<size_t>(width) * static_cast<size_t>(height);
     const int jobs = static_cast<int>(std::max<size_t>(
-        1, std::min<size_t>({size_t(std::max(1u, std::thread::hardware_concurrency())), 8,
+        1, std::min<size_t>({size_t(std::max(1u, std::thread::hardware_concurrency())),
                              pixelCount / (256 * 1024), size_t(height)})));
     const auto band = [=](int job) {
         if (is16)
@@ -645,16 +646,7 @@ int apply_lut_lmv(LutContext* context, uint8_t* pixels, int stride, int width, i
         else
             applyRows<uint8_t>(t, layout, pixels, stride, width, height, strength, job, jobs);
     };
-    std::vector<std::thread> helpers;
-    for (int job = 1; job < jobs; ++job) {
-        try {
-            helpers.emplace_back(band, job);
-        } catch (const std::system_error&) {
-            band(job);  // a thread that cannot start: its band runs here
-        }
-    }
-    band(0);
-    for (std::thread& helper : helpers) helper.join();
+    lmvbank::runBankJobs(jobs, jobs, band);
     return 0;
 }
 
