@@ -1,6 +1,7 @@
 // Saves through the facade with the face models of our AI engine library behind counting
 // proxies: while a platform holds the models, as an open photograph's does, a save of pixels
-// searched before takes the faces found then.
+// searched before takes the faces found then; a save whose pass reads a fresh analysis does not
+// search the faces of the analysis it replaces, and writes the same pixels.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -12,6 +13,7 @@
 #include "../support/registered_face_models.h"
 #include "BitmapUtils.h"
 #include "Environment.h"
+#include "PrecalcParams.h"
 #include "ProgramSetup.h"
 #include "QLMVParams.h"
 #include "QLMVPlatform.h"
@@ -80,6 +82,53 @@ TEST(FaceSearchSave, ASecondSaveOfTheSamePhotographRunsNoFaceModelAndWritesTheSa
     const std::string first = pixelsOf(dir.filePath(QStringLiteral("first.jpg")).toStdString());
     ASSERT_FALSE(first.empty());
     EXPECT_TRUE(first == pixelsOf(dir.filePath(QStringLiteral("second.jpg")).toStdString()));
+}
+
+TEST(FaceSearchSave, TheFacesOfAnAnalysisThatAFreshOneReplacesAreNotSearched) {
+    CountedFaceModels models;
+    ASSERT_TRUE(models.real.ready()) << "the AI engine library or its face models did not load";
+    Environment::setBinDirectory(QString::fromStdString(loaded_fixtures::libDir()));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    LMVSaveSettings settings = savetest::plainSave();
+    LMVCropSettings crop = savetest::noCrop();
+    struct Case {
+        const char* name;
+        bool preStep;  // the exposure pre-step changes the pixels: the pass reads a fresh analysis
+    };
+    for (const Case& c : {Case{"pre-step", true}, Case{"tone only", false}}) {
+        SCOPED_TRACE(c.name);
+        auto save = [&](const QString& name, bool spare) {
+            PrecalcParams::setSpareUnreadFaces(spare);
+            QLMVPlatform facade(platformSetupFromEnvironment(), QLMVPlatform::NO_PRECALC);
+            QLMVParams params(4);
+            params.params[0].bGroupTone = true;  // the automatic exposure, which is face-aware
+            params.params[0].bGroupPreprocess = c.preStep;
+            params.params[0].bPreprocessEV = c.preStep;
+            params.params[0].iPreprocessEV = 30;
+            const int result = facade.processImageFromPath(
+                QString::fromLatin1(test_support::kFaceTestPhoto), dir.filePath(name), &params,
+                true, &settings, &crop, false, QStringLiteral("Kestrum test"), nullptr, 0, 1,
+                nullptr, nullptr, {}, nullptr);
+            PrecalcParams::setSpareUnreadFaces(true);
+            return result;
+        };
+        // Each new search is counted once: searches of the same pixels are answered as before.
+        QLMVPlatform open(platformSetupFromEnvironment(), QLMVPlatform::NO_PRECALC);
+        const int before = models.runs();
+        ASSERT_EQ(save(QStringLiteral("spared.jpg"), true), 0);
+        const int spared = models.runs();
+        EXPECT_GT(spared, before) << "the save searched no face";
+        ASSERT_EQ(save(QStringLiteral("all.jpg"), false), 0);
+        if (c.preStep)
+            EXPECT_GT(models.runs(), spared) << "the replaced analysis's faces were searched";
+        else
+            EXPECT_EQ(models.runs(), spared) << "the faces the pass reads were not searched";
+
+        const std::string all = pixelsOf(dir.filePath(QStringLiteral("all.jpg")).toStdString());
+        ASSERT_FALSE(all.empty());
+        EXPECT_TRUE(all == pixelsOf(dir.filePath(QStringLiteral("spared.jpg")).toStdString()));
+    }
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // The pipeline on a real pre-calculation of the library: the main pass uses a fresh analysis
-// of the pixels once an earlier stage changed them.
+// of the pixels once an earlier stage changed them; which stacks read only that one.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "CorrectionPipeline.h"
@@ -95,6 +96,64 @@ TEST_F(pipeline_RealPrecalc, ExposureRunsOnTheAnalysis) {
         }
         EXPECT_GT(sumAfter, sumBefore) << "pre-step " << preStep;
         pixels = before;
+    }
+}
+
+TEST(pipeline_FreshAnalysis, ServesTheStackWhenItsFirstRunChangesThePixelsFirstAndNoMaskFollows) {
+    int look = 0;  // any look context will do: only whether the run has one counts
+    struct Case {
+        const char* name;
+        std::function<void(ParametersLMStack&)> set;
+        bool serves;
+    };
+    const Case cases[] = {
+        {"nothing before the pass", [](ParametersLMStack&) {}, false},
+        {"AI white balance", [](ParametersLMStack& s) { s.layers[0].dp2_bEnable = true; }, true},
+        {"exposure pre-step", [](ParametersLMStack& s) { s.layers[0].bPreprocessEV = true; }, true},
+        {"dynamic tone at 0",
+         [](ParametersLMStack& s) {
+             s.layers[0].bDynamic = true;
+             s.layers[0].iDynamic = 0;
+         },
+         false},
+        {"dynamic tone",
+         [](ParametersLMStack& s) {
+             s.layers[0].bDynamic = true;
+             s.layers[0].iDynamic = 50;
+         },
+         true},
+        {"an input look",
+         [&](ParametersLMStack& s) {
+             s.layers[0].lutContexts[LUT_SKY] = reinterpret_cast<LutContext*>(&look);
+             s.layers[0].iBuiltinInLutSky = 40;
+         },
+         true},
+        {"an input look at 0",
+         [&](ParametersLMStack& s) {
+             s.layers[0].lutContexts[LUT_SKY] = reinterpret_cast<LutContext*>(&look);
+             s.layers[0].iBuiltinInLutSky = 0;
+         },
+         false},
+        {"a masked second run",
+         [](ParametersLMStack& s) {
+             s.layers[0].bPreprocessEV = true;
+             s.masks[1].type = MASK_RADIAL;
+         },
+         false},
+        {"a skipped image",
+         [](ParametersLMStack& s) {
+             s.layers[0].bPreprocessEV = true;
+             s.skip = true;
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        ParametersLMStack stack(2);
+        LMVParams zero;
+        std::memset(&zero, 0, sizeof zero);
+        for (ParametersLM& run : stack.layers) run.FromLMVParams(&zero);
+        c.set(stack);
+        EXPECT_EQ(freshAnalysisServesStack(stack), c.serves) << c.name;
     }
 }
 

@@ -206,7 +206,16 @@ int PrecalcParams::precalculateParams(LMVImageTransfer* analysis, LMVImageTransf
 
 namespace {
 std::atomic<bool> g_sideBySide{true};
+std::atomic<bool> g_spareUnreadFaces{true};
 }  // namespace
+
+void PrecalcParams::setSpareUnreadFaces(bool on) {
+    g_spareUnreadFaces = on;
+}
+
+bool PrecalcParams::sparesUnreadFaces() {
+    return g_spareUnreadFaces;
+}
 
 void PrecalcParams::setStepsSideBySide(bool on) {
     g_sideBySide = on;
@@ -250,6 +259,7 @@ void PrecalcParams::calcLibrary(const LMVImageTransfer& analysis, bool doNoise, 
     unsigned features = PRECALC_FEATURES;
     if (doNoise) features |= PRECALC_FEATURE_NOISE;
     if (extremeAspect) features |= PRECALC_FEATURE_EXTREME_ASPECT;
+    if (!m_exposureFaces) features |= PRECALC_FEATURE_NO_EXPOSURE_FACES;
     std::vector<char> camera(m_cameraModel.begin(), m_cameraModel.end());
     camera.push_back('\0');
     LMVENGINE* engine = m_platform->engine;

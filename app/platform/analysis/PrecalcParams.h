@@ -26,7 +26,8 @@ enum {
 enum : unsigned {
     PRECALC_FEATURES = 0x1081u,  // core analysis, clip-art check, AI colour
     PRECALC_FEATURE_NOISE = 0x2u,
-    PRECALC_FEATURE_EXTREME_ASPECT = 0x20u
+    PRECALC_FEATURE_EXTREME_ASPECT = 0x20u,
+    PRECALC_FEATURE_NO_EXPOSURE_FACES = 0x20u
 };
 
 constexpr int kCartoonDescriptorCount = 90;
@@ -70,6 +71,13 @@ public:
     bool IsNoiseEnabled() const { return m_noiseEnabled; }
     bool IsSFBEnabled() const { return m_sfbEnabled; }
     bool IsFDEnabled() const { return m_fdEnabled; }
+    // Off: the library analysis leaves out face-aware exposure (no face search, no face list),
+    // for an analysis whose faces nothing reads. On by default.
+    void setExposureFaces(bool on) { m_exposureFaces = on; }
+    // Whether a save's own pre-calculation leaves out the faces that none of its runs reads
+    // (on; off searches them all, as a comparison).
+    static void setSpareUnreadFaces(bool on);
+    static bool sparesUnreadFaces();
     RE_LIST* getReList(int /*width*/) { return &m_reList; }
     void* getFilterRecord() const;
     void getCartoonDetection(float* descriptors, float* threshold, float* value, int* version,
@@ -110,6 +118,7 @@ public:
     bool m_noiseEnabled = false;
     bool m_sfbEnabled = false;
     bool m_fdEnabled = false;
+    bool m_exposureFaces = true;
     std::string m_fingerprint;
     float* m_cartoonDescriptors = nullptr;
     float m_cartoonThreshold = 0;

@@ -112,6 +112,9 @@ int processFullScaleImage(BitmapImageRep& picture, ParametersLMStack* stack, int
     if (!precalc || picture.bitsPerSample() != 8) {
         own = std::make_unique<PrecalcParams>(platform->libraries());
         precalc = own.get();
+        // Its own analysis serves this pass only: faces that no run reads are not searched.
+        precalc->setExposureFaces(!PrecalcParams::sparesUnreadFaces() ||
+                                  !freshAnalysisServesStack(*stack));
     }
     SFB_FACE* faces =
         stack->faces.empty() ? nullptr : reinterpret_cast<SFB_FACE*>(stack->faces.data());

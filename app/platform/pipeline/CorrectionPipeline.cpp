@@ -351,6 +351,22 @@ void DoDeltaCorrection(const LumoraImageTransfer& image, int deltaR, int deltaG,
 
 namespace {
 
+LookGroup inputLooksOf(const ParametersLM& run) {
+    return {{run.lutContexts[LUT_NEUTRAL_DENSITY], run.iNeutralDensity},
+            {run.lutContexts[LUT_INPUT], run.iInLUTstrength},
+            {run.lutContexts[LUT_SKY], run.iBuiltinInLutSky},
+            {run.lutContexts[LUT_FOLIAGE_GREEN], run.iBuiltinInLutFoliageGreen},
+            {run.lutContexts[LUT_FOLIAGE_BROWN], run.iBuiltinInLutFoliageBrown},
+            {run.lutContexts[LUT_SKINTONE_TYPE], run.iSkintoneStrengthLut}};
+}
+
+// Whether the input looks change the pixels (as far as the fresh analysis is concerned).
+bool inputLooksRun(const LookGroup& looks) {
+    bool run = false;
+    for (const auto& pair : looks) run = run || (pair.first && pair.second != 0);
+    return run;
+}
+
 // Stages 3 to 5 of a run over image.
 LeadingStages runLeadingStages(ParametersLM* run, const LumoraImageTransfer& image,
                                PrecalcParams* precalc, bool is16, bool alpha) {
@@ -379,15 +395,8 @@ LeadingStages runLeadingStages(ParametersLM* run, const LumoraImageTransfer& ima
                 run->iPreprocessEV);
 
     // 5. Input looks.
-    const LookGroup inputLooks = {
-        {run->lutContexts[LUT_NEUTRAL_DENSITY], run->iNeutralDensity},
-        {run->lutContexts[LUT_INPUT], run->iInLUTstrength},
-        {run->lutContexts[LUT_SKY], run->iBuiltinInLutSky},
-        {run->lutContexts[LUT_FOLIAGE_GREEN], run->iBuiltinInLutFoliageGreen},
-        {run->lutContexts[LUT_FOLIAGE_BROWN], run->iBuiltinInLutFoliageBrown},
-        {run->lutContexts[LUT_SKINTONE_TYPE], run->iSkintoneStrengthLut}};
-    bool looksRan = false;
-    for (const auto& pair : inputLooks) looksRan = looksRan || (pair.first && pair.second != 0);
+    const LookGroup inputLooks = inputLooksOf(*run);
+    const bool looksRan = inputLooksRun(inputLooks);
     if (looksRan) applyLookGroup(inputLooks, image);
     done.changed = evRan || looksRan;
     return done;
@@ -630,6 +639,17 @@ bool applyCorrectionToBuffer(LumoraImageTransfer image, uint8_t* original, Param
                    image);
     // 21.
     return true;
+}
+
+bool freshAnalysisServesStack(const ParametersLMStack& stack) {
+    const int layers = std::min<int>(stack.count, static_cast<int>(stack.layers.size()));
+    if (stack.skip || layers < 1) return false;
+    for (int i = 1; i < layers && i < static_cast<int>(stack.masks.size()); ++i)
+        if (stack.masks[static_cast<size_t>(i)].type != MASK_NONE) return false;
+    // As run 0 decides below: stages 3 to 8 that change its pixels call for a fresh analysis.
+    const ParametersLM& run = stack.layers[0];
+    return run.dp2_bEnable || run.bPreprocessEV || (run.bDynamic && run.iDynamic > 0) ||
+           inputLooksRun(inputLooksOf(run));
 }
 
 bool applyCorrectionToBufferStacked(LumoraImageTransfer image, uint8_t* original,

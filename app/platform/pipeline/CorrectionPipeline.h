@@ -60,6 +60,12 @@ std::unique_ptr<DynamicAhead> makeDynamicAhead(const ParametersLM& run,
                                                const LumoraImageTransfer& image,
                                                PrecalcParams* precalc);
 
+// Whether the library pass and portrait light of the stacked pass of `stack` (without stages
+// made ahead) read a fresh analysis of its first run's own pixels instead of the given
+// pre-calculation's, with no masked run after it (those read the given one): the face-aware
+// exposure of the given pre-calculation's analysis is then read by no run.
+bool freshAnalysisServesStack(const ParametersLMStack& stack);
+
 // The stacked pass. `original` (laid out like the buffer) may be null; `host` is a plug-in
 // host record or null. False when a run was stopped or the stack has no layer. The first run
 // takes ahead's stages when they serve it.
