@@ -247,7 +247,10 @@ struct Cascade {
 };
 
 struct CascadePool {
-    static constexpr size_t kKept = 8;
+    // A kept cascade holds up to some 5 MB of buffers. Four serve one search's groups of small
+    // pictures; eight, kept for searches side by side, held some 20 MB more at rest for a few
+    // reads fewer a search (about 3 ms each).
+    static constexpr size_t kKept = 4;
     static constexpr int64_t kLargestKeptPixels = 640 * 640;
     std::mutex mutex;
     std::vector<std::unique_ptr<Cascade>> free;

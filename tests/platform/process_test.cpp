@@ -12,6 +12,7 @@
 
 #include "BitmapUtils.h"
 #include "Environment.h"
+#include "ImageDecoders.h"
 #include "ProgramSetup.h"
 #include "QLMVParams.h"
 #include "QLMVPlatform.h"
@@ -279,6 +280,40 @@ TEST_F(Process, AnExistingOutputIsReplacedWholeOrKept) {
     EXPECT_EQ(read.width(), 240);
     EXPECT_EQ(read.height(), 160);
     EXPECT_TRUE(others({"source.jpg", "tiny.jpg", "existing.jpg"}).isEmpty());
+}
+
+// Whether the save's read can give the scene detection its preview is told from a JPEG's
+// header before the read ends: the stored size, whatever the orientation; other files and
+// broken headers say nothing.
+TEST_F(Process, AJpegsStoredSizeComesFromItsHeader) {
+    const std::string progressive = path("p.jpg"), turned = path("t.jpg"), png = path("a.png"),
+                      cut = path("cut.jpg");
+    ASSERT_TRUE(imageread_fixtures::writeJpeg(progressive, 640, 400, 3, JCS_RGB,
+                                              imageread_fixtures::gradient(640, 400, 3),
+                                              imageread_fixtures::wideGamutProfile(), 90, true));
+    ASSERT_TRUE(imageread_fixtures::writeJpegRGB(turned, 300, 200));
+    imageread_fixtures::addExif(turned, {{"Exif.Image.Orientation", "6"}});
+    ASSERT_TRUE(imageread_fixtures::writePng(png, 30, 20, PNG_COLOR_TYPE_RGB, 8,
+                                             imageread_fixtures::gradient(30, 20, 3)));
+    imageread_fixtures::writeBytes(cut, imageread_fixtures::readBytes(progressive).substr(0, 40));
+    struct Case {
+        std::string file;
+        bool known;
+        int width, height;
+    };
+    const Case cases[] = {{progressive, true, 640, 400},
+                          {turned, true, 300, 200},
+                          {png, false, 0, 0},
+                          {cut, false, 0, 0},
+                          {path("missing.jpg"), false, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        int width = 0, height = 0;
+        ASSERT_EQ(imagedecode::jpegStoredSize(c.file, &width, &height), c.known);
+        if (!c.known) continue;
+        EXPECT_EQ(width, c.width);
+        EXPECT_EQ(height, c.height);
+    }
 }
 
 // The save's own read stands in for the scene detection's reduced load only where it gives the

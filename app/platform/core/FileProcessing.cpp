@@ -191,6 +191,12 @@ SourcePicture& waitForSource(SourceRead& source) {
 std::unique_ptr<BitmapImageRep> reducedLoadPreview(SourceRead& source, int previewSize) {
     // A RAW file is developed, or decoded reduced, by the load.
     if (previewSize < 1 || BitmapUtils::isRaw(source.path)) return nullptr;
+    // A JPEG that the load decodes reduced is told from its header, without waiting for the read.
+    int storedWidth = 0, storedHeight = 0;
+    if (!source.done && imagedecode::jpegStoredSize(source.path, &storedWidth, &storedHeight) &&
+        imagedecode::jpegScaleDenominator(unsigned(std::max(storedWidth, storedHeight)),
+                                          previewSize) != 1)
+        return nullptr;
     const SourcePicture& read = waitForSource(source);
     const BitmapImageRep* picture = read.picture.get();
     if (!picture || read.developed || picture->bitsPerSample() != 8 ||

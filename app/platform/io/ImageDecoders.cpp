@@ -535,6 +535,26 @@ static Result decodeJpegSteps(JpegState& st, int previewMaxDim, DecodedImage& ou
     return ok();
 }
 
+bool jpegStoredSize(const std::string& path, int* width, int* height) {
+    auto st = std::make_unique<JpegState>();
+    st->file = filecheck::fopenRegular(path, nullptr, &st->fileSize);
+    if (!st->file) return false;
+    unsigned char head[32] = {0};
+    const size_t length = std::fread(head, 1, sizeof head, st->file);
+    if (sniff(head, length) != FileKind::Jpeg || std::fseek(st->file, 0, SEEK_SET) != 0)
+        return false;
+    st->useErrorManager();
+    jpeg_decompress_struct& cinfo = st->cinfo;
+    if (setjmp(st->err.jump)) return false;
+    jpeg_create_decompress(&cinfo);
+    st->created = true;
+    jpeg_stdio_src(&cinfo, st->file);
+    jpeg_read_header(&cinfo, TRUE);
+    *width = int(cinfo.image_width);
+    *height = int(cinfo.image_height);
+    return true;
+}
+
 Result decodeJpeg(const std::string& path, int previewMaxDim, DecodedImage& out, JpegRowSink* sink,
                   int bands) {
     auto st = std::make_unique<JpegState>();

@@ -58,6 +58,10 @@ public:
 // grey JPEG rows go to the sink and `out` keeps no pixels; CMYK files ignore it. A sequential
 // JPEG is decoded in `bands` of rows side by side (0: as many as its size is worth, 1: in one
 // pass), with the same pixels and the same errors.
+// The stored pixel size of a JPEG file (the first bytes tell the kind, as for decoding), read
+// from its header alone; false for any other file or a header that cannot be read.
+bool jpegStoredSize(const std::string& path, int* width, int* height);
+
 Result decodeJpeg(const std::string& path, int previewMaxDim, DecodedImage& out,
                   JpegRowSink* sink = nullptr, int bands = 0);
 Result decodePng(const std::string& path, DecodedImage& out);

@@ -2,10 +2,18 @@
 #include "StandInMainWindow.h"
 
 // System libraries that keep what they allocate for the process: fontconfig's caches, libdbus's
-// connection data and the offscreen platform's screen, which it does not release with the
-// application object.
+// connection data, the offscreen platform's screen, which it does not release with the
+// application object, and the network bearer plugin's system-bus connection thread, which a
+// process ending soon after start can leave behind.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\nleak:libdbus-1.so\nleak:libqoffscreen.so\n";
+    return "leak:libfontconfig.so\nleak:libdbus-1.so\nleak:libqoffscreen.so\n"
+           "leak:libqconnmanbearer.so\n";
+}
+
+// The fast unwinder stops at Qt's first frame, which would hide the plugin frame the
+// suppressions above match.
+extern "C" const char* __asan_default_options() {
+    return "fast_unwind_on_malloc=0";
 }
 
 int main(int argc, char** argv) {
