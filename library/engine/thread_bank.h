@@ -96,7 +96,7 @@ public:
                 m_wanted += helpers;
                 m_open.push_back(&batch);
                 m_events.fetch_add(1, std::memory_order_relaxed);
-                while (m_wanted > m_parked && m_handles.size() < kMaxThreads && startThread()) {
+                while (m_wanted > m_parked && m_handles.size() < m_maxThreads && startThread()) {
                 }
             }
             lock.unlock();
@@ -136,7 +136,10 @@ private:
             }
         }
     };
-    static constexpr size_t kMaxThreads = 256;
+    // Twice the cores: more would only take turns on them, each with an allocator arena of
+    // its own; callers whose helpers are all at work run their jobs themselves.
+    const size_t m_maxThreads =
+        std::clamp<size_t>(2 * size_t(std::thread::hardware_concurrency()), 4, 256);
     static inline std::atomic<ThreadBank*> s_started{nullptr};
 
     bool startThread() {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -194,6 +195,26 @@ TEST(Workers, RepeatedCallsStartNoThreads) {
     for (int k = 0; k < 100; ++k) runJobs(16, 16, [&](int32_t) { ++ran; });
     EXPECT_EQ(ran.load(), 1600);
     EXPECT_EQ(test_support::processThreads(), before);
+}
+
+// Many callers at once that each ask for many helpers share at most twice the cores of kept
+// threads; the jobs that no helper takes run on their callers.
+TEST(Workers, ConcurrentCallersShareABoundedBank) {
+    const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    const int before = test_support::processThreads();
+    constexpr int kCallers = 12;
+    std::atomic<int> ran{0};
+    std::vector<std::thread> callers;
+    for (int c = 0; c < kCallers; ++c)
+        callers.emplace_back([&] {
+            runJobs(64, 64, [&](int32_t) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                ++ran;
+            });
+        });
+    for (std::thread& t : callers) t.join();
+    EXPECT_EQ(ran.load(), kCallers * 64);
+    EXPECT_LE(test_support::processThreads(), before + std::max(4, 2 * cores));
 }
 
 // A child process has none of its parent's kept threads: its jobs still all run.
