@@ -706,6 +706,11 @@ namespace {
 
 std::vector<Face> searchFaces(const cv::Mat& grey, int minFace) {
     const Searching counted;
+    // With the program's stage trace on, each search (not those answered by the memo) is named.
+    static const bool traced = std::getenv("LMV_STAGE_TRACE") != nullptr;
+    if (traced)
+        std::fprintf(stderr, "face search of %d x %d for faces of %d pixels\n", grey.cols,
+                     grey.rows, minFace);
     std::vector<Face> faces;
     const std::shared_ptr<const Models> m = models();
     if (!m->predictorLoaded) return cascadeFaces(grey, minFace);
