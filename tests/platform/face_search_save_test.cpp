@@ -6,6 +6,7 @@
 
 #include <QTemporaryDir>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "../support/counting_model.h"
@@ -53,24 +54,34 @@ std::string pixelsOf(const std::string& path) {
                        size_t(rep->bytesPerRow()) * size_t(rep->pixelsHigh()));
 }
 
-TEST(FaceSearchSave, ASecondSaveOfTheSamePhotographRunsNoFaceModelAndWritesTheSamePixels) {
-    CountedFaceModels models;
-    ASSERT_TRUE(models.real.ready()) << "the AI engine library or its face models did not load";
-    Environment::setBinDirectory(QString::fromStdString(loaded_fixtures::libDir()));
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    LMVSaveSettings settings = savetest::plainSave();
-    LMVCropSettings crop = savetest::noCrop();
-    auto save = [&](const QString& name) {
+// Saves of the face test photograph through a fresh facade each, into a temporary folder.
+class FaceSearchSave : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(models.real.ready()) << "the AI engine library or its face models did not load";
+        Environment::setBinDirectory(QString::fromStdString(loaded_fixtures::libDir()));
+        ASSERT_TRUE(dir.isValid());
+    }
+    // Layer 0 with the automatic exposure, which is face-aware; `more` changes it further.
+    int save(const QString& name, const std::function<void(LMVParams&)>& more = {}) {
         QLMVPlatform facade(platformSetupFromEnvironment(), QLMVPlatform::NO_PRECALC);
         QLMVParams params(4);
-        params.params[0].bGroupTone = true;  // the automatic exposure, which is face-aware
+        params.params[0].bGroupTone = true;
+        if (more) more(params.params[0]);
         return facade.processImageFromPath(QString::fromLatin1(test_support::kFaceTestPhoto),
                                            dir.filePath(name), &params, true, &settings, &crop,
                                            false, QStringLiteral("Kestrum test"), nullptr, 0, 1,
                                            nullptr, nullptr, {}, nullptr);
-    };
+    }
+    std::string pixels(const QString& name) { return pixelsOf(dir.filePath(name).toStdString()); }
 
+    CountedFaceModels models;
+    QTemporaryDir dir;
+    LMVSaveSettings settings = savetest::plainSave();
+    LMVCropSettings crop = savetest::noCrop();
+};
+
+TEST_F(FaceSearchSave, ASecondSaveOfTheSamePhotographRunsNoFaceModelAndWritesTheSamePixels) {
     // The platform of an open photograph, holding the models through both saves.
     QLMVPlatform open(platformSetupFromEnvironment(), QLMVPlatform::NO_PRECALC);
     ASSERT_EQ(save(QStringLiteral("first.jpg")), 0);
@@ -79,55 +90,43 @@ TEST(FaceSearchSave, ASecondSaveOfTheSamePhotographRunsNoFaceModelAndWritesTheSa
     ASSERT_EQ(save(QStringLiteral("second.jpg")), 0);
     EXPECT_EQ(models.runs(), runs) << "the same pixels were searched again";
 
-    const std::string first = pixelsOf(dir.filePath(QStringLiteral("first.jpg")).toStdString());
+    const std::string first = pixels(QStringLiteral("first.jpg"));
     ASSERT_FALSE(first.empty());
-    EXPECT_TRUE(first == pixelsOf(dir.filePath(QStringLiteral("second.jpg")).toStdString()));
+    EXPECT_TRUE(first == pixels(QStringLiteral("second.jpg")));
 }
 
-TEST(FaceSearchSave, TheFacesOfAnAnalysisThatAFreshOneReplacesAreNotSearched) {
-    CountedFaceModels models;
-    ASSERT_TRUE(models.real.ready()) << "the AI engine library or its face models did not load";
-    Environment::setBinDirectory(QString::fromStdString(loaded_fixtures::libDir()));
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    LMVSaveSettings settings = savetest::plainSave();
-    LMVCropSettings crop = savetest::noCrop();
+TEST_F(FaceSearchSave, TheFacesOfAnAnalysisThatAFreshOneReplacesAreNotSearched) {
     struct Case {
         const char* name;
         bool preStep;  // the exposure pre-step changes the pixels: the pass reads a fresh analysis
     };
     for (const Case& c : {Case{"pre-step", true}, Case{"tone only", false}}) {
         SCOPED_TRACE(c.name);
-        auto save = [&](const QString& name, bool spare) {
+        auto saveWith = [&](const QString& name, bool spare) {
             PrecalcParams::setSpareUnreadFaces(spare);
-            QLMVPlatform facade(platformSetupFromEnvironment(), QLMVPlatform::NO_PRECALC);
-            QLMVParams params(4);
-            params.params[0].bGroupTone = true;  // the automatic exposure, which is face-aware
-            params.params[0].bGroupPreprocess = c.preStep;
-            params.params[0].bPreprocessEV = c.preStep;
-            params.params[0].iPreprocessEV = 30;
-            const int result = facade.processImageFromPath(
-                QString::fromLatin1(test_support::kFaceTestPhoto), dir.filePath(name), &params,
-                true, &settings, &crop, false, QStringLiteral("Kestrum test"), nullptr, 0, 1,
-                nullptr, nullptr, {}, nullptr);
+            const int result = save(name, [&](LMVParams& layer) {
+                layer.bGroupPreprocess = c.preStep;
+                layer.bPreprocessEV = c.preStep;
+                layer.iPreprocessEV = 30;
+            });
             PrecalcParams::setSpareUnreadFaces(true);
             return result;
         };
         // Each new search is counted once: searches of the same pixels are answered as before.
         QLMVPlatform open(platformSetupFromEnvironment(), QLMVPlatform::NO_PRECALC);
         const int before = models.runs();
-        ASSERT_EQ(save(QStringLiteral("spared.jpg"), true), 0);
+        ASSERT_EQ(saveWith(QStringLiteral("spared.jpg"), true), 0);
         const int spared = models.runs();
         EXPECT_GT(spared, before) << "the save searched no face";
-        ASSERT_EQ(save(QStringLiteral("all.jpg"), false), 0);
+        ASSERT_EQ(saveWith(QStringLiteral("all.jpg"), false), 0);
         if (c.preStep)
             EXPECT_GT(models.runs(), spared) << "the replaced analysis's faces were searched";
         else
             EXPECT_EQ(models.runs(), spared) << "the faces the pass reads were not searched";
 
-        const std::string all = pixelsOf(dir.filePath(QStringLiteral("all.jpg")).toStdString());
+        const std::string all = pixels(QStringLiteral("all.jpg"));
         ASSERT_FALSE(all.empty());
-        EXPECT_TRUE(all == pixelsOf(dir.filePath(QStringLiteral("spared.jpg")).toStdString()));
+        EXPECT_TRUE(all == pixels(QStringLiteral("spared.jpg")));
     }
 }
 
