@@ -30,6 +30,7 @@
 #include "ProcessingDelegate.h"
 #include "ProgramSetup.h"
 #include "QLMVParams.h"
+#include "QLMVPlatform.h"
 #include "SDEngineHolder.h"
 
 #ifndef LMV_SOURCE_REVISION
@@ -278,6 +279,8 @@ int KestrumStartup::prepare() {
     // folder is another, and recent files and the last session outlive this one.
     m_options->files = absolutePaths(m_parser.positionalArguments(), QDir::currentPath());
     m_options->jobMode = m_parser.isSet(jobOption);
+    // A job saves every photograph it opens: its loads keep their decoded pictures for the saves.
+    QLMVPlatform::keepDecodedPicturesForSaves(m_options->jobMode);
     m_options->jobCalculateBackground = m_parser.isSet(backgroundOption);
     m_options->hideJobPostprocessingPanel = !m_options->jobCalculateBackground;
     m_options->autoCrop = true;

@@ -193,6 +193,9 @@ void SaveFilesTask::finish() {
     if (m_finished) return;
     m_finished = true;
     if (m_widthTimer) m_widthTimer->stop();
+    // Pictures kept for photographs whose save did not take them (refused or stopped) go.
+    for (const SharedLmvImage& image : m_images)
+        if (image) QLMVPlatform::dropPictureKeptForSave(image->filePath());
     QList<SharedLmvImage> savedImages;
     QList<QString> savedPaths;
     {
@@ -531,6 +534,8 @@ CropSettings getHeadCropSettingsAllocFacemesh(QString path, QHeadCropProperties 
         LmvImage image(path);
         auto* platform =
             new QLMVPlatform(programPlatformSetup(), QLMVPlatform::LOWRES_ONLY, &image);
+        // The save has taken what it reads already: nothing is kept for it again.
+        platform->setOffersDecodedPicture(false);
         image.setPlatform(platform);
         if (!image.detector()) image.setDetector(new LMVDetector(QLMVPlatform::defaultDetector()));
         const int status = platform->loadImageFromFile(

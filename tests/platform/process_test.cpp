@@ -2,20 +2,24 @@
 // turns, flips, crop and resizing; failures leave no file and never damage an existing one.
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <cstring>
 #include <set>
+#include <tuple>
 #include <vector>
 
 #include "BitmapUtils.h"
 #include "Environment.h"
+#include "FileProcessing.h"
 #include "ImageDecoders.h"
 #include "ProgramSetup.h"
 #include "QLMVParams.h"
 #include "QLMVPlatform.h"
+#include "SourceHandoff.h"
 #include "imageread_fixtures.h"
 #include "loaded_fixtures.h"
 #include "save_test_support.h"
@@ -51,14 +55,16 @@ protected:
     }
     std::string path(const char* name) const { return dir.filePath(name).toStdString(); }
 
+    // A `source` started for `in` gives the picture instead of a read.
     int process(const std::string& in, const std::string& out, LMVSaveSettings save,
-                LMVCropSettings crop, bool fixOrientation = false) {
+                LMVCropSettings crop, bool fixOrientation = false,
+                std::shared_ptr<SourceRead> source = nullptr) {
         QLMVPlatform facade(platformSetupFromEnvironment(), QLMVPlatform::NO_PRECALC);
         QLMVParams params(4);
         return facade.processImageFromPath(QString::fromStdString(in), QString::fromStdString(out),
                                            &params, true, &save, &crop, fixOrientation,
                                            QStringLiteral("Kestrum test"), nullptr, 0, 1, nullptr,
-                                           nullptr, {}, nullptr);
+                                           nullptr, {}, nullptr, std::move(source));
     }
     // Files of the folder other than the given ones: leftovers of a failed or finished write.
     QStringList others(const QStringList& expected) const {
@@ -369,17 +375,167 @@ TEST_F(Process, ASourceReadGivesTheReducedLoadsPreview) {
 
         // The write takes the picture the preview was made from, as if nothing had looked.
         const std::string viaRead = path("via-read.jpg"), plain = path("plain.jpg");
-        QLMVPlatform writer(platformSetupFromEnvironment(), QLMVPlatform::NO_PRECALC);
-        QLMVParams params(4);
-        LMVSaveSettings save = plainSave();
-        LMVCropSettings crop = noCrop();
-        ASSERT_EQ(writer.processImageFromPath(file, QString::fromStdString(viaRead), &params, true,
-                                              &save, &crop, true, QStringLiteral("Kestrum test"),
-                                              nullptr, 0, 1, nullptr, nullptr, {}, nullptr, read),
-                  0);
+        ASSERT_EQ(process(c.file, viaRead, plainSave(), noCrop(), true, read), 0);
         ASSERT_EQ(process(c.file, plain, plainSave(), noCrop(), true), 0);
         EXPECT_EQ(imageread_fixtures::readBytes(viaRead), imageread_fixtures::readBytes(plain));
     }
 }
 
 }  // namespace
+
+namespace {
+
+// Loads the file as the program's loads do; the picture let go is kept for a save of the file.
+int loadAs(QLMVPlatform::Modes modes, const std::string& file) {
+    QLMVPlatform loaded(platformSetupFromEnvironment(), modes);
+    return loaded.loadImageFromFile(QString::fromStdString(file), nullptr, 2400, nullptr, nullptr,
+                                    nullptr, {});
+}
+
+struct KeptForSaves {
+    KeptForSaves() { QLMVPlatform::keepDecodedPicturesForSaves(true); }
+    ~KeptForSaves() { QLMVPlatform::keepDecodedPicturesForSaves(false); }
+};
+
+}  // namespace
+
+// In a batch job, a display load (low resolution only, its analysis on the full picture) and
+// a load for the save alone (the preview only) keep the full picture they decoded; the save
+// takes it in place of its own read only where the read would give the very same pixels and
+// metadata, and writes the very same file.
+TEST_F(Process, AKeptPictureIsTheSavesReadAndWritesTheSameFile) {
+    const KeptForSaves keeping;
+    const std::string wide = path("wide.jpg"), alpha = path("a.png"), grey = path("grey.png"),
+                      tiff = path("turned.tif"), deep = path("deep.png");
+    ASSERT_TRUE(
+        imageread_fixtures::writeJpegRGB(wide, 640, 400, imageread_fixtures::wideGamutProfile()));
+    imageread_fixtures::addExif(wide, {{"Exif.Image.Model", "Test camera"},
+                                       {"Exif.Photo.ISOSpeedRatings", "800"},
+                                       {"Exif.Photo.Flash", "16"}});
+    std::vector<std::string> turned;
+    for (const char* o : {"2", "3", "5", "6", "8"}) {
+        turned.push_back(path((std::string("turned") + o + ".jpg").c_str()));
+        ASSERT_TRUE(imageread_fixtures::writeJpegRGB(turned.back(), 300, 200));
+        imageread_fixtures::addExif(turned.back(), {{"Exif.Image.Orientation", o}});
+    }
+    std::vector<uint8_t> rgba = imageread_fixtures::gradient(300, 200, 4);
+    for (size_t i = 3; i < rgba.size(); i += 8) rgba[i] = 40;  // translucent pixels
+    ASSERT_TRUE(imageread_fixtures::writePng(alpha, 300, 200, PNG_COLOR_TYPE_RGBA, 8, rgba));
+    ASSERT_TRUE(imageread_fixtures::writePng(grey, 300, 200, PNG_COLOR_TYPE_GRAY, 8,
+                                             imageread_fixtures::gradient(300, 200, 1)));
+    ASSERT_TRUE(imageread_fixtures::writeTiff(tiff, 300, 200, 3, 8, 2 /* RGB */,
+                                              imageread_fixtures::gradient(300, 200, 3)));
+    imageread_fixtures::addExif(tiff, {{"Exif.Image.Orientation", "6"}});
+    ASSERT_TRUE(imageread_fixtures::writePng(deep, 300, 200, PNG_COLOR_TYPE_RGB, 16,
+                                             imageread_fixtures::gradient(300, 200, 6)));
+    struct Case {
+        std::string file;
+        bool kept;
+    };
+    std::vector<Case> cases = {{wide, true},
+                               {alpha, true},
+                               {grey, true},
+                               {tiff, true},
+                               {deep, false}};  // the save reads 16 bits, the load 8
+    for (const std::string& t : turned) cases.push_back({t, true});
+    const QLMVPlatform::Modes modes[] = {QLMVPlatform::LOWRES_ONLY, QLMVPlatform::PREVIEW_ONLY};
+    for (const Case& c : cases) {
+        for (const QLMVPlatform::Modes mode : modes) {
+            SCOPED_TRACE(c.file + (mode == QLMVPlatform::LOWRES_ONLY ? " shown" : " for the save"));
+            ASSERT_EQ(loadAs(mode, c.file), 0);
+            SourcePicture kept;
+            ASSERT_EQ(SourceHandoff::take(c.file, &kept), c.kept);
+            EXPECT_FALSE(SourceHandoff::take(c.file, &kept));  // taken once
+            const SourcePicture read = readSourcePicture(c.file, nullptr, nullptr);
+            ASSERT_TRUE(read.picture);
+            if (!c.kept) continue;
+            const BitmapImageRep &a = *kept.picture, &b = *read.picture;
+            ASSERT_EQ(a.pixelsWide(), b.pixelsWide());
+            ASSERT_EQ(a.pixelsHigh(), b.pixelsHigh());
+            ASSERT_EQ(a.bytesPerRow(), b.bytesPerRow());
+            EXPECT_EQ(a.bitsPerSample(), b.bitsPerSample());
+            EXPECT_EQ(a.samplesPerPixel(), b.samplesPerPixel());
+            EXPECT_EQ(a.hasAlpha(), b.hasAlpha());
+            EXPECT_EQ(std::memcmp(a.bitmapData(), b.bitmapData(), b.byteCount()), 0);
+            const auto metadata = [](const SourcePicture& p) {
+                return std::make_tuple(p.iso, p.orientation, p.flashNotFired, p.camera, p.developed,
+                                       p.jpeg, p.storedWidth, p.storedHeight);
+            };
+            EXPECT_EQ(metadata(kept), metadata(read));
+        }
+        if (!c.kept) continue;
+        // The save: its scene preview and its write from the kept picture, against a save that
+        // reads the file.
+        SCOPED_TRACE(c.file + " saved");
+        ASSERT_EQ(loadAs(QLMVPlatform::LOWRES_ONLY, c.file), 0);
+        const QString file = QString::fromStdString(c.file);
+        std::shared_ptr<SourceRead> source =
+            QLMVPlatform::startReadingSource(file, nullptr, nullptr);
+        ASSERT_TRUE(source);
+        EXPECT_TRUE(source->done);  // nothing was read
+        LMVImageTransfer shared{};
+        std::shared_ptr<void> held;
+        EXPECT_TRUE(QLMVPlatform::previewFromSource(source.get(), 400, &shared, &held));
+        const std::string viaKept = path("via-kept.jpg"), plain = path("plain.jpg");
+        ASSERT_EQ(process(c.file, viaKept, plainSave(), noCrop(), true, source), 0);
+        ASSERT_EQ(process(c.file, plain, plainSave(), noCrop(), true), 0);
+        EXPECT_EQ(imageread_fixtures::readBytes(viaKept), imageread_fixtures::readBytes(plain));
+    }
+}
+
+// A kept picture serves only the file as it was decoded, only while keeping is on, only within
+// the budget, and never a load that decodes reduced.
+TEST_F(Process, APictureIsKeptOnlyForTheUnchangedFileWithinTheBudget) {
+    SourcePicture kept;
+    // Off, as outside a batch job.
+    ASSERT_EQ(loadAs(QLMVPlatform::LOWRES_ONLY, source), 0);
+    EXPECT_FALSE(SourceHandoff::take(source, &kept));
+
+    const KeptForSaves keeping;
+    // Rewritten after the load, or only touched: the save reads the file as it is now.
+    ASSERT_EQ(loadAs(QLMVPlatform::PREVIEW_ONLY, source), 0);
+    ASSERT_TRUE(imageread_fixtures::writeJpegRGB(source, 160, 240));
+    EXPECT_FALSE(SourceHandoff::take(source, &kept));
+    ASSERT_EQ(loadAs(QLMVPlatform::PREVIEW_ONLY, source), 0);
+    QFile touched(QString::fromStdString(source));
+    ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(touched.setFileTime(QDateTime::currentDateTime().addSecs(-60),
+                                    QFileDevice::FileModificationTime));
+    touched.close();
+    EXPECT_FALSE(SourceHandoff::take(source, &kept));
+    // A rewritten file after the load: the save's read gives the new picture.
+    ASSERT_EQ(loadAs(QLMVPlatform::PREVIEW_ONLY, source), 0);
+    ASSERT_TRUE(imageread_fixtures::writeJpegRGB(source, 200, 100));
+    std::shared_ptr<SourceRead> read =
+        QLMVPlatform::startReadingSource(QString::fromStdString(source), nullptr, nullptr);
+    ASSERT_TRUE(read);
+    const SourcePicture& now = waitForSource(*read);
+    ASSERT_TRUE(now.picture);
+    EXPECT_EQ(now.picture->pixelsWide(), 200);
+
+    // A load that decodes reduced (the save's own scene load) and a platform told not to offer
+    // keep nothing.
+    ASSERT_EQ(loadAs(QLMVPlatform::NO_PRECALC, source), 0);
+    EXPECT_FALSE(SourceHandoff::take(source, &kept));
+    {
+        QLMVPlatform loaded(platformSetupFromEnvironment(), QLMVPlatform::LOWRES_ONLY);
+        loaded.setOffersDecodedPicture(false);
+        ASSERT_EQ(loaded.loadImageFromFile(QString::fromStdString(source), nullptr, 2400, nullptr,
+                                           nullptr, nullptr, {}),
+                  0);
+    }
+    EXPECT_FALSE(SourceHandoff::take(source, &kept));
+
+    // Within the budget: a picture that does not fit beside those kept is not kept, the first
+    // ones stay; dropped, a picture is gone.
+    const std::string second = path("second.jpg");
+    ASSERT_TRUE(imageread_fixtures::writeJpegRGB(second, 200, 100));
+    SourceHandoff::setBudget(200 * 100 * 4 + 100);
+    ASSERT_EQ(loadAs(QLMVPlatform::PREVIEW_ONLY, source), 0);
+    ASSERT_EQ(loadAs(QLMVPlatform::PREVIEW_ONLY, second), 0);
+    EXPECT_EQ(SourceHandoff::heldBytes(), size_t(200 * 100 * 4));
+    EXPECT_FALSE(SourceHandoff::take(second, &kept));
+    QLMVPlatform::dropPictureKeptForSave(QString::fromStdString(source));
+    EXPECT_EQ(SourceHandoff::heldBytes(), 0u);
+    EXPECT_FALSE(SourceHandoff::take(source, &kept));
+}

@@ -21,6 +21,7 @@
 #include "PrecalcParams.h"
 #include "RawDevelopment.h"
 #include "SaveSettings.h"
+#include "SourceHandoff.h"
 #include "StageTimes.h"
 
 namespace {
@@ -231,6 +232,11 @@ std::shared_ptr<SourceRead> startReadingSource(const std::string& inputPath, voi
     if (rawParams) {
         read->rawParams = *rawParams;
         read->hasRawParams = true;
+    }
+    // A load that decoded this very file keeps the picture for it.
+    if (SourceHandoff::take(inputPath, &read->read)) {
+        read->done = true;
+        return read;
     }
     SourceRead* raw = read.get();
     try {

@@ -45,7 +45,8 @@ struct SourceRead {
     SourcePicture read;
     bool done = false;
 };
-// Starts reading; null when no thread could be started (the file is then read in place).
+// Starts reading; null when no thread could be started (the file is then read in place). A
+// picture kept for the file by a load (SourceHandoff) is taken instead, without reading.
 std::shared_ptr<SourceRead> startReadingSource(const std::string& inputPath, void* rawLibrary,
                                                const LMVRAWParams* rawParams);
 // Waits for the read (once) and gives its result, which stays in the read.

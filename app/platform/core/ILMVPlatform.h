@@ -69,6 +69,9 @@ public:
     // The next ProcessImageFromPath of the source's path takes its picture from the read; null
     // reads the file there.
     virtual void SetNextSource(std::shared_ptr<SourceRead> source) { (void)source; }
+    // Whether the next loads hand their full-size picture, once let go, to a save of the same
+    // file that follows (see SourceHandoff); on unless turned off.
+    virtual void SetOffersDecodedPicture(bool offers) { (void)offers; }
     virtual int ProcessImageFromPath(
         const char* inputPath, const char* outputPath, LMVParamsStack* stack, bool doPrecalc,
         LMVSaveSettings* saveSettings, LMVCropSettings* crop, bool fixExifOrientation,

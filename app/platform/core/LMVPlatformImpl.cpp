@@ -370,6 +370,11 @@ void LMVPlatformImpl::SetNextSource(std::shared_ptr<SourceRead> source) {
     m_nextSource = std::move(source);
 }
 
+void LMVPlatformImpl::SetOffersDecodedPicture(bool offers) {
+    std::lock_guard<std::mutex> lock(m_reloadLock);
+    if (m_mac) m_mac->setOffersDecodedPicture(offers);
+}
+
 int LMVPlatformImpl::ProcessImageForPhotoshop(void* hostRecord, LMVParamsStack* stack,
                                               bool doPrecalc, int precalcSize,
                                               const char* fingerprint,

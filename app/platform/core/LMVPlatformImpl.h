@@ -66,6 +66,7 @@ public:
                                   bool keepAspect) override;
     void SetPicturesStoredListener(std::function<void()> listener) override;
     void SetNextSource(std::shared_ptr<SourceRead> source) override;
+    void SetOffersDecodedPicture(bool offers) override;
     int ProcessImageFromPath(const char* inputPath, const char* outputPath, LMVParamsStack* stack,
                              bool doPrecalc, LMVSaveSettings* saveSettings, LMVCropSettings* crop,
                              bool fixExifOrientation, const char* exifComment,

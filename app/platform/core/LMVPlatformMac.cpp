@@ -163,6 +163,13 @@ bool LMVPlatformMac::LoadImageFromPath(const std::string& path,
     std::string camera, lens;
     float aperture = 0, focal = 0, compensation = 0, shutter = 0;
     ImageReadReport report;
+    // A full-size picture that image reading decodes from an unchanged file is the picture a
+    // save's read of it gives: it may be kept for that save once this platform lets it go.
+    _pictureToOffer.reset();
+    const bool mayOffer =
+        _offersPicture && fullKept && !BitmapUtils::isRaw(path) && SourceHandoff::enabled();
+    const SourceHandoff::FileStamp stamp =
+        mayOffer ? SourceHandoff::stampOf(path) : SourceHandoff::FileStamp();
     // With the RAW library a RAW file is developed with the image's record; otherwise, or when
     // the engine cannot open it, image reading decodes it.
     _bRawSource = false;
@@ -212,6 +219,20 @@ bool LMVPlatformMac::LoadImageFromPath(const std::string& path,
     if (!full || _destroyed) return false;
     _iFullWidth = full->pixelsWide();
     _iFullHeight = full->pixelsHigh();
+    if (mayOffer && stamp.valid && !_bRawSource && !reduced && report.bitsPerComponent == 8 &&
+        SourceHandoff::stampOf(path) == stamp) {
+        _pictureToOffer = std::make_unique<SourceHandoff::Picture>();
+        SourceHandoff::Picture& p = *_pictureToOffer;
+        p.path = path;
+        p.stamp = stamp;
+        p.iso = iso;
+        p.orientation = orientation;
+        p.flashNotFired = flashNotFired;
+        p.camera = camera;
+        p.jpeg = report.typeIdentifier == "public.jpeg";
+        p.storedWidth = report.storedWidth;
+        p.storedHeight = report.storedHeight;
+    }
     if (reduced) {
         const bool swap = orientation > 4;
         _iFullWidth = swap ? report.storedHeight : report.storedWidth;
@@ -228,10 +249,17 @@ bool LMVPlatformMac::LoadImageFromPath(const std::string& path,
     if (originalScaling) *originalScaling = float(preview->pixelsWide()) / float(_iFullWidth);
     if (_destroyed) return false;
     initImage(*preview->retaggedWithColorSpace(kSRGBColorSpace), false);
-    if (_bLowResPrecalc || _bNoPrecalc)
+    if (_bLowResPrecalc || _bNoPrecalc) {
         DestroyFullImages();
-    else
+        if (_pictureToOffer) {
+            StoredPicture kept;
+            kept.store(*full, true);
+            full.reset();
+            offerPicture(kept);
+        }
+    } else {
         initImage(*full->retaggedWithColorSpace(kSRGBColorSpace), true);
+    }
     full.reset();
     previewTiming.reset();
     if (_destroyed) return _bNoPrecalc;
@@ -367,6 +395,17 @@ bool LMVPlatformMac::toLowRes() {
     queue->waitUntilAllOperationsAreFinished();
     _bLowRes = true;
     return true;
+}
+
+void LMVPlatformMac::offerPicture(const StoredPicture& full) {
+    std::unique_ptr<SourceHandoff::Picture> offered = std::move(_pictureToOffer);
+    if (!offered || _destroyed || !full.present() || full.bitsPerSample != 8 ||
+        full.samplesPerPixel != 4 || full.bytesPerRow != 4 * full.width)
+        return;
+    offered->pixels = full.original;
+    offered->width = full.width;
+    offered->height = full.height;
+    SourceHandoff::offer(std::move(*offered));
 }
 
 void LMVPlatformMac::DestroyFullImages() {

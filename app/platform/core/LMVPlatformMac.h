@@ -23,6 +23,7 @@
 #include "ILMVPlatform.h"
 #include "LMVPlatformTypes.h"
 #include "SerialWorkQueue.h"
+#include "SourceHandoff.h"
 
 class BGMaskManager;
 struct DynamicAhead;
@@ -88,6 +89,8 @@ public:
     bool CreateThumbnailOS(const std::string& path, int previewSize, LMVImageTransfer* transfer);
     bool toLowRes();
     void DestroyFullImages();
+    // Hands the full-size picture the load let go to SourceHandoff, with what the load found.
+    void offerPicture(const StoredPicture& full);
     void DestroyImagesAndProcessing();
     int Destroy(bool full);
     void setDestroyed() { _destroyed = true; }
@@ -102,6 +105,8 @@ public:
                             const float* focalLength, const float* exposureCompensation,
                             const float* shutterSpeed);
     void setSourceFilePath(const std::string& path) { _sourceFilePath = path; }
+    // Whether the full-size picture of a load is handed to SourceHandoff once it is let go.
+    void setOffersDecodedPicture(bool offers) { _offersPicture = offers; }
     // Why the last LoadImageFromPath failed, naming the file; empty after a success.
     const std::string& loadError() const { return _loadError; }
     bool isRawSource() const { return _bRawSource; }
@@ -207,6 +212,10 @@ private:
     std::string _sourceFilePath;
     std::string _loadError;
     bool _bRawSource = false;  // the current picture was developed by the RAW engine
+    bool _offersPicture = true;
+    // What the load found for SourceHandoff, offered with the full-size picture once the
+    // pre-calculation lets it go; null when the picture is not the one a save would read.
+    std::unique_ptr<SourceHandoff::Picture> _pictureToOffer;
     int _iPrecalcDim = 1200;
     std::timed_mutex _reloadMutex;
     // The thread holding _reloadMutex for a load or a low-resolution correction: image access

@@ -150,7 +150,13 @@ void LMVPlatformMac::doPrecalcPreview(const PrecalcOptions* given) {
             _full.present())
             _bgMaskManager->createCopyOfOriginal(_full.original->data(), _full.bytesPerRow,
                                                  _iFullWidth, _iFullHeight);
-        _full.reset();
+        StoredPicture full;
+        {
+            std::lock_guard<std::mutex> swap(_pictureMutex);
+            full = std::move(_full);
+            _full.reset();
+        }
+        offerPicture(full);
     }
 }
 

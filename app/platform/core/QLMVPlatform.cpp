@@ -1,5 +1,7 @@
 #include "QLMVPlatform.h"
 
+#include <unistd.h>
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -18,6 +20,7 @@
 #include "LMVPlatformImpl.h"
 #include "LMVRawEngine.h"
 #include "QLMVParams.h"
+#include "SourceHandoff.h"
 #include "StageTimes.h"
 
 namespace {
@@ -376,6 +379,21 @@ int QLMVPlatform::processImageFromPath(QString inPath, QString outPath, QLMVPara
 std::shared_ptr<SourceRead> QLMVPlatform::startReadingSource(QString inPath, void* rawHandle,
                                                              const LMVRAWParams* rawParams) {
     return ::startReadingSource(utf8(inPath).toStdString(), rawHandle, rawParams);
+}
+
+void QLMVPlatform::keepDecodedPicturesForSaves(bool keep) {
+    // A sixteenth of the memory, at most 512 MiB: about 32 photographs of 4 megapixels.
+    const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+    const uint64_t memory = pages > 0 && pageSize > 0 ? uint64_t(pages) * uint64_t(pageSize) : 0;
+    SourceHandoff::setBudget(keep ? size_t(std::min<uint64_t>(memory / 16, 512ull << 20)) : 0);
+}
+
+void QLMVPlatform::dropPictureKeptForSave(const QString& path) {
+    SourceHandoff::drop(utf8(QDir::toNativeSeparators(path)).toStdString());
+}
+
+void QLMVPlatform::setOffersDecodedPicture(bool offers) {
+    if (m_platform) m_platform->SetOffersDecodedPicture(offers);
 }
 
 bool QLMVPlatform::previewFromSource(SourceRead* source, int previewSize, LMVImageTransfer* preview,

@@ -112,6 +112,12 @@ public:
     // when it cannot serve (the file is loaded then).
     static bool previewFromSource(SourceRead* source, int previewSize, LMVImageTransfer* preview,
                                   std::shared_ptr<void>* held);
+    // In a process that saves the photographs it opens (a batch job), loads keep the full-size
+    // picture they decoded for the save of the same file, within a share of the memory; off
+    // drops what is kept. setOffersDecodedPicture(false) leaves this platform's loads out.
+    static void keepDecodedPicturesForSaves(bool keep);
+    void setOffersDecodedPicture(bool offers);
+    static void dropPictureKeptForSave(const QString& path);
     // The output path the file is written to: jpg, jpeg, tif, tiff and png are kept, any other
     // extension becomes .jpg.
     static QString outputPathFor(const QString& outPath);

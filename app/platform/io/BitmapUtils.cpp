@@ -851,6 +851,7 @@ std::unique_ptr<BitmapImageRep> BitmapUtils::sRGBAimageFromFileName(
         return nullptr;
     }
 
+    rep.bitsPerComponent = image->bitsPerComponent;
     imagedecode::CameraProperties props;
     imagedecode::readCameraProperties(path, *image, props);
     if (image->orientationApplied)

@@ -115,6 +115,7 @@ struct ImageReadReport {
     std::string typeIdentifier;  // e.g. "public.jpeg"
     int storedWidth = 0;         // pixel size stored in the file (before orientation)
     int storedHeight = 0;
+    int bitsPerComponent = 0;  // of the decoded image, before any conversion to 8 bits
 };
 
 // A drawing context over a picture's pixels (premultiplied RGBA, 8 or 16 bits per channel).
