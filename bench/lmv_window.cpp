@@ -187,6 +187,37 @@ private:
     QSet<QObject*> m_hooked;
 };
 
+// The GUI thread's longest stall since start: the longest gap between two runs of a 5 ms timer,
+// less the 5 ms; an event handled for long (a face search on the GUI thread) shows here.
+class StallWatch : public QObject {
+public:
+    StallWatch() {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(kIntervalMs);
+        connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
+    }
+    void start() {
+        m_longest = 0;
+        m_last.start();
+        m_timer.start();
+    }
+    // The longest stall so far, the one running now included.
+    double longestMs() {
+        tick();
+        return m_longest;
+    }
+
+private:
+    static constexpr int kIntervalMs = 5;
+    void tick() {
+        m_longest = std::max(m_longest, m_last.nsecsElapsed() / 1e6 - kIntervalMs);
+        m_last.restart();
+    }
+    QTimer m_timer;
+    QElapsedTimer m_last;
+    double m_longest = 0;
+};
+
 // Runs the event loop until done, looking every 2 ms; the GUI thread sleeps between events
 // rather than spinning on a core the work being timed would use.
 bool spinUntil(const std::function<bool()>& done, int ms) {
@@ -243,6 +274,7 @@ public:
     void show() {
         LMVMainWindow::show();
         m_shownAt = processClock().elapsed();
+        m_stalls.start();
         StageTimes::mark("window-shown");
         m_probe = std::make_unique<ScreenProbe>(this);
         connect(this, &MainWindow::pageLoaded, this, [this] { ++m_pagesLoaded; });
@@ -346,6 +378,7 @@ private:
             held = imageLoader()->imagesInCache().size();
             settle(this, 1000);
         }
+        result("stall_open_ms", m_stalls.longestMs());
         printStages("open");
         result("rss_open_mb", residentMB());
         result("heap_open_mb", heapInUseMB());
@@ -366,17 +399,22 @@ private:
             return;
         }
         // Switching to the next photograph, which the window preloaded.
+        // The GUI thread's longest stall over a switch and what the page does until it settles.
         QList<double> preloaded;
+        double switchStall = -1;
         for (int k = 0; k < 3 && open.size() > 1; ++k) {
             const int next = (openFileManager()->images().indexOf(current()) + 1) % open.size();
             if (!imageLoader()->isDisplayed(open.at(next)) ||
                 open.at(next)->loadStatus() != LmvImage::Synced)
                 settle(this);
+            m_stalls.start();
             preloaded << switchTo(next);
             settle(this);
+            switchStall = std::max(switchStall, m_stalls.longestMs());
         }
         std::sort(preloaded.begin(), preloaded.end());
         if (!preloaded.isEmpty()) result("switch_preloaded_ms", preloaded.at(preloaded.size() / 2));
+        if (switchStall >= 0) result("stall_switch_ms", switchStall);
 
         // Dual View: turned on for the photograph shown, then switching to the next one in it.
         m_probe->watch(current());
@@ -507,6 +545,7 @@ private:
         }
         const double analysed = clock.elapsed();
         result("job_analyse_ms", analysed);
+        result("stall_job_analyse_ms", m_stalls.longestMs());
         if (qgetenv(kChildVariable) == "jobpage") {
             // Paging forward once the job has settled (its page loaded, and the loader's cache
             // unchanged for a second): to the next photograph's corrected preview.
@@ -526,9 +565,11 @@ private:
         StageTimes::reset();
         clock.restart();
         cpu = cpuMs();
+        m_stalls.start();
         on_actionSaveAll_triggered();
         spinUntil([&] { return openFileManager()->images().isEmpty(); }, 600000);
         result("job_save_ms", clock.elapsed());
+        result("stall_job_save_ms", m_stalls.longestMs());
         result("job_save_cpu_ms", cpuMs() - cpu);
         result("job_peak_mb", residentMB(true));
         printStages("job_save");
@@ -536,6 +577,7 @@ private:
 
     qint64 m_shownAt = 0;
     int m_pagesLoaded = 0;
+    StallWatch m_stalls;
     std::unique_ptr<ScreenProbe> m_probe;
 };
 
@@ -755,9 +797,11 @@ int runDriver(int argc, char** argv) {
     }
 
     std::printf(
-        "%-6s %5s %7s %7s %7s %7s %7s %7s %7s %7s %7s %5s %7s %7s %7s %7s %7s %7s %7s %7s %6s\n",
+        "%-6s %5s %7s %7s %7s %7s %7s %7s %7s %7s %7s %5s %7s %7s %7s %7s %7s %7s %7s %7s %6s "
+        "%6s %6s\n",
         "MP", "open", "pict", "corr", "switch", "dual", "dualsw", "cold", "busy", "full", "RSSall",
-        "held", "MB/ph", "heap/ph", "closed", "+fresh", "analyse", "save", "job", "vips", "ratio");
+        "held", "MB/ph", "heap/ph", "closed", "+fresh", "analyse", "save", "job", "vips", "ratio",
+        "stall", "stallsw");
     QMap<int, double> oneOpen, oneHeap;
     for (const Case& c : cases)
         if (c.count == 1) {
@@ -779,7 +823,7 @@ int runDriver(int argc, char** argv) {
                            c.values.value(QStringLiteral("job_save_ms"));
         std::printf(
             "%-6d %5d %7s %7s %7s %7s %7s %7s %7s %7s %7s %5s %7s %7s %7s %7s %7s %7s %7.0f %7.0f "
-            "%6.2f\n",
+            "%6.2f %6s %6s\n",
             c.megapixels, c.count, qPrintable(value(c, "first_picture_ms")),
             qPrintable(value(c, "first_corrected_ms")), qPrintable(value(c, "switch_preloaded_ms")),
             qPrintable(value(c, "dual_on_ms")), qPrintable(value(c, "switch_dual_ms")),
@@ -791,7 +835,8 @@ int runDriver(int argc, char** argv) {
             qPrintable(value(c, "rss_closed_mb")),
             qPrintable(QString::number(closed - freshMB, 'f', 0)),
             qPrintable(value(c, "job_analyse_ms")), qPrintable(value(c, "job_save_ms")), job,
-            c.vipsMs, c.vipsMs > 0 ? job / c.vipsMs : 0.0);
+            c.vipsMs, c.vipsMs > 0 ? job / c.vipsMs : 0.0, qPrintable(value(c, "stall_open_ms")),
+            qPrintable(value(c, "stall_switch_ms")));
         if (c.values.contains(QStringLiteral("first_blank")) &&
             c.values.value(QStringLiteral("first_blank")) > 0)
             std::printf("       (an area went blank after showing a picture)\n");
@@ -811,26 +856,34 @@ int runDriver(int argc, char** argv) {
         "pictures; held: photographs holding their pictures then; MB/ph, heap/ph: resident and "
         "allocated MB per open photograph beyond one; closed: resident MB after Close "
         "All, +fresh: above a fresh start; analyse/save: ms of a batch job; job: their sum; "
-        "vips: ms of a vips sharpen loop over the same files; ratio = job / vips.\n\n");
+        "vips: ms of a vips sharpen loop over the same files; ratio = job / vips; stall: the "
+        "GUI thread's longest stall (ms no 5 ms timer ran) from the window showing until the "
+        "page settled, stallsw: the same over a switch to a preloaded photograph until the "
+        "window settled (the longest of three).\n\n");
 
     std::printf(
         "the batch job's CPU (user + system ms; cores = CPU / wall), its peak resident MB, and "
         "the ms from paging forward in a settled job to the next photograph's corrected "
-        "preview, and how many photographs held their pictures before it:\n");
-    std::printf("%-6s %5s %9s %6s %9s %6s %9s %6s %9s %8s %8s\n", "MP", "count", "analyse", "cores",
-                "save", "cores", "vips", "cores", "CPU ratio", "peak MB", "page ms");
+        "preview, and how many photographs held their pictures before it; the GUI thread's "
+        "longest stall (ms) while the job analysed (from the window showing) and while it "
+        "saved:\n");
+    std::printf("%-6s %5s %9s %6s %9s %6s %9s %6s %9s %8s %8s %5s %7s %7s\n", "MP", "count",
+                "analyse", "cores", "save", "cores", "vips", "cores", "CPU ratio", "peak MB",
+                "page ms", "held", "stall a", "stall s");
     for (const Case& c : cases) {
         if (!c.values.contains(QStringLiteral("job_save_cpu_ms"))) continue;
         const double analyse = c.values.value(QStringLiteral("job_analyse_cpu_ms"));
         const double save = c.values.value(QStringLiteral("job_save_cpu_ms"));
         const auto cores = [](double cpu, double wall) { return wall > 0 ? cpu / wall : 0.0; };
         std::printf(
-            "%-6d %5d %9.0f %6.1f %9.0f %6.1f %9.0f %6.1f %9.2f %8.0f %8s %5s\n", c.megapixels,
-            c.count, analyse, cores(analyse, c.values.value(QStringLiteral("job_analyse_ms"))),
-            save, cores(save, c.values.value(QStringLiteral("job_save_ms"))), c.vipsCpuMs,
+            "%-6d %5d %9.0f %6.1f %9.0f %6.1f %9.0f %6.1f %9.2f %8.0f %8s %5s %7s %7s\n",
+            c.megapixels, c.count, analyse,
+            cores(analyse, c.values.value(QStringLiteral("job_analyse_ms"))), save,
+            cores(save, c.values.value(QStringLiteral("job_save_ms"))), c.vipsCpuMs,
             cores(c.vipsCpuMs, c.vipsMs), c.vipsCpuMs > 0 ? (analyse + save) / c.vipsCpuMs : 0.0,
             c.values.value(QStringLiteral("job_peak_mb")), qPrintable(value(c, "job_page_ms")),
-            qPrintable(value(c, "job_page_held")));
+            qPrintable(value(c, "job_page_held")), qPrintable(value(c, "stall_job_analyse_ms")),
+            qPrintable(value(c, "stall_job_save_ms")));
     }
     std::printf("\n");
 

@@ -6,6 +6,7 @@
 
 #include <QRectF>
 #include <QSize>
+#include <functional>
 
 #include "CropSettings.h"
 
@@ -16,8 +17,14 @@ public:
     // Stores the crop as one undoable step.
     virtual void setCropSettings(const CropSettings& settings) = 0;
     virtual QSize sizeFullRes() const = 0;
-    // Whether the image has a face for head cropping.
-    virtual bool doFaceCalc() = 0;
+    // Whether the image has a face for head cropping, never waiting: while the faces are not
+    // known they are being found, and the handler given to whenFacesKnown runs once they are.
+    enum class Faces { Unknown, None, Found };
+    virtual Faces faces() = 0;
+    // Runs handler on the GUI thread each time the faces become known, while the document
+    // lives.
+    virtual void whenFacesKnown(std::function<void()> handler) = 0;
+    // Empty while the faces are not known.
     virtual QRectF getHeadCropRect(const QHeadCropProperties& properties) = 0;
     virtual void updateHeadCropPropertiesForCropRect(QHeadCropProperties* properties,
                                                      QRectF rect) = 0;

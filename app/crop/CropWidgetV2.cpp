@@ -49,12 +49,30 @@ public:
     CropSettings cropSettings() const override { return m_image->cropSettings(); }
     void setCropSettings(const CropSettings& s) override { m_image->setCropSettings(s, PushNew); }
     QSize sizeFullRes() const override { return m_image->sizeFullRes(); }
-    bool doFaceCalc() override { return m_image->doFaceCalc(); }
+    Faces faces() override {
+        switch (m_image->askFaceState()) {
+            case LmvImage::FaceFound:
+                return Faces::Found;
+            case LmvImage::NoFace:
+                return Faces::None;
+            case LmvImage::FacesUnknown:
+                break;
+        }
+        return Faces::Unknown;
+    }
+    void whenFacesKnown(std::function<void()> handler) override {
+        // Sent from the thread that found the mesh; gone with this document.
+        QObject::connect(m_image.data(), &LmvImage::requestFacemeshChange, &m_context,
+                         std::move(handler), Qt::QueuedConnection);
+    }
+    // The face operations below wait for a face mesh being found: never while it is unknown.
     QRectF getHeadCropRect(const QHeadCropProperties& p) override {
+        if (m_image->faceState() == LmvImage::FacesUnknown) return QRectF();
         return m_image->getHeadCropRect(p, false);
     }
     void updateHeadCropPropertiesForCropRect(QHeadCropProperties* p, QRectF r) override {
-        m_image->updateHeadCropPropertiesForCropRect(p, r);
+        if (m_image->faceState() != LmvImage::FacesUnknown)
+            m_image->updateHeadCropPropertiesForCropRect(p, r);
     }
     void applyCropToModel(const CropSettings& s) override {
         if (ImageModel* model = m_image->imageModel()) model->applyCrop(s);
@@ -62,6 +80,7 @@ public:
 
 private:
     QSharedPointer<LmvImage> m_image;
+    QObject m_context;
 };
 
 QPushButton* toolButton(QWidget* parent, const char* name, const char* off, const char* on) {
@@ -499,7 +518,13 @@ void CropWidgetV2::buildForm() {
 
 void CropWidgetV2::setImageDocument(std::shared_ptr<CropImageDocument> document) {
     m_document = std::move(document);
+    m_headCropPresetAwaitingFaces.reset();
     if (m_document) {
+        // Only while the document is the panel's.
+        const std::weak_ptr<CropImageDocument> shown = m_document;
+        m_document->whenFacesKnown([this, shown] {
+            if (shown.lock() == m_document) onFacesKnown();
+        });
         m_sizeFullRes = m_document->sizeFullRes();
         const CropSettings stored = m_document->cropSettings();
         setCropSettings(stored);
@@ -536,15 +561,8 @@ void CropWidgetV2::toggleCropMode(bool enabled, bool userTriggered) {
         cropModePushButton->blockSignals(blocked);
     }
     if (enabled && !m_cropOverlay && m_overlayTarget) {
-        m_faceFound = m_document && m_document->doFaceCalc();
-        if (m_faceFound) {
-            const bool wasActive = m_ahcActive;
-            m_ahcActive = !m_manualCrop;
-            if (m_ahcActive && !wasActive) applyCurrentAHC();
-        } else {
-            m_ahcActive = false;
-            m_manualCrop = true;
-        }
+        const bool wasActive = m_ahcActive;
+        if (updateAHCMode() && !wasActive) applyCurrentAHC();
         updateCustomAspectValuesFrame();
         m_frameRect = m_cropRect;
         m_cropRect = kUnit;
@@ -760,6 +778,7 @@ void CropWidgetV2::onPresetSelected(QSharedPointer<CropPreset> preset) {
     qDebug() << "reacting to CropPresetWidget::presetSelected";
     if (!m_document || !preset) return;
     if (preset->kind == CropPreset::CropSettingsKind) {
+        m_headCropPresetAwaitingFaces.reset();
         m_ahcActive = false;
         m_manualCrop = true;
         {
@@ -780,7 +799,12 @@ void CropWidgetV2::onPresetSelected(QSharedPointer<CropPreset> preset) {
             px.height() > 0 ? px.width() / px.height() : 0, max);
         updateARCombo();
         setOverlayAspectRatio(max);
-    } else if (preset->kind == CropPreset::HeadCropKind && m_document->doFaceCalc()) {
+    } else if (preset->kind == CropPreset::HeadCropKind) {
+        // Applied once the faces are known; without a face it does nothing.
+        m_headCropPresetAwaitingFaces.reset();
+        const CropImageDocument::Faces faces = m_document->faces();
+        if (faces == CropImageDocument::Faces::Unknown) m_headCropPresetAwaitingFaces = preset;
+        if (faces != CropImageDocument::Faces::Found) return;
         m_manualCrop = false;
         updateAHCMode();
         m_cropSettings.headCropProperties = preset->headCropProperties;
@@ -1000,16 +1024,37 @@ void CropWidgetV2::udateHcpOnUserTweak() {
     updateAHCControls();
 }
 
+CropImageDocument::Faces CropWidgetV2::faces() const {
+    return m_document ? m_document->faces() : CropImageDocument::Faces::None;
+}
+
 bool CropWidgetV2::updateAHCMode() {
-    m_faceFound = false;
-    if (m_document) m_faceFound = m_document->doFaceCalc();
+    const CropImageDocument::Faces known = faces();
+    m_faceFound = known == CropImageDocument::Faces::Found;
     if (m_faceFound) {
         m_ahcActive = !m_manualCrop;
     } else {
-        m_manualCrop = true;
+        // While the faces are not known the panel shows no head crop; the choice stays.
+        if (known == CropImageDocument::Faces::None) m_manualCrop = true;
         m_ahcActive = false;
     }
     return m_ahcActive;
+}
+
+void CropWidgetV2::onFacesKnown() {
+    if (!m_document) return;
+    const bool wasActive = m_ahcActive;
+    if (updateAHCMode() && !wasActive) {
+        // The stored head crop, whose properties crop mode may have replaced meanwhile.
+        const CropSettings stored = m_document->cropSettings();
+        if (stored.useAHC) m_cropSettings.headCropProperties = stored.headCropProperties;
+        if (m_cropOverlay) applyCurrentAHC();
+    }
+    updateAHCControls();
+    if (const QSharedPointer<CropPreset> preset = m_headCropPresetAwaitingFaces) {
+        m_headCropPresetAwaitingFaces.reset();
+        onPresetSelected(preset);
+    }
 }
 
 void CropWidgetV2::updateAHCControls() {
@@ -1058,7 +1103,8 @@ void CropWidgetV2::onHeadCropSwitch(bool on) {
     m_manualCrop = !on;
     autoCropAllPushButton->setEnabled(on);
     autoCropInfoWidget->setVisible(on);
-    m_faceFound = m_document && m_document->doFaceCalc();
+    const CropImageDocument::Faces known = faces();
+    m_faceFound = known == CropImageDocument::Faces::Found;
     if (m_faceFound) {
         m_ahcActive = on;
         if (on) {
@@ -1078,7 +1124,7 @@ void CropWidgetV2::onHeadCropSwitch(bool on) {
         }
     } else {
         m_ahcActive = false;
-        m_manualCrop = true;
+        if (known == CropImageDocument::Faces::None) m_manualCrop = true;
         updateAHCControls();
     }
     cropPresetWidget->setAutoHeadCropEnabled(on);

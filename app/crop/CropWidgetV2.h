@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "AspectRatio.h"
+#include "CropImageDocument.h"
 #include "CropOverlay.h"
 #include "CropPreset.h"
 #include "CropSettings.h"
@@ -19,7 +20,6 @@
 #include "TransformModel.h"
 
 class AutoCropInfoWidget;
-class CropImageDocument;
 class CropPresetManager;
 class CropPresetWidget;
 class Histogram;
@@ -119,7 +119,14 @@ private:
     void setOverlayAspectRatio(QSizeF const& size);
     void udateHcpOnUserTweak();
     void updateAHCControls();
+    // The document's faces, never waiting; none without a document.
+    CropImageDocument::Faces faces() const;
+    // The head-crop state of the faces known: active when the face is found and the head crop
+    // chosen; while the faces are not known inactive, with the choice kept.
     bool updateAHCMode();
+    // The document found its faces: the head-crop state and a head-crop preset chosen
+    // meanwhile follow them.
+    void onFacesKnown();
 
     std::shared_ptr<CropImageDocument> m_document;
     QPointer<QWidget> m_overlayTarget;
@@ -141,6 +148,8 @@ private:
     bool m_faceFound = false;
     CropSettings m_cropSettings;
     CropPresetManager* m_cropPresetManager = nullptr;
+    // A head-crop preset chosen while the faces were not known.
+    QSharedPointer<CropPreset> m_headCropPresetAwaitingFaces;
     QMap<int, AspectRatio> m_aspectRatioByIndex;
     QIntValidator* m_customValueValidator = nullptr;
 

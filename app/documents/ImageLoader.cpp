@@ -573,6 +573,11 @@ void ImageLoader::startImageModelSync(SharedLmvImage image) {
                         strong->imageModel()->applyCrop(strong->cropSettings());
                 });
     m_imageModelConnections.insert(image, c);
+    disconnect(m_faceCalcConnections.take(image));
+    m_faceCalcConnections.insert(
+        image, connect(image.data(), &LmvImage::requestFaceCalc, this, [this, weak] {
+            if (SharedLmvImage strong = weak.toStrongRef()) onFaceCalcRequest(strong);
+        }));
     if (image->imageModel()) image->imageModel()->applyCrop(image->cropSettings());
 }
 
@@ -595,6 +600,7 @@ void ImageLoader::removeModels(SharedLmvImage image) {
         disconnect(c.value());
         m_imageModelConnections.erase(c);
     }
+    disconnect(m_faceCalcConnections.take(image));
     if (ImageModel* model = image->imageModel()) {
         model->deleteLater();
         image->setImageModel(nullptr);
@@ -701,17 +707,7 @@ QFuture<void> ImageLoader::applyLowResCorrections(SharedLmvImage image) {
                 image->setAvailableImages(image->availableImages() | LmvImage::LowResCorrected);
                 image->setImages(LmvImage::LowResCorrected);
                 logDetection(image);
-                if (!meshFirst && !m_laterFaceMeshes.contains(image)) {
-                    const QFuture<void> mesh =
-                        ExecutorTask<void>::run(0, [image] { image->doFaceCalc(); });
-                    m_laterFaceMeshes.insert(image, mesh);
-                    const auto forget = [this, image, mesh] {
-                        if (m_laterFaceMeshes.value(image) == mesh) m_laterFaceMeshes.remove(image);
-                        m_trimTimer.start();
-                    };
-                    Futures::onSettled(
-                        mesh, this, [forget](const QFuture<void>&) { forget(); }, forget);
-                }
+                if (!meshFirst) startLaterFaceMesh(image);
             }
             CorrectionsApplication done = m_lowResApplications.take(image);
             const bool equal = samePlatform && done.params->IsEqual(image->preset()->paramsStack());
@@ -723,6 +719,28 @@ QFuture<void> ImageLoader::applyLowResCorrections(SharedLmvImage image) {
         });
     m_lowResApplications[image].future = completion;
     return completion;
+}
+
+void ImageLoader::startLaterFaceMesh(const SharedLmvImage& image) {
+    if (m_laterFaceMeshes.contains(image)) return;
+    const QFuture<void> mesh = ExecutorTask<void>::run(0, [image] { image->doFaceCalc(); });
+    m_laterFaceMeshes.insert(image, mesh);
+    const auto forget = [this, image, mesh] {
+        if (m_laterFaceMeshes.value(image) == mesh) m_laterFaceMeshes.remove(image);
+        m_trimTimer.start();
+    };
+    Futures::onSettled(
+        mesh, this, [forget](const QFuture<void>&) { forget(); }, forget);
+}
+
+void ImageLoader::onFaceCalcRequest(const SharedLmvImage& image) {
+    // A preview correction still running finds the mesh first or starts it when it ends; an
+    // image being unloaded keeps its platform only for what runs already.
+    if (image->faceState() != LmvImage::FacesUnknown || !image->platform() ||
+        !isDecoded(image->loadStatus()) || m_lowResApplications.contains(image) ||
+        m_pendingDisplayUnloads.contains(image))
+        return;
+    startLaterFaceMesh(image);
 }
 
 void ImageLoader::applyFullResCorrections(SharedLmvImage image) {

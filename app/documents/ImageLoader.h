@@ -133,6 +133,11 @@ private:
     // Loads the file again on a full-resolution platform; finishes normally however it ends.
     QFuture<void> upgradeToFullRes(const SharedLmvImage& image);
     void logDetection(const SharedLmvImage& image);
+    // Finds the face mesh on the pool unless a run of it is recorded; an unload waits for it.
+    void startLaterFaceMesh(const SharedLmvImage& image);
+    // The faces of a shown image are wanted: its face mesh is started unless it is known or
+    // something that finds it runs.
+    void onFaceCalcRequest(const SharedLmvImage& image);
     // Records a read of the image's file as its pending load; the returned step forgets it
     // unless a later read took its place.
     std::function<void()> trackPendingLoad(const SharedLmvImage& image, const QString& taskId,
@@ -153,6 +158,7 @@ private:
     QHash<SharedLmvImage, QMetaObject::Connection> m_fullResProgressConnections;
     QSet<SharedLmvImage> m_displayedImages;
     QHash<SharedLmvImage, QMetaObject::Connection> m_imageModelConnections;
+    QHash<SharedLmvImage, QMetaObject::Connection> m_faceCalcConnections;
     QHash<SharedLmvImage, QFuture<void>> m_pendingDisplayLoads;
     QHash<SharedLmvImage, QFuture<void>> m_pendingDisplayUnloads;
     QHash<SharedLmvImage, QFuture<void>> m_displayReloads;

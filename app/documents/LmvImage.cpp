@@ -65,6 +65,15 @@ LmvImage::LmvImage(const QString& filePath, QObject* parent)
     // The global strength starts neutral on the first preset, as after every later change; an
     // all-zero base would turn the first strength change into an empty correction.
     m_state->uber->params = *m_state->preset->params(0);
+    // A thumbnail drawn before the faces were known is drawn again with its head crop.
+    connect(
+        this, &LmvImage::requestFacemeshChange, this,
+        [this] {
+            if (!m_thumbnailAwaitsFaces) return;
+            m_thumbnailAwaitsFaces = false;
+            createAndCacheThumbnail();
+        },
+        Qt::QueuedConnection);
 }
 
 LmvImage::~LmvImage() {
@@ -511,10 +520,13 @@ std::function<LmvImage::ThumbnailImages()> LmvImage::thumbnailRenderer() {
     if (preview.width() <= 0 || preview.height() <= 0 || !m_imageModel || m_filePath.isEmpty())
         return {};
     CropSettings crop = m_state->cropSettings;
+    m_thumbnailAwaitsFaces = false;
     if (crop.useAHC) {
-        doFaceCalc();
+        // Until the faces are known the thumbnail shows the crop as stored.
+        const FaceState faces = askFaceState();
+        m_thumbnailAwaitsFaces = faces == FacesUnknown;
         const QRectF face = faceRectFor(crop.headCropProperties);
-        if (face.width() > 0 && face.height() > 0)
+        if (faces == FaceFound && face.width() > 0 && face.height() > 0)
             crop.cropRect = getHeadCropRect(crop.headCropProperties, false);
     }
     const qreal dpr = screenRatio();
@@ -642,6 +654,12 @@ QString LmvImage::clipartDetectorSpecimen() const {
 
 // ---- face mesh
 
+LmvImage::FaceState LmvImage::askFaceState() {
+    const FaceState state = faceState();
+    if (state == FacesUnknown) emit requestFaceCalc();
+    return state;
+}
+
 bool LmvImage::doFaceCalc() {
     {
         QMutexLocker lock(&m_facemeshMutex);
@@ -705,11 +723,14 @@ void LmvImage::findFacemesh(const uchar* buffer, int width, int height, int stri
     m_platform->setDetectionFacemesh(m_facemeshFaceCount, m_facemeshLandmarks.get(),
                                      m_facemeshBlendshapes.get(), kMeshPoints, skinType);
     m_platform->setTopHeadGap(m_topHeadGap);
+    const bool faced = m_faceRects[0].width() > 0 && m_faceRects[0].height() > 0;
+    m_faceState = faced ? FaceFound : NoFace;
 }
 
 void LmvImage::resetFacemeshDetection() {
     QMutexLocker lock(&m_facemeshMutex);
     m_facemeshDone = false;
+    m_faceState = FacesUnknown;
     m_facemeshLandmarks.reset();
     m_facemeshBlendshapes.reset();
     m_facemeshFaceCount = 0;

@@ -15,6 +15,7 @@
 #include <QSharedPointer>
 #include <QSize>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -154,6 +155,15 @@ public:
     QString clipartDetectorSpecimen() const;
 
     // Face mesh and head crops.
+    // What is known of the faces: nothing yet, or the face mesh found with or without a face.
+    enum FaceState { FacesUnknown = 0, NoFace = 1, FaceFound = 2 };
+    // Never waits: a face mesh being found counts as unknown.
+    FaceState faceState() const { return FaceState(m_faceState.load()); }
+    // The same; while unknown it asks for the face mesh (requestFaceCalc), which the loader
+    // finds on the pool unless it is found already. requestFacemeshChange follows.
+    FaceState askFaceState();
+    // Finds the face mesh here unless it is known, waiting for a run on another thread: for
+    // pool threads, and the GUI thread only where a face mesh must be known at once.
     bool doFaceCalc();
     // The face mesh on a picture the caller hands in (the platform's face-detection input,
     // fullSize the size of the full-resolution image), for a load that is still running.
@@ -259,6 +269,8 @@ signals:
     void requestImageReadyForPrint();
     // The face mesh was found and handed to the platform; sent from the thread that found it.
     void requestFacemeshChange();
+    // The faces are wanted and not known: the loader finds the face mesh on the pool.
+    void requestFaceCalc();
 
 private:
     static int slotOf(ImageType type);
@@ -302,6 +314,10 @@ private:
     // Guards the face-mesh run and its results, which pool and GUI threads both ask for.
     QMutex m_facemeshMutex;
     bool m_facemeshDone = false;
+    // A FaceState, set once the mesh is found; read without the lock.
+    std::atomic<int> m_faceState{FacesUnknown};
+    // A thumbnail was drawn without its head crop while the faces were not known.
+    bool m_thumbnailAwaitsFaces = false;
     std::unique_ptr<float[]> m_facemeshLandmarks;
     std::unique_ptr<float[]> m_facemeshBlendshapes;
     int m_facemeshFaceCount = 0;

@@ -159,7 +159,14 @@ void PageLoading::updatePreloadCache(const QList<SharedLmvImage>& images,
         preload = preloadOnlyPassedImages ? images : imagesToPreload(images);
     else if (m_jobLoads == 0 && !(m_saving && m_saving()))
         preload = nextInJob(images);
-    m_jobPreload = preload.isEmpty() || !m_options->jobMode ? SharedLmvImage() : preload.first();
+    // A plan made while the job's preload still loads finds nothing new to preload: the preload
+    // stays the one Save All stops.
+    if (!m_options->jobMode)
+        m_jobPreload.reset();
+    else if (!preload.isEmpty())
+        m_jobPreload = preload.first();
+    else if (m_jobPreload && !m_loader->hasPendingDisplayLoad(m_jobPreload))
+        m_jobPreload.reset();
     const QList<SharedLmvImage> cached = m_loader->imagesInCache();
     int numPreloaded = cached.size();
     qDebug() << "numPreloaded=" << numPreloaded;

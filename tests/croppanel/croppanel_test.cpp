@@ -30,8 +30,20 @@ public:
     CropSettings stored;
     QList<CropSettings> stores;
     bool face = false;
+    // False while the faces are being found: the panel must not wait for them.
+    bool known = true;
     QRectF headRect{0.2, 0.1, 0.4, 0.5};
     std::function<void()> onStore;
+    QList<std::function<void()>> whenKnown;
+    // Head-crop geometry asked for while the faces were not known (a wait on a real image).
+    int waits = 0;
+
+    // The faces found, announced as the image does.
+    void findFaces(bool found) {
+        known = true;
+        face = found;
+        for (const auto& handler : whenKnown) handler();
+    }
 
     CropSettings cropSettings() const override { return stored; }
     void setCropSettings(const CropSettings& s) override {
@@ -41,12 +53,18 @@ public:
         if (onStore) onStore();
     }
     QSize sizeFullRes() const override { return QSize(3000, 2000); }
-    bool doFaceCalc() override { return face; }
+    Faces faces() override {
+        if (!known) return Faces::Unknown;
+        return face ? Faces::Found : Faces::None;
+    }
+    void whenFacesKnown(std::function<void()> handler) override { whenKnown << handler; }
     QRectF getHeadCropRect(const QHeadCropProperties&) override {
-        return face ? headRect : QRectF();
+        waits += !known;
+        return known && face ? headRect : QRectF();
     }
     void updateHeadCropPropertiesForCropRect(QHeadCropProperties* p, QRectF r) override {
-        if (face) p->headSize = r.height() * 10;
+        waits += !known;
+        if (known && face) p->headSize = r.height() * 10;
     }
     void applyCropToModel(const CropSettings&) override {}
 };
@@ -61,10 +79,12 @@ struct Host {
     CropWidgetV2 panel;
     QStringList log;
 
-    explicit Host(bool face = false, QRectF storedCrop = QRectF(0, 0, 1, 1)) {
+    explicit Host(bool face = false, QRectF storedCrop = QRectF(0, 0, 1, 1),
+                  std::function<void(FakeDocument&)> prepare = {}) {
         target.resize(600, 400);
         target.show();
         doc->face = face;
+        if (prepare) prepare(*doc);
         doc->stored.cropRect = storedCrop;
         doc->onStore = [this] { panel.setCropSettings(doc->stored); };
         panel.setGlobalOpsManager(&ops);
@@ -272,6 +292,95 @@ TEST(CropPanel, PresetsOnTheImage) {
     emit list->presetSelected(head);
     EXPECT_TRUE(h.panel.isHeadCropActive());
     expectRect(h.panel.cropRect(), h.doc->headRect);
+}
+
+// A photograph stored with the automatic head crop, its faces being found when it is shown.
+void storedHeadCropFacesUnknown(FakeDocument& doc) {
+    doc.known = false;
+    doc.stored.useAHC = true;
+    doc.stored.headCropProperties.headSize = 2.5;
+    doc.stored.headCropProperties.cropIsSet = true;
+}
+
+TEST(CropPanel, FacesBeingFoundShowNoHeadCropAndKeepTheStoredChoice) {
+    for (const bool found : {true, false}) {
+        SCOPED_TRACE(found ? "a face" : "no face");
+        Host h(found, QRectF(0, 0, 1, 1), storedHeadCropFacesUnknown);
+        EXPECT_FALSE(h.ahc()->isEnabled());
+        EXPECT_FALSE(h.panel.isHeadCropActive());
+        EXPECT_FALSE(h.panel.isManualCrop());  // the stored choice
+        h.enterCropMode();
+        EXPECT_FALSE(h.panel.isHeadCropActive());
+        EXPECT_FALSE(h.panel.isManualCrop());
+        EXPECT_EQ(h.doc->waits, 0);
+
+        h.doc->findFaces(found);
+        EXPECT_EQ(h.panel.isHeadCropActive(), found);
+        EXPECT_EQ(h.ahc()->isEnabled(), found);
+        EXPECT_EQ(h.ahc()->isChecked(), found);
+        EXPECT_EQ(h.panel.isManualCrop(), !found);
+        if (found) {
+            // The stored properties, placed on the face now known.
+            expectRect(h.panel.cropOverlay()->getCropRect(), h.doc->headRect);
+            EXPECT_DOUBLE_EQ(h.panel.getCropSettings().headCropProperties.headSize, 2.5);
+        }
+        EXPECT_TRUE(h.doc->stores.isEmpty());
+        EXPECT_TRUE(h.doc->stored.useAHC);
+    }
+}
+
+TEST(CropPanel, AKnownFaceShowsTheStoredHeadCropAtOnce) {
+    Host h(true, QRectF(0, 0, 1, 1), [](FakeDocument& doc) {
+        storedHeadCropFacesUnknown(doc);
+        doc.known = true;
+    });
+    EXPECT_TRUE(h.panel.isHeadCropActive());
+    EXPECT_TRUE(h.ahc()->isEnabled());
+    EXPECT_TRUE(h.ahc()->isChecked());
+    EXPECT_TRUE(h.button("autoCropAllPushButton")->isEnabled());
+}
+
+TEST(CropPanel, OnlyTheShownDocumentsFacesChangeThePanel) {
+    Host h(true, QRectF(0, 0, 1, 1), [](FakeDocument& doc) { doc.known = false; });
+    const std::shared_ptr<FakeDocument> first = h.doc;
+    auto second = std::make_shared<FakeDocument>();
+    second->known = false;
+    h.panel.setImageDocument(second);
+    first->findFaces(true);
+    EXPECT_FALSE(h.ahc()->isEnabled());
+    second->findFaces(true);
+    EXPECT_TRUE(h.ahc()->isEnabled());
+}
+
+TEST(CropPanel, AHeadCropPresetChosenWhileTheFacesAreFoundIsAppliedOnceTheyAre) {
+    SharedCropPreset head = CropPreset::fromFile(":/presets/crop/4x5-headshot.crop");
+    SharedCropPreset plain = CropPreset::create();
+    plain->cropSettings.cropRect = QRectF(0.1, 0.1, 0.5, 0.5);
+    plain->setName("Plain", "user");
+    for (const bool found : {true, false}) {
+        SCOPED_TRACE(found ? "a face" : "no face");
+        Host h(found, QRectF(0, 0, 1, 1), [](FakeDocument& doc) { doc.known = false; });
+        h.registry.setPresets({head, plain});
+        auto* list = h.panel.findChild<CropPresetWidget*>("cropPresetWidget");
+        h.enterCropMode();
+        emit list->presetSelected(head);
+        EXPECT_FALSE(h.panel.isHeadCropActive());
+        h.doc->findFaces(found);
+        EXPECT_EQ(h.panel.isHeadCropActive(), found);
+        if (found) expectRect(h.panel.cropRect(), h.doc->headRect);
+        EXPECT_EQ(h.doc->waits, 0);
+        EXPECT_TRUE(h.doc->stores.isEmpty());
+    }
+    // A crop preset chosen after it takes its place.
+    Host h(true, QRectF(0, 0, 1, 1), [](FakeDocument& doc) { doc.known = false; });
+    h.registry.setPresets({head, plain});
+    auto* list = h.panel.findChild<CropPresetWidget*>("cropPresetWidget");
+    h.enterCropMode();
+    emit list->presetSelected(head);
+    emit list->presetSelected(plain);
+    h.doc->findFaces(true);
+    EXPECT_FALSE(h.panel.isHeadCropActive());
+    expectRect(h.panel.cropRect(), QRectF(0.1, 0.1, 0.5, 0.5));
 }
 
 // Answers the next save dialog with the name.

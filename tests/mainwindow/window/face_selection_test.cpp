@@ -1,7 +1,7 @@
 // The face selection panel in the window, on the platform's face-test photograph: the detected
 // faces listed as thumbnails, a picked face zooming the view to it, the control points shown on
 // the picture, and a face added by clicking its two eyes in the view; the face mesh drawn over
-// the photograph once it is found.
+// the photograph once it is found; the head crop waiting for a face mesh found on the pool.
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QCursor>
@@ -9,6 +9,8 @@
 #include <QGuiApplication>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
 
@@ -154,4 +156,45 @@ TEST_F(FaceWindowTest, TheShownFaceMeshIsDrawnOnceItIsFound) {
 
     state->setFaceMeshOn(false);
     EXPECT_EQ(meshLines(), 0);
+}
+
+// The crop panel and the thumbnail of a photograph stored with the head crop whose face mesh is
+// not known when it is shown: neither finds it on the GUI thread; the loader finds it on the
+// pool and the panel turns the head crop on, the thumbnail is drawn again, the choice stays.
+TEST_F(FaceWindowTest, TheHeadCropWaitsForTheFacesOffTheGuiThread) {
+    const SharedLmvImage image = openFacePhoto();
+    ASSERT_TRUE(image);
+    ASSERT_TRUE(waitFor([&] { return image->faceState() == LmvImage::FaceFound; }));
+    QHeadCropProperties head;
+    head.headSize = 3.0;
+    head.widthRatio = 4;
+    head.heightRatio = 5;
+    image->setHeadCropSettings(head);
+    ASSERT_TRUE(image->cropSettings().useAHC);
+    m_window->findChild<QPushButton*>(QStringLiteral("modeButtonEdit"))->click();
+    auto* panel = m_window->findChild<CropWidgetV2*>(QStringLiteral("cropWidgetV2"));
+    ASSERT_TRUE(panel);
+    auto* radio = panel->findChild<QRadioButton*>(QStringLiteral("enableAHCRadioButton"));
+    ASSERT_TRUE(radio);
+    ASSERT_TRUE(waitFor([&] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }));
+
+    image->resetFacemeshDetection();
+    QSignalSpy asked(image.data(), &LmvImage::requestFaceCalc);
+    QSignalSpy thumbs(image.data(), &LmvImage::requestThumbChanged);
+    // Both return before any face search: on the GUI thread the mesh stays unknown.
+    image->createAndCacheThumbnail();
+    panel->imageChanged(image);
+    EXPECT_EQ(image->faceState(), LmvImage::FacesUnknown);
+    EXPECT_GE(asked.count(), 1);
+    EXPECT_FALSE(panel->isHeadCropActive());
+    EXPECT_FALSE(panel->isManualCrop());
+    EXPECT_FALSE(radio->isEnabled());
+    thumbs.clear();
+
+    EXPECT_TRUE(waitFor([&] { return panel->isHeadCropActive(); }));
+    EXPECT_EQ(image->faceState(), LmvImage::FaceFound);
+    EXPECT_TRUE(radio->isEnabled());
+    EXPECT_TRUE(radio->isChecked());
+    EXPECT_TRUE(image->cropSettings().useAHC);
+    EXPECT_TRUE(waitFor([&] { return thumbs.count() > 0; }));  // drawn again with its crop
 }
