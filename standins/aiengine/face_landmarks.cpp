@@ -6,12 +6,14 @@
 #include <dlib/image_processing/frontal_face_detector.h>
 #include <dlib/opencv/cv_image.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
@@ -252,8 +254,15 @@ struct CascadePool {
     // reads fewer a search (about 3 ms each).
     static constexpr size_t kKept = 4;
     static constexpr int64_t kLargestKeptPixels = 640 * 640;
+    // Once no search has handed a cascade back for this long, the kept ones go with their
+    // buffers: searches come in bursts (a photograph's analysis, its face mesh, a batch), and
+    // the next burst reads its first few cascades anew.
+    static constexpr std::chrono::milliseconds kIdle{1000};
     std::mutex mutex;
     std::vector<std::unique_ptr<Cascade>> free;
+    std::chrono::steady_clock::time_point lastReturn;
+    std::condition_variable returned;
+    bool dropping = false;  // the thread that drops idle cascades runs
     // The cascade's file as parsed, read by every new cascade; null until the first is made or
     // when the file cannot be parsed.
     std::shared_ptr<const cv::FileStorage> parsed;
@@ -266,6 +275,31 @@ CascadePool& cascadePool() {
 }
 
 void loadCascade(Cascade* made);
+
+// Drops the kept cascades whenever none has been handed back for CascadePool::kIdle; runs for
+// the life of the process (the pool is never destroyed).
+void dropIdleCascades() {
+    CascadePool& pool = cascadePool();
+    std::unique_lock<std::mutex> lock(pool.mutex);
+    for (;;) {
+        pool.returned.wait(lock, [&pool] { return !pool.free.empty(); });
+        const auto due = pool.lastReturn + CascadePool::kIdle;
+        if (std::chrono::steady_clock::now() < due) {
+            pool.returned.wait_until(lock, due);
+            continue;
+        }
+        std::vector<std::unique_ptr<Cascade>> dropped;
+        dropped.swap(pool.free);
+        lock.unlock();
+        dropped.clear();
+#if defined(__GLIBC__)
+        // Most of the buffers are smaller than what the allocator maps on its own: without a
+        // trim, their pages stay with it.
+        malloc_trim(0);
+#endif
+        lock.lock();
+    }
+}
 
 // The pixels of the largest picture a cascade scales a picture of `pixels` to when it searches
 // windows of `smallest` pixels and more: what its buffers hold.
@@ -297,7 +331,18 @@ public:
         if (!m_keep || !m_cascade->loaded) return;
         CascadePool& pool = cascadePool();
         std::lock_guard<std::mutex> lock(pool.mutex);
-        if (pool.free.size() < CascadePool::kKept) pool.free.push_back(std::move(m_cascade));
+        if (pool.free.size() >= CascadePool::kKept) return;
+        pool.free.push_back(std::move(m_cascade));
+        pool.lastReturn = std::chrono::steady_clock::now();
+        if (pool.free.size() == 1) pool.returned.notify_one();
+        if (!pool.dropping) {
+            try {
+                std::thread(dropIdleCascades).detach();
+                pool.dropping = true;
+            } catch (const std::system_error&) {
+                // Without the thread the kept cascades stay until the models are released.
+            }
+        }
     }
     PooledCascade(const PooledCascade&) = delete;
     PooledCascade& operator=(const PooledCascade&) = delete;
@@ -655,6 +700,12 @@ bool haveLandmarkModel() {
 
 void readModels() {
     models();
+}
+
+size_t keptCascades() {
+    CascadePool& pool = cascadePool();
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    return pool.free.size();
 }
 
 void releaseModels() {

@@ -39,6 +39,9 @@ void readModels();
 // Lets the models, the kept cascades and the kept search results go: searches running keep the
 // models to their end, the next search reads them again. For a program with no photograph open.
 void releaseModels();
+// The cascades kept for the next search: they go with their buffers once no search has handed
+// one back for a second.
+size_t keptCascades();
 // The predictor's file: $LMV_FACE_LANDMARK_MODEL when set, else the first of Debian's folders
 // that holds shape_predictor_68_face_landmarks.dat.
 std::string landmarkModelPath();

@@ -690,6 +690,24 @@ TEST_F(Engine, KeptCascadesFindWhatFreshlyLoadedOnesFind) {
     EXPECT_EQ(answers, fresh);
 }
 
+// The kept cascades go once searches stop: their buffers are not held at rest, and the
+// cascades read anew afterwards find the same faces.
+TEST_F(Engine, KeptCascadesGoOnceSearchesStop) {
+    const cv::Mat rgb = messiRgb();
+    if (rgb.empty()) FAIL() << "no photograph with a face at " << kMessi << " (opencv-doc)";
+    cv::Mat grey;
+    cv::cvtColor(rgb, grey, cv::COLOR_RGB2GRAY);
+    lmvfaces::releaseModels();
+    const auto first = lmvfaces::cascadeDetections(grey, 20);
+    EXPECT_GE(lmvfaces::keptCascades(), 1u);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (lmvfaces::keptCascades() > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(lmvfaces::keptCascades(), 0u);
+    EXPECT_EQ(lmvfaces::cascadeDetections(grey, 20), first);
+    EXPECT_FALSE(first.empty());
+}
+
 // The landmark model is read from its file mapped into memory: its landmarks are those of the
 // model as dlib reads it from the file.
 TEST_F(Engine, LandmarksAreThoseOfTheModelAsDlibReadsIt) {
