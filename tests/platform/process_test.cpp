@@ -44,6 +44,20 @@ ReadBack readBack(const std::string& path) {
         path, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr)};
 }
 
+// The preview equals the one the scene detection's own load (no pre-calculation) stores.
+void expectSceneLoadsPreview(const QString& file, int previewSize, const LMVImageTransfer& shared) {
+    QLMVPlatform loaded(platformSetupFromEnvironment(), QLMVPlatform::NO_PRECALC);
+    ASSERT_EQ(loaded.loadImageFromFile(file, nullptr, previewSize, nullptr, nullptr, nullptr, {}),
+              0);
+    LMVImageTransfer own{};
+    ASSERT_EQ(loaded.platform()->GetImage(&own, true, false), 0);
+    const auto layout = [](const LMVImageTransfer& t) {
+        return std::make_tuple(t.width, t.height, t.stride, t.bytesPerPixel, t.hasAlpha, t.format);
+    };
+    ASSERT_EQ(layout(shared), layout(own));
+    EXPECT_EQ(std::memcmp(shared.data[0], own.data[0], size_t(own.stride) * own.height), 0);
+}
+
 class Process : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -359,19 +373,7 @@ TEST_F(Process, ASourceReadGivesTheReducedLoadsPreview) {
         ASSERT_EQ(QLMVPlatform::previewFromSource(read.get(), c.previewSize, &shared, &held),
                   c.served);
         if (!c.served) continue;
-        QLMVPlatform loaded(platformSetupFromEnvironment(), QLMVPlatform::NO_PRECALC);
-        ASSERT_EQ(
-            loaded.loadImageFromFile(file, nullptr, c.previewSize, nullptr, nullptr, nullptr, {}),
-            0);
-        LMVImageTransfer own{};
-        ASSERT_EQ(loaded.platform()->GetImage(&own, true, false), 0);
-        ASSERT_EQ(shared.width, own.width);
-        ASSERT_EQ(shared.height, own.height);
-        ASSERT_EQ(shared.stride, own.stride);
-        EXPECT_EQ(shared.bytesPerPixel, own.bytesPerPixel);
-        EXPECT_EQ(shared.hasAlpha, own.hasAlpha);
-        EXPECT_EQ(shared.format, own.format);
-        EXPECT_EQ(std::memcmp(shared.data[0], own.data[0], size_t(own.stride) * own.height), 0);
+        expectSceneLoadsPreview(file, c.previewSize, shared);
 
         // The write takes the picture the preview was made from, as if nothing had looked.
         const std::string viaRead = path("via-read.jpg"), plain = path("plain.jpg");
@@ -386,10 +388,10 @@ TEST_F(Process, ASourceReadGivesTheReducedLoadsPreview) {
 namespace {
 
 // Loads the file as the program's loads do; the picture let go is kept for a save of the file.
-int loadAs(QLMVPlatform::Modes modes, const std::string& file) {
+int loadAs(QLMVPlatform::Modes modes, const std::string& file, int previewSize = 2400) {
     QLMVPlatform loaded(platformSetupFromEnvironment(), modes);
-    return loaded.loadImageFromFile(QString::fromStdString(file), nullptr, 2400, nullptr, nullptr,
-                                    nullptr, {});
+    return loaded.loadImageFromFile(QString::fromStdString(file), nullptr, previewSize, nullptr,
+                                    nullptr, nullptr, {});
 }
 
 struct KeptForSaves {
@@ -464,18 +466,24 @@ TEST_F(Process, AKeptPictureIsTheSavesReadAndWritesTheSameFile) {
             EXPECT_EQ(metadata(kept), metadata(read));
         }
         if (!c.kept) continue;
-        // The save: its scene preview and its write from the kept picture, against a save that
-        // reads the file.
+        // The save: its scene preview (the shown load's own, at the load's size) and its write
+        // from the kept picture, against a scene load and a save that read the file.
         SCOPED_TRACE(c.file + " saved");
-        ASSERT_EQ(loadAs(QLMVPlatform::LOWRES_ONLY, c.file), 0);
+        const SourcePicture plainRead = readSourcePicture(c.file, nullptr, nullptr);
+        ASSERT_TRUE(plainRead.picture);
+        const int previewSize =
+            std::max(plainRead.picture->pixelsWide(), plainRead.picture->pixelsHigh()) - 50;
+        ASSERT_EQ(loadAs(QLMVPlatform::LOWRES_ONLY, c.file, previewSize), 0);
         const QString file = QString::fromStdString(c.file);
         std::shared_ptr<SourceRead> source =
             QLMVPlatform::startReadingSource(file, nullptr, nullptr);
         ASSERT_TRUE(source);
         EXPECT_TRUE(source->done);  // nothing was read
+        EXPECT_TRUE(source->read.preview && source->read.previewSize == previewSize);
         LMVImageTransfer shared{};
         std::shared_ptr<void> held;
-        EXPECT_TRUE(QLMVPlatform::previewFromSource(source.get(), 400, &shared, &held));
+        ASSERT_TRUE(QLMVPlatform::previewFromSource(source.get(), previewSize, &shared, &held));
+        expectSceneLoadsPreview(file, previewSize, shared);
         const std::string viaKept = path("via-kept.jpg"), plain = path("plain.jpg");
         ASSERT_EQ(process(c.file, viaKept, plainSave(), noCrop(), true, source), 0);
         ASSERT_EQ(process(c.file, plain, plainSave(), noCrop(), true), 0);

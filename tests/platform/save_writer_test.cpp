@@ -467,33 +467,86 @@ uint64_t pixelFingerprint(const std::string& path, bool sixteen) {
     return image.isNull() ? 0 : h;
 }
 
+// Translucent pixels (premultiplied) in some rows of a texture: whole rows, and one pixel of a
+// row otherwise opaque.
+void makeRowsTranslucent(savetest::Buffer& b, bool sixteen) {
+    const int w = b.transfer.width, h = b.transfer.height, bps = sixteen ? 2 : 1;
+    for (int y = 0; y < h; ++y) {
+        if (y % 5 != 2 && y % 5 != 4) continue;
+        for (int x = 0; x < w; ++x) {
+            if (y % 5 == 4 && x != y % w) continue;
+            const int alpha = 40 + (x * 7 + y) % 200;  // of 255
+            for (int c = 0; c < 4; ++c) {
+                uint8_t* p = &b.bytes[((size_t(y) * w + x) * 4 + c) * bps];
+                if (sixteen) {
+                    uint16_t v;
+                    std::memcpy(&v, p, 2);
+                    v = c == 3 ? uint16_t(alpha * 257) : uint16_t(v * alpha / 255);
+                    std::memcpy(p, &v, 2);
+                } else {
+                    *p = c == 3 ? uint8_t(alpha) : uint8_t(*p * alpha / 255);
+                }
+            }
+        }
+    }
+}
+
+// The conversion as one premultiplied pass of lcms over the whole picture.
+void onePremultipliedPass(QImage& image, bool sixteen, const OutputColorSpace& target) {
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHPROFILE dst =
+        cmsOpenProfileFromMem(target.icc().data(), cmsUInt32Number(target.icc().size()));
+    const cmsUInt32Number format = sixteen ? TYPE_RGBA_16_PREMUL : TYPE_RGBA_8_PREMUL;
+    cmsHTRANSFORM t = cmsCreateTransform(srgb, format, dst, format, INTENT_RELATIVE_COLORIMETRIC,
+                                         cmsFLAGS_COPY_ALPHA | cmsFLAGS_BLACKPOINTCOMPENSATION);
+    ASSERT_TRUE(t);
+    cmsDoTransformLineStride(t, image.bits(), image.bits(), cmsUInt32Number(image.width()),
+                             cmsUInt32Number(image.height()), cmsUInt32Number(image.bytesPerLine()),
+                             cmsUInt32Number(image.bytesPerLine()), 0, 0);
+    cmsDeleteTransform(t);
+    cmsCloseProfile(dst);
+    cmsCloseProfile(srgb);
+}
+
 }  // namespace
 
-// The conversion into an output profile runs over bands of rows at once: every sample is the
-// one a single pass over the whole picture gives, at 8 and 16 bits.
+// The conversion into an output profile runs over bands of rows at once, opaque rows as
+// straight samples: every sample is the one a single premultiplied pass over the whole picture
+// gives, at 8 and 16 bits, opaque and translucent, into two wide-gamut profiles.
 TEST(SaveWriter, ProfileConversionInBandsMatchesOnePass) {
-    const ColorSpaceRef adobe = OutputColorSpace::adobeRGB1998();
-    for (bool sixteen : {false, true}) {
-        SCOPED_TRACE(sixteen ? "16 bits" : "8 bits");
-        const savetest::Buffer b = texture(331, 1029, 4, sixteen);
-        PicturePtr source =
-            OutputBitmaps::pictureFromTransfer(b.transfer, true, OutputColorSpace::sRGB());
-        ASSERT_TRUE(source);
-        SaveSettings settings{QStringLiteral("/nonexistent/kestrum/SaveSettings.xml")};
-        settings.setDepth(sixteen ? 1 : 0);
-        PlatformCropSettings crop;
-        PicturePtr out = OutputBitmaps::createFlipRotated90(*source, crop, settings, adobe);
-        ASSERT_TRUE(out);
-        QImage whole = source->image.copy();
-        ASSERT_TRUE(convertFromSRGB(whole.bits(), whole.width(), whole.height(),
-                                    whole.bytesPerLine(), sixteen ? 16 : 8, true, *adobe));
-        ASSERT_EQ(out->image.format(), whole.format());
-        ASSERT_EQ(out->image.sizeInBytes(), whole.sizeInBytes());
-        EXPECT_EQ(
-            std::memcmp(out->image.constBits(), whole.constBits(), size_t(whole.sizeInBytes())), 0);
-        EXPECT_NE(
-            std::memcmp(source->image.constBits(), whole.constBits(), size_t(whole.sizeInBytes())),
-            0);
+    const ColorSpaceRef spaces[] = {OutputColorSpace::adobeRGB1998(), OutputColorSpace::proPhoto()};
+    for (const ColorSpaceRef& space : spaces) {
+        for (bool sixteen : {false, true}) {
+            for (bool translucent : {false, true}) {
+                SCOPED_TRACE(std::string(sixteen ? "16 bits" : "8 bits") +
+                             (translucent ? ", translucent rows" : ", opaque"));
+                savetest::Buffer b = texture(331, 1029, 4, sixteen);
+                if (translucent) makeRowsTranslucent(b, sixteen);
+                PicturePtr source =
+                    OutputBitmaps::pictureFromTransfer(b.transfer, true, OutputColorSpace::sRGB());
+                ASSERT_TRUE(source);
+                SaveSettings settings{QStringLiteral("/nonexistent/kestrum/SaveSettings.xml")};
+                settings.setDepth(sixteen ? 1 : 0);
+                PlatformCropSettings crop;
+                PicturePtr out = OutputBitmaps::createFlipRotated90(*source, crop, settings, space);
+                ASSERT_TRUE(out);
+                QImage whole = source->image.copy();
+                onePremultipliedPass(whole, sixteen, *space);
+                ASSERT_EQ(out->image.format(), whole.format());
+                ASSERT_EQ(out->image.sizeInBytes(), whole.sizeInBytes());
+                EXPECT_EQ(std::memcmp(out->image.constBits(), whole.constBits(),
+                                      size_t(whole.sizeInBytes())),
+                          0);
+                EXPECT_NE(std::memcmp(source->image.constBits(), whole.constBits(),
+                                      size_t(whole.sizeInBytes())),
+                          0);
+                QImage viaFunction = source->image.copy();
+                ASSERT_TRUE(convertFromSRGB(viaFunction.bits(), viaFunction.width(),
+                                            viaFunction.height(), viaFunction.bytesPerLine(),
+                                            sixteen ? 16 : 8, true, *space));
+                EXPECT_EQ(viaFunction, whole);
+            }
+        }
     }
 }
 

@@ -209,6 +209,9 @@ std::unique_ptr<BitmapImageRep> reducedLoadPreview(SourceRead& source, int previ
     if (read.jpeg && imagedecode::jpegScaleDenominator(
                          unsigned(std::max(read.storedWidth, read.storedHeight)), previewSize) != 1)
         return nullptr;
+    // A load that kept the picture made this very preview of it already.
+    if (read.preview && read.previewSize == previewSize)
+        return std::make_unique<BitmapImageRep>(*read.preview);
     // As the load makes them: the upright full-size picture (the read's, already upright),
     // then the preview scaled from it.
     StageTimes::Scope timing(StageTimes::Preview);

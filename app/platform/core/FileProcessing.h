@@ -30,6 +30,10 @@ struct SourcePicture {
     bool jpeg = false;
     int storedWidth = 0;  // as stored in the file, before orientation
     int storedHeight = 0;
+    // The preview a load made of the picture at previewSize, when the picture was kept for the
+    // save by that load (see SourceHandoff); read only.
+    std::unique_ptr<BitmapImageRep> preview;
+    int previewSize = 0;
 };
 SourcePicture readSourcePicture(const std::string& inputPath, void* rawLibrary,
                                 LMVRAWParams* rawParams);

@@ -397,14 +397,27 @@ bool LMVPlatformMac::toLowRes() {
     return true;
 }
 
-void LMVPlatformMac::offerPicture(const StoredPicture& full) {
+namespace {
+
+bool uprightRGBA8(const StoredPicture& picture) {
+    return picture.present() && picture.bitsPerSample == 8 && picture.samplesPerPixel == 4 &&
+           picture.bytesPerRow == 4 * picture.width;
+}
+
+}  // namespace
+
+void LMVPlatformMac::offerPicture(const StoredPicture& full, const StoredPicture* preview) {
     std::unique_ptr<SourceHandoff::Picture> offered = std::move(_pictureToOffer);
-    if (!offered || _destroyed || !full.present() || full.bitsPerSample != 8 ||
-        full.samplesPerPixel != 4 || full.bytesPerRow != 4 * full.width)
-        return;
+    if (!offered || _destroyed || !uprightRGBA8(full)) return;
     offered->pixels = full.original;
     offered->width = full.width;
     offered->height = full.height;
+    if (preview && uprightRGBA8(*preview)) {
+        offered->preview = preview->original;
+        offered->previewWidth = preview->width;
+        offered->previewHeight = preview->height;
+        offered->previewSize = _iPrecalcDim;
+    }
     SourceHandoff::offer(std::move(*offered));
 }
 

@@ -89,8 +89,9 @@ public:
     bool CreateThumbnailOS(const std::string& path, int previewSize, LMVImageTransfer* transfer);
     bool toLowRes();
     void DestroyFullImages();
-    // Hands the full-size picture the load let go to SourceHandoff, with what the load found.
-    void offerPicture(const StoredPicture& full);
+    // Hands the full-size picture the load let go to SourceHandoff, with what the load found
+    // and the preview it made of it, if given.
+    void offerPicture(const StoredPicture& full, const StoredPicture* preview = nullptr);
     void DestroyImagesAndProcessing();
     int Destroy(bool full);
     void setDestroyed() { _destroyed = true; }

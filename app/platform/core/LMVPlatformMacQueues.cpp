@@ -150,13 +150,14 @@ void LMVPlatformMac::doPrecalcPreview(const PrecalcOptions* given) {
             _full.present())
             _bgMaskManager->createCopyOfOriginal(_full.original->data(), _full.bytesPerRow,
                                                  _iFullWidth, _iFullHeight);
-        StoredPicture full;
+        StoredPicture full, preview;
         {
             std::lock_guard<std::mutex> swap(_pictureMutex);
             full = std::move(_full);
             _full.reset();
+            preview = _preview;
         }
-        offerPicture(full);
+        offerPicture(full, &preview);
     }
 }
 

@@ -26,7 +26,8 @@ Kept& kept() {
 }
 
 size_t bytesOf(const Picture& picture) {
-    return picture.pixels ? picture.pixels->size() : 0;
+    return (picture.pixels ? picture.pixels->size() : 0) +
+           (picture.preview ? picture.preview->size() : 0);
 }
 
 // Removes the picture of `path` from the kept ones; the caller holds the lock.
@@ -129,6 +130,12 @@ bool take(const std::string& path, SourcePicture* out) {
     out->jpeg = picture.jpeg;
     out->storedWidth = picture.storedWidth;
     out->storedHeight = picture.storedHeight;
+    const int w = picture.previewWidth, h = picture.previewHeight;
+    if (picture.preview && w > 0 && h > 0 && picture.preview->size() >= size_t(w) * h * 4) {
+        out->preview = std::make_unique<BitmapImageRep>(std::move(picture.preview), w, h, 8, 4,
+                                                        true, false, kSRGBColorSpace, 4 * w, 32);
+        out->previewSize = picture.previewSize;
+    }
     return true;
 }
 

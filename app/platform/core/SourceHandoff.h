@@ -39,6 +39,10 @@ struct Picture {
     std::string camera;
     bool jpeg = false;
     int storedWidth = 0, storedHeight = 0;
+    // The uncorrected preview the load made from the picture at previewSize (null without one),
+    // shared with the load's document: nothing writes it.
+    std::shared_ptr<std::vector<uint8_t>> preview;
+    int previewWidth = 0, previewHeight = 0, previewSize = 0;
 };
 
 // The bytes kept at most; 0 turns keeping off and drops what is kept.

@@ -1,7 +1,6 @@
 #include "OutputBitmaps.h"
 
 #include <QPainter>
-#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -248,15 +247,14 @@ PicturePtr createFlipRotated90(const OutputPicture& picture, PlatformCropSetting
     if (space && (!out->space || !out->space->sameAs(*space))) {
         // The working picture holds sRGB samples. Each pixel is converted on its own, so bands
         // of rows converted at once give the samples of one pass.
+        const SRGBConversion conversion(bits, true, *space);
+        if (!conversion.valid()) return nullptr;
         uint8_t* const pixels = out->image.bits();
         const int bytesPerLine = out->image.bytesPerLine();
-        std::atomic<bool> converted{true};
         BitmapUtils::forRowBands(out->height(), [&](int y0, int y1) {
-            if (!convertFromSRGB(pixels + size_t(y0) * size_t(bytesPerLine), out->width(), y1 - y0,
-                                 bytesPerLine, bits, true, *space))
-                converted = false;
+            conversion.convert(pixels + size_t(y0) * size_t(bytesPerLine), out->width(), y1 - y0,
+                               bytesPerLine);
         });
-        if (!converted) return nullptr;
         out->space = space;
     }
     return out;

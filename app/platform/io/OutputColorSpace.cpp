@@ -110,27 +110,72 @@ bool writeProPhotoProfile(const std::string& path) {
     return static_cast<bool>(out);
 }
 
+SRGBConversion::SRGBConversion(int bitsPerSample, bool premultiplied,
+                               const OutputColorSpace& target)
+    : m_bits(bitsPerSample), m_premultiplied(premultiplied) {
+    if (target.sameAs(*OutputColorSpace::sRGB())) {
+        m_valid = true;
+        return;
+    }
+    ProfilePtr src(cmsCreate_sRGBProfile());
+    ProfilePtr dst(cmsOpenProfileFromMem(target.icc().data(),
+                                         static_cast<cmsUInt32Number>(target.icc().size())));
+    if (!src || !dst) return;
+    const bool sixteen = bitsPerSample == 16;
+    const cmsUInt32Number straight = sixteen ? TYPE_RGBA_16 : TYPE_RGBA_8;
+    const cmsUInt32Number given =
+        premultiplied ? (sixteen ? TYPE_RGBA_16_PREMUL : TYPE_RGBA_8_PREMUL) : straight;
+    // Without the cache of the last pixel, one transform serves several threads at once; the
+    // cache only repeats results.
+    const cmsUInt32Number flags =
+        cmsFLAGS_COPY_ALPHA | cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOCACHE;
+    m_asGiven =
+        cmsCreateTransform(src.get(), given, dst.get(), given, INTENT_RELATIVE_COLORIMETRIC, flags);
+    // At 16 bits lcms converts straight samples otherwise than premultiplied ones even where
+    // they are opaque: there every row is converted as given.
+    if (m_asGiven && premultiplied && !sixteen)
+        m_opaque = cmsCreateTransform(src.get(), straight, dst.get(), straight,
+                                      INTENT_RELATIVE_COLORIMETRIC, flags);
+    m_valid = m_asGiven != nullptr;
+}
+
+SRGBConversion::~SRGBConversion() {
+    if (m_asGiven) cmsDeleteTransform(m_asGiven);
+    if (m_opaque) cmsDeleteTransform(m_opaque);
+}
+
+namespace {
+
+bool rowOpaque(const uint8_t* row, int width, int bits) {
+    if (bits == 16) {
+        const uint16_t* p = reinterpret_cast<const uint16_t*>(row);
+        for (int x = 0; x < width; ++x)
+            if (p[4 * x + 3] != 0xFFFF) return false;
+        return true;
+    }
+    for (int x = 0; x < width; ++x)
+        if (row[4 * x + 3] != 0xFF) return false;
+    return true;
+}
+
+}  // namespace
+
+void SRGBConversion::convert(uint8_t* pixels, int width, int height, int bytesPerRow) const {
+    if (!m_asGiven || !pixels || width <= 0 || height <= 0) return;
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = pixels + size_t(y) * size_t(bytesPerRow);
+        void* transform = m_opaque && rowOpaque(row, width, m_bits) ? m_opaque : m_asGiven;
+        cmsDoTransform(static_cast<cmsHTRANSFORM>(transform), row, row,
+                       static_cast<cmsUInt32Number>(width));
+    }
+}
+
 bool convertFromSRGB(uint8_t* pixels, int width, int height, int bytesPerRow, int bitsPerSample,
                      bool premultiplied, const OutputColorSpace& target) {
     if (target.sameAs(*OutputColorSpace::sRGB())) return true;
     if (!pixels || width <= 0 || height <= 0) return true;
-    ProfilePtr src(cmsCreate_sRGBProfile());
-    ProfilePtr dst(cmsOpenProfileFromMem(target.icc().data(),
-                                         static_cast<cmsUInt32Number>(target.icc().size())));
-    if (!src || !dst) return false;
-    cmsUInt32Number format;
-    if (bitsPerSample == 16)
-        format = premultiplied ? TYPE_RGBA_16_PREMUL : TYPE_RGBA_16;
-    else
-        format = premultiplied ? TYPE_RGBA_8_PREMUL : TYPE_RGBA_8;
-    cmsHTRANSFORM transform =
-        cmsCreateTransform(src.get(), format, dst.get(), format, INTENT_RELATIVE_COLORIMETRIC,
-                           cmsFLAGS_COPY_ALPHA | cmsFLAGS_BLACKPOINTCOMPENSATION);
-    if (!transform) return false;
-    cmsDoTransformLineStride(transform, pixels, pixels, static_cast<cmsUInt32Number>(width),
-                             static_cast<cmsUInt32Number>(height),
-                             static_cast<cmsUInt32Number>(bytesPerRow),
-                             static_cast<cmsUInt32Number>(bytesPerRow), 0, 0);
-    cmsDeleteTransform(transform);
+    const SRGBConversion conversion(bitsPerSample, premultiplied, target);
+    if (!conversion.valid()) return false;
+    conversion.convert(pixels, width, height, bytesPerRow);
     return true;
 }

@@ -46,9 +46,30 @@ private:
 // Writes the ProPhoto profile to a file (the program ships it next to its binaries).
 bool writeProPhotoProfile(const std::string& path);
 
-// Converts interleaved RGBA pixels (8 or 16 bits per sample, host order, alpha premultiplied
-// when `premultiplied`) from sRGB into `target` in place, row by row. Nothing is done when the
-// target is sRGB itself. Returns false when no transform can be made.
+// The conversion of interleaved RGBA pixels (8 or 16 bits per sample, host order, alpha
+// premultiplied when `premultiplied`) from sRGB into `target`, made once and run on any number
+// of threads at once over rows of their own. An 8-bit row that is opaque throughout is
+// converted as straight samples, which convert to the same samples there, and faster.
+class SRGBConversion {
+public:
+    SRGBConversion(int bitsPerSample, bool premultiplied, const OutputColorSpace& target);
+    ~SRGBConversion();
+    SRGBConversion(const SRGBConversion&) = delete;
+    SRGBConversion& operator=(const SRGBConversion&) = delete;
+    // False when no transform can be made; true when the target is sRGB itself (nothing to do).
+    bool valid() const { return m_valid; }
+    void convert(uint8_t* pixels, int width, int height, int bytesPerRow) const;
+
+private:
+    int m_bits;
+    bool m_premultiplied;
+    bool m_valid = false;
+    void* m_asGiven = nullptr;  // the transform of the pixels' own format
+    void* m_opaque = nullptr;   // of straight samples, for opaque rows of premultiplied pixels
+};
+
+// Converts the pixels from sRGB into `target` in place, as SRGBConversion does. Nothing is done
+// when the target is sRGB itself. Returns false when no transform can be made.
 bool convertFromSRGB(uint8_t* pixels, int width, int height, int bytesPerRow, int bitsPerSample,
                      bool premultiplied, const OutputColorSpace& target);
 
