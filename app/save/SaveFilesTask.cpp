@@ -83,9 +83,10 @@ struct SaveFilesTask::ImageJob {
     bool autoSkintone = false;
     bool autoAicolor = false;
     bool needsFacemesh = false;
-    // Filled by this job's own scene detection.
+    // Filled by this job's own scene detection; the document is told of a category it found.
     bool detected = false;
     LMVAIDetection detection{};
+    bool announceScene = false;
 };
 
 struct SaveFilesTask::DestinationRequest {
@@ -237,8 +238,8 @@ std::shared_ptr<SaveFilesTask::ImageJob> SaveFilesTask::captureJob(const SharedL
     return job;
 }
 
-QString SaveFilesTask::requestDestination(const QSharedPointer<SaveFilesTask>& task,
-                                          const std::shared_ptr<ImageJob>& job) {
+std::shared_ptr<SaveFilesTask::DestinationRequest> SaveFilesTask::askDestination(
+    const QSharedPointer<SaveFilesTask>& task, const std::shared_ptr<ImageJob>& job) {
     auto request = std::make_shared<DestinationRequest>();
     request->image = job->image;
     request->index = job->index;
@@ -250,6 +251,10 @@ QString SaveFilesTask::requestDestination(const QSharedPointer<SaveFilesTask>& t
             target, [target, request] { target->answerDestinationRequests(request); },
             Qt::QueuedConnection);
     }
+    return request;
+}
+
+QString SaveFilesTask::awaitDestination(const std::shared_ptr<DestinationRequest>& request) {
     // An application that is going away answers nothing more.
     while (!request->answered.tryAcquire(1, 100)) {
         if (QCoreApplication::closingDown()) return QString();
@@ -367,19 +372,7 @@ void SaveFilesTask::detectScene(SaveFilesTask* task, ImageJob& job, SourceRead* 
         QMutexLocker lock(&task->m_mutex);
         const SharedPreset category = job.presetManager->categoryPreset(detection.classId);
         if (category) job.preset->copyValues(category);
-        // The document is updated on its own thread.
-        const QWeakPointer<LmvImage> weakImage = job.image;
-        PresetManager* manager = job.presetManager;
-        QMetaObject::invokeMethod(
-            job.image.data(),
-            [weakImage, manager, detection] {
-                const SharedLmvImage image = weakImage.toStrongRef();
-                if (!image) return;
-                image->setDetectedClass(detection);
-                const SharedPreset preset = manager->categoryPreset(detection.classId);
-                if (preset) image->setCategoryPreset(preset, QString(), NoPush);
-            },
-            Qt::QueuedConnection);
+        job.announceScene = true;
     }
     LMVParams* layer = job.preset->params(0);
     LMVParams aicolor{};
@@ -396,6 +389,24 @@ void SaveFilesTask::detectScene(SaveFilesTask* task, ImageJob& job, SourceRead* 
         d.aiColorDeltaB = aicolor.dp2_iDeltaB;
     }
     platform.updateLmvParamsForApply(layer, d);
+}
+
+void SaveFilesTask::announceScene(const ImageJob& job) {
+    if (!job.announceScene) return;
+    // The document is updated on its own thread.
+    const QWeakPointer<LmvImage> weakImage = job.image;
+    PresetManager* manager = job.presetManager;
+    const LMVAIDetection detection = job.detection;
+    QMetaObject::invokeMethod(
+        job.image.data(),
+        [weakImage, manager, detection] {
+            const SharedLmvImage image = weakImage.toStrongRef();
+            if (!image) return;
+            image->setDetectedClass(detection);
+            const SharedPreset preset = manager->categoryPreset(detection.classId);
+            if (preset) image->setCategoryPreset(preset, QString(), NoPush);
+        },
+        Qt::QueuedConnection);
 }
 
 void SaveFilesTask::runImageJob(std::shared_ptr<ImageJob> job) {
@@ -425,7 +436,12 @@ void SaveFilesTask::runImageJob(std::shared_ptr<ImageJob> job) {
     std::shared_ptr<SourceRead> source =
         QLMVPlatform::startReadingSource(QDir::toNativeSeparators(job->filePath),
                                          Environment::rawLibHandle(), job->rawParams.data());
-    const QString destination = requestDestination(task, job);
+    // The destination is chosen on the GUI thread while the scene is detected here: neither
+    // needs the other. The document hears of the scene only once the save goes ahead.
+    const std::shared_ptr<DestinationRequest> asked = askDestination(task, job);
+    if (job->needsCategoryPreset || job->autoSkintone || job->autoAicolor)
+        detectScene(task.data(), *job, source.get());
+    const QString destination = awaitDestination(asked);
     if (destination.isEmpty()) {
         if (task->m_stop.load())
             qDebug() << "Task interrupted for " << job->filePath;
@@ -472,8 +488,7 @@ void SaveFilesTask::runImageJob(std::shared_ptr<ImageJob> job) {
         return;
     }
 
-    if (job->needsCategoryPreset || job->autoSkintone || job->autoAicolor)
-        detectScene(task.data(), *job, source.get());
+    announceScene(*job);
 
     LMVDetector detector = QLMVPlatform::defaultDetector();
     int skinType = 0;

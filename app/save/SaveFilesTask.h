@@ -130,9 +130,13 @@ private:
     std::shared_ptr<ImageJob> captureJob(const SharedLmvImage& image);
     static void runImageJob(std::shared_ptr<ImageJob> job);
     static void detectScene(SaveFilesTask* task, ImageJob& job, SourceRead* source);
-    // Asks the GUI thread for the destination of an image and waits for the answer.
-    static QString requestDestination(const QSharedPointer<SaveFilesTask>& task,
-                                      const std::shared_ptr<ImageJob>& job);
+    // Posts the scene the job detected to its document.
+    static void announceScene(const ImageJob& job);
+    // Asks the GUI thread for the destination of an image; awaitDestination waits for the
+    // answer.
+    static std::shared_ptr<DestinationRequest> askDestination(
+        const QSharedPointer<SaveFilesTask>& task, const std::shared_ptr<ImageJob>& job);
+    static QString awaitDestination(const std::shared_ptr<DestinationRequest>& request);
     void answerDestinationRequests(std::shared_ptr<DestinationRequest> request);
     void reserve(const QString& path);
     // The memory available to the process, from the kernel; 0 when unknown.
