@@ -263,6 +263,7 @@ struct CascadePool {
     std::chrono::steady_clock::time_point lastReturn;
     std::condition_variable returned;
     bool dropping = false;  // the thread that drops idle cascades runs
+    bool exiting = false;   // the process ends: no cascade is dropped any more
     // The cascade's file as parsed, read by every new cascade; null until the first is made or
     // when the file cannot be parsed.
     std::shared_ptr<const cv::FileStorage> parsed;
@@ -277,21 +278,21 @@ CascadePool& cascadePool() {
 void loadCascade(Cascade* made);
 
 // Drops the kept cascades whenever none has been handed back for CascadePool::kIdle; runs for
-// the life of the process (the pool is never destroyed).
+// the life of the process (the pool is never destroyed). They are destroyed under the pool's
+// lock, which the process's exit takes before OpenCV's own statics go.
 void dropIdleCascades() {
     CascadePool& pool = cascadePool();
     std::unique_lock<std::mutex> lock(pool.mutex);
     for (;;) {
         pool.returned.wait(lock, [&pool] { return !pool.free.empty(); });
+        if (pool.exiting) return;
         const auto due = pool.lastReturn + CascadePool::kIdle;
         if (std::chrono::steady_clock::now() < due) {
             pool.returned.wait_until(lock, due);
             continue;
         }
-        std::vector<std::unique_ptr<Cascade>> dropped;
-        dropped.swap(pool.free);
+        pool.free.clear();
         lock.unlock();
-        dropped.clear();
 #if defined(__GLIBC__)
         // Most of the buffers are smaller than what the allocator maps on its own: without a
         // trim, their pages stay with it.
@@ -339,6 +340,11 @@ public:
             try {
                 std::thread(dropIdleCascades).detach();
                 pool.dropping = true;
+                std::atexit([] {
+                    CascadePool& ending = cascadePool();
+                    std::lock_guard<std::mutex> lock(ending.mutex);
+                    ending.exiting = true;
+                });
             } catch (const std::system_error&) {
                 // Without the thread the kept cascades stay until the models are released.
             }
