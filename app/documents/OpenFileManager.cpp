@@ -281,6 +281,8 @@ void OpenFileManager::setFilmstripVisibleRange(int indexLeft, int indexRight) {
 
 void OpenFileManager::forgetPath(const QString& path) {
     m_pathIndex.remove(path);
+    // A job's decoded picture kept for this photograph's save is not needed once it is closed.
+    QLMVPlatform::dropPictureKeptForSave(path);
     Environment::aspectsCache.remove(path);
     if (!pixmapRemovalSkipped()) QPixmapCache::remove(path);
 }

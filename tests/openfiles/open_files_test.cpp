@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPixmap>
@@ -8,6 +9,7 @@
 
 #include "Environment.h"
 #include "OpenFileManager.h"
+#include "SourceHandoff.h"
 #include "openfiles_support.h"
 
 using openfiles_test::makeImages;
@@ -258,6 +260,23 @@ TEST_F(OpenFiles, ClosingImagesAfterTheCurrentOneKeepsThePage) {
     EXPECT_TRUE(r.take().isEmpty());
     m.removeFiles({"/photos/3.jpg", "/photos/2.jpg"});
     EXPECT_EQ(m.files(), QStringList({"/photos/1.jpg"}));
+}
+
+TEST_F(OpenFiles, ClosingDropsThePictureKeptForTheSave) {
+    const QString path = writeJpeg(QStringLiteral("kept.jpg"));
+    SourceHandoff::setBudget(1 << 20);
+    SourceHandoff::Picture picture;
+    picture.path = QDir::toNativeSeparators(path).toStdString();
+    picture.stamp = SourceHandoff::stampOf(picture.path);
+    picture.width = picture.height = 8;
+    picture.pixels = std::make_shared<std::vector<uint8_t>>(8 * 8 * 4, uint8_t(0));
+    SourceHandoff::offer(picture);
+    ASSERT_EQ(SourceHandoff::heldBytes(), size_t(8 * 8 * 4));
+    OpenFileManager m(nullptr, 1);
+    m.addImages({SharedLmvImage::create(path)}, true);
+    m.removeAllImages();
+    EXPECT_EQ(SourceHandoff::heldBytes(), 0u) << "a closed photograph's picture is not kept";
+    SourceHandoff::setBudget(0);
 }
 
 TEST_F(OpenFiles, ClosingForgetsThePathButKeepsThePreview) {
