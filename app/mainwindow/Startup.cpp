@@ -193,10 +193,10 @@ KestrumStartup::KestrumStartup(int& argc, char** argv) {
     // which such blocks stay in its heaps, and the program keeps the memory of every photograph
     // it ever opened.)
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
-    // A thread that meets another in the allocator gets a heap of its own, up to eight a core:
-    // the kept thread banks and the face searches' threads made about a hundred, each holding
-    // free memory of its own. Eight serve as fast (pictures are mapped on their own) and keep
-    // the peak of a batch of 24 photographs about 100 MB lower.
+    // By default a thread that meets another in the allocator gets a heap of its own, up to
+    // eight heaps a core: the kept thread banks and the face searches' threads made about a
+    // hundred, each holding free memory of its own. Eight heaps in all serve as fast (pictures
+    // are mapped on their own) and keep the peak of a batch of 24 photographs about 100 MB lower.
     mallopt(M_ARENA_MAX, 8);
 #endif
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(

@@ -112,7 +112,7 @@ bool writeProPhotoProfile(const std::string& path) {
 
 SRGBConversion::SRGBConversion(int bitsPerSample, bool premultiplied,
                                const OutputColorSpace& target)
-    : m_bits(bitsPerSample), m_premultiplied(premultiplied) {
+    : m_bits(bitsPerSample) {
     if (target.sameAs(*OutputColorSpace::sRGB())) {
         m_valid = true;
         return;

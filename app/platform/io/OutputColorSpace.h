@@ -62,7 +62,6 @@ public:
 
 private:
     int m_bits;
-    bool m_premultiplied;
     bool m_valid = false;
     void* m_asGiven = nullptr;  // the transform of the pixels' own format
     void* m_opaque = nullptr;   // of straight samples, for opaque rows of premultiplied pixels
