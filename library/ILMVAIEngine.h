@@ -72,6 +72,13 @@ extern "C" {
 // Factory exported by the engine library: one object per model file, null on failure.
 typedef struct ILMVAIEngine* (*LMVCreateAIEngineFn)(const char* modelPath);
 
+// Exported by the engine library under the name LMV_AI_SEARCH_MARK: marks the face searches the
+// calling thread starts from now on as made in the background (1: for the panels, nothing waits
+// on them) or as waited on (0, the default) and returns the mark before; -1 only returns it.
+// Searches waited on get the cores first; the faces found are the same either way.
+typedef int32_t (*LMVAISearchMarkFn)(int32_t mark);
+#define LMV_AI_SEARCH_MARK "LMVAIEngineSearchMark"
+
 #ifdef __cplusplus
 }
 #endif

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "AISearchMark.h"
 #include "Environment.h"
 #include "ExecutorTask.h"
 #include "ImageModel.h"
@@ -723,7 +724,11 @@ QFuture<void> ImageLoader::applyLowResCorrections(SharedLmvImage image) {
 
 void ImageLoader::startLaterFaceMesh(const SharedLmvImage& image) {
     if (m_laterFaceMeshes.contains(image)) return;
-    const QFuture<void> mesh = ExecutorTask<void>::run(0, [image] { image->doFaceCalc(); });
+    const QFuture<void> mesh = ExecutorTask<void>::run(0, [image] {
+        // Made for the panels: the searches that a save or a correction waits on go first.
+        const AISearchMarkScope background(aiSearchMarkOf(Environment::aiEngineFDback()), true);
+        image->doFaceCalc();
+    });
     m_laterFaceMeshes.insert(image, mesh);
     const auto forget = [this, image, mesh] {
         if (m_laterFaceMeshes.value(image) == mesh) m_laterFaceMeshes.remove(image);

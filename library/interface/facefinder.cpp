@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "AISearchMark.h"
 #include "face_search_memo.h"
 #include "lmv_internal.h"
 #include "workers.h"
@@ -505,7 +506,11 @@ bool LMVFaceMesh::search(const LMVIMAGE& picture, ILMVAIEngine* const models[4],
             squares.push_back({picture, 0, {}, false});
         }
         const int32_t count = static_cast<int32_t>(squares.size());
+        // The squares' searches keep the caller's mark (background or waited on).
+        const LMVAISearchMarkFn mark = aiSearchMarkOf(fdback);
+        const bool background = mark && mark(-1) > 0;
         runJobs(count, count, [&](int32_t i) {
+            const AISearchMarkScope marked(mark, background);
             Square& q = squares[static_cast<size_t>(i)];
             myRECT partBest = whole;
             q.found = detectBlazeFaceFD(fdback, &q.part, &partBest, backSize, thr, &q.faces);

@@ -11,6 +11,7 @@
 
 #include "face_landmarks.h"
 #include "models.h"
+#include "search_pool.h"
 
 namespace lmvai {
 
@@ -269,4 +270,10 @@ extern "C" __attribute__((visibility("default"))) ILMVAIEngine* createLMVAIEngin
     } catch (...) {
     }
     return nullptr;
+}
+
+extern "C" __attribute__((visibility("default"))) int32_t LMVAIEngineSearchMark(int32_t mark) {
+    const bool before = lmvfaces::markBackground(mark > 0);
+    if (mark < 0) lmvfaces::markBackground(before);
+    return before ? 1 : 0;
 }

@@ -2,8 +2,10 @@
 #ifndef LMV_SEARCH_POOL_H
 #define LMV_SEARCH_POOL_H
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
+#include <memory>
 
 // Present only in sanitizer builds.
 extern "C" void __lsan_ignore_object(const void* object) __attribute__((weak));
@@ -20,6 +22,9 @@ public:
     // that no kept thread has started by the time the calling thread's own has returned is
     // dropped: `work` takes what is left to do and returns when nothing is.
     virtual void share(size_t count, const std::function<void()>& work) const = 0;
+    // True on a kept thread helping a background search while a search waited on runs: its
+    // run should return before its next step and leave the rest to the search's own thread.
+    virtual bool leaving() const = 0;
 };
 
 // Objects made once and never destroyed: detections on other threads may still run at exit or
@@ -34,6 +39,43 @@ T& keptForever(T* object) {
 const SearchHelpers& searchPool();
 // How many threads it keeps.
 size_t searchPoolThreads();
+
+// Marks the face searches the calling thread starts from now on as made in the background
+// (for the panels: nothing waits on them) or as waited on (the default); returns the mark
+// before. The faces found are the same either way.
+bool markBackground(bool background);
+
+// How urgent one face search is, shared by the threads that work for it and by the callers
+// that wait for its faces. Changed by the pool only.
+struct SearchUrgency {
+    std::atomic<bool> background{false};
+    bool running = false;  // under the pool's lock
+};
+
+// The urgency of a search the calling thread starts now: background when the thread is marked.
+std::shared_ptr<SearchUrgency> urgencyOfNewSearch();
+// Another caller waits for the faces of that search: it is waited on from now on.
+void hurry(const std::shared_ptr<SearchUrgency>& urgency);
+
+// One face search while it lives, on the thread that runs it: counted among the searches
+// waited on or among those in the background, and carried to the kept threads that help it.
+// While a search waited on runs, the kept threads take no run of a background search and leave
+// those they have at their next step: a background search goes on on its own thread.
+class RunningSearch {
+public:
+    explicit RunningSearch(std::shared_ptr<SearchUrgency> urgency);
+    ~RunningSearch();
+    RunningSearch(const RunningSearch&) = delete;
+    RunningSearch& operator=(const RunningSearch&) = delete;
+
+private:
+    std::shared_ptr<SearchUrgency> m_urgency;
+    SearchUrgency* m_outer;
+};
+
+// How many searches the calling thread's search shares the cores with, itself among them: a
+// search waited on counts the searches waited on, a background one every search running.
+size_t searchesSharingCores();
 
 }  // namespace lmvfaces
 #pragma GCC visibility pop
