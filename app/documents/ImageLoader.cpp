@@ -726,7 +726,7 @@ void ImageLoader::startLaterFaceMesh(const SharedLmvImage& image) {
     if (m_laterFaceMeshes.contains(image)) return;
     const QFuture<void> mesh = ExecutorTask<void>::run(0, [image] {
         // Made for the panels: the searches that a save or a correction waits on go first.
-        const AISearchMarkScope background(aiSearchMarkOf(Environment::aiEngineFDback()), true);
+        const AISearchMarkScope background(aiSearchMarkOf(Environment::aiEngineFDback()), 1);
         image->doFaceCalc();
     });
     m_laterFaceMeshes.insert(image, mesh);

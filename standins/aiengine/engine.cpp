@@ -273,7 +273,15 @@ extern "C" __attribute__((visibility("default"))) ILMVAIEngine* createLMVAIEngin
 }
 
 extern "C" __attribute__((visibility("default"))) int32_t LMVAIEngineSearchMark(int32_t mark) {
-    const bool before = lmvfaces::markBackground(mark > 0);
-    if (mark < 0) lmvfaces::markBackground(before);
-    return before ? 1 : 0;
+    using lmvfaces::SearchMark;
+    const SearchMark given = mark == 1   ? SearchMark::Background
+                             : mark == 2 ? SearchMark::SideBySide
+                                         : SearchMark::WaitedOn;
+    const SearchMark before = lmvfaces::markSearches(given);
+    if (mark < 0) lmvfaces::markSearches(before);
+    return static_cast<int32_t>(before);
+}
+
+extern "C" __attribute__((visibility("default"))) int32_t LMVAIEngineSearchesWaitedOn() {
+    return static_cast<int32_t>(lmvfaces::searchesWaitedOn());
 }

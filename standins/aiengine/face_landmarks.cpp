@@ -62,15 +62,13 @@ std::atomic<int> g_searchThreads{0};
 std::atomic<bool> g_wideSearch{true};
 
 // Threads of one search: as set, else one a core up to eight, shared among the searches running
-// at once (a background search's among all, one waited on among those waited on). Split
-// further, a search costs more CPU (the bands of a pyramid level overlap, each thread starts
-// afresh): when several run side by side, as in a batch, the cores are busy without it. The
-// faces are the same on any number.
+// at once (searchThreadsOf). Split further, a search costs more CPU (the bands of a pyramid
+// level overlap, each thread starts afresh): when several run side by side, as in a batch, the
+// cores are busy without it. The faces are the same on any number.
 size_t searchThreads() {
     const int set = g_searchThreads;
     if (set > 0) return size_t(set);
-    const size_t cores = std::min<size_t>(8, std::max(1u, std::thread::hardware_concurrency()));
-    return std::max<size_t>(1, cores / searchesSharingCores());
+    return searchThreadsOf(8);
 }
 
 // The bytes of a file mapped into memory, read by dlib's deserialisation as a stream: dlib

@@ -15,7 +15,7 @@ namespace lmvfaces {
 namespace {
 
 // The calling thread's mark for the searches it starts.
-thread_local bool t_marked = false;
+thread_local SearchMark t_marked = SearchMark::WaitedOn;
 // The search the thread works for now, null outside one.
 thread_local SearchUrgency* t_search = nullptr;
 
@@ -95,9 +95,19 @@ public:
         m_changed.notify_all();  // its queued runs may be taken now
     }
 
+    size_t waitedOn() const { return m_waitedOn; }
+
     size_t sharing(const SearchUrgency* urgency) const {
         const size_t waitedOn = m_waitedOn, background = m_background;
         return std::max<size_t>(1, inBackground(urgency) ? waitedOn + background : waitedOn);
+    }
+
+    // What one search may take: eight cores shared by the searches running, or every core
+    // when searches side by side were started with the cores there for them.
+    size_t threadsOf(const SearchUrgency* urgency, size_t most) const {
+        const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+        const size_t shared = urgency && urgency->sideBySide ? cores : std::min(most, cores);
+        return std::max<size_t>(1, std::min(most, shared / sharing(urgency)));
     }
 
 private:
@@ -193,15 +203,16 @@ size_t searchPoolThreads() {
     return pool().threads();
 }
 
-bool markBackground(bool background) {
-    const bool before = t_marked;
-    t_marked = background;
+SearchMark markSearches(SearchMark mark) {
+    const SearchMark before = t_marked;
+    t_marked = mark;
     return before;
 }
 
 std::shared_ptr<SearchUrgency> urgencyOfNewSearch() {
     auto urgency = std::make_shared<SearchUrgency>();
-    urgency->background = t_marked;
+    urgency->background = t_marked == SearchMark::Background;
+    urgency->sideBySide = t_marked == SearchMark::SideBySide;
     return urgency;
 }
 
@@ -220,8 +231,12 @@ RunningSearch::~RunningSearch() {
     pool().end(m_urgency.get());
 }
 
-size_t searchesSharingCores() {
-    return pool().sharing(t_search);
+size_t searchesWaitedOn() {
+    return pool().waitedOn();
+}
+
+size_t searchThreadsOf(size_t most) {
+    return pool().threadsOf(t_search, most);
 }
 
 }  // namespace lmvfaces

@@ -40,15 +40,18 @@ const SearchHelpers& searchPool();
 // How many threads it keeps.
 size_t searchPoolThreads();
 
-// Marks the face searches the calling thread starts from now on as made in the background
-// (for the panels: nothing waits on them) or as waited on (the default); returns the mark
-// before. The faces found are the same either way.
-bool markBackground(bool background);
+// What the face searches the calling thread starts from now on are: waited on (the default),
+// made in the background (for the panels: nothing waits on them), or waited on and started
+// side by side while the cores are there for them (each then takes its share of every core,
+// not only of eight). Returns the mark before; the faces found are the same either way.
+enum class SearchMark { WaitedOn = 0, Background = 1, SideBySide = 2 };
+SearchMark markSearches(SearchMark mark);
 
 // How urgent one face search is, shared by the threads that work for it and by the callers
 // that wait for its faces. Changed by the pool only.
 struct SearchUrgency {
     std::atomic<bool> background{false};
+    bool sideBySide = false;
     bool running = false;  // under the pool's lock
 };
 
@@ -73,9 +76,12 @@ private:
     SearchUrgency* m_outer;
 };
 
-// How many searches the calling thread's search shares the cores with, itself among them: a
-// search waited on counts the searches waited on, a background one every search running.
-size_t searchesSharingCores();
+// How many searches waited on run now.
+size_t searchesWaitedOn();
+
+// How many threads the calling thread's search may run on, of at most `most`: its share of the
+// cores among the searches waited on (a background search's among every search running).
+size_t searchThreadsOf(size_t most);
 
 }  // namespace lmvfaces
 #pragma GCC visibility pop

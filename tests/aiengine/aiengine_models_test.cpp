@@ -515,7 +515,8 @@ TEST_F(Engine, SearchesSideBySideFindWhatEachFindsAlone) {
     }
     EXPECT_GE(faces, 4u);
     // The engine's mark, as the program reaches it through a model: the searches of every
-    // other thread in the background in the second round. In the third, each picture is asked
+    // other thread in the background in the second round (those side by side are in the face
+    // finder's tests). In the third, each picture is asked
     // for by a background thread and by one waited on at once (the second waits for the first
     // search, hurried, or the first for the second).
     const ModelPtr model = shipped("fdfront.pnn");
@@ -530,7 +531,7 @@ TEST_F(Engine, SearchesSideBySideFindWhatEachFindsAlone) {
         std::vector<std::thread> threads;
         for (size_t i = 0; i < callers; ++i)
             threads.emplace_back([&, i] {
-                const AISearchMarkScope marked(mark, round > 0 && i % 2 == 1);
+                const AISearchMarkScope marked(mark, round > 0 && i % 2 == 1 ? 1 : 0);
                 EXPECT_EQ(mark(-1), round > 0 && i % 2 == 1 ? 1 : 0);
                 together[i] = lmvfaces::detectFaces(pictures[round == 2 ? i / 2 : i]);
             });

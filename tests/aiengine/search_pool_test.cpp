@@ -113,9 +113,10 @@ struct Doers {
 
 // A search's urgency as a thread starting it with that mark gets it.
 std::shared_ptr<lmvfaces::SearchUrgency> urgency(bool background) {
-    const bool before = lmvfaces::markBackground(background);
+    const lmvfaces::SearchMark before = lmvfaces::markSearches(
+        background ? lmvfaces::SearchMark::Background : lmvfaces::SearchMark::WaitedOn);
     std::shared_ptr<lmvfaces::SearchUrgency> made = lmvfaces::urgencyOfNewSearch();
-    lmvfaces::markBackground(before);
+    lmvfaces::markSearches(before);
     return made;
 }
 
@@ -127,12 +128,16 @@ std::shared_ptr<lmvfaces::SearchUrgency> urgency(bool background) {
 TEST(SearchPool, BackgroundSearchesLeaveTheKeptThreadsToSearchesWaitedOn) {
     const lmvfaces::SearchHelpers& pool = lmvfaces::searchPool();
     if (lmvfaces::searchPoolThreads() < 2) GTEST_SKIP() << "one core";
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const auto shareOfEight = [&](size_t searches) {
+        return std::max<size_t>(1, std::min<size_t>(8, cores) / searches);
+    };
     const std::shared_ptr<lmvfaces::SearchUrgency> background = urgency(true);
     EXPECT_TRUE(background->background);
     EXPECT_FALSE(urgency(false)->background);
     {
         const lmvfaces::RunningSearch alone(urgency(true));
-        EXPECT_EQ(lmvfaces::searchesSharingCores(), 1u);
+        EXPECT_EQ(lmvfaces::searchThreadsOf(8), shareOfEight(1));
         Doers doers(400);
         pool.share(4, [&] { doers.work(pool); });
         EXPECT_EQ(doers.done(), doers.by.size());
@@ -140,23 +145,31 @@ TEST(SearchPool, BackgroundSearchesLeaveTheKeptThreadsToSearchesWaitedOn) {
     }
 
     const lmvfaces::RunningSearch waitedOn(urgency(false));
-    EXPECT_EQ(lmvfaces::searchesSharingCores(), 1u);
+    EXPECT_EQ(lmvfaces::searchThreadsOf(8), shareOfEight(1));
     std::thread([&] {
         const lmvfaces::RunningSearch mine(background);
-        EXPECT_EQ(lmvfaces::searchesSharingCores(), 2u);
+        EXPECT_EQ(lmvfaces::searchThreadsOf(8), shareOfEight(2));
         Doers doers(200);
         pool.share(4, [&] { doers.work(pool); });
         EXPECT_EQ(doers.doneBy(std::this_thread::get_id()), doers.by.size());
 
         lmvfaces::hurry(background);
         EXPECT_FALSE(background->background);
-        EXPECT_EQ(lmvfaces::searchesSharingCores(), 2u);
+        EXPECT_EQ(lmvfaces::searchThreadsOf(8), shareOfEight(2));
         Doers hurried(400);
         pool.share(4, [&] { hurried.work(pool); });
         EXPECT_EQ(hurried.done(), hurried.by.size());
         EXPECT_LT(hurried.doneBy(std::this_thread::get_id()), hurried.by.size());
     }).join();
-    EXPECT_EQ(lmvfaces::searchesSharingCores(), 1u);
+    EXPECT_EQ(lmvfaces::searchThreadsOf(8), shareOfEight(1));
+
+    // Searches started side by side with the cores there for them share every core.
+    const lmvfaces::SearchMark before = lmvfaces::markSearches(lmvfaces::SearchMark::SideBySide);
+    const std::shared_ptr<lmvfaces::SearchUrgency> sideBySide = lmvfaces::urgencyOfNewSearch();
+    EXPECT_EQ(lmvfaces::markSearches(before), lmvfaces::SearchMark::SideBySide);
+    EXPECT_FALSE(sideBySide->background);
+    const lmvfaces::RunningSearch other(urgency(false)), third(sideBySide);
+    EXPECT_EQ(lmvfaces::searchThreadsOf(8), std::max<size_t>(1, std::min<size_t>(8, cores / 3)));
 }
 
 // The helpers of a background search leave it once a search waited on starts, between items
