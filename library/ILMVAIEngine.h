@@ -76,7 +76,9 @@ typedef struct ILMVAIEngine* (*LMVCreateAIEngineFn)(const char* modelPath);
 // calling thread starts from now on as waited on (0, the default), made in the background (1:
 // for the panels, nothing waits on them), or waited on and started side by side while the cores
 // are there for them (2: each takes its share of every core), and returns the mark before; -1
-// only returns it. Searches waited on get the cores first; the faces are the same either way.
+// only returns it. 3 leaves the mark and hurries the background searches: something waits for
+// them, so those running and those that threads marked until now start are waited on.
+// Searches waited on get the cores first; the faces are the same either way.
 typedef int32_t (*LMVAISearchMarkFn)(int32_t mark);
 #define LMV_AI_SEARCH_MARK "LMVAIEngineSearchMark"
 // Exported under the name LMV_AI_SEARCHES_WAITED_ON: how many face searches that are waited on

@@ -274,6 +274,10 @@ extern "C" __attribute__((visibility("default"))) ILMVAIEngine* createLMVAIEngin
 
 extern "C" __attribute__((visibility("default"))) int32_t LMVAIEngineSearchMark(int32_t mark) {
     using lmvfaces::SearchMark;
+    if (mark == 3) {
+        lmvfaces::hurryBackgroundSearches();
+        return LMVAIEngineSearchMark(-1);
+    }
     const SearchMark given = mark == 1   ? SearchMark::Background
                              : mark == 2 ? SearchMark::SideBySide
                                          : SearchMark::WaitedOn;

@@ -9,13 +9,17 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace lmvfaces {
 
 namespace {
 
-// The calling thread's mark for the searches it starts.
+// The calling thread's mark for the searches it starts, and the hurry count when it was set.
 thread_local SearchMark t_marked = SearchMark::WaitedOn;
+thread_local size_t t_markedAt = 0;
+// How often the background searches were hurried.
+std::atomic<size_t> g_hurried{0};
 // The search the thread works for now, null outside one.
 thread_local SearchUrgency* t_search = nullptr;
 
@@ -68,6 +72,7 @@ public:
     void begin(SearchUrgency* urgency) const {
         std::lock_guard<std::mutex> lock(m_mutex);
         urgency->running = true;
+        m_running.push_back(urgency);
         if (urgency->background)
             ++m_background;
         else
@@ -77,6 +82,7 @@ public:
     void end(SearchUrgency* urgency) const {
         std::lock_guard<std::mutex> lock(m_mutex);
         urgency->running = false;
+        m_running.erase(std::find(m_running.begin(), m_running.end(), urgency));
         if (urgency->background) {
             --m_background;
         } else if (--m_waitedOn == 0) {
@@ -84,8 +90,19 @@ public:
         }
     }
 
+    void hurryAll() const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++g_hurried;
+        for (SearchUrgency* urgency : m_running) hurryLocked(urgency);
+    }
+
     void hurry(SearchUrgency* urgency) const {
         std::lock_guard<std::mutex> lock(m_mutex);
+        hurryLocked(urgency);
+    }
+
+private:
+    void hurryLocked(SearchUrgency* urgency) const {
         if (!urgency->background) return;
         urgency->background = false;
         if (urgency->running) {
@@ -95,6 +112,7 @@ public:
         m_changed.notify_all();  // its queued runs may be taken now
     }
 
+public:
     size_t waitedOn() const { return m_waitedOn; }
 
     size_t sharing(const SearchUrgency* urgency) const {
@@ -181,6 +199,7 @@ private:
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
     mutable std::deque<Share*> m_waiting;
+    mutable std::vector<SearchUrgency*> m_running;  // the searches running
     mutable bool m_started = false;
     // Searches running, changed under m_mutex.
     mutable std::atomic<size_t> m_waitedOn{0}, m_background{0};
@@ -206,18 +225,23 @@ size_t searchPoolThreads() {
 SearchMark markSearches(SearchMark mark) {
     const SearchMark before = t_marked;
     t_marked = mark;
+    t_markedAt = g_hurried;
     return before;
 }
 
 std::shared_ptr<SearchUrgency> urgencyOfNewSearch() {
     auto urgency = std::make_shared<SearchUrgency>();
-    urgency->background = t_marked == SearchMark::Background;
+    urgency->background = t_marked == SearchMark::Background && t_markedAt == g_hurried;
     urgency->sideBySide = t_marked == SearchMark::SideBySide;
     return urgency;
 }
 
 void hurry(const std::shared_ptr<SearchUrgency>& urgency) {
     if (urgency) pool().hurry(urgency.get());
+}
+
+void hurryBackgroundSearches() {
+    pool().hurryAll();
 }
 
 RunningSearch::RunningSearch(std::shared_ptr<SearchUrgency> urgency)

@@ -59,6 +59,9 @@ struct SearchUrgency {
 std::shared_ptr<SearchUrgency> urgencyOfNewSearch();
 // Another caller waits for the faces of that search: it is waited on from now on.
 void hurry(const std::shared_ptr<SearchUrgency>& urgency);
+// Something waits for what the background searches find: those running and those that threads
+// marked until now start are waited on.
+void hurryBackgroundSearches();
 
 // One face search while it lives, on the thread that runs it: counted among the searches
 // waited on or among those in the background, and carried to the kept threads that help it.

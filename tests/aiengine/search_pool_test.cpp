@@ -163,6 +163,21 @@ TEST(SearchPool, BackgroundSearchesLeaveTheKeptThreadsToSearchesWaitedOn) {
     }).join();
     EXPECT_EQ(lmvfaces::searchThreadsOf(8), shareOfEight(1));
 
+    // Hurried all at once, the background searches running are waited on, and so are those
+    // a thread marked before starts; a thread marked afterwards starts background ones again.
+    {
+        const std::shared_ptr<lmvfaces::SearchUrgency> running = urgency(true);
+        const lmvfaces::RunningSearch search(running);
+        const lmvfaces::SearchMark before =
+            lmvfaces::markSearches(lmvfaces::SearchMark::Background);
+        lmvfaces::hurryBackgroundSearches();
+        EXPECT_FALSE(running->background);
+        EXPECT_FALSE(lmvfaces::urgencyOfNewSearch()->background);
+        lmvfaces::markSearches(lmvfaces::SearchMark::Background);
+        EXPECT_TRUE(lmvfaces::urgencyOfNewSearch()->background);
+        lmvfaces::markSearches(before);
+    }
+
     // Searches started side by side with the cores there for them share every core.
     const lmvfaces::SearchMark before = lmvfaces::markSearches(lmvfaces::SearchMark::SideBySide);
     const std::shared_ptr<lmvfaces::SearchUrgency> sideBySide = lmvfaces::urgencyOfNewSearch();

@@ -147,9 +147,9 @@ TEST(FaceSearchMemo, SquaresSearchedBesideTheFrontSearchGiveTheSameAnswer) {
         lmvfaces::releaseModels();
         EXPECT_EQ(waitedOn(), 0);
         Search beside;
-        beside.found = beside.mesh.detectFaceMesh(rgb.data, rgb.cols, rgb.rows, int(rgb.step), 0,
-                                                  0, 0, m.real.fdfront, m.real.fdback,
-                                                  m.real.facemesh, m.real.faceshape, false);
+        beside.found = beside.mesh.detectFaceMesh(rgb.data, rgb.cols, rgb.rows, int(rgb.step), 0, 0,
+                                                  0, m.real.fdfront, m.real.fdback, m.real.facemesh,
+                                                  m.real.faceshape, false);
         expectSame(after, beside);
     }
 }
