@@ -211,3 +211,31 @@ void BM_ProgressiveJpegPreviewAgainstLibjpeg(benchmark::State& state) {
 BENCHMARK(BM_ProgressiveJpegPreviewAgainstLibjpeg)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
+
+namespace {
+
+// Progressive photographs of 4 and 15 megapixels (package plasma-workspace-wallpapers): the
+// decode in one pass (second argument 1) against the decode side by side (0), full size
+// (third argument 0) or reduced for a 1200-pixel preview.
+void BM_ProgressivePhotographDecode(benchmark::State& state) {
+    static const char* const files[] = {
+        "/usr/share/wallpapers/Autumn/contents/images/2560x1600.jpg",
+        "/usr/share/wallpapers/Flow/contents/images/5120x2880.jpg"};
+    const std::string file = files[state.range(0)];
+    for (auto _ : state) {
+        DecodedImage image;
+        const imagedecode::Result result =
+            imagedecode::decodeJpeg(file, int(state.range(2)), image, nullptr, int(state.range(1)));
+        if (result.status != imagedecode::Status::Ok) {
+            state.SkipWithError("decoding failed");
+            return;
+        }
+        benchmark::DoNotOptimize(image.pixels.data());
+    }
+}
+BENCHMARK(BM_ProgressivePhotographDecode)
+    ->ArgsProduct({{0, 1}, {1, 0}, {0, 1200}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
