@@ -214,13 +214,15 @@ BENCHMARK(BM_ProgressiveJpegPreviewAgainstLibjpeg)->Unit(benchmark::kMillisecond
 
 namespace {
 
-// Progressive photographs of 4 and 15 megapixels (package plasma-workspace-wallpapers): the
-// decode in one pass (second argument 1) against the decode side by side (0), full size
-// (third argument 0) or reduced for a 1200-pixel preview.
-void BM_ProgressivePhotographDecode(benchmark::State& state) {
+// Photographs (package plasma-workspace-wallpapers): progressive of 4 and 15 megapixels and
+// sequential of 15 (first argument), decoded in one pass (second argument 1) or side by side
+// as the reader chooses (0), at full size (third argument 0) or reduced for a preview of at
+// least that size.
+void BM_PhotographDecode(benchmark::State& state) {
     static const char* const files[] = {
         "/usr/share/wallpapers/Autumn/contents/images/2560x1600.jpg",
-        "/usr/share/wallpapers/Flow/contents/images/5120x2880.jpg"};
+        "/usr/share/wallpapers/Flow/contents/images/5120x2880.jpg",
+        "/usr/share/wallpapers/SafeLanding/contents/images/5120x2880.jpg"};
     const std::string file = files[state.range(0)];
     for (auto _ : state) {
         DecodedImage image;
@@ -233,8 +235,8 @@ void BM_ProgressivePhotographDecode(benchmark::State& state) {
         benchmark::DoNotOptimize(image.pixels.data());
     }
 }
-BENCHMARK(BM_ProgressivePhotographDecode)
-    ->ArgsProduct({{0, 1}, {1, 0}, {0, 1200}})
+BENCHMARK(BM_PhotographDecode)
+    ->ArgsProduct({{0, 1, 2}, {1, 0, 2, 4}, {0, 1200, 2400}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
