@@ -2,6 +2,7 @@
 // progressive one next to plain libjpeg decoding the same file in the same run.
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
+#include <sys/resource.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -224,6 +225,14 @@ void BM_PhotographDecode(benchmark::State& state) {
         "/usr/share/wallpapers/Flow/contents/images/5120x2880.jpg",
         "/usr/share/wallpapers/SafeLanding/contents/images/5120x2880.jpg"};
     const std::string file = files[state.range(0)];
+    // The CPU time of every thread, beside the wall time.
+    auto cpuMs = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+               (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    };
+    const double before = cpuMs();
     for (auto _ : state) {
         DecodedImage image;
         const imagedecode::Result result =
@@ -234,9 +243,11 @@ void BM_PhotographDecode(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(image.pixels.data());
     }
+    if (state.iterations() > 0)
+        state.counters["cpu_ms"] = (cpuMs() - before) / double(state.iterations());
 }
 BENCHMARK(BM_PhotographDecode)
-    ->ArgsProduct({{0, 1, 2}, {1, 0, 2, 4}, {0, 1200, 2400}})
+    ->ArgsProduct({{0, 1, 2}, {1, 0}, {0, 1200}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
