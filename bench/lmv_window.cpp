@@ -10,7 +10,7 @@
 // per stage, and a batch job's analyse and Save All times against a `vips sharpen` loop over
 // the same files, run in the same case.
 //
-//   lmv_window [--quick] [--job-only] [--counts 1,6,24] [--sizes 4,15] [--repeat N]
+//   lmv_window [--quick] [--job-only] [--autocrop] [--counts 1,6,24] [--sizes 4,15] [--repeat N]
 //
 // With LMV_WINDOW_BENCH_TRACE set, each switch writes what it waits for to the cases' error
 // output, which LMV_WINDOW_BENCH_STDERR=<file> keeps (LMV_STAGE_TRACE adds the stages).
@@ -284,6 +284,8 @@ public:
             const QByteArray mode = qgetenv(kChildVariable);
             if (mode == "job" || mode == "jobpage")
                 runJob();
+            else if (mode == "autocrop")
+                runAutoCrop();
             else
                 runOpen();
             QApplication::quit();
@@ -575,6 +577,47 @@ private:
         printStages("job_save");
     }
 
+    // "Auto crop all" pressed while the photographs around the shown one load: as soon as a
+    // second one is decoded (or the first one's corrected preview is on screen, with one open).
+    // The GUI thread's longest stall from the press until the window settled, the ms the press
+    // held it, and the ms until every open photograph has its head crop.
+    void runAutoCrop() {
+        const QList<SharedLmvImage> open = openFileManager()->images();
+        const auto decoded = [&] {
+            int n = 0;
+            for (const SharedLmvImage& image : open)
+                n += image->platform() && (image->loadStatus() == LmvImage::Decoded ||
+                                           image->loadStatus() == LmvImage::Synced);
+            return n;
+        };
+        if (!spinUntil([&] { return m_probe->corrected(); }, 60000)) return;
+        spinUntil([&] { return decoded() >= std::min<int>(2, open.size()); }, 20000);
+        int unknown = 0;
+        for (const SharedLmvImage& image : open)
+            unknown += image->platform() && image->faceState() == LmvImage::FacesUnknown;
+        result("autocrop_loaded", decoded());
+        result("autocrop_unknown", unknown);
+        QHeadCropProperties head;
+        head.headSize = 3.0;
+        head.widthRatio = 4;
+        head.heightRatio = 5;
+        m_stalls.start();
+        QElapsedTimer clock;
+        clock.start();
+        openFileManager()->setHeadCropToAll(head);
+        result("autocrop_call_ms", clock.nsecsElapsed() / 1e6);
+        spinUntil(
+            [&] {
+                for (const SharedLmvImage& image : open)
+                    if (!image->cropSettings().useAHC) return false;
+                return true;
+            },
+            60000);
+        result("autocrop_done_ms", clock.elapsed());
+        settle(this);
+        result("stall_autocrop_ms", m_stalls.longestMs());
+    }
+
     qint64 m_shownAt = 0;
     int m_pagesLoaded = 0;
     StallWatch m_stalls;
@@ -716,6 +759,7 @@ int runDriver(int argc, char** argv) {
     QList<int> counts{1, 6, 24}, sizes{4, 15};
     int repeat = 1;
     bool jobOnly = false;
+    bool autoCrop = false;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == "--quick") {
@@ -729,6 +773,8 @@ int runDriver(int argc, char** argv) {
             for (const QString& n : args[++i].split(',')) sizes << n.toInt();
         } else if (args[i] == "--job-only") {
             jobOnly = true;
+        } else if (args[i] == "--autocrop") {
+            autoCrop = true;
         } else if (args[i] == "--repeat" && i + 1 < args.size()) {
             repeat = std::max(1, args[++i].toInt());
         }
@@ -738,10 +784,11 @@ int runDriver(int argc, char** argv) {
     const QString self = QCoreApplication::applicationFilePath();
 
     Case fresh{0, 0, {}, {}, 0, 0};
-    if (!jobOnly) runCase(self, "open", {}, {}, QString(), &fresh);
+    if (!jobOnly && !autoCrop) runCase(self, "open", {}, {}, QString(), &fresh);
     const double freshMB = fresh.values.value(QStringLiteral("rss_fresh_mb"));
-    std::printf("fresh start: %.0f MB resident, %.0f MB allocated\n\n", freshMB,
-                fresh.values.value(QStringLiteral("heap_fresh_mb")));
+    if (!autoCrop)
+        std::printf("fresh start: %.0f MB resident, %.0f MB allocated\n\n", freshMB,
+                    fresh.values.value(QStringLiteral("heap_fresh_mb")));
 
     QList<Case> cases;
     for (int megapixels : sizes) {
@@ -764,6 +811,12 @@ int runDriver(int argc, char** argv) {
                 caseDir.cd(name);
                 const QStringList files = caseFiles(photos, count, caseDir);
                 Case c{megapixels, count, {}, {}, 0, 0};
+                if (autoCrop) {
+                    runCase(self, "autocrop", files, files, QString(), &c);
+                    cases << c;
+                    caseDir.removeRecursively();
+                    continue;
+                }
                 if (!jobOnly) runCase(self, "open", files, files, QString(), &c);
                 // The batch job and its peer, over the same files, one after the other.
                 QDir out(caseDir.path());
@@ -796,6 +849,22 @@ int runDriver(int argc, char** argv) {
         }
     }
 
+    if (autoCrop) {
+        std::printf(
+            "\"Auto crop all\" pressed once a second photograph is decoded: photographs decoded "
+            "then, of them with the face mesh not known, ms the press held the GUI thread, ms "
+            "until every photograph had its head crop, the GUI thread's longest stall (ms) from "
+            "the press until the window settled:\n");
+        std::printf("%-6s %5s %7s %7s %7s %7s %7s\n", "MP", "open", "loaded", "unknown", "press",
+                    "done", "stall");
+        for (const Case& c : cases)
+            std::printf(
+                "%-6d %5d %7s %7s %7s %7s %7s\n", c.megapixels, c.count,
+                qPrintable(value(c, "autocrop_loaded")), qPrintable(value(c, "autocrop_unknown")),
+                qPrintable(value(c, "autocrop_call_ms")), qPrintable(value(c, "autocrop_done_ms")),
+                qPrintable(value(c, "stall_autocrop_ms")));
+        return 0;
+    }
     std::printf(
         "%-6s %5s %7s %7s %7s %7s %7s %7s %7s %7s %7s %5s %7s %7s %7s %7s %7s %7s %7s %7s %6s "
         "%6s %6s\n",

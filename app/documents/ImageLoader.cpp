@@ -427,13 +427,9 @@ QFuture<void> ImageLoader::loadForDisplay(SharedLmvImage image) {
             return then(sync, [this, image] {
                 if (isDecoded(image->loadStatus())) {
                     const CropSettings crop = image->cropSettings();
-                    if (crop.useAHC) {
-                        // Fitting the head crop to the faces found is part of loading: it
-                        // leaves a photograph without unsaved changes as it was.
-                        const bool unchanged = !image->hasUnsavedChanges();
-                        image->setHeadCropSettings(crop.headCropProperties);
-                        if (unchanged) image->undoStack()->setClean();
-                    }
+                    // Fitting the head crop to the faces found is part of loading: it leaves a
+                    // photograph without unsaved changes as it was.
+                    if (crop.useAHC) image->setHeadCropSettings(crop.headCropProperties, true);
                     createImageModel(image);
                     createSfbFacesModel(image);
                     image->setImages(LmvImage::LowResCorrected);
@@ -524,6 +520,7 @@ QFuture<void> ImageLoader::unload(SharedLmvImage image, bool releasePlatform) {
     Futures::onSettled(
         Futures::whenAllSettled(inFlight, this), this,
         [this, image, releasePlatform, handle](const QFuture<void>&) mutable {
+            disconnect(m_fullResAwaitingMesh.take(image));
             image->setAvailableImages(LmvImage::ImageTypes());
             image->setLoadStatus(LmvImage::Unloaded);
             if (releasePlatform) {
@@ -601,6 +598,7 @@ void ImageLoader::removeModels(SharedLmvImage image) {
         m_imageModelConnections.erase(c);
     }
     disconnect(m_faceCalcConnections.take(image));
+    disconnect(m_fullResAwaitingMesh.take(image));
     if (ImageModel* model = image->imageModel()) {
         model->deleteLater();
         image->setImageModel(nullptr);
@@ -722,7 +720,8 @@ QFuture<void> ImageLoader::applyLowResCorrections(SharedLmvImage image) {
 }
 
 void ImageLoader::startLaterFaceMesh(const SharedLmvImage& image) {
-    if (m_laterFaceMeshes.contains(image)) return;
+    // A run that ended, its end not handled yet, does not count: the mesh may be reset since.
+    if (m_laterFaceMeshes.contains(image) && !m_laterFaceMeshes.value(image).isFinished()) return;
     const QFuture<void> mesh = ExecutorTask<void>::run(0, [image] { image->doFaceCalc(); });
     m_laterFaceMeshes.insert(image, mesh);
     const auto forget = [this, image, mesh] {
@@ -751,6 +750,8 @@ void ImageLoader::applyFullResCorrections(SharedLmvImage image) {
         return;
     }
     if (m_fullResApplications.contains(image) || !image->platform()) return;
+    const QLMVParams* stack = image->preset()->paramsStack();
+    if (needsFaceMesh(stack->params, stack->count()) && awaitFaceMesh(image)) return;
     CorrectionsApplication record;
     record.params = new QLMVParams(image->preset()->paramsStack());
     record.future = record.completion.future();
@@ -771,13 +772,34 @@ void ImageLoader::applyFullResCorrections(SharedLmvImage image) {
     LMVDetector fresh{};
     fresh.isDarkSkin = detection.darkSkin != 0;
     fresh.sceneLabel = detection.classId;
-    if (needsFaceMesh(corrected.params, corrected.count())) image->doFaceCalc();
     if (image->platform()->applyCorrectionFullAsync(&corrected, &fresh, detection) != 0) {
         // Nothing was queued, so no final report will come: the record ends here.
         CorrectionsApplication failed = m_fullResApplications.take(image);
         delete failed.params;
         failed.completion.finish();
     }
+}
+
+bool ImageLoader::awaitFaceMesh(const SharedLmvImage& image) {
+    if (m_fullResAwaitingMesh.contains(image)) return true;
+    // Connected before the state is read: a mesh found in between is announced here as well.
+    QWeakPointer<LmvImage> weak = image;
+    const QMetaObject::Connection c = connect(
+        image.data(), &LmvImage::requestFacemeshChange, this,
+        [this, weak] {
+            SharedLmvImage strong = weak.toStrongRef();
+            if (!strong || !m_fullResAwaitingMesh.contains(strong)) return;
+            disconnect(m_fullResAwaitingMesh.take(strong));
+            applyFullResCorrections(strong);
+        },
+        Qt::QueuedConnection);
+    if (image->faceState() != LmvImage::FacesUnknown) {
+        disconnect(c);
+        return false;
+    }
+    m_fullResAwaitingMesh.insert(image, c);
+    onFaceCalcRequest(image);
+    return true;
 }
 
 void ImageLoader::onFullResProgress(SharedLmvImage image, int current, int total) {

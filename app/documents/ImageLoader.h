@@ -107,7 +107,8 @@ public:
     }
     // True while a preview or full-size correction of the image runs or waits.
     bool isCorrecting(const SharedLmvImage& image) const {
-        return m_lowResApplications.contains(image) || m_fullResApplications.contains(image);
+        return m_lowResApplications.contains(image) || m_fullResApplications.contains(image) ||
+               m_fullResAwaitingMesh.contains(image);
     }
 
 signals:
@@ -138,6 +139,9 @@ private:
     // The faces of a shown image are wanted: its face mesh is started unless it is known or
     // something that finds it runs.
     void onFaceCalcRequest(const SharedLmvImage& image);
+    // While the face mesh is not known: true, and the full-resolution correction starts again
+    // once the mesh is announced; the mesh is found on the pool unless a run is on its way.
+    bool awaitFaceMesh(const SharedLmvImage& image);
     // Records a read of the image's file as its pending load; the returned step forgets it
     // unless a later read took its place.
     std::function<void()> trackPendingLoad(const SharedLmvImage& image, const QString& taskId,
@@ -156,6 +160,8 @@ private:
     // Face meshes found after the first preview; an unload waits for them.
     QHash<SharedLmvImage, QFuture<void>> m_laterFaceMeshes;
     QHash<SharedLmvImage, QMetaObject::Connection> m_fullResProgressConnections;
+    // Full-resolution corrections that read the face mesh, waiting for it to be announced.
+    QHash<SharedLmvImage, QMetaObject::Connection> m_fullResAwaitingMesh;
     QSet<SharedLmvImage> m_displayedImages;
     QHash<SharedLmvImage, QMetaObject::Connection> m_imageModelConnections;
     QHash<SharedLmvImage, QMetaObject::Connection> m_faceCalcConnections;

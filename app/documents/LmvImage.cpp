@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QPixmapCache>
 #include <QScreen>
+#include <QThread>
 #include <QUndoStack>
 #include <algorithm>
 #include <cmath>
@@ -73,6 +74,9 @@ LmvImage::LmvImage(const QString& filePath, QObject* parent)
             m_thumbnailAwaitsFaces = false;
             createAndCacheThumbnail();
         },
+        Qt::QueuedConnection);
+    connect(
+        this, &LmvImage::requestFacemeshChange, this, [this] { applyPendingHeadCrop(); },
         Qt::QueuedConnection);
 }
 
@@ -255,7 +259,10 @@ void LmvImage::setState(SharedLmvImageState state, QString cmdId, PushOption opt
         flags |= RAW;
     if (*previous->preset != *state->preset || previous->preset->group != state->preset->group)
         flags |= CORRECTIONS;
-    if (previous->cropSettings != state->cropSettings) flags |= CROP;
+    if (previous->cropSettings != state->cropSettings) {
+        flags |= CROP;
+        ++m_cropRevision;
+    }
     emit requestStateChange(state, flags);
 }
 
@@ -660,7 +667,20 @@ LmvImage::FaceState LmvImage::askFaceState() {
     return state;
 }
 
+namespace {
+
+std::atomic<int> g_guiThreadFaceWaits{0};
+
+}  // namespace
+
+int LmvImage::guiThreadFaceWaits() {
+    return g_guiThreadFaceWaits.load();
+}
+
 bool LmvImage::doFaceCalc() {
+    if (faceState() == FacesUnknown && m_platform && QCoreApplication::instance() &&
+        QThread::currentThread() == QCoreApplication::instance()->thread())
+        ++g_guiThreadFaceWaits;
     {
         QMutexLocker lock(&m_facemeshMutex);
         if (!m_platform || m_facemeshDone)
@@ -814,7 +834,15 @@ QRectF LmvImage::getDefaultRegion(QHeadCropProperties p) const {
     return QRectF((W - w) / 2 / W, (H - h) / 2 / H, w / W, h / H);
 }
 
-void LmvImage::setHeadCropSettings(QHeadCropProperties p) {
+void LmvImage::setHeadCropSettings(QHeadCropProperties p, bool asLoaded) {
+    const bool clean = asLoaded && !hasUnsavedChanges();
+    if (m_platform && faceState() == FacesUnknown) {
+        // The mesh is found on the pool; the photograph keeps its crop until it is announced.
+        m_pendingHeadCrop = PendingHeadCrop{p, m_cropRevision, clean};
+        askFaceState();
+        return;
+    }
+    m_pendingHeadCrop.reset();
     CropSettings crop;
     crop.useAHC = true;
     crop.headCropProperties = p;
@@ -826,6 +854,16 @@ void LmvImage::setHeadCropSettings(QHeadCropProperties p) {
         crop.cropRect = getHeadCropRect(fitted, false);
     }
     setCropSettings(crop, PushNew);
+    if (clean) undoStack()->setClean();
+}
+
+void LmvImage::applyPendingHeadCrop() {
+    if (!m_pendingHeadCrop || faceState() == FacesUnknown) return;
+    const PendingHeadCrop pending = *m_pendingHeadCrop;
+    m_pendingHeadCrop.reset();
+    // A crop set since, by the user or an undo, stays.
+    if (pending.cropRevision != m_cropRevision) return;
+    setHeadCropSettings(pending.properties, pending.asLoaded);
 }
 
 void LmvImage::updateHeadCropPropertiesForCropRect(QHeadCropProperties* p, QRectF r) {

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "CropSettings.h"
@@ -163,8 +164,10 @@ public:
     // finds on the pool unless it is found already. requestFacemeshChange follows.
     FaceState askFaceState();
     // Finds the face mesh here unless it is known, waiting for a run on another thread: for
-    // pool threads, and the GUI thread only where a face mesh must be known at once.
+    // pool threads, and on the GUI thread only once faceState() is known.
     bool doFaceCalc();
+    // How often the GUI thread searched for a face mesh or waited on a search, for tests.
+    static int guiThreadFaceWaits();
     // The face mesh on a picture the caller hands in (the platform's face-detection input,
     // fullSize the size of the full-resolution image), for a load that is still running.
     // The uncorrected preview of a load still running: shown until the load hands its images.
@@ -188,7 +191,13 @@ public:
     void fitHeadCropProperties(QHeadCropProperties* p);
     QRectF getHeadCropRect(QHeadCropProperties p, bool skipTopGapAdjustment);
     QRectF getDefaultRegion(QHeadCropProperties p) const;
-    void setHeadCropSettings(QHeadCropProperties p);
+    // The head crop fitted to the faces found. While the face mesh of a loaded picture is not
+    // known the crop stays as it is; the head crop follows once the mesh is announced, unless
+    // the crop changed or another head crop was asked for meanwhile. asLoaded: a photograph
+    // without unsaved changes stays without.
+    void setHeadCropSettings(QHeadCropProperties p, bool asLoaded = false);
+    // A head crop waits for the face mesh.
+    bool awaitsHeadCrop() const { return m_pendingHeadCrop.has_value(); }
     void updateHeadCropPropertiesForCropRect(QHeadCropProperties* p, QRectF cropRect);
 
 public slots:
@@ -274,6 +283,8 @@ signals:
 
 private:
     static int slotOf(ImageType type);
+    // The head crop asked for before the faces were known, once they are.
+    void applyPendingHeadCrop();
     // The face mesh of the picture given, handed to the platform; under the face mesh lock.
     void findFacemesh(const uchar* buffer, int width, int height, int stride, int isBGR,
                       int hasAlpha, QSize fullSize);
@@ -318,6 +329,15 @@ private:
     std::atomic<int> m_faceState{FacesUnknown};
     // A thumbnail was drawn without its head crop while the faces were not known.
     bool m_thumbnailAwaitsFaces = false;
+    // A head crop asked for while the faces were not known, and the crop it was asked over.
+    struct PendingHeadCrop {
+        QHeadCropProperties properties;
+        quint64 cropRevision;
+        bool asLoaded;
+    };
+    std::optional<PendingHeadCrop> m_pendingHeadCrop;
+    // Counts the crop's changes, undo and redo included.
+    quint64 m_cropRevision = 0;
     std::unique_ptr<float[]> m_facemeshLandmarks;
     std::unique_ptr<float[]> m_facemeshBlendshapes;
     int m_facemeshFaceCount = 0;

@@ -1,7 +1,8 @@
 // The face selection panel in the window, on the platform's face-test photograph: the detected
 // faces listed as thumbnails, a picked face zooming the view to it, the control points shown on
 // the picture, and a face added by clicking its two eyes in the view; the face mesh drawn over
-// the photograph once it is found; the head crop waiting for a face mesh found on the pool.
+// the photograph once it is found; the head crop, "Auto crop all" and a full-resolution
+// correction that reads the mesh waiting for a face mesh found on the pool.
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QCursor>
@@ -10,6 +11,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
@@ -20,6 +22,7 @@
 #include "FaceMeshLayer.h"
 #include "FaceSelectionWidget.h"
 #include "ImageArea.h"
+#include "ImageLoader.h"
 #include "MainWindowForm.h"
 #include "OpenFileManager.h"
 #include "PageGridView.h"
@@ -197,4 +200,172 @@ TEST_F(FaceWindowTest, TheHeadCropWaitsForTheFacesOffTheGuiThread) {
     EXPECT_TRUE(radio->isChecked());
     EXPECT_TRUE(image->cropSettings().useAHC);
     EXPECT_TRUE(waitFor([&] { return thumbs.count() > 0; }));  // drawn again with its crop
+}
+
+namespace {
+
+// Holds every thread of the shared pool until released: no face mesh is found meanwhile.
+struct PoolLatch {
+    PoolLatch() {
+        QThreadPool* pool = QThreadPool::globalInstance();
+        count = pool->maxThreadCount();
+        for (int i = 0; i < count; ++i)
+            pool->start([this] {
+                started.release();
+                gate.acquire();
+            });
+        started.acquire(count);
+    }
+    ~PoolLatch() { release(); }
+    void release() {
+        if (!released) gate.release(count);
+        released = true;
+    }
+    int count = 0;
+    QSemaphore started, gate;
+    bool released = false;
+};
+
+bool poolIdle() {
+    return QThreadPool::globalInstance()->activeThreadCount() == 0;
+}
+
+}  // namespace
+
+// "Auto crop all" with photographs whose face meshes are not known: the GUI thread neither
+// searches nor waits, each photograph keeps its crop until its mesh is announced and then gets
+// the crop it gets with the mesh known; a crop the user set meanwhile stays, and the head crop
+// is one undo step.
+TEST_F(FaceWindowTest, AutoCropAllSetsEachHeadCropOnceItsFaceMeshIsKnown) {
+    using test_support::kFaceTestPhoto;
+    ASSERT_TRUE(m_models.ready());
+    const QImage photo(QString::fromLatin1(kFaceTestPhoto));
+    ASSERT_FALSE(photo.isNull());
+    const QStringList files{m_dir.filePath("landscape.jpg"), m_dir.filePath("mirrored.jpg"),
+                            m_dir.filePath("portrait.jpg")};
+    ASSERT_TRUE(photo.save(files[0], nullptr, 95));
+    ASSERT_TRUE(photo.mirrored(true, false).save(files[1], nullptr, 95));
+    ASSERT_TRUE(photo.copy(120, 0, 220, 342).scaled(440, 684).save(files[2], nullptr, 95));
+    LMVMainWindow* window = makeWindow(files);
+    window->show();
+    const QList<SharedLmvImage> images = window->openFileManager()->images();
+    ASSERT_EQ(images.size(), 3);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            for (const SharedLmvImage& image : images)
+                if (image->loadStatus() != LmvImage::Synced ||
+                    image->faceState() == LmvImage::FacesUnknown)
+                    return false;
+            return poolIdle();
+        },
+        60000))
+        << "the three photographs did not load with their faces";
+
+    QHeadCropProperties head;
+    head.headSize = 3.0;
+    head.widthRatio = 4;
+    head.heightRatio = 5;
+    // The crops with every mesh known, as the head crop is set on the spot.
+    QList<CropSettings> expected;
+    for (const SharedLmvImage& image : images) {
+        ASSERT_EQ(image->faceState(), LmvImage::FaceFound) << image->filePath().toStdString();
+        image->setHeadCropSettings(head);
+        expected << image->cropSettings();
+        EXPECT_TRUE(expected.last().useAHC);
+        EXPECT_NE(expected.last().cropRect, CropSettings().cropRect) << "a crop around the face";
+        image->undoStack()->undo();
+        ASSERT_FALSE(image->cropSettings().useAHC);
+    }
+    EXPECT_NE(expected[0].cropRect, expected[2].cropRect);
+
+    const int waits = LmvImage::guiThreadFaceWaits();
+    QList<CropSettings> before;
+    QList<int> steps;
+    {
+        PoolLatch latch;
+        for (const SharedLmvImage& image : images) {
+            image->resetFacemeshDetection();
+            before << image->cropSettings();
+            steps << image->undoStack()->index();
+        }
+        window->openFileManager()->setHeadCropToAll(head);
+        for (int i = 0; i < images.size(); ++i) {
+            EXPECT_EQ(images[i]->faceState(), LmvImage::FacesUnknown);
+            EXPECT_TRUE(images[i]->awaitsHeadCrop());
+            EXPECT_EQ(images[i]->cropSettings(), before[i]) << "the photograph as it is";
+        }
+        // The user crops the mirrored photograph by hand before its mesh is known.
+        CropSettings own;
+        own.cropRect = QRectF(0.1, 0.1, 0.5, 0.5);
+        images[1]->setCropSettings(own, PushNew);
+        QApplication::processEvents();
+    }
+    ASSERT_TRUE(waitFor(
+        [&] {
+            for (const SharedLmvImage& image : images)
+                if (image->awaitsHeadCrop() || image->faceState() == LmvImage::FacesUnknown)
+                    return false;
+            return poolIdle();
+        },
+        60000));
+    QApplication::processEvents();
+    EXPECT_EQ(LmvImage::guiThreadFaceWaits(), waits) << "the GUI thread waited on a face mesh";
+    EXPECT_EQ(images[0]->cropSettings(), expected[0]);
+    EXPECT_EQ(images[2]->cropSettings(), expected[2]);
+    EXPECT_EQ(images[1]->cropSettings().cropRect, QRectF(0.1, 0.1, 0.5, 0.5))
+        << "the user's crop stays";
+    EXPECT_FALSE(images[1]->cropSettings().useAHC);
+    EXPECT_EQ(images[0]->undoStack()->index(), steps[0] + 1);
+    images[0]->undoStack()->undo();
+    EXPECT_EQ(images[0]->cropSettings(), before[0]);
+}
+
+// A full-resolution correction that reads the face mesh, asked for while the mesh is not known,
+// starts once the mesh is announced: the GUI thread does not wait, the picture shown meanwhile
+// is the last one, and the pixels are those made with the mesh known.
+TEST_F(FaceWindowTest, AFullResolutionCorrectionReadingTheMeshWaitsForItOffTheGuiThread) {
+    const SharedLmvImage image = openFacePhoto();
+    ASSERT_TRUE(image);
+    ImageLoader* loader = m_window->imageLoader();
+    LMVParams layer = *image->preset()->params(0);
+    layer.bGroupFace = true;
+    layer.bPortraitLight = true;
+    layer.iPortraitLight = 100;
+    layer.iPortraitLightDepth = 60;
+    image->setCorrectionParams(layer, "settings");
+    image->setShouldComputeFullRes(true);
+    const auto fullDone = [&] {
+        return image->availableImages().testFlag(LmvImage::FullResCorrected) &&
+               !loader->isCorrecting(image) && poolIdle() &&
+               image->faceState() != LmvImage::FacesUnknown;
+    };
+    ASSERT_TRUE(waitFor(fullDone, 60000));
+    const auto corrected = [&] {
+        loader->applyFullResCorrections(image);
+        EXPECT_TRUE(waitFor([&] { return !loader->isCorrecting(image) && poolIdle(); }, 60000));
+        return image->image(LmvImage::FullResCorrected).copy();
+    };
+    const QImage reference = corrected();
+    ASSERT_FALSE(reference.isNull());
+
+    const int waits = LmvImage::guiThreadFaceWaits();
+    image->resetFacemeshDetection();
+    image->platform()->setDetectionFacemesh(0, nullptr, nullptr, LmvImage::kMeshPoints, 0);
+    {
+        PoolLatch latch;
+        loader->applyFullResCorrections(image);
+        EXPECT_EQ(image->faceState(), LmvImage::FacesUnknown);
+        EXPECT_TRUE(loader->isCorrecting(image));
+        EXPECT_TRUE(image->availableImages().testFlag(LmvImage::FullResCorrected));
+        EXPECT_EQ(image->image(LmvImage::FullResCorrected), reference) << "the last picture";
+    }
+    ASSERT_TRUE(waitFor(fullDone, 60000));
+    EXPECT_EQ(LmvImage::guiThreadFaceWaits(), waits) << "the GUI thread waited on a face mesh";
+    EXPECT_EQ(image->image(LmvImage::FullResCorrected), reference);
+
+    // The portrait light, which is left out without a mesh, is in these pixels.
+    layer.bPortraitLight = false;
+    image->setCorrectionParams(layer, "settings");
+    QApplication::processEvents();
+    EXPECT_NE(corrected(), reference);
 }
