@@ -30,8 +30,6 @@ class JpegScanGroups {
 public:
     JpegScanGroups();
     ~JpegScanGroups();
-    JpegScanGroups(const JpegScanGroups&) = delete;
-    JpegScanGroups& operator=(const JpegScanGroups&) = delete;
 
     // Reads the coefficients of the JPEG file `data` whose header `header` has read (its
     // output size calculated); false when the file is not one this decodes (arithmetic
