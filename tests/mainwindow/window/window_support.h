@@ -21,6 +21,7 @@
 #include "../../support/event_waits.h"
 #include "JobConfiguration.h"
 #include "LMVMainWindow.h"
+#include "LmvImage.h"
 #include "PresetGroup.h"
 #include "PresetManager.h"
 #include "Startup.h"
@@ -126,8 +127,13 @@ protected:
         settings.setValue(QStringLiteral("WhatsNewDialog/LastShownVersion"),
                           QStringLiteral("5.1.0.3237"));
         ASSERT_TRUE(m_dir.isValid());
+        m_guiThreadFaceWaits = LmvImage::guiThreadFaceWaits();
     }
-    void TearDown() override { destroyWindow(); }
+    void TearDown() override {
+        destroyWindow();
+        EXPECT_EQ(LmvImage::guiThreadFaceWaits(), m_guiThreadFaceWaits)
+            << "the GUI thread searched for a face mesh or waited on one";
+    }
 
     LMVMainWindow* makeWindow(const QStringList& files = {}) {
         m_window =
@@ -152,6 +158,7 @@ protected:
 
     QTemporaryDir m_dir;
     std::unique_ptr<LMVMainWindow> m_window;
+    int m_guiThreadFaceWaits = 0;
 };
 
 #endif
