@@ -133,13 +133,13 @@ void MainWindow::closeImages(const QList<SharedLmvImage>& images) {
     QList<QFuture<void>> unloads;
     for (const SharedLmvImage& image : d->imageLoader->imagesInCache())
         if (closed.contains(image)) unloads << d->imageLoader->unloadForDisplay(image);
-    if (d->openFileManager->images().isEmpty()) releaseMemoryAfter(unloads);
+    releaseMemoryAfter(unloads);
 }
 
 void MainWindow::releaseMemoryAfter(const QList<QFuture<void>>& unloads) {
     // With nothing open the face models go; the next photograph's load reads them again.
-    // The allocator keeps most of the freed pictures' memory for later use: once the platforms,
-    // deleted after the unloads, are gone, the free memory goes back to the system.
+    // The allocator keeps the freed pictures' memory for later use: once the platforms, deleted
+    // after the unloads, are gone, the free memory goes back to the system.
     const QPointer<MainWindow> window(this);
     const auto release = [window] {
         if (window && window->d->openFileManager->images().isEmpty())

@@ -187,17 +187,19 @@ QStringList KestrumStartup::absolutePaths(const QStringList& paths, const QStrin
 
 KestrumStartup::KestrumStartup(int& argc, char** argv) {
 #if defined(__GLIBC__)
-    // Pictures are megabytes each and come and go with the photographs: allocations of a
-    // megabyte or more are mapped on their own, so closing a photograph gives its memory back
-    // to the system. (The allocator's own threshold grows with every large block freed, after
-    // which such blocks stay in its heaps, and the program keeps the memory of every photograph
-    // it ever opened.)
-    mallopt(M_MMAP_THRESHOLD, 1 << 20);
-    // By default a thread that meets another in the allocator gets a heap of its own, up to
-    // eight heaps a core: the kept thread banks and the face searches' threads made about a
-    // hundred, each holding free memory of its own. Eight heaps in all serve as fast (pictures
-    // are mapped on their own) and keep the peak of a batch of 24 photographs about 100 MB lower.
-    mallopt(M_ARENA_MAX, 8);
+    // Pictures and the analyses' scratch are megabytes each, made and freed many times per
+    // photograph: blocks up to the largest the allocator keeps in its heap (32 MB) are carved
+    // from it, so freed ones serve the next without fresh pages (a fresh page costs a fault and
+    // its clearing: mapped on their own, a batch job of six photographs took twice the faults).
+    // Up to 64 MB free at the top stay; photographs closed and the loader idle trim the rest.
+    // (Left to itself, the threshold grows with every large block freed and the heaps keep the
+    // memory of every photograph ever opened.)
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    // One heap for all threads: a trim gives back every free page (a trim leaves the free top
+    // of the other heaps alone), and what one thread frees serves the next. Small blocks come
+    // from each thread's own cache, so the threads rarely meet in the allocator.
+    mallopt(M_ARENA_MAX, 1);
 #endif
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
