@@ -30,6 +30,19 @@
 
 namespace {
 
+// The engine library's mark of face searches, looked up on the pool (the lookup takes the
+// dynamic loader's lock, which the GUI thread does not wait on) and kept once found.
+std::atomic<LMVAISearchMarkFn> g_searchMark{nullptr};
+
+LMVAISearchMarkFn searchMark() {
+    LMVAISearchMarkFn mark = g_searchMark;
+    if (!mark) {
+        mark = aiSearchMarkOf(Environment::aiEngineFDback());
+        if (mark) g_searchMark = mark;
+    }
+    return mark;
+}
+
 QString fileName(const SharedLmvImage& image) {
     const QString path = image->filePath();
     return path.mid(path.lastIndexOf('/') + 1);
@@ -722,18 +735,19 @@ QFuture<void> ImageLoader::applyLowResCorrections(SharedLmvImage image) {
 }
 
 void ImageLoader::startLaterFaceMesh(const SharedLmvImage& image, bool background) {
-    const LMVAISearchMarkFn mark = aiSearchMarkOf(Environment::aiEngineFDback());
     // A run that ended, its end not handled yet, does not count: the mesh may be reset since.
     if (m_laterFaceMeshes.contains(image) && !m_laterFaceMeshes.value(image).isFinished()) {
         // Something waits for the mesh now: a run in the background goes on as one waited on
-        // (told before it starts, or hurried in the engine).
+        // (told before it marks its searches, or hurried in the engine once it has).
         const auto waitedOn = m_laterFaceMeshesWaitedOn.value(image);
-        if (!background && waitedOn && !waitedOn->exchange(true) && mark) mark(3);
+        if (!background && waitedOn && !waitedOn->exchange(true))
+            if (const LMVAISearchMarkFn mark = g_searchMark) mark(3);
         return;
     }
     const auto waitedOn = std::make_shared<std::atomic<bool>>(!background);
-    const QFuture<void> mesh = ExecutorTask<void>::run(0, [image, mark, waitedOn] {
+    const QFuture<void> mesh = ExecutorTask<void>::run(0, [image, waitedOn] {
         // Made for the panels, the searches that a save or a correction waits on go first.
+        const LMVAISearchMarkFn mark = searchMark();
         const AISearchMarkScope marked(mark, *waitedOn ? 0 : 1);
         if (*waitedOn && mark) mark(0);  // told while it was being marked
         image->doFaceCalc();
