@@ -2,6 +2,7 @@
 // progressive one next to plain libjpeg decoding the same file in the same run.
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
+#include <sys/resource.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -209,5 +210,45 @@ void BM_ProgressiveJpegPreviewAgainstLibjpeg(benchmark::State& state) {
     progressiveAgainstLibjpeg(state, 2400, 2);
 }
 BENCHMARK(BM_ProgressiveJpegPreviewAgainstLibjpeg)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+}  // namespace
+
+namespace {
+
+// Photographs (package plasma-workspace-wallpapers): progressive of 4 and 15 megapixels and
+// sequential of 15 (first argument), decoded in one pass (second argument 1) or side by side
+// as the reader chooses (0), at full size (third argument 0) or reduced for a preview of at
+// least that size.
+void BM_PhotographDecode(benchmark::State& state) {
+    static const char* const files[] = {
+        "/usr/share/wallpapers/Autumn/contents/images/2560x1600.jpg",
+        "/usr/share/wallpapers/Flow/contents/images/5120x2880.jpg",
+        "/usr/share/wallpapers/SafeLanding/contents/images/5120x2880.jpg"};
+    const std::string file = files[state.range(0)];
+    // The CPU time of every thread, beside the wall time.
+    auto cpuMs = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+               (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    };
+    const double before = cpuMs();
+    for (auto _ : state) {
+        DecodedImage image;
+        const imagedecode::Result result =
+            imagedecode::decodeJpeg(file, int(state.range(2)), image, nullptr, int(state.range(1)));
+        if (result.status != imagedecode::Status::Ok) {
+            state.SkipWithError("decoding failed");
+            return;
+        }
+        benchmark::DoNotOptimize(image.pixels.data());
+    }
+    if (state.iterations() > 0)
+        state.counters["cpu_ms"] = (cpuMs() - before) / double(state.iterations());
+}
+BENCHMARK(BM_PhotographDecode)
+    ->ArgsProduct({{0, 1, 2}, {1, 0}, {0, 1200}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

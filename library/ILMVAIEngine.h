@@ -72,6 +72,20 @@ extern "C" {
 // Factory exported by the engine library: one object per model file, null on failure.
 typedef struct ILMVAIEngine* (*LMVCreateAIEngineFn)(const char* modelPath);
 
+// Exported by the engine library under the name LMV_AI_SEARCH_MARK: marks the face searches the
+// calling thread starts from now on as waited on (0, the default), made in the background (1:
+// for the panels, nothing waits on them), or waited on and started side by side while the cores
+// are there for them (2: each takes its share of every core), and returns the mark before; -1
+// only returns it. 3 leaves the mark and hurries the background searches: something waits for
+// them, so those running and those that threads marked until now start are waited on.
+// Searches waited on get the cores first; the faces are the same either way.
+typedef int32_t (*LMVAISearchMarkFn)(int32_t mark);
+#define LMV_AI_SEARCH_MARK "LMVAIEngineSearchMark"
+// Exported under the name LMV_AI_SEARCHES_WAITED_ON: how many face searches that are waited on
+// run now (those in the background not counted).
+typedef int32_t (*LMVAISearchesWaitedOnFn)(void);
+#define LMV_AI_SEARCHES_WAITED_ON "LMVAIEngineSearchesWaitedOn"
+
 #ifdef __cplusplus
 }
 #endif

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "AISearchMark.h"
 #include "Environment.h"
 #include "ExecutorTask.h"
 #include "ImageModel.h"
@@ -705,7 +706,7 @@ QFuture<void> ImageLoader::applyLowResCorrections(SharedLmvImage image) {
                 image->setAvailableImages(image->availableImages() | LmvImage::LowResCorrected);
                 image->setImages(LmvImage::LowResCorrected);
                 logDetection(image);
-                if (!meshFirst) startLaterFaceMesh(image);
+                if (!meshFirst) startLaterFaceMesh(image, true);
             }
             CorrectionsApplication done = m_lowResApplications.take(image);
             const bool equal = samePlatform && done.params->IsEqual(image->preset()->paramsStack());
@@ -719,10 +720,19 @@ QFuture<void> ImageLoader::applyLowResCorrections(SharedLmvImage image) {
     return completion;
 }
 
-void ImageLoader::startLaterFaceMesh(const SharedLmvImage& image) {
+void ImageLoader::startLaterFaceMesh(const SharedLmvImage& image, bool background) {
+    const LMVAISearchMarkFn mark = aiSearchMarkOf(Environment::aiEngineFDback());
     // A run that ended, its end not handled yet, does not count: the mesh may be reset since.
-    if (m_laterFaceMeshes.contains(image) && !m_laterFaceMeshes.value(image).isFinished()) return;
-    const QFuture<void> mesh = ExecutorTask<void>::run(0, [image] { image->doFaceCalc(); });
+    if (m_laterFaceMeshes.contains(image) && !m_laterFaceMeshes.value(image).isFinished()) {
+        // Something waits for the mesh now: its searches go on as searches waited on.
+        if (!background && mark) mark(3);
+        return;
+    }
+    const QFuture<void> mesh = ExecutorTask<void>::run(0, [image, mark, background] {
+        // Made for the panels, the searches that a save or a correction waits on go first.
+        const AISearchMarkScope marked(mark, background ? 1 : 0);
+        image->doFaceCalc();
+    });
     m_laterFaceMeshes.insert(image, mesh);
     const auto forget = [this, image, mesh] {
         if (m_laterFaceMeshes.value(image) == mesh) m_laterFaceMeshes.remove(image);
@@ -739,7 +749,7 @@ void ImageLoader::onFaceCalcRequest(const SharedLmvImage& image) {
         !isDecoded(image->loadStatus()) || m_lowResApplications.contains(image) ||
         m_pendingDisplayUnloads.contains(image))
         return;
-    startLaterFaceMesh(image);
+    startLaterFaceMesh(image, false);
 }
 
 void ImageLoader::applyFullResCorrections(SharedLmvImage image) {

@@ -135,7 +135,9 @@ private:
     QFuture<void> upgradeToFullRes(const SharedLmvImage& image);
     void logDetection(const SharedLmvImage& image);
     // Finds the face mesh on the pool unless a run of it is recorded; an unload waits for it.
-    void startLaterFaceMesh(const SharedLmvImage& image);
+    // In the background (for the panels, nothing waits on it yet) its searches leave the cores
+    // to those waited on; asked for again not in the background, a run's searches are hurried.
+    void startLaterFaceMesh(const SharedLmvImage& image, bool background);
     // The faces of a shown image are wanted: its face mesh is started unless it is known or
     // something that finds it runs.
     void onFaceCalcRequest(const SharedLmvImage& image);

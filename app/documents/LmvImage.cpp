@@ -132,6 +132,9 @@ void LmvImage::setPlatform(QLMVPlatform* platform) {
     if (platform == m_platform) return;
     m_platform = platform;
     handFacemeshToPlatform();
+    // Without a picture the head crop is set as for a photograph not loaded: fitted by the save
+    // and by the next load.
+    if (!m_platform) applyPendingHeadCrop();
 }
 
 void LmvImage::handFacemeshToPlatform() {
@@ -858,7 +861,7 @@ void LmvImage::setHeadCropSettings(QHeadCropProperties p, bool asLoaded) {
 }
 
 void LmvImage::applyPendingHeadCrop() {
-    if (!m_pendingHeadCrop || faceState() == FacesUnknown) return;
+    if (!m_pendingHeadCrop || (m_platform && faceState() == FacesUnknown)) return;
     const PendingHeadCrop pending = *m_pendingHeadCrop;
     m_pendingHeadCrop.reset();
     // A crop set since, by the user or an undo, stays.

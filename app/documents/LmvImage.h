@@ -283,7 +283,7 @@ signals:
 
 private:
     static int slotOf(ImageType type);
-    // The head crop asked for before the faces were known, once they are.
+    // The head crop asked for before the faces were known, once they are or the picture is gone.
     void applyPendingHeadCrop();
     // The face mesh of the picture given, handed to the platform; under the face mesh lock.
     void findFacemesh(const uchar* buffer, int width, int height, int stride, int isBGR,

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "AISearchMark.h"
 #include "face_search_memo.h"
 #include "lmv_internal.h"
 #include "workers.h"
@@ -449,8 +450,53 @@ bool LMVFaceMesh::search(const LMVIMAGE& picture, ILMVAIEngine* const models[4],
     myRECT best = whole;
     const int thr = paddedCanvas ? 75 : 60;
 
+    // The picture's squares (both ends of a long picture) for the back detector.
+    struct Square {
+        LMVIMAGE part;
+        int start;  // where the square starts along the long side, in pixels
+        std::vector<myRECT> faces;
+        bool found = false;
+    };
+    std::vector<Square> squares;
+    const float aspect = static_cast<float>(W) / static_cast<float>(H);
+    if (aspect > 1.2f) {
+        const int right = W - H - 1;
+        squares.push_back({subPicture(picture, 0, 0, H, H), 0, {}, false});
+        squares.push_back({subPicture(picture, right, 0, H, H), right, {}, false});
+    } else if (aspect < 0.8f) {
+        const int bottom = H - W - 1;
+        squares.push_back({subPicture(picture, 0, 0, W, W), 0, {}, false});
+        squares.push_back({subPicture(picture, 0, bottom, W, W), bottom, {}, false});
+    } else {
+        squares.push_back({picture, 0, {}, false});
+    }
+    const int32_t count = static_cast<int32_t>(squares.size());
+    auto searchSquare = [&](Square& q) {
+        myRECT partBest = whole;
+        q.found = detectBlazeFaceFD(fdback, &q.part, &partBest, backSize, thr, &q.faces);
+    };
+    // Searches on other threads keep the caller's mark (background or waited on).
+    const LMVAISearchMarkFn mark = aiSearchMarkOf(fdback);
+    const int32_t marked = mark ? mark(-1) : 0;
+    // While no other search is waited on, the cores are there for the squares' searches beside
+    // the front search: their pixels do not depend on it, and their faces are used only where
+    // the front search leaves them to decide, as when they are searched after it.
+    const LMVAISearchesWaitedOnFn waitedOn = aiSearchesWaitedOnOf(fdback);
+    const bool squaresAhead = !paddedCanvas && marked == 0 && waitedOn && waitedOn() == 0;
+
     std::vector<myRECT> front;
-    const bool okFront = detectBlazeFaceFD(fdfront, &picture, &best, frontSize, 85, &front);
+    bool okFront = false;
+    if (squaresAhead) {
+        runJobs(1 + count, 1 + count, [&](int32_t i) {
+            const AISearchMarkScope sideBySide(mark, 2);
+            if (i == 0)
+                okFront = detectBlazeFaceFD(fdfront, &picture, &best, frontSize, 85, &front);
+            else
+                searchSquare(squares[static_cast<size_t>(i - 1)]);
+        });
+    } else {
+        okFront = detectBlazeFaceFD(fdfront, &picture, &best, frontSize, 85, &front);
+    }
     const myRECT frontBest = best;
     const bool big = best.w * best.h > 0.04f;
 
@@ -483,33 +529,13 @@ bool LMVFaceMesh::search(const LMVIMAGE& picture, ILMVAIEngine* const models[4],
     }
 
     if (!meshed) {
-        // The picture's squares (both ends of a long picture) are searched side by side; their
-        // faces are gathered in the order of the squares.
-        struct Square {
-            LMVIMAGE part;
-            int start;  // where the square starts along the long side, in pixels
-            std::vector<myRECT> faces;
-            bool found = false;
-        };
-        std::vector<Square> squares;
-        const float aspect = static_cast<float>(W) / static_cast<float>(H);
-        if (aspect > 1.2f) {
-            const int right = W - H - 1;
-            squares.push_back({subPicture(picture, 0, 0, H, H), 0, {}, false});
-            squares.push_back({subPicture(picture, right, 0, H, H), right, {}, false});
-        } else if (aspect < 0.8f) {
-            const int bottom = H - W - 1;
-            squares.push_back({subPicture(picture, 0, 0, W, W), 0, {}, false});
-            squares.push_back({subPicture(picture, 0, bottom, W, W), bottom, {}, false});
-        } else {
-            squares.push_back({picture, 0, {}, false});
-        }
-        const int32_t count = static_cast<int32_t>(squares.size());
-        runJobs(count, count, [&](int32_t i) {
-            Square& q = squares[static_cast<size_t>(i)];
-            myRECT partBest = whole;
-            q.found = detectBlazeFaceFD(fdback, &q.part, &partBest, backSize, thr, &q.faces);
-        });
+        // The squares are searched side by side (unless they were beside the front search);
+        // their faces are gathered in the order of the squares.
+        if (!squaresAhead)
+            runJobs(count, count, [&](int32_t i) {
+                const AISearchMarkScope kept(mark, marked);
+                searchSquare(squares[static_cast<size_t>(i)]);
+            });
         std::vector<myRECT> back;
         bool found = false;
         for (size_t i = 0; i < squares.size(); ++i) {

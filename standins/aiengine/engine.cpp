@@ -11,6 +11,7 @@
 
 #include "face_landmarks.h"
 #include "models.h"
+#include "search_pool.h"
 
 namespace lmvai {
 
@@ -269,4 +270,22 @@ extern "C" __attribute__((visibility("default"))) ILMVAIEngine* createLMVAIEngin
     } catch (...) {
     }
     return nullptr;
+}
+
+extern "C" __attribute__((visibility("default"))) int32_t LMVAIEngineSearchMark(int32_t mark) {
+    using lmvfaces::SearchMark;
+    if (mark == 3) {
+        lmvfaces::hurryBackgroundSearches();
+        return LMVAIEngineSearchMark(-1);
+    }
+    const SearchMark given = mark == 1   ? SearchMark::Background
+                             : mark == 2 ? SearchMark::SideBySide
+                                         : SearchMark::WaitedOn;
+    const SearchMark before = lmvfaces::markSearches(given);
+    if (mark < 0) lmvfaces::markSearches(before);
+    return static_cast<int32_t>(before);
+}
+
+extern "C" __attribute__((visibility("default"))) int32_t LMVAIEngineSearchesWaitedOn() {
+    return static_cast<int32_t>(lmvfaces::searchesWaitedOn());
 }

@@ -215,7 +215,8 @@ public:
 private:
     // Steps run on up to `threads` threads, the calling one and kept helpers, each taking the
     // oldest step waiting; a step may add further steps. run() returns when every step added
-    // has ended and rethrows the first exception (steps not started by then are skipped).
+    // has ended and rethrows the first exception (steps not started by then are skipped). A
+    // helper that is to leave (SearchHelpers::leaving) takes no further step.
     class StepQueue {
     public:
         explicit StepQueue(size_t threads) : m_threads(std::max<size_t>(1, threads)) {}
@@ -226,16 +227,21 @@ private:
             m_changed.notify_one();
         }
         void run(const SearchHelpers& helpers) {
-            helpers.share(m_threads - 1, [this] { work(); });
+            helpers.share(m_threads - 1, [this, &helpers] { work(helpers); });
             if (m_failure) std::rethrow_exception(m_failure);
         }
 
     private:
-        void work() {
+        void work(const SearchHelpers& helpers) {
             std::unique_lock<std::mutex> lock(m_mutex);
             for (;;) {
                 m_changed.wait(lock, [this] { return !m_waiting.empty() || m_unfinished == 0; });
                 if (m_waiting.empty()) return;
+                if (helpers.leaving()) {
+                    // The step this thread was woken for goes to another.
+                    m_changed.notify_all();
+                    return;
+                }
                 std::function<void()> step = std::move(m_waiting.front());
                 m_waiting.pop_front();
                 lock.unlock();

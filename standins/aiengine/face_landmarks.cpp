@@ -61,28 +61,15 @@ constexpr int kMaxSearchSide = 2400;
 std::atomic<int> g_searchThreads{0};
 std::atomic<bool> g_wideSearch{true};
 
-// Face searches running now (detectFaces' own, not yet ended).
-std::atomic<int> g_searching{0};
-
 // Threads of one search: as set, else one a core up to eight, shared among the searches running
-// at once. Split further, a search costs more CPU (the bands of a pyramid level overlap, each
-// thread starts afresh): when several run side by side, as in a batch, the cores are busy
-// without it. The faces are the same on any number.
+// at once (searchThreadsOf). Split further, a search costs more CPU (the bands of a pyramid
+// level overlap, each thread starts afresh): when several run side by side, as in a batch, the
+// cores are busy without it. The faces are the same on any number.
 size_t searchThreads() {
     const int set = g_searchThreads;
     if (set > 0) return size_t(set);
-    const size_t cores = std::min<size_t>(8, std::max(1u, std::thread::hardware_concurrency()));
-    return std::max<size_t>(1, cores / size_t(std::max(1, g_searching.load())));
+    return searchThreadsOf(8);
 }
-
-// Counts one face search among those running while it lives.
-class Searching {
-public:
-    Searching() { ++g_searching; }
-    ~Searching() { --g_searching; }
-    Searching(const Searching&) = delete;
-    Searching& operator=(const Searching&) = delete;
-};
 
 // The bytes of a file mapped into memory, read by dlib's deserialisation as a stream: dlib
 // reads a model in small pieces, which a file stream serves several times slower.
@@ -516,7 +503,7 @@ void cascadeSearch(const cv::Mat& equalised, int minFace, std::vector<cv::Rect>*
     };
     std::atomic<size_t> next{0};
     searchPool().share(ranges.size() - 1, [&] {
-        for (size_t g; (g = next++) < ranges.size();) search(g);
+        for (size_t g; !searchPool().leaving() && (g = next++) < ranges.size();) search(g);
     });
     for (const std::exception_ptr& failure : failures)
         if (failure) std::rethrow_exception(failure);
@@ -659,8 +646,13 @@ SearchKey keyOf(const cv::Mat& grey, int minFace) {
 
 struct SearchMemo {
     static constexpr size_t kKept = 24;
+    struct Entry {
+        SearchKey key;
+        std::shared_future<std::vector<Face>> faces;
+        std::shared_ptr<SearchUrgency> urgency;  // of the search that finds them
+    };
     std::mutex mutex;
-    std::list<std::pair<SearchKey, std::shared_future<std::vector<Face>>>> recent;
+    std::list<Entry> recent;
 };
 
 SearchMemo& searchMemo() {
@@ -668,7 +660,8 @@ SearchMemo& searchMemo() {
     return memo;
 }
 
-std::vector<Face> searchFaces(const cv::Mat& grey, int minFace);
+std::vector<Face> searchFaces(const cv::Mat& grey, int minFace,
+                              std::shared_ptr<SearchUrgency> urgency);
 
 }  // namespace
 
@@ -733,41 +726,46 @@ std::vector<Face> detectFaces(const cv::Mat& picture, int minFace) {
     const cv::Mat grey = greyOf(picture);
     if (minFace <= 0) minFace = std::max(20, std::min(grey.cols, grey.rows) / 16);
     const SearchKey key = keyOf(grey, minFace);
+    std::shared_ptr<SearchUrgency> urgency = urgencyOfNewSearch();
     SearchMemo& memo = searchMemo();
     std::promise<std::vector<Face>> mine;
     std::unique_lock<std::mutex> lock(memo.mutex);
     for (auto it = memo.recent.begin(); it != memo.recent.end(); ++it) {
-        if (!(it->first == key)) continue;
-        const std::shared_future<std::vector<Face>> known = it->second;
+        if (!(it->key == key)) continue;
+        const std::shared_future<std::vector<Face>> known = it->faces;
+        const std::shared_ptr<SearchUrgency> running = it->urgency;
         memo.recent.splice(memo.recent.begin(), memo.recent, it);
         lock.unlock();
+        // A caller waited on does not wait for a search left in the background.
+        if (!urgency->background) hurry(running);
         return known.get();
     }
-    memo.recent.emplace_front(key, mine.get_future().share());
+    memo.recent.push_front({key, mine.get_future().share(), urgency});
     if (memo.recent.size() > SearchMemo::kKept) memo.recent.pop_back();
     lock.unlock();
     try {
-        std::vector<Face> faces = searchFaces(grey, minFace);
+        std::vector<Face> faces = searchFaces(grey, minFace, std::move(urgency));
         mine.set_value(faces);
         return faces;
     } catch (...) {
         // Waiting callers get the same failure; the picture is searched afresh next time.
         mine.set_exception(std::current_exception());
         lock.lock();
-        memo.recent.remove_if([&](const auto& entry) { return entry.first == key; });
+        memo.recent.remove_if([&](const SearchMemo::Entry& entry) { return entry.key == key; });
         throw;
     }
 }
 
 namespace {
 
-std::vector<Face> searchFaces(const cv::Mat& grey, int minFace) {
-    const Searching counted;
+std::vector<Face> searchFaces(const cv::Mat& grey, int minFace,
+                              std::shared_ptr<SearchUrgency> urgency) {
     // With the program's stage trace on, each search (not those answered by the memo) is named.
     static const bool traced = std::getenv("LMV_STAGE_TRACE") != nullptr;
     if (traced)
-        std::fprintf(stderr, "face search of %d x %d for faces of %d pixels\n", grey.cols,
-                     grey.rows, minFace);
+        std::fprintf(stderr, "face search of %d x %d for faces of %d pixels%s\n", grey.cols,
+                     grey.rows, minFace, urgency->background ? " in the background" : "");
+    const RunningSearch counted(std::move(urgency));
     std::vector<Face> faces;
     const std::shared_ptr<const Models> m = models();
     if (!m->predictorLoaded) return cascadeFaces(grey, minFace);
@@ -788,7 +786,7 @@ std::vector<Face> searchFaces(const cv::Mat& grey, int minFace) {
     std::vector<Face> candidates;
     std::atomic<int> next{0};
     searchPool().share(searchThreads() > 1 ? 1 : 0, [&] {
-        for (int step; (step = next++) < 2;) {
+        for (int step; !searchPool().leaving() && (step = next++) < 2;) {
             if (step == 0)
                 m->detect(search, found, 0.0);
             else

@@ -21,6 +21,7 @@
 
 #include "../support/address_space_cap.h"
 #include "../support/hostile_files.h"
+#include "AISearchMark.h"
 #include "ILMVAIEngine.h"
 #include "face_landmarks.h"
 #include "landmark_model.h"
@@ -481,8 +482,9 @@ TEST_F(Engine, FacesAndLandmarksAreTheSameInEitherBuildOfTheDetector) {
     EXPECT_GE(faces, 4u);
 }
 
-// Searches running side by side share the cores (each on fewer threads): each finds what it
-// finds alone, boxes, confidences and landmarks to the bit.
+// Searches running side by side share the cores (each on fewer threads, those in the
+// background left to their own threads while others run): each finds what it finds alone,
+// boxes, confidences and landmarks to the bit.
 TEST_F(Engine, SearchesSideBySideFindWhatEachFindsAlone) {
     const char* const photos[] = {
         "/usr/share/doc/opencv-doc/examples/data/messi5.jpg",
@@ -512,15 +514,32 @@ TEST_F(Engine, SearchesSideBySideFindWhatEachFindsAlone) {
         faces += alone.back().size();
     }
     EXPECT_GE(faces, 4u);
-    for (int round = 0; round < 2; ++round) {
+    // The engine's mark, as the program reaches it through a model: the searches of every
+    // other thread in the background in the second round (those side by side are in the face
+    // finder's tests). In the third, each picture is asked
+    // for by a background thread and by one waited on at once (the second waits for the first
+    // search, hurried, or the first for the second).
+    const ModelPtr model = shipped("fdfront.pnn");
+    ASSERT_TRUE(model);
+    const LMVAISearchMarkFn mark = aiSearchMarkOf(model.get());
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(mark(-1), 0);
+    for (int round = 0; round < 3; ++round) {
         lmvfaces::releaseModels();  // searched afresh, not answered from the last searches
-        std::vector<std::vector<lmvfaces::Face>> together(pictures.size());
+        const size_t callers = round == 2 ? 2 * pictures.size() : pictures.size();
+        std::vector<std::vector<lmvfaces::Face>> together(callers);
         std::vector<std::thread> threads;
-        for (size_t i = 0; i < pictures.size(); ++i)
-            threads.emplace_back([&, i] { together[i] = lmvfaces::detectFaces(pictures[i]); });
+        for (size_t i = 0; i < callers; ++i)
+            threads.emplace_back([&, i] {
+                const AISearchMarkScope marked(mark, round > 0 && i % 2 == 1 ? 1 : 0);
+                EXPECT_EQ(mark(-1), round > 0 && i % 2 == 1 ? 1 : 0);
+                together[i] = lmvfaces::detectFaces(pictures[round == 2 ? i / 2 : i]);
+            });
         for (std::thread& t : threads) t.join();
-        for (size_t i = 0; i < pictures.size(); ++i) EXPECT_TRUE(same(together[i], alone[i])) << i;
+        for (size_t i = 0; i < callers; ++i)
+            EXPECT_TRUE(same(together[i], alone[round == 2 ? i / 2 : i])) << round << " " << i;
     }
+    EXPECT_EQ(mark(-1), 0);
 }
 
 // The cascade's window sizes are searched in groups side by side, by cascades read from the

@@ -88,3 +88,132 @@ TEST(SearchPool, AFailingRunIsRethrownAfterTheOthersEnded) {
     pool.share(3, [&] { items.work(); });
     EXPECT_TRUE(items.eachOnce());
 }
+
+namespace {
+
+// The threads that did the items of one share.
+struct Doers {
+    explicit Doers(size_t n) : by(n) {}
+    // Takes items until none is left or, on a helper, until it is to leave.
+    void work(const lmvfaces::SearchHelpers& pool) {
+        for (size_t i; !pool.leaving() && (i = next++) < by.size();) {
+            by[i] = std::this_thread::get_id();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    }
+    size_t doneBy(std::thread::id id) const {
+        size_t n = 0;
+        for (const std::thread::id& t : by) n += t == id;
+        return n;
+    }
+    size_t done() const { return by.size() - doneBy(std::thread::id()); }
+    std::atomic<size_t> next{0};
+    std::vector<std::thread::id> by;
+};
+
+// A search's urgency as a thread starting it with that mark gets it.
+std::shared_ptr<lmvfaces::SearchUrgency> urgency(bool background) {
+    const lmvfaces::SearchMark before = lmvfaces::markSearches(
+        background ? lmvfaces::SearchMark::Background : lmvfaces::SearchMark::WaitedOn);
+    std::shared_ptr<lmvfaces::SearchUrgency> made = lmvfaces::urgencyOfNewSearch();
+    lmvfaces::markSearches(before);
+    return made;
+}
+
+}  // namespace
+
+// A background search is helped by the kept threads while no search waited on runs; while one
+// runs they leave it to its own thread, which does every item still; hurried (a caller waits
+// for its faces), it is helped again. The searches count the cores each shares.
+TEST(SearchPool, BackgroundSearchesLeaveTheKeptThreadsToSearchesWaitedOn) {
+    const lmvfaces::SearchHelpers& pool = lmvfaces::searchPool();
+    if (lmvfaces::searchPoolThreads() < 2) GTEST_SKIP() << "one core";
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const auto shareOfEight = [&](size_t searches) {
+        return std::max<size_t>(1, std::min<size_t>(8, cores) / searches);
+    };
+    const std::shared_ptr<lmvfaces::SearchUrgency> background = urgency(true);
+    EXPECT_TRUE(background->background);
+    EXPECT_FALSE(urgency(false)->background);
+    {
+        const lmvfaces::RunningSearch alone(urgency(true));
+        EXPECT_EQ(lmvfaces::searchThreadsOf(8), shareOfEight(1));
+        Doers doers(400);
+        pool.share(4, [&] { doers.work(pool); });
+        EXPECT_EQ(doers.done(), doers.by.size());
+        EXPECT_LT(doers.doneBy(std::this_thread::get_id()), doers.by.size());
+    }
+
+    const lmvfaces::RunningSearch waitedOn(urgency(false));
+    EXPECT_EQ(lmvfaces::searchThreadsOf(8), shareOfEight(1));
+    std::thread([&] {
+        const lmvfaces::RunningSearch mine(background);
+        EXPECT_EQ(lmvfaces::searchThreadsOf(8), shareOfEight(2));
+        Doers doers(200);
+        pool.share(4, [&] { doers.work(pool); });
+        EXPECT_EQ(doers.doneBy(std::this_thread::get_id()), doers.by.size());
+
+        lmvfaces::hurry(background);
+        EXPECT_FALSE(background->background);
+        EXPECT_EQ(lmvfaces::searchThreadsOf(8), shareOfEight(2));
+        Doers hurried(400);
+        pool.share(4, [&] { hurried.work(pool); });
+        EXPECT_EQ(hurried.done(), hurried.by.size());
+        EXPECT_LT(hurried.doneBy(std::this_thread::get_id()), hurried.by.size());
+    }).join();
+    EXPECT_EQ(lmvfaces::searchThreadsOf(8), shareOfEight(1));
+
+    // Hurried all at once, the background searches running are waited on, and so are those
+    // a thread marked before starts; a thread marked afterwards starts background ones again.
+    {
+        const std::shared_ptr<lmvfaces::SearchUrgency> running = urgency(true);
+        const lmvfaces::RunningSearch search(running);
+        const lmvfaces::SearchMark before =
+            lmvfaces::markSearches(lmvfaces::SearchMark::Background);
+        lmvfaces::hurryBackgroundSearches();
+        EXPECT_FALSE(running->background);
+        EXPECT_FALSE(lmvfaces::urgencyOfNewSearch()->background);
+        lmvfaces::markSearches(lmvfaces::SearchMark::Background);
+        EXPECT_TRUE(lmvfaces::urgencyOfNewSearch()->background);
+        lmvfaces::markSearches(before);
+    }
+
+    // Searches started side by side with the cores there for them share every core.
+    const lmvfaces::SearchMark before = lmvfaces::markSearches(lmvfaces::SearchMark::SideBySide);
+    const std::shared_ptr<lmvfaces::SearchUrgency> sideBySide = lmvfaces::urgencyOfNewSearch();
+    EXPECT_EQ(lmvfaces::markSearches(before), lmvfaces::SearchMark::SideBySide);
+    EXPECT_FALSE(sideBySide->background);
+    const lmvfaces::RunningSearch other(urgency(false)), third(sideBySide);
+    EXPECT_EQ(lmvfaces::searchThreadsOf(8), std::max<size_t>(1, std::min<size_t>(8, cores / 3)));
+}
+
+// The helpers of a background search leave it once a search waited on starts, between items
+// and with nested shares running: the search's own thread still does every item once.
+TEST(SearchPool, ABackgroundSearchStartedBeforeASearchWaitedOnEndsWithEveryItem) {
+    const lmvfaces::SearchHelpers& pool = lmvfaces::searchPool();
+    std::atomic<bool> started{false};
+    Items outer(16);
+    std::atomic<bool> innerOk{true};
+    std::thread search([&] {
+        const lmvfaces::RunningSearch mine(urgency(true));
+        pool.share(6, [&] {
+            for (size_t i; !pool.leaving() && (i = outer.next++) < outer.done.size();) {
+                started = true;
+                ++outer.done[i];
+                Items inner(30);
+                pool.share(3, [&] { inner.work(); });
+                if (!inner.eachOnce()) innerOk = false;
+            }
+        });
+    });
+    while (!started) std::this_thread::yield();
+    {
+        const lmvfaces::RunningSearch waitedOn(urgency(false));
+        Items items(100);
+        pool.share(6, [&] { items.work(); });
+        EXPECT_TRUE(items.eachOnce());
+    }
+    search.join();
+    EXPECT_TRUE(outer.eachOnce());
+    EXPECT_TRUE(innerOk);
+}

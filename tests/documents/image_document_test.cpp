@@ -4,6 +4,8 @@
 
 #include "ImageModel.h"
 #include "LmvImage.h"
+#include "ProgramSetup.h"
+#include "QLMVPlatform.h"
 #include "documents_support.h"
 
 namespace {
@@ -123,6 +125,35 @@ TEST_F(ImageDocument, FaceCalculationWithoutAPlatformFindsNothing) {
     const double headSize = p.headSize;
     image.fitHeadCropProperties(&p);
     EXPECT_EQ(p.headSize, headSize);
+}
+
+// A head crop asked for while a loaded photograph's faces are not known waits for them; when
+// the photograph lets its picture go first, the head crop is set as for one not loaded, unless
+// the crop was changed meanwhile.
+TEST_F(ImageDocument, AHeadCropWaitingForTheFacesIsSetWhenThePictureGoes) {
+    QHeadCropProperties head;
+    head.headSize = 2.5;
+    CropSettings own;
+    own.cropRect = QRectF(0.2, 0.2, 0.4, 0.4);
+    for (const bool userCrops : {false, true}) {
+        LmvImage photo("/tmp/photo.jpg");
+        QLMVPlatform platform(platformSetupFromEnvironment(), QLMVPlatform::LOWRES_ONLY);
+        photo.setPlatform(&platform);
+        QSignalSpy asked(&photo, &LmvImage::requestFaceCalc);
+        photo.setHeadCropSettings(head);
+        EXPECT_TRUE(photo.awaitsHeadCrop());
+        EXPECT_EQ(asked.size(), 1);
+        EXPECT_EQ(photo.cropSettings(), CropSettings()) << "the crop stays until the faces";
+        if (userCrops) photo.setCropSettings(own, PushNew);
+        photo.setPlatform(nullptr);
+        EXPECT_FALSE(photo.awaitsHeadCrop());
+        if (userCrops) {
+            EXPECT_EQ(photo.cropSettings(), own);
+        } else {
+            EXPECT_TRUE(photo.cropSettings().useAHC);
+            EXPECT_EQ(photo.cropSettings().headCropProperties.headSize, 2.5);
+        }
+    }
 }
 
 }  // namespace

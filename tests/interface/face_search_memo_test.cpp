@@ -15,6 +15,8 @@
 
 #include "../support/counting_model.h"
 #include "../support/face_models.h"
+#include "AISearchMark.h"
+#include "face_landmarks.h"
 #include "faceexposure.h"
 #include "facefinder.h"
 #include "lmv_internal.h"
@@ -122,6 +124,34 @@ TEST(FaceSearchMemo, KeptAnswersAreTheSearchesOwn) {
     EXPECT_GE(faces, 3);
     EXPECT_GE(single, 1);
     EXPECT_GT(m.plain.runs(), 0);
+}
+
+// With no other search waited on, the back detector's squares are searched beside the front
+// search (the engine's own models, whose library tells how many searches run): the finder's
+// answer is field by field the one it gives searching them after it (the models behind proxies,
+// which the finder cannot reach the engine library through), on photographs with two faces, one
+// and none; each searched afresh (the engine's kept answers let go).
+TEST(FaceSearchMemo, SquaresSearchedBesideTheFrontSearchGiveTheSameAnswer) {
+    Models m;
+    ASSERT_NE(m.engine, nullptr) << "the AI engine library or its face models did not load";
+    const LMVAISearchesWaitedOnFn waitedOn = aiSearchesWaitedOnOf(m.real.fdback);
+    ASSERT_NE(waitedOn, nullptr);
+    EXPECT_NE(aiSearchMarkOf(m.real.fdback), nullptr);
+    EXPECT_EQ(aiSearchMarkOf(&m.plain.back), nullptr);
+    for (const char* photo : {kTwoFaces, kOneFace, kNoFace}) {
+        SCOPED_TRACE(photo);
+        const cv::Mat rgb = rgbPhoto(photo);
+        ASSERT_FALSE(rgb.empty()) << "(opencv-doc, plasma-workspace-wallpapers)";
+        lmvfaces::releaseModels();
+        const Search after = searchOf(rgb, m.plain);
+        lmvfaces::releaseModels();
+        EXPECT_EQ(waitedOn(), 0);
+        Search beside;
+        beside.found = beside.mesh.detectFaceMesh(rgb.data, rgb.cols, rgb.rows, int(rgb.step), 0, 0,
+                                                  0, m.real.fdfront, m.real.fdback, m.real.facemesh,
+                                                  m.real.faceshape, false);
+        expectSame(after, beside);
+    }
 }
 
 // The analysis's face list (CreateFaceList over a packed copy, its rows padded): the second list

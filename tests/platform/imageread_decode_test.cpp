@@ -6,6 +6,7 @@
 
 #include "BitmapUtils.h"
 #include "ImageDecoders.h"
+#include "JpegScanGroups.h"
 #include "imageread_fixtures.h"
 
 using namespace imageread_fixtures;
@@ -31,6 +32,28 @@ std::unique_ptr<BitmapImageRep> readPlain(const std::string& file,
 const uint8_t* pixelAt(const BitmapImageRep& rep, int x, int y) {
     return rep.bitmapData() + size_t(y) * rep.bytesPerRow() + size_t(x) * 4;
 }
+
+// Copies of a file cut short at two thirds and with 64 bytes at three quarters overwritten.
+void writeDamagedCopies(const std::string& from, const std::string& cut,
+                        const std::string& spoiled) {
+    const std::string whole = readBytes(from);
+    writeBytes(cut, whole.substr(0, whole.size() * 2 / 3));
+    std::string bytes = whole;
+    for (size_t i = bytes.size() * 3 / 4; i < bytes.size() * 3 / 4 + 64; ++i) bytes[i] = '\xFF';
+    writeBytes(spoiled, bytes);
+}
+
+// A JPEG's rows taken strip by strip, as the upright picture takes them.
+struct Strips : imagedecode::JpegRowSink {
+    std::vector<uint8_t> pixels;
+    bool begin(const DecodedImage& header) override {
+        pixels.assign(header.bytesPerRow * size_t(header.height), 0);
+        return true;
+    }
+    void rows(int y0, int count, uint8_t* data, size_t stride) override {
+        std::memcpy(pixels.data() + size_t(y0) * stride, data, size_t(count) * stride);
+    }
+};
 
 std::vector<uint8_t> words16(const std::vector<uint8_t>& px8) {
     std::vector<uint8_t> out(px8.size() * 2);
@@ -861,12 +884,7 @@ TEST_F(ImageReadTest, JpegDecodedInBandsMatchesTheOnePassDecode) {
         cases.push_back({path("restarts.jpg"), 0});
     }
     // Damaged: cut short, and entropy-coded data overwritten in the lower half.
-    const std::string whole = readBytes(path("colour.jpg"));
-    writeBytes(path("cut.jpg"), whole.substr(0, whole.size() * 2 / 3));
-    std::string spoiled = whole;
-    for (size_t i = spoiled.size() * 3 / 4; i < spoiled.size() * 3 / 4 + 64; ++i)
-        spoiled[i] = '\xFF';
-    writeBytes(path("spoiled.jpg"), spoiled);
+    writeDamagedCopies(path("colour.jpg"), path("cut.jpg"), path("spoiled.jpg"));
     cases.push_back({path("cut.jpg"), 0});
     cases.push_back({path("spoiled.jpg"), 0});
     for (const char* name : {"jpeg-scan-cut-short-with-eoi.jpg", "jpeg-cut-in-half.jpg",
@@ -880,17 +898,6 @@ TEST_F(ImageReadTest, JpegDecodedInBandsMatchesTheOnePassDecode) {
         ASSERT_TRUE(QFileInfo(QString::fromStdString(file)).isReadable()) << "missing " << file;
         cases.push_back({file, 0});
     }
-    // Rows taken strip by strip, as the upright picture takes them.
-    struct Strips : JpegRowSink {
-        std::vector<uint8_t> pixels;
-        bool begin(const DecodedImage& header) override {
-            pixels.assign(header.bytesPerRow * size_t(header.height), 0);
-            return true;
-        }
-        void rows(int y0, int count, uint8_t* data, size_t stride) override {
-            std::memcpy(pixels.data() + size_t(y0) * stride, data, size_t(count) * stride);
-        }
-    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file + " at " + std::to_string(c.previewMaxDim));
         DecodedImage onePass;
@@ -921,6 +928,143 @@ TEST_F(ImageReadTest, JpegDecodedInBandsMatchesTheOnePassDecode) {
             if (expectedStrips.status == Status::Ok) {
                 EXPECT_TRUE(strips.pixels == onePassStrips.pixels);
             }
+        }
+    }
+}
+
+namespace {
+
+enum class Scans { Progressive, PerComponent, Incomplete };
+
+// A colour (or grey) JPEG of the given sampling of its first component, progressive, with a
+// sequential scan per component, or progressive without its last refinements.
+bool writeMultiScan(const std::string& file, int w, int h, int components, int hSamp, int vSamp,
+                    Scans scans) {
+    std::vector<jpeg_scan_info> script;
+    for (int k = 0; scans == Scans::PerComponent && k < components; ++k) {
+        jpeg_scan_info s{};
+        s.comps_in_scan = 1;
+        s.component_index[0] = k;
+        s.Se = 63;
+        script.push_back(s);
+    }
+    return writeJpegWith(file, w, h, components, components == 1 ? JCS_GRAYSCALE : JCS_RGB,
+                         texture(w, h, components), [&](jpeg_compress_struct& c) {
+                             jpeg_set_quality(&c, 90, TRUE);
+                             c.comp_info[0].h_samp_factor = hSamp;
+                             c.comp_info[0].v_samp_factor = vSamp;
+                             if (!script.empty()) {
+                                 c.scan_info = script.data();
+                                 c.num_scans = int(script.size());
+                                 return;
+                             }
+                             jpeg_simple_progression(&c);
+                             // Without its last scan (the luminance's final AC refinement) the
+                             // file leaves the lowest bit of its AC coefficients unknown.
+                             if (scans == Scans::Incomplete) c.num_scans -= 1;
+                         });
+}
+
+// Whether the file's coefficients are read side by side (else it is decoded in one pass).
+bool readSideBySide(const std::string& file) {
+    const std::string bytes = readBytes(file);
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    jpeg_read_header(&cinfo, TRUE);
+    jpeg_calc_output_dimensions(&cinfo);
+    imagedecode::JpegScanGroups groups;
+    const bool taken = imagedecode::jpegScanGroupBands(cinfo) > 0 &&
+                       groups.readCoefficients(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                               bytes.size(), cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return taken;
+}
+
+}  // namespace
+
+// Multi-scan JPEGs (progressive, or sequential with a scan per component) decoded side by side
+// give the pixels, status and reason of the decode in one pass, into the picture and to a sink;
+// files it does not take are decoded in one pass.
+TEST_F(ImageReadTest, MultiScanJpegDecodedSideBySideMatchesTheOnePassDecode) {
+    using namespace imagedecode;
+    struct Case {
+        std::string file;
+        int previewMaxDim;
+        bool sideBySide;  // taken by the side-by-side decode
+    };
+    std::vector<Case> cases;
+    struct Layout {
+        const char* name;
+        int w, h, components, hSamp, vSamp;
+        Scans scans;
+    };
+    // Odd sizes over 1 megapixel, every sampling of the luminance.
+    const Layout layouts[] = {
+        {"444.jpg", 1283, 837, 3, 1, 1, Scans::Progressive},
+        {"420.jpg", 1201, 901, 3, 2, 2, Scans::Progressive},
+        {"422.jpg", 1367, 811, 3, 2, 1, Scans::Progressive},
+        {"440.jpg", 1100, 1003, 3, 1, 2, Scans::Progressive},
+        {"grey.jpg", 1031, 1029, 1, 1, 1, Scans::Progressive},
+        {"per-component.jpg", 1203, 905, 3, 2, 2, Scans::PerComponent},
+    };
+    for (const Layout& l : layouts) {
+        ASSERT_TRUE(
+            writeMultiScan(path(l.name), l.w, l.h, l.components, l.hSamp, l.vSamp, l.scans));
+        cases.push_back({path(l.name), 0, true});
+    }
+    // Reduced decoding, to a half and an eighth.
+    cases.push_back({path("420.jpg"), 601, true});
+    cases.push_back({path("444.jpg"), 150, true});
+    cases.push_back({path("422.jpg"), 400, true});
+    // Not taken: coefficients left incomplete (libjpeg smooths them), a small picture, a
+    // damaged file.
+    ASSERT_TRUE(writeMultiScan(path("incomplete.jpg"), 1283, 837, 3, 2, 2, Scans::Incomplete));
+    cases.push_back({path("incomplete.jpg"), 0, false});
+    ASSERT_TRUE(writeMultiScan(path("small.jpg"), 300, 200, 3, 2, 2, Scans::Progressive));
+    cases.push_back({path("small.jpg"), 0, false});
+    writeDamagedCopies(path("420.jpg"), path("cut.jpg"), path("spoiled.jpg"));
+    const std::string whole = readBytes(path("420.jpg"));
+    writeBytes(path("no-eoi.jpg"), whole.substr(0, whole.size() - 2));
+    for (const char* name : {"cut.jpg", "spoiled.jpg", "no-eoi.jpg"})
+        cases.push_back({path(name), 0, false});
+    // Progressive photographs, 4:4:4 and 4:2:2 (package plasma-workspace-wallpapers).
+    for (const char* name :
+         {"Autumn/contents/images/2560x1600.jpg", "ColorfulCups/contents/images/2560x1600.jpg",
+          "Flow/contents/images/5120x2880.jpg"}) {
+        const std::string file = std::string("/usr/share/wallpapers/") + name;
+        ASSERT_TRUE(QFileInfo(QString::fromStdString(file)).isReadable()) << "missing " << file;
+        cases.push_back({file, 0, true});
+        cases.push_back({file, 1200, true});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + " at " + std::to_string(c.previewMaxDim));
+        if (c.previewMaxDim == 0) {
+            EXPECT_EQ(readSideBySide(c.file), c.sideBySide);
+        }
+        DecodedImage onePass;
+        const Result expected = decodeJpeg(c.file, c.previewMaxDim, onePass, nullptr, 1);
+        DecodedImage split;
+        const Result got = decodeJpeg(c.file, c.previewMaxDim, split, nullptr, 0);
+        EXPECT_EQ(int(got.status), int(expected.status));
+        EXPECT_EQ(got.message, expected.message);
+        EXPECT_EQ(split.width, onePass.width);
+        EXPECT_EQ(split.height, onePass.height);
+        EXPECT_TRUE(split.pixels == onePass.pixels);
+        EXPECT_EQ(split.iccProfile, onePass.iccProfile);
+        EXPECT_EQ(split.markers.size(), onePass.markers.size());
+        // Strip by strip to a sink, as the upright picture takes them.
+        Strips expectedStrips, strips;
+        DecodedImage header, stripHeader;
+        EXPECT_EQ(int(decodeJpeg(c.file, c.previewMaxDim, header, &expectedStrips, 1).status),
+                  int(expected.status));
+        EXPECT_EQ(int(decodeJpeg(c.file, c.previewMaxDim, stripHeader, &strips, 0).status),
+                  int(expected.status));
+        if (expected.status == Status::Ok) {
+            EXPECT_TRUE(expectedStrips.pixels == onePass.pixels);
+            EXPECT_TRUE(strips.pixels == onePass.pixels);
         }
     }
 }

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <exiv2/exiv2.hpp>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,9 +46,11 @@ inline std::string readBytes(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-inline bool writeJpeg(const std::string& path, int w, int h, int components, J_COLOR_SPACE space,
-                      const std::vector<uint8_t>& px, const std::vector<uint8_t>& icc = {},
-                      int quality = 95, bool progressive = false) {
+// A JPEG of the pixels with libjpeg's defaults, changed by `setup` before it starts.
+inline bool writeJpegWith(const std::string& path, int w, int h, int components,
+                          J_COLOR_SPACE space, const std::vector<uint8_t>& px,
+                          const std::function<void(jpeg_compress_struct&)>& setup,
+                          const std::vector<uint8_t>& icc = {}) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
     jpeg_compress_struct c;
@@ -60,8 +63,7 @@ inline bool writeJpeg(const std::string& path, int w, int h, int components, J_C
     c.input_components = components;
     c.in_color_space = space;
     jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, quality, TRUE);
-    if (progressive) jpeg_simple_progression(&c);
+    setup(c);
     jpeg_start_compress(&c, TRUE);
     if (!icc.empty()) jpeg_write_icc_profile(&c, icc.data(), unsigned(icc.size()));
     while (c.next_scanline < c.image_height) {
@@ -72,6 +74,18 @@ inline bool writeJpeg(const std::string& path, int w, int h, int components, J_C
     jpeg_destroy_compress(&c);
     std::fclose(f);
     return true;
+}
+
+inline bool writeJpeg(const std::string& path, int w, int h, int components, J_COLOR_SPACE space,
+                      const std::vector<uint8_t>& px, const std::vector<uint8_t>& icc = {},
+                      int quality = 95, bool progressive = false) {
+    return writeJpegWith(
+        path, w, h, components, space, px,
+        [&](jpeg_compress_struct& c) {
+            jpeg_set_quality(&c, quality, TRUE);
+            if (progressive) jpeg_simple_progression(&c);
+        },
+        icc);
 }
 
 inline bool writeJpegRGB(const std::string& path, int w, int h,

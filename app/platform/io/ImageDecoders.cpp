@@ -29,6 +29,7 @@
 
 #include "FileChecks.h"
 #include "HeifLayout.h"
+#include "JpegScanGroups.h"
 #include "ReadPolicy.h"
 #include "engine/thread_bank.h"
 
@@ -359,6 +360,70 @@ bool jpegBandsDone(JpegState& st) {
 
 }  // namespace
 
+// The whole file open in `st`, read without moving its position.
+static bool readWholeFile(JpegState& st, std::vector<uint8_t>& bytes) {
+    constexpr int64_t kLargest = int64_t(256) << 20;
+    if (st.fileSize <= 0 || st.fileSize > kLargest) return false;
+    try {
+        bytes.resize(size_t(st.fileSize));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n =
+            pread(fileno(st.file), bytes.data() + done, bytes.size() - done, off_t(done));
+        if (n <= 0) return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+// A multi-scan file of some size, started by `st` up to its header with its output size
+// calculated, decoded side by side (see JpegScanGroups) into `out` or to the sink. False when
+// it is not one to decode so or anything stopped it: the one-pass decode then goes on from the
+// header as if nothing was done. True with the result in `r`.
+static bool decodeScanGroups(JpegState& st, DecodedImage& out, JpegRowSink* sink, Result* r) {
+    jpeg_decompress_struct& cinfo = st.cinfo;
+    const int bands = jpegScanGroupBands(cinfo);
+    if (bands < 1) return false;
+    JpegScanGroups groups;
+    {
+        std::vector<uint8_t> bytes;
+        if (!readWholeFile(st, bytes) ||
+            !groups.readCoefficients(bytes.data(), bytes.size(), cinfo))
+            return false;
+    }
+    const int width = int(cinfo.output_width), height = int(cinfo.output_height);
+    JpegRowTarget target;
+    if (sink) {
+        setGeometry(out, width, height, 8, 4);
+        target.stride = out.bytesPerRow;
+        target.sink = sink;
+        // Strips of whole 16-row groups, about 4 MB.
+        target.stripRows = unsigned(std::min<size_t>(
+            size_t(height), std::max<size_t>(16, (size_t(4) << 20) / out.bytesPerRow / 16 * 16)));
+        if (!sink->begin(out)) {
+            *r = fail(Status::NoMemory, "not enough memory to decode the image");
+            return true;
+        }
+    } else {
+        *r = reservePixels(out, width, height, 8, 4);
+        if (r->status != Status::Ok) return true;
+        const size_t bytes = out.bytesPerRow * size_t(height);
+        prefaultPages(out.pixels.data(), bytes, bands);
+        out.pixels.resize(bytes);
+        target.pixels = out.pixels.data();
+        target.stride = out.bytesPerRow;
+    }
+    if (!groups.render(cinfo, target, bands)) {
+        out.pixels.clear();
+        return false;
+    }
+    *r = ok();
+    return true;
+}
+
 // Runs the libjpeg steps; state lives in `st` and `out` so nothing local is live across the
 // error jump.
 static Result decodeJpegSteps(JpegState& st, int previewMaxDim, DecodedImage& out,
@@ -414,6 +479,14 @@ static Result decodeJpegSteps(JpegState& st, int previewMaxDim, DecodedImage& ou
         cinfo.scale_num = 1;
         cinfo.scale_denom =
             jpegScaleDenominator(std::max(cinfo.image_width, cinfo.image_height), previewMaxDim);
+    }
+    if (out.model == ColorModel::RGB && bands != 1) {
+        jpeg_calc_output_dimensions(&cinfo);
+        Result grouped;
+        if (decodeScanGroups(st, out, sink, &grouped)) {
+            if (grouped.status == Status::Ok) jpeg_abort_decompress(&cinfo);
+            return grouped;
+        }
     }
     jpeg_start_decompress(&cinfo);
     if (sink && out.model == ColorModel::RGB) {
