@@ -114,7 +114,9 @@ public:
     }
     CanvasMemory(const CanvasMemory&) = delete;
     CanvasMemory& operator=(const CanvasMemory&) = delete;
-    unsigned char* data() const { return m_data; }
+    unsigned char* data() const {
+        return m_data;
+    }
 
 private:
     size_t m_size;
