@@ -837,6 +837,18 @@ QRectF LmvImage::getDefaultRegion(QHeadCropProperties p) const {
     return QRectF((W - w) / 2 / W, (H - h) / 2 / H, w / W, h / H);
 }
 
+namespace {
+
+// A head crop before its rectangle is fitted to the faces.
+CropSettings headCropOf(const QHeadCropProperties& p) {
+    CropSettings crop;
+    crop.useAHC = true;
+    crop.headCropProperties = p;
+    return crop;
+}
+
+}  // namespace
+
 void LmvImage::setHeadCropSettings(QHeadCropProperties p, bool asLoaded) {
     const bool clean = asLoaded && !hasUnsavedChanges();
     if (m_platform && faceState() == FacesUnknown) {
@@ -846,9 +858,7 @@ void LmvImage::setHeadCropSettings(QHeadCropProperties p, bool asLoaded) {
         return;
     }
     m_pendingHeadCrop.reset();
-    CropSettings crop;
-    crop.useAHC = true;
-    crop.headCropProperties = p;
+    CropSettings crop = headCropOf(p);
     doFaceCalc();
     const QRectF F = faceRectFor(p);
     if (F.width() > 0 && F.height() > 0) {
@@ -858,6 +868,12 @@ void LmvImage::setHeadCropSettings(QHeadCropProperties p, bool asLoaded) {
     }
     setCropSettings(crop, PushNew);
     if (clean) undoStack()->setClean();
+}
+
+std::optional<CropSettings> LmvImage::cropAwaitingFaces() const {
+    if (!m_pendingHeadCrop || m_pendingHeadCrop->cropRevision != m_cropRevision)
+        return std::nullopt;
+    return headCropOf(m_pendingHeadCrop->properties);
 }
 
 void LmvImage::applyPendingHeadCrop() {

@@ -198,6 +198,9 @@ public:
     void setHeadCropSettings(QHeadCropProperties p, bool asLoaded = false);
     // A head crop waits for the face mesh.
     bool awaitsHeadCrop() const { return m_pendingHeadCrop.has_value(); }
+    // The crop that the head crop waiting for the face mesh sets once it is known (a save fits
+    // its rectangle to the faces itself), or nothing when none waits or the crop changed since.
+    std::optional<CropSettings> cropAwaitingFaces() const;
     void updateHeadCropPropertiesForCropRect(QHeadCropProperties* p, QRectF cropRect);
 
 public slots:

@@ -223,7 +223,8 @@ std::shared_ptr<SaveFilesTask::ImageJob> SaveFilesTask::captureJob(const SharedL
     job->filePath = image->filePath();
     job->preset = SharedPreset(new Preset, &QObject::deleteLater);
     job->preset->copyValues(image->preset());
-    job->crop = image->cropSettings();
+    // A head crop asked for and waiting for the faces is saved as it will be set.
+    job->crop = image->cropAwaitingFaces().value_or(image->cropSettings());
     job->useAHC = job->crop.useAHC;
     job->headCrop = job->crop.headCropProperties;
     job->rawParams = getRawParams(image);

@@ -293,11 +293,18 @@ TEST_F(FaceWindowTest, AutoCropAllSetsEachHeadCropOnceItsFaceMeshIsKnown) {
             EXPECT_EQ(images[i]->faceState(), LmvImage::FacesUnknown);
             EXPECT_TRUE(images[i]->awaitsHeadCrop());
             EXPECT_EQ(images[i]->cropSettings(), before[i]) << "the photograph as it is";
+            // A save meanwhile takes the head crop that waits.
+            const std::optional<CropSettings> waiting = images[i]->cropAwaitingFaces();
+            ASSERT_TRUE(waiting.has_value());
+            EXPECT_TRUE(waiting->useAHC);
+            EXPECT_EQ(waiting->headCropProperties.widthRatio, head.widthRatio);
+            EXPECT_EQ(waiting->headCropProperties.heightRatio, head.heightRatio);
         }
         // The user crops the mirrored photograph by hand before its mesh is known.
         CropSettings own;
         own.cropRect = QRectF(0.1, 0.1, 0.5, 0.5);
         images[1]->setCropSettings(own, PushNew);
+        EXPECT_FALSE(images[1]->cropAwaitingFaces().has_value()) << "the user's crop is saved";
         QApplication::processEvents();
     }
     ASSERT_TRUE(waitFor(
