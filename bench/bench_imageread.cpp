@@ -215,15 +215,17 @@ BENCHMARK(BM_ProgressiveJpegPreviewAgainstLibjpeg)->Unit(benchmark::kMillisecond
 
 namespace {
 
-// Photographs (package plasma-workspace-wallpapers): progressive of 4 and 15 megapixels and
-// sequential of 15 (first argument), decoded in one pass (second argument 1) or side by side
-// as the reader chooses (0), at full size (third argument 0) or reduced for a preview of at
+// Photographs (package plasma-workspace-wallpapers): progressive of 4 and 15 megapixels,
+// sequential of 15 and of 4 (first argument), decoded in one pass (second argument 1) or side by
+// side as the reader chooses (0), at full size (third argument 0) or reduced for a preview of at
 // least that size.
 void BM_PhotographDecode(benchmark::State& state) {
     static const char* const files[] = {
         "/usr/share/wallpapers/Autumn/contents/images/2560x1600.jpg",
         "/usr/share/wallpapers/Flow/contents/images/5120x2880.jpg",
-        "/usr/share/wallpapers/SafeLanding/contents/images/5120x2880.jpg"};
+        "/usr/share/wallpapers/SafeLanding/contents/images/5120x2880.jpg",
+        "/usr/share/wallpapers/BytheWater/contents/images/2560x1600.jpg",
+        "/usr/share/wallpapers/ColdRipple/contents/images/2560x1600.jpg"};
     const std::string file = files[state.range(0)];
     // The CPU time of every thread, beside the wall time.
     auto cpuMs = [] {
@@ -247,7 +249,7 @@ void BM_PhotographDecode(benchmark::State& state) {
         state.counters["cpu_ms"] = (cpuMs() - before) / double(state.iterations());
 }
 BENCHMARK(BM_PhotographDecode)
-    ->ArgsProduct({{0, 1, 2}, {1, 0}, {0, 1200}})
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {1, 0}, {0, 1200}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -706,7 +706,8 @@ QFuture<void> ImageLoader::applyLowResCorrections(SharedLmvImage image) {
                 image->setAvailableImages(image->availableImages() | LmvImage::LowResCorrected);
                 image->setImages(LmvImage::LowResCorrected);
                 logDetection(image);
-                if (!meshFirst) startLaterFaceMesh(image, true);
+                // In the background unless a full-resolution correction waits for it.
+                if (!meshFirst) startLaterFaceMesh(image, !m_fullResAwaitingMesh.contains(image));
             }
             CorrectionsApplication done = m_lowResApplications.take(image);
             const bool equal = samePlatform && done.params->IsEqual(image->preset()->paramsStack());
@@ -724,18 +725,26 @@ void ImageLoader::startLaterFaceMesh(const SharedLmvImage& image, bool backgroun
     const LMVAISearchMarkFn mark = aiSearchMarkOf(Environment::aiEngineFDback());
     // A run that ended, its end not handled yet, does not count: the mesh may be reset since.
     if (m_laterFaceMeshes.contains(image) && !m_laterFaceMeshes.value(image).isFinished()) {
-        // Something waits for the mesh now: its searches go on as searches waited on.
-        if (!background && mark) mark(3);
+        // Something waits for the mesh now: a run in the background goes on as one waited on
+        // (told before it starts, or hurried in the engine).
+        const auto waitedOn = m_laterFaceMeshesWaitedOn.value(image);
+        if (!background && waitedOn && !waitedOn->exchange(true) && mark) mark(3);
         return;
     }
-    const QFuture<void> mesh = ExecutorTask<void>::run(0, [image, mark, background] {
+    const auto waitedOn = std::make_shared<std::atomic<bool>>(!background);
+    const QFuture<void> mesh = ExecutorTask<void>::run(0, [image, mark, waitedOn] {
         // Made for the panels, the searches that a save or a correction waits on go first.
-        const AISearchMarkScope marked(mark, background ? 1 : 0);
+        const AISearchMarkScope marked(mark, *waitedOn ? 0 : 1);
+        if (*waitedOn && mark) mark(0);  // told while it was being marked
         image->doFaceCalc();
     });
     m_laterFaceMeshes.insert(image, mesh);
+    m_laterFaceMeshesWaitedOn.insert(image, waitedOn);
     const auto forget = [this, image, mesh] {
-        if (m_laterFaceMeshes.value(image) == mesh) m_laterFaceMeshes.remove(image);
+        if (m_laterFaceMeshes.value(image) == mesh) {
+            m_laterFaceMeshes.remove(image);
+            m_laterFaceMeshesWaitedOn.remove(image);
+        }
         m_trimTimer.start();
     };
     Futures::onSettled(

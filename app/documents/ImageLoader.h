@@ -15,7 +15,9 @@
 #include <QSet>
 #include <QString>
 #include <QTimer>
+#include <atomic>
 #include <functional>
+#include <memory>
 
 #include "CancellationToken.h"
 #include "Futures.h"
@@ -159,8 +161,10 @@ private:
     QMultiHash<SharedLmvImage, QMetaObject::Connection> m_correctionsSyncConnections;
     QHash<SharedLmvImage, CorrectionsApplication> m_fullResApplications;
     QHash<SharedLmvImage, CorrectionsApplication> m_lowResApplications;
-    // Face meshes found after the first preview; an unload waits for them.
+    // Face meshes found after the first preview; an unload waits for them. Those started in the
+    // background are waited on once their flag is set.
     QHash<SharedLmvImage, QFuture<void>> m_laterFaceMeshes;
+    QHash<SharedLmvImage, std::shared_ptr<std::atomic<bool>>> m_laterFaceMeshesWaitedOn;
     QHash<SharedLmvImage, QMetaObject::Connection> m_fullResProgressConnections;
     // Full-resolution corrections that read the face mesh, waiting for it to be announced.
     QHash<SharedLmvImage, QMetaObject::Connection> m_fullResAwaitingMesh;

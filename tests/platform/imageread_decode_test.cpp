@@ -934,20 +934,27 @@ TEST_F(ImageReadTest, JpegDecodedInBandsMatchesTheOnePassDecode) {
 
 namespace {
 
-enum class Scans { Progressive, PerComponent, Incomplete };
+enum class Scans { Progressive, PerComponent, SeparateDC, Incomplete };
 
-// A colour (or grey) JPEG of the given sampling of its first component, progressive, with a
-// sequential scan per component, or progressive without its last refinements.
+// A colour (or grey) JPEG of the given sampling of its first component: progressive, with a
+// sequential scan per component, progressive with a DC scan and an AC scan per component, or
+// progressive without its last refinements.
 bool writeMultiScan(const std::string& file, int w, int h, int components, int hSamp, int vSamp,
                     Scans scans) {
     std::vector<jpeg_scan_info> script;
-    for (int k = 0; scans == Scans::PerComponent && k < components; ++k) {
-        jpeg_scan_info s{};
-        s.comps_in_scan = 1;
-        s.component_index[0] = k;
-        s.Se = 63;
-        script.push_back(s);
-    }
+    for (int pass = 0; pass < 2; ++pass)
+        for (int k = 0; k < components; ++k) {
+            jpeg_scan_info s{};
+            s.comps_in_scan = 1;
+            s.component_index[0] = k;
+            if (scans == Scans::PerComponent && pass == 0) s.Se = 63;
+            if (scans == Scans::SeparateDC) {
+                s.Ss = pass;
+                s.Se = pass == 0 ? 0 : 63;
+            }
+            if (scans == Scans::PerComponent ? pass == 0 : scans == Scans::SeparateDC)
+                script.push_back(s);
+        }
     return writeJpegWith(file, w, h, components, components == 1 ? JCS_GRAYSCALE : JCS_RGB,
                          texture(w, h, components), [&](jpeg_compress_struct& c) {
                              jpeg_set_quality(&c, 90, TRUE);
@@ -1009,6 +1016,7 @@ TEST_F(ImageReadTest, MultiScanJpegDecodedSideBySideMatchesTheOnePassDecode) {
         {"440.jpg", 1100, 1003, 3, 1, 2, Scans::Progressive},
         {"grey.jpg", 1031, 1029, 1, 1, 1, Scans::Progressive},
         {"per-component.jpg", 1203, 905, 3, 2, 2, Scans::PerComponent},
+        {"separate-dc.jpg", 1129, 931, 3, 2, 1, Scans::SeparateDC},
     };
     for (const Layout& l : layouts) {
         ASSERT_TRUE(
@@ -1028,8 +1036,18 @@ TEST_F(ImageReadTest, MultiScanJpegDecodedSideBySideMatchesTheOnePassDecode) {
     writeDamagedCopies(path("420.jpg"), path("cut.jpg"), path("spoiled.jpg"));
     const std::string whole = readBytes(path("420.jpg"));
     writeBytes(path("no-eoi.jpg"), whole.substr(0, whole.size() - 2));
-    for (const char* name : {"cut.jpg", "spoiled.jpg", "no-eoi.jpg"})
+    // Without its second scan (the luminance's first AC bits), the refinements that follow
+    // break the progression, which the one-pass decode refuses.
+    std::vector<size_t> scanStarts;
+    for (size_t at = whole.find("\xFF\xDA"); at != std::string::npos;
+         at = whole.find("\xFF\xDA", at + 2))
+        scanStarts.push_back(at);
+    ASSERT_GT(scanStarts.size(), 3u);
+    writeBytes(path("bogus.jpg"), whole.substr(0, scanStarts[1]) + whole.substr(scanStarts[2]));
+    for (const char* name : {"cut.jpg", "spoiled.jpg", "no-eoi.jpg", "bogus.jpg"})
         cases.push_back({path(name), 0, false});
+    DecodedImage refused;
+    EXPECT_EQ(int(decodeJpeg(path("bogus.jpg"), 0, refused).status), int(Status::Corrupt));
     // Progressive photographs, 4:4:4 and 4:2:2 (package plasma-workspace-wallpapers).
     for (const char* name :
          {"Autumn/contents/images/2560x1600.jpg", "ColorfulCups/contents/images/2560x1600.jpg",
