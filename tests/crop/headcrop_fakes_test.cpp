@@ -7,6 +7,7 @@
 
 namespace {
 
+using faces_test::FakeDetector;
 using faces_test::Models;
 using faces_test::RgbPicture;
 
@@ -51,6 +52,14 @@ TEST(HeadCropFakes, AFaceAtTheBorderIsMeshedOnTheEnlargedCanvas) {
     EXPECT_NEAR(box.x_center, 38.0 / 400, 0.01);
     EXPECT_NEAR(box.width, 60.0 / 400, 0.02);
     EXPECT_NEAR(engine.m_faceRect.x + engine.m_faceRect.width / 2, 38.0 / 400, 0.02);
+    // The canvas is mid grey around the photograph (grey 100) on every side: a search of the
+    // whole canvas sees grey 127 in its first and its last pixel.
+    const int midGrey = 0x7F + 256 * 0x7F;
+    bool canvasSearched = false;
+    for (const FakeDetector* d : {&m.back, &m.front})
+        for (size_t k = 0; k < d->firstPixels.size(); ++k)
+            canvasSearched |= d->firstPixels[k] == midGrey && d->lastPixels[k] == midGrey;
+    EXPECT_TRUE(canvasSearched);
 
     // When the canvas search finds no face there, the ordinary search of the canvas answers, in
     // fractions of the canvas.

@@ -75,6 +75,7 @@ public:
     int32_t count = 0;
     std::vector<int> inputWidths;
     std::vector<int> firstPixels;  // red + 256 x green of each input's first pixel
+    std::vector<int> lastPixels;   // and of its last pixel
     bool dark = false;
     bool halves = false;  // one face in each half of the input
     struct Lock {         // a copied detector has a lock of its own
@@ -94,6 +95,9 @@ public:
             inputWidths.push_back(width);
             const auto* first = static_cast<const uint8_t*>(pixels);
             firstPixels.push_back(first[0] + 256 * first[1]);
+            const uint8_t* last = first + static_cast<ptrdiff_t>(height - 1) * stride +
+                                  static_cast<ptrdiff_t>(width - 1) * (hasAlpha ? 4 : 3);
+            lastPixels.push_back(last[0] + 256 * last[1]);
         }
         *r = LMVAIResult{};
         r->valid = valid;

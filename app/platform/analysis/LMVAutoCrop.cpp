@@ -1,6 +1,7 @@
 #include "LMVAutoCrop.h"
 
 #include <dlfcn.h>
+#include <sys/mman.h>
 
 #include <QFile>
 #include <algorithm>
@@ -93,6 +94,37 @@ bool needDetectWithExpanded(NormalizedRect box) {
            box.height > 0.2f;
 }
 
+namespace {
+
+// The canvas of the expanded search: four times the photograph, written once and dropped. Its
+// pages are asked for in large pages: faulting it in 4 KB pages (16 000 for a 4 MP
+// photograph) cost several times the writing itself.
+class CanvasMemory {
+public:
+    explicit CanvasMemory(size_t size) : m_size(size) {
+        void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) return;
+        m_data = static_cast<unsigned char*>(p);
+#ifdef MADV_HUGEPAGE
+        madvise(p, size, MADV_HUGEPAGE);
+#endif
+    }
+    ~CanvasMemory() {
+        if (m_data) munmap(m_data, m_size);
+    }
+    CanvasMemory(const CanvasMemory&) = delete;
+    CanvasMemory& operator=(const CanvasMemory&) = delete;
+    unsigned char* data() const {
+        return m_data;
+    }
+
+private:
+    size_t m_size;
+    unsigned char* m_data = nullptr;
+};
+
+}  // namespace
+
 bool LMVAutoCrop::doFacemeshDetection(unsigned char* pixels, int width, int height, int stride, int,
                                       int bgrOrder, int hasAlpha, bool expanded) {
     if (!expanded)
@@ -103,11 +135,19 @@ bool LMVAutoCrop::doFacemeshDetection(unsigned char* pixels, int width, int heig
     const size_t bytesPerPixel = size_t(stride / width);
     const size_t canvasWidth = 2 * size_t(width), canvasHeight = 2 * size_t(height);
     const size_t canvasStride = bytesPerPixel * canvasWidth;
-    std::vector<unsigned char> canvas(canvasStride * canvasHeight, 0x7F);
-    for (int row = 0; row < height; ++row)
-        std::memcpy(canvas.data() + (size_t(height / 2) + size_t(row)) * canvasStride +
-                        size_t(width / 2) * bytesPerPixel,
-                    pixels + size_t(row) * size_t(stride), size_t(width) * bytesPerPixel);
+    const CanvasMemory canvas(canvasStride * canvasHeight);
+    if (!canvas.data()) return false;
+    const size_t top = size_t(height / 2), left = size_t(width / 2) * bytesPerPixel;
+    const size_t rowBytes = size_t(width) * bytesPerPixel;
+    std::memset(canvas.data(), 0x7F, top * canvasStride);
+    for (size_t row = 0; row < size_t(height); ++row) {
+        unsigned char* line = canvas.data() + (top + row) * canvasStride;
+        std::memset(line, 0x7F, left);
+        std::memcpy(line + left, pixels + row * size_t(stride), rowBytes);
+        std::memset(line + left + rowBytes, 0x7F, canvasStride - left - rowBytes);
+    }
+    std::memset(canvas.data() + (top + size_t(height)) * canvasStride, 0x7F,
+                (canvasHeight - top - size_t(height)) * canvasStride);
     return m_faceMesh.detectFaceMesh(canvas.data(), int(canvasWidth), int(canvasHeight),
                                      int(canvasStride), 0, bgrOrder, hasAlpha, m_fdFront, m_fdBack,
                                      m_faceMeshEngine, m_faceShape, true);
