@@ -49,6 +49,7 @@ struct Segment {
     bool scan;
     uint32_t components;  // a scan's components, a bit each
     int ss, se, ah, al;   // a scan's spectral selection and successive approximation
+    size_t sampling = 0;  // a frame's: where its first component's sampling factors are
 };
 
 // The file's segments from SOI up to EOI, and its frame's component ids; false for anything
@@ -85,7 +86,7 @@ bool splitSegments(const uint8_t* d, size_t size, std::vector<Segment>& segments
             if (count < 1 || count > 4 || bodyLength != size_t(6 + 3 * count)) return false;
             for (int c = 0; c < count; ++c) ids.push_back(body[6 + 3 * c]);
             frame = true;
-            segments.push_back({begin, i, false, 0, 0, 0, 0, 0});
+            segments.push_back({begin, i, false, 0, 0, 0, 0, 0, size_t(body + 7 - d)});
             continue;
         }
         if (marker == 0xDC) return false;  // DNL: the height comes later
@@ -324,7 +325,8 @@ bool readGroup(JpegScanGroups::Decoder& g, const jpeg_decompress_struct& header)
 bool copyDC(JpegScanGroups::Decoder& to, JpegScanGroups::Decoder& from, int c) {
     if (setjmp(to.err.jump)) return false;
     if (setjmp(from.err.jump)) return false;
-    const jpeg_component_info& comp = to.cinfo.comp_info[c];
+    // In the geometry of `from`, whose frame is the file's own.
+    const jpeg_component_info& comp = from.cinfo.comp_info[c];
     const JDIMENSION step = JDIMENSION(comp.v_samp_factor);
     const JDIMENSION rows = (comp.height_in_blocks + step - 1) / step * step;
     const JDIMENSION h = JDIMENSION(comp.h_samp_factor);
@@ -394,6 +396,13 @@ bool JpegScanGroups::readCoefficients(const uint8_t* data, size_t size,
                     const bool dc = dcApart && s.scan && s.ss == 0;
                     if (!s.scan || (dc ? !g->err.withoutDC : (s.components & components) != 0))
                         g->stream.insert(g->stream.end(), data + s.begin, data + s.end);
+                    // Without DC scans the first component's blocks are the same whatever its
+                    // sampling: as twice the others', theirs (never filled here) take a
+                    // quarter of the memory.
+                    if (g->err.withoutDC && s.sampling && header.num_components == 3 &&
+                        data[s.sampling] == 0x11 && data[s.sampling + 3] == 0x11 &&
+                        data[s.sampling + 6] == 0x11)
+                        g->stream[g->stream.size() - (s.end - s.sampling)] = 0x22;
                 }
                 g->data = g->stream.data();
                 g->size = g->stream.size();
@@ -445,7 +454,8 @@ bool JpegScanGroups::render(const jpeg_decompress_struct& header, const JpegRowT
             return false;
         plans.push_back(p);
     }
-    const jpeg_decompress_struct& source = m_groups.front()->cinfo;
+    // The last group reads the file's own frame.
+    const jpeg_decompress_struct& source = m_groups.back()->cinfo;
     return sideBySide(int(plans.size()), [&](int k) {
         try {
             Band band;
