@@ -127,7 +127,6 @@ std::shared_ptr<lmvfaces::SearchUrgency> urgency(bool background) {
 // for its faces), it is helped again. The searches count the cores each shares.
 TEST(SearchPool, BackgroundSearchesLeaveTheKeptThreadsToSearchesWaitedOn) {
     const lmvfaces::SearchHelpers& pool = lmvfaces::searchPool();
-    if (lmvfaces::searchPoolThreads() < 2) GTEST_SKIP() << "one core";
     const size_t cores = std::max(1u, std::thread::hardware_concurrency());
     const auto shareOfEight = [&](size_t searches) {
         return std::max<size_t>(1, std::min<size_t>(8, cores) / searches);
