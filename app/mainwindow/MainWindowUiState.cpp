@@ -177,6 +177,9 @@ void MainWindow::on_modeButtonSimple_clicked() {
 
 void MainWindow::on_modeButtonEdit_clicked() {
     QSettings().setValue(QStringLiteral("SimpleMode"), false);
+    // Edit mode's narrower margins first: with simple mode's around the picture, the columns
+    // shown below would need a window wider than the screen, which it would then keep.
+    d->ui->centerFrame->layout()->setContentsMargins(20, 20, 20, 0);
     // The presets column and the tool tabs have no panels yet: they stay hidden so that no
     // empty space stands in for them.
     d->ui->left_toolbar->setVisible(d->ui->sceneWidget || d->ui->presetWidget);
@@ -187,7 +190,6 @@ void MainWindow::on_modeButtonEdit_clicked() {
     d->ui->rightBottomGroup->setFixedHeight(100);
     d->ui->syncAllButton->show();
     d->ui->syncButton->show();
-    d->ui->centerFrame->layout()->setContentsMargins(20, 20, 20, 0);
     if (d->ui->smartEditingWidget) d->ui->smartEditingWidget->showSDFrame(false);
 }
 

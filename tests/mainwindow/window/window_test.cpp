@@ -453,3 +453,24 @@ TEST_F(WindowTest, TabFoldsThePanelsOnlyInEditModeAndArrowsNeedTheGridsFocus) {
     QTest::keyClick(ui->zoomIcon, Qt::Key_Left, Qt::ShiftModifier);
     EXPECT_TRUE(waitFor([&] { return window->openFileManager()->currentFileIndex() == 0; }, 3000));
 }
+
+// A window as wide as edit mode needs keeps its width when edit mode is turned on from simple
+// mode: simple mode's wider margins around the picture do not widen it on the way.
+TEST_F(WindowTest, TurningEditModeOnKeepsAWindowThatFitsIt) {
+    const QDir dir(m_dir.path());
+    LMVMainWindow* window = makeWindow({writePhoto(dir, "1.jpg", QSize(16, 16))});
+    Ui::MainWindow* ui = window->form();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ui->modeButtonEdit->click();
+    QApplication::processEvents();
+    const int editWidth = window->minimumSizeHint().width();
+    ui->modeButtonSimple->click();
+    QApplication::processEvents();
+    window->resize(editWidth, window->height());
+    QApplication::processEvents();
+    ASSERT_EQ(window->width(), editWidth);
+    ui->modeButtonEdit->click();
+    QApplication::processEvents();
+    EXPECT_EQ(window->width(), editWidth);
+}
