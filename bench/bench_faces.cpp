@@ -3,7 +3,10 @@
 // and the face searches of a real photograph (the analysis's front search and squares, the
 // resize into the detector's squares, the face kit's search of the whole picture).
 #include <benchmark/benchmark.h>
+#include <dlib/image_transforms/fhog.h>
+#include <dlib/opencv/cv_image.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <opencv2/imgproc.hpp>
@@ -13,6 +16,7 @@
 #include "../tests/support/face_models.h"
 #include "bench_image_io.h"
 #include "clipart.h"
+#include "face_detector.h"
 #include "face_landmarks.h"
 #include "faceexposure.h"
 #include "facefinder.h"
@@ -196,6 +200,74 @@ BENCHMARK(BM_FaceKitSearchOfTheWholePicture)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
+
+// One face search (detector, cascade, confirmations and landmarks) at the sizes a batch job
+// searches: a 512 x 512 square of a photograph for faces of 32 pixels (first argument 0), a
+// 256 x 256 one for faces of 20 (1) and the 2560 x 1600 photograph for faces of 100 (2); the
+// Autumn wallpaper without faces (second argument 0) or the stereo pair with two (1). On the
+// usual threads (third argument 0) or on one (1). The CPU column is the process's.
+void BM_FaceSearchAtJobSizes(benchmark::State& state) {
+    if (!lmvfaces::landmarkModelPresent()) {
+        state.SkipWithError("no landmark model");
+        return;
+    }
+    const cv::Mat& rgb = searchPhoto(static_cast<int>(state.range(1)));
+    if (rgb.empty()) {
+        state.SkipWithError("no photograph");
+        return;
+    }
+    static const struct { int side, minFace; } kSizes[] = {{512, 32}, {256, 20}, {0, 100}};
+    const auto size = kSizes[state.range(0)];
+    cv::Mat luma;
+    cv::cvtColor(rgb, luma, cv::COLOR_RGB2GRAY);
+    if (size.side > 0) {
+        const int square = std::min(luma.cols, luma.rows);
+        const cv::Mat centre =
+            luma(cv::Rect((luma.cols - square) / 2, (luma.rows - square) / 2, square, square));
+        cv::Mat scaled;
+        cv::resize(centre, scaled, cv::Size(size.side, size.side), 0, 0, cv::INTER_AREA);
+        luma = scaled;
+    } else {
+        luma = luma.clone();
+    }
+    lmvfaces::setSearchThreads(static_cast<int>(state.range(2)));
+    for (auto _ : state) {
+        makeUnseen(&luma);
+        benchmark::DoNotOptimize(lmvfaces::detectFaces(luma, size.minFace));
+    }
+    lmvfaces::setSearchThreads(0);
+}
+BENCHMARK(BM_FaceSearchAtJobSizes)
+    ->ArgsProduct({{0, 1, 2}, {0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
+// The detector's filter pass alone: its five templates on the features of a 1280 x 800 level
+// of the photograph (a 512-pixel square searched for faces of 32 pixels is 1280 pixels a side),
+// in the AVX2 build by dlib's filtering (argument 0) or by the build's own pass (1).
+void BM_HogFilterPass(benchmark::State& state) {
+    const cv::Mat& rgb = searchPhoto(0);
+    const bool dlibs = state.range(0) == 0;
+    if (rgb.empty() || lmvfaces::setWideSearch(true) == false) {
+        state.SkipWithError("no photograph or no AVX2 build of the detector here");
+        return;
+    }
+    cv::Mat grey, level;
+    cv::cvtColor(rgb, grey, cv::COLOR_RGB2GRAY);
+    cv::resize(grey, level, cv::Size(1280, 800), 0, 0, cv::INTER_AREA);
+    dlib::array<dlib::array2d<float>> feats;
+    dlib::extract_fhog_features(dlib::cv_image<unsigned char>(level), feats, 8, 10, 10);
+    const size_t templates = lmvfaces::hogTemplates();
+    dlib::array2d<float> saliency;
+    dlib::rectangle area;
+    for (auto _ : state)
+        for (size_t t = 0; t < templates; ++t) {
+            lmvfaces::hogSaliency(feats, t, true, dlibs, saliency, &area);
+            benchmark::DoNotOptimize(saliency[area.top()][area.left()]);
+        }
+}
+BENCHMARK(BM_HogFilterPass)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The HOG detector alone on a photograph at its own size: plain build (second argument 0) or
 // AVX2 (1), on one thread (third argument 1: the CPU a search takes when every core is busy) or

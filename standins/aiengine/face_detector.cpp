@@ -29,6 +29,9 @@
 #include <string>
 
 #include "face_detector.h"
+#ifdef LMV_FACES_AVX2
+#include "fhog_filter.h"
+#endif
 
 namespace lmvfaces {
 
@@ -61,6 +64,28 @@ public:
             m_banks.push_back(s.build_fhog_filterbank(m_detector.get_w(i)));
             m_thresholds.push_back(m_detector.get_w(i)(s.get_num_dimensions()));
         }
+#ifdef LMV_FACES_AVX2
+        for (const Scanner::fhog_filterbank& bank : m_banks) m_separable.push_back(separable(bank));
+#endif
+    }
+
+    size_t templates() const override {
+        return m_banks.size();
+    }
+
+    dlib::rectangle saliency(const dlib::array<dlib::array2d<float>>& feats, size_t i, bool dlibs,
+                             dlib::array2d<float>& out) const override {
+#ifdef LMV_FACES_AVX2
+        if (!dlibs && ownPassFits(i, feats)) {
+            out.set_size(feats[0].nr(), feats[0].nc());
+            dlib::assign_all_pixels(out, 0);
+            const KeptBuffers kept(*this);
+            return ownFilters(i, feats, &out[0][0], *kept);
+        }
+#else
+        (void)dlibs;
+#endif
+        return dlib::impl::apply_filters_to_fhog(m_banks[i], feats, out);
     }
 
     void detect(const cv::Mat& grey, std::vector<dlib::rect_detection>& found, double adjust,
@@ -104,21 +129,37 @@ public:
 
         auto filter = [&](unsigned long l, size_t i) {
             const double thresh = m_thresholds[i] + adjust;
-            dlib::array2d<float> saliency;
-            const dlib::rectangle area =
-                dlib::impl::apply_filters_to_fhog(m_banks[i], *feats[l], saliency);
             std::vector<std::pair<double, dlib::rectangle>>& out = hits[l * templates + i];
-            for (long r = area.top(); r <= area.bottom(); ++r) {
-                for (long c = area.left(); c <= area.right(); ++c) {
-                    if (saliency[r][c] >= thresh) {
-                        dlib::rectangle box = fe.feats_to_image(
-                            dlib::centered_rect(dlib::point(c, r), boxWidth, boxHeight), cell,
-                            rowsPadding, colsPadding);
-                        box = pyr.rect_up(box, l);
-                        out.push_back(std::make_pair(saliency[r][c], box));
+            auto scan = [&](const dlib::rectangle& area, const auto& saliency) {
+                for (long r = area.top(); r <= area.bottom(); ++r) {
+                    for (long c = area.left(); c <= area.right(); ++c) {
+                        const float value = saliency(r, c);
+                        if (value >= thresh) {
+                            dlib::rectangle box = fe.feats_to_image(
+                                dlib::centered_rect(dlib::point(c, r), boxWidth, boxHeight), cell,
+                                rowsPadding, colsPadding);
+                            box = pyr.rect_up(box, l);
+                            out.push_back(std::make_pair(value, box));
+                        }
                     }
                 }
+            };
+            const dlib::array<dlib::array2d<float>>& f = *feats[l];
+#ifdef LMV_FACES_AVX2
+            if (ownPassFits(i, f)) {
+                const KeptBuffers kept(*this);
+                const long nc = f[0].nc();
+                const size_t size = size_t(f[0].nr()) * size_t(nc);
+                if (kept->saliency.size() < size) kept->saliency.resize(size);
+                const float* values = kept->saliency.data();
+                scan(ownFilters(i, f, kept->saliency.data(), *kept),
+                     [values, nc](long r, long c) { return values[r * nc + c]; });
+                return;
             }
+#endif
+            dlib::array2d<float> saliency;
+            const dlib::rectangle area = dlib::impl::apply_filters_to_fhog(m_banks[i], f, saliency);
+            scan(area, [&saliency](long r, long c) { return saliency[r][c]; });
         };
         StepQueue steps(threads);
         auto filters = [&](unsigned long l) {
@@ -213,6 +254,93 @@ public:
     }
 
 private:
+#ifdef LMV_FACES_AVX2
+    // The bank's separable filters when dlib would filter by them and they have the pass's
+    // size; null for a bank dlib filters otherwise.
+    static std::shared_ptr<const SeparableBank> separable(const Scanner::fhog_filterbank& bank) {
+        // dlib's own choice (apply_filters_to_fhog).
+        if (bank.filters.empty() ||
+            double(bank.num_separable_filters()) >
+                double(bank.filters.size()) *
+                    double(std::min(bank.filters[0].nr(), bank.filters[0].nc())) / 3.0)
+            return nullptr;
+        auto made = std::make_shared<SeparableBank>();
+        made->planes.resize(bank.row_filters.size());
+        for (size_t i = 0; i < bank.row_filters.size(); ++i) {
+            if (bank.col_filters[i].size() != bank.row_filters[i].size()) return nullptr;
+            for (size_t j = 0; j < bank.row_filters[i].size(); ++j) {
+                const auto& row = bank.row_filters[i][j];
+                const auto& col = bank.col_filters[i][j];
+                if (row.size() != SeparableBank::kTaps || col.size() != SeparableBank::kTaps)
+                    return nullptr;
+                SeparableBank::Component part;
+                for (int n = 0; n < SeparableBank::kTaps; ++n) {
+                    part.row[n] = row(n);
+                    part.col[n] = col(n);
+                }
+                made->planes[i].push_back(part);
+            }
+        }
+        return made;
+    }
+
+    // Whether this module's pass filters these features by template i: planes of one size,
+    // one for each of the template's.
+    bool ownPassFits(size_t i, const dlib::array<dlib::array2d<float>>& feats) const {
+        if (!m_separable[i] || feats.size() != m_banks[i].filters.size() || feats[0].size() == 0)
+            return false;
+        for (const dlib::array2d<float>& plane : feats)
+            if (plane.nr() != feats[0].nr() || plane.nc() != feats[0].nc()) return false;
+        return true;
+    }
+
+    // The buffers of one filtering step, kept by the detector for the next (as many as steps
+    // ran at once): grown as needed, never shrunk.
+    struct Buffers {
+        std::vector<float> saliency;
+        std::vector<const float*> planes;
+        FilterScratch scratch;
+    };
+    class KeptBuffers {
+    public:
+        explicit KeptBuffers(const FaceDetector& detector) : m_detector(detector) {
+            std::lock_guard<std::mutex> lock(m_detector.m_keptMutex);
+            if (!m_detector.m_kept.empty()) {
+                m_buffers = std::move(m_detector.m_kept.back());
+                m_detector.m_kept.pop_back();
+            }
+            if (!m_buffers) m_buffers = std::make_unique<Buffers>();
+        }
+        ~KeptBuffers() {
+            std::lock_guard<std::mutex> lock(m_detector.m_keptMutex);
+            m_detector.m_kept.push_back(std::move(m_buffers));
+        }
+        KeptBuffers(const KeptBuffers&) = delete;
+        KeptBuffers& operator=(const KeptBuffers&) = delete;
+        Buffers* operator->() const { return m_buffers.get(); }
+        Buffers& operator*() const { return *m_buffers; }
+
+    private:
+        const FaceDetector& m_detector;
+        std::unique_ptr<Buffers> m_buffers;
+    };
+
+    // Template i's saliency of a level's features into `values` (laid out as its planes), by
+    // the pass of this module; the area dlib's filtering returns.
+    dlib::rectangle ownFilters(size_t i, const dlib::array<dlib::array2d<float>>& feats,
+                               float* values, Buffers& buffers) const {
+        const SeparableBank& bank = *m_separable[i];
+        if (bank.empty()) return dlib::rectangle();
+        const long nr = feats[0].nr(), nc = feats[0].nc();
+        std::vector<const float*>& planes = buffers.planes;
+        planes.resize(feats.size());
+        for (size_t p = 0; p < feats.size(); ++p) planes[p] = &feats[p][0][0];
+        filterPlanes(bank, planes.data(), nr, nc, values, buffers.scratch);
+        constexpr long first = SeparableBank::kTaps / 2, after = (SeparableBank::kTaps - 1) / 2;
+        return dlib::rectangle(first, first, nc - after - 1, nr - after - 1);
+    }
+#endif
+
     // Steps run on up to `threads` threads, the calling one and kept helpers, each taking the
     // oldest step waiting; a step may add further steps. run() returns when every step added
     // has ended and rethrows the first exception (steps not started by then are skipped). A
@@ -269,6 +397,11 @@ private:
 
     dlib::frontal_face_detector m_detector;
     std::vector<Scanner::fhog_filterbank> m_banks;
+#ifdef LMV_FACES_AVX2
+    std::vector<std::shared_ptr<const SeparableBank>> m_separable;
+    mutable std::mutex m_keptMutex;
+    mutable std::vector<std::unique_ptr<Buffers>> m_kept;
+#endif
     std::vector<double> m_thresholds;
     unsigned long m_fhogWidth = 0, m_fhogHeight = 0;
 };

@@ -21,7 +21,22 @@ public:
     // threads of `helpers` (1: dlib's own search on the calling thread).
     virtual void detect(const cv::Mat& grey, std::vector<dlib::rect_detection>& found,
                         double adjust, size_t threads, const SearchHelpers& helpers) const = 0;
+    // The detector's templates, and template i's saliency of a pyramid level's features as
+    // the search computes it, or by dlib's own filtering (the values inside the area returned;
+    // the others are 0).
+    virtual size_t templates() const = 0;
+    virtual dlib::rectangle saliency(const dlib::array<dlib::array2d<float>>& feats, size_t i,
+                                     bool dlibs, dlib::array2d<float>& out) const = 0;
 };
+
+#pragma GCC visibility push(default)
+// For tests: the detector's templates, and template i's saliency of a pyramid level's features
+// (HogSearch::saliency) in the detector's plain build or its AVX2 one (false where that does
+// not run here), as its search computes it or by dlib's own filtering.
+size_t hogTemplates();
+bool hogSaliency(const dlib::array<dlib::array2d<float>>& feats, size_t i, bool wide, bool dlibs,
+                 dlib::array2d<float>& out, dlib::rectangle* area);
+#pragma GCC visibility pop
 
 }  // namespace lmvfaces
 

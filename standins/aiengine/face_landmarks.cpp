@@ -843,6 +843,19 @@ bool setWideSearch(bool wide) {
     return wide && models()->wide;
 }
 
+size_t hogTemplates() {
+    return models()->plain->templates();
+}
+
+bool hogSaliency(const dlib::array<dlib::array2d<float>>& feats, size_t i, bool wide, bool dlibs,
+                 dlib::array2d<float>& out, dlib::rectangle* area) {
+    const std::shared_ptr<const Models> m = models();
+    const HogSearch* search = wide ? m->wide.get() : m->plain.get();
+    if (!search || i >= search->templates()) return false;
+    *area = search->saliency(feats, i, dlibs, out);
+    return true;
+}
+
 std::vector<std::pair<cv::Rect, double>> hogDetections(const cv::Mat& grey, double adjust) {
     std::vector<std::pair<cv::Rect, double>> boxes;
     if (grey.empty() || grey.type() != CV_8UC1) return boxes;
