@@ -236,10 +236,11 @@ struct Cascade {
 };
 
 struct CascadePool {
-    // A kept cascade holds up to some 5 MB of buffers. Four serve one search's groups of small
-    // pictures; eight, kept for searches side by side, held some 20 MB more at rest for a few
-    // reads fewer a search (about 3 ms each).
-    static constexpr size_t kKept = 4;
+    // A kept cascade holds up to some 5 MB of buffers, which it never gives back. A batch's
+    // searches side by side use some ten at once and each read costs 3 to 15 ms of CPU: a 4 MP
+    // batch of six read 45 with four kept, 13 with eight (its peak some 10 MB higher), 10 with
+    // sixteen (its peak some 60 MB higher).
+    static constexpr size_t kKept = 8;
     static constexpr int64_t kLargestKeptPixels = 640 * 640;
     // Once no search has handed a cascade back for this long, the kept ones go with their
     // buffers: searches come in bursts (a photograph's analysis, its face mesh, a batch), and
