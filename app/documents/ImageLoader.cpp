@@ -428,10 +428,7 @@ QFuture<void> ImageLoader::loadForDisplay(SharedLmvImage image) {
     m_unloadQueue.removeAll(image);
     auto pending = m_pendingDisplayLoads.constFind(image);
     if (pending != m_pendingDisplayLoads.constEnd()) return pending.value();
-    const QFuture<void> unloadToWaitFor = m_pendingDisplayUnloads.contains(image)
-                                              ? m_pendingDisplayUnloads.take(image)
-                                              : Futures::finished();
-    QFuture<void> chain = then(unloadToWaitFor, [this, image] {
+    const std::function<QFuture<void>()> loadAndSync = [this, image] {
         return then(load(image), [this, image] {
             QFuture<void> sync = Futures::finished();
             if (image->loadStatus() == LmvImage::Decoded) {
@@ -455,7 +452,12 @@ QFuture<void> ImageLoader::loadForDisplay(SharedLmvImage image) {
                 return Futures::finished();
             });
         });
-    });
+    };
+    // With no unload to wait for, the decode starts now rather than after the event loop's
+    // next round (a watcher of a finished future reports in a later one).
+    QFuture<void> chain = m_pendingDisplayUnloads.contains(image)
+                              ? then(m_pendingDisplayUnloads.take(image), loadAndSync)
+                              : loadAndSync();
     Futures::onSettled(
         chain, this, [](const QFuture<void>&) {},
         [this, image, chain] {

@@ -16,6 +16,7 @@
 #include <QFileOpenEvent>
 #include <QFontDatabase>
 #include <QPalette>
+#include <QReadLocker>
 #include <QSettings>
 #include <QTimer>
 #include <QTranslator>
@@ -213,7 +214,7 @@ KestrumStartup::~KestrumStartup() {
     m_hiddenWindow.reset();
     m_uploader.reset();
     m_delegate.reset();
-    if (m_faceModelsReadAhead.valid()) m_faceModelsReadAhead.wait();
+    if (m_modelsReadAhead.valid()) m_modelsReadAhead.wait();
     for (int i = 6; i >= 0; --i) m_engines[i].reset();
     m_sdHolder.reset();
     if (m_translator) QCoreApplication::removeTranslator(m_translator);
@@ -339,12 +340,30 @@ void KestrumStartup::startServices() {
     }
     // The face detector and landmark models are read while the window opens: the first
     // photograph's analysis would wait for them otherwise. One search of a small grey picture
-    // reads them.
-    if (ILMVAIEngine* faces = m_engines[1]->engine)
-        m_faceModelsReadAhead = std::async(std::launch::async, [faces] {
-            std::vector<uint8_t> grey(64 * 64 * 3, 128);
+    // reads them. The scene model, run once on a small picture of skin colour, makes the tables
+    // of its colour conversion (some 100-200 ms of CPU on its first use) before the first
+    // photograph's scene is classified.
+    ILMVAIEngine* faces = m_engines[1]->engine;
+    ILMVAIEngine* scene = Environment::aiEngine();
+    if (faces || scene)
+        m_modelsReadAhead = std::async(std::launch::async, [faces, scene] {
             LMVAIResult result;
-            faces->run(&result, grey.data(), 64, 64, 64 * 3, 0, 0, 0, nullptr, nullptr, nullptr);
+            if (faces) {
+                std::vector<uint8_t> grey(64 * 64 * 3, 128);
+                faces->run(&result, grey.data(), 64, 64, 64 * 3, 0, 0, 0, nullptr, nullptr,
+                           nullptr);
+            }
+            if (scene) {
+                std::vector<uint8_t> skin(32 * 32 * 3);
+                for (size_t i = 0; i < skin.size(); i += 3) {
+                    skin[i] = 200;
+                    skin[i + 1] = 150;
+                    skin[i + 2] = 120;
+                }
+                QReadLocker lock(&Environment::m_sdEngineReloadLock);
+                scene->run(&result, skin.data(), 32, 32, 32 * 3, 0, 0, 0, nullptr, nullptr,
+                           nullptr);
+            }
         });
 
     QSettings settings;

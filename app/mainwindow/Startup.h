@@ -152,8 +152,8 @@ private:
     QTranslator* m_translator = nullptr;
     std::unique_ptr<SDEngineHolder> m_sdHolder;
     std::unique_ptr<AutoLMVAIEngine> m_engines[7];
-    // The face models read ahead; awaited before the engines are released.
-    std::future<void> m_faceModelsReadAhead;
+    // The face and scene models read ahead; awaited before the engines are released.
+    std::future<void> m_modelsReadAhead;
     std::unique_ptr<AutoLMVProcessingDelegate> m_delegate;
     std::unique_ptr<AnalyticsUploader> m_uploader;
     std::unique_ptr<QWindow> m_hiddenWindow;

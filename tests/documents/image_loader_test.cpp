@@ -497,6 +497,27 @@ TEST_F(Loader, UnloadDuringACorrectionEndsUnloadedWithoutPlatform) {
     EXPECT_EQ(log.count(QtDebugMsg, "UNLOADED: "), 1);
 }
 
+// A display load with no unload to wait for starts its decode before it returns; one that
+// follows an unload of the same photograph starts it once the unload ended.
+TEST_F(Loader, ADisplayLoadStartsItsDecodeAtOnceUnlessAnUnloadIsPending) {
+    ImageLoader loader(true);
+    SharedLmvImage image = open(picture("at_once.jpg"));
+    QFuture<void> shown = loader.loadForDisplay(image);
+    EXPECT_EQ(loader.numPendingLoads(), 1);
+    ASSERT_TRUE(waitUntil([&] { return settled(shown); }));
+    ASSERT_EQ(image->loadStatus(), LmvImage::Synced);
+
+    const QFuture<void> gone = loader.unloadForDisplay(image);
+    ASSERT_FALSE(gone.isFinished());
+    shown = loader.loadForDisplay(image);
+    EXPECT_EQ(loader.numPendingLoads(), 0) << "the decode waits for the unload";
+    ASSERT_TRUE(waitUntil([&] { return settled(shown); }));
+    EXPECT_TRUE(gone.isFinished());
+    EXPECT_FALSE(shown.isCanceled());
+    EXPECT_EQ(image->loadStatus(), LmvImage::Synced);
+    EXPECT_TRUE(loader.isDisplayed(image));
+}
+
 TEST_F(Loader, AQueuedDecodeIsCancelledUnrun) {
     ImageLoader loader(true);
     SharedLmvImage image = open(picture("queued.jpg"));

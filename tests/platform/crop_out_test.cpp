@@ -4,6 +4,8 @@
 #include <QSize>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "OutputBitmaps.h"
 #include "PlatformCropSettings.h"
@@ -308,4 +310,57 @@ TEST(Finishing, LibraryResizeAndSharpen) {
     ASSERT_TRUE(e);
     EXPECT_LT(rg(*e, 19, 15).first, 60);
     EXPECT_GT(rg(*e, 20, 15).first, 180);
+}
+
+// Every alpha sample is read, and nothing else: the colour samples and the bytes past a row's
+// last pixel do not count, whatever the width, depth and position of the one transparent pixel.
+TEST(OpaqueCheck, ReadsEveryAlphaSampleAndNothingElse) {
+    struct Case {
+        int width, height, bytesPerSample, stridePad;
+        int clearX, clearY;  // the pixel whose alpha is lowered; -1: none
+        uint8_t alphaByte;   // the byte that replaces one byte of its alpha
+        int whichByte;       // 0: the alpha's first byte, 1: its second (16 bits)
+        bool opaque;
+    };
+    const Case cases[] = {
+        {1, 1, 1, 0, -1, -1, 0, 0, true},     {1, 1, 1, 3, 0, 0, 0xFE, 0, false},
+        {7, 3, 1, 5, -1, -1, 0, 0, true},     {7, 3, 1, 5, 6, 2, 0x7F, 0, false},
+        {7, 3, 1, 0, 0, 0, 0x00, 0, false},   {8, 2, 1, 0, 7, 1, 0xFD, 0, false},
+        {9, 2, 1, 4, 8, 1, 0xEF, 0, false},   {33, 5, 1, 8, 17, 4, 0xBF, 0, false},
+        {33, 5, 1, 8, 32, 0, 0xFB, 0, false}, {64, 4, 1, 0, 31, 3, 0xF7, 0, false},
+        {5, 3, 2, 6, -1, -1, 0, 0, true},     {5, 3, 2, 6, 4, 2, 0xFE, 0, false},
+        {5, 3, 2, 6, 2, 1, 0xFE, 1, false},   {12, 2, 2, 0, 11, 1, 0x00, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.width << "x" << c.height << " at " << 8 * c.bytesPerSample
+                     << " bits, pixel " << c.clearX << "," << c.clearY);
+        const int pixel = 4 * c.bytesPerSample;
+        const int stride = c.width * pixel + c.stridePad;
+        // Colour samples and padding hold anything but full bytes; every alpha byte is 0xFF.
+        std::vector<uint8_t> data(size_t(stride) * size_t(c.height), 0x3C);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                for (int b = 0; b < c.bytesPerSample; ++b)
+                    data[size_t(y) * stride + size_t(x) * pixel + 3 * c.bytesPerSample + b] = 0xFF;
+        if (c.clearX >= 0)
+            data[size_t(c.clearY) * stride + size_t(c.clearX) * pixel + 3 * c.bytesPerSample +
+                 c.whichByte] = c.alphaByte;
+        LMVImageTransfer t{};
+        t.format = c.bytesPerSample == 2 ? 1 : 0;
+        t.width = c.width;
+        t.height = c.height;
+        t.stride = stride;
+        t.bytesPerPixel = pixel;
+        t.hasAlpha = true;
+        t.data[0] = data.data();
+        EXPECT_EQ(OutputBitmaps::everyAlphaOpaque(t), c.opaque);
+    }
+    LMVImageTransfer three{};
+    three.width = three.height = 4;
+    three.bytesPerPixel = 3;
+    std::vector<uint8_t> rgb(48, 0xFF);
+    three.data[0] = rgb.data();
+    three.stride = 12;
+    EXPECT_FALSE(OutputBitmaps::everyAlphaOpaque(three));
 }

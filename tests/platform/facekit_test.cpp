@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -461,6 +463,106 @@ TEST(FaceKitGlue, YuvConversionAndWriteBack) {
     EXPECT_EQ(out[0] & 0xff, 0);
     EXPECT_EQ(out[2] & 0xff, 0);
     EXPECT_LT(out[2], 200 << 8);  // darker red
+}
+
+// A picture tall enough to be converted in bands side by side gives, row for row, what each
+// of its pairs of rows gives alone (odd sizes, 8 and 16 bits, with alpha, BGR).
+TEST(FaceKitYuv, ABandedConversionEqualsThePairsOfRowsConvertedAlone) {
+    struct Case {
+        int w, h, samples;
+        bool sixteen, bgr;
+    };
+    const Case cases[] = {{333, 257, 3, false, false},
+                          {1001, 130, 4, false, true},
+                          {64, 200, 3, true, false},
+                          {7, 129, 4, true, true},
+                          {2, 640, 3, false, false}};
+    uint32_t seed = 12345;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.w << "x" << c.h << " samples " << c.samples
+                     << (c.sixteen ? " 16-bit" : " 8-bit") << (c.bgr ? " BGR" : ""));
+        std::vector<uint8_t> pixels;
+        LMVImageTransfer t = transfer(pixels, c.w, c.h, c.samples, c.sixteen);
+        for (uint8_t& v : pixels) {
+            seed = seed * 1664525u + 1013904223u;
+            v = uint8_t(seed >> 24);
+        }
+        std::vector<uint8_t> whole(SFB_YUVBufferSize(c.w, c.h));
+        SFB_RGB888toUYVY_420_P3(&t, whole.data(), c.bgr);
+        const size_t cw = size_t(c.w + 1) / 2;
+        const size_t u = size_t(c.w) * c.h, v = u + SFB_GetChromaSize420(c.w, c.h);
+        for (int y = 0; y < c.h; y += 2) {
+            LMVImageTransfer rows = t;
+            rows.height = std::min(2, c.h - y);
+            rows.data[0] = t.data[0] + size_t(y) * t.stride;
+            std::vector<uint8_t> alone(SFB_YUVBufferSize(c.w, rows.height));
+            SFB_RGB888toUYVY_420_P3(&rows, alone.data(), c.bgr);
+            const size_t au = size_t(c.w) * rows.height,
+                         av = au + SFB_GetChromaSize420(c.w, rows.height);
+            ASSERT_EQ(0, std::memcmp(alone.data(), whole.data() + size_t(y) * c.w,
+                                     size_t(c.w) * rows.height))
+                << "luma of rows " << y;
+            ASSERT_EQ(0, std::memcmp(alone.data() + au, whole.data() + u + size_t(y / 2) * cw, cw))
+                << "U of row " << y;
+            ASSERT_EQ(0, std::memcmp(alone.data() + av, whole.data() + v + size_t(y / 2) * cw, cw))
+                << "V of row " << y;
+        }
+    }
+}
+
+// The way back, banded over a tall picture, writes each pair of rows as it is written in a
+// picture of those rows under six rows of their own (the rows the way back leaves as they are).
+TEST(FaceKitYuv, ABandedWayBackEqualsThePairsOfRowsWrittenAlone) {
+    uint32_t seed = 777;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return uint8_t(seed >> 24);
+    };
+    for (const bool sixteen : {false, true}) {
+        SCOPED_TRACE(sixteen ? "16-bit" : "8-bit");
+        const int w = 129, h = 300;
+        std::vector<uint8_t> pixels;
+        LMVImageTransfer t = transfer(pixels, w, h, 4, sixteen);
+        for (uint8_t& v : pixels) v = next();
+        const std::vector<uint8_t> original = pixels;
+        std::vector<uint8_t> before(SFB_YUVBufferSize(w, h)), after(before.size());
+        for (uint8_t& v : before) v = next();
+        after = before;
+        for (size_t i = 0; i < after.size(); i += 3) after[i] = next();  // some samples differ
+        SFB_UYVY_420_P3toRGB888(&t, after.data(), true, before.data());
+
+        const size_t cw = size_t(w + 1) / 2;
+        const size_t u = size_t(w) * h, v = u + SFB_GetChromaSize420(w, h);
+        for (int y = 6; y < h; y += 2) {
+            const int top = y - 6, rows = std::min(8, h - top);
+            std::vector<uint8_t> part(original.begin() + size_t(top) * t.stride,
+                                      original.begin() + size_t(top + rows) * t.stride);
+            LMVImageTransfer sub = t;
+            sub.height = rows;
+            sub.data[0] = part.data();
+            auto slice = [&](const std::vector<uint8_t>& yuv) {
+                std::vector<uint8_t> out(SFB_YUVBufferSize(w, rows));
+                const size_t su = size_t(w) * rows, sv = su + SFB_GetChromaSize420(w, rows);
+                std::memcpy(out.data(), yuv.data() + size_t(top) * w, size_t(w) * rows);
+                const size_t chromaRows = size_t(rows + 1) / 2;
+                std::memcpy(out.data() + su, yuv.data() + u + size_t(top / 2) * cw,
+                            cw * chromaRows);
+                std::memcpy(out.data() + sv, yuv.data() + v + size_t(top / 2) * cw,
+                            cw * chromaRows);
+                return out;
+            };
+            const std::vector<uint8_t> subAfter = slice(after), subBefore = slice(before);
+            SFB_UYVY_420_P3toRGB888(&sub, subAfter.data(), true, subBefore.data());
+            const int written = std::min(2, h - y);
+            ASSERT_EQ(0,
+                      std::memcmp(part.data() + 6 * size_t(t.stride),
+                                  pixels.data() + size_t(y) * t.stride, size_t(written) * t.stride))
+                << "rows " << y;
+        }
+        EXPECT_EQ(0, std::memcmp(pixels.data(), original.data(), 6 * size_t(t.stride)))
+            << "the first six rows stay";
+    }
 }
 
 TEST(FaceKitGlue, SettingsFromTheRun) {

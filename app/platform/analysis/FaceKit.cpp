@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "BitmapUtils.h"
 #include "ParametersLM.h"
 #include "PlatformNumeric.h"
 #include "PrecalcParams.h"
@@ -202,19 +203,22 @@ void SFB_RGB888toUYVY_420_P3(const LMVImageTransfer* image, uint8_t* yuv, bool i
     uint8_t* uPlane = yuv + static_cast<size_t>(w) * h;
     uint8_t* vPlane = uPlane + SFB_GetChromaSize420(w, h);
     const int hi = sampleBytes - 1;  // high byte of a little-endian 16-bit sample
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* p = image->data[0] + static_cast<size_t>(y) * image->stride;
-        for (int x = 0; x < w; ++x, p += samples * sampleBytes) {
-            int r = p[hi], g = p[sampleBytes + hi], b = p[2 * sampleBytes + hi];
-            if (isBGR) std::swap(r, b);
-            yPlane[static_cast<size_t>(y) * w + x] = lumaOf(r, g, b);
-            if ((y & 1) == 0 && (x & 1) == 0) {
-                const size_t c = static_cast<size_t>(y / 2) * cw + x / 2;
-                uPlane[c] = chromaU(r, g, b);
-                vPlane[c] = chromaV(r, g, b);
+    // Bands of rows side by side: a chroma row is written by its even picture row only.
+    BitmapUtils::forRowBands(h, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const uint8_t* p = image->data[0] + static_cast<size_t>(y) * image->stride;
+            for (int x = 0; x < w; ++x, p += samples * sampleBytes) {
+                int r = p[hi], g = p[sampleBytes + hi], b = p[2 * sampleBytes + hi];
+                if (isBGR) std::swap(r, b);
+                yPlane[static_cast<size_t>(y) * w + x] = lumaOf(r, g, b);
+                if ((y & 1) == 0 && (x & 1) == 0) {
+                    const size_t c = static_cast<size_t>(y / 2) * cw + x / 2;
+                    uPlane[c] = chromaU(r, g, b);
+                    vPlane[c] = chromaV(r, g, b);
+                }
             }
         }
-    }
+    });
 }
 
 void SFB_UYVY_420_P3toRGB888(const LMVImageTransfer* image, const uint8_t* yuv, bool isBGR,
@@ -225,26 +229,30 @@ void SFB_UYVY_420_P3toRGB888(const LMVImageTransfer* image, const uint8_t* yuv, 
     const int w = image->width, h = image->height, cw = (w + 1) / 2;
     const size_t uOffset = static_cast<size_t>(w) * h;
     const size_t vOffset = uOffset + SFB_GetChromaSize420(w, h);
-    for (int y = 6; y < h; ++y) {
-        uint8_t* p = image->data[0] + static_cast<size_t>(y) * image->stride;
-        for (int x = 0; x < w; ++x, p += samples * sampleBytes) {
-            const size_t i = static_cast<size_t>(y) * w + x;
-            const size_t c = static_cast<size_t>(y / 2) * cw + x / 2;
-            const int Y = yuv[i], U = yuv[uOffset + c], V = yuv[vOffset + c];
-            if (Y == before[i] && U == before[uOffset + c] && V == before[vOffset + c]) continue;
-            int rgb[3];
-            toRGB(Y, U, V, rgb);
-            if (isBGR) std::swap(rgb[0], rgb[2]);
-            for (int s = 0; s < 3; ++s) {
-                if (sampleBytes == 1) {
-                    p[s] = static_cast<uint8_t>(rgb[s]);
-                } else {
-                    const uint16_t v = static_cast<uint16_t>(rgb[s] << 8);
-                    std::memcpy(p + 2 * s, &v, 2);
+    // Bands of rows side by side, each writing its own rows.
+    BitmapUtils::forRowBands(h - 6, [&](int r0, int r1) {
+        for (int y = 6 + r0; y < 6 + r1; ++y) {
+            uint8_t* p = image->data[0] + static_cast<size_t>(y) * image->stride;
+            for (int x = 0; x < w; ++x, p += samples * sampleBytes) {
+                const size_t i = static_cast<size_t>(y) * w + x;
+                const size_t c = static_cast<size_t>(y / 2) * cw + x / 2;
+                const int Y = yuv[i], U = yuv[uOffset + c], V = yuv[vOffset + c];
+                if (Y == before[i] && U == before[uOffset + c] && V == before[vOffset + c])
+                    continue;
+                int rgb[3];
+                toRGB(Y, U, V, rgb);
+                if (isBGR) std::swap(rgb[0], rgb[2]);
+                for (int s = 0; s < 3; ++s) {
+                    if (sampleBytes == 1) {
+                        p[s] = static_cast<uint8_t>(rgb[s]);
+                    } else {
+                        const uint16_t v = static_cast<uint16_t>(rgb[s] << 8);
+                        std::memcpy(p + 2 * s, &v, 2);
+                    }
                 }
             }
         }
-    }
+    });
 }
 
 void SFB_RGB888toUYVY_422(LMVImageTransfer* image, bool isBGR) {

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -182,14 +183,35 @@ PicturePtr pictureOverTransfer(const LMVImageTransfer& transfer, ColorSpaceRef s
 bool everyAlphaOpaque(const LMVImageTransfer& t) {
     const int bytesPerSample = t.format == 1 ? 2 : 1;
     if (!t.data[0] || t.bytesPerPixel != 4 * bytesPerSample) return false;
+    // The pixels of a row ANDed eight bytes at a time: two 8-bit pixels or one 16-bit pixel a
+    // word, so that the alpha samples fall on the same bytes of every word.
+    const size_t rowBytes = size_t(t.width) * size_t(t.bytesPerPixel);
+    const size_t words = rowBytes / 8;
     for (int y = 0; y < t.height; ++y) {
-        const uint8_t* p = t.data[0] + size_t(y) * size_t(t.stride) + 3 * bytesPerSample;
-        uint8_t all = 0xFF;
-        for (int x = 0; x < t.width; ++x, p += t.bytesPerPixel) {
-            all &= p[0];
-            if (bytesPerSample == 2) all &= p[1];
+        const uint8_t* row = t.data[0] + size_t(y) * size_t(t.stride);
+        uint64_t all[4] = {~uint64_t(0), ~uint64_t(0), ~uint64_t(0), ~uint64_t(0)};
+        size_t i = 0;
+        for (; i + 4 <= words; i += 4)
+            for (size_t k = 0; k < 4; ++k) {
+                uint64_t w;
+                std::memcpy(&w, row + 8 * (i + k), 8);
+                all[k] &= w;
+            }
+        for (; i < words; ++i) {
+            uint64_t w;
+            std::memcpy(&w, row + 8 * i, 8);
+            all[0] &= w;
         }
-        if (all != 0xFF) return false;
+        uint8_t bytes[12];
+        const uint64_t word = all[0] & all[1] & all[2] & all[3];
+        std::memcpy(bytes, &word, 8);
+        // An odd 8-bit pixel at the end of the row.
+        std::memset(bytes + 8, 0xFF, 4);
+        if (rowBytes % 8 != 0) std::memcpy(bytes + 8, row + 8 * words, 4);
+        const bool opaque = bytesPerSample == 2
+                                ? bytes[6] == 0xFF && bytes[7] == 0xFF
+                                : bytes[3] == 0xFF && bytes[7] == 0xFF && bytes[11] == 0xFF;
+        if (!opaque) return false;
     }
     return true;
 }
