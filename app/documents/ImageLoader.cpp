@@ -312,6 +312,8 @@ QFuture<void> ImageLoader::prepareForSave(SharedLmvImage image) {
             *reason = platform.loadError();
             return status;
         }
+        // Its face search gives way to those of the page, which is on screen.
+        const AISearchMarkScope marked(searchMark(), 1);
         *detection = platform.detectClass(nullptr, true);
         return 0;
     });

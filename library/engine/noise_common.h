@@ -45,8 +45,8 @@ inline int32_t NoiseChromaV(int32_t r, int32_t g, int32_t b) {
     return (2048 * r - 1713 * g - 335 * b + 522240) >> 12;
 }
 
-// A byte buffer released on scope exit; null when the allocation failed. Large buffers go
-// back to the system when released (TakeWorkMemory).
+// A byte buffer (not cleared) released on scope exit; null when the allocation failed. Very
+// large buffers go back to the system when released (TakeWorkMemory).
 class NoiseBuffer {
 public:
     explicit NoiseBuffer(size_t size) : m_size(size), m_data(TakeWorkMemory(size)) {}

@@ -120,13 +120,14 @@ void SetFilterRecord(FilterRecord* record) {
 }
 
 namespace {
-// Large blocks are mapped on their own so that their pages go back to the system when
-// released, rather than staying with the allocator arena of the thread that freed them.
-// (Sanitizer builds keep the heap, which checks the bounds.)
+// Blocks below 32 MB come from the heap, where a freed block serves the next without fresh
+// pages (each fresh page costs a fault and its clearing, per call and per band); larger ones
+// are mapped on their own, as the allocator maps them at most, and go back to the system when
+// released. (Sanitizer builds keep the heap, which checks the bounds.)
 #if defined(__SANITIZE_ADDRESS__)
 constexpr size_t kMappedBytes = SIZE_MAX;
 #else
-constexpr size_t kMappedBytes = size_t{128} << 10;
+constexpr size_t kMappedBytes = size_t{32} << 20;
 #endif
 }  // namespace
 

@@ -86,9 +86,9 @@ struct FilterRecord {
 extern FilterRecord* _g_FilterRecord;
 
 LMV_EXPORT void SetFilterRecord(FilterRecord* record);
-// Working memory of `size` bytes, null when there is none; blocks of 128 KB and more are
-// mapped on their own, so their pages go back to the system when released. Release with the
-// same size.
+// Working memory of `size` bytes (not cleared), null when there is none; blocks of 32 MB and
+// more are mapped on their own, so their pages go back to the system when released. Release
+// with the same size.
 LMV_EXPORT uint8_t* TakeWorkMemory(size_t size);
 LMV_EXPORT void ReleaseWorkMemory(void* block, size_t size);
 LMV_EXPORT uint8_t* AllocBuffer(int32_t size);

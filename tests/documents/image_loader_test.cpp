@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QImage>
 #include <QMutex>
 #include <QPixmap>
@@ -516,6 +517,31 @@ TEST_F(Loader, ADisplayLoadStartsItsDecodeAtOnceUnlessAnUnloadIsPending) {
     EXPECT_FALSE(shown.isCanceled());
     EXPECT_EQ(image->loadStatus(), LmvImage::Synced);
     EXPECT_TRUE(loader.isDisplayed(image));
+}
+
+// A photograph read for its save, whose face search gives way to those of a page loading
+// beside it, gets the scene class a display load of it finds alone.
+TEST_F(Loader, APhotographReadForItsSaveBesideAPageGetsTheClassItsDisplayLoadFinds) {
+    const QString portrait =
+        QStringLiteral("/usr/share/doc/opencv-doc/opencv4/html/230501201_1.jpg");
+    const QString messi = QStringLiteral("/usr/share/doc/opencv-doc/examples/data/messi5.jpg");
+    QHash<QString, int> alone;
+    for (const QString& path : {portrait, messi}) {
+        ImageLoader loader(true);
+        SharedLmvImage image = open(path);
+        ASSERT_TRUE(showed(loader, image)) << path.toStdString();
+        alone.insert(path, image->detectedClass().classId);
+    }
+    ImageLoader loader(true);
+    SharedLmvImage page = open(messi), saved = open(portrait);
+    const QFuture<void> shown = loader.loadForDisplay(page);
+    const QFuture<void> read = loader.prepareForSave(saved);
+    ASSERT_TRUE(waitUntil([&] { return settled(shown) && settled(read); }));
+    EXPECT_FALSE(read.isCanceled());
+    EXPECT_TRUE(loader.isPreparedForSave(saved));
+    EXPECT_EQ(saved->loadStatus(), LmvImage::NotLoaded) << "read for the save only";
+    EXPECT_EQ(saved->detectedClass().classId, alone.value(portrait));
+    EXPECT_EQ(page->detectedClass().classId, alone.value(messi));
 }
 
 TEST_F(Loader, AQueuedDecodeIsCancelledUnrun) {

@@ -1,6 +1,7 @@
 #include "noise_remove.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -318,6 +319,34 @@ TEST(NoiseRemove, PyramidEdgeChunksMatchTheWholePlane) {
         }
     }
 }
+
+#if defined(__GLIBC__)
+TEST(NoiseRemove, UnclearedWorkMemoryKeepsTheOutput) {
+    // The working memory comes uncleared from the heap, where freed blocks serve the next
+    // call: with every block handed out filled with a pattern (and every freed one too), the
+    // removal writes the same pixels, one strip or eight, planes at once or one by one.
+    for (int32_t format : {LMV_FMT_RGB8, LMV_FMT_BGRA16}) {
+        NoiseTestImage img(1200, 1040, format);
+        fillNoisyBlocks(img);
+        BlockPtr block = measuredBlock(img);
+        ASSERT_TRUE(block);
+        for (int32_t threads : {1, 8})
+            for (size_t budgetMB : {size_t{1}, size_t{96}}) {
+                NoiseTestImage expected = copyOf(img), out = copyOf(img);
+                ASSERT_EQ(RemoveNoiseWithin(&expected.image, block.get(), 3, 0, 0, threads,
+                                            budgetMB << 20),
+                          0);
+                mallopt(M_PERTURB, 0x5A);
+                const int32_t status =
+                    RemoveNoiseWithin(&out.image, block.get(), 3, 0, 0, threads, budgetMB << 20);
+                mallopt(M_PERTURB, 0);
+                ASSERT_EQ(status, 0);
+                EXPECT_TRUE(out.pixels == expected.pixels)
+                    << "format " << format << ", " << threads << " threads, " << budgetMB << " MB";
+            }
+    }
+}
+#endif
 
 // Address-space caps do not work under AddressSanitizer, so sanitizer builds leave it out.
 #if !LMV_ADDRESS_SANITIZED
