@@ -302,6 +302,7 @@ QFuture<void> ImageLoader::prepareForSave(SharedLmvImage image) {
     const QList<LMV_FACE> faces = image->sfbFaces();
     const QSharedPointer<QString> reason = QSharedPointer<QString>::create();
     const auto detection = QSharedPointer<LMVAIDetection>::create();
+    const bool givesWay = !m_pendingDisplayLoads.isEmpty();
     // The preview is the one a display load makes, so the class is the one it would find.
     QFuture<int> task = ExecutorTask<int>::run(priority, token, [=]() -> int {
         QLMVPlatform platform(programPlatformSetup(), QLMVPlatform::PREVIEW_ONLY);
@@ -312,8 +313,8 @@ QFuture<void> ImageLoader::prepareForSave(SharedLmvImage image) {
             *reason = platform.loadError();
             return status;
         }
-        // Its face search gives way to those of the page, which is on screen.
-        const AISearchMarkScope marked(searchMark(), 1);
+        // Read while a page loads, its face search gives way to those of the page.
+        const AISearchMarkScope marked(searchMark(), givesWay ? 1 : 0);
         *detection = platform.detectClass(nullptr, true);
         return 0;
     });
