@@ -51,8 +51,9 @@ void expectSameSaliency(const Features& feats, size_t t, const std::string& what
 class HogFilter : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2 build here";
-        if (!lmvfaces::setWideSearch(true)) GTEST_SKIP() << "the AVX2 module did not load";
+        // The AVX2 module runs only on processors that have AVX2; where they do, it must load.
+        if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2 on this processor";
+        ASSERT_TRUE(lmvfaces::setWideSearch(true)) << "the AVX2 module did not load";
         templates = lmvfaces::hogTemplates();
         ASSERT_GE(templates, 1u);
     }
