@@ -1,6 +1,8 @@
 // The program's preset files (".preset"): read, write, read again, write again. The second
-// writing must give the bytes of the first and the same groups and presets: a rewrite loses
-// nothing that was read.
+// writing must give the same groups and presets as the first, and a third the bytes of the
+// second: a rewrite loses nothing that was read. (A version-2 preset's block writes its DCF and
+// light-diffusion levels, which reading it drops as legacy keys: the first rewrite may give
+// them their defaults.)
 #include <QByteArray>
 #include <QFile>
 #include <cstdlib>
@@ -61,6 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (again.hasError() || contentOf(again) != shape) std::abort();
     if (!again.save(secondPath, true)) std::abort();
     release(again);
+    PresetFile third = PresetFile::fromFile(secondPath, false, false, true);
+    if (third.hasError() || contentOf(third) != shape) std::abort();
+    if (!third.save(firstPath, true)) std::abort();
+    release(third);
     if (readAll(firstPath) != readAll(secondPath)) std::abort();
     return 0;
 }
