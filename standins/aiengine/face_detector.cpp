@@ -91,7 +91,7 @@ public:
     void detect(const cv::Mat& grey, std::vector<dlib::rect_detection>& found, double adjust,
                 size_t threads, const SearchHelpers& helpers) const override {
         const dlib::cv_image<unsigned char> image(grey);
-        if (threads <= 1) {
+        if (threads == 0) {
             // dlib's own search, on a copy: the detector keeps scratch buffers while it runs.
             dlib::frontal_face_detector own = m_detector;
             own(image, found, adjust);

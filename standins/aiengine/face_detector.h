@@ -18,7 +18,7 @@ public:
     virtual ~HogSearch() = default;
     // dlib's detections of an 8-bit grey picture above the detector's threshold moved by
     // `adjust`, in the order and with the values dlib's own search gives, on up to `threads`
-    // threads of `helpers` (1: dlib's own search on the calling thread).
+    // threads of `helpers` (0: dlib's own search on the calling thread).
     virtual void detect(const cv::Mat& grey, std::vector<dlib::rect_detection>& found,
                         double adjust, size_t threads, const SearchHelpers& helpers) const = 0;
     // The detector's templates, and template i's saliency of a pyramid level's features as

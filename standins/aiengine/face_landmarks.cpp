@@ -35,6 +35,7 @@
 #include <tuple>
 
 #include "face_detector.h"
+#include "haar_cascade.h"
 #include "landmark_model.h"
 #include "search_pool.h"
 
@@ -60,6 +61,7 @@ constexpr double kWindow = 80.0;
 constexpr int kMaxSearchSide = 2400;
 std::atomic<int> g_searchThreads{0};
 std::atomic<bool> g_wideSearch{true};
+std::atomic<bool> g_ownCascade{true};
 
 // Threads of one search: as set, else one a core up to eight, shared among the searches running
 // at once (searchThreadsOf). Split further, a search costs more CPU (the bands of a pyramid
@@ -67,7 +69,7 @@ std::atomic<bool> g_wideSearch{true};
 // cores are busy without it. The faces are the same on any number.
 size_t searchThreads() {
     const int set = g_searchThreads;
-    if (set > 0) return size_t(set);
+    if (set != 0) return size_t(std::max(set, 1));
     return searchThreadsOf(8);
 }
 
@@ -138,15 +140,14 @@ struct Models {
     void detect(const cv::Mat& grey, std::vector<dlib::rect_detection>& found,
                 double adjust) const {
         const HogSearch& search = wide && g_wideSearch ? *wide : *plain;
-        search.detect(grey, found, adjust, searchThreads(), searchPool());
+        search.detect(grey, found, adjust, g_searchThreads < 0 ? 0 : searchThreads(), searchPool());
     }
 };
 
-// The entry of the detector's AVX2 module beside this library, or null on a processor without
-// AVX2 or when the module is missing. The module stays loaded: detectors it made outlive any
-// one reading of the models.
-LMVMakeHogSearchFn wideSearchEntry() {
-    static const LMVMakeHogSearchFn entry = []() -> LMVMakeHogSearchFn {
+// The AVX2 module beside this library, or null on a processor without AVX2 or when the module
+// is missing. It stays loaded: detectors it made outlive any one reading of the models.
+void* wideModule() {
+    static void* const handle = []() -> void* {
 #if defined(__x86_64__)
         __builtin_cpu_init();
         if (!__builtin_cpu_supports("avx2")) return nullptr;
@@ -158,13 +159,29 @@ LMVMakeHogSearchFn wideSearchEntry() {
         const std::string module =
             (slash == std::string::npos ? std::string(".") : library.substr(0, slash)) +
             "/libLMVFacesAVX2.so";
-        void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle) return nullptr;
-        return reinterpret_cast<LMVMakeHogSearchFn>(dlsym(handle, LMV_HOG_SEARCH_AVX2_ENTRY));
+        return dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
 #else
         return nullptr;
 #endif
     }();
+    return handle;
+}
+
+// The module's detector entry, or null without the module.
+LMVMakeHogSearchFn wideSearchEntry() {
+    static const LMVMakeHogSearchFn entry =
+        wideModule()
+            ? reinterpret_cast<LMVMakeHogSearchFn>(dlsym(wideModule(), LMV_HOG_SEARCH_AVX2_ENTRY))
+            : nullptr;
+    return entry;
+}
+
+// The module's cascade evaluation, or null without the module.
+LMVHaarCandidatesFn haarCandidatesEntry() {
+    static const LMVHaarCandidatesFn entry =
+        wideModule() ? reinterpret_cast<LMVHaarCandidatesFn>(
+                           dlsym(wideModule(), LMV_HAAR_CANDIDATES_AVX2_ENTRY))
+                     : nullptr;
     return entry;
 }
 
@@ -256,6 +273,9 @@ struct CascadePool {
     // when the file cannot be parsed.
     std::shared_ptr<const cv::FileStorage> parsed;
     bool parseTried = false;
+    // The parsed cascade read for the AVX2 module's evaluation; null where OpenCV's runs.
+    std::shared_ptr<const HaarCascade> own;
+    bool ownTried = false;
 };
 
 CascadePool& cascadePool() {
@@ -355,6 +375,8 @@ void releaseCascades() {
     dropped.swap(pool.free);
     parsed.swap(pool.parsed);
     pool.parseTried = false;
+    pool.own.reset();
+    pool.ownTried = false;
 }
 
 // The cascade's file parsed, or null when no folder holds one that parses.
@@ -394,6 +416,26 @@ void loadCascade(Cascade* made) {
     } catch (const cv::Exception&) {
         made->loaded = false;
     }
+}
+
+// The cascade for the AVX2 module's evaluation, or null where OpenCV's own runs: without the
+// module, with the module's evaluation turned off, or for a cascade file it does not take.
+std::shared_ptr<const HaarCascade> ownCascade() {
+    if (!g_ownCascade || !haarCandidatesEntry()) return nullptr;
+    CascadePool& pool = cascadePool();
+    {
+        std::lock_guard<std::mutex> lock(pool.mutex);
+        if (pool.ownTried) return pool.own;
+    }
+    const std::shared_ptr<const cv::FileStorage> parsed = parsedCascade();
+    std::shared_ptr<const HaarCascade> read =
+        parsed ? readHaarCascade(parsed->getFirstTopLevelNode()) : nullptr;
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    if (!pool.ownTried) {
+        pool.own = std::move(read);
+        pool.ownTried = true;
+    }
+    return pool.own;
 }
 
 bool cascadeLoads() {
@@ -437,13 +479,30 @@ cv::Point2f mean(const std::vector<cv::Point2f>& p, int first, int count) {
 // parallel loop at a time in a process: a search that starts while another holds it runs on one
 // thread. So the window sizes are split into groups searched side by side, each by a cascade of
 // its own without grouping (a size's candidates do not depend on the other sizes), and the
-// candidates of all are grouped as detectMultiScale groups its own.
+// candidates of all are grouped as detectMultiScale groups its own. Where the AVX2 module
+// evaluates the cascade, it finds each group's candidates instead of OpenCV (the same ones).
 void cascadeSearch(const cv::Mat& equalised, int minFace, std::vector<cv::Rect>* boxes,
                    std::vector<int>* neighbours) {
     constexpr double kScaleFactor = 1.1;
     constexpr int kNeighbours = 3;
     constexpr double kGroupEps = 0.2;
     const int64_t pixels = int64_t(equalised.cols) * equalised.rows;
+    // detectMultiScale groups its windows as they are and cuts the grouped boxes to the
+    // picture.
+    auto groupAndCut = [&] {
+        cv::groupRectangles(*boxes, *neighbours, kNeighbours, kGroupEps);
+        const cv::Rect frame(0, 0, equalised.cols, equalised.rows);
+        size_t kept = 0;
+        for (size_t i = 0; i < boxes->size(); ++i) {
+            const cv::Rect cut = (*boxes)[i] & frame;
+            if (cut.empty()) continue;
+            (*boxes)[kept] = cut;
+            (*neighbours)[kept] = (*neighbours)[i];
+            ++kept;
+        }
+        boxes->resize(kept);
+        neighbours->resize(kept);
+    };
     // The window sizes detectMultiScale searches, smallest first, with the share of the work
     // each takes (the windows it places: a step of 2 pixels up to twice the window's size).
     struct Size {
@@ -452,7 +511,16 @@ void cascadeSearch(const cv::Mat& equalised, int minFace, std::vector<cv::Rect>*
     };
     std::vector<Size> sizes;
     cv::Size original;
-    {
+    const std::shared_ptr<const HaarCascade> own = ownCascade();
+    const LMVHaarCandidatesFn evaluate = own ? haarCandidatesEntry() : nullptr;
+    if (own) {
+        original = cv::Size(own->windowWidth, own->windowHeight);
+        if (pixels < 200 * 200) {
+            evaluate(*own, equalised, kScaleFactor, cv::Size(minFace, minFace), cv::Size(), boxes);
+            groupAndCut();
+            return;
+        }
+    } else {
         const PooledCascade pooled(pixels < 200 * 200 ? pixels : 0);
         if (!(*pooled).loaded) return;
         original = (*pooled).face.getOriginalWindowSize();
@@ -493,6 +561,11 @@ void cascadeSearch(const cv::Mat& equalised, int minFace, std::vector<cv::Rect>*
     std::vector<std::exception_ptr> failures(ranges.size());
     auto search = [&](size_t g) {
         try {
+            if (own) {
+                evaluate(*own, equalised, kScaleFactor, ranges[g].first, ranges[g].second,
+                         &found[g]);
+                return;
+            }
             const PooledCascade pooled(scaledPixels(pixels, ranges[g].first.width, original));
             if (!(*pooled).loaded) return;
             std::vector<int> ones;
@@ -511,35 +584,25 @@ void cascadeSearch(const cv::Mat& equalised, int minFace, std::vector<cv::Rect>*
     boxes->clear();
     for (const std::vector<cv::Rect>& group : found)
         boxes->insert(boxes->end(), group.begin(), group.end());
-    // detectMultiScale groups its windows as they are and cuts the grouped boxes to the
-    // picture; the windows it hands out ungrouped are cut already. Each is given back its
-    // window's size (the one it is cut from: the smallest that it fits, equal on each side the
-    // picture's edge does not cut), grouped, and cut afterwards.
-    for (cv::Rect& r : *boxes) {
-        const bool cutRight = r.x + r.width == equalised.cols;
-        const bool cutBottom = r.y + r.height == equalised.rows;
-        for (const Size& z : sizes) {
-            const cv::Size w = z.window;
-            if (w.width < r.width || w.height < r.height) continue;
-            if ((w.width == r.width || cutRight) && (w.height == r.height || cutBottom)) {
-                r.width = w.width;
-                r.height = w.height;
-                break;
+    // OpenCV's detectMultiScale hands out its ungrouped windows cut to the picture: each is
+    // given back its window's size (the one it is cut from: the smallest that it fits, equal
+    // on each side the picture's edge does not cut) before the grouping. The module's are whole.
+    if (!own) {
+        for (cv::Rect& r : *boxes) {
+            const bool cutRight = r.x + r.width == equalised.cols;
+            const bool cutBottom = r.y + r.height == equalised.rows;
+            for (const Size& z : sizes) {
+                const cv::Size w = z.window;
+                if (w.width < r.width || w.height < r.height) continue;
+                if ((w.width == r.width || cutRight) && (w.height == r.height || cutBottom)) {
+                    r.width = w.width;
+                    r.height = w.height;
+                    break;
+                }
             }
         }
     }
-    cv::groupRectangles(*boxes, *neighbours, kNeighbours, kGroupEps);
-    const cv::Rect frame(0, 0, equalised.cols, equalised.rows);
-    size_t kept = 0;
-    for (size_t i = 0; i < boxes->size(); ++i) {
-        const cv::Rect cut = (*boxes)[i] & frame;
-        if (cut.empty()) continue;
-        (*boxes)[kept] = cut;
-        (*neighbours)[kept] = (*neighbours)[i];
-        ++kept;
-    }
-    boxes->resize(kept);
-    neighbours->resize(kept);
+    groupAndCut();
 }
 
 std::vector<Face> cascadeFaces(const cv::Mat& grey, int minFace) {
@@ -867,6 +930,29 @@ std::vector<std::pair<cv::Rect, double>> hogDetections(const cv::Mat& grey, doub
                                     int(d.rect.height())),
                            d.detection_confidence);
     return boxes;
+}
+
+std::vector<cv::Rect> cascadeCandidates(const cv::Mat& grey, double scaleFactor, cv::Size minSize,
+                                        cv::Size maxSize) {
+    std::vector<cv::Rect> found;
+    if (grey.empty() || grey.type() != CV_8UC1) return found;
+    if (const std::shared_ptr<const HaarCascade> own = ownCascade()) {
+        haarCandidatesEntry()(*own, grey, scaleFactor, minSize, maxSize, &found);
+        const cv::Rect frame(0, 0, grey.cols, grey.rows);
+        std::vector<cv::Rect> cut;
+        for (const cv::Rect& r : found)
+            if (!(r & frame).empty()) cut.push_back(r & frame);
+        return cut;
+    }
+    Cascade fresh;
+    loadCascade(&fresh);
+    if (fresh.loaded) fresh.face.detectMultiScale(grey, found, scaleFactor, 0, 0, minSize, maxSize);
+    return found;
+}
+
+bool setOwnCascade(bool own) {
+    g_ownCascade = own;
+    return ownCascade() != nullptr;
 }
 
 std::vector<cv::Rect> findFaces(const cv::Mat& rgb) {

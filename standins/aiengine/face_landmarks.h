@@ -51,9 +51,9 @@ std::string landmarkModelPath();
 // shorter side, at least 20). Faces whose landmarks do not fit a face are dropped.
 std::vector<Face> detectFaces(const cv::Mat& picture, int minFace = 0);
 
-// Threads one search of the HOG detector runs on: 1 is dlib's own search on the calling thread,
-// 0 (the default) one a core up to eight, shared among the searches running at once. The faces
-// found are the same either way.
+// Threads one search of the HOG detector runs on: -1 is dlib's own search on the calling
+// thread, 0 (the default) one a core up to eight, shared among the searches running at once
+// (one when as many run as there are cores). The faces found are the same either way.
 void setSearchThreads(int threads);
 
 // Whether the HOG detector runs its AVX2 build where the processor has AVX2 (the default) or
@@ -68,6 +68,14 @@ std::vector<std::pair<cv::Rect, double>> hogDetections(const cv::Mat& grey, doub
 // detectMultiScale finds them with scale factor 1.1, 3 neighbours and faces of `minFace` pixels
 // and more: boxes and neighbour counts, in no particular order.
 std::vector<std::pair<cv::Rect, int>> cascadeDetections(const cv::Mat& grey, int minFace);
+// The cascade's windows before grouping, cut to the picture, in no particular order: those of
+// detectMultiScale(grey, boxes, scaleFactor, 0 neighbours, 0, minSize, maxSize), by the AVX2
+// module's evaluation or by OpenCV (setOwnCascade).
+std::vector<cv::Rect> cascadeCandidates(const cv::Mat& grey, double scaleFactor, cv::Size minSize,
+                                        cv::Size maxSize);
+// Whether the AVX2 module evaluates the cascade where it can (the default) or OpenCV does: the
+// faces found are the same either way. True when the module evaluates it.
+bool setOwnCascade(bool own);
 // Face boxes of an 8-bit R, G, B picture, the most confident first.
 std::vector<cv::Rect> findFaces(const cv::Mat& rgb);
 

@@ -374,10 +374,11 @@ TEST_F(Engine, FaceDetectorAnswersTheSameAgainAndSideBySide) {
     EXPECT_LT(detect(covered)[0], first[0]);
 }
 
-// The detector searches a picture's pyramid levels and templates on several threads, in its
-// plain build or its AVX2 one: on photographs with and without faces, enlarged and not, and on
-// generated pictures, at the usual and lowered thresholds, each finds what dlib's own search of
-// the plain build on one thread finds, to the last bit of every value and in the same order.
+// The detector searches a picture's pyramid levels and templates step by step on one thread or
+// several, in its plain build or its AVX2 one (whose own search is dlib's too): on photographs
+// with and without faces, enlarged and not, and on generated pictures, at the usual and lowered
+// thresholds, each finds what dlib's own search of the plain build finds, to the last bit of
+// every value and in the same order.
 TEST_F(Engine, FaceSearchOnSeveralThreadsAndInEitherBuildFindsWhatDlibsOwnSearchFinds) {
     const char* const photos[] = {
         "/usr/share/doc/opencv-doc/examples/data/messi5.jpg",
@@ -414,13 +415,14 @@ TEST_F(Engine, FaceSearchOnSeveralThreadsAndInEitherBuildFindsWhatDlibsOwnSearch
         for (const double adjust : {0.0, -0.5, -1.0}) {
             SCOPED_TRACE(name + " adjust " + std::to_string(adjust));
             lmvfaces::setWideSearch(false);
-            lmvfaces::setSearchThreads(1);
+            lmvfaces::setSearchThreads(-1);
             const auto own = lmvfaces::hogDetections(grey, adjust);
             for (const bool wide : {false, true}) {
-                for (const int threads : {1, 0, 3}) {
-                    if (!wide && threads == 1) continue;
-                    SCOPED_TRACE(std::string(wide ? "AVX2" : "plain") + " on " +
-                                 std::to_string(threads) + " threads");
+                for (const int threads : {-1, 1, 0, 3}) {
+                    if (!wide && threads == -1) continue;
+                    SCOPED_TRACE(std::string(wide ? "AVX2" : "plain") +
+                                 (threads < 0 ? std::string(", dlib's own search")
+                                              : " on " + std::to_string(threads) + " threads"));
                     lmvfaces::setWideSearch(wide);
                     lmvfaces::setSearchThreads(threads);
                     const auto found = lmvfaces::hogDetections(grey, adjust);
@@ -565,40 +567,113 @@ TEST_F(Engine, CascadeSearchedInGroupsFindsWhatOpenCVsOwnSearchFinds) {
         return v;
     };
     struct Reset {
-        ~Reset() { lmvfaces::setSearchThreads(0); }
+        ~Reset() {
+            lmvfaces::setSearchThreads(0);
+            lmvfaces::setOwnCascade(true);
+        }
     } reset;
     size_t faces = 0;
-    for (const char* photo : photos) {
-        const cv::Mat read = cv::imread(photo, cv::IMREAD_GRAYSCALE);
-        ASSERT_FALSE(read.empty()) << photo << " (opencv-doc, plasma-workspace-wallpapers)";
-        for (const int side : {180, 512, 1100, 0}) {
-            cv::Mat grey = read;
-            const double scale = double(side) / std::max(read.cols, read.rows);
-            if (side > 0) cv::resize(read, grey, cv::Size(), scale, scale, cv::INTER_AREA);
-            // At its own size, faces of a sixteenth of the shorter side, as the face kit
-            // searches a whole picture (windows cut by the picture's edge among them).
-            const std::vector<int> smallest =
-                side > 0 ? std::vector<int>{20, 32, 57}
-                         : std::vector<int>{std::max(20, std::min(grey.cols, grey.rows) / 16)};
-            for (const int minFace : smallest) {
-                lmvfaces::setSearchThreads(minFace == 32 ? 3 : 0);
-                SCOPED_TRACE(std::string(photo) + " " + std::to_string(grey.cols) + "x" +
-                             std::to_string(grey.rows) + " faces of " + std::to_string(minFace));
-                cv::Mat equalised;
-                cv::equalizeHist(grey, equalised);
-                std::vector<cv::Rect> boxes;
-                std::vector<int> neighbours;
-                own.detectMultiScale(equalised, boxes, neighbours, 1.1, 3, 0,
-                                     cv::Size(minFace, minFace));
-                std::vector<std::pair<cv::Rect, int>> expected;
-                for (size_t i = 0; i < boxes.size(); ++i)
-                    expected.emplace_back(boxes[i], neighbours[i]);
-                EXPECT_EQ(sorted(lmvfaces::cascadeDetections(grey, minFace)), sorted(expected));
-                faces += expected.size();
+    // The AVX2 module's evaluation (where the processor has AVX2) and OpenCV's.
+    for (const bool module : {true, false}) {
+        EXPECT_EQ(lmvfaces::setOwnCascade(module), module && __builtin_cpu_supports("avx2"));
+        for (const char* photo : photos) {
+            const cv::Mat read = cv::imread(photo, cv::IMREAD_GRAYSCALE);
+            ASSERT_FALSE(read.empty()) << photo << " (opencv-doc, plasma-workspace-wallpapers)";
+            for (const int side : {180, 512, 1100, 0}) {
+                cv::Mat grey = read;
+                const double scale = double(side) / std::max(read.cols, read.rows);
+                if (side > 0) cv::resize(read, grey, cv::Size(), scale, scale, cv::INTER_AREA);
+                // At its own size, faces of a sixteenth of the shorter side, as the face kit
+                // searches a whole picture (windows cut by the picture's edge among them).
+                const std::vector<int> smallest =
+                    side > 0 ? std::vector<int>{20, 32, 57}
+                             : std::vector<int>{std::max(20, std::min(grey.cols, grey.rows) / 16)};
+                for (const int minFace : smallest) {
+                    lmvfaces::setSearchThreads(minFace == 32 ? 3 : 0);
+                    SCOPED_TRACE(std::string(photo) + " " + std::to_string(grey.cols) + "x" +
+                                 std::to_string(grey.rows) + " faces of " +
+                                 std::to_string(minFace));
+                    cv::Mat equalised;
+                    cv::equalizeHist(grey, equalised);
+                    std::vector<cv::Rect> boxes;
+                    std::vector<int> neighbours;
+                    own.detectMultiScale(equalised, boxes, neighbours, 1.1, 3, 0,
+                                         cv::Size(minFace, minFace));
+                    std::vector<std::pair<cv::Rect, int>> expected;
+                    for (size_t i = 0; i < boxes.size(); ++i)
+                        expected.emplace_back(boxes[i], neighbours[i]);
+                    EXPECT_EQ(sorted(lmvfaces::cascadeDetections(grey, minFace)), sorted(expected))
+                        << (module ? "module" : "OpenCV");
+                    faces += expected.size();
+                }
             }
         }
     }
-    EXPECT_GE(faces, 10u);  // faces were found, not only empty pictures
+    EXPECT_GE(faces, 20u);  // faces were found, not only empty pictures
+}
+
+// The AVX2 module's evaluation of the cascade finds the windows OpenCV's detectMultiScale finds
+// before grouping, every one: on photographs with faces and without, on generated pictures of
+// odd sizes and on pictures hardly larger than the window, for window sizes below and above
+// twice the cascade's (steps of two pixels and of one), single sizes on a scale and between
+// scales, and all sizes at once.
+TEST_F(Engine, TheModulesCascadeFindsTheWindowsOpenCVFinds) {
+    if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "the module runs only with AVX2";
+    struct Reset {
+        ~Reset() { lmvfaces::setOwnCascade(true); }
+    } reset;
+    ASSERT_TRUE(lmvfaces::setOwnCascade(true)) << "the AVX2 module's cascade does not load";
+    std::vector<std::pair<std::string, cv::Mat>> pictures;
+    for (const char* photo : {"/usr/share/doc/opencv-doc/examples/data/messi5.jpg",
+                              "/usr/share/doc/opencv-doc/opencv4/html/230501201_1.jpg",
+                              "/usr/share/wallpapers/Autumn/contents/images/2560x1600.jpg"}) {
+        const cv::Mat read = cv::imread(photo, cv::IMREAD_GRAYSCALE);
+        ASSERT_FALSE(read.empty()) << photo << " (opencv-doc, plasma-workspace-wallpapers)";
+        for (const int side : {97, 333, 640}) {
+            const double scale = double(side) / std::max(read.cols, read.rows);
+            cv::Mat grey, equalised;
+            cv::resize(read, grey, cv::Size(), scale, scale, cv::INTER_AREA);
+            cv::equalizeHist(grey, equalised);
+            pictures.emplace_back(std::string(photo) + " " + std::to_string(side), equalised);
+        }
+    }
+    for (const cv::Size size :
+         {cv::Size(517, 389), cv::Size(203, 131), cv::Size(21, 20), cv::Size(37, 44)}) {
+        cv::Mat grey;
+        cv::cvtColor(textured(size.width, size.height, 110, size.width), grey, cv::COLOR_RGB2GRAY);
+        pictures.emplace_back("generated " + std::to_string(size.width), grey);
+    }
+    auto sorted = [](std::vector<cv::Rect> v) {
+        std::sort(v.begin(), v.end(), [](const cv::Rect& a, const cv::Rect& b) {
+            return std::make_tuple(a.x, a.y, a.width, a.height) <
+                   std::make_tuple(b.x, b.y, b.width, b.height);
+        });
+        return v;
+    };
+    // Smallest and largest window: all, from faces of 32, below twice the window, above it,
+    // one size on a scale (22 x 22 is 20 x 1.1) and one between scales.
+    const std::pair<cv::Size, cv::Size> ranges[] = {
+        {cv::Size(), cv::Size()},
+        {cv::Size(32, 32), cv::Size()},
+        {cv::Size(20, 20), cv::Size(39, 39)},
+        {cv::Size(41, 41), cv::Size(90, 90)},
+        {cv::Size(22, 22), cv::Size(22, 22)},
+        {cv::Size(31, 31), cv::Size(31, 31)},
+    };
+    size_t windows = 0;
+    for (const auto& [name, grey] : pictures) {
+        for (const auto& [smallest, largest] : ranges) {
+            SCOPED_TRACE(name + " windows " + std::to_string(smallest.width) + " to " +
+                         std::to_string(largest.width));
+            lmvfaces::setOwnCascade(false);
+            const std::vector<cv::Rect> opencvs =
+                sorted(lmvfaces::cascadeCandidates(grey, 1.1, smallest, largest));
+            lmvfaces::setOwnCascade(true);
+            EXPECT_EQ(sorted(lmvfaces::cascadeCandidates(grey, 1.1, smallest, largest)), opencvs);
+            windows += opencvs.size();
+        }
+    }
+    EXPECT_GE(windows, 200u);  // windows passed every stage, not only none
 }
 
 // Whole photographs as the face kit searches them (faces of a sixteenth of the shorter side, so
@@ -638,10 +713,17 @@ TEST_F(Engine, CascadeSearchOfAWholePictureIsTheSameOnAnyNumberOfThreads) {
     EXPECT_GE(faces, 3u);  // faces were found, not only empty pictures
 }
 
+// OpenCV's own cascades searching while it lives: they are the ones kept between searches.
+struct OpenCVsCascade {
+    OpenCVsCascade() { lmvfaces::setOwnCascade(false); }
+    ~OpenCVsCascade() { lmvfaces::setOwnCascade(true); }
+};
+
 // A cascade that searched a small picture is kept for the next search: what it finds in a
 // picture is what a freshly loaded cascade finds there, whatever it searched before. The
 // cascade alone searches while the landmark model is missing.
 TEST_F(Engine, KeptCascadesFindWhatFreshlyLoadedOnesFind) {
+    const OpenCVsCascade opencvs;
     const cv::Mat rgb = messiRgb();
     if (rgb.empty()) FAIL() << "no photograph with a face at " << kMessi << " (opencv-doc)";
     const cv::Mat other = cv::imread("/usr/share/doc/opencv-doc/opencv4/html/227943776_1.jpg");
@@ -712,6 +794,7 @@ TEST_F(Engine, KeptCascadesFindWhatFreshlyLoadedOnesFind) {
 // The kept cascades go once searches stop: their buffers are not held at rest, and the
 // cascades read anew afterwards find the same faces.
 TEST_F(Engine, KeptCascadesGoOnceSearchesStop) {
+    const OpenCVsCascade opencvs;
     const cv::Mat rgb = messiRgb();
     if (rgb.empty()) FAIL() << "no photograph with a face at " << kMessi << " (opencv-doc)";
     cv::Mat grey;
