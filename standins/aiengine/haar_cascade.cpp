@@ -39,6 +39,10 @@ struct Window {
     int x, y;
 };
 
+// A row's block goes on through the stages side by side while more than this many of its eight
+// windows are left; fewer go on with the windows gathered from everywhere.
+constexpr int kFewLeft = 2;
+
 // The sum of one rectangle, corners loaded by `load` (8 lanes).
 template <class Load>
 inline __m256i rectSum(const Corners& c, const Load& load) {
@@ -222,7 +226,9 @@ extern "C" __attribute__((visibility("default"))) void lmvHaarCandidatesAVX2(
     cv::Mat scaled;
     std::vector<float> factors;
     std::vector<uint8_t> accepted, passed;
-    std::vector<Window> alive, next;
+    std::vector<int> reached;
+    // The windows that go on with each stage, and those that passed every one.
+    std::vector<std::vector<Window>> queued(c.stages.size() + 1);
     const int* const s = sums.data();
     const int* const q = squares.data();
     for (const float sc : scales) {
@@ -245,22 +251,24 @@ extern "C" __attribute__((visibility("default"))) void lmvHaarCandidatesAVX2(
         factors.resize(size_t(perRow) + 8);
         accepted.resize(size_t(perRow) + 8);
         passed.resize(size_t(perRow) + 8);
-        alive.clear();
+        reached.resize(size_t(perRow) + 8);
         for (int y = 0; y < rowsEnd; y += ystep) {
             const int row = y * step;
             for (int i = 0; i < perRow; i += 8) {
                 const int* const at = s + row + i * ystep;
                 const int* const atSquares = q + row + i * ystep;
-                int ok = 0, pass = 0, through = 0;
+                int ok = 0, pass = 0, through = 0, stage = 1;
                 __m256 normFactor;
-                // The first stage, then the next ones while a window that passed them is left.
+                // The first stage, then the next ones while enough windows that passed them
+                // are left.
                 auto stages = [&](const auto& load, const auto& loadSquares) {
                     normFactor =
                         normFactors(rectSum(norm, load), rectSum(norm, loadSquares), area, &ok);
                     pass = stagePasses(c, offsets, 0, load, normFactor);
                     through = ok & pass;
-                    for (int si = 1; si < rowStages && through != 0; ++si)
-                        through &= stagePasses(c, offsets, si, load, normFactor);
+                    for (; stage < rowStages && __builtin_popcount(unsigned(through)) > kFewLeft;
+                         ++stage)
+                        through &= stagePasses(c, offsets, stage, load, normFactor);
                 };
                 if (ystep == 1)
                     stages(
@@ -276,6 +284,7 @@ extern "C" __attribute__((visibility("default"))) void lmvHaarCandidatesAVX2(
                            [atSquares](int o) { return evenOf16(atSquares + o); });
                 _mm256_storeu_ps(&factors[size_t(i)], normFactor);
                 for (int l = 0; l < 8; ++l) {
+                    reached[size_t(i + l)] = stage;
                     accepted[size_t(i + l)] = uint8_t((ok >> l) & 1);
                     passed[size_t(i + l)] =
                         uint8_t(((pass >> l) & 1) | (((through >> l) & 1) << 1));
@@ -289,12 +298,15 @@ extern "C" __attribute__((visibility("default"))) void lmvHaarCandidatesAVX2(
                     continue;
                 }
                 const int x = i * ystep;
-                if (passed[size_t(i)] & 2) alive.push_back({row + x, factors[size_t(i)], x, y});
+                if (passed[size_t(i)] & 2)
+                    queued[size_t(reached[size_t(i)])].push_back(
+                        {row + x, factors[size_t(i)], x, y});
             }
         }
-        // The further stages, eight windows at a time, the survivors kept in their order.
-        for (size_t si = size_t(rowStages); si < c.stages.size() && !alive.empty(); ++si) {
-            next.clear();
+        // The further stages, eight windows at a time.
+        for (size_t si = 1; si < c.stages.size(); ++si) {
+            std::vector<Window>& alive = queued[si];
+            std::vector<Window>& next = queued[si + 1];
             for (size_t i = 0; i < alive.size(); i += 8) {
                 const size_t lanes = std::min<size_t>(8, alive.size() - i);
                 alignas(32) int where[8];
@@ -315,10 +327,15 @@ extern "C" __attribute__((visibility("default"))) void lmvHaarCandidatesAVX2(
                 for (size_t l = 0; l < lanes; ++l)
                     if ((pass >> l) & 1) next.push_back(alive[i + l]);
             }
-            alive.swap(next);
+            alive.clear();
         }
+        // In OpenCV's order: row by row.
+        std::vector<Window>& alive = queued.back();
+        std::sort(alive.begin(), alive.end(),
+                  [](const Window& a, const Window& b) { return a.offset < b.offset; });
         for (const Window& w : alive)
             found->push_back(cv::Rect(cvRound(float(w.x) * sc), cvRound(float(w.y) * sc),
                                       window.width, window.height));
+        alive.clear();
     }
 }
