@@ -254,3 +254,35 @@ BENCHMARK(BM_PhotographDecode)
     ->UseRealTime();
 
 }  // namespace
+
+namespace {
+
+// A scaled copy of a 2560 x 1600 picture (3 channels of 8 bits, as a decoded JPEG) to 1280 or
+// 517 pixels wide, or enlarged to 3000: the resampler behind the previews and the reduced copies.
+void BM_ScaledTransfer(benchmark::State& state) {
+    const int w = 2560, h = 1600;
+    std::vector<uint8_t> pixels(size_t(w) * h * 3);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t((i * 2654435761u) >> 24);
+    LMVImageTransfer src{};
+    src.width = w;
+    src.height = h;
+    src.stride = w * 3;
+    src.bytesPerPixel = 3;
+    src.data[0] = pixels.data();
+    src.data[1] = pixels.data() + 1;
+    src.data[2] = pixels.data() + 2;
+    for (auto _ : state) {
+        LMVImageTransfer* out = BitmapUtils::allocScaledTransfer(&src, int(state.range(0)));
+        benchmark::DoNotOptimize(out);
+        BitmapUtils::deleteTransfer(out);
+    }
+}
+BENCHMARK(BM_ScaledTransfer)
+    ->Arg(1280)
+    ->Arg(517)
+    ->Arg(3000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
+}  // namespace

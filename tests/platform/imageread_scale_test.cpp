@@ -320,3 +320,58 @@ TEST(ImageReadScale, ScaledTransfer) {
     EXPECT_FALSE(BitmapUtils::allocScaledTransfer(nullptr, 300));
     BitmapUtils::deleteTransfer(nullptr);
 }
+
+// Scaled transfers keep the pixels the resampler has always made: FNV-1a hashes of the results
+// for each layout (8 and 16 bits, 3 and 4 channels, with and without alpha), reduced by 2, by an
+// odd ratio and enlarged, from a picture whose every sample differs from its neighbours. A change
+// to the arithmetic or its order (a fused multiply-add, sums in another order, another rounding)
+// changes them.
+TEST(ImageReadScale, ScaledTransfersKeepTheirPixels) {
+    struct Layout {
+        int format, bytesPerPixel;
+        bool hasAlpha;
+    };
+    const Layout layouts[] = {
+        {0, 4, true}, {0, 3, false}, {0, 4, false}, {1, 8, true}, {1, 6, false}};
+    const int widths[] = {640, 517, 2900};  // from 1280 x 720: by 2, by an odd ratio, enlarged
+    const uint64_t expected[5][3] = {
+        {3886128211114285094ull, 11446459253434049514ull, 8703955418592038667ull},
+        {10606082446400930489ull, 7647840279510535280ull, 1542230054878268204ull},
+        {13995703876861990941ull, 2992218241710652091ull, 2394091560642950311ull},
+        {12578397315649116801ull, 1290958622327572095ull, 18444327407554556875ull},
+        {13835737257111093681ull, 17580125049415238612ull, 12924696520769608758ull}};
+    const int w = 1280, h = 720;
+    for (int l = 0; l < 5; ++l) {
+        const Layout& c = layouts[l];
+        const int sample = c.format ? 2 : 1;
+        std::vector<uint8_t> pixels(size_t(w) * h * c.bytesPerPixel);
+        uint32_t seed = 12345;
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            seed = seed * 1103515245u + 12345u;
+            const int x = int((i / c.bytesPerPixel) % w), y = int((i / c.bytesPerPixel) / w);
+            pixels[i] = uint8_t(((x * 3 + y * 5) >> 2) + ((seed >> 16) & 31));
+        }
+        LMVImageTransfer src{};
+        src.format = c.format;
+        src.width = w;
+        src.height = h;
+        src.stride = w * c.bytesPerPixel;
+        src.bytesPerPixel = c.bytesPerPixel;
+        src.hasAlpha = c.hasAlpha;
+        src.data[0] = pixels.data();
+        src.data[1] = pixels.data() + sample;
+        src.data[2] = pixels.data() + 2 * sample;
+        for (int k = 0; k < 3; ++k) {
+            LMVImageTransfer* out = BitmapUtils::allocScaledTransfer(&src, widths[k]);
+            ASSERT_TRUE(out);
+            uint64_t hash = 1469598103934665603ull;
+            for (int y = 0; y < out->height; ++y)
+                for (int i = 0; i < out->width * out->bytesPerPixel; ++i) {
+                    hash ^= out->data[0][size_t(y) * size_t(out->stride) + size_t(i)];
+                    hash *= 1099511628211ull;
+                }
+            EXPECT_EQ(hash, expected[l][k]) << "layout " << l << " width " << widths[k];
+            BitmapUtils::deleteTransfer(out);
+        }
+    }
+}

@@ -5,6 +5,9 @@
 
 #include <QDebug>
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -188,6 +191,15 @@ void loadRow(const PixelLayout& src, int y, float* out) {
         for (int x = 0, n = src.width * 4; x < n; ++x) out[x] = float(row[x]);
         return;
     }
+    if (src.bytesPerSample == 1 && src.channels == 3) {
+        for (int x = 0; x < src.width; ++x, row += 3, out += 4) {
+            out[0] = float(row[0]);
+            out[1] = float(row[1]);
+            out[2] = float(row[2]);
+            out[3] = opaque;
+        }
+        return;
+    }
     for (int x = 0; x < src.width; ++x, row += step) {
         for (int c = 0; c < 3; ++c)
             out[4 * x + c] = loadSample(row + c * src.bytesPerSample, src.bytesPerSample);
@@ -204,6 +216,23 @@ void storeRow(const PixelLayout& dst, int y, const float* in, float scale) {
             row[i] = uint8_t(std::min(255.f, std::max(0.f, in[i] + 0.5f)));
         return;
     }
+#if defined(__SSE2__)
+    if (dst.bytesPerSample == 1 && dst.channels == 3) {
+        // storeSample's steps, four samples at a time: scaled, + 0.5, clamped, truncated.
+        const __m128 factor = _mm_set1_ps(scale), half = _mm_set1_ps(0.5f);
+        const __m128 zero = _mm_setzero_ps(), top = _mm_set1_ps(255.f);
+        for (int x = 0; x < dst.width; ++x, row += 3, in += 4) {
+            const __m128 v = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(in), factor), half);
+            alignas(16) int32_t q[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(q),
+                            _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(v, zero), top)));
+            row[0] = uint8_t(q[0]);
+            row[1] = uint8_t(q[1]);
+            row[2] = uint8_t(q[2]);
+        }
+        return;
+    }
+#endif
     const size_t step = dst.pixelBytes();
     const float maxValue = float(dst.maxValue());
     for (int x = 0; x < dst.width; ++x, row += step)
@@ -263,6 +292,17 @@ void resample(const PixelLayout& src, const PixelLayout& dst) {
             float* out = &cache[size_t(slot) * rowFloats];
             if (cachedRow[slot] == sy) return out;
             loadRow(src, sy, srcLine.data());
+#if defined(__SSE2__)
+            // The four channels side by side, each lane summing as the loop below does.
+            for (int x = 0; x < dst.width; ++x) {
+                const float* w = &tx.weight[size_t(x) * tx.maxCount];
+                const float* s = &srcLine[size_t(tx.start[x]) * 4];
+                __m128 sum = _mm_setzero_ps();
+                for (int k = 0; k < tx.count[x]; ++k, s += 4)
+                    sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(w[k]), _mm_loadu_ps(s)));
+                _mm_storeu_ps(out + 4 * x, sum);
+            }
+#else
             for (int x = 0; x < dst.width; ++x) {
                 const float* w = &tx.weight[size_t(x) * tx.maxCount];
                 const float* s = &srcLine[size_t(tx.start[x]) * 4];
@@ -278,6 +318,7 @@ void resample(const PixelLayout& src, const PixelLayout& dst) {
                 out[4 * x + 2] = b;
                 out[4 * x + 3] = a;
             }
+#endif
             cachedRow[slot] = sy;
             return out;
         };
