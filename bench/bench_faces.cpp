@@ -1,7 +1,8 @@
 // Face and clip-art routines of the analysis: the three-shear rotation of a face crop, the
 // face-aware exposure of one face box, the clip-art gradient descriptors of an analysis image,
 // and the face searches of a real photograph (the analysis's front search and squares, the
-// resize into the detector's squares, the face kit's search of the whole picture).
+// resize into the detector's squares, the face kit's search of the whole picture, the
+// detector's pyramid step and filter pass).
 #include <benchmark/benchmark.h>
 #include <dlib/image_transforms/fhog.h>
 #include <dlib/opencv/cv_image.h>
@@ -268,6 +269,29 @@ void BM_HogFilterPass(benchmark::State& state) {
         }
 }
 BENCHMARK(BM_HogFilterPass)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// One step of the detector's pyramid in the AVX2 build: a 1280 x 1280 picture of the
+// photograph (a 512-pixel square searched for faces of 32 pixels) made five sixths its size by
+// dlib's pyramid_down<6> (argument 0) or by the build's own step (1).
+void BM_HogPyramidStep(benchmark::State& state) {
+    const cv::Mat& rgb = searchPhoto(0);
+    const bool dlibs = state.range(0) == 0;
+    if (rgb.empty() || lmvfaces::setWideSearch(true) == false) {
+        state.SkipWithError("no photograph or no AVX2 build of the detector here");
+        return;
+    }
+    cv::Mat grey, level;
+    cv::cvtColor(rgb, grey, cv::COLOR_RGB2GRAY);
+    cv::resize(grey, level, cv::Size(1280, 1280), 0, 0, cv::INTER_LINEAR);
+    dlib::array2d<unsigned char> down;
+    bool own = false;
+    for (auto _ : state) {
+        lmvfaces::hogPyramidDown(level, true, dlibs, down, &own);
+        benchmark::DoNotOptimize(down[0][0]);
+    }
+    if (own == dlibs) state.SkipWithError("the step asked for did not run");
+}
+BENCHMARK(BM_HogPyramidStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The HOG detector alone on a photograph at its own size: plain build (second argument 0) or
 // AVX2 (1), on one thread (third argument 1: the CPU a search takes when every core is busy) or

@@ -31,6 +31,7 @@
 #include "face_detector.h"
 #ifdef LMV_FACES_AVX2
 #include "fhog_filter.h"
+#include "hog_pyramid.h"
 #endif
 
 namespace lmvfaces {
@@ -86,6 +87,14 @@ public:
         (void)dlibs;
 #endif
         return dlib::impl::apply_filters_to_fhog(m_banks[i], feats, out);
+    }
+
+    bool pyramidDown(const cv::Mat& grey, bool dlibs,
+                     dlib::array2d<unsigned char>& down) const override {
+        const dlib::cv_image<unsigned char> image(grey);
+        if (!dlibs) return pyramidStep(image, down);
+        dlib::pyramid_down<6>()(image, down);
+        return false;
     }
 
     void detect(const cv::Mat& grey, std::vector<dlib::rect_detection>& found, double adjust,
@@ -218,9 +227,9 @@ public:
                 for (unsigned long l = 1; l < levels; ++l) {
                     pictures[l] = std::make_unique<dlib::array2d<unsigned char>>();
                     if (l == 1)
-                        pyr(image, *pictures[l]);
+                        pyramidStep(image, *pictures[l]);
                     else
-                        pyr(*pictures[l - 1], *pictures[l]);
+                        pyramidStep(*pictures[l - 1], *pictures[l]);
                     steps.add([&features, l] { features(l); });
                 }
             });
@@ -254,6 +263,16 @@ public:
     }
 
 private:
+    // The next picture of the pyramid: this module's step where it has one (true), else dlib's.
+    template <typename Image>
+    static bool pyramidStep(const Image& from, dlib::array2d<unsigned char>& down) {
+#ifdef LMV_FACES_AVX2
+        if (pyramidDown6(from, down)) return true;
+#endif
+        dlib::pyramid_down<6>()(from, down);
+        return false;
+    }
+
 #ifdef LMV_FACES_AVX2
     // The bank's separable filters when dlib would filter by them and they have the pass's
     // size; null for a bank dlib filters otherwise.

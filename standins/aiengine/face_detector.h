@@ -27,6 +27,10 @@ public:
     virtual size_t templates() const = 0;
     virtual dlib::rectangle saliency(const dlib::array<dlib::array2d<float>>& feats, size_t i,
                                      bool dlibs, dlib::array2d<float>& out) const = 0;
+    // The next smaller picture of the search's pyramid as the search makes it, or by dlib's own
+    // pyramid_down<6>; whether a step of the build's own made it.
+    virtual bool pyramidDown(const cv::Mat& grey, bool dlibs,
+                             dlib::array2d<unsigned char>& down) const = 0;
 };
 
 #pragma GCC visibility push(default)
@@ -36,6 +40,11 @@ public:
 size_t hogTemplates();
 bool hogSaliency(const dlib::array<dlib::array2d<float>>& feats, size_t i, bool wide, bool dlibs,
                  dlib::array2d<float>& out, dlib::rectangle* area);
+// For tests: the next smaller picture of the detector's pyramid from an 8-bit grey one
+// (HogSearch::pyramidDown) in either build (false where the AVX2 one does not run here), and
+// in `own` whether the build's own step made it.
+bool hogPyramidDown(const cv::Mat& grey, bool wide, bool dlibs, dlib::array2d<unsigned char>& down,
+                    bool* own);
 #pragma GCC visibility pop
 
 }  // namespace lmvfaces

@@ -920,6 +920,15 @@ bool hogSaliency(const dlib::array<dlib::array2d<float>>& feats, size_t i, bool 
     return true;
 }
 
+bool hogPyramidDown(const cv::Mat& grey, bool wide, bool dlibs, dlib::array2d<unsigned char>& down,
+                    bool* own) {
+    const std::shared_ptr<const Models> m = models();
+    const HogSearch* search = wide ? m->wide.get() : m->plain.get();
+    if (!search || grey.type() != CV_8UC1) return false;
+    *own = search->pyramidDown(grey, dlibs, down);
+    return true;
+}
+
 std::vector<std::pair<cv::Rect, double>> hogDetections(const cv::Mat& grey, double adjust) {
     std::vector<std::pair<cv::Rect, double>> boxes;
     if (grey.empty() || grey.type() != CV_8UC1) return boxes;
