@@ -188,7 +188,21 @@ void loadRow(const PixelLayout& src, int y, float* out) {
     const size_t step = src.pixelBytes();
     const float opaque = float(src.maxValue());
     if (src.bytesPerSample == 1 && src.channels == 4 && src.alpha) {
-        for (int x = 0, n = src.width * 4; x < n; ++x) out[x] = float(row[x]);
+        int x = 0;
+        const int n = src.width * 4;
+#if defined(__SSE2__)
+        const __m128i none = _mm_setzero_si128();
+        for (; x + 16 <= n; x += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+            const __m128i low = _mm_unpacklo_epi8(bytes, none),
+                          high = _mm_unpackhi_epi8(bytes, none);
+            _mm_storeu_ps(out + x, _mm_cvtepi32_ps(_mm_unpacklo_epi16(low, none)));
+            _mm_storeu_ps(out + x + 4, _mm_cvtepi32_ps(_mm_unpackhi_epi16(low, none)));
+            _mm_storeu_ps(out + x + 8, _mm_cvtepi32_ps(_mm_unpacklo_epi16(high, none)));
+            _mm_storeu_ps(out + x + 12, _mm_cvtepi32_ps(_mm_unpackhi_epi16(high, none)));
+        }
+#endif
+        for (; x < n; ++x) out[x] = float(row[x]);
         return;
     }
     if (src.bytesPerSample == 1 && src.channels == 3) {
@@ -212,8 +226,22 @@ void loadRow(const PixelLayout& src, int y, float* out) {
 void storeRow(const PixelLayout& dst, int y, const float* in, float scale) {
     uint8_t* row = dst.data + size_t(y) * dst.stride;
     if (dst.bytesPerSample == 1 && dst.channels == 4 && scale == 1.f) {
-        for (int i = 0, n = dst.width * 4; i < n; ++i)
-            row[i] = uint8_t(std::min(255.f, std::max(0.f, in[i] + 0.5f)));
+        int i = 0;
+        const int n = dst.width * 4;
+#if defined(__SSE2__)
+        // The loop below, sixteen samples at a time.
+        const __m128 half = _mm_set1_ps(0.5f), zero = _mm_setzero_ps(), top = _mm_set1_ps(255.f);
+        auto four = [&](const float* from) {
+            return _mm_cvttps_epi32(
+                _mm_min_ps(_mm_max_ps(_mm_add_ps(_mm_loadu_ps(from), half), zero), top));
+        };
+        for (; i + 16 <= n; i += 16) {
+            const __m128i low = _mm_packs_epi32(four(in + i), four(in + i + 4));
+            const __m128i high = _mm_packs_epi32(four(in + i + 8), four(in + i + 12));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), _mm_packus_epi16(low, high));
+        }
+#endif
+        for (; i < n; ++i) row[i] = uint8_t(std::min(255.f, std::max(0.f, in[i] + 0.5f)));
         return;
     }
 #if defined(__SSE2__)
@@ -328,7 +356,15 @@ void resample(const PixelLayout& src, const PixelLayout& dst) {
             for (int k = 0; k < ty.count[y]; ++k) {
                 const float* h = horizontal(ty.start[y] + k);
                 const float wk = w[k];
-                for (size_t i = 0; i < rowFloats; ++i) acc[i] += wk * h[i];
+                size_t i = 0;
+#if defined(__SSE2__)
+                // Four floats at a time: a row is a whole number of pixels of four.
+                const __m128 weight = _mm_set1_ps(wk);
+                for (; i < rowFloats; i += 4)
+                    _mm_storeu_ps(&acc[i], _mm_add_ps(_mm_loadu_ps(&acc[i]),
+                                                      _mm_mul_ps(weight, _mm_loadu_ps(h + i))));
+#endif
+                for (; i < rowFloats; ++i) acc[i] += wk * h[i];
             }
             storeRow(dst, y, acc.data(), scale);
         }
