@@ -247,16 +247,24 @@ BENCHMARK(BM_FaceSearchAtJobSizes)
 // The detector's filter pass alone: its five templates on the features of a 1280 x 800 level
 // of the photograph (a 512-pixel square searched for faces of 32 pixels is 1280 pixels a side),
 // in the AVX2 build by dlib's filtering (argument 0) or by the build's own pass (1).
-void BM_HogFilterPass(benchmark::State& state) {
+// The photograph's luma at `size`, with the AVX2 build of the detector chosen; empty, the
+// benchmark skipped, without the photograph or the build.
+cv::Mat wideLevel(benchmark::State& state, cv::Size size, int interpolation) {
     const cv::Mat& rgb = searchPhoto(0);
-    const bool dlibs = state.range(0) == 0;
+    cv::Mat grey, level;
     if (rgb.empty() || lmvfaces::setWideSearch(true) == false) {
         state.SkipWithError("no photograph or no AVX2 build of the detector here");
-        return;
+        return level;
     }
-    cv::Mat grey, level;
     cv::cvtColor(rgb, grey, cv::COLOR_RGB2GRAY);
-    cv::resize(grey, level, cv::Size(1280, 800), 0, 0, cv::INTER_AREA);
+    cv::resize(grey, level, size, 0, 0, interpolation);
+    return level;
+}
+
+void BM_HogFilterPass(benchmark::State& state) {
+    const bool dlibs = state.range(0) == 0;
+    const cv::Mat level = wideLevel(state, cv::Size(1280, 800), cv::INTER_AREA);
+    if (level.empty()) return;
     dlib::array<dlib::array2d<float>> feats;
     dlib::extract_fhog_features(dlib::cv_image<unsigned char>(level), feats, 8, 10, 10);
     const size_t templates = lmvfaces::hogTemplates();
@@ -274,15 +282,9 @@ BENCHMARK(BM_HogFilterPass)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // photograph (a 512-pixel square searched for faces of 32 pixels) made five sixths its size by
 // dlib's pyramid_down<6> (argument 0) or by the build's own step (1).
 void BM_HogPyramidStep(benchmark::State& state) {
-    const cv::Mat& rgb = searchPhoto(0);
     const bool dlibs = state.range(0) == 0;
-    if (rgb.empty() || lmvfaces::setWideSearch(true) == false) {
-        state.SkipWithError("no photograph or no AVX2 build of the detector here");
-        return;
-    }
-    cv::Mat grey, level;
-    cv::cvtColor(rgb, grey, cv::COLOR_RGB2GRAY);
-    cv::resize(grey, level, cv::Size(1280, 1280), 0, 0, cv::INTER_LINEAR);
+    const cv::Mat level = wideLevel(state, cv::Size(1280, 1280), cv::INTER_LINEAR);
+    if (level.empty()) return;
     dlib::array2d<unsigned char> down;
     bool own = false;
     for (auto _ : state) {

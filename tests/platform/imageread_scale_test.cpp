@@ -29,6 +29,23 @@ const uint8_t* at(const BitmapImageRep& rep, int x, int y) {
     return rep.bitmapData() + size_t(y) * rep.bytesPerRow() + size_t(x) * (rep.bitsPerPixel() / 8);
 }
 
+// A transfer over `pixels`: w x h, interleaved, 8-bit (format 0) or 16-bit (1) samples.
+LMVImageTransfer transferOver(std::vector<uint8_t>& pixels, int w, int h, int format,
+                              int bytesPerPixel, bool hasAlpha) {
+    const int sample = format ? 2 : 1;
+    LMVImageTransfer t{};
+    t.format = format;
+    t.width = w;
+    t.height = h;
+    t.stride = w * bytesPerPixel;
+    t.bytesPerPixel = bytesPerPixel;
+    t.hasAlpha = hasAlpha;
+    t.data[0] = pixels.data();
+    t.data[1] = pixels.data() + sample;
+    t.data[2] = pixels.data() + 2 * sample;
+    return t;
+}
+
 bool samePixels(const BitmapImageRep& a, const BitmapImageRep& b) {
     if (a.pixelsWide() != b.pixelsWide() || a.pixelsHigh() != b.pixelsHigh()) return false;
     for (int y = 0; y < a.pixelsHigh(); ++y)
@@ -291,15 +308,8 @@ TEST(ImageReadScale, ScaledTransfer) {
         SCOPED_TRACE(c.bytesPerPixel);
         const int w = 1200, h = 800;
         std::vector<uint8_t> pixels(size_t(w) * h * c.bytesPerPixel, 0x40);
-        LMVImageTransfer src{};
-        src.format = c.format;
-        src.width = w;
-        src.height = h;
-        src.stride = w * c.bytesPerPixel;
-        src.bytesPerPixel = c.bytesPerPixel;
-        src.hasAlpha = c.hasAlpha;
+        LMVImageTransfer src = transferOver(pixels, w, h, c.format, c.bytesPerPixel, c.hasAlpha);
         src.isBGR = true;
-        src.data[0] = pixels.data();
         LMVImageTransfer* out = BitmapUtils::allocScaledTransfer(&src, 300);
         ASSERT_TRUE(out);
         EXPECT_EQ(out->width, 300);
@@ -343,7 +353,6 @@ TEST(ImageReadScale, ScaledTransfersKeepTheirPixels) {
     const int w = 1280, h = 720;
     for (int l = 0; l < 5; ++l) {
         const Layout& c = layouts[l];
-        const int sample = c.format ? 2 : 1;
         std::vector<uint8_t> pixels(size_t(w) * h * c.bytesPerPixel);
         uint32_t seed = 12345;
         for (size_t i = 0; i < pixels.size(); ++i) {
@@ -351,16 +360,7 @@ TEST(ImageReadScale, ScaledTransfersKeepTheirPixels) {
             const int x = int((i / c.bytesPerPixel) % w), y = int((i / c.bytesPerPixel) / w);
             pixels[i] = uint8_t(((x * 3 + y * 5) >> 2) + ((seed >> 16) & 31));
         }
-        LMVImageTransfer src{};
-        src.format = c.format;
-        src.width = w;
-        src.height = h;
-        src.stride = w * c.bytesPerPixel;
-        src.bytesPerPixel = c.bytesPerPixel;
-        src.hasAlpha = c.hasAlpha;
-        src.data[0] = pixels.data();
-        src.data[1] = pixels.data() + sample;
-        src.data[2] = pixels.data() + 2 * sample;
+        LMVImageTransfer src = transferOver(pixels, w, h, c.format, c.bytesPerPixel, c.hasAlpha);
         for (int k = 0; k < 3; ++k) {
             LMVImageTransfer* out = BitmapUtils::allocScaledTransfer(&src, widths[k]);
             ASSERT_TRUE(out);
