@@ -269,6 +269,27 @@ void BM_HogFilterPass(benchmark::State& state) {
 }
 BENCHMARK(BM_HogFilterPass)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The detector's feature extraction alone: the features of a 1280 x 800 level of the
+// photograph, in the AVX2 build by dlib's extractor (argument 0) or by the build's own (1).
+void BM_HogFeatures(benchmark::State& state) {
+    const cv::Mat& rgb = searchPhoto(0);
+    const bool dlibs = state.range(0) == 0;
+    if (rgb.empty() || lmvfaces::setWideSearch(true) == false) {
+        state.SkipWithError("no photograph or no AVX2 build of the detector here");
+        return;
+    }
+    cv::Mat grey, level;
+    cv::cvtColor(rgb, grey, cv::COLOR_RGB2GRAY);
+    cv::resize(grey, level, cv::Size(1280, 800), 0, 0, cv::INTER_AREA);
+    dlib::array<dlib::array2d<float>> feats;
+    for (auto _ : state) {
+        lmvfaces::hogFeatures(level, dlib::rectangle(), false, true, dlibs, feats);
+        benchmark::DoNotOptimize(feats[0][0][0]);
+    }
+    state.SetItemsProcessed(state.iterations() * level.cols * level.rows);
+}
+BENCHMARK(BM_HogFeatures)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // The HOG detector alone on a photograph at its own size: plain build (second argument 0) or
 // AVX2 (1), on one thread (third argument 1: the CPU a search takes when every core is busy) or
 // on the usual ones (0). The CPU column is the process's.

@@ -27,6 +27,11 @@ public:
     virtual size_t templates() const = 0;
     virtual dlib::rectangle saliency(const dlib::array<dlib::array2d<float>>& feats, size_t i,
                                      bool dlibs, dlib::array2d<float>& out) const = 0;
+    // The features of a grey picture, or of the rows and columns `band` of it (when not
+    // empty), as the search extracts a pyramid level's, or by dlib's own extractor; the picture
+    // as it comes, or first copied into a picture of its own (as the pyramid's levels are).
+    virtual void features(const cv::Mat& grey, const dlib::rectangle& band, bool copied, bool dlibs,
+                          dlib::array<dlib::array2d<float>>& out) const = 0;
 };
 
 #pragma GCC visibility push(default)
@@ -36,6 +41,10 @@ public:
 size_t hogTemplates();
 bool hogSaliency(const dlib::array<dlib::array2d<float>>& feats, size_t i, bool wide, bool dlibs,
                  dlib::array2d<float>& out, dlib::rectangle* area);
+// For tests: the features of an 8-bit grey picture or of a band of it (HogSearch::features) in
+// either build (false where that does not run here or the picture is not 8-bit grey).
+bool hogFeatures(const cv::Mat& grey, const dlib::rectangle& band, bool copied, bool wide,
+                 bool dlibs, dlib::array<dlib::array2d<float>>& out);
 #pragma GCC visibility pop
 
 }  // namespace lmvfaces
