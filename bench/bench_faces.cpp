@@ -295,6 +295,21 @@ void BM_HogPyramidStep(benchmark::State& state) {
 }
 BENCHMARK(BM_HogPyramidStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// The detector's feature extraction alone: the features of a 1280 x 800 level of the
+// photograph, in the AVX2 build by dlib's extractor (argument 0) or by the build's own (1).
+void BM_HogFeatures(benchmark::State& state) {
+    const bool dlibs = state.range(0) == 0;
+    const cv::Mat level = wideLevel(state, cv::Size(1280, 800), cv::INTER_AREA);
+    if (level.empty()) return;
+    dlib::array<dlib::array2d<float>> feats;
+    for (auto _ : state) {
+        lmvfaces::hogFeatures(level, dlib::rectangle(), false, true, dlibs, feats);
+        benchmark::DoNotOptimize(feats[0][0][0]);
+    }
+    state.SetItemsProcessed(state.iterations() * level.cols * level.rows);
+}
+BENCHMARK(BM_HogFeatures)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // The HOG detector alone on a photograph at its own size: plain build (second argument 0) or
 // AVX2 (1), on one thread (third argument 1: the CPU a search takes when every core is busy) or
 // on the usual ones (0). The CPU column is the process's.

@@ -30,6 +30,7 @@
 
 #include "face_detector.h"
 #ifdef LMV_FACES_AVX2
+#include "fhog_features.h"
 #include "fhog_filter.h"
 #include "hog_pyramid.h"
 #endif
@@ -95,6 +96,25 @@ public:
         if (!dlibs) return pyramidStep(image, down);
         dlib::pyramid_down<6>()(image, down);
         return false;
+    }
+
+    void features(const cv::Mat& grey, const dlib::rectangle& band, bool copied, bool dlibs,
+                  dlib::array<dlib::array2d<float>>& out) const override {
+        const dlib::cv_image<unsigned char> image(grey);
+        auto extract = [&](const auto& picture) {
+            const dlib::rectangle part = band.intersect(dlib::get_rect(picture));
+            if (band.is_empty())
+                levelFeatures(picture, out, dlibs);
+            else
+                levelFeatures(dlib::sub_image(picture, part), out, dlibs);
+        };
+        if (copied) {
+            dlib::array2d<unsigned char> copy;
+            dlib::assign_image(copy, image);
+            extract(copy);
+        } else {
+            extract(image);
+        }
     }
 
     void detect(const cv::Mat& grey, std::vector<dlib::rect_detection>& found, double adjust,
@@ -189,7 +209,7 @@ public:
                     ? std::min<long>({long(threads), hogRows / 16, nr * nc / kPixelsPerBand})
                     : 1;
             if (bands <= 1) {
-                fe(picture, *feats[l], cell, rowsPadding, colsPadding);
+                levelFeatures(picture, *feats[l], false);
                 filters(l);
                 return;
             }
@@ -203,8 +223,9 @@ public:
                     const long top = skipped * cell;
                     const long bottom = end >= hogRows ? nr : std::min(nr, (end + 4) * cell);
                     dlib::array<dlib::array2d<float>> part;
-                    fe(dlib::sub_image(picture, dlib::rectangle(0, top, nc - 1, bottom - 1)), part,
-                       cell, rowsPadding, colsPadding);
+                    levelFeatures(
+                        dlib::sub_image(picture, dlib::rectangle(0, top, nc - 1, bottom - 1)), part,
+                        false);
                     dlib::array<dlib::array2d<float>>& whole = *feats[l];
                     const long offset = (rowsPadding - 1) / 2;
                     for (size_t j = 0; j < whole.size(); ++j)
@@ -273,6 +294,39 @@ private:
         return false;
     }
 
+    // A grey picture's features at the detector's cell size and padding: dlib's extractor's,
+    // computed by it or (in the AVX2 build, at cell size 8) by the module's own extraction.
+    template <typename Picture>
+    void levelFeatures(const Picture& picture, dlib::array<dlib::array2d<float>>& out,
+                       bool dlibs) const {
+        const Scanner& s = m_detector.get_scanner();
+        const int cell = int(s.get_cell_size());
+        const int rowsPadding = int(m_fhogHeight), colsPadding = int(m_fhogWidth);
+#ifdef LMV_FACES_AVX2
+        if (!dlibs && cell == 8) {
+            const long nr = dlib::num_rows(picture), nc = dlib::num_columns(picture);
+            const FhogSize size = fhogSize(nr, nc);
+            if (size.hogRows == 0 || size.hogCols == 0) {
+                // dlib's planes of a picture without features: 31, empty.
+                out.clear();
+                out.resize(31);
+                return;
+            }
+            dlib::impl_fhog::init_hog(out, size.hogRows, size.hogCols, rowsPadding, colsPadding);
+            float* planes[31];
+            for (int p = 0; p < 31; ++p)
+                planes[p] = &out[p][(rowsPadding - 1) / 2][(colsPadding - 1) / 2];
+            const KeptBuffers kept(*this);
+            extractFhog(static_cast<const unsigned char*>(dlib::image_data(picture)),
+                        dlib::width_step(picture), nr, nc, planes, out[0].nc(), kept->fhog);
+            return;
+        }
+#else
+        (void)dlibs;
+#endif
+        s.get_feature_extractor()(picture, out, cell, rowsPadding, colsPadding);
+    }
+
 #ifdef LMV_FACES_AVX2
     // The bank's separable filters when dlib would filter by them and they have the pass's
     // size; null for a bank dlib filters otherwise.
@@ -319,6 +373,7 @@ private:
         std::vector<float> saliency;
         std::vector<const float*> planes;
         FilterScratch scratch;
+        FhogScratch fhog;
     };
     class KeptBuffers {
     public:

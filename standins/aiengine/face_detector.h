@@ -31,6 +31,11 @@ public:
     // pyramid_down<6>; whether a step of the build's own made it.
     virtual bool pyramidDown(const cv::Mat& grey, bool dlibs,
                              dlib::array2d<unsigned char>& down) const = 0;
+    // The features of a grey picture, or of the rows and columns `band` of it (when not
+    // empty), as the search extracts a pyramid level's, or by dlib's own extractor; the picture
+    // as it comes, or first copied into a picture of its own (as the pyramid's levels are).
+    virtual void features(const cv::Mat& grey, const dlib::rectangle& band, bool copied, bool dlibs,
+                          dlib::array<dlib::array2d<float>>& out) const = 0;
 };
 
 #pragma GCC visibility push(default)
@@ -45,6 +50,10 @@ bool hogSaliency(const dlib::array<dlib::array2d<float>>& feats, size_t i, bool 
 // in `own` whether the build's own step made it.
 bool hogPyramidDown(const cv::Mat& grey, bool wide, bool dlibs, dlib::array2d<unsigned char>& down,
                     bool* own);
+// For tests: the features of an 8-bit grey picture or of a band of it (HogSearch::features) in
+// either build (false where that does not run here or the picture is not 8-bit grey).
+bool hogFeatures(const cv::Mat& grey, const dlib::rectangle& band, bool copied, bool wide,
+                 bool dlibs, dlib::array<dlib::array2d<float>>& out);
 #pragma GCC visibility pop
 
 }  // namespace lmvfaces

@@ -929,6 +929,15 @@ bool hogPyramidDown(const cv::Mat& grey, bool wide, bool dlibs, dlib::array2d<un
     return true;
 }
 
+bool hogFeatures(const cv::Mat& grey, const dlib::rectangle& band, bool copied, bool wide,
+                 bool dlibs, dlib::array<dlib::array2d<float>>& out) {
+    const std::shared_ptr<const Models> m = models();
+    const HogSearch* search = wide ? m->wide.get() : m->plain.get();
+    if (!search || grey.type() != CV_8UC1) return false;
+    search->features(grey, band, copied, dlibs, out);
+    return true;
+}
+
 std::vector<std::pair<cv::Rect, double>> hogDetections(const cv::Mat& grey, double adjust) {
     std::vector<std::pair<cv::Rect, double>> boxes;
     if (grey.empty() || grey.type() != CV_8UC1) return boxes;
