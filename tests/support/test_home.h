@@ -8,7 +8,10 @@
 #include <QByteArray>
 #include <QDir>
 #include <QString>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace test_support {
 
@@ -22,6 +25,9 @@ public:
             if (const char* made = mkdtemp(pattern.data())) {
                 m_path = QString::fromUtf8(made);
                 m_made = true;
+            } else {
+                std::fprintf(stderr, "cannot make a temporary home %s: %s\n", pattern.constData(),
+                             std::strerror(errno));
             }
         }
         if (m_path.isEmpty()) return;
