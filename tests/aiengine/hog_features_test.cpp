@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "avx2_module_test.h"
 #include "face_detector.h"
 #include "face_landmarks.h"
 
@@ -70,14 +71,7 @@ std::string sizeOf(const cv::Mat& m) {
     return std::to_string(m.cols) + " x " + std::to_string(m.rows);
 }
 
-class HogFeatures : public ::testing::Test {
-protected:
-    void SetUp() override {
-        // The AVX2 module runs only on processors that have AVX2; where they do, it must load.
-        if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2 on this processor";
-        ASSERT_TRUE(lmvfaces::setWideSearch(true)) << "the AVX2 module did not load";
-    }
-};
+class HogFeatures : public AVX2ModuleTest {};
 
 cv::Mat readGrey(const char* photo) {
     const cv::Mat read = cv::imread(photo, cv::IMREAD_GRAYSCALE);

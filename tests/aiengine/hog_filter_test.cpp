@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "avx2_module_test.h"
 #include "face_detector.h"
 #include "face_landmarks.h"
 
@@ -48,12 +49,11 @@ void expectSameSaliency(const Features& feats, size_t t, const std::string& what
     }
 }
 
-class HogFilter : public ::testing::Test {
+class HogFilter : public AVX2ModuleTest {
 protected:
     void SetUp() override {
-        // The AVX2 module runs only on processors that have AVX2; where they do, it must load.
-        if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2 on this processor";
-        ASSERT_TRUE(lmvfaces::setWideSearch(true)) << "the AVX2 module did not load";
+        AVX2ModuleTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         templates = lmvfaces::hogTemplates();
         ASSERT_GE(templates, 1u);
     }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "avx2_module_test.h"
 #include "face_detector.h"
 #include "face_landmarks.h"
 
@@ -62,14 +63,7 @@ void expectDlibsStep(const cv::Mat& grey, const std::string& what, Picture& own)
     }
 }
 
-class HogPyramid : public ::testing::Test {
-protected:
-    void SetUp() override {
-        // The AVX2 module runs only on processors that have AVX2; where they do, it must load.
-        if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2 on this processor";
-        ASSERT_TRUE(lmvfaces::setWideSearch(true)) << "the AVX2 module did not load";
-    }
-};
+class HogPyramid : public AVX2ModuleTest {};
 
 // Real photographs at their own size and smaller (a 512-pixel square searched for faces of 32
 // pixels is 1280 a side), whole and as a window of a larger picture (rows further apart than
