@@ -1,10 +1,15 @@
 // Printing the current image and the Help menu's commands.
 #include "PrintHelpActions.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
 #include <QWidget>
 
 #include "Environment.h"
@@ -102,11 +107,58 @@ void PrintHelpActions::drawImageForPrinting(QPainter& painter, const QImage& ima
 }
 
 void PrintHelpActions::openUserManual() {
-    QDesktopServices::openUrl(Environment::userManualUrl());
+    openPage(Environment::userManualUrl());
 }
 
 void PrintHelpActions::openSupport() {
-    QDesktopServices::openUrl(Environment::supportUrl());
+    openPage(Environment::supportUrl());
+}
+
+void PrintHelpActions::openPage(const QUrl& url) {
+    const QPointer<PrintHelpActions> self(this);
+    const auto done = [self, url](bool opened) {
+        if (self && !opened) self->reportUnopened(url);
+    };
+    if (m_host.openPage) {
+        m_host.openPage(url, done);
+        return;
+    }
+    // xdg-open tells by its exit status whether a browser took the page; Qt's own handler
+    // only tells whether it could start one.
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty() || !url.isValid()) {
+        done(url.isValid() && QDesktopServices::openUrl(url));
+        return;
+    }
+    auto* process = new QProcess(this);
+    process->setProgram(opener);
+    process->setArguments({url.toString(QUrl::FullyEncoded)});
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    connect(process, &QProcess::errorOccurred, process, [process, done](QProcess::ProcessError e) {
+        if (e != QProcess::FailedToStart) return;
+        done(false);
+        process->deleteLater();
+    });
+    connect(process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), process,
+            [process, done](int code, QProcess::ExitStatus status) {
+                done(status == QProcess::NormalExit && code == 0);
+                process->deleteLater();
+            });
+    process->start();
+}
+
+void PrintHelpActions::reportUnopened(const QUrl& url) {
+    auto* box = new QMessageBox(QMessageBox::Warning, QCoreApplication::applicationName(),
+                                tr("The page could not be opened: no web browser opened it."),
+                                QMessageBox::Ok, m_host.window);
+    box->setObjectName(QStringLiteral("smallMessageBox"));
+    box->setInformativeText(
+        url.isLocalFile()
+            ? tr("Open this page in a web browser:\n%1").arg(url.toLocalFile())
+            : tr("Open this address in a web browser:\n%1").arg(url.toString(QUrl::FullyEncoded)));
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 void PrintHelpActions::sendDebuggingData() {

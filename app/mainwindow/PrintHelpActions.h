@@ -2,7 +2,8 @@
 // the current image corrected at full size, cut to its crop and turned as the view shows it,
 // as large as the printable page allows and centred; an image that is only a preview prints
 // once its full-size data has arrived. Help opens the manual and the support page with the
-// desktop's URL handler, makes the debugging archive and shows About.
+// desktop's opener (xdg-open, or Qt's handler where there is none) and, when no browser opens
+// the page, says so with its address; it also makes the debugging archive and shows About.
 #ifndef KESTRUM_PRINTHELPACTIONS_H
 #define KESTRUM_PRINTHELPACTIONS_H
 
@@ -19,6 +20,7 @@
 class LmvImage;
 class QPainter;
 class QPrinter;
+class QUrl;
 class QWidget;
 
 class PrintHelpActions : public QObject {
@@ -28,6 +30,8 @@ public:
         QPointer<QWidget> window;  // parent of the print dialog and of the wait's context
         std::function<QSharedPointer<LmvImage>()> currentImage;
         std::function<void()> showAbout;  // what the About button does
+        // Opens a page and tells whether it opened; empty: the desktop's opener.
+        std::function<void(const QUrl&, std::function<void(bool opened)>)> openPage;
     };
 
     // Where the printed picture comes from: the image turned about its centre and moved back
@@ -55,6 +59,8 @@ public:
 
 private:
     void printImage(const QSharedPointer<LmvImage>& image);
+    void openPage(const QUrl& url);
+    void reportUnopened(const QUrl& url);
 
     Host m_host;
     QPointer<QObject> m_waitContext;

@@ -1,10 +1,12 @@
 // Printing to PDF pages, read back through pdftoppm: the cropped, turned picture fitted and
 // centred in the printable area; the whole road on a loaded preview that waits for its
-// full-size data; and the Help commands' addresses as the desktop's URL handler receives them.
+// full-size data; and the Help commands' addresses as the desktop's opener receives them.
 #include <gtest/gtest.h>
 
-#include <QDesktopServices>
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -244,32 +246,108 @@ TEST_F(PrintCommand, NothingWithoutALoadedImageOrWhenCancelled) {
     EXPECT_TRUE(asked);
 }
 
-class UrlRecorder : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
+// The visible message boxes' informative texts.
+QStringList shownBoxTexts() {
+    QStringList texts;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(widget);
+        if (box && box->isVisible()) texts << box->informativeText();
+    }
+    return texts;
+}
 
-TEST(HelpCommands, AddressesGoToTheDesktopsHandler) {
-    UrlRecorder recorder;
-    for (const char* scheme : {"file", "https", "http"})
-        QDesktopServices::setUrlHandler(scheme, &recorder, "open");
-    int abouts = 0;
-    PrintHelpActions::Host host;
-    host.showAbout = [&] { ++abouts; };
-    PrintHelpActions actions(host);
-    actions.openUserManual();
-    actions.openSupport();
-    actions.about();
-    for (const char* scheme : {"file", "https", "http"}) QDesktopServices::unsetUrlHandler(scheme);
-    EXPECT_EQ(recorder.urls,
-              QList<QUrl>({Environment::userManualUrl(), Environment::supportUrl()}));
-    EXPECT_FALSE(recorder.urls.value(0).isEmpty());
-    EXPECT_EQ(abouts, 1);
+void closeBoxes() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(widget)) box->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The Help commands hand their addresses to the desktop's opener (a stand-in xdg-open on PATH
+// that records them and exits with the given status); a page no browser opened is reported
+// with its address, and a page that opened is not.
+TEST(HelpCommands, PagesGoToTheOpenerAndOneNotOpenedIsReportedWithItsAddress) {
+    QTemporaryDir bin;
+    const QString record = bin.filePath("opened.txt");
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()));
+    struct Case {
+        int status;
+        bool reported;
+    };
+    for (const Case c : {Case{0, false}, Case{3, true}, Case{4, true}}) {
+        SCOPED_TRACE(c.status);
+        QFile::remove(record);
+        QFile script(bin.filePath("xdg-open"));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '%1'\nexit %2\n")
+                         .arg(record)
+                         .arg(c.status)
+                         .toUtf8());
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                              QFileDevice::ExeOwner);
+
+        int abouts = 0;
+        PrintHelpActions::Host host;
+        host.showAbout = [&] { ++abouts; };
+        PrintHelpActions actions(host);
+        actions.openUserManual();
+        actions.openSupport();
+        actions.about();
+        const int expectedBoxes = c.reported ? 2 : 0;
+        QElapsedTimer timer;
+        timer.start();
+        auto opened = [&] {
+            QFile file(record);
+            return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        };
+        auto running = [&] {
+            for (QProcess* process : actions.findChildren<QProcess*>())
+                if (process->state() != QProcess::NotRunning) return true;
+            return false;
+        };
+        while (timer.elapsed() < 30000 && (running() || opened().count(QLatin1Char('\n')) < 2 ||
+                                           shownBoxTexts().size() < expectedBoxes))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+
+        const QUrl manualUrl = Environment::userManualUrl();
+        const QString manual = manualUrl.toString(QUrl::FullyEncoded);
+        const QString support = Environment::supportUrl().toString(QUrl::FullyEncoded);
+        EXPECT_FALSE(manual.isEmpty());
+        QStringList lines = opened().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        lines.sort();
+        QStringList expected{manual, support};
+        expected.sort();
+        EXPECT_EQ(lines, expected);
+        const QStringList texts = shownBoxTexts();
+        ASSERT_EQ(texts.size(), expectedBoxes);
+        if (c.reported) {
+            // A page of the program's own is named by its path.
+            const QString shown = manualUrl.isLocalFile() ? manualUrl.toLocalFile() : manual;
+            EXPECT_EQ(texts.filter(shown).size(), 1) << texts.join(QLatin1Char('|')).toStdString();
+        }
+        EXPECT_EQ(abouts, 1);
+        closeBoxes();
+    }
+    qputenv("PATH", path);
+}
+
+// Where the host opens pages itself, its answer decides.
+TEST(HelpCommands, TheHostsOpenerDecidesWhetherThePageOpened) {
+    for (const bool opens : {true, false}) {
+        QList<QUrl> asked;
+        PrintHelpActions::Host host;
+        host.openPage = [&](const QUrl& url, std::function<void(bool)> done) {
+            asked << url;
+            done(opens);
+        };
+        PrintHelpActions actions(host);
+        actions.openSupport();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(asked, QList<QUrl>({Environment::supportUrl()}));
+        EXPECT_EQ(shownBoxTexts().size(), opens ? 0 : 1);
+        closeBoxes();
+    }
 }
 
 }  // namespace
-
-#include "print_help_test.moc"
