@@ -208,6 +208,7 @@ TEST_F(WindowPeriphery, SaveAllOfPhotosGivenAtStartAsksForTheirJob) {
         dialog->reject();
     });
     window->form()->actionSaveAll->trigger();
+    // A save started in the background has written its first files by then.
     test_support::waitUntil([] { return false; }, 300);
     EXPECT_TRUE(asked);
     EXPECT_EQ(source, folder);
