@@ -1,6 +1,7 @@
 #include "ImageSaving.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QEventLoop>
 #include <QFile>
 #include <QMessageBox>
@@ -262,9 +263,22 @@ void ImageSaving::finishJobSave(const QSharedPointer<JobSaveFilesTask>& task,
     }
 }
 
+bool ImageSaving::refuseUnsavableJob(const JobConfiguration& job) {
+    const QString problem = JobSaveFilesTask::configurationProblem(job);
+    if (problem.isEmpty()) return false;
+    qWarning().noquote() << "Job not saved:" << problem;
+    QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(),
+                    windowTr("Nothing was saved: the job is not set up to save."), QMessageBox::Ok,
+                    m_window);
+    box.setObjectName(QStringLiteral("smallMessageBox"));
+    box.setInformativeText(problem);
+    box.exec();
+    return true;
+}
+
 void ImageSaving::saveImages(const QList<SharedLmvImage>& asked, const JobConfiguration& job) {
     const QList<SharedLmvImage> images = readable(asked);
-    if (images.isEmpty()) return;
+    if (images.isEmpty() || refuseUnsavableJob(job)) return;
     const QSharedPointer<JobSaveFilesTask> task = makeJobSaveTask(images, job);
     m_pendingSaves.fetchAndAddOrdered(images.size());
     JobSaveFilesTask* raw = task.data();
@@ -291,6 +305,7 @@ void ImageSaving::saveAndCloseImagesWithProgress(const QList<SharedLmvImage>& as
         if (!asked.isEmpty()) reportNothingReadable(asked.size());
         return;
     }
+    if (refuseUnsavableJob(job)) return;
     const QSharedPointer<JobSaveFilesTask> task = makeJobSaveTask(images, job);
     JobSaveFilesTask* raw = task.data();
     connect(raw, &SaveFilesTask::saveStarted, this, [this, raw](int filesCount) {

@@ -51,10 +51,12 @@ public:
     // The photographs of `images` whose files can be read.
     static QList<SharedLmvImage> readable(const QList<SharedLmvImage>& images);
 
-    // Job saves.
+    // Job saves. A job that cannot be saved as configured saves nothing and says why.
     void saveImages(const QList<SharedLmvImage>& images, const JobConfiguration& job);
     void saveAndCloseImagesWithProgress(const QList<SharedLmvImage>& images,
                                         const JobConfiguration& job);
+    // True, after telling the user why, when the job cannot be saved as configured.
+    bool refuseUnsavableJob(const JobConfiguration& job);
     // The files of background job saves still to write.
     int pendingSaves() const { return m_pendingSaves.loadAcquire(); }
     // A modal progress over the background job saves still running.

@@ -73,6 +73,12 @@ bool JobOpening::openJobDialog(const QString& folder, JobDialog::OpenType type) 
     const int result = m_host.runDialog ? m_host.runDialog(dialog) : dialog.exec();
     if (result != QDialog::Accepted) return false;
 
+    adopt(dialog);
+    if (m_host.removeAllImages) m_host.removeAllImages();
+    return true;
+}
+
+void JobOpening::adopt(const JobDialog& dialog) {
     m_jobConfiguration = dialog.configuration();
     m_hasJob = true;
     if (m_host.presetManager) {
@@ -80,7 +86,22 @@ bool JobOpening::openJobDialog(const QString& folder, JobDialog::OpenType type) 
         if (group && group->isCategoryGroup()) m_host.presetManager->setCategoryPresetGroup(group);
     }
     if (m_host.clearJobPostprocessing) m_host.clearJobPostprocessing();
-    if (m_host.removeAllImages) m_host.removeAllImages();
+}
+
+bool JobOpening::configureOpenImages() {
+    QStringList paths;
+    if (m_host.images)
+        for (const QSharedPointer<LmvImage>& image : m_host.images())
+            paths.append(image->filePath());
+    if (paths.isEmpty()) return false;
+    const QString folder = commonJobFolder(paths);
+    qInfo().noquote() << mwTr("Opening new job ") + folder;
+    JobDialog dialog(folder, m_host.presetManager, JobDialog::OpenFiles,
+                     m_jobPostprocessingAvailable, m_showPrepress, nullptr);
+    const int result = m_host.runDialog ? m_host.runDialog(dialog) : dialog.exec();
+    if (result != QDialog::Accepted) return false;
+    adopt(dialog);
+    applyJobPreset();
     return true;
 }
 

@@ -59,6 +59,10 @@ public:
     void configureJob(const QStringList& paths);
     void configureJob(const JobConfiguration& job);
     bool openJobDialog(const QString& folder, JobDialog::OpenType type);
+    // Sets up the job of photographs opened without one (given at start): the job dialog for
+    // their common folder, adopted without closing them, its preset applied to them; false
+    // when there are none or the dialog is cancelled.
+    bool configureOpenImages();
 
     // The nearest folder that holds the folders of all paths, by path components.
     static QString commonJobFolder(const QStringList& paths);
@@ -67,6 +71,8 @@ public:
 
 private:
     void applyJobPreset();
+    // Takes the accepted dialog's record as the current job.
+    void adopt(const JobDialog& dialog);
     int openImageCount() const;
     QString checkPreparedRecord(const JobConfiguration& job, PresetGroup** group,
                                 QSharedPointer<Preset>* preset) const;

@@ -5,6 +5,7 @@
 
 #include "ImageLoader.h"
 #include "ImageSaving.h"
+#include "JobOpening.h"
 #include "MainWindow.h"
 #include "MainWindowForm.h"
 #include "MainWindow_p.h"
@@ -26,6 +27,11 @@ void MainWindow::on_actionSaveAs_triggered() {
 void MainWindow::on_actionSaveAll_triggered() {
     const QList<SharedLmvImage> images = d->openFileManager->images();
     if (d->options->jobMode) {
+        // Photographs given at start belong to no job yet: the job dialog sets it up first.
+        if (!images.isEmpty() && !d->jobOpening->hasJob()) {
+            if (!d->jobOpening->configureOpenImages()) return;
+            d->jobConfiguration = d->jobOpening->jobConfiguration();
+        }
         d->pages->cancelJobPreload();
         d->saving->saveAndCloseImagesWithProgress(images, d->jobConfiguration);
     } else if (!images.isEmpty()) {
@@ -35,6 +41,8 @@ void MainWindow::on_actionSaveAll_triggered() {
 
 void MainWindow::on_closeAndSaveButton_clicked() {
     const QList<SharedLmvImage> page = d->openFileManager->imagesOnCurrentPage();
+    // A job that cannot be saved keeps its photographs open.
+    if (page.isEmpty() || d->saving->refuseUnsavableJob(d->jobConfiguration)) return;
     auto* context = new QObject(this);
     connect(
         this, &MainWindow::pageLoaded, context,

@@ -48,19 +48,112 @@ bool sameFile(const QString& a, const QString& b) {
     return canonicalOrClean(a) == canonicalOrClean(b);
 }
 
+// A name that stays inside the folder it is relative to: not empty, not absolute, no "..".
+bool isContainedName(const QString& name) {
+    if (name.isEmpty() || QDir::isAbsolutePath(name)) return false;
+    return !QDir::fromNativeSeparators(name).split(QLatin1Char('/')).contains(QStringLiteral(".."));
+}
+
+// The folder a folder or relative mode places files in.
+QString placeOf(int mode, const QString& folder, const QDir& source) {
+    return canonicalOrClean(mode == 0 ? folder : QDir(source.absolutePath()).filePath(folder));
+}
+
+// Whether the two files hold the same bytes.
+bool sameContent(const QString& a, const QString& b) {
+    QFile first(a);
+    QFile second(b);
+    if (!first.open(QIODevice::ReadOnly) || !second.open(QIODevice::ReadOnly)) return false;
+    if (first.size() != second.size()) return false;
+    constexpr qint64 kChunk = 1 << 20;
+    while (!first.atEnd()) {
+        const QByteArray left = first.read(kChunk);
+        if (left.isEmpty() || left != second.read(left.size())) return false;
+    }
+    return second.atEnd();
+}
+
 }  // namespace
 
 JobSaveFilesTask::JobSaveFilesTask(QList<SharedLmvImage> images, JobConfiguration configuration,
                                    bool rememberLastSaveFolder)
     : SaveFilesTask(std::move(images), rememberLastSaveFolder),
-      m_configuration(std::move(configuration)) {
+      m_configuration(std::move(configuration)),
+      m_problem(configurationProblem(m_configuration)) {
     const JobConfiguration handlerConfiguration = m_configuration;
     // Queued behind the worker that reports the file, on the task's own thread.
     connect(this, &SaveFilesTask::fileProcessed, this,
             [this, handlerConfiguration](int status, QString fromPath, QString toPath) {
                 deleteOriginalFile(handlerConfiguration, status, fromPath, toPath,
-                                   m_backups.value(canonicalOrClean(fromPath), false));
+                                   m_backups.value(canonicalOrClean(fromPath)));
             });
+}
+
+QString JobSaveFilesTask::configurationProblem(const JobConfiguration& configuration) {
+    const QString source = configuration.sourceFolder.path();
+    if (source.isEmpty() || !QDir::isAbsolutePath(source))
+        return tr("The job has no source folder.");
+    const QString sourcePlace = canonicalOrClean(source);
+
+    QString outputPlace;
+    switch (configuration.outputMode) {
+        case JobConfiguration::OutputToFolder:
+            if (configuration.outputFolder.isEmpty()) return tr("The job has no output folder.");
+            if (!QDir::isAbsolutePath(configuration.outputFolder))
+                return tr("The output folder %1 is not an absolute path.")
+                    .arg(configuration.outputFolder);
+            break;
+        case JobConfiguration::OutputRelativeToSource:
+            if (configuration.outputFolder.isEmpty()) return tr("The job has no output folder.");
+            if (!isContainedName(configuration.outputFolder))
+                return tr("The output folder %1 does not stay inside the source folder.")
+                    .arg(configuration.outputFolder);
+            break;
+        case JobConfiguration::OutputOverwrite:
+            break;
+        default:
+            return tr("The job's output mode %1 is unknown.").arg(configuration.outputMode);
+    }
+    if (configuration.outputMode != JobConfiguration::OutputOverwrite) {
+        outputPlace = placeOf(configuration.outputMode, configuration.outputFolder,
+                              configuration.sourceFolder);
+        if (outputPlace == sourcePlace)
+            return tr("The output folder is the source folder %1.")
+                .arg(QDir::toNativeSeparators(sourcePlace));
+    }
+
+    switch (configuration.backupMode) {
+        case JobConfiguration::BackupToFolder:
+            if (configuration.backupFolder.isEmpty())
+                return tr("The job has no folder for the original files.");
+            if (!QDir::isAbsolutePath(configuration.backupFolder))
+                return tr("The folder for the original files %1 is not an absolute path.")
+                    .arg(configuration.backupFolder);
+            break;
+        case JobConfiguration::BackupRelativeToSource:
+            if (configuration.backupFolder.isEmpty())
+                return tr("The job has no folder for the original files.");
+            if (!isContainedName(configuration.backupFolder))
+                return tr("The folder for the original files %1 does not stay inside the source "
+                          "folder.")
+                    .arg(configuration.backupFolder);
+            break;
+        case JobConfiguration::BackupDelete:
+        case JobConfiguration::BackupLeave:
+            return QString();
+        default:
+            return tr("The job's mode for the original files %1 is unknown.")
+                .arg(configuration.backupMode);
+    }
+    const QString backupPlace =
+        placeOf(configuration.backupMode, configuration.backupFolder, configuration.sourceFolder);
+    if (backupPlace == sourcePlace)
+        return tr("The folder for the original files is the source folder %1.")
+            .arg(QDir::toNativeSeparators(sourcePlace));
+    if (backupPlace == outputPlace)
+        return tr("The output folder and the folder for the original files are both %1.")
+            .arg(QDir::toNativeSeparators(backupPlace));
+    return QString();
 }
 
 QString JobSaveFilesTask::destinationFor(const JobConfiguration& configuration,
@@ -100,6 +193,10 @@ QString JobSaveFilesTask::withoutClash(const QString& path) const {
 
 QString JobSaveFilesTask::getDestinationPath(SharedLmvImage image, int) const {
     const QString source = image->filePath();
+    if (!m_problem.isEmpty()) {
+        qWarning().noquote() << "Job not saved:" << m_problem;
+        return QString();
+    }
     QString destination = destinationFor(m_configuration, source);
     if (destination.isEmpty() && m_configuration.outputMode >= 0 && m_configuration.outputMode <= 2)
         return QString();  // refused: nothing is copied for it
@@ -164,8 +261,8 @@ QString JobSaveFilesTask::copyFileCreateDirectoriesIfNeeded(const QString& from,
     }
 }
 
-bool JobSaveFilesTask::backupOriginalFile(const JobConfiguration& configuration,
-                                          const QString& originalPath) {
+QString JobSaveFilesTask::backupOriginalFile(const JobConfiguration& configuration,
+                                             const QString& originalPath) {
     QString to;
     switch (configuration.backupMode) {
         case JobConfiguration::BackupToFolder:
@@ -175,13 +272,46 @@ bool JobSaveFilesTask::backupOriginalFile(const JobConfiguration& configuration,
             to = insideSourceFolder(configuration.backupFolder, configuration, originalPath);
             break;
         default:
-            return true;
+            return QString();
     }
     const QString copy = copyFileCreateDirectoriesIfNeeded(originalPath, QDir::cleanPath(to));
-    if (copy.isEmpty()) return false;
+    if (copy.isEmpty()) return QString();
     const QFileInfo made(copy);
     if (!made.exists() || made.size() != QFileInfo(originalPath).size()) {
         qWarning() << "Backup copy of " << originalPath << " is incomplete: " << copy;
+        return QString();
+    }
+    return copy;
+}
+
+bool JobSaveFilesTask::mayRemoveOriginal(const JobConfiguration& configuration, int status,
+                                         const QString& fromPath, const QString& toPath,
+                                         const QString& backupPath) {
+    if (configuration.backupMode != JobConfiguration::BackupToFolder &&
+        configuration.backupMode != JobConfiguration::BackupRelativeToSource &&
+        configuration.backupMode != JobConfiguration::BackupDelete)
+        return false;
+    if (configuration.outputMode == JobConfiguration::OutputOverwrite || status != 0 ||
+        !configurationProblem(configuration).isEmpty())
+        return false;
+    // The writer may have given the output another suffix.
+    const QString written = QLMVPlatform::outputPathFor(toPath);
+    if (!QFileInfo(written).isFile()) return false;
+    if (sameFile(written, fromPath) || sameFile(toPath, fromPath))
+        return false;  // a file is never removed as its own output
+    if (configuration.backupMode == JobConfiguration::BackupDelete) return true;
+    // The copy is checked now: a later write may have replaced it.
+    if (backupPath.isEmpty() || !QFileInfo(backupPath).isFile()) {
+        qWarning() << "Original kept, it has no backup copy: " << fromPath;
+        return false;
+    }
+    if (sameFile(backupPath, fromPath) || sameFile(backupPath, toPath) ||
+        sameFile(backupPath, written)) {
+        qWarning() << "Original kept, its backup copy is not a file of its own: " << fromPath;
+        return false;
+    }
+    if (!sameContent(backupPath, fromPath)) {
+        qWarning() << "Original kept, its backup copy differs from it: " << backupPath;
         return false;
     }
     return true;
@@ -189,21 +319,8 @@ bool JobSaveFilesTask::backupOriginalFile(const JobConfiguration& configuration,
 
 void JobSaveFilesTask::deleteOriginalFile(const JobConfiguration& configuration, int status,
                                           const QString& fromPath, const QString& toPath,
-                                          bool backupVerified) {
-    if (configuration.backupMode == JobConfiguration::BackupLeave ||
-        configuration.outputMode == JobConfiguration::OutputOverwrite || status != 0)
-        return;
-    // The writer may have given the output another suffix.
-    const QString written = QLMVPlatform::outputPathFor(toPath);
-    if (!QFileInfo::exists(written)) return;
-    if (sameFile(written, fromPath) || sameFile(toPath, fromPath))
-        return;  // a file is never removed as its own output
-    if ((configuration.backupMode == JobConfiguration::BackupToFolder ||
-         configuration.backupMode == JobConfiguration::BackupRelativeToSource) &&
-        !backupVerified) {
-        qWarning() << "Original kept, its backup copy was not verified: " << fromPath;
-        return;
-    }
+                                          const QString& backupPath) {
+    if (!mayRemoveOriginal(configuration, status, fromPath, toPath, backupPath)) return;
     QFile original(fromPath);
     if (!original.remove())
         qWarning() << "Can't delete original file " << fromPath << " (" << original.errorString()

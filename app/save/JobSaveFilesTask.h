@@ -1,7 +1,8 @@
 // JobSaveFilesTask: the save task of a batch job. Places each output by the job's output mode
 // (a folder mirroring the source folder, a folder inside it, or over the original), keeps a
 // copy of each original by the backup mode when its destination is decided, and removes an
-// original only after its own output exists and, in the backup modes, its copy was verified.
+// original only after its own output exists and, in the backup modes, a copy with its bytes
+// exists at another path. A configuration that names no safe place saves nothing.
 #ifndef KESTRUM_JOBSAVEFILESTASK_H
 #define KESTRUM_JOBSAVEFILESTASK_H
 
@@ -29,23 +30,35 @@ public:
     // Copies from to the folder of to (made when missing), as to or, when taken, as
     // "<name>_<n>.<suffix>"; the path of the copy, or empty when none was made.
     static QString copyFileCreateDirectoriesIfNeeded(const QString& from, const QString& to);
-    // The copy of the original by backup mode; true when a copy is present with the size of
-    // the original (modes 0 and 1), or when the mode makes none.
-    static bool backupOriginalFile(const JobConfiguration& configuration,
-                                   const QString& originalPath);
-    // Removes the original after a successful write when the modes say so, its output exists,
-    // it is not its own output and, in backup modes 0 and 1, its copy was verified.
+    // Why the job cannot be saved as configured, for the user; empty when it can. The source
+    // folder is absolute; the output folder is absolute (mode 0) or a name that stays inside
+    // the source folder (mode 1), the backup folder likewise; the output, backup and source
+    // folders are three different places.
+    static QString configurationProblem(const JobConfiguration& configuration);
+    // The copy of the original by backup mode (modes 0 and 1): the path of a copy present with
+    // the size of the original; empty when none was made or the mode makes none.
+    static QString backupOriginalFile(const JobConfiguration& configuration,
+                                      const QString& originalPath);
+    // Whether the original may go after its save: the modes remove it, the configuration has
+    // no problem, the write succeeded and its output is a file at another path, and in backup
+    // modes 0 and 1 `backupPath` holds the original's bytes at a path that is neither the
+    // original nor the output. Decided from the files as they are when it is asked.
+    static bool mayRemoveOriginal(const JobConfiguration& configuration, int status,
+                                  const QString& fromPath, const QString& toPath,
+                                  const QString& backupPath);
+    // Removes the original when mayRemoveOriginal allows it.
     static void deleteOriginalFile(const JobConfiguration& configuration, int status,
                                    const QString& fromPath, const QString& toPath,
-                                   bool backupVerified);
+                                   const QString& backupPath);
     static void createDestinationDir(const QString& path);
 
 private:
     QString withoutClash(const QString& path) const;
 
     JobConfiguration m_configuration;
-    // GUI thread: whether the copy of each original (canonical path) was verified.
-    mutable QHash<QString, bool> m_backups;
+    QString m_problem;
+    // GUI thread: the copy made of each original (canonical path).
+    mutable QHash<QString, QString> m_backups;
 };
 
 #endif

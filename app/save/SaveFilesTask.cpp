@@ -324,6 +324,13 @@ bool SaveFilesTask::checkFolderPermissions(const QString& path) {
 
 QString SaveFilesTask::failureMessage(int status, const QString& fromPath, const QString& toPath) {
     const QString file = QDir::toNativeSeparators(fromPath);
+    // A source that is gone, or a link that no longer leads to a readable file, failed the
+    // read, not the write.
+    QFile source(fromPath);
+    if (!source.open(QIODevice::ReadOnly))
+        return tr("%1 was not saved: the photo cannot be read (%2).")
+            .arg(file, source.errorString());
+    source.close();
     const QString folder = QFileInfo(toPath).absolutePath();
     const QStorageInfo storage(folder);
     if (!QFileInfo(folder).isDir())

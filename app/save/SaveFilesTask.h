@@ -77,8 +77,9 @@ public:
     static bool readTaskParams(QWeakPointer<SaveFilesTask> task, LMVImageTransfer*& watermark,
                                LMVSaveSettings& settings);
     static bool isStopped(const QWeakPointer<SaveFilesTask>& task);
-    // The user's message for a file that was not written: the file and why (the disk is full,
-    // the folder cannot be written, or the file could not be written).
+    // The user's message for a file that was not written: the file and why (the photo cannot
+    // be read, the disk is full, the folder cannot be written, or the file could not be
+    // written).
     static QString failureMessage(int status, const QString& fromPath, const QString& toPath);
 
 public slots:

@@ -1,5 +1,5 @@
 // The job save task: where outputs go by output mode, what happens to each original by backup
-// mode, and when an original may be removed.
+// mode, which configurations save nothing, and when an original may be removed.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -9,6 +9,7 @@
 #include <QSaveFile>
 #include <QSet>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "JobSaveFilesTask.h"
 #include "save_fixtures.h"
@@ -161,7 +162,7 @@ TEST_F(JobSave, AnOutputOverItsSourceIsRefusedOutsideOverwrite) {
     EXPECT_EQ(readFile(in + "/c.jpg"), "original c");
     // The removal itself never takes a file that is its own output.
     JobSaveFilesTask::deleteOriginalFile(configuration(1, 2), 0, in + "/c.jpg", in + "/../in/c.jpg",
-                                         true);
+                                         QString());
     EXPECT_TRUE(QFileInfo::exists(in + "/c.jpg"));
 }
 
@@ -215,4 +216,170 @@ TEST_F(JobSave, RealWriterOverwritesInPlace) {
     EXPECT_NE(readFile(photo), before);
     EXPECT_EQ(readFile(in + "/Originals/photo.jpg"), before);
     EXPECT_EQ(QDir(in).entryList(QDir::Files | QDir::Hidden), (QStringList{"c.jpg", "photo.jpg"}));
+}
+
+TEST_F(JobSave, ConfigurationsThatNameNoSafePlaceAreRefused) {
+    struct Case {
+        const char* name;
+        std::function<void(JobConfiguration&)> change;
+        const char* problem;  // part of the reason; empty: the job can be saved
+    };
+    const QString out = root.filePath("out");
+    const Case cases[] = {
+        {"folders and relative", [](JobConfiguration&) {}, ""},
+        {"relative output, folder backup",
+         [&](JobConfiguration& c) {
+             c.outputMode = 1;
+             c.outputFolder = "Corrected";
+         },
+         ""},
+        {"overwrite with a relative backup",
+         [](JobConfiguration& c) {
+             c.outputMode = 2;
+             c.backupMode = 1;
+             c.backupFolder = "Originals";
+         },
+         ""},
+        {"delete", [](JobConfiguration& c) { c.backupMode = 2; }, ""},
+        {"leave", [](JobConfiguration& c) { c.backupMode = 3; }, ""},
+        {"never configured", [](JobConfiguration& c) { c = JobConfiguration(); },
+         "no source folder"},
+        {"relative source", [](JobConfiguration& c) { c.sourceFolder = QDir("in"); },
+         "no source folder"},
+        {"empty output folder", [](JobConfiguration& c) { c.outputFolder.clear(); },
+         "no output folder"},
+        {"relative output folder", [](JobConfiguration& c) { c.outputFolder = "out"; },
+         "not an absolute path"},
+        {"empty relative output",
+         [](JobConfiguration& c) {
+             c.outputMode = 1;
+             c.outputFolder.clear();
+         },
+         "no output folder"},
+        {"climbing relative output",
+         [](JobConfiguration& c) {
+             c.outputMode = 1;
+             c.outputFolder = "../out";
+         },
+         "does not stay inside"},
+        {"output over the source", [&](JobConfiguration& c) { c.outputFolder = in + "/a/.."; },
+         "output folder is the source folder"},
+        {"relative output \".\"",
+         [](JobConfiguration& c) {
+             c.outputMode = 1;
+             c.outputFolder = ".";
+         },
+         "output folder is the source folder"},
+        {"unknown output mode", [](JobConfiguration& c) { c.outputMode = 5; }, "unknown"},
+        {"empty backup folder", [](JobConfiguration& c) { c.backupFolder.clear(); },
+         "no folder for the original files"},
+        {"overwrite without a backup folder",
+         [](JobConfiguration& c) {
+             c.outputMode = 2;
+             c.backupFolder.clear();
+         },
+         "no folder for the original files"},
+        {"relative backup folder", [](JobConfiguration& c) { c.backupFolder = "bak"; },
+         "not an absolute path"},
+        {"climbing relative backup",
+         [](JobConfiguration& c) {
+             c.backupMode = 1;
+             c.backupFolder = "a/../../bak";
+         },
+         "does not stay inside"},
+        {"backup into the source", [&](JobConfiguration& c) { c.backupFolder = in + "/"; },
+         "original files is the source folder"},
+        {"output and backup in one folder", [&](JobConfiguration& c) { c.backupFolder = out; },
+         "are both"},
+        {"one relative name for both",
+         [](JobConfiguration& c) {
+             c.outputMode = 1;
+             c.outputFolder = "Same";
+             c.backupMode = 1;
+             c.backupFolder = "Same/";
+         },
+         "are both"},
+        {"a folder and a relative name that meet",
+         [&](JobConfiguration& c) {
+             c.outputMode = 1;
+             c.outputFolder = "Corrected";
+             c.backupFolder = in + "/Corrected";
+         },
+         "are both"},
+        {"unknown backup mode", [](JobConfiguration& c) { c.backupMode = -1; }, "unknown"},
+    };
+    for (const Case& test : cases) {
+        JobConfiguration c = configuration(0, 0);
+        test.change(c);
+        const QString problem = JobSaveFilesTask::configurationProblem(c);
+        if (*test.problem == 0)
+            EXPECT_TRUE(problem.isEmpty()) << test.name << ": " << problem.toStdString();
+        else
+            EXPECT_TRUE(problem.contains(test.problem))
+                << test.name << ": " << problem.toStdString();
+    }
+}
+
+TEST_F(JobSave, ARefusedJobTouchesNoFile) {
+    // Output and copies in one folder: each copy would be replaced by its output.
+    JobConfiguration same = configuration(1, 1);
+    same.outputFolder = same.backupFolder = QStringLiteral("Same");
+    const QSet<QString> before = tree(root.path());
+    const SaveRecord record = runJob(job(same).data());
+    EXPECT_EQ(record.failed, 2);
+    EXPECT_TRUE(record.processed.isEmpty());
+    EXPECT_EQ(tree(root.path()), before);
+    EXPECT_EQ(readFile(in + "/a/b.jpg"), "original b");
+    EXPECT_EQ(readFile(in + "/c.jpg"), "original c");
+}
+
+TEST_F(JobSave, AnOriginalGoesOnlyWhileAnIntactCopyIsElsewhere) {
+    const QString original = in + "/c.jpg";
+    const QString output = root.filePath("out/c.jpg");
+    const QString copy = root.filePath("bak/c.jpg");
+    ASSERT_TRUE(writeFile(output, "out:c.jpg"));
+    ASSERT_TRUE(writeFile(copy, "original c"));
+    ASSERT_TRUE(writeFile(root.filePath("bak/same-size.jpg"), "original x"));
+    ASSERT_TRUE(writeFile(root.filePath("bak/short.jpg"), "original"));
+    struct Case {
+        const char* name;
+        int output, backup, status;
+        QString to, backupPath;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"verified copy", 0, 0, 0, output, copy, true},
+        {"failed write", 0, 0, -1, output, copy, false},
+        {"no copy made", 0, 0, 0, output, QString(), false},
+        {"copy gone", 0, 0, 0, output, root.filePath("bak/gone.jpg"), false},
+        // The output was written over the copy: what is there is not the original.
+        {"copy replaced by the output", 0, 0, 0, output, output, false},
+        {"copy is the original", 0, 0, 0, output, original, false},
+        {"copy of other bytes", 0, 0, 0, output, root.filePath("bak/same-size.jpg"), false},
+        {"short copy", 0, 0, 0, output, root.filePath("bak/short.jpg"), false},
+        {"relative modes", 1, 1, 0, output, copy, true},
+        {"output missing", 0, 0, 0, root.filePath("out/none.jpg"), copy, false},
+        {"output is the original", 0, 0, 0, original, copy, false},
+        {"delete mode", 0, 2, 0, output, QString(), true},
+        {"delete mode without output", 0, 2, 0, root.filePath("out/none.jpg"), QString(), false},
+        {"leave mode", 0, 3, 0, output, copy, false},
+        {"overwrite", 2, 0, 0, output, copy, false},
+    };
+    for (const Case& test : cases) {
+        const JobConfiguration c = configuration(test.output, test.backup);
+        EXPECT_EQ(
+            JobSaveFilesTask::mayRemoveOriginal(c, test.status, original, test.to, test.backupPath),
+            test.removed)
+            << test.name;
+    }
+    JobConfiguration unconfigured;
+    unconfigured.outputMode = 0;
+    unconfigured.backupMode = 0;
+    EXPECT_FALSE(JobSaveFilesTask::mayRemoveOriginal(unconfigured, 0, original, output, copy));
+
+    JobSaveFilesTask::deleteOriginalFile(configuration(0, 0), 0, original, output, output);
+    EXPECT_EQ(readFile(original), "original c");
+    JobSaveFilesTask::deleteOriginalFile(configuration(0, 0), 0, original, output, copy);
+    EXPECT_FALSE(QFileInfo::exists(original));
+    EXPECT_EQ(readFile(copy), "original c");
 }

@@ -394,6 +394,33 @@ TEST(SaveTask, AFailedFileIsReportedAndTheRestGoOn) {
     EXPECT_EQ(entries(out.path()).size(), 3);
 }
 
+TEST(SaveTask, FailureMessagesNameTheReason) {
+    QTemporaryDir dir;
+    const QDir d(dir.path());
+    ASSERT_TRUE(save_test::writeFile(d.filePath("photo.jpg"), "picture"));
+    ASSERT_TRUE(QDir().mkpath(d.filePath("out")));
+    ASSERT_TRUE(QFile::link(d.filePath("missing.jpg"), d.filePath("dangling.jpg")));
+    ASSERT_TRUE(QFile::link(d.filePath("loop-b.jpg"), d.filePath("loop-a.jpg")));
+    ASSERT_TRUE(QFile::link(d.filePath("loop-a.jpg"), d.filePath("loop-b.jpg")));
+    struct Case {
+        const char* source;
+        const char* output;
+        const char* reason;
+    } const cases[] = {
+        {"dangling.jpg", "out/dangling.jpg",
+         "dangling.jpg was not saved: the photo cannot be read"},
+        {"loop-a.jpg", "out/loop-a.jpg", "loop-a.jpg was not saved: the photo cannot be read"},
+        {"gone.jpg", "out/gone.jpg", "gone.jpg was not saved: the photo cannot be read"},
+        {"photo.jpg", "none/photo.jpg", "does not exist"},
+        {"photo.jpg", "out/photo.jpg", "photo.jpg could not be written to"},
+    };
+    for (const Case& c : cases) {
+        const QString message =
+            SaveFilesTask::failureMessage(-1, d.filePath(c.source), d.filePath(c.output));
+        EXPECT_TRUE(message.contains(c.reason)) << c.source << ": " << message.toStdString();
+    }
+}
+
 TEST(SaveTask, HeadCropKeepsTheFlipsAndTurns) {
     QTemporaryDir in, out;
     const QStringList sources = pictures(in, 1);

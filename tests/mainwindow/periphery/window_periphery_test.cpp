@@ -1,10 +1,12 @@
 // The periphery inside the real window: a job from a dropped folder through the job dialog to
-// Save All with the originals moved after their own save, Open in job mode, the Help menu's
-// addresses and About, and File > Print of an open photograph.
+// Save All with the originals moved after their own save, photographs given at start that get
+// their job at Save All, Open in job mode, the Help menu's addresses and About, and File > Print
+// of an open photograph.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QDirIterator>
 #include <QDropEvent>
@@ -150,6 +152,84 @@ TEST_F(WindowPeriphery, AJobFromADroppedFolderSavesAllAndMovesTheOriginalsAfterw
     EXPECT_FALSE(QFile::exists(a));
     EXPECT_FALSE(QFile::exists(b));
     EXPECT_TRUE(waitUntil([&] { return files->images().isEmpty(); }));
+}
+
+// Photographs given at start in job mode belong to no job: Save All asks for one in the job
+// dialog, and nothing is written or removed without it.
+TEST_F(WindowPeriphery, SaveAllOfPhotosGivenAtStartAsksForTheirJob) {
+    // Started from another working folder; files that leave the job's folders would land at
+    // "/" + their path relative to it, a folder of this test's own name.
+    struct WorkingFolder {
+        QString saved = QDir::currentPath();
+        ~WorkingFolder() { QDir::setCurrent(saved); }
+    } working;
+    ASSERT_TRUE(QDir::setCurrent(root));
+    const QString name = "kestrum-job-" + QFileInfo(root).fileName();
+    const QString outside = "/" + name;
+    struct Sweep {
+        QString path;
+        ~Sweep() {
+            if (QFileInfo::exists(path)) QDir(path).removeRecursively();
+        }
+    } sweep{outside};
+    const QString folder = root + "/" + name;
+    const QString photo = writePhoto(folder + "/p.jpg");
+    auto hash = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly)
+                   ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
+                   : QByteArray();
+    };
+    const QByteArray original = hash(photo);
+    auto everything = [&] {
+        QStringList files;
+        QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) files << QDir(root).relativeFilePath(it.next());
+        files.sort();
+        return files;
+    };
+
+    MainWindowOptions* o = options(true);
+    o->files = QStringList{photo};
+    window = std::make_unique<LMVMainWindow>(nullptr, nullptr, o, nullptr);
+    window->show();
+    OpenFileManager* files = window->openFileManager();
+    ASSERT_TRUE(waitUntil([&] {
+        const SharedLmvImage current = window->currentImage();
+        return current && current->loadStatus() == LmvImage::Synced;
+    }));
+
+    // Cancelled: nothing is saved, moved or written anywhere.
+    bool asked = false;
+    QString source;
+    whenModal<JobDialog>([&](JobDialog* dialog) {
+        asked = true;
+        source = dialog->findChild<QLineEdit*>("sourceFolderLineEdit")->text();
+        dialog->reject();
+    });
+    window->form()->actionSaveAll->trigger();
+    // A save started in the background has written its first files by then.
+    test_support::waitUntil([] { return false; }, 300);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(source, folder);
+    EXPECT_EQ(files->images().size(), 1);
+    EXPECT_EQ(hash(photo), original);
+    EXPECT_EQ(everything(), QStringList{name + "/p.jpg"});
+    EXPECT_FALSE(QFileInfo::exists(outside));
+
+    // Set up: the output and the original go where the job says, the original intact.
+    asked = false;
+    acceptJobDialog(&asked, &source);
+    window->form()->actionSaveAll->trigger();
+    EXPECT_TRUE(asked);
+    ASSERT_TRUE(waitUntil([&] { return files->images().isEmpty(); }));
+    const QStringList written = everything();
+    ASSERT_EQ(written.size(), 2) << written.join(' ').toStdString();
+    EXPECT_TRUE(written.at(0).startsWith(name + "/Corrected/p")) << written.at(0).toStdString();
+    EXPECT_EQ(written.at(1), name + "/Originals/p.jpg");
+    EXPECT_EQ(hash(folder + "/Originals/p.jpg"), original);
+    EXPECT_FALSE(QFileInfo::exists(photo));
+    EXPECT_FALSE(QFileInfo::exists(outside));
 }
 
 TEST_F(WindowPeriphery, OpenInJobModeChoosesASourceFolder) {

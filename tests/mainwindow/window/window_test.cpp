@@ -184,14 +184,16 @@ TEST_F(WindowTest, SaveWithStoredOptionsWritesACompleteCopyAndMayClose) {
 TEST_F(WindowTest, FailedSavesAreReportedAndStayOpen) {
     const QDir dir(m_dir.path());
     const QString kept = writePhoto(dir, "kept.jpg");
-    const QString gone = writePhoto(dir, "gone.jpg");
+    const QString target = writePhoto(dir, "target.jpg");
+    const QString gone = dir.filePath("gone.jpg");
+    ASSERT_TRUE(QFile::link(target, gone));
     QDir().mkpath(dir.filePath("out"));
     QSettings().setValue("bShouldUsePreservedSettings", true);
     QSettings().setValue("iSaveLocationOption", 1);
     QSettings().setValue("sCustomSaveLocation", dir.filePath("out"));
     LMVMainWindow* window = makeWindow({kept, gone});
-    // The second original disappears before the save reads it again.
-    ASSERT_TRUE(QFile::remove(gone));
+    // The second original is a link whose file disappears before the save reads it again.
+    ASSERT_TRUE(QFile::remove(target));
     QString text;
     QString informative;
     QString keep;
@@ -210,8 +212,9 @@ TEST_F(WindowTest, FailedSavesAreReportedAndStayOpen) {
               QStringLiteral("Corrections complete, 1 photo(s) saved.\n1 photo(s) not saved."));
     EXPECT_TRUE(
         informative.startsWith(QStringLiteral("Warning: 1 photo(s) was not saved.  Click")));
-    // The file that was not written is named with its reason.
-    EXPECT_TRUE(informative.contains(QStringLiteral("gone.jpg could not be written to")))
+    // The file that was not written is named with its reason: the read failed, not the write.
+    EXPECT_TRUE(
+        informative.contains(QStringLiteral("gone.jpg was not saved: the photo cannot be read")))
         << informative.toStdString();
     EXPECT_EQ(keep, QStringLiteral("Leave photo(s) open"));
     const QStringList written = QDir(dir.filePath("out")).entryList(QDir::Files | QDir::Hidden);
