@@ -170,6 +170,11 @@ std::string libraryDirBesideProgram() {
 
 bool correctImage(LMVENGINE* engine, BenchImage& image, const LMVPARAM& param, CorrectionTiming& t,
                   std::string& error, const DynamicTone& dynamic) {
+    t = CorrectionTiming();
+    if (image.width < kSmallestAnalysedSide || image.height < kSmallestAnalysedSide) {
+        t.tooSmall = true;
+        return true;
+    }
     LMVIMAGE view = viewOf(image);
     auto t0 = Clock::now();
     const unsigned flags = analysisFlags(param);

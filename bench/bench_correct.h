@@ -41,7 +41,11 @@ bool loadModels(LMVENGINE* engine, const LMVPARAM& param, const std::string& lib
 // The folder of the libraries beside the running program (../lib), or empty.
 std::string libraryDirBesideProgram();
 
+// The smallest width and height the library analyses; a smaller picture is left as it is.
+constexpr int kSmallestAnalysedSide = 32;
+
 struct CorrectionTiming {
+    bool tooSmall = false;  // narrower or lower than kSmallestAnalysedSide: left unchanged
     double analyseMs = 0;
     double applyMs = 0;
     int applyStatus = 0;
@@ -56,7 +60,8 @@ struct CorrectionTiming {
 std::string coreRefusal(int coreStatus);
 
 // Analyses and corrects one image in place (the dynamic tone correction first, then a fresh
-// analysis, when it is on); false with a message on failure.
+// analysis, when it is on); false with a message on failure. A picture too small to analyse is
+// left unchanged, as the program saves it, with `tooSmall` set.
 bool correctImage(LMVENGINE* engine, BenchImage& image, const LMVPARAM& param,
                   CorrectionTiming& timing, std::string& error,
                   const DynamicTone& dynamic = DynamicTone());

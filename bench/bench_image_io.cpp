@@ -1,7 +1,11 @@
 #include "bench_image_io.h"
 
+#include <fcntl.h>
 #include <jpeglib.h>
 #include <png.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -10,6 +14,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <random>
 
@@ -525,36 +530,125 @@ bool readImage(const std::string& path, BenchImage& image, std::string& error) {
     return false;
 }
 
-bool writeImage(const std::string& path, const BenchImage& image, std::string& error) {
+namespace {
+
+// Opens `temp` for writing and takes its lock, which the process holds until it closes the file:
+// a partial file nobody holds was left by a run that is gone. -1 with errno set on failure.
+int openLockedPart(const std::string& temp) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        // No O_TRUNC before the lock: another run's partial file of the same name is not cut.
+        // No link is followed, and a FIFO in the way does not block the open.
+        const int fd =
+            open(temp.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+        if (fd < 0) return -1;
+        struct stat opened, named;
+        if (flock(fd, LOCK_EX) != 0 && errno != ENOLCK && errno != EINVAL) {
+            const int why = errno;
+            close(fd);
+            errno = why;
+            return -1;
+        }
+        // The lock was waited for: the file may have been removed or renamed meanwhile.
+        if (fstat(fd, &opened) == 0 && lstat(temp.c_str(), &named) == 0 &&
+            opened.st_dev == named.st_dev && opened.st_ino == named.st_ino &&
+            S_ISREG(opened.st_mode)) {
+            if (ftruncate(fd, 0) == 0) return fd;
+            const int why = errno;
+            close(fd);
+            errno = why;
+            return -1;
+        }
+        close(fd);
+    }
+    errno = EBUSY;
+    return -1;
+}
+
+// Moves `temp` to `path`; without `replace` an existing `path` is kept (EEXIST).
+bool commit(const std::string& temp, const std::string& path, bool replace) {
+    if (replace) return std::rename(temp.c_str(), path.c_str()) == 0;
+    if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without the flag: a hard link fails on an existing name as well.
+    if (link(temp.c_str(), path.c_str()) == 0) {
+        unlink(temp.c_str());
+        return true;
+    }
+    if (errno == EEXIST) return false;
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return std::rename(temp.c_str(), path.c_str()) == 0;
+}
+
+}  // namespace
+
+bool writeImage(const std::string& path, const BenchImage& image, std::string& error,
+                bool replace) {
     const std::string ext = lowerExtension(path);
     if (ext != "jpg" && ext != "jpeg" && ext != "png") {
         error = "unsupported output type (JPEG and PNG are written)";
         return false;
     }
-    const std::string temp = path + ".part";
-    bool ok;
+    const std::string temp = path + kPartialSuffix;
+    const int fd = openLockedPart(temp);
+    if (fd < 0) {
+        error = std::string("cannot create: ") + std::strerror(errno);
+        return false;
+    }
+    // A second descriptor keeps the lock from the close of the stream until after the rename.
+    const int lock = dup(fd);
+    bool ok = lock >= 0;
+    if (!ok) error = std::string("cannot create: ") + std::strerror(errno);
     {
-        File f(std::fopen(temp.c_str(), "wb"));
+        File f(ok ? fdopen(fd, "wb") : nullptr);
         if (!f) {
-            error = std::string("cannot create: ") + std::strerror(errno);
-            return false;
-        }
-        ok = ext == "png" ? writePng(f.get(), image, error) : writeJpeg(f.get(), image, error);
-        if (ok && (std::fflush(f.get()) != 0 || std::ferror(f.get()))) {
-            error = std::string("write failed: ") + std::strerror(errno);
+            if (ok) error = std::string("cannot create: ") + std::strerror(errno);
+            close(fd);
             ok = false;
         }
-        if (std::fclose(f.release()) != 0 && ok) {
+        if (ok) {
+            ok = ext == "png" ? writePng(f.get(), image, error) : writeJpeg(f.get(), image, error);
+            if (ok && (std::fflush(f.get()) != 0 || std::ferror(f.get()))) {
+                error = std::string("write failed: ") + std::strerror(errno);
+                ok = false;
+            }
+        }
+        if (f && std::fclose(f.release()) != 0 && ok) {
             error = std::string("write failed: ") + std::strerror(errno);
             ok = false;
         }
     }
-    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
-        error = std::string("cannot rename: ") + std::strerror(errno);
+    if (ok && !commit(temp, path, replace)) {
+        error = errno == EEXIST ? std::string("exists already; it is kept")
+                                : std::string("cannot rename: ") + std::strerror(errno);
         ok = false;
     }
     if (!ok) std::remove(temp.c_str());
+    if (lock >= 0) close(lock);
     return ok;
+}
+
+bool removeAbandonedPart(const std::string& path, long staleSeconds) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    bool abandoned = false;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == getuid()) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+            abandoned = true;
+        else if (errno != EWOULDBLOCK)  // no locks on this file system: judged by its age
+            abandoned = time(nullptr) - st.st_mtime > staleSeconds;
+    }
+    // Still the file that was judged (the lock is held while it is removed).
+    struct stat named;
+    abandoned = abandoned && lstat(path.c_str(), &named) == 0 && named.st_dev == st.st_dev &&
+                named.st_ino == st.st_ino && unlink(path.c_str()) == 0;
+    close(fd);
+    return abandoned;
 }
 
 bool writePpm(const std::string& path, const BenchImage& image) {

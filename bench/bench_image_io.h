@@ -17,10 +17,19 @@ struct BenchImage {
 // Reads a JPEG, PNG or PPM (binary or ASCII); false with the exact reason on failure. 16-bit
 // PNG and PPM files keep their 16 bits; the pixels are turned upright from the EXIF orientation.
 bool readImage(const std::string& path, BenchImage& image, std::string& error);
+// The suffix of the partial file that writeImage writes before renaming it to its name.
+constexpr const char* kPartialSuffix = ".part";
+
 // Writes a JPEG (quality 92) or PNG by the file's extension; the file is written under a
-// temporary name and renamed, so it is complete or absent. A 16-bit image becomes a 16-bit
-// PNG, or a JPEG of its high bytes.
-bool writeImage(const std::string& path, const BenchImage& image, std::string& error);
+// temporary name (path + kPartialSuffix, locked while it is written) and renamed, so it is
+// complete or absent. Without `replace` an existing file at `path` is kept and the write fails.
+// A 16-bit image becomes a 16-bit PNG, or a JPEG of its high bytes.
+bool writeImage(const std::string& path, const BenchImage& image, std::string& error,
+                bool replace = true);
+// Removes the partial file `path` when the run that wrote it is gone: no process holds its lock
+// (where the file system has no locks: it has not changed for `staleSeconds`). Only a regular
+// file of this user; true when it was removed.
+bool removeAbandonedPart(const std::string& path, long staleSeconds);
 // Writes an 8-bit binary PPM (the high bytes of 16-bit samples), for the comparison tools.
 bool writePpm(const std::string& path, const BenchImage& image);
 // A generated photograph-like test image: sky gradient, a warm subject, noise, a cast.

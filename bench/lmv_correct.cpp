@@ -1,10 +1,11 @@
 // Analyses and corrects the photographs named on the command line (or generated ones, saved as
 // JPEG and read back) with the default correction (the preset file beside the program), writes
-// the corrected copies and prints the speed of each step, the peak memory of each image and, in
-// the same run, how the times compare with the peers on the same image: vips sharpening,
+// the corrected copies and prints the speed of each step and the peak memory of each image.
+// With --compare it also times the peers on the same image in the same run: vips sharpening,
 // vips loading and saving the file, and ImageMagick's automatic correction.
 //
-//   lmv_correct [--out DIR] [--preset FILE] [--threads N] [--large] [--] [FILE...]
+//   lmv_correct [--out DIR] [--preset FILE] [--threads N] [--large] [--overwrite] [--compare]
+//               [--] [FILE...]
 #include <dirent.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -22,6 +23,7 @@
 #include <new>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "LumoraPro.h"
@@ -53,9 +55,12 @@ double peakMemoryMB() {
 }
 
 struct Input {
-    std::string name;
+    Input(const std::string& name, const std::string& path, int width = 0, int height = 0)
+        : name(name), path(path), width(width), height(height), base(name) {}
+    std::string name;  // of its output, unique in the run
     std::string path;  // empty for a generated image
-    int width = 0, height = 0;
+    int width, height;
+    std::string base;  // the input's own base name
 };
 
 // Inputs with the same base name (a/photo.jpg, b/photo.png) get "-2", "-3", ... in the order
@@ -75,6 +80,64 @@ void uniqueNames(std::vector<Input>& inputs) {
         }
     }
 }
+
+// The files a run must not write over: its inputs, each known by device and inode (through
+// links as well), and the outputs written so far.
+class OutputNames {
+public:
+    OutputNames(const std::vector<Input>& inputs, bool overwrite) : m_overwrite(overwrite) {
+        for (const Input& in : inputs) {
+            m_planned.insert(in.name);
+            struct stat st;
+            if (in.path.empty()) continue;
+            if (stat(in.path.c_str(), &st) == 0) m_inputs.insert({st.st_dev, st.st_ino});
+            if (lstat(in.path.c_str(), &st) == 0) m_inputs.insert({st.st_dev, st.st_ino});
+        }
+    }
+
+    bool isInput(const std::string& path) const {
+        struct stat st;
+        return (stat(path.c_str(), &st) == 0 && m_inputs.count({st.st_dev, st.st_ino})) ||
+               (lstat(path.c_str(), &st) == 0 && m_inputs.count({st.st_dev, st.st_ino}));
+    }
+
+    // The path for `in`'s output in `dir` with `suffix`: its own name, or when that would write
+    // over an input, an existing file (unless overwriting) or an output of this run, the next
+    // free "-N" name that no other input is given. `why` says what was in the way, or is empty.
+    std::string choose(const Input& in, const std::string& dir, const std::string& suffix,
+                       std::string& why) const {
+        why.clear();
+        const std::string own = dir + "/" + in.name + suffix;
+        if (in.name != in.base) why = in.base + suffix + " is the output of another input";
+        for (int n = 1;; ++n) {
+            const std::string name = n == 1 ? in.name : in.base + "-" + std::to_string(n);
+            if (n > 1 && (name == in.name || m_planned.count(name))) continue;
+            const std::string path = dir + "/" + name + suffix;
+            const std::string blocked = inTheWay(path);
+            if (blocked.empty()) return path;
+            if (path == own) why = own + " " + blocked;
+        }
+    }
+
+    void written(const std::string& path) { m_written.insert(path); }
+    bool overwrite() const { return m_overwrite; }
+
+private:
+    // Why `path` (or its partial file) cannot be written, or empty.
+    std::string inTheWay(const std::string& path) const {
+        if (isInput(path) || isInput(path + kPartialSuffix)) return "is one of the inputs";
+        if (m_written.count(path)) return "was written by this run";
+        struct stat st;
+        if (!m_overwrite && lstat(path.c_str(), &st) == 0)
+            return "exists (--overwrite replaces it)";
+        return std::string();
+    }
+
+    bool m_overwrite;
+    std::set<std::pair<dev_t, ino_t>> m_inputs;
+    std::set<std::string> m_planned;
+    std::set<std::string> m_written;
+};
 
 // Time in milliseconds that the vips tool takes to sharpen the image, or a negative value
 // when it cannot be measured. The image is first converted to vips's own format, which vips
@@ -119,25 +182,23 @@ double vipsLoadSaveMs(const std::string& vips, const std::string& file, const st
 }
 
 // Removes the partial outputs (<name>_corrected.jpg.part, .png.part) that an interrupted run
-// left in the output folder: only regular files of this user, by name and by age, so a run
-// writing into the same folder now keeps its own.
-void removeStaleParts(const std::string& dir) {
-    constexpr time_t kStaleSeconds = 10 * 60;
+// left in the output folder: only regular files of this user that no running writer holds (a
+// run writing into the same folder now keeps its own), and never one of the inputs.
+void removeStaleParts(const std::string& dir, const OutputNames& names) {
+    constexpr long kStaleSeconds = 10 * 60;  // where the file system has no locks
     DIR* folder = opendir(dir.c_str());
     if (!folder) return;
-    const time_t now = time(nullptr);
     while (const dirent* entry = readdir(folder)) {
         const std::string name = entry->d_name;
-        auto endsWith = [&name](const char* tail) {
-            const size_t n = std::strlen(tail);
-            return name.size() > n && name.compare(name.size() - n, n, tail) == 0;
+        auto endsWith = [&name](const std::string& tail) {
+            return name.size() >= tail.size() &&
+                   name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
         };
-        if (!endsWith("_corrected.jpg.part") && !endsWith("_corrected.png.part")) continue;
+        if (!endsWith(std::string("_corrected.jpg") + kPartialSuffix) &&
+            !endsWith(std::string("_corrected.png") + kPartialSuffix))
+            continue;
         const std::string path = dir + "/" + name;
-        struct stat st;
-        if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == getuid() &&
-            now - st.st_mtime > kStaleSeconds)
-            unlink(path.c_str());
+        if (!names.isInput(path)) removeAbandonedPart(path, kStaleSeconds);
     }
     closedir(folder);
 }
@@ -158,7 +219,7 @@ int main(int argc, char** argv) {
     std::string outDir = "corrected";
     std::string presetPath = defaultPresetPath();
     int threadOption = 0;
-    bool large = false;
+    bool large = false, overwrite = false, compare = false;
     std::vector<Input> inputs;
     // Options come first; "--" ends them, so a file whose name starts with "-" is given after
     // it or as ./-name.
@@ -186,35 +247,45 @@ int main(int argc, char** argv) {
             threadOption = int(n);
         } else if (arg == "--large") {
             large = true;
+        } else if (arg == "--overwrite") {
+            overwrite = true;
+        } else if (arg == "--compare") {
+            compare = true;
         } else if (arg == "--help" || arg == "-h") {
             std::printf(
-                "usage: %s [--out DIR] [--preset FILE] [--threads N] [--large] [--] [FILE...]\n"
+                "usage: %s [--out DIR] [--preset FILE] [--threads N] [--large] [--overwrite] "
+                "[--compare] [--] [FILE...]\n"
                 "Corrects JPEG, PNG or PPM photographs (8 or 16 bits; generated ones of 1, 4 "
                 "and 15 megapixels, saved as JPEG and read back, when none is given, and 59 "
                 "with --large), turned upright from their EXIF orientation, and writes "
                 "DIR/<name>_corrected.jpg, or .png for 16-bit images; inputs with the same name "
-                "get <name>-2, <name>-3, ... The correction is the preset FILE, by default %s "
-                "beside the program. The engine uses N threads, by default one per core. Each "
-                "line gives the times and MP/s of reading, analysing, correcting and writing, "
-                "what they added to the resident memory at most (MB and as a multiple of the "
-                "image's RGB samples) and the "
-                "ratios to vips sharpen, vips load+save of the same file and ImageMagick "
-                "-auto-level -auto-gamma in the same run. A file that cannot be read or "
-                "corrected is named with the reason and the others go on; the exit status is 1 "
-                "when any failed. \"--\" ends the options (a file named -h is given as ./-h).\n",
-                argv[0], kDefaultPresetName);
+                "get <name>-2, <name>-3, ..., and so does an output whose name is taken by an "
+                "input or an existing file (--overwrite replaces existing files that are not "
+                "inputs); each such change is said. A picture narrower or lower than %d pixels "
+                "is too small to analyse and is written unchanged. The correction is the preset "
+                "FILE, by default %s beside the program. The engine uses N threads, by default "
+                "one per core. Each line gives the times and MP/s of reading, analysing, "
+                "correcting and writing, and what they added to the resident memory at most (MB "
+                "and as a multiple of the image's RGB samples); --compare adds the times and "
+                "ratios of vips sharpen, vips load+save of the same file and ImageMagick "
+                "-auto-level -auto-gamma on the same image in the same run. A file that cannot "
+                "be read or corrected is named with the reason and the others go on; the exit "
+                "status is 1 when any failed. \"--\" ends the options (a file named -h is given "
+                "as ./-h).\n",
+                argv[0], kSmallestAnalysedSide, kDefaultPresetName);
             return 0;
         } else {
             return usageError(argv[0], "unknown option " + arg);
         }
     }
-    uniqueNames(inputs);
     if (inputs.empty()) {
         inputs.push_back({"generated1280x800", "", 1280, 800});
         inputs.push_back({"generated2560x1600", "", 2560, 1600});
         inputs.push_back({"generated5120x2880", "", 5120, 2880});
         if (large) inputs.push_back({"generated10240x5760", "", 10240, 5760});
     }
+    uniqueNames(inputs);
+    OutputNames names(inputs, overwrite);
 
     LMVPARAM param;
     DynamicTone dynamic;
@@ -233,7 +304,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot create %s: %s\n", outDir.c_str(), std::strerror(errno));
         return 1;
     }
-    removeStaleParts(outDir);
+    removeStaleParts(outDir, names);
 
     int length = 0;
     LMV_GetVersion(nullptr, &length, false);
@@ -256,25 +327,34 @@ int main(int argc, char** argv) {
         engine, threadOption > 0 ? threadOption : static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
     const int threads = engine->data->threadCount;
 
-    // The comparison tool runs with as many threads as the engine.
-    const std::string vips = findOnPath("vips");
-    const std::string convert = findOnPath("convert");
-    std::string vipsDir;
-    if (!vips.empty() || !convert.empty()) {
-        setenv("VIPS_CONCURRENCY", std::to_string(threads).c_str(), 1);
+    // The peers run only when asked for, with as many threads as the engine.
+    const std::string vips = compare ? findOnPath("vips") : std::string();
+    const std::string convert = compare ? findOnPath("convert") : std::string();
+    bool generated = false;
+    for (const Input& in : inputs) generated = generated || in.path.empty();
+    // The temporary folder holds the generated images' JPEG files and the peers' files.
+    std::string tempDir;
+    if (generated || !vips.empty() || !convert.empty()) {
+        if (!vips.empty()) setenv("VIPS_CONCURRENCY", std::to_string(threads).c_str(), 1);
         const char* tmp = std::getenv("TMPDIR");
         std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/lmv_correct.XXXXXX";
-        if (mkdtemp(pattern.data())) vipsDir = pattern;
+        if (mkdtemp(pattern.data())) tempDir = pattern;
     }
-    std::printf("threads %d, correction %s (analysis flags 0x%x), %s\n", threads,
-                presetPath.c_str(), analysisFlags(param),
-                vips.empty() ? "vips not installed" : "compared with vips sharpen");
+    const bool havePeers = !tempDir.empty() && (!vips.empty() || !convert.empty());
+    std::printf("threads %d, correction %s (analysis flags 0x%x)%s\n", threads, presetPath.c_str(),
+                analysisFlags(param),
+                !compare          ? ""
+                : vips.empty()    ? ", vips not installed"
+                : tempDir.empty() ? ", no comparison: no temporary folder"
+                                  : ", compared with vips sharpen");
 
     int failures = 0;
-    std::printf("%-24s %11s %4s %8s %10s %6s %9s %6s %8s %8s %5s %8s %5s %8s %5s %8s %5s  %s\n",
-                "image", "size", "bits", "read ms", "analyse ms", "MP/s", "apply ms", "MP/s",
-                "write ms", "peak MB", "xRGB", "sharpen", "ratio", "ld+save", "ratio", "IM ms",
-                "ratio", "output");
+    std::printf("%-24s %11s %4s %8s %10s %6s %9s %6s %8s %8s %5s", "image", "size", "bits",
+                "read ms", "analyse ms", "MP/s", "apply ms", "MP/s", "write ms", "peak MB", "xRGB");
+    if (compare)
+        std::printf(" %8s %5s %8s %5s %8s %5s", "sharpen", "ratio", "ld+save", "ratio", "IM ms",
+                    "ratio");
+    std::printf("  %s\n", "output");
     // One input: read, correct, write and measure; false when it failed (the reason is printed
     // with its name). Whatever goes wrong with one, the next is processed.
     auto correctOne = [&](const Input& in) -> bool {
@@ -283,10 +363,10 @@ int main(int argc, char** argv) {
         // The file the peers read: the input itself, or the generated image saved as JPEG.
         std::string file = in.path;
         if (in.path.empty()) {
-            if (vipsDir.empty()) {
+            if (tempDir.empty()) {
                 image = generateImage(in.width, in.height, static_cast<unsigned>(in.width));
             } else {
-                file = vipsDir + "/" + in.name + ".jpg";
+                file = tempDir + "/" + in.name + ".jpg";
                 if (!writeImage(file,
                                 generateImage(in.width, in.height, static_cast<unsigned>(in.width)),
                                 error)) {
@@ -295,6 +375,13 @@ int main(int argc, char** argv) {
                 }
             }
         }
+        // The generated image's file lasts as long as the image's turn.
+        struct RemoveFile {
+            std::string path;
+            ~RemoveFile() {
+                if (!path.empty()) std::remove(path.c_str());
+            }
+        } generatedFile{in.path.empty() ? file : std::string()};
         const bool peakPerImage = resetResidentPeak();
         const double baseMB = peakPerImage ? statusMB("VmRSS") : 0.0;
         auto t0 = Clock::now();
@@ -309,30 +396,30 @@ int main(int argc, char** argv) {
                          error.c_str());
             return false;
         }
-        const std::string out =
-            outDir + "/" + in.name + (image.bits == 16 ? "_corrected.png" : "_corrected.jpg");
+        std::string renamed;
+        const std::string out = names.choose(
+            in, outDir, image.bits == 16 ? "_corrected.png" : "_corrected.jpg", renamed);
         t0 = Clock::now();
-        if (!writeImage(out, image, error)) {
+        if (!writeImage(out, image, error, names.overwrite())) {
             std::fprintf(stderr, "%s: %s\n", out.c_str(), error.c_str());
             return false;
         }
         const double writeMs = msSince(t0);
+        names.written(out);
         // What the image's read, correction and write added to the resident memory at most.
         const double peakMB = peakPerImage ? statusMB("VmHWM") - baseMB : peakMemoryMB();
 
         // The peers, after our own run so that they do not count in its peak.
-        const bool havePeers = !vipsDir.empty();
         const double sharpenMs =
-            havePeers && !vips.empty() ? vipsSharpenMs(vips, vipsDir, image) : -1.0;
+            havePeers && !vips.empty() ? vipsSharpenMs(vips, tempDir, image) : -1.0;
         const double loadSaveMs =
             havePeers && !vips.empty() && !file.empty()
                 ? vipsLoadSaveMs(
                       vips, file,
-                      vipsDir + (image.bits == 16 ? "/vips_out.png" : "/vips_out.jpg[Q=92]"))
+                      tempDir + (image.bits == 16 ? "/vips_out.png" : "/vips_out.jpg[Q=92]"))
                 : -1.0;
         const double magickMs =
-            havePeers && !convert.empty() ? magickCorrectMs(convert, vipsDir, image) : -1.0;
-        if (in.path.empty() && !file.empty()) std::remove(file.c_str());
+            havePeers && !convert.empty() ? magickCorrectMs(convert, tempDir, image) : -1.0;
 
         auto number = [](char* text, size_t size, double value, bool ratio) {
             if (value > 0)
@@ -354,13 +441,20 @@ int main(int argc, char** argv) {
         // Peak memory as a multiple of the image's RGB samples.
         const double rgbMB = static_cast<double>(image.width) * image.height * 3 *
                              (image.bits == 16 ? 2 : 1) / (1024.0 * 1024.0);
-        std::printf(
-            "%-24s %5dx%-5d %4d %8s %10.1f %6.1f %9.1f %6.1f %8.1f %8.1f %5.2f %8s %5s %8s %5s "
-            "%8s %5s  %s\n",
-            in.name.c_str(), image.width, image.height, image.bits, readText, t.analyseMs,
-            megapixelsPerSecond(image, t.analyseMs), t.applyMs,
-            megapixelsPerSecond(image, t.applyMs), writeMs, peakMB, peakMB / rgbMB, sharpenText,
-            sharpenRatio, loadText, loadRatio, magickText, magickRatio, out.c_str());
+        std::printf("%-24s %5dx%-5d %4d %8s %10.1f %6.1f %9.1f %6.1f %8.1f %8.1f %5.2f",
+                    in.name.c_str(), image.width, image.height, image.bits, readText, t.analyseMs,
+                    megapixelsPerSecond(image, t.analyseMs), t.applyMs,
+                    megapixelsPerSecond(image, t.applyMs), writeMs, peakMB, peakMB / rgbMB);
+        if (compare)
+            std::printf(" %8s %5s %8s %5s %8s %5s", sharpenText, sharpenRatio, loadText, loadRatio,
+                        magickText, magickRatio);
+        std::printf("  %s\n", out.c_str());
+        if (!renamed.empty()) std::printf("  %s: written as %s\n", renamed.c_str(), out.c_str());
+        if (t.tooSmall)
+            std::printf(
+                "  not corrected: %d x %d is too small to analyse (it needs %d pixels on each "
+                "side); written unchanged\n",
+                image.width, image.height, kSmallestAnalysedSide);
         if (t.coreStatus != 0)
             std::printf("  core correction skipped: %s\n", coreRefusal(t.coreStatus).c_str());
         if (t.applyStatus > 0)
@@ -381,14 +475,15 @@ int main(int argc, char** argv) {
         }
     }
     if (failures) std::fprintf(stderr, "%d of %zu inputs failed\n", failures, inputs.size());
-    if (!vips.empty() && vipsDir.empty())
-        std::fprintf(stderr, "vips comparison skipped: no temporary folder\n");
-    if (!vipsDir.empty()) rmdir(vipsDir.c_str());
+    if (!tempDir.empty()) rmdir(tempDir.c_str());
+    if (compare)
+        std::printf(
+            "ratios of the same image in the same run: (analyse + apply) / vips sharpen, (read "
+            "+ write) / vips load+save of the same file, (analyse + apply) / ImageMagick "
+            "-auto-level -auto-gamma; ");
     std::printf(
-        "ratios of the same image in the same run: (analyse + apply) / vips sharpen, (read + "
-        "write) / vips load+save of the same file, (analyse + apply) / ImageMagick -auto-level "
-        "-auto-gamma; peak: what each image's read, correction and write added to the resident "
-        "memory at most; process peak %.1f MB\n",
+        "peak: what each image's read, correction and write added to the resident memory at "
+        "most; process peak %.1f MB\n",
         peakMemoryMB());
     LMV_DestroyEngine(engine);
     return failures ? 1 : 0;

@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 #include <jpeglib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>  // before jpeglib.h, which uses FILE
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench_image_io.h"
@@ -307,4 +311,180 @@ TEST(Corrector, DynamicToneCorrectionLiftsLowMidTones) {
     };
     EXPECT_GT(mean(on), mean(in) + 10);
     EXPECT_NEAR(mean(off), mean(in), 3);
+}
+
+namespace {
+
+std::string readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A binary PPM of w x h with a gentle gradient in the given colour (so the analysis accepts it).
+std::string gradientPpm(int w, int h, int r, int g, int b) {
+    std::string px;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int d = (x * 37 + y * 11) % 40 - 20;
+            for (int c : {r, g, b}) px += static_cast<char>(std::max(0, std::min(255, c + d)));
+        }
+    return "P6 " + std::to_string(w) + " " + std::to_string(h) + " 255\n" + px;
+}
+
+// Runs the corrector in `dir` through the shell with `args`; its standard output in `text`.
+int runIn(const TempDir& dir, const std::string& args, std::string& text) {
+    const std::string command =
+        "cd '" + dir.path + "' && " + std::string(LMV_CORRECT) + " " + args + " 2>&1";
+    FILE* out = popen(command.c_str(), "r");
+    if (!out) return -1;
+    text.clear();
+    char buffer[512];
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, out)) text.append(buffer, n);
+    const int status = pclose(out);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+double meanChannel(const BenchImage& image, int channel) {
+    double sum = 0;
+    for (size_t i = channel; i < image.rgb.size(); i += 3) sum += image.rgb[i];
+    return sum / static_cast<double>(image.rgb.size() / 3);
+}
+
+}  // namespace
+
+// An output is never written over one of the inputs, nor over an existing file unless
+// --overwrite is given: it takes the next free "-N" name, and the line under it says so.
+TEST(Corrector, OutputsNeverReplaceInputsOrExistingFiles) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;  // made before the run
+        std::string args;
+        std::vector<std::string> kept;     // files that must keep their bytes
+        std::vector<std::string> outputs;  // pictures that must be there afterwards
+        std::vector<std::string> absent;
+        std::string said;  // in the output
+    };
+    const std::string grey = gradientPpm(64, 48, 110, 120, 130);
+    const std::string red = gradientPpm(64, 48, 220, 40, 40);
+    std::string redJpeg;
+    {
+        TempDir tmp;
+        writeBytes(tmp.file("red.ppm"), red);
+        BenchImage image;
+        std::string error;
+        ASSERT_TRUE(readImage(tmp.file("red.ppm"), image, error)) << error;
+        ASSERT_TRUE(writeImage(tmp.file("red.jpg"), image, error)) << error;
+        redJpeg = readBytes(tmp.file("red.jpg"));
+    }
+    const std::vector<Case> cases = {
+        {"an input named like another input's output",
+         {{"a.ppm", grey}, {"a_corrected.jpg", redJpeg}},
+         "--out . a.ppm a_corrected.jpg",
+         {"a_corrected.jpg"},
+         {"a-2_corrected.jpg", "a_corrected_corrected.jpg"},
+         {},
+         "./a_corrected.jpg is one of the inputs: written as ./a-2_corrected.jpg"},
+        {"an input is kept with --overwrite too",
+         {{"a.ppm", grey}, {"a_corrected.jpg", redJpeg}},
+         "--overwrite --out . a.ppm ./a_corrected.jpg",
+         {"a_corrected.jpg"},
+         {"a-2_corrected.jpg", "a_corrected_corrected.jpg"},
+         {},
+         "is one of the inputs"},
+        {"an existing file without --overwrite",
+         {{"photo.ppm", grey}, {"out/photo_corrected.jpg", "keep me"}},
+         "--out out photo.ppm",
+         {"out/photo_corrected.jpg"},
+         {"out/photo-2_corrected.jpg"},
+         {},
+         "out/photo_corrected.jpg exists (--overwrite replaces it): written as "
+         "out/photo-2_corrected.jpg"},
+        {"an existing file with --overwrite",
+         {{"photo.ppm", grey}, {"out/photo_corrected.jpg", "replace me"}},
+         "--overwrite --out out photo.ppm",
+         {},
+         {"out/photo_corrected.jpg"},
+         {"out/photo-2_corrected.jpg"},
+         ""},
+        {"same-named inputs beside an existing file",
+         {{"a/photo.ppm", grey}, {"b/photo.ppm", grey}, {"out/photo-2_corrected.jpg", "keep"}},
+         "--out out a/photo.ppm b/photo.ppm",
+         {"out/photo-2_corrected.jpg"},
+         {"out/photo_corrected.jpg", "out/photo-3_corrected.jpg"},
+         {},
+         "out/photo-2_corrected.jpg exists (--overwrite replaces it): written as "
+         "out/photo-3_corrected.jpg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        for (const char* sub : {"a", "b", "out"}) mkdir(dir.file(sub).c_str(), 0755);
+        for (const auto& f : c.files) writeBytes(dir.file(f.first), f.second);
+        std::string text;
+        ASSERT_EQ(runIn(dir, c.args, text), 0) << text;
+        for (const std::string& k : c.kept)
+            for (const auto& f : c.files)
+                if (f.first == k) {
+                    EXPECT_TRUE(readBytes(dir.file(k)) == f.second) << k << " was changed";
+                }
+        for (const std::string& o : c.outputs) {
+            BenchImage image;
+            std::string error;
+            EXPECT_TRUE(readImage(dir.file(o), image, error)) << o << ": " << error << "\n" << text;
+        }
+        for (const std::string& a : c.absent) EXPECT_NE(access(dir.file(a).c_str(), F_OK), 0) << a;
+        EXPECT_NE(text.find(c.said), std::string::npos) << text;
+    }
+    // The red input was read as it was given, not after the first output replaced it.
+    TempDir dir;
+    writeBytes(dir.file("a.ppm"), grey);
+    writeBytes(dir.file("a_corrected.jpg"), redJpeg);
+    std::string text;
+    ASSERT_EQ(runIn(dir, "--out . a.ppm a_corrected.jpg", text), 0) << text;
+    BenchImage fromRed;
+    std::string error;
+    ASSERT_TRUE(readImage(dir.file("a_corrected_corrected.jpg"), fromRed, error)) << error;
+    EXPECT_GT(meanChannel(fromRed, 0), meanChannel(fromRed, 2) + 60);
+}
+
+// A picture too small for the analysis (narrower or lower than 32 pixels) is written as it
+// is, with the reason under its line; from 32 pixels on it is corrected. 16-bit inputs give
+// PNG outputs, so "as it is" is exact.
+TEST(Corrector, PictureTooSmallToAnalyseIsWrittenUnchanged) {
+    const struct {
+        int width, height;
+        bool tooSmall;
+    } cases[] = {{16, 16, true}, {31, 64, true}, {64, 31, true}, {1, 1, true}, {32, 32, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        TempDir dir;
+        std::string px;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                for (int ch = 0; ch < 3; ++ch) {
+                    const int v = 9000 + 1500 * x + 700 * y + 4000 * ch;
+                    px += static_cast<char>(v >> 8);
+                    px += static_cast<char>(v & 0xff);
+                }
+        writeBytes(dir.file("small.ppm"), "P6 " + std::to_string(c.width) + " " +
+                                              std::to_string(c.height) + " 65535\n" + px);
+        std::string text;
+        ASSERT_EQ(runIn(dir, "--out out small.ppm", text), 0) << text;
+        BenchImage in, out;
+        std::string error;
+        ASSERT_TRUE(readImage(dir.file("small.ppm"), in, error)) << error;
+        ASSERT_TRUE(readImage(dir.file("out/small_corrected.png"), out, error)) << error;
+        const std::string reason = "too small to analyse";
+        if (c.tooSmall) {
+            EXPECT_EQ(out.rgb16, in.rgb16);
+            EXPECT_NE(text.find(std::to_string(c.width) + " x " + std::to_string(c.height) +
+                                " is " + reason),
+                      std::string::npos)
+                << text;
+            EXPECT_NE(text.find("written unchanged"), std::string::npos) << text;
+        } else {
+            EXPECT_NE(out.rgb16, in.rgb16);
+            EXPECT_EQ(text.find(reason), std::string::npos) << text;
+        }
+    }
 }

@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,7 +33,8 @@ struct Dir {
         char pattern[] = "/tmp/lmv_corrector_hostile_XXXXXX";
         path = mkdtemp(pattern) ? pattern : "";
     }
-    ~Dir() {
+    ~Dir() { remove(); }
+    void remove() const {
         const pid_t pid = fork();
         if (pid == 0) {
             execlp("rm", "rm", "-rf", path.c_str(), static_cast<char*>(nullptr));
@@ -159,7 +162,14 @@ TEST(CorrectorHostileDeathTest, EachFileIsRefusedOrReadWithinBudget) {
     Dir dir;
     for (const Case& c : hostileCases(dir)) {
         SCOPED_TRACE(c.name);
-        EXPECT_EXIT(std::_Exit(boundedRead(c)), ::testing::ExitedWithCode(0), "");
+        // The child runs the test from its start and made a folder of its own: it removes it.
+        EXPECT_EXIT(
+            {
+                const int status = boundedRead(c);
+                dir.remove();
+                std::_Exit(status);
+            },
+            ::testing::ExitedWithCode(0), "");
     }
 }
 
@@ -205,19 +215,81 @@ TEST(CorrectorHostile, ArgumentsFollowTheConventions) {
 }
 
 // A partial output that an interrupted run left in the output folder is removed at the next
-// start when it is old; a fresh one (a run writing there now) and other files stay.
-TEST(CorrectorHostile, StalePartialOutputsAreRemovedAtStart) {
+// start, however fresh, when no running writer holds it; one held by a live writer, one given
+// as an input and other files stay.
+TEST(CorrectorHostile, LeftoverPartialOutputsAreRemovedAtStart) {
     Dir dir;
     ASSERT_EQ(mkdir(dir.file("out").c_str(), 0755), 0);
     const std::string stale = dir.file("out/old_corrected.jpg.part");
-    const std::string fresh = dir.file("out/new_corrected.jpg.part");
+    const std::string fresh = dir.file("out/new_corrected.png.part");
+    const std::string held = dir.file("out/busy_corrected.jpg.part");
+    const std::string input = dir.file("out/given_corrected.jpg.part");
     const std::string other = dir.file("out/notes.part");
-    for (const std::string& p : {stale, fresh, other}) hostile::writeBytes(p, "partial");
-    const std::string old = "touch -d '2 hours ago' '" + stale + "' '" + other + "'";
+    for (const std::string& p : {stale, fresh, held, other}) hostile::writeBytes(p, "partial");
+    writeGoodPpm(input);
+    const std::string old =
+        "touch -d '2 hours ago' '" + stale + "' '" + other + "' '" + input + "'";
     ASSERT_EQ(std::system(old.c_str()), 0);
+    // A run writing there now holds its partial file's lock.
+    const int lock = open(held.c_str(), O_RDONLY);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX), 0);
     writeGoodPpm(dir.file("good.ppm"));
-    EXPECT_EQ(runCorrector({"--out", dir.file("out"), dir.file("good.ppm")}, dir.file("e.txt")), 0);
+    EXPECT_EQ(
+        runCorrector({"--out", dir.file("out"), dir.file("good.ppm"), input}, dir.file("e.txt")), 0)
+        << readText(dir.file("e.txt"));
+    close(lock);
     EXPECT_EQ(access(stale.c_str(), F_OK), -1);
-    EXPECT_EQ(access(fresh.c_str(), F_OK), 0);
+    EXPECT_EQ(access(fresh.c_str(), F_OK), -1);
+    EXPECT_EQ(access(held.c_str(), F_OK), 0);
+    EXPECT_EQ(access(input.c_str(), F_OK), 0);
     EXPECT_EQ(access(other.c_str(), F_OK), 0);
+    EXPECT_EQ(access(dir.file("out/given_corrected.jpg_corrected.jpg").c_str(), F_OK), 0);
+}
+
+// A run killed while it writes leaves its partial output; the next run, started at once,
+// removes it.
+TEST(CorrectorHostile, PartialOutputOfAKilledRunIsRemovedByTheNext) {
+    Dir dir;
+    // Large and noisy, so that its write lasts long enough to be caught.
+    std::string px(size_t(3000) * 2000 * 3, '\0');
+    uint32_t seed = 12345;
+    for (char& c : px) {
+        seed = seed * 1664525u + 1013904223u;
+        c = static_cast<char>(seed >> 24);
+    }
+    hostile::writeBytes(dir.file("big.ppm"), "P6 3000 2000 255\n" + px);
+    const std::string part = dir.file("out/big_corrected.jpg.part");
+    const std::string input = dir.file("big.ppm"), outDir = dir.file("out");
+    std::vector<char*> argv{const_cast<char*>(LMV_CORRECT), const_cast<char*>("--out"),
+                            const_cast<char*>(outDir.c_str()), const_cast<char*>(input.c_str()),
+                            nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, LMV_CORRECT, &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    bool caught = false;
+    for (int i = 0; i < 600000 && !caught; ++i) {
+        if (access(part.c_str(), F_OK) == 0) {
+            kill(pid, SIGKILL);
+            caught = true;
+        } else if (waitpid(pid, nullptr, WNOHANG) == pid) {
+            pid = -1;
+            break;
+        } else {
+            usleep(100);
+        }
+    }
+    if (pid > 0) {
+        if (!caught) kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    ASSERT_TRUE(caught) << "the run ended before its write was seen";
+    ASSERT_EQ(access(part.c_str(), F_OK), 0) << "the killed run left no partial output";
+    writeGoodPpm(dir.file("good.ppm"));
+    EXPECT_EQ(runCorrector({"--out", outDir, dir.file("good.ppm")}, dir.file("e.txt")), 0);
+    EXPECT_EQ(access(part.c_str(), F_OK), -1);
 }
