@@ -112,7 +112,7 @@ public:
     // bytes; a larger one is refused whole, before it is buffered.
     static constexpr qint32 kMaxHandedFiles = 10000;
     static constexpr int kMaxHandOverBytes = 8 << 20;
-    // The running instance answers a whole hand-over with this byte once it has taken the files;
+    // The running instance answers a whole hand-over with this byte once it has read the list;
     // the later start ends on it.
     static constexpr char kHandOverAck = '\x06';
 
@@ -186,8 +186,10 @@ int KestrumStartup::main(int argc, char** argv) {
             [&startup, w](uint, QByteArray message, QLocalSocket* socket) {
                 QStringList files;
                 if (startup.takeMessage(socket, message, &files) != 1) return;
-                if (!files.isEmpty()) w->addFiles(files, true);
+                // The list is whole and held here: the later start need not wait for the
+                // documents to be made.
                 KestrumStartup::acknowledgeHandOver(socket);
+                if (!files.isEmpty()) w->addFiles(files, true);
             },
             Qt::DirectConnection);
         QObject::connect(startup.m_app.get(), &SingleApplication::instanceStarted, w,

@@ -32,13 +32,28 @@ const struct {
     {"two-byte UTF-8", "caf\xc3\xa9.jpg", true},
     {"four-byte UTF-8", "\xf0\x9f\x93\xb7.jpg", true},
     // Qt's codec drops it; a name keeps it.
-    {"a leading byte-order mark", "\xef\xbb\xbf" "a.jpg", false},
+    {"a leading byte-order mark",
+     "\xef\xbb\xbf"
+     "a.jpg",
+     false},
     {"a Latin-1 byte", "caf\xe9.jpg", false},
     {"bytes that lead nothing", "\xff\xfe\x80.jpg", false},
-    {"an overlong slash", "a\xc0\xaf" "b", false},
-    {"an encoded surrogate", "a\xed\xa0\x80" "b", false},
-    {"past U+10FFFF", "a\xf4\x90\x80\x80" "b", false},
-    {"a sequence cut short", "a\xe2\x82" "b", false},
+    {"an overlong slash",
+     "a\xc0\xaf"
+     "b",
+     false},
+    {"an encoded surrogate",
+     "a\xed\xa0\x80"
+     "b",
+     false},
+    {"past U+10FFFF",
+     "a\xf4\x90\x80\x80"
+     "b",
+     false},
+    {"a sequence cut short",
+     "a\xe2\x82"
+     "b",
+     false},
     {"a sequence cut by the end", "ab\xe2\x82", false},
 };
 
