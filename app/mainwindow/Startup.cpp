@@ -20,12 +20,14 @@
 #include <QSettings>
 #include <QTimer>
 #include <QTranslator>
+#include <memory>
 #include <vector>
 
 #include "AnalyticsUploader.h"
 #include "BatchWriter.h"
 #include "DisplayProfileMonitor.h"
 #include "Environment.h"
+#include "FileNameCodec.h"
 #include "ILMVAIEngine.h"
 #include "LMVRawEngine.h"
 #include "ProcessingDelegate.h"
@@ -44,7 +46,9 @@ const QString kApplication = QStringLiteral("Lumora Kestrum v5");
 const QString kVersion = QStringLiteral("5.1.0.3237");
 constexpr int kUploadIntervalMs = 600000;
 constexpr int kFinalUploadMs = 30000;
-constexpr int kLaterInstanceLifetimeMs = 10000;
+// A later start waits this long at most for the running instance to acknowledge its files.
+constexpr int kHandOverAckWaitMs = 10000;
+constexpr int kHandOverWriteMs = 100;
 }  // namespace
 
 LMVApplication::LMVApplication(int& argc, char** argv)
@@ -138,28 +142,32 @@ int KestrumStartup::decodeFileList(const QByteArray& message, QStringList* files
     return result;
 }
 
-bool KestrumStartup::takeMessage(QLocalSocket* socket, const QByteArray& bytes,
-                                 QStringList* files) {
+int KestrumStartup::takeMessage(QLocalSocket* socket, const QByteArray& bytes, QStringList* files) {
     if (!m_handOvers.contains(socket))
         QObject::connect(socket, &QObject::destroyed, m_app.get(),
                          [this, socket] { m_handOvers.remove(socket); });
     HandOverReader& reader = m_handOvers[socket];
     const int result = reader.feed(bytes);
-    if (result == 0) return false;
+    if (result == 0) return 0;
     const QStringList handed = reader.files();
     reader = HandOverReader();
+    files->clear();
     if (result < 0) {
         qWarning().noquote() << QStringLiteral(
                                     "A hand-over from a later start is refused: it is no file "
                                     "list or holds more than %1 paths or %2 bytes")
                                     .arg(kMaxHandedFiles)
                                     .arg(kMaxHandOverBytes);
-        files->clear();
         socket->abort();
-        return false;
+        return -1;
     }
     *files = existingPaths(handed);
-    return !files->isEmpty();
+    return 1;
+}
+
+void KestrumStartup::acknowledgeHandOver(QLocalSocket* socket) {
+    socket->write(QByteArray(1, kHandOverAck));
+    socket->flush();
 }
 
 QStringList KestrumStartup::existingPaths(const QStringList& files) {
@@ -207,6 +215,8 @@ KestrumStartup::KestrumStartup(int& argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     m_app = std::make_unique<LMVApplication>(argc, argv);
+    // Before the arguments are read: a name that is not valid UTF-8 keeps its bytes.
+    FileNameCodec::installForUtf8Locale();
 }
 
 KestrumStartup::~KestrumStartup() {
@@ -306,8 +316,28 @@ int KestrumStartup::prepare() {
 }
 
 int KestrumStartup::runLaterInstance() {
-    m_app->sendMessage(encodeFileList(m_options->files), 100);
-    QTimer::singleShot(kLaterInstanceLifetimeMs, m_app.get(), [] { QCoreApplication::exit(0); });
+    // Ends once the running instance has taken the files, or when nobody will: the connection
+    // failed or closed, or no acknowledgement came in time. The state is shared with the
+    // connections, which stay until the application goes.
+    const auto done = std::make_shared<bool>(false);
+    auto finish = [app = m_app.get(), done](const char* failure) {
+        if (*done) return;
+        *done = true;
+        if (failure)
+            qWarning().noquote() << "The files of this start were not handed over:" << failure;
+        QMetaObject::invokeMethod(
+            app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    };
+    QObject::connect(m_app.get(), &SingleApplication::receivedMessage, m_app.get(),
+                     [finish](uint, const QByteArray& bytes, QLocalSocket*) {
+                         if (bytes.contains(kHandOverAck)) finish(nullptr);
+                     });
+    QObject::connect(m_app.get(), &SingleApplication::primaryConnectionClosed, m_app.get(),
+                     [finish] { finish("the running program closed the connection"); });
+    QTimer::singleShot(kHandOverAckWaitMs, m_app.get(),
+                       [finish] { finish("the running program did not acknowledge them"); });
+    if (!m_app->sendMessage(encodeFileList(m_options->files), kHandOverWriteMs))
+        finish("the running program cannot be reached");
     return m_app->exec();
 }
 

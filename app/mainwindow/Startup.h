@@ -112,6 +112,9 @@ public:
     // bytes; a larger one is refused whole, before it is buffered.
     static constexpr qint32 kMaxHandedFiles = 10000;
     static constexpr int kMaxHandOverBytes = 8 << 20;
+    // The running instance answers a whole hand-over with this byte once it has read the list;
+    // the later start ends on it.
+    static constexpr char kHandOverAck = '\x06';
 
     // Reads a string list handed over by a later start: 1 when whole, 0 when more bytes are
     // needed, -1 when the bytes are no string list or more than the caps allow.
@@ -138,10 +141,12 @@ private:
     void startDisplayProfileMonitor();
     void stopDisplayProfileMonitor();
     void finalUpload();
-    // Collects the bytes of one connection until they form a whole string list; true when
-    // *files holds one with at least one existing path. A connection that sends more than the
-    // caps allow, or bytes that are no string list, is closed.
-    bool takeMessage(QLocalSocket* socket, const QByteArray& bytes, QStringList* files);
+    // Collects the bytes of one connection until they form a whole string list: 1 when it is
+    // whole (*files holds its existing paths, maybe none), 0 while more bytes are needed, -1 when
+    // the connection sent more than the caps allow or bytes that are no string list (it is
+    // closed).
+    int takeMessage(QLocalSocket* socket, const QByteArray& bytes, QStringList* files);
+    static void acknowledgeHandOver(QLocalSocket* socket);
 
     std::unique_ptr<LMVApplication> m_app;
     QLMVParams* m_params = nullptr;
@@ -180,7 +185,11 @@ int KestrumStartup::main(int argc, char** argv) {
             startup.m_app.get(), &SingleApplication::receivedMessage, w,
             [&startup, w](uint, QByteArray message, QLocalSocket* socket) {
                 QStringList files;
-                if (startup.takeMessage(socket, message, &files)) w->addFiles(files, true);
+                if (startup.takeMessage(socket, message, &files) != 1) return;
+                // The list is whole and held here: the later start need not wait for the
+                // documents to be made.
+                KestrumStartup::acknowledgeHandOver(socket);
+                if (!files.isEmpty()) w->addFiles(files, true);
             },
             Qt::DirectConnection);
         QObject::connect(startup.m_app.get(), &SingleApplication::instanceStarted, w,

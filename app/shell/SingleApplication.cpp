@@ -1,15 +1,20 @@
 // The single-instance decision, the shared block and the hand-over connections.
 #include "SingleApplication.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QSharedMemory>
@@ -62,6 +67,8 @@ namespace {
 
 constexpr int kConsistencyResetMs = 5000;
 constexpr int kHandshakeWaitMs = 100;
+// Longest wait for the guard; its holders keep it for a few system calls.
+constexpr int kGuardWaitMs = 5000;
 // Blocks tried in turn when the ones before belong to other programs.
 constexpr int kBlockSlots = 8;
 
@@ -89,6 +96,31 @@ bool readExactly(QLocalSocket* socket, qint64 n, const QDeadlineTimer& deadline,
     return out->size() == n;
 }
 
+// The user's runtime folder when the system gives one that only the user can enter, else the
+// temporary folder where the local server lives.
+QString lockFolder() {
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    struct stat st {};
+    if (!runtime.isEmpty() && ::stat(runtime.constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+        st.st_uid == ::getuid() && (st.st_mode & 077) == 0)
+        return QFile::decodeName(runtime);
+    return QDir::tempPath();
+}
+
+// A regular file of this user, opened for locking; -1 for anything else (a link, another
+// user's file in a shared folder).
+int openOwnFile(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid()) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 bool peerIsThisUser(QLocalSocket* socket) {
     ucred credentials{};
     socklen_t length = sizeof credentials;
@@ -108,6 +140,8 @@ SingleApplicationPrivate::~SingleApplicationPrivate() {
         delete socket;
         socket = nullptr;
     }
+    // A start that decides meanwhile finds either this instance listening or the lock free.
+    if (server) takeGuard();
     if (memory) {
         memory->lock();
         if (server) {
@@ -123,6 +157,48 @@ SingleApplicationPrivate::~SingleApplicationPrivate() {
         delete memory;
         memory = nullptr;
     }
+    if (runningLockFd >= 0) ::close(runningLockFd);
+    runningLockFd = -1;
+    releaseGuard();
+    if (guardFd >= 0) ::close(guardFd);
+    guardFd = -1;
+}
+
+bool SingleApplicationPrivate::openLockFiles() {
+    const QString base = QDir(lockFolder()).filePath(blockServerName);
+    guardFd = openOwnFile(base + QStringLiteral(".guard"));
+    runningLockFd = openOwnFile(base + QStringLiteral(".lock"));
+    if (guardFd >= 0 && runningLockFd >= 0) return true;
+    qWarning().noquote() << "SingleApplication: cannot use the lock files" << base
+                         << "(.guard, .lock): the shared block alone decides the running instance";
+    if (guardFd >= 0) ::close(guardFd);
+    if (runningLockFd >= 0) ::close(runningLockFd);
+    guardFd = runningLockFd = -1;
+    return false;
+}
+
+void SingleApplicationPrivate::takeGuard() {
+    if (guardFd < 0 || guardHeld) return;
+    QElapsedTimer wait;
+    wait.start();
+    while (::flock(guardFd, LOCK_EX | LOCK_NB) != 0) {
+        if ((errno != EWOULDBLOCK && errno != EINTR) || wait.elapsed() > kGuardWaitMs) {
+            qWarning() << "SingleApplication: the start-up guard is not free; going on without it";
+            return;
+        }
+        QThread::msleep(2);
+    }
+    guardHeld = true;
+}
+
+void SingleApplicationPrivate::releaseGuard() {
+    if (!guardHeld) return;
+    ::flock(guardFd, LOCK_UN);
+    guardHeld = false;
+}
+
+bool SingleApplicationPrivate::tryRunningLock() {
+    return runningLockFd >= 0 && ::flock(runningLockFd, LOCK_EX | LOCK_NB) == 0;
 }
 
 InstancesInfo* SingleApplicationPrivate::block() const {
@@ -238,6 +314,8 @@ void SingleApplicationPrivate::connectToPrimary(int timeoutMs, char kind) {
         socket->connectToServer(blockServerName, QIODevice::ReadWrite);
     if (socket->state() == QLocalSocket::ConnectingState) socket->waitForConnected(timeoutMs);
     if (socket->state() != QLocalSocket::ConnectedState) return;
+    connect(socket, &QLocalSocket::disconnected, application,
+            &SingleApplication::primaryConnectionClosed, Qt::UniqueConnection);
     socket->write(singleinstance::handshake(blockServerName.toLatin1(), kind, instanceNumber));
     socket->flush();
     socket->waitForBytesWritten(timeoutMs);
@@ -318,6 +396,8 @@ SingleApplication::SingleApplication(int& argc, char** argv, bool allowLater, Mo
     : QApplication(argc, argv), d(new SingleApplicationPrivate(this)) {
     d->mode = int(mode);
     d->genBlockServerName();
+    const bool locking = d->openLockFiles();
+    d->takeGuard();
     if (!d->attachOwnBlock()) {
         qCritical() << "SingleApplication: cannot create or attach the shared block";
         delete d;
@@ -326,14 +406,36 @@ SingleApplication::SingleApplication(int& argc, char** argv, bool allowLater, Mo
     }
 
     InstancesInfo* info = d->block();
-    // A running instance killed while a later one still held the block left it marked running.
-    if (info->running == 0 || processIsGone(info->primaryPid)) {
+    bool primary = false;
+    if (locking) {
+        // The lock decides. A holder that is not listening yet still has the guard, so one
+        // found here without a live running instance recorded is about to end: wait for it.
+        const QDeadlineTimer deadline(std::max(timeoutMs, 0));
+        for (;;) {
+            primary = d->tryRunningLock();
+            if (primary || (info->running != 0 && !processIsGone(info->primaryPid)) ||
+                deadline.hasExpired())
+                break;
+            d->memory->unlock();
+            d->releaseGuard();
+            QThread::msleep(10);
+            d->takeGuard();
+            d->memory->lock();
+        }
+    } else {
+        // A running instance killed while a later one still held the block left it marked
+        // running.
+        primary = info->running == 0 || processIsGone(info->primaryPid);
+    }
+    if (primary) {
         d->startPrimary();
         d->memory->unlock();
+        d->releaseGuard();
         return;
     }
     if (!allowLater) {
         d->memory->unlock();
+        d->releaseGuard();
         d->connectToPrimary(timeoutMs, singleinstance::kNewInstance);
         delete d;
         d = nullptr;
@@ -343,9 +445,10 @@ SingleApplication::SingleApplication(int& argc, char** argv, bool allowLater, Mo
     info->checksum = d->blockChecksum();
     d->instanceNumber = info->laterCount;
     d->startSecondary();
+    d->memory->unlock();
+    d->releaseGuard();
     if (d->mode & NotifyOnLaterInstance)
         d->connectToPrimary(timeoutMs, singleinstance::kLaterInstance);
-    d->memory->unlock();
 }
 
 SingleApplication::~SingleApplication() {

@@ -1,6 +1,7 @@
 // SingleApplication: the program's QApplication that knows whether another process of the same
-// program runs for this user. The first process becomes the running instance (it owns a shared
-// block and a local server); later processes get an instance number and may send it bytes.
+// program runs for this user. The process that takes the running-instance lock becomes the
+// running instance (it owns a shared block and a local server); later processes get an instance
+// number and may send it bytes.
 #ifndef KESTRUM_SINGLEAPPLICATION_H
 #define KESTRUM_SINGLEAPPLICATION_H
 
@@ -38,6 +39,8 @@ public:
 signals:
     void instanceStarted();
     void receivedMessage(uint instanceId, QByteArray message, QLocalSocket* socket);
+    // Later instances only: the connection to the running instance has ended.
+    void primaryConnectionClosed();
 
 private:
     friend class SingleApplicationPrivate;

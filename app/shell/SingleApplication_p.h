@@ -31,6 +31,16 @@ public:
     ~SingleApplicationPrivate() override;
 
     void genBlockServerName();
+    // Opens the guard and the running-instance lock files; false (with a warning) when they
+    // cannot be used, and the block alone decides.
+    bool openLockFiles();
+    // The guard serialises every process's work on the block and the server: held from the
+    // decision until a running instance listens, or a later one has its number.
+    void takeGuard();
+    void releaseGuard();
+    // The running-instance lock: taken by the one process that becomes the running instance and
+    // held for its lifetime; the system releases it when the process ends in any way.
+    bool tryRunningLock();
     bool attachOwnBlock();
     void initializeMemoryBlock();
     quint16 blockChecksum() const;
@@ -52,6 +62,9 @@ public:
     QLocalSocket* socket = nullptr;
     QLocalServer* server = nullptr;
     quint32 instanceNumber = 0;
+    int guardFd = -1;
+    int runningLockFd = -1;
+    bool guardHeld = false;
 
     InstancesInfo* block() const;
 };

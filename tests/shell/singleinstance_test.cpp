@@ -3,12 +3,16 @@
 #include <signal.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSharedMemory>
 #include <QUuid>
 #include <cstring>
+#include <memory>
+#include <set>
+#include <vector>
 
 #include "SingleApplication.h"
 #include "SingleApplication_p.h"
@@ -314,4 +318,44 @@ TEST(SingleInstance, MessageSplitOverWritesArrivesInPieces) {
         }
     }
     EXPECT_EQ(received, "abcd");
+}
+
+// Starts that decide at the same moment: one becomes the running instance, every other one gets a
+// number of its own and hands its message to that one.
+TEST(SingleInstance, SimultaneousStartsMakeOneRunningInstanceThatHearsEveryOther) {
+    constexpr int kRounds = 6, kStarts = 10;
+    for (int round = 0; round < kRounds; ++round) {
+        const QString name = uniqueName();
+        const QString at = "at=" + QString::number(QDateTime::currentMSecsSinceEpoch() + 500);
+        std::vector<std::unique_ptr<Probe>> probes;
+        for (int i = 0; i < kStarts; ++i)
+            probes.push_back(
+                std::make_unique<Probe>(name, QStringList{at, "send=from" + QString::number(i)}));
+        Probe* primary = nullptr;
+        std::set<QByteArray> numbers;
+        for (auto& probe : probes) {
+            const QList<QByteArray> head = fields(probe->line());
+            if (head.value(0) == "primary") {
+                EXPECT_EQ(primary, nullptr) << "round " << round << ": a second running instance";
+                primary = probe.get();
+                EXPECT_EQ(probe->line(), "ready");
+                continue;
+            }
+            ASSERT_EQ(head.value(0), "secondary") << "round " << round;
+            numbers.insert(head.value(1));
+            EXPECT_EQ(probe->line(), "sent 1") << "round " << round;
+            EXPECT_EQ(probe->finish(), 0);
+        }
+        ASSERT_NE(primary, nullptr) << "round " << round;
+        EXPECT_EQ(numbers.size(), size_t(kStarts - 1)) << "round " << round;
+        std::set<QByteArray> heard;
+        while (heard.size() < size_t(kStarts - 1)) {
+            const QList<QByteArray> f = fields(primary->line());
+            if (f.value(0) != "message") break;
+            heard.insert(QByteArray::fromHex(f.value(2)));
+        }
+        EXPECT_EQ(heard.size(), size_t(kStarts - 1)) << "round " << round;
+        primary->quit();
+        EXPECT_EQ(primary->finish(), 0);
+    }
 }

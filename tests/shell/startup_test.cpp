@@ -2,14 +2,22 @@
 // copy of the program, so the single-instance name is its own.
 #include "Startup.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
+#include <memory>
+#include <vector>
+
+#include "FileNameCodec.h"
 
 namespace {
 
@@ -53,8 +61,11 @@ private:
 class ProgramRun {
 public:
     ProgramRun(const Installation& at, const QStringList& arguments,
-               const QString& standIn = QString(), const QString& workingFolder = QString()) {
-        m_process.setProcessEnvironment(at.environment(standIn));
+               const QString& standIn = QString(), const QString& workingFolder = QString(),
+               qint64 startAtMs = 0) {
+        QProcessEnvironment env = at.environment(standIn);
+        if (startAtMs > 0) env.insert("KESTRUM_PROBE_START_AT", QString::number(startAtMs));
+        m_process.setProcessEnvironment(env);
         if (!workingFolder.isEmpty()) m_process.setWorkingDirectory(workingFolder);
         m_process.start(at.program(), arguments);
         m_process.waitForStarted(5000);
@@ -81,8 +92,10 @@ public:
                 return false;
         }
     }
+    // The exit status, -1 after a crash or when the process was still running at the timeout.
     int finish(int timeoutMs = 20000) {
-        m_process.waitForFinished(timeoutMs);
+        if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(timeoutMs))
+            return -1;
         while (m_process.canReadLine()) m_lines << m_process.readLine().trimmed();
         return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
     }
@@ -149,6 +162,89 @@ TEST(Startup, RunningInstanceStartsInOrderAndTakesALaterStartsFiles) {
     EXPECT_EQ(again.lines().first(), "window");
     again.process().write("quit\n");
     EXPECT_EQ(again.finish(), 0);
+}
+
+// A later start ends as soon as the running instance has taken its files, well before the bound
+// it waits at most; one that cannot reach a running instance does not wait either.
+TEST(Startup, ALaterStartEndsOnceTheRunningInstanceAcknowledgesItsFiles) {
+    Installation installation;
+    ProgramRun running(installation, {});
+    ASSERT_TRUE(running.waitFor("show"));
+    QTemporaryDir photos;
+    const QString a = photos.filePath("a.jpg");
+    QFile(a).open(QIODevice::WriteOnly);
+    for (const QStringList& files : {QStringList{a}, QStringList{}}) {
+        ProgramRun later(installation, files);
+        EXPECT_EQ(later.finish(5000), 0) << files.join(' ').toStdString();
+        if (!files.isEmpty()) {
+            EXPECT_TRUE(running.waitFor("addFiles current " + a.toUtf8(), 1000));
+        }
+    }
+    running.process().write("quit\n");
+    EXPECT_EQ(running.finish(), 0);
+}
+
+// Starts at the same moment with files of their own: one shows the window and every other one
+// hands its files to it and ends.
+TEST(Startup, SimultaneousStartsShowOneWindowThatTakesEveryStartsFiles) {
+    constexpr int kRounds = 3, kStarts = 8;
+    QTemporaryDir photos;
+    QStringList files;
+    for (int i = 0; i < kStarts; ++i) {
+        files << photos.filePath(QStringLiteral("p%1.jpg").arg(i));
+        QFile(files.last()).open(QIODevice::WriteOnly);
+    }
+    for (int round = 0; round < kRounds; ++round) {
+        Installation installation;
+        const qint64 at = QDateTime::currentMSecsSinceEpoch() + 800;
+        std::vector<std::unique_ptr<ProgramRun>> runs;
+        for (int i = 0; i < kStarts; ++i)
+            runs.push_back(std::make_unique<ProgramRun>(installation, QStringList{files[i]},
+                                                        QString(), QString(), at));
+        // Every later start ends by itself, showing nothing.
+        std::vector<ProgramRun*> windows;
+        QSet<QString> handed;
+        for (auto& run : runs) {
+            if (run->waitFor("show", 8000))
+                windows.push_back(run.get());
+            else
+                EXPECT_EQ(run->finish(2000), 0) << "round " << round;
+        }
+        ASSERT_EQ(windows.size(), 1u) << "round " << round;
+        ProgramRun& window = *windows.front();
+        EXPECT_TRUE(window.lines().value(0).startsWith("window /")) << "round " << round;
+        handed << QString::fromUtf8(window.lines().value(0).mid(7));
+        while (handed.size() < kStarts && window.waitFor("addFiles current", 3000))
+            handed << QString::fromUtf8(window.lines().last().mid(17));
+        EXPECT_EQ(handed, QSet<QString>(files.begin(), files.end())) << "round " << round;
+        window.process().write("quit\n");
+        EXPECT_EQ(window.finish(), 0);
+    }
+}
+
+// Files whose names are not valid UTF-8, named to the running instance and to a later start,
+// reach the window with their bytes.
+TEST(Startup, NamesThatAreNotUtf8ReachTheWindowWithTheirBytes) {
+    ASSERT_TRUE(FileNameCodec::installForUtf8Locale());
+    Installation installation;
+    QTemporaryDir photos;
+    const QByteArray folder = QFile::encodeName(photos.path());
+    const QByteArray first = folder + "/caf\xe9.jpg", later = folder + "/\xff\xfe later.jpg";
+    for (const QByteArray& name : {first, later}) {
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        ASSERT_GE(fd, 0) << name.constData();
+        ::close(fd);
+    }
+    ProgramRun running(installation, {QFile::decodeName(first)});
+    ASSERT_TRUE(running.waitFor("window"));
+    EXPECT_EQ(running.lines().last(), "window " + first);
+    ASSERT_TRUE(running.waitFor("show"));
+    ProgramRun second(installation, {QFile::decodeName(later)});
+    EXPECT_TRUE(running.waitFor("addFiles current", 5000));
+    EXPECT_EQ(running.lines().last(), "addFiles current " + later);
+    EXPECT_EQ(second.finish(), 0);
+    running.process().write("quit\n");
+    EXPECT_EQ(running.finish(), 0);
 }
 
 TEST(Startup, RelativePathsAreResolvedInTheFolderOfTheStartThatNamesThem) {

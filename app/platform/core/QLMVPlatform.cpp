@@ -29,12 +29,17 @@ QByteArray utf8(const QString& s) {
     return s.toUtf8();
 }
 
+// A path as the system names it: the bytes the name was read from.
+QByteArray native(const QString& path) {
+    return QFile::encodeName(path);
+}
+
 }  // namespace
 
 QLMVPlatform::QLMVPlatform(const PlatformSetup& setup, Modes modes, QObject* parent)
     : QObject(parent), m_setup(setup) {
-    const QByteArray bin = utf8(setup.binDirectory), work = utf8(setup.workDirectory),
-                     lut = utf8(setup.looksLocation);
+    const QByteArray bin = native(setup.binDirectory), work = native(setup.workDirectory),
+                     lut = native(setup.looksLocation);
     const int precalcMode = (modes.testFlag(NO_PRECALC) ? 2 : 0) +
                             (modes.testFlag(LOWRES_PRECALC) ? 1 : 0) +
                             (modes.testFlag(PREVIEW_ONLY) ? 4 : 0);
@@ -99,7 +104,7 @@ int QLMVPlatform::loadImageFromFile(const QString& path, LMVParams* params, int 
     view.faces = converted.get();
     view.faceCount = converted ? faces.size() : 0;
     float localScale = 1.0f;
-    const QByteArray p = utf8(path);
+    const QByteArray p = native(path);
     if (picturesStored) m_platform->SetPicturesStoredListener(picturesStored);
     const int status = m_platform->LoadImageFromPath(
         p.constData(), &view, previewSize, scale ? scale : &localScale, rawHandle, rawParams,
@@ -207,7 +212,7 @@ int QLMVPlatform::getThumbnail(QImage& image, QString path, QSize size) {
     LMVImageTransfer t;
     std::memset(&t, 0, sizeof t);
     int orientation = 1;
-    const QByteArray p = utf8(path);
+    const QByteArray p = native(path);
     const int status =
         m_platform->CreateThumbnail(p.constData(), std::max(size.width(), size.height()), &t,
                                     &orientation, services().rawLibHandle());
@@ -361,7 +366,7 @@ int QLMVPlatform::processImageFromPath(QString inPath, QString outPath, QLMVPara
                                        LMVDetector* detector, std::shared_ptr<SourceRead> source) {
     if (!m_platform) return -1;
     m_platform->SetNextSource(std::move(source));
-    const QByteArray in = utf8(inPath), out = utf8(outputPathFor(outPath)),
+    const QByteArray in = native(inPath), out = native(outputPathFor(outPath)),
                      comment = utf8(exifComment);
     LMVParamsStack view;
     std::memset(&view, 0, sizeof view);
@@ -378,7 +383,7 @@ int QLMVPlatform::processImageFromPath(QString inPath, QString outPath, QLMVPara
 
 std::shared_ptr<SourceRead> QLMVPlatform::startReadingSource(QString inPath, void* rawHandle,
                                                              const LMVRAWParams* rawParams) {
-    return ::startReadingSource(utf8(inPath).toStdString(), rawHandle, rawParams);
+    return ::startReadingSource(native(inPath).toStdString(), rawHandle, rawParams);
 }
 
 void QLMVPlatform::keepDecodedPicturesForSaves(bool keep) {
@@ -389,7 +394,7 @@ void QLMVPlatform::keepDecodedPicturesForSaves(bool keep) {
 }
 
 void QLMVPlatform::dropPictureKeptForSave(const QString& path) {
-    SourceHandoff::drop(utf8(QDir::toNativeSeparators(path)).toStdString());
+    SourceHandoff::drop(native(QDir::toNativeSeparators(path)).toStdString());
 }
 
 void QLMVPlatform::setOffersDecodedPicture(bool offers) {

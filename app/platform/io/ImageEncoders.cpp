@@ -4,6 +4,7 @@
 #include <png.h>
 #include <tiffio.h>
 
+#include <QFile>
 #include <QImageWriter>
 #include <algorithm>
 #include <csetjmp>
@@ -310,7 +311,7 @@ bool encodePng(const OutputPicture& picture, const std::string& path, const Enco
 bool encodeBmp(const OutputPicture& picture, const std::string& path, std::string& error) {
     const QImage image = picture.image.convertToFormat(picture.hasAlpha ? QImage::Format_ARGB32
                                                                         : QImage::Format_RGB888);
-    QImageWriter writer(QString::fromStdString(path), "bmp");
+    QImageWriter writer(QFile::decodeName(QByteArray::fromStdString(path)), "bmp");
     if (image.isNull() || !writer.write(image)) {
         error = "BMP encoding failed: " + writer.errorString().toStdString();
         return false;

@@ -1,12 +1,17 @@
 // A process for the single-instance tests: prints its role, then what it receives.
-//   instance_probe NAME [nolater] [notify] [send=TEXT] [hold]
+//   instance_probe NAME [nolater] [notify] [send=TEXT] [hold] [at=MS]
 // A later start ends after it printed its role and sent, unless "hold" keeps it running.
+// "at" waits until that many milliseconds since the epoch before the application is made, so that
+// several probes decide at the same moment.
 // Commands on standard input: "quit" ends the event loop with status 0.
 #include <unistd.h>
 
+#include <QDateTime>
 #include <QSocketNotifier>
+#include <QThread>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "SingleApplication.h"
@@ -33,7 +38,10 @@ int main(int argc, char** argv) {
             mode |= SingleApplication::NotifyOnLaterInstance;
         else if (!std::strcmp(argv[i], "hold"))
             hold = true;
-        else if (!std::strncmp(argv[i], "send=", 5)) {
+        else if (!std::strncmp(argv[i], "at=", 3)) {
+            const qint64 wait = std::atoll(argv[i] + 3) - QDateTime::currentMSecsSinceEpoch();
+            if (wait > 0) QThread::msleep(static_cast<unsigned long>(wait));
+        } else if (!std::strncmp(argv[i], "send=", 5)) {
             send = QByteArray(argv[i] + 5);
             sendSet = true;
         }

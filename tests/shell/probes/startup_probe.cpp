@@ -1,4 +1,7 @@
 // The start-up sequence with the stand-in main window.
+#include <QDateTime>
+#include <QThread>
+
 #include "StandInMainWindow.h"
 
 // System libraries that keep what they allocate for the process: fontconfig's caches, libdbus's
@@ -17,5 +20,10 @@ extern "C" const char* __asan_default_options() {
 }
 
 int main(int argc, char** argv) {
+    // KESTRUM_PROBE_START_AT: milliseconds since the epoch to wait for, so that several starts
+    // decide at the same moment.
+    const qint64 wait = qEnvironmentVariable("KESTRUM_PROBE_START_AT").toLongLong() -
+                        QDateTime::currentMSecsSinceEpoch();
+    if (wait > 0) QThread::msleep(static_cast<unsigned long>(wait));
     return KestrumStartup::main<StandInMainWindow>(argc, argv);
 }
