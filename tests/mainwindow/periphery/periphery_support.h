@@ -1,11 +1,15 @@
-// Helpers of the periphery tests: answering the next modal dialog from the event loop, and
-// small preset registries.
+// Helpers of the periphery tests: answering the next modal dialog from the event loop, small
+// preset registries, and a stand-in for the desktop's page opener.
 #ifndef KESTRUM_TESTS_PERIPHERY_SUPPORT_H
 #define KESTRUM_TESTS_PERIPHERY_SUPPORT_H
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -50,6 +54,52 @@ void whenModal(std::function<void(T*)> answer, bool* answered = nullptr) {
     });
     timer->start(10);
 }
+
+// While it lives, PATH holds only a stand-in xdg-open that records the addresses it is given,
+// one a line, and exits with `status`.
+class StubPageOpener {
+public:
+    explicit StubPageOpener(int status = 0) : m_path(qgetenv("PATH")) {
+        m_record = m_bin.filePath(QStringLiteral("opened.txt"));
+        QFile script(m_bin.filePath(QStringLiteral("xdg-open")));
+        if (script.open(QIODevice::WriteOnly)) {
+            script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '%1'\nexit %2\n")
+                             .arg(m_record)
+                             .arg(status)
+                             .toUtf8());
+            script.close();
+        }
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                              QFileDevice::ExeOwner);
+        qputenv("PATH", QFile::encodeName(m_bin.path()));
+    }
+    ~StubPageOpener() { qputenv("PATH", m_path); }
+    StubPageOpener(const StubPageOpener&) = delete;
+    StubPageOpener& operator=(const StubPageOpener&) = delete;
+
+    // The addresses given so far, sorted (several openers may run at once).
+    QStringList opened() const {
+        QFile file(m_record);
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        QStringList lines =
+            QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        lines.sort();
+        return lines;
+    }
+    // Waits, serving events, until `count` addresses have come or 30 s have passed.
+    QStringList waitForOpened(int count) const {
+        QElapsedTimer timer;
+        timer.start();
+        while (opened().size() < count && timer.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return opened();
+    }
+
+private:
+    QTemporaryDir m_bin;
+    QString m_record;
+    QByteArray m_path;
+};
 
 inline SharedPreset makePreset(const QString& name, int uid = 0) {
     SharedPreset preset(new Preset);

@@ -266,27 +266,13 @@ void closeBoxes() {
 // that records them and exits with the given status); a page no browser opened is reported
 // with its address, and a page that opened is not.
 TEST(HelpCommands, PagesGoToTheOpenerAndOneNotOpenedIsReportedWithItsAddress) {
-    QTemporaryDir bin;
-    const QString record = bin.filePath("opened.txt");
-    const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", QFile::encodeName(bin.path()));
     struct Case {
         int status;
         bool reported;
     };
     for (const Case c : {Case{0, false}, Case{3, true}, Case{4, true}}) {
         SCOPED_TRACE(c.status);
-        QFile::remove(record);
-        QFile script(bin.filePath("xdg-open"));
-        ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '%1'\nexit %2\n")
-                         .arg(record)
-                         .arg(c.status)
-                         .toUtf8());
-        script.close();
-        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                              QFileDevice::ExeOwner);
-
+        const StubPageOpener opener(c.status);
         int abouts = 0;
         PrintHelpActions::Host host;
         host.showAbout = [&] { ++abouts; };
@@ -295,30 +281,24 @@ TEST(HelpCommands, PagesGoToTheOpenerAndOneNotOpenedIsReportedWithItsAddress) {
         actions.openSupport();
         actions.about();
         const int expectedBoxes = c.reported ? 2 : 0;
-        QElapsedTimer timer;
-        timer.start();
-        auto opened = [&] {
-            QFile file(record);
-            return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-        };
         auto running = [&] {
             for (QProcess* process : actions.findChildren<QProcess*>())
                 if (process->state() != QProcess::NotRunning) return true;
             return false;
         };
-        while (timer.elapsed() < 30000 && (running() || opened().count(QLatin1Char('\n')) < 2 ||
-                                           shownBoxTexts().size() < expectedBoxes))
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 30000 &&
+               (running() || opener.opened().size() < 2 || shownBoxTexts().size() < expectedBoxes))
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 
         const QUrl manualUrl = Environment::userManualUrl();
         const QString manual = manualUrl.toString(QUrl::FullyEncoded);
         const QString support = Environment::supportUrl().toString(QUrl::FullyEncoded);
         EXPECT_FALSE(manual.isEmpty());
-        QStringList lines = opened().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        lines.sort();
         QStringList expected{manual, support};
         expected.sort();
-        EXPECT_EQ(lines, expected);
+        EXPECT_EQ(opener.opened(), expected);
         const QStringList texts = shownBoxTexts();
         ASSERT_EQ(texts.size(), expectedBoxes);
         if (c.reported) {
@@ -329,7 +309,6 @@ TEST(HelpCommands, PagesGoToTheOpenerAndOneNotOpenedIsReportedWithItsAddress) {
         EXPECT_EQ(abouts, 1);
         closeBoxes();
     }
-    qputenv("PATH", path);
 }
 
 // Where the host opens pages itself, its answer decides.

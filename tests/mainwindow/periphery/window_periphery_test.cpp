@@ -7,7 +7,6 @@
 #include <QAction>
 #include <QComboBox>
 #include <QCryptographicHash>
-#include <QDesktopServices>
 #include <QDirIterator>
 #include <QDropEvent>
 #include <QElapsedTimer>
@@ -61,14 +60,6 @@ MainWindowOptions* options(bool jobMode) {
     o->jobMode = jobMode;
     return o;
 }
-
-class UrlRecorder : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
 
 class WindowPeriphery : public ::testing::Test {
 protected:
@@ -253,14 +244,15 @@ TEST_F(WindowPeriphery, OpenInJobModeChoosesASourceFolder) {
 
 TEST_F(WindowPeriphery, HelpCommandsReachTheDesktopAndAbout) {
     make(false);
-    UrlRecorder recorder;
-    for (const char* scheme : {"file", "https", "http"})
-        QDesktopServices::setUrlHandler(scheme, &recorder, "open");
-    window->form()->actionUserManual->trigger();
-    window->form()->actionGetSupport->trigger();
-    for (const char* scheme : {"file", "https", "http"}) QDesktopServices::unsetUrlHandler(scheme);
-    EXPECT_EQ(recorder.urls,
-              QList<QUrl>({Environment::userManualUrl(), Environment::supportUrl()}));
+    {
+        const StubPageOpener opener;
+        window->form()->actionUserManual->trigger();
+        window->form()->actionGetSupport->trigger();
+        QStringList expected{Environment::userManualUrl().toString(QUrl::FullyEncoded),
+                             Environment::supportUrl().toString(QUrl::FullyEncoded)};
+        expected.sort();
+        EXPECT_EQ(opener.waitForOpened(2), expected);
+    }
     bool about = false;
     whenModal<QDialog>([&](QDialog* dialog) {
         about = true;
@@ -293,5 +285,3 @@ TEST_F(WindowPeriphery, PrintFromTheFileMenu) {
 }
 
 }  // namespace
-
-#include "window_periphery_test.moc"
