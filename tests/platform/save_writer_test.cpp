@@ -14,8 +14,10 @@
 #include <thread>
 
 #include "BatchWriter.h"
+#include "ImageDecoders.h"
 #include "ImageEncoders.h"
 #include "OutputMetadata.h"
+#include "PngExif.h"
 #include "save_test_support.h"
 
 using savetest::quote;
@@ -224,6 +226,7 @@ TEST(SaveWriter, FailuresWriteNothing) {
         EXPECT_EQ(w.write(w.out(name)), -1) << name;
         const std::string log = testing::internal::GetCapturedStderr();
         EXPECT_NE(log.find("failed, probably insufficient rights!"), std::string::npos) << log;
+        EXPECT_EQ(log.find("image processed to"), std::string::npos) << log;
     }
     // A file that is not a profile where the ProPhoto profile should be: the existing output
     // stays as it was and no temporary file is left.
@@ -240,7 +243,9 @@ TEST(SaveWriter, FailuresWriteNothing) {
         f.write("not a profile");
     }
     w.settings.setIColorSpace(1);
+    testing::internal::CaptureStderr();
     EXPECT_EQ(w.write(existing), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("image processed to"), std::string::npos);
     EXPECT_EQ(savetest::readFile(existing).size(), 12u);
     EXPECT_EQ(w.files(), QStringList({"keep.jpg", "source.jpg"}));
     // A successful write replaces it whole.
@@ -735,4 +740,318 @@ TEST(BatchWriterLeftovers, StaleEncodeFoldersAreRemovedAndNothingElse) {
     for (const char* kept : {"kestrum-writer-Zz9999/x2.tif", "kestrum-writer-toolong1/x3.jpg",
                              "other-AbC123/x4.jpg", "kestrum-writer-Sub000/inner"})
         EXPECT_TRUE(dir.exists(kept)) << kept;
+}
+
+namespace {
+
+// The 1998 "sRGB IEC61966-2.1" profile that cameras embed, taken from a photograph of package
+// plasma-workspace-wallpapers.
+std::vector<uint8_t> cameraSRGBProfile() {
+    return readSourceInfo("/usr/share/wallpapers/Path/contents/images/2560x1600.jpg").icc;
+}
+
+std::vector<uint8_t> profileBytes(cmsHPROFILE profile) {
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    std::vector<uint8_t> bytes(size);
+    cmsSaveProfileToMem(profile, bytes.data(), &size);
+    cmsCloseProfile(profile);
+    return bytes;
+}
+
+// The chunk types of a PNG file in order, with the data of each.
+std::vector<std::pair<std::string, std::vector<uint8_t>>> pngChunks(const std::string& path) {
+    const std::vector<uint8_t> bytes = savetest::readFile(path);
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> chunks;
+    for (size_t at = 8; at + 12 <= bytes.size();) {
+        const size_t length = (size_t(bytes[at]) << 24) | (size_t(bytes[at + 1]) << 16) |
+                              (size_t(bytes[at + 2]) << 8) | bytes[at + 3];
+        if (at + 12 + length > bytes.size()) break;
+        chunks.emplace_back(
+            std::string(bytes.begin() + at + 4, bytes.begin() + at + 8),
+            std::vector<uint8_t>(bytes.begin() + at + 8, bytes.begin() + at + 8 + length));
+        at += 12 + length;
+    }
+    return chunks;
+}
+
+bool hasChunk(const std::string& path, const char* type) {
+    for (const auto& chunk : pngChunks(path))
+        if (chunk.first == type) return true;
+    return false;
+}
+
+std::vector<uint8_t> embeddedProfile(const std::string& path) {
+    return readSourceInfo(path).icc;
+}
+
+}  // namespace
+
+// Every source profile with every output format and colour-space choice: the file lands, is
+// logged as done, and states the space the choice gives: the source's profile for the "same as
+// original" choices (sRGB for a source without one), else the named space. A PNG states sRGB
+// with an sRGB chunk, any other space with the profile's own bytes, as JPEG and TIFF do always.
+TEST(SaveWriter, EverySourceProfileFormatAndColourSpaceLands) {
+    const std::vector<uint8_t> camera = cameraSRGBProfile();
+    ASSERT_FALSE(camera.empty()) << "package plasma-workspace-wallpapers is not installed";
+    const std::vector<uint8_t> adobe = OutputColorSpace::adobeRGB1998()->icc();
+    const std::vector<uint8_t> builtIn = OutputColorSpace::sRGB()->icc();
+    const struct {
+        const char* name;
+        std::vector<uint8_t> icc;
+        bool srgb;
+    } sources[] = {{"1998 sRGB", camera, true},
+                   {"Adobe RGB", adobe, false},
+                   {"v4 sRGB", profileBytes(cmsCreate_sRGBProfile()), true},
+                   {"no profile", {}, true}};
+    for (const auto& source : sources) {
+        Writer w;
+        QDir(w.dir.path()).mkpath(QStringLiteral("supportfiles/Profiles"));
+        ASSERT_TRUE(writeProPhotoProfile(proPhotoProfilePath(w.job.binDir)));
+        const std::vector<uint8_t> proPhoto = savetest::readFile(proPhotoProfilePath(w.job.binDir));
+        if (!source.icc.empty()) embedProfile(w.source, source.icc);
+        for (const char* ext : {"jpg", "png", "tif"})
+            for (int choice = 0; choice <= 5; ++choice) {
+                const std::string name = std::string("out") + std::to_string(choice) + "." + ext;
+                SCOPED_TRACE(std::string(source.name) + " to " + name);
+                w.settings.setIColorSpace(choice);
+                const std::string path = w.out(name.c_str());
+                testing::internal::CaptureStderr();
+                const int status = w.write(path);
+                const std::string log = testing::internal::GetCapturedStderr();
+                ASSERT_EQ(status, 0) << log;
+                EXPECT_NE(log.find("image processed to " + path), std::string::npos) << log;
+                ASSERT_TRUE(readSourceInfo(path).readable);
+                const std::vector<uint8_t>& named = choice % 3 == 0   ? builtIn
+                                                    : choice % 3 == 1 ? proPhoto
+                                                                      : adobe;
+                const bool kept = choice >= 3;
+                const std::vector<uint8_t>& expected =
+                    kept ? (source.icc.empty() ? builtIn : source.icc) : named;
+                const bool srgb = kept ? source.srgb : choice % 3 == 0;
+                if (std::string(ext) == "png" && srgb) {
+                    EXPECT_TRUE(hasChunk(path, "sRGB"));
+                    EXPECT_FALSE(hasChunk(path, "iCCP"));
+                } else {
+                    EXPECT_TRUE(embeddedProfile(path) == expected);
+                }
+            }
+    }
+}
+
+// A profile that lcms reads but libpng will not store (its header gives another length): a PNG
+// kept in the choice's other space lands, said so in the log; TIFF keeps the profile itself.
+TEST(SaveWriter, ProfileThatPngCannotStoreFallsBackToTheChoice) {
+    std::vector<uint8_t> odd = OutputColorSpace::adobeRGB1998()->icc();
+    const uint32_t declared = uint32_t(odd.size() + 4);
+    for (int i = 0; i < 4; ++i) odd[size_t(i)] = uint8_t(declared >> (24 - 8 * i));
+    const ColorSpaceRef space = OutputColorSpace::fromIcc(odd);
+    ASSERT_TRUE(space && space->supportsOutput());
+    std::string why;
+    EXPECT_FALSE(pngCanStore(*space, why));
+    EXPECT_NE(why.find("length"), std::string::npos) << why;
+    EXPECT_TRUE(pngCanStore(*OutputColorSpace::adobeRGB1998(), why)) << why;
+
+    // A TIFF source: libtiff stores the profile as it is.
+    Writer w;
+    w.job.sourcePath = w.out("odd-source.tif");
+    {
+        savetest::Buffer b = savetest::gradient(60, 40);
+        PicturePtr p = OutputBitmaps::pictureFromTransfer(b.transfer, true, space);
+        p->space = space;
+        ASSERT_TRUE(encodeTiff(*p, w.job.sourcePath, EncodeOptions(), why)) << why;
+    }
+    ASSERT_TRUE(embeddedProfile(w.job.sourcePath) == odd);
+    w.settings.setIColorSpace(4);  // same as original, else ProPhoto (sRGB without its file)
+    const std::string png = w.out("odd.png"), tif = w.out("odd.tif");
+    testing::internal::CaptureStderr();
+    const int status = w.write(png);
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(status, 0) << log;
+    EXPECT_NE(log.find("source color space cannot be stored in PNG"), std::string::npos) << log;
+    EXPECT_TRUE(hasChunk(png, "sRGB"));
+    EXPECT_FALSE(hasChunk(png, "iCCP"));
+    ASSERT_EQ(w.write(tif), 0);
+    EXPECT_TRUE(embeddedProfile(tif) == odd);
+}
+
+namespace {
+
+uint32_t pngCrc(const std::string& type, const std::vector<uint8_t>& data) {
+    uint32_t crc = 0xFFFFFFFFu;
+    auto add = [&crc](uint8_t byte) {
+        crc ^= byte;
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    };
+    for (char c : type) add(uint8_t(c));
+    for (uint8_t b : data) add(b);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+void putBE32(std::vector<uint8_t>& out, uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(value >> shift));
+}
+
+// Puts a chunk right after the header of a PNG file.
+void insertPngChunk(const std::string& path, const std::string& type,
+                    const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> bytes = savetest::readFile(path);
+    std::vector<uint8_t> chunk;
+    putBE32(chunk, uint32_t(data.size()));
+    chunk.insert(chunk.end(), type.begin(), type.end());
+    chunk.insert(chunk.end(), data.begin(), data.end());
+    putBE32(chunk, pngCrc(type, data));
+    bytes.insert(bytes.begin() + 8 + 25, chunk.begin(), chunk.end());  // signature, IHDR
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+Exiv2::ExifData cameraExif() {
+    Exiv2::ExifData exif;
+    exif["Exif.Image.Orientation"] = uint16_t(6);
+    exif["Exif.Image.Make"] = "Maker";
+    exif["Exif.Image.Model"] = "Model X";
+    exif["Exif.Photo.DateTimeOriginal"] = "2024:05:06 07:08:09";
+    exif["Exif.Photo.ISOSpeedRatings"] = uint16_t(400);
+    exif["Exif.GPSInfo.GPSLatitudeRef"] = "N";
+    Exiv2::URationalValue latitude;
+    latitude.read("48/1 30/1 0/1");
+    exif.add(Exiv2::ExifKey("Exif.GPSInfo.GPSLatitude"), &latitude);
+    return exif;
+}
+
+// The text of a raw profile holding `data`, as other programs write it.
+std::string rawProfileText(const std::vector<uint8_t>& data) {
+    static const char* const kHex = "0123456789abcdef";
+    std::string text = "\nexif\n" + std::string(8 - std::to_string(data.size()).size(), ' ') +
+                       std::to_string(data.size()) + "\n";
+    for (size_t i = 0; i < data.size(); ++i) {
+        text += kHex[data[i] >> 4];
+        text += kHex[data[i] & 15];
+        if (i % 36 == 35) text += '\n';
+    }
+    return text + "\n";
+}
+
+enum class PngExifForm { ExifChunk, ExifChunkWithHeader, Exiv2RawProfile, BareRawProfile };
+
+// A 60 x 40 PNG holding cameraExif() in one of the forms PNG files carry it in: an eXIf chunk
+// (also with the "Exif" header of a JPEG segment before the TIFF data), the zTXt raw profile
+// exiv2 writes, or an iTXt raw profile of the TIFF data alone.
+std::string makePngSource(const QTemporaryDir& dir, PngExifForm form) {
+    const std::string path =
+        dir.filePath(QStringLiteral("source%1.png").arg(int(form))).toStdString();
+    savetest::Buffer b = savetest::gradient(60, 40);
+    PicturePtr p = OutputBitmaps::pictureFromTransfer(b.transfer, true, OutputColorSpace::sRGB());
+    std::string error;
+    EXPECT_TRUE(encodePng(*p, path, EncodeOptions(), error)) << error;
+    Exiv2::Blob blob;
+    Exiv2::ExifParser::encode(blob, Exiv2::bigEndian, cameraExif());
+    switch (form) {
+        case PngExifForm::ExifChunk:
+            insertPngChunk(path, "eXIf", blob);
+            break;
+        case PngExifForm::ExifChunkWithHeader: {
+            std::vector<uint8_t> data = {'E', 'x', 'i', 'f', 0, 0};
+            data.insert(data.end(), blob.begin(), blob.end());
+            insertPngChunk(path, "eXIf", data);
+            break;
+        }
+        case PngExifForm::Exiv2RawProfile: {
+            Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path);
+            image->readMetadata();
+            image->setExifData(cameraExif());
+            image->writeMetadata();
+            break;
+        }
+        case PngExifForm::BareRawProfile: {
+            const std::string keyword = "Raw profile type exif";
+            std::vector<uint8_t> data(keyword.begin(), keyword.end());
+            data.insert(data.end(), {0, 0, 0, 0, 0});  // uncompressed, no language
+            const std::string text = rawProfileText(blob);
+            data.insert(data.end(), text.begin(), text.end());
+            insertPngChunk(path, "iTXt", data);
+            break;
+        }
+    }
+    return path;
+}
+
+}  // namespace
+
+// A PNG source's EXIF, in each form PNG files carry it, reaches JPEG, PNG and TIFF outputs as
+// a JPEG source's does, its orientation included, and gives the camera properties.
+TEST(SaveWriter, PngSourceExifIsCarried) {
+    for (PngExifForm form : {PngExifForm::ExifChunk, PngExifForm::ExifChunkWithHeader,
+                             PngExifForm::Exiv2RawProfile, PngExifForm::BareRawProfile}) {
+        Writer w;
+        w.job.sourcePath = makePngSource(w.dir, form);
+        ASSERT_EQ(hasChunk(w.job.sourcePath, "eXIf"),
+                  form == PngExifForm::ExifChunk || form == PngExifForm::ExifChunkWithHeader);
+        imagedecode::CameraProperties props;
+        imagedecode::readCameraProperties(w.job.sourcePath, DecodedImage(), props);
+        EXPECT_EQ(props.iso, 400) << int(form);
+        EXPECT_EQ(props.orientation, 6) << int(form);
+        EXPECT_EQ(props.cameraModel, "Maker Model X") << int(form);
+        for (const char* name : {"from-png.jpg", "from-png.png", "from-png.tif"}) {
+            SCOPED_TRACE(std::to_string(int(form)) + " to " + name);
+            const std::string path = w.out(name);
+            ASSERT_EQ(w.write(path), 0);
+            Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path);
+            image->readMetadata();
+            const Exiv2::ExifData& exif = image->exifData();
+            auto text = [&exif](const char* key) {
+                const auto it = exif.findKey(Exiv2::ExifKey(key));
+                return it == exif.end() ? std::string("(none)") : it->toString();
+            };
+            EXPECT_EQ(text("Exif.Image.Make"), "Maker");
+            EXPECT_EQ(text("Exif.Image.Model"), "Model X");
+            EXPECT_EQ(text("Exif.Photo.DateTimeOriginal"), "2024:05:06 07:08:09");
+            EXPECT_EQ(text("Exif.Photo.ISOSpeedRatings"), "400");
+            EXPECT_EQ(text("Exif.GPSInfo.GPSLatitude"), "48/1 30/1 0/1");
+            EXPECT_EQ(text("Exif.Image.Orientation"), "6");
+            EXPECT_EQ(text("Exif.Image.Software"), "Kestrum 5.0");
+            // Stored 60 x 40, turned by the orientation tag.
+            EXPECT_EQ(text("Exif.Image.ImageWidth") + text("Exif.Photo.PixelXDimension"),
+                      std::string(name) == "from-png.tif" ? "60(none)" : "(none)(none)");
+        }
+    }
+}
+
+// Raw profiles and PNG files that hold no EXIF, or claim more than they hold, give none.
+TEST(SaveWriter, PngExifRefusesWhatItCannotRead) {
+    const std::vector<uint8_t> four = {'M', 'M', 0, 42};
+    EXPECT_EQ(decodeRawProfile(rawProfileText(four), 16), four);
+    EXPECT_EQ(decodeRawProfile("\nexif\n  4\n4d4d\n002a\n", 16), four);
+    for (const char* text :
+         {"", "\n", "\nexif\n", "\nexif\n   \n4d4d002a", "\nexif\n   5\n4d4d002a",
+          "\nexif\n   4\n4d4d00zz", "\nexif\n  17\n" /* beyond the cap */, "\nexif\n 0\n"})
+        EXPECT_TRUE(decodeRawProfile(text, 16).empty()) << text;
+
+    QTemporaryDir dir;
+    const std::string good = makePngSource(dir, PngExifForm::ExifChunk);
+    ASSERT_FALSE(readPngExif(good).empty());
+    EXPECT_TRUE(readPngExif(dir.filePath(QStringLiteral("absent.png")).toStdString()).empty());
+    EXPECT_TRUE(readPngExif(dir.path().toStdString()).empty());
+    // An eXIf chunk that is not TIFF data, and one that claims more than the file holds.
+    const std::string notTiff = dir.filePath(QStringLiteral("nottiff.png")).toStdString();
+    {
+        savetest::Buffer b = savetest::gradient(8, 8);
+        std::string error;
+        ASSERT_TRUE(encodePng(*OutputBitmaps::pictureFromTransfer(b.transfer, true, nullptr),
+                              notTiff, EncodeOptions(), error));
+    }
+    insertPngChunk(notTiff, "eXIf", {'n', 'o', 't', ' ', 't', 'i', 'f', 'f'});
+    EXPECT_TRUE(readPngExif(notTiff).empty());
+    std::vector<uint8_t> bytes = savetest::readFile(good);
+    for (size_t i = 0; i + 8 < bytes.size(); ++i)
+        if (std::memcmp(&bytes[i + 4], "eXIf", 4) == 0) {
+            bytes[i] = 0x7F;  // a length of about 2 GB
+            break;
+        }
+    const std::string claims = dir.filePath(QStringLiteral("claims.png")).toStdString();
+    std::ofstream(claims, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    EXPECT_TRUE(readPngExif(claims).empty());
+    EXPECT_TRUE(readPngExif(makeSource(dir)).empty());  // a JPEG file
 }

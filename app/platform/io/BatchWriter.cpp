@@ -55,12 +55,6 @@ int fail(const std::string& outputPath, const std::string& reason) {
     return -1;
 }
 
-// Every run that got a picture ends with this line, whatever its result.
-struct ProcessedLine {
-    const std::string& path;
-    ~ProcessedLine() { std::fprintf(stderr, "image processed to %s\n", path.c_str()); }
-};
-
 // Runs the caller's release once nothing reads the upright pixels any more: as soon as the
 // picture is a copy of them, at the latest once it is encoded.
 struct UprightRelease {
@@ -134,7 +128,6 @@ int writeCorrectedImage(const LMVImageTransfer& upright, bool premultiplied,
         picture =
             OutputBitmaps::pictureFromTransfer(samples, premultiplied, OutputColorSpace::sRGB());
     if (!picture) return fail(job.outputPath, "no picture to write");
-    const ProcessedLine processed{job.outputPath};
     UprightRelease release(job, upright);
     if (picture->hasAlpha && !job.sourceHasAlpha) {
         OutputBitmaps::makeOpaque(*picture);
@@ -172,8 +165,17 @@ int writeCorrectedImage(const LMVImageTransfer& upright, bool premultiplied,
             QFileInfo(qPath(job.sourcePath)).suffix().toLower().toStdString();
         const bool sourceKeepsSpace =
             sourceExt == "jpg" || sourceExt == "jpeg" || sourceExt == "tif" || sourceExt == "tiff";
-        const ColorSpaceRef space = copy.createOutputColorSpace(
-            sourceKeepsSpace ? sourceSpace : nullptr, qPath(proPhotoProfilePath(job.binDir)));
+        const QString proPhotoPath = qPath(proPhotoProfilePath(job.binDir));
+        const ColorSpaceRef keptSpace = sourceKeepsSpace ? sourceSpace : nullptr;
+        ColorSpaceRef space = copy.createOutputColorSpace(keptSpace, proPhotoPath);
+        std::string why;
+        if (format == OutputFormat::Png && space && space == keptSpace &&
+            !pngCanStore(*space, why)) {
+            // The source's profile cannot go into a PNG file: the option's other space is used.
+            std::fprintf(stderr, "source color space cannot be stored in PNG: %s\n", why.c_str());
+            copy.disableOriginalColorSpace();
+            space = copy.createOutputColorSpace(nullptr, proPhotoPath);
+        }
         if (!space) return fail(job.outputPath, "the output colour profile cannot be read");
         if (format == OutputFormat::Jpeg) copy.setDepth(0);
         std::unique_ptr<PlatformCropSettings> crop =
@@ -250,6 +252,8 @@ int writeCorrectedImage(const LMVImageTransfer& upright, bool premultiplied,
                      job.outputPath.c_str());
         return -1;
     }
+    // Only a file that is in place is reported as done; every failure above logged its own line.
+    std::fprintf(stderr, "image processed to %s\n", job.outputPath.c_str());
     return 0;
 }
 

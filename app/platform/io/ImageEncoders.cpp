@@ -206,6 +206,8 @@ namespace {
 struct PngState {
     std::jmp_buf jump;
     std::string message;
+    std::string warning;  // the last one
+    std::string refusal;
 };
 
 void pngError(png_structp png, png_const_charp message) {
@@ -214,32 +216,54 @@ void pngError(png_structp png, png_const_charp message) {
     std::longjmp(state->jump, 1);
 }
 
-void pngWarning(png_structp, png_const_charp) {}
+void pngWarning(png_structp png, png_const_charp message) {
+    static_cast<PngState*>(png_get_error_ptr(png))->warning = message ? message : "";
+}
 
 struct PngJob {
     int width;
     int height;
     int bits;
     bool alpha;
-    const std::vector<uint8_t>* icc;
+    const OutputColorSpace* space;
     double dpiX;
     double dpiY;
     png_bytep* rows;
 };
 
+// The colour space goes into an sRGB chunk (with gAMA and cHRM for readers that know only
+// those) when it is sRGB, else into iCCP. What libpng finds odd in a profile only warns; a
+// profile it will not store at all fails the write.
+void pngSetColorSpace(png_structp png, png_infop info, const OutputColorSpace& space) {
+    if (space.icc().empty()) return;
+    if (space.describesSRGB()) {
+        png_set_sRGB_gAMA_and_cHRM(png, info, space.renderingIntent());
+        return;
+    }
+    // Whether it is sRGB is settled above, not by libpng's list of known sRGB profiles.
+    png_set_option(png, PNG_SKIP_sRGB_CHECK_PROFILE, PNG_OPTION_ON);
+    png_set_iCCP(png, info, "ICC Profile", PNG_COMPRESSION_TYPE_BASE, space.icc().data(),
+                 png_uint_32(space.icc().size()));
+    if (png_get_valid(png, info, PNG_INFO_iCCP)) return;
+    PngState* state = static_cast<PngState*>(png_get_error_ptr(png));
+    state->refusal = "the colour profile cannot be stored in PNG: " + state->warning;
+    png_error(png, state->refusal.c_str());
+}
+
 png_uint_32 pixelsPerMetre(double dpi) {
     return png_uint_32((dpi >= 1.0 && dpi < 1.0e6 ? dpi : 72.0) / 0.0254 + 0.5);
 }
 
-// Every libpng call that may jump back lives here, outside the frame that set the jump.
+// Every libpng call that may jump back lives here, outside the frame that set the jump. Without
+// a file only the header and the colour space are set.
 void pngWriteAll(png_structp png, png_infop info, FILE* file, const PngJob& job) {
     png_init_io(png, file);
+    png_set_benign_errors(png, 1);
     png_set_IHDR(png, info, png_uint_32(job.width), png_uint_32(job.height), job.bits,
                  job.alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (job.icc && !job.icc->empty())
-        png_set_iCCP(png, info, "ICC Profile", PNG_COMPRESSION_TYPE_BASE, job.icc->data(),
-                     png_uint_32(job.icc->size()));
+    if (job.space) pngSetColorSpace(png, info, *job.space);
+    if (!file) return;
     png_set_pHYs(png, info, pixelsPerMetre(job.dpiX), pixelsPerMetre(job.dpiY),
                  PNG_RESOLUTION_METER);
     png_write_info(png, info);
@@ -292,20 +316,20 @@ bool encodePng(const OutputPicture& picture, const std::string& path, const Enco
         error = "cannot open " + path;
         return false;
     }
-    const PngJob job{width,
-                     height,
-                     bits,
-                     options.writeAlpha,
-                     picture.space ? &picture.space->icc() : nullptr,
-                     options.dpiX,
-                     options.dpiY,
-                     pointers.data()};
+    const PngJob job{
+        width,        height,       bits,           options.writeAlpha, picture.space.get(),
+        options.dpiX, options.dpiY, pointers.data()};
     if (!runPng(file.get(), job, error)) return false;
     if (std::fflush(file.get()) != 0 || std::ferror(file.get())) {
         error = "write error on " + path;
         return false;
     }
     return true;
+}
+
+bool pngCanStore(const OutputColorSpace& space, std::string& why) {
+    const PngJob job{1, 1, 8, false, &space, 72.0, 72.0, nullptr};
+    return runPng(nullptr, job, why);
 }
 
 bool encodeBmp(const OutputPicture& picture, const std::string& path, std::string& error) {

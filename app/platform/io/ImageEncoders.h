@@ -32,8 +32,12 @@ bool encodeJpeg(const OutputPicture& picture, const std::string& path, const Enc
 // 8-bit pictures LZW-compressed, 16-bit uncompressed.
 bool encodeTiff(const OutputPicture& picture, const std::string& path, const EncodeOptions& options,
                 std::string& error);
+// An sRGB colour space is stated by an sRGB chunk, another one by its profile in iCCP.
 bool encodePng(const OutputPicture& picture, const std::string& path, const EncodeOptions& options,
                std::string& error);
+// Whether encodePng can state the colour space; false with the reason when libpng refuses to
+// store its profile.
+bool pngCanStore(const OutputColorSpace& space, std::string& why);
 bool encodeBmp(const OutputPicture& picture, const std::string& path, std::string& error);
 
 #endif

@@ -5,6 +5,7 @@
 
 #include "FileChecks.h"
 #include "ImageDecoders.h"
+#include "PngExif.h"
 
 namespace imagedecode {
 
@@ -120,8 +121,9 @@ void readCameraProperties(const std::string& path, const DecodedImage& image,
             if (!filecheck::whyNotRegular(path).empty()) return;
             Exiv2::Image::AutoPtr file = Exiv2::ImageFactory::open(path);
             if (!file.get()) return;
-            file->readMetadata();
-            fromExif(file->exifData(), &file->xmpData(), props);
+            Exiv2::ExifData exif;
+            readMetadataWithPngExif(*file, path, exif);
+            fromExif(exif, &file->xmpData(), props);
         }
     } catch (const std::exception&) {
         // Unreadable metadata: the properties keep what was read so far.

@@ -2,6 +2,8 @@
 
 #include <lcms2.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -99,6 +101,52 @@ ColorSpaceRef OutputColorSpace::fromIccFile(const std::string& path) {
                                std::istreambuf_iterator<char>());
     if (in.bad()) return nullptr;
     return fromIcc(std::move(bytes));
+}
+
+namespace {
+
+// Largest difference, in 16-bit steps, between the sRGB values a profile gives a grid of its
+// RGB values and the values themselves.
+int largestDifferenceFromSRGB(const std::vector<uint8_t>& icc) {
+    ProfilePtr profile(cmsOpenProfileFromMem(icc.data(), static_cast<cmsUInt32Number>(icc.size())));
+    ProfilePtr srgb(cmsCreate_sRGBProfile());
+    if (!profile || !srgb || cmsGetColorSpace(profile.get()) != cmsSigRgbData) return 65535;
+    cmsHTRANSFORM transform =
+        cmsCreateTransform(profile.get(), TYPE_RGB_16, srgb.get(), TYPE_RGB_16,
+                           INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE);
+    if (!transform) return 65535;
+    constexpr int kSteps = 9;
+    std::vector<uint16_t> grid;
+    grid.reserve(kSteps * kSteps * kSteps * 3);
+    for (int r = 0; r < kSteps; ++r)
+        for (int g = 0; g < kSteps; ++g)
+            for (int b = 0; b < kSteps; ++b)
+                for (int v : {r, g, b}) grid.push_back(uint16_t(v * 65535 / (kSteps - 1)));
+    std::vector<uint16_t> out(grid.size());
+    cmsDoTransform(transform, grid.data(), out.data(), cmsUInt32Number(grid.size() / 3));
+    cmsDeleteTransform(transform);
+    int largest = 0;
+    for (size_t i = 0; i < grid.size(); ++i)
+        largest = std::max(largest, std::abs(int(out[i]) - int(grid[i])));
+    return largest;
+}
+
+}  // namespace
+
+bool OutputColorSpace::describesSRGB() const {
+    if (m_kind == Kind::SRGB) return true;
+    if (!m_isRGB) return false;
+    // The 1998 profile's primaries are half an 8-bit step off the built-in ones, other sRGB
+    // profiles' up to about one and a half; another space is far off (Adobe RGB's green by half
+    // the range).
+    return largestDifferenceFromSRGB(m_icc) <= 2 * 257;
+}
+
+int OutputColorSpace::renderingIntent() const {
+    if (m_icc.size() < 68) return 0;
+    const uint32_t intent = (uint32_t(m_icc[64]) << 24) | (uint32_t(m_icc[65]) << 16) |
+                            (uint32_t(m_icc[66]) << 8) | m_icc[67];
+    return intent <= 3 ? int(intent) : 0;
 }
 
 bool writeProPhotoProfile(const std::string& path) {

@@ -32,6 +32,11 @@ public:
     bool supportsOutput() const { return m_supportsOutput; }
     // Same profile bytes.
     bool sameAs(const OutputColorSpace& other) const { return m_icc == other.m_icc; }
+    // The profile maps RGB values as sRGB does, within two 8-bit steps: the built-in one, the
+    // 1998 "sRGB IEC61966-2.1" profile of cameras and editors, v4 sRGB profiles.
+    bool describesSRGB() const;
+    // The rendering intent of the profile's header (0..3; 0 when it names none of them).
+    int renderingIntent() const;
 
     OutputColorSpace(Kind kind, std::vector<uint8_t> icc, bool isRGB, bool supportsOutput)
         : m_kind(kind), m_icc(std::move(icc)), m_isRGB(isRGB), m_supportsOutput(supportsOutput) {}

@@ -14,6 +14,7 @@
 
 #include "FileChecks.h"
 #include "ImageEncoders.h"
+#include "PngExif.h"
 
 struct SourceMetadata {
     Exiv2::ExifData exif;
@@ -160,9 +161,8 @@ SourceInfo readSourceInfo(const std::string& path) {
     try {
         Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path);
         if (!image.get()) return info;
-        image->readMetadata();
         auto metadata = std::make_shared<SourceMetadata>();
-        metadata->exif = image->exifData();
+        readMetadataWithPngExif(*image, path, metadata->exif);
         metadata->iptc = image->iptcData();
         metadata->xmp = image->xmpData();
         if (image->iccProfileDefined()) {
