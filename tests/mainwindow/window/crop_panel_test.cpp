@@ -218,6 +218,8 @@ TEST_F(WindowTest, CropModeUndoTakesBackTheLastCropChange) {
     const int stored = image->undoStack()->count();
     const QRectF original = image->cropSettings().cropRect;
     const QRectF whole = overlay->getCropRect();
+    const QRectF photoAtEntry = overlay->imageRect();
+    const QRectF frameAtEntry = overlay->cropRectInPixels();
     const int ratioBefore = ratios->currentIndex();
     EXPECT_FALSE(undo->isEnabled()) << "nothing changed in crop mode yet";
 
@@ -241,6 +243,9 @@ TEST_F(WindowTest, CropModeUndoTakesBackTheLastCropChange) {
     EXPECT_DOUBLE_EQ(panel->getCropSettings().rotation, 90);
     undo->trigger();  // what Ctrl+Z triggers
     EXPECT_DOUBLE_EQ(panel->getCropSettings().rotation, 0);
+    qDebug() << "entry" << photoAtEntry << frameAtEntry << "now" << overlay->imageRect()
+             << overlay->cropRectInPixels();
+    EXPECT_EQ(overlay->imageRect(), photoAtEntry) << "the photograph lies where it lay";
     EXPECT_NEAR(overlay->getCropRect().width(), ratioFrame.width(), 1e-6);
     undo->trigger();
     EXPECT_EQ(ratios->currentIndex(), ratioBefore);
@@ -276,4 +281,40 @@ TEST_F(WindowTest, CropModeUndoTakesBackTheLastCropChange) {
     ASSERT_TRUE(undo->isEnabled());
     undo->trigger();
     EXPECT_EQ(image->cropSettings().cropRect, original) << "the image's step undone";
+}
+
+// The view scrolls its viewport when a turn changes the photograph's shape; the frame stays
+// over the viewport, so that it lies over the photograph after any number of turns and undos.
+TEST_F(WindowTest, TurnsAndTheirUndoKeepTheFrameOverThePhotograph) {
+    LMVMainWindow* window =
+        makeWindow({writePhoto(QDir(m_dir.path()), "big.jpg", QSize(2560, 1600))});
+    window->show();
+    const SharedLmvImage image = window->openFileManager()->images().first();
+    ASSERT_TRUE(waitForShown(image));
+    ASSERT_TRUE(waitFor([&] { return window->currentImage() == image; }));
+    window->form()->modeButtonEdit->click();
+    auto* panel = window->findChild<CropWidgetV2*>(QStringLiteral("cropWidgetV2"));
+    panel->findChild<QPushButton*>(QStringLiteral("showCropButton"))->click();
+    CropOverlay* overlay = panel->cropOverlay();
+    ASSERT_TRUE(overlay);
+    QWidget* viewport = overlay->parentWidget();
+    auto over = [&] {
+        return overlay->pos() == QPoint(0, 0) && overlay->size() == viewport->size();
+    };
+    const QRectF photo = overlay->imageRect();
+    for (int turn = 1; turn <= 4; ++turn) {
+        panel->rotateAction()->trigger();
+        QTest::qWait(50);
+        EXPECT_TRUE(over()) << "turn " << turn << ": " << overlay->pos().y() << ", "
+                            << overlay->width() << " of " << viewport->width();
+    }
+    EXPECT_EQ(overlay->imageRect(), photo);
+    QAction* undo = window->form()->undoButton->defaultAction();
+    for (int step = 1; step <= 4; ++step) {
+        undo->trigger();
+        QTest::qWait(50);
+        EXPECT_TRUE(over()) << "undo " << step << ": " << overlay->pos().y() << ", "
+                            << overlay->width() << " of " << viewport->width();
+    }
+    EXPECT_EQ(overlay->imageRect(), photo);
 }
