@@ -219,7 +219,6 @@ TEST_F(WindowTest, CropModeUndoTakesBackTheLastCropChange) {
     const QRectF original = image->cropSettings().cropRect;
     const QRectF whole = overlay->getCropRect();
     const QRectF photoAtEntry = overlay->imageRect();
-    const QRectF frameAtEntry = overlay->cropRectInPixels();
     const int ratioBefore = ratios->currentIndex();
     EXPECT_FALSE(undo->isEnabled()) << "nothing changed in crop mode yet";
 
@@ -243,8 +242,6 @@ TEST_F(WindowTest, CropModeUndoTakesBackTheLastCropChange) {
     EXPECT_DOUBLE_EQ(panel->getCropSettings().rotation, 90);
     undo->trigger();  // what Ctrl+Z triggers
     EXPECT_DOUBLE_EQ(panel->getCropSettings().rotation, 0);
-    qDebug() << "entry" << photoAtEntry << frameAtEntry << "now" << overlay->imageRect()
-             << overlay->cropRectInPixels();
     EXPECT_EQ(overlay->imageRect(), photoAtEntry) << "the photograph lies where it lay";
     EXPECT_NEAR(overlay->getCropRect().width(), ratioFrame.width(), 1e-6);
     undo->trigger();
