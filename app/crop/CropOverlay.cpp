@@ -86,6 +86,25 @@ CropOverlay::CropOverlay(QWidget* parent, bool drawImage)
     setFocusPolicy(Qt::StrongFocus);
     resetRule();
     adjustCropFrameToImageRotation();
+    if (parent) parent->installEventFilter(this);
+}
+
+bool CropOverlay::event(QEvent* event) {
+    if (event->type() == QEvent::ParentChange && parentWidget())
+        parentWidget()->installEventFilter(this);
+    return QWidget::event(event);
+}
+
+bool CropOverlay::eventFilter(QObject* watched, QEvent* event) {
+    // The widget beneath resizes as its scroll bars come and go: the frame keeps covering it.
+    if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible()) layoutRule();
+    return QWidget::eventFilter(watched, event);
+}
+
+void CropOverlay::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    // A view that scrolls moves its children along; the frame stays over the whole view.
+    if (pos() != QPoint(0, 0)) move(0, 0);
 }
 
 void CropOverlay::setFreeResizeMode() {

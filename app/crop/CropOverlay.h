@@ -2,7 +2,8 @@
 // photograph. The photograph is taken to fill that widget's size minus 5 pixels, centred. The
 // user draws, moves, resizes (freely or at a fixed ratio), wheel-scales and arrow-nudges the
 // frame, which never leaves the photograph (turned by the straightening angle); the frame is
-// read back in fractions of the photograph.
+// read back in fractions of the photograph. It keeps covering that widget when the widget
+// scrolls or resizes.
 #ifndef KESTRUM_CROPOVERLAY_H
 #define KESTRUM_CROPOVERLAY_H
 
@@ -42,6 +43,8 @@ public:
     QRectF cropRectInPixels() const { return m_cropRect; }
     double aspectRatio() const { return m_aspectRatio; }
 
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 public slots:
     void resetCrop();
     void setMaxCropSize(QSizeF maxSize);
@@ -51,6 +54,8 @@ signals:
     void resizeFinished();
 
 protected:
+    bool event(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

@@ -16,8 +16,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QStyledItemDelegate>
+#include <QUndoGroup>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -153,11 +155,35 @@ int tenths(double v) {
 
 }  // namespace
 
+// One change made in crop mode; pushed once it is shown, so its first redo does nothing.
+class CropWidgetV2::ModeCommand : public QUndoCommand {
+public:
+    ModeCommand(CropWidgetV2* panel, ModeState before, ModeState after)
+        : QUndoCommand(CropWidgetV2::tr("Crop")),
+          m_panel(panel),
+          m_before(std::move(before)),
+          m_after(std::move(after)) {}
+    void undo() override { m_panel->restoreModeState(m_before); }
+    void redo() override {
+        if (m_shown)
+            m_panel->restoreModeState(m_after);
+        else
+            m_shown = true;
+    }
+
+private:
+    CropWidgetV2* m_panel;
+    ModeState m_before;
+    ModeState m_after;
+    bool m_shown = false;
+};
+
 CropWidgetV2::CropWidgetV2(QWidget* parent) : GenericToolWidget(parent) {
     initCropPanelResources();
     qRegisterMetaType<CropSettings>("CropSettings");
     qRegisterMetaType<QHeadCropProperties>("QHeadCropProperties");
     buildForm();
+    m_modeStack = new QUndoStack(this);
     m_customValueValidator = new QIntValidator(1, 1000, this);
     applyFrame->hide();
 
@@ -280,6 +306,7 @@ CropWidgetV2::CropWidgetV2(QWidget* parent) : GenericToolWidget(parent) {
 }
 
 CropWidgetV2::~CropWidgetV2() {
+    endModeHistory();
     if (m_globalOpsManager) m_globalOpsManager->removeOperation(m_cropModeOperation);
     delete m_cropModeOperation;
     delete m_cropOverlay.data();
@@ -570,6 +597,8 @@ void CropWidgetV2::toggleCropMode(bool enabled, bool userTriggered) {
         m_cropOverlay = new CropOverlay(m_overlayTarget, false);
         connect(m_cropOverlay, &CropOverlay::resizeFinished, this,
                 &CropWidgetV2::udateHcpOnUserTweak);
+        connect(m_cropOverlay, &CropOverlay::resizeFinished, this,
+                qOverload<>(&CropWidgetV2::recordModeChange));
         m_cropOverlay->setFrameStyle(m_frameStyle);
         m_cropOverlay->show();
         const QSizeF max = maxCropSize();
@@ -588,12 +617,98 @@ void CropWidgetV2::toggleCropMode(bool enabled, bool userTriggered) {
             if (px.height() > 0) m_cropOverlay->setAspectRatioMode(px.width() / px.height());
         }
         if (m_globalOpsManager) m_globalOpsManager->addOperation(m_cropModeOperation);
+        startModeHistory();
     } else if (!enabled && m_cropOverlay) {
+        endModeHistory();
         m_cropOverlay->hide();
         delete m_cropOverlay;
         m_cropOverlay = nullptr;
         if (m_globalOpsManager) m_globalOpsManager->removeOperation(m_cropModeOperation);
     }
+}
+
+// --- Crop mode's undo history.
+
+void CropWidgetV2::startModeHistory() {
+    m_modeStack->clear();
+    m_modeRecorded = modeState();
+    if (!m_undoGroup) return;
+    QUndoStack* active = m_undoGroup->activeStack();
+    if (active != m_modeStack) m_stackBeforeMode = active;
+    m_undoGroup->addStack(m_modeStack);
+    m_undoGroup->setActiveStack(m_modeStack);
+}
+
+void CropWidgetV2::endModeHistory() {
+    m_modeStack->clear();
+    if (!m_undoGroup) return;
+    // A new image may have made its own stack the active one meanwhile.
+    if (m_undoGroup->activeStack() == m_modeStack) m_undoGroup->setActiveStack(m_stackBeforeMode);
+    m_undoGroup->removeStack(m_modeStack);
+    m_stackBeforeMode = nullptr;
+}
+
+CropWidgetV2::ModeState CropWidgetV2::modeState() const {
+    ModeState state;
+    state.transform = m_transformModel;
+    state.settings = m_cropSettings;
+    state.frame = m_cropOverlay ? QRectF(m_cropOverlay->getCropRect()) : m_frameRect;
+    state.aspectIndex = aspectRatioComboBox->currentIndex();
+    state.customWidth = m_customAspectWidth;
+    state.customHeight = m_customAspectHeight;
+    return state;
+}
+
+void CropWidgetV2::recordModeChange() {
+    recordModeChange(m_modeRecorded);
+}
+
+void CropWidgetV2::recordModeChange(ModeState before) {
+    if (!m_cropOverlay || m_restoringMode) return;
+    const ModeState after = modeState();
+    const auto same = [](const QRectF& a, const QRectF& b) {
+        return std::abs(a.x() - b.x()) < 1e-9 && std::abs(a.y() - b.y()) < 1e-9 &&
+               std::abs(a.width() - b.width()) < 1e-9 && std::abs(a.height() - b.height()) < 1e-9;
+    };
+    m_modeRecorded = after;
+    if (same(before.frame, after.frame) && before.settings == after.settings &&
+        before.transform.isFlipH() == after.transform.isFlipH() &&
+        before.transform.isFlipV() == after.transform.isFlipV() &&
+        before.transform.rotationAngle() == after.transform.rotationAngle() &&
+        before.aspectIndex == after.aspectIndex && before.customWidth == after.customWidth &&
+        before.customHeight == after.customHeight)
+        return;
+    m_modeStack->push(new ModeCommand(this, std::move(before), after));
+}
+
+void CropWidgetV2::restoreModeState(const ModeState& state) {
+    m_restoringMode = true;
+    m_transformModel = state.transform;
+    m_cropSettings = state.settings;
+    m_customAspectWidth = state.customWidth;
+    m_customAspectHeight = state.customHeight;
+    {
+        const QSignalBlocker ratios(aspectRatioComboBox);
+        const QSignalBlocker width(aspectRatioWidthLineEdit);
+        const QSignalBlocker height(aspectRatioHeightLineEdit);
+        aspectRatioComboBox->setCurrentIndex(state.aspectIndex);
+        aspectRatioWidthLineEdit->setText(QString::number(state.customWidth));
+        aspectRatioHeightLineEdit->setText(QString::number(state.customHeight));
+    }
+    updateCustomAspectValuesFrame();
+    m_frameRect = state.frame;
+    // The view shows the whole image in the restored orientation under the frame.
+    CropSettings whole = getCropSettings();
+    whole.cropRect = kUnit;
+    if (m_document) m_document->applyCropToModel(whole);
+    if (m_cropOverlay) {
+        const QSizeF max = maxCropSize();
+        m_cropOverlay->setMaxCropSize(max);
+        setOverlayAspectRatio(max);
+        m_cropOverlay->setCropRect(RectFrame(state.frame));
+    }
+    m_modeRecorded = modeState();
+    m_restoringMode = false;
 }
 
 void CropWidgetV2::cancelCropMode() {
@@ -693,11 +808,14 @@ void CropWidgetV2::on_resetCropButton_clicked() {
     autoCropInfoWidget->setCurrentPreset({});
     cropPresetWidget->setCurrentHeadCropProperties(nullptr);
     updateCustomAspectValuesFrame();
+    recordModeChange();
 }
 
 void CropWidgetV2::transformCrop(void (TransformModel::*change)(), float degrees) {
     const QTransform previous = m_transformModel.getTransformation(true);
     const bool inMode = m_cropOverlay != nullptr;
+    // A turn from outside crop mode starts it: undo there gives the orientation before.
+    ModeState before = inMode ? m_modeRecorded : modeState();
     const QRectF frameNow = inMode ? m_cropOverlay->getCropRect() : QRectF();
     if (change)
         (m_transformModel.*change)();
@@ -718,6 +836,11 @@ void CropWidgetV2::transformCrop(void (TransformModel::*change)(), float degrees
     if (!inMode) {
         m_cropRect = next.cropRect;
         toggleCropMode(true, true);
+        if (m_cropOverlay) {
+            before.frame = m_cropOverlay->getCropRect();
+            before.frame = mapRelative(before.frame, current, previous);
+            recordModeChange(before);
+        }
         return;
     }
     // In crop mode the view shows the whole image in its new orientation under the frame.
@@ -730,6 +853,7 @@ void CropWidgetV2::transformCrop(void (TransformModel::*change)(), float degrees
         m_cropOverlay->setCropRect(RectFrame(mapped));
         m_frameRect = mapped;
     }
+    recordModeChange(before);
 }
 
 void CropWidgetV2::applyTransformationsToCrop(QTransform previous) {
@@ -753,6 +877,7 @@ void CropWidgetV2::setOverlayTarget(QWidget* target) {
         }
     } else {
         // The frame goes with its operation, so Enter and Escape reach the window again.
+        if (m_cropOverlay) endModeHistory();
         if (m_cropOverlay && m_globalOpsManager)
             m_globalOpsManager->removeOperation(m_cropModeOperation);
         delete m_cropOverlay;
@@ -799,6 +924,7 @@ void CropWidgetV2::onPresetSelected(QSharedPointer<CropPreset> preset) {
             px.height() > 0 ? px.width() / px.height() : 0, max);
         updateARCombo();
         setOverlayAspectRatio(max);
+        recordModeChange();
     } else if (preset->kind == CropPreset::HeadCropKind) {
         // Applied once the faces are known; without a face it does nothing.
         m_headCropPresetAwaitingFaces.reset();
@@ -951,6 +1077,7 @@ void CropWidgetV2::on_aspectRatioComboBox_currentIndexChanged(int index) {
     m_cropSettings.headCropProperties.uiAR = index2ar(index);
     setOverlayAspectRatio(maxCropSize());
     updateAHCControls();
+    recordModeChange();
 }
 
 void CropWidgetV2::applyCustomAspectChange() {

@@ -1,13 +1,17 @@
 // CropWidgetV2: the crop tool panel. Shows the current image's crop and lets the user change it
 // in crop mode (a frame over the image view), flip and turn it, choose an aspect ratio or the
 // automatic head crop, pick crop presets, and apply or reset the crop on one or all photos.
-// It stores a crop only on Apply; everything else it reports with signals.
+// It stores a crop only on Apply; everything else it reports with signals. In crop mode its own
+// undo stack, the active one of the undo group meanwhile, holds the changes made to the frame,
+// the turns and flips and the aspect choice.
 #ifndef KESTRUM_CROPWIDGETV2_H
 #define KESTRUM_CROPWIDGETV2_H
 
 #include <QMap>
 #include <QPointer>
 #include <QSharedPointer>
+#include <QUndoGroup>
+#include <QUndoStack>
 #include <memory>
 
 #include "AspectRatio.h"
@@ -55,6 +59,9 @@ public:
     }
     void setOverlayTarget(QWidget* target);
     void setGlobalOpsManager(GlobalOperationsManager* manager) { m_globalOpsManager = manager; }
+    // The group whose undo and redo act on crop mode's changes while crop mode is on.
+    void setUndoGroup(QUndoGroup* group) { m_undoGroup = group; }
+    QUndoStack* cropModeUndoStack() const { return m_modeStack; }
     void setCropPresetManager(CropPresetManager* manager);
     void setClippingButtonsState(bool whites, bool blacks);
     void hideFD();
@@ -107,6 +114,24 @@ signals:
     void cropWidgetShown(bool shown);
 
 private:
+    class ModeCommand;
+    // What crop mode shows: the frame, the flips and turn, the aspect choice.
+    struct ModeState {
+        TransformModel transform;
+        CropSettings settings;
+        QRectF frame;
+        int aspectIndex = 0;
+        int customWidth = 1;
+        int customHeight = 1;
+    };
+    ModeState modeState() const;
+    void restoreModeState(const ModeState& state);
+    // Records the change from the last recorded state as one undo step of crop mode.
+    void recordModeChange();
+    void recordModeChange(ModeState before);
+    void startModeHistory();
+    void endModeHistory();
+
     void buildForm();
     void setFrameStyle(int style);
     QSizeF maxCropSize() const;
@@ -151,6 +176,12 @@ private:
     // A head-crop preset chosen while the faces were not known.
     QSharedPointer<CropPreset> m_headCropPresetAwaitingFaces;
     QMap<int, AspectRatio> m_aspectRatioByIndex;
+    QPointer<QUndoGroup> m_undoGroup;
+    QUndoStack* m_modeStack = nullptr;
+    // The group's active stack before crop mode made its own the active one.
+    QPointer<QUndoStack> m_stackBeforeMode;
+    ModeState m_modeRecorded;
+    bool m_restoringMode = false;
     QIntValidator* m_customValueValidator = nullptr;
 
     QAction* m_rotateAction = nullptr;

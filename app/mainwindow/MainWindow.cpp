@@ -21,6 +21,7 @@
 
 #include "AppStateManager.h"
 #include "CategoryBroadcaster.h"
+#include "CropWidgetV2.h"
 #include "Environment.h"
 #include "FaceSelectionWidget.h"
 #include "FileOpening.h"
@@ -156,7 +157,11 @@ void MainWindow::setupWorkspace() {
 void MainWindow::setupUndo() {
     connect(d->openFileManager, &OpenFileManager::openImagesChanged, this,
             [this](QList<SharedLmvImage> images) {
-                for (QUndoStack* stack : d->undoGroup->stacks()) d->undoGroup->removeStack(stack);
+                // Crop mode's own stack stays while crop mode is on.
+                QUndoStack* cropMode =
+                    d->ui->cropWidgetV2 ? d->ui->cropWidgetV2->cropModeUndoStack() : nullptr;
+                for (QUndoStack* stack : d->undoGroup->stacks())
+                    if (stack != cropMode) d->undoGroup->removeStack(stack);
                 for (const SharedLmvImage& image : images)
                     d->undoGroup->addStack(image->undoStack());
             });

@@ -20,6 +20,7 @@ void MainWindow::setupCropPanel() {
     CropWidgetV2* crop = d->ui->cropWidgetV2;
     if (!crop) return;
     crop->setGlobalOpsManager(d->globalOpsManager);
+    crop->setUndoGroup(d->undoGroup);
     connect(d->ui->devViewButton, &QPushButton::toggled, crop, &CropWidgetV2::enableDevParams);
     connect(d->ui->SaveCropPresetButton, &QPushButton::clicked, crop,
             &CropWidgetV2::saveCropPreset);
@@ -59,10 +60,19 @@ void MainWindow::setupCropPanel() {
             [this](bool shown) { showEditModeTools(!shown); });
     connect(d->openFileManager, &OpenFileManager::currentFileWillChange, crop,
             &CropWidgetV2::imageWillChange);
-    connect(
-        d->ui->pageGridView, &PageGridView::activeImageAreaChanged, crop,
-        [this, crop](int, ImageArea*, ImageArea*) { crop->setOverlayTarget(cropFrameCarrier()); });
-    crop->setOverlayTarget(cropFrameCarrier());
+    // The frame lies on the inner view of the active area, which a change of view mode
+    // replaces: it follows the active area and each view the area shows.
+    auto followArea = [this, crop](ImageArea* area) {
+        disconnect(d->cropCarrierConnection);
+        if (area)
+            d->cropCarrierConnection =
+                connect(area, &ImageArea::viewModeChanged, crop,
+                        [this, crop] { crop->setOverlayTarget(cropFrameCarrier()); });
+        crop->setOverlayTarget(cropFrameCarrier());
+    };
+    connect(d->ui->pageGridView, &PageGridView::activeImageAreaChanged, crop,
+            [followArea](int, ImageArea* area, ImageArea*) { followArea(area); });
+    followArea(activeArea());
 
     QSettings settings;
     crop->setClippingButtonsState(

@@ -275,7 +275,9 @@ void MainWindow::activeImageAreaChanged(int, ImageArea* newArea, ImageArea* oldA
 }
 
 void MainWindow::on_activeImageArea_zoomChanged(float zoom) {
-    d->ui->zoomIcon->setText(QStringLiteral("%1%").arg(int(zoom * d->devicePixelRatio * 100)));
+    // The scale drawn, to the nearest percent: 0.9f * 100 is 89.99…
+    d->ui->zoomIcon->setText(
+        QStringLiteral("%1%").arg(qRound(double(zoom) * d->devicePixelRatio * 100)));
 }
 
 void MainWindow::mainCancelClicked() {

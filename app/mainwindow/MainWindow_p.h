@@ -88,6 +88,8 @@ struct MainWindowPrivate {
     // Pages and preloading: the loading side is PageLoading's, the view's zoom the window's.
     PageLoading* pages = nullptr;
     QMetaObject::Connection zoomConnection;
+    // The active area's change of view mode, which replaces the view the crop frame lies on.
+    QMetaObject::Connection cropCarrierConnection;
     QList<QAction*> zoomActions;
     WaitingSpinnerWidget* homeSpinner = nullptr;
     QGraphicsItem* homeScreenItem = nullptr;

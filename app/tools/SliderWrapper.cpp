@@ -13,9 +13,11 @@ SliderWrapper::SliderWrapper(QWidget* parent) : QSlider(parent) {
         if (action == QAbstractSlider::SliderMove) m_moving = true;
     });
     connect(this, &QAbstractSlider::valueChanged, this, [this](int value) {
-        // A drag's first step also reports the jump of the press that started it.
-        if (m_moving) m_jumpPending = false;
-        emit valueChanged(value, m_moving);
+        // Any report carries the jump of the press before it (a drag's first step, or the
+        // step of a press beside the handle).
+        m_jumpPending = false;
+        // The value a release commits (without tracking) ends the drag: a finished change.
+        emit valueChanged(value, m_moving && !m_releasing);
     });
     installEventFilter(this);
 }
@@ -56,17 +58,10 @@ bool SliderWrapper::eventFilter(QObject* watched, QEvent* event) {
                 }
                 m_moving = false;
                 break;
-            case QEvent::MouseButtonRelease: {
-                const bool wasMoving = m_moving;
-                m_moving = false;
-                // A click without a drag: its jump is one finished change.
-                if (m_jumpPending) {
-                    m_jumpPending = false;
-                    emit QAbstractSlider::valueChanged(value());
-                }
-                if (wasMoving) emit slidingStopped();
+            case QEvent::MouseButtonRelease:
+                // An enabled slider ends its gesture in mouseReleaseEvent.
+                if (!isEnabled()) m_moving = false;
                 break;
-            }
             case QEvent::Wheel:
                 emit slidingStopped();
                 break;
@@ -93,6 +88,22 @@ void SliderWrapper::mousePressEvent(QMouseEvent* event) {
     m_moving = false;
     m_jumpPending = true;
     QSlider::mousePressEvent(event);
+}
+
+void SliderWrapper::mouseReleaseEvent(QMouseEvent* event) {
+    // Without tracking, a drag moves only the handle: the base makes its position the value
+    // here, and that is the gesture's result, not the jump of the press.
+    const bool wasMoving = m_moving || (isSliderDown() && sliderPosition() != value());
+    m_releasing = true;
+    QSlider::mouseReleaseEvent(event);
+    m_releasing = false;
+    m_moving = false;
+    // A click without a drag: its jump is one finished change.
+    if (m_jumpPending) {
+        m_jumpPending = false;
+        emit QAbstractSlider::valueChanged(value());
+    }
+    if (wasMoving) emit slidingStopped();
 }
 
 void SliderWrapper::mouseDoubleClickEvent(QMouseEvent*) {

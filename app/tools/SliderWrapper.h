@@ -1,7 +1,9 @@
 // SliderWrapper: a slider whose user changes are reported with a moving flag (true while a
 // drag is under way) and whose setValue is silent. A click jumps to its position and is
-// reported with the drag it starts (or at its release), a double-click restores the default,
-// and a press on the disabled slider is applied as soon as the slider is enabled.
+// reported with the drag it starts (or at its release), a drag ends where the handle is let go
+// (without tracking its value comes at the release, as a finished change), a double-click
+// restores the default, and a press on the disabled slider is applied as soon as the slider is
+// enabled.
 #ifndef KESTRUM_SLIDERWRAPPER_H
 #define KESTRUM_SLIDERWRAPPER_H
 
@@ -31,6 +33,7 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -44,6 +47,7 @@ private:
     bool m_moving = false;
     bool m_pressedWhileDisabled = false;
     bool m_jumpPending = false;  // a press jumped; not reported yet
+    bool m_releasing = false;
     float m_pressPosition = -1;
     QVariant m_default;
 };

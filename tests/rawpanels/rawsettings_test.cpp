@@ -18,6 +18,8 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -226,6 +228,87 @@ TEST(RawSettings, SlidersAndSpinBoxesFollowEachOther) {
     record->fExposure = 0.29f;
     p.panel.readParamsRaw(record);
     EXPECT_EQ(p.slider("RawExposureSlider")->value(), 29);
+}
+
+// A drag of the mouse on a slider: press on the handle's centre, move by dx in steps, and
+// release there. Gives the position the handle showed just before the release.
+int dragHandle(QSlider* slider, int dx) {
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.subControls = QStyle::SC_All;
+    option.orientation = slider->orientation();
+    option.minimum = slider->minimum();
+    option.maximum = slider->maximum();
+    option.sliderPosition = slider->sliderPosition();
+    option.sliderValue = slider->value();
+    option.singleStep = slider->singleStep();
+    option.pageStep = slider->pageStep();
+    const QPoint start =
+        slider->style()
+            ->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider)
+            .center();
+    QTest::mousePress(slider, Qt::LeftButton, Qt::NoModifier, start);
+    const int steps = 5;
+    for (int i = 1; i <= steps; ++i) {
+        const QPoint at = start + QPoint(dx * i / steps, 0);
+        QMouseEvent move(QEvent::MouseMove, at, slider->mapToGlobal(at), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(slider, &move);
+    }
+    const int shown = slider->sliderPosition();
+    QTest::mouseRelease(slider, Qt::LeftButton, Qt::NoModifier, start + QPoint(dx, 0));
+    return shown;
+}
+
+TEST(RawSettings, ADragEndsWhereTheHandleIsLetGoInBothDirections) {
+    using Read = std::function<double(const LMVRAWParams&)>;
+    const Read exposure = [](const LMVRAWParams& r) { return r.fExposure * 100.0; };
+    const Read highlights = [](const LMVRAWParams& r) { return double(r.iHighlights); };
+    const Read fill = [](const LMVRAWParams& r) { return r.dFillLight * 40; };
+    const Read temperature = [](const LMVRAWParams& r) { return double(r.iTemperature); };
+    const Read tint = [](const LMVRAWParams& r) { return double(r.iTint); };
+    const struct {
+        const char* slider;
+        float exposure;
+        int highlights;
+        double fill;
+        int temperature;
+        int tint;
+        int dx;
+        Read read;
+        double tolerance;  // the spin box's resolution in slider steps
+    } cases[] = {
+        {"RawExposureSlider", 0, 0, 0, 5000, 0, 30, exposure, 0.5},
+        {"RawExposureSlider", -2.39f, 0, 0, 5000, 0, 200, exposure, 0.5},
+        {"RawExposureSlider", 1.0f, 0, 0, 5000, 0, -30, exposure, 0.5},
+        {"RawHighlightsSlider", 0, 10, 0, 5000, 0, 30, highlights, 0},
+        {"RawHighlightsSlider", 0, 70, 0, 5000, 0, -30, highlights, 0},
+        {"RawFillSlider", 0, 0, 0, 5000, 0, 40, fill, 2},
+        {"RawFillSlider", 0, 0, 2.0, 5000, 0, -30, fill, 2},
+        {"RawTempSlider", 0, 0, 0, 5000, 0, 25, temperature, 0},
+        {"RawTempSlider", 0, 0, 0, 8000, 0, -25, temperature, 0},
+        {"RawTintSlider", 0, 0, 0, 5000, 0, 20, tint, 0},
+        {"RawTintSlider", 0, 0, 0, 5000, 40, -20, tint, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.slider) + (c.dx > 0 ? " right" : " left"));
+        Panel p;
+        auto record = recordWith(RAWWidget::kCustomWhiteBalance, c.tint, c.temperature);
+        record->bExposure = record->bHighlights = record->bFillLight = true;
+        record->fExposure = c.exposure;
+        record->iHighlights = c.highlights;
+        record->dFillLight = c.fill;
+        p.panel.readParamsRaw(record);
+        QSlider* slider = p.slider(c.slider);
+        ASSERT_TRUE(slider->isEnabled());
+        const int before = slider->value();
+        QSignalSpy changed(&p.panel, &RAWWidget::changed);
+        const int shown = dragHandle(slider, c.dx);
+        EXPECT_GT((shown - before) * c.dx, 0) << "the handle follows the pointer";
+        EXPECT_NEAR(slider->value(), shown, c.tolerance) << "from " << before;
+        EXPECT_NEAR(c.read(*p.filled()), shown, c.tolerance + 1e-3) << "from " << before;
+        EXPECT_GE(changed.count(), 1);
+    }
 }
 
 TEST(RawSettings, ResetRestoresTheCorrectionsAndKeepsTheSwitches) {

@@ -112,6 +112,31 @@ TEST(SliderWrapper, ADragReportsMovingStepsAndStopsOnce) {
     EXPECT_FALSE(s->isMoving());
 }
 
+TEST(SliderWrapper, WithoutTrackingADragIsOneFinishedChangeWhereItIsLetGo) {
+    for (int dx : {40, -40}) {
+        SCOPED_TRACE(dx);
+        auto s = slider();
+        s->setTracking(false);
+        // A partner that echoes the value back silently, as the panels' spin boxes do.
+        QObject::connect(s.get(), &QAbstractSlider::valueChanged, s.get(),
+                         [&s](int v) { s->setValue(v); });
+        QSignalSpy moved(s.get(), qOverload<int, bool>(&SliderWrapper::valueChanged));
+        QSignalSpy stopped(s.get(), &SliderWrapper::slidingStopped);
+        QTest::mousePress(s.get(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 12));
+        for (int x = 100 + dx / 4; x != 100 + dx + dx / 4; x += dx / 4) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(x, 12), s->mapToGlobal(QPoint(x, 12)),
+                             Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(s.get(), &move);
+        }
+        const int shown = s->sliderPosition();
+        EXPECT_GT((shown - 100) * dx, 30 * 40);
+        QTest::mouseRelease(s.get(), Qt::LeftButton, Qt::NoModifier, QPoint(100 + dx, 12));
+        EXPECT_EQ(reports<SliderWrapper>(moved), (std::vector<Report>{{shown, false}}));
+        EXPECT_EQ(s->value(), shown);
+        EXPECT_EQ(stopped.count(), 1);
+    }
+}
+
 TEST(SliderWrapper, DoubleClickRestoresTheDefault) {
     auto s = slider();
     QSignalSpy moved(s.get(), qOverload<int, bool>(&SliderWrapper::valueChanged));

@@ -135,10 +135,17 @@ TEST_F(WindowTest, ModesAndBarsAreStoredAndRestored) {
     EXPECT_TRUE(window->form()->syncButton->isVisibleTo(window));
 }
 
-TEST_F(WindowTest, ZoomLabelShowsTheActiveAreasZoomInPercent) {
+TEST_F(WindowTest, ZoomLabelShowsTheActiveAreasZoomToTheNearestPercent) {
     LMVMainWindow* window = makeWindow();
-    window->on_activeImageArea_zoomChanged(0.5f);
-    EXPECT_EQ(window->form()->zoomIcon->text(), QStringLiteral("50%"));
-    window->on_activeImageArea_zoomChanged(1.239f);
-    EXPECT_EQ(window->form()->zoomIcon->text(), QStringLiteral("123%"));
+    // The zoom steps as floats lie just below their percent (0.9f * 100 = 89.99…).
+    const struct {
+        float zoom;
+        const char* text;
+    } cases[] = {{0.5f, "50%"},   {1.239f, "124%"}, {1.234f, "123%"},   {0.0833f, "8%"},
+                 {0.667f, "67%"}, {0.9f, "90%"},    {1.0f, "100%"},     {2.0f, "200%"},
+                 {3.0f, "300%"},  {4.0f, "400%"},   {0.999996f, "100%"}};
+    for (const auto& c : cases) {
+        window->on_activeImageArea_zoomChanged(c.zoom);
+        EXPECT_EQ(window->form()->zoomIcon->text(), QLatin1String(c.text)) << c.zoom;
+    }
 }

@@ -3,6 +3,7 @@
 // under the pointer, the mode switch showing and hiding the right tools, and the global strength
 // in the right bar or floating at the top right while the bar is hidden.
 #include <QAbstractSlider>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QMainWindow>
@@ -72,6 +73,24 @@ TEST_F(WindowTest, AZoomButtonStepsOnceAndAZoomedRegionStopsAtTheLargestZoom) {
     area->setZoom(float(4 / dpr));
     ui->zoomOutButton->click();
     EXPECT_FLOAT_EQ(float(area->zoom() * dpr), 3.0f) << "one click, one step down";
+
+    // The label reads the scale drawn: 1:1 after Ctrl+1, and each step to the percent.
+    QAction* actualSize = nullptr;
+    for (QAction* action : window->findChildren<QAction*>())
+        if (action->shortcuts().contains(QKeySequence(QStringLiteral("Ctrl+1"))))
+            actualSize = action;
+    ASSERT_TRUE(actualSize);
+    actualSize->trigger();
+    EXPECT_DOUBLE_EQ(area->transform().m11() * dpr, 1.0);
+    EXPECT_EQ(ui->zoomIcon->text(), QStringLiteral("100%"));
+    ui->zoomOutButton->click();
+    EXPECT_EQ(ui->zoomIcon->text(), QStringLiteral("90%"));
+    for (const char* text : {"100%", "200%", "300%", "400%"}) {
+        ui->zoomInButton->click();
+        EXPECT_EQ(ui->zoomIcon->text(), QLatin1String(text));
+        EXPECT_EQ(ui->zoomIcon->text(),
+                  QStringLiteral("%1%").arg(qRound(area->transform().m11() * dpr * 100)));
+    }
 
     // A small region (a face, say) is grown so that showing it stays within the largest zoom,
     // at the fit zoom a user has after opening, and at another.
