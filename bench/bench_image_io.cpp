@@ -150,6 +150,7 @@ void orientImage(BenchImage& image, int orientation) {
 struct JpegRead {
     jpeg_decompress_struct cinfo;
     JpegError err;
+    jpeg_progress_mgr progress;
     bool created = false;
     ~JpegRead() {
         if (created) jpeg_destroy_decompress(&cinfo);
@@ -166,6 +167,7 @@ bool readJpegSteps(JpegRead& st, FILE* f, int64_t fileSize, BenchImage& image, i
     jpeg_create_decompress(&cinfo);
     st.created = true;
     readpolicy::limitJpeg(&cinfo);
+    readpolicy::limitJpegScans(&cinfo, &st.progress);
     jpeg_stdio_src(&cinfo, f);
     jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(&cinfo, TRUE);

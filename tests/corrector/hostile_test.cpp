@@ -91,7 +91,12 @@ std::vector<Case> hostileCases(const Dir& dir) {
         {"HEIC tile of 25991 x 33234", fixture("heic-tile-25991x33234-in-44x1610-grid.heic"),
          "not a JPEG, PNG or PPM file"},
         {"empty file", dir.file("empty.jpg"), "an empty file"},
+        {"progressive JPEG of 101 scans", dir.file("scans-101.jpg"),
+         "the file has more than 100 scans"},
+        {"progressive JPEG of 100 scans", dir.file("scans-100.jpg"), "", 64, 48},
     };
+    hostile::writeProgressiveJpeg(dir.file("scans-101.jpg"), 64, 48, 101);
+    hostile::writeProgressiveJpeg(dir.file("scans-100.jpg"), 64, 48, 100);
     hostile::writeBytes(dir.file("huge-ascii.ppm"), "P3 30000 30000 255\n0 0 0\n");
     hostile::writeBytes(dir.file("big.ppm"), "P6 10000 10000 255\n");
     hostile::writeBytes(dir.file("big-ascii.ppm"), "P3 10000 10000 255\n0 0 0\n");

@@ -5,6 +5,7 @@
 // and whose resident peak is measured from the read.
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <tiffio.h>
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -15,6 +16,7 @@
 #include "../support/address_space_cap.h"
 #include "../support/hostile_files.h"
 #include "BitmapUtils.h"
+#include "ReadPolicy.h"
 #include "loaded_fixtures.h"
 
 namespace {
@@ -70,6 +72,44 @@ void expectBounded(const Case& c, const std::function<Read()>& prepare) {
     EXPECT_EXIT(std::_Exit(boundedRead(c, prepare)), ::testing::ExitedWithCode(0), "");
 }
 
+// A black 8-bit RGB TIFF of w x h pixels under `compression`, in one strip (the highest ratio
+// the compression reaches on it) or in tiles of 64 pixels.
+bool writeBlackTiff(const std::string& path, int w, int h, uint16_t compression,
+                    bool tiled = false) {
+    TIFF* t = TIFFOpen(path.c_str(), "w");
+    if (!t) return false;
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(w));
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(h));
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, uint16_t(3));
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, compression);
+    if (compression == COMPRESSION_JPEG) {
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
+        TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+    } else {
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    }
+    if (compression == COMPRESSION_ADOBE_DEFLATE) TIFFSetField(t, TIFFTAG_ZIPQUALITY, 9);
+    const std::vector<uint8_t> black(size_t(w) * 3 * 64, 0);
+    bool ok = true;
+    if (tiled) {
+        TIFFSetField(t, TIFFTAG_TILEWIDTH, uint32_t(64));
+        TIFFSetField(t, TIFFTAG_TILELENGTH, uint32_t(64));
+        for (int y = 0; y < h; y += 64)
+            for (int x = 0; x < w; x += 64)
+                ok = ok && TIFFWriteTile(t, const_cast<uint8_t*>(black.data()), uint32_t(x),
+                                         uint32_t(y), 0, 0) >= 0;
+    } else {
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, uint32_t(h));
+        for (int y = 0; y < h; ++y)
+            ok =
+                ok && TIFFWriteScanline(t, const_cast<uint8_t*>(black.data()), uint32_t(y), 0) >= 0;
+    }
+    TIFFClose(t);
+    return ok;
+}
+
 std::vector<Case> hostileCases(const QTemporaryDir& dir) {
     const std::string d = dir.path().toStdString();
     std::vector<Case> cases = {
@@ -107,7 +147,36 @@ std::vector<Case> hostileCases(const QTemporaryDir& dir) {
          "110 bytes cannot hold the 12000 x 12000 picture"},
         {"empty file", d + "/empty.jpg", "empty"},
         {"link to a JPEG", d + "/link.jpg", "", 8, 8},
+        {"DNG of 490 bytes declaring 16384 x 16384 in lossless JPEG", d + "/sensor-bomb.dng",
+         "cannot hold the 16384 x 16384 picture"},
+        {"lossless-JPEG DNG of 64 x 48", d + "/lossless.dng", "", 64, 48},
+        {"TIFF of 13 KB whose 64 deflate strips point at one", d + "/shared-strips.tif",
+         "cannot hold the 16384 x 16384 picture"},
+        {"black deflate TIFF in one strip", d + "/black-deflate.tif", "", 1024, 1024},
+        {"black deflate TIFF in tiles", d + "/black-deflate-tiles.tif", "", 1024, 1024},
+        {"black LZW TIFF in one strip", d + "/black-lzw.tif", "", 1024, 1024},
+        {"black PackBits TIFF in one strip", d + "/black-packbits.tif", "", 1024, 1024},
+        {"black JPEG-compressed TIFF in one strip", d + "/black-jpeg.tif", "", 1024, 1024},
+        {"progressive JPEG of 101 scans", d + "/scans-101.jpg", "the file has more than 100 scans"},
+        {"progressive JPEG of 100 scans", d + "/scans-100.jpg", "", 64, 48},
+        {"progressive JPEG of a megapixel in 190 scans", d + "/scans-190-megapixel.jpg",
+         "the file has more than 100 scans"},
+        {"progressive JPEG of a megapixel in 100 scans", d + "/scans-100-megapixel.jpg", "", 1024,
+         1024},
     };
+    hostile::writeBytes(d + "/sensor-bomb.dng", hostile::losslessDng(16384, 16384, 0));
+    hostile::writeBytes(d + "/lossless.dng", hostile::losslessDng(64, 48));
+    hostile::writeBytes(d + "/shared-strips.tif",
+                        hostile::deflateStripsSharingOne(16384, 16384, 64));
+    writeBlackTiff(d + "/black-deflate.tif", 1024, 1024, COMPRESSION_ADOBE_DEFLATE);
+    writeBlackTiff(d + "/black-deflate-tiles.tif", 1024, 1024, COMPRESSION_ADOBE_DEFLATE, true);
+    writeBlackTiff(d + "/black-lzw.tif", 1024, 1024, COMPRESSION_LZW);
+    writeBlackTiff(d + "/black-packbits.tif", 1024, 1024, COMPRESSION_PACKBITS);
+    writeBlackTiff(d + "/black-jpeg.tif", 1024, 1024, COMPRESSION_JPEG);
+    hostile::writeProgressiveJpeg(d + "/scans-101.jpg", 64, 48, 101);
+    hostile::writeProgressiveJpeg(d + "/scans-100.jpg", 64, 48, 100);
+    hostile::writeProgressiveJpeg(d + "/scans-190-megapixel.jpg", 1024, 1024, 190);
+    hostile::writeProgressiveJpeg(d + "/scans-100-megapixel.jpg", 1024, 1024, 100);
     hostile::writeJpegDeclaring(d + "/huge.jpg", 65500, 65500);
     hostile::writeJpegDeclaring(d + "/arithmetic.jpg", 6000, 6000, true);
     hostile::writePngDeclaring(d + "/huge.png", 65535, 65535);
@@ -172,5 +241,49 @@ TEST(ImageReadHostileDeathTest, PlatformLoadKeepsTheReason) {
                 return std::string();
             };
         });
+    }
+}
+
+// The strips of a TIFF hold what they declare only with as many distinct bytes as that takes,
+// whatever their order in the file.
+TEST(ImageReadPolicy, TiffStripsCountDistinctBytes) {
+    using Strile = readpolicy::TiffStrile;
+    const uint16_t deflate = 8, none = 1, packBits = 32773;
+    const struct {
+        const char* name;
+        uint16_t compression;
+        std::vector<Strile> striles;
+        bool holds;
+    } cases[] = {
+        {"deflate strips, each its own bytes",
+         deflate,
+         {{8, 100, 100000}, {108, 100, 100000}},
+         true},
+        {"deflate strips in reverse order", deflate, {{108, 100, 100000}, {8, 100, 100000}}, true},
+        {"deflate strips pointing at one",
+         deflate,
+         {{8, 100, 100000}, {8, 100, 100000}, {8, 100, 100000}},
+         false},
+        {"deflate strips out of order, overlapping",
+         deflate,
+         {{58, 100, 100000}, {8, 100, 100000}, {8, 100, 100000}},
+         false},
+        {"a deflate strip past deflate's ratio", deflate, {{8, 10, 200000}}, false},
+        {"a strip past the end of the file", deflate, {{8, 2000, 2000}}, false},
+        {"uncompressed strips, each its own bytes", none, {{8, 100, 100}, {108, 50, 50}}, true},
+        {"uncompressed strip shorter than its rows", none, {{8, 99, 100}}, false},
+        {"uncompressed strips sharing their bytes", none, {{8, 100, 100}, {8, 100, 100}}, false},
+        {"PackBits at its highest ratio", packBits, {{8, 100, 6400 + 64 * 64}}, true},
+        {"PackBits past it", packBits, {{8, 100, 6400 + 64 * 64 + 1}}, false},
+    };
+    for (const auto& c : cases) {
+        std::string why;
+        const bool holds = readpolicy::tiffDataCanHold(
+            c.striles.size(), [&](size_t i) { return c.striles[i]; }, c.compression, 100, 1000, 640,
+            480, &why);
+        EXPECT_EQ(holds, c.holds) << c.name;
+        if (!holds)
+            EXPECT_NE(why.find("1000 bytes cannot hold the 640 x 480"), std::string::npos)
+                << c.name << ": " << why;
     }
 }

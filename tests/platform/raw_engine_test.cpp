@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "LMVRawEngine.h"
+#include "address_space_cap.h"
+#include "hostile_files.h"
 
 namespace {
 
@@ -178,6 +180,47 @@ TEST(RawEngine, DevelopsADng) {
     EXPECT_EQ(t.t.bytesPerPixel, 6);
     // No thumbnail smaller than 1 pixel.
     EXPECT_FALSE(engine.deliverImage(0, 1, &t.t, &p, nullptr));
+}
+
+// A lossless-JPEG DNG develops; one of 490 bytes declaring a 16384 x 16384 sensor is refused before
+// its raw data is unpacked (LibRaw would fill the sensor with zeros: 4.8 GB), within a small
+// memory budget.
+TEST(RawEngineDeathTest, DevelopsLosslessJpegAndRefusesASensorTheFileCannotHold) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    LibRawEngine library(kLibRaw);
+    if (!library.handle()) FAIL() << kLibRaw << " is not installed (libraw-dev)";
+    QTemporaryDir dir;
+    const std::string good = dir.filePath(QStringLiteral("lossless.dng")).toStdString();
+    const std::string bomb = dir.filePath(QStringLiteral("sensor-bomb.dng")).toStdString();
+    hostile::writeBytes(good, hostile::losslessDng(64, 48));
+    hostile::writeBytes(bomb, hostile::losslessDng(16384, 16384, 0));
+    LMVRAWParams p;
+    LMVRawEngine::setToDefault(&p);
+    {
+        testing::internal::CaptureStdout();
+        LMVRawEngine engine(LMVRAWENGINE_LIBRAW, library.handle());
+        ASSERT_TRUE(engine.initWithFile(good.c_str()));
+        Transfer t;
+        EXPECT_TRUE(engine.deliverImage(2, 0, &t.t, &p, nullptr));
+        EXPECT_EQ(t.t.width, 64);
+        EXPECT_EQ(t.t.height, 48);
+        testing::internal::GetCapturedStdout();
+    }
+    EXPECT_EXIT(
+        {
+            alarm(20);
+            LMVRawEngine engine(LMVRAWENGINE_LIBRAW, library.handle());
+            bool ok = engine.initWithFile(bomb.c_str()) && engine.imageW() == 16384;
+            if (!test_support::kSanitized) test_support::capAddressSpace(size_t(1) << 30);
+            hostile::resetResidentPeak();
+            const double before = hostile::statusMB("VmHWM");
+            Transfer t;
+            ok = ok && !engine.deliverImage(2, 0, &t.t, &p, nullptr);
+            const double grew = hostile::statusMB("VmHWM") - before;
+            std::fprintf(stderr, "refused %d, resident peak grew by %.1f MB\n", int(ok), grew);
+            std::_Exit(ok && (test_support::kSanitized || grew < 48) ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(RawEngine, RationalFromFloat) {

@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>  // before jpeglib.h, which uses FILE
 #include <cstring>
 #include <fstream>
@@ -135,6 +136,217 @@ inline void writeTiffDeclaring(const std::string& path, uint32_t width, uint32_t
     }
     u32(0);
     writeBytes(path, bytes);
+}
+
+// A little-endian TIFF of one directory: `data` right after the header, then the directory of
+// `entries` (in tag order), then the values that do not fit in an entry. Offsets into the file
+// of bytes in `data` are 8 + their place there.
+struct TiffEntry {
+    uint16_t tag, type;                 // SHORT (3), LONG (4), RATIONAL (5), SRATIONAL (10) ...
+    std::vector<uint32_t> values;       // ... numbers (two a rational), or
+    std::string bytes = std::string();  // BYTE (1), ASCII (2) and UNDEFINED (7) values
+};
+inline std::string tiffFile(const std::vector<TiffEntry>& entries, const std::string& data) {
+    std::string out("II*\0\0\0\0\0", 8);
+    out += data;
+    if (out.size() % 2) out += '\0';
+    const uint32_t directory = uint32_t(out.size());
+    out[4] = char(directory & 0xFF);
+    out[5] = char(directory >> 8 & 0xFF);
+    out[6] = char(directory >> 16 & 0xFF);
+    out[7] = char(directory >> 24);
+    auto put16 = [](std::string& to, unsigned v) {
+        to += std::string{char(v & 0xFF), char(v >> 8 & 0xFF)};
+    };
+    auto put32 = [&put16](std::string& to, uint32_t v) {
+        put16(to, v & 0xFFFF);
+        put16(to, v >> 16);
+    };
+    std::string tail;
+    uint32_t tailAt = directory + 2 + 12 * uint32_t(entries.size()) + 4;
+    put16(out, unsigned(entries.size()));
+    for (const TiffEntry& e : entries) {
+        std::string value;
+        uint32_t count = 0;
+        if (e.type == 1 || e.type == 2 || e.type == 7) {
+            value = e.bytes;
+            if (e.type == 2) value += '\0';
+            count = uint32_t(value.size());
+        } else {
+            for (uint32_t v : e.values) e.type == 3 ? put16(value, v) : put32(value, v);
+            count = uint32_t(e.type == 5 || e.type == 10 ? e.values.size() / 2 : e.values.size());
+        }
+        put16(out, e.tag);
+        put16(out, e.type);
+        put32(out, count);
+        if (value.size() <= 4) {
+            out += value + std::string(4 - value.size(), '\0');
+        } else {
+            put32(out, tailAt + uint32_t(tail.size()));
+            tail += value;
+            if (tail.size() % 2) tail += '\0';
+        }
+    }
+    put32(out, 0);
+    return out + tail;
+}
+
+// The tags of a Bayer (RGGB) DNG of 16-bit samples, in tag order around the strip tags.
+inline std::vector<TiffEntry> dngTags(uint32_t width, uint32_t height, unsigned compression,
+                                      uint32_t offset, uint32_t bytes) {
+    return {
+        {254, 4, {0}},
+        {256, 4, {width}},
+        {257, 4, {height}},
+        {258, 3, {16}},
+        {259, 3, {compression}},
+        {262, 3, {32803}},  // colour filter array
+        {271, 2, {}, "Kestrum"},
+        {272, 2, {}, "Test Camera"},
+        {273, 4, {offset}},
+        {274, 3, {1}},
+        {277, 3, {1}},
+        {278, 4, {height}},
+        {279, 4, {bytes}},
+        {284, 3, {1}},
+        {33421, 3, {2, 2}},
+        {33422, 1, {}, std::string("\0\1\1\2", 4)},
+        {50706, 1, {}, std::string("\1\4\0\0", 4)},
+        {50707, 1, {}, std::string("\1\1\0\0", 4)},
+        {50708, 2, {}, "Kestrum Test Camera"},
+        {50717, 4, {65535}},
+        {50721, 10, {1, 1, 0, 1, 0, 1, 0, 1, 1, 1, 0, 1, 0, 1, 0, 1, 1, 1}},
+        {50728, 5, {1, 1, 1, 1, 1, 1}},
+        {50778, 3, {21}},
+    };
+}
+
+// A DNG whose one strip is lossless JPEG (predictor 1, one component) of a width x height
+// sensor: a ramp coded in full, or with `codedRows` set only its first rows coded, the rest
+// of the strip missing while the headers declare the whole sensor.
+inline std::string losslessDng(uint32_t width, uint32_t height, int codedRows = -1) {
+    // Difference categories 0 to 2 in two bits, then category k in k bits up to 15.
+    std::vector<uint8_t> counts(16, 0), symbols;
+    counts[1] = 3;
+    for (int k = 3; k <= 15; ++k) counts[size_t(k - 1)] = 1;
+    for (int k = 0; k <= 15; ++k) symbols.push_back(uint8_t(k));
+    std::vector<uint32_t> code(16), length(16);
+    uint32_t next = 0;
+    size_t at = 0;
+    for (int bits = 1; bits <= 16; ++bits, next <<= 1)
+        for (int n = 0; n < counts[size_t(bits - 1)]; ++n, ++at, ++next) {
+            code[symbols[at]] = next;
+            length[symbols[at]] = uint32_t(bits);
+        }
+    std::string jpeg("\xFF\xD8\xFF\xC4", 4);
+    const size_t dhtLength = 2 + 1 + 16 + symbols.size();
+    jpeg += char(dhtLength >> 8);
+    jpeg += char(dhtLength & 0xFF);
+    jpeg += '\0';
+    for (uint8_t c : counts) jpeg += char(c);
+    for (uint8_t v : symbols) jpeg += char(v);
+    jpeg += std::string("\xFF\xC3\0\x0B\x10", 5);
+    jpeg += {char(height >> 8), char(height & 0xFF), char(width >> 8), char(width & 0xFF)};
+    jpeg += std::string("\x01\x01\x11\x00", 4);
+    jpeg += std::string("\xFF\xDA\0\x08\x01\x01\x00\x01\x00\x00", 10);
+    uint64_t bitBuffer = 0;
+    int bitCount = 0;
+    auto put = [&](uint32_t bits, uint32_t n) {
+        bitBuffer = bitBuffer << n | (bits & ((1u << n) - 1));
+        bitCount += int(n);
+        while (bitCount >= 8) {
+            const char byte = char(bitBuffer >> (bitCount - 8) & 0xFF);
+            jpeg += byte;
+            if (byte == '\xFF') jpeg += '\0';
+            bitCount -= 8;
+        }
+    };
+    const uint32_t rows = codedRows < 0 ? height : std::min<uint32_t>(height, uint32_t(codedRows));
+    auto value = [](uint32_t x, uint32_t y) { return int(4096 + 64 * (x % 512) + 32 * (y % 512)); };
+    for (uint32_t y = 0; y < rows; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            const int predicted = x > 0 ? value(x - 1, y) : y > 0 ? value(0, y - 1) : 32768;
+            const int diff = value(x, y) - predicted;
+            uint32_t category = 0;
+            for (int magnitude = diff < 0 ? -diff : diff; magnitude; magnitude >>= 1) ++category;
+            put(code[category], length[category]);
+            if (category) put(uint32_t(diff < 0 ? diff - 1 : diff), category);
+        }
+    if (bitCount) put(0xFF, uint32_t(8 - bitCount));
+    jpeg += std::string("\xFF\xD9", 2);
+    return tiffFile(dngTags(width, height, 7, 8, uint32_t(jpeg.size())), jpeg);
+}
+
+// An 8-bit RGB TIFF of width x height pixels in `strips` deflate strips that all point at the
+// same one stream of a black strip: a few kilobytes that decode to the whole picture.
+inline std::string deflateStripsSharingOne(uint32_t width, uint32_t height, uint32_t strips) {
+    const uint32_t rows = (height + strips - 1) / strips;
+    std::string black(size_t(width) * 3 * rows, '\0');
+    uLongf size = compressBound(uLong(black.size()));
+    std::string stream(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(&stream[0]), &size,
+              reinterpret_cast<const Bytef*>(black.data()), uLong(black.size()), 9);
+    stream.resize(size);
+    return tiffFile({{256, 4, {width}},
+                     {257, 4, {height}},
+                     {258, 3, {8, 8, 8}},
+                     {259, 3, {8}},
+                     {262, 3, {2}},
+                     {273, 4, std::vector<uint32_t>(strips, 8)},
+                     {277, 3, {3}},
+                     {278, 4, {rows}},
+                     {279, 4, std::vector<uint32_t>(strips, uint32_t(stream.size()))},
+                     {284, 3, {1}}},
+                    stream);
+}
+
+// A progressive colour JPEG of a ramp in `scans` scans (4 to 190): the DC of all components,
+// then each component's AC coefficients in bands of about equal width.
+inline bool writeProgressiveJpeg(const std::string& path, int width, int height, int scans) {
+    if (scans < 4 || scans > 1 + 3 * 63) return false;
+    std::vector<jpeg_scan_info> script(1);
+    script[0].comps_in_scan = 3;
+    for (int c = 0; c < 3; ++c) script[0].component_index[c] = c;
+    script[0].Ss = script[0].Se = script[0].Ah = script[0].Al = 0;
+    for (int c = 0; c < 3; ++c) {
+        const int bands = (scans - 1) / 3 + (c < (scans - 1) % 3 ? 1 : 0);
+        for (int b = 0; b < bands; ++b) {
+            jpeg_scan_info s{};
+            s.comps_in_scan = 1;
+            s.component_index[0] = c;
+            s.Ss = 1 + 63 * b / bands;
+            s.Se = 63 * (b + 1) / bands;
+            script.push_back(s);
+        }
+    }
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    jpeg_compress_struct c;
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    jpeg_stdio_dest(&c, f);
+    c.image_width = JDIMENSION(width);
+    c.image_height = JDIMENSION(height);
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    c.scan_info = script.data();
+    c.num_scans = int(script.size());
+    jpeg_start_compress(&c, TRUE);
+    std::vector<unsigned char> row(size_t(width) * 3);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            row[size_t(x) * 3] = (unsigned char)(x * 255 / std::max(1, width - 1));
+            row[size_t(x) * 3 + 1] = (unsigned char)(y * 255 / std::max(1, height - 1));
+            row[size_t(x) * 3 + 2] = 96;
+        }
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&c, &r, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    return std::fclose(f) == 0;
 }
 
 // Resets the process's peak resident size, so that VmHWM measures from here; false where the

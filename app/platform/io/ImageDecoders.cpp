@@ -30,6 +30,7 @@
 #include "FileChecks.h"
 #include "HeifLayout.h"
 #include "JpegScanGroups.h"
+#include "LMVRawEngine.h"
 #include "ReadPolicy.h"
 #include "engine/thread_bank.h"
 
@@ -180,6 +181,7 @@ void jpegEmitMessage(j_common_ptr cinfo, int level) {
 struct JpegState {
     jpeg_decompress_struct cinfo;
     JpegErrorManager err;
+    jpeg_progress_mgr progress;
     FILE* file = nullptr;
     int64_t fileSize = 0;
     bool created = false;
@@ -435,8 +437,10 @@ static Result decodeJpegSteps(JpegState& st, int previewMaxDim, DecodedImage& ou
     jpeg_create_decompress(&cinfo);
     st.created = true;
     // The decoder's own buffers (whole-image coefficients of a progressive file) stay within
-    // what the largest allowed picture needs, whatever the file declares.
+    // what the largest allowed picture needs, whatever the file declares, and so does the number
+    // of passes over them.
     readpolicy::limitJpeg(&cinfo);
+    readpolicy::limitJpegScans(&cinfo, &st.progress);
     jpeg_stdio_src(&cinfo, st.file);
     for (int n = 0; n < 16; ++n) jpeg_save_markers(&cinfo, JPEG_APP0 + n, 0xFFFF);
     jpeg_read_header(&cinfo, TRUE);
@@ -767,29 +771,47 @@ struct TiffCloser {
 
 }  // namespace
 
-// Every strip or tile of the directory must lie in the file, and uncompressed ones must hold the
-// samples the directory declares, so a few bytes declaring a big picture are refused before it
-// is allocated.
-static bool tiffDataFits(TIFF* tif, uint32_t height, uint16_t planar, uint16_t spp,
-                         int64_t fileSize) {
+// Every strip or tile of the directory must lie in the file and be able to hold the samples it
+// declares at its compression's highest ratio, so a few bytes declaring a big picture are
+// refused before it is allocated.
+static bool tiffDataFits(TIFF* tif, uint32_t width, uint32_t height, int64_t fileSize,
+                         std::string* why) {
     const bool tiled = TIFFIsTiled(tif) != 0;
     const uint32_t count = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
-    const uint64_t size = uint64_t(fileSize);
-    uint64_t total = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-        int error = 0;
-        const uint64_t offset = TIFFGetStrileOffsetWithErr(tif, i, &error);
-        const uint64_t bytes = TIFFGetStrileByteCountWithErr(tif, i, &error);
-        if (error || offset > size || bytes > size - offset) return false;
-        total += bytes;
-    }
     uint16_t compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
-    if (compression != COMPRESSION_NONE) return true;
-    const uint64_t planes = planar == PLANARCONFIG_SEPARATE ? spp : 1;
-    const uint64_t needed = tiled ? uint64_t(TIFFTileSize64(tif)) * count
-                                  : uint64_t(TIFFVStripSize64(tif, height)) * planes;
-    return total >= needed;
+    uint32_t rowsPerStrip = height;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    rowsPerStrip = std::max<uint32_t>(1, std::min(rowsPerStrip, height));
+    const uint32_t stripsPerPlane = (height + rowsPerStrip - 1) / rowsPerStrip;
+    const uint64_t tileBytes = tiled ? uint64_t(TIFFTileSize64(tif)) : 0;
+    bool error = false;
+    const auto strile = [&](size_t i) {
+        int failed = 0;
+        readpolicy::TiffStrile s;
+        s.offset = TIFFGetStrileOffsetWithErr(tif, uint32_t(i), &failed);
+        s.bytes = TIFFGetStrileByteCountWithErr(tif, uint32_t(i), &failed);
+        if (tiled) {
+            s.decoded = tileBytes;
+        } else {
+            // The last strip of each plane holds the rows that are left.
+            const uint32_t first =
+                uint32_t(i % std::max<uint32_t>(stripsPerPlane, 1)) * rowsPerStrip;
+            s.decoded =
+                first < height
+                    ? uint64_t(TIFFVStripSize64(tif, std::min(rowsPerStrip, height - first)))
+                    : 0;
+        }
+        if (failed) error = true;
+        return s;
+    };
+    const bool fits = readpolicy::tiffDataCanHold(
+        count, strile, compression, int64_t(TIFFScanlineSize64(tif)), fileSize, width, height, why);
+    if (fits && error) {
+        *why = readpolicy::truncatedText(fileSize, width, height);
+        return false;
+    }
+    return fits;
 }
 
 static Result decodeTiffRGBA(TIFF* tif, DecodedImage& out, std::string& message) {
@@ -859,9 +881,8 @@ Result decodeTiff(const std::string& path, DecodedImage& out) {
     if (spp > 16)
         return fail(Status::Unsupported, "unsupported TIFF layout: too many samples per pixel");
     if (!sizeAllowed(width, height)) return tooLarge(width, height);
-    if (!tiffDataFits(tif.get(), height, planar, spp, fileSize))
-        return fail(Status::Corrupt, "TIFF data cannot be decoded: " +
-                                         readpolicy::truncatedText(fileSize, width, height));
+    if (!tiffDataFits(tif.get(), width, height, fileSize, &why))
+        return fail(Status::Corrupt, "TIFF data cannot be decoded: " + why);
 
     uint32_t iccLength = 0;
     void* icc = nullptr;
@@ -1118,6 +1139,9 @@ Result decodeRaw(const std::string& path, int previewMaxDim, DecodedImage& out) 
     out.storedHeight = sizes.height;
     if (!sizeAllowed(sizes.raw_width, sizes.raw_height) || !sizeAllowed(sizes.width, sizes.height))
         return tooLarge(sizes.width, sizes.height);
+    std::string why;
+    if (!rawDataInFile(*raw, &why))
+        return fail(Status::Corrupt, "RAW data cannot be decoded: " + why);
     if (previewMaxDim > 0 && std::max(sizes.width, sizes.height) / 2 >= previewMaxDim)
         params.half_size = 1;
     switch (sizes.flip) {

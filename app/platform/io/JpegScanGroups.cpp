@@ -373,6 +373,11 @@ bool JpegScanGroups::readCoefficients(const uint8_t* data, size_t size,
     std::vector<int> ids;
     if (!splitSegments(data, size, segments, ids) || int(ids.size()) != header.num_components)
         return false;
+    // A file of more scans than the read policy allows is left to the one-pass decode, which
+    // refuses it once it starts the first scan past the limit.
+    if (std::count_if(segments.begin(), segments.end(), [](const Segment& s) { return s.scan; }) >
+        readpolicy::kMaxJpegScans)
+        return false;
     // The first component (the luminance of a colour file) in a group of its own, the others
     // in a second. A sequential scan goes to each group that holds one of its components; a
     // progressive file's DC scans go to the second group alone, which passes the first

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <libraw/libraw.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +15,7 @@
 #include "RawLensCorrection.h"
 #include "RawToneSteps.h"
 #include "RawWhiteBalance.h"
+#include "ReadPolicy.h"
 
 namespace {
 
@@ -115,6 +117,20 @@ void* LMVRawEngine::symbol(const char* name) const {
 bool LMVRawEngine::directFieldsUsable() const {
     auto version = reinterpret_cast<VersionFn>(symbol("libraw_versionNumber"));
     return version && (version() >> 8) == (LIBRAW_VERSION >> 8);
+}
+
+// Through the processor's own fields when they are usable; else the file's size against the
+// raw size at the highest ratio any coding reaches.
+bool LMVRawEngine::rawDataHeld() const {
+    libraw_data_t* lr = static_cast<libraw_data_t*>(m_processor);
+    if (directFieldsUsable() && lr->parent_class)
+        return rawDataInFile(*static_cast<LibRaw*>(lr->parent_class), nullptr);
+    auto width = reinterpret_cast<IntGetFn>(symbol("libraw_get_raw_width"));
+    auto height = reinterpret_cast<IntGetFn>(symbol("libraw_get_raw_height"));
+    struct stat st {};
+    if (!width || !height || ::stat(m_path.c_str(), &st) != 0) return false;
+    return readpolicy::rawDataCanHold(width(lr), height(lr), readpolicy::RawCoding::Deflate,
+                                      int64_t(st.st_size), nullptr);
 }
 
 void LMVRawEngine::releaseImages() {
@@ -327,6 +343,7 @@ bool LMVRawEngine::develop(const LMVRAWParams& used, bool half) {
     // The raw data stays unpacked for later developments; LibRaw refuses a second unpack of
     // the same file.
     if (unpack && !m_unpacked) {
+        if (!rawDataHeld()) return false;
         if (unpack(lr) != 0) return false;
         m_unpacked = true;
     }
@@ -607,6 +624,27 @@ void* LibRawEngine::initLibRaw(const char* path) {
 
 int LibRawEngine::terminateLibRaw(void* handle) {
     return handle ? dlclose(handle) : 0;
+}
+
+bool rawDataInFile(LibRaw& raw, std::string* why) {
+    libraw_internal_data_t* internal = raw.get_internal_data_pointer();
+    LibRaw_abstract_datastream* input = internal->internal_data.input;
+    const int64_t fileSize = input ? int64_t(input->size()) : 0;
+    readpolicy::RawCoding coding = readpolicy::RawCoding::Entropy;
+    if (raw.imgdata.idata.dng_version) {
+        switch (internal->unpacker_data.tiff_compress) {
+            case 8:
+                coding = readpolicy::RawCoding::Deflate;
+                break;
+            case 34892:
+                coding = readpolicy::RawCoding::LossyJpeg;
+                break;
+            default:
+                break;
+        }
+    }
+    return readpolicy::rawDataCanHold(raw.imgdata.sizes.raw_width, raw.imgdata.sizes.raw_height,
+                                      coding, fileSize, why);
 }
 
 extern "C" {

@@ -78,6 +78,8 @@ private:
     };
     void* symbol(const char* name) const;
     bool directFieldsUsable() const;
+    // Whether the open file can hold the raw data it declares, checked before it is unpacked.
+    bool rawDataHeld() const;
     void releaseImages();
     bool develop(const LMVRAWParams& used, bool half);
     static bool sameDevelopment(const LMVRAWParams& a, const LMVRAWParams& b);
@@ -115,6 +117,12 @@ public:
 private:
     void* m_handle;
 };
+
+class LibRaw;
+// Whether the file `raw` has opened (identified, not yet unpacked) can hold the raw data it
+// declares; false with the reason. LibRaw fills what its data lacks with zeros, so a few bytes
+// declaring a big sensor would be unpacked as a big black picture.
+bool rawDataInFile(LibRaw& raw, std::string* why);
 
 extern "C" {
 void* LmvPlatformRawInit(const char* libraryPath);

@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cstdio>  // before jpeglib.h, which uses FILE
 #include <cstring>
+#include <new>
+#include <utility>
+#include <vector>
 
 namespace readpolicy {
 
@@ -33,6 +36,53 @@ unsigned little16(const unsigned char* p) {
 bool refuse(std::string* why, std::string text) {
     if (why) *why = std::move(text);
     return false;
+}
+
+// Messages of our own for libjpeg's error manager, numbered past its own.
+constexpr int kScanLimitMessage = 1000;
+const char* const kJpegMessages[] = {"the file has more than %d scans"};
+
+void stopPastScanLimit(j_common_ptr cinfo) {
+    if (!cinfo->is_decompressor) return;
+    if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number <= kMaxJpegScans) return;
+    cinfo->err->msg_code = kScanLimitMessage;
+    cinfo->err->msg_parm.i[0] = kMaxJpegScans;
+    (*cinfo->err->error_exit)(cinfo);
+}
+
+// The most bytes one byte of a TIFF strip or tile decodes to under `compression`, for rows of
+// `rowBytes` bytes.
+uint64_t tiffMaxRatio(unsigned compression, int64_t rowBytes) {
+    switch (compression) {
+        case 1:  // none
+            return 1;
+        case 32773:  // PackBits: a run of 128 bytes in 2
+            return 64;
+        case 8:
+        case 32946:  // deflate
+            return uint64_t(kDeflateMaxRatio);
+        case 5:  // LZW: a code of 9 bits at least for a string of at most 5119 bytes
+            return 4552;
+        case 6:
+        case 7:
+            // Huffman-coded JPEG takes two bits a block of 64 samples at least, with up to 16
+            // subsampled pixels of 3 samples of 2 bytes a block of its luminance.
+            return 2048;
+        case 2:
+        case 3:
+        case 4:
+        case 32771:  // fax codes: a bit a row at least
+            return 8 * uint64_t(std::max<int64_t>(rowBytes, 1));
+        default:
+            // Zstandard (a block of 128 KB repeating one byte in 4 bytes), LZMA and the rest.
+            return 32768;
+    }
+}
+
+// Whether `decoded` bytes fit in `bytes` at `ratio` with `slack` besides, without overflow.
+bool withinRatio(uint64_t decoded, uint64_t bytes, uint64_t ratio, uint64_t slack) {
+    if (decoded <= slack) return true;
+    return (decoded - slack + ratio - 1) / ratio <= bytes;
 }
 
 }  // namespace
@@ -153,6 +203,15 @@ bool jpegWarningRefuses(int messageCode, bool* truncated) {
     }
 }
 
+void limitJpegScans(jpeg_decompress_struct* cinfo, jpeg_progress_mgr* progress) {
+    *progress = jpeg_progress_mgr{};
+    progress->progress_monitor = stopPastScanLimit;
+    cinfo->progress = progress;
+    cinfo->err->addon_message_table = kJpegMessages;
+    cinfo->err->first_addon_message = kScanLimitMessage;
+    cinfo->err->last_addon_message = kScanLimitMessage;
+}
+
 bool jpegDataEndedEarly(jpeg_decompress_struct* cinfo) {
     // A file of several scans is read whole before its first row.
     if (cinfo->unread_marker != JPEG_EOI || jpeg_has_multiple_scans(cinfo)) return false;
@@ -173,6 +232,79 @@ bool jpegDataCanHold(const jpeg_decompress_struct* cinfo, int64_t fileSize, std:
     const int64_t bits = blocks * (cinfo->progressive_mode ? 1 : 2);
     if (fileSize * 8 >= bits) return true;
     return refuse(why, truncatedText(fileSize, cinfo->image_width, cinfo->image_height));
+}
+
+// ---------------------------------------------------------------------------------------------
+// TIFF
+
+bool tiffDataCanHold(size_t count, const std::function<TiffStrile(size_t)>& strile,
+                     unsigned compression, int64_t rowBytes, int64_t fileSize, int64_t width,
+                     int64_t height, std::string* why) {
+    const uint64_t size = uint64_t(std::max<int64_t>(fileSize, 0));
+    const uint64_t ratio = tiffMaxRatio(compression, rowBytes);
+    // A compressed stream's first bytes may hold a little more than the ratio allows.
+    const uint64_t slack = compression == 1 ? 0 : ratio * 64;
+    uint64_t decoded = 0, distinct = 0, reach = 0, lastOffset = 0;
+    bool ordered = true;
+    for (size_t i = 0; i < count; ++i) {
+        const TiffStrile s = strile(i);
+        if (s.offset > size || s.bytes > size - s.offset ||
+            !withinRatio(s.decoded, s.bytes, ratio, slack))
+            return refuse(why, truncatedText(fileSize, width, height));
+        decoded += s.decoded;
+        // In file order the bytes past the furthest end so far are new.
+        if (s.offset < lastOffset) ordered = false;
+        lastOffset = s.offset;
+        const uint64_t end = s.offset + s.bytes;
+        if (end > reach) {
+            distinct += end - std::max(s.offset, reach);
+            reach = end;
+        }
+    }
+    if (!ordered) {
+        std::vector<std::pair<uint64_t, uint64_t>> spans;
+        try {
+            spans.reserve(count);
+        } catch (const std::bad_alloc&) {
+            return refuse(why, "not enough memory to check the file");
+        }
+        for (size_t i = 0; i < count; ++i) {
+            const TiffStrile s = strile(i);
+            spans.emplace_back(s.offset, s.offset + s.bytes);
+        }
+        std::sort(spans.begin(), spans.end());
+        distinct = reach = 0;
+        for (const auto& span : spans)
+            if (span.second > reach) {
+                distinct += span.second - std::max(span.first, reach);
+                reach = span.second;
+            }
+    }
+    if (!withinRatio(decoded, distinct, ratio, slack))
+        return refuse(why, truncatedText(fileSize, width, height));
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Camera RAW
+
+bool rawDataCanHold(int64_t width, int64_t height, RawCoding coding, int64_t fileSize,
+                    std::string* why) {
+    const int64_t samples = std::max<int64_t>(width, 0) * std::max<int64_t>(height, 0);
+    int64_t least = 0;
+    switch (coding) {
+        case RawCoding::Entropy:
+            least = samples / 8;
+            break;
+        case RawCoding::LossyJpeg:
+            least = samples / 256;
+            break;
+        case RawCoding::Deflate:
+            least = samples / kDeflateMaxRatio;
+            break;
+    }
+    if (fileSize >= least) return true;
+    return refuse(why, truncatedText(fileSize, width, height));
 }
 
 // ---------------------------------------------------------------------------------------------

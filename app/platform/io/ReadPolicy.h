@@ -9,10 +9,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 struct png_struct_def;
 struct jpeg_decompress_struct;
+struct jpeg_progress_mgr;
 
 namespace readpolicy {
 
@@ -53,11 +55,48 @@ bool jpegWarningRefuses(int messageCode, bool* truncated = nullptr);
 // the blocks of the picture it declares (each block takes at least one bit in any scan).
 bool jpegDataCanHold(const jpeg_decompress_struct* cinfo, int64_t fileSize, std::string* why);
 
+// The most scans a JPEG file may have. The usual progressions take 10 (6 for grey) and a
+// photograph a few dozen at most; every scan is a pass over the whole picture, so a small file
+// of thousands of nearly empty scans would cost minutes.
+constexpr int kMaxJpegScans = 100;
+// Makes `progress` the progress monitor of `cinfo`, for as long as the decompressor lives: once
+// the file starts scan kMaxJpegScans + 1, the decoder stops through its error exit with the
+// message "the file has more than 100 scans".
+void limitJpegScans(jpeg_decompress_struct* cinfo, jpeg_progress_mgr* progress);
+
 // During the scanlines of a single-scan file: true when its data already ended (the decoder met
 // the end-of-image marker) with more than the last few rows still to come. Arithmetic-coded
 // data then reads as zeros without a warning, so a small file would come out as a big picture
 // of its missing part.
 bool jpegDataEndedEarly(jpeg_decompress_struct* cinfo);
+
+// A TIFF strip or tile: where it lies in the file and how many bytes it decodes to.
+struct TiffStrile {
+    uint64_t offset = 0;
+    uint64_t bytes = 0;
+    uint64_t decoded = 0;
+};
+// Whether the `count` strips or tiles that `strile` gives (by index) can hold what they declare
+// under the TIFF compression `compression`, in a file of `fileSize` bytes whose rows are
+// `rowBytes` bytes: each lies in the file and decodes to no more than its own bytes reach at the
+// compression's highest ratio, and all of them together to no more than the distinct bytes they
+// draw on reach (strips that all point at one small strip hold no more than it). False with
+// the reason otherwise; `width` and `height` are the picture's, for the reason.
+bool tiffDataCanHold(size_t count, const std::function<TiffStrile(size_t)>& strile,
+                     unsigned compression, int64_t rowBytes, int64_t fileSize, int64_t width,
+                     int64_t height, std::string* why);
+
+// How a camera file's raw data is coded, for the least it takes.
+enum class RawCoding {
+    Entropy,    // lossless JPEG and the cameras' own codes: at least a bit a sample
+    LossyJpeg,  // a DNG's baseline JPEG tiles: at least two bits a block of 64 samples
+    Deflate,    // a DNG's deflate tiles: a byte a sample at the ratio deflate reaches
+};
+// Whether a camera file of `fileSize` bytes can hold the raw data of a `width` x `height`
+// sensor coded as `coding`, checked before the data is unpacked (a decoder that runs out of
+// data fills the rest of the picture with zeros). False with the reason otherwise.
+bool rawDataCanHold(int64_t width, int64_t height, RawCoding coding, int64_t fileSize,
+                    std::string* why);
 
 // What a BMP's headers declare.
 struct BmpLayout {
