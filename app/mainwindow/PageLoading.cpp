@@ -241,8 +241,10 @@ void PageLoading::updatePreloadCache(const QList<SharedLmvImage>& images,
                 if (m_options->jobMode) return;
                 const QList<SharedLmvImage> visible = m_files->imagesVisibleOnFilmstrip();
                 const QList<SharedLmvImage> inCache = m_loader->imagesInCache();
+                // A preload declined for want of memory is not asked for again until memory
+                // comes back.
                 for (const SharedLmvImage& image : visible) {
-                    if (!inCache.contains(image)) {
+                    if (!inCache.contains(image) && !m_loader->wasDeclined(image)) {
                         updatePreloadCache(visible, true);
                         return;
                     }
