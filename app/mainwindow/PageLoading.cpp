@@ -72,7 +72,8 @@ void PageLoading::loadJobAhead() {
         const SharedLmvImage& image = open.at(i);
         // Each photograph once: one that was unloaded or failed is not read again here.
         if (page.contains(image) || cached.contains(image) ||
-            image->loadStatus() != LmvImage::NotLoaded || m_loader->isPreparedForSave(image))
+            image->loadStatus() != LmvImage::NotLoaded || m_loader->isPreparedForSave(image) ||
+            m_loader->wasDeclined(image))
             continue;
         const bool analysed = image->needsPostprocessBGinDetector;
         if (analysed && inCache >= m_options->preloadLowLimit) continue;
