@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
 #include <QMetaObject>
 #include <QPointer>
 #include <QThreadPool>
@@ -103,10 +105,41 @@ struct SideDetections {
     }
 };
 
+// Statuses of a decode that the budget stopped before it began.
+constexpr int kDeclinedStatus = -1001;
+constexpr int kRefusedStatus = -1002;
+
+// The pixels of the picture a file declares, read from its header; where the header tells
+// nothing (RAW, HEIC), a figure from the file's size that a camera file does not exceed much.
+// Corrected to the decoded size once the load ends.
+qint64 declaredPixels(const QString& path) {
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    const QSize size = reader.size();
+    if (size.isValid() && !size.isEmpty()) return qint64(size.width()) * size.height();
+    return std::max<qint64>(QFileInfo(path).size(), qint64(12) << 20);
+}
+
+// What the pictures of one photograph take, per pixel of its full size. A display platform keeps
+// the full-size original (for the analysis) and the preview's original and corrected copies;
+// while it loads, the decoded picture and the analysis's working pictures come on top. A
+// full-resolution platform keeps the original and its corrected copy at full size.
+qint64 previewBytes(qint64 pixels) {
+    return std::min(pixels, qint64(ImageLoader::kPreviewSize) * ImageLoader::kPreviewSize) * 8;
+}
+qint64 heldBytes(qint64 pixels, bool fullResolution) {
+    return pixels * (fullResolution ? 8 : 4) + previewBytes(pixels);
+}
+qint64 loadPeakBytes(qint64 pixels, bool fullResolution) {
+    return pixels * (fullResolution ? 16 : 12) + previewBytes(pixels);
+}
+
 }  // namespace
 
 ImageLoader::ImageLoader(bool displayMode, QObject* parent)
-    : QObject(parent), m_displayMode(displayMode) {
+    : QObject(parent),
+      m_budget(&MemoryBudget::shared(), [](MemoryBudget*) {}),
+      m_displayMode(displayMode) {
     // The analyses and corrections free most of what they allocate, but the allocator keeps it
     // for later use: once the loader has been idle for a moment, the free memory goes back to
     // the system, so that the resident size follows what is open.
@@ -124,12 +157,56 @@ ImageLoader::ImageLoader(bool displayMode, QObject* parent)
 }
 
 ImageLoader::~ImageLoader() {
+    for (auto it = m_budgetHolders.constBegin(); it != m_budgetHolders.constEnd(); ++it)
+        m_budget->release(it.key());
     for (CorrectionsApplication& record : m_lowResApplications) delete record.params;
     for (CorrectionsApplication& record : m_fullResApplications) delete record.params;
 }
 
 void ImageLoader::setPlatformFactory(PlatformFactory factory) {
     m_platformFactory = std::move(factory);
+}
+
+void ImageLoader::setMemoryBudget(std::shared_ptr<MemoryBudget> budget) {
+    for (auto it = m_budgetHolders.constBegin(); it != m_budgetHolders.constEnd(); ++it)
+        m_budget->release(it.key());
+    m_budgetHolders.clear();
+    m_budget = std::move(budget);
+}
+
+QSet<MemoryBudget::Holder> ImageLoader::pinnedHolders() {
+    for (auto it = m_budgetHolders.begin(); it != m_budgetHolders.end();) {
+        if (it.value().isNull()) {
+            m_budget->release(it.key());
+            it = m_budgetHolders.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    QSet<MemoryBudget::Holder> pinned;
+    for (MemoryBudget::Holder holder : m_budget->holdersByAge()) {
+        const SharedLmvImage image = m_budgetHolders.value(holder).toStrongRef();
+        if (!image || image->visibilityStatus() != LmvImage::Hidden) pinned.insert(holder);
+    }
+    return pinned;
+}
+
+void ImageLoader::releaseForBudget(const QList<MemoryBudget::Holder>& holders) {
+    for (MemoryBudget::Holder holder : holders) {
+        const SharedLmvImage image = m_budgetHolders.value(holder).toStrongRef();
+        if (!image) continue;
+        qDebug().noquote() << "released for memory: " + fileName(image);
+        unloadForDisplay(image);
+    }
+}
+
+void ImageLoader::releaseReservation(const SharedLmvImage& image) {
+    if (!image) return;
+    m_budgetHolders.remove(image.data());
+    if (!m_budget->holds(image.data())) return;
+    m_budget->release(image.data());
+    // Memory came back: what was declined may fit now.
+    m_declined.clear();
 }
 
 QLMVPlatform* ImageLoader::makePlatform(QLMVPlatform::Modes modes, QObject* parent) {
@@ -186,6 +263,7 @@ QFuture<void> ImageLoader::load(SharedLmvImage image) {
     CancellationToken token;
     const QString taskId = QUuid::createUuid().toString();
     QLMVPlatform* platform = image->platform();
+    image->setDecoding(true);
     const bool backgroundBalancing = image->needsPostprocessBGinDetector;
     const QString path = QDir::toNativeSeparators(image->filePath());
     const QSharedPointer<LMVRAWParams> raw = image->rawParams();
@@ -218,7 +296,35 @@ QFuture<void> ImageLoader::load(SharedLmvImage image) {
         };
     // Why the load failed, written by the task before it settles and read on the GUI thread.
     const QSharedPointer<QString> reason = QSharedPointer<QString>::create();
+    // The pictures' memory is reserved before the decode: a preload only in what is free, a
+    // photograph shown in the place of those shown least recently, whose pictures then go.
+    const MemoryBudget::Holder holder = image.data();
+    const bool shownNow = image->visibilityStatus() != LmvImage::Hidden;
+    const QSet<MemoryBudget::Holder> pinned = pinnedHolders();
+    m_budgetHolders.insert(holder, image.toWeakRef());
+    const std::shared_ptr<MemoryBudget> budget = m_budget;
+    const bool fullResolution = !m_displayMode;
     QFuture<int> task = ExecutorTask<int>::run(priority, token, [=]() -> int {
+        const qint64 needed = loadPeakBytes(declaredPixels(path), fullResolution);
+        if (!shownNow) {
+            if (!budget->reserveFree(holder, needed)) return kDeclinedStatus;
+        } else {
+            const MemoryBudget::Grant grant = budget->reserveShown(holder, needed, pinned);
+            if (!grant.granted) {
+                *reason = tr("%1: too large for the memory given to open photographs (it needs "
+                             "about %2, at most %3 are given)")
+                              .arg(path, MemoryBudget::sizeText(needed),
+                                   MemoryBudget::sizeText(budget->limit()));
+                return kRefusedStatus;
+            }
+            if (!grant.released.isEmpty())
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [loader, released = grant.released] {
+                        if (loader) loader->releaseForBudget(released);
+                    },
+                    Qt::QueuedConnection);
+        }
         LMVParams layer = precalcLayer(backgroundBalancing);
         SideDetections side;
         side.beside = PrecalcParams::stepsSideBySide();
@@ -247,7 +353,22 @@ QFuture<void> ImageLoader::load(SharedLmvImage image) {
         [=](const QFuture<int>& finished) mutable {
             const int status = finished.resultCount() > 0 ? finished.result() : -1;
             forget();
+            if (status == kDeclinedStatus) {
+                qDebug().noquote() << "preload declined for memory: " + fileName(image);
+                if (!m_displayedImages.contains(image)) removeModels(image);
+                cleanImagePlatform(image);
+                // Shown meanwhile: loaded as a shown photograph.
+                if (image->visibilityStatus() != LmvImage::Hidden) {
+                    Futures::forward(load(image), this, handle);
+                } else {
+                    m_declined.insert(image);
+                    handle.cancel();
+                }
+                return;
+            }
             if (status != 0) {
+                releaseReservation(image);
+                image->setDecoding(false);
                 qWarning().noquote() << "lmvplatform can't load image from " + path +
                                             " with ret code " + QString::number(status) + ": " +
                                             *reason;
@@ -269,6 +390,8 @@ QFuture<void> ImageLoader::load(SharedLmvImage image) {
                 platform->getImageProperties(&rawInfo, &camera, &lens, &fullWidth, &fullHeight,
                                              &iso, &aperture, &focal, &compensation, &shutter);
                 image->setImageSizes(QSize(fullWidth, fullHeight), platform->lowResImageSize());
+                m_budget->adjust(image.data(),
+                                 heldBytes(qint64(fullWidth) * fullHeight, fullResolution));
                 image->setLoadStatus(LmvImage::Decoded);
                 const LmvImage::ImageTypes flags =
                     m_displayMode ? LmvImage::ImageTypes(LmvImage::LowResOriginal)
@@ -450,6 +573,7 @@ QFuture<void> ImageLoader::loadForDisplay(SharedLmvImage image) {
                 }
                 m_pendingDisplayLoads.remove(image);
                 m_displayedImages.insert(image);
+                image->setDecoding(false);
                 // The load ends with the corrected preview: a face mesh found after it goes on
                 // on its own, and an unload waits for it.
                 return Futures::finished();
@@ -465,6 +589,7 @@ QFuture<void> ImageLoader::loadForDisplay(SharedLmvImage image) {
         chain, this, [](const QFuture<void>&) {},
         [this, image, chain] {
             if (m_pendingDisplayLoads.value(image) == chain) m_pendingDisplayLoads.remove(image);
+            if (!m_pendingDecodes.contains(image)) image->setDecoding(false);
         });
     if (!chain.isFinished()) m_pendingDisplayLoads.insert(image, chain);
     return chain;
@@ -562,6 +687,8 @@ QFuture<void> ImageLoader::unload(SharedLmvImage image, bool releasePlatform) {
 }
 
 void ImageLoader::cleanImagePlatform(SharedLmvImage image) {
+    releaseReservation(image);
+    if (!m_pendingDecodes.contains(image)) image->setDecoding(false);
     QLMVPlatform* platform = image->platform();
     image->setPlatform(nullptr);
     image->setImages(LmvImage::ImageTypes(0xF));
@@ -905,6 +1032,24 @@ void ImageLoader::onFullResRequest(const SharedLmvImage& image, bool shouldCompu
 }
 
 QFuture<void> ImageLoader::upgradeToFullRes(const SharedLmvImage& image) {
+    // The full-size platform is made beside the preview's, which goes once it is in place.
+    const QSize full = image->sizeFullRes();
+    const qint64 pixels = full.isValid() ? qint64(full.width()) * full.height() : 0;
+    const qint64 before = m_budget->reservedBy(image.data());
+    const MemoryBudget::Grant grant =
+        m_budget->reserveShown(image.data(), before + loadPeakBytes(pixels, true), pinnedHolders());
+    if (!grant.granted) {
+        const QString reason =
+            tr("%1 is shown at the preview's resolution: its full-size pictures need about %2, "
+               "at most %3 are given to open photographs")
+                .arg(fileName(image), MemoryBudget::sizeText(loadPeakBytes(pixels, true)),
+                     MemoryBudget::sizeText(m_budget->limit()));
+        qWarning().noquote() << reason;
+        emit fullResDeclined(image, reason);
+        return Futures::finished();
+    }
+    m_budgetHolders.insert(image.data(), image.toWeakRef());
+    releaseForBudget(grant.released);
     QLMVPlatform* fresh = makePlatform(QLMVPlatform::Modes(), image.data());
     // Copied here: no pool task reads the document's presets. The copy stays untouched for the
     // comparison after the upgrade; the task corrects a copy of its own.
@@ -943,9 +1088,11 @@ QFuture<void> ImageLoader::upgradeToFullRes(const SharedLmvImage& image) {
     Futures::CompletionHandle done;
     Futures::onSettled(
         task, this,
-        [this, image, fresh, old, path, params, done](const QFuture<int>& finished) mutable {
+        [this, image, fresh, old, path, params, done, before,
+         pixels](const QFuture<int>& finished) mutable {
             const int status = finished.resultCount() > 0 ? finished.result() : -1;
             if (status != 0 || image->platform() != old) {
+                if (image->platform() == old) m_budget->adjust(image.data(), before);
                 qDebug().noquote() << "Could not upgrade platform to full res. Image=" +
                                           QString("\"%1\"").arg(image->filePath());
                 // The image keeps its platform; the new one never held the image.
@@ -959,6 +1106,7 @@ QFuture<void> ImageLoader::upgradeToFullRes(const SharedLmvImage& image) {
                 m_fullResProgressConnections.erase(progress);
             }
             image->setPlatform(fresh);
+            m_budget->adjust(image.data(), heldBytes(pixels, true));
             if (old) {
                 // A preview correction started meanwhile still works on the old platform.
                 if (m_lowResApplications.contains(image))
@@ -984,7 +1132,8 @@ QFuture<void> ImageLoader::upgradeToFullRes(const SharedLmvImage& image) {
             }
             done.finish();
         },
-        [fresh, done]() mutable {
+        [this, image, fresh, old, before, done]() mutable {
+            if (image->platform() == old) m_budget->adjust(image.data(), before);
             fresh->deleteLater();
             done.finish();
         });

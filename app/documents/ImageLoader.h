@@ -2,7 +2,10 @@
 // Decodes run as prioritised pool tasks on the image's own platform; display loads and unloads
 // are chains of continuations on the GUI thread; corrections are coalesced per image and
 // resolution; displayed images are upgraded to full resolution on demand and reloaded from
-// their files. No pool task ever waits on the GUI thread.
+// their files. No pool task ever waits on the GUI thread. Every decode and full-resolution copy
+// reserves its pictures' memory in one budget first: a preload beyond it is declined, a
+// photograph shown takes the place of the least recently shown ones, and one that does not fit
+// even alone is refused with its reason.
 #ifndef KESTRUM_IMAGELOADER_H
 #define KESTRUM_IMAGELOADER_H
 
@@ -22,6 +25,7 @@
 #include "CancellationToken.h"
 #include "Futures.h"
 #include "LmvImage.h"
+#include "MemoryBudget.h"
 #include "QLMVPlatform.h"
 
 class PresetManager;
@@ -50,6 +54,11 @@ public:
     void setMaxPendingUndloads(unsigned int n) { m_maxPendingUnloads = n; }
     void setPresetManager(PresetManager* manager) { m_presetManager = manager; }
     void setPlatformFactory(PlatformFactory factory);
+    // The budget the pictures are reserved in; the program's shared one unless set.
+    void setMemoryBudget(std::shared_ptr<MemoryBudget> budget);
+    const MemoryBudget& memoryBudget() const { return *m_budget; }
+    // A preload declined for want of memory; forgotten once memory is given back.
+    bool wasDeclined(const SharedLmvImage& image) const { return m_declined.contains(image); }
 
     // Decoding.
     QFuture<void> load(SharedLmvImage image);
@@ -115,6 +124,8 @@ public:
 
 signals:
     void lowResApplicationCountChanged(int numPending);
+    // The full-resolution copy of a shown photograph was not made for want of memory.
+    void fullResDeclined(SharedLmvImage image, QString reason);
 
 private:
     QLMVPlatform* makePlatform(QLMVPlatform::Modes modes, QObject* parent);
@@ -153,6 +164,12 @@ private:
     QFuture<void> pendingFuture(const QHash<SharedLmvImage, QFuture<void>>& table,
                                 const SharedLmvImage& image) const;
     void cancelDecode(const SharedLmvImage& image);
+    // Budget holders that a shown photograph may not take: the shown ones and those of other
+    // loaders. Holders of images gone are released first.
+    QSet<MemoryBudget::Holder> pinnedHolders();
+    // Lets go of the pictures of the holders whose reservations a shown photograph took.
+    void releaseForBudget(const QList<MemoryBudget::Holder>& holders);
+    void releaseReservation(const SharedLmvImage& image);
     // Runs step on the GUI thread once the future finished normally; the chain's future follows
     // the future step returns. A cancelled future cancels the chain without running step.
     QFuture<void> then(const QFuture<void>& future, std::function<QFuture<void>()> step);
@@ -186,6 +203,9 @@ private:
     PresetManager* m_presetManager = nullptr;
     SidecarManager* m_sidecarManager = nullptr;
     PlatformFactory m_platformFactory;
+    std::shared_ptr<MemoryBudget> m_budget;
+    QHash<MemoryBudget::Holder, QWeakPointer<LmvImage>> m_budgetHolders;
+    QSet<SharedLmvImage> m_declined;
     // Started when loading work ends: when it fires with the loader idle, freed memory goes
     // back to the system.
     QTimer m_trimTimer;

@@ -577,6 +577,14 @@ bool LmvImage::storeThumbnail(const ThumbnailImages& images) {
     return true;
 }
 
+void LmvImage::setDecoding(bool decoding) {
+    if (m_decoding == decoding) return;
+    m_decoding = decoding;
+    QPixmap thumb;
+    if (!decoding && !QPixmapCache::find(QDir::toNativeSeparators(m_filePath), &thumb))
+        emit requestThumbChanged(m_filePath, false);
+}
+
 bool LmvImage::createAndCacheThumbnail() {
     StageTimes::Scope timing(StageTimes::Thumbnail);
     // Renders begun before this call show older pictures or crops: they are dropped.

@@ -144,6 +144,10 @@ public:
     // For a working copy whose window is gone: the cache keys by file, so the copy's thumbnails
     // would stand for the photograph it was made from. No thumbnail is rendered or stored after.
     void stopThumbnails() { m_thumbnailsStopped = true; }
+    // While the loader decodes the file, which ends with a thumbnail, nothing else decodes it for
+    // one. A decode that ends without one announces the thumbnail as changed.
+    bool isDecoding() const { return m_decoding; }
+    void setDecoding(bool decoding);
 
     // Detection; safe from pool threads.
     void setDetectedClass(LMVAIDetection detection);
@@ -349,6 +353,7 @@ private:
     QMap<QString, QString> m_toolPresetNames;
     quint64 m_thumbnailGeneration = 0;
     bool m_thumbnailsStopped = false;
+    bool m_decoding = false;
 };
 
 using SharedLmvImage = QSharedPointer<LmvImage>;

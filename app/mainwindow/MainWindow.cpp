@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
+#include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QSysInfo>
@@ -134,6 +135,19 @@ MainWindow::MainWindow(QLMVPlatform*, QLMVParams*, MainWindowOptions* options, Q
 // and tabs without a panel are hidden.
 void MainWindow::setupWorkspace() {
     d->imageLoader->setMaxPendingUndloads(0);
+    // A photograph whose full-size pictures do not fit in memory stays at its preview's
+    // resolution; the user is told once per photograph, without waiting on an answer.
+    connect(d->imageLoader, &ImageLoader::fullResDeclined, this,
+            [this, told = QSet<QString>()](SharedLmvImage image, QString reason) mutable {
+                if (!image || told.contains(image->filePath())) return;
+                told.insert(image->filePath());
+                auto* box =
+                    new QMessageBox(QMessageBox::Information, QCoreApplication::applicationName(),
+                                    reason, QMessageBox::Ok, this);
+                box->setObjectName(QStringLiteral("smallMessageBox"));
+                box->setAttribute(Qt::WA_DeleteOnClose);
+                box->open();
+            });
     // The window's own operation stays at the bottom of the stack of modal operations.
     d->mainOperation = new GlobalOperationsManager::GlobalOperation{
         [this] { mainApplyClicked(); }, [this] { emit cancelActivated(); }, [] {}, [] {}};

@@ -72,7 +72,8 @@ void PageLoading::loadJobAhead() {
         const SharedLmvImage& image = open.at(i);
         // Each photograph once: one that was unloaded or failed is not read again here.
         if (page.contains(image) || cached.contains(image) ||
-            image->loadStatus() != LmvImage::NotLoaded || m_loader->isPreparedForSave(image))
+            image->loadStatus() != LmvImage::NotLoaded || m_loader->isPreparedForSave(image) ||
+            m_loader->wasDeclined(image))
             continue;
         const bool analysed = image->needsPostprocessBGinDetector;
         if (analysed && inCache >= m_options->preloadLowLimit) continue;
@@ -241,8 +242,10 @@ void PageLoading::updatePreloadCache(const QList<SharedLmvImage>& images,
                 if (m_options->jobMode) return;
                 const QList<SharedLmvImage> visible = m_files->imagesVisibleOnFilmstrip();
                 const QList<SharedLmvImage> inCache = m_loader->imagesInCache();
+                // A preload declined for want of memory is not asked for again until memory
+                // comes back.
                 for (const SharedLmvImage& image : visible) {
-                    if (!inCache.contains(image)) {
+                    if (!inCache.contains(image) && !m_loader->wasDeclined(image)) {
                         updatePreloadCache(visible, true);
                         return;
                     }

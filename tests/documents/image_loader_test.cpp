@@ -23,6 +23,7 @@
 #include "ImageLoader.h"
 #include "LMVPlatformImpl.h"
 #include "LMVPlatformMac.h"
+#include "MemoryBudget.h"
 #include "PrecalcParams.h"
 #include "PresetGroup.h"
 #include "PresetManager.h"
@@ -387,6 +388,81 @@ TEST_F(Loader, FullResolutionUpgradeReplacesThePlatform) {
     EXPECT_EQ(image->image(LmvImage::FullResOriginal).size(), QSize(900, 600));
     EXPECT_TRUE(waitUntil([&] { return old.isNull(); })) << "the old platform is released";
     EXPECT_TRUE(loader.hasDisplayReload(image));
+}
+
+// With room for one photograph's pictures: a preload beyond it is declined (not an error, and
+// nothing is decoded), the photograph shown is served by letting go of the one shown before, and
+// one that does not fit even alone is refused with its reason.
+TEST_F(Loader, PreloadsBeyondTheMemoryBudgetAreDeclinedAndTheShownPhotographIsServed) {
+    ImageLoader loader(true);
+    // A 480 x 320 picture takes about 1.8 MB once loaded and 3.1 MB while it loads.
+    auto budget = std::make_shared<MemoryBudget>(qint64(4) << 20);
+    loader.setMemoryBudget(budget);
+    SharedLmvImage first = open(picture("first.png"));
+    SharedLmvImage second = open(picture("second.jpg"));
+    first->setVisibilityStatus(LmvImage::ShownLoading);
+    ASSERT_TRUE(showed(loader, first));
+    EXPECT_GT(budget->reservedBy(first.data()), 0);
+    EXPECT_LT(budget->reservedBy(first.data()), qint64(3) << 20) << "what stays, not the peak";
+
+    // The photograph after it is preloaded: it does not fit beside the shown one.
+    const QFuture<void> preload = loader.loadForDisplay(second);
+    ASSERT_TRUE(waitUntil([&] { return preload.isFinished(); }));
+    EXPECT_TRUE(preload.isCanceled());
+    EXPECT_EQ(second->loadStatus(), LmvImage::NotLoaded);
+    EXPECT_FALSE(second->isUnreadable());
+    EXPECT_EQ(second->platform(), nullptr);
+    EXPECT_TRUE(loader.wasDeclined(second));
+    EXPECT_FALSE(budget->holds(second.data()));
+    EXPECT_EQ(first->loadStatus(), LmvImage::Synced) << "the shown one keeps its pictures";
+
+    // Paging on: the second is shown and takes the first's place.
+    first->setVisibilityStatus(LmvImage::Hidden);
+    second->setVisibilityStatus(LmvImage::ShownLoading);
+    ASSERT_TRUE(showed(loader, second));
+    ASSERT_TRUE(waitUntil([&] { return !loader.isDisplayed(first); }));
+    EXPECT_EQ(first->loadStatus(), LmvImage::Unloaded);
+    EXPECT_EQ(first->platform(), nullptr);
+    EXPECT_FALSE(budget->holds(first.data()));
+    EXPECT_LE(budget->used(), budget->limit());
+
+    // Too large even alone: refused, naming the file and the memory it needs.
+    SharedLmvImage large = open(picture("large.png", 1200, 900));
+    large->setVisibilityStatus(LmvImage::ShownLoading);
+    const QFuture<void> refused = loader.loadForDisplay(large);
+    ASSERT_TRUE(waitUntil([&] { return refused.isFinished(); }));
+    EXPECT_TRUE(large->isUnreadable());
+    EXPECT_TRUE(large->loadError().contains(QStringLiteral("large.png")));
+    EXPECT_TRUE(large->loadError().contains(QStringLiteral("memory")));
+    EXPECT_FALSE(budget->holds(large.data()));
+    EXPECT_EQ(second->loadStatus(), LmvImage::Synced) << "a refusal lets go of nothing";
+}
+
+// A full-resolution copy that does not fit is not made: the photograph stays at its preview,
+// and the window is told why.
+TEST_F(Loader, AFullResolutionCopyBeyondTheBudgetIsDeclinedWithAReason) {
+    ImageLoader loader(true);
+    auto budget = std::make_shared<MemoryBudget>(qint64(12) << 20);
+    loader.setMemoryBudget(budget);
+    SharedLmvImage image = open(picture("full.jpg", 900, 600));
+    image->setVisibilityStatus(LmvImage::ShownLoaded);
+    ASSERT_TRUE(showed(loader, image));
+    const qint64 held = budget->reservedBy(image.data());
+    QSignalSpy declined(&loader, &ImageLoader::fullResDeclined);
+    image->setShouldComputeFullRes(true);
+    ASSERT_TRUE(waitUntil([&] { return declined.count() == 1; }));
+    EXPECT_TRUE(declined.at(0).at(1).toString().contains(QStringLiteral("full.jpg")));
+    spin(100);
+    EXPECT_FALSE(image->availableImages().testFlag(LmvImage::FullResOriginal));
+    EXPECT_EQ(budget->reservedBy(image.data()), held);
+
+    // With room for it, the copy is made and its pictures are accounted.
+    budget->setLimit(qint64(64) << 20);
+    image->setShouldComputeFullRes(false);
+    image->setShouldComputeFullRes(true);
+    ASSERT_TRUE(
+        waitUntil([&] { return image->availableImages().testFlag(LmvImage::FullResOriginal); }));
+    EXPECT_GT(budget->reservedBy(image.data()), held);
 }
 
 // Film-strip thumbnails are square, so a crop of another shape changes no thumbnail's aspect;

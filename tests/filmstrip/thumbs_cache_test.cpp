@@ -193,6 +193,43 @@ TEST_F(ThumbsCache, CorrectedThumbnailIsStoredOnTheGuiThreadWithoutTheSign) {
         << "the corner shows the picture, no sign";
 }
 
+// A photograph being loaded is not decoded a second time for its thumbnail: its load ends with
+// one. A load that ends without one (declined for want of memory) announces it, and the file's
+// thumbnail is read then.
+TEST_F(ThumbsCache, APhotographBeingLoadedIsNotDecodedAgainForItsThumbnail) {
+    const QString path = writePhoto(QDir(dir.path()), "loading.jpg", QColor(60, 90, 160));
+    files.addFiles({path}, true, false);
+    ASSERT_EQ(files.images().size(), 1);
+    const SharedLmvImage image = files.images().first();
+    const QModelIndex index = addRow(path);
+    ImageLoader loader(true);
+    QFuture<void> shown;
+    {
+        PoolLatch latch;
+        shown = loader.loadForDisplay(image);
+        ASSERT_TRUE(image->isDecoding());
+        cache->cacheImageAsync(key(path), index);
+        EXPECT_FALSE(cache->isPending(index)) << "no decode of its own";
+    }
+    ASSERT_TRUE(waitUntil([&] { return shown.isFinished(); }));
+    EXPECT_FALSE(image->isDecoding());
+    QPixmap thumb;
+    EXPECT_TRUE(QPixmapCache::find(key(path), &thumb)) << "the load's thumbnail";
+    loader.unloadForDisplay(image);
+    settle();
+
+    QPixmapCache::clear();
+    loader.setMemoryBudget(std::make_shared<MemoryBudget>(1024));
+    QSignalSpy announced(image.data(), &LmvImage::requestThumbChanged);
+    const QFuture<void> declined = loader.loadForDisplay(image);
+    ASSERT_TRUE(waitUntil([&] { return declined.isFinished(); }));
+    EXPECT_FALSE(image->isDecoding());
+    EXPECT_EQ(announced.size(), 1);
+    cache->cacheImageAsync(key(path), index);
+    EXPECT_TRUE(cache->isPending(index));
+    ASSERT_TRUE(waitUntil([&] { return QPixmapCache::find(key(path), &thumb); }));
+}
+
 // A render taken before the picture or crop changed is dropped: it would put the old look
 // back over the newer thumbnail.
 TEST_F(ThumbsCache, RendersOverTakenByANewerThumbnailAreDropped) {

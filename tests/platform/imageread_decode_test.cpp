@@ -465,6 +465,34 @@ TEST_F(ImageReadTest, ConversionOverTheDecodedPixelsMatchesTheCopy) {
     }
 }
 
+// 8-bit RGB and grey PNGs without alpha decode as RGBX, so that their picture is made over the
+// decoded pixels instead of beside a converted copy; the pixels are the ones the packed RGB read
+// gave (pinned), with and without an embedded profile.
+TEST_F(ImageReadTest, OpaqueEightBitPngsDecodeAsRgbxWithTheSamePixels) {
+    const int w = 67, h = 141;
+    const std::vector<uint8_t> rgb = texture(w, h, 3);
+    ASSERT_TRUE(writePng(path("rgb.png"), w, h, PNG_COLOR_TYPE_RGB, 8, rgb));
+    ASSERT_TRUE(writePng(path("wide.png"), w, h, PNG_COLOR_TYPE_RGB, 8, rgb, wideGamutProfile()));
+    ASSERT_TRUE(writePng(path("grey.png"), w, h, PNG_COLOR_TYPE_GRAY, 8, texture(w, h, 1)));
+    const struct {
+        const char* name;
+        uint64_t pixels;
+    } cases[] = {{"rgb.png", 0x44a06eb5a66f16f0ull},
+                 {"wide.png", 0x94974eaad97c1b32ull},
+                 {"grey.png", 0x2fd2feb74a8598c0ull}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<DecodedImage> decoded = BitmapUtils::CreateCGImageFromPath(path(c.name));
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(decoded->components, 4);
+        EXPECT_FALSE(decoded->hasAlpha);
+        EXPECT_EQ(decoded->bytesPerRow, size_t(w) * 4);
+        std::unique_ptr<BitmapImageRep> rep = readPlain(path(c.name));
+        ASSERT_TRUE(rep);
+        EXPECT_EQ(fingerprint(*rep), c.pixels) << std::hex << fingerprint(*rep);
+    }
+}
+
 // Palette and animated sources are refused with the one message, and nothing is written to
 // the caller's variables.
 TEST_F(ImageReadTest, RefusesPaletteSources) {

@@ -712,10 +712,15 @@ static Result decodePngSteps(PngState& st, DecodedImage& out) {
         alpha = true;
     }
     if (depth == 16 && QSysInfo::ByteOrder == QSysInfo::LittleEndian) png_set_swap(st.png);
+    // 8-bit RGB comes as RGBX (X = 255): the picture is then made over these pixels, without a
+    // converted copy of the whole picture beside them.
+    const bool filled = !alpha && depth <= 8;
+    if (filled) png_set_filler(st.png, 0xff, PNG_FILLER_AFTER);
     png_set_interlace_handling(st.png);
     png_read_update_info(st.png, st.info);
 
-    alloc = allocatePixels(out, int(width), int(height), depth == 16 ? 16 : 8, alpha ? 4 : 3);
+    alloc =
+        allocatePixels(out, int(width), int(height), depth == 16 ? 16 : 8, alpha || filled ? 4 : 3);
     if (alloc.status != Status::Ok) return alloc;
     if (png_get_rowbytes(st.png, st.info) != out.bytesPerRow)
         return fail(Status::Corrupt, "PNG data cannot be decoded: unexpected row layout");

@@ -62,6 +62,9 @@ void FilmStripThumbsCache::cacheImageAsync(QString filePath, const QModelIndex& 
     }
     // A file that could not be read is not read again; a corrected picture is drawn all the same.
     if (!render && m_failures.contains(filePath)) return;
+    // A photograph being loaded gets its thumbnail from its load, without a second decode.
+    if (const SharedLmvImage loading = photo.toStrongRef())
+        if (!render && loading->isDecoding()) return;
     m_pending.insert(persistent);
     const QScreen* screen = QGuiApplication::primaryScreen();
     const qreal dpr = screen ? screen->devicePixelRatio() : 1.0;
