@@ -2,12 +2,31 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <memory>
 
 #include "Environment.h"
 #include "Look.h"
 #include "LookFile.h"
 #include "LookGroup.h"
+#include "LutContext.h"
 #include "QFileChecks.h"
+
+namespace {
+
+// Why the table of a look cannot be used, empty when it reads.
+QString whyNoLookTable(const QString& path) {
+    const char* format = lutFormatForExtension(QFileInfo(path).suffix().toUtf8().constData());
+    if (!format) return QString();  // no table format of ours: left to its reader
+    std::unique_ptr<LutContext, void (*)(LutContext*)> context(createLutContext(nullptr),
+                                                               deleteLutContext);
+    if (!context || !setLutContextPath(context.get(), path.toUtf8().constData())) return QString();
+    if (lut3d_init(context.get(), format) == LUT_OK) return QString();
+    return QStringLiteral(
+        "the table cannot be read: its size is not 2 to 128, it is cut short, or a value in it "
+        "is no number");
+}
+
+}  // namespace
 
 bool containsCubes(const QString& folder) {
     const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files, QDir::NoSort);
@@ -71,6 +90,7 @@ QStringList LookDirectoryLoader::problems() const {
             QString why = whyNotRegularFile(path);
             if (why.isEmpty() && !info.isReadable()) why = QStringLiteral("it may not be read");
             if (why.isEmpty() && info.size() == 0) why = QStringLiteral("the file is empty");
+            if (why.isEmpty()) why = whyNoLookTable(path);
             if (!why.isEmpty()) problems << path + QStringLiteral(": ") + why;
         }
     };
