@@ -79,6 +79,19 @@ bool LookDirectoryLoader::saveCustomToXml(const QString& path) {
     return LookFile().save(path);
 }
 
+namespace {
+
+// Why the file of a look cannot be opened, without reading it; empty when it can.
+QString whyNoLookFile(const QString& path) {
+    const QFileInfo info(path);
+    QString why = whyNotRegularFile(path);
+    if (why.isEmpty() && !info.isReadable()) why = QStringLiteral("it may not be read");
+    if (why.isEmpty() && info.size() == 0) why = QStringLiteral("the file is empty");
+    return why;
+}
+
+}  // namespace
+
 QStringList LookDirectoryLoader::problems() const {
     QStringList problems;
     auto checkLooks = [&problems](const LookGroup* group) {
@@ -86,11 +99,7 @@ QStringList LookDirectoryLoader::problems() const {
             // A look cut off in a catalogue read in part has no file yet; its catalogue is named.
             if (look->fileName().isEmpty()) continue;
             const QString path = look->filePath();
-            const QFileInfo info(path);
-            QString why = whyNotRegularFile(path);
-            if (why.isEmpty() && !info.isReadable()) why = QStringLiteral("it may not be read");
-            if (why.isEmpty() && info.size() == 0) why = QStringLiteral("the file is empty");
-            if (why.isEmpty()) why = whyNoLookTable(path);
+            const QString why = whyNoLookFile(path);
             if (!why.isEmpty()) problems << path + QStringLiteral(": ") + why;
         }
     };
@@ -100,5 +109,26 @@ QStringList LookDirectoryLoader::problems() const {
         for (const LookGroup* group : file->groups()) checkLooks(group);
     }
     for (const LookGroup* group : m_folderGroups) checkLooks(group);
+    return problems;
+}
+
+QStringList LookDirectoryLoader::tableFiles() const {
+    QStringList paths;
+    for (const LookGroup* group : groups()) {
+        for (const Look* look : group->looks()) {
+            if (look->fileName().isEmpty()) continue;
+            const QString path = look->filePath();
+            if (whyNoLookFile(path).isEmpty()) paths << path;
+        }
+    }
+    return paths;
+}
+
+QStringList LookDirectoryLoader::unreadableTables(const QStringList& paths) {
+    QStringList problems;
+    for (const QString& path : paths) {
+        const QString why = whyNoLookTable(path);
+        if (!why.isEmpty()) problems << path + QStringLiteral(": ") + why;
+    }
     return problems;
 }

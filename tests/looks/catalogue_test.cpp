@@ -387,7 +387,7 @@ TEST(LookDirectoryLoader, NamesTheCataloguesAndTablesItCannotReadWithTheirReason
     looks_test::LoadedLooks loaded(L + "/Output");
     QStringList problems = loaded.loader.problems();
     problems.sort();
-    ASSERT_EQ(problems.size(), 8) << problems.join('\n').toStdString();
+    ASSERT_EQ(problems.size(), 5) << problems.join('\n').toStdString();
     EXPECT_TRUE(problems[0].startsWith(L + "/Output/Cut/localize.xml: line 2: "))
         << problems[0].toStdString();
     EXPECT_TRUE(problems[1].startsWith(L + "/Output/Entities/localize.xml: line 4: "))
@@ -397,12 +397,20 @@ TEST(LookDirectoryLoader, NamesTheCataloguesAndTablesItCannotReadWithTheirReason
     EXPECT_TRUE(problems[3].startsWith(L + "/Output/Film/gone.cube: No such file"))
         << problems[3].toStdString();
     EXPECT_EQ(problems[4], L + "/Output/Folder/localize.xml: a folder, not a file");
-    for (int i = 5; i < 8; ++i)
-        EXPECT_TRUE(problems[i].contains(".cube: the table cannot be read: "))
-            << problems[i].toStdString();
-    EXPECT_TRUE(problems[5].startsWith(L + "/Output/Tables/lut-nan-entries.cube"));
-    EXPECT_TRUE(problems[6].startsWith(L + "/Output/Tables/lut-size-100000.cube"));
-    EXPECT_TRUE(problems[7].startsWith(L + "/Output/Tables/lut-too-few-rows.cube"));
+    // The tables that could be opened are read whole apart from the scan.
+    QStringList tables = loaded.loader.tableFiles();
+    tables.sort();
+    const QStringList expectedTables{L + "/Output/Film/a.cube", L + "/Output/Good/g.cube",
+                                     L + "/Output/Tables/lut-nan-entries.cube",
+                                     L + "/Output/Tables/lut-size-100000.cube",
+                                     L + "/Output/Tables/lut-too-few-rows.cube"};
+    EXPECT_EQ(tables, expectedTables);
+    const QStringList unreadable = LookDirectoryLoader::unreadableTables(tables);
+    ASSERT_EQ(unreadable.size(), 3) << unreadable.join('\n').toStdString();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(unreadable[i], expectedTables[2 + i] +
+                                     ": the table cannot be read: its size is not 2 to 128, it is "
+                                     "cut short, or a value in it is no number");
     for (const LookFile* file : loaded.loader.files()) {
         if (!file->filePath().contains("/Entities/")) continue;
         EXPECT_TRUE(file->groups().isEmpty());
