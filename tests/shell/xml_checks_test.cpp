@@ -96,7 +96,8 @@ TEST(XmlChecks, ALongCleanFileIsReadWholeAfterTheCheck) {
     EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
     EXPECT_EQ(elements, 20001);
 
-    QByteArray declared("<?xml version=\"1.0\"?>\n<!DOCTYPE root [\n<!ENTITY e \"e\">\n]>\n<root/>");
+    QByteArray declared(
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE root [\n<!ENTITY e \"e\">\n]>\n<root/>");
     QXmlStreamReader refused(declared);
     EXPECT_TRUE(refuseDocumentType(refused, declared));
     EXPECT_EQ(refused.lineNumber(), 4);
