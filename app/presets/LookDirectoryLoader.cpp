@@ -13,6 +13,15 @@
 
 namespace {
 
+// Why the file of a look cannot be opened, without reading it; empty when it can.
+QString whyNoLookFile(const QString& path) {
+    const QFileInfo info(path);
+    QString why = whyNotRegularFile(path);
+    if (why.isEmpty() && !info.isReadable()) why = QStringLiteral("it may not be read");
+    if (why.isEmpty() && info.size() == 0) why = QStringLiteral("the file is empty");
+    return why;
+}
+
 // Why the table of a look cannot be used, empty when it reads.
 QString whyNoLookTable(const QString& path) {
     const char* format = lutFormatForExtension(QFileInfo(path).suffix().toUtf8().constData());
@@ -78,19 +87,6 @@ QList<LookGroup*> LookDirectoryLoader::groups() const {
 bool LookDirectoryLoader::saveCustomToXml(const QString& path) {
     return LookFile().save(path);
 }
-
-namespace {
-
-// Why the file of a look cannot be opened, without reading it; empty when it can.
-QString whyNoLookFile(const QString& path) {
-    const QFileInfo info(path);
-    QString why = whyNotRegularFile(path);
-    if (why.isEmpty() && !info.isReadable()) why = QStringLiteral("it may not be read");
-    if (why.isEmpty() && info.size() == 0) why = QStringLiteral("the file is empty");
-    return why;
-}
-
-}  // namespace
 
 QStringList LookDirectoryLoader::problems() const {
     QStringList problems;
