@@ -9,6 +9,7 @@
 #include "Environment.h"
 #include "FileUtils.h"
 #include "QFileChecks.h"
+#include "XmlChecks.h"
 
 namespace {
 
@@ -265,6 +266,7 @@ SharedCropPreset CropPreset::fromFile(QString path) {
     QFile file(path);
     if (!openRegularFile(file, QIODevice::Text)) return {};
     QXmlStreamReader reader(&file);
+    refuseDocumentType(reader);
     return fromXml(reader);
 }
 
@@ -277,6 +279,7 @@ SharedCropPreset CropPreset::fromFileChecked(const QString& path, QString* error
     QString why;
     if (!openRegularFile(file, QIODevice::NotOpen, &why)) return fail(why);
     QXmlStreamReader reader(&file);
+    refuseDocumentType(reader);
     if (!reader.readNextStartElement())
         return fail(reader.hasError() ? reader.errorString()
                                       : QObject::tr("no cropPreset element"));

@@ -9,6 +9,7 @@
 #include "PresetManager.h"
 #include "QFileChecks.h"
 #include "QLMVParams.h"
+#include "XmlChecks.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ bool SidecarManager::loadSidecar(SharedLmvImage image) const {
     SharedPreset read;
 
     QXmlStreamReader reader(&file);
+    refuseDocumentType(reader);
     while (!reader.atEnd()) {
         if (reader.readNext() != QXmlStreamReader::StartElement) continue;
         const QStringRef name = reader.name();

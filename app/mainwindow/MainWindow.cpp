@@ -51,6 +51,7 @@
 #include "UnsavedChanges.h"
 #include "WhatsNewDialog.h"
 #include "WheelEventFilter.h"
+#include "XmlChecks.h"
 #include "apptrack.h"
 
 static void initMainWindowResources() {
@@ -592,6 +593,7 @@ void MainWindow::chooseDefaultPreset() {
         QFile file(Environment::getLastPresetFilePath());
         if (file.exists() && openRegularFile(file, QIODevice::Text)) {
             QXmlStreamReader reader(&file);
+            refuseDocumentType(reader);
             while (reader.readNextStartElement()) {
                 if (reader.name() == QLatin1String("profile")) {
                     candidate = Preset::fromXml(reader, false, false, 1.0f);

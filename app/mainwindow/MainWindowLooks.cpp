@@ -1,7 +1,9 @@
 // The look folders: the user's input and output looks and the built-in sky and foliage tables,
 // each read by its own loader while the window is built, and the looks panel's rows.
 #include "Environment.h"
+#include "ExecutorTask.h"
 #include "FloatingWidget.h"
+#include "Futures.h"
 #include "GraduatedFilterWidget.h"
 #include "ImageArea.h"
 #include "ImageEditing.h"
@@ -17,13 +19,22 @@
 
 namespace {
 
-// The groups belong to `owner`, the catalogues to `files`; what could not be read is added to
-// `problems`.
+// What the look folders hold that cannot be read: the catalogues and missing files, known from
+// the scan, and the table files, whose content is read later.
+struct LookReadings {
+    QStringList problems;
+    QStringList tables;
+};
+
+const int kTableCheckPriority = 0;
+
+// The groups belong to `owner`, the catalogues to `files`.
 QList<LookGroup*> readLooks(const QString& folder, const QString& guidPrefix, QObject* owner,
-                            std::vector<std::unique_ptr<LookFile>>& files, QStringList& problems) {
+                            std::vector<std::unique_ptr<LookFile>>& files, LookReadings& read) {
     LookDirectoryLoader loader(folder);
     loader.load(guidPrefix);
-    problems += loader.problems();
+    read.problems += loader.problems();
+    read.tables += loader.tableFiles();
     for (LookFile* file : loader.files()) files.emplace_back(file);
     const QList<LookGroup*> groups = loader.groups();
     for (LookGroup* group : groups) group->setParent(owner);
@@ -39,21 +50,30 @@ void MainWindow::loadLooks() {
     auto* owner = new QObject(this);
     const QString none;
     const QString foliage = QStringLiteral("foliage/");
-    QStringList problems;
-    d->inputLooks =
-        readLooks(looks + QStringLiteral("/Input"), none, owner, d->lookFiles, problems);
-    d->outputLooks =
-        readLooks(looks + QStringLiteral("/Output"), none, owner, d->lookFiles, problems);
-    d->skyLooks = readLooks(builtIn + QStringLiteral("/sky"), none, owner, d->lookFiles, problems);
-    d->greenFoliageLooks = readLooks(builtIn + QStringLiteral("/foliage/green"), foliage, owner,
-                                     d->lookFiles, problems);
-    d->brownFoliageLooks = readLooks(builtIn + QStringLiteral("/foliage/brown"), foliage, owner,
-                                     d->lookFiles, problems);
+    LookReadings read;
+    d->inputLooks = readLooks(looks + QStringLiteral("/Input"), none, owner, d->lookFiles, read);
+    d->outputLooks = readLooks(looks + QStringLiteral("/Output"), none, owner, d->lookFiles, read);
+    d->skyLooks = readLooks(builtIn + QStringLiteral("/sky"), none, owner, d->lookFiles, read);
+    d->greenFoliageLooks =
+        readLooks(builtIn + QStringLiteral("/foliage/green"), foliage, owner, d->lookFiles, read);
+    d->brownFoliageLooks =
+        readLooks(builtIn + QStringLiteral("/foliage/brown"), foliage, owner, d->lookFiles, read);
     // The input, sky and foliage groups are kept for the panels that list them.
-    if (d->ui->looksViewWidget) {
-        d->ui->looksViewWidget->setOutputLooks(d->outputLooks);
-        d->ui->looksViewWidget->showReadProblems(problems);
-    }
+    LooksViewWidget* panel = d->ui->looksViewWidget;
+    if (!panel) return;
+    panel->setOutputLooks(d->outputLooks);
+    panel->showReadProblems(read.problems);
+    // Every table is read whole off the GUI thread; those that do not read join the notice.
+    const QStringList tables = read.tables;
+    const QFuture<QStringList> check = ExecutorTask<QStringList>::run(
+        kTableCheckPriority, [tables] { return LookDirectoryLoader::unreadableTables(tables); });
+    Futures::onSettled(
+        check, panel,
+        [panel, problems = read.problems](const QFuture<QStringList>& done) {
+            const QStringList unreadable = done.result();
+            if (!unreadable.isEmpty()) panel->showReadProblems(problems + unreadable);
+        },
+        [] {});
 }
 
 void MainWindow::connectLooksPanel() {

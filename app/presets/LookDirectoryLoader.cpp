@@ -2,12 +2,40 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <memory>
 
 #include "Environment.h"
 #include "Look.h"
 #include "LookFile.h"
 #include "LookGroup.h"
+#include "LutContext.h"
 #include "QFileChecks.h"
+
+namespace {
+
+// Why the file of a look cannot be opened, without reading it; empty when it can.
+QString whyNoLookFile(const QString& path) {
+    const QFileInfo info(path);
+    QString why = whyNotRegularFile(path);
+    if (why.isEmpty() && !info.isReadable()) why = QStringLiteral("it may not be read");
+    if (why.isEmpty() && info.size() == 0) why = QStringLiteral("the file is empty");
+    return why;
+}
+
+// Why the table of a look cannot be used, empty when it reads.
+QString whyNoLookTable(const QString& path) {
+    const char* format = lutFormatForExtension(QFileInfo(path).suffix().toUtf8().constData());
+    if (!format) return QString();  // no table format of ours: left to its reader
+    std::unique_ptr<LutContext, void (*)(LutContext*)> context(createLutContext(nullptr),
+                                                               deleteLutContext);
+    if (!context || !setLutContextPath(context.get(), path.toUtf8().constData())) return QString();
+    if (lut3d_init(context.get(), format) == LUT_OK) return QString();
+    return QStringLiteral(
+        "the table cannot be read: its size is not 2 to 128, it is cut short, or a value in it "
+        "is no number");
+}
+
+}  // namespace
 
 bool containsCubes(const QString& folder) {
     const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files, QDir::NoSort);
@@ -67,10 +95,7 @@ QStringList LookDirectoryLoader::problems() const {
             // A look cut off in a catalogue read in part has no file yet; its catalogue is named.
             if (look->fileName().isEmpty()) continue;
             const QString path = look->filePath();
-            const QFileInfo info(path);
-            QString why = whyNotRegularFile(path);
-            if (why.isEmpty() && !info.isReadable()) why = QStringLiteral("it may not be read");
-            if (why.isEmpty() && info.size() == 0) why = QStringLiteral("the file is empty");
+            const QString why = whyNoLookFile(path);
             if (!why.isEmpty()) problems << path + QStringLiteral(": ") + why;
         }
     };
@@ -80,5 +105,26 @@ QStringList LookDirectoryLoader::problems() const {
         for (const LookGroup* group : file->groups()) checkLooks(group);
     }
     for (const LookGroup* group : m_folderGroups) checkLooks(group);
+    return problems;
+}
+
+QStringList LookDirectoryLoader::tableFiles() const {
+    QStringList paths;
+    for (const LookGroup* group : groups()) {
+        for (const Look* look : group->looks()) {
+            if (look->fileName().isEmpty()) continue;
+            const QString path = look->filePath();
+            if (whyNoLookFile(path).isEmpty()) paths << path;
+        }
+    }
+    return paths;
+}
+
+QStringList LookDirectoryLoader::unreadableTables(const QStringList& paths) {
+    QStringList problems;
+    for (const QString& path : paths) {
+        const QString why = whyNoLookTable(path);
+        if (!why.isEmpty()) problems << path + QStringLiteral(": ") + why;
+    }
     return problems;
 }

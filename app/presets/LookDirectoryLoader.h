@@ -29,6 +29,11 @@ public:
     // Each catalogue that could not be read whole and each look whose lookup-table file is
     // missing, empty or no file, as "path: reason", in scan order.
     QStringList problems() const;
+    // The lookup-table files of the looks that problems() does not name, in scan order.
+    QStringList tableFiles() const;
+    // Each of `paths` that holds no table the platform can read, as "path: reason". Reads every
+    // file whole, so it belongs off the GUI thread.
+    static QStringList unreadableTables(const QStringList& paths);
     // Writes an empty catalogue.
     static bool saveCustomToXml(const QString& path);
 

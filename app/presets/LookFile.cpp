@@ -12,6 +12,7 @@
 #include "LookGroup.h"
 #include "LookXml.h"
 #include "QFileChecks.h"
+#include "XmlChecks.h"
 
 LookFile* LookFile::fromFile(const QString& path, const QString& rootParent,
                              const QString& guidPrefix) {
@@ -29,6 +30,7 @@ LookFile* LookFile::fromFile(const QString& path, const QString& rootParent,
     const QString relativeFolder =
         QDir(rootParent).relativeFilePath(QFileInfo(path).absolutePath());
     QXmlStreamReader xml(&in);
+    refuseDocumentType(xml);
     lookxml::readChildren(xml, [&] {
         if (xml.name() == QLatin1String("looks")) return true;  // entered: its children follow
         if (xml.name() == QLatin1String("group")) {

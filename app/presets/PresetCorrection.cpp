@@ -32,7 +32,8 @@ const std::vector<Row>& rows() {
         for (const LMVParamField& field : kLMVParamFields) {
             if (field.xmlRow >= 0)
                 rows[field.xmlRow] =
-                    Row{{field.name, field.xmlKind, field.offset}, field.groupSwitch};
+                    Row{{field.name, field.xmlKind, field.offset, presetxml::boundFor(field.max)},
+                        field.groupSwitch};
         }
         const Row& repeated = *std::find_if(rows.begin(), rows.end(), [](const Row& row) {
             return row.field.key && row.field.offset == kLMVRepeatedXmlRow.offset;
@@ -93,12 +94,15 @@ void Preset::readCorrection(QXmlStreamReader& reader) {
     bool darkSkinRead = false;
     while (reader.readNextStartElement()) {
         const QStringRef name = reader.name();
+        // The aliases read as the fields they stand for.
         if (name == QLatin1String("noiseDetails") && !noiseDetailRead) {
-            layer.noiseDetail = presetxml::intFromText(reader.readElementText());
+            presetxml::readField(reader, rowsByKey().value(QStringLiteral("noiseDetail"))->field,
+                                 &layer);
             continue;
         }
         if (name == QLatin1String("whiteBalanceType") && !tintMethodRead) {
-            layer.tintMethod = presetxml::intFromText(reader.readElementText());
+            presetxml::readField(reader, rowsByKey().value(QStringLiteral("tintMethod"))->field,
+                                 &layer);
             continue;
         }
         if (name == QLatin1String(kGradFilter)) {
@@ -109,10 +113,13 @@ void Preset::readCorrection(QXmlStreamReader& reader) {
         const Row* row = rowsByKey().value(name.toString());
         if (row) {
             const size_t offset = row->field.offset;
-            if (offset == offsetof(LMVParams, fbSmooth))
-                layer.fbSmooth = presetxml::intFromText(reader.readElementText(), 1);
-            else
+            if (offset == offsetof(LMVParams, fbSmooth)) {
+                const QString text = reader.readElementText();
+                if (presetxml::numberInBounds(reader, row->field, text))
+                    layer.fbSmooth = presetxml::intFromText(text, 1);
+            } else {
                 presetxml::readField(reader, row->field, &layer);
+            }
             noiseDetailRead |= offset == offsetof(LMVParams, noiseDetail);
             tintMethodRead |= offset == offsetof(LMVParams, tintMethod);
             darkSkinRead |= offset == offsetof(LMVParams, bDarkSkin);

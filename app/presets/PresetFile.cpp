@@ -12,6 +12,7 @@
 #include "Preset.h"
 #include "PresetGroup.h"
 #include "QFileChecks.h"
+#include "XmlChecks.h"
 
 namespace {
 
@@ -58,6 +59,7 @@ PresetFile PresetFile::fromFile(const QString& path, bool withoutParams, bool sy
     result.m_loadedPath = path;
     const QString root = profilesElementName();
     QXmlStreamReader reader(&file);
+    refuseDocumentType(reader);
     int groupElement = 0;  // counts dropped groups too, so places stay stable
     while (!reader.atEnd()) {
         reader.readNext();

@@ -37,21 +37,23 @@ const Field kLut[] = {
     LMV_FIELD(Integer, iBuiltinInLutFoliageBrown), LMV_FIELD(Guid, guidBuiltinInlutFoliageBrown),
 };
 
-#define LMV_MASK_FIELD(kind, key, name)          \
-    Field {                                      \
-        key, Kind::kind, offsetof(LMVMask, name) \
+// The mask's numbers (its type, fractions of the crop region, degrees and a weight) share one
+// limit.
+#define LMV_MASK_FIELD(kind, key, name, limit)                               \
+    Field {                                                                  \
+        key, Kind::kind, offsetof(LMVMask, name), presetxml::boundFor(limit) \
     }
 const Field kMask[] = {
-    LMV_MASK_FIELD(Integer, "mask.type", type),
-    LMV_MASK_FIELD(Boolean, "mask.invert", invert),
-    LMV_MASK_FIELD(Decimal, "mask.centerX", centerX),
-    LMV_MASK_FIELD(Decimal, "mask.centerY", centerY),
-    LMV_MASK_FIELD(Decimal, "mask.width", width),
-    LMV_MASK_FIELD(Decimal, "mask.height", height),
-    LMV_MASK_FIELD(Decimal, "mask.radius", radius),
-    LMV_MASK_FIELD(Decimal, "mask.feather", feather),
-    LMV_MASK_FIELD(Decimal, "mask.angle", angle),
-    LMV_MASK_FIELD(Decimal, "mask.transparency", transparency),
+    LMV_MASK_FIELD(Integer, "mask.type", type, 100),
+    LMV_MASK_FIELD(Boolean, "mask.invert", invert, 0),
+    LMV_MASK_FIELD(Decimal, "mask.centerX", centerX, 100),
+    LMV_MASK_FIELD(Decimal, "mask.centerY", centerY, 100),
+    LMV_MASK_FIELD(Decimal, "mask.width", width, 100),
+    LMV_MASK_FIELD(Decimal, "mask.height", height, 100),
+    LMV_MASK_FIELD(Decimal, "mask.radius", radius, 100),
+    LMV_MASK_FIELD(Decimal, "mask.feather", feather, 100),
+    LMV_MASK_FIELD(Decimal, "mask.angle", angle, 100),
+    LMV_MASK_FIELD(Decimal, "mask.transparency", transparency, 100),
 };
 #undef LMV_MASK_FIELD
 

@@ -1,5 +1,6 @@
 #include "PresetValues.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -94,8 +95,24 @@ void writeField(QXmlStreamWriter& writer, const Field& field, const void* record
     }
 }
 
+bool numberInBounds(QXmlStreamReader& reader, const Field& field, const QString& text) {
+    if (field.bound <= 0 || field.kind == Kind::Boolean || field.kind == Kind::Guid ||
+        field.kind == Kind::Unsigned)
+        return true;
+    bool ok = false;
+    double value = text.toDouble(&ok);
+    if (!ok) return true;  // no number: the kind's fallback
+    if (field.kind == Kind::Percent) value /= 100.0;
+    if (std::isfinite(value) && std::fabs(value) <= field.bound) return true;
+    reader.raiseError(
+        QCoreApplication::translate("PresetValues", "the value %1 of %2 is out of its range")
+            .arg(text.trimmed().left(40), QLatin1String(field.key)));
+    return false;
+}
+
 void readField(QXmlStreamReader& reader, const Field& field, void* record) {
     const QString text = reader.readElementText();
+    if (!numberInBounds(reader, field, text)) return;
     bool ok = false;
     switch (field.kind) {
         case Kind::Boolean:

@@ -13,6 +13,8 @@
 #include <QXmlStreamReader>
 #include <QtDebug>
 
+#include "XmlChecks.h"
+
 namespace {
 
 // The feed is served over https; plain http only from this machine (tests, local mirrors).
@@ -32,7 +34,8 @@ struct FeedItem {
 
 // The first item of an RSS feed: <item><version/><description/><pubDate/></item>.
 bool parseFeed(const QByteArray& body, FeedItem* item, QString* error) {
-    QXmlStreamReader xml(body);
+    QXmlStreamReader xml;
+    refuseDocumentType(xml, body);
     bool inItem = false;
     bool sawRss = false;
     while (!xml.atEnd()) {

@@ -16,6 +16,7 @@
 #include "PresetFileNameSanitizer.h"
 #include "QFileChecks.h"
 #include "QLMVParams.h"
+#include "XmlChecks.h"
 
 namespace {
 
@@ -134,9 +135,16 @@ QSharedPointer<ToolPreset> ToolPresetManager::getPreset(const QString& path, boo
     if (!preset) return preset;
     m_panel.fillParams(preset->paramsStack());
     QXmlStreamReader reader(&file);
+    refuseDocumentType(reader);
     preset->read(reader);
-    // A document is whole when its root was closed without an error.
+    // A document is whole when its root was closed without an error. One refused by its content
+    // (a document type declaration, a value out of range) is not used at all; one cut short is
+    // used as far as it was read.
     while (!reader.atEnd() && !reader.hasError()) reader.readNext();
+    if (reader.error() == QXmlStreamReader::CustomError) {
+        qWarning().noquote() << "Tool preset" << path << "not read:" << reader.errorString();
+        return QSharedPointer<ToolPreset>();
+    }
     if (reader.hasError())
         qWarning().noquote() << "Tool preset" << path
                              << "is not well-formed:" << reader.errorString();

@@ -281,6 +281,14 @@ TEST(CropPreset, CheckedReadRejectsWhatIsNoCropPreset) {
     EXPECT_FALSE(CropPreset::fromFileChecked(
         file("broken.crop", "<cropPreset><names><name>x</names></cropPreset>"), &error));
     EXPECT_FALSE(CropPreset::fromFileChecked(file("cut.crop", "<cropPreset><names>"), &error));
+    // A document type declaration (here one entity used 100 times) is refused, not expanded.
+    const QString entities = LMV_TEST_DATA_DIR "/malformed/entity-expansion.crop";
+    error.clear();
+    EXPECT_FALSE(CropPreset::fromFileChecked(entities, &error));
+    EXPECT_TRUE(error.contains("document type declaration")) << error.toStdString();
+    SharedCropPreset unexpanded = CropPreset::fromFile(entities);
+    ASSERT_TRUE(unexpanded);
+    EXPECT_TRUE(unexpanded->names.isEmpty());
     SharedCropPreset good = CropPreset::fromFileChecked(
         file("good.crop", "<cropPreset><names><name locale=\"user\">G</name></names></cropPreset>"),
         &error);

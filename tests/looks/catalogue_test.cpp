@@ -364,25 +364,59 @@ TEST(LookDirectoryLoader, NamesTheCataloguesAndTablesItCannotReadWithTheirReason
         <look><names><name lang="en">Gone</name></names><filename>gone.cube</filename><order>2</order></look>
         <look><names><name lang="en">Empty</name></names><filename>empty.cube</filename><order>3</order></look>
         </group></looks>)";
+    const QByteArray table = read(LMV_TEST_DATA_DIR "/luts/invert.cube");
+    ASSERT_FALSE(table.isEmpty());
     ASSERT_TRUE(write(L, "Output/Film/localize.xml", listing));
-    ASSERT_TRUE(write(L, "Output/Film/a.cube"));
+    ASSERT_TRUE(write(L, "Output/Film/a.cube", table));
     ASSERT_TRUE(write(L, "Output/Film/empty.cube", QByteArray()));
     ASSERT_TRUE(write(L, "Output/Cut/localize.xml", listing.left(listing.indexOf("<look>") + 20)));
-    ASSERT_TRUE(write(L, "Output/Cut/a.cube"));
+    ASSERT_TRUE(write(L, "Output/Cut/a.cube", table));
     ASSERT_TRUE(QDir(L).mkpath("Output/Folder/localize.xml"));
-    ASSERT_TRUE(write(L, "Output/Folder/f.cube"));
-    ASSERT_TRUE(write(L, "Output/Good/g.cube"));
+    ASSERT_TRUE(write(L, "Output/Folder/f.cube", table));
+    ASSERT_TRUE(write(L, "Output/Good/g.cube", table));
+    // A catalogue with a document type declaration (one entity used 100 times) and tables that
+    // do not read: each is named with its reason and kept as it is.
+    const QByteArray entities = read(LMV_TEST_DATA_DIR "/malformed/entity-expansion-looks.xml");
+    ASSERT_TRUE(write(L, "Output/Entities/localize.xml", entities));
+    ASSERT_TRUE(write(L, "Output/Entities/warm.cube", table));
+    for (const char* bad :
+         {"lut-nan-entries.cube", "lut-size-100000.cube", "lut-too-few-rows.cube"})
+        ASSERT_TRUE(write(L, QStringLiteral("Output/Tables/") + bad,
+                          read(QStringLiteral(LMV_TEST_DATA_DIR "/malformed/") + bad)));
 
     looks_test::LoadedLooks loaded(L + "/Output");
     QStringList problems = loaded.loader.problems();
     problems.sort();
-    ASSERT_EQ(problems.size(), 4) << problems.join('\n').toStdString();
+    ASSERT_EQ(problems.size(), 5) << problems.join('\n').toStdString();
     EXPECT_TRUE(problems[0].startsWith(L + "/Output/Cut/localize.xml: line 2: "))
         << problems[0].toStdString();
-    EXPECT_EQ(problems[1], L + "/Output/Film/empty.cube: the file is empty");
-    EXPECT_TRUE(problems[2].startsWith(L + "/Output/Film/gone.cube: No such file"))
-        << problems[2].toStdString();
-    EXPECT_EQ(problems[3], L + "/Output/Folder/localize.xml: a folder, not a file");
+    EXPECT_TRUE(problems[1].startsWith(L + "/Output/Entities/localize.xml: line 4: "))
+        << problems[1].toStdString();
+    EXPECT_TRUE(problems[1].contains("document type declaration"));
+    EXPECT_EQ(problems[2], L + "/Output/Film/empty.cube: the file is empty");
+    EXPECT_TRUE(problems[3].startsWith(L + "/Output/Film/gone.cube: No such file"))
+        << problems[3].toStdString();
+    EXPECT_EQ(problems[4], L + "/Output/Folder/localize.xml: a folder, not a file");
+    // The tables that could be opened are read whole apart from the scan.
+    QStringList tables = loaded.loader.tableFiles();
+    tables.sort();
+    const QStringList expectedTables{L + "/Output/Film/a.cube", L + "/Output/Good/g.cube",
+                                     L + "/Output/Tables/lut-nan-entries.cube",
+                                     L + "/Output/Tables/lut-size-100000.cube",
+                                     L + "/Output/Tables/lut-too-few-rows.cube"};
+    EXPECT_EQ(tables, expectedTables);
+    const QStringList unreadable = LookDirectoryLoader::unreadableTables(tables);
+    ASSERT_EQ(unreadable.size(), 3) << unreadable.join('\n').toStdString();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(unreadable[i], expectedTables[2 + i] +
+                                     ": the table cannot be read: its size is not 2 to 128, it is "
+                                     "cut short, or a value in it is no number");
+    for (const LookFile* file : loaded.loader.files()) {
+        if (!file->filePath().contains("/Entities/")) continue;
+        EXPECT_TRUE(file->groups().isEmpty());
+        EXPECT_FALSE(file->save(file->filePath()));
+    }
+    EXPECT_EQ(read(L + "/Output/Entities/localize.xml"), entities);
     // What could be read loads as ever, and a catalogue that was not read is never written.
     QStringList names;
     for (const LookGroup* group : loaded.loader.groups()) names << group->name("en");

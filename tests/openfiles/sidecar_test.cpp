@@ -95,6 +95,17 @@ TEST_F(Sidecars, PartialAndBrokenFiles) {
          "<sidecar><tool_presets><tool_preset tool=\"SelectiveColor\">Cut</tool_preset>"
          "</tool_presets><profile><names><name lang=\"en\">Bro",
          false, "Cut"},
+        {"a document type declaration",
+         "<!DOCTYPE sidecar [<!ENTITY e \"Mine\">]><sidecar><tool_presets>"
+         "<tool_preset tool=\"SelectiveColor\">&e;</tool_preset></tool_presets>" +
+             crop + "</sidecar>",
+         false, "old"},
+        {"a value out of range in the profile",
+         "<sidecar><tool_presets><tool_preset tool=\"SelectiveColor\">Wild</tool_preset>"
+         "</tool_presets><profile><names><name lang=\"en\">W</name></names><uid>1</uid>"
+         "<LMVersion>6</LMVersion><correction><strength>1e308</strength></correction></profile>"
+         "</sidecar>",
+         false, "Wild"},
         {"not XML", "\x01\x02 garbage", false, "old"},
         {"empty", "", false, "old"},
     };

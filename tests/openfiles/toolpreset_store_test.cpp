@@ -232,6 +232,39 @@ TEST_F(ToolPresetStore, BrokenFilesCrashNothingAndImportRefusesThem) {
     EXPECT_EQ(panel.controls.params[0].iSplitColorCold, 4);
 }
 
+TEST_F(ToolPresetStore, ADocumentTypeDeclarationIsNeverExpandedNorApplied) {
+    // One entity of 3,600 characters used 100 times in the name, and a cold split of 12.
+    QFile fixture(LMV_TEST_DATA_DIR "/malformed/entity-expansion.selectivecolor");
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const QByteArray bytes = fixture.readAll();
+    ToolPresetManager* s = selective();
+    writeFile(userFile("entities.selectivecolor"), bytes);
+    EXPECT_FALSE(s->getPreset(userFile("entities.selectivecolor")));
+    EXPECT_EQ(s->getPresetName("entities"), QString()) << "the list shows the file's name";
+    EXPECT_FALSE(s->activatePreset("entities", ToolPresetType::UserDefined));
+    EXPECT_FALSE(s->importPreset(userFile("entities.selectivecolor")));
+    EXPECT_EQ(panel.reads, 0);
+    QFile kept(userFile("entities.selectivecolor"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), bytes);
+}
+
+TEST_F(ToolPresetStore, AValueOutOfRangeRefusesThePreset) {
+    ToolPresetManager* s = selective();
+    for (const char* cold : {"2147483647", "inf", "-1e308", "nan"}) {
+        SCOPED_TRACE(cold);
+        writeFile(userFile("wild.selectivecolor"),
+                  QByteArray(kSelectiveColorDoc).replace("%2", cold).replace("%1", "Wild"));
+        EXPECT_FALSE(s->getPreset(userFile("wild.selectivecolor")));
+        EXPECT_FALSE(s->activatePreset("wild", ToolPresetType::UserDefined));
+        EXPECT_FALSE(s->importPreset(userFile("wild.selectivecolor")));
+    }
+    EXPECT_EQ(panel.reads, 0);
+    writeFile(userFile("wild.selectivecolor"), selectiveDoc("Wild", -1000));
+    EXPECT_TRUE(s->activatePreset("wild", ToolPresetType::UserDefined));
+    EXPECT_EQ(panel.controls.params[0].iSplitColorCold, -1000);
+}
+
 TEST_F(ToolPresetStore, AFailedWriteKeepsWhatWasThere) {
     ToolPresetManager* s = selective();
     // A folder where the file should go: the replacing rename fails.

@@ -123,11 +123,24 @@ TEST(LutFiles, FormatNamesAndReaderCodes) {
     EXPECT_EQ(load(kFixtures + "missing.cube", "cube"), LUT_INVALIDDATA);
     // Domain lines right after the size need a blank or comment line before the entries.
     EXPECT_EQ(load(kFixtures + "domain_without_break.cube", "cube"), LUT_INVALIDDATA);
+    // A size beyond the cap, too few rows, or an entry that is no finite number (NaN, inf, or a
+    // number beyond the float range) is no table.
+    const std::string malformed = std::string(LMV_TEST_DATA_DIR) + "/malformed/";
+    for (const char* file :
+         {"lut-size-100000.cube", "lut-too-few-rows.cube", "lut-nan-entries.cube"})
+        EXPECT_EQ(load(malformed + file, "cube"), LUT_INVALIDDATA) << file;
 
     QTemporaryDir dir;
     EXPECT_EQ(load(writeFile(dir, "one.cube", "LUT_3D_SIZE 1\n0 0 0\n"), "cube"), LUT_EINVAL);
     EXPECT_EQ(load(writeFile(dir, "one.dat", "3DLUTSIZE 1\n0 0 0\n"), "dat"), LUT_EINVAL);
     EXPECT_EQ(load(writeFile(dir, "none.cube", "TITLE \"x\"\n0 0 0\n"), "cube"), LUT_INVALIDDATA);
+    for (const char* entry : {"nan 0 0", "0 inf 0", "0 0 -inf", "0 1e39 0"}) {
+        std::string text = cubeText(2, identity);
+        text.replace(text.rfind("1 1 1"), 5, entry);
+        EXPECT_EQ(load(writeFile(dir, "wild.cube", text), "cube"), LUT_INVALIDDATA) << entry;
+        text = "3DLUTSIZE 2\n" + text.substr(text.find('\n') + 1);
+        EXPECT_EQ(load(writeFile(dir, "wild.dat", text), "dat"), LUT_INVALIDDATA) << entry;
+    }
     EXPECT_EQ(load(writeFile(dir, "odd.cube", "LUT_3D_SIZE 2\nDOMAIN_X 1\n\n"), "cube"),
               LUT_INVALIDDATA);
     // Hexadecimal size; titles and domains before the size are ignored.
@@ -394,7 +407,7 @@ TEST(LutApply, InterpolationModesAgreeOnLinearTables) {
 TEST(LutApply, ValuesFarOutsideTheRangeAreClamped) {
     QTemporaryDir dir;
     std::string text = "LUT_3D_SIZE 2\n";
-    for (int k = 0; k < 8; ++k) text += k % 2 ? "5e30 -40 nan\n" : "-3 7 inf\n";
+    for (int k = 0; k < 8; ++k) text += k % 2 ? "5e30 -40 0.5\n" : "-3 7 -1e20\n";
     Context wild = loadOk(writeFile(dir, "wild.cube", text), "cube");
     ASSERT_TRUE(wild);
     for (int strength : {50, 100, 200}) {

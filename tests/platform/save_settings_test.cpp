@@ -114,8 +114,11 @@ TEST(SaveSettings, LoadAppliesTheFileAndItsRules) {
     EXPECT_EQ(s.iColorSpace(), 0);
 
     // A file that is not XML, or is cut short, changes nothing.
+    // A document type declaration is refused before anything is expanded.
     for (const QByteArray& bad :
-         {QByteArray("not xml at all"), QByteArray("<saveSettings><iResizeMode>3</iResizeMode>")}) {
+         {QByteArray("not xml at all"), QByteArray("<saveSettings><iResizeMode>3</iResizeMode>"),
+          QByteArray("<!DOCTYPE s [<!ENTITY e \"Out\">]><saveSettings><iOverwriteMode>1"
+                     "</iOverwriteMode><sSubfolder>&e;</sSubfolder></saveSettings>")}) {
         writeText(path, bad);
         SaveSettings d(path);
         EXPECT_EQ(d.iResizeMode(), 0);

@@ -259,6 +259,65 @@ TEST(PresetFile, DamagedAndMissingFilesKeepWhatWasRead) {
     EXPECT_FALSE(other.file.loadedPath().isEmpty());
 }
 
+TEST(PresetFile, ADocumentTypeDeclarationRefusesTheFile) {
+    // One entity of 3,600 characters used 100 times; the issue is the expansion, so a declaration
+    // that declares nothing is refused as well.
+    QTemporaryDir dir;
+    const QString entities = LMV_TEST_DATA_DIR "/malformed/entity-expansion.preset";
+    const QString bare =
+        writeFile(dir, "bare.preset", sampleWith("<profiles>", "<!DOCTYPE profiles>\n<profiles>"));
+    for (const QString& path : {entities, bare}) {
+        SCOPED_TRACE(path.toStdString());
+        const QByteArray before = readFile(path);
+        for (bool withoutParams : {true, false}) {
+            ReadFile read(path, withoutParams);
+            EXPECT_TRUE(read.file.groups().isEmpty());
+            EXPECT_TRUE(read.file.ungroupedPresets().isEmpty());
+            ASSERT_TRUE(read.file.hasError());
+            EXPECT_TRUE(read.file.errorString().startsWith(path + ", line "))
+                << read.file.errorString().toStdString();
+            EXPECT_TRUE(read.file.errorString().contains("document type declaration"));
+        }
+        EXPECT_EQ(readFile(path), before);
+    }
+}
+
+TEST(PresetFile, AValueOutOfRangeRefusesThePresetAndNamesIt) {
+    QTemporaryDir dir;
+    {
+        // strength 2147483647 first, then inf, 1e308, NaN and hexadecimal values.
+        const QString path = LMV_TEST_DATA_DIR "/malformed/out-of-range-values.preset";
+        ReadFile read(path, false);
+        EXPECT_TRUE(read.file.groups().isEmpty());
+        ASSERT_TRUE(read.file.hasError());
+        EXPECT_TRUE(read.file.errorString().startsWith(path + ", line 4, column "))
+            << read.file.errorString().toStdString();
+        EXPECT_TRUE(
+            read.file.errorString().endsWith("the value 2147483647 of strength is out of "
+                                             "its range"));
+        EXPECT_EQ(read.file.skippedGroupName(), "Out of range");
+    }
+    struct Case {
+        const char* from;
+        const char* to;
+        bool refused;
+    } cases[] = {
+        {"<tintScale>53</tintScale>", "<tintScale>inf</tintScale>", true},
+        {"<tintScale>53</tintScale>", "<tintScale>1e308</tintScale>", true},
+        {"<noiseDetails>30</noiseDetails>", "<noiseDetails>NaN</noiseDetails>", true},
+        {"<mask.feather>0.25</mask.feather>", "<mask.feather>-inf</mask.feather>", true},
+        {"<mask.type>2</mask.type>", "<mask.type>2147483647</mask.type>", true},
+        {"<tintScale>53</tintScale>", "<tintScale>0x35</tintScale>", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.to);
+        ReadFile read(writeFile(dir, "values.preset", sampleWith(c.from, c.to)), false);
+        EXPECT_EQ(read.file.hasError(), c.refused) << read.file.errorString().toStdString();
+        EXPECT_EQ(read.file.groups().isEmpty(), c.refused);
+        if (!c.refused) EXPECT_EQ(read.group(0)->presets().first()->params(0)->tintScale, 0.0f);
+    }
+}
+
 TEST(PresetFile, FailedSaveLeavesTheOldFile) {
     QTemporaryDir dir;
     const QString path = writeFile(dir, "sample.preset", fixture("sample.preset"));

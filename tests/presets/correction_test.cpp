@@ -10,6 +10,7 @@
 
 #include "Environment.h"
 #include "ParamFunctions.h"
+#include "PresetValues.h"
 #include "presets_support.h"
 
 namespace {
@@ -40,10 +41,10 @@ TEST(CorrectionBlock, ValueKindsReadAndWriteBack) {
         {"shrp_scal_1", "1.0", [](const LMVParams& p) { return p.shrp_scal_1 == 1.0f; }, "1"},
         {"skinToneScale", "0.00001", [](const LMVParams& p) { return p.skinToneScale == 0.00001f; },
          "1e-05"},
-        {"fSharpenRadius", "1234567",
-         [](const LMVParams& p) { return p.fSharpenRadius == 1234567.0f; }, "1.23457e+06"},
+        {"fSharpenRadius", "123.4567",
+         [](const LMVParams& p) { return p.fSharpenRadius == 123.4567f; }, "123.457"},
         {"TCC", "-5", [](const LMVParams& p) { return p.TCC == -5; }, "-5"},
-        {"TCC", "2147483648", [](const LMVParams& p) { return p.TCC == 0; }, "0"},
+        {"TCC", "0x7fffffff", [](const LMVParams& p) { return p.TCC == 0; }, "0"},
         {"TCC", "7.5", [](const LMVParams& p) { return p.TCC == 0; }, "0"},
         {"fbSmooth", "true", [](const LMVParams& p) { return p.fbSmooth == 1; }, "1"},
         {"fbSmooth", "40", [](const LMVParams& p) { return p.fbSmooth == 40; }, "40"},
@@ -235,6 +236,68 @@ TEST(CorrectionBlock, AValueHoldingAnElementEndsTheBlockWithTheStreamError) {
     EXPECT_EQ(preset->params(0)->DCF, 2);
     EXPECT_EQ(preset->params(0)->TCC, tcc);
     EXPECT_TRUE(preset->params(0)->bDarkSkin);  // the closing steps still ran
+}
+
+TEST(CorrectionBlock, NumbersBeyondTenTimesTheFieldLimitEndTheBlockUnstored) {
+    // A value read is stored as it is up to ten times its field's limit, either sign; beyond
+    // that, or not finite, it raises the stream's error and the field keeps what it had.
+    struct Case {
+        const char* key;
+        const char* text;
+        bool refused;
+    } cases[] = {
+        {"tintScale", "inf", true},
+        {"tintScale", "nan", true},
+        {"tintScale", "1e308", true},
+        {"tintScale", "1500", false},
+        {"tintScale", "1501", true},
+        {"contrast", "-1e5", true},
+        {"shrp_scal_1", "NaN", true},
+        {"shrp_scal_1", "-inf", true},
+        {"shrp_scal_1", "1e39", true},
+        {"shrp_scal_1", "20", false},
+        {"strength", "2147483647", true},
+        {"strength", "1500", false},
+        {"TCC", "2147483648", true},
+        {"TCC", "-2000", false},
+        {"TCC", "-2001", true},
+        {"noiseStrength", "-300", false},
+        {"noiseDetails", "2147483647", true},
+        {"whiteBalanceType", "-2147483648", true},
+        {"fbSmooth", "1e9", true},
+        {"fbSmoothMode", "99999", true},
+        {"iOutLUTstrength", "200", false},
+        {"iOutLUTstrength", "1e3", false},
+        {"iOutLUTstrength", "1001", true},
+        {"dp2_fGamma", "inf", true},
+        {"iFinishPositiveContrast", " 2147483647 ", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.text);
+        SharedPreset fresh = makePreset();
+        const LMVParams before = *fresh->params(0);
+        QXmlStreamReader reader(QStringLiteral("<correction>") + element(c.key, c.text) +
+                                QStringLiteral("<DCF>2</DCF></correction>"));
+        reader.readNextStartElement();
+        fresh->readCorrection(reader);
+        EXPECT_EQ(reader.hasError(), c.refused) << reader.errorString().toStdString();
+        if (!c.refused) {
+            EXPECT_EQ(fresh->params(0)->DCF, 2);
+            continue;
+        }
+        EXPECT_EQ(reader.error(), QXmlStreamReader::CustomError);
+        EXPECT_TRUE(reader.errorString().contains("out of its range"));
+        const LMVParams& after = *fresh->params(0);
+        EXPECT_EQ(after.DCF, before.DCF) << "the block ends at the value";
+        EXPECT_TRUE(after.tintScale == before.tintScale &&
+                    after.shrp_scal_1 == before.shrp_scal_1 && after.strength == before.strength &&
+                    after.TCC == before.TCC && after.noiseDetail == before.noiseDetail &&
+                    after.tintMethod == before.tintMethod && after.fbSmooth == before.fbSmooth &&
+                    after.fbSmoothMode == before.fbSmoothMode &&
+                    after.iOutLUTstrength == before.iOutLUTstrength &&
+                    after.dp2_fGamma == before.dp2_fGamma &&
+                    after.iFinishPositiveContrast == before.iFinishPositiveContrast);
+    }
 }
 
 TEST(CorrectionBlock, TheOtherProductLineWritesBlackAndWhite) {
@@ -452,6 +515,14 @@ const char* const kIndices[] = {"fbSmoothMode", "fbSkinToningMode", "fbSkinTonin
                                 "fbSmoothType", "fbLipSharpType"};
 const char* const kColours[] = {"colorSkinToning", "colorBlush"};
 
+// The largest magnitude a value of the field may have: ten times its limit.
+int boundOf(const char* key) {
+    for (const LMVParamField& field : kLMVParamFields)
+        if (std::strcmp(field.name, key) == 0) return int(presetxml::boundFor(field.max));
+    ADD_FAILURE() << key << " is no field";
+    return 0;
+}
+
 QString randomGuid(QRandomGenerator& random) {
     QString text;
     for (int i = 0; i < 16; ++i)
@@ -472,10 +543,16 @@ TEST(CorrectionBlock, RandomLayersRoundTrip) {
     for (int round = 0; round < 40; ++round) {
         QMap<QString, QString> texts;
         for (const char* key : kBooleans) texts[key] = random.bounded(2) ? "true" : "false";
-        for (const char* key : kIntegers) texts[key] = QString::number(int(random.generate()));
+        for (const char* key : kIntegers) {
+            const int bound = boundOf(key);
+            texts[key] = QString::number(random.bounded(-bound, bound + 1));
+        }
         for (const char* key : kPercents) texts[key] = QString::number(random.bounded(-300, 300));
-        for (const char* key : kDecimals)
-            texts[key] = QString::number(float(random.bounded(-999999, 999999) / 1000.0), 'g', 6);
+        for (const char* key : kDecimals) {
+            const int thousandths = boundOf(key) * 1000;
+            texts[key] =
+                QString::number(float(random.bounded(-thousandths, thousandths) / 1000.0), 'g', 6);
+        }
         for (const char* key : kGuids) texts[key] = randomGuid(random);
         for (const char* key : kIndices) texts[key] = QString::number(random.bounded(1, 12));
         for (const char* key : kColours) texts[key] = QString::number(random.generate());

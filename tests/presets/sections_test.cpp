@@ -150,6 +150,49 @@ TEST(MaskSection, TypeZeroAndOutsideLayersWriteNothing) {
     }
 }
 
+TEST(LayerSections, NumbersBeyondTheirBoundEndTheSectionUnstored) {
+    // Each section value reads up to ten times its field's limit; beyond it, or not finite, the
+    // stream's error ends the reading and the value is not stored.
+    struct Case {
+        const char* key;
+        const char* text;
+        bool refused;
+    } cases[] = {
+        {"iFinishTemp", "-1000", false},
+        {"iFinishTemp", "2147483647", true},
+        {"iBuiltinInLutSky", "1e308", true},
+        {"iSplitColorCold", "-1001", true},
+        {"mask.centerX", "0.5", false},
+        {"mask.centerX", "nan", true},
+        {"mask.angle", "inf", true},
+        {"mask.transparency", "-1e39", true},
+        {"mask.type", "0x7fffffff", false},
+        {"fbSkinToning", "99999", true},
+        {"fbSkinToningType", "2147483647", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.text);
+        QLMVParams stack(4), before(4);
+        QXmlStreamReader reader(QStringLiteral("<params>") + element(c.key, c.text) +
+                                QStringLiteral("</params>"));
+        reader.readNextStartElement();
+        while (reader.readNextStartElement()) {
+            if (Preset::readFinishingTools(&stack, reader, 1) ||
+                Preset::readLut(&stack, reader, 1) || Preset::readMask(&stack, reader, 1) ||
+                Preset::readSelectiveColor(&stack, reader) || Preset::readMakeUp(&stack, reader))
+                continue;
+            ADD_FAILURE() << "no section took it";
+            reader.skipCurrentElement();
+        }
+        EXPECT_EQ(reader.hasError(), c.refused) << reader.errorString().toStdString();
+        if (!c.refused) continue;
+        EXPECT_TRUE(reader.errorString().contains(c.key));
+        EXPECT_EQ(std::memcmp(&stack.params[0], &before.params[0], sizeof(LMVParams)), 0);
+        EXPECT_EQ(std::memcmp(&stack.params[1], &before.params[1], sizeof(LMVParams)), 0);
+        EXPECT_EQ(std::memcmp(&stack.masks[1], &before.masks[1], sizeof(LMVMask)), 0);
+    }
+}
+
 TEST(LayerSections, RandomLayersRoundTrip) {
     QRandomGenerator random(7);
     for (int round = 0; round < 30; ++round) {
@@ -174,7 +217,8 @@ TEST(LayerSections, RandomLayersRoundTrip) {
                                  &p.iBuiltinInLutSky,
                                  &p.iBuiltinInLutFoliageGreen,
                                  &p.iBuiltinInLutFoliageBrown};
-            for (int32_t* value : values) *value = int32_t(random.generate());
+            // Within ten times the fields' limit of 100, as every value read must be.
+            for (int32_t* value : values) *value = random.bounded(-1000, 1001);
             for (LMV_GUID* guid : {&p.guidBuiltinInlutSky, &p.guidBuiltinInlutFoliageGreen,
                                    &p.guidBuiltinInlutFoliageBrown}) {
                 for (uint8_t& byte : guid->bytes) byte = uint8_t(random.bounded(256));

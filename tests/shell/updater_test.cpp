@@ -128,13 +128,17 @@ TEST(AutoUpdater, NoUpdateClearsTheInformation) {
 TEST(AutoUpdater, ErrorsReachOnlyTheErrorSignal) {
     CapturingServer garbage(200, "this is not a feed <<<");
     CapturingServer failing(500, feed("9.0"));
+    // A feed with a document type declaration is refused before any entity is expanded.
+    std::string declared = feed("&v;");
+    declared.insert(declared.find("<rss"), "<!DOCTYPE rss [<!ENTITY v \"9.0\">]>");
+    CapturingServer entities(200, declared);
     int closedPort;
     {
         CapturingServer gone(200, "");
         closedPort = gone.port();
     }
-    for (const std::string& url :
-         {garbage.url(), failing.url(), "http://127.0.0.1:" + std::to_string(closedPort) + "/"}) {
+    for (const std::string& url : {garbage.url(), failing.url(), entities.url(),
+                                   "http://127.0.0.1:" + std::to_string(closedPort) + "/"}) {
         auto updater = startedOn(url);
         Signals spy(updater.get());
         updater->checkForUpdateInformation();

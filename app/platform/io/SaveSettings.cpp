@@ -12,6 +12,7 @@
 
 #include "PlatformNumeric.h"
 #include "QFileChecks.h"
+#include "XmlChecks.h"
 
 namespace {
 
@@ -82,6 +83,7 @@ void SaveSettings::load() {
     // Read the whole document first: a file that is not well-formed XML changes nothing.
     std::vector<std::pair<QString, QString>> elements;
     QXmlStreamReader xml(&file);
+    refuseDocumentType(xml);
     int depth = 0;
     bool sawRoot = false;
     while (!xml.atEnd()) {

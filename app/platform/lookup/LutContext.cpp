@@ -150,7 +150,12 @@ public:
         return at(static_cast<int>(k % n), static_cast<int>((k / n) % n),
                   static_cast<int>(k / (n * n)));
     }
-    void finish() {
+    // False, with the table left unset, when an entry is not a finite number.
+    bool finish() {
+        const LutRgb* base = (n_ == kN) ? &table_->lut[0][0][0] : temp_.data();
+        for (size_t k = 0; k < points(); ++k)
+            if (!std::isfinite(base[k].r) || !std::isfinite(base[k].g) || !std::isfinite(base[k].b))
+                return false;
         if (n_ != kN) {
             const float scale = static_cast<float>(n_ - 1) / (kN - 1);
             for (int r = 0; r < kN; ++r)
@@ -160,6 +165,7 @@ public:
                             temp_.data(), n_, LutRgb{r * scale, g * scale, b * scale});
         }
         table_->lutsize = kN;
+        return true;
     }
 
 private:
@@ -201,8 +207,7 @@ int readCubeBlock(LutTable* table, LineReader& in) {
         }
         lattice.redFastest(k) = LutRgb{v[0], v[1], v[2]};
     }
-    lattice.finish();
-    return LUT_OK;
+    return lattice.finish() ? LUT_OK : LUT_INVALIDDATA;
 }
 
 int readCube(LutTable* table, FILE* file) {
@@ -227,8 +232,7 @@ int readBlueFastestEntries(LutTable* table, LineReader& in, int n, bool lineIsEn
         if (!(k == 0 && lineIsEntry) && !in.nextContent()) return LUT_INVALIDDATA;
         if (!parse(in.line, &lattice.blueFastest(k))) return LUT_INVALIDDATA;
     }
-    lattice.finish();
-    return LUT_OK;
+    return lattice.finish() ? LUT_OK : LUT_INVALIDDATA;
 }
 
 int readDat(LutTable* table, FILE* file) {
@@ -348,8 +352,7 @@ int readM3d(LutTable* table, FILE* file) {
         lattice.blueFastest(k) =
             LutRgb{v[1 + column[0]] * scale, v[1 + column[1]] * scale, v[1 + column[2]] * scale};
     }
-    lattice.finish();
-    return LUT_OK;
+    return lattice.finish() ? LUT_OK : LUT_INVALIDDATA;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -19,7 +19,8 @@ enum {
 enum {
     LUT_OK = 0,
     LUT_EINVAL = 22,               // unknown format name or declared lattice below 2
-    LUT_INVALIDDATA = -1094995529  // unreadable, truncated, malformed or oversized file
+    LUT_INVALIDDATA = -1094995529  // unreadable, truncated, malformed or oversized file, or an
+                                   // entry that is no finite number
 };
 
 struct LutRgb {

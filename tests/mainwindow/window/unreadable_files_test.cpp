@@ -308,13 +308,19 @@ TEST_F(UnreadableFilesTest, PresetAndLookFilesThatCannotBeReadAreNamedInTheirPan
     QDir().mkpath(looks);
     const QString catalogue = looks + "/localize.xml";
     writeAll(catalogue, "<looks><group><names><name lang=\"en\">Broken</name>");
+    // A table that does not read is named once it has been read, off the GUI thread.
+    const QString tables = QDir::cleanPath(Environment::looksLocation() + "/Output/Tables");
+    QDir().mkpath(tables);
+    const QString nan = tables + "/nan.cube";
+    writeAll(nan, "LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\nnan 1 1\n1 1 1\n");
     struct Cleanup {
         ~Cleanup() {
             QFile::remove(preset);
             QDir(folder).removeRecursively();
+            QDir(tables).removeRecursively();
         }
-        QString preset, folder;
-    } cleanup{cutPreset, looks};
+        QString preset, folder, tables;
+    } cleanup{cutPreset, looks, tables};
 
     LMVMainWindow* window = makeWindow();
     window->show();
@@ -329,9 +335,12 @@ TEST_F(UnreadableFilesTest, PresetAndLookFilesThatCannotBeReadAreNamedInTheirPan
     EXPECT_FALSE(window->presetManager()->groups().isEmpty());
 
     FileProblemsNotice* lookNotice = ui->looksViewWidget->readProblemsNotice();
-    ASSERT_EQ(lookNotice->problems().size(), 1) << lookNotice->problems().join('\n').toStdString();
+    ASSERT_TRUE(waitFor([&] { return lookNotice->problems().size() == 2; }))
+        << lookNotice->problems().join('\n').toStdString();
     EXPECT_TRUE(lookNotice->problems().first().startsWith(catalogue + ": line 1: "))
         << lookNotice->problems().first().toStdString();
+    EXPECT_TRUE(lookNotice->problems().last().startsWith(nan + ": the table cannot be read: "))
+        << lookNotice->problems().last().toStdString();
     EXPECT_TRUE(lookNotice->text().contains(catalogue.toHtmlEscaped()));
     EXPECT_FALSE(lookNotice->isHidden());
 }
