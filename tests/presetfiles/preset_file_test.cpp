@@ -260,7 +260,7 @@ TEST(PresetFile, DamagedAndMissingFilesKeepWhatWasRead) {
 }
 
 TEST(PresetFile, ADocumentTypeDeclarationRefusesTheFile) {
-    // One entity of 3,600 characters used 100 times; the issue is the expansion, so a declaration
+    // One entity of 3,600 characters used 100 times; the danger is the expansion, so a declaration
     // that declares nothing is refused as well.
     QTemporaryDir dir;
     const QString entities = LMV_TEST_DATA_DIR "/malformed/entity-expansion.preset";
