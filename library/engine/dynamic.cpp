@@ -166,8 +166,12 @@ void* apply_dynamic_linear_map_worker(void* p) {
     auto* band = static_cast<LMVDynamicBand*>(p);
     const PixelLayout L = layoutOf(band->is16bit, band->hasAlpha, band->isBGR);
     const int32_t F = band->is16bit ? 65535 : 255;
-    // Records and fusion weights of one image row: interpolated between two grid rows.
+    // Records and fusion weights of one image row: interpolated between two grid rows; the
+    // grid columns of the row's pixels are the same on every row.
     std::vector<float> rowRecords(16 * 54), rowFusion(16);
+    std::vector<GridPos> columns(static_cast<size_t>(band->width));
+    for (int32_t x = 0; x < band->width; ++x)
+        columns[static_cast<size_t>(x)] = gridOf(x, band->width);
     for (int32_t y = 0; y < band->rows; ++y) {
         const GridPos gy = gridOf(band->firstRow + y, band->height);
         for (int q = 0; q < 16; ++q) {
@@ -179,7 +183,7 @@ void* apply_dynamic_linear_map_worker(void* p) {
         }
         uint8_t* row = band->pixels + static_cast<ptrdiff_t>(y) * band->stride;
         for (int32_t x = 0; x < band->width; ++x) {
-            const GridPos gx = gridOf(x, band->width);
+            const GridPos gx = columns[static_cast<size_t>(x)];
             const float* r0 = &rowRecords[gx.i * 54];
             const float* r1 = r0 + 54;
             const float w = (gx.w0 * rowFusion[gx.i] + gx.w1 * rowFusion[gx.i + 1]) * kUnit;
@@ -213,10 +217,14 @@ bool argumentsValid(const uint8_t* pixels, const int32_t* g, const int32_t* l, c
     return pixels && g && l && f && width >= 2 && height >= 2;
 }
 
+// Bands per thread: each row's result depends only on the row, so the bands can be many and
+// small, and a thread that a busy machine holds up leaves its share to the others.
+constexpr int32_t kBandsPerThread = 4;
+
 std::vector<LMVDynamicBand> makeBands(uint8_t* pixels, int32_t width, int32_t height,
                                       int32_t stride, int32_t is16, int32_t alpha, int32_t bgr,
                                       int32_t threads) {
-    const int32_t n = std::max(1, std::min(threads, height));
+    const int32_t n = threads <= 1 ? 1 : std::min(height, threads * kBandsPerThread);
     std::vector<LMVDynamicBand> bands(n);
     const int32_t rows = height / n;
     for (int32_t i = 0; i < n; ++i) {
@@ -237,11 +245,11 @@ std::vector<LMVDynamicBand> makeBands(uint8_t* pixels, int32_t width, int32_t he
     return bands;
 }
 
+// The bands on up to `threads` of the library's worker threads.
 template <typename Fn>
-void runBands(std::vector<LMVDynamicBand>& bands, Fn routine) {
-    std::vector<int32_t> statuses(bands.size(), 0);
-    runWorkers(routine, bands.data(), statuses.data(), static_cast<int32_t>(bands.size()),
-               bands.size() >= 2);
+void runBands(std::vector<LMVDynamicBand>& bands, Fn routine, int32_t threads) {
+    runJobs(static_cast<int32_t>(bands.size()), std::max(threads, 1),
+            [&](int32_t i) { routine(&bands[static_cast<size_t>(i)]); });
 }
 
 }  // namespace
@@ -267,9 +275,9 @@ bool doDynamicRef(uint8_t* pixels, const int32_t* global, const int32_t* local,
         b.local = l.data();
         b.output = globalOut.data() + static_cast<size_t>(b.firstRow) * width * 3;
     }
-    runBands(bands, apply_global_linear_map_worker);
+    runBands(bands, apply_global_linear_map_worker, threads);
     for (auto& b : bands) b.output = localOut.data() + static_cast<size_t>(b.firstRow) * width * 3;
-    runBands(bands, apply_local_linear_map_worker);
+    runBands(bands, apply_local_linear_map_worker, threads);
 
     const PixelLayout L = layoutOf(is16bit, hasAlpha, isBGR);
     const int32_t F = is16bit ? 65535 : 255;
@@ -340,7 +348,7 @@ bool doDynamicOpt(uint8_t* pixels, const int32_t* global, const int32_t* local,
         b.globalLut = lut.data();
         b.whiteBalance = whiteBalance;
     }
-    runBands(bands, apply_dynamic_linear_map_worker);
+    runBands(bands, apply_dynamic_linear_map_worker, threads);
     return true;
 }
 
