@@ -162,13 +162,64 @@ void* apply_local_linear_map_worker(void* p) {
     return nullptr;
 }
 
-void* apply_dynamic_linear_map_worker(void* p) {
-    auto* band = static_cast<LMVDynamicBand*>(p);
+namespace {
+
+// Slopes and offsets of a row's 16 records per channel and knot guide (0..255): the mapRecord
+// values of every pixel of the row, computed once per record instead of once per pixel, where
+// the row is wide enough for that to pay.
+constexpr int kGuides = 256;
+
+struct GuideKnots {
+    int k[kGuides];
+    float a[kGuides], b[kGuides];
+    int first[9];  // first guide of each knot, and kGuides
+    GuideKnots() {
+        for (int g = 0; g < kGuides; ++g) {
+            const Knot kn = knotOf(g);
+            k[g] = kn.k;
+            a[g] = kn.a;
+            b[g] = kn.b;
+        }
+        for (int j = 0, g = 0; j <= 8; ++j) {
+            while (g < kGuides && k[g] < j) ++g;
+            first[j] = g;
+        }
+    }
+};
+
+const GuideKnots& guideKnots() {
+    static const GuideKnots knots;
+    return knots;
+}
+
+// Fills slope[(q * 3 + c) * 256 + g] and offset[...] from the row's records.
+void tabulateRow(const float* records, float* slope, float* offset) {
+    const GuideKnots& K = guideKnots();
+    for (int q = 0; q < 16; ++q)
+        for (int c = 0; c < 3; ++c) {
+            float* S = slope + (q * 3 + c) * kGuides;
+            float* O = offset + (q * 3 + c) * kGuides;
+            const float* R = records + q * 54;
+            for (int j = 0; j < 8; ++j) {
+                const int i = 6 * j + 2 * c;
+                const float r0 = R[i], r1 = R[i + 1], r6 = R[i + 6], r7 = R[i + 7];
+                for (int g = K.first[j]; g < K.first[j + 1]; ++g) {
+                    S[g] = K.a[g] * r0 + K.b[g] * r6;
+                    O[g] = K.a[g] * r1 + K.b[g] * r7;
+                }
+            }
+        }
+}
+
+template <bool kTabulated>
+void dynamicRows(LMVDynamicBand* band) {
     const PixelLayout L = layoutOf(band->is16bit, band->hasAlpha, band->isBGR);
     const int32_t F = band->is16bit ? 65535 : 255;
     // Records and fusion weights of one image row: interpolated between two grid rows; the
     // grid columns of the row's pixels are the same on every row.
     std::vector<float> rowRecords(16 * 54), rowFusion(16);
+    std::vector<float> slopes(kTabulated ? 16 * 3 * kGuides : 0),
+        offsets(kTabulated ? 16 * 3 * kGuides : 0);
     std::vector<GridPos> columns(static_cast<size_t>(band->width));
     for (int32_t x = 0; x < band->width; ++x)
         columns[static_cast<size_t>(x)] = gridOf(x, band->width);
@@ -181,6 +232,7 @@ void* apply_dynamic_linear_map_worker(void* p) {
             rowFusion[q] =
                 gy.w0 * band->fusion[gy.i * 16 + q] + gy.w1 * band->fusion[(gy.i + 1) * 16 + q];
         }
+        if (kTabulated) tabulateRow(rowRecords.data(), slopes.data(), offsets.data());
         uint8_t* row = band->pixels + static_cast<ptrdiff_t>(y) * band->stride;
         for (int32_t x = 0; x < band->width; ++x) {
             const GridPos gx = columns[static_cast<size_t>(x)];
@@ -193,10 +245,19 @@ void* apply_dynamic_linear_map_worker(void* p) {
                 const int v = readSample(px + k * L.sampleBytes, band->is16bit);
                 in[k] = v;
                 const int c = L.channel[k];
-                const Knot kn = knotOf(band->is16bit ? v >> 8 : v);
+                const int guide = band->is16bit ? v >> 8 : v;
                 float s0, o0, s1, o1;
-                mapRecord(r0, c, kn, s0, o0);
-                mapRecord(r1, c, kn, s1, o1);
+                if (kTabulated) {
+                    const size_t at = static_cast<size_t>(gx.i * 3 + c) * kGuides + guide;
+                    s0 = slopes[at];
+                    o0 = offsets[at];
+                    s1 = slopes[at + 3 * kGuides];
+                    o1 = offsets[at + 3 * kGuides];
+                } else {
+                    const Knot kn = knotOf(guide);
+                    mapRecord(r0, c, kn, s0, o0);
+                    mapRecord(r1, c, kn, s1, o1);
+                }
                 const float slope = gx.w0 * s0 + gx.w1 * s1;
                 const float offset = gx.w0 * o0 + gx.w1 * o1;
                 const float local = slope * static_cast<float>(v) + offset;
@@ -207,6 +268,17 @@ void* apply_dynamic_linear_map_worker(void* p) {
             for (int k = 0; k < 3; ++k) writeSample(px + k * L.sampleBytes, band->is16bit, m[k]);
         }
     }
+}
+
+}  // namespace
+
+void* apply_dynamic_linear_map_worker(void* p) {
+    auto* band = static_cast<LMVDynamicBand*>(p);
+    // A row's table takes 16 x 3 x 256 evaluations of a record; its pixels take two each.
+    if (static_cast<int64_t>(band->width) * 3 * 2 > 16 * 3 * kGuides)
+        dynamicRows<true>(band);
+    else
+        dynamicRows<false>(band);
     return nullptr;
 }
 
