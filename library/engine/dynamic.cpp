@@ -211,10 +211,17 @@ void tabulateRow(const float* records, float* slope, float* offset) {
         }
 }
 
-template <bool kTabulated>
+// truncClamp of a single-precision value, without the way through double precision.
+inline int32_t truncClampFloat(float v, int32_t F) {
+    if (!(v > 0)) return 0;
+    if (v >= static_cast<float>(F)) return F;
+    return static_cast<int32_t>(v);
+}
+
+template <bool kTabulated, bool k16>
 void dynamicRows(LMVDynamicBand* band) {
-    const PixelLayout L = layoutOf(band->is16bit, band->hasAlpha, band->isBGR);
-    const int32_t F = band->is16bit ? 65535 : 255;
+    const PixelLayout L = layoutOf(k16, band->hasAlpha, band->isBGR);
+    const int32_t F = k16 ? 65535 : 255;
     // Records and fusion weights of one image row: interpolated between two grid rows; the
     // grid columns of the row's pixels are the same on every row.
     std::vector<float> rowRecords(16 * 54), rowFusion(16);
@@ -242,10 +249,10 @@ void dynamicRows(LMVDynamicBand* band) {
             uint8_t* px = row + static_cast<size_t>(x) * L.pixelBytes;
             int32_t in[3], m[3];
             for (int k = 0; k < 3; ++k) {
-                const int v = readSample(px + k * L.sampleBytes, band->is16bit);
+                const int v = readSample(px + k * L.sampleBytes, k16);
                 in[k] = v;
                 const int c = L.channel[k];
-                const int guide = band->is16bit ? v >> 8 : v;
+                const int guide = k16 ? v >> 8 : v;
                 float s0, o0, s1, o1;
                 if (kTabulated) {
                     const size_t at = static_cast<size_t>(gx.i * 3 + c) * kGuides + guide;
@@ -262,10 +269,10 @@ void dynamicRows(LMVDynamicBand* band) {
                 const float offset = gx.w0 * o0 + gx.w1 * o1;
                 const float local = slope * static_cast<float>(v) + offset;
                 const float global = band->globalLut[static_cast<size_t>(v) * 3 + c];
-                m[k] = truncClamp((1.0f - w) * global + w * local, F);
+                m[k] = truncClampFloat((1.0f - w) * global + w * local, F);
             }
             whiteBalanceStep(m, in, band->whiteBalance, F);
-            for (int k = 0; k < 3; ++k) writeSample(px + k * L.sampleBytes, band->is16bit, m[k]);
+            for (int k = 0; k < 3; ++k) writeSample(px + k * L.sampleBytes, k16, m[k]);
         }
     }
 }
@@ -275,10 +282,11 @@ void dynamicRows(LMVDynamicBand* band) {
 void* apply_dynamic_linear_map_worker(void* p) {
     auto* band = static_cast<LMVDynamicBand*>(p);
     // A row's table takes 16 x 3 x 256 evaluations of a record; its pixels take two each.
-    if (static_cast<int64_t>(band->width) * 3 * 2 > 16 * 3 * kGuides)
-        dynamicRows<true>(band);
+    const bool tabulated = static_cast<int64_t>(band->width) * 3 * 2 > 16 * 3 * kGuides;
+    if (band->is16bit)
+        tabulated ? dynamicRows<true, true>(band) : dynamicRows<false, true>(band);
     else
-        dynamicRows<false>(band);
+        tabulated ? dynamicRows<true, false>(band) : dynamicRows<false, false>(band);
     return nullptr;
 }
 
