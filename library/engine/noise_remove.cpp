@@ -313,13 +313,21 @@ void smoothAlongOrientation(uint8_t* plane, const uint8_t* orientation, int32_t 
             width / kCheapPassWeight);
 }
 
-// Row bands of forRowBands, for the pixel steps that take them.
-RowBands rowBandsOn(TaskPool* pool) {
-    return [pool](int32_t count, const std::function<void(int32_t, int32_t)>& rows) {
-        forRowBands(pool, count, [&](int32_t y0, int32_t y1) {
-            rows(y0, y1);
-            return true;
-        });
+// Row bands of forRowBands, for the pixel steps that take them; a step of a plane of `samples`
+// (when known) has its rows sized by the samples each holds.
+RowBands rowBandsOn(TaskPool* pool, int64_t samples = 0) {
+    return [pool, samples](int32_t count, const std::function<void(int32_t, int32_t)>& rows) {
+        const int32_t perRow =
+            samples > 0 && count > 0
+                ? static_cast<int32_t>(std::min<int64_t>(samples / count, INT32_MAX))
+                : 0;
+        forRowBands(
+            pool, count,
+            [&](int32_t y0, int32_t y1) {
+                rows(y0, y1);
+                return true;
+            },
+            perRow);
     };
 }
 
@@ -565,13 +573,16 @@ bool pyramidInPlace(uint8_t* plane, int32_t width, int32_t height, int32_t level
     // The reductions' column passes write past the whole plane, where nothing is kept until
     // the reductions are done.
     uint8_t* reduceScratch = at.offsets >= size + size / 4 ? region + size : nullptr;
-    const RowBands bands = rowBandsOn(pool);
+    // The steps of a level in bands sized by the level's samples.
+    const auto bandsOf = [pool](int32_t w, int32_t h) {
+        return rowBandsOn(pool, static_cast<int64_t>(w) * h);
+    };
 
     // Reduce.
     std::memcpy(reduced, plane, size);
     for (int32_t i = 0; i < levels; ++i) {
         Transform2DByteBands(reduced, width >> i, height >> i, ditherIndex, dither5, reduceScratch,
-                             offsets, bands);
+                             offsets, bandsOf(width >> i, height >> i));
         if (i + 1 < levels) std::memcpy(copies[i + 1], reduced, size >> (2 * (i + 1)));
     }
     if (channel == 0) {
@@ -597,11 +608,11 @@ bool pyramidInPlace(uint8_t* plane, int32_t width, int32_t height, int32_t level
         if (channel != 0 && i == 0) {
             // Chroma drops its finest detail: the low-pass plane is the result.
             ExpandPlane(reduced, w / 2, h / 2, plane, module, offsets, ditherIndex, dither4,
-                        dither5, bands);
+                        dither5, bandsOf(w, h));
             return true;
         }
         ExpandPlane(reduced, w / 2, h / 2, lowPass, module, offsets, ditherIndex, dither4, dither5,
-                    bands);
+                    bandsOf(w, h));
         // The level's gradients, then its detail in its place.
         if (!forRowBands(
                 pool, h,
