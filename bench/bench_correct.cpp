@@ -57,9 +57,10 @@ ILMVAIEngine* dynamicModel(const std::string& libraryDir = std::string()) {
     return nullptr;
 }
 
-// The dynamic-range model's curves of the image, applied to it in place; false when the model
-// gives none.
-bool applyDynamicTone(ILMVAIEngine* model, LMVIMAGE& view, bool is16, const DynamicTone& dynamic) {
+// The dynamic-range model's curves of the image, applied to it in place on `threads` of the
+// library's threads (the result is the same on any count); false when the model gives none.
+bool applyDynamicTone(ILMVAIEngine* model, LMVIMAGE& view, bool is16, const DynamicTone& dynamic,
+                      int threads) {
     std::vector<int32_t> global(kDynamicRecordValues), local(kDynamicLocalValues),
         fusion(kDynamicFusionValues);
     LMVAIResult result{};
@@ -76,7 +77,7 @@ bool applyDynamicTone(ILMVAIEngine* model, LMVIMAGE& view, bool is16, const Dyna
     }
     return doDynamic(static_cast<uint8_t*>(view.data), global.data(), local.data(), fusion.data(),
                      view.width, view.height, view.stride, is16, 0, 0, dynamic.strength,
-                     dynamic.whiteBalance, 1);
+                     dynamic.whiteBalance, threads);
 }
 
 }  // namespace
@@ -190,7 +191,8 @@ bool correctImage(LMVENGINE* engine, BenchImage& image, const LMVPARAM& param, C
             error = "the dynamic-range model is not loaded";
             return false;
         }
-        applyDynamicTone(model, view, image.bits == 16, dynamic);
+        applyDynamicTone(model, view, image.bits == 16, dynamic,
+                         engine && engine->data ? engine->data->threadCount : 1);
     }
     LMVPROFILE* profile = analyse();
     t.analyseMs = msSince(t0);

@@ -532,6 +532,51 @@ bool readImage(const std::string& path, BenchImage& image, std::string& error) {
     return false;
 }
 
+bool peekImageSize(const std::string& path, int& width, int& height, int& bits) {
+    width = height = 0;
+    bits = 8;
+    std::string why;
+    int64_t fileSize = 0;
+    File f(filecheck::fopenRegular(path, &why, &fileSize));
+    if (!f) return false;
+    unsigned char head[26] = {};
+    const size_t n = std::fread(head, 1, sizeof head, f.get());
+    std::rewind(f.get());
+    if (n >= 2 && head[0] == 0xFF && head[1] == 0xD8) {
+        auto st = std::make_unique<JpegRead>();
+        jpeg_decompress_struct& cinfo = st->cinfo;
+        cinfo.err = jpeg_std_error(&st->err.mgr);
+        st->err.mgr.error_exit = jpegErrorExit;
+        st->err.mgr.emit_message = jpegEmitMessage;
+        if (setjmp(st->err.jump)) return false;
+        jpeg_create_decompress(&cinfo);
+        st->created = true;
+        jpeg_stdio_src(&cinfo, f.get());
+        jpeg_read_header(&cinfo, TRUE);
+        width = static_cast<int>(cinfo.image_width);
+        height = static_cast<int>(cinfo.image_height);
+    } else if (n >= 26 && std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) == 0 &&
+               std::memcmp(head + 12, "IHDR", 4) == 0) {
+        const auto word = [&](int at) {
+            return static_cast<uint32_t>(head[at]) << 24 |
+                   static_cast<uint32_t>(head[at + 1]) << 16 |
+                   static_cast<uint32_t>(head[at + 2]) << 8 | head[at + 3];
+        };
+        if (word(16) > 65535 || word(20) > 65535) return false;
+        width = static_cast<int>(word(16));
+        height = static_cast<int>(word(20));
+        bits = head[24] == 16 ? 16 : 8;
+    } else if (n >= 2 && head[0] == 'P' && (head[1] == '6' || head[1] == '3')) {
+        std::fseek(f.get(), 2, SEEK_SET);
+        const long w = ppmNumber(f.get()), h = ppmNumber(f.get()), maxv = ppmNumber(f.get());
+        if (w <= 0 || h <= 0 || maxv <= 0) return false;
+        width = static_cast<int>(w);
+        height = static_cast<int>(h);
+        bits = maxv > 255 ? 16 : 8;
+    }
+    return width > 0 && height > 0;
+}
+
 namespace {
 
 // Opens `temp` for writing and takes its lock, which the process holds until it closes the file:

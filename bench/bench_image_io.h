@@ -17,6 +17,10 @@ struct BenchImage {
 // Reads a JPEG, PNG or PPM (binary or ASCII); false with the exact reason on failure. 16-bit
 // PNG and PPM files keep their 16 bits; the pixels are turned upright from the EXIF orientation.
 bool readImage(const std::string& path, BenchImage& image, std::string& error);
+// The width, height and bits per sample that readImage would give `path`, from its header
+// alone (JPEG, PNG, PPM); false when the header does not say. Width and height are the
+// stored ones: an EXIF turn swaps them, which leaves their product.
+bool peekImageSize(const std::string& path, int& width, int& height, int& bits);
 // The suffix of the partial file that writeImage writes before renaming it to its name.
 constexpr const char* kPartialSuffix = ".part";
 

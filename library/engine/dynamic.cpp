@@ -162,12 +162,74 @@ void* apply_local_linear_map_worker(void* p) {
     return nullptr;
 }
 
-void* apply_dynamic_linear_map_worker(void* p) {
-    auto* band = static_cast<LMVDynamicBand*>(p);
-    const PixelLayout L = layoutOf(band->is16bit, band->hasAlpha, band->isBGR);
-    const int32_t F = band->is16bit ? 65535 : 255;
-    // Records and fusion weights of one image row: interpolated between two grid rows.
+namespace {
+
+// Slopes and offsets of a row's 16 records per channel and knot guide (0..255): the mapRecord
+// values of every pixel of the row, computed once per record instead of once per pixel, where
+// the row is wide enough for that to pay.
+constexpr int kGuides = 256;
+
+struct GuideKnots {
+    int k[kGuides];
+    float a[kGuides], b[kGuides];
+    int first[9];  // first guide of each knot, and kGuides
+    GuideKnots() {
+        for (int g = 0; g < kGuides; ++g) {
+            const Knot kn = knotOf(g);
+            k[g] = kn.k;
+            a[g] = kn.a;
+            b[g] = kn.b;
+        }
+        for (int j = 0, g = 0; j <= 8; ++j) {
+            while (g < kGuides && k[g] < j) ++g;
+            first[j] = g;
+        }
+    }
+};
+
+const GuideKnots& guideKnots() {
+    static const GuideKnots knots;
+    return knots;
+}
+
+// Fills slope[(q * 3 + c) * 256 + g] and offset[...] from the row's records.
+void tabulateRow(const float* records, float* slope, float* offset) {
+    const GuideKnots& K = guideKnots();
+    for (int q = 0; q < 16; ++q)
+        for (int c = 0; c < 3; ++c) {
+            float* S = slope + (q * 3 + c) * kGuides;
+            float* O = offset + (q * 3 + c) * kGuides;
+            const float* R = records + q * 54;
+            for (int j = 0; j < 8; ++j) {
+                const int i = 6 * j + 2 * c;
+                const float r0 = R[i], r1 = R[i + 1], r6 = R[i + 6], r7 = R[i + 7];
+                for (int g = K.first[j]; g < K.first[j + 1]; ++g) {
+                    S[g] = K.a[g] * r0 + K.b[g] * r6;
+                    O[g] = K.a[g] * r1 + K.b[g] * r7;
+                }
+            }
+        }
+}
+
+// truncClamp of a single-precision value, without the way through double precision.
+inline int32_t truncClampFloat(float v, int32_t F) {
+    if (!(v > 0)) return 0;
+    if (v >= static_cast<float>(F)) return F;
+    return static_cast<int32_t>(v);
+}
+
+template <bool kTabulated, bool k16>
+void dynamicRows(LMVDynamicBand* band) {
+    const PixelLayout L = layoutOf(k16, band->hasAlpha, band->isBGR);
+    const int32_t F = k16 ? 65535 : 255;
+    // Records and fusion weights of one image row: interpolated between two grid rows; the
+    // grid columns of the row's pixels are the same on every row.
     std::vector<float> rowRecords(16 * 54), rowFusion(16);
+    std::vector<float> slopes(kTabulated ? 16 * 3 * kGuides : 0),
+        offsets(kTabulated ? 16 * 3 * kGuides : 0);
+    std::vector<GridPos> columns(static_cast<size_t>(band->width));
+    for (int32_t x = 0; x < band->width; ++x)
+        columns[static_cast<size_t>(x)] = gridOf(x, band->width);
     for (int32_t y = 0; y < band->rows; ++y) {
         const GridPos gy = gridOf(band->firstRow + y, band->height);
         for (int q = 0; q < 16; ++q) {
@@ -177,32 +239,54 @@ void* apply_dynamic_linear_map_worker(void* p) {
             rowFusion[q] =
                 gy.w0 * band->fusion[gy.i * 16 + q] + gy.w1 * band->fusion[(gy.i + 1) * 16 + q];
         }
+        if (kTabulated) tabulateRow(rowRecords.data(), slopes.data(), offsets.data());
         uint8_t* row = band->pixels + static_cast<ptrdiff_t>(y) * band->stride;
         for (int32_t x = 0; x < band->width; ++x) {
-            const GridPos gx = gridOf(x, band->width);
+            const GridPos gx = columns[static_cast<size_t>(x)];
             const float* r0 = &rowRecords[gx.i * 54];
             const float* r1 = r0 + 54;
             const float w = (gx.w0 * rowFusion[gx.i] + gx.w1 * rowFusion[gx.i + 1]) * kUnit;
             uint8_t* px = row + static_cast<size_t>(x) * L.pixelBytes;
             int32_t in[3], m[3];
             for (int k = 0; k < 3; ++k) {
-                const int v = readSample(px + k * L.sampleBytes, band->is16bit);
+                const int v = readSample(px + k * L.sampleBytes, k16);
                 in[k] = v;
                 const int c = L.channel[k];
-                const Knot kn = knotOf(band->is16bit ? v >> 8 : v);
+                const int guide = k16 ? v >> 8 : v;
                 float s0, o0, s1, o1;
-                mapRecord(r0, c, kn, s0, o0);
-                mapRecord(r1, c, kn, s1, o1);
+                if (kTabulated) {
+                    const size_t at = static_cast<size_t>(gx.i * 3 + c) * kGuides + guide;
+                    s0 = slopes[at];
+                    o0 = offsets[at];
+                    s1 = slopes[at + 3 * kGuides];
+                    o1 = offsets[at + 3 * kGuides];
+                } else {
+                    const Knot kn = knotOf(guide);
+                    mapRecord(r0, c, kn, s0, o0);
+                    mapRecord(r1, c, kn, s1, o1);
+                }
                 const float slope = gx.w0 * s0 + gx.w1 * s1;
                 const float offset = gx.w0 * o0 + gx.w1 * o1;
                 const float local = slope * static_cast<float>(v) + offset;
                 const float global = band->globalLut[static_cast<size_t>(v) * 3 + c];
-                m[k] = truncClamp((1.0f - w) * global + w * local, F);
+                m[k] = truncClampFloat((1.0f - w) * global + w * local, F);
             }
             whiteBalanceStep(m, in, band->whiteBalance, F);
-            for (int k = 0; k < 3; ++k) writeSample(px + k * L.sampleBytes, band->is16bit, m[k]);
+            for (int k = 0; k < 3; ++k) writeSample(px + k * L.sampleBytes, k16, m[k]);
         }
     }
+}
+
+}  // namespace
+
+void* apply_dynamic_linear_map_worker(void* p) {
+    auto* band = static_cast<LMVDynamicBand*>(p);
+    // A row's table takes 16 x 3 x 256 evaluations of a record; its pixels take two each.
+    const bool tabulated = static_cast<int64_t>(band->width) * 3 * 2 > 16 * 3 * kGuides;
+    if (band->is16bit)
+        tabulated ? dynamicRows<true, true>(band) : dynamicRows<false, true>(band);
+    else
+        tabulated ? dynamicRows<true, false>(band) : dynamicRows<false, false>(band);
     return nullptr;
 }
 
@@ -213,10 +297,14 @@ bool argumentsValid(const uint8_t* pixels, const int32_t* g, const int32_t* l, c
     return pixels && g && l && f && width >= 2 && height >= 2;
 }
 
+// Bands per thread: each row's result depends only on the row, so the bands can be many and
+// small, and a thread that a busy machine holds up leaves its share to the others.
+constexpr int32_t kBandsPerThread = 4;
+
 std::vector<LMVDynamicBand> makeBands(uint8_t* pixels, int32_t width, int32_t height,
                                       int32_t stride, int32_t is16, int32_t alpha, int32_t bgr,
                                       int32_t threads) {
-    const int32_t n = std::max(1, std::min(threads, height));
+    const int32_t n = threads <= 1 ? 1 : std::min(height, threads * kBandsPerThread);
     std::vector<LMVDynamicBand> bands(n);
     const int32_t rows = height / n;
     for (int32_t i = 0; i < n; ++i) {
@@ -237,11 +325,11 @@ std::vector<LMVDynamicBand> makeBands(uint8_t* pixels, int32_t width, int32_t he
     return bands;
 }
 
+// The bands on up to `threads` of the library's worker threads.
 template <typename Fn>
-void runBands(std::vector<LMVDynamicBand>& bands, Fn routine) {
-    std::vector<int32_t> statuses(bands.size(), 0);
-    runWorkers(routine, bands.data(), statuses.data(), static_cast<int32_t>(bands.size()),
-               bands.size() >= 2);
+void runBands(std::vector<LMVDynamicBand>& bands, Fn routine, int32_t threads) {
+    runJobs(static_cast<int32_t>(bands.size()), std::max(threads, 1),
+            [&](int32_t i) { routine(&bands[static_cast<size_t>(i)]); });
 }
 
 }  // namespace
@@ -267,9 +355,9 @@ bool doDynamicRef(uint8_t* pixels, const int32_t* global, const int32_t* local,
         b.local = l.data();
         b.output = globalOut.data() + static_cast<size_t>(b.firstRow) * width * 3;
     }
-    runBands(bands, apply_global_linear_map_worker);
+    runBands(bands, apply_global_linear_map_worker, threads);
     for (auto& b : bands) b.output = localOut.data() + static_cast<size_t>(b.firstRow) * width * 3;
-    runBands(bands, apply_local_linear_map_worker);
+    runBands(bands, apply_local_linear_map_worker, threads);
 
     const PixelLayout L = layoutOf(is16bit, hasAlpha, isBGR);
     const int32_t F = is16bit ? 65535 : 255;
@@ -340,7 +428,7 @@ bool doDynamicOpt(uint8_t* pixels, const int32_t* global, const int32_t* local,
         b.globalLut = lut.data();
         b.whiteBalance = whiteBalance;
     }
-    runBands(bands, apply_dynamic_linear_map_worker);
+    runBands(bands, apply_dynamic_linear_map_worker, threads);
     return true;
 }
 

@@ -185,12 +185,22 @@ bool gradientRows(uint8_t* module, uint8_t* orientation, const uint8_t* level, i
 
 constexpr int32_t kMaxRowBands = 16;
 
+// Samples a band of a plane of known width holds at least: a band job shorter than waking a
+// thread costs the others more at the group's end than it saves.
+constexpr int64_t kMinBandSamples = 32768;
+// A pass that does about a byte's copy per sample counts its rows as this many times shorter.
+constexpr int32_t kCheapPassWeight = 8;
+
 // Runs rows(band, first, last) over rows 0..height-1: with a pool in up to kMaxRowBands bands
-// of at least 16 rows at once, else in one call as band 0. False when any call returns false.
+// of at least 16 rows (and of rows of `width` samples, kMinBandSamples) at once, else in one
+// call as band 0. False when any call returns false.
 template <typename Rows>
-bool forIndexedRowBands(TaskPool* pool, int32_t height, const Rows& rows) {
+bool forIndexedRowBands(TaskPool* pool, int32_t height, const Rows& rows, int32_t width = 0) {
     constexpr int32_t kBandRows = 16;
-    const int32_t bands = pool ? std::min<int32_t>(kMaxRowBands, height / kBandRows) : 1;
+    int32_t bands = pool ? std::min<int32_t>(kMaxRowBands, height / kBandRows) : 1;
+    if (width > 0)
+        bands = static_cast<int32_t>(
+            std::min<int64_t>(bands, static_cast<int64_t>(width) * height / kMinBandSamples));
     if (bands < 2) return rows(0, 0, height);
     std::atomic<bool> ok{true};
     pool->runGroup(bands, [&](int32_t b) {
@@ -204,9 +214,9 @@ bool forIndexedRowBands(TaskPool* pool, int32_t height, const Rows& rows) {
 
 // forIndexedRowBands without the band index.
 template <typename Rows>
-bool forRowBands(TaskPool* pool, int32_t height, const Rows& rows) {
-    return forIndexedRowBands(pool, height,
-                              [&](int32_t, int32_t y0, int32_t y1) { return rows(y0, y1); });
+bool forRowBands(TaskPool* pool, int32_t height, const Rows& rows, int32_t width = 0) {
+    return forIndexedRowBands(
+        pool, height, [&](int32_t, int32_t y0, int32_t y1) { return rows(y0, y1); }, width);
 }
 
 constexpr size_t alignUp(size_t n) {
@@ -242,34 +252,37 @@ bool edgeChunks(TaskPool* pool, int32_t width, int32_t height, int32_t chunkRows
                 const Decide& decide) {
     const size_t planeBytes = (static_cast<size_t>(chunkRows) + 2) * width;
     const size_t bandBytes = edgeChunkBytes(width, chunkRows);
-    return forIndexedRowBands(pool, height, [&](int32_t band, int32_t y0, int32_t y1) {
-        uint8_t* const threshold = chunks + static_cast<size_t>(band) * bandBytes;
-        uint8_t* const weakProb = threshold + planeBytes;
-        uint8_t* const prob = weakProb + planeBytes;
-        uint8_t* const coherence = prob + planeBytes;
-        for (int32_t c0 = y0; c0 < y1; c0 += std::min(chunkRows, y1 - c0)) {
-            const int32_t c1 = c0 + std::min(chunkRows, y1 - c0);
-            const int32_t view = c0 > 0 ? c0 - 1 : 0;
-            const int32_t rows = (c1 < height ? c1 + 1 : height) - view;
-            const int32_t first = c0 - view, last = c1 - view;
-            const size_t at = static_cast<size_t>(view) * width;
-            const size_t from = static_cast<size_t>(first) * width;
-            const size_t count = static_cast<size_t>(last - first) * width;
-            strong.apply(threshold + from, lowPass + at + from, count);
-            if (weak) {
-                // The weak probabilities replace their thresholds.
-                weak->apply(weakProb + from, lowPass + at + from, count);
-                CalcProbWeakSignalRows(weakProb, module + at, width, rows, width, first, last,
-                                       weakProb);
+    return forIndexedRowBands(
+        pool, height,
+        [&](int32_t band, int32_t y0, int32_t y1) {
+            uint8_t* const threshold = chunks + static_cast<size_t>(band) * bandBytes;
+            uint8_t* const weakProb = threshold + planeBytes;
+            uint8_t* const prob = weakProb + planeBytes;
+            uint8_t* const coherence = prob + planeBytes;
+            for (int32_t c0 = y0; c0 < y1; c0 += std::min(chunkRows, y1 - c0)) {
+                const int32_t c1 = c0 + std::min(chunkRows, y1 - c0);
+                const int32_t view = c0 > 0 ? c0 - 1 : 0;
+                const int32_t rows = (c1 < height ? c1 + 1 : height) - view;
+                const int32_t first = c0 - view, last = c1 - view;
+                const size_t at = static_cast<size_t>(view) * width;
+                const size_t from = static_cast<size_t>(first) * width;
+                const size_t count = static_cast<size_t>(last - first) * width;
+                strong.apply(threshold + from, lowPass + at + from, count);
+                if (weak) {
+                    // The weak probabilities replace their thresholds.
+                    weak->apply(weakProb + from, lowPass + at + from, count);
+                    CalcProbWeakSignalRows(weakProb, module + at, width, rows, width, first, last,
+                                           weakProb);
+                }
+                if (CalcProbSignalRows(prob, coherence, classes + at, module + at, gradient + at,
+                                       width, rows, width, first, last, threshold) != 1)
+                    return false;
+                decide(EdgeChunk{threshold + from, weakProb + from, prob + from, coherence + from},
+                       c0, c1);
             }
-            if (CalcProbSignalRows(prob, coherence, classes + at, module + at, gradient + at, width,
-                                   rows, width, first, last, threshold) != 1)
-                return false;
-            decide(EdgeChunk{threshold + from, weakProb + from, prob + from, coherence + from}, c0,
-                   c1);
-        }
-        return true;
-    });
+            return true;
+        },
+        width);
 }
 
 // Replaces each detail sample by the mean of three samples along its orientation. The passes
@@ -281,26 +294,40 @@ void smoothAlongOrientation(uint8_t* plane, const uint8_t* orientation, int32_t 
     for (int32_t pass = 0; pass < passes; ++pass) {
         uint8_t* const to = pass % 2 ? plane : scratch;
         const uint8_t* const from = pass % 2 ? scratch : plane;
-        forRowBands(pool, height, [&](int32_t y0, int32_t y1) {
-            smoothRows(to, orientation, from, width, height, y0, y1);
-            return true;
-        });
+        forRowBands(
+            pool, height,
+            [&](int32_t y0, int32_t y1) {
+                smoothRows(to, orientation, from, width, height, y0, y1);
+                return true;
+            },
+            width);
     }
     if (passes % 2)
-        forRowBands(pool, height, [&](int32_t y0, int32_t y1) {
-            const size_t first = static_cast<size_t>(y0) * width;
-            std::memcpy(plane + first, scratch + first, static_cast<size_t>(y1 - y0) * width);
-            return true;
-        });
+        forRowBands(
+            pool, height,
+            [&](int32_t y0, int32_t y1) {
+                const size_t first = static_cast<size_t>(y0) * width;
+                std::memcpy(plane + first, scratch + first, static_cast<size_t>(y1 - y0) * width);
+                return true;
+            },
+            width / kCheapPassWeight);
 }
 
-// Row bands of forRowBands, for the pixel steps that take them.
-RowBands rowBandsOn(TaskPool* pool) {
-    return [pool](int32_t count, const std::function<void(int32_t, int32_t)>& rows) {
-        forRowBands(pool, count, [&](int32_t y0, int32_t y1) {
-            rows(y0, y1);
-            return true;
-        });
+// Row bands of forRowBands, for the pixel steps that take them; a step of a plane of `samples`
+// (when known) has its rows sized by the samples each holds.
+RowBands rowBandsOn(TaskPool* pool, int64_t samples = 0) {
+    return [pool, samples](int32_t count, const std::function<void(int32_t, int32_t)>& rows) {
+        const int32_t perRow =
+            samples > 0 && count > 0
+                ? static_cast<int32_t>(std::min<int64_t>(samples / count, INT32_MAX))
+                : 0;
+        forRowBands(
+            pool, count,
+            [&](int32_t y0, int32_t y1) {
+                rows(y0, y1);
+                return true;
+            },
+            perRow);
     };
 }
 
@@ -451,11 +478,15 @@ bool filterLuminosity(uint8_t* edgeMask, uint8_t* detail, const uint8_t* lowPass
     // 4. This level's orientations for the next finer level, once every band has read the
     // coarser ones.
     if (keepOrientation)
-        forRowBands(pool, height, [&](int32_t y0, int32_t y1) {
-            const size_t from = static_cast<size_t>(y0) * width;
-            std::memcpy(orientation + from, classes + from, static_cast<size_t>(y1 - y0) * width);
-            return true;
-        });
+        forRowBands(
+            pool, height,
+            [&](int32_t y0, int32_t y1) {
+                const size_t from = static_cast<size_t>(y0) * width;
+                std::memcpy(orientation + from, classes + from,
+                            static_cast<size_t>(y1 - y0) * width);
+                return true;
+            },
+            width / kCheapPassWeight);
     // 5. Smoothing along the edges.
     smoothAlongOrientation(detail, classes, width, height, passes, gradient, pool);
     return true;
@@ -542,13 +573,16 @@ bool pyramidInPlace(uint8_t* plane, int32_t width, int32_t height, int32_t level
     // The reductions' column passes write past the whole plane, where nothing is kept until
     // the reductions are done.
     uint8_t* reduceScratch = at.offsets >= size + size / 4 ? region + size : nullptr;
-    const RowBands bands = rowBandsOn(pool);
+    // The steps of a level in bands sized by the level's samples.
+    const auto bandsOf = [pool](int32_t w, int32_t h) {
+        return rowBandsOn(pool, static_cast<int64_t>(w) * h);
+    };
 
     // Reduce.
     std::memcpy(reduced, plane, size);
     for (int32_t i = 0; i < levels; ++i) {
         Transform2DByteBands(reduced, width >> i, height >> i, ditherIndex, dither5, reduceScratch,
-                             offsets, bands);
+                             offsets, bandsOf(width >> i, height >> i));
         if (i + 1 < levels) std::memcpy(copies[i + 1], reduced, size >> (2 * (i + 1)));
     }
     if (channel == 0) {
@@ -574,25 +608,32 @@ bool pyramidInPlace(uint8_t* plane, int32_t width, int32_t height, int32_t level
         if (channel != 0 && i == 0) {
             // Chroma drops its finest detail: the low-pass plane is the result.
             ExpandPlane(reduced, w / 2, h / 2, plane, module, offsets, ditherIndex, dither4,
-                        dither5, bands);
+                        dither5, bandsOf(w, h));
             return true;
         }
         ExpandPlane(reduced, w / 2, h / 2, lowPass, module, offsets, ditherIndex, dither4, dither5,
-                    bands);
+                    bandsOf(w, h));
         // The level's gradients, then its detail in its place.
-        if (!forRowBands(pool, h, [&](int32_t y0, int32_t y1) {
-                return gradientRows(module, gradient, level, w, h, y0, y1, sqrtTable, orientTable);
-            }))
+        if (!forRowBands(
+                pool, h,
+                [&](int32_t y0, int32_t y1) {
+                    return gradientRows(module, gradient, level, w, h, y0, y1, sqrtTable,
+                                        orientTable);
+                },
+                w))
             return false;
-        forRowBands(pool, h, [&](int32_t y0, int32_t y1) {
-            // Local copies: byte stores could otherwise alias the captured variables.
-            uint8_t* const det = level;
-            const uint8_t *const low = lowPass, *const clamp = clampTable;
-            const size_t end = static_cast<size_t>(y1) * w;
-            for (size_t q = static_cast<size_t>(y0) * w; q < end; ++q)
-                det[q] = clamp[det[q] - low[q] + 255];
-            return true;
-        });
+        forRowBands(
+            pool, h,
+            [&](int32_t y0, int32_t y1) {
+                // Local copies: byte stores could otherwise alias the captured variables.
+                uint8_t* const det = level;
+                const uint8_t *const low = lowPass, *const clamp = clampTable;
+                const size_t end = static_cast<size_t>(y1) * w;
+                for (size_t q = static_cast<size_t>(y0) * w; q < end; ++q)
+                    det[q] = clamp[det[q] - low[q] + 255];
+                return true;
+            },
+            w / kCheapPassWeight);
         const int32_t passes = i <= 1 ? dc.passes : i == 2 ? dc.passes2 : 0;
 
         if (channel == 0) {
@@ -603,27 +644,33 @@ bool pyramidInPlace(uint8_t* plane, int32_t width, int32_t height, int32_t level
                                   i > 0))
                 return false;
             if (i > 0)
-                forRowBands(pool, h, [&](int32_t y0, int32_t y1) {
-                    uint8_t* const mask = coarseMask;
-                    const uint8_t *const det = level, *const edges = edgeMask;
-                    const size_t end = static_cast<size_t>(y1) * w;
-                    for (size_t q = static_cast<size_t>(y0) * w; q < end; ++q)
-                        mask[q] = (det[q] != 127 && edges[q]) ? 255 : 0;
-                    return true;
-                });
+                forRowBands(
+                    pool, h,
+                    [&](int32_t y0, int32_t y1) {
+                        uint8_t* const mask = coarseMask;
+                        const uint8_t *const det = level, *const edges = edgeMask;
+                        const size_t end = static_cast<size_t>(y1) * w;
+                        for (size_t q = static_cast<size_t>(y0) * w; q < end; ++q)
+                            mask[q] = (det[q] != 127 && edges[q]) ? 255 : 0;
+                        return true;
+                    },
+                    w / kCheapPassWeight);
         } else if (!filterChromaLevel(level, lowPass, module, gradient, w, h, sigmaRow, k, dc,
                                       passes, pool, classes, chunks, chunkRows)) {
             return false;
         }
         uint8_t* const result = i == 0 ? plane : reduced;
-        forRowBands(pool, h, [&](int32_t y0, int32_t y1) {
-            uint8_t* const out = result;
-            const uint8_t *const low = lowPass, *const det = level;
-            const size_t end = static_cast<size_t>(y1) * w;
-            for (size_t q = static_cast<size_t>(y0) * w; q < end; ++q)
-                out[q] = clamp255(low[q] + det[q] - 127);
-            return true;
-        });
+        forRowBands(
+            pool, h,
+            [&](int32_t y0, int32_t y1) {
+                uint8_t* const out = result;
+                const uint8_t *const low = lowPass, *const det = level;
+                const size_t end = static_cast<size_t>(y1) * w;
+                for (size_t q = static_cast<size_t>(y0) * w; q < end; ++q)
+                    out[q] = clamp255(low[q] + det[q] - 127);
+                return true;
+            },
+            w / kCheapPassWeight);
     }
     return true;
 }
@@ -914,28 +961,31 @@ int32_t filterBands(uint8_t* pixels, uint8_t layout, int32_t width, int32_t heig
     // repeating the last row and column.
     TaskPool* const rowPool = callback ? nullptr : pool;
     auto convert = [&](int32_t r, int32_t c) {
-        forRowBands(rowPool, Q, [&](int32_t y0, int32_t y1) {
-            for (int32_t y = y0; y < y1; ++y) {
-                const int32_t sy = r + y < height ? r + y : height - 1;
-                const uint8_t* row = pixels + static_cast<ptrdiff_t>(sy) * stride;
-                uint8_t* py = plane[0] + static_cast<size_t>(y) * P;
-                uint8_t* pu = plane[1] + static_cast<size_t>(y) * P;
-                uint8_t* pv = plane[2] + static_cast<size_t>(y) * P;
-                int32_t x = yuvRowStart(row, l, width, c <= 0 ? py : nullptr,
-                                        c < 0 || c == 1 || c == 3 ? pu : nullptr,
-                                        c < 0 || c >= 2 ? pv : nullptr);
-                for (; x < P; ++x) {
-                    const uint8_t* px =
-                        row + static_cast<ptrdiff_t>(x < width ? x : width - 1) * l.pixelSize;
-                    const int32_t R = px[l.red], G = px[l.green], B = px[l.blue];
-                    if (c <= 0) py[x] = static_cast<uint8_t>(NoiseLuma(R, G, B));
-                    if (c < 0 || c == 1 || c == 3)
-                        pu[x] = static_cast<uint8_t>(NoiseChromaU(R, G, B));
-                    if (c < 0 || c >= 2) pv[x] = static_cast<uint8_t>(NoiseChromaV(R, G, B));
+        forRowBands(
+            rowPool, Q,
+            [&](int32_t y0, int32_t y1) {
+                for (int32_t y = y0; y < y1; ++y) {
+                    const int32_t sy = r + y < height ? r + y : height - 1;
+                    const uint8_t* row = pixels + static_cast<ptrdiff_t>(sy) * stride;
+                    uint8_t* py = plane[0] + static_cast<size_t>(y) * P;
+                    uint8_t* pu = plane[1] + static_cast<size_t>(y) * P;
+                    uint8_t* pv = plane[2] + static_cast<size_t>(y) * P;
+                    int32_t x = yuvRowStart(row, l, width, c <= 0 ? py : nullptr,
+                                            c < 0 || c == 1 || c == 3 ? pu : nullptr,
+                                            c < 0 || c >= 2 ? pv : nullptr);
+                    for (; x < P; ++x) {
+                        const uint8_t* px =
+                            row + static_cast<ptrdiff_t>(x < width ? x : width - 1) * l.pixelSize;
+                        const int32_t R = px[l.red], G = px[l.green], B = px[l.blue];
+                        if (c <= 0) py[x] = static_cast<uint8_t>(NoiseLuma(R, G, B));
+                        if (c < 0 || c == 1 || c == 3)
+                            pu[x] = static_cast<uint8_t>(NoiseChromaU(R, G, B));
+                        if (c < 0 || c >= 2) pv[x] = static_cast<uint8_t>(NoiseChromaV(R, G, B));
+                    }
                 }
-            }
-            return true;
-        });
+                return true;
+            },
+            P);
     };
 
     // 3. Bands.
@@ -997,37 +1047,42 @@ int32_t filterBands(uint8_t* pixels, uint8_t layout, int32_t width, int32_t heig
         }
         // 3.3 Back to RGB, mixing the filtered luminance with the pixel's own.
         const int32_t end = r + S < height ? r + S : height;
-        forRowBands(rowPool, end - r, [&](int32_t y0, int32_t y1) {
-            std::vector<uint8_t> mixed;
-            try {
-                mixed.resize(static_cast<size_t>(width));
-            } catch (const std::bad_alloc&) {
-                mixed.clear();  // every pixel one by one
-            }
-            for (int32_t y = r + y0; y < r + y1; ++y) {
-                uint8_t* row = target(y);
-                const size_t off = static_cast<size_t>(y - r) * P;
-                const uint8_t* py = plane[0] + off;
-                const uint8_t* pu = plane[1] + off;
-                const uint8_t* pv = plane[2] + off;
-                const int32_t mixedDone = mixed.empty() ? 0
-                                                        : mixedLumaStart(row, l, width, py, weightV,
-                                                                         weightW, mixed.data());
-                for (int32_t x = 0; x < width; ++x) {
-                    uint8_t* px = row + static_cast<ptrdiff_t>(x) * l.pixelSize;
-                    const int32_t Y =
-                        x < mixedDone ? mixed[static_cast<size_t>(x)]
-                                      : (weightV * py[x] +
-                                         weightW * NoiseLuma(px[l.red], px[l.green], px[l.blue])) >>
-                                            8;
-                    const int32_t U = pu[x], V = pv[x];
-                    px[l.blue] = tableB[Y * 256 + U];
-                    px[l.green] = clamp255(Y - tableG[U * 256 + V]);
-                    px[l.red] = tableR[Y * 256 + V];
+        forRowBands(
+            rowPool, end - r,
+            [&](int32_t y0, int32_t y1) {
+                std::vector<uint8_t> mixed;
+                try {
+                    mixed.resize(static_cast<size_t>(width));
+                } catch (const std::bad_alloc&) {
+                    mixed.clear();  // every pixel one by one
                 }
-            }
-            return true;
-        });
+                for (int32_t y = r + y0; y < r + y1; ++y) {
+                    uint8_t* row = target(y);
+                    const size_t off = static_cast<size_t>(y - r) * P;
+                    const uint8_t* py = plane[0] + off;
+                    const uint8_t* pu = plane[1] + off;
+                    const uint8_t* pv = plane[2] + off;
+                    const int32_t mixedDone =
+                        mixed.empty()
+                            ? 0
+                            : mixedLumaStart(row, l, width, py, weightV, weightW, mixed.data());
+                    for (int32_t x = 0; x < width; ++x) {
+                        uint8_t* px = row + static_cast<ptrdiff_t>(x) * l.pixelSize;
+                        const int32_t Y =
+                            x < mixedDone
+                                ? mixed[static_cast<size_t>(x)]
+                                : (weightV * py[x] +
+                                   weightW * NoiseLuma(px[l.red], px[l.green], px[l.blue])) >>
+                                      8;
+                        const int32_t U = pu[x], V = pv[x];
+                        px[l.blue] = tableB[Y * 256 + U];
+                        px[l.green] = clamp255(Y - tableG[U * 256 + V]);
+                        px[l.red] = tableR[Y * 256 + V];
+                    }
+                }
+                return true;
+            },
+            width);
         // 3.4 Carry the overlap rows to the next band.
         if (banded && overlap > 0)
             for (int32_t c = 0; c < 3; ++c)

@@ -488,3 +488,104 @@ TEST(Corrector, PictureTooSmallToAnalyseIsWrittenUnchanged) {
         }
     }
 }
+
+namespace {
+
+// Photographs of the system's background package, where it is installed.
+std::vector<std::string> backgroundPhotographs(size_t most) {
+    std::vector<std::string> found;
+    for (const char* name : {"Storm.jpg", "Garden.jpg", "LadyBird.jpg", "Dune.jpg"}) {
+        const std::string path = std::string("/usr/share/backgrounds/mate/nature/") + name;
+        if (found.size() < most && access(path.c_str(), R_OK) == 0) found.push_back(path);
+    }
+    return found;
+}
+
+// The names of the images in the corrector's lines, in the order printed.
+std::vector<std::string> printedImages(const std::string& text) {
+    std::vector<std::string> names;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        const std::string line = text.substr(at, end - at);
+        if (line.find("_corrected.") != std::string::npos && line[0] != ' ')
+            names.push_back(line.substr(0, line.find(' ')));
+        at = end + 1;
+    }
+    return names;
+}
+
+}  // namespace
+
+// Several images at once give the files of a run that corrects one after the other, and the
+// lines come in the order of the inputs: photographs, a 16-bit picture, one too small to
+// analyse, two inputs of the same name and one that cannot be read.
+TEST(Corrector, ParallelBatchWritesTheFilesOfASerialRun) {
+    TempDir dir;
+    std::string inputs;
+    for (const std::string& photo : backgroundPhotographs(3)) inputs += " '" + photo + "'";
+    ASSERT_EQ(mkdir(dir.file("a").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(dir.file("b").c_str(), 0755), 0);
+    writeBytes(dir.file("a/photo.ppm"), gradientPpm(320, 200, 90, 120, 150));
+    writeBytes(dir.file("b/photo.ppm"), gradientPpm(200, 320, 160, 110, 70));
+    std::string deep;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 160; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const int v = 6000 + 300 * x + 150 * y + 5000 * c + (x * 7 + y * 3) % 900;
+                deep += static_cast<char>(v >> 8);
+                deep += static_cast<char>(v & 0xff);
+            }
+    writeBytes(dir.file("deep.ppm"), "P6 160 120 65535\n" + deep);
+    writeBytes(dir.file("tiny.ppm"), gradientPpm(20, 20, 100, 100, 100));
+    writeBytes(dir.file("broken.jpg"), "\xff\xd8\xff\xe0 not a picture");
+    inputs += " a/photo.ppm deep.ppm broken.jpg tiny.ppm b/photo.ppm";
+
+    std::string serial, parallel;
+    EXPECT_EQ(runIn(dir, "--jobs 1 --out serial" + inputs, serial), 1) << serial;
+    EXPECT_EQ(runIn(dir, "--jobs 4 --memory 4096 --out parallel" + inputs, parallel), 1)
+        << parallel;
+    EXPECT_NE(parallel.find("4 images at once"), std::string::npos) << parallel;
+    const std::vector<std::string> order = printedImages(serial);
+    EXPECT_EQ(printedImages(parallel), order) << parallel;
+    ASSERT_EQ(order.size(), backgroundPhotographs(3).size() + 4) << serial;
+    for (const std::string& name : order) {
+        const std::string file = name + (name == "deep" ? "_corrected.png" : "_corrected.jpg");
+        const std::string a = readBytes(dir.file("serial/" + file));
+        ASSERT_FALSE(a.empty()) << file;
+        EXPECT_TRUE(a == readBytes(dir.file("parallel/" + file))) << file;
+    }
+    EXPECT_NE(parallel.find("broken.jpg: "), std::string::npos) << parallel;
+}
+
+// The dynamic tone correction runs on the engine's threads and gives the same picture on any
+// count of them.
+TEST(Corrector, DynamicToneIsTheSameOnAnyThreadCount) {
+    const std::vector<std::string> photos = backgroundPhotographs(1);
+    if (photos.empty()) GTEST_SKIP() << "no photograph of mate-backgrounds installed";
+    TempDir dir;
+    writeBytes(dir.file("dynamic.xml"),
+               "<profiles><profile><names><name lang=\"en\">p</name></names>"
+               "<LMVersion>7</LMVersion><correction><tintOn>false</tintOn>"
+               "<exposureOn>false</exposureOn><contrastOn>false</contrastOn>"
+               "<TCCOn>false</TCCOn><noiseRemovalOn>false</noiseRemovalOn>"
+               "<iDynamicRangeMode>2</iDynamicRangeMode><sharpenOn>false</sharpenOn>"
+               "<dp2_bEnable>false</dp2_bEnable><bDynamic>true</bDynamic><iDynamic>100"
+               "</iDynamic><iDynamicWB>60</iDynamicWB></correction></profile></profiles>");
+    std::string first;
+    for (int threads : {1, 2, 4, 15}) {
+        SCOPED_TRACE(threads);
+        const std::string out = "out" + std::to_string(threads);
+        std::string text;
+        ASSERT_EQ(runIn(dir,
+                        "--preset dynamic.xml --threads " + std::to_string(threads) + " --out " +
+                            out + " '" + photos[0] + "'",
+                        text),
+                  0)
+            << text;
+        const std::string bytes = readBytes(dir.file(out + "/Storm_corrected.jpg"));
+        ASSERT_FALSE(bytes.empty()) << text;
+        if (first.empty()) first = bytes;
+        EXPECT_EQ(std::hash<std::string>()(bytes), std::hash<std::string>()(first));
+    }
+}

@@ -131,3 +131,50 @@ TEST(Dynamic, SixteenBitAndFormsAgree) {
 }
 
 }  // namespace
+
+namespace {
+
+uint64_t fnv1a(const void* data, size_t size) {
+    uint64_t h = 1469598103934665603ull;
+    const auto* p = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < size; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    return h;
+}
+
+}  // namespace
+
+// Pictures wide and narrow, 8 bits RGB with alpha and 16 bits BGR, through the dynamic tone on
+// 1, 2, 4 and 15 threads: the same pixels on every count, and the pixels these tables gave
+// before the mapping was computed per row (hashes of that result).
+TEST(Dynamic, SamePixelsOnAnyThreadCount) {
+    Tables t;
+    std::mt19937 rng(5);
+    for (int i = 0; i < 54; i += 2)
+        t.global[i] = 40000 + rng() % 50000, t.global[i + 1] = int32_t(rng() % 9000) - 4500;
+    for (int i = 0; i < kDynamicLocalValues; i += 2)
+        t.local[i] = 40000 + rng() % 50000, t.local[i + 1] = int32_t(rng() % 9000) - 4500;
+    for (auto& f : t.fusion) f = rng() % 65026;
+    const struct Case {
+        int width, height, is16, alpha, bgr, whiteBalance;
+        uint64_t hash;
+    } cases[] = {
+        {2100, 40, 0, 1, 0, 100, 6543703279237170082ull},
+        {2200, 30, 1, 0, 1, 60, 15315988476819934118ull},
+        {200, 90, 0, 0, 0, 60, 18271298489563093665ull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) +
+                     (c.is16 ? " 16-bit" : " 8-bit"));
+        const int pixelBytes = (c.alpha ? 4 : 3) * (c.is16 ? 2 : 1);
+        const int stride = c.width * pixelBytes + 8;
+        const std::vector<uint8_t> source = randomPixels(size_t(stride) * c.height);
+        for (int threads : {1, 2, 4, 15}) {
+            SCOPED_TRACE(threads);
+            std::vector<uint8_t> px = source;
+            ASSERT_TRUE(doDynamic(px.data(), t.global.data(), t.local.data(), t.fusion.data(),
+                                  c.width, c.height, stride, c.is16, c.alpha, c.bgr, 85,
+                                  c.whiteBalance, threads));
+            EXPECT_EQ(fnv1a(px.data(), px.size()), c.hash);
+        }
+    }
+}
