@@ -32,6 +32,13 @@
 
 namespace {
 
+// Why the platform's last corrections failed: the preview's reason, else the full size's.
+QString correctionErrorOf(const QLMVPlatform* platform) {
+    if (!platform) return QString();
+    const QString preview = platform->correctionError(false);
+    return preview.isEmpty() ? platform->correctionError(true) : preview;
+}
+
 // The engine library's mark of face searches, looked up on the pool (the lookup takes the
 // dynamic loader's lock, which the GUI thread does not wait on) and kept once found.
 std::atomic<LMVAISearchMarkFn> g_searchMark{nullptr};
@@ -850,6 +857,8 @@ QFuture<void> ImageLoader::applyLowResCorrections(SharedLmvImage image) {
                 if (platform) platform->applyPhotoshopColorCorrection(false);
                 image->setAvailableImages(image->availableImages() | LmvImage::LowResCorrected);
                 image->setImages(LmvImage::LowResCorrected);
+                // A failed correction left the uncorrected picture; the view says why.
+                image->setCorrectionError(correctionErrorOf(platform));
                 logDetection(image);
                 // In the background unless a full-resolution correction waits for it.
                 if (!meshFirst) startLaterFaceMesh(image, !m_fullResAwaitingMesh.contains(image));
@@ -980,6 +989,7 @@ void ImageLoader::onFullResProgress(SharedLmvImage image, int current, int total
     if (current < total) return;
     if (current == total && image->platform())
         image->platform()->applyPhotoshopColorCorrection(true);
+    if (image->platform()) image->setCorrectionError(correctionErrorOf(image->platform()));
     if (!m_fullResApplications.contains(image)) return;
     CorrectionsApplication done = m_fullResApplications.take(image);
     const bool equal = done.params->IsEqual(image->preset()->paramsStack());
@@ -1123,6 +1133,7 @@ QFuture<void> ImageLoader::upgradeToFullRes(const SharedLmvImage& image) {
                                       LmvImage::FullResCorrected);
             image->setImages(LmvImage::FullResOriginal | LmvImage::LowResCorrected |
                              LmvImage::FullResCorrected);
+            image->setCorrectionError(correctionErrorOf(fresh));
             logDetection(image);
             // Edits made while the task ran were corrected on the old platform, or not at all:
             // the new platform's images are then stale and both sizes are corrected again.

@@ -171,6 +171,12 @@ void LmvImage::setLoadError(const QString& reason) {
     emit requestLoadErrorChange(reason);
 }
 
+void LmvImage::setCorrectionError(const QString& reason) {
+    if (reason == m_correctionError) return;
+    m_correctionError = reason;
+    emit requestCorrectionErrorChange(reason);
+}
+
 void LmvImage::setUnreadable(const QString& reason) {
     if (m_loadStatus == Decoded || m_loadStatus == Synced || reason.isEmpty()) return;
     setLoadError(reason);

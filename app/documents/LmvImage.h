@@ -71,6 +71,9 @@ public:
     bool isUnreadable() const { return m_loadStatus == LoadFailed && !m_loadError.isEmpty(); }
     // The reason without the file's path in front, for a view that names the file itself.
     QString unreadableReason() const;
+    // Why the last correction of the photograph failed (its stage and the library's reason):
+    // the picture shown is then the uncorrected one. Empty while corrections work.
+    QString correctionError() const { return m_correctionError; }
     // A reader's reason without the path it names in front or at the end (the file's name
     // stands for it elsewhere).
     static QString reasonWithoutPath(const QString& reason, const QString& filePath);
@@ -213,6 +216,7 @@ public slots:
     void setImageSizes(QSize fullRes, QSize lowRes);
     void setLoadStatus(LoadStatus status);
     void setLoadError(const QString& reason);
+    void setCorrectionError(const QString& reason);
     // Marks a photograph that is not decoded as one whose file cannot be read, for the reason
     // another reader of the file gave; a decoded one is left alone.
     void setUnreadable(const QString& reason);
@@ -272,6 +276,7 @@ signals:
     void requestImageChange(LmvImage::ImageTypes changes);
     void requestLoadStatusChange(LmvImage::LoadStatus status);
     void requestLoadErrorChange(QString reason);
+    void requestCorrectionErrorChange(QString reason);
     void requestImageModelChange(ImageModel* model);
     void requestSFBFacesModelChange(SFBFacesModel* model);
     void requestShouldComputeFullResChange(bool shouldCompute);
@@ -309,6 +314,7 @@ private:
     QSize m_sizeLowRes{-1, -1};
     LoadStatus m_loadStatus = NotLoaded;
     QString m_loadError;
+    QString m_correctionError;
     QImage m_images[4];
     LMVDetector* m_detector = nullptr;
     ImageModel* m_imageModel = nullptr;

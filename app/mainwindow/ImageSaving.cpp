@@ -126,8 +126,11 @@ void ImageSaving::showProgress(int filesCount) {
     m_saveProgressDialog->show();
 }
 
-void ImageSaving::updateProgress(int status, QString fromPath, QString toPath) {
-    if (status != 0) m_saveFailures << SaveFilesTask::failureMessage(status, fromPath, toPath);
+void ImageSaving::updateProgress(int status, QString fromPath, QString toPath,
+                                 QString correctionFailure) {
+    if (status != 0)
+        m_saveFailures << SaveFilesTask::failureMessage(status, fromPath, toPath,
+                                                        correctionFailure);
     if (m_saveProgressDialog && m_saveProgressDialog->isVisible())
         m_saveProgressDialog->setValue(m_saveProgressDialog->value() + 1);
 }

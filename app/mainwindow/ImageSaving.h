@@ -86,7 +86,7 @@ private:
     void reportNothingReadable(int count);
     void showProgress(int filesCount);
     // Counts a processed file; a file that was not written is remembered with its reason.
-    void updateProgress(int status, QString fromPath, QString toPath);
+    void updateProgress(int status, QString fromPath, QString toPath, QString correctionFailure);
     void closeProgress(QList<SharedLmvImage> savedImages, QList<QString> savedPaths,
                        int failedCount);
     void showKeepOrCloseDialog(QList<SharedLmvImage> savedImages, int failedCount);

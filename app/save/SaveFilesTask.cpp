@@ -322,8 +322,11 @@ bool SaveFilesTask::checkFolderPermissions(const QString& path) {
     return true;
 }
 
-QString SaveFilesTask::failureMessage(int status, const QString& fromPath, const QString& toPath) {
+QString SaveFilesTask::failureMessage(int status, const QString& fromPath, const QString& toPath,
+                                      const QString& correctionFailure) {
     const QString file = QDir::toNativeSeparators(fromPath);
+    if (!correctionFailure.isEmpty())
+        return tr("%1 was not saved: its correction failed (%2).").arg(file, correctionFailure);
     // A source that is gone, or a link that no longer leads to a readable file, failed the
     // read, not the write.
     QFile source(fromPath);
@@ -352,12 +355,14 @@ int SaveFilesTask::writeOutput(const WriteRequest& request) {
     QLMVPlatform platform(programPlatformSetup());
     platform.setDetectionFacemesh(request.faceCount, request.landmarks, request.blendShapes,
                                   request.landmarkCount, request.skinType);
-    return platform.processImageFromPath(
+    const int status = platform.processImageFromPath(
         QDir::toNativeSeparators(request.sourcePath),
         QDir::toNativeSeparators(request.destinationPath), request.params, true, request.settings,
         request.crop, !Environment::isIlvex(), request.comment, request.watermark, 0, 0,
         Environment::rawLibHandle(), request.rawParams, request.faces, request.detector,
         request.source);
+    request.correctionFailure = status != 0 ? platform.correctionError(true) : QString();
+    return status;
 }
 
 void SaveFilesTask::detectScene(SaveFilesTask* task, ImageJob& job, SourceRead* source) {
@@ -533,7 +538,7 @@ void SaveFilesTask::runImageJob(std::shared_ptr<ImageJob> job) {
     const int status = task->writeOutput(request);
     meshOwner.reset();
 
-    emit task->fileProcessed(status, job->filePath, destination);
+    emit task->fileProcessed(status, job->filePath, destination, request.correctionFailure);
     if (status != 0) {
         ++task->m_failed;
         return;

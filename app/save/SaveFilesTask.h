@@ -77,17 +77,20 @@ public:
     static bool readTaskParams(QWeakPointer<SaveFilesTask> task, LMVImageTransfer*& watermark,
                                LMVSaveSettings& settings);
     static bool isStopped(const QWeakPointer<SaveFilesTask>& task);
-    // The user's message for a file that was not written: the file and why (the photo cannot
-    // be read, the disk is full, the folder cannot be written, or the file could not be
-    // written).
-    static QString failureMessage(int status, const QString& fromPath, const QString& toPath);
+    // The user's message for a file that was not written: the file and why (its correction
+    // failed for `correctionFailure`, the photo cannot be read, the disk is full, the folder
+    // cannot be written, or the file could not be written).
+    static QString failureMessage(int status, const QString& fromPath, const QString& toPath,
+                                  const QString& correctionFailure = QString());
 
 public slots:
     void stop();
 
 signals:
     void saveStarted(int filesCount);
-    void fileProcessed(int status, QString fromPath, QString toPath);
+    // `correctionFailure`: why the photograph's correction failed, when that kept it unsaved.
+    void fileProcessed(int status, QString fromPath, QString toPath,
+                       QString correctionFailure = QString());
     void presetGenerated(QSharedPointer<Preset> preset, bool cropOn);
     void saveFinished(QList<SharedLmvImage> savedImages, QList<QString> savedPaths,
                       int failedCount);
@@ -112,6 +115,8 @@ protected:
         int skinType = 0;
         // The source's full picture, read beside the work before the write; null: read there.
         std::shared_ptr<SourceRead> source;
+        // Filled by writeOutput: why the correction failed, when it did (nothing is written).
+        mutable QString correctionFailure;
     };
     // Corrects and writes one file; 0 on success. Worker threads. The platform's batch writer
     // unless a subclass writes otherwise.

@@ -82,16 +82,21 @@ void ImageArea::initFailureLabel() {
 
 void ImageArea::updateFailure() {
     if (!m_failureLabel) return;
-    if (!m_image || !m_image->isUnreadable()) {
+    const bool unreadable = m_image && m_image->isUnreadable();
+    const bool uncorrected = m_image && !m_image->correctionError().isEmpty();
+    if (!unreadable && !uncorrected) {
         m_failureLabel->hide();
         return;
     }
     const QString name = QFileInfo(m_image->filePath()).fileName();
+    const QString what = unreadable ? tr("This file cannot be read.")
+                                    : tr("The correction of this photograph failed; it is shown "
+                                         "uncorrected.");
+    const QString why = unreadable ? m_image->unreadableReason() : m_image->correctionError();
     m_failureLabel->setText(
         QStringLiteral("<p style=\"font-size: 16pt; font-weight: bold; color: #d9822b;\">%1</p>"
                        "<p style=\"font-size: 13pt;\">%2</p><p>%3</p>")
-            .arg(name.toHtmlEscaped(), tr("This file cannot be read.").toHtmlEscaped(),
-                 m_image->unreadableReason().toHtmlEscaped()));
+            .arg(name.toHtmlEscaped(), what.toHtmlEscaped(), why.toHtmlEscaped()));
     m_failureLabel->setGeometry(rect().adjusted(20, 20, -20, -20));
     m_failureLabel->show();
     m_failureLabel->raise();
@@ -126,6 +131,7 @@ void ImageArea::setLmvImage(SharedLmvImage image) {
     if (m_image) {
         disconnect(m_statusConnection);
         disconnect(m_errorConnection);
+        disconnect(m_correctionErrorConnection);
     }
     m_image = image;
     if (m_image) {
@@ -145,6 +151,9 @@ void ImageArea::setLmvImage(SharedLmvImage image) {
                                      &ImageArea::onImageLoadStatusChanged);
         m_errorConnection = connect(m_image.data(), &LmvImage::requestLoadErrorChange, this,
                                     &ImageArea::updateFailure);
+        m_correctionErrorConnection =
+            connect(m_image.data(), &LmvImage::requestCorrectionErrorChange, this,
+                    &ImageArea::updateFailure);
     }
     updateFailure();
     m_inner->setLmvImage(image);

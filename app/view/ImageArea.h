@@ -111,6 +111,7 @@ private:
     WaitingSpinnerWidget* m_spinner = nullptr;
     QMetaObject::Connection m_statusConnection;
     QMetaObject::Connection m_errorConnection;
+    QMetaObject::Connection m_correctionErrorConnection;
     QLabel* m_failureLabel = nullptr;
 };
 

@@ -16,6 +16,7 @@
 #include <QThreadPool>
 #include <QUndoStack>
 #include <atomic>
+#include <cstring>
 #include <vector>
 
 #include "Environment.h"
@@ -23,7 +24,9 @@
 #include "ImageLoader.h"
 #include "LMVPlatformImpl.h"
 #include "LMVPlatformMac.h"
+#include "LumoraPro.h"
 #include "MemoryBudget.h"
+#include "PipelineSeams.h"
 #include "PrecalcParams.h"
 #include "PresetGroup.h"
 #include "PresetManager.h"
@@ -182,6 +185,28 @@ TEST_F(Loader, DisplayLoadOfEachFormatEndsCorrectedWithAThumbnail) {
         EXPECT_NE(image->imageModel(), nullptr);
         EXPECT_NE(image->sfbFacesModel(), nullptr);
     }
+}
+
+TEST_F(Loader, APreviewWhoseCorrectionFailsIsTheOriginalAndTheDocumentSaysWhy) {
+    PipelineSeams& seams = pipelineSeams();
+    StageResult (*const before)(const char*, StageResult) = seams.stageEnded;
+    seams.stageEnded = [](const char* stage, StageResult result) {
+        return std::strcmp(stage, "finishing looks") == 0
+                   ? StageResult::failure(stage, StageResult::Source::Library, LMV_ERR_ENGINE)
+                   : result;
+    };
+    ImageLoader loader(true);
+    SharedLmvImage image = open(picture("a.png"));
+    const bool shown = showed(loader, image);
+    seams.stageEnded = before;
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(image->correctionError().startsWith("finishing looks: "))
+        << image->correctionError().toStdString();
+    const QImage corrected = image->image(LmvImage::LowResCorrected);
+    const QImage original = image->image(LmvImage::LowResOriginal);
+    ASSERT_FALSE(corrected.isNull());
+    EXPECT_EQ(corrected.convertToFormat(QImage::Format_RGB32),
+              original.convertToFormat(QImage::Format_RGB32));
 }
 
 // The scene models, the face mesh and the analysis's red-eye, face and dynamic-range steps run

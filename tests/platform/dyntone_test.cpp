@@ -271,8 +271,8 @@ TEST(dyntone_PortraitLight, LightsTheFacesOnly) {
     w.faces.landmarks = w.landmarks.data();
     const int W = 200, H = 120;
     std::vector<uint8_t> px(W * H * 3, 100);
-    EXPECT_TRUE(
-        DoPortraitLight(view8(px, W, H, 3), false, spy::precalc(), 40, 0, 50, false, false));
+    EXPECT_FALSE(DoPortraitLight(view8(px, W, H, 3), false, spy::precalc(), 40, 0, 50, false, false)
+                     .failed());
     ASSERT_EQ(w.blocks.size(), 1u);
     EXPECT_EQ(w.blocks[0].core.iStrength, 60);  // 1.5 x 40
     EXPECT_EQ(w.blocks[0].core.bContrast, 0);

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "BitmapUtils.h"
+#include "LumoraPro.h"
+#include "PipelineSeams.h"
 #include "imageread_fixtures.h"
 #include "loaded_fixtures.h"
 
@@ -389,6 +391,57 @@ TEST_F(LoadedCorrection, CorrectionStoppedInsideThePipelineIsNotRecordedAsApplie
     ASSERT_TRUE(eventually([&] { return full.saw(11, 11) || full.saw(12, 11); }));
     EXPECT_TRUE(full.saw(11, 11));
     EXPECT_FALSE(full.saw(12, 11));
+}
+
+// Makes the last stage of every run fail while it lives.
+struct FailingLastStage {
+    FailingLastStage() : before(pipelineSeams().stageEnded) {
+        pipelineSeams().stageEnded = [](const char* stage, StageResult result) {
+            return std::strcmp(stage, "finishing looks") == 0
+                       ? StageResult::failure(stage, StageResult::Source::Library, LMV_ERR_ENGINE)
+                       : result;
+        };
+    }
+    ~FailingLastStage() { pipelineSeams().stageEnded = before; }
+    StageResult (*before)(const char*, StageResult);
+};
+
+TEST_F(LoadedCorrection, AFailedCorrectionLeavesTheOriginalAndSaysWhy) {
+    start();
+    // A correction that changes the picture: finishing exposure.
+    params.params[0].bGroupFinishing = true;
+    params.params[0].bFinishExposure = true;
+    params.params[0].iFinishExposure = 40;
+    params.ToLMVParamsStack(&stack);
+    LMVDetector detector;
+    std::memset(&detector, 0, sizeof detector);
+    const auto pictureIsOriginal = [&](bool full) {
+        LMVImageTransfer corrected{}, original{};
+        EXPECT_EQ(p->GetImage(&corrected, false, full), 0);
+        EXPECT_EQ(p->GetImage(&original, true, full), 0);
+        return corrected.height == original.height && corrected.stride == original.stride &&
+               std::memcmp(corrected.data[0], original.data[0],
+                           size_t(original.stride) * size_t(original.height)) == 0;
+    };
+    const std::string expected =
+        std::string("finishing looks: ") + lmvResultText(LMV_ERR_ENGINE) + " (library code -2)";
+    {
+        FailingLastStage failing;
+        EXPECT_EQ(p->ApplyCorrection(&stack, &detector, false), -1);
+        EXPECT_EQ(p->GetCorrectionError(false), expected);
+        EXPECT_TRUE(pictureIsOriginal(false));
+        // The queued full-size correction fails the same way and its caller hears the end.
+        Reports reports;
+        ASSERT_EQ(p->ApplyCorrectionFullAsync(&stack, Reports::callback, &reports, nullptr), 0);
+        ASSERT_TRUE(eventually([&] { return reports.saw(12, 11); }));
+        EXPECT_FALSE(reports.saw(11, 11));
+        EXPECT_EQ(p->GetCorrectionError(true), expected);
+        EXPECT_TRUE(pictureIsOriginal(true));
+    }
+    // The failed run was not recorded as applied: the same stack runs again and corrects.
+    EXPECT_EQ(p->ApplyCorrection(&stack, &detector, false), 0);
+    EXPECT_EQ(p->GetCorrectionError(false), "");
+    EXPECT_FALSE(pictureIsOriginal(false));
 }
 
 TEST_F(LoadedCorrection, LoadingWhileACorrectionIsQueuedDoesNotDeadlock) {

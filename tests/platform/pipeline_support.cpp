@@ -28,11 +28,13 @@ bool isFresh(PrecalcParams* p) {
 int spyApply(LMVIMAGE* image, LMVENGINE*, LMVPROFILE*, LMVPARAM* param, LMVPercentCallback, int,
              LMVBGPROFILE*) {
     World& w = *gWorld;
+    const int call = static_cast<int>(w.blocks.size());
     w.blocks.push_back(*param);
     std::string what = param->dp2.bEnabled                             ? "apply dp2"
                        : (param->nr.bEnabled && !param->core.bEnabled) ? "apply noise"
                                                                        : "apply main";
     record(what);
+    if (call == w.failApplyAt) return w.failApplyCode;
     if (param->core.bUseAutomaticStrengthSelection) param->core.iStrength = w.autoStrength;
     if (w.applyDelta && image &&
         (image->format == LMV_FMT_RGB8 || image->format == LMV_FMT_RGBA8)) {
@@ -52,7 +54,7 @@ int spySharpen(LMVIMAGE*, int amount, int, float radius) {
     gWorld->sharpenAmount = amount;
     gWorld->sharpenRadius = radius;
     record("sharpen " + std::to_string(amount) + " " + std::to_string(static_cast<int>(radius)));
-    return 0;
+    return gWorld->sharpenResult;
 }
 
 int spyAutoSharpness(LMVIMAGE*, LMVPROFILE*, float* amount, float*, float*, uint8_t*) {
@@ -146,7 +148,7 @@ FaceMeshData sFaces(LMVPlatformImpl*) {
 }
 uint32_t sReCorrect(PrecalcParams*, RE_IMAGE* d, void*) {
     record("red-eye " + std::to_string(d->format));
-    return 0;
+    return gWorld->redEyeResult;
 }
 bool sProperties(LMVPlatformImpl*, int* w, int* h) {
     *w = gWorld->fullWidth;
@@ -164,7 +166,7 @@ const uint8_t* sCustom(LMVPlatformImpl*, int, int) {
 }
 bool sSfb(ParametersLM*, const LumoraImageTransfer*, bool, bool, bool, PrecalcParams*) {
     record("face kit");
-    return true;
+    return gWorld->faceKitResult;
 }
 
 }  // namespace

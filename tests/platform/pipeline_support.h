@@ -34,6 +34,11 @@ struct World {
     std::vector<LMVPARAM> blocks;  // every block LMV_Apply received
     int autoStrength = 0;          // written back by LMV_Apply when automatic
     int applyResult = 0;
+    int failApplyAt = -1;  // the LMV_Apply call (0 first) that answers failApplyCode
+    int failApplyCode = 0;
+    uint32_t redEyeResult = 0;  // answered by the red-eye library's correction
+    bool faceKitResult = true;  // answered by the face kit
+    int sharpenResult = 0;      // answered by LMV_Sharpen
     int applyDelta = 0;         // LMV_Apply adds this to every sample of an 8-bit buffer
     std::vector<int> freshSaw;  // the first sample of each picture a fresh analysis read
     int fillMaskCalls = 0;

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "CorrectionPipeline.h"
 #include "FinishingCurves.h"
+#include "LumoraPro.h"
 #include "LutContext.h"
 #include "PrecalcParams.h"
 #include "RetouchRoad.h"
@@ -497,6 +500,210 @@ TEST_F(pipeline_Run, FinishingLookSignSelectsTheContext) {
     }
     deleteLutContext(minus);
     deleteLutContext(plus);
+}
+
+// ---- Failures: the first stage that fails ends the correction, naming itself.
+
+// The stage the seam makes fail (null: none), and every stage the seam saw end.
+const char* gFailing = nullptr;
+std::vector<std::string> gEnded;
+
+StageResult failNamed(const char* stage, StageResult result) {
+    gEnded.push_back(stage);
+    if (gFailing && std::strcmp(stage, gFailing) == 0)
+        return StageResult::failure(stage, StageResult::Source::Library, LMV_ERR_ENGINE);
+    return result;
+}
+
+// A face mesh of one face: every landmark on a small ellipse around the centre.
+void addOneFace(spy::World* w) {
+    for (int i = 0; i < 478; ++i) {
+        const float a = static_cast<float>(i) * 6.2831853f / 478.0f;
+        w->landmarks.push_back(0.5f + 0.15f * std::cos(a));
+        w->landmarks.push_back(0.5f + 0.2f * std::sin(a));
+        w->landmarks.push_back(0.0f);
+    }
+    w->faces.faceCount = 1;
+    w->faces.landmarks = w->landmarks.data();
+}
+
+class pipeline_Failure : public pipeline_Run {
+protected:
+    void SetUp() override {
+        pipeline_Run::SetUp();
+        prepare();
+    }
+    void TearDown() override {
+        gFailing = nullptr;
+        pipeline_Run::TearDown();
+    }
+    // Every stage of a run wanted, with a masked layer and both post steps.
+    void prepare() {
+        spy::World& w = spy::install();
+        spy::identityTables(&w.global, &w.local, &w.fusion);
+        w.hasTables = true;
+        w.delegate = &delegate;
+        w.redEyes = true;
+        addOneFace(&w);
+        pixels.assign(pixels.size(), 100);
+        stack = ParametersLMStack(4);
+        ParametersLM& run = stack.layers[0];
+        run = busyRun();
+        run.lmOpacity = 50;
+        run.bPortraitLight = true;
+        run.iPortraitLight = 40;
+        run.iDeltaR = 5;
+        run.bFinishExposure = true;
+        run.iFinishExposure = 10;
+        run.bLocalContrast = true;
+        run.iLocalContrast = 20;
+        run.sharpenOn = 1;
+        run.shrp_scal_1 = 0.5f;
+        stack.layers[1] = spy::quietRun();
+        stack.masks[1].type = MASK_CUSTOM;
+        gEnded.clear();
+        pipelineSeams().stageEnded = failNamed;
+    }
+    bool correct(StageResult* failure) {
+        return applyCorrectionToBufferStacked(image, nullptr, &stack, spy::precalc(), nullptr,
+                                              nullptr, 0, 22, nullptr, nullptr, nullptr, failure);
+    }
+    bool logged(const std::string& entry) const {
+        const Log& log = spy::world().log;
+        return std::find(log.begin(), log.end(), entry) != log.end();
+    }
+
+    RecordingDelegate delegate;
+    ParametersLMStack stack{4};
+};
+
+TEST_F(pipeline_Failure, EachStageThatFailsEndsTheCorrectionThereAndNamesIt) {
+    const char* const stages[] = {
+        "white balance",   "exposure pre-step", "dynamic tone",   "fresh analysis",
+        "library pass",    "portrait light",    "opacity blend",  "red-eye",
+        "faces",           "output looks",      "colour delta",   "finishing curves",
+        "finishing looks", "layer blend",       "local contrast", "sharpening"};
+    StageResult none;
+    ASSERT_TRUE(correct(&none));
+    EXPECT_FALSE(none.failed());
+    const std::vector<std::string> everyStage = gEnded;
+    for (const char* name : stages) {
+        SCOPED_TRACE(name);
+        // The stage runs when nothing fails.
+        ASSERT_NE(std::find(everyStage.begin(), everyStage.end(), name), everyStage.end());
+        prepare();
+        gFailing = name;
+        StageResult failure;
+        EXPECT_FALSE(correct(&failure));
+        ASSERT_TRUE(failure.failed());
+        EXPECT_STREQ(failure.stage, name);
+        EXPECT_EQ(failure.code, LMV_ERR_ENGINE);
+        EXPECT_EQ(failure.describe(),
+                  std::string(name) + ": " + lmvResultText(LMV_ERR_ENGINE) + " (library code -2)");
+        // Nothing after it ran: no later stage, no background step.
+        EXPECT_EQ(gEnded.back(), name);
+        EXPECT_FALSE(logged("bg profile"));
+        // The switches the run clears while it works are back.
+        EXPECT_TRUE(stack.layers[0].dp2_bEnable);
+        EXPECT_EQ(stack.layers[0].noiseRemovalOn, 1);
+    }
+}
+
+TEST_F(pipeline_Failure, ResultsOfTheLibraryTheRedEyeLibraryAndTheFaceKitAreChecked) {
+    // LMV_Apply is called for the white balance (0), noise removal (1), the library pass (2)
+    // and portrait light (3).
+    struct Case {
+        const char* what;
+        int applyAt, applyCode;
+        uint32_t redEye;
+        bool faceKit;
+        int sharpen;
+        const char* stage;  // null: the correction goes to its end
+        StageResult::Source source;
+        int code;
+    } cases[] = {
+        {"white balance", 0, LMV_ERR_ENGINE, 0, true, 0, "white balance",
+         StageResult::Source::Library, LMV_ERR_ENGINE},
+        // Automatic white balance without AI detection is skipped, as without a profile.
+        {"white balance without AI", 0, LMV_ERR_NO_AI, 0, true, 0, nullptr,
+         StageResult::Source::None, 0},
+        {"noise removal", 1, LMV_ERR_ENGINE, 0, true, 0, "noise removal",
+         StageResult::Source::Library, LMV_ERR_ENGINE},
+        {"library pass", 2, LMV_ERR_FORMAT, 0, true, 0, "library pass",
+         StageResult::Source::Library, LMV_ERR_FORMAT},
+        {"core correction failed", 2, 0x0400, 0, true, 0, "library pass",
+         StageResult::Source::Library, 0x0400},
+        {"noise filter failed", 2, 0x0005, 0, true, 0, "library pass", StageResult::Source::Library,
+         0x0005},
+        {"image refused as too small", 2, 0x07040603, 0, true, 0, nullptr,
+         StageResult::Source::None, 0},
+        {"portrait light", 3, LMV_ERR_NO_MEMORY, 0, true, 0, "portrait light",
+         StageResult::Source::Library, LMV_ERR_NO_MEMORY},
+        {"red-eye", -1, 0, 3, true, 0, "red-eye", StageResult::Source::RedEye, 3},
+        {"face kit", -1, 0, 0, false, 0, "faces", StageResult::Source::FaceKit, 0},
+        {"local contrast (LMV_Sharpen)", -1, 0, 0, true, LMV_ERR_NO_MEMORY, "local contrast",
+         StageResult::Source::Library, LMV_ERR_NO_MEMORY},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prepare();
+        spy::World& w = spy::world();
+        w.failApplyAt = c.applyAt;
+        w.failApplyCode = c.applyCode;
+        w.redEyeResult = c.redEye;
+        w.faceKitResult = c.faceKit;
+        w.sharpenResult = c.sharpen;
+        StageResult failure;
+        const bool done = correct(&failure);
+        EXPECT_EQ(done, c.stage == nullptr);
+        EXPECT_EQ(failure.failed(), c.stage != nullptr);
+        if (!c.stage) continue;
+        EXPECT_STREQ(failure.stage, c.stage);
+        EXPECT_EQ(failure.source, c.source);
+        EXPECT_EQ(failure.code, c.code);
+        EXPECT_EQ(failure.describe().rfind(std::string(c.stage) + ": ", 0), 0u)
+            << failure.describe();
+    }
+}
+
+TEST(pipeline_StageResult, EveryLibraryResultCodeHasAText) {
+    const int codes[] = {LMV_OK,
+                         LMV_ERR_PROFILE,
+                         LMV_ERR_ENGINE,
+                         LMV_ERR_CANCELLED,
+                         LMV_ERR_IMAGE,
+                         LMV_ERR_FORMAT,
+                         LMV_ERR_XML_NO_TEXT,
+                         LMV_ERR_XML_DEPTH,
+                         LMV_ERR_NO_PRESET,
+                         LMV_ERR_PRESET_GROUP,
+                         LMV_ERR_SCENE_MODEL,
+                         LMV_ERR_NO_MEMORY,
+                         LMV_ERR_NO_AI};
+    std::set<std::string> texts;
+    for (const int code : codes) {
+        SCOPED_TRACE(code);
+        const std::string text = lmvResultText(code);
+        EXPECT_EQ(text.find("unknown"), std::string::npos) << text;
+        texts.insert(text);
+    }
+    EXPECT_EQ(texts.size(), sizeof codes / sizeof codes[0]) << "each code its own text";
+    EXPECT_EQ(lmvResultText(-99), "unknown error -99");
+    // A packed word names the stages that did not run.
+    EXPECT_EQ(lmvResultText(0x0400), "the core correction failed");
+    EXPECT_EQ(lmvResultText(0x0605),
+              "the core correction was skipped (status 6); noise removal "
+              "failed");
+
+    // Only errors and failed core or noise stages are failures of a pass.
+    struct Case {
+        int code;
+        bool failed;
+    } cases[] = {{0, false},         {LMV_ERR_PROFILE, true}, {LMV_ERR_NO_AI, true},
+                 {0x0400, true},     {0x0005, true},          {0x0007, false},
+                 {0x0600, false},    {0x0700, false},         {0x07040603, false},
+                 {0x07040403, true}, {0x00000200, false}};
+    for (const Case& c : cases) EXPECT_EQ(lmvApplyFailed(c.code), c.failed) << std::hex << c.code;
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include "Environment.h"
 #include "FileProcessing.h"
 #include "ImageDecoders.h"
+#include "LumoraPro.h"
+#include "PipelineSeams.h"
 #include "ProgramSetup.h"
 #include "QLMVParams.h"
 #include "QLMVPlatform.h"
@@ -281,6 +283,37 @@ TEST_F(Process, FailuresAnswerMinusOneAndWriteNothing) {
     EXPECT_EQ(process(tiny, path("tiny-out.jpg"), plainSave(), noCrop()), -1);
     EXPECT_TRUE(others({"source.jpg", "plain-file", "tiny.jpg"}).isEmpty())
         << others({"source.jpg", "plain-file", "tiny.jpg"}).join(' ').toStdString();
+}
+
+TEST_F(Process, AFailedCorrectionWritesNothingAndSaysWhy) {
+    const std::string out = path("out.jpg");
+    QLMVPlatform facade(platformSetupFromEnvironment(), QLMVPlatform::NO_PRECALC);
+    QLMVParams params(4);
+    LMVSaveSettings save = plainSave();
+    LMVCropSettings crop = noCrop();
+    const auto write = [&] {
+        return facade.processImageFromPath(
+            QString::fromStdString(source), QString::fromStdString(out), &params, true, &save,
+            &crop, false, QString(), nullptr, 0, 1, nullptr, nullptr, {}, nullptr, nullptr);
+    };
+    PipelineSeams& seams = pipelineSeams();
+    StageResult (*const before)(const char*, StageResult) = seams.stageEnded;
+    seams.stageEnded = [](const char* stage, StageResult result) {
+        return std::strcmp(stage, "finishing looks") == 0
+                   ? StageResult::failure(stage, StageResult::Source::Library, LMV_ERR_NO_MEMORY)
+                   : result;
+    };
+    const int failed = write();
+    seams.stageEnded = before;
+    EXPECT_EQ(failed, -1);
+    EXPECT_TRUE(others({"source.jpg"}).isEmpty()) << others({"source.jpg"}).join(' ').toStdString();
+    EXPECT_EQ(facade.correctionError(true).toStdString(), std::string("finishing looks: ") +
+                                                              lmvResultText(LMV_ERR_NO_MEMORY) +
+                                                              " (library code -11)");
+    // Once the stage works the same file is written and the reason is gone.
+    EXPECT_EQ(write(), 0);
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(out)));
+    EXPECT_TRUE(facade.correctionError(true).isEmpty());
 }
 
 TEST_F(Process, AnExistingOutputIsReplacedWholeOrKept) {

@@ -14,8 +14,11 @@
 #include <QThreadPool>
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 
 #include "LmvSaveFilesTask.h"
+#include "LumoraPro.h"
+#include "PipelineSeams.h"
 #include "Preset.h"
 #include "save_fixtures.h"
 
@@ -392,6 +395,38 @@ TEST(SaveTask, AFailedFileIsReportedAndTheRestGoOn) {
     }
     EXPECT_EQ(failures, 1);
     EXPECT_EQ(entries(out.path()).size(), 3);
+}
+
+TEST(SaveTask, APhotographWhoseCorrectionFailsIsNotSavedAndTheMessageSaysWhy) {
+    QTemporaryDir in, out;
+    const QStringList sources = pictures(in, 2);
+    auto task = QSharedPointer<LmvSaveFilesTask>::create(save_test::documentsFor(sources),
+                                                         toFolder(out.path()), false);
+    PipelineSeams& seams = pipelineSeams();
+    StageResult (*const before)(const char*, StageResult) = seams.stageEnded;
+    seams.stageEnded = [](const char* stage, StageResult result) {
+        return std::strcmp(stage, "finishing looks") == 0
+                   ? StageResult::failure(stage, StageResult::Source::Library, LMV_ERR_ENGINE)
+                   : result;
+    };
+    SaveRecord record;
+    const bool ran = run(task.data(), &record);
+    seams.stageEnded = before;
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(record.failed, 2);
+    EXPECT_TRUE(record.savedPaths.isEmpty());
+    EXPECT_TRUE(entries(out.path()).isEmpty());
+    ASSERT_EQ(record.processed.size(), 2);
+    for (const auto& p : record.processed) {
+        EXPECT_NE(p.status, 0);
+        EXPECT_TRUE(p.correctionFailure.startsWith("finishing looks: "))
+            << p.correctionFailure.toStdString();
+        const QString message =
+            SaveFilesTask::failureMessage(p.status, p.from, p.to, p.correctionFailure);
+        EXPECT_TRUE(message.contains(QFileInfo(p.from).fileName() +
+                                     " was not saved: its correction failed (finishing looks: "))
+            << message.toStdString();
+    }
 }
 
 TEST(SaveTask, FailureMessagesNameTheReason) {

@@ -119,6 +119,29 @@ TEST(ImageArea, AFileThatCannotBeReadShowsItsNameAndReasonInsteadOfTheSpinner) {
     EXPECT_TRUE(image->loadError().isEmpty());
 }
 
+TEST(ImageArea, AFailedCorrectionSaysSoWithItsReasonUntilACorrectionWorks) {
+    auto area = shownArea(400, 300);
+    SharedLmvImage image(new LmvImage(QStringLiteral("/photos/beach.jpg")));
+    image->setLoadStatus(LmvImage::Synced);
+    area->setLmvImage(image);
+    EXPECT_FALSE(area->failureLabel()->isVisible());
+    image->setCorrectionError(QStringLiteral("library pass: the picture is missing"));
+    ASSERT_TRUE(area->failureLabel()->isVisible());
+    const QString text = area->failureLabel()->text();
+    EXPECT_TRUE(text.contains("beach.jpg")) << text.toStdString();
+    EXPECT_TRUE(text.contains("The correction of this photograph failed")) << text.toStdString();
+    EXPECT_TRUE(text.contains("library pass: the picture is missing")) << text.toStdString();
+    // Another document hides it, coming back shows it, and a correction that works ends it.
+    SharedLmvImage other(new LmvImage(QStringLiteral("/photos/other.jpg")));
+    other->setLoadStatus(LmvImage::Synced);
+    area->setLmvImage(other);
+    EXPECT_FALSE(area->failureLabel()->isVisible());
+    area->setLmvImage(image);
+    EXPECT_TRUE(area->failureLabel()->isVisible());
+    image->setCorrectionError(QString());
+    EXPECT_FALSE(area->failureLabel()->isVisible());
+}
+
 TEST(ImageArea, ForwardsTheInterfaceAndPassesTheInnerSignalsOn) {
     Photos photos;
     const SharedLmvImage image = photos.load(view_test::thirdsPicture());

@@ -90,10 +90,11 @@ bool anyTransparent(const BitmapImageRep& rep) {
 
 // Corrects the upright picture in place: pre-calculation (the red-eye search on a copy of at
 // most 1200 pixels), then the stacked pass at full size. 0, or the pre-calculation's -9/-10,
-// or -1.
+// or -1 (with a failing stage in `failure`).
 int processFullScaleImage(BitmapImageRep& picture, ParametersLMStack* stack, int iso,
                           const std::string& cameraModel, bool flashNotFired, PrecalcParams* given,
-                          LMVPlatformImpl* platform, ILMVAIEngine* dynamicEngine) {
+                          LMVPlatformImpl* platform, ILMVAIEngine* dynamicEngine,
+                          StageResult* failure) {
     if (!stack || !platform) return -1;
     std::string camera;
     for (char c : cameraModel)
@@ -137,7 +138,7 @@ int processFullScaleImage(BitmapImageRep& picture, ParametersLMStack* stack, int
     image.blue = full.data[2];
     StageTimes::Scope timing(StageTimes::FullCorrection);
     if (!applyCorrectionToBufferStacked(image, nullptr, stack, precalc, nullptr, nullptr, 0, 0,
-                                        nullptr, nullptr))
+                                        nullptr, nullptr, nullptr, failure))
         return -1;
     return 0;
 }
@@ -259,7 +260,8 @@ int processImageFile(const std::string& inputPath, const std::string& outputPath
                      bool fixExifOrientation, const std::string& exifComment,
                      LMVImageTransfer* watermark, int, int, LMVPlatformImpl* platform,
                      void* rawLibrary, LMVRAWParams* rawParams, ILMVAIEngine* dynamicEngine,
-                     SourceRead* source) {
+                     SourceRead* source, std::string* correctionFailure) {
+    if (correctionFailure) correctionFailure->clear();
     if (outputPath.empty() || !saveSettings) return -1;
     // An output type outside the table would write nothing; that is a failure, not a success.
     if (!writableExtension(lowerExtension(outputPath))) {
@@ -292,8 +294,16 @@ int processImageFile(const std::string& inputPath, const std::string& outputPath
     } catch (const std::system_error&) {
         // No thread: the write reads it itself.
     }
+    StageResult failure;
     int result = processFullScaleImage(*picture, stack, iso, camera, flashNotFired, precalc,
-                                       platform, dynamicEngine);
+                                       platform, dynamicEngine, &failure);
+    if (failure.failed()) {
+        // The picture holds a partial correction: nothing is written.
+        const std::string reason = failure.describe();
+        qWarning("processImageFromPath: %s not saved, the correction failed: %s",
+                 outputPath.c_str(), reason.c_str());
+        if (correctionFailure) *correctionFailure = reason;
+    }
     if (result == 0) {
         SaveSettings settings{QString()};
         settings.setBResize(saveSettings->bResize);

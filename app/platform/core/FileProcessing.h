@@ -64,13 +64,15 @@ std::unique_ptr<BitmapImageRep> reducedLoadPreview(SourceRead& source, int previ
 
 // Reads, corrects and writes one file: 0 written, -9/-10 refused by the pre-calculation
 // (nothing written), -1 any other failure (nothing written; an existing output is kept). A
-// `source` started for the same path gives the picture instead of a read here.
+// `source` started for the same path gives the picture instead of a read here. When a stage of
+// the correction failed, `correctionFailure` receives its description (cleared otherwise).
 int processImageFile(const std::string& inputPath, const std::string& outputPath,
                      ParametersLMStack* stack, PrecalcParams* precalc,
                      const LMVSaveSettings* saveSettings, const LMVCropSettings* crop,
                      bool fixExifOrientation, const std::string& exifComment,
                      LMVImageTransfer* watermark, int fileNumber, int filesTotal,
                      LMVPlatformImpl* platform, void* rawLibrary, LMVRAWParams* rawParams,
-                     ILMVAIEngine* dynamicEngine, SourceRead* source = nullptr);
+                     ILMVAIEngine* dynamicEngine, SourceRead* source = nullptr,
+                     std::string* correctionFailure = nullptr);
 
 #endif

@@ -41,6 +41,13 @@ public:
     }
     // Why the last LoadImageFromPath failed, naming the file; empty after a successful load.
     virtual std::string GetLoadError() { return std::string(); }
+    // Why the last correction of the preview (fullSize false) or of the full-size picture
+    // (true: ApplyCorrection with needFull, ApplyCorrectionFullAsync, ProcessImageFromPath)
+    // failed, naming the stage and the library's reason; empty after one that worked.
+    virtual std::string GetCorrectionError(bool fullSize) {
+        (void)fullSize;
+        return std::string();
+    }
 
     // Corrections.
     virtual int ApplyCorrection(LMVParamsStack* stack, LMVDetector* detector, bool needFull) = 0;

@@ -226,6 +226,10 @@ std::string LMVPlatformImpl::GetLoadError() {
     return m_unusable || !m_mac ? m_loadError : m_mac->loadError();
 }
 
+std::string LMVPlatformImpl::GetCorrectionError(bool fullSize) {
+    return m_mac ? m_mac->correctionError(fullSize) : std::string();
+}
+
 int LMVPlatformImpl::LoadImageFromPhotoshop(void* hostRecord, LMVParamsStack* stack,
                                             int previewSize, float* originalScaling,
                                             bool convertTo8Bits, const char* fingerprint,

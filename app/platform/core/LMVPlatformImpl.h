@@ -99,6 +99,7 @@ public:
                         int d) override;
     int GetImageFingerprint(std::string* fingerprint) override;
     std::string GetLoadError() override;
+    std::string GetCorrectionError(bool fullSize) override;
 
     int toLowRes() override;
     void setSingleThreaded(bool singleThreaded) override;

@@ -543,6 +543,16 @@ const uint8_t* LMVPlatformMac::getBGMaskforParams(LMVParams* firstLayer, bool fu
     return copy.data();
 }
 
+std::string LMVPlatformMac::correctionError(bool fullSize) const {
+    std::lock_guard<std::mutex> lock(_correctionErrorMutex);
+    return _correctionError[fullSize ? 1 : 0];
+}
+
+void LMVPlatformMac::setCorrectionError(bool fullSize, const std::string& reason) {
+    std::lock_guard<std::mutex> lock(_correctionErrorMutex);
+    _correctionError[fullSize ? 1 : 0] = reason;
+}
+
 int LMVPlatformMac::processImageFromPath(const std::string& inputPath,
                                          const std::string& outputPath, ParametersLMStack* stack,
                                          bool doPrecalc, const LMVSaveSettings* saveSettings,
@@ -553,10 +563,13 @@ int LMVPlatformMac::processImageFromPath(const std::string& inputPath,
                                          ILMVAIEngine* dynamicEngine, SourceRead* source) {
     if (stack) stack->setDoFB(true);
     if (stack) fillLutContextsInParams(stack);
-    return processImageFile(inputPath, outputPath, stack, doPrecalc ? nullptr : _precalc,
-                            saveSettings, crop, fixExifOrientation, exifComment, watermark,
-                            fileNumber, filesTotal, _platformImpl, rawLibrary, rawParams,
-                            dynamicEngine, source);
+    std::string failure;
+    const int status =
+        processImageFile(inputPath, outputPath, stack, doPrecalc ? nullptr : _precalc, saveSettings,
+                         crop, fixExifOrientation, exifComment, watermark, fileNumber, filesTotal,
+                         _platformImpl, rawLibrary, rawParams, dynamicEngine, source, &failure);
+    setCorrectionError(true, failure);
+    return status;
 }
 
 std::vector<std::string> LMVPlatformMac::GetListOfLuts() {

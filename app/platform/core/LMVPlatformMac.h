@@ -110,6 +110,9 @@ public:
     void setOffersDecodedPicture(bool offers) { _offersPicture = offers; }
     // Why the last LoadImageFromPath failed, naming the file; empty after a success.
     const std::string& loadError() const { return _loadError; }
+    // Why the last correction of the preview or full-size picture failed; empty after one that
+    // worked.
+    std::string correctionError(bool fullSize) const;
     bool isRawSource() const { return _bRawSource; }
     const uint8_t* getBGMaskforParams(LMVParams* firstLayer, bool fullRes);
     int processImageFromPath(const std::string& inputPath, const std::string& outputPath,
@@ -212,6 +215,9 @@ private:
     int _iFullWidth = 0, _iFullHeight = 0;
     std::string _sourceFilePath;
     std::string _loadError;
+    mutable std::mutex _correctionErrorMutex;
+    std::string _correctionError[2];  // preview, full size
+    void setCorrectionError(bool fullSize, const std::string& reason);
     bool _bRawSource = false;  // the current picture was developed by the RAW engine
     bool _offersPicture = true;
     // What the load found for SourceHandoff, offered with the full-size picture once the

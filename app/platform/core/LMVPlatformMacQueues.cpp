@@ -1,5 +1,6 @@
 // The work side of the loaded-image object: the pre-calculation, the synchronous correction,
 // the queued full-size correction and the detector it hands back.
+#include <QtGlobal>
 #include <chrono>
 #include <cstring>
 
@@ -309,10 +310,22 @@ bool LMVPlatformMac::runCorrection(ParametersLMStack* stack, LMVDetector* detect
         }
         if (task.valid()) ahead = task.get();
     }
-    const bool finished =
-        applyCorrectionToBufferStacked(image, pic.original->data(), stack, _precalc, &found,
-                                       nullptr, 2, total, progressBridge, this, ahead.get());
+    StageResult failure;
+    const bool finished = applyCorrectionToBufferStacked(
+        image, pic.original->data(), stack, _precalc, &found, nullptr, 2, total, progressBridge,
+        this, ahead.get(), &failure);
     if (ahead && ahead->taken) ++_previewStagesTaken;
+    if (failure.failed()) {
+        // Never shown as corrected: the picture goes back to the original, the reason is kept
+        // for the caller and the next request runs again. The caller hears the end of the run.
+        const std::string reason = failure.describe();
+        qWarning("correction failed: %s", reason.c_str());
+        std::memcpy(target->data(), pic.original->data(), pic.original->size());
+        setCorrectionError(full, reason);
+        last.reset();
+        reportProgress(total + 1, total);
+        return false;
+    }
     // A correction stopped inside the pipeline is not recorded: the next request runs again.
     if (!finished && (_asyncStopped || (op && op->isCancelled()))) {
         last.reset();
@@ -327,6 +340,7 @@ bool LMVPlatformMac::runCorrection(ParametersLMStack* stack, LMVDetector* detect
         _lastDetector.bTintDetected = _precalc->tintDetected(stack->layers[0].tintMethod);
         _lastDetector.bDone = true;
     }
+    setCorrectionError(full, std::string());
     updateDetector(detector, true);
     reportProgress(total, total);
     return true;

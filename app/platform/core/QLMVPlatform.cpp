@@ -195,6 +195,11 @@ QString QLMVPlatform::loadError() const {
                       : QStringLiteral("the image platform is not available");
 }
 
+QString QLMVPlatform::correctionError(bool fullSize) const {
+    return m_platform ? QString::fromStdString(m_platform->GetCorrectionError(fullSize))
+                      : QString();
+}
+
 QSize QLMVPlatform::lowResImageSize() {
     int w = 0, h = 0;
     getOriginalFullBuffer8(&w, &h, nullptr, nullptr, nullptr, false);

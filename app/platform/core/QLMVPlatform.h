@@ -74,6 +74,9 @@ public:
     // Why the last loadImageFromFile or getThumbnail failed, naming the file; empty after a
     // success.
     QString loadError() const;
+    // Why the last correction of the preview (fullSize false) or of the full-size picture
+    // failed, naming the stage and the library's reason; empty after one that worked.
+    QString correctionError(bool fullSize) const;
     QSize fullResImageSize();
     int getThumbnail(QImage& image, QString path, QSize size);
     int getMask(QImage& maskA, QImage& maskB, int a, int b, QSize size, QLMVParams* stack);

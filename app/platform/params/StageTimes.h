@@ -126,6 +126,31 @@ private:
     std::chrono::steady_clock::time_point m_start;
 };
 
+// Writes the time from construction to destruction to the trace under a name of its own (a
+// step inside a stage, such as one stage of a correction run); adds to no total.
+class Span {
+public:
+    explicit Span(const char* what) : m_what(what), m_on(enabled() && tracing()) {
+        if (!m_on) return;
+        epoch();
+        m_start = std::chrono::steady_clock::now();
+    }
+    ~Span() {
+        if (!m_on) return;
+        using ms = std::chrono::duration<double, std::milli>;
+        const auto end = std::chrono::steady_clock::now();
+        std::fprintf(stderr, "stage-trace %s %.1f %.1f %d\n", m_what, ms(m_start - epoch()).count(),
+                     ms(end - epoch()).count(), threadNumber());
+    }
+    Span(const Span&) = delete;
+    Span& operator=(const Span&) = delete;
+
+private:
+    const char* m_what;
+    bool m_on;
+    std::chrono::steady_clock::time_point m_start;
+};
+
 }  // namespace StageTimes
 
 #endif

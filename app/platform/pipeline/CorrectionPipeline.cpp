@@ -22,6 +22,7 @@
 #include "PlatformNumeric.h"
 #include "PrecalcParams.h"
 #include "RetouchRoad.h"
+#include "StageResult.h"
 #include "StageTimes.h"
 #include "engine/thread_bank.h"
 
@@ -304,9 +305,15 @@ void applyLookGroup(const LookGroup& group, const LumoraImageTransfer& image) {
     deleteLutContext(combined);
 }
 
-bool DoRedEye(PrecalcParams* precalc, const LumoraImageTransfer& image, bool isBGR) {
+namespace {
+
+// The red-eye library's result of correcting the regions the pre-calculation found: 0 when
+// corrected or when the list is empty; `found` whether red eyes were found at all.
+uint32_t correctRedEyes(PrecalcParams* precalc, const LumoraImageTransfer& image, bool isBGR,
+                        bool* found) {
     PipelineSeams& seams = pipelineSeams();
-    if (!seams.redeyeDetected(precalc)) return false;
+    *found = seams.redeyeDetected(precalc);
+    if (!*found) return 0;
     RE_IMAGE desc;
     std::memset(&desc, 0, sizeof desc);
     desc.size = 96;
@@ -316,12 +323,20 @@ bool DoRedEye(PrecalcParams* precalc, const LumoraImageTransfer& image, bool isB
     desc.stride = image.stride;
     desc.pixels = image.red;
     void* list = seams.redEyeList(precalc, image.width);
-    if (!list || seams.redEyeListEmpty(list)) return true;
+    if (!list || seams.redEyeListEmpty(list)) return 0;
     const bool swap = image.depth == 1 && hasAlpha(image) && isBGR;
     if (swap) swapRBinBGRA16(image, isBGR);
     const uint32_t rc = seams.reCorrectRegions(precalc, &desc, list);
     if (swap) swapRBinBGRA16(image, isBGR);
-    return rc == 0;
+    return rc;
+}
+
+}  // namespace
+
+bool DoRedEye(PrecalcParams* precalc, const LumoraImageTransfer& image, bool isBGR) {
+    bool found = false;
+    const uint32_t rc = correctRedEyes(precalc, image, isBGR, &found);
+    return found && rc == 0;
 }
 
 void DoDeltaCorrection(const LumoraImageTransfer& image, int deltaR, int deltaG, int deltaB,
@@ -367,34 +382,52 @@ bool inputLooksRun(const LookGroup& looks) {
     return run;
 }
 
-// Stages 3 to 5 of a run over image.
+bool dynamicToneWanted(const ParametersLM& run) {
+    return run.bDynamic && run.iDynamic > 0;
+}
+
+bool finishingWanted(const ParametersLM& run) {
+    return run.bFinishExposure || run.bFinishContrast || run.bFinishShadows || run.bFinishBlacks ||
+           run.bFinishWhites || run.bFinishHighlights || run.bFinishPositiveContrast ||
+           run.bToneWhitePoint || run.bToneBlackPoint;
+}
+
+// Stage 3: the AI white-balance pass, after which the run's switch stays off.
+StageResult runWhiteBalance(ParametersLM* run, const LumoraImageTransfer& image,
+                            PrecalcParams* precalc) {
+    ParametersLM wb = emptySet();
+    wb.dp2_bEnable = true;
+    wb.dp2_bAuto = run->dp2_bAuto;
+    wb.dp2_iDensity = run->dp2_iDensity;
+    wb.dp2_iDeltaR = run->dp2_iDeltaR;
+    wb.dp2_iDeltaG = run->dp2_iDeltaG;
+    wb.dp2_iDeltaB = run->dp2_iDeltaB;
+    wb.dp2_fGamma = run->dp2_fGamma;
+    wb.dp2_iContrast = run->dp2_iContrast;
+    wb.dp2_iSaturation = run->dp2_iSaturation;
+    int rc = libraryPass(&wb, image, precalc, false, nullptr, false);
+    run->dp2_bEnable = false;
+    // Automatic values without the AI detection to take them from: the pass is skipped, as a
+    // pass without a profile is, and the rest of the correction goes on.
+    if (rc == LMV_ERR_NO_AI) rc = LMV_OK;
+    return StageResult::library("white balance", rc);
+}
+
+// Stages 3 to 5 of a run over image, as the stages made ahead make them; `failure` receives
+// the white-balance pass's failure (the later stages do not run then).
 LeadingStages runLeadingStages(ParametersLM* run, const LumoraImageTransfer& image,
-                               PrecalcParams* precalc, bool is16, bool alpha) {
+                               PrecalcParams* precalc, bool is16, bool alpha,
+                               StageResult* failure) {
     LeadingStages done;
-    // 3. AI white-balance pass.
     done.whiteBalanceRan = run->dp2_bEnable;
     if (run->dp2_bEnable) {
-        ParametersLM wb = emptySet();
-        wb.dp2_bEnable = true;
-        wb.dp2_bAuto = run->dp2_bAuto;
-        wb.dp2_iDensity = run->dp2_iDensity;
-        wb.dp2_iDeltaR = run->dp2_iDeltaR;
-        wb.dp2_iDeltaG = run->dp2_iDeltaG;
-        wb.dp2_iDeltaB = run->dp2_iDeltaB;
-        wb.dp2_fGamma = run->dp2_fGamma;
-        wb.dp2_iContrast = run->dp2_iContrast;
-        wb.dp2_iSaturation = run->dp2_iSaturation;
-        DoLumora(&wb, image, precalc, false, nullptr, false);
-        run->dp2_bEnable = false;
+        *failure = runWhiteBalance(run, image, precalc);
+        if (failure->failed()) return done;
     }
-
-    // 4. Exposure pre-step.
     const bool evRan = run->bPreprocessEV;
     if (evRan)
         applyEV(image.red, image.stride, image.width, image.height, is16, false, alpha,
                 run->iPreprocessEV);
-
-    // 5. Input looks.
     const LookGroup inputLooks = inputLooksOf(*run);
     const bool looksRan = inputLooksRun(inputLooks);
     if (looksRan) applyLookGroup(inputLooks, image);
@@ -403,22 +436,24 @@ LeadingStages runLeadingStages(ParametersLM* run, const LumoraImageTransfer& ima
 }
 
 // Noise removal of stage 9, with the pre-calculation's noise analysis.
-void removeNoise(ParametersLM* run, const LumoraImageTransfer& image, PrecalcParams* precalc) {
+StageResult removeNoise(ParametersLM* run, const LumoraImageTransfer& image,
+                        PrecalcParams* precalc) {
     ParametersLM noise = emptySet();
     noise.noiseRemovalOn = run->noiseRemovalOn;
     noise.presetNumber = run->presetNumber;
     noise.noiseStrength = run->noiseStrength;
     noise.noiseDetail = run->noiseDetail;
-    DoLumora(&noise, image, precalc, false, nullptr, false);
+    const int rc = libraryPass(&noise, image, precalc, false, nullptr, false);
     run->noiseRemovalOn = 0;
+    return StageResult::library("noise removal", rc);
 }
 
 // Stage 9: the fresh analysis of the pixels and noise removal. The analysis reads the pixels as
 // noise removal finds them: without a host it reads a copy of them (kept in before while its
-// result is used) while noise removal runs beside it.
+// result is used) while noise removal runs beside it. `noise` receives noise removal's result.
 PrecalcParams* runFreshAnalysisStage(ParametersLM* run, const LumoraImageTransfer& image,
                                      PrecalcParams* precalc, void* host,
-                                     std::vector<uint8_t>* before) {
+                                     std::vector<uint8_t>* before, StageResult* noise) {
     PrecalcParams* fresh = nullptr;
     const bool noiseOn = run->noiseRemovalOn != 0;
     bool beside = false;
@@ -436,12 +471,12 @@ PrecalcParams* runFreshAnalysisStage(ParametersLM* run, const LumoraImageTransfe
                 fresh = makeFreshPrecalc(precalc, withPixels(image, before->data()), host, true,
                                          nullptr);
             else
-                removeNoise(run, image, precalc);
+                *noise = removeNoise(run, image, precalc);
         });
         return fresh;
     }
     fresh = makeFreshPrecalc(precalc, image, host, true, nullptr);
-    if (noiseOn) removeNoise(run, image, precalc);
+    if (noiseOn) *noise = removeNoise(run, image, precalc);
     return fresh;
 }
 
@@ -492,153 +527,319 @@ std::unique_ptr<DynamicAhead> makeDynamicAhead(const ParametersLM& given,
     ahead->stride = image.stride;
     ahead->bytesPerPixel = image.bytesPerPixel;
     ahead->depth = image.depth;
-    // As a run without a host makes them from the pixels as they are.
+    // As a run without a host makes them from the pixels as they are. A stage that fails leaves
+    // nothing made ahead: the run does it again and reports the failure.
     const LumoraImageTransfer copy = withPixels(image, ahead->pixels.data());
     ParametersLM run(&given);
+    StageResult failed;
     ahead->stages =
-        runLeadingStages(&run, copy, precalc, image.depth == 1, hasAlphaByPixelSize(copy));
-    const bool dynamicRan = run.bDynamic && run.iDynamic > 0;
+        runLeadingStages(&run, copy, precalc, image.depth == 1, hasAlphaByPixelSize(copy), &failed);
+    if (failed.failed()) return nullptr;
+    const bool dynamicRan = dynamicToneWanted(run);
     if (dynamicRan) runDynamicStage(&run, copy, precalc, ahead->stages.changed, nullptr);
     if (!dynamicRan && !ahead->stages.whiteBalanceRan && !ahead->stages.changed) return nullptr;
-    ahead->fresh = runFreshAnalysisStage(&run, copy, precalc, nullptr, &ahead->analysed);
+    ahead->fresh = runFreshAnalysisStage(&run, copy, precalc, nullptr, &ahead->analysed, &failed);
+    if (failed.failed()) return nullptr;
     StageTimes::mark("preview stages made ahead");
     return ahead;
 }
 
+namespace {
+
+// What the stages of one run share.
+struct RunState {
+    LumoraImageTransfer image;
+    uint8_t* original = nullptr;  // the caller's original pixels, or null
+    ParametersLM* run = nullptr;
+    PrecalcParams* precalc = nullptr;
+    LMVDetector* detector = nullptr;
+    void* host = nullptr;
+    Reporter reporter;
+    const DynamicAhead* ahead = nullptr;
+    bool madeAhead = false;  // stages 3 to 9 are taken from ahead
+    bool is16 = false;
+    bool alpha = false;
+    int opacity = 0;
+    bool redEyeWanted = false;
+    bool libraryWanted = false;
+    bool facesWanted = false;
+    int noise = 0;  // the run's noiseRemovalOn as it came
+    bool autoExposure = false;
+    int exposure = 0;  // the library pass's strength
+
+    OriginalCopy copy;
+    LeadingStages leading;
+    bool stopped = false;
+    PrecalcParams* fresh = nullptr;  // stage 9's analysis; owned unless made ahead
+    std::vector<uint8_t> before;     // what it read, kept while its result is used
+
+    RunState(const Reporter& r) : reporter(r) {}
+    ~RunState() { releaseFresh(); }
+    RunState(const RunState&) = delete;
+    RunState& operator=(const RunState&) = delete;
+
+    void releaseFresh() {
+        if (fresh && !madeAhead) pipelineSeams().releasePrecalc(fresh);
+        fresh = nullptr;
+        std::vector<uint8_t>().swap(before);
+    }
+    PrecalcParams* passPrecalc() const { return fresh ? fresh : precalc; }
+    uint8_t* originalPixels() const { return original ? original : copy.pixels; }
+    bool partialOpacity() const { return opacity >= 1 && opacity <= 99; }
+};
+
+// One stage of a run: its name, the group of the field table whose switch turns it on (null
+// when no one group does), when it runs and what it does.
+struct RunStage {
+    const char* name;
+    const char* group;
+    bool (*wanted)(const RunState&);
+    StageResult (*run)(RunState&);
+};
+
+StageResult pixelsFailed() {
+    return StageResult::failure("", StageResult::Source::Pixels, 0);
+}
+
+// The stages of a run in their order; the reports between them ask the stop callback.
+// A stop skips every later stage but the reports; the run then ends false after report 6.
+const RunStage kRunStages[] = {
+    {"original copy", nullptr, [](const RunState&) { return true; },
+     [](RunState& s) {
+         // Stage 2: the original for a partial opacity; without one the blend is skipped.
+         s.copy.host = s.host;
+         if (!s.original && s.partialOpacity()) {
+             PipelineSeams& seams = pipelineSeams();
+             const size_t bytes = bufferBytes(s.image);
+             if (s.host) {
+                 s.copy.pixels = static_cast<uint8_t*>(seams.hostAllocate(s.host, bytes));
+                 s.copy.fromHost = true;
+             } else {
+                 s.copy.pixels = static_cast<uint8_t*>(std::malloc(bytes));
+             }
+             if (s.copy.pixels) std::memcpy(s.copy.pixels, s.image.red, bytes);
+         }
+         if (s.host) pipelineSeams().hostProgress(s.host, s.reporter.base + 1, s.reporter.total);
+         return StageResult::ok();
+     }},
+    {"stages made ahead", nullptr, [](const RunState& s) { return s.madeAhead; },
+     [](RunState& s) {
+         s.ahead->taken = true;
+         s.leading = s.ahead->stages;
+         if (s.leading.whiteBalanceRan) s.run->dp2_bEnable = false;
+         return StageResult::ok();
+     }},
+    {"white balance", nullptr, [](const RunState& s) { return !s.madeAhead && s.run->dp2_bEnable; },
+     [](RunState& s) {
+         s.leading.whiteBalanceRan = true;
+         return runWhiteBalance(s.run, s.image, s.precalc);
+     }},
+    {"exposure pre-step", "Preprocess",
+     [](const RunState& s) { return !s.madeAhead && s.run->bPreprocessEV; },
+     [](RunState& s) {
+         applyEV(s.image.red, s.image.stride, s.image.width, s.image.height, s.is16, false, s.alpha,
+                 s.run->iPreprocessEV);
+         s.leading.changed = true;
+         return StageResult::ok();
+     }},
+    {"input looks", "Looks",
+     [](const RunState& s) { return !s.madeAhead && inputLooksRun(inputLooksOf(*s.run)); },
+     [](RunState& s) {
+         applyLookGroup(inputLooksOf(*s.run), s.image);
+         s.leading.changed = true;
+         return StageResult::ok();
+     }},
+    {"report 2", nullptr, [](const RunState&) { return true; },
+     [](RunState& s) {
+         s.stopped = s.reporter.report(2);
+         return StageResult::ok();
+     }},
+    {"dynamic tone", nullptr,
+     [](const RunState& s) { return !s.stopped && (s.madeAhead || dynamicToneWanted(*s.run)); },
+     [](RunState& s) {
+         if (s.madeAhead)  // the pixels as noise removal left them
+             std::memcpy(s.image.red, s.ahead->pixels.data(), s.ahead->pixels.size());
+         else
+             runDynamicStage(s.run, s.image, s.precalc, s.leading.changed, s.host);
+         return StageResult::ok();
+     }},
+    {"fresh analysis", "Details",
+     [](const RunState& s) {
+         // When an earlier stage changed the pixels; noise removal runs with it.
+         return !s.stopped && (s.madeAhead || dynamicToneWanted(*s.run) ||
+                               s.leading.whiteBalanceRan || s.leading.changed);
+     },
+     [](RunState& s) {
+         StageResult noise;
+         if (s.madeAhead) {
+             s.fresh = s.ahead->fresh;
+             s.run->noiseRemovalOn = 0;
+         } else {
+             s.fresh = runFreshAnalysisStage(s.run, s.image, s.precalc, s.host, &s.before, &noise);
+         }
+         return noise;
+     }},
+    {"library pass", nullptr, [](const RunState& s) { return !s.stopped && s.libraryWanted; },
+     [](RunState& s) {
+         return StageResult::library(
+             "", libraryPass(s.run, s.image, s.passPrecalc(), s.autoExposure, &s.exposure, false));
+     }},
+    {"portrait light", "Face",
+     [](const RunState& s) { return !s.stopped && s.libraryWanted && s.run->bPortraitLight; },
+     [](RunState& s) {
+         return DoPortraitLight(s.image, false, s.passPrecalc(), s.run->iPortraitLight,
+                                s.run->iPortraitLightDepth, s.run->iPortraitLightFeather,
+                                s.detector != nullptr, false);
+     }},
+    {"analysis released", nullptr, [](const RunState& s) { return !s.stopped; },
+     [](RunState& s) {
+         s.releaseFresh();
+         if (s.detector && s.autoExposure) {
+             s.detector->bAutoExposureDone = true;
+             s.detector->iAutoexposure = s.exposure;
+         }
+         // Stage 11.
+         s.run->noiseRemovalOn = s.noise ? 1 : 0;
+         return StageResult::ok();
+     }},
+    {"report 3", nullptr, [](const RunState&) { return true; },
+     [](RunState& s) {
+         s.stopped = s.reporter.report(3) || s.stopped;
+         return StageResult::ok();
+     }},
+    {"opacity blend", nullptr,
+     [](const RunState& s) { return !s.stopped && s.partialOpacity() && s.originalPixels(); },
+     [](RunState& s) {
+         return DoBlend(toPlatformTransfer(withPixels(s.image, s.originalPixels())),
+                        toPlatformTransfer(s.image), s.opacity, nullptr, false)
+                    ? StageResult::ok()
+                    : pixelsFailed();
+     }},
+    {"report 4", nullptr, [](const RunState&) { return true; },
+     [](RunState& s) {
+         s.copy.release();  // the blend is past
+         s.stopped = s.reporter.report(4) || s.stopped;
+         return StageResult::ok();
+     }},
+    {"red-eye", "Eyes", [](const RunState& s) { return !s.stopped && s.redEyeWanted; },
+     [](RunState& s) {
+         bool found = false;
+         const uint32_t rc = correctRedEyes(s.precalc, s.image, false, &found);
+         return rc == 0
+                    ? StageResult::ok()
+                    : StageResult::failure("", StageResult::Source::RedEye, static_cast<int>(rc));
+     }},
+    {"report 5", nullptr, [](const RunState&) { return true; },
+     [](RunState& s) {
+         s.stopped = s.reporter.report(5) || s.stopped;
+         return StageResult::ok();
+     }},
+    {"faces", "Skin", [](const RunState& s) { return !s.stopped && s.facesWanted; },
+     [](RunState& s) {
+         const LumoraImageTransfer& image = s.image;
+         if (s.run->bComplexionAdjustment) {
+             const int rc =
+                 runRetouchRoad(s.run, image.red, image.depth, image.width, image.height,
+                                image.stride, hasAlphaByPixelSize(image) ? 4 : 3, s.precalc);
+             return rc == 0 ? StageResult::ok()
+                            : StageResult::failure("", StageResult::Source::Retouch, rc);
+         }
+         ParametersLM faces(s.run);
+         return DoSFB(&faces, image, false, true, true, s.precalc)
+                    ? StageResult::ok()
+                    : StageResult::failure("", StageResult::Source::FaceKit, 0);
+     }},
+    {"report 6", nullptr, [](const RunState&) { return true; },
+     [](RunState& s) {
+         s.stopped = s.reporter.report(6) || s.stopped;
+         return StageResult::ok();
+     }},
+    {"output looks", "Looks", [](const RunState& s) { return !s.stopped; },
+     [](RunState& s) {
+         applyOutputLooks(s.run, s.image);
+         return StageResult::ok();
+     }},
+    {"colour delta", "QuickCorrect",
+     [](const RunState& s) {
+         return !s.stopped && (s.run->iDeltaR || s.run->iDeltaG || s.run->iDeltaB);
+     },
+     [](RunState& s) {
+         DoDeltaCorrection(s.image, s.run->iDeltaR, s.run->iDeltaG, s.run->iDeltaB, false);
+         return StageResult::ok();
+     }},
+    {"finishing curves", "Finishing",
+     [](const RunState& s) { return !s.stopped && finishingWanted(*s.run); },
+     [](RunState& s) {
+         applyFinishingStage(s.run, s.image);
+         return StageResult::ok();
+     }},
+    {"finishing looks", "Finishing", [](const RunState& s) { return !s.stopped; },
+     [](RunState& s) {
+         const ParametersLM* run = s.run;
+         applyLookGroup(
+             {signedLook(run, LUT_FINISH_SATURATION_MINUS, LUT_FINISH_SATURATION_PLUS,
+                         run->iFinishSaturation),
+              signedLook(run, LUT_FINISH_TEMP_MINUS, LUT_FINISH_TEMP_PLUS, run->iFinishTemp),
+              signedLook(run, LUT_FINISH_TINT_MINUS, LUT_FINISH_TINT_PLUS, run->iFinishTint),
+              signedLook(run, LUT_FINISH_VIBRANCE_MINUS, LUT_FINISH_VIBRANCE_PLUS,
+                         run->iFinishVibrancy)},
+             s.image);
+         return StageResult::ok();
+     }},
+};
+
+// A stage's result handed through the seam; a failure that names no stage of its own is the
+// stage's.
+StageResult endStage(const char* name, StageResult result) {
+    if (result.failed() && !*result.stage) result.stage = name;
+    result = pipelineSeams().stageEnded(name, result);
+    if (result.failed() && !*result.stage) result.stage = name;
+    return result;
+}
+
+}  // namespace
+
 bool applyCorrectionToBuffer(LumoraImageTransfer image, uint8_t* original, ParametersLM* run,
                              PrecalcParams* precalc, LMVDetector* detector, void* host,
                              int progressBase, int progressTotal, LMVStopCallback stopCallback,
-                             void* userData, const DynamicAhead* ahead) {
+                             void* userData, const DynamicAhead* ahead, StageResult* failure) {
+    if (failure) *failure = StageResult::ok();
     if (!run || !image.red || image.width <= 0 || image.height <= 0) return false;
-    PipelineSeams& seams = pipelineSeams();
-    const Reporter reporter{host, progressBase, progressTotal, stopCallback, userData};
-    const bool is16 = image.depth == 1;
-    const bool alpha = hasAlphaByPixelSize(image);
     RunRestore restore{run, run->dp2_bEnable, run->noiseRemovalOn};
+    RunState s(Reporter{host, progressBase, progressTotal, stopCallback, userData});
+    s.image = image;
+    s.original = original;
+    s.run = run;
+    s.precalc = precalc;
+    s.detector = detector;
+    s.host = host;
+    s.ahead = ahead;
+    s.madeAhead = ahead && !host && ahead->servesRun(*run, image, precalc);
+    s.is16 = image.depth == 1;
+    s.alpha = hasAlphaByPixelSize(image);
+    s.noise = run->noiseRemovalOn;
+    // Stage 1: what the run wants.
+    s.opacity = run->lmOpacity;
+    s.redEyeWanted = run->redeye && s.opacity > 0;
+    s.libraryWanted = run->doLM() && s.opacity > 0;
+    s.facesWanted = run->doFB();
+    s.autoExposure = run->exposureOn && run->ASSOn;
+    s.exposure = (run->exposureOn && !run->ASSOn) ? run->strength : 0;
 
-    // 1. What the run wants.
-    const int opacity = run->lmOpacity;
-    const bool redEyeWanted = run->redeye && opacity > 0;
-    const bool libraryWanted = run->doLM() && opacity > 0;
-    const bool facesWanted = run->doFB();
-
-    // 2. Original copy for a partial opacity.
-    OriginalCopy copy;
-    copy.host = host;
-    if (!original && opacity >= 1 && opacity <= 99) {
-        const size_t bytes = bufferBytes(image);
-        if (host) {
-            copy.pixels = static_cast<uint8_t*>(seams.hostAllocate(host, bytes));
-            copy.fromHost = true;
-        } else {
-            copy.pixels = static_cast<uint8_t*>(std::malloc(bytes));
+    for (const RunStage& stage : kRunStages) {
+        if (!stage.wanted(s)) continue;
+        StageResult result;
+        {
+            StageTimes::Span timing(stage.name);
+            result = stage.run(s);
         }
-        if (copy.pixels) std::memcpy(copy.pixels, image.red, bytes);
-    }
-    if (host) seams.hostProgress(host, progressBase + 1, progressTotal);
-
-    // 3.-5. The AI white-balance pass, the exposure pre-step and the input looks, unless the
-    // stages up to 9 were made ahead.
-    const bool madeAhead = ahead && !host && ahead->servesRun(*run, image, precalc);
-    LeadingStages leading;
-    if (madeAhead) {
-        ahead->taken = true;
-        leading = ahead->stages;
-        if (leading.whiteBalanceRan) run->dp2_bEnable = false;
-    } else {
-        leading = runLeadingStages(run, image, precalc, is16, alpha);
-    }
-    const bool whiteBalanceRan = leading.whiteBalanceRan;
-
-    // 6.-7.
-    const bool changed = leading.changed;
-    bool stopped = reporter.report(2);
-
-    if (!stopped) {
-        // 8. Dynamic tone correction.
-        const bool dynamicRan = run->bDynamic && run->iDynamic > 0;
-        if (madeAhead)  // the pixels as noise removal left them
-            std::memcpy(image.red, ahead->pixels.data(), ahead->pixels.size());
-        else if (dynamicRan)
-            runDynamicStage(run, image, precalc, changed, host);
-
-        // 9. Fresh analysis of the current pixels when an earlier stage changed them.
-        PrecalcParams* fresh = nullptr;
-        std::vector<uint8_t> before;  // what the analysis read, kept while its result is used
-        if (madeAhead) {
-            fresh = ahead->fresh;
-            run->noiseRemovalOn = 0;
-        } else if (dynamicRan || whiteBalanceRan || changed) {
-            fresh = runFreshAnalysisStage(run, image, precalc, host, &before);
-        }
-
-        // 10. Library pass and portrait light.
-        const bool autoExposure = run->exposureOn && run->ASSOn;
-        int exposure = (run->exposureOn && !run->ASSOn) ? run->strength : 0;
-        if (libraryWanted) {
-            PrecalcParams* pass = fresh ? fresh : precalc;
-            DoLumora(run, image, pass, autoExposure, &exposure, false);
-            if (run->bPortraitLight)
-                DoPortraitLight(image, false, pass, run->iPortraitLight, run->iPortraitLightDepth,
-                                run->iPortraitLightFeather, detector != nullptr, false);
-        }
-        if (fresh && !madeAhead) seams.releasePrecalc(fresh);
-        std::vector<uint8_t>().swap(before);
-        if (detector && autoExposure) {
-            detector->bAutoExposureDone = true;
-            detector->iAutoexposure = exposure;
-        }
-
-        // 11.
-        run->noiseRemovalOn = restore.noise ? 1 : 0;
-    }
-
-    // 12.
-    stopped = reporter.report(3) || stopped;
-
-    // 13. Opacity blend.
-    uint8_t* originalPixels = original ? original : copy.pixels;
-    if (!stopped && opacity >= 1 && opacity <= 99 && originalPixels)
-        DoBlend(toPlatformTransfer(withPixels(image, originalPixels)), toPlatformTransfer(image),
-                opacity, nullptr, false);
-    copy.release();
-
-    // 14. Red-eye.
-    stopped = reporter.report(4) || stopped;
-    if (!stopped && redEyeWanted) DoRedEye(precalc, image, false);
-
-    // 15. Faces.
-    stopped = reporter.report(5) || stopped;
-    if (!stopped && facesWanted) {
-        if (run->bComplexionAdjustment) {
-            runRetouchRoad(run, image.red, image.depth, image.width, image.height, image.stride,
-                           hasAlphaByPixelSize(image) ? 4 : 3, precalc);
-        } else {
-            ParametersLM faces(run);
-            DoSFB(&faces, image, false, true, true, precalc);
+        result = endStage(stage.name, result);
+        if (result.failed()) {
+            if (failure) *failure = result;
+            return false;
         }
     }
-
-    // 16.
-    stopped = reporter.report(6) || stopped;
-    if (stopped) return false;
-
-    // 17. Output looks.
-    applyOutputLooks(run, image);
-    // 18. Colour delta.
-    DoDeltaCorrection(image, run->iDeltaR, run->iDeltaG, run->iDeltaB, false);
-    // 19. Finishing curves.
-    applyFinishingStage(run, image);
-    // 20. Finishing looks.
-    applyLookGroup({signedLook(run, LUT_FINISH_SATURATION_MINUS, LUT_FINISH_SATURATION_PLUS,
-                               run->iFinishSaturation),
-                    signedLook(run, LUT_FINISH_TEMP_MINUS, LUT_FINISH_TEMP_PLUS, run->iFinishTemp),
-                    signedLook(run, LUT_FINISH_TINT_MINUS, LUT_FINISH_TINT_PLUS, run->iFinishTint),
-                    signedLook(run, LUT_FINISH_VIBRANCE_MINUS, LUT_FINISH_VIBRANCE_PLUS,
-                               run->iFinishVibrancy)},
-                   image);
-    // 21.
-    return true;
+    return !s.stopped;
 }
 
 bool freshAnalysisServesStack(const ParametersLMStack& stack) {
@@ -648,7 +849,7 @@ bool freshAnalysisServesStack(const ParametersLMStack& stack) {
         if (stack.masks[static_cast<size_t>(i)].type != MASK_NONE) return false;
     // As run 0 decides below: stages 3 to 8 that change its pixels call for a fresh analysis.
     const ParametersLM& run = stack.layers[0];
-    return run.dp2_bEnable || run.bPreprocessEV || (run.bDynamic && run.iDynamic > 0) ||
+    return run.dp2_bEnable || run.bPreprocessEV || dynamicToneWanted(run) ||
            inputLooksRun(inputLooksOf(run));
 }
 
@@ -656,7 +857,10 @@ bool applyCorrectionToBufferStacked(LumoraImageTransfer image, uint8_t* original
                                     ParametersLMStack* stack, PrecalcParams* precalc,
                                     LMVDetector* detector, void* host, int progressBase,
                                     int progressTotal, LMVStopCallback stopCallback, void* userData,
-                                    const DynamicAhead* ahead) {
+                                    const DynamicAhead* ahead, StageResult* failure) {
+    StageResult ignored;
+    StageResult& failed = failure ? *failure : ignored;
+    failed = StageResult::ok();
     if (!stack) return false;
     if (stack->skip) return true;
     const int layers = std::min<int>(stack->count, static_cast<int>(stack->layers.size()));
@@ -665,9 +869,10 @@ bool applyCorrectionToBufferStacked(LumoraImageTransfer image, uint8_t* original
     bool result = false;
 
     if (layers >= 1 && image.red) {
-        result =
-            applyCorrectionToBuffer(image, original, &stack->layers[0], precalc, detector, host,
-                                    progressBase, progressTotal, stopCallback, userData, ahead);
+        result = applyCorrectionToBuffer(image, original, &stack->layers[0], precalc, detector,
+                                         host, progressBase, progressTotal, stopCallback, userData,
+                                         ahead, &failed);
+        if (failed.failed()) return false;
         uint8_t* working = nullptr;
         uint8_t* base = nullptr;
         if (runs > 1) {
@@ -693,16 +898,29 @@ bool applyCorrectionToBufferStacked(LumoraImageTransfer image, uint8_t* original
             else if (i == 3)
                 std::memcpy(working, image.red, bytes);
             const int runBase = runs > 0 ? done * progressTotal / runs : 0;
-            result = applyCorrectionToBuffer(
-                withPixels(image, working), original, &stack->layers[static_cast<size_t>(i)],
-                precalc, nullptr, host, runBase, progressTotal, stopCallback, userData);
+            result = applyCorrectionToBuffer(withPixels(image, working), original,
+                                             &stack->layers[static_cast<size_t>(i)], precalc,
+                                             nullptr, host, runBase, progressTotal, stopCallback,
+                                             userData, nullptr, &failed);
             ++done;
-            RunMask runMask;
-            buildRunMask(&runMask, mask, stack->crop, image, precalc);
-            if (runMask.pixels) {
-                const bool invert = mask.type == MASK_RADIAL ? !mask.invert : mask.invert;
-                DoBlend(toPlatformTransfer(withPixels(image, working)), toPlatformTransfer(image),
-                        100, &runMask.view, invert);
+            if (!failed.failed()) {
+                RunMask runMask;
+                buildRunMask(&runMask, mask, stack->crop, image, precalc);
+                StageResult blend;
+                if (!runMask.pixels) {
+                    blend = pixelsFailed();
+                } else {
+                    const bool invert = mask.type == MASK_RADIAL ? !mask.invert : mask.invert;
+                    if (!DoBlend(toPlatformTransfer(withPixels(image, working)),
+                                 toPlatformTransfer(image), 100, &runMask.view, invert))
+                        blend = pixelsFailed();
+                }
+                failed = endStage("layer blend", blend);
+            }
+            if (failed.failed()) {
+                std::free(working);
+                std::free(base);
+                return false;
             }
         }
         std::free(working);
@@ -715,12 +933,22 @@ bool applyCorrectionToBufferStacked(LumoraImageTransfer image, uint8_t* original
     LMVIMAGE view = postStepView(image);
     const LMVLibraryEntries& lib = libraryOf(precalc);
     const bool sharpening = lib.LMV_Sharpen && lib.LMV_CalcAutoSharpness;
-    if (run0.bLocalContrast && sharpening)
-        lib.LMV_Sharpen(&view, run0.iLocalContrast, 0,
-                        static_cast<float>(localContrastRadius(image.width, image.height)));
-    if (run0.sharpenOn && sharpening)
-        lib.LMV_Sharpen(&view, truncToInt(std::floor(run0.shrp_scal_1 * 100.0f)),
-                        run0.iSharpenThreshold, run0.fSharpenRadius);
+    if (run0.bLocalContrast && sharpening) {
+        failed = endStage(
+            "local contrast",
+            StageResult::library("", lib.LMV_Sharpen(&view, run0.iLocalContrast, 0,
+                                                     static_cast<float>(localContrastRadius(
+                                                         image.width, image.height)))));
+        if (failed.failed()) return false;
+    }
+    if (run0.sharpenOn && sharpening) {
+        failed = endStage(
+            "sharpening",
+            StageResult::library(
+                "", lib.LMV_Sharpen(&view, truncToInt(std::floor(run0.shrp_scal_1 * 100.0f)),
+                                    run0.iSharpenThreshold, run0.fSharpenRadius)));
+        if (failed.failed()) return false;
+    }
     backgroundSync(&run0, image, precalc, detector, &view);
     return result;
 }

@@ -1,7 +1,8 @@
-// The correction pipeline: one run of a parameter set over a buffer (a fixed sequence of
-// stages), and the stacked pass that corrects masked layers on copies, blends them in and runs
-// local contrast, sharpening and background colour synchronisation once on the whole image.
-// Everything works in place in the caller's buffer, on the caller's thread.
+// The correction pipeline: one run of a parameter set over a buffer (a list of stages, each
+// timed, the first that fails ending the run), and the stacked pass that corrects masked layers on
+// copies, blends them in and runs local contrast, sharpening and background colour synchronisation
+// once on the whole image. Everything works in place in the caller's buffer, on the caller's
+// thread.
 #ifndef KESTRUM_CORRECTIONPIPELINE_H
 #define KESTRUM_CORRECTIONPIPELINE_H
 
@@ -14,6 +15,7 @@
 #include "LumoraProInternal.h"
 #include "ParametersLM.h"
 #include "ParametersLMStack.h"
+#include "StageResult.h"
 
 class PrecalcParams;
 struct LutContext;
@@ -67,20 +69,25 @@ std::unique_ptr<DynamicAhead> makeDynamicAhead(const ParametersLM& run,
 bool freshAnalysisServesStack(const ParametersLMStack& stack);
 
 // The stacked pass. `original` (laid out like the buffer) may be null; `host` is a plug-in
-// host record or null. False when a run was stopped or the stack has no layer. The first run
-// takes ahead's stages when they serve it.
+// host record or null. False when a run was stopped, a stage failed or the stack has no layer.
+// The first run takes ahead's stages when they serve it. A failing stage (of a run, a layer's
+// blend or a post step) ends the pass at once and is written to `failure`; the buffer then
+// holds a partial correction that must not be shown or saved as the corrected photograph.
 bool applyCorrectionToBufferStacked(LumoraImageTransfer image, uint8_t* original,
                                     ParametersLMStack* stack, PrecalcParams* precalc,
                                     LMVDetector* detector, void* host, int progressBase,
                                     int progressTotal, LMVStopCallback stopCallback, void* userData,
-                                    const DynamicAhead* ahead = nullptr);
+                                    const DynamicAhead* ahead = nullptr,
+                                    StageResult* failure = nullptr);
 
-// One run; true when it went to its end. The run's dp2_bEnable and noiseRemovalOn are changed
-// while it works and restored before it returns.
+// One run; true when it went to its end. A stage that fails ends the run false at once and is
+// written to `failure` (left ok after a stop). The run's dp2_bEnable and noiseRemovalOn are
+// changed while it works and restored before it returns.
 bool applyCorrectionToBuffer(LumoraImageTransfer image, uint8_t* original, ParametersLM* run,
                              PrecalcParams* precalc, LMVDetector* detector, void* host,
                              int progressBase, int progressTotal, LMVStopCallback stopCallback,
-                             void* userData, const DynamicAhead* ahead = nullptr);
+                             void* userData, const DynamicAhead* ahead = nullptr,
+                             StageResult* failure = nullptr);
 
 // Corrects the red eyes found in pre-calculation; false when none were found.
 bool DoRedEye(PrecalcParams* precalc, const LumoraImageTransfer& image, bool isBGR);

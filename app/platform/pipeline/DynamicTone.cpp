@@ -468,14 +468,15 @@ bool DoDynamic(const LumoraImageTransfer& image, PrecalcParams* precalc, int str
     return applyDynamicTables(image, global, local, fusion, strength, isBGR, whiteBalance);
 }
 
-bool DoPortraitLight(const LumoraImageTransfer& image, bool isBGR, PrecalcParams* precalc,
-                     int strength, int depth, int feather, bool /*detectorGiven*/,
-                     bool drawLandmarks) {
+StageResult DoPortraitLight(const LumoraImageTransfer& image, bool isBGR, PrecalcParams* precalc,
+                            int strength, int depth, int feather, bool /*detectorGiven*/,
+                            bool drawLandmarks) {
+    static const char* const kStage = "portrait light";
     PipelineSeams& seams = pipelineSeams();
     const FaceMeshData faces = seams.faceMesh(seams.precalcPlatform(precalc));
     if (faces.faceCount <= 0 || !faces.landmarks || strength <= 0 || !image.red ||
         image.width <= 0 || image.height <= 0)
-        return true;
+        return StageResult::ok();
     const int width = image.width, height = image.height;
     const size_t maskBytes = static_cast<size_t>(width) * height;
     const float aspect = static_cast<float>(width) / static_cast<float>(height);
@@ -513,6 +514,8 @@ bool DoPortraitLight(const LumoraImageTransfer& image, bool isBGR, PrecalcParams
     }
     const size_t bytes = static_cast<size_t>(image.stride) * height;
     uint8_t* copy = combined ? static_cast<uint8_t*>(std::malloc(bytes)) : nullptr;
+    StageResult result;
+    if (combined && !copy) result = StageResult::failure(kStage, StageResult::Source::Pixels, 0);
     if (copy) {
         std::memcpy(copy, image.red, bytes);
         LumoraImageTransfer copyImage = image;
@@ -532,14 +535,18 @@ bool DoPortraitLight(const LumoraImageTransfer& image, bool isBGR, PrecalcParams
         }
         ParametersLM set;
         set.FromLMVParams(&params);
-        DoLumora(&set, copyImage, precalc, false, nullptr, isBGR);
+        result = StageResult::library(kStage,
+                                      libraryPass(&set, copyImage, precalc, false, nullptr, isBGR));
 
         const LMVImageTransfer maskView =
             maskTransfer(combined, width, height, combinedStride, false);
-        DoBlend(toPlatformTransfer(copyImage), toPlatformTransfer(image), 100, &maskView, true);
+        if (!result.failed() && !DoBlend(toPlatformTransfer(copyImage), toPlatformTransfer(image),
+                                         100, &maskView, true))
+            result = StageResult::failure(kStage, StageResult::Source::Pixels, 0);
         std::free(copy);
     }
     std::free(combined);
+    if (result.failed()) return result;
 
     if (drawLandmarks) {
         std::vector<uint8_t> dots(maskBytes, 0);
@@ -563,5 +570,5 @@ bool DoPortraitLight(const LumoraImageTransfer& image, bool isBGR, PrecalcParams
         const LMVImageTransfer maskView = maskTransfer(dots.data(), width, height, width, false);
         DoBlend(toPlatformTransfer(blackImage), toPlatformTransfer(image), 100, &maskView, false);
     }
-    return true;
+    return StageResult::ok();
 }

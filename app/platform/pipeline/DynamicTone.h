@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "LumoraProInternal.h"
+#include "StageResult.h"
 
 class PrecalcParams;
 
@@ -25,9 +26,11 @@ bool applyDynamicTables(const LumoraImageTransfer& image, const int32_t* global,
 // or compute them pixel by pixel; the results are the same. For tests.
 void setDynamicValueTables(bool on);
 
-// Brightens the faces of the platform's face mesh through a feathered elliptical mask.
-// Always true.
-bool DoPortraitLight(const LumoraImageTransfer& image, bool isBGR, PrecalcParams* precalc,
-                     int strength, int depth, int feather, bool detectorGiven, bool drawLandmarks);
+// Brightens the faces of the platform's face mesh through a feathered elliptical mask. Fails
+// when its library pass reports an error, its copy of the pixels cannot be had or its blend
+// does not fit; without faces or strength nothing is done and nothing fails.
+StageResult DoPortraitLight(const LumoraImageTransfer& image, bool isBGR, PrecalcParams* precalc,
+                            int strength, int depth, int feather, bool detectorGiven,
+                            bool drawLandmarks);
 
 #endif

@@ -96,19 +96,37 @@ void setLMV7Param(LMVPARAM* block, const ParametersLM* s) {
     d.bEnabled = flag(s->dp2_bEnable);
 }
 
-bool DoLumora(ParametersLM* set, const LumoraImageTransfer& image, PrecalcParams* precalc,
-              bool autoExposure, int* exposure, bool isBGR) {
+namespace {
+
+// LMV_Apply's result; `ran` false (and LMV_OK) when the pass was skipped.
+int passOnce(ParametersLM* set, const LumoraImageTransfer& image, PrecalcParams* precalc,
+             bool autoExposure, int* exposure, bool isBGR, bool* ran) {
+    *ran = false;
     LMVPROFILE* profile = pipelineSeams().precalcProfile(precalc);
-    if (!profile || !set) return false;
+    if (!profile || !set) return LMV_OK;
     const LMVLibraryEntries& lib = libraryOf(precalc);
-    if (!lib.LMV_Apply) return false;
+    if (!lib.LMV_Apply) return LMV_OK;
+    *ran = true;
     LMVIMAGE view = lmvImageOf(image, isBGR);
     LMVPARAM block;
     setLMV7Param(&block, set);
     const int rc = lib.LMV_Apply(&view, lib.engine, profile, &block, nullptr, 100, nullptr);
-    if (rc != 0) return false;
-    if (autoExposure && exposure) *exposure = block.core.iStrength;
-    return true;
+    if (rc == 0 && autoExposure && exposure) *exposure = block.core.iStrength;
+    return rc;
+}
+
+}  // namespace
+
+bool DoLumora(ParametersLM* set, const LumoraImageTransfer& image, PrecalcParams* precalc,
+              bool autoExposure, int* exposure, bool isBGR) {
+    bool ran = false;
+    return passOnce(set, image, precalc, autoExposure, exposure, isBGR, &ran) == 0 && ran;
+}
+
+int libraryPass(ParametersLM* set, const LumoraImageTransfer& image, PrecalcParams* precalc,
+                bool autoExposure, int* exposure, bool isBGR) {
+    bool ran = false;
+    return passOnce(set, image, precalc, autoExposure, exposure, isBGR, &ran);
 }
 
 namespace {

@@ -20,6 +20,11 @@ void setLMV7Param(LMVPARAM* block, const ParametersLM* set);
 bool DoLumora(ParametersLM* set, const LumoraImageTransfer& image, PrecalcParams* precalc,
               bool autoExposure, int* exposure, bool isBGR);
 
+// The same pass, answering with LMV_Apply's result (see lmvApplyFailed); LMV_OK when the pass
+// was skipped for want of a profile or of LMV_Apply.
+int libraryPass(ParametersLM* set, const LumoraImageTransfer& image, PrecalcParams* precalc,
+                bool autoExposure, int* exposure, bool isBGR);
+
 // Sharpening, optionally by the automatic amount moved by `amount` (-100..100).
 bool lmvSharpen(LMVIMAGE* image, bool enabled, bool automatic, int amount,
                 LMVPlatformImpl* platform, float radius, int threshold);

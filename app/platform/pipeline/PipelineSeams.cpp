@@ -98,6 +98,9 @@ void* noHostBuffer(void*, size_t) {
     return nullptr;
 }
 void noHostRelease(void*, void*) {}
+StageResult asEnded(const char*, StageResult result) {
+    return result;
+}
 
 PipelineSeams defaults() {
     PipelineSeams s;
@@ -124,6 +127,7 @@ PipelineSeams defaults() {
     s.hostAllocate = noHostBuffer;
     s.hostRelease = noHostRelease;
     s.sfbProcess = faceKit;
+    s.stageEnded = asEnded;
     return s;
 }
 

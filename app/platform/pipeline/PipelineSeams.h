@@ -13,6 +13,7 @@
 #include "ILMVAIEngine.h"
 #include "LMVPlatformTypes.h"
 #include "RedEye.h"
+#include "StageResult.h"
 
 class PrecalcParams;
 class LMVPlatformImpl;
@@ -76,6 +77,10 @@ struct PipelineSeams {
     // Face beautification through the face kit.
     bool (*sfbProcess)(ParametersLM* run, const LumoraImageTransfer* image, bool isBGR, bool first,
                        bool second, PrecalcParams* precalc);
+
+    // What each stage of a correction ended with passes through here before the pipeline
+    // looks at it; the default hands it on unchanged. Tests make a named stage fail.
+    StageResult (*stageEnded)(const char* stage, StageResult result);
 };
 
 // The hooks in use. Tests replace members and put the defaults back with resetPipelineSeams.

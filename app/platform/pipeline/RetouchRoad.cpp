@@ -29,9 +29,9 @@ void fillRetouchBlock(const ParametersLM* run, int32_t words[33]) {
     words[23] = run->fbDepthVolume;
 }
 
-void runRetouchRoad(const ParametersLM* run, uint8_t* pixels, int depth, int width, int height,
-                    int stride, int channels, PrecalcParams* precalc) {
-    if (!run || !pixels || width <= 0 || height <= 0 || (channels != 3 && channels != 4)) return;
+int runRetouchRoad(const ParametersLM* run, uint8_t* pixels, int depth, int width, int height,
+                   int stride, int channels, PrecalcParams* precalc) {
+    if (!run || !pixels || width <= 0 || height <= 0 || (channels != 3 && channels != 4)) return 0;
     PipelineSeams& seams = pipelineSeams();
     LMVPlatformImpl* platform = seams.precalcPlatform(precalc);
     const FaceMeshData faces = seams.faceMesh(platform);
@@ -44,10 +44,11 @@ void runRetouchRoad(const ParametersLM* run, uint8_t* pixels, int depth, int wid
         fullHeight = height;
     }
     void* profile = seams.retouchProfile(precalc);
+    if (!profile) return 0;  // no face analysis: nothing to retouch
     lmvretouch_precalc(profile, seams.skinSegmentation(platform), nullptr, fullWidth, fullHeight,
                        faces.faceCount, faces.landmarks, faces.blendShapes, faces.skinTypes, pixels,
                        width, height, stride, is16, 0, alpha);
     int32_t block[33];
     fillRetouchBlock(run, block);
-    lmvretouch_apply(profile, pixels, width, height, stride, is16, 0, alpha, block);
+    return lmvretouch_apply(profile, pixels, width, height, stride, is16, 0, alpha, block);
 }

@@ -12,7 +12,9 @@ class PrecalcParams;
 void fillRetouchBlock(const ParametersLM* run, int32_t words[33]);
 
 // Interleaved R, G, B(, A) pixels of `channels` (3 or 4) samples; depth 0 8-bit, 1 16-bit.
-void runRetouchRoad(const ParametersLM* run, uint8_t* pixels, int depth, int width, int height,
-                    int stride, int channels, PrecalcParams* precalc);
+// The retouch engine's result: 0 when done or when there is nothing to retouch (no buffer, no
+// retouch profile), -1 when the engine could not work on the buffer (left untouched then).
+int runRetouchRoad(const ParametersLM* run, uint8_t* pixels, int depth, int width, int height,
+                   int stride, int channels, PrecalcParams* precalc);
 
 #endif

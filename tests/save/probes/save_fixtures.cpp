@@ -52,8 +52,8 @@ void record(SaveFilesTask* task, SaveRecord* into) {
                      [into](int count) { into->started = count; });
     QObject::connect(
         task, &SaveFilesTask::fileProcessed, context,
-        [into](int status, QString from, QString to) {
-            into->processed.append({status, from, to});
+        [into](int status, QString from, QString to, QString correctionFailure) {
+            into->processed.append({status, from, to, correctionFailure});
         },
         Qt::BlockingQueuedConnection);
     QObject::connect(task, &SaveFilesTask::presetGenerated, context,

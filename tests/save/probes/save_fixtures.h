@@ -31,6 +31,7 @@ struct SaveRecord {
         int status;
         QString from;
         QString to;
+        QString correctionFailure;
     };
     QList<Processed> processed;
     int presets = 0;
