@@ -25,8 +25,8 @@ uint32_t bigEndian32(const unsigned char* p) {
 }
 
 bool isTiff(const std::vector<uint8_t>& data) {
-    return data.size() >= 8 && (std::memcmp(data.data(), "II*\0", 4) == 0 ||
-                                std::memcmp(data.data(), "MM\0*", 4) == 0);
+    return data.size() >= 8 &&
+           (std::memcmp(data.data(), "II*\0", 4) == 0 || std::memcmp(data.data(), "MM\0*", 4) == 0);
 }
 
 // The TIFF structure of an EXIF block, with or without the header of a JPEG segment.
@@ -166,8 +166,7 @@ std::vector<uint8_t> readPngExif(const std::string& path) {
         const std::string type(reinterpret_cast<const char*>(head + 4), 4);
         if (length > int64_t(0x7FFFFFFF) || at + 12 + length > fileSize || type == "IEND") break;
         const bool exif = type == "eXIf";
-        const bool text =
-            fromText.empty() && (type == "tEXt" || type == "zTXt" || type == "iTXt");
+        const bool text = fromText.empty() && (type == "tEXt" || type == "zTXt" || type == "iTXt");
         if ((exif && length <= int64_t(cap)) || (text && length <= maxChunk)) {
             std::vector<uint8_t> data(static_cast<size_t>(length));
             if (length > 0 && std::fread(data.data(), 1, data.size(), file.get()) != data.size())
