@@ -27,9 +27,9 @@
 #include "PageItemWidget.h"
 #include "SingleImageArea.h"
 #include "SpinBoxWrapper.h"
-#include "Startup.h"
 #include "StrengthWidget.h"
 #include "ToolHeaderWidget.h"
+#include "program_look.h"
 #include "window_support.h"
 
 namespace {
@@ -257,27 +257,6 @@ TEST_F(WindowTest, OpenPanelsScrollInTheirTabNotTheWholeRightBar) {
 
 namespace {
 
-// The program's look (style sheet, palette, font) on the application for one test.
-class ProgramLook {
-public:
-    ProgramLook()
-        : m_sheet(qApp->styleSheet()),
-          m_font(QApplication::font()),
-          m_palette(QApplication::palette()) {
-        KestrumStartup::applyLook(qApp);
-    }
-    ~ProgramLook() {
-        qApp->setStyleSheet(m_sheet);
-        QApplication::setPalette(m_palette);
-        QApplication::setFont(m_font);
-    }
-
-private:
-    QString m_sheet;
-    QFont m_font;
-    QPalette m_palette;
-};
-
 // A screen of that size in the window's pixels: the program scales its window by the screen's
 // dots per inch over 96, as on the test's screen.
 QSize inWindowPixels(QSize screen, const QWidget* window) {
@@ -290,7 +269,7 @@ QSize inWindowPixels(QSize screen, const QWidget* window) {
 TEST_F(WindowTest, EveryModeFits1280x720AndSimpleModeFits1024x768) {
     // In the program's look, with its texts whole: the least size of every mode (each tool tab
     // of edit mode, crop mode) within a 1280 x 720 screen, and of simple mode within 1024 x 768.
-    ProgramLook look;
+    test_support::ProgramLook look;
     LMVMainWindow* window = makeWindow({writePhoto(QDir(m_dir.path()), "fits.jpg")});
     const QSize wide = inWindowPixels(QSize(1280, 720), window);
     const QSize small = inWindowPixels(QSize(1024, 768), window);
