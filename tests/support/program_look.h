@@ -17,7 +17,8 @@ namespace test_support {
 class ProgramLook {
 public:
     ProgramLook()
-        : m_sheet(qApp->styleSheet()), m_font(QApplication::font()),
+        : m_sheet(qApp->styleSheet()),
+          m_font(QApplication::font()),
           m_palette(QApplication::palette()) {
         KestrumStartup::applyLook(qApp);
     }
