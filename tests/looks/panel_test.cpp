@@ -31,8 +31,8 @@
 #include "StrengthWidget.h"
 #include "ThumbnailProcessor.h"
 #include "ThumbnailWidget.h"
-#include "ToolResources.h"
 #include "ToolHeaderWidget.h"
+#include "ToolResources.h"
 #include "looks_support.h"
 
 using looks_test::read;
