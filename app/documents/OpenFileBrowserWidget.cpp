@@ -59,7 +59,7 @@ void OpenFileBrowserWidget::setupForm() {
     setWindowTitle(QStringLiteral("Form"));
     setAccessibleName(QStringLiteral("openFileBrowserWidget"));
     resize(355, 26);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setMinimumHeight(26);
     setMaximumHeight(26);
 
@@ -83,7 +83,8 @@ void OpenFileBrowserWidget::setupForm() {
     m_menuButton->setPopupMode(QToolButton::InstantPopup);
     layout->addWidget(m_menuButton);
 
-    layout->addItem(new QSpacerItem(20, 20, QSizePolicy::Fixed, QSizePolicy::Minimum));
+    // A gap that gives way when the bar is narrow.
+    layout->addItem(new QSpacerItem(20, 20, QSizePolicy::Maximum, QSizePolicy::Minimum));
 
     m_previousButton =
         navigationButton(this, "previousButton", QStringLiteral(":/Style/Images/nav-prev.svg"),

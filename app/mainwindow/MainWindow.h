@@ -37,6 +37,7 @@ class JobSaveFilesTask;
 class LookFile;
 class LookGroup;
 class OpenFileManager;
+class QScreen;
 class Preset;
 class PresetManager;
 class PresetActions;
@@ -258,6 +259,8 @@ protected:
     void updateFloatingStrengthVisibility();
     // Shrinks and moves the window into the available area of its screen.
     void fitIntoScreen();
+    bool fitsScreen() const;
+    QScreen* screenShowingWindow() const;
     // Builds the floating strength panel over the image area.
     void setupFloatingStrengthWidget();
     // The look row follows layer 0's output look of the current image.
@@ -273,6 +276,7 @@ protected:
     // The edit-mode tools of the right bar: the tool tabs and "Save as new preset" when shown,
     // else "Save Crop Preset" (the crop tool is open); none of them in simple mode.
     void showEditModeTools(bool shown);
+    void setCentreClearance(int width);
 
     // Quick corrections of the current image's main layer.
     void changeDynamicStrength(int value, bool absolute);

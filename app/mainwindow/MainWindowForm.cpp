@@ -394,8 +394,10 @@ void MainWindow::setupModeSwitch(QMainWindow* window) {
 
 // The save buttons at the right of the top bar.
 void MainWindow::setupSaveButtons() {
+    // Up to 310 pixels; on a narrow screen as narrow as its shown buttons.
     groupBox = named(new QGroupBox(top_toolbar), "groupBox");
-    fixedSize(groupBox, 310, 50);
+    fixedHeight(groupBox, 50);
+    groupBox->setMaximumWidth(310);
     groupBox->setBaseSize(QSize(310, 50));
     groupBox->setAutoFillBackground(false);
     groupBox->setAlignment(Qt::AlignLeading | Qt::AlignLeft | Qt::AlignVCenter);
@@ -480,17 +482,19 @@ void MainWindow::setupCentre() {
     centerFrame = named(new QGroupBox(centralwidget), "centerFrame", false);
     centerFrame->setAccessibleName(QStringLiteral("MainWindow/verticalLayout_7"));
     centerFrame->setSizePolicy(policy(QSizePolicy::Preferred, QSizePolicy::Preferred, 1, 0));
-    // The column keeps 80 pixels clear at either side where the window has room; on a small
-    // screen the clearance gives way before the window outgrows the screen.
+    // The column keeps its mode's clearance at either side where the window has room; on a
+    // small screen the clearance gives way before the window outgrows the screen.
     auto* clearance = named(new QHBoxLayout(centerFrame), "centreClearanceLayout", false);
     clearance->setSpacing(0);
-    clearance->setContentsMargins(0, 0, 0, 0);
+    clearance->setContentsMargins(0, 20, 0, 0);
     centreLayout = named(new QVBoxLayout(), "verticalLayout_6");
     centreLayout->setSpacing(0);
     centreLayout->setContentsMargins(0, 20, 0, 0);
-    clearance->addItem(new QSpacerItem(80, 0, QSizePolicy::Maximum, QSizePolicy::Minimum));
+    centreClearanceLeft = new QSpacerItem(160, 0, QSizePolicy::Maximum, QSizePolicy::Minimum);
+    clearance->addItem(centreClearanceLeft);
     clearance->addLayout(centreLayout, 1);
-    clearance->addItem(new QSpacerItem(80, 0, QSizePolicy::Maximum, QSizePolicy::Minimum));
+    centreClearanceRight = new QSpacerItem(160, 0, QSizePolicy::Maximum, QSizePolicy::Minimum);
+    clearance->addItem(centreClearanceRight);
     homeScreen = named(new QGraphicsView(centerFrame), "homeScreen");
     homeScreen->setSizePolicy(policy(QSizePolicy::Expanding, QSizePolicy::Expanding));
     homeScreen->setMinimumSize(QSize(1, 0));
@@ -513,8 +517,10 @@ void MainWindow::setupCentre() {
     statusFrameLayout->setSpacing(0);
     statusFrameLayout->setContentsMargins(0, 0, 0, 0);
     openFileBrowser = named(new OpenFileBrowserWidget(statusFrame), "openFileBrowser");
-    openFileBrowser->setSizePolicy(policy(QSizePolicy::Fixed, QSizePolicy::Preferred, 1, 0));
-    fixedWidth(openFileBrowser, 355);
+    // Up to 355 pixels, narrower where the column has less room.
+    openFileBrowser->setSizePolicy(policy(QSizePolicy::Preferred, QSizePolicy::Preferred, 1, 0));
+    openFileBrowser->setMinimumWidth(0);
+    openFileBrowser->setMaximumWidth(355);
     statusFrameLayout->addWidget(openFileBrowser);
     horizontalSpacer_status = new QSpacerItem(20, 13, QSizePolicy::Expanding, QSizePolicy::Minimum);
     statusFrameLayout->addItem(horizontalSpacer_status);

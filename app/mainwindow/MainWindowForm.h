@@ -145,6 +145,9 @@ public:
     QFrame* statusFrame;
     QHBoxLayout* statusFrameLayout;
     OpenFileBrowserWidget* openFileBrowser = nullptr;
+    // The clearance at either side of the centre column; it gives way on a narrow screen.
+    QSpacerItem* centreClearanceLeft;
+    QSpacerItem* centreClearanceRight;
     QSpacerItem* horizontalSpacer_status;
     QPushButton* syncAllButton;
     QSpacerItem* horizontalSpacer_sync;

@@ -3,6 +3,7 @@
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QSettings>
@@ -32,7 +33,8 @@ void MainWindow::restoreUiState() {
     on_histogramClippingChanged(whites, blacks);
     d->ui->toggleQuickCorrectButton->setChecked(
         settings.value(QStringLiteral("ShowAllQuickCorrect"), false).toBool());
-    if (settings.value(QStringLiteral("SimpleMode"), true).toBool())
+    const bool simple = settings.value(QStringLiteral("SimpleMode"), true).toBool();
+    if (simple)
         d->ui->modeButtonSimple->click();
     else
         d->ui->modeButtonEdit->click();
@@ -43,6 +45,27 @@ void MainWindow::restoreUiState() {
     if (!geometry.isEmpty() && !state.isEmpty()) {
         restoreGeometry(geometry);
         restoreState(state, 0);
+    }
+    // Edit mode on a screen too narrow for it starts in simple mode where that fits; the stored
+    // choice stays for a larger screen.
+    if (!simple && !fitsScreen()) {
+        const int editWidth = minimumSizeHint().width();
+        d->ui->modeButtonSimple->click();
+        // Before the window shows, hiding edit mode's tools leaves their layouts with edit mode's
+        // sizes; they are told again, and edit mode's least size, which the layout gave the
+        // window, would hold the geometry below. The layout sets simple mode's at the show.
+        for (QWidget* widget : findChildren<QWidget*>()) widget->updateGeometry();
+        for (QLayout* each : findChildren<QLayout*>()) each->invalidate();
+        setMinimumSize(0, 0);
+        if (fitsScreen()) {
+            qInfo() << "Edit mode needs" << editWidth
+                    << "pixels, wider than the screen: starting in simple mode";
+            settings.setValue(QStringLiteral("SimpleMode"), false);
+        } else {
+            d->ui->modeButtonEdit->click();
+        }
+    }
+    if (!geometry.isEmpty() && !state.isEmpty()) {
         fitIntoScreen();
     } else {
         // Maximized, and of the screen's size where nothing maximizes it (no window manager) or
@@ -52,11 +75,26 @@ void MainWindow::restoreUiState() {
     }
 }
 
+QScreen* MainWindow::screenShowingWindow() const {
+    QScreen* shown = QGuiApplication::screenAt(frameGeometry().center());
+    return shown ? shown : screen();
+}
+
+bool MainWindow::fitsScreen() const {
+    // The window's least size in its present mode within the available area of its screen,
+    // less its frame.
+    const QScreen* shown = screenShowingWindow();
+    if (!shown) return true;
+    const QSize border = frameGeometry().size() - geometry().size();
+    const QSize room = shown->availableGeometry().size() - border;
+    const QSize least = minimumSizeHint();
+    return least.width() <= room.width() && least.height() <= room.height();
+}
+
 void MainWindow::fitIntoScreen() {
     // A geometry stored on a larger screen is made to fit this one's available area.
     if (isMaximized() || isFullScreen()) return;
-    QScreen* shown = QGuiApplication::screenAt(frameGeometry().center());
-    if (!shown) shown = screen();
+    QScreen* shown = screenShowingWindow();
     if (!shown) return;
     const QRect available = shown->availableGeometry();
     const QRect frame = frameGeometry();
@@ -171,15 +209,15 @@ void MainWindow::on_modeButtonSimple_clicked() {
     d->ui->rightBottomGroup->setFixedHeight(60);
     d->ui->syncAllButton->hide();
     d->ui->syncButton->hide();
-    d->ui->centerFrame->layout()->setContentsMargins(80, 20, 80, 0);
+    setCentreClearance(160);
     if (d->ui->smartEditingWidget) d->ui->smartEditingWidget->showSDFrame(true);
 }
 
 void MainWindow::on_modeButtonEdit_clicked() {
     QSettings().setValue(QStringLiteral("SimpleMode"), false);
-    // Edit mode's narrower margins first: with simple mode's around the picture, the columns
-    // shown below would need a window wider than the screen, which it would then keep.
-    d->ui->centerFrame->layout()->setContentsMargins(20, 20, 20, 0);
+    // Edit mode's narrower clearance first: with simple mode's around the picture the columns
+    // shown below would widen a window that has room for them.
+    setCentreClearance(100);
     // The presets column and the tool tabs have no panels yet: they stay hidden so that no
     // empty space stands in for them.
     d->ui->left_toolbar->setVisible(d->ui->sceneWidget || d->ui->presetWidget);
@@ -191,6 +229,14 @@ void MainWindow::on_modeButtonEdit_clicked() {
     d->ui->syncAllButton->show();
     d->ui->syncButton->show();
     if (d->ui->smartEditingWidget) d->ui->smartEditingWidget->showSDFrame(false);
+}
+
+void MainWindow::setCentreClearance(int width) {
+    // Room kept clear at either side of the picture while the window has it; it gives way first
+    // when the window is narrow, so it never widens the window.
+    for (QSpacerItem* side : {d->ui->centreClearanceLeft, d->ui->centreClearanceRight})
+        side->changeSize(width, 0, QSizePolicy::Maximum, QSizePolicy::Minimum);
+    d->ui->centerFrame->layout()->invalidate();
 }
 
 void MainWindow::showEditModeTools(bool shown) {

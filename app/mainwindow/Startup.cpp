@@ -219,6 +219,19 @@ KestrumStartup::KestrumStartup(int& argc, char** argv) {
     FileNameCodec::installForUtf8Locale();
 }
 
+void KestrumStartup::applyLook(QApplication* app) {
+    QFile style(QStringLiteral(":/Style/stylesheet.css"));
+    if (style.open(QIODevice::ReadOnly)) app->setStyleSheet(QString::fromUtf8(style.readAll()));
+    QPalette palette = QApplication::palette();
+    palette.setBrush(QPalette::Disabled, QPalette::Light, QBrush(QColor(255, 0, 0, 0)));
+    QApplication::setPalette(palette);
+    QFontDatabase::addApplicationFont(QStringLiteral(":/Fonts/SF-Pro-Text-Regular.otf"));
+    Environment::installFontFallbacks();
+    QFont font(QStringLiteral("SF Pro Text"), 12);
+    font.setStyleName(QStringLiteral("normal"));
+    QApplication::setFont(font);
+}
+
 KestrumStartup::~KestrumStartup() {
     m_monitor.reset();
     m_hiddenWindow.reset();
@@ -257,16 +270,7 @@ int KestrumStartup::prepare() {
           << QStringLiteral("png");
     Environment::setSupportedFileTypes(types);
 
-    QFile style(QStringLiteral(":/Style/stylesheet.css"));
-    if (style.open(QIODevice::ReadOnly)) m_app->setStyleSheet(QString::fromUtf8(style.readAll()));
-    QPalette palette = QApplication::palette();
-    palette.setBrush(QPalette::Disabled, QPalette::Light, QBrush(QColor(255, 0, 0, 0)));
-    QApplication::setPalette(palette);
-    QFontDatabase::addApplicationFont(QStringLiteral(":/Fonts/SF-Pro-Text-Regular.otf"));
-    Environment::installFontFallbacks();
-    QFont font(QStringLiteral("SF Pro Text"), 12);
-    font.setStyleName(QStringLiteral("normal"));
-    QApplication::setFont(font);
+    applyLook(m_app.get());
 
     m_params = new QLMVParams(4);
 

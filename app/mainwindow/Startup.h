@@ -125,6 +125,8 @@ public:
     // The handed paths that name an existing entry; the others are logged and dropped, so no
     // document is made for a path that is not there.
     static QStringList existingPaths(const QStringList& files);
+    // The program's look on the application: its style sheet, palette and font.
+    static void applyLook(QApplication* app);
 
 private:
     // Delivers what was posted to the application after its event loop ended (references that

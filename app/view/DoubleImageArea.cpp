@@ -50,8 +50,14 @@ DoubleImageArea::DoubleImageArea(QWidget* parent)
 void DoubleImageArea::keepInStep(SingleImageArea* from, SingleImageArea* to) {
     if (m_synchronising) return;
     m_synchronising = true;
-    to->setShownRegionParams(from->shownRegion());
-    to->setZoom(from->zoom(), QPoint());
+    if (from->zoomMode() == ZOOM_FREE) {
+        to->setShownRegionParams(from->shownRegion());
+        to->setZoom(from->zoom(), QPoint());
+    } else {
+        // A fitted or filled half keeps the other one so: each fits its own size again after a
+        // resize, where copying the region would fix both at the zoom of the old size.
+        to->setZoomMode(from->zoomMode());
+    }
     m_synchronising = false;
 }
 

@@ -4,10 +4,13 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
@@ -29,6 +32,7 @@
 #include "ThumbnailProcessor.h"
 #include "ThumbnailWidget.h"
 #include "ToolHeaderWidget.h"
+#include "ToolResources.h"
 #include "looks_support.h"
 
 using looks_test::read;
@@ -521,4 +525,32 @@ TEST(LooksViewWidget, InTheOtherProductLineTheGroupSwitchEnablesSaturationAndCon
         EXPECT_FALSE(panel.outLUTSaturationSpinBox->isEnabled());
     }
     Environment::setProductId(previous.isEmpty() ? nullptr : previous.constData());
+}
+
+TEST(LooksViewWidget, TheStrengthShowsItsLargestValueWhole) {
+    // In the program's font and style sheet, at its default of 100 and at its largest value.
+    Environment::installFontFallbacks();
+    const QString sheet = qApp->styleSheet();
+    qApp->setStyleSheet(toolStyleSheet(QStringLiteral(":/Style/stylesheet.css")));
+    QFont font(QStringLiteral("SF Pro Text"), 12);
+    font.setStyleName(QStringLiteral("normal"));
+    Groups groups;
+    Panel panel;
+    panel.setFont(font);
+    panel.setOutputLooks(groups.list);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    auto* box = panel.lookStrength->findChild<QAbstractSpinBox*>();
+    ASSERT_TRUE(box);
+    auto* spin = qobject_cast<QSpinBox*>(box);
+    ASSERT_TRUE(spin);
+    for (int value : {100, spin->maximum()}) {
+        panel.lookStrength->setValue(value);
+        QApplication::processEvents();
+        auto* edit = box->findChild<QLineEdit*>();
+        ASSERT_TRUE(edit);
+        EXPECT_GE(edit->contentsRect().width(), edit->fontMetrics().horizontalAdvance(edit->text()))
+            << edit->text().toStdString();
+    }
+    qApp->setStyleSheet(sheet);
 }

@@ -1,9 +1,12 @@
 // The Tone panel: fields against controls through readParams and fillParams, automatic
 // exposure, the strength buttons, the dynamic-range pair and the reset.
+#include <QApplication>
+#include <QLabel>
 #include <QRadioButton>
 #include <QSettings>
 #include <QSpinBox>
 
+#include "Environment.h"
 #include "QLMVPlatform.h"
 #include "SliderWrapper.h"
 #include "SpinBoxWrapper.h"
@@ -228,4 +231,22 @@ TEST_F(TonePanel, ASliderDragReportsQueuedWithItsMovingFlag) {
     // The press's jump is reported as the drag's first step, so the two are one undo step.
     for (size_t i = 0; i < flags.size(); ++i) EXPECT_TRUE(flags[i]) << i;
     EXPECT_EQ(w<SpinBoxWrapper>("lightDiffusionSpin")->value(), slider->value());
+}
+
+TEST_F(TonePanel, TheAutomaticExposureWarningShowsWhole) {
+    // In the program's font, at the width the right bar gives the panel.
+    Environment::installFontFallbacks();
+    QFont font(QStringLiteral("SF Pro Text"), 12);
+    font.setStyleName(QStringLiteral("normal"));
+    panel->setFont(font);
+    panel->resize(326, panel->height());
+    layer().bGroupTone = true;
+    layer().exposureOn = true;
+    layer().ASSOn = false;
+    panel->readParams(stack.get());
+    QApplication::processEvents();
+    auto* label = w<QLabel>("autoExposureWarningLabel");
+    ASSERT_TRUE(label->isVisible());
+    EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text()))
+        << label->text().toStdString();
 }

@@ -267,6 +267,36 @@ TEST(DoubleImageArea, ShowsBothPicturesInStepWithoutASplitLine) {
     EXPECT_NEAR(a.width(), b.width(), 1.0);
 }
 
+TEST(DoubleImageArea, AFittedPairRefitsWhenTheAreaIsResized) {
+    // Both halves fitted: a narrower or wider area (a mode switch, a window resize) fits the
+    // photograph in each half again instead of keeping the old zoom.
+    Photos photos;
+    const SharedLmvImage image = photos.load(view_test::thirdsPicture());
+    ASSERT_TRUE(image);
+    DoubleImageArea area;
+    area.resize(900, 400);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    area.setLmvImage(image);
+    area.setZoomMode(AbstractImageArea::ZOOM_FIT);
+    spin(50);
+    for (const QSize size : {QSize(500, 400), QSize(1400, 700), QSize(640, 300)}) {
+        area.resize(size);
+        spin(50);
+        for (SingleImageArea* half : {area.originalArea(), area.correctedArea()}) {
+            EXPECT_EQ(half->zoomMode(), AbstractImageArea::ZOOM_FIT) << size.width();
+            EXPECT_FLOAT_EQ(half->zoom(), half->fitZoom()) << size.width();
+        }
+        EXPECT_EQ(area.zoomMode(), AbstractImageArea::ZOOM_FIT);
+    }
+    // A zoom of the user's own is kept over a resize.
+    area.setZoom(2);
+    area.resize(900, 400);
+    spin(50);
+    EXPECT_FLOAT_EQ(area.originalArea()->zoom(), 2.0f);
+    EXPECT_FLOAT_EQ(area.correctedArea()->zoom(), 2.0f);
+}
+
 TEST(DoubleImageArea, TheOtherProductLineTurnsTheOrientationWhenChosenAgain) {
     QSettings().remove(QStringLiteral("SameViewMode"));
     QSettings().remove(QStringLiteral("ViewsHorizontal"));

@@ -16,12 +16,14 @@
 #include <QRadioButton>
 #include <QSettings>
 #include <QSpinBox>
+#include <QStyleOption>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <cstdlib>
 
 #include "../../support/file_dialogs.h"
+#include "../../support/program_look.h"
 #include "Environment.h"
 #include "JobDialog.h"
 #include "SettingsStore.h"
@@ -468,3 +470,28 @@ TEST_F(JobDialogTest, FolderWriteTest) {
 }
 
 }  // namespace
+
+// In the program's look a checked radio button's indicator stands out from an unchecked one's
+// (3 to 1, as for any control's state).
+TEST_F(JobDialogTest, ACheckedRadioButtonIsToldFromAnUncheckedOne) {
+    test_support::ProgramLook look;
+    auto dialog = open();
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    auto* on = child<QRadioButton>(*dialog, "outSpecifyFolderRadioButton");
+    auto* off = child<QRadioButton>(*dialog, "outOverwriteRadioButton");
+    ASSERT_TRUE(on && off);
+    on->setChecked(true);
+    ASSERT_FALSE(off->isChecked());
+    QApplication::processEvents();
+    const QImage shot = dialog->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const auto centre = [&](QRadioButton* button) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        const QRect indicator =
+            button->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, button);
+        return shot.pixel(button->mapTo(dialog.get(), indicator.center()));
+    };
+    EXPECT_GE(test_support::contrast(centre(on), centre(off)), 3.0)
+        << std::hex << centre(on) << " against " << centre(off);
+}

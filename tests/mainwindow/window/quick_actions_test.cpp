@@ -125,7 +125,8 @@ TEST_F(WindowTest, ModesAndBarsAreStoredAndRestored) {
         ui->modeButtonEdit->click();
         EXPECT_FALSE(QSettings().value("SimpleMode").toBool());
         EXPECT_TRUE(ui->syncButton->isVisibleTo(window));
-        EXPECT_EQ(ui->centerFrame->layout()->contentsMargins(), QMargins(20, 20, 20, 0));
+        EXPECT_EQ(ui->centreClearanceLeft->sizeHint().width(), 100);
+        EXPECT_EQ(ui->centreClearanceRight->sizeHint().width(), 100);
         destroyWindow();
     }
     EXPECT_FALSE(QSettings().value("WindowGemetry").toByteArray().isEmpty());

@@ -21,6 +21,7 @@
 #include "CropWidgetV2.h"
 #include "FloatingWidget.h"
 #include "GenericToolWidget.h"
+#include "ImageArea.h"
 #include "MainWindowForm.h"
 #include "OpenFileManager.h"
 #include "PageGridView.h"
@@ -29,6 +30,7 @@
 #include "SpinBoxWrapper.h"
 #include "StrengthWidget.h"
 #include "ToolHeaderWidget.h"
+#include "program_look.h"
 #include "window_support.h"
 
 namespace {
@@ -270,6 +272,95 @@ TEST_F(WindowTest, OpenPanelsScrollInTheirTabNotTheWholeRightBar) {
     EXPECT_EQ(ui->rightBarScrollArea->verticalScrollBar()->maximum(), 0)
         << "the bar is " << ui->right_toolbar->height() << " high in a "
         << ui->rightBarScrollArea->viewport()->height() << " high column";
+}
+
+namespace {
+
+// A screen of that size in the window's pixels: the program scales its window by the screen's
+// dots per inch over 96, as on the test's screen.
+QSize inWindowPixels(QSize screen, const QWidget* window) {
+    const double scale = window->logicalDpiX() / 96.0;
+    return QSize(int(screen.width() / scale), int(screen.height() / scale));
+}
+
+}  // namespace
+
+TEST_F(WindowTest, EveryModeFits1280x720AndSimpleModeFits1024x768) {
+    // In the program's look, with its texts whole: the least size of every mode (each tool tab
+    // of edit mode, crop mode) within a 1280 x 720 screen, and of simple mode within 1024 x 768.
+    test_support::ProgramLook look;
+    LMVMainWindow* window = makeWindow({writePhoto(QDir(m_dir.path()), "fits.jpg")});
+    const QSize wide = inWindowPixels(QSize(1280, 720), window);
+    const QSize small = inWindowPixels(QSize(1024, 768), window);
+    window->resize(wide);
+    window->show();
+    const SharedLmvImage image = window->openFileManager()->images().first();
+    ASSERT_TRUE(waitForShown(image));
+    ASSERT_TRUE(waitFor([&] { return window->currentImage() == image; }));
+    Ui::MainWindow* ui = window->form();
+    auto* showCrop = ui->cropWidgetV2->findChild<QPushButton*>(QStringLiteral("showCropButton"));
+    ASSERT_TRUE(showCrop);
+    const auto fits = [&](QSize room, const std::string& where) {
+        QApplication::processEvents();
+        // The right bar's scroll bar, once the bar is higher than the window, counts as well.
+        QSize least = window->minimumSizeHint().expandedTo(window->minimumSize());
+        if (!ui->rightBarScrollArea->verticalScrollBar()->isVisible())
+            least.rwidth() += ui->rightBarScrollArea->verticalScrollBar()->sizeHint().width();
+        EXPECT_LE(least.width(), room.width()) << where;
+        EXPECT_LE(least.height(), room.height()) << where;
+    };
+    fits(small, "simple mode, 1024 x 768");
+    fits(wide, "simple mode");
+    ui->modeButtonEdit->click();
+    for (int tab = 0; tab < ui->toolTabWidget->count(); ++tab) {
+        ui->toolTabWidget->setCurrentIndex(tab);
+        fits(wide, "edit mode, tool tab " + std::to_string(tab));
+    }
+    showCrop->click();
+    ASSERT_TRUE(ui->cropWidgetV2->cropOverlay());
+    fits(wide, "crop mode");
+    // At its least width the window shows each text of its top and status bars whole.
+    window->resize(window->minimumSizeHint());
+    QApplication::processEvents();
+    for (QPushButton* button : ui->centralwidget->findChildren<QPushButton*>()) {
+        if (!button->isVisible() || button->text().isEmpty()) continue;
+        EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text()))
+            << button->objectName().toStdString();
+    }
+}
+
+TEST_F(WindowTest, DualViewRefitsAfterAModeSwitchAndAWindowResize) {
+    LMVMainWindow* window =
+        makeWindow({writePhoto(QDir(m_dir.path()), "dual.jpg", QSize(1600, 900))});
+    window->resize(1400, 800);
+    window->show();
+    const SharedLmvImage image = window->openFileManager()->images().first();
+    ASSERT_TRUE(waitForShown(image));
+    ASSERT_TRUE(waitFor([&] { return window->currentImage() == image; }));
+    Ui::MainWindow* ui = window->form();
+    ui->doubleViewButton->click();
+    QApplication::processEvents();
+    const auto halves = [&] {
+        ImageArea* area = ui->pageGridView->pageItems().first()->imageArea();
+        return area->findChildren<SingleImageArea*>();
+    };
+    const auto fitted = [&](const char* where) {
+        const QList<SingleImageArea*> both = halves();
+        ASSERT_EQ(both.size(), 2) << where;
+        for (SingleImageArea* half : both) {
+            // Once the layout has settled.
+            waitFor([&] { return half->zoom() == half->fitZoom(); }, 2000);
+            EXPECT_FLOAT_EQ(half->zoom(), half->fitZoom()) << where;
+            EXPECT_EQ(half->zoomMode(), AbstractImageArea::ZOOM_FIT) << where;
+        }
+    };
+    fitted("dual view");
+    ui->modeButtonEdit->click();
+    fitted("edit mode");
+    ui->modeButtonSimple->click();
+    fitted("simple mode again");
+    window->resize(1800, 900);
+    fitted("a wider window");
 }
 
 TEST_F(WindowTest, TheWindowFitsASmallScreenInEveryModeAndItsSideBarsScroll) {

@@ -348,3 +348,58 @@ TEST(ProgramUnderXvfb, AWindowStoredOnALargerScreenComesBackWithinA1366x768Scree
     xvfb.terminate();
     xvfb.waitForFinished(10000);
 }
+
+TEST(ProgramUnderXvfb, AProgramLeftInEditModeStartsWithinA1024x768ScreenInSimpleMode) {
+    // Edit mode is wider than the screen: the program opens in simple mode, which fits, and
+    // keeps the stored choice.
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QDir dir(home.path());
+    QProcess xvfb;
+    const QByteArray display = startXvfb(xvfb, "1024x768x24");
+    ASSERT_FALSE(display.isEmpty()) << "the X server gave no display number";
+    const QString config = dir.filePath("config/Lumora/Lumora Kestrum v5.conf");
+    {
+        QSettings settings(config, QSettings::IniFormat);
+        settings.setValue("WhatsNewDialog/LastShownVersion", "5.1.0.3237");
+        settings.setValue("SimpleMode", false);
+    }
+    const QString photo = writePhoto(dir.filePath("photo.jpg"));
+    ASSERT_FALSE(photo.isEmpty());
+    QProcess program;
+    program.setProcessEnvironment(programEnvironment(dir, display));
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(QStringLiteral(KESTRUM_PROGRAM), {photo});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    const QString log = dir.filePath("data/Lumora/Lumora Shared/LumoraKestrumv5.log");
+    const QByteArray detected = "Image '" + photo.toUtf8() + "' detected as:";
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            QFile file(log);
+            return file.open(QIODevice::ReadOnly) && file.readAll().contains(detected);
+        },
+        60000))
+        << "no detection in the log; program output:\n"
+        << program.readAll().toStdString();
+    QThread::msleep(1500);
+    QRect shown;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            shown = windowGeometry(display, "Lumora Kestrum");
+            return !shown.isEmpty();
+        },
+        20000))
+        << "no window";
+    EXPECT_TRUE(QRect(0, 0, 1024, 768).contains(shown))
+        << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("starting in simple mode"));
+
+    ASSERT_GE(closeWindows(display, "Lumora Kestrum"), 1);
+    ASSERT_TRUE(program.waitForFinished(60000)) << "the program did not end after its close";
+    EXPECT_EQ(program.exitCode(), 0) << program.readAll().toStdString();
+    EXPECT_FALSE(QSettings(config, QSettings::IniFormat).value("SimpleMode").toBool());
+    xvfb.terminate();
+    xvfb.waitForFinished(10000);
+}
