@@ -103,22 +103,21 @@ const std::vector<int> kEyeLeft = {362, 382, 381, 380, 374, 373, 390, 249,
 const std::vector<int> kBrowRight = {70, 63, 105, 66, 107, 55, 65, 52, 53, 46};
 const std::vector<int> kBrowLeft = {300, 293, 334, 296, 336, 285, 295, 282, 283, 276};
 
-// The brows and lips, with a rim of a twenty-fifth of the face's width.
-cv::Mat browsAndLips(const std::vector<cv::Point3f>& mesh, cv::Size size, float faceWidth) {
-    cv::Mat parts = polygon(mesh, kBrowRight, size) | polygon(mesh, kBrowLeft, size) |
-                    polygon(mesh, kLipsOuter, size);
+// The outlines of the given parts, each with a rim of a twenty-fifth of the face's width.
+cv::Mat withRim(const std::vector<cv::Point3f>& mesh, cv::Size size, float faceWidth,
+                std::initializer_list<const std::vector<int>*> parts) {
+    cv::Mat all = cv::Mat::zeros(size, CV_8UC1);
+    for (const std::vector<int>* part : parts) all |= polygon(mesh, *part, size);
     const int side = std::max(3, int(faceWidth / 25) | 1);
-    cv::dilate(parts, parts, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(side, side)));
-    return parts;
+    cv::dilate(all, all, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(side, side)));
+    return all;
 }
 
 // Skin of the face: the oval without eyes, brows and lips (each with a rim).
 cv::Mat faceSkin(const std::vector<cv::Point3f>& mesh, cv::Size size, float faceWidth) {
     cv::Mat skin = polygon(mesh, kOval, size);
-    cv::Mat eyes = polygon(mesh, kEyeRight, size) | polygon(mesh, kEyeLeft, size);
-    const int side = std::max(3, int(faceWidth / 25) | 1);
-    cv::dilate(eyes, eyes, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(side, side)));
-    skin.setTo(0, eyes | browsAndLips(mesh, size, faceWidth));
+    skin.setTo(0, withRim(mesh, size, faceWidth,
+                          {&kEyeRight, &kEyeLeft, &kBrowRight, &kBrowLeft, &kLipsOuter}));
     return skin;
 }
 
@@ -358,8 +357,8 @@ void catchlights(cv::Mat& rgb, const std::vector<cv::Point3f>& mesh, float amoun
 }
 
 // Skin toning: the skin's colour drawn towards the chosen colour, its lightness kept, by the
-// soft `skin` mask; the brows and lips (the soft `features` mask) move with the skin's mean
-// change, so that they keep their colour beside the toned skin.
+// soft `skin` mask; the lips (the soft `features` mask) move with the skin's mean change, so
+// that they keep their colour beside the toned skin.
 void toneSkin(cv::Mat& rgb, const cv::Mat& skin, const cv::Mat& features, const uint8_t colour[3],
               float amount) {
     auto luma = [](const uint8_t* p) { return 0.299f * p[0] + 0.587f * p[1] + 0.114f * p[2]; };
@@ -422,10 +421,11 @@ void blush(cv::Mat& rgb, const std::vector<cv::Point2f>& lm, const cv::Mat& skin
 // hands are often pinker), and when it is not much darker than the face's darker skin: so
 // flash-lit, paler arms and chest count, while brown hair (dark, or of a yellower hue), khaki or
 // beige clothes (yellower), greys and greens do not. Specks are opened away.
-// With `shine`, light pixels of the face's hue count however pale they are (the shine and
-// highlights of the face's own skin).
+// With `inFace`, the face's skin is sampled where the skin rule of our AI engine holds, and pale
+// pixels count whatever their hue when they are not dark (the shine, the shadows and the
+// stubble of the face's own skin, whose hue their paleness leaves unclear).
 cv::Mat skinLikeTheFace(const cv::Mat& picture, const cv::Mat& faceSkin, float faceWidth,
-                        bool shine = false) {
+                        bool inFace = false) {
     constexpr float kDegree = 3.14159265f / 180.0f;
     auto chroma = [](const uint8_t* p, float& hue, float& saturation) {
         const float sum = float(p[0]) + p[1] + p[2];
@@ -445,9 +445,10 @@ cv::Mat skinLikeTheFace(const cv::Mat& picture, const cv::Mat& faceSkin, float f
         for (int x = 0; x < picture.cols; ++x) {
             float h, sat;
             if (!m[x] || !chroma(p + 3 * x, h, sat)) continue;
-            // Only what the skin rule takes: a cap's band or hair over the forehead is not
-            // sampled, nor is the darkness it would lend to the face's darker skin.
-            if (!lmvfaces::isSkinPixel(p + 3 * x) && !lmvfaces::isPaleSkinPixel(p + 3 * x))
+            // In the face, only what the skin rule takes: a cap's band or hair over the forehead
+            // is not sampled, nor is the darkness it would lend to the face's darker skin.
+            if (inFace && !lmvfaces::isSkinPixel(p + 3 * x) &&
+                !lmvfaces::isPaleSkinPixel(p + 3 * x))
                 continue;
             hues.push_back(h);
             sats.push_back(sat);
@@ -472,21 +473,21 @@ cv::Mat skinLikeTheFace(const cv::Mat& picture, const cv::Mat& faceSkin, float f
     for (size_t i = 0; i < hues.size(); ++i) off[i] = std::fabs(turn(hues[i] - hue));
     const float spread = std::max(6.0f * kDegree, 1.4826f * quantile(off, 0.5));
     const float dark = 0.6f * quantile(ys, 0.1), ramp = std::max(4.0f, 0.15f * dark);
-    const float middle = quantile(ys, 0.5);
     for (int y = 0; y < picture.rows; ++y) {
         const uint8_t* p = picture.ptr<uint8_t>(y);
         uint8_t* m = mask.ptr<uint8_t>(y);
         for (int x = 0; x < picture.cols; ++x) {
             float h, q;
             if (!chroma(p + 3 * x, h, q)) continue;
-            const float byHue = std::min(1.0f, 3.5f - std::fabs(turn(h - hue)) / spread);
-            if (byHue <= 0) continue;
             q /= sat;
-            const float luma = 0.299f * p[3 * x] + 0.587f * p[3 * x + 1] + 0.114f * p[3 * x + 2];
-            const float pale = shine ? std::min(1.0f, std::max(0.0f, (luma - middle) / ramp)) : 0;
+            const float pale = inFace ? std::min(1.0f, std::max(0.0f, (0.55f - q) / 0.15f)) : 0;
+            const float byHue =
+                std::max(pale, std::min(1.0f, 3.5f - std::fabs(turn(h - hue)) / spread));
+            if (byHue <= 0) continue;
             const float bySat =
-                std::min({1.0f, std::max(pale, (q - 0.4f) / 0.15f), (2.1f - q) / 0.4f});
+                std::min({1.0f, inFace ? 1.0f : (q - 0.4f) / 0.15f, (2.1f - q) / 0.4f});
             if (bySat <= 0) continue;
+            const float luma = 0.299f * p[3 * x] + 0.587f * p[3 * x + 1] + 0.114f * p[3 * x + 2];
             const float light = std::min(1.0f, (luma - dark) / ramp);
             if (light <= 0) continue;
             m[x] = uint8_t(255.0f * byHue * bySat * light + 0.5f);
@@ -498,17 +499,24 @@ cv::Mat skinLikeTheFace(const cv::Mat& picture, const cv::Mat& faceSkin, float f
     return mask;
 }
 
-// The face's skin that toning colours: inside its outline, without eyes, brows and lips, the
-// pixels of the face's own skin colour and its shine, so that hair, a cap's band or a fringe
-// over the forehead keep theirs; the freckles and stubble the colour leaves out are closed in.
+// The face's skin that toning colours: inside its outline, without eyes and lips, the pixels of
+// the face's own skin colour, its shine, shadows and stubble, so that hair (a fringe over the
+// forehead, the brows, a beard) and a cap's band keep their colour; freckles and the like that
+// the colour leaves out are closed in.
 cv::Mat skinToTone(const cv::Mat& rgb, const std::vector<cv::Point3f>& mesh, float faceWidth) {
-    cv::Mat skin = faceSkin(mesh, rgb.size(), faceWidth);
-    cv::Mat colour = skinLikeTheFace(rgb, skin, faceWidth, true);
-    const int speck = std::max(3, int(faceWidth / 20) | 1);
+    cv::Mat skin = polygon(mesh, kOval, rgb.size());
+    skin.setTo(0, withRim(mesh, rgb.size(), faceWidth, {&kEyeRight, &kEyeLeft, &kLipsOuter}));
+    cv::Mat colour = skinLikeTheFace(rgb, faceSkin(mesh, rgb.size(), faceWidth), faceWidth, true);
+    const int speck = std::max(3, int(faceWidth / 40) | 1);
     cv::morphologyEx(colour, colour, cv::MORPH_CLOSE,
                      cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(speck, speck)));
     cv::min(skin, colour, skin);
     return skin;
+}
+
+// The lips with a rim, which toning moves in step with the skin.
+cv::Mat lipsToTone(const std::vector<cv::Point3f>& mesh, cv::Size size, float faceWidth) {
+    return withRim(mesh, size, faceWidth, {&kLipsOuter});
 }
 
 }  // namespace
@@ -712,12 +720,12 @@ void correctFace(cv::Mat& picture, const cv::Rect& area, std::vector<cv::Point2f
                 box = (bodyBox | (box + cv::Size(2 * reach, 2 * reach) - cv::Point(reach, reach))) &
                       cv::Rect(0, 0, picture.cols, picture.rows);
                 cv::Mat target = picture(box);
-                const cv::Mat features = browsAndLips(wholeMesh, picture.size(), faceWidth);
+                const cv::Mat features = lipsToTone(wholeMesh, picture.size(), faceWidth);
                 toneSkin(target, soften(all(box), feather), soften(features(box), feather),
                          settings.bytes + 32, amount);
             } else {
                 toneSkin(rgb, soften(skinToTone(rgb, mesh, faceWidth), feather),
-                         soften(browsAndLips(mesh, rgb.size(), faceWidth), feather),
+                         soften(lipsToTone(mesh, rgb.size(), faceWidth), feather),
                          settings.bytes + 32, amount);
             }
         }

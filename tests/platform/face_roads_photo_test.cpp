@@ -732,9 +732,9 @@ double largestNewStep(const cv::Mat& before, const cv::Mat& after, const cv::Mat
     return most;
 }
 
-// Skin toning, face only and full body, at 50 and 100, with the cap painted in: the band and
-// the fringe keep their colour while the skin is toned as on the portrait without the cap; the
-// lips and brows move with the skin, and no hard edge appears in the face.
+// Skin toning, face only and full body, at 50 and 100, with the cap painted in: the band, the
+// fringe and the brows' hairs keep their colour while the skin is toned as on the portrait
+// without the cap; the lips move with the skin, and no hard edge appears in the face.
 TEST(FaceRoadsCap, ToningTonesTheSkinOnly) {
     Environment::setBinDirectory(QString::fromStdString(loaded_fixtures::libDir()));
     QTemporaryDir dir;
@@ -753,8 +753,8 @@ TEST(FaceRoadsCap, ToningTonesTheSkinOnly) {
     const float eyeWidth = float(cv::norm(faces.at(33) - faces.at(133)));
     const cv::Mat oval = faces.polygon(kOval, size, 1.0);
     const cv::Mat lips = faces.polygon(kLips, size, 1.0);
-    cv::Mat brows = faces.polygon(kBrowRight, size, 1.0) | faces.polygon(kBrowLeft, size, 1.0);
-    cv::erode(brows, brows, cv::Mat());
+    const cv::Mat brows =
+        faces.polygon(kBrowRight, size, 1.0) | faces.polygon(kBrowLeft, size, 1.0);
     // Skin: the face's outline well inside, without eyes, brows, lips and the cap.
     cv::Mat skin;
     cv::erode(oval, skin, cv::Mat(), cv::Point(-1, -1), int(eyeWidth / 4));
@@ -788,6 +788,19 @@ TEST(FaceRoadsCap, ToningTonesTheSkinOnly) {
     // The band where it crosses the face.
     const cv::Mat band = cap.band & face;
     const cv::Scalar bandBefore = cv::mean(plain, band), fringeBefore = cv::mean(plain, cap.fringe);
+    // The hairs of the brows: the darkest quarter of their outlines.
+    cv::Mat browHairs;
+    {
+        cv::Mat grey;
+        cv::cvtColor(plain, grey, cv::COLOR_RGB2GRAY);
+        std::vector<uint8_t> values;
+        for (int y = 0; y < grey.rows; ++y)
+            for (int x = 0; x < grey.cols; ++x)
+                if (brows.at<uint8_t>(y, x)) values.push_back(grey.at<uint8_t>(y, x));
+        ASSERT_FALSE(values.empty());
+        std::nth_element(values.begin(), values.begin() + long(values.size() / 4), values.end());
+        browHairs = brows & (grey < values[values.size() / 4]);
+    }
     for (int mode : {0, 1})
         for (int level : {50, 100}) {
             auto set = [&](LMVParams& p) {
@@ -807,7 +820,7 @@ TEST(FaceRoadsCap, ToningTonesTheSkinOnly) {
             // The mean shift of each channel on the skin, the lips and the brows.
             const cv::Scalar skinShift = cv::mean(after, skin) - cv::mean(plain, skin),
                              lipShift = cv::mean(after, lips) - cv::mean(plain, lips),
-                             browShift = cv::mean(after, brows) - cv::mean(plain, brows);
+                             browShift = cv::mean(after, browHairs) - cv::mean(plain, browHairs);
             const double step = largestNewStep(plain, after, edgesLookedAt);
             std::printf(
                 "toning %s at %d: band %.0f,%.0f,%.0f -> %.0f,%.0f,%.0f  fringe hue %.1f -> %.1f "
@@ -822,10 +835,11 @@ TEST(FaceRoadsCap, ToningTonesTheSkinOnly) {
             for (int c = 0; c < 3; ++c) {
                 EXPECT_LE(std::fabs(onBand[c] - bandBefore[c]), 2.0) << what << " band";
                 EXPECT_LE(std::fabs(fringe[c] - fringeBefore[c]), 2.0) << what << " fringe";
-                // In step: the lips and brows move as the skin does.
+                // The lips move in step with the skin; the brows' hairs, as hair, keep their
+                // colour.
                 const double tolerance = std::max(2.0, 0.35 * std::fabs(skinShift[c]));
                 EXPECT_NEAR(lipShift[c], skinShift[c], tolerance) << what << " lips, channel " << c;
-                EXPECT_NEAR(browShift[c], skinShift[c], tolerance)
+                EXPECT_LE(std::fabs(browShift[c]), std::max(2.0, 0.25 * std::fabs(skinShift[c])))
                     << what << " brows, channel " << c;
             }
             EXPECT_LE(std::fabs(hueOf(fringe) - hueOf(fringeBefore)), 2.0) << what;
