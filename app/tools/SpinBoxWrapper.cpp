@@ -1,6 +1,7 @@
 #include "SpinBoxWrapper.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -15,6 +16,7 @@ SpinBoxWrapper::SpinBoxWrapper(QWidget* parent) : QSpinBox(parent) {
     connect(this, qOverload<int>(&QSpinBox::valueChanged), this,
             [this](int value) { emit valueChanged(value, m_gesture.moving(hasFocus())); });
     connect(this, &QAbstractSpinBox::editingFinished, this, [this] { m_gesture.restart(); });
+    lineEdit()->installEventFilter(this);
 }
 
 void SpinBoxWrapper::setValue(int value) {
@@ -28,7 +30,23 @@ void SpinBoxWrapper::focusInEvent(QFocusEvent* event) {
     QSpinBox::focusInEvent(event);
 }
 
+bool SpinBoxWrapper::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            event->accept();
+            return true;
+        }
+    }
+    return QSpinBox::event(event);
+}
+
 bool SpinBoxWrapper::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == lineEdit()) {
+        if (event->type() == QEvent::MouseButtonPress && isEnabled())
+            QTimer::singleShot(0, this, [this] { selectAll(); });
+        return QSpinBox::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::MouseButtonPress && isEnabled()) {
         QTimer::singleShot(0, this, [this] { selectAll(); });
     } else if (event->type() == QEvent::Wheel) {

@@ -22,7 +22,8 @@ class SpinBoxWrapper : public QSpinBox {
 public:
     explicit SpinBoxWrapper(QWidget* parent = nullptr);
 
-    // Installed on another object: selects all on a press, swallows the wheel.
+    // On its own line edit: a press selects the number, so that typing replaces it. Installed
+    // on another object: selects all on a press, swallows the wheel.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 public slots:
@@ -32,6 +33,8 @@ signals:
     void valueChanged(int value, bool moving);
 
 protected:
+    // Enter applies the typed number here, ahead of a window's Enter shortcut.
+    bool event(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
 
 private:

@@ -1054,12 +1054,36 @@ bool isPaleSkinPixel(const uint8_t* rgb) {
 }
 
 void skinLabels(const cv::Mat& rgb, uint8_t* labels) {
+    // Wide, densely textured areas are not skin, however skin-coloured the mix of their colours
+    // (an embroidered cap, a patterned fabric): skin is smooth at the model's scale, its edges
+    // (the outline, the lips) are lines, which fill little of a window, and an eye's lashes
+    // and iris fill a small area only.
+    cv::Mat grey, detail, busy, density, textured;
+    cv::cvtColor(rgb, grey, cv::COLOR_RGB2GRAY);
+    cv::Laplacian(grey, detail, CV_16S);
+    busy = cv::abs(detail) > 40;
+    const int window = std::max(5, std::min(rgb.rows, rgb.cols) / 28 | 1);
+    cv::boxFilter(busy, density, CV_8U, cv::Size(window, window), cv::Point(-1, -1), true,
+                  cv::BORDER_REFLECT);
+    textured = density >= 90;  // over a third of the window
+    {
+        cv::Mat areas, stats, centres;
+        cv::connectedComponentsWithStats(textured, areas, stats, centres, 8, CV_32S);
+        const int least = rgb.rows * rgb.cols / 150;
+        for (int y = 0; y < rgb.rows; ++y) {
+            const int* area = areas.ptr<int>(y);
+            uint8_t* t = textured.ptr<uint8_t>(y);
+            for (int x = 0; x < rgb.cols; ++x)
+                if (t[x] && stats.at<int>(area[x], cv::CC_STAT_AREA) < least) t[x] = 0;
+        }
+    }
     for (int y = 0; y < rgb.rows; ++y) {
         const uint8_t* p = rgb.ptr<uint8_t>(y);
+        const uint8_t* rough = textured.ptr<uint8_t>(y);
         for (int x = 0; x < rgb.cols; ++x, p += 3) {
             const int mx = std::max({p[0], p[1], p[2]}), mn = std::min({p[0], p[1], p[2]});
             uint8_t label = 0;
-            if (isSkinPixel(p) || isPaleSkinPixel(p))
+            if ((isSkinPixel(p) || isPaleSkinPixel(p)) && !rough[x])
                 label = 3;
             else if (mx < 60 && mx - mn < 30)
                 label = 1;

@@ -98,7 +98,8 @@ bool isSkinPixel(const uint8_t* rgb);
 // on it), which stay out of the box as their red falls towards grey. Neutral and bluish greys,
 // the whites of the eyes among them, are not.
 bool isPaleSkinPixel(const uint8_t* rgb);
-// Labels 3 where either rule holds, and on small spots enclosed by skin.
+// Labels 3 where either rule holds outside wide, densely textured areas, and on small spots
+// enclosed by skin.
 void skinLabels(const cv::Mat& rgb, uint8_t* labels);
 
 // Eye centres of 68 landmarks: the means of 36-41 and of 42-47.

@@ -103,15 +103,21 @@ const std::vector<int> kEyeLeft = {362, 382, 381, 380, 374, 373, 390, 249,
 const std::vector<int> kBrowRight = {70, 63, 105, 66, 107, 55, 65, 52, 53, 46};
 const std::vector<int> kBrowLeft = {300, 293, 334, 296, 336, 285, 295, 282, 283, 276};
 
-// Skin of the face: the oval without eyes, brows and lips.
+// The outlines of the given parts, each with a rim of a twenty-fifth of the face's width.
+cv::Mat withRim(const std::vector<cv::Point3f>& mesh, cv::Size size, float faceWidth,
+                std::initializer_list<const std::vector<int>*> parts) {
+    cv::Mat all = cv::Mat::zeros(size, CV_8UC1);
+    for (const std::vector<int>* part : parts) all |= polygon(mesh, *part, size);
+    const int side = std::max(3, int(faceWidth / 25) | 1);
+    cv::dilate(all, all, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(side, side)));
+    return all;
+}
+
+// Skin of the face: the oval without eyes, brows and lips (each with a rim).
 cv::Mat faceSkin(const std::vector<cv::Point3f>& mesh, cv::Size size, float faceWidth) {
     cv::Mat skin = polygon(mesh, kOval, size);
-    cv::Mat parts = polygon(mesh, kEyeRight, size) | polygon(mesh, kEyeLeft, size) |
-                    polygon(mesh, kBrowRight, size) | polygon(mesh, kBrowLeft, size) |
-                    polygon(mesh, kLipsOuter, size);
-    const int side = std::max(3, int(faceWidth / 25) | 1);
-    cv::dilate(parts, parts, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(side, side)));
-    skin.setTo(0, parts);
+    skin.setTo(0, withRim(mesh, size, faceWidth,
+                          {&kEyeRight, &kEyeLeft, &kBrowRight, &kBrowLeft, &kLipsOuter}));
     return skin;
 }
 
@@ -350,20 +356,41 @@ void catchlights(cv::Mat& rgb, const std::vector<cv::Point3f>& mesh, float amoun
     }
 }
 
-// Skin toning: the skin's colour drawn towards the chosen colour, its lightness kept.
-void toneSkin(cv::Mat& rgb, const cv::Mat& skin, const uint8_t colour[3], float amount) {
-    cv::Mat target = rgb.clone();
-    const float cy = 0.299f * colour[0] + 0.587f * colour[1] + 0.114f * colour[2];
+// Skin toning: the skin's colour drawn towards the chosen colour, its lightness kept, by the
+// soft `skin` mask; the lips (the soft `features` mask) move with the skin's mean change, so
+// that they keep their colour beside the toned skin.
+void toneSkin(cv::Mat& rgb, const cv::Mat& skin, const cv::Mat& features, const uint8_t colour[3],
+              float amount) {
+    auto luma = [](const uint8_t* p) { return 0.299f * p[0] + 0.587f * p[1] + 0.114f * p[2]; };
+    const float cy = luma(colour);
+    double chroma[3] = {0, 0, 0}, weight = 0;
     for (int y = 0; y < rgb.rows; ++y) {
         const uint8_t* p = rgb.ptr<uint8_t>(y);
-        uint8_t* t = target.ptr<uint8_t>(y);
-        for (int x = 0; x < rgb.cols; ++x) {
-            const float py = 0.299f * p[3 * x] + 0.587f * p[3 * x + 1] + 0.114f * p[3 * x + 2];
-            for (int c = 0; c < 3; ++c)
-                t[3 * x + c] = cv::saturate_cast<uint8_t>(colour[c] - cy + py);
+        const uint8_t* m = skin.ptr<uint8_t>(y);
+        for (int x = 0; x < rgb.cols; ++x, p += 3) {
+            if (!m[x]) continue;
+            const float py = luma(p);
+            for (int c = 0; c < 3; ++c) chroma[c] += m[x] * double(p[c] - py);
+            weight += m[x];
         }
     }
-    blend(rgb, target, skin, 0.5f * amount);
+    if (weight <= 0) return;
+    float shift[3];
+    for (int c = 0; c < 3; ++c) shift[c] = float(colour[c] - cy - chroma[c] / weight);
+    const float most = 0.5f * amount / 255.0f;
+    for (int y = 0; y < rgb.rows; ++y) {
+        uint8_t* p = rgb.ptr<uint8_t>(y);
+        const uint8_t* m = skin.ptr<uint8_t>(y);
+        const uint8_t* f = features.ptr<uint8_t>(y);
+        for (int x = 0; x < rgb.cols; ++x, p += 3) {
+            if (!m[x] && !f[x]) continue;
+            const float onSkin = most * m[x], inStep = most * f[x] * (1.0f - m[x] / 255.0f);
+            const float py = luma(p);
+            for (int c = 0; c < 3; ++c)
+                p[c] = cv::saturate_cast<uint8_t>(p[c] + onSkin * (colour[c] - cy + py - p[c]) +
+                                                  inStep * shift[c]);
+        }
+    }
 }
 
 // Blush: a soft spot of the colour on each cheek, between the nose's wing and the jaw.
@@ -394,7 +421,11 @@ void blush(cv::Mat& rgb, const std::vector<cv::Point2f>& lm, const cv::Mat& skin
 // hands are often pinker), and when it is not much darker than the face's darker skin: so
 // flash-lit, paler arms and chest count, while brown hair (dark, or of a yellower hue), khaki or
 // beige clothes (yellower), greys and greens do not. Specks are opened away.
-cv::Mat skinLikeTheFace(const cv::Mat& picture, const cv::Mat& faceSkin, float faceWidth) {
+// With `inFace`, the face's skin is sampled where the skin rule of our AI engine holds, and pale
+// pixels count whatever their hue when they are not dark (the shine, the shadows and the
+// stubble of the face's own skin, whose hue their paleness leaves unclear).
+cv::Mat skinLikeTheFace(const cv::Mat& picture, const cv::Mat& faceSkin, float faceWidth,
+                        bool inFace = false) {
     constexpr float kDegree = 3.14159265f / 180.0f;
     auto chroma = [](const uint8_t* p, float& hue, float& saturation) {
         const float sum = float(p[0]) + p[1] + p[2];
@@ -414,6 +445,11 @@ cv::Mat skinLikeTheFace(const cv::Mat& picture, const cv::Mat& faceSkin, float f
         for (int x = 0; x < picture.cols; ++x) {
             float h, sat;
             if (!m[x] || !chroma(p + 3 * x, h, sat)) continue;
+            // In the face, only what the skin rule takes: a cap's band or hair over the forehead
+            // is not sampled, nor is the darkness it would lend to the face's darker skin.
+            if (inFace && !lmvfaces::isSkinPixel(p + 3 * x) &&
+                !lmvfaces::isPaleSkinPixel(p + 3 * x))
+                continue;
             hues.push_back(h);
             sats.push_back(sat);
             ys.push_back(0.299f * p[3 * x] + 0.587f * p[3 * x + 1] + 0.114f * p[3 * x + 2]);
@@ -443,10 +479,13 @@ cv::Mat skinLikeTheFace(const cv::Mat& picture, const cv::Mat& faceSkin, float f
         for (int x = 0; x < picture.cols; ++x) {
             float h, q;
             if (!chroma(p + 3 * x, h, q)) continue;
-            const float byHue = std::min(1.0f, 3.5f - std::fabs(turn(h - hue)) / spread);
-            if (byHue <= 0) continue;
             q /= sat;
-            const float bySat = std::min({1.0f, (q - 0.4f) / 0.15f, (2.1f - q) / 0.4f});
+            const float pale = inFace ? std::min(1.0f, std::max(0.0f, (0.55f - q) / 0.15f)) : 0;
+            const float byHue =
+                std::max(pale, std::min(1.0f, 3.5f - std::fabs(turn(h - hue)) / spread));
+            if (byHue <= 0) continue;
+            const float bySat =
+                std::min({1.0f, inFace ? 1.0f : (q - 0.4f) / 0.15f, (2.1f - q) / 0.4f});
             if (bySat <= 0) continue;
             const float luma = 0.299f * p[3 * x] + 0.587f * p[3 * x + 1] + 0.114f * p[3 * x + 2];
             const float light = std::min(1.0f, (luma - dark) / ramp);
@@ -458,6 +497,26 @@ cv::Mat skinLikeTheFace(const cv::Mat& picture, const cv::Mat& faceSkin, float f
     cv::morphologyEx(mask, mask, cv::MORPH_OPEN,
                      cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(speck, speck)));
     return mask;
+}
+
+// The face's skin that toning colours: inside its outline, without eyes and lips, the pixels of
+// the face's own skin colour, its shine, shadows and stubble, so that hair (a fringe over the
+// forehead, the brows, a beard) and a cap's band keep their colour; freckles and the like that
+// the colour leaves out are closed in.
+cv::Mat skinToTone(const cv::Mat& rgb, const std::vector<cv::Point3f>& mesh, float faceWidth) {
+    cv::Mat skin = polygon(mesh, kOval, rgb.size());
+    skin.setTo(0, withRim(mesh, rgb.size(), faceWidth, {&kEyeRight, &kEyeLeft, &kLipsOuter}));
+    cv::Mat colour = skinLikeTheFace(rgb, faceSkin(mesh, rgb.size(), faceWidth), faceWidth, true);
+    const int speck = std::max(3, int(faceWidth / 40) | 1);
+    cv::morphologyEx(colour, colour, cv::MORPH_CLOSE,
+                     cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(speck, speck)));
+    cv::min(skin, colour, skin);
+    return skin;
+}
+
+// The lips with a rim, which toning moves in step with the skin.
+cv::Mat lipsToTone(const std::vector<cv::Point3f>& mesh, cv::Size size, float faceWidth) {
+    return withRim(mesh, size, faceWidth, {&kLipsOuter});
 }
 
 }  // namespace
@@ -649,19 +708,25 @@ void correctFace(cv::Mat& picture, const cv::Rect& area, std::vector<cv::Point2f
             const float amount =
                 std::min(1.0f, (0.8f + 0.1f * std::min(5, std::max(1, word(settings, 28)))) *
                                    toning / 255.0f);
+            const float feather = faceWidth / 80;
             if (toneBody) {
                 // Full body: the face's skin and the skin beyond its outline as one mask,
                 // feathered over the whole picture.
-                cv::Mat all = faceSkin(wholeMesh, picture.size(), faceWidth);
+                cv::Mat all = cv::Mat::zeros(picture.size(), CV_8UC1);
+                skinToTone(rgb, mesh, faceWidth).copyTo(all(area));
                 cv::max(all, body, all);
                 const int reach = int(faceWidth / 20) + 1;
                 cv::Rect box = cv::boundingRect(all(area)) + area.tl();
                 box = (bodyBox | (box + cv::Size(2 * reach, 2 * reach) - cv::Point(reach, reach))) &
                       cv::Rect(0, 0, picture.cols, picture.rows);
                 cv::Mat target = picture(box);
-                toneSkin(target, soften(all(box), faceWidth / 80), settings.bytes + 32, amount);
+                const cv::Mat features = lipsToTone(wholeMesh, picture.size(), faceWidth);
+                toneSkin(target, soften(all(box), feather), soften(features(box), feather),
+                         settings.bytes + 32, amount);
             } else {
-                toneSkin(rgb, skin, settings.bytes + 32, amount);
+                toneSkin(rgb, soften(skinToTone(rgb, mesh, faceWidth), feather),
+                         soften(lipsToTone(mesh, rgb.size(), faceWidth), feather),
+                         settings.bytes + 32, amount);
             }
         }
         if (cheeks) blush(rgb, landmarks, skin, settings.bytes + 60, cheeks / 255.0f);

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QListView>
 #include <QSettings>
 #include <QSignalSpy>
@@ -395,6 +396,33 @@ TEST(MakeupPanel, ReleaseOnTheDisabledPickerChipSwitchesTheToningRowOn) {
     EXPECT_TRUE(panel.isToolEnabled());
     EXPECT_TRUE(panel.form()->toningCheckBox->isChecked());
     EXPECT_FALSE(panel.form()->blushCheckBox->isChecked());
+}
+
+// A click in a number box selects its number, so that what is typed replaces it; Enter applies
+// it there rather than reaching the window's Enter shortcut (the program's save).
+TEST(MakeupPanel, ClickAndTypeAValueThenEnterAppliesIt) {
+    ShownPanel shown;
+    QAction accept(&shown.panel);
+    accept.setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    accept.setShortcutContext(Qt::WindowShortcut);
+    shown.panel.addAction(&accept);
+    QSignalSpy accepted(&accept, &QAction::triggered);
+    SpinBoxWrapper* box = shown.ui.toningSpinBox;
+    box->setValue(100);
+    auto* edit = box->findChild<QLineEdit*>();
+    ASSERT_TRUE(edit);
+    for (Qt::Key enter : {Qt::Key_Return, Qt::Key_Enter}) {
+        QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, edit->rect().center());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(edit->selectedText(), box->text());
+        QTest::keyClicks(edit, enter == Qt::Key_Return ? "50" : "30");
+        QTest::keyClick(edit, enter);
+        const int typed = enter == Qt::Key_Return ? 50 : 30;
+        EXPECT_EQ(box->value(), typed);
+        EXPECT_EQ(shown.ui.toningSlider->value(), typed);
+        EXPECT_EQ(shown.stored().fbSkinToning, typed);
+    }
+    EXPECT_EQ(accepted.count(), 0);
 }
 
 namespace {

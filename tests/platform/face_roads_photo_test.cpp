@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <iterator>
@@ -646,6 +647,239 @@ TEST(FaceRoadsFullBody, ReachesSkinBeyondTheFaceWithoutASeam) {
         }
         EXPECT_LT(at(jacket), 0.1 * least);
         EXPECT_LT(at(background), 0.05);
+    }
+    faces.skinSegmentation->release();
+    dlclose(library);
+}
+
+// A cap painted on the portrait whose forehead shows below short hair: its navy band across
+// the top of the forehead and the hair above it, optionally embroidered with cream stitches, and
+// a blonde fringe hanging from it over one side of the forehead, clear of the brows.
+struct Cap {
+    cv::Mat band, fringe;  // where each was painted
+};
+
+Cap paintCap(cv::Mat& bgr, const Faces& faces, bool embroidered) {
+    const cv::Point2f top = faces.at(10);
+    const float brows = std::min(faces.at(105).y, faces.at(334).y);
+    const float forehead = brows - top.y;
+    const float left = faces.at(234).x, right = faces.at(454).x, width = right - left;
+    Cap cap;
+    cap.band = cv::Mat::zeros(bgr.size(), CV_8U);
+    cap.fringe = cap.band.clone();
+    const cv::Rect band(int(left - 0.05f * width), int(top.y - 0.3f * forehead), int(1.1f * width),
+                        int(0.7f * forehead));
+    cap.band(band).setTo(255);
+    const int fringeTop = band.br().y;
+    const std::vector<cv::Point> fringe = {
+        {int(left + 0.12f * width), fringeTop},
+        {int(left + 0.45f * width), fringeTop},
+        {int(left + 0.35f * width), int(fringeTop + 0.3f * forehead)},
+        {int(left + 0.2f * width), int(fringeTop + 0.35f * forehead)}};
+    cv::fillPoly(cap.fringe, std::vector<std::vector<cv::Point>>{fringe}, cv::Scalar(255));
+    // Painted with edges as soft as a photograph's.
+    cv::Mat bandWeight, fringeWeight;
+    cv::GaussianBlur(cap.band, bandWeight, cv::Size(), 1.2);
+    cv::GaussianBlur(cap.fringe, fringeWeight, cv::Size(), 1.2);
+    for (int y = 0; y < bgr.rows; ++y)
+        for (int x = 0; x < bgr.cols; ++x) {
+            cv::Vec3b& p = bgr.at<cv::Vec3b>(y, x);
+            const float onBand = bandWeight.at<uint8_t>(y, x) / 255.0f,
+                        onFringe = fringeWeight.at<uint8_t>(y, x) / 255.0f * (1 - onBand);
+            const int weave = (x + 2 * y) % 3 - 1;  // -1 .. 1
+            const bool stitch = embroidered && x > band.x + band.width / 4 &&
+                                x < band.x + 3 * band.width / 4 &&
+                                ((x + y) % 7 < 2 || (x - y + 700) % 7 < 2);
+            const cv::Vec3f fabric =
+                stitch ? cv::Vec3f(160, 196, 222) : cv::Vec3f(30 + weave, 29 + weave, 42 + weave);
+            const int strand = ((x * 5) % 7 - 3) * 4;  // -12 .. 12
+            const cv::Vec3f hair(108 + strand, 172 + strand, 212 + strand);
+            for (int c = 0; c < 3; ++c)
+                p[c] = cv::saturate_cast<uint8_t>(p[c] * (1 - onBand - onFringe) +
+                                                  fabric[c] * onBand + hair[c] * onFringe);
+        }
+    return cap;
+}
+
+// Hue (HSV, degrees) of an R, G, B colour.
+double hueOf(const cv::Scalar& rgb) {
+    cv::Mat one(1, 1, CV_32FC3, cv::Scalar(rgb[0] / 255, rgb[1] / 255, rgb[2] / 255)), hsv;
+    cv::cvtColor(one, hsv, cv::COLOR_RGB2HSV);
+    return hsv.at<cv::Vec3f>(0, 0)[0];
+}
+
+// The largest step between neighbouring 2 x 2 blocks of `after` inside `region` where the
+// photograph is smooth (blocks within 6 levels), in any channel: a hard edge the correction drew.
+// Blocks, as the face kit's road carries colour at half size.
+double largestNewStep(const cv::Mat& before, const cv::Mat& after, const cv::Mat& region) {
+    cv::Mat a, b, inside;
+    cv::resize(after, a, cv::Size(), 0.5, 0.5, cv::INTER_AREA);
+    cv::resize(before, b, cv::Size(), 0.5, 0.5, cv::INTER_AREA);
+    cv::resize(region, inside, a.size(), 0, 0, cv::INTER_NEAREST);
+    double most = 0;
+    for (int y = 1; y < a.rows; ++y)
+        for (int x = 1; x < a.cols; ++x) {
+            if (!inside.at<uint8_t>(y, x)) continue;
+            for (const cv::Point& n : {cv::Point(x - 1, y), cv::Point(x, y - 1)})
+                for (int c = 0; c < 3; ++c) {
+                    const int stepAfter =
+                        std::abs(a.at<cv::Vec3b>(y, x)[c] - a.at<cv::Vec3b>(n)[c]);
+                    const int stepBefore =
+                        std::abs(b.at<cv::Vec3b>(y, x)[c] - b.at<cv::Vec3b>(n)[c]);
+                    if (stepBefore <= 6) most = std::max(most, double(stepAfter - stepBefore));
+                }
+        }
+    return most;
+}
+
+// Skin toning, face only and full body, at 50 and 100, with the cap painted in: the band, the
+// fringe and the brows' hairs keep their colour while the skin is toned as on the portrait
+// without the cap; the lips move with the skin, and no hard edge appears in the face.
+TEST(FaceRoadsCap, ToningTonesTheSkinOnly) {
+    Environment::setBinDirectory(QString::fromStdString(loaded_fixtures::libDir()));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    cv::Mat bgr, rgb;
+    Faces faces;
+    void* library = nullptr;
+    ASSERT_NO_FATAL_FAILURE(portraitWithItsFace(kPortraits[0], bgr, rgb, faces, library));
+    const std::string bare = dir.path().toStdString() + "/bare.png";
+    ASSERT_TRUE(cv::imwrite(bare, bgr));
+    const Cap cap = paintCap(bgr, faces, false);
+    const std::string path = dir.path().toStdString() + "/cap.png";
+    ASSERT_TRUE(cv::imwrite(path, bgr));
+
+    const cv::Size size = rgb.size();
+    const float eyeWidth = float(cv::norm(faces.at(33) - faces.at(133)));
+    const cv::Mat oval = faces.polygon(kOval, size, 1.0);
+    const cv::Mat lips = faces.polygon(kLips, size, 1.0);
+    const cv::Mat brows =
+        faces.polygon(kBrowRight, size, 1.0) | faces.polygon(kBrowLeft, size, 1.0);
+    // Skin: the face's outline well inside, without eyes, brows, lips and the cap.
+    cv::Mat skin;
+    cv::erode(oval, skin, cv::Mat(), cv::Point(-1, -1), int(eyeWidth / 4));
+    skin.setTo(0, grow(faces.polygon(kEyeRight, size, 1.0) | faces.polygon(kEyeLeft, size, 1.0) |
+                           brows | lips,
+                       int(eyeWidth / 2)));
+    skin.setTo(0, grow(cap.band | cap.fringe, int(eyeWidth / 2)));
+    {
+        // Not on the beard: skin-coloured as the picture without the cap shows.
+        cv::Mat ycrcb, coloured;
+        cv::cvtColor(rgb, ycrcb, cv::COLOR_RGB2YCrCb);
+        cv::inRange(ycrcb, cv::Scalar(80, 130, 85), cv::Scalar(255, 180, 135), coloured);
+        cv::erode(coloured, coloured, cv::Mat(), cv::Point(-1, -1), int(eyeWidth / 8));
+        skin &= coloured;
+    }
+    const cv::Mat face = grow(oval, int(eyeWidth / 2));
+    // New edges are looked for in the face but not on the painted edges of the cap and fringe,
+    // whose sharp colour the face road's half-size chroma softens wherever a pixel changes.
+    cv::Mat edgesLookedAt = face.clone();
+    {
+        for (const cv::Mat& painted : {cap.band, cap.fringe}) {
+            cv::Mat inside;
+            cv::erode(painted, inside, cv::Mat(), cv::Point(-1, -1), 3);
+            edgesLookedAt.setTo(0, grow(painted, 7) & ~inside);
+        }
+    }
+
+    const cv::Mat plainBare = corrected(bare, faces, false, nullptr);
+    const cv::Mat plain = corrected(path, faces, false, nullptr);
+    ASSERT_EQ(plain.size(), size);
+    // The band where it crosses the face.
+    const cv::Mat band = cap.band & face;
+    const cv::Scalar bandBefore = cv::mean(plain, band), fringeBefore = cv::mean(plain, cap.fringe);
+    // The hairs of the brows: the darkest quarter of their outlines.
+    cv::Mat browHairs;
+    {
+        cv::Mat grey;
+        cv::cvtColor(plain, grey, cv::COLOR_RGB2GRAY);
+        std::vector<uint8_t> values;
+        for (int y = 0; y < grey.rows; ++y)
+            for (int x = 0; x < grey.cols; ++x)
+                if (brows.at<uint8_t>(y, x)) values.push_back(grey.at<uint8_t>(y, x));
+        ASSERT_FALSE(values.empty());
+        std::nth_element(values.begin(), values.begin() + long(values.size() / 4), values.end());
+        browHairs = brows & (grey < values[values.size() / 4]);
+    }
+    for (int mode : {0, 1})
+        for (int level : {50, 100}) {
+            auto set = [&](LMVParams& p) {
+                toneFaceOnly(p);
+                p.fbSkinToningMode = mode;
+                p.fbSkinToning = level;
+            };
+            const cv::Mat after = corrected(path, faces, false, set);
+            const cv::Mat afterBare = corrected(bare, faces, false, set);
+            const cv::Scalar onBand = cv::mean(after, band), fringe = cv::mean(after, cap.fringe);
+            cv::Mat diff, grey, diffBare, greyBare;
+            cv::absdiff(after, plain, diff);
+            cv::transform(diff, grey, cv::Matx13f(1 / 3.f, 1 / 3.f, 1 / 3.f));
+            cv::absdiff(afterBare, plainBare, diffBare);
+            cv::transform(diffBare, greyBare, cv::Matx13f(1 / 3.f, 1 / 3.f, 1 / 3.f));
+            const double onSkin = cv::mean(grey, skin)[0], onBareSkin = cv::mean(greyBare, skin)[0];
+            // The mean shift of each channel on the skin, the lips and the brows.
+            const cv::Scalar skinShift = cv::mean(after, skin) - cv::mean(plain, skin),
+                             lipShift = cv::mean(after, lips) - cv::mean(plain, lips),
+                             browShift = cv::mean(after, browHairs) - cv::mean(plain, browHairs);
+            const double step = largestNewStep(plain, after, edgesLookedAt);
+            std::printf(
+                "toning %s at %d: band %.0f,%.0f,%.0f -> %.0f,%.0f,%.0f  fringe hue %.1f -> %.1f "
+                " skin %.2f (bare %.2f)  shift skin %.1f,%.1f,%.1f lips %.1f,%.1f,%.1f brows "
+                "%.1f,%.1f,%.1f  largest new step %.1f\n",
+                mode ? "full body" : "face only", level, bandBefore[0], bandBefore[1],
+                bandBefore[2], onBand[0], onBand[1], onBand[2], hueOf(fringeBefore), hueOf(fringe),
+                onSkin, onBareSkin, skinShift[0], skinShift[1], skinShift[2], lipShift[0],
+                lipShift[1], lipShift[2], browShift[0], browShift[1], browShift[2], step);
+            const std::string what =
+                std::string(mode ? "full body" : "face only") + " at " + std::to_string(level);
+            for (int c = 0; c < 3; ++c) {
+                EXPECT_LE(std::fabs(onBand[c] - bandBefore[c]), 2.0) << what << " band";
+                EXPECT_LE(std::fabs(fringe[c] - fringeBefore[c]), 2.0) << what << " fringe";
+                // The lips move in step with the skin; the brows' hairs, as hair, keep their
+                // colour.
+                const double tolerance = std::max(2.0, 0.35 * std::fabs(skinShift[c]));
+                EXPECT_NEAR(lipShift[c], skinShift[c], tolerance) << what << " lips, channel " << c;
+                EXPECT_LE(std::fabs(browShift[c]), std::max(2.0, 0.25 * std::fabs(skinShift[c])))
+                    << what << " brows, channel " << c;
+            }
+            EXPECT_LE(std::fabs(hueOf(fringe) - hueOf(fringeBefore)), 2.0) << what;
+            EXPECT_GE(onSkin, 0.8 * onBareSkin) << what;
+            EXPECT_GE(onSkin, level == 100 ? 4.0 : 1.5) << what;
+            EXPECT_LE(step, 8.0) << what;
+        }
+    faces.skinSegmentation->release();
+    dlclose(library);
+}
+
+// Blemish removal at 100 on both roads leaves a cap's embroidered band alone, while the spots
+// on the skin go (PaintedSpotsAndShineAreMostlyRemoved).
+TEST(FaceRoadsCap, BlemishRemovalLeavesTheEmbroideryAlone) {
+    Environment::setBinDirectory(QString::fromStdString(loaded_fixtures::libDir()));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    cv::Mat bgr, rgb;
+    Faces faces;
+    void* library = nullptr;
+    ASSERT_NO_FATAL_FAILURE(portraitWithItsFace(kPortraits[0], bgr, rgb, faces, library));
+    const Cap cap = paintCap(bgr, faces, true);
+    const std::string path = dir.path().toStdString() + "/cap.png";
+    ASSERT_TRUE(cv::imwrite(path, bgr));
+    for (bool road : {true, false}) {
+        const cv::Mat plain = corrected(path, faces, road, nullptr);
+        const cv::Mat after = corrected(
+            path, faces, road, [](LMVParams& p) { p.fbBlemishOn = true, p.fbBlemish = 100; });
+        ASSERT_EQ(plain.size(), cap.band.size());
+        cv::Mat diff, grey;
+        cv::absdiff(after, plain, diff);
+        cv::transform(diff, grey, cv::Matx13f(1 / 3.f, 1 / 3.f, 1 / 3.f));
+        double most = 0;
+        cv::minMaxLoc(grey, nullptr, &most, nullptr, nullptr, cap.band);
+        const int changed = cv::countNonZero((grey > 2) & cap.band);
+        std::printf("blemish removal %s: band changes by up to %.0f levels, %d pixels over 2\n",
+                    road ? "Retouching 2.0" : "face kit", most, changed);
+        EXPECT_LE(most, 4.0) << (road ? "Retouching 2.0" : "face kit");
+        EXPECT_LE(changed, cv::countNonZero(cap.band) / 1000)
+            << (road ? "Retouching 2.0" : "face kit");
     }
     faces.skinSegmentation->release();
     dlclose(library);
