@@ -19,6 +19,7 @@
 #include <malloc.h>
 #include <sys/resource.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
@@ -63,6 +64,28 @@ const char* const kChildVariable = "LMV_WINDOW_BENCH_CASE";
 QElapsedTimer& processClock() {
     static QElapsedTimer clock;
     return clock;
+}
+
+// The ms from the process's start (its exec) to main, to 10 ms: the kernel keeps the start in
+// clock ticks since boot.
+double msBeforeMain() {
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    if (!stat.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray line = stat.readAll();
+    // The fields after the command's name, which is in parentheses and may hold spaces.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 20) return 0;
+    const double startTicks = fields.at(19).toDouble();  // field 22 of the whole line
+    timespec now;
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    const double ms = (now.tv_sec + now.tv_nsec / 1e9) * 1000.0 -
+                      startTicks * 1000.0 / double(sysconf(_SC_CLK_TCK));
+    return std::max(0.0, ms);
+}
+
+double& premainMs() {
+    static double ms = 0;
+    return ms;
 }
 
 // The resident MB of this process now, or (peak) the most it has held.
@@ -355,6 +378,7 @@ private:
     void runOpen() {
         const QList<SharedLmvImage> open = openFileManager()->images();
         result("start_ms", m_shownAt);
+        result("launch_window_ms", premainMs() + m_shownAt);
         if (open.isEmpty()) {
             settle(this, 1500);
             result("rss_fresh_mb", residentMB());
@@ -367,6 +391,7 @@ private:
         }
         result("first_picture_ms", m_probe->pictureMs());
         result("first_corrected_ms", m_probe->correctedMs());
+        result("launch_corrected_ms", premainMs() + m_shownAt + m_probe->correctedMs());
         result("first_blank", m_probe->sawBlank());
         printStages("first");
         // For a profiler: the first corrected preview alone.
@@ -914,6 +939,17 @@ int runDriver(int argc, char** argv) {
                         c.values.value(QStringLiteral("exit")));
     }
     std::printf(
+        "\nlaunch: ms from the program's start (its exec) to the window showing and to the "
+        "first corrected preview on screen (fresh: no photograph given):\n%-6s %5s %7s %9s\n",
+        "MP", "open", "window", "corrected");
+    std::printf("%-6s %5d %7s %9s\n", "fresh", 0, qPrintable(value(fresh, "launch_window_ms")),
+                "-");
+    for (const Case& c : cases)
+        if (c.values.contains(QStringLiteral("launch_window_ms")))
+            std::printf("%-6d %5d %7s %9s\n", c.megapixels, c.count,
+                        qPrintable(value(c, "launch_window_ms")),
+                        qPrintable(value(c, "launch_corrected_ms")));
+    std::printf(
         "\npict/corr: ms from the window showing to the uncorrected / corrected preview on "
         "screen; switch/cold: ms to the corrected preview after switching to a preloaded / "
         "not-loaded photograph; busy: the same, switching on as soon as the last switch's "
@@ -976,6 +1012,7 @@ int runDriver(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     processClock().start();
+    premainMs() = msBeforeMain();
     if (qEnvironmentVariableIsSet(kChildVariable)) return runChild(argc, argv);
     return runDriver(argc, argv);
 }

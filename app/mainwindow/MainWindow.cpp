@@ -379,7 +379,9 @@ void MainWindow::startAnalytics() {
     d->analyticsApp = new TLApp(
         (QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/metrics.db")
             .toStdString());
-    d->analyticsApp->Start();
+    // One thread, so that the calls run in order.
+    d->analyticsThread.setMaxThreadCount(1);
+    d->trackAnalytics([](TLApp* app) { app->Start(); });
 }
 
 // The version on the About button.
@@ -477,7 +479,7 @@ void MainWindow::connectFileOpening() {
     connect(opening, &FileOpening::filesAdded, this,
             [this](const QStringList& files, const QStringList& supported) {
                 handleRawFiles(files);
-                for (const QString& path : supported) saveRecentFile(path);
+                RecentFiles::remember(supported);
                 updateRecentFiles();
             });
 }
@@ -537,8 +539,12 @@ MainWindow::~MainWindow() {
     d->mainOperation = nullptr;
     d->globalOpsManager->deleteLater();
     if (d->analyticsApp) {
-        d->analyticsApp->Stop();
-        if (d->analyticsConfig) d->analyticsConfig->WriteJsonFile(d->analyticsApp, true);
+        TLConfig* config = d->analyticsConfig;
+        d->trackAnalytics([config](TLApp* app) {
+            app->Stop();
+            if (config) config->WriteJsonFile(app, true);
+        });
+        d->analyticsThread.waitForDone();
     }
     QSettings settings;
     settings.setValue(QStringLiteral("WindowGemetry"), saveGeometry());
@@ -641,7 +647,9 @@ void MainWindow::openStartupFiles() {
             d->isValid = false;
             QCoreApplication::exit(2);
         } else {
-            d->analyticsApp->EventTrackNum("import", "image_opened", opened.size());
+            d->trackAnalytics([n = opened.size()](TLApp* app) {
+                app->EventTrackNum("import", "image_opened", n);
+            });
             d->openFileManager->setFiles(opened);
             // Files given at start that cannot be read are named as an opened batch's are.
             d->unreadableReport->follow(d->openFileManager->images());

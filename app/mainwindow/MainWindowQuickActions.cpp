@@ -178,15 +178,17 @@ void MainWindow::on_aboutButton_clicked() {
 void MainWindow::reportManualClipartSpecimen(SharedLmvImage) {}
 
 void MainWindow::appEventTriggered(std::string category, std::string name) {
-    if (d->analyticsApp) d->analyticsApp->EventTrack(category, name);
+    d->trackAnalytics([category, name](TLApp* app) { app->EventTrack(category, name); });
 }
 
 void MainWindow::appNumEventTriggered(std::string category, std::string name, double value) {
-    if (d->analyticsApp) d->analyticsApp->EventTrackNum(category, name, value);
+    d->trackAnalytics(
+        [category, name, value](TLApp* app) { app->EventTrackNum(category, name, value); });
 }
 
 void MainWindow::appTxtEventTriggered(std::string category, std::string name, std::string text) {
-    if (d->analyticsApp) d->analyticsApp->EventTrackTxt(category, name, text);
+    d->trackAnalytics(
+        [category, name, text](TLApp* app) { app->EventTrackTxt(category, name, text); });
 }
 
 void MainWindow::appTxtEventTriggeredImageSaved(QSharedPointer<Preset> preset, bool cropOn) {

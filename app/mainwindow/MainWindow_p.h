@@ -8,6 +8,8 @@
 #include <QSet>
 #include <QSharedPointer>
 #include <QStringList>
+#include <QThreadPool>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -122,9 +124,16 @@ struct MainWindowPrivate {
     QList<QAction*> quickCorrectActions[5];
     QAction* skipAction = nullptr;
 
-    // Usage analytics.
+    // Usage analytics. The session's store writes to disk (a database commit each event): it is
+    // used on a thread of its own, one call after the other in the order they were made.
     TLConfig* analyticsConfig = nullptr;
     TLApp* analyticsApp = nullptr;
+    QThreadPool analyticsThread;
+    void trackAnalytics(std::function<void(TLApp*)> call) {
+        if (!analyticsApp) return;
+        TLApp* app = analyticsApp;
+        analyticsThread.start([app, call = std::move(call)] { call(app); });
+    }
 };
 
 #endif

@@ -23,10 +23,17 @@ RecentFiles::RecentFiles(QWidget* window)
 }
 
 void RecentFiles::remember(const QString& path) {
+    remember(QStringList{path});
+}
+
+void RecentFiles::remember(const QStringList& paths) {
+    if (paths.isEmpty()) return;
     QSettings settings;
     QStringList recent = settings.value(kRecentFilesKey).toStringList();
-    recent.removeAll(path);
-    recent.prepend(path);
+    for (const QString& path : paths) {
+        recent.removeAll(path);
+        recent.prepend(path);
+    }
     while (recent.size() > kMaxRecentFiles) recent.removeLast();
     settings.setValue(kRecentFilesKey, recent);
 }

@@ -21,6 +21,9 @@ public:
     QMenu* menu() const { return m_menu; }
     // The path heads the list (once); the menu follows on updateMenu.
     static void remember(const QString& path);
+    // The paths head the list, the last one first, as if remembered one by one: the setting is
+    // written once.
+    static void remember(const QStringList& paths);
     void updateMenu();
     void clear();
 

@@ -49,7 +49,16 @@ constexpr int kFinalUploadMs = 30000;
 // A later start waits this long at most for the running instance to acknowledge its files.
 constexpr int kHandOverAckWaitMs = 10000;
 constexpr int kHandOverWriteMs = 100;
+
+std::function<void()>& modelReadingHold() {
+    static std::function<void()> hold;
+    return hold;
+}
 }  // namespace
+
+void KestrumStartup::setModelReadingHold(std::function<void()> hold) {
+    modelReadingHold() = std::move(hold);
+}
 
 LMVApplication::LMVApplication(int& argc, char** argv)
     : SingleApplication(argc, argv, true, UserScope, 1000) {}
@@ -360,7 +369,12 @@ void KestrumStartup::startServices() {
                             "/faceshape.pnn", "/skinsegm.pnn", "/aicolor.pnn"};
     // RAW development uses the LibRaw this program is linked with.
     Environment::setRawLibHandle(LmvPlatformRawLinkedHandle());
-    m_sdHolder = std::make_unique<SDEngineHolder>(true, QString());
+    // The holder's search for scene models leaves the engines made below alone: each model file
+    // is read once.
+    QStringList own;
+    for (const char* name : names)
+        own << QFileInfo(resources + QLatin1String(name)).absoluteFilePath();
+    m_sdHolder = std::make_unique<SDEngineHolder>(true, QString(), own);
     Environment::setSDEngineHolder(m_sdHolder.get());
     void (*registrars[7])(ILMVAIEngine*) = {
         &Environment::setAiEngineDynamic,   &Environment::setAiEngineFDfront,
@@ -368,37 +382,40 @@ void KestrumStartup::startServices() {
         &Environment::setAiEngineFaceshape, &Environment::setAiEngineSkinsegm,
         &Environment::setAiEngineAicolor};
     for (int i = 0; i < 7; ++i) {
-        m_engines[i] = std::make_unique<AutoLMVAIEngine>(
-            (resources + QLatin1String(names[i])).toUtf8().constData(), true);
+        m_engines[i] = std::make_unique<AutoLMVAIEngine>(own.at(i).toUtf8().constData(), true);
         registrars[i](m_engines[i]->engine);
     }
-    // The face detector and landmark models are read while the window opens: the first
-    // photograph's analysis would wait for them otherwise. One search of a small grey picture
-    // reads them. The scene model, run once on a small picture of skin colour, makes the tables
-    // of its colour conversion (some 100-200 ms of CPU on its first use) before the first
-    // photograph's scene is classified.
+    // Making an engine reads no model. The face detector and landmark models (or the cascades
+    // where the landmark model is missing) are read on this thread while the window opens, not
+    // on the GUI thread: a search waits for them there, the first photograph's analysis would
+    // wait for them otherwise. One search of a small grey picture reads them. The scene model,
+    // run once on a small picture of skin colour, makes the tables of its colour conversion
+    // (some 100-200 ms of CPU on its first use) before the first photograph's scene is
+    // classified.
     ILMVAIEngine* faces = m_engines[1]->engine;
     ILMVAIEngine* scene = Environment::aiEngine();
     if (faces || scene)
-        m_modelsReadAhead = std::async(std::launch::async, [faces, scene] {
-            LMVAIResult result;
-            if (faces) {
-                std::vector<uint8_t> grey(64 * 64 * 3, 128);
-                faces->run(&result, grey.data(), 64, 64, 64 * 3, 0, 0, 0, nullptr, nullptr,
-                           nullptr);
-            }
-            if (scene) {
-                std::vector<uint8_t> skin(32 * 32 * 3);
-                for (size_t i = 0; i < skin.size(); i += 3) {
-                    skin[i] = 200;
-                    skin[i + 1] = 150;
-                    skin[i + 2] = 120;
+        m_modelsReadAhead =
+            std::async(std::launch::async, [faces, scene, hold = modelReadingHold()] {
+                if (hold) hold();
+                LMVAIResult result;
+                if (faces) {
+                    std::vector<uint8_t> grey(64 * 64 * 3, 128);
+                    faces->run(&result, grey.data(), 64, 64, 64 * 3, 0, 0, 0, nullptr, nullptr,
+                               nullptr);
                 }
-                QReadLocker lock(&Environment::m_sdEngineReloadLock);
-                scene->run(&result, skin.data(), 32, 32, 32 * 3, 0, 0, 0, nullptr, nullptr,
-                           nullptr);
-            }
-        });
+                if (scene) {
+                    std::vector<uint8_t> skin(32 * 32 * 3);
+                    for (size_t i = 0; i < skin.size(); i += 3) {
+                        skin[i] = 200;
+                        skin[i + 1] = 150;
+                        skin[i + 2] = 120;
+                    }
+                    QReadLocker lock(&Environment::m_sdEngineReloadLock);
+                    scene->run(&result, skin.data(), 32, 32, 32 * 3, 0, 0, 0, nullptr, nullptr,
+                               nullptr);
+                }
+            });
 
     QSettings settings;
     bool fallback = true;

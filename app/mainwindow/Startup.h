@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QThreadPool>
 #include <QWindow>
+#include <functional>
 #include <future>
 #include <memory>
 
@@ -115,6 +116,10 @@ public:
     // The running instance answers a whole hand-over with this byte once it has read the list;
     // the later start ends on it.
     static constexpr char kHandOverAck = '\x06';
+
+    // Runs first on the thread that reads the AI models ahead, before anything is read: a test
+    // holds the reading back with it. Set before main().
+    static void setModelReadingHold(std::function<void()> hold);
 
     // Reads a string list handed over by a later start: 1 when whole, 0 when more bytes are
     // needed, -1 when the bytes are no string list or more than the caps allow.

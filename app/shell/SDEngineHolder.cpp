@@ -24,13 +24,14 @@ QString SDEngineHolder::libraryPath() {
     return QDir(Environment::binDirectory()).absoluteFilePath(QStringLiteral("libLMVAIEngine.so"));
 }
 
-SDEngineHolder::SDEngineHolder(bool enabled, const QString& extraModelDirectory) {
+SDEngineHolder::SDEngineHolder(bool enabled, const QString& extraModelDirectory,
+                               const QStringList& otherModels) {
     if (enabled) {
         // By absolute path only: the library search path is not consulted.
         m_library = dlopen(QFile::encodeName(libraryPath()).constData(), RTLD_LAZY | RTLD_LOCAL);
         m_ownsLibrary = m_library != nullptr;
     }
-    init(extraModelDirectory);
+    init(extraModelDirectory, otherModels);
     if (!enabled) qDebug() << "LMVAIEngine not enabled";
 }
 
@@ -76,7 +77,7 @@ QString SDEngineHolder::companionPath(const QString& prefix, int uid) const {
     return candidates.last();
 }
 
-void SDEngineHolder::init(const QString& extraModelDirectory) {
+void SDEngineHolder::init(const QString& extraModelDirectory, const QStringList& otherModels) {
     m_primaryEngine = m_skintoneEngine = m_secondaryEngine = nullptr;
     m_currentUid = -1;
     m_extraModelDirectory = extraModelDirectory;
@@ -101,6 +102,7 @@ void SDEngineHolder::init(const QString& extraModelDirectory) {
             it.next();
             const QFileInfo file = it.fileInfo();
             if (file.suffix().toLower() != QLatin1String("pnn")) continue;
+            if (otherModels.contains(file.absoluteFilePath())) continue;
             ILMVAIEngine* engine = create(file.absoluteFilePath());
             if (!engine) continue;
             LMVAIInfo info{};

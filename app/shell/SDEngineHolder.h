@@ -6,6 +6,7 @@
 
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include "ILMVAIEngine.h"
 
@@ -13,8 +14,11 @@ class SDEngineHolder {
 public:
     static constexpr int kDefaultModelUid = 20211221;
 
-    // Opens the engine library of the bin folder when enabled.
-    SDEngineHolder(bool enabled, const QString& extraModelDirectory);
+    // Opens the engine library of the bin folder when enabled. The model files named in
+    // `otherModels` (absolute paths) are models of other kinds that the caller makes itself:
+    // the search for scene models does not read them.
+    SDEngineHolder(bool enabled, const QString& extraModelDirectory,
+                   const QStringList& otherModels = QStringList());
     // Uses a library that the caller opened and keeps open.
     SDEngineHolder(void* library, const QString& extraModelDirectory);
     ~SDEngineHolder();
@@ -39,7 +43,7 @@ public:
     static QString libraryPath();
 
 private:
-    void init(const QString& extraModelDirectory);
+    void init(const QString& extraModelDirectory, const QStringList& otherModels = QStringList());
     ILMVAIEngine* create(const QString& path) const;
     QString companionPath(const QString& prefix, int uid) const;
 

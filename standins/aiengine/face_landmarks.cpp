@@ -24,6 +24,7 @@
 #include <functional>
 #include <future>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <opencv2/imgproc.hpp>
@@ -241,6 +242,36 @@ std::shared_ptr<const Models> models() {
     return made;
 }
 
+// Cascade files as parsed, by path; an entry is null for a file that is missing or does not
+// parse.
+struct ParsedCascadeFiles {
+    std::mutex mutex;    // guards files and parses
+    std::mutex parsing;  // one parse at a time: a second caller of the same file waits for it
+    std::map<std::string, std::shared_ptr<const cv::FileStorage>> files;
+    std::map<std::string, int> parses;  // by file name
+};
+
+ParsedCascadeFiles& parsedCascadeFiles() {
+    static ParsedCascadeFiles& files = keptForever(new ParsedCascadeFiles);
+    return files;
+}
+
+bool parsedCascadeKnown(const std::string& path, std::shared_ptr<const cv::FileStorage>* found) {
+    ParsedCascadeFiles& cache = parsedCascadeFiles();
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    const auto it = cache.files.find(path);
+    if (it == cache.files.end()) return false;
+    *found = it->second;
+    return true;
+}
+
+void releaseParsedCascadeFiles() {
+    std::map<std::string, std::shared_ptr<const cv::FileStorage>> dropped;
+    ParsedCascadeFiles& cache = parsedCascadeFiles();
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    dropped.swap(cache.files);
+}
+
 // The frontal-face cascade. detectMultiScale is not promised to be reentrant, and keeps
 // buffers of the scaled pictures it searched: each search takes one of its own. The cascade's
 // file is parsed once (10-40 ms) and each cascade is read from the parsed file (a few ms); a
@@ -377,6 +408,7 @@ void releaseCascades() {
     pool.parseTried = false;
     pool.own.reset();
     pool.ownTried = false;
+    releaseParsedCascadeFiles();
 }
 
 // The cascade's file parsed, or null when no folder holds one that parses.
@@ -390,16 +422,17 @@ std::shared_ptr<const cv::FileStorage> parsedCascade() {
     }
     std::shared_ptr<const cv::FileStorage> made;
     for (const char* dir : kCascadeDirs) {
+        std::shared_ptr<const cv::FileStorage> file =
+            parsedCascadeFile(std::string(dir) + "/haarcascade_frontalface_alt2.xml");
+        if (!file) continue;
         try {
-            auto file = std::make_shared<cv::FileStorage>(
-                std::string(dir) + "/haarcascade_frontalface_alt2.xml", cv::FileStorage::READ);
-            if (!file->isOpened()) continue;
             cv::CascadeClassifier probe;
             if (!probe.read(file->getFirstTopLevelNode())) continue;
-            made = std::move(file);
-            break;
         } catch (const cv::Exception&) {
+            continue;
         }
+        made = std::move(file);
+        break;
     }
     std::lock_guard<std::mutex> lock(pool.mutex);
     pool.parsed = made;
@@ -763,6 +796,34 @@ bool haveLandmarkModel() {
 
 void readModels() {
     models();
+}
+
+std::shared_ptr<const cv::FileStorage> parsedCascadeFile(const std::string& path) {
+    std::shared_ptr<const cv::FileStorage> found;
+    if (parsedCascadeKnown(path, &found)) return found;
+    ParsedCascadeFiles& cache = parsedCascadeFiles();
+    std::lock_guard<std::mutex> once(cache.parsing);
+    if (parsedCascadeKnown(path, &found)) return found;
+    const bool exists = access(path.c_str(), R_OK) == 0;
+    if (exists) {
+        try {
+            auto file = std::make_shared<cv::FileStorage>(path, cv::FileStorage::READ);
+            if (file->isOpened()) found = std::move(file);
+        } catch (const cv::Exception&) {
+        }
+    }
+    const size_t slash = path.rfind('/');
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    if (exists) ++cache.parses[slash == std::string::npos ? path : path.substr(slash + 1)];
+    cache.files[path] = found;
+    return found;
+}
+
+int cascadeFileParses(const std::string& name) {
+    ParsedCascadeFiles& cache = parsedCascadeFiles();
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    const auto it = cache.parses.find(name);
+    return it == cache.parses.end() ? 0 : it->second;
 }
 
 size_t keptCascades() {

@@ -6,6 +6,7 @@
 
 #include <stdint.h>
 
+#include <memory>
 #include <opencv2/core.hpp>
 #include <string>
 #include <utility>
@@ -42,6 +43,14 @@ void releaseModels();
 // The cascades kept for the next search: they go with their buffers once no search has handed
 // one back for a second.
 size_t keptCascades();
+// A cascade file parsed, shared by every cascade of the process read from it (OpenCV's cascade
+// reads the parsed file in a few ms; parsing it takes 10-40 ms). Each path is parsed once,
+// the first time it is asked for, until releaseModels(); null when it is missing or does not
+// parse.
+std::shared_ptr<const cv::FileStorage> parsedCascadeFile(const std::string& path);
+// How many times a cascade file of this name (in any folder) was parsed in this process.
+int cascadeFileParses(const std::string& name);
+
 // The predictor's file: $LMV_FACE_LANDMARK_MODEL when set, else the first of Debian's folders
 // that holds shape_predictor_68_face_landmarks.dat.
 std::string landmarkModelPath();

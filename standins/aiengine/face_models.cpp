@@ -2,13 +2,18 @@
 // and skin segmentation. Faces and landmarks come from dlib (face_landmarks.h), the mesh is
 // fitted to the landmarks (face_mesh_fit.h); OpenCV's cascades stand in when the landmark
 // model is missing.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
+#include <string>
 #include <tuple>
+#include <vector>
 
 #include "face_landmarks.h"
 #include "face_mesh_fit.h"
@@ -31,27 +36,58 @@ struct Cascades {
     std::mutex mutex;  // detectMultiScale is not promised to be reentrant
 };
 
-bool loadCascade(cv::CascadeClassifier* c, const Descriptor& d, const char* name) {
-    std::vector<std::string> dirs;
+// The folders a model looks for the cascade files in: its own first.
+bool cascadeDirs(const Descriptor& d, std::vector<std::string>* dirs) {
     std::string own;
     if (!d.pathInside("cascades", &own)) return false;
-    if (!own.empty()) dirs.push_back(own);
-    for (const char* dir : kCascadeDirs) dirs.push_back(dir);
+    if (!own.empty()) dirs->push_back(own);
+    for (const char* dir : kCascadeDirs) dirs->push_back(dir);
+    return true;
+}
+
+// Reads the classifier from the first folder's file that holds one. Every model reads it from
+// the process's one parse of that file; a file in a format the parsed reading does not take is
+// loaded as OpenCV loads it.
+bool loadCascade(cv::CascadeClassifier* c, const std::vector<std::string>& dirs, const char* name) {
     for (const std::string& dir : dirs) {
+        const std::string path = dir + "/" + name;
+        const std::shared_ptr<const cv::FileStorage> parsed = lmvfaces::parsedCascadeFile(path);
+        if (!parsed) continue;
         try {
-            if (c->load(dir + "/" + name)) return true;
+            if (c->read(parsed->getFirstTopLevelNode()) || c->load(path)) return true;
         } catch (const cv::Exception&) {
         }
     }
     return false;
 }
 
-std::shared_ptr<Cascades> loadCascades(const Descriptor& d) {
+std::shared_ptr<Cascades> loadCascades(const std::vector<std::string>& dirs) {
     auto c = std::make_shared<Cascades>();
-    if (!loadCascade(&c->face, d, "haarcascade_frontalface_alt2.xml")) return nullptr;
-    loadCascade(&c->eyes, d, "haarcascade_eye.xml");
+    if (!loadCascade(&c->face, dirs, "haarcascade_frontalface_alt2.xml")) return nullptr;
+    loadCascade(&c->eyes, dirs, "haarcascade_eye.xml");
     return c;
 }
+
+// A model's cascades, read on the first search that needs them (where the landmark model is
+// missing or its file did not read): making a model reads no file.
+class CascadeSource {
+public:
+    explicit CascadeSource(std::vector<std::string> dirs) : m_dirs(std::move(dirs)) {}
+    Cascades* get() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_tried) {
+            m_cascades = loadCascades(m_dirs);
+            m_tried = true;
+        }
+        return m_cascades.get();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::string> m_dirs;
+    std::shared_ptr<Cascades> m_cascades;
+    bool m_tried = false;
+};
 
 struct Face {
     cv::Rect box;
@@ -118,11 +154,15 @@ std::vector<Face> findFaces(Cascades& c, const cv::Mat& rgb, int minNeighbours) 
 // A model that finds faces with the cascades.
 class CascadeModel : public ImageModel {
 public:
-    CascadeModel(const LMVAIInfo& info, std::shared_ptr<Cascades> c)
+    CascadeModel(const LMVAIInfo& info, std::unique_ptr<CascadeSource> c)
         : ImageModel(info), m_cascades(std::move(c)) {}
 
 protected:
-    std::shared_ptr<Cascades> m_cascades;
+    // Null when no cascade file reads.
+    Cascades* cascades() { return m_cascades->get(); }
+
+private:
+    std::unique_ptr<CascadeSource> m_cascades;
 };
 
 // Score 0..99 from the detector's neighbour count and whether both eyes were seen.
@@ -169,8 +209,8 @@ public:
         std::vector<Face> faces;
         if (lmvfaces::haveLandmarkModel()) {
             faces = landmarkFaces(rgb);
-        } else if (m_cascades) {
-            faces = findFaces(*m_cascades, rgb, 3);
+        } else if (Cascades* c = cascades()) {
+            faces = findFaces(*c, rgb, 3);
             for (Face& f : faces) f.score = scoreOf(f);
         }
         const size_t n = std::min<size_t>(faces.size(), 813);
@@ -251,9 +291,9 @@ public:
                                        face.box.y + 0.4f * face.box.height);
             face.rightEye = cv::Point2f(face.box.x + 0.7f * face.box.width,
                                         face.box.y + 0.4f * face.box.height);
-            if (m_cascades) {
+            if (Cascades* c = cascades()) {
                 double best = -1;
-                for (const Face& f : findFaces(*m_cascades, rgb, 2)) {
+                for (const Face& f : findFaces(*c, rgb, 2)) {
                     const cv::Point2f c(f.box.x + f.box.width * 0.5f,
                                         f.box.y + f.box.height * 0.5f);
                     const double d = std::hypot(c.x - width * 0.5, c.y - height * 0.5);
@@ -328,21 +368,29 @@ public:
 
 }  // namespace
 
-// The cascades are the fallback: a model needs them only when the landmark model is missing.
+// The cascades are the fallback: where the landmark model is missing, a model is refused when
+// no folder holds the face cascade's file.
+std::unique_ptr<CascadeSource> cascadeSourceFor(const Descriptor& d) {
+    std::vector<std::string> dirs;
+    if (!cascadeDirs(d, &dirs)) return nullptr;
+    if (!lmvfaces::landmarkModelPresent() &&
+        std::none_of(dirs.begin(), dirs.end(), [](const std::string& dir) {
+            return access((dir + "/haarcascade_frontalface_alt2.xml").c_str(), R_OK) == 0;
+        }))
+        return nullptr;
+    return std::make_unique<CascadeSource>(std::move(dirs));
+}
+
 ILMVAIEngine* makeFaceDetector(const Descriptor& d, bool front) {
-    std::string own;
-    if (!d.pathInside("cascades", &own)) return nullptr;
-    auto c = loadCascades(d);
-    if (!c && !lmvfaces::landmarkModelPresent()) return nullptr;
-    return new FaceDetector(infoFrom(d, {5, front ? 256 : 512, 1, 1, 1, -2}), c);
+    std::unique_ptr<CascadeSource> c = cascadeSourceFor(d);
+    if (!c) return nullptr;
+    return new FaceDetector(infoFrom(d, {5, front ? 256 : 512, 1, 1, 1, -2}), std::move(c));
 }
 
 ILMVAIEngine* makeFaceMesh(const Descriptor& d) {
-    std::string own;
-    if (!d.pathInside("cascades", &own)) return nullptr;
-    auto c = loadCascades(d);
-    if (!c && !lmvfaces::landmarkModelPresent()) return nullptr;
-    return new FaceMesh(infoFrom(d, {5, 192, 1, 1, 1, 478}), c);
+    std::unique_ptr<CascadeSource> c = cascadeSourceFor(d);
+    if (!c) return nullptr;
+    return new FaceMesh(infoFrom(d, {5, 192, 1, 1, 1, 478}), std::move(c));
 }
 
 ILMVAIEngine* makeFaceShape(const Descriptor& d) {

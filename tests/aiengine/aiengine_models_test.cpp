@@ -905,6 +905,61 @@ TEST_F(Engine, FaceModelsLetGoAreReadAgainWithTheSameAnswers) {
     EXPECT_EQ(detect(rgb), first);
 }
 
+// However many face models a process makes (the program makes each kind twice at start-up),
+// each cascade file is parsed once, and every model answers as the first one made. Where the
+// cascades stand in for the landmark model, the faces are the boxes OpenCV's own loading of the
+// file finds.
+TEST_F(Engine, FaceModelsShareOneParseOfEachCascadeFile) {
+    const cv::Mat rgb = messiRgb();
+    if (rgb.empty()) FAIL() << "no photograph with a face at " << kMessi << " (opencv-doc)";
+    const char* const kFace = "haarcascade_frontalface_alt2.xml";
+    const char* const kEyes = "haarcascade_eye.xml";
+    const int faceParses = lmvfaces::cascadeFileParses(kFace);
+    const int eyeParses = lmvfaces::cascadeFileParses(kEyes);
+    std::vector<ModelPtr> detectors, meshes;
+    for (int round = 0; round < 3; ++round) {
+        for (const char* name : {"fdfront.pnn", "fdback.pnn"}) {
+            detectors.push_back(shipped(name));
+            ASSERT_NE(detectors.back(), nullptr) << name;
+        }
+        meshes.push_back(shipped("facemesh.pnn"));
+        ASSERT_NE(meshes.back(), nullptr);
+    }
+    const std::vector<int32_t> first = faceRecords(detectors[0].get(), rgb);
+    ASSERT_GE(first[0], 1);
+    for (const ModelPtr& d : detectors) EXPECT_EQ(faceRecords(d.get(), rgb), first);
+    auto meshOf = [&](ILMVAIEngine* mesh) {
+        cv::Mat crop;
+        cv::resize(rgb, crop, cv::Size(192, 192), 0, 0, cv::INTER_AREA);
+        std::vector<float> points(478 * 3, 0.0f);
+        EXPECT_TRUE(run(mesh, crop, points.data()).valid);
+        return points;
+    };
+    const std::vector<float> firstMesh = meshOf(meshes[0].get());
+    for (const ModelPtr& m : meshes) EXPECT_EQ(meshOf(m.get()), firstMesh);
+    EXPECT_LE(lmvfaces::cascadeFileParses(kFace) - faceParses, 1);
+    EXPECT_LE(lmvfaces::cascadeFileParses(kEyes) - eyeParses, 1);
+
+    if (lmvfaces::haveLandmarkModel()) return;
+    cv::CascadeClassifier loaded;
+    ASSERT_TRUE(loaded.load(std::string("/usr/share/opencv4/haarcascades/") + kFace));
+    cv::Mat grey;
+    cv::cvtColor(rgb, grey, cv::COLOR_RGB2GRAY);
+    cv::equalizeHist(grey, grey);
+    std::vector<cv::Rect> boxes;
+    const int minSide = std::max(20, std::min(grey.cols, grey.rows) / 16);
+    loaded.detectMultiScale(grey, boxes, 1.1, 3, 0, cv::Size(minSide, minSide));
+    std::vector<std::tuple<int, int, int, int>> expected, found;
+    for (const cv::Rect& b : boxes) expected.emplace_back(b.x, b.y, b.width, b.height);
+    for (int i = 0; i < first[0]; ++i) {
+        const int32_t* r = &first[1 + 17 * i];
+        found.emplace_back(r[1], r[2], r[3], r[4]);
+    }
+    std::sort(expected.begin(), expected.end());
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, expected);
+}
+
 // Eye and mouth corners placed by hand on the portraits of opencv-doc, and the mesh of each
 // face found as the library's face finder finds it: the detector on the letterboxed picture,
 // the mesh on the detection grown twice.

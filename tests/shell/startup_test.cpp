@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
@@ -44,8 +45,11 @@ public:
         env.insert("XDG_CACHE_HOME", m_home + "/cache");
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("KESTRUM_STANDIN", standIn);
+        for (auto it = m_variables.begin(); it != m_variables.end(); ++it)
+            env.insert(it.key(), it.value());
         return env;
     }
+    void setVariable(const QString& name, const QString& value) { m_variables[name] = value; }
     QString program() const { return m_program; }
     QString log() const {
         QFile file(m_home + "/data/Lumora/Lumora Shared/LumoraKestrumv5.log");
@@ -56,6 +60,7 @@ private:
     QTemporaryDir m_root;
     QString m_program;
     QString m_home;
+    QMap<QString, QString> m_variables;
 };
 
 class ProgramRun {
@@ -299,6 +304,22 @@ TEST(Startup, TheJobSwitchStartsInJobMode) {
     EXPECT_FALSE(plain.lines().contains("background balancing"));
     plain.process().write("quit\n");
     EXPECT_EQ(plain.finish(), 0);
+}
+
+// The window shows while the AI models are still to be read: making the engines reads no model
+// file on the GUI thread, with the landmark model and with the cascades standing in for it.
+TEST(Startup, TheWindowShowsBeforeTheModelsAreRead) {
+    for (const bool landmarks : {true, false}) {
+        SCOPED_TRACE(landmarks ? "landmark model" : "cascades");
+        Installation installation;
+        if (!landmarks)
+            installation.setVariable("LMV_FACE_LANDMARK_MODEL", "/nonexistent/landmarks.dat");
+        ProgramRun run(installation, {}, "hold-models");
+        ASSERT_TRUE(run.waitFor("cascades parsed at show"));
+        EXPECT_EQ(run.lines().last().toStdString(), "cascades parsed at show: 0 face, 0 eyes");
+        run.process().write("quit\n");
+        EXPECT_EQ(run.finish(), 0);
+    }
 }
 
 TEST(Startup, StatusesOfAnUnknownOptionAnUnusableWindowAndASignal) {

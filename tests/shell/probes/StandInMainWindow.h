@@ -1,6 +1,8 @@
 // A stand-in for the program's main window, for the start-up tests only: the same construction
 // and calls, each reported on standard output. "invalid" in KESTRUM_STANDIN makes it unusable;
-// "quit" on standard input ends the event loop.
+// "quit" on standard input ends the event loop. With "hold-models" the AI models are not read
+// until the window shows (holdModelReading()), and show() reports the cascade files parsed by
+// then.
 #ifndef KESTRUM_STANDINMAINWINDOW_H
 #define KESTRUM_STANDINMAINWINDOW_H
 
@@ -10,10 +12,25 @@
 #include <QSocketNotifier>
 #include <QStringList>
 #include <QWidget>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <future>
 
 #include "Startup.h"
+#include "face_landmarks.h"
+
+// Opened when the stand-in window shows.
+inline std::promise<void>& windowShown() {
+    static std::promise<void> shown;
+    return shown;
+}
+
+// Holds the start-up's reading of the AI models back until the window shows (20 s at most).
+inline void holdModelReading() {
+    static std::shared_future<void> shown = windowShown().get_future().share();
+    KestrumStartup::setModelReadingHold([] { shown.wait_for(std::chrono::seconds(20)); });
+}
 
 class QLMVParams;
 class QLMVPlatform;
@@ -49,6 +66,13 @@ public:
     void show() {
         QWidget::show();
         report("show", {});
+        if (qEnvironmentVariable("KESTRUM_STANDIN").contains("hold-models")) {
+            std::printf("cascades parsed at show: %d face, %d eyes\n",
+                        lmvfaces::cascadeFileParses("haarcascade_frontalface_alt2.xml"),
+                        lmvfaces::cascadeFileParses("haarcascade_eye.xml"));
+            std::fflush(stdout);
+            windowShown().set_value();
+        }
     }
 
 private:

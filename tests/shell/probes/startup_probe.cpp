@@ -25,5 +25,6 @@ int main(int argc, char** argv) {
     const qint64 wait = qEnvironmentVariable("KESTRUM_PROBE_START_AT").toLongLong() -
                         QDateTime::currentMSecsSinceEpoch();
     if (wait > 0) QThread::msleep(static_cast<unsigned long>(wait));
+    if (qEnvironmentVariable("KESTRUM_STANDIN").contains("hold-models")) holdModelReading();
     return KestrumStartup::main<StandInMainWindow>(argc, argv);
 }
