@@ -220,6 +220,8 @@ public:
           m_strongDelta(std::min(std::max(d.intValue("strongdelta", 70), 1), 100)),
           m_strongRead(std::min(std::max(d.intValue("strongread", 350), 0), 1000) / 1000.0),
           m_strongFrom(std::min(std::max(d.intValue("strongfrom", 150), 0), 1000) / 1000.0),
+          m_strongTint(std::min(std::max(d.intValue("strongtint", 80), 0), 1000) / 1000.0),
+          m_strongHue(d.intValue("stronghue", 250) / 1000.0),
           m_strongLocus(std::min(std::max(d.intValue("stronglocus", 70), 0), 1000) / 100.0) {}
 
     void analyse(const cv::Mat& rgb, void* const*, LMVAIResult* result) override {
@@ -340,7 +342,8 @@ private:
                 for (int i = 0; i < 2; ++i)
                     read[i] =
                         std::log(levelAt(histogram[1], rank) / levelAt(histogram[2 * i], rank));
-                if ((m_clipReads & 16) && std::min(read[0], read[1]) > m_strongFrom) {
+                if ((m_clipReads & 16) && std::min(read[0], read[1]) > m_strongFrom &&
+                    std::min(patch[0], patch[1]) >= m_strongTint) {
                     for (int i = 0; i < 2; ++i) gain[i] = std::min(read[i], m_strongRead);
                     strong = true;
                 }
@@ -348,11 +351,13 @@ private:
             // One of red and blue clipped apart from green while the other reads low: a strong
             // light of the clipped one's colour (a warm light clips red and leaves blue low).
             // The clipped one is also read at the rank just beyond its clipped pixels, against
-            // green at the same rank, and the cast may go beyond the usual cap.
+            // green at the same rank, and the cast may go beyond the usual cap; red not where
+            // the pixels just below its clip are redder than the cast makes them (a red flower).
             for (int i = 0; i < 2 && (m_clipReads & 16); ++i) {
                 const int c = 2 * i, o = 2 - c;
                 if (!clipsMore(c, 1) || clipsMore(o, 1) || patch[1 - i] <= m_strongFrom ||
-                    patch[1 - i] > m_strongRead)
+                    patch[1 - i] > m_strongRead ||
+                    (c == 0 && nearClipRatio(rgb, 0, 1) - patch[1] > m_strongHue))
                     continue;
                 const double rank = clipped[c] * total + above;
                 const double read =
@@ -564,6 +569,8 @@ private:
     int m_strongDelta;     // ... and the largest delta fitted there
     double m_strongRead;   // the largest reading of the unclipped one that confirms it
     double m_strongFrom;   // the smallest such reading (of the unclipped one, or green's tint)
+    double m_strongTint;   // ... and of red's and blue's own white patch under a green one
+    double m_strongHue;    // the largest log red/green just below red's clip, less the cast
     double m_strongLocus;  // the clipped one's log gain at least this times the other's
 };
 

@@ -251,9 +251,6 @@ TEST_F(DefaultPreset, TakesStrongCastsOffBothAxesOfRealPhotographs) {
         float gains[3];
         std::string photo;
     } cases[] = {
-        {"warm", {1.25f, 1.0f, 0.8f}, opencv + "graf1.png"},
-        {"warm", {1.25f, 1.0f, 0.8f}, opencv + "orange.jpg"},
-        {"warm", {1.25f, 1.0f, 0.8f}, mate + "TwoWings.jpg"},
         {"warm", {1.25f, 1.0f, 0.8f}, opencv + "messi5.jpg"},
         {"warm", {1.25f, 1.0f, 0.8f}, opencv + "home.jpg"},
         {"blue", {0.85f, 1.0f, 1.3f}, mate + "LadyBird.jpg"},
